@@ -1,0 +1,35 @@
+# make test  - install what is missing, build Debug with ASan/UBSan, run every test
+# make play  - install what is missing, build Release, stage the program folder, start the game
+# make bench - build Release and run the benchmark programs
+# make check-clang - build everything with Clang (warnings are errors)
+
+JOBS ?= $(shell nproc)
+GENERATOR ?= Ninja
+
+.PHONY: test play bench check-clang deps clean
+
+deps:
+	scripts/install-deps
+
+test: deps
+	cmake -S . -B build/debug -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON
+	cmake --build build/debug -j $(JOBS)
+	JOBS=$(JOBS) scripts/run-tests build/debug
+
+play: deps
+	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/release -j $(JOBS)
+	scripts/play build/release
+
+bench: deps
+	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/release -j $(JOBS)
+	scripts/run-benchmarks build/release
+
+check-clang: deps
+	cmake -S . -B build/clang -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_BENCH=ON
+	cmake --build build/clang -j $(JOBS)
+
+clean:
+	rm -rf build

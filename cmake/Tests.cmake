@@ -1,0 +1,50 @@
+# Every module folder keeps its tests in a tests/ folder of its own. A tests/
+# folder with a CMakeLists.txt declares its own targets; otherwise its .cpp
+# files become one GoogleTest program linked against the engine library, named
+# after the folder (corvane/util/tests -> test_corvane_util).
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(CORVANE_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/sanitizer/lsan.supp)
+set(CORVANE_TEST_ENV
+    "LSAN_OPTIONS=suppressions=${CORVANE_LSAN_SUPPRESSIONS}:print_suppressions=0"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "CORVANE_GAME_DIR=${CORVANE_GAME_DIR}"
+    "CORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+
+# corvane_gtest(<target> SOURCES ... LIBS ...)
+function(corvane_gtest target)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE corvane GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads ${T_LIBS})
+  set_target_properties(${target} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${CORVANE_TEST_DIR}
+      INSTALL_RPATH "$ORIGIN/../game;$ORIGIN")
+  gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CORVANE_TEST_DIR}
+      PROPERTIES ENVIRONMENT "${CORVANE_TEST_ENV}" TIMEOUT 300)
+endfunction()
+
+file(GLOB_RECURSE test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/corvane/* ${CMAKE_SOURCE_DIR}/halvenmoor/* ${CMAKE_SOURCE_DIR}/platform/*
+     ${CMAKE_SOURCE_DIR}/plugins/* ${CMAKE_SOURCE_DIR}/tools/*)
+list(SORT test_dirs)
+foreach(dir IN LISTS test_dirs)
+  if(IS_DIRECTORY ${dir} AND dir MATCHES "/tests$")
+    if(EXISTS ${dir}/CMakeLists.txt)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+      add_subdirectory(${dir} ${CMAKE_BINARY_DIR}/testbuild/${rel})
+    else()
+      file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+      if(srcs)
+        file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+        string(REGEX REPLACE "/tests$" "" rel ${rel})
+        string(REPLACE "/" "_" name ${rel})
+        corvane_gtest(test_${name} SOURCES ${srcs})
+      endif()
+    endif()
+  endif()
+endforeach()
