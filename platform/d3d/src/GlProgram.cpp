@@ -349,7 +349,7 @@ std::string FragmentSource(const ProgramKey& k, const PixelShaderInfo* shader)
             if (st.colorOp == TexOp::DotProduct3) alphaExpr = "dp";
             else if (st.alphaOp == TexOp::Disable || st.alphaOp == TexOp::BumpEnvMap ||
                      st.alphaOp == TexOp::BumpEnvMapLuminance || st.alphaOp == TexOp::DotProduct3 ||
-                     st.alphaOp >= TexOp::ModulateAlphaAddColor)
+                     (st.alphaOp >= TexOp::ModulateAlphaAddColor && st.alphaOp <= TexOp::ModulateInvColorAddAlpha))
                 alphaExpr = st.alphaOp == TexOp::DotProduct3
                                 ? "clamp(4.0 * (" + ArgExpr(st.alphaArg1, true) + " - 0.5) * (" +
                                       ArgExpr(st.alphaArg2, true) + " - 0.5), 0.0, 1.0)"

@@ -1,0 +1,61 @@
+#pragma once
+// A CPU reference of the display's pixel pipeline, written from the API's
+// rules, to compare the OpenGL backend with: triangle rasterisation with pixel
+// centres on integers and the top-left rule, the eight texture stages, fog,
+// alpha test, depth and stencil tests, blending.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/d3d/Formats.h"
+#include "platform/d3d/Types.h"
+
+namespace d3d::test {
+
+struct Color4 {
+    double r = 0, g = 0, b = 0, a = 0;
+};
+Color4 FromArgb(uint32_t c);
+
+struct RefVertex {
+    double x = 0, y = 0, z = 0;  // screen position, depth 0..1
+    Color4 diffuse{1, 1, 1, 1};
+    Color4 specular{0, 0, 0, 0};
+    double fog = 1;  // vertex fog factor (1: no fog)
+    double u[8] = {}, v[8] = {};
+};
+
+struct RefTexture {
+    uint32_t width = 0, height = 0;
+    std::vector<Color4> texels;  // row by row, as the sampler returns them
+};
+// A texture of the texels `ReadTexel` gives for each pixel of `format`; V8U8
+// samples as signed values (c / 127).
+RefTexture MakeRefTexture(Format format, uint32_t width, uint32_t height, const std::vector<uint8_t>& bytes);
+
+struct RefState {
+    uint32_t rs[size_t(RS::Count)] = {};
+    uint32_t ts[kMaxTextureStages][size_t(TSS::Count)] = {};
+    const RefTexture* textures[kMaxTextureStages] = {};
+    uint32_t& operator[](RS s) { return rs[size_t(s)]; }
+    uint32_t Get(RS s) const { return rs[size_t(s)]; }
+    uint32_t Stage(uint32_t i, TSS s) const { return ts[i][size_t(s)]; }
+};
+
+class RefTarget {
+public:
+    RefTarget(uint32_t width, uint32_t height);
+    void Clear(uint32_t flags, uint32_t color, double z, uint32_t stencil);
+    void DrawTriangles(const std::vector<RefVertex>& vertices, const RefState& state);
+
+    uint32_t width, height;
+    std::vector<Texel8> color;
+    std::vector<uint8_t> tolerance;  // 1 where a channel lay on a rounding tie
+    std::vector<double> depth;
+    std::vector<uint8_t> stencil;
+
+private:
+    void Shade(int32_t x, int32_t y, const RefVertex v[3], const double l[3], const RefState& s);
+};
+
+}  // namespace d3d::test
