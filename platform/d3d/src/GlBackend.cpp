@@ -290,14 +290,52 @@ void ArgbToFloats(uint32_t c, float out[4])
 struct GlProgramObject {
     GLuint program = 0;
     bool failed = false;
-    std::unordered_map<std::string, GLint> uniforms;
-    GLint U(const char* name)
+    // Uniform locations, looked up once at link time.
+    GLint halfPixel = -1, worldView = -1, worldViewProj = -1, normalMatrix = -1, viewportRect = -1, pointSize = -1;
+    GLint matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, globalAmbient = -1;
+    GLint lightDiffuse[kMaxLights], lightSpecular[kMaxLights], lightAmbient[kMaxLights];
+    GLint lightPosition[kMaxLights], lightDirection[kMaxLights], lightAtten[kMaxLights], lightSpot[kMaxLights];
+    GLint c = -1, pc = -1, fogParams = -1, fogColor = -1, tfactor = -1, alphaRef = -1;
+    GLint bumpMat[kMaxTextureStages], bumpLum[kMaxTextureStages];
+    // The state blocks last uploaded, to skip unchanged groups (held, so that
+    // their addresses cannot come back for other contents).
+    std::shared_ptr<const void> lastTransforms, lastLighting, lastRS, lastStages, lastConstants, lastBindings;
+    void Locate()
     {
-        auto it = uniforms.find(name);
-        if (it != uniforms.end()) return it->second;
-        GLint loc = glGetUniformLocation(program, name);
-        uniforms.emplace(name, loc);
-        return loc;
+        auto u = [&](const std::string& n) { return glGetUniformLocation(program, n.c_str()); };
+        halfPixel = u("uHalfPixel");
+        worldView = u("uWorldView");
+        worldViewProj = u("uWorldViewProj");
+        normalMatrix = u("uNormalMatrix");
+        viewportRect = u("uViewportRect");
+        pointSize = u("uPointSize");
+        matDiffuse = u("uMatDiffuse");
+        matAmbient = u("uMatAmbient");
+        matSpecular = u("uMatSpecular");
+        matEmissive = u("uMatEmissive");
+        matPower = u("uMatPower");
+        globalAmbient = u("uGlobalAmbient");
+        for (uint32_t i = 0; i < kMaxLights; ++i) {
+            std::string n = "[" + std::to_string(i) + "]";
+            lightDiffuse[i] = u("uLightDiffuse" + n);
+            lightSpecular[i] = u("uLightSpecular" + n);
+            lightAmbient[i] = u("uLightAmbient" + n);
+            lightPosition[i] = u("uLightPosition" + n);
+            lightDirection[i] = u("uLightDirection" + n);
+            lightAtten[i] = u("uLightAtten" + n);
+            lightSpot[i] = u("uLightSpot" + n);
+        }
+        c = u("c");
+        pc = u("pc");
+        fogParams = u("uFogParams");
+        fogColor = u("uFogColor");
+        tfactor = u("uTFactor");
+        alphaRef = u("uAlphaRef");
+        for (uint32_t i = 0; i < kMaxTextureStages; ++i) {
+            std::string n = "[" + std::to_string(i) + "]";
+            bumpMat[i] = u("uBumpMat" + n);
+            bumpLum[i] = u("uBumpLum" + n);
+        }
     }
 };
 
@@ -866,6 +904,7 @@ GlProgramObject* GlBackend::ProgramFor(const DrawCall& draw, const ProgramKey& k
         return nullptr;
     }
     glUseProgram(p.program);
+    p.Locate();
     for (int i = 0; i < 8; ++i) {
         std::string name = "uTex[" + std::to_string(i) + "]";
         GLint loc = glGetUniformLocation(p.program, name.c_str());
@@ -956,77 +995,89 @@ void GlBackend::DoDraw(const DrawCall& draw)
     glDepthRange(vp.minZ, vp.maxZ);
     glUseProgram(p->program);
 
-    // Uniforms.
-    glUniform2f(p->U("uHalfPixel"), 1.0f / float(vp.width), 1.0f / float(vp.height));
+    // Uniforms, by the groups of state they come from.
+    const bool viewportChanged = p->lastBindings != draw.state.bindings;
+    if (viewportChanged) glUniform2f(p->halfPixel, 1.0f / float(vp.width), 1.0f / float(vp.height));
     if (!draw.vertexShader) {
-        const Matrix& world = tr.Get(TransformType::World);
         const Matrix& view = tr.Get(TransformType::View);
-        const Matrix wv = world * view;
-        Upload(p->U("uWorldView"), wv);
-        Upload(p->U("uWorldViewProj"), wv * tr.Get(TransformType::Projection));
-        float inv[3][3];
-        if (!Inverse3(wv, inv)) std::memset(inv, 0, sizeof inv);
-        // Normals go through the inverse transpose; as a column-major upload the
-        // inverse itself gives that.
-        float nm[9];
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) nm[c * 3 + r] = inv[c][r];
-        if (GLint loc = p->U("uNormalMatrix"); loc >= 0) glUniformMatrix3fv(loc, 1, GL_TRUE, nm);
-        glUniform4f(p->U("uViewportRect"), float(vp.x), float(vp.y), float(vp.width), float(vp.height));
-        glUniform1f(p->U("uPointSize"), std::max(1.0f, BitsFloat(rs[RS::PointSize])));
-        if (key.lighting) {
+        if (p->lastTransforms != draw.state.transforms) {
+            const Matrix wv = tr.Get(TransformType::World) * view;
+            Upload(p->worldView, wv);
+            Upload(p->worldViewProj, wv * tr.Get(TransformType::Projection));
+            float inv[3][3];
+            if (!Inverse3(wv, inv)) std::memset(inv, 0, sizeof inv);
+            // Normals go through the inverse transpose of the world-view matrix.
+            float nm[9];
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) nm[c * 3 + r] = inv[c][r];
+            if (p->normalMatrix >= 0) glUniformMatrix3fv(p->normalMatrix, 1, GL_TRUE, nm);
+        }
+        if (viewportChanged)
+            glUniform4f(p->viewportRect, float(vp.x), float(vp.y), float(vp.width), float(vp.height));
+        if (p->lastRS != draw.state.rs) {
+            glUniform1f(p->pointSize, std::max(1.0f, BitsFloat(rs[RS::PointSize])));
+            if (key.lighting) {
+                float amb[4];
+                ArgbToFloats(rs[RS::Ambient], amb);
+                glUniform4fv(p->globalAmbient, 1, amb);
+            }
+        }
+        if (key.lighting && (p->lastLighting != draw.state.lighting || p->lastTransforms != draw.state.transforms)) {
             const Material& m = li.material;
-            glUniform4fv(p->U("uMatDiffuse"), 1, &m.diffuse.r);
-            glUniform4fv(p->U("uMatAmbient"), 1, &m.ambient.r);
-            glUniform4fv(p->U("uMatSpecular"), 1, &m.specular.r);
-            glUniform4fv(p->U("uMatEmissive"), 1, &m.emissive.r);
-            glUniform1f(p->U("uMatPower"), m.power);
-            float amb[4];
-            ArgbToFloats(rs[RS::Ambient], amb);
-            glUniform4fv(p->U("uGlobalAmbient"), 1, amb);
+            glUniform4fv(p->matDiffuse, 1, &m.diffuse.r);
+            glUniform4fv(p->matAmbient, 1, &m.ambient.r);
+            glUniform4fv(p->matSpecular, 1, &m.specular.r);
+            glUniform4fv(p->matEmissive, 1, &m.emissive.r);
+            glUniform1f(p->matPower, m.power);
             for (uint32_t i = 0; i < kMaxLights; ++i) {
                 if (!key.lightTypes[i]) continue;
                 const Light& l = li.lights[i];
-                auto name = [&](const char* base) { return std::string(base) + "[" + std::to_string(i) + "]"; };
-                glUniform4fv(p->U(name("uLightDiffuse").c_str()), 1, &l.diffuse.r);
-                glUniform4fv(p->U(name("uLightSpecular").c_str()), 1, &l.specular.r);
-                glUniform4fv(p->U(name("uLightAmbient").c_str()), 1, &l.ambient.r);
+                glUniform4fv(p->lightDiffuse[i], 1, &l.diffuse.r);
+                glUniform4fv(p->lightSpecular[i], 1, &l.specular.r);
+                glUniform4fv(p->lightAmbient[i], 1, &l.ambient.r);
                 Vector3 pos = TransformPoint(l.position, view);
                 Vector3 dir = Normalized(TransformDirection(l.direction, view));
-                glUniform3f(p->U(name("uLightPosition").c_str()), pos.x, pos.y, pos.z);
-                if (l.type == LightType::Directional)
-                    glUniform3f(p->U(name("uLightDirection").c_str()), -dir.x, -dir.y, -dir.z);
-                else
-                    glUniform3f(p->U(name("uLightDirection").c_str()), dir.x, dir.y, dir.z);
-                glUniform4f(p->U(name("uLightAtten").c_str()), l.attenuation0, l.attenuation1, l.attenuation2,
+                glUniform3f(p->lightPosition[i], pos.x, pos.y, pos.z);
+                if (l.type == LightType::Directional) glUniform3f(p->lightDirection[i], -dir.x, -dir.y, -dir.z);
+                else glUniform3f(p->lightDirection[i], dir.x, dir.y, dir.z);
+                glUniform4f(p->lightAtten[i], l.attenuation0, l.attenuation1, l.attenuation2,
                             l.range > 0 ? l.range : 3.4e38f);
-                glUniform3f(p->U(name("uLightSpot").c_str()), std::cos(l.theta / 2), std::cos(l.phi / 2), l.falloff);
+                glUniform3f(p->lightSpot[i], std::cos(l.theta / 2), std::cos(l.phi / 2), l.falloff);
             }
         }
-    } else {
+    } else if (p->lastConstants != draw.state.constants) {
         float c[kMaxVertexShaderConstants][4];
         std::memcpy(c, cs.vs, sizeof c);
         for (auto& [first, values] : draw.vertexShader->constants)
             std::memcpy(c[first], values.data(), values.size() * 4);
-        glUniform4fv(p->U("c"), kMaxVertexShaderConstants, &c[0][0]);
+        glUniform4fv(p->c, kMaxVertexShaderConstants, &c[0][0]);
     }
-    glUniform4fv(p->U("pc"), kMaxPixelShaderConstants, &cs.ps[0][0]);
-    float fog[4] = {BitsFloat(rs[RS::FogStart]), BitsFloat(rs[RS::FogEnd]), BitsFloat(rs[RS::FogDensity]), 0};
-    glUniform4fv(p->U("uFogParams"), 1, fog);
-    float fogColor[4], tfactor[4];
-    ArgbToFloats(rs[RS::FogColor], fogColor);
-    ArgbToFloats(rs[RS::TextureFactor], tfactor);
-    glUniform4fv(p->U("uFogColor"), 1, fogColor);
-    glUniform4fv(p->U("uTFactor"), 1, tfactor);
-    glUniform1f(p->U("uAlphaRef"), float(rs[RS::AlphaRef] & 0xFF));
-    for (uint32_t i = 0; i < kMaxTextureStages; ++i) {
-        float m[4] = {BitsFloat(st.Get(i, TSS::BumpEnvMat00)), BitsFloat(st.Get(i, TSS::BumpEnvMat01)),
-                      BitsFloat(st.Get(i, TSS::BumpEnvMat10)), BitsFloat(st.Get(i, TSS::BumpEnvMat11))};
-        std::string n = "[" + std::to_string(i) + "]";
-        if (GLint loc = p->U(("uBumpMat" + n).c_str()); loc >= 0) glUniformMatrix2fv(loc, 1, GL_FALSE, m);
-        if (GLint loc = p->U(("uBumpLum" + n).c_str()); loc >= 0)
-            glUniform2f(loc, BitsFloat(st.Get(i, TSS::BumpEnvLScale)), BitsFloat(st.Get(i, TSS::BumpEnvLOffset)));
+    if (p->lastConstants != draw.state.constants)
+        glUniform4fv(p->pc, kMaxPixelShaderConstants, &cs.ps[0][0]);
+    if (p->lastRS != draw.state.rs) {
+        float fog[4] = {BitsFloat(rs[RS::FogStart]), BitsFloat(rs[RS::FogEnd]), BitsFloat(rs[RS::FogDensity]), 0};
+        glUniform4fv(p->fogParams, 1, fog);
+        float fogColor[4], tfactor[4];
+        ArgbToFloats(rs[RS::FogColor], fogColor);
+        ArgbToFloats(rs[RS::TextureFactor], tfactor);
+        glUniform4fv(p->fogColor, 1, fogColor);
+        glUniform4fv(p->tfactor, 1, tfactor);
+        glUniform1f(p->alphaRef, float(rs[RS::AlphaRef] & 0xFF));
     }
+    if (p->lastStages != draw.state.stages)
+        for (uint32_t i = 0; i < kMaxTextureStages; ++i) {
+            float m[4] = {BitsFloat(st.Get(i, TSS::BumpEnvMat00)), BitsFloat(st.Get(i, TSS::BumpEnvMat01)),
+                          BitsFloat(st.Get(i, TSS::BumpEnvMat10)), BitsFloat(st.Get(i, TSS::BumpEnvMat11))};
+            if (p->bumpMat[i] >= 0) glUniformMatrix2fv(p->bumpMat[i], 1, GL_FALSE, m);
+            if (p->bumpLum[i] >= 0)
+                glUniform2f(p->bumpLum[i], BitsFloat(st.Get(i, TSS::BumpEnvLScale)), BitsFloat(st.Get(i, TSS::BumpEnvLOffset)));
+        }
+    p->lastTransforms = draw.state.transforms;
+    p->lastLighting = draw.state.lighting;
+    p->lastRS = draw.state.rs;
+    p->lastStages = draw.state.stages;
+    p->lastConstants = draw.state.constants;
+    p->lastBindings = draw.state.bindings;
 
     // Textures and samplers.
     for (uint32_t i = 0; i < kMaxTextureStages; ++i) {
@@ -1084,7 +1135,6 @@ void GlBackend::DoDraw(const DrawCall& draw)
             off += 16;
         } else {
             attrib(kAttribPosition, Decl::Float3, stride, off);
-            glVertexAttrib4f(kAttribPosition, 0, 0, 0, 1);
             off += 12;
         }
         if (fvf & Fvf::Normal) attrib(kAttribNormal, Decl::Float3, stride, off), off += 12;
