@@ -44,7 +44,12 @@ struct SystemAllocations {
 #ifdef D3D_LSAN
     SystemAllocations() { __lsan_disable(); }
     ~SystemAllocations() { __lsan_enable(); }
+#else
+    SystemAllocations() {}
+    ~SystemAllocations() {}
 #endif
+    SystemAllocations(const SystemAllocations&) = delete;
+    SystemAllocations& operator=(const SystemAllocations&) = delete;
 };
 
 // ---------------------------------------------------------------- SDL video
@@ -349,6 +354,7 @@ struct GlTexture {
 class GlBackend final : public Backend {
 public:
     explicit GlBackend(uint32_t adapter) : mAdapter(adapter) {}
+    uint32_t Adapter() const { return mAdapter; }
     ~GlBackend() override;
 
     Result Start(const BackBufferSetup& setup) override;
