@@ -207,13 +207,14 @@ constexpr unsigned kWritePiece = 2048;
 constexpr unsigned kHistory = 4096;
 constexpr unsigned kInputSize = kHistory + 4 * kReadPiece;
 constexpr unsigned kLookahead = kMaxMatch + 1; // the next position's match is looked at too
-constexpr unsigned kHashSize = 4 * 255 + 5 * 255 + 1;
+constexpr unsigned kHashSize = 65536; // every pair of bytes has a chain of its own
 constexpr unsigned kChainSize = 8192; // more than a window plus the look-ahead
 constexpr uint32_t kChainMask = kChainSize - 1;
-constexpr uint32_t kNoPosition = 0x10000; // distance of an empty hash slot
+constexpr uint32_t kNoPosition = 1u << 30; // distance of an empty slot
 
-// Positions in the chains are absolute input offsets, modulo 2^32; a slot whose
-// distance exceeds the window ends the chain.
+// Candidates for a match are the earlier positions that start with the same
+// two bytes, nearest first. Positions in the chains are absolute input offsets
+// modulo 2^32; a slot whose distance exceeds the window ends the chain.
 struct ImplodeState {
     uint32_t head[kHashSize];
     uint32_t chain[kChainSize];
@@ -283,10 +284,14 @@ private:
             mPos -= shift;
             mInserted -= shift;
             mBase += shift;
-            // Keep empty slots far outside the window however far the input goes.
+            // Keep old slots far outside the window however far the input goes:
+            // no distance may come round past 2^32.
             const uint32_t now = mBase + mPos;
-            for (unsigned h = 0; h < kHashSize; ++h)
-                if (now - mS.head[h] > 2 * kNoPosition) mS.head[h] = now - kNoPosition;
+            if (now - mRefreshed >= kNoPosition) {
+                for (unsigned h = 0; h < kHashSize; ++h)
+                    if (now - mS.head[h] > kNoPosition) mS.head[h] = now - kNoPosition;
+                mRefreshed = now;
+            }
         }
         while (mFilled + kReadPiece <= kInputSize) {
             unsigned got = ReadPiece(mReader, mParameter, mS.input + mFilled, kReadPiece);
@@ -305,7 +310,7 @@ private:
         if (upTo + 1 > mFilled) upTo = mFilled - 1;
         const uint8_t* in = mS.input;
         for (unsigned p = mInserted; p < upTo; ++p) {
-            const unsigned h = 4u * in[p] + 5u * in[p + 1];
+            const unsigned h = in[p] | (in[p + 1] << 8);
             const uint32_t absolute = mBase + p;
             mS.chain[absolute & kChainMask] = mS.head[h];
             mS.head[h] = absolute;
@@ -321,14 +326,16 @@ private:
         if (limit < kMinLength) return {0, 0};
         const uint8_t* current = mS.input + p;
         const uint32_t absolute = mBase + p;
-        uint32_t candidate = mS.head[4u * current[0] + 5u * current[1]];
+        uint32_t candidate = mS.head[current[0] | (current[1] << 8)];
         unsigned best = 1;
         unsigned bestDistance = 0;
         for (;;) {
             const uint32_t distance = absolute - candidate;
             if (distance > mWindow) break;
             const uint8_t* earlier = current - distance;
-            if (earlier[best] == current[best]) {
+            // Only a candidate that agrees on the byte past the best and the
+            // one before it can be longer.
+            if (earlier[best] == current[best] && earlier[best - 1] == current[best - 1]) {
                 const unsigned length = MatchLength(current, earlier, limit);
                 if (length > best) {
                     best = length;
@@ -418,6 +425,7 @@ private:
     const unsigned mWindow;
     const unsigned mDistanceBits;
     uint32_t mBase = 0;       // absolute offset of input[0]
+    uint32_t mRefreshed = 0;  // where the old slots were last moved away
     unsigned mFilled = 0;     // bytes held in input
     unsigned mPos = 0;        // next byte to encode
     unsigned mInserted = 0;   // positions below this are in the chains

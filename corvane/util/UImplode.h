@@ -28,7 +28,7 @@ inline constexpr unsigned int kuicCodedLiterals = 1;
 
 // Sizes of the work areas the caller supplies (any alignment); the caller
 // clears them to zeros before each call.
-inline constexpr unsigned int kuicImplodeWorkSize = 70 * 1024;
+inline constexpr unsigned int kuicImplodeWorkSize = 320 * 1024;
 inline constexpr unsigned int kuicExplodeWorkSize = 12 * 1024;
 
 // Compresses everything the reader delivers. dictionarySize is 1024, 2048 or

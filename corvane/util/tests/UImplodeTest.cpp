@@ -460,6 +460,24 @@ TEST(UImplode, ReadersThatDeliverLittleAtATime)
     }
 }
 
+TEST(UImplode, ArbitraryStreamsDecodeSafely)
+{
+    // Every bit pattern is some sequence of items: the decoder either meets an
+    // end item or runs out of input, and never reaches outside its window.
+    codec_corpus::Xorshift r(99);
+    for (unsigned i = 0; i < 300; ++i) {
+        Bytes stream = codec_corpus::RandomBytes(5 + r.Next() % 3000, r.Next());
+        stream[0] = static_cast<uint8_t>(r.Next() % 2);
+        stream[1] = static_cast<uint8_t>(4 + r.Next() % 3);
+        Bytes out, peerOut;
+        const unsigned result = Explode(stream, out);
+        ASSERT_TRUE(result == kuicOK || result == kuicBadStream) << result;
+        if (result == kuicOK && PeerExplode(stream, peerOut) == 0) {
+            EXPECT_TRUE(out == peerOut) << i;
+        }
+    }
+}
+
 TEST(UImplode, WorkAreaNeedsNoAlignment)
 {
     const Bytes input = codec_corpus::Text(20000);
