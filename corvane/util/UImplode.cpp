@@ -207,17 +207,22 @@ constexpr unsigned kWritePiece = 2048;
 constexpr unsigned kHistory = 4096;
 constexpr unsigned kInputSize = kHistory + 4 * kReadPiece;
 constexpr unsigned kLookahead = kMaxMatch + 1; // the next position's match is looked at too
-constexpr unsigned kHashSize = 65536; // every pair of bytes has a chain of its own
+constexpr unsigned kPairSize = 65536;
+constexpr unsigned kTripleBits = 15;
+constexpr unsigned kTripleSize = 1u << kTripleBits;
 constexpr unsigned kChainSize = 8192; // more than a window plus the look-ahead
 constexpr uint32_t kChainMask = kChainSize - 1;
 constexpr uint32_t kNoPosition = 1u << 30; // distance of an empty slot
 
-// Candidates for a match are the earlier positions that start with the same
-// two bytes, nearest first. Positions in the chains are absolute input offsets
-// modulo 2^32; a slot whose distance exceeds the window ends the chain.
+// Candidates for a match of 3 bytes or more are the earlier positions whose
+// first three bytes hash alike, nearest first, chained; a match of 2 can only
+// be the nearest earlier position of the same two bytes. Positions are
+// absolute input offsets modulo 2^32; a slot whose distance exceeds the
+// window ends a chain.
 struct ImplodeState {
-    uint32_t head[kHashSize];
-    uint32_t chain[kChainSize];
+    uint16_t pair[kPairSize];     // the latest position of each pair of bytes, modulo 2^16
+    uint32_t triple[kTripleSize]; // the latest position of each triple hash
+    uint32_t chain[kChainSize];   // the triple chains, by position
     uint8_t input[kInputSize + 16];
     uint8_t output[kWritePiece + 16];
 };
@@ -248,7 +253,7 @@ public:
           mLiterals(mode == kuicCodedLiterals ? kCodedLiteralEncode.v : kPlainLiteralEncode.v),
           mWindow(dictionarySize), mDistanceBits(dictionaryBits)
     {
-        for (unsigned h = 0; h < kHashSize; ++h) mS.head[h] = 0u - kNoPosition;
+        for (auto& slot : mS.triple) slot = 0u - kNoPosition;
         std::memset(mS.input + kInputSize, 0, 16);
         mS.output[0] = static_cast<uint8_t>(mode);
         mS.output[1] = static_cast<uint8_t>(dictionaryBits);
@@ -288,8 +293,8 @@ private:
             // no distance may come round past 2^32.
             const uint32_t now = mBase + mPos;
             if (now - mRefreshed >= kNoPosition) {
-                for (unsigned h = 0; h < kHashSize; ++h)
-                    if (now - mS.head[h] > kNoPosition) mS.head[h] = now - kNoPosition;
+                for (auto& slot : mS.triple)
+                    if (now - slot > kNoPosition) slot = now - kNoPosition;
                 mRefreshed = now;
             }
         }
@@ -303,17 +308,26 @@ private:
         }
     }
 
+    static unsigned Pair(const uint8_t* p) { return p[0] | (p[1] << 8); }
+    static unsigned Triple(const uint8_t* p)
+    {
+        return ((p[0] | (p[1] << 8) | (p[2] << 16)) * 0x9E3779B1u) >> (32 - kTripleBits);
+    }
+
     void Insert(unsigned upTo)
     {
-        // A position needs its following byte for the hash; the last byte of
-        // the input never starts a match.
+        // Positions need the bytes after them: until the end of the input is
+        // near, the look-ahead holds them. The last byte never starts a match.
         if (upTo + 1 > mFilled) upTo = mFilled - 1;
         const uint8_t* in = mS.input;
         for (unsigned p = mInserted; p < upTo; ++p) {
-            const unsigned h = in[p] | (in[p + 1] << 8);
             const uint32_t absolute = mBase + p;
-            mS.chain[absolute & kChainMask] = mS.head[h];
-            mS.head[h] = absolute;
+            mS.pair[Pair(in + p)] = static_cast<uint16_t>(absolute);
+            if (p + 2 < mFilled) {
+                uint32_t& head = mS.triple[Triple(in + p)];
+                mS.chain[absolute & kChainMask] = head;
+                head = absolute;
+            }
         }
         if (upTo > mInserted) mInserted = upTo;
     }
@@ -326,27 +340,36 @@ private:
         if (limit < kMinLength) return {0, 0};
         const uint8_t* current = mS.input + p;
         const uint32_t absolute = mBase + p;
-        uint32_t candidate = mS.head[current[0] | (current[1] << 8)];
-        unsigned best = 1;
-        unsigned bestDistance = 0;
-        for (;;) {
-            const uint32_t distance = absolute - candidate;
-            if (distance > mWindow) break;
-            const uint8_t* earlier = current - distance;
-            // Only a candidate that agrees on the byte past the best and the
-            // one before it can be longer.
-            if (earlier[best] == current[best] && earlier[best - 1] == current[best - 1]) {
-                const unsigned length = MatchLength(current, earlier, limit);
-                if (length > best) {
-                    best = length;
-                    bestDistance = distance;
-                    if (best >= limit) break;
+        if (limit > kMinLength) {
+            uint32_t candidate = mS.triple[Triple(current)];
+            unsigned best = kMinLength;
+            unsigned bestDistance = 0;
+            for (;;) {
+                const uint32_t distance = absolute - candidate;
+                if (distance > mWindow) break;
+                const uint8_t* earlier = current - distance;
+                // Only a candidate that agrees on the byte past the best can
+                // be longer.
+                if (earlier[best] == current[best]) {
+                    const unsigned length = MatchLength(current, earlier, limit);
+                    if (length > best) {
+                        best = length;
+                        bestDistance = distance;
+                        if (best >= limit) break;
+                    }
                 }
+                candidate = mS.chain[candidate & kChainMask];
             }
-            candidate = mS.chain[candidate & kChainMask];
+            if (best > kMinLength) return {best, bestDistance};
         }
-        if (best < kMinLength || (best == kMinLength && bestDistance > kShortMaxDistance)) return {0, 0};
-        return {best, bestDistance};
+        // The slot holds the nearest earlier position of the pair when there
+        // is one within 2^16 bytes; anything else it holds fails the test of
+        // the bytes (a pair found within 256 bytes would have been its latest).
+        const unsigned distance = static_cast<uint16_t>(absolute - mS.pair[Pair(current)]);
+        if (distance == 0 || distance > kShortMaxDistance || distance > p) return {0, 0};
+        if (current[-static_cast<int>(distance)] != current[0] || current[1 - static_cast<int>(distance)] != current[1])
+            return {0, 0};
+        return {kMinLength, distance};
     }
 
     void EncodeUpTo(unsigned limit)
