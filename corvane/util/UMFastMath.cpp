@@ -6,6 +6,8 @@
 
 #include <xmmintrin.h>
 
+#include "platform/sync/PSFloatMode.h"
+
 namespace {
 
 constexpr float kCosineScale = 2607.5945f;  // 16384 / (2 pi)
@@ -18,6 +20,12 @@ constexpr float kSeventh = 0.14285715f;
 constexpr float kArcCosineLimit = 0.9995f;  // above it the table is too coarse
 constexpr float kArcCosineScale = 32768.0f;
 constexpr float kLargest = 3.4028235e38f;
+
+static_assert(kumFPPrecision24 == kpsPrecision24 && kumFPPrecision53 == kpsPrecision53 &&
+              kumFPPrecision64 == kpsPrecision64 && kumFPPrecisionMask == kpsPrecisionMask);
+static_assert(kumFPRoundNearest == kpsRoundNearest && kumFPRoundDown == kpsRoundDown &&
+              kumFPRoundUp == kpsRoundUp && kumFPRoundTowardZero == kpsRoundTowardZero &&
+              kumFPRoundingMask == kpsRoundingMask);
 
 constexpr unsigned kCosineHalfTurn = 8192;  // index of pi
 constexpr unsigned kCosineTurnMask = 0x3FFF;  // 16384 entries to a full turn
@@ -82,30 +90,6 @@ double ArcTanUnrounded(float x)
     if (x == 0.0f) return 0.0;
     if (x == 1.0f) return kQuarterPi;
     return x;  // NaN
-}
-
-// The x87 control word: precision in bits 8-9 (00 = 24, 10 = 53, 11 = 64
-// bits), rounding in bits 10-11. MXCSR keeps the rounding in bits 13-14; both
-// units encode it alike (00 nearest, 01 down, 10 up, 11 toward zero).
-constexpr uint16_t kX87PrecisionMask = 0x0300;
-constexpr uint16_t kX87Precision24 = 0x0000;
-constexpr uint16_t kX87Precision53 = 0x0200;
-constexpr uint16_t kX87Precision64 = 0x0300;
-constexpr unsigned kX87RoundingShift = 10;
-constexpr uint16_t kX87RoundingMask = 0x0C00;
-constexpr unsigned kMxcsrRoundingShift = 13;
-constexpr uint32_t kMxcsrRoundingMask = 0x6000;
-
-uint16_t ReadX87ControlWord()
-{
-    uint16_t word;
-    __asm__ volatile("fnstcw %0" : "=m"(word));
-    return word;
-}
-
-void WriteX87ControlWord(uint16_t word)
-{
-    __asm__ volatile("fldcw %0" : : "m"(word));
 }
 
 }  // namespace
@@ -188,45 +172,22 @@ void UMFastMath::BuildSqrtTable()
 
 unsigned long UMGetFloatingPointPrecision()
 {
-    switch (ReadX87ControlWord() & kX87PrecisionMask) {
-    case kX87Precision53:
-        return kumFPPrecision53;
-    case kX87Precision64:
-        return kumFPPrecision64;
-    default:  // 00, and the reserved 01, run at 24 bits
-        return kumFPPrecision24;
-    }
+    const uint32_t precision = PSGetFloatControl() & kpsPrecisionMask;
+    if (precision & kumFPPrecision24) return kumFPPrecision24;  // also both bits (reserved)
+    return precision & kumFPPrecision53 ? kumFPPrecision53 : kumFPPrecision64;
 }
 
 void UMSetFloatingPointPrecision(unsigned long precision)
 {
-    uint16_t bits;
-    switch (precision & kumFPPrecisionMask) {
-    case kumFPPrecision53:
-        bits = kX87Precision53;
-        break;
-    case kumFPPrecision64:
-        bits = kX87Precision64;
-        break;
-    default:  // 0x20000, and both bits set, read back as 24 bits
-        bits = kX87Precision24;
-        break;
-    }
-    const uint16_t word = ReadX87ControlWord();
-    WriteX87ControlWord(static_cast<uint16_t>((word & ~kX87PrecisionMask) | bits));
+    PSSetFloatControl(static_cast<uint32_t>(precision), kpsPrecisionMask);
 }
 
 unsigned long UMGetFloatingPointRoundingMode()
 {
-    // The SSE unit does the program's arithmetic; its mode is the one in force.
-    const uint32_t csr = _mm_getcsr();
-    return static_cast<unsigned long>((csr & kMxcsrRoundingMask) >> kMxcsrRoundingShift) << 8;
+    return PSGetFloatControl() & kpsRoundingMask;
 }
 
 void UMSetFloatingPointRoundingMode(unsigned long mode)
 {
-    const auto rounding = static_cast<uint32_t>((mode & kumFPRoundingMask) >> 8);
-    const uint16_t word = ReadX87ControlWord();
-    WriteX87ControlWord(static_cast<uint16_t>((word & ~kX87RoundingMask) | (rounding << kX87RoundingShift)));
-    _mm_setcsr((_mm_getcsr() & ~kMxcsrRoundingMask) | (rounding << kMxcsrRoundingShift));
+    PSSetFloatControl(static_cast<uint32_t>(mode), kpsRoundingMask);
 }
