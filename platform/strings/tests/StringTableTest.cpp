@@ -30,13 +30,13 @@ std::string ReadFile(const std::string& path)
 std::string SourceDir()
 {
     const char* dir = std::getenv("CORVANE_SOURCE_DIR");
-    return dir && *dir ? dir : TEST_SOURCE_DIR;
+    return dir ? dir : "";
 }
 
 std::string GameDir()
 {
     const char* dir = std::getenv("CORVANE_GAME_DIR");
-    return dir && *dir ? dir : TEST_GAME_DIR;
+    return dir ? dir : "";
 }
 
 } // namespace
