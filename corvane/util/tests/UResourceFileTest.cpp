@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -96,6 +97,11 @@ TEST_F(UResourceFileTest, LibraryNamesResolveWithoutRegardToCase)
     Table("Language.str", "7\tseven\n");
     UResourceFile strings(Library("LANGUAGE.DLL"));
     EXPECT_EQ(Text(strings, 7), "seven");
+    // The start-up folder is kept in upper case, so the folders are too.
+    std::string upper = mFolder + "/language.dll";
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    UResourceFile shouted(FSFileSpec(UWideString(upper.c_str())));
+    EXPECT_EQ(Text(shouted, 7), "seven");
 }
 
 TEST_F(UResourceFileTest, ATableThatDoesNotLoadLeavesAUsableObject)

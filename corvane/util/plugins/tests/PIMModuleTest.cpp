@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -131,8 +132,11 @@ TEST_F(PIMModuleTest, ScanForADisplayFindsItsOneModule)
     EXPECT_EQ(PIMModule::GetNextModule(module), 7);
     EXPECT_EQ(module, nullptr);
 
-    // A new scan starts from the beginning again.
-    ASSERT_EQ(PIMModule::GetFirstModule(FolderSpec(mFolder), kpimTypeRasterizer, module), 0);
+    // A new scan starts from the beginning again; the folder's name may be in
+    // any case (the program's own folder is kept in upper case).
+    std::string upper = mFolder;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_EQ(PIMModule::GetFirstModule(FolderSpec(upper), kpimTypeRasterizer, module), 0);
     EXPECT_EQ(module->GetName(), "Test Rasterizer");
     module->Unload();
 }
