@@ -39,6 +39,7 @@ struct Timer {
     PSEvent* event = nullptr;
     std::mutex expiry;                  // held while an expiry runs
     std::atomic<bool> ended{false};
+    std::atomic<bool> fired{false}; // a one-shot timer's expiry has begun
     std::atomic<uint32_t> threadId{0};
 };
 
@@ -73,6 +74,7 @@ void Run(std::shared_ptr<Timer> timer, int64_t start)
         }
         std::lock_guard<std::mutex> held(timer->expiry);
         if (timer->ended.load()) return;
+        if (!timer->periodic) timer->fired.store(true);
         if (timer->event != nullptr) {
             PSSetEvent(timer->event);
         } else {
@@ -171,5 +173,6 @@ int PSTimeKillEvent(uint32_t timerId)
     }
     std::lock_guard<std::mutex> held(timer->expiry); // waits for a running expiry
     timer->ended.store(true);
-    return 0;
+    // A one-shot timer that has fired has ended by itself.
+    return timer->fired.load() ? EINVAL : 0;
 }

@@ -40,6 +40,7 @@ uint32_t PSTimeSetEvent(uint32_t delay, uint32_t resolution, PSTimerCallback cal
 uint32_t PSTimeSetEventSignal(uint32_t delay, uint32_t resolution, PSEvent* event, bool periodic);
 
 // Ends a timer: 0, or EINVAL for an id that is not running (a one-shot timer
-// ends by itself when it fires). When it returns, no expiry of the timer runs
-// any more, unless it was called from that expiry itself.
+// ends by itself when it fires; a kill during its expiry waits for the expiry
+// and gives EINVAL). When it returns, no expiry of the timer runs any more,
+// unless it was called from that expiry itself.
 int PSTimeKillEvent(uint32_t timerId);

@@ -217,9 +217,9 @@ TEST(TMTimer, OneShotStopsByItselfAndMayStartAgain)
     timer.SetCallback([](void* count) { ++*static_cast<std::atomic<int>*>(count); }, &calls);
     for (int round = 1; round <= 2; ++round) {
         ASSERT_EQ(timer.Start(), keseOK);
-        for (int i = 0; i < 2000 && timer.GetIsRunning(); ++i) std::this_thread::sleep_for(1ms);
-        EXPECT_FALSE(timer.GetIsRunning());
+        for (int i = 0; i < 2000 && calls.load() < round; ++i) std::this_thread::sleep_for(1ms);
         EXPECT_EQ(calls.load(), round);
+        EXPECT_FALSE(timer.GetIsRunning()); // stopped before its callback ran
         EXPECT_EQ(timer.Stop(), 3);
     }
     std::this_thread::sleep_for(30ms);
@@ -240,6 +240,7 @@ TEST(TMTimer, OneShotStopsByItselfAndMayStartAgain)
     event->Clear();
     EXPECT_EQ(eventTimer.Start(), keseOK);
     EXPECT_EQ(event->Wait(2000), keseOK);
+    EXPECT_EQ(eventTimer.Stop(), 3); // also waits until the expiry is done with the event
     TSScheduler::DestroyEvent(event);
 }
 
