@@ -5,10 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#if __has_include("corvane/util/UResourceFile.h")
 #include "corvane/util/UResourceFile.h"
-#define CORVANE_HAS_RESOURCE_FILE 1
-#endif
 
 namespace {
 
@@ -90,10 +87,6 @@ bool UGetOSIsUsingLanguage(UResourceFile* strings, unsigned long index)
     if (index > 7) return false;
     const unsigned short wanted = kPrimaryLanguages[index];
     if ((UGetOSLanguage() & 0x3FF) == wanted) return true;
-#ifdef CORVANE_HAS_RESOURCE_FILE
     if (strings != nullptr) return (strings->GetLanguage() & 0x3FF) == wanted;
-#else
-    (void)strings;
-#endif
     return false;
 }
