@@ -1,6 +1,7 @@
 #include "corvane/util/UReferenceCounter.h"
 
 #include "corvane/error/ESError.h"
+#include "corvane/file/FSFileSpec.h"
 #include "corvane/thread/TSCriticalSection.h"
 #include "corvane/thread/TSScheduler.h"
 
@@ -107,3 +108,5 @@ void UReferenceCounter::DumpAllLeakedReferences(std::FILE* stream)
         }
     }
 }
+
+void UReferenceCounter::DumpAllLeakedReferences(FSFileSpec& file) { DumpAllLeakedReferences(static_cast<std::FILE*>(file)); }

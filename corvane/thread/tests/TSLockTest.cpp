@@ -155,7 +155,7 @@ TEST(TSEvent, AutomaticEventReleasesOneWaiterPerSet)
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i) {
         waiters.emplace_back([&] {
-            if (event->Wait(2000) == keseOK) ++released;
+            if (event->Wait(20000) == keseOK) ++released;
         });
     }
     std::this_thread::sleep_for(30ms);

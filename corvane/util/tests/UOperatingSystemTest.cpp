@@ -5,7 +5,14 @@
 #include <vector>
 #include <string>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "corvane/file/FSFileSpec.h"
 #include "corvane/util/UOperatingSystem.h"
+#include "corvane/util/UResourceFile.h"
 
 namespace {
 
@@ -93,4 +100,24 @@ TEST(UGetOSIsUsingLanguage, ComparesThePrimaryLanguage)
     }
     EXPECT_FALSE(UGetOSIsUsingLanguage(nullptr, 8));
     EXPECT_FALSE(UGetOSIsUsingLanguage(nullptr, 0xFFFFFFFFul));
+}
+
+TEST(UGetOSIsUsingLanguage, FallsBackToTheStringFilesLanguage)
+{
+    char folder[] = "/tmp/oslanguageXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string table = std::string(folder) + "/Language.str";
+    std::ofstream(table) << "language\t0x0407\ncodepage\t65001\n1\tEins\n";
+    {
+        UResourceFile german(FSFileSpec((std::string(folder) + "/Language.dll").c_str()));
+        ASSERT_EQ(german.GetLanguage(), 0x0407);
+        LocaleEnvironment english("en_US.UTF-8");
+        EXPECT_TRUE(UGetOSIsUsingLanguage(&german, 4));  // the file's language
+        EXPECT_TRUE(UGetOSIsUsingLanguage(&german, 0));  // the user's
+        EXPECT_FALSE(UGetOSIsUsingLanguage(&german, 5));
+        EXPECT_FALSE(UGetOSIsUsingLanguage(nullptr, 4));
+        EXPECT_FALSE(UGetOSIsUsingLanguage(&german, 8));
+    }
+    unlink(table.c_str());
+    rmdir(folder);
 }

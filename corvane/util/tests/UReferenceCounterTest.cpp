@@ -4,6 +4,13 @@
 #include <functional>
 #include <string>
 
+#include <fstream>
+#include <sstream>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "corvane/error/ESError.h"
+#include "corvane/file/FSFileSpec.h"
 #include "corvane/util/UReferenceCounter.h"
 
 namespace {
@@ -118,4 +125,21 @@ TEST(UReferenceCounter, TrackingRecordsLocationsByPointerAndReportsWhatIsLeft)
     EXPECT_EQ(sDeleted, 1);
     EXPECT_EQ(UReferenceCounter::GetBucketMap(7), nullptr);
     EXPECT_EQ(Report(), "REFERENCE COUNTED MEMORY LEAKS\n\n");
+}
+
+TEST(UReferenceCounter, LeakReportGoesIntoAnOpenedFile)
+{
+    char folder[] = "/tmp/leakreportXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/leaks.txt";
+    FSFileSpec file(path.c_str());
+    ASSERT_EQ(file.FOpen("w"), keseOK);
+    UReferenceCounter::DumpAllLeakedReferences(file);
+    EXPECT_EQ(file.Close(), keseOK);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "REFERENCE COUNTED MEMORY LEAKS\n\n");
+    unlink(path.c_str());
+    rmdir(folder);
 }
