@@ -21,26 +21,9 @@ const Bytes& Input(int kind)
     return kind == 0 ? text : random;
 }
 
-struct Pipe {
-    const Bytes* input;
-    std::size_t at;
-    Bytes* output;
-};
-
-unsigned int Read(char* buffer, unsigned int* size, void* parameter)
-{
-    auto* p = static_cast<Pipe*>(parameter);
-    std::size_t n = std::min<std::size_t>(*size, p->input->size() - p->at);
-    if (n > 0) std::memcpy(buffer, p->input->data() + p->at, n);
-    p->at += n;
-    return static_cast<unsigned int>(n);
-}
-
-void Write(char* buffer, unsigned int* size, void* parameter)
-{
-    auto* p = static_cast<Pipe*>(parameter);
-    p->output->insert(p->output->end(), buffer, buffer + *size);
-}
+using codec_corpus::Pipe;
+using codec_corpus::PipeRead;
+using codec_corpus::PipeWrite;
 
 unsigned OurImplode(const Bytes& input, Bytes& stream)
 {
@@ -48,7 +31,7 @@ unsigned OurImplode(const Bytes& input, Bytes& stream)
     std::memset(work.data(), 0, work.size()); // as every caller does
     stream.clear();
     Pipe p{&input, 0, &stream};
-    return implode(Read, Write, work.data(), &p, kuicPlainLiterals, 4096);
+    return implode(PipeRead, PipeWrite, work.data(), &p, kuicPlainLiterals, 4096);
 }
 
 unsigned OurExplode(const Bytes& stream, Bytes& output)
@@ -57,7 +40,7 @@ unsigned OurExplode(const Bytes& stream, Bytes& output)
     std::memset(work.data(), 0, work.size());
     output.clear();
     Pipe p{&stream, 0, &output};
-    return explode(Read, Write, work.data(), &p);
+    return explode(PipeRead, PipeWrite, work.data(), &p);
 }
 
 void Label(benchmark::State& state, int kind, const Bytes& stream)

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,28 @@ inline Bytes Mixed(std::size_t count)
     }
     b.resize(count);
     return b;
+}
+
+// A reader and a writer for the codec's callbacks over byte vectors.
+struct Pipe {
+    const Bytes* input;
+    std::size_t at;
+    Bytes* output;
+};
+
+inline unsigned int PipeRead(char* buffer, unsigned int* size, void* parameter)
+{
+    auto* p = static_cast<Pipe*>(parameter);
+    std::size_t n = std::min<std::size_t>(*size, p->input->size() - p->at);
+    if (n > 0) std::memcpy(buffer, p->input->data() + p->at, n);
+    p->at += n;
+    return static_cast<unsigned int>(n);
+}
+
+inline void PipeWrite(char* buffer, unsigned int* size, void* parameter)
+{
+    auto* p = static_cast<Pipe*>(parameter);
+    p->output->insert(p->output->end(), buffer, buffer + *size);
 }
 
 } // namespace codec_corpus
