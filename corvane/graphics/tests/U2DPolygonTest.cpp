@@ -20,6 +20,31 @@ std::vector<P> HullOf(const std::vector<P>& points, bool sortedAndUnique = false
     return hull.GetPoints();
 }
 
+float Up(float v, int steps)
+{
+    for (int k = 0; k < steps; ++k) v = std::nextafter(v, 1.0f);
+    return v;
+}
+
+// Points a few float steps off the line through (12, 12) and (24, 24): the
+// rounded float cross product reads every one of them as collinear.
+TEST(U2DGeometry, OrientationIsExactNearALine)
+{
+    struct Case {
+        int dx, dy, sign;
+    } cases[] = {{0, 0, 0}, {1, 0, -1}, {0, 1, 1}, {3, 2, -1}, {2, 3, 1}, {5, 5, 0}, {7, 1, -1}};
+    const P b(12, 12), c(24, 24);
+    for (const Case& k : cases) {
+        const P a(Up(0.5f, k.dx), Up(0.5f, k.dy));
+        EXPECT_EQ(U2DGeometry::Orientation(a, b, c), k.sign) << k.dx << "," << k.dy;
+        EXPECT_EQ(U2DGeometry::Orientation(b, c, a), k.sign);
+        EXPECT_EQ(U2DGeometry::Orientation(b, a, c), -k.sign);
+    }
+    EXPECT_EQ(U2DGeometry::Orientation(U2DPoint<int>(0, 0), U2DPoint<int>(2000000000, 1),
+                                       U2DPoint<int>(-2000000000, 2000000000)),
+              1);
+}
+
 TEST(U2DConvexHull, SquareWithCenterStartsAtTheBottomRight)
 {
     const std::vector<P> points = {{0, 0}, {2, 2}, {1, 1}, {2, 0}, {0, 2}};
