@@ -1,7 +1,15 @@
 #pragma once
-// The scheduler: the only maker and destroyer of the engine's critical
-// sections, events and reader/writer locks.
+// The scheduler: the only maker and destroyer of the engine's threads,
+// critical sections, events and reader/writer locks. It keeps the list of all
+// known threads, in order of creation, and owns them.
 
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "corvane/thread/TSThread.h"
+
+struct PSThread;
 class TSCriticalSection;
 class TSEvent;
 class TSReadWriteLock;
@@ -29,4 +37,24 @@ public:
     static void DestroyCriticalSection(TSCriticalSection* section);
     static void DestroyEvent(TSEvent* event);
     static void DestroyReadWriteLock(TSReadWriteLock* lock);
+
+    // Makes a thread object, lists it and starts function(argument) on a new
+    // thread (not before Resume when startSuspended). 0; 8 when the object
+    // could not be allocated (outThread null). A thread that cannot be
+    // started after 100 attempts is a verification failure.
+    static long CreateThread(TSThread*& outThread, TSThreadFunction function, void* argument,
+                             uint32_t stackSize = 0, bool startSuspended = false);
+    // Wraps a running thread (its handle is taken over): 0, or 8.
+    static long CreateThread(TSThread*& outThread, PSThread* handle, uint32_t threadId, bool suspended);
+    // 0 for null; 3 when the thread is not listed; else deletes it and 0.
+    static long DestroyThread(TSThread* thread);
+    // The first listed thread with the caller's id, or null.
+    static TSThread* GetCurrentThread();
+    // Its index, or 0xFFFFFFFF.
+    static unsigned long GetCurrentThreadIndex();
+    static size_t GetThreadCount();
+
+private:
+    static std::mutex sThreadsLock; // guards sThreads
+    static std::vector<TSThread*> sThreads;
 };

@@ -139,7 +139,7 @@ public:
     long Save(FSFile& file) const;
     long Load(FSFile& file);
 
-    // Adds this string's contribution to a checksum.
+    // Adds this string's contribution to a checksum (defined with ESChecksum).
     void GetChecksum(ESChecksum& checksum) const;
     // The contribution's value: L * sum(signed byte i * (i + 2)), 32-bit wrap.
     uint32_t GetChecksumValue() const;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "corvane/file/FSFile.h"
+#include "corvane/util/ESChecksum.h"
 #include "corvane/util/UWideString.h"
 
 namespace {
@@ -500,4 +501,21 @@ TEST(UWideString, ChecksumValue)
     EXPECT_EQ(UWideString().GetChecksumValue(), 0u);
     EXPECT_EQ(UWideString("ab").GetChecksumValue(), 2u * (97u * 2 + 98u * 3));
     EXPECT_EQ(UWideString("\xFF").GetChecksumValue(), 0xFFFFFFFEu); // bytes count as signed
+}
+
+TEST(UWideString, ChecksumContribution)
+{
+    ESChecksum verbose(true);
+    UWideString().GetChecksum(verbose);
+    UWideString("ab").GetChecksum(verbose);
+    ASSERT_EQ(verbose.GetEntries().size(), 2u);
+    EXPECT_STREQ(verbose.GetEntries()[0].GetDescription(), "UWideString ()");
+    EXPECT_EQ(verbose.GetEntries()[0].GetChecksum(), 0ul);
+    EXPECT_STREQ(verbose.GetEntries()[1].GetDescription(), "UWideString (ab)");
+    EXPECT_EQ(verbose.GetEntries()[1].GetChecksum(), 976ul);
+
+    ESChecksum normal(false);
+    UWideString("ab").GetChecksum(normal);
+    UWideString("ab").GetChecksum(normal);
+    EXPECT_EQ(normal.GetTotalChecksum(), 2 * 976ul);
 }
