@@ -63,7 +63,7 @@ int GridIndex(float c)
 
 } // namespace
 
-const GEVector GEVector::sZeroVector(0.0f, 0.0f, 0.0f);
+constinit const GEVector GEVector::sZeroVector(0.0f, 0.0f, 0.0f);
 const GEVector::QuantizedVectorArray& GEVector::sQuantizedVectorArray = QuantizedTable();
 
 GEVector::GEVector(const GE3DPoint& p) : mX(p.GetX()), mY(p.GetY()), mZ(p.GetZ()) {}

@@ -20,9 +20,9 @@ public:
     static constexpr unsigned long kQuantizedVectorCount = 10086;
     static constexpr unsigned short kZeroVectorIndex = 65535;
 
-    GEVector() = default;
+    constexpr GEVector() = default;
     GEVector(const GEVector& v) : mX(v.mX), mY(v.mY), mZ(v.mZ) {}
-    GEVector(float x, float y, float z) : mX(x), mY(y), mZ(z) {}
+    constexpr GEVector(float x, float y, float z) : mX(x), mY(y), mZ(z) {}
     explicit GEVector(const GE3DPoint& p);
     GEVector& operator=(const GEVector& v)
     {

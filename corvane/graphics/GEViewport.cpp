@@ -267,13 +267,19 @@ void GEViewport::GetFrustumWorldPlaneCenterPoints(const GERectangle& rectangle,
     points.push_back(p);
     PixelToWorld(mx, my, 1.0f, mRearClippingDistance, p);
     points.push_back(p);
-    PixelToWorld(mx, r.GetTop(), 0.5f, m, p);
+    // The four side points lie on the rays through the middles of the
+    // rectangle's sides, at the camera depth m halfway between the clipping
+    // distances, so each lies on its side plane: with the scale m they need
+    // the normalised depth of that camera depth, not one half (which would
+    // put them short of m and outside the frustum).
+    const float middle = (mDepthScale * m + mDepthOffset) / m;
+    PixelToWorld(mx, r.GetTop(), middle, m, p);
     points.push_back(p);
-    PixelToWorld(mx, r.GetBottom(), 0.5f, m, p);
+    PixelToWorld(mx, r.GetBottom(), middle, m, p);
     points.push_back(p);
-    PixelToWorld(r.GetLeft(), my, 0.5f, m, p);
+    PixelToWorld(r.GetLeft(), my, middle, m, p);
     points.push_back(p);
-    PixelToWorld(r.GetRight(), my, 0.5f, m, p);
+    PixelToWorld(r.GetRight(), my, middle, m, p);
     points.push_back(p);
 }
 

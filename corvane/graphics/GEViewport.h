@@ -96,7 +96,8 @@ public:
     {
         GetFrustrumWorldPlanes(mViewRectangle, planes, center);
     }
-    // A point on each of those planes, in the same order.
+    // A point on each of those planes, in the same order: the near and far
+    // centres, then the middles of the four sides halfway in depth.
     void GetFrustumWorldPlaneCenterPoints(const GERectangle& rectangle, std::vector<GE3DPoint>& points) const;
     void GetFrustumWorldPlaneCenterPoints(std::vector<GE3DPoint>& points) const
     {

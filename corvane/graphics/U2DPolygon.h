@@ -78,8 +78,17 @@ int Orientation(const U2DPoint<T>& a, const U2DPoint<T>& b, const U2DPoint<T>& c
                            (static_cast<__int128>(b.y) - a.y) * (static_cast<__int128>(c.x) - a.x);
         return v > 0 ? 1 : (v < 0 ? -1 : 0);
     } else if constexpr (std::is_same_v<T, float>) {
-        // Expanded into six products of floats, each exact in double.
         const double ax = a.x, ay = a.y, bx = b.x, by = b.y, cx = c.x, cy = c.y;
+        // Filter: in double the determinant's sign is certain unless it lies
+        // within the rounding bound of its two products (for double inputs,
+        // without underflow, which float inputs cannot reach).
+        const double left = (bx - ax) * (cy - ay);
+        const double right = (by - ay) * (cx - ax);
+        const double det = left - right;
+        const double bound = (3.0 + 16.0 * 0x1p-53) * 0x1p-53 * (std::fabs(left) + std::fabs(right));
+        if (det > bound) return 1;
+        if (-det > bound) return -1;
+        // Otherwise exactly: six products of floats, each exact in double.
         const double terms[6] = {bx * cy, -(bx * ay), -(ax * cy), -(by * cx), by * ax, ay * cx};
         return ExactSumSign(terms, 6);
     } else {
