@@ -1,12 +1,12 @@
 # make test  - install what is missing, build Debug with ASan/UBSan, run every test
 # make play  - install what is missing, build Release, stage the program folder, start the game
 # make bench - build Release and run the benchmark programs
-# make check-clang - build everything with Clang (warnings are errors)
+# make check-builds - build everything as GCC Release and with Clang (warnings are errors)
 
 JOBS ?= $(shell nproc)
 GENERATOR ?= Ninja
 
-.PHONY: test play bench check-clang deps clean
+.PHONY: test play bench check-builds deps clean
 
 deps:
 	scripts/install-deps
@@ -26,7 +26,9 @@ bench: deps
 	cmake --build build/release -j $(JOBS)
 	scripts/run-benchmarks build/release
 
-check-clang: deps
+check-builds: deps
+	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/release -j $(JOBS)
 	cmake -S . -B build/clang -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_BENCH=ON
 	cmake --build build/clang -j $(JOBS)

@@ -21,11 +21,14 @@ function(corvane_gtest target)
   target_link_libraries(${target} PRIVATE corvane GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads ${T_LIBS})
   set_target_properties(${target} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY ${CORVANE_TEST_DIR}
-      INSTALL_RPATH "$ORIGIN/../game;$ORIGIN")
+      INSTALL_RPATH "$ORIGIN/../game;$ORIGIN"
+      # Every test (and the discovery run) starts through `cmake -E env`, so the
+      # whole environment list reaches it.
+      CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${CORVANE_TEST_ENV}")
   gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CORVANE_TEST_DIR}
-      PROPERTIES ENVIRONMENT "${CORVANE_TEST_ENV}" TIMEOUT 300)
+      PROPERTIES TIMEOUT 300)
 endfunction()
 
 file(GLOB_RECURSE test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS

@@ -1,0 +1,3 @@
+#include "corvane/util/ESPGraphicsTestingCheckerBase.h"
+
+ESPGraphicsTestingCheckerBase::~ESPGraphicsTestingCheckerBase() = default;
