@@ -22,35 +22,11 @@
 #include "platform/d3d/src/DeviceImpl.h"
 #include "platform/d3d/src/GlProgram.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define D3D_LSAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define D3D_LSAN 1
-#endif
-#ifdef D3D_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace d3d::detail {
 
 namespace {
 
-// Allocations the system libraries make for their own lifetime (X11, Mesa)
-// are not leaks of ours; they are made while this guard lives.
-struct SystemAllocations {
-#ifdef D3D_LSAN
-    SystemAllocations() { __lsan_disable(); }
-    ~SystemAllocations() { __lsan_enable(); }
-#else
-    SystemAllocations() {}
-    ~SystemAllocations() {}
-#endif
-    SystemAllocations(const SystemAllocations&) = delete;
-    SystemAllocations& operator=(const SystemAllocations&) = delete;
-};
 
 // ---------------------------------------------------------------- SDL video
 
@@ -62,7 +38,6 @@ bool InitVideo(std::string& error)
 {
     std::lock_guard lock(sVideoMutex);
     if (!sVideoReady) {
-        SystemAllocations guard;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             sVideoError = std::string("no display server (") + SDL_GetError() + ")";
             error = sVideoError;
@@ -590,7 +565,6 @@ Result GlBackend::Start(const BackBufferSetup& setup)
     mSetup = setup;
     mWindow = static_cast<SDL_Window*>(setup.window);
     {
-        SystemAllocations guard;
         SetContextAttributes();
         if (!mWindow) {
             mWindow = SDL_CreateWindow("display", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
@@ -613,7 +587,6 @@ Result GlBackend::Start(const BackBufferSetup& setup)
     bool ok = false;
     mThread = std::thread([this] { Run(); });
     Call([&] {
-        SystemAllocations guard;
         mContext = SDL_GL_CreateContext(mWindow);
         if (!mContext) {
             std::fprintf(stderr, "display: cannot create an OpenGL context (%s)\n", SDL_GetError());
@@ -1341,7 +1314,6 @@ bool ProbeGlAdapters(std::vector<AdapterProfile>& out, std::string& error)
             error = failure;
             return false;
         }
-        SystemAllocations guard;
         SetContextAttributes();
         SDL_Window* w = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         SDL_GLContext c = w ? SDL_GL_CreateContext(w) : nullptr;
