@@ -520,12 +520,15 @@ void NESynchronousServer::UnregisterSlot(uint8_t slot)
 {
     if (slot == kneSlotHost || slot == kneSlotAll) return;
     mMessageManager->UnregisterSlot(slot);
+    if (mSendCommunicationsTickLock == nullptr) return;
+    Guard guard(mSendCommunicationsTickLock);
     auto kept = mKeptAnswers.find(slot);
     if (kept != mKeptAnswers.end()) {
         kept->second->Dereference();
         mKeptAnswers.erase(kept);
     }
     mJoinAttempts.erase(slot);
+    mInputsTakenUpTo.erase(slot);
 }
 uint32_t NESynchronousServer::GetMessageManagerCurrentMessageNumber() const
 {
@@ -867,7 +870,18 @@ void NESynchronousServer::ProcessCommunicationsTickResponse(NEMCommunicationsTic
     const uint8_t from = response->GetOriginatingSlot();
     // Whatever the bytes said, every input in the response is the sender's.
     response->SetInputOriginatingSlots(from);
-    for (uint32_t i = 0; i < response->GetNumberOfPlayerInputs(); ++i) {
+    // A client repeats its answer to a tick whenever the tick comes again,
+    // and a late copy may follow a resent one: the inputs of a tick's
+    // answer are taken once.
+    const uint32_t answered = response->GetServersCommunicationTick();
+    bool fresh = true;
+    if (from != kneSlotHost && response->GetNumberOfPlayerInputs() > 0) {
+        Guard guard(mSendCommunicationsTickLock);
+        auto taken = mInputsTakenUpTo.find(from);
+        fresh = taken == mInputsTakenUpTo.end() || answered > taken->second;
+        if (fresh) mInputsTakenUpTo[from] = answered;
+    }
+    for (uint32_t i = 0; fresh && i < response->GetNumberOfPlayerInputs(); ++i) {
         NEMessage* input = nullptr;
         if (response->GetPlayerInput(i, input) != 0 || input == nullptr) continue;
         input->Reference();

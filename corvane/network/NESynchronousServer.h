@@ -281,6 +281,7 @@ private:
     std::vector<uint8_t> mOutOfSynchList;
     std::vector<uint8_t> mLaggingList;
     std::map<uint8_t, std::pair<uint32_t, uint32_t>> mJoinAttempts; // slot -> (window start, count)
+    std::map<uint8_t, uint32_t> mInputsTakenUpTo;                   // slot -> last tick whose answer's inputs were taken
 
     NEMessageManager* mMessageManager = nullptr;
     NEProtocol* mProtocol = nullptr;

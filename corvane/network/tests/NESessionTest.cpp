@@ -301,3 +301,85 @@ TEST_F(TransferTest, FilesEndingInAShortChunkOrOnTheChunkBoundaryArriveWhole)
 
 } // namespace
 } // namespace netgame
+
+namespace netgame {
+namespace {
+
+// The same game with every client's traffic through the lag and loss
+// simulator: a fifth of what each client sends and receives is lost, the
+// rest arrives 50 to 150 ms late. Whoever stays in the game executes
+// exactly what the host executes; a player the host had to give up on
+// executed a beginning of it.
+TEST_F(SessionTest, LagAndLossLeaveEveryMachineWithTheSameExecutedInputs)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSession(3));
+    uint32_t seed = 11;
+    for (auto& client : mClients) {
+        NELagLossSimulator* simulator = client->GetLagLossSimulator();
+        simulator->SetSeed(seed++);
+        simulator->EnableLag(50, 150);
+        simulator->EnableReceiveLoss(20);
+        simulator->EnableSendLoss(20);
+    }
+    std::vector<uint32_t> guaranteed;
+    uint32_t next = 1;
+    for (int round = 0; round < 4; ++round) {
+        for (auto& client : mClients) {
+            guaranteed.push_back(next);
+            SendInput(client.get(), next++, true, "kept");
+            SendInput(client.get(), next++, false, "may be lost");
+        }
+        guaranteed.push_back(next);
+        SendInput(nullptr, next++, false, "host");
+    }
+    Host().PauseGame(kneSlotHost);
+    ASSERT_TRUE(WaitFor([&] { return Host().GetGameState() == knessPaused; }, 60000));
+    Host().UnpauseGame(kneSlotHost, false);
+    ASSERT_TRUE(WaitFor([&] { return Host().GetGameState() == knessRunning; }, 60000));
+
+    std::vector<Simulation*> staying{&Host().mSimulation};
+    const std::vector<uint8_t> booted = Host().Booted();
+    for (auto& client : mClients) {
+        if (std::find(booted.begin(), booted.end(), client->GetMySendToSlot()) == booted.end()) {
+            staying.push_back(&client->mSimulation);
+        }
+    }
+    EXPECT_GE(staying.size(), 3u) << "the host gave up on most of its players";
+    // Every guaranteed input of a player still in the game arrives.
+    std::vector<uint32_t> expected;
+    for (uint32_t value : guaranteed) {
+        bool fromBooted = false;
+        for (const auto& client : mClients) {
+            const bool isBooted =
+                std::find(booted.begin(), booted.end(), client->GetMySendToSlot()) != booted.end();
+            const uint32_t index = static_cast<uint32_t>(&client - &mClients[0]);
+            if (isBooted && (value - 1) % 7 / 2 == index) fromBooted = true;
+        }
+        if (!fromBooted) expected.push_back(value);
+    }
+    ASSERT_TRUE(WaitForValues(expected, staying, 60000));
+    // Let the last tick reach everybody, then compare.
+    const uint32_t ticks = static_cast<uint32_t>(Host().mSimulation.Ticks().size());
+    ASSERT_TRUE(WaitFor([&] {
+        for (Simulation* machine : staying) {
+            if (machine->Ticks().size() < ticks + 3) return false;
+        }
+        return true;
+    }, 60000));
+    mPump->Pause(true);
+    ASSERT_TRUE(WaitFor([&] {
+        const size_t n = staying.front()->Log().size();
+        return std::all_of(staying.begin(), staying.end(), [&](Simulation* m) { return m->Log().size() == n; });
+    }, 5000));
+    ExpectSameLogs(staying);
+    const std::vector<Executed> reference = Host().mSimulation.Log();
+    for (auto& client : mClients) {
+        const std::vector<Executed> log = client->mSimulation.Log();
+        ASSERT_LE(log.size(), reference.size());
+        EXPECT_TRUE(std::equal(log.begin(), log.end(), reference.begin()));
+    }
+    mPump->Pause(false);
+}
+
+} // namespace
+} // namespace netgame
