@@ -17,14 +17,7 @@ std::vector<uint32_t> Range(uint32_t first, uint32_t count)
     return values;
 }
 
-// Every machine executed the same inputs at the same physics ticks, each once.
-void ExpectSameLogs(const std::vector<Simulation*>& machines)
-{
-    const std::vector<Executed> reference = machines.front()->Log();
-    std::set<uint32_t> seen;
-    for (const Executed& e : reference) EXPECT_TRUE(seen.insert(e.mValue).second) << "value " << e.mValue << " twice";
-    for (size_t i = 1; i < machines.size(); ++i) EXPECT_EQ(machines[i]->Log(), reference) << "machine " << i;
-}
+void ExpectSameLogs(const std::vector<Simulation*>& machines) { ExpectSameLogsAcross(machines); }
 
 TEST_F(SessionTest, ClientsJoinUpToTheHostsPlayerCount)
 {
