@@ -64,6 +64,8 @@ public:
     virtual uint8_t GetXferClientSlot() = 0;
     virtual void ProcessOnlineServicePacket(const unsigned char* bytes, uint32_t& size, const NEAddress& sender) = 0;
     virtual void StartThreads();
+    // A derived class stops the threads in its own destructor: they call
+    // its slots until they end.
     virtual void StopThreads();
     virtual bool GetSuppressHostLost() = 0;
     virtual void ConnectionStatusChanged(uint32_t code) = 0;

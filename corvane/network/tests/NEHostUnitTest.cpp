@@ -215,5 +215,37 @@ TEST_F(HostUnitTest, WhilePausedAClientSendsOnlyWhatMayBeSentThen)
     EXPECT_EQ(client.mPrepared.load(), before + 1);
 }
 
+TEST_F(HostUnitTest, AClientSendsNothingThatWouldNotFitOneDatagram)
+{
+    TestClient client;
+    const std::string longText(200, 'x');
+    NEMessage* join = new NEMClientConnectionRequest(longText.c_str(), longText.c_str(), 7, false, longText.c_str(), 0,
+                                                     0, 0);
+    ASSERT_GE(join->ExportSize(), kneDatagramLimit);
+    EXPECT_EQ(client.SendAMessage(join), kneMalformed);
+    EXPECT_EQ(client.SendAMessage(new NEMClientConnectionRequest("Short", "1.0", 7, false, "", 0, 0, 0)), 0);
+}
+
+TEST_F(HostUnitTest, ATickAnswerTakesGuaranteedInputsOnlyWhileItFitsOneDatagram)
+{
+    TestClient client;
+    client.SetLastTickReceived(kneAnyTick);
+    mClock.Set(300000);
+    for (uint32_t i = 0; i < 60; ++i) {
+        if (i % 9 == 0) mClock.Advance(1001); // past the throttle
+        client.ProcessGuaranteedLocalUserInput(new NETestInput(i, "padding text"), kneSlotAll);
+    }
+    ASSERT_EQ(client.GetGuaranteedQueueLength(), 60u);
+    std::vector<uint32_t> carried;
+    for (uint32_t tick = 0; client.GetGuaranteedQueueLength() > 0 && tick < 10; ++tick) {
+        const uint32_t before = client.GetGuaranteedQueueLength();
+        client.ProcessMessage(new NEMCommunicationsTick(tick, 60, 120, false, false));
+        carried.push_back(before - client.GetGuaranteedQueueLength());
+    }
+    // 26 bytes each: 21 fit below 576 beside the answer's own 15 bytes.
+    EXPECT_EQ(NETestInput(0, "padding text").ExportSize(), 26u);
+    EXPECT_EQ(carried, (std::vector<uint32_t>{21, 21, 18}));
+}
+
 } // namespace
 } // namespace netgame

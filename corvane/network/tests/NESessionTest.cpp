@@ -292,6 +292,32 @@ TEST_F(TransferTest, FilesEndingInAShortChunkOrOnTheChunkBoundaryArriveWhole)
     EXPECT_EQ(Host().XferFileToClient(file, 1, 200, id, false), 3); // no such client
 }
 
+TEST_F(TransferTest, AClientThatStopsAnsweringIsResentToAndThenAbandoned)
+{
+    StartHost();
+    TestClient& client = AddClient(mFolder / "in");
+    ASSERT_TRUE(Join(client));
+    std::atomic<int> starts{0};
+    mNetwork.SetFilter([&](const UWideString&, NEMemoryNetwork::Direction direction, uint32_t,
+                           std::vector<unsigned char>& bytes) {
+        if (direction == NEMemoryNetwork::Direction::kToClient && bytes[1] == knemtXferMessage && bytes[8] == knexmStart) {
+            ++starts;
+        }
+        return !(direction == NEMemoryNetwork::Direction::kToHost && bytes[1] == knemtXferMessageResponse);
+    });
+    MakeFile("unanswered.sav", 2000);
+    uint32_t id = 0;
+    FSFileSpec file(UWideString((mFolder / "out" / "unanswered.sav").string().c_str()));
+    ASSERT_EQ(Host().XferFileToClient(file, 5, client.GetMySendToSlot(), id, false), 0);
+    ASSERT_TRUE(WaitFor([&] { return FinalStatus(id) != 255; }, 60000));
+    EXPECT_EQ(FinalStatus(id), knexsClientFailed);
+    // The start went out again every hundred rounds before the host gave up.
+    EXPECT_GE(starts.load(), 10);
+    EXPECT_LE(starts.load(), 20);
+    // The client was told to abort and threw the partial file away.
+    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(mFolder / "in" / "unanswered.sav"); }));
+}
+
 } // namespace
 } // namespace netgame
 
