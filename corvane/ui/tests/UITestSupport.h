@@ -9,6 +9,7 @@
 #include "corvane/ui/UIDisplay.h"
 #include "corvane/ui/UIEvent.h"
 #include "corvane/ui/UIFont.h"
+#include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIInput.h"
 #include "corvane/ui/UIManager.h"
