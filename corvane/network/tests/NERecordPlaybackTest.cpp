@@ -255,6 +255,16 @@ TEST_F(RecordPlaybackTest, PassModeAndReferences)
     recorder.Process(m, true);
     EXPECT_EQ(m->GetReferenceCount(), 1u);
     EXPECT_TRUE(recorder.TempToggleWriteDuringRecord());
+
+    // The memory forms are not available: refused, and the stream still
+    // reaches the owner.
+    uint32_t size = 7;
+    EXPECT_EQ(recorder.RecordMode(UWideString("memory"), size), 9);
+    EXPECT_EQ(size, 0u);
+    recorder.Process(m, true);
+    EXPECT_EQ(m->GetReferenceCount(), 1u);
+    EXPECT_EQ(recorder.PlaybackMode(UWideString("memory"), size), 9);
+    EXPECT_EQ(recorder.GetMode(), knerpmPass);
     m->Dereference();
 }
 
