@@ -195,6 +195,7 @@ TEST_F(FSPathTest, ListsKeepTheirOrderAndIndexesAreChecked)
     EXPECT_EQ(path->GetDirectoryCount(), 2u);
     EXPECT_EQ(path->RemoveArchive(0), 10);
     EXPECT_EQ(path->GetArchive(0, nullptr), 10);
+    EXPECT_EQ(path->GetArchive(0), nullptr);
     path->Dereference();
 }
 
