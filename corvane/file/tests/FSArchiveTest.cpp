@@ -217,6 +217,18 @@ TEST_F(FSArchiveTest, SourceNamesDifferingOnlyInCaseGiveOneMember)
     delete file;
 }
 
+TEST_F(FSArchiveTest, AnArchiveBuiltInsideItsSourceFolderLeavesItselfOut)
+{
+    Put("src/a.txt", "alpha");
+    for (int round = 0; round < 2; ++round) {
+        ArchiveRef a(new FSArchive(Spec("src/Self.vkd")));
+        ASSERT_EQ(a->Create(Spec("src/"), "*.*", 4096, true), 0);
+        ASSERT_EQ(a->Open(), 0);
+        ASSERT_EQ(a->GetFileTable().size(), 1u) << round;
+        EXPECT_EQ(Text(a->GetFileTable().begin()->first), "a.txt");
+    }
+}
+
 TEST_F(FSArchiveTest, CreateFromListAndPatternWithoutRecursion)
 {
     PutTree("src");
