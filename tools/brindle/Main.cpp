@@ -1,7 +1,6 @@
-#include <cstdio>
+#include "tools/brindle/RMULoad.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    std::puts("brindle: not built yet");
-    return 0;
+    return RMUMain(argc, argv);
 }

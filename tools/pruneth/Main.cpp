@@ -1,7 +1,8 @@
-#include <cstdio>
+#include "platform/window/MessageBox.h"
+#include "tools/pruneth/Pruneth.h"
 
+// The command line is ignored.
 int main()
 {
-    std::puts("pruneth: not built yet");
-    return 0;
+    return pruneth::Run([](std::string_view text) { platform::window::ShowMessageBox("", text); });
 }

@@ -1,7 +1,7 @@
-#include <cstdio>
+#include "tools/vistrel/Vistrel.h"
 
+// The command line is ignored; no window and no message are shown.
 int main()
 {
-    std::puts("vistrel: not built yet");
-    return 0;
+    return vistrel::Run();
 }

@@ -1,0 +1,544 @@
+#pragma once
+// The engine's own messages, types 32 to 61 (44 is not used): joining and
+// leaving, connection checks, starting, stopping, pausing and resuming,
+// world checksums, reconnection and file transfer. The tick messages (38, 39,
+// 40) are in NEMPlayerInput.h.
+//
+// Every class takes its fields in its constructor and sets the header to
+// (type, 255, 255, 0); the default constructor is the import form that
+// BuildNEMessage fills. Payload fields follow the header in the order their
+// comments give; booleans travel as one byte, 0 or 1; strings in their export
+// form (u32 n = bytes + 2, the text, two zero bytes).
+
+#include "corvane/network/NEMPlayerInput.h"
+#include "corvane/util/UWideString.h"
+
+// The data area of a transfer message.
+inline constexpr uint32_t kneXferDataSize = 525;
+
+// Common defaults of an engine message: no response, nothing to execute.
+class NEEngineMessage : public NEMessage {
+public:
+    explicit NEEngineMessage(uint8_t type) : NEMessage(type, kneSlotAll, kneSlotAll, 0) {}
+    bool IsResponse(const NEMessage&) const override { return false; }
+    void Execute() override {}
+};
+
+// 32: u8 player index; str player name.
+class NEMAddPlayer : public NEEngineMessage {
+public:
+    NEMAddPlayer() : NEEngineMessage(knemtAddPlayer) {}
+    NEMAddPlayer(uint8_t playerIndex, const UWideString& playerName);
+    uint8_t GetPlayerIndex() const { return mPlayerIndex; }
+    const UWideString& GetPlayerName() const { return mPlayerName; }
+    const char* GetMessageLabel() const override { return "Add Player"; }
+
+protected:
+    uint32_t PayloadSize() const override;
+    void ExportPayload(NEWireWriter& out) const override;
+    bool ImportPayload(NEWireReader& in) override;
+
+private:
+    uint8_t mPlayerIndex = 0;
+    UWideString mPlayerName;
+};
+
+// 33: no payload.
+class NEMAddPlayerResponse : public NEEngineMessage {
+public:
+    NEMAddPlayerResponse() : NEEngineMessage(knemtAddPlayerResponse) {}
+    const char* GetMessageLabel() const override { return "Add Player Response"; }
+    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
+
+protected:
+    uint32_t PayloadSize() const override { return 0; }
+    void ExportPayload(NEWireWriter&) const override {}
+    bool ImportPayload(NEWireReader&) override { return true; }
+};
+
+// 34: u8 is behind firewall; str password; str version; str player name;
+// u32 binary checksum; i32 NAT negotiation cookie; u32 automatch
+// civilisation 1; u32 automatch civilisation 2.
+class NEMClientConnectionRequest : public NEEngineMessage {
+public:
+    NEMClientConnectionRequest() : NEEngineMessage(knemtClientConnectionRequest) {}
+    NEMClientConnectionRequest(const UWideString& playerName, const UWideString& version, uint32_t binaryChecksum,
+                               bool isBehindFirewall, const UWideString& password, int32_t natNegotiationCookie,
+                               uint32_t automatchCiv1, uint32_t automatchCiv2);
+    bool GetIsBehindFirewall() const { return mIsBehindFirewall; }
+    const UWideString& GetPassword() const { return mPassword; }
+    const UWideString& GetVersion() const { return mVersion; }
+    const UWideString& GetPlayerName() const { return mPlayerName; }
+    uint32_t GetBinaryChecksum() const { return mBinaryChecksum; }
+    int32_t GetGameSpyNATNegotiationCookie() const { return mNATNegotiationCookie; }
+    uint32_t GetAutomatchCiv1() const { return mAutomatchCiv1; }
+    uint32_t GetAutomatchCiv2() const { return mAutomatchCiv2; }
+    const char* GetMessageLabel() const override { return "Client Connection Request"; }
+
+protected:
+    uint32_t PayloadSize() const override;
+    void ExportPayload(NEWireWriter& out) const override;
+    bool ImportPayload(NEWireReader& in) override;
+
+private:
+    bool mIsBehindFirewall = false;
+    UWideString mPassword;
+    UWideString mVersion;
+    UWideString mPlayerName;
+    uint32_t mBinaryChecksum = 0;
+    int32_t mNATNegotiationCookie = 0;
+    uint32_t mAutomatchCiv1 = 0;
+    uint32_t mAutomatchCiv2 = 0;
+};
+
+// 35: i32 error; u8 UI slot number; u8 send-to slot; u32 current
+// communications tick; str version.
+class NEMClientConnectionRequestResponse : public NEEngineMessage {
+public:
+    NEMClientConnectionRequestResponse() : NEEngineMessage(knemtClientConnectionRequestResponse) {}
+    NEMClientConnectionRequestResponse(long error, const UWideString& version, uint8_t sendToSlot,
+                                       uint32_t currentCT, uint8_t uiSlotNumber);
+    long GetError() const { return mError; }
+    uint8_t GetUISlotNumber() const { return mUISlotNumber; }
+    uint8_t GetSendToSlot() const { return mSendToSlot; }
+    uint32_t GetCurrentCT() const { return mCurrentCT; }
+    const UWideString& GetVersion() const { return mVersion; }
+    const char* GetMessageLabel() const override { return "Client Connection Request Response"; }
+    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
+
+protected:
+    uint32_t PayloadSize() const override;
+    void ExportPayload(NEWireWriter& out) const override;
+    bool ImportPayload(NEWireReader& in) override;
+
+private:
+    int32_t mError = 0;
+    uint8_t mUISlotNumber = 0;
+    uint8_t mSendToSlot = 0;
+    uint32_t mCurrentCT = 0;
+    UWideString mVersion;
+};
+
+// 36: u8 is exiting.
+class NEMClientDisconnectionNotification : public NEEngineMessage {
+public:
+    NEMClientDisconnectionNotification() : NEEngineMessage(knemtClientDisconnectionNotification) {}
+    explicit NEMClientDisconnectionNotification(bool isExiting);
+    bool GetIsExiting() const { return mIsExiting; }
+    const char* GetMessageLabel() const override { return "Client Disconnection Notification"; }
+
+protected:
+    uint32_t PayloadSize() const override { return 1; }
+    void ExportPayload(NEWireWriter& out) const override { out.Bool(mIsExiting); }
+    bool ImportPayload(NEWireReader& in) override { return in.Bool(mIsExiting); }
+
+private:
+    bool mIsExiting = false;
+};
+
+// 37: i32 error.
+class NEMClientDisconnectionNotificationResponse : public NEEngineMessage {
+public:
+    NEMClientDisconnectionNotificationResponse() : NEEngineMessage(knemtClientDisconnectionNotificationResponse) {}
+    explicit NEMClientDisconnectionNotificationResponse(long error);
+    long GetError() const { return mError; }
+    const char* GetMessageLabel() const override { return "Client Disconnection Notification Response"; }
+    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
+
+protected:
+    uint32_t PayloadSize() const override { return 4; }
+    void ExportPayload(NEWireWriter& out) const override { out.I32(mError); }
+    bool ImportPayload(NEWireReader& in) override { return in.I32(mError); }
+
+private:
+    int32_t mError = 0;
+};
+
+// 41: u32 ping time start.
+class NEMPlayerConnectionCheck : public NEEngineMessage {
+public:
+    NEMPlayerConnectionCheck() : NEEngineMessage(knemtPlayerConnectionCheck) {}
+    explicit NEMPlayerConnectionCheck(uint32_t pingTimeStart);
+    uint32_t GetPingTimeStart() const { return mPingTimeStart; }
+    const char* GetMessageLabel() const override { return "Player Connection Check"; }
+    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
+
+protected:
+    uint32_t PayloadSize() const override { return 4; }
+    void ExportPayload(NEWireWriter& out) const override { out.U32(mPingTimeStart); }
+    bool ImportPayload(NEWireReader& in) override { return in.U32(mPingTimeStart); }
+
+private:
+    uint32_t mPingTimeStart = 0;
+};
+
+// 42: u32 ping time start.
+class NEMPlayerConnectionCheckResponse : public NEEngineMessage {
+public:
+    NEMPlayerConnectionCheckResponse() : NEEngineMessage(knemtPlayerConnectionCheckResponse) {}
+    explicit NEMPlayerConnectionCheckResponse(uint32_t pingTimeStart);
+    uint32_t GetPingTimeStart() const { return mPingTimeStart; }
+    const char* GetMessageLabel() const override { return "Player Connection Check Response"; }
+    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
+
+protected:
+    uint32_t PayloadSize() const override { return 4; }
+    void ExportPayload(NEWireWriter& out) const override { out.U32(mPingTimeStart); }
+    bool ImportPayload(NEWireReader& in) override { return in.U32(mPingTimeStart); }
+
+private:
+    uint32_t mPingTimeStart = 0;
+};
+
+// 43: u8 player index; u8 player is out of synch; u8 game is exiting;
+// u8 was booted. (The constructor takes them in another order.)
+class NEMRemovePlayer : public NEEngineMessage {
+public:
+    NEMRemovePlayer() : NEEngineMessage(knemtRemovePlayer) {}
+    NEMRemovePlayer(uint8_t playerIndex, bool wasBooted, bool playerIsOOS, bool gameIsExiting);
+    uint8_t GetPlayerIndex() const { return mPlayerIndex; }
+    bool GetPlayerIsOOS() const { return mPlayerIsOOS; }
+    bool GetGameIsExiting() const { return mGameIsExiting; }
+    bool GetWasBooted() const { return mWasBooted; }
+    const char* GetMessageLabel() const override { return "Remove Player"; }
+    bool GetCanSendWhilePaused() const override { return true; }
+    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
+
+protected:
+    uint32_t PayloadSize() const override { return 4; }
+    void ExportPayload(NEWireWriter& out) const override;
+    bool ImportPayload(NEWireReader& in) override;
+
+private:
+    uint8_t mPlayerIndex = 0;
+    bool mPlayerIsOOS = false;
+    bool mGameIsExiting = false;
+    bool mWasBooted = false;
+};
+
+// 45: u32 offset start time.
+class NEMStartGame : public NEEngineMessage {
+public:
+    NEMStartGame() : NEEngineMessage(knemtStartGame) {}
+    explicit NEMStartGame(uint32_t offsetStartTime);
+    uint32_t GetOffsetStartTime() const { return mOffsetStartTime; }
+    const char* GetMessageLabel() const override { return "Start Game"; }
+    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
+
+protected:
+    uint32_t PayloadSize() const override { return 4; }
+    void ExportPayload(NEWireWriter& out) const override { out.U32(mOffsetStartTime); }
+    bool ImportPayload(NEWireReader& in) override { return in.U32(mOffsetStartTime); }
+
+private:
+    uint32_t mOffsetStartTime = 0;
+};
+
+// 46: u32 application time at start.
+class NEMStartGameResponse : public NEEngineMessage {
+public:
+    NEMStartGameResponse() : NEEngineMessage(knemtStartGameResponse) {}
+    explicit NEMStartGameResponse(uint32_t applicationTimeAtStart);
+    uint32_t GetApplicationTimeAtStart() const { return mApplicationTimeAtStart; }
+    const char* GetMessageLabel() const override { return "Start Game Response"; }
+    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
+
+protected:
+    uint32_t PayloadSize() const override { return 4; }
+    void ExportPayload(NEWireWriter& out) const override { out.U32(mApplicationTimeAtStart); }
+    bool ImportPayload(NEWireReader& in) override { return in.U32(mApplicationTimeAtStart); }
+
+private:
+    uint32_t mApplicationTimeAtStart = 0;
+};
+
+// 47: no payload.
+class NEMStopGame : public NEEngineMessage {
+public:
+    NEMStopGame() : NEEngineMessage(knemtStopGame) {}
+    const char* GetMessageLabel() const override { return "Stop Game"; }
+
+protected:
+    uint32_t PayloadSize() const override { return 0; }
+    void ExportPayload(NEWireWriter&) const override {}
+    bool ImportPayload(NEWireReader&) override { return true; }
+};
+
+// 48: no payload.
+class NEMStopGameResponse : public NEEngineMessage {
+public:
+    NEMStopGameResponse() : NEEngineMessage(knemtStopGameResponse) {}
+    const char* GetMessageLabel() const override { return "Stop Game Response"; }
+    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
+
+protected:
+    uint32_t PayloadSize() const override { return 0; }
+    void ExportPayload(NEWireWriter&) const override {}
+    bool ImportPayload(NEWireReader&) override { return true; }
+};
+
+// 49: u32 physics tick trigger; u8 dump world.
+class NEMWorldDatabaseChecksum : public NEEngineMessage {
+public:
+    NEMWorldDatabaseChecksum() : NEEngineMessage(knemtWorldDatabaseChecksum) {}
+    NEMWorldDatabaseChecksum(uint32_t physicsTickTrigger, bool dumpWorld);
+    uint32_t GetPhysicsTickTrigger() const { return mPhysicsTickTrigger; }
+    bool GetDumpWorld() const { return mDumpWorld; }
+    const char* GetMessageLabel() const override { return "World Database Checksum"; }
+    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
+
+protected:
+    uint32_t PayloadSize() const override { return 5; }
+    void ExportPayload(NEWireWriter& out) const override;
+    bool ImportPayload(NEWireReader& in) override;
+
+private:
+    uint32_t mPhysicsTickTrigger = 0;
+    bool mDumpWorld = false;
+};
+
+// 50: u32 communications tick; u32 world database checksum.
+class NEMWorldDatabaseChecksumResponse : public NEEngineMessage {
+public:
+    NEMWorldDatabaseChecksumResponse() : NEEngineMessage(knemtWorldDatabaseChecksumResponse) {}
+    NEMWorldDatabaseChecksumResponse(uint32_t communicationsTick, uint32_t worldDatabaseChecksum);
+    uint32_t GetCommunicationsTick() const { return mCommunicationsTick; }
+    uint32_t GetWorldDatabaseChecksum() const { return mWorldDatabaseChecksum; }
+    const char* GetMessageLabel() const override { return "World Database Checksum Response"; }
+
+protected:
+    uint32_t PayloadSize() const override { return 8; }
+    void ExportPayload(NEWireWriter& out) const override;
+    bool ImportPayload(NEWireReader& in) override;
+
+private:
+    uint32_t mCommunicationsTick = 0;
+    uint32_t mWorldDatabaseChecksum = 0;
+};
+
+// 51: u32 unique id; u32 send-to-all-and-wait message id; u8 requesting
+// send-to slot.
+class NEMPauseGame : public NEEngineMessage {
+public:
+    NEMPauseGame() : NEEngineMessage(knemtPauseGame) {}
+    NEMPauseGame(uint32_t uniqueID, uint8_t requestingSendToSlot);
+    uint32_t GetUniqueID() const { return mUniqueID; }
+    uint8_t GetRequestingSendToSlot() const { return mRequestingSendToSlot; }
+    bool GetSendToAllAndWaitMessageID(uint32_t& outID) const override;
+    void SetSendToAllAndWaitMessageID(uint32_t id) override { mSendToAllAndWaitMessageID = id; }
+    // A 52 with the same unique id.
+    bool IsResponse(const NEMessage& other) const override;
+    const char* GetMessageLabel() const override { return "Pause Game"; }
+
+protected:
+    uint32_t PayloadSize() const override { return 9; }
+    void ExportPayload(NEWireWriter& out) const override;
+    bool ImportPayload(NEWireReader& in) override;
+
+private:
+    uint32_t mUniqueID = 0;
+    uint32_t mSendToAllAndWaitMessageID = 0;
+    uint8_t mRequestingSendToSlot = 0;
+};
+
+// 52: u32 unique id.
+class NEMPauseGameResponse : public NEEngineMessage {
+public:
+    NEMPauseGameResponse() : NEEngineMessage(knemtPauseGameResponse) {}
+    explicit NEMPauseGameResponse(uint32_t uniqueID);
+    uint32_t GetUniqueID() const { return mUniqueID; }
+    const char* GetMessageLabel() const override { return "Pause Game Response"; }
+    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
+
+protected:
+    uint32_t PayloadSize() const override { return 4; }
+    void ExportPayload(NEWireWriter& out) const override { out.U32(mUniqueID); }
+    bool ImportPayload(NEWireReader& in) override { return in.U32(mUniqueID); }
+
+private:
+    uint32_t mUniqueID = 0;
+};
+
+// 53: u32 unique id; u32 send-to-all-and-wait message id; u8 requesting
+// send-to slot; u8 should notify players.
+class NEMUnPauseGame : public NEEngineMessage {
+public:
+    NEMUnPauseGame() : NEEngineMessage(knemtUnPauseGame) {}
+    NEMUnPauseGame(uint32_t uniqueID, uint8_t requestingSendToSlot, bool shouldNotifyPlayers);
+    uint32_t GetUniqueID() const { return mUniqueID; }
+    uint8_t GetRequestingSendToSlot() const { return mRequestingSendToSlot; }
+    bool GetShouldNotifyPlayers() const { return mShouldNotifyPlayers; }
+    bool GetSendToAllAndWaitMessageID(uint32_t& outID) const override;
+    void SetSendToAllAndWaitMessageID(uint32_t id) override { mSendToAllAndWaitMessageID = id; }
+    // A 54 with the same unique id.
+    bool IsResponse(const NEMessage& other) const override;
+    const char* GetMessageLabel() const override { return "Un-Pause Game"; }
+
+protected:
+    uint32_t PayloadSize() const override { return 10; }
+    void ExportPayload(NEWireWriter& out) const override;
+    bool ImportPayload(NEWireReader& in) override;
+
+private:
+    uint32_t mUniqueID = 0;
+    uint32_t mSendToAllAndWaitMessageID = 0;
+    uint8_t mRequestingSendToSlot = 0;
+    bool mShouldNotifyPlayers = false;
+};
+
+// 54: u32 unique id.
+class NEMUnPauseGameResponse : public NEEngineMessage {
+public:
+    NEMUnPauseGameResponse() : NEEngineMessage(knemtUnPauseGameResponse) {}
+    explicit NEMUnPauseGameResponse(uint32_t uniqueID);
+    uint32_t GetUniqueID() const { return mUniqueID; }
+    const char* GetMessageLabel() const override { return "Un-Pause Game Response"; }
+    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
+
+protected:
+    uint32_t PayloadSize() const override { return 4; }
+    void ExportPayload(NEWireWriter& out) const override { out.U32(mUniqueID); }
+    bool ImportPayload(NEWireReader& in) override { return in.U32(mUniqueID); }
+
+private:
+    uint32_t mUniqueID = 0;
+};
+
+// 55: u32 current communications tick; u32 player number.
+class NEMClientReconnectionRequest : public NEEngineMessage {
+public:
+    NEMClientReconnectionRequest() : NEEngineMessage(knemtClientReconnectionRequest) {}
+    NEMClientReconnectionRequest(uint32_t currentCT, uint32_t playerNumber);
+    uint32_t GetCurrentCT() const { return mCurrentCT; }
+    uint32_t GetPlayerNumber() const { return mPlayerNumber; }
+    const char* GetMessageLabel() const override { return "Client Reconnection Request"; }
+    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
+
+protected:
+    uint32_t PayloadSize() const override { return 8; }
+    void ExportPayload(NEWireWriter& out) const override;
+    bool ImportPayload(NEWireReader& in) override;
+
+private:
+    uint32_t mCurrentCT = 0;
+    uint32_t mPlayerNumber = 0;
+};
+
+// 56: i32 error; u8 new send-to slot; u32 current communications tick.
+class NEMClientReconnectionRequestResponse : public NEEngineMessage {
+public:
+    NEMClientReconnectionRequestResponse() : NEEngineMessage(knemtClientReconnectionRequestResponse) {}
+    NEMClientReconnectionRequestResponse(long error, uint8_t newSendToSlot, uint32_t currentCT);
+    long GetError() const { return mError; }
+    uint8_t GetNewSendToSlot() const { return mNewSendToSlot; }
+    uint32_t GetCurrentCT() const { return mCurrentCT; }
+    const char* GetMessageLabel() const override { return "Client Reconnection Request Response"; }
+    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
+
+protected:
+    uint32_t PayloadSize() const override { return 9; }
+    void ExportPayload(NEWireWriter& out) const override;
+    bool ImportPayload(NEWireReader& in) override;
+
+private:
+    int32_t mError = 0;
+    uint8_t mNewSendToSlot = 0;
+    uint32_t mCurrentCT = 0;
+};
+
+// 57: no payload.
+class NEMClientRequestPause : public NEEngineMessage {
+public:
+    NEMClientRequestPause() : NEEngineMessage(knemtClientRequestPause) {}
+    const char* GetMessageLabel() const override { return "Client Request Pause"; }
+
+protected:
+    uint32_t PayloadSize() const override { return 0; }
+    void ExportPayload(NEWireWriter&) const override {}
+    bool ImportPayload(NEWireReader&) override { return true; }
+};
+
+// 58: no payload.
+class NEMServerIsAlive : public NEEngineMessage {
+public:
+    NEMServerIsAlive() : NEEngineMessage(knemtServerIsAlive) {}
+    const char* GetMessageLabel() const override { return "Server Is Alive"; }
+    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
+
+protected:
+    uint32_t PayloadSize() const override { return 0; }
+    void ExportPayload(NEWireWriter&) const override {}
+    bool ImportPayload(NEWireReader&) override { return true; }
+};
+
+// 59: u32 time stamp; u8 id; u32 data size; 525 bytes of data (the unused
+// rest zero). A received data size above 525 is malformed.
+class NEMXferMessage : public NEEngineMessage {
+public:
+    NEMXferMessage() : NEEngineMessage(knemtXferMessage) {}
+    // Copies dataSize bytes (at most 525) into the cleared data area and
+    // takes the next stamp of the process-wide counter, which starts at 1.
+    NEMXferMessage(uint8_t id, const void* data, uint32_t dataSize);
+    uint8_t GetID() const { return mID; }
+    const unsigned char* GetData() const { return mData; }
+    uint32_t GetDataSize() const { return mDataSize; }
+    uint32_t GetTimeStamp() const { return mTimeStamp; }
+    // A 61 with the same time stamp.
+    bool IsResponse(const NEMessage& other) const override;
+    const char* GetMessageLabel() const override { return "Xfer Message"; }
+    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
+    static uint32_t StaticExportSize() { return kneHeaderSize + 9 + kneXferDataSize; }
+
+protected:
+    uint32_t PayloadSize() const override { return 9 + kneXferDataSize; }
+    void ExportPayload(NEWireWriter& out) const override;
+    bool ImportPayload(NEWireReader& in) override;
+
+private:
+    uint32_t mTimeStamp = 0;
+    uint8_t mID = 0;
+    uint32_t mDataSize = 0;
+    unsigned char mData[kneXferDataSize] = {};
+};
+
+// 60: u8 client slot; u8 percent done; u32 transfer id; u8 status id.
+class NEMXferStatus : public NEEngineMessage {
+public:
+    NEMXferStatus() : NEEngineMessage(knemtXferStatus) {}
+    NEMXferStatus(uint8_t clientSlot, uint8_t percentDone, uint32_t xferID, uint8_t statusID);
+    uint8_t GetClientSlot() const { return mClientSlot; }
+    uint8_t GetPercentDone() const { return mPercentDone; }
+    uint32_t GetXferID() const { return mXferID; }
+    uint8_t GetStatusID() const { return mStatusID; }
+    const char* GetMessageLabel() const override { return "Xfer Status"; }
+    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
+
+protected:
+    uint32_t PayloadSize() const override { return 7; }
+    void ExportPayload(NEWireWriter& out) const override;
+    bool ImportPayload(NEWireReader& in) override;
+
+private:
+    uint8_t mClientSlot = 0;
+    uint8_t mPercentDone = 0;
+    uint32_t mXferID = 0;
+    uint8_t mStatusID = 0;
+};
+
+// 61: u32 time stamp.
+class NEMXferMessageResponse : public NEEngineMessage {
+public:
+    NEMXferMessageResponse() : NEEngineMessage(knemtXferMessageResponse) {}
+    explicit NEMXferMessageResponse(uint32_t timeStamp);
+    uint32_t GetTimeStamp() const { return mTimeStamp; }
+    const char* GetMessageLabel() const override { return "Xfer Message Response"; }
+    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
+
+protected:
+    uint32_t PayloadSize() const override { return 4; }
+    void ExportPayload(NEWireWriter& out) const override { out.U32(mTimeStamp); }
+    bool ImportPayload(NEWireReader& in) override { return in.U32(mTimeStamp); }
+
+private:
+    uint32_t mTimeStamp = 0;
+};

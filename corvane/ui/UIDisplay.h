@@ -1,0 +1,60 @@
+#pragma once
+// What the toolkit needs of the screen it draws on: the window's size and a
+// handful of drawing calls. The program gives the UI manager an object of a
+// class derived from it that forwards to its rasterizer; tests record the
+// calls instead.
+#include <cstdint>
+
+#include "corvane/graphics/GEColor.h"
+#include "corvane/graphics/GERectangle.h"
+
+class UIStyledText;
+
+// A textured rectangle to draw: the texture by name, the texels to show and
+// where on the screen they go (inclusive edges).
+struct UIDisplayQuad {
+    const char* mTexture = nullptr;
+    GERectangle mSource;      // texture pixels, right and bottom exclusive
+    GERectangle mDestination; // screen pixels, inclusive
+    float mOpacity = 1.0f;
+};
+
+class UIDisplay {
+public:
+    virtual ~UIDisplay() = default;
+    virtual unsigned long GetWindowWidth() const = 0;
+    virtual unsigned long GetWindowHeight() const = 0;
+    // The texture's size in pixels; false when it cannot be loaded.
+    virtual bool GetTextureSize(const char* name, unsigned long& width, unsigned long& height)
+    {
+        (void)name;
+        width = height = 0;
+        return false;
+    }
+    virtual long DrawQuad(const UIDisplayQuad& quad) { (void)quad; return 0; }
+    virtual long DrawFilledRectangle(const GERectangle& rectangle, const GEColor& color, float opacity)
+    {
+        (void)rectangle;
+        (void)color;
+        (void)opacity;
+        return 0;
+    }
+    virtual long DrawLine(float x0, float y0, float x1, float y1, const GEColor& color, float opacity)
+    {
+        (void)x0;
+        (void)y0;
+        (void)x1;
+        (void)y1;
+        (void)color;
+        (void)opacity;
+        return 0;
+    }
+    // Text at its location, clipped to the rectangle.
+    virtual long DrawText(const UIStyledText& text, const GERectangle& clip, float opacity)
+    {
+        (void)text;
+        (void)clip;
+        (void)opacity;
+        return 0;
+    }
+};

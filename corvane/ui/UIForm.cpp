@@ -1,0 +1,528 @@
+#include "corvane/ui/UIForm.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "corvane/error/ESError.h"
+#include "corvane/thread/TMPoll.h"
+#include "corvane/thread/TSCriticalSection.h"
+#include "corvane/thread/TSScheduler.h"
+#include "corvane/ui/UIBackground.h"
+#include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIEntityGroup.h"
+#include "corvane/ui/UIHotKey.h"
+#include "corvane/ui/UIManager.h"
+
+UIForm::ControlFactory UIForm::sControlFactory = nullptr;
+
+UIForm::UIForm(unsigned long controlCount, unsigned long controlGroupCount, UIManager* manager, unsigned long formId,
+               bool useGDIForText)
+    : mManager(manager), mControlCount(static_cast<uint32_t>(controlCount)),
+      mControlGroupCount(static_cast<uint32_t>(controlGroupCount)), mFormId(static_cast<uint32_t>(formId)),
+      mUseGDIForText(useGDIForText)
+{
+    Init();
+}
+
+UIForm::UIForm(UIForm* templateForm)
+    : mToolTipShadowEnable(templateForm->mToolTipShadowEnable), mMusicFileName(templateForm->mMusicFileName),
+      mManager(templateForm->mManager), mControlCount(templateForm->mControlCount),
+      mControlGroupCount(templateForm->mControlGroupCount), mFormId(templateForm->mFormId),
+      mHelpTextDelay(templateForm->mHelpTextDelay), mUseToolTips(templateForm->mUseToolTips)
+{
+    Init();
+    mLayout = templateForm->mLayout;
+    mDesignedWidth = templateForm->mDesignedWidth;
+    mDesignedHeight = templateForm->mDesignedHeight;
+    mUseExclusiveCoords = templateForm->mUseExclusiveCoords;
+    mDefaultControlId = templateForm->mDefaultControlId;
+    SetTabbing(templateForm->mTabbingOn);
+    mTransitionDuration = templateForm->mTransitionDuration;
+    mOpenSound = templateForm->mOpenSound;
+    mCloseSound = templateForm->mCloseSound;
+    mTabStartIndex = templateForm->mTabStartIndex;
+    mCreateNewFormOnOpen = templateForm->mCreateNewFormOnOpen;
+    mDeleteOnPop = true;
+    mUseGDIForText = false;
+    mEventList = templateForm->mEventList;
+    for (const DatabaseControl& control : templateForm->mDatabaseControls) mDatabaseControls.push_back({control.mTableId, nullptr, 0});
+    if (!mGroups.empty()) mGroups[0]->Enable();
+}
+
+void UIForm::Init()
+{
+    mOwnWheelScrollEvent = new UIEMouseWheelScroll();
+    SetMouseWheelMoveEvent(mOwnWheelScrollEvent);
+    if (mHelpTextDelay == 0) mHelpTextDelay = 1;
+    mHelpTextTimer = std::make_unique<TMPoll>(mHelpTextDelay, 0, false);
+    mControls.assign(mControlCount, nullptr);
+    mDrawList.assign(mControlCount, nullptr);
+    for (uint32_t i = 0; i < mControlGroupCount; ++i) mGroups.push_back(std::make_unique<UIEntityGroup>());
+    if (TSScheduler::CreateCriticalSection(mDrawBackgroundLock) != keseOK)
+        ESVerify("Corvane/User Interface/UIForm", 0,
+                 "TSScheduler::CreateCriticalSection(this->mDrawBackgroundLock) == keseOK");
+}
+
+UIForm::~UIForm()
+{
+    for (UIEvent** place : {&mCloseEvent, &mOpenEvent, &mLeftPressedEvent, &mLeftUnpressedEvent,
+                            &mLeftDoublePressedEvent, &mMiddlePressedEvent, &mMiddleUnpressedEvent,
+                            &mMiddleDoublePressedEvent, &mMouseMoveEvent, &mRightPressedEvent, &mRightUnpressedEvent,
+                            &mRightDoublePressedEvent, &mMouseWheelMoveEvent, &mUpdateEvent, &mActivateEvent,
+                            &mDeactivateEvent, &mKeyboardCapturedEvent})
+        UISetHeldEvent(*place, nullptr);
+    if (mOwnWheelScrollEvent != nullptr) mOwnWheelScrollEvent->Dereference();
+    RemoveAllHotKeys();
+    mGroups.clear();
+    for (UIBackground* background : mBackgrounds) delete background;
+    mBackgrounds.clear();
+    // The controls this form built: each is deleted once, by the pointer the
+    // form holds, and a slot is cleared only while it holds that control.
+    for (auto it = mDatabaseControls.rbegin(); it != mDatabaseControls.rend(); ++it) {
+        UIControl* control = it->mControl;
+        if (control == nullptr) continue;
+        it->mControl = nullptr;
+        const unsigned long index = control->GetIndex();
+        if (index < mControlCount && mControls[index] == control) mControls[index] = nullptr;
+        delete control;
+    }
+    mHelpTextTimer.reset();
+    mControls.clear();
+    mDrawList.clear();
+    mFormManager.reset();
+    mOpenTransition.reset();
+    mCloseTransition.reset();
+    TSScheduler::DestroyCriticalSection(mDrawBackgroundLock);
+}
+
+void UIForm::FireEvent(UIEvent* event)
+{
+    if (event != nullptr) event->ProcessEvent(this, nullptr);
+}
+
+void UIForm::Activate()
+{
+    if (mManager != nullptr && mMusicFileName.GetLength() > 0) {
+        if (!(mMusicFileName == "none"))
+            mManager->StartMusic(mMusicFileName);
+        else
+            mManager->StopMusic();
+    }
+    SetTabStop(mTabStop);
+    FireEvent(mActivateEvent);
+    for (UIForm* child : mChildForms) child->Activate();
+}
+
+void UIForm::Deactivate()
+{
+    for (UIForm* child : mChildForms) child->Deactivate();
+    FireEvent(mDeactivateEvent);
+    if (mHelpTextLabel != nullptr && mUseToolTips) mHelpTextLabel->SetDisplayMode(0);
+    mHelpTextTimer->Stop();
+    if (mMouseCaptured != nullptr) {
+        mMouseCaptured->ReleaseCapturedMouse();
+        mMouseCaptured = nullptr;
+    }
+    if (mKeyboardCaptured != nullptr) {
+        mKeyboardCaptured->ReleaseCapturedKeyboard();
+        mKeyboardCaptured = nullptr;
+    }
+    SetPopup(nullptr);
+    mMouseOverControl = nullptr;
+}
+
+void UIForm::AddIMEResultString(const UWideString& text)
+{
+    if (mKeyboardCaptured != nullptr) {
+        mKeyboardCaptured->AddIMEResultString(text);
+        return;
+    }
+    for (UIForm* child : mChildForms) child->AddIMEResultString(text);
+}
+
+long UIForm::ChangeIMECompositionString(const UWideString& a, const UWideString& b, unsigned long n)
+{
+    if (mKeyboardCaptured != nullptr) return mKeyboardCaptured->ChangeIMECompositionString(a, b, n);
+    long result = 0;
+    for (UIForm* child : mChildForms) result = child->ChangeIMECompositionString(a, b, n);
+    return result;
+}
+
+long UIForm::CloseIMECompositionString()
+{
+    if (mKeyboardCaptured != nullptr) return mKeyboardCaptured->CloseIMECompositionString();
+    long result = 0;
+    for (UIForm* child : mChildForms) result = child->CloseIMECompositionString();
+    return result;
+}
+
+long UIForm::OpenIMECompositionString()
+{
+    if (mKeyboardCaptured != nullptr) return mKeyboardCaptured->OpenIMECompositionString();
+    for (UIForm* child : mChildForms) child->OpenIMECompositionString();
+    return 9;
+}
+
+void UIForm::PreOpenForm()
+{
+    OpenAfterTransition();
+    mFormWasPreOpened = true;
+}
+
+void UIForm::Open()
+{
+    OpenAfterTransition();
+    if (mOpenTransition && !mSkipTransition && mManager != nullptr && mManager->GetAllowTransition())
+        mTransitionState = 1;
+}
+
+void UIForm::OpenAfterTransition()
+{
+    if (mFormWasPreOpened) {
+        mFormWasPreOpened = false;
+    } else {
+        CalculateRectangle(mRectangle);
+        for (UIBackground* background : mBackgrounds) background->Open();
+        LoadBackgrounds();
+        for (DatabaseControl& entry : mDatabaseControls) {
+            if (entry.mControl != nullptr || sControlFactory == nullptr) continue;
+            uint32_t group = 0;
+            entry.mControl = sControlFactory(this, entry.mTableId, group);
+            entry.mGroup = group;
+            if (entry.mControl != nullptr) AddControl(entry.mControl, group);
+        }
+        SetTabbing(mTabbingOn);
+        if (mTabStartIndex >= 0) SetTabStop(static_cast<unsigned long>(mTabStartIndex));
+        for (const UIEventData& data : mEventList) {
+            if (mManager == nullptr) break;
+            UIEvent* event = mManager->CreateFormEvent(data.mEventID);
+            if (event != nullptr) {
+                SetFormEvent(data.mEventKind, event);
+                event->Dereference();
+            }
+        }
+        FireEvent(mOpenEvent);
+        if (mDefaultControlId > 0) {
+            UIControl* control = GetControlById(static_cast<unsigned long>(mDefaultControlId));
+            UIEvent* event = control != nullptr ? control->GetTriggerEvent(1008) : nullptr;
+            if (event != nullptr) {
+                event->Reference();
+                AddHotKey(28, 32767, 32767, 32767, event, nullptr, nullptr, nullptr, 0, true);
+            }
+        }
+        PreloadMedia();
+        SetAllControlsDirty(true);
+        for (UIForm* child : mChildForms) child->Open();
+    }
+    if (UIKeyboardDevice* keyboard = UIGetKeyboard()) {
+        keyboard->Suspend();
+        keyboard->Resume();
+        keyboard->SetRecomputeCurrentKeyState();
+    }
+}
+
+void UIForm::Close()
+{
+    for (UIForm* child : mChildForms) child->Close();
+    UnloadPreloadedMedia();
+    SetAllControlsDirty(true);
+    std::fill(mDrawList.begin(), mDrawList.end(), nullptr);
+    mDrawnPopup = nullptr;
+    for (UIBackground* background : mBackgrounds) background->Close();
+    UnloadBackgrounds();
+    if (mManager != nullptr) {
+        mManager->ProcessAllEventsForForm(this);
+        mManager->RemoveAllEffectsForForm(this);
+    }
+    if (mMouseCaptured != nullptr) mMouseCaptured->ReleaseCapturedMouse();
+    mMouseCaptured = nullptr;
+    if (mKeyboardCaptured != nullptr) mKeyboardCaptured->ReleaseCapturedKeyboard();
+    mKeyboardCaptured = nullptr;
+    for (DatabaseControl& entry : mDatabaseControls) {
+        UIControl* control = entry.mControl;
+        if (control == nullptr) continue;
+        entry.mControl = nullptr;
+        if (mMouseOverControl == control) mMouseOverControl = nullptr;
+        if (mPopup == control) mPopup = nullptr;
+        if (mHelpTextLabel == control) mHelpTextLabel = nullptr;
+        RemoveControl(control, entry.mGroup);
+        delete control;
+    }
+    mShouldSkipBackgrounds = false;
+    mSkipTransition = mSkipTransitionAfterOnce;
+}
+
+void UIForm::UpdateTransition()
+{
+    if (mTransitionState == 0) return;
+    if (mCurrentTransition == nullptr) {
+        mCurrentTransition = mTransitionState == 1 ? mOpenTransition.get() : mCloseTransition.get();
+        if (mCurrentTransition == nullptr) {
+            // A state with no transition of this form's own (a child's close
+            // transition asked for it): it ends at once.
+            mTransitionState = 0;
+            if (mManager != nullptr) mManager->FinishedCloseTransition();
+            return;
+        }
+        mCurrentTransition->StartTransition(0);
+        mCurrentTransition->CopyData();
+        return;
+    }
+    if (mCurrentTransition->GetIsFinished()) {
+        mCurrentTransition->FinishTransition();
+        mCurrentTransition = nullptr;
+        mTransitionState = 0;
+        if (mManager != nullptr) mManager->FinishedCloseTransition();
+    } else {
+        mCurrentTransition->CopyData();
+    }
+}
+
+UIFTransition* UIForm::CreateTransition(unsigned long)
+{
+    // The fading and sliding kinds are made by the program's forms; the
+    // base form makes none but still asks for the sound.
+    if (mManager != nullptr) mManager->PlayOneShotSoundFromDatabaseIndex(mTransitionState == 1 ? mOpenSound : mCloseSound);
+    return nullptr;
+}
+
+void UIForm::CalculateRectangle(GERectangle& out) const
+{
+    const float width = mManager != nullptr ? static_cast<float>(mManager->GetWindowWidth()) : 0.0f;
+    const float height = mManager != nullptr ? static_cast<float>(mManager->GetWindowHeight()) : 0.0f;
+    mLayout.CalculateRectangle(GERectangle(0.0f, 0.0f, width - 1.0f, height - 1.0f), out, false);
+}
+
+void UIForm::RelayoutForm(const GERectangle& screen, bool transitionOnly)
+{
+    GERectangle r = screen;
+    if (!mUseExclusiveCoords) {
+        r.SetRight(r.GetRight() - 1.0f);
+        r.SetBottom(r.GetBottom() - 1.0f);
+    }
+    if (!transitionOnly) mLayout.CalculateRectangle(r, mRectangle, mUseExclusiveCoords);
+    for (UIBackground* background : mBackgrounds)
+        if (!transitionOnly || !background->GetIsNotAffectedByTransition()) background->RelayoutBackground(r);
+    for (UIForm* child : mChildForms) child->RelayoutForm(screen, transitionOnly);
+}
+
+void UIForm::PreloadMedia()
+{
+    if (mManager != nullptr) {
+        if (mOpenTransition) mManager->LoadSound(static_cast<unsigned long>(mOpenSound));
+        if (mCloseTransition) mManager->LoadSound(static_cast<unsigned long>(mCloseSound));
+    }
+    LoadBackgrounds();
+    for (UIControl* control : mControls)
+        if (control != nullptr) control->LoadMedia();
+}
+
+void UIForm::UnloadPreloadedMedia()
+{
+    if (mManager != nullptr) {
+        if (mOpenTransition) mManager->UnloadSound(static_cast<unsigned long>(mOpenSound));
+        if (mCloseTransition) mManager->UnloadSound(static_cast<unsigned long>(mCloseSound));
+    }
+    UnloadBackgrounds();
+    for (UIControl* control : mControls)
+        if (control != nullptr) control->UnloadMedia();
+}
+
+void UIForm::AddControl(UIControl* control, unsigned long group)
+{
+    if (control == nullptr) return;
+    const unsigned long index = control->GetIndex();
+    if (index < mControlCount && mControls[index] == nullptr) mControls[index] = control;
+    if (group < mControlGroupCount) mGroups[group]->AddEntity(control);
+}
+
+void UIForm::RemoveControl(UIControl* control, unsigned long group)
+{
+    if (control == nullptr) return;
+    const unsigned long index = control->GetIndex();
+    if (index < mControlCount && mControls[index] == control) mControls[index] = nullptr;
+    if (index < mControlCount && mDrawList[index] == control) mDrawList[index] = nullptr;
+    if (group < mControlGroupCount) mGroups[group]->RemoveEntity(control);
+}
+
+void UIForm::AddDrawControl(unsigned long index)
+{
+    if (index < mControlCount) mDrawList[index] = mControls[index];
+}
+
+UIControl* UIForm::GetControlById(unsigned long id) const
+{
+    for (size_t i = mControls.size(); i-- > 0;)
+        if (mControls[i] != nullptr && mControls[i]->GetId() == id) return mControls[i];
+    for (size_t i = mChildForms.size(); i-- > 0;)
+        if (UIControl* found = mChildForms[i]->GetControlById(id)) return found;
+    return nullptr;
+}
+
+UIEntityGroup* UIForm::GetEntityGroupById(unsigned long id) const
+{
+    for (size_t g = mGroups.size(); g-- > 0;) {
+        const UIEntityGroup& group = *mGroups[g];
+        for (size_t e = group.mEntities.size(); e-- > 0;) {
+            UIEntity* entity = group.mEntities[e];
+            if (entity != nullptr && entity->GetEntityType() == 1 && static_cast<UIControl*>(entity)->GetId() == id)
+                return mGroups[g].get();
+        }
+    }
+    return mGroups.empty() ? nullptr : mGroups[0].get();
+}
+
+void UIForm::SetAllControlsEnabled()
+{
+    for (size_t i = mControls.size(); i-- > 0;)
+        if (mControls[i] != nullptr) mControls[i]->SetEnabled(true);
+}
+
+void UIForm::SetAllControlsDisabled()
+{
+    for (size_t i = mControls.size(); i-- > 0;)
+        if (mControls[i] != nullptr) mControls[i]->SetEnabled(false);
+}
+
+bool UIForm::GetAvailableIndex(unsigned long& index) const
+{
+    for (size_t i = 0; i < mControls.size(); ++i) {
+        if (mControls[i] == nullptr) {
+            index = static_cast<unsigned long>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void UIForm::AddDatabaseControl(uint32_t tableId) { mDatabaseControls.push_back({tableId, nullptr, 0}); }
+
+void UIForm::AddBackground(UIBackground* background)
+{
+    if (background == nullptr) return;
+    auto at = std::find_if(mBackgrounds.begin(), mBackgrounds.end(), [&](const UIBackground* b) {
+        return b->GetDrawPriority() >= background->GetDrawPriority();
+    });
+    mBackgrounds.insert(at, background);
+}
+
+void UIForm::RemoveBackground(UIBackground* background)
+{
+    // By the pointer: another background of the same id stays.
+    auto at = std::find(mBackgrounds.begin(), mBackgrounds.end(), background);
+    if (at == mBackgrounds.end()) return;
+    mBackgrounds.erase(at);
+    delete background;
+}
+
+UIBackground* UIForm::GetBackgroundByID(unsigned long id) const
+{
+    for (UIBackground* background : mBackgrounds)
+        if (background->GetBackgroundID() == id) return background;
+    for (UIForm* child : mChildForms)
+        if (UIBackground* found = child->GetBackgroundByID(id)) return found;
+    return nullptr;
+}
+
+void UIForm::LoadBackgrounds()
+{
+    for (UIBackground* background : mBackgrounds) {
+        if (background->GetShouldSkipBackground() || background->GetIsLoaded()) continue;
+        background->LoadBackground();
+        background->SetIsLoaded(true);
+    }
+    for (UIForm* child : mChildForms) child->LoadBackgrounds();
+}
+
+void UIForm::UnloadBackgrounds()
+{
+    for (UIBackground* background : mBackgrounds) {
+        if (!background->GetIsLoaded()) continue;
+        background->UnloadBackground();
+        background->SetIsLoaded(false);
+    }
+    for (UIForm* child : mChildForms) child->UnloadBackgrounds();
+}
+
+void UIForm::SetFormEvent(unsigned long code, UIEvent* event)
+{
+    switch (code) {
+    case 0: SetFormOpenEvent(event); break;
+    case 1: SetFormCloseEvent(event); break;
+    case 2: SetMouseLeftButtonPressedEvent(event); break;
+    case 3: SetMouseLeftButtonUnpressedEvent(event); break;
+    case 4: SetMouseLeftButtonDoublePressedEvent(event); break;
+    case 5: SetMouseMiddleButtonPressedEvent(event); break;
+    case 6: SetMouseMiddleButtonUnpressedEvent(event); break;
+    case 7: SetMouseMiddleButtonDoublePressedEvent(event); break;
+    case 8: SetMouseRightButtonPressedEvent(event); break;
+    case 9: SetMouseRightButtonUnpressedEvent(event); break;
+    case 10: SetMouseRightButtonDoublePressedEvent(event); break;
+    case 11: SetMouseMoveEvent(event); break;
+    case 12: SetMouseWheelMoveEvent(event); break;
+    default: break;
+    }
+}
+
+void UIForm::FireCloseEvent()
+{
+    for (UIForm* child : mChildForms) child->FireCloseEvent();
+    FireEvent(mCloseEvent);
+}
+
+void UIForm::AddChildForm(UIForm* child)
+{
+    if (child == nullptr) return;
+    mChildForms.push_back(child);
+    if (mManager != nullptr && mManager->IsFormVisible(this)) {
+        child->Open();
+        child->Activate();
+    }
+    child->mParentForm = this;
+}
+
+void UIForm::RemoveChildForm(UIForm* child)
+{
+    auto at = std::find(mChildForms.begin(), mChildForms.end(), child);
+    if (at == mChildForms.end()) return;
+    const GERectangle rectangle = child->GetRectangle();
+    child->Deactivate();
+    child->Close();
+    child->mParentForm = nullptr;
+    mChildForms.erase(at);
+    AddDirtyRectangle(rectangle, nullptr);
+}
+
+void UIForm::RemoveChildForm(unsigned long index)
+{
+    if (index < mChildForms.size()) RemoveChildForm(mChildForms[index]);
+}
+
+void UIForm::SetOpenTransition(UIFTransition* transition) { mOpenTransition.reset(transition); }
+void UIForm::SetClosedTransition(UIFTransition* transition) { mCloseTransition.reset(transition); }
+
+bool UIForm::GetHasCloseTransition() const
+{
+    if (mCloseTransition) return true;
+    for (UIForm* child : mChildForms)
+        if (child->GetHasCloseTransition()) return true;
+    return false;
+}
+
+void UIForm::SetPopup(UIControl* popup) { mPopup = popup; }
+
+void UIForm::SetHelpTextTimeDelay(unsigned long delay)
+{
+    mHelpTextDelay = delay == 0 ? 1 : static_cast<uint32_t>(delay);
+    mHelpTextTimer->SetTimeDelay(mHelpTextDelay);
+}
+
+void UIForm::LockDrawBackground() { mDrawBackgroundLock->Enter(); }
+void UIForm::UnlockDrawBackground() { mDrawBackgroundLock->Leave(); }
+
+UIForm* UIForm::GetOutermostForm()
+{
+    UIForm* form = this;
+    while (form->mParentForm != nullptr) form = form->mParentForm;
+    return form;
+}

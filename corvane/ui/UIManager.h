@@ -1,0 +1,231 @@
+#pragma once
+// The root of the user-interface toolkit: the forms, the stack of open
+// forms and the visible ones, the fonts by index, the queue of events to
+// trigger and the form operations deferred behind a closing transition.
+// The main thread feeds it input and changes screens; the drawing thread
+// copies what to draw under the UI lock and draws from the copies.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "corvane/graphics/GE2DPoint.h"
+#include "corvane/graphics/GERectangle.h"
+#include "corvane/util/UWideString.h"
+
+class FSFileSpec;
+class TSCriticalSection;
+class UIControl;
+class UIDisplay;
+class UIEntity;
+class UIEvent;
+class UIFont;
+class UIForm;
+class UIInputEntity;
+class UResourceFile;
+
+// The sound services the toolkit uses for menu music.
+class UISoundService {
+public:
+    virtual ~UISoundService() = default;
+    // A handle, or 0xFFFFFFFF when the sound cannot be loaded.
+    virtual uint32_t Load(const UWideString& name) = 0;
+    virtual void Unload(uint32_t handle) = 0;
+    // An instance id (non-zero) of the sound playing in a loop.
+    virtual uint32_t PlayLooping(uint32_t handle, float volume) = 0;
+    virtual void Stop(uint32_t instance) = 0;
+    virtual void SetVolume(uint32_t instance, float volume) = 0;
+};
+
+class UIManager {
+public:
+    struct UIMEventToTrigger {
+        UIEvent* mEvent = nullptr;
+        UIForm* mForm = nullptr;
+        UIEntity* mEntity = nullptr;
+    };
+    struct UIMFormToOpen {
+        uint32_t mKind = 0; // 1 push, 2 pop, 4 swap
+        UIForm* mForm = nullptr;
+        bool mAnimate = false;
+    };
+    using FormEventFactory = UIEvent* (*)(UIManager*, unsigned long);
+    using ControlEventFactory = UIEvent* (*)(UIForm*, unsigned long);
+
+    UIManager(UIDisplay* display, UISoundService* sound, unsigned long numberOfSurfaces,
+              unsigned long uiTextureBitDepth, UResourceFile* stringTable, unsigned long screen);
+    UIManager(const UIManager&) = delete;
+    UIManager& operator=(const UIManager&) = delete;
+    virtual ~UIManager();
+
+    // Overridable slots.
+    virtual long CreateEffect(UIControl*, unsigned long, unsigned long) { return -1; }
+    virtual long CopyData();
+    virtual long DrawEffects() { return 0; }
+    virtual long DrawPolygons();
+    virtual long DrawTextA();
+    virtual void GetHotKeyString(unsigned long, const UWideString&, UWideString&) {}
+    virtual void LoadEffect(unsigned long) {}
+    virtual void LoadSound(unsigned long) {}
+    virtual void RemoveEffect(UIControl*, unsigned long) {}
+    virtual void RemoveAllEffectsForControl(UIControl*) {}
+    virtual void RemoveAllEffectsForForm(UIForm*) {}
+    virtual void StopSpawningEffect(UIControl*, unsigned long) {}
+    virtual void PlayOneShotSoundFromDatabaseIndex(long) {}
+    virtual void UnloadEffect(unsigned long) {}
+    virtual void UnloadSound(unsigned long) {}
+    virtual long UpdateUI(const GE2DPoint& mouseLocation);
+    virtual long UpdateKeyboard();
+    virtual long UpdateMouse(const GE2DPoint& mouseLocation);
+
+    // Media and accessors.
+    void ChangeDisplay(UIDisplay* display, unsigned long screen);
+    UIDisplay* GetDisplay() const { return mDisplay; }
+    UISoundService* GetSoundManager() const { return mSound; }
+    UResourceFile* GetStringTable() const { return mStringTable; }
+    unsigned long GetScreen() const { return mScreen; }
+    unsigned long GetNumberOfSurfaces() const { return mNumberOfSurfaces; }
+    unsigned long GetUITextureBitDepth() const { return mUITextureBitDepth; }
+    bool GetAllowTransition() const { return mAllowTransition; }
+    bool GetRedrawAll() const { return mRedrawAll; }
+    bool GetForceUIUpdate() const { return mForceUpdate; }
+    unsigned long GetWindowWidth() const;
+    unsigned long GetWindowHeight() const;
+    // Loads the font, background and event tables from the folder; the
+    // first table that fails ends the load with its result.
+    long LoadDatabase(const FSFileSpec& folder, const UWideString& prefix);
+    static void RemoveDatabase();
+
+    void SetNumberOfFonts(unsigned long count);
+    void SetFont(unsigned long index, UIFont* font);
+    UIFont* GetFont(unsigned long index) const { return index < mFonts.size() ? mFonts[index] : nullptr; }
+
+    // Forms.
+    void AddForm(UIForm* form);
+    UIForm* GetFormByID(unsigned long id) const;
+    UIForm* GetFormObject(unsigned long index) const { return index < mForms.size() ? mForms[index] : nullptr; }
+    unsigned long GetFormArraySize() const { return static_cast<unsigned long>(mForms.size()); }
+    UIForm* CreateNewFormFromID(unsigned long id) const;
+    long Push(UIForm* form, bool animate);
+    long Pop(bool animate);
+    long PopTo(UIForm* form, bool animate);
+    long PopAll();
+    long SwapForm(UIForm* form, bool animate);
+    void FinishedCloseTransition();
+    UIForm* GetCurrentForm() const { return mFormStack.empty() ? nullptr : mFormStack.back(); }
+    unsigned long GetFormCount() const { return static_cast<unsigned long>(mFormStack.size()); }
+    unsigned long GetVisibleFormCount() const { return static_cast<unsigned long>(mVisibleForms.size()); }
+    bool IsFormOnStack(const UIForm* form) const;
+    bool IsFormVisible(const UIForm* form) const;
+    const std::vector<UIForm*>& GetFormStack() const { return mFormStack; }
+    const std::vector<UIForm*>& GetVisibleForms() const { return mVisibleForms; }
+    const std::vector<UIMFormToOpen>& GetPendingFormOperations() const { return mPending; }
+    void RelayoutAllForms();
+    void ResetClippedForms();
+    void AddDirtyRectangle(const GERectangle& rectangle, UIForm* form);
+    void RedrawAll();
+    void ForceUIUpdate() { mForceUpdate = true; }
+
+    // Events.
+    void RegisterFormEventCallback(FormEventFactory factory) { mFormEventFactories.push_back(factory); }
+    void RegisterControlEventCallback(ControlEventFactory factory) { mControlEventFactories.push_back(factory); }
+    UIEvent* CreateFormEvent(unsigned long eventId);
+    UIEvent* CreateControlEvent(UIForm* form, unsigned long eventId);
+    void AddEventToTrigger(UIEvent* event, UIForm* form, UIEntity* entity);
+    void ProcessAllEventsForForm(UIForm* form);
+    void RemoveAllEventsForForm(UIForm* form);
+    size_t GetEventsToTriggerCount() const { return mEventsToTrigger.size(); }
+
+    // Input.
+    long UpdateTranslatedKey(const char* text, short value);
+    static long GetMouseWheelScrollAmount();
+    static UIInputEntity* GetLMouseButton();
+    static UIInputEntity* GetRMouseButton();
+    static UIInputEntity* GetMouseWheel();
+    static bool GetMouseLeftHanded() { return sMouseLeftHanded; }
+    static void SetMouseLeftHanded(bool leftHanded) { sMouseLeftHanded = leftHanded; }
+
+    // Locks.
+    void LockUIForCopyData();
+    void UnlockUIForCopyData();
+    bool GetDoesMyThreadHaveThisLocked() const;
+
+    // IME: forwarded to the current form. The candidate window is optional.
+    void AddIMEResultString(const UWideString& text);
+    long ChangeIMECompositionString(const UWideString& a, const UWideString& b, unsigned long n);
+    long CloseIMECompositionString();
+    long OpenIMECompositionString();
+    // A candidate window is a drawing of the program's; without one the
+    // candidate operations only keep the open flag.
+    class CandidateWindow {
+    public:
+        virtual ~CandidateWindow() = default;
+        virtual void OpenCandidateWindow(const GERectangle& window, const GERectangle& control) = 0;
+        virtual void SetCandidateList(const void* list, float left) = 0;
+        virtual void CloseCandidateWindow() = 0;
+        virtual long CopyData() { return 0; }
+        virtual long DrawPolygons() { return 0; }
+        virtual long DrawTextA() { return 0; }
+    };
+    void SetCandidateWindow(CandidateWindow* window);
+    CandidateWindow* GetCandidateWindow() const { return mCandidateWindow; }
+    bool GetDrawCandidateWindow() const { return mDrawCandidateWindow; }
+    bool GetCandidateWindowOpen() const { return mCandidateWindowOpen; }
+    long OpenIMECandidateWindow();
+    // style bit 1 with at most one candidate hides the window.
+    long ChangeIMECandidateWindow(uint32_t style, uint32_t count, const void* list);
+    long CloseIMECandidateWindow();
+
+    // Music.
+    void StartMusic(const UWideString& name);
+    void StopMusic();
+    void SetMusicVolume(float volume);
+    const UWideString& GetMusicName() const { return mMusicName; }
+    bool GetMusicPlaying() const { return mMusicInstance != 0; }
+
+    const std::vector<UIForm*>& GetDrawList() const { return mDrawList; }
+
+private:
+    void PushAfterTransition(UIForm* form);
+    void PopAfterTransition();
+    long SwapFormAfterTransition(UIForm* form);
+    bool WillRunCloseTransition(UIForm* form, bool animate) const;
+    void RemoveClippedForms(size_t index);
+    void AddClippedForms(size_t index);
+    size_t AddToVisibleForms(UIForm* form);
+    void EnterBoth();
+    void LeaveBoth();
+    void ReleaseMusicInstance();
+
+    TSCriticalSection* mCriticalSection = nullptr;
+    TSCriticalSection* mDrawCriticalSection = nullptr;
+    std::vector<FormEventFactory> mFormEventFactories;
+    std::vector<ControlEventFactory> mControlEventFactories;
+    std::vector<UIForm*> mFormStack;
+    std::vector<UIForm*> mForms;
+    std::vector<UIForm*> mVisibleForms;
+    std::deque<UIMEventToTrigger> mEventsToTrigger;
+    std::vector<UIForm*> mDrawList;
+    std::vector<UIFont*> mFonts;
+    std::vector<UIMFormToOpen> mPending;
+    UWideString mMusicName;
+    UIDisplay* mDisplay = nullptr;
+    UISoundService* mSound = nullptr;
+    UResourceFile* mStringTable = nullptr;
+    CandidateWindow* mCandidateWindow = nullptr;
+    uint32_t mMusicHandle = 0xFFFFFFFFu;
+    uint32_t mMusicInstance = 0;
+    float mMusicVolume = 1.0f;
+    uint32_t mNumberOfSurfaces = 0;
+    uint32_t mScreen = 0;
+    uint32_t mUITextureBitDepth = 0;
+    bool mCandidateWindowOpen = false;
+    bool mDrawCandidateWindow = false;
+    bool mStopMusicRequest = false;
+    bool mStartMusicRequest = false;
+    bool mForceUpdate = false;
+    bool mRedrawAll = false;
+    bool mAllowTransition = true;
+
+    static bool sMouseLeftHanded;
+};

@@ -1,0 +1,22 @@
+#pragma once
+// Where the checker's messages go (standard output unless a test redirects
+// it) and the location every line message carries: the full path of the
+// file being read and the number of its current line.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern FILE* gRMUOutput;
+
+extern std::vector<std::string> gFileNameStack;
+extern std::vector<int32_t> gLineNumberStack;
+
+// "<file> (<line>) : " followed by the formatted text.
+void RMULineMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The formatted text alone.
+void RMUPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The current file's full path ("" when none is open) and line number.
+const char* RMUCurrentFile();
+int32_t RMUCurrentLine();
