@@ -420,6 +420,14 @@ bool IsDDS(unsigned char format) { return format >= kgeImageDDSFirst && format <
 
 const std::string& GEImageFile::GetLastErrorText() { return tLastError; }
 
+long GEImageFile::RefuseDamaged(const std::string& text) { return Damaged(text); }
+
+long GEImageFile::WriteFileWhole(FSFileSpec& file, const std::vector<uint8_t>& bytes)
+{
+    if (!file.GetIsOpen()) return WriteWhole(file, bytes);
+    return WriteOpen(file, bytes, false);
+}
+
 void GEImageFile::CopyToSurface(const GEImage& image, void* bits, long pitch, uint32_t depth, PackFunction pack,
                                 void* context)
 {

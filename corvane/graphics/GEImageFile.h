@@ -93,8 +93,14 @@ public:
     static void CopyFromSurface(const void* bits, long pitch, uint32_t depth, UnpackFunction unpack, void* context,
                                 GEImage& image);
 
+    // Writes bytes as a file's whole content: a closed file through a
+    // temporary file that replaces it, an open one (write access) at its position.
+    static long WriteFileWhole(FSFileSpec& file, const std::vector<uint8_t>& bytes);
+
     // The text of the last failure of this thread ("" after a success).
     static const std::string& GetLastErrorText();
+    // Records a failure of a reader built on these ones: kgeImageDamaged.
+    static long RefuseDamaged(const std::string& text);
 
     // The encoders and decoders on bytes in memory. Decoders report in
     // `consumed` how many bytes the image took.
