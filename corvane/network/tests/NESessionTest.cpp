@@ -5,6 +5,7 @@
 #include <fstream>
 #include <numeric>
 
+#include "corvane/network/NERecordPlayback.h"
 #include "corvane/network/tests/NESessionFixture.h"
 
 namespace netgame {
@@ -316,6 +317,47 @@ TEST_F(TransferTest, AClientThatStopsAnsweringIsResentToAndThenAbandoned)
     EXPECT_LE(starts.load(), 20);
     // The client was told to abort and threw the partial file away.
     EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(mFolder / "in" / "unanswered.sav"); }));
+}
+
+TEST_F(TransferTest, ARecordedSessionPlaysBackToTheSameStream)
+{
+    const std::string record = (mFolder / "out" / "session.rec").string();
+    HostSettings settings;
+    mHosts.push_back(std::make_unique<TestHost>(settings));
+    TestHost& recorder = *mHosts.back();
+    ASSERT_EQ(recorder.GetRecordPlayback()->RecordMode(new FSFileSpec(UWideString(record.c_str())), false), 0);
+    recorder.StartThreads();
+    TestClient& original = AddClient();
+    ASSERT_TRUE(Join(original));
+    recorder.StartGame();
+    std::vector<uint32_t> values;
+    for (uint32_t value = 1; value <= 12; ++value) {
+        SendInput(value % 3 == 0 ? nullptr : &original, value, value % 2 == 0);
+        values.push_back(value);
+    }
+    ASSERT_TRUE(WaitForValues(values, {&recorder.mSimulation, &original.mSimulation}));
+    recorder.StopThreads();
+    recorder.GetRecordPlayback()->PassMode();
+
+    // A host that plays the record back to a client of its own.
+    settings.mGameName = "Replay";
+    mHosts.push_back(std::make_unique<TestHost>(settings));
+    TestHost& player = *mHosts.back();
+    FSFileSpec playback(UWideString(record.c_str()));
+    player.GetRecordPlayback()->SetIsPaused(true);
+    ASSERT_EQ(player.GetRecordPlayback()->PlaybackMode(&playback, 0), 0);
+    player.GetRecordPlayback()->SetFastPlayback();
+    player.StartThreads();
+    TestClient& viewer = AddClient();
+    ASSERT_TRUE(Join(viewer, "Replay"));
+    player.GetRecordPlayback()->SetIsPaused(false);
+    ASSERT_TRUE(WaitFor([&] { return player.GetRecordPlayback()->PlaybackComplete(); }));
+    EXPECT_EQ(player.GetRecordPlayback()->GetPlaybackResult(), 0);
+    ASSERT_TRUE(WaitForValues(values, {&viewer.mSimulation}));
+    EXPECT_EQ(viewer.mSimulation.Log(), original.mSimulation.Log());
+    EXPECT_EQ(player.mSimulation.Log(), recorder.mSimulation.Log());
+    player.StopThreads();
+    player.GetRecordPlayback()->PassMode();
 }
 
 } // namespace
