@@ -215,6 +215,21 @@ TEST_F(HostUnitTest, WhilePausedAClientSendsOnlyWhatMayBeSentThen)
     EXPECT_EQ(client.mPrepared.load(), before + 1);
 }
 
+TEST_F(HostUnitTest, JoiningARunningGameTakesTheNextTickAsNew)
+{
+    TestClient client;
+    client.ProcessMessage(new NEMClientConnectionRequestResponse(1, "1.0", 3, 120, 0));
+    EXPECT_EQ(client.GetLastTickReceived(), 119u);
+    EXPECT_EQ(client.GetMySendToSlot(), 3);
+    EXPECT_TRUE(client.GetConnectionEnded());
+    // A late repeat of the answer is not taken again.
+    client.ProcessMessage(new NEMClientConnectionRequestResponse(1, "1.0", 9, 500, 0));
+    EXPECT_EQ(client.GetLastTickReceived(), 119u);
+    EXPECT_EQ(client.GetMySendToSlot(), 3);
+    client.ProcessMessage(new NEMCommunicationsTick(120, 60, 120, false, false));
+    EXPECT_EQ(client.mSimulation.Ticks(), std::vector<uint32_t>{120});
+}
+
 TEST_F(HostUnitTest, AClientSendsNothingThatWouldNotFitOneDatagram)
 {
     TestClient client;
