@@ -122,7 +122,7 @@ long ZVReadWholeFile(FSFile& file, std::vector<uint8_t>& bytes, std::string& err
         file.Close();
         return result;
     }
-    constexpr unsigned long kPiece = 1ul << 16;
+    unsigned long piece = 1ul << 16;
     for (;;) {
         const size_t done = bytes.size();
         if (done > maxBytes) {
@@ -131,10 +131,16 @@ long ZVReadWholeFile(FSFile& file, std::vector<uint8_t>& bytes, std::string& err
             error = name + ": larger than " + std::to_string(maxBytes) + " bytes";
             return kzvTableTooLarge;
         }
-        bytes.resize(done + kPiece);
+        bytes.resize(done + piece);
         unsigned long got = 0;
-        result = file.Read(bytes.data() + done, kPiece, got);
-        bytes.resize(done + std::min(got, kPiece));
+        result = file.Read(bytes.data() + done, piece, got);
+        bytes.resize(done + std::min(got, piece));
+        // A memory file (an archive member) refuses a read that runs past
+        // its end instead of giving what is left: ask for less.
+        if (result == 18 && got == 0 && piece > 1) {
+            piece /= 2;
+            continue;
+        }
         if (result == 18 || (result == 0 && got == 0)) break;
         if (result != 0) {
             bytes.clear();
@@ -142,7 +148,7 @@ long ZVReadWholeFile(FSFile& file, std::vector<uint8_t>& bytes, std::string& err
             error = name + ": read failed (result " + std::to_string(result) + ")";
             return result;
         }
-        if (got < kPiece) {
+        if (got < piece) {
             // A short read may still be followed by more data on some
             // streams; the next read tells.
             continue;

@@ -1,32 +1,140 @@
 #include "tools/brindle/RMULoad.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "corvane/error/ESError.h"
+#include "corvane/file/FSArchive.h"
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
+#include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/randommap/ZVRMAttributes.h"
 #include "tools/brindle/RMUOutput.h"
 #include "tools/brindle/RMUScript.h"
 
 namespace {
+
+// Record layouts of the three tables, as the game reads them.
+constexpr int32_t kObjectTable = 2;
+constexpr int32_t kTerrainTable = 12;
+constexpr int32_t kCliffTerrainTable = 33;
+constexpr uint32_t kObjectNameWidth = 104;
+constexpr uint32_t kObjectUnitClass = 116;
+constexpr uint32_t kObjectFlag = 232;
+constexpr uint32_t kTerrainNameWidth = 100;
+constexpr uint32_t kTerrainId = 204;
+constexpr uint32_t kCliffNameWidth = 100;
+
 uint32_t gTerrainCount = 0;
 uint32_t gCliffTerrainCount = 0;
+
+// The name with every blank taken out; empty when it held nothing else.
+UWideString RemoveBlanks(const std::string& name)
+{
+    std::vector<UWideString> pieces;
+    UWideString(name.c_str()).Tokenize(UWideString(" "), pieces);
+    UWideString joined;
+    for (const UWideString& piece : pieces) joined += piece;
+    return joined;
+}
+
+// Mounts "data\data.vkd" and "data\" of the start-up folder, finds the
+// table and reads it into table. A table that cannot be found or read ends
+// the program.
+void LoadTable(const char* fileName, ZVDatabaseTable& table)
+{
+    FSPath* path = new FSPath;
+    FSArchive* archive = new FSArchive;
+    FSFileSpec archiveSpec;
+    archiveSpec.SetVolume(gStartupVolume);
+    archiveSpec.SetDirectory(gStartupDirectory + "data\\");
+    archiveSpec.SetFile(UWideString("data.vkd"));
+    archive->SetArchive(archiveSpec);
+    path->AddArchive(archive, true);
+    archive->Dereference();
+
+    FSFileSpec folder;
+    folder.SetVolume(gStartupVolume);
+    folder.SetDirectory(gStartupDirectory + "data\\");
+    folder.SetFile(UWideString(""));
+    path->AddDirectory(folder, true);
+
+    FSFileSpec* theDbFile = nullptr;
+    long theResult = path->FindFile(UWideString(fileName), theDbFile);
+    if (theResult != keseOK) ESVerify(__FILE__, __LINE__, "theResult == keseOK");
+    if (theDbFile == nullptr) ESVerify(__FILE__, __LINE__, "theDbFile != NULL");
+    theResult = table.Load(*theDbFile);
+    if (theResult != keseOK) {
+        std::fprintf(stderr, "%s\n", table.GetLastError().c_str());
+        ESVerify(__FILE__, __LINE__, "theResult == keseOK");
+    }
+    delete theDbFile;
+    path->Dereference();
+}
+
 } // namespace
 
 void RMULoadUnitNames(ZVRMAttributes& record)
 {
     record.mUnitData.clear();
     record.mInitialUnits.clear();
+    ZVDatabaseTable objects(*ZVFindTableInfo(kObjectTable));
+    LoadTable("db\\dbobjects.dat", objects);
+
+    std::vector<std::string> names(kMaxUnits);
+    for (size_t i = 0; i < objects.GetCount(); ++i) {
+        const ZVTableEntry theRecord = objects.Get(i);
+        if (theRecord == nullptr || theRecord->GetByte(kObjectFlag) == 0) continue;
+        const uint32_t unitClass = theRecord->GetUInt(kObjectUnitClass);
+        if (unitClass == 0xFFFFFFFFu) continue;
+        if (!(unitClass < kMaxUnits)) ESVerify(__FILE__, __LINE__, "theRecord->mValue < kMaxUnits");
+        names[unitClass] = theRecord->GetText(0, kObjectNameWidth);
+    }
+    objects.Clear();
+
+    for (uint32_t n = 0; n < kMaxUnits; ++n) {
+        if (names[n].empty()) continue;
+        const UWideString joined = RemoveBlanks(names[n]);
+        if (joined.GetLength() == 0) continue;
+        record.mUnitData.push_back({joined, n, 1});
+    }
 }
 
 void RMULoadTerrainNames(ZVRMAttributes& record)
 {
     record.mTerrainInfos.clear();
+    ZVDatabaseTable terrains(*ZVFindTableInfo(kTerrainTable));
+    LoadTable("db\\dbterrain.dat", terrains);
+    gTerrainCount = static_cast<uint32_t>(terrains.GetCount());
+    for (uint32_t i = 0; i < RMUGetTerrainCount(); ++i) {
+        // A record whose terrain id is negative stands for no terrain.
+        const ZVTableEntry terrain = terrains.Get(i);
+        if (terrain == nullptr || terrain->GetInt(kTerrainId) < 0) continue;
+        const UWideString name = RemoveBlanks(terrain->GetText(0, kTerrainNameWidth));
+        if (name.GetLength() == 0) continue;
+        record.mTerrainInfos.push_back({name, i});
+    }
+    terrains.Clear();
+    gTerrainCount = 0;
 }
 
 void RMULoadCliffTerrainNames(ZVRMAttributes& record)
 {
     record.mCliffInfos.clear();
+    ZVDatabaseTable cliffs(*ZVFindTableInfo(kCliffTerrainTable));
+    LoadTable("db\\dbcliffterrain.dat", cliffs);
+    gCliffTerrainCount = static_cast<uint32_t>(cliffs.GetCount());
+    for (uint32_t i = 0; i < RMUGetCliffTerrainCount(); ++i) {
+        const ZVTableEntry cliff = cliffs.Get(i);
+        if (cliff == nullptr) continue;
+        const UWideString name = RemoveBlanks(cliff->GetText(0, kCliffNameWidth));
+        if (name.GetLength() == 0) continue;
+        record.mCliffInfos.push_back({name, i});
+    }
+    cliffs.Clear();
+    gCliffTerrainCount = 0;
 }
 
 uint32_t RMUGetTerrainCount() { return gTerrainCount; }
