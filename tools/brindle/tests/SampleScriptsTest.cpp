@@ -85,6 +85,25 @@ TEST(SampleScripts, EveryScriptChecksWithoutAnError)
     for (const char* expected : {"Continental.rmv", "Islands.rmv"})
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
 
+    // The game lists a script as a map type only when it names its
+    // generator; scripts that others include need not.
+    std::vector<std::string> included;
+    for (const std::string& name : names) {
+        std::istringstream lines(Slurp(scripts / name));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t open = line.find('"');
+            if (line.rfind("#include", 0) == 0 && open != std::string::npos)
+                included.push_back(line.substr(open + 1, line.find('"', open + 1) - open - 1) + ".rmv");
+        }
+    }
+    for (const std::string& name : names) {
+        if (std::find(included.begin(), included.end(), name) != included.end()) continue;
+        const std::string text = Slurp(scripts / name);
+        const size_t at = text.find("UseMapGenerator \"");
+        EXPECT_TRUE(at != std::string::npos && text.find('"', at + 17) != std::string::npos)
+            << name << " names no generator";
+    }
+
     std::string pattern = (fs::temp_directory_path() / "brindle-samples-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
