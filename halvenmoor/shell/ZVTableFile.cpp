@@ -122,7 +122,7 @@ long ZVReadWholeFile(FSFile& file, std::vector<uint8_t>& bytes, std::string& err
         file.Close();
         return result;
     }
-    unsigned long piece = 1ul << 16;
+    constexpr unsigned long kPiece = 1ul << 16;
     for (;;) {
         const size_t done = bytes.size();
         if (done > maxBytes) {
@@ -131,16 +131,10 @@ long ZVReadWholeFile(FSFile& file, std::vector<uint8_t>& bytes, std::string& err
             error = name + ": larger than " + std::to_string(maxBytes) + " bytes";
             return kzvTableTooLarge;
         }
-        bytes.resize(done + piece);
+        bytes.resize(done + kPiece);
         unsigned long got = 0;
-        result = file.Read(bytes.data() + done, piece, got);
-        bytes.resize(done + std::min(got, piece));
-        // A memory file (an archive member) refuses a read that runs past
-        // its end instead of giving what is left: ask for less.
-        if (result == 18 && got == 0 && piece > 1) {
-            piece /= 2;
-            continue;
-        }
+        result = file.Read(bytes.data() + done, kPiece, got);
+        bytes.resize(done + std::min(got, kPiece));
         if (result == 18 || (result == 0 && got == 0)) break;
         if (result != 0) {
             bytes.clear();
@@ -148,7 +142,7 @@ long ZVReadWholeFile(FSFile& file, std::vector<uint8_t>& bytes, std::string& err
             error = name + ": read failed (result " + std::to_string(result) + ")";
             return result;
         }
-        if (got < piece) {
+        if (got < kPiece) {
             // A short read may still be followed by more data on some
             // streams; the next read tells.
             continue;
