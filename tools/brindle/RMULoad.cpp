@@ -10,25 +10,23 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/shell/ZVUnitTables.h"
 #include "halvenmoor/randommap/ZVRMAttributes.h"
 #include "tools/brindle/RMUOutput.h"
 #include "tools/brindle/RMUScript.h"
 
 namespace {
 
-// Record layouts of the three tables, as the game reads them.
+// The tables, by their task ids, and the fields of an object record that
+// the checker reads.
 constexpr int32_t kObjectTable = 2;
 constexpr int32_t kTerrainTable = 12;
 constexpr int32_t kCliffTerrainTable = 33;
 constexpr uint32_t kObjectNameWidth = 104;
 constexpr uint32_t kObjectUnitClass = 116;
 constexpr uint32_t kObjectFlag = 232;
-constexpr uint32_t kTerrainNameWidth = 100;
-constexpr uint32_t kTerrainId = 204;
 constexpr uint32_t kCliffNameWidth = 100;
-
-uint32_t gTerrainCount = 0;
-uint32_t gCliffTerrainCount = 0;
 
 // The name with every blank taken out; empty when it held nothing else.
 UWideString RemoveBlanks(const std::string& name)
@@ -80,12 +78,12 @@ void RMULoadUnitNames(ZVRMAttributes& record)
 {
     record.mUnitData.clear();
     record.mInitialUnits.clear();
-    ZVDatabaseTable objects(*ZVFindTableInfo(kObjectTable));
+    ZVDatabaseTable& objects = *ZVGetTable(kObjectTable);
     LoadTable("db\\dbobjects.dat", objects);
 
     std::vector<std::string> names(kMaxUnits);
-    for (size_t i = 0; i < objects.GetCount(); ++i) {
-        const ZVTableEntry theRecord = objects.Get(i);
+    for (size_t i = 0; i < ZVUnitObjects::GetCount(); ++i) {
+        const ZVTableEntry theRecord = ZVUnitObjects::GetObject(i);
         if (theRecord == nullptr || theRecord->GetByte(kObjectFlag) == 0) continue;
         const uint32_t unitClass = theRecord->GetUInt(kObjectUnitClass);
         if (unitClass == 0xFFFFFFFFu) continue;
@@ -105,28 +103,25 @@ void RMULoadUnitNames(ZVRMAttributes& record)
 void RMULoadTerrainNames(ZVRMAttributes& record)
 {
     record.mTerrainInfos.clear();
-    ZVDatabaseTable terrains(*ZVFindTableInfo(kTerrainTable));
-    LoadTable("db\\dbterrain.dat", terrains);
-    gTerrainCount = static_cast<uint32_t>(terrains.GetCount());
+    LoadTable("db\\dbterrain.dat", *ZVGetTable(kTerrainTable));
     for (uint32_t i = 0; i < RMUGetTerrainCount(); ++i) {
-        // A record whose terrain id is negative stands for no terrain.
-        const ZVTableEntry terrain = terrains.Get(i);
-        if (terrain == nullptr || terrain->GetInt(kTerrainId) < 0) continue;
-        const UWideString name = RemoveBlanks(terrain->GetText(0, kTerrainNameWidth));
+        // No terrain at an index whose record has a negative terrain id.
+        ZVTerrainEntry terrain;
+        if (!ZVTerrainTable::GetTerrain(i, terrain)) continue;
+        const UWideString name = RemoveBlanks(terrain.mName);
         if (name.GetLength() == 0) continue;
         record.mTerrainInfos.push_back({name, i});
     }
-    terrains.Clear();
-    gTerrainCount = 0;
+    ZVGetTable(kTerrainTable)->Clear();
 }
 
 void RMULoadCliffTerrainNames(ZVRMAttributes& record)
 {
     record.mCliffInfos.clear();
-    ZVDatabaseTable cliffs(*ZVFindTableInfo(kCliffTerrainTable));
+    ZVDatabaseTable& cliffs = *ZVGetTable(kCliffTerrainTable);
     LoadTable("db\\dbcliffterrain.dat", cliffs);
-    gCliffTerrainCount = static_cast<uint32_t>(cliffs.GetCount());
     for (uint32_t i = 0; i < RMUGetCliffTerrainCount(); ++i) {
+        // Positions whose record has a negative id hold no entry.
         const ZVTableEntry cliff = cliffs.Get(i);
         if (cliff == nullptr) continue;
         const UWideString name = RemoveBlanks(cliff->GetText(0, kCliffNameWidth));
@@ -134,11 +129,10 @@ void RMULoadCliffTerrainNames(ZVRMAttributes& record)
         record.mCliffInfos.push_back({name, i});
     }
     cliffs.Clear();
-    gCliffTerrainCount = 0;
 }
 
-uint32_t RMUGetTerrainCount() { return gTerrainCount; }
-uint32_t RMUGetCliffTerrainCount() { return gCliffTerrainCount; }
+uint32_t RMUGetTerrainCount() { return static_cast<uint32_t>(ZVTerrainTable::GetCount()); }
+uint32_t RMUGetCliffTerrainCount() { return static_cast<uint32_t>(ZVGetTable(kCliffTerrainTable)->GetCount()); }
 
 int RMUMain(int argc, char** argv)
 {
