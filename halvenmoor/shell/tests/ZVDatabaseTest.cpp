@@ -76,6 +76,8 @@ protected:
             ASSERT_NE(node, nullptr) << info.mFile;
             EXPECT_TRUE(node->GetHasRun()) << info.mFile;
         }
+        ASSERT_NE(gStartupManager.GetNode(43), nullptr);
+        EXPECT_TRUE(gStartupManager.GetNode(43)->GetHasRun());
         // What the game's start-up relies on.
         EXPECT_EQ(gTechTables.GetEventCount(), 1500u);
         EXPECT_EQ(gTechTables.GetEffectCount(), 2000u);
