@@ -1,6 +1,9 @@
 #include "corvane/graphics/GETextureFile.h"
 
 #include <cmath>
+#include <memory>
+
+#include "corvane/file/FSMemoryFile.h"
 
 namespace {
 
@@ -158,4 +161,116 @@ void GEBoxFilter(const GEImage& source, GEImage& destination)
                 }
             destination.At(x, y) = out;
         }
+}
+
+namespace {
+
+long Refuse(const char* text) { return GEImageFile::RefuseDamaged(text); }
+
+bool IsDDSCode(unsigned char code) { return code >= kgeImageDDSFirst && code <= kgeImageDDSLast; }
+
+} // namespace
+
+long GEReadTextureFile(FSFileSpec& file, const std::function<bool(unsigned char code)>& keepBlocks,
+                       GETextureFileContent& content)
+{
+    // Decoders read from memory: take the rest of a disk file in one piece.
+    FSFileSpec* source = &file;
+    std::unique_ptr<FSMemoryFile> memory;
+    bool openedHere = false;
+    if (dynamic_cast<FSMemoryFile*>(&file) == nullptr) {
+        if (!file.GetIsOpen()) {
+            const long r = file.Open(1);
+            if (r != 0) return r;
+            openedHere = true;
+        }
+        uint32_t length = 0;
+        int32_t position = 0;
+        if (file.GetLength(length) == 0 && file.GetPosition(position) == 0 && position >= 0 &&
+            uint32_t(position) <= length) {
+            const unsigned long rest = length - uint32_t(position);
+            char* block = FSMemoryFile::AllocateBlock(rest > 0 ? rest : 1);
+            if (block == nullptr) {
+                if (openedHere) file.Close();
+                return kgeImageOutOfMemory;
+            }
+            unsigned long got = 0;
+            const long r = rest > 0 ? file.Read(block, rest, got) : 0;
+            if (r != 0 && r != 18) {
+                FSMemoryFile::FreeBlock(block);
+                if (openedHere) file.Close();
+                return r;
+            }
+            memory = std::make_unique<FSMemoryFile>(block, got, 1000, true);
+            source = memory.get();
+        }
+    }
+    auto finish = [&](long result) {
+        if (openedHere) file.Close();
+        return result;
+    };
+
+    uint8_t bytes[kgeTextureHeaderBytes];
+    unsigned long got = 0;
+    long r = source->Read(bytes, kgeTextureHeaderBytes, got);
+    if (r != 0 && r != 18) return finish(r);
+    if (got < kgeTextureHeaderBytes) return finish(Refuse("texture file shorter than its header"));
+    GETextureFileContent result;
+    result.mHeader = GETextureFileHeader::Decode(bytes);
+    const GETextureFileHeader& h = result.mHeader;
+    if (h.mWidth == 0 || h.mHeight == 0 || h.mWidth > kgeImageMaxDimension || h.mHeight > kgeImageMaxDimension)
+        return finish(Refuse("texture size out of range"));
+    const uint32_t levels = h.mLevels == 0 ? 1u : h.mLevels;
+    if (levels - 1 > GETextureChainBelowTop(std::max(h.mWidth, h.mHeight)))
+        return finish(Refuse("texture file stores more levels than its size has"));
+    for (uint32_t level = 0; level < levels; ++level) {
+        GETextureFileLevel stored;
+        r = source->Read(&stored.mCode, 1, got);
+        if (r != 0 || got != 1) return finish(r != 0 && r != 18 ? r : Refuse("texture file cut short"));
+        // Every stored level is read in the top level's format.
+        const unsigned char code = level == 0 ? stored.mCode : result.mLevels[0].mCode;
+        stored.mCode = code;
+        const uint32_t w = GELevelSize(h.mWidth, level), hh = GELevelSize(h.mHeight, level);
+        if (IsDDSCode(code) && keepBlocks && keepBlocks(code)) {
+            uint32_t bw = 0, bh = 0;
+            r = GEImageFile::LoadDDSBlocks(*source, stored.mBlockFormat, bw, bh, stored.mBlocks);
+            if (r != 0) return finish(r);
+            if (bw != w || bh != hh) return finish(Refuse("texture level size differs from the header"));
+            stored.mIsBlocks = true;
+        } else {
+            r = GEImageFile::Load(*source, code, stored.mImage);
+            if (r != 0) return finish(r);
+            if (stored.mImage.width != w || stored.mImage.height != hh)
+                return finish(Refuse("texture level size differs from the header"));
+        }
+        result.mLevels.push_back(std::move(stored));
+    }
+    content = std::move(result);
+    return finish(0);
+}
+
+long GEWriteTextureFile(FSFileSpec& file, uint8_t compressed, const std::vector<GEImage>& frames, unsigned char code)
+{
+    if (frames.empty()) return kgeImageNotPossible;
+    if (file.GetIsOpen() && dynamic_cast<FSMemoryFile*>(&file) == nullptr && file.GetFileAccess() != 2)
+        return kgeImageNotPossible;
+    GETextureFileHeader h;
+    h.mCompressed = code == kgeImageJPG2 ? 0 : compressed;
+    h.mLevels = 1;
+    h.mFrames = uint32_t(frames.size());
+    h.mWidth = frames[0].width;
+    h.mHeight = frames[0].height;
+    FSMemoryFile memory;
+    uint8_t bytes[kgeTextureHeaderBytes];
+    h.Encode(bytes);
+    long r = memory.Write(bytes, kgeTextureHeaderBytes);
+    for (size_t i = 0; r == 0 && i < frames.size(); ++i) {
+        r = memory.Write(&code, 1);
+        if (r == 0) r = GEImageFile::Save(memory, code, frames[i]);
+    }
+    if (r != 0) return r;
+    uint32_t length = 0;
+    memory.GetLength(length);
+    const auto* data = reinterpret_cast<const uint8_t*>(memory.GetData());
+    return GEImageFile::WriteFileWhole(file, std::vector<uint8_t>(data, data + length));
 }

@@ -21,6 +21,7 @@
 #include "corvane/graphics/GETextureDescription.h"
 
 class FSFile;
+class FSFileSpec;
 
 // Surface pixel formats.
 enum : uint32_t {
@@ -94,3 +95,33 @@ GETexturePlan GEPlanTexture(const GETextureFileHeader& header, unsigned char ima
 void GEBoxFilter(const GEImage& source, GEImage& destination);
 // Sizes of level `level` of a chain with the given top size (at least 1).
 constexpr uint32_t GELevelSize(uint32_t top, uint32_t level) { return (top >> level) > 0 ? (top >> level) : 1; }
+
+// One stored level of a texture file's first frame: decoded pixels, or for a
+// block-compressed DDS image kept as blocks, its stored bytes.
+struct GETextureFileLevel {
+    unsigned char mCode = 0;
+    bool mIsBlocks = false;
+    DXTFormat mBlockFormat = DXTFormat::DXT1;
+    GEImage mImage;
+    std::vector<uint8_t> mBlocks;
+};
+
+struct GETextureFileContent {
+    GETextureFileHeader mHeader;
+    // The first frame's stored levels, the top level first.
+    std::vector<GETextureFileLevel> mLevels;
+};
+
+// Reads a texture file's header and first frame from its position (the whole
+// rest of the file is read into memory first unless it is a memory file).
+// `keepBlocks(code)` says for each DDS image whether its blocks stay as they
+// are. Every image must have exactly its level's size (the header's size
+// halved per level, at least 1); anything else is refused with
+// kgeImageDamaged, as are short headers and damaged images.
+long GEReadTextureFile(FSFileSpec& file, const std::function<bool(unsigned char code)>& keepBlocks,
+                       GETextureFileContent& content);
+
+// Writes a texture file: one stored level, the frames' images in format
+// `code` (compressed flag as given, 0 for JPG2 files). A closed file is
+// replaced whole; an open one (write access) gets the file at its position.
+long GEWriteTextureFile(FSFileSpec& file, uint8_t compressed, const std::vector<GEImage>& frames, unsigned char code);

@@ -172,6 +172,22 @@ long NERecordPlayback::RecordMode(FSFile* recordFile, bool append)
     return recordFile->Write(start, 4);
 }
 
+long NERecordPlayback::RecordMode(const UWideString&, uint32_t& outSize)
+{
+    SwitchModes(knerpmRecord);
+    mRecordTarget = knerpTargetMemory;
+    outSize = 0;
+    return kNotPossible;
+}
+
+long NERecordPlayback::PlaybackMode(const UWideString&, uint32_t& outSize)
+{
+    SwitchModes(knerpmPass);
+    mPlaybackSource = knerpTargetMemory;
+    outSize = 0;
+    return kNotPossible;
+}
+
 long NERecordPlayback::PlaybackMode(FSFile* playbackFile, uint32_t startOffset)
 {
     if (mMode == knerpmPlaying) return 0;
@@ -245,7 +261,9 @@ void NERecordPlayback::Process(NEMessage* message, bool received)
     unsigned char* bytes = nullptr;
     uint32_t size = 0;
     stamped.ExportMessage(bytes, size);
-    if (bytes != nullptr && !mWritingSuspended && mRecordFile != nullptr) mRecordFile->Write(bytes, size);
+    // Only files can be written to; a memory target records nothing.
+    if (bytes != nullptr && !mWritingSuspended && mRecordTarget == knerpTargetFile && mRecordFile != nullptr)
+        mRecordFile->Write(bytes, size);
     delete[] bytes;
     if (received) mCallbackFunction(message, mArgument);
 }

@@ -27,6 +27,7 @@
 #include "corvane/network/NEMessage.h"
 
 class FSFile;
+class UWideString;
 class TSEvent;
 class TSThread;
 
@@ -80,6 +81,11 @@ public:
     // Takes the file over. Not appending: the file is made anew. Writes the
     // start time; the result of that write (or of opening the file).
     long RecordMode(FSFile* recordFile, bool append);
+    // Recording into and playing from memory are not available: both switch
+    // modes (target or source memory) and answer 9; nothing is recorded or
+    // played.
+    long RecordMode(const UWideString& name, uint32_t& outSize);
+    long PlaybackMode(const UWideString& name, uint32_t& outSize);
     // Plays the file (not taken over; it must outlive the playback) from
     // startOffset on a thread of its own; 0 at once when already playing.
     long PlaybackMode(FSFile* playbackFile, uint32_t startOffset);

@@ -9,6 +9,11 @@
 #include "corvane/network/NEProtocolConfiguration.h"
 #include "corvane/util/PIMModule.h"
 
+// A reference crosses the C-linkage boundary; both sides are C++ of one build.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 extern "C" {
 long NPIMAccept(NEServer* server, NEConnection* connection);
 long NPIMAcceptForXfer(NEServer* server, NEConnection* connection);
@@ -44,6 +49,9 @@ void NPIMSetEstablishedClientAddress(NEConnection* connection, const NEAddress& 
 long NPIMXferReceive(uint32_t bufferSize, unsigned char* buffer, uint32_t& size);
 long NPIMXferSendTo(NEServer* server, uint32_t client, unsigned char* bytes, uint32_t size);
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 static_assert(std::is_same_v<decltype(&NPIMAccept), NPIMAcceptEntry>);
 static_assert(std::is_same_v<decltype(&NPIMAcceptForXfer), NPIMAcceptForXferEntry>);

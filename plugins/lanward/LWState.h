@@ -7,6 +7,7 @@
 // (255.255.255.255).
 
 #include <netinet/in.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
@@ -138,6 +139,12 @@ bool SameEndpoint(const sockaddr_in& a, const sockaddr_in& b);
 // A copy of a fixed-size text field: the bytes up to the first zero or the
 // field's end, never beyond.
 std::string FieldText(const unsigned char* field, size_t width);
+
+// The status of a read that gave got bytes (-1 with errno on failure); sets
+// size. A read of 0 bytes is a closed stream or an empty datagram.
+long ReadStatus(ssize_t got, uint32_t& size);
+// One read from a stream; the socket's event association is armed again.
+long ReceiveStream(int fd, uint32_t bufferSize, unsigned char* buffer, uint32_t& size);
 
 // The datagram cipher (see LWCipher.cpp).
 void BuildKeyTable();

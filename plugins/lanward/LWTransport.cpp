@@ -47,6 +47,32 @@ ssize_t ReceiveDatagram(int fd, unsigned char* buffer, uint32_t bufferSize, sock
     }
 }
 
+} // namespace
+
+long ReadStatus(ssize_t got, uint32_t& size)
+{
+    if (got > 0) {
+        size = static_cast<uint32_t>(got);
+        return kOK;
+    }
+    if (got == 0) return kUnusable; // a closed stream, or an empty datagram
+    if (WouldBlock()) {
+        size = 0;
+        return kNothingNow;
+    }
+    RecordError();
+    return kSocketFailed;
+}
+
+long ReceiveStream(int fd, uint32_t bufferSize, unsigned char* buffer, uint32_t& size)
+{
+    const ssize_t got = recv(fd, buffer, bufferSize, MSG_DONTWAIT);
+    PSReenableSocket(fd);
+    return ReadStatus(got, size);
+}
+
+namespace {
+
 long SendDatagram(int fd, const sockaddr_in& to, unsigned char* bytes, uint32_t size)
 {
     if (size == 0) return kOK;
@@ -137,34 +163,12 @@ long NPIMReceive(NEConnection* handle, uint32_t bufferSize, unsigned char* buffe
     sender = NEAddress{};
     NPIMConnection* record = ConnectionOf(handle);
     if (record == nullptr) return kNothingNow;
-    if (record->mKind == 1) {
-        const ssize_t got = recv(record->mSocket, buffer, bufferSize, MSG_DONTWAIT);
-        PSReenableSocket(record->mSocket);
-        if (got > 0) {
-            size = static_cast<uint32_t>(got);
-            return kOK;
-        }
-        if (got == 0) return kUnusable;
-        if (WouldBlock()) {
-            size = 0;
-            return kNothingNow;
-        }
-        RecordError();
-        return kSocketFailed;
-    }
+    if (record->mKind == 1) return ReceiveStream(record->mSocket, bufferSize, buffer, size);
     for (;;) {
         sockaddr_in from{};
         const ssize_t got = ReceiveDatagram(record->mSocket, buffer, bufferSize, from);
         PSReenableSocket(record->mSocket);
-        if (got == 0) return kUnusable;
-        if (got < 0) {
-            if (WouldBlock()) {
-                size = 0;
-                return kNothingNow;
-            }
-            RecordError();
-            return kSocketFailed;
-        }
+        if (got <= 0) return ReadStatus(got, size);
         const uint32_t n = static_cast<uint32_t>(got);
         if (IsOnlineServiceDatagram(buffer, n)) {
             sender = from;
@@ -192,15 +196,7 @@ long NPIMReceiveFrom(NEServer* handle, uint32_t bufferSize, unsigned char* buffe
     // Armed again after every read: if more datagrams wait, the event is set
     // at once, so a reader taking one per event never stalls.
     PSReenableSocket(server->mDatagramSocket);
-    if (got == 0) return kUnusable;
-    if (got < 0) {
-        if (WouldBlock()) {
-            size = 0;
-            return kNothingNow;
-        }
-        RecordError();
-        return kSocketFailed;
-    }
+    if (got <= 0) return ReadStatus(got, size);
     const uint32_t n = static_cast<uint32_t>(got);
     if (IsOnlineServiceDatagram(buffer, n)) {
         sender = from;

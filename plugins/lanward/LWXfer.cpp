@@ -135,19 +135,7 @@ long NPIMXferReceive(uint32_t bufferSize, unsigned char* buffer, uint32_t& size)
         size = 0;
         return kUnusable;
     }
-    const ssize_t got = recv(gXferSocket, buffer, bufferSize, MSG_DONTWAIT);
-    PSReenableSocket(gXferSocket);
-    if (got > 0) {
-        size = static_cast<uint32_t>(got);
-        return kOK;
-    }
-    if (got == 0) return kUnusable;
-    if (WouldBlock()) {
-        size = 0;
-        return kNothingNow;
-    }
-    RecordError();
-    return kSocketFailed;
+    return ReceiveStream(gXferSocket, bufferSize, buffer, size);
 }
 
 void NPIMResetXfer(NEServer* serverHandle)

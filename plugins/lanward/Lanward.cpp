@@ -171,6 +171,10 @@ long Deactivate()
 
 using namespace lanward;
 
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
+
 extern "C" {
 
 const UWideString& PIMGetName() { return gName; }

@@ -145,3 +145,168 @@ TEST(GETextureFile, BoxFilterAveragesTheSamplesInsideTheSource)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Reading and writing whole files
+
+#include <filesystem>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSMemoryFile.h"
+#include "platform/dxt/tests/DDSTestFiles.h"
+#include "platform/dxt/tests/ImageOracle.h"
+
+namespace {
+
+GEImage Pattern(uint32_t w, uint32_t h, uint32_t seed)
+{
+    GEImage image(w, h, true);
+    for (uint32_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = GEImagePixel(i * 7 + seed, i * 3, seed, 200 + i % 50);
+    return image;
+}
+
+std::vector<uint8_t> Header(uint8_t compressed, uint8_t levels, uint32_t frames, uint32_t w, uint32_t h)
+{
+    GETextureFileHeader header;
+    header.mCompressed = compressed;
+    header.mLevels = levels;
+    header.mFrames = frames;
+    header.mWidth = w;
+    header.mHeight = h;
+    std::vector<uint8_t> bytes(kgeTextureHeaderBytes);
+    header.Encode(bytes.data());
+    return bytes;
+}
+
+void AppendTGA(std::vector<uint8_t>& file, const GEImage& image)
+{
+    std::vector<uint8_t> tga;
+    GEImageFile::EncodeTGA(image, tga);
+    file.push_back(kgeImageTGA);
+    file.insert(file.end(), tga.begin(), tga.end());
+}
+
+std::unique_ptr<FSMemoryFile> Memory(const std::vector<uint8_t>& bytes)
+{
+    char* block = FSMemoryFile::AllocateBlock(bytes.size());
+    std::memcpy(block, bytes.data(), bytes.size());
+    return std::make_unique<FSMemoryFile>(block, bytes.size(), 1000, true);
+}
+
+TEST(GETextureFileIO, WrittenFilesReadBackWithTheirFirstFrame)
+{
+    imagetest::ScratchFolder scratch;
+    FSFileSpec file((scratch / "two.vkx").string().c_str());
+    const std::vector<GEImage> frames = {Pattern(8, 4, 1), Pattern(8, 4, 2)};
+    ASSERT_EQ(0, GEWriteTextureFile(file, 1, frames, kgeImageTGA));
+    const std::vector<uint8_t> bytes = imagetest::ReadBytes(scratch / "two.vkx");
+    ASSERT_EQ(kgeTextureHeaderBytes + 2 * (1 + 18 + 8 * 4 * 4), bytes.size());
+    EXPECT_EQ(1, bytes[0]);
+    EXPECT_EQ(1, bytes[1]);
+    EXPECT_EQ(2, bytes[2]);
+    GETextureFileContent content;
+    ASSERT_EQ(0, GEReadTextureFile(file, {}, content)) << GEImageFile::GetLastErrorText();
+    EXPECT_FALSE(file.GetIsOpen());
+    EXPECT_EQ(2u, content.mHeader.mFrames);
+    ASSERT_EQ(1u, content.mLevels.size()) << "the first frame only";
+    EXPECT_EQ(frames[0].pixels, content.mLevels[0].mImage.pixels);
+
+    // A JPEG-with-alpha file always says it is not compressed.
+    ASSERT_EQ(0, GEWriteTextureFile(file, 1, frames, kgeImageJPG2));
+    EXPECT_EQ(0, imagetest::ReadBytes(scratch / "two.vkx")[0]);
+    ASSERT_EQ(0, GEReadTextureFile(file, {}, content));
+    EXPECT_EQ(kgeImageJPG2, content.mLevels[0].mCode);
+
+    ASSERT_EQ(0, file.Open(1));
+    EXPECT_EQ(kgeImageNotPossible, GEWriteTextureFile(file, 0, frames, kgeImageTGA));
+    file.Close();
+}
+
+TEST(GETextureFileIO, StoredLevelsAreReadInTheTopLevelsFormat)
+{
+    std::vector<uint8_t> file = Header(0, 3, 1, 8, 2);
+    AppendTGA(file, Pattern(8, 2, 1));
+    AppendTGA(file, Pattern(4, 1, 2));
+    AppendTGA(file, Pattern(2, 1, 3));
+    file[kgeTextureHeaderBytes + 1 + 18 + 64] = 0x7F;  // the second level's unused code byte
+    auto memory = Memory(file);
+    GETextureFileContent content;
+    ASSERT_EQ(0, GEReadTextureFile(*memory, {}, content)) << GEImageFile::GetLastErrorText();
+    ASSERT_EQ(3u, content.mLevels.size());
+    EXPECT_EQ(kgeImageTGA, content.mLevels[1].mCode);
+    EXPECT_EQ(Pattern(4, 1, 2).pixels, content.mLevels[1].mImage.pixels);
+    EXPECT_EQ(2u, content.mLevels[2].mImage.width);
+    EXPECT_EQ(1u, content.mLevels[2].mImage.height);
+}
+
+TEST(GETextureFileIO, DDSImagesStayBlocksWhenAsked)
+{
+    std::vector<uint8_t> file = Header(1, 1, 1, 4, 4);
+    file.push_back(9);
+    std::vector<uint8_t> dds = imagetest::MakeBlockDDSHeader("DXT5", 4, 4, 16);
+    dds.resize(dds.size() + 16, 0);
+    file.insert(file.end(), dds.begin(), dds.end());
+    GETextureFileContent content;
+    auto memory = Memory(file);
+    ASSERT_EQ(0, GEReadTextureFile(*memory, [](unsigned char code) { return code == 9; }, content));
+    ASSERT_TRUE(content.mLevels[0].mIsBlocks);
+    EXPECT_EQ(DXTFormat::DXT5, content.mLevels[0].mBlockFormat);
+    EXPECT_EQ(16u, content.mLevels[0].mBlocks.size());
+    memory = Memory(file);
+    ASSERT_EQ(0, GEReadTextureFile(*memory, {}, content));
+    EXPECT_FALSE(content.mLevels[0].mIsBlocks);
+    EXPECT_EQ(16u, content.mLevels[0].mImage.pixels.size());
+}
+
+TEST(GETextureFileIO, DamagedFilesAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"ShortHeader", std::vector<uint8_t>(10, 1)});
+    {
+        std::vector<uint8_t> f = Header(0, 1, 1, 0, 4);
+        AppendTGA(f, Pattern(1, 4, 1));
+        cases.push_back({"ZeroWidth", f});
+    }
+    {
+        // The image is larger than the header says: it would overrun the surface.
+        std::vector<uint8_t> f = Header(0, 1, 1, 4, 4);
+        AppendTGA(f, Pattern(64, 64, 1));
+        cases.push_back({"ImageLargerThanHeader", f});
+    }
+    {
+        std::vector<uint8_t> f = Header(0, 1, 1, 64, 64);
+        AppendTGA(f, Pattern(4, 4, 1));
+        cases.push_back({"ImageSmallerThanHeader", f});
+    }
+    {
+        std::vector<uint8_t> f = Header(0, 9, 1, 4, 4);
+        AppendTGA(f, Pattern(4, 4, 1));
+        cases.push_back({"MoreLevelsThanTheSizeHas", f});
+    }
+    {
+        std::vector<uint8_t> f = Header(0, 2, 1, 4, 4);
+        AppendTGA(f, Pattern(4, 4, 1));
+        cases.push_back({"MissingLevel", f});
+    }
+    {
+        std::vector<uint8_t> f = Header(0, 1, 1, 4, 4);
+        AppendTGA(f, Pattern(4, 4, 1));
+        for (int i = 0; i < 5; ++i) f.pop_back();
+        cases.push_back({"TopImageCut", f});
+    }
+    cases.push_back({"NoImage", Header(0, 1, 1, 4, 4)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto memory = Memory(c.bytes);
+        GETextureFileContent content;
+        content.mHeader.mWidth = 77;
+        EXPECT_EQ(kgeImageDamaged, GEReadTextureFile(*memory, {}, content));
+        EXPECT_EQ(77u, content.mHeader.mWidth) << "nothing changed";
+    }
+}
+
+} // namespace

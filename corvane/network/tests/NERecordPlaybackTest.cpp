@@ -24,6 +24,7 @@ using Bytes = std::vector<unsigned char>;
 struct Seen {
     std::mutex lock;
     std::vector<long> values;
+    std::vector<std::vector<unsigned char>> exports; // of every message seen
     bool consume = false;
 
     static void Callback(NEMessage* message, void* argument)
@@ -36,6 +37,11 @@ struct Seen {
             self->values.push_back(static_cast<long>(static_cast<NETestInput*>(message)->GetValue()));
         else
             self->values.push_back(-2);
+        if (message != nullptr) {
+            std::vector<unsigned char> bytes(message->ExportSize());
+            message->ExportTo(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            self->exports.push_back(bytes);
+        }
         if (message != nullptr && self->consume) message->Dereference();
     }
     std::vector<long> Get()
@@ -94,6 +100,7 @@ protected:
             feed(new NETestInput(2), 1500);
             feed(new NEMCommunicationsTick(3, 4, 20, false, false), 1600);
             EXPECT_EQ(seen.Get(), (std::vector<long>{1, -2, -2, 2, -2}));
+            mRecordedExports = seen.exports;
             recorder.PassMode();
             mRecorded = Contents(*file);
         }
@@ -101,6 +108,7 @@ protected:
     }
 
     Bytes mRecorded;
+    std::vector<Bytes> mRecordedExports;
 };
 
 TEST_F(RecordPlaybackTest, RecordFileFormAndPauseBookkeeping)
@@ -138,6 +146,9 @@ TEST_F(RecordPlaybackTest, PlaybackDeliversTheStreamInOrder)
         EXPECT_EQ(player.GetPlaybackRecordCount(), 3u);
     }
     EXPECT_EQ(seen.Get(), (std::vector<long>{-1, 1, 2, -2}));
+    // The same messages, byte for byte, without the two idle ticks.
+    const std::vector<Bytes> expected = {mRecordedExports[0], mRecordedExports[3], mRecordedExports[4]};
+    EXPECT_EQ(seen.exports, expected);
 }
 
 TEST_F(RecordPlaybackTest, AFileWithOnlyItsStartTimeEndsAtOnce)
@@ -244,6 +255,16 @@ TEST_F(RecordPlaybackTest, PassModeAndReferences)
     recorder.Process(m, true);
     EXPECT_EQ(m->GetReferenceCount(), 1u);
     EXPECT_TRUE(recorder.TempToggleWriteDuringRecord());
+
+    // The memory forms are not available: refused, and the stream still
+    // reaches the owner.
+    uint32_t size = 7;
+    EXPECT_EQ(recorder.RecordMode(UWideString("memory"), size), 9);
+    EXPECT_EQ(size, 0u);
+    recorder.Process(m, true);
+    EXPECT_EQ(m->GetReferenceCount(), 1u);
+    EXPECT_EQ(recorder.PlaybackMode(UWideString("memory"), size), 9);
+    EXPECT_EQ(recorder.GetMode(), knerpmPass);
     m->Dereference();
 }
 
