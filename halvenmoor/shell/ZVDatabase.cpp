@@ -7,6 +7,7 @@
 #include "corvane/file/FSPath.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/shell/ZVTerrainColorTable.h"
 
@@ -214,6 +215,10 @@ void ZVRegisterDatabaseTables()
     for (const int32_t id : {14, 33, 34, 17, 16, 15, 20, 21, 22, 23, 25, 26}) AddTable(id);
     AddTable(52, {26});
     for (const int32_t id : {31, 32, 35, 39, 40, 27}) AddTable(id);
+    gStartupManager.AddNode(new ZVStartupNode(43, {3, 18, 38, 35}, [](ZVStartupNode*) {
+        ZVGraphicObject::GroupByEffectKind();
+        return true;
+    }));
 }
 
 void ZVCreateUserFolders()

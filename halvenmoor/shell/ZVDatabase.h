@@ -40,7 +40,8 @@ public:
 };
 
 // The table part of preparing the user folders: registers the table nodes in
-// the program's order (the events node with its effects file).
+// the program's order (the events node with its effects file), then the
+// grouping of the graphic objects by effect kind (task 43).
 void ZVRegisterDatabaseTables();
 // Creates the user folders below the start-up folder when they are missing.
 void ZVCreateUserFolders();

@@ -1,6 +1,7 @@
 #include "halvenmoor/shell/ZVMediaTables.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -26,6 +27,9 @@ constexpr int32_t kBehavior = 26;
 constexpr int32_t kCliffs = 33;
 constexpr int32_t kEffectNames = 38;
 
+std::mutex sGroupsLock;
+std::vector<std::vector<size_t>> sGroups;
+
 int32_t Link(int32_t index, size_t count) { return index >= 0 && size_t(index) < count ? index : -1; }
 
 } // namespace
@@ -42,6 +46,27 @@ bool ZVGraphicObject::GetGraphicObject(size_t index, ZVGraphicObjectEntry& out)
     out.mVisible = entry->GetByte(208);
     out.mEffectKind = entry->GetInt(784);
     return true;
+}
+
+void ZVGraphicObject::GroupByEffectKind()
+{
+    std::vector<std::vector<size_t>> groups(kEffectKinds);
+    ZVDatabaseTable* table = ZVGetTable(kGraphics);
+    const std::vector<ZVTableEntry> entries = table != nullptr ? table->GetAll() : std::vector<ZVTableEntry>();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i]) continue;
+        const int32_t kind = entries[i]->GetInt(784);
+        if (kind >= 0 && kind < kEffectKinds) groups[size_t(kind)].push_back(i);
+    }
+    std::lock_guard lock(sGroupsLock);
+    sGroups = std::move(groups);
+}
+
+std::vector<size_t> ZVGraphicObject::GetObjectsOfKind(int32_t kind)
+{
+    std::lock_guard lock(sGroupsLock);
+    if (kind < 0 || size_t(kind) >= sGroups.size()) return {};
+    return sGroups[size_t(kind)];
 }
 
 size_t ZVGraphicEffect::GetCount() { return Count(kGfxEffects); }

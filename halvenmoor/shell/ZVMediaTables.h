@@ -24,6 +24,11 @@ public:
     static size_t GetCount();
     // False for an index out of range or a discarded record.
     static bool GetGraphicObject(size_t index, ZVGraphicObjectEntry& out);
+    // Start-up task 43: puts every entry whose effect kind is below 72 into
+    // the list of its kind (the lists are rebuilt each time).
+    static void GroupByEffectKind();
+    static std::vector<size_t> GetObjectsOfKind(int32_t kind);
+    static constexpr int32_t kEffectKinds = 72;
 };
 
 struct ZVGraphicEffectEntry {

@@ -8,6 +8,7 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
 #include "halvenmoor/players/ZVTechTables.h"
+#include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/shell/ZVDatabase.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
@@ -75,6 +76,8 @@ protected:
             ASSERT_NE(node, nullptr) << info.mFile;
             EXPECT_TRUE(node->GetHasRun()) << info.mFile;
         }
+        ASSERT_NE(gStartupManager.GetNode(43), nullptr);
+        EXPECT_TRUE(gStartupManager.GetNode(43)->GetHasRun());
         // What the game's start-up relies on.
         EXPECT_EQ(gTechTables.GetEventCount(), 1500u);
         EXPECT_EQ(gTechTables.GetEffectCount(), 2000u);
@@ -284,6 +287,51 @@ TEST(DatabaseTables, PlacementRules)
     ZVDatabaseTable family(*ZVFindTableInfo(9));
     family.Assign(std::vector<ZVTableRecord>(82, ZVTableRecord(ZVTableLayout{0, 412})));
     EXPECT_EQ(family.GetCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DatabaseTest, TheProgramsDataPathPrefersLooseFiles)
+{
+    // A program folder of its own: the built archive, and one loose file
+    // that differs from its archived copy.
+    ScratchFolder game;
+    std::filesystem::create_directories(game.Path() + "/data/db");
+    std::filesystem::copy_file(GameFolder() + "/data/data.vkd", game.Path() + "/data/data.vkd");
+    const ZVTableInfo& world = *ZVFindTableInfo(15);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ZVEncodeTable(world.mLayout, SampleRecords(world, 2, 7), bytes, error));
+    game.Put("data/db/DBWORLD.DAT", bytes);
+    FSInitialize(UWideString(game.Path().c_str()));
+
+    ZVOpenDataArchive();
+    ZVBuildDataPath();
+    std::unique_ptr<FSFile> file;
+    ASSERT_EQ(ZVFindDataFile("db\\dbworld.dat", file), 0);
+    ZVDatabaseTable table(world);
+    ASSERT_EQ(table.Load(*file), 0);
+    EXPECT_EQ(table.GetCount(), 2u) << "the loose file wins";
+    ASSERT_EQ(ZVFindDataFile("db\\dbGameVariant.dat", file), 0);
+    ZVDatabaseTable variants(*ZVFindTableInfo(31));
+    EXPECT_EQ(variants.Load(*file), 0) << variants.GetLastError();
+    EXPECT_GE(variants.GetCount(), 3u);
+    EXPECT_NE(ZVFindDataFile("db\\nothing.dat", file), 0);
+    ZVReleaseDataPath();
+    FSInitialize(UWideString(GameFolder().c_str()));
+}
+
+TEST_F(DatabaseTest, UserFoldersAreCreated)
+{
+    ScratchFolder game;
+    FSInitialize(UWideString(game.Path().c_str()));
+    ZVCreateUserFolders();
+    ZVCreateUserFolders(); // a second time changes nothing
+    for (const char* folder : {"data/Campaigns", "data/Saved Games", "data/Scenarios", "Users/default"})
+        EXPECT_TRUE(std::filesystem::is_directory(game.Path() + "/" + folder)) << folder;
+    FSInitialize(UWideString(GameFolder().c_str()));
 }
 
 } // namespace

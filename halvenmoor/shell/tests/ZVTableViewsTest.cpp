@@ -209,6 +209,10 @@ TEST_F(TableViewsTest, MediaEntries)
     EXPECT_FALSE(ZVGraphicObject::GetGraphicObject(1, object));
     ASSERT_TRUE(ZVGraphicObject::GetGraphicObject(2, object));
     EXPECT_EQ(object.mName, "Lantern");
+    EXPECT_EQ(object.mEffectKind, 0);
+    ZVGraphicObject::GroupByEffectKind();
+    EXPECT_EQ(ZVGraphicObject::GetObjectsOfKind(0), (std::vector<size_t>{0, 2}));
+    EXPECT_TRUE(ZVGraphicObject::GetObjectsOfKind(72).empty());
 
     ZVTableRecord effect = Record(18);
     effect.SetInt(104, 4);
