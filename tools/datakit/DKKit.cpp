@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <limits>
 #include <set>
+#include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include <toml++/toml.h>
 
@@ -15,6 +17,7 @@
 #include "halvenmoor/shell/ZVTableFile.h"
 #include "halvenmoor/shell/ZVTerrainColorTable.h"
 #include "tools/datakit/DKSchema.h"
+#include "tools/datakit/ui/UITableWriters.h"
 
 namespace {
 
@@ -443,6 +446,42 @@ private:
 
 } // namespace
 
+namespace {
+
+// The toolkit's own tables, made by its writers into a scratch folder and
+// taken from there under "DB\" names.
+bool AddToolkitTables(DKFiles& files, std::string& error)
+{
+    std::string pattern = (fs::temp_directory_path() / "datakit-ui.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        error = "cannot make a scratch folder for the toolkit tables";
+        return false;
+    }
+    const fs::path scratch(pattern);
+    bool ok = UIWriteSampleTables(scratch.string(), error);
+    std::error_code code;
+    if (ok) {
+        for (const auto& entry : fs::directory_iterator(scratch / "DB", code)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (!in.good() && !in.eof()) {
+                error = entry.path().string() + ": cannot be read back";
+                ok = false;
+                break;
+            }
+            files["DB\\" + entry.path().filename().string()] = std::move(bytes);
+        }
+        if (code) {
+            error = (scratch / "DB").string() + ": " + code.message();
+            ok = false;
+        }
+    }
+    fs::remove_all(scratch, code);
+    return ok;
+}
+
+} // namespace
+
 bool DKBuildFiles(const std::string& sourceFolder, DKFiles& files, std::string& error)
 {
     DKFiles built;
@@ -453,6 +492,7 @@ bool DKBuildFiles(const std::string& sourceFolder, DKFiles& files, std::string& 
         error = fault.text;
         return false;
     }
+    if (!AddToolkitTables(built, error)) return false;
     files = std::move(built);
     return true;
 }

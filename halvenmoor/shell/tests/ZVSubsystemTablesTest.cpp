@@ -157,3 +157,41 @@ TEST_F(SubsystemTablesTest, AmbientSlotsByNumber)
 }
 
 } // namespace
+
+#include "halvenmoor/calamities/ZVCalamityTableRecord.h"
+
+namespace {
+
+TEST_F(SubsystemTablesTest, CalamitiesAndAreaEffectTemplates)
+{
+    std::vector<ZVTableRecord> calamities(2, Record(21));
+    calamities[0].SetInt(128, -1);
+    calamities[1].SetInt(128, 4);
+    calamities[1].SetFloat(120, 6.5f);
+    calamities[1].SetInt(224, 30);
+    calamities[1].SetByte(210, 2);
+    ZVGetTable(21)->Assign(calamities);
+    ZVCalamityTableRecord calamity;
+    EXPECT_FALSE(ZVCalamityTable::GetRecord(0, calamity));
+    ASSERT_TRUE(ZVCalamityTable::GetRecord(1, calamity));
+    EXPECT_EQ(calamity.mTableID, 4);
+    EXPECT_FLOAT_EQ(calamity.mCastRange, 6.5f);
+    EXPECT_EQ(calamity.mManaCost, 30);
+    EXPECT_TRUE(calamity.mAllowExploredTiles);
+
+    std::vector<ZVTableRecord> templates(2, Record(23));
+    templates[0].SetInt(104, 0);
+    templates[1].SetInt(104, 3);
+    templates[1].SetText(0, 104, "Aura");
+    templates[1].SetFloat(156, 4.0f);
+    templates[1].SetByte(189, 1);
+    ZVGetTable(23)->Assign(templates);
+    ZVAreaEffectTemplate aura;
+    EXPECT_FALSE(ZVAEManager::GetTemplate(0, aura));
+    ASSERT_TRUE(ZVAEManager::GetTemplate(1, aura));
+    EXPECT_EQ(aura.mName, "Aura");
+    EXPECT_FLOAT_EQ(aura.mRadius, 4.0f);
+    EXPECT_EQ(aura.mFlags[5], 1);
+}
+
+} // namespace

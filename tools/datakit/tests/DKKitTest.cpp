@@ -56,7 +56,8 @@ TEST_F(DataKitTest, TheShippedSourcesBuildEveryFile)
         std::vector<ZVTableRecord> records;
         EXPECT_EQ(ZVParseTable(files.at(info.mFile), info.mLayout, records, error, info.mFile), 0) << error;
     }
-    for (const char* name : {"db\\dbevents.dat", "db\\dbeffects.dat", "db\\dbtechtree.dat", "textures\\ColorPalette.tga"})
+    for (const char* name : {"db\\dbevents.dat", "db\\dbeffects.dat", "db\\dbtechtree.dat", "textures\\ColorPalette.tga",
+                             "DB\\dbuifonts.dat", "DB\\dbuiback.dat"})
         EXPECT_EQ(files.count(name), 1u) << name;
 }
 
