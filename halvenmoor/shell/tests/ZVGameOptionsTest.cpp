@@ -279,3 +279,47 @@ TEST_F(GameOptionsTest, ATruncatedLoadFailsAndLeavesLaterMembers)
 }
 
 } // namespace
+
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+
+namespace {
+
+TEST_F(GameOptionsTest, ResetToDefaultsStartsANewSinglePlayerSetUp)
+{
+    std::vector<ZVTableRecord> resources(4, ZVTableRecord(ZVTableLayout{0, 136}));
+    ZVGetTable(30)->Assign(resources);
+    gRegistrySettings.mGameOptions.mGameSpeed = 3;
+    gRegistrySettings.mDifficultyLevel = 2;
+    gRegistrySettings.mDifficultySlider = 12;
+
+    ZVGameOptions options;
+    options.mGameKind = 2;
+    options.mMapSize = 4;
+    options.mCampaignName = "North";
+    options.mLobbyText = "hello";
+    options.mRevealMap = true;
+    options.mPlayerOptions[2].mKind = 1;
+    options.ResetToDefaults();
+    EXPECT_EQ(options.mGameKind, 0);
+    EXPECT_EQ(options.mStartingResources, 3);
+    EXPECT_EQ(options.mStartingEpoch, 10);
+    EXPECT_EQ(options.mEndingEpoch, 9);
+    EXPECT_STREQ(options.mMapType, "Continents");
+    EXPECT_STREQ(options.mCampaignName, "");
+    EXPECT_STREQ(options.mLobbyText, "");
+    EXPECT_EQ(options.mMapSize, 1);
+    EXPECT_EQ(options.mUnitLimit, 150);
+    EXPECT_EQ(options.mGameSpeed, 1);
+    EXPECT_FALSE(options.mRevealMap);
+    EXPECT_FALSE(options.mVictoryAllowed);
+    EXPECT_TRUE(options.mCheatCodes);
+    EXPECT_EQ(options.mDifficultyLevel, 2);
+    EXPECT_EQ(options.mDifficultySlider, 0);
+    EXPECT_EQ(options.mPlayerOptions[2].mKind, 3);
+
+    gRegistrySettings.mGameOptions = ZVGameOptions();
+    gRegistrySettings.mDifficultyLevel = 1;
+    gRegistrySettings.mDifficultySlider = 0;
+}
+
+} // namespace
