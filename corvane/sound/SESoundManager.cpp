@@ -1066,6 +1066,7 @@ uint32_t SESoundManager::Scavenger(void* argument)
     uint32_t next = Now();
     for (;;) {
         m->UpdateFades();
+        m->mMixer->GetConductor().Update();
         const long w = m->mScavengerThreadExitEvent->Wait(25);
         if (w == 0) {
             m->mScavengerThreadExitEvent->Clear();

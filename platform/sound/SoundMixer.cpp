@@ -119,37 +119,54 @@ void Mixer::SetChannelCount(unsigned count)
     mChannels.resize(std::min(count, kMaxChannels));
 }
 
+Mixer::Channel* Mixer::At(unsigned channel)
+{
+    if (channel < mChannels.size()) return &mChannels[channel];
+    if (channel >= kMaxChannels && channel < kMaxChannels + kMusicChannels) return &mMusic[channel - kMaxChannels];
+    return nullptr;
+}
+
+const Mixer::Channel* Mixer::At(unsigned channel) const
+{
+    return const_cast<Mixer*>(this)->At(channel);
+}
+
 bool Mixer::Attach(unsigned channel, Voice* voice)
 {
-    if (channel >= mChannels.size()) return false;
+    Channel* c = At(channel);
+    if (!c) return false;
     if (voice) Detach(voice);
-    mChannels[channel] = {voice, false};
+    *c = {voice, false};
     return true;
 }
 
 Voice* Mixer::GetAttached(unsigned channel) const
 {
-    return channel < mChannels.size() ? mChannels[channel].voice : nullptr;
+    const Channel* c = At(channel);
+    return c ? c->voice : nullptr;
 }
 
 void Mixer::Detach(const Voice* voice)
 {
     for (Channel& c : mChannels)
         if (c.voice == voice) c = {};
+    for (Channel& c : mMusic)
+        if (c.voice == voice) c = {};
 }
 
 bool Mixer::Play(unsigned channel)
 {
-    if (channel >= mChannels.size() || !mChannels[channel].voice || !mChannels[channel].voice->wave) return false;
-    Voice& v = *mChannels[channel].voice;
+    Channel* c = At(channel);
+    if (!c || !c->voice || !c->voice->wave) return false;
+    Voice& v = *c->voice;
     if (v.position >= static_cast<double>(v.wave->FrameCount())) v.position = 0.0;
-    mChannels[channel].playing = true;
+    c->playing = true;
     return true;
 }
 
 void Mixer::Stop(unsigned channel)
 {
-    if (channel < mChannels.size()) mChannels[channel].playing = false;
+    if (Channel* c = At(channel)) c->playing = false;
 }
 
 void Mixer::StopAll()
@@ -159,7 +176,8 @@ void Mixer::StopAll()
 
 bool Mixer::IsPlaying(unsigned channel) const
 {
-    return channel < mChannels.size() && mChannels[channel].playing;
+    const Channel* c = At(channel);
+    return c && c->playing;
 }
 
 void Mixer::SetMasterVolume(float volume)
@@ -171,7 +189,8 @@ void Mixer::Render(int16_t* out, size_t frames)
 {
     mSum.assign(frames * 2, 0.0f);
     constexpr float kQuarterPi = 0.785398163f;
-    for (Channel& c : mChannels) {
+    for (size_t n = 0; n < mChannels.size() + kMusicChannels; ++n) {
+        Channel& c = n < mChannels.size() ? mChannels[n] : mMusic[n - mChannels.size()];
         if (!c.playing || !c.voice || !c.voice->wave) continue;
         Voice& v = *c.voice;
         const Wave& w = *v.wave;

@@ -15,6 +15,9 @@ namespace platform::sound {
 
 inline constexpr unsigned kOutputRate = 44100;
 inline constexpr unsigned kMaxChannels = 256;
+// Two channels beside the table, numbered from kMaxChannels, for the music:
+// they stay whatever the channel table is resized to.
+inline constexpr unsigned kMusicChannels = 2;
 // Decoding limits: longer or stranger files are refused.
 inline constexpr size_t kMaxFileBytes = 256u << 20;
 inline constexpr uint64_t kMaxFrames = 1ull << 28;
@@ -68,7 +71,11 @@ private:
         Voice* voice = nullptr;
         bool playing = false;
     };
+    Channel* At(unsigned channel);
+    const Channel* At(unsigned channel) const;
+
     std::vector<Channel> mChannels;
+    Channel mMusic[kMusicChannels];
     std::vector<float> mSum;
     float mMaster = 1.0f;
     unsigned mRate;

@@ -319,8 +319,7 @@ long SPIMSetChannelSample(uint32_t channel, SESample* sample)
     State& s = S();
     std::lock_guard lock(s.lock);
     ps::Voice* v = VoiceOf(sample);
-    if (!v || channel >= s.mixer.GetChannelCount()) return 9;
-    s.mixer.Attach(channel, v);
+    if (!v || !s.mixer.Attach(channel, v)) return 9;
     sample->SetMixerChannel(channel);
     return 0;
 }

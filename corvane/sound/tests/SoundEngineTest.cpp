@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -381,6 +382,112 @@ TEST_F(SoundEngine, MixerChoiceAndMasterVolume)
     manager->Resume();
     EXPECT_FLOAT_EQ(manager->GetMasterVolume(), 0.75f);
     manager->SetMasterVolume(1.0f);
+}
+
+} // namespace
+
+namespace {
+
+const char* kMusicScript = R"(track calm calm.wav
+track battle battle.wav
+variable MusicOn 1
+rule none MusicOn=0
+rule battle Action=1
+rule calm
+routine Init
+  choose 0
+end
+routine MoodTransition
+  choose 0
+end
+routine ActionTransition
+  choose 0
+end
+routine Stop
+  stop 0
+end
+)";
+
+TEST_F(SoundEngine, TheMusicScriptChoosesTheTracks)
+{
+    SEConductor& music = gMixer->GetConductor();
+    const fs::path low = data / "Low";
+    fs::create_directories(low);
+    ASSERT_TRUE(soundtest::WriteTone((low / "calm.wav").string(), Tone{220.0, 0.3, 22050, 1, 0.5}));
+    ASSERT_TRUE(soundtest::WriteTone((low / "battle.wav").string(), Tone{330.0, 0.3, 22050, 2, 0.5}));
+    soundtest::WriteBytes((low / "music.txt").string(),
+                          std::vector<unsigned char>(kMusicScript, kMusicScript + std::strlen(kMusicScript)));
+    soundtest::WriteBytes((low / "broken.txt").string(), {'r', 'u', 'l', 'e', ' ', 'x', '\n'});
+    PFPath::InvalidateAll();
+
+    EXPECT_EQ(music.LoadScript("music.txt"), 5) << "not while uninitialised";
+    ASSERT_EQ(music.SetConductorState(1), 0);
+    ASSERT_EQ(music.SetMusicFolder(UWideString((data.string() + "/").c_str()), false), 0);
+    ASSERT_EQ(music.LoadScript("music.txt"), 0);
+    EXPECT_EQ(music.LoadScript("broken.txt"), 1);
+    EXPECT_EQ(music.LoadScript("absent.txt"), 1);
+    ASSERT_TRUE(music.GetScriptLoaded()) << "a bad script leaves the good one";
+
+    ASSERT_EQ(music.Play(), 0);
+    EXPECT_EQ(music.GetCurrentTrack(), "calm");
+    const uint32_t first = kseFirstMusicChannel, second = kseFirstMusicChannel + 1;
+    EXPECT_TRUE(gMixer->IsChannelBusyPlaying(first) == kseChannelPlaying ||
+                gMixer->IsChannelBusyPlaying(second) == kseChannelPlaying);
+
+    // Without a transition the script hears the action but the music and
+    // the conductor's action stay.
+    EXPECT_EQ(music.SetAction(1, false, false), 0);
+    EXPECT_EQ(music.GetAction(), 0u);
+    long action = 0;
+    EXPECT_EQ(music.GetScriptVariable("Action", action), 0);
+    EXPECT_EQ(action, 1);
+    EXPECT_EQ(music.GetCurrentTrack(), "calm");
+    EXPECT_EQ(music.SetAction(1, true, true), 0);
+    EXPECT_EQ(music.GetAction(), 1u);
+    EXPECT_EQ(music.GetCurrentTrack(), "battle");
+
+    EXPECT_EQ(music.SetMood(3, false), 0);
+    EXPECT_EQ(music.GetMood(), 3u);
+    EXPECT_EQ(music.SetScriptVariable("MusicOn", 0), 0);
+    EXPECT_EQ(music.SetMood(3, true), 0) << "forced: the transition runs again";
+    EXPECT_EQ(music.GetCurrentTrack(), "");
+    EXPECT_NE(gMixer->IsChannelBusyPlaying(first), kseChannelPlaying);
+    EXPECT_NE(gMixer->IsChannelBusyPlaying(second), kseChannelPlaying);
+
+    // The sound manager's channels do not take the music's.
+    music.SetScriptVariable("MusicOn", 1);
+    music.SetMood(1, false);
+    EXPECT_EQ(music.GetCurrentTrack(), "battle");
+    manager->SetMaxChannels(4);
+    EXPECT_TRUE(gMixer->IsChannelBusyPlaying(first) == kseChannelPlaying ||
+                gMixer->IsChannelBusyPlaying(second) == kseChannelPlaying);
+    EXPECT_EQ(music.Stop(), 0);
+    EXPECT_EQ(music.GetCurrentTrack(), "");
+    EXPECT_EQ(music.SetChannelGroupCount(10), 5);
+    EXPECT_EQ(music.SetConductorState(0), 0);
+    EXPECT_FALSE(music.GetScriptLoaded());
+    EXPECT_EQ(music.SetChannelGroupCount(5000), 0);
+    EXPECT_EQ(music.GetChannelGroupCount(), 1000u);
+}
+
+TEST_F(SoundEngine, MusicVolumeInHundredthsOfADecibel)
+{
+    SEConductor& music = gMixer->GetConductor();
+    const struct {
+        float volume;
+        int32_t millibels;
+    } rows[] = {{1.0f, 0}, {0.5f, -693}, {0.1f, -2303}, {0.011f, -4510}, {0.01f, -9600}, {0.0f, -9600}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(music.SetVolume(r.volume), 0);
+        EXPECT_EQ(music.GetMasterVolumeMillibels(), r.millibels) << r.volume;
+    }
+    music.SetVolume(0.5f);
+    music.Suspend();
+    EXPECT_EQ(music.GetMasterVolumeMillibels(), -9600);
+    music.SetVolume(1.0f);
+    EXPECT_EQ(music.GetMasterVolumeMillibels(), -9600) << "a suspended conductor only keeps the value";
+    music.Resume();
+    EXPECT_EQ(music.GetMasterVolumeMillibels(), 0);
 }
 
 } // namespace
