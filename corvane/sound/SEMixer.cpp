@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/sound/SECD.h"
 #include "corvane/util/PIMModule.h"
 #include "corvane/util/UShutdown.h"
 
@@ -133,16 +134,18 @@ long SEMixer::UseMixer(SEMixer* mixer)
 
 void SEShutdown(bool)
 {
+    SECD::ShutDown();
     while (!SEMixer::sMixers.empty()) delete SEMixer::sMixers.front();
 }
 
-long SEInitialize(FSFileSpec& folder, GEWindow* window, bool)
+long SEInitialize(FSFileSpec& folder, GEWindow* window, bool useCD)
 {
     static bool registered = false;
     if (!registered) {
         URegisterShutdown(SEShutdown);
         registered = true;
     }
+    if (useCD && SECD::GetCount() == 0) SECD::SetUp(window);
     PIMModule::Directory() = folder;
     PIMModule::sType = kpimTypeSound;
     PIMModule* module = nullptr;
