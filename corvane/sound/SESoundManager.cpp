@@ -39,7 +39,7 @@ struct PoolLock {
 
 } // namespace
 
-bool SESoundManager::sAutomaticHousekeeping = true;
+std::atomic<bool> SESoundManager::sAutomaticHousekeeping{true};
 
 class SESoundManager::Lock {
 public:

@@ -6,6 +6,7 @@
 // background thread (the scavenger) runs the fades, frees finished channels
 // and brings paused sounds back.
 #include <cstdint>
+#include <atomic>
 #include <map>
 #include <vector>
 
@@ -177,5 +178,5 @@ private:
     bool mMuted = false;
     bool mSuspended = false;
 
-    static bool sAutomaticHousekeeping;
+    static std::atomic<bool> sAutomaticHousekeeping;
 };

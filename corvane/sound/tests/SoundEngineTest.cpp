@@ -491,3 +491,25 @@ TEST_F(SoundEngine, MusicVolumeInHundredthsOfADecibel)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SoundEngine, TheScavengerThreadDoesItsPassOnItsOwn)
+{
+    const uint32_t blip = LoadTone("blip.wav", Tone{880.0, 0.5, 44100, 1, 0.03});
+    const uint32_t id = manager->Play(SESoundDescription(blip));
+    ASSERT_NE(id, kseNone);
+    manager->RegisterOneShotSound(blip, id);
+    ASSERT_TRUE(WaitUntilSilent(id));
+    SESoundManager::SetAutomaticHousekeeping(true);
+    gNow += 5000; // the next timed-out wait sees a pass due
+    bool freed = false;
+    for (int i = 0; i < 300 && !freed; ++i) {
+        freed = manager->GetChannelNode(0) == nullptr && manager->GetSampleReferenceCount(blip) == 1;
+        if (!freed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    SESoundManager::SetAutomaticHousekeeping(false);
+    EXPECT_TRUE(freed);
+}
+
+} // namespace
