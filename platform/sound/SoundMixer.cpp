@@ -57,7 +57,11 @@ bool DecodeWave(const void* bytes, size_t size, std::shared_ptr<const Wave>& wav
     SF_INFO info{};
     SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &stream);
     if (file == nullptr) {
-        error = std::string("not a sound file (") + sf_strerror(nullptr) + ")";
+        // Opening from memory, the library's "does not exist" only means that
+        // nothing in the bytes was recognised.
+        const std::string text = sf_strerror(nullptr);
+        error = text.find("does not exist") != std::string::npos ? std::string("not a sound file (format not recognised)")
+                                                                  : "not a sound file (" + text + ")";
         return false;
     }
     struct Closer {

@@ -255,17 +255,22 @@ long SPIMLoadWaveData(FSFileSpec* file, SESample* sample)
         return 9;
     }
     std::vector<unsigned char> bytes;
-    unsigned char piece[65536];
+    // Some files (archive members in memory) refuse a read past their end
+    // instead of giving what is left: the piece shrinks until it fits.
+    std::vector<unsigned char> piece(65536);
     bool tooLarge = false;
-    for (;;) {
+    for (unsigned long want = piece.size(); want > 0;) {
         unsigned long got = 0;
-        if (file->Read(piece, sizeof piece, got) != 0 || got == 0) break;
-        bytes.insert(bytes.end(), piece, piece + got);
+        if (file->Read(piece.data(), want, got) != 0 || got == 0) {
+            want /= 2;
+            continue;
+        }
+        bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
         if (bytes.size() > ps::kMaxFileBytes) {
             tooLarge = true;
             break;
         }
-        if (got < sizeof piece) break;
+        if (got < want) break;
     }
     if (!wasOpen) file->Close();
     if (tooLarge) {

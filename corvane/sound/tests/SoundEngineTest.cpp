@@ -513,3 +513,30 @@ TEST_F(SoundEngine, TheScavengerThreadDoesItsPassOnItsOwn)
 }
 
 } // namespace
+
+#include "corvane/file/FSArchive.h"
+
+namespace {
+
+TEST_F(SoundEngine, SoundsLoadFromArchiveMembers)
+{
+    const fs::path packed = data / "packed";
+    fs::create_directories(packed);
+    ASSERT_TRUE(soundtest::WriteTone((packed / "packed.wav").string(), Tone{440.0, 0.5, 22050, 1, 0.3}));
+    PFPath::InvalidateAll();
+    FSArchive* writer = new FSArchive(FSFileSpec(UWideString((data.string() + "/sounds.vkd").c_str())));
+    ASSERT_EQ(writer->Create(FSFileSpec(UWideString((packed.string() + "/").c_str())), "*.*", 4096, true), 0);
+    writer->Dereference();
+    fs::remove_all(packed);
+    PFPath::InvalidateAll();
+
+    FSArchive* archive = new FSArchive(FSFileSpec(UWideString((data.string() + "/sounds.vkd").c_str())));
+    path->AddArchive(archive, true);
+    const uint32_t id = manager->Load("packed.wav", 0, 2);
+    ASSERT_NE(id, kseNone);
+    EXPECT_EQ(manager->GetTotalPlayTimeInMilli(id), 300);
+    EXPECT_NE(manager->Play(SESoundDescription(id)), kseNone);
+    archive->Dereference();
+}
+
+} // namespace
