@@ -62,6 +62,8 @@ SEMixer::~SEMixer()
         DeactivateMixer();
         sActiveMixer = nullptr;
     }
+    // The conductor's tracks hold wave data of the plug-in: they go before it.
+    mConductor.SetConductorState(0);
     sMixers.erase(std::remove(sMixers.begin(), sMixers.end(), this), sMixers.end());
     if (mModule) mModule->Unload();
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-uint32_t (*gClock)() = TMGetTime;
+std::atomic<uint32_t (*)()> gClock{TMGetTime};
 
 // The instance pool: nodes at rest, and every node ever made (freed at the
 // pool's clean-up).
@@ -122,7 +122,7 @@ void SESoundManager::CleanupMemoryPoolAndDestroyCriticalSections()
 }
 
 void SESoundManager::SetClock(uint32_t (*clock)()) { gClock = clock ? clock : TMGetTime; }
-uint32_t SESoundManager::Now() { return gClock(); }
+uint32_t SESoundManager::Now() { return gClock.load()(); }
 
 // --- construction -----------------------------------------------------------
 
