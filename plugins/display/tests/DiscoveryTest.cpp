@@ -45,6 +45,7 @@ protected:
         GEShutdownDisplayPlugIns(true);
         unsetenv("CORVANE_D3D_BACKEND");
         unsetenv("CORVANE_D3D_ADAPTER");
+        unsetenv("CORVANE_D3D_PROFILE");
         if (!mFolder.empty()) fs::remove_all(mFolder);
     }
     long Scan(const fs::path& folder)
@@ -93,10 +94,16 @@ TEST_F(DiscoveryTest, EachAdapterKindIsServedByExactlyOnePlugIn)
 
 TEST_F(DiscoveryTest, TheChosenRasterizerActivatesAndFindsItsScreen)
 {
-    setenv("CORVANE_D3D_ADAPTER", "hardware_tnl=0", 1);
+    // Two adapters, one of each kind: both plug-ins are kept.
+    setenv("CORVANE_D3D_PROFILE", (mFolder / "two.txt").c_str(), 1);
+    std::FILE* f = std::fopen((mFolder / "two.txt").c_str(), "w");
+    std::fputs("[adapter]\nhardware_tnl = 1\n[adapter]\nhardware_tnl = 0\n", f);
+    std::fclose(f);
     ASSERT_EQ(Scan(mFolder), 0);
-    ASSERT_EQ(GERasterizer::GetRasterizerCount(), 1u);
-    GERasterizer* r = GERasterizer::GetRasterizer(0);
+    ASSERT_EQ(GERasterizer::GetRasterizerCount(), 2u);
+    EXPECT_EQ(GESelectRasterizer(UWideString("Direct3D"))->GetName(), "Direct3D");
+    EXPECT_EQ(GESelectRasterizer(UWideString("DX8 Direct3D")), GERasterizer::GetRasterizer(0)); // first found
+    GERasterizer* r = GESelectRasterizer(UWideString("Direct3D"));
     ASSERT_EQ(r->Activate(), 0);
     EXPECT_EQ(GERasterizer::GetActiveRasterizer(), r);
     EXPECT_EQ(r->GetScreenCount(), 1u);
