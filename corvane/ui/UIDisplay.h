@@ -7,13 +7,14 @@
 
 #include "corvane/graphics/GEColor.h"
 #include "corvane/graphics/GERectangle.h"
+#include "corvane/util/UWideString.h"
 
 class UIStyledText;
 
 // A textured rectangle to draw: the texture by name, the texels to show and
 // where on the screen they go (inclusive edges).
 struct UIDisplayQuad {
-    const char* mTexture = nullptr;
+    UWideString mTexture;
     GERectangle mSource;      // texture pixels, right and bottom exclusive
     GERectangle mDestination; // screen pixels, inclusive
     float mOpacity = 1.0f;

@@ -46,6 +46,7 @@ UIForm::UIForm(UIForm* templateForm)
     mUseGDIForText = false;
     mEventList = templateForm->mEventList;
     for (const DatabaseControl& control : templateForm->mDatabaseControls) mDatabaseControls.push_back({control.mTableId, nullptr, 0});
+    if (mManager != nullptr) mManager->CreateBackgroundsForForm(this);
     if (!mGroups.empty()) mGroups[0]->Enable();
 }
 

@@ -6,6 +6,8 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/thread/TSCriticalSection.h"
 #include "corvane/thread/TSScheduler.h"
+#include "corvane/ui/UIBackground.h"
+#include "corvane/ui/UIBackgroundKinds.h"
 #include "corvane/ui/UIBackgroundTable.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIDisplay.h"
@@ -726,4 +728,33 @@ void UIManager::SetMusicVolume(float volume)
 {
     mMusicVolume = volume;
     if (mMusicInstance != 0 && mSound != nullptr) mSound->SetVolume(mMusicInstance, volume);
+}
+
+UIBackground* UIManager::CreateBackground(const UIBackgroundTable* record, UIForm* form)
+{
+    if (record == nullptr) return nullptr;
+    std::string error;
+    UIBackground* background = UICreateTableBackground(*record, form, error);
+    if (background == nullptr && error.empty()) background = CreateUserDefinedBackground(*record, form);
+    if (background == nullptr && !error.empty()) ESReportMessage("%s", error.c_str());
+    return background;
+}
+
+void UIManager::CreateBackgroundsForForm(UIForm* form)
+{
+    if (form == nullptr) return;
+    for (unsigned long i = 0; i < UIBackgroundTable::GetArraySize(); ++i) {
+        const UIBackgroundTable* record = UIBackgroundTable::GetUIBackgroundTable(i);
+        if (record == nullptr || record->GetFormID() == 1 || record->GetFormID() != form->GetFormID()) continue;
+        UIBackground* background = CreateBackground(record, form);
+        if (background == nullptr) continue;
+        background->SetIsNotAffectedByTransition(record->GetIsNotAffectedByTransition());
+        background->SetStringTableID(record->GetStringTableID());
+        form->AddBackground(background);
+    }
+}
+
+void UIManager::CreateBackgrounds()
+{
+    for (UIForm* form : mForms) CreateBackgroundsForForm(form);
 }

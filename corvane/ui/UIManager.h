@@ -15,6 +15,8 @@
 
 class FSFileSpec;
 class TSCriticalSection;
+class UIBackground;
+class UIBackgroundTable;
 class UIControl;
 class UIDisplay;
 class UIEntity;
@@ -61,6 +63,7 @@ public:
     // Overridable slots.
     virtual long CreateEffect(UIControl*, unsigned long, unsigned long) { return -1; }
     virtual long CopyData();
+    virtual UIBackground* CreateUserDefinedBackground(const UIBackgroundTable&, UIForm*) { return nullptr; }
     virtual long DrawEffects() { return 0; }
     virtual long DrawPolygons();
     virtual long DrawTextA();
@@ -125,6 +128,12 @@ public:
     void AddDirtyRectangle(const GERectangle& rectangle, UIForm* form);
     void RedrawAll();
     void ForceUIUpdate() { mForceUpdate = true; }
+
+    // Backgrounds of the background table (records of form id 1 belong to
+    // no form). A record the toolkit cannot build is reported and skipped.
+    UIBackground* CreateBackground(const UIBackgroundTable* record, UIForm* form);
+    void CreateBackgroundsForForm(UIForm* form);
+    void CreateBackgrounds();
 
     // Events.
     void RegisterFormEventCallback(FormEventFactory factory) { mFormEventFactories.push_back(factory); }

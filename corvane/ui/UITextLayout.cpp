@@ -52,10 +52,9 @@ unsigned long UIGetStringCutOffIndex(const UWideString& text, UIFont* font, unsi
         }
         if (breakAtNewlines && c == '\n') newlineSeen = true;
         if (over) {
-            unsigned long result = (!newlineSeen && spaceSeen) ? breakAt : i;
             // Not even the first character fits: the whole text is one line.
-            if (result == 0 && !newlineSeen) result = length;
-            return result;
+            if (i == 0 && !newlineSeen) return length;
+            return (!newlineSeen && spaceSeen) ? breakAt : i;
         }
         if (newlineSeen) return i;
     }

@@ -79,6 +79,7 @@ struct Display : UIDisplay {
     std::map<std::string, std::pair<unsigned long, unsigned long>> textures;
     std::vector<UIDisplayQuad> quads;
     std::vector<std::string> texts;
+    std::vector<GE2DPoint> textLocations;
     unsigned long GetWindowWidth() const override { return width; }
     unsigned long GetWindowHeight() const override { return height; }
     bool GetTextureSize(const char* name, unsigned long& w, unsigned long& h) override
@@ -97,6 +98,7 @@ struct Display : UIDisplay {
     long DrawText(const UIStyledText& text, const GERectangle&, float) override
     {
         texts.push_back(static_cast<const char*>(text.GetText()));
+        textLocations.push_back(text.GetLocation());
         return 0;
     }
 };

@@ -315,8 +315,8 @@ long DX8Screen::CreateAWindow(const GE2DPoint& position, unsigned long width, un
 {
     const long x = std::lround(position.GetX());
     const long y = std::lround(position.GetY());
-    HWND handle = GEWindow::CreateOSWindow(static_cast<const char*>(title), x, y, width, height, mode == 1);
-    if (handle == nullptr) {
+    HWND handle = nullptr;
+    if (!GEWindow::CreateOSWindow(static_cast<const char*>(title), x, y, width, height, mode == 1, handle)) {
         ESRecordNativeError(0);
         return 1;
     }

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/ui/UIBackground.h"
+#include "corvane/ui/UIBackgroundKinds.h"
+#include "corvane/ui/UIBackgroundTable.h"
+#include "corvane/ui/UIDisplay.h"
+#include "corvane/ui/UIEvent.h"
+#include "corvane/ui/UIFontTable.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIManager.h"
+#include "UITableWriters.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Folder {
+    fs::path path = fs::temp_directory_path() / ("uiwriters_" + std::to_string(::getpid()));
+    Folder() { fs::create_directories(path); }
+    ~Folder() { fs::remove_all(path); }
+    std::string File(const char* name) const { return (path / name).string(); }
+};
+
+TEST(UITableWriters, FontTableRoundTrips)
+{
+    Folder folder;
+    std::vector<UIFontRecord> records(3);
+    records[0] = {"plain", 5, 10, 0, false, false, false, false, false};
+    records[2] = {"everything", 6, 20, 2, true, true, true, true, true};
+    std::string error;
+    ASSERT_TRUE(UIWriteFontTable(folder.File("fonts.dat"), records, error)) << error;
+    FSFileSpec spec(folder.File("fonts.dat").c_str());
+    ASSERT_EQ(UIFontTable::Create(spec, nullptr), 0);
+    ASSERT_EQ(UIFontTable::GetArraySize(), 3u);
+    EXPECT_EQ(UIFontTable::GetFontTable(1), nullptr);
+    EXPECT_EQ(UIFontTable::GetFontTable(0)->GetSize(), 10u);
+    EXPECT_EQ(UIFontTable::GetFontTable(0)->GetStyle(), 0u);
+    EXPECT_EQ(UIFontTable::GetFontTable(2)->GetStyle(), 1u | 2u | 4u | 8u | 16u);
+    EXPECT_EQ(UIFontTable::GetFontTable(2)->GetQuality(), 2u);
+    UIFontTable::DeleteAll();
+}
+
+TEST(UITableWriters, BackgroundTableRoundTrips)
+{
+    Folder folder;
+    std::vector<UIBackgroundRecord> records(2);
+    UIBackgroundRecord& b = records[1];
+    b.mName = "frame";
+    b.mTexture = "textures\\frame";
+    b.mMiddleTexture = "m";
+    b.mRightTexture = "r";
+    b.mLeft = {4, 0.25f};
+    b.mTop = {0, 12.0f};
+    b.mRight = {5, 100.0f};
+    b.mBottom = {3, 8.0f};
+    b.mOpacity = 0.75f;
+    b.mID = 4;
+    b.mBackgroundID = 9;
+    b.mFormID = 33;
+    b.mTextureTop = 1;
+    b.mTextureLeft = 2;
+    b.mTextureBottom = 30;
+    b.mTextureRight = 40;
+    b.mType = 2;
+    b.mColumns = 3;
+    b.mRows = 2;
+    b.mDrawPriority = 6;
+    b.mRed = 51;
+    b.mGreen = 102;
+    b.mBlue = 255;
+    b.mStringTableID = 17;
+    b.mHasAlpha = true;
+    b.mNotAffectedByTransition = true;
+    std::string error;
+    ASSERT_TRUE(UIWriteBackgroundTable(folder.File("back.dat"), records, error)) << error;
+    FSFileSpec spec(folder.File("back.dat").c_str());
+    ASSERT_EQ(UIBackgroundTable::Create(spec), 0);
+    ASSERT_EQ(UIBackgroundTable::GetArraySize(), 2u);
+    EXPECT_EQ(UIBackgroundTable::GetUIBackgroundTable(0), nullptr);
+    const UIBackgroundTable* r = UIBackgroundTable::GetUIBackgroundTable(1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(std::string(r->GetTextureFile()), "textures\\frame");
+    EXPECT_EQ(std::string(r->GetMiddleTextureFile()), "m");
+    EXPECT_EQ(std::string(r->GetRightTextureFile()), "r");
+    EXPECT_EQ(r->GetLayout().GetLeftOffsetType(), 4u);
+    EXPECT_FLOAT_EQ(r->GetLayout().GetLeftOffset(), 0.25f);
+    EXPECT_EQ(r->GetLayout().GetRightOffsetType(), 5u);
+    EXPECT_FLOAT_EQ(r->GetLayout().GetBottomOffset(), 8.0f);
+    EXPECT_FLOAT_EQ(r->GetOpacity(), 0.75f);
+    EXPECT_EQ(r->GetID(), 4);
+    EXPECT_EQ(r->GetBackgroundID(), 9u);
+    EXPECT_EQ(r->GetFormID(), 33u);
+    EXPECT_EQ(r->GetTextureRect(), GERectangle(2.0f, 1.0f, 40.0f, 30.0f));
+    EXPECT_EQ(r->GetBackgroundType(), 2u);
+    EXPECT_EQ(r->GetNumCols(), 3);
+    EXPECT_EQ(r->GetNumRows(), 2);
+    EXPECT_EQ(r->GetDrawPriority(), 6u);
+    EXPECT_NEAR(r->GetColor().GetGreen(), 0.4f, 1e-6);
+    EXPECT_EQ(r->GetStringTableID(), 17u);
+    EXPECT_TRUE(r->GetHasAlpha());
+    EXPECT_TRUE(r->GetIsNotAffectedByTransition());
+    UIBackgroundTable::DeleteAll();
+}
+
+TEST(UITableWriters, TextsTooLongAndUnwritableFoldersFailAndLeaveTheOldFile)
+{
+    Folder folder;
+    std::string error;
+    ASSERT_TRUE(UIWriteFontTable(folder.File("fonts.dat"), {UIFontRecord{"kept", 1, 9, 0}}, error));
+    const auto size = fs::file_size(folder.File("fonts.dat"));
+    UIFontRecord tooLong;
+    tooLong.mName = std::string(108, 'x');
+    EXPECT_FALSE(UIWriteFontTable(folder.File("fonts.dat"), {tooLong}, error));
+    EXPECT_NE(error.find("record 0"), std::string::npos) << error;
+    EXPECT_EQ(fs::file_size(folder.File("fonts.dat")), size);
+    EXPECT_FALSE(fs::exists(folder.File("fonts.dat.tmp")));
+    EXPECT_FALSE(UIWriteFontTable(folder.File("no/such/folder/fonts.dat"), {}, error));
+}
+
+struct Display : UIDisplay {
+    unsigned long GetWindowWidth() const override { return 800; }
+    unsigned long GetWindowHeight() const override { return 600; }
+};
+
+class Counted : public UIEvent {
+public:
+    long ProcessEvent(UIForm*, UIEntity*) override { return 0; }
+};
+
+TEST(UITableWriters, SampleTablesLoadIntoTheManagerAndGiveTheSampleFormItsBackgrounds)
+{
+    Folder folder;
+    std::string error;
+    ASSERT_TRUE(UIWriteSampleTables(folder.path.string(), error)) << error;
+    Display display;
+    UIManager manager(&display, nullptr, 2, 32, nullptr, 0);
+    auto* form = new UIForm(4, 1, &manager, 10, false);
+    manager.AddForm(form);
+    manager.RegisterFormEventCallback([](UIManager*, unsigned long id) -> UIEvent* { return id == 1 ? new Counted() : nullptr; });
+    FSFileSpec root((folder.path.string() + "/").c_str());
+    ASSERT_EQ(manager.LoadDatabase(root, ""), 0);
+    EXPECT_EQ(UIFontTable::GetArraySize(), 3u);
+    EXPECT_EQ(form->GetEventList().size(), 2u);
+    manager.CreateBackgrounds();
+    ASSERT_EQ(form->GetBackgrounds().size(), 2u);
+    EXPECT_NE(dynamic_cast<UIStretchedTiledBackground*>(form->GetBackgrounds()[0]), nullptr);
+    EXPECT_EQ(form->GetBackgrounds()[1]->GetBackgroundID(), 2u);
+    manager.Push(form, false);
+    EXPECT_NE(form->GetFormOpenEvent(), nullptr); // event 1 under code 0
+    EXPECT_EQ(form->GetFormCloseEvent(), nullptr); // no factory answers event 2
+    EXPECT_EQ(form->GetBackgrounds()[1]->GetRectangle(), GERectangle(40.0f, 40.0f, 240.0f, 140.0f));
+    manager.PopAll();
+
+    // A damaged table stops the load with its result and names the file.
+    std::ofstream(folder.File("DB/dbuiback.dat"), std::ios::binary | std::ios::trunc) << "\x09\x00\x00\x00";
+    EXPECT_NE(manager.LoadDatabase(root, ""), 0);
+}
+
+} // namespace
