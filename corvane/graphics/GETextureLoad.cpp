@@ -127,8 +127,10 @@ long GETexture::Load(FSFileSpec& file, const GETextureDescription& description, 
     mCompressed = plan.mCompressed;
     mLowDetail = plan.mExtraLevelDropped;
 
-    // Every level to be drawn, on the CPU: the stored ones, then (files that
-    // are not block-compressed) those the box filter makes.
+    // Every level to be drawn, on the CPU: the stored ones, then those the
+    // box filter makes. Decoded images of compressed files get their missing
+    // levels too, so that no level is drawn with whatever a new surface held;
+    // only blocks kept as they are cannot be made smaller.
     const bool wantLevels = description.mUseMIPMaps || plan.mDrop > 0;
     const uint32_t chain = plan.mChainBelowTop + 1;
     std::vector<GEImage> images;
@@ -139,7 +141,7 @@ long GETexture::Load(FSFileSpec& file, const GETextureDescription& description, 
         images.push_back(content.mLevels[k].mImage);
     }
     const uint32_t depth = plan.mBitsPerPixel == 32 ? 32 : 16;
-    if (wantLevels && header.mCompressed == 0 && header.mLevels >= 1 && !top.mIsBlocks) {
+    if (wantLevels && header.mLevels >= 1 && !top.mIsBlocks) {
         while (images.size() < chain) {
             const GEImage source = AsStored(images.back(), plan.mPixelFormat, depth);
             const uint32_t level = uint32_t(images.size());
@@ -150,8 +152,10 @@ long GETexture::Load(FSFileSpec& file, const GETextureDescription& description, 
         }
     }
 
-    // The surface: the full size, or without the d largest levels.
+    // The surface: the full size, or without the d largest levels (only
+    // levels that exist can be dropped).
     const uint32_t d = plan.mDrop < images.size() ? plan.mDrop : 0;
+    if (d == 0) mLowDetail = false;
     GESurfaceDescription surfaceDescription;
     surfaceDescription.mKind = 1;
     surfaceDescription.mPixelFormat = plan.mPixelFormat;
