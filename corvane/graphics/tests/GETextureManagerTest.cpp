@@ -166,7 +166,6 @@ TEST_F(TextureManagerTest, ImageFilesBecomeMadeTexturesEachTime)
     EXPECT_EQ(2u, manager->GetTextureCount());
     char* text = nullptr;
     size_t size = 0;
-    FSFileSpec report;
     std::FILE* stream = open_memstream(&text, &size);
     // The report goes to the file's C stream; give it one in memory.
     struct StreamFile : FSFileSpec {
@@ -279,7 +278,6 @@ TEST_F(TextureManagerTest, StoredLevelsAreDroppedOnRequest)
 
     description.mMipLevelsToDrop = 2;
     description.mBitsPerPixel = 16;
-    GETextureDescription plain;
     WriteVkx("single.vkx", Picture(256, 256, false));
     GETexture* single = manager->LoadTexture("single", description);
     ASSERT_NE(nullptr, single);
