@@ -58,6 +58,13 @@ void GERegisterInterfaceRelease(GEInterfaceReleaseRoutine routine)
     if (std::find(routines.begin(), routines.end(), routine) == routines.end()) routines.push_back(routine);
 }
 
+GERasterizer* GESelectRasterizer(const UWideString& name)
+{
+    for (GERasterizer* r : GERasterizer::sRasterizers)
+        if (r->GetName() == name) return r;
+    return GERasterizer::sRasterizers.empty() ? nullptr : GERasterizer::sRasterizers.front();
+}
+
 unsigned long GEGetLoadedDisplayPlugInCount() { return static_cast<unsigned long>(ModuleList().size()); }
 
 void GEShutdownDisplayPlugIns(bool)

@@ -12,6 +12,14 @@ class FSFileSpec;
 
 long GEInitialize(FSFileSpec& folder, void* instance);
 
+class GERasterizer;
+class UWideString;
+
+// The rasterizer the game draws with: the one of that name (the setting
+// "Rasterizer Name", default "DX8 Direct3D"), else the first one found;
+// null when no plug-in was accepted.
+GERasterizer* GESelectRasterizer(const UWideString& name);
+
 // The device interfaces that owners of device-side objects (models, fonts,
 // shadow volumes) release before the plug-ins are unloaded, in the order
 // they were registered. Registering the same routine twice keeps one.

@@ -71,31 +71,47 @@ public:
     // then unchanged) when none changed.
     void GetConstants(float*& data, unsigned long& first, unsigned long& end);
 
-    void SetColor(const GEColor& c, unsigned long i) { mModifier->SetColor(c, mLockedData, i); }
-    void SetNormal(const GEVector& n, unsigned long i) { mModifier->SetNormal(n, mLockedData, i); }
-    void SetOpacity(float o, unsigned long i) { mModifier->SetOpacity(o, mLockedData, i); }
-    void SetPoint(const GE3DPoint& p, unsigned long i) { mModifier->SetPoint(p, mLockedData, i); }
+    // Vertex writers, forwarded to the modifier with the locked memory. A
+    // write to a vertex outside the buffer, or while unlocked, is dropped.
+    void SetColor(const GEColor& c, unsigned long i)
+    {
+        if (CanWrite(i)) mModifier->SetColor(c, mLockedData, i);
+    }
+    void SetNormal(const GEVector& n, unsigned long i)
+    {
+        if (CanWrite(i)) mModifier->SetNormal(n, mLockedData, i);
+    }
+    void SetOpacity(float o, unsigned long i)
+    {
+        if (CanWrite(i)) mModifier->SetOpacity(o, mLockedData, i);
+    }
+    void SetPoint(const GE3DPoint& p, unsigned long i)
+    {
+        if (CanWrite(i)) mModifier->SetPoint(p, mLockedData, i);
+    }
     void SetTextureCoordinate(const GETextureCoordinate& t, unsigned long stage, unsigned long i)
     {
-        mModifier->SetTextureCoordinate(t, stage, mLockedData, i);
+        if (CanWrite(i)) mModifier->SetTextureCoordinate(t, stage, mLockedData, i);
     }
     void SetVertex(const GEColor& c, const GE3DPoint& p, const GEVector& n, const GETextureCoordinate& t, float o,
                    unsigned long i)
     {
-        mModifier->SetVertex(c, p, n, t, o, mLockedData, i);
+        if (CanWrite(i)) mModifier->SetVertex(c, p, n, t, o, mLockedData, i);
     }
     void SetVertex(const GEColor& c, const GE3DPoint& p, const GEVector& n, const GETextureCoordinate& t, float o,
                    unsigned long i, unsigned long extra)
     {
-        mModifier->SetVertex(c, p, n, t, o, mLockedData, i, extra);
+        if (CanWrite(i)) mModifier->SetVertex(c, p, n, t, o, mLockedData, i, extra);
     }
     void SetVertex(const GE3DPoint& p, const GEVector& a, const GEVector& b, const GETextureCoordinate& t,
                    unsigned long i, unsigned long x, unsigned long y)
     {
-        mModifier->SetVertex(p, a, b, t, mLockedData, i, x, y);
+        if (CanWrite(i)) mModifier->SetVertex(p, a, b, t, mLockedData, i, x, y);
     }
 
 protected:
+    bool CanWrite(unsigned long i) const { return mModifier != nullptr && mLockedData != nullptr && i < mSize; }
+
     // Takes ownership of the modifier.
     GEVertexBuffer(GEVBModifier* modifier, unsigned long type, unsigned long size);
 

@@ -12,6 +12,15 @@ GEWindowSystem& System()
 int sScreenContext;
 } // namespace
 
+HWND GEWindow::CreateOSWindow(const char* title, long x, long y, unsigned long width, unsigned long height,
+                              bool framed)
+{
+    if (System().Create != nullptr) return System().Create(title, x, y, width, height, framed);
+    static unsigned char sStandIns[256];
+    static unsigned sNext = 0;
+    return &sStandIns[sNext++ % sizeof sStandIns];
+}
+
 void GEWindow::SetWindowSystem(const GEWindowSystem* system) { System() = system ? *system : GEWindowSystem{}; }
 const GEWindowSystem& GEWindow::GetWindowSystem() { return System(); }
 

@@ -14,6 +14,9 @@
 using HWND = void*;
 
 struct GEWindowSystem {
+    // Creates a shown window with that client area; null on failure.
+    HWND (*Create)(const char* title, long x, long y, unsigned long width, unsigned long height,
+                   bool framed) = nullptr;
     // Client point to screen point; false when unknown.
     bool (*ClientToScreen)(HWND window, long& x, long& y) = nullptr;
     // Outer size of a framed window with the given client size.
@@ -45,6 +48,12 @@ public:
     bool GetOwnsWindow() const { return mOwnsWindow; }
     // Resizes the window so that its client area is width x height.
     void Resize(unsigned long width, unsigned long height);
+
+    // A window of the window layer when it provides one; otherwise an
+    // off-screen stand-in (a handle of its own that no operating-system
+    // window has), which the display layer draws into unseen.
+    static HWND CreateOSWindow(const char* title, long x, long y, unsigned long width, unsigned long height,
+                               bool framed);
 
     // The window layer's hooks (copied); null restores none.
     static void SetWindowSystem(const GEWindowSystem* system);
