@@ -1,5 +1,7 @@
 #include "corvane/file/FSPath.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -140,6 +142,27 @@ long FSPath::GetDirectory(uint32_t index, FSFileSpec& folder) const
 
 bool FSPath::FindInFolder(FSFileSpec& folder, const UWideString& name, FSFileSpec& match)
 {
+    const std::string_view text(name, name.GetTCHARLength());
+    if (text.find_first_of("*?") == std::string_view::npos) {
+        // A plain name needs no listing: its path is resolved (every part in
+        // any case) and looked at directly.
+        std::string relative(text);
+        std::replace(relative.begin(), relative.end(), '/', '\\');
+        const UWideString full = folder.GetVolume() + folder.GetDirectory() + UWideString(relative.c_str());
+        std::string native;
+        struct stat st;
+        if (relative.empty() || relative.back() == '\\' || full.GetLength() > FSBasicFile::kMaxPath ||
+            !PFPath::ToNative(std::string_view(full, full.GetTCHARLength()), native) ||
+            stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        const size_t slash = relative.rfind('\\');
+        const std::string folderPart = slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
+        match = FSFileSpec();
+        match.SetVolume(folder.GetVolume());
+        match.SetDirectory(folder.GetDirectory() + UWideString(folderPart.c_str()));
+        match.SetFile(UWideString(native.substr(native.rfind('/') + 1).c_str()));
+        return true;
+    }
     // The name is a pattern (db\units.dat searches the folder's db); a
     // folder of that name is not a file to open.
     for (long r = folder.GetFirstFile(name, match); r == 0; r = folder.GetNextFile(match)) {

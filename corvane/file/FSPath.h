@@ -41,8 +41,8 @@ public:
 
     uint32_t GetArchiveCount() const { return static_cast<uint32_t>(mArchives.size()); }
     uint32_t GetDirectoryCount() const { return static_cast<uint32_t>(mDirectories.size()); }
-    // Without lock or range check.
-    const FSArchive* GetArchive(uint32_t index) const { return mArchives[index]; }
+    // Without lock; null out of range.
+    const FSArchive* GetArchive(uint32_t index) const { return index < mArchives.size() ? mArchives[index] : nullptr; }
     // Only checks the index (10 out of range); gives nothing back.
     long GetArchive(uint32_t index, FSArchive* archive) const;
     long GetDirectory(uint32_t index, FSFileSpec& folder) const;

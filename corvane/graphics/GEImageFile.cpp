@@ -420,6 +420,48 @@ bool IsDDS(unsigned char format) { return format >= kgeImageDDSFirst && format <
 
 const std::string& GEImageFile::GetLastErrorText() { return tLastError; }
 
+long GEImageFile::RefuseDamaged(const std::string& text) { return Damaged(text); }
+
+long GEImageFile::WriteFileWhole(FSFileSpec& file, const std::vector<uint8_t>& bytes)
+{
+    if (!file.GetIsOpen()) return WriteWhole(file, bytes);
+    return WriteOpen(file, bytes, false);
+}
+
+void GEImageFile::CopyToSurface(const GEImage& image, void* bits, long pitch, uint32_t depth, PackFunction pack,
+                                void* context)
+{
+    for (uint32_t y = 0; y < image.height; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(bits) + static_cast<ptrdiff_t>(y) * pitch;
+        for (uint32_t x = 0; x < image.width; ++x) {
+            const uint32_t p = image.At(x, y);
+            if (depth == 32) {
+                std::memcpy(row + 4 * size_t(x), &p, 4);
+            } else {
+                const uint16_t packed = pack(context, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, p >> 24);
+                std::memcpy(row + 2 * size_t(x), &packed, 2);
+            }
+        }
+    }
+}
+
+void GEImageFile::CopyFromSurface(const void* bits, long pitch, uint32_t depth, UnpackFunction unpack,
+                                  void* context, GEImage& image)
+{
+    for (uint32_t y = 0; y < image.height; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(bits) + static_cast<ptrdiff_t>(y) * pitch;
+        for (uint32_t x = 0; x < image.width; ++x) {
+            if (depth == 32) {
+                std::memcpy(&image.At(x, y), row + 4 * size_t(x), 4);
+            } else {
+                uint16_t packed = 0;
+                std::memcpy(&packed, row + 2 * size_t(x), 2);
+                image.At(x, y) = unpack(context, packed);
+            }
+        }
+    }
+}
+
 long GEImageFile::EncodeTGA(const GEImage& image, std::vector<uint8_t>& out)
 {
     if (!ValidImage(image) || image.width > 0xFFFF || image.height > 0xFFFF)

@@ -83,8 +83,24 @@ public:
     static long LoadDDSBlocks(FSFileSpec& file, DXTFormat& format, uint32_t& width, uint32_t& height,
                               std::vector<uint8_t>& blocks);
 
+    // Between images and locked surface memory (rows `pitch` bytes apart).
+    // A 32-bit surface holds the words as they are; a 16-bit surface packs
+    // red, green, blue and alpha with `pack` and unpacks them with `unpack`.
+    using PackFunction = uint16_t (*)(void* context, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha);
+    using UnpackFunction = uint32_t (*)(void* context, uint16_t pixel);  // to an ARGB word
+    static void CopyToSurface(const GEImage& image, void* bits, long pitch, uint32_t depth, PackFunction pack,
+                              void* context);
+    static void CopyFromSurface(const void* bits, long pitch, uint32_t depth, UnpackFunction unpack, void* context,
+                                GEImage& image);
+
+    // Writes bytes as a file's whole content: a closed file through a
+    // temporary file that replaces it, an open one (write access) at its position.
+    static long WriteFileWhole(FSFileSpec& file, const std::vector<uint8_t>& bytes);
+
     // The text of the last failure of this thread ("" after a success).
     static const std::string& GetLastErrorText();
+    // Records a failure of a reader built on these ones: kgeImageDamaged.
+    static long RefuseDamaged(const std::string& text);
 
     // The encoders and decoders on bytes in memory. Decoders report in
     // `consumed` how many bytes the image took.

@@ -272,9 +272,22 @@ uint16_t NEMemoryNetwork::GetPort(const UWideString& game) const
 
 NEMemoryNetwork::Host* NEMemoryNetwork::FindHost(const UWideString& game) const
 {
-    for (const auto& host : mHosts)
-        if (host->mGame == game) return host.get();
-    return nullptr;
+    // A game that is still reachable wins over a lost one of the same name
+    // (a migrated game publishes again under its name).
+    Host* lost = nullptr;
+    for (const auto& host : mHosts) {
+        if (host->mGame != game) continue;
+        if (host->mReachable) return host.get();
+        if (lost == nullptr) lost = host.get();
+    }
+    return lost;
+}
+
+NEMemoryNetwork::Host* NEMemoryNetwork::HostOf(const Endpoint& endpoint) const
+{
+    // A connection goes to the address it was made to; one made without a
+    // known address finds its game by name.
+    return endpoint.mHostPort != 0 ? FindHostByPort(endpoint.mHostPort) : FindHost(endpoint.mGame);
 }
 
 NEMemoryNetwork::Host* NEMemoryNetwork::FindHostByPort(uint16_t port) const
@@ -303,7 +316,8 @@ long NEMemoryNetwork::Publish(const UWideString& serviceName, const UWideString&
 {
     if (mode != kneModeDatagram || server == nullptr) return kneNotPossible;
     std::lock_guard<std::mutex> held(mLock);
-    if (FindHost(gameName) != nullptr) return 1;
+    const Host* existing = FindHost(gameName);
+    if (existing != nullptr && existing->mReachable) return 1; // that game is already on the network
     auto host = std::make_unique<Host>();
     host->mGame = gameName;
     host->mService = serviceName;
@@ -349,6 +363,7 @@ long NEMemoryNetwork::Connect(const NEAddress& address, const UWideString&, cons
     std::lock_guard<std::mutex> held(mLock);
     auto endpoint = std::make_unique<Endpoint>();
     const Host* host = FindHostByPort(ntohs(address.sin_port));
+    if (host == nullptr) host = FindHost(gameName);
     endpoint->mGame = host != nullptr ? host->mGame : gameName;
     endpoint->mHostPort = host != nullptr ? host->mPort : ntohs(address.sin_port);
     endpoint->mOwnPort = mNextPort++;
@@ -379,7 +394,7 @@ bool NEMemoryNetwork::IsAlive(NEConnection* connection)
 {
     std::lock_guard<std::mutex> held(mLock);
     if (connection == nullptr || connection->mHandle == nullptr) return false;
-    const Host* host = FindHost(static_cast<Endpoint*>(connection->mHandle)->mGame);
+    const Host* host = HostOf(*static_cast<Endpoint*>(connection->mHandle));
     return host != nullptr && host->mReachable;
 }
 
@@ -390,7 +405,7 @@ long NEMemoryNetwork::Send(NEConnection* connection, unsigned char* bytes, uint3
     std::lock_guard<std::mutex> held(mLock);
     Endpoint* endpoint = static_cast<Endpoint*>(connection->mHandle);
     bytes[0] = mNextKey++; // the transport's byte
-    Host* host = FindHost(endpoint->mGame);
+    Host* host = HostOf(*endpoint);
     if (host == nullptr || !host->mReachable) {
         ++mDropped;
         return 0; // a datagram to nobody is simply gone

@@ -14,8 +14,11 @@
 //
 // Faults: a loss percentage drawn from a seeded generator (the same seed
 // drops the same datagrams), a filter that sees every datagram before it
-// is queued (it may change or drop it), and games that can be made
-// unreachable (a lost host).
+// is queued (it may change or drop it; it runs under the network's lock and
+// must not call the network), and games that can be made unreachable (a
+// lost host). A game of the same name may be published again while the
+// first is unreachable (a migrated game); connections by name then reach
+// the new one.
 
 #include <cstdint>
 #include <deque>
@@ -97,6 +100,7 @@ private:
 
     Host* FindHost(const UWideString& game) const;
     Host* FindHostByPort(uint16_t port) const;
+    Host* HostOf(const Endpoint& endpoint) const;
     bool Lost();
     bool PassFilter(const UWideString& game, Direction direction, uint32_t client, std::vector<unsigned char>& bytes);
 

@@ -65,7 +65,7 @@ protected:
 
 TEST_F(FSPathTest, LooseFilesWinAndFolderLookupsIgnoreCase)
 {
-    for (const char* asked : {"DB\\dbButtons.dat", "db\\dbbuttons.dat", "Db/DBBUTTONS.DAT"}) {
+    for (const char* asked : {"DB\\dbButtons.dat", "db\\dbbuttons.dat", "Db/DBBUTTONS.DAT", "db\\DBBUT*.dat"}) {
         SCOPED_TRACE(asked);
         FSFileSpec* file = nullptr;
         FSFileSpec where;
@@ -73,7 +73,9 @@ TEST_F(FSPathTest, LooseFilesWinAndFolderLookupsIgnoreCase)
         EXPECT_EQ(dynamic_cast<FSMemoryFile*>(file), nullptr) << "a loose file, not a member";
         EXPECT_FALSE(file->GetIsOpen());
         EXPECT_EQ(Read(*file), "loose buttons");
+        EXPECT_EQ(Text(file->GetFile()), "dbbuttons.dat") << "the name on disk";
         EXPECT_EQ(Text(where.GetFile()), Text(file->GetFile()));
+        EXPECT_EQ(Text(where.GetDirectory()), Text(file->GetDirectory()));
         EXPECT_FALSE(mPath->GetIsArchiveFile(*file));
         delete file;
 
@@ -113,6 +115,9 @@ TEST_F(FSPathTest, MissingNamesLeaveTheOutParametersAlone)
     EXPECT_EQ(file, sentinel);
     EXPECT_EQ(Text(where.GetFile()), "marker.txt");
     EXPECT_EQ(mPath->FindFile("db"), 3) << "a folder is not a file";
+    EXPECT_EQ(mPath->FindFile("db\\"), 3);
+    EXPECT_EQ(mPath->FindFile("d?"), 3);
+    EXPECT_EQ(mPath->FindFile(""), 3);
     bool inArchive = true;
     mPath->GetFileArchiveStatus("nowhere.dat", inArchive);
     EXPECT_TRUE(inArchive) << "untouched";
@@ -190,6 +195,7 @@ TEST_F(FSPathTest, ListsKeepTheirOrderAndIndexesAreChecked)
     EXPECT_EQ(path->GetDirectoryCount(), 2u);
     EXPECT_EQ(path->RemoveArchive(0), 10);
     EXPECT_EQ(path->GetArchive(0, nullptr), 10);
+    EXPECT_EQ(path->GetArchive(0), nullptr);
     path->Dereference();
 }
 

@@ -486,3 +486,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// 16-bit surfaces: R5G6B5 packing with bit replication back.
+uint16_t Pack565(void*, uint32_t r, uint32_t g, uint32_t b, uint32_t) { return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)); }
+uint32_t Unpack565(void*, uint16_t p)
+{
+    const uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+    return GEImagePixel(r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2, 255);
+}
+
+TEST(ImageFiles, SurfaceMemoryKeepsRowsAtTheirPitch)
+{
+    const GEImage image = ToImage(MakePattern(5, 3, true), true);
+    // 32 bits: words unchanged, rows padded to 24 bytes.
+    std::vector<uint8_t> memory(24 * 3, 0xCD);
+    GEImageFile::CopyToSurface(image, memory.data(), 24, 32, nullptr, nullptr);
+    EXPECT_EQ(0xCD, memory[20]) << "padding untouched";
+    GEImage back(5, 3, true);
+    GEImageFile::CopyFromSurface(memory.data(), 24, 32, nullptr, nullptr, back);
+    EXPECT_EQ(image.pixels, back.pixels);
+    // 16 bits through the pixel format's packing.
+    std::vector<uint8_t> packed(12 * 3, 0);
+    GEImageFile::CopyToSurface(image, packed.data(), 12, 16, &Pack565, nullptr);
+    GEImageFile::CopyFromSurface(packed.data(), 12, 16, &Unpack565, nullptr, back);
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        const uint32_t p = image.pixels[i], q = back.pixels[i];
+        EXPECT_LE(std::abs(int((p >> 16) & 0xFF) - int((q >> 16) & 0xFF)), 7);
+        EXPECT_LE(std::abs(int((p >> 8) & 0xFF) - int((q >> 8) & 0xFF)), 3);
+    }
+}
+
+} // namespace

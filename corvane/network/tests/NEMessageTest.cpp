@@ -273,6 +273,22 @@ TEST_P(EngineMessage, EveryShortenedOrLengthenedFormIsRefused)
     EXPECT_EQ(Import(longer), nullptr);
 }
 
+TEST_P(EngineMessage, EveryOneByteChangeIsRefusedOrRoundTripsExactly)
+{
+    NEMessageRef<> original(GetParam().make());
+    const Bytes bytes = Export(*original);
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        for (unsigned char value : {0x00, 0x01, 0x02, 0x7F, 0x80, 0xFE, 0xFF}) {
+            Bytes changed = bytes;
+            changed[at] = value;
+            NEMessageRef<> m(Import(changed));
+            if (m) {
+                EXPECT_EQ(Export(*m), changed) << "byte " << at << " = " << int(value);
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalogue, EngineMessage, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
 

@@ -309,6 +309,33 @@ TEST_F(MemoryNetworkTest, SearchFindsOpenGamesAndConnectAcceptsTheirAddress)
     EXPECT_EQ(none, nullptr);
 }
 
+TEST_F(MemoryNetworkTest, ALostGameCanBePublishedAgainAndOldConnectionsStayWithTheOld)
+{
+    NEConnection* old = Join();
+    SendType(old, knemtClientConnectionRequest);
+    EXPECT_EQ(HostReads(), 0);
+    NEServer* again = nullptr;
+    EXPECT_EQ(mProtocol->Publish("ZVService", "Game", kneModeDatagram, nullptr, nullptr, nullptr, again, false, false,
+                                 0),
+              1); // the first one still answers
+    mNetwork.SetGameReachable("Game", false);
+    ASSERT_EQ(mProtocol->Publish("ZVService", "Game", kneModeDatagram, nullptr, nullptr, nullptr, again, false, false,
+                                 0),
+              0);
+    NEConnection* fresh = Join(); // by name: the new game
+    EXPECT_TRUE(fresh->IsAlive());
+    EXPECT_FALSE(old->IsAlive());
+    SendType(old, knemtClientReconnectionRequest);
+    SendType(fresh, knemtClientReconnectionRequest);
+    unsigned char buffer[kneReceiveBufferSize];
+    uint32_t size = 0, client = 9;
+    NEAddress sender{};
+    ASSERT_EQ(again->ReceiveFrom(sizeof buffer, buffer, size, client, sender), 0);
+    EXPECT_EQ(client, 0u);
+    EXPECT_EQ(again->ReceiveFrom(sizeof buffer, buffer, size, client, sender), kneNothingWaiting);
+    EXPECT_EQ(again->Close(), 0);
+}
+
 // Configuration.
 
 NEProtocolConfiguration TwoParameters()

@@ -10,9 +10,15 @@
 
 class ScratchFolder {
 public:
-    ScratchFolder()
+    // inMemory: under /dev/shm when there is one (stores that flush every
+    // write to disk run much faster there).
+    explicit ScratchFolder(bool inMemory = false)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "shelltest.XXXXXX").string();
+        std::filesystem::path base = std::filesystem::temp_directory_path();
+        std::error_code code;
+        if (inMemory && std::filesystem::is_directory("/dev/shm", code) && ::access("/dev/shm", W_OK) == 0)
+            base = "/dev/shm";
+        std::string pattern = (base / "shelltest.XXXXXX").string();
         mPath = ::mkdtemp(pattern.data());
     }
     ~ScratchFolder()

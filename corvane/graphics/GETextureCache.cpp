@@ -1,0 +1,7 @@
+#include "corvane/graphics/GETextureCache.h"
+
+unsigned long GETextureCacheNextMadeNumber()
+{
+    static std::atomic<unsigned long> next{1};
+    return next++;
+}

@@ -1,0 +1,192 @@
+#include "halvenmoor/shell/ZVDatabase.h"
+
+#include <mutex>
+#include <string>
+
+#include "corvane/file/FSFileSpec.h"
+#include "halvenmoor/players/ZVTechTables.h"
+#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/shell/ZVStartupManager.h"
+#include "halvenmoor/shell/ZVTerrainColorTable.h"
+
+namespace {
+
+const char* const kTaskNames[53] = {
+    nullptr,
+    "DBMusicObjects", "DBUnits", "DBGraphics", "DBSounds", "DBButtons",
+    "DBTechTree", "DBEffects", "DBEvents", "DBFamily", "DBColorTable",
+    "DBAIUnitTargetingTable", "DBTerrain", "DBTerrainColor", "DBTerrainType ", "DBWorld",
+    "DBRandomMap", "DBCivilization", "DBGfxEffects", nullptr, "DBWeaponToHit",
+    "DBCalamity", "DBUnitSet", "DBAreaEffect", "DBFonts", "DBUpgrade",
+    "DBComputerPlayerBehaviorTable", "DBAmbientSounds", "DBAnimals", "DBUnitBehavior", "DBStartingResources",
+    "DBGameVariant", "DBPremadeCivs", "DBCliffTerrain", "DBCivPowers", "DBTerrainEffects",
+    "DBActionTable", "DBSpecialUnitTable", "DBNewGfxEffectTable", "DBTessalineCivTable",
+    "DBCivSpecificUnitDefinesTableName",
+    "DBUIHotKey", "LoadUnitClasses", "InitEffects", nullptr, "InitMemoryPools",
+    "InitZVPCivilizationSpecialization", "AllocatePhysicalModels", "InitSounds", "Unknown",
+    "ZVTechTreeCreateEffectPreLoadTable",
+    "MousePointers", "Civ Specific AI",
+};
+
+std::mutex sFinderLock;
+ZVDataFileFinder sFinder;
+
+long FindInProgramFolder(const UWideString& name, std::unique_ptr<FSFile>& file)
+{
+    auto spec = std::make_unique<FSFileSpec>(gStartupVolume + gStartupDirectory + name);
+    if (spec->Open(1) != 0) return 1;
+    spec->Close();
+    file = std::move(spec);
+    return 0;
+}
+
+void AddTable(int32_t taskId, std::vector<int32_t> prerequisites = {})
+{
+    const ZVTableInfo* info = ZVFindTableInfo(taskId);
+    if (info == nullptr) return;
+    ZVAddDatabaseTableNode(info->mFile, taskId, prerequisites, &ZVDatabase::RunStartupTask);
+}
+
+} // namespace
+
+const char* ZVGetStartupTaskName(int32_t taskId)
+{
+    if (taskId < 1 || taskId > 52 || kTaskNames[taskId] == nullptr) return "Unknown";
+    return kTaskNames[taskId];
+}
+
+void ZVSetDataFileFinder(ZVDataFileFinder finder)
+{
+    std::lock_guard lock(sFinderLock);
+    sFinder = std::move(finder);
+}
+
+long ZVFindDataFile(const UWideString& name, std::unique_ptr<FSFile>& file)
+{
+    ZVDataFileFinder finder;
+    {
+        std::lock_guard lock(sFinderLock);
+        finder = sFinder;
+    }
+    file.reset();
+    return finder ? finder(name, file) : FindInProgramFolder(name, file);
+}
+
+void ZVAddDatabaseTableNode(const UWideString& fileName, int32_t taskId, std::vector<int32_t>& prerequisites,
+                            bool (*task)(ZVStartupNode*))
+{
+    std::unique_ptr<FSFile> file;
+    const long result = ZVFindDataFile(fileName, file);
+    if (result != 0 || !file) {
+        ZVReportStartupProblem(std::string("ZVDatabase: ") + static_cast<const char*>(fileName) +
+                               " not found on the data path (theResult == keseOK, theDBFile!= NULL)");
+        file.reset();
+    }
+    gStartupManager.AddNode(new ZVDatabaseTableNode(taskId, prerequisites, task, std::move(file)));
+    prerequisites.clear();
+}
+
+bool ZVDatabase::RunStartupTask(ZVStartupNode* node)
+{
+    if (node == nullptr) return false;
+    const int32_t id = node->GetTaskId();
+    if (id < 1 || id > 52) return false;
+    if (id == 13) {
+        const long result = ZVTerrainColorTable::LoadTable();
+        if (result != 0)
+            ZVReportStartupProblem(std::string("DBTerrainColor: ") + ZVTerrainColorTable::GetLastError());
+        return result == 0;
+    }
+    auto* tableNode = dynamic_cast<ZVDatabaseTableNode*>(node);
+    if (tableNode == nullptr) return false;
+    // A node without a file hands the loader an empty specification, which
+    // cannot be opened: the load reports the failure.
+    FSFileSpec none{UWideString("")};
+    none.SetFile("");
+    FSFile& file = tableNode->GetTableFile() != nullptr ? *tableNode->GetTableFile() : none;
+
+    long result;
+    std::string error;
+    switch (id) {
+    case 6:
+        result = gTechTables.LoadTechTree(file);
+        error = gTechTables.GetLastError();
+        break;
+    case 8:
+        if (tableNode->GetExtraFileCount() < 1 || tableNode->GetExtraFile(0) == nullptr) {
+            ZVReportStartupProblem("DBEvents: no effects file");
+            return false;
+        }
+        result = gTechTables.LoadEffectTables(file, *tableNode->GetExtraFile(0));
+        error = gTechTables.GetLastError();
+        break;
+    default: {
+        ZVDatabaseTable* table = ZVGetTable(id);
+        if (table == nullptr) return false;
+        result = table->Load(file);
+        error = table->GetLastError();
+        break;
+    }
+    }
+    if (result != 0)
+        ZVReportStartupProblem(std::string(ZVGetStartupTaskName(id)) + ": " + error);
+    return result == 0;
+}
+
+void ZVRegisterDatabaseTables()
+{
+    AddTable(30, {31});
+    AddTable(2);
+    AddTable(29);
+    AddTable(3, {4});
+    AddTable(18);
+    AddTable(38);
+    AddTable(1);
+    AddTable(9);
+    AddTable(5);
+    {
+        std::vector<int32_t> after{5};
+        ZVAddDatabaseTableNode("db\\dbtechtree.dat", 6, after, &ZVDatabase::RunStartupTask);
+    }
+
+    // The events node carries the effects file as its second file.
+    std::unique_ptr<FSFile> events;
+    std::unique_ptr<FSFile> effects;
+    if (ZVFindDataFile("db\\dbevents.dat", events) != 0 || !events) {
+        ZVReportStartupProblem("ZVDatabase: db\\dbevents.dat not found (theDbEventsFile)");
+        events.reset();
+    }
+    if (ZVFindDataFile("db\\dbeffects.dat", effects) != 0 || !effects) {
+        ZVReportStartupProblem("ZVDatabase: db\\dbeffects.dat not found (theDbEffectsFile)");
+        effects.reset();
+    }
+    auto* eventsNode = new ZVDatabaseTableNode(8, {}, &ZVDatabase::RunStartupTask, std::move(events));
+    if (effects) eventsNode->AddExtraFile(std::move(effects));
+    gStartupManager.AddNode(eventsNode);
+
+    AddTable(28);
+    AddTable(41);
+    AddTable(11);
+    AddTable(12);
+    gStartupManager.AddNode(new ZVStartupNode(13, {}, &ZVDatabase::RunStartupTask));
+    for (const int32_t id : {14, 33, 34, 17, 16, 15, 20, 21, 22, 23, 25, 26}) AddTable(id);
+    AddTable(52, {26});
+    for (const int32_t id : {31, 32, 35, 39, 40, 27}) AddTable(id);
+}
+
+void ZVCreateUserFolders()
+{
+    const UWideString base = gStartupVolume + gStartupDirectory;
+    for (const char* folder : {"data\\", "data\\Campaigns\\", "data\\Saved Games\\", "data\\Scenarios\\",
+                               "Users\\", "Users\\default\\"}) {
+        FSFileSpec spec(base + folder);
+        spec.CreateDirectoryA(true);
+    }
+}
+
+void ZVClearDatabase()
+{
+    ZVClearAllTables();
+    gTechTables.Clear();
+    ZVTerrainColorTable::Clear();
+}

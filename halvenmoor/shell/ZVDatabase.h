@@ -1,0 +1,44 @@
+#pragma once
+// The database task list: every table and every step that needs tables is a
+// start-up task with a fixed id from 1 to 52. This file registers the table
+// tasks with the start-up manager and runs them.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "corvane/util/UWideString.h"
+
+class FSFile;
+class ZVStartupNode;
+
+// The task's name for display and diagnostics; "Unknown" for an id without one.
+const char* ZVGetStartupTaskName(int32_t taskId);
+
+// Finds a file of the data set by its name ("db\dbobjects.dat"): 0 and the
+// file, or a non-zero result. The program uses the data search path; the
+// default looks in the program's folder.
+using ZVDataFileFinder = std::function<long(const UWideString& name, std::unique_ptr<FSFile>& file)>;
+void ZVSetDataFileFinder(ZVDataFileFinder finder);
+long ZVFindDataFile(const UWideString& name, std::unique_ptr<FSFile>& file);
+
+// Finds the file and adds a table node for it to the start-up manager; a
+// file that is not found is reported and the node is added without one (its
+// task then fails). prerequisites is emptied for the caller's next node.
+void ZVAddDatabaseTableNode(const UWideString& fileName, int32_t taskId, std::vector<int32_t>& prerequisites,
+                            bool (*task)(ZVStartupNode*));
+
+class ZVDatabase {
+public:
+    // The task function of every table node and of the terrain colours.
+    static bool RunStartupTask(ZVStartupNode* node);
+};
+
+// The table part of preparing the user folders: registers the table nodes in
+// the program's order (the events node with its effects file).
+void ZVRegisterDatabaseTables();
+// Creates the user folders below the start-up folder when they are missing.
+void ZVCreateUserFolders();
+// Clears every table (the database part of shutting down).
+void ZVClearDatabase();

@@ -1,0 +1,88 @@
+#pragma once
+// Typed views of the tables a game's set-up reads: world constants, game
+// variants, starting resources and the premade civilisation choices. Each
+// reads the entries of its loaded table (ZVGetTable) and converts the record
+// fields as the table's layout gives them.
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "halvenmoor/shell/ZVDatabaseTable.h"
+
+// World constants: 32-byte entries; the first value is the constant as a
+// float, the sixth as an integer, the seventh the integer's upper bound.
+class ZVWorldTable {
+public:
+    static size_t GetCount();
+    static float GetFloat(size_t index);
+    static int32_t GetInteger(size_t index);
+    static int32_t GetIntegerUpperBound(size_t index);
+};
+
+// A game variant: 63 values by entry position (1 to 63) and a flag byte.
+struct ZVGameVariantEntry {
+    std::array<uint32_t, 64> mValues{}; // index 0 unused; floats stored as their bits
+    uint8_t mFlag = 0;
+    float GetFloat(size_t position) const;
+    int32_t GetInt(size_t position) const;
+};
+
+class ZVGameVariant {
+public:
+    static size_t GetCount();
+    // False when the index is out of range.
+    static bool GetEntry(size_t index, ZVGameVariantEntry& out);
+    static ZVGameVariantEntry FromRecord(const ZVTableRecord& record);
+};
+
+struct ZVStartingResourcesEntry {
+    int32_t mId = 0;
+    std::array<int32_t, 5> mAmounts{}; // resource kinds 2 to 6
+    int32_t mSixth = 0;
+    uint8_t mScaleByCivilization = 0;
+};
+
+class ZVStartingResources {
+public:
+    static size_t GetCount();
+    static bool GetEntry(size_t index, ZVStartingResourcesEntry& out);
+    // The amount of resource kind 2 to 6; scaled by the civilisation
+    // choice's factor (rounded half up) when the entry asks for it and the
+    // choice exists. 0 for a kind out of range.
+    static int32_t GetAmount(const ZVStartingResourcesEntry& entry, int32_t kind, size_t civilizationChoice);
+};
+
+struct ZVCivilizationChoice {
+    int32_t mValueP = 0;
+    int32_t mCivilization = 0;
+    std::string mName;
+    int32_t mNameStringId = 0;
+    int32_t mFirstEpoch = 0;
+    int32_t mLastEpoch = 0;
+    std::vector<int32_t> mIds;
+    int32_t mValueQ = 100000;
+    int32_t mValueR = 0;
+    int32_t mValueS = 0;
+    std::array<float, 5> mFactors{1.0f, 1.0f, 1.0f, 1.0f, 1.0f}; // resource kinds 2 to 6
+    int32_t mValueT = 5;
+    int32_t mValueU = 0;
+    uint8_t mFlag = 0;
+    bool Offers(int32_t epoch) const { return mFirstEpoch <= epoch && epoch <= mLastEpoch; }
+};
+
+class ZVTessalineCivilizationTable {
+public:
+    static size_t GetCount();
+    static bool GetByIndex(size_t index, ZVCivilizationChoice& out);
+    static ZVCivilizationChoice FromRecord(const ZVTableRecord& record);
+};
+
+// The civilisation numbers (1 to 11) of the choices offered in the epoch;
+// entry 0 only with includeFirst.
+void ZVCollectCivilizationIds(int32_t epoch, std::set<int32_t>& out, bool includeFirst);
+// The current choice when it is offered in the epoch (entry 0 counting only
+// with includeFirst), else the lowest index that is; the table's length when
+// none is.
+size_t ZVFindCivilizationForEpoch(int32_t epoch, size_t current, bool includeFirst);
