@@ -329,8 +329,13 @@ long UIManager::PopAll()
 
 void UIManager::FinishedCloseTransition()
 {
+    // A form that ends a transition while the pending operations run (its
+    // own UpdateTransition below) finds them already being carried out.
+    if (mRunningPending) return;
+    mRunningPending = true;
     while (!mPending.empty()) {
         const UIMFormToOpen op = mPending.front();
+        mPending.erase(mPending.begin());
         switch (op.mKind) {
         case 1:
             PushAfterTransition(op.mForm);
@@ -345,8 +350,8 @@ void UIManager::FinishedCloseTransition()
             break;
         }
         if (!mVisibleForms.empty() && mVisibleForms.back() != nullptr) mVisibleForms.back()->UpdateTransition();
-        mPending.erase(mPending.begin());
     }
+    mRunningPending = false;
 }
 
 void UIManager::RemoveClippedForms(size_t index)

@@ -235,6 +235,7 @@ private:
     bool mForceUpdate = false;
     bool mRedrawAll = false;
     bool mAllowTransition = true;
+    bool mRunningPending = false;
 
     static bool sMouseLeftHanded;
 };

@@ -397,3 +397,26 @@ TEST(UIManagerMusic, FormsStartTheirMusicAndNoneStopsIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UIManagerStack, ADeleteOnPopFormWithAClosingTransitionIsDeletedOnceItEnds)
+{
+    bool finished = false;
+    UIForm base(1, 1, &manager, 1, false);
+    auto* top = new UIForm(1, 1, &manager, 2, false);
+    top->SetDeleteOnPop(true);
+    top->SetClosedTransition(new Transition(&finished));
+    manager.Push(&base, false);
+    manager.Push(top, false);
+    manager.Pop(true);
+    manager.Pop(true); // queued behind the first
+    EXPECT_EQ(manager.GetFormCount(), 2u);
+    manager.CopyData();
+    finished = true;
+    manager.CopyData(); // the transition ends inside the top form's own update
+    EXPECT_EQ(manager.GetFormCount(), 0u);
+    EXPECT_TRUE(manager.GetPendingFormOperations().empty());
+}
+
+} // namespace
