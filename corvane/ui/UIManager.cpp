@@ -763,3 +763,17 @@ void UIManager::CreateBackgrounds()
 {
     for (UIForm* form : mForms) CreateBackgroundsForForm(form);
 }
+
+GERectangle UIManager::GetControlBitmapRect(ControlBitmap which)
+{
+    // left, top, right, bottom in texture pixels, in the order of the enum.
+    static const float kCells[kControlBitmapCount][4] = {
+        {84, 126, 126, 168}, {126, 126, 168, 168}, {210, 42, 252, 84}, {168, 42, 210, 84}, {126, 84, 168, 126},
+        {84, 84, 126, 126},  {0, 84, 42, 126},     {42, 84, 84, 126},  {84, 42, 126, 84},  {126, 42, 168, 84},
+        {168, 84, 210, 126}, {84, 0, 126, 42},     {126, 0, 168, 42},  {0, 0, 42, 42},     {42, 0, 84, 42},
+        {0, 126, 42, 168},   {42, 126, 84, 168},   {0, 42, 41, 83},    {42, 42, 83, 83},   {168, 0, 209, 41},
+        {210, 0, 251, 41}};
+    if (which >= kControlBitmapCount) return GERectangle();
+    const float* c = kCells[which];
+    return GERectangle(c[0], c[1], c[2], c[3]);
+}

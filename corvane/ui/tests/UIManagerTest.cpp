@@ -420,3 +420,27 @@ TEST_F(UIManagerStack, ADeleteOnPopFormWithAClosingTransitionIsDeletedOnceItEnds
 }
 
 } // namespace
+
+namespace {
+
+TEST(UIManagerControlBitmaps, CellsOfTheControlTexture)
+{
+    struct Case {
+        UIManager::ControlBitmap which;
+        GERectangle expected;
+    } cases[] = {
+        {UIManager::kCheckOn, {0.0f, 0.0f, 42.0f, 42.0f}},         {UIManager::kRadioOn, {168.0f, 0.0f, 209.0f, 41.0f}},
+        {UIManager::kRadioDownOff, {42.0f, 42.0f, 83.0f, 83.0f}},  {UIManager::kSBDownNormal, {210.0f, 42.0f, 252.0f, 84.0f}},
+        {UIManager::kSBLeftNormal, {126.0f, 84.0f, 168.0f, 126.0f}}, {UIManager::kDragBar, {168.0f, 84.0f, 210.0f, 126.0f}},
+        {UIManager::kAlphaSortDown, {126.0f, 126.0f, 168.0f, 168.0f}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UIManager::GetControlBitmapRect(c.which), c.expected) << c.which;
+    Display display;
+    UIManager manager(&display, nullptr, 2, 32, nullptr, 0);
+    GERectangle r;
+    manager.GetCheckDownOnTextureRect(r);
+    EXPECT_EQ(r, GERectangle(42.0f, 0.0f, 84.0f, 42.0f));
+    EXPECT_EQ(std::string(UIManager::GetControlTextureName()), "textures\\UIControls");
+}
+
+} // namespace
