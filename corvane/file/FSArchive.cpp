@@ -574,9 +574,11 @@ long FSArchive::BuildFAT(const FSFileSpec& topFolder, const FSFileSpec& folder, 
     FSFileSpec search(folder);
     search.SetFile("");
     FSFileSpec found;
+    const UWideString self = mArchiveFile.GetVolume() + mArchiveFile.GetDirectory() + mArchiveFile.GetFile();
     for (long r = search.GetFirstFile(pattern, found); r == 0; r = search.GetNextFile(found)) {
         if (found.GetFile().GetLength() == 0) continue; // a folder
         const UWideString full = found.GetVolume() + found.GetDirectory() + found.GetFile();
+        if (full.EqualsIgnoreCase(self)) continue; // an archive built inside its own source folder
         if (full.GetLength() <= top.GetLength() || !full.EqualsIgnoreCase(top, top.GetTCHARLength()))
             return kNotArchive;
         const UWideString name = Lower(full.GetSubstring(top.GetLength(), full.GetLength()));

@@ -217,6 +217,18 @@ TEST_F(FSArchiveTest, SourceNamesDifferingOnlyInCaseGiveOneMember)
     delete file;
 }
 
+TEST_F(FSArchiveTest, AnArchiveBuiltInsideItsSourceFolderLeavesItselfOut)
+{
+    Put("src/a.txt", "alpha");
+    for (int round = 0; round < 2; ++round) {
+        ArchiveRef a(new FSArchive(Spec("src/Self.vkd")));
+        ASSERT_EQ(a->Create(Spec("src/"), "*.*", 4096, true), 0);
+        ASSERT_EQ(a->Open(), 0);
+        ASSERT_EQ(a->GetFileTable().size(), 1u) << round;
+        EXPECT_EQ(Text(a->GetFileTable().begin()->first), "a.txt");
+    }
+}
+
 TEST_F(FSArchiveTest, CreateFromListAndPatternWithoutRecursion)
 {
     PutTree("src");
@@ -319,6 +331,43 @@ TEST_F(FSArchiveTest, DamagedArchivesAreRefusedCleanly)
         EXPECT_EQ(a->FindFile("b.txt", file), 3);
         EXPECT_EQ(file, nullptr);
     }
+}
+
+TEST_F(FSArchiveTest, RandomlyDamagedArchivesNeverReadOutOfBounds)
+{
+    // Damage anywhere (table, tags, packed streams) may open or not and may
+    // read or not; the sanitizers watch that nothing reads or writes wild.
+    ASSERT_EQ(MakeArchive(), 0);
+    const std::string good = Disk(N("data.vkd"));
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    int opened = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string bad = good;
+        const int flips = 1 + static_cast<int>(next() % 4);
+        for (int f = 0; f < flips; ++f) {
+            // Most damage in the front, where the tables are.
+            const std::size_t at = next() % 2 == 0 ? next() % 400 : next() % bad.size();
+            bad[at] = static_cast<char>(next());
+        }
+        Put("bad.vkd", bad);
+        ArchiveRef a(new FSArchive(Spec("bad.vkd")));
+        if (a->Open() != 0) continue;
+        ++opened;
+        for (const auto& [name, entry] : a->GetFileTable()) {
+            FSMemoryFile* file = nullptr;
+            if (a->FindFile(name, file) == 0) {
+                EXPECT_NE(file, nullptr);
+                delete file;
+            } else {
+                EXPECT_EQ(file, nullptr);
+            }
+        }
+    }
+    EXPECT_GT(opened, 0);
 }
 
 TEST_F(FSArchiveTest, DamagedPackedMemberGivesAnErrorAndNoFile)

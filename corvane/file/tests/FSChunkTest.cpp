@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,18 @@ TEST_F(FSChunkTest, RegisteringATagTwiceKeepsTheFirstAndDeletesTheSecond)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(dynamic_cast<Pair*>(made.get())->mA, 0);
     EXPECT_EQ(FSPersistentList::Instance()->CreateDefaultPersistent(Tag("none")), nullptr);
+}
+
+TEST_F(FSChunkTest, ThreadsAskingAtOnceShareOneList)
+{
+    FSPersistentList::Shutdown();
+    std::vector<FSPersistentList*> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &seen] { seen[static_cast<size_t>(t)] = FSPersistentList::Instance(); });
+    for (auto& th : threads) th.join();
+    for (FSPersistentList* list : seen) EXPECT_EQ(list, seen[0]);
+    EXPECT_EQ(FSPersistentList::Instance(), seen[0]);
 }
 
 TEST_F(FSChunkTest, DamagedSizesAndTruncatedFilesAreRefused)
