@@ -5,6 +5,7 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
+#include "corvane/util/UShutdown.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
@@ -219,6 +220,18 @@ void ZVRegisterDatabaseTables()
         ZVGraphicObject::GroupByEffectKind();
         return true;
     }));
+}
+
+void ZVAddDatabaseTableTask(int32_t taskId, std::vector<int32_t> prerequisites)
+{
+    AddTable(taskId, std::move(prerequisites));
+}
+
+long ZVRegisterDatabaseShutdown()
+{
+    const long result = URegisterShutdown([](bool) { ZVClearDatabase(); });
+    if (result != 0) ZVReportStartupProblem("ZVDatabase: URegisterShutdown failed");
+    return result;
 }
 
 void ZVCreateUserFolders()

@@ -43,6 +43,12 @@ public:
 // the program's order (the events node with its effects file), then the
 // grouping of the graphic objects by effect kind (task 43).
 void ZVRegisterDatabaseTables();
+// Adds the node of one table task of the list (its file found on the data
+// path): the sound table (4), the colour table (10) and the mouse pointers
+// (51) are added by the steps that need them.
+void ZVAddDatabaseTableTask(int32_t taskId, std::vector<int32_t> prerequisites = {});
+// Registers the database's shutdown callback, which clears every table.
+long ZVRegisterDatabaseShutdown();
 // Creates the user folders below the start-up folder when they are missing.
 void ZVCreateUserFolders();
 // Clears every table (the database part of shutting down).

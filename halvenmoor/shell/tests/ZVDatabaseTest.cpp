@@ -64,10 +64,7 @@ protected:
         ZVRegisterDatabaseTables();
         // The sounds, the colours and the mouse pointers are registered by the
         // steps that use them.
-        for (const int32_t id : {4, 10, 51}) {
-            std::vector<int32_t> none;
-            ZVAddDatabaseTableNode(ZVFindTableInfo(id)->mFile, id, none, &ZVDatabase::RunStartupTask);
-        }
+        for (const int32_t id : {4, 10, 51}) ZVAddDatabaseTableTask(id);
         gStartupManager.RunAllNodes();
         const std::vector<std::string> problems = ZVTakeStartupProblems();
         for (const std::string& problem : problems) ADD_FAILURE() << problem;

@@ -323,3 +323,30 @@ TEST_F(GameOptionsTest, ResetToDefaultsStartsANewSinglePlayerSetUp)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GameOptionsTest, StartingEpochMovesPlayersToAChoiceOfThatEpoch)
+{
+    // Choices: 0 random (5 to 9), 1 offered 5 to 6, 2 offered 7 to 9.
+    std::vector<ZVTableRecord> choices(3, ZVTableRecord(ZVTableLayout{0, 344}));
+    const std::pair<int32_t, int32_t> epochs[] = {{5, 9}, {5, 6}, {7, 9}};
+    for (size_t i = 0; i < 3; ++i) {
+        choices[i].SetInt(4, int32_t(i));
+        choices[i].SetInt(212, epochs[i].first);
+        choices[i].SetInt(216, epochs[i].second);
+    }
+    ZVGetTable(39)->Assign(choices);
+    ZVGameOptions options;
+    options.mPlayerOptions[0].mCivilization = 1;
+    options.mPlayerOptions[1].mCivilization = 2;
+    options.mPlayerOptions[2].mCivilization = 0;
+    options.SetStartingEpoch(8, true);
+    EXPECT_EQ(options.mPlayerOptions[0].mCivilization, 0); // 1 is not offered: the lowest that is
+    EXPECT_EQ(options.mPlayerOptions[1].mCivilization, 2);
+    EXPECT_EQ(options.mPlayerOptions[2].mCivilization, 0);
+    options.SetStartingEpoch(6, false);
+    EXPECT_EQ(options.mPlayerOptions[1].mCivilization, 2) << "no adjustment asked";
+}
+
+} // namespace

@@ -294,3 +294,91 @@ TEST_F(TableViewsTest, TerrainRangesAndDefaults)
 }
 
 } // namespace
+
+#include <cstdlib>
+
+#include "corvane/util/UResourceFile.h"
+
+namespace {
+
+TEST_F(TableViewsTest, GameVariantFactorsFollowTheirUnitSets)
+{
+    ZVTableRecord r = Record(31);
+    r.SetFloat(108, 0.5f); // bonus 1
+    r.SetInt(112, 0);      // its set: none
+    r.SetFloat(116, 0.25f);
+    r.SetInt(120, 7);
+    r.SetFloat(124, 0.75f);
+    r.SetInt(128, 8);
+    r.SetFloat(276, 2.0f);
+    r.SetInt(280, 8);
+    r.SetFloat(284, 3.0f);
+    r.SetInt(288, 0);
+    const ZVGameVariantEntry entry = ZVGameVariant::FromRecord(r);
+    // Class 5 is in sets 7 and 8, class 6 only in set 8.
+    const ZVUnitSetContains contains = [](int32_t set, int32_t unitClass) {
+        return (unitClass == 5 && (set == 7 || set == 8)) || (unitClass == 6 && set == 8);
+    };
+    EXPECT_FLOAT_EQ(ZVGameVariant::GetHitPointBonus(entry, 5, contains), 0.25f);
+    EXPECT_FLOAT_EQ(ZVGameVariant::GetHitPointBonus(entry, 6, contains), 0.75f);
+    EXPECT_FLOAT_EQ(ZVGameVariant::GetHitPointBonus(entry, 9, contains), 0.0f);
+    EXPECT_FLOAT_EQ(ZVGameVariant::GetAttackFactor(entry, 6, contains), 2.0f);
+    EXPECT_FLOAT_EQ(ZVGameVariant::GetAttackFactor(entry, 9, contains), 1.0f);
+    EXPECT_FLOAT_EQ(ZVGameVariant::GetFlightTimeFactor(entry, 6, contains), 1.0f);
+}
+
+TEST_F(TableViewsTest, PlayerColoursAndComputerPlayerSettings)
+{
+    ZVTableRecord c = Record(10);
+    c.SetFloat(120, 0.5f);
+    c.SetFloat(124, 1.0f);
+    c.SetFloat(132, 0.25f);
+    ZVGetTable(10)->Assign({c});
+    ZVPlayerColors colors;
+    ASSERT_TRUE(ZVColorTable::GetEntry(0, colors));
+    EXPECT_FLOAT_EQ(colors.mColors[2][0], 0.3f);
+    EXPECT_FLOAT_EQ(colors.mColors[2][1], 0.6f);
+    EXPECT_FLOAT_EQ(colors.mColors[3][0], 0.25f);
+
+    std::vector<ZVTableRecord> rows(3, Record(52));
+    rows[0].SetInt(108, 149);
+    rows[1].SetInt(108, 0);
+    rows[2].SetInt(108, 12);
+    rows[2].SetFloat(128, 0.5f);
+    rows[2].SetFloat(132, 9.0f);
+    rows[2].SetFloat(168, 2.0f);
+    ZVGetTable(52)->Assign(rows);
+    ZVCivSpecificAIEntry ai;
+    EXPECT_FALSE(ZVCivSpecificAI::GetEntry(0, ai));
+    EXPECT_FALSE(ZVCivSpecificAI::GetEntry(149, ai));
+    ASSERT_TRUE(ZVCivSpecificAI::GetEntry(12, ai));
+    EXPECT_FLOAT_EQ(ai.mFactors[0], 1.0f);
+    EXPECT_FLOAT_EQ(ai.mLimits[2], -1.0f);
+    EXPECT_FLOAT_EQ(ai.mFactors[5], 0.5f);
+    EXPECT_FLOAT_EQ(ai.mFactors[9], 0.5f);
+    EXPECT_FLOAT_EQ(ai.mLimits[9], 9.0f);
+    EXPECT_FLOAT_EQ(ai.mFactors[11], 2.0f);
+}
+
+TEST_F(TableViewsTest, CivilisationNamesComeFromTheStringTable)
+{
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    ASSERT_NE(game, nullptr);
+    const UResourceFile strings(FSFileSpec(UWideString((std::string(game) + "/Language.dll").c_str())));
+    std::vector<ZVTableRecord> rows(2, Record(39));
+    for (ZVTableRecord& r : rows) {
+        r.SetInt(212, 5);
+        r.SetInt(216, 9);
+        r.SetInt(208, 30491);
+    }
+    rows[0].SetInt(208, 34506);
+    ZVGetTable(39)->Assign(rows);
+    std::vector<std::string> names;
+    ZVTessalineCivilizationTable::ListNamesForEpoch(6, names, false, strings);
+    EXPECT_EQ(names, (std::vector<std::string>{"Player"}));
+    EXPECT_EQ(ZVFindCivilizationByName("Velmora Game", strings), 0u);
+    EXPECT_EQ(ZVFindCivilizationByName("Player", strings), 1u);
+    EXPECT_EQ(ZVFindCivilizationByName("Nobody", strings), 2u);
+}
+
+} // namespace
