@@ -185,7 +185,7 @@ long ZVParseTable(const std::vector<uint8_t>& bytes, const ZVTableLayout& layout
     size_t at = 4;
     // Every record takes at least its string counts and its block.
     const uint64_t smallest = uint64_t(layout.mStrings) * 4 + layout.mBlockSize;
-    if (smallest > 0 && uint64_t(count) * smallest > bytes.size() - at) {
+    if ((smallest > 0 && uint64_t(count) * smallest > bytes.size() - at) || (smallest == 0 && count > (1u << 20))) {
         error = name + ": " + std::to_string(count) + " records cannot fit in " +
                 std::to_string(bytes.size()) + " bytes";
         return kzvTableDamaged;

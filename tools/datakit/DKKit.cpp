@@ -285,6 +285,9 @@ private:
                          " records; a row lies beyond them");
                 count = schema.mFixedCount;
             }
+            // The reader takes files of at most 64 MiB.
+            if (uint64_t(count) * (schema.mLayout.mBlockSize + 6u * schema.mLayout.mStrings) > (64u << 20))
+                Fail(source.file + ": " + std::to_string(count) + " records would make a file too large to load");
             records.resize(size_t(count), ZVTableRecord(schema.mLayout));
             std::vector<bool> used(size_t(count), false);
             for (size_t i = 0; i < records.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "corvane/file/FSArchive.h"
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
+#include "corvane/thread/TSThread.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/shell/ZVDatabase.h"
@@ -114,6 +115,32 @@ TEST_F(DatabaseTest, EveryTableTaskRunsFromTheArchiveAlone)
     ZVSetDataPath(path);
     path->Dereference();
     ExpectEveryTableLoaded();
+}
+
+TEST_F(DatabaseTest, TablesRegisterInTheProgramsOrderAndLoadOnTheManagersThread)
+{
+    auto* path = new FSPath();
+    path->AddDirectory(FSFileSpec(UWideString((GameFolder() + "/data/").c_str())), true);
+    ZVSetDataPath(path);
+    path->Dereference();
+    gStartupManager.Start();
+    ZVAddDatabaseTableTask(4);
+    ZVRegisterDatabaseTables();
+    const std::vector<int32_t> expected = {4,  30, 2,  29, 3,  18, 38, 1,  9,  5,  6,  8,  28, 41, 11, 12, 13, 14, 33,
+                                           34, 17, 16, 15, 20, 21, 22, 23, 25, 26, 52, 31, 32, 35, 39, 40, 27, 43};
+    EXPECT_EQ(gStartupManager.GetNodeIds(), expected);
+    // Starting resources first runs the game variants, on the calling thread.
+    EXPECT_TRUE(gStartupManager.RunNode(30));
+    EXPECT_TRUE(gStartupManager.GetNode(31)->GetHasRun());
+    EXPECT_FALSE(gStartupManager.GetNode(2)->GetHasRun());
+    gStartupManager.Post(kzvStartupRunAllAndQuit, 0, 0);
+    for (int i = 0; i < 20000 && gStartupManager.GetThread() != nullptr; ++i) TSThread::Yield(1);
+    ASSERT_EQ(gStartupManager.GetThread(), nullptr);
+    for (const std::string& problem : ZVTakeStartupProblems()) ADD_FAILURE() << problem;
+    EXPECT_EQ(gStartupManager.GetNodeCount(), 0u);
+    EXPECT_EQ(gTechTables.GetEventCount(), 1500u);
+    EXPECT_GE(ZVGameVariant::GetCount(), 3u);
+    EXPECT_EQ(ZVTerrainColorTable::GetCount(), 256u);
 }
 
 TEST_F(DatabaseTest, TaskNames)

@@ -171,6 +171,8 @@ TEST_F(DataKitTest, FaultsAreRefusedNamingTheFileAndTheRow)
         {"db/dbweapontohit.toml", "[[row]]\nname = \"seventh\"\nindex = 6", "exactly 6"},
         {"db/dbgraphics.toml", "[[row]\nname = ", "db/dbgraphics.toml:"},
         {"db/dbGameVariant.toml", "[[row]]\nname = \"v\"\nindex = 4", "no index"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"far\"\nindex = 99999", "too large to load"},
+        {"db/dbworld.toml", "[[row]]\nname = \"neg\"\nindex = -1", "index must be"},
     };
     for (const Case& c : cases) {
         // A fresh copy of the sources for every case.
