@@ -417,3 +417,62 @@ TEST_F(DX8Fixture, RestoreWaitsWhileTheDeviceCannotBeReset)
 }
 
 } // namespace
+
+namespace {
+
+// Full-screen capture, automatic depth choices and a refused stencil request.
+TEST(DX8CaptureTest, FullScreenAndDepthChoices)
+{
+    struct Case {
+        const char* keys;
+        bool fullScreen;
+        bool requireStencil;
+        unsigned long depth;
+        long result;
+        d3d::Format expectedDepth;
+    };
+    const Case kCases[] = {
+        {"hardware_tnl=0", true, true, 19, 0, d3d::Format::D24S8},         // stencil wins
+        {"hardware_tnl=0", false, false, 19, 0, d3d::Format::D32},         // 32 bits first
+        {"hardware_tnl=0", false, false, 18, 0, d3d::Format::D16},         // 16 bits first
+        {"hardware_tnl=0;depth_formats=D16", false, false, 19, 0, d3d::Format::D16},
+        {"hardware_tnl=0;depth_formats=D16,D32", false, true, 19, 13, d3d::Format::Unknown},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.keys);
+        UseAdapters({Adapter(c.keys)});
+        DX8Rasterizer r(UWideString("Direct3D"));
+        ASSERT_EQ(r.Activate(), 0);
+        GEScreen* screen = r.GetScreen(0);
+        UWideString cls("t"), title("t");
+        GEWindow* window = nullptr;
+        ASSERT_EQ(screen->CreateAWindow(GE2DPoint(0.0f, 0.0f), 64, 48, cls, title, window, c.fullScreen ? 0 : 1,
+                                        nullptr),
+                  0);
+        GEScreenParameters p;
+        p.mFullScreen = c.fullScreen;
+        p.mRequireStencil = c.requireStencil;
+        p.mDepthFormat = c.depth;
+        GETextureManager manager;
+        EXPECT_EQ(r.Capture(&manager, window, p, 0), c.result);
+        auto* dx = static_cast<DX8Screen*>(screen);
+        if (c.result == 0) {
+            EXPECT_EQ(dx->GetPresentParameters().autoDepthStencilFormat, c.expectedDepth);
+            EXPECT_EQ(dx->GetIsFullScreen(), c.fullScreen);
+            EXPECT_EQ(manager.GetScreen(), screen);
+            if (c.fullScreen) {
+                EXPECT_EQ(screen->GetCapturedVideoMode().mWidth, screen->GetMode(0).mWidth);
+                EXPECT_FALSE(dx->GetPresentParameters().windowed);
+            }
+            EXPECT_EQ(r.ActivateScreen(0, 0), 0);
+            r.DeactivateScreen(0);
+        } else {
+            EXPECT_EQ(dx->GetD3DDevice(), nullptr);
+        }
+        r.Deactivate();
+        delete window;
+    }
+    d3d::SetDefaultDisplayOptions(nullptr);
+}
+
+} // namespace
