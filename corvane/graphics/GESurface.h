@@ -6,6 +6,7 @@
 
 #include "corvane/util/UReferenceCounter.h"
 
+class FSFileSpec;
 class GEColor;
 class GE2DPoint;
 class GERectangle;
@@ -82,6 +83,18 @@ public:
     virtual long Lock() = 0;
     virtual long RestoreSurface() = 0;
     virtual long Unlock() = 0;
+
+    // ------------------------------------------------------------ image files
+    // Format codes: 0 TGA, 1 BMP (written only), 2 JPEG, 3 JPEG with an alpha
+    // plane, 4 to 9 DDS (read only; Save writes nothing and returns 0); others 9.
+    // Load fills the surface from the file's top-left corner: a file larger
+    // than the surface is refused (kgeImageDamaged), as is any damaged file,
+    // leaving the surface unchanged. A block-compressed surface takes a DDS
+    // file's blocks as stored.
+    long Load(FSFileSpec& file, unsigned char format);
+    long Save(FSFileSpec& file, unsigned char format);
+    static long GetImageFileAttributes(FSFileSpec& file, unsigned char format, unsigned long& width,
+                                       unsigned long& height, unsigned long& depth);
 
 protected:
     GESurface() = default;

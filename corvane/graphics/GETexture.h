@@ -9,8 +9,10 @@
 
 #include "corvane/util/UReferenceCounter.h"
 
+class FSFileSpec;
 class GERasterizer;
 class GEScreen;
+struct GETextureDescription;
 class GESurface;
 class GETexture;
 class GETextureManager;
@@ -181,6 +183,11 @@ public:
     // itself; the others are referenced and released by the destructor.
     void SetFrames(GETexture** frames, unsigned long count);
 
+    // Writes the texture file: a 14-byte header (one stored level), then per
+    // frame the image format code and the frame's surface in that format.
+    // The third argument is not used.
+    long Save(FSFileSpec& file, unsigned char format, long unused);
+
     // The rasterizer that makes device handles for textures.
     static GERasterizer* sRasterizer;
 
@@ -191,6 +198,9 @@ protected:
     ~GETexture() override;
 
 private:
+    // Replaces the surface and frames with the content of a texture file
+    // (open for reading), made on the screen as the description asks.
+    long Load(FSFileSpec& file, const GETextureDescription& description, GEScreen* screen);
     void InitializeStages();
     template <typename Apply>
     void ForEachFrame(unsigned long stage, Apply apply);

@@ -82,6 +82,21 @@ void NESynchronousServer::SendXferMessage(NEXferRecord* record, uint8_t id, cons
     const uint32_t number = SendMessageTo(message.Get(), record->mSlot, true);
     outSlotGone = number == kneNoMessageNumber;
     record->mLastMessageNumber = number;
+    if (record->mLastMessage != nullptr) record->mLastMessage->Dereference();
+    record->mLastMessage = message.Release();
+}
+
+// The ring holds the last 50 tracked messages and the ticks take their share:
+// a transfer message it has forgotten is not an answered one, so it is
+// tracked afresh (the client answers a repeat again).
+bool NESynchronousServer::XferAwaitingAnswer(NEXferRecord* record)
+{
+    if (record->mLastMessage == nullptr || record->mLastMessageNumber == kneNoMessageNumber) return false;
+    if (!mMessageManager->IsTracked(record->mLastMessageNumber)) {
+        record->mLastMessageNumber = SendMessageTo(record->mLastMessage, record->mSlot, true);
+        if (record->mLastMessageNumber == kneNoMessageNumber) return false; // the slot is gone
+    }
+    return mMessageManager->CountOutstanding(record->mLastMessageNumber) > 0;
 }
 
 // True when the record is finished and to be dropped.
@@ -123,7 +138,7 @@ bool NESynchronousServer::PumpRecord(NEXferRecord* record)
         return false;
     }
     case 1: {
-        if (mMessageManager->CountOutstanding(record->mLastMessageNumber) > 0) {
+        if (XferAwaitingAnswer(record)) {
             ++record->mWaitCount;
             if (record->mWaitCount > kMaxWaits) {
                 record->mAbort = true;
@@ -168,7 +183,7 @@ bool NESynchronousServer::PumpRecord(NEXferRecord* record)
         return false;
     }
     default:
-        if (mMessageManager->CountOutstanding(record->mLastMessageNumber) > 0 && record->mWaitCount <= kMaxWaits) {
+        if (record->mWaitCount <= kMaxWaits && XferAwaitingAnswer(record)) {
             ++record->mWaitCount;
             if (record->mWaitCount % kResendEvery == 0) mMessageManager->Resend(record->mLastMessageNumber);
             return false;

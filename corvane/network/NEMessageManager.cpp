@@ -175,6 +175,12 @@ uint8_t NEMessageManager::CountOutstanding(uint32_t messageNumber)
     return count;
 }
 
+bool NEMessageManager::IsTracked(uint32_t messageNumber)
+{
+    Guard guard(mRingLock);
+    return GetEntry(messageNumber) != nullptr;
+}
+
 long NEMessageManager::Resend(uint32_t messageNumber)
 {
     NEMessageRef<> message;

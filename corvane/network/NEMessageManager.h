@@ -62,6 +62,8 @@ public:
     uint32_t AddToRing(NEMessage* message, uint8_t slot, bool track);
 
     uint8_t CountOutstanding(uint32_t messageNumber);
+    // Whether the ring still holds the message of that number.
+    bool IsTracked(uint32_t messageNumber);
     long Resend(uint32_t messageNumber);
     uint8_t FirstUnanswered(uint32_t messageNumber);
     uint8_t NextUnanswered(uint8_t slot, uint32_t messageNumber);

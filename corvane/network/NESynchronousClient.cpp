@@ -49,6 +49,7 @@ NESynchronousClient::NESynchronousClient() : NESynchronousCommunications(0)
     NE_CREATE_EVENT(mEnableMigrationEvent);
     NE_CREATE_LOCK(mIncomingMessagesLock);
     NE_CREATE_LOCK(mOutgoingMessagesLock);
+    NE_CREATE_LOCK(mConnectionLock);
     mLagLossSimulator = new NELagLossSimulator(&NESynchronousClient::LagReceiveLossCallback,
                                                &NESynchronousClient::LagSendLossCallback, this);
     ES_VERIFY(this->mLagLossSimulator != NULL);
@@ -88,6 +89,7 @@ NESynchronousClient::~NESynchronousClient()
     }
     DestroyLock(mIncomingMessagesLock);
     DestroyLock(mOutgoingMessagesLock);
+    DestroyLock(mConnectionLock);
 }
 
 // ---------------------------------------------------------------- connection
@@ -95,12 +97,18 @@ NESynchronousClient::~NESynchronousClient()
 long NESynchronousClient::Connect(const NEAddress& address, const UWideString& serviceName,
                                   const UWideString& gameName)
 {
-    return mProtocol->Connect(address, serviceName, gameName, kneModeDatagram, mIncomingPacketAvailableEvent,
-                              mGameConnection, GetConnectParameter());
+    Guard guard(mConnectionLock);
+    if (mGameConnection != nullptr) return keseAlready;
+    NEConnection* connection = nullptr;
+    const long result = mProtocol->Connect(address, serviceName, gameName, kneModeDatagram,
+                                           mIncomingPacketAvailableEvent, connection, GetConnectParameter());
+    mGameConnection = connection;
+    return result;
 }
 
 long NESynchronousClient::ConnectForXfer()
 {
+    Guard guard(mConnectionLock);
     if (mGameConnection != nullptr && mTransferConnection == nullptr) {
         mProtocol->ConnectForXfer(mGameConnection, kneModeStream, mXferIncomingAvailableEvent, mTransferConnection);
     }
@@ -110,9 +118,12 @@ long NESynchronousClient::ConnectForXfer()
 long NESynchronousClient::Disconnect()
 {
     long result = keseAlready;
-    if (mGameConnection != nullptr) {
-        result = mProtocol->Close(mGameConnection);
-        mGameConnection = nullptr;
+    {
+        Guard guard(mConnectionLock);
+        if (mGameConnection != nullptr) {
+            result = mProtocol->Close(mGameConnection);
+            mGameConnection = nullptr;
+        }
     }
     DisconnectFromXfer();
     return result;
@@ -121,6 +132,7 @@ long NESynchronousClient::Disconnect()
 long NESynchronousClient::DisconnectFromXfer()
 {
     long result = keseAlready;
+    Guard guard(mConnectionLock);
     if (mTransferConnection != nullptr) {
         result = mProtocol->Close(mTransferConnection);
         mTransferConnection = nullptr;
@@ -139,10 +151,12 @@ long NESynchronousClient::GetDetectedGame(uint32_t index, NEAddress& address, UW
 
 unsigned int NESynchronousClient::GetTheClientSocket()
 {
+    Guard guard(mConnectionLock);
     return mGameConnection != nullptr ? mProtocol->GetTheClientSocket(mGameConnection) : 0;
 }
 void NESynchronousClient::SetEstablishedClientAddress(const NEAddress& address)
 {
+    Guard guard(mConnectionLock);
     if (mGameConnection != nullptr) mProtocol->SetEstablishedClientAddress(mGameConnection, address);
 }
 long NESynchronousClient::XferReceive(uint32_t bufferSize, unsigned char* buffer, uint32_t& size)
@@ -329,6 +343,7 @@ uint32_t NESynchronousClient::RunReceive()
                 mReceiveThreadCanGoEvent->Wait(kneWaitForever);
                 mReceiveThreadCanGoEvent->Clear();
                 uint32_t queued = 0;
+                Guard connectionGuard(mConnectionLock);
                 if (mGameConnection != nullptr) {
                     unsigned char buffer[kneReceiveBufferSize];
                     uint32_t size = 0;
@@ -455,9 +470,9 @@ long NESynchronousClient::LagSendLossCallback(NEMessage* message, void* argument
     if (!bytes) return 8;
     const uint32_t written = message->ExportTo(bytes.get(), size);
     ES_VERIFY(written == size && size > 0);
-    NEConnection* connection = self->mGameConnection;
-    if (connection == nullptr) return 0;
-    return self->mProtocol->Send(connection, bytes.get(), size);
+    Guard guard(self->mConnectionLock);
+    if (self->mGameConnection == nullptr) return 0;
+    return self->mProtocol->Send(self->mGameConnection, bytes.get(), size);
 }
 
 void NESynchronousClient::LagReceiveLossCallback(NEMessage* message, void* argument)

@@ -64,6 +64,8 @@ public:
     virtual uint8_t GetXferClientSlot() = 0;
     virtual void ProcessOnlineServicePacket(const unsigned char* bytes, uint32_t& size, const NEAddress& sender) = 0;
     virtual void StartThreads();
+    // A derived class stops the threads in its own destructor: they call
+    // its slots until they end.
     virtual void StopThreads();
     virtual bool GetSuppressHostLost() = 0;
     virtual void ConnectionStatusChanged(uint32_t code) = 0;
@@ -98,7 +100,7 @@ public:
     uint32_t GetMaxNumConnectionTrys() const { return mMaxConnectionTries; }
     void SetMaxNumConnectionTrys(uint32_t tries) { mMaxConnectionTries = tries; }
     uint32_t GetNumConnectionTrys() const { return mConnectionTries; }
-    NEConnection* GetConnection() const { return mGameConnection; }
+    NEConnection* GetConnection() const { return mGameConnection.load(); }
     NELagLossSimulator* GetLagLossSimulator() const { return mLagLossSimulator; }
     NERecordPlayback* GetRecordPlayback() const { return mRecordPlayback; }
     NECDIClient& GetDebugInfo() { return mDebugInfo; }
@@ -132,7 +134,7 @@ private:
     std::deque<NEMessage*> mIncomingMessages;
     NEMCommunicationsTickResponse* mLastTickResponse = nullptr;
     NEProtocol* mProtocol = nullptr;
-    NEConnection* mGameConnection = nullptr;
+    std::atomic<NEConnection*> mGameConnection{nullptr};
     NEConnection* mTransferConnection = nullptr;
     NEMessage* mPendingConnectionMessage = nullptr;
     TSThread* mMainThread = nullptr;
@@ -154,6 +156,9 @@ private:
     TSEvent* mEnableMigrationEvent = nullptr;
     TSCriticalSection* mIncomingMessagesLock = nullptr;
     TSCriticalSection* mOutgoingMessagesLock = nullptr;
+    // Guards the two connections: the game's threads open and close them
+    // while the receive thread reads and any thread sends.
+    TSCriticalSection* mConnectionLock = nullptr;
     NELagLossSimulator* mLagLossSimulator = nullptr;
     NERecordPlayback* mRecordPlayback = nullptr;
     std::atomic<uint32_t> mCurrentPhysicsTick{0};

@@ -83,6 +83,12 @@ public:
         : FSFileSpec(file), mTag(tag), mSlot(slot), mFlag(flag)
     {
     }
+    ~NEXferRecord() override
+    {
+        if (mLastMessage != nullptr) mLastMessage->Dereference();
+    }
+    NEXferRecord(const NEXferRecord&) = delete;
+    NEXferRecord& operator=(const NEXferRecord&) = delete;
 
     uint32_t mBytesSent = 0;
     uint32_t mFileSize = 0;
@@ -92,6 +98,9 @@ public:
     uint32_t mTag;
     uint32_t mWaitCount = 0;
     uint32_t mLastMessageNumber = kneNoMessageNumber;
+    // The last message sent (one reference), tracked again should the ring
+    // forget it before it is answered.
+    NEMessage* mLastMessage = nullptr;
     uint8_t mSlot;
     bool mFlag;
     bool mAbort = false;
@@ -130,6 +139,8 @@ public:
     virtual void ReportXferStatus(uint8_t slot, uint8_t percentDone, uint32_t xferID, uint8_t statusID) = 0;
     virtual void ReconnectWaitStarted() = 0;
     virtual void StartThreads();
+    // A derived class stops the threads in its own destructor: they call
+    // its slots until they end.
     virtual void StopThreads();
     // The host's handling of every received message (the game may handle
     // types of its own first).
@@ -264,6 +275,7 @@ private:
     void SendXferMessage(NEXferRecord* record, uint8_t id, const void* data, uint32_t size, bool& outSlotGone);
     void FinishRecord(NEXferRecord* record);
     bool PumpRecord(NEXferRecord* record);
+    bool XferAwaitingAnswer(NEXferRecord* record);
 
     // Kept answers per slot.
     std::map<uint8_t, NEMessage*> mKeptAnswers;

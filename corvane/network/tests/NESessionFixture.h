@@ -14,6 +14,15 @@
 
 namespace netgame {
 
+// Every machine executed the same inputs at the same physics ticks, each once.
+inline void ExpectSameLogsAcross(const std::vector<Simulation*>& machines)
+{
+    const std::vector<Executed> reference = machines.front()->Log();
+    std::set<uint32_t> seen;
+    for (const Executed& e : reference) EXPECT_TRUE(seen.insert(e.mValue).second) << "value " << e.mValue << " twice";
+    for (size_t i = 1; i < machines.size(); ++i) EXPECT_EQ(machines[i]->Log(), reference) << "machine " << i;
+}
+
 class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override

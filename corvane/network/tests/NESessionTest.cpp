@@ -5,6 +5,7 @@
 #include <fstream>
 #include <numeric>
 
+#include "corvane/network/NERecordPlayback.h"
 #include "corvane/network/tests/NESessionFixture.h"
 
 namespace netgame {
@@ -17,14 +18,7 @@ std::vector<uint32_t> Range(uint32_t first, uint32_t count)
     return values;
 }
 
-// Every machine executed the same inputs at the same physics ticks, each once.
-void ExpectSameLogs(const std::vector<Simulation*>& machines)
-{
-    const std::vector<Executed> reference = machines.front()->Log();
-    std::set<uint32_t> seen;
-    for (const Executed& e : reference) EXPECT_TRUE(seen.insert(e.mValue).second) << "value " << e.mValue << " twice";
-    for (size_t i = 1; i < machines.size(); ++i) EXPECT_EQ(machines[i]->Log(), reference) << "machine " << i;
-}
+void ExpectSameLogs(const std::vector<Simulation*>& machines) { ExpectSameLogsAcross(machines); }
 
 TEST_F(SessionTest, ClientsJoinUpToTheHostsPlayerCount)
 {
@@ -297,6 +291,73 @@ TEST_F(TransferTest, FilesEndingInAShortChunkOrOnTheChunkBoundaryArriveWhole)
     uint32_t id = 0;
     FSFileSpec file(UWideString((mFolder / "out" / cases[0].name).string().c_str()));
     EXPECT_EQ(Host().XferFileToClient(file, 1, 200, id, false), 3); // no such client
+}
+
+TEST_F(TransferTest, AClientThatStopsAnsweringIsResentToAndThenAbandoned)
+{
+    StartHost();
+    TestClient& client = AddClient(mFolder / "in");
+    ASSERT_TRUE(Join(client));
+    std::atomic<int> starts{0};
+    mNetwork.SetFilter([&](const UWideString&, NEMemoryNetwork::Direction direction, uint32_t,
+                           std::vector<unsigned char>& bytes) {
+        if (direction == NEMemoryNetwork::Direction::kToClient && bytes[1] == knemtXferMessage && bytes[8] == knexmStart) {
+            ++starts;
+        }
+        return !(direction == NEMemoryNetwork::Direction::kToHost && bytes[1] == knemtXferMessageResponse);
+    });
+    MakeFile("unanswered.sav", 2000);
+    uint32_t id = 0;
+    FSFileSpec file(UWideString((mFolder / "out" / "unanswered.sav").string().c_str()));
+    ASSERT_EQ(Host().XferFileToClient(file, 5, client.GetMySendToSlot(), id, false), 0);
+    ASSERT_TRUE(WaitFor([&] { return FinalStatus(id) != 255; }, 60000));
+    EXPECT_EQ(FinalStatus(id), knexsClientFailed);
+    // The start went out again every hundred rounds before the host gave up.
+    EXPECT_GE(starts.load(), 10);
+    EXPECT_LE(starts.load(), 20);
+    // The client was told to abort and threw the partial file away.
+    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(mFolder / "in" / "unanswered.sav"); }));
+}
+
+TEST_F(TransferTest, ARecordedSessionPlaysBackToTheSameStream)
+{
+    const std::string record = (mFolder / "out" / "session.rec").string();
+    HostSettings settings;
+    mHosts.push_back(std::make_unique<TestHost>(settings));
+    TestHost& recorder = *mHosts.back();
+    ASSERT_EQ(recorder.GetRecordPlayback()->RecordMode(new FSFileSpec(UWideString(record.c_str())), false), 0);
+    recorder.StartThreads();
+    TestClient& original = AddClient();
+    ASSERT_TRUE(Join(original));
+    recorder.StartGame();
+    std::vector<uint32_t> values;
+    for (uint32_t value = 1; value <= 12; ++value) {
+        SendInput(value % 3 == 0 ? nullptr : &original, value, value % 2 == 0);
+        values.push_back(value);
+    }
+    ASSERT_TRUE(WaitForValues(values, {&recorder.mSimulation, &original.mSimulation}));
+    recorder.StopThreads();
+    recorder.GetRecordPlayback()->PassMode();
+
+    // A host that plays the record back to a client of its own.
+    settings.mGameName = "Replay";
+    mHosts.push_back(std::make_unique<TestHost>(settings));
+    TestHost& player = *mHosts.back();
+    FSFileSpec playback(UWideString(record.c_str()));
+    player.GetRecordPlayback()->SetIsPaused(true);
+    ASSERT_EQ(player.GetRecordPlayback()->PlaybackMode(&playback, 0), 0);
+    player.GetRecordPlayback()->SetFastPlayback();
+    player.StartThreads();
+    TestClient& viewer = AddClient();
+    ASSERT_TRUE(Join(viewer, "Replay"));
+    player.GetRecordPlayback()->SetIsPaused(false);
+    ASSERT_TRUE(WaitFor([&] { return player.GetRecordPlayback()->PlaybackComplete(); }));
+    EXPECT_EQ(player.GetRecordPlayback()->GetPlaybackResult(), 0);
+    ASSERT_TRUE(WaitForValues(values, {&viewer.mSimulation}));
+    EXPECT_EQ(viewer.mSimulation.Log(), original.mSimulation.Log());
+    EXPECT_EQ(player.mSimulation.Log(), recorder.mSimulation.Log());
+    player.StopThreads();
+    player.GetRecordPlayback()->PassMode();
 }
 
 } // namespace

@@ -326,7 +326,7 @@ public:
         default: message->Dereference(); return;
         }
     }
-    void PrepareOutgoingInput(NEMessage*) override {}
+    void PrepareOutgoingInput(NEMessage*) override { ++mPrepared; }
     void HostLost() override { ++mHostLost; }
     uint32_t StartGameAt(uint32_t offset) override { return offset; }
     void StopGameRequested() override {}
@@ -355,6 +355,7 @@ public:
     std::atomic<int> mPauseMessages{0};
     std::atomic<int> mOnlinePackets{0};
     std::atomic<uint32_t> mLastTag{0};
+    std::atomic<int> mPrepared{0};
 
 private:
     std::filesystem::path mFolder;

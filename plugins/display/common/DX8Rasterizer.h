@@ -10,11 +10,13 @@
 // the transform-and-lighting build serves the others (RequiresHardwareTnL).
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "DX8Buffers.h"
 #include "DX8HardwareTweak.h"
 #include "DX8Screen.h"
+#include "DX8TextQueue.h"
 #include "corvane/graphics/GELight.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/GETransformation.h"
@@ -236,8 +238,10 @@ public:
               unsigned long triangleCount, unsigned long screen) override;
     long Draw(GEPolygonArray& polygons, unsigned long triangleCount, GEVertexArray& vertices,
               unsigned long vertexCount, GETexture* texture, unsigned long screen) override;
-    long Draw(GEText*, const GERectangle&, unsigned long) override { return 9; }
-    long Draw(GEText*, unsigned long) override { return 9; }
+    // Texts are queued (their backgrounds drawn at once) and drawn by
+    // DrawQueuedText, grouped by font (DX8RasterizerText.cpp).
+    long Draw(GEText* text, const GERectangle& area, unsigned long screen) override;
+    long Draw(GEText* text, unsigned long screen) override;
     long Draw(GERhombus* rhombus, unsigned long screen) override;
     long Draw(GEPoint*, unsigned long, unsigned long) override { return 9; }
     long Draw(GEModel*, unsigned long, bool, GECachedRenderData*) override { return 9; }
@@ -257,7 +261,7 @@ public:
     }
     long DrawScreenQuad(const GEColor& color, float opacity, unsigned long screen) override;
     long DrawShadows(const GEColor&, float, unsigned long, bool) override { return 9; }
-    void DrawQueuedText(unsigned long) override {}
+    void DrawQueuedText(unsigned long screen) override;
     long DrawTerrain(GETerrainMesh&, unsigned long) override { return 9; }
     long DrawTerrainFogOfWar(GETerrainMesh&, unsigned long) override { return 9; }
     long DrawTerrainGrid(GETerrainMesh&, unsigned long) override { return 9; }
@@ -275,7 +279,7 @@ public:
     void UnprepareVertexBuffer(GEVertexBuffer& buffer, unsigned long screen) override;
 
     // ---------------------------------------------------------- resources of later parts
-    GEFontInterface* CreateFontInterface(GEFont*, unsigned long) override { return nullptr; }
+    GEFontInterface* CreateFontInterface(GEFont* font, unsigned long screen) override;
     GEMeshInterface* CreateMeshInterface(GETerrainMesh*, unsigned long) override { return nullptr; }
     GEMovie* CreateMovie(const FSFileSpec&, GEWindow*, unsigned long, unsigned long) override { return nullptr; }
     GEOptimizedModelInterface* CreateOptimizedModelInterface(GEModel*, unsigned long) override { return nullptr; }
@@ -355,6 +359,9 @@ private:
     void ResetDeviceTransforms(unsigned long screen);
 
     std::vector<DX8RScreen*> mDXScreens;
+    // The queued texts of each screen, touched under the drawing lock.
+    std::map<unsigned long, DX8TextQueue> mTextQueues;
+    long QueueText(GEText* text, const GERectangle* area, unsigned long screen);
     DX8RScreen* mCurrentDXScreen = nullptr;
     uint32_t mDebugColor = 0xFF000040u;
     uint32_t mCullState = kDX8Unknown;

@@ -1,0 +1,251 @@
+// The host's bookkeeping and the client's input throttle, driven directly
+// with the clock moved by hand and no threads running.
+
+#include <gtest/gtest.h>
+
+#include "corvane/network/NEInitialize.h"
+#include "corvane/network/NEMemoryProtocol.h"
+#include "corvane/network/tests/NETestGame.h"
+
+namespace netgame {
+namespace {
+
+class HostUnitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterTestMessages();
+        ASSERT_EQ(NEProtocol::GetCount(), 0u);
+        long activation = -1;
+        NEMemoryNetwork::CreateProtocol(activation);
+        mHost = std::make_unique<TestHost>();
+        ASSERT_TRUE(mHost->GetGameWasPublished());
+        mManager = mHost->GetMessageManager();
+    }
+    void TearDown() override
+    {
+        mHost.reset();
+        NEDeleteAllProtocols();
+    }
+    // The answer a client in that slot gives to the host's tick.
+    void Answer(uint8_t slot, uint32_t tick)
+    {
+        NEMessageRef<> response(new NEMCommunicationsTickResponse(0, tick, 0));
+        response->SetOriginatingSlot(slot);
+        mHost->LogResponse(response.Get());
+    }
+
+    NEMemoryNetwork mNetwork;
+    NEManualClock mClock{5000};
+    std::unique_ptr<TestHost> mHost;
+    NEMessageManager* mManager = nullptr;
+};
+
+TEST_F(HostUnitTest, RegistrationIsBoundedAndFreedSlotsAreTakenAgain)
+{
+    HostSettings settings;
+    settings.mMaxPlayers = 3;
+    mHost.reset();
+    mHost = std::make_unique<TestHost>(settings);
+    NEMessageManager* manager = mHost->GetMessageManager();
+    EXPECT_EQ(manager->RegisterSlot(kneSlotHost), 1); // the host's own, from the start
+    EXPECT_EQ(manager->RegisterSlot(kneSlotAll), 10);
+    EXPECT_EQ(manager->RegisterSlot(0), 0);
+    EXPECT_EQ(manager->RegisterSlot(0), 1);
+    EXPECT_EQ(manager->RegisterSlot(1), 0);
+    EXPECT_EQ(manager->RegisterSlot(2), kneSlotsFull);
+    mHost->UnregisterSlot(0);
+    EXPECT_FALSE(manager->IsRegistered(0));
+    EXPECT_EQ(manager->RegisterSlot(2), 0);
+    EXPECT_EQ(manager->GetRegisteredSlotCount(), 3);
+    mHost->UnregisterSlot(kneSlotHost); // never
+    EXPECT_TRUE(manager->IsRegistered(kneSlotHost));
+}
+
+TEST_F(HostUnitTest, TrackedMessagesCountTheirMissingAnswers)
+{
+    ASSERT_EQ(mManager->RegisterSlot(0), 0);
+    ASSERT_EQ(mManager->RegisterSlot(1), 0);
+    NEMessageRef<> pause(new NEMPauseGame(9, kneSlotHost));
+    const uint32_t number = mManager->SendToAll(pause.Get(), true);
+    // The host answers its own copy at once.
+    EXPECT_EQ(mManager->CountOutstanding(number), 2);
+    EXPECT_EQ(mManager->FirstUnanswered(number), 0);
+    EXPECT_EQ(mManager->NextUnanswered(0, number), 1);
+    EXPECT_EQ(mManager->NextUnanswered(1, number), kneSlotAll);
+
+    // An answer to something else changes nothing; the right one counts once.
+    NEMessageRef<> wrong(new NEMPauseGameResponse(8));
+    wrong->SetOriginatingSlot(0);
+    mManager->LogResponse(wrong.Get());
+    EXPECT_EQ(mManager->CountOutstanding(number), 2);
+    NEMessageRef<> right(new NEMPauseGameResponse(9));
+    right->SetOriginatingSlot(0);
+    mManager->LogResponse(right.Get());
+    mManager->LogResponse(right.Get());
+    EXPECT_EQ(mManager->CountOutstanding(number), 1);
+    // A player who leaves no longer holds anything up.
+    mHost->UnregisterSlot(1);
+    EXPECT_EQ(mManager->CountOutstanding(number), 0);
+    EXPECT_EQ(mManager->FirstUnanswered(number), kneSlotAll);
+}
+
+TEST_F(HostUnitTest, TheRingForgetsAMessageFiftyMessagesLater)
+{
+    NEMessageRef<> stop(new NEMStopGame);
+    // Tracked for the host's own slot (a client's would need a transport peer).
+    const uint32_t first = mManager->SendToSlot(stop.Get(), kneSlotHost, true);
+    EXPECT_EQ(mManager->CountOutstanding(first), 1);
+    EXPECT_EQ(mManager->Resend(first), 0);
+    for (uint32_t i = 0; i < kneRingSize - 1; ++i) mManager->SendToSlot(stop.Get(), kneSlotHost, true);
+    EXPECT_EQ(mManager->CountOutstanding(first), 1); // still the 50th back
+    mManager->SendToSlot(stop.Get(), kneSlotHost, true);
+    EXPECT_EQ(mManager->CountOutstanding(first), 0);
+    EXPECT_EQ(mManager->Resend(first), -1);
+    EXPECT_EQ(mManager->CountOutstanding(first + 1000), 0); // never given
+    EXPECT_EQ(mManager->SendToSlot(stop.Get(), 7, true), kneNoMessageNumber); // not registered
+}
+
+TEST_F(HostUnitTest, ChecksumsAreComparedOnlyForTicksTheHostAskedAbout)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint8_t, uint32_t>> checksums; // slot, checksum; the host is 254
+        std::vector<uint8_t> outOfSynch;
+    };
+    const Case cases[] = {
+        {"all agree", {{kneSlotHost, 7}, {0, 7}, {1, 7}}, {}},
+        {"one differs", {{kneSlotHost, 7}, {0, 7}, {1, 9}}, {1}},
+        {"a tie goes the host's way", {{0, 6}, {kneSlotHost, 5}, {1, 5}, {2, 6}}, {0, 2}},
+        {"two players: never the host", {{kneSlotHost, 1}, {0, 2}}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mHost.reset(); // one game of a name at a time
+        mHost = std::make_unique<TestHost>();
+        ASSERT_TRUE(mHost->GetGameWasPublished());
+        for (uint8_t slot = 0; slot < 3; ++slot) mHost->RegisterSlot(slot);
+        mHost->SetNumHumanPlayers(static_cast<uint8_t>(c.checksums.size()));
+        mHost->SetGameState(knessRunning);
+        mHost->SetSendInterval(350);
+        mHost->SendCommunicationsTick(false, false); // tick 0
+        mHost->SendCommunicationsTick(true, false);  // tick 1 asks for checksums
+        for (const auto& [slot, checksum] : c.checksums) {
+            NEMWorldDatabaseChecksumResponse unasked(2, checksum + 100);
+            unasked.SetOriginatingSlot(slot);
+            mHost->LogChecksumResponse(&unasked);
+            NEMWorldDatabaseChecksumResponse response(1, checksum);
+            response.SetOriginatingSlot(slot);
+            mHost->LogChecksumResponse(&response);
+        }
+        EXPECT_EQ(mHost->GetOutOfSynchList(), c.outOfSynch);
+        EXPECT_EQ(mHost->GetIsOOS(), !c.outOfSynch.empty());
+    }
+}
+
+TEST_F(HostUnitTest, TheSendIntervalFollowsTheSlowestRoundTrip)
+{
+    ASSERT_EQ(mHost->RegisterSlot(0), 0);
+    mHost->SetSendInterval(350);
+    // Twenty answers that each took 400 ms fill the round-trip circle twice.
+    for (int i = 0; i < 20; ++i) {
+        mHost->SendCommunicationsTick(false, false);
+        const uint32_t tick = mHost->GetCurrentCommunicationsTick() - 1;
+        mClock.Advance(400);
+        mManager->LogTickStatistics(0, tick, 0);
+        Answer(0, tick);
+    }
+    EXPECT_EQ(mManager->MaxAverageRoundTrip(), 400u);
+    EXPECT_TRUE(mHost->TuneForSlowNetwork());
+    EXPECT_EQ(mHost->GetSendInterval(), 500u); // round trip + margin
+
+    // Quick answers bring it back down by the step, but never to 350.
+    for (int i = 0; i < 20; ++i) {
+        mHost->SendCommunicationsTick(false, false);
+        const uint32_t tick = mHost->GetCurrentCommunicationsTick() - 1;
+        mManager->LogTickStatistics(0, tick, 0);
+        Answer(0, tick);
+    }
+    std::vector<uint32_t> intervals;
+    for (int i = 0; i < 20; ++i) {
+        mHost->TuneForSlowNetwork();
+        intervals.push_back(mHost->GetSendInterval());
+    }
+    EXPECT_EQ(intervals.front(), 480u);
+    EXPECT_EQ(intervals[1], 470u);
+    EXPECT_EQ(intervals.back(), 360u);
+}
+
+TEST_F(HostUnitTest, TheClientThrottlePassesTenInputsASecond)
+{
+    TestClient client;
+    auto send = [&](NEMessage* message) {
+        const int before = client.mPrepared.load();
+        client.ProcessLocalUserInput(message, kneSlotAll);
+        return client.mPrepared.load() > before;
+    };
+    mClock.Set(100000);
+    std::vector<bool> passed;
+    for (int i = 0; i < 12; ++i) passed.push_back(send(new NETestInput(static_cast<uint32_t>(i))));
+    // The first opens the window uncounted, ten more pass, the twelfth does not.
+    EXPECT_EQ(std::count(passed.begin(), passed.end(), true), 11);
+    EXPECT_FALSE(passed.back());
+    mClock.Set(100000 + 1000);
+    EXPECT_FALSE(send(new NETestInput(20))); // still inside the window
+    mClock.Set(100000 + 1001);
+    EXPECT_TRUE(send(new NETestInput(21))); // opens a new one
+    mClock.Advance(300);
+    // Inside an open window only what counts towards the throttle passes.
+    EXPECT_FALSE(send(new NEMClientReconnectionRequest(5, 1)));
+    EXPECT_TRUE(send(new NETestInput(22)));
+    mClock.Advance(2000);
+    EXPECT_TRUE(send(new NEMClientReconnectionRequest(5, 1)));
+}
+
+TEST_F(HostUnitTest, WhilePausedAClientSendsOnlyWhatMayBeSentThen)
+{
+    TestClient client;
+    client.SetIsGamePaused(true);
+    mClock.Set(200000);
+    client.ProcessLocalUserInput(new NETestInput(1), kneSlotAll); // opens the window
+    const int before = client.mPrepared.load();
+    client.ProcessLocalUserInput(new NETestInput(2), kneSlotAll);
+    EXPECT_EQ(client.mPrepared.load(), before);
+    client.ProcessLocalUserInput(new NEMClientRequestPause, kneSlotAll);
+    EXPECT_EQ(client.mPrepared.load(), before + 1);
+}
+
+TEST_F(HostUnitTest, AClientSendsNothingThatWouldNotFitOneDatagram)
+{
+    TestClient client;
+    const std::string longText(200, 'x');
+    NEMessage* join = new NEMClientConnectionRequest(longText.c_str(), longText.c_str(), 7, false, longText.c_str(), 0,
+                                                     0, 0);
+    ASSERT_GE(join->ExportSize(), kneDatagramLimit);
+    EXPECT_EQ(client.SendAMessage(join), kneMalformed);
+    EXPECT_EQ(client.SendAMessage(new NEMClientConnectionRequest("Short", "1.0", 7, false, "", 0, 0, 0)), 0);
+}
+
+TEST_F(HostUnitTest, ATickAnswerTakesGuaranteedInputsOnlyWhileItFitsOneDatagram)
+{
+    TestClient client;
+    client.SetLastTickReceived(kneAnyTick);
+    mClock.Set(300000);
+    for (uint32_t i = 0; i < 60; ++i) {
+        if (i % 9 == 0) mClock.Advance(1001); // past the throttle
+        client.ProcessGuaranteedLocalUserInput(new NETestInput(i, "padding text"), kneSlotAll);
+    }
+    ASSERT_EQ(client.GetGuaranteedQueueLength(), 60u);
+    std::vector<uint32_t> carried;
+    for (uint32_t tick = 0; client.GetGuaranteedQueueLength() > 0 && tick < 10; ++tick) {
+        const uint32_t before = client.GetGuaranteedQueueLength();
+        client.ProcessMessage(new NEMCommunicationsTick(tick, 60, 120, false, false));
+        carried.push_back(before - client.GetGuaranteedQueueLength());
+    }
+    // 26 bytes each: 21 fit below 576 beside the answer's own 15 bytes.
+    EXPECT_EQ(NETestInput(0, "padding text").ExportSize(), 26u);
+    EXPECT_EQ(carried, (std::vector<uint32_t>{21, 21, 18}));
+}
+
+} // namespace
+} // namespace netgame
