@@ -417,3 +417,140 @@ TEST_F(DX8Fixture, RestoreWaitsWhileTheDeviceCannotBeReset)
 }
 
 } // namespace
+
+namespace {
+
+// Full-screen capture, automatic depth choices and a refused stencil request.
+TEST(DX8CaptureTest, FullScreenAndDepthChoices)
+{
+    struct Case {
+        const char* keys;
+        bool fullScreen;
+        bool requireStencil;
+        unsigned long depth;
+        long result;
+        d3d::Format expectedDepth;
+    };
+    const Case kCases[] = {
+        {"hardware_tnl=0", true, true, 19, 0, d3d::Format::D24S8},         // stencil wins
+        {"hardware_tnl=0", false, false, 19, 0, d3d::Format::D32},         // 32 bits first
+        {"hardware_tnl=0", false, false, 18, 0, d3d::Format::D16},         // 16 bits first
+        {"hardware_tnl=0;depth_formats=D16", false, false, 19, 0, d3d::Format::D16},
+        {"hardware_tnl=0;depth_formats=D16,D32", false, true, 19, 13, d3d::Format::Unknown},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.keys);
+        UseAdapters({Adapter(c.keys)});
+        DX8Rasterizer r(UWideString("Direct3D"));
+        ASSERT_EQ(r.Activate(), 0);
+        GEScreen* screen = r.GetScreen(0);
+        UWideString cls("t"), title("t");
+        GEWindow* window = nullptr;
+        ASSERT_EQ(screen->CreateAWindow(GE2DPoint(0.0f, 0.0f), 64, 48, cls, title, window, c.fullScreen ? 0 : 1,
+                                        nullptr),
+                  0);
+        GEScreenParameters p;
+        p.mFullScreen = c.fullScreen;
+        p.mRequireStencil = c.requireStencil;
+        p.mDepthFormat = c.depth;
+        GETextureManager manager;
+        EXPECT_EQ(r.Capture(&manager, window, p, 0), c.result);
+        auto* dx = static_cast<DX8Screen*>(screen);
+        if (c.result == 0) {
+            EXPECT_EQ(dx->GetPresentParameters().autoDepthStencilFormat, c.expectedDepth);
+            EXPECT_EQ(dx->GetIsFullScreen(), c.fullScreen);
+            EXPECT_EQ(manager.GetScreen(), screen);
+            if (c.fullScreen) {
+                EXPECT_EQ(screen->GetCapturedVideoMode().mWidth, screen->GetMode(0).mWidth);
+                EXPECT_FALSE(dx->GetPresentParameters().windowed);
+            }
+            EXPECT_EQ(r.ActivateScreen(0, 0), 0);
+            r.DeactivateScreen(0);
+        } else {
+            EXPECT_EQ(dx->GetD3DDevice(), nullptr);
+        }
+        r.Deactivate();
+        delete window;
+    }
+    d3d::SetDefaultDisplayOptions(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DX8Fixture, GammaFogConstantsAndVideoMemory)
+{
+    // Gamma: entries scaled from the ramp read at activation, 1 restores it.
+    EXPECT_EQ(rasterizer->SetGammaRamp(0.5f, 0), 0);
+    d3d::GammaRamp ramp;
+    device->GetGammaRamp(ramp);
+    EXPECT_EQ(ramp.red[200], 100 * 257);
+    EXPECT_EQ(ramp.blue[255], 127 * 257);
+    EXPECT_EQ(rasterizer->GetGammaRamp(0), 0.5f);
+    rasterizer->SetGammaRamp(1.0f, 0);
+    device->GetGammaRamp(ramp);
+    EXPECT_EQ(ramp.green[17], 17 * 257);
+    // Fog: start, end, 1 / (end - start) and the density in constant 22.
+    rasterizer->SetFogValue(2.0f, 0); // clamped to 1
+    rasterizer->SetFogRange(10.0f, 110.0f, 0);
+    const float* c22 = rasterizer->GetCurrentScreen(0)->mVertexShaderConstants[22];
+    EXPECT_EQ(c22[0], 10.0f);
+    EXPECT_EQ(c22[1], 110.0f);
+    EXPECT_FLOAT_EQ(c22[2], 0.01f);
+    EXPECT_EQ(c22[3], 1.0f);
+    EXPECT_EQ(control->Count("SetRenderState", "FogStart, " + std::to_string(d3d::FloatBits(10.0f))), 1u);
+    rasterizer->SetFogRange(10.0f, 110.0f, 0);
+    EXPECT_EQ(control->Count("SetRenderState", "FogStart, " + std::to_string(d3d::FloatBits(10.0f))), 1u);
+}
+
+TEST(DX8VideoMemoryTest, SmallestOfTheThreeQueries)
+{
+    UseAdapters({Adapter("hardware_tnl=0;video_memory=64M;texture_memory=60M;local_memory=62M")});
+    DX8Rasterizer r(UWideString("Direct3D"));
+    ASSERT_EQ(r.Activate(), 0);
+    unsigned long total = 0, available = 0;
+    EXPECT_EQ(r.GetTotalVideoMemory(0, total), 0);
+    EXPECT_EQ(r.GetAvailableVideoMemory(0, available), 0);
+    EXPECT_EQ(total, 60ul << 20);
+    EXPECT_LE(available, total);
+    r.Deactivate();
+    d3d::SetDefaultDisplayOptions(nullptr);
+}
+
+TEST_F(DX8Fixture, VertexBufferDrawAndSceneCopies)
+{
+    std::unique_ptr<GEVertexBuffer> vb(rasterizer->CreateVertexBuffer(1, 6, 0));
+    ASSERT_EQ(vb->Lock(), 0);
+    for (unsigned long i = 0; i < 6; ++i) {
+        vb->SetPoint(GE3DPoint(float(i), 0, 0), i);
+        vb->SetColor(GEColor(1, 1, 1), i);
+    }
+    ASSERT_EQ(vb->Unlock(), 0);
+    ASSERT_EQ(rasterizer->BeginScene(0), 0);
+    EXPECT_EQ(rasterizer->Draw(*vb, nullptr, 0, 2, 0), 0);
+    EXPECT_EQ(rasterizer->Draw(*vb, nullptr, 3, 2, 0), 9); // runs past the buffer
+    EXPECT_EQ(control->Count("DrawPrimitive"), 1u);
+    EXPECT_EQ(control->Count("SetVertexShader", "0x42"), 1u);
+    EXPECT_EQ(rasterizer->GetCurrentScreen(0)->mScenePolys, 2u);
+    ASSERT_EQ(rasterizer->Clear(GEColor(0, 0, 1), nullptr, 0), 0);
+    ASSERT_EQ(rasterizer->EndScene(0), 0);
+    // The back buffer copied into a surface of its format.
+    GESurfaceDescription d;
+    d.mKind = 0;
+    d.mPixelFormat = 1;
+    d.mWidth = d.mHeight = 8;
+    GESurface* s = nullptr;
+    ASSERT_EQ(screen->CreateSurface(d, s), 0);
+    EXPECT_EQ(rasterizer->CopyFromScene(GERectangle(GE2DPoint(0.0f, 0.0f), GE2DPoint(8.0f, 8.0f)), s,
+                                        GE2DPoint(0.0f, 0.0f), 0),
+              0);
+    ASSERT_EQ(s->Lock(), 0);
+    uint32_t p;
+    std::memcpy(&p, s->GetMemoryAddress() + 3 * s->GetBytesPerRow() + 12, 4);
+    EXPECT_EQ(p & 0x00FFFFFFu, 0x0000FFu);
+    s->Unlock();
+    s->Dereference();
+}
+
+} // namespace

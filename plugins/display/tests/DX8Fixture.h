@@ -42,6 +42,14 @@ inline void UseAdapters(std::vector<d3d::AdapterProfile> adapters, d3d::BackendK
     o.adapters = std::move(adapters);
     o.useEnvironment = false;
     d3d::SetDefaultDisplayOptions(&o);
+    // The scripted backend needs no operating-system windows.
+    GEWindowSystem windows;
+    if (backend == d3d::BackendKind::Fake)
+        windows.Create = [](const char*, long, long, unsigned long, unsigned long, bool, HWND& out) {
+            out = nullptr;
+            return true;
+        };
+    GEWindow::SetWindowSystem(&windows);
 }
 
 class DX8Fixture : public testing::Test {

@@ -138,3 +138,38 @@ TEST_F(SceneScreenshot, LitTexturedMeshMatchesTheReference)
 }
 
 } // namespace
+
+namespace {
+
+// The same scene after the device was lost and restored on OpenGL.
+TEST_F(SceneScreenshot, DrawingResumesAfterALostDevice)
+{
+    GETexture* checker = scene::MakeChecker(screen, *manager);
+    ASSERT_NE(checker, nullptr);
+    scene::Mesh mesh = scene::MakeMesh(*rasterizer, 0.0f, 0.0f, 3.0f);
+    auto frame = [&](std::vector<uint8_t>& pixels) {
+        ASSERT_EQ(rasterizer->BeginScene(0), 0);
+        scene::SetUpFrame(*rasterizer, kWidth, kHeight);
+        ASSERT_EQ(rasterizer->Clear(GEColor(0.1f, 0.1f, 0.2f), nullptr, 0), 0);
+        ASSERT_EQ(rasterizer->ClearDepthStencilBuffer(1.0f, 0, nullptr, 0), 0);
+        const unsigned long triangles = (scene::kGrid - 1) * (scene::kGrid - 1) * 2;
+        ASSERT_EQ(rasterizer->Draw(*mesh.indices, *mesh.vertices, checker, scene::kGrid * scene::kGrid, triangles, 0), 0);
+        ASSERT_EQ(rasterizer->EndScene(0), 0);
+        unsigned long w = 0, h = 0;
+        ASSERT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
+    };
+    std::vector<uint8_t> before, after;
+    frame(before);
+    EXPECT_EQ(rasterizer->ShowScene(0), 0);
+    control->InjectLoss(0);
+    EXPECT_EQ(rasterizer->TestIfScreenIsLost(0), 7);
+    EXPECT_EQ(rasterizer->ShowScene(0), 7);
+    EXPECT_EQ(rasterizer->RestoreScreen(0), 0);
+    EXPECT_EQ(rasterizer->TestIfScreenIsLost(0), 0);
+    frame(after);
+    EXPECT_EQ(rasterizer->ShowScene(0), 0);
+    EXPECT_EQ(before, after) << "the restored device draws the same picture";
+    checker->Dereference();
+}
+
+} // namespace
