@@ -13,6 +13,7 @@
 // live until the registry's purge finds one held by the registry alone.
 
 #include "corvane/graphics/GEInterfaceManager.h"
+#include "corvane/graphics/GERasterizerInterface.h"
 #include "corvane/util/UReferenceCounter.h"
 #include "corvane/util/UWideString.h"
 #include "platform/fonts/PGFont.h"
@@ -22,18 +23,13 @@ class GERasterizer;
 
 // The device-side glyph resources of a font on one rasterizer and screen,
 // made by the display plug-in.
-class GEFontInterface : public UReferenceCounter {
+class GEFontInterface : public GERasterizerInterface {
 public:
     GEFontInterface(GERasterizer* rasterizer, unsigned long screen) : mRasterizer(rasterizer), mScreenIndex(screen) {}
     ~GEFontInterface() override = default;
 
-    virtual GERasterizer* GetRasterizer() { return mRasterizer; }
-    virtual unsigned long GetScreenIndex() { return mScreenIndex; }
-    virtual void Invalidate() = 0;
-    virtual void OnActivateScreen() = 0;
-    virtual void OnDeactivateScreen() = 0;
-    virtual void OnLostDevice() = 0;
-    virtual void OnResetDevice() = 0;
+    GERasterizer* GetRasterizer() override { return mRasterizer; }
+    unsigned long GetScreenIndex() override { return mScreenIndex; }
 
     // The rasterizer's CreateFontInterface(font, screen).
     template <typename Rasterizer = GERasterizer>

@@ -76,8 +76,16 @@ bool IsMemoryFile(const FSFileSpec& file) { return dynamic_cast<const FSMemoryFi
 // The bytes from the file's position to its end, opening a closed file. On
 // success `start` is the position they came from and `opened` says whether
 // this call opened the file (the caller closes it).
-long ReadRest(FSFileSpec& file, std::vector<uint8_t>& bytes, int32_t& start, bool& opened)
+// The rest of a file: its own bytes for a memory file, else a copy.
+struct RestOfFile {
+    std::vector<uint8_t> owned;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
+long ReadRest(FSFileSpec& file, RestOfFile& rest, int32_t& start, bool& opened)
 {
+    std::vector<uint8_t>& bytes = rest.owned;
     opened = false;
     start = 0;
     if (!file.GetIsOpen()) {
@@ -98,18 +106,25 @@ long ReadRest(FSFileSpec& file, std::vector<uint8_t>& bytes, int32_t& start, boo
     r = file.GetPosition(start);
     if (r != 0) return fail(r, "the position in the image file could not be taken");
     if (start < 0 || uint32_t(start) > length) return fail(kgeImageDamaged, "the image file position is beyond its end");
-    const size_t rest = length - uint32_t(start);
+    const size_t left = length - uint32_t(start);
+    if (const auto* memory = dynamic_cast<const FSMemoryFile*>(&file); memory != nullptr && memory->GetData() != nullptr) {
+        rest.data = reinterpret_cast<const uint8_t*>(memory->GetData()) + start;
+        rest.size = left;
+        return 0;
+    }
     try {
-        bytes.resize(rest);
+        bytes.resize(left);
     } catch (const std::bad_alloc&) {
         return fail(kgeImageOutOfMemory, "out of memory reading the image file");
     }
     unsigned long got = 0;
-    if (rest > 0) {
-        r = file.Read(bytes.data(), rest, got);
+    if (left > 0) {
+        r = file.Read(bytes.data(), left, got);
         if (r != 0 && r != 18) return fail(r, "the image file could not be read");
     }
     bytes.resize(got);
+    rest.data = bytes.data();
+    rest.size = bytes.size();
     return 0;
 }
 
@@ -400,7 +415,7 @@ struct ByteReader {
         auto* self = static_cast<ByteReader*>(context);
         const size_t left = self->size - self->position;
         const size_t n = count < left ? count : left;
-        std::memcpy(buffer, self->data + self->position, n);
+        if (n > 0) std::memcpy(buffer, self->data + self->position, n);
         self->position += n;
         return long(n);
     }
@@ -640,17 +655,26 @@ long GEImageFile::DecodeJPEG(const uint8_t* data, size_t size, GEImage& image, s
 
 long GEImageFile::DecodeJPG2(const uint8_t* data, size_t size, size_t start, GEImage& image, size_t& consumed)
 {
-    if (start > size || size - start < 8) return Damaged("JPG2 record shorter than its offsets");
-    const uint32_t colourEnd = Get32(data + start);
-    const uint32_t alphaEnd = Get32(data + start + 4);
-    if (colourEnd < start + 8 || alphaEnd < colourEnd || alphaEnd > size)
+    if (start > size) return Damaged("JPG2 record shorter than its offsets");
+    return DecodeJPG2Record(data + start, size - start, start, image, consumed);
+}
+
+long GEImageFile::DecodeJPG2Record(const uint8_t* record, size_t size, uint64_t start, GEImage& image,
+                                   size_t& consumed)
+{
+    if (size < 8) return Damaged("JPG2 record shorter than its offsets");
+    // The offsets count from the start of the file, whose byte `start` the record begins at.
+    const uint64_t colourEnd = Get32(record);
+    const uint64_t alphaEnd = Get32(record + 4);
+    if (colourEnd < start + 8 || alphaEnd < colourEnd || alphaEnd - start > size)
         return Damaged("JPG2 stream offsets lie outside the file");
+    const size_t colourStop = size_t(colourEnd - start), alphaStop = size_t(alphaEnd - start);
     GEImage colour;
     size_t used = 0;
-    long r = DecodeJPEG(data + start + 8, colourEnd - (start + 8), colour, used);
+    long r = DecodeJPEG(record + 8, colourStop - 8, colour, used);
     if (r != 0) return r;
     DecodedJPEG alpha{};
-    r = DecodePlane(data + colourEnd, alphaEnd - colourEnd, false, alpha);
+    r = DecodePlane(record + colourStop, alphaStop - colourStop, false, alpha);
     if (r != 0) return r;
     if (alpha.width != colour.width || alpha.height != colour.height) {
         std::free(alpha.rgb);
@@ -664,7 +688,7 @@ long GEImageFile::DecodeJPG2(const uint8_t* data, size_t size, size_t start, GEI
     std::free(alpha.rgb);
     colour.hasAlpha = true;
     image = std::move(colour);
-    consumed = alphaEnd - start;
+    consumed = alphaStop;
     return Succeed();
 }
 
@@ -696,31 +720,18 @@ long GEImageFile::Load(FSFileSpec& file, unsigned char format, GEImage& image, b
 {
     if (format == kgeImageBMP) return Fail(kgeImageNotPossible, "BMP files are written only");
     if (format > kgeImageDDSLast) return Fail(kgeImageNotPossible, "unknown image format code");
-    std::vector<uint8_t> bytes;
+    RestOfFile rest;
     int32_t start = 0;
     bool opened = false;
-    long r = ReadRest(file, bytes, start, opened);
+    long r = ReadRest(file, rest, start, opened);
     if (r != 0) return r;
     GEImage result;
     size_t consumed = 0;
     switch (format) {
-    case kgeImageTGA: r = DecodeTGA(bytes.data(), bytes.size(), result, consumed); break;
-    case kgeImageJPEG: r = DecodeJPEG(bytes.data(), bytes.size(), result, consumed); break;
-    case kgeImageJPG2: {
-        // The record's offsets count from the start of the file: give the
-        // decoder a view in which the record sits at `start`.
-        std::vector<uint8_t> view;
-        try {
-            view.assign(size_t(start), 0);
-            view.insert(view.end(), bytes.begin(), bytes.end());
-        } catch (const std::bad_alloc&) {
-            r = Fail(kgeImageOutOfMemory, "out of memory reading a JPG2 file");
-            break;
-        }
-        r = DecodeJPG2(view.data(), view.size(), size_t(start), result, consumed);
-        break;
-    }
-    default: r = DecodeDDS(bytes.data(), bytes.size(), result, consumed); break;
+    case kgeImageTGA: r = DecodeTGA(rest.data, rest.size, result, consumed); break;
+    case kgeImageJPEG: r = DecodeJPEG(rest.data, rest.size, result, consumed); break;
+    case kgeImageJPG2: r = DecodeJPG2Record(rest.data, rest.size, uint64_t(start), result, consumed); break;
+    default: r = DecodeDDS(rest.data, rest.size, result, consumed); break;
     }
     if (r != 0) {
         const std::string text = tLastError;
@@ -739,12 +750,12 @@ long GEImageFile::Load(FSFileSpec& file, unsigned char format, GEImage& image, b
 long GEImageFile::LoadDDSBlocks(FSFileSpec& file, DXTFormat& format, uint32_t& width, uint32_t& height,
                                 std::vector<uint8_t>& blocks)
 {
-    std::vector<uint8_t> bytes;
+    RestOfFile rest;
     int32_t start = 0;
     bool opened = false;
-    long r = ReadRest(file, bytes, start, opened);
+    long r = ReadRest(file, rest, start, opened);
     if (r != 0) return r;
-    ByteReader reader{bytes.data(), bytes.size(), 0};
+    ByteReader reader{rest.data, rest.size, 0};
     DDSHeader header;
     std::vector<uint8_t> read;
     const DDSStatus s = DDSReadTopLevelBlocks(&ByteReader::Read, &reader, header, read);
@@ -804,10 +815,16 @@ long GEImageFile::GetImageFileAttributes(FSFileSpec& file, unsigned char format,
 {
     if (format == kgeImageBMP) return Fail(kgeImageNotPossible, "BMP files are written only");
     if (format > kgeImageDDSLast) return Fail(kgeImageNotPossible, "unknown image format code");
-    std::vector<uint8_t> bytes;
+    RestOfFile rest;
     int32_t start = 0;
     bool opened = false;
-    long r = ReadRest(file, bytes, start, opened);
+    long r = ReadRest(file, rest, start, opened);
+    struct {
+        const uint8_t* p;
+        size_t n;
+        const uint8_t* data() const { return p; }
+        size_t size() const { return n; }
+    } bytes{rest.data, rest.size};
     if (r != 0) return r;
     unsigned long w = 0, h = 0, d = 0;
     if (format == kgeImageTGA) {

@@ -114,5 +114,8 @@ public:
     static long DecodeJPEG(const uint8_t* data, size_t size, GEImage& image, size_t& consumed);
     // `data` is the whole file and `start` the record's offset in it.
     static long DecodeJPG2(const uint8_t* data, size_t size, size_t start, GEImage& image, size_t& consumed);
+    // The same on the record's own bytes, which begin at byte `start` of their file.
+    static long DecodeJPG2Record(const uint8_t* record, size_t size, uint64_t start, GEImage& image,
+                                 size_t& consumed);
     static long DecodeDDS(const uint8_t* data, size_t size, GEImage& image, size_t& consumed);
 };

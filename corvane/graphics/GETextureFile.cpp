@@ -171,7 +171,8 @@ bool IsDDSCode(unsigned char code) { return code >= kgeImageDDSFirst && code <= 
 
 } // namespace
 
-long GEReadTextureFile(FSFileSpec& file, const std::function<bool(unsigned char code)>& keepBlocks,
+long GEReadTextureFile(FSFileSpec& file,
+                       const std::function<bool(const GETextureFileHeader& header, unsigned char code)>& keepBlocks,
                        GETextureFileContent& content)
 {
     // Decoders read from memory: take the rest of a disk file in one piece.
@@ -231,7 +232,7 @@ long GEReadTextureFile(FSFileSpec& file, const std::function<bool(unsigned char 
         const unsigned char code = level == 0 ? stored.mCode : result.mLevels[0].mCode;
         stored.mCode = code;
         const uint32_t w = GELevelSize(h.mWidth, level), hh = GELevelSize(h.mHeight, level);
-        if (IsDDSCode(code) && keepBlocks && keepBlocks(code)) {
+        if (IsDDSCode(code) && keepBlocks && keepBlocks(h, code)) {
             uint32_t bw = 0, bh = 0;
             r = GEImageFile::LoadDDSBlocks(*source, stored.mBlockFormat, bw, bh, stored.mBlocks);
             if (r != 0) return finish(r);

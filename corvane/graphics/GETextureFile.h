@@ -114,11 +114,12 @@ struct GETextureFileContent {
 
 // Reads a texture file's header and first frame from its position (the whole
 // rest of the file is read into memory first unless it is a memory file).
-// `keepBlocks(code)` says for each DDS image whether its blocks stay as they
+// `keepBlocks(header, code)` says for each DDS image whether its blocks stay as they
 // are. Every image must have exactly its level's size (the header's size
 // halved per level, at least 1); anything else is refused with
 // kgeImageDamaged, as are short headers and damaged images.
-long GEReadTextureFile(FSFileSpec& file, const std::function<bool(unsigned char code)>& keepBlocks,
+long GEReadTextureFile(FSFileSpec& file,
+                       const std::function<bool(const GETextureFileHeader& header, unsigned char code)>& keepBlocks,
                        GETextureFileContent& content);
 
 // Writes a texture file: one stored level, the frames' images in format

@@ -329,8 +329,13 @@ long UIManager::PopAll()
 
 void UIManager::FinishedCloseTransition()
 {
+    // A form that ends a transition while the pending operations run (its
+    // own UpdateTransition below) finds them already being carried out.
+    if (mRunningPending) return;
+    mRunningPending = true;
     while (!mPending.empty()) {
         const UIMFormToOpen op = mPending.front();
+        mPending.erase(mPending.begin());
         switch (op.mKind) {
         case 1:
             PushAfterTransition(op.mForm);
@@ -345,8 +350,8 @@ void UIManager::FinishedCloseTransition()
             break;
         }
         if (!mVisibleForms.empty() && mVisibleForms.back() != nullptr) mVisibleForms.back()->UpdateTransition();
-        mPending.erase(mPending.begin());
     }
+    mRunningPending = false;
 }
 
 void UIManager::RemoveClippedForms(size_t index)
@@ -757,4 +762,18 @@ void UIManager::CreateBackgroundsForForm(UIForm* form)
 void UIManager::CreateBackgrounds()
 {
     for (UIForm* form : mForms) CreateBackgroundsForForm(form);
+}
+
+GERectangle UIManager::GetControlBitmapRect(ControlBitmap which)
+{
+    // left, top, right, bottom in texture pixels, in the order of the enum.
+    static const float kCells[kControlBitmapCount][4] = {
+        {84, 126, 126, 168}, {126, 126, 168, 168}, {210, 42, 252, 84}, {168, 42, 210, 84}, {126, 84, 168, 126},
+        {84, 84, 126, 126},  {0, 84, 42, 126},     {42, 84, 84, 126},  {84, 42, 126, 84},  {126, 42, 168, 84},
+        {168, 84, 210, 126}, {84, 0, 126, 42},     {126, 0, 168, 42},  {0, 0, 42, 42},     {42, 0, 84, 42},
+        {0, 126, 42, 168},   {42, 126, 84, 168},   {0, 42, 41, 83},    {42, 42, 83, 83},   {168, 0, 209, 41},
+        {210, 0, 251, 41}};
+    if (which >= kControlBitmapCount) return GERectangle();
+    const float* c = kCells[which];
+    return GERectangle(c[0], c[1], c[2], c[3]);
 }

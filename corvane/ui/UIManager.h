@@ -194,6 +194,18 @@ public:
 
     const std::vector<UIForm*>& GetDrawList() const { return mDrawList; }
 
+    // The built-in control pictures: cells of the texture "textures\UIControls"
+    // (pixel rectangles; the display cuts them out when it draws them).
+    enum ControlBitmap : uint32_t {
+        kAlphaSortUp, kAlphaSortDown, kSBDownNormal, kSBDownPressed, kSBLeftNormal, kSBLeftPressed, kSBRightNormal,
+        kSBRightPressed, kSBUpNormal, kSBUpPressed, kDragBar, kCheckOff, kCheckDownOff, kCheckOn, kCheckDownOn,
+        kCheckNot, kCheckDownNot, kRadioOff, kRadioDownOff, kRadioOn, kRadioDownOn, kControlBitmapCount
+    };
+    static const char* GetControlTextureName() { return "textures\\UIControls"; }
+    static GERectangle GetControlBitmapRect(ControlBitmap which);
+    void GetCheckDownOffTextureRect(GERectangle& out) const { out = GetControlBitmapRect(kCheckDownOff); }
+    void GetCheckDownOnTextureRect(GERectangle& out) const { out = GetControlBitmapRect(kCheckDownOn); }
+
 private:
     void PushAfterTransition(UIForm* form);
     void PopAfterTransition();
@@ -235,6 +247,7 @@ private:
     bool mForceUpdate = false;
     bool mRedrawAll = false;
     bool mAllowTransition = true;
+    bool mRunningPending = false;
 
     static bool sMouseLeftHanded;
 };

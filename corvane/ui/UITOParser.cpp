@@ -379,28 +379,29 @@ void UITOPMultiLineParser::ParseLines(UITOLine& parsed, UIStyledText*, const GER
         }
         lines.back().mTexts.push_back(copy);
     };
-    while (!pending.empty()) {
-        UITOLine rest;
-        rest.mTexts = pending;
+    // The pieces not yet placed are pending[start..].
+    size_t start = 0;
+    while (start < pending.size()) {
         unsigned long k = 0;
         unsigned long c = 0;
-        if (!UIGetStringCutOffIndex(rest, k, c, width, true, true)) {
-            for (const UITOPiece& piece : pending) move(piece, true);
+        if (!UIGetPiecesCutOffIndex(pending.data() + start, pending.size() - start, k, c, width, true, true)) {
+            for (size_t i = start; i < pending.size(); ++i) move(pending[i], true);
             break;
         }
-        UITOPiece& cut = pending[k];
-        const char* text = cut.mText.GetText();
-        const unsigned long length = cut.mText.GetText().GetTCHARLength();
+        UITOPiece& cut = pending[start + k];
+        const UWideString source = cut.mText.GetText();
+        const char* text = source;
+        const unsigned long length = source.GetTCHARLength();
         // Every line takes at least one character, so that a character
         // wider than the line cannot stall the wrapping.
         bool lineEmpty = lines.back().mTexts.empty();
         for (unsigned long i = 0; i < k && lineEmpty; ++i)
-            lineEmpty = pending[i].mText.GetText().GetLength() == 0 && !pending[i].mText.HasBitmap();
+            lineEmpty = pending[start + i].mText.GetText().GetLength() == 0 && !pending[start + i].mText.HasBitmap();
         if (lineEmpty && c == 0 && length > 0 && text[0] != '\n') c = 1;
-        for (unsigned long i = 0; i < k; ++i) move(pending[i], false);
+        for (unsigned long i = 0; i < k; ++i) move(pending[start + i], false);
         UITOPiece head = cut;
         UWideString first;
-        first.CopyString(cut.mText.GetText(), c);
+        first.CopyString(source, c);
         head.mText.SetText(first);
         if (newlinePending) {
             UWideString tag("\n");
@@ -410,16 +411,14 @@ void UITOPMultiLineParser::ParseLines(UITOLine& parsed, UIStyledText*, const GER
         lines.back().mTexts.push_back(head);
         newlinePending = c < length && text[c] == '\n';
         const unsigned long from = newlinePending ? c + 1 : c;
-        UITOPiece tail = cut;
-        tail.mText.SetText(cut.mText.GetText().GetSubstring(from, length - std::min(from, length)));
-        tail.mText.SetBitmap(UWideString());
-        tail.mTag = "";
-        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(k) + 1);
-        pending.insert(pending.begin(), tail);
+        cut.mText.SetText(source.GetSubstring(from, length - std::min(from, length)));
+        cut.mText.SetBitmap(UWideString());
+        cut.mTag = "";
+        start += k;
         lines.emplace_back();
-        if (!newlinePending && tail.mText.GetText().GetLength() == 0 && pending.size() == 1) {
-            pending.clear();
+        if (!newlinePending && cut.mText.GetText().GetLength() == 0 && start + 1 == pending.size()) {
             lines.pop_back();
+            break;
         }
     }
 }

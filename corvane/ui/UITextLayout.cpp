@@ -64,14 +64,21 @@ unsigned long UIGetStringCutOffIndex(const UWideString& text, UIFont* font, unsi
 bool UIGetStringCutOffIndex(const UITOLine& line, unsigned long& piece, unsigned long& character, unsigned long width,
                             bool breakAtSpaces, bool breakAtNewlines)
 {
+    return UIGetPiecesCutOffIndex(line.mTexts.data(), line.mTexts.size(), piece, character, width, breakAtSpaces,
+                                  breakAtNewlines);
+}
+
+bool UIGetPiecesCutOffIndex(const UITOPiece* pieces, size_t count, unsigned long& piece, unsigned long& character,
+                            unsigned long width, bool breakAtSpaces, bool breakAtNewlines)
+{
     float running = 0.0f;
     const float w = static_cast<float>(width);
     bool spaceSeen = false;
     bool newlineSeen = false;
     unsigned long breakPiece = 0;
     unsigned long breakChar = 0;
-    for (unsigned long k = 0; k < line.mTexts.size(); ++k) {
-        const UIStyledText& text = line.mTexts[k].mText;
+    for (unsigned long k = 0; k < count; ++k) {
+        const UIStyledText& text = pieces[k].mText;
         const float a = std::floor((1.0f - text.GetXStartPixelOffset()) * w);
         const float b = std::floor(text.GetMaxWidthPercent() * w);
         const float limit = a < b - 1.0f ? a : b - 1.0f;

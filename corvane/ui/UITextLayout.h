@@ -17,6 +17,9 @@ unsigned long UIGetStringCutOffIndex(const UWideString& text, UIFont* font, unsi
 // where the next line begins.
 bool UIGetStringCutOffIndex(const UITOLine& line, unsigned long& piece, unsigned long& character, unsigned long width,
                             bool breakAtSpaces, bool breakAtNewlines);
+// The same over a run of pieces.
+bool UIGetPiecesCutOffIndex(const UITOPiece* pieces, size_t count, unsigned long& piece, unsigned long& character,
+                            unsigned long width, bool breakAtSpaces, bool breakAtNewlines);
 void UICreateMultilineTextFromString(const UWideString& text, UIFont* font, unsigned long width,
                                      std::vector<UWideString>& lines);
 unsigned long UIGetMaxWidthFromLineArray(UITOLineArray& lines, const GERectangle& rect, unsigned long first,

@@ -285,3 +285,45 @@ std::string ZVTechTables::GetLastError() const
     std::shared_lock lock(mLock);
     return mLastError;
 }
+
+ZVTechNodeInfo ZVReadTechNode(const ZVTechRecord& record)
+{
+    auto u = [&record](size_t offset) { return static_cast<uint32_t>(record.GetInt(offset)); };
+    ZVTechNodeInfo node;
+    node.mID = u(104);
+    node.mLastEpoch = u(112);
+    node.mResearchEvent = u(116);
+    node.mObsoleteEvent = u(120);
+    node.mCosts[3] = u(124);
+    node.mCosts[4] = u(128);
+    node.mCosts[5] = u(132);
+    node.mCosts[6] = u(136);
+    node.mCosts[2] = u(140);
+    node.mResearchTime = u(144);
+    for (size_t i = 0; i < 4; ++i) {
+        node.mPrerequisites[i] = u(148 + 4 * i);
+        if (node.mPrerequisites[i] == 0) node.mPrerequisiteMask += 2u << i;
+    }
+    node.mUnitClass = u(164);
+    node.mButton = u(168);
+    node.mNameTextID = u(176);
+    node.mKind = u(180);
+    const int32_t block220 = record.GetInt(220);
+    const int32_t block200 = record.GetInt(200);
+    if (block220 >= 0 && block220 < 18 && block200 >= 0 && block200 < 256) node.mKeyName = "Tech_" + std::to_string(node.mID);
+    node.mOfferings = record.mOfferings;
+    node.mDependents = record.mDependents;
+    return node;
+}
+
+std::map<uint32_t, ZVTechNodeInfo> ZVGetEpochNodes(size_t epoch)
+{
+    std::map<uint32_t, ZVTechNodeInfo> nodes;
+    ZVTechEpoch loaded;
+    if (!gTechTables.GetEpoch(epoch, loaded)) return nodes;
+    for (const ZVTechRecord& record : loaded.mNodes) {
+        const ZVTechNodeInfo node = ZVReadTechNode(record);
+        if (node.mID > 14) nodes.emplace(node.mID, node);
+    }
+    return nodes;
+}

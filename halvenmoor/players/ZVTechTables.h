@@ -7,6 +7,7 @@
 // count against the bytes left and fill nothing on a damaged file.
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <shared_mutex>
@@ -88,3 +89,27 @@ private:
 };
 
 extern ZVTechTables gTechTables;
+
+// The fields of a technology record that the tree reads.
+struct ZVTechNodeInfo {
+    uint32_t mID = 0;
+    uint32_t mLastEpoch = 0;
+    uint32_t mResearchEvent = 0;
+    uint32_t mObsoleteEvent = 0;
+    std::array<uint32_t, 7> mCosts{}; // entry 2 food, 3 wood, 4 stone, 5 gold, 6 iron
+    uint32_t mResearchTime = 0;
+    std::array<uint32_t, 4> mPrerequisites{};
+    uint32_t mPrerequisiteMask = 0; // 2, 4, 8, 16 for each missing prerequisite
+    uint32_t mUnitClass = 0;
+    uint32_t mButton = 0;
+    uint32_t mNameTextID = 0;
+    uint32_t mKind = 0;
+    std::string mKeyName; // "Tech_<id>" when the record asks for one
+    std::vector<uint32_t> mOfferings;
+    std::vector<uint32_t> mDependents;
+};
+
+ZVTechNodeInfo ZVReadTechNode(const ZVTechRecord& record);
+// The technologies of an epoch of the loaded tree by id: ids above 14 only,
+// the first record of an id kept.
+std::map<uint32_t, ZVTechNodeInfo> ZVGetEpochNodes(size_t epoch);

@@ -4,8 +4,11 @@
 #include <string>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
+#include "corvane/util/UShutdown.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/shell/ZVTerrainColorTable.h"
 
@@ -30,10 +33,29 @@ const char* const kTaskNames[53] = {
 
 std::mutex sFinderLock;
 ZVDataFileFinder sFinder;
+FSPath* sPath = nullptr;
+
+// Reference counts are not interlocked: every change of the path's count is
+// made under the finder's lock.
+void DropPath(FSPath* path)
+{
+    if (path == nullptr) return;
+    std::lock_guard lock(sFinderLock);
+    path->Dereference();
+}
+
+long FindOnPath(FSPath* path, const UWideString& name, std::unique_ptr<FSFile>& file)
+{
+    FSFileSpec* found = nullptr;
+    const long result = path->FindFile(name, found);
+    if (result != 0 || found == nullptr) return result != 0 ? result : 3;
+    file.reset(found);
+    return 0;
+}
 
 long FindInProgramFolder(const UWideString& name, std::unique_ptr<FSFile>& file)
 {
-    auto spec = std::make_unique<FSFileSpec>(gStartupVolume + gStartupDirectory + name);
+    auto spec = std::make_unique<FSFileSpec>(gStartupVolume + gStartupDirectory + "data\\" + name);
     if (spec->Open(1) != 0) return 1;
     spec->Close();
     file = std::move(spec);
@@ -61,15 +83,37 @@ void ZVSetDataFileFinder(ZVDataFileFinder finder)
     sFinder = std::move(finder);
 }
 
+void ZVSetDataPath(FSPath* path)
+{
+    FSPath* old;
+    {
+        std::lock_guard lock(sFinderLock);
+        if (path != nullptr) path->Reference();
+        old = sPath;
+        sPath = path;
+    }
+    DropPath(old);
+}
+
 long ZVFindDataFile(const UWideString& name, std::unique_ptr<FSFile>& file)
 {
     ZVDataFileFinder finder;
+    FSPath* path;
     {
         std::lock_guard lock(sFinderLock);
         finder = sFinder;
+        path = sPath;
+        if (path != nullptr) path->Reference();
     }
     file.reset();
-    return finder ? finder(name, file) : FindInProgramFolder(name, file);
+    if (finder) {
+        DropPath(path);
+        return finder(name, file);
+    }
+    if (path == nullptr) return FindInProgramFolder(name, file);
+    const long result = FindOnPath(path, name, file);
+    DropPath(path);
+    return result;
 }
 
 void ZVAddDatabaseTableNode(const UWideString& fileName, int32_t taskId, std::vector<int32_t>& prerequisites,
@@ -172,6 +216,22 @@ void ZVRegisterDatabaseTables()
     for (const int32_t id : {14, 33, 34, 17, 16, 15, 20, 21, 22, 23, 25, 26}) AddTable(id);
     AddTable(52, {26});
     for (const int32_t id : {31, 32, 35, 39, 40, 27}) AddTable(id);
+    gStartupManager.AddNode(new ZVStartupNode(43, {3, 18, 38, 35}, [](ZVStartupNode*) {
+        ZVGraphicObject::GroupByEffectKind();
+        return true;
+    }));
+}
+
+void ZVAddDatabaseTableTask(int32_t taskId, std::vector<int32_t> prerequisites)
+{
+    AddTable(taskId, std::move(prerequisites));
+}
+
+long ZVRegisterDatabaseShutdown()
+{
+    const long result = URegisterShutdown([](bool) { ZVClearDatabase(); });
+    if (result != 0) ZVReportStartupProblem("ZVDatabase: URegisterShutdown failed");
+    return result;
 }
 
 void ZVCreateUserFolders()

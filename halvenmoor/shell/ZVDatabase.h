@@ -11,6 +11,7 @@
 #include "corvane/util/UWideString.h"
 
 class FSFile;
+class FSPath;
 class ZVStartupNode;
 
 // The task's name for display and diagnostics; "Unknown" for an id without one.
@@ -21,6 +22,9 @@ const char* ZVGetStartupTaskName(int32_t taskId);
 // default looks in the program's folder.
 using ZVDataFileFinder = std::function<long(const UWideString& name, std::unique_ptr<FSFile>& file)>;
 void ZVSetDataFileFinder(ZVDataFileFinder finder);
+// The search path the default finder uses (the path gets a reference of the
+// database's own; null: the data folder below the start-up folder).
+void ZVSetDataPath(FSPath* path);
 long ZVFindDataFile(const UWideString& name, std::unique_ptr<FSFile>& file);
 
 // Finds the file and adds a table node for it to the start-up manager; a
@@ -36,8 +40,15 @@ public:
 };
 
 // The table part of preparing the user folders: registers the table nodes in
-// the program's order (the events node with its effects file).
+// the program's order (the events node with its effects file), then the
+// grouping of the graphic objects by effect kind (task 43).
 void ZVRegisterDatabaseTables();
+// Adds the node of one table task of the list (its file found on the data
+// path): the sound table (4), the colour table (10) and the mouse pointers
+// (51) are added by the steps that need them.
+void ZVAddDatabaseTableTask(int32_t taskId, std::vector<int32_t> prerequisites = {});
+// Registers the database's shutdown callback, which clears every table.
+long ZVRegisterDatabaseShutdown();
 // Creates the user folders below the start-up folder when they are missing.
 void ZVCreateUserFolders();
 // Clears every table (the database part of shutting down).

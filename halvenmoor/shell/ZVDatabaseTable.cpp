@@ -16,6 +16,9 @@ bool Positive(const ZVTableRecord& r) { return r.GetInt(kOffset) > 0; }
 template <uint32_t kOffset>
 bool NotZero(const ZVTableRecord& r) { return r.GetInt(kOffset) != 0; }
 
+// A default hot key needs a command name and a key.
+bool HotKeyBound(const ZVTableRecord& r) { return r.GetInt(120) >= 0 && !r.GetText(8, 100).empty(); }
+
 using P = ZVTablePlacement;
 
 const std::vector<ZVTableInfo> kInfos = {
@@ -35,8 +38,8 @@ const std::vector<ZVTableInfo> kInfos = {
     {18, "db\\dbgfxeffects.dat", {0, 232}, P::Position, Positive<104>},
     {20, "db\\dbweapontohit.dat", {0, 132}, P::Position, nullptr, 6},
     {21, "db\\dbcalamity.dat", {0, 264}, P::Position, NotNegative<128>},
-    {22, "db\\dbunitset.dat", {0, 272}, P::Position, nullptr},
-    {23, "db\\dbareaeffect.dat", {0, 200}, P::Position, nullptr},
+    {22, "db\\dbunitset.dat", {0, 272}, P::Position, Positive<104>},
+    {23, "db\\dbareaeffect.dat", {0, 200}, P::Position, Positive<104>},
     {25, "db\\dbupgrade.dat", {0, 240}, P::Position, NotNegative<224>},
     {26, "db\\dbcpbehavior.dat", {0, 56}, P::Keyed, nullptr, -1, -1, 4, 1, 148},
     {27, "db\\dbambientsounds.dat", {0, 152}, P::Keyed, nullptr, -1, -1, 104, 0, -1},
@@ -51,7 +54,7 @@ const std::vector<ZVTableInfo> kInfos = {
     {38, "db\\dbnewgfxeffecttable.dat", {0, 208}, P::Append, NotNegative<204>},
     {39, "db\\dbtessalinecivtable.dat", {0, 344}, P::Position, NotNegative<4>},
     {40, "db\\dbcivspecificunitdefines.dat", {0, 216}, P::Append, nullptr},
-    {41, "DB\\dbuihotkey.dat", {0, 136}, P::Append, NotNegative<120>},
+    {41, "DB\\dbuihotkey.dat", {0, 136}, P::Append, HotKeyBound},
     {51, "db\\dbmousepointer.dat", {0, 224}, P::Position, NotNegative<204>},
     {52, "DB\\dbcivspecai.dat", {0, 196}, P::Keyed, nullptr, -1, -1, 108, 1, 148},
 };

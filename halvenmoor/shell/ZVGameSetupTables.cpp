@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "corvane/util/UResourceFile.h"
+
 namespace {
 
 ZVTableEntry Entry(int32_t taskId, size_t index)
@@ -95,6 +97,64 @@ bool ZVGameVariant::GetEntry(size_t index, ZVGameVariantEntry& out)
     return true;
 }
 
+float ZVGameVariant::GetHitPointBonus(const ZVGameVariantEntry& entry, int32_t unitClass,
+                                      const ZVUnitSetContains& contains)
+{
+    for (size_t k = 0; k < 10; ++k) {
+        const int32_t set = entry.GetInt(47 + k);
+        if (set > 0 && contains && contains(set, unitClass)) return entry.GetFloat(1 + k);
+    }
+    return 0.0f;
+}
+
+float ZVGameVariant::GetAttackFactor(const ZVGameVariantEntry& entry, int32_t unitClass, const ZVUnitSetContains& contains)
+{
+    const int32_t set = entry.GetInt(61);
+    return set >= 1 && contains && contains(set, unitClass) ? entry.GetFloat(42) : 1.0f;
+}
+
+float ZVGameVariant::GetFlightTimeFactor(const ZVGameVariantEntry& entry, int32_t unitClass,
+                                         const ZVUnitSetContains& contains)
+{
+    const int32_t set = entry.GetInt(62);
+    return set >= 1 && contains && contains(set, unitClass) ? entry.GetFloat(43) : 1.0f;
+}
+
+size_t ZVColorTable::GetCount() { return Count(10); }
+
+bool ZVColorTable::GetEntry(size_t index, ZVPlayerColors& out)
+{
+    const ZVTableEntry entry = Entry(10, index);
+    if (!entry) return false;
+    for (size_t c = 0; c < 3; ++c) {
+        out.mColors[0][c] = entry->GetFloat(uint32_t(108 + 4 * c));
+        out.mColors[1][c] = entry->GetFloat(uint32_t(120 + 4 * c));
+        out.mColors[2][c] = out.mColors[1][c] * 0.6f;
+        out.mColors[3][c] = entry->GetFloat(uint32_t(132 + 4 * c));
+    }
+    return true;
+}
+
+bool ZVCivSpecificAI::GetEntry(size_t index, ZVCivSpecificAIEntry& out)
+{
+    if (index < 1 || index > 148) return false;
+    const ZVTableEntry entry = Entry(52, index);
+    if (!entry) return false;
+    out.mFactors.fill(1.0f);
+    out.mLimits.fill(-1.0f);
+    out.mValue = entry->GetInt(104);
+    out.mIndex = entry->GetInt(108);
+    // Pairs 3 to 11: (factor, limit) offsets; pair 9 repeats pair 5's.
+    static constexpr std::pair<uint32_t, uint32_t> kPairs[9] = {
+        {112, 116}, {120, 124}, {128, 132}, {144, 148}, {152, 156}, {160, 164}, {128, 132}, {136, 140}, {168, 172},
+    };
+    for (size_t p = 0; p < 9; ++p) {
+        out.mFactors[3 + p] = entry->GetFloat(kPairs[p].first);
+        out.mLimits[3 + p] = entry->GetFloat(kPairs[p].second);
+    }
+    return true;
+}
+
 size_t ZVStartingResources::GetCount() { return Count(kStartingResources); }
 
 bool ZVStartingResources::GetEntry(size_t index, ZVStartingResourcesEntry& out)
@@ -154,6 +214,31 @@ bool ZVTessalineCivilizationTable::GetByIndex(size_t index, ZVCivilizationChoice
     if (!entry) return false;
     out = FromRecord(*entry);
     return true;
+}
+
+void ZVTessalineCivilizationTable::ListNamesForEpoch(int32_t epoch, std::vector<std::string>& out,
+                                                     bool includeFirst, const UResourceFile& strings)
+{
+    const size_t count = GetCount();
+    for (size_t i = includeFirst ? 0 : 1; i < count; ++i) {
+        ZVCivilizationChoice choice;
+        if (!GetByIndex(i, choice) || !choice.Offers(epoch)) continue;
+        UWideString text;
+        strings.GetString(choice.mNameStringId, text);
+        out.push_back(static_cast<const char*>(text));
+    }
+}
+
+size_t ZVFindCivilizationByName(const std::string& text, const UResourceFile& strings)
+{
+    const size_t count = ZVTessalineCivilizationTable::GetCount();
+    for (size_t i = 0; i < count; ++i) {
+        ZVCivilizationChoice choice;
+        if (!ZVTessalineCivilizationTable::GetByIndex(i, choice)) continue;
+        UWideString name;
+        if (strings.GetString(choice.mNameStringId, name) == 0 && text == static_cast<const char*>(name)) return i;
+    }
+    return count;
 }
 
 void ZVCollectCivilizationIds(int32_t epoch, std::set<int32_t>& out, bool includeFirst)

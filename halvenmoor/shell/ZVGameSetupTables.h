@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "halvenmoor/shell/ZVDatabaseTable.h"
@@ -29,8 +31,20 @@ struct ZVGameVariantEntry {
     int32_t GetInt(size_t position) const;
 };
 
+// Whether the unit set (by id) holds the unit class (by id).
+using ZVUnitSetContains = std::function<bool(int32_t unitSet, int32_t unitClass)>;
+
+class UResourceFile;
+
 class ZVGameVariant {
 public:
+    // The bonus of the first of the ten unit sets (id above 0) that holds the
+    // class; 0 when none does.
+    static float GetHitPointBonus(const ZVGameVariantEntry& entry, int32_t unitClass, const ZVUnitSetContains& contains);
+    // Factor A (B) when its unit set is 1 or more and holds the class, else 1.
+    static float GetAttackFactor(const ZVGameVariantEntry& entry, int32_t unitClass, const ZVUnitSetContains& contains);
+    static float GetFlightTimeFactor(const ZVGameVariantEntry& entry, int32_t unitClass,
+                                     const ZVUnitSetContains& contains);
     static size_t GetCount();
     // False when the index is out of range.
     static bool GetEntry(size_t index, ZVGameVariantEntry& out);
@@ -74,9 +88,43 @@ struct ZVCivilizationChoice {
 
 class ZVTessalineCivilizationTable {
 public:
+    // Appends the display names (from the string table) of the choices
+    // offered in the epoch; entry 0 only with includeFirst.
+    static void ListNamesForEpoch(int32_t epoch, std::vector<std::string>& out, bool includeFirst,
+                                  const UResourceFile& strings);
     static size_t GetCount();
     static bool GetByIndex(size_t index, ZVCivilizationChoice& out);
     static ZVCivilizationChoice FromRecord(const ZVTableRecord& record);
+};
+
+// The index of the first choice whose name text equals the text; the
+// table's length when none does.
+size_t ZVFindCivilizationByName(const std::string& text, const UResourceFile& strings);
+
+// Player colours: four colours each (red, green, blue, 0 to 1); colour 3 is
+// colour 2 times 0.6.
+struct ZVPlayerColors {
+    std::array<std::array<float, 3>, 4> mColors{};
+};
+
+class ZVColorTable {
+public:
+    static size_t GetCount();
+    static bool GetEntry(size_t index, ZVPlayerColors& out);
+};
+
+// Civilisation-specific computer-player settings by index 1 to 148: twelve
+// factor and limit pairs (pairs 0 to 2 keep 1.0 and -1.0).
+struct ZVCivSpecificAIEntry {
+    int32_t mValue = 0;
+    int32_t mIndex = 0;
+    std::array<float, 12> mFactors{};
+    std::array<float, 12> mLimits{};
+};
+
+class ZVCivSpecificAI {
+public:
+    static bool GetEntry(size_t index, ZVCivSpecificAIEntry& out);
 };
 
 // The civilisation numbers (1 to 11) of the choices offered in the epoch;

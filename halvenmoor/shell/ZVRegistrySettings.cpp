@@ -79,12 +79,18 @@ int32_t ToPercent(float value)
 // The read helpers: apply the value's rule when it exists, else the default
 // (and write the default back in the value's own form when asked).
 
+// A stored value outside low to high reads as the default (and is left as
+// it is in the registry).
 void ReadInt(const char* name, int32_t S::*member, Missing missing = Missing::WriteDefault,
-             int32_t (*rule)(int32_t) = nullptr, const int32_t* fallback = nullptr)
+             int32_t (*rule)(int32_t) = nullptr, const int32_t* fallback = nullptr, int32_t low = INT32_MIN,
+             int32_t high = INT32_MAX)
 {
     int32_t value;
     if (GetNumber(kUser, kzvSettingsKey, name, value)) {
-        gRegistrySettings.*member = rule != nullptr ? rule(value) : value;
+        if (rule != nullptr) value = rule(value);
+        gRegistrySettings.*member = value >= low && value <= high ? value
+                                    : fallback != nullptr        ? *fallback
+                                                                 : gDefaultRegistrySettings.*member;
         return;
     }
     if (missing == Missing::Keep) return;
@@ -366,13 +372,13 @@ long ZVRegistrySettings::ReadAll()
     ReadInt("ClockDisplay", &S::mClockDisplay, Missing::WriteDefault, ClockRule);
     ReadPercent("Grab Scroll Speed", &S::mGrabScrollSpeed);
     s.mScreenSetupValue = d.mScreenSetupValue;
-    ReadInt("Game Bit Depth", &S::mGameBitDepth);
+    ReadInt("Game Bit Depth", &S::mGameBitDepth, Missing::WriteDefault, nullptr, nullptr, 8, 32);
     ReadInt("Network Adapter", &S::mNetworkAdapter);
-    ReadInt("Game Window Height", &S::mGameWindowHeight);
-    ReadInt("Game Window Width", &S::mGameWindowWidth);
-    ReadInt("Custom Refresh Rate", &S::mCustomRefreshRate);
+    ReadInt("Game Window Height", &S::mGameWindowHeight, Missing::WriteDefault, nullptr, nullptr, 1, 16384);
+    ReadInt("Game Window Width", &S::mGameWindowWidth, Missing::WriteDefault, nullptr, nullptr, 1, 16384);
+    ReadInt("Custom Refresh Rate", &S::mCustomRefreshRate, Missing::WriteDefault, nullptr, nullptr, 0, 1000);
     ReadInt("Screen ID", &S::mScreenID, Missing::Keep);
-    ReadInt("Texture Bit Depth", &S::mTextureBitDepth);
+    ReadInt("Texture Bit Depth", &S::mTextureBitDepth, Missing::WriteDefault, nullptr, nullptr, 8, 32);
     ReadFlag("Use Advanced Help", &S::mUseAdvancedHelp, true);
     ReadFlag("High Resolution Animations", &S::mHighResolutionAnimations, true);
     ReadFlag("Use Direct Input To Update Mouse", &S::mUseDirectInputMouse, true);
@@ -424,9 +430,9 @@ long ZVRegistrySettings::ReadAll()
     ReadPercent("Sound Volume", &S::mSoundVolume);
     ReadFlag("Reverb Enabled", &S::mReverbEnabled, false);
     s.mComputerPlayerActive = true;
-    ReadInt("AutoSave In Milliseconds", &S::mAutoSaveInterval);
+    ReadInt("AutoSave In Milliseconds", &S::mAutoSaveInterval, Missing::WriteDefault, nullptr, nullptr, 0);
     ReadFlag("Ambient Sounds", &S::mAmbientSounds, false);
-    ReadInt("Number Of AutoSaves", &S::mNumberOfAutoSaves);
+    ReadInt("Number Of AutoSaves", &S::mNumberOfAutoSaves, Missing::WriteDefault, nullptr, nullptr, 0, 1000);
     s.mHostSendIntervalMargin = d.mHostSendIntervalMargin;
     s.mHostIntervalStep = d.mHostIntervalStep;
     s.mHostMaxTicksPerSecond = d.mHostMaxTicksPerSecond;
@@ -489,15 +495,16 @@ long ZVRegistrySettings::ReadGameOptions()
     ZVLiveRegistrySettings& s = gRegistrySettings;
     ZVGameOptions& o = s.mGameOptions;
     const char* key = kzvGameOptionsKey;
-    auto number = [key](const char* name, int32_t fallback) {
+    // A stored value outside low to high reads as the default.
+    auto number = [key](const char* name, int32_t fallback, int32_t low = INT32_MIN, int32_t high = INT32_MAX) {
         int32_t value;
-        if (GetNumber(kUser, key, name, value)) return value;
+        if (GetNumber(kUser, key, name, value)) return value >= low && value <= high ? value : fallback;
         PutNumber(key, name, fallback);
         return fallback;
     };
     auto flag = [&number](const char* name, bool fallback) { return number(name, fallback ? 1 : 0) == 1; };
 
-    o.mMapSize = number("Map Size", 1);
+    o.mMapSize = number("Map Size", 1, 0, 4);
     {
         UWideString type;
         if (!GetText(key, "Map Type", type)) {
@@ -506,13 +513,13 @@ long ZVRegistrySettings::ReadGameOptions()
         }
         o.SetMapType(type);
     }
-    o.mStartingResources = number("Starting Resources", 5);
+    o.mStartingResources = number("Starting Resources", 5, 0);
     o.SetStartingEpoch(number("Starting Epoch", 5), false);
     o.SetEndingEpoch(number("Ending Epoch", 9));
-    o.mUnitLimit = number("Game Unit Limit", 500);
-    o.mWondersForVictory = number("Wonders For Victory", 3);
-    o.mGameVariant = number("Game Variant", 2);
-    o.mDifficultyLevel = number("Difficulty Level", 1);
+    o.mUnitLimit = number("Game Unit Limit", 500, 1, kzvNoUnitLimit);
+    o.mWondersForVictory = number("Wonders For Victory", 3, 0);
+    o.mGameVariant = number("Game Variant", 2, 0);
+    o.mDifficultyLevel = number("Difficulty Level", 1, 0, 2);
     s.mDifficultyLevel = o.mDifficultyLevel;
     {
         int32_t slider = number("Difficulty Slider", 3);
@@ -520,7 +527,7 @@ long ZVRegistrySettings::ReadGameOptions()
         o.mDifficultySlider = slider;
         s.mDifficultySlider = slider;
     }
-    o.mGameSpeed = number("Game Speed", 1);
+    o.mGameSpeed = number("Game Speed", 1, 0, 3);
     o.mRecordGame = flag("Record Game", false);
     o.mRevealMap = flag("Reveal Map", false);
     s.mFormationMovement = flag("Formation Movement", false);

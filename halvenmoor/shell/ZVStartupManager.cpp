@@ -9,6 +9,7 @@
 #include "corvane/thread/TSScheduler.h"
 #include "corvane/thread/TSThread.h"
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/shell/ZVDatabase.h"
 
 ZVStartupManager gStartupManager;
 
@@ -82,7 +83,11 @@ bool ZVStartupNode::Run()
     mHasRun = true;
     for (const int32_t id : mPrerequisites) gStartupManager.RunPrerequisite(id);
     if (mTask == nullptr) return true;
-    return mTask(this);
+    const bool succeeded = mTask(this);
+    if (!succeeded)
+        ZVReportStartupProblem("start-up task " + std::to_string(mTaskId) + " (" + ZVGetStartupTaskName(mTaskId) +
+                               ") failed");
+    return succeeded;
 }
 
 ZVDatabaseTableNode::ZVDatabaseTableNode(int32_t taskId, std::vector<int32_t> prerequisites,
@@ -198,6 +203,15 @@ void ZVStartupManager::DeleteAllNodes()
     Hold queue(mQueueLock);
     Hold execute(mExecuteLock);
     DeleteNodes();
+}
+
+std::vector<int32_t> ZVStartupManager::GetNodeIds()
+{
+    Hold hold(mQueueLock);
+    std::vector<int32_t> ids;
+    for (ZVStartupNode* node : mNodes)
+        if (node != nullptr) ids.push_back(node->GetTaskId());
+    return ids;
 }
 
 size_t ZVStartupManager::GetNodeCount()

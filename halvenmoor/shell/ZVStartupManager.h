@@ -97,6 +97,8 @@ public:
     void SetEnabled(bool on) { mEnabled = on; }
     bool GetEnabled() const { return mEnabled; }
     size_t GetNodeCount();
+    // The task ids of the nodes in list order.
+    std::vector<int32_t> GetNodeIds();
     // Deletes every node (the manager's thread must not be running).
     void DeleteAllNodes();
     TSThread* GetThread();

@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "corvane/file/FSFile.h"
+#include "corvane/file/FSFileSpec.h"
 
 namespace {
 
@@ -122,6 +122,28 @@ long ZVReadWholeFile(FSFile& file, std::vector<uint8_t>& bytes, std::string& err
         file.Close();
         return result;
     }
+    // Files that know their length are read in one piece of that size (a
+    // memory file refuses a read that runs past its end).
+    if (auto* spec = dynamic_cast<FSFileSpec*>(&file)) {
+        uint32_t length = 0;
+        if (spec->GetLength(length) == 0) {
+            if (length > maxBytes) {
+                file.Close();
+                error = name + ": larger than " + std::to_string(maxBytes) + " bytes";
+                return kzvTableTooLarge;
+            }
+            bytes.resize(length);
+            unsigned long got = 0;
+            result = length > 0 ? file.Read(bytes.data(), length, got) : 0;
+            file.Close();
+            if (result != 0 || got != length) {
+                bytes.clear();
+                error = name + ": read failed (result " + std::to_string(result) + ")";
+                return result != 0 ? result : 18;
+            }
+            return 0;
+        }
+    }
     constexpr unsigned long kPiece = 1ul << 16;
     for (;;) {
         const size_t done = bytes.size();
@@ -163,7 +185,7 @@ long ZVParseTable(const std::vector<uint8_t>& bytes, const ZVTableLayout& layout
     size_t at = 4;
     // Every record takes at least its string counts and its block.
     const uint64_t smallest = uint64_t(layout.mStrings) * 4 + layout.mBlockSize;
-    if (smallest > 0 && uint64_t(count) * smallest > bytes.size() - at) {
+    if ((smallest > 0 && uint64_t(count) * smallest > bytes.size() - at) || (smallest == 0 && count > (1u << 20))) {
         error = name + ": " + std::to_string(count) + " records cannot fit in " +
                 std::to_string(bytes.size()) + " bytes";
         return kzvTableDamaged;

@@ -1,7 +1,27 @@
+// datakit <source folder> <output folder> [archive name]
+// Builds the data set's files from their sources into the output folder and,
+// with an archive name, packs them into that archive there as well.
 #include <cstdio>
+#include <string>
 
-int main()
+#include "tools/datakit/DKKit.h"
+
+int main(int argc, char** argv)
 {
-    std::puts("datakit: not built yet");
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "usage: datakit <source folder> <output folder> [archive name]\n");
+        return 2;
+    }
+    DKFiles files;
+    std::string error;
+    if (!DKBuildFiles(argv[1], files, error)) {
+        std::fprintf(stderr, "datakit: %s\n", error.c_str());
+        return 1;
+    }
+    if (!DKWriteFiles(files, argv[2], argc == 4 ? argv[3] : "", error)) {
+        std::fprintf(stderr, "datakit: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("datakit: %zu files written to %s\n", files.size(), argv[2]);
     return 0;
 }

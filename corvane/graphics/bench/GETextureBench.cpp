@@ -1,4 +1,5 @@
-// Reading 200 texture files out of a data archive through a search path.
+// Reading 200 texture files out of a data archive through a search path,
+// as files and through the texture manager onto a screen held in memory.
 
 #include <benchmark/benchmark.h>
 
@@ -7,7 +8,11 @@
 
 #include "corvane/file/FSArchive.h"
 #include "corvane/file/FSPath.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureDescription.h"
 #include "corvane/graphics/GETextureFile.h"
+#include "corvane/graphics/GETextureManager.h"
+#include "corvane/graphics/tests/GEStubSurface.h"
 
 namespace {
 
@@ -68,5 +73,30 @@ void BM_Read200TextureFilesFromArchive(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kTextures);
 }
 BENCHMARK(BM_Read200TextureFilesFromArchive)->Unit(benchmark::kMillisecond);
+
+void BM_Load200TexturesThroughTheManager(benchmark::State& state)
+{
+    TextureArchive data;
+    if (data.path == nullptr) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    GEStubScreen screen;
+    std::vector<GETexture*> textures(kTextures);
+    for (auto _ : state) {
+        GETextureManager manager(data.path);
+        manager.SetScreen(&screen);
+        for (int i = 0; i < kTextures; ++i) {
+            textures[i] = manager.LoadTexture(UWideString(("textures\\t" + std::to_string(i)).c_str()), GETextureDescription());
+            if (textures[i] == nullptr) {
+                state.SkipWithError("texture not loaded");
+                return;
+            }
+        }
+        for (GETexture* t : textures) t->Dereference();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTextures);
+}
+BENCHMARK(BM_Load200TexturesThroughTheManager)->Unit(benchmark::kMillisecond);
 
 } // namespace

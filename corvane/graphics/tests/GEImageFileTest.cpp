@@ -519,3 +519,55 @@ TEST(ImageFiles, SurfaceMemoryKeepsRowsAtTheirPitch)
 }
 
 } // namespace
+
+namespace {
+
+// Every prefix and a spread of single-byte changes of good files of each
+// format: each load either succeeds with an image of the file's size or is
+// refused with an error; none reads outside the file (the sanitizers watch).
+TEST(ImageFilesDamaged, CutsAndFlippedBytesNeverCrash)
+{
+    struct Good {
+        unsigned char format;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> dds = MakeBlockDDSHeader("DXT1", 8, 8, 32);
+    dds.resize(dds.size() + 32, 0x3C);
+    std::vector<uint8_t> rle;
+    {
+        // A run-length TGA: a run of 3 and 3 raw pixels in a 3 x 2 image.
+        rle = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0x20, 0x82, 1, 2, 3, 0x02, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    }
+    const Good goods[] = {{kgeImageTGA, GoodTGA(true)}, {kgeImageTGA, rle}, {kgeImageJPEG, GoodJPEG()},
+                          {kgeImageJPG2, GoodJPG2()}, {9, dds}};
+    uint32_t seed = 7;
+    for (const Good& good : goods) {
+        SCOPED_TRACE(int(good.format));
+        GEImage image;
+        {
+            auto file = MemoryFile(good.bytes);
+            ASSERT_EQ(0, GEImageFile::Load(*file, good.format, image)) << GEImageFile::GetLastErrorText();
+        }
+        const size_t step = good.bytes.size() > 400 ? good.bytes.size() / 97 : 1;
+        for (size_t keep = 0; keep < good.bytes.size(); keep += step) {
+            auto file = MemoryFile(Cut(good.bytes, keep));
+            GEImage cut;
+            const long r = GEImageFile::Load(*file, good.format, cut);
+            EXPECT_NE(0, r) << "a file cut to " << keep << " bytes";
+        }
+        for (int n = 0; n < 200; ++n) {
+            std::vector<uint8_t> bytes = good.bytes;
+            seed = seed * 1103515245u + 12345u;
+            bytes[(seed >> 8) % bytes.size()] ^= uint8_t(1u << ((seed >> 4) % 8));
+            auto file = MemoryFile(bytes);
+            GEImage changed;
+            const long r = GEImageFile::Load(*file, good.format, changed);
+            if (r == 0) {
+                EXPECT_EQ(size_t(changed.width) * changed.height, changed.pixels.size());
+                EXPECT_LE(changed.width, kgeImageMaxDimension);
+            }
+        }
+    }
+}
+
+} // namespace

@@ -248,7 +248,7 @@ TEST(GETextureFileIO, DDSImagesStayBlocksWhenAsked)
     file.insert(file.end(), dds.begin(), dds.end());
     GETextureFileContent content;
     auto memory = Memory(file);
-    ASSERT_EQ(0, GEReadTextureFile(*memory, [](unsigned char code) { return code == 9; }, content));
+    ASSERT_EQ(0, GEReadTextureFile(*memory, [](const GETextureFileHeader&, unsigned char code) { return code == 9; }, content));
     ASSERT_TRUE(content.mLevels[0].mIsBlocks);
     EXPECT_EQ(DXTFormat::DXT5, content.mLevels[0].mBlockFormat);
     EXPECT_EQ(16u, content.mLevels[0].mBlocks.size());

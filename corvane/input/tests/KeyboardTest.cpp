@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,45 @@ TEST_F(Keyboard, FocusLossSuspendsReadingUntilTheFocusReturns)
     Frame();
     EXPECT_TRUE(Key(35)->JustPressed());
     EXPECT_EQ(Key(34)->GetValue(), 0);
+}
+
+} // namespace
+
+#include "corvane/input/ISToolkitDevices.h"
+
+namespace {
+
+TEST_F(HotKeys, TheToolkitsOwnMapsWorkThroughItsKeyboardView)
+{
+    ASSERT_EQ(Start(), 0);
+    ISToolkitKeyboard view(gISKeyboard);
+    ISToolkitMouse mouse(gISMouse);
+    UIHotKeyMap map;
+    map[UIInputKey(0, 2, 46)] = Make("ctrl+C");
+    map[UIInputKey::AnyKey()] = Make("any");
+    sdl.Key(SDL_SCANCODE_RCTRL, true, 10);
+    sdl.Key(SDL_SCANCODE_C, true, 20);
+    Frame();
+    ASSERT_NE(view.GetEntity(46), nullptr);
+    EXPECT_TRUE(view.GetEntity(46)->JustPressed());
+    EXPECT_EQ(view.GetEntity(300), nullptr);
+
+    log.clear();
+    // Control alone matches no key of the map, so the any-key hot key takes it.
+    EXPECT_EQ(view.ProcessHotKeyEvents({&map}, false), 0);
+    EXPECT_EQ(view.ProcessHotKeyEvents({&map}, false), 0);
+    manager.ProcessAllEventsForForm(&form);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "any down");
+    EXPECT_NE(std::find(log.begin(), log.end(), "ctrl+C down"), log.end());
+    EXPECT_TRUE(view.GetFiredHotKeyEvent());
+
+    sdl.Button(SDL_BUTTON_LEFT, true, 30);
+    Frame();
+    ASSERT_NE(mouse.GetEntity(3), nullptr);
+    EXPECT_TRUE(mouse.GetEntity(3)->JustPressed());
+    EXPECT_TRUE(mouse.GetShouldUpdate());
+    EXPECT_EQ(mouse.GetEntity(7), nullptr);
 }
 
 } // namespace

@@ -320,3 +320,127 @@ TEST(UIManagerMusic, StartsInTheUpdateAndIgnoresTheSameNameInAnyCase)
 }
 
 } // namespace
+
+namespace {
+
+struct Candidates : UIManager::CandidateWindow {
+    std::vector<std::string> calls;
+    void OpenCandidateWindow(const GERectangle&, const GERectangle& control) override
+    {
+        calls.push_back("open at " + std::to_string(int(control.GetLeft())));
+    }
+    void SetCandidateList(const void*, float left) override { calls.push_back("list at " + std::to_string(int(left))); }
+    void CloseCandidateWindow() override { calls.push_back("close"); }
+    long CopyData() override
+    {
+        calls.push_back("copy");
+        return 0;
+    }
+    long DrawPolygons() override
+    {
+        calls.push_back("draw");
+        return 0;
+    }
+};
+
+TEST_F(UIManagerEvents, CandidateWindowFollowsTheCapturingControl)
+{
+    Candidates window;
+    manager.SetCandidateWindow(&window);
+    UIForm form(1, 1, &manager, 1, false);
+    TestControl edit(1, Rect(30, 40, 90, 60), &form, 0);
+    form.AddControl(&edit, 0);
+    manager.Push(&form, false);
+    EXPECT_EQ(manager.OpenIMECandidateWindow(), 0); // nothing holds the keyboard
+    EXPECT_TRUE(window.calls.empty());
+    edit.CaptureKeys();
+    EXPECT_EQ(manager.OpenIMECandidateWindow(), 0); // the control takes no IME
+    EXPECT_TRUE(window.calls.empty());
+    edit.ime = true;
+    manager.OpenIMECandidateWindow();
+    manager.ChangeIMECandidateWindow(0, 4, nullptr);
+    manager.CopyData();
+    manager.DrawPolygons();
+    manager.ChangeIMECandidateWindow(2, 1, nullptr);
+    manager.CopyData();
+    manager.DrawPolygons();
+    manager.CloseIMECandidateWindow();
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"open at 30", "list at 30", "copy", "draw", "close"}));
+    manager.PopAll();
+    form.RemoveControl(&edit, 0);
+    manager.SetCandidateWindow(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(UIManagerMusic, FormsStartTheirMusicAndNoneStopsIt)
+{
+    Display display;
+    Sound sound;
+    UIManager manager(&display, &sound, 2, 32, nullptr, 0);
+    UIForm menu(1, 1, &manager, 1, false), game(1, 1, &manager, 2, false), dialog(1, 1, &manager, 3, false);
+    menu.SetMusicFileName("menu");
+    game.SetMusicFileName("none");
+    manager.Push(&menu, false);
+    manager.UpdateUI(GE2DPoint(0, 0));
+    EXPECT_TRUE(manager.GetMusicPlaying());
+    manager.Push(&dialog, false); // no music of its own: the music goes on
+    manager.UpdateUI(GE2DPoint(0, 0));
+    EXPECT_TRUE(manager.GetMusicPlaying());
+    manager.SwapForm(&game, false);
+    manager.UpdateUI(GE2DPoint(0, 0));
+    EXPECT_FALSE(manager.GetMusicPlaying());
+    EXPECT_EQ(sound.calls, (std::vector<std::string>{"load menu", "play", "stop", "unload"}));
+    manager.PopAll();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UIManagerStack, ADeleteOnPopFormWithAClosingTransitionIsDeletedOnceItEnds)
+{
+    bool finished = false;
+    UIForm base(1, 1, &manager, 1, false);
+    auto* top = new UIForm(1, 1, &manager, 2, false);
+    top->SetDeleteOnPop(true);
+    top->SetClosedTransition(new Transition(&finished));
+    manager.Push(&base, false);
+    manager.Push(top, false);
+    manager.Pop(true);
+    manager.Pop(true); // queued behind the first
+    EXPECT_EQ(manager.GetFormCount(), 2u);
+    manager.CopyData();
+    finished = true;
+    manager.CopyData(); // the transition ends inside the top form's own update
+    EXPECT_EQ(manager.GetFormCount(), 0u);
+    EXPECT_TRUE(manager.GetPendingFormOperations().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(UIManagerControlBitmaps, CellsOfTheControlTexture)
+{
+    struct Case {
+        UIManager::ControlBitmap which;
+        GERectangle expected;
+    } cases[] = {
+        {UIManager::kCheckOn, {0.0f, 0.0f, 42.0f, 42.0f}},         {UIManager::kRadioOn, {168.0f, 0.0f, 209.0f, 41.0f}},
+        {UIManager::kRadioDownOff, {42.0f, 42.0f, 83.0f, 83.0f}},  {UIManager::kSBDownNormal, {210.0f, 42.0f, 252.0f, 84.0f}},
+        {UIManager::kSBLeftNormal, {126.0f, 84.0f, 168.0f, 126.0f}}, {UIManager::kDragBar, {168.0f, 84.0f, 210.0f, 126.0f}},
+        {UIManager::kAlphaSortDown, {126.0f, 126.0f, 168.0f, 168.0f}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UIManager::GetControlBitmapRect(c.which), c.expected) << c.which;
+    Display display;
+    UIManager manager(&display, nullptr, 2, 32, nullptr, 0);
+    GERectangle r;
+    manager.GetCheckDownOnTextureRect(r);
+    EXPECT_EQ(r, GERectangle(42.0f, 0.0f, 84.0f, 42.0f));
+    EXPECT_EQ(std::string(UIManager::GetControlTextureName()), "textures\\UIControls");
+}
+
+} // namespace

@@ -232,3 +232,48 @@ TEST_F(UITextLayoutFunctions, LinesAndRectangles)
 }
 
 } // namespace
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/util/UResourceFile.h"
+
+namespace {
+
+TEST(UITextSubstitutions, StringTableTextsNestAndASelfReferenceEnds)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("uistrings_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Language.str", std::ios::binary)
+        << "language\t0x0409\ncodepage\t65001\n1\t/g0Red\n2\t/string1# and more\n3\tloop /string3#\n";
+    UResourceFile strings(FSFileSpec(UWideString((folder / "Language.dll").string().c_str())));
+    Display display;
+    Fonts fonts;
+    UIManager manager(&display, nullptr, 2, 32, &strings, 0);
+    UIFont* font = fonts.FindOrCreateFont("Sans", 20, 0, 0);
+    UIStyledText style(font);
+    font->Dereference();
+
+    UITOParser parser(new UITOPBasicGETextParser(&manager), new UITOPSingleLineParser());
+    UITOLineArray lines;
+    parser.ParseText(&style, &manager, GERectangle(0.0f, 0.0f, 999.0f, 99.0f), "/string2#!", lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(S(lines[0].GetText()), "Red and more!");
+    EXPECT_NEAR(lines[0].mTexts[0].mText.GetFgColor().GetGreen(), 0.0f, 1e-6);
+    EXPECT_FALSE(parser.GetCanUnparseText());
+
+    UITOLineArray loop;
+    parser.ParseText(&style, &manager, GERectangle(0.0f, 0.0f, 999.0f, 99.0f), "/string3#", loop);
+    EXPECT_EQ(S(loop[0].GetText()).rfind("loop loop ", 0), 0u);
+
+    UITOParser noStrings(new UITOPBasicGETextParser(&manager), new UITOPSingleLineParser());
+    UITOLineArray missing;
+    noStrings.ParseText(&style, &manager, GERectangle(0.0f, 0.0f, 999.0f, 99.0f), "a/string99#b", missing);
+    EXPECT_EQ(S(missing[0].GetText()), "aBad Stringb");
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace

@@ -279,3 +279,74 @@ TEST_F(GameOptionsTest, ATruncatedLoadFailsAndLeavesLaterMembers)
 }
 
 } // namespace
+
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+
+namespace {
+
+TEST_F(GameOptionsTest, ResetToDefaultsStartsANewSinglePlayerSetUp)
+{
+    std::vector<ZVTableRecord> resources(4, ZVTableRecord(ZVTableLayout{0, 136}));
+    ZVGetTable(30)->Assign(resources);
+    gRegistrySettings.mGameOptions.mGameSpeed = 3;
+    gRegistrySettings.mDifficultyLevel = 2;
+    gRegistrySettings.mDifficultySlider = 12;
+
+    ZVGameOptions options;
+    options.mGameKind = 2;
+    options.mMapSize = 4;
+    options.mCampaignName = "North";
+    options.mLobbyText = "hello";
+    options.mRevealMap = true;
+    options.mPlayerOptions[2].mKind = 1;
+    options.ResetToDefaults();
+    EXPECT_EQ(options.mGameKind, 0);
+    EXPECT_EQ(options.mStartingResources, 3);
+    EXPECT_EQ(options.mStartingEpoch, 10);
+    EXPECT_EQ(options.mEndingEpoch, 9);
+    EXPECT_STREQ(options.mMapType, "Continents");
+    EXPECT_STREQ(options.mCampaignName, "");
+    EXPECT_STREQ(options.mLobbyText, "");
+    EXPECT_EQ(options.mMapSize, 1);
+    EXPECT_EQ(options.mUnitLimit, 150);
+    EXPECT_EQ(options.mGameSpeed, 1);
+    EXPECT_FALSE(options.mRevealMap);
+    EXPECT_FALSE(options.mVictoryAllowed);
+    EXPECT_TRUE(options.mCheatCodes);
+    EXPECT_EQ(options.mDifficultyLevel, 2);
+    EXPECT_EQ(options.mDifficultySlider, 0);
+    EXPECT_EQ(options.mPlayerOptions[2].mKind, 3);
+
+    gRegistrySettings.mGameOptions = ZVGameOptions();
+    gRegistrySettings.mDifficultyLevel = 1;
+    gRegistrySettings.mDifficultySlider = 0;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameOptionsTest, StartingEpochMovesPlayersToAChoiceOfThatEpoch)
+{
+    // Choices: 0 random (5 to 9), 1 offered 5 to 6, 2 offered 7 to 9.
+    std::vector<ZVTableRecord> choices(3, ZVTableRecord(ZVTableLayout{0, 344}));
+    const std::pair<int32_t, int32_t> epochs[] = {{5, 9}, {5, 6}, {7, 9}};
+    for (size_t i = 0; i < 3; ++i) {
+        choices[i].SetInt(4, int32_t(i));
+        choices[i].SetInt(212, epochs[i].first);
+        choices[i].SetInt(216, epochs[i].second);
+    }
+    ZVGetTable(39)->Assign(choices);
+    ZVGameOptions options;
+    options.mPlayerOptions[0].mCivilization = 1;
+    options.mPlayerOptions[1].mCivilization = 2;
+    options.mPlayerOptions[2].mCivilization = 0;
+    options.SetStartingEpoch(8, true);
+    EXPECT_EQ(options.mPlayerOptions[0].mCivilization, 0); // 1 is not offered: the lowest that is
+    EXPECT_EQ(options.mPlayerOptions[1].mCivilization, 2);
+    EXPECT_EQ(options.mPlayerOptions[2].mCivilization, 0);
+    options.SetStartingEpoch(6, false);
+    EXPECT_EQ(options.mPlayerOptions[1].mCivilization, 2) << "no adjustment asked";
+}
+
+} // namespace

@@ -144,6 +144,12 @@ TEST_F(RegistrySettingsTest, StoredValuesFollowTheirReadRules)
         {"Show Blood", 2, [&] { return int32_t(s.mShowBlood); }, 0},
         {"Full Screen Mode", 0, [&] { return int32_t(s.mFullScreenMode); }, 0},
         {"Screen ID", 3, [&] { return s.mScreenID; }, 3},
+        // Values with no rule of their own that no display or count can have.
+        {"Game Window Width", -40, [&] { return s.mGameWindowWidth; }, 1024},
+        {"Game Window Height", 100000, [&] { return s.mGameWindowHeight; }, 768},
+        {"Game Bit Depth", 7, [&] { return s.mGameBitDepth; }, 32},
+        {"Number Of AutoSaves", -1, [&] { return s.mNumberOfAutoSaves; }, 10},
+        {"Game Window Width", 640, [&] { return s.mGameWindowWidth; }, 640},
     };
     // Rounds of cases with distinct names, one read per round.
     std::vector<bool> done(std::size(cases), false);
@@ -164,7 +170,13 @@ TEST_F(RegistrySettingsTest, StoredValuesFollowTheirReadRules)
     }
     Store("Difficulty Slider", 14, kzvGameOptionsKey);
     Store("Starting Epoch", 12, kzvGameOptionsKey);
+    Store("Map Size", 9, kzvGameOptionsKey);
+    Store("Game Speed", -1, kzvGameOptionsKey);
+    Store("Difficulty Level", 3, kzvGameOptionsKey);
     ASSERT_EQ(ZVRegistrySettings::ReadAll(), 0);
+    EXPECT_EQ(s.mGameOptions.mMapSize, 1);
+    EXPECT_EQ(s.mGameOptions.mGameSpeed, 1);
+    EXPECT_EQ(s.mGameOptions.mDifficultyLevel, 1);
     EXPECT_EQ(s.mGameOptions.mDifficultySlider, 10);
     EXPECT_EQ(s.mDifficultySlider, 10);
     EXPECT_EQ(s.mGameOptions.mStartingEpoch, 10);

@@ -117,7 +117,11 @@ TEST_F(StartupManagerTest, AFailedTaskIsReportedAndNeverRetried)
     mJournal.failing = {12};
     Add(12);
     Add(14, {12});
+    ZVTakeStartupProblems();
     EXPECT_FALSE(gStartupManager.RunNode(12));
+    const std::vector<std::string> problems = ZVTakeStartupProblems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("DBTerrain"), std::string::npos) << problems[0];
     EXPECT_TRUE(gStartupManager.GetNode(12)->GetHasRun());
     EXPECT_TRUE(gStartupManager.RunNode(14)); // its prerequisite's failure does not stop it
     gStartupManager.RunAllNodes();

@@ -245,3 +245,37 @@ TEST(DDSFile, StoredBlocksAreClampedToTheLevelSizeAndFurtherLevelsLeftUnread)
 }
 
 } // namespace
+
+#include "platform/d3d/Formats.h"
+
+namespace {
+
+// The display layer decodes blocks itself where the device lacks a format:
+// both decoders must agree texel for texel.
+TEST(DXTDecode, AgreesWithTheDisplayLayersDecoder)
+{
+    const std::pair<DXTFormat, d3d::Format> formats[] = {
+        {DXTFormat::DXT1, d3d::Format::DXT1}, {DXTFormat::DXT2, d3d::Format::DXT2}, {DXTFormat::DXT3, d3d::Format::DXT3},
+        {DXTFormat::DXT4, d3d::Format::DXT4}, {DXTFormat::DXT5, d3d::Format::DXT5}};
+    uint32_t seed = 99;
+    for (const auto& [ours, theirs] : formats) {
+        // Random blocks reach every colour and alpha mode.
+        std::vector<uint8_t> blocks(DXTLevelBytes(ours, 32, 16));
+        for (uint8_t& b : blocks) {
+            seed = seed * 1664525u + 1013904223u;
+            b = uint8_t(seed >> 24);
+        }
+        std::vector<uint8_t> rgba(32 * 16 * 4), argb(32 * 16 * 4);
+        ASSERT_TRUE(DXTDecodeLevel(ours, blocks.data(), blocks.size(), 32, 16, rgba.data(), 32 * 4));
+        d3d::DecodeDxtLevel(theirs, blocks.data(), 32, 16, argb.data(), 32 * 4);
+        for (size_t i = 0; i < 32 * 16; ++i) {
+            const d3d::Texel8 t = d3d::ReadTexel(d3d::Format::A8R8G8B8, argb.data() + 4 * i);
+            ASSERT_EQ(rgba[4 * i + 0], t.r) << int(ours) << " texel " << i;
+            ASSERT_EQ(rgba[4 * i + 1], t.g) << int(ours) << " texel " << i;
+            ASSERT_EQ(rgba[4 * i + 2], t.b) << int(ours) << " texel " << i;
+            ASSERT_EQ(rgba[4 * i + 3], t.a) << int(ours) << " texel " << i;
+        }
+    }
+}
+
+} // namespace

@@ -1,4 +1,32 @@
-// The display plug-in module. Its entry points arrive with the rasterizer.
-namespace display {
-int ModuleRevision() { return 1; }
+// The display plug-in's entry points and its one rasterizer, made when the
+// library is loaded and destroyed when it is unloaded.
+
+#include "DX8Rasterizer.h"
+#include "corvane/util/PIMModule.h"
+
+namespace {
+#if defined(DISPLAY_HARDWARE_TL) && DISPLAY_HARDWARE_TL
+const char kPlugInName[] = "Direct3D Hardware TnL";
+#else
+const char kPlugInName[] = "Direct3D";
+#endif
+} // namespace
+
+UWideString gPlugInName(kPlugInName);
+DX8Rasterizer gPlugInRasterizer(gPlugInName);
+
+extern "C" __attribute__((visibility("default"))) const UWideString& PIMGetName() { return gPlugInName; }
+
+extern "C" __attribute__((visibility("default"))) uint32_t PIMGetType() { return kpimTypeRasterizer; }
+
+// Usable when at least one adapter of this build's kind gets a screen; the
+// rasterizer is left inactive either way.
+extern "C" __attribute__((visibility("default"))) bool PIMIsValid()
+{
+    const long result = gPlugInRasterizer.Activate();
+    const bool valid = result == 0 && gPlugInRasterizer.GetScreenCount() != 0;
+    gPlugInRasterizer.Deactivate();
+    return valid;
 }
+
+extern "C" __attribute__((visibility("default"))) GERasterizer* RPIMGetRasterizer() { return &gPlugInRasterizer; }

@@ -1,0 +1,234 @@
+#include "halvenmoor/shell/ZVMediaTables.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+ZVTableEntry Entry(int32_t taskId, size_t index)
+{
+    ZVDatabaseTable* table = ZVGetTable(taskId);
+    return table != nullptr ? table->Get(index) : nullptr;
+}
+
+size_t Count(int32_t taskId)
+{
+    ZVDatabaseTable* table = ZVGetTable(taskId);
+    return table != nullptr ? table->GetCount() : 0;
+}
+
+constexpr int32_t kMusic = 1;
+constexpr int32_t kGraphics = 3;
+constexpr int32_t kSounds = 4;
+constexpr int32_t kButtons = 5;
+constexpr int32_t kTerrain = 12;
+constexpr int32_t kGfxEffects = 18;
+constexpr int32_t kBehavior = 26;
+constexpr int32_t kCliffs = 33;
+constexpr int32_t kEffectNames = 38;
+
+std::mutex sGroupsLock;
+std::vector<std::vector<size_t>> sGroups;
+
+int32_t Link(int32_t index, size_t count) { return index >= 0 && size_t(index) < count ? index : -1; }
+
+} // namespace
+
+size_t ZVGraphicObject::GetCount() { return Count(kGraphics); }
+
+bool ZVGraphicObject::GetGraphicObject(size_t index, ZVGraphicObjectEntry& out)
+{
+    const ZVTableEntry entry = Entry(kGraphics, index);
+    if (!entry) return false;
+    out.mName = entry->GetText(100, 104);
+    if (out.mName.empty()) out.mName = "StandIn";
+    out.mDescriptorCount = entry->GetInt(204);
+    out.mVisible = entry->GetByte(208);
+    out.mEffectKind = entry->GetInt(784);
+    return true;
+}
+
+void ZVGraphicObject::GroupByEffectKind()
+{
+    std::vector<std::vector<size_t>> groups(kEffectKinds);
+    ZVDatabaseTable* table = ZVGetTable(kGraphics);
+    const std::vector<ZVTableEntry> entries = table != nullptr ? table->GetAll() : std::vector<ZVTableEntry>();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i]) continue;
+        const int32_t kind = entries[i]->GetInt(784);
+        if (kind >= 0 && kind < kEffectKinds) groups[size_t(kind)].push_back(i);
+    }
+    std::lock_guard lock(sGroupsLock);
+    sGroups = std::move(groups);
+}
+
+std::vector<size_t> ZVGraphicObject::GetObjectsOfKind(int32_t kind)
+{
+    std::lock_guard lock(sGroupsLock);
+    if (kind < 0 || size_t(kind) >= sGroups.size()) return {};
+    return sGroups[size_t(kind)];
+}
+
+size_t ZVGraphicEffect::GetCount() { return Count(kGfxEffects); }
+
+bool ZVGraphicEffect::GetGraphicEffect(size_t index, ZVGraphicEffectEntry& out)
+{
+    const ZVTableEntry entry = Entry(kGfxEffects, index);
+    if (!entry) return false;
+    const size_t count = GetCount();
+    out.mId = entry->GetInt(104);
+    out.mEffectKind = entry->GetInt(108);
+    const int32_t graphic = entry->GetInt(116);
+    ZVGraphicObjectEntry object;
+    out.mGraphicObject = graphic >= 0 && ZVGraphicObject::GetGraphicObject(size_t(graphic), object) ? graphic : -1;
+    out.mFirstChild = Link(entry->GetInt(156), count);
+    out.mSecondChild = Link(entry->GetInt(160), count);
+    out.mNext = Link(entry->GetInt(164), count);
+    for (size_t i = 0; i < 12; ++i) out.mParameters[i] = entry->GetInt(uint32_t(172 + 4 * i));
+    return true;
+}
+
+std::vector<size_t> ZVGraphicEffect::GetEffectsOfKind(int32_t kind)
+{
+    std::vector<size_t> found;
+    const size_t count = GetCount();
+    for (size_t i = 0; i < count; ++i) {
+        const ZVTableEntry entry = Entry(kGfxEffects, i);
+        if (entry && entry->GetInt(108) == kind) found.push_back(i);
+    }
+    return found;
+}
+
+size_t ZVSoundObject::GetCount() { return Count(kSounds); }
+
+bool ZVSoundObject::GetSoundObject(size_t index, ZVSoundObjectEntry& out)
+{
+    const ZVTableEntry entry = Entry(kSounds, index);
+    if (!entry) return false;
+    const std::string path = static_cast<const char*>(entry->mStrings.at(0));
+    const size_t slash = path.find('\\');
+    out.mName = slash == std::string::npos ? path : path.substr(slash + 1);
+    out.mDefinition = entry->GetText(100, 108);
+    for (size_t i = 0; i < 3; ++i) out.mValues[i] = entry->GetInt(uint32_t(208 + 4 * i));
+    out.mPlay = entry->GetByte(220);
+    out.mVolume = float(entry->GetInt(224)) * 0.01f;
+    return true;
+}
+
+size_t ZVMusicObject::GetCount() { return Count(kMusic); }
+
+bool ZVMusicObject::GetMusicObject(size_t index, ZVMusicObjectEntry& out)
+{
+    const ZVTableEntry entry = Entry(kMusic, index);
+    if (!entry) return false;
+    out.mId = entry->GetInt(4);
+    out.mName = entry->GetText(8, 100);
+    out.mScript = entry->GetText(108, 52);
+    for (size_t i = 0; i < 14; ++i) out.mStages[i] = entry->GetByte(uint32_t(181 + i));
+    const bool all = entry->GetByte(195) != 0;
+    for (size_t level = 1; level <= 11; ++level) out.mLevels[level] = all ? 1 : entry->GetByte(uint32_t(195 + level));
+    return true;
+}
+
+std::vector<std::string> ZVDNewGfxEffects::GetNames()
+{
+    std::vector<std::string> names;
+    ZVDatabaseTable* table = ZVGetTable(kEffectNames);
+    if (table == nullptr) return names;
+    for (const ZVTableEntry& entry : table->GetAll())
+        if (entry) names.push_back(entry->GetText(100, 104));
+    return names;
+}
+
+size_t ZVButtonObject::GetCount() { return Count(kButtons); }
+
+bool ZVButtonObject::GetButton(size_t index, ZVButtonEntry& out)
+{
+    const ZVTableEntry entry = Entry(kButtons, index);
+    if (!entry) return false;
+    out.mName = entry->GetText(100, 104);
+    out.mValue4 = entry->GetInt(204);
+    return true;
+}
+
+const char* ZVButtonObject::GetBorderName(size_t style)
+{
+    static const char* const kNames[7] = {
+        "textures\\square_xborder", "textures\\circle_xsilverborder", "textures\\circle_xgoldborder",
+        "textures\\octa_xborder",   "textures\\border_xOneShot",      "textures\\border_xEconomicTech",
+        "textures\\border_xMedal",
+    };
+    return style < 7 ? kNames[style] : "";
+}
+
+bool ZVButtonObject::GetBorderFlag(size_t style) { return style >= 1 && style < 7; }
+
+size_t ZVTerrainTable::GetCount() { return Count(kTerrain); }
+
+ZVTerrainEntry ZVTerrainTable::FromRecord(const ZVTableRecord& record)
+{
+    ZVTerrainEntry entry;
+    entry.mTexture = record.mStrings.empty() ? std::string() : std::string(static_cast<const char*>(record.mStrings[0]));
+    entry.mName = record.GetText(0, 100);
+    entry.mListBoxTexture = record.GetText(100, 104);
+    entry.mTerrainId = record.GetInt(204);
+    entry.mNameStringId = record.GetInt(212);
+    entry.mDisplayId = record.GetInt(220);
+    for (size_t c = 0; c < 3; ++c) entry.mColor[c] = float(record.GetInt(uint32_t(276 + 4 * c))) / 255.0f;
+    entry.mValueK = std::floor(std::fabs(record.GetFloat(288)));
+    for (size_t r = 0; r < 3; ++r) {
+        const int32_t low = record.GetInt(uint32_t(240 + 4 * r));
+        const int32_t high = record.GetInt(uint32_t(252 + 4 * r));
+        // A bounded range only: a damaged record cannot make the set huge.
+        if (low > 0 && high > 0 && low <= high && high - low < 65536)
+            for (int32_t id = low; id <= high; ++id) entry.mNeighbours.insert(id);
+    }
+    return entry;
+}
+
+bool ZVTerrainTable::GetTerrain(size_t index, ZVTerrainEntry& out)
+{
+    const ZVTableEntry entry = Entry(kTerrain, index);
+    if (!entry || entry->GetInt(204) < 0) return false;
+    out = FromRecord(*entry);
+    return true;
+}
+
+bool ZVTerrainTable::FindByDisplayId(int32_t displayId, ZVTerrainEntry& out)
+{
+    for (size_t i = GetCount(); i-- > 0;) {
+        const ZVTableEntry entry = Entry(kTerrain, i);
+        if (entry && entry->GetInt(220) == displayId) {
+            out = FromRecord(*entry);
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t ZVTerrainTable::GetDefaultTerrainId()
+{
+    const size_t count = GetCount();
+    for (size_t i = 0; i < count; ++i) {
+        const ZVTableEntry entry = Entry(kTerrain, i);
+        if (entry && !entry->GetText(0, 100).empty() && entry->GetInt(204) != -1) return entry->GetInt(204);
+    }
+    return -1;
+}
+
+int32_t ZVCliffTerrainTable::GetDefaultCliffIndex()
+{
+    const size_t count = Count(kCliffs);
+    for (size_t i = 0; i < count; ++i)
+        if (Entry(kCliffs, i)) return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool ZVComputerPlayerBehaviorTable::GetFloat(size_t index, uint32_t offset, float& out)
+{
+    const ZVTableEntry entry = Entry(kBehavior, index);
+    if (!entry) return false;
+    out = entry->GetFloat(offset);
+    if (index == 48 && offset == 48) out *= out;
+    return true;
+}

@@ -1,0 +1,369 @@
+#pragma once
+// The display plug-in's rasterizer over the display layer: adapters found and
+// accepted, one screen per adapter, screens brought into a known drawing
+// state, render states and texture stages cached per screen so that only
+// real changes reach the device, scenes and lights, vertex and index
+// buffers, the per-screen ring buffers of immediate drawing, and recovery
+// from a lost device.
+//
+// The plain build serves adapters without hardware transform and lighting;
+// the transform-and-lighting build serves the others (RequiresHardwareTnL).
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "DX8Buffers.h"
+#include "DX8HardwareTweak.h"
+#include "DX8Screen.h"
+#include "DX8TextQueue.h"
+#include "corvane/graphics/GELight.h"
+#include "corvane/graphics/GERasterizer.h"
+#include "corvane/graphics/GETransformation.h"
+#include "platform/d3d/Device.h"
+
+inline constexpr uint32_t kDX8Unknown = 0xFFFFFFF0u;
+
+// Ring buffers of each screen.
+enum DX8DynamicBuffer : unsigned long {
+    kDX8FFIndexBuffer = 0,
+    kDX8QuadVB = 1,
+    kDX8ShadowIndexBuffer = 2,
+    kDX8ShadowVB = 3,
+    kDX8VSIndexBuffer = 4,
+    kDX8ModelVB0 = 5,
+    kDX8ModelVB1 = 6,
+    kDX8ModelVB2 = 7,
+    kDX8TerrainVB0 = 8,
+    kDX8TerrainVB1 = 9,
+    kDX8WaterVB = 10,
+    kDX8DynamicBufferCount = 11,
+};
+inline constexpr unsigned long kDX8FFIndexCapacity = 18432;
+inline constexpr unsigned long kDX8QuadVertexCapacity = 9000;
+
+class DX8Rasterizer : public GERasterizer {
+public:
+    struct StageCache {
+        d3d::Texture* texture = nullptr;
+        uint32_t colorOp = 1000, colorArg1 = kDX8Unknown, colorArg2 = kDX8Unknown, colorArg0 = kDX8Unknown;
+        uint32_t alphaOp = 1000, alphaArg1 = kDX8Unknown, alphaArg2 = kDX8Unknown, alphaArg0 = kDX8Unknown;
+        uint32_t result = kDX8Unknown;
+        uint32_t addressU = kDX8Unknown, addressV = kDX8Unknown;
+        uint32_t minFilter = kDX8Unknown, magFilter = kDX8Unknown, mipFilter = kDX8Unknown;
+        uint32_t coordIndex = kDX8Unknown, maxAnisotropy = kDX8Unknown;
+        float mipBias = 3.4028235e38f;
+    };
+
+    struct DynamicSlot {
+        bool discardNext = true;
+        d3d::Resource* buffer = nullptr; // a vertex or index buffer
+        unsigned long capacity = 0;
+        unsigned long element = 0;
+        unsigned long position = 0;
+    };
+
+    struct StreamBinding {
+        d3d::VertexBuffer* buffer;
+        uint32_t stride;
+        bool known;
+    };
+
+    struct DX8RScreen {
+        explicit DX8RScreen(DX8Screen* screen) : mScreen(screen) {}
+        GEColor mTFactorColor{1.0f, 1.0f, 1.0f};
+        GETransformation mViewProjection;
+        GELight mLights[8];
+        std::vector<StreamBinding> mStreams;
+        d3d::IndexBuffer* mIndices = nullptr;
+        uint32_t mBaseVertexIndex = kDX8Unknown;
+        bool mIndicesKnown = false;
+        d3d::Caps mCaps;
+        d3d::Viewport mViewport;
+        DX8Screen* mScreen;
+        d3d::Device* mDevice = nullptr;
+        DynamicSlot mDynamic[kDX8DynamicBufferCount];
+        d3d::GammaRamp mGammaRamp{};
+        d3d::GammaRamp mDeviceGammaRamp{};
+        unsigned long mModulateBlendMode = 0;
+        float mGamma = 1.0f;
+        float mTFactorAlpha = 1.0f;
+        uint32_t mVertexShaders[384] = {};
+        uint32_t mCurrentDeviceShader = kDX8Unknown;
+        uint32_t mFogVertexMode = kDX8Unknown;
+        unsigned long mDeviceID = 0;
+        unsigned long mMaxPrimitiveCount = 0;
+        unsigned long mMaxTextureBlendStages = 0;
+        unsigned long mMaxSimultaneousTextures = 0;
+        unsigned long mMaxAnisotropy = 0;
+        unsigned long mTextureMemoryBudget = 0;
+        uint32_t mZEnable = kDX8Unknown;
+        uint32_t mZWriteEnable = 1;
+        uint32_t mAlphaBlendEnable = 1;
+        uint32_t mSrcBlend = kDX8Unknown;
+        uint32_t mDestBlend = kDX8Unknown;
+        uint32_t mAmbientColor = kDX8Unknown;
+        uint32_t mMaxTexCoordIndex = 0;
+        GEColor mFogColor{-1.0f, -1.0f, -1.0f};
+        float mFogStart = -1.0f, mFogEnd = -1.0f;
+        StageCache mStages[8];
+        unsigned long mPixelShaderMajor = 0, mPixelShaderMinor = 0;
+        unsigned long mVertexShaderMajor = 0, mVertexShaderMinor = 0;
+        bool mLightUsed[8] = {};
+        bool mIn3DMode = false;
+        bool mTransformsDirty = true;
+        bool mDirtyRectangleSupport = false;
+        bool mHas16BitStencil = false;
+        bool mHas32BitStencil = false;
+        bool mCanDoPixelShaders = false;
+        bool mCanDoHardwareTransformAndLight = false;
+        bool mCanDoHardwareVertexShaders = false;
+        bool mSoftwareVertexProcessing = false;
+    };
+
+    explicit DX8Rasterizer(const UWideString& name);
+    ~DX8Rasterizer() override;
+
+    // Whether this build serves adapters with hardware transform and lighting.
+    static constexpr bool RequiresHardwareTnL()
+    {
+#if defined(DISPLAY_HARDWARE_TL) && DISPLAY_HARDWARE_TL
+        return true;
+#else
+        return false;
+#endif
+    }
+
+    // ---------------------------------------------------------- life
+    unsigned long GetMemoryUsed(unsigned long kind, unsigned long screen) const override;
+    void SetScreenID(unsigned long id) override;
+    long Activate() override;
+    long ActivateScreen(unsigned long quality, unsigned long screen) override;
+    long AddValidScreen(GEScreen* screen) override;
+    long Deactivate() override;
+    void DeactivateScreen(unsigned long screen) override;
+    long TestIfScreenIsLost(unsigned long screen) override;
+    long RestoreScreen(unsigned long screen) override;
+
+    // ---------------------------------------------------------- capabilities
+    bool CanDoCurrentState(unsigned long screen) override;
+    long GetAvailableVideoMemory(unsigned long screen, unsigned long& bytes) override;
+    long GetTotalVideoMemory(unsigned long screen, unsigned long& bytes) override;
+    bool GetCanDoHardwareVertexShaders(unsigned long screen) override { return DX(screen).mCanDoHardwareVertexShaders; }
+    bool GetCanDoHardwareTransformAndLight(unsigned long screen) override
+    {
+        return DX(screen).mCanDoHardwareTransformAndLight;
+    }
+    bool GetCanDoPixelShaders(unsigned long screen) override { return DX(screen).mCanDoPixelShaders; }
+    bool GetCanDoTextureOp(unsigned long op, unsigned long screen) override;
+    bool GetCanStencilBuffer(unsigned long screen) override;
+    unsigned long GetCaps(unsigned long, unsigned long) override { return 0; }
+    void* GetDevice(unsigned long screen) override { return DX(screen).mDevice; }
+    unsigned long GetDeviceID(unsigned long screen) override { return DX(screen).mDeviceID; }
+    bool GetDirtyRectangleSupport(unsigned long screen) override { return DX(screen).mDirtyRectangleSupport; }
+    float GetGammaRamp(unsigned long screen) override { return DX(screen).mGamma; }
+    unsigned long GetMaxSimultaneousTextures(unsigned long screen) override
+    {
+        return DX(screen).mMaxSimultaneousTextures;
+    }
+    unsigned long GetMaxTextureStages(unsigned long screen) override { return DX(screen).mMaxTextureBlendStages; }
+    unsigned long GetModulateBlendMode(unsigned long screen) override { return DX(screen).mModulateBlendMode; }
+    void GetPixelShaderSupportVersion(unsigned long screen, unsigned long& major, unsigned long& minor) override;
+    void GetVertexShaderSupportVersion(unsigned long screen, unsigned long& major, unsigned long& minor) override;
+    float GetTFactorAlpha(unsigned long screen) override { return DX(screen).mTFactorAlpha; }
+    const GEColor& GetTFactorColor(unsigned long screen) override { return DX(screen).mTFactorColor; }
+
+    // ---------------------------------------------------------- states
+    void SetAlphaTesting(unsigned long value, unsigned long screen) override;
+    void SetAlphaTestingCompareState(unsigned long value, unsigned long screen) override;
+    void SetAlphaTestingRefValue(float value, unsigned long screen) override;
+    void SetAmbientColor(const GEColor& color, unsigned long screen) override;
+    void SetAmbientIntensity(float value, unsigned long screen) override;
+    void SetAmbientIntensityModifier(float value, unsigned long screen) override;
+    void SetAntiAliasing(unsigned long, unsigned long) override {}
+    void SetBlending(unsigned long source, unsigned long destination, unsigned long screen) override;
+    void SetCulling(unsigned long value) override;
+    void SetDebugColor(const GEColor& color) override;
+    void SetDithering(unsigned long value, unsigned long screen) override;
+    void SetDrawStyle(unsigned long value, unsigned long screen) override;
+    void SetFog(unsigned long value, unsigned long screen) override;
+    void SetFogColor(const GEColor& color, unsigned long screen) override;
+    void SetFogRange(float start, float end, unsigned long screen) override;
+    void SetFogValue(float value, unsigned long screen) override;
+    long SetGammaRamp(float value, unsigned long screen) override;
+    void SetLighting(unsigned long value, unsigned long screen) override;
+    void SetPixelShader(unsigned long id, unsigned long screen) override;
+    void SetShading(unsigned long value, unsigned long screen) override;
+    void SetShadingColorSource(unsigned long value, unsigned long screen) override;
+    void SetSpecular(unsigned long value, unsigned long screen) override;
+    void SetStencilBufferCompareState(unsigned long value, unsigned long screen) override;
+    void SetStencilBufferOperationFail(unsigned long value, unsigned long screen) override;
+    void SetStencilBufferOperationPass(unsigned long value, unsigned long screen) override;
+    void SetStencilBufferOperationZFail(unsigned long value, unsigned long screen) override;
+    void SetStencilBufferState(unsigned long value, unsigned long screen) override;
+    void SetStencilBufferValueMask(unsigned long value, unsigned long screen) override;
+    void SetStencilBufferValueReference(unsigned long value, unsigned long screen) override;
+    void SetStencilBufferValueWriteMask(unsigned long value, unsigned long screen) override;
+    void SetTexture(GETexture* texture, unsigned long screen) override;
+    void SetTFactor(const GEColor& color, float alpha, unsigned long screen) override;
+    void SetTFactorAlpha(float alpha, unsigned long screen) override;
+    void SetTFactorColor(const GEColor& color, unsigned long screen) override;
+    void SetVertexShader(unsigned long id, unsigned long screen) override;
+    void SetViewport(const GEViewport& viewport, unsigned long screen) override;
+    void SetZBuffer(unsigned long value, unsigned long screen) override;
+    void SetZCompare(unsigned long value, unsigned long screen) override;
+
+    // ---------------------------------------------------------- scene
+    long BeginScene(unsigned long screen) override;
+    long EndScene(unsigned long screen) override;
+    long ShowScene(unsigned long screen) override;
+    long ShowScene(const GERectangle& source, const GERectangle& destination, unsigned long screen) override;
+    long Clear(const GEColor& color, const GERectangle* area, unsigned long screen) override;
+    long ClearDepthStencilBuffer(float depth, unsigned long stencil, const GERectangle* area,
+                                 unsigned long screen) override;
+    long CopyFromScene(const GERectangle& area, GESurface* surface, const GE2DPoint& at, unsigned long screen) override;
+    long CopyToScene(GESurface* surface, const GERectangle& area, const GE2DPoint& at, unsigned long screen) override;
+    long TakeScreenshot(FSFileSpec& file, unsigned char format, unsigned long screen) override;
+    long AddLight(GELight& light, unsigned long screen, unsigned long& index) override;
+    long UpdateLight(unsigned long index, GELight& light, unsigned long screen) override;
+    long RemoveLight(unsigned long index, unsigned long screen) override;
+    long RemoveAllLights(unsigned long screen) override;
+
+    // ---------------------------------------------------------- buffers and drawing
+    GEIndexBuffer* CreateIndexBuffer(unsigned long size, unsigned long screen) override;
+    GEVertexBuffer* CreateVertexBuffer(unsigned long type, unsigned long count, unsigned long screen) override;
+    long Draw(GEVertexBuffer& vertices, GETexture* texture, unsigned long firstVertex, unsigned long triangleCount,
+              unsigned long screen) override;
+    long Draw(GEIndexBuffer& indices, GEVertexBuffer& vertices, GETexture* texture, unsigned long vertexCount,
+              unsigned long triangleCount, unsigned long screen) override;
+    long Draw(GEPolygonArray& polygons, unsigned long triangleCount, GEVertexArray& vertices,
+              unsigned long vertexCount, GETexture* texture, unsigned long screen) override;
+    // Texts are queued (their backgrounds drawn at once) and drawn by
+    // DrawQueuedText, grouped by font (DX8RasterizerText.cpp).
+    long Draw(GEText* text, const GERectangle& area, unsigned long screen) override;
+    long Draw(GEText* text, unsigned long screen) override;
+    long Draw(GERhombus* rhombus, unsigned long screen) override;
+    long Draw(GEPoint*, unsigned long, unsigned long) override { return 9; }
+    long Draw(GEModel*, unsigned long, bool, GECachedRenderData*) override { return 9; }
+    long Draw(GELine*, unsigned long, unsigned long) override { return 9; }
+    long Draw(GEBitmap*, unsigned long) override { return 9; }
+    using GERasterizer::Draw;
+    long Draw3DLine(std::vector<std::pair<GE3DPoint, float>>&, GETexture*, float, unsigned long, GEColor&) override
+    {
+        return 9;
+    }
+    long Draw3DLine(std::vector<std::pair<GE3DPoint, float>>&, GETexture*, float, unsigned long) override { return 9; }
+    long DrawFrustum(const std::vector<GE3DPoint>&, unsigned long) override { return 9; }
+    long DrawGridLines(GETerrainMesh&, std::vector<std::pair<U2DPoint<long>, U2DPoint<long>>>&, GEColor&, GETexture*,
+                       float, unsigned long) override
+    {
+        return 9;
+    }
+    long DrawScreenQuad(const GEColor& color, float opacity, unsigned long screen) override;
+    long DrawShadows(const GEColor&, float, unsigned long, bool) override { return 9; }
+    void DrawQueuedText(unsigned long screen) override;
+    long DrawTerrain(GETerrainMesh&, unsigned long) override { return 9; }
+    long DrawTerrainFogOfWar(GETerrainMesh&, unsigned long) override { return 9; }
+    long DrawTerrainGrid(GETerrainMesh&, unsigned long) override { return 9; }
+    long DrawTerrainGridShoreLine(GETerrainMesh&, unsigned long) override { return 9; }
+    long DrawTerrainHighlight(GETerrainMesh&, const U2DRectangle<long>&, unsigned long, const GEColor&, float) override
+    {
+        return 9;
+    }
+    long DrawTerrainShoreLine(GETerrainMesh&, unsigned long) override { return 9; }
+    long DrawTerrainShoreWaves(GETerrainMesh&, unsigned long) override { return 9; }
+    long DrawTerrainWater(GETerrainMesh&, unsigned long) override { return 9; }
+    long DrawTerrainWaterCaustic(GETerrainMesh&, unsigned long) override { return 9; }
+    long DrawVisibleRegion(GETerrainMesh&, unsigned long, unsigned long) override { return 9; }
+    void PrepareVertexBuffer(GEVertexBuffer& buffer, unsigned long screen) override;
+    void UnprepareVertexBuffer(GEVertexBuffer& buffer, unsigned long screen) override;
+
+    // ---------------------------------------------------------- resources of later parts
+    GEFontInterface* CreateFontInterface(GEFont* font, unsigned long screen) override;
+    GEMeshInterface* CreateMeshInterface(GETerrainMesh*, unsigned long) override { return nullptr; }
+    GEMovie* CreateMovie(const FSFileSpec&, GEWindow*, unsigned long, unsigned long) override { return nullptr; }
+    GEOptimizedModelInterface* CreateOptimizedModelInterface(GEModel*, unsigned long) override { return nullptr; }
+    long QueueShadow(GEModel*, const GEColor&, const GEVector&, float, float, unsigned long, bool,
+                     std::map<UWideString, unsigned long>*) override
+    {
+        return 9;
+    }
+    long ReloadPixelAndVertexShaders(unsigned long, unsigned long) override { return 0; }
+
+    // ---------------------------------------------------------- mouse
+    void SetMouseBoundingRectangle(const GERectangle& area, unsigned long screen) override;
+    void SetMouseNormalizedLocation(const GE2DPoint& p, unsigned long screen) override;
+    bool SetMousePointerStyle(unsigned long style) override;
+    void SetMouseScreenLocation(const GE2DPoint& p, unsigned long screen) override;
+    void ShowMousePointer(bool show) override { mMouseShown = show; }
+    void UpdateMouse() override {}
+
+    // ---------------------------------------------------------- plug-in's own
+    DX8RScreen& DX(unsigned long screen) const
+    {
+        return screen == GetScreenID() && mCurrentDXScreen != nullptr ? *mCurrentDXScreen : *mDXScreens[screen];
+    }
+    unsigned long GetDXScreenCount() const { return static_cast<unsigned long>(mDXScreens.size()); }
+    uint32_t GetDebugColor() const { return mDebugColor; }
+    // Ring-buffer locks (the position is advanced by the caller).
+    long FFLockIndexBuffer(unsigned long count, unsigned long screen, uint16_t*& indices);
+    long FFUnlockIndexBuffer(unsigned long screen);
+    long FFLockQuadVB(unsigned long count, unsigned long screen, unsigned char*& vertices);
+    long FFUnlockQuadVB(unsigned long screen);
+    long SetStreamSource(unsigned long stream, d3d::VertexBuffer* buffer, uint32_t stride, unsigned long screen);
+    long SetIndices(d3d::IndexBuffer* buffer, uint32_t baseVertex, unsigned long screen);
+    // The ring position at which the copied data starts.
+    unsigned long FFCopyPolygonArrayToIndexBuffer(unsigned long screen, const GEPolygonArray& polygons,
+                                                  unsigned long first, unsigned long count, uint32_t baseVertex);
+    unsigned long FFCopyVertexArrayToVB(unsigned long screen, const GEVertexArray& vertices, unsigned long first,
+                                        unsigned long count);
+    // Reads the back buffer as A8R8G8B8 rows (width x height x 4 bytes).
+    long ReadBackBuffer(unsigned long screen, std::vector<uint8_t>& pixels, unsigned long& width,
+                        unsigned long& height);
+
+protected:
+    long ActivateRasterizer(unsigned long screen) override;
+    long CreateTextureHandle(GETexture*) override { return 0; }
+    long DemoteTexture(GETexture*) override { return 0; }
+    void DestroyTextureHandle(GETexture*) override {}
+    void LoadMousePointers(unsigned long) override {}
+    long PromoteTexture(GETexture*) override { return 0; }
+    void UnloadMousePointers(unsigned long) override {}
+    long Set3DMode(unsigned long screen) override;
+    long Set2DMode(unsigned long screen);
+
+    // Whether an adapter with these caps is served by this build.
+    virtual bool AcceptsAdapter(const d3d::Caps& caps) const;
+    // Device creation of the buffers of this build.
+    d3d::IndexBuffer* CreateD3DIndexBuffer(unsigned long count, bool dynamic, unsigned long screen);
+    d3d::VertexBuffer* CreateD3DVertexBuffer(unsigned long count, unsigned long stride, uint32_t fvf, bool dynamic,
+                                             unsigned long screen);
+
+private:
+    long CreateDynamicBuffers(unsigned long screen);
+    void ReleaseDynamicBuffers(DX8RScreen& s);
+    void ReleaseStreams(DX8RScreen& s, bool forget);
+    void ApplyFixedDeviceStates(unsigned long screen);
+    void ResetStageCaches(DX8RScreen& s, bool unbind);
+    void ResetCachedStates(DX8RScreen& s);
+    void ApplyDefaultStates(unsigned long screen, bool keepStencilMasks);
+    void DetermineGraphicsCaps(unsigned long screen);
+    void ComputeAmbient(unsigned long screen);
+    void InitializeGammaRamp(unsigned long screen);
+    void SetupVertexShaderTable(DX8RScreen& s);
+    long LockRing(DX8RScreen& s, unsigned long slot, unsigned long count, unsigned long screen, void*& data);
+    long DrawIndexed(DX8RScreen& s, unsigned long screen, d3d::VertexBuffer* vb, uint32_t stride, d3d::IndexBuffer* ib,
+                     uint32_t baseVertex, unsigned long vertexCount, unsigned long startIndex,
+                     unsigned long triangleCount);
+    void SetRS(DX8RScreen& s, d3d::RS state, uint32_t value) { s.mDevice->SetRenderState(state, value); }
+    void ResetDeviceTransforms(unsigned long screen);
+
+    std::vector<DX8RScreen*> mDXScreens;
+    // The queued texts of each screen, touched under the drawing lock.
+    std::map<unsigned long, DX8TextQueue> mTextQueues;
+    long QueueText(GEText* text, const GERectangle* area, unsigned long screen);
+    DX8RScreen* mCurrentDXScreen = nullptr;
+    uint32_t mDebugColor = 0xFF000040u;
+    uint32_t mCullState = kDX8Unknown;
+    bool mMouseShown = false;
+};

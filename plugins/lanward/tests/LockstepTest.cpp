@@ -1,0 +1,145 @@
+// A host and a client in two processes over the TCP/IP plug-in on
+// 127.0.0.1: both run the same world from the same tick stream, so their
+// logs of (tick, physics ticks, world hash) must be the same, with and
+// without lag and loss; a client whose world goes its own way is found out
+// by the host's checksums.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PlayResult {
+    int hostStatus = -1;
+    int clientStatus = -1;
+    std::map<uint32_t, std::string> host;
+    std::map<uint32_t, std::string> client;
+};
+
+std::map<uint32_t, std::string> ReadLog(const fs::path& path)
+{
+    std::map<uint32_t, std::string> lines;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        uint32_t tick = 0;
+        fields >> tick;
+        lines[tick] = line;
+    }
+    return lines;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, uint16_t port, const fs::path& done, uint32_t speed)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("LANWARD_PEER_SPEED", std::to_string(speed).c_str(), 1);
+        setenv("LANWARD_PEER_DONE", done.c_str(), 1);
+        setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(port).c_str(), 1);
+        setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1).c_str(), 1);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// Waits for a child for at most the given real time, then kills it.
+int Reap(pid_t child, int seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -2;
+}
+
+// speed: game milliseconds per real one. Under lag and loss the game runs
+// nearer real time, so that the machine's own hiccups do not look like a
+// player gone silent.
+PlayResult Play(const std::string& name, uint32_t ticks, uint32_t corruptAt, bool lagLoss)
+{
+    const uint32_t speed = lagLoss ? 4 : 16;
+    const fs::path folder = fs::temp_directory_path() / ("lockstep-" + name + "-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string peer = (fs::path(std::getenv("CORVANE_GAME_DIR")) / ".." / "tests" / "lanward_peer").string();
+    const uint16_t port = static_cast<uint16_t>(20000 + (static_cast<unsigned>(getpid()) % 20000u) * 2u);
+    const std::string count = std::to_string(ticks);
+    const pid_t host = Spawn({peer, "host", count, "1", (folder / "host.log").string(), "0"}, port, folder / "done", speed);
+    const pid_t client = Spawn({peer, "client", count, "2", (folder / "client.log").string(), std::to_string(corruptAt),
+                                lagLoss ? "1" : "0"},
+                               port, folder / "done", speed);
+    PlayResult run;
+    run.clientStatus = Reap(client, 240);
+    std::ofstream(folder / "done") << "done\n";
+    run.hostStatus = Reap(host, 60);
+    run.host = ReadLog(folder / "host.log");
+    run.client = ReadLog(folder / "client.log");
+    fs::remove_all(folder);
+    return run;
+}
+
+// The ticks both machines executed, side by side.
+void ExpectSameLogs(const PlayResult& run, uint32_t atLeast)
+{
+    uint32_t compared = 0;
+    for (const auto& [tick, line] : run.client) {
+        auto other = run.host.find(tick);
+        if (other == run.host.end()) continue;
+        EXPECT_EQ(other->second, line) << "tick " << tick;
+        ++compared;
+    }
+    EXPECT_GE(compared, atLeast);
+}
+
+uint32_t Ticks()
+{
+    const char* text = std::getenv("CORVANE_LOCKSTEP_TICKS");
+    return text != nullptr ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : 2000u;
+}
+
+TEST(LanwardLockstep, TwoProcessesExecuteTheSameTicks)
+{
+    const PlayResult run = Play("plain", Ticks(), 0, false);
+    EXPECT_EQ(run.clientStatus, 0);
+    EXPECT_EQ(run.hostStatus, 0); // no out-of-synch found
+    ExpectSameLogs(run, Ticks() - 10);
+}
+
+TEST(LanwardLockstep, SameTicksUnderLagAndLoss)
+{
+    const PlayResult run = Play("lagloss", Ticks() / 20, 0, true);
+    EXPECT_EQ(run.clientStatus, 0);
+    EXPECT_EQ(run.hostStatus, 0);
+    ExpectSameLogs(run, Ticks() / 20 - 10);
+}
+
+TEST(LanwardLockstep, ADivergingClientIsFoundOutOfSynch)
+{
+    const PlayResult run = Play("corrupt", Ticks() / 4, 40, false);
+    EXPECT_EQ(run.hostStatus, 2);
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "halvenmoor/players/ZVTechTables.h"
+#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/shell/ZVTableFile.h"
+#include "tools/datakit/DKKit.h"
+#include "tools/datakit/DKSchema.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of the shipped sources that a test may change.
+class DataKitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* source = std::getenv("CORVANE_SOURCE_DIR");
+        ASSERT_NE(source, nullptr) << "CORVANE_SOURCE_DIR is not set";
+        std::string pattern = (fs::temp_directory_path() / "datakit.XXXXXX").string();
+        mFolder = ::mkdtemp(pattern.data());
+        fs::copy(fs::path(source) / "data", mFolder, fs::copy_options::recursive);
+    }
+    void TearDown() override
+    {
+        std::error_code code;
+        fs::remove_all(mFolder, code);
+    }
+    void Append(const std::string& file, const std::string& text)
+    {
+        std::ofstream out(fs::path(mFolder) / file, std::ios::app);
+        out << "\n" << text << "\n";
+    }
+    std::vector<ZVTableRecord> Records(const DKFiles& files, int32_t task)
+    {
+        const ZVTableInfo* info = ZVFindTableInfo(task);
+        std::vector<ZVTableRecord> records;
+        std::string error;
+        EXPECT_EQ(ZVParseTable(files.at(info->mFile), info->mLayout, records, error, info->mFile), 0) << error;
+        return records;
+    }
+    std::string mFolder;
+};
+
+TEST_F(DataKitTest, TheShippedSourcesBuildEveryFile)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    for (const ZVTableInfo& info : ZVTableInfos()) {
+        ASSERT_EQ(files.count(info.mFile), 1u) << info.mFile;
+        std::vector<ZVTableRecord> records;
+        EXPECT_EQ(ZVParseTable(files.at(info.mFile), info.mLayout, records, error, info.mFile), 0) << error;
+    }
+    for (const char* name : {"db\\dbevents.dat", "db\\dbeffects.dat", "db\\dbtechtree.dat", "textures\\ColorPalette.tga",
+                             "DB\\dbuifonts.dat", "DB\\dbuiback.dat"})
+        EXPECT_EQ(files.count(name), 1u) << name;
+}
+
+TEST_F(DataKitTest, FixedSizeTablesAreFilled)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    EXPECT_EQ(files.at("db\\dbeffects.dat").size(), 2000u * 88u);
+    std::vector<ZVEvent> events;
+    EXPECT_EQ(ZVParseEvents(files.at("db\\dbevents.dat"), events, error, "events"), 0);
+    EXPECT_EQ(events.size(), 1500u);
+    EXPECT_EQ(Records(files, 20).size(), 6u);
+    EXPECT_EQ(Records(files, 11).size(), 3u);
+    const auto powers = Records(files, 34);
+    ASSERT_EQ(powers.size(), 60u);
+    for (size_t i = 0; i < powers.size(); ++i) EXPECT_EQ(powers[i].GetInt(4), int32_t(38 + i));
+    const auto behaviour = Records(files, 26);
+    std::set<int32_t> ids;
+    for (const auto& record : behaviour) ids.insert(record.GetInt(4));
+    EXPECT_EQ(ids.size(), 148u);
+    EXPECT_EQ(*ids.begin(), 1);
+    EXPECT_EQ(*ids.rbegin(), 148);
+    // Unit objects: the position is the class id; the holes are unused.
+    const auto objects = Records(files, 2);
+    ASSERT_GE(objects.size(), 2u);
+    EXPECT_EQ(objects[0].GetInt(116), -1);
+    EXPECT_EQ(objects[1].GetInt(116), 1);
+    EXPECT_EQ(objects[1].GetText(0, 104), "Scout");
+}
+
+TEST_F(DataKitTest, RowsAndReferencesBecomeFields)
+{
+    Append("db/dbgfxeffects.toml", R"([[row]]
+name = "spark"
+index = 1
+id = 5
+graphic = "standin"
+next = "spark"
+parameters = [1, 2, 3]
+flags = [1, 0, 1])");
+    Append("db/dbeffects.toml", R"([[row]]
+name = "brighter"
+index = 12
+effect_kind = 6
+graphic_effect = "spark"
+value = 1.5)");
+    Append("db/dbevents.toml", R"([[event]]
+name = "dawn"
+index = 3
+value = 9
+effects = ["brighter"])");
+    Append("db/dbtechtree.toml", R"([[technology]]
+name = "lanterns"
+epoch = 2
+id = 40
+research_event = "dawn"
+offerings = [7, 8])");
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    const auto effects = Records(files, 18);
+    ASSERT_EQ(effects.size(), 2u);
+    EXPECT_EQ(effects[1].GetInt(104), 5);
+    EXPECT_EQ(effects[1].GetInt(116), 0);  // the graphic object's position
+    EXPECT_EQ(effects[1].GetInt(164), 1);  // its own position
+    EXPECT_EQ(effects[1].GetInt(156), -1); // default: no child
+    EXPECT_EQ(effects[1].GetInt(180), 3);
+    EXPECT_EQ(effects[1].GetByte(222), 1);
+
+    std::vector<ZVEffectRecord> table;
+    ASSERT_EQ(ZVParseEffects(files.at("db\\dbeffects.dat"), table, error, "effects"), 0);
+    EXPECT_EQ(table[12].GetInt(32), 6);
+    EXPECT_EQ(table[12].GetInt(36), 1);
+    EXPECT_FLOAT_EQ(table[12].GetFloat(8), 1.5f);
+    std::vector<ZVEvent> events;
+    ASSERT_EQ(ZVParseEvents(files.at("db\\dbevents.dat"), events, error, "events"), 0);
+    EXPECT_EQ(events[3].mValue, 9u);
+    EXPECT_EQ(events[3].mEffects, (std::vector<uint32_t>{12}));
+    std::vector<ZVTechEpoch> epochs;
+    ASSERT_EQ(ZVParseTechTree(files.at("db\\dbtechtree.dat"), epochs, error, "tree"), 0);
+    ASSERT_EQ(epochs[2].mNodes.size(), 1u);
+    EXPECT_EQ(epochs[2].mNodes[0].GetInt(104), 40);
+    EXPECT_EQ(epochs[2].mNodes[0].GetInt(116), 3);
+    EXPECT_EQ(epochs[2].mNodes[0].mOfferings, (std::vector<uint32_t>{7, 8}));
+}
+
+TEST_F(DataKitTest, FaultsAreRefusedNamingTheFileAndTheRow)
+{
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* expected; // part of the message
+    };
+    const Case cases[] = {
+        {"db/dbgfxeffects.toml", "[[row]]\nname = \"smoke\"\nid = 2\ngraphic = \"nothing\"",
+         "db/dbgfxeffects.toml:"},
+        {"db/dbgfxeffects.toml", "[[row]]\nname = \"smoke\"\nid = 2\ngraphic = \"nothing\"", "'smoke'"},
+        {"db/dbgfxeffects.toml", "[[row]]\nname = \"smoke\"\nid = 2\ngraphic = \"nothing\"",
+         "'nothing', which is not a row of db/dbgraphics.toml"},
+        {"db/dbevents.toml", "[[event]]\nname = \"dusk\"\neffects = [\"missing\"]", "'dusk'"},
+        {"db/dbtechtree.toml", "[[technology]]\nname = \"x\"\nepoch = 1\nresearch_event = \"none\"",
+         "not an event of db/dbevents.toml"},
+        {"db/dbworld.toml", "[[row]]\nname = \"odd\"\nwidth = 3", "has no field 'width'"},
+        {"db/dbworld.toml", "[[row]]\nname = \"gravity\"", "named twice"},
+        {"db/dbworld.toml", "[[row]]\nname = \"big\"\ninteger = 3000000000", "out of range"},
+        {"db/dbworld.toml", "[[row]]\nname = \"text\"\ninteger = \"seven\"", "whole number"},
+        {"db/dbworld.toml", "[[row]]\nname = \"clash\"\nindex = 26", "position already taken"},
+        {"db/dbterrain.toml", "[[row]]\nname = \"long\"\ntitle = \"" + std::string(120, 'x') + "\"",
+         "at most 99 bytes"},
+        {"db/dbweapontohit.toml", "[[row]]\nname = \"seventh\"\nindex = 6", "exactly 6"},
+        {"db/dbgraphics.toml", "[[row]\nname = ", "db/dbgraphics.toml:"},
+        {"db/dbGameVariant.toml", "[[row]]\nname = \"v\"\nindex = 4", "no index"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"far\"\nindex = 99999", "too large to load"},
+        {"db/dbworld.toml", "[[row]]\nname = \"neg\"\nindex = -1", "index must be"},
+    };
+    for (const Case& c : cases) {
+        // A fresh copy of the sources for every case.
+        TearDown();
+        SetUp();
+        Append(c.file, c.text);
+        DKFiles files;
+        std::string error;
+        EXPECT_FALSE(DKBuildFiles(mFolder, files, error)) << c.text;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_TRUE(files.empty());
+    }
+}
+
+TEST_F(DataKitTest, AMissingSourceIsNamed)
+{
+    fs::remove(fs::path(mFolder) / "db/dbcalamity.toml");
+    DKFiles files;
+    std::string error;
+    EXPECT_FALSE(DKBuildFiles(mFolder, files, error));
+    EXPECT_NE(error.find("db/dbcalamity.toml"), std::string::npos) << error;
+}
+
+TEST_F(DataKitTest, WritesLooseFilesAndTheArchive)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    const std::string out = mFolder + "/out";
+    ASSERT_TRUE(DKWriteFiles(files, out, "data.vkd", error)) << error;
+    EXPECT_TRUE(fs::is_regular_file(out + "/db/dbuihotkey.dat"));
+    EXPECT_TRUE(fs::is_regular_file(out + "/db/dbobjects.dat"));
+    EXPECT_TRUE(fs::is_regular_file(out + "/textures/ColorPalette.tga"));
+    EXPECT_FALSE(fs::exists(out + "/DB"));
+    EXPECT_GT(fs::file_size(out + "/data.vkd"), 16u);
+}
+
+} // namespace
