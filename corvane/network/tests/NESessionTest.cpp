@@ -236,6 +236,18 @@ TEST_F(SessionTest, HoldingTheSilenceCheckKeepsASilentHostUnreported)
     EXPECT_EQ(client.Silences().front(), 30000u);
 }
 
+TEST_F(SessionTest, StoppingTheGameStopsTheTicks)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSession(1));
+    Host().StopGame();
+    ASSERT_TRUE(WaitFor([&] { return Host().GetGameState() == knessOpen && mClients[0]->mStopRequests.load() == 1; }));
+    EXPECT_EQ(Host().GetSendInterval(), kneNoTicks);
+    const size_t ticks = Host().mSimulation.Ticks().size();
+    const uint32_t until = mClock.Get() + 5000;
+    WaitFor([&] { return static_cast<int32_t>(mClock.Get() - until) >= 0; });
+    EXPECT_LE(Host().mSimulation.Ticks().size(), ticks + 1);
+}
+
 class TransferTest : public SessionTest {
 protected:
     void SetUp() override
