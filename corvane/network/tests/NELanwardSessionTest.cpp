@@ -61,9 +61,7 @@ TEST_F(LanwardSessionTest, AClientJoinsPlaysAndReceivesAFileOverLoopback)
         std::filesystem::temp_directory_path() / ("corvane-lanward-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "in");
-    HostSettings settings;
-    settings.mDefaultInterval = 100;
-    mHost = std::make_unique<TestHost>(settings);
+    mHost = std::make_unique<TestHost>();
     ASSERT_TRUE(mHost->GetGameWasPublished());
     mHost->StartThreads();
     mClient = std::make_unique<TestClient>(folder / "in");

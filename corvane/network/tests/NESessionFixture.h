@@ -25,6 +25,11 @@ inline void ExpectSameLogsAcross(const std::vector<Simulation*>& machines)
 
 class SessionTest : public ::testing::Test {
 protected:
+    // Game time runs this much faster than real time: fast enough for short
+    // tests, slow enough that a loaded machine's pauses do not look like a
+    // player gone silent.
+    static constexpr uint32_t kGameMillisecondsPerReal = 4;
+
     void SetUp() override
     {
         RegisterTestMessages();
@@ -33,7 +38,7 @@ protected:
         NEMemoryNetwork::CreateProtocol(activation);
         ASSERT_EQ(activation, 0);
         NEMeasureWaitsOnClock(true);
-        mPump = std::make_unique<ClockPump>(mClock, 10);
+        mPump = std::make_unique<ClockPump>(mClock, kGameMillisecondsPerReal);
     }
     void TearDown() override
     {

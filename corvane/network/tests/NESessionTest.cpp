@@ -181,7 +181,7 @@ TEST_F(SessionTest, ALostHostIsReplacedByMigration)
     ASSERT_GE(silences.size(), 6u);
     EXPECT_EQ(std::vector<uint32_t>(silences.begin(), silences.begin() + 6),
               (std::vector<uint32_t>{30000, 25000, 20000, 15000, 10000, 5000}));
-    mPump->SetStep(10);
+    mPump->SetStep(kGameMillisecondsPerReal);
 
     // The successor's machine hosts the game from where it stood.
     HostSettings settings;
