@@ -4,6 +4,8 @@
 
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/input/ISInput.h"
+#include "corvane/input/ISToolkitDevices.h"
 #include "corvane/thread/TSCriticalSection.h"
 #include "corvane/thread/TSScheduler.h"
 #include "corvane/ui/UIBackground.h"
@@ -52,6 +54,16 @@ UIManager::UIManager(UIDisplay* display, UISoundService* sound, unsigned long nu
     if (TSScheduler::CreateCriticalSection(mDrawCriticalSection) != keseOK)
         ESVerify("Corvane/User Interface/UIManager", 67,
                  "TSScheduler::CreateCriticalSection(this->mDrawCriticalSection) == keseOK");
+    // The toolkit reads the engine's keyboard and mouse unless the program
+    // has handed it devices of its own.
+    if (UIGetKeyboard() == nullptr && gISKeyboard != nullptr) {
+        mOwnKeyboard = std::make_unique<ISToolkitKeyboard>(gISKeyboard);
+        UISetKeyboard(mOwnKeyboard.get());
+    }
+    if (UIGetMouse() == nullptr && gISMouse != nullptr) {
+        mOwnMouse = std::make_unique<ISToolkitMouse>(gISMouse);
+        UISetMouse(mOwnMouse.get());
+    }
 }
 
 UIManager::~UIManager()
@@ -74,6 +86,8 @@ UIManager::~UIManager()
     TSScheduler::DestroyCriticalSection(mDrawCriticalSection);
     TSScheduler::DestroyCriticalSection(mCriticalSection);
     RemoveDatabase();
+    if (mOwnKeyboard != nullptr && UIGetKeyboard() == mOwnKeyboard.get()) UISetKeyboard(nullptr);
+    if (mOwnMouse != nullptr && UIGetMouse() == mOwnMouse.get()) UISetMouse(nullptr);
 }
 
 void UIManager::ChangeDisplay(UIDisplay* display, unsigned long screen)

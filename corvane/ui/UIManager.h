@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "corvane/graphics/GE2DPoint.h"
 #include "corvane/graphics/GERectangle.h"
+#include "corvane/ui/UIInput.h"
 #include "corvane/util/UWideString.h"
 
 class FSFileSpec;
@@ -248,6 +250,10 @@ private:
     bool mRedrawAll = false;
     bool mAllowTransition = true;
     bool mRunningPending = false;
+    // Views over the input system's keyboard and mouse, made and installed
+    // when the program has installed none of its own.
+    std::unique_ptr<UIKeyboardDevice> mOwnKeyboard;
+    std::unique_ptr<UIMouseDevice> mOwnMouse;
 
     static bool sMouseLeftHanded;
 };
