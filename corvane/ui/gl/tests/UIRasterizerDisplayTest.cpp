@@ -122,4 +122,64 @@ TEST_F(UIOnTheRasterizer, FormDrawsItsBackgroundAndControlThroughTheRasterizer)
     checker->Dereference();
 }
 
+// Control borders come as one-pixel lines: the first colour along the top
+// and the left, the second along the bottom and the right, the left and
+// right columns drawn last. A slanted line covers its middle.
+TEST_F(UIOnTheRasterizer, BordersAndLinesLandOnTheirPixels)
+{
+    UIRasterizerDisplay display(rasterizer.get(), 0, kWidth, kHeight, nullptr);
+    const GEColor dark(0.0f, 0.0f, 1.0f), light(0.0f, 1.0f, 0.0f);
+    UIControl::SetBorderColors(dark, light);
+    std::vector<uint8_t> pixels;
+    {
+        UIManager ui(&display, nullptr, 1, 32, nullptr, 0);
+        UIForm form(1, 1, &ui, 1, false);
+        form.GetEntityGroup(0)->Enable();
+        uitest::TestControl box(7, GERectangle(10.0f, 10.0f, 29.0f, 29.0f), &form, 0);
+        box.SetWidthBorderThickness(1);
+        box.SetHeightBorderThickness(1);
+        box.SetBorderOpacity(1.0f);
+        form.AddControl(&box, 0);
+        ui.Push(&form, false);
+
+        ASSERT_EQ(rasterizer->BeginScene(0), 0);
+        ASSERT_EQ(rasterizer->Clear(GEColor(0.0f, 0.0f, 0.0f), nullptr, 0), 0);
+        ui.LockUIForCopyData();
+        ui.CopyData();
+        ui.UnlockUIForCopyData();
+        ui.DrawPolygons();
+        EXPECT_EQ(display.DrawLine(40.0f, 40.0f, 60.0f, 60.0f, GEColor(1.0f, 0.0f, 0.0f), 1.0f), 0);
+        ASSERT_EQ(rasterizer->EndScene(0), 0);
+        unsigned long w = 0, h = 0;
+        ASSERT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
+        EXPECT_EQ(rasterizer->ShowScene(0), 0);
+        ui.PopAll();
+        form.RemoveControl(&box, 0);
+    }
+    UIControl::SetBorderColors(GEColor(0.0f, 0.0f, 0.0f), GEColor(1.0f, 1.0f, 1.0f));
+
+    auto at = [&](unsigned long x, unsigned long y) {
+        const uint8_t* g = &pixels[(y * kWidth + x) * 4];
+        return (uint32_t(g[2]) << 16) | (uint32_t(g[1]) << 8) | g[0];
+    };
+    int bad = 0;
+    std::ostringstream report;
+    for (unsigned long y = 0; y < 40; ++y)
+        for (unsigned long x = 0; x < 40; ++x) {
+            uint32_t expected = 0;
+            const bool inside = x >= 10 && x <= 29 && y >= 10 && y <= 29;
+            if (inside && x == 10) expected = 0x0000FF;
+            else if (inside && x == 29) expected = 0x00FF00;
+            else if (inside && y == 10) expected = 0x0000FF;
+            else if (inside && y == 29) expected = 0x00FF00;
+            if (at(x, y) != expected && ++bad <= 8)
+                report << " (" << x << "," << y << ") got " << std::hex << at(x, y) << " expected " << expected << std::dec << ";";
+        }
+    EXPECT_EQ(bad, 0) << "border pixels that differ:" << report.str();
+    EXPECT_EQ(at(50, 50), 0xFF0000u);
+    EXPECT_EQ(at(45, 45), 0xFF0000u);
+    EXPECT_EQ(at(45, 55), 0u);
+    EXPECT_EQ(at(55, 45), 0u);
+}
+
 } // namespace
