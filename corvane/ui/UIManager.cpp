@@ -54,14 +54,32 @@ UIManager::UIManager(UIDisplay* display, UISoundService* sound, unsigned long nu
     if (TSScheduler::CreateCriticalSection(mDrawCriticalSection) != keseOK)
         ESVerify("Corvane/User Interface/UIManager", 67,
                  "TSScheduler::CreateCriticalSection(this->mDrawCriticalSection) == keseOK");
-    // The toolkit reads the engine's keyboard and mouse unless the program
-    // has handed it devices of its own.
+    RefreshInputDevices();
+}
+
+// The toolkit reads the engine's keyboard and mouse unless the program has
+// handed it devices of its own. Views over devices the input system has
+// since replaced or shut down are taken away before anything reads them.
+void UIManager::RefreshInputDevices()
+{
+    if (mOwnKeyboard != nullptr && mOwnKeyboardSource != gISKeyboard) {
+        if (UIGetKeyboard() == mOwnKeyboard.get()) UISetKeyboard(nullptr);
+        mOwnKeyboard.reset();
+        mOwnKeyboardSource = nullptr;
+    }
+    if (mOwnMouse != nullptr && mOwnMouseSource != gISMouse) {
+        if (UIGetMouse() == mOwnMouse.get()) UISetMouse(nullptr);
+        mOwnMouse.reset();
+        mOwnMouseSource = nullptr;
+    }
     if (UIGetKeyboard() == nullptr && gISKeyboard != nullptr) {
         mOwnKeyboard = std::make_unique<ISToolkitKeyboard>(gISKeyboard);
+        mOwnKeyboardSource = gISKeyboard;
         UISetKeyboard(mOwnKeyboard.get());
     }
     if (UIGetMouse() == nullptr && gISMouse != nullptr) {
         mOwnMouse = std::make_unique<ISToolkitMouse>(gISMouse);
+        mOwnMouseSource = gISMouse;
         UISetMouse(mOwnMouse.get());
     }
 }
@@ -503,6 +521,10 @@ long UIManager::DrawTextA()
 
 long UIManager::UpdateUI(const GE2DPoint& mouseLocation)
 {
+    {
+        Lock lock(mCriticalSection);
+        RefreshInputDevices();
+    }
     UpdateKeyboard();
     const long result = UpdateMouse(mouseLocation);
     mForceUpdate = false;

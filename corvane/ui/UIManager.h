@@ -219,6 +219,7 @@ private:
     void EnterBoth();
     void LeaveBoth();
     void ReleaseMusicInstance();
+    void RefreshInputDevices();
 
     TSCriticalSection* mCriticalSection = nullptr;
     TSCriticalSection* mDrawCriticalSection = nullptr;
@@ -254,6 +255,8 @@ private:
     // when the program has installed none of its own.
     std::unique_ptr<UIKeyboardDevice> mOwnKeyboard;
     std::unique_ptr<UIMouseDevice> mOwnMouse;
+    const void* mOwnKeyboardSource = nullptr;
+    const void* mOwnMouseSource = nullptr;
 
     static bool sMouseLeftHanded;
 };
