@@ -679,9 +679,10 @@ void NESynchronousServer::SendCommunicationsTick(bool checksumDue, bool tune)
             Guard guard(mChecksumLock);
             list = mOutOfSynchList;
         }
+        // Each removal of a booted player lowers the number of human players
+        // by one; lowering it again by the list's length would count every
+        // such player twice.
         for (uint8_t slot : list) RemovePlayerFromGameInProgress(slot, true, true, false);
-        const uint8_t humans = GetNumHumanPlayers();
-        SetNumHumanPlayers(static_cast<uint8_t>(humans > list.size() ? humans - list.size() : 0));
         Guard guard(mChecksumLock);
         mIsOutOfSynch = false;
         mOutOfSynchList.clear();

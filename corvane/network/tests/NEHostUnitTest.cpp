@@ -143,6 +143,36 @@ TEST_F(HostUnitTest, ChecksumsAreComparedOnlyForTicksTheHostAskedAbout)
     }
 }
 
+TEST_F(HostUnitTest, MachinesOutOfSynchAreRemovedWithTheNextTick)
+{
+    for (uint8_t slot = 0; slot < 2; ++slot) mHost->RegisterSlot(slot);
+    mHost->AddPlayer(1, 0);
+    mHost->AddPlayer(2, 1);
+    mHost->SetNumHumanPlayers(3);
+    mHost->SetGameState(knessRunning);
+    mHost->SetSendInterval(350);
+    mHost->SendCommunicationsTick(false, false);
+    mHost->SendCommunicationsTick(true, false); // tick 1 asks for checksums
+    for (const auto& [slot, checksum] : std::vector<std::pair<uint8_t, uint32_t>>{{kneSlotHost, 4}, {0, 4}, {1, 8}}) {
+        NEMWorldDatabaseChecksumResponse response(1, checksum);
+        response.SetOriginatingSlot(slot);
+        mHost->LogChecksumResponse(&response);
+    }
+    ASSERT_TRUE(mHost->GetIsOOS());
+    // The next tick tells every machine to dump its world; then the odd one
+    // out is removed and the flag cleared.
+    mHost->SendCommunicationsTick(false, false);
+    const std::vector<uint8_t> performed = mHost->mSimulation.Performed();
+    EXPECT_EQ(performed.back(), 0); // the simulation holds while out of synch
+    EXPECT_FALSE(mHost->GetIsOOS());
+    EXPECT_FALSE(mManager->IsRegistered(1));
+    EXPECT_TRUE(mManager->IsRegistered(0));
+    EXPECT_EQ(mHost->GetNumHumanPlayers(), 2); // counted down once for the one removed
+    EXPECT_EQ(mHost->GetPendingInputCount(), 1u); // the removal travels with the next tick
+    mHost->SendCommunicationsTick(false, false);
+    EXPECT_EQ(mHost->mSimulation.TypeCount(knemtRemovePlayer), 1u);
+}
+
 TEST_F(HostUnitTest, TheSendIntervalFollowsTheSlowestRoundTrip)
 {
     ASSERT_EQ(mHost->RegisterSlot(0), 0);
@@ -213,6 +243,21 @@ TEST_F(HostUnitTest, WhilePausedAClientSendsOnlyWhatMayBeSentThen)
     EXPECT_EQ(client.mPrepared.load(), before);
     client.ProcessLocalUserInput(new NEMClientRequestPause, kneSlotAll);
     EXPECT_EQ(client.mPrepared.load(), before + 1);
+}
+
+TEST_F(HostUnitTest, JoiningARunningGameTakesTheNextTickAsNew)
+{
+    TestClient client;
+    client.ProcessMessage(new NEMClientConnectionRequestResponse(1, "1.0", 3, 120, 0));
+    EXPECT_EQ(client.GetLastTickReceived(), 119u);
+    EXPECT_EQ(client.GetMySendToSlot(), 3);
+    EXPECT_TRUE(client.GetConnectionEnded());
+    // A late repeat of the answer is not taken again.
+    client.ProcessMessage(new NEMClientConnectionRequestResponse(1, "1.0", 9, 500, 0));
+    EXPECT_EQ(client.GetLastTickReceived(), 119u);
+    EXPECT_EQ(client.GetMySendToSlot(), 3);
+    client.ProcessMessage(new NEMCommunicationsTick(120, 60, 120, false, false));
+    EXPECT_EQ(client.mSimulation.Ticks(), std::vector<uint32_t>{120});
 }
 
 TEST_F(HostUnitTest, AClientSendsNothingThatWouldNotFitOneDatagram)

@@ -277,6 +277,42 @@ TEST_F(SessionTest, AHostileHostIsRefusedAndTheClientKeepsRunning)
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(SessionTest, ARepeatedTickIsAnsweredWithTheSameInputsWhichLeaveTheQueueOnce)
+{
+    RawHost host("Echo");
+    TestClient& client = AddClient();
+    NEAddress address{};
+    ASSERT_EQ(client.Connect(address, "ZVService", "Echo"), 0);
+    NEMessageRef<> request(new NEMClientConnectionRequest("Player", "1.0", 7, false, "", 0, 0, 0));
+    client.SendStartConnectMessage(request.Get(), false);
+    uint32_t slot = 0;
+    ASSERT_TRUE(WaitFor([&] { return !host.Receive(slot).empty(); }));
+    host.Send(slot, Export(NEMClientConnectionRequestResponse(0, "1.0", static_cast<uint8_t>(slot), 10, 0)));
+    ASSERT_TRUE(WaitFor([&] { return client.GetLastTickReceived() == 9; }));
+    mPump->Pause(true);
+    client.ProcessGuaranteedLocalUserInput(new NETestInput(1), kneSlotAll);
+    client.ProcessGuaranteedLocalUserInput(new NETestInput(2), kneSlotAll);
+    ASSERT_EQ(client.GetGuaranteedQueueLength(), 2u);
+
+    std::vector<Bytes> answers;
+    for (int copy = 0; copy < 2; ++copy) {
+        host.Send(slot, Export(NEMCommunicationsTick(10, 60, 120, false, false)));
+        ASSERT_TRUE(WaitFor([&] {
+            for (Bytes& bytes : host.Receive(slot)) {
+                if (bytes[1] == knemtCommunicationsTickResponse) answers.push_back(bytes);
+            }
+            return answers.size() == static_cast<size_t>(copy + 1);
+        }));
+    }
+    mPump->Pause(false);
+    EXPECT_EQ(client.GetGuaranteedQueueLength(), 0u);
+    ASSERT_EQ(answers.size(), 2u);
+    answers[0][0] = answers[1][0] = 0; // the transport's byte
+    EXPECT_EQ(answers[0], answers[1]);
+    EXPECT_EQ(answers[0][14], 2); // both inputs ride in each copy
+    EXPECT_EQ(client.mSimulation.Ticks(), std::vector<uint32_t>{10}); // run once
+}
+
 TEST(TransferNameTest, OnlyPlainBoundedBaseNamesAreAccepted)
 {
     struct Case {

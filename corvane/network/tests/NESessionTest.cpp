@@ -221,6 +221,33 @@ TEST_F(SessionTest, ALostHostIsReplacedByMigration)
     for (const Executed& e : hostLog) EXPECT_EQ(e.mOrigin, e.mValue == 50 ? otherSlot : kneSlotHost);
 }
 
+TEST_F(SessionTest, HoldingTheSilenceCheckKeepsASilentHostUnreported)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSession(1));
+    TestClient& client = *mClients[0];
+    client.DisableMigration();
+    mPump->SetStep(50);
+    mNetwork.SetGameReachable("Harbour", false);
+    const uint32_t until = mClock.Get() + 20000;
+    WaitFor([&] { return static_cast<int32_t>(mClock.Get() - until) >= 0; });
+    EXPECT_TRUE(client.Silences().empty());
+    client.EnableMigration();
+    EXPECT_TRUE(WaitFor([&] { return !client.Silences().empty(); }));
+    EXPECT_EQ(client.Silences().front(), 30000u);
+}
+
+TEST_F(SessionTest, StoppingTheGameStopsTheTicks)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSession(1));
+    Host().StopGame();
+    ASSERT_TRUE(WaitFor([&] { return Host().GetGameState() == knessOpen && mClients[0]->mStopRequests.load() == 1; }));
+    EXPECT_EQ(Host().GetSendInterval(), kneNoTicks);
+    const size_t ticks = Host().mSimulation.Ticks().size();
+    const uint32_t until = mClock.Get() + 5000;
+    WaitFor([&] { return static_cast<int32_t>(mClock.Get() - until) >= 0; });
+    EXPECT_LE(Host().mSimulation.Ticks().size(), ticks + 1);
+}
+
 class TransferTest : public SessionTest {
 protected:
     void SetUp() override

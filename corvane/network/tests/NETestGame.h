@@ -329,7 +329,7 @@ public:
     void PrepareOutgoingInput(NEMessage*) override { ++mPrepared; }
     void HostLost() override { ++mHostLost; }
     uint32_t StartGameAt(uint32_t offset) override { return offset; }
-    void StopGameRequested() override {}
+    void StopGameRequested() override { ++mStopRequests; }
     void HostSilent(uint32_t left) override
     {
         std::lock_guard<std::mutex> held(mLock);
@@ -356,6 +356,7 @@ public:
     std::atomic<int> mOnlinePackets{0};
     std::atomic<uint32_t> mLastTag{0};
     std::atomic<int> mPrepared{0};
+    std::atomic<int> mStopRequests{0};
 
 private:
     std::filesystem::path mFolder;

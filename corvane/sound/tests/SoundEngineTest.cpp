@@ -504,7 +504,7 @@ TEST_F(SoundEngine, TheScavengerThreadDoesItsPassOnItsOwn)
     SESoundManager::SetAutomaticHousekeeping(true);
     gNow += 5000; // the next timed-out wait sees a pass due
     bool freed = false;
-    for (int i = 0; i < 300 && !freed; ++i) {
+    for (int i = 0; i < 1000 && !freed; ++i) {
         freed = manager->GetChannelNode(0) == nullptr && manager->GetSampleReferenceCount(blip) == 1;
         if (!freed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

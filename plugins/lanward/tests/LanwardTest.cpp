@@ -331,13 +331,13 @@ TEST_F(LanwardTest, HostileDatagramsOfEveryLength)
         for (unsigned char& b : bytes) b = static_cast<unsigned char>(random());
         if (n >= 2 && n % 3 == 0) bytes[1] = lanward::kJoinRequest; // some try to join
         for (const NEAddress& to : targets) sendto(hostile, bytes.data(), n, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-        if (n % 50 == 0) {
+        if (n % 25 == 0) {
             // Drain both sides; nothing crashes and nothing from the hostile
             // sender reaches the client.
             std::vector<unsigned char> got;
             uint32_t client = 0;
-            while (HostReceive(got, client, 5) != kneNothingWaiting) {}
-            while (ClientReceive(got, 5) == 0) EXPECT_TRUE(got.size() >= 2 && got[0] == 0xFE && got[1] == 0xFD);
+            while (HostReceive(got, client, 50) != kneNothingWaiting) {}
+            while (ClientReceive(got, 50) == 0) EXPECT_TRUE(got.size() >= 2 && got[0] == 0xFE && got[1] == 0xFD);
         }
     }
     close(hostile);
@@ -346,8 +346,8 @@ TEST_F(LanwardTest, HostileDatagramsOfEveryLength)
     ASSERT_EQ(sProtocol->Send(client_, m.data(), 30), 0);
     std::vector<unsigned char> got;
     uint32_t client = 99;
-    long status = HostReceive(got, client);
-    while (status == 0 && client != 0) status = HostReceive(got, client);
+    long status = HostReceive(got, client, 5000);
+    while (status == 0 && client != 0) status = HostReceive(got, client, 5000);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(client, 0u);
     EXPECT_EQ(got.size(), 30u);

@@ -9,6 +9,11 @@
 // Exit status: 0 when the run ended normally, 2 when the host found the
 // worlds out of synch, 1 for any other failure.
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +29,17 @@
 namespace {
 
 using namespace netgame;
+
+// The game clock both processes share.
+class SharedClock {
+public:
+    explicit SharedClock(std::atomic<uint32_t>* now) : mNow(now) {}
+    uint32_t Get() const { return mNow->load(); }
+    static uint32_t Read(void* context) { return static_cast<SharedClock*>(context)->Get(); }
+
+private:
+    std::atomic<uint32_t>* mNow;
+};
 
 // The world every machine runs: a counter per slot.
 class World {
@@ -153,13 +169,17 @@ int main(int argc, char** argv)
     if (gameDir == nullptr) return Fail("CORVANE_GAME_DIR is not set");
     if (NEInitialize(FSFileSpec(UWideString((std::string(gameDir) + "/").c_str()))) != 0) return Fail("no protocol plug-in");
 
-    // Game time runs faster than real time on both machines alike
-    // (LANWARD_PEER_SPEED game milliseconds a real one, 16 unless set).
-    const char* speedText = std::getenv("LANWARD_PEER_SPEED");
-    const uint32_t speed = speedText != nullptr ? static_cast<uint32_t>(std::strtoul(speedText, nullptr, 10)) : 16u;
-    NEManualClock clock(1000);
+    // Game time runs faster than real time, and both machines read one
+    // clock: the caller moves a counter in the file named by
+    // LANWARD_PEER_CLOCK, so the two processes never drift apart.
+    const char* clockFile = std::getenv("LANWARD_PEER_CLOCK");
+    if (clockFile == nullptr) return Fail("LANWARD_PEER_CLOCK is not set");
+    const int clockFd = open(clockFile, O_RDWR);
+    void* mapped = clockFd >= 0 ? mmap(nullptr, sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, clockFd, 0) : MAP_FAILED;
+    if (mapped == MAP_FAILED) return Fail("cannot map the shared clock");
+    SharedClock clock(static_cast<std::atomic<uint32_t>*>(mapped));
+    NESetClock(&SharedClock::Read, &clock);
     NEMeasureWaitsOnClock(true);
-    ClockPump pump(clock, speed > 0 ? speed : 1);
     URandom random(seed);
     auto waitGame = [&](uint32_t ms) {
         const uint32_t until = clock.Get() + ms;
@@ -242,6 +262,7 @@ int main(int argc, char** argv)
                          client.mHostLost.load());
     }
     NEMeasureWaitsOnClock(false);
+    NESetClock(nullptr, nullptr);
     NEDeleteAllProtocols();
     return status;
 }

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -45,11 +48,11 @@ std::map<uint32_t, std::string> ReadLog(const fs::path& path)
     return lines;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, uint16_t port, const fs::path& done, uint32_t speed)
+pid_t Spawn(const std::vector<std::string>& args, uint16_t port, const fs::path& done, const fs::path& clock)
 {
     const pid_t child = fork();
     if (child == 0) {
-        setenv("LANWARD_PEER_SPEED", std::to_string(speed).c_str(), 1);
+        setenv("LANWARD_PEER_CLOCK", clock.c_str(), 1);
         setenv("LANWARD_PEER_DONE", done.c_str(), 1);
         setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(port).c_str(), 1);
         setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1).c_str(), 1);
@@ -87,14 +90,31 @@ PlayResult Play(const std::string& name, uint32_t ticks, uint32_t corruptAt, boo
     const std::string peer = (fs::path(std::getenv("CORVANE_GAME_DIR")) / ".." / "tests" / "lanward_peer").string();
     const uint16_t port = static_cast<uint16_t>(20000 + (static_cast<unsigned>(getpid()) % 20000u) * 2u);
     const std::string count = std::to_string(ticks);
-    const pid_t host = Spawn({peer, "host", count, "1", (folder / "host.log").string(), "0"}, port, folder / "done", speed);
+    // The one game clock of both processes, moved here.
+    const fs::path clockPath = folder / "clock";
+    const int clockFd = open(clockPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    EXPECT_EQ(ftruncate(clockFd, sizeof(uint32_t)), 0);
+    auto* now = static_cast<std::atomic<uint32_t>*>(mmap(nullptr, sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, clockFd, 0));
+    close(clockFd);
+    now->store(1000);
+    std::atomic<bool> pumping{true};
+    std::thread pump([&] {
+        while (pumping) {
+            now->fetch_add(speed);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const pid_t host = Spawn({peer, "host", count, "1", (folder / "host.log").string(), "0"}, port, folder / "done", folder / "clock");
     const pid_t client = Spawn({peer, "client", count, "2", (folder / "client.log").string(), std::to_string(corruptAt),
                                 lagLoss ? "1" : "0"},
-                               port, folder / "done", speed);
+                               port, folder / "done", folder / "clock");
     PlayResult run;
     run.clientStatus = Reap(client, 240);
     std::ofstream(folder / "done") << "done\n";
     run.hostStatus = Reap(host, 60);
+    pumping = false;
+    pump.join();
+    munmap(now, sizeof(uint32_t));
     run.host = ReadLog(folder / "host.log");
     run.client = ReadLog(folder / "client.log");
     fs::remove_all(folder);

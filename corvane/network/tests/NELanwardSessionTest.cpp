@@ -1,0 +1,117 @@
+// A host and a client over the TCP/IP plug-in on 127.0.0.1, on the real
+// clock: joining, inputs in the tick stream and a file transfer. Skipped
+// when the plug-in is not in the program folder.
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "corvane/network/NEInitialize.h"
+#include "corvane/util/PIMModule.h"
+#include "corvane/network/tests/NETestGame.h"
+
+#include <gtest/gtest.h>
+
+namespace netgame {
+namespace {
+
+constexpr uint32_t kProtocolPluginType = 0x6E74776B;
+
+class LanwardSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Ports of this process only, so that parallel runs do not meet.
+        const unsigned base = 40000 + (static_cast<unsigned>(getpid()) % 10000u) * 2u;
+        mGamePort = static_cast<uint16_t>(base);
+        setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(base).c_str(), 1);
+        setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(base + 1).c_str(), 1);
+        setenv("CORVANE_LANWARD_BROADCAST", "127.255.255.255", 1);
+        const char* gameDir = std::getenv("CORVANE_GAME_DIR");
+        if (gameDir == nullptr) GTEST_SKIP() << "no program folder";
+        ASSERT_EQ(NEProtocol::GetCount(), 0u);
+        const FSFileSpec folder(UWideString((std::string(gameDir) + "/").c_str()));
+        PIMModule* module = nullptr;
+        if (PIMModule::GetFirstModule(folder, kProtocolPluginType, module) != 0 || module == nullptr) {
+            GTEST_SKIP() << "no protocol plug-in";
+        }
+        long activation = -1;
+        NEProtocol* protocol = NEProtocol::CreateFromModule(module, activation);
+        ASSERT_EQ(activation, 0);
+        ASSERT_TRUE(protocol->IsValid());
+        RegisterTestMessages();
+    }
+    void TearDown() override
+    {
+        mClient.reset();
+        mHost.reset();
+        NEDeleteAllProtocols();
+    }
+
+    uint16_t mGamePort = 0;
+    std::unique_ptr<TestHost> mHost;
+    std::unique_ptr<TestClient> mClient;
+};
+
+TEST_F(LanwardSessionTest, AClientJoinsPlaysAndReceivesAFileOverLoopback)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("corvane-lanward-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "in");
+    HostSettings settings;
+    settings.mDefaultInterval = 100;
+    mHost = std::make_unique<TestHost>(settings);
+    ASSERT_TRUE(mHost->GetGameWasPublished());
+    mHost->StartThreads();
+    mClient = std::make_unique<TestClient>(folder / "in");
+    mClient->StartThreads();
+    NEAddress address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(mGamePort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(mClient->Connect(address, "ZVService", "Harbour"), 0);
+    NEMessageRef<> request(new NEMClientConnectionRequest("Player", "1.0", 7, false, "", 0, 0, 0));
+    mClient->SendStartConnectMessage(request.Get(), true);
+    ASSERT_TRUE(WaitFor([&] { return mClient->mJoined.load() > 0; }, 10000));
+    mHost->StartGame();
+    ASSERT_TRUE(WaitFor([&] { return mHost->GetGameState() == knessRunning; }, 5000));
+
+    mClient->ProcessGuaranteedLocalUserInput(new NETestInput(1, "over the wire"), kneSlotAll);
+    mClient->ProcessLocalUserInput(new NETestInput(2), kneSlotAll);
+    mHost->ProcessLocalUserInput(new NETestInput(3), kneSlotAll);
+    ASSERT_TRUE(WaitFor([&] {
+        for (uint32_t value : {1u, 2u, 3u}) {
+            if (!mHost->mSimulation.HasValue(value) || !mClient->mSimulation.HasValue(value)) return false;
+        }
+        return true;
+    }, 10000));
+    EXPECT_EQ(mClient->mSimulation.Log(), mHost->mSimulation.Log());
+
+    std::string bytes(1049, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 253);
+    std::ofstream((folder / "sent.sav").string(), std::ios::binary) << bytes;
+    uint32_t id = 0;
+    ASSERT_EQ(mHost->XferFileToClient(FSFileSpec(UWideString((folder / "sent.sav").string().c_str())), 3,
+                                      mClient->GetMySendToSlot(), id, false),
+              0);
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& report : mHost->XferReports()) {
+            if (report.mID == id && report.mStatus == knexsComplete) return true;
+        }
+        return false;
+    }, 10000));
+    const auto read = [&] {
+        std::ifstream in((folder / "in" / "sent.sav").string(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_TRUE(WaitFor([&] { return read() == bytes; }, 5000));
+    mClient.reset();
+    mHost.reset();
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace netgame
