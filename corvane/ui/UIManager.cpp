@@ -4,6 +4,8 @@
 
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/input/ISInput.h"
+#include "corvane/input/ISToolkitDevices.h"
 #include "corvane/thread/TSCriticalSection.h"
 #include "corvane/thread/TSScheduler.h"
 #include "corvane/ui/UIBackground.h"
@@ -52,6 +54,34 @@ UIManager::UIManager(UIDisplay* display, UISoundService* sound, unsigned long nu
     if (TSScheduler::CreateCriticalSection(mDrawCriticalSection) != keseOK)
         ESVerify("Corvane/User Interface/UIManager", 67,
                  "TSScheduler::CreateCriticalSection(this->mDrawCriticalSection) == keseOK");
+    RefreshInputDevices();
+}
+
+// The toolkit reads the engine's keyboard and mouse unless the program has
+// handed it devices of its own. Views over devices the input system has
+// since replaced or shut down are taken away before anything reads them.
+void UIManager::RefreshInputDevices()
+{
+    if (mOwnKeyboard != nullptr && mOwnKeyboardSource != gISKeyboard) {
+        if (UIGetKeyboard() == mOwnKeyboard.get()) UISetKeyboard(nullptr);
+        mOwnKeyboard.reset();
+        mOwnKeyboardSource = nullptr;
+    }
+    if (mOwnMouse != nullptr && mOwnMouseSource != gISMouse) {
+        if (UIGetMouse() == mOwnMouse.get()) UISetMouse(nullptr);
+        mOwnMouse.reset();
+        mOwnMouseSource = nullptr;
+    }
+    if (UIGetKeyboard() == nullptr && gISKeyboard != nullptr) {
+        mOwnKeyboard = std::make_unique<ISToolkitKeyboard>(gISKeyboard);
+        mOwnKeyboardSource = gISKeyboard;
+        UISetKeyboard(mOwnKeyboard.get());
+    }
+    if (UIGetMouse() == nullptr && gISMouse != nullptr) {
+        mOwnMouse = std::make_unique<ISToolkitMouse>(gISMouse);
+        mOwnMouseSource = gISMouse;
+        UISetMouse(mOwnMouse.get());
+    }
 }
 
 UIManager::~UIManager()
@@ -74,6 +104,8 @@ UIManager::~UIManager()
     TSScheduler::DestroyCriticalSection(mDrawCriticalSection);
     TSScheduler::DestroyCriticalSection(mCriticalSection);
     RemoveDatabase();
+    if (mOwnKeyboard != nullptr && UIGetKeyboard() == mOwnKeyboard.get()) UISetKeyboard(nullptr);
+    if (mOwnMouse != nullptr && UIGetMouse() == mOwnMouse.get()) UISetMouse(nullptr);
 }
 
 void UIManager::ChangeDisplay(UIDisplay* display, unsigned long screen)
@@ -489,6 +521,10 @@ long UIManager::DrawTextA()
 
 long UIManager::UpdateUI(const GE2DPoint& mouseLocation)
 {
+    {
+        Lock lock(mCriticalSection);
+        RefreshInputDevices();
+    }
     UpdateKeyboard();
     const long result = UpdateMouse(mouseLocation);
     mForceUpdate = false;

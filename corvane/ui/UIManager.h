@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "corvane/graphics/GE2DPoint.h"
 #include "corvane/graphics/GERectangle.h"
+#include "corvane/ui/UIInput.h"
 #include "corvane/util/UWideString.h"
 
 class FSFileSpec;
@@ -217,6 +219,7 @@ private:
     void EnterBoth();
     void LeaveBoth();
     void ReleaseMusicInstance();
+    void RefreshInputDevices();
 
     TSCriticalSection* mCriticalSection = nullptr;
     TSCriticalSection* mDrawCriticalSection = nullptr;
@@ -248,6 +251,12 @@ private:
     bool mRedrawAll = false;
     bool mAllowTransition = true;
     bool mRunningPending = false;
+    // Views over the input system's keyboard and mouse, made and installed
+    // when the program has installed none of its own.
+    std::unique_ptr<UIKeyboardDevice> mOwnKeyboard;
+    std::unique_ptr<UIMouseDevice> mOwnMouse;
+    const void* mOwnKeyboardSource = nullptr;
+    const void* mOwnMouseSource = nullptr;
 
     static bool sMouseLeftHanded;
 };

@@ -88,4 +88,92 @@ TEST_F(UIRealInput, HotKeysTabAndClicksReachTheForm)
     form.RemoveControl(&second, 0);
 }
 
+// With no devices installed by the program, the manager reads the input
+// system's keyboard and mouse itself, and takes its views away again when
+// it goes; devices the program installed are left alone.
+TEST_F(UIRealInput, ManagerInstallsTheInputSystemDevices)
+{
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(UIGetKeyboard(), nullptr);
+    {
+        UIManager manager(&display, nullptr, 2, 32, nullptr, 0);
+        ASSERT_NE(UIGetKeyboard(), nullptr);
+        ASSERT_NE(UIGetMouse(), nullptr);
+        UIForm form(2, 1, &manager, 1, false);
+        form.GetEntityGroup(0)->Enable();
+        uitest::TestControl first(1, GERectangle(0.0f, 0.0f, 9.0f, 9.0f), &form, 0);
+        uitest::TestControl second(2, GERectangle(20.0f, 0.0f, 29.0f, 9.0f), &form, 1);
+        form.AddControl(&first, 0);
+        form.AddControl(&second, 0);
+        form.SetTabbing(true);
+        manager.Push(&form, false);
+        Frame();
+        manager.UpdateUI(GE2DPoint(0, 0));
+
+        sdl.Key(SDL_SCANCODE_TAB, true, 100);
+        Frame();
+        manager.UpdateUI(GE2DPoint(0, 0));
+        EXPECT_EQ(form.GetTabStop(), 1u);
+        EXPECT_TRUE(second.focused);
+        sdl.Key(SDL_SCANCODE_TAB, false, 110);
+        Frame();
+        manager.UpdateUI(GE2DPoint(0, 0));
+
+        sdl.Motion(5, 5, 5, 5);
+        sdl.Button(SDL_BUTTON_LEFT, true, 200);
+        Frame();
+        manager.UpdateUI(GE2DPoint(5, 5));
+        EXPECT_EQ(form.GetMouseOverControl(), &first);
+        ASSERT_FALSE(first.log.empty());
+        EXPECT_EQ(first.log[0], "ldown");
+        manager.PopAll();
+        form.RemoveControl(&first, 0);
+        form.RemoveControl(&second, 0);
+    }
+    EXPECT_EQ(UIGetKeyboard(), nullptr);
+    EXPECT_EQ(UIGetMouse(), nullptr);
+
+    Attach();
+    {
+        UIManager manager(&display, nullptr, 2, 32, nullptr, 0);
+        EXPECT_EQ(UIGetKeyboard(), keyboard.get());
+        EXPECT_EQ(UIGetMouse(), mouse.get());
+    }
+    EXPECT_EQ(UIGetKeyboard(), keyboard.get());
+    EXPECT_EQ(UIGetMouse(), mouse.get());
+}
+
+// The input system shut down and started again under a living manager: the
+// old views are dropped at the next update and new ones read the new devices.
+TEST_F(UIRealInput, ManagerFollowsTheInputSystemThroughARestart)
+{
+    ASSERT_EQ(Start(), 0);
+    UIManager manager(&display, nullptr, 2, 32, nullptr, 0);
+    UIForm form(2, 1, &manager, 1, false);
+    form.GetEntityGroup(0)->Enable();
+    uitest::TestControl first(1, GERectangle(0.0f, 0.0f, 9.0f, 9.0f), &form, 0);
+    uitest::TestControl second(2, GERectangle(20.0f, 0.0f, 29.0f, 9.0f), &form, 1);
+    form.AddControl(&first, 0);
+    form.AddControl(&second, 0);
+    form.SetTabbing(true);
+    manager.Push(&form, false);
+    ASSERT_NE(UIGetKeyboard(), nullptr);
+
+    ISShutdown(true);
+    manager.UpdateUI(GE2DPoint(0, 0));
+    EXPECT_EQ(UIGetKeyboard(), nullptr);
+    EXPECT_EQ(UIGetMouse(), nullptr);
+
+    ASSERT_EQ(Start(), 0);
+    manager.UpdateUI(GE2DPoint(0, 0));
+    ASSERT_NE(UIGetKeyboard(), nullptr);
+    sdl.Key(SDL_SCANCODE_TAB, true, 100);
+    Frame();
+    manager.UpdateUI(GE2DPoint(0, 0));
+    EXPECT_EQ(form.GetTabStop(), 1u);
+    manager.PopAll();
+    form.RemoveControl(&first, 0);
+    form.RemoveControl(&second, 0);
+}
+
 } // namespace

@@ -784,7 +784,10 @@ void DX8Rasterizer::SetTexture(GETexture* texture, unsigned long screen)
     DX8RScreen& s = DX(screen);
     Screen* r = Record(screen);
     if (texture != nullptr && texture->GetScreen() != s.mScreen) texture = nullptr;
-    if (texture == r->mCurrentTexture && (texture == nullptr || !texture->HasChanged())) return;
+    // With no texture, fall through to the stage walk below even when none was
+    // set before: the stages the device starts with still sample a texture,
+    // and an untextured first draw would come out black.
+    if (texture == r->mCurrentTexture && texture != nullptr && !texture->HasChanged()) return;
     if (texture != r->mCurrentTexture) {
         if (r->mCurrentTexture != nullptr) r->mCurrentTexture->Dereference();
         r->mCurrentTexture = texture;
