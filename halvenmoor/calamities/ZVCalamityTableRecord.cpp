@@ -4,17 +4,8 @@
 
 namespace {
 
-ZVTableEntry Entry(int32_t taskId, size_t index)
-{
-    ZVDatabaseTable* table = ZVGetTable(taskId);
-    return table != nullptr ? table->Get(index) : nullptr;
-}
-
-size_t Count(int32_t taskId)
-{
-    ZVDatabaseTable* table = ZVGetTable(taskId);
-    return table != nullptr ? table->GetCount() : 0;
-}
+ZVTableEntry Entry(int32_t taskId, size_t index) { return ZVGetTableEntry(taskId, index); }
+size_t Count(int32_t taskId) { return ZVGetTableCount(taskId); }
 
 } // namespace
 

@@ -172,6 +172,18 @@ ZVDatabaseTable* ZVGetTable(int32_t taskId)
     return found != tables.end() ? found->second.get() : nullptr;
 }
 
+ZVTableEntry ZVGetTableEntry(int32_t taskId, size_t index)
+{
+    ZVDatabaseTable* table = ZVGetTable(taskId);
+    return table != nullptr ? table->Get(index) : nullptr;
+}
+
+size_t ZVGetTableCount(int32_t taskId)
+{
+    ZVDatabaseTable* table = ZVGetTable(taskId);
+    return table != nullptr ? table->GetCount() : 0;
+}
+
 void ZVClearAllTables()
 {
     for (auto& [id, table] : Tables()) table->Clear();

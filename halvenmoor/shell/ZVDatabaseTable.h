@@ -78,5 +78,9 @@ private:
 
 // The global table of a task id, or null when the id names no table file.
 ZVDatabaseTable* ZVGetTable(int32_t taskId);
+// Entry index of that table, null when the table or the entry does not exist.
+ZVTableEntry ZVGetTableEntry(int32_t taskId, size_t index);
+// The table's number of entries, 0 when there is no such table.
+size_t ZVGetTableCount(int32_t taskId);
 // Empties every table (the database shutdown).
 void ZVClearAllTables();

@@ -7,17 +7,8 @@
 
 namespace {
 
-ZVTableEntry Entry(int32_t taskId, size_t index)
-{
-    ZVDatabaseTable* table = ZVGetTable(taskId);
-    return table != nullptr ? table->Get(index) : nullptr;
-}
-
-size_t Count(int32_t taskId)
-{
-    ZVDatabaseTable* table = ZVGetTable(taskId);
-    return table != nullptr ? table->GetCount() : 0;
-}
+ZVTableEntry Entry(int32_t taskId, size_t index) { return ZVGetTableEntry(taskId, index); }
+size_t Count(int32_t taskId) { return ZVGetTableCount(taskId); }
 
 constexpr int32_t kWorld = 15;
 constexpr int32_t kStartingResources = 30;
