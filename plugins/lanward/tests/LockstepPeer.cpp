@@ -57,7 +57,6 @@ public:
         const uint32_t ct = tick.GetCurrentCommunicationsTick();
         if (mCorruptAt != 0 && ct >= mCorruptAt) mCounters[0] += 1; // this machine goes its own way
         mLines.push_back(std::to_string(ct) + " " + std::to_string(perform) + " " + std::to_string(HashLocked()));
-        mLastTick = ct;
         ++mTicksRun;
     }
     uint32_t Hash()
@@ -97,13 +96,14 @@ private:
     std::map<uint8_t, uint32_t> mCounters;
     std::vector<std::string> mLines;
     uint32_t mPhysicsTick = 0;
-    uint32_t mLastTick = 0;
     uint32_t mTicksRun = 0;
 };
 
 class Host : public TestHost {
 public:
     using TestHost::TestHost;
+    // The threads stop before the world goes: it is this class's member.
+    ~Host() override { StopThreads(); }
     void ProcessReceivedMessage(NEMessage* message) override
     {
         if (message->GetType() == knemtCommunicationsTick) {
@@ -122,6 +122,8 @@ public:
 
 class Client : public TestClient {
 public:
+    // The threads stop before the world goes: it is this class's member.
+    ~Client() override { StopThreads(); }
     void ProcessReceivedMessage(NEMessage* message) override
     {
         if (message->GetType() == knemtCommunicationsTick) {
