@@ -166,8 +166,9 @@ void GETerrainMesh::GetClosestTile(const GE3DPoint& p, long& x, long& y) const
     // Walk towards the middle rows to one that has a valid tile; a mesh
     // without any stops after N rows and keeps the clamped point.
     for (long tries = 0; mValidTileRanges[y].second == -1; ++tries) {
-        if (tries >= n) return;
-        y += y < n / 2 ? 1 : -1;
+        const long next = y + (y < n / 2 ? 1 : -1);
+        if (tries >= n || next < 0 || next >= n) return;
+        y = next;
     }
     const long first = mValidTileRanges[y].first, last = mValidTileRanges[y].second;
     if (x < first) x = first;
