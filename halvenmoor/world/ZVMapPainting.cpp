@@ -124,7 +124,10 @@ void ZVMap::PaintTerrainRect(long x0, long x1, long yTop, long yBottom, uint32_t
 void ZVMap::UpdateTileTexture(unsigned long x, unsigned long y)
 {
     if (!mTerrainMesh.GetIsValidPoint(x, y)) return;
-    if (mTerrainMesh.GetVertexReferenceCount(x, y) < 2 && GetShownTerrain(x, y) != GetRealTerrain(x, y)) {
+    // Only a point of a valid tile takes its real terrain into view (the
+    // mesh clears the count of any other), so only there do the uses move.
+    if (mTerrainMesh.GetIsValidTile(x, y) && mTerrainMesh.GetVertexReferenceCount(x, y) < 2 &&
+        GetShownTerrain(x, y) != GetRealTerrain(x, y)) {
         ZVTerrainTable::Load(GetRealTerrain(x, y));
         ZVTerrainTable::Unload(GetShownTerrain(x, y));
     }

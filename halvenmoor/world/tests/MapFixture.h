@@ -34,11 +34,18 @@ inline void InstallTables()
         terrains.push_back(record);
     }
     ZVGetTable(12)->Assign(terrains);
-    ZVTableRecord cliff(ZVFindTableInfo(33)->mLayout);
-    cliff.SetText(0, 100, "Grey Cliff");
-    cliff.SetInt(108, int32_t(kCliffA));
-    cliff.SetInt(112, int32_t(kCliffB));
-    ZVGetTable(33)->Assign({cliff});
+    // Cliff 0 mixes both faces, cliff 1 has only the second, cliff 2 lists
+    // its last face below its first.
+    std::vector<ZVTableRecord> cliffs;
+    const uint32_t faces[3][2] = {{kCliffA, kCliffB}, {kCliffB, kCliffB}, {kCliffB, kCliffA}};
+    for (const auto& f : faces) {
+        ZVTableRecord cliff(ZVFindTableInfo(33)->mLayout);
+        cliff.SetText(0, 100, "Cliff");
+        cliff.SetInt(108, int32_t(f[0]));
+        cliff.SetInt(112, int32_t(f[1]));
+        cliffs.push_back(cliff);
+    }
+    ZVGetTable(33)->Assign(cliffs);
 }
 
 class MapTest : public ::testing::Test {
