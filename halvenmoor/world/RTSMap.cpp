@@ -495,7 +495,14 @@ long RTSMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
             // owns it) and the load ends with the read's code.
             if ((result = mLastTileLoadResult) != 0) return result;
         }
-    return mTerrainMesh.Load(version, subversion, file, long(sizeX), long(sizeY));
+    result = mTerrainMesh.Load(version, subversion, file, long(sizeX), long(sizeY));
+    if (result != 0) return result;
+    // The tiles were read before their points: each takes its point's height
+    // now, as it does whenever that height changes.
+    for (uint32_t y = 0; y < mWidth; ++y)
+        for (uint32_t x = 0; x < mWidth; ++x)
+            if (RTSTile* tile = TileSlot(x, y)) tile->SetElevation(mTerrainMesh.GetZ(x, y));
+    return 0;
 }
 
 long RTSMap::Save(uint32_t, uint32_t, FSFile& file)
