@@ -447,25 +447,34 @@ long ZVMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
     reader(mDefaultTerrain);
     if (reader.GetResult() == 0 && !ZVTerrainTable::Exists(mDefaultTerrain)) mDefaultTerrain = GlobalDefaultTerrain();
 
-    // Terrain pass, columns outer: kinds and texture uses of both layers.
+    // Terrain pass, columns outer. A point whose real terrain is not in the
+    // table takes the default terrain in both layers (an edge tile's outer
+    // points with it); this is done first and without uses, so that a point
+    // repainted after its uses were taken cannot keep uses it no longer shows.
     const unsigned long n = mTerrainMesh.GetNumberOfPointRows();
-    const uint32_t defaultKind = uint32_t(ZVTerrainTable::GetKind(mDefaultTerrain));
+    const uint32_t defaultSet = TextureSetOf(mDefaultTerrain);
+    for (unsigned long x = 0; x < n; ++x)
+        for (unsigned long y = 0; y < n; ++y) {
+            const GETMVertex* v = mTerrainMesh.GetVertex(x, y);
+            if (v == nullptr || ZVTerrainTable::Exists(v->mTextureSetID[1])) continue;
+            mTerrainMesh.SetTextureSet(x, y, defaultSet, true);
+            if (!mTerrainMesh.GetIsEdgeTile(long(x), long(y))) continue;
+            const unsigned long px[3] = {x + 1, x, x + 1}, py[3] = {y, y + 1, y + 1};
+            for (int i = 0; i < 3; ++i)
+                if (mTerrainMesh.GetIsValidPoint(px[i], py[i])) mTerrainMesh.SetTextureSet(px[i], py[i], defaultSet, true);
+        }
+    // Then every point takes the uses of both its layers, and its tile the
+    // kind of its real terrain.
     mTerrainUsesHeld = 1;
     for (unsigned long x = 0; x < n; ++x)
         for (unsigned long y = 0; y < n; ++y) {
             const GETMVertex* v = mTerrainMesh.GetVertex(x, y);
             if (v == nullptr) continue;
-            RTSTile* tile = GetTileAt(x, y);
             const uint32_t real = v->mTextureSetID[1];
-            if (ZVTerrainTable::Exists(real)) {
-                if (tile != nullptr)
-                    tile->SetTerrainKind(uint32_t(ZVTerrainTable::GetKind(real)), int32_t(x), int32_t(y), this);
-                ZVTerrainTable::Load(real);
-                ZVTerrainTable::Load(v->mTextureSetID[0]);
-            } else {
-                PaintTile(x, y, mDefaultTerrain, false, true);
-                if (tile != nullptr) tile->SetTerrainKind(defaultKind, int32_t(x), int32_t(y), this);
-            }
+            if (RTSTile* tile = GetTileAt(x, y))
+                tile->SetTerrainKind(uint32_t(ZVTerrainTable::GetKind(real)), int32_t(x), int32_t(y), this);
+            ZVTerrainTable::Load(real);
+            ZVTerrainTable::Load(v->mTextureSetID[0]);
         }
     for (unsigned long y = 0; y < n; ++y)
         for (unsigned long x = 0; x < n; ++x) GETextureSet::SetTextureFormat(&mTerrainMesh, x, y);
