@@ -9,6 +9,7 @@
 #include "corvane/file/FSFile.h"
 #include "corvane/graphics/GETextureSet.h"
 #include "corvane/graphics/GETransformation.h"
+#include "corvane/graphics/GEViewport.h"
 #include "corvane/thread/TMTime.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 
@@ -283,6 +284,43 @@ float ZVMap::GetTerrainRollAt(const GETransformation& transformation, float d) c
 float ZVMap::GetTerrainPitchAt(const GETransformation& transformation, float d) const
 {
     return Slope(*this, transformation, GEVector(d, 0.0f, 0.0f), d, false);
+}
+
+void ZVMap::GetPickLine(const GEViewport& viewport, const GE2DPoint& pixel, GE3DLine& line)
+{
+    GE3DPoint n, nearPoint, farPoint;
+    viewport.ConvertPixelToNormalizedXY(pixel, n);
+    n.SetZ(0.0f);
+    viewport.ConvertNormalizedToWorld(n, viewport.GetFrontClippingDistance(), nearPoint);
+    n.SetZ(1.0f);
+    viewport.ConvertNormalizedToWorld(n, viewport.GetRearClippingDistance(), farPoint);
+    line.Define(nearPoint, farPoint);
+}
+
+RTSTile* ZVMap::GetTileAtPixel(const GEViewport& viewport, const GE2DPoint& pixel, long& x, long& y) const
+{
+    GE3DLine line;
+    GetPickLine(viewport, pixel, line);
+    GE3DPoint ground = line.GetPoint();
+    float t = 0.0f;
+    line.SolveForZ(0.0f, t, ground);
+    return GetTileAtPoint(ground, x, y);
+}
+
+RTSTile* ZVMap::GetTileAlongPixel(const GEViewport& viewport, const GE2DPoint& pixel, long& x, long& y,
+                                  bool waterFirst) const
+{
+    GE3DLine line;
+    GetPickLine(viewport, pixel, line);
+    return GetTileAlongLine(line, x, y, waterFirst);
+}
+
+RTSTile* ZVMap::PointToTile(const GEViewport& viewport, const GE2DPoint& pixel, GE3DPoint& point,
+                            bool waterFirst) const
+{
+    GE3DLine line;
+    GetPickLine(viewport, pixel, line);
+    return GetPointAlongLine(line, point, waterFirst);
 }
 
 void ZVMap::SetEnvironmentName(const UWideString& name)

@@ -22,7 +22,9 @@
 #include "halvenmoor/world/RTSRegionTable.h"
 #include "halvenmoor/world/ZVTile.h"
 
+class GE2DPoint;
 class GETransformation;
+class GEViewport;
 class ZVComplexUnit;
 class ZVEffect;
 
@@ -79,6 +81,15 @@ public:
     void SnapPointToTerrain(GE3DPoint& point) const;
     float GetTerrainRollAt(const GETransformation& transformation, float d) const;
     float GetTerrainPitchAt(const GETransformation& transformation, float d) const;
+
+    // Picking under a pixel of a viewport: the line through the pixel from
+    // the near to the far clipping distance, and the tiles it finds.
+    static void GetPickLine(const GEViewport& viewport, const GE2DPoint& pixel, GE3DLine& line);
+    RTSTile* GetTileAtPixel(const GEViewport& viewport, const GE2DPoint& pixel, long& x, long& y) const;
+    RTSTile* GetTileAlongPixel(const GEViewport& viewport, const GE2DPoint& pixel, long& x, long& y,
+                               bool waterFirst) const;
+    RTSTile* PointToTile(const GEViewport& viewport, const GE2DPoint& pixel, GE3DPoint& point,
+                         bool waterFirst) const;
 
     // Environment.
     void SetEnvironmentName(const UWideString& name);

@@ -6,6 +6,7 @@
 
 #include "halvenmoor/world/tests/MapFixture.h"
 #include "corvane/graphics/GETransformation.h"
+#include "corvane/graphics/GEViewport.h"
 
 using namespace maptest;
 
@@ -353,4 +354,36 @@ TEST_F(MapTest, OutOfSyncDumpListsEveryTile)
     size_t tiles = 0;
     for (size_t at = 0; (at = text.find("Tile X(", at)) != std::string::npos; ++at) ++tiles;
     EXPECT_EQ(tiles, map.GetTerrainMesh()->GetNumberOfTiles());
+}
+
+TEST_F(MapTest, PickLineRunsFromTheNearToTheFarDistance)
+{
+    GETransformation camera;
+    camera.SetOrientationYPR(0.0f, -0.7f, 0.0f);
+    camera.SetPosition(GE3DPoint(20.0f, 5.0f, 12.0f));
+    const GEViewport viewport(GERectangle(0.0f, 0.0f, 640.0f, 480.0f), camera, 2.0f, 200.0f, 1.0f);
+    GE3DLine line;
+    ZVMap::GetPickLine(viewport, GE2DPoint(320.0f, 240.0f), line);
+    const GEVector& look = viewport.GetCameraLookAtVector();
+    GE3DPoint end;
+    line.GetPointAt(1.0f, end);
+    EXPECT_NEAR(line.GetPoint().DistanceTo(camera.GetPosition()), 2.0f, 1e-3f);
+    EXPECT_NEAR(end.DistanceTo(camera.GetPosition()), 200.0f, 1e-1f);
+    GEVector direction = line.GetDirection();
+    direction.Normalize();
+    EXPECT_NEAR(direction.DotProduct(look), 1.0f, 1e-4f);
+    // Looking down onto the map: the tile under the centre pixel is where the
+    // line meets the ground.
+    ZVMap map(20, 20, 2, kMeadow);
+    long x = -1, y = -1;
+    ASSERT_LT(look.GetZ(), 0.0f);
+    {
+        ASSERT_NE(map.GetTileAlongPixel(viewport, GE2DPoint(320.0f, 240.0f), x, y, false), nullptr);
+        float t = 0.0f;
+        GE3DPoint ground;
+        ASSERT_TRUE(line.SolveForZ(ZVMap::kHeightUnit, t, ground));
+        EXPECT_EQ(x, long(std::floor(ground.GetX() + 0.5f)));
+        EXPECT_EQ(y, long(std::floor(ground.GetY() + 0.5f)));
+        EXPECT_NE(map.GetTileAtPixel(viewport, GE2DPoint(320.0f, 240.0f), x, y), nullptr);
+    }
 }
