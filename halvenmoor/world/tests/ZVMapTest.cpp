@@ -387,3 +387,36 @@ TEST_F(MapTest, PickLineRunsFromTheNearToTheFarDistance)
         EXPECT_NE(map.GetTileAtPixel(viewport, GE2DPoint(320.0f, 240.0f), x, y), nullptr);
     }
 }
+
+TEST_F(MapTest, ColouredRectanglesAndOutlines)
+{
+    ZVMap map(4, 4, 1, kMeadow);
+    RTSColoredRectangle r;
+    const uint32_t a = map.AddColoredRectangle(r);
+    r.mLeft = 5;
+    const uint32_t b = map.AddColoredRectangle(r);
+    r.mLeft = 9;
+    const uint32_t c = map.AddColoredRectangle(r);
+    EXPECT_EQ(std::vector<uint32_t>({a, b, c}), std::vector<uint32_t>({1, 2, 3}));
+    map.RemoveColoredRectangle(b); // the last takes its place
+    auto list = map.GetColoredRectangles();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].mId, c);
+    EXPECT_EQ(list[1].mLeft, 9);
+    map.RemoveColoredRectangle(77);
+    EXPECT_EQ(map.GetColoredRectangles().size(), 2u);
+    map.RemoveColoredRectangle(c);
+    EXPECT_EQ(map.GetColoredRectangles().size(), 1u);
+    EXPECT_EQ(map.AddColoredRectangle(r), 4u);
+
+    // Two footprints side by side: the shared edge is left out.
+    map.BuildRectangleOutlines({{0, 0, 2, 2}, {2, 0, 4, 2}});
+    EXPECT_EQ(map.GetOutlineSegments().size(), 12u);
+    for (const RTSOutlineSegment& s : map.GetOutlineSegments())
+        EXPECT_FALSE(s.mFrom.x == 2 && s.mTo.x == 2) << s.mFrom.y;
+    // A footprint inside another leaves only the outer outline.
+    map.BuildRectangleOutlines({{0, 0, 4, 4}, {1, 1, 2, 2}});
+    EXPECT_EQ(map.GetOutlineSegments().size(), 16u);
+    map.ClearOutlines();
+    EXPECT_TRUE(map.GetOutlineSegments().empty());
+}
