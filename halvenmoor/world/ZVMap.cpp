@@ -15,6 +15,7 @@
 
 namespace {
 
+bool sFogOfWar = true;
 bool sGameStarted = false;
 bool sSavingPlayers = false;
 
@@ -366,6 +367,54 @@ void ZVMap::SetKind2Terrain(uint32_t index, bool hold)
     if (hold && ZVTerrainTable::Exists(index)) {
         ZVTerrainTable::Load(index);
         mKind2TerrainHeld = 1;
+    }
+}
+
+void ZVMap::SetFogOfWarEnabled(bool on) { sFogOfWar = on; }
+bool ZVMap::GetFogOfWarEnabled() { return sFogOfWar; }
+
+void ZVMap::CollectTilesInRadius(long x, long y, float radius, std::vector<U2DPoint<long>>& out)
+{
+    out.clear();
+    if (radius < 1.0f) {
+        out.emplace_back(x, y);
+        return;
+    }
+    const long reach = long(std::ceil(radius));
+    const float limit = radius * radius;
+    for (long dy = -reach; dy <= reach; ++dy)
+        for (long dx = -reach; dx <= reach; ++dx)
+            if (float(dx * dx + dy * dy) <= limit) out.emplace_back(x + dx, y + dy);
+}
+
+void ZVMap::AddSightAround(long x, long y, float radius, bool local, bool underwaterOnly, const SightOperation& add)
+{
+    if (!sFogOfWar) return;
+    std::vector<U2DPoint<long>> points;
+    CollectTilesInRadius(x, y, radius, points);
+    for (const U2DPoint<long>& p : points) {
+        const unsigned long px = (unsigned long)p.x, py = (unsigned long)p.y;
+        RTSTile* tile = GetTileAt(px, py);
+        if (tile == nullptr || !mTerrainMesh.GetIsValidTile(px, py)) continue;
+        if (underwaterOnly && !(mTerrainMesh.GetZ(px, py) < 0.0f)) continue;
+        add(*tile, p.x, p.y);
+        if (local) UpdateTileTexture(px, py);
+    }
+}
+
+void ZVMap::RemoveSightAround(long x, long y, float radius, bool local, bool underwaterOnly,
+                              const SightOperation& remove)
+{
+    if (!sFogOfWar) return;
+    std::vector<U2DPoint<long>> points;
+    CollectTilesInRadius(x, y, radius, points);
+    for (const U2DPoint<long>& p : points) {
+        const unsigned long px = (unsigned long)p.x, py = (unsigned long)p.y;
+        RTSTile* tile = GetTileAt(px, py);
+        if (tile == nullptr || !mTerrainMesh.GetIsValidTile(px, py)) continue;
+        if (underwaterOnly && !(mTerrainMesh.GetZ(px, py) < 0.0f)) continue;
+        remove(*tile, p.x, p.y);
+        if (local) mTerrainMesh.DereferenceVertex(px, py);
     }
 }
 

@@ -420,3 +420,30 @@ TEST_F(MapTest, ColouredRectanglesAndOutlines)
     map.ClearOutlines();
     EXPECT_TRUE(map.GetOutlineSegments().empty());
 }
+
+TEST_F(MapTest, UnderwaterSightReachesOnlyTilesBelowTheWaterLine)
+{
+    ZVMap map(20, 20, 2, kMeadow);
+    GETerrainMesh* mesh = map.GetTerrainMesh();
+    for (unsigned long x = 18; x <= 22; ++x) mesh->SetZ(x, 20, -1.0f); // a channel along row 20
+    std::vector<U2DPoint<long>> disc;
+    ZVMap::CollectTilesInRadius(20, 20, 2.0f, disc);
+    EXPECT_EQ(disc.size(), 13u);
+    ZVMap::CollectTilesInRadius(20, 20, 0.5f, disc);
+    EXPECT_EQ(disc.size(), 1u);
+    const auto add = [](RTSTile& tile, long, long) { tile.AddSight(1u); };
+    const auto remove = [](RTSTile& tile, long, long) { tile.RemoveSight(1u); };
+    map.AddSightAround(20, 20, 2.0f, true, true, add);
+    for (long x = 18; x <= 22; ++x) {
+        EXPECT_EQ(map.GetTileAt(x, 20)->GetVisibilityCount(1), 2) << x;
+        EXPECT_EQ(mesh->GetVertexReferenceCount(x, 20), 2u);
+    }
+    EXPECT_EQ(map.GetTileAt(20, 21)->GetVisibilityCount(1), 0); // dry ground
+    map.RemoveSightAround(20, 20, 2.0f, true, true, remove);
+    EXPECT_EQ(map.GetTileAt(20, 20)->GetVisibilityCount(1), 1);
+    EXPECT_EQ(mesh->GetVertexReferenceCount(20, 20), 1u);
+    ZVMap::SetFogOfWarEnabled(false);
+    map.AddSightAround(20, 20, 2.0f, true, true, add);
+    ZVMap::SetFogOfWarEnabled(true);
+    EXPECT_EQ(map.GetTileAt(20, 20)->GetVisibilityCount(1), 1);
+}
