@@ -509,7 +509,7 @@ template <typename Archive>
 void ZVMap::VisitSettings(Archive& a)
 {
     uint32_t reserved = 0; // written as 0, ignored when read
-    a(mMapFlags)(mCliffTerrain)(reserved)(mMapSetting)(mKind2Terrain);
+    a(mMapFlags)(mCliffTerrain)(reserved)(mMapSetting)(mKind2Terrain)(mEnvironmentName)(mNightFallLevel);
 }
 
 long ZVMap::Save(uint32_t version, uint32_t subversion, FSFile& file)
@@ -519,10 +519,7 @@ long ZVMap::Save(uint32_t version, uint32_t subversion, FSFile& file)
     FSFieldWriter writer(file);
     writer(mDefaultTerrain);
     VisitSettings(writer);
-    if (writer.GetResult() != 0) return writer.GetResult();
-    result = mEnvironmentName.Save(file);
-    if (result != 0) return result;
-    return file.Write(mNightFallLevel);
+    return writer.GetResult();
 }
 
 long ZVMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
@@ -570,8 +567,6 @@ long ZVMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
     if (mKind2TerrainHeld != 0) ZVTerrainTable::Unload(kind2Before);
     mKind2TerrainHeld = 0;
     VisitSettings(reader);
-    if (reader.GetResult() == 0) reader.Fail(mEnvironmentName.Load(file));
-    reader(mNightFallLevel);
     mNightEnvironmentName = mEnvironmentName.GetLength() == 0 ? UWideString() : mEnvironmentName + "_Night";
     if (version < 2 || (version == 2 && subversion < 8)) mNightFallLevel = 0.0f;
     if (mCliffTerrain >= ZVCliffTerrainTable::GetCount() || !ZVCliffTerrainTable::Exists(mCliffTerrain))
