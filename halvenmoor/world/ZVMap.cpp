@@ -421,13 +421,8 @@ long ZVMap::DumpOutOfSync(FSFile& file) const
 template <typename Archive>
 void ZVMap::VisitSettings(Archive& a)
 {
-    a.U32(mMapFlags);
-    a.U32(mCliffTerrain);
-    a.Reserved32(0);
-    a.U32(mMapSetting);
-    a.U32(mKind2Terrain);
-    a.String(mEnvironmentName);
-    a.F32(mNightFallLevel);
+    uint32_t reserved = 0; // written as 0, ignored when read
+    a(mMapFlags)(mCliffTerrain)(reserved)(mMapSetting)(mKind2Terrain);
 }
 
 long ZVMap::Save(uint32_t version, uint32_t subversion, FSFile& file)
@@ -435,9 +430,12 @@ long ZVMap::Save(uint32_t version, uint32_t subversion, FSFile& file)
     long result = RTSMap::Save(version, subversion, file);
     if (result != 0) return result;
     FSFieldWriter writer(file);
-    writer.U32(mDefaultTerrain);
+    writer(mDefaultTerrain);
     VisitSettings(writer);
-    return writer.GetResult();
+    if (writer.GetResult() != 0) return writer.GetResult();
+    result = mEnvironmentName.Save(file);
+    if (result != 0) return result;
+    return file.Write(mNightFallLevel);
 }
 
 long ZVMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
@@ -446,7 +444,7 @@ long ZVMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
     long result = RTSMap::Load(version, subversion, file);
     if (result != 0) return result;
     FSFieldReader reader(file);
-    reader.U32(mDefaultTerrain);
+    reader(mDefaultTerrain);
     if (reader.GetResult() == 0 && !ZVTerrainTable::Exists(mDefaultTerrain)) mDefaultTerrain = GlobalDefaultTerrain();
 
     // Terrain pass, columns outer: kinds and texture uses of both layers.
@@ -476,6 +474,8 @@ long ZVMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
     if (mKind2TerrainHeld != 0) ZVTerrainTable::Unload(kind2Before);
     mKind2TerrainHeld = 0;
     VisitSettings(reader);
+    if (reader.GetResult() == 0) reader.Fail(mEnvironmentName.Load(file));
+    reader(mNightFallLevel);
     mNightEnvironmentName = mEnvironmentName.GetLength() == 0 ? UWideString() : mEnvironmentName + "_Night";
     if (version < 2 || (version == 2 && subversion < 8)) mNightFallLevel = 0.0f;
     if (mCliffTerrain >= ZVCliffTerrainTable::GetCount() || !ZVCliffTerrainTable::Exists(mCliffTerrain))
