@@ -6,6 +6,8 @@
 #include "corvane/error/ESError.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVUnitSetTable.h"
 
 namespace {
@@ -499,3 +501,15 @@ std::string ZVUnitClass::Dump() const
     words("unitSets", mUnitSetBits);
     return out;
 }
+
+void ZVUnitClass::AddToTile(ZVUnit& unit)
+{
+    if (RTSTile* tile = unit.GetTile()) tile->AddUnit(&unit);
+}
+
+void ZVUnitClass::RemoveFromTile(ZVUnit& unit)
+{
+    if (RTSTile* tile = unit.GetTile()) tile->RemoveUnit(&unit);
+}
+
+void ZVUnitClass::InitializeNewSimpleUnit(ZVUnit& unit) { unit.mHitPoints = unit.GetMaxHitPoints(); }

@@ -30,6 +30,7 @@ class ZVTableRecord;
 class ZVUnitClass;
 class ZVPhysicsModel;
 class ZVBehaviorState;
+class ZVUnit;
 
 // The behaviour-script states of a class: owned by the script cache.
 class ZVBehaviorStateMap {
@@ -145,6 +146,11 @@ public:
     virtual bool LevelsGroundOnPlacement() const { return false; }
     virtual bool IsBuilding() const { return false; }
     virtual bool IsPassablePart() const { return false; }
+    // Links the unit into the unit list of its tile (and unlinks it).
+    virtual void AddToTile(ZVUnit& unit);
+    virtual void RemoveFromTile(ZVUnit& unit);
+    // The starting values of a new simple unit: hit points to the maximum.
+    virtual void InitializeNewSimpleUnit(ZVUnit& unit);
     // The class's name for diagnostics of the kind.
     virtual const char* GetKindName() const { return "ZVUnitClass"; }
 
