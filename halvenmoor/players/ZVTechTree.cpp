@@ -9,7 +9,7 @@
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 
-ZVTechTreeServices gTechTreeServices;
+ZVPlayerServices gPlayerServices;
 
 namespace {
 
@@ -38,7 +38,7 @@ bool IsAdvanceKind(int32_t kind) { return kind == kzvTechKindAdvance || kind == 
 // The epoch factors of an advance's cost.
 float EpochFactor(const ZVTechTree* tree, float factor)
 {
-    const ZVTechTreeRules& rules = gTechTreeServices.mRules;
+    const ZVTechTreeRules& rules = gPlayerServices.mRules;
     factor *= rules.mEpochFactor;
     const uint32_t d = tree ? static_cast<uint32_t>(tree->mCurrentEpoch - tree->mStartEpoch) : 0;
     if (d == 0) factor *= rules.mFirstAdvanceFactor;
@@ -97,7 +97,7 @@ void ZVTechTreeNode::LoadRecord(const ZVTechRecord& record, ZVTechTree* tree, bo
     for (size_t p = 0; p < 4; ++p) d.mPrerequisites[p] = i(148 + 4 * p);
     d.mUnitClass = i(164);
     mButtonIndex = i(168);
-    mButtonPosition = gTechTreeServices.ButtonPosition(mButtonIndex);
+    mButtonPosition = gPlayerServices.ButtonPosition(mButtonIndex);
     const std::pair<size_t, int> flagBytes[] = {{172, 0}, {173, 1}, {260, 2}, {261, 3}, {262, 4}, {263, 5},
                                                 {265, 6}, {266, 7}, {267, 9}, {268, 10}, {269, 11}};
     for (const auto& [offset, bit] : flagBytes)
@@ -360,7 +360,7 @@ void ZVTechTree::GetAllNodes(std::vector<int32_t>& ids) const
 
 ZVTechTreeOwner* ZVTechTree::GetOwner() const
 {
-    return mOwner != nullptr ? mOwner : gTechTreeServices.Player(mPlayerNumber);
+    return mOwner != nullptr ? mOwner : gPlayerServices.Player(mPlayerNumber);
 }
 
 void ZVTechTree::SetOwner(ZVTechTreeOwner* owner)
@@ -615,7 +615,7 @@ int32_t ZVTechTreeNode::GetFirstActiveOfferingClass() const
 {
     if (mTree == nullptr) return 0;
     for (int32_t unitClass : Data().mOfferingClasses) {
-        const ZVTechTreeNode* node = mTree->GetNode(gTechTreeServices.ClassNode(unitClass));
+        const ZVTechTreeNode* node = mTree->GetNode(gPlayerServices.ClassNode(unitClass));
         if (node != nullptr && !node->IsObsolete() && node->CanResearch() && !node->mScenEditorObsoleted)
             return unitClass;
     }
@@ -628,7 +628,7 @@ void ZVTechTreeNode::SetButtonObject(int32_t index)
         for (int32_t unitClass : Data().mOfferingClasses)
             mTree->GetOwner()->UpdateClassButtons(unitClass, mButtonIndex, index);
     mButtonIndex = index;
-    mButtonPosition = gTechTreeServices.ButtonPosition(index);
+    mButtonPosition = gPlayerServices.ButtonPosition(index);
 }
 
 bool ZVTechTreeNode::WithdrawGrant(const ZVTechTreeNode& grant)
@@ -683,7 +683,7 @@ int32_t ZVTechTreeNode::NodeCost(int32_t r, int32_t classID, float f) const
 {
     if (r < 0 || r > 6) return 0;
     const ZVTechTreeNodeData& d = Data();
-    const ZVTechTreeRules& rules = gTechTreeServices.mRules;
+    const ZVTechTreeRules& rules = gPlayerServices.mRules;
     const auto found = d.mClassCosts.find(classID);
     int32_t c = found != d.mClassCosts.end() ? found->second[size_t(r)] : d.mCosts[size_t(r)];
     const ZVTechTreeOwner* owner = mTree ? mTree->GetOwner() : nullptr;
@@ -692,7 +692,7 @@ int32_t ZVTechTreeNode::NodeCost(int32_t r, int32_t classID, float f) const
         const bool upgraded = owner != nullptr && owner->GetClassCostFactor(d.mUnitClass, classFactor);
         if (d.mKind == kzvTechKindUnique && mEpoch != 0 && mTree != nullptr)
             f = (float(mTree->mCurrentEpoch - mEpoch) * rules.mUniqueEpochFactor + 1.0f) * f;
-        if (rules.mUnitSet >= 0 && gTechTreeServices.UnitSetHas(rules.mUnitSet, d.mUnitClass)) f *= rules.mUnitSetFactor;
+        if (rules.mUnitSet >= 0 && gPlayerServices.UnitSetHas(rules.mUnitSet, d.mUnitClass)) f *= rules.mUnitSetFactor;
         if (!upgraded) return c;
         return Trunc(double(classFactor * float(c) * f) + 0.0001);
     }
@@ -734,8 +734,8 @@ long ZVTechTreeNode::Research(RTSUnit* researcher)
         if (d.mKind != kzvTechKindCounted) {
             ZVTechnologyEffects::FireEvent(d.mResearchEvent, tree.GetPlayerNumber(), id, owner, researcher);
             tree.RefreshUserInterface(false);
-        } else if (!gTechTreeServices.SaveLoadInProgress() && owner != nullptr) {
-            const int32_t base = gTechTreeServices.mRules.mItemCount;
+        } else if (!gPlayerServices.SaveLoadInProgress() && owner != nullptr) {
+            const int32_t base = gPlayerServices.mRules.mItemCount;
             const int32_t n = d.mCountFactor > 0 ? base * d.mCountFactor : base;
             for (int32_t k = 0; k < n; ++k) owner->AddCountedItem(id);
         }
@@ -769,16 +769,16 @@ void ZVTechTreeNode::UpgradeUnits(RTSUnit* researcher)
     ZVTechTree& tree = *mTree;
     const ZVTechTreeNodeData& d = Data();
     const int32_t id = d.mID;
-    if (!gTechTreeServices.ClassExists(d.mUpgradeTarget)) return;
-    ZVTechTreeNode* target = tree.GetNode(gTechTreeServices.ClassNode(d.mUpgradeTarget));
+    if (!gPlayerServices.ClassExists(d.mUpgradeTarget)) return;
+    ZVTechTreeNode* target = tree.GetNode(gPlayerServices.ClassNode(d.mUpgradeTarget));
     if (target == nullptr) return;
-    if (gTechTreeServices.SaveLoadInProgress()) {
+    if (gPlayerServices.SaveLoadInProgress()) {
         target->OnPrerequisiteMet(id);
         return;
     }
     for (auto it = d.mUpgradedClasses.rbegin(); it != d.mUpgradedClasses.rend(); ++it) {
-        if (!gTechTreeServices.ClassExists(*it)) continue;
-        if (ZVTechTreeNode* node = tree.GetNode(gTechTreeServices.ClassNode(*it))) node->SetObsolete(true);
+        if (!gPlayerServices.ClassExists(*it)) continue;
+        if (ZVTechTreeNode* node = tree.GetNode(gPlayerServices.ClassNode(*it))) node->SetObsolete(true);
     }
     target->OnPrerequisiteMet(id);
     if (ZVTechnologyEffects::gKind19Allowed)
@@ -814,8 +814,8 @@ long ZVTechTreeEpoch::Research(RTSUnit* researcher)
         }
     tree.RefreshUserInterface(true);
     tree.ReportResearch(id);
-    if (researcher != nullptr && owner != nullptr && owner->IsLocalPlayer() && gTechTreeServices.mPlaySound)
-        gTechTreeServices.mPlaySound(974);
+    if (researcher != nullptr && owner != nullptr && owner->IsLocalPlayer() && gPlayerServices.mPlaySound)
+        gPlayerServices.mPlaySound(974);
     return kzvResearchDone;
 }
 
@@ -849,7 +849,7 @@ void ZVTechTree::ReportResearch(int32_t id)
     if (owner == nullptr) return;
     owner->OnTechnologyResearched(id);
     // Replays during a load record no statistics.
-    if (!gTechTreeServices.SaveLoadInProgress()) owner->AddStatistic(kzvStatTechnologiesResearched, 1);
+    if (!gPlayerServices.SaveLoadInProgress()) owner->AddStatistic(kzvStatTechnologiesResearched, 1);
 }
 
 void ZVTechTree::ObsoleteTechnology(int32_t id)
@@ -915,9 +915,9 @@ void ZVTechTree::PlayEpochSound() const
     const ZVTechTreeOwner* owner = GetOwner();
     if (owner == nullptr || !owner->IsLocalPlayer()) return;
     const int32_t sound = GetEpochSound(mCivilisation, mCurrentEpoch);
-    if (sound == 0 || !gTechTreeServices.mPlaySound) return;
-    if (gTechTreeServices.mSoundExists && !gTechTreeServices.mSoundExists(sound)) return;
-    gTechTreeServices.mPlaySound(sound);
+    if (sound == 0 || !gPlayerServices.mPlaySound) return;
+    if (gPlayerServices.mSoundExists && !gPlayerServices.mSoundExists(sound)) return;
+    gPlayerServices.mPlaySound(sound);
 }
 
 void ZVTechTree::RefreshUserInterface(bool showEpochName)
@@ -926,7 +926,7 @@ void ZVTechTree::RefreshUserInterface(bool showEpochName)
     if (owner == nullptr || !owner->IsLocalPlayer() || owner->GetPlayerNumber() != mPlayerNumber) return;
     if (showEpochName) {
         mEpochNameTextID = 30145 + mCurrentEpoch;
-        gTechTreeServices.PostToUI(1028, mEpochNameTextID);
+        gPlayerServices.PostToUI(1028, mEpochNameTextID);
     }
     ++mRefreshCount;
 }
@@ -1011,7 +1011,7 @@ void ZVTechTree::SetCurrentEpoch(int32_t n)
         const ZVTechTreeOwner* owner = GetOwner();
         if (owner != nullptr && owner->IsLocalPlayer() && mCurrentEpoch < n) {
             mEpochNameTextID = 30145 + n;
-            gTechTreeServices.PostToUI(1028, mEpochNameTextID);
+            gPlayerServices.PostToUI(1028, mEpochNameTextID);
             ++mRefreshCount;
         }
     }
@@ -1054,7 +1054,7 @@ void ZVTechTree::SetCivilisation(int32_t civilisation, bool applyNew, bool withd
     mCivilisation = civilisation;
     int32_t nodeID = 0;
     std::vector<int32_t> powers;
-    if (withdrawOld && gTechTreeServices.CivilisationRecord(old, nodeID, powers)) {
+    if (withdrawOld && gPlayerServices.CivilisationRecord(old, nodeID, powers)) {
         if (ZVTechTreeNode* grant = GetNode(nodeID)) {
             std::vector<int32_t> ids;
             GetAllNodes(ids);
@@ -1068,7 +1068,7 @@ void ZVTechTree::SetCivilisation(int32_t civilisation, bool applyNew, bool withd
                 }
         }
     }
-    if (applyNew && gTechTreeServices.CivilisationRecord(civilisation, nodeID, powers) && GetNode(nodeID) != nullptr) {
+    if (applyNew && gPlayerServices.CivilisationRecord(civilisation, nodeID, powers) && GetNode(nodeID) != nullptr) {
         NotifyAllNodes(nodeID);
         if (mCurrentEpoch >= 0 && mCurrentEpoch < kzvttidEpochAll) mEpochs[mCurrentEpoch].ApplyCivPyramid(civilisation);
         SetStartEpoch(mStartEpoch, mEndEpoch);
@@ -1079,7 +1079,7 @@ long ZVTechTree::RepairAfterLoad(uint32_t, uint32_t)
 {
     int32_t nodeID = 0;
     std::vector<int32_t> powers;
-    if (mCivilisation >= 1 && mCivilisation <= 11 && gTechTreeServices.CivilisationRecord(mCivilisation, nodeID, powers) &&
+    if (mCivilisation >= 1 && mCivilisation <= 11 && gPlayerServices.CivilisationRecord(mCivilisation, nodeID, powers) &&
         GetNode(nodeID) != nullptr)
         NotifyAllNodes(nodeID);
     return 0;
@@ -1229,7 +1229,7 @@ void ZVTechTree::Initialise(bool applyEditorList, bool applyPending, bool resear
     }
     int32_t nodeID = 0;
     std::vector<int32_t> powers;
-    if (gTechTreeServices.CivilisationRecord(mCivilisation, nodeID, powers)) {
+    if (gPlayerServices.CivilisationRecord(mCivilisation, nodeID, powers)) {
         ZVTechTreeNode* node = GetNode(nodeID);
         if (node != nullptr && node->Data().mKind == kzvTechKindCivilisation) {
             ZVTechTreeOwner* owner = GetOwner();

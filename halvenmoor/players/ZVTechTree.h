@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "halvenmoor/players/ZVTechTreeOwner.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 
 class ESChecksum;
 class FSFile;

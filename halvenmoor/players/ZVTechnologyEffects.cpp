@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "halvenmoor/players/ZVTechTree.h"
-#include "halvenmoor/players/ZVTechTreeOwner.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 
 std::map<int32_t, ZVEffectPreLoadEntry> gEffectPreLoadTable;
 
@@ -47,7 +47,7 @@ ZVTechTreeOwner* ResolvePlayer(uint32_t& number, ZVTechTreeOwner* player)
         number = player->GetPlayerNumber();
         return player;
     }
-    return gTechTreeServices.Player(number);
+    return gPlayerServices.Player(number);
 }
 
 bool IsPlayerCode(int32_t code)
@@ -82,13 +82,13 @@ std::vector<int32_t> TargetClasses(const ZVEffectRecord& record, RTSUnit* unit, 
     std::vector<int32_t> classes;
     if (targetClass != nullptr) {
         classes.push_back(*targetClass);
-    } else if (unit != nullptr && useUnit && gTechTreeServices.mUnitClassOf) {
-        classes.push_back(gTechTreeServices.mUnitClassOf(unit));
+    } else if (unit != nullptr && useUnit && gPlayerServices.mUnitClassOf) {
+        classes.push_back(gPlayerServices.mUnitClassOf(unit));
     } else if (const int32_t own = record.GetInt(ZVEffectField::kClass);
-               own != -1 && gTechTreeServices.ClassExists(own)) {
+               own != -1 && gPlayerServices.ClassExists(own)) {
         classes.push_back(own);
     } else if (const int32_t set = record.GetInt(ZVEffectField::kUnitSet); set != -1) {
-        classes = gTechTreeServices.UnitSetMembers(set);
+        classes = gPlayerServices.UnitSetMembers(set);
     }
     return classes;
 }
@@ -134,12 +134,12 @@ long Buttons(const ZVEffectRecord& record, ZVTechTreeOwner* player)
     ZVTechTree* tree = player ? player->GetTechTree() : nullptr;
     if (tree == nullptr) return kzvEffectNothing;
     const int32_t button = record.GetInt(ZVEffectField::kButton);
-    if (!gTechTreeServices.mButtonExists || !gTechTreeServices.mButtonExists(button)) return kzvEffectNothing;
+    if (!gPlayerServices.mButtonExists || !gPlayerServices.mButtonExists(button)) return kzvEffectNothing;
     std::vector<int32_t> ids;
     const int32_t own = record.GetInt(ZVEffectField::kTechnology);
     if (tree->GetNode(own) != nullptr) ids.push_back(own);
     if (const int32_t set = record.GetInt(ZVEffectField::kUnitSet); set != -1)
-        for (int32_t unitClass : gTechTreeServices.UnitSetMembers(set)) ids.push_back(gTechTreeServices.ClassNode(unitClass));
+        for (int32_t unitClass : gPlayerServices.UnitSetMembers(set)) ids.push_back(gPlayerServices.ClassNode(unitClass));
     ids = SortedUnique(std::move(ids));
     bool any = false;
     for (auto it = ids.rbegin(); it != ids.rend(); ++it)
@@ -156,12 +156,12 @@ long GraphicEffect(const ZVEffectRecord& record, ZVTechTreeOwner* player, int32_
     if (tree == nullptr) return kzvEffectNothing;
     std::vector<int32_t> classes;
     const int32_t own = record.GetInt(ZVEffectField::kClass);
-    if (own >= 0 && own < 2049 && gTechTreeServices.ClassExists(own)) classes.push_back(own);
+    if (own >= 0 && own < 2049 && gPlayerServices.ClassExists(own)) classes.push_back(own);
     if (const int32_t set = record.GetInt(ZVEffectField::kUnitSet); set != -1)
-        for (int32_t unitClass : gTechTreeServices.UnitSetMembers(set)) classes.push_back(unitClass);
+        for (int32_t unitClass : gPlayerServices.UnitSetMembers(set)) classes.push_back(unitClass);
     classes = SortedUnique(std::move(classes));
     const int32_t effect = record.GetInt(ZVEffectField::kGraphicEffect);
-    const bool exists = gTechTreeServices.mGraphicEffectExists && gTechTreeServices.mGraphicEffectExists(effect);
+    const bool exists = gPlayerServices.mGraphicEffectExists && gPlayerServices.mGraphicEffectExists(effect);
     bool any = false;
     for (auto it = classes.rbegin(); it != classes.rend(); ++it) {
         if (!IsLastEffectSource(*tree, technologyID, *it, 6)) continue;
@@ -260,7 +260,7 @@ long ApplyEffect(int32_t effectID, uint32_t playerNumber, int32_t technologyID, 
 long ApplyRecord(const ZVEffectRecord& record, uint32_t playerNumber, int32_t technologyID, ZVTechTreeOwner* player,
                  RTSUnit* unit, const int32_t* targetClass, bool useUnit)
 {
-    const bool saving = gTechTreeServices.SaveLoadInProgress();
+    const bool saving = gPlayerServices.SaveLoadInProgress();
     if (saving && record.mBytes[ZVEffectField::kSaveLoad] != 1) return kzvEffectNothing;
     player = ResolvePlayer(playerNumber, player);
     ZVTechTree* tree = player ? player->GetTechTree() : nullptr;
@@ -288,8 +288,8 @@ long ApplyRecord(const ZVEffectRecord& record, uint32_t playerNumber, int32_t te
     }
     case 11: {
         const int32_t sound = record.GetInt(ZVEffectField::kSound);
-        if (!gTechTreeServices.mSoundExists || !gTechTreeServices.mSoundExists(sound)) return kzvEffectNothing;
-        if (gTechTreeServices.mPlaySound) gTechTreeServices.mPlaySound(sound);
+        if (!gPlayerServices.mSoundExists || !gPlayerServices.mSoundExists(sound)) return kzvEffectNothing;
+        if (gPlayerServices.mPlaySound) gPlayerServices.mPlaySound(sound);
         return kzvEffectApplied;
     }
     case 12:
@@ -297,8 +297,8 @@ long ApplyRecord(const ZVEffectRecord& record, uint32_t playerNumber, int32_t te
             tree->mEffectDisplayID = record.GetInt(ZVEffectField::kGraphicEffect);
             tree->mEffectDisplayAmount = Trunc(record.GetFloat(ZVEffectField::kValue));
         }
-        gTechTreeServices.PostToUI(1027, kzvNoTechnology);
-        if (player != nullptr && player->IsLocalPlayer()) gTechTreeServices.PostToUI(1027, technologyID);
+        gPlayerServices.PostToUI(1027, kzvNoTechnology);
+        if (player != nullptr && player->IsLocalPlayer()) gPlayerServices.PostToUI(1027, technologyID);
         return kzvEffectApplied;
     case 13: return kzvEffectNothing;
     case 19:
@@ -311,7 +311,7 @@ long ApplyRecord(const ZVEffectRecord& record, uint32_t playerNumber, int32_t te
         if (player == nullptr || unit == nullptr) return kzvEffectNotHandled;
         return player->TransformToCivilisationUnit(unit);
     case 24:
-        if (gTechTreeServices.mExecuteOneShot) gTechTreeServices.mExecuteOneShot(technology, playerNumber);
+        if (gPlayerServices.mExecuteOneShot) gPlayerServices.mExecuteOneShot(technology, playerNumber);
         return kzvEffectNothing;
     default: return kzvEffectNotHandled;
     }
@@ -323,7 +323,7 @@ long UndoEffect(int32_t effectID, uint32_t playerNumber, int32_t, ZVTechTreeOwne
     ZVEffectRecord record;
     if (effectID < 0 || effectID >= int32_t(kzvEffectCount) || !gTechTables.GetEffect(size_t(effectID), record))
         return kzvEffectNothing;
-    if (gTechTreeServices.SaveLoadInProgress() && record.mBytes[ZVEffectField::kSaveLoad] != 1)
+    if (gPlayerServices.SaveLoadInProgress() && record.mBytes[ZVEffectField::kSaveLoad] != 1)
         return kzvEffectNothing;
     player = ResolvePlayer(playerNumber, player);
     switch (record.GetInt(ZVEffectField::kKind)) {
@@ -376,15 +376,15 @@ void AddEffectToPreLoadTable(const ZVEffectRecord& effect, int32_t technologyID)
 {
     std::vector<int32_t> classes;
     if (const int32_t set = effect.GetInt(ZVEffectField::kUnitSet); set != -1)
-        classes = gTechTreeServices.UnitSetMembers(set);
+        classes = gPlayerServices.UnitSetMembers(set);
     const int32_t own = effect.GetInt(ZVEffectField::kClass);
-    if (own >= 1 && own <= 2048 && gTechTreeServices.ClassExists(own)) classes.push_back(own);
+    if (own >= 1 && own <= 2048 && gPlayerServices.ClassExists(own)) classes.push_back(own);
     std::sort(classes.begin(), classes.end());
     classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
     const int slot = KindSlot(effect.GetInt(ZVEffectField::kKind));
     if (slot < 0) return;
     for (auto it = classes.rbegin(); it != classes.rend(); ++it)
-        if (gTechTreeServices.ClassExists(*it)) gEffectPreLoadTable[*it].mLists[slot].push_back(technologyID);
+        if (gPlayerServices.ClassExists(*it)) gEffectPreLoadTable[*it].mLists[slot].push_back(technologyID);
 }
 
 void ZVTechTreeCreateEffectPreLoadTable()

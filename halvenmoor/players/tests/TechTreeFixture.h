@@ -10,7 +10,7 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/players/ZVTechTree.h"
-#include "halvenmoor/players/ZVTechTreeOwner.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 
 namespace techtest {
 
@@ -132,14 +132,14 @@ public:
 
 // The game around the tree: services reset for every test.
 struct Services {
-    Services() { gTechTreeServices = ZVTechTreeServices{}; }
+    Services() { gPlayerServices = ZVPlayerServices{}; }
     ~Services()
     {
-        gTechTreeServices = ZVTechTreeServices{};
+        gPlayerServices = ZVPlayerServices{};
         ZVSetTechTreeTemplate(nullptr);
     }
     bool mSaving = false;
-    void Saving() { gTechTreeServices.mSaveLoadInProgress = [this] { return mSaving; }; }
+    void Saving() { gPlayerServices.mSaveLoadInProgress = [this] { return mSaving; }; }
 };
 
 // A player's tree copied from a template.

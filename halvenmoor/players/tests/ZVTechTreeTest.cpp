@@ -79,7 +79,7 @@ TEST_F(TreeTest, PyramidBitsFollowThePosition)
         node.SetInt(168, 5); // a button whose position is 30
         epochs[0].mNodes.push_back(node);
     }
-    gTechTreeServices.mButtonPosition = [](int32_t button) { return button == 5 ? 30 : -1; };
+    gPlayerServices.mButtonPosition = [](int32_t button) { return button == 5 ? 30 : -1; };
     Build(epochs);
     id = 1100;
     for (const auto& [position, bits] : cases) {
@@ -226,7 +226,7 @@ TEST_F(TreeTest, UpgradesObsoleteTheOldClassesAndOpenTheTarget)
     upgrade.SetInt(308, 21); // target class
     epochs[0].mNodes = {Tech(1020), Tech(1021, 0, {1100}), upgrade, Tech(1101, kzvTechKindUpgrade, {1100, 1020})};
     DeriveDependents(epochs);
-    gTechTreeServices.mClassNode = [](int32_t unitClass) {
+    gPlayerServices.mClassNode = [](int32_t unitClass) {
         return unitClass == 20 ? 1020 : unitClass == 21 ? 1021 : kzvNoTechnology;
     };
     Build(epochs);
@@ -259,7 +259,7 @@ TEST_F(TreeTest, CountedItemsAndCivilisationNodes)
     other.SetInt(204, 5);
     epochs[0].mNodes = {item, own, other};
     Build(epochs);
-    gTechTreeServices.mRules.mItemCount = 2;
+    gPlayerServices.mRules.mItemCount = 2;
     mServices.Saving();
     auto player = Start(0);
     ZVTechTree& tree = player->mTree;
@@ -314,7 +314,7 @@ TEST_F(TreeTest, CostsFollowKindsFactorsAndClasses)
     tree.GetNode(1300)->mCostMultiplier = 2.0f;
     EXPECT_EQ(tree.GetNode(1300)->GetCost(2, 0, 1.0f), 50);
     owner.mCostFactor = 1.0f;
-    ZVTechTreeRules& rules = gTechTreeServices.mRules;
+    ZVTechTreeRules& rules = gPlayerServices.mRules;
     rules.mEpochFactor = 1.5f;
     rules.mFirstAdvanceFactor = 0.5f;
     EXPECT_EQ(tree.GetNode(1301)->GetCost(2, 0, 1.0f), 300); // 400 × 1.5 × 0.5
@@ -538,7 +538,7 @@ TEST_F(TreeTest, ChecksumWeighsStateIdAndPosition)
 TEST_F(TreeTest, CivilisationNodeReplayDependsOnTheCaller)
 {
     Build(PyramidEpochs());
-    gTechTreeServices.mCivilisationRecord = [](int32_t civ, int32_t& node, std::vector<int32_t>& powers) {
+    gPlayerServices.mCivilisationRecord = [](int32_t civ, int32_t& node, std::vector<int32_t>& powers) {
         if (civ != 2) return false;
         node = 1500;
         powers = {1, 4};

@@ -70,7 +70,7 @@ struct EffectsTest : ::testing::Test {
         mPlayer = std::make_unique<PlayerTree>(mTemplate);
         mPlayer->mTree.SetEpochRange(0, 13);
         mPlayer->mTree.Initialise(false, true, true, false);
-        gTechTreeServices.mPlayer = [this](uint32_t number) -> ZVTechTreeOwner* {
+        gPlayerServices.mPlayer = [this](uint32_t number) -> ZVTechTreeOwner* {
             return number == 1 ? &mPlayer->mOwner : nullptr;
         };
     }
@@ -168,7 +168,7 @@ TEST_F(EffectsTest, ButtonsNeedAnExistingButton)
     Tables();
     EXPECT_EQ(Apply(1), kzvEffectNothing);
     EXPECT_EQ(mPlayer->mTree.GetNode(1005)->mButtonIndex, 0);
-    gTechTreeServices.mButtonExists = [](int32_t button) { return button == 44; };
+    gPlayerServices.mButtonExists = [](int32_t button) { return button == 44; };
     EXPECT_EQ(Apply(1), kzvEffectApplied);
     EXPECT_EQ(mPlayer->mTree.GetNode(1005)->mButtonIndex, 44);
 }
@@ -207,7 +207,7 @@ TEST_F(EffectsTest, PlayerAndClassAttributes)
     EXPECT_EQ(TE::ApplyEffect(5, 1, 0, nullptr, nullptr, &target, false), kzvEffectApplied);
     EXPECT_TRUE(owner.mClassChanges.empty());
     // A unit set's classes, in the set's order.
-    gTechTreeServices.mUnitSetMembers = [](int32_t set) { return set == 3 ? std::vector<int32_t>{7, 9} : std::vector<int32_t>{}; };
+    gPlayerServices.mUnitSetMembers = [](int32_t set) { return set == 3 ? std::vector<int32_t>{7, 9} : std::vector<int32_t>{}; };
     EXPECT_EQ(Apply(6), kzvEffectApplied);
     EXPECT_EQ(owner.mClassChanges, (std::vector<std::pair<int32_t, bool>>{{7, false}, {9, false}}));
     EXPECT_EQ(TE::UndoEffect(6, 1, 0, nullptr, nullptr, &target), kzvEffectApplied);
@@ -221,8 +221,8 @@ TEST_F(EffectsTest, PlayerAndClassAttributes)
 
 TEST_F(EffectsTest, PreLoadTableListsEachClassOnceAndFindsTheLastSource)
 {
-    gTechTreeServices.mClassNode = [](int32_t unitClass) { return unitClass < 100 ? 1000 + unitClass : kzvNoTechnology; };
-    gTechTreeServices.mUnitSetMembers = [](int32_t set) { return set == 2 ? std::vector<int32_t>{5, 3} : std::vector<int32_t>{}; };
+    gPlayerServices.mClassNode = [](int32_t unitClass) { return unitClass < 100 ? 1000 + unitClass : kzvNoTechnology; };
+    gPlayerServices.mUnitSetMembers = [](int32_t set) { return set == 2 ? std::vector<int32_t>{5, 3} : std::vector<int32_t>{}; };
     ZVEffectRecord graphic = Effect(6);
     graphic.SetInt(ZVEffectField::kUnitSet, 2);
     graphic.SetInt(ZVEffectField::kClass, 5);

@@ -1,22 +1,22 @@
 #pragma once
-// What a tech tree and the technology effects ask of the player that owns the
-// tree, and of the game around it (unit classes, unit sets, civilisation
-// records, rules), through seams that the player and the game's start-up
-// fill. Every default answers "nothing there", so a tree works on its own.
+// What the players' companions (tech tree, technology effects, statistics,
+// events) ask of the player that owns them, and of the game around them
+// (unit classes, unit sets, civilisation records, rules, game time, the
+// user interface), through seams that the player, the world and the game's
+// start-up fill. Every default answers "nothing there", so each companion
+// works on its own.
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "halvenmoor/players/ZVPlayerStatistics.h"
+
 class RTSUnit;
 class ZVTechTree;
 struct ZVEffectRecord;
 
-// Statistic numbers the tree counts.
-inline constexpr uint32_t kzvStatEpoch = 12;
-inline constexpr uint32_t kzvStatTechnologiesResearched = 19;
-inline constexpr uint32_t kzvStatNodesMadeAvailable = 22;
 
 // Stands for a missing technology or unit class.
 inline constexpr int32_t kzvNoTechnology = 100000;
@@ -84,7 +84,7 @@ struct ZVTechTreeRules {
 };
 
 // The game around the trees. Unset hooks answer as an empty game would.
-struct ZVTechTreeServices {
+struct ZVPlayerServices {
     ZVTechTreeRules mRules;
     // The technology id of a unit class; kzvNoTechnology when the class table
     // does not have it.
@@ -104,6 +104,12 @@ struct ZVTechTreeServices {
     std::function<bool(int32_t effect)> mGraphicEffectExists;
     std::function<int32_t(const RTSUnit* unit)> mUnitClassOf;
     std::function<void(int32_t technology, uint32_t player)> mExecuteOneShot;
+    // The simulation's game time in milliseconds.
+    std::function<uint32_t()> mGameTime;
+    std::function<bool()> mScenarioEditorRunning;
+    std::function<bool()> mGameRunning;
+
+    uint32_t GameTime() const { return mGameTime ? mGameTime() : 0; }
 
     int32_t ClassNode(int32_t unitClass) const { return mClassNode ? mClassNode(unitClass) : kzvNoTechnology; }
     bool ClassExists(int32_t unitClass) const { return ClassNode(unitClass) != kzvNoTechnology; }
@@ -125,4 +131,4 @@ struct ZVTechTreeServices {
     }
 };
 
-extern ZVTechTreeServices gTechTreeServices;
+extern ZVPlayerServices gPlayerServices;
