@@ -54,7 +54,7 @@ public:
         int32_t mPopulationBonusB = 0;
         int32_t mEffectValue = 0;
         int32_t mHousedPopulation = 0;
-        float mRateD = 0.0f;
+        float mRateD = 0.4f;
         uint8_t mEffectFlag = 0;
         float mRateE = 1.0f;
         uint8_t mParallelResearch = 0;
@@ -109,7 +109,15 @@ struct ZVPlayerServices {
     std::function<bool()> mScenarioEditorRunning;
     std::function<bool()> mGameRunning;
 
+    // The simulation's tick length in milliseconds.
+    std::function<float()> mTickLength;
+    // The population cost of a unit class in the player's class values.
+    std::function<int32_t(int32_t unitClass)> mClassPopulationCost;
+    // Hands a civilisation power to the civilisation-power manager.
+    std::function<void(uint32_t player, int32_t power)> mGrantPower;
+
     uint32_t GameTime() const { return mGameTime ? mGameTime() : 0; }
+    float TickLength() const { return mTickLength ? mTickLength() : 100.0f; }
 
     int32_t ClassNode(int32_t unitClass) const { return mClassNode ? mClassNode(unitClass) : kzvNoTechnology; }
     bool ClassExists(int32_t unitClass) const { return ClassNode(unitClass) != kzvNoTechnology; }

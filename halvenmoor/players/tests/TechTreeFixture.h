@@ -144,8 +144,8 @@ struct Services {
 
 // A player's tree copied from a template.
 struct PlayerTree {
+    Owner mOwner; // outlives the tree, whose nodes tell it when they go
     ZVTechTree mTree;
-    Owner mOwner;
     PlayerTree(const ZVTechTree& source, uint32_t number = 1) : mOwner(number)
     {
         mTree.CopyFrom(source);

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "corvane/util/ESChecksum.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/players/tests/TechTreeFixture.h"
+#include "tools/datakit/DKKit.h"
+
+using namespace techtest;
+
+namespace {
+
+// Epoch 0: A 1005 (200 food, 1 s), B 1010 (200 food, 1 s; A or its twin
+// 1011 suffices, so it may wait in the queue behind A), C 1020 (needs B,
+// the same way), a unit 1030 (population cost 1).
+std::vector<ZVTechEpoch> QueueEpochs()
+{
+    auto epochs = Epochs();
+    ZVTechRecord a = Tech(1005);
+    ZVTechRecord b = Tech(1010, 0, {1005, 1011});
+    ZVTechRecord c = Tech(1020, 0, {1010, 1011});
+    for (ZVTechRecord* r : {&a, &b, &c}) {
+        r->SetInt(140, 200);
+        r->SetInt(144, 1000);
+    }
+    b.mBlock[264] = c.mBlock[264] = 1;
+    ZVTechRecord unit = Tech(1030);
+    unit.mBlock[172] = 1;
+    unit.SetInt(164, 30);
+    unit.SetInt(140, 10);
+    epochs[0].mNodes = {a, b, c, unit, Tech(1011)};
+    DeriveDependents(epochs);
+    return epochs;
+}
+
+struct PlayerTest : ::testing::Test {
+    Services mServices;
+    ZVTechTree mTemplate;
+    std::unique_ptr<ZVPlayer> mPlayer;
+    void SetUp() override
+    {
+        ASSERT_EQ(mTemplate.LoadDatabase(QueueEpochs()), 0);
+        ZVSetTechTreeTemplate(&mTemplate);
+        mPlayer = std::make_unique<ZVPlayer>("one", 1);
+        mPlayer->Initialise(mTemplate);
+        mPlayer->mTechTree->SetEpochRange(0, 13);
+        mPlayer->mTechTree->Initialise(false, true, true, false);
+        mPlayer->SetResource(2, 500);
+    }
+    bool Researched(int32_t id) { return mPlayer->mTechTree->GetNode(id)->mResearched != 0; }
+};
+
+TEST_F(PlayerTest, QueuedResearchFinishesInOrderAndIsPaidExactly)
+{
+    ASSERT_TRUE(mPlayer->QueueResearch(1005));
+    ASSERT_TRUE(mPlayer->QueueResearch(1010));
+    EXPECT_FALSE(mPlayer->QueueResearch(1005)); // already queued: its may-queue mark is clear
+    EXPECT_EQ(mPlayer->GetResource(2), 100);
+    EXPECT_FALSE(mPlayer->QueueResearch(1020)); // 100 food left
+    EXPECT_EQ(mPlayer->GetResource(2), 100);
+    int32_t done = 0, total = 0;
+    ASSERT_TRUE(mPlayer->GetResearchTimes(1010, done, total));
+    EXPECT_EQ(total, 1000);
+    for (int tick = 1; tick <= 20; ++tick) {
+        mPlayer->Update();
+        EXPECT_EQ(Researched(1005), tick >= 10) << tick;
+        EXPECT_EQ(Researched(1010), tick >= 20) << tick;
+    }
+    EXPECT_TRUE(mPlayer->mResearchQueue.empty());
+    EXPECT_EQ(mPlayer->GetResource(2), 100);
+    EXPECT_EQ(mPlayer->mStatistics.GetStatistic(kzvStatTechnologiesResearched), 3u); // epoch 0 too
+}
+
+TEST_F(PlayerTest, RemovingResearchRefundsItAndDropsWhatNeedsIt)
+{
+    ASSERT_TRUE(mPlayer->QueueResearch(1005));
+    ASSERT_TRUE(mPlayer->QueueResearch(1010));
+    mPlayer->RemoveResearchAndReorder(1005);
+    EXPECT_TRUE(mPlayer->mResearchQueue.empty());
+    EXPECT_EQ(mPlayer->GetResource(2), 500);
+    EXPECT_EQ(mPlayer->mTechTree->GetNode(1005)->mMayQueue, 1);
+    EXPECT_EQ(mPlayer->mTechTree->GetNode(1010)->mMayQueue, 1);
+    mPlayer->RemoveResearch(4242); // not queued: nothing
+    EXPECT_EQ(mPlayer->GetResource(2), 500);
+}
+
+TEST_F(PlayerTest, ThePopulationCapRefusesUnits)
+{
+    gPlayerServices.mClassPopulationCost = [](int32_t unitClass) { return unitClass == 30 ? 1 : 0; };
+    mPlayer->mBasePopulationLimit = 5;
+    mPlayer->mPopulation = 6; // at the limit plus the allowance of one
+    int32_t reason = 0, missing = 0;
+    EXPECT_FALSE(mPlayer->CanUseTechNode(1030, 0, 1, true, 3, false, true, &reason, &missing));
+    EXPECT_EQ(reason, kzvTextPopulationCap);
+    EXPECT_EQ(missing, 8);
+    EXPECT_FALSE(mPlayer->QueueResearch(1030));
+    EXPECT_EQ(mPlayer->GetResource(2), 500);
+    mPlayer->mPopulation = 5;
+    EXPECT_TRUE(mPlayer->QueueResearch(1030));
+    EXPECT_EQ(mPlayer->GetResource(2), 490);
+    // Short of the price: the unit text.
+    mPlayer->SetResource(2, 5);
+    EXPECT_FALSE(mPlayer->CanUseTechNode(1030, 0, 1, true, 3, false, false, &reason, &missing));
+    EXPECT_EQ(reason, kzvTextCannotAfford);
+    EXPECT_EQ(missing, 2);
+}
+
+TEST_F(PlayerTest, TheQueueIsOrderedByPrerequisites)
+{
+    mPlayer->mResearchQueue = {{1, 1020}, {1, 1005}, {1, 1010}};
+    mPlayer->OrderResearchQueue();
+    std::vector<int32_t> ids;
+    for (const ZVPResearchNode& entry : mPlayer->mResearchQueue) ids.push_back(entry.mTechID);
+    EXPECT_EQ(ids, (std::vector<int32_t>{1005, 1010, 1020}));
+}
+
+TEST_F(PlayerTest, ChecksumAndCountedItems)
+{
+    mPlayer->mResources = {0, 0, 100, 50, 0, 0, 0};
+    mPlayer->mPopulation = 12;
+    ESChecksum checksum(true);
+    mPlayer->GetChecksum(checksum);
+    ASSERT_FALSE(checksum.GetEntries().empty());
+    EXPECT_EQ(checksum.GetEntries().back().GetChecksum(), 162u);
+    mPlayer->AddCountedItem(1005);
+    mPlayer->AddCountedItem(1005);
+    ASSERT_EQ(mPlayer->mCountedItems.size(), 1u);
+    EXPECT_EQ(mPlayer->mCountedItems[0].mCount, 1u);
+    mPlayer->AddCountedItem(1005);
+    for (int use = 0; use < 2; ++use) {
+        mPlayer->DecrementCountedItem(1005);
+        EXPECT_EQ(mPlayer->mCountedItems.size(), 1u);
+    }
+    mPlayer->DecrementCountedItem(1005);
+    EXPECT_TRUE(mPlayer->mCountedItems.empty());
+}
+
+// --- the sample data ------------------------------------------------------
+
+struct SampleTree : ::testing::Test {
+    Services mServices;
+    ZVTechTree mTemplate;
+    void SetUp() override
+    {
+        const char* source = std::getenv("CORVANE_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        DKFiles files;
+        std::string error;
+        ASSERT_TRUE(DKBuildFiles(std::string(source) + "/data", files, error)) << error;
+        std::vector<ZVTechEpoch> epochs;
+        std::vector<ZVEvent> events;
+        std::vector<ZVEffectRecord> effects;
+        ASSERT_EQ(ZVParseTechTree(files.at("db\\dbtechtree.dat"), epochs, error, "tree"), 0) << error;
+        ASSERT_EQ(ZVParseEvents(files.at("db\\dbevents.dat"), events, error, "events"), 0) << error;
+        ASSERT_EQ(ZVParseEffects(files.at("db\\dbeffects.dat"), effects, error, "effects"), 0) << error;
+        gTechTables.SetEffectTables(events, effects);
+        ASSERT_EQ(mTemplate.LoadDatabase(epochs), 0);
+        ZVSetTechTreeTemplate(&mTemplate);
+    }
+    void TearDown() override { gTechTables.Clear(); }
+};
+
+// One machine's players, started at epoch 5 with plenty to spend.
+struct Machine {
+    std::vector<std::unique_ptr<ZVPlayer>> mPlayers;
+    Machine(const ZVTechTree& source)
+    {
+        for (uint32_t n = 1; n <= 2; ++n) {
+            auto player = std::make_unique<ZVPlayer>(n == 1 ? "one" : "two", n);
+            player->Initialise(source);
+            player->mTechTree->mCivilisation = int32_t(n);
+            player->mTechTree->SetEpochRange(5, 13);
+            player->mTechTree->Initialise(false, true, true, false);
+            for (int32_t r = 2; r <= 6; ++r) player->SetStartingResource(r, 5000);
+            mPlayers.push_back(std::move(player));
+        }
+    }
+    uint32_t Checksum()
+    {
+        ESChecksum checksum(false);
+        for (auto& player : mPlayers) player->GetChecksum(checksum);
+        return uint32_t(checksum.GetTotalChecksum());
+    }
+};
+
+TEST_F(SampleTree, TwoMachinesTakeTwoPlayersFromEpochFiveToEightAlike)
+{
+    Machine first(mTemplate), second(mTemplate);
+    // The orders of both players, by tick: advances, a building the second
+    // advance needs and some technologies.
+    const std::map<int, std::vector<std::pair<uint32_t, int32_t>>> orders = {
+        {1, {{1, 6190}, {2, 6111}, {2, 6150}}},
+        {2, {{2, 6190}, {1, 6111}}},
+        {700, {{1, 7190}, {2, 7150}, {2, 7190}}},
+        {1600, {{1, 8190}, {2, 8190}}},
+        {2300, {{1, 9150}}},
+    };
+    for (int tick = 1; tick <= 2800; ++tick) {
+        for (Machine* machine : {&first, &second}) {
+            const auto found = orders.find(tick);
+            if (found != orders.end()) {
+                for (const auto& [number, id] : found->second)
+                    EXPECT_TRUE(machine->mPlayers[number - 1]->QueueResearch(id)) << tick << " " << id;
+            }
+            for (auto& player : machine->mPlayers) player->Update();
+        }
+        ASSERT_EQ(first.Checksum(), second.Checksum()) << tick;
+    }
+    for (auto& player : first.mPlayers) {
+        EXPECT_EQ(player->mTechTree->mCurrentEpoch, 8) << player->GetPlayerNumber();
+        EXPECT_EQ(player->mStatistics.GetStatistic(kzvStatEpoch), 8u);
+        EXPECT_TRUE(player->mResearchQueue.empty());
+    }
+    // Advances 400 + 600 + 800 food, the improvements and units as priced.
+    EXPECT_EQ(first.mPlayers[0]->GetResource(2), 5000 - 400 - 600 - 800 - 200);
+    EXPECT_EQ(first.mPlayers[1]->GetResource(3), 5000 - 125 - 50 - 150);
+    EXPECT_TRUE(first.mPlayers[0]->mTechTree->GetNode(9150)->mResearched);
+    EXPECT_FALSE(first.mPlayers[1]->mTechTree->GetNode(9150)->mResearched);
+}
+
+TEST_F(SampleTree, SampleNodesCarryTheirPrices)
+{
+    PlayerTree player(mTemplate);
+    player.mTree.SetEpochRange(5, 13);
+    player.mTree.Initialise(false, true, true, false);
+    const std::tuple<int32_t, int32_t, int32_t> prices[] = {
+        {6101, 2, 50}, {6102, 3, 20}, {6104, 5, 40}, {6116, 4, 100}, {6190, 2, 400}, {6190, 5, 100}};
+    for (const auto& [id, resource, cost] : prices) {
+        const ZVTechTreeNode* node = player.mTree.GetNode(id);
+        ASSERT_NE(node, nullptr) << id;
+        EXPECT_EQ(node->GetCost(resource, 0, 1.0f), cost) << id;
+    }
+    EXPECT_TRUE(player.mTree.GetNode(6101)->CanResearch());
+    EXPECT_FALSE(player.mTree.GetNode(7101)->CanResearch());
+    EXPECT_EQ(player.mTree.GetNode(6101)->GetResearchTime(), 12000);
+}
+
+} // namespace
