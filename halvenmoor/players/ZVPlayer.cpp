@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "corvane/util/ESChecksum.h"
+#include "halvenmoor/players/ZVClassAttributeEffects.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 
 ZVPlayer::ZVPlayer(const UWideString& name, uint32_t number) : RTSPlayer(name, number)
 {
@@ -19,11 +22,38 @@ void ZVPlayer::Initialise(const ZVTechTree& techTemplate)
     mTechTree->CopyFrom(techTemplate);
     mTechTree->SetPlayerNumber(GetPlayerNumber());
     mTechTree->SetOwner(this);
+    mEvents.Clear();
+    mEvents.mHooks.mLocal = mLocal;
+    CreateUnitClassUpgrades();
+}
+
+void ZVPlayer::CreateUnitClassUpgrades()
+{
+    mUnitClassUpgrades.clear();
+    mUnitClassUpgrades.resize(size_t(kzvMaxUnitClassId) + 1);
+    for (int32_t id = 0; id <= kzvMaxUnitClassId; ++id)
+        if (ZVUnitClass* c = ZVGetUnitClass(id)) mUnitClassUpgrades[size_t(id)] = std::make_unique<ZVUnitClassUpgrade>(*c);
+}
+
+ZVUnitClassUpgrade* ZVPlayer::GetUnitClassUpgrade(int32_t unitClass) const
+{
+    if (unitClass < 0 || size_t(unitClass) >= mUnitClassUpgrades.size()) return nullptr;
+    return mUnitClassUpgrades[size_t(unitClass)].get();
+}
+
+long ZVPlayer::ApplyClassAttribute(const ZVEffectRecord& record, int32_t unitClass, bool undo)
+{
+    ZVUnitClassUpgrade* values = GetUnitClassUpgrade(unitClass);
+    const ZVUnitClass* base = ZVGetUnitClass(unitClass);
+    // A class without upgraded values is passed over.
+    if (values == nullptr || base == nullptr) return 0;
+    return ZVTechnologyEffects::ApplyClassValue(record, *base, *values, undo);
 }
 
 void ZVPlayer::GetChecksum(ESChecksum& checksum)
 {
     RTSPlayer::GetChecksum(checksum);
+    checksum.AddChecksum("ZVPPlayerEventList", mEvents.GetChecksum());
     uint32_t v = static_cast<uint32_t>(mPopulation);
     for (int32_t amount : mResources) v += static_cast<uint32_t>(amount);
     if (mTechTree) mTechTree->AddChecksum(checksum);
@@ -34,6 +64,7 @@ void ZVPlayer::Update()
 {
     const float elapsed = gPlayerServices.TickLength();
     UpdateResearchQueue(elapsed);
+    mEvents.Update(elapsed);
 }
 
 int32_t ZVPlayer::GetPopulationLimit(bool) const

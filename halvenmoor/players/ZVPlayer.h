@@ -19,6 +19,8 @@
 #include "halvenmoor/players/ZVPlayerStatistics.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/units/ZVFlagSet.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/players/ZVPPlayerEventList.h"
 
 // One research entry: milliseconds left and the technology.
 struct ZVPResearchNode {
@@ -76,6 +78,11 @@ public:
     void ApplyPendingPowerGrants() override;
     float GetCostFactor() const override { return mValues.mRateE; }
     Values* GetEffectValues() override { return &mValues; }
+    long ApplyClassAttribute(const ZVEffectRecord& record, int32_t unitClass, bool undo) override;
+    // The player's upgraded values of a class, or null.
+    ZVUnitClassUpgrade* GetUnitClassUpgrade(int32_t unitClass) const;
+    // One set of upgraded values for every class the class table holds.
+    void CreateUnitClassUpgrades();
 
     // Resources.
     bool HasAbilityFlag(uint32_t bit) const override { return mAbilityFlags.Test(bit); }
@@ -100,7 +107,9 @@ public:
     void DecrementCountedItem(int32_t id);
 
     ZVPlayerStatistics mStatistics;
+    ZVPPlayerEventList mEvents;
     std::unique_ptr<ZVTechTree> mTechTree;
+    std::vector<std::unique_ptr<ZVUnitClassUpgrade>> mUnitClassUpgrades;
     std::vector<ZVPResearchNode> mResearchQueue;
     std::vector<ZVPOneTimeUseTech> mCountedItems;
     std::vector<int32_t> mPendingPowers;
