@@ -65,6 +65,52 @@ void ZVPlayer::Update()
     const float elapsed = gPlayerServices.TickLength();
     UpdateResearchQueue(elapsed);
     mEvents.Update(elapsed);
+    const bool messages = !mTimedMessages.empty() || !mMessageHistory.empty();
+    for (size_t i = mTimedMessages.size(); i-- > 0;) {
+        mTimedMessages[i].mRemaining -= elapsed;
+        if (mTimedMessages[i].mRemaining <= 0.0f) mTimedMessages.erase(mTimedMessages.begin() + long(i));
+    }
+    for (size_t i = mMessageHistory.size(); i-- > 0;) {
+        mMessageHistory[i].mRemaining -= elapsed;
+        if (mMessageHistory[i].mRemaining <= 0.0f) mMessageHistory.pop_back();
+    }
+    if (messages) gPlayerServices.PostToUI(1108, 0);
+    UpdateGrants(gPlayerServices.GameTime());
+}
+
+void ZVShuffle(std::vector<int32_t>& ids, const std::function<int32_t(int32_t, int32_t)>& draw)
+{
+    for (size_t i = 1; i < ids.size(); ++i) {
+        const int32_t j = draw ? draw(0, int32_t(i)) : int32_t(i);
+        if (j >= 0 && size_t(j) <= i) std::swap(ids[i], ids[size_t(j)]);
+    }
+}
+
+void ZVPlayer::AddOnScreenMessage(const UWideString& text, int32_t value, float duration)
+{
+    mTimedMessages.push_front({text, value, duration});
+    mMessageHistory.push_front({text, value, 10000.0f});
+}
+
+void ZVPlayer::UpdateGrants(uint32_t gameTime)
+{
+    if (mNextGrantTime == -1 || gameTime < uint32_t(mNextGrantTime)) return;
+    if (mPendingGrants.empty()) {
+        mPendingGrants = mGrantTechnologies;
+        ZVShuffle(mPendingGrants, gPlayerServices.mRandomBetween);
+    }
+    // Nothing to grant, or no building to time the next grant: the grants stop.
+    if (mPendingGrants.empty() || mGrantPeriod == 0) {
+        mNextGrantTime = -1;
+        return;
+    }
+    if (mNextGrantTime != 0) {
+        AddCountedItem(mPendingGrants.back());
+        mPendingGrants.pop_back();
+    } else {
+        for (int32_t id : mPendingGrants) AddCountedItem(id);
+    }
+    mNextGrantTime = static_cast<int32_t>(gameTime + mGrantPeriod);
 }
 
 int32_t ZVPlayer::GetPopulationLimit(bool) const

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -33,6 +35,17 @@ struct ZVPOneTimeUseTech {
     int32_t mTechID = 0;
     uint32_t mCount = 0;
 };
+
+// An on-screen message and its display time left.
+struct ZVPTimedMessage {
+    UWideString mText;
+    int32_t mValue = 0;
+    float mRemaining = 0.0f;
+};
+
+// The project's shuffle: for each position i from 1 up, the entries at i and
+// at draw(0, i) swap places (the draws come from the simulation's generator).
+void ZVShuffle(std::vector<int32_t>& ids, const std::function<int32_t(int32_t, int32_t)>& draw);
 
 // Reason texts of the research test.
 inline constexpr int32_t kzvTextCannotAfford = 10042;
@@ -105,6 +118,10 @@ public:
     void UpdateResearchQueue(float elapsed);
     bool GetResearchTimes(int32_t id, int32_t& done, int32_t& total) const;
     void DecrementCountedItem(int32_t id);
+    // New messages go in front of both queues; the history keeps 10 s.
+    void AddOnScreenMessage(const UWideString& text, int32_t value, float duration);
+    // The periodic grants of a power building (step 12 of the update).
+    void UpdateGrants(uint32_t gameTime);
 
     ZVPlayerStatistics mStatistics;
     ZVPPlayerEventList mEvents;
@@ -113,6 +130,12 @@ public:
     std::vector<ZVPResearchNode> mResearchQueue;
     std::vector<ZVPOneTimeUseTech> mCountedItems;
     std::vector<int32_t> mPendingPowers;
+    std::vector<int32_t> mGrantTechnologies;
+    std::vector<int32_t> mPendingGrants;
+    int32_t mNextGrantTime = -1;
+    uint32_t mGrantPeriod = 0; // of the power building that grants; 0 none
+    std::deque<ZVPTimedMessage> mTimedMessages;
+    std::deque<ZVPTimedMessage> mMessageHistory;
     ZVFlagSet mAbilityFlags{60};
     Values mValues;
     std::array<int32_t, 17> mStance{};

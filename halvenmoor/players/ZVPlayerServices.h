@@ -116,6 +116,9 @@ struct ZVPlayerServices {
     // Hands a civilisation power to the civilisation-power manager.
     std::function<void(uint32_t player, int32_t power)> mGrantPower;
 
+    // The simulation's one generator: a whole number from low to high.
+    std::function<int32_t(int32_t low, int32_t high)> mRandomBetween;
+
     uint32_t GameTime() const { return mGameTime ? mGameTime() : 0; }
     float TickLength() const { return mTickLength ? mTickLength() : 100.0f; }
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "corvane/util/ESChecksum.h"
+#include "corvane/util/U2DSparseArrayPointContainer.h"
+#include "corvane/util/URandom.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/players/tests/TechTreeFixture.h"
@@ -235,6 +237,89 @@ TEST_F(SampleTree, SampleNodesCarryTheirPrices)
     EXPECT_TRUE(player.mTree.GetNode(6101)->CanResearch());
     EXPECT_FALSE(player.mTree.GetNode(7101)->CanResearch());
     EXPECT_EQ(player.mTree.GetNode(6101)->GetResearchTime(), 12000);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Shuffle, EqualsAnInsideOutFisherYatesOnTheSameDraws)
+{
+    URandom generator(12345);
+    std::vector<int32_t> draws;
+    auto draw = [&](int32_t low, int32_t high) {
+        const int32_t v = int32_t(U2DSparseArrayPointContainerListHeader::GetRandomIntegerBetween(generator, low, high));
+        draws.push_back(v);
+        return v;
+    };
+    std::vector<int32_t> source(40);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = int32_t(100 + i);
+    std::vector<int32_t> shuffled = source;
+    ZVShuffle(shuffled, draw);
+    ASSERT_EQ(draws.size(), source.size() - 1);
+    // The inside-out form builds the same permutation from the same draws.
+    std::vector<int32_t> expected(source.size());
+    expected[0] = source[0];
+    for (size_t i = 1; i < source.size(); ++i) {
+        const size_t j = size_t(draws[i - 1]);
+        ASSERT_LE(j, i);
+        expected[i] = expected[j];
+        expected[j] = source[i];
+    }
+    EXPECT_EQ(shuffled, expected);
+    EXPECT_NE(shuffled, source);
+}
+
+TEST_F(PlayerTest, GrantsHandOutTheShuffledListAndStopWithoutABuilding)
+{
+    uint32_t time = 0;
+    gPlayerServices.mGameTime = [&time] { return time; };
+    int32_t draws = 0;
+    gPlayerServices.mRandomBetween = [&draws](int32_t, int32_t high) {
+        ++draws;
+        return high; // no swap: the list keeps its order
+    };
+    mPlayer->mGrantTechnologies = {1005, 1010, 1020};
+    mPlayer->mGrantPeriod = 1000;
+    mPlayer->mNextGrantTime = 0;
+    // The three nodes are one kind of item: each grant is one more use.
+    auto uses = [this] {
+        uint32_t n = 0;
+        for (const ZVPOneTimeUseTech& item : mPlayer->mCountedItems) n += item.mCount + 1;
+        return n;
+    };
+    mPlayer->Update(); // the first grant hands out all three
+    EXPECT_EQ(uses(), 3u);
+    EXPECT_EQ(mPlayer->mNextGrantTime, 1000);
+    EXPECT_EQ(draws, 2);
+    time = 1000;
+    mPlayer->Update(); // then one each period, from the back
+    EXPECT_EQ(uses(), 4u);
+    EXPECT_EQ(mPlayer->mPendingGrants, (std::vector<int32_t>{1005, 1010}));
+    time = 1500;
+    mPlayer->Update();
+    EXPECT_EQ(mPlayer->mPendingGrants.size(), 2u);
+    // An empty grant list stops the grants instead of taking from nothing.
+    mPlayer->mGrantTechnologies.clear();
+    mPlayer->mPendingGrants.clear();
+    time = 2000;
+    mPlayer->Update();
+    EXPECT_EQ(mPlayer->mNextGrantTime, -1);
+}
+
+TEST_F(PlayerTest, MessagesExpireOldestFirst)
+{
+    gPlayerServices.mTickLength = [] { return 4000.0f; };
+    mPlayer->AddOnScreenMessage("old", 0, 3000.0f);
+    mPlayer->AddOnScreenMessage("new", 0, 9000.0f);
+    mPlayer->Update();
+    ASSERT_EQ(mPlayer->mTimedMessages.size(), 1u);
+    EXPECT_EQ(std::string(mPlayer->mTimedMessages.front().mText), "new");
+    EXPECT_EQ(mPlayer->mMessageHistory.size(), 2u);
+    mPlayer->Update();
+    mPlayer->Update();
+    EXPECT_TRUE(mPlayer->mTimedMessages.empty());
+    EXPECT_TRUE(mPlayer->mMessageHistory.empty());
 }
 
 } // namespace
