@@ -154,3 +154,187 @@ bool ZVMAttackUnits::AddTarget(uint32_t unitID)
     mTargets[mCount++] = unitID;
     return true;
 }
+
+// Checks on simulation state, before Execute. Every machine asks the same
+// questions of the same world, so every machine drops the same messages.
+
+namespace {
+
+bool IsPlayer(const ZVExecutionContext& context, uint32_t playerNumber)
+{
+    return playerNumber != 0 && playerNumber < kzvPlayerRecords && context.GetPlayerExists(playerNumber);
+}
+
+bool IsActingPlayer(uint32_t playerNumber, int actingPlayer)
+{
+    return actingPlayer >= 0 && playerNumber == static_cast<uint32_t>(actingPlayer);
+}
+
+// The unit the order makes act (or whose queues it changes) is the acting
+// player's. Targets may be anyone's and are not asked about here.
+bool OwnsUnit(const ZVExecutionContext& context, uint32_t unitID, int actingPlayer)
+{
+    return actingPlayer >= 0 && context.GetUnitOwner(unitID) == actingPlayer;
+}
+
+} // namespace
+
+bool ZVMPayTribute::CheckExecution(const ZVExecutionContext& context, int) const
+{
+    return IsPlayer(context, mRecipient);
+}
+
+bool ZVMBuildWall::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
+{
+    return IsActingPlayer(mPlayerNumber, actingPlayer) && context.GetIsPointOnMap(mStartX, mStartY) &&
+           context.GetIsPointOnMap(mEndX, mEndY);
+}
+
+bool ZVMHackANewUnit::CheckExecution(const ZVExecutionContext& context, int) const
+{
+    // Nature (0) may be given units too.
+    return context.GetCheatCodesOn() && mOwner < kzvPlayerRecords && context.GetPlayerExists(mOwner) &&
+           context.GetIsPointOnMap(mX, mY);
+}
+
+bool ZVMAttackPlayers::CheckExecution(const ZVExecutionContext& context, int) const
+{
+    return IsPlayer(context, mPlayerNumber);
+}
+
+bool ZVMBuildGate::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
+{
+    return IsActingPlayer(mPlayerNumber, actingPlayer) && context.GetIsPointOnMap(mX, mY);
+}
+
+bool ZVMSetDiplomaticStance::CheckExecution(const ZVExecutionContext& context, int) const
+{
+    return IsPlayer(context, mOtherPlayer);
+}
+
+bool ZVMAddRemoveResources::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
+{
+    return IsPlayer(context, mPlayerNumber) && IsActingPlayer(mPlayerNumber, actingPlayer);
+}
+
+bool ZVMTributeUnit::CheckExecution(const ZVExecutionContext& context, int) const
+{
+    return IsPlayer(context, mRecipient);
+}
+
+bool ZVMImmediateOneShot::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
+{
+    return IsPlayer(context, mPlayerNumber) && IsActingPlayer(mPlayerNumber, actingPlayer);
+}
+
+bool ZVMDefaultUnitBehavior::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
+{
+    return IsPlayer(context, mPlayerNumber) && IsActingPlayer(mPlayerNumber, actingPlayer);
+}
+
+bool ZVMCPResignation::CheckExecution(const ZVExecutionContext& context, int) const
+{
+    // A human has no computer player to resign.
+    return IsPlayer(context, mPlayerNumber) && context.GetIsActiveComputerPlayer(mPlayerNumber);
+}
+
+bool ZVMResearchTechnology::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
+{
+    return OwnsUnit(context, mUnitID, actingPlayer);
+}
+
+bool ZVMRemoveTechnology::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
+{
+    return OwnsUnit(context, mUnitID, actingPlayer);
+}
+
+bool ZVMSetRallyGoal::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
+{
+    return OwnsUnit(context, mBuildingID, actingPlayer) && context.GetIsPointOnMap(mX, mY);
+}
+
+bool ZVMLoadTransport::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
+{
+    return OwnsUnit(context, mTransportID, actingPlayer);
+}
+
+bool ZVMLoadGarrison::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
+{
+    return OwnsUnit(context, mBuildingID, actingPlayer);
+}
+
+bool ZVMImproveUnit::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
+{
+    return OwnsUnit(context, mUnitID, actingPlayer);
+}
+
+bool ZVMReplantFarms::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
+{
+    return mUnitID == kzvNoUnit || OwnsUnit(context, mUnitID, actingPlayer);
+}
+
+bool ZVMImmediateCargoUnload::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
+{
+    return OwnsUnit(context, mCarrierID, actingPlayer);
+}
+
+bool ZVMScrambleAircraft::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
+{
+    return OwnsUnit(context, mAirplaneID, actingPlayer) && context.GetIsTileOnMap(mTileX, mTileY);
+}
+
+bool ZVMToggleSweatShop::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
+{
+    return OwnsUnit(context, mUnitID, actingPlayer);
+}
+
+bool ZVMToggleSuperSiege::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
+{
+    return OwnsUnit(context, mUnitID, actingPlayer);
+}
+
+bool ZVMCancelArtilleryBarage::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
+{
+    return OwnsUnit(context, mUnitID, actingPlayer);
+}
+
+bool ZVMBuildUnit::CheckExecution(const ZVExecutionContext& context, int) const
+{
+    return context.GetIsPointOnMap(mX, mY);
+}
+
+bool ZVMUnloadTransport::CheckExecution(const ZVExecutionContext& context, int) const
+{
+    return context.GetIsTileOnMap(mTileX, mTileY);
+}
+
+bool ZVMCastCalamity::CheckExecution(const ZVExecutionContext& context, int) const
+{
+    return context.GetIsPointOnMap(mPoint[0], mPoint[1]);
+}
+
+bool ZVMSetAirportCommand::CheckExecution(const ZVExecutionContext& context, int) const
+{
+    return context.GetIsPointOnMap(mX, mY);
+}
+
+bool ZVMSendFlare::CheckExecution(const ZVExecutionContext& context, int) const
+{
+    return context.GetIsTileOnMap(mTileX, mTileY);
+}
+
+bool ZVMParatrooperAirStrike::CheckExecution(const ZVExecutionContext& context, int) const
+{
+    return context.GetIsPointOnMap(mX, mY);
+}
+
+bool ZVMAttackGround::CheckExecution(const ZVExecutionContext& context, int) const
+{
+    return context.GetIsPointOnMap(mX, mY);
+}
+
+bool ZVMCheatCode::CheckExecution(const ZVExecutionContext& context, int) const
+{
+    // Cheat 1 acts on the player its argument names.
+    return context.GetCheatCodesOn() && (mCommand != 1 || IsPlayer(context, mArgument));
+}

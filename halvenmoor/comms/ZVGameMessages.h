@@ -771,6 +771,7 @@ public:
 
 class ZVMSendFlare : public ZVMessageFields<ZVMSendFlare> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMSendFlare(int32_t tileX = 0, int32_t tileY = 0) : ZVMessageFields(kzvmtSendFlare), mTileX(tileX), mTileY(tileY) {}
     int32_t mTileX;
     int32_t mTileY;
@@ -1009,6 +1010,7 @@ public:
 
 class ZVMHackANewUnit : public ZVMessageFields<ZVMHackANewUnit> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMHackANewUnit(uint32_t unitClassID = 0, float x = 0, float y = 0, uint8_t owner = 0)
         : ZVMessageFields(kzvmtHackANewUnit), mUnitClassID(unitClassID), mX(x), mY(y), mOwner(owner)
     {
@@ -1030,6 +1032,7 @@ public:
 
 class ZVMCheatCode : public ZVMessageFields<ZVMCheatCode> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMCheatCode(uint32_t command = 0, uint32_t argument = 0) : ZVMessageFields(kzvmtCheatCode), mCommand(command), mArgument(argument) {}
     uint32_t mCommand;
     uint32_t mArgument;
@@ -1138,6 +1141,7 @@ public:
 
 class ZVMPayTribute : public ZVMessageFields<ZVMPayTribute> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMPayTribute() : ZVMessageFields(kzvmtPayTribute) {}
     // Amounts by resource index, in their wire order 2, 5, 6, 4, 3.
     uint32_t mResource2 = 0;
@@ -1175,6 +1179,7 @@ public:
 
 class ZVMResearchTechnology : public ZVMessageFields<ZVMResearchTechnology> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMResearchTechnology(uint32_t unitID = 0, uint32_t itemID = 0, uint8_t fiveTimes = 0, uint32_t target = kzvNoUnit)
         : ZVMessageFields(kzvmtResearchTechnology), mUnitID(unitID), mItemID(itemID), mFiveTimes(fiveTimes), mTarget(target)
     {
@@ -1196,6 +1201,7 @@ public:
 
 class ZVMRemoveTechnology : public ZVMessageFields<ZVMRemoveTechnology> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMRemoveTechnology(uint32_t unitID = 0, uint32_t itemID = 0, uint8_t cancelAll = 0, uint8_t fiveTimes = 0)
         : ZVMessageFields(kzvmtRemoveTechnology), mUnitID(unitID), mItemID(itemID), mCancelAll(cancelAll), mFiveTimes(fiveTimes)
     {
@@ -1227,6 +1233,7 @@ public:
 
 class ZVMSetDiplomaticStance : public ZVMessageFields<ZVMSetDiplomaticStance> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMSetDiplomaticStance(uint32_t otherPlayer = 0, uint32_t stance = 0)
         : ZVMessageFields(kzvmtSetDiplomaticStance), mOtherPlayer(otherPlayer), mStance(stance)
     {
@@ -1245,6 +1252,7 @@ public:
 
 class ZVMAddRemoveResources : public ZVMessageFields<ZVMAddRemoveResources> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMAddRemoveResources(uint32_t amount = 0, uint32_t playerNumber = 0, uint32_t resource = 0, uint8_t add = 0)
         : ZVMessageFields(kzvmtAddRemoveResources), mAmount(amount), mPlayerNumber(playerNumber), mResource(resource), mAdd(add)
     {
@@ -1266,6 +1274,7 @@ public:
 
 class ZVMTributeUnit : public ZVMessageFields<ZVMTributeUnit> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     explicit ZVMTributeUnit(uint32_t recipient = 0) : ZVMessageFields(kzvmtTributeUnit), mRecipient(recipient) {}
     uint32_t mRecipient;
 
@@ -1290,6 +1299,7 @@ public:
 
 class ZVMCPResignation : public ZVMessageFields<ZVMCPResignation> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMCPResignation(uint32_t playerNumber = 0, uint8_t resign = 0)
         : ZVMessageFields(kzvmtCPResignation), mPlayerNumber(playerNumber), mResign(resign)
     {
@@ -1475,6 +1485,7 @@ public:
 
 class ZVMAttackGround : public ZVMessageFields<ZVMAttackGround> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMAttackGround(float x = 0, float y = 0) : ZVMessageFields(kzvmtAttackGround), mX(x), mY(y) {}
     float mX;
     float mY;
@@ -1489,6 +1500,7 @@ public:
 
 class ZVMAttackPlayers : public ZVMessageFields<ZVMAttackPlayers> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMAttackPlayers(uint32_t playerNumber = 0, uint8_t alliesToo = 0)
         : ZVMessageFields(kzvmtAttackPlayers), mPlayerNumber(playerNumber), mAlliesToo(alliesToo)
     {
@@ -1506,6 +1518,7 @@ public:
 
 class ZVMCancelArtilleryBarage : public ZVMUnitLayout<ZVMCancelArtilleryBarage> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     explicit ZVMCancelArtilleryBarage(uint32_t unitID = 0) : ZVMUnitLayout(kzvmtCancelArtilleryBarage) { mUnitID = unitID; }
 };
 
@@ -1550,6 +1563,7 @@ public:
 
 class ZVMLoadTransport : public ZVMessageFields<ZVMLoadTransport> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMLoadTransport(uint32_t transportID = 0, uint32_t unitID = kzvNoUnit, uint8_t flag = 0)
         : ZVMessageFields(kzvmtLoadTransport), mTransportID(transportID), mUnitID(unitID), mFlag(flag)
     {
@@ -1569,6 +1583,7 @@ public:
 
 class ZVMUnloadTransport : public ZVMessageFields<ZVMUnloadTransport> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMUnloadTransport(uint32_t unitID = 0, int32_t tileX = 0, int32_t tileY = 0)
         : ZVMessageFields(kzvmtUnloadTransport), mUnitID(unitID), mTileX(tileX), mTileY(tileY)
     {
@@ -1588,6 +1603,7 @@ public:
 
 class ZVMLoadGarrison : public ZVMessageFields<ZVMLoadGarrison> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     explicit ZVMLoadGarrison(uint32_t buildingID = 0) : ZVMessageFields(kzvmtLoadGarrison), mBuildingID(buildingID) {}
     uint32_t mBuildingID;
     uint32_t mValue = 0;
@@ -1604,6 +1620,7 @@ public:
 
 class ZVMImmediateCargoUnload : public ZVMessageFields<ZVMImmediateCargoUnload> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMImmediateCargoUnload(uint32_t carrierID = 0, uint32_t cargoID = 0, uint8_t all = 0)
         : ZVMessageFields(kzvmtImmediateCargoUnload), mCarrierID(carrierID), mCargoID(cargoID), mAll(all)
     {
@@ -1626,6 +1643,7 @@ public:
 
 class ZVMSetRallyGoal : public ZVMessageFields<ZVMSetRallyGoal> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMSetRallyGoal(uint32_t buildingID = 0, float x = 0, float y = 0, uint32_t targetID = kzvNoUnit, uint8_t append = 0)
         : ZVMessageFields(kzvmtSetRallyGoal), mX(x), mY(y), mTargetID(targetID), mBuildingID(buildingID), mAppend(append)
     {
@@ -1664,6 +1682,7 @@ public:
 
 class ZVMSetAirportCommand : public ZVMessageFields<ZVMSetAirportCommand> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMSetAirportCommand(uint32_t kind = 0, float x = 0, float y = 0, uint32_t targetID = kzvNoUnit, uint8_t append = 0)
         : ZVMessageFields(kzvmtSetAirportCommand), mX(x), mY(y), mKind(kind), mTargetID(targetID), mAppend(append)
     {
@@ -1692,6 +1711,7 @@ public:
 
 class ZVMScrambleAircraft : public ZVMessageFields<ZVMScrambleAircraft> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMScrambleAircraft(int32_t tileX = 0, int32_t tileY = 0, uint32_t airplaneID = 0)
         : ZVMessageFields(kzvmtScrambleAircraft), mTileX(tileX), mTileY(tileY), mAirplaneID(airplaneID)
     {
@@ -1711,6 +1731,7 @@ public:
 
 class ZVMParatrooperAirStrike : public ZVMessageFields<ZVMParatrooperAirStrike> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMParatrooperAirStrike(uint32_t unitID = 0, float x = 0, float y = 0, uint32_t value = kzvNoUnit, uint8_t flag = 0)
         : ZVMessageFields(kzvmtParatrooperAirStrike), mX(x), mY(y), mValue(value), mUnitID(unitID), mFlag(flag)
     {
@@ -1737,6 +1758,7 @@ public:
 
 class ZVMCastCalamity : public ZVMessageFields<ZVMCastCalamity> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMCastCalamity(uint32_t casterID = 0, uint32_t targetID = kzvNoUnit, float x = 0, float y = 0, float z = 0,
                     uint32_t nodeID = 0)
         : ZVMessageFields(kzvmtCastCalamity), mCasterID(casterID), mTargetID(targetID), mPoint{x, y, z}, mNodeID(nodeID)
@@ -1761,6 +1783,7 @@ public:
 
 class ZVMImmediateOneShot : public ZVMessageFields<ZVMImmediateOneShot> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMImmediateOneShot(uint32_t playerNumber = 0, uint32_t nodeID = 0)
         : ZVMessageFields(kzvmtImmediateOneShot), mPlayerNumber(playerNumber), mNodeID(nodeID)
     {
@@ -1781,6 +1804,7 @@ public:
 
 class ZVMBuildUnit : public ZVMessageFields<ZVMBuildUnit> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMBuildUnit(float x = 0, float y = 0, uint32_t nodeID = 0, uint8_t queue = 0, float yaw = 0)
         : ZVMessageFields(kzvmtBuildUnit), mX(x), mY(y), mNodeID(nodeID), mQueue(queue), mYaw(yaw)
     {
@@ -1804,6 +1828,7 @@ public:
 
 class ZVMBuildWall : public ZVMessageFields<ZVMBuildWall> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMBuildWall(float startX = 0, float startY = 0, float endX = 0, float endY = 0, uint32_t nodeID = 0,
                  uint32_t playerNumber = 0)
         : ZVMessageFields(kzvmtBuildWall), mStartX(startX), mStartY(startY), mEndX(endX), mEndY(endY), mNodeID(nodeID),
@@ -1831,6 +1856,7 @@ public:
 
 class ZVMBuildGate : public ZVMessageFields<ZVMBuildGate> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMBuildGate(float x = 0, float y = 0, uint32_t nodeID = 0, uint32_t wallLineID = 0, uint32_t playerNumber = 0)
         : ZVMessageFields(kzvmtBuildGate), mX(x), mY(y), mNodeID(nodeID), mWallLineID(wallLineID), mPlayerNumber(playerNumber)
     {
@@ -1906,6 +1932,7 @@ public:
 
 class ZVMReplantFarms : public ZVMUnitLayout<ZVMReplantFarms> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     explicit ZVMReplantFarms(uint32_t unitID = kzvNoUnit) : ZVMUnitLayout(kzvmtReplantFarms) { mUnitID = unitID; }
 };
 
@@ -1925,11 +1952,13 @@ public:
 
 class ZVMToggleSweatShop : public ZVMUnitLayout<ZVMToggleSweatShop> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     explicit ZVMToggleSweatShop(uint32_t unitID = 0) : ZVMUnitLayout(kzvmtToggleSweatShop) { mUnitID = unitID; }
 };
 
 class ZVMToggleSuperSiege : public ZVMUnitLayout<ZVMToggleSuperSiege> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     explicit ZVMToggleSuperSiege(uint32_t unitID = 0) : ZVMUnitLayout(kzvmtToggleSuperSiege) { mUnitID = unitID; }
 };
 
@@ -1947,6 +1976,7 @@ public:
 
 class ZVMDefaultUnitBehavior : public ZVMessageFields<ZVMDefaultUnitBehavior> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMDefaultUnitBehavior(uint32_t playerNumber = 0, uint32_t behavior = 0, uint8_t answer = 0)
         : ZVMessageFields(kzvmtDefaultUnitBehavior), mPlayerNumber(playerNumber), mBehavior(behavior), mAnswer(answer)
     {
@@ -1966,6 +1996,7 @@ public:
 
 class ZVMImproveUnit : public ZVMUnitImprovementLayout<ZVMImproveUnit> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     ZVMImproveUnit(uint32_t unitID = 0, uint32_t improvement = 0) : ZVMUnitImprovementLayout(kzvmtImproveUnit)
     {
         mUnitID = unitID;

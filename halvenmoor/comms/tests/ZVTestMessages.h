@@ -62,15 +62,18 @@ inline std::vector<unsigned char> ExportBytes(const NEMessage& message)
     return bytes;
 }
 
-inline NEMessageRef<ZVMessage> Import(const std::vector<unsigned char>& bytes)
-{
-    NEMessage* message = NEMessage::ConvertMemoryToMessage(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    return NEMessageRef<ZVMessage>(static_cast<ZVMessage*>(message));
-}
-
 // Registers the engine's and the game's builders once.
 inline void RegisterAllMessages()
 {
     NEMessage::RegisterKnownMessages();
     ZVMessage::RegisterGameMessages();
 }
+
+// The received form of bytes (the builders registered first).
+inline NEMessageRef<ZVMessage> Import(const std::vector<unsigned char>& bytes)
+{
+    RegisterAllMessages();
+    NEMessage* message = NEMessage::ConvertMemoryToMessage(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return NEMessageRef<ZVMessage>(static_cast<ZVMessage*>(message));
+}
+
