@@ -7,7 +7,8 @@
 // and that one visit writes it (FSFieldWriter), reads it (FSFieldReader) or
 // counts its bytes (FSFieldSizer). Every field has a fixed width on disk and
 // goes through FSFile's little-endian helpers: 1 byte for bool and the 8-bit
-// types, 2 for the 16-bit ones, 4 for the 32-bit integers and float.
+// types, 2 for the 16-bit ones, 4 for the 32-bit integers and float; a
+// UWideString takes its own saved form.
 //
 // The writer and the reader stop at the first non-zero result code: later
 // fields are neither written nor read, and GetResult returns that first code.
@@ -35,6 +36,11 @@ public:
         if (mResult == 0) mResult = mFile.Write(value);
         return *this;
     }
+    FSFieldWriter& operator()(const UWideString& text)
+    {
+        if (mResult == 0) mResult = text.Save(mFile);
+        return *this;
+    }
     // Ends the visit with a code of the record's own (0 is ignored).
     void Fail(long code)
     {
@@ -59,6 +65,11 @@ public:
         if (mResult == 0) mResult = mFile.Read(value);
         return *this;
     }
+    FSFieldReader& operator()(UWideString& text)
+    {
+        if (mResult == 0) mResult = text.Load(mFile);
+        return *this;
+    }
     void Fail(long code)
     {
         if (mResult == 0) mResult = code;
@@ -79,6 +90,11 @@ public:
     {
         static_assert(kfsIsArchiveField<T>, "fixed-width field types only");
         mSize += sizeof(T);
+        return *this;
+    }
+    FSFieldSizer& operator()(const UWideString& text)
+    {
+        mSize += static_cast<uint32_t>(text.GetBytesUsedToSave());
         return *this;
     }
     void Fail(long) {}
