@@ -1248,16 +1248,17 @@ void ZVTechTree::Initialise(bool applyEditorList, bool applyPending, bool resear
 
 uint32_t ZVTechTree::GetChecksumValue() const
 {
-    std::vector<int32_t> ids;
-    GetAllNodes(ids);
-    for (int32_t e = 0; e < kzvttidEpochAll; ++e) ids.push_back(e);
+    // The order of GetAllNodes, then the epochs; walked in place.
     uint32_t v = 0;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        bool researched = false, obsolete = false, editor = false;
-        GetTechIDState(ids[i], researched, obsolete, editor);
-        const uint32_t w = (researched ? 1u : 0u) + (obsolete ? 2u : 0u);
-        v += uint32_t(ids[i]) * w * uint32_t(14 + i);
-    }
+    uint32_t i = 0;
+    auto add = [&v, &i](int32_t id, const ZVTechTreeNode& node) {
+        const uint32_t w = (node.mResearched ? 1u : 0u) + (node.IsObsolete() ? 2u : 0u);
+        v += uint32_t(id) * w * (14u + i);
+        ++i;
+    };
+    for (const ZVTechTreeEpoch& epoch : mEpochs)
+        for (const auto& [id, node] : epoch.mNodes) add(id, *node);
+    for (int32_t e = 0; e < kzvttidEpochAll; ++e) add(e, mEpochs[e]);
     return v;
 }
 
