@@ -183,7 +183,16 @@ void ZVTechTreeEpoch::Load(const ZVTechEpoch& epoch, ZVTechTree* tree)
 {
     mNodes.clear();
     for (auto& list : mCivilisationNodes) list.clear();
+    const int32_t index = mEpoch;
     LoadRecord(epoch.mRecord, tree, true);
+    // The epoch at position e is epoch e, whatever its record says: its id
+    // is what every lookup of the tree goes by.
+    if (mEpoch != index || mData->mID != index) {
+        auto data = std::make_shared<ZVTechTreeNodeData>(*mData);
+        data->mID = index;
+        mData = std::move(data);
+        mEpoch = index;
+    }
     mAdvanceMask = 31;
     mInitialised = 0;
     mBlock412 = epoch.mRecord.GetInt(412);
@@ -192,7 +201,9 @@ void ZVTechTreeEpoch::Load(const ZVTechEpoch& epoch, ZVTechTree* tree)
         auto node = std::make_unique<ZVTechTreeNode>();
         node->LoadRecord(record, tree, false);
         const int32_t id = node->GetID();
-        if (id <= 14 || mNodes.count(id) != 0) continue;
+        // A record listed under an epoch its id does not belong to could never
+        // be found by its id: it is dropped like one of a low id.
+        if (id <= 14 || ZVGetEpochOfID(id) != index || mNodes.count(id) != 0) continue;
         ZVTechTreeNode* raw = node.get();
         mNodes.emplace(id, std::move(node));
         if (raw->Data().mAnyOfFirstTwo == 1)

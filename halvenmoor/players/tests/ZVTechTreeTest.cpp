@@ -52,8 +52,20 @@ TEST(TechIds, EpochOfAnId)
 TEST_F(TreeTest, LoadingDropsLowIdsAndKeepsTheFirstOfAnId)
 {
     auto epochs = Epochs();
-    epochs[0].mNodes = {Tech(12), Tech(1005), Tech(1005, kzvTechKindRepeatable), Tech(1006)};
+    epochs[0].mNodes = {Tech(12), Tech(1005), Tech(1005, kzvTechKindRepeatable), Tech(1006), Tech(5005)};
+    epochs[3].mRecord.SetInt(104, 0); // an epoch record that names another epoch
+    epochs[3].mRecord.SetInt(108, 0);
     Build(epochs);
+    // 5005 belongs to epoch 4 and cannot be found under epoch 0: dropped.
+    EXPECT_EQ(mTemplate.GetNode(5005), nullptr);
+    EXPECT_EQ(mTemplate.mEpochs[3].mEpoch, 3);
+    EXPECT_EQ(mTemplate.mEpochs[3].GetID(), 3);
+    {
+        PlayerTree player(mTemplate);
+        player.mTree.SetEpochRange(0, 13);
+        player.mTree.Initialise(true, true, true, false);
+        EXPECT_TRUE(player.mTree.mEpochs[3].mResearched == 0);
+    }
     std::vector<int32_t> ids;
     mTemplate.GetAllNodes(ids);
     EXPECT_EQ(ids, (std::vector<int32_t>{1005, 1006}));
