@@ -113,6 +113,31 @@ void ZVPlayer::UpdateGrants(uint32_t gameTime)
     mNextGrantTime = static_cast<int32_t>(gameTime + mGrantPeriod);
 }
 
+int32_t ZVPlayer::GetCivSpecificUnitClassID(uint32_t define) const
+{
+    static const int32_t defaults[29] = {32, 0,   827, 41,  35, 43, 34,   64, 63, 68, 39, 36, 66, 928, 965,
+                                         126, 463, 0,  830, 874, 62, 1597, 0, 0,  0,  0,  0,  0,  37};
+    const int32_t c = mTechTree ? mTechTree->mCivilisation : 0;
+    int32_t unitSet = 0, fixedClass = -1, answer = 0;
+    if (gPlayerServices.mCivDefine && gPlayerServices.mCivDefine(define, c, unitSet, fixedClass)) {
+        if (unitSet > 0) {
+            for (int32_t candidate : gPlayerServices.UnitSetMembers(unitSet)) {
+                const ZVUnitClass* unitClass = ZVGetUnitClass(candidate);
+                const int32_t tech = unitClass != nullptr ? unitClass->mTechNodeId : kzvNoTechnology;
+                const ZVTechTreeNode* node = mTechTree ? mTechTree->GetNode(tech) : nullptr;
+                if (node != nullptr && node->CanResearch()) {
+                    answer = candidate;
+                    break;
+                }
+            }
+        } else {
+            answer = fixedClass > 0 ? fixedClass : 0;
+        }
+    }
+    if (answer != 0) return answer;
+    return define < 29 ? defaults[define] : 0;
+}
+
 int32_t ZVPlayer::GetPopulationLimit(bool) const
 {
     int32_t limit = mPopulationBonusA + mBasePopulationLimit + mValues.mPopulationBonusB;

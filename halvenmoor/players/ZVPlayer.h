@@ -102,6 +102,12 @@ public:
     bool KeepsResourceStatistics() const override { return mHuman; }
     ZVPlayerStatistics* GetResourceStatistics() override { return &mStatistics; }
 
+    // The class that plays a role (define index 0 to 28) for the player's
+    // civilisation: the first class of the define's unit set whose node the
+    // tree lets research, else the define's fixed class, else the built-in
+    // default; 0 for none.
+    int32_t GetCivSpecificUnitClassID(uint32_t define) const;
+
     // The population limit: the bonuses and the world's base limit.
     int32_t GetPopulationLimit(bool ignoreCap) const;
     // The research test of a node: whether it may be queued now, with its

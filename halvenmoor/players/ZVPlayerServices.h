@@ -116,6 +116,10 @@ struct ZVPlayerServices {
     // Hands a civilisation power to the civilisation-power manager.
     std::function<void(uint32_t player, int32_t power)> mGrantPower;
 
+    // An entry of the civilisation-specific unit defines: for a civilisation
+    // 0 to 11 its unit set (0 none) and fixed class (negative none).
+    std::function<bool(uint32_t define, int32_t civ, int32_t& unitSet, int32_t& fixedClass)> mCivDefine;
+
     // The simulation's one generator: a whole number from low to high.
     std::function<int32_t(int32_t low, int32_t high)> mRandomBetween;
 

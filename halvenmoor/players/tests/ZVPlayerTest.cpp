@@ -323,3 +323,51 @@ TEST_F(PlayerTest, MessagesExpireOldestFirst)
 }
 
 } // namespace
+
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+
+namespace {
+
+TEST_F(PlayerTest, CivilisationSpecificClassesFollowTheTree)
+{
+    // Classes 40, 41, 42 stand for 1005 (available), 1020 (not) and 1011;
+    // class 43 is not in the class table.
+    std::vector<ZVTableRecord> records;
+    const std::pair<int32_t, int32_t> classes[] = {{40, 1020}, {41, 4242}, {42, 1005}};
+    for (const auto& [id, tech] : classes) {
+        records.push_back(MakeClassRecord(id, 5, "c" + std::to_string(id)));
+        records.back().SetInt(900, tech);
+    }
+    std::vector<const ZVTableRecord*> pointers;
+    for (const ZVTableRecord& r : records) pointers.push_back(&r);
+    ASSERT_EQ(ZVLoadUnitClassesFrom(pointers, FixtureSources()), 3u);
+    gPlayerServices.mUnitSetMembers = [](int32_t set) {
+        if (set == 7) return std::vector<int32_t>{40, 41, 42, 43};
+        if (set == 8) return std::vector<int32_t>{40, 43};
+        return std::vector<int32_t>{};
+    };
+    gPlayerServices.mCivDefine = [](uint32_t define, int32_t civ, int32_t& set, int32_t& fixed) {
+        if (civ != 4) return false;
+        const std::map<uint32_t, std::pair<int32_t, int32_t>> defines = {
+            {0, {7, -1}}, {3, {8, -1}}, {5, {0, 77}}, {6, {0, -1}}};
+        const auto found = defines.find(define);
+        if (found == defines.end()) return false;
+        set = found->second.first;
+        fixed = found->second.second;
+        return true;
+    };
+    mPlayer->mTechTree->mCivilisation = 4;
+    const std::pair<uint32_t, int32_t> cases[] = {
+        {0, 42},   // the first class of the set whose node may be researched
+        {3, 41},   // none may: the built-in default
+        {5, 77},   // a fixed class
+        {6, 34},   // a negative fixed class: the default
+        {2, 827},  // no entry
+        {1, 0},    {17, 0}, {28, 37}, {29, 0}};
+    for (const auto& [define, expected] : cases) EXPECT_EQ(mPlayer->GetCivSpecificUnitClassID(define), expected) << define;
+    ZVReleaseUnitClasses();
+}
+
+} // namespace
