@@ -1,5 +1,7 @@
 #include "halvenmoor/world/ZVWorld.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "corvane/error/ESError.h"
@@ -212,10 +214,47 @@ void ZVWorld::SetGameUnitLimit(uint32_t limit) { RTSWorld::SetGameUnitLimit(limi
 void ZVWorld::LinkNewUnits()
 {
     const size_t count = mNewUnits.size();
+    bool hinted = false;
+    for (size_t i = 0; i < count; ++i) hinted = hinted || mNewUnits[i].mHint != nullptr;
+    if (hinted) {
+        for (size_t i = 0; i < count; ++i) {
+            RTSUnit* unit = mNewUnits[i].mUnit;
+            if (unit->GetWorldLink() == nullptr) continue;  // units without a link stay off the list
+            LinkUnitSorted(*unit, mNewUnits[i].mHint);
+        }
+        return;
+    }
+    // Without hints each unit would go before the first listed unit of its x
+    // or above, later units first among equal x. The same order in one walk:
+    // the batch sorted by x, later ones first, merged into the sorted list.
+    std::vector<std::pair<RTSUnit*, size_t>> batch;
+    batch.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         RTSUnit* unit = mNewUnits[i].mUnit;
-        if (unit->GetWorldLink() == nullptr) continue;  // units without a link stay off the list
-        LinkUnitSorted(*unit, mNewUnits[i].mHint);
+        if (unit->GetWorldLink() == nullptr) continue;
+        unit->RemoveFromWorldList();  // a unit queued again is placed anew
+        batch.emplace_back(unit, i);
+    }
+    std::sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) {
+        const int32_t ax = a.first->GetTileX();
+        const int32_t bx = b.first->GetTileX();
+        return ax != bx ? ax < bx : a.second > b.second;
+    });
+    RTSUnit* previous = nullptr;  // null: the header
+    for (const auto& [unit, index] : batch) {
+        if (unit->IsInWorldList()) continue;  // queued twice: placed once
+        const int32_t x = unit->GetTileX();
+        RTSUnit* next = previous != nullptr ? previous->GetNextInWorld() : mUnitListHead.mFirst;
+        while (next != nullptr && next->GetTileX() < x) {
+            previous = next;
+            next = next->GetNextInWorld();
+        }
+        if (previous == nullptr) {
+            unit->InsertIntoWorldListAfter(mUnitListHead);
+        } else {
+            unit->InsertIntoWorldListAfter(*previous);
+        }
+        previous = unit;
     }
 }
 

@@ -49,7 +49,7 @@ void BM_LinkNewUnitsAmongMany(benchmark::State& state)
         for (uint32_t i = 0; i < 2000; ++i) {
             TestUnit* unit = TestUnit::Make(static_cast<int32_t>((i * 37u) % 160u), 0, true);
             player->AppendPendingUnit(*unit);
-            world.QueueNewUnit(*unit, units[(i * 7u) % units.size()]);
+            world.QueueNewUnit(*unit, nullptr);  // as every creator queues them
         }
         player->AddPendingUnits(false, true);
         state.ResumeTiming();

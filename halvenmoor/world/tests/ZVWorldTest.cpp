@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -147,6 +148,44 @@ TEST_F(WorldTest, NewUnitsLinkInTileOrderLaterOnesFirst)
     EXPECT_EQ(mWorld.GetUnit(five->GetID()), five);
     EXPECT_EQ(five->GetReferenceCount(), 1u);
     EXPECT_TRUE(mWorld.GetNewUnits().empty());
+}
+
+TEST_F(WorldTest, ABatchLinksAsOneUnitAtATimeWould)
+{
+    // The same units, queued as one batch in one world and one by one in the
+    // other, end in the same order.
+    Start(2, 64);
+    TestGameWorld single;
+    single.SetPlayer(0, new TestPlayer("nature", 0));
+    single.SetPlayer(1, new TestPlayer("p", 1));
+    single.SetPlayerCount(2);
+    auto* singlePlayer = static_cast<TestPlayer*>(single.GetPlayer(1));
+    uint32_t state = 7;
+    auto nextX = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int32_t>((state >> 10) % 24u);
+    };
+    std::vector<uint32_t> batchOrder, singleOrder;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 150; ++i) {
+            const int32_t x = nextX();
+            TestUnit* a = Create(1, x);
+            a->SetSavedValue(static_cast<uint32_t>(round * 1000 + i));
+            TestUnit* b = TestUnit::Make(x, 1, true);
+            b->SetSavedValue(static_cast<uint32_t>(round * 1000 + i));
+            singlePlayer->AppendPendingUnit(*b);
+            single.QueueNewUnit(*b, nullptr);
+            singlePlayer->AddPendingUnits(false, true);
+            single.ProcessNewUnits();
+        }
+        Pass();
+    }
+    for (RTSUnit* u = mWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) batchOrder.push_back(u->GetSavedValue());
+    for (RTSUnit* u = single.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) singleOrder.push_back(u->GetSavedValue());
+    EXPECT_EQ(batchOrder.size(), 450u);
+    EXPECT_EQ(batchOrder, singleOrder);
+    const std::vector<int32_t> xs = Xs();
+    EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
 }
 
 TEST_F(WorldTest, HintedUnitsStartFromTheirHint)
