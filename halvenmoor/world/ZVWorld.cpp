@@ -146,6 +146,7 @@ void ZVWorld::ReleaseActiveUnits()
 {
     for (RTSUnit* unit : mActiveUnitAdds) unit->ReleaseReference();
     for (RTSUnit* unit : mActiveUnitRemovals) unit->ReleaseReference();
+    // An active unit holds two references: one for the list, one for the index.
     for (RTSUnit* unit : mActiveUnits) unit->ReleaseReference();
     for (auto& [id, unit] : mActiveUnitIndex) unit->ReleaseReference();
     mActiveUnitAdds.clear();
@@ -328,6 +329,77 @@ void ZVWorld::CopyScenarioPlayers(std::vector<RTSPlayer*>& players) const
     const uint32_t count = mScenarioPlayerCount < krtsPlayerTableSize ? mScenarioPlayerCount : krtsPlayerTableSize;
     players.assign(mScenarioPlayerCount, nullptr);
     for (uint32_t i = 0; i < count; ++i) players[i] = mPlayers[i];
+}
+
+namespace {
+
+// The position of the unit in a queue of pending changes, or end.
+std::deque<RTSUnit*>::iterator FindIn(std::deque<RTSUnit*>& queue, const RTSUnit* unit)
+{
+    return std::find(queue.begin(), queue.end(), unit);
+}
+
+}  // namespace
+
+void ZVWorld::QueueActiveUnitAdd(RTSUnit* unit, bool keepPendingRemoval)
+{
+    if (unit == nullptr || unit->GetID() == krtsNoUnitID) return;
+    auto removal = FindIn(mActiveUnitRemovals, unit);
+    const bool pendingRemoval = removal != mActiveUnitRemovals.end();
+    if (FindIn(mActiveUnitAdds, unit) == mActiveUnitAdds.end() && !(keepPendingRemoval && pendingRemoval)) {
+        unit->Reference();
+        mActiveUnitAdds.push_back(unit);
+    }
+    if (!keepPendingRemoval && pendingRemoval) {
+        mActiveUnitRemovals.erase(removal);
+        unit->ReleaseReference();
+    }
+}
+
+void ZVWorld::QueueActiveUnitRemoval(RTSUnit* unit, bool cancelPending)
+{
+    if (unit == nullptr) return;
+    auto removal = FindIn(mActiveUnitRemovals, unit);
+    if (removal != mActiveUnitRemovals.end()) {
+        if (cancelPending) {
+            mActiveUnitRemovals.erase(removal);
+            unit->ReleaseReference();
+        }
+        return;
+    }
+    if (cancelPending && FindIn(mActiveUnitAdds, unit) != mActiveUnitAdds.end()) return;
+    unit->Reference();
+    mActiveUnitRemovals.push_back(unit);
+}
+
+void ZVWorld::ApplyActiveUnitChanges()
+{
+    std::deque<RTSUnit*> adds;
+    adds.swap(mActiveUnitAdds);
+    for (RTSUnit* unit : adds) {
+        if (mActiveUnitIndex.count(unit->GetID()) == 0) {
+            mActiveUnits.push_back(unit);
+            unit->Reference();
+            unit->Reference();
+            mActiveUnitIndex[unit->GetID()] = unit;
+        }
+        unit->ReleaseReference();
+    }
+    std::deque<RTSUnit*> removals;
+    removals.swap(mActiveUnitRemovals);
+    for (RTSUnit* unit : removals) {
+        auto indexed = mActiveUnitIndex.find(unit->GetID());
+        if (indexed != mActiveUnitIndex.end()) {
+            auto listed = FindIn(mActiveUnits, unit);
+            if (listed != mActiveUnits.end()) {
+                mActiveUnits.erase(listed);
+                mActiveUnitIndex.erase(indexed);
+                unit->ReleaseReference();
+                unit->ReleaseReference();
+            }
+        }
+        unit->ReleaseReference();
+    }
 }
 
 void ZVWorld::AddGatherer(const RTSUnit* unit) { ++mGatherCounts[KeyOf(unit)]; }

@@ -150,6 +150,15 @@ public:
     // player-table entries into it.
     void CopyScenarioPlayers(std::vector<RTSPlayer*>& players) const;
 
+    // Pending changes of the active-unit list, applied once a tick: a unit
+    // queued for addition (with a reference) unless already queued; see the
+    // .cpp for how additions and removals cancel.
+    void QueueActiveUnitAdd(RTSUnit* unit, bool keepPendingRemoval);
+    void QueueActiveUnitRemoval(RTSUnit* unit, bool cancelPending);
+    // Additions first, then removals: a unit queued for both ends removed.
+    // An active unit holds two references (list and index).
+    void ApplyActiveUnitChanges();
+
     // Gatherers and rubble by unit id (a null unit counts under 0xFFFFFFFF).
     void AddGatherer(const RTSUnit* unit);
     void RemoveGatherer(const RTSUnit* unit);

@@ -530,3 +530,56 @@ TEST_F(WorldTest, ScenarioPlayersCopyTheFirstEntries)
     ASSERT_EQ(players.size(), 3u);
     for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(players[i], mWorld.GetPlayer(i));
 }
+
+TEST_F(WorldTest, ActiveUnitChangesBatchAndCancel)
+{
+    Start(2);
+    TestUnit* a = Create(1, 1);
+    TestUnit* b = Create(1, 2);
+    TestUnit* c = Create(1, 3);
+    Pass();
+    // Queued twice: added once, two references while active.
+    mWorld.QueueActiveUnitAdd(a, false);
+    mWorld.QueueActiveUnitAdd(a, false);
+    EXPECT_EQ(a->GetReferenceCount(), 2u);
+    mWorld.ApplyActiveUnitChanges();
+    EXPECT_EQ(mWorld.mActiveUnits, (std::deque<RTSUnit*>{a}));
+    EXPECT_EQ(a->GetReferenceCount(), 3u);
+    // Queued for both in one tick: removed.
+    mWorld.QueueActiveUnitAdd(b, false);
+    mWorld.QueueActiveUnitRemoval(b, false);
+    mWorld.ApplyActiveUnitChanges();
+    EXPECT_EQ(mWorld.mActiveUnits, (std::deque<RTSUnit*>{a}));
+    EXPECT_EQ(b->GetReferenceCount(), 1u);
+    // An addition without keepPendingRemoval cancels the pending removal.
+    mWorld.QueueActiveUnitRemoval(a, false);
+    mWorld.QueueActiveUnitAdd(a, false);
+    EXPECT_TRUE(mWorld.mActiveUnitRemovals.empty());
+    mWorld.ApplyActiveUnitChanges();
+    EXPECT_EQ(mWorld.mActiveUnits, (std::deque<RTSUnit*>{a}));
+    // With keepPendingRemoval it does neither.
+    mWorld.QueueActiveUnitRemoval(a, false);
+    mWorld.QueueActiveUnitAdd(a, true);
+    EXPECT_TRUE(mWorld.mActiveUnitAdds.empty());
+    EXPECT_EQ(mWorld.mActiveUnitRemovals.size(), 1u);
+    mWorld.ApplyActiveUnitChanges();
+    EXPECT_TRUE(mWorld.mActiveUnits.empty());
+    EXPECT_EQ(a->GetReferenceCount(), 1u);
+    // Removing a unit that is not active changes nothing but holds a
+    // reference until the apply.
+    mWorld.QueueActiveUnitRemoval(c, false);
+    EXPECT_EQ(c->GetReferenceCount(), 2u);
+    mWorld.ApplyActiveUnitChanges();
+    EXPECT_EQ(c->GetReferenceCount(), 1u);
+    // A cancelling removal of a unit pending addition queues nothing.
+    mWorld.QueueActiveUnitAdd(c, false);
+    mWorld.QueueActiveUnitRemoval(c, true);
+    EXPECT_TRUE(mWorld.mActiveUnitRemovals.empty());
+    mWorld.ApplyActiveUnitChanges();
+    EXPECT_EQ(mWorld.mActiveUnits, (std::deque<RTSUnit*>{c}));
+    // Nothing for a null unit or one without an id.
+    TestUnit unnamed;
+    mWorld.QueueActiveUnitAdd(&unnamed, false);
+    mWorld.QueueActiveUnitAdd(nullptr, false);
+    EXPECT_TRUE(mWorld.mActiveUnitAdds.empty());
+}
