@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "corvane/error/ESError.h"
+#include "corvane/graphics/GE2DPoint.h"
 #include "corvane/graphics/GEViewport.h"
 #include "corvane/thread/TSCriticalSection.h"
 #include "corvane/thread/TSReadWriteLock.h"
@@ -18,6 +19,7 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
@@ -299,6 +301,25 @@ void ZVWorld::DeletePendingObjects()
         entry.mDestroy(entry.mObject);
     }
     gPendingDeletion = 0;
+}
+
+RTSUnit* ZVWorld::FindNearestUnitOnScreen(const GE2DPoint& point, const std::vector<uint32_t>& ids) const
+{
+    RTSUnit* best = nullptr;
+    float bestDistance = 0.0f;
+    for (uint32_t id : ids) {
+        RTSUnit* unit = GetUnit(id);
+        const ZVUnit* placed = dynamic_cast<const ZVUnit*>(unit);
+        if (placed == nullptr) continue;  // no unit: nothing to measure
+        GE2DPoint pixel;
+        gMainViewport.ConvertWorldToPixel(placed->GetPosition3D(), pixel);
+        const float distance = point.DistanceToSquared(pixel);
+        if (best == nullptr || distance < bestDistance) {
+            best = unit;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 void ZVWorld::ReleaseAllUnits()

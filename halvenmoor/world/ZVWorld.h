@@ -36,6 +36,7 @@
 #include "halvenmoor/world/ZVVoting.h"
 
 class ESChecksum;
+class GE2DPoint;
 class RTSWindSystem;
 class TSCriticalSection;
 class ZVContagionManager;
@@ -142,6 +143,11 @@ public:
 
     void SetTimeOfDay(float time) { mTimeOfDay = time; }
     float GetTimeOfDay() const { return mTimeOfDay; }
+
+    // Of the units the ids name, the one nearest to the screen point on the
+    // main viewport (the first unit that exists starts the search; ids that
+    // name no placed unit are passed over). Null when none exists.
+    RTSUnit* FindNearestUnitOnScreen(const GE2DPoint& point, const std::vector<uint32_t>& ids) const;
 
     // Every unit dies and leaves its player; the new-unit queue is dropped
     // and the unit list emptied.

@@ -11,7 +11,11 @@
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "corvane/graphics/GE2DPoint.h"
+#include "corvane/graphics/GEViewport.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/units/tests/TestUnits.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/tests/MapFixture.h"
 
@@ -582,4 +586,32 @@ TEST_F(WorldTest, ActiveUnitChangesBatchAndCancel)
     mWorld.QueueActiveUnitAdd(&unnamed, false);
     mWorld.QueueActiveUnitAdd(nullptr, false);
     EXPECT_TRUE(mWorld.mActiveUnitAdds.empty());
+}
+
+TEST_F(WorldTest, NearestUnitOnScreenStartsFromTheFirstUnitThatExists)
+{
+    Start(2);
+    GETransformation camera;
+    gMainViewport = GEViewport(GERectangle(GE2DPoint(0, 0), GE2DPoint(640, 480)), camera, 1.0f, 100.0f, 1.0f);
+    std::vector<ZVUnit*> units;
+    for (float x : {-4.0f, 0.0f, 4.0f}) {
+        ZVUnit* unit = ZVUnit::Create();
+        unit->RTSUnit::Initialize(true);
+        unit->Reference();  // the creator's, handed to the pending list
+        unit->mPosition = GE3DPoint(x, 20.0f, 0.0f);
+        Player(1).AppendPendingUnit(*unit);
+        units.push_back(unit);
+    }
+    Player(1).AddPendingUnits(false, true);
+    GE2DPoint right;
+    gMainViewport.ConvertWorldToPixel(units[2]->GetPosition3D(), right);
+    const uint32_t missing = 0x01000055u;
+    std::vector<uint32_t> ids = {missing, units[0]->GetID(), units[1]->GetID(), units[2]->GetID()};
+    EXPECT_EQ(mWorld.FindNearestUnitOnScreen(right, ids), units[2]);
+    GE2DPoint left;
+    gMainViewport.ConvertWorldToPixel(units[0]->GetPosition3D(), left);
+    EXPECT_EQ(mWorld.FindNearestUnitOnScreen(left, ids), units[0]);
+    EXPECT_EQ(mWorld.FindNearestUnitOnScreen(left, {missing, 0x7F000000u}), nullptr);
+    EXPECT_EQ(mWorld.FindNearestUnitOnScreen(left, {}), nullptr);
+    gMainViewport = GEViewport();
 }
