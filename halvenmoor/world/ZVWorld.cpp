@@ -20,6 +20,7 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
@@ -98,6 +99,7 @@ void ZVWorld::Clear()
 
     // 6. Wind, weather and effects.
     mWindSystem.Reset();
+    if (mEnvironmentManager) mEnvironmentManager->SetWeatherEnabled(false);
     mEnvironmentManager.Reset();
     if (mEffectManager) mEffectManager->RemoveAllEffects();
 

@@ -16,6 +16,7 @@
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/units/tests/TestUnits.h"
 #include "halvenmoor/world/ZVWorldServices.h"
+#include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/tests/MapFixture.h"
 
@@ -287,6 +288,9 @@ TEST_F(WorldTest, ClearLeavesNoUnitManagerOrMap)
     mWorld.SetTerrainEffectManager(new Counted<ZVTerrainEffectManager>(&destroyed));
     mWorld.SetCalamityHelper(new Counted<ZVPCalamityHelper>(&destroyed));
     mWorld.SetEffectManager(new ZVEffectManager());
+    auto* weather = new ZVEnvironmentManager();
+    weather->SetWeatherEnabled(true);
+    mWorld.SetEnvironmentManager(weather);
     mWorld.mTeams.emplace_back(1, 2);
     mWorld.AddGatherer(Order()[0]);
     mWorld.SetRubbleAmount(Order()[1], 5);
@@ -312,6 +316,7 @@ TEST_F(WorldTest, ClearLeavesNoUnitManagerOrMap)
     EXPECT_EQ(mWorld.GetZoneManager(), nullptr);
     EXPECT_EQ(mWorld.GetTerrainEffectManager(), nullptr);
     EXPECT_EQ(mWorld.GetCalamityHelper(), nullptr);
+    EXPECT_EQ(mWorld.GetEnvironmentManager(), nullptr);
     EXPECT_EQ(mWorld.GetEffectManager()->GetRemoveAllCount(), 1u);  // kept, emptied
     ASSERT_NE(mWorld.GetFXManager(), nullptr);  // a fresh one for the next game
     EXPECT_TRUE(mWorld.GetFXManager()->GetIsRegistered());
