@@ -324,6 +324,13 @@ RTSUnit* ZVWorld::FindNearestUnitOnScreen(const GE2DPoint& point, const std::vec
     return best;
 }
 
+void ZVWorld::ReleasePlayerLoadIndexes()
+{
+    for (RTSPlayer* player : mPlayers) {
+        if (player != nullptr) player->ReleaseLoadIndex();
+    }
+}
+
 void ZVWorld::ReleaseAllUnits()
 {
     const uint8_t wasClearing = mClearing.exchange(1);

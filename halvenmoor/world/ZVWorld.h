@@ -149,6 +149,9 @@ public:
     // name no placed unit are passed over). Null when none exists.
     RTSUnit* FindNearestUnitOnScreen(const GE2DPoint& point, const std::vector<uint32_t>& ids) const;
 
+    // After a saved game has loaded: every player drops its load index.
+    void ReleasePlayerLoadIndexes();
+
     // Every unit dies and leaves its player; the new-unit queue is dropped
     // and the unit list emptied.
     void ReleaseAllUnits();

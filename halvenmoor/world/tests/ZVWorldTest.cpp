@@ -620,3 +620,78 @@ TEST_F(WorldTest, NearestUnitOnScreenStartsFromTheFirstUnitThatExists)
     EXPECT_EQ(mWorld.FindNearestUnitOnScreen(left, {}), nullptr);
     gMainViewport = GEViewport();
 }
+
+TEST_F(WorldTest, PlayersAndMapOfAWorldSurviveASaveAndReload)
+{
+    struct Case {
+        uint32_t players;
+        uint32_t size;
+    };
+    for (const Case& c : {Case{3, 48}, Case{17, 160}}) {
+        SCOPED_TRACE(c.players);
+        Start(c.players, c.size);
+        const uint32_t width = mWorld.GetMap()->GetWidth();
+        for (uint32_t p = 1; p < c.players; ++p) {
+            Player(p).SetColor(GEColor(0.1f * static_cast<float>(p % 10), 0.5f, 1.0f));
+            for (uint32_t i = 0; i < 5 + p; ++i) {
+                TestUnit* unit = Create(p, static_cast<int32_t>((p * 7 + i * 3) % width));
+                unit->SetSavedValue(p * 100 + i);
+            }
+            if (p % 3 == 0) Player(p).SetNextUnitID(125);  // runs across buckets
+        }
+        Pass();
+        ZVWorld::SaveLoadScope saving(mWorld);
+        std::vector<std::vector<unsigned char>> saved(c.players);
+        for (uint32_t p = 0; p < c.players; ++p) {
+            GETestFile file;
+            ASSERT_EQ(Player(p).Save(2, 8, file), 0);
+            saved[p] = file.mBytes;
+        }
+        const std::vector<unsigned char> map = SaveMap(*mWorld.GetGameMap());
+        ESChecksum before(true);
+        mWorld.GetChecksum(before);
+
+        TestGameWorld loaded;
+        for (uint32_t p = 0; p < c.players; ++p) {
+            auto* player = new TestPlayer();
+            ASSERT_TRUE(loaded.SetPlayer(p, player));  // the loading index
+            GETestFile file;
+            file.mBytes = saved[p];
+            ASSERT_EQ(player->Load(2, 8, file), 0);
+            player->AddPendingUnits(true, false);
+            player->ReleasePendingUnits();
+        }
+        loaded.ReleasePlayerLoadIndexes();
+        loaded.SetPlayerCount(c.players);
+        auto* loadedMap = new ZVMap();
+        ASSERT_EQ(LoadMap(*loadedMap, map), 0);
+        loaded.SetMap(loadedMap);
+
+        ESChecksum after(true);
+        loaded.GetChecksum(after);
+        std::vector<UWideString> differences;
+        EXPECT_TRUE(before.Compare(after, differences));
+        for (uint32_t p = 0; p < c.players; ++p) {
+            GETestFile file;
+            ASSERT_EQ(loaded.GetPlayer(p)->Save(2, 8, file), 0);
+            EXPECT_EQ(file.mBytes, saved[p]) << p;
+            for (RTSUnit* unit = Player(p).GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+                RTSUnit* copy = loaded.GetUnit(unit->GetID());
+                ASSERT_NE(copy, nullptr);
+                EXPECT_EQ(copy->GetSavedValue(), unit->GetSavedValue());
+                EXPECT_EQ(copy->GetReferenceCount(), 1u);  // the load index let go
+                copy->RepairTilePointer(*loaded.GetMap());
+                EXPECT_EQ(copy->GetTile(), loaded.GetMap()->GetTileAt(copy->GetTileX(), copy->GetTileY()));
+            }
+        }
+        // The corner formats are recomputed by the first load; from then on
+        // the map's bytes repeat.
+        const std::vector<unsigned char> second = SaveMap(*loaded.GetGameMap());
+        EXPECT_EQ(second.size(), map.size());
+        auto* again = new ZVMap();
+        ASSERT_EQ(LoadMap(*again, second), 0);
+        loaded.SetMap(again);
+        EXPECT_EQ(SaveMap(*loaded.GetGameMap()), second);
+        mWorld.Clear();
+    }
+}
