@@ -90,33 +90,6 @@ std::vector<size_t> ZVGraphicEffect::GetEffectsOfKind(int32_t kind)
     return found;
 }
 
-namespace {
-
-std::mutex sEffectUsesLock;
-std::vector<uint32_t> sEffectUses;
-
-} // namespace
-
-void ZVGraphicEffect::Load(size_t index)
-{
-    if (!Entry(kGfxEffects, index)) return;
-    std::lock_guard lock(sEffectUsesLock);
-    if (sEffectUses.size() <= index) sEffectUses.resize(index + 1, 0);
-    ++sEffectUses[index];
-}
-
-void ZVGraphicEffect::Unload(size_t index)
-{
-    std::lock_guard lock(sEffectUsesLock);
-    if (index < sEffectUses.size() && sEffectUses[index] > 0) --sEffectUses[index];
-}
-
-uint32_t ZVGraphicEffect::GetUseCount(size_t index)
-{
-    std::lock_guard lock(sEffectUsesLock);
-    return index < sEffectUses.size() ? sEffectUses[index] : 0;
-}
-
 size_t ZVSoundObject::GetCount() { return Count(kSounds); }
 
 bool ZVSoundObject::GetSoundObject(size_t index, ZVSoundObjectEntry& out)

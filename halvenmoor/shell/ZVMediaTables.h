@@ -48,12 +48,6 @@ public:
     static bool GetGraphicEffect(size_t index, ZVGraphicEffectEntry& out);
     // The positions of the effects of one kind (the effect groups).
     static std::vector<size_t> GetEffectsOfKind(int32_t kind);
-    // Counted uses of an effect's media: the first use would load them and
-    // the last release free them (neither happens without a rasterizer).
-    // Positions without an effect are ignored, as is a release without uses.
-    static void Load(size_t index);
-    static void Unload(size_t index);
-    static uint32_t GetUseCount(size_t index);
 };
 
 struct ZVSoundObjectEntry {

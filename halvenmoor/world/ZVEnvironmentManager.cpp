@@ -6,7 +6,7 @@
 #include "corvane/file/FSFile.h"
 #include "corvane/util/URandom.h"
 #include "corvane/util/UReferenceCounter.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/shell/ZVMedia.h"
 
 ZVEMStorm::ZVEMStorm(uint32_t type, ZVEnvironmentManager* owner)
     : mStormName(GetTypeName(type)), mStormOwner(owner), mStormType(type),
@@ -86,8 +86,8 @@ ZVEnvironmentManager::~ZVEnvironmentManager()
 {
     ClearStorms();
     if (mWeatherEnabled != 0) {
-        ZVGraphicEffect::Unload(kWeatherEffectA);
-        ZVGraphicEffect::Unload(kWeatherEffectB);
+        ZVGraphicEffectUses::Unload(kWeatherEffectA);
+        ZVGraphicEffectUses::Unload(kWeatherEffectB);
     }
 }
 
@@ -96,12 +96,12 @@ void ZVEnvironmentManager::SetWeatherEnabled(bool on)
     if ((mWeatherEnabled != 0) == on) return;
     mWeatherEnabled = on ? 1 : 0;
     if (on) {
-        ZVGraphicEffect::Load(kWeatherEffectA);
-        ZVGraphicEffect::Load(kWeatherEffectB);
+        ZVGraphicEffectUses::Load(kWeatherEffectA, false);
+        ZVGraphicEffectUses::Load(kWeatherEffectB, false);
     } else {
         ClearStorms();
-        ZVGraphicEffect::Unload(kWeatherEffectA);
-        ZVGraphicEffect::Unload(kWeatherEffectB);
+        ZVGraphicEffectUses::Unload(kWeatherEffectA);
+        ZVGraphicEffectUses::Unload(kWeatherEffectB);
     }
 }
 

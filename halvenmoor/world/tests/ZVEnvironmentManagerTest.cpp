@@ -9,7 +9,7 @@
 #include "corvane/graphics/tests/GETestFile.h"
 #include "corvane/util/URandom.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/world/ZVEnvironmentManager.h"
 
 namespace {
@@ -62,7 +62,10 @@ protected:
     void SetUp() override
     {
         std::vector<ZVTableRecord> effects(200, ZVTableRecord(ZVFindTableInfo(18)->mLayout));
-        for (size_t i = 0; i < effects.size(); ++i) effects[i].SetInt(104, int32_t(i + 1));
+        for (size_t i = 0; i < effects.size(); ++i) {
+            effects[i].SetInt(104, int32_t(i + 1));
+            for (uint32_t link : {116u, 156u, 160u, 164u}) effects[i].SetInt(link, -1); // no object, child or next
+        }
         ZVGetTable(18)->Assign(effects);
     }
     void TearDown() override { ZVClearAllTables(); }
@@ -72,13 +75,13 @@ protected:
 
 TEST_F(WeatherTest, SwitchingTakesTheEffectUsesOnce)
 {
-    const uint32_t a = ZVGraphicEffect::GetUseCount(84), b = ZVGraphicEffect::GetUseCount(172);
+    const uint32_t a = uint32_t(ZVGraphicEffectUses::GetUseCount(84)), b = uint32_t(ZVGraphicEffectUses::GetUseCount(172));
     {
         ZVEnvironmentManager weather;
         weather.SetWeatherEnabled(true);
         weather.SetWeatherEnabled(true);
-        EXPECT_EQ(ZVGraphicEffect::GetUseCount(84), a + 1);
-        EXPECT_EQ(ZVGraphicEffect::GetUseCount(172), b + 1);
+        EXPECT_EQ(uint32_t(ZVGraphicEffectUses::GetUseCount(84)), a + 1);
+        EXPECT_EQ(uint32_t(ZVGraphicEffectUses::GetUseCount(172)), b + 1);
         Bytes record;
         Storm(record.U32(1), 1, 1, 0);
         Tail(record);
@@ -88,12 +91,12 @@ TEST_F(WeatherTest, SwitchingTakesTheEffectUsesOnce)
         ASSERT_EQ(weather.GetStorms().size(), 1u);
         weather.SetWeatherEnabled(false);
         EXPECT_TRUE(weather.GetStorms().empty());
-        EXPECT_EQ(ZVGraphicEffect::GetUseCount(84), a);
+        EXPECT_EQ(uint32_t(ZVGraphicEffectUses::GetUseCount(84)), a);
         weather.SetWeatherEnabled(true);
     }
     // Destroyed while on: the uses go with it.
-    EXPECT_EQ(ZVGraphicEffect::GetUseCount(84), a);
-    EXPECT_EQ(ZVGraphicEffect::GetUseCount(172), b);
+    EXPECT_EQ(uint32_t(ZVGraphicEffectUses::GetUseCount(84)), a);
+    EXPECT_EQ(uint32_t(ZVGraphicEffectUses::GetUseCount(172)), b);
 }
 
 TEST_F(WeatherTest, UpdatesComeAtTheScaledInterval)

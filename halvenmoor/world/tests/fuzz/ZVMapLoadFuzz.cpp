@@ -13,9 +13,21 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/world/RTSWorld.h"
 #include "halvenmoor/world/ZVMap.h"
 
 namespace {
+
+// A world without players: every remembered image a map record lists is
+// dropped when the images are repaired.
+class EmptyWorld : public RTSWorld {
+public:
+    void RelinkUnit(RTSUnit&) override {}
+    void OnCameraTransformationChanged(const GETransformation&) override {}
+    void LinkNewUnits() override {}
+    void ApplyGameSpeed() override {}
+};
 
 void InstallTables()
 {
@@ -88,7 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::copy(data, data + size, copy);
         FSMemoryFile file(copy, static_cast<unsigned long>(size), 1000, true);
         ZVMap map;
-        if (map.Load(2, 8, file) == 0) {
+        const long result = map.Load(2, 8, file);
+        EmptyWorld world;
+        gDoppelgangerManager.RepairImages(map, world);
+        if (result == 0) {
             // A map that loads saves again.
             FSMemoryFile out;
             if (map.Save(2, 8, out) != 0) std::abort();
