@@ -77,33 +77,34 @@ ZVWorld::~ZVWorld()
 
 void ZVWorld::Clear()
 {
-    // 1. Clearing; the game rate goes back to normal; the unit picker forgets
-    // the game (with the renderer).
+    // Clearing; the game rate goes back to normal. (The unit picker, the
+    // user interface's selection, the minimap and the sounds are reset here
+    // once those services exist; until then their globals are null.)
     mClearing = 1;
     gGameRateFactor = 1.0f;
 
-    // 2. A game that ends leaves its summary.
+    // A game that ends leaves its summary.
     if (!UShutdownInProgress() && mMap != nullptr) ComputeGameSummary();
 
-    // 4. After a campaign game the data search path loses the campaign.
+    // After a campaign game the data search path loses the campaign.
     if (mGameOptions.mCampaignName.GetLength() > 0 && mGameOptions.mCampaignScenarioName.GetLength() > 0 &&
         mSavingPlayers == 0 && mSimulationStopping == 0) {
         ZVBuildDataPath();
     }
 
-    // 5. Objects waiting for deletion go.
+    // Objects waiting for deletion go.
     {
         SectionScope lock(mDeletionLock);
         DeletePendingObjects();
     }
 
-    // 6. Wind, weather and effects.
+    // Wind, weather and effects.
     mWindSystem.Reset();
     if (mEnvironmentManager) mEnvironmentManager->SetWeatherEnabled(false);
     mEnvironmentManager.Reset();
     if (mEffectManager) mEffectManager->RemoveAllEffects();
 
-    // 7. A fresh effect-instance manager, except while the program ends.
+    // A fresh effect-instance manager, except while the program ends.
     mFXManager.Reset();
     if (!UShutdownInProgress()) {
         ZVFXManager* fx = new ZVFXManager();
@@ -111,7 +112,7 @@ void ZVWorld::Clear()
         mFXManager.Set(fx);
     }
 
-    // 8. Units, scenario, teams, calamities and zones.
+    // Units, scenario, teams, calamities and zones.
     ReleaseAllUnits();
     mScenarioManager.Reset();
     mTeams.clear();
@@ -119,28 +120,28 @@ void ZVWorld::Clear()
     if (mZoneManager) mZoneManager->ReleaseZones();
     mZoneManager.Reset();
 
-    // 10. Players and map.
+    // Players and map.
     RTSWorld::Clear();
 
-    // 11. The local player is no longer defeated.
+    // The local player is no longer defeated.
     gLocalPlayerDefeated = 0;
 
-    // 12. The active-unit list.
+    // The active-unit list.
     ReleaseActiveUnits();
 
-    // 13. Terrain effects, calamity state and influence.
+    // Terrain effects, calamity state and influence.
     if (mTerrainEffectManager) mTerrainEffectManager->ReleaseEffects();
     mTerrainEffectManager.Reset();
     mCalamityHelper.Reset();
     mInfluenceTable.Reset();
 
-    // 14. Lag, sight adjustment and the resource maps.
+    // Lag, sight adjustment and the resource maps.
     mLagStatus = 0;
     gSightAdjustment = 0.0f;
     mGatherCounts.clear();
     mRubbleAmounts.clear();
 
-    // 15. Done; the scenario settings return to their defaults.
+    // Done; the scenario settings return to their defaults.
     mClearing = 0;
     mLeaveGameFlag = 1;
     mDiplomacyEnabled = 1;
