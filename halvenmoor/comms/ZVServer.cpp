@@ -1,0 +1,455 @@
+#include "halvenmoor/comms/ZVServer.h"
+
+#include <algorithm>
+
+#include "corvane/network/NEEngineMessages.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
+
+namespace {
+
+// The host's game state while the machines load (2; the engine names 0, 1,
+// 3 and 4).
+constexpr uint8_t knessLoading = 2;
+
+UWideString& VersionText()
+{
+    static UWideString text("v1.0");
+    return text;
+}
+
+// World constant: a player record's default setting.
+constexpr size_t kRecordSettingConstant = 48;
+// At most this many records are ever open.
+constexpr uint32_t kMaxOpenRecords = 8;
+
+int32_t RecordSetting() { return ZVWorldTable::GetInteger(kRecordSettingConstant); }
+
+ZVMFullPlayerInformation* MakeFullPlayerInformation(uint8_t index, const ZVPlayerOptions& record)
+{
+    auto* message = new ZVMFullPlayerInformation;
+    message->mRecord = index;
+    message->mPlayerType = record.mPlayerType;
+    message->mValueB = record.mSavedPlayerType;
+    message->mPlayerName = record.mPlayerName;
+    message->mValueP = record.mPing;
+    message->mColour = record.mColor;
+    message->mTeam = record.mTeam;
+    message->mValueF = record.mKind4Value;
+    message->mFlag2 = record.mKind5Flag;
+    message->mFlag1 = record.mLocalFlag;
+    message->mFlag3 = record.mOpenFlag;
+    message->mCivilization = record.mCivilization;
+    message->mValueC = record.mSessionValue;
+    return message;
+}
+
+ZVMFullGameOptions* MakeFullGameOptions(const ZVGameOptions& options)
+{
+    auto* message = new ZVMFullGameOptions;
+    message->mAllowCustomCivs = options.mAllowCustomCivs;
+    message->mCheatCodes = options.mCheatCodes;
+    message->mDifficultyLevel = static_cast<uint32_t>(options.mDifficultyLevel);
+    message->mDifficultySlider = static_cast<uint32_t>(options.mDifficultySlider);
+    message->mEndingEpoch = static_cast<uint32_t>(options.mEndingEpoch);
+    message->mGameSpeed = static_cast<uint32_t>(options.mGameSpeed);
+    message->mGameType = static_cast<uint32_t>(options.mGameKind);
+    message->mGameVariant = static_cast<uint32_t>(options.mGameVariant);
+    message->mLockSpeed = options.mLockSpeed;
+    message->mLockTeams = options.mLockTeams;
+    message->mMapSize = static_cast<uint32_t>(options.mMapSize);
+    message->mRecordGame = options.mRecordGame;
+    message->mStartingResources = static_cast<uint32_t>(options.mStartingResources);
+    message->mRevealMap = options.mRevealMap;
+    message->mStartingEpoch = static_cast<uint32_t>(options.mStartingEpoch);
+    message->mGameUnitLimit = static_cast<uint32_t>(options.mUnitLimit);
+    message->mVictoryAllowed = options.mVictoryAllowed;
+    message->mWondersForVictory = static_cast<uint32_t>(options.mWondersForVictory);
+    message->mMapType = options.mMapType;
+    return message;
+}
+
+bool IsHuman(const ZVPlayerOptions& record)
+{
+    return record.mPlayerType == kzvRecordHuman || record.mPlayerType == kzvRecordHumanToo;
+}
+
+// Write lock of the game options for a scope.
+class OptionsWriteLock {
+public:
+    explicit OptionsWriteLock(ZVGameOptions& options) : mLock(options.GetLock())
+    {
+        if (mLock != nullptr) mLock->WriteLock();
+    }
+    ~OptionsWriteLock()
+    {
+        if (mLock != nullptr) mLock->WriteUnlock();
+    }
+    OptionsWriteLock(const OptionsWriteLock&) = delete;
+    OptionsWriteLock& operator=(const OptionsWriteLock&) = delete;
+
+private:
+    TSReadWriteLock* mLock;
+};
+
+} // namespace
+
+void ZVServer::SetVersionText(const UWideString& version) { VersionText() = version; }
+
+const UWideString& ZVServer::GetVersionText() { return VersionText(); }
+
+ZVServer::ZVServer(ZVGameOptions& options, const UWideString& gameName, uint32_t startingCT, uint32_t startingPT,
+                   bool publishFlag, bool secondPublishFlag, uint32_t adapter)
+    : NESynchronousServer(16, 350, 60, 120, 20, 1.0f, 1000, 100, 10, startingCT, startingPT, gameName, publishFlag,
+                          secondPublishFlag, adapter),
+      mOptions(options)
+{
+    mSelection.Reset();
+}
+
+ZVServer::~ZVServer() { StopThreads(); }
+
+uint8_t ZVServer::GetSlotOfRecord(uint8_t record) const
+{
+    auto found = mRecordToSlot.find(record);
+    return found != mRecordToSlot.end() ? found->second : kneSlotAll;
+}
+
+uint8_t ZVServer::GetRecordOfSlot(uint8_t slot) const
+{
+    for (const auto& [record, held] : mRecordToSlot)
+        if (held == slot) return record;
+    return 0;
+}
+
+ZVPlayerOptions ZVServer::RequesterRecord(const UWideString& name) const
+{
+    ZVPlayerOptions record;
+    record.mPlayerType = kzvRecordHuman;
+    record.mPlayerName = name;
+    record.mPing = 0.0f;
+    record.mTeam = 0;
+    record.mKind4Value = static_cast<uint32_t>(RecordSetting());
+    record.mKind5Flag = 0;
+    return record;
+}
+
+// ------------------------------------------------------------------ admission
+
+void ZVServer::Answer(uint8_t slot, long code, uint8_t record)
+{
+    if (slot == kneSlotHost) return;
+    NEMessageRef<> answer(new NEMClientConnectionRequestResponse(code, VersionText(), slot,
+                                                                 GetCurrentCommunicationsTick(), record));
+    answer->SetOriginatingSlot(kneSlotHost);
+    SendMessageTo(answer.Get(), slot, false);
+    if (code == kzvcaAccepted) SetKeptAnswer(slot, answer.Get());
+}
+
+void ZVServer::Refuse(uint8_t slot, long code)
+{
+    Answer(slot, code, 255);
+    if (slot != kneSlotHost) UnregisterSlot(slot);
+}
+
+void ZVServer::PrepareLobby()
+{
+    mRecordToSlot.clear();
+    const uint32_t usable = mOptions.mMultiplayer ? 16 : 2;
+    for (uint32_t i = 0; i < kzvMaxPlayers; ++i) {
+        ZVPlayerOptions record = mOptions.mPlayerOptions[i];
+        record.mColor = i;
+        record.mEntryValue = i;
+        record.mKind4Value = static_cast<uint32_t>(RecordSetting());
+        record.mPing = 0.0f;
+        record.mPlayerName = "";
+        record.mTeam = 0;
+        record.mLocalFlag = 0;
+        record.mKind5Flag = 0;
+        const bool keeps = i == 1 && !mOptions.mMultiplayer;
+        if (!keeps) record.mPlayerType = i + 1 > usable || i >= kMaxOpenRecords ? kzvRecordClosed : kzvRecordOpen;
+        mOptions.mPlayerOptions[i] = record;
+    }
+}
+
+void ZVServer::ProcessConnectionRequest(uint8_t slot, const ZVPlayerOptions& requester, const UWideString& version,
+                                        uint32_t checksum, const UWideString& password, uint32_t automatchCiv1,
+                                        uint32_t)
+{
+    LockSendCommunicationsTick();
+    {
+        OptionsWriteLock write(mOptions);
+        std::lock_guard search(mSearchForSlotLock);
+        // Version, password and data, in that order.
+        long refusal = kzvcaJoined;
+        if (version != VersionText())
+            refusal = kzvcaWrongVersion;
+        else if (password != mPassword)
+            refusal = kzvcaWrongPassword;
+        else if (checksum != mDataChecksum)
+            refusal = kzvcaWrongChecksum;
+        if (refusal != kzvcaJoined) Refuse(slot, refusal);
+        if (slot == kneSlotHost) PrepareLobby();
+        if (refusal == kzvcaJoined) Admit(slot, requester, automatchCiv1);
+    }
+    UnlockSendCommunicationsTick();
+}
+
+void ZVServer::Admit(uint8_t slot, const ZVPlayerOptions& requester, uint32_t automatchCiv1)
+{
+    auto& records = mOptions.mPlayerOptions;
+    const int32_t kind = mOptions.mGameKind;
+    if (GetGameState() == knessClosed || mStarting) {
+        Refuse(slot, kzvcaStarting);
+        return;
+    }
+    for (const ZVPlayerOptions& record : records) {
+        if (IsHuman(record) && record.mPlayerName.EqualsIgnoreCase(requester.mPlayerName)) {
+            Refuse(slot, kzvcaNameInUse);
+            return;
+        }
+    }
+    if (kind == kSavedGame) {
+        bool open = false, named = false;
+        for (const ZVPlayerOptions& record : records) {
+            if (record.mPlayerType != kzvRecordOpen) continue;
+            open = true;
+            if (record.mPlayerName == requester.mPlayerName) named = true;
+        }
+        if (!named) {
+            Refuse(slot, open ? kzvcaNotInSavedGame : kzvcaGameFull);
+            return;
+        }
+    }
+    uint8_t index = 255;
+    for (uint32_t i = slot == kneSlotHost ? 0 : 1; i < kzvMaxPlayers && index == 255; ++i) {
+        const ZVPlayerOptions& record = records[i];
+        if (record.mPlayerType != kzvRecordOpen) continue;
+        if (kind == kSavedGame && record.mPlayerName != requester.mPlayerName) continue;
+        index = static_cast<uint8_t>(i);
+    }
+    if (index == 255) {
+        Refuse(slot, kzvcaGameFull);
+        return;
+    }
+    Answer(slot, kzvcaAccepted, index);
+
+    ZVPlayerOptions record = records[index];
+    if (kind == kNewGame) {
+        record.mPlayerType = requester.mPlayerType;
+        record.mPlayerName = requester.mPlayerName;
+        record.mTeam = requester.mTeam;
+        record.mPing = requester.mPing;
+        record.mKind5Flag = requester.mKind5Flag;
+        record.mColor = index;
+        record.mEntryValue = index;
+        record.mLocalFlag = index == 0 ? 1 : 0;
+        if (automatchCiv1 != 0) record.mCivilization = automatchCiv1;
+    } else if (kind == kSavedGame) {
+        if (record.mSavedPlayerType == kzvRecordHuman || record.mSavedPlayerType == kzvRecordHumanToo)
+            record.mPlayerType = record.mSavedPlayerType;
+    } else {
+        record.mPlayerType = requester.mPlayerType;
+        record.mPlayerName = requester.mPlayerName;
+    }
+    bool used[kzvMaxPlayers] = {};
+    for (uint32_t i = 0; i < kzvMaxPlayers; ++i) {
+        const uint32_t color = i == index ? record.mColor : records[i].mColor;
+        if (color < kzvMaxPlayers) used[color] = true;
+    }
+    for (int32_t color = kzvMaxPlayers - 1; color >= 0; --color) {
+        if (!used[color]) {
+            record.mColor = static_cast<uint32_t>(color);
+            break;
+        }
+    }
+    records[index] = record;
+
+    // Everything the machines learn travels in the ticks: every record to the
+    // newcomer, the new record to every machine that holds one, the options,
+    // and then the joined answer.
+    mRecordToSlot[index] = slot;
+    for (uint32_t i = 0; i < kzvMaxPlayers; ++i) SendRecord(static_cast<uint8_t>(i), slot);
+    for (const auto& [held, toSlot] : mRecordToSlot) SendRecord(index, toSlot);
+    ProcessLocalUserInput(MakeFullGameOptions(mOptions), slot);
+    if (slot != kneSlotHost) {
+        auto* joined = new NEMClientConnectionRequestResponse(kzvcaJoined, VersionText(), slot,
+                                                              GetCurrentCommunicationsTick(), index);
+        ProcessLocalUserInput(joined, slot);
+    }
+}
+
+void ZVServer::SendRecord(uint8_t record, uint8_t toSlot)
+{
+    ProcessLocalUserInput(MakeFullPlayerInformation(record, mOptions.mPlayerOptions[record]), toSlot);
+}
+
+// -------------------------------------------------------------------- removal
+
+void ZVServer::BootPlayer(uint8_t slot, bool wasBooted, bool isOutOfSynch, bool gameIsExiting)
+{
+    const uint8_t state = GetGameState();
+    if (state != knessOpen && state != knessClosed && state != knessLoading) {
+        RemovePlayerFromGameInProgress(slot, wasBooted, isOutOfSynch, gameIsExiting);
+        return;
+    }
+    RemovePlayer(slot, true, false);
+}
+
+void ZVServer::RemovePlayer(uint8_t slot, bool notify, bool leftVoluntarily)
+{
+    const uint8_t state = GetGameState();
+    const bool running = (state != knessOpen && state != knessClosed && state != knessLoading) ||
+                         (state == knessOpen && mSelection.GetIsMigrating());
+    if (running) {
+        RemovePlayerFromGameInProgress(slot, notify, false, leftVoluntarily);
+        return;
+    }
+    if (slot == kneSlotHost) {
+        // The host leaves its own lobby: every other machine is told.
+        for (const auto& [record, held] : std::map<uint8_t, uint8_t>(mRecordToSlot)) {
+            if (record == 0 || held == kneSlotHost) continue;
+            Answer(held, kzvcaHostLeft, 255);
+            UnregisterSlot(held);
+        }
+        return;
+    }
+    std::lock_guard remove(mAttemptToRemovePlayerLock);
+    auto found = std::find_if(mRecordToSlot.begin(), mRecordToSlot.end(),
+                              [&](const auto& entry) { return entry.second == slot; });
+    if (found == mRecordToSlot.end()) return;
+    const uint8_t index = found->first;
+    if (state == knessOpen) {
+        OptionsWriteLock write(mOptions);
+        ZVPlayerOptions& record = mOptions.mPlayerOptions[index];
+        if (record.mTransientValue != 0) AbortXfer(record.mTransientValue);
+        record.mLocalFlag = 0;
+        record.mKind5Flag = 0;
+        record.mTransientValue = 0;
+        record.mPlayerType = kzvRecordOpen;
+        if (mOptions.mGameKind == kNewGame) {
+            record.mSavedPlayerType = kzvRecordOpen;
+            record.mPlayerName = "";
+            record.mPing = 0.0f;
+            record.mColor = index;
+            record.mTeam = 0;
+            record.mOpenFlag = 0;
+            record.mKind4Value = static_cast<uint32_t>(RecordSetting());
+        }
+        SendRecord(index, kneSlotAll);
+    }
+    if (leftVoluntarily)
+        Answer(slot, kzvcaLeft, 255);
+    else if (notify)
+        Answer(slot, kzvcaKicked, 255);
+    if (state == knessClosed || state == knessLoading) {
+        // The answer the removed machine can no longer give.
+        NEMessage* substitute = nullptr;
+        if (mLoadingPhase == 1) substitute = new ZVMStartLoadingResponse(slot, 255, 0);
+        if (mLoadingPhase == 2) substitute = new ZVMLoadMainScreenResponse(slot, 255);
+        if (substitute != nullptr) {
+            ProcessLocalUserInput(substitute, kneSlotHost);
+            ++mRemovedWhileLoading;
+        }
+    }
+    UnregisterSlot(slot);
+    mRecordToSlot.erase(index);
+}
+
+// --------------------------------------------------------- filter and stamp
+
+bool ZVServer::AcceptPlayerInput(NEMessage* message)
+{
+    NEMessageRef<> held(message);
+    const uint8_t type = message->GetType();
+    const uint8_t from = message->GetOriginatingSlot();
+    if (type == knemtClientConnectionRequest) {
+        // The host's own request.
+        const auto& request = static_cast<const NEMClientConnectionRequest&>(*message);
+        mNATCookies[from] = request.GetGameSpyNATNegotiationCookie();
+        ProcessConnectionRequest(from, RequesterRecord(request.GetPlayerName()), request.GetVersion(),
+                                 request.GetBinaryChecksum(), request.GetPassword(), 0, 0);
+        return false;
+    }
+    if (type == knemtClientConnectionRequestResponse)
+        return message->GetForSpecificSlot() != kneSlotHost ? (held.Release(), true) : false;
+    if (type >= knemtFirstGameMessage) {
+        if (from != kneSlotHost && ZVMessage::IsHostOnlyType(type)) return false;
+        // A client sets only its own record.
+        if (type == kzvmtPlayerInformation && from != kneSlotHost &&
+            GetSlotOfRecord(static_cast<uint8_t>(static_cast<const ZVMPlayerInformation&>(*message).mSlot)) != from)
+            return false;
+        // Playing a recording back, the host selects only with 72 and 75.
+        if (from == kneSlotHost && GetIsPlayingBack() && ZVMessage::IsSelectionType(type) &&
+            type != kzvmtSelectUnit && type != kzvmtUnselectAllUnits)
+            return false;
+    }
+    held.Release();
+    return true;
+}
+
+void ZVServer::PrepareLocalInput(NEMessage* message)
+{
+    if (message->GetType() < knemtFirstGameMessage) return;
+    mSelection.StampOutgoing(static_cast<ZVMessage&>(*message), false, mApplyFastSelection);
+}
+
+// ------------------------------------------------------------------- delivery
+
+void ZVServer::ProcessReceivedMessage(NEMessage* message)
+{
+    switch (message->GetType()) {
+    case knemtClientConnectionRequest: {
+        const auto& request = static_cast<const NEMClientConnectionRequest&>(*message);
+        const uint8_t slot = message->GetOriginatingSlot();
+        mNATCookies[slot] = request.GetGameSpyNATNegotiationCookie();
+        ProcessConnectionRequest(slot, RequesterRecord(request.GetPlayerName()), request.GetVersion(),
+                                 request.GetBinaryChecksum(), request.GetPassword(), request.GetAutomatchCiv1(),
+                                 request.GetAutomatchCiv2());
+        return;
+    }
+    case knemtClientDisconnectionNotification: {
+        // The message is ours here.
+        NEMessageRef<> held(message);
+        RemovePlayer(message->GetOriginatingSlot(), false,
+                     static_cast<const NEMClientDisconnectionNotification&>(*message).GetIsExiting());
+        return;
+    }
+    case knemtCommunicationsTick: DeliverTick(static_cast<NEMCommunicationsTick&>(*message)); return;
+    case kzvmtLoadOrSaveGame:
+    case kzvmtLagStatus: message->Execute(); return;
+    default: return;
+    }
+}
+
+void ZVServer::DeliverTick(NEMCommunicationsTick& tick)
+{
+    const uint32_t count = tick.GetNumberOfPlayerInputs();
+    auto forHost = [](const NEMessage* input) {
+        const uint8_t to = input->GetForSpecificSlot();
+        return to == kneSlotAll || to == kneSlotHost;
+    };
+    if (tick.GetPhysicsTicksToPerform() != 255) {
+        if (!mQueueForSimulation) return;
+        uint32_t forUs = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            NEMessage* input = nullptr;
+            if (tick.GetPlayerInput(i, input) == 0 && forHost(input)) ++forUs;
+        }
+        mQueueForSimulation(new NEMPhysicsTick(tick.GetPhysicsTicksToPerform(), forUs, tick.GetPhysicsTicksPerSecond(),
+                                               tick.GetGenerateChecksum(), tick.GetDumpTheWorld()));
+        for (uint32_t i = 0; i < count; ++i) {
+            NEMessage* input = nullptr;
+            if (tick.GetPlayerInput(i, input) != 0 || !forHost(input)) continue;
+            input->Reference();
+            mQueueForSimulation(input);
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        NEMessage* input = nullptr;
+        if (tick.GetPlayerInput(i, input) == 0 && forHost(input) && mExecutePreGameInput) mExecutePreGameInput(*input);
+    }
+}
