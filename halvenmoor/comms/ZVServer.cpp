@@ -96,6 +96,18 @@ private:
 
 } // namespace
 
+// The engine's tick lock for a scope.
+class ZVServer::TickLock {
+public:
+    explicit TickLock(ZVServer& server) : mServer(server) { mServer.LockSendCommunicationsTick(); }
+    ~TickLock() { mServer.UnlockSendCommunicationsTick(); }
+    TickLock(const TickLock&) = delete;
+    TickLock& operator=(const TickLock&) = delete;
+
+private:
+    ZVServer& mServer;
+};
+
 void ZVServer::SetVersionText(const UWideString& version) { VersionText() = version; }
 
 const UWideString& ZVServer::GetVersionText() { return VersionText(); }
@@ -113,12 +125,14 @@ ZVServer::~ZVServer() { StopThreads(); }
 
 uint8_t ZVServer::GetSlotOfRecord(uint8_t record) const
 {
+    std::lock_guard search(mSearchForSlotLock);
     auto found = mRecordToSlot.find(record);
     return found != mRecordToSlot.end() ? found->second : kneSlotAll;
 }
 
 uint8_t ZVServer::GetRecordOfSlot(uint8_t slot) const
 {
+    std::lock_guard search(mSearchForSlotLock);
     for (const auto& [record, held] : mRecordToSlot)
         if (held == slot) return record;
     return 0;
@@ -316,13 +330,17 @@ void ZVServer::RemovePlayer(uint8_t slot, bool notify, bool leftVoluntarily)
         }
         return;
     }
+    // Locks in the order every path takes them: the tick lock (held while a
+    // tick is delivered), removal, the options, the record search.
+    TickLock tickLock(*this);
     std::lock_guard remove(mAttemptToRemovePlayerLock);
+    OptionsWriteLock write(mOptions);
+    std::lock_guard search(mSearchForSlotLock);
     auto found = std::find_if(mRecordToSlot.begin(), mRecordToSlot.end(),
                               [&](const auto& entry) { return entry.second == slot; });
     if (found == mRecordToSlot.end()) return;
     const uint8_t index = found->first;
     if (state == knessOpen) {
-        OptionsWriteLock write(mOptions);
         ZVPlayerOptions& record = mOptions.mPlayerOptions[index];
         if (record.mTransientValue != 0) AbortXfer(record.mTransientValue);
         record.mLocalFlag = 0;
@@ -356,6 +374,70 @@ void ZVServer::RemovePlayer(uint8_t slot, bool notify, bool leftVoluntarily)
     }
     UnregisterSlot(slot);
     mRecordToSlot.erase(index);
+    if (state == knessClosed || state == knessLoading) CheckLoadingComplete();
+}
+
+// -------------------------------------------------------------------- loading
+
+void ZVServer::StartLoading()
+{
+    TickLock tickLock(*this);
+    std::lock_guard remove(mAttemptToRemovePlayerLock);
+    AllowNewPlayers(false);
+    SetGameState(knessLoading);
+    mLoadingPhase = 1;
+    mRemovedWhileLoading = 0;
+    mLoadingAnswered.clear();
+    mLoadingHumans = 0;
+    for (const ZVPlayerOptions& record : mOptions.mPlayerOptions) mLoadingHumans += IsHuman(record) ? 1 : 0;
+}
+
+void ZVServer::CountLoadingAnswer(uint8_t origin, uint8_t slot, uint8_t playerNumber)
+{
+    std::lock_guard remove(mAttemptToRemovePlayerLock);
+    // A machine answers for its own slot (the host also for a machine it
+    // removed), once per phase.
+    if (origin != kneSlotHost && origin != slot) return;
+    if (playerNumber == 255 && origin != kneSlotHost) return;
+    if (!mLoadingAnswered.insert(origin == kneSlotHost && slot != kneSlotHost ? slot : origin).second) return;
+    CheckLoadingComplete();
+}
+
+void ZVServer::CheckLoadingComplete()
+{
+    std::lock_guard remove(mAttemptToRemovePlayerLock);
+    if (mLoadingPhase == 0) return;
+    const uint32_t needed = mLoadingHumans > mRemovedWhileLoading ? mLoadingHumans - mRemovedWhileLoading : 0;
+    uint32_t counted = 0;
+    for (uint8_t slot : mLoadingAnswered) {
+        // A removed machine's answer no longer counts: the removal lowered the need.
+        if (slot == kneSlotHost || GetRecordOfSlot(slot) != 0) ++counted;
+    }
+    if (counted < needed) return;
+    mLoadingAnswered.clear();
+    if (mLoadingPhase == 1) {
+        mLoadingPhase = 2;
+        ProcessLocalUserInput(new ZVMLoadMainScreen, kneSlotAll);
+        return;
+    }
+    mLoadingPhase = 0;
+    StartGame();
+}
+
+void ZVServer::ExecutePreGameMessage(NEMessage& message)
+{
+    const uint8_t type = message.GetType();
+    if (type == kzvmtStartLoadingResponse && mLoadingPhase == 1) {
+        const auto& answer = static_cast<const ZVMStartLoadingResponse&>(message);
+        CountLoadingAnswer(message.GetOriginatingSlot(), answer.mSlot, answer.mPlayerNumber);
+        return;
+    }
+    if (type == kzvmtLoadMainScreenResponse && mLoadingPhase == 2) {
+        const auto& answer = static_cast<const ZVMLoadMainScreenResponse&>(message);
+        CountLoadingAnswer(message.GetOriginatingSlot(), answer.mSlot, answer.mPlayerNumber);
+        return;
+    }
+    if (mExecutePreGameInput) mExecutePreGameInput(message);
 }
 
 // --------------------------------------------------------- filter and stamp
@@ -450,6 +532,6 @@ void ZVServer::DeliverTick(NEMCommunicationsTick& tick)
     }
     for (uint32_t i = 0; i < count; ++i) {
         NEMessage* input = nullptr;
-        if (tick.GetPlayerInput(i, input) == 0 && forHost(input) && mExecutePreGameInput) mExecutePreGameInput(*input);
+        if (tick.GetPlayerInput(i, input) == 0 && forHost(input)) ExecutePreGameMessage(*input);
     }
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "corvane/network/NESynchronousServer.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
@@ -78,7 +79,13 @@ public:
     // Loading: 1 while start-loading answers are awaited, 2 while main-screen
     // answers are.
     void SetLoadingPhase(uint8_t phase) { mLoadingPhase = phase; }
+    uint8_t GetLoadingPhase() const { return mLoadingPhase; }
     uint8_t GetRemovedWhileLoading() const { return mRemovedWhileLoading; }
+    // Closes the door and waits for every human's start-loading answer.
+    void StartLoading();
+    // The inputs of a tick sent before the game started: the loading answers
+    // are counted here, the rest go to the seam.
+    void ExecutePreGameMessage(NEMessage& message);
 
     // Seams to the simulation.
     std::function<void(ZVMessage&)> mApplyFastSelection;
@@ -122,10 +129,14 @@ private:
     void SendRecord(uint8_t record, uint8_t toSlot);
     void DeliverTick(NEMCommunicationsTick& tick);
     ZVPlayerOptions RequesterRecord(const UWideString& name) const;
+    void CountLoadingAnswer(uint8_t origin, uint8_t slot, uint8_t playerNumber);
+    void CheckLoadingComplete();
 
     ZVGameOptions& mOptions;
-    std::recursive_mutex mAttemptToRemovePlayerLock;
-    std::recursive_mutex mSearchForSlotLock;
+    class TickLock;
+
+    mutable std::recursive_mutex mAttemptToRemovePlayerLock;
+    mutable std::recursive_mutex mSearchForSlotLock;
     ZVSelectionSequence mSelection;
     std::map<uint8_t, uint8_t> mRecordToSlot;
     std::map<uint8_t, int32_t> mNATCookies;
@@ -133,5 +144,8 @@ private:
     uint32_t mDataChecksum = 0;
     uint8_t mLoadingPhase = 0;
     uint8_t mRemovedWhileLoading = 0;
+    // The humans loading, and the origins whose answer of this phase counted.
+    uint32_t mLoadingHumans = 0;
+    std::set<uint8_t> mLoadingAnswered;
     bool mStarting = false;
 };

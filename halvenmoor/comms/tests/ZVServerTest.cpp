@@ -242,43 +242,47 @@ TEST_F(ServerTest, RemovingAPlayerInTheLobbyOpensItsRecordForEveryone)
     EXPECT_EQ(mOptions.mPlayerOptions[2].mPlayerName, "Carl");
 }
 
-TEST_F(ServerTest, RemovingALoadingPlayerAnswersForItAndHangsNothing)
+// Whether a client's tick stream has carried that many inputs of a type.
+bool Carried(const TestClient& client, uint8_t type, size_t count)
+{
+    size_t seen = 0;
+    for (const auto& bytes : client.mSimulation.InputBytes()) seen += bytes[1] == type;
+    return seen >= count;
+}
+
+TEST_F(ServerTest, LoadingGoesOnOnceEveryRemainingHumanAnsweredOnceForItself)
 {
     ASSERT_NO_FATAL_FAILURE(StartHost());
     TestClient* ann = nullptr;
-    ASSERT_EQ(Join(ann, "Ann"), kzvcaJoined);
-    const uint8_t slot = ann->GetMySendToSlot();
-    mHost->SetGameState(2);
-    mHost->SetLoadingPhase(1);
-    mHost->RemovePlayer(slot, false, false);
-    EXPECT_EQ(mHost->GetRemovedWhileLoading(), 1);
-    // The substitute answer reaches the host like any input.
-    ASSERT_TRUE(WaitFor([&] {
-        for (const auto& bytes : HostInputs())
-            if (bytes[1] == kzvmtStartLoadingResponse) return true;
-        return false;
-    }));
-    for (const auto& bytes : HostInputs()) {
-        if (bytes[1] != kzvmtStartLoadingResponse) continue;
-        NEMessageRef<ZVMessage> answer(
-            static_cast<ZVMessage*>(NEMessage::ConvertMemoryToMessage(bytes.data(), static_cast<uint32_t>(bytes.size()))));
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(static_cast<ZVMStartLoadingResponse&>(*answer).mSlot, slot);
-        EXPECT_EQ(static_cast<ZVMStartLoadingResponse&>(*answer).mPlayerNumber, 255);
-    }
-    // In the second phase the substitute is the main-screen answer.
     TestClient* bob = nullptr;
-    mHost->SetGameState(0);
+    ASSERT_EQ(Join(ann, "Ann"), kzvcaJoined);
     ASSERT_EQ(Join(bob, "Bob"), kzvcaJoined);
-    mHost->SetGameState(2);
-    mHost->SetLoadingPhase(2);
+    const uint8_t annSlot = ann->GetMySendToSlot();
+    mHost->StartLoading();
+
+    // Ann answers twice, Bob answers for Ann, the host for itself: two count.
+    ann->ProcessLocalUserInput(new ZVMStartLoadingResponse(annSlot, 2, 0, "Ann"), kneSlotAll);
+    ann->ProcessLocalUserInput(new ZVMStartLoadingResponse(annSlot, 2, 0, "Ann"), kneSlotAll);
+    bob->ProcessLocalUserInput(new ZVMStartLoadingResponse(annSlot, 3, 0, "Bob"), kneSlotAll);
+    mHost->ProcessLocalUserInput(new ZVMStartLoadingResponse(kneSlotHost, 1, 0, "Host"), kneSlotAll);
+    ASSERT_TRUE(WaitFor([&] { return Carried(*ann, kzvmtStartLoadingResponse, 4); }));
+    EXPECT_EQ(mHost->GetLoadingPhase(), 1);
+    EXPECT_FALSE(Carried(*ann, kzvmtLoadMainScreen, 1));
+
+    // Bob leaves: the host answers for him, and the rest have all answered.
     mHost->RemovePlayer(bob->GetMySendToSlot(), false, false);
-    EXPECT_EQ(mHost->GetRemovedWhileLoading(), 2);
-    ASSERT_TRUE(WaitFor([&] {
-        for (const auto& bytes : HostInputs())
-            if (bytes[1] == kzvmtLoadMainScreenResponse) return true;
-        return false;
-    }));
+    EXPECT_EQ(mHost->GetRemovedWhileLoading(), 1);
+    ASSERT_TRUE(WaitFor([&] { return Carried(*ann, kzvmtLoadMainScreen, 1); }));
+    EXPECT_EQ(mHost->GetLoadingPhase(), 2);
+
+    // Main screen: Ann answers and is then removed; the host's answer ends it.
+    ann->ProcessLocalUserInput(new ZVMLoadMainScreenResponse(annSlot, 2), kneSlotAll);
+    ASSERT_TRUE(WaitFor([&] { return Carried(*ann, kzvmtLoadMainScreenResponse, 1); }));
+    mHost->RemovePlayer(annSlot, false, false);
+    EXPECT_EQ(mHost->GetLoadingPhase(), 2);
+    mHost->ProcessLocalUserInput(new ZVMLoadMainScreenResponse(kneSlotHost, 1), kneSlotAll);
+    ASSERT_TRUE(WaitFor([&] { return mHost->GetGameState() == knessRunning; }));
+    EXPECT_EQ(mHost->GetLoadingPhase(), 0);
 }
 
 TEST_F(ServerTest, TheHostDropsWhatOnlyItMaySendAndStampsItsOwnInputs)
