@@ -85,6 +85,7 @@ public:
     bool GetIsPointOnMap(float, float) const override { return true; }
     bool GetIsTileOnMap(int32_t, int32_t) const override { return true; }
     bool GetCheatCodesOn() const override { return false; }
+    bool GetIsGameSpeedAllowed(float) const override { return true; }
     bool GetIsLocalPlayer(int) const override { return false; }
     bool GetIsHostPlayingBack() const override { return false; }
     void ClearSelection(int) override {}
