@@ -457,6 +457,16 @@ bool ZVServer::AcceptPlayerInput(NEMessage* message)
     }
     if (type == knemtClientConnectionRequestResponse)
         return message->GetForSpecificSlot() != kneSlotHost ? (held.Release(), true) : false;
+    if (from == kneSlotHost && type == kzvmtEdictProposal) {
+        if (!OpenEdictVote(static_cast<const ZVMEdictProposal&>(*message).mEdictID)) return false;
+        held.Release();
+        return true;
+    }
+    if (from == kneSlotHost && type == kzvmtEdictVote) {
+        const auto& vote = static_cast<const ZVMEdictVote&>(*message);
+        CastEdictVote(from, vote.mVoter != 0, vote.mVote);
+        return false;
+    }
     if (type >= knemtFirstGameMessage) {
         if (from != kneSlotHost && ZVMessage::IsHostOnlyType(type)) return false;
         // A client sets only its own record.
@@ -534,4 +544,69 @@ void ZVServer::DeliverTick(NEMCommunicationsTick& tick)
         NEMessage* input = nullptr;
         if (tick.GetPlayerInput(i, input) == 0 && forHost(input)) ExecutePreGameMessage(*input);
     }
+}
+
+// ---------------------------------------------------------------- edict votes
+
+bool ZVServer::OpenEdictVote(uint16_t edictID)
+{
+    std::lock_guard edict(mEdictLock);
+    if (mEdictID != 0) {
+        // Each human machine that has not voted votes once, without weight.
+        std::vector<uint8_t> slots;
+        {
+            std::lock_guard search(mSearchForSlotLock);
+            for (const auto& [record, slot] : mRecordToSlot) slots.push_back(slot);
+        }
+        for (uint8_t slot : slots) {
+            if (mEdictID == 0) break;
+            if (!mVoted[slot]) CastEdictVote(slot, true, 0);
+        }
+        if (mEdictID != 0) DecideEdict();
+    }
+    mVotesCast = 0;
+    mEdictID = edictID;
+    mYesWeight = 0;
+    mNoWeight = 0;
+    std::fill(std::begin(mVoted), std::end(mVoted), false);
+    return true;
+}
+
+void ZVServer::CastEdictVote(uint8_t slot, bool yes, uint8_t weight)
+{
+    std::lock_guard edict(mEdictLock);
+    if (mEdictID == 0 || mVoted[slot]) return;
+    mVoted[slot] = true;
+    ++mVotesCast;
+    if (weight != 0) (yes ? mYesWeight : mNoWeight) += weight;
+    size_t electorate = 0;
+    {
+        std::lock_guard search(mSearchForSlotLock);
+        electorate = mRecordToSlot.size();
+    }
+    if (mVotesCast >= electorate) DecideEdict();
+}
+
+void ZVServer::DecideEdict()
+{
+    const bool enacted = mYesWeight > mNoWeight;
+    mEdictResults.push_back({mEdictID, mYesWeight, mNoWeight, enacted});
+    NEMessageRef<ZVMNewEdictEnacted> result(new ZVMNewEdictEnacted);
+    result->mValueA = mEdictID;
+    result->mValueB = mYesWeight;
+    result->mValueC = mNoWeight;
+    result->mValueD = enacted ? 1 : 0;
+    result->SetOriginatingSlot(kneSlotHost);
+    BroadcastMessage(result.Get());
+    ProcessReceivedMessage(result.Get());
+    mVotesCast = 0;
+    mYesWeight = 0;
+    mEdictID = 0;
+    mNoWeight = 0;
+}
+
+std::vector<ZVServer::EdictResult> ZVServer::GetEdictResults() const
+{
+    std::lock_guard edict(mEdictLock);
+    return mEdictResults;
 }

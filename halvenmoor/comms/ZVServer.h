@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "corvane/network/NESynchronousServer.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
@@ -87,6 +88,20 @@ public:
     // are counted here, the rest go to the seam.
     void ExecutePreGameMessage(NEMessage& message);
 
+    // Edict votes. Opening a vote first completes an open one: every human
+    // machine that has not voted casts a weightless vote, once, and the vote
+    // is decided once. A vote is decided when every machine holding a record
+    // has voted; it is enacted when the yes weight is above the no weight.
+    struct EdictResult {
+        uint16_t mEdictID;
+        uint16_t mYesWeight;
+        uint16_t mNoWeight;
+        bool mEnacted;
+    };
+    bool OpenEdictVote(uint16_t edictID);
+    void CastEdictVote(uint8_t slot, bool yes, uint8_t weight);
+    std::vector<EdictResult> GetEdictResults() const;
+
     // Seams to the simulation.
     std::function<void(ZVMessage&)> mApplyFastSelection;
     // A message for the simulation's queue (the physics tick first, then the
@@ -129,6 +144,7 @@ private:
     void SendRecord(uint8_t record, uint8_t toSlot);
     void DeliverTick(NEMCommunicationsTick& tick);
     ZVPlayerOptions RequesterRecord(const UWideString& name) const;
+    void DecideEdict();
     void CountLoadingAnswer(uint8_t origin, uint8_t slot, uint8_t playerNumber);
     void CheckLoadingComplete();
 
@@ -148,4 +164,12 @@ private:
     uint32_t mLoadingHumans = 0;
     std::set<uint8_t> mLoadingAnswered;
     bool mStarting = false;
+    // The open vote (edict 0: none).
+    mutable std::recursive_mutex mEdictLock;
+    uint16_t mEdictID = 0;
+    uint16_t mYesWeight = 0;
+    uint16_t mNoWeight = 0;
+    uint32_t mVotesCast = 0;
+    bool mVoted[256] = {};
+    std::vector<EdictResult> mEdictResults;
 };

@@ -321,4 +321,55 @@ TEST_F(ServerTest, TheHostDropsWhatOnlyItMaySendAndStampsItsOwnInputs)
     EXPECT_EQ(mFastSelections.load(), 1);
 }
 
+TEST_F(ServerTest, AnEdictIsDecidedOnceByTheWeightsOfOneVotePerMachine)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    TestClient* ann = nullptr;
+    TestClient* bob = nullptr;
+    ASSERT_EQ(Join(ann, "Ann"), kzvcaJoined);
+    ASSERT_EQ(Join(bob, "Bob"), kzvcaJoined);
+    const uint8_t a = ann->GetMySendToSlot();
+    const uint8_t b = bob->GetMySendToSlot();
+
+    ASSERT_TRUE(mHost->OpenEdictVote(7));
+    mHost->CastEdictVote(kneSlotHost, true, 2);
+    mHost->CastEdictVote(a, false, 1);
+    mHost->CastEdictVote(a, true, 5); // a second vote does not count
+    EXPECT_TRUE(mHost->GetEdictResults().empty());
+    mHost->CastEdictVote(b, true, 0);
+    auto results = mHost->GetEdictResults();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].mEdictID, 7);
+    EXPECT_EQ(results[0].mYesWeight, 2);
+    EXPECT_EQ(results[0].mNoWeight, 1);
+    EXPECT_TRUE(results[0].mEnacted);
+    // Votes after the decision change nothing.
+    mHost->CastEdictVote(b, false, 9);
+    EXPECT_EQ(mHost->GetEdictResults().size(), 1u);
+
+    // Equal weights are not enough.
+    mHost->OpenEdictVote(8);
+    mHost->CastEdictVote(kneSlotHost, true, 1);
+    mHost->CastEdictVote(a, false, 1);
+    mHost->CastEdictVote(b, true, 0);
+    // A new proposal completes an open vote with weightless votes, once.
+    mHost->OpenEdictVote(9);
+    mHost->CastEdictVote(a, false, 3);
+    mHost->OpenEdictVote(10);
+    mHost->OpenEdictVote(11);
+    results = mHost->GetEdictResults();
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[1].mEdictID, 8);
+    EXPECT_FALSE(results[1].mEnacted);
+    EXPECT_EQ(results[2].mEdictID, 9);
+    EXPECT_EQ(results[2].mYesWeight, 0);
+    EXPECT_EQ(results[2].mNoWeight, 3);
+    EXPECT_FALSE(results[2].mEnacted);
+    // Nobody voted: both weights 0, not enacted.
+    EXPECT_EQ(results[3].mEdictID, 10);
+    EXPECT_EQ(results[3].mYesWeight, 0);
+    EXPECT_EQ(results[3].mNoWeight, 0);
+    EXPECT_FALSE(results[3].mEnacted);
+}
+
 } // namespace
