@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "corvane/network/NEClock.h"
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
@@ -455,8 +456,19 @@ bool ZVServer::AcceptPlayerInput(NEMessage* message)
                                  request.GetBinaryChecksum(), request.GetPassword(), 0, 0);
         return false;
     }
-    if (type == knemtClientConnectionRequestResponse)
-        return message->GetForSpecificSlot() != kneSlotHost ? (held.Release(), true) : false;
+    if (type == knemtClientConnectionRequestResponse) {
+        // To another machine it travels; to the host only the joined answer.
+        const auto& answer = static_cast<const NEMClientConnectionRequestResponse&>(*message);
+        if (message->GetForSpecificSlot() != kneSlotHost || answer.GetError() == kzvcaJoined) {
+            held.Release();
+            return true;
+        }
+        return false;
+    }
+    if (type == kzvmtLoadOrSaveGameResponse) {
+        LogResponse(message);
+        return false;
+    }
     if (from == kneSlotHost && type == kzvmtEdictProposal) {
         if (!OpenEdictVote(static_cast<const ZVMEdictProposal&>(*message).mEdictID)) return false;
         held.Release();
@@ -510,6 +522,17 @@ void ZVServer::ProcessReceivedMessage(NEMessage* message)
         return;
     }
     case knemtCommunicationsTick: DeliverTick(static_cast<NEMCommunicationsTick&>(*message)); return;
+    case knemtPlayerConnectionCheckResponse: {
+        const uint8_t from = message->GetOriginatingSlot();
+        std::lock_guard search(mSearchForSlotLock);
+        for (uint8_t record = 0; record < kzvMaxPlayers; ++record) {
+            if (GetSlotOfRecord(record) != from) continue;
+            const auto& check = static_cast<const NEMPlayerConnectionCheckResponse&>(*message);
+            ReportPing(record, NEGetTime() - check.GetPingTimeStart());
+            break;
+        }
+        return;
+    }
     case kzvmtLoadOrSaveGame:
     case kzvmtLagStatus: message->Execute(); return;
     default: return;
@@ -609,4 +632,41 @@ std::vector<ZVServer::EdictResult> ZVServer::GetEdictResults() const
 {
     std::lock_guard edict(mEdictLock);
     return mEdictResults;
+}
+
+// ------------------------------------------------------------- ping and lag
+
+void ZVServer::ReportPing(uint8_t record, uint32_t ping)
+{
+    if (record >= kzvMaxPlayers) return;
+    bool human = false;
+    {
+        TSReadWriteLock* lock = mOptions.GetLock();
+        if (lock != nullptr) lock->ReadLock();
+        human = IsHuman(mOptions.mPlayerOptions[record]);
+        if (lock != nullptr) lock->ReadUnlock();
+    }
+    if (human) ProcessLocalUserInput(new ZVMUpdatePingStat(record, ping), kneSlotAll);
+}
+
+void ZVServer::ReportLagStatus(const std::vector<uint8_t>& laggingSlots, bool flag)
+{
+    uint16_t value = 0;
+    if (!GetIsMultiplayerSession()) {
+        const uint8_t state = GetGameState();
+        if (state != knessOpen && state != knessClosed) return;
+        value = static_cast<uint16_t>(laggingSlots.size());
+    } else {
+        // Bit (player number - 1) for the player of each lagging machine.
+        for (uint8_t slot : laggingSlots) {
+            for (uint8_t player = 1; player <= kzvMaxPlayers; ++player) {
+                if (GetSendToSlotForPlayer(player) == slot) value |= static_cast<uint16_t>(1u << (player - 1));
+            }
+        }
+        if (value == mLastLagMask && !flag) return;
+        mLastLagMask = value;
+    }
+    NEMessageRef<> status(new ZVMLagStatus(value, flag ? 1 : 0));
+    status->SetOriginatingSlot(kneSlotHost);
+    SendMessageToAll(status.Get(), false);
 }

@@ -101,6 +101,8 @@ public:
     bool OpenEdictVote(uint16_t edictID);
     void CastEdictVote(uint8_t slot, bool yes, uint8_t weight);
     std::vector<EdictResult> GetEdictResults() const;
+    // A machine's round trip, told to every machine when a human holds the record.
+    void ReportPing(uint8_t record, uint32_t ping);
 
     // Seams to the simulation.
     std::function<void(ZVMessage&)> mApplyFastSelection;
@@ -132,7 +134,8 @@ protected:
     // The stamping of local inputs with the selection sequence number.
     void PrepareLocalInput(NEMessage* message) override;
     bool GetPlayerIsActive(uint8_t playerIndex) override { return GetSendToSlotForPlayer(playerIndex) != kneSlotAll; }
-    void ReportLagStatus(const std::vector<uint8_t>&, bool) override {}
+    // Sends the lag of the machines to every machine (not as an input).
+    void ReportLagStatus(const std::vector<uint8_t>& laggingSlots, bool flag) override;
     // Delivery to the host machine.
     void ProcessReceivedMessage(NEMessage* message) override;
 
@@ -164,6 +167,7 @@ private:
     uint32_t mLoadingHumans = 0;
     std::set<uint8_t> mLoadingAnswered;
     bool mStarting = false;
+    uint16_t mLastLagMask = 0;
     // The open vote (edict 0: none).
     mutable std::recursive_mutex mEdictLock;
     uint16_t mEdictID = 0;

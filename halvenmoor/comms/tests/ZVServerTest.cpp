@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -370,6 +371,71 @@ TEST_F(ServerTest, AnEdictIsDecidedOnceByTheWeightsOfOneVotePerMachine)
     EXPECT_EQ(results[3].mYesWeight, 0);
     EXPECT_EQ(results[3].mNoWeight, 0);
     EXPECT_FALSE(results[3].mEnacted);
+}
+
+TEST_F(ServerTest, ARunningGamesTicksQueueAPhysicsTickThenTheInputsForTheHost)
+{
+    std::mutex queueLock;
+    std::vector<std::pair<uint8_t, uint32_t>> queued; // type, inputs of a physics tick
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    mHost->mQueueForSimulation = [&](NEMessage* message) {
+        NEMessageRef<> held(message);
+        const uint32_t inputs = message->GetType() == knemtPhysicsTick
+                                    ? static_cast<const NEMPhysicsTick&>(*message).GetNumberOfPlayerInputs()
+                                    : 0;
+        std::lock_guard guard(queueLock);
+        queued.push_back({message->GetType(), inputs});
+    };
+    TestClient* ann = nullptr;
+    ASSERT_EQ(Join(ann, "Ann"), kzvcaJoined);
+    mHost->StartGame();
+    ASSERT_TRUE(WaitFor([&] { return mHost->GetGameState() == knessRunning; }));
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard guard(queueLock);
+        return !queued.empty();
+    }));
+    mPump->Pause(true);
+    mHost->ProcessLocalUserInput(new ZVMExplore, kneSlotAll);
+    mHost->ProcessLocalUserInput(new ZVMHaltSelectedGroup, kneSlotHost);
+    mHost->ProcessLocalUserInput(new ZVMStopActiveGroup, ann->GetMySendToSlot());
+    mPump->Pause(false);
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard guard(queueLock);
+        return std::count_if(queued.begin(), queued.end(), [](const auto& q) { return q.first == kzvmtHaltSelectedGroup; }) > 0;
+    }));
+    std::lock_guard guard(queueLock);
+    const auto explore = std::find_if(queued.begin(), queued.end(), [](const auto& q) { return q.first == kzvmtExplore; });
+    ASSERT_NE(explore, queued.end());
+    ASSERT_NE(explore, queued.begin());
+    // The physics tick in front counts exactly the inputs queued behind it.
+    EXPECT_EQ((explore - 1)->first, knemtPhysicsTick);
+    EXPECT_EQ((explore - 1)->second, 2u);
+    EXPECT_EQ((explore + 1)->first, kzvmtHaltSelectedGroup);
+    EXPECT_EQ(std::count_if(queued.begin(), queued.end(), [](const auto& q) { return q.first == kzvmtStopActiveGroup; }), 0);
+    // Ticks without inputs for the host still queue their physics tick.
+    EXPECT_TRUE(std::any_of(queued.begin(), queued.end(),
+                            [](const auto& q) { return q.first == knemtPhysicsTick && q.second == 0; }));
+}
+
+TEST_F(ServerTest, APingIsToldToEveryMachineForAHumansRecordOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    TestClient* ann = nullptr;
+    ASSERT_EQ(Join(ann, "Ann"), kzvcaJoined);
+    mHost->ReportPing(5, 99); // an open record
+    mHost->ReportPing(1, 42);
+    ASSERT_TRUE(WaitFor([&] { return Carried(*ann, kzvmtUpdatePingStat, 1); }));
+    size_t pings = 0;
+    for (const auto& bytes : ann->mSimulation.InputBytes()) {
+        if (bytes[1] != kzvmtUpdatePingStat) continue;
+        ++pings;
+        NEMessageRef<ZVMessage> ping(
+            static_cast<ZVMessage*>(NEMessage::ConvertMemoryToMessage(bytes.data(), static_cast<uint32_t>(bytes.size()))));
+        ASSERT_TRUE(ping);
+        EXPECT_EQ(static_cast<ZVMUpdatePingStat&>(*ping).mSlot, 1);
+        EXPECT_EQ(static_cast<ZVMUpdatePingStat&>(*ping).mPing, 42u);
+    }
+    EXPECT_EQ(pings, 1u);
 }
 
 } // namespace
