@@ -378,6 +378,20 @@ void ZVServer::RemovePlayer(uint8_t slot, bool notify, bool leftVoluntarily)
     if (state == knessClosed || state == knessLoading) CheckLoadingComplete();
 }
 
+void ZVServer::KickPlayer(uint8_t record)
+{
+    if (record >= kzvMaxPlayers) return;
+    TickLock tickLock(*this);
+    std::lock_guard remove(mAttemptToRemovePlayerLock);
+    std::lock_guard search(mSearchForSlotLock);
+    const uint8_t slot = GetSlotOfRecord(record);
+    if (slot == kneSlotAll || slot == kneSlotHost) return;
+    Answer(slot, kzvcaKicked, 255);
+    UnregisterSlot(slot);
+    mRecordToSlot.erase(record);
+    SendRecord(record, kneSlotAll);
+}
+
 // -------------------------------------------------------------------- loading
 
 void ZVServer::StartLoading()

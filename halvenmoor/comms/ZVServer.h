@@ -73,6 +73,9 @@ public:
                                   uint32_t automatchCiv2);
     // Removal of a machine's player, before or during the game.
     void RemovePlayer(uint8_t slot, bool notify, bool leftVoluntarily);
+    // The lobby's remove button: the record (already reset by the lobby)
+    // loses its machine, which is told, and every machine gets the record.
+    void KickPlayer(uint8_t record);
 
     uint8_t GetSlotOfRecord(uint8_t record) const;
     uint8_t GetRecordOfSlot(uint8_t slot) const;

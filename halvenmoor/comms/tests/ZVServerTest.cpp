@@ -438,4 +438,31 @@ TEST_F(ServerTest, APingIsToldToEveryMachineForAHumansRecordOnly)
     EXPECT_EQ(pings, 1u);
 }
 
+TEST_F(ServerTest, AKickedOrAbandonedMachineIsToldWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    TestClient* ann = nullptr;
+    TestClient* bob = nullptr;
+    ASSERT_EQ(Join(ann, "Ann"), kzvcaJoined);
+    ASSERT_EQ(Join(bob, "Bob"), kzvcaJoined);
+    // The lobby resets Bob's record, then kicks.
+    mOptions.mPlayerOptions[2].mPlayerType = kzvRecordOpen;
+    mOptions.mPlayerOptions[2].mPlayerName = "";
+    const size_t before = ann->mSimulation.InputBytes().size();
+    mHost->KickPlayer(2);
+    ASSERT_TRUE(WaitFor([&] { return bob->Answers().back().mCode == kzvcaKicked; }));
+    EXPECT_EQ(mHost->GetSlotOfRecord(2), kneSlotAll);
+    ASSERT_TRUE(WaitFor([&] { return ann->mSimulation.InputBytes().size() > before; }));
+    const auto inputs = ann->mSimulation.InputBytes();
+    EXPECT_EQ(inputs[before][1], kzvmtFullPlayerInformation);
+    // Kicking a record without a machine, or the host's, does nothing.
+    mHost->KickPlayer(2);
+    mHost->KickPlayer(0);
+    EXPECT_EQ(mHost->GetSlotOfRecord(0), kneSlotHost);
+
+    // The host leaves its own lobby: every other machine hears that it left.
+    mHost->RemovePlayer(kneSlotHost, true, true);
+    ASSERT_TRUE(WaitFor([&] { return ann->Answers().back().mCode == kzvcaHostLeft; }));
+}
+
 } // namespace
