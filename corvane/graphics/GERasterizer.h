@@ -60,6 +60,8 @@ class GEPoint;
 class GEPolygonArray;
 class GERhombus;
 class GEScreen;
+class GEShadowVolume;
+class GEShadowVolumeInterface;
 class GEScreenParameters;
 class GESurface;
 class GETerrainMesh;
@@ -203,6 +205,8 @@ public:
     virtual GEMovie* CreateMovie(const FSFileSpec& file, GEWindow* window, unsigned long message,
                                  unsigned long screen) = 0;
     virtual GEOptimizedModelInterface* CreateOptimizedModelInterface(GEModel* model, unsigned long screen) = 0;
+    // The plug-in's per-screen shadow work for a volume; none by default.
+    virtual GEShadowVolumeInterface* CreateShadowVolumeInterface(GEShadowVolume*, unsigned long) { return nullptr; }
     virtual GEVertexBuffer* CreateVertexBuffer(unsigned long type, unsigned long count, unsigned long screen) = 0;
     virtual long Deactivate();
     virtual void DeactivateScreen(unsigned long screen) = 0;
