@@ -95,6 +95,10 @@ GEModel* GEModelManager::CreateModel(unsigned long polygonCount, unsigned long v
                                  subModelCount, key, this);
     mModels[key] = model;
     model->SetIsManagedByModelManager();
+    // The caller's reference comes on top of the model's own, as for a
+    // loaded model, so that another holder's release never removes a model
+    // its creator still holds.
+    model->Reference();
     mMemoryFootprint += model->SizeOf();
     return model;
 }
@@ -111,6 +115,7 @@ GEModel* GEModelManager::CreateModelCopy(GEModel* source)
     model->RenameModel(key);
     mModels[key] = model;
     model->SetIsManagedByModelManager();
+    model->Reference();
     mMemoryFootprint += model->SizeOf();
     return model;
 }

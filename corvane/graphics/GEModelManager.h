@@ -5,9 +5,9 @@
 // manager's lock, and so does every load.
 //
 // Reference counts: a model is born with 2 (its own and the interface
-// manager's). LoadModel adds one for its caller; CreateModel and
-// CreateModelCopy hand the model over with 2, the caller owning the first.
-// A listed model is removed only when those two references remain.
+// manager's). LoadModel, CreateModel and CreateModelCopy add one for their
+// caller (3): a user's GEModel::Dereference at 3 hands the model back to the
+// manager. A listed model is removed only when those two references remain.
 
 #include <map>
 

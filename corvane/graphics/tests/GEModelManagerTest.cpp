@@ -90,7 +90,7 @@ TEST_F(ModelManagerTest, CreatedModelsGetNumberedNamesAndRenameChecksKeys)
     ASSERT_EQ(na.rfind("GEModelManager::CreateModel(box_", 0), 0u) << na;
     const int first = std::atoi(na.c_str() + 32);
     EXPECT_EQ(nb, "GEModelManager::CreateModel(box_" + std::to_string(first + 1) + ")");
-    EXPECT_EQ(a->GetReferenceCount(), 2u);
+    EXPECT_EQ(a->GetReferenceCount(), 3u);
     EXPECT_EQ(mManager->RenameModel(a, b->GetName()), 2);
     EXPECT_EQ(a->GetName(), na.c_str());
     EXPECT_EQ(mManager->RenameModel(a, "renamed"), 0);
@@ -103,6 +103,17 @@ TEST_F(ModelManagerTest, CreatedModelsGetNumberedNamesAndRenameChecksKeys)
     a->Dereference();
     b->Dereference();
     copy->Dereference();
+    EXPECT_EQ(mManager->GetModelCount(), 0u);
+}
+
+TEST_F(ModelManagerTest, AnotherHoldersReleaseLeavesACreatedModelToItsCreator)
+{
+    GEModel* m = mManager->CreateModel(1, 3, 3, 1, 0, 1, 0, "shared");
+    m->Reference();
+    m->Dereference();
+    EXPECT_EQ(mManager->GetModelCount(), 1u);
+    EXPECT_EQ(m->GetReferenceCount(), 3u);
+    m->Dereference();
     EXPECT_EQ(mManager->GetModelCount(), 0u);
 }
 
@@ -126,15 +137,12 @@ TEST_F(ModelManagerTest, RemoveAllKeepsModelsUsersStillHold)
     GEModel* held = mManager->LoadModel("cube", mNone, false);
     GEModel* created = mManager->CreateModel(1, 3, 3, 1, 0, 1, 0, "x");
     GEModel* spare = mManager->CreateModel(1, 3, 3, 1, 0, 1, 0, "y");
-    // Held like a loaded model: one user besides the two.
-    created->Reference();
+    // Its creator lets go of it by hand: only the two references remain.
+    spare->UReferenceCounter::Dereference();
     EXPECT_EQ(mManager->RemoveAllModels(), 5);
-    // Only the one held by its creator and the interface manager went.
-    (void)spare;
     EXPECT_EQ(mManager->GetModelCount(), 2u);
     held->Dereference();
     EXPECT_EQ(mManager->GetModelCount(), 1u);
-    // At 3 a release is the last user's, as for a loaded model.
     created->Dereference();
     EXPECT_EQ(mManager->GetModelCount(), 0u);
 }
