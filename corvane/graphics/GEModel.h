@@ -378,7 +378,25 @@ private:
 
     long LoadRecord(FSFileSpec& file, std::map<unsigned long, long>& skippedFrames, bool prepare, LoadState& state);
     long LoadHeaderChunk(FSFileSpec& file, LoadState& state);
-    long LoadCountsChunk(FSFileSpec& file, std::map<unsigned long, long>& skippedFrames, unsigned long depth);
+    long LoadCountsChunk(FSFileSpec& file, std::map<unsigned long, long>& skippedFrames, const LoadState& state);
+    // Stores checked counts and allocates for them (and the per-frame
+    // bump-map arrays when asked).
+    long AcceptCounts(const std::uint32_t counts[8], FSFileSpec& file, std::map<unsigned long, long>& skippedFrames,
+                      const LoadState& state, bool bumpmaps);
+    long LoadSubModels(FSFileSpec& file, std::map<unsigned long, long>& skippedFrames, bool prepare,
+                       LoadState& state);
+    // Older records (the header already read).
+    long LoadLegacy1xVersion(FSFileSpec& file, std::map<unsigned long, long>& skippedFrames, bool prepare,
+                             LoadState& state);
+    long LoadLegacy2xVersion(FSFileSpec& file, std::map<unsigned long, long>& skippedFrames, bool prepare,
+                             LoadState& state);
+    long LoadLegacy3xVersion(FSFileSpec& file, std::map<unsigned long, long>& skippedFrames, bool prepare,
+                             LoadState& state);
+    long LoadLegacy4xCurrentVersion(FSFileSpec& file, std::map<unsigned long, long>& skippedFrames, bool prepare,
+                                    LoadState& state);
+    long LoadLegacyCommonVertexDataChunk(FSFileSpec& file);
+    long LoadLegacyPolygonsChunk(FSFileSpec& file);
+    long LoadLegacyFrameChunk(FSFileSpec& file, const LoadState& state);
     long LoadMiscellaneousChunk(FSFileSpec& file);
     long LoadCommonVertexDataChunk(FSFileSpec& file);
     long LoadPolygonsChunk(FSFileSpec& file);
@@ -458,6 +476,5 @@ private:
 
     friend class GEModelLODBuilder;
     friend class GEModelOrderer;
-    friend class GEModelLegacyReader;
     friend class GEModelKit;
 };

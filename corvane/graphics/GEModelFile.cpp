@@ -11,7 +11,6 @@
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/graphics/GEModel.h"
-#include "corvane/graphics/GEModelLegacy.h"
 #include "corvane/graphics/GEModelStream.h"
 #include "corvane/graphics/GEShadowVolume.h"
 
@@ -55,18 +54,29 @@ long GEModel::LoadRecord(FSFileSpec& file, std::map<unsigned long, long>& skippe
     if (result == 0) {
         switch (mMajorVersion) {
         case 1:
+            result = LoadLegacy1xVersion(file, skippedFrames, prepare, state);
+            break;
         case 2:
+            result = LoadLegacy2xVersion(file, skippedFrames, prepare, state);
+            break;
         case 3:
+            result = LoadLegacy3xVersion(file, skippedFrames, prepare, state);
+            break;
         case 4:
-            result = GEModelLegacyReader::Read(*this, file, skippedFrames, mMajorVersion, mMinorVersion,
-                                               state.mDepth);
+            result = LoadLegacy4xCurrentVersion(file, skippedFrames, prepare, state);
             break;
         default:
             result = LoadCurrentVersion(file, skippedFrames, prepare, state);
             break;
         }
     }
+    // Indices are checked before anything walks them.
     if (result == 0) result = CheckIndices();
+    if (result == 0 && mMajorVersion <= 3) {
+        ComputePolyNormals();
+        if (mMajorVersion <= 2) result = ComputeUniquePoints();
+        if (result == 0) ComputeShadowVolume(0);
+    }
     if (result == 0) {
         // Sub-models in name order; equal names keep their file order.
         std::stable_sort(mSubModels.begin(), mSubModels.end(),
@@ -108,7 +118,7 @@ long GEModel::LoadHeaderChunk(FSFileSpec& file, LoadState& state)
 long GEModel::LoadCurrentVersion(FSFileSpec& file, std::map<unsigned long, long>& skippedFrames, bool prepare,
                                  LoadState& state)
 {
-    long result = LoadCountsChunk(file, skippedFrames, state.mDepth);
+    long result = LoadCountsChunk(file, skippedFrames, state);
     if (result == 0) result = LoadMiscellaneousChunk(file);
     if (result == 0) result = LoadCommonVertexDataChunk(file);
     if (result == 0) result = LoadPolygonsChunk(file);
@@ -117,7 +127,16 @@ long GEModel::LoadCurrentVersion(FSFileSpec& file, std::map<unsigned long, long>
     if (result == 0) result = LoadFrameChunk(file, skippedFrames);
     if (result == 0) result = LoadPointsChunk(file);
     if (result == 0) result = LoadShadowsChunk(file);
+    if (result == 0) result = LoadSubModels(file, skippedFrames, prepare, state);
     if (result != 0) return result;
+    RemapPointsForFrameSkipping(skippedFrames);
+    return 0;
+}
+
+long GEModel::LoadSubModels(FSFileSpec& file, std::map<unsigned long, long>& skippedFrames, bool prepare,
+                            LoadState& state)
+{
+    long result = 0;
     for (unsigned long s = 0; s < mSubModelCount; ++s) {
         GEModel* sub = new GEModel(mModelManager);
         SetSubModel(sub, s);
@@ -132,17 +151,24 @@ long GEModel::LoadCurrentVersion(FSFileSpec& file, std::map<unsigned long, long>
         }
         if (result != 0) return result;
     }
-    RemapPointsForFrameSkipping(skippedFrames);
     return 0;
 }
 
-long GEModel::LoadCountsChunk(FSFileSpec& file, std::map<unsigned long, long>& skippedFrames, unsigned long depth)
+long GEModel::LoadCountsChunk(FSFileSpec& file, std::map<unsigned long, long>& skippedFrames, const LoadState& state)
 {
     std::uint32_t c[8];
     for (std::uint32_t& v : c) {
         const long result = ReadU32(file, v);
         if (result != 0) return result;
     }
+    // Version 3.0 carries no tangents.
+    return AcceptCounts(c, file, skippedFrames, state, !(state.mMajor == 3 && state.mMinor == 0));
+}
+
+long GEModel::AcceptCounts(const std::uint32_t c[8], FSFileSpec& file, std::map<unsigned long, long>& skippedFrames,
+                           const LoadState& state, bool bumpmaps)
+{
+    const unsigned long depth = state.mDepth;
     const std::uint64_t polygons = c[0], vertices = c[1], tagPoints = c[2], materials = c[3], frames = c[4],
                         subModels = c[5], lods = c[6], points = c[7];
     if (polygons == 0 || vertices == 0 || materials == 0 || frames == 0) return kBadFile;
@@ -152,15 +178,27 @@ long GEModel::LoadCountsChunk(FSFileSpec& file, std::map<unsigned long, long>& s
     if (points > kMaxPoints) return kBadFile;
     if (subModels > 0 && depth + 1 > kMaxSubModelDepth) return kBadFile;
     // Everything the counts promise must fit in what the file still holds
-    // before anything is allocated for them.
-    const std::uint64_t need = 4 + 12 +                                              // name, centre
-                               4 + 68 * vertices +                                  // vertex data
-                               4 * lods + 6 * polygons +                            // polygons
-                               materials * (4 + 4 + 8 * lods + 4 + 4 + 4) +         // materials
-                               4 * tagPoints +                                      // tag names
-                               frames * (kFrameFixed + 2 * polygons + 8 * vertices + 12 * tagPoints) +
-                               12 * points + 4 +                                    // points, shadows
-                               subModels * (8 + 32);                                // sub-model heads
+    // before anything is allocated for them (a lower bound of the record's
+    // size in its version's layout).
+    const std::uint64_t major = state.mMajor, minor = state.mMinor;
+    std::uint64_t need = 4 + 12 +                                        // name, centre
+                         4 * lods +                                      // level counts
+                         materials * (4 + 4 + 8 * lods + 4 + 4 + 4) +    // materials
+                         4 * tagPoints +                                 // tag names
+                         subModels * (8 + 28);                           // sub-model heads
+    if (major == 5)
+        need += 4 + 68 * vertices + 6 * polygons + frames * (kFrameFixed + 2 * polygons + 8 * vertices + 12 * tagPoints) +
+                12 * points + 4;
+    else if (major == 4)
+        need += 36 * vertices + 12 * polygons +
+                frames * (4 + 64 + 24 + (minor >= 1 ? 1 : 0) + 2 * polygons + 4 * vertices + 12 * tagPoints +
+                          (minor >= 2 ? 4 : 24) * vertices) +
+                12 * points + 4;
+    else if (major == 3)
+        need += 36 * vertices + 12 * polygons +
+                frames * (4 + 64 + 24 + 14 * vertices + 12 * tagPoints + (minor >= 1 ? 24 * vertices : 0)) + 12 * points;
+    else
+        need += 12 * polygons + frames * (4 + 64 + 24 + 32 * vertices + 12 * tagPoints);
     if (need > BytesLeft(file)) return kBadFile;
     // Every skipped frame must name a frame that is itself drawn.
     for (const auto& [f, d] : skippedFrames) {
@@ -178,6 +216,7 @@ long GEModel::LoadCountsChunk(FSFileSpec& file, std::map<unsigned long, long>& s
     mLODCount = c[6];
     mPointCount = c[7];
     if (AllocateInternalData(skippedFrames) != 0) return 8;
+    if (!bumpmaps) return 0;
     try {
         mBumpmapArrays.assign(mFrameCount, nullptr);
         for (unsigned long f = 0; f < mFrameCount; ++f)

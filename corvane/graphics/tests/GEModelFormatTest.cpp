@@ -1,0 +1,151 @@
+// Model files written by an independent writer (fixtures/make_model_fixtures.py,
+// plain struct packing): one shape in every layout the reader accepts, and a
+// richer current-version model.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "corvane/graphics/GEShadowVolume.h"
+#include "corvane/graphics/tests/GEModelTestSupport.h"
+
+namespace {
+
+struct LoadedModel : GEModel {
+    LoadedModel() : GEModel(static_cast<GEModelManager*>(nullptr)) {}
+};
+
+std::vector<unsigned char> Fixture(const std::string& name)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    EXPECT_NE(source, nullptr);
+    std::ifstream in(std::string(source != nullptr ? source : ".") + "/corvane/graphics/tests/fixtures/models/" + name,
+                     std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A loaded model released the way the manager releases one.
+struct Loaded {
+    explicit Loaded(const std::vector<unsigned char>& bytes, bool prepare = false)
+    {
+        auto file = GEModelTest::MemoryFile(bytes);
+        std::map<unsigned long, long> none;
+        result = model->Load(*file, none, prepare, true);
+    }
+    ~Loaded()
+    {
+        model->UReferenceCounter::Dereference();
+        GEModel::GetInterfaceManager()->UnregisterOwner(model);
+    }
+    GEModel* model = new LoadedModel();
+    long result = 0;
+};
+
+// The shape of the fixtures: a top quad (normal +z) and a front quad
+// (normal -y), one material each, two frames, the second half a unit up.
+const float kBase[8][3] = {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+const unsigned short kTriangles[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 1, 2}, {0, 2, 3}};
+
+void ExpectTheShape(const GEModel* m, const std::string& version)
+{
+    SCOPED_TRACE(version);
+    ASSERT_EQ(m->GetFrameCount(), 2u);
+    ASSERT_EQ(m->GetVertexCount(), 8u);
+    ASSERT_EQ(m->GetPolygonCount(), 4u);
+    ASSERT_EQ(m->GetMaterialCount(), 2u);
+    EXPECT_EQ(m->GetName(), "shape");
+    EXPECT_EQ(m->GetMaterial(0)->GetName(), "top");
+    EXPECT_EQ(m->GetMaterial(1)->GetName(), "side");
+    EXPECT_EQ(m->GetTextureFilename(1), "side.tga");
+    EXPECT_EQ(m->GetMaterial(1)->GetVertexStartingIndex(), 4u);
+    EXPECT_EQ(m->GetMaterial(1)->GetPolygonStartingIndex(0), 2u);
+    for (unsigned long t = 0; t < 4; ++t) {
+        EXPECT_EQ(m->GetPolygonIndexArray(0)->GetVertexIndex1(t), kTriangles[t][0]);
+        EXPECT_EQ(m->GetPolygonIndexArray(0)->GetVertexIndex3(t), kTriangles[t][2]);
+    }
+    for (unsigned long f = 0; f < 2; ++f)
+        for (unsigned long v = 0; v < 8; ++v) {
+            const GE3DPoint& p = m->GetPoint(m->GetFrameData(f)->GetPointIndex(v));
+            EXPECT_EQ(p, GE3DPoint(kBase[v][0], kBase[v][1], kBase[v][2] + 0.5f * f)) << f << " " << v;
+            const GEVector& n = m->GetFrameData(f)->GetNormal(v);
+            const GEVector expected = v < 4 ? GEVector(0, 0, 1) : GEVector(0, -1, 0);
+            EXPECT_GT(n.DotProduct(expected), 0.999f) << f << " " << v;
+        }
+    for (unsigned long t = 0; t < 4; ++t)
+        EXPECT_GT(m->GetFrameData(0)->GetPolyNormal(t).DotProduct(t < 2 ? GEVector(0, 0, 1) : GEVector(0, -1, 0)), 0.999f);
+    EXPECT_EQ(m->GetVertexData()->GetUV(6, 0), GETextureCoordinate(1.0f, 0.75f));
+    ASSERT_EQ(m->GetTagPointCount(), 1u);
+    EXPECT_EQ(m->GetTagPointName(0), "muzzle");
+    EXPECT_EQ(m->GetTagPoint(0, 1), GE3DPoint(0.5f, 0.5f, 1.5f));
+    // Edges of the two quads: five each, the diagonals shared.
+    ASSERT_NE(m->GetExistingShadowVolume(), nullptr);
+    EXPECT_EQ(m->GetExistingShadowVolume()->GetEdgeCount(), 10u);
+    for (unsigned long f = 0; f < 2; ++f) EXPECT_FALSE(m->GetTransformChanges(f));
+}
+
+TEST(GEModelFormat, EveryVersionOfOneShapeLoadsAlike)
+{
+    const char* versions[] = {"5.0", "4.0", "4.1", "4.2", "3.0", "3.1", "2.0"};
+    for (const char* version : versions) {
+        const auto bytes = Fixture(std::string("shape-") + version + ".cem");
+        ASSERT_FALSE(bytes.empty()) << version;
+        Loaded loaded(bytes, true);
+        ASSERT_EQ(loaded.result, 0) << version;
+        ExpectTheShape(loaded.model, version);
+        const std::string v(version);
+        // Version 3.0 carries no tangents and is prepared on request; every
+        // other carries them.
+        ASSERT_TRUE(loaded.model->GetIsPreparedForBumpmapping()) << version;
+        if (v != "3.0" && v != "2.0") {
+            GEVector s, t;
+            loaded.model->GetBumpmapData(1)->GetVectors(5, s, t);
+            EXPECT_GT(s.DotProduct(GEVector(1, 0, 0)), 0.999f) << version;
+            EXPECT_GT(t.DotProduct(GEVector(0, 0, 1)), 0.999f) << version;
+        }
+    }
+}
+
+TEST(GEModelFormat, LegacyModelsWithoutThePrepareFlagHaveNoTangents)
+{
+    for (const char* version : {"3.0", "3.1", "4.1"}) {
+        Loaded loaded(Fixture(std::string("shape-") + version + ".cem"), false);
+        ASSERT_EQ(loaded.result, 0);
+        EXPECT_FALSE(loaded.model->GetIsPreparedForBumpmapping()) << version;
+    }
+}
+
+TEST(GEModelFormat, ARichModelLoadsInNameOrderAndSavesAsWrittenInThatOrder)
+{
+    const auto written = Fixture("full-ba.cem");
+    const auto expected = Fixture("full-ab.cem");
+    Loaded loaded(written, true);
+    ASSERT_EQ(loaded.result, 0);
+    GEModel* m = loaded.model;
+    EXPECT_EQ(m->GetLODCount(), 3u);
+    EXPECT_EQ(m->GetFrameCount(), 3u);
+    EXPECT_EQ(m->GetPolygonCount(1), 2u);
+    EXPECT_EQ(m->GetPolygonCount(2), 1u);
+    ASSERT_EQ(m->GetTagPointCount(), 3u);
+    EXPECT_EQ(m->GetTagPointName(0), "Fire_3");
+    EXPECT_EQ(m->GetTagPointName(2), "smoke");
+    ASSERT_EQ(m->GetSubModelCount(), 2u);
+    EXPECT_EQ(m->GetSubModel(0)->GetName(), "a");
+    EXPECT_EQ(m->GetSubModel(1)->GetName(), "b");
+    EXPECT_EQ(GEModelTest::Save(m), expected);
+}
+
+TEST(GEModelFormat, EveryCutOfEveryFixtureFailsCleanly)
+{
+    for (const char* name : {"shape-5.0.cem", "shape-4.0.cem", "shape-4.2.cem", "shape-3.1.cem", "shape-2.0.cem",
+                             "full-ba.cem"}) {
+        const auto bytes = Fixture(name);
+        for (size_t n = 0; n < bytes.size(); n += (n < 64 ? 1 : 7)) {
+            Loaded loaded(std::vector<unsigned char>(bytes.begin(), bytes.begin() + static_cast<long>(n)));
+            EXPECT_TRUE(loaded.result == 9 || loaded.result == 18) << name << " cut at " << n << ": " << loaded.result;
+        }
+    }
+}
+
+} // namespace
