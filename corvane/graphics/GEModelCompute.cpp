@@ -18,6 +18,24 @@
 
 namespace {
 
+// A per-vertex sum (GEVector has virtual members, so it is not kept in
+// containers).
+struct Sum {
+    float v[3] = {0.0f, 0.0f, 0.0f};
+    void Add(const GEVector& n)
+    {
+        v[0] += n.GetX();
+        v[1] += n.GetY();
+        v[2] += n.GetZ();
+    }
+    unsigned short Quantized() const
+    {
+        GEVector n(v[0], v[1], v[2]);
+        n.Normalize();
+        return n.GetQuantizedVersionIndex();
+    }
+};
+
 // The vertex index of corner k of triangle t of a material at a level.
 inline unsigned long Corner(const GEPolygonArray* array, const GEMaterial* m, unsigned long t, int k)
 {
@@ -117,12 +135,12 @@ GEVector FaceVector(const GE3DPoint& a, const GE3DPoint& b, const GE3DPoint& c)
 
 void GEModel::ComputeModelNormals()
 {
-    std::vector<GEVector> sums(mVertexCount);
+    std::vector<Sum> sums(mVertexCount);
     const GEPolygonArray* array = mPolygonArrays.empty() ? nullptr : mPolygonArrays[0];
     for (unsigned long f = 0; f < mFrameCount && array != nullptr; ++f) {
         if (IsSkipped(f)) continue;
         GEMFrameArray* frame = mFrameArrays[f];
-        std::fill(sums.begin(), sums.end(), GEVector());
+        std::fill(sums.begin(), sums.end(), Sum());
         for (const GEMaterial* m : mMaterials) {
             const unsigned long first = m->GetPolygonStartingIndex(0);
             for (unsigned long t = first; t < first + m->GetPolygonRangeLength(0); ++t) {
@@ -132,14 +150,13 @@ void GEModel::ComputeModelNormals()
                 GEVector unit = n;
                 unit.Normalize();
                 frame->SetPolyNormalIndex(t, unit.GetQuantizedVersionIndex());
-                sums[i0] += n;
-                sums[i1] += n;
-                sums[i2] += n;
+                sums[i0].Add(n);
+                sums[i1].Add(n);
+                sums[i2].Add(n);
             }
         }
         for (unsigned long v = 0; v < mVertexCount; ++v) {
-            sums[v].Normalize();
-            frame->SetNormalIndex(v, sums[v].GetQuantizedVersionIndex());
+            frame->SetNormalIndex(v, sums[v].Quantized());
         }
     }
     for (GEModel* s : mSubModels)
@@ -282,13 +299,13 @@ void GEModel::PrepareForBumpmapping()
     FreeBumpmapArrays();
     mBumpmapArrays.assign(mFrameCount, nullptr);
     const GEPolygonArray* array = mPolygonArrays.empty() ? nullptr : mPolygonArrays[0];
-    std::vector<GEVector> s(mVertexCount), tv(mVertexCount);
+    std::vector<Sum> s(mVertexCount), tv(mVertexCount);
     for (unsigned long f = 0; f < mFrameCount; ++f) {
         if (IsSkipped(f)) continue;
         auto* bump = new GEMBumpmapArray(mVertexCount);
         mBumpmapArrays[f] = bump;
-        std::fill(s.begin(), s.end(), GEVector());
-        std::fill(tv.begin(), tv.end(), GEVector());
+        std::fill(s.begin(), s.end(), Sum());
+        std::fill(tv.begin(), tv.end(), Sum());
         const GEMFrameArray* frame = mFrameArrays[f];
         // Corners count from their material's first vertex.
         for (const GEMaterial* m : mMaterials) {
@@ -313,21 +330,15 @@ void GEModel::PrepareForBumpmapping()
                     const float ds = -cr.GetY() / cr.GetX();
                     const float dt = -cr.GetZ() / cr.GetX();
                     for (unsigned long v : i) {
-                        float sv[3] = {s[v].GetX(), s[v].GetY(), s[v].GetZ()};
-                        float tw[3] = {tv[v].GetX(), tv[v].GetY(), tv[v].GetZ()};
-                        sv[k] += ds;
-                        tw[k] += dt;
-                        s[v].SetXYZ(sv[0], sv[1], sv[2]);
-                        tv[v].SetXYZ(tw[0], tw[1], tw[2]);
+                        s[v].v[k] += ds;
+                        tv[v].v[k] += dt;
                     }
                 }
             }
         }
         for (unsigned long v = 0; v < mVertexCount; ++v) {
-            s[v].Normalize();
-            tv[v].Normalize();
-            bump->SetSVectorIndex(v, s[v].GetQuantizedVersionIndex());
-            bump->SetTVectorIndex(v, tv[v].GetQuantizedVersionIndex());
+            bump->SetSVectorIndex(v, s[v].Quantized());
+            bump->SetTVectorIndex(v, tv[v].Quantized());
         }
     }
     for (const auto& [f, d] : mSkippedFrames) mBumpmapArrays[f] = mBumpmapArrays[f + d];

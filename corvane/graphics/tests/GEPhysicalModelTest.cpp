@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 
 #include "corvane/graphics/GEPhysicalModel.h"
@@ -129,7 +130,8 @@ TEST_F(PhysicalModelTest, CopiesShareTheModelReference)
         GEPhysicalModel b(a);
         GEPhysicalModel c;
         c = b;
-        c = c;
+        GEPhysicalModel& same = c;
+        c = same;
         EXPECT_EQ(mCube->GetReferenceCount(), before + 3);
         EXPECT_EQ(c.GetLocation().GetY(), 2.0f);
         EXPECT_EQ(c.GetScale(), 2.0f);
@@ -161,24 +163,44 @@ TEST_F(PhysicalModelTest, SeededResultsAreAConstantOfEveryBuild)
         hash ^= v;
         hash *= 1099511628211ull;
     };
+    // Draws are taken one statement at a time: the order in which a call's
+    // arguments are evaluated differs between compilers.
+    const auto draw = [&d](float* out, int n, float lo, float hi) {
+        for (int k = 0; k < n; ++k) out[k] = d.Uniform(lo, hi);
+    };
+    int lineHits = 0, pairHits = 0;
     for (int i = 0; i < 50000; ++i) {
+        float r[16];
+        draw(r, 3, -0.5f, 0.5f);
+        draw(r + 3, 3, -2.0f, 2.0f);
+        draw(r + 6, 1, 0.5f, 2.0f);
+        draw(r + 7, 6, -4.0f, 4.0f);
         GETransformation place;
-        place.SetOrientationYPR(d.Uniform(-3.1f, 3.1f), d.Uniform(-0.5f, 0.5f), d.Uniform(-0.5f, 0.5f));
-        place.SetPosition(d.Uniform(-2, 2), d.Uniform(-2, 2), d.Uniform(-1, 1));
-        GEPhysicalModel p(mCube, place, d.Uniform(0.5f, 2.0f));
-        const GE3DLine line = Line(d.Uniform(-4, 4), d.Uniform(-4, 4), d.Uniform(-4, 4), d.Uniform(-4, 4),
-                                   d.Uniform(-4, 4), d.Uniform(-4, 4));
+        place.SetOrientationYPR(6.2f * r[0], r[1], r[2]);
+        place.SetPosition(r[3], r[4], r[5] * 0.5f);
+        GEPhysicalModel p(mCube, place, r[6]);
+        const GE3DLine line = Line(r[7], r[8], r[9], r[10], r[11], r[12]);
         float t = 0.0f;
         const bool hit = p.Intersects(line, 2, t, (i & 1) != 0, (i & 2) != 0);
         mix(hit ? 1 : 0);
         if (hit) mix(std::bit_cast<std::uint32_t>(t));
+        lineHits += hit ? 1 : 0;
+        draw(r, 4, -3.0f, 3.0f);
+        draw(r + 4, 1, 0.5f, 2.0f);
         GETransformation other;
-        other.SetOrientationYPR(d.Uniform(-3.1f, 3.1f), 0.0f, 0.0f);
-        other.SetPosition(d.Uniform(-3, 3), d.Uniform(-3, 3), d.Uniform(-1, 1));
-        GEPhysicalModel q(mCube, other, d.Uniform(0.5f, 2.0f));
-        mix(p.Intersects(&q, line, false, 2, 1, 1, 1) ? 1 : 0);
+        other.SetOrientationYPR(r[0], 0.0f, 0.0f);
+        other.SetPosition(r[1], r[2], r[3] / 3.0f);
+        GEPhysicalModel q(mCube, other, r[4]);
+        const bool touch = p.Intersects(&q, line, false, 2, 1, 1, 1);
+        mix(touch ? 1 : 0);
+        pairHits += touch ? 1 : 0;
     }
-    EXPECT_EQ(hash, 3625265775582028529ull);
+    // Both kinds of answer are well represented.
+    EXPECT_GT(lineHits, 2000);
+    EXPECT_LT(lineHits, 45000);
+    EXPECT_GT(pairHits, 5000);
+    EXPECT_LT(pairHits, 45000);
+    EXPECT_EQ(hash, 15482413608968116710ull);
 }
 
 } // namespace
