@@ -334,6 +334,23 @@ public:
     void ValidateTagPoints();
     void RemapPointsForFrameSkipping(std::map<unsigned long, long>& skippedFrames);
     bool Verify();
+    // Builds lodCount levels from level 0 by collapsing the cheapest edges.
+    void ComputeLODReduction(unsigned long lodCount);
+    // Reorders vertices and triangles for the vertex cache; a seed of 0 takes
+    // the clock.
+    void ComputeOptimalDataOrdering(long generations, long repetitions, unsigned long seed = 0);
+    // Over the material's level-0 triangles in their present order.
+    void ComputeVertexCacheEfficiency(unsigned long material, float& vertexRatio, float& hitRatio) const;
+    float ComputeMemoryLocalityEfficiency(unsigned long material) const;
+    // The cache misses of a triangle stream (corner triples) on a six-entry
+    // first-in-first-out cache, and the spread of a corner stream under a
+    // renumbering.
+    static unsigned long ComputeVertexCacheMisses(const std::vector<std::uint32_t>& corners);
+    static unsigned long ComputeMemoryCoherency(const std::vector<std::uint32_t>& corners,
+                                                const std::vector<std::uint32_t>& map);
+    // The tool preparation: levels, order, merged points, tag names, flags,
+    // normals and shadow edges.
+    void Update();
 
     // 0 when every stored index is in range: corners (plus their material's
     // first vertex) below the vertex count, point indices below the point
@@ -374,6 +391,9 @@ private:
     void FreeBumpmapArrays();
     void FreeInternalData();
     long ComputeUniquePointsCheck() const;
+    void OptimizeVertexCaching(long generations, unsigned long seed);
+    void OptimizeMemoryCoherency(long generations, unsigned long seed);
+    std::vector<std::uint32_t> MaterialCorners(unsigned long material, unsigned long lod) const;
     std::vector<class GESVEdge> CollectShadowEdges(unsigned long lod) const;
 
     long LoadRecord(FSFileSpec& file, std::map<unsigned long, long>& skippedFrames, bool prepare, LoadState& state);

@@ -18,6 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr unsigned long kOrderingSeed = 20061;
+
 struct ModelFault {
     std::string text;
 };
@@ -442,6 +444,11 @@ bool DKBuildModel(const std::string& text, const std::string& file, std::vector<
             Fill(model, source, manager, file);
             // Saved under the source's own name, not the manager's key.
             manager.RenameModel(model, source.name.c_str());
+            if (source.lods > 1) {
+                model->ComputeLODReduction(source.lods);
+                // A fixed seed: the built files are the same on every build.
+                model->ComputeOptimalDataOrdering(2, 1, kOrderingSeed);
+            }
             model->ComputeModelNormals();
             model->ComputeBoundingVolumes();
             model->ComputeShadowVolume(0);

@@ -84,4 +84,15 @@ inline std::vector<unsigned char> Save(GEModel* model)
     return Bytes(file);
 }
 
+// A material's corners at a level, local to the material.
+inline std::vector<std::uint32_t> Corners(const GEModel* m, unsigned long material, unsigned long lod)
+{
+    std::vector<std::uint32_t> out;
+    const GEMaterial* mt = m->GetMaterial(material);
+    for (unsigned long t = mt->GetPolygonStartingIndex(lod); t < mt->GetPolygonStartingIndex(lod) + mt->GetPolygonRangeLength(lod);
+         ++t)
+        for (int c = 0; c < 3; ++c) out.push_back(m->GetPolygonIndexArray(lod)->GetData()[3 * t + c]);
+    return out;
+}
+
 } // namespace GEModelTest
