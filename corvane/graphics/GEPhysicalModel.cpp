@@ -52,14 +52,101 @@ void ClipToBase(GEBoundingBox& box, float base)
 
 bool InSegment(float t) { return t >= 0.0f && t <= 1.0f; }
 
-GEBoundingBox TriangleBox(const GE3DPoint& a, const GE3DPoint& b, const GE3DPoint& c)
+// An axis-aligned box: touching boxes overlap, as GEBoundingBox counts it.
+struct Box {
+    float lo[3], hi[3];
+    bool Overlaps(const Box& o) const
+    {
+        for (int k = 0; k < 3; ++k)
+            if (o.hi[k] < lo[k] || o.lo[k] > hi[k]) return false;
+        return true;
+    }
+};
+
+Box MakeBox(const GE3DPoint& a, const GE3DPoint& b, const GE3DPoint& c)
 {
-    const GE3DPoint lo(std::min({a.GetX(), b.GetX(), c.GetX()}), std::min({a.GetY(), b.GetY(), c.GetY()}),
-                       std::min({a.GetZ(), b.GetZ(), c.GetZ()}));
-    const GE3DPoint hi(std::max({a.GetX(), b.GetX(), c.GetX()}), std::max({a.GetY(), b.GetY(), c.GetY()}),
-                       std::max({a.GetZ(), b.GetZ(), c.GetZ()}));
-    return GEBoundingBox(lo, hi);
+    Box box;
+    const float x[3] = {a.GetX(), b.GetX(), c.GetX()}, y[3] = {a.GetY(), b.GetY(), c.GetY()},
+                z[3] = {a.GetZ(), b.GetZ(), c.GetZ()};
+    box.lo[0] = std::min({x[0], x[1], x[2]});
+    box.lo[1] = std::min({y[0], y[1], y[2]});
+    box.lo[2] = std::min({z[0], z[1], z[2]});
+    box.hi[0] = std::max({x[0], x[1], x[2]});
+    box.hi[1] = std::max({y[0], y[1], y[2]});
+    box.hi[2] = std::max({z[0], z[1], z[2]});
+    return box;
 }
+
+// Boxes filed in a 16 x 16 grid over their x-y extent: a query looks only at
+// the boxes of the cells it covers. The answer is the same as comparing with
+// every box.
+class TriangleBoxGrid {
+public:
+    void Add(const Box& b) { mBoxes.push_back(b); }
+    void Build()
+    {
+        if (mBoxes.empty()) return;
+        mAll = mBoxes[0];
+        for (const Box& b : mBoxes)
+            for (int k = 0; k < 3; ++k) {
+                mAll.lo[k] = std::min(mAll.lo[k], b.lo[k]);
+                mAll.hi[k] = std::max(mAll.hi[k], b.hi[k]);
+            }
+        for (int k = 0; k < 2; ++k) {
+            const float extent = mAll.hi[k] - mAll.lo[k];
+            mScale[k] = extent > 0.0f && std::isfinite(extent) ? static_cast<float>(kCells) / extent : 0.0f;
+        }
+        mCells.assign(kCells * kCells, {});
+        for (size_t i = 0; i < mBoxes.size(); ++i) {
+            int c0[2], c1[2];
+            Cells(mBoxes[i], c0, c1);
+            for (int y = c0[1]; y <= c1[1]; ++y)
+                for (int x = c0[0]; x <= c1[0]; ++x) mCells[static_cast<size_t>(y * kCells + x)].push_back(static_cast<unsigned>(i));
+        }
+        mSeen.assign(mBoxes.size(), 0);
+    }
+    bool Overlaps(const Box& q)
+    {
+        if (mBoxes.empty() || !mAll.Overlaps(q)) return false;
+        ++mStamp;
+        int c0[2], c1[2];
+        Cells(q, c0, c1);
+        for (int y = c0[1]; y <= c1[1]; ++y)
+            for (int x = c0[0]; x <= c1[0]; ++x)
+                for (unsigned i : mCells[static_cast<size_t>(y * kCells + x)]) {
+                    if (mSeen[i] == mStamp) continue;
+                    mSeen[i] = mStamp;
+                    if (mBoxes[i].Overlaps(q)) return true;
+                }
+        return false;
+    }
+
+private:
+    static constexpr int kCells = 16;
+    int Cell(float v, int k) const
+    {
+        const float f = (v - mAll.lo[k]) * mScale[k];
+        if (!(f > 0.0f)) return 0;
+        if (f >= static_cast<float>(kCells - 1)) return kCells - 1;
+        return static_cast<int>(f);
+    }
+    // Cells are widened by one on each side so that rounding never drops a
+    // box that touches a cell border.
+    void Cells(const Box& b, int c0[2], int c1[2]) const
+    {
+        for (int k = 0; k < 2; ++k) {
+            c0[k] = std::max(Cell(b.lo[k], k) - 1, 0);
+            c1[k] = std::min(Cell(b.hi[k], k) + 1, kCells - 1);
+        }
+    }
+
+    std::vector<Box> mBoxes;
+    std::vector<std::vector<unsigned>> mCells;
+    std::vector<unsigned> mSeen;
+    unsigned mStamp = 0;
+    Box mAll{};
+    float mScale[2] = {0.0f, 0.0f};
+};
 
 } // namespace
 
@@ -276,33 +363,31 @@ bool GEPhysicalModel::IntersectsPair(const GETransformation& parentA, const GEMo
         const unsigned long la = GetCollisionLOD(a), lb = GetCollisionLOD(b);
         const GEPolygonArray* arrayA = a->GetPolygonIndexArray(la);
         const GEPolygonArray* arrayB = b->GetPolygonIndexArray(lb);
-        std::vector<std::vector<GEBoundingBox>> boxesB;
+        // B's triangle boxes in its own space, made once; whether any box of
+        // A's triangles meets any of them does not depend on the order they
+        // are compared in, so a grid over B narrows the candidates.
+        TriangleBoxGrid boxesB;
+        bool built = false;
         for (unsigned long k = 0; arrayA != nullptr && arrayB != nullptr && k < a->GetMaterialCount() && !hit; ++k) {
             const GEMaterial* m = a->GetMaterial(k);
             const unsigned long first = m->GetPolygonStartingIndex(la), v0 = m->GetVertexStartingIndex();
             for (unsigned long p = first; p < first + m->GetPolygonRangeLength(la) && !hit; ++p) {
-                const GEBoundingBox box = TriangleBox(Map(wab, Position(a, fa, v0 + arrayA->GetVertexIndex1(p))),
-                                                      Map(wab, Position(a, fa, v0 + arrayA->GetVertexIndex2(p))),
-                                                      Map(wab, Position(a, fa, v0 + arrayA->GetVertexIndex3(p))));
-                if (boxesB.empty()) {
-                    boxesB.resize(b->GetMaterialCount());
+                const Box box = MakeBox(Map(wab, Position(a, fa, v0 + arrayA->GetVertexIndex1(p))),
+                                        Map(wab, Position(a, fa, v0 + arrayA->GetVertexIndex2(p))),
+                                        Map(wab, Position(a, fa, v0 + arrayA->GetVertexIndex3(p))));
+                if (!built) {
                     for (unsigned long j = 0; j < b->GetMaterialCount(); ++j) {
                         const GEMaterial* mb = b->GetMaterial(j);
                         const unsigned long fj = mb->GetPolygonStartingIndex(lb), w0 = mb->GetVertexStartingIndex();
                         for (unsigned long q = fj; q < fj + mb->GetPolygonRangeLength(lb); ++q)
-                            boxesB[j].push_back(TriangleBox(Position(b, fb, w0 + arrayB->GetVertexIndex1(q)),
-                                                            Position(b, fb, w0 + arrayB->GetVertexIndex2(q)),
-                                                            Position(b, fb, w0 + arrayB->GetVertexIndex3(q))));
+                            boxesB.Add(MakeBox(Position(b, fb, w0 + arrayB->GetVertexIndex1(q)),
+                                               Position(b, fb, w0 + arrayB->GetVertexIndex2(q)),
+                                               Position(b, fb, w0 + arrayB->GetVertexIndex3(q))));
                     }
+                    boxesB.Build();
+                    built = true;
                 }
-                for (const auto& list : boxesB) {
-                    for (const GEBoundingBox& other : list)
-                        if (box.Intersects(other)) {
-                            hit = true;
-                            break;
-                        }
-                    if (hit) break;
-                }
+                hit = boxesB.Overlaps(box);
             }
         }
     }

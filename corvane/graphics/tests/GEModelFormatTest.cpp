@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "corvane/graphics/GEByteOrder.h"
 #include "corvane/graphics/GEShadowVolume.h"
 #include "corvane/graphics/tests/GEModelTestSupport.h"
 
@@ -145,6 +146,53 @@ TEST(GEModelFormat, EveryCutOfEveryFixtureFailsCleanly)
             Loaded loaded(std::vector<unsigned char>(bytes.begin(), bytes.begin() + static_cast<long>(n)));
             EXPECT_TRUE(loaded.result == 9 || loaded.result == 18) << name << " cut at " << n << ": " << loaded.result;
         }
+    }
+}
+
+// Offsets inside the fixtures: the counts follow the 8-byte header; the
+// name "shape" (4 + 7 bytes) and the centre follow the counts.
+TEST(GEModelFormat, HostileFieldsInOlderLayoutsAreRefused)
+{
+    struct Case {
+        const char* file;
+        const char* what;
+        size_t offset;
+        std::vector<unsigned char> bytes;
+    };
+    // Version 4: counts 32, name 11, centre 12, 8 vertices of 36 bytes; then
+    // the level-0 count and the first u32 corner.
+    const size_t v4Corner = 8 + 32 + 11 + 12 + 8 * 36 + 4;
+    // Version 2: seven counts, name, centre, then the polygons at once.
+    const size_t v2Corner = 8 + 28 + 11 + 12 + 4;
+    // Version 5: the shadow block's first edge, from the end of the file:
+    // 10 edges of 12 bytes.
+    const auto v5 = Fixture("shape-5.0.cem");
+    const size_t v5Edge = v5.size() - 10 * 12;
+    const Case cases[] = {
+        {"shape-4.2.cem", "a corner of 65536", v4Corner, {0x00, 0x00, 0x01, 0x00}},
+        {"shape-4.2.cem", "a corner past the material", v4Corner, {0x08, 0x00, 0x00, 0x00}},
+        {"shape-2.0.cem", "a corner of 70000", v2Corner, {0x70, 0x11, 0x01, 0x00}},
+        {"shape-2.0.cem", "frames times vertices above 65536", 8 + 16, {0x01, 0x20, 0x00, 0x00}},
+        {"shape-3.1.cem", "point indices past a smaller point count", 8 + 28, {0x08, 0x00, 0x00, 0x00}},
+        {"shape-5.0.cem", "a shadow edge on a missing triangle", v5Edge, {0x04, 0x00}},
+        {"shape-5.0.cem", "a shadow edge on a missing vertex", v5Edge + 6, {0x08, 0x00}},
+        {"shape-5.0.cem", "a shadow edge with three triangles", v5Edge + 10, {0x03, 0x00}},
+        {"shape-4.1.cem", "a legacy edge count beyond the file", 0, {}},
+    };
+    for (const Case& c : cases) {
+        auto bytes = Fixture(c.file);
+        if (c.bytes.empty()) {
+            // The legacy shadow block's edge count: the last u32 of value 10.
+            size_t at = bytes.size();
+            while (at >= 4 && GEByteOrder::GetU32(bytes.data() + at - 4) != 10) --at;
+            ASSERT_GE(at, 4u);
+            bytes[at - 4] = 0xFF;
+            bytes[at - 1] = 0x0F;
+        } else {
+            std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + static_cast<long>(c.offset));
+        }
+        Loaded loaded(bytes, true);
+        EXPECT_EQ(loaded.result, 9) << c.file << ": " << c.what;
     }
 }
 
