@@ -52,13 +52,19 @@ const unsigned short kTriangles[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 1, 2}, {0, 2,
 void ExpectTheShape(const GEModel* m, const std::string& version)
 {
     SCOPED_TRACE(version);
+    // Version 1 stores no material names, and tag points only from 1.1 on.
+    const bool first = version[0] == '1';
+    const bool tags = version != "1.0";
     ASSERT_EQ(m->GetFrameCount(), 2u);
     ASSERT_EQ(m->GetVertexCount(), 8u);
     ASSERT_EQ(m->GetPolygonCount(), 4u);
     ASSERT_EQ(m->GetMaterialCount(), 2u);
     EXPECT_EQ(m->GetName(), "shape");
-    EXPECT_EQ(m->GetMaterial(0)->GetName(), "top");
-    EXPECT_EQ(m->GetMaterial(1)->GetName(), "side");
+    EXPECT_EQ(m->GetMaterial(0)->GetName(), first ? "" : "top");
+    if (version.find("player") == std::string::npos) {
+        EXPECT_EQ(m->GetMaterial(1)->GetName(), first ? "" : "side");
+    }
+    EXPECT_EQ(m->GetMaterial(1)->GetTextureIndex(), 1u);
     EXPECT_EQ(m->GetTextureFilename(1), "side.tga");
     EXPECT_EQ(m->GetMaterial(1)->GetVertexStartingIndex(), 4u);
     EXPECT_EQ(m->GetMaterial(1)->GetPolygonStartingIndex(0), 2u);
@@ -77,9 +83,11 @@ void ExpectTheShape(const GEModel* m, const std::string& version)
     for (unsigned long t = 0; t < 4; ++t)
         EXPECT_GT(m->GetFrameData(0)->GetPolyNormal(t).DotProduct(t < 2 ? GEVector(0, 0, 1) : GEVector(0, -1, 0)), 0.999f);
     EXPECT_EQ(m->GetVertexData()->GetUV(6, 0), GETextureCoordinate(1.0f, 0.75f));
-    ASSERT_EQ(m->GetTagPointCount(), 1u);
-    EXPECT_EQ(m->GetTagPointName(0), "muzzle");
-    EXPECT_EQ(m->GetTagPoint(0, 1), GE3DPoint(0.5f, 0.5f, 1.5f));
+    ASSERT_EQ(m->GetTagPointCount(), tags ? 1u : 0u);
+    if (tags) {
+        EXPECT_EQ(m->GetTagPointName(0), "muzzle");
+        EXPECT_EQ(m->GetTagPoint(0, 1), GE3DPoint(0.5f, 0.5f, 1.5f));
+    }
     // Edges of the two quads: five each, the diagonals shared.
     ASSERT_NE(m->GetExistingShadowVolume(), nullptr);
     EXPECT_EQ(m->GetExistingShadowVolume()->GetEdgeCount(), 10u);
@@ -88,7 +96,7 @@ void ExpectTheShape(const GEModel* m, const std::string& version)
 
 TEST(GEModelFormat, EveryVersionOfOneShapeLoadsAlike)
 {
-    const char* versions[] = {"5.0", "4.0", "4.1", "4.2", "3.0", "3.1", "2.0"};
+    const char* versions[] = {"5.0", "4.0", "4.1", "4.2", "3.0", "3.1", "2.0", "1.0", "1.1", "1.2", "1.3"};
     for (const char* version : versions) {
         const auto bytes = Fixture(std::string("shape-") + version + ".cem");
         ASSERT_FALSE(bytes.empty()) << version;
@@ -99,13 +107,61 @@ TEST(GEModelFormat, EveryVersionOfOneShapeLoadsAlike)
         // Version 3.0 carries no tangents and is prepared on request; every
         // other carries them.
         ASSERT_TRUE(loaded.model->GetIsPreparedForBumpmapping()) << version;
-        if (v != "3.0" && v != "2.0") {
+        if (v[0] >= '4' || v == "3.1") {
             GEVector s, t;
             loaded.model->GetBumpmapData(1)->GetVectors(5, s, t);
             EXPECT_GT(s.DotProduct(GEVector(1, 0, 0)), 0.999f) << version;
             EXPECT_GT(t.DotProduct(GEVector(0, 0, 1)), 0.999f) << version;
         }
     }
+}
+
+TEST(GEModelFormat, PlayerColourPolygonsOfTheFirstVersionGetAMaterialOfTheirOwn)
+{
+    {
+        // All of the second material's polygons are in the group.
+        Loaded loaded(Fixture("shape-1.3-player.cem"));
+        ASSERT_EQ(loaded.result, 0);
+        ExpectTheShape(loaded.model, "1.3 player");
+        EXPECT_EQ(loaded.model->GetMaterial(1)->GetName(), "player color");
+    }
+    {
+        // One of the first material's two: it is split, the part right after.
+        Loaded loaded(Fixture("shape-1.3-split.cem"));
+        ASSERT_EQ(loaded.result, 0);
+        GEModel* m = loaded.model;
+        ASSERT_EQ(m->GetMaterialCount(), 3u);
+        EXPECT_EQ(m->GetMaterial(0)->GetName(), "");
+        EXPECT_EQ(m->GetMaterial(1)->GetName(), "player color");
+        EXPECT_EQ(m->GetTextureFilename(1), "top.tga");
+        EXPECT_EQ(m->GetMaterial(1)->GetTextureIndex(), 0u);
+        EXPECT_EQ(m->GetMaterial(2)->GetTextureIndex(), 1u);
+        // The first part keeps vertices 0, 1, 2; the split one 0, 2, 3 (a
+        // vertex used by both is copied).
+        EXPECT_EQ(m->GetMaterial(0)->GetVertexRangeLength(), 3u);
+        EXPECT_EQ(m->GetMaterial(1)->GetVertexStartingIndex(), 3u);
+        EXPECT_EQ(m->GetMaterial(1)->GetVertexRangeLength(), 3u);
+        EXPECT_EQ(m->GetVertexCount(), 10u);
+        const unsigned long v = m->GetMaterial(1)->GetVertexStartingIndex() + m->GetPolygonIndexArray(0)->GetVertexIndex3(1);
+        EXPECT_EQ(m->GetPoint(m->GetFrameData(1)->GetPointIndex(v)), GE3DPoint(0, 1, 1.5f));
+    }
+}
+
+TEST(GEModelFormat, TextureSeamsOfTheFirstVersionSplitVertices)
+{
+    Loaded loaded(Fixture("seam-1.3.cem"));
+    ASSERT_EQ(loaded.result, 0);
+    GEModel* m = loaded.model;
+    ASSERT_EQ(m->GetVertexCount(), 5u);
+    // The vertex keeps the last corner's coordinate; the other corner gets a
+    // new vertex at the same place.
+    EXPECT_EQ(m->GetVertexData()->GetUV(2, 0), GETextureCoordinate(0.9f, 0.9f));
+    EXPECT_EQ(m->GetVertexData()->GetUV(4, 0), GETextureCoordinate(0.5f, 0.5f));
+    EXPECT_EQ(m->GetVertexData()->GetUV(4, 3), GETextureCoordinate(0.5f, 0.5f));
+    EXPECT_EQ(m->GetPolygonIndexArray(0)->GetVertexIndex3(0), 4u);
+    EXPECT_EQ(m->GetPolygonIndexArray(0)->GetVertexIndex1(1), 2u);
+    EXPECT_EQ(m->GetPoint(m->GetFrameData(0)->GetPointIndex(4)), GE3DPoint(0, 1, 0));
+    EXPECT_EQ(m->GetTextureFilename(0), "");
 }
 
 TEST(GEModelFormat, LegacyModelsWithoutThePrepareFlagHaveNoTangents)
@@ -140,7 +196,7 @@ TEST(GEModelFormat, ARichModelLoadsInNameOrderAndSavesAsWrittenInThatOrder)
 TEST(GEModelFormat, EveryCutOfEveryFixtureFailsCleanly)
 {
     for (const char* name : {"shape-5.0.cem", "shape-4.0.cem", "shape-4.2.cem", "shape-3.1.cem", "shape-2.0.cem",
-                             "full-ba.cem"}) {
+                             "shape-1.0.cem", "shape-1.3-split.cem", "seam-1.3.cem", "full-ba.cem"}) {
         const auto bytes = Fixture(name);
         for (size_t n = 0; n < bytes.size(); n += (n < 64 ? 1 : 7)) {
             Loaded loaded(std::vector<unsigned char>(bytes.begin(), bytes.begin() + static_cast<long>(n)));
@@ -178,6 +234,10 @@ TEST(GEModelFormat, HostileFieldsInOlderLayoutsAreRefused)
         {"shape-5.0.cem", "a shadow edge on a missing vertex", v5Edge + 6, {0x08, 0x00}},
         {"shape-5.0.cem", "a shadow edge with three triangles", v5Edge + 10, {0x03, 0x00}},
         {"shape-4.1.cem", "a legacy edge count beyond the file", 0, {}},
+        {"shape-1.3.cem", "a corner's vertex past the vertices", 8 + 32 + 11 + 12 + 1 + 32, {0x08, 0, 0, 0}},
+        // Header, counts, name, centre, a byte, four words, two polygons,
+        // the material: the first vertex's point at 332.
+        {"seam-1.3.cem", "a vertex's point past the points", 332, {0x04, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         auto bytes = Fixture(c.file);
