@@ -5,7 +5,6 @@
 #include <new>
 
 #include "corvane/graphics/GEByteOrder.h"
-#include "corvane/graphics/GEInitialize.h"
 #include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/GEShadowVolume.h"
@@ -93,21 +92,11 @@ void GEReleaseManagedOwner<GEModel>(GEModel* owner)
     owner->Dereference();
 }
 
-namespace {
-
-void ReleaseModelInterfaces() { GEModel::GetInterfaceManager()->ReleaseAll(); }
-
-} // namespace
-
 GEModelInterfaceManager* GEModel::GetInterfaceManager()
 {
     // Lives for the whole process: models still referenced at exit stay
     // reachable. Holds one reference on every model.
-    static GEModelInterfaceManager* const manager = [] {
-        auto* m = new GEModelInterfaceManager(true);
-        GERegisterInterfaceRelease(&ReleaseModelInterfaces);
-        return m;
-    }();
+    static GEModelInterfaceManager* const manager = new GEModelInterfaceManager(true);
     return manager;
 }
 

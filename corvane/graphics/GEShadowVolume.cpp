@@ -1,6 +1,5 @@
 #include "corvane/graphics/GEShadowVolume.h"
 
-#include "corvane/graphics/GEInitialize.h"
 #include "corvane/graphics/GEModelStream.h"
 #include "corvane/graphics/GERasterizer.h"
 
@@ -127,20 +126,10 @@ void GEShadowVolumeInterface::PrepareData(void*, void*, unsigned long indexStart
     mVertexIndexOffset = vertexStart;
 }
 
-namespace {
-
-void ReleaseShadowVolumeInterfaces() { GEShadowVolume::GetInterfaceManager()->ReleaseAll(); }
-
-} // namespace
-
 GEShadowVolumeInterfaceManager* GEShadowVolume::GetInterfaceManager()
 {
     // Lives for the whole process; holds no references on the volumes.
-    static GEShadowVolumeInterfaceManager* const manager = [] {
-        auto* m = new GEShadowVolumeInterfaceManager(false);
-        GERegisterInterfaceRelease(&ReleaseShadowVolumeInterfaces);
-        return m;
-    }();
+    static GEShadowVolumeInterfaceManager* const manager = new GEShadowVolumeInterfaceManager(false);
     return manager;
 }
 
