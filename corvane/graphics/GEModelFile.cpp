@@ -99,10 +99,13 @@ long GEModel::LoadRecord(FSFileSpec& file, std::map<unsigned long, long>& skippe
 
 long GEModel::LoadHeaderChunk(FSFileSpec& file, LoadState& state)
 {
+    // The magic must be read whole: a read that reports an error gives its
+    // code (an in-memory file reports 18), a short one 9.
     unsigned char magic[4];
-    long result = ReadBytes(file, magic, 4);
+    unsigned long got = 0;
+    long result = file.Read(magic, 4, got);
     if (result != 0) return result;
-    if (std::memcmp(magic, kMagic, 4) != 0) return kBadFile;
+    if (got != 4 || std::memcmp(magic, kMagic, 4) != 0) return kBadFile;
     std::uint16_t major = 0, minor = 0;
     result = ReadU16(file, major);
     if (result == 0) result = ReadU16(file, minor);

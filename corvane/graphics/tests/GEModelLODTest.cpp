@@ -397,6 +397,19 @@ TEST(GEModelOrder, AFixedSeedNeverWorsensAndEveryCornerKeepsItsAttributes)
     twin->Dereference();
 }
 
+TEST(GEModelOrder, UpdateKeepsEveryCornersAttributes)
+{
+    GEModelManager manager(nullptr);
+    GEModel* m = MakeGrid(manager, 5, 3, {"a", "player color"}, Bumpy);
+    const auto before = Triangles(m);
+    m->Update();
+    EXPECT_EQ(m->GetLODCount(), 10u);
+    EXPECT_EQ(Triangles(m), before);
+    EXPECT_EQ(m->CheckIndices(), 0);
+    EXPECT_TRUE(m->Verify());
+    m->Dereference();
+}
+
 TEST(GEModelOrder, TwoTrianglesAreAPopulationOfTwoChildren)
 {
     GEModelManager manager(nullptr);

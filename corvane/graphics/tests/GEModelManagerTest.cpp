@@ -227,3 +227,31 @@ TEST_F(ModelManagerTest, RemovingAModelInvalidatesItsInterfacesOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GEModelFile, AShortDiskFileIsNotAModelAndAShortMemoryFileIsAReadPastTheEnd)
+{
+    namespace fs = std::filesystem;
+    const fs::path path = fs::temp_directory_path() / ("short-" + std::to_string(::getpid()) + ".cem");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "QR";
+    }
+    struct Loaded : GEModel {
+        Loaded() : GEModel(static_cast<GEModelManager*>(nullptr)) {}
+    };
+    std::map<unsigned long, long> none;
+    FSFileSpec file(UWideString(path.string().c_str()));
+    ASSERT_EQ(file.Open(1), 0);
+    GEModel* m = new Loaded();
+    EXPECT_EQ(m->Load(file, none, false, false), 9);
+    file.Close();
+    auto memory = GEModelTest::MemoryFile({'Q', 'R'});
+    EXPECT_EQ(m->Load(*memory, none, false, false), 18);
+    m->Dereference();
+    GEModel::GetInterfaceManager()->UnregisterOwner(m);
+    fs::remove(path);
+}
+
+} // namespace
