@@ -340,3 +340,48 @@ TEST(GEModel, NestingDeeperThanSixteenIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// A memory file whose writes fail once a number of bytes is written.
+class FailingFile : public FSMemoryFile {
+public:
+    using FSMemoryFile::Write;
+    explicit FailingFile(unsigned long limit) : FSMemoryFile(1000, true, 1), mLimit(limit) {}
+    long Write(const void* buffer, unsigned long count) override
+    {
+        unsigned long n = 0;
+        return Write(buffer, count, n);
+    }
+    long Write(const void* buffer, unsigned long count, unsigned long& written) override
+    {
+        written = 0;
+        if (mWritten + count > mLimit) return 1;
+        mWritten += count;
+        return FSMemoryFile::Write(buffer, count, written);
+    }
+
+private:
+    unsigned long mLimit;
+    unsigned long mWritten = 0;
+};
+
+TEST(GEModel, ASaveThatFailsInASubModelReportsItsCode)
+{
+    GEModelManager manager(nullptr);
+    GEModel* root = manager.CreateModel(12, 8, 8, 1, 2, 1, 1, "root");
+    GEModelTest::FillCube(root, 1);
+    GEModelTest::FillCube(manager.CreateSubModel(12, 8, 8, 1, 2, 1, 0, 0, root), 1);
+    const auto whole = GEModelTest::Save(root);
+    // Room for the root record and a part of the sub-model's.
+    FailingFile file(static_cast<unsigned long>(whole.size() - 100));
+    EXPECT_EQ(root->Save(file), 1);
+    int32_t position = -1;
+    file.GetPosition(position);
+    EXPECT_EQ(position, 0);
+    FailingFile roomy(static_cast<unsigned long>(whole.size()));
+    EXPECT_EQ(root->Save(roomy), 0);
+    root->Dereference();
+}
+
+} // namespace
