@@ -164,6 +164,28 @@ TEST(GEModelFormat, TextureSeamsOfTheFirstVersionSplitVertices)
     EXPECT_EQ(m->GetTextureFilename(0), "");
 }
 
+TEST(GEModelFormat, VectorIndicesPastTheTableReadAsTheZeroVector)
+{
+    auto bytes = Fixture("shape-5.0.cem");
+    // The first frame's first vertex normal: after the radius and the four
+    // polygon normals, behind the vertex's point index. Find it by its
+    // value, the index of +z, after the vertex records.
+    const size_t frames = 8 + 32 + 11 + 12 + 4 + 8 * 68 + 4 + 4 * 6;
+    size_t at = frames;
+    while (at + 2 <= bytes.size() && GEByteOrder::GetU16(bytes.data() + at) != 5145) ++at;
+    ASSERT_LT(at, bytes.size());
+    // Polygon normal 0 of frame 0 and, 8 bytes on, vertex 0's normal.
+    bytes[at] = 0x20;
+    bytes[at + 1] = 0x4E; // 20000
+    bytes[at + 8 + 2] = 0x66;
+    bytes[at + 8 + 3] = 0x27; // 10086
+    Loaded loaded(bytes);
+    ASSERT_EQ(loaded.result, 0);
+    EXPECT_TRUE(loaded.model->GetFrameData(0)->GetPolyNormal(0).GetIsZero());
+    EXPECT_TRUE(loaded.model->GetFrameData(0)->GetNormal(0).GetIsZero());
+    EXPECT_FALSE(loaded.model->GetFrameData(0)->GetNormal(1).GetIsZero());
+}
+
 TEST(GEModelFormat, LegacyModelsWithoutThePrepareFlagHaveNoTangents)
 {
     for (const char* version : {"3.0", "3.1", "4.1"}) {
