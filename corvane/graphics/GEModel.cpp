@@ -100,6 +100,8 @@ GEModelInterfaceManager* GEModel::GetInterfaceManager()
     return manager;
 }
 
+GEModelInterfaceManager* const GEModel::sInterfaceManager = GEModel::GetInterfaceManager();
+
 void GEModel::Register()
 {
     mInterfaceMap = new GEModelInterfaceMap(this);

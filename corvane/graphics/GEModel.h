@@ -218,7 +218,11 @@ public:
     unsigned short GetMajorVersion() const { return mMajorVersion; }
     unsigned short GetMinorVersion() const { return mMinorVersion; }
     GEModelInterfaceMap* GetInterfaceMap() const { return mInterfaceMap; }
+    // Every model's interface map, holding one reference on each model; it
+    // lives for the whole process. (Static initialisers of other files call
+    // GetInterfaceManager, which makes it on first use.)
     static GEModelInterfaceManager* GetInterfaceManager();
+    static GEModelInterfaceManager* const sInterfaceManager;
 
     const GEBoundingBox& GetBoundingBox(unsigned long frame) const { return mBoundingBoxes[frame]; }
     float GetBoundingRadius(unsigned long frame) const { return mBoundingRadii[frame]; }

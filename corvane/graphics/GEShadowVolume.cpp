@@ -133,6 +133,8 @@ GEShadowVolumeInterfaceManager* GEShadowVolume::GetInterfaceManager()
     return manager;
 }
 
+GEShadowVolumeInterfaceManager* const GEShadowVolume::sInterfaceManager = GEShadowVolume::GetInterfaceManager();
+
 GEShadowVolume::GEShadowVolume() : mInterfaceMap(new GEShadowVolumeInterfaceMap(this))
 {
     GetInterfaceManager()->RegisterOwner(this);

@@ -141,7 +141,10 @@ public:
     const GESVEdge* GetEdgeList() const { return mEdges.empty() ? nullptr : mEdges.data(); }
     unsigned long GetEdgeCount() const { return static_cast<unsigned long>(mEdges.size()); }
     GEShadowVolumeInterfaceMap* GetInterfaceMap() const { return mInterfaceMap; }
+    // The shadow volumes' interface registry (holds no references); made on
+    // first use and kept for the whole process.
     static GEShadowVolumeInterfaceManager* GetInterfaceManager();
+    static GEShadowVolumeInterfaceManager* const sInterfaceManager;
 
     bool operator==(const GEShadowVolume& other) const { return mEdges == other.mEdges; }
     bool operator!=(const GEShadowVolume& other) const { return !(*this == other); }
