@@ -78,6 +78,31 @@ TEST_F(DataKitModels, TheSampleModelsLoadThroughTheModelManager)
     figure->Dereference();
 }
 
+TEST_F(DataKitModels, TheStagedArchiveServesTheModelsToo)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildModels(mSource.string(), files, error)) << error;
+    ASSERT_TRUE(DKWriteFiles(files, mFolder.string(), "data.vkd", error)) << error;
+    // The archive alone, away from the loose files.
+    const fs::path alone = mFolder / "alone";
+    fs::create_directories(alone);
+    fs::copy_file(mFolder / "data.vkd", alone / "data.vkd");
+    auto* archive = new FSArchive(FSFileSpec(UWideString((alone / "data.vkd").string().c_str())));
+    auto* path = new FSPath();
+    path->AddArchive(archive, true);
+    archive->Dereference();
+    GEModelManager manager(path);
+    path->Dereference();
+    std::map<unsigned long, long> none;
+    GEModel* m = manager.LoadModel("models\\Figure", none, true);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->GetLODCount(), 3u);
+    EXPECT_LT(m->GetPolygonCount(2), m->GetPolygonCount(0));
+    EXPECT_TRUE(m->GetIsPreparedForBumpmapping());
+    m->Dereference();
+}
+
 TEST_F(DataKitModels, BuildsAreByteIdentical)
 {
     DKFiles a, b;
