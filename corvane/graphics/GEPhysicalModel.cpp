@@ -79,50 +79,72 @@ Box MakeBox(const GE3DPoint& a, const GE3DPoint& b, const GE3DPoint& c)
 
 // Boxes filed in a 16 x 16 grid over their x-y extent: a query looks only at
 // the boxes of the cells it covers. The answer is the same as comparing with
-// every box.
+// every box. The grid is made at the first query that meets the boxes'
+// common extent.
 class TriangleBoxGrid {
 public:
-    void Add(const Box& b) { mBoxes.push_back(b); }
-    void Build()
+    void Add(const Box& b)
     {
-        if (mBoxes.empty()) return;
-        mAll = mBoxes[0];
-        for (const Box& b : mBoxes)
+        if (mBoxes.empty()) {
+            mAll = b;
+        } else {
             for (int k = 0; k < 3; ++k) {
                 mAll.lo[k] = std::min(mAll.lo[k], b.lo[k]);
                 mAll.hi[k] = std::max(mAll.hi[k], b.hi[k]);
             }
-        for (int k = 0; k < 2; ++k) {
-            const float extent = mAll.hi[k] - mAll.lo[k];
-            mScale[k] = extent > 0.0f && std::isfinite(extent) ? static_cast<float>(kCells) / extent : 0.0f;
         }
-        mCells.assign(kCells * kCells, {});
-        for (size_t i = 0; i < mBoxes.size(); ++i) {
-            int c0[2], c1[2];
-            Cells(mBoxes[i], c0, c1);
-            for (int y = c0[1]; y <= c1[1]; ++y)
-                for (int x = c0[0]; x <= c1[0]; ++x) mCells[static_cast<size_t>(y * kCells + x)].push_back(static_cast<unsigned>(i));
-        }
-        mSeen.assign(mBoxes.size(), 0);
+        mBoxes.push_back(b);
     }
+    void Build() {}
     bool Overlaps(const Box& q)
     {
         if (mBoxes.empty() || !mAll.Overlaps(q)) return false;
+        if (!mFiled) File();
         ++mStamp;
         int c0[2], c1[2];
         Cells(q, c0, c1);
         for (int y = c0[1]; y <= c1[1]; ++y)
-            for (int x = c0[0]; x <= c1[0]; ++x)
-                for (unsigned i : mCells[static_cast<size_t>(y * kCells + x)]) {
+            for (int x = c0[0]; x <= c1[0]; ++x) {
+                const size_t cell = static_cast<size_t>(y * kCells + x);
+                for (unsigned n = mStart[cell]; n < mStart[cell + 1]; ++n) {
+                    const unsigned i = mEntries[n];
                     if (mSeen[i] == mStamp) continue;
                     mSeen[i] = mStamp;
                     if (mBoxes[i].Overlaps(q)) return true;
                 }
+            }
         return false;
     }
 
 private:
     static constexpr int kCells = 16;
+
+    void File()
+    {
+        mFiled = true;
+        for (int k = 0; k < 2; ++k) {
+            const float extent = mAll.hi[k] - mAll.lo[k];
+            mScale[k] = extent > 0.0f && std::isfinite(extent) ? static_cast<float>(kCells) / extent : 0.0f;
+        }
+        // Counted, then filled: one array for all cells.
+        mStart.assign(kCells * kCells + 1, 0);
+        for (const Box& b : mBoxes) {
+            int c0[2], c1[2];
+            Cells(b, c0, c1);
+            for (int y = c0[1]; y <= c1[1]; ++y)
+                for (int x = c0[0]; x <= c1[0]; ++x) ++mStart[static_cast<size_t>(y * kCells + x) + 1];
+        }
+        for (size_t c = 1; c < mStart.size(); ++c) mStart[c] += mStart[c - 1];
+        mEntries.assign(mStart.back(), 0);
+        std::vector<unsigned> fill(mStart.begin(), mStart.end() - 1);
+        for (size_t i = 0; i < mBoxes.size(); ++i) {
+            int c0[2], c1[2];
+            Cells(mBoxes[i], c0, c1);
+            for (int y = c0[1]; y <= c1[1]; ++y)
+                for (int x = c0[0]; x <= c1[0]; ++x) mEntries[fill[static_cast<size_t>(y * kCells + x)]++] = static_cast<unsigned>(i);
+        }
+        mSeen.assign(mBoxes.size(), 0);
+    }
     int Cell(float v, int k) const
     {
         const float f = (v - mAll.lo[k]) * mScale[k];
@@ -141,11 +163,13 @@ private:
     }
 
     std::vector<Box> mBoxes;
-    std::vector<std::vector<unsigned>> mCells;
+    std::vector<unsigned> mStart;
+    std::vector<unsigned> mEntries;
     std::vector<unsigned> mSeen;
     unsigned mStamp = 0;
     Box mAll{};
     float mScale[2] = {0.0f, 0.0f};
+    bool mFiled = false;
 };
 
 } // namespace
