@@ -4,6 +4,8 @@
 // the per-draw graphics transform.
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -184,14 +186,25 @@ void GEModel::ComputePolyNormals()
         if (s != nullptr) s->ComputePolyNormals();
 }
 
+namespace {
+
+// A position as a map key: equal floats give equal keys (0 and -0 alike), and
+// the order is a total one whatever the values, damaged ones included.
+using PointKey = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+
+std::uint32_t KeyBits(float v) { return v == 0.0f ? 0u : std::bit_cast<std::uint32_t>(v); }
+
+PointKey KeyOf(const GE3DPoint& p) { return PointKey(KeyBits(p.GetX()), KeyBits(p.GetY()), KeyBits(p.GetZ())); }
+
+} // namespace
+
 long GEModel::ComputeUniquePoints()
 {
-    using Key = std::tuple<float, float, float>;
-    std::map<Key, unsigned long> seen;
+    std::map<PointKey, unsigned long> seen;
     std::vector<unsigned long> remap(mPointCount);
     std::vector<GE3DPoint> distinct;
     for (unsigned long p = 0; p < mPointCount; ++p) {
-        const Key key(mPoints[p].GetX(), mPoints[p].GetY(), mPoints[p].GetZ());
+        const PointKey key = KeyOf(mPoints[p]);
         const auto [it, added] = seen.emplace(key, distinct.size());
         if (added) distinct.push_back(mPoints[p]);
         remap[p] = it->second;
@@ -215,9 +228,8 @@ long GEModel::ComputeUniquePoints()
 
 long GEModel::ComputeUniquePointsCheck() const
 {
-    using Key = std::tuple<float, float, float>;
-    std::map<Key, bool> seen;
-    for (const GE3DPoint& p : mPoints) seen.emplace(Key(p.GetX(), p.GetY(), p.GetZ()), true);
+    std::map<PointKey, bool> seen;
+    for (const GE3DPoint& p : mPoints) seen.emplace(KeyOf(p), true);
     if (seen.size() > kMaxPoints) return 9;
     for (const GEModel* s : mSubModels)
         if (s != nullptr && s->ComputeUniquePointsCheck() != 0) return 9;
