@@ -95,7 +95,6 @@ public:
         }
         mBoxes.push_back(b);
     }
-    void Build() {}
     bool Overlaps(const Box& q)
     {
         if (mBoxes.empty() || !mAll.Overlaps(q)) return false;
@@ -408,7 +407,6 @@ bool GEPhysicalModel::IntersectsPair(const GETransformation& parentA, const GEMo
                                                Position(b, fb, w0 + arrayB->GetVertexIndex2(q)),
                                                Position(b, fb, w0 + arrayB->GetVertexIndex3(q))));
                     }
-                    boxesB.Build();
                     built = true;
                 }
                 hit = boxesB.Overlaps(box);
