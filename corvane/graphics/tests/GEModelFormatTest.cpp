@@ -186,6 +186,21 @@ TEST(GEModelFormat, VectorIndicesPastTheTableReadAsTheZeroVector)
     EXPECT_FALSE(loaded.model->GetFrameData(0)->GetNormal(1).GetIsZero());
 }
 
+TEST(GEModelFormat, OlderModelsSaveAsTheCurrentVersion)
+{
+    for (const char* version : {"4.0", "3.1", "2.0", "1.0", "1.3"}) {
+        Loaded old(Fixture(std::string("shape-") + version + ".cem"));
+        ASSERT_EQ(old.result, 0) << version;
+        const auto saved = GEModelTest::Save(old.model);
+        ASSERT_GE(saved.size(), 8u);
+        EXPECT_EQ(saved[4], 5) << version;
+        Loaded current(saved);
+        ASSERT_EQ(current.result, 0) << version;
+        EXPECT_EQ(current.model->GetMajorVersion(), 5);
+        ExpectTheShape(current.model, version);
+    }
+}
+
 TEST(GEModelFormat, LegacyModelsWithoutThePrepareFlagHaveNoTangents)
 {
     for (const char* version : {"3.0", "3.1", "4.1"}) {
