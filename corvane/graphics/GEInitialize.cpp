@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/graphics/GEFont.h"
+#include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GERasterizer.h"
+#include "corvane/graphics/GEShadowVolume.h"
 #include "corvane/graphics/GEScreen.h"
 #include "corvane/util/PIMModule.h"
 #include "corvane/util/UShutdown.h"
@@ -44,6 +47,12 @@ std::vector<GEInterfaceReleaseRoutine>& ReleaseRoutines()
 
 void ReleaseEverything()
 {
+    // The device interfaces of engine objects go before the plug-ins that
+    // made them: optimised models, then fonts, then shadow volumes; then
+    // whatever else registered.
+    GEModel::GetInterfaceManager()->ReleaseAll();
+    GEFont::GetInterfaceManager()->ReleaseAll();
+    GEShadowVolume::GetInterfaceManager()->ReleaseAll();
     for (GEInterfaceReleaseRoutine routine : ReleaseRoutines()) routine();
     std::vector<RasterizerWrapper*> list;
     list.swap(ModuleList());

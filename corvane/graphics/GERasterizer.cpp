@@ -1,5 +1,10 @@
 #include "corvane/graphics/GERasterizer.h"
 
+#include <algorithm>
+
+#include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GEPhysicalModel.h"
+
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSPath.h"
 #include "corvane/graphics/GE3DPlane.h"
@@ -494,4 +499,87 @@ bool GERasterizer::ComputeSphereVisibility(GEViewport* viewport, GE3DPoint& cent
         if (!plane->IsPointOnOrAbovePlane(p)) return false;
     }
     return true;
+}
+
+// ------------------------------------------------------------ model geometry
+
+void GERasterizer::IsPerspectiveModelVisible(GEModel* model, float scale, GEViewport* viewport,
+                                             GETransformation& placement, bool& visible, bool& clipped)
+{
+    visible = false;
+    clipped = false;
+    GE3DPoint world, c;
+    placement.Apply(model->GetCenterPoint(), world);
+    viewport->GetCameraInverse().Apply(world, c);
+    const float r = model->GetGraphicsBoundingRadius() * scale;
+    if (viewport->GetFrontClippingDistance() > c.GetY() + r) return;
+    if (viewport->GetRearClippingDistance() < c.GetY() - r) return;
+    const GE3DPlane* sides[4] = {&viewport->GetLeftPlane(), &viewport->GetRightPlane(), &viewport->GetTopPlane(),
+                                 &viewport->GetBottomPlane()};
+    for (const GE3DPlane* plane : sides) {
+        const GEVector& n = plane->GetNormal();
+        if (!plane->IsPointOnOrAbovePlane(GE3DPoint(c.GetX() + n.GetX() * r, c.GetY() + n.GetY() * r, c.GetZ() + n.GetZ() * r)))
+            return;
+    }
+    visible = true;
+    const auto cut = [&c, r](const GE3DPlane& plane) {
+        const GEVector& n = plane.GetNormal();
+        return plane.IsPointOnOrBelowPlane(GE3DPoint(c.GetX() - n.GetX() * r, c.GetY() - n.GetY() * r, c.GetZ() - n.GetZ() * r));
+    };
+    const bool flags[6] = {viewport->GetFrontClippingDistance() > c.GetY() - r,
+                           viewport->GetRearClippingDistance() < c.GetY() + r,
+                           cut(viewport->GetTopPlane()),
+                           cut(viewport->GetBottomPlane()),
+                           cut(viewport->GetLeftPlane()),
+                           cut(viewport->GetRightPlane())};
+    for (unsigned long i = 0; i < 6; ++i) {
+        model->SetClipToPlane(i, flags[i]);
+        clipped = clipped || flags[i];
+    }
+}
+
+namespace {
+
+float PixelSize(const GE3DPoint& centre, float radius, const GEViewport& viewport)
+{
+    GE3DPoint c;
+    viewport.GetCameraInverse().Apply(centre, c);
+    const GE3DPoint left(c.GetX() - radius, c.GetY(), c.GetZ());
+    const GE3DPoint right(c.GetX() + radius, c.GetY(), c.GetZ());
+    GE3DPoint pl, pr;
+    float wl = 0.0f, wr = 0.0f;
+    viewport.ConvertCameraToProjected(left, pl, wl);
+    viewport.ConvertCameraToProjected(right, pr, wr);
+    const float l = wl != 0.0f ? pl.GetX() / wl : 0.0f;
+    const float rr = wr != 0.0f ? pr.GetX() / wr : 0.0f;
+    const float d = rr - l;
+    return d >= 0.0f ? d * viewport.GetHalfWidth() : 2.0f * viewport.GetHalfWidth();
+}
+
+} // namespace
+
+float GERasterizer::GetPixelSize(GEModel* model, GEViewport* viewport, GETransformation& placement, float scale)
+{
+    GE3DPoint centre;
+    placement.Apply(model->GetCenterPoint(), centre);
+    return PixelSize(centre, model->GetBoundingRadius(0) * scale, *viewport);
+}
+
+float GERasterizer::GetPixelSize(const GEPhysicalModel& physical, GEViewport& viewport)
+{
+    const GEModel* model = physical.GetModel();
+    if (model == nullptr) return 0.0f;
+    const unsigned long last = model->GetFrameCount() > 0 ? model->GetFrameCount() - 1 : 0;
+    const unsigned long frame = std::min(physical.GetPhysicsFrame(), last);
+    const GETransformation& location = physical.GetLocation();
+    GETransformation placement(false);
+    location.Apply(model->GetInternalTransform(frame), placement);
+    const float scale = physical.GetScale();
+    if (scale != 1.0f) {
+        placement.Scale(scale, scale, scale);
+        placement.SetPosition(location.GetX(), location.GetY(), location.GetZ());
+    }
+    GE3DPoint centre;
+    placement.Apply(model->GetCenterPoint(), centre);
+    return PixelSize(centre, model->GetBoundingRadius(frame) * scale, viewport);
 }

@@ -60,6 +60,8 @@ class GEPoint;
 class GEPolygonArray;
 class GERhombus;
 class GEScreen;
+class GEShadowVolume;
+class GEShadowVolumeInterface;
 class GEScreenParameters;
 class GESurface;
 class GETerrainMesh;
@@ -203,6 +205,8 @@ public:
     virtual GEMovie* CreateMovie(const FSFileSpec& file, GEWindow* window, unsigned long message,
                                  unsigned long screen) = 0;
     virtual GEOptimizedModelInterface* CreateOptimizedModelInterface(GEModel* model, unsigned long screen) = 0;
+    // The plug-in's per-screen shadow work for a volume; none by default.
+    virtual GEShadowVolumeInterface* CreateShadowVolumeInterface(GEShadowVolume*, unsigned long) { return nullptr; }
     virtual GEVertexBuffer* CreateVertexBuffer(unsigned long type, unsigned long count, unsigned long screen) = 0;
     virtual long Deactivate();
     virtual void DeactivateScreen(unsigned long screen) = 0;
@@ -477,6 +481,10 @@ public:
 
     // ------------------------------------------------------------ geometry
     static bool ComputeSphereVisibility(GEViewport* viewport, GE3DPoint& center, float radius);
+    // The width in pixels of a model's first bounding sphere placed there.
+    static float GetPixelSize(GEModel* model, GEViewport* viewport, GETransformation& placement, float scale);
+    // The same for a physical model's model, frame, placement and scale.
+    static float GetPixelSize(const GEPhysicalModel& model, GEViewport& viewport);
 
     GERasterizer(const GERasterizer&) = delete;
     GERasterizer& operator=(const GERasterizer&) = delete;
@@ -491,6 +499,12 @@ protected:
         return screen == mScreenID && mCurrentScreen != nullptr ? mCurrentScreen : mScreens[screen];
     }
     const std::vector<Screen*>& GetScreens() const { return mScreens; }
+
+    // Whether the model's current bounding sphere, placed and scaled, can be
+    // seen; when it can, the model's six clip-to-plane flags (near, far, top,
+    // bottom, left, right) say which planes cut it and `clipped` whether any.
+    static void IsPerspectiveModelVisible(GEModel* model, float scale, GEViewport* viewport,
+                                          GETransformation& placement, bool& visible, bool& clipped);
 
     void AddToDrawnPolyCount(unsigned long count, unsigned long screen) { Record(screen)->mDrawnPolyCount += count; }
     void AddToDrawnPolyArea(float area, unsigned long screen) { Record(screen)->mDrawnPolyArea += area; }

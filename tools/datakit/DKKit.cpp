@@ -19,6 +19,7 @@
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/shell/ZVTableFile.h"
 #include "halvenmoor/shell/ZVTerrainColorTable.h"
+#include "tools/datakit/DKModels.h"
 #include "tools/datakit/DKSchema.h"
 #include "tools/datakit/ui/UITableWriters.h"
 
@@ -671,6 +672,7 @@ bool DKBuildFiles(const std::string& sourceFolder, DKFiles& files, std::string& 
         return false;
     }
     if (!AddToolkitTables(built, error)) return false;
+    if (!DKBuildModels(sourceFolder, built, error)) return false;
     files = std::move(built);
     return true;
 }

@@ -283,6 +283,7 @@ public:
     GEMeshInterface* CreateMeshInterface(GETerrainMesh*, unsigned long) override { return nullptr; }
     GEMovie* CreateMovie(const FSFileSpec&, GEWindow*, unsigned long, unsigned long) override { return nullptr; }
     GEOptimizedModelInterface* CreateOptimizedModelInterface(GEModel*, unsigned long) override { return nullptr; }
+    GEShadowVolumeInterface* CreateShadowVolumeInterface(GEShadowVolume*, unsigned long) override { return nullptr; }
     long QueueShadow(GEModel*, const GEColor&, const GEVector&, float, float, unsigned long, bool,
                      std::map<UWideString, unsigned long>*) override
     {

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "corvane/file/FSArchive.h"
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
+#include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GEModelManager.h"
+#include "tools/datakit/DKModels.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DataKitModels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* source = std::getenv("CORVANE_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        mSource = fs::path(source) / "data";
+        std::string pattern = (fs::temp_directory_path() / "dkmodels.XXXXXX").string();
+        mFolder = ::mkdtemp(pattern.data());
+    }
+    void TearDown() override
+    {
+        std::error_code code;
+        fs::remove_all(mFolder, code);
+    }
+    fs::path mSource;
+    fs::path mFolder;
+};
+
+TEST_F(DataKitModels, TheSampleModelsLoadThroughTheModelManager)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildModels(mSource.string(), files, error)) << error;
+    ASSERT_TRUE(DKWriteFiles(files, mFolder.string(), "", error)) << error;
+
+    auto* path = new FSPath();
+    path->AddDirectory(FSFileSpec(UWideString((mFolder.string() + "/models/").c_str())), true);
+    GEModelManager manager(path);
+    path->Dereference();
+    std::map<unsigned long, long> none;
+    for (const char* name : {"StandIn", "SkyDome", "Crate", "Figure"}) {
+        GEModel* m = manager.LoadModel(name, none, false);
+        ASSERT_NE(m, nullptr) << name;
+        EXPECT_EQ(m->GetMajorVersion(), 5);
+        EXPECT_TRUE(m->Verify()) << name;
+        m->Dereference();
+    }
+    EXPECT_EQ(manager.GetModelCount(), 0u);
+
+    GEModel* crate = manager.LoadModel("Crate", none, false);
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->GetFrameCount(), 2u);
+    EXPECT_EQ(crate->GetBoundingBox(1).GetTopRightBack().GetZ(), 1.5f);
+    EXPECT_EQ(crate->GetTagPoint(0, 1), GE3DPoint(0.0f, 0.0f, 1.5f));
+    crate->Dereference();
+
+    GEModel* figure = manager.LoadModel("Figure", none, false);
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->GetMaterial(0)->GetName(), "player color");
+    ASSERT_EQ(figure->GetSubModelCount(), 2u);
+    EXPECT_EQ(figure->GetSubModel(0)->GetName(), "banner");
+    EXPECT_EQ(figure->GetSubModel(1)->GetName(), "head");
+    ASSERT_EQ(figure->GetTagPointCount(), 3u);
+    // Saved in the order of their first characters.
+    EXPECT_EQ(figure->GetTagPointName(0), "Fire_3");
+    EXPECT_EQ(figure->GetTagPointName(1), "flag_1");
+    EXPECT_EQ(figure->GetTagPointName(2), "smoke");
+    EXPECT_GT(figure->GetModelHeight(), 1.9f);
+    figure->Dereference();
+}
+
+TEST_F(DataKitModels, TheStagedArchiveServesTheModelsToo)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildModels(mSource.string(), files, error)) << error;
+    ASSERT_TRUE(DKWriteFiles(files, mFolder.string(), "data.vkd", error)) << error;
+    // The archive alone, away from the loose files.
+    const fs::path alone = mFolder / "alone";
+    fs::create_directories(alone);
+    fs::copy_file(mFolder / "data.vkd", alone / "data.vkd");
+    auto* archive = new FSArchive(FSFileSpec(UWideString((alone / "data.vkd").string().c_str())));
+    auto* path = new FSPath();
+    path->AddArchive(archive, true);
+    archive->Dereference();
+    GEModelManager manager(path);
+    path->Dereference();
+    std::map<unsigned long, long> none;
+    GEModel* m = manager.LoadModel("models\\Figure", none, true);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->GetLODCount(), 3u);
+    EXPECT_LT(m->GetPolygonCount(2), m->GetPolygonCount(0));
+    EXPECT_TRUE(m->GetIsPreparedForBumpmapping());
+    m->Dereference();
+}
+
+TEST_F(DataKitModels, BuildsAreByteIdentical)
+{
+    DKFiles a, b;
+    std::string error;
+    ASSERT_TRUE(DKBuildModels(mSource.string(), a, error)) << error;
+    ASSERT_TRUE(DKBuildModels(mSource.string(), b, error)) << error;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.count("models\\Figure.cem"), 1u);
+    EXPECT_EQ(a.count("textures\\figure.tga"), 1u);
+}
+
+TEST_F(DataKitModels, BadSourcesAreRefusedWithTheirFileAndLine)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"name = \"x\"\n", "needs at least one [[material]]"},
+        {"frames = 1\n[[material]]\nname = \"m\"\n[[material.box]]\n", "needs a text \"name\""},
+        {"name = \"x\"\n[[material]]\nname = \"m\"\n", "has no triangles"},
+        {"name = \"x\"\n[[material]]\nname = \"m\"\n[[material.box]]\nmin = [1, 0, 0]\nmax = [0, 1, 1]\n",
+         "min below max"},
+        {"name = \"x\"\nframes = 0\n", "from 1 to 1000"},
+        {"name = \"x\"\n[[material]]\nname = \"m\"\n[[material.mesh]]\nvertices = [[0, 0, 0, 0, 0]]\n"
+         "triangles = [[0, 0, 1]]\n",
+         "does not have"},
+        {"name = \"x\"\n[[material]]\nname = \"m\"\ncolour = \"red\"\n", "#rrggbb"},
+        {"name = \"x\"\nframes = 2\n[[material]]\nname = \"m\"\n[[material.box]]\n[[submodel]]\nname = \"s\"\n"
+         "[[submodel.material]]\nname = \"n\"\n[[submodel.material.box]]\n",
+         "frame count of its parent"},
+        {"name = [\n", "models/bad.toml:"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        std::map<std::string, uint32_t> textures;
+        std::string error;
+        EXPECT_FALSE(DKBuildModel(c.text, "models/bad.toml", bytes, textures, error)) << c.text;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_EQ(error.rfind("models/bad.toml", 0), 0u) << error;
+    }
+}
+
+} // namespace
