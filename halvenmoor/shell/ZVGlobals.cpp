@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GEViewport.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -14,6 +15,9 @@
 GEViewport gMainViewport;
 ZVWorld gWorld;
 ZVUnitSetManager gUnitSetManager;
+// Start-up creates the model manager with the data search path; shutdown
+// destroys it.
+GEModelManager* gModelManager = nullptr;
 
 float gGameRateFactor = 1.0f;
 std::atomic<uint8_t> gLocalPlayerDefeated{0};
