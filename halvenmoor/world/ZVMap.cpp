@@ -529,7 +529,7 @@ long ZVMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
     if (result != 0) return result;
     FSFieldReader reader(file);
     reader(mDefaultTerrain);
-    if (reader.GetResult() == 0 && !ZVTerrainTable::Exists(mDefaultTerrain)) mDefaultTerrain = GlobalDefaultTerrain();
+    if (!ZVTerrainTable::Exists(mDefaultTerrain)) mDefaultTerrain = GlobalDefaultTerrain();
 
     // Terrain pass, columns outer. A point whose real terrain is not in the
     // table takes the default terrain in both layers (an edge tile's outer
