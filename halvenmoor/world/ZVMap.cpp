@@ -452,6 +452,22 @@ uint32_t ZVMap::RevealAll(uint32_t slot, bool isLocal)
     return changed;
 }
 
+uint32_t ZVMap::RevealAll(ZVSightPlayer& player)
+{
+    const uint32_t slot = player.GetSightSlot();
+    uint32_t changed = 0;
+    if (slot >= mPlayerCount || mTiles == nullptr) return 0;
+    for (uint32_t y = 0; y < mWidth; ++y)
+        for (uint32_t x = 0; x < mWidth; ++x) {
+            RTSTile* tile = TileSlot(x, y);
+            if (tile == nullptr || tile->GetVisibilityCount(slot) != 0) continue;
+            player.GainSightOfTile(*tile, int32_t(x), int32_t(y));
+            player.LoseSightOfTile(*tile, int32_t(x), int32_t(y));
+            ++changed;
+        }
+    return changed;
+}
+
 uint32_t ZVMap::UnexploreAll(uint32_t slot, bool isLocal)
 {
     uint32_t changed = 0;

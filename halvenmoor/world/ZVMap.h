@@ -164,6 +164,10 @@ public:
     // counters it changed (the player's explored-tiles statistic follows it).
     uint32_t SetAllExplored(uint32_t slot, bool isLocal);
     uint32_t RevealAll(uint32_t slot, bool isLocal);
+    // The same with notice: each unexplored tile is seen once and left
+    // again through the player's sight operations (statistics, remembered
+    // images), which leaves it explored.
+    uint32_t RevealAll(ZVSightPlayer& player);
     uint32_t UnexploreAll(uint32_t slot, bool isLocal);
 
     // Checks.

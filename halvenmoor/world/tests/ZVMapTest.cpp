@@ -468,3 +468,15 @@ TEST_F(MapTest, UnderwaterSightReachesOnlyTilesBelowTheWaterLine)
     ZVMap::SetFogOfWarEnabled(true);
     EXPECT_EQ(map.GetTileAt(20, 20)->GetVisibilityCount(1), 1);
 }
+
+TEST_F(MapTest, RevealingWithNoticeGoesThroughThePlayersSight)
+{
+    ZVMap map(10, 10, 3, kMeadow);
+    SlotViewer viewer(map, 2, false);
+    map.GetTileAt(10, 10)->SetVisibilityCount(3, 2u);
+    const uint32_t tiles = map.GetTerrainMesh()->GetNumberOfTiles();
+    EXPECT_EQ(map.RevealAll(viewer), tiles - 1);
+    EXPECT_EQ(map.GetTileAt(12, 12)->GetVisibilityCount(2), 1);
+    EXPECT_EQ(map.GetTileAt(10, 10)->GetVisibilityCount(2), 3);
+    EXPECT_EQ(map.RevealAll(viewer), 0u);
+}
