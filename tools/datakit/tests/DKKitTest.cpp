@@ -94,8 +94,8 @@ TEST_F(DataKitTest, RowsAndReferencesBecomeFields)
 {
     Append("db/dbgfxeffects.toml", R"([[row]]
 name = "spark"
-index = 1
-id = 5
+index = 200
+id = 500
 graphic = "standin"
 next = "spark"
 parameters = [1, 2, 3]
@@ -121,18 +121,18 @@ offerings = [7, 8])");
     std::string error;
     ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
     const auto effects = Records(files, 18);
-    ASSERT_EQ(effects.size(), 2u);
-    EXPECT_EQ(effects[1].GetInt(104), 5);
-    EXPECT_EQ(effects[1].GetInt(116), 0);  // the graphic object's position
-    EXPECT_EQ(effects[1].GetInt(164), 1);  // its own position
-    EXPECT_EQ(effects[1].GetInt(156), -1); // default: no child
-    EXPECT_EQ(effects[1].GetInt(180), 3);
-    EXPECT_EQ(effects[1].GetByte(222), 1);
+    ASSERT_EQ(effects.size(), 201u);
+    EXPECT_EQ(effects[200].GetInt(104), 500);
+    EXPECT_EQ(effects[200].GetInt(116), 0);  // the graphic object's position
+    EXPECT_EQ(effects[200].GetInt(164), 200); // its own position
+    EXPECT_EQ(effects[200].GetInt(156), -1); // default: no child
+    EXPECT_EQ(effects[200].GetInt(180), 3);
+    EXPECT_EQ(effects[200].GetByte(222), 1);
 
     std::vector<ZVEffectRecord> table;
     ASSERT_EQ(ZVParseEffects(files.at("db\\dbeffects.dat"), table, error, "effects"), 0);
     EXPECT_EQ(table[12].GetInt(32), 6);
-    EXPECT_EQ(table[12].GetInt(36), 1);
+    EXPECT_EQ(table[12].GetInt(36), 200); // the graphic effect's position
     EXPECT_FLOAT_EQ(table[12].GetFloat(8), 1.5f);
     std::vector<ZVEvent> events;
     ASSERT_EQ(ZVParseEvents(files.at("db\\dbevents.dat"), events, error, "events"), 0);
@@ -242,8 +242,8 @@ chain = "sharper_spears")");
     EXPECT_EQ(node.mBlock[319], 1);
     EXPECT_EQ(node.GetInt(324 + 8 * 6), 22);
     EXPECT_EQ(node.GetInt(328 + 8 * 6), 4);
-    EXPECT_EQ(node.GetInt(308), 48);
-    EXPECT_EQ(node.GetInt(284), 40);
+    EXPECT_EQ(node.GetInt(308), 23); // the catapult's class id
+    EXPECT_EQ(node.GetInt(284), 20); // the spearman's
     EXPECT_EQ(node.GetInt(288), 41);
     EXPECT_EQ(node.GetInt(224), 6151);
     // Dependents: in file order, each once.
