@@ -190,6 +190,22 @@ TEST_F(DataKitTest, FaultsAreRefusedNamingTheFileAndTheRow)
          "[[technology]]\nname = \"b\"\nepoch = 5\nid = 6991\nprerequisites = [\"a\"]\n"
          "[[technology]]\nname = \"c\"\nepoch = 6\nid = 7990\nprerequisites = [\"build_house\", \"b\"]",
          "cycle: 'a' needs 'c' needs 'b' needs 'a'"},
+        // Unit-class rows and unit descriptors.
+        {"db/dbobjects.toml", "[[row]]\nname = \"odd\"\nindex = 60\nclass_id = 61", "class_id must equal"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"wide\"\nindex = 60\ntile_size = 12", "tile_size is at most 11"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"eye\"\nindex = 60\nline_of_sight = 32.5", "at most 32"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"stiff\"\nindex = 60\nmaximum_velocity = 1.0",
+         "needs a maximum_angular_velocity"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"hurt\"\nindex = 60\ndamage_type = 6", "damage_type is 0 to 5"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"kind\"\nindex = 60\nunit_type = 40", "no row of the family table"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"mind\"\nindex = 60\nscript = \"none.aix\"", "not in scripts/"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"shot\"\nindex = 60\nprojectile = \"dragon\"",
+         "'dragon', which is not a row of db/dbobjects.toml"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"ghost\"\nindex = 61\n[[row]]\nname = \"shot\"\nindex = 60\nremains = \"ghost\"",
+         "links to class 61, which is no row in use"},
+        {"units/bad.toml", "name = \"..\\\\up\"", "would leave the data folders"},
+        {"units/bad.toml", "name = \"bad\"\n[[animation]]\nindex = 34", "index takes a whole number from 0 to 33"},
+        {"units/bad.toml", "name = \"bad\"\nspeed = 3", "unknown key 'speed'"},
     };
     for (const Case& c : cases) {
         // A fresh copy of the sources for every case.
