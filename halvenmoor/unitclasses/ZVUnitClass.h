@@ -154,6 +154,30 @@ public:
     // The class's name for diagnostics of the kind.
     virtual const char* GetKindName() const { return "ZVUnitClass"; }
 
+    // A player's media and command items of the class (slots 57, 58, 60,
+    // 61): each release undoes its acquire item for item, in the same order.
+    virtual void AcquireCommandItemsForPlayer(class ZVUpgradePlayer& player) const;
+    virtual void AcquireMediaForPlayer(class ZVUpgradePlayer& player) const;
+    virtual void ReleaseCommandItemsForPlayer(class ZVUpgradePlayer& player) const;
+    virtual void ReleaseMediaForPlayer(class ZVUpgradePlayer& player) const;
+
+    // Queries.
+    // Without a unit the class's own terrain flags; with one its owner's
+    // current movement mask.
+    bool CanTraverseTerrainType(const ZVUnit* unit, int32_t terrainType) const;
+    uint32_t GetMovementDomainMask() const;
+    void GetFootprintCenter(int32_t tileX, int32_t tileY, float& x, float& y) const;
+    static void GetTilePlacementJitter(int32_t tileX, int32_t tileY, float& x, float& y, float& angle);
+    int32_t GetRallyPointMode() const;
+    static int32_t GetPlacementSearchMode(bool humanPlayer) { return humanPlayer ? 1 : 5; }
+    bool CanRallyTo(const ZVUnitClass& other) const;
+    bool IsSameResearchClass(int32_t classId) const;
+    // The tiles around the footprint whose corner is (x, y), corners included.
+    void GetFootprintBorderTiles(int32_t tileX, int32_t tileY, std::vector<std::pair<int32_t, int32_t>>& tiles,
+                                 bool append) const;
+    // Every loaded class of a unit set, in class-id order.
+    static std::vector<ZVUnitClass*> CollectClassesWithFlag(uint32_t unitSet);
+
     // Called by the loader's second pass.
     void ResolveLinks(const ZVTableRecord& record, ZVUnitClass* const* table, const ZVUnitClassSources& sources);
     void SetFoundationClass(ZVUnitClass* foundation);

@@ -624,3 +624,10 @@ std::string ZVUnitClassUpgrade::PrintMediaCount() const
                   count);
     return line;
 }
+
+// ---- the player's default routes to the class's own slots ----
+
+void ZVUpgradePlayer::AcquireClassMedia(const ZVUnitClass& c) { c.AcquireMediaForPlayer(*this); }
+void ZVUpgradePlayer::ReleaseClassMedia(const ZVUnitClass& c) { c.ReleaseMediaForPlayer(*this); }
+void ZVUpgradePlayer::AcquireCommandItems(const ZVUnitClass& c) { c.AcquireCommandItemsForPlayer(*this); }
+void ZVUpgradePlayer::ReleaseCommandItems(const ZVUnitClass& c) { c.ReleaseCommandItemsForPlayer(*this); }
