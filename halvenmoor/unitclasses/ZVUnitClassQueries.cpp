@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVUnit.h"
@@ -153,4 +154,54 @@ std::vector<ZVUnitClass*> ZVUnitClass::CollectClassesWithFlag(uint32_t unitSet)
     for (ZVUnitClass* c : gUnitClassTable)
         if (c != nullptr && c->IsInUnitSet(unitSet)) found.push_back(c);
     return found;
+}
+
+void ZVUnitClass::GetPathTerrainRules(const ZVUnit* unit, ZVPathTerrainRules& rules) const
+{
+    rules.mFlags.fill(0);
+    if ((mMovementDomain & kzvDomainAir) != 0) {
+        rules.mFlags.fill(1);
+        return;
+    }
+    auto t = [&](int32_t n) -> uint8_t { return CanTraverseTerrainType(unit, n) ? 1 : 0; };
+    rules.mFlags[1] = t(0);
+    rules.mFlags[2] = t(1);
+    rules.mFlags[3] = t(9);
+    rules.mFlags[7] = rules.mFlags[8] = rules.mFlags[9] = t(10);
+    if (t(1) != 0) {
+        rules.mFlags[10] = (mWaterTravelMode != 1 && mWaterTravelMode != 2) ? 1 : 0;
+        rules.mFlags[8] = (t(10) != 0 && mWaterTravelMode != 1 && mWaterTravelMode != 2) ? 1 : 0;
+        rules.mFlags[11] = mWaterTravelMode != 2 ? 1 : 0;
+        rules.mFlags[9] = (t(10) != 0 && mWaterTravelMode != 2) ? 1 : 0;
+    }
+    rules.mFlags[4] = t(14);
+    rules.mFlags[14] = IsInUnitSet(98) ? 1 : 0;
+}
+
+bool ZVUnitClass::IsPointOnFootprint(int32_t tileX, int32_t tileY, const ZVUnit& unit) const
+{
+    const int32_t side = mTileSize > 1 ? mTileSize : 1;
+    return tileX >= unit.GetTileX() && tileX < unit.GetTileX() + side && tileY >= unit.GetTileY() &&
+           tileY < unit.GetTileY() + side;
+}
+
+float ZVUnitClass::GetElevationDamageFactor(const ZVUnitClass& shooter, float shooterHeight, const ZVUnitClass& target,
+                                            float targetHeight, float ownerBonus)
+{
+    if ((shooter.mKind != 5 && shooter.mKind != 6) || !target.mClassFlags.Test(12)) return 1.0f;
+    constexpr float k = 0.40824828f;
+    const float d = shooterHeight - targetHeight;
+    if (d >= ZVWorldTable::GetFloat(53) * k) return ZVWorldTable::GetFloat(55) + ownerBonus;
+    if (d <= -ZVWorldTable::GetFloat(54) * k) return ZVWorldTable::GetFloat(56);
+    return 1.0f;
+}
+
+bool ZVCloserToUnit::operator()(const ZVUnit* a, const ZVUnit* b) const
+{
+    auto d2 = [this](const ZVUnit* u) {
+        const int64_t dx = int64_t(u->GetTileX()) - mFrom->GetTileX();
+        const int64_t dy = int64_t(u->GetTileY()) - mFrom->GetTileY();
+        return dx * dx + dy * dy;
+    };
+    return d2(a) < d2(b);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -156,4 +157,42 @@ TEST(UnitClassQueries, JitterRallyModesAndBorders)
     c->mCategory = 1;
     EXPECT_EQ(c->GetRallyPointMode(), 5);
     c->Dereference();
+}
+
+TEST(UnitClassQueries, PathRulesFollowTerrainAndWaterMode)
+{
+    struct Case {
+        int32_t kind;
+        uint8_t land, water, shallow;
+        int32_t waterMode;
+        std::array<uint8_t, 12> flags; // flags 0 to 11
+    };
+    const Case cases[] = {
+        {5, 1, 0, 1, 0, {0, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0}},
+        {4, 0, 1, 1, 0, {0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}},
+        {4, 0, 1, 1, 1, {0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 1}},
+        {4, 0, 1, 1, 2, {0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}},
+        {7, 0, 0, 0, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}, // flies: everything
+    };
+    FixtureSources sources;
+    for (const Case& c : cases) {
+        ZVTableRecord r = MakeClassRecord(60, c.kind, "Mover");
+        r.SetByte(744, c.land);
+        r.SetByte(745, c.water);
+        r.SetByte(756, c.shallow);
+        r.SetInt(124, c.waterMode);
+        std::vector<const ZVTableRecord*> one{&r};
+        ZVLoadUnitClassesFrom(one, sources);
+        ZVPathTerrainRules rules;
+        ZVGetUnitClass(60)->GetPathTerrainRules(nullptr, rules);
+        for (size_t f = 0; f < 12; ++f) EXPECT_EQ(rules.mFlags[f], c.flags[f]) << c.kind << " mode " << c.waterMode << " flag " << f;
+        ZVReleaseUnitClasses();
+    }
+}
+
+TEST(UnitClassQueries, FadeStepsStayWithinZeroAndOne)
+{
+    EXPECT_FLOAT_EQ(ZVUnitClass::StepFade(0.995f, true), 1.0f);
+    EXPECT_FLOAT_EQ(ZVUnitClass::StepFade(0.005f, false), 0.0f);
+    EXPECT_FLOAT_EQ(ZVUnitClass::StepFade(0.5f, true), 0.51f);
 }
