@@ -273,3 +273,19 @@ void ZVReleaseUnitClasses()
     }
     gUnitClassIds.clear();
 }
+
+ZVUnitClass* ZVAnimalGetUnitClass(const ZVAnimalEntry& animal) { return ZVGetUnitClass(animal.mUnitClassId); }
+
+void ZVFindCivSpecificUnitDefines(int32_t classId, std::set<int32_t>& ids, int32_t category, bool firstOnly)
+{
+    std::set<int32_t> holding;
+    if (const ZVUnitClass* c = ZVGetUnitClass(classId))
+        for (uint32_t set = 0; set < c->mUnitSetBits.GetBitCount(); ++set)
+            if (c->IsInUnitSet(set)) holding.insert(int32_t(set));
+    for (size_t i = ZVCivSpecificUnitDefines::GetCount(); i-- > 0;) {
+        ZVCivSpecificUnitDefinesEntry entry;
+        if (!ZVCivSpecificUnitDefines::GetEntry(i, entry) || !entry.Covers(classId, category, holding)) continue;
+        ids.insert(entry.mId);
+        if (firstOnly) return;
+    }
+}

@@ -102,6 +102,10 @@ TEST_F(BuiltData, EveryClassRowBecomesItsClass)
     EXPECT_TRUE(ZVGetUnitClass(3)->mClassFlags.Test(39)); // drop-off for every resource
     EXPECT_EQ(ZVGetUnitClass(3)->mTileSize, 4);
     EXPECT_EQ(ZVGetUnitClass(327)->mAnimalValue, 4);
+    ZVAnimalEntry animal;
+    ASSERT_TRUE(ZVFindAnimalByClassId(327, animal));
+    EXPECT_EQ(ZVAnimalGetUnitClass(animal), ZVGetUnitClass(327));
+    EXPECT_EQ(ZVGetUnitClass(10)->mAnimalValue, 1);
     EXPECT_EQ(ZVGetUnitClass(2)->mMovementDomain, kzvDomainLand);
     EXPECT_EQ(ZVGetUnitClass(24)->mMovementDomain, kzvDomainWater);
     // Spearman beats horseman beats archer beats spearman.

@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 
+#include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -195,4 +196,33 @@ TEST(UnitClassQueries, FadeStepsStayWithinZeroAndOne)
     EXPECT_FLOAT_EQ(ZVUnitClass::StepFade(0.995f, true), 1.0f);
     EXPECT_FLOAT_EQ(ZVUnitClass::StepFade(0.005f, false), 0.0f);
     EXPECT_FLOAT_EQ(ZVUnitClass::StepFade(0.5f, true), 0.51f);
+}
+
+TEST(UnitClassQueries, CivilisationDefinesAreFoundLastFirst)
+{
+    ZVTableRecord a(ZVTableLayout{0, 216});
+    a.SetInt(4, 7);
+    a.SetInt(108, 20); // category 1 holds class 20
+    ZVTableRecord b(ZVTableLayout{0, 216});
+    b.SetInt(4, 9);
+    b.SetInt(124, 20); // category 3
+    ZVTableRecord c(ZVTableLayout{0, 216});
+    c.SetInt(4, 11);
+    c.SetInt(124, 21);
+    ZVGetTable(40)->Assign({a, b, c});
+    struct Case {
+        int32_t category;
+        bool firstOnly;
+        std::set<int32_t> ids;
+    };
+    for (const Case& k : {Case{0, false, {7, 9}}, Case{0, true, {9}}, Case{1, false, {7}}, Case{3, false, {9}},
+                          Case{12, false, {}}, Case{5, false, {}}}) {
+        std::set<int32_t> ids;
+        ZVFindCivSpecificUnitDefines(20, ids, k.category, k.firstOnly);
+        EXPECT_EQ(ids, k.ids) << k.category << (k.firstOnly ? " first" : "");
+    }
+    std::set<int32_t> none;
+    ZVFindCivSpecificUnitDefines(0, none, 0, false); // class 0 is in none
+    EXPECT_TRUE(none.empty());
+    ZVGetTable(40)->Clear();
 }
