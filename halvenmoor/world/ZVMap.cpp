@@ -11,7 +11,10 @@
 #include "corvane/graphics/GETransformation.h"
 #include "corvane/graphics/GEViewport.h"
 #include "corvane/thread/TMTime.h"
+#include "corvane/util/UMFastMath.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -194,6 +197,11 @@ RTSTile* ZVMap::LoadTile(uint32_t version, uint32_t subversion, FSFile& file, lo
     return tile;
 }
 
+void ZVMap::ForgetRememberedImages(uint32_t slot)
+{
+    if (RTSPlayer* player = gWorld.GetPlayer(slot)) gDoppelgangerManager.RemoveAllImagesOfPlayer(*this, player);
+}
+
 void ZVMap::ReseatUnit(RTSUnit*)
 {
     // Placing a unit on changed ground belongs to the unit code: the full
@@ -270,9 +278,8 @@ float Slope(const ZVMap& map, const GETransformation& t, const GEVector& probe, 
     map.SnapPointToTerrain(b);
     float diff = a.GetZ() - b.GetZ();
     if (roll && std::fabs(diff) < 0.0001f) diff = 0.0f;
-    float c = -diff / (2.0f * d);
-    c = std::clamp(c, -1.0f, 1.0f);
-    return std::acos(c) - 1.5707964f;
+    // The engine's table arc cosine: the same on every machine.
+    return UMArcCos(-diff / (2.0f * d)) - 1.5707964f;
 }
 
 } // namespace
@@ -529,7 +536,7 @@ long ZVMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
     if (result != 0) return result;
     FSFieldReader reader(file);
     reader(mDefaultTerrain);
-    if (reader.GetResult() == 0 && !ZVTerrainTable::Exists(mDefaultTerrain)) mDefaultTerrain = GlobalDefaultTerrain();
+    if (!ZVTerrainTable::Exists(mDefaultTerrain)) mDefaultTerrain = GlobalDefaultTerrain();
 
     // Terrain pass, columns outer. A point whose real terrain is not in the
     // table takes the default terrain in both layers (an edge tile's outer
