@@ -472,3 +472,28 @@ TEST_F(SampleTree, TwoClientsTakeTwoPlayersFromEpochFiveToEightWithEqualChecksum
 }
 
 } // namespace
+
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+TEST_F(PlayerTest, EffectsWithoutAPlayerFindItInTheWorld)
+{
+    // The world owns its players: hand it one of its own.
+    auto* player = new ZVPlayer("two", 2);
+    player->Initialise(mTemplate);
+    ASSERT_TRUE(gWorld.SetPlayerCount(3));
+    ASSERT_TRUE(gWorld.SetPlayer(2, player));
+    EXPECT_EQ(gPlayerServices.Player(2), player);
+    EXPECT_EQ(gPlayerServices.Player(1), nullptr);
+    EXPECT_EQ(gPlayerServices.Player(40), nullptr);
+    EXPECT_FALSE(gPlayerServices.SaveLoadInProgress());
+    {
+        ZVWorld::SaveLoadScope saving(gWorld);
+        EXPECT_TRUE(gPlayerServices.SaveLoadInProgress());
+    }
+    gWorld.SetPlayer(2, nullptr);
+    gWorld.SetPlayerCount(0);
+}
+
+} // namespace
