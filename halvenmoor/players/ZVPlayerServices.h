@@ -123,6 +123,11 @@ struct ZVPlayerServices {
     // The simulation's one generator: a whole number from low to high.
     std::function<int32_t(int32_t low, int32_t high)> mRandomBetween;
 
+    // A world constant's integer (0) or its second integer (1); unset, the
+    // world table's.
+    std::function<int32_t(size_t entry, int which)> mWorldInteger;
+    int32_t WorldInteger(size_t entry, int which) const;
+
     uint32_t GameTime() const { return mGameTime ? mGameTime() : 0; }
     float TickLength() const { return mTickLength ? mTickLength() : 100.0f; }
 

@@ -10,6 +10,7 @@
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -100,6 +101,12 @@ ZVTechTreeOwner* ZVPlayerServices::Player(uint32_t number) const
     if (mPlayer) return mPlayer(number);
     if (number > 16) return nullptr;
     return dynamic_cast<ZVTechTreeOwner*>(gWorld.FindPlayerByNumber(int8_t(number)));
+}
+
+int32_t ZVPlayerServices::WorldInteger(size_t entry, int which) const
+{
+    if (mWorldInteger) return mWorldInteger(entry, which);
+    return which == 0 ? ZVWorldTable::GetInteger(entry) : ZVWorldTable::GetIntegerUpperBound(entry);
 }
 
 bool ZVPlayerServices::SaveLoadInProgress() const
