@@ -5,6 +5,9 @@
 #include <new>
 
 #include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
 
 namespace {
 
@@ -74,4 +77,38 @@ ZVUnitClass* ZVCreateUnitClass(const ZVTableRecord& r, const ZVUnitClassSources&
     case 31: return new (std::nothrow) ZVUCMobileBuilding(r, Model(M::Land), s);
     default: return nullptr;
     }
+}
+
+void ZVForEachFootprintTile(ZVUnit& unit, int32_t side, bool add)
+{
+    ZVMap* map = ZVGetUnitServices().mMap;
+    auto apply = [&](RTSTile* tile) {
+        if (tile == nullptr) return;
+        if (add)
+            tile->AddUnit(&unit);
+        else
+            tile->RemoveUnit(&unit);
+    };
+    apply(unit.GetTile());
+    if (map == nullptr || side <= 1) return;
+    const int32_t x0 = unit.GetTileX();
+    const int32_t y0 = unit.GetTileY();
+    for (int32_t x = x0; x < x0 + side; ++x)
+        for (int32_t y = y0; y < y0 + side; ++y) {
+            if ((x == x0 && y == y0) || x < 0 || y < 0) continue;
+            apply(map->GetTileAt((unsigned long)x, (unsigned long)y));
+        }
+}
+
+void ZVUCResource::AddToTile(ZVUnit& unit)
+{
+    if (unit.GetIsQueuedForRemoval()) return;
+    ZVForEachFootprintTile(unit, mTileSize, true);
+}
+
+void ZVUCResource::InitializeNewSimpleUnit(ZVUnit& unit)
+{
+    ZVUnitClass::InitializeNewSimpleUnit(unit);
+    unit.mResourceType = mResourceType;
+    if (mResourceType != 0) unit.mResourceAmount = mResourceAmount;
 }

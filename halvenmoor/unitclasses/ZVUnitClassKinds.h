@@ -35,11 +35,17 @@ int32_t ZVMovementModelOfKind(int32_t kind);
 #define ZV_KIND_NAME(name)                                           \
     const char* GetKindName() const override { return #name; }
 
+// Links or unlinks a unit on every tile of its square footprint, its own
+// tile first, skipping tiles outside the map.
+void ZVForEachFootprintTile(ZVUnit& unit, int32_t side, bool add);
+
 class ZVUCAmbient : public ZVUnitClass {
 public:
     ZVUCAmbient(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUnitClass(false, record, nullptr, sources) {}
     ZV_KIND_NAME(ZVUCAmbient)
+    void AddToTile(ZVUnit& unit) override { ZVForEachFootprintTile(unit, mTileSize, true); }
+    void RemoveFromTile(ZVUnit& unit) override { ZVForEachFootprintTile(unit, mTileSize, false); }
     bool CanBeSelectedInRectangle(bool) const override { return false; }
     bool CanBeSelected() const override { return false; }
 };
@@ -50,6 +56,10 @@ public:
         : ZVUnitClass(false, record, nullptr, sources) {}
     ZV_KIND_NAME(ZVUCResource)
     int32_t GetObjectCategory() const override { return 2; }
+    void AddToTile(ZVUnit& unit) override;
+    void RemoveFromTile(ZVUnit& unit) override { ZVForEachFootprintTile(unit, mTileSize, false); }
+    // Hit points to the maximum, then the class's resource.
+    void InitializeNewSimpleUnit(ZVUnit& unit) override;
 };
 
 class ZVUCLand : public ZVUnitClass {

@@ -2,6 +2,7 @@
 
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSFieldArchive.h"
+#include "halvenmoor/world/RTSMap.h"
 
 namespace {
 // The place every broken unit invariant is reported under.
@@ -184,6 +185,19 @@ void RTSUnit::RepairTilePointer(uint32_t side, RTSTile* const* tiles)
     if (mTileX >= 0 && mTileY >= 0 && static_cast<uint32_t>(mTileX) < side &&
         static_cast<uint32_t>(mTileY) < side && tiles != nullptr) {
         mTile = tiles[static_cast<uint64_t>(side) * static_cast<uint32_t>(mTileY) + static_cast<uint32_t>(mTileX)];
+    }
+    if (mTile == nullptr) {
+        mTileX = krtsNoTile;
+        mTileY = krtsNoTile;
+    }
+}
+
+void RTSUnit::RepairTilePointer(const RTSMap& map)
+{
+    mTile = nullptr;
+    if (mTileX == krtsNoTile && mTileY == krtsNoTile) return;
+    if (mTileX >= 0 && mTileY >= 0) {
+        mTile = map.GetTileAt(static_cast<unsigned long>(mTileX), static_cast<unsigned long>(mTileY));
     }
     if (mTile == nullptr) {
         mTileX = krtsNoTile;

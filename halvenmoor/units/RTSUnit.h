@@ -19,6 +19,7 @@
 #include "corvane/util/UWideString.h"
 
 class FSFile;
+class RTSMap;
 class RTSPlayer;
 class RTSTile;
 class RTSUnit;
@@ -129,6 +130,8 @@ public:
     // Coordinates outside the map or on a missing tile become -10000 with no
     // tile; -10000 gives no tile.
     void RepairTilePointer(uint32_t side, RTSTile* const* tiles);
+    // The same on the map's tiles.
+    void RepairTilePointer(const RTSMap& map);
 
     // Drops one reference; the last one goes to OnLastReference.
     void ReleaseReference();

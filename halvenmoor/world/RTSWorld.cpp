@@ -6,11 +6,8 @@
 #include "corvane/util/ESChecksum.h"
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/players/RTSPlayer.h"
-
-#if __has_include("halvenmoor/world/RTSMap.h")
 #include "halvenmoor/world/RTSMap.h"
-#define RTS_WORLD_HAS_MAP 1
-#endif
+
 
 RTSWorld::RTSWorld()
 {
@@ -28,11 +25,7 @@ RTSWorld::~RTSWorld()
 
 void RTSWorld::DestroyMap()
 {
-#ifdef RTS_WORLD_HAS_MAP
     delete mMap;
-#else
-    ES_VERIFY(mMap == nullptr);
-#endif
     mMap = nullptr;
 }
 
@@ -66,9 +59,7 @@ void RTSWorld::GetChecksum(ESChecksum& checksum)
     for (uint32_t i = 0; i < mPlayerCount && i < krtsPlayerTableSize; ++i) {
         if (mPlayers[i] != nullptr) mPlayers[i]->GetChecksum(checksum);
     }
-#ifdef RTS_WORLD_HAS_MAP
     if (mMap != nullptr) mMap->GetChecksum(checksum);
-#endif
     checksum.AddChecksum("RTSWorld", mPlayerCount);
 }
 

@@ -16,6 +16,7 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
@@ -132,7 +133,6 @@ void ZVWorld::Clear()
     gSightAdjustment = 0.0f;
     mGatherCounts.clear();
     mRubbleAmounts.clear();
-    mPaintTable.clear();
 
     // 15. Done; the scenario settings return to their defaults.
     mClearing = 0;
@@ -247,6 +247,8 @@ void ZVWorld::SetMap(RTSMap* map)
     DestroyMap();
     RTSWorld::SetMap(map);
 }
+
+ZVMap* ZVWorld::GetGameMap() const { return static_cast<ZVMap*>(mMap); }
 
 void ZVWorld::DeletePendingObjects()
 {

@@ -3,7 +3,8 @@
 // players, map and units: the options of the game in progress and of the one
 // being set up, the camera control, the voting, the teams, the world-level
 // managers (effects, terrain effects, scenario, environment, zones,
-// calamities, wind), the per-game bookkeeping maps, the active-unit list, a
+// calamities, wind), the per-game bookkeeping maps (the paint record is the
+// map's), the active-unit list, a
 // deferred-deletion queue and the game-wide flags. The one instance is
 // gWorld.
 //
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -41,20 +43,11 @@ class ZVEffectManager;
 class ZVEnvironmentManager;
 class ZVFXManager;
 class ZVInfluenceTable;
+class ZVMap;
 class ZVPCalamityHelper;
 class ZVScenarioManager;
 class ZVTerrainEffectManager;
 class ZVZoneManager;
-
-// A painted map point: the terrain it had when first recorded and who painted
-// it how often (painter, count).
-struct ZVPaintRecord {
-    uint32_t mOriginalTerrain = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> mPainters;
-};
-
-// Map points as keys of ordered maps: (x, y), ordered by x, then y.
-using ZVMapPoint = std::pair<int32_t, int32_t>;
 
 class ZVWorld : public RTSWorld {
 public:
@@ -96,24 +89,35 @@ public:
     // Installers: the world owns what it holds; another object destroys the
     // one held.
     void SetMap(RTSMap* map);
+    // The map as the game's map (the world holds only game maps).
+    ZVMap* GetGameMap() const;
     template <class T>
     void SetEffectManager(T* manager) { mEffectManager.Set(manager); }
+    void SetEffectManager(std::nullptr_t) { mEffectManager.Reset(); }
     template <class T>
     void SetTerrainEffectManager(T* manager) { mTerrainEffectManager.Set(manager); }
+    void SetTerrainEffectManager(std::nullptr_t) { mTerrainEffectManager.Reset(); }
     template <class T>
     void SetFXManager(T* manager) { mFXManager.Set(manager); }
+    void SetFXManager(std::nullptr_t) { mFXManager.Reset(); }
     template <class T>
     void SetInfluenceTable(T* table) { mInfluenceTable.Set(table); }
+    void SetInfluenceTable(std::nullptr_t) { mInfluenceTable.Reset(); }
     template <class T>
     void SetScenarioManager(T* manager) { mScenarioManager.Set(manager); }
+    void SetScenarioManager(std::nullptr_t) { mScenarioManager.Reset(); }
     template <class T>
     void SetEnvironmentManager(T* manager) { mEnvironmentManager.Set(manager); }
+    void SetEnvironmentManager(std::nullptr_t) { mEnvironmentManager.Reset(); }
     template <class T>
     void SetCalamityHelper(T* helper) { mCalamityHelper.Set(helper); }
+    void SetCalamityHelper(std::nullptr_t) { mCalamityHelper.Reset(); }
     template <class T>
     void SetZoneManager(T* manager) { mZoneManager.Set(manager); }
+    void SetZoneManager(std::nullptr_t) { mZoneManager.Reset(); }
     template <class T>
     void SetWindSystem(T* system) { mWindSystem.Set(system); }
+    void SetWindSystem(std::nullptr_t) { mWindSystem.Reset(); }
     ZVEffectManager* GetEffectManager() const { return mEffectManager.Get(); }
     ZVTerrainEffectManager* GetTerrainEffectManager() const { return mTerrainEffectManager.Get(); }
     ZVFXManager* GetFXManager() const { return mFXManager.Get(); }
@@ -191,7 +195,6 @@ public:
     ZVGameOptions mSetupOptions;
     std::map<uint32_t, int32_t> mGatherCounts;
     std::map<uint32_t, int32_t> mRubbleAmounts;
-    std::map<ZVMapPoint, ZVPaintRecord> mPaintTable;
     std::vector<ZVTeam> mTeams;
     ZVCameraControl mCameraControl;
     // The active-unit list: each unit held with a reference per entry.
