@@ -8,7 +8,7 @@
 #include "halvenmoor/shell/ZVTableFile.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSTile.h"
-#include "halvenmoor/world/ZVUnitSetTable.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 
 namespace {
 
@@ -23,22 +23,6 @@ bool KindIn(int32_t kind, std::initializer_list<int32_t> kinds)
     return false;
 }
 
-bool SetContainsByDefinition(int32_t set, int32_t classId, int32_t unitType, int depth)
-{
-    if (set < 0 || depth > 16) return false;
-    ZVUnitSetRecord record;
-    if (!ZVUnitSetTable::GetSet(size_t(set), record)) return false;
-    for (int32_t excluded : record.mExcludes)
-        if (excluded != set && SetContainsByDefinition(excluded, classId, unitType, depth + 1)) return false;
-    for (int32_t id : record.mUnitClasses)
-        if (id == classId) return true;
-    for (int32_t type : record.mUnitTypes)
-        if (type == unitType) return true;
-    for (int32_t included : record.mIncludes)
-        if (included != set && SetContainsByDefinition(included, classId, unitType, depth + 1)) return true;
-    return false;
-}
-
 ZVUnitClassSources* gInstalledSources = nullptr;
 
 } // namespace
@@ -50,16 +34,18 @@ bool ZVIsPriestKind(int32_t kind) { return KindIn(kind, {13, 14, 26}); }
 // ---- sources ----
 
 bool ZVUnitClassSources::GetTechNode(int32_t, ZVTechNodeFacts&) const { return false; }
-size_t ZVUnitClassSources::GetUnitSetCount() const { return ZVUnitSetTable::GetCount(); }
-bool ZVUnitClassSources::UnitSetContains(int32_t set, int32_t classId, int32_t unitType) const
+size_t ZVUnitClassSources::GetUnitSetCount() const { return gUnitSetManager.GetUnitSetCount(); }
+bool ZVUnitClassSources::UnitSetContains(int32_t set, int32_t classId, int32_t) const
 {
-    return SetContainsByDefinition(set, classId, unitType, 0);
+    const ZVUnitSet* unitSet = set >= 0 ? gUnitSetManager.GetUnitSet(uint32_t(set)) : nullptr;
+    return unitSet != nullptr && classId >= 0 && unitSet->ContainsUnit(uint32_t(classId));
 }
 std::vector<int32_t> ZVUnitClassSources::GetUnitSetClassIds(int32_t set) const
 {
-    ZVUnitSetRecord record;
-    if (set < 0 || !ZVUnitSetTable::GetSet(size_t(set), record)) return {};
-    return record.mUnitClasses;
+    std::vector<int32_t> ids;
+    if (const ZVUnitSet* unitSet = set >= 0 ? gUnitSetManager.GetUnitSet(uint32_t(set)) : nullptr)
+        for (uint32_t id : unitSet->mUnitClasses) ids.push_back(int32_t(id));
+    return ids;
 }
 size_t ZVUnitClassSources::GetCivDefineCount() const { return ZVCivSpecificUnitDefines::GetCount(); }
 bool ZVUnitClassSources::GetCivDefine(size_t index, ZVCivSpecificUnitDefinesEntry& out) const

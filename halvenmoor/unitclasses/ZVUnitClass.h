@@ -154,6 +154,49 @@ public:
     // The class's name for diagnostics of the kind.
     virtual const char* GetKindName() const { return "ZVUnitClass"; }
 
+    // A player's media and command items of the class (slots 57, 58, 60,
+    // 61): each release undoes its acquire item for item, in the same order.
+    virtual void AcquireCommandItemsForPlayer(class ZVUpgradePlayer& player) const;
+    virtual void AcquireMediaForPlayer(class ZVUpgradePlayer& player) const;
+    virtual void ReleaseCommandItemsForPlayer(class ZVUpgradePlayer& player) const;
+    virtual void ReleaseMediaForPlayer(class ZVUpgradePlayer& player) const;
+
+    // Queries.
+    // Without a unit the class's own terrain flags; with one its owner's
+    // current movement mask.
+    bool CanTraverseTerrainType(const ZVUnit* unit, int32_t terrainType) const;
+    uint32_t GetMovementDomainMask() const;
+    void GetFootprintCenter(int32_t tileX, int32_t tileY, float& x, float& y) const;
+    static void GetTilePlacementJitter(int32_t tileX, int32_t tileY, float& x, float& y, float& angle);
+    int32_t GetRallyPointMode() const;
+    static int32_t GetPlacementSearchMode(bool humanPlayer) { return humanPlayer ? 1 : 5; }
+    bool CanRallyTo(const ZVUnitClass& other) const;
+    bool IsSameResearchClass(int32_t classId) const;
+    // The tiles around the footprint whose corner is (x, y), corners included.
+    void GetFootprintBorderTiles(int32_t tileX, int32_t tileY, std::vector<std::pair<int32_t, int32_t>>& tiles,
+                                 bool append) const;
+    // Every loaded class of a unit set, in class-id order.
+    static std::vector<ZVUnitClass*> CollectClassesWithFlag(uint32_t unitSet);
+
+    // The path search's terrain rules for a unit of the class (slot 15):
+    // which terrains it may cross, by the class's rules and the unit's
+    // current movement mask.
+    virtual void GetPathTerrainRules(const ZVUnit* unit, struct ZVPathTerrainRules& rules) const;
+    // The height a unit travels at over a point (slot 12): the point's own.
+    virtual float GetTravelHeight(const ZVUnit*, float, float, float pointHeight, bool) const { return pointHeight; }
+    // Whether the tile lies on the unit's square footprint (slot 47).
+    virtual bool IsPointOnFootprint(int32_t tileX, int32_t tileY, const ZVUnit& unit) const;
+    // The combat factor of a shooter's height over its target: the world
+    // constants 53 to 56 and the owner's elevation bonus.
+    static float GetElevationDamageFactor(const ZVUnitClass& shooter, float shooterHeight, const ZVUnitClass& target,
+                                          float targetHeight, float ownerBonus);
+    // A fade value one step up or down, kept within 0 and 1.
+    static float StepFade(float fade, bool up)
+    {
+        const float next = up ? fade + 0.01f : fade - 0.01f;
+        return next > 1.0f ? 1.0f : next < 0.0f ? 0.0f : next;
+    }
+
     // Called by the loader's second pass.
     void ResolveLinks(const ZVTableRecord& record, ZVUnitClass* const* table, const ZVUnitClassSources& sources);
     void SetFoundationClass(ZVUnitClass* foundation);
@@ -252,6 +295,18 @@ public:
 
 protected:
     ~ZVUnitClass() override;
+};
+
+// The terrain rules a path request carries: a word and seventeen flags.
+struct ZVPathTerrainRules {
+    uint32_t mWord = 0;
+    std::array<uint8_t, 17> mFlags{};
+};
+
+// Orders units nearest first from a held unit (squared tile distance).
+struct ZVCloserToUnit {
+    const ZVUnit* mFrom;
+    bool operator()(const ZVUnit* a, const ZVUnit* b) const;
 };
 
 // Kind sets used by the class and its loader.

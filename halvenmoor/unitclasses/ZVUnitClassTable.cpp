@@ -8,6 +8,7 @@
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVTableFile.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 
 std::array<ZVUnitClass*, kzvUnitClassTableSize> gUnitClassTable{};
 std::vector<int32_t> gUnitClassIds;
@@ -219,18 +220,47 @@ size_t ZVLoadUnitClassesFrom(const std::vector<const ZVTableRecord*>& records, c
     return made.size();
 }
 
+namespace {
+
+// The loaded classes as the unit sets see them.
+class LoadedClasses : public ZVUnitSetClassTable {
+public:
+    bool HasClass(uint32_t id) const override { return ZVGetUnitClass(int32_t(id)) != nullptr; }
+    uint32_t GetUnitType(uint32_t id) const override
+    {
+        const ZVUnitClass* c = ZVGetUnitClass(int32_t(id));
+        return c != nullptr ? uint32_t(c->mUnitType) : 0;
+    }
+    bool GetSetBit(uint32_t id, uint32_t bit) const override
+    {
+        const ZVUnitClass* c = ZVGetUnitClass(int32_t(id));
+        return c != nullptr && c->IsInUnitSet(bit);
+    }
+};
+
+} // namespace
+
 void ZVLoadUnitClasses()
 {
+    static LoadedClasses classes;
+    gUnitSetManager.SetClassTable(&classes);
+    if (gUnitSetManager.GetUnitSetCount() == 0) gUnitSetManager.Load();
+    // While the classes are built the sets answer by their definitions:
+    // the classes' own bits do not exist yet.
+    const bool bitsReady = gUnitSetManager.GetBitsReady();
+    gUnitSetManager.SetBitsReady(false);
     std::vector<ZVTableEntry> entries;
     if (ZVDatabaseTable* table = ZVGetTable(kUnitObjectsTask)) entries = table->GetAll();
     std::vector<const ZVTableRecord*> records;
     records.reserve(entries.size());
     for (const ZVTableEntry& entry : entries) records.push_back(entry.get());
     ZVLoadUnitClassesFrom(records, ZVGetUnitClassSources());
+    gUnitSetManager.SetBitsReady(bitsReady || gUnitSetManager.GetUnitSetCount() != 0);
 }
 
 void ZVReleaseUnitClasses()
 {
+    if (gUnitSetManager.GetBitsReady()) gUnitSetManager.SetBitsReady(false);
     // Links between classes hold references; drop them first so that every
     // class goes with the table's reference.
     for (ZVUnitClass*& slot : gUnitClassTable) {
@@ -242,4 +272,20 @@ void ZVReleaseUnitClasses()
         slot = nullptr;
     }
     gUnitClassIds.clear();
+}
+
+ZVUnitClass* ZVAnimalGetUnitClass(const ZVAnimalEntry& animal) { return ZVGetUnitClass(animal.mUnitClassId); }
+
+void ZVFindCivSpecificUnitDefines(int32_t classId, std::set<int32_t>& ids, int32_t category, bool firstOnly)
+{
+    std::set<int32_t> holding;
+    if (const ZVUnitClass* c = ZVGetUnitClass(classId))
+        for (uint32_t set = 0; set < c->mUnitSetBits.GetBitCount(); ++set)
+            if (c->IsInUnitSet(set)) holding.insert(int32_t(set));
+    for (size_t i = ZVCivSpecificUnitDefines::GetCount(); i-- > 0;) {
+        ZVCivSpecificUnitDefinesEntry entry;
+        if (!ZVCivSpecificUnitDefines::GetEntry(i, entry) || !entry.Covers(classId, category, holding)) continue;
+        ids.insert(entry.mId);
+        if (firstOnly) return;
+    }
 }

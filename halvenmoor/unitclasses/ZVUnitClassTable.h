@@ -8,6 +8,7 @@
 // what the player sees (its order follows the language's names).
 
 #include <array>
+#include <set>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,12 @@ size_t ZVLoadUnitClassesFrom(const std::vector<const ZVTableRecord*>& records, c
 
 // Releases every class and empties both lists (shutdown and tests).
 void ZVReleaseUnitClasses();
+
+// The unit class an animal row names, or null.
+ZVUnitClass* ZVAnimalGetUnitClass(const ZVAnimalEntry& animal);
+// The ids of the civilisation-specific defines (last entry first) whose
+// category holds the class; with firstOnly only the first found.
+void ZVFindCivSpecificUnitDefines(int32_t classId, std::set<int32_t>& ids, int32_t category, bool firstOnly);
 
 // The class of an id, null outside 0 to 2048 or where none is loaded.
 inline ZVUnitClass* ZVGetUnitClass(int32_t id)

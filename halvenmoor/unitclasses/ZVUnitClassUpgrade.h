@@ -21,6 +21,7 @@
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVUseCount.h"
 
+class FSFile;
 class ZVUnitClass;
 class ZVUnitClassUpgrade;
 
@@ -53,12 +54,21 @@ public:
     virtual bool GetPower84Value(int32_t&) const { return false; }
     // Stores the current 488 value in the player's units of the class.
     virtual void SetUnitsDb488(int32_t, int32_t) {}
-    // The media a class takes and gives back for the player (its models,
-    // sounds and the classes it refers to).
-    virtual void AcquireClassMedia(const ZVUnitClass&) {}
-    virtual void ReleaseClassMedia(const ZVUnitClass&) {}
-    virtual void AcquireCommandItems(const ZVUnitClass&) {}
-    virtual void ReleaseCommandItems(const ZVUnitClass&) {}
+    // The media a class takes and gives back for the player (the classes
+    // and effects it refers to) and its command items: by default the
+    // class's own slots.
+    virtual void AcquireClassMedia(const ZVUnitClass& c);
+    virtual void ReleaseClassMedia(const ZVUnitClass& c);
+    virtual void AcquireCommandItems(const ZVUnitClass& c);
+    virtual void ReleaseCommandItems(const ZVUnitClass& c);
+    // The player's media reference on another class (its upgrade's
+    // Activate / Deactivate).
+    virtual void AcquireUnitClassMedia(int32_t) {}
+    virtual void ReleaseUnitClassMedia(int32_t) {}
+    virtual bool HasTechTree() const { return false; }
+    virtual bool IsHuman() const { return false; }
+    // The object type of a node's item (5: a calamity item), -1 unknown.
+    virtual int32_t GetNodeObjectType(int32_t) const { return -1; }
     virtual void AcquireGraphicEffect(int32_t) {}
     virtual void ReleaseGraphicEffect(int32_t) {}
     virtual void AcquireButton(int32_t) {}
@@ -153,6 +163,10 @@ public:
     // more than two slots and anything cut short.
     long Save(std::vector<uint8_t>& out) const;
     long Load(const uint8_t* data, size_t size);
+    // The same in a saved game's stream: the record is read in its parts,
+    // each count checked before the bytes it announces are read.
+    long Save(FSFile& file) const;
+    long Load(FSFile& file);
     // The diagnostic line for a media count above 0, else empty.
     std::string PrintMediaCount() const;
 

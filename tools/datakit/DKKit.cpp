@@ -21,6 +21,7 @@
 #include "halvenmoor/shell/ZVTerrainColorTable.h"
 #include "tools/datakit/DKModels.h"
 #include "tools/datakit/DKSchema.h"
+#include "tools/datakit/DKUnitDescriptors.h"
 #include "tools/datakit/ui/UITableWriters.h"
 
 namespace {
@@ -320,6 +321,7 @@ private:
                 records.push_back(record);
             }
         }
+        if (schema.mTaskId == 2) CheckUnitObjects(source, records);
         if (schema.mMaxCount >= 0 && records.size() > size_t(schema.mMaxCount))
             Fail(source.file + ": the table holds at most " + std::to_string(schema.mMaxCount) + " records");
         std::vector<uint8_t> bytes;
@@ -327,6 +329,42 @@ private:
         if (!ZVEncodeTable(schema.mLayout, records, bytes, error)) Fail(source.file + ": " + error);
         if (!schema.mWithCount) bytes.erase(bytes.begin(), bytes.begin() + 4);
         return bytes;
+    }
+
+    // Unit-class rows: the class id is the row's position, the command count
+    // follows the commands listed, and values the game cannot use are
+    // refused here rather than met at start-up.
+    void CheckUnitObjects(const Source& source, std::vector<ZVTableRecord>& records)
+    {
+        const Source* family = mSources.count(9) != 0 ? &mSources.at(9) : nullptr;
+        const size_t familyRows = family != nullptr ? family->rows.size() : 0;
+        for (const Row& row : source.rows) {
+            ZVTableRecord& r = records[size_t(row.position)];
+            const std::string where = Where(source.file, *row.table) + ": row '" + row.name + "'";
+            if (r.GetInt(116) != int32_t(row.position))
+                Fail(where + ": class_id must equal the row's index " + std::to_string(row.position));
+            if (row.position > 2048) Fail(where + ": class ids are 0 to 2048");
+            if (const toml::array* commands = (*row.table)["commands"].as_array())
+                r.SetInt(896, int32_t(commands->size()));
+            if (r.GetInt(408) > 11) Fail(where + ": tile_size is at most 11");
+            if (r.GetFloat(136) > 32.0f) Fail(where + ": line_of_sight is at most 32");
+            if (r.GetFloat(148) > 0.0f && r.GetFloat(160) <= 0.0f)
+                Fail(where + ": a class that moves needs a maximum_angular_velocity");
+            if (r.GetInt(192) < 0 || r.GetInt(192) > 5) Fail(where + ": damage_type is 0 to 5");
+            if (familyRows != 0 && (r.GetInt(104) < 0 || size_t(r.GetInt(104)) >= familyRows))
+                Fail(where + ": unit_type names no row of the family table");
+            if (r.GetInt(228) < 0 || r.GetInt(228) >= 76) Fail(where + ": ammunition_type is 0 to 75");
+            const std::string script = r.GetText(240, 52);
+            if (!script.empty() && !fs::exists(fs::path(mFolder) / "scripts" / script))
+                Fail(where + ": script '" + script + "' is not in scripts/");
+            for (uint32_t link : {224u, 716u, 816u, 820u, 912u, 964u, 968u}) {
+                const int32_t id = r.GetInt(link);
+                if (id <= 0) continue;
+                if (size_t(id) >= records.size() || records[size_t(id)].GetInt(116) != id ||
+                    records[size_t(id)].GetByte(232) == 0)
+                    Fail(where + ": links to class " + std::to_string(id) + ", which is no row in use");
+            }
+        }
     }
 
     void BuildEvents(DKFiles& files)
@@ -671,6 +709,7 @@ bool DKBuildFiles(const std::string& sourceFolder, DKFiles& files, std::string& 
         error = fault.text;
         return false;
     }
+    if (!DKBuildUnitDescriptors(sourceFolder, built, error)) return false;
     if (!AddToolkitTables(built, error)) return false;
     if (!DKBuildModels(sourceFolder, built, error)) return false;
     files = std::move(built);

@@ -371,3 +371,212 @@ TEST_F(PlayerTest, CivilisationSpecificClassesFollowTheTree)
 }
 
 } // namespace
+
+#include "corvane/network/NEInitialize.h"
+#include "corvane/network/NEMPlayerInput.h"
+#include "corvane/network/NEMemoryProtocol.h"
+#include "halvenmoor/comms/ZVClient.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+
+namespace {
+
+// One joining machine: its client, its simulation queue and its players.
+// The simulation runs a physics tick's inputs (research orders of the
+// sending slot's player), then updates every player once per tick.
+class JoiningMachine : public ZVClientGame {
+public:
+    JoiningMachine(const ZVTechTree& source, uint8_t slot) : mPlayers(source), mClient(*this)
+    {
+        mClient.SetMySendToSlot(slot);
+        mClient.SetAssignedSlot(slot);
+    }
+    ~JoiningMachine() override
+    {
+        for (NEMessage* m : mQueue) m->Dereference();
+    }
+    void AppendToQueue(NEMessage* message) override { mQueue.push_back(message); }
+    // The simulation thread's turn: the queued ticks, each with its inputs.
+    void RunQueue()
+    {
+        size_t i = 0;
+        while (i < mQueue.size()) {
+            auto* physics = dynamic_cast<NEMPhysicsTick*>(mQueue[i]);
+            ASSERT_NE(physics, nullptr);
+            const uint32_t inputs = physics->GetNumberOfPlayerInputs();
+            for (uint32_t k = 0; k < inputs; ++k) {
+                auto* order = dynamic_cast<ZVMResearchTechnology*>(mQueue[i + 1 + k]);
+                ASSERT_NE(order, nullptr);
+                const uint8_t from = order->GetOriginatingSlot();
+                if (from >= 1 && from <= mPlayers.mPlayers.size())
+                    mPlayers.mPlayers[from - 1]->QueueResearch(int32_t(order->mItemID));
+            }
+            for (uint8_t t = 0; t < physics->GetPhysicsTicksToPerform(); ++t) {
+                for (auto& player : mPlayers.mPlayers) player->Update();
+                mChecksums.push_back(mPlayers.Checksum());
+            }
+            i += 1 + inputs;
+        }
+        for (NEMessage* m : mQueue) m->Dereference();
+        mQueue.clear();
+    }
+    Machine mPlayers;
+    ZVClient mClient;
+    std::vector<NEMessage*> mQueue;
+    std::vector<uint32_t> mChecksums;
+};
+
+TEST_F(SampleTree, TwoClientsTakeTwoPlayersFromEpochFiveToEightWithEqualChecksums)
+{
+    NEMemoryNetwork network;
+    long activation = -1;
+    NEMemoryNetwork::CreateProtocol(activation);
+    NEMessage::RegisterKnownMessages();
+    ZVMessage::RegisterGameMessages();
+    {
+        JoiningMachine first(mTemplate, 1), second(mTemplate, 2);
+        const std::map<uint32_t, std::vector<std::pair<uint8_t, int32_t>>> orders = {
+            {1, {{1, 6190}, {2, 6111}, {2, 6150}}}, {2, {{2, 6190}, {1, 6111}}},
+            {140, {{1, 7190}, {2, 7150}, {2, 7190}}}, {320, {{1, 8190}, {2, 8190}}}, {460, {{1, 9150}}}};
+        // The host's ticks: five physics ticks each, the research orders of
+        // the two players for all slots; every machine gets its own copy off
+        // the wire.
+        for (uint32_t ct = 1; ct <= 560; ++ct) {
+            NEMessageRef<NEMCommunicationsTick> tick(new NEMCommunicationsTick(ct, 5, 10, false, false));
+            const auto found = orders.find(ct);
+            if (found != orders.end())
+                for (const auto& [slot, id] : found->second) {
+                    auto* order = new ZVMResearchTechnology(0, uint32_t(id));
+                    order->SetForSpecificSlot(255);
+                    order->SetOriginatingSlot(slot);
+                    ASSERT_EQ(tick->AddPlayerInput(order), 0);
+                }
+            unsigned char* bytes = nullptr;
+            uint32_t size = 0;
+            tick->ExportMessage(bytes, size);
+            ASSERT_NE(bytes, nullptr);
+            for (JoiningMachine* machine : {&first, &second}) {
+                NEMessage* copy = NEMessage::ConvertMemoryToMessage(bytes, size);
+                ASSERT_NE(copy, nullptr) << ct;
+                machine->mClient.ProcessReceivedMessage(copy);
+                copy->Dereference();
+                machine->RunQueue();
+            }
+            delete[] bytes;
+        }
+        ASSERT_EQ(first.mChecksums.size(), 2800u);
+        EXPECT_EQ(first.mChecksums, second.mChecksums);
+        for (auto& player : first.mPlayers.mPlayers) EXPECT_EQ(player->mTechTree->mCurrentEpoch, 8);
+        EXPECT_EQ(first.mClient.GetCurrentPhysicsTick(), 2800u);
+    }
+    NEDeleteAllProtocols();
+}
+
+} // namespace
+
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+TEST_F(PlayerTest, EffectsWithoutAPlayerFindItInTheWorld)
+{
+    // The world owns its players: hand it one of its own.
+    auto* player = new ZVPlayer("two", 2);
+    player->Initialise(mTemplate);
+    ASSERT_TRUE(gWorld.SetPlayerCount(3));
+    ASSERT_TRUE(gWorld.SetPlayer(2, player));
+    EXPECT_EQ(gPlayerServices.Player(2), player);
+    EXPECT_EQ(gPlayerServices.Player(1), nullptr);
+    EXPECT_EQ(gPlayerServices.Player(40), nullptr);
+    EXPECT_FALSE(gPlayerServices.SaveLoadInProgress());
+    {
+        ZVWorld::SaveLoadScope saving(gWorld);
+        EXPECT_TRUE(gPlayerServices.SaveLoadInProgress());
+    }
+    gWorld.SetPlayer(2, nullptr);
+    gWorld.SetPlayerCount(0);
+}
+
+} // namespace
+
+namespace {
+
+class UpgradeSources : public FixtureSources {
+public:
+    bool GetUpgradeEntry(int32_t index, ZVUCUpgradeEntry& out) const override
+    {
+        if (index != 0) return false;
+        out = ZVUCUpgradeEntry();
+        out.mPairs[9] = {1.0f, 20.0f}; // hit points: cost factor 1, gain 20
+        out.mValue = 2;                // highest level
+        return true;
+    }
+};
+
+struct ImprovementTest : PlayerTest {
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        ZVTableRecord record = MakeClassRecord(50, 5, "Pikeman");
+        record.SetInt(120, 100);
+        record.SetInt(580, 0);
+        record.SetInt(900, 1005); // priced as 1005: 200 food
+        const ZVTableRecord* records[] = {&record};
+        ASSERT_EQ(ZVLoadUnitClassesFrom({records[0]}, UpgradeSources()), 1u);
+        mPlayer->CreateUnitClassUpgrades();
+        gPlayerServices.mWorldInteger = [](size_t entry, int which) {
+            if (entry == 47) return 4;            // the most improvement weight a class takes
+            if (entry == 57 + 9) return which == 0 ? 3000 : 0; // a second level starts at once
+            return 0;
+        };
+        mPlayer->SetResource(2, 1000);
+    }
+    void TearDown() override
+    {
+        mPlayer->mUnitClassUpgrades.clear();
+        ZVReleaseUnitClasses();
+    }
+};
+
+TEST_F(ImprovementTest, QueuedImprovementsArePaidByLevelLimitedAndCountedDown)
+{
+    ASSERT_TRUE(mPlayer->QueueImprovement(50, 9, false, false));
+    EXPECT_EQ(mPlayer->GetResource(2), 800);
+    EXPECT_EQ(mPlayer->GetImprovementLevel(50, 9), 2);
+    ASSERT_TRUE(mPlayer->QueueImprovement(50, 9, false, false));
+    EXPECT_EQ(mPlayer->GetResource(2), 400); // the second level costs twice
+    int32_t reason = 0;
+    EXPECT_FALSE(mPlayer->CanImproveUnitClass(50, 9, &reason));
+    EXPECT_EQ(reason, 10060);
+    EXPECT_FALSE(mPlayer->QueueImprovement(50, 9, false, false));
+    EXPECT_EQ(mPlayer->GetImprovementLevel(51, 9), -1);
+    EXPECT_EQ(mPlayer->GetImprovementLevel(50, 12), 1);
+    ZVUnitClassUpgrade* values = mPlayer->GetUnitClassUpgrade(50);
+    const int32_t before = values->mMaxHitPoints;
+    // The first starts at the next update and lasts 3 s.
+    for (int tick = 0; tick < 31; ++tick) mPlayer->Update();
+    EXPECT_EQ(values->mImprovement.GetLevel(9), 2);
+    EXPECT_GT(values->mMaxHitPoints, before);
+    // The second started as the first finished; its time of 0 is taken as
+    // 1 ms (0 would read as not started), so the next update finishes it.
+    EXPECT_FLOAT_EQ(mPlayer->mQueuedImprovements.at(50).mCountdown, 1.0f);
+    mPlayer->Update();
+    EXPECT_EQ(values->mImprovement.GetLevel(9), 3);
+    EXPECT_TRUE(mPlayer->mQueuedImprovements.empty());
+    EXPECT_EQ(mPlayer->GetResource(2), 400);
+}
+
+TEST_F(ImprovementTest, RemovingAQueuedImprovementRefundsItsLevel)
+{
+    ASSERT_TRUE(mPlayer->QueueImprovement(50, 9, false, false));
+    mPlayer->RemoveQueuedImprovement(50, 9, true); // a queue of one: nothing
+    EXPECT_EQ(mPlayer->GetResource(2), 800);
+    ASSERT_TRUE(mPlayer->QueueImprovement(50, 9, false, false));
+    EXPECT_EQ(mPlayer->GetResource(2), 400);
+    mPlayer->RemoveQueuedImprovement(50, 9, true);
+    EXPECT_EQ(mPlayer->GetResource(2), 800);
+    mPlayer->RemoveQueuedImprovement(50, 9, false);
+    EXPECT_EQ(mPlayer->GetResource(2), 1000);
+    EXPECT_TRUE(mPlayer->mQueuedImprovements.empty());
+}
+
+} // namespace

@@ -94,8 +94,8 @@ TEST_F(DataKitTest, RowsAndReferencesBecomeFields)
 {
     Append("db/dbgfxeffects.toml", R"([[row]]
 name = "spark"
-index = 1
-id = 5
+index = 200
+id = 500
 graphic = "standin"
 next = "spark"
 parameters = [1, 2, 3]
@@ -121,18 +121,18 @@ offerings = [7, 8])");
     std::string error;
     ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
     const auto effects = Records(files, 18);
-    ASSERT_GT(effects.size(), 1u); // the sample data holds effects of its own further on
-    EXPECT_EQ(effects[1].GetInt(104), 5);
-    EXPECT_EQ(effects[1].GetInt(116), 0);  // the graphic object's position
-    EXPECT_EQ(effects[1].GetInt(164), 1);  // its own position
-    EXPECT_EQ(effects[1].GetInt(156), -1); // default: no child
-    EXPECT_EQ(effects[1].GetInt(180), 3);
-    EXPECT_EQ(effects[1].GetByte(222), 1);
+    ASSERT_EQ(effects.size(), 201u);
+    EXPECT_EQ(effects[200].GetInt(104), 500);
+    EXPECT_EQ(effects[200].GetInt(116), 0);  // the graphic object's position
+    EXPECT_EQ(effects[200].GetInt(164), 200); // its own position
+    EXPECT_EQ(effects[200].GetInt(156), -1); // default: no child
+    EXPECT_EQ(effects[200].GetInt(180), 3);
+    EXPECT_EQ(effects[200].GetByte(222), 1);
 
     std::vector<ZVEffectRecord> table;
     ASSERT_EQ(ZVParseEffects(files.at("db\\dbeffects.dat"), table, error, "effects"), 0);
     EXPECT_EQ(table[12].GetInt(32), 6);
-    EXPECT_EQ(table[12].GetInt(36), 1);
+    EXPECT_EQ(table[12].GetInt(36), 200); // the graphic effect's position
     EXPECT_FLOAT_EQ(table[12].GetFloat(8), 1.5f);
     std::vector<ZVEvent> events;
     ASSERT_EQ(ZVParseEvents(files.at("db\\dbevents.dat"), events, error, "events"), 0);
@@ -190,6 +190,22 @@ TEST_F(DataKitTest, FaultsAreRefusedNamingTheFileAndTheRow)
          "[[technology]]\nname = \"b\"\nepoch = 5\nid = 6991\nprerequisites = [\"a\"]\n"
          "[[technology]]\nname = \"c\"\nepoch = 6\nid = 7990\nprerequisites = [\"build_house\", \"b\"]",
          "cycle: 'a' needs 'c' needs 'b' needs 'a'"},
+        // Unit-class rows and unit descriptors.
+        {"db/dbobjects.toml", "[[row]]\nname = \"odd\"\nindex = 60\nclass_id = 61", "class_id must equal"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"wide\"\nindex = 60\ntile_size = 12", "tile_size is at most 11"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"eye\"\nindex = 60\nline_of_sight = 32.5", "at most 32"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"stiff\"\nindex = 60\nmaximum_velocity = 1.0",
+         "needs a maximum_angular_velocity"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"hurt\"\nindex = 60\ndamage_type = 6", "damage_type is 0 to 5"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"kind\"\nindex = 60\nunit_type = 40", "no row of the family table"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"mind\"\nindex = 60\nscript = \"none.aix\"", "not in scripts/"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"shot\"\nindex = 60\nprojectile = \"dragon\"",
+         "'dragon', which is not a row of db/dbobjects.toml"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"ghost\"\nindex = 61\n[[row]]\nname = \"shot\"\nindex = 60\nremains = \"ghost\"",
+         "links to class 61, which is no row in use"},
+        {"units/bad.toml", "name = \"..\\\\up\"", "would leave the data folders"},
+        {"units/bad.toml", "name = \"bad\"\n[[animation]]\nindex = 34", "index takes a whole number from 0 to 33"},
+        {"units/bad.toml", "name = \"bad\"\nspeed = 3", "unknown key 'speed'"},
     };
     for (const Case& c : cases) {
         // A fresh copy of the sources for every case.
@@ -242,8 +258,8 @@ chain = "sharper_spears")");
     EXPECT_EQ(node.mBlock[319], 1);
     EXPECT_EQ(node.GetInt(324 + 8 * 6), 22);
     EXPECT_EQ(node.GetInt(328 + 8 * 6), 4);
-    EXPECT_EQ(node.GetInt(308), 48);
-    EXPECT_EQ(node.GetInt(284), 40);
+    EXPECT_EQ(node.GetInt(308), 23); // the catapult's class id
+    EXPECT_EQ(node.GetInt(284), 20); // the spearman's
     EXPECT_EQ(node.GetInt(288), 41);
     EXPECT_EQ(node.GetInt(224), 6151);
     // Dependents: in file order, each once.

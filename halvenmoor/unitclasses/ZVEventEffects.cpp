@@ -1,0 +1,59 @@
+#include "halvenmoor/unitclasses/ZVEventEffects.h"
+
+#include "corvane/util/URandom.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
+
+namespace {
+
+uint32_t Choose(size_t count, URandom* random)
+{
+    if (random == nullptr) return 0;
+    const uint32_t draw = uint32_t(random->Generate(0.0f, 10000.0f));
+    return draw % uint32_t(count);
+}
+
+bool IsCreationEvent(uint32_t event) { return event == 6 || event == 29 || event == 122; }
+
+} // namespace
+
+void ZVCreateEventEffects(const ZVEventCall& call, ZVUnit& unit, const RTSUnitDescriptor* d, ZVUnitEventState* state,
+                          ZVEventEffectSink& sink, const ZVEventEffectSettings& settings)
+{
+    if (settings.mEffectsOff) return;
+    const uint32_t event = call.mEvent;
+    // Descriptors list effects and sounds by event key alone: every variant
+    // shows the event's lists.
+    const uint32_t key = event;
+
+    bool allowed = true;
+    const bool windowed = state != nullptr && event < state->mRepeatTimes.size();
+    if (state != nullptr) {
+        if (event == 0)
+            allowed = !state->mFlag12;
+        else if (!call.mIgnoreRepeat && windowed)
+            allowed = settings.mNowMs >= state->mRepeatTimes[event];
+    }
+
+    std::vector<int32_t> collected;
+    const bool alreadyKept = state != nullptr && state->mKept.count(event) != 0;
+    if (allowed && !alreadyKept && d != nullptr && key != 0) {
+        auto make = [&](uint32_t item) {
+            const float size = d->mEffectAttachments[item].mScale * call.mUnitScale;
+            const int32_t id = sink.CreateEffect(*d, item, unit, call.mOther, size, 1.0f, call.mAtOther);
+            if (call.mKeep) collected.push_back(id);
+        };
+        if (const RTSUnitDescriptor::NumberList* all = d->GetSecondGroupEffectAttachments(key, 0))
+            for (uint32_t item : *all) make(item);
+        if (const RTSUnitDescriptor::NumberList* one = d->GetEffectAttachments(key, 0); one != nullptr && !one->empty())
+            make((*one)[Choose(one->size(), settings.mRandom)]);
+    }
+    if (state != nullptr && call.mKeep && (alreadyKept || !collected.empty())) state->mKept[event] = collected;
+    if (windowed && event != 0 && !IsCreationEvent(event) && allowed && !call.mIgnoreRepeat)
+        state->mRepeatTimes[event] = settings.mNowMs + 100 + 9 * settings.mDetailPercent;
+
+    if (d == nullptr || settings.mSoundsEnabled != 1 || key == 0) return;
+    if (const RTSUnitDescriptor::NumberList* all = d->GetSecondGroupSoundAttachments(key, 0))
+        for (uint32_t item : *all) sink.PlaySound(*d, item, unit, event, call.mOwnerOnlySound);
+    if (const RTSUnitDescriptor::NumberList* one = d->GetSoundAttachments(key, 0); one != nullptr && !one->empty())
+        sink.PlaySound(*d, (*one)[Choose(one->size(), settings.mRandom)], unit, event, call.mOwnerOnlySound);
+}

@@ -1,0 +1,157 @@
+// The data set the kit builds, loaded the way the game starts: the tables,
+// then the unit classes over them, then every class's media taken and given
+// back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
+#include "halvenmoor/shell/ZVDatabase.h"
+#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/shell/ZVStartupManager.h"
+#include "halvenmoor/shell/ZVUnitTables.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "halvenmoor/units/RTSUnitManager.h"
+
+namespace {
+
+std::string GameFolder()
+{
+    const char* dir = std::getenv("CORVANE_GAME_DIR");
+    return dir != nullptr ? dir : "";
+}
+
+class BuiltData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(GameFolder().empty()) << "CORVANE_GAME_DIR is not set";
+        FSInitialize(UWideString(GameFolder().c_str()));
+        ZVClearDatabase();
+        gStartupManager.DeleteAllNodes();
+        gStartupManager.SetEnabled(true);
+        ZVTakeStartupProblems();
+        mPath = new FSPath();
+        mPath->AddDirectory(FSFileSpec(UWideString((GameFolder() + "/data/").c_str())), true);
+        ZVSetDataPath(mPath);
+        ZVRegisterDatabaseTables();
+        gStartupManager.RunAllNodes();
+        for (const std::string& problem : ZVTakeStartupProblems()) ADD_FAILURE() << problem;
+        ZVLoadUnitClasses();
+    }
+    void TearDown() override
+    {
+        ZVReleaseUnitClasses();
+        gStartupManager.DeleteAllNodes();
+        ZVSetDataPath(nullptr);
+        ZVClearDatabase();
+        ZVTakeStartupProblems();
+        mPath->Dereference();
+    }
+    FSPath* mPath = nullptr;
+};
+
+// A player whose class media are the graphic effects and their objects.
+class MediaPlayer : public ZVUpgradePlayer {
+public:
+    void AcquireGraphicEffect(int32_t effect) override { ZVGraphicEffectUses::Load(size_t(effect), false); }
+    void ReleaseGraphicEffect(int32_t effect) override { ZVGraphicEffectUses::Unload(size_t(effect)); }
+};
+
+} // namespace
+
+TEST_F(BuiltData, EveryClassRowBecomesItsClass)
+{
+    const ZVDatabaseTable* objects = ZVGetTable(2);
+    ASSERT_NE(objects, nullptr);
+    size_t rows = 0;
+    for (size_t i = 0; i < objects->GetCount(); ++i) {
+        const ZVTableEntry record = objects->Get(i);
+        if (!record || record->GetByte(232) == 0) continue;
+        ++rows;
+        const ZVUnitClass* c = ZVGetUnitClass(int32_t(i));
+        ASSERT_NE(c, nullptr) << i;
+        EXPECT_EQ(c->mKind, record->GetInt(292)) << i;
+        EXPECT_EQ(c->GetName(), UWideString(record->GetText(0, 104).c_str())) << i;
+        EXPECT_GE(c->mGraphicEffect, 0) << i;
+        EXPECT_EQ(c->mBehaviour.mIndex, 5) << i;
+        EXPECT_TRUE(c->mUpgradeTable.has_value()) << i;
+        EXPECT_LE(c->mLineOfSight, 32.0f);
+    }
+    EXPECT_EQ(gUnitClassIds.size(), rows);
+    for (int32_t id : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
+                       28, 29, 30, 31, 33, 34, 38, 50, 55, 315, 327})
+        EXPECT_NE(ZVGetUnitClass(id), nullptr) << id;
+
+    EXPECT_EQ(ZVGetUnitClass(21)->mProjectileClass, ZVGetUnitClass(30)); // archer fires arrows
+    EXPECT_EQ(ZVGetUnitClass(23)->mProjectileClass, ZVGetUnitClass(31));
+    EXPECT_EQ(ZVGetUnitClass(6)->mRemainsClass, ZVGetUnitClass(33));     // trees leave stumps
+    EXPECT_TRUE(ZVGetUnitClass(5)->mClassFlags.Test(26));                // the wall is in set 9
+    EXPECT_FALSE(ZVGetUnitClass(5)->IsNotWallPart());
+    for (int32_t tree : {6, 7, 8, 9}) {
+        EXPECT_TRUE(ZVGetUnitClass(tree)->IsInUnitSet(430)) << tree;
+        EXPECT_TRUE(ZVGetUnitClass(tree)->IsInUnitSet(431)) << tree;
+        EXPECT_EQ(ZVGetUnitClass(tree)->mIsWood, 1);
+    }
+    EXPECT_TRUE(ZVGetUnitClass(3)->mClassFlags.Test(39)); // drop-off for every resource
+    EXPECT_EQ(ZVGetUnitClass(3)->mTileSize, 4);
+    EXPECT_EQ(ZVGetUnitClass(327)->mAnimalValue, 4);
+    ZVAnimalEntry animal;
+    ASSERT_TRUE(ZVFindAnimalByClassId(327, animal));
+    EXPECT_EQ(ZVAnimalGetUnitClass(animal), ZVGetUnitClass(327));
+    EXPECT_EQ(ZVGetUnitClass(10)->mAnimalValue, 1);
+    EXPECT_EQ(ZVGetUnitClass(2)->mMovementDomain, kzvDomainLand);
+    ASSERT_TRUE(ZVGetUnitClass(35)->mSpecialAbility.has_value()); // the power building
+    EXPECT_EQ((*ZVGetUnitClass(35)->mSpecialAbility)[104], 6);
+    EXPECT_EQ(ZVGetUnitClass(24)->mMovementDomain, kzvDomainWater);
+    // Spearman beats horseman beats archer beats spearman.
+    const ZVUnitClass& spear = *ZVGetUnitClass(20);
+    const ZVUnitClass& bow = *ZVGetUnitClass(21);
+    const ZVUnitClass& horse = *ZVGetUnitClass(22);
+    EXPECT_GT(ZVFamilyTable::Get(size_t(horse.mUnitType), size_t(spear.mAmmunitionType)), 1.0f);
+    EXPECT_GT(ZVFamilyTable::Get(size_t(bow.mUnitType), size_t(horse.mAmmunitionType)), 1.0f);
+    EXPECT_GT(ZVFamilyTable::Get(size_t(spear.mUnitType), size_t(bow.mAmmunitionType)), 1.0f);
+    EXPECT_LT(ZVFamilyTable::Get(size_t(spear.mUnitType), size_t(horse.mAmmunitionType)), 1.0f);
+}
+
+TEST_F(BuiltData, TakingAndGivingBackEveryClassMediaRestoresEveryUseCount)
+{
+    ZVGraphicObjectMedia::LoadTable();
+    {
+        RTSUnitManager cache(mPath);
+        MediaPlayer player;
+        std::vector<std::unique_ptr<ZVUnitClassUpgrade>> upgrades;
+        for (int32_t id : gUnitClassIds) upgrades.push_back(std::make_unique<ZVUnitClassUpgrade>(*ZVGetUnitClass(id)));
+        for (auto& u : upgrades) u->Activate(player, 127);
+        // Every class's descriptor was found and read.
+        EXPECT_EQ(cache.GetCount(), upgrades.size());
+        for (auto& u : upgrades) {
+            ZVGraphicEffectEntry effect;
+            ASSERT_TRUE(ZVGraphicEffect::GetGraphicEffect(size_t(u->mGraphicEffect), effect));
+            const ZVGraphicObjectMedia* media = ZVGraphicObjectMedia::Get(size_t(effect.mGraphicObject));
+            ASSERT_NE(media, nullptr);
+            EXPECT_EQ(media->GetUseCount(), 1);
+            ASSERT_NE(media->GetDescriptor(), nullptr) << media->GetName();
+            EXPECT_EQ(media->GetDescriptor()->mFileVersion, 22u);
+            EXPECT_FALSE(media->GetDescriptor()->mAnimation0Choices.empty());
+        }
+        for (auto& u : upgrades) u->Deactivate(player);
+        for (size_t i = 0; i < ZVGraphicObjectMedia::GetCount(); ++i)
+            if (const ZVGraphicObjectMedia* media = ZVGraphicObjectMedia::Get(i)) {
+                EXPECT_EQ(media->GetUseCount(), 0);
+            }
+        for (auto& u : upgrades) {
+            EXPECT_EQ(u->GetMediaCount(), 0);
+            EXPECT_EQ(ZVGraphicEffectUses::GetUseCount(size_t(u->mGraphicEffect)), 0);
+        }
+        EXPECT_EQ(cache.GetCount(), 0u); // the last holders gave the descriptors back
+    }
+    ZVGraphicEffectUses::Clear();
+    ZVGraphicObjectMedia::ClearTable();
+}
