@@ -8,6 +8,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIInput.h"
 #include "corvane/ui/UILayoutUtility.h"
+#include "platform/input/Input.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITOParser.h"
 
@@ -447,3 +448,39 @@ void UIControl::SetBorderColors(const GEColor& dark, const GEColor& light)
     sDarkBorder = dark;
     sLightBorder = light;
 }
+
+const UIControlKey UIControl::sSpaceKey(57), UIControl::sEnterKey(28), UIControl::sControlKey(224),
+    UIControl::sAltKey(226), UIControl::sEndKey(207), UIControl::sHomeKey(199), UIControl::sLeftKey(203),
+    UIControl::sRightKey(205), UIControl::sUpKey(200), UIControl::sDownKey(208), UIControl::sDeleteKey(211),
+    UIControl::sBackSpaceKey(14), UIControl::sNumEndKey(79), UIControl::sNumHomeKey(71), UIControl::sNumLeftKey(75),
+    UIControl::sNumRightKey(77), UIControl::sNumUpKey(72), UIControl::sNumDownKey(80), UIControl::sNumDeleteKey(83),
+    UIControl::sNumEnterKey(156), UIControl::sCutKey(45), UIControl::sCopyKey(46), UIControl::sPasteKey(47),
+    UIControl::sInsertKey(210), UIControl::sShiftKey(225);
+
+namespace {
+bool MainOrKeypad(const UIControlKey& main, const UIControlKey& keypad)
+{
+    return main.GetIsHeld() || (!platform::input::GetNumLockOn() && keypad.GetIsHeld());
+}
+} // namespace
+
+bool UIControl::AltKeyPressed() { return sAltKey->GetValue() > 0; }
+bool UIControl::ControlKeyPressed() { return sControlKey->GetValue() > 0; }
+bool UIControl::ShiftKeyPressed() { return sShiftKey->JustPressed() || sShiftKey.GetIsHeld(); }
+bool UIControl::CopyKeyPressed() { return sControlKey.GetIsHeld() && sCopyKey.GetIsHeld(); }
+bool UIControl::CutKeyPressed()
+{
+    return (sControlKey.GetIsHeld() && sCutKey.GetIsHeld()) || (ShiftKeyPressed() && sDeleteKey.GetIsHeld());
+}
+bool UIControl::PasteKeyPressed()
+{
+    return (sControlKey.GetIsHeld() && sPasteKey.GetIsHeld()) || (ShiftKeyPressed() && sInsertKey.GetIsHeld());
+}
+bool UIControl::DeleteKeyPressed() { return MainOrKeypad(sDeleteKey, sNumDeleteKey); }
+bool UIControl::DownKeyPressed() { return MainOrKeypad(sDownKey, sNumDownKey); }
+bool UIControl::EndKeyPressed() { return MainOrKeypad(sEndKey, sNumEndKey); }
+bool UIControl::HomeKeyPressed() { return MainOrKeypad(sHomeKey, sNumHomeKey); }
+bool UIControl::LeftKeyPressed() { return MainOrKeypad(sLeftKey, sNumLeftKey); }
+bool UIControl::RightKeyPressed() { return MainOrKeypad(sRightKey, sNumRightKey); }
+bool UIControl::UpKeyPressed() { return MainOrKeypad(sUpKey, sNumUpKey); }
+bool UIControl::EnterKeyPressed() { return sEnterKey->JustUnpressed() || sNumEnterKey->JustUnpressed(); }

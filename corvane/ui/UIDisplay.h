@@ -9,6 +9,11 @@
 #include "corvane/graphics/GERectangle.h"
 #include "corvane/util/UWideString.h"
 
+class GEBitmap;
+class GELine;
+class GEModel;
+class GERhombus;
+class GETexture;
 class UIStyledText;
 
 // A textured rectangle to draw: the texture by name, the texels to show and
@@ -48,6 +53,34 @@ public:
         (void)y1;
         (void)color;
         (void)opacity;
+        return 0;
+    }
+    // The texture of a name, or null when there is none (not referenced).
+    virtual GETexture* GetTexture(const char* name)
+    {
+        (void)name;
+        return nullptr;
+    }
+    // The engine's screen drawables, drawn as they stand.
+    virtual long DrawBitmap(GEBitmap* bitmap)
+    {
+        (void)bitmap;
+        return 0;
+    }
+    virtual long DrawLines(GELine* lines, unsigned long count)
+    {
+        (void)lines;
+        (void)count;
+        return 0;
+    }
+    virtual long DrawRhombus(GERhombus* rhombus)
+    {
+        (void)rhombus;
+        return 0;
+    }
+    virtual long DrawModel(GEModel* model)
+    {
+        (void)model;
         return 0;
     }
     // Text at its location, clipped to the rectangle.

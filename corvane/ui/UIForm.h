@@ -16,6 +16,11 @@
 #include "corvane/ui/UILayoutUtility.h"
 #include "corvane/util/UWideString.h"
 
+class GEBanner;
+class GEBitmap;
+class GELine;
+class GEModel;
+class GERhombus;
 class TMPoll;
 class TSCriticalSection;
 class UIBackground;
@@ -226,6 +231,15 @@ public:
     long DrawLine(float x0, float y0, float x1, float y1, const GEColor& color, float opacity, bool applyOpacity);
     long DrawQuad(const char* texture, const GERectangle& source, const GERectangle& destination, float opacity,
                   bool applyOpacity);
+    // The engine's drawables; with applyOpacity their per-vertex opacities
+    // are scaled by the form's opacity modifier for the draw and restored.
+    // A banner draws its left side, then (when that succeeded) its middle
+    // and right side, and gives the left side's result.
+    long Draw(GELine& line, bool applyOpacity);
+    long Draw(GEBanner& banner, bool applyOpacity);
+    long Draw(GEBitmap& bitmap, bool applyOpacity);
+    long Draw(GERhombus& rhombus, bool applyOpacity);
+    long Draw(GEModel* model, bool applyOpacity);
     long DrawClippedText(const GERectangle& clip, const UIStyledText& text, UIControl* owner);
     static void GetToolTipShadowRectangle(const GERectangle& in, GERectangle& out);
     void LockDrawBackground();

@@ -107,3 +107,27 @@ long UIRasterizerDisplay::DrawLine(float x0, float y0, float x1, float y1, const
     rhombus.SetOpacity(opacity);
     return mRasterizer->Draw(&rhombus, mScreen);
 }
+
+long UIRasterizerDisplay::DrawBitmap(GEBitmap* bitmap)
+{
+    if (mRasterizer == nullptr) return 9;
+    return mRasterizer->Draw(bitmap, mScreen);
+}
+
+long UIRasterizerDisplay::DrawLines(GELine* lines, unsigned long count)
+{
+    if (mRasterizer == nullptr) return 9;
+    return mRasterizer->Draw(lines, count, mScreen);
+}
+
+long UIRasterizerDisplay::DrawRhombus(GERhombus* rhombus)
+{
+    if (mRasterizer == nullptr) return 9;
+    return mRasterizer->Draw(rhombus, mScreen);
+}
+
+long UIRasterizerDisplay::DrawModel(GEModel* model)
+{
+    if (mRasterizer == nullptr) return 9;
+    return mRasterizer->Draw(model, mScreen, false, nullptr);
+}
