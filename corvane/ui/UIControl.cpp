@@ -90,14 +90,23 @@ bool UIControl::GetHasKeyboardCapture() const
 
 GE2DPoint UIControl::GetMouseLocation() const { return mForm != nullptr ? mForm->GetMouseLocation() : GE2DPoint(); }
 
+// A part of a compound control (a scroll bar's slider and arrows) shares the
+// compound's index without being in the form's array: its captures go to the
+// control the form holds at that index.
+UIControl* UIControl::GetRegisteredControl()
+{
+    UIControl* e = mForm != nullptr ? mForm->GetControl(mIndex) : nullptr;
+    return e != nullptr ? e : this;
+}
+
 void UIControl::CaptureMouse()
 {
-    if (mForm != nullptr) mForm->SetMouseCaptured(this);
+    if (mForm != nullptr) mForm->SetMouseCaptured(GetRegisteredControl());
 }
 
 void UIControl::CaptureKeyboard()
 {
-    if (mForm != nullptr) mForm->SetKeyboardCaptured(this);
+    if (mForm != nullptr) mForm->SetKeyboardCaptured(GetRegisteredControl());
 }
 
 long UIControl::CopyData()
@@ -221,12 +230,12 @@ long UIControl::MouseRButtonUp()
 
 void UIControl::ReleaseCapturedKeyboard()
 {
-    if (mForm != nullptr && mForm->GetKeyboardCaptured() == this) mForm->SetKeyboardCaptured(nullptr);
+    if (mForm != nullptr && mForm->GetKeyboardCaptured() == GetRegisteredControl()) mForm->SetKeyboardCaptured(nullptr);
 }
 
 void UIControl::ReleaseCapturedMouse()
 {
-    if (mForm == nullptr || mForm->GetMouseCaptured() != this) return;
+    if (mForm == nullptr || mForm->GetMouseCaptured() != GetRegisteredControl()) return;
     mForm->SetMouseCaptured(nullptr);
     mLeftMouseButtonDown = false;
     mRightMouseButtonDown = false;

@@ -151,6 +151,7 @@ protected:
               unsigned long widthBorderThickness, unsigned long heightBorderThickness);
     void CaptureMouse();
     void CaptureKeyboard();
+    UIControl* GetRegisteredControl();
     GE2DPoint GetMouseLocation() const;
     void SetBgRectangle(const GERectangle& rectangle);
     void ComputeBgRectangle();
