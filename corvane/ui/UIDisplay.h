@@ -83,6 +83,9 @@ public:
         (void)model;
         return 0;
     }
+    // Called after the toolkit's text pass: a display that queues its texts
+    // draws them here.
+    virtual void FlushText() {}
     // Text at its location, clipped to the rectangle.
     virtual long DrawText(const UIStyledText& text, const GERectangle& clip, float opacity)
     {

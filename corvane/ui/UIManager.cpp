@@ -578,6 +578,7 @@ long UIManager::DrawTextA()
     for (UIForm* form : mDrawList)
         if (form->GetUseGDIForText()) result = form->DrawTextA();
     if (mDrawCandidateWindow && mCandidateWindow != nullptr) result = mCandidateWindow->DrawTextA();
+    if (mDisplay != nullptr) mDisplay->FlushText();
     return result;
 }
 

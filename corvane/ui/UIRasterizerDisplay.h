@@ -38,6 +38,11 @@ public:
     long DrawRhombus(GERhombus* rhombus) override;
     // A model without cached render data.
     long DrawModel(GEModel* model) override;
+    // Queued on the rasterizer as a text of the style's font (fonts of the
+    // graphics engine only; others draw nothing) clipped to the rectangle;
+    // the queue is drawn by FlushText.
+    long DrawText(const UIStyledText& text, const GERectangle& clip, float opacity) override;
+    void FlushText() override;
 
 private:
     GETexture* Find(const char* name) const;
