@@ -70,7 +70,8 @@ struct ControlFixture : inputtest::InputFixture {
     std::unique_ptr<UIManager> manager;
     std::unique_ptr<UIForm> form;
     GE2DPoint mouseAt{0.0f, 0.0f};
-    uint32_t eventTime = 100;
+    // Input time stamps start well past the double-click time.
+    uint32_t eventTime = 5000;
 
     // A manager and one open form of `controls` places in group 0.
     void Open(unsigned long controls = 8)
