@@ -10,6 +10,7 @@
 #include "DX8Fixture.h"
 #include "SceneProgram.h"
 #include "corvane/graphics/GEBitmap.h"
+#include "corvane/graphics/GEFont.h"
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIForm.h"
@@ -80,6 +81,8 @@ TEST_F(UIControlsOnTheRasterizer, ButtonBitmapAndLabelTextReachTheBackBuffer)
         form.RemoveControl(&label, 0);
     }
     UISetFontService(nullptr);
+    // The fonts' interfaces on this rasterizer go before the rasterizer does.
+    GEFont::GetInterfaceManager()->ReleaseAll();
     auto pixel = [&](unsigned long x, unsigned long y) {
         const uint8_t* g = &pixels[(y * kWidth + x) * 4];
         return 0xFF000000u | uint32_t(g[2]) << 16 | uint32_t(g[1]) << 8 | g[0];
