@@ -8,6 +8,8 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIInput.h"
 #include "corvane/ui/UILayoutUtility.h"
+#include "corvane/ui/UITextLabel.h"
+#include "corvane/util/UResourceFile.h"
 #include "platform/input/Input.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITOParser.h"
@@ -266,7 +268,8 @@ void UIControl::SetDirty(bool dirty)
         return;
     }
     if (mForm != nullptr && mForm->GetHelpTextLabel() == this) {
-        mForm->RedrawIntersectControls(mRectangle, nullptr);
+        // The label itself is left out: marking it here again would recurse.
+        mForm->RedrawIntersectControls(mRectangle, this);
         mForm->AddDirtyRectangle(mRectangle, this);
     }
     mIsDirty = true;
@@ -493,3 +496,20 @@ bool UIControl::LeftKeyPressed() { return MainOrKeypad(sLeftKey, sNumLeftKey); }
 bool UIControl::RightKeyPressed() { return MainOrKeypad(sRightKey, sNumRightKey); }
 bool UIControl::UpKeyPressed() { return MainOrKeypad(sUpKey, sNumUpKey); }
 bool UIControl::EnterKeyPressed() { return sEnterKey->JustUnpressed() || sNumEnterKey->JustUnpressed(); }
+
+bool UIControl::SetHelpString(UITextLabel* label) const
+{
+    if (label == nullptr) return false;
+    UWideString text;
+    UIManager* manager = GetManager();
+    if (mStringTableID != 0) {
+        if (manager == nullptr || manager->GetStringTable() == nullptr ||
+            manager->GetStringTable()->GetString(static_cast<long>(mStringTableID), text) != 0)
+            text = "";
+    } else {
+        text = mHelpString;
+    }
+    if (text.GetLength() == 0) return false;
+    label->SetText(text, true, true, mHelpTextParser);
+    return true;
+}

@@ -18,6 +18,7 @@ class UIForm;
 class UIManager;
 class UITOParser;
 class UIFont;
+class UITextLabel;
 
 class UIControl : public UIEntity {
 public:
@@ -103,6 +104,10 @@ public:
     void SetBorderOpacity(float v) { mBorderOpacity = v; }
     void SetBorderType(unsigned long v) { mBorderType = static_cast<uint32_t>(v); }
     void SetHelpString(const UWideString& text) { mHelpString = text; }
+    // Writes the help text (the string table's entry when the control has a
+    // string table id, else its help string) into the label; false when the
+    // control has none.
+    bool SetHelpString(UITextLabel* label) const;
     const UWideString& GetHelpString() const { return mHelpString; }
     void SetIsNotAffectedByTransition(bool v) { mIsNotAffectedByTransition = v; }
     void SetRightMouseButtonControlEnabled(bool v) { mRightMouseButtonControlEnabled = v; }

@@ -80,7 +80,10 @@ public:
     virtual long OpenIMECompositionString();
     virtual void PreOpenForm();
     virtual void RelayoutForm(const GERectangle& screen, bool transitionOnly);
-    virtual void SetHelpTextPopupLocation() {}
+    // Places the tooltip next to the mouse: one pixel inside the form's right
+    // edge when it would not fit, above the mouse when there is room, else
+    // 32 pixels below it.
+    virtual void SetHelpTextPopupLocation();
     virtual void UpdateTransition();
     virtual void UpdateInformation() {}
     virtual long UpdateKeyboard();
@@ -219,6 +222,14 @@ public:
     void SetPopup(UIControl* popup);
     UIControl* GetHelpTextLabel() const { return mHelpTextLabel; }
     void SetHelpTextLabel(UIControl* label) { mHelpTextLabel = label; }
+    // Begins the help text of the control under the mouse.
+    void ResetHelpText();
+    // After the help string of the control under the mouse may have changed.
+    void UpdateHelpString();
+    bool GetToolTipShadowEnable() const { return mToolTipShadowEnable; }
+    void SetToolTipShadowEnable(bool v) { mToolTipShadowEnable = v; }
+    bool GetToolTipShadowVisible() const { return mToolTipShadowVisible; }
+    const GERectangle& GetToolTipShadowRectangle() const { return mToolTipShadowRectangle; }
 
     // Dirty rectangles and drawing.
     void RedrawIntersectControls(const GERectangle& rectangle, UIControl* leaveOut);
@@ -312,6 +323,8 @@ private:
     bool IsRadioChecked(unsigned long index) const;
     UIForm* GetOutermostForm();
     long DrawText(const UIStyledText& text, const GERectangle& clip);
+    void UpdateHelpText(bool showNow);
+    GEColor mToolTipShadowColor{0.0f, 0.0f, 0.0f};
 
     bool mFormWasPreOpened = false;
     bool mToolTipShadowEnable = false;

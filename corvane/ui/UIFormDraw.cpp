@@ -15,6 +15,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UIStyledText.h"
+#include "corvane/ui/UITextLabel.h"
 
 namespace {
 bool Touch(const GERectangle& a, const GERectangle& b)
@@ -176,6 +177,9 @@ long UIForm::CopyData()
     if ((mPopup != nullptr && mPopupRedrawFrames > 0) || redrawAll) {
         if (mPopup != nullptr && mToolTipShadowEnable && mPopup == mHelpTextLabel) {
             GetToolTipShadowRectangle(mPopup->GetRectangle(), mToolTipShadowRectangle);
+            auto* label = dynamic_cast<UITextLabel*>(mHelpTextLabel);
+            mToolTipShadowColor = label != nullptr && label->GetGEText() != nullptr ? label->GetGEText()->GetFgColor()
+                                                                                    : GEColor(0.0f, 0.0f, 0.0f);
             mToolTipShadowVisible = true;
         }
         mDrawnPopup = mPopup;
@@ -188,6 +192,7 @@ long UIForm::CopyData()
         if (e.mFramesLeft > 0) --e.mFramesLeft;
         if (e.mFramesLeft > 0) mDirtyRectangles.push_back(e);
     }
+    if (mHelpTextLabel != nullptr && GetOutermostForm()->mMouseOverControl != nullptr) UpdateHelpText(false);
     return result;
 }
 
@@ -214,7 +219,7 @@ long UIForm::DrawPolygons()
         if (control != nullptr) result = control->DrawPolygons();
     if (mDrawnPopup != nullptr) {
         if (mToolTipShadowVisible)
-            result = DrawFilledRectangle(mToolTipShadowRectangle, GEColor(0.0f, 0.0f, 0.0f), 0.4f,
+            result = DrawFilledRectangle(mToolTipShadowRectangle, mToolTipShadowColor, 0.4f,
                                          !mDrawnPopup->GetIsNotAffectedByTransition());
         result = mDrawnPopup->DrawPolygons();
     }

@@ -84,6 +84,8 @@ protected:
 
 private:
     friend class UIESliderChange;
+    friend class UIControl;
+    friend class UIForm;
     void SetText(const UWideString& text, bool replace, bool newLine, UITOParser* parser);
     void RecomputeRectangle();
 
