@@ -67,6 +67,9 @@ void UIForm::Init()
 
 UIForm::~UIForm()
 {
+    // The transitions go last, after the controls: they may not touch the form any more.
+    if (mOpenTransition) mOpenTransition->ForgetForm();
+    if (mCloseTransition) mCloseTransition->ForgetForm();
     for (UIEvent** place : {&mCloseEvent, &mOpenEvent, &mLeftPressedEvent, &mLeftUnpressedEvent,
                             &mLeftDoublePressedEvent, &mMiddlePressedEvent, &mMiddleUnpressedEvent,
                             &mMiddleDoublePressedEvent, &mMouseMoveEvent, &mRightPressedEvent, &mRightUnpressedEvent,
@@ -280,12 +283,19 @@ void UIForm::UpdateTransition()
     }
 }
 
-UIFTransition* UIForm::CreateTransition(unsigned long)
+UIFTransition* UIForm::CreateTransition(unsigned long type)
 {
-    // The fading and sliding kinds are made by the program's forms; the
-    // base form makes none but still asks for the sound.
+    UIFTransition* made = nullptr;
+    switch (type) {
+    case 1: made = new UIFTFadingForm(GEColor(0.0f, 0.0f, 0.0f), this, mTransitionDuration); break;
+    case 2: made = new UIFTSlidingForm(1, this, mTransitionDuration); break;
+    case 3: made = new UIFTSlidingForm(0, this, mTransitionDuration); break;
+    case 4: made = new UIFTSlidingForm(3, this, mTransitionDuration); break;
+    case 5: made = new UIFTSlidingForm(2, this, mTransitionDuration); break;
+    default: break;
+    }
     if (mManager != nullptr) mManager->PlayOneShotSoundFromDatabaseIndex(mTransitionState == 1 ? mOpenSound : mCloseSound);
-    return nullptr;
+    return made;
 }
 
 void UIForm::CalculateRectangle(GERectangle& out) const

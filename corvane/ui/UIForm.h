@@ -12,6 +12,7 @@
 #include "corvane/graphics/GEColor.h"
 #include "corvane/graphics/GERectangle.h"
 #include "corvane/ui/UIEvent.h"
+#include "corvane/ui/UIFTransition.h"
 #include "corvane/ui/UIInput.h"
 #include "corvane/ui/UILayoutUtility.h"
 #include "corvane/util/UWideString.h"
@@ -38,19 +39,6 @@ public:
     virtual ~UIFormManager() = default;
 };
 
-// An open or close animation of a form; the form drives it once a frame.
-class UIFTransition {
-public:
-    virtual ~UIFTransition() = default;
-    virtual void StartTransition(unsigned long elapsed) = 0;
-    virtual long CopyData() = 0;
-    virtual bool GetIsFinished() const = 0;
-    virtual void FinishTransition() = 0;
-    virtual long DrawPrePolygons() { return 0; }
-    virtual long DrawPostPolygons() { return 0; }
-    virtual long DrawPreText() { return 0; }
-    virtual long DrawPostText() { return 0; }
-};
 
 class UIForm {
 public:

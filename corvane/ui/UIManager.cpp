@@ -421,11 +421,15 @@ long UIManager::PopAll()
     return result;
 }
 
-void UIManager::FinishedCloseTransition()
+// A transition ends in the drawing thread's copy step; the operations it
+// releases, and the form events they fire, wait for the next UpdateUI.
+void UIManager::FinishedCloseTransition() { mCloseTransitionEnded = true; }
+
+void UIManager::RunOperationsAfterTransition()
 {
     // A form that ends a transition while the pending operations run (its
     // own UpdateTransition below) finds them already being carried out.
-    if (mRunningPending) return;
+    if (!mCloseTransitionEnded || mRunningPending) return;
     mRunningPending = true;
     while (!mPending.empty()) {
         const UIMFormToOpen op = mPending.front();
@@ -445,6 +449,7 @@ void UIManager::FinishedCloseTransition()
         }
         if (!mVisibleForms.empty() && mVisibleForms.back() != nullptr) mVisibleForms.back()->UpdateTransition();
     }
+    mCloseTransitionEnded = false;
     mRunningPending = false;
 }
 
@@ -587,6 +592,9 @@ long UIManager::UpdateUI(const GE2DPoint& mouseLocation)
     {
         Lock lock(mCriticalSection);
         RefreshInputDevices();
+        EnterBoth();
+        RunOperationsAfterTransition();
+        LeaveBoth();
     }
     UpdateKeyboard();
     const long result = UpdateMouse(mouseLocation);

@@ -118,7 +118,10 @@ public:
     long PopTo(UIForm* form, bool animate);
     long PopAll();
     long SwapForm(UIForm* form, bool animate);
+    // Marks the end of a closing transition; the operations behind it run
+    // at the start of the next UpdateUI.
     void FinishedCloseTransition();
+    bool GetCloseTransitionEnded() const { return mCloseTransitionEnded; }
     UIForm* GetCurrentForm() const { return mFormStack.empty() ? nullptr : mFormStack.back(); }
     unsigned long GetFormCount() const { return static_cast<unsigned long>(mFormStack.size()); }
     unsigned long GetVisibleFormCount() const { return static_cast<unsigned long>(mVisibleForms.size()); }
@@ -243,6 +246,7 @@ public:
 
 private:
     void PushAfterTransition(UIForm* form);
+    void RunOperationsAfterTransition();
     void PopAfterTransition();
     long SwapFormAfterTransition(UIForm* form);
     bool WillRunCloseTransition(UIForm* form, bool animate) const;
@@ -288,6 +292,7 @@ private:
     bool mRedrawAll = false;
     bool mAllowTransition = true;
     bool mRunningPending = false;
+    bool mCloseTransitionEnded = false;
     // Views over the input system's keyboard and mouse, made and installed
     // when the program has installed none of its own.
     std::unique_ptr<UIKeyboardDevice> mOwnKeyboard;
