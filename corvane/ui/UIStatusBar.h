@@ -89,6 +89,8 @@ public:
     const GERectangle& GetFocusTextureRect() const { return mFocusTextureRect; }
     GEBitmap* GetForegroundBitmap() const { return mForegroundBitmap; }
     GEBitmap* GetBackgroundBitmap() const { return mBackgroundBitmap; }
+    // The creator's extra value, kept as given.
+    unsigned long GetExtra() const { return mExtra; }
 
 private:
     static void Set(GETexture*& place, GERectangle& rect, GETexture* t, const GERectangle& r);
