@@ -104,3 +104,88 @@ TEST_F(UIControlsOnTheRasterizer, ButtonBitmapAndLabelTextReachTheBackBuffer)
 }
 
 } // namespace
+
+#include <fstream>
+
+#include "corvane/ui/UILBString.h"
+#include "corvane/ui/UIStatusBar.h"
+
+namespace {
+
+// Writes the back buffer as a binary PPM beside the test program.
+void SaveScreenshot(const std::vector<uint8_t>& pixels, unsigned long w, unsigned long h, const char* name)
+{
+    std::ofstream out(name, std::ios::binary);
+    out << "P6\n" << w << " " << h << "\n255\n";
+    for (size_t i = 0; i < size_t(w) * h; ++i) out.put(char(pixels[4 * i + 2])).put(char(pixels[4 * i + 1])).put(char(pixels[4 * i]));
+}
+
+// A status bar at half of its range, a list with its selection and focus
+// rectangle, and a form faded half way: the filled areas land on their
+// pixels in their colours, the fade halves them.
+TEST_F(UIControlsOnTheRasterizer, StatusBarAndListSelectionWithAFade)
+{
+    UIRasterizerDisplay display(rasterizer.get(), 0, kWidth, kHeight, nullptr);
+    UIGEFontService fonts;
+    UIFont* font = fonts.FindOrCreateFont(UWideString("DejaVu Sans"), 10, 0, 0);
+    ASSERT_NE(font, nullptr);
+    const long lineHeight = font->GetHeight();
+    ASSERT_GT(lineHeight, 2);
+    std::vector<uint8_t> pixels;
+    auto frame = [&](float opacity) {
+        UIManager ui(&display, nullptr, 1, 32, nullptr, 0);
+        UIForm form(2, 1, &ui, 1, true);
+        form.GetEntityGroup(0)->Enable();
+        UIStatusBar bar(1, GERectangle(4.0f, 30.0f, 44.0f, 39.0f), &form, 0, 0, 0, 0);
+        bar.SetRange(0, 100);
+        bar.SetCurrentRangeValue(50);
+        bar.SetStatusBarColor(GEColor(1.0f, 0.0f, 0.0f));
+        UIStyledText style(font);
+        std::vector<UWideString> lines = {UWideString(" "), UWideString(" "), UWideString(" ")};
+        UILBString list(2, lines, &style, false, GERectangle(50.0f, 4.0f, 89.0f, 43.0f), &form, 1, 0, 0, 0);
+        list.GetSelectedBackground()->SetColor(GEColor(0.0f, 0.0f, 1.0f));
+        list.GetSelectedBackground()->SetOpacity(1.0f);
+        list.ChangeSelectionIndex(2, false, false);
+        form.AddControl(&bar, 0);
+        form.AddControl(&list, 0);
+        ui.Push(&form, false);
+        form.SetOpacityModifier(opacity);
+        ASSERT_EQ(rasterizer->BeginScene(0), 0);
+        rasterizer->SetBlending(4, 5, 0); // source alpha over the rest, as the interface layer draws
+        ASSERT_EQ(rasterizer->Clear(GEColor(0.0f, 0.0f, 0.0f), nullptr, 0), 0);
+        ui.LockUIForCopyData();
+        ui.CopyData();
+        ui.UnlockUIForCopyData();
+        ui.DrawPolygons();
+        ui.DrawTextA();
+        ASSERT_EQ(rasterizer->EndScene(0), 0);
+        unsigned long w = 0, h = 0;
+        ASSERT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
+        EXPECT_EQ(rasterizer->ShowScene(0), 0);
+        ui.PopAll();
+        form.RemoveControl(&bar, 0);
+        form.RemoveControl(&list, 0);
+    };
+    auto pixel = [&](unsigned long x, unsigned long y) {
+        const uint8_t* g = &pixels[(y * kWidth + x) * 4];
+        return 0xFF000000u | uint32_t(g[2]) << 16 | uint32_t(g[1]) << 8 | g[0];
+    };
+    frame(1.0f);
+    SaveScreenshot(pixels, kWidth, kHeight, "ui_controls_screenshot.ppm");
+    // The bar: x 4 to 23 of its 41 pixels (half), rows 30 to 38.
+    EXPECT_EQ(pixel(4, 30), 0xFFFF0000u);
+    EXPECT_EQ(pixel(23, 38), 0xFFFF0000u);
+    EXPECT_EQ(pixel(25, 34), 0xFF000000u) << "the empty half";
+    // The selection of line 2: the band of that line across the list.
+    const unsigned long selected = 4 + 2 * lineHeight + 1;
+    EXPECT_EQ(pixel(60, selected), 0xFF0000FFu);
+    EXPECT_EQ(pixel(60, 4 + lineHeight + 1), 0xFF000000u) << "line 1 is not selected";
+    frame(0.5f);
+    const uint32_t half = pixel(10, 34);
+    EXPECT_NEAR(int((half >> 16) & 0xFF), 128, 2) << "the fade halves the bar";
+    EXPECT_NEAR(int(pixel(60, selected) & 0xFF), 128, 2) << "and the selection";
+    font->Dereference();
+    GEFont::GetInterfaceManager()->ReleaseAll();
+}
+
+} // namespace
