@@ -513,3 +513,21 @@ bool UIControl::SetHelpString(UITextLabel* label) const
     label->SetText(text, true, true, mHelpTextParser);
     return true;
 }
+
+GERasterizer* UIControl::GetRasterizer() const
+{
+    UIManager* m = GetManager();
+    return m != nullptr ? m->GetRasterizer() : nullptr;
+}
+
+unsigned long UIControl::GetScreenIndex() const
+{
+    UIManager* m = GetManager();
+    return m != nullptr ? m->GetScreen() : 0;
+}
+
+UISoundService* UIControl::GetSoundManager() const
+{
+    UIManager* m = GetManager();
+    return m != nullptr ? m->GetSoundManager() : nullptr;
+}

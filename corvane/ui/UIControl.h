@@ -12,7 +12,9 @@
 #include "corvane/ui/UIInput.h"
 #include "corvane/util/UWideString.h"
 
+class GERasterizer;
 class UIBackground;
+class UISoundService;
 class UIEvent;
 class UIForm;
 class UIManager;
@@ -99,6 +101,10 @@ public:
     bool GetHasMouseCapture() const;
     bool GetHasKeyboardCapture() const;
     UIManager* GetManager() const;
+    // The UI manager's rasterizer, screen and sound services.
+    GERasterizer* GetRasterizer() const;
+    unsigned long GetScreenIndex() const;
+    UISoundService* GetSoundManager() const;
 
     void SetAlwaysDirty(bool v) { mAlwaysDirty = v; }
     void SetBorderOpacity(float v) { mBorderOpacity = v; }

@@ -10,6 +10,7 @@
 #include "corvane/util/UWideString.h"
 
 class GEBitmap;
+class GERasterizer;
 class GELine;
 class GEModel;
 class GERhombus;
@@ -55,6 +56,8 @@ public:
         (void)opacity;
         return 0;
     }
+    // The rasterizer behind this display, or null.
+    virtual GERasterizer* GetRasterizer() const { return nullptr; }
     // The texture of a name, or null when there is none (not referenced).
     virtual GETexture* GetTexture(const char* name)
     {

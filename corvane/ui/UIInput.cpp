@@ -39,6 +39,8 @@ struct UpKey : UIInputEntity {
 const UpKey kUpKey;
 } // namespace
 
+const UIInputEntity* UIUpInput() { return &kUpKey; }
+
 const UIInputEntity* UIControlKey::operator->() const
 {
     UIInputEntity* e = gUIKeyboard != nullptr ? gUIKeyboard->GetEntity(mCode) : nullptr;

@@ -648,6 +648,20 @@ long UIManager::UpdateTranslatedKey(const char* text, short value)
     return current->UpdateTranslatedKey(gTranslatedKey.c_str(), value);
 }
 
+const UIMouseInput UIManager::sLMouseButton(UIMouseInput::kLeftButton);
+const UIMouseInput UIManager::sRMouseButton(UIMouseInput::kRightButton);
+const UIMouseInput UIManager::sMouseWheel(UIMouseInput::kWheel);
+
+const UIInputEntity* UIMouseInput::operator->() const
+{
+    UIInputEntity* e = mWhich == kLeftButton    ? UIManager::GetLMouseButton()
+                       : mWhich == kRightButton ? UIManager::GetRMouseButton()
+                                                : UIManager::GetMouseWheel();
+    return e != nullptr ? e : UIUpInput();
+}
+
+GERasterizer* UIManager::GetRasterizer() const { return mDisplay != nullptr ? mDisplay->GetRasterizer() : nullptr; }
+
 UIInputEntity* UIManager::GetLMouseButton()
 {
     UIMouseDevice* mouse = UIGetMouse();

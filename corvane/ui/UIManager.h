@@ -16,6 +16,7 @@
 #include "corvane/util/UWideString.h"
 
 class FSFileSpec;
+class GERasterizer;
 class GEBitmap;
 class GETexture;
 class TSCriticalSection;
@@ -88,6 +89,8 @@ public:
     // Media and accessors.
     void ChangeDisplay(UIDisplay* display, unsigned long screen);
     UIDisplay* GetDisplay() const { return mDisplay; }
+    // The rasterizer the display draws through, or null.
+    GERasterizer* GetRasterizer() const;
     UISoundService* GetSoundManager() const { return mSound; }
     UResourceFile* GetStringTable() const { return mStringTable; }
     unsigned long GetScreen() const { return mScreen; }
@@ -155,6 +158,8 @@ public:
     // Input.
     long UpdateTranslatedKey(const char* text, short value);
     static long GetMouseWheelScrollAmount();
+    // The mouse inputs as the controls read them (resolved at each use).
+    static const UIMouseInput sLMouseButton, sRMouseButton, sMouseWheel;
     static UIInputEntity* GetLMouseButton();
     static UIInputEntity* GetRMouseButton();
     static UIInputEntity* GetMouseWheel();

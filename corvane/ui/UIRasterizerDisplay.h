@@ -32,6 +32,8 @@ public:
     // A one-pixel-wide band from the first point to the second.
     long DrawLine(float x0, float y0, float x1, float y1, const GEColor& color, float opacity) override;
     GETexture* GetTexture(const char* name) override { return Find(name); }
+    GERasterizer* GetRasterizer() const override { return mRasterizer; }
+    unsigned long GetScreen() const { return mScreen; }
     // Handed to the rasterizer on this display's screen (9 without one).
     long DrawBitmap(GEBitmap* bitmap) override;
     long DrawLines(GELine* lines, unsigned long count) override;

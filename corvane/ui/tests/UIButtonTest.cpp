@@ -557,3 +557,33 @@ TEST_F(ButtonFixture, KeyQueriesReadTheKeypadOnlyWithNumLockOff)
 }
 
 } // namespace
+
+namespace {
+
+// The mouse statics read whichever mouse is installed at the time of use.
+TEST(UIMouseStatics, FollowTheInstalledMouseAndTheHandedness)
+{
+    EXPECT_EQ(UIManager::sLMouseButton->GetValue(), 0) << "no mouse: up";
+    {
+        uitest::Devices devices;
+        devices.mouse.entities[3].value = 1;
+        devices.mouse.entities[4].pressed = true;
+        EXPECT_EQ(UIManager::sLMouseButton->GetValue(), 1);
+        EXPECT_TRUE(UIManager::sRMouseButton->JustPressed());
+        UIManager::SetMouseLeftHanded(true);
+        EXPECT_TRUE(UIManager::sLMouseButton->JustPressed());
+        EXPECT_EQ(UIManager::sRMouseButton->GetValue(), 1);
+        UIManager::SetMouseLeftHanded(false);
+    }
+    EXPECT_FALSE(UIManager::sRMouseButton->JustPressed());
+
+    uitest::Display display;
+    UIManager manager(&display, nullptr, 2, 32, nullptr, 3);
+    UIForm form(1, 1, &manager, 1, false);
+    uitest::TestControl control(1, GERectangle(0.0f, 0.0f, 9.0f, 9.0f), &form, 0);
+    EXPECT_EQ(control.GetRasterizer(), nullptr) << "a display without a rasterizer";
+    EXPECT_EQ(control.GetScreenIndex(), 3u);
+    EXPECT_EQ(control.GetSoundManager(), nullptr);
+}
+
+} // namespace
