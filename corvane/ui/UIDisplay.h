@@ -56,8 +56,14 @@ public:
         (void)opacity;
         return 0;
     }
-    // The rasterizer behind this display, or null.
+    // The rasterizer behind this display, or null; a display that draws
+    // through one can be moved to another (or to another screen).
     virtual GERasterizer* GetRasterizer() const { return nullptr; }
+    virtual void SetRasterizer(GERasterizer* rasterizer, unsigned long screen)
+    {
+        (void)rasterizer;
+        (void)screen;
+    }
     // The texture of a name, or null when there is none (not referenced).
     virtual GETexture* GetTexture(const char* name)
     {

@@ -660,6 +660,12 @@ const UIInputEntity* UIMouseInput::operator->() const
     return e != nullptr ? e : UIUpInput();
 }
 
+void UIManager::ChangeRasterizer(GERasterizer* rasterizer, unsigned long screen)
+{
+    if (mDisplay != nullptr) mDisplay->SetRasterizer(rasterizer, screen);
+    mScreen = static_cast<uint32_t>(screen);
+}
+
 GERasterizer* UIManager::GetRasterizer() const { return mDisplay != nullptr ? mDisplay->GetRasterizer() : nullptr; }
 
 UIInputEntity* UIManager::GetLMouseButton()

@@ -88,6 +88,8 @@ public:
 
     // Media and accessors.
     void ChangeDisplay(UIDisplay* display, unsigned long screen);
+    // The display draws through another rasterizer or screen; nothing is reloaded.
+    void ChangeRasterizer(GERasterizer* rasterizer, unsigned long screen);
     UIDisplay* GetDisplay() const { return mDisplay; }
     // The rasterizer the display draws through, or null.
     GERasterizer* GetRasterizer() const;

@@ -33,6 +33,11 @@ public:
     long DrawLine(float x0, float y0, float x1, float y1, const GEColor& color, float opacity) override;
     GETexture* GetTexture(const char* name) override { return Find(name); }
     GERasterizer* GetRasterizer() const override { return mRasterizer; }
+    void SetRasterizer(GERasterizer* rasterizer, unsigned long screen) override
+    {
+        mRasterizer = rasterizer;
+        mScreen = screen;
+    }
     unsigned long GetScreen() const { return mScreen; }
     // Handed to the rasterizer on this display's screen (9 without one).
     long DrawBitmap(GEBitmap* bitmap) override;

@@ -584,6 +584,8 @@ TEST(UIMouseStatics, FollowTheInstalledMouseAndTheHandedness)
     EXPECT_EQ(control.GetRasterizer(), nullptr) << "a display without a rasterizer";
     EXPECT_EQ(control.GetScreenIndex(), 3u);
     EXPECT_EQ(control.GetSoundManager(), nullptr);
+    manager.ChangeRasterizer(nullptr, 1);
+    EXPECT_EQ(control.GetScreenIndex(), 1u);
 }
 
 } // namespace
