@@ -189,3 +189,63 @@ TEST_F(UIControlsOnTheRasterizer, StatusBarAndListSelectionWithAFade)
 }
 
 } // namespace
+
+namespace {
+
+// A tooltip with its shadow: the shadow, offset by three pixels in the
+// label's text colour at 0.4, lies under the label and shows beside it.
+TEST_F(UIControlsOnTheRasterizer, TooltipShadowBesideItsLabel)
+{
+    UIRasterizerDisplay display(rasterizer.get(), 0, kWidth, kHeight, nullptr);
+    UIGEFontService fonts;
+    UIFont* font = fonts.FindOrCreateFont(UWideString("DejaVu Sans"), 10, 0, 0);
+    ASSERT_NE(font, nullptr);
+    std::vector<uint8_t> pixels;
+    {
+        UIManager ui(&display, nullptr, 1, 32, nullptr, 0);
+        UIForm form(1, 1, &ui, 1, true);
+        form.GetEntityGroup(0)->Enable();
+        UITextLabel label(font, 1, GERectangle(20.0f, 20.0f, 59.0f, 35.0f), &form, 0, 0, 0, 0, 0);
+        UIStyledText white(*label.GetGEText());
+        white.SetFgColor(GEColor(1.0f, 1.0f, 1.0f));
+        label.GetTextObject()->SetDefaultText(&white, false);
+        label.SetBgColor(GEColor(0.0f, 0.5f, 0.0f));
+        label.SetBgOpacity(1.0f);
+        form.AddControl(&label, 0);
+        form.SetHelpTextLabel(&label);
+        form.SetUseToolTips(true);
+        form.SetToolTipShadowEnable(true);
+        ui.Push(&form, false);
+        form.SetPopup(&label);
+        ASSERT_EQ(rasterizer->BeginScene(0), 0);
+        rasterizer->SetBlending(4, 5, 0);
+        ASSERT_EQ(rasterizer->Clear(GEColor(0.0f, 0.0f, 0.0f), nullptr, 0), 0);
+        ui.LockUIForCopyData();
+        ui.CopyData();
+        ui.UnlockUIForCopyData();
+        EXPECT_TRUE(form.GetToolTipShadowVisible());
+        ui.DrawPolygons();
+        ASSERT_EQ(rasterizer->EndScene(0), 0);
+        unsigned long w = 0, h = 0;
+        ASSERT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
+        EXPECT_EQ(rasterizer->ShowScene(0), 0);
+        ui.PopAll();
+        form.RemoveControl(&label, 0);
+    }
+    font->Dereference();
+    GEFont::GetInterfaceManager()->ReleaseAll();
+    auto pixel = [&](unsigned long x, unsigned long y) {
+        const uint8_t* g = &pixels[(y * kWidth + x) * 4];
+        return 0xFF000000u | uint32_t(g[2]) << 16 | uint32_t(g[1]) << 8 | g[0];
+    };
+    const uint32_t face = pixel(24, 34); // the label's background, clear of its text
+    EXPECT_EQ(face & 0x00FF00FFu, 0u) << "the label's green on top of the shadow";
+    EXPECT_NEAR(int((face >> 8) & 0xFF), 128, 2);
+    // Right of and below the label, inside the shadow: white at 0.4 over black.
+    const uint32_t shade = pixel(61, 37);
+    EXPECT_NEAR(int((shade >> 16) & 0xFF), 102, 2);
+    EXPECT_NEAR(int(shade & 0xFF), 102, 2);
+    EXPECT_EQ(pixel(70, 30), 0xFF000000u) << "nothing past the shadow";
+}
+
+} // namespace
