@@ -1,0 +1,60 @@
+#pragma once
+// Region goals: each floods one region of a kind over the region form of the
+// tile machine, then writes the region's number into the storage's region
+// grid (AssignRegion) and builds the region object (FinishRegion).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "halvenmoor/pathing/ZVAIAStarMachine.h"
+#include "halvenmoor/pathing/ZVAIContinent.h"
+#include "halvenmoor/pathing/ZVAITerrainView.h"
+
+// The continent flood's record of a tile.
+struct ZVAIContinentCell {
+    std::uint8_t mKind = 0;
+    std::uint16_t mContinentID = 0;
+};
+
+class ZVAIAStarContinentStorage : public ZVAIAStarRegionStorage<ZVAIContinentCell> {};
+
+class ZVAIAStarContinentGoal : public ZVAIAStarGoalBase<ZVAIAStarContinentStorage, ZVAITerrainView> {
+public:
+    static constexpr ZVAIAStarSearchKind kSearchKind = ZVAIAStarSearchKind::kRegionFlood;
+    // Ids are 16-bit: the flood past the last is refused.
+    static constexpr std::uint32_t kLastContinentID = 65535;
+
+    void ResetGoal() { ResetGoalBase(); }
+
+    // The first tile decides the kind; later tiles must match it, and every
+    // tile is an edge tile exactly when the kind is the edge band.
+    bool TestTile(std::uint32_t x, std::uint32_t y, int flag);
+
+    // Writes (kind, id) for every flooded tile and lists the tiles. False when
+    // the ids are used up: the tiles keep id 0.
+    // Writes (kind, id) for every flooded tile and lists the tiles. False when
+    // the ids are used up: the tiles get the kind and id 0.
+    bool AssignRegion();
+    // The continent of the last flood, filed under its id.
+    void FinishRegion();
+
+    // Kind of a flood that starts on this tile.
+    static std::uint8_t KindOfTile(const ZVAITerrainView& map, std::uint32_t x, std::uint32_t y);
+
+    std::map<std::uint16_t, std::unique_ptr<ZVAIContinent>>& GetContinents() { return mContinents; }
+    std::uint32_t GetNextContinentID() const { return mNextContinentID; }
+    std::uint8_t GetFloodKind() const { return mFloodKind; }
+
+private:
+    std::map<std::uint16_t, std::unique_ptr<ZVAIContinent>> mContinents;
+    std::vector<U2DPoint<long>> mTileList;
+    std::uint32_t mTileCount = 0;
+    std::uint8_t mFloodKind = 0;
+    std::uint32_t mNextContinentID = 1;
+    bool mAssigned = false;
+};
+
+using ZVAIAStarContinentMachine =
+    ZVAIAStarMachine<ZVAIAStarContinentStorage, ZVAIAStarContinentGoal, ZVAITerrainView>;

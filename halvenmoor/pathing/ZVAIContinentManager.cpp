@@ -1,0 +1,234 @@
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+
+#include <algorithm>
+
+#include "halvenmoor/pathing/ZVAIAStarRegionGoals.h"
+
+namespace {
+
+// The neighbour order of the shore tests.
+constexpr long kShoreDX[8] = {-1, -1, -1, 1, 1, 1, 0, 0};
+constexpr long kShoreDY[8] = {0, 1, -1, 0, 1, -1, -1, 1};
+
+// The view with the machine's width: the flood machine reads GetWidth.
+bool HasTileAt(const ZVAITerrainView& map, long x, long y)
+{
+    return x >= 0 && y >= 0 && x < map.GetWidth() && y < map.GetWidth() &&
+           map.HasTile(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+}
+
+} // namespace
+
+ZVAIContinentManager::~ZVAIContinentManager() { Clear(); }
+
+void ZVAIContinentManager::Clear()
+{
+    mAreaRegistry.clear();
+    mContinents.clear();
+    mContinentIDCount = 0;
+    mContinentIDGrid.clear();
+    mAdjacency.clear();
+    mWidth = mHeight = 0;
+    mWaterTileCount = mLandTileCount = 0;
+    mNextAreaSerial = 0;
+    mShoreTiles.clear();
+    mTerrain9ShoreTiles.clear();
+}
+
+std::uint16_t ZVAIContinentManager::GetRegionIDAt(long x, long y) const
+{
+    if (!OnMap(x, y) || mContinentIDGrid.empty()) return 0;
+    return mContinentIDGrid[static_cast<std::size_t>(x * mWidth + y)];
+}
+
+bool ZVAIContinentManager::AreContinentsAdjacent(std::uint16_t a, std::uint16_t b) const
+{
+    if (a >= mAdjacency.size()) return false;
+    return std::binary_search(mAdjacency[a].begin(), mAdjacency[a].end(), b);
+}
+
+ZVAIArea* ZVAIContinentManager::FindArea(std::uint32_t serial) const
+{
+    const auto found = mAreaRegistry.find(serial);
+    return found == mAreaRegistry.end() ? nullptr : found->second;
+}
+
+void ZVAIContinentManager::SetAdjacent(std::uint16_t a, std::uint16_t b)
+{
+    std::vector<std::uint16_t>& list = mAdjacency[a];
+    const auto at = std::lower_bound(list.begin(), list.end(), b);
+    if (at == list.end() || *at != b) list.insert(at, b);
+}
+
+void ZVAIContinentManager::BuildContinents(const ZVAITerrainView& map)
+{
+    Clear();
+    const long w = map.GetWidth();
+    if (w <= 0) return;
+    const std::uint32_t uw = static_cast<std::uint32_t>(w);
+
+    // Step 1: one flood per continent, columns from the last.
+    ZVAIAStarContinentMachine machine(6, &map);
+    ZVAIAStarContinentGoal& goal = machine.GetGoal();
+    // The region grid must exist before the first flood is chosen.
+    static_cast<ZVAIAStarStorage&>(machine).Reset(uw, uw);
+    for (std::uint32_t x = uw; x-- > 0;) {
+        for (std::uint32_t y = uw; y-- > 0;) {
+            if (machine.RegionAt(x, y).mKind != 0 || !map.HasTile(x, y)) continue;
+            // Water and land floods step diagonally only past an open side;
+            // terrain 9 and the edge band step diagonally always.
+            const bool free = map.GetTerrainType(x, y) == kzvTerrainNine || map.IsEdgeTile(x, y);
+            machine.SetNoCornerCutting(!free);
+            machine.SetStart(static_cast<long>(x), static_cast<long>(y));
+            machine.SetDestination(static_cast<long>(x), static_cast<long>(y));
+            machine.FindPath();
+            goal.AssignRegion();
+            goal.FinishRegion();
+        }
+    }
+    const std::uint32_t idCount = goal.GetNextContinentID();
+
+    // Steps 1.3 and 1.4: the continents by id, counted and registered.
+    mContinents.resize(idCount);
+    for (auto& [id, continent] : goal.GetContinents()) {
+        if (continent->GetContinentKind() == kzvContinentWater)
+            mWaterTileCount += continent->GetTileCount();
+        else
+            mLandTileCount += continent->GetTileCount();
+        continent->SetSerial(++mNextAreaSerial);
+        mAreaRegistry[continent->GetSerial()] = continent.get();
+        mContinents[id] = std::move(continent);
+    }
+
+    // Step 2: the id grid, orthogonal adjacency and the shore tiles.
+    mWidth = mHeight = w;
+    mContinentIDCount = idCount;
+    mContinentIDGrid.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(w), 0);
+    mAdjacency.assign(idCount, {});
+    for (std::uint32_t x = 0; x < uw; ++x) {
+        for (std::uint32_t y = 0; y < uw; ++y) {
+            const ZVAIContinentCell& cell = machine.RegionAt(x, y);
+            mContinentIDGrid[static_cast<std::size_t>(x) * uw + y] = cell.mContinentID;
+            const std::uint16_t id = cell.mContinentID;
+            if (id == 0) continue;
+            SetAdjacent(id, id);
+            if (cell.mKind == kzvContinentEdge) continue;
+            ZVAIContinent* self = mContinents[id].get();
+            const long nx[2] = {static_cast<long>(x) - 1, static_cast<long>(x)};
+            const long ny[2] = {static_cast<long>(y), static_cast<long>(y) - 1};
+            for (int k = 0; k < 2; ++k) {
+                if (nx[k] < 0 || ny[k] < 0) continue;
+                const ZVAIContinentCell& other =
+                    machine.RegionAt(static_cast<std::uint32_t>(nx[k]), static_cast<std::uint32_t>(ny[k]));
+                if (other.mContinentID == id || other.mContinentID == 0 || other.mKind == kzvContinentEdge) continue;
+                SetAdjacent(id, other.mContinentID);
+                SetAdjacent(other.mContinentID, id);
+                ZVAIContinent* neighbour = mContinents[other.mContinentID].get();
+                if (!self->HasAdjacentContinent(neighbour)) self->mAdjacentContinents.push_back(neighbour);
+                if (!neighbour->HasAdjacentContinent(self)) neighbour->mAdjacentContinents.push_back(self);
+            }
+            ClassifyShoreTile(map, static_cast<long>(x), static_cast<long>(y));
+        }
+    }
+
+    // Step 3: coastal continents and shore points.
+    for (std::size_t i = mContinents.size(); i-- > 1;) {
+        ZVAIContinent* c = mContinents[i].get();
+        if (c == nullptr) continue;
+        for (std::size_t k = c->mAdjacentContinents.size(); k-- > 0;)
+            if (c->mAdjacentContinents[k]->GetContinentKind() == kzvContinentWater) {
+                c->mIsCoastal = 1;
+                break;
+            }
+        if (c->mIsCoastal != 0 && c->mShorePoints.empty()) {
+            ComputeLandShorePoints(map, *c, true);
+            mShoreTiles.insert(mShoreTiles.end(), c->mShorePoints.begin(), c->mShorePoints.end());
+            c->mShorePoints.clear();
+        }
+    }
+    for (std::size_t i = mShoreTiles.size(); i-- > 0;) {
+        const U2DPoint<long> p = mShoreTiles[i];
+        ZVAIContinent* c = GetContinentAt(p.x, p.y);
+        if (c == nullptr) continue;
+        c->mShorePoints.push_back(p);
+        if (c->GetContinentKind() != kzvContinentWater) continue;
+        for (int k = 0; k < 8; ++k) AddLandShoreNeighbour(map, U2DPoint<long>(p.x + kShoreDX[k], p.y + kShoreDY[k]), p);
+    }
+
+    // Step 4: ordering.
+    std::stable_sort(mShoreTiles.begin(), mShoreTiles.end());
+    mShoreTiles.erase(std::unique(mShoreTiles.begin(), mShoreTiles.end()), mShoreTiles.end());
+    std::stable_sort(mTerrain9ShoreTiles.begin(), mTerrain9ShoreTiles.end());
+    for (std::size_t i = mContinents.size(); i-- > 1;)
+        if (mContinents[i] != nullptr) mContinents[i]->SortShorePoints(true);
+}
+
+void ZVAIContinentManager::ClassifyShoreTile(const ZVAITerrainView& map, long x, long y)
+{
+    const std::uint32_t terrain = map.GetTerrainType(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+    if (terrain != kzvTerrainWater && terrain != kzvTerrainShallow) return;
+    bool nine = false;
+    for (int k = 0; k < 8; ++k) {
+        const long qx = x + kShoreDX[k], qy = y + kShoreDY[k];
+        if (!HasTileAt(map, qx, qy)) continue;
+        const std::uint32_t t = map.GetTerrainType(static_cast<std::uint32_t>(qx), static_cast<std::uint32_t>(qy));
+        if (t != kzvTerrainWater && t != kzvTerrainShallow && t != kzvTerrainNine) {
+            mShoreTiles.emplace_back(x, y);
+            return;
+        }
+        if (t == kzvTerrainNine) nine = true;
+    }
+    if (nine) mTerrain9ShoreTiles.emplace_back(x, y);
+}
+
+void ZVAIContinentManager::ComputeLandShorePoints(const ZVAITerrainView& map, ZVAIContinent& continent,
+                                                  bool withShallows)
+{
+    if (continent.GetContinentKind() != kzvContinentLand) return;
+    std::vector<U2DPoint<long>> tiles;
+    continent.GetTiles().BuildPointList(tiles, 1);
+    continent.mShorePoints.clear();
+    std::vector<U2DPoint<long>> fallback;
+    bool fallbackOpen = true;
+    for (std::size_t i = tiles.size(); i-- > 0;) {
+        const U2DPoint<long> p = tiles[i];
+        const std::uint32_t pt = map.GetTerrainType(static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y));
+        if (!(pt == kzvTerrainWater || (withShallows && pt == kzvTerrainShallow))) continue;
+        bool nextToWater = false;
+        bool done = false;
+        for (int k = 0; k < 8 && !done; ++k) {
+            const long qx = p.x + kShoreDX[k], qy = p.y + kShoreDY[k];
+            const ZVAIContinent* q = GetContinentAt(qx, qy);
+            if (q == nullptr || !HasTileAt(map, qx, qy)) continue;
+            const std::uint32_t qt = map.GetTerrainType(static_cast<std::uint32_t>(qx), static_cast<std::uint32_t>(qy));
+            if (q->GetContinentKind() == kzvContinentLand && !(pt == kzvTerrainShallow && qt == kzvTerrainShallow)) {
+                continent.mShorePoints.push_back(p);
+                fallbackOpen = false;
+                done = true;
+            } else if (q->GetContinentKind() == kzvContinentWater && fallbackOpen) {
+                if (k == 7) {
+                    fallback.push_back(p);
+                    done = true;
+                } else {
+                    nextToWater = true;
+                }
+            }
+        }
+        if (!done && nextToWater) fallback.push_back(p);
+        if (continent.mShorePoints.empty() && !fallback.empty()) continent.mShorePoints = fallback;
+    }
+    continent.SortShorePoints(true);
+}
+
+void ZVAIContinentManager::AddLandShoreNeighbour(const ZVAITerrainView& map, const U2DPoint<long>& q,
+                                                 const U2DPoint<long>& p)
+{
+    if (!HasTileAt(map, q.x, q.y)) return;
+    ZVAIContinent* c = GetContinentAt(q.x, q.y);
+    if (c == nullptr || c->GetContinentKind() != kzvContinentLand) return;
+    if (map.GetTerrainType(static_cast<std::uint32_t>(q.x), static_cast<std::uint32_t>(q.y)) == kzvTerrainShallow)
+        return;
+    mShoreTiles.push_back(q);
+    c->mShorePoints.push_back(q);
+    c->mShorePoints.push_back(p);
+}
