@@ -1,6 +1,9 @@
 #include "halvenmoor/pathing/ZVAIAStarRegionGoals.h"
 
+#include <cmath>
+
 #include "corvane/error/ESError.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
 
 std::uint8_t ZVAIAStarContinentGoal::KindOfTile(const ZVAITerrainView& map, std::uint32_t x, std::uint32_t y)
 {
@@ -70,5 +73,71 @@ void ZVAIAStarContinentGoal::FinishRegion()
     mTileCount = 0;
     mTileList.clear();
     mFloodKind = 0;
+    mAssigned = false;
+}
+
+long ZVAIAStarHillGoal::LevelOf(const ZVAITerrainView& map, std::uint32_t x, std::uint32_t y)
+{
+    const double h = static_cast<double>(map.GetTileHeight(x, y));
+    const double half = static_cast<double>(map.GetTileSize()) * 0.5;
+    if (!(half > 0.0)) return 0;
+    const float q = static_cast<float>(h / half + 0.00001);
+    return static_cast<long>(std::floor(q));
+}
+
+bool ZVAIAStarHillGoal::TestTile(std::uint32_t x, std::uint32_t y, int)
+{
+    if (!mMap->HasTile(x, y)) return false;
+    if (mMap->GetTerrainType(x, y) == kzvTerrainNine) return false;
+    const long level = LevelOf(*mMap, x, y);
+    if (level < kHillLevel) return false;
+    const std::uint16_t continent = mManager == nullptr ? 0 : mManager->GetRegionIDAt(static_cast<long>(x), static_cast<long>(y));
+    if (mContinentID == 0)
+        mContinentID = continent;
+    else if (continent != mContinentID)
+        return false;
+    ++mTileCount;
+    mLevelSum += level;
+    return true;
+}
+
+bool ZVAIAStarHillGoal::AssignRegion()
+{
+    mTileList.clear();
+    mTileList.reserve(mTileCount);
+    mAssigned = mNextHillID <= kLastHillID;
+    if (!mAssigned)
+        ESReportMessage("Map analysis: more than %u hills; the rest keep no hill id", static_cast<unsigned>(kLastHillID));
+    // A refused flood still marks its tiles taken (hill id 0, continent kept
+    // as 0xFFFF) so that the pass does not flood them again.
+    const ZVAIHillCell cell{mAssigned ? mContinentID : static_cast<std::uint16_t>(0xFFFF),
+                            static_cast<std::uint16_t>(mAssigned ? mNextHillID : 0)};
+    auto visit = [&](std::uint32_t i) {
+        const ZVAIAStarNode& n = ZVAIAStarNode::At(i);
+        mStorage->RegionAt(n.x, n.y) = cell;
+        mTileList.emplace_back(static_cast<long>(n.x), static_cast<long>(n.y));
+    };
+    for (std::uint32_t i = mStorage->GetClosedList(); i != 0; i = ZVAIAStarNode::At(i).mNext) visit(i);
+    for (std::uint32_t i = mStorage->GetOpenStack(); i != 0; i = ZVAIAStarNode::At(i).mNext) visit(i);
+    return mAssigned;
+}
+
+void ZVAIAStarHillGoal::FinishRegion()
+{
+    if (mAssigned) {
+        auto hill = std::make_unique<ZVAIHill>(mContinentID, static_cast<std::uint16_t>(mNextHillID));
+        hill->SetTiles(mTileList);
+        mStorage->SetClearRect(hill->GetBounds());
+        mHills[static_cast<std::uint16_t>(mNextHillID)] = std::move(hill);
+        ++mNextHillID;
+    } else if (!mTileList.empty()) {
+        U2DRectangle<long> r(mTileList.back());
+        for (const U2DPoint<long>& p : mTileList) r.ExpandToInclude(p);
+        mStorage->SetClearRect(r);
+    }
+    mTileCount = 0;
+    mLevelSum = 0;
+    mTileList.clear();
+    mContinentID = 0;
     mAssigned = false;
 }

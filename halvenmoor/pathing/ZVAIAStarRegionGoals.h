@@ -10,7 +10,10 @@
 
 #include "halvenmoor/pathing/ZVAIAStarMachine.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
+#include "halvenmoor/pathing/ZVAIHill.h"
 #include "halvenmoor/pathing/ZVAITerrainView.h"
+
+class ZVAIContinentManager;
 
 // The continent flood's record of a tile.
 struct ZVAIContinentCell {
@@ -58,3 +61,45 @@ private:
 
 using ZVAIAStarContinentMachine =
     ZVAIAStarMachine<ZVAIAStarContinentStorage, ZVAIAStarContinentGoal, ZVAITerrainView>;
+
+// The hill flood's record of a tile.
+struct ZVAIHillCell {
+    std::uint16_t mContinentID = 0;
+    std::uint16_t mHillID = 0;
+};
+
+class ZVAIAStarHillStorage : public ZVAIAStarRegionStorage<ZVAIHillCell> {};
+
+class ZVAIAStarHillGoal : public ZVAIAStarGoalBase<ZVAIAStarHillStorage, ZVAITerrainView> {
+public:
+    static constexpr ZVAIAStarSearchKind kSearchKind = ZVAIAStarSearchKind::kRegionFlood;
+    static constexpr std::uint32_t kLastHillID = 65535;
+    // Tiles of this height level and up are high ground.
+    static constexpr long kHillLevel = 4;
+
+    void ResetGoal() { ResetGoalBase(); }
+    void SetManager(const ZVAIContinentManager* manager) { mManager = manager; }
+
+    // Height level of a tile: floor(height / (tile size / 2) + 0.00001), the
+    // quotient taken in double and rounded to float.
+    static long LevelOf(const ZVAITerrainView& map, std::uint32_t x, std::uint32_t y);
+
+    bool TestTile(std::uint32_t x, std::uint32_t y, int flag);
+    bool AssignRegion();
+    void FinishRegion();
+
+    std::map<std::uint16_t, std::unique_ptr<ZVAIHill>>& GetHills() { return mHills; }
+    std::uint32_t GetNextHillID() const { return mNextHillID; }
+
+private:
+    const ZVAIContinentManager* mManager = nullptr;
+    std::map<std::uint16_t, std::unique_ptr<ZVAIHill>> mHills;
+    std::vector<U2DPoint<long>> mTileList;
+    std::uint32_t mTileCount = 0;
+    long mLevelSum = 0;
+    std::uint32_t mNextHillID = 1;
+    std::uint16_t mContinentID = 0;
+    bool mAssigned = false;
+};
+
+using ZVAIAStarHillMachine = ZVAIAStarMachine<ZVAIAStarHillStorage, ZVAIAStarHillGoal, ZVAITerrainView>;

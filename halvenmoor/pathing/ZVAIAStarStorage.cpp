@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "halvenmoor/pathing/ZVAIAStarLists.h"
+
 namespace {
+
+using Lists = ZVAIAStarLists<ZVAIAStarNode>;
 
 ZVAIAStarNode& N(std::uint32_t i) { return ZVAIAStarNode::At(i); }
 
@@ -131,52 +135,22 @@ void ZVAIAStarBoundedStorage::AllocateGrids(std::uint32_t width, std::uint32_t h
 
 void ZVAIAStarStorage::Unlink(std::uint32_t node, std::uint32_t& head)
 {
-    ZVAIAStarNode& n = N(node);
-    if (n.mPrevious != 0)
-        N(n.mPrevious).mNext = n.mNext;
-    else if (head == node)
-        head = n.mNext;
-    if (n.mNext != 0) N(n.mNext).mPrevious = n.mPrevious;
-    if (&head == &mOpenHead && mOpenTail == node) mOpenTail = n.mPrevious;
-    n.mNext = 0;
-    n.mPrevious = 0;
+    Lists::Unlink(node, head, &head == &mOpenHead ? &mOpenTail : nullptr);
 }
 
 void ZVAIAStarStorage::PushFront(std::uint32_t node, std::uint32_t& head)
 {
-    ZVAIAStarNode& n = N(node);
-    n.mPrevious = 0;
-    n.mNext = head;
-    if (head != 0) N(head).mPrevious = node;
-    head = node;
-    if (&head == &mOpenHead && mOpenTail == 0) mOpenTail = node;
+    Lists::PushFront(node, head, &head == &mOpenHead ? &mOpenTail : nullptr);
 }
 
-void ZVAIAStarStorage::InsertIntoFrontList(std::uint32_t node)
+void ZVAIAStarStorage::InsertIntoFrontList(std::uint32_t node) { Lists::InsertSorted(node, mOpenHead, mOpenTail); }
+
+void ZVAIAStarStorage::RefillFrontList()
 {
-    // Before the first node of greater or equal cost: a newcomer goes ahead
-    // of equal costs.
-    ZVAIAStarNode& n = N(node);
-    std::uint32_t at = mOpenHead;
-    while (at != 0 && N(at).mTotalCost < n.mTotalCost) at = N(at).mNext;
-    if (at == 0) {
-        n.mNext = 0;
-        n.mPrevious = mOpenTail;
-        if (mOpenTail != 0)
-            N(mOpenTail).mNext = node;
-        else
-            mOpenHead = node;
-        mOpenTail = node;
-        return;
-    }
-    ZVAIAStarNode& a = N(at);
-    n.mNext = at;
-    n.mPrevious = a.mPrevious;
-    if (a.mPrevious != 0)
-        N(a.mPrevious).mNext = node;
-    else
-        mOpenHead = node;
-    a.mPrevious = node;
+    Lists::Refill(mOverflowBuckets, mOpenHead, mOpenTail, [this](std::uint32_t i) {
+        const ZVAIAStarNode& n = N(i);
+        return Bucket(n.x, n.y);
+    });
 }
 
 void ZVAIAStarStorage::InsertOpen(std::uint32_t node)
@@ -188,32 +162,6 @@ void ZVAIAStarStorage::InsertOpen(std::uint32_t node)
         PushFront(node, mOverflowBuckets[Bucket(n.x, n.y)]);
     mTileFlags[Cell(n.x, n.y)] |= kTileOpen;
     SetTileNode(n, node);
-}
-
-void ZVAIAStarStorage::RefillFrontList()
-{
-    std::uint32_t selection[kRefillCount];
-    std::uint32_t count = 0;
-    std::uint32_t worst = 0;
-    for (std::size_t b = mOverflowBuckets.size(); b-- > 0;) {
-        for (std::uint32_t i = mOverflowBuckets[b]; i != 0; i = N(i).mNext) {
-            const std::uint32_t cost = N(i).mTotalCost;
-            if (count < kRefillCount) {
-                if (count == 0 || cost >= N(selection[worst]).mTotalCost) worst = count;
-                selection[count++] = i;
-            } else if (cost < N(selection[worst]).mTotalCost) {
-                selection[worst] = i;
-                worst = 0;
-                for (std::uint32_t k = 1; k < kRefillCount; ++k)
-                    if (N(selection[k]).mTotalCost > N(selection[worst]).mTotalCost) worst = k;
-            }
-        }
-    }
-    for (std::uint32_t k = 0; k < count; ++k) {
-        const ZVAIAStarNode& n = N(selection[k]);
-        Unlink(selection[k], mOverflowBuckets[Bucket(n.x, n.y)]);
-    }
-    for (std::uint32_t k = count; k-- > 0;) InsertIntoFrontList(selection[k]);
 }
 
 std::uint32_t ZVAIAStarStorage::PopBestOpen()
@@ -234,13 +182,7 @@ void ZVAIAStarStorage::RepositionOpen(std::uint32_t node)
     // In the front list when it is its head or has a predecessor there; a
     // bucket node's predecessor is in its bucket. Walking the front list
     // settles it without a marker.
-    bool inFront = false;
-    for (std::uint32_t i = mOpenHead; i != 0; i = N(i).mNext)
-        if (i == node) {
-            inFront = true;
-            break;
-        }
-    if (inFront)
+    if (Lists::Holds(mOpenHead, node))
         Unlink(node, mOpenHead);
     else
         Unlink(node, mOverflowBuckets[Bucket(n.x, n.y)]);
@@ -329,18 +271,12 @@ std::uint32_t ZVAIAStarStorage::TakeNearestOpen(const U2DPoint<long>& p)
     if (best == 0) return 0;
     ZVAIAStarNode& n = N(best);
     // Unlink from whichever chain holds it.
-    bool done = false;
-    for (std::uint32_t i = mOpenHead; i != 0 && !done; i = N(i).mNext)
-        if (i == best) {
-            Unlink(best, mOpenHead);
-            done = true;
-        }
-    for (std::uint32_t i = mOpenStack; i != 0 && !done; i = N(i).mNext)
-        if (i == best) {
-            Unlink(best, mOpenStack);
-            done = true;
-        }
-    if (!done) Unlink(best, mOverflowBuckets[Bucket(n.x, n.y)]);
+    if (Lists::Holds(mOpenHead, best))
+        Unlink(best, mOpenHead);
+    else if (Lists::Holds(mOpenStack, best))
+        Unlink(best, mOpenStack);
+    else
+        Unlink(best, mOverflowBuckets[Bucket(n.x, n.y)]);
     mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileOpen);
     SetTileNode(n, 0);
     return best;

@@ -18,8 +18,6 @@ public:
     static constexpr std::uint8_t kTileOpen = 4;
     static constexpr std::uint8_t kTileClosed = 8;
     static constexpr std::uint32_t kBucketCount = 53;
-    // The front list is refilled from the buckets this many nodes at a time.
-    static constexpr std::uint32_t kRefillCount = 15;
 
     ZVAIAStarStorage() = default;
     ZVAIAStarStorage(const ZVAIAStarStorage&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "halvenmoor/pathing/ZVAIAStarGraphGoals.h"
 #include "halvenmoor/pathing/ZVAIAStarRegionGoals.h"
 
 namespace {
@@ -33,6 +34,88 @@ void ZVAIContinentManager::Clear()
     mNextAreaSerial = 0;
     mShoreTiles.clear();
     mTerrain9ShoreTiles.clear();
+    mHills.clear();
+    mHillIDGrid.clear();
+    for (std::uint16_t& c : mChainCounters) c = 0;
+}
+
+std::uint16_t ZVAIContinentManager::GetHillIDAt(long x, long y) const
+{
+    if (!OnMap(x, y) || mHillIDGrid.empty()) return 0;
+    return mHillIDGrid[static_cast<std::size_t>(x * mWidth + y)];
+}
+
+void ZVAIContinentManager::AnalyzeTerrainOnly(const ZVAITerrainView& map)
+{
+    BuildContinents(map);
+    BuildHills(map);
+    ZVAIAStarNode::ReleasePool();
+}
+
+void ZVAIContinentManager::Analyze(const ZVAITerrainView&)
+{
+    for (int pass = 1; pass <= 3; ++pass) BuildContinentalChains(pass);
+    ZVAIAStarGraphNode::ReleasePool();
+}
+
+void ZVAIContinentManager::BuildContinentalChains(int pass)
+{
+    if (pass < 1 || pass > 3) return;
+    ZVAIAStarContinentalChainMachine machine(7);
+    machine.SetObjectCount(static_cast<std::uint32_t>(mContinents.size()));
+    ZVAIAStarGraphContinentalChainGoal& goal = machine.GetGoal();
+    goal.SetContinents(&mContinents);
+    std::uint8_t kinds[6] = {0, 1, 0, 0, 0, 0};
+    if (pass == 1 || pass == 3) kinds[kzvContinentNine] = 1;
+    if (pass == 2 || pass == 3) kinds[kzvContinentWater] = 1;
+    goal.SetAllowedKinds(kinds);
+    for (std::size_t i = mContinents.size(); i-- > 0;) {
+        ZVAIContinent* c = mContinents[i].get();
+        if (c == nullptr || c->GetContinentKind() != kzvContinentLand || c->mChainIDs[pass - 1] != 0) continue;
+        machine.SetStart(c->GetHull().GetCenter(), static_cast<long>(c->GetContinentID()));
+        goal.mChainType = pass;
+        machine.FindPath();
+        goal.StampChain(mChainCounters);
+    }
+}
+
+void ZVAIContinentManager::BuildHills(const ZVAITerrainView& map)
+{
+    mHills.clear();
+    mHillIDGrid.clear();
+    const long w = map.GetWidth();
+    if (w <= 0 || mWidth != w) return;
+    const std::uint32_t uw = static_cast<std::uint32_t>(w);
+    ZVAIAStarHillMachine machine(10, &map);
+    ZVAIAStarHillGoal& goal = machine.GetGoal();
+    goal.SetManager(this);
+    machine.SetNoCornerCutting(false);
+    static_cast<ZVAIAStarStorage&>(machine).Reset(uw, uw);
+    for (std::uint32_t x = uw; x-- > 0;) {
+        for (std::uint32_t y = uw; y-- > 0;) {
+            const ZVAIContinent* c = GetContinentAt(static_cast<long>(x), static_cast<long>(y));
+            if (c == nullptr || c->GetContinentKind() == kzvContinentWater) continue;
+            const ZVAIHillCell& cell = machine.RegionAt(x, y);
+            if (cell.mHillID != 0 || cell.mContinentID != 0 || !map.HasTile(x, y)) continue;
+            if (map.GetTerrainType(x, y) == kzvTerrainNine || ZVAIAStarHillGoal::LevelOf(map, x, y) < ZVAIAStarHillGoal::kHillLevel)
+                continue;
+            machine.SetStart(static_cast<long>(x), static_cast<long>(y));
+            machine.SetDestination(static_cast<long>(x), static_cast<long>(y));
+            machine.FindPath();
+            goal.AssignRegion();
+            goal.FinishRegion();
+        }
+    }
+    mHills.resize(goal.GetNextHillID());
+    for (auto& [id, hill] : goal.GetHills()) {
+        hill->SetSerial(++mNextAreaSerial);
+        if (ZVAIContinent* c = GetContinent(hill->mContinentID)) c->AddHillID(id);
+        mAreaRegistry[hill->GetSerial()] = hill.get();
+        mHills[id] = std::move(hill);
+    }
+    mHillIDGrid.assign(static_cast<std::size_t>(w) * uw, 0);
+    for (std::uint32_t x = 0; x < uw; ++x)
+        for (std::uint32_t y = 0; y < uw; ++y) mHillIDGrid[static_cast<std::size_t>(x) * uw + y] = machine.RegionAt(x, y).mHillID;
 }
 
 std::uint16_t ZVAIContinentManager::GetRegionIDAt(long x, long y) const

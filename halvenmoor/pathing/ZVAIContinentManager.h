@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "halvenmoor/pathing/ZVAIContinent.h"
+#include "halvenmoor/pathing/ZVAIHill.h"
 #include "halvenmoor/pathing/ZVAITerrainView.h"
 
 class ZVAIContinentManager {
@@ -23,6 +24,27 @@ public:
     // The continents pass over a map: continents, their id grid, adjacency,
     // coastal flags and shore points.
     void BuildContinents(const ZVAITerrainView& map);
+    // Hills: high ground outside the water, one region per connected patch
+    // of one continent.
+    void BuildHills(const ZVAITerrainView& map);
+    // Chain ids of one pass: 1 through land and terrain 9, 2 through land and
+    // water, 3 through all three.
+    void BuildContinentalChains(int pass);
+    // What needs only the terrain: continents and hills.
+    void AnalyzeTerrainOnly(const ZVAITerrainView& map);
+    // The rest of the analysis over the continents: the three chain passes.
+    void Analyze(const ZVAITerrainView& map);
+
+    ZVAIHill* GetHill(std::uint32_t id) const { return id < mHills.size() ? mHills[id].get() : nullptr; }
+    std::uint16_t GetHillIDAt(long x, long y) const;
+    std::size_t GetHillCount() const { return mHills.empty() ? 0 : mHills.size() - 1; }
+    std::uint16_t GetChainCounter(int pass) const { return pass >= 1 && pass <= 3 ? mChainCounters[pass - 1] : 0; }
+    // Whether a unit of the movement mask can get from one tile's continent
+    // to the other's.
+    bool AreTilesConnected(long x1, long y1, long x2, long y2, std::uint32_t mask) const
+    {
+        return ZVAIContinent::AreConnected(GetContinentAt(x1, y1), GetContinentAt(x2, y2), mask);
+    }
 
     // Continent id at a tile; 0 off the map or before an analysis.
     std::uint16_t GetRegionIDAt(long x, long y) const;
@@ -65,4 +87,7 @@ private:
     std::map<std::uint32_t, ZVAIArea*> mAreaRegistry;
     std::vector<U2DPoint<long>> mShoreTiles;
     std::vector<U2DPoint<long>> mTerrain9ShoreTiles;
+    std::vector<std::unique_ptr<ZVAIHill>> mHills;
+    std::vector<std::uint16_t> mHillIDGrid;
+    std::uint16_t mChainCounters[3] = {0, 0, 0};
 };

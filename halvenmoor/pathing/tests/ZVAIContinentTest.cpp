@@ -10,6 +10,7 @@
 #include <boost/graph/connected_components.hpp>
 
 #include "corvane/util/URandom.h"
+#include "halvenmoor/pathing/ZVAIAStarGraphGoals.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 
 namespace {
@@ -70,6 +71,12 @@ public:
     }
     std::uint32_t GetTerrainType(std::uint32_t x, std::uint32_t y) const override { return mTerrain[Index(x, y)]; }
     bool IsEdgeTile(std::uint32_t x, std::uint32_t y) const override { return mEdge[Index(x, y)]; }
+    float GetTileHeight(std::uint32_t x, std::uint32_t y) const override
+    {
+        return mHeights.empty() ? 0.0f : mHeights[Index(x, y)];
+    }
+    float GetTileSize() const override { return 4.0f; }
+    std::vector<float> mHeights;
 
     long mWidth;
     std::vector<std::uint32_t> mTerrain;
@@ -314,6 +321,128 @@ TEST(ZVAIArea, TilesHullAndQueries)
     EXPECT_FALSE(empty.GetClosestTilesTo(area, here, there));
     EXPECT_EQ(here, P(0, 0));
     EXPECT_EQ(empty.GetRandomTile(random), P(0, 0));
+}
+
+// Land a below a terrain-9 ridge, c above it, b and d right of a water
+// channel that all four touch: pass 1 links a and c over the ridge, pass 2
+// all four over the water, pass 3 everything.
+TEST(ZVAIContinentManager, ContinentalChainsPerPass)
+{
+    const TestTerrain t = TestTerrain::FromRows({
+        "....~~~~",
+        "....~...",
+        "....~...",
+        "^^^^~...",
+        "....~~~~",
+        "....~...",
+        "....~...",
+        "....~...",
+    });
+    ZVAIContinentManager m;
+    m.AnalyzeTerrainOnly(t);
+    m.Analyze(t);
+    const ZVAIContinent* a = m.GetContinentAt(0, 0);   // bottom left
+    const ZVAIContinent* b = m.GetContinentAt(7, 0);   // bottom right
+    const ZVAIContinent* c = m.GetContinentAt(0, 7);   // top left, past the ridge
+    const ZVAIContinent* d = m.GetContinentAt(7, 5);   // right, past the water
+    const ZVAIContinent* w = m.GetContinentAt(4, 0);
+    const ZVAIContinent* r = m.GetContinentAt(0, 4);
+    ASSERT_TRUE(a && b && c && d && w && r);
+    EXPECT_EQ(w->GetContinentKind(), kzvContinentWater);
+    EXPECT_EQ(r->GetContinentKind(), kzvContinentNine);
+    struct Case {
+        const ZVAIContinent* x;
+        const ZVAIContinent* y;
+        std::uint32_t mask;
+        bool connected;
+    } cases[] = {
+        {a, b, 1, false}, {a, b, 2, true},  {a, b, 3, true},  {a, c, 1, true},  {a, c, 2, true},
+        {a, c, 3, true},  {b, c, 3, true},  {b, c, 1, false}, {b, c, 2, true},  {b, d, 2, true},
+        {c, d, 3, true},  {a, w, 2, true},  {a, r, 1, true},  {a, r, 2, false},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(ZVAIContinent::AreConnected(k.x, k.y, k.mask), k.connected)
+            << k.x->GetContinentID() << " " << k.y->GetContinentID() << " mask " << k.mask;
+    EXPECT_TRUE(m.AreTilesConnected(0, 0, 7, 7, 2));
+    // One chain per pass here: every land continent is linked.
+    for (int pass = 1; pass <= 3; ++pass) EXPECT_GE(m.GetChainCounter(pass), 1) << pass;
+}
+
+TEST(ZVAIContinentManager, LoneContinentGetsAChainOfItsOwn)
+{
+    const TestTerrain t = TestTerrain::FromRows({
+        "EEEE",
+        "E..E",
+        "E..E",
+        "EEEE",
+    });
+    ZVAIContinentManager m;
+    m.AnalyzeTerrainOnly(t);
+    m.Analyze(t);
+    const ZVAIContinent* land = m.GetContinentAt(1, 1);
+    ASSERT_NE(land, nullptr);
+    EXPECT_EQ(land->GetAdjacentContinentCount(), 0u);
+    for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(land->mChainIDs[pass], 1);
+    EXPECT_EQ(m.GetContinentAt(0, 0)->mChainIDs[0], 0);  // the edge band is never stamped
+}
+
+TEST(ZVAIContinentManager, ChainTypeFourStampsNothing)
+{
+    ZVAIAStarContinentalChainMachine machine(7);
+    std::uint16_t counters[3] = {3, 4, 5};
+    machine.GetGoal().mChainType = 4;
+    machine.GetGoal().StampChain(counters);
+    EXPECT_EQ(counters[0], 3);
+    EXPECT_EQ(counters[1], 4);
+    EXPECT_EQ(counters[2], 5);
+}
+
+// Heights over tile size 4: level = floor(height / 2 + 0.00001); level 4 and
+// up is high ground, never on water or terrain 9, one hill per continent.
+TEST(ZVAIContinentManager, HillsAreHighGroundOfOneContinent)
+{
+    TestTerrain t = TestTerrain::FromRows({
+        "......",
+        "......",
+        "...^..",
+        "......",
+        "..~...",
+        "......",
+    });
+    t.mHeights.assign(36, 0.0f);
+    auto height = [&](long x, long y, float h) { t.mHeights[t.Index(x, y)] = h; };
+    // One patch at level 4 exactly (8 / 2 = 4) around the ridge tile (3, 3),
+    // joined diagonally.
+    height(2, 3, 8.0f);
+    height(3, 3, 8.0f);  // terrain 9: never a hill
+    height(4, 3, 8.0f);
+    height(4, 4, 9.0f);
+    height(3, 4, 8.0f);
+    // Level 3 (7.99 / 2 = 3.995): not high ground.
+    height(0, 0, 7.99f);
+    // High water: not a hill.
+    height(2, 1, 12.0f);
+    // A second patch, apart from the first.
+    height(0, 5, 10.0f);
+    ZVAIContinentManager m;
+    m.AnalyzeTerrainOnly(t);
+    EXPECT_EQ(m.GetHillCount(), 2u);
+    const std::uint16_t first = m.GetHillIDAt(2, 3);
+    ASSERT_NE(first, 0);
+    EXPECT_EQ(m.GetHillIDAt(3, 4), first);
+    EXPECT_EQ(m.GetHillIDAt(4, 4), first);
+    EXPECT_EQ(m.GetHillIDAt(4, 3), first);
+    EXPECT_EQ(m.GetHill(first)->GetTileCount(), 4u);
+    EXPECT_EQ(m.GetHillIDAt(3, 3), 0);
+    EXPECT_EQ(m.GetHillIDAt(0, 0), 0);
+    EXPECT_EQ(m.GetHillIDAt(2, 1), 0);
+    const std::uint16_t second = m.GetHillIDAt(0, 5);
+    EXPECT_NE(second, 0);
+    EXPECT_NE(second, first);
+    const ZVAIContinent* land = m.GetContinentAt(0, 0);
+    EXPECT_EQ(land->mHillIDs, (std::vector<std::uint16_t>{1, 2}));
+    EXPECT_EQ(m.GetHill(first)->mContinentID, land->GetContinentID());
+    EXPECT_EQ(m.FindArea(m.GetHill(second)->GetSerial()), m.GetHill(second));
 }
 
 } // namespace
