@@ -1,9 +1,11 @@
 #include "halvenmoor/pathing/ZVAIAStarRegionGoals.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "corvane/error/ESError.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIPathArea.h"
 
 std::uint8_t ZVAIAStarContinentGoal::KindOfTile(const ZVAITerrainView& map, std::uint32_t x, std::uint32_t y)
 {
@@ -139,5 +141,197 @@ void ZVAIAStarHillGoal::FinishRegion()
     mLevelSum = 0;
     mTileList.clear();
     mContinentID = 0;
+    mAssigned = false;
+}
+
+bool ZVAIAStarPathAreaGoal::Member(std::uint32_t x, std::uint32_t y, std::uint32_t terrain, long shore) const
+{
+    const bool forest = mMap->GetForestKind(x, y) != 0;
+    ZVAITerrainView::BlockingUnit unit;
+    auto blocked = [&]() { return mMap->GetBlockingUnit(x, y, unit); };
+    switch (mFloodKind) {
+    case kzvPathOpenLand: return terrain != kzvTerrainShallow && !forest && !blocked();
+    case kzvPathOpenWater: return terrain == kzvTerrainWater && shore == 0;
+    case kzvPathNine: return terrain == kzvTerrainNine;
+    case kzvPathForest: return forest;
+    case kzvPathEdge: return true;
+    case kzvPathShallow: return terrain == kzvTerrainShallow && shore == 0 && !forest && !blocked();
+    case kzvPathShallowShore: return terrain == kzvTerrainShallow && shore < 0 && !forest && !blocked();
+    case kzvPathShallowNearShore: return terrain == kzvTerrainShallow && shore > 0 && !forest && !blocked();
+    case kzvPathWaterShore: return terrain == kzvTerrainWater && shore < 0;
+    case kzvPathWaterNearShore: return terrain == kzvTerrainWater && shore > 0;
+    case kzvPathBuilding: return !forest && blocked() && !unit.mGate && unit.mUnitID == mRecordedUnitID;
+    case kzvPathWalls: return !forest && blocked() && unit.mWall && !unit.mGate && unit.mOwner == mRecordedOwner;
+    case kzvPathGate: return !forest && blocked() && unit.mGate && unit.mUnitID == mRecordedUnitID;
+    default: return false;
+    }
+}
+
+bool ZVAIAStarPathAreaGoal::TestTile(std::uint32_t x, std::uint32_t y, int)
+{
+    if (!mMap->HasTile(x, y)) return false;
+    const std::uint32_t terrain = mMap->GetTerrainType(x, y);
+    const bool edge = mMap->IsEdgeTile(x, y);
+    const U2DPoint<long> p(static_cast<long>(x), static_cast<long>(y));
+    const bool first = mTileCount == 0 && mFloodKind == 0 && mGroupClass == 0 && mFloodContinentKind == 0;
+
+    if (mMode != 0) {
+        // Group fills: the first tile fixes the class.
+        const bool forest = mMap->GetForestKind(x, y) != 0;
+        if (first) {
+            if (edge)
+                mGroupClass = 5;
+            else if (terrain == kzvTerrainWater)
+                mGroupClass = 2;
+            else if (terrain == kzvTerrainShallow)
+                mGroupClass = mMode == 1 ? 2 : 1;
+            else if (terrain == kzvTerrainNine)
+                mGroupClass = 3;
+            else
+                mGroupClass = 1;
+            mFloodRect = U2DRectangle<long>(p);
+            mFloodContinentKind = 0xFF;  // the flood has started
+        } else {
+            bool ok;
+            switch (mGroupClass) {
+            case 1: ok = terrain != kzvTerrainWater && terrain != kzvTerrainNine && !edge && !forest; break;
+            case 2: ok = (terrain == kzvTerrainWater || (mMode == 1 && terrain == kzvTerrainShallow)) && !edge; break;
+            case 3: ok = terrain == kzvTerrainNine && !edge; break;
+            case 5: ok = edge; break;
+            default: ok = false; break;
+            }
+            // In group 2 shallow water is land.
+            if (mGroupClass == 1 && mMode == 1 && terrain == kzvTerrainShallow) ok = false;
+            if (!ok) return false;
+        }
+        ++mTileCount;
+        mFloodRect.ExpandToInclude(p);
+        return true;
+    }
+
+    const ZVAIContinent* continent = mManager->GetContinentAt(p.x, p.y);
+    const long shore = mManager->GetShoreValueAt(p.x, p.y);
+    if (first) {
+        mFloodRect = U2DRectangle<long>(p);
+        if (continent == nullptr) {
+            mFloodContinentKind = 0xFF;  // nothing joins this flood
+            return true;
+        }
+        mFloodContinentID = continent->GetContinentID();
+        mFloodContinentKind = continent->GetContinentKind();
+        bool cornerRule = true;
+        switch (mFloodContinentKind) {
+        case kzvContinentLand: {
+            if (terrain == kzvTerrainShallow)
+                mFloodKind = shore == 0 ? kzvPathShallow : shore < 0 ? kzvPathShallowShore : kzvPathShallowNearShore;
+            else
+                mFloodKind = kzvPathOpenLand;
+            const std::uint32_t forest = mMap->GetForestKind(x, y);
+            ZVAITerrainView::BlockingUnit unit;
+            if (forest != 0) {
+                mFloodKind = kzvPathForest;
+                if (forest <= 3) ++mTreeCounts[forest - 1];
+                cornerRule = false;
+            } else if (mMap->GetBlockingUnit(x, y, unit)) {
+                mRecordedUnitID = unit.mUnitID;
+                mRecordedOwner = unit.mOwner;
+                mFloodKind = unit.mGate ? kzvPathGate : unit.mWall ? kzvPathWalls : kzvPathBuilding;
+                cornerRule = false;
+            }
+            break;
+        }
+        case kzvContinentWater:
+            mFloodKind = shore < 0 ? kzvPathWaterShore : shore == 0 ? kzvPathOpenWater : kzvPathWaterNearShore;
+            break;
+        case kzvContinentEdge:
+            mFloodKind = kzvPathEdge;
+            cornerRule = false;
+            break;
+        case kzvContinentNine:
+            mFloodKind = kzvPathNine;
+            cornerRule = false;
+            break;
+        default: break;
+        }
+        if (mFloodKind != 0) mMachine->SetNoCornerCutting(cornerRule);
+    } else {
+        if (mFloodKind == 0 || continent == nullptr || continent->GetContinentID() != mFloodContinentID ||
+            continent->GetContinentKind() != mFloodContinentKind)
+            return false;
+        if (!Member(x, y, terrain, shore)) return false;
+        if (mFloodKind == kzvPathForest) {
+            const std::uint32_t forest = mMap->GetForestKind(x, y);
+            if (forest >= 1 && forest <= 3) ++mTreeCounts[forest - 1];
+        }
+    }
+    if (edge != (mFloodContinentKind == kzvContinentEdge)) return false;
+    ++mTileCount;
+    mFloodRect.ExpandToInclude(p);
+    return true;
+}
+
+bool ZVAIAStarPathAreaGoal::AssignRegion()
+{
+    mTileList.clear();
+    mTileList.reserve(mTileCount);
+    mAssigned = mNextPathAreaID <= kLastPathAreaID;
+    if (mMode == 0 && !mAssigned)
+        ESReportMessage("Map analysis: more than %u path areas; the rest keep no path area id",
+                        static_cast<unsigned>(kLastPathAreaID));
+    const std::uint16_t id = static_cast<std::uint16_t>(mAssigned ? mNextPathAreaID : 0);
+    auto visit = [&](std::uint32_t i) {
+        const ZVAIAStarNode& n = ZVAIAStarNode::At(i);
+        if (mMode == 0) mStorage->RegionAt(n.x, n.y) = id;
+        mTileList.emplace_back(static_cast<long>(n.x), static_cast<long>(n.y));
+    };
+    for (std::uint32_t i = mStorage->GetClosedList(); i != 0; i = ZVAIAStarNode::At(i).mNext) visit(i);
+    for (std::uint32_t i = mStorage->GetOpenStack(); i != 0; i = ZVAIAStarNode::At(i).mNext) visit(i);
+    return mAssigned;
+}
+
+void ZVAIAStarPathAreaGoal::StampGroup(const std::vector<ZVAIPathArea*>& areaTable,
+                                       std::vector<std::unique_ptr<ZVAIContinent>>* continents)
+{
+    const long w = mMap->GetWidth();
+    std::vector<ZVAIPathArea*> met;
+    for (std::size_t i = mTileList.size(); i-- > 0;) {
+        const U2DPoint<long>& t = mTileList[i];
+        ZVAIPathArea* area = areaTable[static_cast<std::size_t>(t.x * w + t.y)];
+        if (area == nullptr) continue;
+        (mMode == 1 ? area->mGroup1ID : area->mGroup2ID) = mGroupID;
+        if (std::find(met.begin(), met.end(), area) == met.end()) met.push_back(area);
+    }
+    for (ZVAIPathArea* area : met) {
+        if (continents == nullptr || area->mContinentID >= continents->size()) continue;
+        ZVAIContinent* c = (*continents)[area->mContinentID].get();
+        if (c == nullptr) continue;
+        std::vector<std::uint16_t>& ids = mMode == 1 ? c->mGroup1IDs : c->mGroup2IDs;
+        if (std::find(ids.begin(), ids.end(), mGroupID) == ids.end()) ids.push_back(mGroupID);
+    }
+}
+
+void ZVAIAStarPathAreaGoal::FinishRegion(const std::vector<ZVAIPathArea*>* areaTable,
+                                         std::vector<std::unique_ptr<ZVAIContinent>>* continents)
+{
+    if (mMode != 0) {
+        ++mGroupID;
+        if (areaTable != nullptr) StampGroup(*areaTable, continents);
+    } else if (mAssigned) {
+        auto area = std::make_unique<ZVAIPathArea>(mFloodContinentID, static_cast<std::uint16_t>(mNextPathAreaID), mFloodKind);
+        area->SetTiles(mTileList);
+        if (mFloodKind == kzvPathBuilding) area->mBlockingUnitID = mRecordedUnitID;
+        mPathAreas[static_cast<std::uint16_t>(mNextPathAreaID)] = std::move(area);
+        ++mNextPathAreaID;
+    }
+    if (!mTileList.empty()) mStorage->SetClearRect(mFloodRect);
+    mTileCount = 0;
+    mTileList.clear();
+    mFloodKind = 0;
+    mGroupClass = 0;
+    mFloodContinentID = 0;
+    mFloodContinentKind = 0;
+    mRecordedUnitID = -1;
+    mRecordedOwner = 0;
+    for (std::uint32_t& t : mTreeCounts) t = 0;
     mAssigned = false;
 }

@@ -103,3 +103,56 @@ private:
 };
 
 using ZVAIAStarHillMachine = ZVAIAStarMachine<ZVAIAStarHillStorage, ZVAIAStarHillGoal, ZVAITerrainView>;
+
+class ZVAIPathArea;
+
+class ZVAIAStarPathAreaStorage : public ZVAIAStarRegionStorage<std::uint16_t> {};
+
+// Classifies path areas (mode 0) or floods connectivity groups (mode 1:
+// shallow water counts as water, mode 2: as land).
+class ZVAIAStarPathAreaGoal : public ZVAIAStarGoalBase<ZVAIAStarPathAreaStorage, ZVAITerrainView> {
+public:
+    static constexpr ZVAIAStarSearchKind kSearchKind = ZVAIAStarSearchKind::kRegionFlood;
+    static constexpr std::uint32_t kLastPathAreaID = 65535;
+
+    void ResetGoal() { ResetGoalBase(); }
+    void SetManager(const ZVAIContinentManager* manager) { mManager = manager; }
+    void SetMode(int mode) { mMode = mode; }
+    int GetMode() const { return mMode; }
+
+    bool TestTile(std::uint32_t x, std::uint32_t y, int flag);
+    // Classify mode: writes the next path-area id for the flooded tiles and
+    // lists them; false when the ids are used up (the tiles keep 0).
+    bool AssignRegion();
+    // Classify mode: the path area of the last flood. Group mode: the next
+    // group id for every area the flood met.
+    void FinishRegion(const std::vector<ZVAIPathArea*>* areaTable, std::vector<std::unique_ptr<ZVAIContinent>>* continents);
+
+    std::map<std::uint16_t, std::unique_ptr<ZVAIPathArea>>& GetPathAreas() { return mPathAreas; }
+    std::uint32_t GetNextPathAreaID() const { return mNextPathAreaID; }
+    std::uint16_t GetGroupID() const { return mGroupID; }
+    std::int32_t GetFloodKind() const { return mFloodKind; }
+
+private:
+    bool Member(std::uint32_t x, std::uint32_t y, std::uint32_t terrain, long shore) const;
+    void StampGroup(const std::vector<ZVAIPathArea*>& areaTable, std::vector<std::unique_ptr<ZVAIContinent>>* continents);
+
+    const ZVAIContinentManager* mManager = nullptr;
+    std::map<std::uint16_t, std::unique_ptr<ZVAIPathArea>> mPathAreas;
+    std::vector<U2DPoint<long>> mTileList;
+    U2DRectangle<long> mFloodRect;
+    std::uint32_t mTileCount = 0;
+    std::int32_t mRecordedUnitID = -1;
+    std::int32_t mRecordedOwner = 0;
+    std::uint32_t mTreeCounts[3] = {0, 0, 0};
+    std::uint16_t mFloodContinentID = 0;
+    std::uint8_t mFloodContinentKind = 0;
+    std::uint32_t mNextPathAreaID = 1;
+    std::int32_t mFloodKind = 0;
+    int mMode = 0;
+    int mGroupClass = 0;
+    std::uint16_t mGroupID = 0;
+    bool mAssigned = false;
+};
+
+using ZVAIAStarPathAreaMachine = ZVAIAStarMachine<ZVAIAStarPathAreaStorage, ZVAIAStarPathAreaGoal, ZVAITerrainView>;

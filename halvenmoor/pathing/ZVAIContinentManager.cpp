@@ -37,6 +37,157 @@ void ZVAIContinentManager::Clear()
     mHills.clear();
     mHillIDGrid.clear();
     for (std::uint16_t& c : mChainCounters) c = 0;
+    mPathAreas.clear();
+    mNextPathAreaID = 0;
+    mPathAreaIDGrid.clear();
+    mShoreValueGrid.clear();
+    mShoreValueBytes.clear();
+    mGroup1Count = mGroup2Count = 0;
+}
+
+long ZVAIContinentManager::GetShoreValueAt(long x, long y) const
+{
+    if (!OnMap(x, y)) return 0;
+    const std::size_t i = static_cast<std::size_t>(x * mWidth + y);
+    if (!mShoreValueGrid.empty()) return mShoreValueGrid[i];
+    return mShoreValueBytes.empty() ? 0 : mShoreValueBytes[i];
+}
+
+std::uint16_t ZVAIContinentManager::GetPathAreaIDAt(long x, long y) const
+{
+    if (!OnMap(x, y) || mPathAreaIDGrid.empty()) return 0;
+    return mPathAreaIDGrid[static_cast<std::size_t>(x * mWidth + y)];
+}
+
+std::uint16_t ZVAIContinentManager::GetPathAreaGroupAt(long x, long y, int which) const
+{
+    const ZVAIPathArea* area = GetPathAreaAt(x, y);
+    if (area == nullptr) return 0;
+    return which == 1 ? area->mGroup1ID : area->mGroup2ID;
+}
+
+void ZVAIContinentManager::ComputeShoreValues(const ZVAITerrainView& map, int mode)
+{
+    if (mShoreValueGrid.empty()) return;
+    const long w = mWidth;
+    for (long x = w - 1; x >= 0; --x) {
+        for (long y = w - 1; y >= 0; --y) {
+            if (!HasTileAt(map, x, y)) continue;
+            const std::uint32_t t = map.GetTerrainType(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+            const bool water = t == kzvTerrainWater || t == kzvTerrainShallow;
+            if ((mode == 1) != water) continue;
+            long v = 0;
+            if (mode == 1) {
+                for (long dx = -1; dx <= 1; ++dx)
+                    for (long dy = -1; dy <= 1; ++dy) {
+                        if (dx == 0 && dy == 0) continue;
+                        const U2DPoint<long> q(x + dx, y + dy);
+                        if (IsShoreTile(q)) v += 10;
+                        if (!mTerrain9ShoreTiles.empty() &&
+                            std::find(mTerrain9ShoreTiles.begin(), mTerrain9ShoreTiles.end(), q) != mTerrain9ShoreTiles.end())
+                            v += 10;
+                    }
+                if (IsShoreTile(U2DPoint<long>(x, y))) v = -10 - v;
+            } else {
+                for (long dx = -1; dx <= 1; ++dx)
+                    for (long dy = -1; dy <= 1; ++dy)
+                        if (HasTileAt(map, x + dx, y + dy))
+                            v += 10 * static_cast<long>(map.GetTreeCount(static_cast<std::uint32_t>(x + dx),
+                                                                          static_cast<std::uint32_t>(y + dy)));
+            }
+            if (v == 0) continue;
+            const std::size_t i = static_cast<std::size_t>(x * w + y);
+            mShoreValueGrid[i] = static_cast<std::int32_t>(v);
+            mShoreValueBytes[i] = static_cast<std::int8_t>(std::clamp(v, -120L, 120L));
+        }
+    }
+}
+
+void ZVAIContinentManager::BuildPathAreas(const ZVAITerrainView& map)
+{
+    mPathAreas.clear();
+    mPathAreaIDGrid.clear();
+    const long w = mWidth;
+    if (w <= 0 || map.GetWidth() != w) return;
+    const std::uint32_t uw = static_cast<std::uint32_t>(w);
+    ZVAIAStarPathAreaMachine machine(14, &map);
+    ZVAIAStarPathAreaGoal& goal = machine.GetGoal();
+    goal.SetManager(this);
+    goal.SetMode(0);
+    static_cast<ZVAIAStarStorage&>(machine).Reset(uw, uw);
+    // Tiles refused by every flood (past the last id) are marked here so
+    // that no flood starts twice on them.
+    std::vector<bool> done(static_cast<std::size_t>(w) * uw, false);
+    for (std::uint32_t x = uw; x-- > 0;) {
+        for (std::uint32_t y = uw; y-- > 0;) {
+            if (GetContinentAt(static_cast<long>(x), static_cast<long>(y)) == nullptr) continue;
+            if (machine.RegionAt(x, y) != 0 || done[static_cast<std::size_t>(x) * uw + y]) continue;
+            machine.SetStart(static_cast<long>(x), static_cast<long>(y));
+            machine.SetDestination(static_cast<long>(x), static_cast<long>(y));
+            machine.FindPath();
+            if (!goal.AssignRegion()) {
+                for (std::uint32_t i = machine.GetClosedList(); i != 0; i = ZVAIAStarNode::At(i).mNext)
+                    done[static_cast<std::size_t>(ZVAIAStarNode::At(i).x) * uw + ZVAIAStarNode::At(i).y] = true;
+            }
+            goal.FinishRegion(nullptr, nullptr);
+        }
+    }
+    mNextPathAreaID = goal.GetNextPathAreaID();
+    mPathAreas.resize(mNextPathAreaID);
+    for (auto& [id, area] : goal.GetPathAreas()) {
+        area->SetSerial(++mNextAreaSerial);
+        if (ZVAIContinent* c = GetContinent(area->mContinentID)) c->AddPathAreaID(id);
+        mAreaRegistry[area->GetSerial()] = area.get();
+        mPathAreas[id] = std::move(area);
+    }
+    mPathAreaIDGrid.assign(static_cast<std::size_t>(w) * uw, 0);
+    for (std::uint32_t x = 0; x < uw; ++x)
+        for (std::uint32_t y = 0; y < uw; ++y) mPathAreaIDGrid[static_cast<std::size_t>(x) * uw + y] = machine.RegionAt(x, y);
+}
+
+void ZVAIContinentManager::BuildPathAreaTable(std::vector<ZVAIPathArea*>& table) const
+{
+    table.assign(static_cast<std::size_t>(mWidth * mWidth), nullptr);
+    for (long x = 0; x < mWidth; ++x)
+        for (long y = 0; y < mWidth; ++y) table[static_cast<std::size_t>(x * mWidth + y)] = GetPathAreaAt(x, y);
+}
+
+void ZVAIContinentManager::AssignPathAreaGroups(const ZVAITerrainView& map, int which)
+{
+    if (which != 1 && which != 2) return;
+    const long w = mWidth;
+    if (w <= 0 || map.GetWidth() != w) return;
+    const std::uint32_t uw = static_cast<std::uint32_t>(w);
+    ZVAIAStarPathAreaMachine machine(14, &map);
+    ZVAIAStarPathAreaGoal& goal = machine.GetGoal();
+    goal.SetManager(this);
+    goal.SetMode(which);
+    static_cast<ZVAIAStarStorage&>(machine).Reset(uw, uw);
+    std::vector<ZVAIPathArea*> table;
+    BuildPathAreaTable(table);
+    for (std::uint32_t x = uw; x-- > 0;) {
+        for (std::uint32_t y = uw; y-- > 0;) {
+            if (!map.HasTile(x, y)) continue;
+            const std::uint32_t t = map.GetTerrainType(x, y);
+            if (which == 1 ? (t != kzvTerrainWater && t != kzvTerrainShallow) : t == kzvTerrainWater) continue;
+            ZVAIPathArea* area = table[static_cast<std::size_t>(x) * uw + y];
+            if (area == nullptr || area->mPathKind == kzvPathForest) continue;
+            if ((which == 1 ? area->mGroup1ID : area->mGroup2ID) != 0) continue;
+            if (which == 1) {
+                const std::int32_t k = area->mPathKind;
+                const bool ship = k == kzvPathOpenWater || (k >= kzvPathShallow && k <= kzvPathWaterNearShore) ||
+                                  (k == kzvPathBuilding && map.HasShipPassableUnit(x, y));
+                if (!ship) continue;
+            }
+            machine.SetNoCornerCutting(!(t == 3 || map.IsEdgeTile(x, y)));
+            machine.SetStart(static_cast<long>(x), static_cast<long>(y));
+            machine.SetDestination(static_cast<long>(x), static_cast<long>(y));
+            machine.FindPath();
+            goal.AssignRegion();
+            goal.FinishRegion(&table, &mContinents);
+        }
+    }
+    (which == 1 ? mGroup1Count : mGroup2Count) = goal.GetGroupID();
 }
 
 std::uint16_t ZVAIContinentManager::GetHillIDAt(long x, long y) const
@@ -52,9 +203,19 @@ void ZVAIContinentManager::AnalyzeTerrainOnly(const ZVAITerrainView& map)
     ZVAIAStarNode::ReleasePool();
 }
 
-void ZVAIContinentManager::Analyze(const ZVAITerrainView&)
+void ZVAIContinentManager::Analyze(const ZVAITerrainView& map)
 {
+    mShoreValueGrid.assign(static_cast<std::size_t>(mWidth * mWidth), 0);
+    mShoreValueBytes.assign(static_cast<std::size_t>(mWidth * mWidth), 0);
+    ComputeShoreValues(map, 1);
+    BuildPathAreas(map);
+    ComputeShoreValues(map, 0);
+    AssignPathAreaGroups(map, 1);
+    AssignPathAreaGroups(map, 2);
     for (int pass = 1; pass <= 3; ++pass) BuildContinentalChains(pass);
+    mShoreValueGrid.clear();
+    mShoreValueGrid.shrink_to_fit();
+    ZVAIAStarNode::ReleasePool();
     ZVAIAStarGraphNode::ReleasePool();
 }
 

@@ -10,6 +10,7 @@
 
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIHill.h"
+#include "halvenmoor/pathing/ZVAIPathArea.h"
 #include "halvenmoor/pathing/ZVAITerrainView.h"
 
 class ZVAIContinentManager {
@@ -32,8 +33,33 @@ public:
     void BuildContinentalChains(int pass);
     // What needs only the terrain: continents and hills.
     void AnalyzeTerrainOnly(const ZVAITerrainView& map);
-    // The rest of the analysis over the continents: the three chain passes.
+    // The rest of the analysis over the continents: shore values, path
+    // areas and their groups, the three chain passes.
     void Analyze(const ZVAITerrainView& map);
+
+    // Shore values: mode 1 for water and shallows (negative on the shore,
+    // positive next to it), mode 0 for the rest (trees nearby).
+    void ComputeShoreValues(const ZVAITerrainView& map, int mode);
+    void BuildPathAreas(const ZVAITerrainView& map);
+    // Group 1 (which 1) or group 2 (which 2) of every path area.
+    void AssignPathAreaGroups(const ZVAITerrainView& map, int which);
+    // Fills a W x W table (x-major) with the path area of every tile.
+    void BuildPathAreaTable(std::vector<ZVAIPathArea*>& table) const;
+
+    bool IsShoreTile(const U2DPoint<long>& p) const
+    {
+        return std::binary_search(mShoreTiles.begin(), mShoreTiles.end(), p);
+    }
+    // The analysis grid while it exists, else the kept byte (clamped to
+    // -120 to 120).
+    long GetShoreValueAt(long x, long y) const;
+    std::uint16_t GetPathAreaIDAt(long x, long y) const;
+    ZVAIPathArea* GetPathArea(std::uint32_t id) const { return id < mPathAreas.size() ? mPathAreas[id].get() : nullptr; }
+    ZVAIPathArea* GetPathAreaAt(long x, long y) const { return GetPathArea(GetPathAreaIDAt(x, y)); }
+    // Group 1 or 2 of the tile's path area; 0 without one.
+    std::uint16_t GetPathAreaGroupAt(long x, long y, int which) const;
+    std::size_t GetPathAreaCount() const { return mPathAreas.empty() ? 0 : mPathAreas.size() - 1; }
+    std::uint16_t GetGroupCount(int which) const { return which == 1 ? mGroup1Count : mGroup2Count; }
 
     ZVAIHill* GetHill(std::uint32_t id) const { return id < mHills.size() ? mHills[id].get() : nullptr; }
     std::uint16_t GetHillIDAt(long x, long y) const;
@@ -90,4 +116,12 @@ private:
     std::vector<std::unique_ptr<ZVAIHill>> mHills;
     std::vector<std::uint16_t> mHillIDGrid;
     std::uint16_t mChainCounters[3] = {0, 0, 0};
+    std::vector<std::unique_ptr<ZVAIPathArea>> mPathAreas;
+    std::uint32_t mNextPathAreaID = 0;
+    std::vector<std::uint16_t> mPathAreaIDGrid;
+    std::vector<std::int32_t> mShoreValueGrid;
+    // The shore value byte of every tile, kept after the analysis.
+    std::vector<std::int8_t> mShoreValueBytes;
+    std::uint16_t mGroup1Count = 0;
+    std::uint16_t mGroup2Count = 0;
 };

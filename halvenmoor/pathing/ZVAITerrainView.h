@@ -20,4 +20,23 @@ public:
     virtual bool IsEdgeTile(std::uint32_t x, std::uint32_t y) const = 0;
     virtual float GetTileHeight(std::uint32_t, std::uint32_t) const { return 0.0f; }
     virtual float GetTileSize() const { return 1.0f; }
+
+    // What the units on a tile mean to the analysis. Without units every
+    // answer is "none".
+    //
+    // Forest kind of the tile: 0, or 1 to 3 by the first tree on it.
+    virtual std::uint32_t GetForestKind(std::uint32_t, std::uint32_t) const { return 0; }
+    // Trees (wood-resource units) standing on the tile.
+    virtual std::uint32_t GetTreeCount(std::uint32_t, std::uint32_t) const { return 0; }
+    // The unit that blocks the tile while the map is analysed: id, owner's
+    // player number, whether it is a gate or a wall piece. False when none.
+    struct BlockingUnit {
+        std::int32_t mUnitID = -1;
+        std::int32_t mOwner = 0;
+        bool mGate = false;
+        bool mWall = false;
+    };
+    virtual bool GetBlockingUnit(std::uint32_t, std::uint32_t, BlockingUnit&) const { return false; }
+    // Whether a unit on the tile lets ships group through it (a dock).
+    virtual bool HasShipPassableUnit(std::uint32_t, std::uint32_t) const { return false; }
 };

@@ -1,0 +1,275 @@
+// Path areas and their groups: kinds by tile, shore values, fixtures with
+// trees and blocking units, and connected components of the same rules
+// (Boost.Graph) on seeded maps.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/connected_components.hpp>
+
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+
+namespace {
+
+using P = U2DPoint<long>;
+
+// '.' land (type 4), '3' land of type 3, '~' water, ',' shallow, '^'
+// terrain 9, 'E' edge land, 'T' a tree, 'A'/'B' buildings, 'w'/'v' wall
+// pieces of players 1 and 2, 'G' a gate.
+class UnitTerrain : public ZVAITerrainView {
+public:
+    static UnitTerrain FromRows(const std::vector<std::string>& rows)
+    {
+        UnitTerrain t;
+        t.mWidth = static_cast<long>(rows.size());
+        t.mCells.assign(static_cast<std::size_t>(t.mWidth * t.mWidth), '.');
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (std::size_t x = 0; x < rows.size(); ++x)
+                t.mCells[t.Index(static_cast<long>(x), t.mWidth - 1 - static_cast<long>(r))] = rows[r][x];
+        return t;
+    }
+    static UnitTerrain Random(long width, unsigned seed)
+    {
+        UnitTerrain t;
+        t.mWidth = width;
+        t.mCells.resize(static_cast<std::size_t>(width * width));
+        unsigned s = seed * 2654435761u + 11u;
+        const char kinds[] = "....3333~~~~,,^";
+        for (char& c : t.mCells) {
+            s = s * 1664525u + 1013904223u;
+            c = kinds[(s >> 16) % 15];
+        }
+        return t;
+    }
+    std::size_t Index(long x, long y) const { return static_cast<std::size_t>(y * mWidth + x); }
+    char At(std::uint32_t x, std::uint32_t y) const { return mCells[Index(static_cast<long>(x), static_cast<long>(y))]; }
+
+    long GetWidth() const override { return mWidth; }
+    bool HasTile(std::uint32_t x, std::uint32_t y) const override { return x < mWidth && y < mWidth; }
+    std::uint32_t GetTerrainType(std::uint32_t x, std::uint32_t y) const override
+    {
+        switch (At(x, y)) {
+        case '~': return kzvTerrainWater;
+        case ',': return kzvTerrainShallow;
+        case '^': return kzvTerrainNine;
+        case '3': return 3;
+        default: return 4;
+        }
+    }
+    bool IsEdgeTile(std::uint32_t x, std::uint32_t y) const override { return At(x, y) == 'E'; }
+    std::uint32_t GetForestKind(std::uint32_t x, std::uint32_t y) const override { return At(x, y) == 'T' ? 1 : 0; }
+    std::uint32_t GetTreeCount(std::uint32_t x, std::uint32_t y) const override { return At(x, y) == 'T' ? 1 : 0; }
+    bool GetBlockingUnit(std::uint32_t x, std::uint32_t y, BlockingUnit& unit) const override
+    {
+        const char c = At(x, y);
+        if (c == 'A' || c == 'B') {
+            unit = BlockingUnit{c == 'A' ? 100 : 101, 1, false, false};
+            return true;
+        }
+        if (c == 'w' || c == 'v') {
+            // Every wall piece is a unit of its own.
+            unit = BlockingUnit{static_cast<std::int32_t>(200 + Index(static_cast<long>(x), static_cast<long>(y))),
+                                c == 'w' ? 1 : 2, false, true};
+            return true;
+        }
+        if (c == 'G') {
+            unit = BlockingUnit{300, 1, true, false};
+            return true;
+        }
+        return false;
+    }
+
+    long mWidth = 0;
+    std::vector<char> mCells;
+};
+
+ZVAIContinentManager& Analyzed(ZVAIContinentManager& m, const UnitTerrain& t)
+{
+    m.AnalyzeTerrainOnly(t);
+    m.Analyze(t);
+    return m;
+}
+
+TEST(ZVAIPathAreas, KindsOfAFixture)
+{
+    const UnitTerrain t = UnitTerrain::FromRows({
+        "..........",
+        ".AA.BB....",
+        ".AA.BB.ww.",
+        "......www.",
+        ".TT.......",
+        "..T.v.....",
+        "...,......",
+        "......~~~~",
+        "......~~~~",
+        ".G....~~~~",
+    });
+    ZVAIContinentManager m;
+    Analyzed(m, t);
+    auto kind = [&](long x, long y) {
+        const ZVAIPathArea* a = m.GetPathAreaAt(x, y);
+        return a == nullptr ? -1 : a->mPathKind;
+    };
+    auto id = [&](long x, long y) { return m.GetPathAreaIDAt(x, y); };
+    // Two buildings side by side: two kind-12 areas holding their unit ids.
+    EXPECT_EQ(kind(1, 8), kzvPathBuilding);
+    EXPECT_EQ(id(1, 8), id(2, 7));
+    EXPECT_NE(id(1, 8), id(4, 8));
+    EXPECT_EQ(m.GetPathAreaAt(1, 8)->mBlockingUnitID, 100);
+    EXPECT_EQ(m.GetPathAreaAt(4, 8)->mBlockingUnitID, 101);
+    EXPECT_EQ(m.GetPathAreaAt(4, 8)->GetTileCount(), 4u);
+    // Joined wall pieces of one player: one kind-13 area; another player's
+    // piece apart.
+    EXPECT_EQ(kind(7, 7), kzvPathWalls);
+    EXPECT_EQ(id(7, 7), id(6, 6));
+    EXPECT_EQ(m.GetPathAreaAt(7, 7)->GetTileCount(), 5u);
+    EXPECT_EQ(kind(4, 4), kzvPathWalls);
+    EXPECT_NE(id(4, 4), id(7, 7));
+    // A gate.
+    EXPECT_EQ(kind(1, 0), kzvPathGate);
+    // Trees: one forest area, diagonal neighbours joined.
+    EXPECT_EQ(kind(1, 5), kzvPathForest);
+    EXPECT_EQ(id(1, 5), id(2, 4));
+    EXPECT_EQ(m.GetPathAreaAt(1, 5)->GetTileCount(), 3u);
+    // A lone shallow tile among land is a shore tile: value -10, kind 8.
+    EXPECT_EQ(m.GetShoreValueAt(3, 3), -10);
+    EXPECT_EQ(kind(3, 3), kzvPathShallowShore);
+    // Water: the shore row and column are kind 10, the next ones kind 11,
+    // the far corner open water.
+    EXPECT_EQ(kind(6, 2), kzvPathWaterShore);
+    EXPECT_EQ(kind(7, 1), kzvPathWaterNearShore);
+    EXPECT_EQ(kind(9, 0), kzvPathOpenWater);
+    EXPECT_LT(m.GetShoreValueAt(6, 0), 0);
+    EXPECT_GT(m.GetShoreValueAt(7, 0), 0);
+    // Open land around everything: one area.
+    EXPECT_EQ(kind(0, 9), kzvPathOpenLand);
+    EXPECT_EQ(id(0, 9), id(0, 0));
+    EXPECT_EQ(id(0, 9), id(9, 9));
+    // Land tiles count the trees within one tile.
+    EXPECT_EQ(m.GetShoreValueAt(0, 5), 10);
+    EXPECT_EQ(m.GetShoreValueAt(3, 5), 20);
+    // Every area is listed by its continent.
+    const ZVAIContinent* land = m.GetContinentAt(0, 0);
+    for (std::uint16_t a : land->mPathAreaIDs) EXPECT_EQ(m.GetPathArea(a)->mContinentID, land->GetContinentID());
+    EXPECT_TRUE(std::is_sorted(land->mPathAreaIDs.begin(), land->mPathAreaIDs.end()));
+}
+
+// Group 2 looks at terrain, forest and the edge only: buildings and walls
+// share the land's group, a forest belt splits it; forests get no group.
+TEST(ZVAIPathAreas, GroupsFollowTerrainNotBuildings)
+{
+    const UnitTerrain t = UnitTerrain::FromRows({
+        "....T.....",
+        ".AA.T.ww..",
+        ".AA.T.....",
+        "....T.....",
+        "....T..G..",
+        "....T.....",
+        "....T.....",
+        "....T.....",
+        "....T.....",
+        "....T.....",
+    });
+    ZVAIContinentManager m;
+    Analyzed(m, t);
+    auto g2 = [&](long x, long y) { return m.GetPathAreaGroupAt(x, y, 2); };
+    EXPECT_NE(g2(0, 0), 0);
+    EXPECT_EQ(g2(1, 8), g2(0, 0));  // the building
+    EXPECT_NE(g2(9, 0), 0);
+    EXPECT_NE(g2(9, 0), g2(0, 0));  // across the forest belt
+    EXPECT_EQ(g2(6, 8), g2(9, 0));  // the walls
+    EXPECT_EQ(g2(7, 5), g2(9, 0));  // the gate
+    EXPECT_EQ(g2(4, 4), 0);         // the forest
+    // No water: no group 1 at all.
+    EXPECT_EQ(m.GetGroupCount(1), 0);
+    for (long x = 0; x < 10; ++x)
+        for (long y = 0; y < 10; ++y) EXPECT_EQ(m.GetPathAreaGroupAt(x, y, 1), 0);
+    const ZVAIContinent* land = m.GetContinentAt(0, 0);
+    EXPECT_EQ(land->mGroup2IDs.size(), 2u);
+}
+
+// The diagonal rule, kind by kind: open land needs an open side, trees
+// join across corners.
+TEST(ZVAIPathAreas, CornerRuleByKind)
+{
+    const UnitTerrain t = UnitTerrain::FromRows({
+        ".A..",
+        "B.T.",
+        "..T.",
+        "...T",
+    });
+    ZVAIContinentManager m;
+    Analyzed(m, t);
+    // (0, 3) reaches (1, 2) only diagonally between two buildings.
+    EXPECT_NE(m.GetPathAreaIDAt(0, 3), m.GetPathAreaIDAt(1, 2));
+    EXPECT_EQ(m.GetPathAreaAt(0, 3)->GetTileCount(), 1u);
+    // The trees at (2, 2), (2, 1) and (3, 0) are one forest.
+    EXPECT_EQ(m.GetPathAreaIDAt(2, 2), m.GetPathAreaIDAt(3, 0));
+}
+
+int KindOf(const ZVAIContinentManager& m, const UnitTerrain& t, long x, long y)
+{
+    const ZVAIContinent* c = m.GetContinentAt(x, y);
+    const std::uint32_t type = t.GetTerrainType(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+    const long shore = m.GetShoreValueAt(x, y);
+    switch (c->GetContinentKind()) {
+    case kzvContinentLand:
+        if (type == kzvTerrainShallow) return shore == 0 ? 7 : shore < 0 ? 8 : 9;
+        return 1;
+    case kzvContinentWater: return shore < 0 ? 10 : shore == 0 ? 2 : 11;
+    case kzvContinentNine: return 3;
+    default: return 6;
+    }
+}
+
+// Without units, path areas are the components of (continent, kind) under
+// each kind's diagonal rule, and group 2 the components of land-or-shallow
+// tiles (type-3 starts step diagonally, as here).
+TEST(ZVAIPathAreas, AreasAndGroupsAreConnectedComponents)
+{
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        const long w = seed == 3 ? 128 : 64;
+        const UnitTerrain t = UnitTerrain::Random(w, seed);
+        ZVAIContinentManager m;
+        Analyzed(m, t);
+        boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS> g(static_cast<std::size_t>(w * w));
+        for (long y = 0; y < w; ++y)
+            for (long x = 0; x < w; ++x) {
+                const int k = KindOf(m, t, x, y);
+                const bool diagonal = k == 3 || k == 6;
+                for (long dy = -1; dy <= 1; ++dy)
+                    for (long dx = -1; dx <= 1; ++dx) {
+                        const long nx = x + dx, ny = y + dy;
+                        if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= w || ny >= w) continue;
+                        if (m.GetRegionIDAt(nx, ny) != m.GetRegionIDAt(x, y) || KindOf(m, t, nx, ny) != k) continue;
+                        if (dx != 0 && dy != 0 && !diagonal) {
+                            // A diagonal step needs one open side of the same kind.
+                            auto same = [&](long ax, long ay) {
+                                return m.GetRegionIDAt(ax, ay) == m.GetRegionIDAt(x, y) && KindOf(m, t, ax, ay) == k;
+                            };
+                            if (!same(x + dx, y) && !same(x, y + dy)) continue;
+                        }
+                        boost::add_edge(t.Index(x, y), t.Index(nx, ny), g);
+                    }
+            }
+        std::vector<int> component(static_cast<std::size_t>(w * w));
+        const int count = boost::connected_components(g, component.data());
+        std::map<int, std::uint16_t> a;
+        std::map<std::uint16_t, int> b;
+        for (long y = 0; y < w; ++y)
+            for (long x = 0; x < w; ++x) {
+                const std::uint16_t id = m.GetPathAreaIDAt(x, y);
+                ASSERT_NE(id, 0);
+                ASSERT_EQ(m.GetPathArea(id)->mPathKind, KindOf(m, t, x, y)) << x << "," << y;
+                const int c = component[t.Index(x, y)];
+                ASSERT_EQ(a.emplace(c, id).first->second, id) << x << "," << y;
+                ASSERT_EQ(b.emplace(id, c).first->second, c) << x << "," << y;
+            }
+        EXPECT_EQ(m.GetPathAreaCount(), static_cast<std::size_t>(count));
+    }
+}
+
+} // namespace
