@@ -196,6 +196,8 @@ public:
 
     Goal& GetGoal() { return mGoal; }
 
+    // The storage's sizing reset stays callable beside the machine's own.
+    using Storage::Reset;
     void Reset() override
     {
         this->Storage::Clear();

@@ -132,6 +132,8 @@ public:
     void SetMap(const Map* map) { mMap = map; }
     const Map* GetMap() const { return mMap; }
 
+    // The storage's sizing reset stays callable beside the machine's own.
+    using Storage::Reset;
     void Reset() override
     {
         this->Storage::Clear();

@@ -2,11 +2,7 @@
 
 namespace {
 
-ZVAIAStarArena<ZVAIAStarNode>& Arena()
-{
-    static ZVAIAStarArena<ZVAIAStarNode> arena;
-    return arena;
-}
+ZVAIAStarArena<ZVAIAStarNode>& Arena() { return gZVAIAStarNodeArena; }
 
 } // namespace
 
@@ -24,7 +20,6 @@ void ZVAIAStarNode::Release(std::uint32_t node) { Arena().Give(node); }
 
 void ZVAIAStarNode::ReleasePool() { Arena().ReleaseAll(); }
 
-ZVAIAStarNode& ZVAIAStarNode::At(std::uint32_t node) { return Arena().At(node); }
 
 std::uint32_t ZVAIAStarNode::GetPoolSize() { return Arena().GetSize(); }
 

@@ -27,7 +27,7 @@ struct ZVAIAStarNode {
     // still held by a storage keep theirs.
     static void ReleasePool();
 
-    static ZVAIAStarNode& At(std::uint32_t node);
+    static inline ZVAIAStarNode& At(std::uint32_t node);
 
     // Nodes in the arena, and how many of them are free (for tests and the
     // benchmarks' pool size).
@@ -87,3 +87,8 @@ private:
     std::uint32_t mFreeHead = 0;
     std::uint32_t mFreeCount = 0;
 };
+
+// The one arena of tile nodes.
+inline ZVAIAStarArena<ZVAIAStarNode> gZVAIAStarNodeArena;
+
+inline ZVAIAStarNode& ZVAIAStarNode::At(std::uint32_t node) { return gZVAIAStarNodeArena.At(node); }

@@ -87,15 +87,18 @@ void ZVAIAStarStorage::ClearSpan(const U2DRectangle<long>& r, long margin, bool 
 
 void ZVAIAStarStorage::AllocateGrids(std::uint32_t width, std::uint32_t height)
 {
+    // The plain storage keeps the node of each tile too: its lookups answer
+    // in constant time while its sets keep their bucket order.
     const std::size_t cells = static_cast<std::size_t>(width) * height;
-    if (mTileFlags.size() != cells || mWidth != width || mHeight != height) {
+    if (mTileFlags.size() != cells || mTileNodes.size() != cells || mWidth != width || mHeight != height) {
         mWidth = width;
         mHeight = height;
         mTileFlags.assign(cells, 0);
+        mTileNodes.assign(cells, 0);
     } else if (mTouched && mTouchedRect.IsProper()) {
-        ClearSpan(mTouchedRect, 2, false);
+        ClearSpan(mTouchedRect, 2, true);
     } else {
-        ClearWhole(false);
+        ClearWhole(true);
     }
     mTouched = false;
     mTouchedRect = U2DRectangle<long>();
@@ -143,7 +146,25 @@ void ZVAIAStarStorage::PushFront(std::uint32_t node, std::uint32_t& head)
     Lists::PushFront(node, head, &head == &mOpenHead ? &mOpenTail : nullptr);
 }
 
-void ZVAIAStarStorage::InsertIntoFrontList(std::uint32_t node) { Lists::InsertSorted(node, mOpenHead, mOpenTail); }
+void ZVAIAStarStorage::InsertIntoFrontList(std::uint32_t node)
+{
+    Lists::InsertSorted(node, mOpenHead, mOpenTail);
+    const ZVAIAStarNode& n = N(node);
+    mTileFlags[Cell(n.x, n.y)] |= kTileInFront;
+}
+
+void ZVAIAStarStorage::UnlinkFromFront(std::uint32_t node)
+{
+    Unlink(node, mOpenHead);
+    const ZVAIAStarNode& n = N(node);
+    mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileInFront);
+}
+
+bool ZVAIAStarStorage::InFront(std::uint32_t node) const
+{
+    const ZVAIAStarNode& n = N(node);
+    return (mTileFlags[Cell(n.x, n.y)] & kTileInFront) != 0;
+}
 
 void ZVAIAStarStorage::RefillFrontList()
 {
@@ -151,6 +172,8 @@ void ZVAIAStarStorage::RefillFrontList()
         const ZVAIAStarNode& n = N(i);
         return Bucket(n.x, n.y);
     });
+    // The front list was empty: it now holds just the refilled nodes.
+    for (std::uint32_t i = mOpenHead; i != 0; i = N(i).mNext) mTileFlags[Cell(N(i).x, N(i).y)] |= kTileInFront;
 }
 
 void ZVAIAStarStorage::InsertOpen(std::uint32_t node)
@@ -169,7 +192,7 @@ std::uint32_t ZVAIAStarStorage::PopBestOpen()
     if (mOpenHead == 0 && !mOverflowBuckets.empty()) RefillFrontList();
     const std::uint32_t node = mOpenHead;
     if (node == 0) return 0;
-    Unlink(node, mOpenHead);
+    UnlinkFromFront(node);
     ZVAIAStarNode& n = N(node);
     mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileOpen);
     SetTileNode(n, 0);
@@ -182,8 +205,8 @@ void ZVAIAStarStorage::RepositionOpen(std::uint32_t node)
     // In the front list when it is its head or has a predecessor there; a
     // bucket node's predecessor is in its bucket. Walking the front list
     // settles it without a marker.
-    if (Lists::Holds(mOpenHead, node))
-        Unlink(node, mOpenHead);
+    if (InFront(node))
+        UnlinkFromFront(node);
     else
         Unlink(node, mOverflowBuckets[Bucket(n.x, n.y)]);
     if (mOpenHead != 0 && n.mTotalCost <= N(mOpenTail).mTotalCost)
@@ -236,25 +259,13 @@ void ZVAIAStarStorage::RemoveClosed(std::uint32_t node)
 std::uint32_t ZVAIAStarStorage::FindOpen(std::uint32_t x, std::uint32_t y) const
 {
     if ((mTileFlags[Cell(x, y)] & kTileOpen) == 0) return 0;
-    if (mFast) return mTileNodes[Cell(x, y)];
-    for (std::uint32_t i = mOpenHead; i != 0; i = N(i).mNext)
-        if (N(i).x == x && N(i).y == y) return i;
-    if (!mOverflowBuckets.empty())
-        for (std::uint32_t i = mOverflowBuckets[Bucket(x, y)]; i != 0; i = N(i).mNext)
-            if (N(i).x == x && N(i).y == y) return i;
-    for (std::uint32_t i = mOpenStack; i != 0; i = N(i).mNext)
-        if (N(i).x == x && N(i).y == y) return i;
-    return 0;
+    return mTileNodes[Cell(x, y)];
 }
 
 std::uint32_t ZVAIAStarStorage::FindClosed(std::uint32_t x, std::uint32_t y) const
 {
     if ((mTileFlags[Cell(x, y)] & kTileClosed) == 0) return 0;
-    if (mFast) return mTileNodes[Cell(x, y)];
-    if (!mClosedBuckets.empty())
-        for (std::uint32_t i = mClosedBuckets[Bucket(x, y)]; i != 0; i = N(i).mNext)
-            if (N(i).x == x && N(i).y == y) return i;
-    return 0;
+    return mTileNodes[Cell(x, y)];
 }
 
 std::uint32_t ZVAIAStarStorage::TakeNearestOpen(const U2DPoint<long>& p)
@@ -271,8 +282,8 @@ std::uint32_t ZVAIAStarStorage::TakeNearestOpen(const U2DPoint<long>& p)
     if (best == 0) return 0;
     ZVAIAStarNode& n = N(best);
     // Unlink from whichever chain holds it.
-    if (Lists::Holds(mOpenHead, best))
-        Unlink(best, mOpenHead);
+    if (InFront(best))
+        UnlinkFromFront(best);
     else if (Lists::Holds(mOpenStack, best))
         Unlink(best, mOpenStack);
     else

@@ -17,6 +17,8 @@ public:
     static constexpr std::uint8_t kTileBlocked = 2;
     static constexpr std::uint8_t kTileOpen = 4;
     static constexpr std::uint8_t kTileClosed = 8;
+    // The open node of the tile is in the front list (not in a bucket).
+    static constexpr std::uint8_t kTileInFront = 16;
     static constexpr std::uint32_t kBucketCount = 53;
 
     ZVAIAStarStorage() = default;
@@ -75,8 +77,8 @@ public:
     void ForEachClosed(F f) const;
 
 protected:
-    // Set by the fast storages: closed nodes on mClosedList, the node of each
-    // tile in mTileNodes.
+    // Set by the fast storages: closed nodes on mClosedList instead of the
+    // closed buckets.
     explicit ZVAIAStarStorage(bool fast) : mFast(fast) {}
 
     std::uint32_t Bucket(std::uint32_t x, std::uint32_t y) const { return (16u * x + y) % kBucketCount; }
@@ -84,6 +86,8 @@ protected:
     void Unlink(std::uint32_t node, std::uint32_t& head);
     void PushFront(std::uint32_t node, std::uint32_t& head);
     void InsertIntoFrontList(std::uint32_t node);
+    void UnlinkFromFront(std::uint32_t node);
+    bool InFront(std::uint32_t node) const;
     void RefillFrontList();
     void ReleaseChain(std::uint32_t& head);
     // Clears the x-major span between two cells of the grids; with whole set

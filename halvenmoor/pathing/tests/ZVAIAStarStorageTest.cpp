@@ -41,7 +41,7 @@ TEST(ZVAIAStarStorage, EqualCostsPopTheLaterFirst)
     const std::uint32_t b = s.Node(2, 1, 50);
     s.InsertOpen(a);
     s.InsertOpen(b);
-    EXPECT_EQ(s.GetTileFlags(1, 1), ZVAIAStarStorage::kTileOpen);
+    EXPECT_EQ(s.GetTileFlags(1, 1) & ~ZVAIAStarStorage::kTileInFront, ZVAIAStarStorage::kTileOpen);
     EXPECT_EQ(s.FindOpen(2, 1), b);
     EXPECT_EQ(s.FindOpen(2, 2), 0u);
     EXPECT_EQ(s.PopBestOpen(), b);
