@@ -6,6 +6,7 @@
 #include "corvane/error/ESError.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVAIPathArea.h"
+#include "halvenmoor/pathing/ZVAIPathSector.h"
 
 std::uint8_t ZVAIAStarContinentGoal::KindOfTile(const ZVAITerrainView& map, std::uint32_t x, std::uint32_t y)
 {
@@ -334,4 +335,72 @@ void ZVAIAStarPathAreaGoal::FinishRegion(const std::vector<ZVAIPathArea*>* areaT
     mRecordedOwner = 0;
     for (std::uint32_t& t : mTreeCounts) t = 0;
     mAssigned = false;
+}
+
+void ZVAIAStarPathSectorGoal::SetSector(ZVAIPathSector* sector)
+{
+    mSector = sector;
+    if (sector != nullptr) mSectorRect = sector->mRectangle;
+}
+
+bool ZVAIAStarPathSectorGoal::TestTile(std::uint32_t x, std::uint32_t y, int)
+{
+    if (!mMap->HasTile(x, y)) return false;
+    const U2DPoint<long> p(static_cast<long>(x), static_cast<long>(y));
+    const std::uint16_t area = mPathAreaStorage->RegionAt(x, y);
+    if (!mStarted) {
+        mStarted = true;
+        mFloodRect = U2DRectangle<long>(p);
+        mPathAreaID = area;
+        const ZVAIPathArea* a = mManager->GetPathArea(area);
+        mContinentID = a == nullptr ? 0 : a->mContinentID;
+        mKind = a == nullptr ? 0 : a->mPathKind;
+        const bool free = mKind == kzvPathNine || mKind == 5 || mKind == kzvPathEdge || mKind >= kzvPathBuilding;
+        mMachine->SetNoCornerCutting(!free);
+    } else if (area != mPathAreaID || !mSectorRect.Contains(p)) {
+        return false;
+    }
+    ++mTileCount;
+    mFloodRect.ExpandToInclude(p);
+    return true;
+}
+
+bool ZVAIAStarPathSectorGoal::AssignRegion()
+{
+    mTileList.clear();
+    mTileList.reserve(mTileCount);
+    mSubSectorID = mManager->AllocateSubSectorID();
+    auto visit = [&](std::uint32_t i) {
+        const ZVAIAStarNode& n = ZVAIAStarNode::At(i);
+        mStorage->RegionAt(n.x, n.y) = mSubSectorID;
+        mTileList.emplace_back(static_cast<long>(n.x), static_cast<long>(n.y));
+    };
+    for (std::uint32_t i = mStorage->GetClosedList(); i != 0; i = ZVAIAStarNode::At(i).mNext) visit(i);
+    for (std::uint32_t i = mStorage->GetOpenStack(); i != 0; i = ZVAIAStarNode::At(i).mNext) visit(i);
+    return mSubSectorID != 0;
+}
+
+ZVAIPathSubSector* ZVAIAStarPathSectorGoal::FinishRegion()
+{
+    ZVAIPathSubSector* made = nullptr;
+    if (mSubSectorID != 0 && mSector != nullptr) {
+        auto sub = std::make_unique<ZVAIPathSubSector>();
+        sub->mSector = mSector;
+        sub->mID = mSubSectorID;
+        sub->mContinentID = mContinentID;
+        sub->mPathAreaID = mPathAreaID;
+        sub->mTileCount = static_cast<std::uint32_t>(mTileList.size());
+        sub->mKind = mKind;
+        sub->SetTiles(mTileList);
+        made = sub.get();
+        mSector->mSubSectors[mSubSectorID] = std::move(sub);
+    }
+    if (!mTileList.empty()) mStorage->SetClearRect(mFloodRect);
+    mTileList.clear();
+    mTileCount = 0;
+    mPathAreaID = mContinentID = 0;
+    mKind = 0;
+    mSubSectorID = 0;
+    mStarted = false;
+    return made;
 }

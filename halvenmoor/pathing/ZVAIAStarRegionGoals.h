@@ -156,3 +156,42 @@ private:
 };
 
 using ZVAIAStarPathAreaMachine = ZVAIAStarMachine<ZVAIAStarPathAreaStorage, ZVAIAStarPathAreaGoal, ZVAITerrainView>;
+
+class ZVAIPathSector;
+class ZVAIPathSubSector;
+
+class ZVAIAStarPathSectorStorage : public ZVAIAStarRegionStorage<std::uint16_t> {};
+
+// Floods one sub-sector: connected tiles of one path area inside one sector.
+class ZVAIAStarPathSectorGoal : public ZVAIAStarGoalBase<ZVAIAStarPathSectorStorage, ZVAITerrainView> {
+public:
+    static constexpr ZVAIAStarSearchKind kSearchKind = ZVAIAStarSearchKind::kRegionFlood;
+
+    void ResetGoal() { ResetGoalBase(); }
+    void SetManager(ZVAIContinentManager* manager) { mManager = manager; }
+    void SetPathAreaGrid(const ZVAIAStarPathAreaStorage* storage) { mPathAreaStorage = storage; }
+    void SetSector(ZVAIPathSector* sector);
+
+    bool TestTile(std::uint32_t x, std::uint32_t y, int flag);
+    // Takes a sub-sector id, stamps the flooded tiles and lists them; false
+    // when no id is left.
+    bool AssignRegion();
+    // The sub-sector of the last flood, filed in its sector; null without an id.
+    ZVAIPathSubSector* FinishRegion();
+
+private:
+    ZVAIContinentManager* mManager = nullptr;
+    const ZVAIAStarPathAreaStorage* mPathAreaStorage = nullptr;
+    ZVAIPathSector* mSector = nullptr;
+    U2DRectangle<long> mSectorRect;
+    U2DRectangle<long> mFloodRect;
+    std::vector<U2DPoint<long>> mTileList;
+    std::uint32_t mTileCount = 0;
+    std::uint16_t mPathAreaID = 0;
+    std::uint16_t mContinentID = 0;
+    std::int32_t mKind = 0;
+    std::uint16_t mSubSectorID = 0;
+    bool mStarted = false;
+};
+
+using ZVAIAStarPathSectorMachine = ZVAIAStarMachine<ZVAIAStarPathSectorStorage, ZVAIAStarPathSectorGoal, ZVAITerrainView>;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "corvane/error/ESError.h"
+
 #include "halvenmoor/pathing/ZVAIAStarGraphGoals.h"
 #include "halvenmoor/pathing/ZVAIAStarRegionGoals.h"
 
@@ -19,6 +21,8 @@ bool HasTileAt(const ZVAITerrainView& map, long x, long y)
 }
 
 } // namespace
+
+std::int32_t ZVAIContinentManager::sWaypointRefreshCount = 0;
 
 ZVAIContinentManager::~ZVAIContinentManager() { Clear(); }
 
@@ -43,6 +47,174 @@ void ZVAIContinentManager::Clear()
     mShoreValueGrid.clear();
     mShoreValueBytes.clear();
     mGroup1Count = mGroup2Count = 0;
+    mPathSubSectors.clear();
+    mPathSectors.clear();
+    mSectorInfo.Reset();
+    mLastSubSectorID = 0;
+    mFreeSubSectorIDs.clear();
+    mSubSectorIDGrid.clear();
+}
+
+std::uint16_t ZVAIContinentManager::AllocateSubSectorID()
+{
+    if (!mFreeSubSectorIDs.empty()) {
+        const std::uint16_t id = mFreeSubSectorIDs.back();
+        mFreeSubSectorIDs.pop_back();
+        return id;
+    }
+    if (mLastSubSectorID >= kLastSubSectorID) {
+        ESReportMessage("Map analysis: more than %u path sub-sectors; the rest keep no id",
+                        static_cast<unsigned>(kLastSubSectorID));
+        return 0;
+    }
+    return static_cast<std::uint16_t>(++mLastSubSectorID);
+}
+
+ZVAIPathSector* ZVAIContinentManager::GetPathSectorAt(long x, long y) const
+{
+    const std::int32_t s = mSectorInfo.mSectorSize;
+    // No sectors yet (size 0): nothing to divide by.
+    if (s <= 0 || !OnMap(x, y)) return nullptr;
+    const std::size_t id = static_cast<std::size_t>(mSectorInfo.mSectorsAcross) * static_cast<std::size_t>(x / s) +
+                           static_cast<std::size_t>(y / s) + 1;
+    return id < mPathSectors.size() ? mPathSectors[id].get() : nullptr;
+}
+
+ZVAIPathSubSector* ZVAIContinentManager::GetPathSubSectorAt(long x, long y) const
+{
+    if (!OnMap(x, y)) return nullptr;
+    if (!mSubSectorIDGrid.empty()) return GetPathSubSector(mSubSectorIDGrid[static_cast<std::size_t>(x * mWidth + y)]);
+    const ZVAIPathSector* sector = GetPathSectorAt(x, y);
+    if (sector == nullptr) return nullptr;
+    for (const auto& [id, sub] : sector->mSubSectors)
+        if (sub->mTiles.Contains(U2DPoint<long>(x, y))) return sub.get();
+    return nullptr;
+}
+
+void ZVAIContinentManager::BuildPathSectors(const ZVAITerrainView& map, const ZVAIAStarPathAreaStorage& pathAreas)
+{
+    mPathSubSectors.clear();
+    mPathSectors.clear();
+    mLastSubSectorID = 0;
+    mFreeSubSectorIDs.clear();
+    mSectorInfo.Reset();
+    const long w = mWidth;
+    if (w <= 0) return;
+    const std::uint32_t uw = static_cast<std::uint32_t>(w);
+
+    const long size = map.GetSizeValue();
+    struct Step {
+        long upTo;
+        std::int32_t sectorSize;
+        std::int32_t shortRange;
+    } const steps[] = {{48, 7, 8}, {58, 10, 10}, {76, 12, 12}, {106, 15, 14}, {160, 19, 16}, {220, 21, 18}};
+    std::int32_t sectorSize = 7;
+    sWaypointRefreshCount = 14;
+    for (const Step& step : steps)
+        if (size <= step.upTo) {
+            sectorSize = step.sectorSize;
+            sWaypointRefreshCount = step.shortRange;
+            break;
+        }
+    mSectorInfo.Initialize(w, sectorSize);
+    const std::int32_t n = mSectorInfo.mSectorsAcross;
+
+    mPathSectors.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n) + 1);
+    for (std::int32_t c = 0; c < n; ++c)
+        for (std::int32_t r = 0; r < n; ++r) {
+            auto sector = std::make_unique<ZVAIPathSector>();
+            sector->mID = static_cast<std::uint16_t>(c * n + r + 1);
+            sector->mXIndex = c;
+            sector->mYIndex = r;
+            sector->mRectangle = U2DRectangle<long>(std::min<long>((r + 1L) * sectorSize - 1, w - 1), static_cast<long>(c) * sectorSize,
+                                                    std::min<long>((c + 1L) * sectorSize - 1, w - 1), static_cast<long>(r) * sectorSize);
+            mPathSectors[sector->mID] = std::move(sector);
+        }
+
+    ZVAIAStarPathSectorMachine machine(15, &map);
+    ZVAIAStarPathSectorGoal& goal = machine.GetGoal();
+    goal.SetManager(this);
+    goal.SetPathAreaGrid(&pathAreas);
+    static_cast<ZVAIAStarStorage&>(machine).Reset(uw, uw);
+    std::vector<ZVAIPathSubSector*> made;
+    std::vector<bool> refused(static_cast<std::size_t>(w) * uw, false);
+    for (std::uint32_t x = uw; x-- > 0;) {
+        for (std::uint32_t y = uw; y-- > 0;) {
+            if (!map.HasTile(x, y) || machine.RegionAt(x, y) != 0 || refused[static_cast<std::size_t>(x) * uw + y]) continue;
+            if (pathAreas.RegionAt(x, y) == 0) continue;
+            goal.SetSector(GetPathSectorAt(static_cast<long>(x), static_cast<long>(y)));
+            machine.SetStart(static_cast<long>(x), static_cast<long>(y));
+            machine.SetDestination(static_cast<long>(x), static_cast<long>(y));
+            machine.FindPath();
+            if (!goal.AssignRegion())
+                for (std::uint32_t i = machine.GetClosedList(); i != 0; i = ZVAIAStarNode::At(i).mNext)
+                    refused[static_cast<std::size_t>(ZVAIAStarNode::At(i).x) * uw + ZVAIAStarNode::At(i).y] = true;
+            if (ZVAIPathSubSector* sub = goal.FinishRegion()) made.push_back(sub);
+        }
+    }
+    mPathSubSectors.assign(mLastSubSectorID + 1, nullptr);
+    std::stable_sort(made.begin(), made.end(), [](const ZVAIPathSubSector* a, const ZVAIPathSubSector* b) { return a->mID < b->mID; });
+    for (ZVAIPathSubSector* sub : made) {
+        sub->mCentre = sub->mTiles.ComputeCenterPoint(true);
+        mPathSubSectors[sub->mID] = sub;
+        ZVAIPathArea* area = GetPathArea(sub->mPathAreaID);
+        ZVAIPathSector* sector = GetPathSectorAt(sub->mCentre.x, sub->mCentre.y);
+        if (area != nullptr && sector != nullptr) {
+            area->AddPathSectorID(sector->mID);
+            sector->AddPathAreaID(area->mPathAreaID);
+        }
+    }
+    LinkPathSubSectors(machine, map);
+}
+
+void ZVAIContinentManager::LinkSubSectorPair(ZVAIPathSubSector& a, std::uint16_t bID, bool corner,
+                                             const ZVAIPathSubSector::Pair& pair)
+{
+    ZVAIPathSubSector* b = GetPathSubSector(bID);
+    if (b == nullptr) return;
+    if (corner) {
+        if (!a.IsNeighbour(b)) a.mLinks.emplace(bID, pair);
+        if (!b->IsNeighbour(&a)) b->mLinks.emplace(a.mID, pair);
+    } else if (a.mLinks.count(bID) != 0) {
+        a.RemoveLinksWithKey(bID);
+        b->RemoveLinksWithKey(a.mID);
+    }
+    if (!a.IsNeighbour(b)) a.mNeighbours.push_back(b);
+    if (!b->IsNeighbour(&a)) b->mNeighbours.push_back(&a);
+}
+
+void ZVAIContinentManager::LinkPathSubSectors(const ZVAIAStarPathSectorStorage& storage, const ZVAITerrainView&)
+{
+    const long w = mWidth;
+    mSubSectorIDGrid.assign(static_cast<std::size_t>(w * w), 0);
+    auto idAt = [&](long x, long y) -> std::uint16_t {
+        if (x < 0 || y < 0 || x >= w || y >= w) return 0;
+        return storage.RegionAt(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+    };
+    for (long x = 0; x < w; ++x) {
+        for (long y = 0; y < w; ++y) {
+            const std::uint16_t s = idAt(x, y);
+            mSubSectorIDGrid[static_cast<std::size_t>(x * w + y)] = s;
+            if (s == 0) continue;
+            ZVAIPathSubSector* a = GetPathSubSector(s);
+            if (a == nullptr) continue;
+            for (const U2DPoint<long>& q : {U2DPoint<long>(x - 1, y), U2DPoint<long>(x, y - 1)}) {
+                const std::uint16_t m = idAt(q.x, q.y);
+                if (m != s && m != 0) LinkSubSectorPair(*a, m, false, ZVAIPathSubSector::Pair());
+            }
+            const long dxs[2] = {-1, 1};
+            for (long dx : dxs) {
+                const std::uint16_t m = idAt(x + dx, y - 1);
+                if (m == s || m == 0) continue;
+                const std::uint16_t f1 = idAt(x + dx, y);
+                const std::uint16_t f2 = idAt(x, y - 1);
+                ZVAIPathSubSector* p1 = GetPathSubSector(f1);
+                ZVAIPathSubSector* p2 = GetPathSubSector(f2);
+                const bool corner = f1 != s && f1 != m && f1 != 0 && f2 != s && f2 != m && f2 != 0 && p1 != nullptr && p2 != nullptr;
+                LinkSubSectorPair(*a, m, corner, corner ? ZVAIPathSubSector::Pair(p1, p2) : ZVAIPathSubSector::Pair());
+            }
+        }
+    }
 }
 
 long ZVAIContinentManager::GetShoreValueAt(long x, long y) const
@@ -143,6 +315,13 @@ void ZVAIContinentManager::BuildPathAreas(const ZVAITerrainView& map)
     mPathAreaIDGrid.assign(static_cast<std::size_t>(w) * uw, 0);
     for (std::uint32_t x = 0; x < uw; ++x)
         for (std::uint32_t y = 0; y < uw; ++y) mPathAreaIDGrid[static_cast<std::size_t>(x) * uw + y] = machine.RegionAt(x, y);
+
+    BuildPathSectors(map, machine);
+    for (std::size_t i = mPathSubSectors.size(); i-- > 0;) {
+        ZVAIPathSubSector* sub = mPathSubSectors[i];
+        if (sub == nullptr || sub->mSector == nullptr) continue;
+        if (ZVAIContinent* c = GetContinent(sub->mContinentID)) sub->mSector->AddContinent(c);
+    }
 }
 
 void ZVAIContinentManager::BuildPathAreaTable(std::vector<ZVAIPathArea*>& table) const

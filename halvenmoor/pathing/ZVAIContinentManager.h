@@ -11,10 +11,16 @@
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIHill.h"
 #include "halvenmoor/pathing/ZVAIPathArea.h"
+#include "halvenmoor/pathing/ZVAIPathSector.h"
 #include "halvenmoor/pathing/ZVAITerrainView.h"
+
+class ZVAIAStarPathAreaStorage;
+class ZVAIAStarPathSectorStorage;
 
 class ZVAIContinentManager {
 public:
+    // Sub-sector ids are 16-bit.
+    static constexpr std::uint32_t kLastSubSectorID = 65535;
     ZVAIContinentManager() = default;
     ZVAIContinentManager(const ZVAIContinentManager&) = delete;
     ZVAIContinentManager& operator=(const ZVAIContinentManager&) = delete;
@@ -45,6 +51,29 @@ public:
     void AssignPathAreaGroups(const ZVAITerrainView& map, int which);
     // Fills a W x W table (x-major) with the path area of every tile.
     void BuildPathAreaTable(std::vector<ZVAIPathArea*>& table) const;
+
+    // Sectors and their sub-sectors over the path areas of the storage.
+    void BuildPathSectors(const ZVAITerrainView& map, const ZVAIAStarPathAreaStorage& pathAreas);
+    void LinkPathSubSectors(const ZVAIAStarPathSectorStorage& storage, const ZVAITerrainView& map);
+    // The pair rule: a plain contact always wins over a corner contact.
+    void LinkSubSectorPair(ZVAIPathSubSector& a, std::uint16_t b, bool corner, const ZVAIPathSubSector::Pair& pair);
+    // A free sub-sector id (the last freed first); 0 when all are in use.
+    std::uint16_t AllocateSubSectorID();
+    // The sector at a tile; null off the map or before sectors exist.
+    ZVAIPathSector* GetPathSectorAt(long x, long y) const;
+    ZVAIPathSector* GetPathSector(std::uint32_t id) const
+    {
+        return id < mPathSectors.size() ? mPathSectors[id].get() : nullptr;
+    }
+    ZVAIPathSubSector* GetPathSubSector(std::uint32_t id) const
+    {
+        return id < mPathSubSectors.size() ? mPathSubSectors[id] : nullptr;
+    }
+    ZVAIPathSubSector* GetPathSubSectorAt(long x, long y) const;
+    const ZVAIPathSectorRegionInformation& GetSectorInfo() const { return mSectorInfo; }
+    // The tile distance under which a unit's remaining path counts as short;
+    // set by the last analysis.
+    static std::int32_t GetShortRangePathLimit() { return sWaypointRefreshCount; }
 
     bool IsShoreTile(const U2DPoint<long>& p) const
     {
@@ -124,4 +153,11 @@ private:
     std::vector<std::int8_t> mShoreValueBytes;
     std::uint16_t mGroup1Count = 0;
     std::uint16_t mGroup2Count = 0;
+    ZVAIPathSectorRegionInformation mSectorInfo;
+    std::vector<std::unique_ptr<ZVAIPathSector>> mPathSectors;
+    std::vector<ZVAIPathSubSector*> mPathSubSectors;
+    std::uint32_t mLastSubSectorID = 0;
+    std::vector<std::uint16_t> mFreeSubSectorIDs;
+    std::vector<std::uint16_t> mSubSectorIDGrid;
+    static std::int32_t sWaypointRefreshCount;
 };

@@ -36,6 +36,7 @@ public:
         return tile == nullptr ? 0.0f : tile->GetElevation();
     }
     float GetTileSize() const override { return mMap.GetHeightUnit(); }
+    long GetSizeValue() const override { return static_cast<long>(mMap.GetSizeY()); }
 
     // The unit goals' tile test without a unit: the tile exists, is no edge
     // tile and its terrain suits the movement kind.

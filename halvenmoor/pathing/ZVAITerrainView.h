@@ -20,6 +20,9 @@ public:
     virtual bool IsEdgeTile(std::uint32_t x, std::uint32_t y) const = 0;
     virtual float GetTileHeight(std::uint32_t, std::uint32_t) const { return 0.0f; }
     virtual float GetTileSize() const { return 1.0f; }
+    // The map's size value (the second creation dimension, even), which
+    // chooses the path sector size.
+    virtual long GetSizeValue() const { return GetWidth(); }
 
     // What the units on a tile mean to the analysis. Without units every
     // answer is "none".

@@ -82,7 +82,10 @@ public:
         return false;
     }
 
+    long GetSizeValue() const override { return mSizeValue < 0 ? mWidth : mSizeValue; }
+
     long mWidth = 0;
+    long mSizeValue = -1;
     std::vector<char> mCells;
 };
 
@@ -270,6 +273,129 @@ TEST(ZVAIPathAreas, AreasAndGroupsAreConnectedComponents)
             }
         EXPECT_EQ(m.GetPathAreaCount(), static_cast<std::size_t>(count));
     }
+}
+
+TEST(ZVAIPathSectors, SectorSizeByMapSize)
+{
+    struct Case {
+        long sizeValue;
+        std::int32_t sectorSize;
+        std::int32_t shortRange;
+    } cases[] = {{48, 7, 8}, {58, 10, 10}, {76, 12, 12}, {96, 15, 14}, {106, 15, 14}, {160, 19, 16}, {220, 21, 18}, {221, 7, 14}};
+    for (const Case& c : cases) {
+        UnitTerrain t = UnitTerrain::Random(96, 5);
+        t.mSizeValue = c.sizeValue;
+        ZVAIContinentManager m;
+        Analyzed(m, t);
+        EXPECT_EQ(m.GetSectorInfo().mSectorSize, c.sectorSize) << c.sizeValue;
+        EXPECT_EQ(ZVAIContinentManager::GetShortRangePathLimit(), c.shortRange) << c.sizeValue;
+    }
+    // 96 tiles, size value 96: sectors of 15, 7 a side, the last ones 6 wide.
+    UnitTerrain t = UnitTerrain::Random(96, 5);
+    ZVAIContinentManager m;
+    EXPECT_EQ(m.GetPathSectorAt(0, 0), nullptr);  // before any analysis
+    Analyzed(m, t);
+    EXPECT_EQ(m.GetSectorInfo().mSectorsAcross, 7);
+    EXPECT_EQ(m.GetPathSector(49)->mRectangle, U2DRectangle<long>(95, 90, 95, 90));
+    EXPECT_EQ(m.GetPathSector(50), nullptr);
+    EXPECT_EQ(m.GetPathSectorAt(95, 95)->mID, 49);
+    EXPECT_EQ(m.GetPathSectorAt(0, 16)->mID, 2);
+    EXPECT_EQ(m.GetPathSectorAt(16, 0)->mID, 8);
+    EXPECT_EQ(m.GetPathSectorAt(96, 0), nullptr);
+}
+
+// Sub-sectors are the components of (sector, path area) under the path
+// area's diagonal rule; touching sub-sectors are neighbours both ways.
+TEST(ZVAIPathSectors, SubSectorsAreComponentsAndLinkBothWays)
+{
+    const long w = 64;
+    const UnitTerrain t = UnitTerrain::Random(w, 9);
+    ZVAIContinentManager m;
+    Analyzed(m, t);
+    const std::int32_t s = m.GetSectorInfo().mSectorSize;
+    boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS> g(static_cast<std::size_t>(w * w));
+    auto same = [&](long x, long y, long nx, long ny) {
+        return nx >= 0 && ny >= 0 && nx < w && ny < w && m.GetPathAreaIDAt(nx, ny) == m.GetPathAreaIDAt(x, y) &&
+               nx / s == x / s && ny / s == y / s;
+    };
+    for (long y = 0; y < w; ++y)
+        for (long x = 0; x < w; ++x) {
+            const std::int32_t k = m.GetPathAreaAt(x, y)->mPathKind;
+            const bool diagonal = k == 3 || k == 6 || k >= 12;
+            for (long dy = -1; dy <= 1; ++dy)
+                for (long dx = -1; dx <= 1; ++dx) {
+                    if ((dx == 0 && dy == 0) || !same(x, y, x + dx, y + dy)) continue;
+                    if (dx != 0 && dy != 0 && !diagonal && !same(x, y, x + dx, y) && !same(x, y, x, y + dy)) continue;
+                    boost::add_edge(t.Index(x, y), t.Index(x + dx, y + dy), g);
+                }
+        }
+    std::vector<int> component(static_cast<std::size_t>(w * w));
+    const int count = boost::connected_components(g, component.data());
+    std::map<int, const ZVAIPathSubSector*> a;
+    std::map<const ZVAIPathSubSector*, int> b;
+    for (long y = 0; y < w; ++y)
+        for (long x = 0; x < w; ++x) {
+            const ZVAIPathSubSector* sub = m.GetPathSubSectorAt(x, y);
+            ASSERT_NE(sub, nullptr);
+            ASSERT_EQ(sub->mPathAreaID, m.GetPathAreaIDAt(x, y));
+            ASSERT_EQ(sub->mSector, m.GetPathSectorAt(x, y));
+            const int c = component[t.Index(x, y)];
+            ASSERT_EQ(a.emplace(c, sub).first->second, sub);
+            ASSERT_EQ(b.emplace(sub, c).first->second, c);
+            // Every touching pair is linked, both ways.
+            for (const U2DPoint<long>& q : {U2DPoint<long>(x + 1, y), U2DPoint<long>(x, y + 1), U2DPoint<long>(x + 1, y + 1),
+                                            U2DPoint<long>(x - 1, y + 1)}) {
+                if (q.x < 0 || q.y < 0 || q.x >= w || q.y >= w) continue;
+                const ZVAIPathSubSector* other = m.GetPathSubSectorAt(q.x, q.y);
+                if (other == sub) continue;
+                EXPECT_TRUE(sub->IsNeighbour(other));
+                EXPECT_TRUE(other->IsNeighbour(sub));
+            }
+        }
+    EXPECT_EQ(b.size(), static_cast<std::size_t>(count));
+    for (const auto& [sub, c] : b) {
+        EXPECT_TRUE(sub->mTiles.Contains(sub->mCentre));
+        EXPECT_TRUE(std::binary_search(sub->mSector->mPathAreaIDs.begin(), sub->mSector->mPathAreaIDs.end(), sub->mPathAreaID));
+    }
+}
+
+// A diagonal-only contact flanked by two other sub-sectors is a corner link
+// with the flanking pair; a plain contact removes it.
+TEST(ZVAIPathSectors, CornerLinks)
+{
+    const UnitTerrain t = UnitTerrain::FromRows({
+        "......",
+        "......",
+        "......",
+        "......",
+        "~A....",
+        "B~....",
+    });
+    ZVAIContinentManager m;
+    Analyzed(m, t);
+    const ZVAIPathSubSector* low = m.GetPathSubSectorAt(1, 0);   // water
+    const ZVAIPathSubSector* high = m.GetPathSubSectorAt(0, 1);  // water
+    const ZVAIPathSubSector* a = m.GetPathSubSectorAt(1, 1);
+    const ZVAIPathSubSector* bb = m.GetPathSubSectorAt(0, 0);
+    ASSERT_TRUE(low && high && a && bb);
+    ASSERT_NE(low, high);
+    EXPECT_TRUE(low->IsNeighbour(high));
+    std::vector<ZVAIPathSubSector::Pair> pairs;
+    low->GetLinks(high->mID, pairs);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_TRUE((pairs[0].first == a && pairs[0].second == bb) || (pairs[0].first == bb && pairs[0].second == a));
+    // The two buildings meet only across the same corner: linked with the
+    // two water tiles as their pair.
+    pairs.clear();
+    a->GetLinks(bb->mID, pairs);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_TRUE((pairs[0].first == low && pairs[0].second == high) || (pairs[0].first == high && pairs[0].second == low));
+    // A plain contact (the land beside A) has no corner entry.
+    const ZVAIPathSubSector* land = m.GetPathSubSectorAt(2, 1);
+    pairs.clear();
+    a->GetLinks(land->mID, pairs);
+    EXPECT_TRUE(pairs.empty());
+    EXPECT_TRUE(a->IsNeighbour(land));
 }
 
 } // namespace
