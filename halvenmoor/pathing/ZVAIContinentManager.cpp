@@ -1,8 +1,10 @@
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "corvane/error/ESError.h"
+#include "corvane/util/URandom.h"
 
 #include "halvenmoor/pathing/ZVAIAStarGraphGoals.h"
 #include "halvenmoor/pathing/ZVAIAStarRegionGoals.h"
@@ -654,4 +656,138 @@ void ZVAIContinentManager::AddLandShoreNeighbour(const ZVAITerrainView& map, con
     mShoreTiles.push_back(q);
     c->mShorePoints.push_back(q);
     c->mShorePoints.push_back(p);
+}
+
+U2DPoint<long> ZVAIContinentManager::GetContinentCentre(std::uint16_t id) const
+{
+    const ZVAIContinent* c = GetContinent(id);
+    return c == nullptr ? U2DPoint<long>() : c->GetHull().GetCenter();
+}
+
+void ZVAIContinentManager::GetContinentTiles(std::uint16_t id, std::vector<U2DPoint<long>>& tiles) const
+{
+    const ZVAIContinent* c = GetContinent(id);
+    if (c == nullptr) return;
+    std::vector<U2DPoint<long>> list;
+    c->GetTiles().BuildPointList(list, 1);
+    tiles.insert(tiles.end(), list.begin(), list.end());
+}
+
+void ZVAIContinentManager::GetAdjacentContinentIDs(std::uint16_t id, std::vector<std::uint16_t>& ids) const
+{
+    ids.clear();
+    if (id >= mAdjacency.size()) return;
+    for (auto b = mAdjacency[id].rbegin(); b != mAdjacency[id].rend(); ++b)
+        if (*b != id && *b != 0) ids.push_back(*b);
+}
+
+void ZVAIContinentManager::GetAdjacentContinentIDsAndSelf(std::uint16_t id, std::vector<std::uint16_t>& ids) const
+{
+    ids.clear();
+    if (id >= mAdjacency.size()) return;
+    for (auto b = mAdjacency[id].rbegin(); b != mAdjacency[id].rend(); ++b)
+        if (*b != 0) ids.push_back(*b);
+}
+
+bool ZVAIContinentManager::AreAllNeighboursOfKind(std::uint16_t id, std::uint8_t kind) const
+{
+    std::vector<std::uint16_t> ids;
+    GetAdjacentContinentIDs(id, ids);
+    for (std::uint16_t b : ids) {
+        const ZVAIContinent* c = GetContinent(b);
+        if (c != nullptr && c->GetContinentKind() != kind) return false;
+    }
+    return true;
+}
+
+std::uint16_t ZVAIContinentManager::GetLargestContinentID(std::uint8_t kind) const
+{
+    std::uint16_t best = 0;
+    std::uint32_t bestCount = 0;
+    for (std::size_t i = mContinents.size(); i-- > 0;) {
+        const ZVAIContinent* c = mContinents[i].get();
+        if (c == nullptr || (kind != 0 && c->GetContinentKind() != kind)) continue;
+        if (best == 0 || c->GetTileCount() > bestCount) {
+            best = c->GetContinentID();
+            bestCount = c->GetTileCount();
+        }
+    }
+    return best;
+}
+
+ZVAIContinent* ZVAIContinentManager::GetRandomContinentOfKind(std::uint8_t kind, URandom& random,
+                                                              std::uint32_t minimumSize) const
+{
+    std::vector<ZVAIContinent*> found;
+    for (std::size_t i = mContinents.size(); i-- > 0;) {
+        ZVAIContinent* c = mContinents[i].get();
+        if (c == nullptr) continue;
+        if (kind == 0 ? c->GetContinentKind() == kzvContinentEdge : c->GetContinentKind() != kind) continue;
+        if (minimumSize != 0 && c->GetTileCount() < minimumSize) continue;
+        found.push_back(c);
+    }
+    if (found.empty()) return nullptr;
+    const double r = random.Generate();
+    std::size_t i = static_cast<std::size_t>(std::floor(r * static_cast<double>(found.size()) + 0.5));
+    if (i >= found.size()) i = found.size() - 1;
+    return found[i];
+}
+
+void ZVAIContinentManager::GetRegionsOverlappingBox(const U2DRectangle<long>& box, std::vector<ZVAIArea*>& regions) const
+{
+    for (const auto& [serial, area] : mAreaRegistry) {
+        const U2DRectangle<long>& b = area->GetBounds();
+        if (b.left <= box.right && box.left <= b.right && b.bottom <= box.top && box.bottom <= b.top) regions.push_back(area);
+    }
+}
+
+ZVAIHill* ZVAIContinentManager::GetHillAt(long x, long y) const
+{
+    const ZVAIContinent* c = GetContinentAt(x, y);
+    if (c == nullptr) return nullptr;
+    for (auto id = c->mHillIDs.rbegin(); id != c->mHillIDs.rend(); ++id) {
+        ZVAIHill* hill = GetHill(*id);
+        if (hill != nullptr && hill->ContainsTile(U2DPoint<long>(x, y))) return hill;
+    }
+    return nullptr;
+}
+
+bool ZVAIContinentManager::AreAllOnSameGroup(const std::vector<U2DPoint<long>>& points) const
+{
+    if (points.size() < 2) return true;
+    const std::uint16_t g = GetPathAreaGroupAt(points.back().x, points.back().y, 1);
+    for (const U2DPoint<long>& p : points)
+        if (GetPathAreaGroupAt(p.x, p.y, 1) != g) return false;
+    return true;
+}
+
+std::uint16_t ZVAIContinentManager::FindPathAreaOfKindNear(const U2DPoint<long>& p, std::int32_t kind, long radius,
+                                                           bool keepCentre) const
+{
+    const ZVAIPathArea* here = GetPathAreaAt(p.x, p.y);
+    if (here != nullptr && here->mPathKind == kind) return here->mPathAreaID;
+    for (long x = p.x - radius; x <= p.x + radius; ++x)
+        for (long y = p.y - radius; y <= p.y + radius; ++y) {
+            if (x == p.x && y == p.y) continue;
+            const ZVAIPathArea* a = GetPathAreaAt(x, y);
+            if (a != nullptr && a->mPathKind == kind) return a->mPathAreaID;
+        }
+    return keepCentre && here != nullptr ? here->mPathAreaID : 0;
+}
+
+bool ZVAIContinentManager::IsOnOrNextToContinent(long x, long y, std::uint16_t id, std::vector<U2DPoint<long>>& tiles,
+                                                 bool stopAtFirst, bool collect) const
+{
+    const std::uint16_t own = GetRegionIDAt(x, y);
+    if (own == id) return true;
+    if (!AreContinentsAdjacent(own, id)) return false;
+    bool found = false;
+    for (long qx = x - 1; qx <= x + 1; ++qx)
+        for (long qy = y - 1; qy <= y + 1; ++qy) {
+            if (!OnMap(qx, qy) || GetRegionIDAt(qx, qy) != id) continue;
+            found = true;
+            if (collect) tiles.emplace_back(qx, qy);
+            if (stopAtFirst) break;
+        }
+    return found;
 }

@@ -14,6 +14,8 @@
 #include "halvenmoor/pathing/ZVAIPathSector.h"
 #include "halvenmoor/pathing/ZVAITerrainView.h"
 
+class URandom;
+
 class ZVAIAStarPathAreaStorage;
 class ZVAIAStarPathSectorStorage;
 
@@ -112,6 +114,40 @@ public:
     // id is adjacent to itself).
     bool AreContinentsAdjacent(std::uint16_t a, std::uint16_t b) const;
     ZVAIArea* FindArea(std::uint32_t serial) const;
+
+    // Queries over the continents and regions.
+    U2DPoint<long> GetContinentCentre(std::uint16_t id) const;
+    void GetContinentTiles(std::uint16_t id, std::vector<U2DPoint<long>>& tiles) const;
+    // The ids adjacent to id, from the highest down (with id itself for the
+    // AndSelf form); empty for an id without a continent slot.
+    void GetAdjacentContinentIDs(std::uint16_t id, std::vector<std::uint16_t>& ids) const;
+    void GetAdjacentContinentIDsAndSelf(std::uint16_t id, std::vector<std::uint16_t>& ids) const;
+    bool AreAllNeighboursOfKind(std::uint16_t id, std::uint8_t kind) const;
+    // The continent of most tiles (of the kind, or any for 0); on equal
+    // counts the highest id.
+    std::uint16_t GetLargestContinentID(std::uint8_t kind) const;
+    // A continent of the kind (0: any but the edge band) with at least
+    // minimumSize tiles, drawn from the generator; null when none.
+    ZVAIContinent* GetRandomContinentOfKind(std::uint8_t kind, URandom& random, std::uint32_t minimumSize) const;
+    // Regions whose hull bounds overlap the rectangle, by serial.
+    void GetRegionsOverlappingBox(const U2DRectangle<long>& box, std::vector<ZVAIArea*>& regions) const;
+    ZVAIHill* GetHillAt(long x, long y) const;
+    // Every point on the group-1 id of the last.
+    bool AreAllOnSameGroup(const std::vector<U2DPoint<long>>& points) const;
+    std::uint16_t FindPathAreaOfKindNear(const U2DPoint<long>& p, std::int32_t kind, long radius, bool keepCentre) const;
+    bool IsOnOrNextToContinent(long x, long y, std::uint16_t id, std::vector<U2DPoint<long>>& tiles, bool stopAtFirst,
+                               bool collect) const;
+    bool TouchesContinent(long x, long y, std::uint16_t id) const
+    {
+        std::vector<U2DPoint<long>> scratch;
+        return IsOnOrNextToContinent(x, y, id, scratch, true, true);
+    }
+    // The shore value byte of a tile; 0 off the map.
+    std::int8_t GetTerrainByteAt(long x, long y) const
+    {
+        if (!OnMap(x, y) || mShoreValueBytes.empty()) return 0;
+        return mShoreValueBytes[static_cast<std::size_t>(x * mWidth + y)];
+    }
 
     std::uint32_t GetContinentIDCount() const { return mContinentIDCount; }
     std::uint32_t GetWaterTileCount() const { return mWaterTileCount; }

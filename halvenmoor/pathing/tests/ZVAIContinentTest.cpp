@@ -445,4 +445,70 @@ TEST(ZVAIContinentManager, HillsAreHighGroundOfOneContinent)
     EXPECT_EQ(m.FindArea(m.GetHill(second)->GetSerial()), m.GetHill(second));
 }
 
+// Two land masses of 8 and 4 tiles split by water, an edge band round it.
+TEST(ZVAIContinentManager, ContinentQueries)
+{
+    const TestTerrain t = TestTerrain::FromRows({
+        "EEEEEE",
+        "E..~.E",
+        "E..~.E",
+        "E..~.E",
+        "E..~.E",
+        "EEEEEE",
+    });
+    ZVAIContinentManager m;
+    m.AnalyzeTerrainOnly(t);
+    m.Analyze(t);
+    const std::uint16_t left = m.GetRegionIDAt(1, 1), water = m.GetRegionIDAt(3, 1), right = m.GetRegionIDAt(4, 1);
+    const std::uint16_t edge = m.GetRegionIDAt(0, 0);
+    EXPECT_EQ(m.GetLargestContinentID(kzvContinentLand), left);
+    EXPECT_EQ(m.GetLargestContinentID(0), edge);
+    std::vector<std::uint16_t> ids;
+    m.GetAdjacentContinentIDs(water, ids);
+    EXPECT_EQ(ids, (std::vector<std::uint16_t>{std::max(left, right), std::min(left, right)}));
+    m.GetAdjacentContinentIDsAndSelf(water, ids);
+    EXPECT_EQ(ids.size(), 3u);
+    m.GetAdjacentContinentIDs(60000, ids);
+    EXPECT_TRUE(ids.empty());
+    EXPECT_TRUE(m.AreAllNeighboursOfKind(water, kzvContinentLand));
+    EXPECT_FALSE(m.AreAllNeighboursOfKind(left, kzvContinentLand));
+    EXPECT_TRUE(m.AreAllNeighboursOfKind(edge, kzvContinentWater));  // none at all
+    std::vector<P> tiles;
+    m.GetContinentTiles(right, tiles);
+    EXPECT_EQ(tiles.size(), 4u);
+    EXPECT_EQ(m.GetContinentCentre(left), P(1, 2));
+    EXPECT_EQ(m.GetContinentCentre(0), P(0, 0));
+    // Touching: the right land's tiles touch the water, the left land's far
+    // column does not.
+    EXPECT_TRUE(m.TouchesContinent(4, 2, water));
+    EXPECT_FALSE(m.TouchesContinent(1, 2, water));
+    EXPECT_TRUE(m.TouchesContinent(3, 2, water));
+    // Random picks never give the edge band; a minimum size filters.
+    URandom random;
+    random.SetSeed(3);
+    for (int k = 0; k < 30; ++k) {
+        const ZVAIContinent* c = m.GetRandomContinentOfKind(0, random, 0);
+        ASSERT_NE(c, nullptr);
+        EXPECT_NE(c->GetContinentKind(), kzvContinentEdge);
+        EXPECT_EQ(m.GetRandomContinentOfKind(kzvContinentLand, random, 5)->GetContinentID(), left);
+    }
+    EXPECT_EQ(m.GetRandomContinentOfKind(kzvContinentNine, random, 0), nullptr);
+    // Regions in a box: the continents and path areas whose bounds meet it.
+    std::vector<ZVAIArea*> regions;
+    m.GetRegionsOverlappingBox(U2DRectangle<long>(2, 4, 4, 2), regions);
+    for (const ZVAIArea* r : regions) {
+        const U2DRectangle<long>& b = r->GetBounds();
+        EXPECT_TRUE(b.right >= 4 && b.top >= 2 && b.bottom <= 2);
+    }
+    EXPECT_FALSE(regions.empty());
+    // Group 1 is the water's: the two shores are not on one group 1.
+    EXPECT_TRUE(m.AreAllOnSameGroup({P(3, 1), P(3, 4)}));
+    EXPECT_EQ(m.GetPathAreaGroupAt(3, 1, 3), 0);
+    EXPECT_EQ(m.FindPathAreaOfKindNear(P(2, 2), kzvPathWaterShore, 1, false), m.GetPathAreaIDAt(3, 2));
+    EXPECT_EQ(m.FindPathAreaOfKindNear(P(1, 2), kzvPathWaterShore, 1, false), 0);
+    EXPECT_EQ(m.FindPathAreaOfKindNear(P(1, 2), kzvPathWaterShore, 1, true), m.GetPathAreaIDAt(1, 2));
+    EXPECT_LT(m.GetTerrainByteAt(3, 2), 0);
+    EXPECT_EQ(m.GetTerrainByteAt(-1, 2), 0);
+}
+
 } // namespace
