@@ -347,6 +347,36 @@ bool ZVAIAStarPathSectorGoal::TestTile(std::uint32_t x, std::uint32_t y, int)
 {
     if (!mMap->HasTile(x, y)) return false;
     const U2DPoint<long> p(static_cast<long>(x), static_cast<long>(y));
+    if (mUpdateMode) {
+        const ZVAIContinent* c = mManager->GetContinentAt(p.x, p.y);
+        const std::int32_t kind = mManager->GetPathAreaKind(p);
+        ZVAITerrainView::BlockingUnit unit;
+        const bool blocked = mMap->GetBlockingUnit(x, y, unit);
+        if (!mStarted) {
+            mStarted = true;
+            mFloodRect = U2DRectangle<long>(p);
+            mContinentID = c == nullptr ? 0 : c->GetContinentID();
+            mContinentKind = c == nullptr ? 0 : c->GetContinentKind();
+            const ZVAIPathArea* a = mManager->GetPathAreaAt(p.x, p.y);
+            mPathAreaID = a == nullptr ? 0 : a->mPathAreaID;
+            mKind = kind;
+            mBlockingUnitID = blocked ? unit.mUnitID : -1;
+            mBlockingOwner = blocked ? unit.mOwner : 0;
+            const bool free = kind == kzvPathNine || kind == kzvPathEdge || kind >= kzvPathBuilding;
+            mMachine->SetNoCornerCutting(!free);
+        } else {
+            if (c == nullptr || c->GetContinentID() != mContinentID || c->GetContinentKind() != mContinentKind) return false;
+            if (kind != mKind || !mSectorRect.Contains(p)) return false;
+            if ((kind == kzvPathBuilding || kind == kzvPathGate) && (!blocked || unit.mUnitID != mBlockingUnitID)) return false;
+            if (kind == kzvPathWalls && (!blocked || unit.mOwner != mBlockingOwner)) return false;
+        }
+        if (mMap->IsEdgeTile(x, y) != (mContinentKind == kzvContinentEdge)) return false;
+        const ZVAIPathArea* covering = mManager->GetPathAreaAt(p.x, p.y);
+        if (covering == nullptr || covering->mPathKind != mKind) mChangedTiles.push_back(p);
+        ++mTileCount;
+        mFloodRect.ExpandToInclude(p);
+        return true;
+    }
     const std::uint16_t area = mPathAreaStorage->RegionAt(x, y);
     if (!mStarted) {
         mStarted = true;
@@ -401,6 +431,9 @@ ZVAIPathSubSector* ZVAIAStarPathSectorGoal::FinishRegion()
     mPathAreaID = mContinentID = 0;
     mKind = 0;
     mSubSectorID = 0;
+    mContinentKind = 0;
+    mBlockingUnitID = -1;
+    mBlockingOwner = 0;
     mStarted = false;
     return made;
 }

@@ -171,6 +171,10 @@ public:
     void SetManager(ZVAIContinentManager* manager) { mManager = manager; }
     void SetPathAreaGrid(const ZVAIAStarPathAreaStorage* storage) { mPathAreaStorage = storage; }
     void SetSector(ZVAIPathSector* sector);
+    // The repair during play classifies tiles afresh instead of reading the
+    // path areas, and lists the tiles whose area no longer fits.
+    void SetUpdateMode(bool on) { mUpdateMode = on; }
+    std::vector<U2DPoint<long>>& GetChangedTiles() { return mChangedTiles; }
 
     bool TestTile(std::uint32_t x, std::uint32_t y, int flag);
     // Takes a sub-sector id, stamps the flooded tiles and lists them; false
@@ -191,7 +195,12 @@ private:
     std::uint16_t mContinentID = 0;
     std::int32_t mKind = 0;
     std::uint16_t mSubSectorID = 0;
+    std::uint8_t mContinentKind = 0;
+    std::int32_t mBlockingUnitID = -1;
+    std::int32_t mBlockingOwner = 0;
+    std::vector<U2DPoint<long>> mChangedTiles;
     bool mStarted = false;
+    bool mUpdateMode = false;
 };
 
 using ZVAIAStarPathSectorMachine = ZVAIAStarMachine<ZVAIAStarPathSectorStorage, ZVAIAStarPathSectorGoal, ZVAITerrainView>;

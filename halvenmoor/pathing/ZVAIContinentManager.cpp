@@ -55,6 +55,11 @@ void ZVAIContinentManager::Clear()
     mLastSubSectorID = 0;
     mFreeSubSectorIDs.clear();
     mSubSectorIDGrid.clear();
+    mMap = nullptr;
+    mDirtySectors.clear();
+    mFreePathAreaIDs.clear();
+    mPathAreaLookupMode = 0;
+    mTerrainOnly = true;
 }
 
 std::uint16_t ZVAIContinentManager::AllocateSubSectorID()
@@ -229,8 +234,37 @@ long ZVAIContinentManager::GetShoreValueAt(long x, long y) const
 
 std::uint16_t ZVAIContinentManager::GetPathAreaIDAt(long x, long y) const
 {
-    if (!OnMap(x, y) || mPathAreaIDGrid.empty()) return 0;
-    return mPathAreaIDGrid[static_cast<std::size_t>(x * mWidth + y)];
+    const ZVAIPathArea* area = GetPathAreaAt(x, y);
+    return area == nullptr ? 0 : area->mPathAreaID;
+}
+
+ZVAIPathArea* ZVAIContinentManager::GetPathAreaAt(long x, long y) const
+{
+    if (!OnMap(x, y)) return nullptr;
+    if (mMap != nullptr && !mMap->HasTile(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y))) return nullptr;
+    const ZVAIPathSubSector* sub = GetPathSubSectorAt(x, y);
+    if (sub != nullptr && !sub->mUpdating) {
+        if (ZVAIPathArea* area = GetPathArea(sub->mPathAreaID)) return area;
+    }
+    if (sub == nullptr && !mPathAreaIDGrid.empty() && mPathSectors.empty())
+        return GetPathArea(mPathAreaIDGrid[static_cast<std::size_t>(x * mWidth + y)]);
+    const U2DPoint<long> p(x, y);
+    if (mPathAreaLookupMode == 2) {
+        const ZVAIContinent* c = GetContinentAt(x, y);
+        if (c == nullptr) return nullptr;
+        for (auto id = c->mPathAreaIDs.rbegin(); id != c->mPathAreaIDs.rend(); ++id) {
+            ZVAIPathArea* area = GetPathArea(*id);
+            if (area != nullptr && area->ContainsTile(p)) return area;
+        }
+        return nullptr;
+    }
+    const ZVAIPathSector* sector = GetPathSectorAt(x, y);
+    if (sector == nullptr) return nullptr;
+    for (auto id = sector->mPathAreaIDs.rbegin(); id != sector->mPathAreaIDs.rend(); ++id) {
+        ZVAIPathArea* area = GetPathArea(*id);
+        if (area != nullptr && area->ContainsTile(p)) return area;
+    }
+    return nullptr;
 }
 
 std::uint16_t ZVAIContinentManager::GetPathAreaGroupAt(long x, long y, int which) const
@@ -386,6 +420,10 @@ void ZVAIContinentManager::AnalyzeTerrainOnly(const ZVAITerrainView& map)
 
 void ZVAIContinentManager::Analyze(const ZVAITerrainView& map)
 {
+    mMap = &map;
+    mTerrainOnly = false;
+    mDirtySectors.clear();
+    mFreePathAreaIDs.clear();
     mShoreValueGrid.assign(static_cast<std::size_t>(mWidth * mWidth), 0);
     mShoreValueBytes.assign(static_cast<std::size_t>(mWidth * mWidth), 0);
     ComputeShoreValues(map, 1);

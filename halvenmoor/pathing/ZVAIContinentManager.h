@@ -86,7 +86,20 @@ public:
     long GetShoreValueAt(long x, long y) const;
     std::uint16_t GetPathAreaIDAt(long x, long y) const;
     ZVAIPathArea* GetPathArea(std::uint32_t id) const { return id < mPathAreas.size() ? mPathAreas[id].get() : nullptr; }
-    ZVAIPathArea* GetPathAreaAt(long x, long y) const { return GetPathArea(GetPathAreaIDAt(x, y)); }
+    // Through the tile's sub-sector; while that is being rebuilt, by search.
+    ZVAIPathArea* GetPathAreaAt(long x, long y) const;
+
+    // Changes during play: the tiles under a unit that came or went are
+    // marked, and the sectors under them repaired one per call.
+    void MarkPathSectorsDirty(std::vector<U2DPoint<long>> tiles);
+    // Repairs the dirty sector of lowest id; true when none is left.
+    bool UpdateNextDirtyPathSector();
+    bool HasDirtySectors() const { return !mDirtySectors.empty(); }
+    // The kind a tile would get now.
+    std::int32_t GetPathAreaKind(const U2DPoint<long>& p) const;
+    std::int32_t GetBlockingUnitIDAt(const U2DPoint<long>& p) const;
+    std::uint16_t FindAdjacentGroupID(const U2DPoint<long>& p, int which, std::int32_t kind) const;
+    std::uint16_t AllocatePathAreaID();
     // Group 1 or 2 of the tile's path area; 0 without one.
     std::uint16_t GetPathAreaGroupAt(long x, long y, int which) const;
     std::size_t GetPathAreaCount() const { return mPathAreas.empty() ? 0 : mPathAreas.size() - 1; }
@@ -162,6 +175,10 @@ private:
     void ComputeLandShorePoints(const ZVAITerrainView& map, ZVAIContinent& continent, bool withShallows);
     void AddLandShoreNeighbour(const ZVAITerrainView& map, const U2DPoint<long>& q, const U2DPoint<long>& p);
     void SetAdjacent(std::uint16_t a, std::uint16_t b);
+    void RemoveSectorSubSectors(ZVAIPathSector& sector);
+    void RelinkSectorSubSectors(const std::vector<ZVAIPathSector*>& sectors, const std::vector<ZVAIPathSubSector*>& made);
+    void UpdatePathAreaAtTile(const U2DPoint<long>& p);
+    void DropPathArea(ZVAIPathArea* gone, ZVAIPathArea* into, std::vector<std::uint16_t>* sectors);
 
     // Index 0 is empty; ids 1 to n.
     std::vector<std::unique_ptr<ZVAIContinent>> mContinents;
@@ -196,4 +213,10 @@ private:
     std::vector<std::uint16_t> mFreeSubSectorIDs;
     std::vector<std::uint16_t> mSubSectorIDGrid;
     static std::int32_t sWaypointRefreshCount;
+    // The map of the last analysis, read by the repairs during play.
+    const ZVAITerrainView* mMap = nullptr;
+    std::map<std::uint16_t, std::vector<U2DPoint<long>>> mDirtySectors;
+    std::vector<std::uint16_t> mFreePathAreaIDs;
+    int mPathAreaLookupMode = 0;
+    bool mTerrainOnly = true;
 };

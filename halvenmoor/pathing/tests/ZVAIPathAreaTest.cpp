@@ -10,6 +10,7 @@
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/connected_components.hpp>
 
+#include "halvenmoor/pathing/ZVAIAStarPathfindingGoal.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 
 namespace {
@@ -83,6 +84,17 @@ public:
     }
 
     long GetSizeValue() const override { return mSizeValue < 0 ? mWidth : mSizeValue; }
+    // For unit searches over the same tiles: land without buildings.
+    bool IsTileOpen(std::uint32_t x, std::uint32_t y) const
+    {
+        const char c = At(x, y);
+        return c == '.' || c == '3' || c == ',';
+    }
+    void Put(long x0, long y0, long size, char c)
+    {
+        for (long x = x0; x < x0 + size; ++x)
+            for (long y = y0; y < y0 + size; ++y) mCells[Index(x, y)] = c;
+    }
 
     long mWidth = 0;
     long mSizeValue = -1;
@@ -396,6 +408,93 @@ TEST(ZVAIPathSectors, CornerLinks)
     a->GetLinks(land->mID, pairs);
     EXPECT_TRUE(pairs.empty());
     EXPECT_TRUE(a->IsNeighbour(land));
+}
+
+std::vector<P> Square(long x0, long y0, long size)
+{
+    std::vector<P> tiles;
+    for (long x = x0; x < x0 + size; ++x)
+        for (long y = y0; y < y0 + size; ++y) tiles.emplace_back(x, y);
+    return tiles;
+}
+
+// A 3 x 3 building placed on open land during play: once its sector is
+// repaired its tiles are one kind-12 area and searches go round it; when it
+// goes, its tiles return to the open land.
+TEST(ZVAIPathUpdates, BuildingComesAndGoes)
+{
+    UnitTerrain t = UnitTerrain::FromRows(std::vector<std::string>(20, std::string(20, '.')));
+    ZVAIContinentManager m;
+    Analyzed(m, t);
+    const std::uint16_t land = m.GetPathAreaIDAt(0, 0);
+    ASSERT_EQ(m.GetPathAreaCount(), 1u);
+
+    t.Put(8, 8, 3, 'A');
+    m.MarkPathSectorsDirty(Square(8, 8, 3));
+    while (!m.UpdateNextDirtyPathSector()) {
+    }
+    const ZVAIPathArea* building = m.GetPathAreaAt(9, 9);
+    ASSERT_NE(building, nullptr);
+    EXPECT_EQ(building->mPathKind, kzvPathBuilding);
+    EXPECT_EQ(building->mBlockingUnitID, 100);
+    for (const P& q : Square(8, 8, 3)) EXPECT_EQ(m.GetPathAreaAt(q.x, q.y), building) << q.x << "," << q.y;
+    EXPECT_EQ(building->GetTileCount(), 9u);
+    const std::uint16_t buildingID = building->mPathAreaID;
+    EXPECT_EQ(m.GetPathAreaIDAt(0, 0), land);
+    EXPECT_EQ(m.GetPathArea(land)->GetTileCount(), 400u - 9u);
+    EXPECT_NE(building->mGroup2ID, 0);
+    EXPECT_EQ(building->mGroup2ID, m.GetPathArea(land)->mGroup2ID);
+    // Every sub-sector under it follows the area.
+    for (const P& q : Square(8, 8, 3)) EXPECT_EQ(m.GetPathSubSectorAt(q.x, q.y)->mKind, kzvPathBuilding);
+
+    using Machine = ZVAIAStarMachine<ZVAIAStarStorage, ZVAIAStarPathfindingGoal<UnitTerrain>, UnitTerrain>;
+    Machine search(1, &t);
+    search.SetStart(P(7, 9));
+    search.SetDestination(P(11, 9));
+    search.FindPath();
+    std::vector<P> path;
+    search.GetPathTiles(path);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), P(11, 9));
+    for (const P& q : path) EXPECT_NE(m.GetPathAreaAt(q.x, q.y), building);
+
+    t.Put(8, 8, 3, '.');
+    m.MarkPathSectorsDirty(Square(8, 8, 3));
+    while (!m.UpdateNextDirtyPathSector()) {
+    }
+    EXPECT_EQ(m.GetPathAreaIDAt(9, 9), land);
+    EXPECT_EQ(m.GetPathArea(land)->GetTileCount(), 400u);
+    EXPECT_EQ(m.GetPathArea(buildingID), nullptr);  // the building's area is gone, its id free again
+    EXPECT_EQ(m.AllocatePathAreaID(), buildingID);
+}
+
+// Five buildings in five sectors: five calls, lowest sector id first; the
+// first four answer that work is left.
+TEST(ZVAIPathUpdates, OneSectorPerCallLowestIdFirst)
+{
+    UnitTerrain t = UnitTerrain::FromRows(std::vector<std::string>(40, std::string(40, '.')));
+    t.mSizeValue = 40;  // sectors of 7
+    ZVAIContinentManager m;
+    Analyzed(m, t);
+    const P corners[5] = {P(36, 36), P(1, 1), P(15, 29), P(29, 8), P(8, 22)};
+    std::vector<P> tiles;
+    for (const P& c : corners) {
+        t.Put(c.x, c.y, 2, 'B');
+        const std::vector<P> sq = Square(c.x, c.y, 2);
+        tiles.insert(tiles.end(), sq.begin(), sq.end());
+    }
+    m.MarkPathSectorsDirty(tiles);
+    std::vector<std::uint16_t> expected;
+    for (const P& c : corners) expected.push_back(m.GetPathSectorAt(c.x, c.y)->mID);
+    std::sort(expected.begin(), expected.end());
+    for (int call = 0; call < 5; ++call) {
+        const P& next = *std::find_if(std::begin(corners), std::end(corners),
+                                      [&](const P& c) { return m.GetPathSectorAt(c.x, c.y)->mID == expected[call]; });
+        EXPECT_NE(m.GetPathAreaAt(next.x, next.y)->mPathKind, kzvPathBuilding);
+        EXPECT_EQ(m.UpdateNextDirtyPathSector(), call == 4) << call;
+        EXPECT_EQ(m.GetPathAreaAt(next.x, next.y)->mPathKind, kzvPathBuilding) << call;
+    }
+    EXPECT_FALSE(m.HasDirtySectors());
 }
 
 } // namespace
