@@ -5,6 +5,7 @@
 
 #include "corvane/error/ESError.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIForest.h"
 #include "halvenmoor/pathing/ZVAIPathArea.h"
 #include "halvenmoor/pathing/ZVAIPathSector.h"
 
@@ -323,6 +324,14 @@ void ZVAIAStarPathAreaGoal::FinishRegion(const std::vector<ZVAIPathArea*>* areaT
         if (mFloodKind == kzvPathBuilding) area->mBlockingUnitID = mRecordedUnitID;
         mPathAreas[static_cast<std::uint16_t>(mNextPathAreaID)] = std::move(area);
         ++mNextPathAreaID;
+        if (mFloodKind == kzvPathForest && mNextForestID <= 65535) {
+            auto forest = std::make_unique<ZVAIForest>(static_cast<std::uint16_t>(mNextForestID), mFloodContinentID);
+            forest->SetTiles(mTileList);
+            for (int k = 0; k < 3; ++k) forest->mKindCounts[k] = mTreeCounts[k];
+            forest->UpdateDominantKind();
+            mForests[static_cast<std::uint16_t>(mNextForestID)] = std::move(forest);
+            ++mNextForestID;
+        }
     }
     if (!mTileList.empty()) mStorage->SetClearRect(mFloodRect);
     mTileCount = 0;

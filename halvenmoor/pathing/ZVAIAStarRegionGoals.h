@@ -105,6 +105,7 @@ private:
 using ZVAIAStarHillMachine = ZVAIAStarMachine<ZVAIAStarHillStorage, ZVAIAStarHillGoal, ZVAITerrainView>;
 
 class ZVAIPathArea;
+class ZVAIForest;
 
 class ZVAIAStarPathAreaStorage : public ZVAIAStarRegionStorage<std::uint16_t> {};
 
@@ -129,6 +130,8 @@ public:
     void FinishRegion(const std::vector<ZVAIPathArea*>* areaTable, std::vector<std::unique_ptr<ZVAIContinent>>* continents);
 
     std::map<std::uint16_t, std::unique_ptr<ZVAIPathArea>>& GetPathAreas() { return mPathAreas; }
+    std::map<std::uint16_t, std::unique_ptr<ZVAIForest>>& GetForests() { return mForests; }
+    std::uint32_t GetNextForestID() const { return mNextForestID; }
     std::uint32_t GetNextPathAreaID() const { return mNextPathAreaID; }
     std::uint16_t GetGroupID() const { return mGroupID; }
     std::int32_t GetFloodKind() const { return mFloodKind; }
@@ -139,6 +142,8 @@ private:
 
     const ZVAIContinentManager* mManager = nullptr;
     std::map<std::uint16_t, std::unique_ptr<ZVAIPathArea>> mPathAreas;
+    std::map<std::uint16_t, std::unique_ptr<ZVAIForest>> mForests;
+    std::uint32_t mNextForestID = 1;
     std::vector<U2DPoint<long>> mTileList;
     U2DRectangle<long> mFloodRect;
     std::uint32_t mTileCount = 0;

@@ -34,6 +34,16 @@ public:
     void AddPathAreaID(std::uint16_t id);
     void RemovePathAreaID(std::uint16_t id);
     void AddHillID(std::uint16_t id);
+    void AddForestID(std::uint16_t id)
+    {
+        const auto at = std::lower_bound(mForestIDs.begin(), mForestIDs.end(), id);
+        if (at == mForestIDs.end() || *at != id) mForestIDs.insert(at, id);
+    }
+    void RemoveForestID(std::uint16_t id)
+    {
+        const auto at = std::lower_bound(mForestIDs.begin(), mForestIDs.end(), id);
+        if (at != mForestIDs.end() && *at == id) mForestIDs.erase(at);
+    }
     bool HasAdjacentContinent(const ZVAIContinent* c) const
     {
         return std::find(mAdjacentContinents.begin(), mAdjacentContinents.end(), c) != mAdjacentContinents.end();

@@ -58,8 +58,41 @@ void ZVAIContinentManager::Clear()
     mMap = nullptr;
     mDirtySectors.clear();
     mFreePathAreaIDs.clear();
+    mForests.clear();
     mPathAreaLookupMode = 0;
     mTerrainOnly = true;
+}
+
+ZVAIForest* ZVAIContinentManager::GetForestAt(long x, long y) const
+{
+    const ZVAIContinent* c = GetContinentAt(x, y);
+    if (c == nullptr) return nullptr;
+    for (auto id = c->mForestIDs.rbegin(); id != c->mForestIDs.rend(); ++id) {
+        ZVAIForest* f = GetForest(*id);
+        if (f != nullptr && f->ContainsTile(U2DPoint<long>(x, y))) return f;
+    }
+    return nullptr;
+}
+
+void ZVAIContinentManager::OnTreeRemoved(const U2DPoint<long>& p, std::uint32_t treeKind)
+{
+    if (mMap == nullptr || !OnMap(p.x, p.y)) return;
+    ZVAIForest* forest = GetForestAt(p.x, p.y);
+    const bool cleared = mMap->GetForestKind(static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y)) == 0 ||
+                         mMap->GetTreeCount(static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y)) == 0;
+    if (forest == nullptr || !cleared) return;
+    forest->RemoveTreeTile(p, treeKind);
+    for (long x = p.x - 1; x <= p.x + 1; ++x)
+        for (long y = p.y - 1; y <= p.y + 1; ++y) {
+            if (!OnMap(x, y) || mShoreValueBytes.empty()) continue;
+            std::int8_t& b = mShoreValueBytes[static_cast<std::size_t>(x * mWidth + y)];
+            if (b > 0) b = static_cast<std::int8_t>(b > 10 ? b - 10 : 0);
+        }
+    if (forest->GetTileCount() == 0) {
+        if (ZVAIContinent* c = GetContinent(forest->mContinentID)) c->RemoveForestID(forest->mForestID);
+        mAreaRegistry.erase(forest->GetSerial());
+        mForests[forest->mForestID].reset();
+    }
 }
 
 std::uint16_t ZVAIContinentManager::AllocateSubSectorID()
@@ -340,6 +373,8 @@ void ZVAIContinentManager::BuildPathAreas(const ZVAITerrainView& map)
             goal.FinishRegion(nullptr, nullptr);
         }
     }
+    mForests.clear();
+    mForests.resize(goal.GetNextForestID());
     mNextPathAreaID = goal.GetNextPathAreaID();
     mPathAreas.resize(mNextPathAreaID);
     for (auto& [id, area] : goal.GetPathAreas()) {
@@ -347,6 +382,12 @@ void ZVAIContinentManager::BuildPathAreas(const ZVAITerrainView& map)
         if (ZVAIContinent* c = GetContinent(area->mContinentID)) c->AddPathAreaID(id);
         mAreaRegistry[area->GetSerial()] = area.get();
         mPathAreas[id] = std::move(area);
+    }
+    for (auto& [id, forest] : goal.GetForests()) {
+        forest->SetSerial(++mNextAreaSerial);
+        if (ZVAIContinent* c = GetContinent(forest->mContinentID)) c->AddForestID(id);
+        mAreaRegistry[forest->GetSerial()] = forest.get();
+        mForests[id] = std::move(forest);
     }
     mPathAreaIDGrid.assign(static_cast<std::size_t>(w) * uw, 0);
     for (std::uint32_t x = 0; x < uw; ++x)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "halvenmoor/pathing/ZVAIContinent.h"
+#include "halvenmoor/pathing/ZVAIForest.h"
 #include "halvenmoor/pathing/ZVAIHill.h"
 #include "halvenmoor/pathing/ZVAIPathArea.h"
 #include "halvenmoor/pathing/ZVAIPathSector.h"
@@ -100,6 +101,14 @@ public:
     std::int32_t GetBlockingUnitIDAt(const U2DPoint<long>& p) const;
     std::uint16_t FindAdjacentGroupID(const U2DPoint<long>& p, int which, std::int32_t kind) const;
     std::uint16_t AllocatePathAreaID();
+    // A tree on the tile was felled (its wood is gone): the tile leaves its
+    // forest when no tree with wood is left on it; the forest goes with its
+    // last tile.
+    void OnTreeRemoved(const U2DPoint<long>& tile, std::uint32_t treeKind);
+
+    ZVAIForest* GetForest(std::uint32_t id) const { return id < mForests.size() ? mForests[id].get() : nullptr; }
+    ZVAIForest* GetForestAt(long x, long y) const;
+    std::size_t GetForestCount() const { return mForests.empty() ? 0 : mForests.size() - 1; }
     // Group 1 or 2 of the tile's path area; 0 without one.
     std::uint16_t GetPathAreaGroupAt(long x, long y, int which) const;
     std::size_t GetPathAreaCount() const { return mPathAreas.empty() ? 0 : mPathAreas.size() - 1; }
@@ -217,6 +226,7 @@ private:
     const ZVAITerrainView* mMap = nullptr;
     std::map<std::uint16_t, std::vector<U2DPoint<long>>> mDirtySectors;
     std::vector<std::uint16_t> mFreePathAreaIDs;
+    std::vector<std::unique_ptr<ZVAIForest>> mForests;
     int mPathAreaLookupMode = 0;
     bool mTerrainOnly = true;
 };

@@ -61,8 +61,12 @@ public:
         }
     }
     bool IsEdgeTile(std::uint32_t x, std::uint32_t y) const override { return At(x, y) == 'E'; }
-    std::uint32_t GetForestKind(std::uint32_t x, std::uint32_t y) const override { return At(x, y) == 'T' ? 1 : 0; }
-    std::uint32_t GetTreeCount(std::uint32_t x, std::uint32_t y) const override { return At(x, y) == 'T' ? 1 : 0; }
+    // 'T' a tree of kind 1, 'K' one of kind 3.
+    std::uint32_t GetForestKind(std::uint32_t x, std::uint32_t y) const override
+    {
+        return At(x, y) == 'T' ? 1 : At(x, y) == 'K' ? 3 : 0;
+    }
+    std::uint32_t GetTreeCount(std::uint32_t x, std::uint32_t y) const override { return GetForestKind(x, y) != 0 ? 1 : 0; }
     bool GetBlockingUnit(std::uint32_t x, std::uint32_t y, BlockingUnit& unit) const override
     {
         const char c = At(x, y);
@@ -495,6 +499,59 @@ TEST(ZVAIPathUpdates, OneSectorPerCallLowestIdFirst)
         EXPECT_EQ(m.GetPathAreaAt(next.x, next.y)->mPathKind, kzvPathBuilding) << call;
     }
     EXPECT_FALSE(m.HasDirtySectors());
+}
+
+// Trees make forests with their kind counts; felling a forest's last tree
+// deletes it, and a felled tile that still holds a tree stays.
+TEST(ZVAIPathUpdates, FellingTrees)
+{
+    UnitTerrain t = UnitTerrain::FromRows({
+        "........",
+        ".TTK....",
+        "........",
+        "........",
+        "......T.",
+        "........",
+        "........",
+        "........",
+    });
+    ZVAIContinentManager m;
+    Analyzed(m, t);
+    ASSERT_EQ(m.GetForestCount(), 2u);
+    ZVAIForest* big = m.GetForestAt(1, 6);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->GetTileCount(), 3u);
+    EXPECT_EQ(big->mKindCounts[0], 2u);
+    EXPECT_EQ(big->mKindCounts[2], 1u);
+    EXPECT_EQ(big->mDominantKind, 3u);
+    EXPECT_EQ(m.FindArea(big->GetSerial()), big);
+    const ZVAIContinent* land = m.GetContinentAt(0, 0);
+    EXPECT_EQ(land->mForestIDs.size(), 2u);
+    EXPECT_GT(m.GetTerrainByteAt(1, 5), 0);
+
+    // A tree felled where another still stands (the view still shows one):
+    // nothing changes.
+    m.OnTreeRemoved(P(2, 6), 1);
+    EXPECT_EQ(big->GetTileCount(), 3u);
+
+    // The lone tree: its forest goes.
+    ZVAIForest* lone = m.GetForestAt(6, 3);
+    ASSERT_NE(lone, nullptr);
+    const std::uint16_t loneID = lone->mForestID;
+    const std::int8_t before = m.GetTerrainByteAt(6, 2);
+    t.mCells[t.Index(6, 3)] = '.';
+    m.OnTreeRemoved(P(6, 3), 1);
+    EXPECT_EQ(m.GetForest(loneID), nullptr);
+    EXPECT_EQ(m.GetForestAt(6, 3), nullptr);
+    EXPECT_EQ(land->mForestIDs.size(), 1u);
+    EXPECT_EQ(m.GetTerrainByteAt(6, 2), before - 10);
+
+    // The big forest loses its tiles one by one; the kind-3 count drops.
+    t.mCells[t.Index(3, 6)] = '.';
+    m.OnTreeRemoved(P(3, 6), 3);
+    EXPECT_EQ(big->GetTileCount(), 2u);
+    EXPECT_EQ(big->mKindCounts[2], 0u);
+    EXPECT_EQ(big->mDominantKind, 3u);  // fixed when the forest was made
 }
 
 } // namespace
