@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "corvane/error/ESError.h"
 #include "corvane/util/URandom.h"
@@ -25,6 +26,16 @@ bool HasTileAt(const ZVAITerrainView& map, long x, long y)
 } // namespace
 
 std::int32_t ZVAIContinentManager::sWaypointRefreshCount = 0;
+
+ZVAIContinentManager gAIContinentManager;
+
+std::string ZVAIContinentManager::FormatChecksumLine() const
+{
+    char line[96];
+    std::snprintf(line, sizeof line, "OUT OF SYNCH DUMP: ******* Continent Manager Checksum: %ld *******\n",
+                  static_cast<long>(mChecksum));
+    return line;
+}
 
 ZVAIContinentManager::~ZVAIContinentManager() { Clear(); }
 
@@ -61,6 +72,7 @@ void ZVAIContinentManager::Clear()
     mForests.clear();
     mPathAreaLookupMode = 0;
     mTerrainOnly = true;
+    mChecksum = 0;
 }
 
 ZVAIForest* ZVAIContinentManager::GetForestAt(long x, long y) const
@@ -475,6 +487,7 @@ void ZVAIContinentManager::Analyze(const ZVAITerrainView& map)
     for (int pass = 1; pass <= 3; ++pass) BuildContinentalChains(pass);
     mShoreValueGrid.clear();
     mShoreValueGrid.shrink_to_fit();
+    mChecksum = 0;
     ZVAIAStarNode::ReleasePool();
     ZVAIAStarGraphNode::ReleasePool();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "halvenmoor/pathing/ZVAIContinent.h"
@@ -77,6 +78,12 @@ public:
     // The tile distance under which a unit's remaining path counts as short;
     // set by the last analysis.
     static std::int32_t GetShortRangePathLimit() { return sWaypointRefreshCount; }
+
+    // The value the out-of-sync checksum adds and its dump line; zeroed by
+    // Clear, Analyze and every repair.
+    std::uint32_t GetChecksum() const { return mChecksum; }
+    std::string FormatChecksumLine() const;
+    bool GetTerrainOnly() const { return mTerrainOnly; }
 
     bool IsShoreTile(const U2DPoint<long>& p) const
     {
@@ -229,4 +236,8 @@ private:
     std::vector<std::unique_ptr<ZVAIForest>> mForests;
     int mPathAreaLookupMode = 0;
     bool mTerrainOnly = true;
+    std::uint32_t mChecksum = 0;
 };
+
+// The one map analysis of the program.
+extern ZVAIContinentManager gAIContinentManager;

@@ -347,5 +347,6 @@ bool ZVAIContinentManager::UpdateNextDirtyPathSector()
         sub->mUpdating = false;
     }
     mPathAreaLookupMode = 0;
+    mChecksum = 0;
     return mDirtySectors.empty();
 }

@@ -458,7 +458,10 @@ TEST(ZVAIContinentManager, ContinentQueries)
     });
     ZVAIContinentManager m;
     m.AnalyzeTerrainOnly(t);
+    EXPECT_TRUE(m.GetTerrainOnly());
     m.Analyze(t);
+    EXPECT_FALSE(m.GetTerrainOnly());
+    EXPECT_EQ(m.FormatChecksumLine(), "OUT OF SYNCH DUMP: ******* Continent Manager Checksum: 0 *******\n");
     const std::uint16_t left = m.GetRegionIDAt(1, 1), water = m.GetRegionIDAt(3, 1), right = m.GetRegionIDAt(4, 1);
     const std::uint16_t edge = m.GetRegionIDAt(0, 0);
     EXPECT_EQ(m.GetLargestContinentID(kzvContinentLand), left);
