@@ -4,10 +4,11 @@
 
 namespace {
 
+// Never destroyed, like the tile node arena.
 ZVAIAStarArena<ZVAIAStarGraphNode>& Arena()
 {
-    static ZVAIAStarArena<ZVAIAStarGraphNode> arena;
-    return arena;
+    static ZVAIAStarArena<ZVAIAStarGraphNode>* const arena = new ZVAIAStarArena<ZVAIAStarGraphNode>;
+    return *arena;
 }
 
 ZVAIAStarGraphNode& N(std::uint32_t i) { return Arena().At(i); }

@@ -2,7 +2,7 @@
 
 namespace {
 
-ZVAIAStarArena<ZVAIAStarNode>& Arena() { return gZVAIAStarNodeArena; }
+ZVAIAStarArena<ZVAIAStarNode>& Arena() { return ZVAIAStarNodeArena(); }
 
 } // namespace
 

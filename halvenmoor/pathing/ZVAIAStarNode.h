@@ -88,7 +88,12 @@ private:
     std::uint32_t mFreeCount = 0;
 };
 
-// The one arena of tile nodes.
-inline ZVAIAStarArena<ZVAIAStarNode> gZVAIAStarNodeArena;
+// The one arena of tile nodes. It is never destroyed, so that machines held
+// by objects destroyed at exit can still give their nodes back.
+inline ZVAIAStarArena<ZVAIAStarNode>& ZVAIAStarNodeArena()
+{
+    static ZVAIAStarArena<ZVAIAStarNode>* const arena = new ZVAIAStarArena<ZVAIAStarNode>;
+    return *arena;
+}
 
-inline ZVAIAStarNode& ZVAIAStarNode::At(std::uint32_t node) { return gZVAIAStarNodeArena.At(node); }
+inline ZVAIAStarNode& ZVAIAStarNode::At(std::uint32_t node) { return ZVAIAStarNodeArena().At(node); }

@@ -40,7 +40,7 @@ public:
 
     // The unit goals' tile test without a unit: the tile exists, is no edge
     // tile and its terrain suits the movement kind.
-    bool IsTileOpen(std::uint32_t x, std::uint32_t y) const
+    bool IsTileOpen(std::uint32_t x, std::uint32_t y) const override
     {
         const RTSTile* tile = mMap.GetTileAt(x, y);
         if (tile == nullptr || IsEdgeTile(x, y)) return false;

@@ -24,6 +24,15 @@ public:
     // chooses the path sector size.
     virtual long GetSizeValue() const { return GetWidth(); }
 
+    // The unit searches' tile test without a unit: the tile exists, is no
+    // edge tile and a land unit may cross its terrain.
+    virtual bool IsTileOpen(std::uint32_t x, std::uint32_t y) const
+    {
+        if (!HasTile(x, y) || IsEdgeTile(x, y)) return false;
+        const std::uint32_t t = GetTerrainType(x, y);
+        return t != kzvTerrainWater && t != kzvTerrainNine;
+    }
+
     // What the units on a tile mean to the analysis. Without units every
     // answer is "none".
     //

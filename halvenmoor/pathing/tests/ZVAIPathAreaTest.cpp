@@ -89,7 +89,7 @@ public:
 
     long GetSizeValue() const override { return mSizeValue < 0 ? mWidth : mSizeValue; }
     // For unit searches over the same tiles: land without buildings.
-    bool IsTileOpen(std::uint32_t x, std::uint32_t y) const
+    bool IsTileOpen(std::uint32_t x, std::uint32_t y) const override
     {
         const char c = At(x, y);
         return c == '.' || c == '3' || c == ',';
