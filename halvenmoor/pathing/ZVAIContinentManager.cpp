@@ -883,3 +883,28 @@ bool ZVAIContinentManager::IsOnOrNextToContinent(long x, long y, std::uint16_t i
         }
     return found;
 }
+
+bool ZVAIContinentManager::IsWaterCrossingTile(long x, long y, const ZVAITerrainView& map) const
+{
+    if (!HasTileAt(map, x, y)) return false;
+    if (map.GetTerrainType(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) != kzvTerrainShallow) return false;
+    const ZVAIContinent* own = GetContinentAt(x, y);
+    if (own == nullptr || own->IsShorePoint(U2DPoint<long>(x, y))) return false;
+    std::uint16_t seen = 0;
+    auto look = [&](long qx, long qy) {
+        if (!HasTileAt(map, qx, qy)) return false;
+        if (map.GetTerrainType(static_cast<std::uint32_t>(qx), static_cast<std::uint32_t>(qy)) != kzvTerrainWater) return false;
+        const ZVAIContinent* c = GetContinentAt(qx, qy);
+        if (c == nullptr || c->GetContinentKind() != kzvContinentWater) return false;
+        if (seen == 0) {
+            seen = c->GetContinentID();
+            return false;
+        }
+        return c->GetContinentID() != seen;
+    };
+    for (long qx = x + 7; qx >= x - 7; --qx)
+        if (look(qx, y)) return true;
+    for (long qy = y + 7; qy >= y - 7; --qy)
+        if (look(x, qy)) return true;
+    return false;
+}

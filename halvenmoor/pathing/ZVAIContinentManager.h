@@ -3,6 +3,7 @@
 // tiles, and the queries units and computer players ask of them. Grids keep
 // tile (x, y) at index x * W + y.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -143,6 +144,25 @@ public:
     // id is adjacent to itself).
     bool AreContinentsAdjacent(std::uint16_t a, std::uint16_t b) const;
     ZVAIArea* FindArea(std::uint32_t serial) const;
+
+    // A shallow tile off its continent's shore with two different water
+    // continents within 7 tiles along its row or column.
+    bool IsWaterCrossingTile(long x, long y, const ZVAITerrainView& map) const;
+    // The ids of a's and b's continents and their neighbours that the filter
+    // accepts (a callable taking an id), ascending, each once.
+    template <typename Filter>
+    void CollectAdjacentContinentIDs(std::uint16_t a, std::uint16_t b, std::vector<std::uint16_t>& ids, Filter filter) const
+    {
+        ids.clear();
+        std::vector<std::uint16_t> list;
+        for (std::uint16_t from : {a, b}) {
+            GetAdjacentContinentIDsAndSelf(from, list);
+            for (std::size_t i = list.size(); i-- > 0;)
+                if (filter(list[i])) ids.push_back(list[i]);
+        }
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    }
 
     // Queries over the continents and regions.
     U2DPoint<long> GetContinentCentre(std::uint16_t id) const;

@@ -514,4 +514,40 @@ TEST(ZVAIContinentManager, ContinentQueries)
     EXPECT_EQ(m.GetTerrainByteAt(-1, 2), 0);
 }
 
+// A shallow tile amid shallows, between two lakes within 7 tiles on its row,
+// crosses water; a shallow tile on its continent's shore points does not.
+TEST(ZVAIContinentManager, WaterCrossingTiles)
+{
+    const TestTerrain t = TestTerrain::FromRows({
+        "..........",
+        "..........",
+        "..........",
+        "...,,,....",
+        "~~.,,,..~~",
+        "~~.,,,..~~",
+        "..........",
+        "..........",
+        "..........",
+        "..........",
+    });
+    ZVAIContinentManager m;
+    m.AnalyzeTerrainOnly(t);
+    ASSERT_NE(m.GetRegionIDAt(0, 5), m.GetRegionIDAt(9, 5));
+    const ZVAIContinent* land = m.GetContinentAt(4, 5);
+    ASSERT_NE(land, nullptr);
+    EXPECT_EQ(land->IsShorePoint(P(4, 5)), false);
+    EXPECT_TRUE(m.IsWaterCrossingTile(4, 5, t));
+    EXPECT_TRUE(land->IsShorePoint(P(3, 5)));
+    EXPECT_FALSE(m.IsWaterCrossingTile(3, 5, t));  // on the shore points
+    EXPECT_FALSE(m.IsWaterCrossingTile(2, 5, t));  // not shallow
+    EXPECT_FALSE(m.IsWaterCrossingTile(0, 5, t));
+    std::vector<std::uint16_t> ids;
+    const std::uint16_t lake = m.GetRegionIDAt(0, 5);
+    m.CollectAdjacentContinentIDs(lake, m.GetRegionIDAt(9, 5), ids, [&](std::uint16_t id) {
+        return m.GetContinent(id)->GetContinentKind() == kzvContinentWater;
+    });
+    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+}
+
 } // namespace
