@@ -21,6 +21,9 @@ public:
     virtual ~AStarGraphableObjectBase() = default;
 };
 
+class ZVAIContinentManager;
+class ZVAIPathArea;
+
 class ZVAIContinent : public ZVAIArea, public AStarGraphableObjectBase {
 public:
     ZVAIContinent() { mKind = kzvAreaContinent; }
@@ -29,6 +32,21 @@ public:
     // Whether a unit of the movement mask (bit 0 terrain 9, bit 1 water,
     // bit 2 land) can travel between the two continents.
     static bool AreConnected(const ZVAIContinent* a, const ZVAIContinent* b, std::uint32_t mask);
+
+    // Shore points (from the last) touching continent id (any for 0); with
+    // firstOnly the first one alone.
+    void GetShorePointsTouchingContinent(const ZVAIContinentManager& manager, std::uint16_t id, std::vector<Point>& points,
+                                         bool firstOnly) const;
+    // Shore points whose path area (or, on land, a neighbour's) has a
+    // group-1 id of the list; all of them for an empty list or one with 0.
+    void GetShorePointsForGroups(const ZVAIContinentManager& manager, const std::vector<std::uint16_t>& ids,
+                                 std::vector<Point>& points) const;
+    void GetShorePointsForGroup(const ZVAIContinentManager& manager, std::uint16_t id, std::vector<Point>& points) const
+    {
+        GetShorePointsForGroups(manager, std::vector<std::uint16_t>{id}, points);
+    }
+    // The continent's first path area (from the last id) holding the point.
+    ZVAIPathArea* FindPathAreaAt(const ZVAIContinentManager& manager, const Point& p) const;
 
     bool IsShorePoint(const Point& p) const { return std::binary_search(mShorePoints.begin(), mShorePoints.end(), p); }
     void AddPathAreaID(std::uint16_t id);

@@ -512,6 +512,28 @@ TEST(ZVAIContinentManager, ContinentQueries)
     EXPECT_EQ(m.FindPathAreaOfKindNear(P(1, 2), kzvPathWaterShore, 1, true), m.GetPathAreaIDAt(1, 2));
     EXPECT_LT(m.GetTerrainByteAt(3, 2), 0);
     EXPECT_EQ(m.GetTerrainByteAt(-1, 2), 0);
+
+    // Shore points: the left land's face the water, all of them touch it.
+    const ZVAIContinent* l = m.GetContinent(left);
+    std::vector<P> shore;
+    l->GetShorePointsTouchingContinent(m, water, shore, false);
+    EXPECT_FALSE(shore.empty());
+    for (const P& s : shore) EXPECT_TRUE(m.TouchesContinent(s.x, s.y, water));
+    std::vector<P> first;
+    l->GetShorePointsTouchingContinent(m, water, first, true);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], shore[0]);
+    std::vector<P> grouped;
+    const std::uint16_t g = m.GetPathAreaGroupAt(3, 2, 1);
+    ASSERT_NE(g, 0);
+    l->GetShorePointsForGroup(m, g, grouped);
+    EXPECT_EQ(grouped.size(), l->mShorePoints.size());
+    l->GetShorePointsForGroup(m, static_cast<std::uint16_t>(g + 100), grouped);
+    EXPECT_TRUE(grouped.empty());
+    l->GetShorePointsForGroups(m, {}, grouped);
+    EXPECT_EQ(grouped, l->mShorePoints);
+    EXPECT_EQ(l->FindPathAreaAt(m, P(1, 2)), m.GetPathAreaAt(1, 2));
+    EXPECT_EQ(l->FindPathAreaAt(m, P(4, 2)), nullptr);
 }
 
 // A shallow tile amid shallows, between two lakes within 7 tiles on its row,
