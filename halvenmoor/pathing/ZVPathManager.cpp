@@ -5,6 +5,8 @@
 
 ZVPathManager gPathManager;
 
+float gUnitSizeFactor = 1.0f;
+
 ZVPathManager::~ZVPathManager() { Reset(); }
 
 void ZVPathManager::Reset()

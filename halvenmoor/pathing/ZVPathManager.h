@@ -108,3 +108,7 @@ private:
 
 // The program's one path manager.
 extern ZVPathManager gPathManager;
+
+// The factor by which unit classes flagged for it multiply their size; the
+// game start sets it (1.0 for game variant 1, 1.3 otherwise).
+extern float gUnitSizeFactor;
