@@ -365,10 +365,7 @@ void ZVAIAStarMachine<Storage, Goal, Map>::Relax(std::uint32_t node, std::uint32
             on.mCostSoFar = g;
             on.mParent = node;
             const std::uint32_t total = ZVAIAddCost(g, on.mEstimate);
-            if (on.mTotalCost != total) {
-                on.mTotalCost = total;
-                this->RepositionOpen(o);
-            }
+            if (on.mTotalCost != total) this->RepositionOpen(o, total);
             return;
         }
         const std::uint32_t fresh = ZVAIAStarNode::Allocate(x, y);

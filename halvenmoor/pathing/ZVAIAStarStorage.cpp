@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "halvenmoor/pathing/ZVAIAStarLists.h"
 
@@ -41,6 +42,7 @@ void ZVAIAStarStorage::Clear()
     for (std::uint32_t& head : mClosedBuckets) ReleaseChain(head);
     ReleaseChain(mClosedList);
     ReleaseChain(mOpenHead);
+    mFrontFirst.clear();
     for (std::uint32_t& head : mOverflowBuckets) ReleaseChain(head);
     ReleaseChain(mOpenStack);
     ReleaseChain(mDiscardedList);
@@ -148,15 +150,44 @@ void ZVAIAStarStorage::PushFront(std::uint32_t node, std::uint32_t& head)
 
 void ZVAIAStarStorage::InsertIntoFrontList(std::uint32_t node)
 {
-    Lists::InsertSorted(node, mOpenHead, mOpenTail);
-    const ZVAIAStarNode& n = N(node);
+    // Before the first node of greater or equal cost, found through the
+    // index of each cost's first node instead of a walk.
+    ZVAIAStarNode& n = N(node);
+    const auto next = mFrontFirst.lower_bound(n.mTotalCost);
+    const std::uint32_t at = next == mFrontFirst.end() ? 0 : next->second;
+    if (at == 0) {
+        n.mNext = 0;
+        n.mPrevious = mOpenTail;
+        if (mOpenTail != 0)
+            N(mOpenTail).mNext = node;
+        else
+            mOpenHead = node;
+        mOpenTail = node;
+    } else {
+        ZVAIAStarNode& a = N(at);
+        n.mNext = at;
+        n.mPrevious = a.mPrevious;
+        if (a.mPrevious != 0)
+            N(a.mPrevious).mNext = node;
+        else
+            mOpenHead = node;
+        a.mPrevious = node;
+    }
+    mFrontFirst[n.mTotalCost] = node;
     mTileFlags[Cell(n.x, n.y)] |= kTileInFront;
 }
 
 void ZVAIAStarStorage::UnlinkFromFront(std::uint32_t node)
 {
-    Unlink(node, mOpenHead);
     const ZVAIAStarNode& n = N(node);
+    const auto first = mFrontFirst.find(n.mTotalCost);
+    if (first != mFrontFirst.end() && first->second == node) {
+        if (n.mNext != 0 && N(n.mNext).mTotalCost == n.mTotalCost)
+            first->second = n.mNext;
+        else
+            mFrontFirst.erase(first);
+    }
+    Unlink(node, mOpenHead);
     mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileInFront);
 }
 
@@ -173,7 +204,11 @@ void ZVAIAStarStorage::RefillFrontList()
         return Bucket(n.x, n.y);
     });
     // The front list was empty: it now holds just the refilled nodes.
-    for (std::uint32_t i = mOpenHead; i != 0; i = N(i).mNext) mTileFlags[Cell(N(i).x, N(i).y)] |= kTileInFront;
+    mFrontFirst.clear();
+    for (std::uint32_t i = mOpenHead; i != 0; i = N(i).mNext) {
+        mTileFlags[Cell(N(i).x, N(i).y)] |= kTileInFront;
+        mFrontFirst.emplace(N(i).mTotalCost, i);
+    }
 }
 
 void ZVAIAStarStorage::InsertOpen(std::uint32_t node)
@@ -199,16 +234,14 @@ std::uint32_t ZVAIAStarStorage::PopBestOpen()
     return node;
 }
 
-void ZVAIAStarStorage::RepositionOpen(std::uint32_t node)
+void ZVAIAStarStorage::RepositionOpen(std::uint32_t node, std::uint32_t totalCost)
 {
     ZVAIAStarNode& n = N(node);
-    // In the front list when it is its head or has a predecessor there; a
-    // bucket node's predecessor is in its bucket. Walking the front list
-    // settles it without a marker.
     if (InFront(node))
         UnlinkFromFront(node);
     else
         Unlink(node, mOverflowBuckets[Bucket(n.x, n.y)]);
+    n.mTotalCost = totalCost;
     if (mOpenHead != 0 && n.mTotalCost <= N(mOpenTail).mTotalCost)
         InsertIntoFrontList(node);
     else

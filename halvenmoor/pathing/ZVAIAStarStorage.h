@@ -6,6 +6,7 @@
 // x-major: x * width + y. Each machine derives from its storage.
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "corvane/graphics/U2DPolygon.h"
@@ -37,7 +38,8 @@ public:
     // Open set, front list and buckets.
     void InsertOpen(std::uint32_t node);
     std::uint32_t PopBestOpen();
-    void RepositionOpen(std::uint32_t node);
+    // Gives an open node a new total cost and places it again.
+    void RepositionOpen(std::uint32_t node, std::uint32_t totalCost);
     // Open set, stack.
     void PushOpen(std::uint32_t node);
     std::uint32_t PopOpen();
@@ -106,6 +108,8 @@ protected:
     std::uint32_t mOpenStack = 0;
     std::uint32_t mOpenHead = 0;
     std::uint32_t mOpenTail = 0;
+    // The first front-list node of each cost in it.
+    std::map<std::uint32_t, std::uint32_t> mFrontFirst;
     std::uint32_t mResultNode = 0;
     std::uint32_t mPathCursor = 0;
     std::uint32_t mCurrentNode = 0;

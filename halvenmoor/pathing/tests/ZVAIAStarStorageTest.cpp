@@ -2,6 +2,7 @@
 // nearest-node scans and the path walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "halvenmoor/pathing/ZVAIAStarStorage.h"
@@ -91,8 +92,8 @@ TEST(ZVAIAStarStorage, RepositionMovesACheaperBucketNodeToTheFront)
     const std::uint32_t b = s.Node(5, 5, 90);
     s.InsertOpen(a);
     s.InsertOpen(b);  // dearer than the tail: a bucket
-    ZVAIAStarNode::At(b).mTotalCost = 5;
-    s.RepositionOpen(b);
+    s.RepositionOpen(b, 5);
+    EXPECT_EQ(ZVAIAStarNode::At(b).mTotalCost, 5u);
     EXPECT_EQ(s.PopBestOpen(), b);
     EXPECT_EQ(s.PopBestOpen(), a);
     ZVAIAStarNode::Release(a);
@@ -139,6 +140,46 @@ TEST(ZVAIAStarStorage, MarkTileIgnoresTilesOffTheGrid)
     s.MarkTile(3, 4, false);
     EXPECT_EQ(s.GetTileFlags(3, 4), ZVAIAStarStorage::kTileBlocked);
     EXPECT_EQ(s.GetTouchedRect(), U2DRectangle<long>(4, 3, 3, 4));
+}
+
+// Seeded inserts, cost drops and pops: every pop is the cheapest node open
+// at that moment, and of equal costs in the front list the latest placed.
+TEST(ZVAIAStarStorage, PopsFollowCostThroughDropsAndRefills)
+{
+    Storage s;
+    std::vector<std::uint32_t> open;
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    std::uint32_t tile = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const std::uint32_t action = next(10);
+        if (action < 5 && tile < 256) {
+            const std::uint32_t n = s.Node(tile % 16, tile / 16, 100 + next(40));
+            ++tile;
+            s.InsertOpen(n);
+            open.push_back(n);
+        } else if (action < 7 && !open.empty()) {
+            const std::uint32_t n = open[next(static_cast<std::uint32_t>(open.size()))];
+            const std::uint32_t cost = ZVAIAStarNode::At(n).mTotalCost;
+            if (cost > 0) s.RepositionOpen(n, cost - 1 - next(std::min<std::uint32_t>(cost, 5)));
+        } else if (!open.empty()) {
+            std::uint32_t least = UINT32_MAX;
+            for (std::uint32_t n : open) least = std::min(least, ZVAIAStarNode::At(n).mTotalCost);
+            const std::uint32_t popped = s.PopBestOpen();
+            ASSERT_NE(popped, 0u);
+            ASSERT_EQ(ZVAIAStarNode::At(popped).mTotalCost, least) << step;
+            open.erase(std::find(open.begin(), open.end(), popped));
+            ZVAIAStarNode::Release(popped);
+        }
+    }
+    while (std::uint32_t n = s.PopBestOpen()) {
+        open.erase(std::find(open.begin(), open.end(), n));
+        ZVAIAStarNode::Release(n);
+    }
+    EXPECT_TRUE(open.empty());
 }
 
 } // namespace
