@@ -83,3 +83,44 @@ inline void ZVAIAStarGraphContinentalChainGoal::StampChain(std::uint16_t counter
     stamp(mStorage->GetClosedList());
     stamp(mStorage->GetOpenStack());
 }
+
+class ZVAIContinentManager;
+class ZVAIPathSubSector;
+
+// Routes over the sub-sector graph: keys are sector coordinates, steps cost
+// 1 inside a sector, 10 to a sector beside and 14 to one across a corner.
+// Which path-area kinds a route may use is given per kind.
+class ZVAIAStarPathGraphGoal : public ZVAIAStarGraphGoalBase<ZVAIAStarGraphStorage> {
+public:
+    static constexpr ZVAIAStarSearchKind kSearchKind = ZVAIAStarSearchKind::kUnitPath;
+    static constexpr int kKindCount = 17;
+
+    void ResetGoal() { ResetGoalBase(); }
+    void SetManager(const ZVAIContinentManager* manager) { mManager = manager; }
+    void SetAllowedKinds(const std::uint8_t kinds[kKindCount])
+    {
+        for (int k = 0; k < kKindCount; ++k) mAllowedKinds[k] = kinds[k];
+    }
+    bool Prepare() override;
+
+    std::size_t GetNeighbourCount(std::int32_t index) const;
+    std::int32_t GetNeighbour(std::int32_t index, std::size_t k) const;
+    U2DPoint<long> GetKey(std::int32_t index) const;
+    bool CanEnter(std::int32_t neighbour, std::int32_t from) const;
+    std::uint32_t GetStepCost(std::int32_t from, std::int32_t to) const;
+    bool IsGoal(std::uint32_t node) const;
+    void OnSearchFinished(ZVAIAStarGraphMachineBase& machine) override;
+
+    // The sector step cost between two sub-sectors' sectors.
+    static std::uint32_t SectorStepCost(const ZVAIPathSubSector& from, const ZVAIPathSubSector& to);
+
+private:
+    const ZVAIPathSubSector* Get(std::int32_t index) const;
+    bool Allowed(std::int32_t kind) const { return kind >= 0 && kind < kKindCount && mAllowedKinds[kind] != 0; }
+
+    const ZVAIContinentManager* mManager = nullptr;
+    U2DPoint<long> mDestinationSector;
+    std::uint8_t mAllowedKinds[kKindCount] = {};
+};
+
+using ZVAIAStarPathGraphMachine = ZVAIAStarGraphMachine<ZVAIAStarGraphStorage, ZVAIAStarPathGraphGoal>;

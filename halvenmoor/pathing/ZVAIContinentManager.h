@@ -75,6 +75,7 @@ public:
         return id < mPathSubSectors.size() ? mPathSubSectors[id] : nullptr;
     }
     ZVAIPathSubSector* GetPathSubSectorAt(long x, long y) const;
+    std::size_t GetPathSubSectorTableSize() const { return mPathSubSectors.size(); }
     const ZVAIPathSectorRegionInformation& GetSectorInfo() const { return mSectorInfo; }
     // The tile distance under which a unit's remaining path counts as short;
     // set by the last analysis.

@@ -195,3 +195,29 @@ bool ZVPathManager::FindPathInBox(const ZVAITerrainView& map, const U2DPoint<lon
     m.SetNoCornerCutting(true);
     return reached;
 }
+
+bool ZVPathManager::FindRouteNow(const ZVAIContinentManager& analysis, const U2DPoint<long>& start,
+                                 const U2DPoint<long>& destination,
+                                 const std::uint8_t allowedKinds[ZVAIAStarPathGraphGoal::kKindCount],
+                                 std::vector<U2DPoint<long>>& route, long cap)
+{
+    route.clear();
+    const ZVAIPathSubSector* from = analysis.GetPathSubSectorAt(start.x, start.y);
+    const ZVAIPathSubSector* to = analysis.GetPathSubSectorAt(destination.x, destination.y);
+    if (from == nullptr || to == nullptr || from->mSector == nullptr || to->mSector == nullptr) return false;
+    ZVAIAStarPathGraphMachine machine(15);
+    ZVAIAStarPathGraphGoal& goal = machine.GetGoal();
+    goal.SetManager(&analysis);
+    goal.SetAllowedKinds(allowedKinds);
+    machine.SetObjectCount(static_cast<std::uint32_t>(analysis.GetPathSubSectorTableSize()));
+    machine.SetStart(U2DPoint<long>(from->mSector->mXIndex, from->mSector->mYIndex), from->mID);
+    machine.SetDestination(U2DPoint<long>(to->mSector->mXIndex, to->mSector->mYIndex), to->mID);
+    const long d = start.Distance(destination);
+    machine.SetTileCap(cap >= 1 ? cap : std::max(d * 250, 1L));
+    machine.FindPath();
+    std::vector<long> indices;
+    machine.GetPathIndices(indices);
+    for (long id : indices)
+        if (const ZVAIPathSubSector* sub = analysis.GetPathSubSector(static_cast<std::uint32_t>(id))) route.push_back(sub->mCentre);
+    return machine.GetDestinationIndex() == to->mID && !indices.empty() && indices.front() == to->mID;
+}

@@ -15,7 +15,9 @@
 
 #include "corvane/graphics/GE3DPoint.h"
 #include "corvane/util/UReferenceCounter.h"
+#include "halvenmoor/pathing/ZVAIAStarGraphGoals.h"
 #include "halvenmoor/pathing/ZVAIAStarPathfindingGoal.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVAITerrainView.h"
 
 using ZVPathTileMachine = ZVAIAStarMachine<ZVAIAStarStorage, ZVAIAStarPathfindingGoal<ZVAITerrainView>, ZVAITerrainView>;
@@ -70,6 +72,14 @@ public:
     // the start. True when it reached the destination.
     bool FindPathInBox(const ZVAITerrainView& map, const U2DPoint<long>& start, const U2DPoint<long>& destination,
                        long margin, std::vector<GE3DPoint>& path);
+
+    // A route over the sub-sector graph at once: the centres of its
+    // sub-sectors, destination end first. No search without a sub-sector at
+    // both ends (false, empty route). True when it reached the destination's
+    // sub-sector.
+    bool FindRouteNow(const ZVAIContinentManager& analysis, const U2DPoint<long>& start, const U2DPoint<long>& destination,
+                      const std::uint8_t allowedKinds[ZVAIAStarPathGraphGoal::kKindCount], std::vector<U2DPoint<long>>& route,
+                      long cap = -1);
 
     // Cap of a tile search: distance x 375 up to 15 tiles, x 140 up to 80,
     // x 145 beyond, x 40 between continents; scaled by the factor.

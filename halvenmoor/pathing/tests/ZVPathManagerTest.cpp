@@ -153,4 +153,48 @@ TEST(ZVPathManager, BoundedSearchesAtOnce)
     EXPECT_TRUE(points.empty());
 }
 
+// A land route over the sub-sector graph goes round a lake: every
+// sub-sector on it is land, it ends in the destination's sub-sector, and
+// without a sub-sector at an end there is no search.
+TEST(ZVPathManager, RoutesOverTheSubSectorGraph)
+{
+    Field f(48);
+    for (long x = 14; x < 34; ++x)
+        for (long y = 6; y < 46; ++y) f.Water(x, y);
+    ZVAIContinentManager analysis;
+    analysis.AnalyzeTerrainOnly(f);
+    analysis.Analyze(f);
+    std::uint8_t land[ZVAIAStarPathGraphGoal::kKindCount] = {};
+    land[kzvPathOpenLand] = land[kzvPathShallow] = land[kzvPathShallowShore] = land[kzvPathShallowNearShore] = 1;
+    ZVPathManager manager;
+    std::vector<P> route;
+    ASSERT_TRUE(manager.FindRouteNow(analysis, P(5, 40), P(42, 40), land, route));
+    ASSERT_GE(route.size(), 3u);
+    EXPECT_EQ(analysis.GetPathSubSectorAt(route.front().x, route.front().y), analysis.GetPathSubSectorAt(42, 40));
+    EXPECT_EQ(analysis.GetPathSubSectorAt(route.back().x, route.back().y), analysis.GetPathSubSectorAt(5, 40));
+    bool passedTheLake = false;
+    for (const P& c : route) {
+        EXPECT_EQ(analysis.GetPathAreaAt(c.x, c.y)->mPathKind, kzvPathOpenLand) << c.x << "," << c.y;
+        if (c.x >= 14 && c.x < 34) passedTheLake = true;  // on land beside it
+    }
+    EXPECT_TRUE(passedTheLake);
+    // Consecutive sub-sectors are neighbours.
+    for (std::size_t k = 1; k < route.size(); ++k)
+        EXPECT_TRUE(analysis.GetPathSubSectorAt(route[k].x, route[k].y)
+                        ->IsNeighbour(analysis.GetPathSubSectorAt(route[k - 1].x, route[k - 1].y)));
+
+    // A ship's kinds: the water alone, so a land destination is not reached.
+    std::uint8_t water[ZVAIAStarPathGraphGoal::kKindCount] = {};
+    water[kzvPathOpenWater] = water[kzvPathWaterShore] = water[kzvPathWaterNearShore] = 1;
+    EXPECT_FALSE(manager.FindRouteNow(analysis, P(20, 20), P(42, 40), water, route));
+    ASSERT_FALSE(route.empty());
+    EXPECT_EQ(route.back(), analysis.GetPathSubSectorAt(20, 20)->mCentre);
+
+    EXPECT_FALSE(manager.FindRouteNow(analysis, P(-1, 40), P(42, 40), land, route));
+    EXPECT_TRUE(route.empty());
+    ZVAIContinentManager empty;
+    EXPECT_FALSE(manager.FindRouteNow(empty, P(5, 40), P(42, 40), land, route));
+    EXPECT_TRUE(route.empty());
+}
+
 } // namespace
