@@ -33,7 +33,7 @@ check-builds: deps
 	cmake -S . -B build/clang -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_BENCH=ON -DCORVANE_FUZZ=ON
 	cmake --build build/clang -j $(JOBS)
-	ctest --test-dir build/clang -L fuzz --output-on-failure
+	ctest --test-dir build/clang -L fuzz -j 4 --output-on-failure
 
 clean:
 	rm -rf build
