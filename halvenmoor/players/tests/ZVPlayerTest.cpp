@@ -225,6 +225,9 @@ TEST_F(SampleTree, TwoMachinesTakeTwoPlayersFromEpochFiveToEightAlike)
     EXPECT_EQ(first.mPlayers[1]->GetResource(3), 5000 - 125 - 50 - 150);
     EXPECT_TRUE(first.mPlayers[0]->mTechTree->GetNode(9150)->mResearched);
     EXPECT_FALSE(first.mPlayers[1]->mTechTree->GetNode(9150)->mResearched);
+    // The same value from every compiler and machine (GCC and Clang builds
+    // agree on it).
+    EXPECT_EQ(first.Checksum(), 2506675u);
 }
 
 TEST_F(SampleTree, SampleNodesCarryTheirPrices)
