@@ -732,6 +732,23 @@ bool ZVTechTreeNode::WithdrawGrant(const ZVTechTreeNode& grant)
     return cleared;
 }
 
+std::string ZVTechTreeNode::GetPrerequisitesText(const std::function<std::string(int32_t, int32_t)>& text) const
+{
+    if (!text || mTree == nullptr) return {};
+    const std::string format = text(1, 32966);
+    std::string out;
+    for (int32_t id : Data().mPrerequisites) {
+        const ZVTechTreeNode* node = id > 0 ? mTree->GetNode(id) : nullptr;
+        if (node == nullptr) continue;
+        // The name goes where the format's first %s stands (the format is
+        // outside text: it is never handed to a printf).
+        const std::string name = text(2, node->Data().mNameTextID);
+        const size_t at = format.find("%s");
+        out += at == std::string::npos ? format : format.substr(0, at) + name + format.substr(at + 2);
+    }
+    return out;
+}
+
 std::string ZVTechTreeNode::GetCostText(int32_t classID, float factor, const std::string& noCost) const
 {
     static const std::pair<int32_t, const char*> resources[] = {{2, "textures\\food"},

@@ -5,6 +5,7 @@
 // tree is a copy of it that shares the template's read-only records.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -129,6 +130,10 @@ public:
     virtual void PreloadMedia(ZVTechTreeOwner* player);
     virtual void ReleaseMedia(ZVTechTreeOwner* player);
     bool WithdrawGrant(const ZVTechTreeNode& grant);
+    // The prerequisites text of the in-game help: the format (text 32966 of
+    // the first string file) once for each existing prerequisite, filled
+    // with its name (its name text of the second file). text(file, id).
+    std::string GetPrerequisitesText(const std::function<std::string(int32_t, int32_t)>& text) const;
     // The cost text of the in-game help: icon marks and amounts.
     std::string GetCostText(int32_t classID, float factor, const std::string& noCost) const;
 
