@@ -347,6 +347,23 @@ TEST_F(TreeTest, CostsFollowKindsFactorsAndClasses)
     EXPECT_TRUE(node->CanResearch());
 }
 
+TEST_F(TreeTest, PrerequisitesTextNamesEachExistingPrerequisite)
+{
+    auto epochs = BasicEpochs();
+    epochs[0].mNodes[0].SetInt(176, 501); // 1005's name
+    epochs[0].mNodes[1].SetInt(176, 502); // 1010's name
+    epochs[0].mNodes[2].SetInt(156, 4242); // 1020: a third prerequisite that names no node
+    Build(epochs);
+    auto text = [](int32_t file, int32_t id) -> std::string {
+        if (file == 1 && id == 32966) return "needs %s; ";
+        if (file == 2 && id == 501) return "Fire";
+        if (file == 2 && id == 502) return "%n Wheel";
+        return "?";
+    };
+    EXPECT_EQ(mTemplate.GetNode(1020)->GetPrerequisitesText(text), "needs Fire; needs %n Wheel; ");
+    EXPECT_EQ(mTemplate.GetNode(1005)->GetPrerequisitesText(text), "");
+}
+
 TEST_F(TreeTest, EpochStepsAdvanceAndNeverGoBack)
 {
     Build(BasicEpochs());
