@@ -11,7 +11,11 @@
 #include "corvane/graphics/GETransformation.h"
 #include "corvane/graphics/GEViewport.h"
 #include "corvane/thread/TMTime.h"
+#include "corvane/util/UMFastMath.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/units/ZVSight.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -194,6 +198,11 @@ RTSTile* ZVMap::LoadTile(uint32_t version, uint32_t subversion, FSFile& file, lo
     return tile;
 }
 
+void ZVMap::ForgetRememberedImages(uint32_t slot)
+{
+    if (RTSPlayer* player = gWorld.GetPlayer(slot)) gDoppelgangerManager.RemoveAllImagesOfPlayer(*this, player);
+}
+
 void ZVMap::ReseatUnit(RTSUnit*)
 {
     // Placing a unit on changed ground belongs to the unit code: the full
@@ -270,9 +279,8 @@ float Slope(const ZVMap& map, const GETransformation& t, const GEVector& probe, 
     map.SnapPointToTerrain(b);
     float diff = a.GetZ() - b.GetZ();
     if (roll && std::fabs(diff) < 0.0001f) diff = 0.0f;
-    float c = -diff / (2.0f * d);
-    c = std::clamp(c, -1.0f, 1.0f);
-    return std::acos(c) - 1.5707964f;
+    // The engine's table arc cosine: the same on every machine.
+    return UMArcCos(-diff / (2.0f * d)) - 1.5707964f;
 }
 
 } // namespace
@@ -373,49 +381,45 @@ void ZVMap::SetKind2Terrain(uint32_t index, bool hold)
 void ZVMap::SetFogOfWarEnabled(bool on) { sFogOfWar = on; }
 bool ZVMap::GetFogOfWarEnabled() { return sFogOfWar; }
 
-void ZVMap::CollectTilesInRadius(long x, long y, float radius, std::vector<U2DPoint<long>>& out)
+namespace {
+
+// The disc of tiles around (x, y) for the player's sight radius, ring by ring.
+template <typename Visit>
+void ForSightDisc(const ZVSightPlayer& player, long x, long y, float radius, Visit visit)
 {
-    out.clear();
-    if (radius < 1.0f) {
-        out.emplace_back(x, y);
-        return;
-    }
-    const long reach = long(std::ceil(radius));
-    const float limit = radius * radius;
-    for (long dy = -reach; dy <= reach; ++dy)
-        for (long dx = -reach; dx <= reach; ++dx)
-            if (float(dx * dx + dy * dy) <= limit) out.emplace_back(x + dx, y + dy);
+    const int32_t r = ZVSightRadius(radius, player);
+    for (int32_t k = 0; k <= r && k < kzvSightRingCount; ++k)
+        for (const ZVSightOffset& o : gSightRings[size_t(k)]) visit(x + long(o.mX), y + long(o.mY));
 }
 
-void ZVMap::AddSightAround(long x, long y, float radius, bool local, bool underwaterOnly, const SightOperation& add)
+} // namespace
+
+void ZVMap::AddSightAround(ZVSightPlayer& player, long x, long y, float radius, bool underwaterOnly)
 {
     if (!sFogOfWar) return;
-    std::vector<U2DPoint<long>> points;
-    CollectTilesInRadius(x, y, radius, points);
-    for (const U2DPoint<long>& p : points) {
-        const unsigned long px = (unsigned long)p.x, py = (unsigned long)p.y;
-        RTSTile* tile = GetTileAt(px, py);
-        if (tile == nullptr || !mTerrainMesh.GetIsValidTile(px, py)) continue;
-        if (underwaterOnly && !(mTerrainMesh.GetZ(px, py) < 0.0f)) continue;
-        add(*tile, p.x, p.y);
-        if (local) UpdateTileTexture(px, py);
-    }
+    const bool display = player.PassesDisplayTest();
+    ForSightDisc(player, x, y, radius, [&](long tx, long ty) {
+        const unsigned long ux = (unsigned long)tx, uy = (unsigned long)ty;
+        RTSTile* tile = GetTileAt(ux, uy);
+        if (tile == nullptr || !mTerrainMesh.GetIsValidTile(ux, uy)) return;
+        if (underwaterOnly && !(mTerrainMesh.GetZ(ux, uy) < 0.0f)) return;
+        player.GainSightOfTile(*tile, int32_t(tx), int32_t(ty));
+        if (display) player.ShowTileSeen(int32_t(tx), int32_t(ty));
+    });
 }
 
-void ZVMap::RemoveSightAround(long x, long y, float radius, bool local, bool underwaterOnly,
-                              const SightOperation& remove)
+void ZVMap::RemoveSightAround(ZVSightPlayer& player, long x, long y, float radius, bool underwaterOnly)
 {
     if (!sFogOfWar) return;
-    std::vector<U2DPoint<long>> points;
-    CollectTilesInRadius(x, y, radius, points);
-    for (const U2DPoint<long>& p : points) {
-        const unsigned long px = (unsigned long)p.x, py = (unsigned long)p.y;
-        RTSTile* tile = GetTileAt(px, py);
-        if (tile == nullptr || !mTerrainMesh.GetIsValidTile(px, py)) continue;
-        if (underwaterOnly && !(mTerrainMesh.GetZ(px, py) < 0.0f)) continue;
-        remove(*tile, p.x, p.y);
-        if (local) mTerrainMesh.DereferenceVertex(px, py);
-    }
+    const bool display = player.PassesDisplayTest();
+    ForSightDisc(player, x, y, radius, [&](long tx, long ty) {
+        const unsigned long ux = (unsigned long)tx, uy = (unsigned long)ty;
+        RTSTile* tile = GetTileAt(ux, uy);
+        if (tile == nullptr || !mTerrainMesh.GetIsValidTile(ux, uy)) return;
+        if (underwaterOnly && !(mTerrainMesh.GetZ(ux, uy) < 0.0f)) return;
+        player.LoseSightOfTile(*tile, int32_t(tx), int32_t(ty));
+        if (display) player.ShowTileUnseen(int32_t(tx), int32_t(ty));
+    });
 }
 
 uint32_t ZVMap::SetAllExplored(uint32_t slot, bool isLocal)
@@ -444,6 +448,22 @@ uint32_t ZVMap::RevealAll(uint32_t slot, bool isLocal)
             tile->SetVisibilityCount(1, slot);
             ++changed;
             if (isLocal) mTerrainMesh.SetVertexReferenceCount(x, y, 1);
+        }
+    return changed;
+}
+
+uint32_t ZVMap::RevealAll(ZVSightPlayer& player)
+{
+    const uint32_t slot = player.GetSightSlot();
+    uint32_t changed = 0;
+    if (slot >= mPlayerCount || mTiles == nullptr) return 0;
+    for (uint32_t y = 0; y < mWidth; ++y)
+        for (uint32_t x = 0; x < mWidth; ++x) {
+            RTSTile* tile = TileSlot(x, y);
+            if (tile == nullptr || tile->GetVisibilityCount(slot) != 0) continue;
+            player.GainSightOfTile(*tile, int32_t(x), int32_t(y));
+            player.LoseSightOfTile(*tile, int32_t(x), int32_t(y));
+            ++changed;
         }
     return changed;
 }
@@ -529,7 +549,7 @@ long ZVMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
     if (result != 0) return result;
     FSFieldReader reader(file);
     reader(mDefaultTerrain);
-    if (reader.GetResult() == 0 && !ZVTerrainTable::Exists(mDefaultTerrain)) mDefaultTerrain = GlobalDefaultTerrain();
+    if (!ZVTerrainTable::Exists(mDefaultTerrain)) mDefaultTerrain = GlobalDefaultTerrain();
 
     // Terrain pass, columns outer. A point whose real terrain is not in the
     // table takes the default terrain in both layers (an edge tile's outer
