@@ -70,6 +70,39 @@ UIKeyboardDevice* UIGetKeyboard();
 void UISetMouse(UIMouseDevice* mouse);
 UIMouseDevice* UIGetMouse();
 
+// An input that is up and never changes.
+const UIInputEntity* UIUpInput();
+
+// A key the controls query by scan code, looked up in the keyboard the
+// toolkit reads at the moment of the query, so that a keyboard replaced
+// later is never read through a stale entity. With no keyboard, or a key the
+// keyboard lacks, the key reads as up.
+class UIControlKey {
+public:
+    explicit constexpr UIControlKey(unsigned long code) : mCode(code) {}
+    unsigned long GetCode() const { return mCode; }
+    // The key's entity; never null.
+    const UIInputEntity* operator->() const;
+    bool GetIsHeld() const { return (*this)->GetValue() != 0; }
+
+private:
+    unsigned long mCode;
+};
+
+// A mouse input looked up in the mouse the toolkit reads at the moment of
+// the query (left and right buttons swapped for a left-handed mouse); with no
+// mouse it reads as up.
+class UIMouseInput {
+public:
+    enum Which { kLeftButton, kRightButton, kWheel };
+    explicit constexpr UIMouseInput(Which which) : mWhich(which) {}
+    // The input's entity; never null.
+    const UIInputEntity* operator->() const;
+
+private:
+    Which mWhich;
+};
+
 // The hot-key matching over a queue of key events, oldest first.
 class UIHotKeyQueue {
 public:
