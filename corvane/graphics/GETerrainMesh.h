@@ -279,6 +279,9 @@ public:
     }
 
 private:
+    // Clears the dirty flag once it has rebuilt its data.
+    friend class GEMeshInterface;
+
     GETMVertex* At(unsigned long x, unsigned long y) const { return mVertices[y * mNumberOfPointRows + x]; }
     bool HasFlag(unsigned long x, unsigned long y, uint8_t flag) const { return (At(x, y)->mFlags & flag) != 0; }
     void SetIsDirty(bool dirty) { mDirty = dirty; }
