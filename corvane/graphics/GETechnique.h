@@ -69,6 +69,10 @@ protected:
     // texture cannot be made.
     template <typename Configure>
     static long Probe(GERasterizer* rasterizer, unsigned long screen, Configure&& configure);
+    // The probe's texture handed to |use| (which binds and asks for itself);
+    // false when the surface or the texture cannot be made.
+    template <typename Use>
+    static bool WithProbeTexture(GERasterizer* rasterizer, unsigned long screen, Use&& use);
 
 private:
     friend class GETechniqueManager;

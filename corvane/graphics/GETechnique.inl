@@ -10,13 +10,26 @@
 template <typename Configure>
 long GETechnique::Probe(GERasterizer* rasterizer, unsigned long screen, Configure&& configure)
 {
+    bool can = false;
+    const bool made = WithProbeTexture(rasterizer, screen, [&](GETexture& texture) {
+        configure(texture);
+        rasterizer->SetTexture(&texture, screen);
+        can = rasterizer->CanDoCurrentState(screen);
+        rasterizer->SetTexture(nullptr, screen);
+    });
+    return made && can ? 0 : 9;
+}
+
+template <typename Use>
+bool GETechnique::WithProbeTexture(GERasterizer* rasterizer, unsigned long screen, Use&& use)
+{
     if (rasterizer == nullptr) {
-        return 9;
+        return false;
     }
     GEScreen* device = rasterizer->GetScreen(screen);
     GETextureManager* textures = rasterizer->GetTextureManager(screen);
     if (device == nullptr || textures == nullptr) {
-        return 9;
+        return false;
     }
     GESurfaceDescription description;
     description.mKind = 1;
@@ -30,20 +43,17 @@ long GETechnique::Probe(GERasterizer* rasterizer, unsigned long screen, Configur
     description.mForceOpaque = false;
     GESurface* surface = nullptr;
     if (device->CreateSurface(description, surface) != 0 || surface == nullptr) {
-        return 9;
+        return false;
     }
     GETexture* texture = textures->MakeTexture(surface);
     if (texture == nullptr) {
         surface->Dereference();
-        return 9;
+        return false;
     }
     texture->Reference();
-    configure(*texture);
-    rasterizer->SetTexture(texture, screen);
-    const bool can = rasterizer->CanDoCurrentState(screen);
-    rasterizer->SetTexture(nullptr, screen);
+    use(*texture);
     texture->Dereference();
     textures->RemoveTexture(texture);
     surface->Dereference();
-    return can ? 0 : 9;
+    return true;
 }

@@ -1,0 +1,94 @@
+#pragma once
+// A stub rasterizer with one stub screen that writes down, in order, every
+// state, shader, texture and terrain-draw call a technique makes, and
+// answers CanDoCurrentState from a list.
+
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "corvane/graphics/GEColor.h"
+#include "corvane/graphics/GETextureManager.h"
+#include "corvane/graphics/GEViewport.h"
+#include "corvane/graphics/tests/GEStubRasterizer.h"
+#include "corvane/graphics/tests/GEStubSurface.h"
+
+class GERecordingRasterizer : public GEStubRasterizer {
+public:
+    GERecordingRasterizer()
+    {
+        mScreen.SetTextureManager(&mTextures);
+        AddValidScreen(&mScreen);
+    }
+    ~GERecordingRasterizer() override { Deactivate(); }
+
+    std::vector<std::string> calls;
+    // Answers of CanDoCurrentState in turn; true once they run out.
+    std::deque<bool> canDo;
+    unsigned long canDoCalls = 0;
+    unsigned long modulateBlendMode = 1;
+    GEStubScreen mScreen;
+    GETextureManager mTextures;
+
+    static std::string F(float v)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", double(v));
+        return text;
+    }
+    static std::string U(unsigned long v) { return std::to_string(v); }
+    void Log(const std::string& text) { calls.push_back(text); }
+
+    bool CanDoCurrentState(unsigned long) override
+    {
+        ++canDoCalls;
+        Log("CanDo");
+        if (canDo.empty()) return true;
+        const bool answer = canDo.front();
+        canDo.pop_front();
+        return answer;
+    }
+    unsigned long GetModulateBlendMode(unsigned long) override { return modulateBlendMode; }
+    void SetTexture(GETexture* t, unsigned long s) override { Log(std::string("Texture ") + (t ? "set" : "none") + " " + U(s)); }
+    void SetAlphaTesting(unsigned long v, unsigned long s) override { Log("AlphaTesting " + U(v) + " " + U(s)); }
+    void SetBlending(unsigned long a, unsigned long b, unsigned long s) override
+    {
+        Log("Blending " + U(a) + " " + U(b) + " " + U(s));
+    }
+    void SetCulling(unsigned long v) override { Log("Culling " + U(v)); }
+    void SetFog(unsigned long v, unsigned long s) override { Log("Fog " + U(v) + " " + U(s)); }
+    void SetFogColor(const GEColor& c, unsigned long s) override
+    {
+        Log("FogColor " + F(c.GetRed()) + " " + F(c.GetGreen()) + " " + F(c.GetBlue()) + " " + U(s));
+    }
+    void SetFogRange(float a, float b, unsigned long s) override { Log("FogRange " + F(a) + " " + F(b) + " " + U(s)); }
+    void SetFogType(unsigned long v, unsigned long s) override { Log("FogType " + U(v) + " " + U(s)); }
+    void SetFogValue(float v, unsigned long s) override { Log("FogValue " + F(v) + " " + U(s)); }
+    void SetLighting(unsigned long v, unsigned long s) override { Log("Lighting " + U(v) + " " + U(s)); }
+    void SetPixelShader(unsigned long v, unsigned long s) override { Log("PixelShader " + U(v) + " " + U(s)); }
+    void SetShadingColorSource(unsigned long v, unsigned long s) override { Log("ShadingColorSource " + U(v) + " " + U(s)); }
+    void SetSpecular(unsigned long v, unsigned long s) override { Log("Specular " + U(v) + " " + U(s)); }
+    void SetStencilBufferState(unsigned long v, unsigned long s) override { Log("Stencil " + U(v) + " " + U(s)); }
+    void SetVertexShader(unsigned long v, unsigned long s) override { Log("VertexShader " + U(v) + " " + U(s)); }
+    void SetVertexShaderConstant(unsigned long index, float* data, unsigned long count, unsigned long s) override
+    {
+        std::string text = "VSConstant " + U(index);
+        for (unsigned long i = 0; i < 4 * count; ++i) text += " " + F(data[i]);
+        Log(text + " " + U(count) + " " + U(s));
+    }
+    void SetViewport(const GEViewport& v, unsigned long s) override
+    {
+        float lo = 0, hi = 0;
+        v.GetDepthRange(lo, hi);
+        Log("Viewport " + F(lo) + " " + F(hi) + " " + U(s));
+    }
+    void SetZBuffer(unsigned long v, unsigned long s) override { Log("ZBuffer " + U(v) + " " + U(s)); }
+    void SetZCompare(unsigned long v, unsigned long s) override { Log("ZCompare " + U(v) + " " + U(s)); }
+    long DrawTerrainFogOfWar(GETerrainMesh&, unsigned long s) override
+    {
+        Log("DrawTerrainFogOfWar " + U(s));
+        return drawResult;
+    }
+    long drawResult = 0;
+};
