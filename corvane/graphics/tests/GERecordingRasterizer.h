@@ -76,6 +76,37 @@ public:
         std::string text = "VSConstant " + U(index);
         for (unsigned long i = 0; i < 4 * count; ++i) text += " " + F(data[i]);
         Log(text + " " + U(count) + " " + U(s));
+        constants.push_back({index, {data[0], data[1], data[2], data[3]}});
+    }
+    struct Constant {
+        unsigned long index;
+        float values[4];
+    };
+    std::vector<Constant> constants;
+    long RemoveAllLights(unsigned long s) override
+    {
+        Log("RemoveAllLights " + U(s));
+        return 0;
+    }
+    long AddLight(GELight&, unsigned long s, unsigned long&) override
+    {
+        Log("AddLight " + U(s));
+        return 0;
+    }
+    void SetAmbientColor(const GEColor& c, unsigned long s) override
+    {
+        Log("AmbientColor " + F(c.GetRed()) + " " + F(c.GetGreen()) + " " + F(c.GetBlue()) + " " + U(s));
+    }
+    void SetAmbientIntensity(float v, unsigned long s) override { Log("AmbientIntensity " + F(v) + " " + U(s)); }
+    long DrawTerrainShoreWaves(GETerrainMesh&, unsigned long s) override
+    {
+        Log("DrawTerrainShoreWaves " + U(s));
+        return 5;
+    }
+    long DrawTerrainShoreLine(GETerrainMesh&, unsigned long s) override
+    {
+        Log("DrawTerrainShoreLine " + U(s));
+        return drawResult;
     }
     void SetViewport(const GEViewport& v, unsigned long s) override
     {
