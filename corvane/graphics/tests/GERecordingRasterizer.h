@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corvane/graphics/GEColor.h"
+#include "corvane/graphics/GEMeshInterface.h"
 #include "corvane/graphics/GETextureManager.h"
 #include "corvane/graphics/GEViewport.h"
 #include "corvane/graphics/tests/GEStubRasterizer.h"
@@ -51,7 +52,11 @@ public:
     }
     unsigned long GetModulateBlendMode(unsigned long) override { return modulateBlendMode; }
     void SetTexture(GETexture* t, unsigned long s) override { Log(std::string("Texture ") + (t ? "set" : "none") + " " + U(s)); }
-    void SetAlphaTesting(unsigned long v, unsigned long s) override { Log("AlphaTesting " + U(v) + " " + U(s)); }
+    void SetAlphaTesting(unsigned long v, unsigned long s) override
+    {
+        Log("AlphaTesting " + U(v) + " " + U(s));
+        GERasterizer::SetAlphaTesting(v, s);
+    }
     void SetBlending(unsigned long a, unsigned long b, unsigned long s) override
     {
         Log("Blending " + U(a) + " " + U(b) + " " + U(s));
@@ -113,9 +118,27 @@ public:
         float lo = 0, hi = 0;
         v.GetDepthRange(lo, hi);
         Log("Viewport " + F(lo) + " " + F(hi) + " " + U(s));
+        GERasterizer::SetViewport(v, s);
     }
-    void SetZBuffer(unsigned long v, unsigned long s) override { Log("ZBuffer " + U(v) + " " + U(s)); }
-    void SetZCompare(unsigned long v, unsigned long s) override { Log("ZCompare " + U(v) + " " + U(s)); }
+    using GEStubRasterizer::Draw;
+    long Draw(GEModel*, unsigned long s, bool, GECachedRenderData*) override
+    {
+        Log("DrawModel " + U(s));
+        return drawResult;
+    }
+    // The mesh interface handed out for any mesh; it reports sky as set.
+    bool skyVisible = false;
+    GEMeshInterface* CreateMeshInterface(GETerrainMesh* mesh, unsigned long s) override;
+    void SetZBuffer(unsigned long v, unsigned long s) override
+    {
+        Log("ZBuffer " + U(v) + " " + U(s));
+        GERasterizer::SetZBuffer(v, s);
+    }
+    void SetZCompare(unsigned long v, unsigned long s) override
+    {
+        Log("ZCompare " + U(v) + " " + U(s));
+        GERasterizer::SetZCompare(v, s);
+    }
     long DrawTerrainFogOfWar(GETerrainMesh&, unsigned long s) override
     {
         Log("DrawTerrainFogOfWar " + U(s));
@@ -123,3 +146,28 @@ public:
     }
     long drawResult = 0;
 };
+
+class GERecordingMeshInterface : public GEMeshInterface {
+public:
+    GERecordingMeshInterface(GETerrainMesh* mesh, GERasterizer* r, unsigned long s, bool sky)
+        : GEMeshInterface(mesh, r, s)
+    {
+        mSkyIsVisible = sky;
+    }
+    void Invalidate() override {}
+    void OnActivateScreen() override {}
+    void OnDeactivateScreen() override {}
+    void OnLostDevice() override {}
+    void OnResetDevice() override {}
+    void ChangedTextureSet() override {}
+    void UpdateFogOfWar(unsigned long, bool) override {}
+
+protected:
+    ~GERecordingMeshInterface() override = default;
+    void UpdateVisibleTerrainData(GEViewport&, unsigned long) override {}
+};
+
+inline GEMeshInterface* GERecordingRasterizer::CreateMeshInterface(GETerrainMesh* mesh, unsigned long s)
+{
+    return new GERecordingMeshInterface(mesh, this, s, skyVisible);
+}
