@@ -103,6 +103,23 @@ public:
         Log("AmbientColor " + F(c.GetRed()) + " " + F(c.GetGreen()) + " " + F(c.GetBlue()) + " " + U(s));
     }
     void SetAmbientIntensity(float v, unsigned long s) override { Log("AmbientIntensity " + F(v) + " " + U(s)); }
+    bool pixelShaders = true;
+    bool GetCanDoPixelShaders(unsigned long) override { return pixelShaders; }
+    using GERasterizer::SetPixelShaderConstant;
+    using GERasterizer::SetVertexShaderConstant;
+    void SetPixelShaderConstant(unsigned long index, const GEColor& c, unsigned long s) override
+    {
+        Log("PSConstant " + U(index) + " " + F(c.GetRed()) + " " + F(c.GetGreen()) + " " + F(c.GetBlue()) + " " + U(s));
+    }
+    void SetVertexShaderConstant(unsigned long index, const GEColor& c, unsigned long s) override
+    {
+        Log("VSColor " + U(index) + " " + F(c.GetRed()) + " " + F(c.GetGreen()) + " " + F(c.GetBlue()) + " " + U(s));
+    }
+    long DrawTerrain(GETerrainMesh&, unsigned long s) override
+    {
+        Log("DrawTerrain " + U(s));
+        return drawResult;
+    }
     long DrawTerrainShoreWaves(GETerrainMesh&, unsigned long s) override
     {
         Log("DrawTerrainShoreWaves " + U(s));
@@ -161,6 +178,7 @@ public:
     void OnResetDevice() override {}
     void ChangedTextureSet() override {}
     void UpdateFogOfWar(unsigned long, bool) override {}
+    void AddTexturePair(GETexture* a, GETexture* b) { mTerrainTextures.insert({a, b}); }
 
 protected:
     ~GERecordingMeshInterface() override = default;
