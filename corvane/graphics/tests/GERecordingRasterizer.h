@@ -51,7 +51,12 @@ public:
         return answer;
     }
     unsigned long GetModulateBlendMode(unsigned long) override { return modulateBlendMode; }
-    void SetTexture(GETexture* t, unsigned long s) override { Log(std::string("Texture ") + (t ? "set" : "none") + " " + U(s)); }
+    GETexture* lastTexture = nullptr;
+    void SetTexture(GETexture* t, unsigned long s) override
+    {
+        lastTexture = t;
+        Log(std::string("Texture ") + (t ? "set" : "none") + " " + U(s));
+    }
     void SetAlphaTesting(unsigned long v, unsigned long s) override
     {
         Log("AlphaTesting " + U(v) + " " + U(s));
@@ -120,6 +125,23 @@ public:
         Log("DrawTerrain " + U(s));
         return drawResult;
     }
+    long DrawTerrainWater(GETerrainMesh&, unsigned long s) override
+    {
+        Log("DrawTerrainWater " + U(s));
+        return drawResult;
+    }
+    long DrawTerrainWaterCaustic(GETerrainMesh&, unsigned long s) override
+    {
+        Log("DrawTerrainWaterCaustic " + U(s));
+        return drawResult;
+    }
+    void SetStencilBufferCompareState(unsigned long v, unsigned long s) override { Log("StencilCompare " + U(v) + " " + U(s)); }
+    void SetStencilBufferOperationFail(unsigned long v, unsigned long s) override { Log("StencilFail " + U(v) + " " + U(s)); }
+    void SetStencilBufferOperationPass(unsigned long v, unsigned long s) override { Log("StencilPass " + U(v) + " " + U(s)); }
+    void SetStencilBufferOperationZFail(unsigned long v, unsigned long s) override { Log("StencilZFail " + U(v) + " " + U(s)); }
+    void SetStencilBufferValueMask(unsigned long v, unsigned long s) override { Log("StencilMask " + U(v) + " " + U(s)); }
+    void SetStencilBufferValueReference(unsigned long v, unsigned long s) override { Log("StencilReference " + U(v) + " " + U(s)); }
+    void SetStencilBufferValueWriteMask(unsigned long v, unsigned long s) override { Log("StencilWriteMask " + U(v) + " " + U(s)); }
     long DrawTerrainShoreWaves(GETerrainMesh&, unsigned long s) override
     {
         Log("DrawTerrainShoreWaves " + U(s));
