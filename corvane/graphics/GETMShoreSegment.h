@@ -5,6 +5,8 @@
 // texture coordinates along them.
 
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 #include "corvane/graphics/GE3DPoint.h"
 #include "corvane/graphics/GETextureCoordinate.h"
@@ -75,3 +77,11 @@ private:
     GETMShoreSegment* mNext = nullptr;
     uint16_t mWaterDirection = 65535;
 };
+
+// Links the segments of a pool into chains along the coast, inverting those
+// that run the wrong way: a chain starts with the pool's last unchained
+// segment and grows by the first pool segment (in pool order) that meets one
+// of its ends (chains tried in order of creation), until none does. The
+// chains are returned in order of creation, each from head to tail.
+using GEShoreChain = std::deque<GETMShoreSegment*>;
+std::vector<GEShoreChain> GEChainShoreSegments(std::vector<GETMShoreSegment*>& pool);

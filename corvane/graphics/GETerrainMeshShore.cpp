@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "corvane/graphics/GE3DLine.h"
@@ -60,7 +62,7 @@ void GETMShoreSegment::GetAveragedWaterDirection(const GETMShoreSegment* other, 
 
 namespace {
 
-using Chain = std::deque<GETMShoreSegment*>;
+using Chain = GEShoreChain;
 
 enum class Side { None, Front, Behind };
 
@@ -83,38 +85,141 @@ void Link(GETMShoreSegment* first, GETMShoreSegment* second)
     second->SetPrevious(first);
 }
 
-// Adds s to the chain when it joins its head or tail.
-bool TryJoin(GETMShoreSegment* s, Chain& chain)
+enum class Join { None, BeforeHead, AfterHead, AfterTail, BeforeTail };
+
+// Where s would join the chain, and whether it is turned round first.
+Join Decide(const GETMShoreSegment& s, const Chain& chain, bool& invert)
 {
-    GETMShoreSegment* head = chain.front();
-    GETMShoreSegment* tail = chain.back();
-    bool invert = false;
-    Side side = Connect(*s, *head, invert);
-    if (side == Side::Front || (side == Side::Behind && head == tail)) {
-        if (invert) s->Invert();
-        if (side == Side::Front) {
-            Link(s, head);
-            chain.push_front(s);
-        } else {
-            Link(head, s);
-            chain.push_back(s);
-        }
-        return true;
-    }
-    side = Connect(*s, *tail, invert);
-    if (side == Side::Behind || (side == Side::Front && head == tail)) {
-        if (invert) s->Invert();
-        if (side == Side::Behind) {
-            Link(tail, s);
-            chain.push_back(s);
-        } else {
-            Link(s, tail);
-            chain.push_front(s);
-        }
-        return true;
-    }
-    return false;
+    const GETMShoreSegment* head = chain.front();
+    const GETMShoreSegment* tail = chain.back();
+    Side side = Connect(s, *head, invert);
+    if (side == Side::Front) return Join::BeforeHead;
+    if (side == Side::Behind && head == tail) return Join::AfterHead;
+    side = Connect(s, *tail, invert);
+    if (side == Side::Behind) return Join::AfterTail;
+    if (side == Side::Front && head == tail) return Join::BeforeTail;
+    invert = false;
+    return Join::None;
 }
+
+void Apply(GETMShoreSegment* s, Chain& chain, Join join, bool invert)
+{
+    if (invert) s->Invert();
+    if (join == Join::BeforeHead || join == Join::BeforeTail) {
+        Link(s, chain.front());
+        chain.push_front(s);
+    } else {
+        Link(chain.back(), s);
+        chain.push_back(s);
+    }
+}
+
+// Chains the pool as a sweep would that starts a chain with the pool's last
+// segment, then joins the first pool segment (in pool order) that meets a
+// chain end (chains tried in order of creation), restarting after every
+// join. The ends are indexed by point so that each join looks only at the
+// segments and chains that meet there.
+class Chainer {
+public:
+    explicit Chainer(std::vector<GETMShoreSegment*>& pool) : mPool(pool), mAlive(pool.size(), true)
+    {
+        for (size_t i = 0; i < mPool.size(); ++i) {
+            mSegmentsAt[mPool[i]->GetStart()].push_back(i);
+            mSegmentsAt[mPool[i]->GetEnd()].push_back(i);
+        }
+    }
+
+    std::vector<Chain> Run()
+    {
+        size_t last = mPool.size();
+        size_t left = mPool.size();
+        while (left != 0) {
+            if (mCandidates.empty()) {
+                while (!mAlive[last - 1]) --last;
+                const size_t i = last - 1;
+                Take(i);
+                mChains.emplace_back(1, mPool[i]);
+                Touch(mChains.size() - 1, {});
+            } else {
+                const size_t i = *mCandidates.begin();
+                bool invert = false;
+                size_t c = 0;
+                const Join join = FirstJoin(i, c, invert);
+                const std::vector<GE3DPoint> before = Ends(mChains[c]);
+                Take(i);
+                Apply(mPool[i], mChains[c], join, invert);
+                Touch(c, before);
+            }
+            --left;
+        }
+        return std::move(mChains);
+    }
+
+private:
+    static std::vector<GE3DPoint> Ends(const Chain& chain)
+    {
+        return {chain.front()->GetStart(), chain.front()->GetEnd(), chain.back()->GetStart(), chain.back()->GetEnd()};
+    }
+
+    void Take(size_t i)
+    {
+        mAlive[i] = false;
+        mCandidates.erase(i);
+    }
+
+    // The first chain, in order of creation, that segment i joins.
+    Join FirstJoin(size_t i, size_t& chain, bool& invert) const
+    {
+        std::set<size_t> chains;
+        for (const GE3DPoint& p : {mPool[i]->GetStart(), mPool[i]->GetEnd()}) {
+            const auto found = mChainsAt.find(p);
+            if (found == mChainsAt.end()) continue;
+            for (const auto& [c, count] : found->second)
+                if (count > 0) chains.insert(c);
+        }
+        for (size_t c : chains) {
+            const Join join = Decide(*mPool[i], mChains[c], invert);
+            if (join != Join::None) {
+                chain = c;
+                return join;
+            }
+        }
+        return Join::None;
+    }
+
+    // Chain c's ends changed from |before|: re-index them and recheck every
+    // pool segment at an old or new end.
+    void Touch(size_t c, const std::vector<GE3DPoint>& before)
+    {
+        for (const GE3DPoint& p : before) --mChainsAt[p][c];
+        const std::vector<GE3DPoint> after = Ends(mChains[c]);
+        for (const GE3DPoint& p : after) ++mChainsAt[p][c];
+        std::set<size_t> recheck;
+        for (const auto* points : {&before, &after})
+            for (const GE3DPoint& p : *points) {
+                const auto found = mSegmentsAt.find(p);
+                if (found == mSegmentsAt.end()) continue;
+                for (size_t i : found->second)
+                    if (mAlive[i]) recheck.insert(i);
+            }
+        for (size_t i : recheck) {
+            size_t chain = 0;
+            bool invert = false;
+            if (FirstJoin(i, chain, invert) != Join::None) {
+                mCandidates.insert(i);
+            } else {
+                mCandidates.erase(i);
+            }
+        }
+    }
+
+    std::vector<GETMShoreSegment*>& mPool;
+    std::vector<bool> mAlive;
+    std::vector<Chain> mChains;
+    std::set<size_t> mCandidates;
+    std::map<GE3DPoint, std::vector<size_t>> mSegmentsAt;
+    std::map<GE3DPoint, std::map<size_t, int>> mChainsAt;
+};
 
 // The point where the edge a -> b crosses height 0, if it does.
 bool Crossing(const GE3DPoint& a, const GE3DPoint& b, GE3DPoint& out)
@@ -139,6 +244,11 @@ bool Crossing(const GE3DPoint& a, const GE3DPoint& b, GE3DPoint& out)
 }
 
 } // namespace
+
+std::vector<GEShoreChain> GEChainShoreSegments(std::vector<GETMShoreSegment*>& pool)
+{
+    return Chainer(pool).Run();
+}
 
 void GETerrainMesh::ComputeShoreLines()
 {
@@ -198,26 +308,7 @@ void GETerrainMesh::ComputeShoreLines(U2DPoint<long> a, U2DPoint<long> b)
         }
     }
 
-    // Chains in order of creation; a sweep restarts from the pool's first
-    // segment after every join.
-    std::vector<Chain> chains;
-    while (!pool.empty()) {
-        chains.emplace_back(1, pool.back());
-        pool.pop_back();
-        bool joined = true;
-        while (joined && !pool.empty()) {
-            joined = false;
-            for (size_t i = 0; i < pool.size() && !joined; ++i) {
-                for (Chain& chain : chains) {
-                    if (TryJoin(pool[i], chain)) {
-                        pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(i));
-                        joined = true;
-                        break;
-                    }
-                }
-            }
-        }
-    }
+    std::vector<Chain> chains = GEChainShoreSegments(pool);
 
     for (const Chain& chain : chains) {
         float s0 = 0.0f, t0 = 0.0f, s1 = 0.0f, t1 = 0.0f;

@@ -312,3 +312,102 @@ TEST(GEShoreSegment, SamplesOffTheMeshDropTheSegment)
 }
 
 } // namespace
+
+namespace {
+
+// The chaining rule as a plain sweep: restart from the pool's first segment
+// after every join.
+std::vector<std::vector<int>> SweepChains(std::vector<GETMShoreSegment*> pool, const std::map<GETMShoreSegment*, int>& id)
+{
+    std::vector<std::deque<GETMShoreSegment*>> chains;
+    auto joins = [](GETMShoreSegment* s, std::deque<GETMShoreSegment*>& c) {
+        GETMShoreSegment* h = c.front();
+        GETMShoreSegment* t = c.back();
+        auto test = [&](GETMShoreSegment* m, bool& front, bool& invert) {
+            invert = false;
+            if (s->GetStart() == m->GetEnd()) { front = false; return true; }
+            if (s->GetEnd() == m->GetStart()) { front = true; return true; }
+            invert = true;
+            if (s->GetStart() == m->GetStart()) { front = true; return true; }
+            if (s->GetEnd() == m->GetEnd()) { front = false; return true; }
+            return false;
+        };
+        bool front = false, invert = false;
+        if (test(h, front, invert) && (front || h == t)) {
+            if (invert) s->Invert();
+            front ? c.push_front(s) : c.push_back(s);
+            return true;
+        }
+        if (test(t, front, invert) && (!front || h == t)) {
+            if (invert) s->Invert();
+            front ? c.push_front(s) : c.push_back(s);
+            return true;
+        }
+        return false;
+    };
+    while (!pool.empty()) {
+        chains.push_back({pool.back()});
+        pool.pop_back();
+        bool joined = true;
+        while (joined) {
+            joined = false;
+            for (size_t i = 0; i < pool.size() && !joined; ++i)
+                for (auto& c : chains)
+                    if (joins(pool[i], c)) {
+                        pool.erase(pool.begin() + long(i));
+                        joined = true;
+                        break;
+                    }
+        }
+    }
+    std::vector<std::vector<int>> out;
+    for (const auto& c : chains) {
+        out.emplace_back();
+        for (GETMShoreSegment* s : c) out.back().push_back(id.at(s));
+    }
+    return out;
+}
+
+TEST(GEShoreChains, IndexedChainingEqualsThePlainSweep)
+{
+    URandom random(99);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        // Segments between points of a small lattice, so that ends meet
+        // often and in every way (several chains, branching, loops).
+        const int count = 1 + int(random.Generate(0.0f, 60.0f));
+        std::vector<GETMShoreSegment> a(count), b(count);
+        std::vector<GETMShoreSegment*> poolA, poolB;
+        std::map<GETMShoreSegment*, int> idA, idB;
+        for (int i = 0; i < count; ++i) {
+            const GE3DPoint p(float(int(random.Generate(0.0f, 4.0f))), float(int(random.Generate(0.0f, 4.0f))), 0.0f);
+            const GE3DPoint q(float(int(random.Generate(0.0f, 4.0f))), float(int(random.Generate(0.0f, 4.0f))), 0.0f);
+            a[i].SetStartAndEnd(p, q);
+            b[i].SetStartAndEnd(p, q);
+            poolA.push_back(&a[i]);
+            poolB.push_back(&b[i]);
+            idA[&a[i]] = i;
+            idB[&b[i]] = i;
+        }
+        const std::vector<std::vector<int>> expected = SweepChains(poolB, idB);
+        const std::vector<GEShoreChain> chains = GEChainShoreSegments(poolA);
+        std::vector<std::vector<int>> got;
+        for (const GEShoreChain& c : chains) {
+            got.emplace_back();
+            for (GETMShoreSegment* s : c) got.back().push_back(idA.at(s));
+            for (size_t k = 0; k + 1 < c.size(); ++k) {
+                EXPECT_EQ(c[k]->GetNext(), c[k + 1]);
+                EXPECT_EQ(c[k + 1]->GetPrevious(), c[k]);
+            }
+        }
+        EXPECT_EQ(got, expected);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(a[i].GetStart(), b[i].GetStart()) << i;
+            // Unlink before the segments go, in any order.
+            a[i].SetNext(nullptr);
+            a[i].SetPrevious(nullptr);
+        }
+    }
+}
+
+} // namespace
