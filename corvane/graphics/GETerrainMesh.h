@@ -17,6 +17,7 @@
 #include "corvane/graphics/GE3DPlane.h"
 #include "corvane/graphics/GE3DPoint.h"
 #include "corvane/graphics/GEMeshInterface.h"
+#include "corvane/graphics/GETMShoreSegment.h"
 #include "corvane/graphics/GEVector.h"
 #include "corvane/util/URandom.h"
 
@@ -25,11 +26,6 @@ class GETextureSet;
 template <typename T>
 struct U2DPoint;
 
-// A piece of shore line that starts at a point; built by the shore code.
-class GETMShoreSegment {
-public:
-    virtual ~GETMShoreSegment() = default;
-};
 
 inline constexpr uint8_t kgeTMFlagValidTile = 1;
 inline constexpr uint8_t kgeTMFlagFOWDirty = 2;
@@ -245,11 +241,20 @@ public:
               long expectedHeight);
     long Save(FSFile& file) const;
 
-    // The shore segments of a point (built with the shore lines; none yet).
+    // The shore segments of a point (no bounds checks).
     unsigned long GetShoreSegmentCount(unsigned long x, unsigned long y) const
     {
         return At(x, y)->mShoreSegmentCount;
     }
+    GETMShoreSegment* GetShoreSegment(unsigned long x, unsigned long y, uint8_t index) const
+    {
+        return At(x, y)->mShoreSegments[index];
+    }
+    // Rebuilds the shore segments of the whole mesh, or of the cells whose
+    // corner point lies in the rectangle spanned by a and b (upper bounds
+    // exclusive), and chains the new segments along the coast.
+    void ComputeShoreLines();
+    void ComputeShoreLines(U2DPoint<long> a, U2DPoint<long> b);
 
     // The process-wide mesh the engine draws and picks on (or null).
     static GETerrainMesh* GetCurrentTerrainMesh();
@@ -274,6 +279,9 @@ public:
     }
 
 private:
+    // Clears the dirty flag once it has rebuilt its data.
+    friend class GEMeshInterface;
+
     GETMVertex* At(unsigned long x, unsigned long y) const { return mVertices[y * mNumberOfPointRows + x]; }
     bool HasFlag(unsigned long x, unsigned long y, uint8_t flag) const { return (At(x, y)->mFlags & flag) != 0; }
     void SetIsDirty(bool dirty) { mDirty = dirty; }

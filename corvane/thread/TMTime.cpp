@@ -1,5 +1,6 @@
 #include "corvane/thread/TMTime.h"
 
+#include <atomic>
 #include <ctime>
 
 #include "corvane/util/UShutdown.h"
@@ -30,8 +31,20 @@ long TMInitialize()
     return URegisterShutdown(GiveResolutionBack);
 }
 
+namespace {
+std::atomic<bool> sTimeFixed{false};
+std::atomic<uint32_t> sFixedTime{0};
+} // namespace
+
+void TMFixTimeForTesting(bool fixed, uint32_t milliseconds)
+{
+    sFixedTime = milliseconds;
+    sTimeFixed = fixed;
+}
+
 uint32_t TMGetTime()
 {
+    if (sTimeFixed) return sFixedTime;
     if (!sHasCounter || sTicksPerMillisecond == 0) return PSTimeGetTime();
     return uint32_t(uint64_t(PSQueryPerformanceCounter()) / sTicksPerMillisecond);
 }

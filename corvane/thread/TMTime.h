@@ -21,6 +21,8 @@ struct TMTime {
 long TMInitialize();
 
 uint32_t TMGetTime();
+// Tests only: while fixed, TMGetTime returns the given milliseconds.
+void TMFixTimeForTesting(bool fixed, uint32_t milliseconds = 0);
 int64_t TMGetMicroTime();
 void TMGetTimeOfDay(TMTime& outTime);
 
