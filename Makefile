@@ -1,7 +1,8 @@
 # make test  - install what is missing, build Debug with ASan/UBSan, run every test
 # make play  - install what is missing, build Release, stage the program folder, start the game
 # make bench - build Release and run the benchmark programs
-# make check-builds - build everything as GCC Release and with Clang (warnings are errors)
+# make check-builds - build everything as GCC Release and with Clang (warnings are errors);
+#                     the Clang build has the fuzz targets and runs each 30 s from its seeds
 
 JOBS ?= $(shell nproc)
 GENERATOR ?= Ninja
@@ -30,8 +31,9 @@ check-builds: deps
 	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release -j $(JOBS)
 	cmake -S . -B build/clang -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
-	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_BENCH=ON
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_BENCH=ON -DCORVANE_FUZZ=ON
 	cmake --build build/clang -j $(JOBS)
+	ctest --test-dir build/clang -L fuzz --output-on-failure
 
 clean:
 	rm -rf build

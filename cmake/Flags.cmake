@@ -28,3 +28,27 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   add_compile_options($<$<NOT:$<CONFIG:Debug>>:-Wno-restrict> $<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds>
                       $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow> $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overread>)
 endif()
+
+# Fuzz targets: only with a compiler that has libFuzzer (Clang). Every target
+# of the tree is then built with the coverage libFuzzer steers by and with
+# AddressSanitizer, so the fuzz targets, which link the ordinary libraries,
+# are guided by and checked in the code they drive.
+option(CORVANE_FUZZ "Build the fuzz targets (needs a compiler with libFuzzer)" OFF)
+set(CORVANE_HAS_LIBFUZZER OFF)
+if(CORVANE_FUZZ)
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS -fsanitize=fuzzer)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=fuzzer)
+  check_cxx_source_compiles(
+    "extern \"C\" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }"
+    CORVANE_LIBFUZZER_WORKS)
+  unset(CMAKE_REQUIRED_FLAGS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(CORVANE_LIBFUZZER_WORKS)
+    set(CORVANE_HAS_LIBFUZZER ON)
+    add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address)
+  else()
+    message(STATUS "CORVANE_FUZZ: the compiler has no libFuzzer; no fuzz targets")
+  endif()
+endif()

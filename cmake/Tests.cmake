@@ -31,6 +31,28 @@ function(corvane_gtest target)
       PROPERTIES TIMEOUT 300)
 endfunction()
 
+# corvane_fuzz_target(<target> SOURCES ... LIBS ... SEED_ENV <variable>)
+# A libFuzzer program linked against the ordinary libraries, and its CTest:
+# 30 seconds from a corpus folder that the program first fills with seeds of
+# its own when <variable> names that folder. Only with CORVANE_FUZZ.
+function(corvane_fuzz_target target)
+  if(NOT CORVANE_HAS_LIBFUZZER)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "SEED_ENV" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${F_SOURCES})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${target} PRIVATE ${F_LIBS})
+  set_target_properties(${target} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${CORVANE_TEST_DIR} INSTALL_RPATH "$ORIGIN/../game;$ORIGIN")
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${target}_corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME ${target}
+      COMMAND ${CMAKE_COMMAND} -E env ${CORVANE_TEST_ENV} ${F_SEED_ENV}=${corpus}
+              $<TARGET_FILE:${target}> -max_total_time=30 -rss_limit_mb=2048 -timeout=10 ${corpus})
+  set_tests_properties(${target} PROPERTIES TIMEOUT 120 LABELS fuzz)
+endfunction()
+
 file(GLOB_RECURSE test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/corvane/* ${CMAKE_SOURCE_DIR}/halvenmoor/* ${CMAKE_SOURCE_DIR}/platform/*
      ${CMAKE_SOURCE_DIR}/plugins/* ${CMAKE_SOURCE_DIR}/tools/*)

@@ -233,9 +233,10 @@ uint32_t NESynchronousServer::RunMain()
                     mMessageManager->Resend(mWaitingMessageNumber);
                     deadline = now + mWaitResendInterval;
                 } else {
+                    // The laggers go; the wait completes at the next check
+                    // and restores the interval from before it.
                     BootAllLaggers(mWaitingMessageNumber);
                     SetIntervalSignalled(mDefaultSendInterval);
-                    rememberedInterval = mDefaultSendInterval;
                     timeout = kneWaitForever;
                 }
             }
@@ -350,7 +351,7 @@ uint32_t NESynchronousServer::RunSend()
             } else {
                 SendCommunicationsTick(false, true);
             }
-            interval = mSendInterval;
+            // The interval stays as it was read until a change is signalled.
             if (interval == kneNoTicks) {
                 wait = kneWaitForever;
             } else {

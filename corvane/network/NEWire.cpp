@@ -119,8 +119,15 @@ bool NEWireReader::String(UWideString& text, uint32_t maxTextBytes)
 {
     if (!Need(4)) return false;
     const uint32_t count = NEGetU32(mData + mPosition);
-    // The count includes the two terminating zero bytes: below 2 is no form
-    // at all, and the count itself must fit in what is left.
+    // A saved string with a count of 0 is the empty string, with no bytes
+    // after the count.
+    if (count == 0) {
+        text = "";
+        mPosition += 4;
+        return true;
+    }
+    // Otherwise the count includes the two terminating zero bytes: 1 is no
+    // form at all, and the count itself must fit in what is left.
     if (count < 2 || count - 2 > maxTextBytes || count > mSize - mPosition - 4) {
         mFailed = true;
         return false;

@@ -81,8 +81,9 @@ public:
     // Only 0 and 1 are booleans.
     bool Bool(bool& value);
     // The string's export form: u32 n (text bytes + 2), the text, two zero
-    // bytes. Malformed: n below 2, a text longer than maxTextBytes, a zero
-    // byte inside the text, or the two final bytes not zero.
+    // bytes; n = 0 alone is the empty string too (the writer always writes
+    // n = 2 for it). Malformed: n = 1, a text longer than maxTextBytes, a
+    // zero byte inside the text, or the two final bytes not zero.
     bool String(UWideString& text, uint32_t maxTextBytes = kneMaxTextBytes);
     bool Bytes(void* out, uint32_t count);
     bool Skip(uint32_t count);

@@ -244,6 +244,15 @@ long ZVTechTables::LoadTechTree(FSFile& file)
     return 0;
 }
 
+void ZVTechTables::SetEffectTables(std::vector<ZVEvent> events, std::vector<ZVEffectRecord> effects)
+{
+    events.resize(kzvEventCount);
+    effects.resize(kzvEffectCount);
+    std::unique_lock lock(mLock);
+    mEvents = std::move(events);
+    mEffects = std::move(effects);
+}
+
 void ZVTechTables::Clear()
 {
     std::unique_lock lock(mLock);

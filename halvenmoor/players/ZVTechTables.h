@@ -70,6 +70,8 @@ public:
     // when both read cleanly.
     long LoadEffectTables(FSFile& eventsFile, FSFile& effectsFile);
     long LoadTechTree(FSFile& file);
+    // Tables made in memory (the data kit's checks and tests).
+    void SetEffectTables(std::vector<ZVEvent> events, std::vector<ZVEffectRecord> effects);
     void Clear();
 
     size_t GetEventCount() const;

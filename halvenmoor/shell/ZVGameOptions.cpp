@@ -169,8 +169,9 @@ void ZVGameOptions::SetStartingEpoch(int32_t epoch, bool adjustCivilizations)
         for (ZVPlayerOptions& player : mPlayerOptions) player.mCivilization = 0;
     } else if (adjustCivilizations) {
         for (ZVPlayerOptions& player : mPlayerOptions) {
-            const size_t current = player.mCivilization >= 0 ? size_t(player.mCivilization) : size_t(-1);
-            player.mCivilization = static_cast<int32_t>(ZVFindCivilizationForEpoch(mStartingEpoch, current, true));
+            const int32_t civilization = static_cast<int32_t>(player.mCivilization);
+            const size_t current = civilization >= 0 ? size_t(civilization) : size_t(-1);
+            player.mCivilization = static_cast<uint32_t>(ZVFindCivilizationForEpoch(mStartingEpoch, current, true));
         }
     }
 }
@@ -263,9 +264,11 @@ long ZVGameOptions::Save(FSFile& file) const
 
 long ZVGameOptions::Load(int32_t value1, int32_t value2, FSFile& file)
 {
+    (void)value1;
+    (void)value2;
     long r;
     for (ZVPlayerOptions& player : mPlayerOptions)
-        if ((r = player.Load(value1, value2, file)) != 0) return r;
+        if ((r = player.Load(file)) != 0) return r;
     for (int32_t* value : {&mGameSpeed, &mGameKind, &mGameVariant, &mMapSize, &mStartingEpoch, &mEndingEpoch,
                            &mStartingResources}) {
         if ((r = Get32(file, *value)) != 0) return r;

@@ -166,13 +166,15 @@ ZVTerrainEntry ZVTerrainTable::FromRecord(const ZVTableRecord& record)
     entry.mNameStringId = record.GetInt(212);
     entry.mDisplayId = record.GetInt(220);
     for (size_t c = 0; c < 3; ++c) entry.mColor[c] = float(record.GetInt(uint32_t(276 + 4 * c))) / 255.0f;
-    entry.mValueK = std::floor(std::fabs(record.GetFloat(288)));
+    entry.mKind = record.GetInt(208);
+    entry.mDrawPriority = static_cast<uint32_t>(record.GetInt(268));
+    entry.mDecorationPercent = std::floor(std::fabs(record.GetFloat(288)));
     for (size_t r = 0; r < 3; ++r) {
         const int32_t low = record.GetInt(uint32_t(240 + 4 * r));
         const int32_t high = record.GetInt(uint32_t(252 + 4 * r));
         // A bounded range only: a damaged record cannot make the set huge.
         if (low > 0 && high > 0 && low <= high && high - low < 65536)
-            for (int32_t id = low; id <= high; ++id) entry.mNeighbours.insert(id);
+            for (int32_t id = low; id <= high; ++id) entry.mDecorations.insert(id);
     }
     return entry;
 }
@@ -205,6 +207,116 @@ int32_t ZVTerrainTable::GetDefaultTerrainId()
         if (entry && !entry->GetText(0, 100).empty() && entry->GetInt(204) != -1) return entry->GetInt(204);
     }
     return -1;
+}
+
+uint32_t ZVTerrainTable::GetDefaultTerrainIndex()
+{
+    const size_t count = GetCount();
+    for (size_t i = 0; i < count; ++i) {
+        const ZVTableEntry entry = Entry(kTerrain, i);
+        if (entry && !entry->GetText(0, 100).empty() && entry->GetInt(204) != -1) return uint32_t(i);
+    }
+    return 0;
+}
+
+bool ZVTerrainTable::Exists(size_t index)
+{
+    const ZVTableEntry entry = Entry(kTerrain, index);
+    return entry && entry->GetInt(204) >= 0;
+}
+
+int32_t ZVTerrainTable::GetKind(size_t index)
+{
+    const ZVTableEntry entry = Entry(kTerrain, index);
+    return entry && entry->GetInt(204) >= 0 ? entry->GetInt(208) : 0;
+}
+
+uint32_t ZVTerrainTable::GetDrawPriority(size_t index)
+{
+    const ZVTableEntry entry = Entry(kTerrain, index);
+    return entry && entry->GetInt(204) >= 0 ? uint32_t(entry->GetInt(268)) : 0;
+}
+
+bool ZVTerrainTable::FindLastOfKind(int32_t kind, uint32_t& index)
+{
+    for (size_t i = GetCount(); i-- > 0;) {
+        const ZVTableEntry entry = Entry(kTerrain, i);
+        if (entry && entry->GetInt(204) >= 0 && entry->GetInt(208) == kind) {
+            index = uint32_t(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// The terrain media lock: texture uses and set ids of the terrains. The
+// first use of a terrain is where its textures would be loaded, which may
+// wait for another thread's load; the lock is recursive for that reason.
+std::recursive_mutex sTerrainMediaLock;
+std::vector<uint32_t> sTerrainUses;
+std::vector<int32_t> sTerrainTextureSets;
+
+} // namespace
+
+void ZVTerrainTable::SetTextureSetId(size_t index, int32_t id)
+{
+    std::lock_guard lock(sTerrainMediaLock);
+    if (index >= GetCount()) return;
+    if (sTerrainTextureSets.size() <= index) sTerrainTextureSets.resize(index + 1, -1);
+    sTerrainTextureSets[index] = id;
+}
+
+int32_t ZVTerrainTable::GetTextureSetId(size_t index)
+{
+    std::lock_guard lock(sTerrainMediaLock);
+    return index < sTerrainTextureSets.size() ? sTerrainTextureSets[index] : -1;
+}
+
+void ZVTerrainTable::Load(size_t index)
+{
+    if (!Exists(index)) return;
+    std::lock_guard lock(sTerrainMediaLock);
+    if (sTerrainUses.size() <= index) sTerrainUses.resize(index + 1, 0);
+    // The first use loads the textures once a rasterizer is there to hold
+    // them; without one only the count is kept.
+    ++sTerrainUses[index];
+}
+
+void ZVTerrainTable::Unload(size_t index)
+{
+    std::lock_guard lock(sTerrainMediaLock);
+    if (index < sTerrainUses.size() && sTerrainUses[index] > 0) --sTerrainUses[index];
+}
+
+uint32_t ZVTerrainTable::GetUseCount(size_t index)
+{
+    std::lock_guard lock(sTerrainMediaLock);
+    return index < sTerrainUses.size() ? sTerrainUses[index] : 0;
+}
+
+uint64_t ZVTerrainTable::GetTotalUseCount()
+{
+    std::lock_guard lock(sTerrainMediaLock);
+    uint64_t total = 0;
+    for (uint32_t uses : sTerrainUses) total += uses;
+    return total;
+}
+
+size_t ZVCliffTerrainTable::GetCount() { return Count(kCliffs); }
+
+bool ZVCliffTerrainTable::Exists(size_t index) { return bool(Entry(kCliffs, index)); }
+
+bool ZVCliffTerrainTable::GetTerrains(size_t index, uint32_t& first, uint32_t& last)
+{
+    const ZVTableEntry entry = Entry(kCliffs, index);
+    if (!entry) return false;
+    const int32_t a = entry->GetInt(108);
+    const int32_t b = entry->GetInt(112);
+    first = uint32_t(a < 0 ? 0 : a);
+    last = b < a ? first : uint32_t(b);
+    return true;
 }
 
 int32_t ZVCliffTerrainTable::GetDefaultCliffIndex()

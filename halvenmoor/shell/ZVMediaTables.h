@@ -105,8 +105,15 @@ struct ZVTerrainEntry {
     int32_t mNameStringId = 0;
     int32_t mDisplayId = 0;
     std::array<float, 3> mColor{1.0f, 1.0f, 1.0f};
-    float mValueK = 0.0f;
-    std::set<int32_t> mNeighbours;
+    // The terrain kind code: 1 deep water, 2 the kind a map keeps one
+    // terrain of, 9 cliff, 10 shallow water, others without meaning to the map.
+    int32_t mKind = 0;
+    // Higher priorities blend into their lower neighbours.
+    uint32_t mDrawPriority = 0;
+    // Decoration object classes (the id ranges) and how much of the ground
+    // they cover, in percent.
+    float mDecorationPercent = 0.0f;
+    std::set<int32_t> mDecorations;
 };
 
 class ZVTerrainTable {
@@ -118,13 +125,44 @@ public:
     static bool FindByDisplayId(int32_t displayId, ZVTerrainEntry& out);
     // The first entry with a name and a terrain id other than -1; -1 when none.
     static int32_t GetDefaultTerrainId();
+    // The position of that entry; 0 when there is none.
+    static uint32_t GetDefaultTerrainIndex();
     static ZVTerrainEntry FromRecord(const ZVTableRecord& record);
+
+    // Whether the index names a terrain (in range, terrain id 0 or more).
+    static bool Exists(size_t index);
+    // The kind code of a terrain; 0 for an index that names none.
+    static int32_t GetKind(size_t index);
+    static uint32_t GetDrawPriority(size_t index);
+    // The position of the last terrain (searching from the end) of a kind.
+    static bool FindLastOfKind(int32_t kind, uint32_t& index);
+
+    // The texture-set id the terrain mesh gave the terrain (its position when
+    // the map registers one set per terrain in table order); -1 until set.
+    static void SetTextureSetId(size_t index, int32_t id);
+    static int32_t GetTextureSetId(size_t index);
+
+    // Counted uses of a terrain's textures, under the terrain media lock:
+    // the first use would load the textures and the last release free them
+    // (neither happens without a rasterizer). Indices naming no terrain are
+    // ignored, as is a release of a terrain without uses.
+    static void Load(size_t index);
+    static void Unload(size_t index);
+    static uint32_t GetUseCount(size_t index);
+    // The sum of every terrain's uses (a balance check for tests and reports).
+    static uint64_t GetTotalUseCount();
 };
 
 class ZVCliffTerrainTable {
 public:
+    static size_t GetCount();
     // The position of the first entry made, or -1.
     static int32_t GetDefaultCliffIndex();
+    // Whether the position holds an entry.
+    static bool Exists(size_t index);
+    // The first and last terrain of a cliff entry; a last below the first
+    // gives the first. False for a position without an entry.
+    static bool GetTerrains(size_t index, uint32_t& first, uint32_t& last);
 };
 
 // Computer-player behaviour rows by index (1 to 148); the row of index 48

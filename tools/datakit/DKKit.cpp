@@ -1,6 +1,9 @@
 #include "tools/datakit/DKKit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -361,66 +364,238 @@ private:
         files["db\\dbevents.dat"] = ZVEncodeEvents(events);
     }
 
+    // A whole number of a row (or a boolean as 0 or 1).
+    static int64_t Whole(const toml::node& node, const std::string& where, const std::string& name,
+                         int64_t low = INT32_MIN, int64_t high = INT32_MAX)
+    {
+        std::optional<int64_t> v = node.value_exact<int64_t>();
+        if (!v)
+            if (const auto flag = node.value_exact<bool>()) v = *flag ? 1 : 0;
+        if (!v || *v < low || *v > high)
+            Fail(where + ": " + name + " takes a whole number from " + std::to_string(low) + " to " +
+                 std::to_string(high));
+        return *v;
+    }
+
+    static const toml::array& List(const toml::node& node, const std::string& where, const std::string& name,
+                                   size_t most)
+    {
+        const toml::array* array = node.as_array();
+        if (array == nullptr) Fail(where + ": " + name + " takes a list");
+        if (array->size() > most) Fail(where + ": " + name + " takes at most " + std::to_string(most) + " entries");
+        return *array;
+    }
+
+    // A unit class: a row name of db/dbobjects.toml or its class id.
+    int32_t UnitClass(const toml::node& node, const std::string& where)
+    {
+        if (const auto name = node.value<std::string>()) return int32_t(Resolve(2, *name, where + ": unit class"));
+        return int32_t(Whole(node, where, "a unit class", 0, 2048));
+    }
+
+    int32_t Event(const toml::node& node, const std::string& where, const std::string& name)
+    {
+        const auto event = node.value<std::string>();
+        const auto found = event ? mEventPositions.find(*event) : mEventPositions.end();
+        if (found == mEventPositions.end())
+            Fail(where + ": " + name + " names '" + event.value_or("?") + "', which is not an event of db/dbevents.toml");
+        return int32_t(found->second);
+    }
+
+    // The technology tree. A row sets the fields of its 436-byte block by
+    // name; prerequisites, chains, classes and events are named rows; the
+    // dependents of every technology are derived from the prerequisites.
     void BuildTechTree(DKFiles& files)
     {
         const std::string file = "db/dbtechtree.toml";
         const toml::table document = ParseFile(fs::path(mFolder) / file, file);
         std::vector<ZVTechEpoch> epochs(kzvTechEpochCount);
         for (size_t e = 0; e < epochs.size(); ++e) {
-            epochs[e].mRecord.SetInt(104, int32_t(e));
-            epochs[e].mRecord.SetInt(108, int32_t(e));
-            epochs[e].mRecord.SetInt(112, int32_t(e));
+            ZVTechRecord& record = epochs[e].mRecord;
+            record.SetInt(104, int32_t(e));
+            record.SetInt(108, int32_t(e));
+            record.SetInt(112, int32_t(e));
+            record.SetInt(180, 11);
         }
-        auto fill = [&](const Row& row, ZVTechRecord& record, const char* what) {
-            const std::string where = Where(file, *row.table) + ": " + what + " '" + row.name + "'";
+        struct Named {
+            std::string where;
+            const toml::table* table;
+            ZVTechRecord* record;
+        };
+        std::map<std::string, int32_t> ids;  // row name to technology or epoch id
+        std::map<int32_t, std::string> names; // technology id to row name
+        std::vector<Named> rows;
+        for (const Row& row : Rows(document, "epoch", file, true)) {
+            const std::string where = Where(file, *row.table) + ": epoch '" + row.name + "'";
+            if (row.position >= int64_t(kzvTechEpochCount)) Fail(where + ": epochs are numbered 0 to 13");
+            ids[row.name] = int32_t(row.position);
+            rows.push_back({where, row.table, &epochs[size_t(row.position)].mRecord});
+        }
+        std::vector<std::pair<size_t, ZVTechRecord>> technologies;
+        for (const Row& row : Rows(document, "technology", file, false)) {
+            const std::string where = Where(file, *row.table) + ": technology '" + row.name + "'";
+            const toml::node* epochNode = row.table->get("epoch");
+            const toml::node* idNode = row.table->get("id");
+            if (epochNode == nullptr) Fail(where + ": needs an epoch from 0 to 13");
+            if (idNode == nullptr) Fail(where + ": needs an id");
+            const int64_t epoch = Whole(*epochNode, where, "epoch", 0, 13);
+            const int64_t id = Whole(*idNode, where, "id", 15, 14999);
+            if (id / 1000 - 1 != epoch)
+                Fail(where + ": id " + std::to_string(id) + " belongs to epoch " + std::to_string(id / 1000 - 1) +
+                     ", not " + std::to_string(epoch) + " (epoch e holds ids (e + 1) × 1000 to (e + 1) × 1000 + 999)");
+            if (names.count(int32_t(id)) != 0)
+                Fail(where + ": id " + std::to_string(id) + " is taken by '" + names[int32_t(id)] + "'");
+            if (ids.count(row.name) != 0) Fail(where + ": an epoch has the same name");
+            names[int32_t(id)] = row.name;
+            ids[row.name] = int32_t(id);
+            ZVTechRecord record;
+            record.SetInt(104, int32_t(id));
+            record.SetInt(112, 13);
+            technologies.emplace_back(size_t(epoch), record);
+        }
+        {
+            size_t k = 0;
+            for (const Row& row : Rows(document, "technology", file, false))
+                rows.push_back({Where(file, *row.table) + ": technology '" + row.name + "'", row.table,
+                                &technologies[k++].second});
+        }
+        // Technologies by name or id (epochs by name or 0 to 13).
+        auto technology = [&](const toml::node& node, const std::string& where, const std::string& field) {
+            if (const auto name = node.value<std::string>()) {
+                const auto found = ids.find(*name);
+                if (found == ids.end())
+                    Fail(where + ": " + field + " names '" + *name + "', which is not a technology or epoch of " + file);
+                return found->second;
+            }
+            const int32_t id = int32_t(Whole(node, where, field, 0, 14999));
+            if (id >= 14 && names.count(id) == 0)
+                Fail(where + ": " + field + " " + std::to_string(id) + " is not a technology of " + file);
+            return id;
+        };
+        static const std::pair<const char*, size_t> plain[] = {
+            {"first_epoch", 108}, {"last_epoch", 112}, {"research_time", 144}, {"button", 168},
+            {"name_id", 176},     {"kind", 180},       {"block_184", 184},     {"block_188", 188},
+            {"block_192", 192},   {"item_value", 196}, {"block_200", 200},     {"civilisation", 204},
+            {"sub_kind", 208},    {"count_factor", 212}, {"block_216", 216},   {"block_220", 220},
+            {"block_228", 228},   {"block_232", 232},  {"block_236", 236},     {"block_240", 240},
+            {"block_276", 276},   {"max_level", 280},  {"block_412", 412},     {"block_420", 420},
+            {"block_424", 424},   {"block_428", 428},  {"block_432", 432},     {"food", 140},
+            {"wood", 124},        {"stone", 128},      {"gold", 132},          {"iron", 136}};
+        static const size_t flagOffsets[12] = {172, 173, 260, 261, 262, 263, 265, 266, 0, 267, 268, 269};
+        std::map<int32_t, std::vector<int32_t>> prerequisites;
+        for (const Named& row : rows) {
+            ZVTechRecord& record = *row.record;
+            const std::string& where = row.where;
+            const int32_t own = record.GetInt(104);
             for (const auto& [key, node] : *row.table) {
                 const std::string name(key.str());
                 if (name == "name" || name == "index" || name == "epoch") continue;
-                const std::pair<const char*, size_t> fields[] = {{"id", 104},       {"first_epoch", 108},
-                                                                 {"last_epoch", 112}, {"name_id", 176}};
                 bool done = false;
-                for (const auto& [fieldName, offset] : fields) {
+                for (const auto& [fieldName, offset] : plain) {
                     if (name != fieldName) continue;
-                    const auto v = node.value_exact<int64_t>();
-                    if (!v || *v < INT32_MIN || *v > INT32_MAX) Fail(where + ": " + name + " takes a whole number");
-                    record.SetInt(offset, int32_t(*v));
+                    record.SetInt(offset, int32_t(Whole(node, where, name)));
                     done = true;
                 }
                 if (done) continue;
-                if (name == "research_event") {
-                    const auto event = node.value<std::string>();
-                    const auto found = event ? mEventPositions.find(*event) : mEventPositions.end();
-                    if (found == mEventPositions.end())
-                        Fail(where + ": research_event names '" + event.value_or("?") +
-                             "', which is not an event of db/dbevents.toml");
-                    record.SetInt(116, int32_t(found->second));
-                } else if (name == "offerings" || name == "dependents") {
-                    const toml::array* array = node.as_array();
-                    if (array == nullptr) Fail(where + ": " + name + " takes a list of whole numbers");
-                    auto& list = name == "offerings" ? record.mOfferings : record.mDependents;
-                    for (const toml::node& v : *array) {
-                        const auto n = v.value_exact<int64_t>();
-                        if (!n || *n < 0 || *n > UINT32_MAX) Fail(where + ": " + name + " takes whole numbers");
-                        list.push_back(uint32_t(*n));
+                if (name == "id") {
+                    record.SetInt(104, int32_t(Whole(node, where, name)));
+                } else if (name == "research_event") {
+                    record.SetInt(116, Event(node, where, name));
+                } else if (name == "obsolete_event") {
+                    record.SetInt(120, Event(node, where, name));
+                } else if (name == "unit_class") {
+                    record.SetInt(164, UnitClass(node, where));
+                } else if (name == "upgrade_target") {
+                    record.SetInt(308, UnitClass(node, where));
+                } else if (name == "upgraded_classes") {
+                    size_t k = 0;
+                    for (const toml::node& v : List(node, where, name, 5)) record.SetInt(284 + 4 * k++, UnitClass(v, where));
+                } else if (name == "offerings") {
+                    for (const toml::node& v : List(node, where, name, 2049))
+                        record.mOfferings.push_back(uint32_t(UnitClass(v, where)));
+                } else if (name == "prerequisites") {
+                    size_t k = 0;
+                    for (const toml::node& v : List(node, where, name, 4)) {
+                        const int32_t id = technology(v, where, name);
+                        record.SetInt(148 + 4 * k++, id);
                     }
+                } else if (name == "chain") {
+                    record.SetInt(224, technology(node, where, name));
+                } else if (name == "class_factors") {
+                    size_t k = 0;
+                    for (const toml::node& v : List(node, where, name, 4)) {
+                        const auto f = v.value<double>();
+                        if (!f) Fail(where + ": class_factors takes numbers");
+                        const float value = float(*f);
+                        uint32_t bits;
+                        std::memcpy(&bits, &value, 4);
+                        record.SetInt(244 + 4 * k++, int32_t(bits));
+                    }
+                } else if (name == "flags") {
+                    for (const toml::node& v : List(node, where, name, 12)) {
+                        const int64_t bit = Whole(v, where, "a flag bit", 0, 11);
+                        if (bit == 8) Fail(where + ": flag bit 8 is not stored (every technology but three has it)");
+                        record.mBlock[flagOffsets[bit]] = 1;
+                    }
+                } else if (name == "any_of_first_two") {
+                    record.mBlock[264] = uint8_t(Whole(node, where, name, 0, 255));
+                } else if (name == "civilisations") {
+                    if (const auto all = node.value<std::string>(); all && *all == "all") {
+                        record.mBlock[312] = 1;
+                        continue;
+                    }
+                    for (const toml::node& v : List(node, where, name, 11))
+                        record.mBlock[312 + size_t(Whole(v, where, "a civilisation", 1, 11))] = 1;
+                } else if (name == "civ_positions") {
+                    // [civilisation, position] or [civilisation, position, second value]
+                    for (const toml::node& v : List(node, where, name, 11)) {
+                        const toml::array& pair = List(v, where, "a civ_positions entry", 3);
+                        if (pair.size() < 2) Fail(where + ": a civ_positions entry is [civilisation, position]");
+                        const size_t c = size_t(Whole(pair[0], where, "a civilisation", 1, 11));
+                        record.SetInt(324 + 8 * (c - 1), int32_t(Whole(pair[1], where, "a position")));
+                        record.SetInt(328 + 8 * (c - 1), pair.size() > 2 ? int32_t(Whole(pair[2], where, "a value")) : 0);
+                    }
+                } else if (name == "dependents") {
+                    Fail(where + ": dependents are derived from the prerequisites; name the prerequisites instead");
                 } else {
-                    Fail(where + ": a " + what + " has no field '" + name + "'");
+                    Fail(where + ": a technology has no field '" + name + "'");
                 }
             }
+            if (own >= 15)
+                for (size_t k = 0; k < 4; ++k)
+                    if (const int32_t p = record.GetInt(148 + 4 * k); p >= 15) prerequisites[own].push_back(p);
+        }
+        // A prerequisite cycle would leave its technologies closed for ever.
+        std::map<int32_t, int> state; // 1 on the walk, 2 done
+        std::vector<int32_t> path;
+        std::function<void(int32_t)> visit = [&](int32_t id) {
+            if (state[id] == 2) return;
+            if (state[id] == 1) {
+                std::string cycle;
+                for (auto it = std::find(path.begin(), path.end(), id); it != path.end(); ++it) cycle += "'" + names[*it] + "' needs ";
+                Fail(file + ": the prerequisites form a cycle: " + cycle + "'" + names[id] + "'");
+            }
+            state[id] = 1;
+            path.push_back(id);
+            for (int32_t p : prerequisites[id]) visit(p);
+            path.pop_back();
+            state[id] = 2;
         };
-        for (const Row& row : Rows(document, "epoch", file, true)) {
-            if (row.position >= int64_t(kzvTechEpochCount))
-                Fail(Where(file, *row.table) + ": epoch '" + row.name + "': epochs are numbered 0 to 13");
-            fill(row, epochs[size_t(row.position)].mRecord, "epoch");
+        for (const auto& entry : names) visit(entry.first);
+        // Dependents: every technology that names another among its
+        // prerequisites, in file order.
+        std::map<int32_t, ZVTechRecord*> byID;
+        for (auto& [epoch, record] : technologies) byID[record.GetInt(104)] = &record;
+        for (auto& [epoch, record] : technologies) {
+            std::set<int32_t> seen;
+            for (size_t k = 0; k < 4; ++k) {
+                const int32_t p = record.GetInt(148 + 4 * k);
+                const auto found = byID.find(p);
+                if (found == byID.end() || !seen.insert(p).second) continue;
+                found->second->mDependents.push_back(uint32_t(record.GetInt(104)));
+            }
         }
-        for (const Row& row : Rows(document, "technology", file, false)) {
-            const auto epoch = (*row.table)["epoch"].value<int64_t>();
-            if (!epoch || *epoch < 0 || *epoch >= int64_t(kzvTechEpochCount))
-                Fail(Where(file, *row.table) + ": technology '" + row.name + "' needs an epoch from 0 to 13");
-            ZVTechRecord record;
-            fill(row, record, "technology");
-            epochs[size_t(*epoch)].mNodes.push_back(record);
-        }
+        for (auto& [epoch, record] : technologies) epochs[epoch].mNodes.push_back(record);
         files["db\\dbtechtree.dat"] = ZVEncodeTechTree(epochs);
     }
 

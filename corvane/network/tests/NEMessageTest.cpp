@@ -433,7 +433,6 @@ Bytes TestInputBytes(uint32_t value)
 TEST_F(MessageCatalogue, MalformedFieldsAreRefused)
 {
     const std::vector<Damage> cases = {
-        {"string count 0", [] { return AddPlayerWithCount(0, {}); }},
         {"string count 1", [] { return AddPlayerWithCount(1, {0}); }},
         {"string count past the end", [] { return AddPlayerWithCount(0xFFFFFFFFu, {'a', 0, 0}); }},
         {"string without its zeros", [] { return AddPlayerWithCount(4, {'a', 'b', 'c', 'd'}); }},
@@ -492,6 +491,20 @@ TEST_F(MessageCatalogue, MalformedFieldsAreRefused)
     NEMessageRef<> good(Import(TickWith({TestInputBytes(1), TestInputBytes(2)}, 2)));
     ASSERT_TRUE(good);
     EXPECT_EQ(static_cast<NEMCommunicationsTick*>(good.Get())->GetNumberOfPlayerInputs(), 2u);
+}
+
+TEST_F(MessageCatalogue, AStringOfCountZeroIsTheEmptyString)
+{
+    // A count of 0 is the saved form of the empty string: the count alone.
+    NEMessageRef<> empty(Import(AddPlayerWithCount(0, {})));
+    ASSERT_TRUE(empty);
+    const auto& add = static_cast<const NEMAddPlayer&>(*empty);
+    EXPECT_EQ(add.GetPlayerName(), "");
+    // It goes out again in the writer's form: count 2 and the two zeros.
+    EXPECT_EQ(Export(*empty), AddPlayerWithCount(2, {0, 0}));
+    // Count 1 has no form at all.
+    EXPECT_EQ(Import(AddPlayerWithCount(1, {0})), nullptr);
+    EXPECT_EQ(Import(AddPlayerWithCount(1, {})), nullptr);
 }
 
 TEST_F(MessageCatalogue, InputListLimits)

@@ -103,6 +103,26 @@ TEST_F(SessionTest, InputsThatDoNotFitOneTickWaitForTheNext)
         physicsTicks.insert(log[i].mPhysicsTick);
     }
     EXPECT_GE(physicsTicks.size(), 2u);
+    for (Simulation* machine : Everyone())
+        for (uint32_t size : machine->TickSizes()) EXPECT_LT(size, kneDatagramLimit);
+}
+
+TEST_F(SessionTest, TicksBeforeTheGameStartsCarry255PhysicsTicks)
+{
+    StartHost();
+    TestClient& client = AddClient();
+    ASSERT_TRUE(Join(client));
+    // The ticks flow while the players gather, and run no physics tick.
+    ASSERT_TRUE(WaitFor([&] { return client.mSimulation.Ticks().size() >= 3; }));
+    const std::vector<uint8_t> performed = client.mSimulation.Performed();
+    ASSERT_FALSE(performed.empty());
+    for (uint8_t perform : performed) EXPECT_EQ(perform, 255);
+    EXPECT_EQ(client.mSimulation.PhysicsTick(), 0u);
+    EXPECT_EQ(Host().GetGameState(), knessOpen);
+
+    Host().StartGame();
+    ASSERT_TRUE(WaitFor([&] { return client.mSimulation.PhysicsTick() > 0; }));
+    EXPECT_NE(client.mSimulation.Performed().back(), 255);
 }
 
 TEST_F(SessionTest, PauseAndResumeReachEveryMachineTogether)

@@ -56,6 +56,7 @@ public:
         if (perform == 0) ++mZeroTicks;
         mTicks.push_back(tick.GetCurrentCommunicationsTick());
         mPerformed.push_back(perform);
+        mTickSizes.push_back(tick.ExportSize());
     }
     std::vector<Executed> Log() const
     {
@@ -84,6 +85,12 @@ public:
         std::lock_guard<std::mutex> held(mLock);
         return mPerformed;
     }
+    // The exported size of every tick run.
+    std::vector<uint32_t> TickSizes() const
+    {
+        std::lock_guard<std::mutex> held(mLock);
+        return mTickSizes;
+    }
     uint32_t TypeCount(uint8_t type) const
     {
         std::lock_guard<std::mutex> held(mLock);
@@ -101,6 +108,7 @@ private:
     std::vector<Executed> mLog;
     std::vector<uint32_t> mTicks;
     std::vector<uint8_t> mPerformed;
+    std::vector<uint32_t> mTickSizes;
     std::map<uint8_t, uint32_t> mInputTypes;
     uint32_t mPhysicsTick = 0;
     uint32_t mZeroTicks = 0;

@@ -176,8 +176,8 @@ TEST_F(GameOptionsTest, CampaignScenarioFileNeedsAllThree)
 ZVGameOptions Distinct()
 {
     ZVGameOptions options;
-    options.mPlayerOptions[3].mKind = 1;
-    options.mPlayerOptions[3].mName = "Ansel";
+    options.mPlayerOptions[3].mPlayerType = 1;
+    options.mPlayerOptions[3].mPlayerName = "Ansel";
     options.mPlayerOptions[3].mTeam = 2;
     options.mPlayerOptions[3].mCivilization = 6;
     options.mGameSpeed = 2;
@@ -210,11 +210,11 @@ TEST_F(GameOptionsTest, SaveAndLoadRoundTrip)
     ASSERT_EQ(file.SetPosition(0, 0, false), 0);
     ZVGameOptions loaded;
     ASSERT_EQ(loaded.Load(0, 0, file), 0);
-    EXPECT_EQ(loaded.mPlayerOptions[3].mKind, 1);
-    EXPECT_EQ(loaded.mPlayerOptions[3].mPreviousKind, 1);
-    EXPECT_STREQ(loaded.mPlayerOptions[3].mName, "Ansel");
-    EXPECT_EQ(loaded.mPlayerOptions[3].mTeam, 2);
-    EXPECT_EQ(loaded.mPlayerOptions[3].mCivilization, 6);
+    EXPECT_EQ(loaded.mPlayerOptions[3].mPlayerType, 1u);
+    EXPECT_EQ(loaded.mPlayerOptions[3].mSavedPlayerType, 1u);
+    EXPECT_STREQ(loaded.mPlayerOptions[3].mPlayerName, "Ansel");
+    EXPECT_EQ(loaded.mPlayerOptions[3].mTeam, 2u);
+    EXPECT_EQ(loaded.mPlayerOptions[3].mCivilization, 6u);
     EXPECT_EQ(loaded.mGameSpeed, 2);
     EXPECT_EQ(loaded.mGameKind, 4);
     EXPECT_EQ(loaded.mMapSize, 3);
@@ -298,7 +298,7 @@ TEST_F(GameOptionsTest, ResetToDefaultsStartsANewSinglePlayerSetUp)
     options.mCampaignName = "North";
     options.mLobbyText = "hello";
     options.mRevealMap = true;
-    options.mPlayerOptions[2].mKind = 1;
+    options.mPlayerOptions[2].mPlayerType = 1;
     options.ResetToDefaults();
     EXPECT_EQ(options.mGameKind, 0);
     EXPECT_EQ(options.mStartingResources, 3);
@@ -315,7 +315,7 @@ TEST_F(GameOptionsTest, ResetToDefaultsStartsANewSinglePlayerSetUp)
     EXPECT_TRUE(options.mCheatCodes);
     EXPECT_EQ(options.mDifficultyLevel, 2);
     EXPECT_EQ(options.mDifficultySlider, 0);
-    EXPECT_EQ(options.mPlayerOptions[2].mKind, 3);
+    EXPECT_EQ(options.mPlayerOptions[2].mPlayerType, 3u);
 
     gRegistrySettings.mGameOptions = ZVGameOptions();
     gRegistrySettings.mDifficultyLevel = 1;
@@ -342,11 +342,11 @@ TEST_F(GameOptionsTest, StartingEpochMovesPlayersToAChoiceOfThatEpoch)
     options.mPlayerOptions[1].mCivilization = 2;
     options.mPlayerOptions[2].mCivilization = 0;
     options.SetStartingEpoch(8, true);
-    EXPECT_EQ(options.mPlayerOptions[0].mCivilization, 0); // 1 is not offered: the lowest that is
-    EXPECT_EQ(options.mPlayerOptions[1].mCivilization, 2);
-    EXPECT_EQ(options.mPlayerOptions[2].mCivilization, 0);
+    EXPECT_EQ(options.mPlayerOptions[0].mCivilization, 0u); // 1 is not offered: the lowest that is
+    EXPECT_EQ(options.mPlayerOptions[1].mCivilization, 2u);
+    EXPECT_EQ(options.mPlayerOptions[2].mCivilization, 0u);
     options.SetStartingEpoch(6, false);
-    EXPECT_EQ(options.mPlayerOptions[1].mCivilization, 2) << "no adjustment asked";
+    EXPECT_EQ(options.mPlayerOptions[1].mCivilization, 2u) << "no adjustment asked";
 }
 
 } // namespace

@@ -273,9 +273,9 @@ TEST_F(TableViewsTest, TerrainRangesAndDefaults)
     ZVTerrainEntry t;
     ASSERT_TRUE(ZVTerrainTable::FindByDisplayId(3, t));
     EXPECT_EQ(t.mTexture, "Textures\\Meadow");
-    EXPECT_EQ(t.mNeighbours, (std::set<int32_t>{10, 11, 12}));
+    EXPECT_EQ(t.mDecorations, (std::set<int32_t>{10, 11, 12}));
     EXPECT_FLOAT_EQ(t.mColor[0], 1.0f);
-    EXPECT_FLOAT_EQ(t.mValueK, 2.0f);
+    EXPECT_FLOAT_EQ(t.mDecorationPercent, 2.0f);
 
     ZVTableRecord cliffA = Record(33);
     cliffA.SetInt(104, -1);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
@@ -113,14 +114,14 @@ effects = ["brighter"])");
     Append("db/dbtechtree.toml", R"([[technology]]
 name = "lanterns"
 epoch = 2
-id = 40
+id = 3040
 research_event = "dawn"
 offerings = [7, 8])");
     DKFiles files;
     std::string error;
     ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
     const auto effects = Records(files, 18);
-    ASSERT_EQ(effects.size(), 2u);
+    ASSERT_GT(effects.size(), 1u); // the sample data holds effects of its own further on
     EXPECT_EQ(effects[1].GetInt(104), 5);
     EXPECT_EQ(effects[1].GetInt(116), 0);  // the graphic object's position
     EXPECT_EQ(effects[1].GetInt(164), 1);  // its own position
@@ -140,7 +141,7 @@ offerings = [7, 8])");
     std::vector<ZVTechEpoch> epochs;
     ASSERT_EQ(ZVParseTechTree(files.at("db\\dbtechtree.dat"), epochs, error, "tree"), 0);
     ASSERT_EQ(epochs[2].mNodes.size(), 1u);
-    EXPECT_EQ(epochs[2].mNodes[0].GetInt(104), 40);
+    EXPECT_EQ(epochs[2].mNodes[0].GetInt(104), 3040);
     EXPECT_EQ(epochs[2].mNodes[0].GetInt(116), 3);
     EXPECT_EQ(epochs[2].mNodes[0].mOfferings, (std::vector<uint32_t>{7, 8}));
 }
@@ -159,7 +160,7 @@ TEST_F(DataKitTest, FaultsAreRefusedNamingTheFileAndTheRow)
         {"db/dbgfxeffects.toml", "[[row]]\nname = \"smoke\"\nid = 2\ngraphic = \"nothing\"",
          "'nothing', which is not a row of db/dbgraphics.toml"},
         {"db/dbevents.toml", "[[event]]\nname = \"dusk\"\neffects = [\"missing\"]", "'dusk'"},
-        {"db/dbtechtree.toml", "[[technology]]\nname = \"x\"\nepoch = 1\nresearch_event = \"none\"",
+        {"db/dbtechtree.toml", "[[technology]]\nname = \"x\"\nepoch = 1\nid = 2990\nresearch_event = \"none\"",
          "not an event of db/dbevents.toml"},
         {"db/dbworld.toml", "[[row]]\nname = \"odd\"\nwidth = 3", "has no field 'width'"},
         {"db/dbworld.toml", "[[row]]\nname = \"gravity\"", "named twice"},
@@ -173,6 +174,22 @@ TEST_F(DataKitTest, FaultsAreRefusedNamingTheFileAndTheRow)
         {"db/dbGameVariant.toml", "[[row]]\nname = \"v\"\nindex = 4", "no index"},
         {"db/dbobjects.toml", "[[row]]\nname = \"far\"\nindex = 99999", "too large to load"},
         {"db/dbworld.toml", "[[row]]\nname = \"neg\"\nindex = -1", "index must be"},
+        {"db/dbtechtree.toml", "[[technology]]\nname = \"x\"\nepoch = 5\nid = 6990\nprerequisites = [\"nowhere\"]",
+         "'nowhere', which is not a technology or epoch"},
+        {"db/dbtechtree.toml", "[[technology]]\nname = \"x\"\nepoch = 5\nid = 6990\nprerequisites = [6991]",
+         "6991 is not a technology"},
+        {"db/dbtechtree.toml", "[[technology]]\nname = \"x\"\nepoch = 5\nid = 6990\nunit_class = \"dragon\"",
+         "'dragon', which is not a row of db/dbobjects.toml"},
+        {"db/dbtechtree.toml", "[[technology]]\nname = \"x\"\nepoch = 5\nid = 7990", "belongs to epoch 6"},
+        {"db/dbtechtree.toml", "[[technology]]\nname = \"x\"\nepoch = 5\nid = 6101", "taken by 'train_villager'"},
+        {"db/dbtechtree.toml", "[[technology]]\nname = \"x\"\nepoch = 5\nid = 6990\ndependents = [6101]",
+         "derived"},
+        {"db/dbtechtree.toml", "[[technology]]\nname = \"x\"\nepoch = 5\nid = 6990\nflags = [8]", "bit 8"},
+        {"db/dbtechtree.toml",
+         "[[technology]]\nname = \"a\"\nepoch = 5\nid = 6990\nprerequisites = [\"c\"]\n"
+         "[[technology]]\nname = \"b\"\nepoch = 5\nid = 6991\nprerequisites = [\"a\"]\n"
+         "[[technology]]\nname = \"c\"\nepoch = 6\nid = 7990\nprerequisites = [\"build_house\", \"b\"]",
+         "cycle: 'a' needs 'c' needs 'b' needs 'a'"},
     };
     for (const Case& c : cases) {
         // A fresh copy of the sources for every case.
@@ -185,6 +202,57 @@ TEST_F(DataKitTest, FaultsAreRefusedNamingTheFileAndTheRow)
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
         EXPECT_TRUE(files.empty());
     }
+}
+
+TEST_F(DataKitTest, TechnologiesNameTheirRowsAndGetTheirDependents)
+{
+    Append("db/dbtechtree.toml", R"([[technology]]
+name = "either_way"
+epoch = 6
+id = 7500
+prerequisites = ["train_spearman", "epoch_5", 6101]
+flags = [1, 5, 10]
+any_of_first_two = 1
+civilisations = [2, 7]
+civ_positions = [[7, 22, 4]]
+class_factors = [0.5, 2.0]
+upgrade_target = "catapult"
+upgraded_classes = ["spearman", 41]
+chain = "sharper_spears")");
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    std::vector<ZVTechEpoch> epochs;
+    ASSERT_EQ(ZVParseTechTree(files.at("db\\dbtechtree.dat"), epochs, error, "tree"), 0);
+    std::map<int32_t, const ZVTechRecord*> byID;
+    for (const ZVTechEpoch& epoch : epochs)
+        for (const ZVTechRecord& node : epoch.mNodes) byID[node.GetInt(104)] = &node;
+    const ZVTechRecord& node = *byID.at(7500);
+    EXPECT_EQ(node.GetInt(148), 6102);
+    EXPECT_EQ(node.GetInt(152), 5);
+    EXPECT_EQ(node.GetInt(156), 6101);
+    EXPECT_EQ(node.GetInt(112), 13);
+    EXPECT_EQ(node.mBlock[173], 1);
+    EXPECT_EQ(node.mBlock[263], 1);
+    EXPECT_EQ(node.mBlock[268], 1);
+    EXPECT_EQ(node.mBlock[172], 0);
+    EXPECT_EQ(node.mBlock[264], 1);
+    EXPECT_EQ(node.mBlock[312], 0);
+    EXPECT_EQ(node.mBlock[314], 1);
+    EXPECT_EQ(node.mBlock[319], 1);
+    EXPECT_EQ(node.GetInt(324 + 8 * 6), 22);
+    EXPECT_EQ(node.GetInt(328 + 8 * 6), 4);
+    EXPECT_EQ(node.GetInt(308), 48);
+    EXPECT_EQ(node.GetInt(284), 40);
+    EXPECT_EQ(node.GetInt(288), 41);
+    EXPECT_EQ(node.GetInt(224), 6151);
+    // Dependents: in file order, each once.
+    EXPECT_EQ(byID.at(6111)->mDependents, (std::vector<uint32_t>{6102, 6103, 6104, 7190}));
+    EXPECT_EQ(byID.at(6102)->mDependents, (std::vector<uint32_t>{6151, 7500}));
+    EXPECT_EQ(byID.at(6101)->mDependents, (std::vector<uint32_t>{7500}));
+    EXPECT_EQ(byID.at(6101)->mOfferings, (std::vector<uint32_t>{3}));
+    // Every epoch is written, with its own record.
+    for (int32_t e = 0; e < 14; ++e) EXPECT_EQ(epochs[size_t(e)].mRecord.GetInt(104), e);
 }
 
 TEST_F(DataKitTest, AMissingSourceIsNamed)

@@ -1,0 +1,72 @@
+#pragma once
+// The world's effect managers. Visual effects come with their own subsystem;
+// until then the managers hold nothing and every effect they are asked to
+// start fails with the id -1.
+
+#include <cstdint>
+
+class GE3DPoint;
+
+// Effect ids: -1 is "no effect".
+inline constexpr int32_t kzvNoEffect = -1;
+
+// World effects (weather, blood, dust and the like).
+class ZVEffectManager {
+public:
+    ZVEffectManager() = default;
+    ZVEffectManager(const ZVEffectManager&) = delete;
+    ZVEffectManager& operator=(const ZVEffectManager&) = delete;
+    virtual ~ZVEffectManager() = default;
+
+    void RemoveAllEffects() { ++mRemoveAllCount; }
+    unsigned GetRemoveAllCount() const { return mRemoveAllCount; }
+
+private:
+    unsigned mRemoveAllCount = 0;
+};
+
+// The world's manager of running effect instances.
+class RTSEffectInstanceManager {
+public:
+    RTSEffectInstanceManager() = default;
+    RTSEffectInstanceManager(const RTSEffectInstanceManager&) = delete;
+    RTSEffectInstanceManager& operator=(const RTSEffectInstanceManager&) = delete;
+    virtual ~RTSEffectInstanceManager() = default;
+
+    // Starts an effect instance: its id, or -1.
+    int32_t StartEffectInstance(const GE3DPoint&, float, float) { return kzvNoEffect; }
+    void RemoveEffectInstance(int32_t) {}
+    void RemoveAllEffectInstances() { mInstanceCount = 0; }
+    unsigned GetInstanceCount() const { return mInstanceCount; }
+
+private:
+    unsigned mInstanceCount = 0;
+};
+
+// The game's effect instances.
+class ZVFXManager : public RTSEffectInstanceManager {
+public:
+    // Makes this the manager new effects go to.
+    void Register() { mRegistered = true; }
+    bool GetIsRegistered() const { return mRegistered; }
+    // A new effect of the model at the point: its id, or -1 (effects off).
+    int32_t CreateEffect(const char*, const GE3DPoint&, float, float, uint32_t) { return kzvNoEffect; }
+
+private:
+    bool mRegistered = false;
+};
+
+// Effects drawn on the terrain (scorch marks, footprints).
+class ZVTerrainEffectManager {
+public:
+    ZVTerrainEffectManager() = default;
+    ZVTerrainEffectManager(const ZVTerrainEffectManager&) = delete;
+    ZVTerrainEffectManager& operator=(const ZVTerrainEffectManager&) = delete;
+    virtual ~ZVTerrainEffectManager() = default;
+
+    void ReleaseEffects() { mEffectCount = 0; }
+    unsigned GetEffectCount() const { return mEffectCount; }
+
+private:
+    unsigned mEffectCount = 0;
+};

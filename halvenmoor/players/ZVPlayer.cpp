@@ -1,0 +1,375 @@
+#include "halvenmoor/players/ZVPlayer.h"
+
+#include <algorithm>
+
+#include "corvane/util/ESChecksum.h"
+#include "halvenmoor/players/ZVClassAttributeEffects.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+
+ZVPlayer::ZVPlayer(const UWideString& name, uint32_t number) : RTSPlayer(name, number)
+{
+    for (uint32_t n = 0; n < mStance.size(); ++n) mStance[n] = number != 0 ? 1 : 0;
+}
+
+ZVPlayer::~ZVPlayer() = default;
+
+void ZVPlayer::Initialise(const ZVTechTree& techTemplate)
+{
+    mStatistics.Reset();
+    mStatistics.SetPlayerName(GetName());
+    mTechTree = std::make_unique<ZVTechTree>();
+    mTechTree->CopyFrom(techTemplate);
+    mTechTree->SetPlayerNumber(GetPlayerNumber());
+    mTechTree->SetOwner(this);
+    mEvents.Clear();
+    mEvents.mHooks.mLocal = mLocal;
+    CreateUnitClassUpgrades();
+}
+
+void ZVPlayer::CreateUnitClassUpgrades()
+{
+    mUnitClassUpgrades.clear();
+    mUnitClassUpgrades.resize(size_t(kzvMaxUnitClassId) + 1);
+    for (int32_t id = 0; id <= kzvMaxUnitClassId; ++id)
+        if (ZVUnitClass* c = ZVGetUnitClass(id)) mUnitClassUpgrades[size_t(id)] = std::make_unique<ZVUnitClassUpgrade>(*c);
+}
+
+ZVUnitClassUpgrade* ZVPlayer::GetUnitClassUpgrade(int32_t unitClass) const
+{
+    if (unitClass < 0 || size_t(unitClass) >= mUnitClassUpgrades.size()) return nullptr;
+    return mUnitClassUpgrades[size_t(unitClass)].get();
+}
+
+long ZVPlayer::ApplyClassAttribute(const ZVEffectRecord& record, int32_t unitClass, bool undo)
+{
+    ZVUnitClassUpgrade* values = GetUnitClassUpgrade(unitClass);
+    const ZVUnitClass* base = ZVGetUnitClass(unitClass);
+    // A class without upgraded values is passed over.
+    if (values == nullptr || base == nullptr) return 0;
+    return ZVTechnologyEffects::ApplyClassValue(record, *base, *values, undo);
+}
+
+void ZVPlayer::GetChecksum(ESChecksum& checksum)
+{
+    RTSPlayer::GetChecksum(checksum);
+    checksum.AddChecksum("ZVPPlayerEventList", mEvents.GetChecksum());
+    uint32_t v = static_cast<uint32_t>(mPopulation);
+    for (int32_t amount : mResources) v += static_cast<uint32_t>(amount);
+    if (mTechTree) mTechTree->AddChecksum(checksum);
+    checksum.AddChecksum("ZVPlayer", v);
+}
+
+void ZVPlayer::Update()
+{
+    const float elapsed = gPlayerServices.TickLength();
+    UpdateResearchQueue(elapsed);
+    mEvents.Update(elapsed);
+    const bool messages = !mTimedMessages.empty() || !mMessageHistory.empty();
+    for (size_t i = mTimedMessages.size(); i-- > 0;) {
+        mTimedMessages[i].mRemaining -= elapsed;
+        if (mTimedMessages[i].mRemaining <= 0.0f) mTimedMessages.erase(mTimedMessages.begin() + long(i));
+    }
+    for (size_t i = mMessageHistory.size(); i-- > 0;) {
+        mMessageHistory[i].mRemaining -= elapsed;
+        if (mMessageHistory[i].mRemaining <= 0.0f) mMessageHistory.pop_back();
+    }
+    if (messages) gPlayerServices.PostToUI(1108, 0);
+    UpdateGrants(gPlayerServices.GameTime());
+}
+
+void ZVShuffle(std::vector<int32_t>& ids, const std::function<int32_t(int32_t, int32_t)>& draw)
+{
+    for (size_t i = 1; i < ids.size(); ++i) {
+        const int32_t j = draw ? draw(0, int32_t(i)) : int32_t(i);
+        if (j >= 0 && size_t(j) <= i) std::swap(ids[i], ids[size_t(j)]);
+    }
+}
+
+void ZVPlayer::AddOnScreenMessage(const UWideString& text, int32_t value, float duration)
+{
+    mTimedMessages.push_front({text, value, duration});
+    mMessageHistory.push_front({text, value, 10000.0f});
+}
+
+void ZVPlayer::UpdateGrants(uint32_t gameTime)
+{
+    if (mNextGrantTime == -1 || gameTime < uint32_t(mNextGrantTime)) return;
+    if (mPendingGrants.empty()) {
+        mPendingGrants = mGrantTechnologies;
+        ZVShuffle(mPendingGrants, gPlayerServices.mRandomBetween);
+    }
+    // Nothing to grant, or no building to time the next grant: the grants stop.
+    if (mPendingGrants.empty() || mGrantPeriod == 0) {
+        mNextGrantTime = -1;
+        return;
+    }
+    if (mNextGrantTime != 0) {
+        AddCountedItem(mPendingGrants.back());
+        mPendingGrants.pop_back();
+    } else {
+        for (int32_t id : mPendingGrants) AddCountedItem(id);
+    }
+    mNextGrantTime = static_cast<int32_t>(gameTime + mGrantPeriod);
+}
+
+int32_t ZVPlayer::GetCivSpecificUnitClassID(uint32_t define) const
+{
+    static const int32_t defaults[29] = {32, 0,   827, 41,  35, 43, 34,   64, 63, 68, 39, 36, 66, 928, 965,
+                                         126, 463, 0,  830, 874, 62, 1597, 0, 0,  0,  0,  0,  0,  37};
+    const int32_t c = mTechTree ? mTechTree->mCivilisation : 0;
+    int32_t unitSet = 0, fixedClass = -1, answer = 0;
+    if (gPlayerServices.mCivDefine && gPlayerServices.mCivDefine(define, c, unitSet, fixedClass)) {
+        if (unitSet > 0) {
+            for (int32_t candidate : gPlayerServices.UnitSetMembers(unitSet)) {
+                const ZVUnitClass* unitClass = ZVGetUnitClass(candidate);
+                const int32_t tech = unitClass != nullptr ? unitClass->mTechNodeId : kzvNoTechnology;
+                const ZVTechTreeNode* node = mTechTree ? mTechTree->GetNode(tech) : nullptr;
+                if (node != nullptr && node->CanResearch()) {
+                    answer = candidate;
+                    break;
+                }
+            }
+        } else {
+            answer = fixedClass > 0 ? fixedClass : 0;
+        }
+    }
+    if (answer != 0) return answer;
+    return define < 29 ? defaults[define] : 0;
+}
+
+int32_t ZVPlayer::GetPopulationLimit(bool) const
+{
+    int32_t limit = mPopulationBonusA + mBasePopulationLimit + mValues.mPopulationBonusB;
+    if (mAbilityFlags.Test(52)) limit = 2 * limit - 1;
+    return limit;
+}
+
+bool ZVPlayer::CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, bool checkCost, int32_t,
+                              bool, bool checkPopulation, int32_t* reason, int32_t* missing)
+{
+    if (missing != nullptr) *missing = 0;
+    ZVTechTreeNode* node = mTechTree ? mTechTree->GetNode(id) : nullptr;
+    if (node == nullptr) return false;
+    const ZVTechTreeNodeData& d = node->Data();
+    const bool advance = d.mKind == kzvTechKindAdvance || d.mKind == kzvTechKindCivilisation;
+    auto refuse = [&](int32_t text) {
+        if (reason != nullptr) *reason = text;
+        return false;
+    };
+    if (node->CanResearch()) {
+        if (d.HasFlag(0) && checkPopulation) {
+            const int32_t cost =
+                gPlayerServices.mClassPopulationCost ? gPlayerServices.mClassPopulationCost(d.mUnitClass) : 0;
+            // The allowance of one lets a player at its limit add one unit of cost 1.
+            if (cost > 0 && mPopulation + cost > 1 + GetPopulationLimit(false)) {
+                if (missing != nullptr) *missing = 8;
+                return refuse(kzvTextPopulationCap);
+            }
+        }
+        if (checkCost && !CheckCost(node, producerClass, count, 1.0f, missing))
+            return refuse(d.HasFlag(0) ? kzvTextCannotAfford : kzvTextCannotAffordResearch);
+        return true;
+    }
+    if (node->IsAvailable() || d.mAnyOfFirstTwo != 1) return false;
+    if (advance && mTechTree->mCurrentEpoch >= mTechTree->mEndEpoch) return false;
+    if (node->mResearched || node->mAvailable) return false;
+    bool result = false;
+    if (!advance) {
+        for (const ZVPResearchNode& entry : mResearchQueue)
+            if (entry.mTechID == d.mPrerequisites[0] || entry.mTechID == d.mPrerequisites[1]) result = true;
+    } else {
+        const int32_t next = mTechTree->mCurrentEpoch + 1;
+        int32_t bits = next >= 0 && next < kzvttidEpochAll ? mTechTree->mEpochs[next].mAdvanceMask : 0;
+        const int32_t c = mTechTree->mCivilisation;
+        for (const ZVPResearchNode& entry : mResearchQueue) {
+            const ZVTechTreeNode* queued = mTechTree->GetNode(entry.mTechID);
+            if (queued != nullptr && queued->Data().HasFlag(1) && c >= 0 && c < 12)
+                bits |= queued->Data().mEpochBits[size_t(c)];
+        }
+        result = bits == 0x1F;
+    }
+    if (!result) return refuse(kzvTextPrerequisiteNotQueued);
+    if (checkCost && !CheckCost(node, producerClass, count, 1.0f, missing)) return refuse(kzvTextCannotAffordResearch);
+    return true;
+}
+
+bool ZVPlayer::QueueResearch(int32_t id)
+{
+    ZVTechTreeNode* node = mTechTree ? mTechTree->GetNode(id) : nullptr;
+    if (!CanUseTechNode(id, 0, 1, true, 3, false, true, nullptr, nullptr) || node == nullptr || node->mMayQueue != 1)
+        return false;
+    PayForTechnology(node, 0, 1.0f);
+    mResearchQueue.push_back({float(node->GetResearchTime()) * mValues.mResearchTimeFactor, id});
+    node->SetMayQueue(false);
+    const int32_t kind = node->Data().mKind;
+    if (kind == kzvTechKindAdvance || kind == kzvTechKindCivilisation)
+        mTechTree->SetCivNodesMayQueue(mTechTree->mCurrentEpoch, mTechTree->mCivilisation, false);
+    return true;
+}
+
+void ZVPlayer::RemoveResearch(int32_t id)
+{
+    // Each pass removes one entry, so the walk ends with the queue.
+    for (size_t guard = mResearchQueue.size() + 1; guard > 0; --guard) {
+        const auto found = std::find_if(mResearchQueue.begin(), mResearchQueue.end(),
+                                        [id](const ZVPResearchNode& entry) { return entry.mTechID == id; });
+        if (found == mResearchQueue.end()) return;
+        ZVTechTreeNode* node = mTechTree ? mTechTree->GetNode(id) : nullptr;
+        AddObjectCost(node, 0, 1.0f);
+        mResearchQueue.erase(found);
+        if (node == nullptr) return;
+        node->SetMayQueue(true);
+        for (const ZVPResearchNode& entry : mResearchQueue) {
+            const ZVTechTreeNode* other = mTechTree->GetNode(entry.mTechID);
+            if (other != nullptr &&
+                (other->Data().mKind == kzvTechKindAdvance || other->Data().mKind == kzvTechKindCivilisation))
+                node->SetMayQueue(false);
+        }
+        // The first entry that can no longer be queued goes as well (and what
+        // needs it, in the next pass).
+        id = 0;
+        for (const ZVPResearchNode& entry : mResearchQueue)
+            if (!CanUseTechNode(entry.mTechID, 0, 1, true, 3, false, true, nullptr, nullptr)) {
+                id = entry.mTechID;
+                break;
+            }
+        if (id == 0) return;
+    }
+}
+
+void ZVPlayer::RemoveResearchAndReorder(int32_t id)
+{
+    RemoveResearch(id);
+    OrderResearchQueue();
+}
+
+bool ZVPlayer::ResearchRequires(const ZVPResearchNode& a, const ZVPResearchNode& b) const
+{
+    const ZVTechTreeNode* node = mTechTree ? mTechTree->GetNode(b.mTechID) : nullptr;
+    if (node == nullptr) return false;
+    const auto& p = node->Data().mPrerequisites;
+    return std::find(p.begin(), p.end(), a.mTechID) != p.end();
+}
+
+void ZVPlayer::OrderResearchQueue()
+{
+    // A stable move-after sort. Entries that require each other in a cycle
+    // would move for ever: the moves are bounded by the square of the length.
+    size_t i = 0;
+    size_t moves = mResearchQueue.size() * mResearchQueue.size();
+    while (i + 1 < mResearchQueue.size()) {
+        size_t j = i + 1;
+        while (j < mResearchQueue.size() && !ResearchRequires(mResearchQueue[j], mResearchQueue[i])) ++j;
+        if (j == mResearchQueue.size() || moves == 0) {
+            ++i;
+            continue;
+        }
+        --moves;
+        std::rotate(mResearchQueue.begin() + long(i), mResearchQueue.begin() + long(i) + 1,
+                    mResearchQueue.begin() + long(j) + 1);
+    }
+}
+
+void ZVPlayer::UpdateResearchQueue(float elapsed)
+{
+    size_t i = 0;
+    while (i < mResearchQueue.size()) {
+        ZVPResearchNode& entry = mResearchQueue[i];
+        entry.mRemaining -= elapsed;
+        bool stop = mValues.mParallelResearch == 0;
+        if (entry.mRemaining <= 0.0f || mQuickCompletion == 1) {
+            const int32_t id = entry.mTechID;
+            if (mTechTree) mTechTree->ResearchTechnology(id, nullptr);
+            const ZVTechTreeNode* done = mTechTree ? mTechTree->GetNode(id) : nullptr;
+            if (id == 6445 || id == 10254)
+                for (size_t k = i + 1; k < mResearchQueue.size(); ++k)
+                    if (const ZVTechTreeNode* node = mTechTree->GetNode(mResearchQueue[k].mTechID))
+                        for (int32_t r = 2; r <= 6; ++r)
+                            AddResource(r, node->Data().mCosts[size_t(r)] - node->GetCost(r, 0, 1.0f));
+            if (id == 6447 || id == 9499 || id == 10237)
+                for (size_t k = i + 1; k < mResearchQueue.size(); ++k)
+                    if (const ZVTechTreeNode* node = mTechTree->GetNode(mResearchQueue[k].mTechID))
+                        mResearchQueue[k].mRemaining = float(node->GetResearchTime()) * mValues.mResearchTimeFactor;
+            (void)done;
+            mResearchQueue.erase(mResearchQueue.begin() + long(i));
+        } else {
+            ++i;
+        }
+        if (stop) break;
+    }
+}
+
+bool ZVPlayer::GetResearchTimes(int32_t id, int32_t& done, int32_t& total) const
+{
+    for (const ZVPResearchNode& entry : mResearchQueue) {
+        if (entry.mTechID != id) continue;
+        const ZVTechTreeNode* node = mTechTree ? mTechTree->GetNode(id) : nullptr;
+        const float t = node ? float(node->GetResearchTime()) * mValues.mResearchTimeFactor : 0.0f;
+        total = static_cast<int32_t>(t + 0.5f);
+        done = static_cast<int32_t>(t - entry.mRemaining + 0.5f);
+        return true;
+    }
+    return false;
+}
+
+void ZVPlayer::OnTechnologyResearched(int32_t id)
+{
+    const bool epoch = id >= 0 && id < kzvttidEpochAll;
+    if (mHuman && epoch) {
+        mValues.mRateE = 1.0f;
+        mValues.mResearchTimeFactor = 1.0f;
+    }
+    if (epoch && mTechTree && mTechTree->mStartEpoch < mTechTree->mCurrentEpoch)
+        mStatistics.IncreaseStatistic(kzvStatEpoch, 1);
+}
+
+namespace {
+
+// Two counted items are the same item when their nodes in the template have
+// the same kind, and for sub-kinds 41 and 51 the same value.
+bool SameItem(int32_t a, int32_t b)
+{
+    const ZVTechTree* source = ZVGetTechTreeTemplate();
+    const ZVTechTreeNode* na = source ? source->GetNode(a) : nullptr;
+    const ZVTechTreeNode* nb = source ? source->GetNode(b) : nullptr;
+    if (na == nullptr || nb == nullptr) return a == b;
+    const ZVTechTreeNodeData& da = na->Data();
+    const ZVTechTreeNodeData& db = nb->Data();
+    if (da.mSubKind != db.mSubKind) return false;
+    if (da.mSubKind == 41) return da.mItemValue == db.mItemValue;
+    if (da.mSubKind == 51) return da.mResearchEvent == db.mResearchEvent;
+    return true;
+}
+
+} // namespace
+
+void ZVPlayer::AddCountedItem(int32_t id)
+{
+    for (ZVPOneTimeUseTech& item : mCountedItems)
+        if (SameItem(item.mTechID, id)) {
+            ++item.mCount;
+            return;
+        }
+    mCountedItems.push_back({id, 0});
+}
+
+void ZVPlayer::DecrementCountedItem(int32_t id)
+{
+    for (auto it = mCountedItems.begin(); it != mCountedItems.end(); ++it) {
+        if (!SameItem(it->mTechID, id)) continue;
+        if (it->mCount > 0)
+            --it->mCount;
+        else
+            mCountedItems.erase(it);
+        return;
+    }
+}
+
+void ZVPlayer::ApplyPendingPowerGrants()
+{
+    const std::vector<int32_t> powers = std::move(mPendingPowers);
+    mPendingPowers.clear();
+    for (int32_t power : powers)
+        if (gPlayerServices.mGrantPower) gPlayerServices.mGrantPower(GetPlayerNumber(), power);
+}

@@ -1,0 +1,149 @@
+#pragma once
+// What the players' companions (tech tree, technology effects, statistics,
+// events) ask of the player that owns them, and of the game around them
+// (unit classes, unit sets, civilisation records, rules, game time, the
+// user interface), through seams that the player, the world and the game's
+// start-up fill. Every default answers "nothing there", so each companion
+// works on its own.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "halvenmoor/players/ZVPlayerStatistics.h"
+
+class RTSUnit;
+class ZVTechTree;
+struct ZVEffectRecord;
+
+
+// Stands for a missing technology or unit class.
+inline constexpr int32_t kzvNoTechnology = 100000;
+
+class ZVTechTreeOwner {
+public:
+    virtual ~ZVTechTreeOwner() = default;
+
+    virtual uint32_t GetPlayerNumber() const = 0;
+    virtual ZVTechTree* GetTechTree() { return nullptr; }
+    // Sounds, UI posts and display only.
+    virtual bool IsLocalPlayer() const { return false; }
+    virtual bool IsHuman() const { return true; }
+    virtual bool IsComputerPlayer() const { return false; }
+
+    virtual void OnTechnologyResearched(int32_t) {}
+    virtual void AddStatistic(uint32_t, int32_t) {}
+    virtual void SetStatistic(uint32_t, int32_t) {}
+    virtual void AddCountedItem(int32_t) {}
+    virtual void ApplyPendingPowerGrants() {}
+    virtual void ChangeCivilization(int32_t, int32_t, bool, bool) {}
+    virtual void BuyPower(int32_t) {}
+    virtual void UpdateClassButtons(int32_t, int32_t, int32_t) {}
+    // The owner's cost factor of node kinds 0 and 8.
+    virtual float GetCostFactor() const { return 1.0f; }
+    // The cost factor of the owner's upgraded values of the class; false
+    // when the owner has none.
+    virtual bool GetClassCostFactor(int32_t, float&) const { return false; }
+    // The unit upgrade line from one class to another (effect kind 19):
+    // 0 when units were replaced, 3 when there was none to replace.
+    virtual long ApplyUnitUpgradeLine(int32_t, int32_t, int32_t, RTSUnit*) { return 3; }
+
+    // Player values that technology effects set.
+    struct Values {
+        int32_t mPopulationBonusB = 0;
+        int32_t mEffectValue = 0;
+        int32_t mHousedPopulation = 0;
+        float mRateD = 0.4f;
+        uint8_t mEffectFlag = 0;
+        float mRateE = 1.0f;
+        uint8_t mParallelResearch = 0;
+        float mResearchTimeFactor = 1.0f;
+    };
+    virtual Values* GetEffectValues() { return nullptr; }
+    // One unit-class attribute change (effect kind 2) on the owner's upgraded
+    // values of the class: 0 applied, 9 nothing to change.
+    virtual long ApplyClassAttribute(const ZVEffectRecord&, int32_t, bool) { return 9; }
+    // The class's graphic effect in the owner's upgraded values (kind 6).
+    virtual bool ApplyClassGraphicEffect(int32_t, int32_t) { return false; }
+    // Effect kind 23: the unit becomes one of the civilisation's unit class.
+    virtual long TransformToCivilisationUnit(RTSUnit*) { return 3; }
+    virtual void SetEpochRestriction(int32_t) {}
+};
+
+// The factors of the game's rules record that costs read.
+struct ZVTechTreeRules {
+    int32_t mItemCount = 1; // base count of a one-time-use item
+    float mEpochFactor = 1.0f;
+    float mFirstAdvanceFactor = 1.0f;
+    float mSecondAdvanceFactor = 1.0f;
+    float mUnitSetFactor = 1.0f;
+    int32_t mUnitSet = -1;
+    std::array<float, 7> mItemFactors{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    float mUniqueEpochFactor = 0.0f; // world constant 80
+};
+
+// The game around the trees. Unset hooks answer as an empty game would.
+struct ZVPlayerServices {
+    ZVTechTreeRules mRules;
+    // The technology id of a unit class; kzvNoTechnology when the class table
+    // does not have it.
+    std::function<int32_t(int32_t)> mClassNode;
+    std::function<bool(int32_t set, int32_t unitClass)> mUnitSetHas;
+    std::function<std::vector<int32_t>(int32_t set)> mUnitSetMembers;
+    // The position value of a button (the default pyramid position).
+    std::function<int32_t(int32_t button)> mButtonPosition;
+    // A civilisation's record: its civilisation node and power indexes.
+    std::function<bool(int32_t civ, int32_t& node, std::vector<int32_t>& powers)> mCivilisationRecord;
+    std::function<ZVTechTreeOwner*(uint32_t number)> mPlayer;
+    std::function<bool()> mSaveLoadInProgress;
+    std::function<void(uint32_t message, int32_t value)> mPostToUI;
+    std::function<void(int32_t sound)> mPlaySound;
+    std::function<bool(int32_t sound)> mSoundExists;
+    std::function<bool(int32_t button)> mButtonExists;
+    std::function<bool(int32_t effect)> mGraphicEffectExists;
+    std::function<int32_t(const RTSUnit* unit)> mUnitClassOf;
+    std::function<void(int32_t technology, uint32_t player)> mExecuteOneShot;
+    // The simulation's game time in milliseconds.
+    std::function<uint32_t()> mGameTime;
+    std::function<bool()> mScenarioEditorRunning;
+    std::function<bool()> mGameRunning;
+
+    // The simulation's tick length in milliseconds.
+    std::function<float()> mTickLength;
+    // The population cost of a unit class in the player's class values.
+    std::function<int32_t(int32_t unitClass)> mClassPopulationCost;
+    // Hands a civilisation power to the civilisation-power manager.
+    std::function<void(uint32_t player, int32_t power)> mGrantPower;
+
+    // An entry of the civilisation-specific unit defines: for a civilisation
+    // 0 to 11 its unit set (0 none) and fixed class (negative none).
+    std::function<bool(uint32_t define, int32_t civ, int32_t& unitSet, int32_t& fixedClass)> mCivDefine;
+
+    // The simulation's one generator: a whole number from low to high.
+    std::function<int32_t(int32_t low, int32_t high)> mRandomBetween;
+
+    uint32_t GameTime() const { return mGameTime ? mGameTime() : 0; }
+    float TickLength() const { return mTickLength ? mTickLength() : 100.0f; }
+
+    int32_t ClassNode(int32_t unitClass) const { return mClassNode ? mClassNode(unitClass) : kzvNoTechnology; }
+    bool ClassExists(int32_t unitClass) const { return ClassNode(unitClass) != kzvNoTechnology; }
+    bool UnitSetHas(int32_t set, int32_t unitClass) const { return mUnitSetHas && mUnitSetHas(set, unitClass); }
+    std::vector<int32_t> UnitSetMembers(int32_t set) const
+    {
+        return mUnitSetMembers ? mUnitSetMembers(set) : std::vector<int32_t>{};
+    }
+    int32_t ButtonPosition(int32_t button) const { return mButtonPosition ? mButtonPosition(button) : -1; }
+    bool CivilisationRecord(int32_t civ, int32_t& node, std::vector<int32_t>& powers) const
+    {
+        return mCivilisationRecord && mCivilisationRecord(civ, node, powers);
+    }
+    ZVTechTreeOwner* Player(uint32_t number) const { return mPlayer ? mPlayer(number) : nullptr; }
+    bool SaveLoadInProgress() const { return mSaveLoadInProgress && mSaveLoadInProgress(); }
+    void PostToUI(uint32_t message, int32_t value) const
+    {
+        if (mPostToUI) mPostToUI(message, value);
+    }
+};
+
+extern ZVPlayerServices gPlayerServices;

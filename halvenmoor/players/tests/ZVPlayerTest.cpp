@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "corvane/util/ESChecksum.h"
+#include "corvane/util/U2DSparseArrayPointContainer.h"
+#include "corvane/util/URandom.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/players/tests/TechTreeFixture.h"
+#include "tools/datakit/DKKit.h"
+
+using namespace techtest;
+
+namespace {
+
+// Epoch 0: A 1005 (200 food, 1 s), B 1010 (200 food, 1 s; A or its twin
+// 1011 suffices, so it may wait in the queue behind A), C 1020 (needs B,
+// the same way), a unit 1030 (population cost 1).
+std::vector<ZVTechEpoch> QueueEpochs()
+{
+    auto epochs = Epochs();
+    ZVTechRecord a = Tech(1005);
+    ZVTechRecord b = Tech(1010, 0, {1005, 1011});
+    ZVTechRecord c = Tech(1020, 0, {1010, 1011});
+    for (ZVTechRecord* r : {&a, &b, &c}) {
+        r->SetInt(140, 200);
+        r->SetInt(144, 1000);
+    }
+    b.mBlock[264] = c.mBlock[264] = 1;
+    ZVTechRecord unit = Tech(1030);
+    unit.mBlock[172] = 1;
+    unit.SetInt(164, 30);
+    unit.SetInt(140, 10);
+    epochs[0].mNodes = {a, b, c, unit, Tech(1011)};
+    DeriveDependents(epochs);
+    return epochs;
+}
+
+struct PlayerTest : ::testing::Test {
+    Services mServices;
+    ZVTechTree mTemplate;
+    std::unique_ptr<ZVPlayer> mPlayer;
+    void SetUp() override
+    {
+        ASSERT_EQ(mTemplate.LoadDatabase(QueueEpochs()), 0);
+        ZVSetTechTreeTemplate(&mTemplate);
+        mPlayer = std::make_unique<ZVPlayer>("one", 1);
+        mPlayer->Initialise(mTemplate);
+        mPlayer->mTechTree->SetEpochRange(0, 13);
+        mPlayer->mTechTree->Initialise(false, true, true, false);
+        mPlayer->SetResource(2, 500);
+    }
+    bool Researched(int32_t id) { return mPlayer->mTechTree->GetNode(id)->mResearched != 0; }
+};
+
+TEST_F(PlayerTest, QueuedResearchFinishesInOrderAndIsPaidExactly)
+{
+    ASSERT_TRUE(mPlayer->QueueResearch(1005));
+    ASSERT_TRUE(mPlayer->QueueResearch(1010));
+    EXPECT_FALSE(mPlayer->QueueResearch(1005)); // already queued: its may-queue mark is clear
+    EXPECT_EQ(mPlayer->GetResource(2), 100);
+    EXPECT_FALSE(mPlayer->QueueResearch(1020)); // 100 food left
+    EXPECT_EQ(mPlayer->GetResource(2), 100);
+    int32_t done = 0, total = 0;
+    ASSERT_TRUE(mPlayer->GetResearchTimes(1010, done, total));
+    EXPECT_EQ(total, 1000);
+    for (int tick = 1; tick <= 20; ++tick) {
+        mPlayer->Update();
+        EXPECT_EQ(Researched(1005), tick >= 10) << tick;
+        EXPECT_EQ(Researched(1010), tick >= 20) << tick;
+    }
+    EXPECT_TRUE(mPlayer->mResearchQueue.empty());
+    EXPECT_EQ(mPlayer->GetResource(2), 100);
+    EXPECT_EQ(mPlayer->mStatistics.GetStatistic(kzvStatTechnologiesResearched), 3u); // epoch 0 too
+}
+
+TEST_F(PlayerTest, RemovingResearchRefundsItAndDropsWhatNeedsIt)
+{
+    ASSERT_TRUE(mPlayer->QueueResearch(1005));
+    ASSERT_TRUE(mPlayer->QueueResearch(1010));
+    mPlayer->RemoveResearchAndReorder(1005);
+    EXPECT_TRUE(mPlayer->mResearchQueue.empty());
+    EXPECT_EQ(mPlayer->GetResource(2), 500);
+    EXPECT_EQ(mPlayer->mTechTree->GetNode(1005)->mMayQueue, 1);
+    EXPECT_EQ(mPlayer->mTechTree->GetNode(1010)->mMayQueue, 1);
+    mPlayer->RemoveResearch(4242); // not queued: nothing
+    EXPECT_EQ(mPlayer->GetResource(2), 500);
+}
+
+TEST_F(PlayerTest, ThePopulationCapRefusesUnits)
+{
+    gPlayerServices.mClassPopulationCost = [](int32_t unitClass) { return unitClass == 30 ? 1 : 0; };
+    mPlayer->mBasePopulationLimit = 5;
+    mPlayer->mPopulation = 6; // at the limit plus the allowance of one
+    int32_t reason = 0, missing = 0;
+    EXPECT_FALSE(mPlayer->CanUseTechNode(1030, 0, 1, true, 3, false, true, &reason, &missing));
+    EXPECT_EQ(reason, kzvTextPopulationCap);
+    EXPECT_EQ(missing, 8);
+    EXPECT_FALSE(mPlayer->QueueResearch(1030));
+    EXPECT_EQ(mPlayer->GetResource(2), 500);
+    mPlayer->mPopulation = 5;
+    EXPECT_TRUE(mPlayer->QueueResearch(1030));
+    EXPECT_EQ(mPlayer->GetResource(2), 490);
+    // Short of the price: the unit text.
+    mPlayer->SetResource(2, 5);
+    EXPECT_FALSE(mPlayer->CanUseTechNode(1030, 0, 1, true, 3, false, false, &reason, &missing));
+    EXPECT_EQ(reason, kzvTextCannotAfford);
+    EXPECT_EQ(missing, 2);
+}
+
+TEST_F(PlayerTest, TheQueueIsOrderedByPrerequisites)
+{
+    mPlayer->mResearchQueue = {{1, 1020}, {1, 1005}, {1, 1010}};
+    mPlayer->OrderResearchQueue();
+    std::vector<int32_t> ids;
+    for (const ZVPResearchNode& entry : mPlayer->mResearchQueue) ids.push_back(entry.mTechID);
+    EXPECT_EQ(ids, (std::vector<int32_t>{1005, 1010, 1020}));
+}
+
+TEST_F(PlayerTest, ChecksumAndCountedItems)
+{
+    mPlayer->mResources = {0, 0, 100, 50, 0, 0, 0};
+    mPlayer->mPopulation = 12;
+    ESChecksum checksum(true);
+    mPlayer->GetChecksum(checksum);
+    ASSERT_FALSE(checksum.GetEntries().empty());
+    EXPECT_EQ(checksum.GetEntries().back().GetChecksum(), 162u);
+    mPlayer->AddCountedItem(1005);
+    mPlayer->AddCountedItem(1005);
+    ASSERT_EQ(mPlayer->mCountedItems.size(), 1u);
+    EXPECT_EQ(mPlayer->mCountedItems[0].mCount, 1u);
+    mPlayer->AddCountedItem(1005);
+    for (int use = 0; use < 2; ++use) {
+        mPlayer->DecrementCountedItem(1005);
+        EXPECT_EQ(mPlayer->mCountedItems.size(), 1u);
+    }
+    mPlayer->DecrementCountedItem(1005);
+    EXPECT_TRUE(mPlayer->mCountedItems.empty());
+}
+
+// --- the sample data ------------------------------------------------------
+
+struct SampleTree : ::testing::Test {
+    Services mServices;
+    ZVTechTree mTemplate;
+    void SetUp() override
+    {
+        const char* source = std::getenv("CORVANE_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        DKFiles files;
+        std::string error;
+        ASSERT_TRUE(DKBuildFiles(std::string(source) + "/data", files, error)) << error;
+        std::vector<ZVTechEpoch> epochs;
+        std::vector<ZVEvent> events;
+        std::vector<ZVEffectRecord> effects;
+        ASSERT_EQ(ZVParseTechTree(files.at("db\\dbtechtree.dat"), epochs, error, "tree"), 0) << error;
+        ASSERT_EQ(ZVParseEvents(files.at("db\\dbevents.dat"), events, error, "events"), 0) << error;
+        ASSERT_EQ(ZVParseEffects(files.at("db\\dbeffects.dat"), effects, error, "effects"), 0) << error;
+        gTechTables.SetEffectTables(events, effects);
+        ASSERT_EQ(mTemplate.LoadDatabase(epochs), 0);
+        ZVSetTechTreeTemplate(&mTemplate);
+    }
+    void TearDown() override { gTechTables.Clear(); }
+};
+
+// One machine's players, started at epoch 5 with plenty to spend.
+struct Machine {
+    std::vector<std::unique_ptr<ZVPlayer>> mPlayers;
+    Machine(const ZVTechTree& source)
+    {
+        for (uint32_t n = 1; n <= 2; ++n) {
+            auto player = std::make_unique<ZVPlayer>(n == 1 ? "one" : "two", n);
+            player->Initialise(source);
+            player->mTechTree->mCivilisation = int32_t(n);
+            player->mTechTree->SetEpochRange(5, 13);
+            player->mTechTree->Initialise(false, true, true, false);
+            for (int32_t r = 2; r <= 6; ++r) player->SetStartingResource(r, 5000);
+            mPlayers.push_back(std::move(player));
+        }
+    }
+    uint32_t Checksum()
+    {
+        ESChecksum checksum(false);
+        for (auto& player : mPlayers) player->GetChecksum(checksum);
+        return uint32_t(checksum.GetTotalChecksum());
+    }
+};
+
+TEST_F(SampleTree, TwoMachinesTakeTwoPlayersFromEpochFiveToEightAlike)
+{
+    Machine first(mTemplate), second(mTemplate);
+    // The orders of both players, by tick: advances, a building the second
+    // advance needs and some technologies.
+    const std::map<int, std::vector<std::pair<uint32_t, int32_t>>> orders = {
+        {1, {{1, 6190}, {2, 6111}, {2, 6150}}},
+        {2, {{2, 6190}, {1, 6111}}},
+        {700, {{1, 7190}, {2, 7150}, {2, 7190}}},
+        {1600, {{1, 8190}, {2, 8190}}},
+        {2300, {{1, 9150}}},
+    };
+    for (int tick = 1; tick <= 2800; ++tick) {
+        for (Machine* machine : {&first, &second}) {
+            const auto found = orders.find(tick);
+            if (found != orders.end()) {
+                for (const auto& [number, id] : found->second)
+                    EXPECT_TRUE(machine->mPlayers[number - 1]->QueueResearch(id)) << tick << " " << id;
+            }
+            for (auto& player : machine->mPlayers) player->Update();
+        }
+        ASSERT_EQ(first.Checksum(), second.Checksum()) << tick;
+    }
+    for (auto& player : first.mPlayers) {
+        EXPECT_EQ(player->mTechTree->mCurrentEpoch, 8) << player->GetPlayerNumber();
+        EXPECT_EQ(player->mStatistics.GetStatistic(kzvStatEpoch), 8u);
+        EXPECT_TRUE(player->mResearchQueue.empty());
+    }
+    // Advances 400 + 600 + 800 food, the improvements and units as priced.
+    EXPECT_EQ(first.mPlayers[0]->GetResource(2), 5000 - 400 - 600 - 800 - 200);
+    EXPECT_EQ(first.mPlayers[1]->GetResource(3), 5000 - 125 - 50 - 150);
+    EXPECT_TRUE(first.mPlayers[0]->mTechTree->GetNode(9150)->mResearched);
+    EXPECT_FALSE(first.mPlayers[1]->mTechTree->GetNode(9150)->mResearched);
+}
+
+TEST_F(SampleTree, SampleNodesCarryTheirPrices)
+{
+    PlayerTree player(mTemplate);
+    player.mTree.SetEpochRange(5, 13);
+    player.mTree.Initialise(false, true, true, false);
+    const std::tuple<int32_t, int32_t, int32_t> prices[] = {
+        {6101, 2, 50}, {6102, 3, 20}, {6104, 5, 40}, {6116, 4, 100}, {6190, 2, 400}, {6190, 5, 100}};
+    for (const auto& [id, resource, cost] : prices) {
+        const ZVTechTreeNode* node = player.mTree.GetNode(id);
+        ASSERT_NE(node, nullptr) << id;
+        EXPECT_EQ(node->GetCost(resource, 0, 1.0f), cost) << id;
+    }
+    EXPECT_TRUE(player.mTree.GetNode(6101)->CanResearch());
+    EXPECT_FALSE(player.mTree.GetNode(7101)->CanResearch());
+    EXPECT_EQ(player.mTree.GetNode(6101)->GetResearchTime(), 12000);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Shuffle, EqualsAnInsideOutFisherYatesOnTheSameDraws)
+{
+    URandom generator(12345);
+    std::vector<int32_t> draws;
+    auto draw = [&](int32_t low, int32_t high) {
+        const int32_t v = int32_t(U2DSparseArrayPointContainerListHeader::GetRandomIntegerBetween(generator, low, high));
+        draws.push_back(v);
+        return v;
+    };
+    std::vector<int32_t> source(40);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = int32_t(100 + i);
+    std::vector<int32_t> shuffled = source;
+    ZVShuffle(shuffled, draw);
+    ASSERT_EQ(draws.size(), source.size() - 1);
+    // The inside-out form builds the same permutation from the same draws.
+    std::vector<int32_t> expected(source.size());
+    expected[0] = source[0];
+    for (size_t i = 1; i < source.size(); ++i) {
+        const size_t j = size_t(draws[i - 1]);
+        ASSERT_LE(j, i);
+        expected[i] = expected[j];
+        expected[j] = source[i];
+    }
+    EXPECT_EQ(shuffled, expected);
+    EXPECT_NE(shuffled, source);
+}
+
+TEST_F(PlayerTest, GrantsHandOutTheShuffledListAndStopWithoutABuilding)
+{
+    uint32_t time = 0;
+    gPlayerServices.mGameTime = [&time] { return time; };
+    int32_t draws = 0;
+    gPlayerServices.mRandomBetween = [&draws](int32_t, int32_t high) {
+        ++draws;
+        return high; // no swap: the list keeps its order
+    };
+    mPlayer->mGrantTechnologies = {1005, 1010, 1020};
+    mPlayer->mGrantPeriod = 1000;
+    mPlayer->mNextGrantTime = 0;
+    // The three nodes are one kind of item: each grant is one more use.
+    auto uses = [this] {
+        uint32_t n = 0;
+        for (const ZVPOneTimeUseTech& item : mPlayer->mCountedItems) n += item.mCount + 1;
+        return n;
+    };
+    mPlayer->Update(); // the first grant hands out all three
+    EXPECT_EQ(uses(), 3u);
+    EXPECT_EQ(mPlayer->mNextGrantTime, 1000);
+    EXPECT_EQ(draws, 2);
+    time = 1000;
+    mPlayer->Update(); // then one each period, from the back
+    EXPECT_EQ(uses(), 4u);
+    EXPECT_EQ(mPlayer->mPendingGrants, (std::vector<int32_t>{1005, 1010}));
+    time = 1500;
+    mPlayer->Update();
+    EXPECT_EQ(mPlayer->mPendingGrants.size(), 2u);
+    // An empty grant list stops the grants instead of taking from nothing.
+    mPlayer->mGrantTechnologies.clear();
+    mPlayer->mPendingGrants.clear();
+    time = 2000;
+    mPlayer->Update();
+    EXPECT_EQ(mPlayer->mNextGrantTime, -1);
+}
+
+TEST_F(PlayerTest, MessagesExpireOldestFirst)
+{
+    gPlayerServices.mTickLength = [] { return 4000.0f; };
+    mPlayer->AddOnScreenMessage("old", 0, 3000.0f);
+    mPlayer->AddOnScreenMessage("new", 0, 9000.0f);
+    mPlayer->Update();
+    ASSERT_EQ(mPlayer->mTimedMessages.size(), 1u);
+    EXPECT_EQ(std::string(mPlayer->mTimedMessages.front().mText), "new");
+    EXPECT_EQ(mPlayer->mMessageHistory.size(), 2u);
+    mPlayer->Update();
+    mPlayer->Update();
+    EXPECT_TRUE(mPlayer->mTimedMessages.empty());
+    EXPECT_TRUE(mPlayer->mMessageHistory.empty());
+}
+
+} // namespace
+
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+
+namespace {
+
+TEST_F(PlayerTest, CivilisationSpecificClassesFollowTheTree)
+{
+    // Classes 40, 41, 42 stand for 1005 (available), 1020 (not) and 1011;
+    // class 43 is not in the class table.
+    std::vector<ZVTableRecord> records;
+    const std::pair<int32_t, int32_t> classes[] = {{40, 1020}, {41, 4242}, {42, 1005}};
+    for (const auto& [id, tech] : classes) {
+        records.push_back(MakeClassRecord(id, 5, "c" + std::to_string(id)));
+        records.back().SetInt(900, tech);
+    }
+    std::vector<const ZVTableRecord*> pointers;
+    for (const ZVTableRecord& r : records) pointers.push_back(&r);
+    ASSERT_EQ(ZVLoadUnitClassesFrom(pointers, FixtureSources()), 3u);
+    gPlayerServices.mUnitSetMembers = [](int32_t set) {
+        if (set == 7) return std::vector<int32_t>{40, 41, 42, 43};
+        if (set == 8) return std::vector<int32_t>{40, 43};
+        return std::vector<int32_t>{};
+    };
+    gPlayerServices.mCivDefine = [](uint32_t define, int32_t civ, int32_t& set, int32_t& fixed) {
+        if (civ != 4) return false;
+        const std::map<uint32_t, std::pair<int32_t, int32_t>> defines = {
+            {0, {7, -1}}, {3, {8, -1}}, {5, {0, 77}}, {6, {0, -1}}};
+        const auto found = defines.find(define);
+        if (found == defines.end()) return false;
+        set = found->second.first;
+        fixed = found->second.second;
+        return true;
+    };
+    mPlayer->mTechTree->mCivilisation = 4;
+    const std::pair<uint32_t, int32_t> cases[] = {
+        {0, 42},   // the first class of the set whose node may be researched
+        {3, 41},   // none may: the built-in default
+        {5, 77},   // a fixed class
+        {6, 34},   // a negative fixed class: the default
+        {2, 827},  // no entry
+        {1, 0},    {17, 0}, {28, 37}, {29, 0}};
+    for (const auto& [define, expected] : cases) EXPECT_EQ(mPlayer->GetCivSpecificUnitClassID(define), expected) << define;
+    ZVReleaseUnitClasses();
+}
+
+} // namespace

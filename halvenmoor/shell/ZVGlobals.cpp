@@ -1,0 +1,27 @@
+// The game's process-wide objects, built before the program entry in this
+// order and destroyed in reverse after it returns. Constructors only set
+// initial values and create their locks. (The registry settings and their
+// defaults live with the settings, whose defaults must be built first.)
+
+#include <atomic>
+#include <cstdint>
+
+#include "corvane/graphics/GEViewport.h"
+#include "halvenmoor/world/ZVUnitSet.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+GEViewport gMainViewport;
+ZVWorld gWorld;
+ZVUnitSetManager gUnitSetManager;
+
+float gGameRateFactor = 1.0f;
+std::atomic<uint8_t> gLocalPlayerDefeated{0};
+float gSightAdjustment = 0.0f;
+std::atomic<uint8_t> gPendingDeletion{0};
+
+ZVMiniMap* gMiniMap = nullptr;
+ZVUnitPicker* gUnitPicker = nullptr;
+ZVUserInterface* gUserInterface = nullptr;
+ZVGraphicsThread* gGraphicsThread = nullptr;
+ZVMusicManager* gMusicManager = nullptr;

@@ -1,0 +1,355 @@
+#include "halvenmoor/shell/ZVMedia.h"
+
+#include <map>
+#include <mutex>
+
+#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "halvenmoor/units/RTSUnitManager.h"
+
+namespace {
+
+ZVUseGuard gGraphicsGuard;
+ZVUseGuard gSoundsGuard;
+ZVUseGuard gMusicGuard;
+
+std::mutex gTablesLock;
+std::vector<std::unique_ptr<ZVGraphicObjectMedia>> gGraphics;
+std::vector<std::unique_ptr<ZVSoundObjectMedia>> gSounds;
+std::vector<std::unique_ptr<ZVMusicObjectMedia>> gMusic;
+std::vector<ZVMusicObjectMedia*> gPlayList;
+
+std::map<size_t, int32_t> gEffectUses;
+std::set<int32_t> gUnpreloaded;
+
+
+} // namespace
+
+long ZVMedia::Load()
+{
+    long result = 0;
+    mUses.Acquire(mGuard, [&] {
+        result = LoadResources();
+    });
+    if (result != 0) {
+        // A failed first load leaves the entry unused.
+        std::lock_guard<std::mutex> lock(mGuard.mLock);
+        mUses.SetCountUnguarded(0);
+    }
+    return result;
+}
+
+long ZVMedia::Unload()
+{
+    long result = 0;
+    mUses.Release(mGuard, [&] { result = UnloadResources(); });
+    return result;
+}
+
+// ---- graphic objects ----
+
+ZVGraphicObjectMedia::ZVGraphicObjectMedia(size_t index, std::string name)
+    : ZVMedia(gGraphicsGuard), mIndex(index), mName(std::move(name))
+{
+}
+
+ZVGraphicObjectMedia::~ZVGraphicObjectMedia()
+{
+    // An entry still in use is unloaded once, whatever its count.
+    if (mUses.PeekCount() > 0) {
+        mUses.SetCountUnguarded(1);
+        Unload();
+    }
+}
+
+long ZVGraphicObjectMedia::LoadResources()
+{
+    ++mTimesLoaded;
+    RTSUnitManager* cache = RTSUnitManager::GetCurrent();
+    if (cache != nullptr && !mName.empty()) {
+        mDescriptor = cache->GetUnitDescriptor(mName.c_str(), false, true);
+        if (mDescriptor != nullptr) mDescriptor->LoadMedia(nullptr, false);
+    }
+    return 0;
+}
+
+long ZVGraphicObjectMedia::UnloadResources()
+{
+    if (mDescriptor != nullptr) {
+        mDescriptor->UnloadMedia(nullptr);
+        mDescriptor->Release();
+        mDescriptor = nullptr;
+    }
+    return 0;
+}
+
+ZVGraphicObjectMedia* ZVGraphicObjectMedia::Get(size_t index)
+{
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    return index < gGraphics.size() ? gGraphics[index].get() : nullptr;
+}
+
+size_t ZVGraphicObjectMedia::GetCount()
+{
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    return gGraphics.size();
+}
+
+void ZVGraphicObjectMedia::LoadTable()
+{
+    std::vector<std::unique_ptr<ZVGraphicObjectMedia>> entries;
+    const size_t count = ZVGraphicObject::GetCount();
+    for (size_t i = 0; i < count; ++i) {
+        ZVGraphicObjectEntry entry;
+        entries.push_back(ZVGraphicObject::GetGraphicObject(i, entry)
+                              ? std::make_unique<ZVGraphicObjectMedia>(i, entry.mName)
+                              : nullptr);
+    }
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    gGraphics = std::move(entries);
+}
+
+void ZVGraphicObjectMedia::ClearTable()
+{
+    std::vector<std::unique_ptr<ZVGraphicObjectMedia>> old;
+    {
+        std::lock_guard<std::mutex> lock(gTablesLock);
+        old.swap(gGraphics);
+    }
+}
+
+void ZVGraphicObjectMedia::DumpReferences(std::FILE* out)
+{
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    std::fprintf(out, "\n\n**********Graphic Object Table REFERNECES*********\n\n");
+    for (const auto& e : gGraphics)
+        if (e && e->GetUseCount() > 0)
+            std::fprintf(out, "\t%s (filename) has a media count of %d\n", e->mName.empty() ? "Unknown" : e->mName.c_str(),
+                         e->GetUseCount());
+    std::fprintf(out, "\n----] Loading from disk for Graphic Object Table [-----\n");
+    for (const auto& e : gGraphics)
+        if (e && e->mTimesLoaded > 0)
+            std::fprintf(out, "Times loaded from disk for \t%s is: %d\n", e->mName.c_str(), e->mTimesLoaded);
+}
+
+// ---- sound objects ----
+
+ZVSoundObjectMedia::ZVSoundObjectMedia(std::string name, std::string definition, float volume, uint8_t play)
+    : ZVMedia(gSoundsGuard), mName(std::move(name)), mDefinition(std::move(definition)), mVolume(volume), mPlay(play)
+{
+}
+
+long ZVSoundObjectMedia::LoadResources()
+{
+    // Without a sound engine no sample comes back: a sound with a name
+    // counts as loaded for its users, one without a name fails.
+    if (mName.empty()) return 9;
+    mSampleLoaded = true;
+    return 0;
+}
+
+long ZVSoundObjectMedia::UnloadResources()
+{
+    mSampleLoaded = false;
+    return 0;
+}
+
+long ZVSoundObjectMedia::PlayDefault()
+{
+    const long loaded = Load();
+    Unload();
+    // Nothing plays without a sound engine.
+    return loaded == 0 ? 9 : loaded;
+}
+
+ZVSoundObjectMedia* ZVSoundObjectMedia::Get(size_t index)
+{
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    return index < gSounds.size() ? gSounds[index].get() : nullptr;
+}
+
+size_t ZVSoundObjectMedia::GetCount()
+{
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    return gSounds.size();
+}
+
+void ZVSoundObjectMedia::LoadTable()
+{
+    std::vector<std::unique_ptr<ZVSoundObjectMedia>> entries;
+    const size_t count = ZVSoundObject::GetCount();
+    for (size_t i = 0; i < count; ++i) {
+        ZVSoundObjectEntry entry;
+        entries.push_back(ZVSoundObject::GetSoundObject(i, entry)
+                              ? std::make_unique<ZVSoundObjectMedia>(entry.mName, entry.mDefinition, entry.mVolume,
+                                                                     entry.mPlay)
+                              : nullptr);
+    }
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    gSounds = std::move(entries);
+}
+
+void ZVSoundObjectMedia::ClearTable()
+{
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    gSounds.clear();
+}
+
+void ZVSoundObjectMedia::DumpTable(std::FILE* out)
+{
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    std::fprintf(out, "\n\n**********Sound Object Table*********\n\n");
+    for (const auto& e : gSounds)
+        if (e && e->GetUseCount() > 0)
+            std::fprintf(out, "\t%s has a media count of %d\n",
+                         (e->mDefinition.empty() ? e->mName : e->mDefinition).c_str(), e->GetUseCount());
+}
+
+// ---- music objects ----
+
+ZVMusicObjectMedia::ZVMusicObjectMedia(int32_t id, std::string script, const uint8_t stages[14],
+                                       const uint8_t levels[12])
+    : ZVMedia(gMusicGuard), mId(id), mScript(std::move(script))
+{
+    for (size_t i = 0; i < 14; ++i) mStages[i] = stages[i];
+    for (size_t i = 0; i < 12; ++i) mLevels[i] = levels[i];
+}
+
+URandom& ZVMusicObjectMedia::GetGenerator()
+{
+    static URandom generator(1);
+    return generator;
+}
+
+ZVMusicObjectMedia* ZVMusicObjectMedia::Get(size_t index)
+{
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    return index < gMusic.size() ? gMusic[index].get() : nullptr;
+}
+
+size_t ZVMusicObjectMedia::GetCount()
+{
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    return gMusic.size();
+}
+
+void ZVMusicObjectMedia::LoadTable()
+{
+    std::vector<std::unique_ptr<ZVMusicObjectMedia>> entries;
+    const size_t count = ZVMusicObject::GetCount();
+    for (size_t i = 0; i < count; ++i) {
+        ZVMusicObjectEntry entry;
+        if (!ZVMusicObject::GetMusicObject(i, entry)) continue;
+        entries.push_back(std::make_unique<ZVMusicObjectMedia>(entry.mId, entry.mScript, entry.mStages.data(),
+                                                               entry.mLevels.data()));
+    }
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    gPlayList.clear();
+    gMusic = std::move(entries);
+}
+
+void ZVMusicObjectMedia::ClearTable()
+{
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    gPlayList.clear();
+    gMusic.clear();
+}
+
+ZVMusicObjectMedia* ZVMusicObjectMedia::ChooseNext(const ZVMusicObjectMedia* justPlayed, int32_t level, int32_t stage)
+{
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    if (gPlayList.empty() && !gMusic.empty()) {
+        for (const auto& entry : gMusic) gPlayList.push_back(entry.get());
+        URandom& random = GetGenerator();
+        for (size_t i = 1; i < gPlayList.size(); ++i) {
+            const size_t j = size_t(double(i) * random.Generate() + 0.5);
+            std::swap(gPlayList[i], gPlayList[j < gPlayList.size() ? j : i]);
+        }
+        std::vector<ZVMusicObjectMedia*> fitting;
+        for (ZVMusicObjectMedia* entry : gPlayList)
+            if (entry->FitsLevel(level) && entry->FitsStage(stage) && entry != justPlayed) fitting.push_back(entry);
+        gPlayList = std::move(fitting);
+    }
+    if (gPlayList.empty()) return nullptr;
+    ZVMusicObjectMedia* next = gPlayList.front();
+    gPlayList.erase(gPlayList.begin());
+    return next;
+}
+
+// ---- graphic effects ----
+
+namespace {
+
+void LoadEffect(size_t index, bool inPlay, int depth)
+{
+    // Links come from data: a cycle or a very deep chain stops here.
+    if (depth > 64) return;
+    for (size_t chain = index, steps = 0; steps < 256; ++steps) {
+        ZVGraphicEffectEntry e;
+        if (!ZVGraphicEffect::GetGraphicEffect(chain, e)) return;
+        ++gEffectUses[chain];
+        if (e.mGraphicObject < 0) {
+            for (size_t object : ZVGraphicObject::GetObjectsOfKind(e.mEffectKind))
+                if (ZVGraphicObjectMedia* media = ZVGraphicObjectMedia::Get(object)) media->Load();
+        } else if (ZVGraphicObjectMedia* media = ZVGraphicObjectMedia::Get(size_t(e.mGraphicObject))) {
+            if (inPlay && media->GetUseCount() == 0) gUnpreloaded.insert(e.mId);
+            media->Load();
+        }
+        if (e.mFirstChild >= 0) LoadEffect(size_t(e.mFirstChild), inPlay, depth + 1);
+        if (e.mSecondChild >= 0) LoadEffect(size_t(e.mSecondChild), inPlay, depth + 1);
+        if (e.mNext < 0) return;
+        chain = size_t(e.mNext);
+    }
+}
+
+void UnloadEffect(size_t index, int depth)
+{
+    if (depth > 64) return;
+    for (size_t chain = index, steps = 0; steps < 256; ++steps) {
+        ZVGraphicEffectEntry e;
+        if (!ZVGraphicEffect::GetGraphicEffect(chain, e)) return;
+        auto it = gEffectUses.find(chain);
+        if (it == gEffectUses.end() || it->second <= 0) return; // never loaded: nothing to give back
+        --it->second;
+        if (e.mGraphicObject < 0) {
+            for (size_t object : ZVGraphicObject::GetObjectsOfKind(e.mEffectKind))
+                if (ZVGraphicObjectMedia* media = ZVGraphicObjectMedia::Get(object)) media->Unload();
+        } else if (ZVGraphicObjectMedia* media = ZVGraphicObjectMedia::Get(size_t(e.mGraphicObject))) {
+            media->Unload();
+        }
+        if (e.mFirstChild >= 0) UnloadEffect(size_t(e.mFirstChild), depth + 1);
+        if (e.mSecondChild >= 0) UnloadEffect(size_t(e.mSecondChild), depth + 1);
+        if (e.mNext < 0) return;
+        chain = size_t(e.mNext);
+    }
+}
+
+} // namespace
+
+void ZVGraphicEffectUses::Load(size_t index, bool inPlay) { LoadEffect(index, inPlay, 0); }
+void ZVGraphicEffectUses::Unload(size_t index) { UnloadEffect(index, 0); }
+
+int32_t ZVGraphicEffectUses::GetUseCount(size_t index)
+{
+    auto it = gEffectUses.find(index);
+    return it != gEffectUses.end() ? it->second : 0;
+}
+
+const std::set<int32_t>& ZVGraphicEffectUses::GetUnpreloaded() { return gUnpreloaded; }
+
+void ZVGraphicEffectUses::Clear()
+{
+    gEffectUses.clear();
+    gUnpreloaded.clear();
+}
+
+void ZVGraphicEffectUses::DumpUnpreloaded(std::FILE* out)
+{
+    std::fprintf(out, "\n\nMEDIA DUMP OF ALL GRAPHIC EFFECTS THAT WERE NOT LOADED CORRECTLY\n\n");
+    for (int32_t id : gUnpreloaded)
+        std::fprintf(out,
+                     "The Graphic Effect %d (name not available in release) was used without being preloaded, notify a "
+                     "programmer about this.\n",
+                     id);
+}

@@ -1,0 +1,260 @@
+#pragma once
+// The type of a unit: one object per usable record of the database-object
+// table, built once at start-up by the loader (ZVUnitClassTable.h) and shared
+// read-only by every unit of that type, of every player. It holds the
+// record's values in the form the game uses them (milliseconds, radians,
+// whole numbers, defaults for empty values), its links to related classes and
+// three sets of derived flags. Per-player changes live in each player's
+// ZVUnitClassUpgrade, never here.
+//
+// The kinds (ZVUnitClassKinds.h) add no data, only behaviour: every kind is a
+// ZVUnitClass whose virtual operations are partly replaced.
+//
+// What the class looks up in other tables while it is built (the tech tree,
+// unit sets, animals, behaviour rows, scripts) comes through a
+// ZVUnitClassSources, so the loader can be run over fixtures; the default
+// sources read the game's loaded tables.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "corvane/util/UReferenceCounter.h"
+#include "corvane/util/UWideString.h"
+#include "halvenmoor/shell/ZVUnitTables.h"
+#include "halvenmoor/units/ZVFlagSet.h"
+
+class ZVTableRecord;
+class ZVUnitClass;
+class ZVPhysicsModel;
+class ZVBehaviorState;
+class ZVUnit;
+
+// The behaviour-script states of a class: owned by the script cache.
+class ZVBehaviorStateMap {
+public:
+    virtual ~ZVBehaviorStateMap() = default;
+    virtual const ZVBehaviorState* FindState(int32_t stateCode) const = 0;
+};
+
+// What a class reads of a tech-tree node.
+struct ZVTechNodeFacts {
+    int32_t mKind = 0;
+    int32_t mCategory = 0;
+    int32_t mEffectCode = 0;
+    int32_t mEpoch = 0;
+};
+
+class ZVUnitClassSources {
+public:
+    virtual ~ZVUnitClassSources() = default;
+
+    // The node of the global tech tree with that id; false when none. The
+    // default knows no nodes until the tech tree installs its own sources.
+    virtual bool GetTechNode(int32_t id, ZVTechNodeFacts& out) const;
+    virtual size_t GetUnitSetCount() const;
+    // Full evaluation of a set's definition (never the classes' cached bits).
+    virtual bool UnitSetContains(int32_t set, int32_t classId, int32_t unitType) const;
+    // The class ids the set names directly (its class list).
+    virtual std::vector<int32_t> GetUnitSetClassIds(int32_t set) const;
+    virtual size_t GetCivDefineCount() const;
+    virtual bool GetCivDefine(size_t index, ZVCivSpecificUnitDefinesEntry& out) const;
+    // The animal kind of the last animal row of the class; 1000 when none.
+    virtual int32_t GetAnimalValue(int32_t classId) const;
+    virtual bool HasGraphicEffect(int32_t index) const;
+    virtual bool HasButton(int32_t index) const;
+    virtual bool GetUpgradeEntry(int32_t index, ZVUCUpgradeEntry& out) const;
+    virtual bool GetBehaviorEntry(int32_t index, ZVUnitBehaviorEntry& out) const;
+    // The number of rows of the damage table of the given type (0 to 5 in
+    // use); the loader reports types without a row.
+    virtual size_t GetDamageTypeCount() const;
+    // The script cache's get-or-load; null when it has no such script.
+    virtual const ZVBehaviorStateMap* BindBehaviorStates(const UWideString& scriptName, ZVUnitClass& user) const;
+    virtual void Report(const std::string& text) const;
+};
+
+// The sources the loader uses unless told otherwise (the game's tables).
+ZVUnitClassSources& ZVDefaultUnitClassSources();
+// Replaces the default sources (the tech tree and the script cache install
+// theirs); null restores the built-in ones.
+void ZVSetUnitClassSources(ZVUnitClassSources* sources);
+ZVUnitClassSources& ZVGetUnitClassSources();
+
+inline constexpr int32_t kzvEmptyTechSlot = 100000;
+inline constexpr int32_t kzvMaxUnitClassId = 2048;
+inline constexpr int32_t kzvMaxCommandItems = 200;
+inline constexpr uint32_t kzvClassFlagCount = 65;
+inline constexpr uint32_t kzvCategoryFlagCount = 21;
+inline constexpr size_t kzvSpecialAbilitySize = 148;
+inline constexpr float kzvMaxLineOfSight = 32.0f;
+
+enum ZVMovementDomain : uint8_t {
+    kzvDomainAir = 1,
+    kzvDomainLand = 2,
+    kzvDomainWater = 4,
+    kzvDomainUnderWater = 16,
+};
+
+class ZVUnitClass : public UReferenceCounter {
+public:
+    // Builds the class from a database-object record; the record is read only
+    // during the call.
+    ZVUnitClass(bool hasMovementModel, const ZVTableRecord& record, ZVPhysicsModel* movementModel,
+                const ZVUnitClassSources& sources);
+    ZVUnitClass(const ZVUnitClass&) = delete;
+    ZVUnitClass& operator=(const ZVUnitClass&) = delete;
+
+    // The state record of the behaviour script for the code, or null.
+    const ZVBehaviorState* GetStateByCode(int32_t stateCode) const
+    {
+        return mBehaviourStates != nullptr ? mBehaviourStates->FindState(stateCode) : nullptr;
+    }
+    size_t GetNumberOfTechTreeNodeIDs() const { return mCommandItemIds.size(); }
+    int32_t GetTechTreeNodeID(size_t index) const
+    {
+        return index < mCommandItemIds.size() ? mCommandItemIds[index] : kzvEmptyTechSlot;
+    }
+    const UWideString& GetName() const { return mName; }
+    bool IsBuildingOfCategory1() const { return IsBuilding() && mCategory == 1; }
+    // Membership of a unit set by the cached bit (after loading).
+    bool IsInUnitSet(uint32_t set) const;
+    float GetRadius() const { return mInnerRadius; }
+    // A readable listing of the class's values and flags (diagnostics and
+    // the out-of-synch dump), one "name value" line each.
+    std::string Dump() const;
+
+    // Media use by units (creation adds one, release of a unit's media takes
+    // one away; the time is stored when it falls to 0).
+    void AddMediaUse() { ++mMediaUseCount; }
+    void RemoveMediaUse(int32_t nowMs);
+
+    // Virtual operations that need no unit (the slots of this name).
+    virtual bool CanAttackMove() const { return mConversionAbility <= 0; }
+    virtual bool IsHelicopter() const { return false; }
+    virtual bool CanBeSelectedInRectangle(bool editorOpen) const
+    {
+        (void)editorOpen;
+        return true;
+    }
+    virtual bool CanBeSelected() const { return true; }
+    virtual bool IsTargetable() const { return !mClassFlags.Test(29); }
+    virtual int32_t GetObjectCategory() const { return 0; }
+    virtual int32_t GetPopulation() const { return mPopulation; }
+    virtual bool IsNotWallPart() const { return true; }
+    virtual bool LevelsGroundOnPlacement() const { return false; }
+    virtual bool IsBuilding() const { return false; }
+    virtual bool IsPassablePart() const { return false; }
+    // Links the unit into the unit list of its tile (and unlinks it).
+    virtual void AddToTile(ZVUnit& unit);
+    virtual void RemoveFromTile(ZVUnit& unit);
+    // The starting values of a new simple unit: hit points to the maximum.
+    virtual void InitializeNewSimpleUnit(ZVUnit& unit);
+    // The class's name for diagnostics of the kind.
+    virtual const char* GetKindName() const { return "ZVUnitClass"; }
+
+    // Called by the loader's second pass.
+    void ResolveLinks(const ZVTableRecord& record, ZVUnitClass* const* table, const ZVUnitClassSources& sources);
+    void SetFoundationClass(ZVUnitClass* foundation);
+    void AddRelatedClass(ZVUnitClass* related);
+    // Drops the references this class holds on others (links can form
+    // cycles, so the table drops them all before it releases the classes).
+    void ReleaseLinks();
+
+    // ---- values of the record, in the form the game uses them ----
+    UWideString mAIScriptName;
+    UWideString mName;
+    int32_t mCategory = 0;
+    std::vector<int32_t> mCommandItemIds;
+    std::vector<ZVUnitClass*> mRelatedClasses; // one reference each
+    ZVFlagSet mUnitSetBits;
+    ZVFlagSet mClassFlags;
+    ZVFlagSet mCategoryFlags;
+    std::array<int32_t, 9> mAbilityIds{};
+    const ZVBehaviorStateMap* mBehaviourStates = nullptr;
+    int32_t mGraphicEffect = -1; // graphic-effect row, -1 none
+    int32_t mButton = -1;        // button row, -1 none
+    ZVUnitClass* mProjectileClass = nullptr;
+    ZVUnitClass* mAuxiliaryClass = nullptr;
+    ZVUnitClass* mRemainsClass = nullptr;
+    ZVUnitClass* mAlternativeClass = nullptr;
+    ZVUnitClass* mPackUnpackClass = nullptr;
+    ZVUnitClass* mCompletedClass = nullptr;
+    ZVUnitClass* mFoundationClass = nullptr;
+    ZVPhysicsModel* mMovementModel = nullptr;
+    std::optional<ZVUCUpgradeEntry> mUpgradeTable;
+    ZVUnitBehaviorEntry mBehaviour;
+    std::optional<std::array<uint8_t, kzvSpecialAbilitySize>> mSpecialAbility;
+    int32_t mCivSpecificDefinition = -1; // entry of the civilisation-specific table, -1 none
+
+    float mCruiseHeight = 0, mMinRange = 0, mDb456 = 0, mRange = 0, mAreaEffect = 0;
+    float mDefaultFactorA = 1.0f, mUnitScale = 0, mMaxVelocity = 0, mDb100 = 0, mAcceleration = 0;
+    float mAngularAcceleration = 0, mMaxAngularVelocity = 0, mDefaultFactorB = 1.0f;
+    float mTurretMaxAngularVelocity = 0, mDefaultFactorC = 1.0f, mEconomyZoneValue = 0, mDb464 = 0;
+    float mWeaponYawOffset = 0, mFiringArc = 0, mLineOfSight = 0, mDb508 = 0;
+    uint32_t mDb512 = 0;
+    float mDb516 = 0, mOuterRadius = 0, mInnerRadius = 0, mMissileLaunchPitch = 0;
+    uint32_t mDb556 = 0;
+    float mDb588 = 0, mConversionRate = 0, mDb864 = 0, mDb868 = 0, mDb724 = 0, mFriendlyFireFactor = 0;
+    float mDb884 = 0, mHealThresholdRatio = 0, mHealingRange = 0, mHealSearchInterval = 0;
+    float mBoardingReach = 0, mWorkingRange = 0, mSubmergeHeight = 0;
+    uint32_t mDb780 = 0;
+    float mDamageMultiplier = 0, mStartingManaShare = 0, mLifeStealFactor = 0, mFinishingThreshold = 0;
+    float mMass = 0, mKnockBackStrength = 0, mRecoilStrength = 0;
+    uint32_t mDb880 = 0;
+    uint32_t mHasMovementModel = 0;
+    int32_t mKind = 0, mId = 0, mCombatReaction = 0, mDamageType = 0, mUnitType = 0, mAmmunitionType = 0;
+    int32_t mTypeCode = 0;
+    uint32_t mDb564 = 0, mDb568 = 0, mDb572 = 0;
+    int32_t mTechNodeId = 0;
+    uint32_t mDb844 = 0;
+    int32_t mWaterTravelMode = 0, mCarriedCalamityId = 0;
+    uint32_t mDb504 = 0;
+    std::array<int32_t, 6> mArmour{};
+    uint32_t mDb108 = 0;
+    int32_t mEpoch = 0, mReloadTimeMs = 0, mAttack = 0, mWorkRate = 0;
+    std::array<int32_t, 7> mResourceValues{};
+    int32_t mFlightTimeMs = 0, mDb452 = 0, mMaxObjectCarry = 0, mInfluenceWeight = 0, mRottingDurationMs = 0;
+    uint32_t mDb436 = 0;
+    int32_t mGarrisonCapacity = 0, mRepairRate = 0, mOccupancy = 0, mPopulation = 0, mMaxHitPoints = 0;
+    int32_t mNameTextId = 0, mTargetScanIntervalMs = 0, mResourceType = 0, mResourceAmount = 0;
+    int32_t mCarryAmount = 0, mHealingPoints = 0, mDb488 = 0, mConversionAbility = 0, mMaxMana = 0;
+    uint32_t mDb552 = 0;
+    int32_t mMissileBoostTimeMs = 0, mTileSize = 0, mDetectionRadius = 0;
+    uint32_t mDb824 = 0;
+    int32_t mMinerUnitSet = 0;
+    uint32_t mDb704 = 0, mDb708 = 0;
+    int32_t mScatterRadius = 0, mPopulationCapacity = 0;
+    uint32_t mDb612 = 0, mDb616 = 0, mDb620 = 0;
+    int32_t mNameSuffixTextId = 0, mTimerDurationMs = 0, mDropsPerBombingRun = 0;
+    uint32_t mDb476 = 0, mDb632 = 0;
+    int32_t mAmmunition = 0, mMediaUseCount = 0, mMediaReleaseTime = 0;
+    uint32_t mDb832 = 0;
+    int32_t mGarrisonRoomInUse = 0, mDb856 = 0, mDb860 = 0, mMinConversionTimeMs = 0, mMaxConversionTimeMs = 0;
+    int32_t mRandomYawRange = 0;
+    uint32_t mDb692 = 0;
+    std::array<int32_t, 4> mDb764{}; // the class's area-effect ids
+    int32_t mAnimalValue = 1000;
+    uint8_t mMovementDomain = 0;
+    std::array<uint8_t, 17> mTerrainPassable{};
+    uint8_t mUsesAmmunition = 0, mShootsHigh = 0, mFollowsTerrainPitch = 0, mFollowsTerrainRoll = 0;
+    uint8_t mCanFireBackwards = 0, mDbByte961 = 0, mSecondAttackHold = 0, mSpecialFire = 0, mEnabled = 0;
+    uint8_t mDbByte754 = 0, mDbByte420 = 0, mDbByte597 = 0, mFireWhileMoving = 0, mDbByte172 = 0;
+    uint8_t mLoopedFlight = 0, mBuildOnElevation = 0, mIsGatherable = 0;
+    std::array<uint8_t, 4> mCategoryBytes{};
+    uint8_t mRallyGarrisonByCopy = 0, mDbByte528 = 0, mDbByte576 = 0, mDbByte593 = 0;
+    uint8_t mConvertBuildings = 0, mConvertPriests = 1, mDbByte592 = 0, mDbByte594 = 0, mDbByte906 = 0;
+    uint8_t mCanBoardCategory1Buildings = 0, mCanBoardType15Containers = 0, mDbByte596 = 0, mDbByte888 = 0;
+    uint8_t mDbByte960 = 0, mIsWood = 0, mIsFightingUnit = 0, mInUnitSet108 = 0, mIsProjectileKind = 0;
+    uint8_t mHasPowerAbility = 0, mIsPriestKind = 0, mIsTransportKind = 0, mDbByte758 = 0, mDbByte608 = 0;
+    uint8_t mIsFreeMoving = 0, mDbByte752 = 0, mDbByte747 = 0, mInUnitSet456 = 0, mMediaAcquired = 0;
+
+protected:
+    ~ZVUnitClass() override;
+};
+
+// Kind sets used by the class and its loader.
+bool ZVIsProjectileKind(int32_t kind);
+bool ZVIsTransportKind(int32_t kind);
+bool ZVIsPriestKind(int32_t kind);

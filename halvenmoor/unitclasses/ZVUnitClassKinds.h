@@ -1,0 +1,298 @@
+#pragma once
+// The kinds of unit classes. A record's kind code (0 to 31) chooses one of
+// these; they add no data, only behaviour, so every kind is a ZVUnitClass of
+// the same size. ZVCreateUnitClass builds the kind of a record with the
+// movement model of its kind.
+
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+
+// The eleven movement models, by number. They are made by the simulation's
+// start-up and looked up here; a model not made yet is null.
+enum class ZVMovementModelId : int32_t {
+    Land = 0,
+    Airplane = 1,
+    Helicopter = 2,
+    Hovercraft = 3,
+    Naval = 4,
+    SubmergedNaval = 5,
+    Projectile = 6,
+    Missile = 7,
+    Building = 8,
+    SeaAnimal = 9,
+    AirAnimal = 10,
+};
+inline constexpr int32_t kzvMovementModelCount = 11;
+ZVPhysicsModel* ZVGetMovementModel(ZVMovementModelId id);
+void ZVSetMovementModel(ZVMovementModelId id, ZVPhysicsModel* model);
+
+inline constexpr int32_t kzvUnitClassKindCount = 32;
+
+// The class of the record's kind, or null for a kind above 31 (or below 0).
+ZVUnitClass* ZVCreateUnitClass(const ZVTableRecord& record, const ZVUnitClassSources& sources);
+// The movement model number a kind uses, -1 for the kinds without one.
+int32_t ZVMovementModelOfKind(int32_t kind);
+
+#define ZV_KIND_NAME(name)                                           \
+    const char* GetKindName() const override { return #name; }
+
+// Links or unlinks a unit on every tile of its square footprint, its own
+// tile first, skipping tiles outside the map.
+void ZVForEachFootprintTile(ZVUnit& unit, int32_t side, bool add);
+
+class ZVUCAmbient : public ZVUnitClass {
+public:
+    ZVUCAmbient(const ZVTableRecord& record, const ZVUnitClassSources& sources)
+        : ZVUnitClass(false, record, nullptr, sources) {}
+    ZV_KIND_NAME(ZVUCAmbient)
+    void AddToTile(ZVUnit& unit) override { ZVForEachFootprintTile(unit, mTileSize, true); }
+    void RemoveFromTile(ZVUnit& unit) override { ZVForEachFootprintTile(unit, mTileSize, false); }
+    bool CanBeSelectedInRectangle(bool) const override { return false; }
+    bool CanBeSelected() const override { return false; }
+};
+
+class ZVUCResource : public ZVUnitClass {
+public:
+    ZVUCResource(const ZVTableRecord& record, const ZVUnitClassSources& sources)
+        : ZVUnitClass(false, record, nullptr, sources) {}
+    ZV_KIND_NAME(ZVUCResource)
+    int32_t GetObjectCategory() const override { return 2; }
+    void AddToTile(ZVUnit& unit) override;
+    void RemoveFromTile(ZVUnit& unit) override { ZVForEachFootprintTile(unit, mTileSize, false); }
+    // Hit points to the maximum, then the class's resource.
+    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+};
+
+class ZVUCLand : public ZVUnitClass {
+public:
+    ZVUCLand(const ZVTableRecord& record, const ZVUnitClassSources& sources)
+        : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Land), sources) {}
+    ZVUCLand(const ZVTableRecord& record, ZVPhysicsModel* model, const ZVUnitClassSources& sources)
+        : ZVUnitClass(true, record, model, sources) {}
+    ZV_KIND_NAME(ZVUCLand)
+    bool CanBeSelectedInRectangle(bool editorOpen) const override { return editorOpen || !mClassFlags.Test(63); }
+    bool CanBeSelected() const override { return mId != 780 && mId != 1502 && mId != 1503; }
+};
+
+class ZVUCHovercraft : public ZVUCLand {
+public:
+    ZVUCHovercraft(const ZVTableRecord& record, const ZVUnitClassSources& sources)
+        : ZVUCLand(record, ZVGetMovementModel(ZVMovementModelId::Hovercraft), sources) {}
+    ZV_KIND_NAME(ZVUCHovercraft)
+};
+
+class ZVUCLandMilitaryHero : public ZVUCLand {
+public:
+    using ZVUCLand::ZVUCLand;
+    ZV_KIND_NAME(ZVUCLandMilitaryHero)
+};
+
+class ZVUCLandPriest : public ZVUCLand {
+public:
+    using ZVUCLand::ZVUCLand;
+    ZV_KIND_NAME(ZVUCLandPriest)
+};
+
+class ZVUCAirplane : public ZVUnitClass {
+public:
+    ZVUCAirplane(const ZVTableRecord& record, ZVPhysicsModel* model, const ZVUnitClassSources& sources)
+        : ZVUnitClass(true, record, model, sources) {}
+    ZV_KIND_NAME(ZVUCAirplane)
+};
+
+class ZVUCAirAnimal : public ZVUCAirplane {
+public:
+    ZVUCAirAnimal(const ZVTableRecord& record, const ZVUnitClassSources& sources)
+        : ZVUCAirplane(record, ZVGetMovementModel(ZVMovementModelId::AirAnimal), sources) {}
+    ZV_KIND_NAME(ZVUCAirAnimal)
+};
+
+class ZVUCHelicopter : public ZVUnitClass {
+public:
+    ZVUCHelicopter(const ZVTableRecord& record, const ZVUnitClassSources& sources)
+        : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Helicopter), sources) {}
+    ZV_KIND_NAME(ZVUCHelicopter)
+    bool IsHelicopter() const override { return true; }
+};
+
+class ZVUCHelicopterPriest : public ZVUnitClass {
+public:
+    ZVUCHelicopterPriest(const ZVTableRecord& record, const ZVUnitClassSources& sources)
+        : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Helicopter), sources) {}
+    ZV_KIND_NAME(ZVUCHelicopterPriest)
+    bool IsHelicopter() const override { return true; }
+};
+
+class ZVUCBasicCitizen : public ZVUnitClass {
+public:
+    ZVUCBasicCitizen(const ZVTableRecord& record, ZVMovementModelId model, const ZVUnitClassSources& sources)
+        : ZVUnitClass(true, record, ZVGetMovementModel(model), sources) {}
+    ZV_KIND_NAME(ZVUCBasicCitizen)
+};
+
+class ZVUCLandCitizen : public ZVUCBasicCitizen {
+public:
+    ZVUCLandCitizen(const ZVTableRecord& record, const ZVUnitClassSources& sources)
+        : ZVUCBasicCitizen(record, ZVMovementModelId::Land, sources) {}
+    ZV_KIND_NAME(ZVUCLandCitizen)
+};
+
+class ZVUCNavalCitizen : public ZVUCBasicCitizen {
+public:
+    ZVUCNavalCitizen(const ZVTableRecord& record, const ZVUnitClassSources& sources)
+        : ZVUCBasicCitizen(record, ZVMovementModelId::Naval, sources) {}
+    ZV_KIND_NAME(ZVUCNavalCitizen)
+};
+
+class ZVUCBuilding : public ZVUnitClass {
+public:
+    ZVUCBuilding(const ZVTableRecord& record, ZVPhysicsModel* model, const ZVUnitClassSources& sources)
+        : ZVUnitClass(true, record, model, sources) {}
+    ZV_KIND_NAME(ZVUCBuilding)
+    bool IsBuilding() const override { return true; }
+    bool IsNotWallPart() const override { return !mClassFlags.Test(26) && mKind != 25; }
+    bool LevelsGroundOnPlacement() const override { return !mClassFlags.Test(53); }
+    bool CanBeSelectedInRectangle(bool editorOpen) const override
+    {
+        return editorOpen ? !mClassFlags.Test(63) : !(mClassFlags.Test(29) || mClassFlags.Test(63));
+    }
+    bool CanBeSelected() const override
+    {
+        return !mClassFlags.Test(29) && mId != 366 && mId != 1929 && mId != 1932 && mId != 1986;
+    }
+    int32_t GetObjectCategory() const override { return 1; }
+};
+
+class ZVUCGate : public ZVUCBuilding {
+public:
+    using ZVUCBuilding::ZVUCBuilding;
+    ZV_KIND_NAME(ZVUCGate)
+};
+
+class ZVUCMiningBuilding : public ZVUCBuilding {
+public:
+    using ZVUCBuilding::ZVUCBuilding;
+    ZV_KIND_NAME(ZVUCMiningBuilding)
+};
+
+class ZVUCMobileBuilding : public ZVUCBuilding {
+public:
+    using ZVUCBuilding::ZVUCBuilding;
+    ZV_KIND_NAME(ZVUCMobileBuilding)
+    // The mobile building is selected like any unit.
+    bool CanBeSelectedInRectangle(bool) const override { return true; }
+};
+
+class ZVUCNavalBuilding : public ZVUCBuilding {
+public:
+    using ZVUCBuilding::ZVUCBuilding;
+    ZV_KIND_NAME(ZVUCNavalBuilding)
+    // A naval building is no building for the building test.
+    bool IsBuilding() const override { return false; }
+};
+
+class ZVUCNaval : public ZVUnitClass {
+public:
+    ZVUCNaval(const ZVTableRecord& record, const ZVUnitClassSources& sources)
+        : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Naval), sources) {}
+    ZV_KIND_NAME(ZVUCNaval)
+};
+
+class ZVUCNavalPriest : public ZVUCNaval {
+public:
+    using ZVUCNaval::ZVUCNaval;
+    ZV_KIND_NAME(ZVUCNavalPriest)
+};
+
+class ZVUCSubmergedNaval : public ZVUnitClass {
+public:
+    ZVUCSubmergedNaval(const ZVTableRecord& record, ZVPhysicsModel* model, const ZVUnitClassSources& sources)
+        : ZVUnitClass(true, record, model, sources) {}
+    ZV_KIND_NAME(ZVUCSubmergedNaval)
+};
+
+class ZVUCSeaAnimal : public ZVUCSubmergedNaval {
+public:
+    ZVUCSeaAnimal(const ZVTableRecord& record, const ZVUnitClassSources& sources)
+        : ZVUCSubmergedNaval(record, ZVGetMovementModel(ZVMovementModelId::SeaAnimal), sources) {}
+    ZV_KIND_NAME(ZVUCSeaAnimal)
+};
+
+class ZVUCProjectile : public ZVUnitClass {
+public:
+    ZVUCProjectile(const ZVTableRecord& record, const ZVUnitClassSources& sources)
+        : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Projectile), sources) {}
+    ZV_KIND_NAME(ZVUCProjectile)
+};
+
+class ZVUCBomb : public ZVUCProjectile {
+public:
+    using ZVUCProjectile::ZVUCProjectile;
+    ZV_KIND_NAME(ZVUCBomb)
+};
+
+class ZVUCMissile : public ZVUnitClass {
+public:
+    ZVUCMissile(const ZVTableRecord& record, const ZVUnitClassSources& sources)
+        : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Missile), sources) {}
+    ZV_KIND_NAME(ZVUCMissile)
+};
+
+class ZVUCTorpedo : public ZVUCMissile {
+public:
+    using ZVUCMissile::ZVUCMissile;
+    ZV_KIND_NAME(ZVUCTorpedo)
+};
+
+class ZVUCTransport : public ZVUnitClass {
+public:
+    ZVUCTransport(const ZVTableRecord& record, ZVMovementModelId model, const ZVUnitClassSources& sources)
+        : ZVUnitClass(true, record, ZVGetMovementModel(model), sources) {}
+    ZV_KIND_NAME(ZVUCTransport)
+    bool CanAttackMove() const override { return mAttack > 0; }
+    bool IsHelicopter() const override { return (mMovementDomain & kzvDomainAir) != 0; }
+    // The string id of the message shown when unloading is blocked.
+    virtual int32_t GetUnloadBlockedTextID() const { return 31800; }
+};
+
+class ZVUCLandTransport : public ZVUCTransport {
+public:
+    ZVUCLandTransport(const ZVTableRecord& record, const ZVUnitClassSources& sources)
+        : ZVUCTransport(record, ZVMovementModelId::Land, sources) {}
+    ZVUCLandTransport(const ZVTableRecord& record, ZVMovementModelId model, const ZVUnitClassSources& sources)
+        : ZVUCTransport(record, model, sources) {}
+    ZV_KIND_NAME(ZVUCLandTransport)
+};
+
+class ZVUCHelicopterTransport : public ZVUCTransport {
+public:
+    ZVUCHelicopterTransport(const ZVTableRecord& record, const ZVUnitClassSources& sources)
+        : ZVUCTransport(record, ZVMovementModelId::Helicopter, sources) {}
+    ZV_KIND_NAME(ZVUCHelicopterTransport)
+};
+
+class ZVUCNavalTransport : public ZVUCTransport {
+public:
+    ZVUCNavalTransport(const ZVTableRecord& record, const ZVUnitClassSources& sources)
+        : ZVUCTransport(record, ZVMovementModelId::Naval, sources) {}
+    ZV_KIND_NAME(ZVUCNavalTransport)
+};
+
+class ZVUCFortress : public ZVUCLandTransport {
+public:
+    ZVUCFortress(const ZVTableRecord& record, const ZVUnitClassSources& sources)
+        : ZVUCLandTransport(record, ZVMovementModelId::Building, sources) {}
+    ZV_KIND_NAME(ZVUCFortress)
+    bool IsBuilding() const override { return true; }
+    int32_t GetUnloadBlockedTextID() const override { return 31801; }
+};
+
+class ZVUCTowerTransport : public ZVUCLandTransport {
+public:
+    ZVUCTowerTransport(const ZVTableRecord& record, const ZVUnitClassSources& sources)
+        : ZVUCLandTransport(record, ZVMovementModelId::Building, sources) {}
+    ZV_KIND_NAME(ZVUCTowerTransport)
+    bool IsBuilding() const override { return true; }
+    int32_t GetUnloadBlockedTextID() const override { return mClassFlags.Test(42) ? 31897 : 31891; }
+};
+
+#undef ZV_KIND_NAME

@@ -1,0 +1,82 @@
+#pragma once
+// Sub-models of a unit's model that move on their own, marked by the start
+// of their name: turrets turn ("turret_"), orbitals spin ("orbital_cw_",
+// "orbital_ccw_"), wheels roll ("wheel") and treads scroll their texture
+// ("tread_", "scroll_"). The prefixes are compared ignoring letter case.
+//
+// The values carried in the names are read here:
+//   orbital: the text between the (case-sensitive) prefix and the last "_"
+//            is a decimal number of degrees; clockwise spins at -|value|,
+//            counter-clockwise at +|value|, in radians; no number, 0;
+//   tread:   the text after the last "_" is the scroll speed; no number, 0.
+// Numbers are read as the C library's strtof reads them.
+//
+// The parts hold their model without a reference (the descriptor's model
+// data owns the models); the geometry they take from it (pivot, radius,
+// length) comes from whoever builds them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GEModel;
+
+class RTSTurret {
+public:
+    static bool IsTurretNode(const std::string& name);
+    RTSTurret(const float pivot[3], GEModel* model) : mPivot{pivot[0], pivot[1], pivot[2]}, mModel(model) {}
+    virtual ~RTSTurret() = default;
+    float mPivot[3];
+    GEModel* mModel;
+};
+
+class RTSOrbital {
+public:
+    static bool IsOrbitalNode(const std::string& name);
+    // Radians per the renderer's time unit; negative clockwise.
+    static float AngularSpeedFromName(const std::string& name);
+    RTSOrbital(const std::string& name, GEModel* model) : mModel(model), mAngularSpeed(AngularSpeedFromName(name)) {}
+    virtual ~RTSOrbital() = default;
+    GEModel* mModel;
+    float mAngularSpeed;
+};
+
+class RTSWheel {
+public:
+    static bool IsWheelNode(const std::string& name);
+    RTSWheel(GEModel* model, float radius) : mModel(model), mRadius(radius) {}
+    virtual ~RTSWheel() = default;
+    GEModel* mModel;
+    float mRadius;
+};
+
+class RTSTread {
+public:
+    static bool IsTreadNode(const std::string& name);
+    static float ScrollSpeedFromName(const std::string& name);
+    RTSTread(const std::string& name, GEModel* model, float length);
+    virtual ~RTSTread() = default;
+    GEModel* mModel;
+    float mScrollSpeed;
+    float mLength;
+    uint32_t mIsTread;
+};
+
+// Which kind a sub-model's name makes, first match in this order.
+enum class RTSPartKind : uint8_t { None, Turret, Orbital, Wheel, Tread };
+RTSPartKind RTSClassifyPartName(const std::string& name);
+
+// The parts of one detail slot.
+struct RTSModelParts {
+    std::vector<RTSTurret> mTurrets;
+    std::vector<RTSOrbital> mOrbitals;
+    std::vector<RTSWheel> mWheels;
+    std::vector<RTSTread> mTreads;
+    void Clear()
+    {
+        mTurrets.clear();
+        mOrbitals.clear();
+        mWheels.clear();
+        mTreads.clear();
+    }
+};

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "corvane/file/FSMemoryFile.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
+
+namespace {
+
+std::map<int32_t, ZVUnitClassUpgrade*> gUpgrades;
+ZVUnitClassUpgrade* LookUp(RTSPlayer*, int32_t classId)
+{
+    auto it = gUpgrades.find(classId);
+    return it != gUpgrades.end() ? it->second : nullptr;
+}
+
+class SimpleUnits : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZVTableRecord berries = MakeClassRecord(55, 1, "Berries");
+        berries.SetInt(120, 50);
+        berries.SetInt(412, 2);
+        berries.SetFloat(416, 125.0f);
+        berries.SetByte(904, 1);
+        mClass = ZVCreateUnitClass(berries, mSources);
+        mUpgrade = std::make_unique<ZVUnitClassUpgrade>(*mClass);
+        gUpgrades[55] = mUpgrade.get();
+        ZVGetUnitServices().mGetUpgrade = LookUp;
+    }
+    void TearDown() override
+    {
+        ZVGetUnitServices() = ZVUnitServices();
+        gUpgrades.clear();
+        mUpgrade.reset();
+        mClass->Dereference();
+    }
+    static std::vector<uint8_t> Bytes(const FSMemoryFile& file)
+    {
+        uint32_t length = 0;
+        file.GetLength(length);
+        return std::vector<uint8_t>(file.GetData(), file.GetData() + length);
+    }
+
+    FixtureSources mSources;
+    ZVUnitClass* mClass = nullptr;
+    std::unique_ptr<ZVUnitClassUpgrade> mUpgrade;
+};
+
+} // namespace
+
+TEST_F(SimpleUnits, FortySaveReloadSaveByteIdentical)
+{
+    FSMemoryFile first;
+    std::vector<ZVUnit*> units;
+    for (int i = 0; i < 40; ++i) {
+        ZVUnit* u = ZVUnit::CreateSimpleUnit(mClass, float(i), float(2 * i) + 0.25f, nullptr);
+        mClass->InitializeNewSimpleUnit(*u);
+        u->mHitPoints = 1 + i;
+        u->mResourceAmount -= i;
+        u->mDecayState = i % 3;
+        u->mColor = GEColor(0.5f, float(i) / 40.0f, 1.0f);
+        u->mSavedByte = uint8_t(i);
+        u->mFlags = uint8_t(i % 8);
+        u->mHeading = float(i) * 0.1f;
+        u->mSavedFloat = float(i) * 0.5f;
+        if (i % 4 == 0) u->AddEventEffect({uint32_t(i), uint32_t(i + 1)}, 6);
+        if (i % 5 == 0) u->AddCalamityIcon(70 + i);
+        ASSERT_EQ(u->Save(2, 6, first), 0);
+        units.push_back(u);
+    }
+    const std::vector<uint8_t> saved = Bytes(first);
+    first.SetPosition(0, 0, false);
+    FSMemoryFile second;
+    for (int i = 0; i < 40; ++i) {
+        ZVUnit* back = ZVUnit::Create();
+        back->Initialize(mClass, 0, 0, nullptr);
+        ASSERT_EQ(back->Load(2, 6, first), 0) << i;
+        back->RestoreHitPoints();
+        EXPECT_EQ(back->mHitPoints, units[size_t(i)]->mHitPoints);
+        EXPECT_EQ(back->mFlags & 4, 0);
+        back->mFlags = units[size_t(i)]->mFlags; // bit 4 is cleared by every load
+        ASSERT_EQ(back->Save(2, 6, second), 0);
+        back->ReleaseReference();
+    }
+    EXPECT_EQ(Bytes(second), saved);
+    for (ZVUnit* u : units) u->ReleaseReference();
+}
+
+TEST_F(SimpleUnits, HitPointsTravelAsAShareOfTheMaximum)
+{
+    ZVUnit* u = ZVUnit::CreateSimpleUnit(mClass, 3, 3, nullptr);
+    EXPECT_EQ(u->GetReferenceCount(), 1u); // construction left it at 0
+    u->mHitPoints = 37;
+    FSMemoryFile file;
+    ASSERT_EQ(u->Save(2, 6, file), 0);
+    mUpgrade->mMaxHitPoints = 60;
+    file.SetPosition(0, 0, false);
+    ZVUnit* back = ZVUnit::Create();
+    back->Initialize(mClass, 0, 0, nullptr);
+    ASSERT_EQ(back->Load(2, 6, file), 0);
+    back->RestoreHitPoints();
+    EXPECT_EQ(back->mHitPoints, 44); // floor(60 x 0.74 + 0.00001 + 0.5)
+
+    struct Case {
+        float fraction;
+        int32_t maximum;
+        int32_t expected;
+    };
+    for (const Case c : {Case{0.001f, 100, 1}, Case{0.0f, 100, 0}, Case{NAN, 100, 0}, Case{INFINITY, 100, 0},
+                         Case{1.0f, 60, 60}}) {
+        mUpgrade->mMaxHitPoints = c.maximum;
+        back->mSavedHitPointFraction = c.fraction;
+        back->mHitPointsPending = true;
+        back->RestoreHitPoints();
+        EXPECT_EQ(back->mHitPoints, c.expected) << c.fraction;
+    }
+    // A maximum of 0 saves the share 0.
+    mUpgrade->mMaxHitPoints = 0;
+    FSMemoryFile zero;
+    ASSERT_EQ(u->Save(2, 6, zero), 0);
+    float share = 1.0f;
+    std::memcpy(&share, zero.GetData() + 19 + 4, 4);
+    EXPECT_EQ(share, 0.0f);
+    u->ReleaseReference();
+    back->ReleaseReference();
+}
+
+TEST_F(SimpleUnits, HostileSavedFormsGiveNineBeforeAllocating)
+{
+    ZVUnit* u = ZVUnit::CreateSimpleUnit(mClass, 3, 3, nullptr);
+    u->AddEventEffect({1, 2, 3}, 7);
+    u->AddCalamityIcon(12);
+    FSMemoryFile file;
+    ASSERT_EQ(u->Save(2, 6, file), 0);
+    const std::vector<uint8_t> good = Bytes(file);
+    const size_t effectsAt = 19 + 4 * 7 + 12 + 2;
+    const size_t idsAt = effectsAt + 4 + 8;
+    auto patched = [&](size_t at, uint32_t value) {
+        std::vector<uint8_t> bytes = good;
+        for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
+        return bytes;
+    };
+    for (const auto& bytes : {patched(effectsAt, 0x7fffffff), patched(effectsAt, 5000), patched(idsAt, 0x40000000),
+                              patched(idsAt, 4097)}) {
+        FSMemoryFile in;
+        in.Write(bytes.data(), (unsigned long)bytes.size());
+        in.SetPosition(0, 0, false);
+        ZVUnit* back = ZVUnit::Create();
+        back->Initialize(mClass, 0, 0, nullptr);
+        EXPECT_EQ(back->Load(2, 6, in), 9);
+        back->ReleaseReference();
+    }
+    u->ReleaseReference();
+}
+
+TEST_F(SimpleUnits, EventEffectsAndIconsCountTheirUses)
+{
+    static std::vector<uint32_t> removed;
+    static int loads = 0;
+    static int unloads = 0;
+    removed.clear();
+    ZVGetUnitServices().mRemoveEffectInstance = [](uint32_t id) { removed.push_back(id); };
+    ZVGetUnitServices().mLoadIconTextures = [](int32_t, int32_t) { ++loads; };
+    ZVGetUnitServices().mUnloadIconTextures = [](int32_t, int32_t) { ++unloads; };
+    ZVUnit* u = ZVUnit::CreateSimpleUnit(mClass, 3, 3, nullptr);
+    u->AddEventEffect({10, 11}, 6);
+    u->AddEventEffect({99}, 6); // a present key keeps its ids
+    u->RemoveEventEffect(6);
+    EXPECT_TRUE(u->HasEffect(6));
+    u->RemoveEventEffect(6);
+    EXPECT_FALSE(u->HasEffect(6));
+    EXPECT_EQ(removed, (std::vector<uint32_t>{10, 11}));
+    u->AddCalamityIcon(5);
+    u->AddCalamityIcon(5);
+    u->RemoveCalamityIcon(5);
+    ASSERT_EQ(u->mSpellIcons.size(), 1u);
+    EXPECT_EQ(u->mSpellIcons[0].mCount, 1u);
+    u->AddAreaEffectIcon(8);
+    u->RemoveFromWorld(0);
+    EXPECT_EQ(loads, unloads); // every icon's textures given back
+    EXPECT_EQ(u->mHitPoints, 0);
+    EXPECT_EQ(mClass->mMediaUseCount, 0);
+    u->ReleaseReference();
+}
+
+TEST_F(SimpleUnits, MovesKeepTileListsAndPositions)
+{
+    ZVMap map(20, 20, 2, 0);
+    ZVGetUnitServices().mMap = &map;
+    ZVUnit* u = ZVUnit::CreateSimpleUnit(mClass, 20, 20, nullptr);
+    mClass->InitializeNewSimpleUnit(*u);
+    EXPECT_EQ(u->mResourceAmount, 125);
+    EXPECT_EQ(u->mResourceType, 2);
+    ASSERT_NE(u->GetTile(), nullptr);
+    mClass->AddToTile(*u);
+    EXPECT_TRUE(u->GetTile()->ContainsUnit(u));
+    RTSTile* old = u->GetTile();
+    u->MoveOnMap(21, 20, 21.0f, 20.0f, 0.0f, true);
+    EXPECT_FALSE(old->ContainsUnit(u));
+    EXPECT_TRUE(u->GetTile()->ContainsUnit(u));
+    u->MoveOnMap(21, 20, 21.2f, 20.1f, -10000.0f, true); // same tile; unknown height kept
+    EXPECT_EQ(u->GetPosition3D().GetZ(), -10000.0f);
+    u->MoveOnMap(-10000, -10000, 0, 0, 0, true); // off the map
+    EXPECT_EQ(u->GetTile(), nullptr);
+    u->RemoveFromWorld(0);
+    u->ReleaseReference();
+}

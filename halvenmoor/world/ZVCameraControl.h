@@ -1,0 +1,82 @@
+#pragma once
+// The game camera's motion: a start state and a target state, a progress
+// between them and a rate. Each update computes the camera transformation at
+// the current progress and hands it to the world and the viewport; every
+// request becomes a new target state that the motion reaches from the
+// interpolated current one. The world holds one; the 3D menu scenes make
+// their own. The motion, the requests and scripted paths come with the camera
+// operations.
+
+#include <cstdint>
+#include <list>
+
+#include "corvane/graphics/GEQuaternion.h"
+#include "corvane/graphics/GETransformation.h"
+#include "corvane/graphics/GEVector.h"
+
+class RTSUnit;
+
+// A camera state: the target of a motion and the element of a scripted path.
+struct ZVCCScriptWaypoint {
+    GETransformation mLook;         // only its rotation: an extra yaw and pitch applied last
+    GETransformation mOrientation;  // the camera's main rotation
+    GEVector mOffset{0.0f, 0.0f, 0.0f};  // from the focus, in the orientation's frame
+    GEVector mFocus{0.0f, 0.0f, 0.0f};
+    GEVector mLookAt{-10000.0f, -10000.0f, -10000.0f};  // -10000: none
+    float mFieldOfView = 0.0f;      // radians
+    float mTime = 0.0f;             // paths only
+    float mSpeed = 1.0f;            // multiplies the motion rate
+    uint8_t mInstant = 0;           // jump to the end at the next update
+};
+
+// Far clip base distance, field of view (radians) and camera distance at
+// full zoom (a negative y offset).
+struct ZVCameraViewPreset {
+    float mFarClipBase;
+    float mFieldOfView;
+    float mFullZoomDistance;
+};
+
+class ZVCameraControl {
+public:
+    ZVCameraControl();
+    ZVCameraControl(const ZVCameraControl&) = delete;
+    ZVCameraControl& operator=(const ZVCameraControl&) = delete;
+    // Frees the path and drops the units it holds.
+    virtual ~ZVCameraControl();
+
+    std::list<ZVCCScriptWaypoint> mPathWaypoints;
+    ZVCameraViewPreset mViewPresets[2];
+    GEQuaternion mFromLook{0.0f, 0.0f, 0.0f, 1.0f};
+    GEQuaternion mFromOrientation{0.0f, 0.0f, 0.0f, 1.0f};
+    GEVector mFromOffset{0.0f, 0.0f, 0.0f};
+    GEVector mFromFocus{0.0f, 0.0f, 0.0f};
+    GEQuaternion mToLook{0.0f, 0.0f, 0.0f, 1.0f};
+    GEQuaternion mToOrientation{0.0f, 0.0f, 0.0f, 1.0f};
+    GEVector mToOffset{0.0f, 0.0f, 0.0f};
+    GEVector mToFocus{0.0f, 0.0f, 0.0f};
+    GETransformation mTransformation;
+    GEVector mLookPoint{-10000.0f, 0.0f, 0.0f};  // x -10000: none
+    RTSUnit* mTrackedUnit = nullptr;  // counted: the focus follows it
+    RTSUnit* mLookUnit = nullptr;     // counted: aimed at or ridden with
+    float mProgress = 0.0f;           // 0..1
+    float mRate = 0.0f;               // progress per second
+    float mZoom = 0.5f;               // 0 closest and level .. 1 farthest and steepest
+    float mMotionScratchA = 0.0f;     // cleared at every motion start
+    float mMotionScratchB = 0.0f;
+    float mYawOffset = 0.0f;          // radians added to a ridden unit's orientation
+    float mPitchOffset = 0.0f;
+    float mFromFieldOfView = 0.0f;
+    float mToFieldOfView = 0.0f;
+    float mScrollVelocityX = 0.0f;
+    float mScrollVelocityY = 0.0f;
+    uint32_t mViewPreset = 0;         // 0 or 1
+    uint32_t mZoomStyle = 0;          // 0..3
+    uint32_t mPitchPreset = 0;        // 0..2
+    int32_t mWaypointIndex = -1;
+    uint32_t mScrollTime = 0;         // milliseconds of the last scroll step, 0: none
+    uint8_t mDirty = 0;
+    uint8_t mLookAttached = 0;
+    uint8_t mPlayingPath = 0;
+    uint8_t mKeepAboveTerrain = 1;
+};

@@ -1,0 +1,212 @@
+#pragma once
+// The map of a game: the engine map with the game's tiles, terrain types
+// painted on the mesh points (a real layer and the layer shown to the local
+// player), cliffs, the environment name, whole-map fog operations, the two
+// region tables, the saved form and the map's share of the out-of-sync
+// checks.
+//
+// A terrain is an index into the terrain table; the map registers one
+// texture set per terrain in table order, so texture-set ids equal terrain
+// indices. Every terrain index stored in a point's layer holds one use of
+// that terrain's textures.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "corvane/file/FSPersistent.h"
+#include "corvane/util/URandom.h"
+#include "corvane/util/UWideString.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/RTSRegionTable.h"
+#include "halvenmoor/world/ZVTile.h"
+
+class GE2DPoint;
+class GETransformation;
+class GEViewport;
+class ZVComplexUnit;
+class ZVEffect;
+
+class ZVEffectsTable : public RTSRegionTable<ZVEffect*> {
+public:
+    using RTSRegionTable<ZVEffect*>::RTSRegionTable;
+};
+
+class ZVMap : public RTSMap, public FSPersistent {
+public:
+    static constexpr int32_t kPersistentTag = 4;
+    static constexpr float kHeightUnit = 0.40824828f;
+    static constexpr int32_t kUnitRegionSize = 3;
+    static constexpr int32_t kEffectRegionSize = 10;
+    // Tiles per side of one checksum window.
+    static constexpr uint32_t kChecksumWindow = 64;
+
+    ZVMap();
+    ZVMap(uint32_t sizeX, uint32_t sizeY, uint32_t playerCount, uint32_t defaultTerrain);
+    ~ZVMap() override;
+
+    // FSRestorable / FSPersistent (one object, both bases answer alike).
+    void GetChecksum(ESChecksum&) const override {}
+    long Load(uint32_t version, uint32_t subversion, FSFile& file) override;
+    long RepairPointers(uint32_t, uint32_t) override { return 0; }
+    long Save(uint32_t version, uint32_t subversion, FSFile& file) override;
+    FSPersistent* CreateDefault() override { return new ZVMap(); }
+
+    // Engine map slots.
+    void UpdateTerrainKindsAround(long x, long y) override;
+    RTSTile* NewTile(float elevation) override;
+    void AllocateTiles(uint32_t count) override;
+    void ReseatUnit(RTSUnit* unit) override;
+    RTSTile* LoadTile(uint32_t version, uint32_t subversion, FSFile& file, long, long) override;
+    virtual long DumpOutOfSync(FSFile& file) const;
+
+    void Reset();
+    void Create(uint32_t sizeX, uint32_t sizeY, uint32_t playerCount);
+    void RegisterTextureSets();
+    // Refused (false, nothing changed) above the player-slot limit.
+    bool ChangePlayerCount(uint32_t newCount);
+
+    ZVTile* GetGameTileAt(unsigned long x, unsigned long y) const
+    {
+        return static_cast<ZVTile*>(GetTileAt(x, y));
+    }
+
+    // Queries.
+    bool GetTilePoint(unsigned long x, unsigned long y, GE3DPoint& point) const;
+    bool IsTileSteep(unsigned long x, unsigned long y) const;
+    float GetStepLimit() const { return 1.5f * mHeightUnit; }
+    // Keeps x and y and takes the mesh height where the tile under the
+    // point is valid.
+    void SnapPointToTerrain(GE3DPoint& point) const;
+    float GetTerrainRollAt(const GETransformation& transformation, float d) const;
+    float GetTerrainPitchAt(const GETransformation& transformation, float d) const;
+
+    // Picking under a pixel of a viewport: the line through the pixel from
+    // the near to the far clipping distance, and the tiles it finds.
+    static void GetPickLine(const GEViewport& viewport, const GE2DPoint& pixel, GE3DLine& line);
+    RTSTile* GetTileAtPixel(const GEViewport& viewport, const GE2DPoint& pixel, long& x, long& y) const;
+    RTSTile* GetTileAlongPixel(const GEViewport& viewport, const GE2DPoint& pixel, long& x, long& y,
+                               bool waterFirst) const;
+    RTSTile* PointToTile(const GEViewport& viewport, const GE2DPoint& pixel, GE3DPoint& point,
+                         bool waterFirst) const;
+
+    // Environment.
+    void SetEnvironmentName(const UWideString& name);
+    const UWideString& GetEnvironmentName() const { return mEnvironmentName; }
+    const UWideString& GetNightEnvironmentName() const { return mNightEnvironmentName; }
+    float GetNightFallLevel() const { return mNightFallLevel; }
+    void RaiseNightFallLevel(float level)
+    {
+        if (level > mNightFallLevel) mNightFallLevel = level;
+    }
+
+    // Terrain settings.
+    uint32_t GetDefaultTerrain() const { return mDefaultTerrain; }
+    uint32_t GetKind2Terrain() const { return mKind2Terrain; }
+    uint32_t GetCliffTerrain() const { return mCliffTerrain; }
+    uint32_t GetMapFlags() const { return mMapFlags; }
+    void SetMapFlags(uint32_t flags) { mMapFlags = flags; }
+    uint32_t GetMapSetting() const { return mMapSetting; }
+    void SetMapSetting(uint32_t setting) { mMapSetting = setting; }
+    void SetTerrainKindUpdates(uint8_t on) { mTerrainKindUpdates = on; }
+    // Out-of-range indices take the global defaults.
+    void SetCliffTerrain(uint32_t index);
+    void SetDefaultTerrain(uint32_t index);
+    void SetKind2Terrain(uint32_t index, bool hold);
+
+    // The world tells the map whether a game is running and whether players
+    // are being saved: while a game runs (and no player save is under way),
+    // a map whose kind updates are off keeps its tile kinds.
+    static void SetGameState(bool gameStarted, bool savingPlayers);
+
+    // Painting.
+    bool IsPointShown(unsigned long x, unsigned long y, bool forced) const;
+    void UseTerrainAtPoint(unsigned long x, unsigned long y, uint32_t terrain, bool releaseOld, bool shown);
+    void PaintPoint(unsigned long x, unsigned long y, uint32_t terrain, bool releaseOld, bool forceShown);
+    void PaintTile(unsigned long x, unsigned long y, uint32_t terrain, bool releaseOld, bool forceShown);
+    void PaintTerrainAt(unsigned long x, unsigned long y, uint32_t terrain, bool forceShown, uint32_t painter);
+    void PaintTerrainRect(long x0, long x1, long yTop, long yBottom, uint32_t terrain, bool forceShown,
+                          uint32_t painter);
+    void UpdateTileTexture(unsigned long x, unsigned long y);
+    void PaintCliffs(long x0, long x1, long y0, long y1, bool force);
+    void RemoveFlatCliffs(long x0, long x1, long y0, long y1);
+    // The terrain of a point's layer named by the mesh's selector.
+    uint32_t GetCurrentTerrain(unsigned long x, unsigned long y) const;
+    uint32_t GetRealTerrain(unsigned long x, unsigned long y) const;
+    uint32_t GetShownTerrain(unsigned long x, unsigned long y) const;
+
+    // The process-wide paint record: per point its terrain when first
+    // recorded and how often each painter painted it.
+    struct PaintRecord {
+        uint32_t mFirstTerrain = 0;
+        std::vector<std::pair<uint32_t, uint32_t>> mPainters;
+    };
+    void RecordPaint(unsigned long x, unsigned long y, uint32_t painter);
+    static std::map<std::pair<long, long>, PaintRecord>& GetPaintTable();
+
+    // Sight around a tile point, for the full unit's sight that reaches only
+    // under water. The tiles within the radius (bounds floor and ceiling,
+    // circle test; a radius below 1 is the centre alone) that are valid and,
+    // with underwaterOnly, below the water line get the player operation
+    // (the player's own gain or loss of sight, with its vision sharers); for
+    // the local player's view the shown terrain follows (adding) or the
+    // point's fog count drops (removing). Nothing while the fog of war is off.
+    using SightOperation = std::function<void(RTSTile& tile, long x, long y)>;
+    void AddSightAround(long x, long y, float radius, bool local, bool underwaterOnly, const SightOperation& add);
+    void RemoveSightAround(long x, long y, float radius, bool local, bool underwaterOnly,
+                           const SightOperation& remove);
+    // The tile points within a radius of a centre, rows first.
+    static void CollectTilesInRadius(long x, long y, float radius, std::vector<U2DPoint<long>>& out);
+    // The process-wide fog-of-war switch (off in the scenario editor).
+    static void SetFogOfWarEnabled(bool on);
+    static bool GetFogOfWarEnabled();
+
+    // Fog of war over every tile, for one player slot; each answers how many
+    // counters it changed (the player's explored-tiles statistic follows it).
+    uint32_t SetAllExplored(uint32_t slot, bool isLocal);
+    uint32_t RevealAll(uint32_t slot, bool isLocal);
+    uint32_t UnexploreAll(uint32_t slot, bool isLocal);
+
+    // Checks.
+    uint32_t GetNextChecksum();
+    uint32_t GetChecksumCursor() const { return mChecksumCursor; }
+
+    RTSRegionTable<ZVComplexUnit*>* GetUnitRegions() const { return mUnitRegions.get(); }
+    ZVEffectsTable* GetEffectsTable() const { return mEffectsTable.get(); }
+    uint32_t GetTilesHandedOut() const { return mTilesHandedOut; }
+    uint32_t GetTileCapacity() const { return mTileCapacity; }
+
+private:
+    // The map's own fields after the engine record, in saved order.
+    template <typename Archive>
+    void VisitSettings(Archive& a);
+    void MakeRegionTables();
+    void ReleaseTerrainUses();
+    uint32_t TextureSetOf(uint32_t terrain) const;
+    void SetFormatsAround(unsigned long x, unsigned long y);
+    uint32_t WordsPerTile() const { return (mPlayerCount + 1) / 2; }
+
+    URandom mRandom;
+    UWideString mEnvironmentName;
+    UWideString mNightEnvironmentName;
+    std::unique_ptr<ZVEffectsTable> mEffectsTable;
+    std::unique_ptr<RTSRegionTable<ZVComplexUnit*>> mUnitRegions;
+    ZVTile* mTileStore = nullptr;
+    uint32_t* mVisibilityStore = nullptr;
+    uint32_t mMapFlags = 0;
+    uint32_t mMapSetting = 0;
+    uint32_t mDefaultTerrain = 0;
+    uint32_t mKind2Terrain = 0;
+    float mNightFallLevel = 0.0f;
+    uint32_t mTilesHandedOut = 0;
+    uint32_t mTileCapacity = 0;
+    uint32_t mCliffTerrain = 0;
+    uint32_t mChecksumCursor = 0;
+    uint8_t mTerrainKindUpdates = 1;
+    uint8_t mKind2TerrainHeld = 0;
+    // Whether the points' layers hold their texture uses (a map whose load
+    // failed before its terrain pass holds none).
+    uint8_t mTerrainUsesHeld = 0;
+};

@@ -1,0 +1,84 @@
+#pragma once
+// An alliance team: players (by table index) who win together, and the one
+// victory condition the team owns. The only condition is the wonder
+// condition: the team's members keep enough wonders standing for long enough.
+// Building, merging and testing teams belong to the victory rules.
+
+#include <cstdint>
+#include <vector>
+
+#include "corvane/file/FSRestorable.h"
+
+class ZVTeam;
+
+// Load result: a saved team with more members than the player table holds.
+inline constexpr long kzvTeamRecordDamaged = 30;
+
+class ZVVictoryCondition {
+public:
+    virtual ~ZVVictoryCondition() = default;
+    // True when the owning team has won.
+    virtual bool IsMet() = 0;
+};
+
+class ZVVCWonder : public ZVVictoryCondition {
+public:
+    explicit ZVVCWonder(ZVTeam* team) : mTeam(team) {}
+    bool IsMet() override { return false; }
+    // Reads nothing.
+    virtual long Load(uint32_t, uint32_t, FSFile&) { return 0; }
+
+    ZVTeam* mTeam;  // the owning team, not owned
+};
+
+// One wonder's countdown while the condition is tested: ordered by start
+// time, then by player.
+struct ZVVCWWonderTimes {
+    uint32_t mPlayer = 0;
+    uint32_t mStartTime = 0;  // simulation milliseconds
+
+    bool operator<(const ZVVCWWonderTimes& other) const
+    {
+        return mStartTime != other.mStartTime ? mStartTime < other.mStartTime : mPlayer < other.mPlayer;
+    }
+};
+
+class ZVTeam : public FSRestorable {
+public:
+    ZVTeam() : mVictoryCondition(new ZVVCWonder(this)) {}
+    ZVTeam(uint32_t a, uint32_t b) : ZVTeam()
+    {
+        AddMember(a);
+        AddMember(b);
+    }
+    explicit ZVTeam(const std::vector<uint32_t>& members) : ZVTeam() { mMembers = members; }
+    // The copy gets the member list and a condition of its own.
+    ZVTeam(const ZVTeam& other) : mMembers(other.mMembers), mVictoryCondition(new ZVVCWonder(this)) {}
+    // Copies the member list only.
+    ZVTeam& operator=(const ZVTeam& other)
+    {
+        if (this != &other) mMembers = other.mMembers;
+        return *this;
+    }
+    ~ZVTeam() override { delete mVictoryCondition; }
+
+    void AddMember(uint32_t player)
+    {
+        for (uint32_t member : mMembers) {
+            if (member == player) return;
+        }
+        mMembers.push_back(player);
+    }
+    uint32_t GetMemberCount() const { return static_cast<uint32_t>(mMembers.size()); }
+    uint32_t GetMember(uint32_t index) const { return mMembers[index]; }
+    const std::vector<uint32_t>& GetMembers() const { return mMembers; }
+    ZVVictoryCondition* GetVictoryCondition() const { return mVictoryCondition; }
+
+    // Saved form: the member count, then each member (4 bytes each).
+    long Load(uint32_t major, uint32_t minor, FSFile& file) override;
+    long Save(uint32_t major, uint32_t minor, FSFile& file) override;
+
+private:
+    std::vector<uint32_t> mMembers;  // in the order added, no duplicates
+    ZVVCWonder* mVictoryCondition;   // owned
+};

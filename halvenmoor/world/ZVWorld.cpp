@@ -1,0 +1,515 @@
+#include "halvenmoor/world/ZVWorld.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "corvane/error/ESError.h"
+#include "corvane/graphics/GE2DPoint.h"
+#include "corvane/graphics/GEViewport.h"
+#include "corvane/thread/TSCriticalSection.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/thread/TSScheduler.h"
+#include "corvane/util/ESChecksum.h"
+#include "corvane/util/UShutdown.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/calamities/ZVPCalamityHelper.h"
+#include "halvenmoor/calamities/ZVZoneManager.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVEnvironmentManager.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+namespace {
+
+uint32_t KeyOf(const RTSUnit* unit) { return unit != nullptr ? unit->GetID() : 0xFFFFFFFFu; }
+
+// Holds a critical section for a scope.
+class SectionScope {
+public:
+    explicit SectionScope(TSCriticalSection* section) : mSection(section)
+    {
+        if (mSection != nullptr) mSection->Enter();
+    }
+    SectionScope(const SectionScope&) = delete;
+    SectionScope& operator=(const SectionScope&) = delete;
+    ~SectionScope()
+    {
+        if (mSection != nullptr) mSection->Leave();
+    }
+
+private:
+    TSCriticalSection* mSection;
+};
+
+}  // namespace
+
+ZVWorld::ZVWorld()
+{
+    TSScheduler::CreateCriticalSection(mDeletionLock);
+    mGameSummary.Reset();
+}
+
+ZVWorld::~ZVWorld()
+{
+    TSScheduler::DestroyCriticalSection(mDeletionLock);
+    mDeletionLock = nullptr;
+    mInfluenceTable.Reset();
+    mEffectManager.Reset();
+    mFXManager.Reset();
+    while (!mDeletionQueue.empty()) {
+        const PendingDeletion entry = mDeletionQueue.back();
+        mDeletionQueue.pop_back();
+        entry.mDestroy(entry.mObject);
+    }
+    mScenarioManager.Reset();
+    mEnvironmentManager.Reset();
+    mCalamityHelper.Reset();
+    mZoneManager.Reset();
+    mWindSystem.Reset();
+    mTerrainEffectManager.Reset();
+    ReleaseActiveUnits();
+}
+
+void ZVWorld::Clear()
+{
+    // Clearing; the game rate goes back to normal. (The unit picker, the
+    // user interface's selection, the minimap and the sounds are reset here
+    // once those services exist; until then their globals are null.)
+    mClearing = 1;
+    gGameRateFactor = 1.0f;
+
+    // A game that ends leaves its summary.
+    if (!UShutdownInProgress() && mMap != nullptr) ComputeGameSummary();
+
+    // After a campaign game the data search path loses the campaign.
+    if (mGameOptions.mCampaignName.GetLength() > 0 && mGameOptions.mCampaignScenarioName.GetLength() > 0 &&
+        mSavingPlayers == 0 && mSimulationStopping == 0) {
+        ZVBuildDataPath();
+    }
+
+    // Objects waiting for deletion go.
+    {
+        SectionScope lock(mDeletionLock);
+        DeletePendingObjects();
+    }
+
+    // Wind, weather and effects.
+    mWindSystem.Reset();
+    if (mEnvironmentManager) mEnvironmentManager->SetWeatherEnabled(false);
+    mEnvironmentManager.Reset();
+    if (mEffectManager) mEffectManager->RemoveAllEffects();
+
+    // A fresh effect-instance manager, except while the program ends.
+    mFXManager.Reset();
+    if (!UShutdownInProgress()) {
+        ZVFXManager* fx = new ZVFXManager();
+        fx->Register();
+        mFXManager.Set(fx);
+    }
+
+    // Units, scenario, teams, calamities and zones.
+    ReleaseAllUnits();
+    mScenarioManager.Reset();
+    mTeams.clear();
+    ZVCalamityManager::GetSingleton().DeleteActiveCalamities();
+    if (mZoneManager) mZoneManager->ReleaseZones();
+    mZoneManager.Reset();
+
+    // Players and map.
+    RTSWorld::Clear();
+
+    // The local player is no longer defeated.
+    gLocalPlayerDefeated = 0;
+
+    // The active-unit list.
+    ReleaseActiveUnits();
+
+    // Terrain effects, calamity state and influence.
+    if (mTerrainEffectManager) mTerrainEffectManager->ReleaseEffects();
+    mTerrainEffectManager.Reset();
+    mCalamityHelper.Reset();
+    mInfluenceTable.Reset();
+
+    // Lag, sight adjustment and the resource maps.
+    mLagStatus = 0;
+    gSightAdjustment = 0.0f;
+    mGatherCounts.clear();
+    mRubbleAmounts.clear();
+
+    // Done; the scenario settings return to their defaults.
+    mClearing = 0;
+    mLeaveGameFlag = 1;
+    mDiplomacyEnabled = 1;
+}
+
+void ZVWorld::ReleaseActiveUnits()
+{
+    for (RTSUnit* unit : mActiveUnitAdds) unit->ReleaseReference();
+    for (RTSUnit* unit : mActiveUnitRemovals) unit->ReleaseReference();
+    // An active unit holds two references: one for the list, one for the index.
+    for (RTSUnit* unit : mActiveUnits) unit->ReleaseReference();
+    for (auto& [id, unit] : mActiveUnitIndex) unit->ReleaseReference();
+    mActiveUnitAdds.clear();
+    mActiveUnitRemovals.clear();
+    mActiveUnits.clear();
+    mActiveUnitIndex.clear();
+}
+
+void ZVWorld::ResetForEditing(bool deleteScenario)
+{
+    if (mEffectManager) mEffectManager->RemoveAllEffects();
+    if (mFXManager) mFXManager->RemoveAllEffectInstances();
+    ZVCalamityManager::GetSingleton().DeleteActiveCalamities();
+    mCalamityHelper.Set(new ZVPCalamityHelper());
+    ReleaseAllUnits();
+    if (deleteScenario) mScenarioManager.Reset();
+    mEnvironmentManager.Reset();
+    mZoneManager.Reset();
+    ResetPlayersAndMap();
+}
+
+void ZVWorld::GetChecksum(ESChecksum& checksum)
+{
+    RTSWorld::GetChecksum(checksum);
+    checksum.AddChecksum("ZVWorld", mRandomSeed);
+}
+
+void ZVWorld::RelinkUnit(RTSUnit& unit)
+{
+    if (unit.GetWorldLink() == nullptr || !unit.IsInWorldList()) return;
+    RTSUnit* a = unit.GetPreviousInWorld();  // null: the header
+    RTSUnit* b = unit.GetNextInWorld();
+    if (a == nullptr && b == nullptr) return;  // alone in the list
+    unit.RemoveFromWorldList();
+    if (a == nullptr) a = b;
+    if (b == nullptr) b = a;
+    const int32_t x = unit.GetTileX();
+    // a is the element to link after (null: the header), b the one after it.
+    while (b != nullptr) {
+        if (a != nullptr && a->GetTileX() > x) {
+            b = a;
+            a = a->GetPreviousInWorld();
+            if (a == nullptr) break;
+        } else if (b->GetTileX() >= x) {
+            break;
+        } else {
+            a = b;
+            b = b->GetNextInWorld();
+        }
+    }
+    if (a == nullptr) {
+        unit.InsertIntoWorldListAfter(mUnitListHead);
+    } else {
+        unit.InsertIntoWorldListAfter(*a);
+    }
+}
+
+bool ZVWorld::SetPlayerCount(uint32_t count)
+{
+    // The unit-limit bonuses of alliances follow with the victory rules.
+    return RTSWorld::SetPlayerCount(count);
+}
+
+void ZVWorld::SetGameUnitLimit(uint32_t limit) { RTSWorld::SetGameUnitLimit(limit); }
+
+void ZVWorld::LinkNewUnits()
+{
+    const size_t count = mNewUnits.size();
+    bool hinted = false;
+    for (size_t i = 0; i < count; ++i) hinted = hinted || mNewUnits[i].mHint != nullptr;
+    if (hinted) {
+        for (size_t i = 0; i < count; ++i) {
+            RTSUnit* unit = mNewUnits[i].mUnit;
+            if (unit->GetWorldLink() == nullptr) continue;  // units without a link stay off the list
+            LinkUnitSorted(*unit, mNewUnits[i].mHint);
+        }
+        return;
+    }
+    // Without hints each unit would go before the first listed unit of its x
+    // or above, later units first among equal x. The same order in one walk:
+    // the batch sorted by x, later ones first, merged into the sorted list.
+    std::vector<std::pair<RTSUnit*, size_t>> batch;
+    batch.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        RTSUnit* unit = mNewUnits[i].mUnit;
+        if (unit->GetWorldLink() == nullptr) continue;
+        unit->RemoveFromWorldList();  // a unit queued again is placed anew
+        batch.emplace_back(unit, i);
+    }
+    std::sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) {
+        const int32_t ax = a.first->GetTileX();
+        const int32_t bx = b.first->GetTileX();
+        return ax != bx ? ax < bx : a.second > b.second;
+    });
+    RTSUnit* previous = nullptr;  // null: the header
+    for (const auto& [unit, index] : batch) {
+        if (unit->IsInWorldList()) continue;  // queued twice: placed once
+        const int32_t x = unit->GetTileX();
+        RTSUnit* next = previous != nullptr ? previous->GetNextInWorld() : mUnitListHead.mFirst;
+        while (next != nullptr && next->GetTileX() < x) {
+            previous = next;
+            next = next->GetNextInWorld();
+        }
+        if (previous == nullptr) {
+            unit->InsertIntoWorldListAfter(mUnitListHead);
+        } else {
+            unit->InsertIntoWorldListAfter(*previous);
+        }
+        previous = unit;
+    }
+}
+
+RTSPlayer* ZVWorld::FindPlayerByNumber(int8_t number) const
+{
+    if (mPlayerCount < 2) return nullptr;
+    for (uint32_t i = 1; i < mPlayerCount && i < krtsPlayerTableSize; ++i) {
+        RTSPlayer* player = mPlayers[i];
+        if (player != nullptr && static_cast<int8_t>(player->GetPlayerNumber()) == number) return player;
+    }
+    return nullptr;
+}
+
+ZVContagionManager* ZVWorld::GetContagionManager() const
+{
+    return mCalamityHelper ? mCalamityHelper->GetContagionManager() : nullptr;
+}
+
+void ZVWorld::SetCameraTransformationEx(const GETransformation& transformation, bool force)
+{
+    if (!force && mScenarioManager && mScenarioManager->GetHoldsCamera()) return;
+    RTSWorld::SetCameraTransformation(transformation);
+    gMainViewport.SetCamera(transformation);
+}
+
+void ZVWorld::SetMap(RTSMap* map)
+{
+    if (map == mMap) return;
+    DestroyMap();
+    RTSWorld::SetMap(map);
+}
+
+ZVMap* ZVWorld::GetGameMap() const { return static_cast<ZVMap*>(mMap); }
+
+void ZVWorld::DeletePendingObjects()
+{
+    SectionScope lock(mDeletionLock);
+    while (!mDeletionQueue.empty()) {
+        const PendingDeletion entry = mDeletionQueue.back();
+        mDeletionQueue.pop_back();
+        entry.mDestroy(entry.mObject);
+    }
+    gPendingDeletion = 0;
+}
+
+RTSUnit* ZVWorld::FindNearestUnitOnScreen(const GE2DPoint& point, const std::vector<uint32_t>& ids) const
+{
+    RTSUnit* best = nullptr;
+    float bestDistance = 0.0f;
+    for (uint32_t id : ids) {
+        RTSUnit* unit = GetUnit(id);
+        const ZVUnit* placed = dynamic_cast<const ZVUnit*>(unit);
+        if (placed == nullptr) continue;  // no unit: nothing to measure
+        GE2DPoint pixel;
+        gMainViewport.ConvertWorldToPixel(placed->GetPosition3D(), pixel);
+        const float distance = point.DistanceToSquared(pixel);
+        if (best == nullptr || distance < bestDistance) {
+            best = unit;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+void ZVWorld::ReleasePlayerLoadIndexes()
+{
+    for (RTSPlayer* player : mPlayers) {
+        if (player != nullptr) player->ReleaseLoadIndex();
+    }
+}
+
+void ZVWorld::ReleaseAllUnits()
+{
+    const uint8_t wasClearing = mClearing.exchange(1);
+    for (RTSPlayer* player : mPlayers) {
+        if (player != nullptr) player->AddPendingUnits(false, true);
+    }
+    // Every listed unit leaves its owner (the full unit dies first, with the
+    // game's units).
+    for (RTSUnit* unit = mUnitListHead.mFirst; unit != nullptr; unit = unit->GetNextInWorld()) {
+        if (unit->GetOwner() != nullptr) unit->GetOwner()->QueueUnitRemoval(*unit, false);
+    }
+    for (RTSPlayer* player : mPlayers) {
+        if (player == nullptr) continue;
+        player->RemoveQueuedUnits();
+        player->ReleasePendingUnits();
+    }
+    std::vector<NewUnit> queued;
+    queued.swap(mNewUnits);
+    for (NewUnit& entry : queued) entry.mUnit->ReleaseReference();
+    mUnitListHead.mFirst = nullptr;
+    mClearing = wasClearing;
+}
+
+void ZVWorld::CopyScenarioPlayers(std::vector<RTSPlayer*>& players) const
+{
+    const uint32_t count = mScenarioPlayerCount < krtsPlayerTableSize ? mScenarioPlayerCount : krtsPlayerTableSize;
+    players.assign(mScenarioPlayerCount, nullptr);
+    for (uint32_t i = 0; i < count; ++i) players[i] = mPlayers[i];
+}
+
+namespace {
+
+// The position of the unit in a queue of pending changes, or end.
+std::deque<RTSUnit*>::iterator FindIn(std::deque<RTSUnit*>& queue, const RTSUnit* unit)
+{
+    return std::find(queue.begin(), queue.end(), unit);
+}
+
+}  // namespace
+
+void ZVWorld::QueueActiveUnitAdd(RTSUnit* unit, bool keepPendingRemoval)
+{
+    if (unit == nullptr || unit->GetID() == krtsNoUnitID) return;
+    auto removal = FindIn(mActiveUnitRemovals, unit);
+    const bool pendingRemoval = removal != mActiveUnitRemovals.end();
+    if (FindIn(mActiveUnitAdds, unit) == mActiveUnitAdds.end() && !(keepPendingRemoval && pendingRemoval)) {
+        unit->Reference();
+        mActiveUnitAdds.push_back(unit);
+    }
+    if (!keepPendingRemoval && pendingRemoval) {
+        mActiveUnitRemovals.erase(removal);
+        unit->ReleaseReference();
+    }
+}
+
+void ZVWorld::QueueActiveUnitRemoval(RTSUnit* unit, bool cancelPending)
+{
+    if (unit == nullptr) return;
+    auto removal = FindIn(mActiveUnitRemovals, unit);
+    if (removal != mActiveUnitRemovals.end()) {
+        if (cancelPending) {
+            mActiveUnitRemovals.erase(removal);
+            unit->ReleaseReference();
+        }
+        return;
+    }
+    if (cancelPending && FindIn(mActiveUnitAdds, unit) != mActiveUnitAdds.end()) return;
+    unit->Reference();
+    mActiveUnitRemovals.push_back(unit);
+}
+
+void ZVWorld::ApplyActiveUnitChanges()
+{
+    std::deque<RTSUnit*> adds;
+    adds.swap(mActiveUnitAdds);
+    for (RTSUnit* unit : adds) {
+        if (mActiveUnitIndex.count(unit->GetID()) == 0) {
+            mActiveUnits.push_back(unit);
+            unit->Reference();
+            unit->Reference();
+            mActiveUnitIndex[unit->GetID()] = unit;
+        }
+        unit->ReleaseReference();
+    }
+    std::deque<RTSUnit*> removals;
+    removals.swap(mActiveUnitRemovals);
+    for (RTSUnit* unit : removals) {
+        auto indexed = mActiveUnitIndex.find(unit->GetID());
+        if (indexed != mActiveUnitIndex.end()) {
+            auto listed = FindIn(mActiveUnits, unit);
+            if (listed != mActiveUnits.end()) {
+                mActiveUnits.erase(listed);
+                mActiveUnitIndex.erase(indexed);
+                unit->ReleaseReference();
+                unit->ReleaseReference();
+            }
+        }
+        unit->ReleaseReference();
+    }
+}
+
+void ZVWorld::AddGatherer(const RTSUnit* unit) { ++mGatherCounts[KeyOf(unit)]; }
+
+void ZVWorld::RemoveGatherer(const RTSUnit* unit)
+{
+    auto found = mGatherCounts.find(KeyOf(unit));
+    if (found != mGatherCounts.end() && found->second > 0) --found->second;
+}
+
+int32_t ZVWorld::GetGathererCount(const RTSUnit* unit) { return mGatherCounts[KeyOf(unit)]; }
+
+int32_t ZVWorld::GetRubbleAmount(const RTSUnit* unit) { return mRubbleAmounts[KeyOf(unit)]; }
+
+void ZVWorld::SetRubbleAmount(const RTSUnit* unit, int32_t amount) { mRubbleAmounts[KeyOf(unit)] = amount; }
+
+uint32_t ZVWorld::GetResourceCheckValue(uint32_t flags) const
+{
+    if ((flags & 2u) == 0) return 0;
+    uint32_t value = 0;
+    for (const auto& [id, amount] : mRubbleAmounts) {
+        if (amount != 0) value += static_cast<uint32_t>(amount) * 11u + id;
+    }
+    for (const auto& [id, count] : mGatherCounts) value += static_cast<uint32_t>(count) * 13u + id;
+    return value;
+}
+
+void ZVWorld::DumpResourceMaps(std::FILE* file) const
+{
+    std::fprintf(file, "\n");
+    std::fprintf(file, "OUT OF SYNCH DUMP:  **************  WORLD RUBBLE MAP COUNT  *************\n");
+    for (const auto& [id, amount] : mRubbleAmounts) {
+        if (amount == 0) continue;
+        std::fprintf(file, "OUT OF SYNCH DUMP:  RUBBLE MAP COUNT: ID:%d - Amount:%d *************\n",
+                     static_cast<int>(id), amount);
+    }
+    std::fprintf(file, "\nOUT OF SYNCH DUMP:  **************  WORLD Gather MAP COUNT: %d *************\n",
+                 static_cast<int>(mGatherCounts.size()));
+    for (const auto& [id, count] : mGatherCounts) {
+        std::fprintf(file, "OUT OF SYNCH DUMP:  Gather MAP COUNT: ID:%d - Count:%d *************\n",
+                     static_cast<int>(id), count);
+    }
+}
+
+void ZVWorld::ComputeGameSummary()
+{
+    mGameSummary.mNetworkStartValue = mNetworkStartValue;
+    mGameSummary.mLockTeams = mGameOptions.mLockTeams ? 1 : 0;
+    mGameSummary.mVictoryAllowed = mGameOptions.mVictoryAllowed ? 1 : 0;
+    const bool campaign =
+        mGameOptions.mCampaignName.GetLength() > 0 && mGameOptions.mCampaignScenarioName.GetLength() > 0;
+    mGameSummary.mCampaignGame = campaign ? 1 : 0;
+    mGameSummary.mKeepResources = (mGameOptions.mScenarioGame || campaign) ? 1 : 0;
+    if (campaign) mGameSummary.mCampaignScenarioName = mGameOptions.mCampaignName;
+}
+
+UWideString ZVReportGameStateChecksum(const UWideString& prefix, bool takeLock, const ESChecksum* expected)
+{
+    UWideString text = prefix;
+    if (expected == nullptr) return text;
+    ESChecksum computed(expected->GetIsVerboseMode());
+    TSReadWriteLock* lock = takeLock ? gWorld.GetLock() : nullptr;
+    if (lock != nullptr) lock->ReadLock();
+    gWorld.GetChecksum(computed);
+    if (lock != nullptr) lock->ReadUnlock();
+    UWideString part;
+    sprintf(part, " Game state checksum: %u ", static_cast<unsigned>(computed.GetTotalChecksum()));
+    text += part;
+    std::vector<UWideString> errors;
+    if (expected->Compare(computed, errors)) {
+        text += " (checksum OK)";
+    } else if (computed.GetIsVerboseMode()) {
+        text += " (wrong checksum, see error log)";
+        ESDebugOut("%s (wrong checksum, see following errors)\r\n", static_cast<const char*>(text));
+        for (const UWideString& error : errors) ESDebugOut("%s", static_cast<const char*>(error));
+        ESDebugOut("End checksum errors");
+    } else {
+        text += " (wrong checksum, game saved in release so extended info not available)";
+        ESDebugOut("%s", static_cast<const char*>(text));
+    }
+    return text;
+}

@@ -1,0 +1,288 @@
+#pragma once
+// The game's world: the engine world with everything a game needs besides
+// players, map and units: the options of the game in progress and of the one
+// being set up, the camera control, the voting, the teams, the world-level
+// managers (effects, terrain effects, scenario, environment, zones,
+// calamities, wind), the per-game bookkeeping maps (the paint record is the
+// map's), the active-unit list, a
+// deferred-deletion queue and the game-wide flags. The one instance is
+// gWorld.
+//
+// Locks, in order: the user-interface manager's, the world lock (RTSWorld),
+// then mDeletionLock, the minimap's or the camera's. Clear and
+// ResetForEditing run with the world write lock held by their callers; the
+// deletion queue is touched only under mDeletionLock (recursive). The flags
+// are single bytes written by one thread and read by others outside the
+// locks, so each is an atomic byte.
+//
+// Determinism: the bookkeeping maps are ordered by key; nothing here that the
+// simulation reads depends on pointers, clocks or threads.
+
+#include <atomic>
+#include <cstdint>
+#include <cstddef>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/world/RTSWorld.h"
+#include "halvenmoor/world/ZVCameraControl.h"
+#include "halvenmoor/world/ZVGameSummary.h"
+#include "halvenmoor/world/ZVOwner.h"
+#include "halvenmoor/world/ZVTeam.h"
+#include "halvenmoor/world/ZVVoting.h"
+
+class ESChecksum;
+class GE2DPoint;
+class RTSWindSystem;
+class TSCriticalSection;
+class ZVContagionManager;
+class ZVEffectManager;
+class ZVEnvironmentManager;
+class ZVFXManager;
+class ZVInfluenceTable;
+class ZVMap;
+class ZVPCalamityHelper;
+class ZVScenarioManager;
+class ZVTerrainEffectManager;
+class ZVZoneManager;
+
+class ZVWorld : public RTSWorld {
+public:
+    ZVWorld();
+    ZVWorld(const ZVWorld&) = delete;
+    ZVWorld& operator=(const ZVWorld&) = delete;
+    ~ZVWorld() override;
+
+    // Empties the world after a game (see the .cpp for the steps).
+    void Clear() override;
+    // The engine world's entries, then "ZVWorld" with the game's random seed.
+    void GetChecksum(ESChecksum& checksum) override;
+    // Restores the sorted place of a unit whose tile x changed, walking from
+    // its old neighbours.
+    void RelinkUnit(RTSUnit& unit) override;
+    void SetCameraTransformation(const GETransformation& transformation) override
+    {
+        SetCameraTransformationEx(transformation, false);
+    }
+    bool SetPlayerCount(uint32_t count) override;
+    void SetGameUnitLimit(uint32_t limit) override;
+    void OnCameraTransformationChanged(const GETransformation&) override {}
+    // Links every queued new unit that has a world link at its sorted place.
+    void LinkNewUnits() override;
+    // The simulation's tick timing follows mGameSpeed (with the simulation).
+    void ApplyGameSpeed() override {}
+    // Before the scenario editor builds a new map: effects, calamities and
+    // units go, the environment and zone managers (and with deleteScenario
+    // the scenario manager) are destroyed, the players drop their game
+    // objects and the map goes. The players stay.
+    virtual void ResetForEditing(bool deleteScenario);
+
+    // The player among indices 1..count-1 with that number; never nature.
+    RTSPlayer* FindPlayerByNumber(int8_t number) const;
+    ZVContagionManager* GetContagionManager() const;
+    // Unless forced, nothing while the scenario manager holds the camera.
+    void SetCameraTransformationEx(const GETransformation& transformation, bool force);
+
+    // Installers: the world owns what it holds; another object destroys the
+    // one held.
+    void SetMap(RTSMap* map);
+    // The map as the game's map (the world holds only game maps).
+    ZVMap* GetGameMap() const;
+    template <class T>
+    void SetEffectManager(T* manager) { mEffectManager.Set(manager); }
+    void SetEffectManager(std::nullptr_t) { mEffectManager.Reset(); }
+    template <class T>
+    void SetTerrainEffectManager(T* manager) { mTerrainEffectManager.Set(manager); }
+    void SetTerrainEffectManager(std::nullptr_t) { mTerrainEffectManager.Reset(); }
+    template <class T>
+    void SetFXManager(T* manager) { mFXManager.Set(manager); }
+    void SetFXManager(std::nullptr_t) { mFXManager.Reset(); }
+    template <class T>
+    void SetInfluenceTable(T* table) { mInfluenceTable.Set(table); }
+    void SetInfluenceTable(std::nullptr_t) { mInfluenceTable.Reset(); }
+    template <class T>
+    void SetScenarioManager(T* manager) { mScenarioManager.Set(manager); }
+    void SetScenarioManager(std::nullptr_t) { mScenarioManager.Reset(); }
+    template <class T>
+    void SetEnvironmentManager(T* manager) { mEnvironmentManager.Set(manager); }
+    void SetEnvironmentManager(std::nullptr_t) { mEnvironmentManager.Reset(); }
+    template <class T>
+    void SetCalamityHelper(T* helper) { mCalamityHelper.Set(helper); }
+    void SetCalamityHelper(std::nullptr_t) { mCalamityHelper.Reset(); }
+    template <class T>
+    void SetZoneManager(T* manager) { mZoneManager.Set(manager); }
+    void SetZoneManager(std::nullptr_t) { mZoneManager.Reset(); }
+    template <class T>
+    void SetWindSystem(T* system) { mWindSystem.Set(system); }
+    void SetWindSystem(std::nullptr_t) { mWindSystem.Reset(); }
+    ZVEffectManager* GetEffectManager() const { return mEffectManager.Get(); }
+    ZVTerrainEffectManager* GetTerrainEffectManager() const { return mTerrainEffectManager.Get(); }
+    ZVFXManager* GetFXManager() const { return mFXManager.Get(); }
+    ZVInfluenceTable* GetInfluenceTable() const { return mInfluenceTable.Get(); }
+    ZVScenarioManager* GetScenarioManager() const { return mScenarioManager.Get(); }
+    ZVEnvironmentManager* GetEnvironmentManager() const { return mEnvironmentManager.Get(); }
+    ZVPCalamityHelper* GetCalamityHelper() const { return mCalamityHelper.Get(); }
+    ZVZoneManager* GetZoneManager() const { return mZoneManager.Get(); }
+    RTSWindSystem* GetWindSystem() const { return mWindSystem.Get(); }
+
+    // Queues an object to destroy later (callers hold mDeletionLock).
+    template <class T>
+    void QueueDeletion(T* object)
+    {
+        if (object != nullptr) mDeletionQueue.push_back({object, [](void* held) { delete static_cast<T*>(held); }});
+    }
+    // Destroys the queued objects, last first, then clears the global
+    // pending-deletion flag. Takes mDeletionLock.
+    void DeletePendingObjects();
+    uint32_t GetDeletionQueueSize() const { return static_cast<uint32_t>(mDeletionQueue.size()); }
+    TSCriticalSection* GetDeletionLock() const { return mDeletionLock; }
+
+    void SetTimeOfDay(float time) { mTimeOfDay = time; }
+    float GetTimeOfDay() const { return mTimeOfDay; }
+
+    // Of the units the ids name, the one nearest to the screen point on the
+    // main viewport (the first unit that exists starts the search; ids that
+    // name no placed unit are passed over). Null when none exists.
+    RTSUnit* FindNearestUnitOnScreen(const GE2DPoint& point, const std::vector<uint32_t>& ids) const;
+
+    // After a saved game has loaded: every player drops its load index.
+    void ReleasePlayerLoadIndexes();
+
+    // Every unit dies and leaves its player; the new-unit queue is dropped
+    // and the unit list emptied.
+    void ReleaseAllUnits();
+    // Resizes the array to the scenario's player count and copies that many
+    // player-table entries into it.
+    void CopyScenarioPlayers(std::vector<RTSPlayer*>& players) const;
+
+    // Pending changes of the active-unit list, applied once a tick: a unit
+    // queued for addition (with a reference) unless already queued; see the
+    // .cpp for how additions and removals cancel.
+    void QueueActiveUnitAdd(RTSUnit* unit, bool keepPendingRemoval);
+    void QueueActiveUnitRemoval(RTSUnit* unit, bool cancelPending);
+    // Additions first, then removals: a unit queued for both ends removed.
+    // An active unit holds two references (list and index).
+    void ApplyActiveUnitChanges();
+
+    // Gatherers and rubble by unit id (a null unit counts under 0xFFFFFFFF).
+    void AddGatherer(const RTSUnit* unit);
+    void RemoveGatherer(const RTSUnit* unit);
+    int32_t GetGathererCount(const RTSUnit* unit);
+    int32_t GetRubbleAmount(const RTSUnit* unit);
+    void SetRubbleAmount(const RTSUnit* unit, int32_t amount);
+    // 0 unless flags holds bit value 2; else the sum of amount × 11 + id over
+    // the rubble entries with an amount, and count × 13 + id over every
+    // gatherer entry, wrapping at 32 bits.
+    uint32_t GetResourceCheckValue(uint32_t flags) const;
+    // The two maps as out-of-synch dump lines.
+    void DumpResourceMaps(std::FILE* file) const;
+
+    // The summary of the game that ends (the players' records join it with
+    // the player statistics).
+    void ComputeGameSummary();
+    void ResetGameSummary() { mGameSummary.Reset(); }
+
+    // Ids handed out by towns, herds and areas: each is increased, then used.
+    uint32_t TakeNextTownId() { return ++mNextTownId; }
+    uint16_t TakeNextHerdId() { return ++mNextHerdId; }
+    uint32_t TakeNextAreaSerial() { return ++mNextAreaSerial; }
+
+    // Sets mSaveLoadInProgress for its lifetime (saves and loads of a game).
+    class SaveLoadScope {
+    public:
+        explicit SaveLoadScope(ZVWorld& world) : mWorld(world), mWasSet(world.mSaveLoadInProgress.exchange(1)) {}
+        SaveLoadScope(const SaveLoadScope&) = delete;
+        SaveLoadScope& operator=(const SaveLoadScope&) = delete;
+        ~SaveLoadScope() { mWorld.mSaveLoadInProgress = mWasSet; }
+
+    private:
+        ZVWorld& mWorld;
+        uint8_t mWasSet;
+    };
+
+    // The game's random seed (restored from the game state at start).
+    uint32_t GetRandomSeed() const { return mRandomSeed; }
+    void SetRandomSeed(uint32_t seed) { mRandomSeed = seed; }
+
+    ZVGameSummary mGameSummary;
+    ZVGameOptions mGameOptions;
+    ZVGameOptions mSetupOptions;
+    std::map<uint32_t, int32_t> mGatherCounts;
+    std::map<uint32_t, int32_t> mRubbleAmounts;
+    std::vector<ZVTeam> mTeams;
+    ZVCameraControl mCameraControl;
+    // The active-unit list: each unit held with a reference per entry.
+    std::map<uint32_t, RTSUnit*> mActiveUnitIndex;
+    std::deque<RTSUnit*> mActiveUnits;
+    std::deque<RTSUnit*> mActiveUnitAdds;
+    std::deque<RTSUnit*> mActiveUnitRemovals;
+    ZVVoting mVoting;
+    uint16_t mNextHerdId = 0;
+    uint32_t mNextTownId = 0;
+    uint32_t mNextAreaSerial = 0;
+    float mSpeedBeforeCinematic = 0.0f;
+    float mTimeOfDay = 0.35f;
+    float mDifficultyFactor = 1.0f;
+    uint32_t mCollisionDetectionMode = 15;
+    uint32_t mLocalPlayer = 0;
+    uint32_t mWondersForVictory = 0;
+    uint32_t mScenarioPlayerCount = 3;
+    uint32_t mNetworkStartValue = 0;
+    uint16_t mLagStatus = 0;
+    std::atomic<uint8_t> mVictoryAllowed{0};
+    std::atomic<uint8_t> mInGame{0};
+    std::atomic<uint8_t> mSavingPlayers{0};
+    std::atomic<uint8_t> mClearing{0};
+    std::atomic<uint8_t> mCheatCodesAllowed{1};
+    std::atomic<uint8_t> mUpgradesEnabled{1};
+    std::atomic<uint8_t> mLeaveGameFlag{1};
+    std::atomic<uint8_t> mDiplomacyEnabled{1};
+    std::atomic<uint8_t> mPlayerOperationFlag{0};
+    std::atomic<uint8_t> mLockTeams{0};
+    std::atomic<uint8_t> mCinematicMode{0};
+    std::atomic<uint8_t> mGameMediaLoaded{0};
+    std::atomic<uint8_t> mPausedByPlayer{0};
+    std::atomic<uint8_t> mInitialisingPlayers{0};
+    std::atomic<uint8_t> mSimulationStopping{0};
+    std::atomic<uint8_t> mReplacingPlayer{0};
+    std::atomic<uint8_t> mGameRunning{0};
+    std::atomic<uint8_t> mSaveLoadInProgress{0};
+
+private:
+    struct PendingDeletion {
+        void* mObject;
+        void (*mDestroy)(void*);
+    };
+
+    // Drops the references of the active-unit structures and empties them.
+    void ReleaseActiveUnits();
+
+    std::vector<PendingDeletion> mDeletionQueue;
+    TSCriticalSection* mDeletionLock = nullptr;
+    ZVOwner<ZVEffectManager> mEffectManager;
+    ZVOwner<ZVTerrainEffectManager> mTerrainEffectManager;
+    ZVOwner<ZVFXManager> mFXManager;
+    ZVOwner<ZVInfluenceTable> mInfluenceTable;
+    ZVOwner<ZVScenarioManager> mScenarioManager;
+    ZVOwner<ZVEnvironmentManager> mEnvironmentManager;
+    ZVOwner<ZVPCalamityHelper> mCalamityHelper;
+    ZVOwner<ZVZoneManager> mZoneManager;
+    ZVOwner<RTSWindSystem> mWindSystem;
+    uint32_t mRandomSeed = 0;
+};
+
+// The game's world.
+extern ZVWorld gWorld;
+
+// Set while objects wait in the world's deletion queue.
+extern std::atomic<uint8_t> gPendingDeletion;
+
+// Builds the game-state checksum report line: the prefix; with an expected
+// checksum, " Game state checksum: %u " with the world's total and the
+// comparison's verdict (the differences go to the debug output). takeLock:
+// the world read lock is taken around the computation.
+UWideString ZVReportGameStateChecksum(const UWideString& prefix, bool takeLock, const ESChecksum* expected);

@@ -1,0 +1,80 @@
+// Unit lists on tiles: pooled nodes holding one reference each, removal from
+// head and middle, clearing, and re-seating when the ground moves.
+
+#include "halvenmoor/units/tests/TestUnits.h"
+#include "halvenmoor/world/tests/MapFixture.h"
+
+using namespace maptest;
+
+namespace {
+
+class SeatingMap : public ZVMap {
+public:
+    using ZVMap::ZVMap;
+    void ReseatUnit(RTSUnit* unit) override { mSeated.push_back(unit); }
+    std::vector<RTSUnit*> mSeated;
+};
+
+} // namespace
+
+TEST_F(MapTest, TileListsHoldOneReferencePerNode)
+{
+    ZVMap map(10, 10, 2, kMeadow);
+    RTSTile* tile = map.GetTileAt(10, 10);
+    TestUnit* a = TestUnit::Make(10, 10, false);
+    TestUnit* b = TestUnit::Make(10, 10, false);
+    TestUnit* c = TestUnit::Make(10, 10, false);
+    const uint32_t live = ZVTUnitList::GetPool().GetLiveCount();
+    for (TestUnit* u : {a, b, c}) tile->AddUnit(u);
+    EXPECT_EQ(ZVTUnitList::GetPool().GetLiveCount(), live + 3);
+    EXPECT_EQ(a->GetReferenceCount(), 2u);
+    // Newest first.
+    EXPECT_EQ(tile->GetUnitList()->mUnit, c);
+    EXPECT_EQ(tile->GetUnitList()->mNext->mUnit, b);
+    tile->RemoveUnit(b); // middle
+    EXPECT_FALSE(tile->ContainsUnit(b));
+    EXPECT_EQ(b->GetReferenceCount(), 1u);
+    tile->RemoveUnit(c); // head
+    EXPECT_EQ(tile->GetUnitList()->mUnit, a);
+    tile->RemoveUnit(b); // not there: nothing happens
+    EXPECT_TRUE(tile->ContainsUnit(a));
+    tile->AddUnit(b);
+    tile->ClearUnits();
+    EXPECT_EQ(tile->GetUnitList(), nullptr);
+    EXPECT_EQ(ZVTUnitList::GetPool().GetLiveCount(), live);
+    for (TestUnit* u : {a, b, c}) {
+        EXPECT_EQ(u->GetReferenceCount(), 1u);
+        u->ReleaseReference();
+    }
+}
+
+TEST_F(MapTest, DestroyingAMapGivesTheUnitsTheirReferencesBack)
+{
+    TestUnit* unit = TestUnit::Make(10, 10, false);
+    {
+        ZVMap map(10, 10, 2, kMeadow);
+        map.GetTileAt(10, 10)->AddUnit(unit);
+        map.GetTileAt(11, 10)->AddUnit(unit);
+        EXPECT_EQ(unit->GetReferenceCount(), 3u);
+    }
+    EXPECT_EQ(unit->GetReferenceCount(), 1u);
+    unit->ReleaseReference();
+}
+
+TEST_F(MapTest, UnitsAreReseatedWhereTheGroundMoves)
+{
+    SeatingMap map(20, 20, 2, kMeadow);
+    TestUnit* near = TestUnit::Make(20, 20, false);
+    TestUnit* far = TestUnit::Make(26, 26, false);
+    map.GetTileAt(20, 20)->AddUnit(near);
+    map.GetTileAt(26, 26)->AddUnit(far);
+    long x0 = 20, x1 = 20, y1 = 20, y0 = 20;
+    map.SetElevation(x0, x1, y1, y0, 1.0f, 0.0f, 0.5f, 1.0f, true);
+    EXPECT_NE(std::count(map.mSeated.begin(), map.mSeated.end(), near), 0);
+    EXPECT_EQ(std::count(map.mSeated.begin(), map.mSeated.end(), far), 0);
+    map.GetTileAt(20, 20)->ClearUnits();
+    map.GetTileAt(26, 26)->ClearUnits();
+    for (TestUnit* u : {near, far}) {
+        u->ReleaseReference();
+    }
+}
