@@ -26,7 +26,10 @@ int64_t TMPoll::Now() const
 uint64_t TMPoll::Elapsed() const
 {
     const uint64_t frequency = sCounterFrequency > 0 ? uint64_t(sCounterFrequency) : 1;
-    return uint64_t(Now() - mMark) / frequency;
+    // A clock behind the mark (a test clock set back, or a test clock taken
+    // away) counts as no time passed rather than as a wrapped huge span.
+    const int64_t now = Now();
+    return now > mMark ? uint64_t(now - mMark) / frequency : 0;
 }
 
 void TMPoll::Start()

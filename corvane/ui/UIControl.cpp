@@ -8,6 +8,9 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIInput.h"
 #include "corvane/ui/UILayoutUtility.h"
+#include "corvane/ui/UITextLabel.h"
+#include "corvane/util/UResourceFile.h"
+#include "platform/input/Input.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITOParser.h"
 
@@ -89,14 +92,23 @@ bool UIControl::GetHasKeyboardCapture() const
 
 GE2DPoint UIControl::GetMouseLocation() const { return mForm != nullptr ? mForm->GetMouseLocation() : GE2DPoint(); }
 
+// A part of a compound control (a scroll bar's slider and arrows) shares the
+// compound's index without being in the form's array: its captures go to the
+// control the form holds at that index.
+UIControl* UIControl::GetRegisteredControl()
+{
+    UIControl* e = mForm != nullptr ? mForm->GetControl(mIndex) : nullptr;
+    return e != nullptr ? e : this;
+}
+
 void UIControl::CaptureMouse()
 {
-    if (mForm != nullptr) mForm->SetMouseCaptured(this);
+    if (mForm != nullptr) mForm->SetMouseCaptured(GetRegisteredControl());
 }
 
 void UIControl::CaptureKeyboard()
 {
-    if (mForm != nullptr) mForm->SetKeyboardCaptured(this);
+    if (mForm != nullptr) mForm->SetKeyboardCaptured(GetRegisteredControl());
 }
 
 long UIControl::CopyData()
@@ -220,12 +232,12 @@ long UIControl::MouseRButtonUp()
 
 void UIControl::ReleaseCapturedKeyboard()
 {
-    if (mForm != nullptr && mForm->GetKeyboardCaptured() == this) mForm->SetKeyboardCaptured(nullptr);
+    if (mForm != nullptr && mForm->GetKeyboardCaptured() == GetRegisteredControl()) mForm->SetKeyboardCaptured(nullptr);
 }
 
 void UIControl::ReleaseCapturedMouse()
 {
-    if (mForm == nullptr || mForm->GetMouseCaptured() != this) return;
+    if (mForm == nullptr || mForm->GetMouseCaptured() != GetRegisteredControl()) return;
     mForm->SetMouseCaptured(nullptr);
     mLeftMouseButtonDown = false;
     mRightMouseButtonDown = false;
@@ -256,7 +268,8 @@ void UIControl::SetDirty(bool dirty)
         return;
     }
     if (mForm != nullptr && mForm->GetHelpTextLabel() == this) {
-        mForm->RedrawIntersectControls(mRectangle, nullptr);
+        // The label itself is left out: marking it here again would recurse.
+        mForm->RedrawIntersectControls(mRectangle, this);
         mForm->AddDirtyRectangle(mRectangle, this);
     }
     mIsDirty = true;
@@ -446,4 +459,57 @@ void UIControl::SetBorderColors(const GEColor& dark, const GEColor& light)
 {
     sDarkBorder = dark;
     sLightBorder = light;
+}
+
+const UIControlKey UIControl::sSpaceKey(57), UIControl::sEnterKey(28), UIControl::sControlKey(224),
+    UIControl::sAltKey(226), UIControl::sEndKey(207), UIControl::sHomeKey(199), UIControl::sLeftKey(203),
+    UIControl::sRightKey(205), UIControl::sUpKey(200), UIControl::sDownKey(208), UIControl::sDeleteKey(211),
+    UIControl::sBackSpaceKey(14), UIControl::sNumEndKey(79), UIControl::sNumHomeKey(71), UIControl::sNumLeftKey(75),
+    UIControl::sNumRightKey(77), UIControl::sNumUpKey(72), UIControl::sNumDownKey(80), UIControl::sNumDeleteKey(83),
+    UIControl::sNumEnterKey(156), UIControl::sCutKey(45), UIControl::sCopyKey(46), UIControl::sPasteKey(47),
+    UIControl::sInsertKey(210), UIControl::sShiftKey(225);
+
+namespace {
+bool MainOrKeypad(const UIControlKey& main, const UIControlKey& keypad)
+{
+    return main.GetIsHeld() || (!platform::input::GetNumLockOn() && keypad.GetIsHeld());
+}
+} // namespace
+
+bool UIControl::AltKeyPressed() { return sAltKey->GetValue() > 0; }
+bool UIControl::ControlKeyPressed() { return sControlKey->GetValue() > 0; }
+bool UIControl::ShiftKeyPressed() { return sShiftKey->JustPressed() || sShiftKey.GetIsHeld(); }
+bool UIControl::CopyKeyPressed() { return sControlKey.GetIsHeld() && sCopyKey.GetIsHeld(); }
+bool UIControl::CutKeyPressed()
+{
+    return (sControlKey.GetIsHeld() && sCutKey.GetIsHeld()) || (ShiftKeyPressed() && sDeleteKey.GetIsHeld());
+}
+bool UIControl::PasteKeyPressed()
+{
+    return (sControlKey.GetIsHeld() && sPasteKey.GetIsHeld()) || (ShiftKeyPressed() && sInsertKey.GetIsHeld());
+}
+bool UIControl::DeleteKeyPressed() { return MainOrKeypad(sDeleteKey, sNumDeleteKey); }
+bool UIControl::DownKeyPressed() { return MainOrKeypad(sDownKey, sNumDownKey); }
+bool UIControl::EndKeyPressed() { return MainOrKeypad(sEndKey, sNumEndKey); }
+bool UIControl::HomeKeyPressed() { return MainOrKeypad(sHomeKey, sNumHomeKey); }
+bool UIControl::LeftKeyPressed() { return MainOrKeypad(sLeftKey, sNumLeftKey); }
+bool UIControl::RightKeyPressed() { return MainOrKeypad(sRightKey, sNumRightKey); }
+bool UIControl::UpKeyPressed() { return MainOrKeypad(sUpKey, sNumUpKey); }
+bool UIControl::EnterKeyPressed() { return sEnterKey->JustUnpressed() || sNumEnterKey->JustUnpressed(); }
+
+bool UIControl::SetHelpString(UITextLabel* label) const
+{
+    if (label == nullptr) return false;
+    UWideString text;
+    UIManager* manager = GetManager();
+    if (mStringTableID != 0) {
+        if (manager == nullptr || manager->GetStringTable() == nullptr ||
+            manager->GetStringTable()->GetString(static_cast<long>(mStringTableID), text) != 0)
+            text = "";
+    } else {
+        text = mHelpString;
+    }
+    if (text.GetLength() == 0) return false;
+    label->SetText(text, true, true, mHelpTextParser);
+    return true;
 }

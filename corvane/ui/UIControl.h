@@ -9,6 +9,7 @@
 #include "corvane/graphics/GEColor.h"
 #include "corvane/graphics/GERectangle.h"
 #include "corvane/ui/UIEntity.h"
+#include "corvane/ui/UIInput.h"
 #include "corvane/util/UWideString.h"
 
 class UIBackground;
@@ -17,6 +18,7 @@ class UIForm;
 class UIManager;
 class UITOParser;
 class UIFont;
+class UITextLabel;
 
 class UIControl : public UIEntity {
 public:
@@ -102,6 +104,10 @@ public:
     void SetBorderOpacity(float v) { mBorderOpacity = v; }
     void SetBorderType(unsigned long v) { mBorderType = static_cast<uint32_t>(v); }
     void SetHelpString(const UWideString& text) { mHelpString = text; }
+    // Writes the help text (the string table's entry when the control has a
+    // string table id, else its help string) into the label; false when the
+    // control has none.
+    bool SetHelpString(UITextLabel* label) const;
     const UWideString& GetHelpString() const { return mHelpString; }
     void SetIsNotAffectedByTransition(bool v) { mIsNotAffectedByTransition = v; }
     void SetRightMouseButtonControlEnabled(bool v) { mRightMouseButtonControlEnabled = v; }
@@ -123,11 +129,34 @@ public:
     static void GetBorderColors(GEColor& dark, GEColor& light);
     static void SetBorderColors(const GEColor& dark, const GEColor& light);
 
+    // The keys text and list controls query (scan codes; 224 either Control,
+    // 225 either Shift, 226 either Alt).
+    static const UIControlKey sSpaceKey, sEnterKey, sControlKey, sAltKey, sEndKey, sHomeKey, sLeftKey, sRightKey,
+        sUpKey, sDownKey, sDeleteKey, sBackSpaceKey, sNumEndKey, sNumHomeKey, sNumLeftKey, sNumRightKey, sNumUpKey,
+        sNumDownKey, sNumDeleteKey, sNumEnterKey, sCutKey, sCopyKey, sPasteKey, sInsertKey, sShiftKey;
+    static bool AltKeyPressed();
+    static bool ControlKeyPressed();
+    static bool ShiftKeyPressed();
+    static bool CopyKeyPressed();
+    static bool CutKeyPressed();
+    static bool PasteKeyPressed();
+    // The main key held, or Num Lock off and the keypad key of that meaning held.
+    static bool DeleteKeyPressed();
+    static bool DownKeyPressed();
+    static bool EndKeyPressed();
+    static bool HomeKeyPressed();
+    static bool LeftKeyPressed();
+    static bool RightKeyPressed();
+    static bool UpKeyPressed();
+    // Enter or keypad Enter just released.
+    static bool EnterKeyPressed();
+
 protected:
     UIControl(unsigned long type, unsigned long id, const GERectangle& rectangle, UIForm* form, unsigned long index,
               unsigned long widthBorderThickness, unsigned long heightBorderThickness);
     void CaptureMouse();
     void CaptureKeyboard();
+    UIControl* GetRegisteredControl();
     GE2DPoint GetMouseLocation() const;
     void SetBgRectangle(const GERectangle& rectangle);
     void ComputeBgRectangle();

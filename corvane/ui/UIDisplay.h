@@ -9,6 +9,11 @@
 #include "corvane/graphics/GERectangle.h"
 #include "corvane/util/UWideString.h"
 
+class GEBitmap;
+class GELine;
+class GEModel;
+class GERhombus;
+class GETexture;
 class UIStyledText;
 
 // A textured rectangle to draw: the texture by name, the texels to show and
@@ -50,6 +55,37 @@ public:
         (void)opacity;
         return 0;
     }
+    // The texture of a name, or null when there is none (not referenced).
+    virtual GETexture* GetTexture(const char* name)
+    {
+        (void)name;
+        return nullptr;
+    }
+    // The engine's screen drawables, drawn as they stand.
+    virtual long DrawBitmap(GEBitmap* bitmap)
+    {
+        (void)bitmap;
+        return 0;
+    }
+    virtual long DrawLines(GELine* lines, unsigned long count)
+    {
+        (void)lines;
+        (void)count;
+        return 0;
+    }
+    virtual long DrawRhombus(GERhombus* rhombus)
+    {
+        (void)rhombus;
+        return 0;
+    }
+    virtual long DrawModel(GEModel* model)
+    {
+        (void)model;
+        return 0;
+    }
+    // Called after the toolkit's text pass: a display that queues its texts
+    // draws them here.
+    virtual void FlushText() {}
     // Text at its location, clipped to the rectangle.
     virtual long DrawText(const UIStyledText& text, const GERectangle& clip, float opacity)
     {

@@ -12,6 +12,7 @@
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIHotKey.h"
 #include "corvane/ui/UIManager.h"
+#include "corvane/ui/UITextLabel.h"
 
 UIForm::ControlFactory UIForm::sControlFactory = nullptr;
 
@@ -66,6 +67,9 @@ void UIForm::Init()
 
 UIForm::~UIForm()
 {
+    // The transitions go last, after the controls: they may not touch the form any more.
+    if (mOpenTransition) mOpenTransition->ForgetForm();
+    if (mCloseTransition) mCloseTransition->ForgetForm();
     for (UIEvent** place : {&mCloseEvent, &mOpenEvent, &mLeftPressedEvent, &mLeftUnpressedEvent,
                             &mLeftDoublePressedEvent, &mMiddlePressedEvent, &mMiddleUnpressedEvent,
                             &mMiddleDoublePressedEvent, &mMouseMoveEvent, &mRightPressedEvent, &mRightUnpressedEvent,
@@ -279,12 +283,19 @@ void UIForm::UpdateTransition()
     }
 }
 
-UIFTransition* UIForm::CreateTransition(unsigned long)
+UIFTransition* UIForm::CreateTransition(unsigned long type)
 {
-    // The fading and sliding kinds are made by the program's forms; the
-    // base form makes none but still asks for the sound.
+    UIFTransition* made = nullptr;
+    switch (type) {
+    case 1: made = new UIFTFadingForm(GEColor(0.0f, 0.0f, 0.0f), this, mTransitionDuration); break;
+    case 2: made = new UIFTSlidingForm(1, this, mTransitionDuration); break;
+    case 3: made = new UIFTSlidingForm(0, this, mTransitionDuration); break;
+    case 4: made = new UIFTSlidingForm(3, this, mTransitionDuration); break;
+    case 5: made = new UIFTSlidingForm(2, this, mTransitionDuration); break;
+    default: break;
+    }
     if (mManager != nullptr) mManager->PlayOneShotSoundFromDatabaseIndex(mTransitionState == 1 ? mOpenSound : mCloseSound);
-    return nullptr;
+    return made;
 }
 
 void UIForm::CalculateRectangle(GERectangle& out) const
@@ -510,7 +521,104 @@ bool UIForm::GetHasCloseTransition() const
     return false;
 }
 
-void UIForm::SetPopup(UIControl* popup) { mPopup = popup; }
+void UIForm::SetPopup(UIControl* c)
+{
+    if (UIControl* p = mPopup) {
+        GERectangle r = p->GetRectangle();
+        if (c == nullptr) {
+            if (mToolTipShadowEnable && p == mHelpTextLabel) GetToolTipShadowRectangle(p->GetRectangle(), r);
+            if (mManager != nullptr) mManager->AddDirtyRectangle(r, this);
+            r.Extend(p->GetRectangle());
+            RedrawIntersectControls(r, nullptr);
+        } else if (c != p && p == mHelpTextLabel) {
+            if (mToolTipShadowEnable) {
+                GetToolTipShadowRectangle(p->GetRectangle(), r);
+                if (mManager != nullptr) mManager->AddDirtyRectangle(r, this);
+                r.Extend(p->GetRectangle());
+            }
+            RedrawIntersectControls(r, nullptr);
+            p->SetDisplayMode(0);
+        }
+        p->HideControl();
+    }
+    mPopup = c;
+    if (c != nullptr) c->SetDirty(true);
+    if (mManager != nullptr) mManager->ResetClippedForms();
+}
+
+void UIForm::ResetHelpText()
+{
+    auto* label = dynamic_cast<UITextLabel*>(mHelpTextLabel);
+    if (label == nullptr) return;
+    mHelpTextTimer->Stop();
+    if (mUseToolTips) {
+        if (mPopup == label) SetPopup(nullptr);
+        label->SetDisplayMode(0);
+    } else {
+        label->SetText(UWideString(""), true, true, nullptr);
+    }
+    UIControl* over = GetOutermostForm()->mMouseOverControl;
+    if (over != nullptr && over->SetHelpString(label)) {
+        mHelpTextTimer->Start();
+        label->SetDirty(true);
+    }
+}
+
+void UIForm::UpdateHelpText(bool showNow)
+{
+    auto* label = dynamic_cast<UITextLabel*>(mHelpTextLabel);
+    if (label == nullptr) return;
+    const bool captured = GetOutermostForm()->mMouseCaptured != nullptr;
+    if (showNow || (mHelpTextTimer->GetIsRunning() && mHelpTextTimer->Poll() > 0)) {
+        if (mUseToolTips) {
+            if (mPopup == nullptr && !captured) {
+                SetHelpTextPopupLocation();
+                mHelpTextTimer->Stop();
+                label->SetDisplayMode(1);
+                SetPopup(label);
+            }
+        } else {
+            mHelpTextTimer->Stop();
+            label->SetDisplayMode(1);
+        }
+    }
+    if (mUseToolTips && mPopup == label && captured) {
+        mHelpTextTimer->Stop();
+        label->SetDisplayMode(0);
+        SetPopup(nullptr);
+    }
+}
+
+void UIForm::UpdateHelpString()
+{
+    auto* label = dynamic_cast<UITextLabel*>(mHelpTextLabel);
+    UIControl* over = GetOutermostForm()->mMouseOverControl;
+    if (label == nullptr || over == nullptr) return;
+    if (mUseToolTips && mPopup == label && label->GetFitRectToText()) {
+        label->SetDisplayMode(0);
+        SetPopup(nullptr);
+        over->SetHelpString(label);
+        UpdateHelpText(true);
+        return;
+    }
+    over->SetHelpString(label);
+}
+
+void UIForm::SetHelpTextPopupLocation()
+{
+    if (mHelpTextLabel == nullptr) return;
+    const GERectangle& L = mHelpTextLabel->GetRectangle();
+    const GERectangle& F = mRectangle;
+    const GE2DPoint& m = mMouseLocation;
+    const float w = L.GetRight() - L.GetLeft();
+    float x = m.GetX();
+    if (m.GetX() + w > F.GetRight()) x = F.GetRight() - w - 1.0f;
+    const float h = L.GetBottom() - L.GetTop() + 1.0f;
+    float y = m.GetY() - F.GetTop() > h ? std::floor(m.GetY()) - h : std::floor(m.GetY()) + 32.0f;
+    x = std::floor(x + 0.5f);
+    y = std::floor(y + 0.5f);
+    mHelpTextLabel->SetLocation(GE2DPoint(x, y));
+}
 
 void UIForm::SetHelpTextTimeDelay(unsigned long delay)
 {

@@ -12,10 +12,16 @@
 #include "corvane/graphics/GEColor.h"
 #include "corvane/graphics/GERectangle.h"
 #include "corvane/ui/UIEvent.h"
+#include "corvane/ui/UIFTransition.h"
 #include "corvane/ui/UIInput.h"
 #include "corvane/ui/UILayoutUtility.h"
 #include "corvane/util/UWideString.h"
 
+class GEBanner;
+class GEBitmap;
+class GELine;
+class GEModel;
+class GERhombus;
 class TMPoll;
 class TSCriticalSection;
 class UIBackground;
@@ -33,19 +39,6 @@ public:
     virtual ~UIFormManager() = default;
 };
 
-// An open or close animation of a form; the form drives it once a frame.
-class UIFTransition {
-public:
-    virtual ~UIFTransition() = default;
-    virtual void StartTransition(unsigned long elapsed) = 0;
-    virtual long CopyData() = 0;
-    virtual bool GetIsFinished() const = 0;
-    virtual void FinishTransition() = 0;
-    virtual long DrawPrePolygons() { return 0; }
-    virtual long DrawPostPolygons() { return 0; }
-    virtual long DrawPreText() { return 0; }
-    virtual long DrawPostText() { return 0; }
-};
 
 class UIForm {
 public:
@@ -75,7 +68,10 @@ public:
     virtual long OpenIMECompositionString();
     virtual void PreOpenForm();
     virtual void RelayoutForm(const GERectangle& screen, bool transitionOnly);
-    virtual void SetHelpTextPopupLocation() {}
+    // Places the tooltip next to the mouse: one pixel inside the form's right
+    // edge when it would not fit, above the mouse when there is room, else
+    // 32 pixels below it.
+    virtual void SetHelpTextPopupLocation();
     virtual void UpdateTransition();
     virtual void UpdateInformation() {}
     virtual long UpdateKeyboard();
@@ -214,6 +210,14 @@ public:
     void SetPopup(UIControl* popup);
     UIControl* GetHelpTextLabel() const { return mHelpTextLabel; }
     void SetHelpTextLabel(UIControl* label) { mHelpTextLabel = label; }
+    // Begins the help text of the control under the mouse.
+    void ResetHelpText();
+    // After the help string of the control under the mouse may have changed.
+    void UpdateHelpString();
+    bool GetToolTipShadowEnable() const { return mToolTipShadowEnable; }
+    void SetToolTipShadowEnable(bool v) { mToolTipShadowEnable = v; }
+    bool GetToolTipShadowVisible() const { return mToolTipShadowVisible; }
+    const GERectangle& GetToolTipShadowRectangle() const { return mToolTipShadowRectangle; }
 
     // Dirty rectangles and drawing.
     void RedrawIntersectControls(const GERectangle& rectangle, UIControl* leaveOut);
@@ -226,6 +230,15 @@ public:
     long DrawLine(float x0, float y0, float x1, float y1, const GEColor& color, float opacity, bool applyOpacity);
     long DrawQuad(const char* texture, const GERectangle& source, const GERectangle& destination, float opacity,
                   bool applyOpacity);
+    // The engine's drawables; with applyOpacity their per-vertex opacities
+    // are scaled by the form's opacity modifier for the draw and restored.
+    // A banner draws its left side, then (when that succeeded) its middle
+    // and right side, and gives the left side's result.
+    long Draw(GELine& line, bool applyOpacity);
+    long Draw(GEBanner& banner, bool applyOpacity);
+    long Draw(GEBitmap& bitmap, bool applyOpacity);
+    long Draw(GERhombus& rhombus, bool applyOpacity);
+    long Draw(GEModel* model, bool applyOpacity);
     long DrawClippedText(const GERectangle& clip, const UIStyledText& text, UIControl* owner);
     static void GetToolTipShadowRectangle(const GERectangle& in, GERectangle& out);
     void LockDrawBackground();
@@ -298,6 +311,8 @@ private:
     bool IsRadioChecked(unsigned long index) const;
     UIForm* GetOutermostForm();
     long DrawText(const UIStyledText& text, const GERectangle& clip);
+    void UpdateHelpText(bool showNow);
+    GEColor mToolTipShadowColor{0.0f, 0.0f, 0.0f};
 
     bool mFormWasPreOpened = false;
     bool mToolTipShadowEnable = false;

@@ -3,6 +3,10 @@
 // rectangles, clipped text.
 #include <algorithm>
 
+#include "corvane/graphics/GEBanner.h"
+#include "corvane/graphics/GEBitmap.h"
+#include "corvane/graphics/GELine.h"
+#include "corvane/graphics/GERhombus.h"
 #include "corvane/thread/TSCriticalSection.h"
 #include "corvane/ui/UIBackground.h"
 #include "corvane/ui/UIControl.h"
@@ -11,6 +15,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UIStyledText.h"
+#include "corvane/ui/UITextLabel.h"
 
 namespace {
 bool Touch(const GERectangle& a, const GERectangle& b)
@@ -172,6 +177,9 @@ long UIForm::CopyData()
     if ((mPopup != nullptr && mPopupRedrawFrames > 0) || redrawAll) {
         if (mPopup != nullptr && mToolTipShadowEnable && mPopup == mHelpTextLabel) {
             GetToolTipShadowRectangle(mPopup->GetRectangle(), mToolTipShadowRectangle);
+            auto* label = dynamic_cast<UITextLabel*>(mHelpTextLabel);
+            mToolTipShadowColor = label != nullptr && label->GetGEText() != nullptr ? label->GetGEText()->GetFgColor()
+                                                                                    : GEColor(0.0f, 0.0f, 0.0f);
             mToolTipShadowVisible = true;
         }
         mDrawnPopup = mPopup;
@@ -184,6 +192,7 @@ long UIForm::CopyData()
         if (e.mFramesLeft > 0) --e.mFramesLeft;
         if (e.mFramesLeft > 0) mDirtyRectangles.push_back(e);
     }
+    if (mHelpTextLabel != nullptr && GetOutermostForm()->mMouseOverControl != nullptr) UpdateHelpText(false);
     return result;
 }
 
@@ -210,7 +219,7 @@ long UIForm::DrawPolygons()
         if (control != nullptr) result = control->DrawPolygons();
     if (mDrawnPopup != nullptr) {
         if (mToolTipShadowVisible)
-            result = DrawFilledRectangle(mToolTipShadowRectangle, GEColor(0.0f, 0.0f, 0.0f), 0.4f,
+            result = DrawFilledRectangle(mToolTipShadowRectangle, mToolTipShadowColor, 0.4f,
                                          !mDrawnPopup->GetIsNotAffectedByTransition());
         result = mDrawnPopup->DrawPolygons();
     }
@@ -262,6 +271,64 @@ long UIForm::DrawQuad(const char* texture, const GERectangle& source, const GERe
     quad.mDestination = destination;
     quad.mOpacity = applyOpacity ? opacity * mOpacity : opacity;
     return display->DrawQuad(quad);
+}
+
+long UIForm::Draw(GELine& line, bool applyOpacity)
+{
+    UIDisplay* display = mManager != nullptr ? mManager->GetDisplay() : nullptr;
+    if (display == nullptr) return 0;
+    if (!applyOpacity || mOpacity == 1.0f) return display->DrawLines(&line, 1);
+    float o0 = 0.0f, o1 = 0.0f;
+    line.GetOpacityPerVertex(o0, o1);
+    line.SetOpacityPerVertex(o0 * mOpacity, o1 * mOpacity);
+    const long result = display->DrawLines(&line, 1);
+    line.SetOpacityPerVertex(o0, o1);
+    return result;
+}
+
+long UIForm::Draw(GEBitmap& bitmap, bool applyOpacity)
+{
+    UIDisplay* display = mManager != nullptr ? mManager->GetDisplay() : nullptr;
+    if (display == nullptr) return 0;
+    if (!applyOpacity || mOpacity == 1.0f) return display->DrawBitmap(&bitmap);
+    float o[4];
+    bitmap.GetOpacityPerVertex(o[0], o[1], o[2], o[3]);
+    bitmap.SetOpacityPerVertex(o[0] * mOpacity, o[1] * mOpacity, o[2] * mOpacity, o[3] * mOpacity);
+    const long result = display->DrawBitmap(&bitmap);
+    bitmap.SetOpacityPerVertex(o[0], o[1], o[2], o[3]);
+    return result;
+}
+
+long UIForm::Draw(GEBanner& banner, bool applyOpacity)
+{
+    if (banner.GetLeftSideBitmap() == nullptr) return 9;
+    const long result = Draw(*banner.GetLeftSideBitmap(), applyOpacity);
+    if (result != 0) return result;
+    if (banner.GetMiddleBitmap() != nullptr) Draw(*banner.GetMiddleBitmap(), applyOpacity);
+    if (banner.GetRightSideBitmap() != nullptr) Draw(*banner.GetRightSideBitmap(), applyOpacity);
+    return result;
+}
+
+long UIForm::Draw(GERhombus& rhombus, bool applyOpacity)
+{
+    UIDisplay* display = mManager != nullptr ? mManager->GetDisplay() : nullptr;
+    if (display == nullptr) return 0;
+    if (!applyOpacity || mOpacity == 1.0f) return display->DrawRhombus(&rhombus);
+    float o[4];
+    rhombus.GetOpacityPerVertex(o[0], o[1], o[2], o[3]);
+    rhombus.SetOpacityPerVertex(o[0] * mOpacity, o[1] * mOpacity, o[2] * mOpacity, o[3] * mOpacity);
+    const long result = display->DrawRhombus(&rhombus);
+    rhombus.SetOpacityPerVertex(o[0], o[1], o[2], o[3]);
+    return result;
+}
+
+// Models come with their own opacity, which the model code scales; here
+// they are handed on as they stand.
+long UIForm::Draw(GEModel* model, bool)
+{
+    UIDisplay* display = mManager != nullptr ? mManager->GetDisplay() : nullptr;
+    if (display == nullptr || model == nullptr) return 0;
+    return display->DrawModel(model);
 }
 
 long UIForm::DrawText(const UIStyledText& text, const GERectangle& clip)

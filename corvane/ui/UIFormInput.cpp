@@ -407,6 +407,7 @@ void UIForm::SetMouseOverControl(UIControl* control)
     if (outer->mMouseOverControl != nullptr) outer->mMouseOverControl->FireTriggerEvent(1011);
     outer->mMouseOverControl = control;
     if (control != nullptr) control->FireTriggerEvent(1010);
+    ResetHelpText();
 }
 
 void UIForm::SetMouseCaptured(UIControl* control)

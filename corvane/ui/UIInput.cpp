@@ -28,6 +28,22 @@ UIHotKey* FindHotKey(const UIHotKeyMapList& maps, const UIInputKey& key, bool ca
 
 void UISetKeyboard(UIKeyboardDevice* keyboard) { gUIKeyboard = keyboard; }
 UIKeyboardDevice* UIGetKeyboard() { return gUIKeyboard; }
+
+namespace {
+struct UpKey : UIInputEntity {
+    long GetValue() const override { return 0; }
+    bool JustPressed() const override { return false; }
+    bool JustUnpressed() const override { return false; }
+    bool JustDoublePressed() const override { return false; }
+};
+const UpKey kUpKey;
+} // namespace
+
+const UIInputEntity* UIControlKey::operator->() const
+{
+    UIInputEntity* e = gUIKeyboard != nullptr ? gUIKeyboard->GetEntity(mCode) : nullptr;
+    return e != nullptr ? e : &kUpKey;
+}
 void UISetMouse(UIMouseDevice* mouse) { gUIMouse = mouse; }
 UIMouseDevice* UIGetMouse() { return gUIMouse; }
 

@@ -70,6 +70,22 @@ UIKeyboardDevice* UIGetKeyboard();
 void UISetMouse(UIMouseDevice* mouse);
 UIMouseDevice* UIGetMouse();
 
+// A key the controls query by scan code, looked up in the keyboard the
+// toolkit reads at the moment of the query, so that a keyboard replaced
+// later is never read through a stale entity. With no keyboard, or a key the
+// keyboard lacks, the key reads as up.
+class UIControlKey {
+public:
+    explicit constexpr UIControlKey(unsigned long code) : mCode(code) {}
+    unsigned long GetCode() const { return mCode; }
+    // The key's entity; never null.
+    const UIInputEntity* operator->() const;
+    bool GetIsHeld() const { return (*this)->GetValue() != 0; }
+
+private:
+    unsigned long mCode;
+};
+
 // The hot-key matching over a queue of key events, oldest first.
 class UIHotKeyQueue {
 public:

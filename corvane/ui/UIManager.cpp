@@ -4,6 +4,9 @@
 
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/graphics/GEBitmap.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureCoordinate.h"
 #include "corvane/input/ISInput.h"
 #include "corvane/input/ISToolkitDevices.h"
 #include "corvane/thread/TSCriticalSection.h"
@@ -55,6 +58,63 @@ UIManager::UIManager(UIDisplay* display, UISoundService* sound, unsigned long nu
         ESVerify("Corvane/User Interface/UIManager", 67,
                  "TSScheduler::CreateCriticalSection(this->mDrawCriticalSection) == keseOK");
     RefreshInputDevices();
+    CreateControlBitmaps();
+}
+
+void UIManager::CreateControlBitmaps()
+{
+    ReleaseControlBitmaps();
+    GETexture* texture = mDisplay != nullptr ? mDisplay->GetTexture(GetControlTextureName()) : nullptr;
+    const float w = texture != nullptr ? static_cast<float>(texture->GetWidth()) : 0.0f;
+    const float h = texture != nullptr ? static_cast<float>(texture->GetHeight()) : 0.0f;
+    // A texture of no size leaves nothing to measure the cells by.
+    if (w <= 0.0f || h <= 0.0f) texture = nullptr;
+    if (texture != nullptr) {
+        texture->Reference();
+        mControlTexture = texture;
+        texture->SetStageAlphaMode(2, 0);
+        texture->SetStageColorMode(2, 0);
+        texture->SetStageMinFilterMode(2, 0);
+        texture->SetStageMagFilterMode(2, 0);
+        texture->SetStageMipFilterMode(1, 0);
+        texture->SetStageMipMapBias(-1.0f, 0);
+        texture->SetStageTextureAddressingMode(0, 0);
+    }
+    for (uint32_t i = 0; i < kControlBitmapCount; ++i) {
+        GEBitmap* bitmap = new GEBitmap();
+        mControlBitmaps[i] = bitmap;
+        if (texture == nullptr) continue;
+        bitmap->SetTexture(texture);
+        const GERectangle r = GetControlBitmapRect(static_cast<ControlBitmap>(i));
+        const float u0 = r.GetLeft() / w, u1 = r.GetRight() / w, v0 = r.GetTop() / h, v1 = r.GetBottom() / h;
+        bitmap->SetTextureCoordinates(GETextureCoordinate(u0, v0), GETextureCoordinate(u1, v0),
+                                      GETextureCoordinate(u0, v1), GETextureCoordinate(u1, v1));
+        bitmap->SetOpacity(1.0f);
+        bitmap->SetXYScale((u1 - u0) * 0.5f, (v1 - v0) * 0.5f);
+    }
+}
+
+void UIManager::ReleaseControlBitmaps()
+{
+    for (GEBitmap*& bitmap : mControlBitmaps) {
+        if (bitmap != nullptr) bitmap->Dereference();
+        bitmap = nullptr;
+    }
+    if (mControlTexture != nullptr) mControlTexture->Dereference();
+    mControlTexture = nullptr;
+}
+
+GEBitmap* UIManager::CreateBitmapForScaledControl(GEBitmap* source, const GERectangle& r)
+{
+    auto* bitmap = new GEBitmap();
+    if (source == nullptr) return bitmap;
+    bitmap->SetTexture(source->GetTexture());
+    GETextureCoordinate t[4];
+    source->GetTextureCoordinatesPerVertex(t[0], t[1], t[2], t[3]);
+    bitmap->SetTextureCoordinates(t[0], t[1], t[2], t[3]);
+    bitmap->SetXYScale((r.GetRight() - r.GetLeft()) * source->GetXScale() * 0.05f,
+                       (r.GetBottom() - r.GetTop()) * source->GetYScale() * 0.05f);
+    return bitmap;
 }
 
 // The toolkit reads the engine's keyboard and mouse unless the program has
@@ -101,6 +161,7 @@ UIManager::~UIManager()
             mEventsToTrigger.pop_front();
         }
     }
+    ReleaseControlBitmaps();
     TSScheduler::DestroyCriticalSection(mDrawCriticalSection);
     TSScheduler::DestroyCriticalSection(mCriticalSection);
     RemoveDatabase();
@@ -112,6 +173,7 @@ void UIManager::ChangeDisplay(UIDisplay* display, unsigned long screen)
 {
     mDisplay = display;
     mScreen = static_cast<uint32_t>(screen);
+    CreateControlBitmaps();
 }
 
 unsigned long UIManager::GetWindowWidth() const { return mDisplay != nullptr ? mDisplay->GetWindowWidth() : 0; }
@@ -359,11 +421,15 @@ long UIManager::PopAll()
     return result;
 }
 
-void UIManager::FinishedCloseTransition()
+// A transition ends in the drawing thread's copy step; the operations it
+// releases, and the form events they fire, wait for the next UpdateUI.
+void UIManager::FinishedCloseTransition() { mCloseTransitionEnded = true; }
+
+void UIManager::RunOperationsAfterTransition()
 {
     // A form that ends a transition while the pending operations run (its
     // own UpdateTransition below) finds them already being carried out.
-    if (mRunningPending) return;
+    if (!mCloseTransitionEnded || mRunningPending) return;
     mRunningPending = true;
     while (!mPending.empty()) {
         const UIMFormToOpen op = mPending.front();
@@ -383,6 +449,7 @@ void UIManager::FinishedCloseTransition()
         }
         if (!mVisibleForms.empty() && mVisibleForms.back() != nullptr) mVisibleForms.back()->UpdateTransition();
     }
+    mCloseTransitionEnded = false;
     mRunningPending = false;
 }
 
@@ -516,6 +583,7 @@ long UIManager::DrawTextA()
     for (UIForm* form : mDrawList)
         if (form->GetUseGDIForText()) result = form->DrawTextA();
     if (mDrawCandidateWindow && mCandidateWindow != nullptr) result = mCandidateWindow->DrawTextA();
+    if (mDisplay != nullptr) mDisplay->FlushText();
     return result;
 }
 
@@ -524,6 +592,9 @@ long UIManager::UpdateUI(const GE2DPoint& mouseLocation)
     {
         Lock lock(mCriticalSection);
         RefreshInputDevices();
+        EnterBoth();
+        RunOperationsAfterTransition();
+        LeaveBoth();
     }
     UpdateKeyboard();
     const long result = UpdateMouse(mouseLocation);

@@ -16,6 +16,8 @@
 #include "corvane/util/UWideString.h"
 
 class FSFileSpec;
+class GEBitmap;
+class GETexture;
 class TSCriticalSection;
 class UIBackground;
 class UIBackgroundTable;
@@ -116,7 +118,10 @@ public:
     long PopTo(UIForm* form, bool animate);
     long PopAll();
     long SwapForm(UIForm* form, bool animate);
+    // Marks the end of a closing transition; the operations behind it run
+    // at the start of the next UpdateUI.
     void FinishedCloseTransition();
+    bool GetCloseTransitionEnded() const { return mCloseTransitionEnded; }
     UIForm* GetCurrentForm() const { return mFormStack.empty() ? nullptr : mFormStack.back(); }
     unsigned long GetFormCount() const { return static_cast<unsigned long>(mFormStack.size()); }
     unsigned long GetVisibleFormCount() const { return static_cast<unsigned long>(mVisibleForms.size()); }
@@ -207,9 +212,41 @@ public:
     static GERectangle GetControlBitmapRect(ControlBitmap which);
     void GetCheckDownOffTextureRect(GERectangle& out) const { out = GetControlBitmapRect(kCheckDownOff); }
     void GetCheckDownOnTextureRect(GERectangle& out) const { out = GetControlBitmapRect(kCheckDownOn); }
+    // The bitmaps of those cells on the control texture (one reference each,
+    // held by the manager). Without the texture they are made without one.
+    GEBitmap* GetControlBitmap(ControlBitmap which) const
+    {
+        return which < kControlBitmapCount ? mControlBitmaps[which] : nullptr;
+    }
+    GETexture* GetControlTexture() const { return mControlTexture; }
+    GEBitmap* GetAlphaSortUpBitmap() const { return mControlBitmaps[kAlphaSortUp]; }
+    GEBitmap* GetAlphaSortDownBitmap() const { return mControlBitmaps[kAlphaSortDown]; }
+    GEBitmap* GetSBBitmapDownNormal() const { return mControlBitmaps[kSBDownNormal]; }
+    GEBitmap* GetSBBitmapDownPressed() const { return mControlBitmaps[kSBDownPressed]; }
+    GEBitmap* GetSBBitmapLeftNormal() const { return mControlBitmaps[kSBLeftNormal]; }
+    GEBitmap* GetSBBitmapLeftPressed() const { return mControlBitmaps[kSBLeftPressed]; }
+    GEBitmap* GetSBBitmapRightNormal() const { return mControlBitmaps[kSBRightNormal]; }
+    GEBitmap* GetSBBitmapRightPressed() const { return mControlBitmaps[kSBRightPressed]; }
+    GEBitmap* GetSBBitmapUpNormal() const { return mControlBitmaps[kSBUpNormal]; }
+    GEBitmap* GetSBBitmapUpPressed() const { return mControlBitmaps[kSBUpPressed]; }
+    GEBitmap* GetDragBarBitmap() const { return mControlBitmaps[kDragBar]; }
+    GEBitmap* GetCheckOff() const { return mControlBitmaps[kCheckOff]; }
+    GEBitmap* GetCheckDownOff() const { return mControlBitmaps[kCheckDownOff]; }
+    GEBitmap* GetCheckOn() const { return mControlBitmaps[kCheckOn]; }
+    GEBitmap* GetCheckDownOn() const { return mControlBitmaps[kCheckDownOn]; }
+    GEBitmap* GetCheckNot() const { return mControlBitmaps[kCheckNot]; }
+    GEBitmap* GetCheckDownNot() const { return mControlBitmaps[kCheckDownNot]; }
+    GEBitmap* GetRadioOff() const { return mControlBitmaps[kRadioOff]; }
+    GEBitmap* GetRadioDownOff() const { return mControlBitmaps[kRadioDownOff]; }
+    GEBitmap* GetRadioOn() const { return mControlBitmaps[kRadioOn]; }
+    GEBitmap* GetRadioDownOn() const { return mControlBitmaps[kRadioDownOn]; }
+    // A new bitmap (count 1, the caller's) on the source's texture with its
+    // texture coordinates, scaled for a control of the rectangle's size.
+    static GEBitmap* CreateBitmapForScaledControl(GEBitmap* source, const GERectangle& rectangle);
 
 private:
     void PushAfterTransition(UIForm* form);
+    void RunOperationsAfterTransition();
     void PopAfterTransition();
     long SwapFormAfterTransition(UIForm* form);
     bool WillRunCloseTransition(UIForm* form, bool animate) const;
@@ -220,9 +257,13 @@ private:
     void LeaveBoth();
     void ReleaseMusicInstance();
     void RefreshInputDevices();
+    void CreateControlBitmaps();
+    void ReleaseControlBitmaps();
 
     TSCriticalSection* mCriticalSection = nullptr;
     TSCriticalSection* mDrawCriticalSection = nullptr;
+    GEBitmap* mControlBitmaps[kControlBitmapCount] = {};
+    GETexture* mControlTexture = nullptr;
     std::vector<FormEventFactory> mFormEventFactories;
     std::vector<ControlEventFactory> mControlEventFactories;
     std::vector<UIForm*> mFormStack;
@@ -251,6 +292,7 @@ private:
     bool mRedrawAll = false;
     bool mAllowTransition = true;
     bool mRunningPending = false;
+    bool mCloseTransitionEnded = false;
     // Views over the input system's keyboard and mouse, made and installed
     // when the program has installed none of its own.
     std::unique_ptr<UIKeyboardDevice> mOwnKeyboard;

@@ -7,7 +7,10 @@
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/GERhombus.h"
 #include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GEText.h"
 #include "corvane/graphics/GEVertexArray.h"
+#include "corvane/ui/UIGEFontService.h"
+#include "corvane/ui/UIStyledText.h"
 
 UIRasterizerDisplay::UIRasterizerDisplay(GERasterizer* rasterizer, unsigned long screen, unsigned long width,
                                          unsigned long height, TextureLookup lookup)
@@ -106,4 +109,50 @@ long UIRasterizerDisplay::DrawLine(float x0, float y0, float x1, float y1, const
     rhombus.SetColor(color);
     rhombus.SetOpacity(opacity);
     return mRasterizer->Draw(&rhombus, mScreen);
+}
+
+long UIRasterizerDisplay::DrawBitmap(GEBitmap* bitmap)
+{
+    if (mRasterizer == nullptr) return 9;
+    return mRasterizer->Draw(bitmap, mScreen);
+}
+
+long UIRasterizerDisplay::DrawLines(GELine* lines, unsigned long count)
+{
+    if (mRasterizer == nullptr) return 9;
+    return mRasterizer->Draw(lines, count, mScreen);
+}
+
+long UIRasterizerDisplay::DrawRhombus(GERhombus* rhombus)
+{
+    if (mRasterizer == nullptr) return 9;
+    return mRasterizer->Draw(rhombus, mScreen);
+}
+
+long UIRasterizerDisplay::DrawModel(GEModel* model)
+{
+    if (mRasterizer == nullptr) return 9;
+    return mRasterizer->Draw(model, mScreen, false, nullptr);
+}
+
+long UIRasterizerDisplay::DrawText(const UIStyledText& text, const GERectangle& clip, float opacity)
+{
+    if (mRasterizer == nullptr) return 9;
+    auto* font = dynamic_cast<UIGEFont*>(text.GetFont());
+    if (font == nullptr || font->GetGEFont() == nullptr) return 0;
+    GEText drawn(font->GetGEFont());
+    drawn.SetText(text.GetText());
+    drawn.SetLocation(text.GetLocation());
+    drawn.SetFgColor(text.GetFgColor());
+    drawn.SetBgColor(text.GetBgColor());
+    drawn.SetOpacity(opacity);
+    drawn.SetIsTransparent(text.GetFlag(UIStyledText::kTransparent));
+    // The rasterizer's clip rectangle excludes its right and bottom edges.
+    const GERectangle area(clip.GetLeft(), clip.GetTop(), clip.GetRight() + 1.0f, clip.GetBottom() + 1.0f);
+    return mRasterizer->Draw(&drawn, area, mScreen);
+}
+
+void UIRasterizerDisplay::FlushText()
+{
+    if (mRasterizer != nullptr) mRasterizer->DrawQueuedText(mScreen);
 }

@@ -31,6 +31,18 @@ public:
     long DrawFilledRectangle(const GERectangle& rectangle, const GEColor& color, float opacity) override;
     // A one-pixel-wide band from the first point to the second.
     long DrawLine(float x0, float y0, float x1, float y1, const GEColor& color, float opacity) override;
+    GETexture* GetTexture(const char* name) override { return Find(name); }
+    // Handed to the rasterizer on this display's screen (9 without one).
+    long DrawBitmap(GEBitmap* bitmap) override;
+    long DrawLines(GELine* lines, unsigned long count) override;
+    long DrawRhombus(GERhombus* rhombus) override;
+    // A model without cached render data.
+    long DrawModel(GEModel* model) override;
+    // Queued on the rasterizer as a text of the style's font (fonts of the
+    // graphics engine only; others draw nothing) clipped to the rectangle;
+    // the queue is drawn by FlushText.
+    long DrawText(const UIStyledText& text, const GERectangle& clip, float opacity) override;
+    void FlushText() override;
 
 private:
     GETexture* Find(const char* name) const;

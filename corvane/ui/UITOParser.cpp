@@ -76,7 +76,11 @@ void UITOPGETextParser::UnparseGEText(const UWideString& tag, const UWideString&
     out += text;
 }
 
-void UITOPGETextParser::PreprocessString(const UWideString& in, UWideString& out) { Preprocess(in, out, 0); }
+void UITOPGETextParser::PreprocessString(const UWideString& in, UWideString& out)
+{
+    mSubstitutionsLeft = kuiMaxSubstitutionsPerText;
+    Preprocess(in, out, 0);
+}
 
 void UITOPGETextParser::Preprocess(const UWideString& in, UWideString& out, unsigned depth)
 {
@@ -105,10 +109,14 @@ void UITOPGETextParser::Preprocess(const UWideString& in, UWideString& out, unsi
             const char* c = after;
             const long id = ReadValue(c, 6);
             UWideString text;
-            if (mManager != nullptr && mManager->GetStringTable() != nullptr) mManager->GetStringTable()->GetString(id, text);
+            const bool allowed =
+                depth < kMaxSubstitutionDepth && mSubstitutionsLeft > 0 && out.GetLength() < kuiMaxExpandedTextLength;
+            if (allowed) --mSubstitutionsLeft;
+            if (allowed && mManager != nullptr && mManager->GetStringTable() != nullptr)
+                mManager->GetStringTable()->GetString(id, text);
             UWideString nested;
-            if (depth < kMaxSubstitutionDepth) Preprocess(text, nested, depth + 1);
-            out += nested;
+            if (allowed) Preprocess(text, nested, depth + 1);
+            if (out.GetLength() + nested.GetLength() <= kuiMaxExpandedTextLength) out += nested;
             mCanUnparse = false;
             cursor = c;
         } else if (StartsWith(after, "np")) {

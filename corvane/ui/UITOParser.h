@@ -17,6 +17,11 @@ class UIManager;
 
 // Largest font size a tag may ask for.
 inline constexpr unsigned long kuiMaxTagFontSize = 256;
+// What the string-table substitutions of one text may do: texts and tables
+// can come from mods, and a text that names itself several times would
+// otherwise grow without end. Past either bound nothing more is substituted.
+inline constexpr unsigned long kuiMaxSubstitutionsPerText = 256;
+inline constexpr unsigned long kuiMaxExpandedTextLength = 65536;
 
 class UITOPGETextParser {
 public:
@@ -46,6 +51,7 @@ private:
     void Preprocess(const UWideString& in, UWideString& out, unsigned depth);
 
     UIManager* mManager;
+    unsigned long mSubstitutionsLeft = 0;
     bool mCanUnparse = true;
 };
 

@@ -6,7 +6,9 @@
 #include "corvane/thread/TMTime.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIForm.h"
+#include "corvane/ui/UISlider.h"
 #include "corvane/ui/UITOParser.h"
+#include "corvane/ui/UITOScroll.h"
 #include "corvane/ui/UITextLayout.h"
 
 UITextObject::UITextObject(const GERectangle& rect, const UIStyledText* defaultText, UIManager* manager,
@@ -19,7 +21,100 @@ UITextObject::UITextObject(const GERectangle& rect, const UIStyledText* defaultT
     mDefaultText->SetAlignment(alignment);
 }
 
+UITextObject::UITextObject(const GERectangle& rect, const UIStyledText* defaultText, unsigned long id,
+                           unsigned long index, UIForm* form, UITOParser* parser, UITOScroll* scroll,
+                           unsigned long widthBorder, unsigned long heightBorder, unsigned long alignment)
+    : UITextObject(rect, defaultText, form != nullptr ? form->GetManager() : nullptr, parser, alignment)
+{
+    mScroll.reset(scroll);
+    if (mScroll) CreateScrollBar(form, id, index, nullptr, widthBorder, heightBorder);
+}
+
 UITextObject::~UITextObject() = default;
+
+void UITextObject::CreateScrollBar(UIForm* form, unsigned long id, unsigned long index, UIBackground* background,
+                                   unsigned long widthBorder, unsigned long heightBorder)
+{
+    const GE2DPoint at(mRectangle.GetRight() - 20.0f + 1.0f, mRectangle.GetTop());
+    mScrollBar = std::make_unique<UIScrollBar>(id, at, mRectangle.GetBottom() - mRectangle.GetTop() - 1.0f,
+                                               UISlider::kVertical, form, index, widthBorder, heightBorder);
+    mScrollBar->SetUIBackground(background);
+    mRectangle.SetRight(mRectangle.GetRight() - 20.0f);
+    auto* scroll = new UITOEScroll(this);
+    mScrollBar->GetSlider()->SetTriggerEvent(1000, scroll);
+    scroll->Dereference();
+}
+
+void UITextObject::SetScroll(UITOScroll* scroll, UIControl* control)
+{
+    mScroll.reset(scroll);
+    if (!mScroll) {
+        if (mScrollBar) {
+            mScrollBar.reset();
+            mRectangle.SetRight(mRectangle.GetRight() + 19.0f);
+        }
+    } else if (!mScrollBar && control != nullptr) {
+        CreateScrollBar(control->GetForm(), control->GetId(), control->GetIndex(), control->GetUIBackground(),
+                        control->GetWidthBorderThickness(), 0);
+    }
+    ValidateScrollBarRange();
+}
+
+void UITextObject::ValidateScrollBarRange()
+{
+    if (mScroll) mScroll->ComputeScrollRange(this);
+}
+
+void UITextObject::SetTextRectangle(const GERectangle& rect)
+{
+    mRectangle = rect;
+    if (!mScrollBar) return;
+    mScrollBar->SetRectangle(GERectangle(rect.GetRight() - 20.0f + 1.0f, rect.GetTop(), rect.GetRight(), rect.GetBottom()));
+    mRectangle.SetRight(rect.GetRight() - 20.0f);
+    ValidateScrollBarRange();
+}
+
+void UITextObject::SetScrollBarBgColor(const GEColor& color)
+{
+    if (mScrollBar) mScrollBar->SetBgColor(color);
+}
+
+void UITextObject::SetScrollBarBgOpacity(float opacity)
+{
+    if (mScrollBar) mScrollBar->SetBgOpacity(opacity);
+}
+
+void UITextObject::SetScrollBarUIBackground(UIBackground* background)
+{
+    if (mScrollBar) mScrollBar->SetUIBackground(background);
+}
+
+long UITextObject::MouseLButtonDown(UIControl* control)
+{
+    if (!mScrollBar || control == nullptr) return 0;
+    if (!mScrollBar->GetRectangle().Contains(control->GetForm() != nullptr ? control->GetForm()->GetMouseLocation()
+                                                                           : GE2DPoint()))
+        return 0;
+    // The bar's own capture goes to the control the form holds at its index.
+    return mScrollBar->MouseLButtonDown();
+}
+
+long UITextObject::MouseLButtonUp(UIControl* control)
+{
+    if (!mScrollBar) return 0;
+    const long result = mScrollBar->MouseLButtonUp();
+    if (control != nullptr) control->ReleaseCapturedMouse();
+    return result;
+}
+
+long UITextObject::MouseMove(const GE2DPoint& p) { return mScrollBar ? mScrollBar->MouseMove(p) : 0; }
+
+long UITextObject::MouseWheelTurned(long delta)
+{
+    if (!mScrollBar) return 9;
+    mScrollBar->IncrementBy(delta);
+    return 0;
+}
 
 UITOPGETextParser* UITextObject::CreateTextParser(unsigned long type, UIManager* manager)
 {
@@ -49,9 +144,16 @@ void UITextObject::ComputeTotalPixelHeight()
 
 void UITextObject::SetText(const UWideString& text)
 {
+    UISlider* slider = mScroll && mScrollBar ? mScrollBar->GetSlider() : nullptr;
+    const long kept = slider != nullptr ? slider->GetCurrentRangeValue() : 0;
     DeleteAllText();
     if (mParser) mParser->ParseText(mDefaultText.get(), mManager, mRectangle, text, mLineArray);
     ComputeTotalPixelHeight();
+    ValidateScrollBarRange();
+    if (slider != nullptr) {
+        slider->SetCurrentRangeValue(kept);
+        mDrawLineNum = static_cast<uint32_t>(slider->GetCurrentRangeValue());
+    }
 }
 
 void UITextObject::SetText(const UWideString& text, UITOParser* parser)
@@ -74,6 +176,7 @@ void UITextObject::AppendText(const UWideString& text, bool newLine)
     mParser->ParseText(mDefaultText.get(), mManager, mRectangle, text, temporary);
     mLineArray.insert(mLineArray.end(), temporary.begin(), temporary.end());
     ComputeTotalPixelHeight();
+    ValidateScrollBarRange();
 }
 
 void UITextObject::AppendText(const UWideString& text, UITOParser* parser, bool newLine)
@@ -92,12 +195,14 @@ void UITextObject::AppendText(const std::vector<UWideString>& texts)
     for (const UWideString& text : texts) mParser->ParseText(mDefaultText.get(), mManager, mRectangle, text, temporary);
     mLineArray.insert(mLineArray.end(), temporary.begin(), temporary.end());
     ComputeTotalPixelHeight();
+    ValidateScrollBarRange();
 }
 
 void UITextObject::DeleteAllText()
 {
     mLineArray.clear();
     ComputeTotalPixelHeight();
+    ValidateScrollBarRange();
 }
 
 void UITextObject::DeleteLine(unsigned long line)
@@ -105,6 +210,7 @@ void UITextObject::DeleteLine(unsigned long line)
     if (line >= mLineArray.size()) return;
     mLineArray.erase(mLineArray.begin() + static_cast<std::ptrdiff_t>(line));
     ComputeTotalPixelHeight();
+    ValidateScrollBarRange();
 }
 
 void UITextObject::ChangeGEText(const UIStyledText* style, unsigned long first, unsigned long last)
@@ -114,6 +220,7 @@ void UITextObject::ChangeGEText(const UIStyledText* style, unsigned long first, 
             for (UITOPiece& piece : mLineArray[i].mTexts) piece.mText.CopyStyle(*style);
     if (mParser) mParser->ComputeMaxHeightsAndLineWidths(mLineArray);
     ComputeTotalPixelHeight();
+    ValidateScrollBarRange();
 }
 
 void UITextObject::ChangeGEText(const UIStyledText* style)
@@ -160,6 +267,11 @@ unsigned long UITextObject::GetMaxWidth(const GERectangle& rect)
 {
     if (mLineArray.empty()) return 0;
     return UIGetMaxWidthFromLineArray(mLineArray, rect, 0, static_cast<unsigned long>(mLineArray.size() - 1));
+}
+
+unsigned long UITextObject::GetMaxWidth(const GERectangle& rect, unsigned long first, unsigned long last)
+{
+    return UIGetMaxWidthFromLineArray(mLineArray, rect, first, last);
 }
 
 unsigned long UITextObject::GetMaxWidth(unsigned long first, unsigned long last)
@@ -215,19 +327,26 @@ long UITextObject::CopyData()
     mCopiedTotalPixelHeight = mTotalPixelHeight;
     mCopiedLineArray.clear();
     WalkVisibleLines([&](const UITOLine& line) { mCopiedLineArray.push_back(line); });
+    if (mScrollBar && mScrollBar->GetSlider()->GetMaxRange() > 0) {
+        mCopiedScrollBarVisible = true;
+        return mScrollBar->CopyData();
+    }
+    mCopiedScrollBarVisible = false;
     return 0;
 }
 
 long UITextObject::DrawPolygons(UIControl* control)
 {
-    return DrawPolygonLineArray(mCopiedLineArray, control, mCopiedTextRectangle, mCopiedPixelOffset,
-                                mCopiedTotalPixelHeight);
+    const long result = DrawPolygonLineArray(mCopiedLineArray, control, mCopiedTextRectangle, mCopiedPixelOffset,
+                                             mCopiedTotalPixelHeight);
+    return mCopiedScrollBarVisible && mScrollBar ? mScrollBar->DrawPolygons() : result;
 }
 
 long UITextObject::DrawTextA(UIControl* control)
 {
-    return DrawTextLineArray(mCopiedLineArray, control, mCopiedTextRectangle, mCopiedPixelOffset,
-                             mCopiedTotalPixelHeight);
+    const long result = DrawTextLineArray(mCopiedLineArray, control, mCopiedTextRectangle, mCopiedPixelOffset,
+                                          mCopiedTotalPixelHeight);
+    return mCopiedScrollBarVisible && mScrollBar ? mScrollBar->DrawTextA() : result;
 }
 
 long UITextObject::DrawTextLineArray(UITOLineArray& lines, UIControl* control, const GERectangle& rect,

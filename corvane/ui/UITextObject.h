@@ -12,15 +12,24 @@
 #include "corvane/ui/UITOLine.h"
 #include "corvane/util/UWideString.h"
 
+class UIBackground;
 class UIControl;
+class UIForm;
 class UIManager;
+class UIScrollBar;
 class UITOParser;
 class UITOPGETextParser;
+class UITOScroll;
 
 class UITextObject {
 public:
     UITextObject(const GERectangle& rect, const UIStyledText* defaultText, UIManager* manager, UITOParser* parser,
                  unsigned long alignment);
+    // With a scroll strategy (owned; may be null) the text object makes its
+    // vertical scroll bar in the 20 pixels at the right of the rectangle.
+    UITextObject(const GERectangle& rect, const UIStyledText* defaultText, unsigned long id, unsigned long index,
+                 UIForm* form, UITOParser* parser, UITOScroll* scroll, unsigned long widthBorder,
+                 unsigned long heightBorder, unsigned long alignment);
     UITextObject(const UITextObject&) = delete;
     UITextObject& operator=(const UITextObject&) = delete;
     virtual ~UITextObject();
@@ -28,11 +37,22 @@ public:
     virtual long CopyData();
     virtual long DrawPolygons(UIControl* control);
     virtual long DrawTextA(UIControl* control);
-    virtual long MouseLButtonDown(UIControl*) { return 0; }
-    virtual long MouseLButtonUp(UIControl*) { return 0; }
-    virtual long MouseMove(const GE2DPoint&) { return 0; }
-    // No scroll bar here: the wheel is not handled.
-    virtual long MouseWheelTurned(long) { return 9; }
+    // Handed to the scroll bar when there is one.
+    virtual long MouseLButtonDown(UIControl* control);
+    virtual long MouseLButtonUp(UIControl* control);
+    virtual long MouseMove(const GE2DPoint& p);
+    // Without a scroll bar the wheel is not handled (9).
+    virtual long MouseWheelTurned(long delta);
+
+    // A new strategy (owned); null removes the scroll bar and gives its width
+    // back to the text less one pixel.
+    void SetScroll(UITOScroll* scroll, UIControl* control);
+    UITOScroll* GetScroll() const { return mScroll.get(); }
+    UIScrollBar* GetScrollBar() const { return mScrollBar.get(); }
+    bool GetCopiedScrollBarVisible() const { return mCopiedScrollBarVisible; }
+    void SetScrollBarBgColor(const GEColor& color);
+    void SetScrollBarBgOpacity(float opacity);
+    void SetScrollBarUIBackground(UIBackground* background);
 
     static UITOPGETextParser* CreateTextParser(unsigned long type, UIManager* manager);
     void SetParser(UITOParser* parser);
@@ -66,13 +86,15 @@ public:
     unsigned long GetMaxWidth();
     unsigned long GetMaxWidth(const GERectangle& rect);
     unsigned long GetMaxWidth(unsigned long first, unsigned long last);
+    unsigned long GetMaxWidth(const GERectangle& rect, unsigned long first, unsigned long last);
     void ComputeRectangleToFit(const GE2DPoint& at, GERectangle& out);
     unsigned long GetNumberOfLinesDisplayed() const;
     bool GetLineFromMousePosition(const GE2DPoint& p, unsigned long& line) const;
 
     const GERectangle& GetRectangle() const { return mRectangle; }
     const GERectangle& GetCopiedTextRectangle() const { return mCopiedTextRectangle; }
-    void SetTextRectangle(const GERectangle& rect) { mRectangle = rect; }
+    // With a scroll bar, the bar takes the right 20 pixels.
+    void SetTextRectangle(const GERectangle& rect);
     UIManager* GetManager() const { return mManager; }
     unsigned long GetDrawLineNum() const { return mDrawLineNum; }
     void SetDrawLineNum(unsigned long line) { mDrawLineNum = static_cast<uint32_t>(line); }
@@ -91,6 +113,9 @@ public:
 
 protected:
     void ComputeTotalPixelHeight();
+    void CreateScrollBar(UIForm* form, unsigned long id, unsigned long index, UIBackground* background,
+                         unsigned long widthBorder, unsigned long heightBorder);
+    void ValidateScrollBarRange();
 
 private:
     template <typename Visit>
@@ -105,10 +130,13 @@ private:
     UIManager* mManager;
     std::unique_ptr<UIStyledText> mDefaultText;
     std::unique_ptr<UITOParser> mParser;
+    std::unique_ptr<UITOScroll> mScroll;
+    std::unique_ptr<UIScrollBar> mScrollBar;
     uint32_t mDrawLineNum = 0;
     uint32_t mCopiedTotalPixelHeight = 0;
     uint32_t mTotalPixelHeight = 0;
     int32_t mPixelOffset = 0;
     int32_t mCopiedPixelOffset = 0;
     bool mDrawClippedText = false;
+    bool mCopiedScrollBarVisible = false;
 };

@@ -403,12 +403,26 @@ void SetMouseObjects(bool hasWheel, unsigned buttons)
     gMouseButtons = buttons > 4 ? 4 : buttons;
 }
 
+namespace {
+std::atomic<int> gNumLockForTest{-1};
+} // namespace
+
+bool GetNumLockOn()
+{
+    const int forced = gNumLockForTest.load();
+    if (forced == 0 || forced == 1) return forced == 1;
+    return (SDL_GetModState() & KMOD_NUM) != 0;
+}
+
+void SetNumLockForTest(int state) { gNumLockForTest.store(state == 0 || state == 1 ? state : -1); }
+
 void ResetTestControl()
 {
     std::lock_guard lock(gControlMutex);
     gFailKeyboard = gFailMouse = kOk;
     gMouseWheel = true;
     gMouseButtons = 4;
+    gNumLockForTest.store(-1);
 }
 
 } // namespace platform::input

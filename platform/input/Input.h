@@ -159,4 +159,10 @@ void FailNextCreateDevice(DeviceKind kind, Result result);
 void SetMouseObjects(bool hasWheel, unsigned buttons);
 void ResetTestControl();
 
+// Whether Num Lock is on: the keyboard's toggle state as the window layer
+// last saw it, unless a test set one (SetNumLockForTest: 0 off, 1 on, any
+// other value the keyboard's own state again; ResetTestControl clears it).
+bool GetNumLockOn();
+void SetNumLockForTest(int state);
+
 } // namespace platform::input

@@ -16,6 +16,7 @@
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSArchive.h"
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/graphics/GEImageFile.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/shell/ZVTableFile.h"
 #include "halvenmoor/shell/ZVTerrainColorTable.h"
@@ -123,6 +124,7 @@ public:
         BuildEvents(files);
         BuildTechTree(files);
         BuildPalette(files);
+        BuildControlTexture(files);
     }
 
 private:
@@ -615,6 +617,83 @@ private:
             pixels[i] = uint32_t(std::stoul(text->substr(1), nullptr, 16));
         }
         files["textures\\ColorPalette.tga"] = ZVEncodeTrueColorImage(16, 16, pixels);
+    }
+
+    // The toolkit's control pictures, drawn cell by cell from their shapes.
+    void BuildControlTexture(DKFiles& files)
+    {
+        const std::string file = "textures/UIControls.toml";
+        const toml::table document = ParseFile(fs::path(mFolder) / file, file);
+        const auto width = document["width"].value<int64_t>();
+        const auto height = document["height"].value<int64_t>();
+        if (!width || !height || *width <= 0 || *height <= 0 || *width > 4096 || *height > 4096)
+            Fail(file + ": needs a width and a height from 1 to 4096");
+        const uint32_t W = uint32_t(*width), H = uint32_t(*height);
+        auto colour = [&](const char* name) {
+            const auto text = document["colours"][name].value<std::string>();
+            if (!text || text->size() != 7 || (*text)[0] != '#' ||
+                text->find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+                Fail(file + ": colours." + name + " must be \"#rrggbb\"");
+            return 0xFF000000u | uint32_t(std::stoul(text->substr(1), nullptr, 16));
+        };
+        const uint32_t frame = colour("frame"), face = colour("face"), pressedFace = colour("pressed"),
+                       mark = colour("mark");
+        std::vector<uint32_t> pixels(size_t(W) * H, 0); // transparent outside the shapes
+        const toml::array* cells = document["cells"].as_array();
+        if (cells == nullptr) Fail(file + ": needs a list of cells");
+        for (const toml::node& node : *cells) {
+            const toml::table* cell = node.as_table();
+            if (cell == nullptr) Fail(Where(file, node) + ": a cell is a table");
+            const toml::array* at = (*cell)["at"].as_array();
+            int64_t box[4] = {};
+            if (at == nullptr || at->size() != 4) Fail(Where(file, node) + ": a cell needs at = [left, top, right, bottom]");
+            for (size_t i = 0; i < 4; ++i) {
+                const auto v = (*at)[i].value_exact<int64_t>();
+                if (!v || *v < 0 || *v > int64_t(i % 2 == 0 ? W : H)) Fail(Where(file, node) + ": cell edges lie in the texture");
+                box[i] = *v;
+            }
+            if (box[2] <= box[0] || box[3] <= box[1]) Fail(Where(file, node) + ": a cell has a size");
+            const std::string shape = (*cell)["shape"].value_or(std::string("box"));
+            const std::string symbol = (*cell)["mark"].value_or(std::string("none"));
+            const uint32_t fill = (*cell)["pressed"].value_or(false) ? pressedFace : face;
+            const double x0 = double(box[0]), y0 = double(box[1]);
+            const double w = double(box[2] - box[0]), h = double(box[3] - box[1]);
+            const double cx = x0 + w / 2, cy = y0 + h / 2, r = std::min(w, h) / 2;
+            auto inside = [&](const std::string& what, double px, double py) {
+                const double u = (px - x0) / w, v = (py - y0) / h; // 0..1 in the cell
+                const double dx = px - cx, dy = py - cy;
+                if (what == "check")
+                    return (std::abs((v - 0.72) + (u - 0.42)) < 0.09 && u > 0.22 && u < 0.44) ||
+                           (std::abs((v - 0.72) - (u - 0.42) * 1.4) < 0.09 && u >= 0.40 && u < 0.80);
+                if (what == "cross") return (std::abs(u - v) < 0.08 || std::abs(u + v - 1) < 0.08) && u > 0.25 && u < 0.75;
+                if (what == "dot") return dx * dx + dy * dy < (r * 0.35) * (r * 0.35);
+                if (what == "up") return v > 0.3 && v < 0.7 && std::abs(u - 0.5) < (v - 0.3);
+                if (what == "down") return v > 0.3 && v < 0.7 && std::abs(u - 0.5) < (0.7 - v);
+                if (what == "left") return u > 0.3 && u < 0.7 && std::abs(v - 0.5) < (u - 0.3);
+                if (what == "right") return u > 0.3 && u < 0.7 && std::abs(v - 0.5) < (0.7 - u);
+                if (what == "none") return false;
+                Fail(Where(file, node) + ": unknown mark '" + what + "'");
+                return false;
+            };
+            for (int64_t y = box[1]; y < box[3]; ++y)
+                for (int64_t x = box[0]; x < box[2]; ++x) {
+                    const double px = double(x) + 0.5, py = double(y) + 0.5;
+                    const double dx = px - cx, dy = py - cy, d = std::sqrt(dx * dx + dy * dy);
+                    uint32_t c = 0;
+                    const double edge = std::min({px - x0, py - y0, x0 + w - px, y0 + h - py});
+                    if (shape == "box") c = edge < 3 ? frame : fill;
+                    else if (shape == "round") c = d < r - 3 ? fill : d < r ? frame : 0;
+                    else if (shape == "bar") c = edge < 3 ? frame : std::abs(py - cy) < 2 ? frame : fill;
+                    else if (shape != "none") Fail(Where(file, node) + ": unknown shape '" + shape + "'");
+                    if (inside(symbol, px, py)) c = mark;
+                    pixels[size_t(y) * W + size_t(x)] = c;
+                }
+        }
+        GEImage image(W, H, true);
+        image.pixels = std::move(pixels);
+        std::vector<uint8_t> bytes;
+        if (GEImageFile::EncodeTGA(image, bytes) != 0) Fail(file + ": the texture cannot be encoded");
+        files["textures\\UIControls.tga"] = std::move(bytes);
     }
 
     std::string mFolder;

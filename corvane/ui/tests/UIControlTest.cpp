@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -256,7 +258,8 @@ TEST_F(UIControlBase, CreateTransitionAsksForTheSoundOfTheStateItRunsIn)
 {
     EXPECT_EQ(form.CreateTransition(0), nullptr);
     form.SetSounds(11, 12);
-    form.CreateTransition(3);
+    std::unique_ptr<UIFTransition> slide(form.CreateTransition(3));
+    EXPECT_NE(dynamic_cast<UIFTSlidingForm*>(slide.get()), nullptr);
     EXPECT_EQ(manager.calls, (std::vector<std::string>{"sound -1", "sound 12"}));
 }
 

@@ -139,9 +139,12 @@ TEST_F(UIManagerStack, OperationsWaitBehindAClosingTransitionAndRunInOrder)
     EXPECT_EQ(manager.GetCurrentForm(), &a);
     finished = true;
     manager.CopyData();
+    // The copy step sees the end; the pushes wait for the main thread's update.
+    EXPECT_EQ(a.GetTransitionState(), 0u);
+    EXPECT_EQ(manager.GetCurrentForm(), &a);
+    manager.UpdateUI(GE2DPoint(0, 0));
     EXPECT_EQ(manager.GetFormStack(), (std::vector<UIForm*>{&a, &b, &c}));
     EXPECT_TRUE(manager.GetPendingFormOperations().empty());
-    EXPECT_EQ(a.GetTransitionState(), 0u);
     manager.PopAll();
 }
 
@@ -158,6 +161,7 @@ TEST_F(UIManagerStack, PopToBehindATransitionPopsEveryFormAboveOnceItEnds)
     finished = true;
     manager.CopyData();
     manager.CopyData();
+    manager.UpdateUI(GE2DPoint(0, 0));
     EXPECT_EQ(manager.GetFormStack(), (std::vector<UIForm*>{&a}));
     manager.PopAll();
 }
@@ -415,6 +419,8 @@ TEST_F(UIManagerStack, ADeleteOnPopFormWithAClosingTransitionIsDeletedOnceItEnds
     manager.CopyData();
     finished = true;
     manager.CopyData(); // the transition ends inside the top form's own update
+    EXPECT_EQ(manager.GetFormCount(), 2u) << "the pops wait for the next UpdateUI";
+    manager.UpdateUI(GE2DPoint(0, 0));
     EXPECT_EQ(manager.GetFormCount(), 0u);
     EXPECT_TRUE(manager.GetPendingFormOperations().empty());
 }

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "corvane/graphics/GEBitmap.h"
+#include "corvane/graphics/GELine.h"
+#include "corvane/graphics/GERhombus.h"
+#include "corvane/graphics/GETextureCoordinate.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIDisplay.h"
 #include "corvane/ui/UIEvent.h"
@@ -100,6 +104,58 @@ struct Display : UIDisplay {
         texts.push_back(static_cast<const char*>(text.GetText()));
         textLocations.push_back(text.GetLocation());
         return 0;
+    }
+
+    // The engine's drawables as drawn: corners, texture coordinates and
+    // opacities at the time of the draw.
+    struct DrawnBitmap {
+        GEBitmap* bitmap;
+        GETexture* texture;
+        GE2DPoint corners[4];
+        float u[4], v[4];
+        float opacity[4];
+    };
+    std::map<std::string, GETexture*> engineTextures;
+    std::vector<DrawnBitmap> bitmaps;
+    std::vector<std::pair<GE2DPoint, GE2DPoint>> lines;
+    std::vector<GERectangle> rhombuses;
+    GETexture* GetTexture(const char* name) override
+    {
+        auto it = engineTextures.find(name);
+        return it != engineTextures.end() ? it->second : nullptr;
+    }
+    long DrawBitmap(GEBitmap* b) override
+    {
+        DrawnBitmap d{b, b->GetTexture(), {}, {}, {}, {}};
+        b->GetLocationPerVertex(d.corners[0], d.corners[1], d.corners[2], d.corners[3]);
+        GETextureCoordinate t[4];
+        b->GetTextureCoordinatesPerVertex(t[0], t[1], t[2], t[3]);
+        for (int i = 0; i < 4; ++i) {
+            d.u[i] = t[i].GetU();
+            d.v[i] = t[i].GetV();
+        }
+        b->GetOpacityPerVertex(d.opacity[0], d.opacity[1], d.opacity[2], d.opacity[3]);
+        bitmaps.push_back(d);
+        return 0;
+    }
+    long DrawLines(GELine* l, unsigned long count) override
+    {
+        for (unsigned long i = 0; i < count; ++i) lines.emplace_back(l[i].GetStartPoint(), l[i].GetEndPoint());
+        return 0;
+    }
+    long DrawRhombus(GERhombus* r) override
+    {
+        rhombuses.push_back(r->GetRectangle());
+        return 0;
+    }
+    void ClearDrawn()
+    {
+        quads.clear();
+        texts.clear();
+        textLocations.clear();
+        bitmaps.clear();
+        lines.clear();
+        rhombuses.clear();
     }
 };
 

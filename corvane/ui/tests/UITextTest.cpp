@@ -277,3 +277,40 @@ TEST(UITextSubstitutions, StringTableTextsNestAndASelfReferenceEnds)
 }
 
 } // namespace
+
+namespace {
+
+// A text that names itself ten times would expand 10^8 times through eight
+// levels; the substitutions of one text are bounded in count and length.
+TEST(UITextSubstitutions, ASelfMultiplyingTextIsBounded)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("uistrings_bomb_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::string bomb = "4\tx";
+    for (int i = 0; i < 10; ++i) bomb += "/string4#";
+    std::ofstream(folder / "Language.str", std::ios::binary)
+        << "language\t0x0409\ncodepage\t65001\n" << bomb << "\n5\tok\n";
+    UResourceFile strings(FSFileSpec(UWideString((folder / "Language.dll").string().c_str())));
+    Display display;
+    Fonts fonts;
+    UIManager manager(&display, nullptr, 2, 32, &strings, 0);
+    UIFont* font = fonts.FindOrCreateFont("Sans", 20, 0, 0);
+    UIStyledText style(font);
+    font->Dereference();
+    UITOPBasicGETextParser expander(&manager);
+    UWideString expanded;
+    expander.PreprocessString(UWideString("/string4#"), expanded);
+    EXPECT_EQ(S(expanded), std::string(kuiMaxSubstitutionsPerText, 'x')) << "one x per substitution made";
+    UITOParser parser(new UITOPBasicGETextParser(&manager), new UITOPSingleLineParser());
+    UITOLineArray lines;
+    parser.ParseText(&style, &manager, GERectangle(0.0f, 0.0f, 999.0f, 99.0f), "/string4#", lines);
+    ASSERT_EQ(lines.size(), 1u);
+    // The bound is per text: the next text substitutes again.
+    UITOLineArray next;
+    parser.ParseText(&style, &manager, GERectangle(0.0f, 0.0f, 999.0f, 99.0f), "/string5#", next);
+    EXPECT_EQ(S(next[0].GetText()), "ok");
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 // the transform-and-lighting build serves the others (RequiresHardwareTnL).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -243,16 +244,21 @@ public:
     long Draw(GEText* text, const GERectangle& area, unsigned long screen) override;
     long Draw(GEText* text, unsigned long screen) override;
     long Draw(GERhombus* rhombus, unsigned long screen) override;
-    long Draw(GEPoint*, unsigned long, unsigned long) override { return 9; }
+    // Screen primitives (DX8RasterizerPrimitives.cpp): at most 4500 lines and
+    // 9000 points a call; a bitmap without a texture draws nothing and gives 9.
+    long Draw(GEPoint* points, unsigned long count, unsigned long screen) override;
     long Draw(GEModel*, unsigned long, bool, GECachedRenderData*) override { return 9; }
-    long Draw(GELine*, unsigned long, unsigned long) override { return 9; }
-    long Draw(GEBitmap*, unsigned long) override { return 9; }
+    long Draw(GELine* lines, unsigned long count, unsigned long screen) override;
+    long Draw(GEBitmap* bitmap, unsigned long screen) override;
     using GERasterizer::Draw;
-    long Draw3DLine(std::vector<std::pair<GE3DPoint, float>>&, GETexture*, float, unsigned long, GEColor&) override
-    {
-        return 9;
-    }
-    long Draw3DLine(std::vector<std::pair<GE3DPoint, float>>&, GETexture*, float, unsigned long) override { return 9; }
+    // A strip through at most 9000 points; the v coordinate runs on by each
+    // point's step and folds back into (-1, 1].
+    long Draw3DLine(std::vector<std::pair<GE3DPoint, float>>& points, GETexture* texture, float start,
+                    unsigned long screen, GEColor& color) override;
+    long Draw3DLine(std::vector<std::pair<GE3DPoint, float>>& points, GETexture* texture, float start,
+                    unsigned long screen) override;
+    // The running v coordinate of a strip after a step.
+    static float FoldLineCoordinate(float v);
     long DrawFrustum(const std::vector<GE3DPoint>&, unsigned long) override { return 9; }
     long DrawGridLines(GETerrainMesh&, std::vector<std::pair<U2DPoint<long>, U2DPoint<long>>>&, GEColor&, GETexture*,
                        float, unsigned long) override
@@ -358,6 +364,11 @@ private:
                      unsigned long triangleCount);
     void SetRS(DX8RScreen& s, d3d::RS state, uint32_t value) { s.mDevice->SetRenderState(state, value); }
     void ResetDeviceTransforms(unsigned long screen);
+    // Set-up of the screen-space lists, vertexCount vertices written by fill
+    // into the quad ring, then one DrawPrimitive of primitiveCount.
+    long DrawScreenVertices(unsigned long primitive, GETexture* texture, unsigned long vertexCount,
+                            unsigned long primitiveCount,
+                            const std::function<void(unsigned char*, unsigned long)>& fill, unsigned long screen);
 
     std::vector<DX8RScreen*> mDXScreens;
     // The queued texts of each screen, touched under the drawing lock.

@@ -8,6 +8,7 @@
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVTableFile.h"
+#include "corvane/graphics/GEImageFile.h"
 #include "tools/datakit/DKKit.h"
 #include "tools/datakit/DKSchema.h"
 
@@ -276,6 +277,45 @@ TEST_F(DataKitTest, WritesLooseFilesAndTheArchive)
     EXPECT_TRUE(fs::is_regular_file(out + "/textures/ColorPalette.tga"));
     EXPECT_FALSE(fs::exists(out + "/DB"));
     EXPECT_GT(fs::file_size(out + "/data.vkd"), 16u);
+}
+
+} // namespace
+
+namespace {
+
+// The toolkit's control texture: its 21 cells drawn opaque, transparent
+// between them, readable by the engine's image reader.
+TEST_F(DataKitTest, ControlTextureCells)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    const std::vector<uint8_t>& bytes = files.at("textures\\UIControls.tga");
+    GEImage image;
+    size_t consumed = 0;
+    ASSERT_EQ(GEImageFile::DecodeTGA(bytes.data(), bytes.size(), image, consumed), 0);
+    EXPECT_EQ(image.width, 252u);
+    EXPECT_EQ(image.height, 168u);
+    EXPECT_EQ(consumed, bytes.size());
+    auto alpha = [&](uint32_t x, uint32_t y) { return image.At(x, y) >> 24; };
+    EXPECT_EQ(alpha(21, 21), 255u) << "inside the check-on cell";
+    EXPECT_EQ(alpha(168, 0), 0u) << "the corner of a round cell";
+    EXPECT_EQ(alpha(189, 20), 255u) << "the middle of the radio-on cell";
+    EXPECT_EQ(alpha(251, 84), 0u) << "the margin beside the drag bar";
+    EXPECT_NE(image.At(21, 21), image.At(63, 21)) << "pressed cells have their own face";
+    // An unknown mark is refused with the cell's place.
+    std::string text;
+    {
+        std::ifstream in(fs::path(mFolder) / "textures/UIControls.toml");
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t at = text.find("mark = \"check\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 14, "mark = \"star\"");
+    std::ofstream(fs::path(mFolder) / "textures/UIControls.toml", std::ios::trunc) << text;
+    DKFiles broken;
+    EXPECT_FALSE(DKBuildFiles(mFolder, broken, error));
+    EXPECT_NE(error.find("unknown mark 'star'"), std::string::npos) << error;
 }
 
 } // namespace
