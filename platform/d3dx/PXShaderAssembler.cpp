@@ -571,17 +571,6 @@ std::string_view StripComment(std::string_view line)
 
 }  // namespace
 
-int PXShaderParamCount(uint32_t opcode, uint32_t version)
-{
-    bool vs = (version >> 16) == 0xFFFE;
-    uint32_t minor = version & 0xFF;
-    if (opcode == SIO::Tex || opcode == SIO::TexCoord) return (!vs && minor == 4) ? 2 : 1;
-    if (opcode == SIO::Phase) return 0;
-    for (const auto& o : kOps)
-        if (o.code == opcode) return o.params;
-    return -1;
-}
-
 bool PXAssembleShader(std::string_view text, PXAssembledShader& out)
 {
     out = PXAssembledShader{};

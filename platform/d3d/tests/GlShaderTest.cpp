@@ -1,0 +1,240 @@
+// Assembled shaders, translated to GLSL and drawn on OpenGL, against the CPU
+// interpreter of the same tokens: each program colours a full-screen quad
+// with one value, compared channel by channel within one step.
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/d3d/GlslShaderTranslator.h"
+#include "platform/d3d/tests/GlFixture.h"
+#include "platform/d3d/tests/ShaderInterpreter.h"
+#include "platform/d3dx/PXShaderAssembler.h"
+
+namespace d3d::test {
+namespace {
+
+struct QuadVertex {
+    float x, y, z;
+    float data[4];
+};
+
+uint8_t Byte(float v)
+{
+    if (std::isnan(v)) return 0;
+    return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
+
+class GlShaders : public GlDevice {
+protected:
+    void SetUp() override
+    {
+        GlDevice::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        SetShaderTranslator(&translator);
+        device->SetRenderState(RS::CullMode, Cull::None);
+        device->SetRenderState(RS::ZEnable, 0);
+        device->SetRenderState(RS::Lighting, 0);
+        // Without a pixel shader the quad shows the diffuse colour.
+        device->SetTextureStageState(0, TSS::ColorOp, TexOp::SelectArg1);
+        device->SetTextureStageState(0, TSS::ColorArg1, Arg::Diffuse);
+        for (int i = 0; i < 96; ++i)
+            for (int k = 0; k < 4; ++k) vsc[i][k] = float((i * 7 + k * 3) % 17) / 16.0f - 0.25f;
+    }
+    void TearDown() override
+    {
+        SetShaderTranslator(nullptr);
+        GlDevice::TearDown();
+    }
+
+    std::vector<uint32_t> Assemble(const std::string& text, std::vector<uint32_t>* constants = nullptr)
+    {
+        d3dx::PXAssembledShader out;
+        EXPECT_TRUE(d3dx::PXAssembleShader(text, out)) << text << "\n" << out.errors;
+        if (constants) *constants = out.constants;
+        return out.tokens;
+    }
+
+    // Draws the quad with the vertex shader and pixel shader (0: none) and
+    // gives the centre pixel.
+    Texel8 Draw(const std::vector<uint32_t>& vs, const std::vector<uint32_t>& vsConstants, const uint32_t* ps,
+                const float data[4])
+    {
+        std::vector<uint32_t> decl = {Decl::Stream(0), Decl::Register(0, Decl::Float3), Decl::Register(1, Decl::Float4)};
+        decl.insert(decl.end(), vsConstants.begin(), vsConstants.end());
+        decl.push_back(Decl::End());
+        uint32_t vh = 0, ph = 0;
+        EXPECT_EQ(device->CreateVertexShader(decl.data(), vs.data(), vh, 0), kOk);
+        if (ps) {
+            EXPECT_EQ(device->CreatePixelShader(ps, ph), kOk);
+        }
+        device->SetVertexShaderConstant(0, vsc, 96);
+        device->SetPixelShaderConstant(0, psc, 8);
+        EXPECT_EQ(device->SetVertexShader(vh), kOk);
+        EXPECT_EQ(device->SetPixelShader(ph), kOk);
+        device->Clear(0, nullptr, ClearFlag::Target, 0xFF000000u, 1, 0);
+        QuadVertex q[4];
+        const float xy[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+        for (int i = 0; i < 4; ++i) {
+            q[i] = QuadVertex{xy[i][0], xy[i][1], 0.5f, {}};
+            std::memcpy(q[i].data, data, 16);
+        }
+        EXPECT_EQ(device->BeginScene(), kOk);
+        EXPECT_EQ(device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, q, sizeof(QuadVertex)), kOk);
+        device->EndScene();
+        auto pixels = ReadBack();
+        device->SetVertexShader(0x002);
+        device->SetPixelShader(0);
+        if (vh) device->DeleteVertexShader(vh);
+        if (ph) device->DeletePixelShader(ph);
+        return pixels.empty() ? Texel8{} : pixels[32 * kSize + 32];
+    }
+
+    void ExpectNear(const Texel8& got, const float want[4], const std::string& what)
+    {
+        const uint8_t w[4] = {Byte(want[0]), Byte(want[1]), Byte(want[2]), Byte(want[3])};
+        const uint8_t g[3] = {got.r, got.g, got.b};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_LE(std::abs(int(g[i]) - int(w[i])), 1)
+                << what << "\n channel " << i << ": got " << int(g[i]) << ", want " << int(w[i]) << " (" << want[i] << ")";
+    }
+
+    GlslShaderTranslator translator;
+    float vsc[96][4] = {};
+    float psc[8][4] = {};
+};
+
+// Each vertex program computes oD0 from v1 = (0.75, 0.25, -0.5, 2) and the constants.
+TEST_F(GlShaders, VertexInstructionsMatchTheInterpreter)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* body;
+        float data[4];
+    };
+    const Case cases[] = {
+        {"mov oD0, v1", {0.75f, 0.25f, -0.5f, 2}},
+        {"mov oD0, v1.wzyx", {0.75f, 0.25f, -0.5f, 2}},
+        {"mov oD0, -v1.z", {0.75f, 0.25f, -0.5f, 2}},
+        {"add oD0, v1, c3", {0.75f, 0.25f, -0.5f, 2}},
+        {"sub oD0.xz, v1, c4", {0.75f, 0.25f, -0.5f, 2}},
+        {"mad oD0, v1, c5, c5", {0.75f, 0.25f, -0.5f, 2}},
+        {"mul oD0, v1, c6", {0.75f, 0.25f, -0.5f, 2}},
+        {"rcp oD0, v1.w", {0.75f, 0.25f, -0.5f, 2}},
+        {"rcp r0, v1.x\nslt oD0, c1, r0", {0, 0.25f, -0.5f, 2}},          // 1/0 is +infinity
+        {"rcp r0, v1.x\nsge oD0, r0, c0", {nan, 0.25f, -0.5f, 2}},        // NaN compares false
+        {"rsq oD0, v1.w", {0.75f, 0.25f, -0.5f, 4}},
+        {"rsq r0, v1.y\nslt oD0, c1, r0", {0.75f, 0, -0.5f, 2}},
+        {"rsq r0, v1.x\nsge oD0.y, c0, r0\nslt oD0.x, c1, r0", {inf, 1, 1, 1}},
+        {"dp3 oD0, v1, c7", {0.75f, 0.25f, -0.5f, 2}},
+        {"dp4 oD0, v1, c8", {0.75f, 0.25f, -0.5f, 2}},
+        {"min oD0, v1, c9", {0.75f, 0.25f, -0.5f, 2}},
+        {"max oD0, v1, c9", {0.75f, 0.25f, -0.5f, 2}},
+        {"slt oD0, v1, c10", {0.75f, 0.25f, -0.5f, 2}},
+        {"sge oD0, v1, c10", {0.75f, 0.25f, -0.5f, 2}},
+        {"exp r0, v1.z\nmul oD0, r0, c3", {0.75f, 0.25f, -0.5f, 2}},
+        {"log r0, v1.w\nmul oD0, r0, c3", {0.75f, 0.25f, -0.5f, 0.5f}},
+        {"log r0, v1.x\nslt oD0, r0, c0", {0, 0.25f, -0.5f, 2}},          // log of 0 is -infinity
+        {"log r0, v1.x\nsge oD0, r0, c0", {inf, 0.25f, -0.5f, 2}},
+        {"expp oD0, v1.w", {0.75f, 0.25f, -0.5f, -0.25f}},
+        {"logp r0, v1.w\nmul oD0, r0, c3", {0.75f, 0.25f, -0.5f, 3}},
+        {"lit oD0, v1", {0.75f, 0.25f, -0.5f, 2}},
+        {"lit oD0, v1", {-0.75f, 0.25f, -0.5f, 2}},
+        {"dst oD0, v1, c11", {0.75f, 0.25f, -0.5f, 2}},
+        {"frc oD0, v1", {1.75f, -0.25f, 3.5f, 2}},
+        {"m4x4 oD0, v1, c12", {0.75f, 0.25f, -0.5f, 2}},
+        {"m4x3 oD0.xyz, v1, c12", {0.75f, 0.25f, -0.5f, 2}},
+        {"m3x4 oD0, v1, c12", {0.75f, 0.25f, -0.5f, 2}},
+        {"m3x3 oD0.xyz, v1, c12", {0.75f, 0.25f, -0.5f, 2}},
+        {"m3x2 oD0.xy, v1, c12", {0.75f, 0.25f, -0.5f, 2}},
+        {"mov a0.x, v1.w\nmov oD0, c[a0.x + 20]", {0.75f, 0.25f, -0.5f, 3.75f}},   // rounds down to 3
+        {"mov a0.x, v1.z\nmov oD0, c[a0.x + 20]", {0.75f, 0.25f, -0.5f, 2}},       // -1
+        {"mov a0.x, v1.w\nmov oD0, c[a0.x + 90]", {0.75f, 0.25f, -0.5f, 7}},       // past c95: zero
+        {"mov a0.x, v1.w\nm3x3 oD0.xyz, v1, c[a0.x + 2]", {0.75f, 0.25f, -0.5f, 2}},
+        {"def c30, 0.125, 0.5, 0.875, 1\nmul oD0, c30, v1.x", {0.75f, 0.25f, -0.5f, 2}},
+        {"mov oD1, v1\nmov oT0, v1\nmov oFog.x, v1.x\nmov oD0, v1.y", {0.75f, 0.25f, -0.5f, 2}},
+    };
+    for (const auto& c : cases) {
+        std::string text = std::string("vs.1.1\nmov oPos, v0\n") + c.body;
+        std::vector<uint32_t> constants;
+        auto tokens = Assemble(text, &constants);
+        ASSERT_FALSE(tokens.empty());
+        VsRun run;
+        std::memcpy(run.c, vsc, sizeof vsc);
+        // declaration constants load over the uploaded ones
+        for (size_t i = 0; i + 4 < constants.size() + 1 && i < constants.size(); i += 5)
+            std::memcpy(run.c[constants[i] & 0x7F], &constants[i + 1], 16);
+        run.v[0][3] = 1;
+        std::memcpy(run.v[1], c.data, 16);
+        ASSERT_TRUE(RunVertexShader(tokens.data(), run));
+        ExpectNear(Draw(tokens, constants, nullptr, c.data), run.d[0], c.body);
+    }
+}
+
+// Each pixel program computes r0 from v0, v1 (the vertex colours), t0/t1 and
+// c0 to c7.
+TEST_F(GlShaders, PixelInstructionsMatchTheInterpreter)
+{
+    const float d0[4] = {0.75f, 0.25f, 0.5f, 0.625f}, d1[4] = {0.125f, 0.875f, 0.375f, 0.25f};
+    const float constants[8][4] = {{0.5f, 0.25f, 0.75f, 1}, {-0.5f, 1, 0.25f, 0.5f}, {2, -3, 0.5f, 0.125f},
+                                   {0.1f, 0.2f, 0.3f, 0.4f}, {1, 0, 0, 0.75f}, {0, 1, 0, 0.25f},
+                                   {0.6f, 0.4f, 0.8f, 0.2f}, {-1, -0.25f, 0.25f, 0.6f}};
+    std::memcpy(psc, constants, sizeof psc);
+    struct Case {
+        const char* version;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"ps.1.1", "mov r0, v0"},
+        {"ps.1.1", "add r0, v0, v1"},
+        {"ps.1.1", "add_d2 r0, v0, c2"},             // constants read within [-1, 1]
+        {"ps.1.1", "sub r0, v0, c1"},
+        {"ps.1.1", "mul_x2 r0, v0, v1"},
+        {"ps.1.1", "mul_x4 r0, v0, v1"},
+        {"ps.1.1", "mad r0, v0, c0, v1"},
+        {"ps.1.1", "mad_sat r0, v0_bx2, c3, -v1_bias"},
+        {"ps.1.1", "mov r0, 1-v0"},
+        {"ps.1.1", "dp3 r0, v0_bx2, v1_bx2"},
+        {"ps.1.1", "dp3_sat r0, v0_bx2, v1_bx2"},
+        {"ps.1.1", "lrp r0, v0.a, v1, c0"},
+        {"ps.1.1", "mov r0, v0.a"},
+        {"ps.1.1", "mov r1, v1\ncnd r0, r1.a, v0, c0"},
+        {"ps.1.1", "mov r0, v0\ncnd r0, r0.a, c6, c0"},
+        {"ps.1.1", "mul r0.rgb, v0, v1\n+mov r0.a, c7"},
+        {"ps.1.1", "mov r0, v0\nmul r0.rgb, v1, c0\n+add r0.a, r0.b, c7"},   // the pair reads r0.b first
+        {"ps.1.1", "def c5, 0.25, 0.5, 0.75, 1\nmul r0, v0, c5"},
+        {"ps.1.1", "mul_x4 r1, c6, c6\nmul_x4 r1, r1, c6\nmul_x4 r1, r1, c6\nmul_d2 r0, r1, c3"},  // within +-8
+        {"ps.1.2", "dp4 r0, v0, c0"},
+        {"ps.1.2", "cmp r0, c1, v0, v1"},
+        {"ps.1.1", "texcoord t0\ntexcoord t1\nmul r0, t0, t1"},
+        {"ps.1.4", "texcrd r0.rgb, t0\ntexcrd r1.rgb, t1\nadd r0, r0, r1"},
+        {"ps.1.4", "mov_x8 r0, c3\nmul_d8 r1, r0, v0\nmov r0, r1"},
+        {"ps.1.4", "mov r0, v0.g"},
+        {"ps.1.4", "cnd r0, c6, v0, v1"},
+        {"ps.1.4", "mad r0, v0_x2, c0, -c1"},
+        {"ps.1.4", "texcrd r1.rgb, t0\nphase\nmul r0, r1, v0"},
+    };
+    const float t0[4] = {0.25f, 0.5f, 0.75f, 1}, t1[4] = {0.5f, 0.125f, 0.25f, 1};
+    const float data[4] = {0, 0, 0, 0};
+    auto vs = Assemble("vs.1.1\nmov oPos, v0\nmov oD0, c40\nmov oD1, c41\nmov oT0, c42\nmov oT1, c43");
+    std::memcpy(vsc[40], d0, 16);
+    std::memcpy(vsc[41], d1, 16);
+    std::memcpy(vsc[42], t0, 16);
+    std::memcpy(vsc[43], t1, 16);
+    for (const auto& c : cases) {
+        auto ps = Assemble(std::string(c.version) + "\n" + c.body);
+        ASSERT_FALSE(ps.empty());
+        PsRun run;
+        std::memcpy(run.v[0], d0, 16);
+        std::memcpy(run.v[1], d1, 16);
+        std::memcpy(run.t[0], t0, 16);
+        std::memcpy(run.t[1], t1, 16);
+        std::memcpy(run.c, constants, sizeof constants);
+        ASSERT_TRUE(RunPixelShader(ps.data(), run));
+        ExpectNear(Draw(vs, {}, ps.data(), data), run.out, std::string(c.version) + "\n" + c.body);
+    }
+}
+
+}  // namespace
+}  // namespace d3d::test
