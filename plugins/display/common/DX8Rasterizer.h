@@ -17,6 +17,7 @@
 #include "DX8Buffers.h"
 #include "DX8HardwareTweak.h"
 #include "DX8Screen.h"
+#include "DX8ShaderPreprocessor.h"
 #include "DX8TextQueue.h"
 #include "corvane/graphics/GELight.h"
 #include "corvane/graphics/GERasterizer.h"
@@ -90,6 +91,7 @@ public:
         float mGamma = 1.0f;
         float mTFactorAlpha = 1.0f;
         uint32_t mVertexShaders[384] = {};
+        uint32_t mPixelShaders[256] = {};
         uint32_t mCurrentDeviceShader = kDX8Unknown;
         uint32_t mFogVertexMode = kDX8Unknown;
         unsigned long mDeviceID = 0;
@@ -295,7 +297,7 @@ public:
     {
         return 9;
     }
-    long ReloadPixelAndVertexShaders(unsigned long, unsigned long) override { return 0; }
+    long ReloadPixelAndVertexShaders(unsigned long quality, unsigned long screen) override;
 
     // ---------------------------------------------------------- mouse
     void SetMouseBoundingRectangle(const GERectangle& area, unsigned long screen) override;
@@ -330,6 +332,24 @@ public:
 
 protected:
     long ActivateRasterizer(unsigned long screen) override;
+    // Shader files: preprocessed with the quality level and the screen's
+    // hardware vertex shaders as symbols, assembled and created on the device.
+    // A shader that cannot be made leaves its number on the fixed-function
+    // path (format code 0x4D2, pixel handle 0). Results 0 or 9.
+    long LoadVertexShaders(unsigned long quality, unsigned long screen);
+    long LoadPixelShaders(unsigned long quality, unsigned long screen);
+    long LoadVertexShader(const UWideString& file, const DX8ShaderSymbols& symbols, std::vector<uint32_t> declaration,
+                          unsigned long screen, uint32_t& handle);
+    long LoadPixelShader(const UWideString& file, const DX8ShaderSymbols& symbols, unsigned long screen,
+                         uint32_t& handle);
+    void UnloadVertexShaders(unsigned long screen);
+    void UnloadPixelShaders(unsigned long screen);
+    // The pending constant ranges to the device; a failed upload stays pending.
+    void UpdateVertexShaderConstants(unsigned long screen);
+    void UpdatePixelShaderConstants(unsigned long screen);
+    // The stream declaration of a vertex-shader class (1 to 8), end token included.
+    static std::vector<uint32_t> ShaderClassDeclaration(unsigned long shaderClass);
+    static bool IsFormatCodeHandle(uint32_t handle);
     long CreateTextureHandle(GETexture*) override { return 0; }
     long DemoteTexture(GETexture*) override { return 0; }
     void DestroyTextureHandle(GETexture*) override {}

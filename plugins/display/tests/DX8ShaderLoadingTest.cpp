@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdlib.h>
+
+#include "DX8Fixture.h"
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
+#include "platform/d3d/GlslShaderTranslator.h"
+
+namespace fs = std::filesystem;
+using namespace dx8test;
+
+namespace {
+
+const char kVertexShader[] =
+    "vs.1.1\n#if varHardwareVS == 0\ndef c40, 1, 1, 1, 1\n#endif\nm4x4 oPos, v0, c2\nmov oD0, v4\n";
+const char kPixelShader[] = "ps.1.1\ntex t0\nmul r0, t0, v0\n";
+
+class ShaderLoading : public DX8Fixture {
+protected:
+    void SetUp() override
+    {
+        d3d::SetShaderTranslator(&translator);
+        std::string pattern = (fs::temp_directory_path() / "shaderload-XXXXXX").string();
+        root = mkdtemp(pattern.data());
+        Put("Vertex Shaders/DX8/Model.vsh", kVertexShader);
+        Put("Vertex Shaders/DX8/Model Ambient.vsh", "vs.1.1\nmov oPos, q0\n");  // damaged
+        Put("Vertex Shaders/DX8/Water 1 Light.vsh", kVertexShader);
+        Put("Vertex Shaders/DX8/Listed A.vsh", kVertexShader);
+        Put("Vertex Shaders/DX8/Listed B.vsh", kVertexShader);
+        Put("Vertex Shaders/DX8/Listed C.vsh", kVertexShader);
+        Put("Pixel Shaders/DX8/Terrain.psh", kPixelShader);
+        Put("Pixel Shaders/DX8/Listed P.psh", kPixelShader);
+        GERasterizer::RegisterVertexShader("Listed A", 1);
+        GERasterizer::RegisterVertexShader("Listed B", 5);
+        GERasterizer::RegisterVertexShader("Listed C", 8);
+        GERasterizer::RegisterPixelShader("Listed P", 0);
+        path = new FSPath;
+        path->AddDirectory(FSFileSpec(UWideString((root + "/").c_str())), true);
+        DX8Fixture::SetUp();
+        rasterizer->SetDataPath(path);
+        ASSERT_EQ(rasterizer->ReloadPixelAndVertexShaders(0, 0), 0);
+        control->ClearJournal();
+    }
+    void TearDown() override
+    {
+        DX8Fixture::TearDown();
+        GERasterizer::ClearRegistries();
+        path->Dereference();
+        d3d::SetShaderTranslator(nullptr);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    void Put(const std::string& name, const std::string& text)
+    {
+        fs::path p = fs::path(root) / name;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    int Calls(const char* name)
+    {
+        int n = 0;
+        for (const auto& e : control->Journal()) n += e.name == name;
+        return n;
+    }
+    static bool IsShader(uint32_t h) { return h != 0 && (h & 1) != 0 && h != 0x4D2; }
+
+    d3d::GlslShaderTranslator translator;
+    std::string root;
+    FSPath* path = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ShaderLoading, NumbersGetFilesFormatCodesOrTheFallback)
+{
+    const auto& vs = rasterizer->DX(0).mVertexShaders;
+    const uint32_t codes[7] = {0x4D2, 0x002, 0x042, 0x112, 0x152, 0x252, 0x352};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(vs[i], codes[i]) << i;
+    EXPECT_EQ(vs[7], 0x4D2u);
+    EXPECT_EQ(vs[31], 0x4D2u);
+    EXPECT_TRUE(IsShader(vs[32]));
+    EXPECT_EQ(vs[33], 0x4D2u) << "a file that does not assemble falls back";
+    EXPECT_EQ(vs[34], 0x4D2u) << "a missing file falls back";
+    // 48 to 50: one file, three device shaders.
+    EXPECT_TRUE(IsShader(vs[48]) && IsShader(vs[49]) && IsShader(vs[50]));
+    EXPECT_NE(vs[48], vs[49]);
+    EXPECT_NE(vs[49], vs[50]);
+    EXPECT_EQ(vs[53], 0x4D2u);
+    // Three listed shaders: 128 to 130 from their files, then the fallback.
+    for (int i = 128; i <= 130; ++i) EXPECT_TRUE(IsShader(vs[i])) << i;
+    for (int i = 131; i < 384; ++i) EXPECT_EQ(vs[i], 0x4D2u) << i;
+
+    const auto& ps = rasterizer->DX(0).mPixelShaders;
+    EXPECT_EQ(ps[0], 0u);
+    EXPECT_NE(ps[1], 0u);
+    EXPECT_EQ(ps[2], 0u);
+    EXPECT_EQ(ps[3], 0u);
+    EXPECT_NE(ps[64], 0u);
+    EXPECT_EQ(ps[65], 0u);
+}
+
+TEST_F(ShaderLoading, SelectionReachesTheDeviceOnceAndSurvivesAReload)
+{
+    rasterizer->SetVertexShader(32, 0);
+    rasterizer->SetVertexShader(32, 0);
+    EXPECT_EQ(Calls("SetVertexShader"), 1);
+    rasterizer->SetPixelShader(1, 0);
+    rasterizer->SetPixelShader(1, 0);
+    EXPECT_EQ(Calls("SetPixelShader"), 1);
+    uint32_t bound = 0;
+    device->GetVertexShader(bound);
+    EXPECT_EQ(bound, rasterizer->DX(0).mVertexShaders[32]);
+
+    ASSERT_EQ(rasterizer->ReloadPixelAndVertexShaders(1, 0), 0);
+    EXPECT_EQ(rasterizer->GetVertexShader(0), 32u);
+    EXPECT_EQ(rasterizer->GetPixelShader(0), 1u);
+    device->GetVertexShader(bound);
+    EXPECT_EQ(bound, rasterizer->DX(0).mVertexShaders[32]);
+    EXPECT_TRUE(IsShader(bound));
+    device->GetPixelShader(bound);
+    EXPECT_EQ(bound, rasterizer->DX(0).mPixelShaders[1]);
+    EXPECT_NE(bound, 0u);
+}
+
+TEST_F(ShaderLoading, WithoutPixelShaderSupportEveryPixelNumberIsFixedFunction)
+{
+    DX8Fixture::TearDown();
+    Start(Adapter("hardware_tnl=0;ps_version=0"));
+    rasterizer->SetDataPath(path);
+    ASSERT_EQ(rasterizer->ReloadPixelAndVertexShaders(0, 0), 0);
+    for (uint32_t h : rasterizer->DX(0).mPixelShaders) EXPECT_EQ(h, 0u);
+    EXPECT_TRUE(IsShader(rasterizer->DX(0).mVertexShaders[32]));
+}
