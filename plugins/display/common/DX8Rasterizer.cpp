@@ -1092,14 +1092,18 @@ long DX8Rasterizer::CopyToScene(GESurface* surface, const GERectangle& area, con
     return result;
 }
 
-long DX8Rasterizer::TakeScreenshot(FSFileSpec&, unsigned char, unsigned long screen)
+long DX8Rasterizer::TakeScreenshot(FSFileSpec& file, unsigned char format, unsigned long screen)
 {
-    // Image files are written by the surface's own saving, which arrives
-    // with the image formats; until then a screenshot is read back with
-    // ReadBackBuffer.
     DX8RScreen& s = DX(screen);
-    if (!s.mScreen->GetCanLockBackbuffer()) return 0;
-    return 9;
+    // Without a lockable back buffer no file can be written: that is a
+    // failure, not success.
+    if (!s.mScreen->GetCanLockBackbuffer() || s.mDevice == nullptr) return 1;
+    long result = 0;
+    DX8Surface* back = WrapBackBuffer(s.mScreen, s.mDevice, result);
+    if (back == nullptr) return result;
+    result = back->Save(file, format);
+    back->Dereference();
+    return result;
 }
 
 long DX8Rasterizer::ReadBackBuffer(unsigned long screen, std::vector<uint8_t>& pixels, unsigned long& width,

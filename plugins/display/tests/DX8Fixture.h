@@ -67,7 +67,7 @@ protected:
     }
 
     void Start(const d3d::AdapterProfile& profile, unsigned long width = 64, unsigned long height = 48,
-               d3d::BackendKind backend = d3d::BackendKind::Fake)
+               d3d::BackendKind backend = d3d::BackendKind::Fake, bool lockableBackBuffer = true)
     {
         UseAdapters({profile}, backend);
         rasterizer = std::make_unique<DX8Rasterizer>(UWideString("Direct3D"));
@@ -78,7 +78,7 @@ protected:
         ASSERT_EQ(screen->CreateAWindow(GE2DPoint(0.0f, 0.0f), width, height, cls, title, window, 1, nullptr), 0);
         GEScreenParameters p;
         p.mFullScreen = false;
-        p.mLockableBackBuffer = true;
+        p.mLockableBackBuffer = lockableBackBuffer;
         manager = std::make_unique<GETextureManager>();
         ASSERT_EQ(rasterizer->Capture(manager.get(), window, p, 0), 0);
         ASSERT_EQ(rasterizer->ActivateScreen(0, 0), 0);
