@@ -350,6 +350,14 @@ protected:
     // The stream declaration of a vertex-shader class (1 to 8), end token included.
     static std::vector<uint32_t> ShaderClassDeclaration(unsigned long shaderClass);
     static bool IsFormatCodeHandle(uint32_t handle);
+    // The directional lights for vertex shaders: constant 30 - base holds the
+    // up vector (0, 0, 1), 2j + 31 - base and 2j + 32 - base the direction
+    // (times scale, normalised) and colour of the j-th directional light in
+    // use; pixel constant 2 the first one's colour. With transform the
+    // vectors go through the transformation first. The pending vertex
+    // constants are uploaded.
+    void UpdateLightsIntoModelSpace(const GETransformation& transformation, float scale, unsigned long screen,
+                                    bool transform, unsigned long base);
     long CreateTextureHandle(GETexture*) override { return 0; }
     long DemoteTexture(GETexture*) override { return 0; }
     void DestroyTextureHandle(GETexture*) override {}

@@ -220,3 +220,43 @@ void DX8Rasterizer::UpdatePixelShaderConstants(unsigned long screen)
         return;
     r->mPixelShaderConstantsFirst = r->mPixelShaderConstantsEnd = 0;
 }
+
+void DX8Rasterizer::UpdateLightsIntoModelSpace(const GETransformation& transformation, float scale,
+                                               unsigned long screen, bool transform, unsigned long base)
+{
+    DX8RScreen& s = DX(screen);
+    auto put = [&](unsigned long reg, const GEVector& v) {
+        if (reg < kgeRasterizerVertexShaderConstants) SetVertexShaderConstant(reg, v, screen);
+    };
+    if (base <= 30) {
+        GEVector up(0.0f, 0.0f, 1.0f);
+        if (transform) {
+            GEVector out;
+            transformation.Apply(up, out);
+            out.Normalize();
+            up = out;
+        }
+        put(30 - base, up);
+    }
+    unsigned long j = 0;
+    for (unsigned long slot = 0; slot < 8; ++slot) {
+        if (!s.mLightUsed[slot] || s.mLights[slot].GetStyle() == 0) continue;
+        const GELight& light = s.mLights[slot];
+        GEVector d(light.GetDirection().GetX() * scale, light.GetDirection().GetY() * scale,
+                   light.GetDirection().GetZ() * scale);
+        if (transform) {
+            GEVector out;
+            transformation.Apply(d, out);
+            d = out;
+        }
+        d.Normalize();
+        if (2 * j + 31 >= base) {
+            put(2 * j + 31 - base, d);
+            if (2 * j + 32 - base < kgeRasterizerVertexShaderConstants)
+                SetVertexShaderConstant(2 * j + 32 - base, light.GetColor(), screen);
+        }
+        if (j == 0) SetPixelShaderConstant(2, light.GetColor(), screen);
+        ++j;
+    }
+    UpdateVertexShaderConstants(screen);
+}

@@ -70,7 +70,7 @@ protected:
                d3d::BackendKind backend = d3d::BackendKind::Fake, bool lockableBackBuffer = true)
     {
         UseAdapters({profile}, backend);
-        rasterizer = std::make_unique<DX8Rasterizer>(UWideString("Direct3D"));
+        rasterizer = MakeRasterizer();
         ASSERT_EQ(rasterizer->Activate(), 0);
         ASSERT_EQ(rasterizer->GetScreenCount(), 1u);
         screen = rasterizer->GetScreen(0);
@@ -86,6 +86,11 @@ protected:
         control = d3d::GetTestControl(device);
         control->EnableJournal(true);
         control->ClearJournal();
+    }
+
+    virtual std::unique_ptr<DX8Rasterizer> MakeRasterizer()
+    {
+        return std::make_unique<DX8Rasterizer>(UWideString("Direct3D"));
     }
 
     std::unique_ptr<DX8Rasterizer> rasterizer;

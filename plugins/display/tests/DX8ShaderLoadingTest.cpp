@@ -134,3 +134,76 @@ TEST_F(ShaderLoading, WithoutPixelShaderSupportEveryPixelNumberIsFixedFunction)
     for (uint32_t h : rasterizer->DX(0).mPixelShaders) EXPECT_EQ(h, 0u);
     EXPECT_TRUE(IsShader(rasterizer->DX(0).mVertexShaders[32]));
 }
+
+namespace {
+
+class LightRasterizer : public DX8Rasterizer {
+public:
+    using DX8Rasterizer::DX8Rasterizer;
+    using DX8Rasterizer::UpdateLightsIntoModelSpace;
+    using DX8Rasterizer::Record;
+};
+
+class ShaderLights : public DX8Fixture {
+protected:
+    std::unique_ptr<DX8Rasterizer> MakeRasterizer() override
+    {
+        return std::make_unique<LightRasterizer>(UWideString("Direct3D"));
+    }
+    LightRasterizer& R() { return static_cast<LightRasterizer&>(*rasterizer); }
+    std::vector<float> Vs(uint32_t reg)
+    {
+        float v[4] = {};
+        device->GetVertexShaderConstant(reg, v, 1);
+        return {v[0], v[1], v[2], v[3]};
+    }
+    unsigned long Add(unsigned long style, const GEVector& direction, const GEColor& color)
+    {
+        GELight l;
+        l.SetStyle(style);
+        l.SetDirection(direction);
+        l.SetColor(color);
+        unsigned long slot = 0;
+        R().AddLight(l, 0, slot);
+        return slot;
+    }
+};
+
+}  // namespace
+
+TEST_F(ShaderLights, DirectionalLightsInUseFillTheConstantsFromTheBase)
+{
+    Add(0, GEVector(1, 0, 0), GEColor(0.9f, 0.9f, 0.9f));  // a point light: skipped
+    const unsigned long second = Add(1, GEVector(0, 3, 0), GEColor(0.5f, 0.25f, 1));
+    Add(1, GEVector(0, 0, -2), GEColor(0.1f, 0.2f, 0.3f));
+    R().RemoveLight(second, 0);
+    Add(1, GEVector(4, 0, 0), GEColor(1, 0, 0));  // takes the freed slot, so comes first
+    R().UpdateLightsIntoModelSpace(GETransformation(), 1.0f, 0, false, 0);
+    using V = std::vector<float>;
+    EXPECT_EQ(Vs(30), (V{0, 0, 1, 1}));
+    // The lights keep the direction light travels reversed (towards the light).
+    EXPECT_EQ(Vs(31), (V{-1, 0, 0, 1}));
+    EXPECT_EQ(Vs(32), (V{1, 0, 0, 1}));
+    EXPECT_EQ(Vs(33), (V{0, 0, 1, 1}));
+    EXPECT_EQ(Vs(34)[2], 0.3f);
+    EXPECT_EQ(Vs(35), (V{0, 0, 0, 0})) << "two directional lights only";
+    // The pixel constant is left pending for the pixel upload.
+    EXPECT_EQ(R().Record(0)->mPixelShaderConstants[2][0], 1.0f);
+    EXPECT_EQ(R().Record(0)->mPixelShaderConstantsEnd, 3u);
+    EXPECT_EQ(R().Record(0)->mVertexShaderConstantsEnd, 0u) << "vertex constants uploaded";
+
+    // Base 23, turned a quarter about z: the up vector stays, x goes to y.
+    GETransformation turn;
+    turn.Rotate(1.5707963f, 0, 0);
+    R().UpdateLightsIntoModelSpace(turn, 2.0f, 0, true, 23);
+    auto near = [](const V& a, const V& b) {
+        for (int i = 0; i < 3; ++i)
+            if (std::fabs(a[i] - b[i]) > 1e-5f) return false;
+        return true;
+    };
+    EXPECT_TRUE(near(Vs(7), V{0, 0, 1}));
+    const V first = Vs(8);
+    EXPECT_NEAR(std::fabs(first[0]) + std::fabs(first[1]) + std::fabs(first[2]), 1.0f, 1e-5f) << "normalised";
+    EXPECT_NEAR(first[2], 0.0f, 1e-5f);
+    EXPECT_EQ(Vs(9)[0], 1.0f);
+}
