@@ -903,29 +903,6 @@ void DX8Rasterizer::InitializeGammaRamp(unsigned long screen)
 
 // ====================================================================== mouse
 
-void DX8Rasterizer::SetMouseBoundingRectangle(const GERectangle& area, unsigned long screen)
-{
-    Screen* r = Record(screen);
-    r->mMouseBoundingRectangle[0] = area.GetLeft();
-    r->mMouseBoundingRectangle[1] = area.GetTop();
-    r->mMouseBoundingRectangle[2] = area.GetRight();
-    r->mMouseBoundingRectangle[3] = area.GetBottom();
-}
-
-void DX8Rasterizer::SetMouseNormalizedLocation(const GE2DPoint& p, unsigned long screen)
-{
-    SetMouseNormalizedLocationValue(p);
-    const float* b = Record(screen)->mMouseBoundingRectangle;
-    SetMouseScreenLocationValue(GE2DPoint(b[0] + (b[2] - b[0]) * p.GetX(), b[1] + (b[3] - b[1]) * p.GetY()));
-    SetMouseScreenIndexValue(screen);
-}
-
-void DX8Rasterizer::SetMouseScreenLocation(const GE2DPoint& p, unsigned long screen)
-{
-    SetMouseScreenLocationValue(p);
-    SetMouseScreenIndexValue(screen);
-}
-
 bool DX8Rasterizer::SetMousePointerStyle(unsigned long style)
 {
     if (style >= GetMousePointers().size()) return false;

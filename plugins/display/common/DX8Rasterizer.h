@@ -304,7 +304,11 @@ public:
     void SetMouseNormalizedLocation(const GE2DPoint& p, unsigned long screen) override;
     bool SetMousePointerStyle(unsigned long style) override;
     void SetMouseScreenLocation(const GE2DPoint& p, unsigned long screen) override;
-    void ShowMousePointer(bool show) override { mMouseShown = show; }
+    void ShowMousePointer(bool show) override;
+    // Whether the pointer's location is moved by the plug-in (true) or
+    // follows the operating system's cursor (a colour hardware cursor, unless
+    // always-update is set); false without a device.
+    bool GetUpdateMousePosition(unsigned long screen);
     void UpdateMouse() override {}
 
     // ---------------------------------------------------------- plug-in's own
@@ -350,6 +354,11 @@ protected:
     // The stream declaration of a vertex-shader class (1 to 8), end token included.
     static std::vector<uint32_t> ShaderClassDeclaration(unsigned long shaderClass);
     static bool IsFormatCodeHandle(uint32_t handle);
+    // Clamps (x, y) into the screen's bounding rectangle (a clamped
+    // coordinate takes the edge, rounded) and makes it the mouse location of
+    // that screen; true when a coordinate was clamped. False for a screen
+    // that is not registered.
+    bool UpdateMouseToBoundingRectangle(int32_t x, int32_t y, unsigned long screen);
     // The directional lights for vertex shaders: constant 30 - base holds the
     // up vector (0, 0, 1), 2j + 31 - base and 2j + 32 - base the direction
     // (times scale, normalised) and colour of the j-th directional light in
