@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "platform/d3d/GlslShaderTranslator.h"
 #include "platform/d3d/tests/GlFixture.h"
@@ -234,6 +236,86 @@ TEST_F(GlShaders, PixelInstructionsMatchTheInterpreter)
         ASSERT_TRUE(RunPixelShader(ps.data(), run));
         ExpectNear(Draw(vs, {}, ps.data(), data), run.out, std::string(c.version) + "\n" + c.body);
     }
+}
+
+
+// The built-in model shader lit by one directional light against the
+// fixed-function lighting of the same vertices.
+TEST_F(GlShaders, ModelOneLightMatchesFixedFunctionLighting)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream in(std::string(source) + "/data/shaders/Model 1 Light.vsh");
+    std::stringstream text;
+    text << in.rdbuf();
+    auto vs = Assemble(text.str());
+    ASSERT_FALSE(vs.empty());
+
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+        uint32_t diffuse;
+        float u, v;
+    };
+    const float n[3] = {0.36f, 0.48f, 0.8f};  // unit length
+    const uint32_t colour = 0xFFC08040u;       // a, r, g, b
+    Vertex q[4];
+    const float xy[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    for (int i = 0; i < 4; ++i) q[i] = Vertex{xy[i][0], xy[i][1], 0.5f, n[0], n[1], n[2], colour, 0, 0};
+    const float dir[3] = {0.0f, -0.6f, -0.8f};  // the way the light travels
+    const float lightColour[4] = {0.5f, 0.4f, 0.3f, 1};
+    const uint32_t ambient = 0xFF202020u;
+
+    // Fixed function: vertex colour as diffuse and ambient material.
+    d3d::Light l;
+    l.type = LightType::Directional;
+    l.diffuse = ColorValue{lightColour[0], lightColour[1], lightColour[2], 1};
+    l.direction = Vector3{dir[0], dir[1], dir[2]};
+    ASSERT_EQ(device->SetLight(0, l), kOk);
+    ASSERT_EQ(device->LightEnable(0, true), kOk);
+    device->SetRenderState(RS::Lighting, 1);
+    device->SetRenderState(RS::Ambient, ambient);
+    device->SetRenderState(RS::ColorVertex, 1);
+    device->SetRenderState(RS::DiffuseMaterialSource, MaterialSource::Color1);
+    device->SetRenderState(RS::AmbientMaterialSource, MaterialSource::Color1);
+    const uint32_t fvf = Fvf::Xyz | Fvf::Normal | Fvf::Diffuse | Fvf::Tex(1);
+    ASSERT_EQ(device->SetVertexShader(fvf), kOk);
+    device->Clear(0, nullptr, ClearFlag::Target, 0xFF000000u, 1, 0);
+    device->BeginScene();
+    ASSERT_EQ(device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, q, sizeof(Vertex)), kOk);
+    device->EndScene();
+    const Texel8 fixed = ReadBack()[32 * kSize + 32];
+    device->SetRenderState(RS::Lighting, 0);
+
+    // The shader: identity transformation, the light's reversed direction and
+    // colour, the ambient colour, a white material.
+    std::memset(vsc, 0, sizeof vsc);
+    for (int i = 0; i < 4; ++i) vsc[1][i] = 1;
+    for (int r = 0; r < 4; ++r) vsc[4 + r][r] = 1;
+    for (int i = 0; i < 3; ++i) vsc[23][i] = 0x20 / 255.0f;
+    for (int i = 0; i < 4; ++i) vsc[25][i] = 1;
+    vsc[26][0] = vsc[26][1] = 1;
+    for (int i = 0; i < 3; ++i) vsc[31][i] = -dir[i];
+    std::memcpy(vsc[32], lightColour, 16);
+    vsc[22][1] = 1;
+    vsc[22][2] = 1;
+    std::vector<uint32_t> decl = {Decl::Stream(0), Decl::Register(0, Decl::Float3), Decl::Register(2, Decl::Float3),
+                                  Decl::Register(4, Decl::Color), Decl::Register(5, Decl::Float2), Decl::End()};
+    uint32_t vh = 0;
+    ASSERT_EQ(device->CreateVertexShader(decl.data(), vs.data(), vh, 0), kOk);
+    device->SetVertexShaderConstant(0, vsc, 96);
+    ASSERT_EQ(device->SetVertexShader(vh), kOk);
+    device->Clear(0, nullptr, ClearFlag::Target, 0xFF000000u, 1, 0);
+    device->BeginScene();
+    ASSERT_EQ(device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, q, sizeof(Vertex)), kOk);
+    device->EndScene();
+    const Texel8 shaded = ReadBack()[32 * kSize + 32];
+    device->SetVertexShader(0x002);
+    device->DeleteVertexShader(vh);
+
+    EXPECT_LE(std::abs(int(fixed.r) - int(shaded.r)), 1) << int(fixed.r) << " " << int(shaded.r);
+    EXPECT_LE(std::abs(int(fixed.g) - int(shaded.g)), 1) << int(fixed.g) << " " << int(shaded.g);
+    EXPECT_LE(std::abs(int(fixed.b) - int(shaded.b)), 1) << int(fixed.b) << " " << int(shaded.b);
+    EXPECT_GT(int(fixed.r) + int(fixed.g) + int(fixed.b), 60) << "the scene is lit";
 }
 
 }  // namespace

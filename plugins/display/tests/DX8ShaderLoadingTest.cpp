@@ -8,6 +8,7 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
 #include "platform/d3d/GlslShaderTranslator.h"
+#include "platform/d3dx/PXShaderAssembler.h"
 
 namespace fs = std::filesystem;
 using namespace dx8test;
@@ -206,4 +207,37 @@ TEST_F(ShaderLights, DirectionalLightsInUseFillTheConstantsFromTheBase)
     EXPECT_NEAR(std::fabs(first[0]) + std::fabs(first[1]) + std::fabs(first[2]), 1.0f, 1e-5f) << "normalised";
     EXPECT_NEAR(first[2], 0.0f, 1e-5f);
     EXPECT_EQ(Vs(9)[0], 1.0f);
+}
+
+TEST(BuiltInShaderFiles, EveryFilePreprocessesAssemblesAndTranslates)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const fs::path folder = fs::path(source) / "data" / "shaders";
+    FSPath* path = new FSPath;
+    path->AddDirectory(FSFileSpec(UWideString((folder.string() + "/").c_str())), true);
+    d3d::GlslShaderTranslator translator;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        const bool vertex = entry.path().extension() == ".vsh";
+        if (!vertex && entry.path().extension() != ".psh") continue;
+        ++files;
+        for (uint32_t quality = 0; quality < 3; ++quality)
+            for (uint32_t hardware = 0; hardware < 2; ++hardware) {
+                std::vector<char> text;
+                PreprocessShaderSource(name.c_str(), {{"varGfxQuality", quality}, {"varHardwareVS", hardware}}, *path,
+                                       text);
+                ASSERT_FALSE(text.empty()) << name;
+                d3dx::PXAssembledShader out;
+                ASSERT_TRUE(d3dx::PXAssembleShader(std::string_view(text.data(), text.size()), out))
+                    << name << "\n" << out.errors;
+                std::string glsl, error;
+                EXPECT_TRUE(vertex ? translator.TranslateVertexShader(out.tokens.data(), glsl, error)
+                                   : translator.TranslatePixelShader(out.tokens.data(), glsl, error))
+                    << name << ": " << error;
+            }
+    }
+    path->Dereference();
+    EXPECT_GE(files, 8);
 }
