@@ -318,5 +318,66 @@ TEST_F(GlShaders, ModelOneLightMatchesFixedFunctionLighting)
     EXPECT_GT(int(fixed.r) + int(fixed.g) + int(fixed.b), 60) << "the scene is lit";
 }
 
+// Texture instructions with single-colour textures: what reaches each stage's
+// register, through every addressing instruction's GLSL.
+TEST_F(GlShaders, TextureInstructionsMatchTheInterpreter)
+{
+    const uint32_t colours[4] = {0xFF4080C0u, 0x80C06020u, 0xFF10E070u, 0x40FF8000u};  // A, R, G, B
+    Ref<Texture> textures[4];
+    for (uint32_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, Format::A8R8G8B8, Pool::Managed, textures[i].Receive()), kOk);
+        LockedRect lr;
+        ASSERT_EQ(textures[i]->LockRect(0, lr, nullptr, 0), kOk);
+        std::memcpy(lr.bits, &colours[i], 4);
+        ASSERT_EQ(textures[i]->UnlockRect(0), kOk);
+        ASSERT_EQ(device->SetTexture(i, textures[i].Get()), kOk);
+    }
+    const char* cases[] = {
+        "ps.1.1\ntex t0\nmov r0, t0",
+        "ps.1.1\ntex t0\ntex t1\nmul r0, t0, t1",
+        "ps.1.1\ntex t0\ntexbem t1, t0\nmov r0, t1",
+        "ps.1.1\ntex t0\ntexbeml t1, t0\nadd r0, t1, t0",
+        "ps.1.1\ntex t0\ntexreg2ar t1, t0\nmov r0, t1",
+        "ps.1.1\ntex t0\ntexreg2gb t1, t0\nmov r0, t1",
+        "ps.1.1\ntex t0\ntexm3x2pad t1, t0_bx2\ntexm3x2tex t2, t0_bx2\nmov r0, t2",
+        "ps.1.1\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3tex t3, t0\nmov r0, t3",
+        "ps.1.1\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3spec t3, t0, c0\nmov r0, t3",
+        "ps.1.1\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3vspec t3, t0\nmov r0, t3",
+        "ps.1.2\ntex t0\ntexdp3tex t1, t0\nmov r0, t1",
+        "ps.1.2\ntex t0\ntexreg2rgb t1, t0\nmov r0, t1",
+        "ps.1.2\ntexcoord t0\ntexkill t0\nmov r0, c0",
+        "ps.1.4\ntexld r0, t0\ntexld r1, t1\nmul r0, r0, r1",
+        "ps.1.4\ntexld r2, t0\nphase\ntexld r3, r2\nmov r0, r3",
+        "ps.1.4\ntexld r1, t1\nmov r0, r1\nbem r0.rg, c0, r1",
+    };
+    const float t0[4] = {0.25f, 0.5f, 0.75f, 1}, t1[4] = {0.5f, 0.125f, 0.25f, 1};
+    auto vs = Assemble("vs.1.1\nmov oPos, v0\nmov oD0, c40\nmov oT0, c42\nmov oT1, c43\nmov oT2, c43\nmov oT3, c42");
+    std::memcpy(vsc[42], t0, 16);
+    std::memcpy(vsc[43], t1, 16);
+    const float c0[4] = {0.25f, 0.5f, 0.75f, 0.5f};
+    std::memcpy(psc[0], c0, 16);
+    const float data[4] = {};
+    for (const char* text : cases) {
+        auto ps = Assemble(text);
+        ASSERT_FALSE(ps.empty());
+        PsRun run;
+        std::memcpy(run.t[0], t0, 16);
+        std::memcpy(run.t[1], t1, 16);
+        std::memcpy(run.t[2], t1, 16);
+        std::memcpy(run.t[3], t0, 16);
+        std::memcpy(run.c, psc, sizeof psc);
+        for (int i = 0; i < 4; ++i) {
+            run.tex[i][0] = float((colours[i] >> 16) & 0xFF) / 255.0f;
+            run.tex[i][1] = float((colours[i] >> 8) & 0xFF) / 255.0f;
+            run.tex[i][2] = float(colours[i] & 0xFF) / 255.0f;
+            run.tex[i][3] = float(colours[i] >> 24) / 255.0f;
+        }
+        ASSERT_TRUE(RunPixelShader(ps.data(), run));
+        const float black[4] = {0, 0, 0, 1};
+        ExpectNear(Draw(vs, {}, ps.data(), data), run.killed ? black : run.out, text);
+    }
+    for (uint32_t i = 0; i < 4; ++i) device->SetTexture(i, nullptr);
+}
+
 }  // namespace
 }  // namespace d3d::test
