@@ -379,5 +379,49 @@ TEST_F(GlShaders, TextureInstructionsMatchTheInterpreter)
     for (uint32_t i = 0; i < 4; ++i) device->SetTexture(i, nullptr);
 }
 
+// texbem moves the second stage's coordinates by its bump matrix times the
+// first stage's (du, dv): (0.25, 0.25) + M (1, 0) picks the texel of a 2 x 2
+// texture.
+TEST_F(GlShaders, TexbemPerturbsThroughTheDestinationStagesMatrix)
+{
+    Ref<Texture> offset, texels;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, Format::A8R8G8B8, Pool::Managed, offset.Receive()), kOk);
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, Format::A8R8G8B8, Pool::Managed, texels.Receive()), kOk);
+    LockedRect lr;
+    ASSERT_EQ(offset->LockRect(0, lr, nullptr, 0), kOk);
+    const uint32_t du = 0xFFFF0000u;  // (du, dv) = (1, 0)
+    std::memcpy(lr.bits, &du, 4);
+    offset->UnlockRect(0);
+    const uint32_t quad[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};  // red, green / blue, white
+    ASSERT_EQ(texels->LockRect(0, lr, nullptr, 0), kOk);
+    for (int y = 0; y < 2; ++y) std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch, &quad[2 * y], 8);
+    texels->UnlockRect(0);
+    device->SetTexture(0, offset.Get());
+    device->SetTexture(1, texels.Get());
+    auto vs = Assemble("vs.1.1\nmov oPos, v0\nmov oT0, c42\nmov oT1, c42");
+    for (int i = 0; i < 4; ++i) vsc[42][i] = i < 2 ? 0.25f : 1.0f;
+    auto ps = Assemble("ps.1.1\ntex t0\ntexbem t1, t0\nmov r0, t1");
+    struct Case {
+        float m00, m01, m10, m11;
+        float want[4];
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, {1, 0, 0, 1}},
+        {0.5f, 0, 0, 0, {0, 1, 0, 1}},   // u moves by M00 du
+        {0, 0.5f, 0, 0, {0, 0, 1, 1}},   // v moves by M01 du
+        {0, 0, 0.5f, 0.5f, {1, 0, 0, 1}},  // dv is 0: no move
+    };
+    const float data[4] = {};
+    for (const auto& c : cases) {
+        device->SetTextureStageState(1, TSS::BumpEnvMat00, FloatBits(c.m00));
+        device->SetTextureStageState(1, TSS::BumpEnvMat01, FloatBits(c.m01));
+        device->SetTextureStageState(1, TSS::BumpEnvMat10, FloatBits(c.m10));
+        device->SetTextureStageState(1, TSS::BumpEnvMat11, FloatBits(c.m11));
+        ExpectNear(Draw(vs, {}, ps.data(), data), c.want, "matrix " + std::to_string(c.m00) + " " + std::to_string(c.m01));
+    }
+    device->SetTexture(0, nullptr);
+    device->SetTexture(1, nullptr);
+}
+
 }  // namespace
 }  // namespace d3d::test
