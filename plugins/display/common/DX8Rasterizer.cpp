@@ -231,7 +231,6 @@ void DX8Rasterizer::ApplyDefaultStates(unsigned long screen, bool)
 
 long DX8Rasterizer::ActivateScreen(unsigned long quality, unsigned long screen)
 {
-    (void)quality;
     DX8RScreen& s = DX(screen);
     const GEVideoMode& mode = s.mScreen->GetCapturedVideoMode();
     s.mDevice = s.mScreen->GetD3DDevice();
@@ -259,6 +258,8 @@ long DX8Rasterizer::ActivateScreen(unsigned long quality, unsigned long screen)
         ResetCachedStates(s);
         ResetStageCaches(s, true);
         DetermineGraphicsCaps(screen);
+        LoadVertexShaders(quality, screen);
+        LoadPixelShaders(quality, screen);
         Screen* r = Record(screen);
         if (r->mCurrentTexture != nullptr) r->mCurrentTexture->Dereference();
         r->mCurrentTexture = nullptr;
@@ -283,6 +284,10 @@ void DX8Rasterizer::DeactivateScreen(unsigned long screen)
     RemoveAllLights(screen);
     SetTexture(nullptr, screen);
     UnloadMousePointers(screen);
+    SetVertexShader(0, screen);
+    SetPixelShader(0, screen);
+    UnloadPixelShaders(screen);
+    UnloadVertexShaders(screen);
     ReleaseStreams(s, true);
     SetIndices(nullptr, 0, screen);
     if (s.mIndices != nullptr) s.mIndices->Release();
@@ -607,23 +612,36 @@ void DX8Rasterizer::SetFogValue(float value, unsigned long screen)
 
 void DX8Rasterizer::SetPixelShader(unsigned long id, unsigned long screen)
 {
-    if (GetPixelShader(screen) == id) return;
+    if (id == kDX8Unknown) {
+        GERasterizer::SetPixelShader(id, screen);
+        return;
+    }
+    if (GetPixelShader(screen) == id || id >= 256) return;
     DX8RScreen& s = DX(screen);
-    // Programmable pixel shaders arrive with the shader files; 0 selects the
-    // fixed texture stages.
-    if (s.mDevice != nullptr && id == 0 && d3d::Failed(s.mDevice->SetPixelShader(0))) return;
+    if (s.mDevice == nullptr) return;
+    if (const d3d::Result r = s.mDevice->SetPixelShader(s.mPixelShaders[id]); d3d::Failed(r)) {
+        ESRecordNativeError(static_cast<unsigned long>(r));
+        return;
+    }
     GERasterizer::SetPixelShader(id, screen);
 }
 
 void DX8Rasterizer::SetVertexShader(unsigned long id, unsigned long screen)
 {
     DX8RScreen& s = DX(screen);
+    if (id == kDX8Unknown) {
+        GERasterizer::SetVertexShader(id, screen);
+        return;
+    }
     if (GetVertexShader(screen) == id && s.mCurrentDeviceShader != kDX8Unknown) return;
     if (s.mDevice == nullptr || id >= 384) return;
     const uint32_t handle = s.mVertexShaders[id];
     if (handle == 0) return; // not loaded
     if (handle != s.mCurrentDeviceShader) {
-        if (d3d::Failed(s.mDevice->SetVertexShader(handle))) return;
+        if (const d3d::Result r = s.mDevice->SetVertexShader(handle); d3d::Failed(r)) {
+            ESRecordNativeError(static_cast<unsigned long>(r));
+            return;
+        }
         s.mCurrentDeviceShader = handle;
     }
     GERasterizer::SetVertexShader(id, screen);
@@ -885,29 +903,6 @@ void DX8Rasterizer::InitializeGammaRamp(unsigned long screen)
 
 // ====================================================================== mouse
 
-void DX8Rasterizer::SetMouseBoundingRectangle(const GERectangle& area, unsigned long screen)
-{
-    Screen* r = Record(screen);
-    r->mMouseBoundingRectangle[0] = area.GetLeft();
-    r->mMouseBoundingRectangle[1] = area.GetTop();
-    r->mMouseBoundingRectangle[2] = area.GetRight();
-    r->mMouseBoundingRectangle[3] = area.GetBottom();
-}
-
-void DX8Rasterizer::SetMouseNormalizedLocation(const GE2DPoint& p, unsigned long screen)
-{
-    SetMouseNormalizedLocationValue(p);
-    const float* b = Record(screen)->mMouseBoundingRectangle;
-    SetMouseScreenLocationValue(GE2DPoint(b[0] + (b[2] - b[0]) * p.GetX(), b[1] + (b[3] - b[1]) * p.GetY()));
-    SetMouseScreenIndexValue(screen);
-}
-
-void DX8Rasterizer::SetMouseScreenLocation(const GE2DPoint& p, unsigned long screen)
-{
-    SetMouseScreenLocationValue(p);
-    SetMouseScreenIndexValue(screen);
-}
-
 bool DX8Rasterizer::SetMousePointerStyle(unsigned long style)
 {
     if (style >= GetMousePointers().size()) return false;
@@ -1074,14 +1069,18 @@ long DX8Rasterizer::CopyToScene(GESurface* surface, const GERectangle& area, con
     return result;
 }
 
-long DX8Rasterizer::TakeScreenshot(FSFileSpec&, unsigned char, unsigned long screen)
+long DX8Rasterizer::TakeScreenshot(FSFileSpec& file, unsigned char format, unsigned long screen)
 {
-    // Image files are written by the surface's own saving, which arrives
-    // with the image formats; until then a screenshot is read back with
-    // ReadBackBuffer.
     DX8RScreen& s = DX(screen);
-    if (!s.mScreen->GetCanLockBackbuffer()) return 0;
-    return 9;
+    // Without a lockable back buffer no file can be written: that is a
+    // failure, not success.
+    if (!s.mScreen->GetCanLockBackbuffer() || s.mDevice == nullptr) return 1;
+    long result = 0;
+    DX8Surface* back = WrapBackBuffer(s.mScreen, s.mDevice, result);
+    if (back == nullptr) return result;
+    result = back->Save(file, format);
+    back->Dereference();
+    return result;
 }
 
 long DX8Rasterizer::ReadBackBuffer(unsigned long screen, std::vector<uint8_t>& pixels, unsigned long& width,

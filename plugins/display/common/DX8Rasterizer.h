@@ -17,6 +17,7 @@
 #include "DX8Buffers.h"
 #include "DX8HardwareTweak.h"
 #include "DX8Screen.h"
+#include "DX8ShaderPreprocessor.h"
 #include "DX8TextQueue.h"
 #include "corvane/graphics/GELight.h"
 #include "corvane/graphics/GERasterizer.h"
@@ -90,6 +91,7 @@ public:
         float mGamma = 1.0f;
         float mTFactorAlpha = 1.0f;
         uint32_t mVertexShaders[384] = {};
+        uint32_t mPixelShaders[256] = {};
         uint32_t mCurrentDeviceShader = kDX8Unknown;
         uint32_t mFogVertexMode = kDX8Unknown;
         unsigned long mDeviceID = 0;
@@ -295,14 +297,18 @@ public:
     {
         return 9;
     }
-    long ReloadPixelAndVertexShaders(unsigned long, unsigned long) override { return 0; }
+    long ReloadPixelAndVertexShaders(unsigned long quality, unsigned long screen) override;
 
     // ---------------------------------------------------------- mouse
     void SetMouseBoundingRectangle(const GERectangle& area, unsigned long screen) override;
     void SetMouseNormalizedLocation(const GE2DPoint& p, unsigned long screen) override;
     bool SetMousePointerStyle(unsigned long style) override;
     void SetMouseScreenLocation(const GE2DPoint& p, unsigned long screen) override;
-    void ShowMousePointer(bool show) override { mMouseShown = show; }
+    void ShowMousePointer(bool show) override;
+    // Whether the pointer's location is moved by the plug-in (true) or
+    // follows the operating system's cursor (a colour hardware cursor, unless
+    // always-update is set); false without a device.
+    bool GetUpdateMousePosition(unsigned long screen);
     void UpdateMouse() override {}
 
     // ---------------------------------------------------------- plug-in's own
@@ -330,6 +336,37 @@ public:
 
 protected:
     long ActivateRasterizer(unsigned long screen) override;
+    // Shader files: preprocessed with the quality level and the screen's
+    // hardware vertex shaders as symbols, assembled and created on the device.
+    // A shader that cannot be made leaves its number on the fixed-function
+    // path (format code 0x4D2, pixel handle 0). Results 0 or 9.
+    long LoadVertexShaders(unsigned long quality, unsigned long screen);
+    long LoadPixelShaders(unsigned long quality, unsigned long screen);
+    long LoadVertexShader(const UWideString& file, const DX8ShaderSymbols& symbols, std::vector<uint32_t> declaration,
+                          unsigned long screen, uint32_t& handle);
+    long LoadPixelShader(const UWideString& file, const DX8ShaderSymbols& symbols, unsigned long screen,
+                         uint32_t& handle);
+    void UnloadVertexShaders(unsigned long screen);
+    void UnloadPixelShaders(unsigned long screen);
+    // The pending constant ranges to the device; a failed upload stays pending.
+    void UpdateVertexShaderConstants(unsigned long screen);
+    void UpdatePixelShaderConstants(unsigned long screen);
+    // The stream declaration of a vertex-shader class (1 to 8), end token included.
+    static std::vector<uint32_t> ShaderClassDeclaration(unsigned long shaderClass);
+    static bool IsFormatCodeHandle(uint32_t handle);
+    // Clamps (x, y) into the screen's bounding rectangle (a clamped
+    // coordinate takes the edge, rounded) and makes it the mouse location of
+    // that screen; true when a coordinate was clamped. False for a screen
+    // that is not registered.
+    bool UpdateMouseToBoundingRectangle(int32_t x, int32_t y, unsigned long screen);
+    // The directional lights for vertex shaders: constant 30 - base holds the
+    // up vector (0, 0, 1), 2j + 31 - base and 2j + 32 - base the direction
+    // (times scale, normalised) and colour of the j-th directional light in
+    // use; pixel constant 2 the first one's colour. With transform the
+    // vectors go through the transformation first. The pending vertex
+    // constants are uploaded.
+    void UpdateLightsIntoModelSpace(const GETransformation& transformation, float scale, unsigned long screen,
+                                    bool transform, unsigned long base);
     long CreateTextureHandle(GETexture*) override { return 0; }
     long DemoteTexture(GETexture*) override { return 0; }
     void DestroyTextureHandle(GETexture*) override {}

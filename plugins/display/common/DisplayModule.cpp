@@ -3,6 +3,7 @@
 
 #include "DX8Rasterizer.h"
 #include "corvane/util/PIMModule.h"
+#include "platform/d3d/GlslShaderTranslator.h"
 
 namespace {
 #if defined(DISPLAY_HARDWARE_TL) && DISPLAY_HARDWARE_TL
@@ -10,6 +11,18 @@ const char kPlugInName[] = "Direct3D Hardware TnL";
 #else
 const char kPlugInName[] = "Direct3D";
 #endif
+// The shader translator every device of the library uses, installed while
+// the library is loaded (before the rasterizer is made, removed after it is
+// gone).
+struct ShaderTranslatorInstall {
+    d3d::GlslShaderTranslator translator;
+    ShaderTranslatorInstall() { d3d::SetShaderTranslator(&translator); }
+    ~ShaderTranslatorInstall()
+    {
+        if (d3d::GetShaderTranslator() == &translator) d3d::SetShaderTranslator(nullptr);
+    }
+};
+ShaderTranslatorInstall gShaderTranslatorInstall;
 } // namespace
 
 UWideString gPlugInName(kPlugInName);

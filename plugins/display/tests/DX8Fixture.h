@@ -67,10 +67,10 @@ protected:
     }
 
     void Start(const d3d::AdapterProfile& profile, unsigned long width = 64, unsigned long height = 48,
-               d3d::BackendKind backend = d3d::BackendKind::Fake)
+               d3d::BackendKind backend = d3d::BackendKind::Fake, bool lockableBackBuffer = true)
     {
         UseAdapters({profile}, backend);
-        rasterizer = std::make_unique<DX8Rasterizer>(UWideString("Direct3D"));
+        rasterizer = MakeRasterizer();
         ASSERT_EQ(rasterizer->Activate(), 0);
         ASSERT_EQ(rasterizer->GetScreenCount(), 1u);
         screen = rasterizer->GetScreen(0);
@@ -78,7 +78,7 @@ protected:
         ASSERT_EQ(screen->CreateAWindow(GE2DPoint(0.0f, 0.0f), width, height, cls, title, window, 1, nullptr), 0);
         GEScreenParameters p;
         p.mFullScreen = false;
-        p.mLockableBackBuffer = true;
+        p.mLockableBackBuffer = lockableBackBuffer;
         manager = std::make_unique<GETextureManager>();
         ASSERT_EQ(rasterizer->Capture(manager.get(), window, p, 0), 0);
         ASSERT_EQ(rasterizer->ActivateScreen(0, 0), 0);
@@ -86,6 +86,11 @@ protected:
         control = d3d::GetTestControl(device);
         control->EnableJournal(true);
         control->ClearJournal();
+    }
+
+    virtual std::unique_ptr<DX8Rasterizer> MakeRasterizer()
+    {
+        return std::make_unique<DX8Rasterizer>(UWideString("Direct3D"));
     }
 
     std::unique_ptr<DX8Rasterizer> rasterizer;
