@@ -1,4 +1,4 @@
-#include "tools/brindle/RMUScript.h"
+#include "halvenmoor/randommap/RMUScript.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/randommap/ZVRMAttributes.h"
 #include "platform/paths/PFPath.h"
-#include "tools/brindle/RMUOutput.h"
-#include "tools/brindle/RMUTables.h"
+#include "halvenmoor/randommap/RMUOutput.h"
+#include "halvenmoor/randommap/RMUTables.h"
 
 std::vector<int32_t> gConditionStack;
 std::string gRMUScriptFileName;

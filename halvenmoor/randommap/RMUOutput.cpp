@@ -1,4 +1,4 @@
-#include "tools/brindle/RMUOutput.h"
+#include "halvenmoor/randommap/RMUOutput.h"
 
 #include <cstdarg>
 
