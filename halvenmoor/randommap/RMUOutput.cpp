@@ -3,8 +3,38 @@
 #include <cstdarg>
 
 FILE* gRMUOutput = stdout;
+std::vector<std::string>* gRMUMessageList = nullptr;
+size_t gRMUMessageCount = 0;
 std::vector<std::string> gFileNameStack;
 std::vector<int32_t> gLineNumberStack;
+
+namespace {
+
+std::string Format(const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0) return std::string();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+void Emit(const std::string& prefix, const char* format, va_list args)
+{
+    ++gRMUMessageCount;
+    if (gRMUMessageList != nullptr) {
+        gRMUMessageList->push_back(prefix + Format(format, args));
+        return;
+    }
+    std::fputs(prefix.c_str(), gRMUOutput);
+    std::vfprintf(gRMUOutput, format, args);
+}
+
+} // namespace
 
 const char* RMUCurrentFile()
 {
@@ -18,10 +48,10 @@ int32_t RMUCurrentLine()
 
 void RMULineMessage(const char* format, ...)
 {
-    std::fprintf(gRMUOutput, "%s (%d) : ", RMUCurrentFile(), RMUCurrentLine());
+    const std::string prefix = std::string(RMUCurrentFile()) + " (" + std::to_string(RMUCurrentLine()) + ") : ";
     va_list args;
     va_start(args, format);
-    std::vfprintf(gRMUOutput, format, args);
+    Emit(prefix, format, args);
     va_end(args);
 }
 
@@ -29,6 +59,6 @@ void RMUPrint(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vfprintf(gRMUOutput, format, args);
+    Emit(std::string(), format, args);
     va_end(args);
 }
