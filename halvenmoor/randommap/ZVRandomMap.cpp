@@ -1,11 +1,189 @@
 #include "halvenmoor/randommap/ZVRandomMap.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
+
+#include "corvane/error/ESError.h"
+#include "corvane/util/PIMModule.h"
+#include "corvane/util/UResourceFile.h"
+#include "platform/paths/PFPath.h"
 
 namespace {
+
 std::mutex sLock;
 std::vector<ZVRandomMapType> sTypes;
+FSFileSpec sPluginFolder;
+
+const UWideString kUseMapGenerator("UseMapGenerator");
+const UWideString kStringTableID("StringTableID");
+const UWideString kStringHelpID("StringHelpID");
+
+bool BeginsWith(const UWideString& text, const UWideString& key)
+{
+    return std::strncmp(static_cast<const char*>(text), static_cast<const char*>(key), key.GetLength()) == 0;
+}
+
+// A decimal integer; a piece that is no number leaves value unchanged.
+void ReadDecimal(const UWideString& piece, int32_t& value)
+{
+    int read = 0;
+    if (std::sscanf(static_cast<const char*>(piece), "%d", &read) == 1) value = read;
+}
+
+UWideString StringOr(const UResourceFile* strings, int32_t id, const UWideString& fallback)
+{
+    UWideString text;
+    if (strings != nullptr && strings->GetString(id, text) == 0) return text;
+    return fallback;
+}
+
+bool IsTourneyID(int32_t id)
+{
+    return id == 27000 || id == 27001 || id == 27006 || id == 27012 || id == 27018;
+}
+
+// The map type a script gives, when its generator is one of the valid ones.
+bool ReadScriptHeader(const FSFileSpec& file, const std::vector<UWideString>& generators,
+                      const UResourceFile* strings, ZVRandomMapType& type)
+{
+    const std::string path = std::string(static_cast<const char*>(file.GetVolume())) +
+                             static_cast<const char*>(file.GetDirectory()) + static_cast<const char*>(file.GetFile());
+    std::string native;
+    FILE* in = PFPath::ToNative(path, native) ? std::fopen(native.c_str(), "r") : nullptr;
+    if (in == nullptr) return false;
+
+    const std::string fileName = static_cast<const char*>(file.GetFile());
+    std::string lower = fileName;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t extension = lower.rfind(".rmv");
+    const std::string name = fileName.substr(0, extension == std::string::npos ? fileName.size() : extension);
+
+    bool generatorSeen = false, stringSeen = false;
+    int32_t stringID = 0, helpID = kRMDefaultHelpID;
+    UWideString generatorName;
+    char buffer[1024];
+    const UWideString quote("\""), separators(" \t\n,"), brackets("()");
+    while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
+        const UWideString line(buffer);
+        std::vector<UWideString> pieces;
+        line.Tokenize(quote, pieces);
+        if (pieces.size() >= 2 && BeginsWith(pieces[0], kUseMapGenerator)) {
+            generatorName = pieces[1];
+            generatorSeen = true;
+        }
+        pieces.clear();
+        line.NestedTokenize(separators, brackets, pieces);
+        if (pieces.size() >= 2 && BeginsWith(pieces[0], kStringTableID)) {
+            ReadDecimal(pieces[1], stringID);
+            stringSeen = true;
+        }
+        if (pieces.size() >= 2 && BeginsWith(pieces[0], kStringHelpID)) ReadDecimal(pieces[1], helpID);
+    }
+    std::fclose(in);
+
+    if (!generatorSeen || std::find(generators.begin(), generators.end(), generatorName) == generators.end())
+        return false;
+    type = ZVRandomMapType{};
+    type.mName = UWideString(name.c_str());
+    type.mGeneratorName = generatorName;
+    if (stringSeen) {
+        type.mStringID = stringID;
+        type.mDisplayName = StringOr(strings, stringID, type.mName);
+        type.mHelpText = StringOr(strings, helpID, type.mName);
+        type.mIsTourney = IsTourneyID(stringID) ? 1 : 0;
+    } else {
+        type.mDisplayName = type.mHelpText = type.mName;
+    }
+    return true;
+}
+
 } // namespace
+
+bool ZVRandomMap::HasAllEntries(const PIMModule& module)
+{
+    for (const char* name : kRMGeneratorEntryNames)
+        if (module.GetEntry(name) == nullptr) return false;
+    return true;
+}
+
+std::vector<UWideString> ZVRandomMap::FindGenerators(const FSFileSpec& pluginFolder)
+{
+    std::vector<UWideString> names;
+    PIMModule::Directory() = pluginFolder;
+    PIMModule::sType = kpimTypeRandomMap;
+    PIMModule* module = nullptr;
+    for (long result = PIMModule::GetModule(true, module); result == 0; result = PIMModule::GetModule(false, module)) {
+        if (HasAllEntries(*module)) {
+            names.push_back(module->GetName());
+            ESDebugOut("ZVRandomMap::Initialize: %s random map generator detected.\n",
+                       static_cast<const char*>(module->GetName()));
+        } else {
+            ESDebugOut("ZVRandomMap::Initialize: %s refused, an entry point is missing.\n",
+                       static_cast<const char*>(module->GetName()));
+        }
+        module->Unload();
+        module = nullptr;
+    }
+    return names;
+}
+
+long ZVRandomMap::Initialize(const FSFileSpec& pluginFolder, const UResourceFile* strings)
+{
+    FSFileSpec scripts;
+    scripts.SetVolume(gStartupVolume);
+    scripts.SetDirectory(gStartupDirectory + "Data\\Random Map Scripts\\");
+    return Initialize(pluginFolder, scripts, strings);
+}
+
+long ZVRandomMap::Initialize(const FSFileSpec& pluginFolder, const FSFileSpec& scriptFolder,
+                             const UResourceFile* strings)
+{
+    ClearMapTypes();
+    {
+        std::lock_guard lock(sLock);
+        sPluginFolder = pluginFolder;
+    }
+    const std::vector<UWideString> generators = FindGenerators(pluginFolder);
+    if (generators.empty()) {
+        ESReportMessage("ZVRandomMap::Initialize: no random map generator found.\n");
+        return 3;
+    }
+
+    std::vector<ZVRandomMapType> types;
+    FSFileSpec search(scriptFolder);
+    FSFileSpec found;
+    for (long result = search.GetFirstFile(UWideString("*.rmv"), found); result == 0; result = search.GetNextFile(found)) {
+        ZVRandomMapType type;
+        if (ReadScriptHeader(found, generators, strings, type)) types.push_back(type);
+    }
+    if (types.empty()) {
+        ESReportMessage("ZVRandomMap::Initialize: no usable random map script found.\n");
+        return 3;
+    }
+    std::stable_sort(types.begin(), types.end(), [](const ZVRandomMapType& a, const ZVRandomMapType& b) {
+        return std::strcmp(static_cast<const char*>(a.mDisplayName), static_cast<const char*>(b.mDisplayName)) < 0;
+    });
+
+    ZVRandomMapType random;
+    random.mName = "Random";
+    random.mStringID = kRMRandomStringID;
+    random.mDisplayName = StringOr(strings, kRMRandomStringID, random.mName);
+    random.mHelpText = StringOr(strings, kRMRandomHelpID, random.mName);
+    types.push_back(random);
+    ZVRandomMapType tourney;
+    tourney.mName = "Tourney";
+    tourney.mStringID = kRMTourneyStringID;
+    tourney.mDisplayName = StringOr(strings, kRMTourneyStringID, tourney.mName);
+    tourney.mHelpText = StringOr(strings, kRMTourneyHelpID, tourney.mName);
+    types.push_back(tourney);
+
+    SetMapTypes(std::move(types));
+    return 0;
+}
 
 size_t ZVRandomMap::GetMapTypeCount()
 {
@@ -27,6 +205,24 @@ int32_t ZVRandomMap::GetMapTypeStringID(size_t index)
     return index < sTypes.size() ? sTypes[index].mStringID : 0;
 }
 
+UWideString ZVRandomMap::GetMapTypeDisplayName(size_t index)
+{
+    std::lock_guard lock(sLock);
+    return index < sTypes.size() ? sTypes[index].mDisplayName : UWideString("");
+}
+
+UWideString ZVRandomMap::GetMapTypeHelpText(size_t index)
+{
+    std::lock_guard lock(sLock);
+    return index < sTypes.size() ? sTypes[index].mHelpText : UWideString("");
+}
+
+bool ZVRandomMap::IsTourneyMapType(size_t index)
+{
+    std::lock_guard lock(sLock);
+    return index < sTypes.size() && sTypes[index].mIsTourney != 0;
+}
+
 long ZVRandomMap::FindMapType(const UWideString& name, size_t& index)
 {
     std::lock_guard lock(sLock);
@@ -36,11 +232,31 @@ long ZVRandomMap::FindMapType(const UWideString& name, size_t& index)
             return 0;
         }
     }
-    return 1;
+    return 3;
+}
+
+UWideString ZVRandomMap::GetDisplayNameOfMapType(const UWideString& name)
+{
+    std::lock_guard lock(sLock);
+    for (const ZVRandomMapType& type : sTypes)
+        if (type.mName == name) return type.mDisplayName;
+    return name;
 }
 
 void ZVRandomMap::SetMapTypes(std::vector<ZVRandomMapType> types)
 {
     std::lock_guard lock(sLock);
     sTypes = std::move(types);
+}
+
+void ZVRandomMap::ClearMapTypes()
+{
+    std::lock_guard lock(sLock);
+    sTypes.clear();
+}
+
+FSFileSpec ZVRandomMap::GetPluginFolder()
+{
+    std::lock_guard lock(sLock);
+    return sPluginFolder;
 }

@@ -1,24 +1,75 @@
 #pragma once
-// The random-map types the game offers (names and display string ids). The
-// generator fills the list when it scans its scripts; until then it is empty.
+// The random-map types the game offers. At start-up the list is built from
+// the scripts "*.rmv" of the script folder whose generator line names one of
+// the generator plug-ins found in the plug-in folder; the types are sorted
+// by display text and followed by the two pseudo-types "Random" and
+// "Tourney". Indices into the list are the map-type numbers the game keeps.
 
 #include <cstdint>
 #include <vector>
 
+#include "corvane/file/FSFileSpec.h"
 #include "corvane/util/UWideString.h"
 
+class PIMModule;
+class UResourceFile;
+
 struct ZVRandomMapType {
-    UWideString mName;
+    UWideString mName; // the script's file name without ".rmv"
     int32_t mStringID = 0;
     bool mSelectable = true;
+    UWideString mDisplayName;
+    UWideString mGeneratorName;
+    UWideString mHelpText;
+    uint8_t mIsTourney = 0;
 };
+
+// The entry points every generator plug-in exports, in the driver's order.
+inline constexpr const char* kRMGeneratorEntryNames[13] = {
+    "ZVRMPIMCreateFlatMap",          "ZVRMPIMCreateHeightMap",         "ZVRMPIMCreateNeutralLandWaterMap",
+    "ZVRMPIMCreatePlayerLandWaterMap", "ZVRMPIMCreateTrees",           "ZVRMPIMFilterHeightMap",
+    "ZVRMPIMGenerateNeutralPositions", "ZVRMPIMGeneratePlayerPositions", "ZVRMPIMGenerateRamps",
+    "ZVRMPIMGenerateResources",      "ZVRMPIMGenerateRiverLandFill",   "ZVRMPIMGenerateShallows",
+    "ZVRMPIMSetRandomMapValues",
+};
+
+// String ids of the pseudo-types and the help id of a script without one.
+inline constexpr int32_t kRMRandomStringID = 27007;
+inline constexpr int32_t kRMRandomHelpID = 26914;
+inline constexpr int32_t kRMTourneyStringID = 27019;
+inline constexpr int32_t kRMTourneyHelpID = 26915;
+inline constexpr int32_t kRMDefaultHelpID = 1000000;
 
 class ZVRandomMap {
 public:
+    // Builds the list from the scripts in "Data\Random Map Scripts\" of the
+    // start-up folder with the generators of pluginFolder. 0 on success; 3
+    // when no generator or no usable script was found (the list then holds
+    // what was found, without the pseudo-types when there is no script).
+    static long Initialize(const FSFileSpec& pluginFolder, const UResourceFile* strings);
+    // The same with the script folder given.
+    static long Initialize(const FSFileSpec& pluginFolder, const FSFileSpec& scriptFolder,
+                           const UResourceFile* strings);
+    // The names of the usable generator plug-ins in the folder, in scan
+    // order: a plug-in lacking one of the thirteen entry points is refused.
+    static std::vector<UWideString> FindGenerators(const FSFileSpec& pluginFolder);
+    // Whether the module exports all thirteen entry points.
+    static bool HasAllEntries(const PIMModule& module);
+
     static size_t GetMapTypeCount();
     static bool GetMapType(size_t index, ZVRandomMapType& out);
     static int32_t GetMapTypeStringID(size_t index);
-    // 0 with the index when a type of that name exists, non-zero otherwise.
+    static UWideString GetMapTypeDisplayName(size_t index);
+    static UWideString GetMapTypeHelpText(size_t index);
+    static bool IsTourneyMapType(size_t index);
+    // 0 with the index of the first type whose name equals name exactly
+    // (letter case counts); 3 when none does.
     static long FindMapType(const UWideString& name, size_t& index);
+    // The display text of the type of that name; the name itself when none.
+    static UWideString GetDisplayNameOfMapType(const UWideString& name);
     static void SetMapTypes(std::vector<ZVRandomMapType> types);
+    static void ClearMapTypes();
+
+    // The plug-in folder the list was built with.
+    static FSFileSpec GetPluginFolder();
 };
