@@ -15,6 +15,12 @@ class PIMModule;
 class UResourceFile;
 
 struct ZVRandomMapType {
+    ZVRandomMapType() = default;
+    ZVRandomMapType(const UWideString& name, int32_t stringID, bool selectable = true)
+        : mName(name), mStringID(stringID), mSelectable(selectable), mDisplayName(name), mHelpText(name)
+    {
+    }
+
     UWideString mName; // the script's file name without ".rmv"
     int32_t mStringID = 0;
     bool mSelectable = true;
