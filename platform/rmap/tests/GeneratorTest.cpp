@@ -180,3 +180,21 @@ TEST(GeneratorResources, ResourcesAndTreesLieOnLandAndApart)
 }
 
 } // namespace
+
+#include "corvane/util/PIMModule.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
+
+namespace {
+
+TEST(GeneratorPlugin, TheProgramFolderHoldsTheGeneratorWithEveryEntryPoint)
+{
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    ASSERT_NE(game, nullptr);
+    PIMModule* module = nullptr;
+    ASSERT_EQ(PIMModule::GetFirstModule(FSFileSpec(UWideString((std::string(game) + "/").c_str())), kpimTypeRandomMap, module), 0);
+    EXPECT_EQ(module->GetName(), UWideString("Tillwright"));
+    for (const char* name : kRMGeneratorEntryNames) EXPECT_NE(module->GetEntry(name), nullptr) << name;
+    module->Unload();
+}
+
+} // namespace
