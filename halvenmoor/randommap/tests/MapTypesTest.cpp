@@ -146,3 +146,27 @@ TEST_F(MapTypesTest, WithoutStringsNamesStandInAndFailuresAreReported)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SampleMapTypes, TheProgramFolderListsTheSampleScripts)
+{
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    ASSERT_NE(game, nullptr);
+    const std::string folder = std::string(game) + "/";
+    UResourceFile strings(FSFileSpec(UWideString((folder + "Language.dll").c_str())));
+    ASSERT_EQ(ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
+                                      FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())), &strings),
+              0);
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < ZVRandomMap::GetMapTypeCount(); ++i)
+        shown.push_back(static_cast<const char*>(ZVRandomMap::GetMapTypeDisplayName(i)));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Continental", "Islands", "Random", "Tourney"}));
+    ZVRandomMapType type;
+    ASSERT_TRUE(ZVRandomMap::GetMapType(1, type));
+    EXPECT_EQ(type.mStringID, 27102);
+    EXPECT_EQ(type.mGeneratorName, UWideString("Tillwright"));
+    ZVRandomMap::ClearMapTypes();
+}
+
+} // namespace
