@@ -8,6 +8,7 @@
 #include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/randommap/ZVRMAttributes.h"
 #include "platform/rmap/TWGenerator.h"
+#include "platform/rmap/tests/SampleAttempt.h"
 #include "tools/brindle/RMULoad.h"
 
 namespace {
@@ -28,52 +29,12 @@ protected:
     }
     static void TearDownTestSuite() { delete names_; }
 
-    // One attempt; a digest of the starts and resources placed (0 when a
-    // step fails).
     static uint64_t Attempt(const char* script, uint32_t tiles, uint32_t players, uint32_t seed)
     {
-        ZVRMAttributes record;
-        record.mUnitData = names_->mUnitData;
-        record.mTerrainInfos = names_->mTerrainInfos;
-        record.mCliffInfos = names_->mCliffInfos;
-        record.SeedGenerators(seed);
-        record.mPlayerCount = players;
-        record.mMapSizeClass = static_cast<uint32_t>(ZVRMMapSizeClass(tiles));
-        record.mScriptFolder.SetVolume(gStartupVolume);
-        record.mScriptFolder.SetDirectory(gStartupDirectory + "Data\\Random Map Scripts\\");
-        std::vector<std::string> messages;
-        if (TWSetRandomMapValues(record, UWideString(script), &messages) != 0) {
-            ADD_FAILURE() << script << ": " << (messages.empty() ? "" : messages[0]);
-            return 0;
-        }
-        const uint32_t w = tiles + 1;
-        ZVRMAllocateGrids(record, w, nullptr);
-        const int half = int(w) / 2;
-        ZVRMCreateValidMap(record, w, [&](uint32_t x, uint32_t y) { return std::abs(int(x) - half) + std::abs(int(y) - half) <= half; });
-        if (TWGeneratePlayerPositions(record) != 0 || TWCreateLandWaterMap(record) != 0 ||
-            TWGenerateResources(record) != 0 || TWCreateTrees(record) != 0)
-            return 0;
-        uint64_t digest = 1469598103934665603ull;
-        auto mix = [&](uint32_t v) {
-            for (int b = 0; b < 4; ++b) digest = (digest ^ ((v >> (8 * b)) & 0xFF)) * 1099511628211ull;
-        };
-        auto bits = [](float f) {
-            uint32_t u;
-            std::memcpy(&u, &f, sizeof u);
-            return u;
-        };
-        for (const ZVRMPlayer& p : record.mPlayers) {
-            mix(p.mPlayerIndex);
-            mix(uint32_t(p.mStartTileX));
-            mix(uint32_t(p.mStartTileY));
-        }
-        for (const ZVRMResource& r : record.mResources) {
-            mix(r.mKind);
-            mix(r.mVariant);
-            mix(bits(r.mX));
-            mix(bits(r.mY));
-        }
-        return digest == 0 ? 1 : digest;
+        std::string message;
+        const uint64_t digest = TWSampleAttempt(*names_, script, tiles, players, seed, message);
+        if (!message.empty()) ADD_FAILURE() << script << ": " << message;
+        return digest;
     }
 
     static ZVRMAttributes* names_;
