@@ -10,6 +10,7 @@
 #include "corvane/error/ESError.h"
 #include "corvane/util/PIMModule.h"
 #include "corvane/util/UResourceFile.h"
+#include "halvenmoor/randommap/ZVRMAttributes.h"
 #include "platform/paths/PFPath.h"
 
 namespace {
@@ -259,4 +260,84 @@ FSFileSpec ZVRandomMap::GetPluginFolder()
 {
     std::lock_guard lock(sLock);
     return sPluginFolder;
+}
+
+void ZVRandomMap::BuildTeams(ZVRMAttributes& record, uint32_t playerCount,
+                             const std::function<bool(uint32_t, uint32_t)>& allied)
+{
+    record.mTeams.clear();
+    std::vector<bool> assigned(size_t(playerCount) + 1, false);
+    for (uint32_t i = 1; i <= playerCount; ++i) {
+        if (assigned[i]) continue;
+        ZVRMTeam team;
+        team.mMembers.push_back(i);
+        team.mPositions.push_back({0.0f, 0.0f});
+        assigned[i] = true;
+        for (uint32_t j = i + 1; j <= playerCount; ++j) {
+            if (!assigned[j] && allied(i, j)) {
+                team.mMembers.push_back(j);
+                team.mPositions.push_back({0.0f, 0.0f});
+                assigned[j] = true;
+            }
+        }
+        record.mTeams.push_back(std::move(team));
+    }
+    const int32_t limit = record.mMaxNumLandClumps;
+    // -1 and 0 both mean no limit.
+    if (limit > 0 && static_cast<size_t>(limit) < record.mTeams.size()) MergeTeams(record, static_cast<uint32_t>(limit));
+}
+
+void ZVRandomMap::MergeTeams(ZVRMAttributes& record, uint32_t limit)
+{
+    if (limit == 0 || limit >= record.mTeams.size()) return;
+    std::vector<ZVRMTeam> kept(record.mTeams.begin(), record.mTeams.begin() + limit);
+    std::vector<ZVRMTeam> surplus(record.mTeams.begin() + limit, record.mTeams.end());
+    while (!surplus.empty()) {
+        size_t largest = 0;
+        for (size_t i = 1; i < surplus.size(); ++i)
+            if (surplus[i].mMembers.size() > surplus[largest].mMembers.size()) largest = i;
+        size_t smallest = 0;
+        size_t fewest = 100;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if (kept[i].mMembers.size() < fewest) {
+                fewest = kept[i].mMembers.size();
+                smallest = i;
+            }
+        }
+        for (uint32_t member : surplus[largest].mMembers) {
+            kept[smallest].mMembers.push_back(member);
+            kept[smallest].mPositions.push_back({0.0f, 0.0f});
+        }
+        surplus.erase(surplus.begin() + static_cast<std::ptrdiff_t>(largest));
+    }
+    record.mTeams = std::move(kept);
+}
+
+bool ZVRandomMap::IsPlayable(const ZVRMAttributes& record,
+                             const std::function<bool(int32_t, int32_t, float&)>& elevation)
+{
+    const int32_t top = record.mStartArea[0], left = record.mStartArea[1];
+    const int32_t right = record.mStartArea[2], bottom = record.mStartArea[3];
+    std::vector<const ZVRMPlayer*> taking;
+    for (const ZVRMPlayer& p : record.mPlayers) {
+        if (p.mSkip != 0) continue;
+        // The offsets come from the script: a span beyond any map is refused
+        // before it is walked.
+        if (right < left || bottom < top || int64_t(right) - left > 1024 || int64_t(bottom) - top > 1024) return false;
+        for (int64_t x = int64_t(p.mStartTileX) + left; x <= int64_t(p.mStartTileX) + right; ++x) {
+            for (int64_t y = int64_t(p.mStartTileY) + top; y <= int64_t(p.mStartTileY) + bottom; ++y) {
+                float height = 0.0f;
+                if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return false;
+                if (!elevation(int32_t(x), int32_t(y), height) || height < 0.0f) return false;
+            }
+        }
+        taking.push_back(&p);
+    }
+    for (size_t i = 0; i < taking.size(); ++i) {
+        for (size_t j = i + 1; j < taking.size(); ++j) {
+            const float dx = taking[i]->mStartX - taking[j]->mStartX, dy = taking[i]->mStartY - taking[j]->mStartY;
+            if (dx * dx + dy * dy < 36.0f) return false;
+        }
+    }
+    return true;
 }

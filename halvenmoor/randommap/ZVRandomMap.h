@@ -6,6 +6,7 @@
 // "Tourney". Indices into the list are the map-type numbers the game keeps.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
@@ -13,6 +14,7 @@
 
 class PIMModule;
 class UResourceFile;
+struct ZVRMAttributes;
 
 struct ZVRandomMapType {
     ZVRandomMapType() = default;
@@ -78,4 +80,22 @@ public:
 
     // The plug-in folder the list was built with.
     static FSFileSpec GetPluginFolder();
+
+    // The driver's steps over the record, with the map and the players
+    // reached through the callers' functions.
+    //
+    // Teams of players 1..playerCount: each unassigned player starts a team
+    // and takes every later unassigned player it is allied with (only its
+    // own stances decide); then the teams are merged down to
+    // "MaxNumLandClumps" when that is a limit below their number.
+    static void BuildTeams(ZVRMAttributes& record, uint32_t playerCount,
+                           const std::function<bool(uint32_t player, uint32_t other)>& allied);
+    // The first limit teams stay; each surplus team, largest first, joins
+    // the smallest kept team.
+    static void MergeTeams(ZVRMAttributes& record, uint32_t limit);
+    // Every start area (of the entries without the skip mark) lies on tiles
+    // of the map at elevation 0 or more, and the starts are at least 6
+    // points apart. elevation(x, y, out) is false for a tile off the map.
+    static bool IsPlayable(const ZVRMAttributes& record,
+                           const std::function<bool(int32_t x, int32_t y, float& elevation)>& elevation);
 };

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "halvenmoor/randommap/ZVRMAttributes.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
+
+namespace {
+
+std::vector<std::vector<uint32_t>> Members(const ZVRMAttributes& record)
+{
+    std::vector<std::vector<uint32_t>> out;
+    for (const ZVRMTeam& team : record.mTeams) {
+        out.push_back(team.mMembers);
+        EXPECT_EQ(team.mPositions.size(), team.mMembers.size());
+    }
+    return out;
+}
+
+TEST(DriverTeams, AlliesOfTheFirstUnassignedPlayerFormATeamAndSurplusTeamsMerge)
+{
+    using Teams = std::vector<std::vector<uint32_t>>;
+    // Player 1 allies with 3; player 2 with 4 and 5; 4 names 6 as ally, but
+    // 6 is taken by 2's team only if 2 names it: it does not.
+    const auto allied = [](uint32_t a, uint32_t b) {
+        return (a == 1 && b == 3) || (a == 2 && (b == 4 || b == 5)) || (a == 4 && b == 6) || (a == 3 && b == 1);
+    };
+    struct Row {
+        int32_t limit;
+        Teams expected;
+    };
+    const Row rows[] = {
+        {-1, {{1, 3}, {2, 4, 5}, {6}, {7}, {8}}},
+        {0, {{1, 3}, {2, 4, 5}, {6}, {7}, {8}}}, // 0 is no limit as well
+        {5, {{1, 3}, {2, 4, 5}, {6}, {7}, {8}}},
+        {3, {{1, 3, 8}, {2, 4, 5}, {6, 7}}}, // ties go to the first kept team
+        {2, {{1, 3, 6, 7}, {2, 4, 5, 8}}},
+        {1, {{1, 3, 2, 4, 5, 6, 7, 8}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.limit);
+        ZVRMAttributes record;
+        record.mMaxNumLandClumps = row.limit;
+        ZVRandomMap::BuildTeams(record, 8, allied);
+        EXPECT_EQ(Members(record), row.expected);
+    }
+}
+
+TEST(DriverTeams, MergingTakesTheLargestSurplusIntoTheSmallestKeptTeam)
+{
+    ZVRMAttributes record;
+    record.mTeams = {{{1}, {{0, 0}}}, {{2, 3}, {{0, 0}, {0, 0}}}, {{4}, {{0, 0}}}, {{5, 6, 7}, {{0, 0}, {0, 0}, {0, 0}}}};
+    ZVRandomMap::MergeTeams(record, 2);
+    // 5-7 (largest surplus) joins team 1 (smallest), then 4 joins 2-3.
+    EXPECT_EQ(Members(record), (std::vector<std::vector<uint32_t>>{{1, 5, 6, 7}, {2, 3, 4}}));
+}
+
+TEST(DriverPlayable, StartAreasOnLandAndStartsApart)
+{
+    // A 20 x 20 map of land with water at x = 15.
+    const auto elevation = [](int32_t x, int32_t y, float& h) {
+        if (x < 0 || y < 0 || x >= 20 || y >= 20) return false;
+        h = x == 15 ? -0.5f : 1.0f;
+        return true;
+    };
+    struct Row {
+        const char* what;
+        float secondX;
+        int32_t right;
+        uint8_t skip;
+        bool playable;
+    };
+    const Row rows[] = {
+        {"6 points apart", 11, 2, 0, true},
+        {"5 points apart", 10, 2, 0, false},
+        {"5 apart but skipped", 10, 2, 1, true},
+        {"one tile into water", 13, 2, 0, false},
+        {"one tile off the map", 17, 3, 0, false},
+        {"reaching the last tile", 17, 2, 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ZVRMAttributes record;
+        record.mStartArea[0] = -1;
+        record.mStartArea[1] = -1;
+        record.mStartArea[2] = row.right;
+        record.mStartArea[3] = 1;
+        record.mPlayers.resize(2);
+        record.mPlayers[0].mStartX = 5;
+        record.mPlayers[0].mStartTileX = 5;
+        record.mPlayers[0].mStartY = record.mPlayers[1].mStartY = 5;
+        record.mPlayers[0].mStartTileY = record.mPlayers[1].mStartTileY = 5;
+        record.mPlayers[1].mStartX = row.secondX;
+        record.mPlayers[1].mStartTileX = int32_t(row.secondX);
+        record.mPlayers[1].mSkip = row.skip;
+        EXPECT_EQ(ZVRandomMap::IsPlayable(record, elevation), row.playable);
+    }
+    // Start tiles and areas a plug-in wrote out of all range.
+    ZVRMAttributes hostile;
+    hostile.mPlayers.resize(1);
+    hostile.mPlayers[0].mStartTileX = INT32_MAX;
+    hostile.mStartArea[2] = 5;
+    EXPECT_FALSE(ZVRandomMap::IsPlayable(hostile, elevation));
+    hostile.mPlayers[0].mStartTileX = 5;
+    hostile.mStartArea[1] = INT32_MIN;
+    EXPECT_FALSE(ZVRandomMap::IsPlayable(hostile, elevation));
+}
+
+} // namespace
