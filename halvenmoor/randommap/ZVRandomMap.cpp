@@ -341,3 +341,53 @@ bool ZVRandomMap::IsPlayable(const ZVRMAttributes& record,
     }
     return true;
 }
+
+long ZVRandomMap::InitializeAttributes(ZVRMAttributes& record, const ZVRMSetup& setup)
+{
+    const int sizeClass = ZVRMMapSizeClass(setup.mSizeY);
+    if (sizeClass < 0) {
+        ESReportMessage("ZVRandomMap::InitializeAttributes: a map of %u tiles in y is larger than random maps are.\n",
+                        setup.mSizeY);
+        return 3;
+    }
+    record.SeedGenerators(setup.mSeed == 0 ? 1 : setup.mSeed);
+    record.mSeed = setup.mSeed;
+    record.mDoubleSizeY = 2 * setup.mSizeY;
+    record.mDoubleSizeX = 2 * setup.mSizeX;
+    record.mScriptFolder = FSFileSpec();
+    record.mScriptFolder.SetVolume(gStartupVolume);
+    record.mScriptFolder.SetDirectory(gStartupDirectory + "Data\\Random Map Scripts\\");
+    record.mMeshTileCount = setup.mMeshTileCount;
+    record.mBoundingSpheres.clear();
+    record.mPlayerCount = setup.mPlayerListSize == 0 ? 0 : setup.mPlayerListSize - 1;
+    record.mStartEpoch = setup.mStartEpoch;
+    record.mGameOption = setup.mGameOption;
+    record.mMapSizeClass = static_cast<uint32_t>(sizeClass);
+
+    record.mUnitData.clear();
+    std::vector<const ZVRMUnitSlot*> slots;
+    for (const ZVRMUnitSlot& unit : setup.mUnits)
+        if (unit.mSlot <= 2048 && unit.mRandomMap) slots.push_back(&unit);
+    std::stable_sort(slots.begin(), slots.end(), [](const ZVRMUnitSlot* a, const ZVRMUnitSlot* b) { return a->mSlot < b->mSlot; });
+    for (const ZVRMUnitSlot* unit : slots) {
+        const UWideString joined = ZVRMJoinedName(unit->mName, " ()");
+        if (joined.GetLength() == 0) continue;
+        ZVRMUnitData data;
+        data.mName = joined;
+        data.mUnitClass = unit->mSlot;
+        data.mFootprint = std::max<uint32_t>(1, unit->mFootprint);
+        record.mUnitData.push_back(data);
+    }
+    record.mInitialUnits.clear();
+    record.mTerrainInfos.clear();
+    for (const auto& [name, index] : setup.mTerrains) {
+        const UWideString joined = ZVRMJoinedName(name, " ()");
+        if (joined.GetLength() != 0) record.mTerrainInfos.push_back({joined, index});
+    }
+    record.mCliffInfos.clear();
+    for (const auto& [name, index] : setup.mCliffs) {
+        const UWideString joined = ZVRMJoinedName(name, " ()");
+        if (joined.GetLength() != 0) record.mCliffInfos.push_back({joined, index});
+    }
+    return 0;
+}

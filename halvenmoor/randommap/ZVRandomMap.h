@@ -48,6 +48,28 @@ inline constexpr int32_t kRMTourneyStringID = 27019;
 inline constexpr int32_t kRMTourneyHelpID = 26915;
 inline constexpr int32_t kRMDefaultHelpID = 1000000;
 
+// What the driver's set-up of a record reads from the map, the player list,
+// the game options and the tables.
+struct ZVRMUnitSlot {
+    uint32_t mSlot = 0; // the unit class, 0 to 2048
+    UWideString mName;
+    uint32_t mFootprint = 1;
+    bool mRandomMap = false; // the class's random-map flag
+};
+
+struct ZVRMSetup {
+    uint32_t mSeed = 0;
+    uint32_t mSizeX = 0;
+    uint32_t mSizeY = 0;
+    uint32_t mMeshTileCount = 0;
+    uint32_t mPlayerListSize = 0; // with the neutral player at 0
+    uint32_t mStartEpoch = 0;
+    uint32_t mGameOption = 0;
+    std::vector<ZVRMUnitSlot> mUnits;
+    std::vector<std::pair<UWideString, uint32_t>> mTerrains; // name and terrain index
+    std::vector<std::pair<UWideString, uint32_t>> mCliffs;
+};
+
 class ZVRandomMap {
 public:
     // Builds the list from the scripts in "Data\Random Map Scripts\" of the
@@ -80,6 +102,12 @@ public:
 
     // The plug-in folder the list was built with.
     static FSFileSpec GetPluginFolder();
+
+    // The driver's part of a new record: seeds, sizes, the script folder,
+    // the player count, the size class and the name lists (names split at
+    // blanks and parentheses and joined; classes 0 to 2048 with the
+    // random-map flag). 3 when the map is more than 160 tiles in y.
+    static long InitializeAttributes(ZVRMAttributes& record, const ZVRMSetup& setup);
 
     // The driver's steps over the record, with the map and the players
     // reached through the callers' functions.

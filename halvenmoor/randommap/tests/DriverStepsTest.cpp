@@ -108,3 +108,52 @@ TEST(DriverPlayable, StartAreasOnLandAndStartsApart)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DriverSetup, TheRecordTakesSizesPlayersAndNameLists)
+{
+    ZVRMSetup setup;
+    setup.mSeed = 77;
+    setup.mSizeX = 76;
+    setup.mSizeY = 76;
+    setup.mMeshTileCount = 5776;
+    setup.mPlayerListSize = 5;
+    setup.mStartEpoch = 3;
+    setup.mUnits = {
+        {2048, UWideString("Last Class"), 0, true},        // the last slot still counts
+        {2049, UWideString("Beyond"), 1, true},            // out of range
+        {12, UWideString("Heavy Tank (Early)"), 3, true},  // split at blanks and parentheses
+        {13, UWideString("Not Placed"), 1, false},         // no random-map flag
+        {14, UWideString(" ( ) "), 1, true},               // nothing left of the name
+    };
+    setup.mTerrains = {{UWideString("Dry Grass"), 4}};
+    setup.mCliffs = {{UWideString("(Granite)"), 2}};
+    ZVRMAttributes record;
+    ASSERT_EQ(ZVRandomMap::InitializeAttributes(record, setup), 0);
+    EXPECT_EQ(record.mSeed, 77u);
+    EXPECT_EQ(record.mDoubleSizeY, 152u);
+    EXPECT_EQ(record.mPlayerCount, 4u);
+    EXPECT_EQ(record.mMapSizeClass, 2u);
+    EXPECT_EQ(record.mMeshTileCount, 5776u);
+    ASSERT_EQ(record.mUnitData.size(), 2u);
+    EXPECT_EQ(record.mUnitData[0].mName, UWideString("HeavyTankEarly"));
+    EXPECT_EQ(record.mUnitData[0].mFootprint, 3u);
+    EXPECT_EQ(record.mUnitData[1].mUnitClass, 2048u);
+    EXPECT_EQ(record.mUnitData[1].mFootprint, 1u); // at least one tile
+    ASSERT_EQ(record.mTerrainInfos.size(), 1u);
+    EXPECT_EQ(record.mTerrainInfos[0].mName, UWideString("DryGrass"));
+    EXPECT_EQ(record.mCliffInfos[0].mName, UWideString("Granite"));
+
+    // The size classes, and a map too large for a random map.
+    const std::pair<uint32_t, uint32_t> classes[] = {{48, 0}, {49, 1}, {58, 1}, {59, 2}, {76, 2}, {106, 3}, {107, 4}, {160, 4}};
+    for (const auto& [size, expected] : classes) {
+        setup.mSizeY = size;
+        ASSERT_EQ(ZVRandomMap::InitializeAttributes(record, setup), 0);
+        EXPECT_EQ(record.mMapSizeClass, expected) << size;
+    }
+    setup.mSizeY = 161;
+    EXPECT_EQ(ZVRandomMap::InitializeAttributes(record, setup), 3);
+}
+
+} // namespace
