@@ -391,3 +391,40 @@ long ZVRandomMap::InitializeAttributes(ZVRMAttributes& record, const ZVRMSetup& 
     }
     return 0;
 }
+
+void ZVRandomMap::SmoothHeightMap(ZVRMAttributes& record, float heightUnit,
+                                  const std::function<bool(uint32_t, uint32_t)>& meshPointNotTile)
+{
+    ZVRMGrid<float>& height = record.mHeightMap;
+    const ZVRMGrid<uint8_t>& valid = record.mValidMap;
+    // A plug-in may have resized the grids: only points inside all of them.
+    const uint32_t n = std::min({record.mGridSize, height.GetFirstDimension(), height.GetSecondDimension(),
+                                 valid.GetFirstDimension(), valid.GetSecondDimension()});
+    const float minimum = static_cast<float>(record.mMinIntElevation);
+    const float range = static_cast<float>(record.mMaxIntElevation) - minimum;
+    const float h0 = range != 0.0f ? -(minimum / range) : 0.0f;
+    for (uint32_t x = 0; x < n; ++x) {
+        for (uint32_t y = 0; y < n; ++y) {
+            if (valid(x, y) == 0) continue;
+            float sum = 0.0f;
+            int count = 0;
+            for (int dx = -1; dx <= 1; ++dx) {
+                for (int dy = -1; dy <= 1; ++dy) {
+                    if (dx == 0 && dy == 0) continue;
+                    const int64_t a = int64_t(x) + dx, b = int64_t(y) + dy;
+                    if (a < 0 || b < 0 || a >= n || b >= n || valid(uint32_t(a), uint32_t(b)) == 0) continue;
+                    sum += height(uint32_t(a), uint32_t(b));
+                    ++count;
+                }
+            }
+            if (count == 0) continue; // no valid neighbour: the height stays
+            const float average = sum / static_cast<float>(count);
+            const float e = (range * height(x, y) + minimum) * heightUnit;
+            const float d = e - (range * average + minimum) * heightUnit;
+            if (e <= h0 || std::fabs(d) >= heightUnit * record.mHeightMapSmoothness) height(x, y) = average;
+        }
+    }
+    for (uint32_t x = 0; x < n; ++x)
+        for (uint32_t y = 0; y < n; ++y)
+            if (meshPointNotTile(x, y) && height(x, y) < h0) height(x, y) = h0;
+}

@@ -124,6 +124,14 @@ public:
     // Every start area (of the entries without the skip mark) lies on tiles
     // of the map at elevation 0 or more, and the starts are at least 6
     // points apart. elevation(x, y, out) is false for a tile off the map.
+    // Smooths the height map in place, x then y: a valid point takes the
+    // average of its valid neighbours when its elevation is at most the
+    // normalised height of elevation 0 or differs from the average by at
+    // least "HeightMapSmoothness" units; a point without valid neighbours
+    // keeps its height. Then every point where the mesh has a point that is
+    // no valid tile (meshPointNotTile) is raised to elevation 0.
+    static void SmoothHeightMap(ZVRMAttributes& record, float heightUnit,
+                                const std::function<bool(uint32_t x, uint32_t y)>& meshPointNotTile);
     static bool IsPlayable(const ZVRMAttributes& record,
                            const std::function<bool(int32_t x, int32_t y, float& elevation)>& elevation);
 };

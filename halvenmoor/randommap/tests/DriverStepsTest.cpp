@@ -157,3 +157,55 @@ TEST(DriverSetup, TheRecordTakesSizesPlayersAndNameLists)
 }
 
 } // namespace
+
+namespace {
+
+// A 4 x 4 grid (N = 4, cells 5 x 5), elevations -10 to 10 (h0 = 0.5), unit 1.
+ZVRMAttributes SmoothingRecord(float smoothness)
+{
+    ZVRMAttributes record;
+    record.mGridSize = 4;
+    record.mMinIntElevation = -10;
+    record.mMaxIntElevation = 10;
+    record.mHeightMapSmoothness = smoothness;
+    record.mHeightMap.Resize(5, 5, 0.75f);
+    record.mValidMap.Resize(5, 5, 1);
+    return record;
+}
+
+TEST(DriverSmoothing, PointsFarFromTheirNeighboursOrLowTakeTheAverage)
+{
+    const auto none = [](uint32_t, uint32_t) { return false; };
+    // A peak 5 units above its neighbours: smoothed at smoothness 5, kept at 6.
+    for (const auto& [smoothness, expected] : {std::pair{5.0f, 0.75f}, std::pair{6.0f, 1.0f}}) {
+        ZVRMAttributes record = SmoothingRecord(smoothness);
+        record.mHeightMap(0, 0) = 1.0f;
+        ZVRandomMap::SmoothHeightMap(record, 1.0f, none);
+        EXPECT_FLOAT_EQ(record.mHeightMap(0, 0), expected) << smoothness;
+    }
+    // Row 4 and column 4 lie outside N and are neither read nor written.
+    ZVRMAttributes record = SmoothingRecord(100.0f);
+    record.mHeightMap(4, 4) = -3.0f;
+    record.mHeightMap(1, 1) = 0.25f; // elevation -5: below elevation 0, so smoothed
+    ZVRandomMap::SmoothHeightMap(record, 1.0f, none);
+    EXPECT_FLOAT_EQ(record.mHeightMap(1, 1), 0.75f);
+    EXPECT_FLOAT_EQ(record.mHeightMap(4, 4), -3.0f);
+}
+
+TEST(DriverSmoothing, AnIsolatedPointKeepsItsHeightAndMeshPointsRiseToZero)
+{
+    ZVRMAttributes record = SmoothingRecord(0.0f);
+    record.mValidMap.Resize(5, 5, 0);
+    record.mValidMap(2, 2) = 1;
+    record.mHeightMap(2, 2) = 0.1f;
+    record.mHeightMap(3, 3) = 0.2f;
+    ZVRandomMap::SmoothHeightMap(record, 1.0f, [](uint32_t x, uint32_t y) { return x == 3 && y == 3; });
+    EXPECT_FLOAT_EQ(record.mHeightMap(2, 2), 0.1f);
+    EXPECT_FLOAT_EQ(record.mHeightMap(3, 3), 0.5f);
+    // Grids a plug-in shrank are walked only as far as they reach.
+    record.mHeightMap.Resize(2, 2, 0.0f);
+    ZVRandomMap::SmoothHeightMap(record, 1.0f, [](uint32_t, uint32_t) { return true; });
+    EXPECT_FLOAT_EQ(record.mHeightMap(1, 1), 0.5f);
+}
+
+} // namespace
