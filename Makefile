@@ -34,6 +34,8 @@ check-builds: deps
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_BENCH=ON -DCORVANE_FUZZ=ON
 	cmake --build build/clang -j $(JOBS)
 	ctest --test-dir build/clang -L fuzz -j 4 --output-on-failure
+	ctest --test-dir build/release -R SampleMatrix --output-on-failure
+	ctest --test-dir build/clang -R SampleMatrix --output-on-failure
 
 clean:
 	rm -rf build

@@ -1,6 +1,9 @@
 #include "halvenmoor/randommap/ZVRMAttributes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <type_traits>
 
 // The generator module is built from the same header; these pin the record's
@@ -72,4 +75,53 @@ UWideString ZVRMJoinedName(const UWideString& name, const char* delimiters)
     UWideString joined;
     for (const UWideString& piece : pieces) joined += piece;
     return joined;
+}
+
+void ZVRMAllocateGrids(ZVRMAttributes& record, uint32_t pointsPerSide, ZVRMGrid<int32_t>* terrainGrid)
+{
+    const uint32_t n = ZVRMGridSize(pointsPerSide);
+    record.mGridSize = n;
+    const uint32_t side = n == 0 ? 0 : n + 1;
+    record.mOccupiedMap.Resize(side, side, 0);
+    record.mAreaMap.Resize(side, side, 0);
+    record.mHeightMap.Resize(side, side, record.mInitialElevation);
+    record.mGeneratorGrid1.Resize(side, side, 0);
+    record.mValidMap.Resize(side, side, 0);
+    record.mGeneratorGrid2.Resize(side, side, 0);
+    record.mPointFlags.Resize(side, side, 0);
+    if (terrainGrid != nullptr) terrainGrid->Resize(side, side, -1);
+    for (ZVRMGrid<uint8_t>& grid : record.mPlayerGrids) grid.Resize(side, side, 0);
+
+    const GERectangle& b = record.mBorders;
+    float m = 0.0f;
+    for (float v : {b.GetTop(), b.GetLeft(), b.GetRight(), b.GetBottom()}) m = std::max(m, std::fabs(v));
+    const float w = static_cast<float>(pointsPerSide);
+    const float s = (w - m) * 0.35355338f;
+    record.mPlayerDisk = {w * 0.5f, w * 0.5f, s * record.mPlayerInnerRadius, s * record.mPlayerOuterRadius};
+    record.mNeutralDisk = {w * 0.5f, w * 0.5f, s * record.mNeutralInnerRadius, s * record.mNeutralOuterRadius};
+}
+
+std::string RMUDumpZVRMAttributes(const ZVRMAttributes& record)
+{
+    std::string out = "RMUDumpZVRMAttributes::inAttributes.mEnvironmentName: ";
+    out += static_cast<const char*>(record.mEnvironmentName);
+    out += "\n";
+    char line[256];
+    for (const auto& [name, disk] : {std::pair{"mPlayerDisk", &record.mPlayerDisk}, std::pair{"mNeutralDisk", &record.mNeutralDisk}}) {
+        std::snprintf(line, sizeof line, "RMUDumpZVRMAttributes::inAttributes.%s: center:%d  innerRadius:  outerRadius\n", name,
+                      static_cast<int>(disk->mCenterX));
+        out += line;
+    }
+    const std::pair<const char*, bool> flags[] = {
+        {"mTeamGrowth", record.mTeamGrowth},         {"mFilterHeightMap", record.mFilterHeightMap},
+        {"mTestingLandDistribution", record.mTestingLandDistribution}, {"mGenerateShallows", record.mGenerateShallows},
+        {"mRiverLandFill", record.mRiverLandFill},   {"mTreeFloodFill", record.mTreeFloodFill},
+        {"mWaterBecomesNeutral", record.mWaterBecomesNeutral}, {"mPaintBeaches", record.mPaintBeaches},
+        {"mPaintAboveCliffs", record.mPaintAboveCliffs}, {"mPaintBelowCliffs", record.mPaintBelowCliffs},
+    };
+    for (const auto& [name, value] : flags) {
+        std::snprintf(line, sizeof line, "RMUDumpZVRMAttributes::inAttributes.%s: %s\n", name, value ? "true" : "false");
+        out += line;
+    }
+    return out;
 }

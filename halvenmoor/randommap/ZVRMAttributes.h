@@ -12,6 +12,7 @@
 // static_asserts in ZVRMAttributes.cpp.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
@@ -378,6 +379,32 @@ struct ZVRMAttributes {
     // Seeds both generators alike (0 acts as 1).
     void SeedGenerators(uint32_t seed);
 };
+
+// The driver's part of the record after the script was applied, for a
+// terrain mesh of pointsPerSide points per side: the grid size N (0 when the
+// mesh is 1024 points or more, and then no grid), every grid (N + 1) x
+// (N + 1) (the height map at InitialElevation) and the two disks. terrainGrid
+// (when given) is the driver's terrain-type grid, filled with -1.
+void ZVRMAllocateGrids(ZVRMAttributes& record, uint32_t pointsPerSide, ZVRMGrid<int32_t>* terrainGrid);
+// Marks the grid points that are mesh points (hasPoint(x, y) for x, y below
+// pointsPerSide); the number of them.
+template <typename HasPoint>
+uint32_t ZVRMCreateValidMap(ZVRMAttributes& record, uint32_t pointsPerSide, HasPoint hasPoint)
+{
+    uint32_t count = 0;
+    const uint32_t first = record.mValidMap.GetFirstDimension(), second = record.mValidMap.GetSecondDimension();
+    for (uint32_t x = 0; x < first; ++x) {
+        for (uint32_t y = 0; y < second; ++y) {
+            const bool valid = x < pointsPerSide && y < pointsPerSide && hasPoint(x, y);
+            record.mValidMap(x, y) = valid ? 1 : 0;
+            count += valid ? 1 : 0;
+        }
+    }
+    return count;
+}
+// The debug dump of a playable attempt: the environment, the disks and the
+// ten flags, one line each.
+std::string RMUDumpZVRMAttributes(const ZVRMAttributes& record);
 
 // The map size class of a map's y size: below 49 -> 0, 59 -> 1, 77 -> 2,
 // 107 -> 3, up to 160 -> 4; -1 above 160.

@@ -111,6 +111,15 @@ float ZVGameVariant::GetFlightTimeFactor(const ZVGameVariantEntry& entry, int32_
     return set >= 1 && contains && contains(set, unitClass) ? entry.GetFloat(43) : 1.0f;
 }
 
+size_t ZVRandomMapTable::GetCount() { return Count(16); }
+
+bool ZVRandomMapTable::GetEntry(size_t index, ZVRandomMapTableEntry& out)
+{
+    if (!Entry(16, index)) return false;
+    out = ZVRandomMapTableEntry{};
+    return true;
+}
+
 size_t ZVColorTable::GetCount() { return Count(10); }
 
 bool ZVColorTable::GetEntry(size_t index, ZVPlayerColors& out)

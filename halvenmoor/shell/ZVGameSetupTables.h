@@ -113,6 +113,21 @@ public:
     static bool GetEntry(size_t index, ZVPlayerColors& out);
 };
 
+// The random-map table: one entry per record, by file position. The records
+// are read but their contents are not used yet, so every entry holds zeros.
+struct ZVRandomMapTableEntry {
+    std::array<int32_t, 2> mValues{};
+    std::array<float, 3> mFactors{};
+    std::array<float, 15> mWeights{};
+    std::array<int32_t, 3> mCounts{};
+};
+
+class ZVRandomMapTable {
+public:
+    static size_t GetCount();
+    static bool GetEntry(size_t index, ZVRandomMapTableEntry& out);
+};
+
 // Civilisation-specific computer-player settings by index 1 to 148: twelve
 // factor and limit pairs (pairs 0 to 2 keep 1.0 and -1.0).
 struct ZVCivSpecificAIEntry {

@@ -13,8 +13,8 @@
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVUnitTables.h"
 #include "halvenmoor/randommap/ZVRMAttributes.h"
-#include "tools/brindle/RMUOutput.h"
-#include "tools/brindle/RMUScript.h"
+#include "halvenmoor/randommap/RMUOutput.h"
+#include "halvenmoor/randommap/RMUScript.h"
 
 namespace {
 

@@ -382,3 +382,18 @@ TEST_F(TableViewsTest, CivilisationNamesComeFromTheStringTable)
 }
 
 } // namespace
+
+TEST_F(TableViewsTest, RandomMapEntriesAreByPositionAndHoldZeros)
+{
+    ZVTableRecord r = Record(16);
+    r.SetInt(0, 42);
+    r.SetFloat(8, 3.5f);
+    ZVGetTable(16)->Assign({r, Record(16)});
+    EXPECT_EQ(ZVRandomMapTable::GetCount(), 2u);
+    ZVRandomMapTableEntry entry;
+    entry.mValues[0] = 9;
+    ASSERT_TRUE(ZVRandomMapTable::GetEntry(0, entry));
+    EXPECT_EQ(entry.mValues[0], 0);
+    EXPECT_EQ(entry.mFactors[1], 0.0f);
+    EXPECT_FALSE(ZVRandomMapTable::GetEntry(2, entry));
+}

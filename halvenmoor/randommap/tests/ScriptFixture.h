@@ -11,8 +11,8 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/randommap/ZVRMAttributes.h"
-#include "tools/brindle/RMUOutput.h"
-#include "tools/brindle/RMUScript.h"
+#include "halvenmoor/randommap/RMUOutput.h"
+#include "halvenmoor/randommap/RMUScript.h"
 
 namespace fs = std::filesystem;
 

@@ -6,9 +6,9 @@
 #include <type_traits>
 
 #include "halvenmoor/randommap/ZVRMAttributes.h"
-#include "tools/brindle/RMUOutput.h"
-#include "tools/brindle/RMUScript.h"
-#include "tools/brindle/RMUTables.h"
+#include "halvenmoor/randommap/RMUOutput.h"
+#include "halvenmoor/randommap/RMUScript.h"
+#include "halvenmoor/randommap/RMUTables.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/brindle/RMUScript.h"
+#include "halvenmoor/randommap/RMUScript.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,11 +6,12 @@
 #include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/randommap/ZVRMAttributes.h"
 #include "platform/paths/PFPath.h"
-#include "tools/brindle/RMUOutput.h"
-#include "tools/brindle/RMUTables.h"
+#include "halvenmoor/randommap/RMUOutput.h"
+#include "halvenmoor/randommap/RMUTables.h"
 
 std::vector<int32_t> gConditionStack;
 std::string gRMUScriptFileName;
+RMUReadMode gRMUReadMode = RMUReadMode::kCheck;
 
 namespace {
 
@@ -28,6 +29,22 @@ std::string FullPath(const FSFileSpec& spec)
 }
 
 int gExpressionDepth = 0;
+
+// Applying mode: the state of every open conditional block.
+enum BranchState : uint8_t {
+    kTaking,        // the lines read now belong to the branch taken
+    kSeeking,       // no branch taken yet; the current one is skipped
+    kDone,          // a branch was taken; the rest are skipped
+    kOuterSkipped,  // the whole block lies in a skipped branch
+};
+std::vector<BranchState> gBranchStack;
+
+bool Applying() { return gRMUReadMode == RMUReadMode::kApply; }
+bool Active() { return gBranchStack.empty() || gBranchStack.back() == kTaking; }
+
+size_t gFilesRead = 0;
+size_t gBytesRead = 0;
+bool gWorkExceeded = false;
 
 int32_t EvaluateCondition(ZVRMAttributes& record, const UWideString& expression);
 
@@ -132,6 +149,13 @@ void RMUParseLine(ZVRMAttributes& record, const FSFileSpec& file, const UWideStr
     if (raw.empty()) return;
     if (Contains(raw[0], "//") || Contains(raw[0], "*")) return;
 
+    // A skipped branch is read only for the directives that open and close
+    // conditional blocks.
+    if (Applying() && !Active()) {
+        const std::string word = Text(raw[0]);
+        if (word != "#if" && word != "#elif" && word != "#else" && word != "#endif") return;
+    }
+
     std::vector<UWideString> tokens;
     RMUSubstituteConstants(raw, tokens);
     const std::string first = Text(tokens[0]);
@@ -165,7 +189,13 @@ void RMUParseLine(ZVRMAttributes& record, const FSFileSpec& file, const UWideStr
             RMULineMessage("ERROR, #if missing expression\n");
             break;
         }
-        (void)RMUEvaluateCondition(record, tokens[1]);
+        if (!Applying()) {
+            (void)RMUEvaluateCondition(record, tokens[1]);
+        } else if (!Active()) {
+            gBranchStack.push_back(kOuterSkipped);
+        } else {
+            gBranchStack.push_back(RMUEvaluateCondition(record, tokens[1]) != 0 ? kTaking : kSeeking);
+        }
         gConditionStack.push_back(1);
         break;
     case 12: // #elif
@@ -177,16 +207,31 @@ void RMUParseLine(ZVRMAttributes& record, const FSFileSpec& file, const UWideStr
             RMULineMessage("ERROR, #elif without matching #if\n");
             break;
         }
-        (void)RMUEvaluateCondition(record, tokens[1]);
+        if (!Applying()) {
+            (void)RMUEvaluateCondition(record, tokens[1]);
+        } else if (gBranchStack.back() == kTaking) {
+            gBranchStack.back() = kDone;
+        } else if (gBranchStack.back() == kSeeking && RMUEvaluateCondition(record, tokens[1]) != 0) {
+            gBranchStack.back() = kTaking;
+        }
         break;
     case 13: // #else
-        if (gConditionStack.empty()) RMULineMessage("ERROR, #else without matching #if\n");
+        if (gConditionStack.empty()) {
+            RMULineMessage("ERROR, #else without matching #if\n");
+        } else if (Applying()) {
+            if (gBranchStack.back() == kTaking)
+                gBranchStack.back() = kDone;
+            else if (gBranchStack.back() == kSeeking)
+                gBranchStack.back() = kTaking;
+        }
         break;
     case 14: // #endif
-        if (gConditionStack.empty())
+        if (gConditionStack.empty()) {
             RMULineMessage("ERROR, #endif without matching #if\n");
-        else
+        } else {
             gConditionStack.pop_back();
+            if (!gBranchStack.empty()) gBranchStack.pop_back();
+        }
         break;
     case 15: { // #include "Name" reads Name.rmv beside the including file
         std::vector<UWideString> pieces;
@@ -219,6 +264,14 @@ void RMUReadScriptFile(const FSFileSpec& file, ZVRMAttributes& record)
         return;
     }
 
+    if (gWorkExceeded) return;
+    if (gFilesRead >= kRMMaxScriptFiles) {
+        gWorkExceeded = true;
+        RMULineMessage("ERROR, #include of %s refused, more than %d files read for one script.\n", path.c_str(),
+                       static_cast<int>(kRMMaxScriptFiles));
+        return;
+    }
+
     std::string native;
     FILE* in = PFPath::ToNative(path, native) ? std::fopen(native.c_str(), "r") : nullptr;
     if (in == nullptr) {
@@ -226,12 +279,21 @@ void RMUReadScriptFile(const FSFileSpec& file, ZVRMAttributes& record)
                  static_cast<const char*>(file.GetDirectory()), static_cast<const char*>(file.GetFile()));
         return;
     }
+    ++gFilesRead;
     gFileNameStack.push_back(path);
     gLineNumberStack.push_back(1);
 
     char buffer[1024];
     while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
         size_t length = std::strlen(buffer);
+        gBytesRead += length;
+        if (gBytesRead > kRMMaxScriptBytes) {
+            if (!gWorkExceeded)
+                RMULineMessage("ERROR, script refused, more than %d bytes read for one script.\n",
+                               static_cast<int>(kRMMaxScriptBytes));
+            gWorkExceeded = true;
+        }
+        if (gWorkExceeded) break;
         // Text mode: a line end written as CR LF reads as LF.
         if (length >= 2 && buffer[length - 2] == '\r' && buffer[length - 1] == '\n') {
             buffer[length - 2] = '\n';
@@ -257,10 +319,24 @@ void RMUCheckScript(const FSFileSpec& script, ZVRMAttributes& record)
     gLineNumberStack.clear();
     gFileNameStack.clear();
     gExpressionDepth = 0;
+    gBranchStack.clear();
+    gFilesRead = 0;
+    gBytesRead = 0;
+    gWorkExceeded = false;
     gRMUScriptFileName = Text(script.GetFile());
 
     RMUReadScriptFile(script, record);
 
     if (!gConditionStack.empty()) RMUPrint("%s : ERROR, unmatched #if at EOF\n", gRMUScriptFileName.c_str());
     RMUResolveAvailableForests(record, gRMUScriptFileName.c_str());
+}
+
+size_t RMUApplyScript(const FSFileSpec& script, ZVRMAttributes& record)
+{
+    const RMUReadMode before = gRMUReadMode;
+    const size_t messagesBefore = gRMUMessageCount;
+    gRMUReadMode = RMUReadMode::kApply;
+    RMUCheckScript(script, record);
+    gRMUReadMode = before;
+    return gRMUMessageCount - messagesBefore;
 }

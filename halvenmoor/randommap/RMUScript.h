@@ -2,8 +2,9 @@
 // Reading a random-map script: lines, comments, constant substitution, the
 // directives (#define, #if/#elif/#else/#endif, #include), condition
 // expressions, attribute values and the value expressions Between and OneOf.
-// Every branch of a conditional block is read and checked; conditions are
-// evaluated only for the errors they contain.
+// Checking reads and checks every branch of a conditional block, evaluating
+// conditions only for the errors they contain; applying takes the one branch
+// whose condition holds (or the #else) and skips the others unread.
 
 #include <cstdint>
 #include <string>
@@ -22,10 +23,20 @@ inline constexpr float kRMUnreadableReal = static_cast<float>(kRMUnreadableInteg
 // and nested condition expressions.
 inline constexpr size_t kRMMaxIncludeDepth = 16;
 inline constexpr int kRMMaxExpressionDepth = 64;
+// The total work of one script with all its includes: files opened and
+// bytes read. Past either the reading stops with one error line.
+inline constexpr size_t kRMMaxScriptFiles = 256;
+inline constexpr size_t kRMMaxScriptBytes = 4u << 20;
+
+enum class RMUReadMode { kCheck, kApply };
+extern RMUReadMode gRMUReadMode;
 
 extern std::vector<int32_t> gConditionStack;
 
 void RMUCheckScript(const FSFileSpec& script, ZVRMAttributes& record);
+// Reads the script in applying mode into the record; the number of messages
+// given (0 when the script is sound). The read mode is restored afterwards.
+size_t RMUApplyScript(const FSFileSpec& script, ZVRMAttributes& record);
 void RMUReadScriptFile(const FSFileSpec& file, ZVRMAttributes& record);
 void RMUParseLine(ZVRMAttributes& record, const FSFileSpec& file, const UWideString& line);
 void RMUSubstituteConstants(const std::vector<UWideString>& raw, std::vector<UWideString>& out);

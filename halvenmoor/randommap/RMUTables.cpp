@@ -1,7 +1,7 @@
-#include "tools/brindle/RMUTables.h"
+#include "halvenmoor/randommap/RMUTables.h"
 
 #include "halvenmoor/randommap/ZVRMAttributes.h"
-#include "tools/brindle/RMUOutput.h"
+#include "halvenmoor/randommap/RMUOutput.h"
 
 std::map<std::string, RMUKeyword> gKeywordTable;
 std::map<std::string, uint32_t> gOperatorTable;

@@ -10,6 +10,12 @@
 
 extern FILE* gRMUOutput;
 
+// When set, every message becomes one entry of this list instead of going to
+// gRMUOutput (the generator keeps the messages of a script it reads).
+extern std::vector<std::string>* gRMUMessageList;
+// Messages given since the count was last cleared, wherever they went.
+extern size_t gRMUMessageCount;
+
 extern std::vector<std::string> gFileNameStack;
 extern std::vector<int32_t> gLineNumberStack;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "tools/brindle/tests/ScriptFixture.h"
+#include "halvenmoor/randommap/tests/ScriptFixture.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/brindle/tests/ScriptFixture.h"
+#include "halvenmoor/randommap/tests/ScriptFixture.h"
 #include "halvenmoor/randommap/ZVRMAttributes.h"
-#include "tools/brindle/RMUOutput.h"
-#include "tools/brindle/RMUScript.h"
-#include "tools/brindle/RMUTables.h"
+#include "halvenmoor/randommap/RMUOutput.h"
+#include "halvenmoor/randommap/RMUScript.h"
+#include "halvenmoor/randommap/RMUTables.h"
 
 
 

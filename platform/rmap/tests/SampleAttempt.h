@@ -1,0 +1,63 @@
+#pragma once
+// One generation attempt over a sample script as the driver prepares it (a
+// diamond mesh of tiles + 1 points per side), shared by the sample tests and
+// the benchmark.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "corvane/file/FSFileSpec.h"
+#include "halvenmoor/randommap/ZVRMAttributes.h"
+#include "platform/rmap/TWGenerator.h"
+
+// A digest of the starts and resources placed; 0 when a step fails (the
+// script's first message in message when the script failed).
+inline uint64_t TWSampleAttempt(const ZVRMAttributes& names, const char* script, uint32_t tiles, uint32_t players,
+                                uint32_t seed, std::string& message)
+{
+    ZVRMAttributes record;
+    record.mUnitData = names.mUnitData;
+    record.mTerrainInfos = names.mTerrainInfos;
+    record.mCliffInfos = names.mCliffInfos;
+    record.SeedGenerators(seed);
+    record.mPlayerCount = players;
+    record.mMapSizeClass = static_cast<uint32_t>(ZVRMMapSizeClass(tiles));
+    record.mScriptFolder.SetVolume(gStartupVolume);
+    record.mScriptFolder.SetDirectory(gStartupDirectory + "Data\\Random Map Scripts\\");
+    std::vector<std::string> messages;
+    if (TWSetRandomMapValues(record, UWideString(script), &messages) != 0) {
+        message = messages.empty() ? "failed" : messages[0];
+        return 0;
+    }
+    const uint32_t w = tiles + 1;
+    ZVRMAllocateGrids(record, w, nullptr);
+    const int half = int(w) / 2;
+    ZVRMCreateValidMap(record, w, [&](uint32_t x, uint32_t y) { return std::abs(int(x) - half) + std::abs(int(y) - half) <= half; });
+    if (TWGeneratePlayerPositions(record) != 0 || TWCreateLandWaterMap(record) != 0 || TWGenerateResources(record) != 0 ||
+        TWCreateTrees(record) != 0)
+        return 0;
+    uint64_t digest = 1469598103934665603ull;
+    auto mix = [&](uint32_t v) {
+        for (int b = 0; b < 4; ++b) digest = (digest ^ ((v >> (8 * b)) & 0xFF)) * 1099511628211ull;
+    };
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    for (const ZVRMPlayer& p : record.mPlayers) {
+        mix(p.mPlayerIndex);
+        mix(uint32_t(p.mStartTileX));
+        mix(uint32_t(p.mStartTileY));
+    }
+    for (const ZVRMResource& r : record.mResources) {
+        mix(r.mKind);
+        mix(r.mVariant);
+        mix(bits(r.mX));
+        mix(bits(r.mY));
+    }
+    return digest == 0 ? 1 : digest;
+}
