@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -35,6 +36,9 @@ int main(int argc, char** argv)
         if (!commandLine.empty()) commandLine += ' ';
         commandLine += argv[i];
     }
+    // A write past the file-size limit fails with an error the save reports
+    // instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     UMSetFloatingPointPrecision(kumFPPrecision53);
     ESInitialize(nullptr);
     FSInitialize(UWideString(ProgramFolder().c_str()));
