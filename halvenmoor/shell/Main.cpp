@@ -34,7 +34,12 @@ int main(int argc, char** argv)
             continue;
         }
         if (!commandLine.empty()) commandLine += ' ';
-        commandLine += argv[i];
+        // The shell has already split the words; an argument goes back into
+        // quotes, as the command words expect it.
+        if (argv[i][0] == '-')
+            commandLine += argv[i];
+        else
+            commandLine += std::string("\"") + argv[i] + "\"";
     }
     // A write past the file-size limit fails with an error the save reports
     // instead of ending the program.

@@ -18,6 +18,7 @@
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/shell/ZVCommandLine.h"
 #include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/shell/ZVDatabase.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
@@ -329,13 +330,17 @@ void ZVShutdown()
 
 int ZVRunProgram(const UWideString& commandLine)
 {
+    bool playIntroMovies = true;
+    ZVCheckCommandLine(commandLine, playIntroMovies);
     UWideString errorText;
     if (!ZVInitialize(errorText)) {
         UShutdown(false, false);
         if (errorText.GetLength() != 0) std::fprintf(stderr, "%s\n", static_cast<const char*>(errorText));
         return 0;
     }
-    if (!Headless() && Seams().playIntroMovies) Seams().playIntroMovies(false);
+    if (!Headless() && Seams().playIntroMovies) Seams().playIntroMovies(!playIntroMovies);
+    // False: the saved games were converted and the program ends here.
+    if (!ZVProcessCommandLine(commandLine)) return 0;
     // The remaining tables load on the start-up thread while the interface runs.
     gStartupManager.Post(kzvStartupRunAllAndQuit, 0, 0);
     long loop = 0;
