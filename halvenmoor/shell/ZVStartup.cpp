@@ -18,6 +18,7 @@
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/shell/ZVCheatCodes.h"
 #include "halvenmoor/shell/ZVCommandLine.h"
 #include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/shell/ZVDatabase.h"
@@ -75,6 +76,8 @@ void ShutdownNetwork(bool) { NEDeleteAllProtocols(); }
 
 void ShutdownGameObjects(bool)
 {
+    delete gCheatCodes;
+    gCheatCodes = nullptr;
     ZVReleaseUnitClasses();
     delete gUnitManager;
     gUnitManager = nullptr;
@@ -242,6 +245,8 @@ bool StepGameObjects()
         return true;
     }));
     URegisterShutdown(ShutdownGameObjects);
+    gCheatCodes = new ZVCheatCodes(gResource);
+    gCheatCodes->SetWorld(&gWorld);
     return true;
 }
 
@@ -339,8 +344,13 @@ int ZVRunProgram(const UWideString& commandLine)
         return 0;
     }
     if (!Headless() && Seams().playIntroMovies) Seams().playIntroMovies(!playIntroMovies);
-    // False: the saved games were converted and the program ends here.
-    if (!ZVProcessCommandLine(commandLine)) return 0;
+    // False: the saved games were converted; the program ends without the
+    // interface loop, but still stops every thread and writes the settings.
+    if (!ZVProcessCommandLine(commandLine)) {
+        ZVShutdown();
+        UShutdown(true, false);
+        return 0;
+    }
     // The remaining tables load on the start-up thread while the interface runs.
     gStartupManager.Post(kzvStartupRunAllAndQuit, 0, 0);
     long loop = 0;

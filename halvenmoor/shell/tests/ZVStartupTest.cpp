@@ -9,6 +9,7 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/util/UShutdown.h"
+#include "halvenmoor/shell/ZVCheatCodes.h"
 #include "halvenmoor/shell/ZVDatabase.h"
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
@@ -90,6 +91,9 @@ TEST_F(ShellStartTest, HeadlessStartRunsEveryTaskOnceAndStopsCleanly)
     for (const std::string& problem : ZVTakeStartupProblems()) ADD_FAILURE() << problem;
     EXPECT_FALSE(gUnitClassIds.empty());
     EXPECT_NE(gUnitManager, nullptr);
+    // The cheat words come from the program's string table.
+    ASSERT_NE(gCheatCodes, nullptr);
+    EXPECT_EQ(gCheatCodes->Lookup(UWideString("Golden Harvest")), 5u);
 
     ZVShutdown();
     UShutdown(true, false);
@@ -97,6 +101,7 @@ TEST_F(ShellStartTest, HeadlessStartRunsEveryTaskOnceAndStopsCleanly)
     EXPECT_EQ(gStartupManager.GetNodeCount(), 0u);
     EXPECT_TRUE(gUnitClassIds.empty());
     EXPECT_EQ(gUnitManager, nullptr);
+    EXPECT_EQ(gCheatCodes, nullptr);
     EXPECT_EQ(ThreadCount(), mThreadsBefore);
     EXPECT_TRUE(SettingsWritten());
 }
