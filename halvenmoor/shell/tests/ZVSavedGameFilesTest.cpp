@@ -57,3 +57,49 @@ TEST_F(PruneTest, OneLeavesNoneAndLimitsOfZeroOrLessEnd)
 }
 
 } // namespace
+
+#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/shell/ZVReplaceFile.h"
+
+namespace {
+
+TEST(QuickSaveNameTest, TheLastThreeCharactersBecomeTxtUnlessKept)
+{
+    EXPECT_STREQ(static_cast<const char*>(ZVMakeQuickSaveName(UWideString("Quick.zvs"), false)), "Quick.txt");
+    EXPECT_STREQ(static_cast<const char*>(ZVMakeQuickSaveName(UWideString("Quick.zvs"), true)), "Quick.zvs");
+    EXPECT_STREQ(static_cast<const char*>(ZVMakeQuickSaveName(UWideString("ab"), false)), "txt");
+}
+
+TEST(GameStartFileTest, RoundTripsAndAFailedWriteIsNoSuccess)
+{
+    ScratchFolder folder;
+    ZVGameOptions options;
+    options.ResetToDefaults();
+    options.mAllowCustomCivs = true;
+    const std::string path = folder.Path() + "/start.dat";
+    ASSERT_EQ(ZVWriteGameStartFile(path, options, 12345u), 0);
+
+    FSFileSpec file(UWideString(path.c_str()));
+    ASSERT_EQ(file.Open(1), 0);
+    ZVGameOptions read;
+    uint32_t seed = 0;
+    EXPECT_EQ(ZVReadGameStartRecord(file, read, seed), 0);
+    file.Close();
+    EXPECT_EQ(seed, 12345u);
+    EXPECT_TRUE(read.mAllowCustomCivs);
+
+    // A record cut after the seed fails to read and leaves the seed alone.
+    {
+        const std::vector<uint8_t> cut = {2, 0, 0, 0, 22, 0, 0, 0};
+        const std::string cutPath = folder.Put("cut.dat", cut);
+        FSFileSpec cutFile(UWideString(cutPath.c_str()));
+        ASSERT_EQ(cutFile.Open(1), 0);
+        seed = 7;
+        EXPECT_NE(ZVReadGameStartRecord(cutFile, read, seed), 0);
+        EXPECT_EQ(seed, 7u);
+        cutFile.Close();
+    }
+    EXPECT_EQ(ZVWriteGameStartFile(folder.Path() + "/missing/start.dat", options, 1u), kzvSaveWriteFailed);
+}
+
+} // namespace
