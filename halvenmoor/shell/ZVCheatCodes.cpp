@@ -10,8 +10,6 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/world/ZVWorld.h"
 
-ZVCheatCodes* gCheatCodes = nullptr;
-
 namespace {
 
 std::string Lower(const char* text)

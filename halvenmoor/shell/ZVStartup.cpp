@@ -34,8 +34,8 @@
 extern GEModelManager* gModelManager;
 extern ZVWorld gWorld;
 
-UResourceFile* gResource = nullptr;
-UResourceFile* gDBResource = nullptr;
+extern UResourceFile* gResource;
+extern UResourceFile* gDBResource;
 
 namespace {
 
@@ -290,8 +290,6 @@ const Step kSteps[] = {
 };
 
 } // namespace
-
-RTSUnitManager* gUnitManager = nullptr;
 
 void ZVSetStartupProfile(ZVStartupProfile profile) { sProfile = profile; }
 ZVStartupProfile ZVGetStartupProfile() { return sProfile; }
