@@ -351,6 +351,9 @@ long FSArchive::ReadFAT(uint32_t fileLength, uint32_t& position)
         entry.mEnd = GetU32(table.data() + at + 4);
         entry.mLength = GetU32(table.data() + at + 8);
         at += kEntryNumbers;
+        // Lookups fold the requested name, so the stored one is folded the
+        // same way: a member written by hand with capitals or "/" is found.
+        name = MemberName(name);
         name.Compact();
         mFileTable.emplace(name, entry); // a name already present keeps its first entry
     }

@@ -117,6 +117,9 @@ long UDataCompression::Decompress(const char* input, unsigned long inputLength, 
 {
     outputLength = 0;
     if (!GetIsCompressed(input, inputLength)) return kudcNotCompressed;
+    // The block of an empty content holds only the codec's end mark, which
+    // the decoder does not accept on its own: nothing to produce.
+    if (GetU32(input + 4) == 0) return keseOK;
     if (Prepare(mDecompressWork, kuicExplodeWorkSize) == nullptr) return kOutOfMemory;
 
     Transfer t{input + kudcHeaderSize, inputLength - kudcHeaderSize, output, outputCapacity, 0};

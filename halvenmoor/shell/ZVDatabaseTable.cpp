@@ -1,6 +1,7 @@
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "corvane/file/FSFile.h"
@@ -96,6 +97,31 @@ std::vector<ZVTableEntry> Place(const ZVTableInfo& info, std::vector<ZVTableReco
     return entries;
 }
 
+// The float fields of the tables whose floats go into whole-number
+// arithmetic: a non-finite value there refuses the table.
+std::vector<uint32_t> FloatOffsets(int32_t taskId)
+{
+    switch (taskId) {
+    case 39: return {312, 316, 320, 324, 328}; // the civilisation choices' resource factors
+    default: return {};
+    }
+}
+
+bool CheckFloats(const ZVTableInfo& info, const std::vector<ZVTableRecord>& records, std::string& error)
+{
+    const std::vector<uint32_t> offsets = FloatOffsets(info.mTaskId);
+    for (size_t i = 0; i < records.size(); ++i) {
+        for (const uint32_t offset : offsets) {
+            if (!std::isfinite(records[i].GetFloat(offset))) {
+                error = std::string(info.mFile) + ": record " + std::to_string(i) + " holds a value that is not a number at offset " +
+                        std::to_string(offset);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 const std::vector<ZVTableInfo>& ZVTableInfos() { return kInfos; }
@@ -113,7 +139,8 @@ long ZVDatabaseTable::Load(FSFile& file)
 {
     std::vector<ZVTableRecord> records;
     std::string error;
-    const long result = ZVReadTable(file, mInfo.mLayout, records, error);
+    long result = ZVReadTable(file, mInfo.mLayout, records, error);
+    if (result == 0 && !CheckFloats(mInfo, records, error)) result = kzvTableDamaged;
     if (result != 0) {
         std::unique_lock lock(mLock);
         mLastError = error;

@@ -8,6 +8,10 @@
 
 #include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GEViewport.h"
+#include "corvane/util/UResourceFile.h"
+#include "halvenmoor/shell/ZVCheatCodes.h"
+#include "halvenmoor/shell/ZVStartup.h"
+#include "halvenmoor/units/RTSUnitManager.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -18,6 +22,12 @@ ZVUnitSetManager gUnitSetManager;
 // Start-up creates the model manager with the data search path; shutdown
 // destroys it.
 GEModelManager* gModelManager = nullptr;
+// The string libraries (user texts, database texts), the unit-descriptor
+// cache and the cheat words: made by start-up, released by shutdown.
+UResourceFile* gResource = nullptr;
+UResourceFile* gDBResource = nullptr;
+RTSUnitManager* gUnitManager = nullptr;
+ZVCheatCodes* gCheatCodes = nullptr;
 
 float gGameRateFactor = 1.0f;
 std::atomic<uint8_t> gLocalPlayerDefeated{0};

@@ -4,6 +4,7 @@
 // condition: the team's members keep enough wonders standing for long enough.
 // Building, merging and testing teams belong to the victory rules.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -73,6 +74,32 @@ public:
     uint32_t GetMember(uint32_t index) const { return mMembers[index]; }
     const std::vector<uint32_t>& GetMembers() const { return mMembers; }
     ZVVictoryCondition* GetVictoryCondition() const { return mVictoryCondition; }
+    // Adds the other team's members not yet held, in its order.
+    void MergeTeam(const ZVTeam& other)
+    {
+        for (size_t i = 0; i < other.mMembers.size(); ++i) AddMember(other.mMembers[i]);
+    }
+    // A copy of the members without the first occurrence of the player.
+    void GetMembersExcept(uint32_t player, std::vector<uint32_t>& out) const
+    {
+        out = mMembers;
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (out[i] == player) {
+                out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        }
+    }
+    bool AreBothMembers(uint32_t a, uint32_t b) const
+    {
+        bool hasA = false;
+        for (uint32_t member : mMembers) hasA = hasA || member == a;
+        if (!hasA) return false;
+        for (uint32_t member : mMembers) {
+            if (member == b) return true;
+        }
+        return false;
+    }
 
     // Saved form: the member count, then each member (4 bytes each).
     long Load(uint32_t major, uint32_t minor, FSFile& file) override;

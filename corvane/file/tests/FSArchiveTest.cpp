@@ -131,6 +131,22 @@ TEST_F(FSArchiveTest, WriterMatchesTheLayoutWrittenByHand)
                           {{"alpha", "first"}, {"zeta", "last"}}));
 }
 
+TEST_F(FSArchiveTest, StoredNamesWithCapitalsOrSlashesAreFoundLikeTheKitsOwn)
+{
+    Put("hand.vkd", HandArchive({{"DB\\Units.DAT", "units"}, {"models/tree.cem", "tree"}}, {}));
+    ArchiveRef a(new FSArchive(Spec("hand.vkd")));
+    ASSERT_EQ(a->Open(), 0);
+    for (const char* name : {"db\\units.dat", "DB\\UNITS.DAT", "db/units.dat"}) {
+        FSMemoryFile* member = nullptr;
+        ASSERT_EQ(a->FindFile(UWideString(name), member), 0) << name;
+        EXPECT_EQ(Content(*member), "units") << name;
+        delete member;
+    }
+    EXPECT_TRUE(a->HasFile(UWideString("Models\\Tree.cem")));
+    EXPECT_TRUE(a->HasFile(UWideString("models/tree.cem")));
+    a->Close();
+}
+
 TEST_F(FSArchiveTest, EmptyArchiveIsTwentyBytesAndTagsFollowTheirRules)
 {
     fs::create_directories(N("nothing"));

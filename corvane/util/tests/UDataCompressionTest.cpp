@@ -140,7 +140,7 @@ TEST(UDataCompression, OutputSmallerThanTheHeaderIsNotWritten)
     }
 }
 
-TEST(UDataCompression, EmptyInputMakesABlockTheDecoderRefuses)
+TEST(UDataCompression, EmptyInputRoundTrips)
 {
     UDataCompression c;
     Bytes block(64);
@@ -151,8 +151,9 @@ TEST(UDataCompression, EmptyInputMakesABlockTheDecoderRefuses)
     EXPECT_EQ(Bytes(block.begin() + 12, block.end()), (Bytes{0x00, 0x06, 0x01, 0xFF}));
     Bytes out(16, 0xEE);
     length = 99;
-    EXPECT_EQ(c.Decompress(C(block), block.size(), C(out), out.size(), length), kudcCodecFailed);
+    EXPECT_EQ(c.Decompress(C(block), block.size(), C(out), out.size(), length), keseOK);
     EXPECT_EQ(length, 0u);
+    EXPECT_EQ(out, Bytes(16, 0xEE)); // nothing written
 }
 
 TEST(UDataCompression, SmallOutputGetsWholePiecesAndTheFullCount)

@@ -1,0 +1,67 @@
+#pragma once
+// The checks a saved game or scenario passes before anything of it is
+// loaded: the format version, the chunk list of its header (bounded by the
+// bytes the body still holds), and a walk over its chunks.
+
+#include <cstdint>
+#include <vector>
+
+#include "corvane/util/UWideString.h"
+
+class FSFile;
+
+// The format this program writes.
+inline constexpr uint32_t kzvSaveVersionMajor = 2;
+inline constexpr uint32_t kzvSaveVersionMinor = 22;
+
+// The chunks of a saved game, by the tag of the object each holds.
+enum ZVChunkID : uint32_t {
+    kzvcidInvalid = 0,
+    kzvcidChecksum = 1,
+    kzvcidRandomMapSeed = 2,
+    kzvcidCamera = 3,
+    kzvcidMap = 4,
+    kzvcidPlayers = 5,
+    kzvcidScenarioManager = 6,
+    kzvcidWorld = 7,
+    kzvcidMultiplayer = 8,
+    kzvcidUnitUpgrades = 9,
+    kzvcidEffects = 10,
+    kzvcidCalamityList = 11,
+    kzvcidEnvironment = 12,
+    kzvcidZones = 13,
+};
+
+// The most chunks a header may list.
+inline constexpr uint32_t kzvMaxSavedChunks = 64;
+
+// String ids of the load and save messages.
+inline constexpr long kzvslCannotOpen = 7152;
+inline constexpr long kzvslSaveGameInvalid = 7153;
+inline constexpr long kzvslSaveGameTooNew = 7154;
+inline constexpr long kzvslInvalidChunk = 7156;
+inline constexpr long kzvslChunkMissingOrRepeated = 7157;
+
+// True when the name, case ignored, ends in ".scn".
+bool ZVIsScenarioFileName(const UWideString& name);
+
+// The header's own version rule: 9 for major 0 and for major 1 below minor
+// 182, else 0.
+long ZVCheckHeaderVersion(uint32_t major, uint32_t minor);
+// 0, or kzvslSaveGameTooNew for a version above this program's.
+long ZVCheckVersionNotNewer(uint32_t major, uint32_t minor);
+
+// A header's chunk list: 0, kzvslInvalidChunk when id 0 occurs, or
+// kzvslChunkMissingOrRepeated unless each of 1-7, 10 and 11 occurs once.
+long ZVCheckChunkList(const std::vector<uint32_t>& ids);
+// True for the tags a saved game's chunk may carry (1-8, 10-13).
+bool ZVIsLoadableChunkTag(uint32_t tag);
+
+// Reads K and the K ids from the file: 9 when K is above the limit or the
+// ids need more than bytesLeft bytes (nothing is allocated for them), the
+// file's result when a read fails. ids is filled as they are read.
+long ZVReadChunkIdList(FSFile& file, uint64_t bytesLeft, std::vector<uint32_t>& ids);
+
+// Reads the header and skips the data of count chunks: 0, 3 when a header
+// cannot be read, 14 for a stored size above 0x7FFFFFFF, or the skip's result.
+long ZVSkipSavedChunks(FSFile& file, size_t count);

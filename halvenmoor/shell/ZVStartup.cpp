@@ -1,0 +1,366 @@
+#include "halvenmoor/shell/ZVStartup.h"
+
+#include <clocale>
+#include <cstdio>
+#include <mutex>
+
+#include "corvane/error/ESError.h"
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPersistentList.h"
+#include "corvane/graphics/GEModelManager.h"
+#include "corvane/network/NEInitialize.h"
+#include "corvane/network/NEMessage.h"
+#include "corvane/thread/TMTime.h"
+#include "corvane/thread/TSThread.h"
+#include "corvane/util/PIMModule.h"
+#include "corvane/util/UMFastMath.h"
+#include "corvane/util/UResourceFile.h"
+#include "corvane/util/UShutdown.h"
+#include "halvenmoor/comms/ZVMessage.h"
+#include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/shell/ZVCheatCodes.h"
+#include "halvenmoor/shell/ZVCommandLine.h"
+#include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/shell/ZVDatabase.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/shell/ZVStartupManager.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/RTSUnitManager.h"
+#include "halvenmoor/units/ZVSight.h"
+#include "halvenmoor/world/ZVEnvironmentManager.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+extern GEModelManager* gModelManager;
+extern ZVWorld gWorld;
+
+extern UResourceFile* gResource;
+extern UResourceFile* gDBResource;
+
+namespace {
+
+ZVStartupProfile sProfile = ZVStartupProfile::Full;
+std::string sInjectedFailure;
+long sFailureText = 0; // the string id to show when the start failed
+
+ZVStartupSeams& Seams()
+{
+    static ZVStartupSeams seams;
+    return seams;
+}
+
+bool Headless() { return sProfile == ZVStartupProfile::Headless; }
+
+void ReassertFloatingPointMode()
+{
+    if (UMGetFloatingPointPrecision() != kumFPPrecision53) UMSetFloatingPointPrecision(kumFPPrecision53);
+}
+
+// --- the stops each step registers as it starts ---
+
+void ShutdownSettingsAndLog(bool)
+{
+    ZVRegistrySettings::WriteAll();
+    ESEndRecording();
+}
+
+void StopStartupManager(bool)
+{
+    gStartupManager.Stop();
+    gStartupManager.DeleteAllNodes();
+}
+
+void ShutdownSound(bool) {}
+
+void ShutdownNetwork(bool) { NEDeleteAllProtocols(); }
+
+void ShutdownGameObjects(bool)
+{
+    delete gCheatCodes;
+    gCheatCodes = nullptr;
+    ZVReleaseUnitClasses();
+    delete gUnitManager;
+    gUnitManager = nullptr;
+    delete gModelManager;
+    gModelManager = nullptr;
+}
+
+void ShutdownManagers(bool)
+{
+    delete gUnitManager;
+    gUnitManager = nullptr;
+    delete gModelManager;
+    gModelManager = nullptr;
+}
+
+void ShutdownPersistentList(bool) { FSPersistentList::Shutdown(false); }
+
+void ShutdownResources(bool)
+{
+    delete gDBResource;
+    gDBResource = nullptr;
+    delete gResource;
+    gResource = nullptr;
+    ZVReleaseDataPath();
+}
+
+bool RunNodeReporting(int32_t id)
+{
+    const bool ok = gStartupManager.RunNode(id);
+    return ok;
+}
+
+// --- the steps ---
+
+bool StepResources()
+{
+    URegisterShutdown(ShutdownResources);
+    const UWideString folder = gStartupVolume + gStartupDirectory;
+    gResource = new UResourceFile(FSFileSpec(folder + "Language.dll"));
+    gDBResource = new UResourceFile(FSFileSpec(folder + "Language2.dll"));
+    UWideString locale;
+    if (gResource->GetString(10, locale) == 0 && locale.GetLength() != 0) {
+        std::setlocale(LC_ALL, static_cast<const char*>(locale));
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    return true;
+}
+
+bool StepSettings()
+{
+    ZVRegistrySettings::SetDefaultNames(gResource);
+    // The settings are written back at the end whatever happens after here.
+    URegisterShutdown(ShutdownSettingsAndLog);
+    return ZVRegistrySettings::ReadAll() == 0;
+}
+
+bool StepDataPath()
+{
+    ZVOpenDataArchive();
+    ZVBuildDataPath();
+    ZVSetDataPath(gDataPath);
+    return gDataPath != nullptr;
+}
+
+bool StepServices()
+{
+    if (PIMInitialize() != 0) return false;
+    ReassertFloatingPointMode();
+    if (TSInitialize() != 0) return false;
+    ReassertFloatingPointMode();
+    return TMInitialize() == 0;
+}
+
+bool StepStartupThread()
+{
+    URegisterShutdown(StopStartupManager);
+    gStartupManager.Start();
+    return gStartupManager.GetThread() != nullptr;
+}
+
+bool StepRenderTechniques()
+{
+    if (!Headless() && Seams().createRenderTechniques) Seams().createRenderTechniques();
+    return true;
+}
+
+bool StepGraphics()
+{
+    if (Headless() || !Seams().initializeGraphics) return true;
+    if (!Seams().initializeGraphics()) {
+        sFailureText = 10093;
+        return false;
+    }
+    return true;
+}
+
+bool StepSounds()
+{
+    URegisterShutdown(ShutdownSound);
+    gStartupManager.AddNode(new ZVStartupNode(48, {}, [](ZVStartupNode*) {
+        if (Headless() || !Seams().initializeSounds) return true;
+        return Seams().initializeSounds();
+    }));
+    if (!gStartupManager.RunNode(48)) {
+        sFailureText = 10094;
+        return false;
+    }
+    return true;
+}
+
+bool StepSoundTable()
+{
+    ZVAddDatabaseTableTask(4);
+    gStartupManager.RunNode(4);
+    gStartupManager.Start();
+    ReassertFloatingPointMode();
+    return true;
+}
+
+bool StepManagers()
+{
+    ZVAddDatabaseTableTask(10);
+    URegisterShutdown(ShutdownManagers);
+    gModelManager = new GEModelManager(gDataPath);
+    gUnitManager = new RTSUnitManager(gDataPath);
+    if (!Headless() && Seams().createScreenObjects) Seams().createScreenObjects();
+    ReassertFloatingPointMode();
+    return true;
+}
+
+bool StepMessages()
+{
+    if (NEInitialize(FSFileSpec(gStartupVolume + gStartupDirectory)) != 0) return false;
+    NEMessage::RegisterKnownMessages();
+    ZVMessage::RegisterGameMessages();
+    URegisterShutdown(ShutdownNetwork);
+    return true;
+}
+
+bool StepUserFolders()
+{
+    ZVCreateUserFolders();
+    ZVRegisterDatabaseTables();
+    return ZVRegisterDatabaseShutdown() == 0;
+}
+
+bool StepGameObjects()
+{
+    RunNodeReporting(30);
+    RunNodeReporting(39);
+    RunNodeReporting(15);
+    gWorld.mGameOptions.ResetToDefaults();
+    gWorld.mSetupOptions.ResetToDefaults();
+    gStartupManager.AddNode(new ZVStartupNode(47, {15, 2}, [](ZVStartupNode*) {
+        ZVSightBuildRings();
+        if (Seams().allocatePhysicalModels) Seams().allocatePhysicalModels();
+        return true;
+    }));
+    gStartupManager.AddNode(new ZVStartupNode(42, {2, 22}, [](ZVStartupNode*) {
+        ZVLoadUnitClasses();
+        return true;
+    }));
+    gStartupManager.AddNode(new ZVStartupNode(50, {7, 2, 6}, [](ZVStartupNode*) {
+        ZVTechTreeCreateEffectPreLoadTable();
+        return true;
+    }));
+    URegisterShutdown(ShutdownGameObjects);
+    gCheatCodes = new ZVCheatCodes(gResource);
+    gCheatCodes->SetWorld(&gWorld);
+    return true;
+}
+
+bool StepFirstNodes()
+{
+    RunNodeReporting(5);
+    return gStartupManager.RunNode(48) || gStartupManager.GetNode(48) != nullptr;
+}
+
+bool StepPersistentClasses()
+{
+    URegisterShutdown(ShutdownPersistentList);
+    FSPersistentList* list = FSPersistentList::Instance();
+    if (!list->GetIsRegistered(ZVMap::kPersistentTag)) list->RegisterPersistent(new ZVMap());
+    if (!list->GetIsRegistered(ZVEnvironmentManager::kPersistentTag))
+        list->RegisterPersistent(new ZVEnvironmentManager());
+    return true;
+}
+
+struct Step {
+    const char* name;
+    bool (*run)();
+};
+
+const Step kSteps[] = {
+    {"resources", StepResources},
+    {"settings", StepSettings},
+    {"data path", StepDataPath},
+    {"services", StepServices},
+    {"start-up thread", StepStartupThread},
+    {"render techniques", StepRenderTechniques},
+    {"graphics", StepGraphics},
+    {"sounds", StepSounds},
+    {"sound table", StepSoundTable},
+    {"managers", StepManagers},
+    {"messages", StepMessages},
+    {"user folders", StepUserFolders},
+    {"game objects", StepGameObjects},
+    {"first nodes", StepFirstNodes},
+    {"persistent classes", StepPersistentClasses},
+};
+
+} // namespace
+
+void ZVSetStartupProfile(ZVStartupProfile profile) { sProfile = profile; }
+ZVStartupProfile ZVGetStartupProfile() { return sProfile; }
+ZVStartupSeams& ZVGetStartupSeams() { return Seams(); }
+
+const std::vector<std::string>& ZVGetStartupStepNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
+        for (const Step& step : kSteps) list.emplace_back(step.name);
+        return list;
+    }();
+    return names;
+}
+
+void ZVInjectStartupFailure(const std::string& stepName) { sInjectedFailure = stepName; }
+
+bool ZVInitialize(UWideString& errorText)
+{
+    errorText = UWideString();
+    sFailureText = 0;
+    UMSetFloatingPointPrecision(kumFPPrecision53);
+    for (const Step& step : kSteps) {
+        const bool ok = sInjectedFailure != step.name && step.run();
+        ReassertFloatingPointMode();
+        if (!ok) {
+            ZVReportStartupProblem(std::string("start-up step failed: ") + step.name);
+            if (sFailureText != 0 && gResource != nullptr) gResource->GetString(sFailureText, errorText);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ZVShutdown()
+{
+    // Let the start-up thread finish what it still runs before the objects
+    // its tasks fill are released.
+    gStartupManager.Stop();
+}
+
+int ZVRunProgram(const UWideString& commandLine)
+{
+    bool playIntroMovies = true;
+    ZVCheckCommandLine(commandLine, playIntroMovies);
+    UWideString errorText;
+    if (!ZVInitialize(errorText)) {
+        UShutdown(false, false);
+        if (errorText.GetLength() != 0) std::fprintf(stderr, "%s\n", static_cast<const char*>(errorText));
+        return 0;
+    }
+    if (!Headless() && Seams().playIntroMovies) Seams().playIntroMovies(!playIntroMovies);
+    // False: the saved games were converted; the program ends without the
+    // interface loop, but still stops every thread and writes the settings.
+    if (!ZVProcessCommandLine(commandLine)) {
+        ZVShutdown();
+        UShutdown(true, false);
+        return 0;
+    }
+    // The remaining tables load on the start-up thread while the interface runs.
+    gStartupManager.Post(kzvStartupRunAllAndQuit, 0, 0);
+    long loop = 0;
+    if (!Headless() && Seams().runInterfaceLoop) {
+        loop = Seams().runInterfaceLoop(commandLine);
+    } else {
+        // Headless: nothing to show; the stand-in waits for the start-up
+        // tasks and finishes any the thread has not reached.
+        gStartupManager.RunAllNodes();
+        for (const std::string& problem : ZVTakeStartupProblems()) std::fprintf(stderr, "%s\n", problem.c_str());
+    }
+    ZVShutdown();
+    UShutdown(loop == 0, false);
+    return 0;
+}

@@ -1,0 +1,151 @@
+// The command words: matching, arguments, the pre-check's switches, and
+// which action applying the line takes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "halvenmoor/shell/ZVCommandLine.h"
+#include "halvenmoor/shell/ZVStartupManager.h"
+
+namespace {
+
+TEST(CommandLineTest, WordsMatchByCaseFreePrefix)
+{
+    struct Case {
+        const char* piece;
+        const char* word;
+        bool matches;
+    } const cases[] = {
+        {"loadgame \"a\"", "loadgame", true},
+        {"LoadGame", "loadgame", true},
+        {"ScenarioEDITOR ", "scenarioeditor", true},
+        {"password \"x\"", "pass", true},   // a longer piece that begins with the word
+        {"loadgam", "loadgame", false},     // shorter than the word
+        {" loadgame", "loadgame", false},   // the prefix is byte-exact
+        {"update_saved_games", "update_saved_games", true},
+        {"update saved games", "update_saved_games", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZVCommandLineWordMatches(UWideString(c.piece), c.word), c.matches) << c.piece;
+}
+
+TEST(CommandLineTest, ParsingCountsCommandsWithTheirArguments)
+{
+    struct Case {
+        const char* line;
+        int32_t count;
+        int32_t kind;
+        const char* fileName;
+        bool editor;
+    } const cases[] = {
+        {"", 0, kzvCommandNone, "", false},
+        {"-loadgame \"My Game\"", 1, kzvCommandLoad, "My Game", false},
+        {"-loadgame", 0, kzvCommandNone, "", false},                        // no quoted name: ignored
+        {"-loadgame \"\"", 0, kzvCommandNone, "", false},                   // empty quotes: no argument
+        {"-hostgame \"g\" -loadgame \"s\"", 2, kzvCommandLoad, "s", false}, // two commands
+        {"-update_saved_games", 1, kzvCommandConvert, "", false},
+        {"-SCENARIOEDITOR", 0, kzvCommandNone, "", true},
+        {"-loadgame \"a\" -loadgame \"b\"", 2, kzvCommandLoad, "b", false}, // the last value wins
+        {"-loadgame \"..\\x\"", 0, kzvCommandNone, "", false},              // not a plain name
+        {"-loadgame \"c:x\"", 0, kzvCommandNone, "", false},
+        {"-loadgame \"sub/x\"", 0, kzvCommandNone, "", false},
+    };
+    for (const Case& c : cases) {
+        const ZVCommandLineWords words = ZVParseCommandLine(UWideString(c.line));
+        EXPECT_EQ(words.mCommandCount, c.count) << c.line;
+        EXPECT_EQ(words.mCommandKind, c.kind) << c.line;
+        EXPECT_STREQ(static_cast<const char*>(words.mFileName), c.fileName) << c.line;
+        EXPECT_EQ(words.mScenarioEditor, c.editor) << c.line;
+    }
+    const ZVCommandLineWords host =
+        ZVParseCommandLine(UWideString("-hostgame \"Game\" -playername \"Ann\" -pid \"7\" -passwd \"pw\""));
+    EXPECT_EQ(host.mCommandKind, kzvCommandHost);
+    EXPECT_STREQ(static_cast<const char*>(host.mGameName), "Game");
+    EXPECT_STREQ(static_cast<const char*>(host.mPlayerName), "Ann");
+    EXPECT_STREQ(static_cast<const char*>(host.mAccountId), "7");
+    EXPECT_STREQ(static_cast<const char*>(host.mPassword), "pw");
+}
+
+TEST(CommandLineTest, ThePreCheckSetsTheIntroAndTheSwitches)
+{
+    struct Case {
+        const char* line;
+        bool intro;
+        bool loadSwitch;
+        bool networkStart;
+    } const cases[] = {
+        {"", true, false, false},
+        {"-playername \"x\"", true, false, false},
+        {"-loadgame", false, false, false},
+        {"-loadgame \"a\"", false, true, false},
+        {"-scenarioeditor", false, false, false},
+        {"-hostgame", false, false, true},
+        {"-JoinByIp \"1.2.3.4\"", false, false, true},
+    };
+    for (const Case& c : cases) {
+        ZVSetLoadGameSwitch(false);
+        ZVSetCommandLineNetworkStart(false);
+        bool intro = false;
+        EXPECT_TRUE(ZVCheckCommandLine(UWideString(c.line), intro));
+        EXPECT_EQ(intro, c.intro) << c.line;
+        EXPECT_EQ(ZVGetLoadGameSwitch(), c.loadSwitch) << c.line;
+        EXPECT_EQ(ZVGetCommandLineNetworkStart(), c.networkStart) << c.line;
+    }
+    ZVSetLoadGameSwitch(false);
+    ZVSetCommandLineNetworkStart(false);
+}
+
+class CommandLineActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZVCommandLineActions& actions = ZVGetCommandLineActions();
+        actions.hostGame = [this](const ZVCommandLineWords& w) { mTaken = "host " + std::string(w.mGameName); };
+        actions.joinGame = [this](const ZVCommandLineWords& w) { mTaken = "join " + std::string(w.mAddress); };
+        actions.convertSavedGames = [this] { mTaken = "convert"; };
+        actions.loadGame = [this](const UWideString& name) { mTaken = "load " + std::string(name); };
+        actions.showMainMenu = [this](bool editor) { mTaken = editor ? "menu+editor" : "menu"; };
+    }
+    void TearDown() override
+    {
+        ZVGetCommandLineActions() = ZVCommandLineActions();
+        gStartupManager.SetRunImmediately(false);
+    }
+    std::string mTaken;
+};
+
+TEST_F(CommandLineActionsTest, OneCompleteCommandRunsElseTheMainMenuShows)
+{
+    struct Case {
+        const char* line;
+        const char* taken;
+        bool result;
+    } const cases[] = {
+        {"", "menu", true},
+        {"-loadgame \"Save 1\"", "load Save 1", true},
+        {"-loadgame", "menu", true},
+        {"-hostgame \"g\" -loadgame \"s\"", "menu", true},
+        {"-hostgame \"g\"", "menu", true}, // no player name, account or password
+        {"-hostgame \"g\" -playername \"p\" -pid \"1\" -pass \"w\"", "host g", true},
+        {"-joinbyip \"10.0.0.1\" -playername \"p\" -pid \"1\" -pass \"w\"", "join 10.0.0.1", true},
+        {"-update_saved_games", "convert", false},
+        {"-ScenarioEditor", "menu+editor", true},
+        {"-scenarioeditor -loadgame \"s\"", "load s", true}, // the command runs, no editor
+    };
+    for (const Case& c : cases) {
+        mTaken.clear();
+        EXPECT_EQ(ZVProcessCommandLine(UWideString(c.line)), c.result) << c.line;
+        EXPECT_EQ(mTaken, c.taken) << c.line;
+    }
+}
+
+TEST(CommandLineTest, OutsideNamesAreOnePlainComponent)
+{
+    EXPECT_TRUE(ZVIsPlainOutsideName(UWideString("Game 1.zvs")));
+    EXPECT_TRUE(ZVIsPlainOutsideName(UWideString(std::string(64, 'a').c_str())));
+    for (const std::string& bad : {std::string(), std::string(65, 'a'), std::string("a\\b"), std::string("a/b"),
+                                  std::string("c:"), std::string(".."), std::string("x..y")})
+        EXPECT_FALSE(ZVIsPlainOutsideName(UWideString(bad.c_str()))) << bad;
+}
+
+} // namespace

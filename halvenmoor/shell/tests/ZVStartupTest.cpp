@@ -1,0 +1,134 @@
+// The program's start and stop in the headless profile, over the built data
+// set: every task runs, and a failure at any step stops what started before.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/util/UShutdown.h"
+#include "halvenmoor/shell/ZVCheatCodes.h"
+#include "halvenmoor/shell/ZVDatabase.h"
+#include "halvenmoor/shell/ZVStartup.h"
+#include "halvenmoor/shell/ZVStartupManager.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+
+namespace {
+
+std::string GameFolder()
+{
+    const char* dir = std::getenv("CORVANE_GAME_DIR");
+    return dir != nullptr ? dir : "";
+}
+
+size_t ThreadCount()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+class ShellStartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(GameFolder().empty()) << "CORVANE_GAME_DIR is not set";
+        const char* old = std::getenv("CORVANE_REGISTRY_DIR");
+        if (old != nullptr) mOldRegistry = old;
+        ::setenv("CORVANE_REGISTRY_DIR", mRegistry.Path().c_str(), 1);
+        FSInitialize(UWideString(GameFolder().c_str()));
+        ZVSetStartupProfile(ZVStartupProfile::Headless);
+        ZVTakeStartupProblems();
+        mThreadsBefore = ThreadCount();
+    }
+    void TearDown() override
+    {
+        ZVInjectStartupFailure("");
+        ZVSetStartupProfile(ZVStartupProfile::Full);
+        if (mOldRegistry.empty())
+            ::unsetenv("CORVANE_REGISTRY_DIR");
+        else
+            ::setenv("CORVANE_REGISTRY_DIR", mOldRegistry.c_str(), 1);
+    }
+    bool SettingsWritten() const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(mRegistry.Path()))
+            if (entry.path().extension() == ".reg" && std::filesystem::file_size(entry.path()) > 0) return true;
+        return false;
+    }
+
+    ScratchFolder mRegistry;
+    std::string mOldRegistry;
+    size_t mThreadsBefore = 0;
+};
+
+TEST_F(ShellStartTest, HeadlessStartRunsEveryTaskOnceAndStopsCleanly)
+{
+    UWideString error;
+    ASSERT_TRUE(ZVInitialize(error));
+    ASSERT_NE(gStartupManager.GetThread(), nullptr);
+    gStartupManager.RunAllNodes();
+
+    const std::vector<int32_t> ids = gStartupManager.GetNodeIds();
+    const std::set<int32_t> unique(ids.begin(), ids.end());
+    EXPECT_EQ(unique.size(), ids.size());
+    // Every task of the list but those without a node here: 7 (the effects
+    // file rides on the events node), 19 and 44 (no task), 24 and 51 (fonts
+    // and mouse pointers need the screen), 36, 37, 45, 46 and 49 (joined by
+    // their own subsystems).
+    const std::set<int32_t> absent{7, 19, 24, 36, 37, 44, 45, 46, 49, 51};
+    for (int32_t id = 1; id <= 52; ++id) {
+        if (absent.count(id) != 0) {
+            EXPECT_EQ(unique.count(id), 0u) << id;
+            continue;
+        }
+        ASSERT_EQ(unique.count(id), 1u) << "task " << id << " " << ZVGetStartupTaskName(id);
+        EXPECT_TRUE(gStartupManager.GetNode(id)->GetHasRun()) << id;
+    }
+    for (const std::string& problem : ZVTakeStartupProblems()) ADD_FAILURE() << problem;
+    EXPECT_FALSE(gUnitClassIds.empty());
+    EXPECT_NE(gUnitManager, nullptr);
+    // The cheat words come from the program's string table.
+    ASSERT_NE(gCheatCodes, nullptr);
+    EXPECT_EQ(gCheatCodes->Lookup(UWideString("Golden Harvest")), 5u);
+
+    ZVShutdown();
+    UShutdown(true, false);
+    EXPECT_EQ(gStartupManager.GetThread(), nullptr);
+    EXPECT_EQ(gStartupManager.GetNodeCount(), 0u);
+    EXPECT_TRUE(gUnitClassIds.empty());
+    EXPECT_EQ(gUnitManager, nullptr);
+    EXPECT_EQ(gCheatCodes, nullptr);
+    EXPECT_EQ(ThreadCount(), mThreadsBefore);
+    EXPECT_TRUE(SettingsWritten());
+}
+
+TEST_F(ShellStartTest, AFailureAtAnyStepLeavesNoThreadAndTheSettingsWritten)
+{
+    const std::vector<std::string>& steps = ZVGetStartupStepNames();
+    ASSERT_GE(steps.size(), 10u);
+    bool afterSettings = false;
+    for (const std::string& step : steps) {
+        SCOPED_TRACE(step);
+        std::filesystem::remove_all(mRegistry.Path());
+        std::filesystem::create_directories(mRegistry.Path());
+        ZVInjectStartupFailure(step);
+        UWideString error;
+        EXPECT_FALSE(ZVInitialize(error));
+        UShutdown(false, false);
+        EXPECT_EQ(gStartupManager.GetThread(), nullptr);
+        EXPECT_EQ(gStartupManager.GetNodeCount(), 0u);
+        EXPECT_EQ(ThreadCount(), mThreadsBefore);
+        EXPECT_EQ(gUnitManager, nullptr);
+        if (afterSettings) {
+            EXPECT_TRUE(SettingsWritten());
+        }
+        if (step == "settings") afterSettings = true;
+        ZVTakeStartupProblems();
+    }
+}
+
+} // namespace
