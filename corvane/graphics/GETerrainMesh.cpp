@@ -84,12 +84,12 @@ void GETerrainMesh::SetCurrentTerrainMesh(GETerrainMesh* mesh) { sCurrentTerrain
 
 void GETerrainMesh::DeleteVertices()
 {
-    if (mVertices != nullptr) {
-        const unsigned long slots = (unsigned long)mNumberOfPointRows * mNumberOfPointRows;
-        for (unsigned long i = 0; i < slots; ++i) delete mVertices[i];
-        delete[] mVertices;
-        mVertices = nullptr;
-    }
+    // The points live in one block in row order (the table points into it),
+    // so that neighbouring points share cache lines.
+    delete[] mVertexBlock;
+    mVertexBlock = nullptr;
+    delete[] mVertices;
+    mVertices = nullptr;
     delete[] mValidPointRanges;
     delete[] mValidTileRanges;
     mValidPointRanges = nullptr;
@@ -126,12 +126,21 @@ void GETerrainMesh::CreateFlatMesh(long width, long height, float z)
 
     const long lp = h - 1, rp = h + 2 * w + 1, tp = h + 1, bp = h + 1;
     const long lt = h + 2, rt = h + 2 * w - 2, tt = h - 2, bt = h - 2;
+    const auto exists = [&](long x, long y) {
+        const long sum = x + y;
+        return sum >= lp && sum <= rp && x - y <= bp && y - x <= tp;
+    };
+    size_t points = 0;
+    for (long y = 0; y < n; ++y)
+        for (long x = 0; x < n; ++x) points += exists(x, y) ? 1 : 0;
+    mVertexBlock = points > 0 ? new GETMVertex[points] : nullptr;
+    size_t next = 0;
     for (long y = 0; y < n; ++y) {
         long pointFirst = n, pointLast = -1, tileFirst = n, tileLast = -1;
         for (long x = 0; x < n; ++x) {
             const long sum = x + y;
-            if (sum < lp || sum > rp || x - y > bp || y - x > tp) continue;
-            auto* v = new GETMVertex;
+            if (!exists(x, y)) continue;
+            GETMVertex* v = &mVertexBlock[next++];
             v->mZ = z;
             v->mNormalIndex = v->mSVectorIndex = v->mTVectorIndex = up;
             if (sum >= lt && sum <= rt && x - y <= bt && y - x <= tt) {

@@ -292,6 +292,7 @@ private:
     GE3DPlane mRightPlane;
     URandom mFormatRandom;
     GETMVertex** mVertices = nullptr;
+    GETMVertex* mVertexBlock = nullptr;
     std::pair<int32_t, int32_t>* mValidPointRanges = nullptr;
     std::pair<int32_t, int32_t>* mValidTileRanges = nullptr;
     uint32_t mFullVisibilityState = 0;

@@ -4,14 +4,18 @@
 
 #include <cmath>
 
+#include <xmmintrin.h>
+
 #include "corvane/graphics/GETerrainMesh.h"
 
 namespace {
 
-// Floor through a round-to-nearest conversion, as every thread computes it.
-long Floor(float v)
+// Floor through a conversion in the thread's rounding mode (nearest on every
+// thread of the system), less one when that rounded up. Out-of-range values
+// and NaN convert to the integer-indefinite value instead of failing.
+inline long Floor(float v)
 {
-    const long r = std::lrint(v);
+    const long r = _mm_cvtss_si32(_mm_set_ss(v));
     return float(r) > v ? r - 1 : r;
 }
 

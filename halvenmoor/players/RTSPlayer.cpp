@@ -97,6 +97,8 @@ long RTSPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     mLoadIndexKept = true;
 
     const uint32_t index = mPlayerIndex;
+    const uint32_t number = mPlayerNumber;
+    const uint32_t counter = mNextUnitID;
     FSFieldReader reader(file);
     VisitHead(reader);
     long result = reader.GetResult();
@@ -106,6 +108,8 @@ long RTSPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     // The record's number is the table index it was saved from; a record of
     // another place would hand out ids in another player's range.
     if (mPlayerNumber != index || index > krtsMaxPlayerIndex || mNextUnitID > 0xFFFFFFu) {
+        mPlayerNumber = number;
+        mNextUnitID = counter;
         return krtsPlayerRecordMismatch;
     }
 

@@ -11,6 +11,7 @@
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/shell/ZVTerrainColorTable.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 
 namespace {
 
@@ -169,6 +170,8 @@ bool ZVDatabase::RunStartupTask(ZVStartupNode* node)
         if (table == nullptr) return false;
         result = table->Load(file);
         error = table->GetLastError();
+        // The unit sets are built from their table as it now stands.
+        if (id == 22) gUnitSetManager.Load();
         break;
     }
     }

@@ -43,6 +43,7 @@ class ZVGraphicObjectMedia : public ZVMedia {
 public:
     ZVGraphicObjectMedia(size_t index, std::string name);
     ~ZVGraphicObjectMedia() override;
+    size_t GetIndex() const { return mIndex; }
     const std::string& GetName() const { return mName; }
     RTSUnitDescriptor* GetDescriptor() const { return mDescriptor; }
     int32_t GetTimesLoaded() const { return mTimesLoaded; }

@@ -9,11 +9,13 @@
 #include "corvane/file/FSFile.h"
 #include "corvane/graphics/GETextureSet.h"
 #include "corvane/graphics/GETransformation.h"
+#include "corvane/graphics/GEViewport.h"
 #include "corvane/thread/TMTime.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 
 namespace {
 
+bool sFogOfWar = true;
 bool sGameStarted = false;
 bool sSavingPlayers = false;
 
@@ -285,6 +287,43 @@ float ZVMap::GetTerrainPitchAt(const GETransformation& transformation, float d) 
     return Slope(*this, transformation, GEVector(d, 0.0f, 0.0f), d, false);
 }
 
+void ZVMap::GetPickLine(const GEViewport& viewport, const GE2DPoint& pixel, GE3DLine& line)
+{
+    GE3DPoint n, nearPoint, farPoint;
+    viewport.ConvertPixelToNormalizedXY(pixel, n);
+    n.SetZ(0.0f);
+    viewport.ConvertNormalizedToWorld(n, viewport.GetFrontClippingDistance(), nearPoint);
+    n.SetZ(1.0f);
+    viewport.ConvertNormalizedToWorld(n, viewport.GetRearClippingDistance(), farPoint);
+    line.Define(nearPoint, farPoint);
+}
+
+RTSTile* ZVMap::GetTileAtPixel(const GEViewport& viewport, const GE2DPoint& pixel, long& x, long& y) const
+{
+    GE3DLine line;
+    GetPickLine(viewport, pixel, line);
+    GE3DPoint ground = line.GetPoint();
+    float t = 0.0f;
+    line.SolveForZ(0.0f, t, ground);
+    return GetTileAtPoint(ground, x, y);
+}
+
+RTSTile* ZVMap::GetTileAlongPixel(const GEViewport& viewport, const GE2DPoint& pixel, long& x, long& y,
+                                  bool waterFirst) const
+{
+    GE3DLine line;
+    GetPickLine(viewport, pixel, line);
+    return GetTileAlongLine(line, x, y, waterFirst);
+}
+
+RTSTile* ZVMap::PointToTile(const GEViewport& viewport, const GE2DPoint& pixel, GE3DPoint& point,
+                            bool waterFirst) const
+{
+    GE3DLine line;
+    GetPickLine(viewport, pixel, line);
+    return GetPointAlongLine(line, point, waterFirst);
+}
+
 void ZVMap::SetEnvironmentName(const UWideString& name)
 {
     if (name == mEnvironmentName) return;
@@ -328,6 +367,54 @@ void ZVMap::SetKind2Terrain(uint32_t index, bool hold)
     if (hold && ZVTerrainTable::Exists(index)) {
         ZVTerrainTable::Load(index);
         mKind2TerrainHeld = 1;
+    }
+}
+
+void ZVMap::SetFogOfWarEnabled(bool on) { sFogOfWar = on; }
+bool ZVMap::GetFogOfWarEnabled() { return sFogOfWar; }
+
+void ZVMap::CollectTilesInRadius(long x, long y, float radius, std::vector<U2DPoint<long>>& out)
+{
+    out.clear();
+    if (radius < 1.0f) {
+        out.emplace_back(x, y);
+        return;
+    }
+    const long reach = long(std::ceil(radius));
+    const float limit = radius * radius;
+    for (long dy = -reach; dy <= reach; ++dy)
+        for (long dx = -reach; dx <= reach; ++dx)
+            if (float(dx * dx + dy * dy) <= limit) out.emplace_back(x + dx, y + dy);
+}
+
+void ZVMap::AddSightAround(long x, long y, float radius, bool local, bool underwaterOnly, const SightOperation& add)
+{
+    if (!sFogOfWar) return;
+    std::vector<U2DPoint<long>> points;
+    CollectTilesInRadius(x, y, radius, points);
+    for (const U2DPoint<long>& p : points) {
+        const unsigned long px = (unsigned long)p.x, py = (unsigned long)p.y;
+        RTSTile* tile = GetTileAt(px, py);
+        if (tile == nullptr || !mTerrainMesh.GetIsValidTile(px, py)) continue;
+        if (underwaterOnly && !(mTerrainMesh.GetZ(px, py) < 0.0f)) continue;
+        add(*tile, p.x, p.y);
+        if (local) UpdateTileTexture(px, py);
+    }
+}
+
+void ZVMap::RemoveSightAround(long x, long y, float radius, bool local, bool underwaterOnly,
+                              const SightOperation& remove)
+{
+    if (!sFogOfWar) return;
+    std::vector<U2DPoint<long>> points;
+    CollectTilesInRadius(x, y, radius, points);
+    for (const U2DPoint<long>& p : points) {
+        const unsigned long px = (unsigned long)p.x, py = (unsigned long)p.y;
+        RTSTile* tile = GetTileAt(px, py);
+        if (tile == nullptr || !mTerrainMesh.GetIsValidTile(px, py)) continue;
+        if (underwaterOnly && !(mTerrainMesh.GetZ(px, py) < 0.0f)) continue;
+        remove(*tile, p.x, p.y);
+        if (local) mTerrainMesh.DereferenceVertex(px, py);
     }
 }
 
@@ -422,7 +509,7 @@ template <typename Archive>
 void ZVMap::VisitSettings(Archive& a)
 {
     uint32_t reserved = 0; // written as 0, ignored when read
-    a(mMapFlags)(mCliffTerrain)(reserved)(mMapSetting)(mKind2Terrain);
+    a(mMapFlags)(mCliffTerrain)(reserved)(mMapSetting)(mKind2Terrain)(mEnvironmentName)(mNightFallLevel);
 }
 
 long ZVMap::Save(uint32_t version, uint32_t subversion, FSFile& file)
@@ -432,10 +519,7 @@ long ZVMap::Save(uint32_t version, uint32_t subversion, FSFile& file)
     FSFieldWriter writer(file);
     writer(mDefaultTerrain);
     VisitSettings(writer);
-    if (writer.GetResult() != 0) return writer.GetResult();
-    result = mEnvironmentName.Save(file);
-    if (result != 0) return result;
-    return file.Write(mNightFallLevel);
+    return writer.GetResult();
 }
 
 long ZVMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
@@ -447,25 +531,34 @@ long ZVMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
     reader(mDefaultTerrain);
     if (reader.GetResult() == 0 && !ZVTerrainTable::Exists(mDefaultTerrain)) mDefaultTerrain = GlobalDefaultTerrain();
 
-    // Terrain pass, columns outer: kinds and texture uses of both layers.
+    // Terrain pass, columns outer. A point whose real terrain is not in the
+    // table takes the default terrain in both layers (an edge tile's outer
+    // points with it); this is done first and without uses, so that a point
+    // repainted after its uses were taken cannot keep uses it no longer shows.
     const unsigned long n = mTerrainMesh.GetNumberOfPointRows();
-    const uint32_t defaultKind = uint32_t(ZVTerrainTable::GetKind(mDefaultTerrain));
+    const uint32_t defaultSet = TextureSetOf(mDefaultTerrain);
+    for (unsigned long x = 0; x < n; ++x)
+        for (unsigned long y = 0; y < n; ++y) {
+            const GETMVertex* v = mTerrainMesh.GetVertex(x, y);
+            if (v == nullptr || ZVTerrainTable::Exists(v->mTextureSetID[1])) continue;
+            mTerrainMesh.SetTextureSet(x, y, defaultSet, true);
+            if (!mTerrainMesh.GetIsEdgeTile(long(x), long(y))) continue;
+            const unsigned long px[3] = {x + 1, x, x + 1}, py[3] = {y, y + 1, y + 1};
+            for (int i = 0; i < 3; ++i)
+                if (mTerrainMesh.GetIsValidPoint(px[i], py[i])) mTerrainMesh.SetTextureSet(px[i], py[i], defaultSet, true);
+        }
+    // Then every point takes the uses of both its layers, and its tile the
+    // kind of its real terrain.
     mTerrainUsesHeld = 1;
     for (unsigned long x = 0; x < n; ++x)
         for (unsigned long y = 0; y < n; ++y) {
             const GETMVertex* v = mTerrainMesh.GetVertex(x, y);
             if (v == nullptr) continue;
-            RTSTile* tile = GetTileAt(x, y);
             const uint32_t real = v->mTextureSetID[1];
-            if (ZVTerrainTable::Exists(real)) {
-                if (tile != nullptr)
-                    tile->SetTerrainKind(uint32_t(ZVTerrainTable::GetKind(real)), int32_t(x), int32_t(y), this);
-                ZVTerrainTable::Load(real);
-                ZVTerrainTable::Load(v->mTextureSetID[0]);
-            } else {
-                PaintTile(x, y, mDefaultTerrain, false, true);
-                if (tile != nullptr) tile->SetTerrainKind(defaultKind, int32_t(x), int32_t(y), this);
-            }
+            if (RTSTile* tile = GetTileAt(x, y))
+                tile->SetTerrainKind(uint32_t(ZVTerrainTable::GetKind(real)), int32_t(x), int32_t(y), this);
+            ZVTerrainTable::Load(real);
+            ZVTerrainTable::Load(v->mTextureSetID[0]);
         }
     for (unsigned long y = 0; y < n; ++y)
         for (unsigned long x = 0; x < n; ++x) GETextureSet::SetTextureFormat(&mTerrainMesh, x, y);
@@ -474,8 +567,6 @@ long ZVMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
     if (mKind2TerrainHeld != 0) ZVTerrainTable::Unload(kind2Before);
     mKind2TerrainHeld = 0;
     VisitSettings(reader);
-    if (reader.GetResult() == 0) reader.Fail(mEnvironmentName.Load(file));
-    reader(mNightFallLevel);
     mNightEnvironmentName = mEnvironmentName.GetLength() == 0 ? UWideString() : mEnvironmentName + "_Night";
     if (version < 2 || (version == 2 && subversion < 8)) mNightFallLevel = 0.0f;
     if (mCliffTerrain >= ZVCliffTerrainTable::GetCount() || !ZVCliffTerrainTable::Exists(mCliffTerrain))

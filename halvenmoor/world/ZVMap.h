@@ -11,6 +11,7 @@
 // that terrain's textures.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -22,7 +23,9 @@
 #include "halvenmoor/world/RTSRegionTable.h"
 #include "halvenmoor/world/ZVTile.h"
 
+class GE2DPoint;
 class GETransformation;
+class GEViewport;
 class ZVComplexUnit;
 class ZVEffect;
 
@@ -80,6 +83,15 @@ public:
     float GetTerrainRollAt(const GETransformation& transformation, float d) const;
     float GetTerrainPitchAt(const GETransformation& transformation, float d) const;
 
+    // Picking under a pixel of a viewport: the line through the pixel from
+    // the near to the far clipping distance, and the tiles it finds.
+    static void GetPickLine(const GEViewport& viewport, const GE2DPoint& pixel, GE3DLine& line);
+    RTSTile* GetTileAtPixel(const GEViewport& viewport, const GE2DPoint& pixel, long& x, long& y) const;
+    RTSTile* GetTileAlongPixel(const GEViewport& viewport, const GE2DPoint& pixel, long& x, long& y,
+                               bool waterFirst) const;
+    RTSTile* PointToTile(const GEViewport& viewport, const GE2DPoint& pixel, GE3DPoint& point,
+                         bool waterFirst) const;
+
     // Environment.
     void SetEnvironmentName(const UWideString& name);
     const UWideString& GetEnvironmentName() const { return mEnvironmentName; }
@@ -133,6 +145,23 @@ public:
     };
     void RecordPaint(unsigned long x, unsigned long y, uint32_t painter);
     static std::map<std::pair<long, long>, PaintRecord>& GetPaintTable();
+
+    // Sight around a tile point, for the full unit's sight that reaches only
+    // under water. The tiles within the radius (bounds floor and ceiling,
+    // circle test; a radius below 1 is the centre alone) that are valid and,
+    // with underwaterOnly, below the water line get the player operation
+    // (the player's own gain or loss of sight, with its vision sharers); for
+    // the local player's view the shown terrain follows (adding) or the
+    // point's fog count drops (removing). Nothing while the fog of war is off.
+    using SightOperation = std::function<void(RTSTile& tile, long x, long y)>;
+    void AddSightAround(long x, long y, float radius, bool local, bool underwaterOnly, const SightOperation& add);
+    void RemoveSightAround(long x, long y, float radius, bool local, bool underwaterOnly,
+                           const SightOperation& remove);
+    // The tile points within a radius of a centre, rows first.
+    static void CollectTilesInRadius(long x, long y, float radius, std::vector<U2DPoint<long>>& out);
+    // The process-wide fog-of-war switch (off in the scenario editor).
+    static void SetFogOfWarEnabled(bool on);
+    static bool GetFogOfWarEnabled();
 
     // Fog of war over every tile, for one player slot; each answers how many
     // counters it changed (the player's explored-tiles statistic follows it).

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "corvane/file/FSFile.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 
 UMemoryPool<ZVTUnitList>& ZVTUnitList::GetPool()
@@ -21,28 +23,25 @@ ZVTile::~ZVTile()
 
 uint32_t ZVTile::GetChecksum(uint32_t playerCount) const
 {
-    // Remembered images add the ids of the units they remember once the
-    // remembered-image code keeps them on tiles.
-    return RTSTile::GetChecksum(playerCount);
+    uint32_t sum = RTSTile::GetChecksum(playerCount);
+    for (const ZVDoppelganger* image : mDoppelgangers)
+        if (const ZVUnit* unit = image->GetUnit()) sum += unit->GetID();
+    return sum;
 }
 
 long ZVTile::Load(uint32_t version, uint32_t subversion, FSFile& file, uint32_t playerCount)
 {
-    long result = RTSTile::Load(version, subversion, file, playerCount);
+    const long result = RTSTile::Load(version, subversion, file, playerCount);
     if (result != 0) return result;
-    unsigned int count = 0;
-    result = file.Read(count);
-    if (result != 0) return result;
-    // Image records are read by the remembered-image manager; a tile record
-    // that lists images cannot be read without it.
-    return count == 0 ? 0 : RTSMap::kBadSavedMap;
+    // The remembered-image manager reads the images and anchors them here.
+    return gDoppelgangerManager.LoadTileImages(*this, file);
 }
 
 long ZVTile::Save(FSFile& file, uint32_t playerCount) const
 {
-    long result = RTSTile::Save(file, playerCount);
+    const long result = RTSTile::Save(file, playerCount);
     if (result != 0) return result;
-    return file.Write(static_cast<unsigned int>(0));
+    return gDoppelgangerManager.SaveTileImages(*this, file);
 }
 
 long ZVTile::Dump(FSFile& file, uint32_t playerCount) const { return RTSTile::Dump(file, playerCount); }
@@ -91,6 +90,8 @@ void ZVTile::FreeListNode(RTSTUnitList* node)
     ZVReleaseUnit(unit);
 }
 
+// The remembered-image manager takes and gives back the reference a tile
+// holds on each image around these two.
 void ZVTile::AddDoppelganger(ZVDoppelganger* image) { mDoppelgangers.push_back(image); }
 
 void ZVTile::RemoveDoppelganger(ZVDoppelganger* image)

@@ -39,7 +39,8 @@ public:
     RTSTUnitList* NewListNode(RTSUnit* unit, RTSTUnitList* next) override;
     void FreeListNode(RTSTUnitList* node) override;
 
-    // Remembered images, each holding one reference.
+    // Remembered images; the remembered-image manager holds one reference on
+    // an image for each tile it hangs it on.
     void AddDoppelganger(ZVDoppelganger* image);
     void RemoveDoppelganger(ZVDoppelganger* image);
     uint32_t GetDoppelgangerCount() const { return static_cast<uint32_t>(mDoppelgangers.size()); }

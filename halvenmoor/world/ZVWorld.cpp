@@ -1,8 +1,11 @@
 #include "halvenmoor/world/ZVWorld.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "corvane/error/ESError.h"
+#include "corvane/graphics/GE2DPoint.h"
 #include "corvane/graphics/GEViewport.h"
 #include "corvane/thread/TSCriticalSection.h"
 #include "corvane/thread/TSReadWriteLock.h"
@@ -16,6 +19,8 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
@@ -72,32 +77,34 @@ ZVWorld::~ZVWorld()
 
 void ZVWorld::Clear()
 {
-    // 1. Clearing; the game rate goes back to normal; the unit picker forgets
-    // the game (with the renderer).
+    // Clearing; the game rate goes back to normal. (The unit picker, the
+    // user interface's selection, the minimap and the sounds are reset here
+    // once those services exist; until then their globals are null.)
     mClearing = 1;
     gGameRateFactor = 1.0f;
 
-    // 2. A game that ends leaves its summary.
+    // A game that ends leaves its summary.
     if (!UShutdownInProgress() && mMap != nullptr) ComputeGameSummary();
 
-    // 4. After a campaign game the data search path loses the campaign.
+    // After a campaign game the data search path loses the campaign.
     if (mGameOptions.mCampaignName.GetLength() > 0 && mGameOptions.mCampaignScenarioName.GetLength() > 0 &&
         mSavingPlayers == 0 && mSimulationStopping == 0) {
         ZVBuildDataPath();
     }
 
-    // 5. Objects waiting for deletion go.
+    // Objects waiting for deletion go.
     {
         SectionScope lock(mDeletionLock);
         DeletePendingObjects();
     }
 
-    // 6. Wind, weather and effects.
+    // Wind, weather and effects.
     mWindSystem.Reset();
+    if (mEnvironmentManager) mEnvironmentManager->SetWeatherEnabled(false);
     mEnvironmentManager.Reset();
     if (mEffectManager) mEffectManager->RemoveAllEffects();
 
-    // 7. A fresh effect-instance manager, except while the program ends.
+    // A fresh effect-instance manager, except while the program ends.
     mFXManager.Reset();
     if (!UShutdownInProgress()) {
         ZVFXManager* fx = new ZVFXManager();
@@ -105,7 +112,7 @@ void ZVWorld::Clear()
         mFXManager.Set(fx);
     }
 
-    // 8. Units, scenario, teams, calamities and zones.
+    // Units, scenario, teams, calamities and zones.
     ReleaseAllUnits();
     mScenarioManager.Reset();
     mTeams.clear();
@@ -113,28 +120,28 @@ void ZVWorld::Clear()
     if (mZoneManager) mZoneManager->ReleaseZones();
     mZoneManager.Reset();
 
-    // 10. Players and map.
+    // Players and map.
     RTSWorld::Clear();
 
-    // 11. The local player is no longer defeated.
+    // The local player is no longer defeated.
     gLocalPlayerDefeated = 0;
 
-    // 12. The active-unit list.
+    // The active-unit list.
     ReleaseActiveUnits();
 
-    // 13. Terrain effects, calamity state and influence.
+    // Terrain effects, calamity state and influence.
     if (mTerrainEffectManager) mTerrainEffectManager->ReleaseEffects();
     mTerrainEffectManager.Reset();
     mCalamityHelper.Reset();
     mInfluenceTable.Reset();
 
-    // 14. Lag, sight adjustment and the resource maps.
+    // Lag, sight adjustment and the resource maps.
     mLagStatus = 0;
     gSightAdjustment = 0.0f;
     mGatherCounts.clear();
     mRubbleAmounts.clear();
 
-    // 15. Done; the scenario settings return to their defaults.
+    // Done; the scenario settings return to their defaults.
     mClearing = 0;
     mLeaveGameFlag = 1;
     mDiplomacyEnabled = 1;
@@ -144,6 +151,7 @@ void ZVWorld::ReleaseActiveUnits()
 {
     for (RTSUnit* unit : mActiveUnitAdds) unit->ReleaseReference();
     for (RTSUnit* unit : mActiveUnitRemovals) unit->ReleaseReference();
+    // An active unit holds two references: one for the list, one for the index.
     for (RTSUnit* unit : mActiveUnits) unit->ReleaseReference();
     for (auto& [id, unit] : mActiveUnitIndex) unit->ReleaseReference();
     mActiveUnitAdds.clear();
@@ -212,10 +220,47 @@ void ZVWorld::SetGameUnitLimit(uint32_t limit) { RTSWorld::SetGameUnitLimit(limi
 void ZVWorld::LinkNewUnits()
 {
     const size_t count = mNewUnits.size();
+    bool hinted = false;
+    for (size_t i = 0; i < count; ++i) hinted = hinted || mNewUnits[i].mHint != nullptr;
+    if (hinted) {
+        for (size_t i = 0; i < count; ++i) {
+            RTSUnit* unit = mNewUnits[i].mUnit;
+            if (unit->GetWorldLink() == nullptr) continue;  // units without a link stay off the list
+            LinkUnitSorted(*unit, mNewUnits[i].mHint);
+        }
+        return;
+    }
+    // Without hints each unit would go before the first listed unit of its x
+    // or above, later units first among equal x. The same order in one walk:
+    // the batch sorted by x, later ones first, merged into the sorted list.
+    std::vector<std::pair<RTSUnit*, size_t>> batch;
+    batch.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         RTSUnit* unit = mNewUnits[i].mUnit;
-        if (unit->GetWorldLink() == nullptr) continue;  // units without a link stay off the list
-        LinkUnitSorted(*unit, mNewUnits[i].mHint);
+        if (unit->GetWorldLink() == nullptr) continue;
+        unit->RemoveFromWorldList();  // a unit queued again is placed anew
+        batch.emplace_back(unit, i);
+    }
+    std::sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) {
+        const int32_t ax = a.first->GetTileX();
+        const int32_t bx = b.first->GetTileX();
+        return ax != bx ? ax < bx : a.second > b.second;
+    });
+    RTSUnit* previous = nullptr;  // null: the header
+    for (const auto& [unit, index] : batch) {
+        if (unit->IsInWorldList()) continue;  // queued twice: placed once
+        const int32_t x = unit->GetTileX();
+        RTSUnit* next = previous != nullptr ? previous->GetNextInWorld() : mUnitListHead.mFirst;
+        while (next != nullptr && next->GetTileX() < x) {
+            previous = next;
+            next = next->GetNextInWorld();
+        }
+        if (previous == nullptr) {
+            unit->InsertIntoWorldListAfter(mUnitListHead);
+        } else {
+            unit->InsertIntoWorldListAfter(*previous);
+        }
+        previous = unit;
     }
 }
 
@@ -261,6 +306,32 @@ void ZVWorld::DeletePendingObjects()
     gPendingDeletion = 0;
 }
 
+RTSUnit* ZVWorld::FindNearestUnitOnScreen(const GE2DPoint& point, const std::vector<uint32_t>& ids) const
+{
+    RTSUnit* best = nullptr;
+    float bestDistance = 0.0f;
+    for (uint32_t id : ids) {
+        RTSUnit* unit = GetUnit(id);
+        const ZVUnit* placed = dynamic_cast<const ZVUnit*>(unit);
+        if (placed == nullptr) continue;  // no unit: nothing to measure
+        GE2DPoint pixel;
+        gMainViewport.ConvertWorldToPixel(placed->GetPosition3D(), pixel);
+        const float distance = point.DistanceToSquared(pixel);
+        if (best == nullptr || distance < bestDistance) {
+            best = unit;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+void ZVWorld::ReleasePlayerLoadIndexes()
+{
+    for (RTSPlayer* player : mPlayers) {
+        if (player != nullptr) player->ReleaseLoadIndex();
+    }
+}
+
 void ZVWorld::ReleaseAllUnits()
 {
     const uint8_t wasClearing = mClearing.exchange(1);
@@ -289,6 +360,77 @@ void ZVWorld::CopyScenarioPlayers(std::vector<RTSPlayer*>& players) const
     const uint32_t count = mScenarioPlayerCount < krtsPlayerTableSize ? mScenarioPlayerCount : krtsPlayerTableSize;
     players.assign(mScenarioPlayerCount, nullptr);
     for (uint32_t i = 0; i < count; ++i) players[i] = mPlayers[i];
+}
+
+namespace {
+
+// The position of the unit in a queue of pending changes, or end.
+std::deque<RTSUnit*>::iterator FindIn(std::deque<RTSUnit*>& queue, const RTSUnit* unit)
+{
+    return std::find(queue.begin(), queue.end(), unit);
+}
+
+}  // namespace
+
+void ZVWorld::QueueActiveUnitAdd(RTSUnit* unit, bool keepPendingRemoval)
+{
+    if (unit == nullptr || unit->GetID() == krtsNoUnitID) return;
+    auto removal = FindIn(mActiveUnitRemovals, unit);
+    const bool pendingRemoval = removal != mActiveUnitRemovals.end();
+    if (FindIn(mActiveUnitAdds, unit) == mActiveUnitAdds.end() && !(keepPendingRemoval && pendingRemoval)) {
+        unit->Reference();
+        mActiveUnitAdds.push_back(unit);
+    }
+    if (!keepPendingRemoval && pendingRemoval) {
+        mActiveUnitRemovals.erase(removal);
+        unit->ReleaseReference();
+    }
+}
+
+void ZVWorld::QueueActiveUnitRemoval(RTSUnit* unit, bool cancelPending)
+{
+    if (unit == nullptr) return;
+    auto removal = FindIn(mActiveUnitRemovals, unit);
+    if (removal != mActiveUnitRemovals.end()) {
+        if (cancelPending) {
+            mActiveUnitRemovals.erase(removal);
+            unit->ReleaseReference();
+        }
+        return;
+    }
+    if (cancelPending && FindIn(mActiveUnitAdds, unit) != mActiveUnitAdds.end()) return;
+    unit->Reference();
+    mActiveUnitRemovals.push_back(unit);
+}
+
+void ZVWorld::ApplyActiveUnitChanges()
+{
+    std::deque<RTSUnit*> adds;
+    adds.swap(mActiveUnitAdds);
+    for (RTSUnit* unit : adds) {
+        if (mActiveUnitIndex.count(unit->GetID()) == 0) {
+            mActiveUnits.push_back(unit);
+            unit->Reference();
+            unit->Reference();
+            mActiveUnitIndex[unit->GetID()] = unit;
+        }
+        unit->ReleaseReference();
+    }
+    std::deque<RTSUnit*> removals;
+    removals.swap(mActiveUnitRemovals);
+    for (RTSUnit* unit : removals) {
+        auto indexed = mActiveUnitIndex.find(unit->GetID());
+        if (indexed != mActiveUnitIndex.end()) {
+            auto listed = FindIn(mActiveUnits, unit);
+            if (listed != mActiveUnits.end()) {
+                mActiveUnits.erase(listed);
+                mActiveUnitIndex.erase(indexed);
+                unit->ReleaseReference();
+                unit->ReleaseReference();
+            }
+        }
+        unit->ReleaseReference();
+    }
 }
 
 void ZVWorld::AddGatherer(const RTSUnit* unit) { ++mGatherCounts[KeyOf(unit)]; }

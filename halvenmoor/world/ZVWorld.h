@@ -36,6 +36,7 @@
 #include "halvenmoor/world/ZVVoting.h"
 
 class ESChecksum;
+class GE2DPoint;
 class RTSWindSystem;
 class TSCriticalSection;
 class ZVContagionManager;
@@ -143,12 +144,29 @@ public:
     void SetTimeOfDay(float time) { mTimeOfDay = time; }
     float GetTimeOfDay() const { return mTimeOfDay; }
 
+    // Of the units the ids name, the one nearest to the screen point on the
+    // main viewport (the first unit that exists starts the search; ids that
+    // name no placed unit are passed over). Null when none exists.
+    RTSUnit* FindNearestUnitOnScreen(const GE2DPoint& point, const std::vector<uint32_t>& ids) const;
+
+    // After a saved game has loaded: every player drops its load index.
+    void ReleasePlayerLoadIndexes();
+
     // Every unit dies and leaves its player; the new-unit queue is dropped
     // and the unit list emptied.
     void ReleaseAllUnits();
     // Resizes the array to the scenario's player count and copies that many
     // player-table entries into it.
     void CopyScenarioPlayers(std::vector<RTSPlayer*>& players) const;
+
+    // Pending changes of the active-unit list, applied once a tick: a unit
+    // queued for addition (with a reference) unless already queued; see the
+    // .cpp for how additions and removals cancel.
+    void QueueActiveUnitAdd(RTSUnit* unit, bool keepPendingRemoval);
+    void QueueActiveUnitRemoval(RTSUnit* unit, bool cancelPending);
+    // Additions first, then removals: a unit queued for both ends removed.
+    // An active unit holds two references (list and index).
+    void ApplyActiveUnitChanges();
 
     // Gatherers and rubble by unit id (a null unit counts under 0xFFFFFFFF).
     void AddGatherer(const RTSUnit* unit);

@@ -10,6 +10,7 @@ constexpr int32_t kGraphics = 3;
 constexpr int32_t kSounds = 4;
 constexpr int32_t kButtons = 5;
 constexpr int32_t kGfxEffects = 18;
+constexpr int32_t kTerrain = 12;
 constexpr int32_t kUnitSets = 22;
 constexpr int32_t kUpgrades = 25;
 constexpr int32_t kUnitBehavior = 29;
@@ -207,20 +208,20 @@ std::vector<DKSchema> Make()
                         {{"title", 0, T::Text, 100},
                          {"list_texture", 100, T::Text, 104},
                          {"terrain_id", 204, T::Int, 0, -1},
-                         {"value_l", 208, T::Int},
+                         {"kind", 208, T::Int},
                          {"name_id", 212, T::Int},
                          {"display_id", 220, T::Int},
                          {"flag1", 232, T::Byte},
                          {"flag3", 233, T::Byte},
                          {"flag2", 234, T::Byte},
                          {"value_m", 236, T::Int},
-                         {"range_low", 240, T::Ints, 3},
-                         {"range_high", 252, T::Ints, 3},
+                         // Three id ranges: the three low ends, then the three high ends.
+                         {"decorations", 240, T::Ints, 6},
                          {"value_n", 264, T::Int},
-                         {"value_j", 268, T::Int},
+                         {"draw_priority", 268, T::Int},
                          {"value_o", 272, T::Int},
                          {"colour", 276, T::Ints, 3, 255},
-                         {"value_k", 288, T::Float},
+                         {"decoration_percent", 288, T::Float},
                          {"flag4", 303, T::Byte}}));
     all.back().mStrings = {"texture"};
 
@@ -368,7 +369,10 @@ std::vector<DKSchema> Make()
                         {{"title", 0, T::Text, 100}, {"values", 100, T::Ints, 6}}));
 
     all.push_back(Table(33, "db/dbcliffterrain.toml", "db\\dbcliffterrain.dat", {0, 124},
-                        {{"title", 0, T::Text, 100}, {"id", 104, T::Int}, {"values", 108, T::Ints, 3},
+                        {{"title", 0, T::Text, 100}, {"id", 104, T::Int},
+                         {"first_terrain", 108, T::Int, 0, 0, kTerrain},
+                         {"last_terrain", 112, T::Int, 0, 0, kTerrain},
+                         {"value", 116, T::Int},
                          {"flag", 120, T::Byte}}));
 
     all.push_back(Table(34, "db/dbcivpowers.toml", "db\\dbcivpowers.dat", {0, 56},

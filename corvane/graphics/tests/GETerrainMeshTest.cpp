@@ -7,6 +7,7 @@
 
 #include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/graphics/GETextureSet.h"
+#include "corvane/graphics/U2DPolygon.h"
 #include "corvane/graphics/tests/GETestFile.h"
 
 namespace {
@@ -454,4 +455,23 @@ TEST(GETerrainMesh, AssigningToItselfChangesNothing)
     mesh = same;
     EXPECT_EQ(mesh.GetZ(4, 4), 0.75f);
     EXPECT_EQ(mesh.GetNumberOfPointRows(), 9u);
+}
+
+TEST(GETerrainMesh, TextureSpaceVectorsFollowTheSlope)
+{
+    GETerrainMesh mesh;
+    mesh.CreateFlatMesh(10, 10, 0.0f);
+    const unsigned long n = mesh.GetNumberOfPointRows();
+    for (unsigned long y = 0; y < n; ++y)
+        for (unsigned long x = 0; x < n; ++x)
+            if (mesh.GetIsValidPoint(x, y)) mesh.SetZ(x, y, 0.5f * float(x));
+    mesh.ComputeTextureSpaceVectors(U2DPoint<unsigned long>(9, 9), U2DPoint<unsigned long>(12, 12));
+    GEVector s, t, normal;
+    mesh.GetVertexTextureSpaceVectors(10, 10, s, t, normal);
+    GEVector expected(1.0f, 0.0f, 0.5f);
+    expected.Normalize();
+    EXPECT_EQ(s, *expected.GetQuantizedVersion());
+    EXPECT_EQ(t, *GEVector(0.0f, 1.0f, 0.0f).GetQuantizedVersion());
+    // Outside the range asked for nothing changed.
+    EXPECT_EQ(*mesh.GetVertexSVector(13, 10), *GEVector(1.0f, 0.0f, 0.0f).GetQuantizedVersion());
 }

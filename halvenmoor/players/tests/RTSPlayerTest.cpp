@@ -268,6 +268,7 @@ TEST(RTSPlayer, LoadRefusesARecordOfAnotherPlace)
     otherFile.SetPosition(0, 0, false);
     TestPlayer intoOne("", 1);
     EXPECT_EQ(intoOne.Load(1, 0, otherFile), krtsPlayerRecordMismatch);
+    EXPECT_EQ(intoOne.GetPlayerNumber(), 1u);  // ids stay in its own range
 
     // Number 17 cannot be loaded anywhere, not even into a player placed there.
     TestPlayer seventeen("x", 17);
@@ -276,6 +277,17 @@ TEST(RTSPlayer, LoadRefusesARecordOfAnotherPlace)
     bigFile.SetPosition(0, 0, false);
     TestPlayer into17("", 17);
     EXPECT_EQ(into17.Load(1, 0, bigFile), krtsPlayerRecordMismatch);
+
+    // A counter beyond 24 bits would give ids of another index.
+    TestPlayer wide("x", 1);
+    FSMemoryFile wideFile;
+    ASSERT_EQ(wide.Save(1, 0, wideFile), 0);
+    std::vector<unsigned char> bytes = Bytes(wideFile);
+    bytes[2 + 3] = 0x01;  // the counter's top byte
+    auto widened = FileOf(bytes, bytes.size());
+    TestPlayer intoWide("", 1);
+    EXPECT_EQ(intoWide.Load(1, 0, *widened), krtsPlayerRecordMismatch);
+    EXPECT_EQ(intoWide.GetNextUnitID(), 0u);
 
     // A unit record whose id carries another index.
     TestPlayer one("x", 1);

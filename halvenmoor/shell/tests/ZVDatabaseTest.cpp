@@ -16,6 +16,7 @@
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/shell/ZVTerrainColorTable.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 
 namespace {
 
@@ -90,6 +91,10 @@ protected:
         EXPECT_GE(ZVStartingResources::GetCount(), 6u);
         EXPECT_GT(ZVWorldTable::GetInteger(26), 0);
         EXPECT_EQ(ZVTerrainColorTable::GetCount(), 256u);
+        // The unit sets are built as their table loads.
+        ASSERT_NE(gUnitSetManager.GetUnitSet(1), nullptr);
+        EXPECT_STREQ(gUnitSetManager.GetUnitSet(1)->mName, "All units");
+        EXPECT_TRUE(gUnitSetManager.GetBitsReady());
     }
 };
 

@@ -253,3 +253,32 @@ TEST_F(MapTest, LoadedTilesStandAtTheirPointsHeights)
     EXPECT_EQ(loaded.GetTileAt(10, 10)->GetElevation(), -1.0f);
     EXPECT_EQ(loaded.GetTileAt(10, 10)->GetTerrainKind(), krtsKindDeepWater);
 }
+
+TEST_F(MapTest, PointsWithoutATerrainTakeTheDefaultAndItsUsesOnce)
+{
+    ZVMap map(10, 10, 2, kSand);
+    map.SetDefaultTerrain(kMeadow);
+    const GETerrainMesh* mesh = map.GetTerrainMesh();
+    ASSERT_TRUE(mesh->GetIsLeftEdgeTile(6, 6));
+    Layout layout = SavedLayout(map);
+    // The entry of point (6, 6): its real layer names no terrain.
+    size_t at = layout.meshStart + 8;
+    const unsigned long n = mesh->GetNumberOfPointRows();
+    for (unsigned long i = 0; i < 6 * n + 6; ++i) at += mesh->GetIsValidPoint(i % n, i / n) ? 24 : 1;
+    ASSERT_EQ(layout.bytes[at], 1);
+    ASSERT_EQ(layout.bytes[at + 19], kSand);
+    layout.bytes[at + 19] = kNone;
+    const uint64_t before = ZVTerrainTable::GetTotalUseCount();
+    {
+        ZVMap loaded;
+        ASSERT_EQ(LoadMap(loaded, layout.bytes), 0);
+        // The edge tile's point and its outer neighbours show the default.
+        for (auto [x, y] : {std::pair{6ul, 6ul}, {7ul, 6ul}, {6ul, 7ul}, {7ul, 7ul}}) {
+            EXPECT_EQ(loaded.GetRealTerrain(x, y), kMeadow) << x << "," << y;
+            EXPECT_EQ(loaded.GetShownTerrain(x, y), kMeadow);
+        }
+        EXPECT_EQ(loaded.GetRealTerrain(8, 8), kSand);
+        // Two uses per point, no more.
+        EXPECT_EQ(ZVTerrainTable::GetTotalUseCount() - before, 2 * PointCount(loaded) + 1); // + the kind-2 terrain
+    }
+}

@@ -6,6 +6,7 @@
 
 #include "halvenmoor/world/tests/MapFixture.h"
 #include "corvane/graphics/GETransformation.h"
+#include "corvane/graphics/GEViewport.h"
 
 using namespace maptest;
 
@@ -353,4 +354,96 @@ TEST_F(MapTest, OutOfSyncDumpListsEveryTile)
     size_t tiles = 0;
     for (size_t at = 0; (at = text.find("Tile X(", at)) != std::string::npos; ++at) ++tiles;
     EXPECT_EQ(tiles, map.GetTerrainMesh()->GetNumberOfTiles());
+}
+
+TEST_F(MapTest, PickLineRunsFromTheNearToTheFarDistance)
+{
+    GETransformation camera;
+    camera.SetOrientationYPR(0.0f, -0.7f, 0.0f);
+    camera.SetPosition(GE3DPoint(20.0f, 5.0f, 12.0f));
+    const GEViewport viewport(GERectangle(0.0f, 0.0f, 640.0f, 480.0f), camera, 2.0f, 200.0f, 1.0f);
+    GE3DLine line;
+    ZVMap::GetPickLine(viewport, GE2DPoint(320.0f, 240.0f), line);
+    const GEVector& look = viewport.GetCameraLookAtVector();
+    GE3DPoint end;
+    line.GetPointAt(1.0f, end);
+    EXPECT_NEAR(line.GetPoint().DistanceTo(camera.GetPosition()), 2.0f, 1e-3f);
+    EXPECT_NEAR(end.DistanceTo(camera.GetPosition()), 200.0f, 1e-1f);
+    GEVector direction = line.GetDirection();
+    direction.Normalize();
+    EXPECT_NEAR(direction.DotProduct(look), 1.0f, 1e-4f);
+    // Looking down onto the map: the tile under the centre pixel is where the
+    // line meets the ground.
+    ZVMap map(20, 20, 2, kMeadow);
+    long x = -1, y = -1;
+    ASSERT_LT(look.GetZ(), 0.0f);
+    {
+        ASSERT_NE(map.GetTileAlongPixel(viewport, GE2DPoint(320.0f, 240.0f), x, y, false), nullptr);
+        float t = 0.0f;
+        GE3DPoint ground;
+        ASSERT_TRUE(line.SolveForZ(ZVMap::kHeightUnit, t, ground));
+        EXPECT_EQ(x, long(std::floor(ground.GetX() + 0.5f)));
+        EXPECT_EQ(y, long(std::floor(ground.GetY() + 0.5f)));
+        EXPECT_NE(map.GetTileAtPixel(viewport, GE2DPoint(320.0f, 240.0f), x, y), nullptr);
+    }
+}
+
+TEST_F(MapTest, ColouredRectanglesAndOutlines)
+{
+    ZVMap map(4, 4, 1, kMeadow);
+    RTSColoredRectangle r;
+    const uint32_t a = map.AddColoredRectangle(r);
+    r.mLeft = 5;
+    const uint32_t b = map.AddColoredRectangle(r);
+    r.mLeft = 9;
+    const uint32_t c = map.AddColoredRectangle(r);
+    EXPECT_EQ(std::vector<uint32_t>({a, b, c}), std::vector<uint32_t>({1, 2, 3}));
+    map.RemoveColoredRectangle(b); // the last takes its place
+    auto list = map.GetColoredRectangles();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].mId, c);
+    EXPECT_EQ(list[1].mLeft, 9);
+    map.RemoveColoredRectangle(77);
+    EXPECT_EQ(map.GetColoredRectangles().size(), 2u);
+    map.RemoveColoredRectangle(c);
+    EXPECT_EQ(map.GetColoredRectangles().size(), 1u);
+    EXPECT_EQ(map.AddColoredRectangle(r), 4u);
+
+    // Two footprints side by side: the shared edge is left out.
+    map.BuildRectangleOutlines({{0, 0, 2, 2}, {2, 0, 4, 2}});
+    EXPECT_EQ(map.GetOutlineSegments().size(), 12u);
+    for (const RTSOutlineSegment& s : map.GetOutlineSegments())
+        EXPECT_FALSE(s.mFrom.x == 2 && s.mTo.x == 2) << s.mFrom.y;
+    // A footprint inside another leaves only the outer outline.
+    map.BuildRectangleOutlines({{0, 0, 4, 4}, {1, 1, 2, 2}});
+    EXPECT_EQ(map.GetOutlineSegments().size(), 16u);
+    map.ClearOutlines();
+    EXPECT_TRUE(map.GetOutlineSegments().empty());
+}
+
+TEST_F(MapTest, UnderwaterSightReachesOnlyTilesBelowTheWaterLine)
+{
+    ZVMap map(20, 20, 2, kMeadow);
+    GETerrainMesh* mesh = map.GetTerrainMesh();
+    for (unsigned long x = 18; x <= 22; ++x) mesh->SetZ(x, 20, -1.0f); // a channel along row 20
+    std::vector<U2DPoint<long>> disc;
+    ZVMap::CollectTilesInRadius(20, 20, 2.0f, disc);
+    EXPECT_EQ(disc.size(), 13u);
+    ZVMap::CollectTilesInRadius(20, 20, 0.5f, disc);
+    EXPECT_EQ(disc.size(), 1u);
+    const auto add = [](RTSTile& tile, long, long) { tile.AddSight(1u); };
+    const auto remove = [](RTSTile& tile, long, long) { tile.RemoveSight(1u); };
+    map.AddSightAround(20, 20, 2.0f, true, true, add);
+    for (long x = 18; x <= 22; ++x) {
+        EXPECT_EQ(map.GetTileAt(x, 20)->GetVisibilityCount(1), 2) << x;
+        EXPECT_EQ(mesh->GetVertexReferenceCount(x, 20), 2u);
+    }
+    EXPECT_EQ(map.GetTileAt(20, 21)->GetVisibilityCount(1), 0); // dry ground
+    map.RemoveSightAround(20, 20, 2.0f, true, true, remove);
+    EXPECT_EQ(map.GetTileAt(20, 20)->GetVisibilityCount(1), 1);
+    EXPECT_EQ(mesh->GetVertexReferenceCount(20, 20), 1u);
+    ZVMap::SetFogOfWarEnabled(false);
+    map.AddSightAround(20, 20, 2.0f, true, true, add);
+    ZVMap::SetFogOfWarEnabled(true);
+    EXPECT_EQ(map.GetTileAt(20, 20)->GetVisibilityCount(1), 1);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,7 +11,12 @@
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "corvane/graphics/GE2DPoint.h"
+#include "corvane/graphics/GEViewport.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/units/tests/TestUnits.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+#include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/tests/MapFixture.h"
 
@@ -149,6 +155,44 @@ TEST_F(WorldTest, NewUnitsLinkInTileOrderLaterOnesFirst)
     EXPECT_TRUE(mWorld.GetNewUnits().empty());
 }
 
+TEST_F(WorldTest, ABatchLinksAsOneUnitAtATimeWould)
+{
+    // The same units, queued as one batch in one world and one by one in the
+    // other, end in the same order.
+    Start(2, 64);
+    TestGameWorld single;
+    single.SetPlayer(0, new TestPlayer("nature", 0));
+    single.SetPlayer(1, new TestPlayer("p", 1));
+    single.SetPlayerCount(2);
+    auto* singlePlayer = static_cast<TestPlayer*>(single.GetPlayer(1));
+    uint32_t state = 7;
+    auto nextX = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int32_t>((state >> 10) % 24u);
+    };
+    std::vector<uint32_t> batchOrder, singleOrder;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 150; ++i) {
+            const int32_t x = nextX();
+            TestUnit* a = Create(1, x);
+            a->SetSavedValue(static_cast<uint32_t>(round * 1000 + i));
+            TestUnit* b = TestUnit::Make(x, 1, true);
+            b->SetSavedValue(static_cast<uint32_t>(round * 1000 + i));
+            singlePlayer->AppendPendingUnit(*b);
+            single.QueueNewUnit(*b, nullptr);
+            singlePlayer->AddPendingUnits(false, true);
+            single.ProcessNewUnits();
+        }
+        Pass();
+    }
+    for (RTSUnit* u = mWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) batchOrder.push_back(u->GetSavedValue());
+    for (RTSUnit* u = single.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) singleOrder.push_back(u->GetSavedValue());
+    EXPECT_EQ(batchOrder.size(), 450u);
+    EXPECT_EQ(batchOrder, singleOrder);
+    const std::vector<int32_t> xs = Xs();
+    EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
+}
+
 TEST_F(WorldTest, HintedUnitsStartFromTheirHint)
 {
     Start(2);
@@ -244,6 +288,9 @@ TEST_F(WorldTest, ClearLeavesNoUnitManagerOrMap)
     mWorld.SetTerrainEffectManager(new Counted<ZVTerrainEffectManager>(&destroyed));
     mWorld.SetCalamityHelper(new Counted<ZVPCalamityHelper>(&destroyed));
     mWorld.SetEffectManager(new ZVEffectManager());
+    auto* weather = new ZVEnvironmentManager();
+    weather->SetWeatherEnabled(true);
+    mWorld.SetEnvironmentManager(weather);
     mWorld.mTeams.emplace_back(1, 2);
     mWorld.AddGatherer(Order()[0]);
     mWorld.SetRubbleAmount(Order()[1], 5);
@@ -269,6 +316,7 @@ TEST_F(WorldTest, ClearLeavesNoUnitManagerOrMap)
     EXPECT_EQ(mWorld.GetZoneManager(), nullptr);
     EXPECT_EQ(mWorld.GetTerrainEffectManager(), nullptr);
     EXPECT_EQ(mWorld.GetCalamityHelper(), nullptr);
+    EXPECT_EQ(mWorld.GetEnvironmentManager(), nullptr);
     EXPECT_EQ(mWorld.GetEffectManager()->GetRemoveAllCount(), 1u);  // kept, emptied
     ASSERT_NE(mWorld.GetFXManager(), nullptr);  // a fresh one for the next game
     EXPECT_TRUE(mWorld.GetFXManager()->GetIsRegistered());
@@ -490,4 +538,160 @@ TEST_F(WorldTest, ScenarioPlayersCopyTheFirstEntries)
     mWorld.CopyScenarioPlayers(players);
     ASSERT_EQ(players.size(), 3u);
     for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(players[i], mWorld.GetPlayer(i));
+}
+
+TEST_F(WorldTest, ActiveUnitChangesBatchAndCancel)
+{
+    Start(2);
+    TestUnit* a = Create(1, 1);
+    TestUnit* b = Create(1, 2);
+    TestUnit* c = Create(1, 3);
+    Pass();
+    // Queued twice: added once, two references while active.
+    mWorld.QueueActiveUnitAdd(a, false);
+    mWorld.QueueActiveUnitAdd(a, false);
+    EXPECT_EQ(a->GetReferenceCount(), 2u);
+    mWorld.ApplyActiveUnitChanges();
+    EXPECT_EQ(mWorld.mActiveUnits, (std::deque<RTSUnit*>{a}));
+    EXPECT_EQ(a->GetReferenceCount(), 3u);
+    // Queued for both in one tick: removed.
+    mWorld.QueueActiveUnitAdd(b, false);
+    mWorld.QueueActiveUnitRemoval(b, false);
+    mWorld.ApplyActiveUnitChanges();
+    EXPECT_EQ(mWorld.mActiveUnits, (std::deque<RTSUnit*>{a}));
+    EXPECT_EQ(b->GetReferenceCount(), 1u);
+    // An addition without keepPendingRemoval cancels the pending removal.
+    mWorld.QueueActiveUnitRemoval(a, false);
+    mWorld.QueueActiveUnitAdd(a, false);
+    EXPECT_TRUE(mWorld.mActiveUnitRemovals.empty());
+    mWorld.ApplyActiveUnitChanges();
+    EXPECT_EQ(mWorld.mActiveUnits, (std::deque<RTSUnit*>{a}));
+    // With keepPendingRemoval it does neither.
+    mWorld.QueueActiveUnitRemoval(a, false);
+    mWorld.QueueActiveUnitAdd(a, true);
+    EXPECT_TRUE(mWorld.mActiveUnitAdds.empty());
+    EXPECT_EQ(mWorld.mActiveUnitRemovals.size(), 1u);
+    mWorld.ApplyActiveUnitChanges();
+    EXPECT_TRUE(mWorld.mActiveUnits.empty());
+    EXPECT_EQ(a->GetReferenceCount(), 1u);
+    // Removing a unit that is not active changes nothing but holds a
+    // reference until the apply.
+    mWorld.QueueActiveUnitRemoval(c, false);
+    EXPECT_EQ(c->GetReferenceCount(), 2u);
+    mWorld.ApplyActiveUnitChanges();
+    EXPECT_EQ(c->GetReferenceCount(), 1u);
+    // A cancelling removal of a unit pending addition queues nothing.
+    mWorld.QueueActiveUnitAdd(c, false);
+    mWorld.QueueActiveUnitRemoval(c, true);
+    EXPECT_TRUE(mWorld.mActiveUnitRemovals.empty());
+    mWorld.ApplyActiveUnitChanges();
+    EXPECT_EQ(mWorld.mActiveUnits, (std::deque<RTSUnit*>{c}));
+    // Nothing for a null unit or one without an id.
+    TestUnit unnamed;
+    mWorld.QueueActiveUnitAdd(&unnamed, false);
+    mWorld.QueueActiveUnitAdd(nullptr, false);
+    EXPECT_TRUE(mWorld.mActiveUnitAdds.empty());
+}
+
+TEST_F(WorldTest, NearestUnitOnScreenStartsFromTheFirstUnitThatExists)
+{
+    Start(2);
+    GETransformation camera;
+    gMainViewport = GEViewport(GERectangle(GE2DPoint(0, 0), GE2DPoint(640, 480)), camera, 1.0f, 100.0f, 1.0f);
+    std::vector<ZVUnit*> units;
+    for (float x : {-4.0f, 0.0f, 4.0f}) {
+        ZVUnit* unit = ZVUnit::Create();
+        unit->RTSUnit::Initialize(true);
+        unit->Reference();  // the creator's, handed to the pending list
+        unit->mPosition = GE3DPoint(x, 20.0f, 0.0f);
+        Player(1).AppendPendingUnit(*unit);
+        units.push_back(unit);
+    }
+    Player(1).AddPendingUnits(false, true);
+    GE2DPoint right;
+    gMainViewport.ConvertWorldToPixel(units[2]->GetPosition3D(), right);
+    const uint32_t missing = 0x01000055u;
+    std::vector<uint32_t> ids = {missing, units[0]->GetID(), units[1]->GetID(), units[2]->GetID()};
+    EXPECT_EQ(mWorld.FindNearestUnitOnScreen(right, ids), units[2]);
+    GE2DPoint left;
+    gMainViewport.ConvertWorldToPixel(units[0]->GetPosition3D(), left);
+    EXPECT_EQ(mWorld.FindNearestUnitOnScreen(left, ids), units[0]);
+    EXPECT_EQ(mWorld.FindNearestUnitOnScreen(left, {missing, 0x7F000000u}), nullptr);
+    EXPECT_EQ(mWorld.FindNearestUnitOnScreen(left, {}), nullptr);
+    gMainViewport = GEViewport();
+}
+
+TEST_F(WorldTest, PlayersAndMapOfAWorldSurviveASaveAndReload)
+{
+    struct Case {
+        uint32_t players;
+        uint32_t size;
+    };
+    for (const Case& c : {Case{3, 48}, Case{17, 160}}) {
+        SCOPED_TRACE(c.players);
+        Start(c.players, c.size);
+        const uint32_t width = mWorld.GetMap()->GetWidth();
+        for (uint32_t p = 1; p < c.players; ++p) {
+            Player(p).SetColor(GEColor(0.1f * static_cast<float>(p % 10), 0.5f, 1.0f));
+            for (uint32_t i = 0; i < 5 + p; ++i) {
+                TestUnit* unit = Create(p, static_cast<int32_t>((p * 7 + i * 3) % width));
+                unit->SetSavedValue(p * 100 + i);
+            }
+            if (p % 3 == 0) Player(p).SetNextUnitID(125);  // runs across buckets
+        }
+        Pass();
+        ZVWorld::SaveLoadScope saving(mWorld);
+        std::vector<std::vector<unsigned char>> saved(c.players);
+        for (uint32_t p = 0; p < c.players; ++p) {
+            GETestFile file;
+            ASSERT_EQ(Player(p).Save(2, 8, file), 0);
+            saved[p] = file.mBytes;
+        }
+        const std::vector<unsigned char> map = SaveMap(*mWorld.GetGameMap());
+        ESChecksum before(true);
+        mWorld.GetChecksum(before);
+
+        TestGameWorld loaded;
+        for (uint32_t p = 0; p < c.players; ++p) {
+            auto* player = new TestPlayer();
+            ASSERT_TRUE(loaded.SetPlayer(p, player));  // the loading index
+            GETestFile file;
+            file.mBytes = saved[p];
+            ASSERT_EQ(player->Load(2, 8, file), 0);
+            player->AddPendingUnits(true, false);
+            player->ReleasePendingUnits();
+        }
+        loaded.ReleasePlayerLoadIndexes();
+        loaded.SetPlayerCount(c.players);
+        auto* loadedMap = new ZVMap();
+        ASSERT_EQ(LoadMap(*loadedMap, map), 0);
+        loaded.SetMap(loadedMap);
+
+        ESChecksum after(true);
+        loaded.GetChecksum(after);
+        std::vector<UWideString> differences;
+        EXPECT_TRUE(before.Compare(after, differences));
+        for (uint32_t p = 0; p < c.players; ++p) {
+            GETestFile file;
+            ASSERT_EQ(loaded.GetPlayer(p)->Save(2, 8, file), 0);
+            EXPECT_EQ(file.mBytes, saved[p]) << p;
+            for (RTSUnit* unit = Player(p).GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+                RTSUnit* copy = loaded.GetUnit(unit->GetID());
+                ASSERT_NE(copy, nullptr);
+                EXPECT_EQ(copy->GetSavedValue(), unit->GetSavedValue());
+                EXPECT_EQ(copy->GetReferenceCount(), 1u);  // the load index let go
+                copy->RepairTilePointer(*loaded.GetMap());
+                EXPECT_EQ(copy->GetTile(), loaded.GetMap()->GetTileAt(copy->GetTileX(), copy->GetTileY()));
+            }
+        }
+        // The corner formats are recomputed by the first load; from then on
+        // the map's bytes repeat.
+        const std::vector<unsigned char> second = SaveMap(*loaded.GetGameMap());
+        EXPECT_EQ(second.size(), map.size());
+        auto* again = new ZVMap();
+        ASSERT_EQ(LoadMap(*again, second), 0);
+        loaded.SetMap(again);
+        EXPECT_EQ(SaveMap(*loaded.GetGameMap()), second);
+        mWorld.Clear();
+    }
 }
