@@ -11,6 +11,7 @@
 #include "corvane/graphics/GETransformation.h"
 #include "corvane/graphics/GEViewport.h"
 #include "corvane/thread/TMTime.h"
+#include "corvane/util/UMFastMath.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 
 namespace {
@@ -270,9 +271,8 @@ float Slope(const ZVMap& map, const GETransformation& t, const GEVector& probe, 
     map.SnapPointToTerrain(b);
     float diff = a.GetZ() - b.GetZ();
     if (roll && std::fabs(diff) < 0.0001f) diff = 0.0f;
-    float c = -diff / (2.0f * d);
-    c = std::clamp(c, -1.0f, 1.0f);
-    return std::acos(c) - 1.5707964f;
+    // The engine's table arc cosine: the same on every machine.
+    return UMArcCos(-diff / (2.0f * d)) - 1.5707964f;
 }
 
 } // namespace

@@ -3,12 +3,25 @@
 // kinds of the tiles are kept in step. Changes under the fog of war touch
 // only the real layer until the local player sees the point again.
 
+#include <algorithm>
 #include <cmath>
 
 #include "corvane/graphics/GETextureSet.h"
 #include "corvane/util/URandom.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/world/ZVMap.h"
+
+namespace {
+
+// A coordinate range cut to the grid of points (nothing lies outside it), so
+// that a rectangle from a script costs no more than the map.
+void ClampRange(long& low, long& high, long points)
+{
+    low = std::max(low, 0L);
+    high = std::min(high, points - 1);
+}
+
+} // namespace
 
 std::map<std::pair<long, long>, ZVMap::PaintRecord>& ZVMap::GetPaintTable()
 {
@@ -111,6 +124,9 @@ void ZVMap::PaintTerrainRect(long x0, long x1, long yTop, long yBottom, uint32_t
 {
     if (!ZVTerrainTable::Exists(terrain)) return;
     const uint32_t kind = uint32_t(ZVTerrainTable::GetKind(terrain));
+    const long n = long(mTerrainMesh.GetNumberOfPointRows());
+    ClampRange(x0, x1, n);
+    ClampRange(yBottom, yTop, n);
     for (long y = yTop; y >= yBottom; --y)
         for (long x = x0; x <= x1; ++x) {
             const unsigned long ux = (unsigned long)x, uy = (unsigned long)y;
@@ -146,6 +162,12 @@ void ZVMap::PaintCliffs(long x0, long x1, long y0, long y1, bool force)
     GEVector a(0.0f, -1.0f, 1.0f), b(1.0f, 0.0f, 1.0f);
     a.Normalize();
     b.Normalize();
+    const long n = long(mTerrainMesh.GetNumberOfPointRows());
+    // Exclusive upper bounds: one past the last point at most.
+    x0 = std::max(x0, 0L);
+    y0 = std::max(y0, 0L);
+    x1 = std::min(x1, n);
+    y1 = std::min(y1, n);
     for (long y = y0; y < y1; ++y)
         for (long x = x0; x < x1; ++x) {
             const unsigned long ux = (unsigned long)x, uy = (unsigned long)y;
@@ -168,6 +190,11 @@ void ZVMap::PaintCliffs(long x0, long x1, long y0, long y1, bool force)
 void ZVMap::RemoveFlatCliffs(long x0, long x1, long y0, long y1)
 {
     const uint32_t defaultKind = uint32_t(ZVTerrainTable::GetKind(mDefaultTerrain));
+    const long n = long(mTerrainMesh.GetNumberOfPointRows());
+    x0 = std::max(x0, 0L);
+    y0 = std::max(y0, 0L);
+    x1 = std::min(x1, n);
+    y1 = std::min(y1, n);
     for (long y = y0; y < y1; ++y)
         for (long x = x0; x < x1; ++x) {
             const unsigned long ux = (unsigned long)x, uy = (unsigned long)y;

@@ -9,7 +9,11 @@
 
 UMemoryPool<ZVTUnitList>& ZVTUnitList::GetPool()
 {
+    // Sized on first use, so that nodes made before the start-up sets it up
+    // come from the same blocks.
     static UMemoryPool<ZVTUnitList> pool;
+    static const bool sized = pool.SetPoolSize(512, 150, 1);
+    (void)sized;
     return pool;
 }
 

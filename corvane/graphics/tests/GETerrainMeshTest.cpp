@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "corvane/graphics/GETerrainMesh.h"
@@ -474,4 +475,104 @@ TEST(GETerrainMesh, TextureSpaceVectorsFollowTheSlope)
     EXPECT_EQ(t, *GEVector(0.0f, 1.0f, 0.0f).GetQuantizedVersion());
     // Outside the range asked for nothing changed.
     EXPECT_EQ(*mesh.GetVertexSVector(13, 10), *GEVector(1.0f, 0.0f, 0.0f).GetQuantizedVersion());
+}
+
+namespace {
+
+// The infinite line against a triangle (Moller and Trumbore): the line's
+// parameter at the hit, or NaN.
+double LineHitsTriangle(const GE3DPoint& o, const GEVector& d, const GE3DPoint& a, const GE3DPoint& b,
+                        const GE3DPoint& c)
+{
+    const double nan = std::nan("");
+    const double e1[3] = {b.GetX() - a.GetX(), b.GetY() - a.GetY(), b.GetZ() - a.GetZ()};
+    const double e2[3] = {c.GetX() - a.GetX(), c.GetY() - a.GetY(), c.GetZ() - a.GetZ()};
+    const double dv[3] = {d.GetX(), d.GetY(), d.GetZ()};
+    const double p[3] = {dv[1] * e2[2] - dv[2] * e2[1], dv[2] * e2[0] - dv[0] * e2[2], dv[0] * e2[1] - dv[1] * e2[0]};
+    const double det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
+    if (std::fabs(det) < 1e-12) return nan;
+    const double s[3] = {o.GetX() - a.GetX(), o.GetY() - a.GetY(), o.GetZ() - a.GetZ()};
+    const double u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) / det;
+    if (u < 0.0 || u > 1.0) return nan;
+    const double q[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
+    const double v = (dv[0] * q[0] + dv[1] * q[1] + dv[2] * q[2]) / det;
+    if (v < 0.0 || u + v > 1.0) return nan;
+    return (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) / det;
+}
+
+// Where the segment's x-y projection enters the unit cell (x, y), or NaN
+// when it does not cross it.
+double EntryIntoCell(const GE3DLine& line, double x, double y)
+{
+    double lo = 0.0, hi = 1.0;
+    const double p[2] = {line.GetPoint().GetX(), line.GetPoint().GetY()};
+    const double d[2] = {line.GetDirection().GetX(), line.GetDirection().GetY()};
+    const double min[2] = {x, y};
+    for (int k = 0; k < 2; ++k) {
+        if (d[k] == 0.0) {
+            if (p[k] < min[k] || p[k] > min[k] + 1.0) return std::nan("");
+            continue;
+        }
+        double t0 = (min[k] - p[k]) / d[k], t1 = (min[k] + 1.0 - p[k]) / d[k];
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+    }
+    return lo <= hi ? lo : std::nan("");
+}
+
+} // namespace
+
+TEST(GETerrainMeshLines, IntersectsAnswersTheFirstCellCrossedWhoseTrianglesTheLineMeets)
+{
+    // Independently of the walk: every valid cell the segment crosses, in
+    // the order it enters them; the first one whose first or else second
+    // triangle the line meets gives the answer, a hit when it lies within
+    // the segment.
+    GETerrainMesh mesh;
+    mesh.CreateFlatMesh(12, 12, 0.0f);
+    const unsigned long n = mesh.GetNumberOfPointRows();
+    uint64_t state = 12345;
+    auto draw = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return float(state >> 40) / 16777216.0f;
+    };
+    for (unsigned long y = 0; y < n; ++y)
+        for (unsigned long x = 0; x < n; ++x)
+            if (mesh.GetIsValidPoint(x, y)) mesh.SetZ(x, y, draw() * 3.0f - 1.0f);
+    int hits = 0, disagreements = 0;
+    for (int i = 0; i < 400; ++i) {
+        const GE3DPoint from(4.0f + draw() * 17.0f, 4.0f + draw() * 17.0f, 4.0f + draw() * 2.0f);
+        const GE3DPoint to(4.0f + draw() * 17.0f, 4.0f + draw() * 17.0f, -2.0f + draw() * 2.0f);
+        const GE3DLine line(from, to);
+        std::vector<std::pair<double, std::pair<unsigned long, unsigned long>>> crossed;
+        for (unsigned long y = 0; y + 1 < n; ++y)
+            for (unsigned long x = 0; x + 1 < n; ++x) {
+                const double entry = EntryIntoCell(line, double(x), double(y));
+                if (mesh.GetIsValidTile(x, y) && !std::isnan(entry)) crossed.push_back({entry, {x, y}});
+            }
+        std::stable_sort(crossed.begin(), crossed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        double expected = std::nan("");
+        for (const auto& [entry, cell] : crossed) {
+            const auto [x, y] = cell;
+            const GE3DPoint p00(float(x), float(y), mesh.GetZ(x, y));
+            const GE3DPoint p01(float(x), float(y + 1), mesh.GetZ(x, y + 1));
+            const GE3DPoint p10(float(x + 1), float(y), mesh.GetZ(x + 1, y));
+            const GE3DPoint p11(float(x + 1), float(y + 1), mesh.GetZ(x + 1, y + 1));
+            expected = LineHitsTriangle(from, line.GetDirection(), p00, p01, p10);
+            if (std::isnan(expected)) expected = LineHitsTriangle(from, line.GetDirection(), p01, p11, p10);
+            if (!std::isnan(expected)) break;
+        }
+        float t = -1.0f;
+        const bool hit = mesh.Intersects(line, t);
+        const bool expectedHit = !std::isnan(expected) && expected <= 1.0;
+        if (hit != expectedHit || (hit && std::fabs(t - expected) > 1e-3)) {
+            ++disagreements;
+            ADD_FAILURE() << i << " hit " << hit << " t " << t << " expected " << expected;
+        }
+        hits += hit ? 1 : 0;
+    }
+    EXPECT_GT(hits, 100);
+    EXPECT_EQ(disagreements, 0);
 }

@@ -1,5 +1,5 @@
 // Saving and loading a painted, raised 160-tile map of 17 players, as every
-// saved game and scenario does.
+// saved game and scenario does, and the map's checksum window.
 
 #include <benchmark/benchmark.h>
 
@@ -71,5 +71,21 @@ void LoadMap(benchmark::State& state)
     ZVClearAllTables();
 }
 BENCHMARK(LoadMap)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// One checksum window of the map (64 x 64 tiles), as the simulation takes
+// one per checksum step.
+void ChecksumWindow(benchmark::State& state)
+{
+    InstallTerrains();
+    ZVMap map(160, 160, 17, 0);
+    Prepare(map);
+    for (auto _ : state) benchmark::DoNotOptimize(map.GetNextChecksum());
+    ZVClearAllTables();
+}
+BENCHMARK(ChecksumWindow)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 // The map's saved form: versions, settings, the round trip of painted,
 // raised and cliffed maps, and hostile records.
 
+#include <cstring>
 #include <string>
 
 #include "halvenmoor/world/tests/MapFixture.h"
@@ -281,4 +282,27 @@ TEST_F(MapTest, PointsWithoutATerrainTakeTheDefaultAndItsUsesOnce)
         // Two uses per point, no more.
         EXPECT_EQ(ZVTerrainTable::GetTotalUseCount() - before, 2 * PointCount(loaded) + 1); // + the kind-2 terrain
     }
+}
+
+TEST_F(MapTest, TheSameStepsGiveTheSameBytesWithEveryCompiler)
+{
+    ZVMap map(48, 48, 3, kMeadow);
+    Decorate(map);
+    const std::vector<unsigned char> bytes = SaveMap(map);
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char b : bytes) hash = (hash ^ b) * 1099511628211ull;
+    // Heights between points as the movement reads them.
+    const GETerrainMesh* mesh = map.GetTerrainMesh();
+    for (int i = 0; i < 2000; ++i) {
+        const float x = 30.0f + float(i % 37) * 0.97f, y = 30.0f + float(i % 41) * 0.89f;
+        const float z = mesh->GetMeshZ(x, y);
+        uint32_t bits;
+        std::memcpy(&bits, &z, 4);
+        hash = (hash ^ bits) * 1099511628211ull;
+    }
+    uint32_t windows = 0;
+    for (uint32_t w : Windows(map)) windows = windows * 31 + w;
+    // Recorded from one build; every other build and machine must agree.
+    EXPECT_EQ(hash, 6856413243742268220ull) << hash;
+    EXPECT_EQ(windows, 1856556858u) << windows;
 }

@@ -183,3 +183,23 @@ TEST_F(MapTest, WholeMapFogOperations)
     EXPECT_EQ(map.GetTileAt(12, 12)->GetVisibilityCount(2), 0);
     EXPECT_EQ(map.RevealAll(3, true), 0u); // no such slot
 }
+
+TEST_F(MapTest, ScriptRectanglesBeyondTheMapCostOnlyTheMap)
+{
+    ZVMap map(6, 6, 2, kMeadow);
+    const long huge = 2000000000L;
+    map.PaintTerrainRect(-huge, huge, huge, -huge, kSand, true, 1);
+    const GETerrainMesh* mesh = map.GetTerrainMesh();
+    for (unsigned long y = 0; y < mesh->GetNumberOfPointRows(); ++y)
+        for (unsigned long x = 0; x < mesh->GetNumberOfPointRows(); ++x)
+            if (mesh->GetIsValidPoint(x, y)) {
+                EXPECT_EQ(map.GetRealTerrain(x, y), kSand);
+            }
+    map.PaintCliffs(-huge, huge, -huge, huge, true);
+    map.RemoveFlatCliffs(-huge, huge, -huge, huge);
+    // Flat ground: tiles that are no cliffs keep their paint; points without
+    // a tile take the default.
+    EXPECT_EQ(map.GetRealTerrain(6, 6), kSand);
+    ASSERT_FALSE(mesh->GetIsValidTile(6, 0));
+    EXPECT_EQ(map.GetRealTerrain(6, 0), kMeadow);
+}

@@ -78,3 +78,11 @@ TEST_F(MapTest, UnitsAreReseatedWhereTheGroundMoves)
         u->ReleaseReference();
     }
 }
+
+TEST(ZVTUnitList, PoolHasTheGameSizes)
+{
+    UMemoryPool<ZVTUnitList>& pool = ZVTUnitList::GetPool();
+    EXPECT_EQ(pool.GetBlockSize(), 512u);
+    EXPECT_EQ(pool.GetMaximumBlocks(), 150u);
+    EXPECT_GE(pool.GetBlockCount(), 1u);
+}
