@@ -126,7 +126,8 @@ struct ZVPlayerServices {
     uint32_t GameTime() const { return mGameTime ? mGameTime() : 0; }
     float TickLength() const { return mTickLength ? mTickLength() : 100.0f; }
 
-    int32_t ClassNode(int32_t unitClass) const { return mClassNode ? mClassNode(unitClass) : kzvNoTechnology; }
+    // Unset, the class table's own technology id of the class.
+    int32_t ClassNode(int32_t unitClass) const;
     bool ClassExists(int32_t unitClass) const { return ClassNode(unitClass) != kzvNoTechnology; }
     bool UnitSetHas(int32_t set, int32_t unitClass) const { return mUnitSetHas && mUnitSetHas(set, unitClass); }
     std::vector<int32_t> UnitSetMembers(int32_t set) const

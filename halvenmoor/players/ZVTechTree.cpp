@@ -8,6 +8,8 @@
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 
 ZVPlayerServices gPlayerServices;
 
@@ -65,6 +67,13 @@ long ReadU8(FSFile& file, uint8_t& value)
 
 } // namespace
 
+int32_t ZVPlayerServices::ClassNode(int32_t unitClass) const
+{
+    if (mClassNode) return mClassNode(unitClass);
+    const ZVUnitClass* c = ZVGetUnitClass(unitClass);
+    return c != nullptr ? c->mTechNodeId : kzvNoTechnology;
+}
+
 int32_t ZVGetEpochOfID(int32_t id)
 {
     if (id >= 0 && id < kzvttidEpochAll) return id;
@@ -73,6 +82,18 @@ int32_t ZVGetEpochOfID(int32_t id)
 
 ZVTechTree* ZVGetTechTreeTemplate() { return gTemplate; }
 void ZVSetTechTreeTemplate(ZVTechTree* tree) { gTemplate = tree; }
+
+long ZVBuildTechTreeTemplate()
+{
+    static std::unique_ptr<ZVTechTree> program;
+    auto tree = std::make_unique<ZVTechTree>();
+    const long result = tree->LoadDatabase();
+    if (result != 0) return result;
+    if (gTemplate == program.get()) gTemplate = nullptr;
+    program = std::move(tree);
+    gTemplate = program.get();
+    return 0;
+}
 
 // ---------------------------------------------------------------------------
 // Loading

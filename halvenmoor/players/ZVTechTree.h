@@ -266,3 +266,6 @@ public:
 // The template tree the players' trees are copied from (set by the start-up).
 ZVTechTree* ZVGetTechTreeTemplate();
 void ZVSetTechTreeTemplate(ZVTechTree* tree);
+// Builds the program's template from the loaded technology table and makes
+// it the template: 0, or the table's error.
+long ZVBuildTechTreeTemplate();

@@ -7,6 +7,7 @@
 #include "corvane/file/FSPath.h"
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/players/ZVTechTables.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
@@ -156,6 +157,8 @@ bool ZVDatabase::RunStartupTask(ZVStartupNode* node)
     case 6:
         result = gTechTables.LoadTechTree(file);
         error = gTechTables.GetLastError();
+        // The players' trees are copies of the template built from it.
+        if (result == 0 && (result = ZVBuildTechTreeTemplate()) != 0) error = "the template tree could not be built";
         break;
     case 8:
         if (tableNode->GetExtraFileCount() < 1 || tableNode->GetExtraFile(0) == nullptr) {

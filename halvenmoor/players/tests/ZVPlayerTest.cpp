@@ -371,3 +371,104 @@ TEST_F(PlayerTest, CivilisationSpecificClassesFollowTheTree)
 }
 
 } // namespace
+
+#include "corvane/network/NEInitialize.h"
+#include "corvane/network/NEMPlayerInput.h"
+#include "corvane/network/NEMemoryProtocol.h"
+#include "halvenmoor/comms/ZVClient.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+
+namespace {
+
+// One joining machine: its client, its simulation queue and its players.
+// The simulation runs a physics tick's inputs (research orders of the
+// sending slot's player), then updates every player once per tick.
+class JoiningMachine : public ZVClientGame {
+public:
+    JoiningMachine(const ZVTechTree& source, uint8_t slot) : mPlayers(source), mClient(*this)
+    {
+        mClient.SetMySendToSlot(slot);
+        mClient.SetAssignedSlot(slot);
+    }
+    ~JoiningMachine() override
+    {
+        for (NEMessage* m : mQueue) m->Dereference();
+    }
+    void AppendToQueue(NEMessage* message) override { mQueue.push_back(message); }
+    // The simulation thread's turn: the queued ticks, each with its inputs.
+    void RunQueue()
+    {
+        size_t i = 0;
+        while (i < mQueue.size()) {
+            auto* physics = dynamic_cast<NEMPhysicsTick*>(mQueue[i]);
+            ASSERT_NE(physics, nullptr);
+            const uint32_t inputs = physics->GetNumberOfPlayerInputs();
+            for (uint32_t k = 0; k < inputs; ++k) {
+                auto* order = dynamic_cast<ZVMResearchTechnology*>(mQueue[i + 1 + k]);
+                ASSERT_NE(order, nullptr);
+                const uint8_t from = order->GetOriginatingSlot();
+                if (from >= 1 && from <= mPlayers.mPlayers.size())
+                    mPlayers.mPlayers[from - 1]->QueueResearch(int32_t(order->mItemID));
+            }
+            for (uint8_t t = 0; t < physics->GetPhysicsTicksToPerform(); ++t) {
+                for (auto& player : mPlayers.mPlayers) player->Update();
+                mChecksums.push_back(mPlayers.Checksum());
+            }
+            i += 1 + inputs;
+        }
+        for (NEMessage* m : mQueue) m->Dereference();
+        mQueue.clear();
+    }
+    Machine mPlayers;
+    ZVClient mClient;
+    std::vector<NEMessage*> mQueue;
+    std::vector<uint32_t> mChecksums;
+};
+
+TEST_F(SampleTree, TwoClientsTakeTwoPlayersFromEpochFiveToEightWithEqualChecksums)
+{
+    NEMemoryNetwork network;
+    long activation = -1;
+    NEMemoryNetwork::CreateProtocol(activation);
+    NEMessage::RegisterKnownMessages();
+    ZVMessage::RegisterGameMessages();
+    {
+        JoiningMachine first(mTemplate, 1), second(mTemplate, 2);
+        const std::map<uint32_t, std::vector<std::pair<uint8_t, int32_t>>> orders = {
+            {1, {{1, 6190}, {2, 6111}, {2, 6150}}}, {2, {{2, 6190}, {1, 6111}}},
+            {140, {{1, 7190}, {2, 7150}, {2, 7190}}}, {320, {{1, 8190}, {2, 8190}}}, {460, {{1, 9150}}}};
+        // The host's ticks: five physics ticks each, the research orders of
+        // the two players for all slots; every machine gets its own copy off
+        // the wire.
+        for (uint32_t ct = 1; ct <= 560; ++ct) {
+            NEMessageRef<NEMCommunicationsTick> tick(new NEMCommunicationsTick(ct, 5, 10, false, false));
+            const auto found = orders.find(ct);
+            if (found != orders.end())
+                for (const auto& [slot, id] : found->second) {
+                    auto* order = new ZVMResearchTechnology(0, uint32_t(id));
+                    order->SetForSpecificSlot(255);
+                    order->SetOriginatingSlot(slot);
+                    ASSERT_EQ(tick->AddPlayerInput(order), 0);
+                }
+            unsigned char* bytes = nullptr;
+            uint32_t size = 0;
+            tick->ExportMessage(bytes, size);
+            ASSERT_NE(bytes, nullptr);
+            for (JoiningMachine* machine : {&first, &second}) {
+                NEMessage* copy = NEMessage::ConvertMemoryToMessage(bytes, size);
+                ASSERT_NE(copy, nullptr) << ct;
+                machine->mClient.ProcessReceivedMessage(copy);
+                copy->Dereference();
+                machine->RunQueue();
+            }
+            delete[] bytes;
+        }
+        ASSERT_EQ(first.mChecksums.size(), 2800u);
+        EXPECT_EQ(first.mChecksums, second.mChecksums);
+        for (auto& player : first.mPlayers.mPlayers) EXPECT_EQ(player->mTechTree->mCurrentEpoch, 8);
+        EXPECT_EQ(first.mClient.GetCurrentPhysicsTick(), 2800u);
+    }
+    NEDeleteAllProtocols();
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+#include "halvenmoor/comms/ZVClient.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/network/NEEngineMessages.h"
+#include "corvane/network/NEMPlayerInput.h"
+#include "halvenmoor/comms/ZVMessage.h"
+
+namespace {
+
+// String-table texts of the client's notices.
+constexpr int32_t kTextHostOutOfSynch = 31709;
+constexpr int32_t kTextOwnOutOfSynch = 31710;
+constexpr int32_t kTextOwnDropped = 31711;
+constexpr int32_t kTextOtherOutOfSynch = 31708;
+constexpr int32_t kTextOtherDropped = 30612;
+constexpr int32_t kTextMigrationOff = 10088;
+constexpr int32_t kTextMigrating = 30621;
+constexpr int32_t kTextConnectionLost = 10012;
+constexpr int32_t kTextPaused = 33113;
+constexpr int32_t kTextUnpaused = 33114;
+
+constexpr uint8_t kTypePauseGame = 51;
+constexpr uint8_t kTypeUnpauseGame = 53;
+constexpr uint8_t kTypeFullPlayerInformation = 91;
+constexpr uint8_t kTypeGameOptions = 96;
+constexpr uint8_t kTypePlayerInformation = 170;
+
+std::string Lower(std::string text)
+{
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+ZVClient::ZVClient(ZVClientGame& game) : mGame(game) { ResetFastSelection(); }
+
+ZVClient::~ZVClient() { StopThreads(); }
+
+void ZVClient::ProcessReceivedMessage(NEMessage* message)
+{
+    if (message == nullptr) return;
+    const uint8_t type = message->GetType();
+    if (type == knemtCommunicationsTick) {
+        auto& tick = static_cast<NEMCommunicationsTick&>(*message);
+        const uint8_t mySlot = GetMySendToSlot();
+        std::vector<NEMessage*> inputs;
+        for (uint32_t i = 0; i < tick.GetNumberOfPlayerInputs(); ++i) {
+            NEMessage* input = nullptr;
+            if (tick.GetPlayerInput(i, input) != 0 || input == nullptr) continue;
+            const uint8_t target = input->GetForSpecificSlot();
+            if (target == 255 || target == mySlot) inputs.push_back(input);
+        }
+        if (tick.GetPhysicsTicksToPerform() != 255) {
+            SetCurrentPhysicsTick(GetCurrentPhysicsTick() + tick.GetPhysicsTicksToPerform());
+            auto* physics = new NEMPhysicsTick(tick.GetPhysicsTicksToPerform(), uint32_t(inputs.size()),
+                                               tick.GetPhysicsTicksPerSecond(), tick.GetGenerateChecksum(),
+                                               tick.GetDumpTheWorld());
+            physics->SetForSpecificSlot(255);
+            physics->SetOriginatingSlot(255);
+            // The tick and its inputs in one holding: the simulation never
+            // sees a physics tick without them.
+            mGame.LockQueue();
+            mGame.AppendToQueue(physics);
+            for (NEMessage* input : inputs) {
+                input->Reference();
+                mGame.AppendToQueue(input);
+            }
+            mGame.UnlockQueue();
+        } else {
+            mGame.LockQueue();
+            IncrementNumberOfCTsProcessedInPhysics();
+            mGame.UnlockQueue();
+            for (NEMessage* input : inputs) ProcessPreStartInput(*input);
+        }
+        return;
+    }
+    if (type == knemtClientConnectionRequestResponse) {
+        auto& answer = static_cast<NEMClientConnectionRequestResponse&>(*message);
+        if (answer.GetError() == kzvConnectAcceptedAgain) {
+            mAssignedSlot = answer.GetUISlotNumber();
+            SetNumberOfCTsProcessedInPhysics(answer.GetCurrentCT());
+            SetCurrentCommunicationsTick(answer.GetCurrentCT());
+        } else if (answer.GetError() == kzvConnectHostGone) {
+            OnPlayerDropped(254, false, false);
+        }
+        return;
+    }
+    if (type == kTypePauseGame || type == kTypeUnpauseGame) {
+        if (GetIsMultiplayerSession())
+            mGame.Notify(type == kTypePauseGame ? kTextPaused : kTextUnpaused,
+                         mGame.GetPlayerName(message->GetOriginatingSlot()));
+        return;
+    }
+    // Every other message is the client's to release.
+    if (type == knemtClientReconnectionRequestResponse) {
+        auto& answer = static_cast<NEMClientReconnectionRequestResponse&>(*message);
+        SetNumberOfCTsProcessedInPhysics(answer.GetCurrentCT());
+        SetCurrentCommunicationsTick(answer.GetCurrentCT());
+    } else if (type == 98 || type == 99 || type == 100 || type == 168) {
+        mGame.Execute(*message);
+    }
+    message->Dereference();
+}
+
+void ZVClient::ProcessPreStartInput(NEMessage& input)
+{
+    const uint8_t type = input.GetType();
+    const bool own = input.GetOriginatingSlot() == mAssignedSlot;
+    switch (type) {
+    case knemtClientConnectionRequestResponse: {
+        const long error = static_cast<NEMClientConnectionRequestResponse&>(input).GetError();
+        if (error == 0) mGame.Notify(0, "connected");
+        if (error == kzvConnectHostGone) OnPlayerDropped(254, false, false);
+        return;
+    }
+    case knemtPlayerConnectionCheck: {
+        auto* answer = new NEMPlayerConnectionCheckResponse(static_cast<NEMPlayerConnectionCheck&>(input).GetPingTimeStart());
+        answer->SetForSpecificSlot(255);
+        answer->SetOriginatingSlot(255);
+        ProcessLocalUserInput(answer, 255);
+        return;
+    }
+    case knemtStartGame:
+        mHostLossFinal = 0;
+        mMigrationAllowed = 1;
+        SetIsMultiplayerSession(true);
+        mGame.StartGame(static_cast<NEMStartGame&>(input).GetOffsetStartTime());
+        StartGameAt(0);
+        return;
+    case knemtXferStatus: return;
+    case kTypeFullPlayerInformation:
+    case kTypeGameOptions:
+    case kTypePlayerInformation:
+        if (own) return;
+        mGame.Execute(input);
+        return;
+    default: mGame.Execute(input); return;
+    }
+}
+
+void ZVClient::PrepareOutgoingInput(NEMessage* message)
+{
+    auto* game = dynamic_cast<ZVMessage*>(message);
+    if (game == nullptr) return;
+    mSelection.StampOutgoing(*game, false, [this](ZVMessage& selection) { mGame.ApplyFastSelection(selection); });
+}
+
+void ZVClient::OnPlayerDropped(uint8_t slot, bool outOfSynch, bool quiet)
+{
+    if (mOwnDropShown || mDropHandled) return;
+    if (slot == 254) {
+        if (outOfSynch) mGame.Notify(kTextHostOutOfSynch, mGame.GetPlayerName(0));
+        if (mMigrationAllowed == 0) mHostLossFinal = 1;
+        HostLost();
+    } else if (slot == GetPlayerNumber()) {
+        mDropHandled = 1;
+        if (!quiet) {
+            mBooted = 1;
+            mOwnDropShown = 1;
+            mGame.Notify(outOfSynch ? kTextOwnOutOfSynch : kTextOwnDropped, {});
+        }
+    } else {
+        mGame.Notify(outOfSynch ? kTextOtherOutOfSynch : kTextOtherDropped, mGame.GetPlayerName(slot));
+        mGame.DropPlayer(slot);
+    }
+}
+
+void ZVClient::HostLost()
+{
+    if (GetCurrentPhysicsTick() != 0) {
+        if (mMigrationAllowed == 0) {
+            mGame.Notify(kTextMigrationOff, {});
+        } else if (mMigrationNotTried) {
+            mMigrationNotTried = 0;
+            mGame.Notify(kTextMigrating, {});
+            mGame.StartMigration();
+        }
+    } else if (!mDropHandled) {
+        mDropHandled = 1;
+        mGame.Notify(kTextConnectionLost, {});
+    }
+}
+
+void ZVClient::ConnectionStatusChanged(uint32_t code)
+{
+    if (code == knecsGaveUp && !mIsMigrating) mGame.Notify(kTextConnectionLost, {});
+}
+
+uint32_t ZVClient::StartGameAt(uint32_t) { return 0; }
+
+void ZVClient::HostSilent(uint32_t millisecondsLeft)
+{
+    mGame.Notify(kTextMigrating, std::to_string(millisecondsLeft / 1000));
+}
+
+std::string ZVClient::TransferFolder(const std::string& fileName)
+{
+    if (fileName.size() < 5) return {};
+    const std::string extension = Lower(fileName.substr(fileName.size() - 4));
+    if (extension == ".zvs") return "Saved Games";
+    if (extension == ".scn") return "Scenarios";
+    if (extension == ".vkd") return "Campaigns";
+    return {};
+}
+
+FSFileSpec* ZVClient::OpenXferFile(const UWideString& fileName, uint32_t)
+{
+    const std::string name(fileName);
+    const std::string folder = TransferFolder(name);
+    if (folder.empty()) return nullptr;
+    const std::string path = mDataFolder + "\\" + folder + "\\" + name;
+    auto* file = new FSFileSpec(path.c_str());
+    if (file->Create() != 0 || file->Open(2) != 0) {
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
+long ZVClient::PrepareLoadedGameFile(const std::string& path, const std::string& versionText)
+{
+    namespace fs = std::filesystem;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return 1;
+    const std::vector<char> old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    // The version text in its exported form.
+    const UWideString text(versionText.c_str());
+    std::vector<char> version(text.GetExportSize());
+    text.Export(reinterpret_cast<unsigned char*>(version.data()));
+    auto put = [](std::vector<char>& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(char(v >> (8 * i)));
+    };
+    std::vector<char> head;
+    put(head, uint32_t(version.size() + 8 + old.size()));
+    put(head, uint32_t(version.size()));
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(head.data(), std::streamsize(head.size()));
+        out.write(version.data(), std::streamsize(version.size()));
+        out.write(old.data(), std::streamsize(old.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return 1;
+        }
+    }
+    std::error_code error;
+    fs::rename(temporary, path, error);
+    if (error) {
+        fs::remove(temporary, error);
+        return 1;
+    }
+    mPreparedGameFile = path;
+    return 0;
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The game's side of the engine's lock-step client on a machine that joins
+// a game. Every communications tick from the host becomes one physics tick
+// and the inputs meant for all or for this machine's slot, queued on the
+// simulation under its queue lock in one holding; messages before the start
+// go through the pre-start handler; outgoing game messages are numbered and
+// selections applied at once (fast selection) through the shared selection
+// sequence. What reaches the simulation, the world and the screen goes
+// through the seams of ZVClientGame, which the game fills.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "corvane/network/NESynchronousClient.h"
+#include "halvenmoor/comms/ZVSelectionSequence.h"
+
+class FSFileSpec;
+class ZVMessage;
+
+// What the client asks of the game.
+class ZVClientGame {
+public:
+    virtual ~ZVClientGame() = default;
+    // The simulation's queue, under its queue lock.
+    virtual void LockQueue() {}
+    virtual void UnlockQueue() {}
+    // Takes the reference it is given.
+    virtual void AppendToQueue(NEMessage* message) { message->Dereference(); }
+    // A message executed at once (before the start, or outside the tick).
+    virtual void Execute(NEMessage& message) { message.Execute(); }
+    // The local player runs its own selection command at once.
+    virtual void ApplyFastSelection(ZVMessage&) {}
+    // The game starts: the start value and the simulation's one draw.
+    virtual void StartGame(uint32_t) {}
+    // A notice for the screen: a string-table text and an argument.
+    virtual void Notify(int32_t, const std::string&) {}
+    // Drops a player whose machine left (not the host, not this machine).
+    virtual void DropPlayer(uint8_t) {}
+    virtual std::string GetPlayerName(uint8_t) const { return {}; }
+    // Starts host migration (once per game).
+    virtual void StartMigration() {}
+};
+
+// Result codes of a connection answer that the client acts on.
+inline constexpr long kzvConnectAcceptedAgain = 1;
+inline constexpr long kzvConnectHostGone = 7;
+
+class ZVClient : public NESynchronousClient {
+public:
+    explicit ZVClient(ZVClientGame& game);
+    ~ZVClient() override;
+
+    // The engine's slots.
+    void HandlePlayerRemoval() override {}
+    bool IsClient() override { return true; }
+    bool IsServer() override { return false; }
+    FSFileSpec* OpenXferFile(const UWideString& fileName, uint32_t tag) override;
+    bool GetOnlyReconnectionAllowed() override { return false; }
+    uint32_t GetConnectParameter() override { return 0; }
+    uint8_t GetXferClientSlot() override { return mAssignedSlot; }
+    void ProcessOnlineServicePacket(const unsigned char*, uint32_t&, const NEAddress&) override {}
+    bool GetSuppressHostLost() override { return mIsMigrating != 0; }
+    void ConnectionStatusChanged(uint32_t code) override;
+    void ProcessReceivedMessage(NEMessage* message) override;
+    void PrepareOutgoingInput(NEMessage* message) override;
+    void HostLost() override;
+    uint32_t StartGameAt(uint32_t offsetStartTime) override;
+    void StopGameRequested() override {}
+    void HostSilent(uint32_t millisecondsLeft) override;
+
+    // A machine left the game: the host (254), this machine or another.
+    void OnPlayerDropped(uint8_t slot, bool outOfSynch, bool quiet);
+    void ProcessPreStartInput(NEMessage& input);
+    void ResetFastSelection() { mSelection.Reset(); }
+    // Puts the version text in front of a received saved game: written
+    // under a temporary name and renamed over the file when complete, so a
+    // failure keeps the file as it was. 0, or the failure's code.
+    long PrepareLoadedGameFile(const std::string& path, const std::string& versionText);
+    // Where a transferred file goes, by its extension; empty for none.
+    static std::string TransferFolder(const std::string& fileName);
+
+    ZVSelectionSequence& GetSelectionSequence() { return mSelection; }
+    uint8_t GetAssignedSlot() const { return mAssignedSlot; }
+    void SetAssignedSlot(uint8_t slot) { mAssignedSlot = slot; }
+    void SetIsMigrating(bool migrating)
+    {
+        mIsMigrating = migrating ? 1 : 0;
+        mSelection.SetIsMigrating(migrating);
+    }
+    bool GetIsBooted() const { return mBooted != 0; }
+    bool GetHostLossFinal() const { return mHostLossFinal != 0; }
+    // The folder below which transferred files are kept (the program's).
+    std::string mDataFolder = "data";
+
+private:
+    ZVClientGame& mGame;
+    ZVSelectionSequence mSelection;
+    std::string mPreparedGameFile;
+    uint8_t mDropHandled = 0;
+    uint8_t mAssignedSlot = 255;
+    uint8_t mMigrationNotTried = 1;
+    uint8_t mIsMigrating = 0;
+    uint8_t mMigrationAllowed = 1;
+    uint8_t mBooted = 0;
+    uint8_t mHostLossFinal = 0;
+    uint8_t mOwnDropShown = 0;
+};

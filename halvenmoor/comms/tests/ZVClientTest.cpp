@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "corvane/network/NEEngineMessages.h"
+#include "corvane/network/NEInitialize.h"
+#include "corvane/network/NEMPlayerInput.h"
+#include "corvane/network/NEMemoryProtocol.h"
+#include "corvane/network/NEProtocol.h"
+#include "halvenmoor/comms/ZVClient.h"
+#include "halvenmoor/comms/ZVMessage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeGame : public ZVClientGame {
+public:
+    void LockQueue() override
+    {
+        EXPECT_FALSE(mLocked);
+        mLocked = true;
+        ++mHoldings;
+    }
+    void UnlockQueue() override { mLocked = false; }
+    void AppendToQueue(NEMessage* message) override
+    {
+        EXPECT_TRUE(mLocked);
+        mQueue.push_back(message);
+    }
+    void Execute(NEMessage& message) override { mExecuted.push_back(message.GetType()); }
+    void ApplyFastSelection(ZVMessage& message) override { mApplied.push_back(message.GetType()); }
+    void StartGame(uint32_t value) override { mStarted.push_back(value); }
+    void Notify(int32_t text, const std::string&) override { mTexts.push_back(text); }
+    void StartMigration() override { ++mMigrations; }
+    ~FakeGame() override
+    {
+        for (NEMessage* m : mQueue) m->Dereference();
+    }
+
+    bool mLocked = false;
+    int mHoldings = 0;
+    std::vector<NEMessage*> mQueue;
+    std::vector<uint8_t> mExecuted, mApplied;
+    std::vector<uint32_t> mStarted;
+    std::vector<int32_t> mTexts;
+    int mMigrations = 0;
+};
+
+// A game message of a type the factory makes; selection or not as asked.
+ZVMessage* GameMessage(bool selection, uint8_t target)
+{
+    for (unsigned type = knemtFirstGameMessage; type <= knemtLastGameMessage; ++type) {
+        if (ZVMessage::IsSelectionType(uint8_t(type)) != selection) continue;
+        if (ZVMessage* message = ZVMessage::CreateGameMessage(uint8_t(type))) {
+            message->SetForSpecificSlot(target);
+            return message;
+        }
+    }
+    return nullptr;
+}
+
+struct ClientTest : ::testing::Test {
+    NEMemoryNetwork mNetwork;
+    FakeGame mGame;
+    std::unique_ptr<ZVClient> mClient;
+    void SetUp() override
+    {
+        long activation = -1;
+        NEMemoryNetwork::CreateProtocol(activation);
+        mClient = std::make_unique<ZVClient>(mGame);
+        mClient->SetMySendToSlot(3);
+    }
+    void TearDown() override
+    {
+        mClient.reset();
+        NEDeleteAllProtocols();
+    }
+    // A tick holding inputs for the given slots, handed over as the engine does.
+    std::vector<NEMessage*> Tick(uint8_t physicsTicks, const std::vector<uint8_t>& targets)
+    {
+        auto* tick = new NEMCommunicationsTick(7, physicsTicks, 10, true, false);
+        std::vector<NEMessage*> inputs;
+        for (uint8_t target : targets) {
+            ZVMessage* input = GameMessage(false, target);
+            EXPECT_NE(input, nullptr);
+            EXPECT_EQ(tick->AddPlayerInput(input), 0);
+            inputs.push_back(input);
+        }
+        mClient->ProcessReceivedMessage(tick);
+        tick->Dereference(); // the engine keeps its reference to a tick
+        return inputs;
+    }
+};
+
+TEST_F(ClientTest, ATickBecomesOnePhysicsTickAndTheInputsForAllAndThisSlot)
+{
+    const std::vector<NEMessage*> inputs = Tick(2, {255, 7, 3, 255});
+    ASSERT_EQ(mGame.mQueue.size(), 4u);
+    EXPECT_EQ(mGame.mHoldings, 1);
+    auto* physics = dynamic_cast<NEMPhysicsTick*>(mGame.mQueue[0]);
+    ASSERT_NE(physics, nullptr);
+    EXPECT_EQ(physics->GetNumberOfPlayerInputs(), 3u);
+    EXPECT_EQ(physics->GetPhysicsTicksToPerform(), 2);
+    EXPECT_EQ(physics->GetPhysicsTicksPerSecond(), 10);
+    EXPECT_TRUE(physics->GetGenerateChecksum());
+    EXPECT_EQ(physics->GetForSpecificSlot(), 255);
+    EXPECT_EQ(mGame.mQueue[1], inputs[0]);
+    EXPECT_EQ(mGame.mQueue[2], inputs[2]);
+    EXPECT_EQ(mGame.mQueue[3], inputs[3]);
+    EXPECT_EQ(mClient->GetCurrentPhysicsTick(), 2u);
+    // Paused: a physics tick of 0 ticks; none of its inputs ours: count 0.
+    Tick(0, {7, 9});
+    ASSERT_EQ(mGame.mQueue.size(), 5u);
+    physics = dynamic_cast<NEMPhysicsTick*>(mGame.mQueue[4]);
+    ASSERT_NE(physics, nullptr);
+    EXPECT_EQ(physics->GetNumberOfPlayerInputs(), 0u);
+    EXPECT_EQ(physics->GetPhysicsTicksToPerform(), 0);
+    EXPECT_EQ(mClient->GetCurrentPhysicsTick(), 2u);
+}
+
+TEST_F(ClientTest, BeforeTheStartInputsGoThroughThePreStartHandler)
+{
+    mClient->SetAssignedSlot(3);
+    Tick(255, {255, 7, 3});
+    EXPECT_TRUE(mGame.mQueue.empty());
+    EXPECT_EQ(mClient->GetNumberOfCTsProcessedInPhysics(), 1u);
+    EXPECT_EQ(mGame.mExecuted.size(), 2u);
+    // The start: the game starts with the host's value, as a multiplayer game.
+    auto* tick = new NEMCommunicationsTick(8, 255, 10, false, false);
+    auto* start = new NEMStartGame(1234);
+    start->SetForSpecificSlot(255);
+    ASSERT_EQ(tick->AddPlayerInput(start), 0);
+    mClient->ProcessReceivedMessage(tick);
+    tick->Dereference();
+    EXPECT_EQ(mGame.mStarted, (std::vector<uint32_t>{1234}));
+    EXPECT_TRUE(mClient->GetIsMultiplayerSession());
+}
+
+TEST_F(ClientTest, FastSelectionShowsAtOnceAndNumbersEveryGameMessage)
+{
+    NEMessageRef<ZVMessage> selection(GameMessage(true, 255));
+    NEMessageRef<ZVMessage> order(GameMessage(false, 255));
+    ASSERT_TRUE(selection && order);
+    ZVSelectionSequence& sequence = mClient->GetSelectionSequence();
+    mClient->PrepareOutgoingInput(selection.Get());
+    EXPECT_EQ(mGame.mApplied.size(), 1u);
+    EXPECT_EQ(sequence.GetCurrent(), 1);
+    mClient->PrepareOutgoingInput(order.Get());
+    EXPECT_EQ(mGame.mApplied.size(), 1u); // not a selection: numbered only
+    EXPECT_EQ(sequence.GetCurrent(), 1);
+    mClient->PrepareOutgoingInput(selection.Get());
+    EXPECT_EQ(sequence.GetCurrent(), 2);
+    // While migrating, selections wait for the lock-step.
+    mClient->SetIsMigrating(true);
+    mClient->PrepareOutgoingInput(selection.Get());
+    EXPECT_EQ(mGame.mApplied.size(), 2u);
+    EXPECT_EQ(sequence.GetCurrent(), 2);
+    // Engine messages are left alone.
+    NEMessageRef<NEMessage> engine(new NEMPlayerConnectionCheck(5));
+    mClient->PrepareOutgoingInput(engine.Get());
+    EXPECT_EQ(sequence.GetCurrent(), 2);
+}
+
+TEST_F(ClientTest, LosingTheHostStartsMigrationOnce)
+{
+    mClient->SetCurrentPhysicsTick(10);
+    mClient->OnPlayerDropped(254, false, false);
+    mClient->OnPlayerDropped(254, false, false);
+    EXPECT_EQ(mGame.mMigrations, 1);
+    // Another machine's drop is told and the player dropped.
+    mClient->SetPlayerNumber(2);
+    mClient->OnPlayerDropped(5, true, false);
+    EXPECT_EQ(mGame.mTexts.back(), 31708);
+    mClient->OnPlayerDropped(2, false, false);
+    EXPECT_TRUE(mClient->GetIsBooted());
+    EXPECT_EQ(mGame.mTexts.back(), 31711);
+}
+
+TEST(ClientFiles, TransferFoldersByExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"game.zvs", "Saved Games"}, {"MAP.SCN", "Scenarios"}, {"long.vkd", "Campaigns"},
+        {".zvs", ""},                {"game.txt", ""},         {"a.zv", ""}};
+    for (const auto& [name, folder] : cases) EXPECT_EQ(ZVClient::TransferFolder(name), folder) << name;
+}
+
+TEST_F(ClientTest, APreparedGameFileGetsTheVersionInFrontAndAFailureKeepsTheOldFile)
+{
+    const fs::path folder = fs::temp_directory_path() / ("zvclient-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string path = (folder / "received.zvs").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "SAVEDGAME";
+    }
+    // The temporary name taken by a folder: the rewrite fails, the file stays.
+    fs::create_directory(path + ".part");
+    EXPECT_NE(mClient->PrepareLoadedGameFile(path, "2.22"), 0);
+    auto read = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read(), "SAVEDGAME");
+    fs::remove(path + ".part");
+    ASSERT_EQ(mClient->PrepareLoadedGameFile(path, "2.22"), 0);
+    const std::string bytes = read();
+    const uint32_t versionSize = 4 + 4 + 2; // count, the text, two zero bytes
+    ASSERT_EQ(bytes.size(), 8 + versionSize + 9);
+    EXPECT_EQ(uint8_t(bytes[0]), versionSize + 8 + 9);
+    EXPECT_EQ(uint8_t(bytes[4]), versionSize);
+    EXPECT_EQ(bytes.substr(12, 4), "2.22");
+    EXPECT_EQ(bytes.substr(bytes.size() - 9), "SAVEDGAME");
+    EXPECT_FALSE(fs::exists(path + ".part"));
+    fs::remove_all(folder);
+}
+
+} // namespace
