@@ -47,7 +47,6 @@ public:
     const std::string& GetName() const { return mName; }
     RTSUnitDescriptor* GetDescriptor() const { return mDescriptor; }
     int32_t GetTimesLoaded() const { return mTimesLoaded; }
-    size_t GetIndex() const { return mIndex; }
 
     // The entries by position; null for a discarded record or out of range.
     static ZVGraphicObjectMedia* Get(size_t index);
