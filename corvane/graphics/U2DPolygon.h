@@ -3,8 +3,10 @@
 // points with its bounds, center and area; U2DConvexHull<T> is the convex
 // hull of a point set, built by Graham's scan (U2DGrahamsAlgorithm<T>), with
 // the scan conversion of its edges into per-row cell spans. The engine uses
-// them on float; the orientation tests are exact for float and integer
-// coordinates, so the sort order and the hull never depend on rounding.
+// them on float, the map analysis on long (tile indices, 32-bit words on file);
+// the orientation tests are exact for float and integer coordinates, so the
+// sort order and the hull never depend on rounding. U2DRectangle<T> is an
+// inclusive box whose top is the largest y.
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,30 @@
 #include "corvane/file/FSFile.h"
 #include "corvane/graphics/GE3DLine.h"
 #include "corvane/graphics/GEByteOrder.h"
+
+namespace U2DGeometry {
+
+// The saved word of a coordinate: a 32-bit signed integer for integer
+// coordinates, a float otherwise; both little-endian.
+template <typename T>
+void PutWord(unsigned char* out, T v)
+{
+    if constexpr (std::is_integral_v<T>)
+        GEByteOrder::PutU32(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
+    else
+        GEByteOrder::PutFloat(out, static_cast<float>(v));
+}
+
+template <typename T>
+T GetWord(const unsigned char* in)
+{
+    if constexpr (std::is_integral_v<T>)
+        return static_cast<T>(static_cast<std::int32_t>(GEByteOrder::GetU32(in)));
+    else
+        return static_cast<T>(GEByteOrder::GetFloat(in));
+}
+
+} // namespace U2DGeometry
 
 template <typename T>
 struct U2DPoint {
@@ -31,6 +57,127 @@ struct U2DPoint {
     // The order of sorting and of the pivot: lower y first, on equal y the
     // larger x first.
     bool operator<(const U2DPoint& p) const { return y < p.y || (y == p.y && x > p.x); }
+
+    // dx * dx + dy * dy in the coordinate type.
+    T DistanceToSquared(const U2DPoint& p) const
+    {
+        const T dx = x - p.x;
+        const T dy = y - p.y;
+        return dx * dx + dy * dy;
+    }
+    // Each square formed in the coordinate type, the sum in double.
+    double DistanceSquared(const U2DPoint& p) const
+    {
+        const T dx = x - p.x;
+        const T dy = y - p.y;
+        return static_cast<double>(dx * dx) + static_cast<double>(dy * dy);
+    }
+    double DistanceTo(const U2DPoint& p) const { return std::sqrt(DistanceSquared(p)); }
+    // The square root of the sum of squares, truncated toward zero.
+    T Distance(const U2DPoint& p) const
+    {
+        return static_cast<T>(std::sqrt(static_cast<double>(DistanceToSquared(p))));
+    }
+    // +1 when this point lies left of the directed line a -> b (y up), -1 when
+    // right of it, 0 on it.
+    long SideOfLine(const U2DPoint& a, const U2DPoint& b) const;
+
+    // 8 bytes, x then y. A read error leaves (0, 0); 4 when the file is not open.
+    long Load(FSFile& file)
+    {
+        if (!file.GetIsOpen()) return 4;
+        unsigned char block[8];
+        const long result = file.Read(block, 8);
+        if (result != 0) {
+            x = T{};
+            y = T{};
+            return result;
+        }
+        x = U2DGeometry::GetWord<T>(block);
+        y = U2DGeometry::GetWord<T>(block + 4);
+        return 0;
+    }
+    // Reports success whatever the write reported, once the file is open.
+    long Save(FSFile& file) const
+    {
+        if (!file.GetIsOpen()) return 4;
+        unsigned char block[8];
+        U2DGeometry::PutWord(block, x);
+        U2DGeometry::PutWord(block + 4, y);
+        file.Write(block, 8);
+        return 0;
+    }
+};
+
+// An inclusive box: left <= x <= right, bottom <= y <= top (top is the
+// largest y). Kept in the order top, left, right, bottom; saved as left,
+// bottom, right, top.
+template <typename T>
+struct U2DRectangle {
+    T top{};
+    T left{};
+    T right{};
+    T bottom{};
+
+    U2DRectangle() = default;
+    U2DRectangle(T t, T l, T r, T b) : top(t), left(l), right(r), bottom(b) {}
+    explicit U2DRectangle(const U2DPoint<T>& p) : top(p.y), left(p.x), right(p.x), bottom(p.y) {}
+
+    bool operator==(const U2DRectangle& o) const
+    {
+        return top == o.top && left == o.left && right == o.right && bottom == o.bottom;
+    }
+    bool operator!=(const U2DRectangle& o) const { return !(*this == o); }
+
+    // left <= right and bottom <= top.
+    bool IsProper() const { return left <= right && bottom <= top; }
+
+    void ExpandToInclude(const U2DPoint<T>& p)
+    {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        bottom = std::min(bottom, p.y);
+        top = std::max(top, p.y);
+    }
+    bool Contains(const U2DPoint<T>& p) const { return left <= p.x && p.x <= right && bottom <= p.y && p.y <= top; }
+    bool Contains(T px, T py) const { return left <= px && px <= right && bottom <= py && py <= top; }
+    // Grows every side by n; with clampAtZero a left or bottom below 0 becomes 0.
+    void Inflate(T n, bool clampAtZero)
+    {
+        left -= n;
+        bottom -= n;
+        right += n;
+        top += n;
+        if (clampAtZero) {
+            if (left < T{}) left = T{};
+            if (bottom < T{}) bottom = T{};
+        }
+    }
+
+    long Load(FSFile& file)
+    {
+        if (!file.GetIsOpen()) return 4;
+        T* const words[4] = {&left, &bottom, &right, &top};
+        for (T* w : words) {
+            unsigned char block[4];
+            const long result = file.Read(block, 4);
+            if (result != 0) return result;
+            *w = U2DGeometry::GetWord<T>(block);
+        }
+        return 0;
+    }
+    long Save(FSFile& file) const
+    {
+        if (!file.GetIsOpen()) return 4;
+        const T words[4] = {left, bottom, right, top};
+        for (T w : words) {
+            unsigned char block[4];
+            U2DGeometry::PutWord(block, w);
+            const long result = file.Write(block, 4);
+            if (result != 0) return result;
+        }
+        return 0;
+    }
 };
 
 // Row spans of cells: row (cell y) -> (first cell x, last cell x).
@@ -129,6 +276,12 @@ bool IsFinitePoint(const U2DPoint<T>& p)
 
 } // namespace U2DGeometry
 
+template <typename T>
+long U2DPoint<T>::SideOfLine(const U2DPoint& a, const U2DPoint& b) const
+{
+    return U2DGeometry::Orientation(a, b, *this);
+}
+
 // One input point of the scan with its input index and its deleted flag,
 // kept together so that sorting moves them as one.
 template <typename T>
@@ -147,6 +300,14 @@ public:
     // (y up) from the pivot, the point with the smallest y (on equal y the
     // largest x). Points on hull edges and duplicates are dropped.
     void ComputeHull(std::vector<U2DPoint<T>>& points);
+    // The same with separate input and output (they may be one vector); fewer
+    // than 3 input points leave the output as it was.
+    void Compute(const std::vector<U2DPoint<T>>& input, std::vector<U2DPoint<T>>& output)
+    {
+        if (input.size() < 3) return;
+        if (&input != &output) output = input;
+        ComputeHull(output);
+    }
 
 private:
     std::vector<U2DGrahamsPoint<T>> mPoints;
@@ -221,15 +382,20 @@ template <typename T>
 class U2DPolygon {
 public:
     using Point = U2DPoint<T>;
+    using Rectangle = U2DRectangle<T>;
+    // Areas of integer polygons are float, so that half cells survive.
+    using Area = std::conditional_t<std::is_integral_v<T>, float, T>;
 
     U2DPolygon() = default;
     U2DPolygon(const U2DPolygon&) = default;
     U2DPolygon& operator=(const U2DPolygon&) = default;
     virtual ~U2DPolygon() = default;
 
-    virtual T ComputeArea() = 0;
+    virtual Area ComputeArea() = 0;
     virtual long Create(const std::vector<Point>& points, bool sortedAndUnique) = 0;
     virtual void Dump() {}
+    // Has no observable effect.
+    virtual void ConfirmPointsAreOk() {}
     // The point at |p - a| * cosine along the unit direction from a to b; p
     // itself when a = b or p is a or b.
     virtual Point ProjectPointOntoEdge(const Point& p, float cosine, const Point& a, const Point& b) const;
@@ -238,35 +404,43 @@ public:
     virtual Point GetClosestVertex(const Point& p) const;
     // -1 for an empty polygon; on a tie the higher index.
     virtual long GetClosestVertexIndex(const Point& p) const;
+    // A load that fails (a short file, a negative count) changes nothing.
     virtual long Load(FSFile& file);
     virtual long Save(FSFile& file) const;
-    // Inside, or on an edge or vertex.
-    virtual bool Contains(const Point& p) const;
+
+    // Load's answer to a negative vertex count.
+    static constexpr long kLoadBadCount = 1;
+    // Inside, or on an edge or vertex (the vertex ring alone, without bounds).
+    virtual bool ContainsPoint(const Point& p) const;
+    // The vertex average, summed in float.
     virtual void ComputeCenter();
     virtual void MakeConvex();
+
+    // Inside the bounds and inside the outline: a point outside the bounds is
+    // never contained, whatever the vertex list says.
+    bool Contains(const Point& p) const { return mBounds.Contains(p) && ContainsPoint(p); }
+
+    // The names used by the map analysis.
+    Point ProjectPoint(const Point& p, float factor, const Point& a, const Point& b) const
+    {
+        return ProjectPointOntoEdge(p, factor, a, b);
+    }
+    Point GetClosestEdgePoint(const Point& p) const { return GetClosestBoundaryPoint(p); }
+    void ComputeCenterPoint() { ComputeCenter(); }
+    const Rectangle& GetBounds() const { return mBounds; }
 
     const std::vector<Point>& GetPoints() const { return mPoints; }
     unsigned long GetPointCount() const { return static_cast<unsigned long>(mPoints.size()); }
     const Point& GetCenter() const { return mCenter; }
-    T GetArea() const { return mArea; }
-    T GetMinX() const { return mBoundsMinX; }
-    T GetMinY() const { return mBoundsMinY; }
-    T GetMaxX() const { return mBoundsMaxX; }
-    T GetMaxY() const { return mBoundsMaxY; }
+    Area GetArea() const { return mArea; }
+    T GetMinX() const { return mBounds.left; }
+    T GetMinY() const { return mBounds.bottom; }
+    T GetMaxX() const { return mBounds.right; }
+    T GetMaxY() const { return mBounds.top; }
 
 protected:
-    void SetBounds(const Point& p)
-    {
-        mBoundsMaxY = mBoundsMinY = p.y;
-        mBoundsMinX = mBoundsMaxX = p.x;
-    }
-    void ExtendBounds(const Point& p)
-    {
-        mBoundsMinX = std::min(mBoundsMinX, p.x);
-        mBoundsMinY = std::min(mBoundsMinY, p.y);
-        mBoundsMaxX = std::max(mBoundsMaxX, p.x);
-        mBoundsMaxY = std::max(mBoundsMaxY, p.y);
-    }
+    void SetBounds(const Point& p) { mBounds = Rectangle(p); }
+    void ExtendBounds(const Point& p) { mBounds.ExpandToInclude(p); }
     // Unit vector from a to b in float, zero when closer than 0.0001.
     static void UnitDirection(const Point& a, const Point& b, float& ux, float& uy)
     {
@@ -278,13 +452,9 @@ protected:
     }
 
     std::vector<Point> mPoints;
-    // The bounds in the screen rectangle's order: max y, min x, max x, min y.
-    T mBoundsMaxY{};
-    T mBoundsMinX{};
-    T mBoundsMaxX{};
-    T mBoundsMinY{};
+    Rectangle mBounds;
     Point mCenter;
-    T mArea{};
+    Area mArea{};
 };
 
 template <typename T>
@@ -294,9 +464,16 @@ typename U2DPolygon<T>::Point U2DPolygon<T>::ProjectPointOntoEdge(const Point& p
     if (a == b || p == a || p == b) return p;
     float ux, uy;
     UnitDirection(a, b, ux, uy);
-    const float length = std::sqrt(U2DGeometry::DistanceSquared(p, a)) * cosine;
-    return Point(static_cast<T>(static_cast<float>(a.x) + ux * length),
-                 static_cast<T>(static_cast<float>(a.y) + uy * length));
+    if constexpr (std::is_integral_v<T>) {
+        // Tile coordinates: the distance in double, the result truncated.
+        const double length = a.DistanceTo(p) * static_cast<double>(cosine);
+        return Point(static_cast<T>(static_cast<double>(a.x) + static_cast<double>(ux) * length),
+                     static_cast<T>(static_cast<double>(a.y) + static_cast<double>(uy) * length));
+    } else {
+        const float length = std::sqrt(U2DGeometry::DistanceSquared(p, a)) * cosine;
+        return Point(static_cast<T>(static_cast<float>(a.x) + ux * length),
+                     static_cast<T>(static_cast<float>(a.y) + uy * length));
+    }
 }
 
 template <typename T>
@@ -354,7 +531,9 @@ typename U2DPolygon<T>::Point U2DPolygon<T>::GetClosestBoundaryPoint(const Point
         if (cosine >= 0.0f) {
             const Point candidate = ProjectPointOntoEdge(p, cosine, v, w);
             const float d = U2DGeometry::DistanceSquared(candidate, p);
-            if (!have || d < bestDistance) {
+            // A first candidate on the outline (distance 0) gives way to the
+            // second projection.
+            if (!have || bestDistance == 0.0f || d < bestDistance) {
                 have = true;
                 best = candidate;
                 bestDistance = d;
@@ -402,7 +581,7 @@ void U2DPolygon<T>::GetClosestPoints(const U2DPolygon& other, Point& onThis, Poi
 }
 
 template <typename T>
-bool U2DPolygon<T>::Contains(const Point& p) const
+bool U2DPolygon<T>::ContainsPoint(const Point& p) const
 {
     // Right and left crossings of the horizontal line through p are counted
     // separately: differing parities mean p lies on an edge, an odd right
@@ -439,14 +618,14 @@ void U2DPolygon<T>::ComputeCenter()
         mCenter = Point();
         return;
     }
-    const T count = static_cast<T>(n);
-    T sx{};
-    T sy{};
+    const float count = static_cast<float>(n);
+    float sx = 0.0f;
+    float sy = 0.0f;
     for (std::size_t i = n; i-- > 0;) {
-        sx += mPoints[i].x / count;
-        sy += mPoints[i].y / count;
+        sx += static_cast<float>(mPoints[i].x) / count;
+        sy += static_cast<float>(mPoints[i].y) / count;
     }
-    mCenter = Point(sx, sy);
+    mCenter = Point(static_cast<T>(sx), static_cast<T>(sy));
 }
 
 template <typename T>
@@ -472,19 +651,12 @@ long U2DPolygon<T>::Save(FSFile& file) const
     if (result != 0) return result;
     for (const Point& p : mPoints) {
         unsigned char block[8];
-        GEByteOrder::PutFloat(block, static_cast<float>(p.x));
-        GEByteOrder::PutFloat(block + 4, static_cast<float>(p.y));
+        U2DGeometry::PutWord(block, p.x);
+        U2DGeometry::PutWord(block + 4, p.y);
         result = file.Write(block, 8);
         if (result != 0) return result;
     }
-    const T bounds[4] = {mBoundsMinX, mBoundsMinY, mBoundsMaxX, mBoundsMaxY};
-    for (T b : bounds) {
-        unsigned char block[4];
-        GEByteOrder::PutFloat(block, static_cast<float>(b));
-        result = file.Write(block, 4);
-        if (result != 0) return result;
-    }
-    return 0;
+    return mBounds.Save(file);
 }
 
 template <typename T>
@@ -497,26 +669,21 @@ long U2DPolygon<T>::Load(FSFile& file)
     unsigned char block[8];
     long result = file.Read(block, 4);
     if (result != 0) return result;
-    const std::uint32_t count = GEByteOrder::GetU32(block);
+    // The count is a signed word: a negative one is refused.
+    const std::int32_t count = static_cast<std::int32_t>(GEByteOrder::GetU32(block));
+    if (count < 0) return kLoadBadCount;
     std::vector<Point> points;
-    points.reserve(std::min<std::uint32_t>(count, 4096));
-    for (std::uint32_t i = 0; i < count; ++i) {
+    points.reserve(std::min<std::int32_t>(count, 4096));
+    for (std::int32_t i = 0; i < count; ++i) {
         result = file.Read(block, 8);
         if (result != 0) return result;
-        points.emplace_back(static_cast<T>(GEByteOrder::GetFloat(block)),
-                            static_cast<T>(GEByteOrder::GetFloat(block + 4)));
+        points.emplace_back(U2DGeometry::GetWord<T>(block), U2DGeometry::GetWord<T>(block + 4));
     }
-    float bounds[4];
-    for (float& b : bounds) {
-        result = file.Read(block, 4);
-        if (result != 0) return result;
-        b = GEByteOrder::GetFloat(block);
-    }
+    Rectangle bounds;
+    result = bounds.Load(file);
+    if (result != 0) return result;
     mPoints.swap(points);
-    mBoundsMinX = static_cast<T>(bounds[0]);
-    mBoundsMinY = static_cast<T>(bounds[1]);
-    mBoundsMaxX = static_cast<T>(bounds[2]);
-    mBoundsMaxY = static_cast<T>(bounds[3]);
+    mBounds = bounds;
     return 0;
 }
 
@@ -527,35 +694,48 @@ public:
 
     // With fewer than 3 points the area is the point count; otherwise the
     // fan sum from the first point, negative for a counter-clockwise hull.
-    T ComputeArea() override;
+    using Area = typename U2DPolygon<T>::Area;
+
+    Area ComputeArea() override;
     // Takes the points, their bounds and their hull and area. Returns 0.
     long Create(const std::vector<Point>& points, bool sortedAndUnique) override;
     long Load(FSFile& file) override { return U2DPolygon<T>::Load(file); }
     long Save(FSFile& file) const override { return U2DPolygon<T>::Save(file); }
     // The convex test: p on no outer side of any edge.
-    bool Contains(const Point& p) const override;
+    bool ContainsPoint(const Point& p) const override;
     // The cells that the hull's edges pass, as row spans.
     virtual void ComputeEdgeRows(U2DRowSpans& rows) const;
     virtual void ComputeEdgeRow(const GE3DLine& edge, U2DRowSpans& rows) const;
+    void BuildRowSpans(U2DRowSpans& rows) const { ComputeEdgeRows(rows); }
+    void AddEdgeRowSpans(const GE3DLine& edge, U2DRowSpans& rows) const { ComputeEdgeRow(edge, rows); }
+    // Empty: no vertices, zero bounds, centre and area.
+    void Clear()
+    {
+        this->mPoints.clear();
+        this->mBounds = typename U2DPolygon<T>::Rectangle();
+        this->mCenter = Point();
+        this->mArea = Area{};
+    }
     // Sorts and removes duplicates unless told they are sorted and unique,
     // builds the hull of 3 or more points, then the center.
     virtual void ComputeHull(bool sortedAndUnique);
 };
 
 template <typename T>
-T U2DConvexHull<T>::ComputeArea()
+typename U2DConvexHull<T>::Area U2DConvexHull<T>::ComputeArea()
 {
     const std::size_t n = this->mPoints.size();
     if (n < 3) {
-        this->mArea = static_cast<T>(n);
+        this->mArea = static_cast<Area>(n);
         return this->mArea;
     }
-    const Point& f = this->mPoints[0];
-    T area{};
+    const Area fx = static_cast<Area>(this->mPoints[0].x);
+    const Area fy = static_cast<Area>(this->mPoints[0].y);
+    Area area{};
     for (std::size_t i = n - 1; i >= 2; --i) {
-        const Point& a = this->mPoints[i];
-        const Point& b = this->mPoints[i - 1];
-        area += ((a.x - f.x) * (b.y - f.y) - (b.x - f.x) * (a.y - f.y)) * static_cast<T>(0.5);
+        const Area ax = static_cast<Area>(this->mPoints[i].x), ay = static_cast<Area>(this->mPoints[i].y);
+        const Area bx = static_cast<Area>(this->mPoints[i - 1].x), by = static_cast<Area>(this->mPoints[i - 1].y);
+        area += ((ax - fx) * (by - fy) - (bx - fx) * (ay - fy)) * static_cast<Area>(0.5);
     }
     this->mArea = area;
     return area;
@@ -564,7 +744,7 @@ T U2DConvexHull<T>::ComputeArea()
 template <typename T>
 long U2DConvexHull<T>::Create(const std::vector<Point>& points, bool sortedAndUnique)
 {
-    this->mPoints.clear();
+    Clear();
     const std::size_t n = points.size();
     this->mPoints.resize(n);
     if (n != 0) {
@@ -599,7 +779,7 @@ void U2DConvexHull<T>::ComputeHull(bool sortedAndUnique)
 }
 
 template <typename T>
-bool U2DConvexHull<T>::Contains(const Point& p) const
+bool U2DConvexHull<T>::ContainsPoint(const Point& p) const
 {
     const std::size_t n = this->mPoints.size();
     if (n == 0) return false;
@@ -669,3 +849,8 @@ extern template struct U2DPoint<float>;
 extern template class U2DGrahamsAlgorithm<float>;
 extern template class U2DPolygon<float>;
 extern template class U2DConvexHull<float>;
+extern template struct U2DPoint<long>;
+extern template struct U2DRectangle<long>;
+extern template class U2DGrahamsAlgorithm<long>;
+extern template class U2DPolygon<long>;
+extern template class U2DConvexHull<long>;

@@ -277,9 +277,14 @@ TEST(GESavedForms, PolygonLoadFromADamagedFileChangesNothing)
         EXPECT_EQ(target.GetMinX(), 7.0f) << cut;
     }
     GETestFile huge;
-    huge.mBytes = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    huge.mBytes = {0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0};
     Hull target;
     EXPECT_EQ(target.Load(huge), 18);
+    EXPECT_TRUE(target.GetPoints().empty());
+    // A negative count is refused before anything is read.
+    GETestFile negative;
+    negative.mBytes = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    EXPECT_EQ(target.Load(negative), Hull::kLoadBadCount);
     EXPECT_TRUE(target.GetPoints().empty());
     GETestFile closed;
     closed.mOpen = false;

@@ -13,6 +13,10 @@ public:
     long Create(const std::vector<Point>& points, bool) override
     {
         mPoints = points;
+        if (!points.empty()) {
+            SetBounds(points.back());
+            for (const Point& p : points) ExtendBounds(p);
+        }
         return 0;
     }
 };

@@ -1,0 +1,85 @@
+#pragma once
+// Goals of the region-graph machine. The continental-chain goal floods the
+// continent graph through the continent kinds a pass allows and stamps every
+// reached continent with the pass's next chain id.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "halvenmoor/pathing/ZVAIAStarGraphMachine.h"
+#include "halvenmoor/pathing/ZVAIContinent.h"
+
+class ZVAIAStarGraphContinentalChainGoal : public ZVAIAStarGraphGoalBase<ZVAIAStarGraphTerrainStorage> {
+public:
+    static constexpr ZVAIAStarSearchKind kSearchKind = ZVAIAStarSearchKind::kRegionFlood;
+    using Continents = std::vector<std::unique_ptr<ZVAIContinent>>;
+
+    void ResetGoal() { ResetGoalBase(); }
+    void SetContinents(const Continents* continents) { mContinents = continents; }
+    // One byte per continent kind 0 to 5.
+    void SetAllowedKinds(const std::uint8_t kinds[6])
+    {
+        for (int k = 0; k < 6; ++k) mAllowedKinds[k] = kinds[k];
+    }
+
+    std::size_t GetNeighbourCount(std::int32_t index) const
+    {
+        const ZVAIContinent* c = Get(index);
+        return c == nullptr ? 0 : c->mAdjacentContinents.size();
+    }
+    std::int32_t GetNeighbour(std::int32_t index, std::size_t k) const
+    {
+        return Get(index)->mAdjacentContinents[k]->GetContinentID();
+    }
+    U2DPoint<long> GetKey(std::int32_t index) const
+    {
+        const ZVAIContinent* c = Get(index);
+        return c == nullptr ? U2DPoint<long>() : c->GetHull().GetCenter();
+    }
+    bool CanEnter(std::int32_t neighbour, std::int32_t from)
+    {
+        const ZVAIContinent* c = Get(neighbour);
+        bool yes = neighbour == from;
+        if (!yes && c != nullptr) {
+            const std::uint8_t kind = c->GetContinentKind();
+            yes = kind < 6 && mAllowedKinds[kind] == 1;
+        }
+        if (yes) ++mChainCount;
+        return yes;
+    }
+    std::uint32_t GetStepCost(std::int32_t, std::int32_t) const { return 1; }
+    bool IsGoal(std::uint32_t node) const { return node == 0; }
+
+    // Gives every continent the flood reached the pass's next chain id, from
+    // counters (one per pass). Chain types past 3 stamp nothing.
+    void StampChain(std::uint16_t counters[3]);
+
+    std::int32_t mChainType = 0;
+    std::uint32_t mChainCount = 0;
+
+private:
+    ZVAIContinent* Get(std::int32_t index) const
+    {
+        if (mContinents == nullptr || index < 0 || static_cast<std::size_t>(index) >= mContinents->size()) return nullptr;
+        return (*mContinents)[static_cast<std::size_t>(index)].get();
+    }
+
+    const Continents* mContinents = nullptr;
+    std::uint8_t mAllowedKinds[6] = {0, 0, 0, 0, 0, 0};
+};
+
+using ZVAIAStarContinentalChainMachine =
+    ZVAIAStarGraphMachine<ZVAIAStarGraphTerrainStorage, ZVAIAStarGraphContinentalChainGoal>;
+
+inline void ZVAIAStarGraphContinentalChainGoal::StampChain(std::uint16_t counters[3])
+{
+    if (mChainType < 1 || mChainType > 3) return;
+    const std::uint16_t id = ++counters[mChainType - 1];
+    auto stamp = [&](std::uint32_t head) {
+        for (std::uint32_t i = head; i != 0; i = ZVAIAStarGraphNode::At(i).mNext)
+            if (ZVAIContinent* c = Get(ZVAIAStarGraphNode::At(i).mIndex)) c->mChainIDs[mChainType - 1] = id;
+    };
+    stamp(mStorage->GetClosedList());
+    stamp(mStorage->GetOpenStack());
+}

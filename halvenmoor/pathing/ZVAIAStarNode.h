@@ -1,0 +1,99 @@
+#pragma once
+// Search nodes of the tile machines: 32-byte records in one process-wide
+// arena, linked by 32-bit arena indices (0 is "no node"). Finished searches
+// return their nodes to the free list; the memory goes back only through
+// ReleasePool. Not synchronised: searches run on one thread at a time.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct ZVAIAStarNode {
+    std::uint32_t mParent;
+    std::uint32_t mNext;
+    std::uint32_t mPrevious;
+    std::uint32_t mTotalCost;
+    std::uint32_t mCostSoFar;
+    std::uint32_t mEstimate;
+    std::uint32_t x;
+    std::uint32_t y;
+
+    // A node at (x, y) with parent, links and costs zeroed; from the free list
+    // when it holds one.
+    static std::uint32_t Allocate(std::uint32_t x, std::uint32_t y);
+    // Pushes the node on the free list. Index 0 is ignored.
+    static void Release(std::uint32_t node);
+    // Gives the arena's memory back when every node is on the free list; nodes
+    // still held by a storage keep theirs.
+    static void ReleasePool();
+
+    static inline ZVAIAStarNode& At(std::uint32_t node);
+
+    // Nodes in the arena, and how many of them are free (for tests and the
+    // benchmarks' pool size).
+    static std::uint32_t GetPoolSize();
+    static std::uint32_t GetFreeCount();
+};
+
+static_assert(sizeof(ZVAIAStarNode) == 32, "search nodes are 32 bytes");
+
+// The arena behind a node kind: blocks that never move, so a reference to a
+// node stays valid while others are allocated.
+template <typename Node>
+class ZVAIAStarArena {
+public:
+    static constexpr std::uint32_t kBlockShift = 12;
+    static constexpr std::uint32_t kBlockSize = 1u << kBlockShift;
+
+    Node& At(std::uint32_t i) { return mBlocks[i >> kBlockShift][i & (kBlockSize - 1)]; }
+
+    std::uint32_t Take()
+    {
+        if (mFreeHead != 0) {
+            const std::uint32_t i = mFreeHead;
+            mFreeHead = At(i).mNext;
+            --mFreeCount;
+            return i;
+        }
+        if ((mCount & (kBlockSize - 1)) == 0 && (mCount >> kBlockShift) == mBlocks.size())
+            mBlocks.push_back(std::make_unique<Node[]>(kBlockSize));
+        if (mCount == 0) mCount = 1;  // index 0 stays unused
+        return mCount++;
+    }
+
+    void Give(std::uint32_t i)
+    {
+        if (i == 0) return;
+        At(i).mNext = mFreeHead;
+        mFreeHead = i;
+        ++mFreeCount;
+    }
+
+    void ReleaseAll()
+    {
+        if (mCount <= 1 || mFreeCount + 1 != mCount) return;
+        mBlocks.clear();
+        mFreeHead = 0;
+        mFreeCount = 0;
+        mCount = 0;
+    }
+
+    std::uint32_t GetSize() const { return mCount == 0 ? 0 : mCount - 1; }
+    std::uint32_t GetFreeCount() const { return mFreeCount; }
+
+private:
+    std::vector<std::unique_ptr<Node[]>> mBlocks;
+    std::uint32_t mCount = 0;
+    std::uint32_t mFreeHead = 0;
+    std::uint32_t mFreeCount = 0;
+};
+
+// The one arena of tile nodes. It is never destroyed, so that machines held
+// by objects destroyed at exit can still give their nodes back.
+inline ZVAIAStarArena<ZVAIAStarNode>& ZVAIAStarNodeArena()
+{
+    static ZVAIAStarArena<ZVAIAStarNode>* const arena = new ZVAIAStarArena<ZVAIAStarNode>;
+    return *arena;
+}
+
+inline ZVAIAStarNode& ZVAIAStarNode::At(std::uint32_t node) { return ZVAIAStarNodeArena().At(node); }

@@ -1,0 +1,366 @@
+#include "halvenmoor/pathing/ZVAIAStarStorage.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "halvenmoor/pathing/ZVAIAStarLists.h"
+
+namespace {
+
+using Lists = ZVAIAStarLists<ZVAIAStarNode>;
+
+ZVAIAStarNode& N(std::uint32_t i) { return ZVAIAStarNode::At(i); }
+
+std::uint32_t Manhattan(const ZVAIAStarNode& n, const U2DPoint<long>& p)
+{
+    const long dx = static_cast<long>(n.x) - p.x;
+    const long dy = static_cast<long>(n.y) - p.y;
+    return static_cast<std::uint32_t>(std::labs(dx) + std::labs(dy));
+}
+
+} // namespace
+
+ZVAIAStarStorage::~ZVAIAStarStorage() { ZVAIAStarStorage::Clear(); }
+
+void ZVAIAStarStorage::ReleaseChain(std::uint32_t& head)
+{
+    std::uint32_t n = head;
+    while (n != 0) {
+        const std::uint32_t next = N(n).mNext;
+        ZVAIAStarNode::Release(n);
+        n = next;
+    }
+    head = 0;
+}
+
+void ZVAIAStarStorage::Clear()
+{
+    // The current node (a finished search's end node) is in no set.
+    ZVAIAStarNode::Release(mCurrentNode);
+    mCurrentNode = 0;
+    for (std::uint32_t& head : mClosedBuckets) ReleaseChain(head);
+    ReleaseChain(mClosedList);
+    ReleaseChain(mOpenHead);
+    for (std::uint32_t& head : mOverflowBuckets) ReleaseChain(head);
+    ReleaseChain(mOpenStack);
+    ReleaseChain(mDiscardedList);
+    // The bucket arrays go; Reset makes new ones.
+    mClosedBuckets.clear();
+    mClosedBuckets.shrink_to_fit();
+    mOverflowBuckets.clear();
+    mOverflowBuckets.shrink_to_fit();
+    mOpenTail = 0;
+    mResultNode = 0;
+    mPathCursor = 0;
+}
+
+bool ZVAIAStarStorage::Reset(std::uint32_t width, std::uint32_t height)
+{
+    Clear();
+    AllocateGrids(width, height);
+    mClosedBuckets.assign(kBucketCount, 0);
+    mOverflowBuckets.assign(kBucketCount, 0);
+    return true;
+}
+
+void ZVAIAStarStorage::ClearWhole(bool withTileNodes)
+{
+    std::fill(mTileFlags.begin(), mTileFlags.end(), 0);
+    if (withTileNodes) std::fill(mTileNodes.begin(), mTileNodes.end(), 0);
+}
+
+void ZVAIAStarStorage::ClearSpan(const U2DRectangle<long>& r, long margin, bool withTileNodes)
+{
+    if (mWidth == 0 || mHeight == 0) return;
+    const long x0 = std::max(r.left - margin, 0L);
+    const long y0 = std::max(r.bottom - margin, 0L);
+    const long x1 = std::min(r.right + margin, static_cast<long>(mWidth) - 1);
+    const long y1 = std::min(r.top + margin, static_cast<long>(mHeight) - 1);
+    if (x1 < 0 || y1 < 0) return;
+    const std::size_t from = static_cast<std::size_t>(x0) * mWidth + static_cast<std::size_t>(y0);
+    const std::size_t to = static_cast<std::size_t>(x1) * mWidth + static_cast<std::size_t>(y1);
+    if (from > to || to >= mTileFlags.size()) return;
+    std::fill(mTileFlags.begin() + static_cast<std::ptrdiff_t>(from), mTileFlags.begin() + static_cast<std::ptrdiff_t>(to) + 1, 0);
+    if (withTileNodes && !mTileNodes.empty())
+        std::fill(mTileNodes.begin() + static_cast<std::ptrdiff_t>(from), mTileNodes.begin() + static_cast<std::ptrdiff_t>(to) + 1, 0);
+}
+
+void ZVAIAStarStorage::AllocateGrids(std::uint32_t width, std::uint32_t height)
+{
+    // The plain storage keeps the node of each tile too: its lookups answer
+    // in constant time while its sets keep their bucket order.
+    const std::size_t cells = static_cast<std::size_t>(width) * height;
+    if (mTileFlags.size() != cells || mTileNodes.size() != cells || mWidth != width || mHeight != height) {
+        mWidth = width;
+        mHeight = height;
+        mTileFlags.assign(cells, 0);
+        mTileNodes.assign(cells, 0);
+    } else if (mTouched && mTouchedRect.IsProper()) {
+        ClearSpan(mTouchedRect, 2, true);
+    } else {
+        ClearWhole(true);
+    }
+    mTouched = false;
+    mTouchedRect = U2DRectangle<long>();
+}
+
+void ZVAIAStarFastStorage::AllocateGrids(std::uint32_t width, std::uint32_t height)
+{
+    const std::size_t cells = static_cast<std::size_t>(width) * height;
+    if (mTileFlags.size() != cells || mTileNodes.size() != cells || mWidth != width || mHeight != height) {
+        mWidth = width;
+        mHeight = height;
+        mTileFlags.assign(cells, 0);
+        mTileNodes.assign(cells, 0);
+    } else {
+        ClearWhole(true);
+    }
+    mTouched = false;
+    mTouchedRect = U2DRectangle<long>();
+}
+
+void ZVAIAStarBoundedStorage::AllocateGrids(std::uint32_t width, std::uint32_t height)
+{
+    const std::size_t cells = static_cast<std::size_t>(width) * height;
+    if (mTileFlags.size() != cells || mTileNodes.size() != cells || mWidth != width || mHeight != height) {
+        mWidth = width;
+        mHeight = height;
+        mTileFlags.assign(cells, 0);
+        mTileNodes.assign(cells, 0);
+    } else if (mTouched && mTouchedRect.IsProper()) {
+        ClearSpan(mTouchedRect, 2, true);
+    } else {
+        ClearWhole(true);
+    }
+    mTouched = false;
+    mTouchedRect = U2DRectangle<long>();
+}
+
+void ZVAIAStarStorage::Unlink(std::uint32_t node, std::uint32_t& head)
+{
+    Lists::Unlink(node, head, &head == &mOpenHead ? &mOpenTail : nullptr);
+}
+
+void ZVAIAStarStorage::PushFront(std::uint32_t node, std::uint32_t& head)
+{
+    Lists::PushFront(node, head, &head == &mOpenHead ? &mOpenTail : nullptr);
+}
+
+void ZVAIAStarStorage::InsertIntoFrontList(std::uint32_t node)
+{
+    Lists::InsertSorted(node, mOpenHead, mOpenTail);
+    const ZVAIAStarNode& n = N(node);
+    mTileFlags[Cell(n.x, n.y)] |= kTileInFront;
+}
+
+void ZVAIAStarStorage::UnlinkFromFront(std::uint32_t node)
+{
+    Unlink(node, mOpenHead);
+    const ZVAIAStarNode& n = N(node);
+    mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileInFront);
+}
+
+bool ZVAIAStarStorage::InFront(std::uint32_t node) const
+{
+    const ZVAIAStarNode& n = N(node);
+    return (mTileFlags[Cell(n.x, n.y)] & kTileInFront) != 0;
+}
+
+void ZVAIAStarStorage::RefillFrontList()
+{
+    Lists::Refill(mOverflowBuckets, mOpenHead, mOpenTail, [this](std::uint32_t i) {
+        const ZVAIAStarNode& n = N(i);
+        return Bucket(n.x, n.y);
+    });
+    // The front list was empty: it now holds just the refilled nodes.
+    for (std::uint32_t i = mOpenHead; i != 0; i = N(i).mNext) mTileFlags[Cell(N(i).x, N(i).y)] |= kTileInFront;
+}
+
+void ZVAIAStarStorage::InsertOpen(std::uint32_t node)
+{
+    ZVAIAStarNode& n = N(node);
+    if (mOpenHead != 0 && n.mTotalCost <= N(mOpenTail).mTotalCost)
+        InsertIntoFrontList(node);
+    else
+        PushFront(node, mOverflowBuckets[Bucket(n.x, n.y)]);
+    mTileFlags[Cell(n.x, n.y)] |= kTileOpen;
+    SetTileNode(n, node);
+}
+
+std::uint32_t ZVAIAStarStorage::PopBestOpen()
+{
+    if (mOpenHead == 0 && !mOverflowBuckets.empty()) RefillFrontList();
+    const std::uint32_t node = mOpenHead;
+    if (node == 0) return 0;
+    UnlinkFromFront(node);
+    ZVAIAStarNode& n = N(node);
+    mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileOpen);
+    SetTileNode(n, 0);
+    return node;
+}
+
+void ZVAIAStarStorage::RepositionOpen(std::uint32_t node)
+{
+    ZVAIAStarNode& n = N(node);
+    // In the front list when it is its head or has a predecessor there; a
+    // bucket node's predecessor is in its bucket. Walking the front list
+    // settles it without a marker.
+    if (InFront(node))
+        UnlinkFromFront(node);
+    else
+        Unlink(node, mOverflowBuckets[Bucket(n.x, n.y)]);
+    if (mOpenHead != 0 && n.mTotalCost <= N(mOpenTail).mTotalCost)
+        InsertIntoFrontList(node);
+    else
+        PushFront(node, mOverflowBuckets[Bucket(n.x, n.y)]);
+}
+
+void ZVAIAStarStorage::PushOpen(std::uint32_t node)
+{
+    ZVAIAStarNode& n = N(node);
+    PushFront(node, mOpenStack);
+    mTileFlags[Cell(n.x, n.y)] |= kTileOpen;
+    SetTileNode(n, node);
+}
+
+std::uint32_t ZVAIAStarStorage::PopOpen()
+{
+    const std::uint32_t node = mOpenStack;
+    if (node == 0) return 0;
+    Unlink(node, mOpenStack);
+    ZVAIAStarNode& n = N(node);
+    mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileOpen);
+    SetTileNode(n, 0);
+    return node;
+}
+
+void ZVAIAStarStorage::InsertClosed(std::uint32_t node)
+{
+    ZVAIAStarNode& n = N(node);
+    if (mFast)
+        PushFront(node, mClosedList);
+    else
+        PushFront(node, mClosedBuckets[Bucket(n.x, n.y)]);
+    mTileFlags[Cell(n.x, n.y)] |= kTileClosed;
+    SetTileNode(n, node);
+}
+
+void ZVAIAStarStorage::RemoveClosed(std::uint32_t node)
+{
+    ZVAIAStarNode& n = N(node);
+    if (mFast)
+        Unlink(node, mClosedList);
+    else
+        Unlink(node, mClosedBuckets[Bucket(n.x, n.y)]);
+    mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileClosed);
+    SetTileNode(n, 0);
+}
+
+std::uint32_t ZVAIAStarStorage::FindOpen(std::uint32_t x, std::uint32_t y) const
+{
+    if ((mTileFlags[Cell(x, y)] & kTileOpen) == 0) return 0;
+    return mTileNodes[Cell(x, y)];
+}
+
+std::uint32_t ZVAIAStarStorage::FindClosed(std::uint32_t x, std::uint32_t y) const
+{
+    if ((mTileFlags[Cell(x, y)] & kTileClosed) == 0) return 0;
+    return mTileNodes[Cell(x, y)];
+}
+
+std::uint32_t ZVAIAStarStorage::TakeNearestOpen(const U2DPoint<long>& p)
+{
+    std::uint32_t best = 0;
+    std::uint32_t bestDistance = 0;
+    ForEachOpen([&](std::uint32_t i) {
+        const std::uint32_t d = Manhattan(N(i), p);
+        if (best == 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    });
+    if (best == 0) return 0;
+    ZVAIAStarNode& n = N(best);
+    // Unlink from whichever chain holds it.
+    if (InFront(best))
+        UnlinkFromFront(best);
+    else if (Lists::Holds(mOpenStack, best))
+        Unlink(best, mOpenStack);
+    else
+        Unlink(best, mOverflowBuckets[Bucket(n.x, n.y)]);
+    mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileOpen);
+    SetTileNode(n, 0);
+    return best;
+}
+
+std::uint32_t ZVAIAStarStorage::TakeNearestClosed(const U2DPoint<long>& p)
+{
+    std::uint32_t best = 0;
+    std::uint32_t bestDistance = 0;
+    ForEachClosed([&](std::uint32_t i) {
+        const std::uint32_t d = Manhattan(N(i), p);
+        if (best == 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    });
+    if (best != 0) RemoveClosed(best);
+    return best;
+}
+
+void ZVAIAStarStorage::Discard(std::uint32_t node)
+{
+    if (node != 0) PushFront(node, mDiscardedList);
+}
+
+bool ZVAIAStarStorage::IsOpenSetEmpty() const
+{
+    if (mOpenHead != 0 || mOpenStack != 0) return false;
+    for (std::uint32_t head : mOverflowBuckets)
+        if (head != 0) return false;
+    return true;
+}
+
+void ZVAIAStarStorage::Touch(std::uint32_t x, std::uint32_t y)
+{
+    const U2DPoint<long> p(static_cast<long>(x), static_cast<long>(y));
+    if (!mTouched) {
+        mTouchedRect = U2DRectangle<long>(p);
+        mTouched = true;
+    } else {
+        mTouchedRect.ExpandToInclude(p);
+    }
+}
+
+void ZVAIAStarStorage::MarkTile(std::uint32_t x, std::uint32_t y, bool passable)
+{
+    if (x >= mWidth || y >= mHeight) return;
+    mTileFlags[Cell(x, y)] |= passable ? kTilePassable : kTileBlocked;
+    Touch(x, y);
+}
+
+bool ZVAIAStarStorage::BeginPathWalk(std::uint32_t& x, std::uint32_t& y)
+{
+    if (mResultNode == 0) {
+        x = y = 0;
+        return false;
+    }
+    const ZVAIAStarNode& n = N(mResultNode);
+    x = n.x;
+    y = n.y;
+    mPathCursor = n.mParent;
+    return true;
+}
+
+bool ZVAIAStarStorage::NextPathTile(std::uint32_t& x, std::uint32_t& y)
+{
+    if (mPathCursor == 0) {
+        x = y = 0;
+        return false;
+    }
+    const ZVAIAStarNode& n = N(mPathCursor);
+    x = n.x;
+    y = n.y;
+    mPathCursor = n.mParent;
+    return true;
+}

@@ -1,0 +1,198 @@
+#pragma once
+// Node storages of the tile A* machines: the open set (a short sorted front
+// list with unsorted overflow buckets, or a stack for region floods), the
+// closed set (buckets, or one list in the fast storages), a flag byte per
+// tile and, in the fast storages, the node of each tile. Grids are indexed
+// x-major: x * width + y. Each machine derives from its storage.
+
+#include <cstdint>
+#include <vector>
+
+#include "corvane/graphics/U2DPolygon.h"
+#include "halvenmoor/pathing/ZVAIAStarNode.h"
+
+class ZVAIAStarStorage {
+public:
+    static constexpr std::uint8_t kTilePassable = 1;
+    static constexpr std::uint8_t kTileBlocked = 2;
+    static constexpr std::uint8_t kTileOpen = 4;
+    static constexpr std::uint8_t kTileClosed = 8;
+    // The open node of the tile is in the front list (not in a bucket).
+    static constexpr std::uint8_t kTileInFront = 16;
+    static constexpr std::uint32_t kBucketCount = 53;
+
+    ZVAIAStarStorage() = default;
+    ZVAIAStarStorage(const ZVAIAStarStorage&) = delete;
+    ZVAIAStarStorage& operator=(const ZVAIAStarStorage&) = delete;
+    virtual ~ZVAIAStarStorage();
+
+    // Returns every node to the pool and drops the bucket arrays.
+    virtual void Clear();
+    virtual void Hook(long) {}
+    // Sizes the grids, clears what the last search touched and makes fresh
+    // bucket arrays. Returns true.
+    virtual bool Reset(std::uint32_t width, std::uint32_t height);
+    virtual void AllocateGrids(std::uint32_t width, std::uint32_t height);
+
+    // Open set, front list and buckets.
+    void InsertOpen(std::uint32_t node);
+    std::uint32_t PopBestOpen();
+    void RepositionOpen(std::uint32_t node);
+    // Open set, stack.
+    void PushOpen(std::uint32_t node);
+    std::uint32_t PopOpen();
+    // Closed set: buckets, or the closed list in the fast storages.
+    void InsertClosed(std::uint32_t node);
+    void RemoveClosed(std::uint32_t node);
+    std::uint32_t FindOpen(std::uint32_t x, std::uint32_t y) const;
+    std::uint32_t FindClosed(std::uint32_t x, std::uint32_t y) const;
+    // The node of least Manhattan distance to p, unlinked; 0 when none.
+    std::uint32_t TakeNearestOpen(const U2DPoint<long>& p);
+    std::uint32_t TakeNearestClosed(const U2DPoint<long>& p);
+    // A node taken out of both sets that later choices may still lead back
+    // through: it stays valid until the next Clear.
+    void Discard(std::uint32_t node);
+
+    void Touch(std::uint32_t x, std::uint32_t y);
+    void MarkTile(std::uint32_t x, std::uint32_t y, bool passable);
+    // The found path from its far end back to the start tile.
+    bool BeginPathWalk(std::uint32_t& x, std::uint32_t& y);
+    bool NextPathTile(std::uint32_t& x, std::uint32_t& y);
+
+    bool IsOpenSetEmpty() const;
+    std::uint8_t GetTileFlags(std::uint32_t x, std::uint32_t y) const { return mTileFlags[x * mWidth + y]; }
+    std::uint8_t& TileFlags(std::uint32_t x, std::uint32_t y) { return mTileFlags[x * mWidth + y]; }
+    std::uint32_t GetCurrentNode() const { return mCurrentNode; }
+    std::uint32_t GetResultNode() const { return mResultNode; }
+    std::uint32_t GetClosedList() const { return mClosedList; }
+    std::uint32_t GetOpenStack() const { return mOpenStack; }
+    std::uint32_t GetOpenHead() const { return mOpenHead; }
+    const U2DRectangle<long>& GetTouchedRect() const { return mTouchedRect; }
+    bool GetTouched() const { return mTouched; }
+    std::uint32_t GetGridWidth() const { return mWidth; }
+    // Calls f(node) for every node of the set in the nearest-node scan order.
+    template <typename F>
+    void ForEachOpen(F f) const;
+    template <typename F>
+    void ForEachClosed(F f) const;
+
+protected:
+    // Set by the fast storages: closed nodes on mClosedList instead of the
+    // closed buckets.
+    explicit ZVAIAStarStorage(bool fast) : mFast(fast) {}
+
+    std::uint32_t Bucket(std::uint32_t x, std::uint32_t y) const { return (16u * x + y) % kBucketCount; }
+    std::uint32_t Cell(std::uint32_t x, std::uint32_t y) const { return x * mWidth + y; }
+    void Unlink(std::uint32_t node, std::uint32_t& head);
+    void PushFront(std::uint32_t node, std::uint32_t& head);
+    void InsertIntoFrontList(std::uint32_t node);
+    void UnlinkFromFront(std::uint32_t node);
+    bool InFront(std::uint32_t node) const;
+    void RefillFrontList();
+    void ReleaseChain(std::uint32_t& head);
+    // Clears the x-major span between two cells of the grids; with whole set
+    // the grids are cleared entirely.
+    void ClearSpan(const U2DRectangle<long>& rect, long margin, bool withTileNodes);
+    void ClearWhole(bool withTileNodes);
+    void SetTileNode(const ZVAIAStarNode& n, std::uint32_t node)
+    {
+        if (!mTileNodes.empty()) mTileNodes[Cell(n.x, n.y)] = node;
+    }
+
+    U2DRectangle<long> mTouchedRect;
+    std::vector<std::uint32_t> mClosedBuckets;
+    std::vector<std::uint32_t> mOverflowBuckets;
+    std::uint32_t mClosedList = 0;
+    std::uint32_t mOpenStack = 0;
+    std::uint32_t mOpenHead = 0;
+    std::uint32_t mOpenTail = 0;
+    std::uint32_t mResultNode = 0;
+    std::uint32_t mPathCursor = 0;
+    std::uint32_t mCurrentNode = 0;
+    // Nodes taken out by the nearest-node fallback, released by Clear.
+    std::uint32_t mDiscardedList = 0;
+    std::vector<std::uint8_t> mTileFlags;
+    std::vector<std::uint32_t> mTileNodes;
+    std::uint32_t mWidth = 0;
+    std::uint32_t mHeight = 0;
+    bool mTouched = false;
+    bool mFast = false;
+};
+
+// The node of every tile in constant time; closed nodes on one list.
+class ZVAIAStarFastStorage : public ZVAIAStarStorage {
+public:
+    ZVAIAStarFastStorage() : ZVAIAStarStorage(true) {}
+    void AllocateGrids(std::uint32_t width, std::uint32_t height) override;
+};
+
+// The fast storage with the plain storage's front list and its partial
+// clearing of the touched rectangle.
+class ZVAIAStarBoundedStorage : public ZVAIAStarFastStorage {
+public:
+    void AllocateGrids(std::uint32_t width, std::uint32_t height) override;
+};
+
+// Region floods: the open set is a stack, the clear rectangle is the last
+// region's bounds.
+class ZVAIAStarTerrainStorage : public ZVAIAStarFastStorage {
+public:
+    ZVAIAStarTerrainStorage() { mClearRect = U2DRectangle<long>(-1, 0, -1, 0); }
+    void SetClearRect(const U2DRectangle<long>& r) { mClearRect = r; }
+    const U2DRectangle<long>& GetClearRect() const { return mClearRect; }
+
+protected:
+    U2DRectangle<long> mClearRect;
+};
+
+// A terrain storage with one result record per tile, kept across resets of
+// one size: it accumulates an analysis pass.
+template <typename Record>
+class ZVAIAStarRegionStorage : public ZVAIAStarTerrainStorage {
+public:
+    void AllocateGrids(std::uint32_t width, std::uint32_t height) override;
+    Record& RegionAt(std::uint32_t x, std::uint32_t y) { return mRegionGrid[x * mWidth + y]; }
+    const Record& RegionAt(std::uint32_t x, std::uint32_t y) const { return mRegionGrid[x * mWidth + y]; }
+    const std::vector<Record>& GetRegionGrid() const { return mRegionGrid; }
+
+protected:
+    std::vector<Record> mRegionGrid;
+};
+
+template <typename Record>
+void ZVAIAStarRegionStorage<Record>::AllocateGrids(std::uint32_t width, std::uint32_t height)
+{
+    const std::size_t cells = static_cast<std::size_t>(width) * height;
+    if (mTileFlags.size() != cells || mTileNodes.size() != cells || mRegionGrid.size() != cells ||
+        mWidth != width || mHeight != height) {
+        mWidth = width;
+        mHeight = height;
+        mTileFlags.assign(cells, 0);
+        mTileNodes.assign(cells, 0);
+        mRegionGrid.assign(cells, Record{});
+    } else if (mClearRect.IsProper()) {
+        ClearSpan(mClearRect, 1, true);
+        mClearRect = U2DRectangle<long>();
+    } else {
+        ClearWhole(true);
+    }
+    mTouched = false;
+    mTouchedRect = U2DRectangle<long>();
+}
+
+template <typename F>
+void ZVAIAStarStorage::ForEachOpen(F f) const
+{
+    for (std::uint32_t n = mOpenHead; n != 0; n = ZVAIAStarNode::At(n).mNext) f(n);
+    for (std::uint32_t n = mOpenStack; n != 0; n = ZVAIAStarNode::At(n).mNext) f(n);
+    for (std::size_t b = mOverflowBuckets.size(); b-- > 0;)
+        for (std::uint32_t n = mOverflowBuckets[b]; n != 0; n = ZVAIAStarNode::At(n).mNext) f(n);
+}
+
+template <typename F>
+void ZVAIAStarStorage::ForEachClosed(F f) const
+{
+    for (std::uint32_t n = mClosedList; n != 0; n = ZVAIAStarNode::At(n).mNext) f(n);
+    for (std::size_t b = mClosedBuckets.size(); b-- > 0;)
+        for (std::uint32_t n = mClosedBuckets[b]; n != 0; n = ZVAIAStarNode::At(n).mNext) f(n);
+}

@@ -1,0 +1,94 @@
+#include "halvenmoor/pathing/ZVAIArea.h"
+
+long ZVAIArea::sInfluenceCellSize = 0;
+
+void ZVAIArea::RebuildHull()
+{
+    std::vector<Point> extremes;
+    mTiles.GetOnlyExtremeEdgePoints(extremes);
+    mHull.Create(extremes, false);
+}
+
+void ZVAIArea::AddTiles(const std::vector<Point>& tiles, bool refreshHull)
+{
+    mTiles.Insert(tiles);
+    if (refreshHull) RefreshHull();
+}
+
+void ZVAIArea::SetTiles(const std::vector<Point>& tiles)
+{
+    mTiles.Create(tiles);
+    RebuildHull();
+    ComputeCellBounds(sInfluenceCellSize);
+}
+
+void ZVAIArea::RefreshHull()
+{
+    RebuildHull();
+    ComputeCellBounds(sInfluenceCellSize);
+}
+
+bool ZVAIArea::RemoveTile(const Point& tile)
+{
+    if (!mTiles.Remove(tile)) return false;
+    RebuildHull();
+    return true;
+}
+
+void ZVAIArea::ComputeCellBounds(long cellSize)
+{
+    if (cellSize <= 0) return;
+    const U2DRectangle<long>& b = mHull.GetBounds();
+    mCellBounds = U2DRectangle<long>(b.top / cellSize, b.left / cellSize, b.right / cellSize, b.bottom / cellSize);
+}
+
+ZVAIArea::Point ZVAIArea::GetClosestTile(const Point& p) const { return mTiles.GetClosestPoint(p); }
+
+ZVAIArea::Point ZVAIArea::GetClosestHullPoint(const Point& p) const
+{
+    if (mHull.Contains(p)) return p;
+    return mHull.GetClosestEdgePoint(p);
+}
+
+bool ZVAIArea::GetClosestTilesTo(const ZVAIArea& other, Point& here, Point& there) const
+{
+    here = there = Point();
+    if (mTiles.Size() == 0 || other.mTiles.Size() == 0) return false;
+    std::vector<Point> tiles;
+    mTiles.BuildPointList(tiles, 1);
+    if (tiles.empty()) return false;
+    here = tiles.back();
+    there = other.mHull.GetClosestEdgePoint(here);
+    long best = here.DistanceToSquared(there);
+    for (std::size_t i = tiles.size() - 1; i-- > 0;) {
+        const Point q = other.mHull.GetClosestEdgePoint(tiles[i]);
+        const long d = tiles[i].DistanceToSquared(q);
+        if (d < best) {
+            best = d;
+            here = tiles[i];
+            there = q;
+        }
+    }
+    return true;
+}
+
+ZVAIArea::Point ZVAIArea::GetRandomTile(URandom& generator) const
+{
+    if (mTiles.Size() == 0) return Point();
+    return mTiles.GetRandomPoint(generator);
+}
+
+double ZVAIArea::GetHullDistanceSquared(const ZVAIArea& other) const
+{
+    Point a, b;
+    mHull.GetClosestPoints(other.mHull, a, b);
+    return a.DistanceSquared(b);
+}
+
+void ZVAIArea::GetTilesInsideHull(std::vector<Point>& tiles) const
+{
+    U2DRowSpans spans;
+    mHull.BuildRowSpans(spans);
+    for (const auto& [row, span] : spans)
+        for (long x = span.first; x <= span.second; ++x) tiles.emplace_back(x, row);
+}

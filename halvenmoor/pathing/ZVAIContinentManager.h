@@ -1,0 +1,243 @@
+#pragma once
+// The map analysis: continents with their id grid, adjacency and shore
+// tiles, and the queries units and computer players ask of them. Grids keep
+// tile (x, y) at index x * W + y.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "halvenmoor/pathing/ZVAIContinent.h"
+#include "halvenmoor/pathing/ZVAIForest.h"
+#include "halvenmoor/pathing/ZVAIHill.h"
+#include "halvenmoor/pathing/ZVAIPathArea.h"
+#include "halvenmoor/pathing/ZVAIPathSector.h"
+#include "halvenmoor/pathing/ZVAITerrainView.h"
+
+class URandom;
+
+class ZVAIAStarPathAreaStorage;
+class ZVAIAStarPathSectorStorage;
+
+class ZVAIContinentManager {
+public:
+    // Sub-sector ids are 16-bit.
+    static constexpr std::uint32_t kLastSubSectorID = 65535;
+    ZVAIContinentManager() = default;
+    ZVAIContinentManager(const ZVAIContinentManager&) = delete;
+    ZVAIContinentManager& operator=(const ZVAIContinentManager&) = delete;
+    ~ZVAIContinentManager();
+
+    // Drops every region and grid.
+    void Clear();
+    // The continents pass over a map: continents, their id grid, adjacency,
+    // coastal flags and shore points.
+    void BuildContinents(const ZVAITerrainView& map);
+    // Hills: high ground outside the water, one region per connected patch
+    // of one continent.
+    void BuildHills(const ZVAITerrainView& map);
+    // Chain ids of one pass: 1 through land and terrain 9, 2 through land and
+    // water, 3 through all three.
+    void BuildContinentalChains(int pass);
+    // What needs only the terrain: continents and hills.
+    void AnalyzeTerrainOnly(const ZVAITerrainView& map);
+    // The rest of the analysis over the continents: shore values, path
+    // areas and their groups, the three chain passes.
+    void Analyze(const ZVAITerrainView& map);
+
+    // Shore values: mode 1 for water and shallows (negative on the shore,
+    // positive next to it), mode 0 for the rest (trees nearby).
+    void ComputeShoreValues(const ZVAITerrainView& map, int mode);
+    void BuildPathAreas(const ZVAITerrainView& map);
+    // Group 1 (which 1) or group 2 (which 2) of every path area.
+    void AssignPathAreaGroups(const ZVAITerrainView& map, int which);
+    // Fills a W x W table (x-major) with the path area of every tile.
+    void BuildPathAreaTable(std::vector<ZVAIPathArea*>& table) const;
+
+    // Sectors and their sub-sectors over the path areas of the storage.
+    void BuildPathSectors(const ZVAITerrainView& map, const ZVAIAStarPathAreaStorage& pathAreas);
+    void LinkPathSubSectors(const ZVAIAStarPathSectorStorage& storage, const ZVAITerrainView& map);
+    // The pair rule: a plain contact always wins over a corner contact.
+    void LinkSubSectorPair(ZVAIPathSubSector& a, std::uint16_t b, bool corner, const ZVAIPathSubSector::Pair& pair);
+    // A free sub-sector id (the last freed first); 0 when all are in use.
+    std::uint16_t AllocateSubSectorID();
+    // The sector at a tile; null off the map or before sectors exist.
+    ZVAIPathSector* GetPathSectorAt(long x, long y) const;
+    ZVAIPathSector* GetPathSector(std::uint32_t id) const
+    {
+        return id < mPathSectors.size() ? mPathSectors[id].get() : nullptr;
+    }
+    ZVAIPathSubSector* GetPathSubSector(std::uint32_t id) const
+    {
+        return id < mPathSubSectors.size() ? mPathSubSectors[id] : nullptr;
+    }
+    ZVAIPathSubSector* GetPathSubSectorAt(long x, long y) const;
+    const ZVAIPathSectorRegionInformation& GetSectorInfo() const { return mSectorInfo; }
+    // The tile distance under which a unit's remaining path counts as short;
+    // set by the last analysis.
+    static std::int32_t GetShortRangePathLimit() { return sWaypointRefreshCount; }
+
+    // The value the out-of-sync checksum adds and its dump line; zeroed by
+    // Clear, Analyze and every repair.
+    std::uint32_t GetChecksum() const { return mChecksum; }
+    std::string FormatChecksumLine() const;
+    bool GetTerrainOnly() const { return mTerrainOnly; }
+
+    bool IsShoreTile(const U2DPoint<long>& p) const
+    {
+        return std::binary_search(mShoreTiles.begin(), mShoreTiles.end(), p);
+    }
+    // The analysis grid while it exists, else the kept byte (clamped to
+    // -120 to 120).
+    long GetShoreValueAt(long x, long y) const;
+    std::uint16_t GetPathAreaIDAt(long x, long y) const;
+    ZVAIPathArea* GetPathArea(std::uint32_t id) const { return id < mPathAreas.size() ? mPathAreas[id].get() : nullptr; }
+    // Through the tile's sub-sector; while that is being rebuilt, by search.
+    ZVAIPathArea* GetPathAreaAt(long x, long y) const;
+
+    // Changes during play: the tiles under a unit that came or went are
+    // marked, and the sectors under them repaired one per call.
+    void MarkPathSectorsDirty(std::vector<U2DPoint<long>> tiles);
+    // Repairs the dirty sector of lowest id; true when none is left.
+    bool UpdateNextDirtyPathSector();
+    bool HasDirtySectors() const { return !mDirtySectors.empty(); }
+    // The kind a tile would get now.
+    std::int32_t GetPathAreaKind(const U2DPoint<long>& p) const;
+    std::int32_t GetBlockingUnitIDAt(const U2DPoint<long>& p) const;
+    std::uint16_t FindAdjacentGroupID(const U2DPoint<long>& p, int which, std::int32_t kind) const;
+    std::uint16_t AllocatePathAreaID();
+    // A tree on the tile was felled (its wood is gone): the tile leaves its
+    // forest when no tree with wood is left on it; the forest goes with its
+    // last tile.
+    void OnTreeRemoved(const U2DPoint<long>& tile, std::uint32_t treeKind);
+
+    ZVAIForest* GetForest(std::uint32_t id) const { return id < mForests.size() ? mForests[id].get() : nullptr; }
+    ZVAIForest* GetForestAt(long x, long y) const;
+    std::size_t GetForestCount() const { return mForests.empty() ? 0 : mForests.size() - 1; }
+    // Group 1 or 2 of the tile's path area; 0 without one.
+    std::uint16_t GetPathAreaGroupAt(long x, long y, int which) const;
+    std::size_t GetPathAreaCount() const { return mPathAreas.empty() ? 0 : mPathAreas.size() - 1; }
+    std::uint16_t GetGroupCount(int which) const { return which == 1 ? mGroup1Count : mGroup2Count; }
+
+    ZVAIHill* GetHill(std::uint32_t id) const { return id < mHills.size() ? mHills[id].get() : nullptr; }
+    std::uint16_t GetHillIDAt(long x, long y) const;
+    std::size_t GetHillCount() const { return mHills.empty() ? 0 : mHills.size() - 1; }
+    std::uint16_t GetChainCounter(int pass) const { return pass >= 1 && pass <= 3 ? mChainCounters[pass - 1] : 0; }
+    // Whether a unit of the movement mask can get from one tile's continent
+    // to the other's.
+    bool AreTilesConnected(long x1, long y1, long x2, long y2, std::uint32_t mask) const
+    {
+        return ZVAIContinent::AreConnected(GetContinentAt(x1, y1), GetContinentAt(x2, y2), mask);
+    }
+
+    // Continent id at a tile; 0 off the map or before an analysis.
+    std::uint16_t GetRegionIDAt(long x, long y) const;
+    ZVAIContinent* GetContinentAt(long x, long y) const { return GetContinent(GetRegionIDAt(x, y)); }
+    ZVAIContinent* GetContinent(std::uint32_t id) const
+    {
+        return id < mContinents.size() ? mContinents[id].get() : nullptr;
+    }
+    // Whether two continents share an orthogonal border (a continent with an
+    // id is adjacent to itself).
+    bool AreContinentsAdjacent(std::uint16_t a, std::uint16_t b) const;
+    ZVAIArea* FindArea(std::uint32_t serial) const;
+
+    // Queries over the continents and regions.
+    U2DPoint<long> GetContinentCentre(std::uint16_t id) const;
+    void GetContinentTiles(std::uint16_t id, std::vector<U2DPoint<long>>& tiles) const;
+    // The ids adjacent to id, from the highest down (with id itself for the
+    // AndSelf form); empty for an id without a continent slot.
+    void GetAdjacentContinentIDs(std::uint16_t id, std::vector<std::uint16_t>& ids) const;
+    void GetAdjacentContinentIDsAndSelf(std::uint16_t id, std::vector<std::uint16_t>& ids) const;
+    bool AreAllNeighboursOfKind(std::uint16_t id, std::uint8_t kind) const;
+    // The continent of most tiles (of the kind, or any for 0); on equal
+    // counts the highest id.
+    std::uint16_t GetLargestContinentID(std::uint8_t kind) const;
+    // A continent of the kind (0: any but the edge band) with at least
+    // minimumSize tiles, drawn from the generator; null when none.
+    ZVAIContinent* GetRandomContinentOfKind(std::uint8_t kind, URandom& random, std::uint32_t minimumSize) const;
+    // Regions whose hull bounds overlap the rectangle, by serial.
+    void GetRegionsOverlappingBox(const U2DRectangle<long>& box, std::vector<ZVAIArea*>& regions) const;
+    ZVAIHill* GetHillAt(long x, long y) const;
+    // Every point on the group-1 id of the last.
+    bool AreAllOnSameGroup(const std::vector<U2DPoint<long>>& points) const;
+    std::uint16_t FindPathAreaOfKindNear(const U2DPoint<long>& p, std::int32_t kind, long radius, bool keepCentre) const;
+    bool IsOnOrNextToContinent(long x, long y, std::uint16_t id, std::vector<U2DPoint<long>>& tiles, bool stopAtFirst,
+                               bool collect) const;
+    bool TouchesContinent(long x, long y, std::uint16_t id) const
+    {
+        std::vector<U2DPoint<long>> scratch;
+        return IsOnOrNextToContinent(x, y, id, scratch, true, true);
+    }
+    // The shore value byte of a tile; 0 off the map.
+    std::int8_t GetTerrainByteAt(long x, long y) const
+    {
+        if (!OnMap(x, y) || mShoreValueBytes.empty()) return 0;
+        return mShoreValueBytes[static_cast<std::size_t>(x * mWidth + y)];
+    }
+
+    std::uint32_t GetContinentIDCount() const { return mContinentIDCount; }
+    std::uint32_t GetWaterTileCount() const { return mWaterTileCount; }
+    std::uint32_t GetLandTileCount() const { return mLandTileCount; }
+    const std::vector<U2DPoint<long>>& GetShoreTiles() const { return mShoreTiles; }
+    const std::vector<U2DPoint<long>>& GetTerrain9ShoreTiles() const { return mTerrain9ShoreTiles; }
+    long GetWidth() const { return mWidth; }
+
+private:
+    bool OnMap(long x, long y) const { return x >= 0 && y >= 0 && x < mWidth && y < mHeight; }
+    void ClassifyShoreTile(const ZVAITerrainView& map, long x, long y);
+    void ComputeLandShorePoints(const ZVAITerrainView& map, ZVAIContinent& continent, bool withShallows);
+    void AddLandShoreNeighbour(const ZVAITerrainView& map, const U2DPoint<long>& q, const U2DPoint<long>& p);
+    void SetAdjacent(std::uint16_t a, std::uint16_t b);
+    void RemoveSectorSubSectors(ZVAIPathSector& sector);
+    void RelinkSectorSubSectors(const std::vector<ZVAIPathSector*>& sectors, const std::vector<ZVAIPathSubSector*>& made);
+    void UpdatePathAreaAtTile(const U2DPoint<long>& p);
+    void DropPathArea(ZVAIPathArea* gone, ZVAIPathArea* into, std::vector<std::uint16_t>* sectors);
+
+    // Index 0 is empty; ids 1 to n.
+    std::vector<std::unique_ptr<ZVAIContinent>> mContinents;
+    std::uint32_t mContinentIDCount = 0;
+    std::vector<std::uint16_t> mContinentIDGrid;
+    // For each id, the sorted ids it borders (itself included): the same
+    // answers as a square matrix, in room proportional to the borders.
+    std::vector<std::vector<std::uint16_t>> mAdjacency;
+    long mWidth = 0;
+    long mHeight = 0;
+    std::uint32_t mWaterTileCount = 0;
+    std::uint32_t mLandTileCount = 0;
+    std::uint32_t mNextAreaSerial = 0;
+    std::map<std::uint32_t, ZVAIArea*> mAreaRegistry;
+    std::vector<U2DPoint<long>> mShoreTiles;
+    std::vector<U2DPoint<long>> mTerrain9ShoreTiles;
+    std::vector<std::unique_ptr<ZVAIHill>> mHills;
+    std::vector<std::uint16_t> mHillIDGrid;
+    std::uint16_t mChainCounters[3] = {0, 0, 0};
+    std::vector<std::unique_ptr<ZVAIPathArea>> mPathAreas;
+    std::uint32_t mNextPathAreaID = 0;
+    std::vector<std::uint16_t> mPathAreaIDGrid;
+    std::vector<std::int32_t> mShoreValueGrid;
+    // The shore value byte of every tile, kept after the analysis.
+    std::vector<std::int8_t> mShoreValueBytes;
+    std::uint16_t mGroup1Count = 0;
+    std::uint16_t mGroup2Count = 0;
+    ZVAIPathSectorRegionInformation mSectorInfo;
+    std::vector<std::unique_ptr<ZVAIPathSector>> mPathSectors;
+    std::vector<ZVAIPathSubSector*> mPathSubSectors;
+    std::uint32_t mLastSubSectorID = 0;
+    std::vector<std::uint16_t> mFreeSubSectorIDs;
+    std::vector<std::uint16_t> mSubSectorIDGrid;
+    static std::int32_t sWaypointRefreshCount;
+    // The map of the last analysis, read by the repairs during play.
+    const ZVAITerrainView* mMap = nullptr;
+    std::map<std::uint16_t, std::vector<U2DPoint<long>>> mDirtySectors;
+    std::vector<std::uint16_t> mFreePathAreaIDs;
+    std::vector<std::unique_ptr<ZVAIForest>> mForests;
+    int mPathAreaLookupMode = 0;
+    bool mTerrainOnly = true;
+    std::uint32_t mChecksum = 0;
+};
+
+// The one map analysis of the program.
+extern ZVAIContinentManager gAIContinentManager;

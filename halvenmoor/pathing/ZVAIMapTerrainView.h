@@ -1,0 +1,55 @@
+#pragma once
+// The game map seen by the map analysis and the unit path goals: tiles from
+// the map's tile table, terrain types and heights from the tiles, edge tiles
+// from the terrain mesh, the tile size the map was made with.
+
+#include <cstdint>
+
+#include "halvenmoor/pathing/ZVAITerrainView.h"
+#include "halvenmoor/world/RTSMap.h"
+
+class ZVAIMapTerrainView : public ZVAITerrainView {
+public:
+    // Movement kinds of the default tile test: land units cross every terrain
+    // but water and terrain 9, water units only water and shallows.
+    enum class Movement { kLand, kWater };
+
+    explicit ZVAIMapTerrainView(const RTSMap& map, Movement movement = Movement::kLand)
+        : mMap(map), mMovement(movement)
+    {
+    }
+
+    long GetWidth() const override { return static_cast<long>(mMap.GetWidth()); }
+    bool HasTile(std::uint32_t x, std::uint32_t y) const override { return mMap.GetTileAt(x, y) != nullptr; }
+    std::uint32_t GetTerrainType(std::uint32_t x, std::uint32_t y) const override
+    {
+        const RTSTile* tile = mMap.GetTileAt(x, y);
+        return tile == nullptr ? 0 : tile->GetTerrainKind();
+    }
+    bool IsEdgeTile(std::uint32_t x, std::uint32_t y) const override
+    {
+        return mMap.GetTerrainMesh()->GetIsEdgeTile(static_cast<long>(x), static_cast<long>(y));
+    }
+    float GetTileHeight(std::uint32_t x, std::uint32_t y) const override
+    {
+        const RTSTile* tile = mMap.GetTileAt(x, y);
+        return tile == nullptr ? 0.0f : tile->GetElevation();
+    }
+    float GetTileSize() const override { return mMap.GetHeightUnit(); }
+    long GetSizeValue() const override { return static_cast<long>(mMap.GetSizeY()); }
+
+    // The unit goals' tile test without a unit: the tile exists, is no edge
+    // tile and its terrain suits the movement kind.
+    bool IsTileOpen(std::uint32_t x, std::uint32_t y) const override
+    {
+        const RTSTile* tile = mMap.GetTileAt(x, y);
+        if (tile == nullptr || IsEdgeTile(x, y)) return false;
+        const std::uint32_t terrain = tile->GetTerrainKind();
+        if (mMovement == Movement::kWater) return terrain == kzvTerrainWater || terrain == kzvTerrainShallow;
+        return terrain != kzvTerrainWater && terrain != kzvTerrainNine;
+    }
+
+private:
+    const RTSMap& mMap;
+    Movement mMovement;
+};

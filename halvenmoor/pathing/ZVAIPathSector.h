@@ -1,0 +1,92 @@
+#pragma once
+// Path sectors: the square cells the map is cut into for long routes; path
+// sub-sectors: connected tiles of one path area inside one sector, the nodes
+// of the route graph.
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "corvane/graphics/U2DPolygon.h"
+#include "corvane/util/U2DSparseArrayPointContainer.h"
+#include "halvenmoor/pathing/ZVAIContinent.h"
+
+class ZVAIPathSector;
+
+// The size of the sector grid.
+class ZVAIPathSectorRegionInformation {
+public:
+    virtual ~ZVAIPathSectorRegionInformation() = default;
+    // Sectors per side: tiles per side / sector size in float, rounded up.
+    void Initialize(long tilesPerSide, std::int32_t sectorSize);
+    void Reset() { mSectorSize = mSectorArea = mSectorsAcross = mSectorsDown = 0; }
+
+    std::int32_t mSectorSize = 0;
+    std::int32_t mSectorArea = 0;
+    std::int32_t mSectorsAcross = 0;
+    std::int32_t mSectorsDown = 0;
+};
+
+class ZVAIPathSubSector : public AStarGraphableObjectBase {
+public:
+    using Pair = std::pair<ZVAIPathSubSector*, ZVAIPathSubSector*>;
+
+    void SetTiles(const std::vector<U2DPoint<long>>& tiles) { mTiles.Create(tiles); }
+    void GetLinks(std::uint16_t key, std::vector<Pair>& pairs) const
+    {
+        const auto range = mLinks.equal_range(key);
+        for (auto i = range.first; i != range.second; ++i) pairs.push_back(i->second);
+    }
+    void RemoveLinksWithKey(std::uint16_t key) { mLinks.erase(key); }
+    bool RemoveLinksTo(const ZVAIPathSubSector* other);
+    bool IsNeighbour(const ZVAIPathSubSector* other) const
+    {
+        return std::find(mNeighbours.begin(), mNeighbours.end(), other) != mNeighbours.end();
+    }
+
+    std::multimap<std::uint16_t, Pair> mLinks;
+    U2DSparseArrayPointContainer mTiles;
+    std::vector<ZVAIPathSubSector*> mNeighbours;
+    U2DPoint<long> mCentre;
+    ZVAIPathSector* mSector = nullptr;
+    std::uint32_t mTileCount = 0;
+    std::uint16_t mContinentID = 0;
+    std::uint16_t mPathAreaID = 0;
+    std::uint16_t mID = 0;
+    std::int32_t mKind = 0;
+    std::uint32_t mValue = 0;
+    bool mUpdating = false;
+};
+
+class ZVAIPathSector {
+public:
+    virtual ~ZVAIPathSector() = default;
+
+    void AddContinent(ZVAIContinent* c)
+    {
+        if (std::find(mContinents.begin(), mContinents.end(), c) == mContinents.end()) mContinents.push_back(c);
+    }
+    void AddPathAreaID(std::uint16_t id)
+    {
+        if (!std::binary_search(mPathAreaIDs.begin(), mPathAreaIDs.end(), id)) {
+            mPathAreaIDs.push_back(id);
+            std::sort(mPathAreaIDs.begin(), mPathAreaIDs.end());
+        }
+    }
+    void RemovePathAreaID(std::uint16_t id)
+    {
+        const auto at = std::lower_bound(mPathAreaIDs.begin(), mPathAreaIDs.end(), id);
+        if (at != mPathAreaIDs.end() && *at == id) mPathAreaIDs.erase(at);
+    }
+
+    std::map<std::uint16_t, std::unique_ptr<ZVAIPathSubSector>> mSubSectors;
+    std::vector<ZVAIContinent*> mContinents;
+    std::vector<std::uint16_t> mPathAreaIDs;
+    U2DRectangle<long> mRectangle;
+    std::int32_t mXIndex = 0;
+    std::int32_t mYIndex = 0;
+    std::uint16_t mID = 0;
+};

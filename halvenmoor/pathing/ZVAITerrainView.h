@@ -1,0 +1,54 @@
+#pragma once
+// What the map analysis reads of a map: its size, which tiles exist, their
+// terrain types and heights, and which are edge tiles of the terrain mesh.
+// The game map is seen through this view; tests make their own.
+
+#include <cstdint>
+
+// Terrain types the analysis tells apart; every other type is land.
+inline constexpr std::uint32_t kzvTerrainWater = 1;
+inline constexpr std::uint32_t kzvTerrainNine = 9;
+inline constexpr std::uint32_t kzvTerrainShallow = 10;
+
+class ZVAITerrainView {
+public:
+    virtual ~ZVAITerrainView() = default;
+    // Tiles per side of the square map.
+    virtual long GetWidth() const = 0;
+    virtual bool HasTile(std::uint32_t x, std::uint32_t y) const = 0;
+    virtual std::uint32_t GetTerrainType(std::uint32_t x, std::uint32_t y) const = 0;
+    virtual bool IsEdgeTile(std::uint32_t x, std::uint32_t y) const = 0;
+    virtual float GetTileHeight(std::uint32_t, std::uint32_t) const { return 0.0f; }
+    virtual float GetTileSize() const { return 1.0f; }
+    // The map's size value (the second creation dimension, even), which
+    // chooses the path sector size.
+    virtual long GetSizeValue() const { return GetWidth(); }
+
+    // The unit searches' tile test without a unit: the tile exists, is no
+    // edge tile and a land unit may cross its terrain.
+    virtual bool IsTileOpen(std::uint32_t x, std::uint32_t y) const
+    {
+        if (!HasTile(x, y) || IsEdgeTile(x, y)) return false;
+        const std::uint32_t t = GetTerrainType(x, y);
+        return t != kzvTerrainWater && t != kzvTerrainNine;
+    }
+
+    // What the units on a tile mean to the analysis. Without units every
+    // answer is "none".
+    //
+    // Forest kind of the tile: 0, or 1 to 3 by the first tree on it.
+    virtual std::uint32_t GetForestKind(std::uint32_t, std::uint32_t) const { return 0; }
+    // Trees (wood-resource units) standing on the tile.
+    virtual std::uint32_t GetTreeCount(std::uint32_t, std::uint32_t) const { return 0; }
+    // The unit that blocks the tile while the map is analysed: id, owner's
+    // player number, whether it is a gate or a wall piece. False when none.
+    struct BlockingUnit {
+        std::int32_t mUnitID = -1;
+        std::int32_t mOwner = 0;
+        bool mGate = false;
+        bool mWall = false;
+    };
+    virtual bool GetBlockingUnit(std::uint32_t, std::uint32_t, BlockingUnit&) const { return false; }
+    // Whether a unit on the tile lets ships group through it (a dock).
+    virtual bool HasShipPassableUnit(std::uint32_t, std::uint32_t) const { return false; }
+};
