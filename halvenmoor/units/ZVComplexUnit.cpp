@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "corvane/file/FSFileSpec.h"
 #include "corvane/util/ESChecksum.h"
 #include "corvane/util/URandom.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -1083,15 +1084,47 @@ long ZVComplexUnit::SaveRecord(uint32_t major, uint32_t minor, std::vector<uint8
     return VisitSaved(a, major, minor);
 }
 
-long ZVComplexUnit::LoadRecord(uint32_t major, uint32_t minor, const uint8_t* data, size_t size)
+long ZVComplexUnit::LoadRecord(uint32_t major, uint32_t minor, const uint8_t* data, size_t size, size_t* consumed)
 {
     ZVArchive a = ZVArchive::Reader(data, size);
     const long result = VisitSaved(a, major, minor);
+    if (consumed != nullptr) *consumed = a.GetPosition();
     return result != 0 ? result : a.Result();
+}
+
+long ZVComplexUnit::Save(uint32_t major, uint32_t minor, FSFile& file)
+{
+    if (const long result = ZVUnit::Save(major, minor, file); result != 0) return result;
+    std::vector<uint8_t> bytes;
+    if (const long result = SaveRecord(major, minor, bytes); result != 0) return result;
+    return file.Write(bytes.data(), (unsigned long)bytes.size());
+}
+
+long ZVComplexUnit::Load(uint32_t major, uint32_t minor, FSFile& file)
+{
+    if (const long result = ZVUnit::Load(major, minor, file); result != 0) return result;
+    mComplexUnit = this;
+    auto* spec = dynamic_cast<FSFileSpec*>(&file);
+    uint32_t length = 0;
+    int32_t position = 0;
+    if (spec == nullptr || spec->GetLength(length) != 0 || spec->GetPosition(position) != 0 || position < 0 ||
+        uint32_t(position) > length)
+        return kBadData;
+    std::vector<uint8_t> bytes(length - uint32_t(position));
+    if (!bytes.empty()) {
+        unsigned long got = 0;
+        if (const long result = file.Read(bytes.data(), (unsigned long)bytes.size(), got); result != 0) return result;
+        bytes.resize(got);
+    }
+    size_t consumed = 0;
+    const long result = LoadRecord(major, minor, bytes.data(), bytes.size(), &consumed);
+    spec->SetPosition(int32_t(uint32_t(position) + uint32_t(consumed)), 0, false);
+    return result;
 }
 
 void ZVComplexUnit::FinishLoad()
 {
+    mSavedRefs = ZVSavedUnitRefs{};
     if (!mFractionsPending) return;
     mFractionsPending = false;
     const int32_t maxHit = GetMaxHitPoints();
@@ -1162,15 +1195,9 @@ bool Reaches(const ZVComplexUnit* from, const ZVComplexUnit* target, Next next)
 
 long ZVComplexUnit::RepairUnitPointers(ZVUnitLookup lookup, void* context)
 {
-    if (!mSavedRefs.mPending) return 0;
-    ZVSavedUnitRefs saved = std::move(mSavedRefs);
-    mSavedRefs = ZVSavedUnitRefs{};
-    // While this repair runs, the unit answers for itself from `saved`.
-    mSavedRefs.mPending = true;
-    mSavedRefs.mLinkedParent = saved.mLinkedParent;
-    mSavedRefs.mHolder = saved.mHolder;
-    mSavedRefs.mAttachedTo = saved.mAttachedTo;
-    mSavedRefs.mFollowedUnit = saved.mFollowedUnit;
+    if (!mSavedRefs.mPending || mSavedRefs.mRepaired) return 0;
+    mSavedRefs.mRepaired = true;
+    const ZVSavedUnitRefs& saved = mSavedRefs;
     const uint32_t myId = GetID();
     auto find = [&](uint32_t id) -> ZVComplexUnit* {
         if (id == krtsNoUnitID || lookup == nullptr) return nullptr;
@@ -1228,14 +1255,6 @@ long ZVComplexUnit::RepairUnitPointers(ZVUnitLookup lookup, void* context)
         const bool loops = Reaches(leader, this, [](const ZVComplexUnit* u) { return u->mFollowedUnit.Get(); });
         if (listed && !loops) SetFollowedUnit(leader);
     }
-    mSavedRefs = ZVSavedUnitRefs{};
-    mSavedRefs.mPending = false;
-    // The relations above were also asked of units repaired later: they
-    // read this unit's live pointers from now on. A leader's saved list was
-    // only a cross-check; its live list is built by its followers.
-    (void)saved.mAttachedUnits;
-    (void)saved.mFollowers;
-
     // Goal queues: trimmed to the class's count; a queue whose goal cannot
     // resolve its references is cleared.
     if (mClass != nullptr) {

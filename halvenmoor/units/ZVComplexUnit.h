@@ -94,7 +94,10 @@ struct ZVSavedUnitRefs {
     uint32_t mProducedUnit = krtsNoUnitID, mLastWorkTarget = krtsNoUnitID, mWorkTarget = krtsNoUnitID;
     uint32_t mRefL = krtsNoUnitID;
     std::vector<uint32_t> mBuilderQueue, mCargo, mAttachedUnits, mFollowers, mUnitRefListB;
+    // Set by the load; the ids stay until FinishLoad, because the units
+    // repaired later check their two-sided relations against them.
     bool mPending = false;
+    bool mRepaired = false;
 };
 
 // How a loaded unit finds the units its saved ids name (the world's lookup).
@@ -183,8 +186,13 @@ public:
 
     // ---- saved record ----
     long VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor);
+    // The own record, after the simple unit's.
     long SaveRecord(uint32_t major, uint32_t minor, std::vector<uint8_t>& out);
-    long LoadRecord(uint32_t major, uint32_t minor, const uint8_t* data, size_t size);
+    long LoadRecord(uint32_t major, uint32_t minor, const uint8_t* data, size_t size, size_t* consumed = nullptr);
+    // The simple unit's record, then the own record. Load needs a file that
+    // can tell its length and position (9 otherwise).
+    long Save(uint32_t major, uint32_t minor, FSFile& file) override;
+    long Load(uint32_t major, uint32_t minor, FSFile& file) override;
     // Saved ids back to counted pointers; unknown ids become none.
     long RepairUnitPointers(ZVUnitLookup lookup, void* context);
     // The saved fractions back to values.
