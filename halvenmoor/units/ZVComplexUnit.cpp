@@ -509,6 +509,7 @@ void ZVComplexUnit::Initialize(ZVUnitClass* unitClass, const GETransformation& w
     mShownOnMiniMap = unitClass != nullptr && unitClass->mClassFlags.Test(25) ? 1 : 0;
     if (unitClass == nullptr) mShownOnMiniMap = 1;
     mColor = GEColor(1.0f, 1.0f, 1.0f);
+    if (unitClass != nullptr) mHitPoints = GetMaxHitPoints();
     RefreshClassUpdateFlag();
 }
 
@@ -1273,4 +1274,147 @@ long ZVComplexUnit::RepairUnitPointers(ZVUnitLookup lookup, void* context)
     RefreshClassUpdateFlag();
     if (mNodeCounts[2] != 0 && mWordAO >= mNodeCounts[2]) mWordAO = 0;
     return 0;
+}
+
+// ---- death and removal ----
+
+void ZVComplexUnit::StopAllGoals()
+{
+    for (auto& queue : mGoalQueues) {
+        if (ZVUnitGoal* front = queue.GetFront()) front->End(this);
+        queue.Clear();
+    }
+    mFirstRealGoal = mCurrentGoal = nullptr;
+    mFirstRealGoalType = mCurrentGoalType = 0;
+}
+
+void ZVComplexUnit::CancelProduction()
+{
+    mProductionQueue.clear();
+    mProductionCosts.clear();
+    mProductionItemId = kzvNoProduction;
+    mProductionTimeLeft = 0;
+}
+
+void ZVComplexUnit::Detach()
+{
+    if (ZVComplexUnit* to = mAttachedTo.Get()) {
+        auto& list = to->mAttachedUnits;
+        auto it = std::find(list.begin(), list.end(), this);
+        if (it != list.end()) {
+            list.erase(it);
+            ReleaseReference();
+        }
+        mAttachedTo.Set(nullptr);
+        return;
+    }
+    std::vector<ZVComplexUnit*> attached;
+    attached.swap(mAttachedUnits);
+    for (auto it = attached.rbegin(); it != attached.rend(); ++it) {
+        ZVComplexUnit* unit = *it;
+        if (unit->mAttachedTo.Get() == this) unit->mAttachedTo.Set(nullptr);
+        unit->ReleaseReference();
+    }
+}
+
+void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, uint32_t extra)
+{
+    (void)noSpawn;
+    (void)extra;
+    // Bit 28 marks a death in progress: a loop of linked units or of
+    // cargo ends here instead of running for ever.
+    if (mHitPoints <= 0 || mFlags.Test(28)) return;
+    mFlags.Set(28);
+    const ZVUnitClass* c = mClass;
+    if (mIsCitizen != 0 && (c == nullptr || !c->mClassFlags.Test(61)) && mStateCode == kzvStateIdle) mFlags.Set(27);
+
+    mAttacker.Set(nullptr);
+    mProducedUnit.Set(nullptr);
+    mWordAG = 0;
+    // Each victim takes itself out of the cargo: walk a copy.
+    const std::vector<ZVComplexUnit*> cargo = mCargo;
+    for (ZVComplexUnit* unit : cargo) {
+        unit->Reference();
+        unit->Die(false, false, false, false, 0);
+        if (std::find(mCargo.begin(), mCargo.end(), unit) != mCargo.end()) RemoveCargo(unit);
+        unit->ReleaseReference();
+    }
+    mGarrisonPoints = 0;
+    Detach();
+    mWaypoints.clear();
+    mCollisionState = 0;
+    mCollisionTileX = mCollisionTileY = krtsNoTile;
+    mCollisionResolutionCount = 0.0f;
+    SetState(cause && (ZVUnit::mFlags & 2) == 0 ? 6000 : 6003);
+    mCreator.Set(nullptr);
+    if (ZVComplexUnit* child = mLinkedChild.Get()) {
+        child->Reference();
+        child->Die(cause, false, false, false, 0);
+        child->ReleaseReference();
+    }
+    if (ZVComplexUnit* holder = mHolder.Get()) holder->UnloadDeadCargoUnit(this);
+    mWorkTarget.Set(nullptr);
+    mLastWorkTarget.Set(nullptr);
+    if (!removed && !replaced) CancelProduction();
+    StopAllGoals();
+    SetFollowedUnit(nullptr);
+    mSpeedLimitUnit.Set(nullptr);
+    ReleaseList(mUnitRefListB);
+    mAutoCastCalamityIds.clear();
+    mSpeedFactorA = mSpeedFactorB = mSpeedFactorC = mSpeedFactorD = 1.0f;
+    mHitPoints = 0;
+    mFlags.Clear(28);
+}
+
+void ZVComplexUnit::RemoveFromMap()
+{
+    CancelProduction();
+    mWaypoints.clear();
+    StopAllGoals();
+    {
+        std::deque<ZVComplexUnit*> builders;
+        builders.swap(mBuilderQueue);
+        for (ZVComplexUnit* unit : builders) unit->ReleaseReference();
+    }
+    mCreator.Set(nullptr);
+    mAttacker.Set(nullptr);
+    if (ZVComplexUnit* parent = mLinkedParent.Get(); parent != nullptr && parent->mLinkedChild.Get() == this)
+        parent->mLinkedChild.Set(nullptr);
+    if (ZVComplexUnit* child = mLinkedChild.Get(); child != nullptr && child->mLinkedParent.Get() == this)
+        child->mLinkedParent.Set(nullptr);
+    mLinkedParent.Set(nullptr);
+    mLinkedChild.Set(nullptr);
+    mRefC.Set(nullptr);
+    if (ZVComplexUnit* holder = mHolder.Get()) holder->RemoveCargo(this);
+    mHolder.Set(nullptr);
+    mRefL.Set(nullptr);
+    mProducedUnit.Set(nullptr);
+    mAutoCastCalamityIds.clear();
+    Detach();
+    mDisguised = 0;
+    ReleaseList(mUnitRefListB);
+}
+
+void ZVComplexUnit::RemoveFromWorld(uint8_t mode)
+{
+    RemoveFromMap();
+    if (GetIsValid()) ZVUnit::RemoveFromWorld(mode);
+}
+
+void ZVComplexUnit::Freeze()
+{
+    ClearGoalQueue(0);
+    mDeletable = 0;
+    mHeld = 1;
+    mSelectable = 0;
+}
+
+int32_t ZVComplexUnit::ModifyIncomingDamage(int32_t damage) const
+{
+    const double d = double(damage);
+    double result = d;
+    if (int32_t(mWordAC) > 0) result -= std::floor(d * 0.1 + 0.5);
+    if (int32_t(mWordAD) > 0) result += std::floor(d * 0.6 + 0.5);
+    if (mFlagR != 0) result = std::floor(result * double(sDamageStatusFactor) + 0.5);
+    return int32_t(result);
 }

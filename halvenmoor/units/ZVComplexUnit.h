@@ -184,6 +184,30 @@ public:
     // Drops every reference this unit holds on others.
     void ReleaseUnitReferences();
 
+    // ---- death and removal ----
+    // The unit dies: killed by a cause (it goes through Dying), or removed
+    // or replaced (Dead, no body). A unit with no hit points left, or one
+    // already dying (status bit 28), is left alone.
+    virtual void Die(bool cause, bool removed, bool replaced, bool noSpawn, uint32_t extra);
+    // Off the map: production, goals and every unit reference dropped.
+    virtual void RemoveFromMap();
+    void RemoveFromWorld(uint8_t mode) override;
+    bool CanOwnerDelete() const { return mDeletable != 0; }
+    void Freeze();
+    // The damage after the unit's counters and timed status.
+    int32_t ModifyIncomingDamage(int32_t damage) const;
+    // Every goal of every queue ended and deleted.
+    void StopAllGoals();
+    // Drops the production queue and the current item.
+    void CancelProduction();
+    // A dead carried unit leaves the cargo.
+    void UnloadDeadCargoUnit(ZVComplexUnit* unit) { RemoveCargo(unit); }
+    // Leaves the unit it is attached to, or lets go of its attached units.
+    void Detach();
+    // Factor of the timed damage status (zone type 27), 1 until the
+    // civilisation powers supply it.
+    static inline float sDamageStatusFactor = 1.0f;
+
     // ---- saved record ----
     long VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor);
     // The own record, after the simple unit's.

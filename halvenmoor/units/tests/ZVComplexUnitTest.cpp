@@ -62,6 +62,7 @@ protected:
     {
         ZVTableRecord record = MakeClassRecord(id, kind, name);
         ZVUnitClass* c = ZVCreateUnitClass(record, mSources);
+        c->mMaxHitPoints = 120;
         mUpgrades.push_back(std::make_unique<ZVUnitClassUpgrade>(*c));
         mUpgrades.back()->mMaxHitPoints = 120;
         gUpgrades[id] = mUpgrades.back().get();
@@ -414,4 +415,78 @@ TEST_F(FullUnits, HostileRecordsFailOrRepairWithoutLoops)
     // The crafted originals hold themselves: drop those by hand.
     units[2]->mFollowedUnit.Set(nullptr);
     ReleaseAll(units);
+}
+
+TEST_F(FullUnits, DeathOfATransportKillsItsCargoAndDropsEveryReference)
+{
+    ZVComplexUnit* transport = Make(mBuilding, 0, 0, 0, 1);
+    std::vector<ZVComplexUnit*> cargo;
+    for (uint32_t i = 0; i < 3; ++i) {
+        cargo.push_back(Make(mSoldier, 0, 0, 0, 10 + i));
+        transport->AddCargo(cargo.back());
+    }
+    ZVComplexUnit* child = Make(mSoldier, 1, 0, 0, 20);
+    ZVComplexUnit* escort = Make(mSoldier, 1, 0, 0, 21);
+    ZVComplexUnit* attached = Make(mSoldier, 1, 0, 0, 22);
+    transport->SetLinkedChild(child);
+    transport->SetFollowedUnit(escort);
+    transport->AddAttachedUnit(attached);
+    transport->mAttacker.Set(escort);
+    transport->mProductionQueue.push_back({5, {1}});
+    transport->AssignGoal(new TestGoal(kzvGoalLocation, 1), false, 0);
+    transport->AssignGoal(new TestGoal(kzvGoalLocation, 2), false, 2);
+    transport->mSpeedFactorA = transport->mSpeedFactorE = 0.5f;
+
+    transport->Die(true, false, false, false, 0);
+    EXPECT_EQ(transport->GetStateCode(), 6000);
+    EXPECT_EQ(transport->mHitPoints, 0);
+    EXPECT_FALSE(transport->mFlags.Test(28));
+    EXPECT_TRUE(transport->mCargo.empty());
+    EXPECT_TRUE(transport->mProductionQueue.empty());
+    EXPECT_EQ(transport->GetFrontGoal(0), nullptr);
+    EXPECT_EQ(transport->GetFrontGoal(2), nullptr);
+    EXPECT_FLOAT_EQ(transport->mSpeedFactorA, 1.0f);
+    EXPECT_FLOAT_EQ(transport->mSpeedFactorE, 0.5f);
+    for (ZVComplexUnit* u : cargo) {
+        EXPECT_EQ(u->mHitPoints, 0);
+        EXPECT_EQ(u->GetStateCode(), 6003); // killed without a cause of its own
+        EXPECT_EQ(u->mHolder.Get(), nullptr);
+    }
+    EXPECT_EQ(child->mHitPoints, 0);
+    EXPECT_EQ(child->GetStateCode(), 6000);
+    // A second death changes nothing.
+    transport->SetState(1);
+    transport->Die(true, false, false, false, 0);
+    EXPECT_EQ(transport->GetStateCode(), 1);
+
+    transport->RemoveFromMap();
+    child->RemoveFromMap();
+    // Only the owners' references are left.
+    for (ZVComplexUnit* u : {transport, child, escort, attached, cargo[0], cargo[1], cargo[2]})
+        EXPECT_EQ(u->GetReferenceCount(), 1u);
+    for (ZVComplexUnit* u : {transport, child, escort, attached, cargo[0], cargo[1], cargo[2]})
+        u->ReleaseReference();
+}
+
+TEST_F(FullUnits, MutualCargoDiesOnceAndDamageCountersApply)
+{
+    ZVComplexUnit* a = Make(mBuilding, 0, 0, 0, 1);
+    ZVComplexUnit* b = Make(mBuilding, 0, 0, 0, 2);
+    a->AddCargo(b);
+    b->AddCargo(a);
+    a->Die(true, false, false, false, 0);
+    EXPECT_EQ(a->mHitPoints, 0);
+    EXPECT_EQ(b->mHitPoints, 0);
+    EXPECT_TRUE(a->mCargo.empty() && b->mCargo.empty());
+    a->mWordAC = 1;
+    a->mWordAD = 1;
+    EXPECT_EQ(a->ModifyIncomingDamage(10), 15);
+    a->mWordAC = 0;
+    EXPECT_EQ(a->ModifyIncomingDamage(10), 16);
+    for (ZVComplexUnit* u : {a, b}) {
+        u->RemoveFromMap();
+        EXPECT_EQ(u->GetReferenceCount(), 1u);
+    }
+    a->ReleaseReference();
+    b->ReleaseReference();
 }
