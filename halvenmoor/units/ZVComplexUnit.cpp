@@ -1418,3 +1418,176 @@ int32_t ZVComplexUnit::ModifyIncomingDamage(int32_t damage) const
     if (mFlagR != 0) result = std::floor(result * double(sDamageStatusFactor) + 0.5);
     return int32_t(result);
 }
+
+// ---- diagnostics ----
+
+namespace {
+
+ZVComplexUnit::StateNamer gStateNamer = nullptr;
+
+void DumpGoalPoint(std::FILE* out, const ZVUnitGoal& goal)
+{
+    GE3DPoint p(0, 0, 0);
+    goal.GetTargetPoint(p);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Goal Location (x): %6.6f\n", double(p.GetX()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Goal Location (y): %6.6f\n", double(p.GetY()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Goal Location (z): %6.6f\n", double(p.GetZ()));
+}
+
+void DumpMatrix(std::FILE* out, const char* label, const GETransformation& t)
+{
+    for (unsigned row = 0; row < 4; ++row)
+        for (unsigned column = 0; column < 4; ++column)
+            std::fprintf(out, "OUT OF SYNCH DUMP:  %s (%u,%u):        %6.6f\n", label, row, column,
+                         double(t.GetElement(row, column)));
+}
+
+} // namespace
+
+void ZVComplexUnit::SetStateNamer(StateNamer namer) { gStateNamer = namer; }
+
+void ZVComplexUnit::DumpOutOfSyncInformation(std::FILE* out) const
+{
+    if (out == nullptr) return;
+    const ZVUnitClass* c = mClass;
+    const ZVUnitClassUpgrade* st = mStats;
+    auto d = [](float f) { return double(f); };
+    std::fprintf(out, "\n");
+    std::fprintf(out, "OUT OF SYNCH DUMP:  **************  Unit ID: %08x  *************\n", GetID());
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Times Updated:      %d\n", int(mTimesUpdated));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Owner:              %2d\n",
+                 GetOwner() != nullptr ? int(GetOwner()->GetPlayerNumber()) : 0);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Object Type:        %4d\n", c != nullptr ? int(c->mId) : 0);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Tile (x):           %4d\n", int(GetTileX()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Tile (y):           %4d\n", int(GetTileY()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Hit Points:         %6d\n", int(mHitPoints));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Action:             %6d\n", int(mStateCode));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  This unit has no active group\n");
+    std::fprintf(out, "OUT OF SYNCH DUMP:  **************    GOALS        *************\n");
+    for (size_t q = 0; q < mGoalQueues.size(); ++q) {
+        const auto& goals = mGoalQueues[q].GetGoals();
+        std::fprintf(out, "OUT OF SYNCH DUMP:  ************** GOAL Queue(%6d) Number Of Goals(%6d) *************\n",
+                     int(q), int(goals.size()));
+        for (size_t g = 0; g < goals.size(); ++g) {
+            const ZVUnitGoal& goal = *goals[g];
+            std::fprintf(out, "OUT OF SYNCH DUMP:  Goal Number(%6d) Has a type of:\t%6d\n", int(g), int(goal.GetType()));
+            goal.DumpOOSInformation(out);
+            DumpGoalPoint(out, goal);
+            if (goal.GetType() == kzvGoalLocation)
+                std::fprintf(out, goal.IsAutoWaypoint() ? "OUT OF SYNCH DUMP:  Location Goal Is An AutoWaypoint\n"
+                                                        : "OUT OF SYNCH DUMP:  Location Goal Is Not An AutoWaypoint\n");
+            goal.DumpOOSInformation(out);
+        }
+    }
+    if (mCurrentGoal != nullptr) {
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Current Goal:\t%6d\n", int(mCurrentGoal->GetType()));
+        DumpGoalPoint(out, *mCurrentGoal);
+    }
+    std::fprintf(out, "OUT OF SYNCH DUMP:  CurrentPhysicsAction: %2d\n", int(mCurrentPhysicsAction));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  CurrentPhysicsOrder:  %2d\n", int(mCurrentPhysicsOrder));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Queued for delete:  %2d\n", GetIsQueuedForRemoval() ? 1 : 0);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Ammunition:         %6d\n", int(mAmmunition));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Animation:          %6d\n", int(mAnimation));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Yaw Velocity:       %6.6f\n", d(mAngularVelocity.GetYaw()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Pitch Velocity:     %6.6f\n", d(mAngularVelocity.GetPitch()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Roll Velocity:      %6.6f\n", d(mAngularVelocity.GetRoll()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Blg Queue Count:    %6d\n", int(mProductionQueue.size()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Cit Build Que Size: %6d\n", int(mBuilderQueue.size()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Clearance granted:  %2d\n", mClearanceGranted == 1 ? 1 : 0);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Coll Resolut Cnt:   %6.6f\n", d(mCollisionResolutionCount));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Collision State:    %6d\n", int(mCollisionState));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Collision Tile (x): %6d\n", int(mCollisionTileX));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Collision Tile (y): %6d\n", int(mCollisionTileY));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Crew Hit Points:    %6d\n", int(mCrewHitPoints));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Graphics Current Frame:   %6d\n", int(mGraphicsFrame));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Physics Current Frame:    %6d\n", int(mPhysicsFrame));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Flight Time:        %6d\n", int(mFlightTime));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ProjectileStart X:  %6.6f\n", d(mProjectileStart.GetX()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ProjectileStart Y:  %6.6f\n", d(mProjectileStart.GetY()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ProjectileStart Z:  %6.6f\n", d(mProjectileStart.GetZ()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Rotting Away Time:  %6d\n", int(mRottingAwayTime));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Velocity:           %6.6f\n", d(mVelocity));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Affected by Grav:   %2d\n", 0);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Affected By forces: %2d\n", int(mAffectedByForces));
+    if (c != nullptr) {
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Ammunition:         %6d\n", int(c->mAmmunition));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Ammo Type:          %6d\n", int(c->mAmmunitionType));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Accel:         %6.6f\n", d(c->mAcceleration));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Ang Accel:\t\t\t%6.6f\n", d(st != nullptr ? st->mAngularAcceleration : 0));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Area Effect:   %6.6f\n", d(c->mAreaEffect));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Attack         %6d\n", int(c->mAttack));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Build On Elev: %2d\n", c->mBuildOnElevation != 0 ? 1 : 0);
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Convert Blg:   %2d\n", c->mConvertBuildings != 0 ? 1 : 0);
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Conver Priest: %2d\n", c->mConvertPriests != 0 ? 1 : 0);
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Carry Ammt:    %6d\n", int(c->mCarryAmount));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Flight Time:   %6d\n", int(c->mFlightTimeMs));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Healing Pts:   %6d\n", int(c->mHealingPoints));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Hit Points:    %6d\n", int(c->mMaxHitPoints));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  LOS:\t\t\t\t%6.6f\n", d(st != nullptr ? st->mLineOfSight : c->mLineOfSight));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Max Ang Vel:\t\t%6.6f\n", d(st != nullptr ? st->mMaxAngularVelocity : 0));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Max Obj Carry: %6d\n", int(c->mMaxObjectCarry));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Max Vel:\t\t\t%6.6f\n", d(st != nullptr ? st->mMaxVelocity : 0));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Range:         %6.6f\n", d(c->mRange));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Reload Time:   %6d\n", int(c->mReloadTimeMs));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Repair Rate:   %6d\n", int(c->mRepairRate));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Turret MaxAV:  %6.6f\n", d(c->mTurretMaxAngularVelocity));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Work Rate:     %6d\n", int(c->mWorkRate));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Fire While Moving:  %2d\n", c->mFireWhileMoving != 0 ? 1 : 0);
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Combat Reaction:    %6d\n", int(c->mCombatReaction));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Cruise Altitude:    %6.6f\n", d(mCruiseAltitude));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Inner Coll Sphere:  %6.6f\n", d(c->mInnerRadius));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Min Range:          %6.6f\n", d(c->mMinRange));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Missle Delay Time:  %6d\n", int(c->mMissileBoostTimeMs));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Outer Coll Sphere:  %6.6f\n", d(c->mOuterRadius));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Shoots High:        %2d\n", c->mShootsHigh != 0 ? 1 : 0);
+    }
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Model Location (x): %6.6f\n", d(mLocation.GetX()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Model Location (y): %6.6f\n", d(mLocation.GetY()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Model Location (z): %6.6f\n", d(mLocation.GetZ()));
+    DumpMatrix(out, "MLTrans", mLocation);
+    DumpMatrix(out, "MITrans", mInverseTransformation);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Angular Velocity Yaw:\t%6.6f\n", d(mAngularVelocity.GetYaw()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Angular Velocity Pitch:%6.6f\n", d(mAngularVelocity.GetPitch()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Angular Velocity Roll:\t%6.6f\n", d(mAngularVelocity.GetRoll()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Real Orientation Yaw:\t%6.6f\n", d(mOrientation.GetYaw()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Real Orientation Pitch:%6.6f\n", d(mOrientation.GetPitch()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Real Orientation Roll:\t%6.6f\n", d(mOrientation.GetRoll()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  mAppearanceOrientation Yaw:\t%6.6f\n", d(mAppearanceOrientation.GetYaw()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  mAppearanceOrientation Pitch:%6.6f\n", d(mAppearanceOrientation.GetPitch()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  mAppearanceOrientation Roll:\t%6.6f\n", d(mAppearanceOrientation.GetRoll()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Num Force Objects:\t%d\n", 0);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Pos Vel (x): %6.6f\n", d(mForcePositionVelocity.GetX()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Pos Vel (y): %6.6f\n", d(mForcePositionVelocity.GetY()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Pos Vel (z): %6.6f\n", d(mForcePositionVelocity.GetZ()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Rot Vel (x): %6.6f\n", d(mForceRotationVelocity.GetX()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Rot Vel (y): %6.6f\n", d(mForceRotationVelocity.GetY()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Rot Vel (z): %6.6f\n", d(mForceRotationVelocity.GetZ()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Rotation(x): %6.6f\n", d(mForceRotation.GetX()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Rotation(y): %6.6f\n", d(mForceRotation.GetY()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Rotation(z): %6.6f\n", d(mForceRotation.GetZ()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Rotation(w): %6.6f\n", d(mForceRotation.GetW()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Clamp To TerrainCount:\t%d\n", int(mClampToTerrainCount));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Waypoint Size:%d\n", int(mWaypoints.size()));
+    for (size_t i = 0; i < mWaypoints.size(); ++i)
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Waypoint[%d]: X:%f, Y:%f, Z:%f\n", int(i), d(mWaypoints[i].mPoint.GetX()),
+                     d(mWaypoints[i].mPoint.GetY()), d(mWaypoints[i].mPoint.GetZ()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  **************************** Unit Zones ********************\n\n");
+}
+
+void ZVComplexUnit::ReportLeakedUnits(std::FILE* out)
+{
+    if (out == nullptr) return;
+    std::fprintf(out, "\n\n**********LEAKED UNITS*********\n\n");
+    for (ZVComplexUnit* unit : GetLiveUnits()) {
+        const char* name = unit->mClass != nullptr ? static_cast<const char*>(unit->mClass->GetName()) : "";
+        const char* state = gStateNamer != nullptr ? gStateNamer(int32_t(unit->mStateCode)) : nullptr;
+        std::fprintf(out, "Leaking Unit: %s at (%d,%d). UnitID: %d with action:%s, with %6.6f growth rate\n", name,
+                     int(unit->GetTileX()), int(unit->GetTileY()), int(unit->GetID()), state != nullptr ? state : "",
+                     double(unit->mGrowthRate));
+    }
+}
+
+void ZVComplexUnit::ClearLeakedUnitReferences()
+{
+    for (ZVComplexUnit* unit : GetLiveUnits()) unit->SetReferenceCountToZeroWithoutDeleting();
+}

@@ -16,6 +16,7 @@
 // RepairPointers turns them into counted pointers.
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <string>
@@ -207,6 +208,17 @@ public:
     // Factor of the timed damage status (zone type 27), 1 until the
     // civilisation powers supply it.
     static inline float sDamageStatusFactor = 1.0f;
+
+    // ---- diagnostics ----
+    // The out-of-synch dump lines of the unit to an open stream.
+    void DumpOutOfSyncInformation(std::FILE* out) const;
+    // Names of state codes for the leaked-unit report (none: empty text).
+    using StateNamer = const char* (*)(int32_t stateCode);
+    static void SetStateNamer(StateNamer namer);
+    // The header, then one line per unit still out of the pool.
+    static void ReportLeakedUnits(std::FILE* out);
+    // At shutdown: every unit still out gets the reference count 0.
+    static void ClearLeakedUnitReferences();
 
     // ---- saved record ----
     long VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor);

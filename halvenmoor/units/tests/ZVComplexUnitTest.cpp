@@ -490,3 +490,42 @@ TEST_F(FullUnits, MutualCargoDiesOnceAndDamageCountersApply)
     a->ReleaseReference();
     b->ReleaseReference();
 }
+
+namespace {
+
+template <typename F>
+std::string Captured(F write)
+{
+    char* data = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&data, &size);
+    write(out);
+    std::fclose(out);
+    std::string text(data, size);
+    std::free(data);
+    return text;
+}
+
+} // namespace
+
+TEST_F(FullUnits, LeakedUnitReportAndOutOfSyncDump)
+{
+    const std::string header = "\n\n**********LEAKED UNITS*********\n\n";
+    EXPECT_EQ(Captured([](std::FILE* f) { ZVComplexUnit::ReportLeakedUnits(f); }), header);
+    ZVComplexUnit* u = Make(mSoldier, 3, 4, 1, 9);
+    u->SetState(5000);
+    ZVComplexUnit::SetStateNamer([](int32_t code) -> const char* { return code == 5000 ? "Idle" : nullptr; });
+    EXPECT_EQ(Captured([](std::FILE* f) { ZVComplexUnit::ReportLeakedUnits(f); }),
+              header + "Leaking Unit: Soldier at (3,4). UnitID: 16777225 with action:Idle, with 1.000000 growth rate\n");
+    ZVComplexUnit::SetStateNamer(nullptr);
+
+    u->AssignGoal(new TestGoal(kzvGoalLocation, 1), false, 0);
+    u->mWaypoints.push_back({GE3DPoint(1, 2, 3), 0, 0});
+    const std::string dump = Captured([u](std::FILE* f) { u->DumpOutOfSyncInformation(f); });
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  **************  Unit ID: 01000009  *************\n"), std::string::npos);
+    EXPECT_NE(dump.find("GOAL Queue(     0) Number Of Goals(     1)"), std::string::npos);
+    EXPECT_NE(dump.find("Location Goal Is Not An AutoWaypoint\n"), std::string::npos);
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  MLTrans (0,3):        3.000000\n"), std::string::npos);
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  Waypoint[0]: X:1.000000, Y:2.000000, Z:3.000000\n"), std::string::npos);
+    u->ReleaseReference();
+}
