@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSMemoryFile.h"
 #include "corvane/util/ESChecksum.h"
 #include "corvane/util/URandom.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -1111,13 +1113,19 @@ long ZVComplexUnit::Load(uint32_t major, uint32_t minor, FSFile& file)
     if (spec == nullptr || spec->GetLength(length) != 0 || spec->GetPosition(position) != 0 || position < 0 ||
         uint32_t(position) > length)
         return kBadData;
+    size_t consumed = 0;
+    if (auto* memory = dynamic_cast<FSMemoryFile*>(&file)) {
+        const long result =
+            LoadRecord(major, minor, reinterpret_cast<const uint8_t*>(memory->GetData()) + position, length - uint32_t(position), &consumed);
+        spec->SetPosition(int32_t(uint32_t(position) + uint32_t(consumed)), 0, false);
+        return result;
+    }
     std::vector<uint8_t> bytes(length - uint32_t(position));
     if (!bytes.empty()) {
         unsigned long got = 0;
         if (const long result = file.Read(bytes.data(), (unsigned long)bytes.size(), got); result != 0) return result;
         bytes.resize(got);
     }
-    size_t consumed = 0;
     const long result = LoadRecord(major, minor, bytes.data(), bytes.size(), &consumed);
     spec->SetPosition(int32_t(uint32_t(position) + uint32_t(consumed)), 0, false);
     return result;
@@ -1126,6 +1134,7 @@ long ZVComplexUnit::Load(uint32_t major, uint32_t minor, FSFile& file)
 void ZVComplexUnit::FinishLoad()
 {
     mSavedRefs = ZVSavedUnitRefs{};
+    if (mHitPointsPending) RestoreHitPoints();
     if (!mFractionsPending) return;
     mFractionsPending = false;
     const int32_t maxHit = GetMaxHitPoints();
@@ -1138,12 +1147,46 @@ void ZVComplexUnit::FinishLoad()
     mAbilityPoints = int32_t(Clamp01(mSavedFractions[3]) * float(maxAbility));
 }
 
-uint32_t ZVComplexUnit::GetChecksum(uint32_t) const
+namespace {
+
+uint32_t Bits(float f)
 {
-    ESChecksum sum(false);
-    ZVArchive a = ZVArchive::Summer(sum);
-    const_cast<ZVComplexUnit*>(this)->VisitSaved(a, 2, 22);
-    return uint32_t(sum.GetTotalChecksum());
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+uint32_t SumOf(const GETransformation& t)
+{
+    uint32_t sum = 0;
+    for (int i = 0; i < 16; ++i) sum += Bits(t.GetData()[i]);
+    return sum;
+}
+
+uint32_t SumOf(const GEOrientation& o) { return Bits(o.GetYaw()) + Bits(o.GetPitch()) + Bits(o.GetRoll()); }
+uint32_t SumOf(const GEVector& v) { return Bits(v.GetX()) + Bits(v.GetY()) + Bits(v.GetZ()); }
+
+} // namespace
+
+uint32_t ZVComplexUnit::GetChecksum(uint32_t mask) const
+{
+    uint32_t sum = 0;
+    if ((mask & 1) != 0) sum += uint32_t(mHitPoints) + uint32_t(GetTileY()) + uint32_t(GetTileX());
+    const ZVComplexUnit& r = mComplexUnit != nullptr ? *mComplexUnit : *this;
+    if ((mask & 2) != 0) {
+        sum += r.mTimesUpdated + r.mStateCode + 0u /* no active group */ + SumOf(r.mLocation) + Bits(r.mCruiseAltitude);
+        sum += SumOf(r.mInverseTransformation) + SumOf(r.mOrientation) + SumOf(r.mAppearanceOrientation);
+        sum += SumOf(r.mAngularVelocity) + (r.mAffectedByForces != 0 ? 1u : 0u) + 0u /* force objects */;
+        sum += SumOf(r.mForcePositionVelocity) + SumOf(r.mForceRotationVelocity);
+        sum += Bits(r.mForceRotation.GetX()) + Bits(r.mForceRotation.GetY()) + Bits(r.mForceRotation.GetZ()) +
+               Bits(r.mForceRotation.GetW());
+        sum += r.mClampToTerrainCount + r.mGraphicsFrame + uint32_t(r.mAnimationRecordVariant);
+    }
+    if ((mask & 32) != 0)
+        for (const auto& queue : r.mGoalQueues)
+            for (const ZVUnitGoal* goal : queue.GetGoals()) sum += goal->GetChecksum();
+    // Bit 3 sums the zones acting on the unit; it has none until zones exist.
+    return sum;
 }
 
 std::string ZVComplexUnit::DumpFields() const
@@ -1590,4 +1633,118 @@ void ZVComplexUnit::ReportLeakedUnits(std::FILE* out)
 void ZVComplexUnit::ClearLeakedUnitReferences()
 {
     for (ZVComplexUnit* unit : GetLiveUnits()) unit->SetReferenceCountToZeroWithoutDeleting();
+}
+
+// ---- queries ----
+
+namespace {
+
+ZVComplexUnit::HostilityTest gHostile = nullptr;
+
+bool IsHostile(const RTSPlayer* of, const RTSPlayer* towards)
+{
+    if (gHostile != nullptr) return gHostile(of, towards);
+    return of != towards;
+}
+
+} // namespace
+
+void ZVComplexUnit::SetHostilityTest(HostilityTest test) { gHostile = test; }
+
+bool ZVComplexUnit::IsPassableFor(const ZVComplexUnit* asker) const
+{
+    const ZVUnitClass* c = mClass;
+    if (c != nullptr && c->mKind == 25 && mHitPoints > 0) {
+        const ZVComplexUnit* top = this;
+        for (uint32_t steps = 0; top->mLinkedParent.Get() != nullptr && steps < 1000; ++steps)
+            top = top->mLinkedParent.Get();
+        if (top->mHeld != 0) return false;
+        if (mStateCode != 15001) return true;
+        if (asker == nullptr) return false;
+        if (asker->GetOwner() != GetOwner() && IsHostile(GetOwner(), asker->GetOwner())) return false;
+        return mGateLocked == 0;
+    }
+    // A class that blocks keeps blocking while it stands undisguised.
+    const bool solid = c != nullptr && c->IsBuilding();
+    if (!solid) return true;
+    return mDisguised != 0 || mHitPoints <= 0;
+}
+
+bool ZVComplexUnit::IsAffectedByCalamity(int32_t kind) const
+{
+    switch (kind) {
+    case 7: return (mWordM & 1) != 0;
+    case 8: return (mWordM & 2) != 0;
+    case 10: return (mWordM & 4) != 0;
+    case 14: return (mWordM & 8) != 0;
+    case 19: return (mWordM & 16) != 0;
+    case 23: return (mWordM & 128) != 0;
+    case 35:
+    case 101: return mFlags.Test(16);
+    default: return false;
+    }
+}
+
+void ZVComplexUnit::GetDisplayName(UWideString& text, bool includeEmpty) const
+{
+    if (mCustomName != nullptr) {
+        if (mCustomName->GetLength() != 0 || includeEmpty) text = *mCustomName;
+        return;
+    }
+    if (mClass != nullptr) text = mClass->GetName();
+}
+
+void ZVComplexUnit::RememberUnreachable(const ZVComplexUnit& target)
+{
+    const uint32_t expiry = ZVGetSimulationClock().mNowMs + 30000;
+    for (ZVUnreachableTarget& record : mUnreachableTargets)
+        if (record.mTargetId == target.GetID()) {
+            record.mExpiry = expiry;
+            return;
+        }
+    mUnreachableTargets.push_back(
+        {GetTileX(), GetTileY(), target.GetTileX(), target.GetTileY(), target.GetID(), expiry});
+}
+
+bool ZVComplexUnit::IsRememberedUnreachable(const ZVComplexUnit& target, bool refresh)
+{
+    const uint32_t now = ZVGetSimulationClock().mNowMs;
+    for (auto it = mUnreachableTargets.begin(); it != mUnreachableTargets.end(); ++it) {
+        if (it->mTargetId != target.GetID()) continue;
+        if (now >= it->mExpiry) {
+            mUnreachableTargets.erase(it);
+            return false;
+        }
+        if (!refresh) return true;
+        const ZVComplexUnit* self = mHolder.Get() != nullptr ? mHolder.Get() : this;
+        const bool stayed = self->GetTileX() == it->mTileX && self->GetTileY() == it->mTileY &&
+                            target.GetTileX() == it->mTargetTileX && target.GetTileY() == it->mTargetTileY;
+        if (stayed) return true;
+        mUnreachableTargets.erase(it);
+        return false;
+    }
+    return false;
+}
+
+void ZVComplexUnit::AppendDebugText(UWideString& text) const
+{
+    ZVUnit::AppendShortDescription(text);
+    char line[160];
+    std::string add;
+    const char* state = gStateNamer != nullptr ? gStateNamer(int32_t(mStateCode)) : nullptr;
+    if (mStateCode != 0 && state != nullptr) {
+        std::snprintf(line, sizeof line, "act %s:", state);
+        add += line;
+    }
+    std::snprintf(line, sizeof line, "coll %d", int(mCollisionState));
+    add += line;
+    if (mCollisionState != 0) {
+        std::snprintf(line, sizeof line, " / tile(%d,%d)", int(mCollisionTileX), int(mCollisionTileY));
+        add += line;
+    }
+    add += ":";
+    std::snprintf(line, sizeof line, "vel %.4f:", double(mVelocity));
+    add += line;
+    text += UWideString(add.c_str());
+    if (mCurrentGoal != nullptr) mCurrentGoal->AppendShortDescription(text);
 }

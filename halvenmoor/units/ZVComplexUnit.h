@@ -69,6 +69,14 @@ struct ZVMoveAnimationRates {
 };
 
 // A point the movement model steers through.
+// A target found unreachable a moment ago.
+struct ZVUnreachableTarget {
+    int32_t mTileX = 0, mTileY = 0;
+    int32_t mTargetTileX = 0, mTargetTileY = 0;
+    uint32_t mTargetId = 0;
+    uint32_t mExpiry = 0;
+};
+
 struct ZVWaypoint {
     GE3DPoint mPoint{0, 0, 0};
     float mPathLength = 0;
@@ -209,6 +217,27 @@ public:
     // civilisation powers supply it.
     static inline float sDamageStatusFactor = 1.0f;
 
+    // ---- queries ----
+    // Whether the unit lets another (or anybody, for null) pass its tiles.
+    virtual bool IsPassableFor(const ZVComplexUnit* asker) const;
+    // The calamity bits of the listed kinds; others ask the calamity
+    // manager, which does not exist yet (false).
+    virtual bool IsAffectedByCalamity(int32_t kind) const;
+    bool IsGathering() const { return mCurrentGoal != nullptr && mCurrentGoal->GetType() == kzvGoalGather; }
+    bool IsOnAutoWaypointMove() const
+    {
+        return mCurrentGoal != nullptr && mCurrentGoal->GetType() == kzvGoalLocation && mCurrentGoal->IsAutoWaypoint();
+    }
+    void GetDisplayName(UWideString& text, bool includeEmpty) const;
+    void RememberUnreachable(const ZVComplexUnit& target);
+    bool IsRememberedUnreachable(const ZVComplexUnit& target, bool refresh);
+    // "act %s:coll %d / tile(%d,%d):vel %.4f:" and the current goal's text.
+    virtual void AppendDebugText(UWideString& text) const;
+    // Whether one owner is hostile to another (true for different owners
+    // until the diplomacy is installed).
+    using HostilityTest = bool (*)(const RTSPlayer* of, const RTSPlayer* towards);
+    static void SetHostilityTest(HostilityTest test);
+
     // ---- diagnostics ----
     // The out-of-synch dump lines of the unit to an open stream.
     void DumpOutOfSyncInformation(std::FILE* out) const;
@@ -245,6 +274,7 @@ public:
     std::vector<ZVComplexUnit*> mCargo; // one reference each
     std::deque<ZVWaypoint> mWaypoints;
     std::vector<ZVGoalQueueContainer> mGoalQueues;
+    std::deque<ZVUnreachableTarget> mUnreachableTargets;
     std::vector<ZVComplexUnit*> mAttachedUnits; // one reference each
     std::vector<ZVComplexUnit*> mFollowers;     // one reference each
     std::vector<ZVComplexUnit*> mUnitRefListB;  // one reference each

@@ -246,27 +246,27 @@ namespace {
 
 // Saves every unit through its file record, loads each into a blank unit
 // with the same id, class and owner, repairs and finishes them.
-std::vector<ZVComplexUnit*> SaveAndReload(const std::vector<ZVComplexUnit*>& units, std::vector<long>* results = nullptr)
+std::vector<ZVComplexUnit*> SaveAndReload(const std::vector<ZVComplexUnit*>& units)
 {
+    FSMemoryFile file;
+    for (ZVComplexUnit* u : units) EXPECT_EQ(u->Save(2, 22, file), 0);
+    file.SetPosition(0, 0, false);
     std::vector<ZVComplexUnit*> loaded;
-    std::vector<std::vector<uint8_t>> records;
-    for (ZVComplexUnit* u : units) {
-        std::vector<uint8_t> bytes;
-        EXPECT_EQ(u->SaveRecord(2, 22, bytes), 0);
-        records.push_back(bytes);
-    }
     std::map<uint32_t, ZVComplexUnit*> byId;
     for (size_t i = 0; i < units.size(); ++i) {
+        // The player's load: a blank unit, its class and owner, the record.
         ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
         blank->Initialize(units[i]->mClass, GETransformation(), units[i]->GetOwner(), 1);
         blank->ResetFields(1, false);
-        blank->SetID(units[i]->GetID());
-        const long result = blank->LoadRecord(2, 22, records[i].data(), records[i].size());
-        if (results != nullptr) results->push_back(result);
-        EXPECT_EQ(result, 0);
+        EXPECT_EQ(blank->Load(2, 22, file), 0) << i;
         byId[blank->GetID()] = blank;
         loaded.push_back(blank);
     }
+    uint32_t length = 0;
+    int32_t position = 0;
+    file.GetLength(length);
+    file.GetPosition(position);
+    EXPECT_EQ(uint32_t(position), length);
     auto lookup = [](uint32_t id, void* context) -> ZVComplexUnit* {
         auto& map = *static_cast<std::map<uint32_t, ZVComplexUnit*>*>(context);
         auto it = map.find(id);
@@ -300,6 +300,7 @@ TEST_F(FullUnits, ProofSavedLoadedRepairedUnitsDumpAndSumTheSame)
         ZVComplexUnit* u = units[i];
         u->mVelocity = 0.25f * float(i);
         u->mPreviousHitPoints = 60;
+        u->mHitPoints = 30 + int32_t(i);
         u->mWordBM = int32_t(i); // a negative value comes back as 0
         u->mFlags.Set(i % 28);
         u->mWaypoints.push_back({GE3DPoint(float(i), 1, 2), 3, 4});
@@ -528,4 +529,72 @@ TEST_F(FullUnits, LeakedUnitReportAndOutOfSyncDump)
     EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  MLTrans (0,3):        3.000000\n"), std::string::npos);
     EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  Waypoint[0]: X:1.000000, Y:2.000000, Z:3.000000\n"), std::string::npos);
     u->ReleaseReference();
+}
+
+TEST_F(FullUnits, GatesPassOwnersAndAlliesUnlessLockedAndDeadBuildingsStopBlocking)
+{
+    ZVUnitClass* gateClass = MakeClass(500, 25, "Gate");
+    ZVComplexUnit* gate = Make(gateClass, 0, 0, 0, 1);
+    ZVComplexUnit* friendUnit = Make(mSoldier, 0, 0, 0, 2);
+    ZVComplexUnit* foe = Make(mSoldier, 0, 0, 1, 3);
+    struct Case {
+        uint32_t state;
+        uint8_t locked;
+        const ZVComplexUnit* asker;
+        bool passes;
+    };
+    const Case cases[] = {{15000, 0, nullptr, true}, {15000, 1, foe, true},     {15001, 0, nullptr, false},
+                          {15001, 0, friendUnit, true}, {15001, 0, foe, false}, {15001, 1, friendUnit, false}};
+    for (const Case& c : cases) {
+        gate->SetState(int32_t(c.state));
+        gate->mGateLocked = c.locked;
+        EXPECT_EQ(gate->IsPassableFor(c.asker), c.passes) << c.state << " " << int(c.locked);
+    }
+    gate->SetState(15000);
+    gate->mHeld = 1;
+    EXPECT_FALSE(gate->IsPassableFor(friendUnit));
+
+    ZVComplexUnit* barracks = Make(mBuilding, 0, 0, 0, 4);
+    EXPECT_FALSE(barracks->IsPassableFor(friendUnit));
+    barracks->mHitPoints = 0;
+    EXPECT_TRUE(barracks->IsPassableFor(friendUnit));
+    EXPECT_TRUE(friendUnit->IsPassableFor(foe));
+    for (ZVComplexUnit* u : {gate, friendUnit, foe, barracks}) u->ReleaseReference();
+    gateClass->Dereference();
+}
+
+TEST_F(FullUnits, ChecksumPartsUnreachableMemoryAndDebugLine)
+{
+    ZVComplexUnit* u = Make(mSoldier, 3, 4, 0, 1);
+    ZVComplexUnit* target = Make(mSoldier, 9, 9, 1, 2);
+    EXPECT_EQ(u->GetChecksum(0), 0u);
+    EXPECT_EQ(u->GetChecksum(1), uint32_t(120 + 4 + 3));
+    const uint32_t physics = u->GetChecksum(2);
+    u->mGraphicsFrame += 5;
+    EXPECT_EQ(u->GetChecksum(2), physics + 5);
+    u->mFlagA = 1; // not a checksummed field
+    EXPECT_EQ(u->GetChecksum(0xffffffffu), u->GetChecksum(1) + u->GetChecksum(2) + u->GetChecksum(32));
+
+    ZVGetSimulationClock().mNowMs = 1000;
+    u->RememberUnreachable(*target);
+    ZVGetSimulationClock().mNowMs = 30999;
+    EXPECT_TRUE(u->IsRememberedUnreachable(*target, true));
+    target->SetTilePosition(10, 9);
+    EXPECT_TRUE(u->IsRememberedUnreachable(*target, false));
+    EXPECT_FALSE(u->IsRememberedUnreachable(*target, true)); // it moved: the record goes
+    EXPECT_TRUE(u->mUnreachableTargets.empty());
+    u->RememberUnreachable(*target);
+    ZVGetSimulationClock().mNowMs = 61000;
+    EXPECT_FALSE(u->IsRememberedUnreachable(*target, false));
+
+    u->mCollisionState = 2;
+    u->mCollisionTileX = 5;
+    u->mCollisionTileY = 6;
+    u->mVelocity = 1.5f;
+    UWideString text;
+    u->AppendDebugText(text);
+    const std::string line = static_cast<const char*>(text);
+    EXPECT_NE(line.find("coll 2 / tile(5,6):vel 1.5000:"), std::string::npos) << line;
+    u->ReleaseReference();
+    target->ReleaseReference();
 }
