@@ -229,6 +229,7 @@ ZVComplexUnit* ZVComplexUnit::CreateBlank()
 {
     ZVComplexUnit* unit = GetPool().Allocate();
     if (unit == nullptr) return nullptr;
+    unit->DropWorldLink();
     unit->ZVUnit::ResetToBlank();
     unit->mComplexUnit = unit;
     unit->ResetFields(1, false);
@@ -247,12 +248,20 @@ uint32_t ZVComplexUnit::GetGoalQueueCountFor(const ZVUnitClass* c)
     }
 }
 
+void ZVComplexUnit::DropWorldLink()
+{
+    if (GetWorldLink() == nullptr) return;
+    if (IsInWorldList()) RemoveFromWorldList();
+    SetIsValid(false);
+    ReleaseWorldLink();
+}
+
 void ZVComplexUnit::OnLastReference()
 {
     ResetOwned();
     ReleaseUnitReferences();
+    DropWorldLink();
     if (GetIsValid()) SetIsValid(false);
-    ReleaseWorldLink();
     ZVUnit::ResetToBlank();
     mComplexUnit = this;
     ResetFields(1, false);
@@ -265,6 +274,7 @@ void ZVComplexUnit::OnLastReference()
 
 void ZVComplexUnit::ResetToBlank()
 {
+    DropWorldLink();
     ResetFields(1, false);
     ZVUnit::ResetToBlank();
     mComplexUnit = this;
@@ -465,7 +475,9 @@ void ZVComplexUnit::Initialize(ZVUnitClass* unitClass, const GETransformation& w
                                uint32_t goalQueueCount)
 {
     ZVUnitServices& services = ZVGetUnitServices();
-    RTSUnit::Initialize(false);
+    DropWorldLink();
+    // Full units live in the world's x-ordered unit list.
+    RTSUnit::Initialize(true);
     ResetGameState();
     mComplexUnit = this;
     if (GetReferenceCount() == 0) Reference();

@@ -387,6 +387,8 @@ public:
     bool mFractionsPending = false;
 
 private:
+    // Leaves the world list and frees the list node (the unit turns invalid).
+    void DropWorldLink();
     void ReleaseList(std::vector<ZVComplexUnit*>& list);
     void RememberWorkSite(ZVUnitGoal* goal);
 };

@@ -13,6 +13,7 @@
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/tests/TestUnits.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -597,4 +598,60 @@ TEST_F(FullUnits, ChecksumPartsUnreachableMemoryAndDebugLine)
     EXPECT_NE(line.find("coll 2 / tile(5,6):vel 1.5000:"), std::string::npos) << line;
     u->ReleaseReference();
     target->ReleaseReference();
+}
+
+namespace {
+
+class ClearedWorld : public ZVWorld {
+public:
+    ~ClearedWorld() override { ReleaseActiveUnits(); }
+};
+
+} // namespace
+
+TEST_F(FullUnits, WorldRebuildsItsActiveUnitsAndReadsChangeNoCheckValue)
+{
+    ClearedWorld world;
+    ZVComplexUnit* soldier = Make(mSoldier, 3, 0, 0, 1);
+    ZVComplexUnit* barracks = Make(mFortress, 5, 0, 0, 2); // a static building
+    ZVComplexUnit* unfinished = Make(mFortress, 7, 0, 0, 3);
+    unfinished->mConstructionComplete = 0;
+    ZVComplexUnit* ruin = Make(mFortress, 8, 0, 0, 4);
+    ruin->mHitPoints = 0;
+    ZVComplexUnit* child = Make(mSoldier, 9, 0, 0, 5);
+    soldier->SetLinkedChild(child);
+    ZVComplexUnit* offMap = Make(mSoldier, 0, 0, 0, 6);
+    offMap->SetTilePosition(krtsNoTile, krtsNoTile);
+    std::vector<ZVComplexUnit*> all{soldier, barracks, unfinished, ruin, child, offMap};
+    RTSUnit* previous = nullptr;
+    for (ZVComplexUnit* u : all) {
+        if (previous == nullptr)
+            u->InsertIntoWorldListAfter(world.GetUnitListHead());
+        else
+            u->InsertIntoWorldListAfter(*previous);
+        previous = u;
+    }
+    world.RebuildActiveUnits();
+    std::vector<RTSUnit*> active(world.GetActiveUnits().begin(), world.GetActiveUnits().end());
+    EXPECT_EQ(active, (std::vector<RTSUnit*>{soldier, unfinished, ruin}));
+    EXPECT_EQ(soldier->GetReferenceCount(), 4u); // owner, its child's parent link, list and index
+    world.RebuildActiveUnits();                  // again: the same, no extra references
+    EXPECT_EQ(soldier->GetReferenceCount(), 4u);
+
+    const uint32_t check = world.GetResourceCheckValue(2);
+    EXPECT_EQ(world.GetGathererCount(soldier), 0);
+    EXPECT_EQ(world.GetRubbleAmount(barracks), 0);
+    EXPECT_EQ(world.GetResourceCheckValue(2), check);
+    int removed = 0;
+    static int* sRemoved = nullptr;
+    sRemoved = &removed;
+    ZVGetUnitServices().mRemoveUnitStatus = [](ZVUnit&, int32_t status) { *sRemoved += status == 76 ? 1 : 0; };
+    world.SetRubbleAmount(ruin, 30);
+    world.SetRubbleAmount(ruin, 0);
+    EXPECT_EQ(removed, 1);
+
+    soldier->RemoveFromMap();
+    world.ReleaseActiveUnits();
+    for (ZVComplexUnit* u : all) u->ReleaseReference();
+    EXPECT_EQ(world.GetFirstUnit(), nullptr); // released units left the list
 }
