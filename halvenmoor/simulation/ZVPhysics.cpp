@@ -11,6 +11,7 @@
 #include "corvane/thread/TSCriticalSection.h"
 #include "corvane/thread/TSEvent.h"
 #include "corvane/thread/TSScheduler.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/units/RTSUnit.h"
 #include "halvenmoor/units/ZVArchive.h"
 
@@ -58,6 +59,8 @@ ZVPhysics::~ZVPhysics()
     mUnitReplacements.clear();
     TSScheduler::DestroyCriticalSection(mSaveGameLock);
     mSaveGameLock = nullptr;
+    ZVSimulationClock& clock = ZVGetSimulationClock();
+    if (clock.mRandom == &mRandomNumberGenerator) clock.mRandom = nullptr;
 }
 
 void ZVPhysics::LockWorld()
@@ -122,6 +125,7 @@ void ZVPhysics::Reset()
     mSaveGameLock->Leave();
     mUserInputsProcessed = 0;
     mLastChecksum = 0;
+    PublishClock();
     mSpeedPercent = 100;
     mSpeedMode = 1;
     // The same length again still refreshes the derived step values.
@@ -238,6 +242,7 @@ void ZVPhysics::Tick()
 
     mGameTime += mStepMilliseconds;
     mGameTimeMs = TruncateToU32(mGameTime);
+    PublishClock();
     (void)mRandomNumberGenerator.URandom::Generate();  // part of the sequence, unused
     mPreviousStepStart = mLastStepStart;
     --mStepsToProcess;
@@ -278,6 +283,7 @@ void ZVPhysics::Tick()
     (void)soloEarly;
     ++mStepCount;
     mGameStarted = false;
+    PublishClock();
 }
 
 void ZVPhysics::AccumulateStepTimes()
@@ -397,6 +403,16 @@ void ZVPhysics::EndGame(bool won)
 }
 
 void ZVPhysics::Idle() {}
+
+void ZVPhysics::PublishClock()
+{
+    // Units and goals read the step's time, the started byte and the
+    // generator through the simulation clock.
+    ZVSimulationClock& clock = ZVGetSimulationClock();
+    clock.mNowMs = mGameTimeMs;
+    clock.mGameStarted = mGameStarted ? 1 : 0;
+    clock.mRandom = &mRandomNumberGenerator;
+}
 
 void ZVPhysics::GetGameTimeMinutesSeconds(uint32_t& outMinutes, uint32_t& outSeconds, uint32_t timeMs) const
 {
@@ -541,6 +557,7 @@ void ZVPhysics::VisitGame(A& archive)
         if (!std::isfinite(mGameTime) || mGameTime < 0.0f) mGameTime = 0.0f;
         mStepMillisecondsRounded = TruncateToU32(mStepMilliseconds);
         mGameTimeMs = TruncateToU32(mGameTime);
+        PublishClock();
     }
 }
 

@@ -193,7 +193,11 @@ public:
     uint32_t GetLastChecksum() const { return mLastChecksum; }
     float GetCollisionPushScale() const { return mCollisionPushScale; }
     size_t GetLoadOrSaveRequestCount() const { return mLoadOrSaveRequests.size(); }
-    void SetGameStarted(bool started) { mGameStarted = started; }
+    void SetGameStarted(bool started)
+    {
+        mGameStarted = started;
+        PublishClock();
+    }
     void GetGameTimeMinutesSeconds(uint32_t& outMinutes, uint32_t& outSeconds, uint32_t timeMs = 0) const;
 
     // The game's fields in order (the whole block is the base's, then these).
@@ -201,6 +205,7 @@ public:
     void VisitGame(A& archive);
 
 private:
+    void PublishClock();
     void UpdateEnvironment();
     void UpdateUnits();
     void RunUnitReplacements();

@@ -9,6 +9,7 @@
 
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/thread/TMTimer.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/tests/PhysicsFixture.h"
 
 namespace {
@@ -156,6 +157,19 @@ TEST(PhysicsStep, AfterTheGameIsOverOnlyClocksAndTheGeneratorAdvance)
     URandom reference(1);
     for (int i = 0; i < 3; ++i) reference.NextInSeries();
     EXPECT_EQ(f.physics.GetRandomNumberGenerator().GetSeed(), reference.GetSeed());
+}
+
+TEST(PhysicsStep, UnitsReadTheStepClock)
+{
+    PhysicsFixture f;
+    f.physics.SetGameStarted(true);
+    EXPECT_EQ(ZVGetSimulationClock().mGameStarted, 1);
+    f.Queue(MakeTick(2, 0, 4));
+    f.physics.RunReleasedSteps();
+    const ZVSimulationClock& clock = ZVGetSimulationClock();
+    EXPECT_EQ(clock.mNowMs, 500u);
+    EXPECT_EQ(clock.mGameStarted, 0);  // cleared at the end of every step
+    ASSERT_EQ(clock.mRandom, &f.physics.GetRandomNumberGenerator());
 }
 
 TEST(PhysicsStep, DayNightWrapsToZero)
