@@ -214,6 +214,11 @@ void RTSPhysics::VisitBase(A& archive)
     uint8_t record = mRecordFrames ? 1 : 0;
     archive.U8("mRecordFrames", record);
     if (archive.IsReading()) {
+        // A step length that is not a positive number cannot pace steps.
+        if (!(mTickLengthSeconds > 0.0f) || !std::isfinite(mTickLengthSeconds)) {
+            mTickLengthSeconds = 1.0f;
+            archive.Fail();
+        }
         mQuit = quit != 0;
         mRecordFrames = record != 0;
     }

@@ -292,6 +292,9 @@ void ZVPhysics::AccumulateStepTimes()
     const uint32_t now = TMGetTime();
     mWorkSum += now - mLastStepStart;
     ++mWorkCount;
+    // Counts come from saved games too: a wrapped count never divides.
+    if (mWorkCount == 0) mWorkCount = 1;
+    if (mIntervalCount == 0xFFFFFFFFu) mIntervalCount = 0;
     if (mWorkSum >= 1000) {
         mAverageStepTime = mWorkSum / mWorkCount;
         mWorkSum = mWorkCount = 0;
@@ -550,6 +553,9 @@ void ZVPhysics::VisitGame(A& archive)
     archive.U32("reserved", mReservedWord);
     archive.F32("mDayLengthSeconds", mDayLengthSeconds);
     if (archive.IsReading()) {
+        // One physics tick releases at most 255 steps: a larger debt comes
+        // from a damaged file and would run without end.
+        if (mStepsToProcess > 255) archive.Fail();
         mDayNightCycle = dayNight != 0;
         mGameOver = gameOver != 0;
         // Values from outside: never a count or a time out of range.
@@ -582,5 +588,6 @@ long ZVPhysics::Load(FSFile& stream)
     ZVArchive archive = ZVArchive::Reader(bytes, got);
     VisitGame(archive);
     if (readResult == 0 && archive.Failed()) readResult = archive.Result();
+    if (readResult != 0) mStepsToProcess = 0;  // nothing runs from a refused block
     return readResult;
 }

@@ -257,6 +257,39 @@ TEST(PhysicsSave, BlockRoundTripsAndTruncationFails)
     ASSERT_EQ(g.physics.Save(again), 0);
     EXPECT_EQ(std::string(again.GetData(), kphSaveSize), std::string(file.GetData(), kphSaveSize));
 
+    // A debt of more steps than one tick can release, or a step length that
+    // is not a positive number, is refused and runs nothing.
+    for (auto [offset, value] : {std::pair{67u, 0x01000000u}, {9u, 0u}, {9u, 0x7FC00000u}}) {
+        std::string damaged(file.GetData(), kphSaveSize);
+        for (int i = 0; i < 4; ++i) damaged[offset + i] = static_cast<char>(value >> (8 * i));
+        FSMemoryFile bad;
+        bad.Write(damaged.data(), kphSaveSize);
+        bad.SetPosition(0, 0, false);
+        PhysicsFixture h;
+        EXPECT_NE(h.physics.Load(bad), 0) << offset;
+        h.physics.RunReleasedSteps();
+        EXPECT_LE(h.physics.GetStepCount(), 3u);
+        EXPECT_GT(h.physics.GetTickLengthSeconds(), 0.0f);
+    }
+    // Timing counts at their largest wrap in the next step without dividing by 0.
+    {
+        std::string worn(file.GetData(), kphSaveSize);
+        for (uint32_t offset : {75u, 83u})
+            for (int i = 0; i < 4; ++i) worn[offset + i] = static_cast<char>(0xFF);
+        for (uint32_t offset : {71u, 79u}) {  // sums past the averaging point
+            worn[offset] = static_cast<char>(0xD0);
+            worn[offset + 1] = static_cast<char>(0x07);
+            worn[offset + 2] = worn[offset + 3] = 0;
+        }
+        FSMemoryFile wornFile;
+        wornFile.Write(worn.data(), kphSaveSize);
+        wornFile.SetPosition(0, 0, false);
+        PhysicsFixture h;
+        ASSERT_EQ(h.physics.Load(wornFile), 0);
+        h.Queue(MakeTick(2, 0, 4));
+        h.physics.RunReleasedSteps();
+        EXPECT_EQ(h.physics.GetStepCount(), 5u);
+    }
     for (uint32_t cut : {0u, 5u, 30u, 31u, 60u, 112u}) {
         FSMemoryFile shortFile;
         shortFile.Write(file.GetData(), cut);
