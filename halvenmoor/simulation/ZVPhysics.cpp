@@ -424,6 +424,19 @@ void ZVPhysics::GetGameTimeMinutesSeconds(uint32_t& outMinutes, uint32_t& outSec
     outSeconds = (time % 60000) / 1000;
 }
 
+std::string ZVPhysics::GetGameClockText() const
+{
+    const uint32_t whole = TruncateToU32(mGameTime);
+    const uint32_t hours = mGameTime >= 3600000.0f ? TruncateToU32(std::floor(mGameTime * (1.0f / 3600000.0f))) : 0;
+    const uint32_t minutes = mGameTime >= 60000.0f ? (whole - hours * 3600000u) / 60000u : 0;
+    const uint32_t seconds = (whole - hours * 3600000u - minutes * 60000u) / 1000u;
+    char text[64];
+    std::snprintf(text, sizeof text, hours >= 100 ? "%03.2f %03d:%02d:%02d" : "%03.2f %02d:%02d:%02d",
+                  static_cast<double>(mServices->GetGameSpeedFactor()), static_cast<int>(hours),
+                  static_cast<int>(minutes), static_cast<int>(seconds));
+    return text;
+}
+
 // ---- out-of-sync detection ----
 
 void ZVPhysics::CheckOutOfSync(const NEMPhysicsTick& tick)

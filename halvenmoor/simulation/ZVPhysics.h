@@ -174,6 +174,19 @@ public:
     // Where dumps go (the current folder when empty).
     void SetDumpFolder(const std::string& folder) { mDumpFolder = folder; }
 
+    // The standard shuffle (i = 1..n-1 swaps with a draw from 0..i) from a
+    // generator of its own seeded with `seed`: the lock-step sequence is not
+    // touched. Callers in a step pass the step count.
+    template <class T>
+    static void PermuteList(std::vector<T>& list, uint32_t seed)
+    {
+        URandomIntegers local(seed);
+        for (size_t i = 1; i < list.size(); ++i) {
+            const size_t j = static_cast<size_t>(local.Generate(0L, static_cast<long>(i)));
+            std::swap(list[i], list[j]);
+        }
+    }
+
     double GenerateRandom() { return mRandomNumberGenerator.URandom::Generate(); }
     double GenerateRandomInRange(float low, float high) { return mRandomNumberGenerator.URandom::Generate(low, high); }
 
@@ -198,6 +211,8 @@ public:
         mGameStarted = started;
         PublishClock();
     }
+    // "speed hh:mm:ss" of the game clock for the in-game form.
+    std::string GetGameClockText() const;
     void GetGameTimeMinutesSeconds(uint32_t& outMinutes, uint32_t& outSeconds, uint32_t timeMs = 0) const;
 
     // The game's fields in order (the whole block is the base's, then these).

@@ -65,6 +65,29 @@ TEST(PhysicsRandom, WideRangesStayInsideTheirBounds)
     }
 }
 
+TEST(PhysicsRandom, PermuteListIsTheStandardShuffleOfItsOwnGenerator)
+{
+    struct Case {
+        uint32_t seed;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {0, {1, 3, 2, 7, 5, 4, 0, 6, 9, 8}},  // seed 0 acts as 1
+        {200, {1, 9, 7, 3, 4, 0, 2, 6, 5, 8}},
+    };
+    PhysicsFixture f;
+    for (const Case& c : cases) {
+        std::vector<int> list = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+        ZVPhysics::PermuteList(list, c.seed);
+        EXPECT_EQ(list, c.expected) << c.seed;
+    }
+    std::vector<int> empty, one = {7};
+    ZVPhysics::PermuteList(empty, 5);
+    ZVPhysics::PermuteList(one, 5);
+    EXPECT_EQ(one, std::vector<int>{7});
+    EXPECT_EQ(f.physics.GetRandomNumberGenerator().GetSeed(), 1u);  // the lock-step sequence is untouched
+}
+
 // ---- steps released by the tick stream ----
 
 TEST(PhysicsStep, ScriptedTickStreamWithoutTheTimer)
@@ -170,6 +193,24 @@ TEST(PhysicsStep, UnitsReadTheStepClock)
     EXPECT_EQ(clock.mNowMs, 500u);
     EXPECT_EQ(clock.mGameStarted, 0);  // cleared at the end of every step
     ASSERT_EQ(clock.mRandom, &f.physics.GetRandomNumberGenerator());
+}
+
+TEST(PhysicsStep, GameClockText)
+{
+    PhysicsFixture f;
+    EXPECT_EQ(f.physics.GetGameClockText(), "1.00 00:00:00");
+    f.Queue(MakeTick(250, 0, 1));  // 250 steps of a second
+    f.physics.RunReleasedSteps();
+    f.Queue(MakeTick(250, 0, 1));
+    f.physics.RunReleasedSteps();
+    EXPECT_EQ(f.physics.GetGameClockText(), "1.00 00:08:20");
+    uint32_t minutes, seconds;
+    f.physics.GetGameTimeMinutesSeconds(minutes, seconds);
+    EXPECT_EQ(minutes, 8u);
+    EXPECT_EQ(seconds, 20u);
+    f.physics.GetGameTimeMinutesSeconds(minutes, seconds, 3723000);
+    EXPECT_EQ(minutes, 62u);
+    EXPECT_EQ(seconds, 3u);
 }
 
 TEST(PhysicsStep, DayNightWrapsToZero)

@@ -33,7 +33,19 @@ def seed_before(value):
     return ((value - C) * inverse) % 2 ** 32
 
 
+def permute(items, seed):
+    """The standard shuffle: i = 1..n-1 swaps with a draw from 0..i."""
+    s = seed if seed != 0 else 1
+    items = list(items)
+    for i in range(1, len(items)):
+        s, j = between(s, 0, i)
+        items[i], items[j] = items[j], items[i]
+    return items
+
+
 if __name__ == "__main__":
+    print("permute 0..9, seed 0:", permute(range(10), 0))
+    print("permute 0..9, seed 200:", permute(range(10), 200))
     s = 1
     print("sequence from 1:", end="")
     for _ in range(8):
