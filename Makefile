@@ -2,7 +2,8 @@
 # make play  - install what is missing, build Release, stage the program folder, start the game
 # make bench - build Release and run the benchmark programs
 # make check-builds - build everything as GCC Release and with Clang (warnings are errors);
-#                     the Clang build has the fuzz targets and runs each 30 s from its seeds
+#                     the Clang build has the fuzz targets and runs each 30 s from its seeds;
+#                     the step trace of all three builds must match byte for byte
 
 JOBS ?= $(shell nproc)
 GENERATOR ?= Ninja
@@ -36,6 +37,13 @@ check-builds: deps
 	ctest --test-dir build/clang -L fuzz -j 4 --output-on-failure
 	ctest --test-dir build/release -R SampleMatrix --output-on-failure
 	ctest --test-dir build/clang -R SampleMatrix --output-on-failure
+	cmake -S . -B build/debug -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON
+	cmake --build build/debug -j $(JOBS) --target steptrace
+	build/debug/game/steptrace > build/steptrace-gcc-debug.txt
+	build/release/game/steptrace > build/steptrace-gcc-release.txt
+	build/clang/game/steptrace > build/steptrace-clang.txt
+	cmp build/steptrace-gcc-debug.txt build/steptrace-gcc-release.txt
+	cmp build/steptrace-gcc-debug.txt build/steptrace-clang.txt
 
 clean:
 	rm -rf build

@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "corvane/error/ESError.h"
 
@@ -113,6 +114,22 @@ public:
         uint32_t live = mOverflowAllocations - mOverflowFrees;
         for (uint32_t i = 0; i < mBlockCount; ++i) live += mBlockSize - mBlocks[i]->mTop;
         return live;
+    }
+
+    // Calls f on every live block element: blocks from the last to the
+    // first, in each every index not on its free stack (heap nodes are not
+    // visited).
+    template <typename F>
+    void ForEachLive(F&& f)
+    {
+        std::vector<uint8_t> isFree;
+        for (uint32_t b = mBlockCount; b-- > 0;) {
+            Block* block = mBlocks[b];
+            isFree.assign(mBlockSize, 0);
+            for (uint32_t i = 0; i < block->mTop; ++i) isFree[block->mFree[i]] = 1;
+            for (uint32_t i = 0; i < mBlockSize; ++i)
+                if (isFree[i] == 0) f(block->mElements + i);
+        }
     }
 
     // Heap nodes allowed live at once beyond the blocks; unlimited by default.

@@ -51,6 +51,8 @@ struct ZVUnitServices {
     // Status icon textures of a calamity class or area-effect template.
     void (*mLoadIconTextures)(int32_t calamityId, int32_t templateId) = nullptr;
     void (*mUnloadIconTextures)(int32_t calamityId, int32_t templateId) = nullptr;
+    // The unit class takes a status off a unit.
+    void (*mRemoveUnitStatus)(ZVUnit& unit, int32_t status) = nullptr;
     // The time the media of a class were last released (milliseconds).
     int32_t (*mNowMs)() = nullptr;
 };

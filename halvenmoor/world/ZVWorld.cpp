@@ -19,6 +19,8 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -441,11 +443,67 @@ void ZVWorld::RemoveGatherer(const RTSUnit* unit)
     if (found != mGatherCounts.end() && found->second > 0) --found->second;
 }
 
-int32_t ZVWorld::GetGathererCount(const RTSUnit* unit) { return mGatherCounts[KeyOf(unit)]; }
+// Reads never insert: a lookup (the user interface's too) must not change
+// the resource check value.
+int32_t ZVWorld::GetGathererCount(const RTSUnit* unit)
+{
+    auto found = mGatherCounts.find(KeyOf(unit));
+    return found != mGatherCounts.end() ? found->second : 0;
+}
 
-int32_t ZVWorld::GetRubbleAmount(const RTSUnit* unit) { return mRubbleAmounts[KeyOf(unit)]; }
+int32_t ZVWorld::GetRubbleAmount(const RTSUnit* unit)
+{
+    auto found = mRubbleAmounts.find(KeyOf(unit));
+    return found != mRubbleAmounts.end() ? found->second : 0;
+}
 
-void ZVWorld::SetRubbleAmount(const RTSUnit* unit, int32_t amount) { mRubbleAmounts[KeyOf(unit)] = amount; }
+void ZVWorld::SetRubbleAmount(const RTSUnit* unit, int32_t amount)
+{
+    auto found = mRubbleAmounts.find(KeyOf(unit));
+    if (found == mRubbleAmounts.end()) {
+        mRubbleAmounts.emplace(KeyOf(unit), amount);
+        return;
+    }
+    found->second = amount;
+    // The rubble is gone: the unit loses its rubble status.
+    auto* simple = dynamic_cast<ZVUnit*>(const_cast<RTSUnit*>(unit));
+    ZVUnitServices& services = ZVGetUnitServices();
+    if (amount == 0 && simple != nullptr && services.mRemoveUnitStatus != nullptr)
+        services.mRemoveUnitStatus(*simple, 76);
+}
+
+void ZVWorld::RebuildActiveUnits()
+{
+    ReleaseActiveUnits();
+    for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld()) {
+        auto* simple = dynamic_cast<ZVUnit*>(unit);
+        ZVComplexUnit* f = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+        if (f == nullptr || f->mLinkedParent.Get() != nullptr || f->GetTileX() == krtsNoTile) continue;
+        const ZVUnitClass* c = f->GetClass();
+        const bool isStatic = c != nullptr && c->IsBuilding() && c->mMovementDomain == 0;
+        if (!isStatic || f->mHitPoints < 1 || f->mConstructionComplete == 0) {
+            if (mActiveUnitIndex.count(f->GetID()) != 0) continue;
+            mActiveUnits.push_back(f);
+            mActiveUnitIndex.emplace(f->GetID(), f);
+            f->Reference();
+            f->Reference();
+        }
+    }
+}
+
+void ZVWorld::ApplyAllSight()
+{
+    for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+        if (auto* simple = dynamic_cast<ZVUnit*>(unit)) simple->AddSightAt(unit->GetTileX(), unit->GetTileY());
+    ZVCalamityManager::GetSingleton().ApplyAllSight();
+}
+
+void ZVWorld::RemoveAllSight()
+{
+    for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+        if (auto* simple = dynamic_cast<ZVUnit*>(unit)) simple->RemoveSightAt(unit->GetTileX(), unit->GetTileY());
+    ZVCalamityManager::GetSingleton().RemoveAllSight();
+}
 
 uint32_t ZVWorld::GetResourceCheckValue(uint32_t flags) const
 {

@@ -173,7 +173,18 @@ public:
     void RemoveGatherer(const RTSUnit* unit);
     int32_t GetGathererCount(const RTSUnit* unit);
     int32_t GetRubbleAmount(const RTSUnit* unit);
+    // Setting an existing amount to 0 removes the unit's rubble status (76).
     void SetRubbleAmount(const RTSUnit* unit, int32_t amount);
+    // The active list from the unit list: every full unit on the map with no
+    // linked upper unit that is not a finished, living static building.
+    void RebuildActiveUnits();
+    // Drops the references of the active-unit structures and empties them.
+    void ReleaseActiveUnits();
+    const std::deque<RTSUnit*>& GetActiveUnits() const { return mActiveUnits; }
+    // Every unit adds (withdraws) its sight around its tile, then the
+    // active calamities do.
+    void ApplyAllSight();
+    void RemoveAllSight();
     // 0 unless flags holds bit value 2; else the sum of amount × 11 + id over
     // the rubble entries with an amount, and count × 13 + id over every
     // gatherer entry, wrapping at 32 bits.
@@ -257,9 +268,6 @@ private:
         void* mObject;
         void (*mDestroy)(void*);
     };
-
-    // Drops the references of the active-unit structures and empties them.
-    void ReleaseActiveUnits();
 
     std::vector<PendingDeletion> mDeletionQueue;
     TSCriticalSection* mDeletionLock = nullptr;

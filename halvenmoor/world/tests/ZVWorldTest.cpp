@@ -422,13 +422,14 @@ TEST_F(WorldTest, ResourceCheckValueAndDump)
     Pass();
     mWorld.AddGatherer(a);
     mWorld.AddGatherer(a);
-    EXPECT_EQ(mWorld.GetGathererCount(b), 0);  // creates an entry of 0
+    EXPECT_EQ(mWorld.GetGathererCount(b), 0);  // a read: no entry
     mWorld.RemoveGatherer(b);                  // at 0: stays 0
     mWorld.RemoveGatherer(nullptr);            // absent: nothing
     mWorld.SetRubbleAmount(a, 4);
     mWorld.SetRubbleAmount(b, 0);
     EXPECT_EQ(mWorld.GetRubbleAmount(a), 4);
-    const uint32_t expected = (4u * 11u + a->GetID()) + (2u * 13u + a->GetID()) + (0u * 13u + b->GetID());
+    EXPECT_EQ(mWorld.GetRubbleAmount(nullptr), 0);  // a read: no entry
+    const uint32_t expected = (4u * 11u + a->GetID()) + (2u * 13u + a->GetID());
     EXPECT_EQ(mWorld.GetResourceCheckValue(2), expected);
     EXPECT_EQ(mWorld.GetResourceCheckValue(0xFFFFFFFDu), 0u);  // without bit value 2
 
@@ -438,13 +439,11 @@ TEST_F(WorldTest, ResourceCheckValueAndDump)
     const std::string text = ReadAll(file);
     std::fclose(file);
     const std::string aId = std::to_string(a->GetID());
-    const std::string bId = std::to_string(b->GetID());
     EXPECT_EQ(text, "\n"
                     "OUT OF SYNCH DUMP:  **************  WORLD RUBBLE MAP COUNT  *************\n"
                     "OUT OF SYNCH DUMP:  RUBBLE MAP COUNT: ID:" + aId + " - Amount:4 *************\n"
-                    "\nOUT OF SYNCH DUMP:  **************  WORLD Gather MAP COUNT: 2 *************\n"
-                    "OUT OF SYNCH DUMP:  Gather MAP COUNT: ID:" + aId + " - Count:2 *************\n"
-                    "OUT OF SYNCH DUMP:  Gather MAP COUNT: ID:" + bId + " - Count:0 *************\n");
+                    "\nOUT OF SYNCH DUMP:  **************  WORLD Gather MAP COUNT: 1 *************\n"
+                    "OUT OF SYNCH DUMP:  Gather MAP COUNT: ID:" + aId + " - Count:2 *************\n");
 }
 
 TEST_F(WorldTest, ChecksumEndsWithTheWorldsEntries)

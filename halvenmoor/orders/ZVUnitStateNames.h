@@ -1,0 +1,30 @@
+#pragma once
+// The two fixed numberings behaviour scripts name by words: condition codes
+// (what condition tests are registered under) and unit state codes (the
+// states of the whole game: units, goals, scenario effects and the editor
+// select them). The numbers are the contract; names compare byte for byte,
+// case-sensitive. Both tables fill on first use; the first row of a name
+// stays. Code 0 is "Invalid" and also the answer for an unknown name.
+
+#include <cstdint>
+
+#include "corvane/util/UWideString.h"
+
+void ZVRegisterConditionName(const char* name, uint32_t code);
+void ZVRegisterConditionNames();
+uint32_t ZVGetConditionCode(const char* name);
+
+void ZVRegisterStateName(const char* name, uint32_t code);
+void ZVRegisterStateNames();
+uint32_t ZVGetStateCode(const char* name);
+
+// Rows in the two built-in tables.
+uint32_t ZVGetConditionNameCount();
+uint32_t ZVGetStateNameCount();
+
+class ZVUnitAction {
+public:
+    // The name of a state code; empty for an unknown code. It does not fill
+    // the tables: it serves after the scripts were read.
+    static const UWideString& GetStateName(uint32_t code);
+};

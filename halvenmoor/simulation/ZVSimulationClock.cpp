@@ -1,0 +1,7 @@
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+
+ZVSimulationClock& ZVGetSimulationClock()
+{
+    static ZVSimulationClock clock;
+    return clock;
+}

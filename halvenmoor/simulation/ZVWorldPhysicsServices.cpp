@@ -1,0 +1,75 @@
+#include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
+
+#include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/util/ESChecksum.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/simulation/RTSWindSystem.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+void ZVWorldPhysicsServices::LockWorld()
+{
+    if (TSReadWriteLock* lock = mWorld.GetLock()) lock->WriteLock();
+}
+
+void ZVWorldPhysicsServices::UnlockWorld()
+{
+    if (TSReadWriteLock* lock = mWorld.GetLock()) lock->WriteUnlock();
+}
+
+float ZVWorldPhysicsServices::GetGameSpeedFactor() const
+{
+    return mWorld.GetGameSpeed();
+}
+
+float ZVWorldPhysicsServices::GetTimeOfDay() const
+{
+    return mWorld.GetTimeOfDay();
+}
+
+void ZVWorldPhysicsServices::SetTimeOfDay(float time)
+{
+    mWorld.SetTimeOfDay(time);
+}
+
+void ZVWorldPhysicsServices::UpdateWind(float seconds)
+{
+    if (RTSWindSystem* wind = mWorld.GetWindSystem()) wind->Update(seconds);
+}
+
+void ZVWorldPhysicsServices::UpdatePathManager()
+{
+    gPathManager.Update();
+}
+
+uint32_t ZVWorldPhysicsServices::GetPlayersChecksum(uint32_t) const
+{
+    // By table index, so the order in which machines joined cannot matter.
+    uint32_t sum = 0;
+    for (uint32_t index = 0; index < mWorld.GetPlayerCount(); ++index) {
+        if (RTSPlayer* player = mWorld.GetPlayer(index)) {
+            ESChecksum checksum(false);
+            player->GetChecksum(checksum);
+            sum += static_cast<uint32_t>(checksum.GetTotalChecksum());
+        }
+    }
+    return sum;
+}
+
+uint32_t ZVWorldPhysicsServices::GetWorldChecksum(uint32_t) const
+{
+    ESChecksum checksum(false);
+    mWorld.GetChecksum(checksum);
+    return static_cast<uint32_t>(checksum.GetTotalChecksum());
+}
+
+uint32_t ZVWorldPhysicsServices::GetContinentChecksum() const
+{
+    return gAIContinentManager.GetChecksum();
+}
+
+uint32_t ZVWorldPhysicsServices::GetPlayerCount() const
+{
+    return mWorld.GetPlayerCount();
+}

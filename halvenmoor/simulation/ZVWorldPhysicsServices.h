@@ -1,0 +1,30 @@
+#pragma once
+// The simulation's services over the game's world: the world's write lock,
+// its game speed and time of day, its wind, the path manager's per-step
+// update, and the world's, players' and continent manager's checksums. What
+// later subsystems add to the step (zones, calamities, effects, computer
+// players, the scenario) joins here as they arrive.
+
+#include "halvenmoor/simulation/ZVPhysics.h"
+
+class ZVWorld;
+
+class ZVWorldPhysicsServices : public ZVPhysicsServices {
+public:
+    explicit ZVWorldPhysicsServices(ZVWorld& world) : mWorld(world) {}
+
+    void LockWorld() override;
+    void UnlockWorld() override;
+    float GetGameSpeedFactor() const override;
+    float GetTimeOfDay() const override;
+    void SetTimeOfDay(float time) override;
+    void UpdateWind(float seconds) override;
+    void UpdatePathManager() override;
+    uint32_t GetPlayersChecksum(uint32_t mask) const override;
+    uint32_t GetWorldChecksum(uint32_t mask) const override;
+    uint32_t GetContinentChecksum() const override;
+    uint32_t GetPlayerCount() const override;
+
+private:
+    ZVWorld& mWorld;
+};

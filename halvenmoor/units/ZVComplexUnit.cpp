@@ -1,0 +1,1762 @@
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSMemoryFile.h"
+#include "corvane/util/ESChecksum.h"
+#include "corvane/util/URandom.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/shell/ZVUnitTables.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+constexpr long kBadData = kzvArchiveBadData;
+
+UMemoryPool<ZVComplexUnit>* gPool = nullptr;
+ZVComplexUnit::StateHandler gStateHandler = nullptr;
+ZVComplexUnit::WaterByteReader gWaterByte = nullptr;
+
+bool AtLeast(uint32_t major, uint32_t minor, uint32_t wantMajor, uint32_t wantMinor)
+{
+    return major > wantMajor || (major == wantMajor && minor >= wantMinor);
+}
+
+uint32_t IdOf(const ZVComplexUnit* unit) { return unit != nullptr ? unit->GetID() : krtsNoUnitID; }
+
+void VisitPoint(ZVArchive& a, const char* name, GE3DPoint& p)
+{
+    float x = p.GetX(), y = p.GetY(), z = p.GetZ();
+    a.F32(name, x);
+    a.F32(name, y);
+    a.F32(name, z);
+    p.SetXYZ(x, y, z);
+}
+
+void VisitOrientation(ZVArchive& a, const char* name, GEOrientation& o)
+{
+    float yaw = o.GetYaw(), pitch = o.GetPitch(), roll = o.GetRoll();
+    a.F32(name, yaw);
+    a.F32(name, pitch);
+    a.F32(name, roll);
+    o.SetYPR(yaw, pitch, roll);
+}
+
+void VisitVector(ZVArchive& a, const char* name, GEVector& v)
+{
+    float x = v.GetX(), y = v.GetY(), z = v.GetZ();
+    a.F32(name, x);
+    a.F32(name, y);
+    a.F32(name, z);
+    v = GEVector(x, y, z);
+}
+
+void VisitColor(ZVArchive& a, const char* name, GEColor& c)
+{
+    float r = c.GetRed(), g = c.GetGreen(), b = c.GetBlue();
+    a.F32(name, r);
+    a.F32(name, g);
+    a.F32(name, b);
+    c = GEColor(r, g, b);
+}
+
+void VisitQuaternion(ZVArchive& a, const char* name, GEQuaternion& q)
+{
+    float x = q.GetX(), y = q.GetY(), z = q.GetZ(), w = q.GetW();
+    a.F32(name, x);
+    a.F32(name, y);
+    a.F32(name, z);
+    a.F32(name, w);
+    q = GEQuaternion(x, y, z, w);
+}
+
+void VisitTransformation(ZVArchive& a, const char* name, GETransformation& t)
+{
+    GETransformation read = t;
+    for (int i = 0; i < 16; ++i) a.F32(name, read.GetData()[i]);
+    t = read;
+}
+
+// A saved unit reference: written as the target's id, read into `saved`.
+void VisitId(ZVArchive& a, const char* name, const ZVUnitRef& ref, uint32_t& saved)
+{
+    uint32_t id = a.IsReading() ? krtsNoUnitID : IdOf(ref.Get());
+    a.U32(name, id);
+    if (a.IsReading()) saved = id;
+}
+
+// A saved unit list: u32 count, the ids.
+void VisitIdList(ZVArchive& a, const char* name, const std::vector<ZVComplexUnit*>& list,
+                 std::vector<uint32_t>& saved)
+{
+    uint32_t count = uint32_t(list.size());
+    if (!a.Count(name, count, kzvMaxSavedUnitList, 4)) return;
+    if (a.IsReading()) saved.assign(count, krtsNoUnitID);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t id = a.IsReading() ? krtsNoUnitID : IdOf(list[i]);
+        a.U32(name, id);
+        if (a.IsReading()) saved[i] = id;
+    }
+}
+
+void VisitStatusBit(ZVArchive& a, const char* name, ZVFlagSet& flags, uint32_t bit)
+{
+    uint8_t value = flags.Test(bit) ? 1 : 0;
+    a.U8(name, value);
+    if (a.IsReading()) flags.Assign(bit, value != 0);
+}
+
+void VisitReserved(ZVArchive& a, unsigned bytes)
+{
+    if (bytes == 1) {
+        uint8_t zero = 0;
+        a.U8("Reserved", zero);
+    } else {
+        uint32_t zero = 0;
+        a.U32("Reserved", zero);
+    }
+}
+
+// A fraction of a maximum: written as value / max (0 for max 0), read as
+// raw bits that FinishLoad converts.
+void VisitFraction(ZVArchive& a, const char* name, int32_t value, int32_t maximum, float& pending)
+{
+    float fraction = maximum > 0 ? float(value) / float(maximum) : 0.0f;
+    a.F32(name, fraction);
+    if (a.IsReading()) pending = fraction;
+}
+
+// The vector of 32-bit words with a u32 count.
+template <typename T>
+void VisitWords(ZVArchive& a, const char* name, std::vector<T>& words)
+{
+    uint32_t count = uint32_t(words.size());
+    if (!a.Count(name, count, kzvMaxSavedWords, 4)) return;
+    if (a.IsReading()) words.assign(count, T(0));
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t bits = uint32_t(words[i]);
+        a.U32(name, bits);
+        words[i] = T(bits);
+    }
+}
+
+float Clamp01(float f)
+{
+    if (!(f >= 0.0f)) return 0.0f; // NaN as well
+    return f > 1.0f ? 1.0f : f;
+}
+
+int32_t CargoCapacityOf(const ZVUnitClass* c) { return c != nullptr ? c->mGarrisonCapacity : 0; }
+
+} // namespace
+
+// ---- counted references ----
+
+void ZVUnitRef::Set(ZVComplexUnit* unit)
+{
+    if (unit == mUnit) return;
+    if (unit != nullptr) unit->Reference();
+    ZVComplexUnit* old = mUnit;
+    mUnit = unit;
+    if (old != nullptr) old->ReleaseReference();
+}
+
+// ---- construction and pool ----
+
+ZVComplexUnit::ZVComplexUnit()
+{
+    mComplexUnit = this;
+    ResetFields(1, false);
+    SetReferenceCountToZeroWithoutDeleting();
+}
+
+ZVComplexUnit::~ZVComplexUnit()
+{
+    ResetOwned();
+    ReleaseUnitReferences();
+    for (auto& queue : mGoalQueues) queue.Clear();
+    mGoalQueues.clear();
+}
+
+UMemoryPool<ZVComplexUnit>& ZVComplexUnit::GetPool()
+{
+    if (gPool == nullptr) gPool = new UMemoryPool<ZVComplexUnit>();
+    return *gPool;
+}
+
+bool ZVComplexUnit::InitializePool(uint32_t unitsPerBlock, uint32_t mostBlocks)
+{
+    return GetPool().SetPoolSize(unitsPerBlock, mostBlocks, 1);
+}
+
+bool ZVComplexUnit::ReleasePool()
+{
+    if (gPool == nullptr) return true;
+    if (!gPool->Destroy()) return false;
+    delete gPool;
+    gPool = nullptr;
+    return true;
+}
+
+std::vector<ZVComplexUnit*> ZVComplexUnit::GetLiveUnits()
+{
+    std::vector<ZVComplexUnit*> live;
+    if (gPool == nullptr) return live;
+    gPool->ForEachLive([&live](ZVComplexUnit* unit) { live.push_back(unit); });
+    return live;
+}
+
+ZVComplexUnit* ZVComplexUnit::Create(ZVUnitClass* unitClass, const GETransformation& where, RTSPlayer* owner,
+                                     uint32_t goalQueueCount)
+{
+    ZVComplexUnit* unit = GetPool().Allocate();
+    if (unit == nullptr) return nullptr;
+    unit->Initialize(unitClass, where, owner, goalQueueCount);
+    return unit;
+}
+
+ZVComplexUnit* ZVComplexUnit::CreateBlank()
+{
+    ZVComplexUnit* unit = GetPool().Allocate();
+    if (unit == nullptr) return nullptr;
+    unit->DropWorldLink();
+    unit->ZVUnit::ResetToBlank();
+    unit->mComplexUnit = unit;
+    unit->ResetFields(1, false);
+    return unit;
+}
+
+uint32_t ZVComplexUnit::GetGoalQueueCountFor(const ZVUnitClass* c)
+{
+    if (c == nullptr) return 1;
+    const bool moving = c->mMovementDomain != 0;
+    if (moving && c->IsBuilding()) return 5;
+    switch (c->mKind) {
+    case 2: case 3: case 29: case 30: case 31: return 2;
+    case 21: return c->mMovementDomain == 2 ? 2 : 1;
+    default: return 1;
+    }
+}
+
+void ZVComplexUnit::DropWorldLink()
+{
+    if (GetWorldLink() == nullptr) return;
+    if (IsInWorldList()) RemoveFromWorldList();
+    SetIsValid(false);
+    ReleaseWorldLink();
+}
+
+void ZVComplexUnit::OnLastReference()
+{
+    ResetOwned();
+    ReleaseUnitReferences();
+    DropWorldLink();
+    if (GetIsValid()) SetIsValid(false);
+    ZVUnit::ResetToBlank();
+    mComplexUnit = this;
+    ResetFields(1, false);
+    SetReferenceCountToZeroWithoutDeleting();
+    if (gPool != nullptr)
+        gPool->Free(this);
+    else
+        delete this;
+}
+
+void ZVComplexUnit::ResetToBlank()
+{
+    DropWorldLink();
+    ResetFields(1, false);
+    ZVUnit::ResetToBlank();
+    mComplexUnit = this;
+}
+
+void ZVComplexUnit::ResetOwned()
+{
+    for (float*& array : mNodeArrays) {
+        delete[] array;
+        array = nullptr;
+    }
+    for (uint32_t& count : mNodeCounts) count = 0;
+    delete mCustomName;
+    mCustomName = nullptr;
+    mModel = nullptr;
+    mAutoCastCalamityIds.clear();
+}
+
+void ZVComplexUnit::ReleaseList(std::vector<ZVComplexUnit*>& list)
+{
+    std::vector<ZVComplexUnit*> held;
+    held.swap(list);
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        if (*it != nullptr) (*it)->ReleaseReference();
+}
+
+void ZVComplexUnit::ReleaseUnitReferences()
+{
+    for (ZVComplexUnit* attached : mAttachedUnits)
+        if (attached != nullptr && attached->mAttachedTo.Get() == this) attached->mAttachedTo.Set(nullptr);
+    ReleaseList(mAttachedUnits);
+    ReleaseList(mFollowers);
+    ReleaseList(mUnitRefListB);
+    ReleaseList(mCargo);
+    std::deque<ZVComplexUnit*> builders;
+    builders.swap(mBuilderQueue);
+    for (ZVComplexUnit* unit : builders)
+        if (unit != nullptr) unit->ReleaseReference();
+    for (ZVUnitRef* ref : {&mLinkedParent, &mLinkedChild, &mRefC, &mAttacker, &mCreator, &mFollowedUnit,
+                           &mProducedUnit, &mLastWorkTarget, &mWorkTarget, &mHolder, &mAttachedTo,
+                           &mSpeedLimitUnit, &mRefL})
+        ref->Set(nullptr);
+}
+
+void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
+{
+    const ZVUnitClass* c = mClass;
+    mProductionQueue.clear();
+    {
+        std::deque<ZVComplexUnit*> builders;
+        builders.swap(mBuilderQueue);
+        for (ZVComplexUnit* unit : builders)
+            if (unit != nullptr) unit->ReleaseReference();
+    }
+    ReleaseList(mCargo);
+    mWaypoints.clear();
+    for (auto& queue : mGoalQueues) queue.Clear();
+    mGoalQueues.clear();
+    mProductionCosts.clear();
+    mIntListB.clear();
+    mMoveAnimation = ZVMoveAnimationRates{};
+    mFlags.Resize(kzvStatusBitCount, false);
+    mFlags.Set(24);
+    mIntListA.assign(3, 0);
+    mPointA[0] = mPointA[1] = -10000.0f;
+    mInverseTransformation.MakeIdentity();
+    mProjectileStart = GE3DPoint(0, 0, 0);
+    mPointB[0] = mPointB[1] = mPointB[2] = -10000.0f;
+    mPointC = GE3DPoint(0, 0, 0);
+    mBehaviorIndex = c != nullptr ? c->mBehaviour.mIndex : 5;
+    mBehavior = c != nullptr ? &c->mBehaviour : nullptr;
+    float angle = kTwoPi;
+    ZVSimulationClock& clock = ZVGetSimulationClock();
+    URandom* random = clock.mRandom != nullptr ? clock.mRandom : ZVGetUnitServices().mRandom;
+    if (randomFacing && (c == nullptr || c->mKind != 8) && clock.mFixedFacing == 0 && random != nullptr)
+        angle = float(random->Generate()) * kTwoPi;
+    mAngleA = mAngleB = angle;
+    mWordL = 0;
+    mFlags.Clear(17);
+    mCompletionCounted = c != nullptr ? (c->IsBuilding() ? 0 : 1) : 0;
+    mModel = nullptr;
+    mModelScale = 1.0f;
+    mLocation.MakeIdentity();
+    mPhysicsFrame = 0;
+    mAngularVelocity = GEOrientation(0, 0, 0);
+    mOrientation = mAngularVelocity;
+    mAppearanceOrientation = mAngularVelocity;
+    mForcePositionVelocity = GEVector(0, 0, 0);
+    mForceRotationVelocity = GEVector(0, 0, 0);
+    mForceRotation = GEQuaternion(0, 0, 0, 1);
+    mCollisionTileX = mCollisionTileY = krtsNoTile;
+    mAnimation = 7;
+    mAnimationRecordKind = mAnimation;
+    mAnimationRecordVariant = -1;
+    mAnimationRecordLoop = 0;
+    mRelatedClass = nullptr;
+    mTechTreeNodeId = 0;
+    mGoalQueues.reserve(goalQueueCount);
+    for (uint32_t i = 0; i < goalQueueCount; ++i) mGoalQueues.emplace_back(this);
+    for (ZVComplexUnit* attached : mAttachedUnits)
+        if (attached != nullptr && attached->mAttachedTo.Get() == this) attached->mAttachedTo.Set(nullptr);
+    ReleaseList(mAttachedUnits);
+    ReleaseList(mFollowers);
+    mFollowedUnit.Set(nullptr);
+    mAutoCastCalamityIds.clear();
+    ReleaseList(mUnitRefListB);
+    for (ZVUnitRef* ref : {&mLinkedParent, &mLinkedChild, &mRefC, &mAttacker, &mCreator, &mProducedUnit,
+                           &mLastWorkTarget, &mWorkTarget, &mHolder, &mAttachedTo, &mSpeedLimitUnit, &mRefL})
+        ref->Set(nullptr);
+    mFirstRealGoal = mCurrentGoal = nullptr;
+    mFirstRealGoalType = mCurrentGoalType = 0;
+    mNodeCountNeeded = 0;
+    mCruiseAltitude = 0;
+    mFloatA = -10000.0f;
+    mWordB = 0;
+    mEffectiveSpeed = 0;
+    mWordD = mWordE = mWordF = 0;
+    mFloatB = mFloatC = mVelocity = 0;
+    mWordG = 0;
+    mGrowthRate = 1.0f;
+    mInnerCollisionRadius = 0;
+    mCollisionResolutionCount = 0;
+    mWordH = 0;
+    mFactorB = mSpeedFactorA = mSpeedFactorB = 1.0f;
+    mWordI = 0;
+    mSpeedFactorC = 1.0f;
+    mAttackBonus = mSpeedBonus = 0;
+    mAttackFactor = mSpeedFactorD = 1.0f;
+    mWordJ = mWordK = 0;
+    mSpeedFactorE = 1.0f;
+    mWordM = mNextIdleEvaluation = mWordO = 0;
+    mProductionItemId = kzvNoProduction;
+    mCurrentPhysicsAction = 6;
+    mCurrentPhysicsOrder = 5;
+    mWordP = 0;
+    mStateCode = mWordQ = 0;
+    mCrewHitPoints = mProductionTimeLeft = 0;
+    mWordR = 0;
+    mGarrisonPoints = 0;
+    mWordS = 0;
+    mFlightTime = 0;
+    mWordT = 0;
+    mWordU = -1;
+    mWordV = 1;
+    mPreviousHitPoints = 0;
+    mWordW = mWordX = -1;
+    mFreeCapacity = mRottingAwayTime = 0;
+    mWordZ = 0;
+    mCargoEjectTimer = mWordBM = -1;
+    mWordAA = mWordAB = mWordAC = mWordAD = 0;
+    mAbilityPoints = 0;
+    mWordAF = 0;
+    mWordAG = 1;
+    mWordAH = mWordAJ = 0;
+    mNavalClass = 0;
+    mAnimationTime = mWordAM = mWordAN = 0;
+    mAmmunition = 0;
+    mWordAO = mWordAP = mWordAQ = mTimesUpdated = mNextGraphicsFrame = mGraphicsFrame = 0;
+    mWordAS = mWordAT = mWordAU = mWordAV = mWordAW = mWordAX = mWordAY = 0;
+    mWordAZ = mClampToTerrainCount = mWordBA = mWordBB = mWordBC = 0;
+    mWordBD = mWordBE = mWordBF = mWordBG = mWordBH = 0;
+    mWordBN = 300000;
+    mWordBI = mWordBJ = 0;
+    mCollisionState = 0;
+    mWordBK = 0;
+    mTotalKills = mKillCount = 0;
+    mFlagA = mStealthed = 0;
+    mDeletable = mSelectable = 1;
+    mClearanceGranted = mAnimationLoop = mHeld = mGateLocked = 0;
+    mFlagF = 1;
+    mFlagG = 0;
+    mConstructionComplete = 1;
+    mFlagH = 0;
+    // The current stats carry no flag word of their own yet: both clear.
+    mTraverseFlagA = 0;
+    mTraverseFlagB = 0;
+    mShownOnMiniMap = 1;
+    mAttackFlag = mDisguised = mImmobilised = mIsCitizen = 0;
+    mEventEffectOn = mCivPowerBonus = mFlagI = mBlinded = mFlagJ = 0;
+    mUpdateZonesInTile = 1;
+    mFlagL = mHaltA = mFlagM = mHaltB = mAlternateAnimations = mFlagO = mPromoted = mTownBellRung = 0;
+    mAwaitingGatherOrder = 1;
+    mSpeedBoost = mFlagR = 0;
+    mStateEvaluationOn = 1;
+    mAffectedByForces = mHasNodeArrays = mTransformChanged = 0;
+    mUpdateZonesOnMove = 1;
+    RefreshClassUpdateFlag();
+    mWordAE = 0;
+    mHealingRate = 0;
+    mEventTimes.assign(kzvUnitEventCount, 0);
+    mGarrisonPoints = 0;
+    mSavedRefs = ZVSavedUnitRefs{};
+    for (float& f : mSavedFractions) f = 0;
+    mFractionsPending = false;
+}
+
+void ZVComplexUnit::Initialize(ZVUnitClass* unitClass, const GETransformation& where, RTSPlayer* owner,
+                               uint32_t goalQueueCount)
+{
+    ZVUnitServices& services = ZVGetUnitServices();
+    DropWorldLink();
+    // Full units live in the world's x-ordered unit list.
+    RTSUnit::Initialize(true);
+    ResetGameState();
+    mComplexUnit = this;
+    if (GetReferenceCount() == 0) Reference();
+    SetOwner(owner);
+    mClass = unitClass;
+    if (unitClass != nullptr && services.mGetUpgrade != nullptr) mStats = services.mGetUpgrade(owner, unitClass->mId);
+    ResetFields(goalQueueCount, true);
+    if (unitClass != nullptr) mTechTreeNodeId = unitClass->mTechNodeId;
+
+    GETransformation location = where;
+    float x = location.GetX(), y = location.GetY();
+    int32_t tileX = int32_t(std::floor(x + 0.5f)), tileY = int32_t(std::floor(y + 0.5f));
+    if (ZVMap* map = services.mMap; map != nullptr && tileX != krtsNoTile) {
+        const long side = long(map->GetWidth());
+        if (side > 0 && (tileX < 0 || tileY < 0 || tileX >= side || tileY >= side ||
+                         map->GetTileAt((unsigned long)tileX, (unsigned long)tileY) == nullptr)) {
+            tileX = std::clamp<int32_t>(tileX, 0, int32_t(side - 1));
+            tileY = std::clamp<int32_t>(tileY, 0, int32_t(side - 1));
+        }
+    }
+    MoveOnMap(tileX, tileY, x, y, location.GetZ(), false);
+    SetNavalClass(false);
+    if (unitClass != nullptr && unitClass->mTileSize > 1) {
+        const float offset = float(unitClass->mTileSize) * 0.5f - 0.5f;
+        x += offset;
+        y += offset;
+        location.SetX(x);
+        location.SetY(y);
+    }
+    mLocation = location;
+    mModelScale = unitClass != nullptr && unitClass->mUnitScale > 0 ? unitClass->mUnitScale : 1.0f;
+    mAffectedByForces = unitClass != nullptr && unitClass->mClassFlags.Test(58) ? 1 : 0;
+    GEOrientation facing;
+    location.ConvertToOrientation(facing);
+    mOrientation = GEOrientation(facing.GetYaw(), 0, 0);
+    mAppearanceOrientation = mOrientation;
+    mHeading = facing.GetYaw();
+    mFlags.Set(22);
+    mFreeCapacity = CargoCapacityOf(unitClass);
+    mInnerCollisionRadius = unitClass != nullptr ? unitClass->mInnerRadius : 0.0f;
+    mIsCitizen = unitClass != nullptr && (unitClass->mKind == 6 || unitClass->mKind == 22) ? 1 : 0;
+    if (mIsCitizen != 0) mFlags.Set(2);
+    mShownOnMiniMap = unitClass != nullptr && unitClass->mClassFlags.Test(25) ? 1 : 0;
+    if (unitClass == nullptr) mShownOnMiniMap = 1;
+    mColor = GEColor(1.0f, 1.0f, 1.0f);
+    if (unitClass != nullptr) mHitPoints = GetMaxHitPoints();
+    RefreshClassUpdateFlag();
+}
+
+void ZVComplexUnit::ResizeWeaponNodeArray(uint32_t count)
+{
+    delete[] mNodeArrays[2];
+    mNodeArrays[2] = nullptr;
+    mNodeCounts[2] = 0;
+    if (count > 0) {
+        mNodeArrays[2] = new float[count]();
+        mNodeCounts[2] = count;
+        mHasNodeArrays = 1;
+    }
+}
+
+void ZVComplexUnit::SetNavalClass(bool byTile)
+{
+    const ZVUnitClass* c = mClass;
+    const int32_t v = c != nullptr ? c->mWaterTravelMode : 0;
+    const bool naval = c != nullptr && c->mClassFlags.Test(2);
+    if (!byTile) {
+        mNavalClass = !naval ? 0 : v == 1 ? 2 : v == 2 ? 3 : 0;
+        return;
+    }
+    if (!naval || GetTile() == nullptr) return;
+    const RTSTile* tile = GetTile();
+    const uint32_t kind = tile->GetTerrainKind();
+    if (kind != krtsKindDeepWater && kind != krtsKindShallowWater) return;
+    const int32_t w = gWaterByte != nullptr ? gWaterByte(*tile) : 0;
+    if (w < 0)
+        mNavalClass = 0;
+    else
+        mNavalClass = v == 1 ? 2 : v == 2 ? (w > 0 ? 2 : 3) : 0;
+}
+
+void ZVComplexUnit::RefreshClassUpdateFlag()
+{
+    if (mSavedNumberedRef != 0 || GetOwner() == nullptr || GetOwner()->GetPlayerNumber() == 0) {
+        mSkipClassUpdate = 1;
+        return;
+    }
+    const ZVUnitClass* c = mClass;
+    mSkipClassUpdate = 0;
+    ZVAnimalEntry animal;
+    if (c != nullptr && (c->mMovementDomain == 17 || c->mMovementDomain == 18) && GetTileX() != krtsNoTile &&
+        GetTileY() != krtsNoTile && ZVFindAnimalByClassId(c->mId, animal))
+        mSkipClassUpdate = 1;
+}
+
+void ZVComplexUnit::SetStateHandler(StateHandler handler) { gStateHandler = handler; }
+void ZVComplexUnit::SetWaterByteReader(WaterByteReader reader) { gWaterByte = reader; }
+
+void ZVComplexUnit::RunStateHandler()
+{
+    if (gStateHandler != nullptr) gStateHandler(*this);
+}
+
+// ---- goals ----
+
+void ZVComplexUnit::RefreshGoalPointers()
+{
+    mFirstRealGoal = nullptr;
+    mCurrentGoal = nullptr;
+    mFirstRealGoalType = mCurrentGoalType = 0;
+    if (mGoalQueues.empty()) return;
+    const auto& goals = mGoalQueues[0].GetGoals();
+    if (goals.empty()) return;
+    mFirstRealGoal = goals.front();
+    mFirstRealGoalType = mFirstRealGoal->GetType();
+    for (ZVUnitGoal* goal : goals)
+        if (!goal->IsAutoWaypoint()) {
+            mCurrentGoal = goal;
+            mCurrentGoalType = goal->GetType();
+            break;
+        }
+}
+
+void ZVComplexUnit::RememberWorkSite(ZVUnitGoal* goal)
+{
+    if (goal == nullptr || mIsCitizen == 0 || !IsAlive()) return;
+    if (goal->GetType() != kzvGoalBuildRepair && goal->GetType() != kzvGoalGather) return;
+    if (ZVComplexUnit* site = goal->GetWorkTarget()) mLastWorkTarget.Set(site);
+}
+
+void ZVComplexUnit::AssignGoal(ZVUnitGoal* goal, bool keepCurrent, uint32_t queue)
+{
+    if (goal == nullptr) return;
+    if (queue >= mGoalQueues.size()) {
+        delete goal;
+        return;
+    }
+    ZVGoalQueueContainer& q = mGoalQueues[queue];
+    if (!q.IsEmpty()) {
+        if (keepCurrent) {
+            ZVUnitGoal* front = q.GetFront();
+            front->SetResumeState(mStateCode);
+            front->SetRetryCount(0);
+        } else {
+            if (queue == 0) {
+                mCurrentGoal = nullptr;
+                mCurrentGoalType = 0;
+            }
+            while (!q.IsEmpty() && q.GetFront()->IsAutoWaypoint()) q.RemoveFront();
+            if (!q.IsEmpty()) {
+                RememberWorkSite(q.GetFront());
+                q.RemoveFront();
+            }
+        }
+    }
+    q.PushFront(goal);
+    if (queue == 0) {
+        mFirstRealGoal = goal;
+        mFirstRealGoalType = goal->GetType();
+        if (!goal->IsAutoWaypoint()) {
+            mCurrentGoal = goal;
+            mCurrentGoalType = goal->GetType();
+        }
+    }
+}
+
+void ZVComplexUnit::ClearGoalQueue(uint32_t queue)
+{
+    if (queue >= mGoalQueues.size()) return;
+    ZVGoalQueueContainer& q = mGoalQueues[queue];
+    // The first pass ends the finished goal; later passes drop goals that
+    // could not start. Only a finished patrol point goes round again (an
+    // unstartable one would cycle for ever).
+    bool finished = true;
+    while (!q.IsEmpty()) {
+        ZVUnitGoal* front = q.GetFront();
+        ZVUnitGoal* patrolClone = finished && front->IsPatrolPoint() ? front->Clone() : nullptr;
+        finished = false;
+        RememberWorkSite(front);
+        front->End(this);
+        q.RemoveFront();
+        if (patrolClone != nullptr) q.PushBack(patrolClone);
+        if (queue == 0) {
+            mCurrentGoal = nullptr;
+            mCurrentGoalType = 0;
+        }
+        RefreshGoalPointers();
+        if (q.IsEmpty()) break;
+        ZVUnitGoal* next = q.GetFront();
+        if (next->CanStart(this)) {
+            next->Begin(this);
+            break;
+        }
+    }
+    RefreshGoalPointers();
+}
+
+void ZVComplexUnit::DropUnstartableGoals(uint32_t queue)
+{
+    if (queue >= mGoalQueues.size()) return;
+    ZVGoalQueueContainer& q = mGoalQueues[queue];
+    while (!q.IsEmpty() && !q.GetFront()->CanStart(this)) q.RemoveFront();
+    RefreshGoalPointers();
+}
+
+// ---- unit references ----
+
+void ZVComplexUnit::SetFollowedUnit(ZVComplexUnit* leader)
+{
+    if (leader == this) leader = nullptr; // a unit never escorts itself
+    if (ZVComplexUnit* old = mFollowedUnit.Get(); old != nullptr && old != leader) {
+        auto it = std::find(old->mFollowers.begin(), old->mFollowers.end(), this);
+        if (it != old->mFollowers.end()) {
+            old->mFollowers.erase(it);
+            ReleaseReference();
+        }
+    }
+    if (leader != nullptr && leader != mFollowedUnit.Get()) {
+        Reference();
+        leader->mFollowers.push_back(this);
+    }
+    mFollowedUnit.Set(leader);
+}
+
+void ZVComplexUnit::AddAttachedUnit(ZVComplexUnit* unit)
+{
+    if (unit == nullptr || unit == this) return;
+    unit->Reference();
+    mAttachedUnits.push_back(unit);
+    unit->mAttachedTo.Set(this);
+}
+
+void ZVComplexUnit::SetLinkedChild(ZVComplexUnit* child)
+{
+    if (child == this) child = nullptr;
+    if (ZVComplexUnit* old = mLinkedChild.Get(); old != nullptr && old->mLinkedParent.Get() == this)
+        old->mLinkedParent.Set(nullptr);
+    mLinkedChild.Set(child);
+    if (child != nullptr) child->mLinkedParent.Set(this);
+}
+
+void ZVComplexUnit::AddCargo(ZVComplexUnit* unit)
+{
+    if (unit == nullptr || unit == this) return;
+    if (std::find(mCargo.begin(), mCargo.end(), unit) != mCargo.end()) return;
+    unit->Reference();
+    mCargo.push_back(unit);
+    unit->mHolder.Set(this);
+}
+
+void ZVComplexUnit::RemoveCargo(ZVComplexUnit* unit)
+{
+    auto it = std::find(mCargo.begin(), mCargo.end(), unit);
+    if (it == mCargo.end()) return;
+    mCargo.erase(it);
+    if (unit->mHolder.Get() == this) unit->mHolder.Set(nullptr);
+    unit->ReleaseReference();
+}
+
+// ---- the saved record ----
+
+long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
+{
+    const bool reading = a.IsReading();
+    ZVSavedUnitRefs& saved = mSavedRefs;
+    if (reading) {
+        ReleaseUnitReferences();
+        saved = ZVSavedUnitRefs{};
+        saved.mPending = true;
+    }
+
+    // 1-2 production queue
+    {
+        uint32_t count = uint32_t(mProductionQueue.size());
+        if (!a.Count("Production Queue Size", count, kzvMaxSavedProduction, 8)) return a.Result();
+        if (reading) mProductionQueue.assign(count, ZVProductionItem{});
+        for (ZVProductionItem& item : mProductionQueue) {
+            a.U32("Production Item", item.mItemId);
+            VisitWords(a, "Production Item Costs", item.mCosts);
+            if (a.Failed()) return a.Result();
+        }
+    }
+    // 3-4 builder queue: only valid units
+    {
+        std::vector<ZVComplexUnit*> valid;
+        for (ZVComplexUnit* unit : mBuilderQueue)
+            if (unit != nullptr && unit->GetIsValid()) valid.push_back(unit);
+        VisitIdList(a, "Cit Build Que Size", valid, saved.mBuilderQueue);
+    }
+    // 5 cargo
+    VisitIdList(a, "Cargo", mCargo, saved.mCargo);
+    // 6-7 waypoints
+    {
+        uint32_t count = uint32_t(mWaypoints.size());
+        if (!a.Count("Waypoints", count, kzvMaxSavedWaypoints, 20)) return a.Result();
+        if (reading) mWaypoints.assign(count, ZVWaypoint{});
+        for (ZVWaypoint& w : mWaypoints) {
+            VisitPoint(a, "Waypoint", w.mPoint);
+            a.F32("Path Length", w.mPathLength);
+            a.F32("Previous Path Length", w.mPreviousPathLength);
+        }
+    }
+    VisitPoint(a, "ProjectileStart", mProjectileStart);                // 8
+    VisitTransformation(a, "Model Location", mLocation);               // 9
+    a.Bool("Attack Flag", mAttackFlag);                                // 10
+    a.F32("Model Scale", mModelScale);                                 // 11
+    a.U32("Physics Current Frame", mPhysicsFrame);                     // 12
+    a.U32("Graphics Current Frame", mGraphicsFrame);                   // 13
+    VisitOrientation(a, "Angular Velocity", mAngularVelocity);         // 14
+    VisitOrientation(a, "Real Orientation", mOrientation);
+    VisitQuaternion(a, "Force Rotation", mForceRotation);              // 15
+    a.I32("Collision Tile X", mCollisionTileX);                        // 16
+    a.I32("Collision Tile Y", mCollisionTileY);
+    {                                                                  // 17
+        uint32_t classId = reading ? 0 : (mRelatedClass != nullptr ? uint32_t(mRelatedClass->mId) : 0);
+        a.U32("Related Class", classId);
+        if (reading) mSavedRelatedClassId = classId;
+    }
+    VisitId(a, "Linked Parent", mLinkedParent, saved.mLinkedParent);   // 18
+    VisitId(a, "Linked Child", mLinkedChild, saved.mLinkedChild);
+    VisitId(a, "Home Airport", mRefC, saved.mRefC);
+    {
+        ZVComplexUnit* holder = mHolder.Get();
+        uint32_t id = reading ? krtsNoUnitID
+                              : (holder != nullptr && CargoCapacityOf(holder->mClass) != 0 ? holder->GetID()
+                                                                                            : krtsNoUnitID);
+        a.U32("Holder", id);
+        if (reading) saved.mHolder = id;
+    }
+    a.U32("State", mStateCode);                                        // 19
+    {                                                                  // 20
+        uint32_t count = mNodeCounts[2];
+        if (!a.Count("Weapon Nodes", count, kzvMaxSavedWords, 4)) return a.Result();
+        if (reading) {
+            ResizeWeaponNodeArray(count);
+            mNodeCountNeeded = count;
+        }
+        for (uint32_t i = 0; i < count; ++i) a.F32("Weapon Node", mNodeArrays[2][i]);
+    }
+    a.F32("Cruise Altitude", mCruiseAltitude);                         // 21
+    a.F32("Velocity", mVelocity);
+    a.F32("Angle A", mAngleA);
+    a.F32("Effective Speed", mEffectiveSpeed);
+    a.I32("Production Item", mProductionItemId);
+    a.I32("Animation", mAnimation);
+    a.I32("CurrentPhysicsAction", mCurrentPhysicsAction);
+    a.I32("CurrentPhysicsOrder", mCurrentPhysicsOrder);
+    a.U32("Word D", mWordD);
+    const int32_t maxHit = GetMaxHitPoints();
+    const int32_t maxFlight = mStats != nullptr ? mStats->mFlightTime : 0;
+    const int32_t maxGarrison = mClass != nullptr ? mClass->mGarrisonCapacity : 0;
+    const int32_t maxAbility = mStats != nullptr ? mStats->mMaxMana : 0;
+    VisitFraction(a, "Previous Hit Points", mPreviousHitPoints, maxHit, mSavedFractions[0]); // 22
+    a.I32("Launch Slot", mWordU);                                      // 23
+    a.I32("Crew Hit Points", mCrewHitPoints);
+    a.I32("Production Time Left", mProductionTimeLeft);
+    VisitFraction(a, "Flight Time", mFlightTime, maxFlight, mSavedFractions[1]); // 24
+    a.I32("Word W", mWordW);                                           // 25
+    a.I32("Free Capacity", mFreeCapacity);
+    a.I32("Rotting Away Time", mRottingAwayTime);
+    a.U32("Word Z", mWordZ);
+    a.U32("Word AB", mWordAB);
+    a.U32("Word T", mWordT);
+    a.U32("Word F", mWordF);
+    a.F32("Coll Resolut Cnt", mCollisionResolutionCount);
+    a.U32("Word AA", mWordAA);
+    a.U32("Word R", mWordR);
+    a.I32("Ammunition", mAmmunition);
+    a.U32("Animation Time", mAnimationTime);                           // 26
+    VisitReserved(a, 4);                                               // 27
+    a.U32("Weapon Node Used", mWordAO);                                // 28
+    a.U32("Times Updated", mTimesUpdated);
+    a.U32("Word AQ", mWordAQ);
+    a.U16("Collision State", mCollisionState);                         // 29
+    a.Bool("Held", mHeld);                                             // 30
+    a.Bool("Deletable", mDeletable);
+    a.Bool("Selectable", mSelectable);
+    a.Bool("Animation Loop", mAnimationLoop);
+    a.Bool("Flag G", mFlagG);
+    a.Bool("Flag F", mFlagF);
+    a.Bool("Clearance granted", mClearanceGranted);
+    a.Bool("Construction Complete", mConstructionComplete);
+    a.U32("Word B", mWordB);                                           // 31
+    {                                                                  // 32
+        uint8_t stealthed = mStealthed != 0 ? 1 : 0;
+        a.U8("Stealthed", stealthed);
+        mStealthed = stealthed != 0 ? 1 : 0;
+    }
+    VisitId(a, "Work Target", mWorkTarget, saved.mWorkTarget);         // 33
+    VisitId(a, "Attacker", mAttacker, saved.mAttacker);
+    VisitId(a, "Creator", mCreator, saved.mCreator);
+    VisitFraction(a, "Garrison Points", mGarrisonPoints, maxGarrison, mSavedFractions[2]); // 34
+    a.U32("Garrison Strength", mWordS);                                // 35
+    a.Bool("Completion Counted", mCompletionCounted);
+    a.U32("Word Q", mWordQ);
+    VisitId(a, "Ref L", mRefL, saved.mRefL);                           // 36
+    a.F32("Point A", mPointA[0]);                                      // 37
+    a.F32("Point A", mPointA[1]);
+    a.Bool("Flag H", mFlagH);                                          // 38
+    a.Bool("Gate Locked", mGateLocked);
+    a.U32("Word P", mWordP);
+    a.U32("Word E", mWordE);
+    {                                                                  // 39
+        uint32_t queues = uint32_t(mGoalQueues.size());
+        if (!a.Count("Goal Queues", queues, kzvMaxSavedGoalQueues, 13)) return a.Result();
+        if (reading) {
+            // Make the saved queues (up to five) before reading: a loaded
+            // building keeps its rally queues; the repair trims to the class.
+            const uint32_t made = std::min<uint32_t>(queues, 5);
+            while (mGoalQueues.size() < made) mGoalQueues.emplace_back(this);
+        }
+        for (uint32_t i = 0; i < queues; ++i) {
+            long result = 0;
+            if (i < mGoalQueues.size()) {
+                result = reading ? mGoalQueues[i].Load(major, minor, a) : mGoalQueues[i].Save(major, minor, a);
+            } else {
+                ZVGoalQueueContainer scratch(this);
+                result = scratch.Load(major, minor, a);
+            }
+            if (result != 0) {
+                a.Fail();
+                return result;
+            }
+        }
+        if (reading) RefreshGoalPointers();
+    }
+    VisitReserved(a, 4);                                               // 40
+    VisitReserved(a, 4);
+    a.U32("Numbered Ref", mSavedNumberedRef);                          // 41
+    VisitId(a, "Attached To", mAttachedTo, saved.mAttachedTo);         // 42
+    VisitIdList(a, "Attached Units", mAttachedUnits, saved.mAttachedUnits); // 43
+    a.F32("Growth Rate", mGrowthRate);                                 // 44
+    VisitStatusBit(a, "Status 0", mFlags, 0);                          // 45
+    VisitStatusBit(a, "Status 1", mFlags, 1);
+    a.U32("Word AV", mWordAV);                                         // 46
+    a.U32("Word AU", mWordAU);
+    a.U32("Word AT", mWordAT);
+    a.U32("Word AS", mWordAS);
+    a.U8("Path Request Pending", mPendingPathRequest);                 // 47
+    a.I32("Path Request X", mPendingPathTile[0]);
+    a.I32("Path Request Y", mPendingPathTile[1]);
+    a.U32("Word AC", mWordAC);                                         // 48
+    a.U32("Word AD", mWordAD);
+    VisitFraction(a, "Ability Points", mAbilityPoints, maxAbility, mSavedFractions[3]); // 49
+    a.U32("Word AE", mWordAE);                                         // 50
+    a.Bool("Flag A", mFlagA);
+    a.F32("Point B", mPointB[0]);                                      // 51
+    a.F32("Point B", mPointB[1]);
+    a.F32("Point B", mPointB[2]);
+    a.F32("Float A", mFloatA);                                         // 52
+    {                                                                  // 53
+        uint32_t index = uint32_t(mBehaviorIndex);
+        a.U32("Behavior", index);
+        if (reading) mBehaviorIndex = index <= 8 ? int32_t(index) : 9;
+    }
+    a.U16("Total Kills", mTotalKills);                                 // 54
+    {
+        uint32_t refJ = krtsNoUnitID;
+        a.U32("Ref J", refJ);
+    }
+    a.Bool("Disguised", mDisguised);
+    VisitWords(a, "Int List A", mIntListA);                            // 55
+    a.U32("Word AH", mWordAH);                                         // 56
+    a.I32("Naval Class", mNavalClass);
+    VisitPoint(a, "Point C", mPointC);                                 // 57
+    a.U32("Word AW", mWordAW);                                         // 58
+    a.U32("Carried Calamity", mWordBF);
+    a.U32("Wall Connections", mWordBG);
+    VisitId(a, "Last Work Target", mLastWorkTarget, saved.mLastWorkTarget); // 59
+    a.U16("Kill Count", mKillCount);                                   // 60
+    a.Bool("Promoted", mPromoted);
+    a.Bool("Event Effect On", mEventEffectOn);
+    VisitReserved(a, 4);                                               // 61
+    a.Bool("Civ Power Bonus", mCivPowerBonus);                         // 62
+    VisitReserved(a, 4);                                               // 63
+    {                                                                  // 64-65
+        uint8_t present = mManeuver.mPresent;
+        a.Bool("Maneuver Data", present);
+        if (present != 0) {
+            ZVManeuverRecord& m = mManeuver;
+            a.U32("Maneuver Word", m.mWord);
+            auto group = [&a](const char* name, uint32_t expected) {
+                uint32_t count = expected;
+                a.U32(name, count);
+                if (a.IsReading() && !a.Failed() && count != expected) a.Fail();
+            };
+            group("Maneuver Points", 2);
+            for (GE3DPoint& p : m.mPoints) VisitPoint(a, "Maneuver Point", p);
+            group("Maneuver Words", 5);
+            for (uint32_t& w : m.mWords) a.U32("Maneuver Word", w);
+            group("Maneuver Bytes", 3);
+            for (uint8_t& b : m.mBytes) a.U8("Maneuver Byte", b);
+            group("Maneuver Pair A", 2);
+            for (uint32_t& w : m.mPairA) a.U32("Maneuver Word", w);
+            group("Maneuver Pair B", 2);
+            for (uint32_t& w : m.mPairB) a.U32("Maneuver Word", w);
+            group("Maneuver Orientations", 2);
+            for (GEOrientation& o : m.mOrientations) VisitOrientation(a, "Maneuver Orientation", o);
+        }
+        if (reading) mManeuver.mPresent = present;
+    }
+    if (reading) mAnimationRecordKind = mAnimation;                    // 66
+    a.I32("Animation Record", mAnimationRecordKind);
+    a.I32("Animation Variant", mAnimationRecordVariant);
+    a.Bool("Animation Record Loop", mAnimationRecordLoop);
+    a.Bool("Flag I", mFlagI);                                          // 67
+    a.Bool("Blinded", mBlinded);
+    VisitReserved(a, 1);                                               // 68
+    a.U32("Word I", mWordI);                                           // 69
+    a.Bool("Flag J", mFlagJ);
+    a.Bool("Flag L", mFlagL);
+    {                                                                  // 70
+        UWideString name = mCustomName != nullptr ? *mCustomName : UWideString();
+        a.Text("Custom Name", name, 4096);
+        if (reading && !a.Failed()) {
+            delete mCustomName;
+            mCustomName = name.GetLength() != 0 ? new UWideString(name) : nullptr;
+        }
+    }
+    VisitStatusBit(a, "Status 2", mFlags, 2);                          // 71
+    a.I32("Cargo Eject Timer", mCargoEjectTimer);
+    VisitIdList(a, "Followers", mFollowers, saved.mFollowers);         // 72
+    VisitId(a, "Followed Unit", mFollowedUnit, saved.mFollowedUnit);   // 73
+    a.Bool("Halt A", mHaltA);                                          // 74
+    VisitReserved(a, 4);                                               // 75
+    a.Bool("Flag M", mFlagM);                                          // 76
+    a.Bool("Halt B", mHaltB);
+    a.F32("Speed Factor C", mSpeedFactorC);
+    a.Bool("Alternate Animations", mAlternateAnimations);
+    VisitWords(a, "Auto Cast Calamities", mAutoCastCalamityIds);       // 77
+    VisitIdList(a, "Unit Ref List B", mUnitRefListB, saved.mUnitRefListB); // 78
+    a.Bool("Traverse Flag A", mTraverseFlagA);                         // 79
+    VisitStatusBit(a, "Status 3", mFlags, 3);
+    a.F32("Attack Factor", mAttackFactor);                             // 80
+    VisitId(a, "Speed Limit Unit", mSpeedLimitUnit, saved.mSpeedLimitUnit);
+    a.F32("Speed Factor D", mSpeedFactorD);
+    a.Bool("Flag O", mFlagO);
+    VisitWords(a, "Production Costs", mProductionCosts);               // 81
+    if (reading && mProductionCosts.size() > 5) mProductionCosts.resize(5);
+    a.U32("Word J", mWordJ);                                           // 82
+    VisitStatusBit(a, "Status 5", mFlags, 5);                          // 83
+    VisitStatusBit(a, "Status 19", mFlags, 19);
+    VisitId(a, "Produced Unit", mProducedUnit, saved.mProducedUnit);   // 84
+    a.U32("Word AZ", mWordAZ);                                         // 85
+    a.U32("Word K", mWordK);
+    VisitColor(a, "Color", mColor);                                    // 86
+    VisitStatusBit(a, "Status 6", mFlags, 6);                          // 87
+    a.Bool("Town Bell Rung", mTownBellRung);
+    {                                                                  // 88-89
+        uint8_t hasSound = 0;
+        a.Bool("Looping Sound", hasSound);
+        if (hasSound != 0) {
+            UWideString soundName;
+            a.Text("Looping Sound Name", soundName, 4096);
+        }
+    }
+    a.F32("Angle B", mAngleB);                                         // 90
+    a.Bool("Awaiting Gather Order", mAwaitingGatherOrder);             // 91
+    VisitStatusBit(a, "Status 7", mFlags, 7);                          // 92
+    VisitStatusBit(a, "Status 8", mFlags, 8);
+    VisitStatusBit(a, "Status 9", mFlags, 9);
+    a.Bool("Speed Boost", mSpeedBoost);                                // 93
+    a.Bool("Traverse Flag B", mTraverseFlagB);
+    a.Bool("Flag R", mFlagR);
+    a.I32("Healing Rate", mHealingRate);                               // 94
+    a.Bool("Immobilised", mImmobilised);
+    a.U32("Word BA", mWordBA);
+    VisitStatusBit(a, "Status 15", mFlags, 15);                        // 95
+    VisitStatusBit(a, "Status 17", mFlags, 17);
+    a.F32("Word L", mWordL);                                           // 96
+    VisitStatusBit(a, "Status 18", mFlags, 18);
+    a.I32("Word BM", mWordBM);                                         // 97
+    if (reading && mWordBM < 0) mWordBM = 0;
+    a.I32("Word X", mWordX);                                           // 98
+    a.U32("Word AM", mWordAM);
+    VisitStatusBit(a, "Status 22", mFlags, 22);
+    a.U32("Word BK", mWordBK);                                         // 99
+    VisitWords(a, "Int List B", mIntListB);                            // 100
+    a.F32("Speed Bonus", mSpeedBonus);                                 // 101
+    a.F32("Attack Bonus", mAttackBonus);
+    {                                                                  // 102
+        uint32_t forces = 0;
+        a.U32("Num Force Objects", forces);
+        // No force object type is known to this record yet: any saved one
+        // would leave the rest unreadable.
+        if (reading && forces != 0) {
+            a.Fail();
+            return a.Result();
+        }
+    }
+    VisitStatusBit(a, "Status 12", mFlags, 12);                        // 103
+    a.U32("Clamp To TerrainCount", mClampToTerrainCount);              // 104
+    VisitVector(a, "Force Pos Vel", mForcePositionVelocity);           // 105
+    VisitVector(a, "Force Rot Vel", mForceRotationVelocity);
+    VisitQuaternion(a, "Force Rotation", mForceRotation);              // 106
+    VisitTransformation(a, "MITrans", mInverseTransformation);         // 107
+    a.U32("Spawned On Death", mWordBD);                                // 108
+    a.U32("Word AP", mWordAP);
+    VisitStatusBit(a, "Status 23", mFlags, 23);                        // 109
+    VisitStatusBit(a, "Status 24", mFlags, 24);
+    VisitOrientation(a, "Appearance Orientation", mAppearanceOrientation); // 110
+    a.U32("Word BE", mWordBE);                                         // 111
+    if (!reading || AtLeast(major, minor, 2, 2)) VisitStatusBit(a, "Status 25", mFlags, 25); // 112
+    if (!reading || AtLeast(major, minor, 2, 3)) {                     // 113
+        a.F32("Speed Factor A", mSpeedFactorA);
+        a.F32("Factor B", mFactorB);
+    }
+    if (!reading || AtLeast(major, minor, 2, 9)) VisitStatusBit(a, "Status 26", mFlags, 26); // 114
+    if (!reading || AtLeast(major, minor, 2, 14)) a.U32("Word BH", mWordBH);                 // 115
+    if (!reading || AtLeast(major, minor, 2, 15)) a.F32("Speed Factor E", mSpeedFactorE);    // 116
+    if (!reading || AtLeast(major, minor, 2, 22)) VisitStatusBit(a, "Status 27", mFlags, 27); // 117
+    if (reading && !a.Failed()) mFractionsPending = true;
+    return a.Result();
+}
+
+long ZVComplexUnit::SaveRecord(uint32_t major, uint32_t minor, std::vector<uint8_t>& out)
+{
+    ZVArchive a = ZVArchive::Writer(out);
+    return VisitSaved(a, major, minor);
+}
+
+long ZVComplexUnit::LoadRecord(uint32_t major, uint32_t minor, const uint8_t* data, size_t size, size_t* consumed)
+{
+    ZVArchive a = ZVArchive::Reader(data, size);
+    const long result = VisitSaved(a, major, minor);
+    if (consumed != nullptr) *consumed = a.GetPosition();
+    return result != 0 ? result : a.Result();
+}
+
+long ZVComplexUnit::Save(uint32_t major, uint32_t minor, FSFile& file)
+{
+    if (const long result = ZVUnit::Save(major, minor, file); result != 0) return result;
+    std::vector<uint8_t> bytes;
+    if (const long result = SaveRecord(major, minor, bytes); result != 0) return result;
+    return file.Write(bytes.data(), (unsigned long)bytes.size());
+}
+
+long ZVComplexUnit::Load(uint32_t major, uint32_t minor, FSFile& file)
+{
+    if (const long result = ZVUnit::Load(major, minor, file); result != 0) return result;
+    mComplexUnit = this;
+    auto* spec = dynamic_cast<FSFileSpec*>(&file);
+    uint32_t length = 0;
+    int32_t position = 0;
+    if (spec == nullptr || spec->GetLength(length) != 0 || spec->GetPosition(position) != 0 || position < 0 ||
+        uint32_t(position) > length)
+        return kBadData;
+    size_t consumed = 0;
+    if (auto* memory = dynamic_cast<FSMemoryFile*>(&file)) {
+        const long result =
+            LoadRecord(major, minor, reinterpret_cast<const uint8_t*>(memory->GetData()) + position, length - uint32_t(position), &consumed);
+        spec->SetPosition(int32_t(uint32_t(position) + uint32_t(consumed)), 0, false);
+        return result;
+    }
+    std::vector<uint8_t> bytes(length - uint32_t(position));
+    if (!bytes.empty()) {
+        unsigned long got = 0;
+        if (const long result = file.Read(bytes.data(), (unsigned long)bytes.size(), got); result != 0) return result;
+        bytes.resize(got);
+    }
+    const long result = LoadRecord(major, minor, bytes.data(), bytes.size(), &consumed);
+    spec->SetPosition(int32_t(uint32_t(position) + uint32_t(consumed)), 0, false);
+    return result;
+}
+
+void ZVComplexUnit::FinishLoad()
+{
+    mSavedRefs = ZVSavedUnitRefs{};
+    if (mHitPointsPending) RestoreHitPoints();
+    if (!mFractionsPending) return;
+    mFractionsPending = false;
+    const int32_t maxHit = GetMaxHitPoints();
+    const int32_t maxFlight = mStats != nullptr ? mStats->mFlightTime : 0;
+    const int32_t maxGarrison = mClass != nullptr ? mClass->mGarrisonCapacity : 0;
+    const int32_t maxAbility = mStats != nullptr ? mStats->mMaxMana : 0;
+    mPreviousHitPoints = int32_t(Clamp01(mSavedFractions[0]) * float(maxHit));
+    mFlightTime = int32_t(Clamp01(mSavedFractions[1]) * float(maxFlight));
+    mGarrisonPoints = int32_t(Clamp01(mSavedFractions[2]) * float(maxGarrison));
+    mAbilityPoints = int32_t(Clamp01(mSavedFractions[3]) * float(maxAbility));
+}
+
+namespace {
+
+uint32_t Bits(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+uint32_t SumOf(const GETransformation& t)
+{
+    uint32_t sum = 0;
+    for (int i = 0; i < 16; ++i) sum += Bits(t.GetData()[i]);
+    return sum;
+}
+
+uint32_t SumOf(const GEOrientation& o) { return Bits(o.GetYaw()) + Bits(o.GetPitch()) + Bits(o.GetRoll()); }
+uint32_t SumOf(const GEVector& v) { return Bits(v.GetX()) + Bits(v.GetY()) + Bits(v.GetZ()); }
+
+} // namespace
+
+uint32_t ZVComplexUnit::GetChecksum(uint32_t mask) const
+{
+    uint32_t sum = 0;
+    if ((mask & 1) != 0) sum += uint32_t(mHitPoints) + uint32_t(GetTileY()) + uint32_t(GetTileX());
+    const ZVComplexUnit& r = mComplexUnit != nullptr ? *mComplexUnit : *this;
+    if ((mask & 2) != 0) {
+        sum += r.mTimesUpdated + r.mStateCode + 0u /* no active group */ + SumOf(r.mLocation) + Bits(r.mCruiseAltitude);
+        sum += SumOf(r.mInverseTransformation) + SumOf(r.mOrientation) + SumOf(r.mAppearanceOrientation);
+        sum += SumOf(r.mAngularVelocity) + (r.mAffectedByForces != 0 ? 1u : 0u) + 0u /* force objects */;
+        sum += SumOf(r.mForcePositionVelocity) + SumOf(r.mForceRotationVelocity);
+        sum += Bits(r.mForceRotation.GetX()) + Bits(r.mForceRotation.GetY()) + Bits(r.mForceRotation.GetZ()) +
+               Bits(r.mForceRotation.GetW());
+        sum += r.mClampToTerrainCount + r.mGraphicsFrame + uint32_t(r.mAnimationRecordVariant);
+    }
+    if ((mask & 32) != 0)
+        for (const auto& queue : r.mGoalQueues)
+            for (const ZVUnitGoal* goal : queue.GetGoals()) sum += goal->GetChecksum();
+    // Bit 3 sums the zones acting on the unit; it has none until zones exist.
+    return sum;
+}
+
+std::string ZVComplexUnit::DumpFields() const
+{
+    ESChecksum sum(true);
+    ZVArchive a = ZVArchive::Summer(sum);
+    const_cast<ZVComplexUnit*>(this)->VisitSaved(a, 2, 22);
+    std::string text;
+    char line[64];
+    for (const ESChecksumEntry& entry : sum.GetEntries()) {
+        text += static_cast<const char*>(entry.GetDescription());
+        std::snprintf(line, sizeof line, " %lu\n", entry.GetChecksum());
+        text += line;
+    }
+    return text;
+}
+
+// ---- pointer repair ----
+
+namespace {
+
+// What a unit says about one of its two-sided relations: the saved id while
+// its own repair is pending, else the live pointer's id.
+uint32_t SavedOrLive(const ZVComplexUnit& unit, uint32_t saved, const ZVUnitRef& live)
+{
+    return unit.mSavedRefs.mPending ? saved : IdOf(live.Get());
+}
+
+bool ListsId(const ZVComplexUnit& unit, const std::vector<uint32_t>& saved, const std::vector<ZVComplexUnit*>& live,
+             uint32_t id)
+{
+    if (unit.mSavedRefs.mPending) return std::find(saved.begin(), saved.end(), id) != saved.end();
+    for (const ZVComplexUnit* u : live)
+        if (IdOf(u) == id) return true;
+    return false;
+}
+
+// True when `target` is reached from `from` by following `next` (bounded).
+template <typename Next>
+bool Reaches(const ZVComplexUnit* from, const ZVComplexUnit* target, Next next)
+{
+    for (uint32_t steps = 0; from != nullptr && steps < 100000; ++steps) {
+        if (from == target) return true;
+        from = next(from);
+    }
+    return from != nullptr; // an endless chain counts as reaching
+}
+
+} // namespace
+
+long ZVComplexUnit::RepairUnitPointers(ZVUnitLookup lookup, void* context)
+{
+    if (!mSavedRefs.mPending || mSavedRefs.mRepaired) return 0;
+    mSavedRefs.mRepaired = true;
+    const ZVSavedUnitRefs& saved = mSavedRefs;
+    const uint32_t myId = GetID();
+    auto find = [&](uint32_t id) -> ZVComplexUnit* {
+        if (id == krtsNoUnitID || lookup == nullptr) return nullptr;
+        return lookup(id, context);
+    };
+
+    // Plain references.
+    struct Plain {
+        ZVUnitRef* ref;
+        uint32_t id;
+    };
+    for (Plain p : {Plain{&mRefC, saved.mRefC}, Plain{&mAttacker, saved.mAttacker}, Plain{&mCreator, saved.mCreator},
+                    Plain{&mSpeedLimitUnit, saved.mSpeedLimitUnit}, Plain{&mProducedUnit, saved.mProducedUnit},
+                    Plain{&mLastWorkTarget, saved.mLastWorkTarget}, Plain{&mWorkTarget, saved.mWorkTarget},
+                    Plain{&mRefL, saved.mRefL}})
+        p.ref->Set(find(p.id));
+
+    for (uint32_t id : saved.mBuilderQueue)
+        if (ZVComplexUnit* unit = find(id)) {
+            unit->Reference();
+            mBuilderQueue.push_back(unit);
+        }
+    for (uint32_t id : saved.mUnitRefListB)
+        if (ZVComplexUnit* unit = find(id)) {
+            unit->Reference();
+            mUnitRefListB.push_back(unit);
+        }
+
+    // Linked pair: kept when both sides agree and it closes no loop.
+    if (ZVComplexUnit* child = find(saved.mLinkedChild); child != nullptr && child != this) {
+        const bool agrees = SavedOrLive(*child, child->mSavedRefs.mLinkedParent, child->mLinkedParent) == myId;
+        const bool loops = Reaches(this, child, [](const ZVComplexUnit* u) { return u->mLinkedParent.Get(); });
+        if (agrees && !loops && child->mLinkedParent.Get() == nullptr) SetLinkedChild(child);
+    }
+    // Cargo: each carried unit must name this unit as its holder.
+    for (uint32_t id : saved.mCargo) {
+        ZVComplexUnit* unit = find(id);
+        if (unit == nullptr || unit == this) continue;
+        if (std::find(mCargo.begin(), mCargo.end(), unit) != mCargo.end()) continue;
+        const uint32_t holderId = SavedOrLive(*unit, unit->mSavedRefs.mHolder, unit->mHolder);
+        const bool namesThis = holderId == myId || (holderId == krtsNoUnitID && CargoCapacityOf(mClass) == 0);
+        if (!namesThis || unit->mHolder.Get() != nullptr) continue;
+        if (Reaches(this, unit, [](const ZVComplexUnit* u) { return u->mHolder.Get(); })) continue;
+        AddCargo(unit);
+    }
+    // Attachment, from the attached side.
+    if (ZVComplexUnit* to = find(saved.mAttachedTo); to != nullptr && to != this) {
+        const bool listed = ListsId(*to, to->mSavedRefs.mAttachedUnits, to->mAttachedUnits, myId);
+        const bool loops = Reaches(to, this, [](const ZVComplexUnit* u) { return u->mAttachedTo.Get(); });
+        if (listed && !loops) to->AddAttachedUnit(this);
+    }
+    // Escort, from the follower side.
+    if (ZVComplexUnit* leader = find(saved.mFollowedUnit); leader != nullptr && leader != this) {
+        const bool listed = ListsId(*leader, leader->mSavedRefs.mFollowers, leader->mFollowers, myId);
+        const bool loops = Reaches(leader, this, [](const ZVComplexUnit* u) { return u->mFollowedUnit.Get(); });
+        if (listed && !loops) SetFollowedUnit(leader);
+    }
+    // Goal queues: trimmed to the class's count; a queue whose goal cannot
+    // resolve its references is cleared.
+    if (mClass != nullptr) {
+        const uint32_t want = GetGoalQueueCountFor(mClass);
+        while (mGoalQueues.size() > want) mGoalQueues.pop_back();
+    }
+    for (auto& queue : mGoalQueues) {
+        queue.SetOwner(this);
+        for (ZVUnitGoal* goal : queue.GetGoals())
+            if (goal->ResolveUnitReferences(2, 22) != 0) {
+                queue.Clear();
+                break;
+            }
+    }
+    RefreshGoalPointers();
+    RefreshClassUpdateFlag();
+    if (mNodeCounts[2] != 0 && mWordAO >= mNodeCounts[2]) mWordAO = 0;
+    return 0;
+}
+
+// ---- death and removal ----
+
+void ZVComplexUnit::StopAllGoals()
+{
+    for (auto& queue : mGoalQueues) {
+        if (ZVUnitGoal* front = queue.GetFront()) front->End(this);
+        queue.Clear();
+    }
+    mFirstRealGoal = mCurrentGoal = nullptr;
+    mFirstRealGoalType = mCurrentGoalType = 0;
+}
+
+void ZVComplexUnit::CancelProduction()
+{
+    mProductionQueue.clear();
+    mProductionCosts.clear();
+    mProductionItemId = kzvNoProduction;
+    mProductionTimeLeft = 0;
+}
+
+void ZVComplexUnit::Detach()
+{
+    if (ZVComplexUnit* to = mAttachedTo.Get()) {
+        auto& list = to->mAttachedUnits;
+        auto it = std::find(list.begin(), list.end(), this);
+        if (it != list.end()) {
+            list.erase(it);
+            ReleaseReference();
+        }
+        mAttachedTo.Set(nullptr);
+        return;
+    }
+    std::vector<ZVComplexUnit*> attached;
+    attached.swap(mAttachedUnits);
+    for (auto it = attached.rbegin(); it != attached.rend(); ++it) {
+        ZVComplexUnit* unit = *it;
+        if (unit->mAttachedTo.Get() == this) unit->mAttachedTo.Set(nullptr);
+        unit->ReleaseReference();
+    }
+}
+
+void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, uint32_t extra)
+{
+    (void)noSpawn;
+    (void)extra;
+    // Bit 28 marks a death in progress: a loop of linked units or of
+    // cargo ends here instead of running for ever.
+    if (mHitPoints <= 0 || mFlags.Test(28)) return;
+    mFlags.Set(28);
+    const ZVUnitClass* c = mClass;
+    if (mIsCitizen != 0 && (c == nullptr || !c->mClassFlags.Test(61)) && mStateCode == kzvStateIdle) mFlags.Set(27);
+
+    mAttacker.Set(nullptr);
+    mProducedUnit.Set(nullptr);
+    mWordAG = 0;
+    // Each victim takes itself out of the cargo: walk a copy.
+    const std::vector<ZVComplexUnit*> cargo = mCargo;
+    for (ZVComplexUnit* unit : cargo) {
+        unit->Reference();
+        unit->Die(false, false, false, false, 0);
+        if (std::find(mCargo.begin(), mCargo.end(), unit) != mCargo.end()) RemoveCargo(unit);
+        unit->ReleaseReference();
+    }
+    mGarrisonPoints = 0;
+    Detach();
+    mWaypoints.clear();
+    mCollisionState = 0;
+    mCollisionTileX = mCollisionTileY = krtsNoTile;
+    mCollisionResolutionCount = 0.0f;
+    SetState(cause && (ZVUnit::mFlags & 2) == 0 ? 6000 : 6003);
+    mCreator.Set(nullptr);
+    if (ZVComplexUnit* child = mLinkedChild.Get()) {
+        child->Reference();
+        child->Die(cause, false, false, false, 0);
+        child->ReleaseReference();
+    }
+    if (ZVComplexUnit* holder = mHolder.Get()) holder->UnloadDeadCargoUnit(this);
+    mWorkTarget.Set(nullptr);
+    mLastWorkTarget.Set(nullptr);
+    if (!removed && !replaced) CancelProduction();
+    StopAllGoals();
+    SetFollowedUnit(nullptr);
+    mSpeedLimitUnit.Set(nullptr);
+    ReleaseList(mUnitRefListB);
+    mAutoCastCalamityIds.clear();
+    mSpeedFactorA = mSpeedFactorB = mSpeedFactorC = mSpeedFactorD = 1.0f;
+    mHitPoints = 0;
+    mFlags.Clear(28);
+}
+
+void ZVComplexUnit::RemoveFromMap()
+{
+    CancelProduction();
+    mWaypoints.clear();
+    StopAllGoals();
+    {
+        std::deque<ZVComplexUnit*> builders;
+        builders.swap(mBuilderQueue);
+        for (ZVComplexUnit* unit : builders) unit->ReleaseReference();
+    }
+    mCreator.Set(nullptr);
+    mAttacker.Set(nullptr);
+    if (ZVComplexUnit* parent = mLinkedParent.Get(); parent != nullptr && parent->mLinkedChild.Get() == this)
+        parent->mLinkedChild.Set(nullptr);
+    if (ZVComplexUnit* child = mLinkedChild.Get(); child != nullptr && child->mLinkedParent.Get() == this)
+        child->mLinkedParent.Set(nullptr);
+    mLinkedParent.Set(nullptr);
+    mLinkedChild.Set(nullptr);
+    mRefC.Set(nullptr);
+    if (ZVComplexUnit* holder = mHolder.Get()) holder->RemoveCargo(this);
+    mHolder.Set(nullptr);
+    mRefL.Set(nullptr);
+    mProducedUnit.Set(nullptr);
+    mAutoCastCalamityIds.clear();
+    Detach();
+    mDisguised = 0;
+    ReleaseList(mUnitRefListB);
+}
+
+void ZVComplexUnit::RemoveFromWorld(uint8_t mode)
+{
+    RemoveFromMap();
+    if (GetIsValid()) ZVUnit::RemoveFromWorld(mode);
+}
+
+void ZVComplexUnit::Freeze()
+{
+    ClearGoalQueue(0);
+    mDeletable = 0;
+    mHeld = 1;
+    mSelectable = 0;
+}
+
+int32_t ZVComplexUnit::ModifyIncomingDamage(int32_t damage) const
+{
+    const double d = double(damage);
+    double result = d;
+    if (int32_t(mWordAC) > 0) result -= std::floor(d * 0.1 + 0.5);
+    if (int32_t(mWordAD) > 0) result += std::floor(d * 0.6 + 0.5);
+    if (mFlagR != 0) result = std::floor(result * double(sDamageStatusFactor) + 0.5);
+    return int32_t(result);
+}
+
+// ---- diagnostics ----
+
+namespace {
+
+ZVComplexUnit::StateNamer gStateNamer = nullptr;
+
+void DumpGoalPoint(std::FILE* out, const ZVUnitGoal& goal)
+{
+    GE3DPoint p(0, 0, 0);
+    goal.GetTargetPoint(p);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Goal Location (x): %6.6f\n", double(p.GetX()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Goal Location (y): %6.6f\n", double(p.GetY()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Goal Location (z): %6.6f\n", double(p.GetZ()));
+}
+
+void DumpMatrix(std::FILE* out, const char* label, const GETransformation& t)
+{
+    for (unsigned row = 0; row < 4; ++row)
+        for (unsigned column = 0; column < 4; ++column)
+            std::fprintf(out, "OUT OF SYNCH DUMP:  %s (%u,%u):        %6.6f\n", label, row, column,
+                         double(t.GetElement(row, column)));
+}
+
+} // namespace
+
+void ZVComplexUnit::SetStateNamer(StateNamer namer) { gStateNamer = namer; }
+
+void ZVComplexUnit::DumpOutOfSyncInformation(std::FILE* out) const
+{
+    if (out == nullptr) return;
+    const ZVUnitClass* c = mClass;
+    const ZVUnitClassUpgrade* st = mStats;
+    auto d = [](float f) { return double(f); };
+    std::fprintf(out, "\n");
+    std::fprintf(out, "OUT OF SYNCH DUMP:  **************  Unit ID: %08x  *************\n", GetID());
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Times Updated:      %d\n", int(mTimesUpdated));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Owner:              %2d\n",
+                 GetOwner() != nullptr ? int(GetOwner()->GetPlayerNumber()) : 0);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Object Type:        %4d\n", c != nullptr ? int(c->mId) : 0);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Tile (x):           %4d\n", int(GetTileX()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Tile (y):           %4d\n", int(GetTileY()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Hit Points:         %6d\n", int(mHitPoints));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Action:             %6d\n", int(mStateCode));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  This unit has no active group\n");
+    std::fprintf(out, "OUT OF SYNCH DUMP:  **************    GOALS        *************\n");
+    for (size_t q = 0; q < mGoalQueues.size(); ++q) {
+        const auto& goals = mGoalQueues[q].GetGoals();
+        std::fprintf(out, "OUT OF SYNCH DUMP:  ************** GOAL Queue(%6d) Number Of Goals(%6d) *************\n",
+                     int(q), int(goals.size()));
+        for (size_t g = 0; g < goals.size(); ++g) {
+            const ZVUnitGoal& goal = *goals[g];
+            std::fprintf(out, "OUT OF SYNCH DUMP:  Goal Number(%6d) Has a type of:\t%6d\n", int(g), int(goal.GetType()));
+            goal.DumpOOSInformation(out);
+            DumpGoalPoint(out, goal);
+            if (goal.GetType() == kzvGoalLocation)
+                std::fprintf(out, goal.IsAutoWaypoint() ? "OUT OF SYNCH DUMP:  Location Goal Is An AutoWaypoint\n"
+                                                        : "OUT OF SYNCH DUMP:  Location Goal Is Not An AutoWaypoint\n");
+            goal.DumpOOSInformation(out);
+        }
+    }
+    if (mCurrentGoal != nullptr) {
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Current Goal:\t%6d\n", int(mCurrentGoal->GetType()));
+        DumpGoalPoint(out, *mCurrentGoal);
+    }
+    std::fprintf(out, "OUT OF SYNCH DUMP:  CurrentPhysicsAction: %2d\n", int(mCurrentPhysicsAction));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  CurrentPhysicsOrder:  %2d\n", int(mCurrentPhysicsOrder));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Queued for delete:  %2d\n", GetIsQueuedForRemoval() ? 1 : 0);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Ammunition:         %6d\n", int(mAmmunition));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Animation:          %6d\n", int(mAnimation));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Yaw Velocity:       %6.6f\n", d(mAngularVelocity.GetYaw()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Pitch Velocity:     %6.6f\n", d(mAngularVelocity.GetPitch()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Roll Velocity:      %6.6f\n", d(mAngularVelocity.GetRoll()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Blg Queue Count:    %6d\n", int(mProductionQueue.size()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Cit Build Que Size: %6d\n", int(mBuilderQueue.size()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Clearance granted:  %2d\n", mClearanceGranted == 1 ? 1 : 0);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Coll Resolut Cnt:   %6.6f\n", d(mCollisionResolutionCount));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Collision State:    %6d\n", int(mCollisionState));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Collision Tile (x): %6d\n", int(mCollisionTileX));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Collision Tile (y): %6d\n", int(mCollisionTileY));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Crew Hit Points:    %6d\n", int(mCrewHitPoints));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Graphics Current Frame:   %6d\n", int(mGraphicsFrame));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Physics Current Frame:    %6d\n", int(mPhysicsFrame));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Flight Time:        %6d\n", int(mFlightTime));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ProjectileStart X:  %6.6f\n", d(mProjectileStart.GetX()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ProjectileStart Y:  %6.6f\n", d(mProjectileStart.GetY()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ProjectileStart Z:  %6.6f\n", d(mProjectileStart.GetZ()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Rotting Away Time:  %6d\n", int(mRottingAwayTime));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Velocity:           %6.6f\n", d(mVelocity));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Affected by Grav:   %2d\n", 0);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Affected By forces: %2d\n", int(mAffectedByForces));
+    if (c != nullptr) {
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Ammunition:         %6d\n", int(c->mAmmunition));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Ammo Type:          %6d\n", int(c->mAmmunitionType));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Accel:         %6.6f\n", d(c->mAcceleration));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Ang Accel:\t\t\t%6.6f\n", d(st != nullptr ? st->mAngularAcceleration : 0));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Area Effect:   %6.6f\n", d(c->mAreaEffect));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Attack         %6d\n", int(c->mAttack));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Build On Elev: %2d\n", c->mBuildOnElevation != 0 ? 1 : 0);
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Convert Blg:   %2d\n", c->mConvertBuildings != 0 ? 1 : 0);
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Conver Priest: %2d\n", c->mConvertPriests != 0 ? 1 : 0);
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Carry Ammt:    %6d\n", int(c->mCarryAmount));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Flight Time:   %6d\n", int(c->mFlightTimeMs));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Healing Pts:   %6d\n", int(c->mHealingPoints));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Hit Points:    %6d\n", int(c->mMaxHitPoints));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  LOS:\t\t\t\t%6.6f\n", d(st != nullptr ? st->mLineOfSight : c->mLineOfSight));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Max Ang Vel:\t\t%6.6f\n", d(st != nullptr ? st->mMaxAngularVelocity : 0));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Max Obj Carry: %6d\n", int(c->mMaxObjectCarry));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Max Vel:\t\t\t%6.6f\n", d(st != nullptr ? st->mMaxVelocity : 0));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Range:         %6.6f\n", d(c->mRange));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Reload Time:   %6d\n", int(c->mReloadTimeMs));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Repair Rate:   %6d\n", int(c->mRepairRate));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Turret MaxAV:  %6.6f\n", d(c->mTurretMaxAngularVelocity));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Base Work Rate:     %6d\n", int(c->mWorkRate));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Fire While Moving:  %2d\n", c->mFireWhileMoving != 0 ? 1 : 0);
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Combat Reaction:    %6d\n", int(c->mCombatReaction));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Cruise Altitude:    %6.6f\n", d(mCruiseAltitude));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Inner Coll Sphere:  %6.6f\n", d(c->mInnerRadius));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Min Range:          %6.6f\n", d(c->mMinRange));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Missle Delay Time:  %6d\n", int(c->mMissileBoostTimeMs));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Outer Coll Sphere:  %6.6f\n", d(c->mOuterRadius));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Shoots High:        %2d\n", c->mShootsHigh != 0 ? 1 : 0);
+    }
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Model Location (x): %6.6f\n", d(mLocation.GetX()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Model Location (y): %6.6f\n", d(mLocation.GetY()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Model Location (z): %6.6f\n", d(mLocation.GetZ()));
+    DumpMatrix(out, "MLTrans", mLocation);
+    DumpMatrix(out, "MITrans", mInverseTransformation);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Angular Velocity Yaw:\t%6.6f\n", d(mAngularVelocity.GetYaw()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Angular Velocity Pitch:%6.6f\n", d(mAngularVelocity.GetPitch()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Angular Velocity Roll:\t%6.6f\n", d(mAngularVelocity.GetRoll()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Real Orientation Yaw:\t%6.6f\n", d(mOrientation.GetYaw()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Real Orientation Pitch:%6.6f\n", d(mOrientation.GetPitch()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Real Orientation Roll:\t%6.6f\n", d(mOrientation.GetRoll()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  mAppearanceOrientation Yaw:\t%6.6f\n", d(mAppearanceOrientation.GetYaw()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  mAppearanceOrientation Pitch:%6.6f\n", d(mAppearanceOrientation.GetPitch()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  mAppearanceOrientation Roll:\t%6.6f\n", d(mAppearanceOrientation.GetRoll()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Num Force Objects:\t%d\n", 0);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Pos Vel (x): %6.6f\n", d(mForcePositionVelocity.GetX()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Pos Vel (y): %6.6f\n", d(mForcePositionVelocity.GetY()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Pos Vel (z): %6.6f\n", d(mForcePositionVelocity.GetZ()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Rot Vel (x): %6.6f\n", d(mForceRotationVelocity.GetX()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Rot Vel (y): %6.6f\n", d(mForceRotationVelocity.GetY()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Rot Vel (z): %6.6f\n", d(mForceRotationVelocity.GetZ()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Rotation(x): %6.6f\n", d(mForceRotation.GetX()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Rotation(y): %6.6f\n", d(mForceRotation.GetY()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Rotation(z): %6.6f\n", d(mForceRotation.GetZ()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Force Rotation(w): %6.6f\n", d(mForceRotation.GetW()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Clamp To TerrainCount:\t%d\n", int(mClampToTerrainCount));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Waypoint Size:%d\n", int(mWaypoints.size()));
+    for (size_t i = 0; i < mWaypoints.size(); ++i)
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Waypoint[%d]: X:%f, Y:%f, Z:%f\n", int(i), d(mWaypoints[i].mPoint.GetX()),
+                     d(mWaypoints[i].mPoint.GetY()), d(mWaypoints[i].mPoint.GetZ()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  **************************** Unit Zones ********************\n\n");
+}
+
+void ZVComplexUnit::ReportLeakedUnits(std::FILE* out)
+{
+    if (out == nullptr) return;
+    std::fprintf(out, "\n\n**********LEAKED UNITS*********\n\n");
+    for (ZVComplexUnit* unit : GetLiveUnits()) {
+        const char* name = unit->mClass != nullptr ? static_cast<const char*>(unit->mClass->GetName()) : "";
+        const char* state = gStateNamer != nullptr ? gStateNamer(int32_t(unit->mStateCode)) : nullptr;
+        std::fprintf(out, "Leaking Unit: %s at (%d,%d). UnitID: %d with action:%s, with %6.6f growth rate\n", name,
+                     int(unit->GetTileX()), int(unit->GetTileY()), int(unit->GetID()), state != nullptr ? state : "",
+                     double(unit->mGrowthRate));
+    }
+}
+
+void ZVComplexUnit::ClearLeakedUnitReferences()
+{
+    for (ZVComplexUnit* unit : GetLiveUnits()) unit->SetReferenceCountToZeroWithoutDeleting();
+}
+
+// ---- queries ----
+
+namespace {
+
+ZVComplexUnit::HostilityTest gHostile = nullptr;
+
+bool IsHostile(const RTSPlayer* of, const RTSPlayer* towards)
+{
+    if (gHostile != nullptr) return gHostile(of, towards);
+    return of != towards;
+}
+
+} // namespace
+
+void ZVComplexUnit::SetHostilityTest(HostilityTest test) { gHostile = test; }
+
+bool ZVComplexUnit::IsPassableFor(const ZVComplexUnit* asker) const
+{
+    const ZVUnitClass* c = mClass;
+    if (c != nullptr && c->mKind == 25 && mHitPoints > 0) {
+        const ZVComplexUnit* top = this;
+        for (uint32_t steps = 0; top->mLinkedParent.Get() != nullptr && steps < 1000; ++steps)
+            top = top->mLinkedParent.Get();
+        if (top->mHeld != 0) return false;
+        if (mStateCode != 15001) return true;
+        if (asker == nullptr) return false;
+        if (asker->GetOwner() != GetOwner() && IsHostile(GetOwner(), asker->GetOwner())) return false;
+        return mGateLocked == 0;
+    }
+    // A class that blocks keeps blocking while it stands undisguised.
+    const bool solid = c != nullptr && c->IsBuilding();
+    if (!solid) return true;
+    return mDisguised != 0 || mHitPoints <= 0;
+}
+
+bool ZVComplexUnit::IsAffectedByCalamity(int32_t kind) const
+{
+    switch (kind) {
+    case 7: return (mWordM & 1) != 0;
+    case 8: return (mWordM & 2) != 0;
+    case 10: return (mWordM & 4) != 0;
+    case 14: return (mWordM & 8) != 0;
+    case 19: return (mWordM & 16) != 0;
+    case 23: return (mWordM & 128) != 0;
+    case 35:
+    case 101: return mFlags.Test(16);
+    default: return false;
+    }
+}
+
+void ZVComplexUnit::GetDisplayName(UWideString& text, bool includeEmpty) const
+{
+    if (mCustomName != nullptr) {
+        if (mCustomName->GetLength() != 0 || includeEmpty) text = *mCustomName;
+        return;
+    }
+    if (mClass != nullptr) text = mClass->GetName();
+}
+
+void ZVComplexUnit::RememberUnreachable(const ZVComplexUnit& target)
+{
+    const uint32_t expiry = ZVGetSimulationClock().mNowMs + 30000;
+    for (ZVUnreachableTarget& record : mUnreachableTargets)
+        if (record.mTargetId == target.GetID()) {
+            record.mExpiry = expiry;
+            return;
+        }
+    mUnreachableTargets.push_back(
+        {GetTileX(), GetTileY(), target.GetTileX(), target.GetTileY(), target.GetID(), expiry});
+}
+
+bool ZVComplexUnit::IsRememberedUnreachable(const ZVComplexUnit& target, bool refresh)
+{
+    const uint32_t now = ZVGetSimulationClock().mNowMs;
+    for (auto it = mUnreachableTargets.begin(); it != mUnreachableTargets.end(); ++it) {
+        if (it->mTargetId != target.GetID()) continue;
+        if (now >= it->mExpiry) {
+            mUnreachableTargets.erase(it);
+            return false;
+        }
+        if (!refresh) return true;
+        const ZVComplexUnit* self = mHolder.Get() != nullptr ? mHolder.Get() : this;
+        const bool stayed = self->GetTileX() == it->mTileX && self->GetTileY() == it->mTileY &&
+                            target.GetTileX() == it->mTargetTileX && target.GetTileY() == it->mTargetTileY;
+        if (stayed) return true;
+        mUnreachableTargets.erase(it);
+        return false;
+    }
+    return false;
+}
+
+void ZVComplexUnit::AppendDebugText(UWideString& text) const
+{
+    ZVUnit::AppendShortDescription(text);
+    char line[160];
+    std::string add;
+    const char* state = gStateNamer != nullptr ? gStateNamer(int32_t(mStateCode)) : nullptr;
+    if (mStateCode != 0 && state != nullptr) {
+        std::snprintf(line, sizeof line, "act %s:", state);
+        add += line;
+    }
+    std::snprintf(line, sizeof line, "coll %d", int(mCollisionState));
+    add += line;
+    if (mCollisionState != 0) {
+        std::snprintf(line, sizeof line, " / tile(%d,%d)", int(mCollisionTileX), int(mCollisionTileY));
+        add += line;
+    }
+    add += ":";
+    std::snprintf(line, sizeof line, "vel %.4f:", double(mVelocity));
+    add += line;
+    text += UWideString(add.c_str());
+    if (mCurrentGoal != nullptr) mCurrentGoal->AppendShortDescription(text);
+}

@@ -1,0 +1,397 @@
+#pragma once
+// The full game unit: soldiers, citizens, ships, aircraft, buildings,
+// resources and animals. It adds to the simple unit (ZVUnit) what a unit
+// needs to act in the simulation: goal queues and waypoints, a production
+// queue, carried units, physical state, animation state, counters, timers
+// and the status flags.
+//
+// Units live in a pool (blocks of constructed units reused without heap
+// traffic); Create takes one and initialises it, the last release resets it
+// and returns it to the pool. Every unit reference and every element of a
+// unit list below holds one reference on its target.
+//
+// The record lists its fields once (VisitSaved): that list is the saved
+// record, its size, the checksum and the out-of-synch dump. Unit references
+// are saved as ids; a loaded unit holds the ids (mSavedRefs) until
+// RepairPointers turns them into counted pointers.
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "corvane/graphics/GE3DPoint.h"
+#include "corvane/graphics/GEColor.h"
+#include "corvane/graphics/GEOrientation.h"
+#include "corvane/graphics/GEQuaternion.h"
+#include "corvane/graphics/GETransformation.h"
+#include "corvane/graphics/GEVector.h"
+#include "corvane/util/UMemoryPool.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/units/ZVFlagSet.h"
+#include "halvenmoor/units/ZVUnit.h"
+
+class ESChecksum;
+class GEModel;
+class ZVArchive;
+struct ZVUnitBehaviorEntry;
+
+// A counted reference to a full unit: setting it references the new target
+// and releases the old one.
+class ZVUnitRef {
+public:
+    ZVUnitRef() = default;
+    ZVUnitRef(const ZVUnitRef&) = delete;
+    ZVUnitRef& operator=(const ZVUnitRef&) = delete;
+    ~ZVUnitRef() { Set(nullptr); }
+
+    void Set(ZVComplexUnit* unit);
+    ZVComplexUnit* Get() const { return mUnit; }
+    operator ZVComplexUnit*() const { return mUnit; }
+    ZVComplexUnit* operator->() const { return mUnit; }
+
+private:
+    ZVComplexUnit* mUnit = nullptr;
+};
+
+struct ZVProductionItem {
+    uint32_t mItemId = 0;
+    std::vector<uint32_t> mCosts; // resource kinds 2 to 6
+};
+
+struct ZVMoveAnimationRates {
+    const void* mDescriptor = nullptr;
+    float mRates[3] = {0, 0, 0}; // kinds 15, 14, 13
+    uint8_t mFound = 1;
+    uint8_t mUseKind13 = 0;
+};
+
+// A point the movement model steers through.
+// A target found unreachable a moment ago.
+struct ZVUnreachableTarget {
+    int32_t mTileX = 0, mTileY = 0;
+    int32_t mTargetTileX = 0, mTargetTileY = 0;
+    uint32_t mTargetId = 0;
+    uint32_t mExpiry = 0;
+};
+
+struct ZVWaypoint {
+    GE3DPoint mPoint{0, 0, 0};
+    float mPathLength = 0;
+    float mPreviousPathLength = 0;
+};
+
+// The steering maneuver record, made on demand.
+struct ZVManeuverRecord {
+    uint8_t mPresent = 0;
+    uint32_t mWord = 0;
+    GE3DPoint mPoints[2];
+    uint32_t mWords[5] = {0, 0, 0, 0, 0};
+    uint8_t mBytes[3] = {0, 0, 0};
+    uint32_t mPairA[2] = {0, 0};
+    uint32_t mPairB[2] = {0, 0};
+    GEOrientation mOrientations[2];
+};
+
+// Ids of the saved unit references, kept between the load and the repair.
+struct ZVSavedUnitRefs {
+    uint32_t mLinkedParent = krtsNoUnitID, mLinkedChild = krtsNoUnitID, mRefC = krtsNoUnitID;
+    uint32_t mHolder = krtsNoUnitID, mAttacker = krtsNoUnitID, mCreator = krtsNoUnitID;
+    uint32_t mAttachedTo = krtsNoUnitID, mFollowedUnit = krtsNoUnitID, mSpeedLimitUnit = krtsNoUnitID;
+    uint32_t mProducedUnit = krtsNoUnitID, mLastWorkTarget = krtsNoUnitID, mWorkTarget = krtsNoUnitID;
+    uint32_t mRefL = krtsNoUnitID;
+    std::vector<uint32_t> mBuilderQueue, mCargo, mAttachedUnits, mFollowers, mUnitRefListB;
+    // Set by the load; the ids stay until FinishLoad, because the units
+    // repaired later check their two-sided relations against them.
+    bool mPending = false;
+    bool mRepaired = false;
+};
+
+// How a loaded unit finds the units its saved ids name (the world's lookup).
+using ZVUnitLookup = ZVComplexUnit* (*)(uint32_t id, void* context);
+
+inline constexpr int32_t kzvNoProduction = 100000;
+inline constexpr uint32_t kzvUnitEventCount = 170;
+inline constexpr uint32_t kzvStatusBitCount = 29;
+inline constexpr uint32_t kzvMaxSavedUnitList = 10000;
+inline constexpr uint32_t kzvMaxSavedGoalQueues = 64;
+inline constexpr uint32_t kzvMaxSavedProduction = 1000;
+inline constexpr uint32_t kzvMaxSavedWaypoints = 10000;
+inline constexpr uint32_t kzvMaxSavedWords = 100000;
+
+class ZVComplexUnit : public ZVUnit {
+public:
+    ZVComplexUnit();
+    ~ZVComplexUnit() override;
+
+    // ---- lifecycle ----
+    // From the pool, initialised, holding one reference.
+    static ZVComplexUnit* Create(ZVUnitClass* unitClass, const GETransformation& where, RTSPlayer* owner,
+                                 uint32_t goalQueueCount);
+    // From the pool, reset with one goal queue, no class and no owner.
+    static ZVComplexUnit* CreateBlank();
+    // The number of goal queues a class gives its units (1, 2 or 5).
+    static uint32_t GetGoalQueueCountFor(const ZVUnitClass* unitClass);
+    void Initialize(ZVUnitClass* unitClass, const GETransformation& where, RTSPlayer* owner,
+                    uint32_t goalQueueCount);
+    void ResetFields(uint32_t goalQueueCount, bool randomFacing);
+    void ResetToBlank() override;
+    // Releases the owned objects.
+    void ResetOwned();
+    void OnLastReference() override;
+
+    static bool InitializePool(uint32_t unitsPerBlock, uint32_t mostBlocks);
+    static bool ReleasePool();
+    static UMemoryPool<ZVComplexUnit>& GetPool();
+    // Every unit out of the pool, block by block from the last.
+    static std::vector<ZVComplexUnit*> GetLiveUnits();
+
+    // ---- small operations of the record ----
+    bool IsDisguised() const { return mDisguised != 0; }
+    void SetDisguised(uint8_t disguised) { mDisguised = disguised; }
+    void ResizeWeaponNodeArray(uint32_t count);
+    void SetNavalClass(bool byTile);
+    void RefreshClassUpdateFlag();
+    void SetState(int32_t stateCode) { mStateCode = uint32_t(stateCode); }
+    int32_t GetStateCode() const { return int32_t(mStateCode); }
+    // Runs the class's state handler on the unit, when one is installed.
+    void RunStateHandler();
+    using StateHandler = void (*)(ZVComplexUnit& unit);
+    static void SetStateHandler(StateHandler handler);
+    // The signed water byte of a tile (0 until the map supplies it).
+    using WaterByteReader = int32_t (*)(const RTSTile& tile);
+    static void SetWaterByteReader(WaterByteReader reader);
+    bool IsAlive() const { return GetIsValid() && mHitPoints > 0; }
+
+    // ---- goals ----
+    uint32_t GetGoalQueueCount() const { return uint32_t(mGoalQueues.size()); }
+    ZVGoalQueueContainer* GetGoalQueue(uint32_t i) { return i < mGoalQueues.size() ? &mGoalQueues[i] : nullptr; }
+    ZVUnitGoal* GetFrontGoal(uint32_t queue) const
+    {
+        return queue < mGoalQueues.size() ? mGoalQueues[queue].GetFront() : nullptr;
+    }
+    ZVUnitGoal* GetFirstRealGoal() const { return mFirstRealGoal; }
+    ZVUnitGoal* GetCurrentGoal() const { return mCurrentGoal; }
+    // The new goal goes to the front of queue i (the unit takes ownership;
+    // without queue i the goal is deleted).
+    void AssignGoal(ZVUnitGoal* goal, bool keepCurrent, uint32_t queue);
+    // The front goal of queue i is done: the queue advances to the next goal
+    // that can start.
+    void ClearGoalQueue(uint32_t queue);
+    void DropUnstartableGoals(uint32_t queue);
+    // Front and current goal of queue 0 again.
+    void RefreshGoalPointers();
+
+    // ---- unit references ----
+    void SetFollowedUnit(ZVComplexUnit* leader);
+    void AddAttachedUnit(ZVComplexUnit* unit);
+    void SetLinkedChild(ZVComplexUnit* child);
+    void AddCargo(ZVComplexUnit* unit);
+    void RemoveCargo(ZVComplexUnit* unit);
+    // Drops every reference this unit holds on others.
+    void ReleaseUnitReferences();
+
+    // ---- death and removal ----
+    // The unit dies: killed by a cause (it goes through Dying), or removed
+    // or replaced (Dead, no body). A unit with no hit points left, or one
+    // already dying (status bit 28), is left alone.
+    virtual void Die(bool cause, bool removed, bool replaced, bool noSpawn, uint32_t extra);
+    // Off the map: production, goals and every unit reference dropped.
+    virtual void RemoveFromMap();
+    void RemoveFromWorld(uint8_t mode) override;
+    bool CanOwnerDelete() const { return mDeletable != 0; }
+    void Freeze();
+    // The damage after the unit's counters and timed status.
+    int32_t ModifyIncomingDamage(int32_t damage) const;
+    // Every goal of every queue ended and deleted.
+    void StopAllGoals();
+    // Drops the production queue and the current item.
+    void CancelProduction();
+    // A dead carried unit leaves the cargo.
+    void UnloadDeadCargoUnit(ZVComplexUnit* unit) { RemoveCargo(unit); }
+    // Leaves the unit it is attached to, or lets go of its attached units.
+    void Detach();
+    // Factor of the timed damage status (zone type 27), 1 until the
+    // civilisation powers supply it.
+    static inline float sDamageStatusFactor = 1.0f;
+
+    // ---- queries ----
+    // Whether the unit lets another (or anybody, for null) pass its tiles.
+    virtual bool IsPassableFor(const ZVComplexUnit* asker) const;
+    // The calamity bits of the listed kinds; others ask the calamity
+    // manager, which does not exist yet (false).
+    virtual bool IsAffectedByCalamity(int32_t kind) const;
+    bool IsGathering() const { return mCurrentGoal != nullptr && mCurrentGoal->GetType() == kzvGoalGather; }
+    bool IsOnAutoWaypointMove() const
+    {
+        return mCurrentGoal != nullptr && mCurrentGoal->GetType() == kzvGoalLocation && mCurrentGoal->IsAutoWaypoint();
+    }
+    void GetDisplayName(UWideString& text, bool includeEmpty) const;
+    void RememberUnreachable(const ZVComplexUnit& target);
+    bool IsRememberedUnreachable(const ZVComplexUnit& target, bool refresh);
+    // "act %s:coll %d / tile(%d,%d):vel %.4f:" and the current goal's text.
+    virtual void AppendDebugText(UWideString& text) const;
+    // Whether one owner is hostile to another (true for different owners
+    // until the diplomacy is installed).
+    using HostilityTest = bool (*)(const RTSPlayer* of, const RTSPlayer* towards);
+    static void SetHostilityTest(HostilityTest test);
+
+    // ---- diagnostics ----
+    // The out-of-synch dump lines of the unit to an open stream.
+    void DumpOutOfSyncInformation(std::FILE* out) const;
+    // Names of state codes for the leaked-unit report (none: empty text).
+    using StateNamer = const char* (*)(int32_t stateCode);
+    static void SetStateNamer(StateNamer namer);
+    // The header, then one line per unit still out of the pool.
+    static void ReportLeakedUnits(std::FILE* out);
+    // At shutdown: every unit still out gets the reference count 0.
+    static void ClearLeakedUnitReferences();
+
+    // ---- saved record ----
+    long VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor);
+    // The own record, after the simple unit's.
+    long SaveRecord(uint32_t major, uint32_t minor, std::vector<uint8_t>& out);
+    long LoadRecord(uint32_t major, uint32_t minor, const uint8_t* data, size_t size, size_t* consumed = nullptr);
+    // The simple unit's record, then the own record. Load needs a file that
+    // can tell its length and position (9 otherwise).
+    long Save(uint32_t major, uint32_t minor, FSFile& file) override;
+    long Load(uint32_t major, uint32_t minor, FSFile& file) override;
+    // Saved ids back to counted pointers; unknown ids become none.
+    long RepairUnitPointers(ZVUnitLookup lookup, void* context);
+    // The saved fractions back to values.
+    void FinishLoad();
+    // The checksum of the listed fields under the mask's groups.
+    uint32_t GetChecksum(uint32_t mask) const;
+    uint32_t ComputeChecksum(uint32_t mask) const override { return GetChecksum(mask); }
+    // "name value" lines of every listed field (the out-of-synch dump).
+    std::string DumpFields() const;
+
+    // ---- the record ----
+    std::vector<ZVProductionItem> mProductionQueue;
+    std::deque<ZVComplexUnit*> mBuilderQueue; // one reference each
+    std::vector<ZVComplexUnit*> mCargo; // one reference each
+    std::deque<ZVWaypoint> mWaypoints;
+    std::vector<ZVGoalQueueContainer> mGoalQueues;
+    std::deque<ZVUnreachableTarget> mUnreachableTargets;
+    std::vector<ZVComplexUnit*> mAttachedUnits; // one reference each
+    std::vector<ZVComplexUnit*> mFollowers;     // one reference each
+    std::vector<ZVComplexUnit*> mUnitRefListB;  // one reference each
+    std::vector<uint32_t> mProductionCosts;
+    std::vector<int32_t> mIntListA;
+    ZVFlagSet mFlags;
+    ZVMoveAnimationRates mMoveAnimation;
+    float mPointA[2] = {-10000.0f, -10000.0f};
+    std::vector<int32_t> mAutoCastCalamityIds;
+    std::vector<uint32_t> mEventTimes;
+    std::vector<uint32_t> mIntListB;
+    GETransformation mInverseTransformation;
+    GE3DPoint mProjectileStart{0, 0, 0};
+    float mPointB[3] = {-10000.0f, -10000.0f, -10000.0f};
+    GE3DPoint mPointC{0, 0, 0};
+    GETransformation mLocation; // the physical model's location
+    float mModelScale = 1.0f;
+    uint32_t mPhysicsFrame = 0;
+    GEModel* mModel = nullptr;
+    GEOrientation mAngularVelocity;
+    GEOrientation mOrientation;
+    GEOrientation mAppearanceOrientation;
+    GEVector mForcePositionVelocity;
+    GEVector mForceRotationVelocity;
+    GEQuaternion mForceRotation;
+    int32_t mCollisionTileX = krtsNoTile, mCollisionTileY = krtsNoTile;
+    int32_t mAnimationRecordKind = 7, mAnimationRecordVariant = -1;
+    uint8_t mAnimationRecordLoop = 0;
+    UWideString* mCustomName = nullptr;
+    ZVManeuverRecord mManeuver;
+    ZVUnitClass* mRelatedClass = nullptr;
+    int32_t mTechTreeNodeId = 0;
+    ZVUnitRef mLinkedParent, mLinkedChild, mRefC, mAttacker, mCreator, mFollowedUnit, mProducedUnit;
+    ZVUnitRef mLastWorkTarget, mWorkTarget, mHolder, mAttachedTo, mSpeedLimitUnit, mRefL;
+    ZVUnitGoal* mFirstRealGoal = nullptr;
+    ZVUnitGoal* mCurrentGoal = nullptr;
+    const ZVUnitBehaviorEntry* mBehavior = nullptr;
+    int32_t mBehaviorIndex = 5;
+    float* mNodeArrays[4] = {nullptr, nullptr, nullptr, nullptr};
+    uint32_t mNodeCounts[4] = {0, 0, 0, 0};
+    uint32_t mNodeCountNeeded = 0;
+    float mCruiseAltitude = 0, mFloatA = -10000.0f;
+    uint32_t mWordB = 0;
+    float mEffectiveSpeed = 0, mAngleA = 6.2831855f, mAngleB = 6.2831855f;
+    uint32_t mWordD = 0, mWordE = 0, mWordF = 0;
+    float mFloatB = 0, mFloatC = 0, mVelocity = 0;
+    uint32_t mWordG = 0;
+    float mGrowthRate = 1.0f, mInnerCollisionRadius = 0, mCollisionResolutionCount = 0;
+    uint32_t mWordH = 0;
+    float mFactorB = 1.0f, mSpeedFactorA = 1.0f, mSpeedFactorB = 1.0f;
+    uint32_t mWordI = 0;
+    float mSpeedFactorC = 1.0f, mAttackBonus = 0, mSpeedBonus = 0, mAttackFactor = 1.0f, mSpeedFactorD = 1.0f;
+    uint32_t mWordJ = 0, mWordK = 0;
+    float mWordL = 0, mSpeedFactorE = 1.0f;
+    uint32_t mWordM = 0, mNextIdleEvaluation = 0, mWordO = 0;
+    int32_t mProductionItemId = kzvNoProduction, mAnimation = 7, mCurrentPhysicsAction = 6;
+    int32_t mCurrentPhysicsOrder = 5;
+    uint32_t mWordP = 0;
+    uint8_t mFirstRealGoalType = 0, mCurrentGoalType = 0;
+    uint32_t mStateCode = 0, mWordQ = 0;
+    int32_t mCrewHitPoints = 0, mProductionTimeLeft = 0;
+    uint32_t mWordR = 0;
+    int32_t mGarrisonPoints = 0;
+    uint32_t mWordS = 0;
+    int32_t mFlightTime = 0;
+    uint32_t mWordT = 0;
+    int32_t mWordU = -1;
+    uint32_t mWordV = 1;
+    int32_t mPreviousHitPoints = 0, mWordW = -1, mWordX = -1, mFreeCapacity = 0, mRottingAwayTime = 0;
+    uint32_t mWordZ = 0;
+    int32_t mCargoEjectTimer = -1, mWordBM = -1;
+    uint32_t mWordAA = 0, mWordAB = 0, mWordAC = 0, mWordAD = 0, mWordAE = 0;
+    int32_t mAbilityPoints = 0;
+    uint32_t mWordAF = 0, mWordAG = 1, mWordAH = 0;
+    int32_t mHealingRate = 0;
+    uint32_t mWordAJ = 0;
+    int32_t mNavalClass = 0;
+    uint32_t mAnimationTime = 0, mWordAM = 0, mWordAN = 0;
+    int32_t mAmmunition = 0;
+    uint32_t mWordAO = 0, mWordAP = 0, mWordAQ = 0, mTimesUpdated = 0, mNextGraphicsFrame = 0, mGraphicsFrame = 0;
+    uint32_t mWordAS = 0, mWordAT = 0, mWordAU = 0, mWordAV = 0, mWordAW = 0, mWordAX = 0, mWordAY = 0;
+    uint32_t mWordAZ = 0, mClampToTerrainCount = 0, mWordBA = 0, mWordBB = 0, mWordBC = 0;
+    uint32_t mWordBD = 0, mWordBE = 0, mWordBF = 0, mWordBG = 0, mWordBH = 0;
+    int32_t mWordBN = 300000;
+    uint32_t mWordBI = 0, mWordBJ = 0;
+    uint16_t mCollisionState = 0;
+    uint32_t mWordBK = 0;
+    uint16_t mTotalKills = 0, mKillCount = 0;
+
+    // Byte flags.
+    uint8_t mFlagA = 0, mStealthed = 0, mDeletable = 1, mSelectable = 1, mClearanceGranted = 0;
+    uint8_t mAnimationLoop = 0, mCompletionCounted = 0, mHeld = 0, mGateLocked = 0, mFlagF = 1, mFlagG = 0;
+    uint8_t mConstructionComplete = 1, mFlagH = 0, mTraverseFlagA = 0, mTraverseFlagB = 0;
+    uint8_t mShownOnMiniMap = 1, mAttackFlag = 0, mDisguised = 0, mImmobilised = 0, mIsCitizen = 0;
+    uint8_t mEventEffectOn = 0, mCivPowerBonus = 0, mFlagI = 0, mBlinded = 0, mFlagJ = 0;
+    uint8_t mUpdateZonesInTile = 1, mFlagL = 0, mHaltA = 0, mFlagM = 0, mHaltB = 0;
+    uint8_t mAlternateAnimations = 0, mFlagO = 0, mPromoted = 0, mTownBellRung = 0;
+    uint8_t mAwaitingGatherOrder = 1, mSpeedBoost = 0, mSkipClassUpdate = 1, mFlagR = 0;
+    uint8_t mStateEvaluationOn = 1, mAffectedByForces = 0, mHasNodeArrays = 0, mTransformChanged = 0;
+    uint8_t mUpdateZonesOnMove = 1;
+
+    // Held between the load and the repair / finish.
+    ZVSavedUnitRefs mSavedRefs;
+    uint32_t mSavedNumberedRef = 0;
+    uint32_t mSavedStateCode = 0;
+    uint32_t mSavedRelatedClassId = 0;
+    uint8_t mPendingPathRequest = 1;
+    int32_t mPendingPathTile[2] = {0, 0};
+    float mSavedFractions[5] = {0, 0, 0, 0, 0};
+    bool mFractionsPending = false;
+
+private:
+    // Leaves the world list and frees the list node (the unit turns invalid).
+    void DropWorldLink();
+    void ReleaseList(std::vector<ZVComplexUnit*>& list);
+    void RememberWorkSite(ZVUnitGoal* goal);
+};
+
+// The status bits of mFlags the record saves, in saved order.
+inline constexpr uint8_t kzvSavedStatusBits[] = {0, 1, 2, 3, 5, 19, 6, 7, 8, 9, 15, 17, 18, 22, 12, 23, 24, 25, 26, 27};

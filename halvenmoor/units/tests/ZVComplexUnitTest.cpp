@@ -1,0 +1,657 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "corvane/file/FSMemoryFile.h"
+#include "corvane/util/URandom.h"
+#include "halvenmoor/orders/tests/TestGoals.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/tests/TestUnits.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+std::map<int32_t, ZVUnitClassUpgrade*> gUpgrades;
+ZVUnitClassUpgrade* LookUp(RTSPlayer*, int32_t classId)
+{
+    auto it = gUpgrades.find(classId);
+    return it != gUpgrades.end() ? it->second : nullptr;
+}
+
+std::map<uint32_t, ZVComplexUnit*> gById;
+ZVComplexUnit* FindById(uint32_t id, void*)
+{
+    auto it = gById.find(id);
+    return it != gById.end() ? it->second : nullptr;
+}
+
+class FullUnits : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestGoal::RegisterTypes();
+        ZVGetSimulationClock() = ZVSimulationClock();
+        ZVGetUnitServices().mGetUpgrade = LookUp;
+        mSoldier = MakeClass(100, 5, "Soldier");
+        mSoldier->mMaxHitPoints = 120;
+        mBuilding = MakeClass(200, 2, "Barracks");
+        mBuilding->mMovementDomain = 1;
+        mBuilding->mTileSize = 2;
+        mBuilding->mGarrisonCapacity = 10;
+        mHover = MakeClass(300, 8, "Hovercraft");
+        mFortress = MakeClass(400, 29, "Fortress");
+        for (uint32_t i = 0; i < 3; ++i)
+            mPlayers.push_back(std::make_unique<TestPlayer>(UWideString("p"), i + 1));
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(ZVComplexUnit::GetLiveUnits().size(), 0u);
+        ZVGetUnitServices() = ZVUnitServices();
+        ZVGetSimulationClock() = ZVSimulationClock();
+        gUpgrades.clear();
+        gById.clear();
+        mUpgrades.clear();
+        for (ZVUnitClass* c : {mSoldier, mBuilding, mHover, mFortress}) c->Dereference();
+    }
+    ZVUnitClass* MakeClass(int32_t id, int32_t kind, const char* name)
+    {
+        ZVTableRecord record = MakeClassRecord(id, kind, name);
+        ZVUnitClass* c = ZVCreateUnitClass(record, mSources);
+        c->mMaxHitPoints = 120;
+        mUpgrades.push_back(std::make_unique<ZVUnitClassUpgrade>(*c));
+        mUpgrades.back()->mMaxHitPoints = 120;
+        gUpgrades[id] = mUpgrades.back().get();
+        return c;
+    }
+    static GETransformation At(float x, float y)
+    {
+        GETransformation t;
+        t.SetPosition(x, y, 0.0f);
+        return t;
+    }
+    ZVComplexUnit* Make(ZVUnitClass* c, float x, float y, uint32_t player, uint32_t id)
+    {
+        ZVComplexUnit* u =
+            ZVComplexUnit::Create(c, At(x, y), mPlayers[player].get(), ZVComplexUnit::GetGoalQueueCountFor(c));
+        u->SetID((player << 24) | id);
+        gById[u->GetID()] = u;
+        return u;
+    }
+
+    FixtureSources mSources;
+    std::vector<std::unique_ptr<ZVUnitClassUpgrade>> mUpgrades;
+    std::vector<std::unique_ptr<TestPlayer>> mPlayers;
+    ZVUnitClass* mSoldier = nullptr;
+    ZVUnitClass* mBuilding = nullptr;
+    ZVUnitClass* mHover = nullptr;
+    ZVUnitClass* mFortress = nullptr;
+};
+
+} // namespace
+
+TEST(FullUnitPool, NewBlockAt501AndHeapAt20001)
+{
+    ASSERT_TRUE(ZVComplexUnit::InitializePool(500, 40));
+    UMemoryPool<ZVComplexUnit>& pool = ZVComplexUnit::GetPool();
+    EXPECT_EQ(pool.GetBlockCount(), 1u);
+    std::vector<ZVComplexUnit*> units;
+    for (int i = 0; i < 500; ++i) units.push_back(ZVComplexUnit::CreateBlank());
+    EXPECT_EQ(pool.GetBlockCount(), 1u);
+    units.push_back(ZVComplexUnit::CreateBlank());
+    EXPECT_EQ(pool.GetBlockCount(), 2u);
+    // While units are out the pool keeps its blocks and refuses new sizes.
+    EXPECT_FALSE(ZVComplexUnit::InitializePool(100, 2));
+    EXPECT_EQ(pool.GetBlockSize(), 500u);
+    while (units.size() < 20000) units.push_back(ZVComplexUnit::CreateBlank());
+    EXPECT_EQ(pool.GetOverflowAllocations(), 0u);
+    ZVComplexUnit* heap = ZVComplexUnit::CreateBlank();
+    EXPECT_EQ(pool.GetOverflowAllocations(), 1u);
+    EXPECT_EQ(ZVComplexUnit::GetLiveUnits().size(), 20000u); // block units only
+    heap->ReleaseReference();
+    EXPECT_EQ(pool.GetOverflowFrees(), 1u);
+    EXPECT_FALSE(ZVComplexUnit::ReleasePool());
+    for (ZVComplexUnit* u : units) u->ReleaseReference();
+    EXPECT_EQ(pool.GetLiveCount(), 0u);
+    EXPECT_TRUE(ZVComplexUnit::ReleasePool());
+}
+
+TEST(FullUnitRecord, StatusBitSetWords)
+{
+    EXPECT_EQ(ZVFlagSet(29).GetWordCount(), 1u);
+    EXPECT_EQ(ZVFlagSet(33).GetWordCount(), 2u);
+    ZVComplexUnit fresh;
+    EXPECT_EQ(fresh.mFlags.GetBitCount(), 29u);
+    EXPECT_TRUE(fresh.mFlags.Test(24));
+    EXPECT_EQ(fresh.mFlags.CountSet(), 1u);
+    EXPECT_EQ(fresh.GetGoalQueueCount(), 1u);
+    EXPECT_EQ(fresh.mEventTimes.size(), 170u);
+    EXPECT_EQ(fresh.mIntListA, (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(fresh.mSkipClassUpdate, 1); // no owner
+    EXPECT_EQ(fresh.GetReferenceCount(), 0u);
+}
+
+TEST_F(FullUnits, ReleasedUnitComesBackAsAFreshOne)
+{
+    ZVComplexUnit* first = Make(mSoldier, 3, 4, 0, 1);
+    const std::string freshDump = first->DumpFields();
+    first->mVelocity = 2.5f;
+    first->mProductionQueue.push_back({7, {1, 2, 3}});
+    first->mWaypoints.push_back({GE3DPoint(1, 2, 3), 4, 5});
+    first->mFlags.Set(5);
+    first->ResizeWeaponNodeArray(3);
+    first->AssignGoal(new TestGoal(1, 1), false, 0);
+    first->mCustomName = new UWideString("Hero");
+    ZVComplexUnit* other = Make(mSoldier, 1, 1, 0, 2);
+    first->AddCargo(other);
+    first->SetFollowedUnit(other);
+    EXPECT_EQ(other->GetReferenceCount(), 3u);
+    // Its cargo's holder reference and its leader's follower entry.
+    EXPECT_EQ(first->GetReferenceCount(), 3u);
+    first->RemoveCargo(other);
+    first->SetFollowedUnit(nullptr);
+    EXPECT_EQ(first->GetReferenceCount(), 1u);
+    first->ReleaseReference();
+    EXPECT_EQ(first->GetReferenceCount(), 0u);
+    EXPECT_EQ(other->GetReferenceCount(), 1u); // the references went with it
+    EXPECT_TRUE(other->mFollowers.empty());
+    ZVComplexUnit* again = Make(mSoldier, 3, 4, 0, 1);
+    EXPECT_EQ(again, first); // the free stack gives the last released back
+    EXPECT_EQ(again->DumpFields(), freshDump);
+    EXPECT_EQ(again->GetReferenceCount(), 1u);
+    again->ReleaseReference();
+    other->ReleaseReference();
+}
+
+TEST_F(FullUnits, FacingIsDrawnExceptForHovercraftAndTheConstructor)
+{
+    URandom random(77), mirror(77);
+    ZVGetSimulationClock().mRandom = &random;
+    ZVComplexUnit* soldier = Make(mSoldier, 0, 0, 0, 1);
+    EXPECT_FLOAT_EQ(soldier->mAngleA, float(mirror.Generate()) * 6.2831855f);
+    EXPECT_EQ(soldier->mAngleA, soldier->mAngleB);
+    ZVComplexUnit* hover = Make(mHover, 0, 0, 0, 2);
+    EXPECT_FLOAT_EQ(hover->mAngleA, 6.2831855f);
+    {
+        ZVComplexUnit plain;
+        EXPECT_FLOAT_EQ(plain.mAngleA, 6.2831855f);
+    }
+    ZVGetSimulationClock().mFixedFacing = 1;
+    ZVComplexUnit* fixed = Make(mSoldier, 0, 0, 0, 3);
+    EXPECT_FLOAT_EQ(fixed->mAngleA, 6.2831855f);
+    // Neither the hovercraft, the plain unit nor the fixed facing drew.
+    EXPECT_EQ(random.Generate(), mirror.Generate());
+    for (ZVComplexUnit* u : {soldier, hover, fixed}) u->ReleaseReference();
+}
+
+TEST_F(FullUnits, GoalQueueCountsAndFootprintOffset)
+{
+    EXPECT_EQ(ZVComplexUnit::GetGoalQueueCountFor(mBuilding), 5u); // a moving building
+    EXPECT_EQ(ZVComplexUnit::GetGoalQueueCountFor(mFortress), 2u);
+    EXPECT_EQ(ZVComplexUnit::GetGoalQueueCountFor(mSoldier), 1u);
+    EXPECT_EQ(ZVComplexUnit::GetGoalQueueCountFor(nullptr), 1u);
+    ZVComplexUnit* building = Make(mBuilding, 10, 20, 1, 1);
+    ZVComplexUnit* soldier = Make(mSoldier, 10, 20, 1, 2);
+    EXPECT_EQ(building->GetGoalQueueCount(), 5u);
+    EXPECT_FLOAT_EQ(building->mLocation.GetX(), 10.5f);
+    EXPECT_FLOAT_EQ(building->mLocation.GetY(), 20.5f);
+    EXPECT_FLOAT_EQ(soldier->mLocation.GetX(), 10.0f);
+    EXPECT_EQ(building->mFreeCapacity, 10);
+    EXPECT_EQ(building->mCompletionCounted, 0);
+    EXPECT_EQ(soldier->mCompletionCounted, 1);
+    EXPECT_TRUE(soldier->mFlags.Test(22));
+    ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
+    EXPECT_EQ(blank->GetGoalQueueCount(), 1u);
+    for (ZVComplexUnit* u : {building, soldier, blank}) u->ReleaseReference();
+}
+
+TEST_F(FullUnits, NavalClassFromTheClassAlone)
+{
+    struct Case {
+        bool flag2;
+        int32_t value;
+        int32_t expected;
+    };
+    const Case cases[] = {{false, 1, 0}, {true, 0, 0}, {true, 1, 2}, {true, 2, 3}, {true, 7, 0}};
+    for (const Case& c : cases) {
+        mSoldier->mClassFlags.Resize(64, false);
+        mSoldier->mClassFlags.Assign(2, c.flag2);
+        mSoldier->mWaterTravelMode = c.value;
+        ZVComplexUnit* u = Make(mSoldier, 0, 0, 0, 1);
+        EXPECT_EQ(u->mNavalClass, c.expected) << c.flag2 << " " << c.value;
+        // With no current tile the by-tile form leaves the value alone.
+        u->SetNavalClass(true);
+        EXPECT_EQ(u->mNavalClass, c.expected);
+        u->ReleaseReference();
+    }
+}
+
+TEST_F(FullUnits, ClassUpdateFlagForOwnerlessAndPlayerZeroUnits)
+{
+    mPlayers.push_back(std::make_unique<TestPlayer>(UWideString("nature"), 0));
+    ZVComplexUnit* ownerless = ZVComplexUnit::Create(mSoldier, At(0, 0), nullptr, 1);
+    ZVComplexUnit* nature = Make(mSoldier, 0, 0, 3, 1);
+    ZVComplexUnit* player = Make(mSoldier, 0, 0, 0, 2);
+    EXPECT_EQ(ownerless->mSkipClassUpdate, 1);
+    EXPECT_EQ(nature->mSkipClassUpdate, 1);
+    EXPECT_EQ(player->mSkipClassUpdate, 0);
+    for (ZVComplexUnit* u : {ownerless, nature, player}) u->ReleaseReference();
+}
+
+namespace {
+
+// Saves every unit through its file record, loads each into a blank unit
+// with the same id, class and owner, repairs and finishes them.
+std::vector<ZVComplexUnit*> SaveAndReload(const std::vector<ZVComplexUnit*>& units)
+{
+    FSMemoryFile file;
+    for (ZVComplexUnit* u : units) EXPECT_EQ(u->Save(2, 22, file), 0);
+    file.SetPosition(0, 0, false);
+    std::vector<ZVComplexUnit*> loaded;
+    std::map<uint32_t, ZVComplexUnit*> byId;
+    for (size_t i = 0; i < units.size(); ++i) {
+        // The player's load: a blank unit, its class and owner, the record.
+        ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
+        blank->Initialize(units[i]->mClass, GETransformation(), units[i]->GetOwner(), 1);
+        blank->ResetFields(1, false);
+        EXPECT_EQ(blank->Load(2, 22, file), 0) << i;
+        byId[blank->GetID()] = blank;
+        loaded.push_back(blank);
+    }
+    uint32_t length = 0;
+    int32_t position = 0;
+    file.GetLength(length);
+    file.GetPosition(position);
+    EXPECT_EQ(uint32_t(position), length);
+    auto lookup = [](uint32_t id, void* context) -> ZVComplexUnit* {
+        auto& map = *static_cast<std::map<uint32_t, ZVComplexUnit*>*>(context);
+        auto it = map.find(id);
+        return it != map.end() ? it->second : nullptr;
+    };
+    for (ZVComplexUnit* u : loaded) u->RepairUnitPointers(lookup, &byId);
+    for (ZVComplexUnit* u : loaded) u->FinishLoad();
+    return loaded;
+}
+
+void ReleaseAll(std::vector<ZVComplexUnit*>& units)
+{
+    // Drop the cross references first so that the units can go.
+    for (ZVComplexUnit* u : units) u->ReleaseUnitReferences();
+    for (ZVComplexUnit* u : units) u->ReleaseReference();
+    units.clear();
+}
+
+} // namespace
+
+TEST_F(FullUnits, ProofSavedLoadedRepairedUnitsDumpAndSumTheSame)
+{
+    URandom random(5);
+    ZVGetSimulationClock().mRandom = &random;
+    std::vector<ZVComplexUnit*> units;
+    for (uint32_t i = 0; i < 40; ++i) {
+        ZVUnitClass* c = i % 10 == 0 ? mBuilding : mSoldier;
+        units.push_back(Make(c, float(i % 7), float(i / 7), i % 3, i + 1));
+    }
+    for (uint32_t i = 0; i < 40; ++i) {
+        ZVComplexUnit* u = units[i];
+        u->mVelocity = 0.25f * float(i);
+        u->mPreviousHitPoints = 60;
+        u->mHitPoints = 30 + int32_t(i);
+        u->mWordBM = int32_t(i); // a negative value comes back as 0
+        u->mFlags.Set(i % 28);
+        u->mWaypoints.push_back({GE3DPoint(float(i), 1, 2), 3, 4});
+        u->AssignGoal(new TestGoal(kzvGoalLocation, i), false, 0);
+        u->AssignGoal(new TestGoal(kzvGoalAttackUnit, 100 + i), true, 0);
+        if (u->GetGoalQueueCount() == 5) u->AssignGoal(new TestGoal(kzvGoalLocation, 200 + i), false, 3);
+        u->mProductionQueue.push_back({i, {1, 2, 3, 4, 5}});
+        u->SetState(int32_t(2000 + i));
+    }
+    units[0]->AddCargo(units[1]);
+    units[0]->AddCargo(units[2]);
+    units[0]->AddCargo(units[3]);
+    units[4]->SetFollowedUnit(units[5]);
+    units[6]->SetFollowedUnit(units[5]);
+    units[7]->SetLinkedChild(units[8]);
+    units[9]->AddAttachedUnit(units[11]);
+    units[12]->mAttacker.Set(units[13]);
+    units[14]->mCustomName = new UWideString("Named");
+    units[15]->ResizeWeaponNodeArray(3);
+    units[15]->mNodeArrays[2][1] = 0.5f;
+
+    std::vector<ZVComplexUnit*> loaded = SaveAndReload(units);
+    for (size_t i = 0; i < units.size(); ++i) {
+        EXPECT_EQ(loaded[i]->DumpFields(), units[i]->DumpFields()) << i;
+        EXPECT_EQ(loaded[i]->GetChecksum(1 | 2 | 8 | 32), units[i]->GetChecksum(1 | 2 | 8 | 32)) << i;
+        EXPECT_EQ(loaded[i]->GetReferenceCount(), units[i]->GetReferenceCount()) << i;
+    }
+    EXPECT_EQ(loaded[0]->mCargo.size(), 3u);
+    EXPECT_EQ(loaded[1]->mHolder.Get(), loaded[0]);
+    EXPECT_EQ(loaded[5]->mFollowers.size(), 2u);
+    EXPECT_EQ(loaded[8]->mLinkedParent.Get(), loaded[7]);
+    EXPECT_EQ(loaded[11]->mAttachedTo.Get(), loaded[9]);
+    EXPECT_EQ(loaded[10]->GetGoalQueueCount(), 5u); // the building kept its rally queues
+    EXPECT_EQ(loaded[10]->GetFrontGoal(3)->GetType(), kzvGoalLocation);
+    EXPECT_EQ(loaded[20]->GetFrontGoal(0)->GetType(), kzvGoalAttackUnit);
+    EXPECT_EQ(loaded[20]->mPreviousHitPoints, 60);
+    ReleaseAll(loaded);
+    ReleaseAll(units);
+}
+
+TEST_F(FullUnits, DeterministicFromOneSeed)
+{
+    auto run = [this]() {
+        URandom random(99);
+        ZVGetSimulationClock().mRandom = &random;
+        std::vector<ZVComplexUnit*> units;
+        for (uint32_t i = 0; i < 10; ++i) units.push_back(Make(mSoldier, float(i), 0, 0, i + 1));
+        std::string dumps;
+        for (ZVComplexUnit* u : units) dumps += u->DumpFields() + std::to_string(u->GetChecksum(0xff));
+        ReleaseAll(units);
+        ZVGetSimulationClock().mRandom = nullptr;
+        return dumps;
+    };
+    EXPECT_EQ(run(), run());
+}
+
+TEST_F(FullUnits, HostileRecordsFailOrRepairWithoutLoops)
+{
+    ZVComplexUnit* a = Make(mBuilding, 0, 0, 0, 1);
+    ZVComplexUnit* b = Make(mBuilding, 1, 0, 0, 2);
+    a->AssignGoal(new TestGoal(kzvGoalLocation, 1), false, 0);
+    a->mProductionQueue.push_back({3, {1, 2}});
+    a->AddCargo(b);
+    std::vector<uint8_t> good;
+    ASSERT_EQ(a->SaveRecord(2, 22, good), 0);
+
+    // Truncated at every byte: the load fails and leaves nothing held.
+    for (size_t cut = 0; cut < good.size(); ++cut) {
+        ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
+        EXPECT_NE(blank->LoadRecord(2, 22, good.data(), cut), 0) << cut;
+        blank->RepairUnitPointers(FindById, nullptr);
+        blank->ReleaseReference();
+    }
+    // A huge production count and a force object of no known type.
+    auto patched = [&](size_t at, uint32_t value) {
+        std::vector<uint8_t> bytes = good;
+        for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
+        ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
+        const long result = blank->LoadRecord(2, 22, bytes.data(), bytes.size());
+        blank->ReleaseReference();
+        return result;
+    };
+    EXPECT_NE(patched(0, 0xFFFFFFFFu), 0);
+    EXPECT_NE(patched(0, 1000000u), 0);
+    a->ReleaseUnitReferences();
+    a->ReleaseReference();
+    b->ReleaseReference();
+    gById.clear();
+
+    // Two-sided relations that disagree or loop: mutual holders, a looping
+    // linked pair, a unit that follows itself.
+    std::vector<ZVComplexUnit*> units;
+    for (uint32_t i = 0; i < 4; ++i) units.push_back(Make(mBuilding, float(i), 0, 0, i + 1));
+    units[0]->AddCargo(units[1]);
+    units[1]->AddCargo(units[0]); // refused live: units[0] already holds units[1]? it takes it
+    units[2]->SetLinkedChild(units[3]);
+    units[3]->SetLinkedChild(units[2]);
+    units[2]->mFollowedUnit.Set(units[2]);
+    units[2]->Reference();
+    units[2]->mFollowers.push_back(units[2]);
+    std::vector<ZVComplexUnit*> loaded = SaveAndReload(units);
+    // No holder chain and no linked chain loops after the repair.
+    for (ZVComplexUnit* u : loaded) {
+        int steps = 0;
+        for (ZVComplexUnit* h = u->mHolder.Get(); h != nullptr && steps < 10; h = h->mHolder.Get()) ++steps;
+        EXPECT_LT(steps, 10);
+        steps = 0;
+        for (ZVComplexUnit* c = u->mLinkedChild.Get(); c != nullptr && steps < 10; c = c->mLinkedChild.Get()) ++steps;
+        EXPECT_LT(steps, 10);
+        EXPECT_NE(u->mFollowedUnit.Get(), u);
+    }
+    ReleaseAll(loaded);
+    // The crafted originals hold themselves: drop those by hand.
+    units[2]->mFollowedUnit.Set(nullptr);
+    ReleaseAll(units);
+}
+
+TEST_F(FullUnits, DeathOfATransportKillsItsCargoAndDropsEveryReference)
+{
+    ZVComplexUnit* transport = Make(mBuilding, 0, 0, 0, 1);
+    std::vector<ZVComplexUnit*> cargo;
+    for (uint32_t i = 0; i < 3; ++i) {
+        cargo.push_back(Make(mSoldier, 0, 0, 0, 10 + i));
+        transport->AddCargo(cargo.back());
+    }
+    ZVComplexUnit* child = Make(mSoldier, 1, 0, 0, 20);
+    ZVComplexUnit* escort = Make(mSoldier, 1, 0, 0, 21);
+    ZVComplexUnit* attached = Make(mSoldier, 1, 0, 0, 22);
+    transport->SetLinkedChild(child);
+    transport->SetFollowedUnit(escort);
+    transport->AddAttachedUnit(attached);
+    transport->mAttacker.Set(escort);
+    transport->mProductionQueue.push_back({5, {1}});
+    transport->AssignGoal(new TestGoal(kzvGoalLocation, 1), false, 0);
+    transport->AssignGoal(new TestGoal(kzvGoalLocation, 2), false, 2);
+    transport->mSpeedFactorA = transport->mSpeedFactorE = 0.5f;
+
+    transport->Die(true, false, false, false, 0);
+    EXPECT_EQ(transport->GetStateCode(), 6000);
+    EXPECT_EQ(transport->mHitPoints, 0);
+    EXPECT_FALSE(transport->mFlags.Test(28));
+    EXPECT_TRUE(transport->mCargo.empty());
+    EXPECT_TRUE(transport->mProductionQueue.empty());
+    EXPECT_EQ(transport->GetFrontGoal(0), nullptr);
+    EXPECT_EQ(transport->GetFrontGoal(2), nullptr);
+    EXPECT_FLOAT_EQ(transport->mSpeedFactorA, 1.0f);
+    EXPECT_FLOAT_EQ(transport->mSpeedFactorE, 0.5f);
+    for (ZVComplexUnit* u : cargo) {
+        EXPECT_EQ(u->mHitPoints, 0);
+        EXPECT_EQ(u->GetStateCode(), 6003); // killed without a cause of its own
+        EXPECT_EQ(u->mHolder.Get(), nullptr);
+    }
+    EXPECT_EQ(child->mHitPoints, 0);
+    EXPECT_EQ(child->GetStateCode(), 6000);
+    // A second death changes nothing.
+    transport->SetState(1);
+    transport->Die(true, false, false, false, 0);
+    EXPECT_EQ(transport->GetStateCode(), 1);
+
+    transport->RemoveFromMap();
+    child->RemoveFromMap();
+    // Only the owners' references are left.
+    for (ZVComplexUnit* u : {transport, child, escort, attached, cargo[0], cargo[1], cargo[2]})
+        EXPECT_EQ(u->GetReferenceCount(), 1u);
+    for (ZVComplexUnit* u : {transport, child, escort, attached, cargo[0], cargo[1], cargo[2]})
+        u->ReleaseReference();
+}
+
+TEST_F(FullUnits, MutualCargoDiesOnceAndDamageCountersApply)
+{
+    ZVComplexUnit* a = Make(mBuilding, 0, 0, 0, 1);
+    ZVComplexUnit* b = Make(mBuilding, 0, 0, 0, 2);
+    a->AddCargo(b);
+    b->AddCargo(a);
+    a->Die(true, false, false, false, 0);
+    EXPECT_EQ(a->mHitPoints, 0);
+    EXPECT_EQ(b->mHitPoints, 0);
+    EXPECT_TRUE(a->mCargo.empty() && b->mCargo.empty());
+    a->mWordAC = 1;
+    a->mWordAD = 1;
+    EXPECT_EQ(a->ModifyIncomingDamage(10), 15);
+    a->mWordAC = 0;
+    EXPECT_EQ(a->ModifyIncomingDamage(10), 16);
+    for (ZVComplexUnit* u : {a, b}) {
+        u->RemoveFromMap();
+        EXPECT_EQ(u->GetReferenceCount(), 1u);
+    }
+    a->ReleaseReference();
+    b->ReleaseReference();
+}
+
+namespace {
+
+template <typename F>
+std::string Captured(F write)
+{
+    char* data = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&data, &size);
+    write(out);
+    std::fclose(out);
+    std::string text(data, size);
+    std::free(data);
+    return text;
+}
+
+} // namespace
+
+TEST_F(FullUnits, LeakedUnitReportAndOutOfSyncDump)
+{
+    const std::string header = "\n\n**********LEAKED UNITS*********\n\n";
+    EXPECT_EQ(Captured([](std::FILE* f) { ZVComplexUnit::ReportLeakedUnits(f); }), header);
+    ZVComplexUnit* u = Make(mSoldier, 3, 4, 1, 9);
+    u->SetState(5000);
+    ZVComplexUnit::SetStateNamer([](int32_t code) -> const char* { return code == 5000 ? "Idle" : nullptr; });
+    EXPECT_EQ(Captured([](std::FILE* f) { ZVComplexUnit::ReportLeakedUnits(f); }),
+              header + "Leaking Unit: Soldier at (3,4). UnitID: 16777225 with action:Idle, with 1.000000 growth rate\n");
+    ZVComplexUnit::SetStateNamer(nullptr);
+
+    u->AssignGoal(new TestGoal(kzvGoalLocation, 1), false, 0);
+    u->mWaypoints.push_back({GE3DPoint(1, 2, 3), 0, 0});
+    const std::string dump = Captured([u](std::FILE* f) { u->DumpOutOfSyncInformation(f); });
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  **************  Unit ID: 01000009  *************\n"), std::string::npos);
+    EXPECT_NE(dump.find("GOAL Queue(     0) Number Of Goals(     1)"), std::string::npos);
+    EXPECT_NE(dump.find("Location Goal Is Not An AutoWaypoint\n"), std::string::npos);
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  MLTrans (0,3):        3.000000\n"), std::string::npos);
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  Waypoint[0]: X:1.000000, Y:2.000000, Z:3.000000\n"), std::string::npos);
+    u->ReleaseReference();
+}
+
+TEST_F(FullUnits, GatesPassOwnersAndAlliesUnlessLockedAndDeadBuildingsStopBlocking)
+{
+    ZVUnitClass* gateClass = MakeClass(500, 25, "Gate");
+    ZVComplexUnit* gate = Make(gateClass, 0, 0, 0, 1);
+    ZVComplexUnit* friendUnit = Make(mSoldier, 0, 0, 0, 2);
+    ZVComplexUnit* foe = Make(mSoldier, 0, 0, 1, 3);
+    struct Case {
+        uint32_t state;
+        uint8_t locked;
+        const ZVComplexUnit* asker;
+        bool passes;
+    };
+    const Case cases[] = {{15000, 0, nullptr, true}, {15000, 1, foe, true},     {15001, 0, nullptr, false},
+                          {15001, 0, friendUnit, true}, {15001, 0, foe, false}, {15001, 1, friendUnit, false}};
+    for (const Case& c : cases) {
+        gate->SetState(int32_t(c.state));
+        gate->mGateLocked = c.locked;
+        EXPECT_EQ(gate->IsPassableFor(c.asker), c.passes) << c.state << " " << int(c.locked);
+    }
+    gate->SetState(15000);
+    gate->mHeld = 1;
+    EXPECT_FALSE(gate->IsPassableFor(friendUnit));
+
+    ZVComplexUnit* barracks = Make(mBuilding, 0, 0, 0, 4);
+    EXPECT_FALSE(barracks->IsPassableFor(friendUnit));
+    barracks->mHitPoints = 0;
+    EXPECT_TRUE(barracks->IsPassableFor(friendUnit));
+    EXPECT_TRUE(friendUnit->IsPassableFor(foe));
+    for (ZVComplexUnit* u : {gate, friendUnit, foe, barracks}) u->ReleaseReference();
+    gateClass->Dereference();
+}
+
+TEST_F(FullUnits, ChecksumPartsUnreachableMemoryAndDebugLine)
+{
+    ZVComplexUnit* u = Make(mSoldier, 3, 4, 0, 1);
+    ZVComplexUnit* target = Make(mSoldier, 9, 9, 1, 2);
+    EXPECT_EQ(u->GetChecksum(0), 0u);
+    EXPECT_EQ(u->GetChecksum(1), uint32_t(120 + 4 + 3));
+    const uint32_t physics = u->GetChecksum(2);
+    u->mGraphicsFrame += 5;
+    EXPECT_EQ(u->GetChecksum(2), physics + 5);
+    u->mFlagA = 1; // not a checksummed field
+    EXPECT_EQ(u->GetChecksum(0xffffffffu), u->GetChecksum(1) + u->GetChecksum(2) + u->GetChecksum(32));
+
+    ZVGetSimulationClock().mNowMs = 1000;
+    u->RememberUnreachable(*target);
+    ZVGetSimulationClock().mNowMs = 30999;
+    EXPECT_TRUE(u->IsRememberedUnreachable(*target, true));
+    target->SetTilePosition(10, 9);
+    EXPECT_TRUE(u->IsRememberedUnreachable(*target, false));
+    EXPECT_FALSE(u->IsRememberedUnreachable(*target, true)); // it moved: the record goes
+    EXPECT_TRUE(u->mUnreachableTargets.empty());
+    u->RememberUnreachable(*target);
+    ZVGetSimulationClock().mNowMs = 61000;
+    EXPECT_FALSE(u->IsRememberedUnreachable(*target, false));
+
+    u->mCollisionState = 2;
+    u->mCollisionTileX = 5;
+    u->mCollisionTileY = 6;
+    u->mVelocity = 1.5f;
+    UWideString text;
+    u->AppendDebugText(text);
+    const std::string line = static_cast<const char*>(text);
+    EXPECT_NE(line.find("coll 2 / tile(5,6):vel 1.5000:"), std::string::npos) << line;
+    u->ReleaseReference();
+    target->ReleaseReference();
+}
+
+namespace {
+
+class ClearedWorld : public ZVWorld {
+public:
+    ~ClearedWorld() override { ReleaseActiveUnits(); }
+};
+
+} // namespace
+
+TEST_F(FullUnits, WorldRebuildsItsActiveUnitsAndReadsChangeNoCheckValue)
+{
+    ClearedWorld world;
+    ZVComplexUnit* soldier = Make(mSoldier, 3, 0, 0, 1);
+    ZVComplexUnit* barracks = Make(mFortress, 5, 0, 0, 2); // a static building
+    ZVComplexUnit* unfinished = Make(mFortress, 7, 0, 0, 3);
+    unfinished->mConstructionComplete = 0;
+    ZVComplexUnit* ruin = Make(mFortress, 8, 0, 0, 4);
+    ruin->mHitPoints = 0;
+    ZVComplexUnit* child = Make(mSoldier, 9, 0, 0, 5);
+    soldier->SetLinkedChild(child);
+    ZVComplexUnit* offMap = Make(mSoldier, 0, 0, 0, 6);
+    offMap->SetTilePosition(krtsNoTile, krtsNoTile);
+    std::vector<ZVComplexUnit*> all{soldier, barracks, unfinished, ruin, child, offMap};
+    RTSUnit* previous = nullptr;
+    for (ZVComplexUnit* u : all) {
+        if (previous == nullptr)
+            u->InsertIntoWorldListAfter(world.GetUnitListHead());
+        else
+            u->InsertIntoWorldListAfter(*previous);
+        previous = u;
+    }
+    world.RebuildActiveUnits();
+    std::vector<RTSUnit*> active(world.GetActiveUnits().begin(), world.GetActiveUnits().end());
+    EXPECT_EQ(active, (std::vector<RTSUnit*>{soldier, unfinished, ruin}));
+    EXPECT_EQ(soldier->GetReferenceCount(), 4u); // owner, its child's parent link, list and index
+    world.RebuildActiveUnits();                  // again: the same, no extra references
+    EXPECT_EQ(soldier->GetReferenceCount(), 4u);
+
+    const uint32_t check = world.GetResourceCheckValue(2);
+    EXPECT_EQ(world.GetGathererCount(soldier), 0);
+    EXPECT_EQ(world.GetRubbleAmount(barracks), 0);
+    EXPECT_EQ(world.GetResourceCheckValue(2), check);
+    int removed = 0;
+    static int* sRemoved = nullptr;
+    sRemoved = &removed;
+    ZVGetUnitServices().mRemoveUnitStatus = [](ZVUnit&, int32_t status) { *sRemoved += status == 76 ? 1 : 0; };
+    world.SetRubbleAmount(ruin, 30);
+    world.SetRubbleAmount(ruin, 0);
+    EXPECT_EQ(removed, 1);
+
+    soldier->RemoveFromMap();
+    world.ReleaseActiveUnits();
+    for (ZVComplexUnit* u : all) u->ReleaseReference();
+    EXPECT_EQ(world.GetFirstUnit(), nullptr); // released units left the list
+}
