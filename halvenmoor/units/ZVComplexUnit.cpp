@@ -17,6 +17,7 @@
 #include "halvenmoor/shell/ZVUnitTables.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -303,6 +304,7 @@ void ZVComplexUnit::ReleaseList(std::vector<ZVComplexUnit*>& list)
 
 void ZVComplexUnit::ReleaseUnitReferences()
 {
+    SetWorkTarget(nullptr);
     for (ZVComplexUnit* attached : mAttachedUnits)
         if (attached != nullptr && attached->mAttachedTo.Get() == this) attached->mAttachedTo.Set(nullptr);
     ReleaseList(mAttachedUnits);
@@ -1267,9 +1269,10 @@ long ZVComplexUnit::RepairUnitPointers(ZVUnitLookup lookup, void* context)
     };
     for (Plain p : {Plain{&mRefC, saved.mRefC}, Plain{&mAttacker, saved.mAttacker}, Plain{&mCreator, saved.mCreator},
                     Plain{&mSpeedLimitUnit, saved.mSpeedLimitUnit}, Plain{&mProducedUnit, saved.mProducedUnit},
-                    Plain{&mLastWorkTarget, saved.mLastWorkTarget}, Plain{&mWorkTarget, saved.mWorkTarget},
-                    Plain{&mRefL, saved.mRefL}})
+                    Plain{&mLastWorkTarget, saved.mLastWorkTarget}, Plain{&mRefL, saved.mRefL}})
         p.ref->Set(find(p.id));
+    // A loaded unit counts itself at its work site again.
+    if (ZVComplexUnit* site = find(saved.mWorkTarget)) SetWorkTarget(site);
 
     for (uint32_t id : saved.mBuilderQueue)
         if (ZVComplexUnit* unit = find(id)) {
@@ -1408,7 +1411,7 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
         child->ReleaseReference();
     }
     if (ZVComplexUnit* holder = mHolder.Get()) holder->UnloadDeadCargoUnit(this);
-    mWorkTarget.Set(nullptr);
+    SetWorkTarget(nullptr);
     mLastWorkTarget.Set(nullptr);
     if (!removed && !replaced) CancelProduction();
     StopAllGoals();
@@ -1759,4 +1762,152 @@ void ZVComplexUnit::AppendDebugText(UWideString& text) const
     add += line;
     text += UWideString(add.c_str());
     if (mCurrentGoal != nullptr) mCurrentGoal->AppendShortDescription(text);
+}
+
+// ---- goals, waypoints, work sites ----
+
+void ZVComplexUnit::AppendGoal(ZVUnitGoal* goal, uint32_t queue)
+{
+    if (goal == nullptr) return;
+    if (queue >= mGoalQueues.size()) {
+        delete goal;
+        return;
+    }
+    mGoalQueues[queue].PushBack(goal);
+    RefreshGoalPointers();
+}
+
+void ZVComplexUnit::DropInvalidGoals(uint32_t queue)
+{
+    if (queue >= mGoalQueues.size()) return;
+    ZVGoalQueueContainer& q = mGoalQueues[queue];
+    while (!q.IsEmpty() && !q.GetFront()->IsValid()) q.RemoveFront();
+    RefreshGoalPointers();
+}
+
+void ZVComplexUnit::Stop()
+{
+    if (mIsCitizen != 0 && mCurrentGoal != nullptr) RememberWorkSite(mCurrentGoal);
+    ReleaseBuilderQueue();
+    if (!mGoalQueues.empty()) {
+        if (ZVUnitGoal* front = mGoalQueues[0].GetFront()) front->End(this);
+        mGoalQueues[0].Clear();
+    }
+    RefreshGoalPointers();
+    SetFollowedUnit(nullptr);
+}
+
+namespace {
+
+float Distance(const GE3DPoint& a, const GE3DPoint& b)
+{
+    const float dx = a.GetX() - b.GetX(), dy = a.GetY() - b.GetY(), dz = a.GetZ() - b.GetZ();
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+int32_t TileOf(float v) { return int32_t(std::floor(v + 0.5f)); }
+
+} // namespace
+
+bool ZVComplexUnit::AddWaypoint(const GE3DPoint& point, bool force)
+{
+    if (!force) {
+        if (ZVMap* map = ZVGetUnitServices().mMap)
+            if (map->GetTerrainMesh()->GetIsEdgeTile(TileOf(point.GetX()), TileOf(point.GetY()))) return false;
+    }
+    ZVWaypoint w;
+    w.mPoint = point;
+    if (mWaypoints.empty()) {
+        w.mPreviousPathLength = 0;
+        w.mPathLength = Distance(point, mPosition);
+    } else {
+        w.mPreviousPathLength = mWaypoints.back().mPathLength;
+        w.mPathLength = w.mPreviousPathLength + Distance(point, mWaypoints.back().mPoint);
+    }
+    mWaypoints.push_back(w);
+    return true;
+}
+
+void ZVComplexUnit::InsertWaypointFront(const GE3DPoint& point)
+{
+    if (ZVMap* map = ZVGetUnitServices().mMap) {
+        const float side = float(map->GetWidth());
+        if (point.GetX() < 0 || point.GetY() < 0 || point.GetX() > side || point.GetY() > side) return;
+    }
+    mWaypoints.push_front({point, Distance(point, mPosition), 0});
+    for (size_t i = 1; i < mWaypoints.size(); ++i) {
+        mWaypoints[i].mPreviousPathLength = mWaypoints[i - 1].mPathLength;
+        mWaypoints[i].mPathLength =
+            mWaypoints[i].mPreviousPathLength + Distance(mWaypoints[i].mPoint, mWaypoints[i - 1].mPoint);
+    }
+}
+
+long ZVComplexUnit::PopWaypoint()
+{
+    mCollisionResolutionCount = 0;
+    if (mWaypoints.empty()) return 7;
+    mWaypoints.pop_front();
+    return 0;
+}
+
+long ZVComplexUnit::GetFrontWaypoint(GE3DPoint& point) const
+{
+    if (mWaypoints.empty()) return 7;
+    point = mWaypoints.front().mPoint;
+    return 0;
+}
+
+long ZVComplexUnit::GetSecondWaypoint(GE3DPoint& point) const
+{
+    if (mWaypoints.size() < 2) return 7;
+    point = mWaypoints[1].mPoint;
+    return 0;
+}
+
+void ZVComplexUnit::SetWaypointsFromPath(const std::vector<GE3DPoint>& path)
+{
+    if (path.empty()) return;
+    size_t skip = 1;
+    const GE3DPoint& start = path.back();
+    if (path.size() > 1 && TileOf(start.GetX()) == GetTileX() && TileOf(start.GetY()) == GetTileY()) skip = 2;
+    for (size_t i = path.size() - skip + 1; i-- > 0;) AddWaypoint(path[i], false);
+}
+
+void ZVComplexUnit::SetWorkTarget(ZVComplexUnit* target)
+{
+    if (ZVComplexUnit* old = mWorkTarget.Get()) {
+        gWorld.RemoveGatherer(old);
+        mWorkTarget.Set(nullptr);
+    }
+    if (target != nullptr) {
+        mWorkTarget.Set(target);
+        gWorld.AddGatherer(target);
+    }
+}
+
+void ZVComplexUnit::QueueBuilding(ZVComplexUnit* building)
+{
+    if (building == nullptr) return;
+    if (std::find(mBuilderQueue.begin(), mBuilderQueue.end(), building) != mBuilderQueue.end()) return;
+    building->Reference();
+    mBuilderQueue.push_back(building);
+}
+
+ZVComplexUnit* ZVComplexUnit::PopBuilderQueue()
+{
+    while (!mBuilderQueue.empty()) {
+        ZVComplexUnit* building = mBuilderQueue.front();
+        mBuilderQueue.pop_front();
+        const bool valid = building->GetIsValid();
+        building->ReleaseReference();
+        if (valid) return building;
+    }
+    return nullptr;
+}
+
+void ZVComplexUnit::ReleaseBuilderQueue()
+{
+    std::deque<ZVComplexUnit*> builders;
+    builders.swap(mBuilderQueue);
+    for (ZVComplexUnit* unit : builders) unit->ReleaseReference();
 }

@@ -184,6 +184,32 @@ public:
     // Front and current goal of queue 0 again.
     void RefreshGoalPointers();
 
+    ZVUnitGoal* GetGoal(uint32_t queue) const { return GetFrontGoal(queue); }
+    // At the back of queue i (the unit takes ownership).
+    void AppendGoal(ZVUnitGoal* goal, uint32_t queue);
+    void DropInvalidGoals(uint32_t queue);
+    // The full stop: builder queue, goals, escort.
+    void Stop();
+
+    // ---- waypoints ----
+    // Without force a point on an edge tile of the map is refused.
+    bool AddWaypoint(const GE3DPoint& point, bool force);
+    void InsertWaypointFront(const GE3DPoint& point);
+    // 0, or 7 when there is none.
+    long PopWaypoint();
+    long GetFrontWaypoint(GE3DPoint& point) const;
+    long GetSecondWaypoint(GE3DPoint& point) const;
+    void ClearWaypoints() { mWaypoints.clear(); }
+    // A path runs from the destination (index 0) to the start (last).
+    void SetWaypointsFromPath(const std::vector<GE3DPoint>& path);
+
+    // ---- work sites and the builder queue ----
+    // Counted in the world's gatherer counts while set.
+    void SetWorkTarget(ZVComplexUnit* target);
+    void QueueBuilding(ZVComplexUnit* building);
+    ZVComplexUnit* PopBuilderQueue();
+    void ReleaseBuilderQueue();
+
     // ---- unit references ----
     void SetFollowedUnit(ZVComplexUnit* leader);
     void AddAttachedUnit(ZVComplexUnit* unit);

@@ -655,3 +655,72 @@ TEST_F(FullUnits, WorldRebuildsItsActiveUnitsAndReadsChangeNoCheckValue)
     for (ZVComplexUnit* u : all) u->ReleaseReference();
     EXPECT_EQ(world.GetFirstUnit(), nullptr); // released units left the list
 }
+
+TEST_F(FullUnits, WaypointsFromPathsAndTheirLengths)
+{
+    ZVComplexUnit* u = Make(mSoldier, 2, 2, 0, 1);
+    u->mPosition = GE3DPoint(2, 2, 0);
+    u->mCollisionResolutionCount = 3;
+    GE3DPoint p;
+    EXPECT_EQ(u->PopWaypoint(), 7);
+    EXPECT_EQ(u->mCollisionResolutionCount, 0.0f);
+    EXPECT_EQ(u->GetFrontWaypoint(p), 7);
+
+    struct Case {
+        std::vector<GE3DPoint> path; // destination first
+        std::vector<GE3DPoint> waypoints;
+    };
+    const Case cases[] = {
+        {{GE3DPoint(2, 2, 0)}, {GE3DPoint(2, 2, 0)}},                       // one point, on the unit's tile
+        {{GE3DPoint(6, 5, 0), GE3DPoint(2.2f, 1.9f, 0)}, {GE3DPoint(6, 5, 0)}}, // start on the tile: dropped
+        {{GE3DPoint(6, 5, 0), GE3DPoint(4, 4, 0)}, {GE3DPoint(4, 4, 0), GE3DPoint(6, 5, 0)}},
+    };
+    for (const Case& c : cases) {
+        u->ClearWaypoints();
+        u->SetWaypointsFromPath(c.path);
+        ASSERT_EQ(u->mWaypoints.size(), c.waypoints.size());
+        for (size_t i = 0; i < c.waypoints.size(); ++i) EXPECT_EQ(u->mWaypoints[i].mPoint, c.waypoints[i]);
+    }
+    u->ClearWaypoints();
+    u->AddWaypoint(GE3DPoint(5, 6, 0), true);  // 5 from the unit
+    u->AddWaypoint(GE3DPoint(5, 6, 12), true); // 12 further
+    EXPECT_FLOAT_EQ(u->mWaypoints[1].mPreviousPathLength, 5.0f);
+    EXPECT_FLOAT_EQ(u->mWaypoints[1].mPathLength, 17.0f);
+    u->InsertWaypointFront(GE3DPoint(2, 6, 0)); // 4 from the unit, 3 to the next
+    EXPECT_FLOAT_EQ(u->mWaypoints[0].mPathLength, 4.0f);
+    EXPECT_FLOAT_EQ(u->mWaypoints[1].mPreviousPathLength, 4.0f);
+    EXPECT_FLOAT_EQ(u->mWaypoints[1].mPathLength, 7.0f);
+    EXPECT_FLOAT_EQ(u->mWaypoints[2].mPathLength, 19.0f);
+    EXPECT_EQ(u->GetSecondWaypoint(p), 0);
+    EXPECT_EQ(p, GE3DPoint(5, 6, 0));
+    EXPECT_EQ(u->PopWaypoint(), 0);
+    u->ReleaseReference();
+}
+
+TEST_F(FullUnits, WorkSitesCountGatherersAndBuilderQueuesSkipGoneBuildings)
+{
+    ZVComplexUnit* citizen = Make(mSoldier, 0, 0, 0, 1);
+    ZVComplexUnit* mine = Make(mBuilding, 4, 4, 0, 2);
+    ZVComplexUnit* other = Make(mBuilding, 8, 4, 0, 3);
+    const int32_t before = gWorld.GetGathererCount(mine);
+    citizen->SetWorkTarget(mine);
+    EXPECT_EQ(gWorld.GetGathererCount(mine), before + 1);
+    citizen->SetWorkTarget(other);
+    EXPECT_EQ(gWorld.GetGathererCount(mine), before);
+    EXPECT_EQ(gWorld.GetGathererCount(other), 1);
+    citizen->Die(true, false, false, false, 0);
+    EXPECT_EQ(gWorld.GetGathererCount(other), 0);
+
+    ZVComplexUnit* builder = Make(mSoldier, 0, 0, 0, 4);
+    builder->QueueBuilding(mine);
+    builder->QueueBuilding(mine);
+    builder->QueueBuilding(other);
+    EXPECT_EQ(builder->mBuilderQueue.size(), 2u);
+    mine->RemoveFromWorld(0); // no longer valid
+    EXPECT_EQ(builder->PopBuilderQueue(), other);
+    EXPECT_EQ(builder->PopBuilderQueue(), nullptr);
+    for (ZVComplexUnit* u : {citizen, mine, other, builder}) {
+        EXPECT_EQ(u->GetReferenceCount(), 1u);
+        u->ReleaseReference();
+    }
+}
