@@ -13,6 +13,7 @@
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/tests/TestUnits.h"
+#include "halvenmoor/world/ZVAirTrafficControl.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -720,6 +721,180 @@ TEST_F(FullUnits, WorkSitesCountGatherersAndBuilderQueuesSkipGoneBuildings)
     EXPECT_EQ(builder->PopBuilderQueue(), other);
     EXPECT_EQ(builder->PopBuilderQueue(), nullptr);
     for (ZVComplexUnit* u : {citizen, mine, other, builder}) {
+        EXPECT_EQ(u->GetReferenceCount(), 1u);
+        u->ReleaseReference();
+    }
+}
+
+namespace {
+
+class AirTraffic : public FullUnits {
+protected:
+    void SetUp() override
+    {
+        FullUnits::SetUp();
+        mAirportClass = MakeClass(600, 2, "Airfield");
+        mAirportClass->mCategory = 1;
+        mAirportClass->mGarrisonCapacity = 4;
+        mPlaneClass = MakeClass(700, 3, "Plane");
+        mPlaneClass->mCategory = 1;
+        mPlaneClass->mOccupancy = 2;
+        mPlaneClass->mCruiseHeight = 10.0f;
+    }
+    void TearDown() override
+    {
+        mAirportClass->Dereference();
+        mPlaneClass->Dereference();
+        FullUnits::TearDown();
+    }
+    ZVComplexUnit* Airport(float x, uint32_t id)
+    {
+        ZVComplexUnit* a = Make(mAirportClass, x, 0, 0, id);
+        a->mPosition = GE3DPoint(x, 0, 0);
+        return a;
+    }
+    ZVComplexUnit* Plane(uint32_t id, float z = 0)
+    {
+        ZVComplexUnit* p = Make(mPlaneClass, 0, 0, 0, id);
+        p->mPosition = GE3DPoint(0, 0, z);
+        return p;
+    }
+    ZVUnitClass* mAirportClass = nullptr;
+    ZVUnitClass* mPlaneClass = nullptr;
+};
+
+std::vector<uint32_t> TakeoffIds(const ZVAirTrafficControl::Airport& a)
+{
+    std::vector<uint32_t> ids;
+    for (const auto& r : a.mTakeoffRequests) ids.push_back(r.mUnit->GetID() & 0xffffff);
+    return ids;
+}
+
+} // namespace
+
+TEST_F(AirTraffic, RequestsRoomAndWeightLimits)
+{
+    ZVComplexUnit* field = Airport(0, 1);
+    ZVComplexUnit* p1 = Plane(11);
+    ZVComplexUnit* p2 = Plane(12);
+    ZVComplexUnit* p3 = Plane(13);
+    {
+        ZVAirTrafficControl control;
+        control.AddAirport(field);
+        EXPECT_EQ(control.mMaxCargoWeight, 4);
+        EXPECT_EQ(control.AddRequest(p1, p2, 1), kzvAirNoAirport); // not an airport
+        EXPECT_EQ(control.AddRequest(field, p1, 1), 0);
+        EXPECT_EQ(control.AddRequest(field, p2, 1), 0);
+        EXPECT_EQ(control.AddRequest(field, p3, 1), kzvAirNoRoom); // 4 - 2 - 2 - 2 < 0
+        // A second request replaces the first and goes to the back.
+        EXPECT_EQ(control.AddRequest(field, p1, 1), 0);
+        EXPECT_EQ(control.GetAirports()[0].mLandingRequests.back().mUnit, p1);
+        EXPECT_EQ(control.GetAirports()[0].mLandingRequests.size(), 2u);
+        control.mUsedCargoWeight = 5;
+        EXPECT_EQ(control.AddRequest(field, p3, 1), kzvAirNoAirport);
+        EXPECT_EQ(control.AddRequest(field, p3, 0), 0); // takeoffs still go
+        EXPECT_EQ(p1->GetReferenceCount(), 2u);
+        const uint32_t sum = control.ComputeChecksum();
+        EXPECT_EQ(sum, 4u + 5u + field->GetID() + p2->GetID() + 1 + p1->GetID() + 1 + p3->GetID() + 0);
+    }
+    for (ZVComplexUnit* u : {field, p1, p2, p3}) {
+        EXPECT_EQ(u->GetReferenceCount(), 1u);
+        u->ReleaseReference();
+    }
+}
+
+TEST_F(AirTraffic, TakeoffsLeaveInOrderAndSixIsNotClear)
+{
+    mPlaneClass->mCategory = 2; // cleared by distance
+    ZVComplexUnit* field = Airport(0, 1);
+    ZVComplexUnit* first = Plane(11);
+    ZVComplexUnit* second = Plane(12);
+    ZVAirTrafficControl control;
+    control.AddAirport(field);
+    ASSERT_EQ(control.AddRequest(field, first, 0), 0);
+    ASSERT_EQ(control.AddRequest(field, second, 0), 0);
+    first->mPosition = GE3DPoint(2, 1, 1);                // 4 + 1 + 1 = 6 exactly
+    second->mPosition = GE3DPoint(10, 0, 0);
+    control.Update();
+    EXPECT_EQ(TakeoffIds(control.GetAirports()[0]), (std::vector<uint32_t>{11, 12}));
+    EXPECT_EQ(first->mClearanceGranted, 1);
+    first->mPosition = GE3DPoint(2, 1, 1.1f);
+    control.Update();
+    EXPECT_TRUE(control.GetAirports()[0].mTakeoffRequests.empty());
+    EXPECT_EQ(first->mClearanceGranted, 0);
+    control.RemoveAirport(field);
+    for (ZVComplexUnit* u : {field, first, second}) {
+        EXPECT_EQ(u->GetReferenceCount(), 1u);
+        u->ReleaseReference();
+    }
+}
+
+TEST_F(AirTraffic, OverfullAirportReroutesAndADeadAirportGoesAtTheNextUpdate)
+{
+    ZVComplexUnit* near = Airport(0, 1);
+    ZVComplexUnit* far = Airport(50, 2);
+    ZVComplexUnit* plane = Plane(11, 5);
+    ZVComplexUnit* holder = Plane(12);
+    ZVAirTrafficControl control;
+    control.AddAirport(near);
+    control.AddAirport(far);
+    ASSERT_EQ(control.AddRequest(near, plane, 1), 0);
+    plane->SetState(1000); // still flying
+    near->mFreeCapacity = -1; // its room was taken meanwhile
+    control.Update();
+    EXPECT_EQ(plane->mRefC.Get(), far);
+    EXPECT_EQ(plane->GetStateCode(), 1021);
+    EXPECT_EQ(control.GetQueuePosition(plane, true), 0);
+
+    // The far airport dies: the landing plane has nowhere to go and is destroyed.
+    far->mHitPoints = 0;
+    near->mFreeCapacity = 0;
+    control.Update();
+    EXPECT_EQ(control.GetAirports().size(), 1u);
+    EXPECT_EQ(plane->mHitPoints, 0);
+    control.Update(); // the dead plane's request at the near airport goes
+    EXPECT_TRUE(control.GetAirports()[0].mLandingRequests.empty());
+    control.RemoveAirport(near);
+    plane->RemoveFromMap();
+    for (ZVComplexUnit* u : {near, far, plane, holder}) {
+        EXPECT_EQ(u->GetReferenceCount(), 1u);
+        u->ReleaseReference();
+    }
+}
+
+TEST_F(AirTraffic, SavedControlResolvesAndDropsAGoneAirport)
+{
+    ZVComplexUnit* kept = Airport(0, 1);
+    ZVComplexUnit* gone = Airport(9, 2);
+    ZVComplexUnit* plane = Plane(11);
+    ZVComplexUnit* other = Plane(12);
+    std::vector<uint8_t> bytes;
+    {
+        ZVAirTrafficControl control;
+        control.AddAirport(kept);
+        control.AddAirport(gone);
+        ASSERT_EQ(control.AddRequest(kept, plane, 1), 0);
+        ASSERT_EQ(control.AddRequest(kept, other, 3), 0);
+        ASSERT_EQ(control.AddRequest(gone, other, 1), 0);
+        ZVArchive w = ZVArchive::Writer(bytes);
+        ASSERT_EQ(control.Save(2, 22, w), 0);
+    }
+    gById.erase(gone->GetID());
+    ZVAirTrafficControl loaded;
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        ZVArchive r = ZVArchive::Reader(bytes.data(), cut);
+        EXPECT_NE(loaded.Load(2, 22, r), 0) << cut;
+    }
+    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+    ASSERT_EQ(loaded.Load(2, 22, r), 0);
+    ASSERT_EQ(loaded.ResolveUnitIds(FindById, nullptr), 0);
+    ASSERT_EQ(loaded.GetAirports().size(), 1u);
+    EXPECT_EQ(loaded.GetAirports()[0].mUnit, kept);
+    EXPECT_EQ(loaded.GetAirports()[0].mLandingRequests.size(), 1u);
+    EXPECT_EQ(loaded.GetAirports()[0].mTakeoffRequests.front().mRequest, 3u);
+    EXPECT_EQ(loaded.mMaxCargoWeight, 8); // saved as it was
+    loaded.RemoveAirport(kept);
+    for (ZVComplexUnit* u : {kept, gone, plane, other}) {
         EXPECT_EQ(u->GetReferenceCount(), 1u);
         u->ReleaseReference();
     }
