@@ -14,12 +14,14 @@ void NEMPlayerInput::ReleaseInputs()
 
 bool NEMPlayerInput::IsAllowedInputType(uint8_t type)
 {
+    // A connection answer may travel in the tick stream: the host's joined
+    // answer follows the records and options it sends a newcomer there (and
+    // the host drops such an answer from anybody else).
     switch (type) {
     case knemtCommunicationsTick:
     case knemtCommunicationsTickResponse:
     case knemtPhysicsTick:
     case knemtClientConnectionRequest:
-    case knemtClientConnectionRequestResponse:
     case knemtClientReconnectionRequest:
     case knemtClientReconnectionRequestResponse:
     case knemtUnused:

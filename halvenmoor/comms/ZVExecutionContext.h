@@ -28,6 +28,9 @@ public:
     virtual bool GetIsPointOnMap(float x, float y) const = 0;
     virtual bool GetIsTileOnMap(int32_t x, int32_t y) const = 0;
     virtual bool GetCheatCodesOn() const = 0;
+    // Whether the game's speed may become `speed`: not locked, and inside
+    // the range of the world constant for game speeds.
+    virtual bool GetIsGameSpeedAllowed(float speed) const = 0;
 
     // The local player's view (used only to keep the local prediction of the
     // selection in step, never to decide a result).

@@ -335,6 +335,13 @@ bool ZVMAttackGround::CheckExecution(const ZVExecutionContext& context, int) con
 
 bool ZVMCheatCode::CheckExecution(const ZVExecutionContext& context, int) const
 {
-    // Cheat 1 acts on the player its argument names.
-    return context.GetCheatCodesOn() && (mCommand != 1 || IsPlayer(context, mArgument));
+    // Commands 1 to 31; cheat 1 acts on the player its argument names.
+    return context.GetCheatCodesOn() && mCommand >= 1 && mCommand <= 31 &&
+           (mCommand != 1 || IsPlayer(context, mArgument));
+}
+
+bool ZVMGameSpeed::CheckExecution(const ZVExecutionContext& context, int) const
+{
+    // A speed of 0 or below would stop the tick length's division.
+    return mSpeed > 0.0f && context.GetIsGameSpeedAllowed(mSpeed);
 }

@@ -855,6 +855,7 @@ public:
 
 class ZVMGameSpeed : public ZVMessageFields<ZVMGameSpeed> {
 public:
+    bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
     explicit ZVMGameSpeed(float speed = 1.0f) : ZVMessageFields(kzvmtGameSpeed), mSpeed(speed) {}
     float mSpeed;
 

@@ -65,6 +65,7 @@ void ZVPlayer::Update()
     const float elapsed = gPlayerServices.TickLength();
     UpdateResearchQueue(elapsed);
     mEvents.Update(elapsed);
+    UpdateImprovements(elapsed);
     const bool messages = !mTimedMessages.empty() || !mMessageHistory.empty();
     for (size_t i = mTimedMessages.size(); i-- > 0;) {
         mTimedMessages[i].mRemaining -= elapsed;
@@ -372,4 +373,147 @@ void ZVPlayer::ApplyPendingPowerGrants()
     mPendingPowers.clear();
     for (int32_t power : powers)
         if (gPlayerServices.mGrantPower) gPlayerServices.mGrantPower(GetPlayerNumber(), power);
+}
+
+namespace {
+
+// The weight of an improvement kind toward a class's total.
+int32_t KindWeight(int32_t kind) { return kind >= 2 && kind <= 7 ? 1 : 2; }
+
+} // namespace
+
+int32_t ZVPlayer::CountQueuedImprovements(int32_t unitClass, int32_t kind) const
+{
+    if (GetUnitClassUpgrade(unitClass) == nullptr) return 0;
+    const auto found = mQueuedImprovements.find(unitClass);
+    if (found == mQueuedImprovements.end()) return 0;
+    return int32_t(std::count(found->second.mKinds.begin(), found->second.mKinds.end(), kind));
+}
+
+int32_t ZVPlayer::GetImprovementLevel(int32_t unitClass, int32_t kind) const
+{
+    const ZVUnitClassUpgrade* u = GetUnitClassUpgrade(unitClass);
+    if (u == nullptr) return -1;
+    return u->mImprovement.GetLevel(kind) + CountQueuedImprovements(unitClass, kind);
+}
+
+bool ZVPlayer::CanImproveIgnoringQueue(int32_t unitClass, int32_t kind) const
+{
+    const ZVUnitClass* c = ZVGetUnitClass(unitClass);
+    const ZVUnitClassUpgrade* u = GetUnitClassUpgrade(unitClass);
+    if (c == nullptr || u == nullptr || !c->mUpgradeTable || kind < 0 || kind >= kzvImprovementCategories) return false;
+    if (mTechTree == nullptr || mTechTree->GetNode(c->mTechNodeId) == nullptr) return false;
+    if (kind == 12 || c->mUpgradeTable->mPairs[size_t(kind)].mAddend <= 0.0f) return false;
+    if (!ZVUnitClassImprovement::AppliesToClass(*c, kind)) return false;
+    if (u->mImprovement.GetPoints() + KindWeight(kind) > gPlayerServices.WorldInteger(47, 0)) return false;
+    return u->mImprovement.GetLevel(kind) <= c->mUpgradeTable->mValue;
+}
+
+bool ZVPlayer::CanImproveUnitClass(int32_t unitClass, int32_t kind, int32_t* reason) const
+{
+    const ZVUnitClass* c = ZVGetUnitClass(unitClass);
+    const ZVUnitClassUpgrade* u = GetUnitClassUpgrade(unitClass);
+    if (c == nullptr || u == nullptr || !c->mUpgradeTable || kind < 0 || kind >= kzvImprovementCategories) return false;
+    const ZVTechTreeNode* node = mTechTree ? mTechTree->GetNode(c->mTechNodeId) : nullptr;
+    if (node == nullptr) return false;
+    if (kind == 12 || c->mUpgradeTable->mPairs[size_t(kind)].mAddend <= 0.0f) return false;
+    if (!ZVUnitClassImprovement::AppliesToClass(*c, kind)) return false;
+    int32_t total = u->mImprovement.GetPoints();
+    const auto found = mQueuedImprovements.find(unitClass);
+    if (found != mQueuedImprovements.end())
+        for (int32_t queued : found->second.mKinds) total += KindWeight(queued);
+    const int32_t level = GetImprovementLevel(unitClass, kind);
+    if (total + KindWeight(kind) > gPlayerServices.WorldInteger(47, 0) || level > c->mUpgradeTable->mValue) {
+        if (reason != nullptr) *reason = 10060;
+        return false;
+    }
+    const float factor = c->mUpgradeTable->mPairs[size_t(kind)].mFactor * float(level);
+    if (!CanAfford(node, 0, factor, 1, nullptr)) {
+        if (reason != nullptr) *reason = kzvTextCannotAfford;
+        return false;
+    }
+    return true;
+}
+
+bool ZVPlayer::QueueImprovement(int32_t unitClass, int32_t kind, bool atFront, bool alreadyPaid)
+{
+    const ZVUnitClass* c = ZVGetUnitClass(unitClass);
+    if (c == nullptr || !CanImproveUnitClass(unitClass, kind, nullptr)) return false;
+    if (!alreadyPaid)
+        PayForImprovement(mTechTree->GetNode(c->mTechNodeId),
+                          c->mUpgradeTable->mPairs[size_t(kind)].mFactor * float(GetImprovementLevel(unitClass, kind)));
+    auto& kinds = mQueuedImprovements[unitClass].mKinds;
+    if (atFront)
+        kinds.insert(kinds.begin(), kind);
+    else
+        kinds.push_back(kind);
+    return true;
+}
+
+void ZVPlayer::RemoveQueuedImprovement(int32_t unitClass, int32_t kind, bool notTheFirst)
+{
+    const auto found = mQueuedImprovements.find(unitClass);
+    if (found == mQueuedImprovements.end()) return;
+    auto& kinds = found->second.mKinds;
+    if (notTheFirst && kinds.size() < 2) return;
+    const auto at = std::find(kinds.begin() + (notTheFirst ? 1 : 0), kinds.end(), kind);
+    if (at == kinds.end()) return;
+    if (at == kinds.begin() && found == mQueuedImprovements.begin()) found->second.mCountdown = 0.0f;
+    kinds.erase(at);
+    // The refund at the level the payment was made at.
+    if (const ZVUnitClass* c = ZVGetUnitClass(unitClass); c != nullptr && c->mUpgradeTable && mTechTree)
+        AddImprovementCost(mTechTree->GetNode(c->mTechNodeId),
+                           c->mUpgradeTable->mPairs[size_t(kind)].mFactor * float(GetImprovementLevel(unitClass, kind)),
+                           1.0f);
+    if (kinds.empty()) mQueuedImprovements.erase(found);
+}
+
+bool ZVPlayer::StartNextImprovement(int32_t unitClass)
+{
+    const auto found = mQueuedImprovements.find(unitClass);
+    if (found == mQueuedImprovements.end()) return false;
+    const ZVUnitClassUpgrade* u = GetUnitClassUpgrade(unitClass);
+    if (ZVGetUnitClass(unitClass) == nullptr || u == nullptr || found->second.mKinds.empty()) return true;
+    const int32_t kind = found->second.mKinds.front();
+    if (!CanImproveIgnoringQueue(unitClass, kind)) return false;
+    float time = 1.0f;
+    if (mQuickCompletion != 1) {
+        const int which = u->mImprovement.GetLevel(kind) == 1 ? 0 : 1;
+        time = float(gPlayerServices.WorldInteger(size_t(57 + kind), which));
+    }
+    // A time of 0 would read as not started for ever.
+    found->second.mCountdown = time >= 1.0f ? time : 1.0f;
+    if (mLocal) gPlayerServices.PostToUI(1046, 0);
+    return false;
+}
+
+void ZVPlayer::UpdateImprovements(float elapsed)
+{
+    for (auto it = mQueuedImprovements.begin(); it != mQueuedImprovements.end();) {
+        const int32_t unitClass = it->first;
+        QueuedImprovements& entry = it->second;
+        if (entry.mCountdown == 0.0f) {
+            it = StartNextImprovement(unitClass) ? mQueuedImprovements.erase(it) : std::next(it);
+            continue;
+        }
+        entry.mCountdown -= elapsed;
+        if (mQuickCompletion && entry.mCountdown > 1.0f) entry.mCountdown = 1.0f;
+        if (entry.mCountdown > 0.0f) {
+            ++it;
+            continue;
+        }
+        const int32_t kind = entry.mKinds.empty() ? -1 : entry.mKinds.front();
+        if (kind >= 0) ApplyUnitClassImprovement(unitClass, kind, false);
+        if (!entry.mKinds.empty()) entry.mKinds.erase(entry.mKinds.begin());
+        entry.mCountdown = 0.0f;
+        it = StartNextImprovement(unitClass) ? mQueuedImprovements.erase(it) : std::next(it);
+    }
+}
+
+void ZVPlayer::ApplyUnitClassImprovement(int32_t unitClass, int32_t kind, bool decrease)
+{
+    const ZVUnitClass* c = ZVGetUnitClass(unitClass);
+    ZVUnitClassUpgrade* u = GetUnitClassUpgrade(unitClass);
+    if (c == nullptr || u == nullptr) return;
+    u->mImprovement.ChangeLevel(*c, *u, kind, decrease ? -1 : 1);
 }

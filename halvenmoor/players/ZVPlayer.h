@@ -124,6 +124,24 @@ public:
     void UpdateResearchQueue(float elapsed);
     bool GetResearchTimes(int32_t id, int32_t& done, int32_t& total) const;
     void DecrementCountedItem(int32_t id);
+    // Improvements of unit classes, queued per class; the first of a class
+    // counts down, 0 meaning not started.
+    struct QueuedImprovements {
+        float mCountdown = 0.0f;
+        std::vector<int32_t> mKinds;
+    };
+    int32_t GetImprovementLevel(int32_t unitClass, int32_t kind) const;
+    int32_t CountQueuedImprovements(int32_t unitClass, int32_t kind) const;
+    // Reason (when given) 10060 past a limit, 10042 short of the price.
+    bool CanImproveUnitClass(int32_t unitClass, int32_t kind, int32_t* reason) const;
+    bool CanImproveIgnoringQueue(int32_t unitClass, int32_t kind) const;
+    bool QueueImprovement(int32_t unitClass, int32_t kind, bool atFront, bool alreadyPaid);
+    void RemoveQueuedImprovement(int32_t unitClass, int32_t kind, bool notTheFirst);
+    // True when the class's entry has nothing to start and may go.
+    bool StartNextImprovement(int32_t unitClass);
+    void UpdateImprovements(float elapsed);
+    void ApplyUnitClassImprovement(int32_t unitClass, int32_t kind, bool decrease);
+
     // New messages go in front of both queues; the history keeps 10 s.
     void AddOnScreenMessage(const UWideString& text, int32_t value, float duration);
     // The periodic grants of a power building (step 12 of the update).
@@ -135,6 +153,7 @@ public:
     std::vector<std::unique_ptr<ZVUnitClassUpgrade>> mUnitClassUpgrades;
     std::vector<ZVPResearchNode> mResearchQueue;
     std::vector<ZVPOneTimeUseTech> mCountedItems;
+    std::map<int32_t, QueuedImprovements> mQueuedImprovements;
     std::vector<int32_t> mPendingPowers;
     std::vector<int32_t> mGrantTechnologies;
     std::vector<int32_t> mPendingGrants;

@@ -123,24 +123,28 @@ struct ZVPlayerServices {
     // The simulation's one generator: a whole number from low to high.
     std::function<int32_t(int32_t low, int32_t high)> mRandomBetween;
 
+    // A world constant's integer (0) or its second integer (1); unset, the
+    // world table's.
+    std::function<int32_t(size_t entry, int which)> mWorldInteger;
+    int32_t WorldInteger(size_t entry, int which) const;
+
     uint32_t GameTime() const { return mGameTime ? mGameTime() : 0; }
     float TickLength() const { return mTickLength ? mTickLength() : 100.0f; }
 
     // Unset, the class table's own technology id of the class.
     int32_t ClassNode(int32_t unitClass) const;
     bool ClassExists(int32_t unitClass) const { return ClassNode(unitClass) != kzvNoTechnology; }
-    bool UnitSetHas(int32_t set, int32_t unitClass) const { return mUnitSetHas && mUnitSetHas(set, unitClass); }
-    std::vector<int32_t> UnitSetMembers(int32_t set) const
-    {
-        return mUnitSetMembers ? mUnitSetMembers(set) : std::vector<int32_t>{};
-    }
+    // Unset, the world's unit sets.
+    bool UnitSetHas(int32_t set, int32_t unitClass) const;
+    std::vector<int32_t> UnitSetMembers(int32_t set) const;
     int32_t ButtonPosition(int32_t button) const { return mButtonPosition ? mButtonPosition(button) : -1; }
     bool CivilisationRecord(int32_t civ, int32_t& node, std::vector<int32_t>& powers) const
     {
         return mCivilisationRecord && mCivilisationRecord(civ, node, powers);
     }
-    ZVTechTreeOwner* Player(uint32_t number) const { return mPlayer ? mPlayer(number) : nullptr; }
-    bool SaveLoadInProgress() const { return mSaveLoadInProgress && mSaveLoadInProgress(); }
+    // Unset, the world's player of that number and the world's flag.
+    ZVTechTreeOwner* Player(uint32_t number) const;
+    bool SaveLoadInProgress() const;
     void PostToUI(uint32_t message, int32_t value) const
     {
         if (mPostToUI) mPostToUI(message, value);

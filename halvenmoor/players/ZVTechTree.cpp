@@ -9,6 +9,10 @@
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/world/ZVUnitSet.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 
 ZVPlayerServices gPlayerServices;
@@ -72,6 +76,43 @@ int32_t ZVPlayerServices::ClassNode(int32_t unitClass) const
     if (mClassNode) return mClassNode(unitClass);
     const ZVUnitClass* c = ZVGetUnitClass(unitClass);
     return c != nullptr ? c->mTechNodeId : kzvNoTechnology;
+}
+
+bool ZVPlayerServices::UnitSetHas(int32_t set, int32_t unitClass) const
+{
+    if (mUnitSetHas) return mUnitSetHas(set, unitClass);
+    return set >= 0 && unitClass >= 0 && gUnitSetManager.IsUnitInUnitSet(uint32_t(unitClass), uint32_t(set));
+}
+
+std::vector<int32_t> ZVPlayerServices::UnitSetMembers(int32_t set) const
+{
+    if (mUnitSetMembers) return mUnitSetMembers(set);
+    std::vector<int32_t> members;
+    const ZVUnitSet* unitSet = set >= 0 ? gUnitSetManager.GetUnitSet(uint32_t(set)) : nullptr;
+    if (unitSet == nullptr) return members;
+    std::vector<uint32_t> classes;
+    unitSet->GetUnitClasses(classes);
+    for (uint32_t c : classes) members.push_back(int32_t(c));
+    return members;
+}
+
+ZVTechTreeOwner* ZVPlayerServices::Player(uint32_t number) const
+{
+    if (mPlayer) return mPlayer(number);
+    if (number > 16) return nullptr;
+    return dynamic_cast<ZVTechTreeOwner*>(gWorld.FindPlayerByNumber(int8_t(number)));
+}
+
+int32_t ZVPlayerServices::WorldInteger(size_t entry, int which) const
+{
+    if (mWorldInteger) return mWorldInteger(entry, which);
+    return which == 0 ? ZVWorldTable::GetInteger(entry) : ZVWorldTable::GetIntegerUpperBound(entry);
+}
+
+bool ZVPlayerServices::SaveLoadInProgress() const
+{
+    if (mSaveLoadInProgress) return mSaveLoadInProgress();
+    return gWorld.mSaveLoadInProgress.load() != 0;
 }
 
 int32_t ZVGetEpochOfID(int32_t id)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "corvane/file/FSFile.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 
 ZVUseGuard ZVUnitClassUpgrade::sMediaGuard;
@@ -631,3 +632,33 @@ void ZVUpgradePlayer::AcquireClassMedia(const ZVUnitClass& c) { c.AcquireMediaFo
 void ZVUpgradePlayer::ReleaseClassMedia(const ZVUnitClass& c) { c.ReleaseMediaForPlayer(*this); }
 void ZVUpgradePlayer::AcquireCommandItems(const ZVUnitClass& c) { c.AcquireCommandItemsForPlayer(*this); }
 void ZVUpgradePlayer::ReleaseCommandItems(const ZVUnitClass& c) { c.ReleaseCommandItemsForPlayer(*this); }
+
+long ZVUnitClassUpgrade::Save(FSFile& file) const
+{
+    std::vector<uint8_t> bytes;
+    if (const long result = Save(bytes); result != 0) return result;
+    return file.Write(bytes.data(), (unsigned long)bytes.size());
+}
+
+long ZVUnitClassUpgrade::Load(FSFile& file)
+{
+    std::vector<uint8_t> bytes;
+    auto take = [&](size_t count) -> long {
+        const size_t at = bytes.size();
+        bytes.resize(at + count);
+        return count == 0 ? 0 : file.Read(bytes.data() + at, (unsigned long)count);
+    };
+    auto word = [&](size_t at) {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    if (const long result = take(4); result != 0) return result;
+    const uint32_t nameBytes = word(0);
+    if (nameBytes > kMaxCustomNameBytes + 2) return kzvArchiveBadData;
+    // The name, the levels and points, the flags and factors, the slot count.
+    if (const long result = take(nameBytes + 64 + 4 + 15 + 4); result != 0) return result;
+    const uint32_t slots = word(bytes.size() - 4);
+    if (slots > kzvUpgradeSlotCount) return kzvArchiveBadData;
+    if (const long result = take(4 * size_t(slots) + 8); result != 0) return result;
+    return Load(bytes.data(), bytes.size());
+}

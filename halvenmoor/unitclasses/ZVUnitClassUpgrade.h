@@ -21,6 +21,7 @@
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVUseCount.h"
 
+class FSFile;
 class ZVUnitClass;
 class ZVUnitClassUpgrade;
 
@@ -162,6 +163,10 @@ public:
     // more than two slots and anything cut short.
     long Save(std::vector<uint8_t>& out) const;
     long Load(const uint8_t* data, size_t size);
+    // The same in a saved game's stream: the record is read in its parts,
+    // each count checked before the bytes it announces are read.
+    long Save(FSFile& file) const;
+    long Load(FSFile& file);
     // The diagnostic line for a media count above 0, else empty.
     std::string PrintMediaCount() const;
 

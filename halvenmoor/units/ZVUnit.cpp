@@ -23,10 +23,10 @@ bool AtLeast(uint32_t major, uint32_t minor, uint32_t wantMajor, uint32_t wantMi
 // Bytes left to read in a file that can tell; "unknown" is as many as asked.
 uint64_t BytesLeft(FSFile& file)
 {
-    auto* spec = dynamic_cast<FSFileSpec*>(&file);
+    auto* named = dynamic_cast<FSFileSpec*>(&file);
     uint32_t length = 0;
     int32_t position = 0;
-    if (spec == nullptr || spec->GetLength(length) != 0 || spec->GetPosition(position) != 0 || position < 0)
+    if (named == nullptr || named->GetLength(length) != 0 || named->GetPosition(position) != 0 || position < 0)
         return UINT64_MAX;
     return uint32_t(position) <= length ? length - uint32_t(position) : 0;
 }
@@ -470,4 +470,32 @@ long ZVUnit::Load(uint32_t major, uint32_t minor, FSFile& file)
     }
     mFlags = uint8_t(mFlags & ~4);
     return result;
+}
+
+int64_t ZVUnit::GetDistanceToUnit(const ZVUnit& other, int32_t& x, int32_t& y) const
+{
+    x = other.GetTileX();
+    y = other.GetTileY();
+    auto d2 = [this](int32_t tx, int32_t ty) {
+        const int64_t dx = int64_t(tx) - GetTileX();
+        const int64_t dy = int64_t(ty) - GetTileY();
+        return dx * dx + dy * dy;
+    };
+    int64_t best = d2(x, y);
+    const int32_t side = other.GetClass() != nullptr ? other.GetClass()->mTileSize : 1;
+    if (side < 2) return best;
+    const int32_t x0 = other.GetTileX();
+    const int32_t y0 = other.GetTileY();
+    for (int32_t tx = x0; tx < x0 + side; ++tx)
+        for (int32_t ty = y0; ty < y0 + side; ++ty) {
+            const bool border = tx == x0 || tx == x0 + side - 1 || ty == y0 || ty == y0 + side - 1;
+            if (!border) continue;
+            const int64_t d = d2(tx, ty);
+            if (d < best) {
+                best = d;
+                x = tx;
+                y = ty;
+            }
+        }
+    return best;
 }

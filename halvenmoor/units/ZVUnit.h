@@ -128,6 +128,10 @@ public:
     void MoveOnMap(int32_t tileX, int32_t tileY, float x, float y, float z, bool onMap);
 
     void AddResourceAmount(int32_t n) { mResourceAmount += n; }
+    // Squared tile distance to the other unit: to its tile, or for a
+    // footprint of 2 or more to the nearest tile of its border (the first of
+    // equal ones); x and y receive that tile.
+    int64_t GetDistanceToUnit(const ZVUnit& other, int32_t& x, int32_t& y) const;
     void AddEventEffect(const std::vector<uint32_t>& instanceIds, uint32_t key);
     bool HasEffect(uint32_t key) const { return mEventEffects.count(key) != 0; }
     void ClearEventEffects();

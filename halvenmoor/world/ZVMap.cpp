@@ -13,6 +13,8 @@
 #include "corvane/thread/TMTime.h"
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -193,6 +195,11 @@ RTSTile* ZVMap::LoadTile(uint32_t version, uint32_t subversion, FSFile& file, lo
     ++mTilesHandedOut;
     mLastTileLoadResult = tile->Load(version, subversion, file, mPlayerCount);
     return tile;
+}
+
+void ZVMap::ForgetRememberedImages(uint32_t slot)
+{
+    if (RTSPlayer* player = gWorld.GetPlayer(slot)) gDoppelgangerManager.RemoveAllImagesOfPlayer(*this, player);
 }
 
 void ZVMap::ReseatUnit(RTSUnit*)
@@ -529,7 +536,7 @@ long ZVMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
     if (result != 0) return result;
     FSFieldReader reader(file);
     reader(mDefaultTerrain);
-    if (reader.GetResult() == 0 && !ZVTerrainTable::Exists(mDefaultTerrain)) mDefaultTerrain = GlobalDefaultTerrain();
+    if (!ZVTerrainTable::Exists(mDefaultTerrain)) mDefaultTerrain = GlobalDefaultTerrain();
 
     // Terrain pass, columns outer. A point whose real terrain is not in the
     // table takes the default terrain in both layers (an edge tile's outer

@@ -60,6 +60,8 @@ public:
     void AllocateTiles(uint32_t count) override;
     void ReseatUnit(RTSUnit* unit) override;
     RTSTile* LoadTile(uint32_t version, uint32_t subversion, FSFile& file, long, long) override;
+    // The remembered images of the world's player in that slot go.
+    void ForgetRememberedImages(uint32_t slot) override;
     virtual long DumpOutOfSync(FSFile& file) const;
 
     void Reset();

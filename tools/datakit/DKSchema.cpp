@@ -171,7 +171,11 @@ std::vector<DKSchema> Make()
                          {"submerge_height", 972, T::Float},
                          {"flag_976", 976, T::Byte},
                          {"carried_calamity", 980, T::Int},
-                         {"free_moving", 985, T::Byte}}));
+                         {"free_moving", 985, T::Byte},
+                         // The special-ability block (988 to 1135): its kind, node and unit set.
+                         {"special_kind", 1092, T::Int},
+                         {"special_tech_node", 1108, T::Int},
+                         {"special_unit_set", 1120, T::Int}}));
     // The record's position is its unit class id.
     all.back().mPositionField = 116;
 

@@ -50,6 +50,9 @@ public:
                 mLog.push_back({mPhysicsTick, input->GetOriginatingSlot(), static_cast<NETestInput*>(input)->GetValue()});
             }
             ++mInputTypes[input->GetType()];
+            std::vector<unsigned char> bytes(input->ExportSize());
+            input->ExportTo(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            mInputBytes.push_back(std::move(bytes));
         }
         const uint8_t perform = tick.GetPhysicsTicksToPerform();
         if (perform != 255) mPhysicsTick += perform;
@@ -85,6 +88,12 @@ public:
         std::lock_guard<std::mutex> held(mLock);
         return mPerformed;
     }
+    // The export of every input of every tick run, in order.
+    std::vector<std::vector<unsigned char>> InputBytes() const
+    {
+        std::lock_guard<std::mutex> held(mLock);
+        return mInputBytes;
+    }
     // The exported size of every tick run.
     std::vector<uint32_t> TickSizes() const
     {
@@ -109,6 +118,7 @@ private:
     std::vector<uint32_t> mTicks;
     std::vector<uint8_t> mPerformed;
     std::vector<uint32_t> mTickSizes;
+    std::vector<std::vector<unsigned char>> mInputBytes;
     std::map<uint8_t, uint32_t> mInputTypes;
     uint32_t mPhysicsTick = 0;
     uint32_t mZeroTicks = 0;
@@ -316,7 +326,14 @@ public:
         switch (message->GetType()) {
         case knemtClientConnectionRequestResponse: {
             auto* response = static_cast<NEMClientConnectionRequestResponse*>(message);
-            if (response->GetError() == 0) SetLastTickReceived(response->GetCurrentCT() - 1);
+            // Joined, or accepted with the tick the host stands at.
+            if (response->GetError() == 0 || response->GetError() == 1)
+                SetLastTickReceived(response->GetCurrentCT() - 1);
+            {
+                std::lock_guard<std::mutex> held(mLock);
+                mAnswers.push_back({response->GetError(), response->GetUISlotNumber(),
+                                    mSimulation.InputBytes().size()});
+            }
             ++mJoined;
             return; // the engine releases it
         }
@@ -354,6 +371,18 @@ public:
         std::lock_guard<std::mutex> held(mLock);
         return mOpened;
     }
+    // The connection answers received: code, record, and how many inputs the
+    // simulation had run when it came.
+    struct ConnectionAnswer {
+        long mCode;
+        uint8_t mRecord;
+        size_t mInputsBefore;
+    };
+    std::vector<ConnectionAnswer> Answers() const
+    {
+        std::lock_guard<std::mutex> held(mLock);
+        return mAnswers;
+    }
 
     Simulation mSimulation;
     std::atomic<bool> mOnlyReconnection{false};
@@ -372,6 +401,7 @@ private:
     std::vector<uint32_t> mStatus;
     std::vector<uint32_t> mSilences;
     std::vector<std::string> mOpened;
+    std::vector<ConnectionAnswer> mAnswers;
 };
 
 // Moves the engine's clock on while a test runs: `step` milliseconds of

@@ -34,6 +34,7 @@ public:
     bool GetIsPointOnMap(float x, float y) const override { return x >= 0 && x < 100 && y >= 0 && y < 100; }
     bool GetIsTileOnMap(int32_t x, int32_t y) const override { return x >= 0 && x < 100 && y >= 0 && y < 100; }
     bool GetCheatCodesOn() const override { return mCheats; }
+    bool GetIsGameSpeedAllowed(float speed) const override { return speed >= 0.5f && speed <= 3.0f; }
     bool GetIsLocalPlayer(int n) const override { return n == mLocalPlayer; }
     bool GetIsHostPlayingBack() const override { return false; }
     void ClearSelection(int n) override { mCleared.push_back(n); }
@@ -241,6 +242,10 @@ TEST(ExecutionTest, OrdersAreCheckedAgainstTheWorldForTheActingPlayer)
         {"attack the ground off the map", Make<ZVMAttackGround>(50.f, 100.f), false},
         {"a cheat with cheats off", Make<ZVMCheatCode>(2u, 0u), false},
         {"a new unit with cheats off", Make<ZVMHackANewUnit>(5u, 1.f, 1.f, uint8_t(0)), false},
+        {"an allowed game speed", Make<ZVMGameSpeed>(2.0f), true},
+        {"a game speed of 0", Make<ZVMGameSpeed>(0.0f), false},
+        {"a negative game speed", Make<ZVMGameSpeed>(-1.0f), false},
+        {"a game speed out of range", Make<ZVMGameSpeed>(5.0f), false},
     };
     for (const CheckCase& c : cases) {
         FakeWorld world(1);
@@ -261,7 +266,8 @@ TEST(ExecutionTest, CheatsNeedCheatCodesOnAndCheatOneAPlayer)
         uint32_t mArgument;
         bool mRuns;
     };
-    const Cheat cases[] = {{2, 12345, true}, {1, 2, true}, {1, 0, false}, {1, 16, false}};
+    const Cheat cases[] = {{2, 12345, true}, {1, 2, true}, {1, 0, false}, {1, 16, false},
+                           {31, 0, true},    {0, 0, false}, {32, 0, false}};
     for (const Cheat& cheat : cases) {
         ZVMCheatCode message(cheat.mCommand, cheat.mArgument);
         message.SetOriginatingSlot(1);

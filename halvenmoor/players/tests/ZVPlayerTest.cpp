@@ -472,3 +472,111 @@ TEST_F(SampleTree, TwoClientsTakeTwoPlayersFromEpochFiveToEightWithEqualChecksum
 }
 
 } // namespace
+
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+TEST_F(PlayerTest, EffectsWithoutAPlayerFindItInTheWorld)
+{
+    // The world owns its players: hand it one of its own.
+    auto* player = new ZVPlayer("two", 2);
+    player->Initialise(mTemplate);
+    ASSERT_TRUE(gWorld.SetPlayerCount(3));
+    ASSERT_TRUE(gWorld.SetPlayer(2, player));
+    EXPECT_EQ(gPlayerServices.Player(2), player);
+    EXPECT_EQ(gPlayerServices.Player(1), nullptr);
+    EXPECT_EQ(gPlayerServices.Player(40), nullptr);
+    EXPECT_FALSE(gPlayerServices.SaveLoadInProgress());
+    {
+        ZVWorld::SaveLoadScope saving(gWorld);
+        EXPECT_TRUE(gPlayerServices.SaveLoadInProgress());
+    }
+    gWorld.SetPlayer(2, nullptr);
+    gWorld.SetPlayerCount(0);
+}
+
+} // namespace
+
+namespace {
+
+class UpgradeSources : public FixtureSources {
+public:
+    bool GetUpgradeEntry(int32_t index, ZVUCUpgradeEntry& out) const override
+    {
+        if (index != 0) return false;
+        out = ZVUCUpgradeEntry();
+        out.mPairs[9] = {1.0f, 20.0f}; // hit points: cost factor 1, gain 20
+        out.mValue = 2;                // highest level
+        return true;
+    }
+};
+
+struct ImprovementTest : PlayerTest {
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        ZVTableRecord record = MakeClassRecord(50, 5, "Pikeman");
+        record.SetInt(120, 100);
+        record.SetInt(580, 0);
+        record.SetInt(900, 1005); // priced as 1005: 200 food
+        const ZVTableRecord* records[] = {&record};
+        ASSERT_EQ(ZVLoadUnitClassesFrom({records[0]}, UpgradeSources()), 1u);
+        mPlayer->CreateUnitClassUpgrades();
+        gPlayerServices.mWorldInteger = [](size_t entry, int which) {
+            if (entry == 47) return 4;            // the most improvement weight a class takes
+            if (entry == 57 + 9) return which == 0 ? 3000 : 0; // a second level starts at once
+            return 0;
+        };
+        mPlayer->SetResource(2, 1000);
+    }
+    void TearDown() override
+    {
+        mPlayer->mUnitClassUpgrades.clear();
+        ZVReleaseUnitClasses();
+    }
+};
+
+TEST_F(ImprovementTest, QueuedImprovementsArePaidByLevelLimitedAndCountedDown)
+{
+    ASSERT_TRUE(mPlayer->QueueImprovement(50, 9, false, false));
+    EXPECT_EQ(mPlayer->GetResource(2), 800);
+    EXPECT_EQ(mPlayer->GetImprovementLevel(50, 9), 2);
+    ASSERT_TRUE(mPlayer->QueueImprovement(50, 9, false, false));
+    EXPECT_EQ(mPlayer->GetResource(2), 400); // the second level costs twice
+    int32_t reason = 0;
+    EXPECT_FALSE(mPlayer->CanImproveUnitClass(50, 9, &reason));
+    EXPECT_EQ(reason, 10060);
+    EXPECT_FALSE(mPlayer->QueueImprovement(50, 9, false, false));
+    EXPECT_EQ(mPlayer->GetImprovementLevel(51, 9), -1);
+    EXPECT_EQ(mPlayer->GetImprovementLevel(50, 12), 1);
+    ZVUnitClassUpgrade* values = mPlayer->GetUnitClassUpgrade(50);
+    const int32_t before = values->mMaxHitPoints;
+    // The first starts at the next update and lasts 3 s.
+    for (int tick = 0; tick < 31; ++tick) mPlayer->Update();
+    EXPECT_EQ(values->mImprovement.GetLevel(9), 2);
+    EXPECT_GT(values->mMaxHitPoints, before);
+    // The second started as the first finished; its time of 0 is taken as
+    // 1 ms (0 would read as not started), so the next update finishes it.
+    EXPECT_FLOAT_EQ(mPlayer->mQueuedImprovements.at(50).mCountdown, 1.0f);
+    mPlayer->Update();
+    EXPECT_EQ(values->mImprovement.GetLevel(9), 3);
+    EXPECT_TRUE(mPlayer->mQueuedImprovements.empty());
+    EXPECT_EQ(mPlayer->GetResource(2), 400);
+}
+
+TEST_F(ImprovementTest, RemovingAQueuedImprovementRefundsItsLevel)
+{
+    ASSERT_TRUE(mPlayer->QueueImprovement(50, 9, false, false));
+    mPlayer->RemoveQueuedImprovement(50, 9, true); // a queue of one: nothing
+    EXPECT_EQ(mPlayer->GetResource(2), 800);
+    ASSERT_TRUE(mPlayer->QueueImprovement(50, 9, false, false));
+    EXPECT_EQ(mPlayer->GetResource(2), 400);
+    mPlayer->RemoveQueuedImprovement(50, 9, true);
+    EXPECT_EQ(mPlayer->GetResource(2), 800);
+    mPlayer->RemoveQueuedImprovement(50, 9, false);
+    EXPECT_EQ(mPlayer->GetResource(2), 1000);
+    EXPECT_TRUE(mPlayer->mQueuedImprovements.empty());
+}
+
+} // namespace

@@ -107,6 +107,8 @@ TEST_F(BuiltData, EveryClassRowBecomesItsClass)
     EXPECT_EQ(ZVAnimalGetUnitClass(animal), ZVGetUnitClass(327));
     EXPECT_EQ(ZVGetUnitClass(10)->mAnimalValue, 1);
     EXPECT_EQ(ZVGetUnitClass(2)->mMovementDomain, kzvDomainLand);
+    ASSERT_TRUE(ZVGetUnitClass(35)->mSpecialAbility.has_value()); // the power building
+    EXPECT_EQ((*ZVGetUnitClass(35)->mSpecialAbility)[104], 6);
     EXPECT_EQ(ZVGetUnitClass(24)->mMovementDomain, kzvDomainWater);
     // Spearman beats horseman beats archer beats spearman.
     const ZVUnitClass& spear = *ZVGetUnitClass(20);

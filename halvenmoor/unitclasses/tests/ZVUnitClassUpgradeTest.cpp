@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+
+#include "corvane/file/FSMemoryFile.h"
 #include <map>
 #include <thread>
 
@@ -308,4 +311,37 @@ TEST(UnitClassUpgrade, ThreadsActivatingAroundALinkCycleEndAtZero)
     EXPECT_EQ(ua.GetMediaCount(), 0);
     EXPECT_EQ(ub.GetMediaCount(), 0);
     EXPECT_EQ(player.mLoads.load(), player.mReleases.load());
+}
+
+TEST(UnitClassUpgrade, TheStreamFormIsTheSameRecordReadInItsParts)
+{
+    ClassHolder c(ImprovableRecord());
+    GiveUpgradeRow(*c);
+    ZVUnitClassUpgrade u(*c);
+    u.mCustomName = "Guard";
+    u.ChangeImprovementLevel(9, 2);
+    RecordingPlayer player;
+    u.ApplyUpgradeSlot(player, 0, 9407);
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(u.Save(bytes), 0);
+    FSMemoryFile file;
+    ASSERT_EQ(u.Save(file), 0);
+    file.Write("tail", 4); // the next record of the stream
+    file.SetPosition(0, 0, false);
+    ZVUnitClassUpgrade back(*c);
+    ASSERT_EQ(back.Load(file), 0);
+    std::vector<uint8_t> again;
+    back.Save(again);
+    EXPECT_EQ(again, bytes);
+    char tail[4] = {};
+    EXPECT_EQ(file.Read(tail, 4), 0);
+    EXPECT_EQ(std::string(tail, 4), "tail"); // read exactly its own bytes
+
+    for (size_t cut : {size_t(0), size_t(3), size_t(20), bytes.size() - 1}) {
+        FSMemoryFile shortFile;
+        shortFile.Write(bytes.data(), (unsigned long)cut);
+        shortFile.SetPosition(0, 0, false);
+        ZVUnitClassUpgrade target(*c);
+        EXPECT_NE(target.Load(shortFile), 0) << cut;
+    }
 }

@@ -213,3 +213,21 @@ TEST_F(SimpleUnits, MovesKeepTileListsAndPositions)
     u->RemoveFromWorld(0);
     u->ReleaseReference();
 }
+
+TEST_F(SimpleUnits, DistancesToLargeFootprintsTakeTheNearestBorderTile)
+{
+    ZVTableRecord quarry = MakeClassRecord(17, 1, "Quarry");
+    quarry.SetInt(408, 3);
+    ZVUnitClass* big = ZVCreateUnitClass(quarry, mSources);
+    ZVUnit* stone = ZVUnit::CreateSimpleUnit(big, 10, 10, nullptr);
+    ZVUnit* me = ZVUnit::CreateSimpleUnit(mClass, 11, 16, nullptr);
+    int32_t x = 0, y = 0;
+    EXPECT_EQ(me->GetDistanceToUnit(*stone, x, y), 16); // (11, 12), the middle of the near edge
+    EXPECT_EQ(x, 11);
+    EXPECT_EQ(y, 12);
+    ZVUnit* inside = ZVUnit::CreateSimpleUnit(mClass, 11, 11, nullptr); // on the centre tile
+    EXPECT_EQ(inside->GetDistanceToUnit(*stone, x, y), 1); // the centre itself is not searched
+    EXPECT_EQ(stone->GetDistanceToUnit(*me, x, y), 1 + 36);  // a small unit: its own tile
+    for (ZVUnit* u : {stone, me, inside}) u->ReleaseReference();
+    big->Dereference();
+}

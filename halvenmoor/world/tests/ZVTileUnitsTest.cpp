@@ -86,3 +86,19 @@ TEST(ZVTUnitList, PoolHasTheGameSizes)
     EXPECT_EQ(pool.GetMaximumBlocks(), 150u);
     EXPECT_GE(pool.GetBlockCount(), 1u);
 }
+
+TEST_F(MapTest, APlayersSightUsesTheCellOfItsTableIndex)
+{
+    ZVMap map(10, 10, 4, kMeadow);
+    TestPlayer player(UWideString("P"), 9); // its number is not its slot
+    player.SetPlayerIndex(3);
+    RTSTile* tile = map.GetTileAt(10, 10);
+    tile->AddSight(&player);
+    tile->AddSight(&player);
+    EXPECT_EQ(tile->GetVisibilityCount(3), 3);
+    tile->RemoveSight(&player);
+    EXPECT_EQ(tile->GetVisibilityCount(3), 2);
+    tile->SetVisibilityCount(1, &player);
+    EXPECT_EQ(tile->GetVisibilityCount(3), 1);
+    for (uint32_t other : {0u, 1u, 2u}) EXPECT_EQ(tile->GetVisibilityCount(other), 0) << other;
+}

@@ -1,0 +1,686 @@
+#include "halvenmoor/comms/ZVServer.h"
+
+#include <algorithm>
+
+#include "corvane/network/NEClock.h"
+#include "corvane/network/NEEngineMessages.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
+
+namespace {
+
+// The host's game state while the machines load (2; the engine names 0, 1,
+// 3 and 4).
+constexpr uint8_t knessLoading = 2;
+
+UWideString& VersionText()
+{
+    static UWideString text("v1.0");
+    return text;
+}
+
+// World constant: a player record's default setting.
+constexpr size_t kRecordSettingConstant = 48;
+// At most this many records are ever open.
+constexpr uint32_t kMaxOpenRecords = 8;
+
+int32_t RecordSetting() { return ZVWorldTable::GetInteger(kRecordSettingConstant); }
+
+ZVMFullPlayerInformation* MakeFullPlayerInformation(uint8_t index, const ZVPlayerOptions& record)
+{
+    auto* message = new ZVMFullPlayerInformation;
+    message->mRecord = index;
+    message->mPlayerType = record.mPlayerType;
+    message->mValueB = record.mSavedPlayerType;
+    message->mPlayerName = record.mPlayerName;
+    message->mValueP = record.mPing;
+    message->mColour = record.mColor;
+    message->mTeam = record.mTeam;
+    message->mValueF = record.mKind4Value;
+    message->mFlag2 = record.mKind5Flag;
+    message->mFlag1 = record.mLocalFlag;
+    message->mFlag3 = record.mOpenFlag;
+    message->mCivilization = record.mCivilization;
+    message->mValueC = record.mSessionValue;
+    return message;
+}
+
+ZVMFullGameOptions* MakeFullGameOptions(const ZVGameOptions& options)
+{
+    auto* message = new ZVMFullGameOptions;
+    message->mAllowCustomCivs = options.mAllowCustomCivs;
+    message->mCheatCodes = options.mCheatCodes;
+    message->mDifficultyLevel = static_cast<uint32_t>(options.mDifficultyLevel);
+    message->mDifficultySlider = static_cast<uint32_t>(options.mDifficultySlider);
+    message->mEndingEpoch = static_cast<uint32_t>(options.mEndingEpoch);
+    message->mGameSpeed = static_cast<uint32_t>(options.mGameSpeed);
+    message->mGameType = static_cast<uint32_t>(options.mGameKind);
+    message->mGameVariant = static_cast<uint32_t>(options.mGameVariant);
+    message->mLockSpeed = options.mLockSpeed;
+    message->mLockTeams = options.mLockTeams;
+    message->mMapSize = static_cast<uint32_t>(options.mMapSize);
+    message->mRecordGame = options.mRecordGame;
+    message->mStartingResources = static_cast<uint32_t>(options.mStartingResources);
+    message->mRevealMap = options.mRevealMap;
+    message->mStartingEpoch = static_cast<uint32_t>(options.mStartingEpoch);
+    message->mGameUnitLimit = static_cast<uint32_t>(options.mUnitLimit);
+    message->mVictoryAllowed = options.mVictoryAllowed;
+    message->mWondersForVictory = static_cast<uint32_t>(options.mWondersForVictory);
+    message->mMapType = options.mMapType;
+    return message;
+}
+
+bool IsHuman(const ZVPlayerOptions& record)
+{
+    return record.mPlayerType == kzvRecordHuman || record.mPlayerType == kzvRecordHumanToo;
+}
+
+// Write lock of the game options for a scope.
+class OptionsWriteLock {
+public:
+    explicit OptionsWriteLock(ZVGameOptions& options) : mLock(options.GetLock())
+    {
+        if (mLock != nullptr) mLock->WriteLock();
+    }
+    ~OptionsWriteLock()
+    {
+        if (mLock != nullptr) mLock->WriteUnlock();
+    }
+    OptionsWriteLock(const OptionsWriteLock&) = delete;
+    OptionsWriteLock& operator=(const OptionsWriteLock&) = delete;
+
+private:
+    TSReadWriteLock* mLock;
+};
+
+} // namespace
+
+// The engine's tick lock for a scope.
+class ZVServer::TickLock {
+public:
+    explicit TickLock(ZVServer& server) : mServer(server) { mServer.LockSendCommunicationsTick(); }
+    ~TickLock() { mServer.UnlockSendCommunicationsTick(); }
+    TickLock(const TickLock&) = delete;
+    TickLock& operator=(const TickLock&) = delete;
+
+private:
+    ZVServer& mServer;
+};
+
+void ZVServer::SetVersionText(const UWideString& version) { VersionText() = version; }
+
+const UWideString& ZVServer::GetVersionText() { return VersionText(); }
+
+ZVServer::ZVServer(ZVGameOptions& options, const UWideString& gameName, uint32_t startingCT, uint32_t startingPT,
+                   bool publishFlag, bool secondPublishFlag, uint32_t adapter)
+    : NESynchronousServer(16, 350, 60, 120, 20, 1.0f, 1000, 100, 10, startingCT, startingPT, gameName, publishFlag,
+                          secondPublishFlag, adapter),
+      mOptions(options)
+{
+    mSelection.Reset();
+}
+
+ZVServer::~ZVServer() { StopThreads(); }
+
+uint8_t ZVServer::GetSlotOfRecord(uint8_t record) const
+{
+    std::lock_guard search(mSearchForSlotLock);
+    auto found = mRecordToSlot.find(record);
+    return found != mRecordToSlot.end() ? found->second : kneSlotAll;
+}
+
+uint8_t ZVServer::GetRecordOfSlot(uint8_t slot) const
+{
+    std::lock_guard search(mSearchForSlotLock);
+    for (const auto& [record, held] : mRecordToSlot)
+        if (held == slot) return record;
+    return 0;
+}
+
+ZVPlayerOptions ZVServer::RequesterRecord(const UWideString& name) const
+{
+    ZVPlayerOptions record;
+    record.mPlayerType = kzvRecordHuman;
+    record.mPlayerName = name;
+    record.mPing = 0.0f;
+    record.mTeam = 0;
+    record.mKind4Value = static_cast<uint32_t>(RecordSetting());
+    record.mKind5Flag = 0;
+    return record;
+}
+
+// ------------------------------------------------------------------ admission
+
+void ZVServer::Answer(uint8_t slot, long code, uint8_t record)
+{
+    if (slot == kneSlotHost) return;
+    NEMessageRef<> answer(new NEMClientConnectionRequestResponse(code, VersionText(), slot,
+                                                                 GetCurrentCommunicationsTick(), record));
+    answer->SetOriginatingSlot(kneSlotHost);
+    SendMessageTo(answer.Get(), slot, false);
+    if (code == kzvcaAccepted) SetKeptAnswer(slot, answer.Get());
+}
+
+void ZVServer::Refuse(uint8_t slot, long code)
+{
+    Answer(slot, code, 255);
+    if (slot != kneSlotHost) UnregisterSlot(slot);
+}
+
+void ZVServer::PrepareLobby()
+{
+    mRecordToSlot.clear();
+    const uint32_t usable = mOptions.mMultiplayer ? 16 : 2;
+    for (uint32_t i = 0; i < kzvMaxPlayers; ++i) {
+        ZVPlayerOptions record = mOptions.mPlayerOptions[i];
+        record.mColor = i;
+        record.mEntryValue = i;
+        record.mKind4Value = static_cast<uint32_t>(RecordSetting());
+        record.mPing = 0.0f;
+        record.mPlayerName = "";
+        record.mTeam = 0;
+        record.mLocalFlag = 0;
+        record.mKind5Flag = 0;
+        const bool keeps = i == 1 && !mOptions.mMultiplayer;
+        if (!keeps) record.mPlayerType = i + 1 > usable || i >= kMaxOpenRecords ? kzvRecordClosed : kzvRecordOpen;
+        mOptions.mPlayerOptions[i] = record;
+    }
+}
+
+void ZVServer::ProcessConnectionRequest(uint8_t slot, const ZVPlayerOptions& requester, const UWideString& version,
+                                        uint32_t checksum, const UWideString& password, uint32_t automatchCiv1,
+                                        uint32_t)
+{
+    LockSendCommunicationsTick();
+    {
+        OptionsWriteLock write(mOptions);
+        std::lock_guard search(mSearchForSlotLock);
+        // Version, password and data, in that order.
+        long refusal = kzvcaJoined;
+        if (version != VersionText())
+            refusal = kzvcaWrongVersion;
+        else if (password != mPassword)
+            refusal = kzvcaWrongPassword;
+        else if (checksum != mDataChecksum)
+            refusal = kzvcaWrongChecksum;
+        if (refusal != kzvcaJoined) Refuse(slot, refusal);
+        if (slot == kneSlotHost) PrepareLobby();
+        if (refusal == kzvcaJoined) Admit(slot, requester, automatchCiv1);
+    }
+    UnlockSendCommunicationsTick();
+}
+
+void ZVServer::Admit(uint8_t slot, const ZVPlayerOptions& requester, uint32_t automatchCiv1)
+{
+    auto& records = mOptions.mPlayerOptions;
+    const int32_t kind = mOptions.mGameKind;
+    if (GetGameState() == knessClosed || mStarting) {
+        Refuse(slot, kzvcaStarting);
+        return;
+    }
+    for (const ZVPlayerOptions& record : records) {
+        if (IsHuman(record) && record.mPlayerName.EqualsIgnoreCase(requester.mPlayerName)) {
+            Refuse(slot, kzvcaNameInUse);
+            return;
+        }
+    }
+    if (kind == kSavedGame) {
+        bool open = false, named = false;
+        for (const ZVPlayerOptions& record : records) {
+            if (record.mPlayerType != kzvRecordOpen) continue;
+            open = true;
+            if (record.mPlayerName == requester.mPlayerName) named = true;
+        }
+        if (!named) {
+            Refuse(slot, open ? kzvcaNotInSavedGame : kzvcaGameFull);
+            return;
+        }
+    }
+    uint8_t index = 255;
+    for (uint32_t i = slot == kneSlotHost ? 0 : 1; i < kzvMaxPlayers && index == 255; ++i) {
+        const ZVPlayerOptions& record = records[i];
+        if (record.mPlayerType != kzvRecordOpen) continue;
+        if (kind == kSavedGame && record.mPlayerName != requester.mPlayerName) continue;
+        index = static_cast<uint8_t>(i);
+    }
+    if (index == 255) {
+        Refuse(slot, kzvcaGameFull);
+        return;
+    }
+    Answer(slot, kzvcaAccepted, index);
+
+    ZVPlayerOptions record = records[index];
+    if (kind == kNewGame) {
+        record.mPlayerType = requester.mPlayerType;
+        record.mPlayerName = requester.mPlayerName;
+        record.mTeam = requester.mTeam;
+        record.mPing = requester.mPing;
+        record.mKind5Flag = requester.mKind5Flag;
+        record.mColor = index;
+        record.mEntryValue = index;
+        record.mLocalFlag = index == 0 ? 1 : 0;
+        if (automatchCiv1 != 0) record.mCivilization = automatchCiv1;
+    } else if (kind == kSavedGame) {
+        if (record.mSavedPlayerType == kzvRecordHuman || record.mSavedPlayerType == kzvRecordHumanToo)
+            record.mPlayerType = record.mSavedPlayerType;
+    } else {
+        record.mPlayerType = requester.mPlayerType;
+        record.mPlayerName = requester.mPlayerName;
+    }
+    bool used[kzvMaxPlayers] = {};
+    for (uint32_t i = 0; i < kzvMaxPlayers; ++i) {
+        const uint32_t color = i == index ? record.mColor : records[i].mColor;
+        if (color < kzvMaxPlayers) used[color] = true;
+    }
+    for (int32_t color = kzvMaxPlayers - 1; color >= 0; --color) {
+        if (!used[color]) {
+            record.mColor = static_cast<uint32_t>(color);
+            break;
+        }
+    }
+    records[index] = record;
+
+    // Everything the machines learn travels in the ticks: every record to the
+    // newcomer, the new record to every machine that holds one, the options,
+    // and then the joined answer.
+    mRecordToSlot[index] = slot;
+    for (uint32_t i = 0; i < kzvMaxPlayers; ++i) SendRecord(static_cast<uint8_t>(i), slot);
+    for (const auto& [held, toSlot] : mRecordToSlot) SendRecord(index, toSlot);
+    ProcessLocalUserInput(MakeFullGameOptions(mOptions), slot);
+    if (slot != kneSlotHost) {
+        auto* joined = new NEMClientConnectionRequestResponse(kzvcaJoined, VersionText(), slot,
+                                                              GetCurrentCommunicationsTick(), index);
+        ProcessLocalUserInput(joined, slot);
+    }
+}
+
+void ZVServer::SendRecord(uint8_t record, uint8_t toSlot)
+{
+    ProcessLocalUserInput(MakeFullPlayerInformation(record, mOptions.mPlayerOptions[record]), toSlot);
+}
+
+// -------------------------------------------------------------------- removal
+
+void ZVServer::BootPlayer(uint8_t slot, bool wasBooted, bool isOutOfSynch, bool gameIsExiting)
+{
+    const uint8_t state = GetGameState();
+    if (state != knessOpen && state != knessClosed && state != knessLoading) {
+        RemovePlayerFromGameInProgress(slot, wasBooted, isOutOfSynch, gameIsExiting);
+        return;
+    }
+    RemovePlayer(slot, true, false);
+}
+
+void ZVServer::RemovePlayer(uint8_t slot, bool notify, bool leftVoluntarily)
+{
+    const uint8_t state = GetGameState();
+    const bool running = (state != knessOpen && state != knessClosed && state != knessLoading) ||
+                         (state == knessOpen && mSelection.GetIsMigrating());
+    if (running) {
+        RemovePlayerFromGameInProgress(slot, notify, false, leftVoluntarily);
+        return;
+    }
+    if (slot == kneSlotHost) {
+        // The host leaves its own lobby: every other machine is told.
+        for (const auto& [record, held] : std::map<uint8_t, uint8_t>(mRecordToSlot)) {
+            if (record == 0 || held == kneSlotHost) continue;
+            Answer(held, kzvcaHostLeft, 255);
+            UnregisterSlot(held);
+        }
+        return;
+    }
+    // Locks in the order every path takes them: the tick lock (held while a
+    // tick is delivered), removal, the options, the record search.
+    TickLock tickLock(*this);
+    std::lock_guard remove(mAttemptToRemovePlayerLock);
+    OptionsWriteLock write(mOptions);
+    std::lock_guard search(mSearchForSlotLock);
+    auto found = std::find_if(mRecordToSlot.begin(), mRecordToSlot.end(),
+                              [&](const auto& entry) { return entry.second == slot; });
+    if (found == mRecordToSlot.end()) return;
+    const uint8_t index = found->first;
+    if (state == knessOpen) {
+        ZVPlayerOptions& record = mOptions.mPlayerOptions[index];
+        if (record.mTransientValue != 0) AbortXfer(record.mTransientValue);
+        record.mLocalFlag = 0;
+        record.mKind5Flag = 0;
+        record.mTransientValue = 0;
+        record.mPlayerType = kzvRecordOpen;
+        if (mOptions.mGameKind == kNewGame) {
+            record.mSavedPlayerType = kzvRecordOpen;
+            record.mPlayerName = "";
+            record.mPing = 0.0f;
+            record.mColor = index;
+            record.mTeam = 0;
+            record.mOpenFlag = 0;
+            record.mKind4Value = static_cast<uint32_t>(RecordSetting());
+        }
+        SendRecord(index, kneSlotAll);
+    }
+    if (leftVoluntarily)
+        Answer(slot, kzvcaLeft, 255);
+    else if (notify)
+        Answer(slot, kzvcaKicked, 255);
+    if (state == knessClosed || state == knessLoading) {
+        // The answer the removed machine can no longer give.
+        NEMessage* substitute = nullptr;
+        if (mLoadingPhase == 1) substitute = new ZVMStartLoadingResponse(slot, 255, 0);
+        if (mLoadingPhase == 2) substitute = new ZVMLoadMainScreenResponse(slot, 255);
+        if (substitute != nullptr) {
+            ProcessLocalUserInput(substitute, kneSlotHost);
+            ++mRemovedWhileLoading;
+        }
+    }
+    UnregisterSlot(slot);
+    mRecordToSlot.erase(index);
+    if (state == knessClosed || state == knessLoading) CheckLoadingComplete();
+}
+
+void ZVServer::KickPlayer(uint8_t record)
+{
+    if (record >= kzvMaxPlayers) return;
+    TickLock tickLock(*this);
+    std::lock_guard remove(mAttemptToRemovePlayerLock);
+    std::lock_guard search(mSearchForSlotLock);
+    const uint8_t slot = GetSlotOfRecord(record);
+    if (slot == kneSlotAll || slot == kneSlotHost) return;
+    Answer(slot, kzvcaKicked, 255);
+    UnregisterSlot(slot);
+    mRecordToSlot.erase(record);
+    SendRecord(record, kneSlotAll);
+}
+
+// -------------------------------------------------------------------- loading
+
+void ZVServer::StartLoading()
+{
+    TickLock tickLock(*this);
+    std::lock_guard remove(mAttemptToRemovePlayerLock);
+    AllowNewPlayers(false);
+    SetGameState(knessLoading);
+    mLoadingPhase = 1;
+    mRemovedWhileLoading = 0;
+    mLoadingAnswered.clear();
+    mLoadingHumans = 0;
+    for (const ZVPlayerOptions& record : mOptions.mPlayerOptions) mLoadingHumans += IsHuman(record) ? 1 : 0;
+}
+
+void ZVServer::CountLoadingAnswer(uint8_t origin, uint8_t slot, uint8_t playerNumber)
+{
+    std::lock_guard remove(mAttemptToRemovePlayerLock);
+    // A machine answers for its own slot (the host also for a machine it
+    // removed), once per phase.
+    if (origin != kneSlotHost && origin != slot) return;
+    if (playerNumber == 255 && origin != kneSlotHost) return;
+    if (!mLoadingAnswered.insert(origin == kneSlotHost && slot != kneSlotHost ? slot : origin).second) return;
+    CheckLoadingComplete();
+}
+
+void ZVServer::CheckLoadingComplete()
+{
+    std::lock_guard remove(mAttemptToRemovePlayerLock);
+    if (mLoadingPhase == 0) return;
+    const uint32_t needed = mLoadingHumans > mRemovedWhileLoading ? mLoadingHumans - mRemovedWhileLoading : 0;
+    uint32_t counted = 0;
+    for (uint8_t slot : mLoadingAnswered) {
+        // A removed machine's answer no longer counts: the removal lowered the need.
+        if (slot == kneSlotHost || GetRecordOfSlot(slot) != 0) ++counted;
+    }
+    if (counted < needed) return;
+    mLoadingAnswered.clear();
+    if (mLoadingPhase == 1) {
+        mLoadingPhase = 2;
+        ProcessLocalUserInput(new ZVMLoadMainScreen, kneSlotAll);
+        return;
+    }
+    mLoadingPhase = 0;
+    StartGame();
+}
+
+void ZVServer::ExecutePreGameMessage(NEMessage& message)
+{
+    const uint8_t type = message.GetType();
+    if (type == kzvmtStartLoadingResponse && mLoadingPhase == 1) {
+        const auto& answer = static_cast<const ZVMStartLoadingResponse&>(message);
+        CountLoadingAnswer(message.GetOriginatingSlot(), answer.mSlot, answer.mPlayerNumber);
+        return;
+    }
+    if (type == kzvmtLoadMainScreenResponse && mLoadingPhase == 2) {
+        const auto& answer = static_cast<const ZVMLoadMainScreenResponse&>(message);
+        CountLoadingAnswer(message.GetOriginatingSlot(), answer.mSlot, answer.mPlayerNumber);
+        return;
+    }
+    if (mExecutePreGameInput) mExecutePreGameInput(message);
+}
+
+// --------------------------------------------------------- filter and stamp
+
+bool ZVServer::AcceptPlayerInput(NEMessage* message)
+{
+    NEMessageRef<> held(message);
+    const uint8_t type = message->GetType();
+    const uint8_t from = message->GetOriginatingSlot();
+    if (type == knemtClientConnectionRequest) {
+        // The host's own request.
+        const auto& request = static_cast<const NEMClientConnectionRequest&>(*message);
+        mNATCookies[from] = request.GetGameSpyNATNegotiationCookie();
+        ProcessConnectionRequest(from, RequesterRecord(request.GetPlayerName()), request.GetVersion(),
+                                 request.GetBinaryChecksum(), request.GetPassword(), 0, 0);
+        return false;
+    }
+    if (type == knemtClientConnectionRequestResponse) {
+        // To another machine it travels; to the host only the joined answer.
+        const auto& answer = static_cast<const NEMClientConnectionRequestResponse&>(*message);
+        if (message->GetForSpecificSlot() != kneSlotHost || answer.GetError() == kzvcaJoined) {
+            held.Release();
+            return true;
+        }
+        return false;
+    }
+    if (type == kzvmtLoadOrSaveGameResponse) {
+        LogResponse(message);
+        return false;
+    }
+    if (from == kneSlotHost && type == kzvmtEdictProposal) {
+        if (!OpenEdictVote(static_cast<const ZVMEdictProposal&>(*message).mEdictID)) return false;
+        held.Release();
+        return true;
+    }
+    if (from == kneSlotHost && type == kzvmtEdictVote) {
+        const auto& vote = static_cast<const ZVMEdictVote&>(*message);
+        CastEdictVote(from, vote.mVoter != 0, vote.mVote);
+        return false;
+    }
+    if (type >= knemtFirstGameMessage) {
+        if (from != kneSlotHost && ZVMessage::IsHostOnlyType(type)) return false;
+        // A client sets only its own record.
+        if (type == kzvmtPlayerInformation && from != kneSlotHost &&
+            GetSlotOfRecord(static_cast<uint8_t>(static_cast<const ZVMPlayerInformation&>(*message).mSlot)) != from)
+            return false;
+        // Playing a recording back, the host selects only with 72 and 75.
+        if (from == kneSlotHost && GetIsPlayingBack() && ZVMessage::IsSelectionType(type) &&
+            type != kzvmtSelectUnit && type != kzvmtUnselectAllUnits)
+            return false;
+    }
+    held.Release();
+    return true;
+}
+
+void ZVServer::PrepareLocalInput(NEMessage* message)
+{
+    if (message->GetType() < knemtFirstGameMessage) return;
+    mSelection.StampOutgoing(static_cast<ZVMessage&>(*message), false, mApplyFastSelection);
+}
+
+// ------------------------------------------------------------------- delivery
+
+void ZVServer::ProcessReceivedMessage(NEMessage* message)
+{
+    switch (message->GetType()) {
+    case knemtClientConnectionRequest: {
+        const auto& request = static_cast<const NEMClientConnectionRequest&>(*message);
+        const uint8_t slot = message->GetOriginatingSlot();
+        mNATCookies[slot] = request.GetGameSpyNATNegotiationCookie();
+        ProcessConnectionRequest(slot, RequesterRecord(request.GetPlayerName()), request.GetVersion(),
+                                 request.GetBinaryChecksum(), request.GetPassword(), request.GetAutomatchCiv1(),
+                                 request.GetAutomatchCiv2());
+        return;
+    }
+    case knemtClientDisconnectionNotification: {
+        // The message is ours here.
+        NEMessageRef<> held(message);
+        RemovePlayer(message->GetOriginatingSlot(), false,
+                     static_cast<const NEMClientDisconnectionNotification&>(*message).GetIsExiting());
+        return;
+    }
+    case knemtCommunicationsTick: DeliverTick(static_cast<NEMCommunicationsTick&>(*message)); return;
+    case knemtPlayerConnectionCheckResponse: {
+        const uint8_t from = message->GetOriginatingSlot();
+        std::lock_guard search(mSearchForSlotLock);
+        for (uint8_t record = 0; record < kzvMaxPlayers; ++record) {
+            if (GetSlotOfRecord(record) != from) continue;
+            const auto& check = static_cast<const NEMPlayerConnectionCheckResponse&>(*message);
+            ReportPing(record, NEGetTime() - check.GetPingTimeStart());
+            break;
+        }
+        return;
+    }
+    case kzvmtLoadOrSaveGame:
+    case kzvmtLagStatus: message->Execute(); return;
+    default: return;
+    }
+}
+
+void ZVServer::DeliverTick(NEMCommunicationsTick& tick)
+{
+    const uint32_t count = tick.GetNumberOfPlayerInputs();
+    auto forHost = [](const NEMessage* input) {
+        const uint8_t to = input->GetForSpecificSlot();
+        return to == kneSlotAll || to == kneSlotHost;
+    };
+    if (tick.GetPhysicsTicksToPerform() != 255) {
+        if (!mQueueForSimulation) return;
+        uint32_t forUs = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            NEMessage* input = nullptr;
+            if (tick.GetPlayerInput(i, input) == 0 && forHost(input)) ++forUs;
+        }
+        mQueueForSimulation(new NEMPhysicsTick(tick.GetPhysicsTicksToPerform(), forUs, tick.GetPhysicsTicksPerSecond(),
+                                               tick.GetGenerateChecksum(), tick.GetDumpTheWorld()));
+        for (uint32_t i = 0; i < count; ++i) {
+            NEMessage* input = nullptr;
+            if (tick.GetPlayerInput(i, input) != 0 || !forHost(input)) continue;
+            input->Reference();
+            mQueueForSimulation(input);
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        NEMessage* input = nullptr;
+        if (tick.GetPlayerInput(i, input) == 0 && forHost(input)) ExecutePreGameMessage(*input);
+    }
+}
+
+// ---------------------------------------------------------------- edict votes
+
+bool ZVServer::OpenEdictVote(uint16_t edictID)
+{
+    std::lock_guard edict(mEdictLock);
+    if (mEdictID != 0) {
+        // Each human machine that has not voted votes once, without weight.
+        std::vector<uint8_t> slots;
+        {
+            std::lock_guard search(mSearchForSlotLock);
+            for (const auto& [record, slot] : mRecordToSlot) slots.push_back(slot);
+        }
+        for (uint8_t slot : slots) {
+            if (mEdictID == 0) break;
+            if (!mVoted[slot]) CastEdictVote(slot, true, 0);
+        }
+        if (mEdictID != 0) DecideEdict();
+    }
+    mVotesCast = 0;
+    mEdictID = edictID;
+    mYesWeight = 0;
+    mNoWeight = 0;
+    std::fill(std::begin(mVoted), std::end(mVoted), false);
+    return true;
+}
+
+void ZVServer::CastEdictVote(uint8_t slot, bool yes, uint8_t weight)
+{
+    std::lock_guard edict(mEdictLock);
+    if (mEdictID == 0 || mVoted[slot]) return;
+    mVoted[slot] = true;
+    ++mVotesCast;
+    if (weight != 0) (yes ? mYesWeight : mNoWeight) += weight;
+    size_t electorate = 0;
+    {
+        std::lock_guard search(mSearchForSlotLock);
+        electorate = mRecordToSlot.size();
+    }
+    if (mVotesCast >= electorate) DecideEdict();
+}
+
+void ZVServer::DecideEdict()
+{
+    const bool enacted = mYesWeight > mNoWeight;
+    mEdictResults.push_back({mEdictID, mYesWeight, mNoWeight, enacted});
+    NEMessageRef<ZVMNewEdictEnacted> result(new ZVMNewEdictEnacted);
+    result->mValueA = mEdictID;
+    result->mValueB = mYesWeight;
+    result->mValueC = mNoWeight;
+    result->mValueD = enacted ? 1 : 0;
+    result->SetOriginatingSlot(kneSlotHost);
+    BroadcastMessage(result.Get());
+    ProcessReceivedMessage(result.Get());
+    mVotesCast = 0;
+    mYesWeight = 0;
+    mEdictID = 0;
+    mNoWeight = 0;
+}
+
+std::vector<ZVServer::EdictResult> ZVServer::GetEdictResults() const
+{
+    std::lock_guard edict(mEdictLock);
+    return mEdictResults;
+}
+
+// ------------------------------------------------------------- ping and lag
+
+void ZVServer::ReportPing(uint8_t record, uint32_t ping)
+{
+    if (record >= kzvMaxPlayers) return;
+    bool human = false;
+    {
+        TSReadWriteLock* lock = mOptions.GetLock();
+        if (lock != nullptr) lock->ReadLock();
+        human = IsHuman(mOptions.mPlayerOptions[record]);
+        if (lock != nullptr) lock->ReadUnlock();
+    }
+    if (human) ProcessLocalUserInput(new ZVMUpdatePingStat(record, ping), kneSlotAll);
+}
+
+void ZVServer::ReportLagStatus(const std::vector<uint8_t>& laggingSlots, bool flag)
+{
+    uint16_t value = 0;
+    if (!GetIsMultiplayerSession()) {
+        const uint8_t state = GetGameState();
+        if (state != knessOpen && state != knessClosed) return;
+        value = static_cast<uint16_t>(laggingSlots.size());
+    } else {
+        // Bit (player number - 1) for the player of each lagging machine.
+        for (uint8_t slot : laggingSlots) {
+            for (uint8_t player = 1; player <= kzvMaxPlayers; ++player) {
+                if (GetSendToSlotForPlayer(player) == slot) value |= static_cast<uint16_t>(1u << (player - 1));
+            }
+        }
+        if (value == mLastLagMask && !flag) return;
+        mLastLagMask = value;
+    }
+    NEMessageRef<> status(new ZVMLagStatus(value, flag ? 1 : 0));
+    status->SetOriginatingSlot(kneSlotHost);
+    SendMessageToAll(status.Get(), false);
+}

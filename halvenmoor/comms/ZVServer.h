@@ -1,0 +1,182 @@
+#pragma once
+// The host of a game session: the engine's lock-step host filled with the
+// game's rules. It admits joining machines to player records, filters every
+// input before it enters a tick, stamps local inputs with the selection
+// sequence number, and hands the ticks it sends to the host machine's own
+// simulation.
+//
+// What needs the simulation (queueing a tick's inputs, running a pre-game
+// input, applying a fast selection) goes through the seams below, which the
+// game sets when it builds the host; unset, they do nothing.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "corvane/network/NESynchronousServer.h"
+#include "halvenmoor/comms/ZVSelectionSequence.h"
+#include "halvenmoor/world/ZVPlayerOptions.h"
+
+class ZVGameOptions;
+class NEMCommunicationsTick;
+class ZVMessage;
+
+// States of a player record.
+inline constexpr uint32_t kzvRecordComputer = 0;
+inline constexpr uint32_t kzvRecordHuman = 1;
+inline constexpr uint32_t kzvRecordHumanToo = 2;
+inline constexpr uint32_t kzvRecordOpen = 3;
+inline constexpr uint32_t kzvRecordClosed = 4;
+
+// Answers to a connection request.
+enum ZVConnectionAnswer : long {
+    kzvcaJoined = 0,
+    kzvcaAccepted = 1,
+    kzvcaNameInUse = 2,
+    kzvcaGameFull = 3,
+    kzvcaWrongVersion = 4,
+    kzvcaKicked = 5,
+    kzvcaLeft = 6,
+    kzvcaHostLeft = 7,
+    kzvcaWrongChecksum = 8,
+    kzvcaStarting = 9,
+    kzvcaWrongPassword = 11,
+    kzvcaNotInSavedGame = 12,
+};
+
+class ZVServer : public NESynchronousServer {
+public:
+    // Game kinds of the game options.
+    static constexpr int32_t kNewGame = 0;
+    static constexpr int32_t kScenario = 1;
+    static constexpr int32_t kSavedGame = 2;
+
+    ZVServer(ZVGameOptions& options, const UWideString& gameName, uint32_t startingCT = 0, uint32_t startingPT = 0,
+             bool publishFlag = false, bool secondPublishFlag = false, uint32_t adapter = 0);
+    ~ZVServer() override;
+
+    // The program's version text and data checksum, compared with every
+    // joining machine's.
+    static void SetVersionText(const UWideString& version);
+    static const UWideString& GetVersionText();
+    void SetDataChecksum(uint32_t checksum) { mDataChecksum = checksum; }
+    void SetPassword(const UWideString& password) { mPassword = password; }
+    // The lobby's start flag: set while the game is being started.
+    void SetStarting(bool starting) { mStarting = starting; }
+
+    // Admission of a machine (slot 254: the host's own request).
+    void ProcessConnectionRequest(uint8_t slot, const ZVPlayerOptions& requester, const UWideString& version,
+                                  uint32_t checksum, const UWideString& password, uint32_t automatchCiv1,
+                                  uint32_t automatchCiv2);
+    // Removal of a machine's player, before or during the game.
+    void RemovePlayer(uint8_t slot, bool notify, bool leftVoluntarily);
+    // The lobby's remove button: the record (already reset by the lobby)
+    // loses its machine, which is told, and every machine gets the record.
+    void KickPlayer(uint8_t record);
+
+    uint8_t GetSlotOfRecord(uint8_t record) const;
+    uint8_t GetRecordOfSlot(uint8_t slot) const;
+    ZVSelectionSequence& GetSelectionSequence() { return mSelection; }
+    // Loading: 1 while start-loading answers are awaited, 2 while main-screen
+    // answers are.
+    void SetLoadingPhase(uint8_t phase) { mLoadingPhase = phase; }
+    uint8_t GetLoadingPhase() const { return mLoadingPhase; }
+    uint8_t GetRemovedWhileLoading() const { return mRemovedWhileLoading; }
+    // Closes the door and waits for every human's start-loading answer.
+    void StartLoading();
+    // The inputs of a tick sent before the game started: the loading answers
+    // are counted here, the rest go to the seam.
+    void ExecutePreGameMessage(NEMessage& message);
+
+    // Edict votes. Opening a vote first completes an open one: every human
+    // machine that has not voted casts a weightless vote, once, and the vote
+    // is decided once. A vote is decided when every machine holding a record
+    // has voted; it is enacted when the yes weight is above the no weight.
+    struct EdictResult {
+        uint16_t mEdictID;
+        uint16_t mYesWeight;
+        uint16_t mNoWeight;
+        bool mEnacted;
+    };
+    bool OpenEdictVote(uint16_t edictID);
+    void CastEdictVote(uint8_t slot, bool yes, uint8_t weight);
+    std::vector<EdictResult> GetEdictResults() const;
+    // A machine's round trip, told to every machine when a human holds the record.
+    void ReportPing(uint8_t record, uint32_t ping);
+
+    // Seams to the simulation.
+    std::function<void(ZVMessage&)> mApplyFastSelection;
+    // A message for the simulation's queue (the physics tick first, then the
+    // inputs for every machine or the host); the queue takes the reference.
+    std::function<void(NEMessage*)> mQueueForSimulation;
+    // An input of a tick sent before the game started.
+    std::function<void(NEMessage&)> mExecutePreGameInput;
+
+    // NESynchronousCommunications.
+    void HandlePlayerRemoval() override {}
+    bool IsClient() override { return false; }
+    bool IsServer() override { return true; }
+
+protected:
+    // NESynchronousServer.
+    void BootPlayer(uint8_t slot, bool wasBooted, bool isOutOfSynch, bool gameIsExiting) override;
+    bool GetHoldSimulation() override { return false; }
+    bool GetOnlyRestartMessagesAllowed() override { return mSelection.GetIsMigrating(); }
+    uint32_t GetPlaybackThrottleCount() override { return 0; }
+    void BeforeBootPlayers() override {}
+    void ProcessOnlineServicePacket(const unsigned char*, uint32_t&, const NEAddress&) override {}
+    void ReconnectWaitOver() override {}
+    void ReportXferStatus(uint8_t, uint8_t, uint32_t, uint8_t) override {}
+    void ReconnectWaitStarted() override {}
+    uint8_t GetSendToSlotOfPlayer(uint8_t playerIndex) override { return GetSendToSlotForPlayer(playerIndex); }
+    // The input filter: false drops (and releases) the input.
+    bool AcceptPlayerInput(NEMessage* message) override;
+    // The stamping of local inputs with the selection sequence number.
+    void PrepareLocalInput(NEMessage* message) override;
+    bool GetPlayerIsActive(uint8_t playerIndex) override { return GetSendToSlotForPlayer(playerIndex) != kneSlotAll; }
+    // Sends the lag of the machines to every machine (not as an input).
+    void ReportLagStatus(const std::vector<uint8_t>& laggingSlots, bool flag) override;
+    // Delivery to the host machine.
+    void ProcessReceivedMessage(NEMessage* message) override;
+
+private:
+    void PrepareLobby();
+    void Answer(uint8_t slot, long code, uint8_t record);
+    void Refuse(uint8_t slot, long code);
+    void Admit(uint8_t slot, const ZVPlayerOptions& requester, uint32_t automatchCiv1);
+    void SendRecord(uint8_t record, uint8_t toSlot);
+    void DeliverTick(NEMCommunicationsTick& tick);
+    ZVPlayerOptions RequesterRecord(const UWideString& name) const;
+    void DecideEdict();
+    void CountLoadingAnswer(uint8_t origin, uint8_t slot, uint8_t playerNumber);
+    void CheckLoadingComplete();
+
+    ZVGameOptions& mOptions;
+    class TickLock;
+
+    mutable std::recursive_mutex mAttemptToRemovePlayerLock;
+    mutable std::recursive_mutex mSearchForSlotLock;
+    ZVSelectionSequence mSelection;
+    std::map<uint8_t, uint8_t> mRecordToSlot;
+    std::map<uint8_t, int32_t> mNATCookies;
+    UWideString mPassword;
+    uint32_t mDataChecksum = 0;
+    uint8_t mLoadingPhase = 0;
+    uint8_t mRemovedWhileLoading = 0;
+    // The humans loading, and the origins whose answer of this phase counted.
+    uint32_t mLoadingHumans = 0;
+    std::set<uint8_t> mLoadingAnswered;
+    bool mStarting = false;
+    uint16_t mLastLagMask = 0;
+    // The open vote (edict 0: none).
+    mutable std::recursive_mutex mEdictLock;
+    uint16_t mEdictID = 0;
+    uint16_t mYesWeight = 0;
+    uint16_t mNoWeight = 0;
+    uint32_t mVotesCast = 0;
+    bool mVoted[256] = {};
+    std::vector<EdictResult> mEdictResults;
+};

@@ -1,0 +1,468 @@
+// The host's admission of machines, its input filter, its stamping and its
+// delivery to the host's own simulation: a ZVServer and raw engine clients
+// over the in-memory transport, the engine's clock moved by hand.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "corvane/network/NEInitialize.h"
+#include "corvane/network/NEMemoryProtocol.h"
+#include "corvane/network/tests/NETestGame.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/shell/ZVGameOptions.h"
+
+namespace {
+
+using netgame::ClockPump;
+using netgame::TestClient;
+using netgame::WaitFor;
+
+constexpr uint32_t kChecksum = 77;
+const char* const kVersion = "v1.0.0042";
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterTestMessages();
+        ZVMessage::RegisterGameMessages();
+        ASSERT_EQ(NEProtocol::GetCount(), 0u);
+        long activation = -1;
+        NEMemoryNetwork::CreateProtocol(activation);
+        ASSERT_EQ(activation, 0);
+        NEMeasureWaitsOnClock(true);
+        mPump = std::make_unique<ClockPump>(mClock, 4);
+        ZVServer::SetVersionText(kVersion);
+        mOptions.mMultiplayer = true;
+    }
+    void TearDown() override
+    {
+        mClients.clear();
+        mHost.reset();
+        mPump.reset();
+        NEMeasureWaitsOnClock(false);
+        NEDeleteAllProtocols();
+    }
+
+    // The host, its own record taken by its own request.
+    void StartHost()
+    {
+        mHost = std::make_unique<ZVServer>(mOptions, "Harbour");
+        ASSERT_TRUE(mHost->GetGameWasPublished());
+        mHost->SetDataChecksum(kChecksum);
+        mHost->mExecutePreGameInput = [this](NEMessage& input) {
+            std::lock_guard held(mLock);
+            std::vector<unsigned char> bytes(input.ExportSize());
+            input.ExportTo(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            mHostInputs.push_back(bytes);
+        };
+        mHost->mApplyFastSelection = [this](ZVMessage&) { ++mFastSelections; };
+        mHost->StartThreads();
+        mHost->ProcessLocalUserInput(new NEMClientConnectionRequest("Host", kVersion, kChecksum, false, "", 0, 0, 0),
+                                     kneSlotHost);
+        ASSERT_EQ(mHost->GetSlotOfRecord(0), kneSlotHost);
+    }
+
+    // A raw engine client asking to join; its last answer's code, or -1.
+    long Join(TestClient*& outClient, const char* name, const char* version = kVersion, uint32_t checksum = kChecksum,
+              const char* password = "")
+    {
+        mClients.push_back(std::make_unique<TestClient>());
+        TestClient& client = *mClients.back();
+        outClient = &client;
+        client.StartThreads();
+        NEAddress address{};
+        if (client.Connect(address, "ZVService", "Harbour") != 0) return -1;
+        NEMessageRef<> request(new NEMClientConnectionRequest(name, version, checksum, false, password, 0, 0, 0));
+        client.SendStartConnectMessage(request.Get(), true);
+        long code = -1;
+        WaitFor([&] {
+            const auto answers = client.Answers();
+            if (!answers.empty() && answers.back().mCode != kzvcaAccepted) code = answers.back().mCode;
+            for (const auto& input : InputsFor(client))
+                if (input->GetType() == knemtClientConnectionRequestResponse)
+                    code = static_cast<const NEMClientConnectionRequestResponse&>(*input).GetError();
+            return code != -1;
+        });
+        return code;
+    }
+    long Join(const char* name, const char* version = kVersion, uint32_t checksum = kChecksum, const char* password = "")
+    {
+        TestClient* client = nullptr;
+        return Join(client, name, version, checksum, password);
+    }
+
+    // The game messages and connection answers of a client's ticks
+    // addressed to it, in order.
+    static std::vector<NEMessageRef<>> InputsFor(const TestClient& client)
+    {
+        std::vector<NEMessageRef<>> inputs;
+        for (const auto& bytes : client.mSimulation.InputBytes()) {
+            NEMessageRef<> m(NEMessage::ConvertMemoryToMessage(bytes.data(), static_cast<uint32_t>(bytes.size())));
+            if (!m || m->GetForSpecificSlot() != client.GetMySendToSlot()) continue;
+            if (m->GetType() < knemtFirstGameMessage && m->GetType() != knemtClientConnectionRequestResponse) continue;
+            inputs.push_back(std::move(m));
+        }
+        return inputs;
+    }
+    std::vector<std::vector<unsigned char>> HostInputs()
+    {
+        std::lock_guard held(mLock);
+        return mHostInputs;
+    }
+
+    NEMemoryNetwork mNetwork;
+    NEManualClock mClock{1000};
+    std::unique_ptr<ClockPump> mPump;
+    ZVGameOptions mOptions;
+    std::unique_ptr<ZVServer> mHost;
+    std::vector<std::unique_ptr<TestClient>> mClients;
+    std::mutex mLock;
+    std::vector<std::vector<unsigned char>> mHostInputs;
+    std::atomic<int> mFastSelections{0};
+};
+
+TEST_F(ServerTest, VersionThenPasswordThenDataAreChecked)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    mHost->SetPassword("secret");
+    EXPECT_EQ(Join("Ann", "v0.9", 1, "wrong"), kzvcaWrongVersion);
+    EXPECT_EQ(Join("Ann", kVersion, 1, "wrong"), kzvcaWrongPassword);
+    EXPECT_EQ(Join("Ann", kVersion, 1, "secret"), kzvcaWrongChecksum);
+    EXPECT_EQ(Join("Ann", kVersion, kChecksum, "secret"), kzvcaJoined);
+    // The refused took no record.
+    EXPECT_EQ(mHost->GetSlotOfRecord(2), kneSlotAll);
+    EXPECT_EQ(mOptions.mPlayerOptions[1].mPlayerName, "Ann");
+}
+
+TEST_F(ServerTest, ANameInUseInAnotherCaseIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    EXPECT_EQ(Join("Ann"), kzvcaJoined);
+    EXPECT_EQ(Join("aNN"), kzvcaNameInUse);
+    EXPECT_EQ(Join("host"), kzvcaNameInUse);
+}
+
+TEST_F(ServerTest, AtMostEightRecordsAreOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    for (uint32_t i = 8; i < 16; ++i) EXPECT_EQ(mOptions.mPlayerOptions[i].mPlayerType, kzvRecordClosed) << i;
+    const char* names[] = {"P1", "P2", "P3", "P4", "P5", "P6", "P7"};
+    for (const char* name : names) EXPECT_EQ(Join(name), kzvcaJoined) << name;
+    EXPECT_EQ(Join("P8"), kzvcaGameFull);
+    for (uint8_t record = 1; record < 8; ++record) EXPECT_NE(mHost->GetSlotOfRecord(record), kneSlotAll);
+}
+
+TEST_F(ServerTest, ASingleMachineGameOpensTwoRecords)
+{
+    mOptions.mMultiplayer = false;
+    mOptions.mPlayerOptions[1].mPlayerType = kzvRecordComputer;
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    EXPECT_EQ(mOptions.mPlayerOptions[0].mPlayerType, kzvRecordHuman);
+    EXPECT_EQ(mOptions.mPlayerOptions[1].mPlayerType, kzvRecordComputer); // kept
+    EXPECT_EQ(mOptions.mPlayerOptions[2].mPlayerType, kzvRecordClosed);
+}
+
+TEST_F(ServerTest, ASavedGameTakesOnlyThePlayersItNames)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    mOptions.mGameKind = ZVServer::kSavedGame;
+    for (uint32_t i = 1; i < 16; ++i) mOptions.mPlayerOptions[i].mPlayerType = kzvRecordClosed;
+    mOptions.mPlayerOptions[2].mPlayerType = kzvRecordOpen;
+    mOptions.mPlayerOptions[2].mPlayerName = "Ann";
+    mOptions.mPlayerOptions[2].mSavedPlayerType = kzvRecordHumanToo;
+    EXPECT_EQ(Join("Bob"), kzvcaNotInSavedGame);
+    EXPECT_EQ(Join("Ann"), kzvcaJoined);
+    EXPECT_EQ(mOptions.mPlayerOptions[2].mPlayerType, kzvRecordHumanToo);
+    EXPECT_EQ(Join("Bob"), kzvcaGameFull);
+}
+
+TEST_F(ServerTest, ANewcomerGetsEveryRecordItsOwnAgainTheOptionsThenJoined)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    TestClient* ann = nullptr;
+    ASSERT_EQ(Join(ann, "Ann"), kzvcaJoined);
+    // Accepted at once, with its record.
+    const auto answers = ann->Answers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].mCode, kzvcaAccepted);
+    EXPECT_EQ(answers[0].mRecord, 1);
+    // Then, in the ticks: every record, its own again, the options, joined.
+    const auto inputs = InputsFor(*ann);
+    ASSERT_EQ(inputs.size(), 19u);
+    for (uint32_t i = 0; i < 16; ++i) {
+        ASSERT_EQ(inputs[i]->GetType(), kzvmtFullPlayerInformation) << i;
+        EXPECT_EQ(static_cast<const ZVMFullPlayerInformation&>(*inputs[i]).mRecord, i);
+        EXPECT_EQ(inputs[i]->GetOriginatingSlot(), kneSlotHost);
+    }
+    const auto& own = static_cast<const ZVMFullPlayerInformation&>(*inputs[16]);
+    EXPECT_EQ(own.mRecord, 1u);
+    EXPECT_EQ(own.mPlayerName, "Ann");
+    EXPECT_EQ(own.mPlayerType, kzvRecordHuman);
+    EXPECT_EQ(inputs[17]->GetType(), kzvmtFullGameOptions);
+    ASSERT_EQ(inputs[18]->GetType(), knemtClientConnectionRequestResponse);
+    const auto& joined = static_cast<const NEMClientConnectionRequestResponse&>(*inputs[18]);
+    EXPECT_EQ(joined.GetError(), kzvcaJoined);
+    EXPECT_EQ(joined.GetUISlotNumber(), 1);
+
+    // The next newcomer's record reaches the machines already in.
+    TestClient* bob = nullptr;
+    ASSERT_EQ(Join(bob, "Bob"), kzvcaJoined);
+    ASSERT_TRUE(WaitFor([&] { return InputsFor(*ann).size() == 20; }));
+    const auto later = InputsFor(*ann);
+    const auto& told = static_cast<const ZVMFullPlayerInformation&>(*later[19]);
+    EXPECT_EQ(told.mRecord, 2u);
+    EXPECT_EQ(told.mPlayerName, "Bob");
+}
+
+TEST_F(ServerTest, RemovingAPlayerInTheLobbyOpensItsRecordForEveryone)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    TestClient* ann = nullptr;
+    TestClient* bob = nullptr;
+    ASSERT_EQ(Join(ann, "Ann"), kzvcaJoined);
+    ASSERT_EQ(Join(bob, "Bob"), kzvcaJoined);
+    const size_t before = InputsFor(*ann).size();
+    mHost->RemovePlayer(bob->GetMySendToSlot(), true, false);
+    EXPECT_EQ(mHost->GetSlotOfRecord(2), kneSlotAll);
+    EXPECT_EQ(mOptions.mPlayerOptions[2].mPlayerType, kzvRecordOpen);
+    EXPECT_EQ(mOptions.mPlayerOptions[2].mPlayerName, "");
+    // The opened record goes to every machine; the removed one is told why.
+    ASSERT_TRUE(WaitFor([&] {
+        const auto all = ann->mSimulation.InputBytes();
+        return !all.empty() && all.back()[1] == kzvmtFullPlayerInformation && InputsFor(*ann).size() == before;
+    }));
+    ASSERT_TRUE(WaitFor([&] { return bob->Answers().back().mCode == kzvcaKicked; }));
+    // The record is taken again.
+    EXPECT_EQ(Join("Carl"), kzvcaJoined);
+    EXPECT_EQ(mOptions.mPlayerOptions[2].mPlayerName, "Carl");
+}
+
+// Whether a client's tick stream has carried that many inputs of a type.
+bool Carried(const TestClient& client, uint8_t type, size_t count)
+{
+    size_t seen = 0;
+    for (const auto& bytes : client.mSimulation.InputBytes()) seen += bytes[1] == type;
+    return seen >= count;
+}
+
+TEST_F(ServerTest, LoadingGoesOnOnceEveryRemainingHumanAnsweredOnceForItself)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    TestClient* ann = nullptr;
+    TestClient* bob = nullptr;
+    ASSERT_EQ(Join(ann, "Ann"), kzvcaJoined);
+    ASSERT_EQ(Join(bob, "Bob"), kzvcaJoined);
+    const uint8_t annSlot = ann->GetMySendToSlot();
+    mHost->StartLoading();
+
+    // Ann answers twice, Bob answers for Ann, the host for itself: two count.
+    ann->ProcessLocalUserInput(new ZVMStartLoadingResponse(annSlot, 2, 0, "Ann"), kneSlotAll);
+    ann->ProcessLocalUserInput(new ZVMStartLoadingResponse(annSlot, 2, 0, "Ann"), kneSlotAll);
+    bob->ProcessLocalUserInput(new ZVMStartLoadingResponse(annSlot, 3, 0, "Bob"), kneSlotAll);
+    mHost->ProcessLocalUserInput(new ZVMStartLoadingResponse(kneSlotHost, 1, 0, "Host"), kneSlotAll);
+    ASSERT_TRUE(WaitFor([&] { return Carried(*ann, kzvmtStartLoadingResponse, 4); }));
+    EXPECT_EQ(mHost->GetLoadingPhase(), 1);
+    EXPECT_FALSE(Carried(*ann, kzvmtLoadMainScreen, 1));
+
+    // Bob leaves: the host answers for him, and the rest have all answered.
+    mHost->RemovePlayer(bob->GetMySendToSlot(), false, false);
+    EXPECT_EQ(mHost->GetRemovedWhileLoading(), 1);
+    ASSERT_TRUE(WaitFor([&] { return Carried(*ann, kzvmtLoadMainScreen, 1); }));
+    EXPECT_EQ(mHost->GetLoadingPhase(), 2);
+
+    // Main screen: Ann answers and is then removed; the host's answer ends it.
+    ann->ProcessLocalUserInput(new ZVMLoadMainScreenResponse(annSlot, 2), kneSlotAll);
+    ASSERT_TRUE(WaitFor([&] { return Carried(*ann, kzvmtLoadMainScreenResponse, 1); }));
+    mHost->RemovePlayer(annSlot, false, false);
+    EXPECT_EQ(mHost->GetLoadingPhase(), 2);
+    mHost->ProcessLocalUserInput(new ZVMLoadMainScreenResponse(kneSlotHost, 1), kneSlotAll);
+    ASSERT_TRUE(WaitFor([&] { return mHost->GetGameState() == knessRunning; }));
+    EXPECT_EQ(mHost->GetLoadingPhase(), 0);
+}
+
+TEST_F(ServerTest, TheHostDropsWhatOnlyItMaySendAndStampsItsOwnInputs)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    TestClient* ann = nullptr;
+    ASSERT_EQ(Join(ann, "Ann"), kzvcaJoined);
+    // From the client: host-only messages and another's record are dropped.
+    ann->ProcessLocalUserInput(new ZVMGameOptions(3, 1), kneSlotAll);
+    ann->ProcessLocalUserInput(new ZVMPlayerInformation(5, 3, 0, 2), kneSlotAll);
+    ann->ProcessLocalUserInput(new ZVMPlayerInformation(5, 3, 0, 1), kneSlotAll);
+    ann->ProcessLocalUserInput(new ZVMChat("Ann", "hello"), kneSlotAll);
+    // From the host: stamped, a selection advancing the number.
+    mHost->ProcessLocalUserInput(new ZVMSelectUnit(0x01000001u), kneSlotAll);
+    mHost->ProcessLocalUserInput(new ZVMPathTo(3, 4), kneSlotAll);
+    ASSERT_TRUE(WaitFor([&] {
+        int seen = 0;
+        for (const auto& bytes : HostInputs()) seen += bytes[1] == kzvmtChat || bytes[1] == kzvmtPathTo;
+        return seen == 2;
+    }));
+    std::vector<uint8_t> types;
+    for (const auto& bytes : HostInputs()) {
+        if (bytes[1] < knemtFirstGameMessage) continue;
+        types.push_back(bytes[1]);
+        if (bytes[1] == kzvmtSelectUnit || bytes[1] == kzvmtPathTo) {
+            EXPECT_EQ(bytes[3], kneSlotHost);
+            EXPECT_EQ(bytes[4], 1) << int(bytes[1]);
+        }
+        if (bytes[1] == kzvmtPlayerInformation) {
+            EXPECT_EQ(bytes[4 + 13], 1); // the client's own record
+        }
+    }
+    EXPECT_EQ(std::count(types.begin(), types.end(), kzvmtGameOptions), 0);
+    EXPECT_EQ(std::count(types.begin(), types.end(), kzvmtPlayerInformation), 1);
+    EXPECT_EQ(std::count(types.begin(), types.end(), kzvmtChat), 1);
+    EXPECT_EQ(mFastSelections.load(), 1);
+}
+
+TEST_F(ServerTest, AnEdictIsDecidedOnceByTheWeightsOfOneVotePerMachine)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    TestClient* ann = nullptr;
+    TestClient* bob = nullptr;
+    ASSERT_EQ(Join(ann, "Ann"), kzvcaJoined);
+    ASSERT_EQ(Join(bob, "Bob"), kzvcaJoined);
+    const uint8_t a = ann->GetMySendToSlot();
+    const uint8_t b = bob->GetMySendToSlot();
+
+    ASSERT_TRUE(mHost->OpenEdictVote(7));
+    mHost->CastEdictVote(kneSlotHost, true, 2);
+    mHost->CastEdictVote(a, false, 1);
+    mHost->CastEdictVote(a, true, 5); // a second vote does not count
+    EXPECT_TRUE(mHost->GetEdictResults().empty());
+    mHost->CastEdictVote(b, true, 0);
+    auto results = mHost->GetEdictResults();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].mEdictID, 7);
+    EXPECT_EQ(results[0].mYesWeight, 2);
+    EXPECT_EQ(results[0].mNoWeight, 1);
+    EXPECT_TRUE(results[0].mEnacted);
+    // Votes after the decision change nothing.
+    mHost->CastEdictVote(b, false, 9);
+    EXPECT_EQ(mHost->GetEdictResults().size(), 1u);
+
+    // Equal weights are not enough.
+    mHost->OpenEdictVote(8);
+    mHost->CastEdictVote(kneSlotHost, true, 1);
+    mHost->CastEdictVote(a, false, 1);
+    mHost->CastEdictVote(b, true, 0);
+    // A new proposal completes an open vote with weightless votes, once.
+    mHost->OpenEdictVote(9);
+    mHost->CastEdictVote(a, false, 3);
+    mHost->OpenEdictVote(10);
+    mHost->OpenEdictVote(11);
+    results = mHost->GetEdictResults();
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[1].mEdictID, 8);
+    EXPECT_FALSE(results[1].mEnacted);
+    EXPECT_EQ(results[2].mEdictID, 9);
+    EXPECT_EQ(results[2].mYesWeight, 0);
+    EXPECT_EQ(results[2].mNoWeight, 3);
+    EXPECT_FALSE(results[2].mEnacted);
+    // Nobody voted: both weights 0, not enacted.
+    EXPECT_EQ(results[3].mEdictID, 10);
+    EXPECT_EQ(results[3].mYesWeight, 0);
+    EXPECT_EQ(results[3].mNoWeight, 0);
+    EXPECT_FALSE(results[3].mEnacted);
+}
+
+TEST_F(ServerTest, ARunningGamesTicksQueueAPhysicsTickThenTheInputsForTheHost)
+{
+    std::mutex queueLock;
+    std::vector<std::pair<uint8_t, uint32_t>> queued; // type, inputs of a physics tick
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    mHost->mQueueForSimulation = [&](NEMessage* message) {
+        NEMessageRef<> held(message);
+        const uint32_t inputs = message->GetType() == knemtPhysicsTick
+                                    ? static_cast<const NEMPhysicsTick&>(*message).GetNumberOfPlayerInputs()
+                                    : 0;
+        std::lock_guard guard(queueLock);
+        queued.push_back({message->GetType(), inputs});
+    };
+    TestClient* ann = nullptr;
+    ASSERT_EQ(Join(ann, "Ann"), kzvcaJoined);
+    mHost->StartGame();
+    ASSERT_TRUE(WaitFor([&] { return mHost->GetGameState() == knessRunning; }));
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard guard(queueLock);
+        return !queued.empty();
+    }));
+    mPump->Pause(true);
+    mHost->ProcessLocalUserInput(new ZVMExplore, kneSlotAll);
+    mHost->ProcessLocalUserInput(new ZVMHaltSelectedGroup, kneSlotHost);
+    mHost->ProcessLocalUserInput(new ZVMStopActiveGroup, ann->GetMySendToSlot());
+    mPump->Pause(false);
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard guard(queueLock);
+        return std::count_if(queued.begin(), queued.end(), [](const auto& q) { return q.first == kzvmtHaltSelectedGroup; }) > 0;
+    }));
+    std::lock_guard guard(queueLock);
+    const auto explore = std::find_if(queued.begin(), queued.end(), [](const auto& q) { return q.first == kzvmtExplore; });
+    ASSERT_NE(explore, queued.end());
+    ASSERT_NE(explore, queued.begin());
+    // The physics tick in front counts exactly the inputs queued behind it.
+    EXPECT_EQ((explore - 1)->first, knemtPhysicsTick);
+    EXPECT_EQ((explore - 1)->second, 2u);
+    EXPECT_EQ((explore + 1)->first, kzvmtHaltSelectedGroup);
+    EXPECT_EQ(std::count_if(queued.begin(), queued.end(), [](const auto& q) { return q.first == kzvmtStopActiveGroup; }), 0);
+    // Ticks without inputs for the host still queue their physics tick.
+    EXPECT_TRUE(std::any_of(queued.begin(), queued.end(),
+                            [](const auto& q) { return q.first == knemtPhysicsTick && q.second == 0; }));
+}
+
+TEST_F(ServerTest, APingIsToldToEveryMachineForAHumansRecordOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    TestClient* ann = nullptr;
+    ASSERT_EQ(Join(ann, "Ann"), kzvcaJoined);
+    mHost->ReportPing(5, 99); // an open record
+    mHost->ReportPing(1, 42);
+    ASSERT_TRUE(WaitFor([&] { return Carried(*ann, kzvmtUpdatePingStat, 1); }));
+    size_t pings = 0;
+    for (const auto& bytes : ann->mSimulation.InputBytes()) {
+        if (bytes[1] != kzvmtUpdatePingStat) continue;
+        ++pings;
+        NEMessageRef<ZVMessage> ping(
+            static_cast<ZVMessage*>(NEMessage::ConvertMemoryToMessage(bytes.data(), static_cast<uint32_t>(bytes.size()))));
+        ASSERT_TRUE(ping);
+        EXPECT_EQ(static_cast<ZVMUpdatePingStat&>(*ping).mSlot, 1);
+        EXPECT_EQ(static_cast<ZVMUpdatePingStat&>(*ping).mPing, 42u);
+    }
+    EXPECT_EQ(pings, 1u);
+}
+
+TEST_F(ServerTest, AKickedOrAbandonedMachineIsToldWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    TestClient* ann = nullptr;
+    TestClient* bob = nullptr;
+    ASSERT_EQ(Join(ann, "Ann"), kzvcaJoined);
+    ASSERT_EQ(Join(bob, "Bob"), kzvcaJoined);
+    // The lobby resets Bob's record, then kicks.
+    mOptions.mPlayerOptions[2].mPlayerType = kzvRecordOpen;
+    mOptions.mPlayerOptions[2].mPlayerName = "";
+    const size_t before = ann->mSimulation.InputBytes().size();
+    mHost->KickPlayer(2);
+    ASSERT_TRUE(WaitFor([&] { return bob->Answers().back().mCode == kzvcaKicked; }));
+    EXPECT_EQ(mHost->GetSlotOfRecord(2), kneSlotAll);
+    ASSERT_TRUE(WaitFor([&] { return ann->mSimulation.InputBytes().size() > before; }));
+    const auto inputs = ann->mSimulation.InputBytes();
+    EXPECT_EQ(inputs[before][1], kzvmtFullPlayerInformation);
+    // Kicking a record without a machine, or the host's, does nothing.
+    mHost->KickPlayer(2);
+    mHost->KickPlayer(0);
+    EXPECT_EQ(mHost->GetSlotOfRecord(0), kneSlotHost);
+
+    // The host leaves its own lobby: every other machine hears that it left.
+    mHost->RemovePlayer(kneSlotHost, true, true);
+    ASSERT_TRUE(WaitFor([&] { return ann->Answers().back().mCode == kzvcaHostLeft; }));
+}
+
+} // namespace
