@@ -84,6 +84,10 @@ void ZVClient::ProcessReceivedMessage(NEMessage* message)
     }
     if (type == knemtClientConnectionRequestResponse) {
         auto& answer = static_cast<NEMClientConnectionRequestResponse&>(*message);
+        // Joined or accepted again: the host's ticks are taken from its
+        // current one on (the engine takes none until told).
+        if (answer.GetError() == 0 || answer.GetError() == kzvConnectAcceptedAgain)
+            SetLastTickReceived(answer.GetCurrentCT() - 1);
         if (answer.GetError() == kzvConnectAcceptedAgain) {
             mAssignedSlot = answer.GetUISlotNumber();
             SetNumberOfCTsProcessedInPhysics(answer.GetCurrentCT());
@@ -104,6 +108,9 @@ void ZVClient::ProcessReceivedMessage(NEMessage* message)
         auto& answer = static_cast<NEMClientReconnectionRequestResponse&>(*message);
         SetNumberOfCTsProcessedInPhysics(answer.GetCurrentCT());
         SetCurrentCommunicationsTick(answer.GetCurrentCT());
+    } else if (type == knemtStartGame) {
+        // The engine has answered the host; the game starts as from a tick.
+        ProcessPreStartInput(*message);
     } else if (type == 98 || type == 99 || type == 100 || type == 168) {
         mGame.Execute(*message);
     }
@@ -133,7 +140,6 @@ void ZVClient::ProcessPreStartInput(NEMessage& input)
         mMigrationAllowed = 1;
         SetIsMultiplayerSession(true);
         mGame.StartGame(static_cast<NEMStartGame&>(input).GetOffsetStartTime());
-        StartGameAt(0);
         return;
     case knemtXferStatus: return;
     case kTypeFullPlayerInformation:

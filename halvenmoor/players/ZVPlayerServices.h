@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "halvenmoor/players/ZVPlayerStatistics.h"
@@ -40,6 +41,11 @@ public:
     virtual void ChangeCivilization(int32_t, int32_t, bool, bool) {}
     virtual void BuyPower(int32_t) {}
     virtual void UpdateClassButtons(int32_t, int32_t, int32_t) {}
+    // The media (and data) of a unit class taken or given back for the owner.
+    virtual void AcquireUnitClassMedia(int32_t) {}
+    virtual void ReleaseUnitClassMedia(int32_t) {}
+    virtual void AcquireUnitClassData(int32_t) {}
+    virtual void ReleaseUnitClassData(int32_t) {}
     // The owner's cost factor of node kinds 0 and 8.
     virtual float GetCostFactor() const { return 1.0f; }
     // The cost factor of the owner's upgraded values of the class; false
@@ -119,6 +125,14 @@ struct ZVPlayerServices {
     // An entry of the civilisation-specific unit defines: for a civilisation
     // 0 to 11 its unit set (0 none) and fixed class (negative none).
     std::function<bool(uint32_t define, int32_t civ, int32_t& unitSet, int32_t& fixedClass)> mCivDefine;
+
+    // Media: whether a class's media must be loaded before it is researched
+    // (its media test, class flag 26, or a citizen kind); a graphic effect's
+    // name; a texture loaded by name (null when it cannot be) and released.
+    std::function<bool(int32_t unitClass)> mClassNeedsMedia;
+    std::function<std::string(int32_t effect)> mGraphicEffectName;
+    std::function<void*(const std::string& name)> mLoadTexture;
+    std::function<void(void* texture)> mReleaseTexture;
 
     // The simulation's one generator: a whole number from low to high.
     std::function<int32_t(int32_t low, int32_t high)> mRandomBetween;

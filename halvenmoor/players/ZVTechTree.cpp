@@ -1336,3 +1336,163 @@ uint32_t ZVTechTree::GetChecksumValue() const
 }
 
 void ZVTechTree::AddChecksum(ESChecksum& checksum) const { checksum.AddChecksum("ZVTechTree", GetChecksumValue()); }
+
+// ---------------------------------------------------------------------------
+// Media
+
+std::map<std::string, ZVTechTextureEntry> gTechTextureMap;
+
+namespace {
+
+std::vector<ZVEffectRecord> EventEffects(int32_t eventID)
+{
+    std::vector<ZVEffectRecord> effects;
+    ZVEvent event;
+    if (eventID < 0 || eventID >= int32_t(kzvEventCount) || !gTechTables.GetEvent(size_t(eventID), event)) return effects;
+    for (uint32_t id : event.mEffects) {
+        ZVEffectRecord record;
+        if (id < kzvEffectCount && gTechTables.GetEffect(id, record)) effects.push_back(record);
+    }
+    return effects;
+}
+
+void EffectTextures(int32_t effect, bool load)
+{
+    if (!gPlayerServices.mGraphicEffectName) return;
+    const std::string base = gPlayerServices.mGraphicEffectName(effect);
+    for (const char* suffix : {"a", "b"}) {
+        const std::string name = base + suffix;
+        if (load) {
+            void* texture = gPlayerServices.mLoadTexture ? gPlayerServices.mLoadTexture(name) : nullptr;
+            ZVTechTextureEntry& entry = gTechTextureMap[name];
+            // A known name counts up and keeps the newly loaded texture (the
+            // manager hands out one reference per load).
+            entry.mTexture = texture;
+            ++entry.mCount;
+        } else {
+            const auto found = gTechTextureMap.find(name);
+            if (found == gTechTextureMap.end()) continue;
+            if (found->second.mTexture != nullptr && gPlayerServices.mReleaseTexture)
+                gPlayerServices.mReleaseTexture(found->second.mTexture);
+            if (found->second.mCount <= 1)
+                gTechTextureMap.erase(found);
+            else
+                --found->second.mCount;
+        }
+    }
+}
+
+} // namespace
+
+bool ZVTechTreeNode::NeedsMediaFor(int32_t c) const
+{
+    if (mScenEditorObsoleted) return false;
+    if (c >= 1 && c <= 11 && !IsOpenToCivilisation(c)) return false;
+    const ZVTechTreeNodeData& d = Data();
+    if (d.HasFlag(0))
+        return gPlayerServices.ClassExists(d.mUnitClass) && gPlayerServices.mClassNeedsMedia &&
+               gPlayerServices.mClassNeedsMedia(d.mUnitClass);
+    const ZVTechTreeOwner* owner = mTree ? mTree->GetOwner() : nullptr;
+    if (d.mKind == kzvTechKindUpgrade && owner != nullptr && owner->IsComputerPlayer()) return true;
+    for (const ZVEffectRecord& effect : EventEffects(d.mResearchEvent))
+        if (effect.GetInt(ZVEffectField::kKind) == 12) return true;
+    return false;
+}
+
+namespace {
+// Nodes whose media are being preloaded: an effect that names a node already
+// on the way (data with a cycle) adds nothing.
+std::vector<const ZVTechTreeNode*> gPreloading;
+}
+
+void ZVTechTreeNode::PreloadMedia(ZVTechTreeOwner* player)
+{
+    if (std::find(gPreloading.begin(), gPreloading.end(), this) != gPreloading.end()) return;
+    gPreloading.push_back(this);
+    struct Pop {
+        ~Pop() { gPreloading.pop_back(); }
+    } pop;
+    const ZVTechTreeNodeData& d = Data();
+    if (d.HasFlag(0) && player != nullptr && gPlayerServices.ClassExists(d.mUnitClass)) {
+        player->AcquireUnitClassMedia(d.mUnitClass);
+        player->AcquireUnitClassData(d.mUnitClass);
+    }
+    for (const ZVEffectRecord& effect : EventEffects(d.mResearchEvent)) {
+        switch (effect.GetInt(ZVEffectField::kKind)) {
+        case 10:
+            if (ZVTechTreeNode* node = mTree ? mTree->GetNode(effect.GetInt(ZVEffectField::kTechnology)) : nullptr) {
+                auto* epoch = dynamic_cast<ZVTechTreeEpoch*>(node);
+                const bool busy = std::find(gPreloading.begin(), gPreloading.end(), node) != gPreloading.end();
+                if (epoch != nullptr && !busy)
+                    epoch->PreloadMediaFor(player, d.mCivilisation >= 1 && d.mCivilisation <= 11 ? d.mCivilisation
+                                                                                                : mTree->mCivilisation);
+                else if (!busy)
+                    node->PreloadMedia(player);
+            }
+            break;
+        case 12: EffectTextures(effect.GetInt(ZVEffectField::kGraphicEffect), true); break;
+        case 19:
+            if (player != nullptr) {
+                player->AcquireUnitClassMedia(effect.GetInt(ZVEffectField::kSecondClass));
+                player->AcquireUnitClassMedia(effect.GetInt(ZVEffectField::kClass));
+            }
+            break;
+        default: break;
+        }
+    }
+    if (d.mKind == kzvTechKindUpgrade && d.mUpgradeTarget != 0 && player != nullptr)
+        player->AcquireUnitClassMedia(d.mUpgradeTarget);
+}
+
+void ZVTechTreeNode::ReleaseMedia(ZVTechTreeOwner* player)
+{
+    const ZVTechTreeNodeData& d = Data();
+    if (d.HasFlag(0) && player != nullptr && gPlayerServices.ClassExists(d.mUnitClass)) {
+        player->ReleaseUnitClassMedia(d.mUnitClass);
+        player->ReleaseUnitClassData(d.mUnitClass);
+    }
+    for (const ZVEffectRecord& effect : EventEffects(d.mResearchEvent)) {
+        switch (effect.GetInt(ZVEffectField::kKind)) {
+        case 12: EffectTextures(effect.GetInt(ZVEffectField::kGraphicEffect), false); break;
+        case 19:
+            if (player != nullptr) {
+                player->ReleaseUnitClassMedia(effect.GetInt(ZVEffectField::kSecondClass));
+                player->ReleaseUnitClassMedia(effect.GetInt(ZVEffectField::kClass));
+            }
+            break;
+        default: break;
+        }
+    }
+    if (d.mKind == kzvTechKindUpgrade && d.mUpgradeTarget != 0 && player != nullptr)
+        player->ReleaseUnitClassMedia(d.mUpgradeTarget);
+}
+
+void ZVTechTreeEpoch::PreloadMediaFor(ZVTechTreeOwner* player, int32_t civilisation)
+{
+    if (std::find(gPreloading.begin(), gPreloading.end(), this) != gPreloading.end()) return;
+    gPreloading.push_back(this);
+    struct Pop {
+        ~Pop() { gPreloading.pop_back(); }
+    } pop;
+    mPreloadedNodeLists.emplace_back();
+    for (auto& [id, node] : mNodes)
+        if (node->NeedsMediaFor(civilisation)) {
+            node->PreloadMedia(player);
+            mPreloadedNodeLists.back().push_back(id);
+        }
+    gPreloading.pop_back(); // the epoch's own record next, as a node
+    ZVTechTreeNode::PreloadMedia(player);
+    gPreloading.push_back(this);
+}
+
+void ZVTechTreeEpoch::ReleaseMedia(ZVTechTreeOwner* player)
+{
+    if (!mPreloadedNodeLists.empty()) {
+        for (int32_t id : mPreloadedNodeLists.back()) {
+            const auto found = mNodes.find(id);
+            if (found != mNodes.end()) found->second->ReleaseMedia(player);
+        }
+        mPreloadedNodeLists.pop_back();
+    }
+    ZVTechTreeNode::ReleaseMedia(player);
+}

@@ -123,6 +123,11 @@ public:
     void GetItemKey(std::pair<int32_t, int32_t>& key) const;
     int32_t GetFirstActiveOfferingClass() const;
     void SetButtonObject(int32_t index);
+    // Media the technology needs before it is researched, for a player of
+    // the civilisation (1 to 11; 0 any).
+    bool NeedsMediaFor(int32_t civilisation) const;
+    virtual void PreloadMedia(ZVTechTreeOwner* player);
+    virtual void ReleaseMedia(ZVTechTreeOwner* player);
     bool WithdrawGrant(const ZVTechTreeNode& grant);
     // The cost text of the in-game help: icon marks and amounts.
     std::string GetCostText(int32_t classID, float factor, const std::string& noCost) const;
@@ -173,6 +178,12 @@ public:
     void MakeNodesAvailable(bool all);
     void ResearchNodesOfKind(int32_t kind);
     void AddAdvanceProgress(int32_t bits);
+    // Preloads the media of every node that needs them for the civilisation
+    // and remembers which; a release gives back the last such list.
+    void PreloadMediaFor(ZVTechTreeOwner* player, int32_t civilisation);
+    void PreloadMedia(ZVTechTreeOwner* player) override { PreloadMediaFor(player, 0); }
+    void ReleaseMedia(ZVTechTreeOwner* player) override;
+    std::vector<std::vector<int32_t>> mPreloadedNodeLists;
 
     std::map<int32_t, std::unique_ptr<ZVTechTreeNode>> mNodes;
     std::array<std::vector<ZVTechTreeNode*>, 12> mCivilisationNodes; // 1 to 11
@@ -262,6 +273,14 @@ public:
     uint8_t mAllCivilisations = 0;
     uint32_t mRefreshCount = 0; // the in-game form's refresh requests
 };
+
+// The textures of the graphic effects that technologies show (two per
+// effect, by name), shared by every tree and counted.
+struct ZVTechTextureEntry {
+    void* mTexture = nullptr;
+    uint32_t mCount = 0;
+};
+extern std::map<std::string, ZVTechTextureEntry> gTechTextureMap;
 
 // The template tree the players' trees are copied from (set by the start-up).
 ZVTechTree* ZVGetTechTreeTemplate();

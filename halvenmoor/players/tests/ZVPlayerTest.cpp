@@ -32,7 +32,8 @@ std::vector<ZVTechEpoch> QueueEpochs()
     unit.mBlock[172] = 1;
     unit.SetInt(164, 30);
     unit.SetInt(140, 10);
-    epochs[0].mNodes = {a, b, c, unit, Tech(1011)};
+    // 1060 and 1070 need each other (damaged data).
+    epochs[0].mNodes = {a, b, c, unit, Tech(1011), Tech(1060, 0, {1070}), Tech(1070, 0, {1060})};
     DeriveDependents(epochs);
     return epochs;
 }
@@ -116,6 +117,10 @@ TEST_F(PlayerTest, TheQueueIsOrderedByPrerequisites)
     std::vector<int32_t> ids;
     for (const ZVPResearchNode& entry : mPlayer->mResearchQueue) ids.push_back(entry.mTechID);
     EXPECT_EQ(ids, (std::vector<int32_t>{1005, 1010, 1020}));
+    // Entries that require each other end the sort instead of moving for ever.
+    mPlayer->mResearchQueue = {{1, 1060}, {1, 1070}, {1, 1005}};
+    mPlayer->OrderResearchQueue();
+    EXPECT_EQ(mPlayer->mResearchQueue.size(), 3u);
 }
 
 TEST_F(PlayerTest, ChecksumAndCountedItems)
@@ -220,6 +225,9 @@ TEST_F(SampleTree, TwoMachinesTakeTwoPlayersFromEpochFiveToEightAlike)
     EXPECT_EQ(first.mPlayers[1]->GetResource(3), 5000 - 125 - 50 - 150);
     EXPECT_TRUE(first.mPlayers[0]->mTechTree->GetNode(9150)->mResearched);
     EXPECT_FALSE(first.mPlayers[1]->mTechTree->GetNode(9150)->mResearched);
+    // The same value from every compiler and machine (GCC and Clang builds
+    // agree on it).
+    EXPECT_EQ(first.Checksum(), 2506675u);
 }
 
 TEST_F(SampleTree, SampleNodesCarryTheirPrices)

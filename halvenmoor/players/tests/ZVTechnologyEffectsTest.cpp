@@ -245,3 +245,50 @@ TEST_F(EffectsTest, PreLoadTableListsEachClassOnceAndFindsTheLastSource)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EffectsTest, GraphicEffectTexturesAreCountedAcrossPreloads)
+{
+    // 1010's event shows graphic effect 4 (kind 12).
+    mEffects[1] = Effect(12);
+    mEffects[1].SetInt(ZVEffectField::kGraphicEffect, 4);
+    mEvents[20].mEffects = {1};
+    Tables();
+    int loads = 0, releases = 0;
+    gPlayerServices.mGraphicEffectName = [](int32_t effect) { return "glow" + std::to_string(effect); };
+    gPlayerServices.mLoadTexture = [&loads](const std::string&) {
+        ++loads;
+        return reinterpret_cast<void*>(uintptr_t(0x1000 + loads));
+    };
+    gPlayerServices.mReleaseTexture = [&releases](void*) { ++releases; };
+    ZVTechTree& tree = mPlayer->mTree;
+    ZVTechTreeNode* node = tree.GetNode(1010);
+    EXPECT_TRUE(node->NeedsMediaFor(0));
+    EXPECT_FALSE(tree.GetNode(1005)->NeedsMediaFor(0));
+    ZVTechTreeEpoch& epoch = tree.GetEpoch(0);
+    epoch.PreloadMediaFor(&mPlayer->mOwner, 0);
+    ASSERT_EQ(epoch.mPreloadedNodeLists.size(), 1u);
+    EXPECT_EQ(epoch.mPreloadedNodeLists.back(), (std::vector<int32_t>{1010}));
+    node->PreloadMedia(&mPlayer->mOwner);
+    ASSERT_EQ(gTechTextureMap.size(), 2u);
+    EXPECT_EQ(gTechTextureMap.at("glow4a").mCount, 2u);
+    EXPECT_EQ(gTechTextureMap.at("glow4b").mCount, 2u);
+    node->ReleaseMedia(&mPlayer->mOwner);
+    EXPECT_EQ(gTechTextureMap.at("glow4a").mCount, 1u);
+    epoch.ReleaseMedia(&mPlayer->mOwner);
+    EXPECT_TRUE(epoch.mPreloadedNodeLists.empty());
+    EXPECT_TRUE(gTechTextureMap.empty());
+    EXPECT_EQ(loads, 4);
+    EXPECT_EQ(releases, 4); // one reference given back per load
+    // An event that names its own epoch again (kind 10): the preload ends.
+    mEffects[2] = Effect(10, 0);
+    mEvents[20].mEffects = {1, 2};
+    Tables();
+    epoch.PreloadMediaFor(&mPlayer->mOwner, 0);
+    EXPECT_EQ(epoch.mPreloadedNodeLists.size(), 1u);
+    epoch.ReleaseMedia(&mPlayer->mOwner);
+    EXPECT_TRUE(gTechTextureMap.empty());
+}
+
+} // namespace
