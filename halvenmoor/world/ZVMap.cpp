@@ -14,6 +14,7 @@
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/units/ZVSight.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -380,49 +381,45 @@ void ZVMap::SetKind2Terrain(uint32_t index, bool hold)
 void ZVMap::SetFogOfWarEnabled(bool on) { sFogOfWar = on; }
 bool ZVMap::GetFogOfWarEnabled() { return sFogOfWar; }
 
-void ZVMap::CollectTilesInRadius(long x, long y, float radius, std::vector<U2DPoint<long>>& out)
+namespace {
+
+// The disc of tiles around (x, y) for the player's sight radius, ring by ring.
+template <typename Visit>
+void ForSightDisc(const ZVSightPlayer& player, long x, long y, float radius, Visit visit)
 {
-    out.clear();
-    if (radius < 1.0f) {
-        out.emplace_back(x, y);
-        return;
-    }
-    const long reach = long(std::ceil(radius));
-    const float limit = radius * radius;
-    for (long dy = -reach; dy <= reach; ++dy)
-        for (long dx = -reach; dx <= reach; ++dx)
-            if (float(dx * dx + dy * dy) <= limit) out.emplace_back(x + dx, y + dy);
+    const int32_t r = ZVSightRadius(radius, player);
+    for (int32_t k = 0; k <= r && k < kzvSightRingCount; ++k)
+        for (const ZVSightOffset& o : gSightRings[size_t(k)]) visit(x + long(o.mX), y + long(o.mY));
 }
 
-void ZVMap::AddSightAround(long x, long y, float radius, bool local, bool underwaterOnly, const SightOperation& add)
+} // namespace
+
+void ZVMap::AddSightAround(ZVSightPlayer& player, long x, long y, float radius, bool underwaterOnly)
 {
     if (!sFogOfWar) return;
-    std::vector<U2DPoint<long>> points;
-    CollectTilesInRadius(x, y, radius, points);
-    for (const U2DPoint<long>& p : points) {
-        const unsigned long px = (unsigned long)p.x, py = (unsigned long)p.y;
-        RTSTile* tile = GetTileAt(px, py);
-        if (tile == nullptr || !mTerrainMesh.GetIsValidTile(px, py)) continue;
-        if (underwaterOnly && !(mTerrainMesh.GetZ(px, py) < 0.0f)) continue;
-        add(*tile, p.x, p.y);
-        if (local) UpdateTileTexture(px, py);
-    }
+    const bool display = player.PassesDisplayTest();
+    ForSightDisc(player, x, y, radius, [&](long tx, long ty) {
+        const unsigned long ux = (unsigned long)tx, uy = (unsigned long)ty;
+        RTSTile* tile = GetTileAt(ux, uy);
+        if (tile == nullptr || !mTerrainMesh.GetIsValidTile(ux, uy)) return;
+        if (underwaterOnly && !(mTerrainMesh.GetZ(ux, uy) < 0.0f)) return;
+        player.GainSightOfTile(*tile, int32_t(tx), int32_t(ty));
+        if (display) player.ShowTileSeen(int32_t(tx), int32_t(ty));
+    });
 }
 
-void ZVMap::RemoveSightAround(long x, long y, float radius, bool local, bool underwaterOnly,
-                              const SightOperation& remove)
+void ZVMap::RemoveSightAround(ZVSightPlayer& player, long x, long y, float radius, bool underwaterOnly)
 {
     if (!sFogOfWar) return;
-    std::vector<U2DPoint<long>> points;
-    CollectTilesInRadius(x, y, radius, points);
-    for (const U2DPoint<long>& p : points) {
-        const unsigned long px = (unsigned long)p.x, py = (unsigned long)p.y;
-        RTSTile* tile = GetTileAt(px, py);
-        if (tile == nullptr || !mTerrainMesh.GetIsValidTile(px, py)) continue;
-        if (underwaterOnly && !(mTerrainMesh.GetZ(px, py) < 0.0f)) continue;
-        remove(*tile, p.x, p.y);
-        if (local) mTerrainMesh.DereferenceVertex(px, py);
-    }
+    const bool display = player.PassesDisplayTest();
+    ForSightDisc(player, x, y, radius, [&](long tx, long ty) {
+        const unsigned long ux = (unsigned long)tx, uy = (unsigned long)ty;
+        RTSTile* tile = GetTileAt(ux, uy);
+        if (tile == nullptr || !mTerrainMesh.GetIsValidTile(ux, uy)) return;
+        if (underwaterOnly && !(mTerrainMesh.GetZ(ux, uy) < 0.0f)) return;
+        player.LoseSightOfTile(*tile, int32_t(tx), int32_t(ty));
+        if (display) player.ShowTileUnseen(int32_t(tx), int32_t(ty));
+    });
 }
 
 uint32_t ZVMap::SetAllExplored(uint32_t slot, bool isLocal)
@@ -451,6 +448,22 @@ uint32_t ZVMap::RevealAll(uint32_t slot, bool isLocal)
             tile->SetVisibilityCount(1, slot);
             ++changed;
             if (isLocal) mTerrainMesh.SetVertexReferenceCount(x, y, 1);
+        }
+    return changed;
+}
+
+uint32_t ZVMap::RevealAll(ZVSightPlayer& player)
+{
+    const uint32_t slot = player.GetSightSlot();
+    uint32_t changed = 0;
+    if (slot >= mPlayerCount || mTiles == nullptr) return 0;
+    for (uint32_t y = 0; y < mWidth; ++y)
+        for (uint32_t x = 0; x < mWidth; ++x) {
+            RTSTile* tile = TileSlot(x, y);
+            if (tile == nullptr || tile->GetVisibilityCount(slot) != 0) continue;
+            player.GainSightOfTile(*tile, int32_t(x), int32_t(y));
+            player.LoseSightOfTile(*tile, int32_t(x), int32_t(y));
+            ++changed;
         }
     return changed;
 }

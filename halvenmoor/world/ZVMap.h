@@ -11,7 +11,6 @@
 // that terrain's textures.
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -27,6 +26,7 @@ class GE2DPoint;
 class GETransformation;
 class GEViewport;
 class ZVComplexUnit;
+class ZVSightPlayer;
 class ZVEffect;
 
 class ZVEffectsTable : public RTSRegionTable<ZVEffect*> {
@@ -149,18 +149,13 @@ public:
     static std::map<std::pair<long, long>, PaintRecord>& GetPaintTable();
 
     // Sight around a tile point, for the full unit's sight that reaches only
-    // under water. The tiles within the radius (bounds floor and ceiling,
-    // circle test; a radius below 1 is the centre alone) that are valid and,
-    // with underwaterOnly, below the water line get the player operation
-    // (the player's own gain or loss of sight, with its vision sharers); for
-    // the local player's view the shown terrain follows (adding) or the
-    // point's fog count drops (removing). Nothing while the fog of war is off.
-    using SightOperation = std::function<void(RTSTile& tile, long x, long y)>;
-    void AddSightAround(long x, long y, float radius, bool local, bool underwaterOnly, const SightOperation& add);
-    void RemoveSightAround(long x, long y, float radius, bool local, bool underwaterOnly,
-                           const SightOperation& remove);
-    // The tile points within a radius of a centre, rows first.
-    static void CollectTilesInRadius(long x, long y, float radius, std::vector<U2DPoint<long>>& out);
+    // under water: the tiles of the sight disc (the sight code's rings) that
+    // are valid and, with underwaterOnly, below the water line go to the
+    // player's gain or loss of sight (which serves its vision sharers), and
+    // to its display hooks when it passes the display test. Nothing while the
+    // fog of war is off.
+    void AddSightAround(ZVSightPlayer& player, long x, long y, float radius, bool underwaterOnly);
+    void RemoveSightAround(ZVSightPlayer& player, long x, long y, float radius, bool underwaterOnly);
     // The process-wide fog-of-war switch (off in the scenario editor).
     static void SetFogOfWarEnabled(bool on);
     static bool GetFogOfWarEnabled();
@@ -169,6 +164,10 @@ public:
     // counters it changed (the player's explored-tiles statistic follows it).
     uint32_t SetAllExplored(uint32_t slot, bool isLocal);
     uint32_t RevealAll(uint32_t slot, bool isLocal);
+    // The same with notice: each unexplored tile is seen once and left
+    // again through the player's sight operations (statistics, remembered
+    // images), which leaves it explored.
+    uint32_t RevealAll(ZVSightPlayer& player);
     uint32_t UnexploreAll(uint32_t slot, bool isLocal);
 
     // Checks.

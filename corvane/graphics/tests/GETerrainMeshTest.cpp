@@ -194,8 +194,13 @@ TEST(GETerrainMeshLines, ClosestTileOfPointsAndLines)
     EXPECT_EQ(x, 10);
     EXPECT_EQ(y, 10);
     // Beyond the left plane (x + y small): moved onto it, then into a row's tiles.
+    // (0, 0) lies below the left plane x + y = 11: moved onto it at
+    // (5.5, 5.5), nudged to (5.501, 5.501), rounded to (6, 6), the first tile
+    // of row 6.
     mesh.GetClosestTile(GE3DPoint(0.0f, 0.0f, 0.0f), x, y);
-    EXPECT_TRUE(mesh.GetIsValidTile(x, y)) << x << "," << y;
+    EXPECT_EQ(x, 6);
+    EXPECT_EQ(y, 6);
+    EXPECT_TRUE(mesh.GetIsValidTile(x, y));
     mesh.GetClosestTile(GE3DPoint(-50.0f, 300.0f, 0.0f), x, y);
     EXPECT_TRUE(mesh.GetIsValidTile(x, y)) << x << "," << y;
     mesh.GetClosestTile(GE3DPoint(40.0f, 40.0f, 0.0f), x, y);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "halvenmoor/units/ZVSight.h"
 #include "halvenmoor/world/tests/MapFixture.h"
 #include "corvane/graphics/GETransformation.h"
 #include "corvane/graphics/GEViewport.h"
@@ -421,29 +422,61 @@ TEST_F(MapTest, ColouredRectanglesAndOutlines)
     EXPECT_TRUE(map.GetOutlineSegments().empty());
 }
 
+namespace {
+
+// The player side of sight for one cell slot; the local view moves the
+// terrain layers and the mesh's fog count.
+class SlotViewer : public ZVSightPlayer {
+public:
+    SlotViewer(ZVMap& map, uint32_t slot, bool local) : mMap(map), mSlot(slot), mLocal(local) {}
+    void GainSightOfTile(RTSTile& tile, int32_t, int32_t) override { tile.AddSight(mSlot); }
+    void LoseSightOfTile(RTSTile& tile, int32_t, int32_t) override { tile.RemoveSight(mSlot); }
+    bool PassesDisplayTest() const override { return mLocal; }
+    uint32_t GetSightSlot() const override { return mSlot; }
+    void ShowTileSeen(int32_t x, int32_t y) override { mMap.UpdateTileTexture(x, y); }
+    void ShowTileUnseen(int32_t x, int32_t y) override { mMap.GetTerrainMesh()->DereferenceVertex(x, y); }
+
+private:
+    ZVMap& mMap;
+    uint32_t mSlot;
+    bool mLocal;
+};
+
+} // namespace
+
 TEST_F(MapTest, UnderwaterSightReachesOnlyTilesBelowTheWaterLine)
 {
-    ZVMap map(20, 20, 2, kMeadow);
+    ZVSightBuildRings();
+    ZVMap map(20, 20, 3, kMeadow);
     GETerrainMesh* mesh = map.GetTerrainMesh();
-    for (unsigned long x = 18; x <= 22; ++x) mesh->SetZ(x, 20, -1.0f); // a channel along row 20
-    std::vector<U2DPoint<long>> disc;
-    ZVMap::CollectTilesInRadius(20, 20, 2.0f, disc);
-    EXPECT_EQ(disc.size(), 13u);
-    ZVMap::CollectTilesInRadius(20, 20, 0.5f, disc);
-    EXPECT_EQ(disc.size(), 1u);
-    const auto add = [](RTSTile& tile, long, long) { tile.AddSight(1u); };
-    const auto remove = [](RTSTile& tile, long, long) { tile.RemoveSight(1u); };
-    map.AddSightAround(20, 20, 2.0f, true, true, add);
+    for (unsigned long x = 16; x <= 24; ++x) mesh->SetZ(x, 20, -1.0f); // a channel along row 20
+    SlotViewer local(map, 1, true), other(map, 2, false);
+    map.AddSightAround(local, 20, 20, 2.0f, true);
+    map.AddSightAround(other, 20, 20, 2.0f, true);
     for (long x = 18; x <= 22; ++x) {
         EXPECT_EQ(map.GetTileAt(x, 20)->GetVisibilityCount(1), 2) << x;
-        EXPECT_EQ(mesh->GetVertexReferenceCount(x, 20), 2u);
+        EXPECT_EQ(map.GetTileAt(x, 20)->GetVisibilityCount(2), 2) << x;
+        EXPECT_EQ(mesh->GetVertexReferenceCount(x, 20), 2u); // the local view only
     }
+    EXPECT_EQ(map.GetTileAt(16, 20)->GetVisibilityCount(1), 0); // beyond the radius
     EXPECT_EQ(map.GetTileAt(20, 21)->GetVisibilityCount(1), 0); // dry ground
-    map.RemoveSightAround(20, 20, 2.0f, true, true, remove);
+    map.RemoveSightAround(local, 20, 20, 2.0f, true);
     EXPECT_EQ(map.GetTileAt(20, 20)->GetVisibilityCount(1), 1);
     EXPECT_EQ(mesh->GetVertexReferenceCount(20, 20), 1u);
     ZVMap::SetFogOfWarEnabled(false);
-    map.AddSightAround(20, 20, 2.0f, true, true, add);
+    map.AddSightAround(local, 20, 20, 2.0f, true);
     ZVMap::SetFogOfWarEnabled(true);
     EXPECT_EQ(map.GetTileAt(20, 20)->GetVisibilityCount(1), 1);
+}
+
+TEST_F(MapTest, RevealingWithNoticeGoesThroughThePlayersSight)
+{
+    ZVMap map(10, 10, 3, kMeadow);
+    SlotViewer viewer(map, 2, false);
+    map.GetTileAt(10, 10)->SetVisibilityCount(3, 2u);
+    const uint32_t tiles = map.GetTerrainMesh()->GetNumberOfTiles();
+    EXPECT_EQ(map.RevealAll(viewer), tiles - 1);
+    EXPECT_EQ(map.GetTileAt(12, 12)->GetVisibilityCount(2), 1);
+    EXPECT_EQ(map.GetTileAt(10, 10)->GetVisibilityCount(2), 3);
+    EXPECT_EQ(map.RevealAll(viewer), 0u);
 }
