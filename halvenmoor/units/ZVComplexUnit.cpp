@@ -1911,3 +1911,103 @@ void ZVComplexUnit::ReleaseBuilderQueue()
     builders.swap(mBuilderQueue);
     for (ZVComplexUnit* unit : builders) unit->ReleaseReference();
 }
+
+// ---- behaviour state and animation ----
+
+namespace {
+
+ZVComplexUnit::TransitionTest gTransitions = nullptr;
+
+void TakeState(ZVComplexUnit& unit, int32_t code)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    if (c != nullptr && c->mBehaviourStates != nullptr) {
+        unit.mStateRecord = c->GetStateByCode(code);
+        unit.mStateCode = unit.mStateRecord != nullptr ? uint32_t(code) : 0;
+    } else {
+        unit.mStateRecord = nullptr;
+        unit.mStateCode = uint32_t(code);
+    }
+}
+
+} // namespace
+
+void ZVComplexUnit::SetTransitionTest(TransitionTest test) { gTransitions = test; }
+
+void ZVComplexUnit::SetState(int32_t code)
+{
+    const ZVUnitClass* c = mClass;
+    const int32_t current = int32_t(mStateCode);
+    if (c != nullptr && !c->IsBuilding() && current >= 6000 && current <= 6005 && (code < 6000 || code > 6005))
+        return;
+    if (code == int32_t(kzvStateIdle) && c != nullptr && c->mKind == 3 && mHolder.Get() == nullptr &&
+        GetTileX() != krtsNoTile && ZVGetSimulationClock().mGameStarted != 0 && GetOwner() != nullptr &&
+        GetOwner()->GetPlayerNumber() != 0 && mCruiseAltitude != 0.0f)
+        code = 1008;
+    TakeState(*this, code);
+}
+
+void ZVComplexUnit::SkipAutoWaypointGoals(bool keepStopping)
+{
+    (void)keepStopping;
+    if (mGoalQueues.empty()) return;
+    ZVGoalQueueContainer& q = mGoalQueues[0];
+    while (!q.IsEmpty() && q.GetFront()->IsAutoWaypoint()) {
+        q.GetFront()->End(this);
+        q.RemoveFront();
+    }
+    RefreshGoalPointers();
+    if (ZVUnitGoal* front = q.GetFront(); front != nullptr && front->CanStart(this)) front->Begin(this);
+}
+
+void ZVComplexUnit::EvaluateState(uint32_t nowMs)
+{
+    if (gTransitions == nullptr) return;
+    const int32_t code = int32_t(mStateCode);
+    if (mConstructionComplete == 0 && (code < 6000 || code > 6002)) return;
+    if (code == int32_t(kzvStateIdle) && mNextIdleEvaluation > nowMs) return;
+    int32_t next = 0;
+    int result = gTransitions(*this, next);
+    if (result == 2) {
+        SkipAutoWaypointGoals(false);
+        if (mCurrentGoal != nullptr) {
+            result = gTransitions(*this, next);
+        } else {
+            TakeState(*this, int32_t(kzvStateIdle));
+            RunStateHandler();
+            result = 0;
+        }
+    }
+    if (result == 1) {
+        TakeState(*this, next);
+        RunStateHandler();
+    }
+    if (mStateCode == kzvStateIdle) mNextIdleEvaluation = ZVGetSimulationClock().mNowMs + 350;
+}
+
+void ZVComplexUnit::SetAnimation(int32_t kind, int32_t frame, uint8_t loop, bool force)
+{
+    (void)frame;
+    (void)force;
+    // The descriptor's animation data come with the graphic object; until a
+    // unit has them its request is kept as made.
+    mAnimationTime = 0;
+    mAnimation = kind;
+    mAnimationLoop = loop;
+    mAnimationRecordKind = kind;
+}
+
+void ZVComplexUnit::SetAlternateAnimations(bool on)
+{
+    const uint8_t flag = on ? 1 : 0;
+    if (flag == mAlternateAnimations) return;
+    mAlternateAnimations = flag;
+    const int32_t pending = mAnimationRecordKind;
+    if (on) {
+        if (pending == 13) SetAnimation(2, -1, 0, false);
+        else if (pending == 7 || pending == 8) SetAnimation(3, -1, 0, false);
+    } else {
+        if (pending == 2) SetAnimation(13, -1, 0, false);
+        else if (pending == 3) SetAnimation(7, -1, 0, false);
+    }
+}

@@ -37,6 +37,7 @@ class ESChecksum;
 class GEModel;
 class ZVArchive;
 struct ZVUnitBehaviorEntry;
+class ZVBehaviorState;
 
 // A counted reference to a full unit: setting it references the new target
 // and releases the old one.
@@ -154,7 +155,20 @@ public:
     void ResizeWeaponNodeArray(uint32_t count);
     void SetNavalClass(bool byTile);
     void RefreshClassUpdateFlag();
-    void SetState(int32_t stateCode) { mStateCode = uint32_t(stateCode); }
+    // Dying units stay dying; an airplane in the air circles instead of
+    // idling; a class with a behaviour script keeps only its own states
+    // (others give code 0), a class without one keeps any code.
+    void SetState(int32_t stateCode);
+    // The current state's transitions: 0 none, 1 go to `next`, 2 the
+    // automatic waypoint is reached. Installed by the behaviour scripts.
+    using TransitionTest = int (*)(ZVComplexUnit& unit, int32_t& next);
+    static void SetTransitionTest(TransitionTest test);
+    void EvaluateState(uint32_t nowMs);
+    // Drops the automatic-waypoint move goals at the front of queue 0.
+    void SkipAutoWaypointGoals(bool keepStopping);
+    // Without the descriptor's model data the request is stored as made.
+    void SetAnimation(int32_t kind, int32_t frame, uint8_t loop, bool force);
+    void SetAlternateAnimations(bool on);
     int32_t GetStateCode() const { return int32_t(mStateCode); }
     // Runs the class's state handler on the unit, when one is installed.
     void RunStateHandler();
@@ -338,6 +352,7 @@ public:
     ZVUnitGoal* mFirstRealGoal = nullptr;
     ZVUnitGoal* mCurrentGoal = nullptr;
     const ZVUnitBehaviorEntry* mBehavior = nullptr;
+    const ZVBehaviorState* mStateRecord = nullptr;
     int32_t mBehaviorIndex = 5;
     float* mNodeArrays[4] = {nullptr, nullptr, nullptr, nullptr};
     uint32_t mNodeCounts[4] = {0, 0, 0, 0};

@@ -899,3 +899,63 @@ TEST_F(AirTraffic, SavedControlResolvesAndDropsAGoneAirport)
         u->ReleaseReference();
     }
 }
+
+TEST_F(FullUnits, StateChangesKeepTheDyingAndCircleAirborneAirplanes)
+{
+    ZVComplexUnit* soldier = Make(mSoldier, 0, 0, 0, 1);
+    ZVComplexUnit* barracks = Make(mBuilding, 0, 0, 0, 2);
+    struct Case {
+        ZVComplexUnit* unit;
+        int32_t from, to, expected;
+    };
+    const Case cases[] = {{soldier, 6000, 5000, 6000}, {soldier, 6001, 6003, 6003}, {soldier, 5000, 6000, 6000},
+                          {soldier, 6005, 6006, 6005}, {barracks, 6000, 5000, 5000}};
+    for (const Case& c : cases) {
+        c.unit->mStateCode = uint32_t(c.from);
+        c.unit->SetState(c.to);
+        EXPECT_EQ(c.unit->GetStateCode(), c.expected) << c.from << " -> " << c.to;
+    }
+
+    ZVUnitClass* planeClass = MakeClass(700, 3, "Plane");
+    ZVComplexUnit* plane = Make(planeClass, 2, 2, 0, 3);
+    plane->mCruiseAltitude = 8.0f;
+    plane->SetState(5000);
+    EXPECT_EQ(plane->GetStateCode(), 5000); // the game is not in play yet
+    ZVGetSimulationClock().mGameStarted = 1;
+    plane->SetState(5000);
+    EXPECT_EQ(plane->GetStateCode(), 1008);
+    plane->mCruiseAltitude = 0.0f; // landed
+    plane->SetState(5000);
+    EXPECT_EQ(plane->GetStateCode(), 5000);
+    for (ZVComplexUnit* u : {soldier, barracks, plane}) u->ReleaseReference();
+    planeClass->Dereference();
+}
+
+TEST_F(FullUnits, IdleUnitsAreEvaluatedEvery350Milliseconds)
+{
+    static int sCalls = 0;
+    sCalls = 0;
+    ZVComplexUnit::SetTransitionTest([](ZVComplexUnit&, int32_t&) {
+        ++sCalls;
+        return 0;
+    });
+    ZVComplexUnit* u = Make(mSoldier, 0, 0, 0, 1);
+    u->SetState(5000);
+    ZVGetSimulationClock().mNowMs = 1000;
+    u->EvaluateState(1000);
+    EXPECT_EQ(sCalls, 1);
+    EXPECT_EQ(u->mNextIdleEvaluation, 1350u);
+    u->EvaluateState(1349);
+    EXPECT_EQ(sCalls, 1);
+    u->EvaluateState(1350);
+    EXPECT_EQ(sCalls, 2);
+    // A transition to a named state takes it and runs the class's handler.
+    ZVComplexUnit::SetTransitionTest([](ZVComplexUnit&, int32_t& next) {
+        next = 8000;
+        return 1;
+    });
+    u->EvaluateState(5000);
+    EXPECT_EQ(u->GetStateCode(), 8000);
+    ZVComplexUnit::SetTransitionTest(nullptr);
+    u->ReleaseReference();
+}
