@@ -13,6 +13,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/shell/ZVUnitTables.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -2009,5 +2010,98 @@ void ZVComplexUnit::SetAlternateAnimations(bool on)
     } else {
         if (pending == 2) SetAnimation(13, -1, 0, false);
         else if (pending == 3) SetAnimation(7, -1, 0, false);
+    }
+}
+
+// ---- attributes ----
+
+namespace {
+
+float BaseSpeed(const ZVComplexUnit& u)
+{
+    const ZVUnitClassUpgrade* st = u.GetStats();
+    if (u.mSpeedBonus == 0.0f) return st != nullptr ? st->mMaxVelocity : 0.0f;
+    return (u.GetClass() != nullptr ? u.GetClass()->mMaxVelocity : 0.0f) + u.mSpeedBonus;
+}
+
+float Factored(const ZVComplexUnit& u, float base)
+{
+    const double v = double(u.mSpeedFactorE) * double(u.mSpeedFactorD) * double(u.mSpeedFactorC) *
+                     double(u.mSpeedFactorB) * double(u.mSpeedFactorA) * double(base);
+    return float(v);
+}
+
+} // namespace
+
+float ZVComplexUnit::GetMaxVelocity() const
+{
+    if (mImmobilised != 0 || mHaltA != 0 || mHaltB != 0) return 0.0f;
+    if (mClass != nullptr && mClass->mKind == 31 && mConstructionComplete == 0) return 0.0f;
+    if (mStats == nullptr || mStats->mMaxVelocity <= 0.0f) return 0.0f;
+    const float base = BaseSpeed(*this);
+    float v = Factored(*this, base);
+    if (mSpeedBoost != 0) v = std::max(v, base * sSpeedBoostFactor);
+    if (const ZVComplexUnit* limit = mSpeedLimitUnit.Get(); limit != nullptr && !(limit->mVelocity > v))
+        v = limit->mVelocity;
+    if (const ZVComplexUnit* led = mFollowedUnit.Get(); led != nullptr && led->mIsCitizen != 0) {
+        const float citizen = led->GetMaxVelocity();
+        if (!(citizen > v)) v = citizen;
+    }
+    return v;
+}
+
+float ZVComplexUnit::GetDisplayedMaxVelocity() const
+{
+    const float v = Factored(*this, BaseSpeed(*this));
+    return mSpeedBoost != 0 ? std::max(v, v * sSpeedBoostFactor) : v;
+}
+
+float ZVComplexUnit::GetLineOfSight() const
+{
+    if (mBlinded != 0) return 1.0f;
+    float sight = mStats != nullptr ? mStats->mLineOfSight : 0.0f;
+    ZVCivPowerRecord power;
+    if (mCivPowerBonus != 0 && ZVCivPowersManager::GetPower(78, power)) sight *= power.mFactor1;
+    return sight;
+}
+
+float ZVComplexUnit::GetRange() const
+{
+    const float base = mClass != nullptr ? mClass->mRange : 0.0f;
+    float range = mStats != nullptr ? base * mStats->mRangeFactor + mStats->mRangeBonus : base;
+    // Without power 78's record the range keeps its factor 1.
+    ZVCivPowerRecord power;
+    if (mCivPowerBonus != 0 && ZVCivPowersManager::GetPower(78, power)) range *= power.mFactor2;
+    return range;
+}
+
+float ZVComplexUnit::GetAttack() const
+{
+    float attack = mAttackBonus == 0.0f ? (mStats != nullptr ? mStats->mAttack : 0.0f)
+                                        : float(mClass != nullptr ? mClass->mAttack : 0) + mAttackBonus;
+    if (mClass != nullptr && mClass->mKind == 30) {
+        const int32_t capacity = mClass->mGarrisonCapacity;
+        // A tower of capacity 0 attacks with factor 1.
+        if (capacity > 0)
+            attack *= 1.0f + float(capacity - mFreeCapacity) / float(capacity) * sGarrisonAttackFactor;
+    }
+    return attack * mAttackFactor;
+}
+
+int32_t ZVComplexUnit::GetMaxHitPoints() const
+{
+    const int32_t base = ZVUnit::GetMaxHitPoints();
+    if (mPromoted == 0) return base;
+    return int32_t(std::floor(double(base) * double(sPromotionHitPointFactor) + 0.5));
+}
+
+void ZVComplexUnit::GetFootprintCentre(float& x, float& y) const
+{
+    x = float(GetTileX());
+    y = float(GetTileY());
+    const int32_t s = mClass != nullptr ? mClass->mTileSize : 1;
+    if (s > 1) {
+        x += float(s) * 0.5f - 0.5f;
+        y += float(s) * 0.5f - 0.5f;
     }
 }

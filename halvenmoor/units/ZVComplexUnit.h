@@ -257,6 +257,25 @@ public:
     // civilisation powers supply it.
     static inline float sDamageStatusFactor = 1.0f;
 
+    // ---- attributes ----
+    // 0 while halted or immobilised (or a packed mobile building); else the
+    // base speed times the five speed factors, kept up by a boost, capped by
+    // the speed-limit unit and by an escorted citizen.
+    float GetMaxVelocity() const;
+    // The unit panel's figure: no stops, limits or escort caps.
+    float GetDisplayedMaxVelocity() const;
+    // 1.0 while blinded; power 78 widens it for units that have it.
+    float GetLineOfSight() const;
+    float GetRange() const;
+    float GetAttack() const override;
+    int32_t GetMaxHitPoints() const override;
+    void GetFootprintCentre(float& x, float& y) const;
+    // The boost's floor as a share of the base speed, and a tower's attack
+    // gain per share of its garrison: the class ability records supply them.
+    static inline float sSpeedBoostFactor = 1.0f;
+    static inline float sGarrisonAttackFactor = 0.0f;
+    static inline float sPromotionHitPointFactor = 1.0f;
+
     // ---- queries ----
     // Whether the unit lets another (or anybody, for null) pass its tiles.
     virtual bool IsPassableFor(const ZVComplexUnit* asker) const;

@@ -959,3 +959,71 @@ TEST_F(FullUnits, IdleUnitsAreEvaluatedEvery350Milliseconds)
     ZVComplexUnit::SetTransitionTest(nullptr);
     u->ReleaseReference();
 }
+
+TEST_F(FullUnits, SpeedSightAndAttackAttributes)
+{
+    mSoldier->mMaxVelocity = 3.0f;
+    mUpgrades[0]->mMaxVelocity = 4.0f; // the soldier's upgraded speed
+    mUpgrades[0]->mLineOfSight = 12.0f;
+    mUpgrades[0]->mAttack = 10.0f;
+    ZVComplexUnit* u = Make(mSoldier, 0, 0, 0, 1);
+    EXPECT_FLOAT_EQ(u->GetMaxVelocity(), 4.0f);
+    u->mSpeedBonus = -1.0f; // any bonus selects the class speed plus the bonus
+    EXPECT_FLOAT_EQ(u->GetMaxVelocity(), 2.0f);
+    u->mSpeedBonus = 0.0f;
+    u->mSpeedFactorC = 0.3f;
+    u->mSpeedBoost = 1;
+    ZVComplexUnit::sSpeedBoostFactor = 0.8f;
+    EXPECT_FLOAT_EQ(u->GetMaxVelocity(), 3.2f);
+    EXPECT_FLOAT_EQ(u->GetDisplayedMaxVelocity(), 1.2f);
+    ZVComplexUnit::sSpeedBoostFactor = 1.0f;
+    u->mSpeedBoost = 0;
+    u->mSpeedFactorC = 1.0f;
+    for (uint8_t* stop : {&u->mImmobilised, &u->mHaltA, &u->mHaltB}) {
+        *stop = 1;
+        EXPECT_EQ(u->GetMaxVelocity(), 0.0f);
+        *stop = 0;
+    }
+    // An escort keeps a slower citizen's pace, not a soldier's.
+    ZVComplexUnit* charge = Make(mSoldier, 0, 0, 0, 2);
+    charge->mSpeedFactorA = 0.5f;
+    u->SetFollowedUnit(charge);
+    EXPECT_FLOAT_EQ(u->GetMaxVelocity(), 4.0f);
+    charge->mIsCitizen = 1;
+    EXPECT_FLOAT_EQ(u->GetMaxVelocity(), 2.0f);
+    u->SetFollowedUnit(nullptr);
+    u->mSpeedLimitUnit.Set(charge);
+    charge->mVelocity = 1.5f;
+    EXPECT_FLOAT_EQ(u->GetMaxVelocity(), 1.5f);
+    u->mSpeedLimitUnit.Set(nullptr);
+
+    EXPECT_FLOAT_EQ(u->GetLineOfSight(), 12.0f);
+    u->mCivPowerBonus = 1; // no power table loaded: the plain values
+    EXPECT_FLOAT_EQ(u->GetLineOfSight(), 12.0f);
+    u->mBlinded = 1;
+    EXPECT_FLOAT_EQ(u->GetLineOfSight(), 1.0f);
+    u->mAttackFactor = 2.0f;
+    EXPECT_FLOAT_EQ(u->GetAttack(), 20.0f);
+
+    ZVUnitClass* mobile = MakeClass(800, 31, "Wagon");
+    ZVComplexUnit* wagon = Make(mobile, 0, 0, 0, 3);
+    mUpgrades.back()->mMaxVelocity = 2.0f;
+    EXPECT_FLOAT_EQ(wagon->GetMaxVelocity(), 2.0f);
+    wagon->mConstructionComplete = 0;
+    EXPECT_EQ(wagon->GetMaxVelocity(), 0.0f);
+
+    ZVUnitClass* towerClass = MakeClass(900, 30, "Tower");
+    towerClass->mGarrisonCapacity = 4;
+    ZVComplexUnit* tower = Make(towerClass, 0, 0, 0, 4);
+    mUpgrades.back()->mAttack = 10.0f;
+    ZVComplexUnit::sGarrisonAttackFactor = 0.5f;
+    EXPECT_FLOAT_EQ(tower->GetAttack(), 10.0f); // empty
+    tower->mFreeCapacity = 0;
+    EXPECT_FLOAT_EQ(tower->GetAttack(), 15.0f); // full
+    towerClass->mGarrisonCapacity = 0;
+    EXPECT_FLOAT_EQ(tower->GetAttack(), 10.0f); // no capacity: factor 1
+    ZVComplexUnit::sGarrisonAttackFactor = 0.0f;
+    for (ZVComplexUnit* x : {u, charge, wagon, tower}) x->ReleaseReference();
+    mobile->Dereference();
+    towerClass->Dereference();
+}
