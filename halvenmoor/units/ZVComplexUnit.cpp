@@ -235,6 +235,8 @@ ZVComplexUnit* ZVComplexUnit::CreateBlank()
     unit->ZVUnit::ResetToBlank();
     unit->mComplexUnit = unit;
     unit->ResetFields(1, false);
+    // The loading owner's reference, as a created unit has.
+    unit->Reference();
     return unit;
 }
 

@@ -131,7 +131,8 @@ public:
     // From the pool, initialised, holding one reference.
     static ZVComplexUnit* Create(ZVUnitClass* unitClass, const GETransformation& where, RTSPlayer* owner,
                                  uint32_t goalQueueCount);
-    // From the pool, reset with one goal queue, no class and no owner.
+    // From the pool, reset with one goal queue, no class and no owner,
+    // holding one reference (the loading owner's).
     static ZVComplexUnit* CreateBlank();
     // The number of goal queues a class gives its units (1, 2 or 5).
     static uint32_t GetGoalQueueCountFor(const ZVUnitClass* unitClass);
