@@ -314,10 +314,7 @@ void ZVComplexUnit::ReleaseUnitReferences()
     ReleaseList(mFollowers);
     ReleaseList(mUnitRefListB);
     ReleaseList(mCargo);
-    std::deque<ZVComplexUnit*> builders;
-    builders.swap(mBuilderQueue);
-    for (ZVComplexUnit* unit : builders)
-        if (unit != nullptr) unit->ReleaseReference();
+    ReleaseBuilderQueue();
     for (ZVUnitRef* ref : {&mLinkedParent, &mLinkedChild, &mRefC, &mAttacker, &mCreator, &mFollowedUnit,
                            &mProducedUnit, &mLastWorkTarget, &mWorkTarget, &mHolder, &mAttachedTo,
                            &mSpeedLimitUnit, &mRefL})
@@ -328,20 +325,18 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
 {
     const ZVUnitClass* c = mClass;
     mProductionQueue.clear();
-    {
-        std::deque<ZVComplexUnit*> builders;
-        builders.swap(mBuilderQueue);
-        for (ZVComplexUnit* unit : builders)
-            if (unit != nullptr) unit->ReleaseReference();
-    }
+    ReleaseBuilderQueue();
     ReleaseList(mCargo);
     mWaypoints.clear();
+    // The queues keep their storage between uses of the unit.
     for (auto& queue : mGoalQueues) queue.Clear();
-    mGoalQueues.clear();
     mProductionCosts.clear();
     mIntListB.clear();
     mMoveAnimation = ZVMoveAnimationRates{};
-    mFlags.Resize(kzvStatusBitCount, false);
+    if (mFlags.GetBitCount() == kzvStatusBitCount)
+        mFlags.Fill(false);
+    else
+        mFlags.Resize(kzvStatusBitCount, false);
     mFlags.Set(24);
     mIntListA.assign(3, 0);
     mPointA[0] = mPointA[1] = -10000.0f;
@@ -377,8 +372,9 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mAnimationRecordLoop = 0;
     mRelatedClass = nullptr;
     mTechTreeNodeId = 0;
-    mGoalQueues.reserve(goalQueueCount);
-    for (uint32_t i = 0; i < goalQueueCount; ++i) mGoalQueues.emplace_back(this);
+    while (mGoalQueues.size() > goalQueueCount) mGoalQueues.pop_back();
+    while (mGoalQueues.size() < goalQueueCount) mGoalQueues.emplace_back(this);
+    for (auto& queue : mGoalQueues) queue.SetOwner(this);
     for (ZVComplexUnit* attached : mAttachedUnits)
         if (attached != nullptr && attached->mAttachedTo.Get() == this) attached->mAttachedTo.Set(nullptr);
     ReleaseList(mAttachedUnits);
@@ -1432,11 +1428,7 @@ void ZVComplexUnit::RemoveFromMap()
     CancelProduction();
     mWaypoints.clear();
     StopAllGoals();
-    {
-        std::deque<ZVComplexUnit*> builders;
-        builders.swap(mBuilderQueue);
-        for (ZVComplexUnit* unit : builders) unit->ReleaseReference();
-    }
+    ReleaseBuilderQueue();
     mCreator.Set(nullptr);
     mAttacker.Set(nullptr);
     if (ZVComplexUnit* parent = mLinkedParent.Get(); parent != nullptr && parent->mLinkedChild.Get() == this)
@@ -1910,9 +1902,11 @@ ZVComplexUnit* ZVComplexUnit::PopBuilderQueue()
 
 void ZVComplexUnit::ReleaseBuilderQueue()
 {
-    std::deque<ZVComplexUnit*> builders;
-    builders.swap(mBuilderQueue);
-    for (ZVComplexUnit* unit : builders) unit->ReleaseReference();
+    while (!mBuilderQueue.empty()) {
+        ZVComplexUnit* unit = mBuilderQueue.front();
+        mBuilderQueue.pop_front();
+        if (unit != nullptr) unit->ReleaseReference();
+    }
 }
 
 // ---- behaviour state and animation ----
