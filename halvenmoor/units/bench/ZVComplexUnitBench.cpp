@@ -27,7 +27,12 @@ void SaveLoadRepair5000(benchmark::State& state)
         units[i] = ZVComplexUnit::Create(nullptr, GETransformation(), nullptr, 1);
         units[i]->SetID(uint32_t(i + 1));
     }
-    for (size_t i = 1; i < units.size(); ++i) units[i]->SetFollowedUnit(units[i - 1]);
+    // Escorts in small groups, cargo, linked pairs: the relations a game has.
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (i % 8 != 0) units[i]->SetFollowedUnit(units[i - i % 8]);
+        if (i % 8 == 1) units[i - 1]->AddCargo(units[i + 1]);
+        if (i % 8 == 3) units[i]->SetLinkedChild(units[i + 1]);
+    }
     for (auto _ : state) {
         FSMemoryFile file;
         for (auto* u : units) u->Save(2, 22, file);
