@@ -2101,3 +2101,99 @@ void ZVComplexUnit::GetFootprintCentre(float& x, float& y) const
         y += float(s) * 0.5f - 0.5f;
     }
 }
+
+// ---- cargo ----
+
+int32_t ZVComplexUnit::GetCargoSize(const ZVComplexUnit& unit)
+{
+    const int32_t occupancy = unit.mClass != nullptr ? unit.mClass->mOccupancy : 0;
+    return occupancy > 0 ? occupancy : 1;
+}
+
+long ZVComplexUnit::LoadUnit(ZVComplexUnit* unit, bool ignoreCapacity, bool queueRemoval)
+{
+    (void)queueRemoval;
+    if (unit == nullptr || unit == this) return 7;
+    if (std::find(mCargo.begin(), mCargo.end(), unit) != mCargo.end()) return 7;
+    // A unit that holds this one (directly or further up) never goes in.
+    for (const ZVComplexUnit* up = this; up != nullptr; up = up->mHolder.Get())
+        if (up == unit) return 7;
+    const int32_t size = GetCargoSize(*unit);
+    if (mFreeCapacity < size && !ignoreCapacity) return 7;
+    if (unit->mHitPoints <= 0) return 7;
+    mFreeCapacity -= size;
+    unit->Reference();
+    mCargo.push_back(unit);
+    unit->mHolder.Set(this);
+    // Off the map: the position is kept for the unloading.
+    unit->mPointC = unit->mPosition;
+    unit->MoveOnMap(krtsNoTile, krtsNoTile, unit->mPosition.GetX(), unit->mPosition.GetY(), unit->mPosition.GetZ(),
+                    false);
+    return 0;
+}
+
+ZVComplexUnit* ZVComplexUnit::UnloadCargoUnit(size_t index, const GETransformation& where, const GEOrientation& facing)
+{
+    if (index >= mCargo.size()) return nullptr;
+    ZVComplexUnit* unit = mCargo[index];
+    if (unit->mHitPoints > 0) {
+        unit->mLocation = where;
+        unit->MoveOnMap(int32_t(std::floor(where.GetX() + 0.5f)), int32_t(std::floor(where.GetY() + 0.5f)),
+                        where.GetX(), where.GetY(), where.GetZ(), false);
+        unit->mOrientation = facing;
+        unit->mAppearanceOrientation = facing;
+        unit->mTransformChanged = 1;
+    }
+    if (unit->mHolder.Get() == this) unit->mHolder.Set(nullptr);
+    mCargo.erase(mCargo.begin() + std::ptrdiff_t(index));
+    mFreeCapacity += GetCargoSize(*unit);
+    const bool heldElsewhere = unit->GetReferenceCount() > 1;
+    unit->ReleaseReference();
+    return heldElsewhere ? unit : nullptr;
+}
+
+bool ZVComplexUnit::UnloadCargoUnitByPointer(ZVComplexUnit* unit)
+{
+    auto it = std::find(mCargo.begin(), mCargo.end(), unit);
+    if (it == mCargo.end()) return false;
+    GETransformation where;
+    where.SetPosition(float(GetTileX()), float(GetTileY()), mPosition.GetZ());
+    UnloadCargoUnit(size_t(it - mCargo.begin()), where, mOrientation);
+    return true;
+}
+
+ZVComplexUnit* ZVComplexUnit::GetCargoUnitById(uint32_t id) const
+{
+    for (ZVComplexUnit* unit : mCargo)
+        if (unit->GetID() == id) return unit;
+    return nullptr;
+}
+
+bool ZVComplexUnit::TransferCargoUnit(ZVComplexUnit* newHolder, ZVComplexUnit* unit)
+{
+    if (newHolder == nullptr || newHolder == this) return false;
+    auto it = std::find(mCargo.begin(), mCargo.end(), unit);
+    if (it == mCargo.end()) return false;
+    unit->Reference();
+    mCargo.erase(it);
+    mFreeCapacity += GetCargoSize(*unit);
+    unit->mHolder.Set(nullptr);
+    unit->ReleaseReference(); // the old cargo entry's
+    const bool moved = newHolder->LoadUnit(unit, true, false) == 0;
+    unit->ReleaseReference();
+    return moved;
+}
+
+void ZVComplexUnit::GetPositionInHolder(GE3DPoint& point) const
+{
+    static const float kOffsets[8][2] = {{0, 0.25f},       {0.125f, 0.125f}, {0.25f, 0},     {0.125f, -0.125f},
+                                         {0, -0.25f},      {-0.125f, -0.125f}, {-0.25f, 0}, {-0.125f, 0.125f}};
+    const ZVComplexUnit* holder = mHolder.Get();
+    if (holder == nullptr) {
+        point = mPosition;
+        return;
+    }
+    const size_t i = size_t(std::find(holder->mCargo.begin(), holder->mCargo.end(), this) - holder->mCargo.begin());
+    const float dx = i < 8 ? kOffsets[i][0] : 0.0f, dy = i < 8 ? kOffsets[i][1] : 0.0f;
+    point = GE3DPoint(float(holder->GetTileX()) + dx, float(holder->GetTileY()) + dy, holder->mPosition.GetZ());
+}

@@ -225,6 +225,20 @@ public:
     ZVComplexUnit* PopBuilderQueue();
     void ReleaseBuilderQueue();
 
+    // ---- cargo ----
+    // The room a unit takes in a holder: its class's occupancy, at least 1.
+    static int32_t GetCargoSize(const ZVComplexUnit& unit);
+    // 0 loaded, 7 refused (no room unless ignoreCapacity; no hit points).
+    long LoadUnit(ZVComplexUnit* unit, bool ignoreCapacity, bool queueRemoval);
+    // Places cargo entry i at `where`; the unit when another holder still
+    // references it, else null.
+    ZVComplexUnit* UnloadCargoUnit(size_t index, const GETransformation& where, const GEOrientation& facing);
+    bool UnloadCargoUnitByPointer(ZVComplexUnit* unit);
+    ZVComplexUnit* GetCargoUnitById(uint32_t id) const;
+    bool TransferCargoUnit(ZVComplexUnit* newHolder, ZVComplexUnit* unit);
+    void GetPositionInHolder(GE3DPoint& point) const;
+    void RingTownBell(bool on) { mTownBellRung = on ? 1 : 0; }
+
     // ---- unit references ----
     void SetFollowedUnit(ZVComplexUnit* leader);
     void AddAttachedUnit(ZVComplexUnit* unit);

@@ -1027,3 +1027,42 @@ TEST_F(FullUnits, SpeedSightAndAttackAttributes)
     mobile->Dereference();
     towerClass->Dereference();
 }
+
+TEST_F(FullUnits, CargoLoadsWithinCapacityAndUnloadsWhereAsked)
+{
+    mBuilding->mGarrisonCapacity = 3;
+    mSoldier->mOccupancy = 2;
+    ZVComplexUnit* transport = Make(mBuilding, 5, 5, 0, 1);
+    ZVComplexUnit* a = Make(mSoldier, 1, 1, 0, 2);
+    ZVComplexUnit* b = Make(mSoldier, 2, 1, 0, 3);
+    EXPECT_EQ(transport->LoadUnit(a, false, false), 0);
+    EXPECT_EQ(transport->mFreeCapacity, 1);
+    EXPECT_EQ(a->GetTileX(), krtsNoTile);
+    EXPECT_EQ(a->mHolder.Get(), transport);
+    EXPECT_EQ(transport->LoadUnit(b, false, false), 7);       // no room
+    EXPECT_EQ(transport->LoadUnit(a, true, false), 7);        // already aboard
+    EXPECT_EQ(a->LoadUnit(transport, true, false), 7);        // its own holder
+    EXPECT_EQ(transport->LoadUnit(b, true, false), 0);        // room ignored
+    EXPECT_EQ(transport->mFreeCapacity, -1);
+    GE3DPoint p;
+    b->GetPositionInHolder(p);
+    EXPECT_EQ(p, GE3DPoint(5.125f, 5.125f, 0));
+    EXPECT_EQ(transport->GetCargoUnitById(b->GetID()), b);
+
+    GETransformation where;
+    where.SetPosition(7, 8, 0);
+    EXPECT_EQ(transport->UnloadCargoUnit(0, where, GEOrientation(1, 0, 0)), a); // its owner still holds it
+    EXPECT_EQ(a->GetTileX(), 7);
+    EXPECT_EQ(a->GetTileY(), 8);
+    EXPECT_EQ(a->mHolder.Get(), nullptr);
+    EXPECT_EQ(transport->mFreeCapacity, 1);
+    ZVComplexUnit* other = Make(mBuilding, 0, 0, 0, 4);
+    EXPECT_TRUE(transport->TransferCargoUnit(other, b));
+    EXPECT_EQ(b->mHolder.Get(), other);
+    EXPECT_TRUE(other->UnloadCargoUnitByPointer(b));
+    EXPECT_FALSE(other->UnloadCargoUnitByPointer(b));
+    for (ZVComplexUnit* u : {transport, a, b, other}) {
+        EXPECT_EQ(u->GetReferenceCount(), 1u);
+        u->ReleaseReference();
+    }
+}
