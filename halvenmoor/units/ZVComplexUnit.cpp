@@ -2197,3 +2197,62 @@ void ZVComplexUnit::GetPositionInHolder(GE3DPoint& point) const
     const float dx = i < 8 ? kOffsets[i][0] : 0.0f, dy = i < 8 ? kOffsets[i][1] : 0.0f;
     point = GE3DPoint(float(holder->GetTileX()) + dx, float(holder->GetTileY()) + dy, holder->mPosition.GetZ());
 }
+
+// ---- attack range ----
+
+namespace {
+
+ZVComplexUnit::LineOfFireTest gLineOfFire = nullptr;
+
+bool LineOfFire(const ZVComplexUnit& shooter, int32_t node, const ZVComplexUnit& target)
+{
+    return gLineOfFire == nullptr || gLineOfFire(shooter, node, target);
+}
+
+} // namespace
+
+void ZVComplexUnit::SetLineOfFireTest(LineOfFireTest test) { gLineOfFire = test; }
+
+bool ZVComplexUnit::IsInAttackRange(const ZVComplexUnit& target, bool stopAtFirstMiss)
+{
+    const float r = GetRange();
+    if (r == 0.0f || target.mHitPoints <= 0) return false;
+    const float dx = target.mPosition.GetX() - mPosition.GetX();
+    const float dy = target.mPosition.GetY() - mPosition.GetY();
+    const float dz = target.mPosition.GetZ() - mPosition.GetZ();
+    float d2 = dx * dx + dy * dy + dz * dz;
+    const ZVUnitClass* projectile = mClass != nullptr ? mClass->mProjectileClass : nullptr;
+    const bool ballistic = projectile != nullptr && (projectile->mKind == 9 || projectile->mKind == 11);
+    if (!ballistic) {
+        if (target.mClass != nullptr && target.mClass->IsBuilding()) {
+            const float half = target.mClass->GetRadius() * 0.5f;
+            d2 -= half * half;
+        }
+        return d2 <= r * r && LineOfFire(*this, -1, target);
+    }
+    const float reach = r + mInnerCollisionRadius;
+    if (d2 > reach * reach) return false;
+    const uint32_t n = mNodeCounts[2];
+    // Without weapon nodes the shot leaves from the launch offset.
+    if (n == 0) return LineOfFire(*this, -1, target);
+    // The node used last may lie beyond a smaller node list now.
+    const uint32_t start = mWordAO % n;
+    uint32_t i = start;
+    bool hit = false;
+    do {
+        mWordAO = i;
+        hit = LineOfFire(*this, int32_t(i), target);
+        if (hit || stopAtFirstMiss || n < 2) break;
+        i = (i + 1) % n;
+    } while (i != start);
+    return hit;
+}
+
+bool ZVComplexUnit::IsInMeleeReach(const ZVComplexUnit& target) const
+{
+    if (GetRange() != 1.0f) return false;
+    const int32_t s = target.mClass != nullptr && target.mClass->mTileSize > 1 ? target.mClass->mTileSize : 1;
+    const int32_t x = GetTileX(), y = GetTileY();
+    const int32_t tx = target.GetTileX(), ty = target.GetTileY();
+    return x >= tx - 1 && x <= tx + s && y >= ty - 1 && y <= ty + s;
+}

@@ -291,6 +291,19 @@ public:
     static inline float sGarrisonAttackFactor = 0.0f;
     static inline float sPromotionHitPointFactor = 1.0f;
 
+    // ---- attack range ----
+    // Whether the target is in reach of the unit's weapon. Ballistic
+    // shooters (projectile kind 9 or 11) try their weapon nodes in turn from
+    // the one used last (mWordAO), keeping the node tested last.
+    bool IsInAttackRange(const ZVComplexUnit& target, bool stopAtFirstMiss);
+    // Range exactly 1.0, standing on the target's footprint or next to it.
+    bool IsInMeleeReach(const ZVComplexUnit& target) const;
+    // The line of fire from a weapon node (-1: the launch offset of a unit
+    // without nodes) to the target; free until the unit utilities install
+    // their test.
+    using LineOfFireTest = bool (*)(const ZVComplexUnit& shooter, int32_t node, const ZVComplexUnit& target);
+    static void SetLineOfFireTest(LineOfFireTest test);
+
     // ---- queries ----
     // Whether the unit lets another (or anybody, for null) pass its tiles.
     virtual bool IsPassableFor(const ZVComplexUnit* asker) const;

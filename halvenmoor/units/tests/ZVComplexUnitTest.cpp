@@ -1066,3 +1066,65 @@ TEST_F(FullUnits, CargoLoadsWithinCapacityAndUnloadsWhereAsked)
         u->ReleaseReference();
     }
 }
+
+TEST_F(FullUnits, AttackRangeWeaponNodesAndMeleeReach)
+{
+    ZVUnitClass* shell = MakeClass(950, 9, "Shell");
+    mSoldier->mProjectileClass = shell;
+    mSoldier->mRange = 4.0f;
+    mUpgrades[0]->mRangeFactor = 1.0f;
+    ZVComplexUnit* gun = Make(mSoldier, 0, 0, 0, 1);
+    ZVComplexUnit* target = Make(mBuilding, 5, 0, 1, 2);
+    gun->mInnerCollisionRadius = 1.0f;
+    target->mPosition = GE3DPoint(5, 0, 0); // exactly range + inner radius
+    EXPECT_TRUE(gun->IsInAttackRange(*target, false));
+    target->mPosition = GE3DPoint(5.01f, 0, 0);
+    EXPECT_FALSE(gun->IsInAttackRange(*target, false));
+    target->mPosition = GE3DPoint(3, 0, 0);
+
+    // Three weapon nodes: the second is blocked, the third free.
+    static std::vector<int32_t> sTried;
+    sTried.clear();
+    ZVComplexUnit::SetLineOfFireTest([](const ZVComplexUnit&, int32_t node, const ZVComplexUnit&) {
+        sTried.push_back(node);
+        return node == 2;
+    });
+    gun->ResizeWeaponNodeArray(3);
+    gun->mWordAO = 1;
+    EXPECT_FALSE(gun->IsInAttackRange(*target, true));
+    EXPECT_EQ(sTried, (std::vector<int32_t>{1}));
+    EXPECT_TRUE(gun->IsInAttackRange(*target, false));
+    EXPECT_EQ(gun->mWordAO, 2u);
+    // A node index beyond a shrunk list starts within it.
+    gun->mWordAO = 7; // 7 mod 3 = 1
+    sTried.clear();
+    EXPECT_TRUE(gun->IsInAttackRange(*target, false));
+    EXPECT_EQ(sTried, (std::vector<int32_t>{1, 2}));
+    // No node can hit: every node tried once, the answer false.
+    ZVComplexUnit::SetLineOfFireTest([](const ZVComplexUnit&, int32_t, const ZVComplexUnit&) { return false; });
+    EXPECT_FALSE(gun->IsInAttackRange(*target, false));
+    ZVComplexUnit::SetLineOfFireTest(nullptr);
+    gun->ResizeWeaponNodeArray(0);
+    EXPECT_TRUE(gun->IsInAttackRange(*target, false)); // the launch offset
+    mUpgrades[0]->mRangeFactor = 0.0f;
+    EXPECT_FALSE(gun->IsInAttackRange(*target, false)); // range 0
+
+    mSoldier->mProjectileClass = nullptr;
+    mSoldier->mRange = 1.0f;
+    mUpgrades[0]->mRangeFactor = 1.0f;
+    ZVComplexUnit* one = Make(mSoldier, 4, 4, 1, 3); // a one-tile target
+    struct Case {
+        int32_t x, y;
+        bool reach;
+    };
+    const Case cases[] = {{5, 5, true}, {4, 4, true}, {3, 5, true}, {6, 4, false}, {4, 2, false}};
+    for (const Case& c : cases) {
+        gun->SetTilePosition(c.x, c.y);
+        EXPECT_EQ(gun->IsInMeleeReach(*one), c.reach) << c.x << "," << c.y;
+    }
+    gun->SetTilePosition(5, 4);
+    mSoldier->mRange = 1.5f;
+    EXPECT_FALSE(gun->IsInMeleeReach(*one));
+    for (ZVComplexUnit* u : {gun, target, one}) u->ReleaseReference();
+    shell->Dereference();
+}
