@@ -2256,3 +2256,23 @@ bool ZVComplexUnit::IsInMeleeReach(const ZVComplexUnit& target) const
     const int32_t tx = target.GetTileX(), ty = target.GetTileY();
     return x >= tx - 1 && x <= tx + s && y >= ty - 1 && y <= ty + s;
 }
+
+// ---- timed statuses and promotion ----
+
+void ZVComplexUnit::SetKillCount(uint16_t count)
+{
+    if (mHitPoints <= 0) return;
+    mKillCount = count;
+    if (count < sPromotionThreshold || mPromoted != 0) return;
+    // The maximum before promotion, times the factor's gain.
+    const double gain = double(GetMaxHitPoints()) * (double(sPromotionHitPointFactor) - 1.0);
+    mHitPoints += int32_t(gain);
+    mModelScale *= sPromotionScaleFactor;
+    mPromoted = 1;
+}
+
+void ZVComplexUnit::DisableAutoCast(int32_t abilityId)
+{
+    auto it = std::find(mAutoCastCalamityIds.begin(), mAutoCastCalamityIds.end(), abilityId);
+    if (it != mAutoCastCalamityIds.end()) mAutoCastCalamityIds.erase(it);
+}

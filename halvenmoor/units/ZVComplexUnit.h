@@ -291,6 +291,18 @@ public:
     static inline float sGarrisonAttackFactor = 0.0f;
     static inline float sPromotionHitPointFactor = 1.0f;
 
+    // ---- timed statuses and promotion ----
+    // Stores the kills counted toward promotion; at the threshold the unit
+    // is promoted once: more hit points, a larger model. A unit without
+    // hit points is left alone.
+    void SetKillCount(uint16_t count);
+    void DisableAutoCast(int32_t abilityId);
+    uint32_t GetEventTime(uint32_t event) const { return event < mEventTimes.size() ? mEventTimes[event] : 0; }
+    // The promotion record's values (threshold, scale), until the record
+    // table supplies them.
+    static inline uint16_t sPromotionThreshold = 0xFFFF;
+    static inline float sPromotionScaleFactor = 1.0f;
+
     // ---- attack range ----
     // Whether the target is in reach of the unit's weapon. Ballistic
     // shooters (projectile kind 9 or 11) try their weapon nodes in turn from

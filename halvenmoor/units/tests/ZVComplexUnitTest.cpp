@@ -1128,3 +1128,29 @@ TEST_F(FullUnits, AttackRangeWeaponNodesAndMeleeReach)
     for (ZVComplexUnit* u : {gun, target, one}) u->ReleaseReference();
     shell->Dereference();
 }
+
+TEST_F(FullUnits, PromotionAtTheThresholdOnce)
+{
+    ZVComplexUnit::sPromotionThreshold = 3;
+    ZVComplexUnit::sPromotionHitPointFactor = 1.25f;
+    ZVComplexUnit::sPromotionScaleFactor = 1.1f;
+    ZVComplexUnit* u = Make(mSoldier, 0, 0, 0, 1);
+    u->mHitPoints = 100;
+    u->SetKillCount(2);
+    EXPECT_EQ(u->mPromoted, 0);
+    u->SetKillCount(3);
+    EXPECT_EQ(u->mPromoted, 1);
+    EXPECT_EQ(u->mHitPoints, 130);          // 100 + 120 x 0.25
+    EXPECT_EQ(u->GetMaxHitPoints(), 150);   // 120 x 1.25
+    EXPECT_FLOAT_EQ(u->mModelScale, 1.1f);
+    u->SetKillCount(4);                     // once only
+    EXPECT_EQ(u->mHitPoints, 130);
+    EXPECT_EQ(u->mKillCount, 4);
+    u->mHitPoints = 0;
+    u->SetKillCount(9); // no hit points: not even stored
+    EXPECT_EQ(u->mKillCount, 4);
+    ZVComplexUnit::sPromotionThreshold = 0xFFFF;
+    ZVComplexUnit::sPromotionHitPointFactor = 1.0f;
+    ZVComplexUnit::sPromotionScaleFactor = 1.0f;
+    u->ReleaseReference();
+}
