@@ -1120,17 +1120,17 @@ long ZVComplexUnit::Load(uint32_t major, uint32_t minor, FSFile& file)
 {
     if (const long result = ZVUnit::Load(major, minor, file); result != 0) return result;
     mComplexUnit = this;
-    auto* spec = dynamic_cast<FSFileSpec*>(&file);
+    auto* fileSpec = dynamic_cast<FSFileSpec*>(&file);
     uint32_t length = 0;
     int32_t position = 0;
-    if (spec == nullptr || spec->GetLength(length) != 0 || spec->GetPosition(position) != 0 || position < 0 ||
+    if (fileSpec == nullptr || fileSpec->GetLength(length) != 0 || fileSpec->GetPosition(position) != 0 || position < 0 ||
         uint32_t(position) > length)
         return kBadData;
     size_t consumed = 0;
     if (auto* memory = dynamic_cast<FSMemoryFile*>(&file)) {
         const long result =
             LoadRecord(major, minor, reinterpret_cast<const uint8_t*>(memory->GetData()) + position, length - uint32_t(position), &consumed);
-        spec->SetPosition(int32_t(uint32_t(position) + uint32_t(consumed)), 0, false);
+        fileSpec->SetPosition(int32_t(uint32_t(position) + uint32_t(consumed)), 0, false);
         return result;
     }
     std::vector<uint8_t> bytes(length - uint32_t(position));
@@ -1140,7 +1140,7 @@ long ZVComplexUnit::Load(uint32_t major, uint32_t minor, FSFile& file)
         bytes.resize(got);
     }
     const long result = LoadRecord(major, minor, bytes.data(), bytes.size(), &consumed);
-    spec->SetPosition(int32_t(uint32_t(position) + uint32_t(consumed)), 0, false);
+    fileSpec->SetPosition(int32_t(uint32_t(position) + uint32_t(consumed)), 0, false);
     return result;
 }
 
