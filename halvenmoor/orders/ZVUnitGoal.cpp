@@ -166,9 +166,12 @@ void ZVGoalQueueContainer::Clear()
 
 void ZVGoalQueueContainer::DeleteAll()
 {
-    std::deque<ZVUnitGoal*> goals;
-    goals.swap(mGoals);
-    for (ZVUnitGoal* goal : goals) delete goal;
+    // One at a time off the front: the queue keeps its storage.
+    while (!mGoals.empty()) {
+        ZVUnitGoal* goal = mGoals.front();
+        mGoals.pop_front();
+        delete goal;
+    }
 }
 
 uint32_t ZVGoalQueueContainer::CountNonWaypointGoals() const

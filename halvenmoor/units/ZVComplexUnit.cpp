@@ -13,10 +13,12 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/shell/ZVUnitTables.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -233,6 +235,8 @@ ZVComplexUnit* ZVComplexUnit::CreateBlank()
     unit->ZVUnit::ResetToBlank();
     unit->mComplexUnit = unit;
     unit->ResetFields(1, false);
+    // The loading owner's reference, as a created unit has.
+    unit->Reference();
     return unit;
 }
 
@@ -303,16 +307,14 @@ void ZVComplexUnit::ReleaseList(std::vector<ZVComplexUnit*>& list)
 
 void ZVComplexUnit::ReleaseUnitReferences()
 {
+    SetWorkTarget(nullptr);
     for (ZVComplexUnit* attached : mAttachedUnits)
         if (attached != nullptr && attached->mAttachedTo.Get() == this) attached->mAttachedTo.Set(nullptr);
     ReleaseList(mAttachedUnits);
     ReleaseList(mFollowers);
     ReleaseList(mUnitRefListB);
     ReleaseList(mCargo);
-    std::deque<ZVComplexUnit*> builders;
-    builders.swap(mBuilderQueue);
-    for (ZVComplexUnit* unit : builders)
-        if (unit != nullptr) unit->ReleaseReference();
+    ReleaseBuilderQueue();
     for (ZVUnitRef* ref : {&mLinkedParent, &mLinkedChild, &mRefC, &mAttacker, &mCreator, &mFollowedUnit,
                            &mProducedUnit, &mLastWorkTarget, &mWorkTarget, &mHolder, &mAttachedTo,
                            &mSpeedLimitUnit, &mRefL})
@@ -323,20 +325,18 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
 {
     const ZVUnitClass* c = mClass;
     mProductionQueue.clear();
-    {
-        std::deque<ZVComplexUnit*> builders;
-        builders.swap(mBuilderQueue);
-        for (ZVComplexUnit* unit : builders)
-            if (unit != nullptr) unit->ReleaseReference();
-    }
+    ReleaseBuilderQueue();
     ReleaseList(mCargo);
     mWaypoints.clear();
+    // The queues keep their storage between uses of the unit.
     for (auto& queue : mGoalQueues) queue.Clear();
-    mGoalQueues.clear();
     mProductionCosts.clear();
     mIntListB.clear();
     mMoveAnimation = ZVMoveAnimationRates{};
-    mFlags.Resize(kzvStatusBitCount, false);
+    if (mFlags.GetBitCount() == kzvStatusBitCount)
+        mFlags.Fill(false);
+    else
+        mFlags.Resize(kzvStatusBitCount, false);
     mFlags.Set(24);
     mIntListA.assign(3, 0);
     mPointA[0] = mPointA[1] = -10000.0f;
@@ -372,8 +372,9 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mAnimationRecordLoop = 0;
     mRelatedClass = nullptr;
     mTechTreeNodeId = 0;
-    mGoalQueues.reserve(goalQueueCount);
-    for (uint32_t i = 0; i < goalQueueCount; ++i) mGoalQueues.emplace_back(this);
+    while (mGoalQueues.size() > goalQueueCount) mGoalQueues.pop_back();
+    while (mGoalQueues.size() < goalQueueCount) mGoalQueues.emplace_back(this);
+    for (auto& queue : mGoalQueues) queue.SetOwner(this);
     for (ZVComplexUnit* attached : mAttachedUnits)
         if (attached != nullptr && attached->mAttachedTo.Get() == this) attached->mAttachedTo.Set(nullptr);
     ReleaseList(mAttachedUnits);
@@ -1119,17 +1120,17 @@ long ZVComplexUnit::Load(uint32_t major, uint32_t minor, FSFile& file)
 {
     if (const long result = ZVUnit::Load(major, minor, file); result != 0) return result;
     mComplexUnit = this;
-    auto* spec = dynamic_cast<FSFileSpec*>(&file);
+    auto* fileSpec = dynamic_cast<FSFileSpec*>(&file);
     uint32_t length = 0;
     int32_t position = 0;
-    if (spec == nullptr || spec->GetLength(length) != 0 || spec->GetPosition(position) != 0 || position < 0 ||
+    if (fileSpec == nullptr || fileSpec->GetLength(length) != 0 || fileSpec->GetPosition(position) != 0 || position < 0 ||
         uint32_t(position) > length)
         return kBadData;
     size_t consumed = 0;
     if (auto* memory = dynamic_cast<FSMemoryFile*>(&file)) {
         const long result =
             LoadRecord(major, minor, reinterpret_cast<const uint8_t*>(memory->GetData()) + position, length - uint32_t(position), &consumed);
-        spec->SetPosition(int32_t(uint32_t(position) + uint32_t(consumed)), 0, false);
+        fileSpec->SetPosition(int32_t(uint32_t(position) + uint32_t(consumed)), 0, false);
         return result;
     }
     std::vector<uint8_t> bytes(length - uint32_t(position));
@@ -1139,7 +1140,7 @@ long ZVComplexUnit::Load(uint32_t major, uint32_t minor, FSFile& file)
         bytes.resize(got);
     }
     const long result = LoadRecord(major, minor, bytes.data(), bytes.size(), &consumed);
-    spec->SetPosition(int32_t(uint32_t(position) + uint32_t(consumed)), 0, false);
+    fileSpec->SetPosition(int32_t(uint32_t(position) + uint32_t(consumed)), 0, false);
     return result;
 }
 
@@ -1267,9 +1268,10 @@ long ZVComplexUnit::RepairUnitPointers(ZVUnitLookup lookup, void* context)
     };
     for (Plain p : {Plain{&mRefC, saved.mRefC}, Plain{&mAttacker, saved.mAttacker}, Plain{&mCreator, saved.mCreator},
                     Plain{&mSpeedLimitUnit, saved.mSpeedLimitUnit}, Plain{&mProducedUnit, saved.mProducedUnit},
-                    Plain{&mLastWorkTarget, saved.mLastWorkTarget}, Plain{&mWorkTarget, saved.mWorkTarget},
-                    Plain{&mRefL, saved.mRefL}})
+                    Plain{&mLastWorkTarget, saved.mLastWorkTarget}, Plain{&mRefL, saved.mRefL}})
         p.ref->Set(find(p.id));
+    // A loaded unit counts itself at its work site again.
+    if (ZVComplexUnit* site = find(saved.mWorkTarget)) SetWorkTarget(site);
 
     for (uint32_t id : saved.mBuilderQueue)
         if (ZVComplexUnit* unit = find(id)) {
@@ -1408,7 +1410,7 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
         child->ReleaseReference();
     }
     if (ZVComplexUnit* holder = mHolder.Get()) holder->UnloadDeadCargoUnit(this);
-    mWorkTarget.Set(nullptr);
+    SetWorkTarget(nullptr);
     mLastWorkTarget.Set(nullptr);
     if (!removed && !replaced) CancelProduction();
     StopAllGoals();
@@ -1426,11 +1428,7 @@ void ZVComplexUnit::RemoveFromMap()
     CancelProduction();
     mWaypoints.clear();
     StopAllGoals();
-    {
-        std::deque<ZVComplexUnit*> builders;
-        builders.swap(mBuilderQueue);
-        for (ZVComplexUnit* unit : builders) unit->ReleaseReference();
-    }
+    ReleaseBuilderQueue();
     mCreator.Set(nullptr);
     mAttacker.Set(nullptr);
     if (ZVComplexUnit* parent = mLinkedParent.Get(); parent != nullptr && parent->mLinkedChild.Get() == this)
@@ -1759,4 +1757,522 @@ void ZVComplexUnit::AppendDebugText(UWideString& text) const
     add += line;
     text += UWideString(add.c_str());
     if (mCurrentGoal != nullptr) mCurrentGoal->AppendShortDescription(text);
+}
+
+// ---- goals, waypoints, work sites ----
+
+void ZVComplexUnit::AppendGoal(ZVUnitGoal* goal, uint32_t queue)
+{
+    if (goal == nullptr) return;
+    if (queue >= mGoalQueues.size()) {
+        delete goal;
+        return;
+    }
+    mGoalQueues[queue].PushBack(goal);
+    RefreshGoalPointers();
+}
+
+void ZVComplexUnit::DropInvalidGoals(uint32_t queue)
+{
+    if (queue >= mGoalQueues.size()) return;
+    ZVGoalQueueContainer& q = mGoalQueues[queue];
+    while (!q.IsEmpty() && !q.GetFront()->IsValid()) q.RemoveFront();
+    RefreshGoalPointers();
+}
+
+void ZVComplexUnit::Stop()
+{
+    if (mIsCitizen != 0 && mCurrentGoal != nullptr) RememberWorkSite(mCurrentGoal);
+    ReleaseBuilderQueue();
+    if (!mGoalQueues.empty()) {
+        if (ZVUnitGoal* front = mGoalQueues[0].GetFront()) front->End(this);
+        mGoalQueues[0].Clear();
+    }
+    RefreshGoalPointers();
+    SetFollowedUnit(nullptr);
+}
+
+namespace {
+
+float Distance(const GE3DPoint& a, const GE3DPoint& b)
+{
+    const float dx = a.GetX() - b.GetX(), dy = a.GetY() - b.GetY(), dz = a.GetZ() - b.GetZ();
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+int32_t TileOf(float v) { return int32_t(std::floor(v + 0.5f)); }
+
+} // namespace
+
+bool ZVComplexUnit::AddWaypoint(const GE3DPoint& point, bool force)
+{
+    if (!force) {
+        if (ZVMap* map = ZVGetUnitServices().mMap)
+            if (map->GetTerrainMesh()->GetIsEdgeTile(TileOf(point.GetX()), TileOf(point.GetY()))) return false;
+    }
+    ZVWaypoint w;
+    w.mPoint = point;
+    if (mWaypoints.empty()) {
+        w.mPreviousPathLength = 0;
+        w.mPathLength = Distance(point, mPosition);
+    } else {
+        w.mPreviousPathLength = mWaypoints.back().mPathLength;
+        w.mPathLength = w.mPreviousPathLength + Distance(point, mWaypoints.back().mPoint);
+    }
+    mWaypoints.push_back(w);
+    return true;
+}
+
+void ZVComplexUnit::InsertWaypointFront(const GE3DPoint& point)
+{
+    if (ZVMap* map = ZVGetUnitServices().mMap) {
+        const float side = float(map->GetWidth());
+        if (point.GetX() < 0 || point.GetY() < 0 || point.GetX() > side || point.GetY() > side) return;
+    }
+    mWaypoints.push_front({point, Distance(point, mPosition), 0});
+    for (size_t i = 1; i < mWaypoints.size(); ++i) {
+        mWaypoints[i].mPreviousPathLength = mWaypoints[i - 1].mPathLength;
+        mWaypoints[i].mPathLength =
+            mWaypoints[i].mPreviousPathLength + Distance(mWaypoints[i].mPoint, mWaypoints[i - 1].mPoint);
+    }
+}
+
+long ZVComplexUnit::PopWaypoint()
+{
+    mCollisionResolutionCount = 0;
+    if (mWaypoints.empty()) return 7;
+    mWaypoints.pop_front();
+    return 0;
+}
+
+long ZVComplexUnit::GetFrontWaypoint(GE3DPoint& point) const
+{
+    if (mWaypoints.empty()) return 7;
+    point = mWaypoints.front().mPoint;
+    return 0;
+}
+
+long ZVComplexUnit::GetSecondWaypoint(GE3DPoint& point) const
+{
+    if (mWaypoints.size() < 2) return 7;
+    point = mWaypoints[1].mPoint;
+    return 0;
+}
+
+void ZVComplexUnit::SetWaypointsFromPath(const std::vector<GE3DPoint>& path)
+{
+    if (path.empty()) return;
+    size_t skip = 1;
+    const GE3DPoint& start = path.back();
+    if (path.size() > 1 && TileOf(start.GetX()) == GetTileX() && TileOf(start.GetY()) == GetTileY()) skip = 2;
+    for (size_t i = path.size() - skip + 1; i-- > 0;) AddWaypoint(path[i], false);
+}
+
+void ZVComplexUnit::SetWorkTarget(ZVComplexUnit* target)
+{
+    if (ZVComplexUnit* old = mWorkTarget.Get()) {
+        gWorld.RemoveGatherer(old);
+        mWorkTarget.Set(nullptr);
+    }
+    if (target != nullptr) {
+        mWorkTarget.Set(target);
+        gWorld.AddGatherer(target);
+    }
+}
+
+void ZVComplexUnit::QueueBuilding(ZVComplexUnit* building)
+{
+    if (building == nullptr) return;
+    if (std::find(mBuilderQueue.begin(), mBuilderQueue.end(), building) != mBuilderQueue.end()) return;
+    building->Reference();
+    mBuilderQueue.push_back(building);
+}
+
+ZVComplexUnit* ZVComplexUnit::PopBuilderQueue()
+{
+    while (!mBuilderQueue.empty()) {
+        ZVComplexUnit* building = mBuilderQueue.front();
+        mBuilderQueue.pop_front();
+        const bool valid = building->GetIsValid();
+        building->ReleaseReference();
+        if (valid) return building;
+    }
+    return nullptr;
+}
+
+void ZVComplexUnit::ReleaseBuilderQueue()
+{
+    while (!mBuilderQueue.empty()) {
+        ZVComplexUnit* unit = mBuilderQueue.front();
+        mBuilderQueue.pop_front();
+        if (unit != nullptr) unit->ReleaseReference();
+    }
+}
+
+// ---- behaviour state and animation ----
+
+namespace {
+
+ZVComplexUnit::TransitionTest gTransitions = nullptr;
+
+void TakeState(ZVComplexUnit& unit, int32_t code)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    if (c != nullptr && c->mBehaviourStates != nullptr) {
+        unit.mStateRecord = c->GetStateByCode(code);
+        unit.mStateCode = unit.mStateRecord != nullptr ? uint32_t(code) : 0;
+    } else {
+        unit.mStateRecord = nullptr;
+        unit.mStateCode = uint32_t(code);
+    }
+}
+
+} // namespace
+
+void ZVComplexUnit::SetTransitionTest(TransitionTest test) { gTransitions = test; }
+
+void ZVComplexUnit::SetState(int32_t code)
+{
+    const ZVUnitClass* c = mClass;
+    const int32_t current = int32_t(mStateCode);
+    if (c != nullptr && !c->IsBuilding() && current >= 6000 && current <= 6005 && (code < 6000 || code > 6005))
+        return;
+    if (code == int32_t(kzvStateIdle) && c != nullptr && c->mKind == 3 && mHolder.Get() == nullptr &&
+        GetTileX() != krtsNoTile && ZVGetSimulationClock().mGameStarted != 0 && GetOwner() != nullptr &&
+        GetOwner()->GetPlayerNumber() != 0 && mCruiseAltitude != 0.0f)
+        code = 1008;
+    TakeState(*this, code);
+}
+
+void ZVComplexUnit::SkipAutoWaypointGoals(bool keepStopping)
+{
+    (void)keepStopping;
+    if (mGoalQueues.empty()) return;
+    ZVGoalQueueContainer& q = mGoalQueues[0];
+    while (!q.IsEmpty() && q.GetFront()->IsAutoWaypoint()) {
+        q.GetFront()->End(this);
+        q.RemoveFront();
+    }
+    RefreshGoalPointers();
+    if (ZVUnitGoal* front = q.GetFront(); front != nullptr && front->CanStart(this)) front->Begin(this);
+}
+
+void ZVComplexUnit::EvaluateState(uint32_t nowMs)
+{
+    if (gTransitions == nullptr) return;
+    const int32_t code = int32_t(mStateCode);
+    if (mConstructionComplete == 0 && (code < 6000 || code > 6002)) return;
+    if (code == int32_t(kzvStateIdle) && mNextIdleEvaluation > nowMs) return;
+    int32_t next = 0;
+    int result = gTransitions(*this, next);
+    if (result == 2) {
+        SkipAutoWaypointGoals(false);
+        if (mCurrentGoal != nullptr) {
+            result = gTransitions(*this, next);
+        } else {
+            TakeState(*this, int32_t(kzvStateIdle));
+            RunStateHandler();
+            result = 0;
+        }
+    }
+    if (result == 1) {
+        TakeState(*this, next);
+        RunStateHandler();
+    }
+    if (mStateCode == kzvStateIdle) mNextIdleEvaluation = ZVGetSimulationClock().mNowMs + 350;
+}
+
+void ZVComplexUnit::SetAnimation(int32_t kind, int32_t frame, uint8_t loop, bool force)
+{
+    (void)frame;
+    (void)force;
+    // The descriptor's animation data come with the graphic object; until a
+    // unit has them its request is kept as made.
+    mAnimationTime = 0;
+    mAnimation = kind;
+    mAnimationLoop = loop;
+    mAnimationRecordKind = kind;
+}
+
+void ZVComplexUnit::SetAlternateAnimations(bool on)
+{
+    const uint8_t flag = on ? 1 : 0;
+    if (flag == mAlternateAnimations) return;
+    mAlternateAnimations = flag;
+    const int32_t pending = mAnimationRecordKind;
+    if (on) {
+        if (pending == 13) SetAnimation(2, -1, 0, false);
+        else if (pending == 7 || pending == 8) SetAnimation(3, -1, 0, false);
+    } else {
+        if (pending == 2) SetAnimation(13, -1, 0, false);
+        else if (pending == 3) SetAnimation(7, -1, 0, false);
+    }
+}
+
+// ---- attributes ----
+
+namespace {
+
+float BaseSpeed(const ZVComplexUnit& u)
+{
+    const ZVUnitClassUpgrade* st = u.GetStats();
+    if (u.mSpeedBonus == 0.0f) return st != nullptr ? st->mMaxVelocity : 0.0f;
+    return (u.GetClass() != nullptr ? u.GetClass()->mMaxVelocity : 0.0f) + u.mSpeedBonus;
+}
+
+float Factored(const ZVComplexUnit& u, float base)
+{
+    const double v = double(u.mSpeedFactorE) * double(u.mSpeedFactorD) * double(u.mSpeedFactorC) *
+                     double(u.mSpeedFactorB) * double(u.mSpeedFactorA) * double(base);
+    return float(v);
+}
+
+} // namespace
+
+float ZVComplexUnit::GetMaxVelocity() const
+{
+    if (mImmobilised != 0 || mHaltA != 0 || mHaltB != 0) return 0.0f;
+    if (mClass != nullptr && mClass->mKind == 31 && mConstructionComplete == 0) return 0.0f;
+    if (mStats == nullptr || mStats->mMaxVelocity <= 0.0f) return 0.0f;
+    const float base = BaseSpeed(*this);
+    float v = Factored(*this, base);
+    if (mSpeedBoost != 0) v = std::max(v, base * sSpeedBoostFactor);
+    if (const ZVComplexUnit* limit = mSpeedLimitUnit.Get(); limit != nullptr && !(limit->mVelocity > v))
+        v = limit->mVelocity;
+    if (const ZVComplexUnit* led = mFollowedUnit.Get(); led != nullptr && led->mIsCitizen != 0) {
+        const float citizen = led->GetMaxVelocity();
+        if (!(citizen > v)) v = citizen;
+    }
+    return v;
+}
+
+float ZVComplexUnit::GetDisplayedMaxVelocity() const
+{
+    const float v = Factored(*this, BaseSpeed(*this));
+    return mSpeedBoost != 0 ? std::max(v, v * sSpeedBoostFactor) : v;
+}
+
+float ZVComplexUnit::GetLineOfSight() const
+{
+    if (mBlinded != 0) return 1.0f;
+    float sight = mStats != nullptr ? mStats->mLineOfSight : 0.0f;
+    ZVCivPowerRecord power;
+    if (mCivPowerBonus != 0 && ZVCivPowersManager::GetPower(78, power)) sight *= power.mFactor1;
+    return sight;
+}
+
+float ZVComplexUnit::GetRange() const
+{
+    const float base = mClass != nullptr ? mClass->mRange : 0.0f;
+    float range = mStats != nullptr ? base * mStats->mRangeFactor + mStats->mRangeBonus : base;
+    // Without power 78's record the range keeps its factor 1.
+    ZVCivPowerRecord power;
+    if (mCivPowerBonus != 0 && ZVCivPowersManager::GetPower(78, power)) range *= power.mFactor2;
+    return range;
+}
+
+float ZVComplexUnit::GetAttack() const
+{
+    float attack = mAttackBonus == 0.0f ? (mStats != nullptr ? mStats->mAttack : 0.0f)
+                                        : float(mClass != nullptr ? mClass->mAttack : 0) + mAttackBonus;
+    if (mClass != nullptr && mClass->mKind == 30) {
+        const int32_t capacity = mClass->mGarrisonCapacity;
+        // A tower of capacity 0 attacks with factor 1.
+        if (capacity > 0)
+            attack *= 1.0f + float(capacity - mFreeCapacity) / float(capacity) * sGarrisonAttackFactor;
+    }
+    return attack * mAttackFactor;
+}
+
+int32_t ZVComplexUnit::GetMaxHitPoints() const
+{
+    const int32_t base = ZVUnit::GetMaxHitPoints();
+    if (mPromoted == 0) return base;
+    return int32_t(std::floor(double(base) * double(sPromotionHitPointFactor) + 0.5));
+}
+
+void ZVComplexUnit::GetFootprintCentre(float& x, float& y) const
+{
+    x = float(GetTileX());
+    y = float(GetTileY());
+    const int32_t s = mClass != nullptr ? mClass->mTileSize : 1;
+    if (s > 1) {
+        x += float(s) * 0.5f - 0.5f;
+        y += float(s) * 0.5f - 0.5f;
+    }
+}
+
+// ---- cargo ----
+
+int32_t ZVComplexUnit::GetCargoSize(const ZVComplexUnit& unit)
+{
+    const int32_t occupancy = unit.mClass != nullptr ? unit.mClass->mOccupancy : 0;
+    return occupancy > 0 ? occupancy : 1;
+}
+
+long ZVComplexUnit::LoadUnit(ZVComplexUnit* unit, bool ignoreCapacity, bool queueRemoval)
+{
+    (void)queueRemoval;
+    if (unit == nullptr || unit == this) return 7;
+    if (std::find(mCargo.begin(), mCargo.end(), unit) != mCargo.end()) return 7;
+    // A unit that holds this one (directly or further up) never goes in.
+    for (const ZVComplexUnit* up = this; up != nullptr; up = up->mHolder.Get())
+        if (up == unit) return 7;
+    const int32_t size = GetCargoSize(*unit);
+    if (mFreeCapacity < size && !ignoreCapacity) return 7;
+    if (unit->mHitPoints <= 0) return 7;
+    mFreeCapacity -= size;
+    unit->Reference();
+    mCargo.push_back(unit);
+    unit->mHolder.Set(this);
+    // Off the map: the position is kept for the unloading.
+    unit->mPointC = unit->mPosition;
+    unit->MoveOnMap(krtsNoTile, krtsNoTile, unit->mPosition.GetX(), unit->mPosition.GetY(), unit->mPosition.GetZ(),
+                    false);
+    return 0;
+}
+
+ZVComplexUnit* ZVComplexUnit::UnloadCargoUnit(size_t index, const GETransformation& where, const GEOrientation& facing)
+{
+    if (index >= mCargo.size()) return nullptr;
+    ZVComplexUnit* unit = mCargo[index];
+    if (unit->mHitPoints > 0) {
+        unit->mLocation = where;
+        unit->MoveOnMap(int32_t(std::floor(where.GetX() + 0.5f)), int32_t(std::floor(where.GetY() + 0.5f)),
+                        where.GetX(), where.GetY(), where.GetZ(), false);
+        unit->mOrientation = facing;
+        unit->mAppearanceOrientation = facing;
+        unit->mTransformChanged = 1;
+    }
+    if (unit->mHolder.Get() == this) unit->mHolder.Set(nullptr);
+    mCargo.erase(mCargo.begin() + std::ptrdiff_t(index));
+    mFreeCapacity += GetCargoSize(*unit);
+    const bool heldElsewhere = unit->GetReferenceCount() > 1;
+    unit->ReleaseReference();
+    return heldElsewhere ? unit : nullptr;
+}
+
+bool ZVComplexUnit::UnloadCargoUnitByPointer(ZVComplexUnit* unit)
+{
+    auto it = std::find(mCargo.begin(), mCargo.end(), unit);
+    if (it == mCargo.end()) return false;
+    GETransformation where;
+    where.SetPosition(float(GetTileX()), float(GetTileY()), mPosition.GetZ());
+    UnloadCargoUnit(size_t(it - mCargo.begin()), where, mOrientation);
+    return true;
+}
+
+ZVComplexUnit* ZVComplexUnit::GetCargoUnitById(uint32_t id) const
+{
+    for (ZVComplexUnit* unit : mCargo)
+        if (unit->GetID() == id) return unit;
+    return nullptr;
+}
+
+bool ZVComplexUnit::TransferCargoUnit(ZVComplexUnit* newHolder, ZVComplexUnit* unit)
+{
+    if (newHolder == nullptr || newHolder == this) return false;
+    auto it = std::find(mCargo.begin(), mCargo.end(), unit);
+    if (it == mCargo.end()) return false;
+    unit->Reference();
+    mCargo.erase(it);
+    mFreeCapacity += GetCargoSize(*unit);
+    unit->mHolder.Set(nullptr);
+    unit->ReleaseReference(); // the old cargo entry's
+    const bool moved = newHolder->LoadUnit(unit, true, false) == 0;
+    unit->ReleaseReference();
+    return moved;
+}
+
+void ZVComplexUnit::GetPositionInHolder(GE3DPoint& point) const
+{
+    static const float kOffsets[8][2] = {{0, 0.25f},       {0.125f, 0.125f}, {0.25f, 0},     {0.125f, -0.125f},
+                                         {0, -0.25f},      {-0.125f, -0.125f}, {-0.25f, 0}, {-0.125f, 0.125f}};
+    const ZVComplexUnit* holder = mHolder.Get();
+    if (holder == nullptr) {
+        point = mPosition;
+        return;
+    }
+    const size_t i = size_t(std::find(holder->mCargo.begin(), holder->mCargo.end(), this) - holder->mCargo.begin());
+    const float dx = i < 8 ? kOffsets[i][0] : 0.0f, dy = i < 8 ? kOffsets[i][1] : 0.0f;
+    point = GE3DPoint(float(holder->GetTileX()) + dx, float(holder->GetTileY()) + dy, holder->mPosition.GetZ());
+}
+
+// ---- attack range ----
+
+namespace {
+
+ZVComplexUnit::LineOfFireTest gLineOfFire = nullptr;
+
+bool LineOfFire(const ZVComplexUnit& shooter, int32_t node, const ZVComplexUnit& target)
+{
+    return gLineOfFire == nullptr || gLineOfFire(shooter, node, target);
+}
+
+} // namespace
+
+void ZVComplexUnit::SetLineOfFireTest(LineOfFireTest test) { gLineOfFire = test; }
+
+bool ZVComplexUnit::IsInAttackRange(const ZVComplexUnit& target, bool stopAtFirstMiss)
+{
+    const float r = GetRange();
+    if (r == 0.0f || target.mHitPoints <= 0) return false;
+    const float dx = target.mPosition.GetX() - mPosition.GetX();
+    const float dy = target.mPosition.GetY() - mPosition.GetY();
+    const float dz = target.mPosition.GetZ() - mPosition.GetZ();
+    float d2 = dx * dx + dy * dy + dz * dz;
+    const ZVUnitClass* projectile = mClass != nullptr ? mClass->mProjectileClass : nullptr;
+    const bool ballistic = projectile != nullptr && (projectile->mKind == 9 || projectile->mKind == 11);
+    if (!ballistic) {
+        if (target.mClass != nullptr && target.mClass->IsBuilding()) {
+            const float half = target.mClass->GetRadius() * 0.5f;
+            d2 -= half * half;
+        }
+        return d2 <= r * r && LineOfFire(*this, -1, target);
+    }
+    const float reach = r + mInnerCollisionRadius;
+    if (d2 > reach * reach) return false;
+    const uint32_t n = mNodeCounts[2];
+    // Without weapon nodes the shot leaves from the launch offset.
+    if (n == 0) return LineOfFire(*this, -1, target);
+    // The node used last may lie beyond a smaller node list now.
+    const uint32_t start = mWordAO % n;
+    uint32_t i = start;
+    bool hit = false;
+    do {
+        mWordAO = i;
+        hit = LineOfFire(*this, int32_t(i), target);
+        if (hit || stopAtFirstMiss || n < 2) break;
+        i = (i + 1) % n;
+    } while (i != start);
+    return hit;
+}
+
+bool ZVComplexUnit::IsInMeleeReach(const ZVComplexUnit& target) const
+{
+    if (GetRange() != 1.0f) return false;
+    const int32_t s = target.mClass != nullptr && target.mClass->mTileSize > 1 ? target.mClass->mTileSize : 1;
+    const int32_t x = GetTileX(), y = GetTileY();
+    const int32_t tx = target.GetTileX(), ty = target.GetTileY();
+    return x >= tx - 1 && x <= tx + s && y >= ty - 1 && y <= ty + s;
+}
+
+// ---- timed statuses and promotion ----
+
+void ZVComplexUnit::SetKillCount(uint16_t count)
+{
+    if (mHitPoints <= 0) return;
+    mKillCount = count;
+    if (count < sPromotionThreshold || mPromoted != 0) return;
+    // The maximum before promotion, times the factor's gain.
+    const double gain = double(GetMaxHitPoints()) * (double(sPromotionHitPointFactor) - 1.0);
+    mHitPoints += int32_t(gain);
+    mModelScale *= sPromotionScaleFactor;
+    mPromoted = 1;
+}
+
+void ZVComplexUnit::DisableAutoCast(int32_t abilityId)
+{
+    auto it = std::find(mAutoCastCalamityIds.begin(), mAutoCastCalamityIds.end(), abilityId);
+    if (it != mAutoCastCalamityIds.end()) mAutoCastCalamityIds.erase(it);
 }

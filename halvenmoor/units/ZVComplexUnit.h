@@ -37,6 +37,7 @@ class ESChecksum;
 class GEModel;
 class ZVArchive;
 struct ZVUnitBehaviorEntry;
+class ZVBehaviorState;
 
 // A counted reference to a full unit: setting it references the new target
 // and releases the old one.
@@ -130,7 +131,8 @@ public:
     // From the pool, initialised, holding one reference.
     static ZVComplexUnit* Create(ZVUnitClass* unitClass, const GETransformation& where, RTSPlayer* owner,
                                  uint32_t goalQueueCount);
-    // From the pool, reset with one goal queue, no class and no owner.
+    // From the pool, reset with one goal queue, no class and no owner,
+    // holding one reference (the loading owner's).
     static ZVComplexUnit* CreateBlank();
     // The number of goal queues a class gives its units (1, 2 or 5).
     static uint32_t GetGoalQueueCountFor(const ZVUnitClass* unitClass);
@@ -154,7 +156,20 @@ public:
     void ResizeWeaponNodeArray(uint32_t count);
     void SetNavalClass(bool byTile);
     void RefreshClassUpdateFlag();
-    void SetState(int32_t stateCode) { mStateCode = uint32_t(stateCode); }
+    // Dying units stay dying; an airplane in the air circles instead of
+    // idling; a class with a behaviour script keeps only its own states
+    // (others give code 0), a class without one keeps any code.
+    void SetState(int32_t stateCode);
+    // The current state's transitions: 0 none, 1 go to `next`, 2 the
+    // automatic waypoint is reached. Installed by the behaviour scripts.
+    using TransitionTest = int (*)(ZVComplexUnit& unit, int32_t& next);
+    static void SetTransitionTest(TransitionTest test);
+    void EvaluateState(uint32_t nowMs);
+    // Drops the automatic-waypoint move goals at the front of queue 0.
+    void SkipAutoWaypointGoals(bool keepStopping);
+    // Without the descriptor's model data the request is stored as made.
+    void SetAnimation(int32_t kind, int32_t frame, uint8_t loop, bool force);
+    void SetAlternateAnimations(bool on);
     int32_t GetStateCode() const { return int32_t(mStateCode); }
     // Runs the class's state handler on the unit, when one is installed.
     void RunStateHandler();
@@ -183,6 +198,46 @@ public:
     void DropUnstartableGoals(uint32_t queue);
     // Front and current goal of queue 0 again.
     void RefreshGoalPointers();
+
+    ZVUnitGoal* GetGoal(uint32_t queue) const { return GetFrontGoal(queue); }
+    // At the back of queue i (the unit takes ownership).
+    void AppendGoal(ZVUnitGoal* goal, uint32_t queue);
+    void DropInvalidGoals(uint32_t queue);
+    // The full stop: builder queue, goals, escort.
+    void Stop();
+
+    // ---- waypoints ----
+    // Without force a point on an edge tile of the map is refused.
+    bool AddWaypoint(const GE3DPoint& point, bool force);
+    void InsertWaypointFront(const GE3DPoint& point);
+    // 0, or 7 when there is none.
+    long PopWaypoint();
+    long GetFrontWaypoint(GE3DPoint& point) const;
+    long GetSecondWaypoint(GE3DPoint& point) const;
+    void ClearWaypoints() { mWaypoints.clear(); }
+    // A path runs from the destination (index 0) to the start (last).
+    void SetWaypointsFromPath(const std::vector<GE3DPoint>& path);
+
+    // ---- work sites and the builder queue ----
+    // Counted in the world's gatherer counts while set.
+    void SetWorkTarget(ZVComplexUnit* target);
+    void QueueBuilding(ZVComplexUnit* building);
+    ZVComplexUnit* PopBuilderQueue();
+    void ReleaseBuilderQueue();
+
+    // ---- cargo ----
+    // The room a unit takes in a holder: its class's occupancy, at least 1.
+    static int32_t GetCargoSize(const ZVComplexUnit& unit);
+    // 0 loaded, 7 refused (no room unless ignoreCapacity; no hit points).
+    long LoadUnit(ZVComplexUnit* unit, bool ignoreCapacity, bool queueRemoval);
+    // Places cargo entry i at `where`; the unit when another holder still
+    // references it, else null.
+    ZVComplexUnit* UnloadCargoUnit(size_t index, const GETransformation& where, const GEOrientation& facing);
+    bool UnloadCargoUnitByPointer(ZVComplexUnit* unit);
+    ZVComplexUnit* GetCargoUnitById(uint32_t id) const;
+    bool TransferCargoUnit(ZVComplexUnit* newHolder, ZVComplexUnit* unit);
+    void GetPositionInHolder(GE3DPoint& point) const;
+    void RingTownBell(bool on) { mTownBellRung = on ? 1 : 0; }
 
     // ---- unit references ----
     void SetFollowedUnit(ZVComplexUnit* leader);
@@ -216,6 +271,50 @@ public:
     // Factor of the timed damage status (zone type 27), 1 until the
     // civilisation powers supply it.
     static inline float sDamageStatusFactor = 1.0f;
+
+    // ---- attributes ----
+    // 0 while halted or immobilised (or a packed mobile building); else the
+    // base speed times the five speed factors, kept up by a boost, capped by
+    // the speed-limit unit and by an escorted citizen.
+    float GetMaxVelocity() const;
+    // The unit panel's figure: no stops, limits or escort caps.
+    float GetDisplayedMaxVelocity() const;
+    // 1.0 while blinded; power 78 widens it for units that have it.
+    float GetLineOfSight() const;
+    float GetRange() const;
+    float GetAttack() const override;
+    int32_t GetMaxHitPoints() const override;
+    void GetFootprintCentre(float& x, float& y) const;
+    // The boost's floor as a share of the base speed, and a tower's attack
+    // gain per share of its garrison: the class ability records supply them.
+    static inline float sSpeedBoostFactor = 1.0f;
+    static inline float sGarrisonAttackFactor = 0.0f;
+    static inline float sPromotionHitPointFactor = 1.0f;
+
+    // ---- timed statuses and promotion ----
+    // Stores the kills counted toward promotion; at the threshold the unit
+    // is promoted once: more hit points, a larger model. A unit without
+    // hit points is left alone.
+    void SetKillCount(uint16_t count);
+    void DisableAutoCast(int32_t abilityId);
+    uint32_t GetEventTime(uint32_t event) const { return event < mEventTimes.size() ? mEventTimes[event] : 0; }
+    // The promotion record's values (threshold, scale), until the record
+    // table supplies them.
+    static inline uint16_t sPromotionThreshold = 0xFFFF;
+    static inline float sPromotionScaleFactor = 1.0f;
+
+    // ---- attack range ----
+    // Whether the target is in reach of the unit's weapon. Ballistic
+    // shooters (projectile kind 9 or 11) try their weapon nodes in turn from
+    // the one used last (mWordAO), keeping the node tested last.
+    bool IsInAttackRange(const ZVComplexUnit& target, bool stopAtFirstMiss);
+    // Range exactly 1.0, standing on the target's footprint or next to it.
+    bool IsInMeleeReach(const ZVComplexUnit& target) const;
+    // The line of fire from a weapon node (-1: the launch offset of a unit
+    // without nodes) to the target; free until the unit utilities install
+    // their test.
+    using LineOfFireTest = bool (*)(const ZVComplexUnit& shooter, int32_t node, const ZVComplexUnit& target);
+    static void SetLineOfFireTest(LineOfFireTest test);
 
     // ---- queries ----
     // Whether the unit lets another (or anybody, for null) pass its tiles.
@@ -312,6 +411,7 @@ public:
     ZVUnitGoal* mFirstRealGoal = nullptr;
     ZVUnitGoal* mCurrentGoal = nullptr;
     const ZVUnitBehaviorEntry* mBehavior = nullptr;
+    const ZVBehaviorState* mStateRecord = nullptr;
     int32_t mBehaviorIndex = 5;
     float* mNodeArrays[4] = {nullptr, nullptr, nullptr, nullptr};
     uint32_t mNodeCounts[4] = {0, 0, 0, 0};

@@ -1,6 +1,7 @@
 #include "halvenmoor/world/ZVWorld.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -420,19 +421,31 @@ void ZVWorld::ApplyActiveUnitChanges()
     }
     std::deque<RTSUnit*> removals;
     removals.swap(mActiveUnitRemovals);
+    // The active units that leave, found through the index, then taken out
+    // in one pass over the list (the others keep their order).
+    std::set<const RTSUnit*> leaving;
     for (RTSUnit* unit : removals) {
         auto indexed = mActiveUnitIndex.find(unit->GetID());
-        if (indexed != mActiveUnitIndex.end()) {
-            auto listed = FindIn(mActiveUnits, unit);
-            if (listed != mActiveUnits.end()) {
-                mActiveUnits.erase(listed);
-                mActiveUnitIndex.erase(indexed);
-                unit->ReleaseReference();
-                unit->ReleaseReference();
-            }
+        if (indexed != mActiveUnitIndex.end() && indexed->second == unit) {
+            mActiveUnitIndex.erase(indexed);
+            leaving.insert(unit);
         }
-        unit->ReleaseReference();
     }
+    if (!leaving.empty()) {
+        std::deque<RTSUnit*> kept;
+        for (RTSUnit* unit : mActiveUnits) {
+            auto found = leaving.find(unit);
+            if (found == leaving.end()) {
+                kept.push_back(unit);
+                continue;
+            }
+            leaving.erase(found);
+            unit->ReleaseReference();
+            unit->ReleaseReference();
+        }
+        mActiveUnits.swap(kept);
+    }
+    for (RTSUnit* unit : removals) unit->ReleaseReference();
 }
 
 void ZVWorld::AddGatherer(const RTSUnit* unit) { ++mGatherCounts[KeyOf(unit)]; }

@@ -188,7 +188,8 @@ TEST_F(Goals, CopyHoldsClonesBoundToTheCopysOwner)
     EXPECT_EQ(static_cast<TestGoal*>(copy.GetAt(0))->mUnit, mUnit);
     ZVGoalQueueContainer constructed(q);
     EXPECT_NE(constructed.GetAt(1), q.GetAt(1));
-    copy = copy;
+    ZVGoalQueueContainer& same = copy;
+    copy = same; // assignment to itself changes nothing
     EXPECT_EQ(copy.GetSize(), 2u);
     other->ReleaseReference();
 }

@@ -13,6 +13,7 @@
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/tests/TestUnits.h"
+#include "halvenmoor/world/ZVAirTrafficControl.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -654,4 +655,502 @@ TEST_F(FullUnits, WorldRebuildsItsActiveUnitsAndReadsChangeNoCheckValue)
     world.ReleaseActiveUnits();
     for (ZVComplexUnit* u : all) u->ReleaseReference();
     EXPECT_EQ(world.GetFirstUnit(), nullptr); // released units left the list
+}
+
+TEST_F(FullUnits, WaypointsFromPathsAndTheirLengths)
+{
+    ZVComplexUnit* u = Make(mSoldier, 2, 2, 0, 1);
+    u->mPosition = GE3DPoint(2, 2, 0);
+    u->mCollisionResolutionCount = 3;
+    GE3DPoint p;
+    EXPECT_EQ(u->PopWaypoint(), 7);
+    EXPECT_EQ(u->mCollisionResolutionCount, 0.0f);
+    EXPECT_EQ(u->GetFrontWaypoint(p), 7);
+
+    struct Case {
+        std::vector<GE3DPoint> path; // destination first
+        std::vector<GE3DPoint> waypoints;
+    };
+    const Case cases[] = {
+        {{GE3DPoint(2, 2, 0)}, {GE3DPoint(2, 2, 0)}},                       // one point, on the unit's tile
+        {{GE3DPoint(6, 5, 0), GE3DPoint(2.2f, 1.9f, 0)}, {GE3DPoint(6, 5, 0)}}, // start on the tile: dropped
+        {{GE3DPoint(6, 5, 0), GE3DPoint(4, 4, 0)}, {GE3DPoint(4, 4, 0), GE3DPoint(6, 5, 0)}},
+    };
+    for (const Case& c : cases) {
+        u->ClearWaypoints();
+        u->SetWaypointsFromPath(c.path);
+        ASSERT_EQ(u->mWaypoints.size(), c.waypoints.size());
+        for (size_t i = 0; i < c.waypoints.size(); ++i) EXPECT_EQ(u->mWaypoints[i].mPoint, c.waypoints[i]);
+    }
+    u->ClearWaypoints();
+    u->AddWaypoint(GE3DPoint(5, 6, 0), true);  // 5 from the unit
+    u->AddWaypoint(GE3DPoint(5, 6, 12), true); // 12 further
+    EXPECT_FLOAT_EQ(u->mWaypoints[1].mPreviousPathLength, 5.0f);
+    EXPECT_FLOAT_EQ(u->mWaypoints[1].mPathLength, 17.0f);
+    u->InsertWaypointFront(GE3DPoint(2, 6, 0)); // 4 from the unit, 3 to the next
+    EXPECT_FLOAT_EQ(u->mWaypoints[0].mPathLength, 4.0f);
+    EXPECT_FLOAT_EQ(u->mWaypoints[1].mPreviousPathLength, 4.0f);
+    EXPECT_FLOAT_EQ(u->mWaypoints[1].mPathLength, 7.0f);
+    EXPECT_FLOAT_EQ(u->mWaypoints[2].mPathLength, 19.0f);
+    EXPECT_EQ(u->GetSecondWaypoint(p), 0);
+    EXPECT_EQ(p, GE3DPoint(5, 6, 0));
+    EXPECT_EQ(u->PopWaypoint(), 0);
+    u->ReleaseReference();
+}
+
+TEST_F(FullUnits, WorkSitesCountGatherersAndBuilderQueuesSkipGoneBuildings)
+{
+    ZVComplexUnit* citizen = Make(mSoldier, 0, 0, 0, 1);
+    ZVComplexUnit* mine = Make(mBuilding, 4, 4, 0, 2);
+    ZVComplexUnit* other = Make(mBuilding, 8, 4, 0, 3);
+    const int32_t before = gWorld.GetGathererCount(mine);
+    citizen->SetWorkTarget(mine);
+    EXPECT_EQ(gWorld.GetGathererCount(mine), before + 1);
+    citizen->SetWorkTarget(other);
+    EXPECT_EQ(gWorld.GetGathererCount(mine), before);
+    EXPECT_EQ(gWorld.GetGathererCount(other), 1);
+    citizen->Die(true, false, false, false, 0);
+    EXPECT_EQ(gWorld.GetGathererCount(other), 0);
+
+    ZVComplexUnit* builder = Make(mSoldier, 0, 0, 0, 4);
+    builder->QueueBuilding(mine);
+    builder->QueueBuilding(mine);
+    builder->QueueBuilding(other);
+    EXPECT_EQ(builder->mBuilderQueue.size(), 2u);
+    mine->RemoveFromWorld(0); // no longer valid
+    EXPECT_EQ(builder->PopBuilderQueue(), other);
+    EXPECT_EQ(builder->PopBuilderQueue(), nullptr);
+    for (ZVComplexUnit* u : {citizen, mine, other, builder}) {
+        EXPECT_EQ(u->GetReferenceCount(), 1u);
+        u->ReleaseReference();
+    }
+}
+
+namespace {
+
+class AirTraffic : public FullUnits {
+protected:
+    void SetUp() override
+    {
+        FullUnits::SetUp();
+        mAirportClass = MakeClass(600, 2, "Airfield");
+        mAirportClass->mCategory = 1;
+        mAirportClass->mGarrisonCapacity = 4;
+        mPlaneClass = MakeClass(700, 3, "Plane");
+        mPlaneClass->mCategory = 1;
+        mPlaneClass->mOccupancy = 2;
+        mPlaneClass->mCruiseHeight = 10.0f;
+    }
+    void TearDown() override
+    {
+        mAirportClass->Dereference();
+        mPlaneClass->Dereference();
+        FullUnits::TearDown();
+    }
+    ZVComplexUnit* Airport(float x, uint32_t id)
+    {
+        ZVComplexUnit* a = Make(mAirportClass, x, 0, 0, id);
+        a->mPosition = GE3DPoint(x, 0, 0);
+        return a;
+    }
+    ZVComplexUnit* Plane(uint32_t id, float z = 0)
+    {
+        ZVComplexUnit* p = Make(mPlaneClass, 0, 0, 0, id);
+        p->mPosition = GE3DPoint(0, 0, z);
+        return p;
+    }
+    ZVUnitClass* mAirportClass = nullptr;
+    ZVUnitClass* mPlaneClass = nullptr;
+};
+
+std::vector<uint32_t> TakeoffIds(const ZVAirTrafficControl::Airport& a)
+{
+    std::vector<uint32_t> ids;
+    for (const auto& r : a.mTakeoffRequests) ids.push_back(r.mUnit->GetID() & 0xffffff);
+    return ids;
+}
+
+} // namespace
+
+TEST_F(AirTraffic, RequestsRoomAndWeightLimits)
+{
+    ZVComplexUnit* field = Airport(0, 1);
+    ZVComplexUnit* p1 = Plane(11);
+    ZVComplexUnit* p2 = Plane(12);
+    ZVComplexUnit* p3 = Plane(13);
+    {
+        ZVAirTrafficControl control;
+        control.AddAirport(field);
+        EXPECT_EQ(control.mMaxCargoWeight, 4);
+        EXPECT_EQ(control.AddRequest(p1, p2, 1), kzvAirNoAirport); // not an airport
+        EXPECT_EQ(control.AddRequest(field, p1, 1), 0);
+        EXPECT_EQ(control.AddRequest(field, p2, 1), 0);
+        EXPECT_EQ(control.AddRequest(field, p3, 1), kzvAirNoRoom); // 4 - 2 - 2 - 2 < 0
+        // A second request replaces the first and goes to the back.
+        EXPECT_EQ(control.AddRequest(field, p1, 1), 0);
+        EXPECT_EQ(control.GetAirports()[0].mLandingRequests.back().mUnit, p1);
+        EXPECT_EQ(control.GetAirports()[0].mLandingRequests.size(), 2u);
+        control.mUsedCargoWeight = 5;
+        EXPECT_EQ(control.AddRequest(field, p3, 1), kzvAirNoAirport);
+        EXPECT_EQ(control.AddRequest(field, p3, 0), 0); // takeoffs still go
+        EXPECT_EQ(p1->GetReferenceCount(), 2u);
+        const uint32_t sum = control.ComputeChecksum();
+        EXPECT_EQ(sum, 4u + 5u + field->GetID() + p2->GetID() + 1 + p1->GetID() + 1 + p3->GetID() + 0);
+    }
+    for (ZVComplexUnit* u : {field, p1, p2, p3}) {
+        EXPECT_EQ(u->GetReferenceCount(), 1u);
+        u->ReleaseReference();
+    }
+}
+
+TEST_F(AirTraffic, TakeoffsLeaveInOrderAndSixIsNotClear)
+{
+    mPlaneClass->mCategory = 2; // cleared by distance
+    ZVComplexUnit* field = Airport(0, 1);
+    ZVComplexUnit* first = Plane(11);
+    ZVComplexUnit* second = Plane(12);
+    ZVAirTrafficControl control;
+    control.AddAirport(field);
+    ASSERT_EQ(control.AddRequest(field, first, 0), 0);
+    ASSERT_EQ(control.AddRequest(field, second, 0), 0);
+    first->mPosition = GE3DPoint(2, 1, 1);                // 4 + 1 + 1 = 6 exactly
+    second->mPosition = GE3DPoint(10, 0, 0);
+    control.Update();
+    EXPECT_EQ(TakeoffIds(control.GetAirports()[0]), (std::vector<uint32_t>{11, 12}));
+    EXPECT_EQ(first->mClearanceGranted, 1);
+    first->mPosition = GE3DPoint(2, 1, 1.1f);
+    control.Update();
+    EXPECT_TRUE(control.GetAirports()[0].mTakeoffRequests.empty());
+    EXPECT_EQ(first->mClearanceGranted, 0);
+    control.RemoveAirport(field);
+    for (ZVComplexUnit* u : {field, first, second}) {
+        EXPECT_EQ(u->GetReferenceCount(), 1u);
+        u->ReleaseReference();
+    }
+}
+
+TEST_F(AirTraffic, OverfullAirportReroutesAndADeadAirportGoesAtTheNextUpdate)
+{
+    ZVComplexUnit* near = Airport(0, 1);
+    ZVComplexUnit* far = Airport(50, 2);
+    ZVComplexUnit* plane = Plane(11, 5);
+    ZVComplexUnit* holder = Plane(12);
+    ZVAirTrafficControl control;
+    control.AddAirport(near);
+    control.AddAirport(far);
+    ASSERT_EQ(control.AddRequest(near, plane, 1), 0);
+    plane->SetState(1000); // still flying
+    near->mFreeCapacity = -1; // its room was taken meanwhile
+    control.Update();
+    EXPECT_EQ(plane->mRefC.Get(), far);
+    EXPECT_EQ(plane->GetStateCode(), 1021);
+    EXPECT_EQ(control.GetQueuePosition(plane, true), 0);
+
+    // The far airport dies: the landing plane has nowhere to go and is destroyed.
+    far->mHitPoints = 0;
+    near->mFreeCapacity = 0;
+    control.Update();
+    EXPECT_EQ(control.GetAirports().size(), 1u);
+    EXPECT_EQ(plane->mHitPoints, 0);
+    control.Update(); // the dead plane's request at the near airport goes
+    EXPECT_TRUE(control.GetAirports()[0].mLandingRequests.empty());
+    control.RemoveAirport(near);
+    plane->RemoveFromMap();
+    for (ZVComplexUnit* u : {near, far, plane, holder}) {
+        EXPECT_EQ(u->GetReferenceCount(), 1u);
+        u->ReleaseReference();
+    }
+}
+
+TEST_F(AirTraffic, SavedControlResolvesAndDropsAGoneAirport)
+{
+    ZVComplexUnit* kept = Airport(0, 1);
+    ZVComplexUnit* gone = Airport(9, 2);
+    ZVComplexUnit* plane = Plane(11);
+    ZVComplexUnit* other = Plane(12);
+    std::vector<uint8_t> bytes;
+    {
+        ZVAirTrafficControl control;
+        control.AddAirport(kept);
+        control.AddAirport(gone);
+        ASSERT_EQ(control.AddRequest(kept, plane, 1), 0);
+        ASSERT_EQ(control.AddRequest(kept, other, 3), 0);
+        ASSERT_EQ(control.AddRequest(gone, other, 1), 0);
+        ZVArchive w = ZVArchive::Writer(bytes);
+        ASSERT_EQ(control.Save(2, 22, w), 0);
+    }
+    gById.erase(gone->GetID());
+    ZVAirTrafficControl loaded;
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        ZVArchive r = ZVArchive::Reader(bytes.data(), cut);
+        EXPECT_NE(loaded.Load(2, 22, r), 0) << cut;
+    }
+    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+    ASSERT_EQ(loaded.Load(2, 22, r), 0);
+    ASSERT_EQ(loaded.ResolveUnitIds(FindById, nullptr), 0);
+    ASSERT_EQ(loaded.GetAirports().size(), 1u);
+    EXPECT_EQ(loaded.GetAirports()[0].mUnit, kept);
+    EXPECT_EQ(loaded.GetAirports()[0].mLandingRequests.size(), 1u);
+    EXPECT_EQ(loaded.GetAirports()[0].mTakeoffRequests.front().mRequest, 3u);
+    EXPECT_EQ(loaded.mMaxCargoWeight, 8); // saved as it was
+    loaded.RemoveAirport(kept);
+    for (ZVComplexUnit* u : {kept, gone, plane, other}) {
+        EXPECT_EQ(u->GetReferenceCount(), 1u);
+        u->ReleaseReference();
+    }
+}
+
+TEST_F(FullUnits, StateChangesKeepTheDyingAndCircleAirborneAirplanes)
+{
+    ZVComplexUnit* soldier = Make(mSoldier, 0, 0, 0, 1);
+    ZVComplexUnit* barracks = Make(mBuilding, 0, 0, 0, 2);
+    struct Case {
+        ZVComplexUnit* unit;
+        int32_t from, to, expected;
+    };
+    const Case cases[] = {{soldier, 6000, 5000, 6000}, {soldier, 6001, 6003, 6003}, {soldier, 5000, 6000, 6000},
+                          {soldier, 6005, 6006, 6005}, {barracks, 6000, 5000, 5000}};
+    for (const Case& c : cases) {
+        c.unit->mStateCode = uint32_t(c.from);
+        c.unit->SetState(c.to);
+        EXPECT_EQ(c.unit->GetStateCode(), c.expected) << c.from << " -> " << c.to;
+    }
+
+    ZVUnitClass* planeClass = MakeClass(700, 3, "Plane");
+    ZVComplexUnit* plane = Make(planeClass, 2, 2, 0, 3);
+    plane->mCruiseAltitude = 8.0f;
+    plane->SetState(5000);
+    EXPECT_EQ(plane->GetStateCode(), 5000); // the game is not in play yet
+    ZVGetSimulationClock().mGameStarted = 1;
+    plane->SetState(5000);
+    EXPECT_EQ(plane->GetStateCode(), 1008);
+    plane->mCruiseAltitude = 0.0f; // landed
+    plane->SetState(5000);
+    EXPECT_EQ(plane->GetStateCode(), 5000);
+    for (ZVComplexUnit* u : {soldier, barracks, plane}) u->ReleaseReference();
+    planeClass->Dereference();
+}
+
+TEST_F(FullUnits, IdleUnitsAreEvaluatedEvery350Milliseconds)
+{
+    static int sCalls = 0;
+    sCalls = 0;
+    ZVComplexUnit::SetTransitionTest([](ZVComplexUnit&, int32_t&) {
+        ++sCalls;
+        return 0;
+    });
+    ZVComplexUnit* u = Make(mSoldier, 0, 0, 0, 1);
+    u->SetState(5000);
+    ZVGetSimulationClock().mNowMs = 1000;
+    u->EvaluateState(1000);
+    EXPECT_EQ(sCalls, 1);
+    EXPECT_EQ(u->mNextIdleEvaluation, 1350u);
+    u->EvaluateState(1349);
+    EXPECT_EQ(sCalls, 1);
+    u->EvaluateState(1350);
+    EXPECT_EQ(sCalls, 2);
+    // A transition to a named state takes it and runs the class's handler.
+    ZVComplexUnit::SetTransitionTest([](ZVComplexUnit&, int32_t& next) {
+        next = 8000;
+        return 1;
+    });
+    u->EvaluateState(5000);
+    EXPECT_EQ(u->GetStateCode(), 8000);
+    ZVComplexUnit::SetTransitionTest(nullptr);
+    u->ReleaseReference();
+}
+
+TEST_F(FullUnits, SpeedSightAndAttackAttributes)
+{
+    mSoldier->mMaxVelocity = 3.0f;
+    mUpgrades[0]->mMaxVelocity = 4.0f; // the soldier's upgraded speed
+    mUpgrades[0]->mLineOfSight = 12.0f;
+    mUpgrades[0]->mAttack = 10.0f;
+    ZVComplexUnit* u = Make(mSoldier, 0, 0, 0, 1);
+    EXPECT_FLOAT_EQ(u->GetMaxVelocity(), 4.0f);
+    u->mSpeedBonus = -1.0f; // any bonus selects the class speed plus the bonus
+    EXPECT_FLOAT_EQ(u->GetMaxVelocity(), 2.0f);
+    u->mSpeedBonus = 0.0f;
+    u->mSpeedFactorC = 0.3f;
+    u->mSpeedBoost = 1;
+    ZVComplexUnit::sSpeedBoostFactor = 0.8f;
+    EXPECT_FLOAT_EQ(u->GetMaxVelocity(), 3.2f);
+    EXPECT_FLOAT_EQ(u->GetDisplayedMaxVelocity(), 1.2f);
+    ZVComplexUnit::sSpeedBoostFactor = 1.0f;
+    u->mSpeedBoost = 0;
+    u->mSpeedFactorC = 1.0f;
+    for (uint8_t* stop : {&u->mImmobilised, &u->mHaltA, &u->mHaltB}) {
+        *stop = 1;
+        EXPECT_EQ(u->GetMaxVelocity(), 0.0f);
+        *stop = 0;
+    }
+    // An escort keeps a slower citizen's pace, not a soldier's.
+    ZVComplexUnit* charge = Make(mSoldier, 0, 0, 0, 2);
+    charge->mSpeedFactorA = 0.5f;
+    u->SetFollowedUnit(charge);
+    EXPECT_FLOAT_EQ(u->GetMaxVelocity(), 4.0f);
+    charge->mIsCitizen = 1;
+    EXPECT_FLOAT_EQ(u->GetMaxVelocity(), 2.0f);
+    u->SetFollowedUnit(nullptr);
+    u->mSpeedLimitUnit.Set(charge);
+    charge->mVelocity = 1.5f;
+    EXPECT_FLOAT_EQ(u->GetMaxVelocity(), 1.5f);
+    u->mSpeedLimitUnit.Set(nullptr);
+
+    EXPECT_FLOAT_EQ(u->GetLineOfSight(), 12.0f);
+    u->mCivPowerBonus = 1; // no power table loaded: the plain values
+    EXPECT_FLOAT_EQ(u->GetLineOfSight(), 12.0f);
+    u->mBlinded = 1;
+    EXPECT_FLOAT_EQ(u->GetLineOfSight(), 1.0f);
+    u->mAttackFactor = 2.0f;
+    EXPECT_FLOAT_EQ(u->GetAttack(), 20.0f);
+
+    ZVUnitClass* mobile = MakeClass(800, 31, "Wagon");
+    ZVComplexUnit* wagon = Make(mobile, 0, 0, 0, 3);
+    mUpgrades.back()->mMaxVelocity = 2.0f;
+    EXPECT_FLOAT_EQ(wagon->GetMaxVelocity(), 2.0f);
+    wagon->mConstructionComplete = 0;
+    EXPECT_EQ(wagon->GetMaxVelocity(), 0.0f);
+
+    ZVUnitClass* towerClass = MakeClass(900, 30, "Tower");
+    towerClass->mGarrisonCapacity = 4;
+    ZVComplexUnit* tower = Make(towerClass, 0, 0, 0, 4);
+    mUpgrades.back()->mAttack = 10.0f;
+    ZVComplexUnit::sGarrisonAttackFactor = 0.5f;
+    EXPECT_FLOAT_EQ(tower->GetAttack(), 10.0f); // empty
+    tower->mFreeCapacity = 0;
+    EXPECT_FLOAT_EQ(tower->GetAttack(), 15.0f); // full
+    towerClass->mGarrisonCapacity = 0;
+    EXPECT_FLOAT_EQ(tower->GetAttack(), 10.0f); // no capacity: factor 1
+    ZVComplexUnit::sGarrisonAttackFactor = 0.0f;
+    for (ZVComplexUnit* x : {u, charge, wagon, tower}) x->ReleaseReference();
+    mobile->Dereference();
+    towerClass->Dereference();
+}
+
+TEST_F(FullUnits, CargoLoadsWithinCapacityAndUnloadsWhereAsked)
+{
+    mBuilding->mGarrisonCapacity = 3;
+    mSoldier->mOccupancy = 2;
+    ZVComplexUnit* transport = Make(mBuilding, 5, 5, 0, 1);
+    ZVComplexUnit* a = Make(mSoldier, 1, 1, 0, 2);
+    ZVComplexUnit* b = Make(mSoldier, 2, 1, 0, 3);
+    EXPECT_EQ(transport->LoadUnit(a, false, false), 0);
+    EXPECT_EQ(transport->mFreeCapacity, 1);
+    EXPECT_EQ(a->GetTileX(), krtsNoTile);
+    EXPECT_EQ(a->mHolder.Get(), transport);
+    EXPECT_EQ(transport->LoadUnit(b, false, false), 7);       // no room
+    EXPECT_EQ(transport->LoadUnit(a, true, false), 7);        // already aboard
+    EXPECT_EQ(a->LoadUnit(transport, true, false), 7);        // its own holder
+    EXPECT_EQ(transport->LoadUnit(b, true, false), 0);        // room ignored
+    EXPECT_EQ(transport->mFreeCapacity, -1);
+    GE3DPoint p;
+    b->GetPositionInHolder(p);
+    EXPECT_EQ(p, GE3DPoint(5.125f, 5.125f, 0));
+    EXPECT_EQ(transport->GetCargoUnitById(b->GetID()), b);
+
+    GETransformation where;
+    where.SetPosition(7, 8, 0);
+    EXPECT_EQ(transport->UnloadCargoUnit(0, where, GEOrientation(1, 0, 0)), a); // its owner still holds it
+    EXPECT_EQ(a->GetTileX(), 7);
+    EXPECT_EQ(a->GetTileY(), 8);
+    EXPECT_EQ(a->mHolder.Get(), nullptr);
+    EXPECT_EQ(transport->mFreeCapacity, 1);
+    ZVComplexUnit* other = Make(mBuilding, 0, 0, 0, 4);
+    EXPECT_TRUE(transport->TransferCargoUnit(other, b));
+    EXPECT_EQ(b->mHolder.Get(), other);
+    EXPECT_TRUE(other->UnloadCargoUnitByPointer(b));
+    EXPECT_FALSE(other->UnloadCargoUnitByPointer(b));
+    for (ZVComplexUnit* u : {transport, a, b, other}) {
+        EXPECT_EQ(u->GetReferenceCount(), 1u);
+        u->ReleaseReference();
+    }
+}
+
+TEST_F(FullUnits, AttackRangeWeaponNodesAndMeleeReach)
+{
+    ZVUnitClass* shell = MakeClass(950, 9, "Shell");
+    mSoldier->mProjectileClass = shell;
+    mSoldier->mRange = 4.0f;
+    mUpgrades[0]->mRangeFactor = 1.0f;
+    ZVComplexUnit* gun = Make(mSoldier, 0, 0, 0, 1);
+    ZVComplexUnit* target = Make(mBuilding, 5, 0, 1, 2);
+    gun->mInnerCollisionRadius = 1.0f;
+    target->mPosition = GE3DPoint(5, 0, 0); // exactly range + inner radius
+    EXPECT_TRUE(gun->IsInAttackRange(*target, false));
+    target->mPosition = GE3DPoint(5.01f, 0, 0);
+    EXPECT_FALSE(gun->IsInAttackRange(*target, false));
+    target->mPosition = GE3DPoint(3, 0, 0);
+
+    // Three weapon nodes: the second is blocked, the third free.
+    static std::vector<int32_t> sTried;
+    sTried.clear();
+    ZVComplexUnit::SetLineOfFireTest([](const ZVComplexUnit&, int32_t node, const ZVComplexUnit&) {
+        sTried.push_back(node);
+        return node == 2;
+    });
+    gun->ResizeWeaponNodeArray(3);
+    gun->mWordAO = 1;
+    EXPECT_FALSE(gun->IsInAttackRange(*target, true));
+    EXPECT_EQ(sTried, (std::vector<int32_t>{1}));
+    EXPECT_TRUE(gun->IsInAttackRange(*target, false));
+    EXPECT_EQ(gun->mWordAO, 2u);
+    // A node index beyond a shrunk list starts within it.
+    gun->mWordAO = 7; // 7 mod 3 = 1
+    sTried.clear();
+    EXPECT_TRUE(gun->IsInAttackRange(*target, false));
+    EXPECT_EQ(sTried, (std::vector<int32_t>{1, 2}));
+    // No node can hit: every node tried once, the answer false.
+    ZVComplexUnit::SetLineOfFireTest([](const ZVComplexUnit&, int32_t, const ZVComplexUnit&) { return false; });
+    EXPECT_FALSE(gun->IsInAttackRange(*target, false));
+    ZVComplexUnit::SetLineOfFireTest(nullptr);
+    gun->ResizeWeaponNodeArray(0);
+    EXPECT_TRUE(gun->IsInAttackRange(*target, false)); // the launch offset
+    mUpgrades[0]->mRangeFactor = 0.0f;
+    EXPECT_FALSE(gun->IsInAttackRange(*target, false)); // range 0
+
+    mSoldier->mProjectileClass = nullptr;
+    mSoldier->mRange = 1.0f;
+    mUpgrades[0]->mRangeFactor = 1.0f;
+    ZVComplexUnit* one = Make(mSoldier, 4, 4, 1, 3); // a one-tile target
+    struct Case {
+        int32_t x, y;
+        bool reach;
+    };
+    const Case cases[] = {{5, 5, true}, {4, 4, true}, {3, 5, true}, {6, 4, false}, {4, 2, false}};
+    for (const Case& c : cases) {
+        gun->SetTilePosition(c.x, c.y);
+        EXPECT_EQ(gun->IsInMeleeReach(*one), c.reach) << c.x << "," << c.y;
+    }
+    gun->SetTilePosition(5, 4);
+    mSoldier->mRange = 1.5f;
+    EXPECT_FALSE(gun->IsInMeleeReach(*one));
+    for (ZVComplexUnit* u : {gun, target, one}) u->ReleaseReference();
+    shell->Dereference();
+}
+
+TEST_F(FullUnits, PromotionAtTheThresholdOnce)
+{
+    ZVComplexUnit::sPromotionThreshold = 3;
+    ZVComplexUnit::sPromotionHitPointFactor = 1.25f;
+    ZVComplexUnit::sPromotionScaleFactor = 1.1f;
+    ZVComplexUnit* u = Make(mSoldier, 0, 0, 0, 1);
+    u->mHitPoints = 100;
+    u->SetKillCount(2);
+    EXPECT_EQ(u->mPromoted, 0);
+    u->SetKillCount(3);
+    EXPECT_EQ(u->mPromoted, 1);
+    EXPECT_EQ(u->mHitPoints, 130);          // 100 + 120 x 0.25
+    EXPECT_EQ(u->GetMaxHitPoints(), 150);   // 120 x 1.25
+    EXPECT_FLOAT_EQ(u->mModelScale, 1.1f);
+    u->SetKillCount(4);                     // once only
+    EXPECT_EQ(u->mHitPoints, 130);
+    EXPECT_EQ(u->mKillCount, 4);
+    u->mHitPoints = 0;
+    u->SetKillCount(9); // no hit points: not even stored
+    EXPECT_EQ(u->mKillCount, 4);
+    ZVComplexUnit::sPromotionThreshold = 0xFFFF;
+    ZVComplexUnit::sPromotionHitPointFactor = 1.0f;
+    ZVComplexUnit::sPromotionScaleFactor = 1.0f;
+    u->ReleaseReference();
 }
