@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UISlider.h"
+#include "corvane/ui/UIWindowTextInput.h"
 #include "UIControlFixture.h"
 
 namespace {
@@ -462,6 +464,46 @@ TEST_F(EditFixture, BoxWithoutFontOrRoomStaysUsable)
     box.CopyData();
     box.DeleteText();
     EXPECT_EQ(box.GetLineCount(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// SDL's text events through the window's text input reach the focused box.
+TEST_F(EditFixture, WindowTextEventsTypeAndCompose)
+{
+    auto& box = Single();
+    UIWindowTextInput input(manager.get());
+    EXPECT_EQ(UIGetTextService(), &input);
+    auto typed = [](const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+        return e;
+    };
+    auto editing = [](const char* text, int start, int length) {
+        SDL_Event e{};
+        e.type = SDL_TEXTEDITING;
+        std::strncpy(e.edit.text, text, sizeof e.edit.text - 1);
+        e.edit.start = start;
+        e.edit.length = length;
+        return e;
+    };
+    input.OnEvent(typed("ab"));
+    Step();
+    EXPECT_EQ(S(box.GetText(0)), "ab");
+    EXPECT_EQ(log.Count("1015"), 2u);
+    input.OnEvent(editing("xyz", 1, 1));
+    EXPECT_TRUE(box.GetIMEEnabled());
+    EXPECT_EQ(S(box.GetText(0)), "abxyz");
+    EXPECT_EQ(box.GetCaretIndex(), 3u);
+    box.CopyData();
+    input.OnEvent(typed("Q"));
+    Step();
+    EXPECT_FALSE(box.GetIMEEnabled());
+    EXPECT_EQ(S(box.GetText(0)), "abQ");
+    EXPECT_EQ(box.GetCaretIndex(), 3u);
 }
 
 } // namespace
