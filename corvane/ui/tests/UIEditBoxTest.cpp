@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unicode/utf8.h>
+
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UISlider.h"
 #include "corvane/ui/UIWindowTextInput.h"
@@ -504,6 +506,38 @@ TEST_F(EditFixture, WindowTextEventsTypeAndCompose)
     EXPECT_FALSE(box.GetIMEEnabled());
     EXPECT_EQ(S(box.GetText(0)), "abQ");
     EXPECT_EQ(box.GetCaretIndex(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+// Character counts and caret indexes agree with ICU's code-point counts.
+TEST_F(EditFixture, CountsMatchIcuCodePoints)
+{
+    auto codePoints = [](const std::string& s) {
+        int32_t i = 0, n = 0;
+        const int32_t length = static_cast<int32_t>(s.size());
+        while (i < length) {
+            UChar32 c;
+            U8_NEXT(s.data(), i, length, c);
+            ++n;
+        }
+        return static_cast<unsigned long>(n);
+    };
+    const std::string words[] = {"abc", "\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC\xE2\x82\xAC 5",
+                                 "\xF0\x9F\x98\x80\xF0\x9F\x8E\x89!", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"};
+    auto& box = Multi();
+    for (const std::string& w : words) {
+        box.DeleteText();
+        Type(w);
+        EXPECT_EQ(box.GetCharCount(), codePoints(w)) << w;
+        EXPECT_EQ(box.GetCaretIndex(), codePoints(w)) << w;
+        Tap(SDL_SCANCODE_LEFT);
+        const std::string head(box.GetText(0));
+        UWideString before = UWideString(head.c_str()).GetSubstring(0, box.GetCaretIndex());
+        EXPECT_EQ(codePoints(S(before)), codePoints(w) - 1) << w;
+    }
 }
 
 } // namespace
