@@ -191,6 +191,9 @@ public:
         virtual long DrawTextA() { return 0; }
     };
     void SetCandidateWindow(CandidateWindow* window);
+    // Makes the manager's own candidate window on that font (0.2 of the
+    // window's height, 0.35 of its width) and puts it in use.
+    CandidateWindow* CreateIMECandidateWindow(UIFont* font);
     CandidateWindow* GetCandidateWindow() const { return mCandidateWindow; }
     bool GetDrawCandidateWindow() const { return mDrawCandidateWindow; }
     bool GetCandidateWindowOpen() const { return mCandidateWindowOpen; }
@@ -285,6 +288,7 @@ private:
     UISoundService* mSound = nullptr;
     UResourceFile* mStringTable = nullptr;
     CandidateWindow* mCandidateWindow = nullptr;
+    std::unique_ptr<CandidateWindow> mOwnedCandidateWindow;
     uint32_t mMusicHandle = 0xFFFFFFFFu;
     uint32_t mMusicInstance = 0;
     float mMusicVolume = 1.0f;

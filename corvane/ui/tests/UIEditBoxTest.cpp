@@ -11,6 +11,7 @@
 #include <unicode/utf8.h>
 
 #include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UIIMECandidate.h"
 #include "corvane/ui/UISlider.h"
 #include "corvane/ui/UIWindowTextInput.h"
 #include "UIControlFixture.h"
@@ -538,6 +539,32 @@ TEST_F(EditFixture, CountsMatchIcuCodePoints)
         UWideString before = UWideString(head.c_str()).GetSubstring(0, box.GetCaretIndex());
         EXPECT_EQ(codePoints(S(before)), codePoints(w) - 1) << w;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The manager's own candidate window opens only for a composing box.
+TEST_F(EditFixture, CandidateWindowFollowsTheComposingBox)
+{
+    auto& box = Single();
+    auto* window = static_cast<UIIMECandidate*>(manager->CreateIMECandidateWindow(font));
+    ASSERT_EQ(manager->GetCandidateWindow(), window);
+    const std::vector<unsigned char> list = UIIMECandidateList::Build({UWideString("one"), UWideString("two")}, 1);
+    manager->OpenIMECandidateWindow();
+    EXPECT_FALSE(manager->GetCandidateWindowOpen());
+    ASSERT_EQ(box.OpenIMECompositionString(), 0);
+    manager->OpenIMECandidateWindow();
+    EXPECT_TRUE(manager->GetCandidateWindowOpen());
+    EXPECT_FLOAT_EQ(window->GetIMECandidateRectangle().GetTop(), box.GetRectangle().GetBottom() + 1.0f);
+    manager->ChangeIMECandidateWindow(0, 2, list.data());
+    ASSERT_EQ(window->GetIMECandidateStrings().size(), 2u);
+    EXPECT_EQ(S(window->GetIMECandidateStrings()[1]), " 2: two");
+    EXPECT_EQ(window->GetSelectedRow(), 1);
+    EXPECT_FLOAT_EQ(window->GetIMECandidateRectangle().GetLeft(), box.GetRectangle().GetLeft());
+    manager->CloseIMECandidateWindow();
+    EXPECT_FALSE(manager->GetCandidateWindowOpen());
 }
 
 } // namespace
