@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "corvane/graphics/GELine.h"
 #include "corvane/graphics/GERhombus.h"
@@ -23,13 +24,6 @@ constexpr float kScrollBarWidth = 20.0f;
 const UIControlKey kKeyA(30), kKeyL(38);
 
 bool IsDigit(const UWideString& c) { return c.GetTCHARLength() == 1 && c[0] >= '0' && c[0] <= '9'; }
-
-bool IsSpace(const UWideString& c)
-{
-    if (c.GetTCHARLength() != 1) return false;
-    const char b = c[0];
-    return b == ' ' || b == '\t' || b == '\r' || b == '\v' || b == '\f';
-}
 
 UWideString Stars(unsigned long n)
 {
@@ -176,32 +170,39 @@ const char* UIEditBox::AddChar(const char* text)
     const float areaWidth = mTextRectangle.GetRight() - mTextRectangle.GetLeft();
     unsigned long L = mCurrentLine;
     const unsigned long caret = static_cast<unsigned long>(mCaretIndex);
-    UWideString W = mLines[L].GetSubstring(0, caret);
-    W += s;
-    W += mLines[L].GetSubstring(caret, Count(L) - std::min(caret, Count(L)));
+    // The work text as bytes, stepped a character at a time.
+    const char* line = mLines[L];
+    const unsigned long split = UMultibyte::BytesOfChars(line, caret);
+    std::string W(line, split);
+    W += static_cast<const char*>(s);
+    W += line + split;
+    UIFont* font = mGEText->GetFont();
     for (;;) {
-        UWideString B;
         float x = 0.0f;
-        unsigned long k = 0, b = 0, pos = 0;
+        // k: characters laid; b: characters up to the last white space;
+        // pos and bBytes: the same places in bytes.
+        unsigned long k = 0, b = 0, pos = 0, bBytes = 0;
         bool newline = false, broke = false;
-        const unsigned long n = W.GetLength();
+        const unsigned long n = W.size();
         while (pos < n) {
-            const UWideString c = W.GetSubstring(pos, 1);
-            if (c == "\n") {
-                B += c;
+            const unsigned long cb = UMultibyte::CharBytes(W.c_str() + pos);
+            const char c0 = W[pos];
+            if (c0 == '\n') {
                 ++pos;
                 newline = true;
                 broke = true;
                 break;
             }
-            if (IsSpace(c)) b = k + 1;
-            x += Width(c);
+            if (cb == 1 && (c0 == ' ' || c0 == '\t' || c0 == '\r' || c0 == '\v' || c0 == '\f')) {
+                b = k + 1;
+                bBytes = pos + 1;
+            }
+            x += font != nullptr ? font->MeasureText(W.c_str() + pos, cb) : 0.0f;
             if (x > areaWidth) {
                 // A character wider than the whole line takes a line of its
                 // own, so that the layout always advances.
                 if (k == 0) {
-                    B += c;
-                    ++pos;
+                    pos += cb;
                     k = 1;
                     b = 0;
                     if (pos >= n) break;
@@ -209,35 +210,38 @@ const char* UIEditBox::AddChar(const char* text)
                 broke = true;
                 break;
             }
-            B += c;
-            ++pos;
+            pos += cb;
             ++k;
         }
         if (!broke) {
-            mLines[L] = B;
+            mLines[L] = W.c_str();
             return text;
         }
-        UWideString rest;
+        std::string rest;
         if (b > 0 && !newline && b < k + 1) {
-            mLines[L] = B.GetSubstring(0, b);
-            rest = W.GetSubstring(b, n - b);
+            mLines[L] = W.substr(0, bBytes).c_str();
+            rest = W.substr(bBytes);
         } else {
-            mLines[L] = B;
-            rest = W.GetSubstring(pos, n - pos);
+            mLines[L] = W.substr(0, pos).c_str();
+            rest = W.substr(pos);
         }
         if (L == mCurrentLine && static_cast<unsigned long>(mCaretIndex) > Count(L)) {
             mCaretIndex -= static_cast<int32_t>(Count(L));
             mCurrentLine += 1;
         }
+        // Text after a newline that came with the insertion starts a line of
+        // its own: the lines below keep their places instead of each taking
+        // the one above's text down.
+        if (newline && !rest.empty()) mLines.insert(mLines.begin() + static_cast<long>(L) + 1, UWideString());
         if (L + 1 == mLines.size()) {
             mLines.emplace_back();
-        } else if (rest.GetLength() == 0) {
+        } else if (rest.empty()) {
             // Nothing is carried on: the following lines stay as they are.
             return text;
         }
         ++L;
         W = rest;
-        W += mLines[L];
+        W += static_cast<const char*>(mLines[L]);
     }
 }
 

@@ -230,6 +230,20 @@ TEST_F(EditFixture, EnterSplitsTheLineAndBackspaceJoinsIt)
     EXPECT_EQ(Lines(box), (L{"abcdef"}));
     EXPECT_EQ(box.GetCaretIndex(), 3u);
 
+    // Enter inside a paragraph above another gives the rest a line of its
+    // own; the paragraph below stays as it was.
+    Type("\n");
+    box.SetText(UWideString("abcdef"));
+    box.SetCaretLocation(6, 0);
+    Tap(SDL_SCANCODE_RETURN);
+    Type("ghi");
+    box.SetCaretLocation(3, 0);
+    Tap(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(Lines(box), (L{"abc\n", "def\n", "ghi"}));
+    box.SetText(UWideString("abc"));
+    EXPECT_EQ(Lines(box), (L{"abc"}));
+    box.SetText(UWideString("abcdef"));
+
     // Enter on an empty last line adds a line.
     box.SetCaretLocation(6, 0);
     Tap(SDL_SCANCODE_RETURN);
