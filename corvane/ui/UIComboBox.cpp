@@ -1,6 +1,10 @@
 #include "corvane/ui/UIComboBox.h"
 
 #include <cmath>
+#include <cstring>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
 
 #include "corvane/graphics/GEBitmap.h"
 #include "corvane/graphics/GERhombus.h"
@@ -541,5 +545,85 @@ long UIComboBox::DrawTextA()
     if (mTextBox != nullptr) r = mTextBox->DrawTextA();
     r = mButton->DrawTextA();
     if (mDrawListBox) r = mListBox->DrawTextA();
+    return r;
+}
+
+// ====================================================================== UIFileComboBox
+
+UIFileComboBox::UIFileComboBox(unsigned long id, unsigned long textBoxType, std::vector<UWideString> strings,
+                               const UIStyledText* text, GERectangle rect, unsigned long listBoxHeight, UIForm* form,
+                               unsigned long index, unsigned long maxChars, unsigned long widthBorder,
+                               unsigned long heightBorder)
+    : UIComboBox(id, textBoxType, strings, text, rect, listBoxHeight, form, index, maxChars, widthBorder,
+                 heightBorder, 0)
+{
+}
+
+UIFileComboBox::~UIFileComboBox()
+{
+    if (mSearchPaths != nullptr) mSearchPaths->Dereference();
+}
+
+void UIFileComboBox::SetSearchPaths(FSPath* paths)
+{
+    if (paths != nullptr) paths->Reference();
+    if (mSearchPaths != nullptr) mSearchPaths->Dereference();
+    mSearchPaths = paths;
+}
+
+void UIFileComboBox::CreateEntries(unsigned long sortMode)
+{
+    DeleteAllEntries();
+    if (mSearchPaths == nullptr) return;
+    UWSNoCaseAlphaSort sorter;
+    for (uint32_t d = 0; d < mSearchPaths->GetDirectoryCount(); ++d) {
+        FSFileSpec folder;
+        if (mSearchPaths->GetDirectory(d, folder) != 0) continue;
+        FSFileSpec found;
+        for (long r = folder.GetFirstFile(found); r == 0; r = folder.GetNextFile(found)) {
+            if (found.IsDirectory()) continue;
+            const UWideString& name = found.GetFile();
+            const char* text = name;
+            const size_t bytes = std::strlen(text);
+            if (bytes < 4) continue;
+            for (const UWideString& extension : mValidExtensions) {
+                if (std::strcmp(text + bytes - 4, static_cast<const char*>(extension)) != 0) continue;
+                if (sortMode == 0)
+                    AppendLine(name);
+                else
+                    GetListBox()->InsertLine(name, 0, sorter);
+                break;
+            }
+        }
+        folder.CloseSearchHandle();
+    }
+}
+
+long UIFileComboBox::DeleteSelectedFile()
+{
+    unsigned long selection = 0;
+    if (GetCurrentSelection(selection) != 0 || mSearchPaths == nullptr) return 9;
+    UWideString base;
+    GetListBox()->GetData(base, selection);
+    // Entries keep their extension: the entry itself is sought first, then
+    // the entry followed by each extension.
+    std::vector<UWideString> names{base};
+    for (const UWideString& extension : mValidExtensions) {
+        UWideString name = base;
+        name += extension;
+        names.push_back(name);
+    }
+    long r = 0;
+    for (const UWideString& name : names) {
+        FSFileSpec* file = nullptr;
+        r = mSearchPaths->FindFile(name, file);
+        if (r != 0 || file == nullptr) continue;
+        r = file->Delete();
+        delete file;
+        if (r == 0) {
+            DeleteLine(selection);
+            return 0;
+        }
+    }
     return r;
 }

@@ -103,3 +103,30 @@ private:
     bool mListBoxAlwaysDirty = false;
     bool mDrawTextBoxHighlight = false;
 };
+
+class FSPath;
+
+// A combo box listing the files of its search folders whose names end in one
+// of its extensions (with the leading "."); entries keep their extension.
+class UIFileComboBox : public UIComboBox {
+public:
+    UIFileComboBox(unsigned long id, unsigned long textBoxType, std::vector<UWideString> strings,
+                   const UIStyledText* text, GERectangle rect, unsigned long listBoxHeight, UIForm* form,
+                   unsigned long index, unsigned long maxChars, unsigned long widthBorder,
+                   unsigned long heightBorder);
+    ~UIFileComboBox() override;
+
+    void AddValidExtension(const UWideString& extension) { mValidExtensions.push_back(extension); }
+    void SetSearchPaths(FSPath* paths);
+    FSPath* GetFilePath() const { return mSearchPaths; }
+    // Sort mode 0 lists in the folders' order, any other alphabetically
+    // without regard to case.
+    void CreateEntries(unsigned long sortMode);
+    // 9 without a choice; 0 when the chosen file was deleted (its line goes
+    // too), else the last failure.
+    long DeleteSelectedFile();
+
+private:
+    std::vector<UWideString> mValidExtensions;
+    FSPath* mSearchPaths = nullptr;
+};

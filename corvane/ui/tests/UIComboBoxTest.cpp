@@ -2,7 +2,13 @@
 // click, commits and their events, AddString, through injected mouse events.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
 #include <vector>
 
 #include "corvane/ui/UIComboBox.h"
@@ -169,6 +175,42 @@ TEST_F(ComboFixture, EditBoxTextIsAddedOnceThenFound)
     // The button opens it.
     Click(200.0f, 15.0f);
     EXPECT_TRUE(box.GetIsListBoxOpen());
+}
+
+} // namespace
+
+namespace {
+
+// Files of a temporary folder listed with their extension; the chosen one is
+// deleted by the name it is listed under.
+TEST_F(ComboFixture, FileComboListsAndDeletesByTheListedName)
+{
+    std::string name = (std::filesystem::temp_directory_path() / "corvane-combo-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    const std::filesystem::path folder(name);
+    for (const char* f : {"game2.sav", "Game1.sav", "ab", "readme.txt"}) std::ofstream(folder / f) << "x";
+    auto& box = Make<UIFileComboBox>(1, 1, std::vector<UWideString>{}, &style, GERectangle(10, 10, 209, 29), 200,
+                                     form.get(), 0, 20, 0, 0);
+    Shown(box);
+    auto* paths = new FSPath;
+    paths->AddDirectory(FSFileSpec(UWideString((folder.string() + "/").c_str())), true);
+    box.SetSearchPaths(paths);
+    paths->Dereference();
+    box.AddValidExtension(UWideString(".sav"));
+    unsigned long index = 0;
+    EXPECT_EQ(box.DeleteSelectedFile(), 9);
+    box.CreateEntries(1);
+    std::vector<UWideString> lines;
+    box.GetListBox()->GetDataArray(lines);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(S(lines[0]), "Game1.sav");
+    EXPECT_EQ(S(lines[1]), "game2.sav");
+    box.SetCurrentSelection(1);
+    ASSERT_EQ(box.GetCurrentSelection(index), 0);
+    EXPECT_EQ(box.DeleteSelectedFile(), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / "game2.sav"));
+    EXPECT_EQ(box.GetListBox()->GetLineCount(), 1u);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
