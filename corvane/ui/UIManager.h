@@ -27,6 +27,7 @@ class UIDisplay;
 class UIEntity;
 class UIEvent;
 class UIFont;
+struct UIDbDataForms;
 class UIForm;
 class UIInputEntity;
 class UResourceFile;
@@ -114,6 +115,9 @@ public:
 
     // Forms.
     void AddForm(UIForm* form);
+    // Builds one form of the forms table; a program's manager may build its
+    // own form classes for some ids. Null makes no form.
+    virtual UIForm* CreateForm(const UIDbDataForms& record);
     UIForm* GetFormByID(unsigned long id) const;
     UIForm* GetFormObject(unsigned long index) const { return index < mForms.size() ? mForms[index] : nullptr; }
     unsigned long GetFormArraySize() const { return static_cast<unsigned long>(mForms.size()); }

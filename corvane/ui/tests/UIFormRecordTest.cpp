@@ -173,3 +173,47 @@ TEST(UIFormRecord, DamagedFilesAreRefusedNamingTheFile)
 }
 
 } // namespace
+
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UILayoutUtility.h"
+#include "corvane/ui/UIManager.h"
+#include "UITestSupport.h"
+
+namespace {
+
+TEST(UIFormRecord, CreateBuildsEveryFormThatARecordMakes)
+{
+    uitest::Display display;
+    UIManager manager(&display, nullptr, 2, 32, nullptr, 0);
+    UIDbDataForms sample = Sample(10);
+    sample.mMusic = "Music\\Theme";
+    UIDbDataForms template11 = Sample(11);
+    template11.mGroupCount = 0;
+    template11.mCreateNewForm = true;
+    template11.mOpenTransition = 0;
+    template11.mCloseTransition = 0;
+    TempFile file;
+    file.Write(Table({sample.Encode(), Sample(0).Encode(), Sample(1).Encode(), template11.Encode()}, 4));
+    FSFileSpec spec = file.Spec();
+    ASSERT_EQ(UIForm::Create(spec, &manager), 0);
+    EXPECT_EQ(UIGetLastFormTableSkips().size(), 2u);
+    EXPECT_EQ(manager.GetFormByID(1), nullptr);
+    UIForm* form = manager.GetFormByID(10);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->GetControlCount(), 40u);
+    EXPECT_EQ(form->GetControlGroupCount(), 2u);
+    EXPECT_EQ(std::string(form->GetMusicFileName()), "music\\theme");
+    EXPECT_EQ(form->GetLayout().GetBottomOffset(), 3.25f);
+    EXPECT_EQ(form->GetLayout().GetTopOffset(), 4.0f);
+    EXPECT_EQ(form->GetLayout().GetBottomOffsetType(), 4u);
+    EXPECT_TRUE(form->GetTabbingOn());
+    EXPECT_TRUE(form->GetUseToolTips());
+    EXPECT_TRUE(form->GetHasCloseTransition());
+    UIForm* copied = manager.GetFormByID(11);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetControlGroupCount(), 1u);
+    EXPECT_TRUE(copied->GetCreateNewFormOnOpen());
+    EXPECT_FALSE(copied->GetHasCloseTransition());
+}
+
+} // namespace
