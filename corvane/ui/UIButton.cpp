@@ -253,8 +253,9 @@ void UIButton::SetText(const UWideString& text, const UIStyledText* style)
     } else {
         UIStyledText kept(*style);
         kept.SetAlignment(mTextObject->GetDefaultAlignment());
+        // The style may be this button's own default text, which the call replaces.
+        mForegroundColor = kept.GetFgColor();
         mTextObject->SetDefaultText(&kept, false);
-        mForegroundColor = style->GetFgColor();
     }
     mTextObject->SetText(text);
     mTextObject->SetDrawClippedText(true);

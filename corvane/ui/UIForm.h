@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "corvane/graphics/GE2DPoint.h"
@@ -26,6 +27,8 @@ class TMPoll;
 class TSCriticalSection;
 class UIBackground;
 class UIControl;
+class FSFileSpec;
+struct UIDbDataForms;
 class UIEntityGroup;
 class UIEMouseWheelScroll;
 class UIFTransition;
@@ -34,6 +37,9 @@ class UIManager;
 class UIStyledText;
 
 // A per-screen helper object a form may own.
+// The records the last UIForm::Create skipped, each naming the file.
+const std::vector<std::string>& UIGetLastFormTableSkips();
+
 class UIFormManager {
 public:
     virtual ~UIFormManager() = default;
@@ -290,6 +296,16 @@ public:
     UIFormManager* GetFormManager() const { return mFormManager.get(); }
     void SetFormManager(UIFormManager* manager) { mFormManager.reset(manager); }
     void SetHelpTextTimeDelay(unsigned long delay);
+
+    // Builds every form of the forms table through the manager's CreateForm,
+    // adds each to the manager's forms and enables its group 0. The result
+    // is the table reader's (0 when the file was read whole); records that
+    // make no form are listed by UIGetLastFormTableSkips.
+    static long Create(FSFileSpec& file, UIManager* manager);
+    // Takes the settings of a forms-table record: music (lower-cased),
+    // layout, designed size, help delay (0 counts as 1), default control,
+    // transitions and their sounds, tab start and the flags.
+    void ApplyFormRecord(const UIDbDataForms& record);
 
 private:
     friend class UIManager;

@@ -1,4 +1,5 @@
 #include "corvane/ui/UIManager.h"
+#include "corvane/ui/UIIMECandidate.h"
 
 #include <algorithm>
 
@@ -781,6 +782,14 @@ long UIManager::OpenIMECompositionString()
 }
 
 void UIManager::SetCandidateWindow(CandidateWindow* window) { mCandidateWindow = window; }
+
+UIManager::CandidateWindow* UIManager::CreateIMECandidateWindow(UIFont* font)
+{
+    Lock lock(mCriticalSection);
+    mOwnedCandidateWindow = std::make_unique<UIIMECandidate>(this, 0.2f, 0.35f, font);
+    mCandidateWindow = mOwnedCandidateWindow.get();
+    return mCandidateWindow;
+}
 
 long UIManager::OpenIMECandidateWindow()
 {

@@ -27,6 +27,7 @@ class UIDisplay;
 class UIEntity;
 class UIEvent;
 class UIFont;
+struct UIDbDataForms;
 class UIForm;
 class UIInputEntity;
 class UResourceFile;
@@ -114,6 +115,9 @@ public:
 
     // Forms.
     void AddForm(UIForm* form);
+    // Builds one form of the forms table; a program's manager may build its
+    // own form classes for some ids. Null makes no form.
+    virtual UIForm* CreateForm(const UIDbDataForms& record);
     UIForm* GetFormByID(unsigned long id) const;
     UIForm* GetFormObject(unsigned long index) const { return index < mForms.size() ? mForms[index] : nullptr; }
     unsigned long GetFormArraySize() const { return static_cast<unsigned long>(mForms.size()); }
@@ -191,6 +195,9 @@ public:
         virtual long DrawTextA() { return 0; }
     };
     void SetCandidateWindow(CandidateWindow* window);
+    // Makes the manager's own candidate window on that font (0.2 of the
+    // window's height, 0.35 of its width) and puts it in use.
+    CandidateWindow* CreateIMECandidateWindow(UIFont* font);
     CandidateWindow* GetCandidateWindow() const { return mCandidateWindow; }
     bool GetDrawCandidateWindow() const { return mDrawCandidateWindow; }
     bool GetCandidateWindowOpen() const { return mCandidateWindowOpen; }
@@ -285,6 +292,7 @@ private:
     UISoundService* mSound = nullptr;
     UResourceFile* mStringTable = nullptr;
     CandidateWindow* mCandidateWindow = nullptr;
+    std::unique_ptr<CandidateWindow> mOwnedCandidateWindow;
     uint32_t mMusicHandle = 0xFFFFFFFFu;
     uint32_t mMusicInstance = 0;
     float mMusicVolume = 1.0f;

@@ -161,6 +161,11 @@ bool UIWriteEventTable(const std::string& path, const std::vector<UIEventRecord>
     return WriteAll(path, records, UIEncodeEventRecord, error);
 }
 
+bool UIWriteFormTable(const std::string& path, const std::vector<UIDbDataForms>& records, std::string& error)
+{
+    return WriteAll(path, records, [](const UIDbDataForms& r) { return r.Encode(); }, error);
+}
+
 bool UIWriteSampleTables(const std::string& root, std::string& error)
 {
     namespace fs = std::filesystem;

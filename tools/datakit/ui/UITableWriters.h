@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "corvane/graphics/GERectangle.h"
+#include "corvane/ui/UIFormRecord.h"
 
 struct UIFontRecord {
     std::string mName; // empty: a place kept free
@@ -52,6 +53,8 @@ std::vector<uint8_t> UIEncodeEventRecord(const UIEventRecord& record);
 bool UIWriteFontTable(const std::string& path, const std::vector<UIFontRecord>& records, std::string& error);
 bool UIWriteBackgroundTable(const std::string& path, const std::vector<UIBackgroundRecord>& records, std::string& error);
 bool UIWriteEventTable(const std::string& path, const std::vector<UIEventRecord>& records, std::string& error);
+// The forms table, from the same record type its reader fills.
+bool UIWriteFormTable(const std::string& path, const std::vector<UIDbDataForms>& records, std::string& error);
 
 // The data kit's sample set: the four tables into the DB folder under root
 // (created when missing). Form 10 is the sample screen.

@@ -164,3 +164,48 @@ TEST(UITableWriters, SampleTablesLoadIntoTheManagerAndGiveTheSampleFormItsBackgr
 }
 
 } // namespace
+
+namespace {
+
+TEST(UITableWriters, FormTableRoundTripsAndRefusesALongMusicName)
+{
+    Folder folder;
+    std::vector<UIDbDataForms> records(3);
+    records[0].mFormId = 10;
+    records[0].mMusic = "music\\menu";
+    records[0].mDesignedWidth = 800;
+    records[0].mDesignedHeight = 600;
+    records[0].mGroupCount = 2;
+    records[0].mOpenTransition = 1;
+    records[0].mCloseTransition = 3;
+    records[0].mTransitionDuration = 300;
+    records[0].mLayoutBottom = 7.0f;
+    records[0].mTabbing = true;
+    records[1].mFormId = 1; // makes no form
+    records[2].mFormId = 11;
+    records[2].mCreateNewForm = true;
+    std::string error;
+    ASSERT_TRUE(UIWriteFormTable(folder.File("forms.dat"), records, error)) << error;
+    FSFileSpec spec(folder.File("forms.dat").c_str());
+    std::vector<UIDbDataForms> forms;
+    std::vector<std::string> skipped;
+    ASSERT_EQ(UIReadFormsTable(spec, forms, skipped), 0);
+    ASSERT_EQ(forms.size(), 2u);
+    EXPECT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(forms[0].Encode(), records[0].Encode());
+    EXPECT_EQ(forms[1].Encode(), records[2].Encode());
+    EXPECT_EQ(forms[0].mMusic, "music\\menu");
+    EXPECT_EQ(forms[0].mLayoutBottom, 7.0f);
+    EXPECT_TRUE(forms[1].mCreateNewForm);
+
+    records[0].mMusic.assign(200, 'm');
+    EXPECT_FALSE(UIWriteFormTable(folder.File("forms.dat"), records, error));
+    EXPECT_NE(error.find("forms.dat"), std::string::npos);
+    // The old file is still whole.
+    FSFileSpec again(folder.File("forms.dat").c_str());
+    forms.clear();
+    ASSERT_EQ(UIReadFormsTable(again, forms, skipped), 0);
+    EXPECT_EQ(forms.size(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+// Combo boxes of every form: opening heights and direction, the opening
+// click, commits and their events, AddString, through injected mouse events.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
+#include <vector>
+
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UILBString.h"
+#include "UIControlFixture.h"
+
+namespace {
+
+using uitest::ControlFixture;
+
+std::string S(const UWideString& s) { return static_cast<const char*>(s); }
+
+// Lines 20 high; the text box is 20 high.
+struct ComboFixture : ControlFixture {
+    uitest::Fonts fonts;
+    UIStyledText style;
+    uitest::TriggerLog log;
+    void SetUp() override
+    {
+        ControlFixture::SetUp();
+        Open();
+        UIFont* font = fonts.FindOrCreateFont(UWideString("Sans"), 20, 0, 0);
+        style.SetFont(font);
+        font->Dereference();
+    }
+    static std::vector<UWideString> Lines(int n)
+    {
+        std::vector<UWideString> out;
+        for (int i = 0; i < n; ++i) out.emplace_back(("line " + std::to_string(i)).c_str());
+        return out;
+    }
+    UIComboBox& Combo(unsigned long type, int lines, float top = 10.0f, unsigned long listHeight = 200)
+    {
+        std::vector<UWideString> strings = Lines(lines);
+        auto& c = Make<UIComboBox>(1, type, strings, &style, GERectangle(10.0f, top, 209.0f, top + 20.0f), listHeight,
+                                   form.get(), 0, 20, 0, 0, 0);
+        return Shown(c);
+    }
+    UIComboBox& Shown(UIComboBox& c)
+    {
+        Add(c);
+        for (unsigned long kind : {1003ul, 1005ul, 1006ul}) log.Watch(c, kind);
+        Show();
+        return c;
+    }
+    void Click(float x, float y)
+    {
+        MoveTo(x, y);
+        Left(true);
+        Left(false);
+    }
+};
+
+TEST_F(ComboFixture, OpensAsHighAsItsLinesUpToTheLimitAndAboveNearTheBottom)
+{
+    struct Case {
+        int lines;
+        float top;
+        unsigned long limit;
+        bool above;
+        float height;
+    };
+    const float windowHeight = static_cast<float>(manager->GetWindowHeight());
+    const Case cases[] = {
+        {30, 10.0f, 200, false, 200.0f},  // cut to the limit
+        {2, 10.0f, 200, false, 41.0f},    // two lines, borders 0, one more pixel
+        {30, windowHeight - 60.0f, 200, true, 200.0f},
+        {30, 10.0f, 53, false, 53.0f},
+    };
+    for (const Case& c : cases) {
+        std::vector<UWideString> strings = Lines(c.lines);
+        UIComboBox box(1, 1, strings, &style, GERectangle(10.0f, c.top, 209.0f, c.top + 20.0f), c.limit, form.get(),
+                       0, 20, 0, 0, 0);
+        box.OpenListBox();
+        const GERectangle& list = box.GetListBox()->GetRectangle();
+        EXPECT_FLOAT_EQ(list.GetBottom() - list.GetTop(), c.height) << c.lines << " " << c.limit;
+        if (c.above) {
+            EXPECT_FLOAT_EQ(list.GetBottom(), c.top - 1.0f);
+            EXPECT_FLOAT_EQ(box.GetRectangle().GetTop(), list.GetTop());
+        } else {
+            EXPECT_FLOAT_EQ(list.GetTop(), c.top + 20.0f + 1.0f);
+            EXPECT_FLOAT_EQ(box.GetRectangle().GetBottom(), list.GetBottom());
+        }
+        box.CloseListBox();
+        EXPECT_FLOAT_EQ(box.GetRectangle().GetBottom(), c.top + 20.0f);
+    }
+}
+
+TEST_F(ComboFixture, OpeningClickStaysOpenAndAPickCommitsOnce)
+{
+    auto& box = Combo(1, 5);
+    EXPECT_EQ(S(box.GetShownText()), "line 0");
+    // Press on the label, release outside the list: it stays open.
+    MoveTo(50.0f, 15.0f);
+    Left(true);
+    EXPECT_TRUE(box.GetIsListBoxOpen());
+    MoveTo(300.0f, 300.0f);
+    Left(false);
+    EXPECT_TRUE(box.GetIsListBoxOpen());
+    log.names.clear();
+    // The third line lies from 31 + 40 to 31 + 60.
+    Click(50.0f, 31.0f + 45.0f);
+    Step();
+    EXPECT_FALSE(box.GetIsListBoxOpen());
+    EXPECT_EQ(S(box.GetShownText()), "line 2");
+    EXPECT_EQ(log.Count("1003"), 1u);
+    EXPECT_EQ(log.Count("1006"), 1u);
+    unsigned long index = 0;
+    EXPECT_EQ(box.GetCurrentSelection(index), 0);
+    EXPECT_EQ(index, 2u);
+
+    // A press outside an open list closes it without a commit.
+    Click(50.0f, 15.0f);
+    Step();
+    ASSERT_TRUE(box.GetIsListBoxOpen());
+    log.names.clear();
+    MoveTo(400.0f, 400.0f);
+    Left(true);
+    EXPECT_FALSE(box.GetIsListBoxOpen());
+    Left(false);
+    Step();
+    EXPECT_EQ(log.Count("1003"), 0u);
+    EXPECT_EQ(S(box.GetShownText()), "line 2");
+}
+
+TEST_F(ComboFixture, BitmapFormShowsTheStringOnItsButton)
+{
+    std::vector<UWideString> strings = Lines(3);
+    auto& box = Make<UIComboBox>(1, nullptr, nullptr, nullptr, strings, &style, GERectangle(10, 10, 209, 29), 200,
+                                 form.get(), 0, 0, 0, 0);
+    Shown(box);
+    EXPECT_EQ(box.GetTextBoxType(), 1u);
+    EXPECT_EQ(box.GetTextLabel(), nullptr);
+    EXPECT_EQ(box.GetEditBox(), nullptr);
+    EXPECT_EQ(S(box.GetShownText()), "line 0");
+    box.SetCurrentSelection(2);
+    EXPECT_EQ(S(box.GetShownText()), "line 2");
+    box.DeleteAllEntries();
+    EXPECT_EQ(S(box.GetShownText()), "");
+    unsigned long index = 0;
+    EXPECT_EQ(box.GetCurrentSelection(index), 9);
+}
+
+TEST_F(ComboFixture, EditBoxTextIsAddedOnceThenFound)
+{
+    auto& box = Combo(0, 2);
+    ASSERT_NE(box.GetEditBox(), nullptr);
+    box.GetEditBox()->SetText(UWideString(""));
+    EXPECT_EQ(box.AddString(), 9);
+    box.GetEditBox()->SetText(UWideString("new"));
+    EXPECT_EQ(box.AddString(), 3);
+    EXPECT_EQ(box.GetListBox()->GetLineCount(), 3u);
+    UWideString first;
+    box.GetListBox()->GetData(first, 0);
+    EXPECT_EQ(S(first), "new");
+    EXPECT_EQ(box.AddString(), 0);
+    EXPECT_EQ(box.GetListBox()->GetLineCount(), 3u);
+    // Pressing inside the edit box edits, it does not open the list.
+    MoveTo(50.0f, 15.0f);
+    Left(true);
+    Left(false);
+    EXPECT_FALSE(box.GetIsListBoxOpen());
+    // The button opens it.
+    Click(200.0f, 15.0f);
+    EXPECT_TRUE(box.GetIsListBoxOpen());
+}
+
+} // namespace
+
+namespace {
+
+// Files of a temporary folder listed with their extension; the chosen one is
+// deleted by the name it is listed under.
+TEST_F(ComboFixture, FileComboListsAndDeletesByTheListedName)
+{
+    std::string name = (std::filesystem::temp_directory_path() / "corvane-combo-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    const std::filesystem::path folder(name);
+    for (const char* f : {"game2.sav", "Game1.sav", "ab", "readme.txt"}) std::ofstream(folder / f) << "x";
+    auto& box = Make<UIFileComboBox>(1, 1, std::vector<UWideString>{}, &style, GERectangle(10, 10, 209, 29), 200,
+                                     form.get(), 0, 20, 0, 0);
+    Shown(box);
+    auto* paths = new FSPath;
+    paths->AddDirectory(FSFileSpec(UWideString((folder.string() + "/").c_str())), true);
+    box.SetSearchPaths(paths);
+    paths->Dereference();
+    box.AddValidExtension(UWideString(".sav"));
+    unsigned long index = 0;
+    EXPECT_EQ(box.DeleteSelectedFile(), 9);
+    box.CreateEntries(1);
+    std::vector<UWideString> lines;
+    box.GetListBox()->GetDataArray(lines);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(S(lines[0]), "Game1.sav");
+    EXPECT_EQ(S(lines[1]), "game2.sav");
+    box.SetCurrentSelection(1);
+    ASSERT_EQ(box.GetCurrentSelection(index), 0);
+    EXPECT_EQ(box.DeleteSelectedFile(), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / "game2.sav"));
+    EXPECT_EQ(box.GetListBox()->GetLineCount(), 1u);
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
