@@ -1,9 +1,56 @@
 #include "halvenmoor/world/ZVCameraControl.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "halvenmoor/units/RTSUnit.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "platform/sync/PSTimer.h"
+
+bool gInScenarioEditor = false;
 
 namespace {
 constexpr float kDegrees = 0.017453292f;
+constexpr float kHalfPi = 1.5707963f;
+constexpr float kMaximumPitch[3] = {-40.0f * kDegrees, -50.0f * kDegrees, -60.0f * kDegrees};
+constexpr uint32_t kScrollSettleMs = 50;
+constexpr float kGlideSpeed = 15.0f;
+constexpr float kMaximumRate = 2.5f;
+
+float Distance(const GEVector& a, const GEVector& b)
+{
+    const float dx = a.GetX() - b.GetX();
+    const float dy = a.GetY() - b.GetY();
+    const float dz = a.GetZ() - b.GetZ();
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+GEVector Lerp(const GEVector& a, const GEVector& b, float s)
+{
+    return GEVector(a.GetX() + (b.GetX() - a.GetX()) * s, a.GetY() + (b.GetY() - a.GetY()) * s,
+                    a.GetZ() + (b.GetZ() - a.GetZ()) * s);
+}
+
+GEQuaternion Slerp(const GEQuaternion& a, const GEQuaternion& b, float s)
+{
+    if (a == b) return a;
+    GEQuaternion out;
+    a.Slerp(b, s, out);
+    return out;
+}
+
+// Terrain height at a tile of the world's map; false when the tile is not on it.
+bool TerrainHeightAt(const RTSMap* map, float x, float y, float& height)
+{
+    const long tx = (long)std::floor(std::fabs(x) + 0.5f);
+    const long ty = (long)std::floor(std::fabs(y) + 0.5f);
+    const RTSTile* tile = map->GetTileAt((unsigned long)tx, (unsigned long)ty);
+    if (tile == nullptr) return false;
+    height = tile->GetElevation();
+    return true;
+}
 }  // namespace
 
 ZVCameraControl::ZVCameraControl()
@@ -18,4 +65,218 @@ ZVCameraControl::~ZVCameraControl()
     if (mLookUnit != nullptr) mLookUnit->ReleaseReference();
     mTrackedUnit = nullptr;
     mLookUnit = nullptr;
+}
+
+uint32_t ZVCameraControl::Now() const
+{
+    return mClock != nullptr ? mClock() : PSTimeGetTime();
+}
+
+void ZVCameraControl::MarkDirty()
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (mPlayingPath == 0) mDirty = 1;
+}
+
+void ZVCameraControl::ReleaseTrackedUnit()
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (mTrackedUnit != nullptr) mTrackedUnit->ReleaseReference();
+    mTrackedUnit = nullptr;
+}
+
+void ZVCameraControl::ReleaseLookUnit()
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (mLookUnit != nullptr) mLookUnit->ReleaseReference();
+    mLookUnit = nullptr;
+    mLookAttached = 0;
+    mLookPoint = GEVector(-10000.0f, 0.0f, 0.0f);
+    GETransformation orientation;
+    mToOrientation.ConvertTo(orientation);
+    const float yaw = orientation.GetYaw();
+    const float pitch = orientation.GetPitch();
+    GETransformation level;
+    level.SetOrientationYPR(yaw, pitch, 0.0f);
+    mToOrientation = GEQuaternion(level);
+}
+
+void ZVCameraControl::InterpolateState(float s, GEQuaternion& look, GEQuaternion& orientation, GEVector& offset,
+                                       GEVector& focus) const
+{
+    look = Slerp(mFromLook, mToLook, s);
+    orientation = Slerp(mFromOrientation, mToOrientation, s);
+    offset = Lerp(mFromOffset, mToOffset, s);
+    focus = Lerp(mFromFocus, mToFocus, s);
+}
+
+float ZVCameraControl::InterpolateFieldOfView(float s) const
+{
+    return mFromFieldOfView + (mToFieldOfView - mFromFieldOfView) * s;
+}
+
+void ZVCameraControl::CaptureCurrentState()
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    GEQuaternion look, orientation;
+    GEVector offset, focus;
+    InterpolateState(mProgress, look, orientation, offset, focus);
+    const float fieldOfView = InterpolateFieldOfView(mProgress);
+    mFromLook = look;
+    mFromOrientation = orientation;
+    mFromOffset = offset;
+    mFromFocus = focus;
+    mFromFieldOfView = fieldOfView;
+}
+
+void ZVCameraControl::StartMotion(const ZVCCScriptWaypoint& state)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    const float k = state.mSpeed;
+    CaptureCurrentState();
+    mToLook = GEQuaternion(state.mLook);
+    mToOrientation = GEQuaternion(state.mOrientation);
+    mToOffset = state.mOffset;
+    mToFocus = state.mFocus;
+    mToFieldOfView = state.mFieldOfView;
+    mDirty = state.mInstant;
+    mMotionScratchA = 0.0f;
+    mMotionScratchB = 0.0f;
+
+    float rate = 0.0f;
+    const float d1 = Distance(mFromOffset, mToOffset);
+    if (d1 <= 0.001f)
+        mFromOffset = mToOffset;
+    else
+        rate = kGlideSpeed * k / d1;
+
+    // Riding a unit needs its movement, which the camera takes from the
+    // world's units; without it the focus glides at the usual speed.
+    const bool riding = false;
+    const float v = kGlideSpeed;
+    const float d2 = Distance(mFromFocus, mToFocus);
+    if (!riding && d2 <= 0.001f) {
+        mFromFocus = mToFocus;
+    } else if (std::fabs(d2) <= 0.0001f) {
+        rate = kGlideSpeed;
+    } else {
+        const float r2 = k * v / d2;
+        if ((r2 > 0.0f && r2 < rate) || rate == 0.0f || riding) rate = r2;
+    }
+    if (!riding) {
+        rate = std::min(rate, kMaximumRate * k);
+        if (rate == 0.0f) rate = kMaximumRate * k;
+    }
+    mProgress = 0.0f;
+    mRate = rate;
+}
+
+void ZVCameraControl::ComputeTransformation(GETransformation& out, float s) const
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    GEQuaternion look, orientation;
+    GEVector offset, focus;
+    InterpolateState(s, look, orientation, offset, focus);
+
+    GETransformation rotation;
+    orientation.ConvertTo(rotation);
+    GEVector position;
+    rotation.Apply(offset, position);
+    out = rotation;
+    out.SetPosition(position.GetX() + focus.GetX(), position.GetY() + focus.GetY(), position.GetZ() + focus.GetZ());
+
+    if (mKeepAboveTerrain != 0) KeepAboveTerrain(out);
+
+    GETransformation lookMatrix;
+    look.ConvertTo(lookMatrix);
+    const float* m = lookMatrix.GetData();
+    const float yaw = std::atan2(m[1], m[0]);
+    const float viewZ = std::clamp(-m[6], -1.0f, 1.0f);
+    const float pitch = std::acos(viewZ) - kHalfPi;
+    if (std::fabs(yaw) > 1e-7f || std::fabs(pitch) > 1e-7f) {
+        GETransformation turn;
+        turn.SetOrientationYPR(yaw, pitch, 0.0f);
+        const float x = out.GetX(), y = out.GetY(), z = out.GetZ();
+        GETransformation turned;
+        out.Apply(turn, turned);
+        turned.SetPosition(x, y, z);
+        out = turned;
+    }
+}
+
+float ZVCameraControl::GetClearance() const
+{
+    return (mZoomStyle == 3 || gInScenarioEditor) ? 0.1f : 0.5f;
+}
+
+void ZVCameraControl::KeepAboveTerrain(GETransformation& transformation) const
+{
+    const RTSMap* map = gWorld.GetMap();
+    if (map == nullptr) return;
+    const float c = GetClearance();
+    float h = transformation.GetZ();
+    float ground = 0.0f;
+    if (TerrainHeightAt(map, transformation.GetX(), transformation.GetY(), ground))
+        h = std::max(h, ground + c);
+    else
+        h = std::max(h, c);
+
+    // The terrain just beyond the front clipping distance along the view axis.
+    const float* m = transformation.GetData();
+    const float ahead = mNearClip + 1.0f;
+    const float ax = transformation.GetX() + m[4] * ahead;
+    const float ay = transformation.GetY() + m[5] * ahead;
+    if (TerrainHeightAt(map, ax, ay, ground) && h < ground) h = ground + c;
+
+    if (mTrackedUnit == nullptr && mLookUnit == nullptr && !gInScenarioEditor && mPlayingPath == 0)
+        h = std::max(h, c);
+    transformation.SetZ(h);
+}
+
+void ZVCameraControl::UpdateClipPlanes()
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    const float z = std::clamp(mZoom, 0.0f, 1.0f);
+    mNearClip = z * z + (1.0f - z * z) * 0.1f;
+
+    const ZVCameraViewPreset& preset = mViewPresets[mViewPreset == 1 ? 1 : 0];
+    const float pitch = kMaximumPitch[mPitchPreset < 3 ? mPitchPreset : 0];
+    const float fullHeight = -std::cos(kHalfPi + pitch) * preset.mFullZoomDistance;
+    float ratio = 1.0f;
+    if (fullHeight > 0.0f) ratio = std::clamp(mTransformation.GetZ(), 0.0f, fullHeight) / fullHeight;
+    mFarClip = preset.mFarClipBase * (ratio + (1.0f - ratio) * 0.6f);
+}
+
+void ZVCameraControl::Update(float elapsed)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    // A scroll that got no step for a while ends where it was heading; the
+    // final position is computed at once rather than left for the next
+    // request.
+    bool settled = false;
+    if (mScrollTime != 0 && Now() - mScrollTime > kScrollSettleMs) {
+        mScrollTime = 0;
+        settled = mProgress < 1.0f;
+        mProgress = 1.0f;
+    }
+
+    float s = mProgress;
+    if (mDirty != 0 || settled) {
+        mDirty = 0;
+        mProgress = 1.0f;
+        s = 1.0f;
+    } else if (mProgress >= 1.0f) {
+        return;
+    } else {
+        mProgress += elapsed * mRate;
+        if (mProgress >= 1.0f) mProgress = 1.0f;
+        s = mProgress;
+    }
+
+    ComputeTransformation(mTransformation, s);
+    if (gWorld.GetMap() != nullptr) {
+        gWorld.SetCameraTransformation(mTransformation);
+        mViewPresets[mViewPreset == 1 ? 1 : 0].mFieldOfView = InterpolateFieldOfView(s);
+    }
+    UpdateClipPlanes();
 }

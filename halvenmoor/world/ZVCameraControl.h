@@ -9,12 +9,16 @@
 
 #include <cstdint>
 #include <list>
+#include <mutex>
 
 #include "corvane/graphics/GEQuaternion.h"
 #include "corvane/graphics/GETransformation.h"
 #include "corvane/graphics/GEVector.h"
 
 class RTSUnit;
+
+// Set while the scenario editor is open: a lower clearance above terrain.
+extern bool gInScenarioEditor;
 
 // A camera state: the target of a motion and the element of a scripted path.
 struct ZVCCScriptWaypoint {
@@ -44,6 +48,36 @@ public:
     ZVCameraControl& operator=(const ZVCameraControl&) = delete;
     // Frees the path and drops the units it holds.
     virtual ~ZVCameraControl();
+
+    // Per-frame step: settles a finished scroll, re-aims, advances the
+    // motion and computes the camera transformation at the new progress.
+    // Elapsed time in seconds; 0 applies a marked change at once.
+    void Update(float elapsed);
+    // Applies the next update at once unless a path plays.
+    void MarkDirty();
+    void ReleaseTrackedUnit();
+    // Also clears the look point and the attachment and levels the target
+    // orientation (its yaw and pitch stay, its roll goes).
+    void ReleaseLookUnit();
+    // A new target state reached from the interpolated current one.
+    void StartMotion(const ZVCCScriptWaypoint& state);
+    // The interpolated state at the current progress becomes the start state.
+    void CaptureCurrentState();
+    void ComputeTransformation(GETransformation& out, float s) const;
+    // Raises the camera to the clearance above the terrain under it and
+    // ahead of it, and above the water line.
+    void KeepAboveTerrain(GETransformation& transformation) const;
+    // Near and far clipping distances for the current zoom and height.
+    void UpdateClipPlanes();
+    float GetClearance() const;
+    float InterpolateFieldOfView(float s) const;
+    void InterpolateState(float s, GEQuaternion& look, GEQuaternion& orientation, GEVector& offset,
+                          GEVector& focus) const;
+
+    float GetNearClip() const { return mNearClip; }
+    float GetFarClip() const { return mFarClip; }
+    // The millisecond clock the scroll settling reads; tests replace it.
+    uint32_t (*mClock)() = nullptr;
 
     std::list<ZVCCScriptWaypoint> mPathWaypoints;
     ZVCameraViewPreset mViewPresets[2];
@@ -79,4 +113,11 @@ public:
     uint8_t mLookAttached = 0;
     uint8_t mPlayingPath = 0;
     uint8_t mKeepAboveTerrain = 1;
+
+private:
+    uint32_t Now() const;
+
+    mutable std::recursive_mutex mLock;
+    float mNearClip = 0.1f;
+    float mFarClip = 26.29f;
 };
