@@ -280,3 +280,301 @@ void ZVCameraControl::Update(float elapsed)
     }
     UpdateClipPlanes();
 }
+
+// Requests.
+
+namespace {
+constexpr float kMinimumPitch = -5.0f * kDegrees;
+constexpr float kFreePitchRange = -35.0f * kDegrees;
+constexpr float kWideViewZoomFloor = 0.667f;
+const GEVector kNoPoint(-10000.0f, -10000.0f, -10000.0f);
+
+bool HasPoint(const GEVector& p) { return p.GetX() != -10000.0f; }
+
+// Yaw and pitch that aim along the normalised vector from a to b.
+void AimAngles(const GEVector& a, const GEVector& b, float& yaw, float& pitch)
+{
+    float dx = b.GetX() - a.GetX(), dy = b.GetY() - a.GetY(), dz = b.GetZ() - a.GetZ();
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (length > 0.0f) {
+        dx /= length;
+        dy /= length;
+        dz /= length;
+    }
+    yaw = std::atan2(-dx, dy);
+    pitch = std::acos(std::clamp(-dz, -1.0f, 1.0f)) - kHalfPi;
+}
+}  // namespace
+
+float ZVCameraControl::PitchForZoom(float zoom) const
+{
+    const float a = kMaximumPitch[mPitchPreset < 3 ? mPitchPreset : 0];
+    const float b = kMinimumPitch;
+    switch (mZoomStyle) {
+    case 0: return b + (a - b) * zoom;
+    case 1: return b + (a - b) * (1.0f - std::pow(1.0f - zoom, 0.3f));
+    case 2: {
+        // The forward vector's angle below the horizon.
+        const float* m = mTransformation.GetData();
+        return std::atan2(m[6], std::sqrt(m[4] * m[4] + m[5] * m[5]));
+    }
+    case 3: {
+        const float p = kFreePitchRange * (1.0f - std::sqrt(1.0f - std::min(std::fabs(zoom), 1.0f)));
+        return zoom < 0.0f ? -p : p;
+    }
+    default: return 0.0f;
+    }
+}
+
+void ZVCameraControl::Move(const GEVector& focusPoint, float duration, const GEVector& lookPoint, bool attach,
+                           float zoom, float yawOffset, float pitchOffset)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mYawOffset = yawOffset;
+    mPitchOffset = pitchOffset;
+    ZVCCScriptWaypoint state;
+    state.mOffset = mToOffset;
+    state.mFocus = mToFocus;
+    const bool editorLike = mZoomStyle == 3 || gInScenarioEditor;
+    if (zoom >= -1.0f) {
+        const float z = std::max(zoom, 0.0f);
+        const float c = editorLike ? 0.0f : 0.1f;
+        const float d = mViewPresets[mViewPreset == 1 ? 1 : 0].mFullZoomDistance;
+        state.mOffset.SetY((d - c) * z + c);
+    }
+    if (HasPoint(focusPoint)) {
+        ReleaseTrackedUnit();
+        state.mFocus = focusPoint;
+    }
+    const bool haveLook = HasPoint(lookPoint);
+    if (haveLook) {
+        ReleaseLookUnit();
+        if (attach) mLookPoint = lookPoint;
+    }
+
+    GETransformation target;
+    mToOrientation.ConvertTo(target);
+    float yaw = target.GetYaw();
+    float pitch = target.GetPitch();
+    if (!haveLook) {
+        if (mZoomStyle != 2 && zoom >= -1.0f) pitch = PitchForZoom(zoom);
+    } else if (HasPoint(focusPoint) && mZoomStyle != 2 && zoom >= -1.0f) {
+        yaw = gWorld.GetMap() != nullptr ? gWorld.GetCameraTransformation().GetYaw() : yaw;
+        pitch = PitchForZoom(zoom);
+        if (editorLike) state.mFocus.SetZ(state.mFocus.GetZ() - 0.1f * state.mOffset.GetY());
+    }
+    state.mOrientation.SetOrientationYPR(yaw, pitch, 0.0f);
+    state.mFieldOfView = mViewPresets[mViewPreset == 1 ? 1 : 0].mFieldOfView;
+    state.mSpeed = duration > 0.0f ? 1.0f / duration : 0.0f;
+    state.mInstant = duration == 0.0f ? 1 : 0;
+    StartMotion(state);
+    if (haveLook) {
+        float aimYaw = 0.0f, aimPitch = 0.0f;
+        AimAngles(state.mFocus, lookPoint, aimYaw, aimPitch);
+        state.mOrientation.SetOrientationYPR(aimYaw, aimPitch, 0.0f);
+        StartMotion(state);
+    }
+}
+
+void ZVCameraControl::LookAt(const GEVector& point, bool atOnce, bool onTerrain)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (mPlayingPath != 0) return;
+    ReleaseTrackedUnit();
+    ReleaseLookUnit();
+    ZVCCScriptWaypoint state;
+    state.mFocus = point;
+    if (onTerrain) {
+        const float c = GetClearance();
+        float z = c;
+        float ground = 0.0f;
+        const RTSMap* map = gWorld.GetMap();
+        if (map != nullptr && TerrainHeightAt(map, point.GetX(), point.GetY(), ground)) {
+            z = ground + c;
+            if (z < 0.0f && !gInScenarioEditor) z = c;
+        }
+        state.mFocus.SetZ(z);
+    }
+    mToOrientation.ConvertTo(state.mOrientation);
+    mToLook.ConvertTo(state.mLook);
+    state.mOffset = mToOffset;
+    state.mFieldOfView = mViewPresets[mViewPreset == 1 ? 1 : 0].mFieldOfView;
+    state.mInstant = mDirty;
+    StartMotion(state);
+    if (atOnce) mFromFocus = mToFocus;
+}
+
+void ZVCameraControl::SetZoom(float zoom)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (mPlayingPath != 0) return;
+    if (IsWideViewRestricted() && zoom < kWideViewZoomFloor && zoom != 1.0f && gWorld.mCinematicMode == 0 &&
+        mZoomStyle != 3 && !gInScenarioEditor)
+        mZoom = kWideViewZoomFloor;
+    else
+        mZoom = zoom;
+    Move(kNoPoint, 0.3f, HasPoint(mLookPoint) ? mLookPoint : kNoPoint, HasPoint(mLookPoint), mZoom, mYawOffset,
+         mPitchOffset);
+}
+
+void ZVCameraControl::SetZoomStyle(uint32_t style)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mZoomStyle = style;
+    SetZoom(mZoom);
+}
+
+void ZVCameraControl::SetPitchPreset(uint32_t index)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mPitchPreset = index < 3 ? index : 0;
+    ResetView();
+}
+
+void ZVCameraControl::ResetOrientation()
+{
+    GETransformation orientation;
+    orientation.SetOrientationYPR(45.0f * kDegrees, 0.0f, 0.0f);
+    mToOrientation = GEQuaternion(orientation);
+    mZoom = 1.0f;
+}
+
+void ZVCameraControl::ResetView()
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    const uint32_t preset = mViewPreset;
+    if (mPlayingPath != 0) {
+        mPlayingPath = 0;
+        mPathWaypoints.clear();
+    }
+    const ZVCameraControl initial;
+    mViewPresets[0] = initial.mViewPresets[0];
+    mViewPresets[1] = initial.mViewPresets[1];
+    mViewPreset = 0;
+    if (IsWideViewRestricted() && !gInScenarioEditor) mPitchPreset = 2;
+    ResetOrientation();
+    MarkDirty();
+    Update(0.0f);
+    mZoomStyle = 0;
+    ResetOrientation();
+    mZoomStyle = (IsWideViewRestricted() || gInScenarioEditor) ? 2 : mDefaultZoomStyle;
+    MarkDirty();
+    Update(0.0f);
+    mViewPreset = preset;
+}
+
+void ZVCameraControl::Rotate(float yawStep, float pitchStep)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (mPlayingPath != 0) return;
+    GETransformation yaw, pitch, current, partial, result;
+    yaw.SetOrientationYPR(yawStep, 0.0f, 0.0f);
+    pitch.SetOrientationYPR(0.0f, pitchStep, 0.0f);
+    mToOrientation.ConvertTo(current);
+    // Row vectors: pitch first, then the current orientation, then the yaw.
+    current.Apply(pitch, partial);
+    yaw.Apply(partial, result);
+    ZVCCScriptWaypoint state;
+    state.mOrientation = result;
+    mToLook.ConvertTo(state.mLook);
+    state.mOffset = mToOffset;
+    state.mFocus = mToFocus;
+    state.mFieldOfView = mToFieldOfView;
+    StartMotion(state);
+}
+
+void ZVCameraControl::SetTransformation(const GETransformation& transformation, bool atOnce)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    ReleaseTrackedUnit();
+    ReleaseLookUnit();
+    GETransformation rotation = transformation;
+    rotation.SetPosition(0.0f, 0.0f, 0.0f);
+    mToOrientation = GEQuaternion(rotation);
+    if (atOnce) mFromOrientation = mToOrientation;
+}
+
+void ZVCameraControl::Scroll(float dx, float dy)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (mPlayingPath != 0) return;
+    ReleaseTrackedUnit();
+    ReleaseLookUnit();
+    mYawOffset = 0.0f;
+    mPitchOffset = 0.0f;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    const float scale = mZoom + 0.5f;
+    GEVector turned;
+    const GEVector tries[3] = {GEVector(scale * dx, scale * dy, 0.0f), GEVector(0.0f, scale * dy, 0.0f),
+                               GEVector(scale * dx, 0.0f, 0.0f)};
+    float tx = 0.0f, ty = 0.0f;
+    for (const GEVector& v : tries) {
+        mTransformation.Apply(v, turned);
+        tx = turned.GetX();
+        ty = turned.GetY();
+        if (tx != 0.0f || ty != 0.0f) break;
+    }
+    const float turnedLength = std::sqrt(tx * tx + ty * ty);
+    if (turnedLength == 0.0f || length == 0.0f) return;
+    tx *= length / turnedLength;
+    ty *= length / turnedLength;
+
+    GEQuaternion look, orientation;
+    GEVector offset, focus;
+    InterpolateState(mProgress, look, orientation, offset, focus);
+    GEVector next(focus.GetX() + tx, focus.GetY() + ty, 0.0f);
+    const float c = GetClearance();
+    float z = c;
+    float ground = 0.0f;
+    const RTSMap* map = gWorld.GetMap();
+    if (map != nullptr && TerrainHeightAt(map, next.GetX(), next.GetY(), ground)) z = std::max(ground, 0.0f) + c;
+    next.SetZ(z);
+
+    ZVCCScriptWaypoint state;
+    mToOrientation.ConvertTo(state.mOrientation);
+    mToLook.ConvertTo(state.mLook);
+    state.mOffset = mToOffset;
+    state.mFocus = next;
+    state.mFieldOfView = mToFieldOfView;
+    StartMotion(state);
+    mFromFocus = next;
+    mScrollTime = Now();
+    if (mScrollTime == 0) mScrollTime = 1;
+}
+
+void ZVCameraControl::EdgeScroll(float mouseX, float mouseY, float top, float left, float right, float bottom,
+                                 uint32_t elapsedMs, bool enabled)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (!enabled) return;
+    const float f = std::min(elapsedMs * 0.001f, 0.25f);
+    const float s = mScrollSpeed * (mZoom + 0.5f);
+    const float vx = mouseX <= left ? -s : (mouseX >= right ? s : 0.0f);
+    const float vy = mouseY <= bottom ? s : (mouseY >= top ? -s : 0.0f);
+    if (vx == 0.0f && vy == 0.0f) return;
+    mProgress = 1.0f;
+    mScrollVelocityX = vx;
+    mScrollVelocityY = vy;
+    Scroll(f * vx, f * vy);
+}
+
+void ZVCameraControl::AdaptPresetsToFieldOfView(uint32_t preset, float degrees)
+{
+    ZVCameraViewPreset& p = mViewPresets[preset == 1 ? 1 : 0];
+    const float a = p.mFieldOfView * 0.5f;
+    const float b = degrees * kDegrees * 0.5f;
+    p.mFarClipBase = (std::tan(a) * p.mFarClipBase / std::tan(b)) * 0.5f + p.mFarClipBase * 0.5f;
+    p.mFieldOfView = degrees * kDegrees;
+    p.mFullZoomDistance = std::tan(a) * p.mFullZoomDistance / std::tan(b);
+}
+
+void ZVCameraControl::SetFieldOfView(float degrees)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (mPlayingPath != 0) return;
+    if (degrees < 25.0f || degrees > 90.0f) return;
+    AdaptPresetsToFieldOfView(mViewPreset, degrees);
+    SetZoom(mZoom);
+    MarkDirty();
+    Update(0.0f);
+}

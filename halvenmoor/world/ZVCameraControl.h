@@ -74,6 +74,34 @@ public:
     void InterpolateState(float s, GEQuaternion& look, GEQuaternion& orientation, GEVector& offset,
                           GEVector& focus) const;
 
+    // Requests: each becomes a new target state; ignored while a path plays
+    // unless said otherwise.
+    float PitchForZoom(float zoom) const;
+    // Focus and look by points (x -10000: none); a zoom below -1 keeps the
+    // zoom and the pitch.
+    void Move(const GEVector& focusPoint, float duration, const GEVector& lookPoint, bool attach, float zoom,
+              float yawOffset, float pitchOffset);
+    void LookAt(const GEVector& point, bool atOnce, bool onTerrain);
+    void SetZoom(float zoom);
+    void SetZoomStyle(uint32_t style);
+    void SetPitchPreset(uint32_t index);
+    void ResetView();
+    void ResetOrientation();
+    void Rotate(float yawStep, float pitchStep);
+    void SetTransformation(const GETransformation& transformation, bool atOnce);
+    void Scroll(float dx, float dy);
+    // Rectangle: top is the larger y value.
+    void EdgeScroll(float mouseX, float mouseY, float top, float left, float right, float bottom, uint32_t elapsedMs,
+                    bool enabled);
+    void SetFieldOfView(float degrees);
+    void AdaptPresetsToFieldOfView(uint32_t preset, float degrees);
+    bool IsWideViewRestricted() const { return mWideViewRestricted != 0; }
+
+    // Settings the requests read.
+    uint8_t mWideViewRestricted = 0;
+    uint32_t mDefaultZoomStyle = 0;
+    float mScrollSpeed = 1.0f;
+
     float GetNearClip() const { return mNearClip; }
     float GetFarClip() const { return mFarClip; }
     // The millisecond clock the scroll settling reads; tests replace it.

@@ -242,3 +242,171 @@ TEST_F(ZVCameraTerrainTest, ClearanceOverWaterAndLandUnderAndAhead)
     editor.Update(0.0f);
     EXPECT_NEAR(editor.mTransformation.GetZ(), 2.1f, 1e-4f);
 }
+
+TEST(ZVCameraRequests, WideViewRestrictionRaisesLowZooms)
+{
+    struct Case {
+        float zoom;
+        uint32_t style;
+        bool editor;
+        float stored;
+    };
+    const Case cases[] = {{0.5f, 0, false, 0.667f}, {1.0f, 0, false, 1.0f}, {0.7f, 0, false, 0.7f},
+                          {0.2f, 3, false, 0.2f},   {0.5f, 0, true, 0.5f}};
+    for (const Case& c : cases) {
+        ZVCameraControl camera;
+        camera.mKeepAboveTerrain = 0;
+        camera.mWideViewRestricted = 1;
+        camera.mZoomStyle = c.style;
+        gInScenarioEditor = c.editor;
+        camera.SetZoom(c.zoom);
+        gInScenarioEditor = false;
+        EXPECT_FLOAT_EQ(camera.mZoom, c.stored) << c.zoom << " style " << c.style;
+    }
+    ZVCameraControl free;
+    free.SetZoom(0.5f);
+    EXPECT_FLOAT_EQ(free.mZoom, 0.5f);
+}
+
+TEST(ZVCameraRequests, ZoomSetsTheOffsetAndThePitch)
+{
+    ZVCameraControl camera;
+    camera.mKeepAboveTerrain = 0;
+    camera.SetZoom(1.0f);
+    GlideSeconds(camera);
+    EXPECT_NEAR(camera.mToOffset.GetY(), -10.54f, 1e-4f);
+    GETransformation orientation;
+    camera.mToOrientation.ConvertTo(orientation);
+    EXPECT_NEAR(std::fabs(orientation.GetPitch()), 40.0f * 0.017453292f, 1e-3f);
+    camera.SetZoom(0.0f);
+    EXPECT_NEAR(camera.mToOffset.GetY(), 0.1f, 1e-5f);
+    camera.mToOrientation.ConvertTo(orientation);
+    EXPECT_NEAR(std::fabs(orientation.GetPitch()), 5.0f * 0.017453292f, 1e-3f);
+}
+
+TEST(ZVCameraRequests, PitchForZoomByStyle)
+{
+    const float deg = 0.017453292f;
+    ZVCameraControl camera;
+    camera.mPitchPreset = 1;  // -50 degrees at full zoom
+    struct Case {
+        uint32_t style;
+        float zoom;
+        float pitch;
+    };
+    const Case cases[] = {{0, 0.0f, -5.0f * deg},  {0, 1.0f, -50.0f * deg}, {0, 0.5f, -27.5f * deg},
+                          {1, 1.0f, -50.0f * deg}, {3, 1.0f, -35.0f * deg}, {3, -1.0f, 35.0f * deg},
+                          {3, 0.0f, 0.0f},         {7, 0.5f, 0.0f}};
+    for (const Case& c : cases) {
+        camera.mZoomStyle = c.style;
+        EXPECT_NEAR(camera.PitchForZoom(c.zoom), c.pitch, 1e-4f) << c.style << " " << c.zoom;
+    }
+    camera.mZoomStyle = 1;
+    EXPECT_NEAR(camera.PitchForZoom(0.5f), (-5.0f - 45.0f * (1.0f - std::pow(0.5f, 0.3f))) * deg, 1e-4f);
+}
+
+TEST(ZVCameraRequests, FieldOfViewOutsideItsRangeIsIgnored)
+{
+    ZVCameraControl camera;
+    camera.mKeepAboveTerrain = 0;
+    const ZVCameraViewPreset before = camera.mViewPresets[0];
+    camera.SetFieldOfView(24.0f);
+    camera.SetFieldOfView(91.0f);
+    EXPECT_EQ(camera.mViewPresets[0].mFieldOfView, before.mFieldOfView);
+    EXPECT_EQ(camera.mViewPresets[0].mFullZoomDistance, before.mFullZoomDistance);
+
+    camera.mZoom = 0.8f;
+    camera.SetFieldOfView(60.0f);
+    const float ratio = std::tan(before.mFieldOfView * 0.5f) / std::tan(30.0f * 0.017453292f);
+    EXPECT_NEAR(camera.mViewPresets[0].mFieldOfView, 60.0f * 0.017453292f, 1e-5f);
+    EXPECT_NEAR(camera.mViewPresets[0].mFullZoomDistance, before.mFullZoomDistance * ratio, 1e-4f);
+    EXPECT_NEAR(camera.mViewPresets[0].mFarClipBase, before.mFarClipBase * (ratio + 1.0f) * 0.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(camera.mZoom, 0.8f);
+    EXPECT_NEAR(camera.mToOffset.GetY(), (before.mFullZoomDistance * ratio - 0.1f) * 0.8f + 0.1f, 1e-4f);
+    EXPECT_FLOAT_EQ(camera.mProgress, 1.0f);
+}
+
+TEST(ZVCameraRequests, ResetRestoresYawZoomAndZoomStyle)
+{
+    struct Case {
+        bool restricted;
+        bool editor;
+        uint32_t style;
+        uint32_t pitchPreset;
+    };
+    const Case cases[] = {{false, false, 1, 0}, {true, false, 2, 2}, {false, true, 2, 0}};
+    for (const Case& c : cases) {
+        ZVCameraControl camera;
+        camera.mKeepAboveTerrain = 0;
+        camera.mWideViewRestricted = c.restricted ? 1 : 0;
+        camera.mDefaultZoomStyle = 1;
+        camera.mViewPresets[0].mFieldOfView = 1.0f;
+        camera.mViewPreset = 1;
+        camera.Rotate(1.0f, 0.0f);
+        camera.SetZoom(0.3f);
+        gInScenarioEditor = c.editor;
+        camera.ResetView();
+        gInScenarioEditor = false;
+        GETransformation orientation;
+        camera.mToOrientation.ConvertTo(orientation);
+        EXPECT_NEAR(orientation.GetYaw(), 45.0f * 0.017453292f, 1e-4f);
+        EXPECT_FLOAT_EQ(camera.mZoom, 1.0f);
+        EXPECT_EQ(camera.mZoomStyle, c.style);
+        EXPECT_EQ(camera.mPitchPreset, c.pitchPreset);
+        EXPECT_EQ(camera.mViewPreset, 1u);
+        EXPECT_NEAR(camera.mViewPresets[0].mFieldOfView, 55.06f * 0.017453292f, 1e-5f);
+        EXPECT_FLOAT_EQ(camera.mProgress, 1.0f);
+    }
+}
+
+TEST(ZVCameraRequests, EdgeScrollCoversAtMostAQuarterSecond)
+{
+    ZVCameraControl camera;
+    camera.mKeepAboveTerrain = 0;
+    camera.mZoom = 0.5f;  // speed factor 1
+    camera.mScrollSpeed = 8.0f;
+    camera.mClock = FakeClock;
+    gFakeNow = 500;
+    // Rectangle top 600, left 0, right 800, bottom 0: the mouse at the right edge.
+    camera.EdgeScroll(800.0f, 300.0f, 600.0f, 0.0f, 800.0f, 0.0f, 100, true);
+    EXPECT_NEAR(std::fabs(camera.mToFocus.GetX()), 0.8f, 1e-4f);
+    EXPECT_EQ(camera.mScrollTime, 500u);
+    ZVCameraControl late;
+    late.mKeepAboveTerrain = 0;
+    late.mZoom = 0.5f;
+    late.mScrollSpeed = 8.0f;
+    late.EdgeScroll(800.0f, 300.0f, 600.0f, 0.0f, 800.0f, 0.0f, 5000, true);
+    EXPECT_NEAR(std::fabs(late.mToFocus.GetX()), 2.0f, 1e-4f);
+    // Inside the rectangle or disabled: nothing.
+    ZVCameraControl idle;
+    idle.EdgeScroll(400.0f, 300.0f, 600.0f, 0.0f, 800.0f, 0.0f, 100, true);
+    idle.EdgeScroll(800.0f, 300.0f, 600.0f, 0.0f, 800.0f, 0.0f, 100, false);
+    EXPECT_EQ(idle.mToFocus.GetX(), 0.0f);
+    EXPECT_EQ(idle.mScrollTime, 0u);
+}
+
+TEST_F(ZVCameraTerrainTest, LookingAtWaterPutsTheFocusAtTheClearance)
+{
+    ZVMap* map = new ZVMap(10, 10, 2, maptest::kMeadow);
+    gWorld.SetMap(map);
+    map->GetTileAt(11, 10)->SetElevation(-1.0f);
+    map->GetTileAt(10, 10)->SetElevation(2.0f);
+    struct Case {
+        float x, y;
+        uint32_t style;
+        float z;
+    };
+    const Case cases[] = {{11.0f, 10.0f, 0, 0.5f}, {11.0f, 10.0f, 3, 0.1f}, {10.0f, 10.0f, 0, 2.5f},
+                          {-500.0f, 0.0f, 0, 0.5f}};
+    for (const Case& c : cases) {
+        ZVCameraControl camera;
+        camera.mZoomStyle = c.style;
+        camera.LookAt(GEVector(c.x, c.y, 77.0f), true, true);
+        EXPECT_NEAR(camera.mToFocus.GetZ(), c.z, 1e-5f) << c.x;
+        EXPECT_NEAR(camera.mFromFocus.GetZ(), c.z, 1e-5f);  // at once
+    }
+    ZVCameraControl camera;
+    camera.LookAt(GEVector(11.0f, 10.0f, 3.0f), false, false);
+    EXPECT_FLOAT_EQ(camera.mToFocus.GetZ(), 3.0f);
+    EXPECT_FLOAT_EQ(camera.mFromFocus.GetZ(), 0.0f);
+}
