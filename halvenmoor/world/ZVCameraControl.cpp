@@ -112,6 +112,11 @@ void ZVCameraControl::InterpolateState(float s, GEQuaternion& look, GEQuaternion
 
 float ZVCameraControl::InterpolateFieldOfView(float s) const
 {
+    if (UsesPathSplines()) {
+        const ZVCCScriptWaypoint* p[4];
+        GetControlWaypoints(p);
+        return CatmullRom(p[0]->mFieldOfView, p[1]->mFieldOfView, p[2]->mFieldOfView, p[3]->mFieldOfView, s);
+    }
     return mFromFieldOfView + (mToFieldOfView - mFromFieldOfView) * s;
 }
 
@@ -179,7 +184,13 @@ void ZVCameraControl::ComputeTransformation(GETransformation& out, float s) cons
     InterpolateState(s, look, orientation, offset, focus);
 
     GETransformation rotation;
-    orientation.ConvertTo(rotation);
+    if (UsesPathSplines()) {
+        offset = InterpolateOffset(s);
+        focus = InterpolateFocus(s);
+        InterpolateOrientation(s, rotation);
+    } else {
+        orientation.ConvertTo(rotation);
+    }
     GEVector position;
     rotation.Apply(offset, position);
     out = rotation;
@@ -266,7 +277,10 @@ void ZVCameraControl::Update(float elapsed)
         mProgress = 1.0f;
         s = 1.0f;
     } else if (mProgress >= 1.0f) {
+        if (mPlayingPath != 0) AdvanceWaypoint();
         return;
+    } else if (mPlayingPath != 0) {
+        UpdatePath(elapsed, s);
     } else {
         mProgress += elapsed * mRate;
         if (mProgress >= 1.0f) mProgress = 1.0f;
@@ -443,10 +457,7 @@ void ZVCameraControl::ResetView()
 {
     std::lock_guard<std::recursive_mutex> guard(mLock);
     const uint32_t preset = mViewPreset;
-    if (mPlayingPath != 0) {
-        mPlayingPath = 0;
-        mPathWaypoints.clear();
-    }
+    SkipToPathEnd();
     const ZVCameraControl initial;
     mViewPresets[0] = initial.mViewPresets[0];
     mViewPresets[1] = initial.mViewPresets[1];
@@ -486,6 +497,7 @@ void ZVCameraControl::Rotate(float yawStep, float pitchStep)
 void ZVCameraControl::SetTransformation(const GETransformation& transformation, bool atOnce)
 {
     std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (mPlayingPath != 0) return;
     ReleaseTrackedUnit();
     ReleaseLookUnit();
     GETransformation rotation = transformation;
@@ -577,4 +589,156 @@ void ZVCameraControl::SetFieldOfView(float degrees)
     SetZoom(mZoom);
     MarkDirty();
     Update(0.0f);
+}
+
+// Scripted paths.
+
+namespace {
+constexpr float kLookAheadDistance = 26.29f;
+}  // namespace
+
+float ZVCameraControl::CatmullRom(float p0, float p1, float p2, float p3, float s)
+{
+    const float s2 = s * s;
+    const float s3 = s2 * s;
+    return 0.5f * (2.0f * p1 + (p2 - p0) * s + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * s2 +
+                   (3.0f * p1 - p0 - 3.0f * p2 + p3) * s3);
+}
+
+uint32_t ZVCameraControl::AddPathWaypoint(const ZVCCScriptWaypoint& waypoint)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (mPlayingPath != 0) return 5;
+    mPathWaypoints.push_back(waypoint);
+    return 0;
+}
+
+void ZVCameraControl::StartPath()
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (mPlayingPath != 0) return;
+    ReleaseTrackedUnit();
+    ReleaseLookUnit();
+    mWaypointIndex = -1;
+    AdvanceWaypoint();
+}
+
+void ZVCameraControl::AdvanceWaypoint()
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    ++mWaypointIndex;
+    if (mWaypointIndex >= 0 && size_t(mWaypointIndex) < mPathWaypoints.size()) {
+        StartMotion(*std::next(mPathWaypoints.begin(), mWaypointIndex));
+        mPlayingPath = 1;
+    } else {
+        SkipToPathEnd();
+    }
+}
+
+void ZVCameraControl::SkipToPathEnd()
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mPlayingPath = 0;
+    if (!mPathWaypoints.empty() && HasPoint(mPathWaypoints.back().mLookAt)) {
+        const ZVCCScriptWaypoint& last = mPathWaypoints.back();
+        float yaw = 0.0f, pitch = 0.0f;
+        AimAngles(last.mFocus, last.mLookAt, yaw, pitch);
+        GETransformation aim;
+        aim.SetOrientationYPR(yaw, pitch, 0.0f);
+        SetTransformation(aim, true);
+    }
+    mPathWaypoints.clear();
+}
+
+bool ZVCameraControl::UsesPathSplines() const
+{
+    return mPlayingPath != 0 && mWaypointIndex > 0 && size_t(mWaypointIndex) < mPathWaypoints.size();
+}
+
+void ZVCameraControl::GetControlWaypoints(const ZVCCScriptWaypoint* out[4]) const
+{
+    const size_t i = size_t(mWaypointIndex);
+    const size_t last = mPathWaypoints.size() - 1;
+    const size_t index[4] = {i < 2 ? i - 1 : i - 2, i - 1, i, i < last ? i + 1 : last};
+    for (int k = 0; k < 4; ++k) out[k] = &*std::next(mPathWaypoints.begin(), long(index[k]));
+}
+
+GEVector ZVCameraControl::InterpolateOffset(float s) const
+{
+    const ZVCCScriptWaypoint* p[4];
+    GetControlWaypoints(p);
+    return GEVector(CatmullRom(p[0]->mOffset.GetX(), p[1]->mOffset.GetX(), p[2]->mOffset.GetX(), p[3]->mOffset.GetX(), s),
+                    CatmullRom(p[0]->mOffset.GetY(), p[1]->mOffset.GetY(), p[2]->mOffset.GetY(), p[3]->mOffset.GetY(), s),
+                    CatmullRom(p[0]->mOffset.GetZ(), p[1]->mOffset.GetZ(), p[2]->mOffset.GetZ(), p[3]->mOffset.GetZ(), s));
+}
+
+GEVector ZVCameraControl::InterpolateFocus(float s) const
+{
+    const ZVCCScriptWaypoint* p[4];
+    GetControlWaypoints(p);
+    return GEVector(CatmullRom(p[0]->mFocus.GetX(), p[1]->mFocus.GetX(), p[2]->mFocus.GetX(), p[3]->mFocus.GetX(), s),
+                    CatmullRom(p[0]->mFocus.GetY(), p[1]->mFocus.GetY(), p[2]->mFocus.GetY(), p[3]->mFocus.GetY(), s),
+                    CatmullRom(p[0]->mFocus.GetZ(), p[1]->mFocus.GetZ(), p[2]->mFocus.GetZ(), p[3]->mFocus.GetZ(), s));
+}
+
+void ZVCameraControl::InterpolateOrientation(float s, GETransformation& out) const
+{
+    const ZVCCScriptWaypoint* p[4];
+    GetControlWaypoints(p);
+    GEVector look[4];
+    for (int k = 0; k < 4; ++k) {
+        if (HasPoint(p[k]->mLookAt)) {
+            look[k] = p[k]->mLookAt;
+            continue;
+        }
+        // The point ahead along the waypoint's view axis, or where the line
+        // to it meets the water surface.
+        const float* m = p[k]->mOrientation.GetData();
+        const GEVector& f = p[k]->mFocus;
+        GEVector ahead(f.GetX() + m[4] * kLookAheadDistance, f.GetY() + m[5] * kLookAheadDistance,
+                       f.GetZ() + m[6] * kLookAheadDistance);
+        if (f.GetZ() > 0.0f && ahead.GetZ() < 0.0f) {
+            const float t = f.GetZ() / (f.GetZ() - ahead.GetZ());
+            ahead = Lerp(f, ahead, t);
+        }
+        look[k] = ahead;
+    }
+    const GEVector focus = InterpolateFocus(s);
+    const GEVector target(CatmullRom(look[0].GetX(), look[1].GetX(), look[2].GetX(), look[3].GetX(), s),
+                          CatmullRom(look[0].GetY(), look[1].GetY(), look[2].GetY(), look[3].GetY(), s),
+                          CatmullRom(look[0].GetZ(), look[1].GetZ(), look[2].GetZ(), look[3].GetZ(), s));
+    float yaw = 0.0f, pitch = 0.0f;
+    AimAngles(focus, target, yaw, pitch);
+    out.MakeIdentity();
+    out.SetOrientationYPR(yaw, pitch, 0.0f);
+}
+
+void ZVCameraControl::UpdatePath(float elapsed, float& s)
+{
+    const auto timeOf = [this](int32_t index) { return std::next(mPathWaypoints.begin(), index)->mTime; };
+    s = mProgress;
+    if (mWaypointIndex >= 0 && size_t(mWaypointIndex) < mPathWaypoints.size()) {
+        float t = mProgress + elapsed * std::next(mPathWaypoints.begin(), mWaypointIndex)->mSpeed;
+        mProgress = t;
+        while (mPlayingPath != 0 && size_t(mWaypointIndex) < mPathWaypoints.size() && t > timeOf(mWaypointIndex)) {
+            AdvanceWaypoint();
+            mProgress = t;
+        }
+        if (mPlayingPath != 0 && mWaypointIndex > 0 && size_t(mWaypointIndex) < mPathWaypoints.size()) {
+            const float t0 = timeOf(mWaypointIndex - 1);
+            const float t1 = timeOf(mWaypointIndex);
+            // Waypoints at the same time: the later one is reached at once.
+            s = t1 > t0 ? (t - t0) / (t1 - t0) : 1.0f;
+        } else if (mPlayingPath != 0 && mWaypointIndex == 0) {
+            const float t0 = timeOf(0);
+            s = t0 > 0.0f ? t / t0 : 1.0f;
+        } else {
+            s = 1.0f;
+        }
+    }
+    if (mProgress > 1.0f) {
+        mProgress = 1.0f;
+        s = 1.0f;
+    }
+    s = std::clamp(s, 0.0f, 1.0f);
 }

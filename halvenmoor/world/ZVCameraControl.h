@@ -102,6 +102,19 @@ public:
     uint32_t mDefaultZoomStyle = 0;
     float mScrollSpeed = 1.0f;
 
+    // Scripted paths: refused with 5 while one plays.
+    uint32_t AddPathWaypoint(const ZVCCScriptWaypoint& waypoint);
+    void StartPath();
+    void AdvanceWaypoint();
+    // Ends the path, turning at once to the last waypoint's look-at point.
+    void SkipToPathEnd();
+    // Spline values between the waypoints around the one approached.
+    GEVector InterpolateOffset(float s) const;
+    GEVector InterpolateFocus(float s) const;
+    void InterpolateOrientation(float s, GETransformation& out) const;
+    // The Catmull-Rom point at s between p1 and p2.
+    static float CatmullRom(float p0, float p1, float p2, float p3, float s);
+
     float GetNearClip() const { return mNearClip; }
     float GetFarClip() const { return mFarClip; }
     // The millisecond clock the scroll settling reads; tests replace it.
@@ -144,6 +157,11 @@ public:
 
 private:
     uint32_t Now() const;
+    // True while a path plays past its first waypoint: the splines apply.
+    bool UsesPathSplines() const;
+    // The four control waypoints around the approached one.
+    void GetControlWaypoints(const ZVCCScriptWaypoint* out[4]) const;
+    void UpdatePath(float elapsed, float& s);
 
     mutable std::recursive_mutex mLock;
     float mNearClip = 0.1f;
