@@ -200,3 +200,52 @@ TEST(ZVFormation, CirclesPlaceOneTurnAndFaceByMode)
     for (const ZVFormationEndPoint& p : points)
         EXPECT_NEAR(std::hypot(p.mPosition.GetX(), p.mPosition.GetY()), 40.0f / 6.2831855f, 1e-4f);
 }
+
+namespace {
+
+// FNV-1a over the bits of every end point of 0 to 60 units of mixed sizes.
+uint64_t EndPointDigest(uint32_t kind)
+{
+    uint64_t hash = 1469598103934665603ull;
+    const auto add = [&hash](float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        for (int b = 0; b < 4; ++b) {
+            hash ^= (bits >> (8 * b)) & 0xffu;
+            hash *= 1099511628211ull;
+        }
+    };
+    FormationPtr f = Make(kind);
+    f->mPosition = GE3DPoint(31.5f, 47.25f, 2.0f);
+    f->mHeading = 0.8f;
+    f->mOrientation.SetOrientationYPR(0.8f, 0.0f, 0.0f);
+    for (size_t n = 0; n <= 60; ++n) {
+        std::vector<ZVFormationUnit> units = Units(n);
+        for (size_t i = 0; i < n; ++i) {
+            units[i].mFormationSize = 0.5f + float((i * 7) % 5) * 0.3f;
+            units[i].mRadius = 0.25f + float(i % 3) * 0.5f;
+        }
+        std::vector<ZVFormationEndPoint> points;
+        f->ComputeEndPoints(units, points, false);
+        f->ComputeEndPoints(units, points, true);
+        for (const ZVFormationEndPoint& p : points) {
+            add(p.mPosition.GetX());
+            add(p.mPosition.GetY());
+            add(p.mPosition.GetZ());
+            add(p.mFacing);
+        }
+    }
+    return hash;
+}
+
+}  // namespace
+
+// The end points are part of the lock-step simulation: any change of order
+// or rounding shows here, and GCC and Clang builds must agree.
+TEST(ZVFormation, EndPointsOfEveryKindMatchTheRecordedDigest)
+{
+    const uint64_t expected[8] = {0xf876ede471941f5full, 0x82fd39abbf3f8f3bull, 0x40635c39b0063c28ull, 0x5c5ed5de02717eccull,
+                                  0x3b054e54f212eee0ull, 0x1e662a0f71a52fe6ull, 0x3d8b56293bb24cfaull, 0x5a19d1aaf9b20cffull};
+    for (uint32_t kind = 0; kind < 8; ++kind)
+        EXPECT_EQ(EndPointDigest(kind), expected[kind]) << "kind " << kind << ": 0x" << std::hex << EndPointDigest(kind);
+}
