@@ -112,8 +112,6 @@ public:
         return haveA && haveB;
     }
     bool HasWon() const { return mVictoryCondition->IsMet(); }
-    // Teams add nothing to the world checksum.
-    void GetChecksum() const {}
     uint32_t GetMemberCount() const { return static_cast<uint32_t>(mMembers.size()); }
     uint32_t GetMember(uint32_t index) const { return mMembers[index]; }
     const std::vector<uint32_t>& GetMembers() const { return mMembers; }
