@@ -9,12 +9,16 @@
 
 #include <cstdint>
 #include <list>
+#include <mutex>
 
 #include "corvane/graphics/GEQuaternion.h"
 #include "corvane/graphics/GETransformation.h"
 #include "corvane/graphics/GEVector.h"
 
 class RTSUnit;
+
+// Set while the scenario editor is open: a lower clearance above terrain.
+extern bool gInScenarioEditor;
 
 // A camera state: the target of a motion and the element of a scripted path.
 struct ZVCCScriptWaypoint {
@@ -44,6 +48,77 @@ public:
     ZVCameraControl& operator=(const ZVCameraControl&) = delete;
     // Frees the path and drops the units it holds.
     virtual ~ZVCameraControl();
+
+    // Per-frame step: settles a finished scroll, re-aims, advances the
+    // motion and computes the camera transformation at the new progress.
+    // Elapsed time in seconds; 0 applies a marked change at once.
+    void Update(float elapsed);
+    // Applies the next update at once unless a path plays.
+    void MarkDirty();
+    void ReleaseTrackedUnit();
+    // Also clears the look point and the attachment and levels the target
+    // orientation (its yaw and pitch stay, its roll goes).
+    void ReleaseLookUnit();
+    // A new target state reached from the interpolated current one.
+    void StartMotion(const ZVCCScriptWaypoint& state);
+    // The interpolated state at the current progress becomes the start state.
+    void CaptureCurrentState();
+    void ComputeTransformation(GETransformation& out, float s) const;
+    // Raises the camera to the clearance above the terrain under it and
+    // ahead of it, and above the water line.
+    void KeepAboveTerrain(GETransformation& transformation) const;
+    // Near and far clipping distances for the current zoom and height.
+    void UpdateClipPlanes();
+    float GetClearance() const;
+    float InterpolateFieldOfView(float s) const;
+    void InterpolateState(float s, GEQuaternion& look, GEQuaternion& orientation, GEVector& offset,
+                          GEVector& focus) const;
+
+    // Requests: each becomes a new target state; ignored while a path plays
+    // unless said otherwise.
+    float PitchForZoom(float zoom) const;
+    // Focus and look by points (x -10000: none); a zoom below -1 keeps the
+    // zoom and the pitch.
+    void Move(const GEVector& focusPoint, float duration, const GEVector& lookPoint, bool attach, float zoom,
+              float yawOffset, float pitchOffset);
+    void LookAt(const GEVector& point, bool atOnce, bool onTerrain);
+    void SetZoom(float zoom);
+    void SetZoomStyle(uint32_t style);
+    void SetPitchPreset(uint32_t index);
+    void ResetView();
+    void ResetOrientation();
+    void Rotate(float yawStep, float pitchStep);
+    void SetTransformation(const GETransformation& transformation, bool atOnce);
+    void Scroll(float dx, float dy);
+    // Rectangle: top is the larger y value.
+    void EdgeScroll(float mouseX, float mouseY, float top, float left, float right, float bottom, uint32_t elapsedMs,
+                    bool enabled);
+    void SetFieldOfView(float degrees);
+    void AdaptPresetsToFieldOfView(uint32_t preset, float degrees);
+    bool IsWideViewRestricted() const { return mWideViewRestricted != 0; }
+
+    // Settings the requests read.
+    uint8_t mWideViewRestricted = 0;
+    uint32_t mDefaultZoomStyle = 0;
+    float mScrollSpeed = 1.0f;
+
+    // Scripted paths: refused with 5 while one plays.
+    uint32_t AddPathWaypoint(const ZVCCScriptWaypoint& waypoint);
+    void StartPath();
+    void AdvanceWaypoint();
+    // Ends the path, turning at once to the last waypoint's look-at point.
+    void SkipToPathEnd();
+    // Spline values between the waypoints around the one approached.
+    GEVector InterpolateOffset(float s) const;
+    GEVector InterpolateFocus(float s) const;
+    void InterpolateOrientation(float s, GETransformation& out) const;
+    // The Catmull-Rom point at s between p1 and p2.
+    static float CatmullRom(float p0, float p1, float p2, float p3, float s);
+
+    float GetNearClip() const { return mNearClip; }
+    float GetFarClip() const { return mFarClip; }
+    // The millisecond clock the scroll settling reads; tests replace it.
+    uint32_t (*mClock)() = nullptr;
 
     std::list<ZVCCScriptWaypoint> mPathWaypoints;
     ZVCameraViewPreset mViewPresets[2];
@@ -79,4 +154,16 @@ public:
     uint8_t mLookAttached = 0;
     uint8_t mPlayingPath = 0;
     uint8_t mKeepAboveTerrain = 1;
+
+private:
+    uint32_t Now() const;
+    // True while a path plays past its first waypoint: the splines apply.
+    bool UsesPathSplines() const;
+    // The four control waypoints around the approached one.
+    void GetControlWaypoints(const ZVCCScriptWaypoint* out[4]) const;
+    void UpdatePath(float elapsed, float& s);
+
+    mutable std::recursive_mutex mLock;
+    float mNearClip = 0.1f;
+    float mFarClip = 26.29f;
 };

@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "corvane/file/FSRestorable.h"
 
 class ZVTeam;
+class RTSPlayer;
 
 // Load result: a saved team with more members than the player table holds.
 inline constexpr long kzvTeamRecordDamaged = 30;
@@ -22,12 +24,32 @@ public:
     virtual bool IsMet() = 0;
 };
 
+// Where the wonder condition reads the players' wonders and the simulation
+// clock: each wonder's countdown start time (simulation milliseconds) in the
+// player's wonder-list order, and the current simulation time. The players
+// and the simulation install them; unset, a player has no wonders.
+struct ZVWonderSource {
+    std::function<void(uint32_t player, std::vector<uint32_t>& startTimes)> mStartTimes;
+    std::function<uint32_t()> mNow;
+};
+extern ZVWonderSource gWonderSource;
+
 class ZVVCWonder : public ZVVictoryCondition {
 public:
     explicit ZVVCWonder(ZVTeam* team) : mTeam(team) {}
-    bool IsMet() override { return false; }
+    // False during a cinematic; else true once the countdown has run out.
+    bool IsMet() override;
     // Reads nothing.
     virtual long Load(uint32_t, uint32_t, FSFile&) { return 0; }
+
+    // The members together hold at least the world's wonders for victory
+    // (never when that number is 0).
+    bool HasEnoughWonders() const;
+    // The player whose wonder completes the needed count, with the seconds
+    // left of its countdown; null (and 0 seconds) without enough wonders.
+    RTSPlayer* GetWonderCountdown(uint32_t& secondsLeft) const;
+    // The number of that player, or -1.
+    int64_t GetWonderCountdownPlayer(uint32_t& secondsLeft) const;
 
     ZVTeam* mTeam;  // the owning team, not owned
 };
@@ -70,6 +92,27 @@ public:
         }
         mMembers.push_back(player);
     }
+    void AddMembers(const ZVTeam& other)
+    {
+        for (uint32_t member : other.mMembers) AddMember(member);
+    }
+    // The members without the player, in list order.
+    void GetOtherMembers(uint32_t player, std::vector<uint32_t>& out) const
+    {
+        out.clear();
+        for (uint32_t member : mMembers)
+            if (member != player) out.push_back(member);
+    }
+    bool ContainsBoth(uint32_t a, uint32_t b) const
+    {
+        bool haveA = false, haveB = false;
+        for (uint32_t member : mMembers) {
+            haveA = haveA || member == a;
+            haveB = haveB || member == b;
+        }
+        return haveA && haveB;
+    }
+    bool HasWon() const { return mVictoryCondition->IsMet(); }
     uint32_t GetMemberCount() const { return static_cast<uint32_t>(mMembers.size()); }
     uint32_t GetMember(uint32_t index) const { return mMembers[index]; }
     const std::vector<uint32_t>& GetMembers() const { return mMembers; }
