@@ -452,9 +452,14 @@ TEST_F(ServerTest, AKickedOrAbandonedMachineIsToldWhy)
     mHost->KickPlayer(2);
     ASSERT_TRUE(WaitFor([&] { return bob->Answers().back().mCode == kzvcaKicked; }));
     EXPECT_EQ(mHost->GetSlotOfRecord(2), kneSlotAll);
-    ASSERT_TRUE(WaitFor([&] { return ann->mSimulation.InputBytes().size() > before; }));
-    const auto inputs = ann->mSimulation.InputBytes();
-    EXPECT_EQ(inputs[before][1], kzvmtFullPlayerInformation);
+    // Other machines hear of the reset record (an earlier answer to Bob's
+    // join may still arrive in between on a loaded machine).
+    ASSERT_TRUE(WaitFor([&] {
+        const auto inputs = ann->mSimulation.InputBytes();
+        for (size_t i = before; i < inputs.size(); ++i)
+            if (inputs[i].size() > 1 && inputs[i][1] == kzvmtFullPlayerInformation) return true;
+        return false;
+    }));
     // Kicking a record without a machine, or the host's, does nothing.
     mHost->KickPlayer(2);
     mHost->KickPlayer(0);
