@@ -50,7 +50,11 @@ public:
     }
     ~NetMachine() override
     {
+        // The client's threads append to the queue: they stop before it goes.
+        mClient.StopThreads();
+        std::lock_guard held(mLock);
         for (NEMessage* m : mQueue) m->Dereference();
+        mQueue.clear();
     }
     void LockQueue() override { mLock.lock(); }
     void UnlockQueue() override { mLock.unlock(); }
