@@ -424,63 +424,35 @@ void ZVMap::RemoveSightAround(ZVSightPlayer& player, long x, long y, float radiu
 
 uint32_t ZVMap::SetAllExplored(uint32_t slot, bool isLocal)
 {
-    uint32_t changed = 0;
-    if (slot >= mPlayerCount || mTiles == nullptr) return 0;
-    for (uint32_t y = 0; y < mWidth; ++y)
-        for (uint32_t x = 0; x < mWidth; ++x) {
-            RTSTile* tile = TileSlot(x, y);
-            if (tile == nullptr || tile->GetVisibilityCount(slot) == 0) continue;
-            tile->SetVisibilityCount(1, slot);
-            ++changed;
-            if (isLocal) mTerrainMesh.SetVertexReferenceCount(x, y, 1);
-        }
-    return changed;
+    return ChangeTilesOfSlot(slot, [](uint16_t seen) { return seen != 0; }, [&](RTSTile& tile, uint32_t x, uint32_t y) {
+        tile.SetVisibilityCount(1, slot);
+        if (isLocal) mTerrainMesh.SetVertexReferenceCount(x, y, 1);
+    });
 }
 
 uint32_t ZVMap::RevealAll(uint32_t slot, bool isLocal)
 {
-    uint32_t changed = 0;
-    if (slot >= mPlayerCount || mTiles == nullptr) return 0;
-    for (uint32_t y = 0; y < mWidth; ++y)
-        for (uint32_t x = 0; x < mWidth; ++x) {
-            RTSTile* tile = TileSlot(x, y);
-            if (tile == nullptr || tile->GetVisibilityCount(slot) != 0) continue;
-            tile->SetVisibilityCount(1, slot);
-            ++changed;
-            if (isLocal) mTerrainMesh.SetVertexReferenceCount(x, y, 1);
-        }
-    return changed;
+    return ChangeTilesOfSlot(slot, [](uint16_t seen) { return seen == 0; }, [&](RTSTile& tile, uint32_t x, uint32_t y) {
+        tile.SetVisibilityCount(1, slot);
+        if (isLocal) mTerrainMesh.SetVertexReferenceCount(x, y, 1);
+    });
 }
 
 uint32_t ZVMap::RevealAll(ZVSightPlayer& player)
 {
-    const uint32_t slot = player.GetSightSlot();
-    uint32_t changed = 0;
-    if (slot >= mPlayerCount || mTiles == nullptr) return 0;
-    for (uint32_t y = 0; y < mWidth; ++y)
-        for (uint32_t x = 0; x < mWidth; ++x) {
-            RTSTile* tile = TileSlot(x, y);
-            if (tile == nullptr || tile->GetVisibilityCount(slot) != 0) continue;
-            player.GainSightOfTile(*tile, int32_t(x), int32_t(y));
-            player.LoseSightOfTile(*tile, int32_t(x), int32_t(y));
-            ++changed;
-        }
-    return changed;
+    return ChangeTilesOfSlot(player.GetSightSlot(), [](uint16_t seen) { return seen == 0; },
+                             [&](RTSTile& tile, uint32_t x, uint32_t y) {
+                                 player.GainSightOfTile(tile, int32_t(x), int32_t(y));
+                                 player.LoseSightOfTile(tile, int32_t(x), int32_t(y));
+                             });
 }
 
 uint32_t ZVMap::UnexploreAll(uint32_t slot, bool isLocal)
 {
-    uint32_t changed = 0;
-    if (slot >= mPlayerCount || mTiles == nullptr) return 0;
-    for (uint32_t y = 0; y < mWidth; ++y)
-        for (uint32_t x = 0; x < mWidth; ++x) {
-            RTSTile* tile = TileSlot(x, y);
-            if (tile == nullptr || tile->GetVisibilityCount(slot) != 1) continue;
-            tile->SetVisibilityCount(0, slot);
-            ++changed;
-            if (isLocal) mTerrainMesh.SetVertexReferenceCount(x, y, 0);
-        }
-    return changed;
+    return ChangeTilesOfSlot(slot, [](uint16_t seen) { return seen == 1; }, [&](RTSTile& tile, uint32_t x, uint32_t y) {
+        tile.SetVisibilityCount(0, slot);
+        if (isLocal) mTerrainMesh.SetVertexReferenceCount(x, y, 0);
+    });
 }
 
 uint32_t ZVMap::GetNextChecksum()

@@ -180,6 +180,23 @@ public:
     uint32_t GetTileCapacity() const { return mTileCapacity; }
 
 private:
+    // Calls change(tile, x, y) for every tile whose sight count for the
+    // player slot passes test(count); returns how many did (0 for a slot out
+    // of range).
+    template <class Test, class Change>
+    uint32_t ChangeTilesOfSlot(uint32_t slot, Test test, Change change)
+    {
+        uint32_t changed = 0;
+        if (slot >= mPlayerCount || mTiles == nullptr) return 0;
+        for (uint32_t y = 0; y < mWidth; ++y)
+            for (uint32_t x = 0; x < mWidth; ++x) {
+                RTSTile* tile = TileSlot(x, y);
+                if (tile == nullptr || !test(tile->GetVisibilityCount(slot))) continue;
+                change(*tile, x, y);
+                ++changed;
+            }
+        return changed;
+    }
     // The map's own fields after the engine record, in saved order.
     template <typename Archive>
     void VisitSettings(Archive& a);
