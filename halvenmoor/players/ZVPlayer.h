@@ -144,6 +144,21 @@ public:
 
     // New messages go in front of both queues; the history keeps 10 s.
     void AddOnScreenMessage(const UWideString& text, int32_t value, float duration);
+    // Diplomatic stances by player number: 0 allied, any other value not
+    // allied (1 enemy). Numbers outside the table read as enemy and are not
+    // set.
+    int32_t GetStance(uint32_t number) const { return number < mStance.size() ? mStance[number] : 1; }
+    void SetDiplomaticStance(uint32_t number, int32_t stance)
+    {
+        if (number < mStance.size()) mStance[number] = stance;
+    }
+    // Whether the player's list of active power kinds holds the kind.
+    bool HoldsPowerKind(int32_t kind) const;
+    void SetQuitState(int32_t state) { mQuitState = state; }
+    int32_t GetQuitState() const { return mQuitState; }
+    bool IsDefeated() const { return mDefeated != 0; }
+    void SetRevealAll(bool reveal) { mRevealAll = reveal; }
+
     // The periodic grants of a power building (step 12 of the update).
     void UpdateGrants(uint32_t gameTime);
 
@@ -168,7 +183,16 @@ public:
     int32_t mUnitsAdded = 0;
     int32_t mPopulationBonusA = 0;
     int32_t mBasePopulationLimit = 0;
-    int32_t mQuitState = 0;
+    int32_t mQuitState = 0;  // 0 playing, 1 won, 2 lost
+    std::vector<int32_t> mActivePowerKinds;
+    int32_t mUnitLimitBonus = 0;
+    // The units that keep the player in the game (buildings and citizens as
+    // the classes count them).
+    int32_t mUnitsKeepingInGame = 0;
+    uint32_t mEliminationTime = 0;  // simulation milliseconds
+    uint8_t mDefeated = 0;
+    uint8_t mLeftGame = 0;
+    bool mRevealAll = false;
     uint8_t mQuickCompletion = 0;
     bool mLocal = false;
     bool mHuman = true;

@@ -212,14 +212,6 @@ void ZVWorld::RelinkUnit(RTSUnit& unit)
     }
 }
 
-bool ZVWorld::SetPlayerCount(uint32_t count)
-{
-    // The unit-limit bonuses of alliances follow with the victory rules.
-    return RTSWorld::SetPlayerCount(count);
-}
-
-void ZVWorld::SetGameUnitLimit(uint32_t limit) { RTSWorld::SetGameUnitLimit(limit); }
-
 void ZVWorld::LinkNewUnits()
 {
     const size_t count = mNewUnits.size();
