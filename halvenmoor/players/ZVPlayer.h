@@ -65,6 +65,8 @@ public:
     // The strategy layer's player.
     uint32_t RecountPopulation() override { return mUnitsAdded; }
     bool IsTakingPart() override { return mQuitState == 0; }
+    // Not defeated, or with an outcome.
+    bool IsStillPlaying() override { return mDefeated == 0 || mQuitState != 0; }
     void OnUnitRemoved(RTSUnit&) override {}
     long LoadUnit(uint32_t, uint32_t, FSFile&) override { return 9; }
     void OnUnitsRemoved() override {}
@@ -192,6 +194,8 @@ public:
     uint32_t mEliminationTime = 0;  // simulation milliseconds
     uint8_t mDefeated = 0;
     uint8_t mLeftGame = 0;
+    // Shown after the name in the post-game summary.
+    UWideString mSummaryText;
     bool mRevealAll = false;
     uint8_t mQuickCompletion = 0;
     bool mLocal = false;

@@ -538,18 +538,6 @@ void ZVWorld::DumpResourceMaps(std::FILE* file) const
     }
 }
 
-void ZVWorld::ComputeGameSummary()
-{
-    mGameSummary.mNetworkStartValue = mNetworkStartValue;
-    mGameSummary.mLockTeams = mGameOptions.mLockTeams ? 1 : 0;
-    mGameSummary.mVictoryAllowed = mGameOptions.mVictoryAllowed ? 1 : 0;
-    const bool campaign =
-        mGameOptions.mCampaignName.GetLength() > 0 && mGameOptions.mCampaignScenarioName.GetLength() > 0;
-    mGameSummary.mCampaignGame = campaign ? 1 : 0;
-    mGameSummary.mKeepResources = (mGameOptions.mScenarioGame || campaign) ? 1 : 0;
-    if (campaign) mGameSummary.mCampaignScenarioName = mGameOptions.mCampaignName;
-}
-
 UWideString ZVReportGameStateChecksum(const UWideString& prefix, bool takeLock, const ESChecksum* expected)
 {
     UWideString text = prefix;
