@@ -194,6 +194,11 @@ public:
     uint32_t mEliminationTime = 0;  // simulation milliseconds
     uint8_t mDefeated = 0;
     uint8_t mLeftGame = 0;
+    // Tribute by resource: what the tribute screen has set aside from the
+    // stock and not yet given, and what was given and received.
+    std::array<int32_t, 7> mHeldTribute{};
+    std::array<uint32_t, 7> mTributeGiven{};
+    std::array<uint32_t, 7> mTributeReceived{};
     // Shown after the name in the post-game summary.
     UWideString mSummaryText;
     bool mRevealAll = false;

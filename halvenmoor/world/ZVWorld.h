@@ -274,6 +274,8 @@ public:
     float mTimeOfDay = 0.35f;
     float mDifficultyFactor = 1.0f;
     uint32_t mCollisionDetectionMode = 15;
+    // The simulation's tuning interval in milliseconds (2000 at each start).
+    uint32_t mTuningInterval = 2000;
     uint32_t mLocalPlayer = 0;
     uint32_t mWondersForVictory = 0;
     uint32_t mScenarioPlayerCount = 3;
