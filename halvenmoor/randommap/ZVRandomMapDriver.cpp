@@ -277,7 +277,9 @@ long ZVRandomMapDriver::RunGenerators()
     const long w = static_cast<long>(mMap->GetWidth());
     mMap->PaintCliffs(0, w, 0, w, true);
     if (record->mMaxRampsPerPlayer == 0) RemoveStrayCliffs();
-    // The tiles' terrain painting and the start units' footprints come here.
+    PaintTiles();
+    PaintCliffSurroundings();
+    // The start units' footprints are reserved here.
     result = mGenerator.mGenerateResources(record);
     Post(0.42f);
     if (result != 0) return result;
@@ -289,7 +291,9 @@ long ZVRandomMapDriver::RunGenerators()
     if (record->mDefaultTerrain >= 0) mMap->SetDefaultTerrain(static_cast<uint32_t>(record->mDefaultTerrain));
     mMap->SetEnvironmentName(record->mEnvironmentName);
     if (record->mRoadTerrain >= 0) mMap->SetKind2Terrain(static_cast<uint32_t>(record->mRoadTerrain), false);
-    // Then the start units, resources, shores and decorations are placed.
+    // The start units and resources are placed here, before the shores.
+    PaintShores();
+    // Then the decorations.
     return 0;
 }
 

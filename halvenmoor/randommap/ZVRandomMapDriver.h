@@ -18,6 +18,7 @@
 
 class PIMModule;
 class RTSPlayer;
+class U2DFractal;
 class ZVGameOptions;
 class ZVMap;
 
@@ -90,6 +91,19 @@ public:
     void RemoveStrayCliffs();
     bool HasFewCliffNeighbours(uint32_t x, uint32_t y) const;
 
+    // Terrain painting.
+    //
+    // The band of a height in height units: |floor(h) + 10|, at most 30.
+    static int32_t GetHeightBand(float h);
+    // A cell that already holds a terrain takes -1 when the new one has no
+    // decorations; otherwise the cell takes the new terrain.
+    void RecordTerrainType(uint32_t x, uint32_t y, int32_t terrain);
+    void PaintTiles();
+    void PaintCliffSurroundings();
+    void PaintShores();
+    bool IsNextToCliff(int32_t x, int32_t y);
+    bool IsShoreWater(int32_t x, int32_t y) const;
+
     // Progress of the steps, posted to the interface (0 to 1).
     std::function<void(float)> mProgress;
 
@@ -105,6 +119,9 @@ private:
     }
     long FilterHeightMap();
     bool MeshPointNotTile(uint32_t x, uint32_t y) const;
+    bool ChooseTerrain(const U2DFractal& fractal, uint32_t x, uint32_t y, float height, int32_t& terrain) const;
+    // Paints and records a terrain that exists.
+    void Paint(uint32_t x, uint32_t y, int32_t terrain);
 
     Generator mGenerator;
     const ZVGameOptions& mOptions;

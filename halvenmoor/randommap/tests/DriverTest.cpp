@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
 #include "halvenmoor/shell/ZVDatabase.h"
+#include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
@@ -119,7 +121,7 @@ TEST_F(DriverTest, AMapTypeInAnyLetterCaseMakesAPlayableMapAlikeTwice)
     float cameras[2][3] = {};
     for (int run = 0; run < 2; ++run) {
         ZVMap map(76, 76, 5, ZVTerrainTable::GetDefaultTerrainIndex());
-        ASSERT_EQ(ZVRandomMapDriver::Create(options_, players_, 2, UWideString("cONTINENTAL"), 1234, map, cameras[run]),
+        ASSERT_EQ(ZVRandomMapDriver::Create(options_, players_, 2, UWideString("iSLANDS"), 1234, map, cameras[run]),
                   0);
         digests[run] = Digest(map);
         // The heights of the script reached the map.
@@ -128,6 +130,12 @@ TEST_F(DriverTest, AMapTypeInAnyLetterCaseMakesAPlayableMapAlikeTwice)
             for (uint32_t x = 0; x < map.GetWidth(); ++x)
                 if (const RTSTile* t = map.GetTileAt(x, y)) raised += t->GetElevation() != 0.0f ? 1 : 0;
         EXPECT_GT(raised, 100u);
+        // Water and land were painted with more than the default ground.
+        std::set<uint32_t> kinds;
+        for (uint32_t y = 0; y < map.GetWidth(); ++y)
+            for (uint32_t x = 0; x < map.GetWidth(); ++x)
+                if (const RTSTile* t = map.GetTileAt(x, y)) kinds.insert(t->GetTerrainKind());
+        EXPECT_GE(kinds.size(), 2u);
         // The camera shows the local player's start, on the ground.
         const RTSTile* tile = map.GetTileAt(static_cast<unsigned long>(cameras[run][0] + 0.5f),
                                             static_cast<unsigned long>(cameras[run][1] + 0.5f));
@@ -179,6 +187,49 @@ TEST_F(DriverTest, AnUnknownTypeIsAnErrorAndMakesNoAttempt)
     float camera[3] = {};
     EXPECT_EQ(ZVRandomMapDriver::Create(options_, players_, 1, UWideString("Atlantis"), 1, map, camera), 3);
     EXPECT_EQ(Digest(map), before);
+}
+
+TEST(DriverCells, RecordedTerrainsKeepOnlyDecoratedGround)
+{
+    // Terrain 0 grows decorations (classes 5 to 7), terrain 1 none.
+    std::vector<ZVTableRecord> terrains;
+    for (int32_t i = 0; i < 2; ++i) {
+        ZVTableRecord record(ZVFindTableInfo(12)->mLayout);
+        record.SetText(0, 100, i == 0 ? "Meadow" : "Sand");
+        record.SetInt(204, i + 1);
+        if (i == 0) {
+            record.SetInt(240, 5);
+            record.SetInt(252, 7);
+        }
+        terrains.push_back(record);
+    }
+    ZVGetTable(12)->Assign(terrains);
+    const int32_t decorated = 0, bare = 1;
+    ZVGameOptions options;
+    ZVRandomMapDriver driver(ZVRandomMapDriver::Generator{}, options, {});
+    driver.GetTerrainGrid().Resize(4, 4, -1);
+    driver.RecordTerrainType(1, 1, decorated);
+    driver.RecordTerrainType(1, 1, bare);
+    EXPECT_EQ(driver.GetTerrainGrid()(1, 1), -1);
+    driver.RecordTerrainType(2, 2, bare);
+    driver.RecordTerrainType(2, 2, decorated);
+    EXPECT_EQ(driver.GetTerrainGrid()(2, 2), decorated);
+    driver.RecordTerrainType(3, 3, bare);  // the first record keeps its terrain
+    EXPECT_EQ(driver.GetTerrainGrid()(3, 3), bare);
+    driver.RecordTerrainType(9, 9, bare);  // outside the grid: nothing
+    ZVClearAllTables();
+}
+
+TEST(DriverCells, HeightBands)
+{
+    struct Case {
+        float h;
+        int32_t band;
+    };
+    for (const Case& c : {Case{2.5f, 12}, Case{-1.0f, 9}, Case{0.0f, 10}, Case{-10.0f, 0}, Case{-11.5f, 2},
+                          Case{20.0f, 30}, Case{45.0f, 30}}) {
+        EXPECT_EQ(ZVRandomMapDriver::GetHeightBand(c.h), c.band) << c.h;
+    }
 }
 
 TEST(DriverCells, AreaCellsDecode)
