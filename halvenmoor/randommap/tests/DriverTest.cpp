@@ -68,7 +68,8 @@ protected:
         ZVSetDataPath(nullptr);
         ZVClearDatabase();
         ZVTakeStartupProblems();
-        path_->Dereference();
+        if (path_ != nullptr) path_->Dereference();
+        path_ = nullptr;
     }
 
     // Nature and `count` players, all enemies of each other.
