@@ -24,14 +24,9 @@ namespace {
 
 // The plug-in type of random-map generators ('rmap').
 constexpr uint32_t kGeneratorType = 0x726D6170;
-// The object record: name text, unit class and the random-map flag byte.
-constexpr uint32_t kObjectNameWidth = 104;
-constexpr uint32_t kObjectUnitClass = 116;
-constexpr uint32_t kObjectRandomMapFlag = 232;
 constexpr uint32_t kTerrainKindCliff = 9;
-// The cliff-terrain table and the width of its name text.
+// The cliff-terrain table.
 constexpr int32_t kCliffTable = 33;
-constexpr uint32_t kCliffNameWidth = 100;
 constexpr uint32_t kFlipFlagStringID = 22012;
 
 template <class T>
@@ -178,14 +173,14 @@ long ZVRandomMapDriver::Prepare(size_t typeIndex, ZVMap& map, uint32_t seed)
     setup.mGameOption = static_cast<uint32_t>(mOptions.mGameVariant);
     for (size_t i = 0; i < ZVUnitObjects::GetCount(); ++i) {
         const ZVTableEntry record = ZVUnitObjects::GetObject(i);
-        if (record == nullptr || record->GetByte(kObjectRandomMapFlag) == 0) continue;
-        const uint32_t unitClass = record->GetUInt(kObjectUnitClass);
+        if (record == nullptr || record->GetByte(kzvObjectRandomMapFlag) == 0) continue;
+        const uint32_t unitClass = record->GetUInt(kzvObjectUnitClass);
         const ZVUnitClass* theClass = ZVGetUnitClass(static_cast<int32_t>(unitClass));
         if (theClass == nullptr) continue;
         ZVRMUnitSlot slot;
         slot.mSlot = unitClass;
         slot.mName = theClass->GetName().GetLength() > 0 ? theClass->GetName()
-                                                          : UWideString(record->GetText(0, kObjectNameWidth).c_str());
+                                                          : UWideString(record->GetText(0, kzvObjectNameWidth).c_str());
         slot.mFootprint = static_cast<uint32_t>(std::max(1, theClass->mTileSize));
         slot.mRandomMap = true;
         setup.mUnits.push_back(slot);
@@ -200,7 +195,7 @@ long ZVRandomMapDriver::Prepare(size_t typeIndex, ZVMap& map, uint32_t seed)
         for (size_t i = 0; i < cliffs->GetCount(); ++i) {
             const ZVTableEntry cliff = cliffs->Get(i);
             if (cliff != nullptr)
-                setup.mCliffs.emplace_back(UWideString(cliff->GetText(0, kCliffNameWidth).c_str()),
+                setup.mCliffs.emplace_back(UWideString(cliff->GetText(0, kzvCliffNameWidth).c_str()),
                                            static_cast<uint32_t>(i));
         }
     }

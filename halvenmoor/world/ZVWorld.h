@@ -23,6 +23,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <deque>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <utility>
 #include <vector>
@@ -305,6 +307,7 @@ private:
     // Every player's bonus to 0, then the alliance share again.
     void ResetUnitLimitBonuses();
     void AppendMergedTeam(ZVTeam&& team, bool skipMissingPlayers);
+    void SplitTeams(const std::function<bool(const ZVTeam&)>& affected, std::initializer_list<uint32_t> leaving);
 
     struct PendingDeletion {
         void* mObject;

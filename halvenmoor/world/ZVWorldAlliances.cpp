@@ -136,38 +136,34 @@ void ZVWorld::AddMergedTeam(const std::vector<uint32_t>& members)
     AppendMergedTeam(ZVTeam(members), true);
 }
 
-void ZVWorld::BreakAlliance(uint32_t a, uint32_t b)
+void ZVWorld::SplitTeams(const std::function<bool(const ZVTeam&)>& affected, std::initializer_list<uint32_t> leaving)
 {
+    // Each affected team goes; what is left of it without each leaving
+    // player joins again as a merged team, in order.
     std::vector<std::vector<uint32_t>> lists;
     std::vector<ZVTeam> kept;
     for (ZVTeam& team : mTeams) {
-        if (team.ContainsBoth(a, b)) {
-            lists.emplace_back();
-            team.GetOtherMembers(a, lists.back());
-            lists.emplace_back();
-            team.GetOtherMembers(b, lists.back());
-        } else {
+        if (!affected(team)) {
             kept.push_back(std::move(team));
+            continue;
+        }
+        for (uint32_t player : leaving) {
+            lists.emplace_back();
+            team.GetOtherMembers(player, lists.back());
         }
     }
     mTeams = std::move(kept);
     for (const std::vector<uint32_t>& list : lists) AddMergedTeam(list);
 }
 
+void ZVWorld::BreakAlliance(uint32_t a, uint32_t b)
+{
+    SplitTeams([a, b](const ZVTeam& team) { return team.ContainsBoth(a, b); }, {a, b});
+}
+
 void ZVWorld::RemovePlayerFromTeams(uint32_t p)
 {
-    std::vector<std::vector<uint32_t>> lists;
-    std::vector<ZVTeam> kept;
-    for (ZVTeam& team : mTeams) {
-        if (Contains(team, p)) {
-            lists.emplace_back();
-            team.GetOtherMembers(p, lists.back());
-        } else {
-            kept.push_back(std::move(team));
-        }
-    }
-    mTeams = std::move(kept);
-    for (const std::vector<uint32_t>& list : lists) AddMergedTeam(list);
+    SplitTeams([p](const ZVTeam& team) { return Contains(team, p); }, {p});
 }
 
 void ZVWorld::BuildDefaultTeams()
