@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DX8OptimizedModelInterface.h"
 #include "DX8Surface.h"
 #include "corvane/error/ESError.h"
 #include "corvane/graphics/GEPolygonArray.h"
@@ -59,12 +60,7 @@ uint32_t MipFilterOf(unsigned long v) { return v > 3 ? d3d::Filter::Anisotropic 
 uint32_t Byte(float v) { return static_cast<uint32_t>(std::lround(v * 255.0f)) & 0xFF; }
 uint32_t TruncByte(float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f) & 0xFF; }
 
-d3d::Matrix ToMatrix(const GETransformation& t)
-{
-    d3d::Matrix m;
-    std::memcpy(m.m, t.GetData(), 64);
-    return m;
-}
+d3d::Matrix ToMatrix(const GETransformation& t) { return DX8ToMatrix(t); }
 
 long Native(d3d::Result r)
 {
@@ -403,7 +399,11 @@ void DX8Rasterizer::DetermineGraphicsCaps(unsigned long screen)
 
 unsigned long DX8Rasterizer::GetMemoryUsed(unsigned long kind, unsigned long screen) const
 {
-    return kind == 2 ? DX(screen).mTextureMemoryBudget : 0;
+    switch (kind) {
+    case 1: return DX8OptimizedModelInterface::GetMemoryUsed();
+    case 2: return DX(screen).mTextureMemoryBudget;
+    default: return 0;
+    }
 }
 
 bool DX8Rasterizer::CanDoCurrentState(unsigned long screen)
@@ -755,10 +755,12 @@ long DX8Rasterizer::Set3DMode(unsigned long screen)
     m[6] = 1.0f;
     m[9] = 1.0f;
     m[10] = 0.0f;
+    // Row vectors: a world point goes through the camera inverse, then the
+    // axis swap, then the projection (a.MultiplyFully(b) is b x a).
     GETransformation view;
-    vp.GetCameraInverse().MultiplyFully(swap, view);
+    swap.MultiplyFully(vp.GetCameraInverse(), view);
     s.mDevice->SetTransform(d3d::TransformType::View, ToMatrix(view));
-    view.MultiplyFully(vp.GetProjection(), s.mViewProjection);
+    vp.GetProjection().MultiplyFully(view, s.mViewProjection);
     s.mDevice->SetTransform(d3d::TransformType::Projection, ToMatrix(vp.GetProjection()));
     s.mTransformsDirty = false;
     s.mIn3DMode = true;
@@ -1343,21 +1345,45 @@ long DX8Rasterizer::FFUnlockQuadVB(unsigned long screen)
     return d3d::Failed(r) ? Native(r) : 0;
 }
 
+long DX8Rasterizer::UnlockRing(DX8RScreen& s, unsigned long slotIndex)
+{
+    DynamicSlot& slot = s.mDynamic[slotIndex];
+    if (slot.buffer == nullptr) return 1;
+    const bool index = slotIndex == kDX8FFIndexBuffer || slotIndex == kDX8ShadowIndexBuffer ||
+                       slotIndex == kDX8VSIndexBuffer;
+    const d3d::Result r = index ? static_cast<d3d::IndexBuffer*>(slot.buffer)->Unlock()
+                                : static_cast<d3d::VertexBuffer*>(slot.buffer)->Unlock();
+    return d3d::Failed(r) ? Native(r) : 0;
+}
+
+unsigned long DX8Rasterizer::CopyPolygonsToRing(unsigned long slotIndex, unsigned long screen,
+                                                const GEPolygonArray& polygons, unsigned long first,
+                                                unsigned long count, uint32_t baseVertex)
+{
+    DX8RScreen& s = DX(screen);
+    const unsigned long n = 3 * count;
+    void* data = nullptr;
+    if (first + count > polygons.GetSize() || LockRing(s, slotIndex, n, screen, data) != 0) return kDX8CopyFailed;
+    std::memcpy(data, polygons.GetData() + 3 * first, n * 2);
+    UnlockRing(s, slotIndex);
+    SetIndices(static_cast<d3d::IndexBuffer*>(s.mDynamic[slotIndex].buffer), baseVertex, screen);
+    const unsigned long at = s.mDynamic[slotIndex].position;
+    s.mDynamic[slotIndex].position += n;
+    return at;
+}
+
 unsigned long DX8Rasterizer::FFCopyPolygonArrayToIndexBuffer(unsigned long screen, const GEPolygonArray& polygons,
                                                              unsigned long first, unsigned long count,
                                                              uint32_t baseVertex)
 {
-    DX8RScreen& s = DX(screen);
-    uint16_t* indices = nullptr;
-    const unsigned long n = 3 * count;
-    if (FFLockIndexBuffer(n, screen, indices) == 0) {
-        std::memcpy(indices, polygons.GetData() + 3 * first, n * 2);
-        FFUnlockIndexBuffer(screen);
-    }
-    SetIndices(static_cast<d3d::IndexBuffer*>(s.mDynamic[kDX8FFIndexBuffer].buffer), baseVertex, screen);
-    const unsigned long at = s.mDynamic[kDX8FFIndexBuffer].position;
-    s.mDynamic[kDX8FFIndexBuffer].position += n;
-    return at;
+    return CopyPolygonsToRing(kDX8FFIndexBuffer, screen, polygons, first, count, baseVertex);
+}
+
+unsigned long DX8Rasterizer::VSCopyPolygonArrayToIndexBuffer(unsigned long screen, const GEPolygonArray& polygons,
+                                                             unsigned long first, unsigned long count,
+                                                             uint32_t baseVertex)
+{
+    return CopyPolygonsToRing(kDX8VSIndexBuffer, screen, polygons, first, count, baseVertex);
 }
 
 unsigned long DX8Rasterizer::FFCopyVertexArrayToVB(unsigned long screen, const GEVertexArray& vertices,
@@ -1365,19 +1391,18 @@ unsigned long DX8Rasterizer::FFCopyVertexArrayToVB(unsigned long screen, const G
 {
     DX8RScreen& s = DX(screen);
     unsigned char* out = nullptr;
-    if (FFLockQuadVB(count, screen, out) == 0) {
-        const float dx = 0.0f, dy = 0.0f;
-        for (unsigned long i = 0; i < count; ++i) {
-            const GEVAVertexData& v = vertices.GetData()[first + i];
-            unsigned char* o = out + i * 64;
-            const float pos[6] = {v.x + dx, v.y + dy, v.z, v.nx, v.ny, v.nz};
-            std::memcpy(o, pos, 24);
-            std::memcpy(o + 24, &v.color, 4);
-            const float uv[2] = {v.u, v.v};
-            std::memcpy(o + 32, uv, 8);
-        }
-        FFUnlockQuadVB(screen);
+    if (first + count > vertices.GetCount() || FFLockQuadVB(count, screen, out) != 0) return kDX8CopyFailed;
+    const float dx = 0.0f, dy = 0.0f;
+    for (unsigned long i = 0; i < count; ++i) {
+        const GEVAVertexData& v = vertices.GetData()[first + i];
+        unsigned char* o = out + i * 64;
+        const float pos[6] = {v.x + dx, v.y + dy, v.z, v.nx, v.ny, v.nz};
+        std::memcpy(o, pos, 24);
+        std::memcpy(o + 24, &v.color, 4);
+        const float uv[2] = {v.u, v.v};
+        std::memcpy(o + 32, uv, 8);
     }
+    FFUnlockQuadVB(screen);
     const unsigned long at = s.mDynamic[kDX8QuadVB].position;
     s.mDynamic[kDX8QuadVB].position += count;
     return at;
@@ -1491,7 +1516,13 @@ long DX8Rasterizer::Draw(GEPolygonArray& polygons, unsigned long triangleCount, 
     SetTexture(texture, screen);
     SetVertexShader(0, screen);
     const unsigned long base = FFCopyVertexArrayToVB(screen, vertices, 0, vertexCount);
-    const unsigned long start = FFCopyPolygonArrayToIndexBuffer(screen, polygons, 0, triangleCount, 0);
+    const unsigned long start =
+        base == kDX8CopyFailed ? kDX8CopyFailed : FFCopyPolygonArrayToIndexBuffer(screen, polygons, 0, triangleCount, 0);
+    if (start == kDX8CopyFailed) {
+        // Nothing was written: nothing is drawn.
+        GetDrawingAccess()->Leave();
+        return 1;
+    }
     if (s.mIn3DMode) ResetDeviceTransforms(screen);
     const long result = DrawIndexed(s, screen, static_cast<d3d::VertexBuffer*>(s.mDynamic[kDX8QuadVB].buffer), 64,
                                     static_cast<d3d::IndexBuffer*>(s.mDynamic[kDX8FFIndexBuffer].buffer),

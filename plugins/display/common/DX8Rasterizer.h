@@ -43,6 +43,24 @@ enum DX8DynamicBuffer : unsigned long {
 };
 inline constexpr unsigned long kDX8FFIndexCapacity = 18432;
 inline constexpr unsigned long kDX8QuadVertexCapacity = 9000;
+inline constexpr unsigned long kDX8ModelVertexCapacity = 9000;
+// Triangles of one indexed draw from a 16-bit index ring.
+inline constexpr unsigned long kDX8TrianglesPerRun = kDX8FFIndexCapacity / 3;
+// What a ring copy returns when its lock failed: nothing was written, bound
+// or advanced, and the caller draws nothing.
+inline constexpr unsigned long kDX8CopyFailed = ~0ul;
+
+class DX8OptimizedModelInterface;
+class GEMaterial;
+
+inline d3d::Matrix DX8ToMatrix(const GETransformation& t)
+{
+    d3d::Matrix m;
+    const float* e = t.GetData();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) m.m[r][c] = e[4 * r + c];
+    return m;
+}
 
 class DX8Rasterizer : public GERasterizer {
 public:
@@ -249,7 +267,10 @@ public:
     // Screen primitives (DX8RasterizerPrimitives.cpp): at most 4500 lines and
     // 9000 points a call; a bitmap without a texture draws nothing and gives 9.
     long Draw(GEPoint* points, unsigned long count, unsigned long screen) override;
-    long Draw(GEModel*, unsigned long, bool, GECachedRenderData*) override { return 9; }
+    // Models (DX8RasterizerModels.cpp): the fixed-function path unless the
+    // current vertex shader number has a device shader; then the shader path,
+    // or the cached shader path for a cache record marked valid. 0 or 1.
+    long Draw(GEModel* model, unsigned long screen, bool alwaysVisible, GECachedRenderData* cache) override;
     long Draw(GELine* lines, unsigned long count, unsigned long screen) override;
     long Draw(GEBitmap* bitmap, unsigned long screen) override;
     using GERasterizer::Draw;
@@ -290,7 +311,7 @@ public:
     GEFontInterface* CreateFontInterface(GEFont* font, unsigned long screen) override;
     GEMeshInterface* CreateMeshInterface(GETerrainMesh*, unsigned long) override { return nullptr; }
     GEMovie* CreateMovie(const FSFileSpec&, GEWindow*, unsigned long, unsigned long) override { return nullptr; }
-    GEOptimizedModelInterface* CreateOptimizedModelInterface(GEModel*, unsigned long) override { return nullptr; }
+    GEOptimizedModelInterface* CreateOptimizedModelInterface(GEModel* model, unsigned long screen) override;
     GEShadowVolumeInterface* CreateShadowVolumeInterface(GEShadowVolume*, unsigned long) override { return nullptr; }
     long QueueShadow(GEModel*, const GEColor&, const GEVector&, float, float, unsigned long, bool,
                      std::map<UWideString, unsigned long>*) override
@@ -330,6 +351,39 @@ public:
                                                   unsigned long first, unsigned long count, uint32_t baseVertex);
     unsigned long FFCopyVertexArrayToVB(unsigned long screen, const GEVertexArray& vertices, unsigned long first,
                                         unsigned long count);
+    // ---------------------------------------------------------- model drawing
+    long FFDrawModel(GEModel* model, unsigned long screen, bool alwaysVisible, GECachedRenderData* cache);
+    long VSDrawModel(GEModel* model, unsigned long screen, bool alwaysVisible, GECachedRenderData* cache,
+                     long& index);
+    long VSDrawCachedModel(GEModel* model, unsigned long screen, bool alwaysVisible, GECachedRenderData* cache,
+                           long& index);
+    // A material's vertices of the current frame (or blended towards the
+    // next one) into the quad ring; the ring position of the first, or
+    // kDX8CopyFailed.
+    unsigned long FFCopyModelVertices(GEModel* model, GEMaterial* material, unsigned long screen);
+    unsigned long FFCopyAndSmoothModelVertices(GEModel* model, GEMaterial* material, unsigned long screen);
+    unsigned long FFBumpmapModelVertices(GEModel* model, GEMaterial* material, unsigned long screen)
+    {
+        return FFCopyModelVertices(model, material, screen);
+    }
+    unsigned long FFBumpmapAndSmoothModelVertices(GEModel* model, GEMaterial* material, unsigned long screen)
+    {
+        return FFCopyAndSmoothModelVertices(model, material, screen);
+    }
+    // The same into the model streams 0 and 2 (and 1 with the next frame).
+    unsigned long VSCopyModelToVB(GEModel* model, GEMaterial* material, unsigned long screen);
+    unsigned long VSCopySmoothedModelToVB(GEModel* model, GEMaterial* material, unsigned long screen);
+    // Locks count vertices of the model streams 0, 2 and, when smoothed, 1 at
+    // their shared ring position; on a failure none stays locked. 0 or 1.
+    long VSLockModelVBs(unsigned long count, bool smoothed, unsigned long screen, unsigned char*& stream0,
+                        unsigned char*& stream1, unsigned char*& stream2);
+    long VSUnlockModelVBs(bool smoothed, unsigned long screen);
+    unsigned long VSCopyPolygonArrayToIndexBuffer(unsigned long screen, const GEPolygonArray& polygons,
+                                                  unsigned long first, unsigned long count, uint32_t baseVertex);
+    // Whether the vertex shader number has a shader made on the device.
+    bool HasDeviceVertexShader(unsigned long id, unsigned long screen) const;
+    // Budget of all optimised models (the screen's texture memory budget).
+    unsigned long GetMemoryForOptimizedModels(unsigned long screen) const { return GetMemoryUsed(2, screen); }
     // Reads the back buffer as A8R8G8B8 rows (width x height x 4 bytes).
     long ReadBackBuffer(unsigned long screen, std::vector<uint8_t>& pixels, unsigned long& width,
                         unsigned long& height);
@@ -382,6 +436,7 @@ protected:
     d3d::IndexBuffer* CreateD3DIndexBuffer(unsigned long count, bool dynamic, unsigned long screen);
     d3d::VertexBuffer* CreateD3DVertexBuffer(unsigned long count, unsigned long stride, uint32_t fvf, bool dynamic,
                                              unsigned long screen);
+    friend class DX8OptimizedModelInterface;
 
 private:
     long CreateDynamicBuffers(unsigned long screen);
@@ -396,6 +451,20 @@ private:
     void InitializeGammaRamp(unsigned long screen);
     void SetupVertexShaderTable(DX8RScreen& s);
     long LockRing(DX8RScreen& s, unsigned long slot, unsigned long count, unsigned long screen, void*& data);
+    long UnlockRing(DX8RScreen& s, unsigned long slot);
+    unsigned long CopyPolygonsToRing(unsigned long slot, unsigned long screen, const GEPolygonArray& polygons,
+                                     unsigned long first, unsigned long count, uint32_t baseVertex);
+    // Model drawing helpers (DX8RasterizerModels.cpp).
+    struct ModelPlacement;
+    void PlaceModel(GEModel* model, GETransformation& world, float& scale) const;
+    void ComputeShaderMatrices(ModelPlacement& p, unsigned long screen) const;
+    void LoadShaderMatrices(const ModelPlacement& p, float t, unsigned long screen);
+    long FFDrawMaterials(GEModel* model, unsigned long screen);
+    void VSDrawMaterials(GEModel* model, const ModelPlacement& p, unsigned long screen);
+    // Draws triangles [first, first + count) of a polygon array in runs that
+    // fit the index ring; a failed copy stops the runs.
+    void DrawPolygonRuns(unsigned long slot, unsigned long screen, const GEPolygonArray& polygons,
+                         unsigned long first, unsigned long count, uint32_t baseVertex, unsigned long vertexCount);
     long DrawIndexed(DX8RScreen& s, unsigned long screen, d3d::VertexBuffer* vb, uint32_t stride, d3d::IndexBuffer* ib,
                      uint32_t baseVertex, unsigned long vertexCount, unsigned long startIndex,
                      unsigned long triangleCount);
