@@ -7,8 +7,13 @@
 #include "DX8OptimizedModelInterface.h"
 #include "DX8Surface.h"
 #include "corvane/error/ESError.h"
+#include "corvane/graphics/GEFont.h"
+#include "corvane/graphics/GEMeshInterface.h"
+#include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GEPolygonArray.h"
 #include "corvane/graphics/GERhombus.h"
+#include "corvane/graphics/GEShadowVolume.h"
+#include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/graphics/GETexture.h"
 #include "corvane/graphics/GEVertexArray.h"
 #include "corvane/thread/TMTime.h"
@@ -266,10 +271,35 @@ long DX8Rasterizer::ActivateScreen(unsigned long quality, unsigned long screen)
         s.mIn3DMode = false;
         s.mTransformsDirty = true;
         Set3DMode(screen);
+        NotifyInterfaceManagers(screen, &GERasterizerInterface::OnActivateScreen);
         ActivateScreenMouse(screen);
     }
     if (result == 0) InitializeGammaRamp(screen);
     return result;
+}
+
+namespace {
+
+template <typename Manager>
+void NotifyManager(Manager* manager, const void* rasterizer, unsigned long screen,
+                   void (GERasterizerInterface::*event)())
+{
+    if (manager == nullptr) return;
+    manager->Find([&](auto* owner) {
+        if (auto* map = owner->GetInterfaceMap(); map != nullptr)
+            map->VisitInterface(rasterizer, screen, [&](GERasterizerInterface* i) { (i->*event)(); });
+        return false;
+    });
+}
+
+} // namespace
+
+void DX8Rasterizer::NotifyInterfaceManagers(unsigned long screen, void (GERasterizerInterface::*event)())
+{
+    NotifyManager(GEFont::GetInterfaceManager(), this, screen, event);
+    NotifyManager(GEModel::GetInterfaceManager(), this, screen, event);
+    NotifyManager(GETerrainMesh::GetInterfaceManager(), this, screen, event);
+    NotifyManager(GEShadowVolume::GetInterfaceManager(), this, screen, event);
 }
 
 void DX8Rasterizer::DeactivateScreen(unsigned long screen)
@@ -278,6 +308,7 @@ void DX8Rasterizer::DeactivateScreen(unsigned long screen)
     if (s.mDevice == nullptr) return;
     SetGammaRamp(1.0f, screen);
     RemoveAllLights(screen);
+    NotifyInterfaceManagers(screen, &GERasterizerInterface::OnDeactivateScreen);
     SetTexture(nullptr, screen);
     UnloadMousePointers(screen);
     SetVertexShader(0, screen);
@@ -309,6 +340,7 @@ long DX8Rasterizer::RestoreScreen(unsigned long screen)
     if (d3d::Succeeded(level)) return 2;
     if (level != d3d::kErrDeviceNotReset) return 13;
 
+    NotifyInterfaceManagers(screen, &GERasterizerInterface::OnLostDevice);
     ReleaseDynamicBuffers(s);
     ReleaseStreams(s, false);
     SetTexture(nullptr, screen);
@@ -338,6 +370,7 @@ long DX8Rasterizer::RestoreScreen(unsigned long screen)
     s.mIn3DMode = false;
     s.mTransformsDirty = true;
     Set3DMode(screen);
+    NotifyInterfaceManagers(screen, &GERasterizerInterface::OnResetDevice);
     SetMouseNormalizedLocation(GE2DPoint(0.5f, 0.5f), screen);
     if (!GetMousePointers().empty()) {
         SetMousePointerStyle(GetMousePointerStyle());

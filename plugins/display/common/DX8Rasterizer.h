@@ -21,6 +21,7 @@
 #include "DX8TextQueue.h"
 #include "corvane/graphics/GELight.h"
 #include "corvane/graphics/GERasterizer.h"
+#include "corvane/graphics/GERasterizerInterface.h"
 #include "corvane/graphics/GETransformation.h"
 #include "platform/d3d/Device.h"
 
@@ -439,6 +440,9 @@ protected:
     friend class DX8OptimizedModelInterface;
 
 private:
+    // Tells the font, model, terrain-mesh and shadow-volume interfaces of
+    // this rasterizer and screen what happened to the screen.
+    void NotifyInterfaceManagers(unsigned long screen, void (GERasterizerInterface::*event)());
     long CreateDynamicBuffers(unsigned long screen);
     void ReleaseDynamicBuffers(DX8RScreen& s);
     void ReleaseStreams(DX8RScreen& s, bool forget);
