@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "DX8OptimizedModelInterface.h"
+#include "DX8ShadowVolumeInterface.h"
 #include "DX8Surface.h"
 #include "corvane/error/ESError.h"
 #include "corvane/graphics/GEFont.h"
@@ -435,6 +436,7 @@ unsigned long DX8Rasterizer::GetMemoryUsed(unsigned long kind, unsigned long scr
     switch (kind) {
     case 1: return DX8OptimizedModelInterface::GetMemoryUsed();
     case 2: return DX(screen).mTextureMemoryBudget;
+    case 3: return DX8ShadowVolumeInterface::GetMemoryUsed();
     default: return 0;
     }
 }
@@ -1242,6 +1244,7 @@ GEVertexBuffer* DX8Rasterizer::CreateVertexBuffer(unsigned long type, unsigned l
 long DX8Rasterizer::CreateDynamicBuffers(unsigned long screen)
 {
     DX8RScreen& s = DX(screen);
+    ReleaseDynamicBuffers(s);
     struct Plan {
         unsigned long slot, capacity, element;
         uint32_t fvf;
@@ -1272,6 +1275,12 @@ long DX8Rasterizer::CreateDynamicBuffers(unsigned long screen)
 
 void DX8Rasterizer::ReleaseDynamicBuffers(DX8RScreen& s)
 {
+    if (s.mShadowIndexLock != nullptr && s.mDynamic[kDX8ShadowIndexBuffer].buffer != nullptr)
+        static_cast<d3d::IndexBuffer*>(s.mDynamic[kDX8ShadowIndexBuffer].buffer)->Unlock();
+    if (s.mShadowVertexLock != nullptr && s.mDynamic[kDX8ShadowVB].buffer != nullptr)
+        static_cast<d3d::VertexBuffer*>(s.mDynamic[kDX8ShadowVB].buffer)->Unlock();
+    s.mShadowIndexLock = nullptr;
+    s.mShadowVertexLock = nullptr;
     for (DynamicSlot& slot : s.mDynamic) {
         if (slot.buffer != nullptr) slot.buffer->Release();
         slot.buffer = nullptr;

@@ -45,6 +45,8 @@ enum DX8DynamicBuffer : unsigned long {
 inline constexpr unsigned long kDX8FFIndexCapacity = 18432;
 inline constexpr unsigned long kDX8QuadVertexCapacity = 9000;
 inline constexpr unsigned long kDX8ModelVertexCapacity = 9000;
+inline constexpr unsigned long kDX8ShadowIndexCapacity = 32772;
+inline constexpr unsigned long kDX8ShadowVertexCapacity = 21848;
 // Triangles of one indexed draw from a 16-bit index ring.
 inline constexpr unsigned long kDX8TrianglesPerRun = kDX8FFIndexCapacity / 3;
 // What a ring copy returns when its lock failed: nothing was written, bound
@@ -52,6 +54,7 @@ inline constexpr unsigned long kDX8TrianglesPerRun = kDX8FFIndexCapacity / 3;
 inline constexpr unsigned long kDX8CopyFailed = ~0ul;
 
 class DX8OptimizedModelInterface;
+class DX8ShadowVolumeInterface;
 class GEMaterial;
 
 inline d3d::Matrix DX8ToMatrix(const GETransformation& t)
@@ -62,6 +65,19 @@ inline d3d::Matrix DX8ToMatrix(const GETransformation& t)
         for (int c = 0; c < 4; ++c) m.m[r][c] = e[4 * r + c];
     return m;
 }
+
+// Pushes a model's world matrix and scale on the process-wide transform
+// stack for the lifetime of the object.
+class DX8TransformPush {
+public:
+    DX8TransformPush(GETransformation* world, float scale)
+    {
+        GERasterizer::sTransformStack.push_back(GERasterizer::TransformStack{world, scale});
+    }
+    ~DX8TransformPush() { GERasterizer::sTransformStack.pop_back(); }
+    DX8TransformPush(const DX8TransformPush&) = delete;
+    DX8TransformPush& operator=(const DX8TransformPush&) = delete;
+};
 
 class DX8Rasterizer : public GERasterizer {
 public:
@@ -104,6 +120,9 @@ public:
         DX8Screen* mScreen;
         d3d::Device* mDevice = nullptr;
         DynamicSlot mDynamic[kDX8DynamicBufferCount];
+        // Write pointers of the shadow queue while it is locked.
+        uint16_t* mShadowIndexLock = nullptr;
+        uint8_t* mShadowVertexLock = nullptr;
         d3d::GammaRamp mGammaRamp{};
         d3d::GammaRamp mDeviceGammaRamp{};
         unsigned long mModulateBlendMode = 0;
@@ -290,7 +309,9 @@ public:
         return 9;
     }
     long DrawScreenQuad(const GEColor& color, float opacity, unsigned long screen) override;
-    long DrawShadows(const GEColor&, float, unsigned long, bool) override { return 9; }
+    // Draws the queued shadow volumes into the stencil buffer and, with
+    // apply, darkens every pixel whose count is positive (DX8RasterizerShadows.cpp).
+    long DrawShadows(const GEColor& color, float strength, unsigned long screen, bool apply) override;
     void DrawQueuedText(unsigned long screen) override;
     long DrawTerrain(GETerrainMesh&, unsigned long) override { return 9; }
     long DrawTerrainFogOfWar(GETerrainMesh&, unsigned long) override { return 9; }
@@ -313,12 +334,12 @@ public:
     GEMeshInterface* CreateMeshInterface(GETerrainMesh*, unsigned long) override { return nullptr; }
     GEMovie* CreateMovie(const FSFileSpec&, GEWindow*, unsigned long, unsigned long) override { return nullptr; }
     GEOptimizedModelInterface* CreateOptimizedModelInterface(GEModel* model, unsigned long screen) override;
-    GEShadowVolumeInterface* CreateShadowVolumeInterface(GEShadowVolume*, unsigned long) override { return nullptr; }
-    long QueueShadow(GEModel*, const GEColor&, const GEVector&, float, float, unsigned long, bool,
-                     std::map<UWideString, unsigned long>*) override
-    {
-        return 9;
-    }
+    GEShadowVolumeInterface* CreateShadowVolumeInterface(GEShadowVolume* volume, unsigned long screen) override;
+    // Builds the model's shadow volume (and its sub-models') into the queue or
+    // its cache; a cached volume is drawn at once. Always 0.
+    long QueueShadow(GEModel* model, const GEColor& color, const GEVector& direction, float strength,
+                     float distance, unsigned long screen, bool cacheable,
+                     std::map<UWideString, unsigned long>* names) override;
     long ReloadPixelAndVertexShaders(unsigned long quality, unsigned long screen) override;
 
     // ---------------------------------------------------------- mouse
@@ -381,6 +402,14 @@ public:
     long VSUnlockModelVBs(bool smoothed, unsigned long screen);
     unsigned long VSCopyPolygonArrayToIndexBuffer(unsigned long screen, const GEPolygonArray& polygons,
                                                   unsigned long first, unsigned long count, uint32_t baseVertex);
+    // The two stencil passes over one buffer pair of shadow volumes.
+    long DrawShadows(d3d::IndexBuffer* indices, d3d::VertexBuffer* vertices, unsigned long indexCount,
+                     unsigned long vertexCount, const GETransformation& world, unsigned long screen);
+    // The shadow queue, locked whole with discard (its fill position to 0).
+    long FFLockShadowVolumeIndexBuffer(unsigned long screen);
+    long FFLockShadowVolumeVertexBuffer(unsigned long screen);
+    long FFUnlockShadowVolumeIndexBuffer(unsigned long screen);
+    long FFUnlockShadowVolumeVertexBuffer(unsigned long screen);
     // Whether the vertex shader number has a shader made on the device.
     bool HasDeviceVertexShader(unsigned long id, unsigned long screen) const;
     // Budget of all optimised models (the screen's texture memory budget).
@@ -438,6 +467,7 @@ protected:
     d3d::VertexBuffer* CreateD3DVertexBuffer(unsigned long count, unsigned long stride, uint32_t fvf, bool dynamic,
                                              unsigned long screen);
     friend class DX8OptimizedModelInterface;
+    friend class DX8ShadowVolumeRenderData;
 
 private:
     // Tells the font, model, terrain-mesh and shadow-volume interfaces of
@@ -464,6 +494,11 @@ private:
     void ComputeShaderMatrices(ModelPlacement& p, unsigned long screen) const;
     void LoadShaderMatrices(const ModelPlacement& p, float t, unsigned long screen);
     long FFDrawMaterials(GEModel* model, unsigned long screen);
+    // One model's own shadow; false when its cache had no room (its
+    // sub-models are then skipped too).
+    bool BuildShadow(GEModel* model, DX8ShadowVolumeInterface& volume, const GETransformation& world, float scale,
+                     const GEVector& direction, float distance, const GEColor& color, bool cacheable,
+                     unsigned long screen);
     void VSDrawMaterials(GEModel* model, const ModelPlacement& p, unsigned long screen);
     // Draws triangles [first, first + count) of a polygon array in runs that
     // fit the index ring; a failed copy stops the runs.

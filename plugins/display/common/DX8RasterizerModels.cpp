@@ -17,19 +17,6 @@ namespace {
 
 using RS = d3d::RS;
 
-// Pushes a model's world matrix and scale on the process-wide transform
-// stack for the lifetime of the object.
-class TransformPush {
-public:
-    TransformPush(GETransformation* world, float scale)
-    {
-        GERasterizer::sTransformStack.push_back(GERasterizer::TransformStack{world, scale});
-    }
-    ~TransformPush() { GERasterizer::sTransformStack.pop_back(); }
-    TransformPush(const TransformPush&) = delete;
-    TransformPush& operator=(const TransformPush&) = delete;
-};
-
 void PutFloats(unsigned char* out, const float* values, int count) { std::memcpy(out, values, 4 * size_t(count)); }
 
 // Whether a material's ranges lie inside the model's arrays.
@@ -153,7 +140,7 @@ long DX8Rasterizer::FFDrawModel(GEModel* model, unsigned long screen, bool alway
     GETransformation world;
     float scale = 1.0f;
     PlaceModel(model, world, scale);
-    TransformPush push(&world, scale);
+    DX8TransformPush push(&world, scale);
     long result = 0;
     if (model->GetShouldDraw()) {
         bool visible = true, clipped = false;
@@ -541,7 +528,7 @@ long DX8Rasterizer::VSDrawModel(GEModel* model, unsigned long screen, bool alway
     }
     ModelPlacement p;
     PlaceModel(model, p.world, p.scale);
-    TransformPush push(&p.world, p.scale);
+    DX8TransformPush push(&p.world, p.scale);
     if (record != nullptr) record->mScale = p.scale;
     if (model->GetShouldDraw()) {
         bool visible = true, clipped = true;
@@ -610,7 +597,7 @@ long DX8Rasterizer::VSDrawCachedModel(GEModel* model, unsigned long screen, bool
     // The eye data always come as stored.
     p.eyePoint = record->mEyePoint;
     p.eyeDirection = record->mEyeDirection;
-    TransformPush push(&p.world, p.scale);
+    DX8TransformPush push(&p.world, p.scale);
     if (model->GetShouldDraw() && visible) {
         model->SetGraphicsCurrentLODIndex(0);
         DX(screen).mDevice->SetRenderState(RS::Clipping, clipped ? 1u : 0u);
