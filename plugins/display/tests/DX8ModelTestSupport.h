@@ -103,7 +103,7 @@ protected:
                 fs::copy_file(entry.path(), fs::path(root) / "Vertex Shaders" / "DX8" / entry.path().filename());
         path = new FSPath;
         path->AddDirectory(FSFileSpec(UWideString((root + "/").c_str())), true);
-        Start(Adapter(Profile()), 64, 48, Backend());
+        Start(Adapter(Profile()), 64, Height(), Backend());
         rasterizer->SetDataPath(path);
         ASSERT_EQ(rasterizer->ReloadPixelAndVertexShaders(0, 0), 0);
         control->ClearJournal();
@@ -116,6 +116,7 @@ protected:
         }
         models.clear();
         DX8Fixture::TearDown();
+        if (path == nullptr) return; // skipped before the set-up
         path->Dereference();
         d3d::SetShaderTranslator(nullptr);
         std::error_code ignored;
@@ -123,6 +124,7 @@ protected:
     }
     virtual std::string Profile() const { return "hardware_tnl=0"; }
     virtual d3d::BackendKind Backend() const { return d3d::BackendKind::Fake; }
+    virtual unsigned long Height() const { return 48; }
 
     GEModel* Keep(GEModel* m)
     {
