@@ -130,7 +130,7 @@ bool DX8OptimizedModelInterface::OptimizeFrame(unsigned long frame)
     const unsigned long vertices = mModel->GetVertexCount();
     auto make = [&](std::vector<d3d::VertexBuffer*>& slots, void (*fill)(const GEModel&, unsigned long, uint8_t*)) {
         if (slots[source] != nullptr) return true;
-        d3d::VertexBuffer* b = mDX8->CreateD3DVertexBuffer(vertices, 24, 0, false, mScreenIndex);
+        d3d::VertexBuffer* b = mDX8->CreateD3DVertexBuffer(vertices, 24, 0, false, true, mScreenIndex);
         if (b == nullptr) return false;
         uint8_t* p = nullptr;
         if (d3d::Failed(b->Lock(0, static_cast<uint32_t>(vertices * 24), &p, 0))) {
@@ -160,7 +160,7 @@ bool DX8OptimizedModelInterface::OptimizeFrame(unsigned long frame)
 bool DX8OptimizedModelInterface::MakeStream2()
 {
     const unsigned long vertices = mModel->GetVertexCount();
-    d3d::VertexBuffer* b = mDX8->CreateD3DVertexBuffer(vertices, 12, 0, false, mScreenIndex);
+    d3d::VertexBuffer* b = mDX8->CreateD3DVertexBuffer(vertices, 12, 0, false, true, mScreenIndex);
     if (b == nullptr) return false;
     uint8_t* p = nullptr;
     if (d3d::Failed(b->Lock(0, static_cast<uint32_t>(vertices * 12), &p, 0))) {
@@ -178,7 +178,7 @@ bool DX8OptimizedModelInterface::MakeIndexBuffers()
     for (unsigned long lod = 0; lod < mModel->GetLODCount(); ++lod) {
         const GEPolygonArray* polygons = mModel->GetPolygonIndexArray(lod);
         const unsigned long count = polygons != nullptr ? polygons->GetSize() : 0;
-        d3d::IndexBuffer* b = mDX8->CreateD3DIndexBuffer(count * 3, false, mScreenIndex);
+        d3d::IndexBuffer* b = mDX8->CreateD3DIndexBuffer(count * 3, false, true, mScreenIndex);
         if (b == nullptr) return false;
         mIndexBuffers.push_back(b);
         uint8_t* p = nullptr;

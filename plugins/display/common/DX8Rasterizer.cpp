@@ -124,13 +124,14 @@ long DX8Rasterizer::ActivateRasterizer(unsigned long requiredBits)
         if (d3d::Failed(GetAdjustedDeviceCaps(display, adapter, tweaks, caps))) continue;
         if ((caps.devCaps & required) != required) continue;
         if (!AcceptsAdapter(caps)) continue;
-        DX8Screen* screen = new DX8Screen(display, adapter);
-        AddValidScreen(screen);
+        AddValidScreen(MakeScreen(display, adapter));
         result = 0;
     }
     display->Release();
     return result;
 }
+
+DX8Screen* DX8Rasterizer::MakeScreen(d3d::Display* display, uint32_t adapter) { return new DX8Screen(display, adapter); }
 
 long DX8Rasterizer::AddValidScreen(GEScreen* screen)
 {
@@ -244,6 +245,7 @@ long DX8Rasterizer::ActivateScreen(unsigned long quality, unsigned long screen)
                                                                             static_cast<float>(mode.mHeight))),
                               screen);
     RemoveAllLights(screen);
+    ProbeVertexProcessing(screen);
     const long created = CreateDynamicBuffers(screen);
     if (created != 0) return created;
     ReleaseStreams(s, true);
@@ -261,6 +263,7 @@ long DX8Rasterizer::ActivateScreen(unsigned long quality, unsigned long screen)
         ResetStageCaches(s, true);
         DetermineGraphicsCaps(screen);
         LoadVertexShaders(quality, screen);
+        StartVertexProcessing(screen);
         LoadPixelShaders(quality, screen);
         Screen* r = Record(screen);
         if (r->mCurrentTexture != nullptr) r->mCurrentTexture->Dereference();
@@ -1204,7 +1207,7 @@ long DX8Rasterizer::RemoveAllLights(unsigned long screen)
 
 // ====================================================================== buffers
 
-d3d::IndexBuffer* DX8Rasterizer::CreateD3DIndexBuffer(unsigned long count, bool dynamic, unsigned long screen)
+d3d::IndexBuffer* DX8Rasterizer::CreateD3DIndexBuffer(unsigned long count, bool dynamic, bool, unsigned long screen)
 {
     DX8RScreen& s = DX(screen);
     if (s.mDevice == nullptr || count == 0) return nullptr;
@@ -1217,7 +1220,7 @@ d3d::IndexBuffer* DX8Rasterizer::CreateD3DIndexBuffer(unsigned long count, bool 
 }
 
 d3d::VertexBuffer* DX8Rasterizer::CreateD3DVertexBuffer(unsigned long count, unsigned long stride, uint32_t fvf,
-                                                        bool dynamic, unsigned long screen)
+                                                        bool dynamic, bool, unsigned long screen)
 {
     DX8RScreen& s = DX(screen);
     if (s.mDevice == nullptr || count == 0) return nullptr;
@@ -1231,14 +1234,14 @@ d3d::VertexBuffer* DX8Rasterizer::CreateD3DVertexBuffer(unsigned long count, uns
 
 GEIndexBuffer* DX8Rasterizer::CreateIndexBuffer(unsigned long size, unsigned long screen)
 {
-    return new DX8IndexBuffer(CreateD3DIndexBuffer(size, true, screen), size);
+    return new DX8IndexBuffer(CreateD3DIndexBuffer(size, true, false, screen), size);
 }
 
 GEVertexBuffer* DX8Rasterizer::CreateVertexBuffer(unsigned long type, unsigned long count, unsigned long screen)
 {
     const DX8VertexLayout* layout = DX8GetVertexLayout(type);
     if (layout == nullptr) return nullptr;
-    return new DX8VertexBuffer(CreateD3DVertexBuffer(count, layout->stride, layout->fvf, true, screen), type, count);
+    return new DX8VertexBuffer(CreateD3DVertexBuffer(count, layout->stride, layout->fvf, true, layout->fvf == 0, screen), type, count);
 }
 
 long DX8Rasterizer::CreateDynamicBuffers(unsigned long screen)
@@ -1262,8 +1265,12 @@ long DX8Rasterizer::CreateDynamicBuffers(unsigned long screen)
     for (const Plan& p : kPlan) {
         DynamicSlot& slot = s.mDynamic[p.slot];
         if (slot.buffer != nullptr) slot.buffer->Release();
-        slot.buffer = p.index ? static_cast<d3d::Resource*>(CreateD3DIndexBuffer(p.capacity, true, screen))
-                              : static_cast<d3d::Resource*>(CreateD3DVertexBuffer(p.capacity, p.element, p.fvf, true, screen));
+        // The shader index buffer and the vertex buffers without a format
+        // code feed vertex shaders.
+        const bool shader = p.slot >= kDX8VSIndexBuffer;
+        slot.buffer = p.index ? static_cast<d3d::Resource*>(CreateD3DIndexBuffer(p.capacity, true, shader, screen))
+                              : static_cast<d3d::Resource*>(
+                                    CreateD3DVertexBuffer(p.capacity, p.element, p.fvf, true, shader, screen));
         slot.capacity = p.capacity;
         slot.element = p.element;
         slot.position = 0;

@@ -463,9 +463,18 @@ protected:
     // Whether an adapter with these caps is served by this build.
     virtual bool AcceptsAdapter(const d3d::Caps& caps) const;
     // Device creation of the buffers of this build.
-    d3d::IndexBuffer* CreateD3DIndexBuffer(unsigned long count, bool dynamic, unsigned long screen);
-    d3d::VertexBuffer* CreateD3DVertexBuffer(unsigned long count, unsigned long stride, uint32_t fvf, bool dynamic,
-                                             unsigned long screen);
+    // A shader buffer feeds vertex shaders. This build keeps every buffer
+    // in system memory for software vertex processing.
+    virtual d3d::IndexBuffer* CreateD3DIndexBuffer(unsigned long count, bool dynamic, bool shaderBuffer,
+                                                   unsigned long screen);
+    virtual d3d::VertexBuffer* CreateD3DVertexBuffer(unsigned long count, unsigned long stride, uint32_t fvf,
+                                                     bool dynamic, bool shaderBuffer, unsigned long screen);
+    // The screen object of an accepted adapter.
+    virtual DX8Screen* MakeScreen(d3d::Display* display, uint32_t adapter);
+    // Activation steps of the transform-and-lighting build: before the
+    // dynamic buffers are made, and once the vertex shaders are loaded.
+    virtual void ProbeVertexProcessing(unsigned long) {}
+    virtual void StartVertexProcessing(unsigned long) {}
     friend class DX8OptimizedModelInterface;
     friend class DX8ShadowVolumeRenderData;
 

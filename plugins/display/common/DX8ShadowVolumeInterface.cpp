@@ -23,8 +23,8 @@ bool DX8ShadowVolumeRenderData::CreateBuffers(DX8Rasterizer& rasterizer, unsigne
                                               unsigned long vertexCount, unsigned long screen)
 {
     Release();
-    mIndexBuffer = rasterizer.CreateD3DIndexBuffer(indexCount, true, screen);
-    mVertexBuffer = rasterizer.CreateD3DVertexBuffer(vertexCount, 12, 0x002, true, screen);
+    mIndexBuffer = rasterizer.CreateD3DIndexBuffer(indexCount, true, false, screen);
+    mVertexBuffer = rasterizer.CreateD3DVertexBuffer(vertexCount, 12, 0x002, true, false, screen);
     if (mIndexBuffer == nullptr || mVertexBuffer == nullptr) {
         Release();
         return false;
