@@ -314,7 +314,8 @@ TEST_F(DX8ModelDraw, AFailedShaderFileTakesTheFixedFunctionPath)
 {
     GEModel* cube = Keep(MakeModelCube(manager));
     // A number whose file did not load keeps the fixed-function format.
-    rasterizer->DX(0).mVertexShaders[40] = 0x4D2;
+    DamageVertexShaderFile("Model Bumpmapped");
+    ASSERT_EQ(rasterizer->DX(0).mVertexShaders[40], 0x4D2u);
     rasterizer->SetVertexShader(40, 0);
     ASSERT_EQ(rasterizer->BeginScene(0), 0);
     control->ClearJournal();

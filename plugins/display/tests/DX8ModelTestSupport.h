@@ -126,6 +126,16 @@ protected:
     virtual d3d::BackendKind Backend() const { return d3d::BackendKind::Fake; }
     virtual unsigned long Height() const { return 48; }
 
+    // Replaces a vertex-shader file by one that does not assemble and
+    // reloads the shaders: its number keeps the fixed-function format.
+    void DamageVertexShaderFile(const std::string& name)
+    {
+        std::ofstream(std::filesystem::path(root) / "Vertex Shaders" / "DX8" / (name + ".vsh"), std::ios::binary)
+            << "vs.1.1\nmov oPos, q0\n";
+        ASSERT_EQ(rasterizer->ReloadPixelAndVertexShaders(0, 0), 0);
+        control->ClearJournal();
+    }
+
     GEModel* Keep(GEModel* m)
     {
         models.push_back(m);

@@ -96,6 +96,7 @@ TEST_F(DX8TnL, DevicesAreMadeForHardwareProcessingWhenTheAdapterRunsShaders)
 TEST_F(DX8TnL, AMixedDeviceRunsShadersInSoftwareAndFormatsInHardware)
 {
     Begin("hardware_tnl=1;vs_version=0");
+    DamageVertexShaderFile("Model Bumpmapped");
     EXPECT_EQ(RenderState(d3d::RS::SoftwareVertexProcessing), 0u) << "starts in hardware processing";
     rasterizer->SetVertexShader(0, 0);
     ASSERT_EQ(rasterizer->SetIndices(static_cast<d3d::IndexBuffer*>(rasterizer->DX(0).mDynamic[kDX8FFIndexBuffer].buffer), 0, 0), 0);
@@ -103,7 +104,7 @@ TEST_F(DX8TnL, AMixedDeviceRunsShadersInSoftwareAndFormatsInHardware)
         unsigned long shader;
         uint32_t software, fog;
     };
-    // 40's file is missing: it keeps a fixed-function format, so it stays in
+    // 40's file does not assemble: it keeps a fixed-function format, so it stays in
     // hardware processing with linear vertex fog.
     for (const Case c : {Case{32, 1, d3d::FogMode::None}, Case{36, 1, d3d::FogMode::None},
                          Case{3, 0, d3d::FogMode::Linear}, Case{40, 0, d3d::FogMode::Linear},
