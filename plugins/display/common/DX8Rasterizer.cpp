@@ -1435,12 +1435,9 @@ unsigned long DX8Rasterizer::VSCopyPolygonArrayToIndexBuffer(unsigned long scree
     return CopyPolygonsToRing(kDX8VSIndexBuffer, screen, polygons, first, count, baseVertex);
 }
 
-unsigned long DX8Rasterizer::FFCopyVertexArrayToVB(unsigned long screen, const GEVertexArray& vertices,
-                                                   unsigned long first, unsigned long count)
+void DX8Rasterizer::FFCopyVertexArrayToLockedVB(unsigned char* out, const GEVertexArray& vertices, unsigned long first,
+                                                unsigned long count) const
 {
-    DX8RScreen& s = DX(screen);
-    unsigned char* out = nullptr;
-    if (first + count > vertices.GetCount() || FFLockQuadVB(count, screen, out) != 0) return kDX8CopyFailed;
     const float dx = 0.0f, dy = 0.0f;
     for (unsigned long i = 0; i < count; ++i) {
         const GEVAVertexData& v = vertices.GetData()[first + i];
@@ -1451,6 +1448,15 @@ unsigned long DX8Rasterizer::FFCopyVertexArrayToVB(unsigned long screen, const G
         const float uv[2] = {v.u, v.v};
         std::memcpy(o + 32, uv, 8);
     }
+}
+
+unsigned long DX8Rasterizer::FFCopyVertexArrayToVB(unsigned long screen, const GEVertexArray& vertices,
+                                                   unsigned long first, unsigned long count)
+{
+    DX8RScreen& s = DX(screen);
+    unsigned char* out = nullptr;
+    if (first + count > vertices.GetCount() || FFLockQuadVB(count, screen, out) != 0) return kDX8CopyFailed;
+    FFCopyVertexArrayToLockedVB(out, vertices, first, count);
     FFUnlockQuadVB(screen);
     const unsigned long at = s.mDynamic[kDX8QuadVB].position;
     s.mDynamic[kDX8QuadVB].position += count;

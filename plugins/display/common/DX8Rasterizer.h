@@ -373,6 +373,10 @@ public:
                                                   unsigned long first, unsigned long count, uint32_t baseVertex);
     unsigned long FFCopyVertexArrayToVB(unsigned long screen, const GEVertexArray& vertices, unsigned long first,
                                         unsigned long count);
+    // The same vertex fields into 64-byte vertices the caller has locked
+    // (vertices [first, first + count) must exist); nothing is advanced.
+    void FFCopyVertexArrayToLockedVB(unsigned char* out, const GEVertexArray& vertices, unsigned long first,
+                                     unsigned long count) const;
     // ---------------------------------------------------------- model drawing
     long FFDrawModel(GEModel* model, unsigned long screen, bool alwaysVisible, GECachedRenderData* cache);
     long VSDrawModel(GEModel* model, unsigned long screen, bool alwaysVisible, GECachedRenderData* cache,
