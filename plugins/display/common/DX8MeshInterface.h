@@ -60,9 +60,10 @@ uint32_t DX8PackTerrainColor(const GEColor& color, float opacity);
 
 // Vertices and 16-bit indices of one material, grown in steps of 128
 // vertices and 384 indices, cut into slices of at most one batch.
-template <typename Vertex>
+template <typename VertexType>
 class DX8MaterialStorage {
 public:
+    using Vertex = VertexType;
     struct Slice {
         unsigned long firstVertex, vertexCount, firstIndex, indexCount;
     };

@@ -120,7 +120,8 @@ void DX8MeshInterface::AddShoreLine(const GETMShoreSegment& segment)
     WaterMaterialData& m = Single(mShoreLine);
     for (const std::vector<GE3DPoint>& polygon : polygons) {
         const size_t n = polygon.size();
-        if (n < 3) continue;
+        // A tile corner without a finite height clips to no usable point.
+        if (n < 3 || !std::all_of(polygon.begin(), polygon.end(), Finite)) continue;
         m.BeginPiece(static_cast<unsigned long>(3 * (n - 2)), static_cast<unsigned long>(n - 2));
         for (size_t i = 2; i < n; ++i) {
             uint16_t idx[3];
