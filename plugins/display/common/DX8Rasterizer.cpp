@@ -755,10 +755,12 @@ long DX8Rasterizer::Set3DMode(unsigned long screen)
     m[6] = 1.0f;
     m[9] = 1.0f;
     m[10] = 0.0f;
+    // World points go through the camera inverse first, then the swap, then
+    // the projection.
     GETransformation view;
-    vp.GetCameraInverse().MultiplyFully(swap, view);
+    swap.MultiplyFully(vp.GetCameraInverse(), view);
     s.mDevice->SetTransform(d3d::TransformType::View, ToMatrix(view));
-    view.MultiplyFully(vp.GetProjection(), s.mViewProjection);
+    vp.GetProjection().MultiplyFully(view, s.mViewProjection);
     s.mDevice->SetTransform(d3d::TransformType::Projection, ToMatrix(vp.GetProjection()));
     s.mTransformsDirty = false;
     s.mIn3DMode = true;

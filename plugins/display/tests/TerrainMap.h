@@ -22,6 +22,8 @@ inline GEViewport Camera(const GE3DPoint& eye, const GE3DPoint& target, float re
     GETransformation camera;
     camera.MakeLookAtTransform(eye, target);
     v.SetCamera(camera);
+    v.ComputeMatrices();
+    v.ComputePlanes();
     return v;
 }
 
