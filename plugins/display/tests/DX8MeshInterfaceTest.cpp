@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <limits>
 #include <memory>
 #include <set>
@@ -524,6 +527,76 @@ TEST(DX8MeshHostile, ShoreSegmentsWithoutLengthOrWaterSideMakeNoStrip)
     for (const auto& e : mi->GetShoreWavePolygons())
         for (unsigned long i = 0; i < e.second->GetVertexCount(); ++i)
             ASSERT_TRUE(std::isfinite(e.second->GetVertices()[i].x));
+}
+
+// The shore strips against shapely: the union of the shore-line triangles
+// covers the union of the segments' strips cut by their tiles.
+TEST(DX8MeshShore, StripsEqualTheirShapelyCut)
+{
+    if (std::system("/usr/bin/python3 -c 'import shapely' > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-shapely is not installed (scripts/deps)";
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    DiamondMap map;
+    GEViewport v = WholeMapCamera();
+    Interface mi(map.mesh);
+    mi->UpdateVisibleTerrainDataForTest(v, 0);
+    char path[] = "/tmp/shore-strips.XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    FILE* out = ::fdopen(fd, "w");
+    unsigned long segments = 0;
+    const GETMVisibleRegion& r = mi->GetVisibleRegion(0);
+    for (const GETMVisibleRow& row : r.mRows)
+        for (long x = row.mFirstX; x <= row.mLastX; ++x) {
+            const long y = row.mY;
+            if (!map.mesh.GetIsValidPoint(x + 1, y) || !map.mesh.GetIsValidPoint(x, y + 1) ||
+                !map.mesh.GetIsValidPoint(x + 1, y + 1))
+                continue;
+            for (unsigned long i = 0; i < map.mesh.GetShoreSegmentCount(x, y); ++i) {
+                const GETMShoreSegment* seg = map.mesh.GetShoreSegment(x, y, uint8_t(i));
+                const auto direction = [](const GETMShoreSegment* s, float& dx, float& dy) {
+                    dx = dy = 0.0f;
+                    if (s == nullptr) return;
+                    dx = s->GetEnd().GetX() - s->GetStart().GetX();
+                    dy = s->GetEnd().GetY() - s->GetStart().GetY();
+                };
+                float px, py, nx, ny;
+                direction(seg->GetPrevious(), px, py);
+                direction(seg->GetNext(), nx, ny);
+                std::fprintf(out, "S %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", seg->GetStart().GetX(),
+                             seg->GetStart().GetY(), seg->GetEnd().GetX(), seg->GetEnd().GetY(),
+                             seg->GetWaterDirection().GetX(), seg->GetWaterDirection().GetY(), px, py, nx, ny);
+                ++segments;
+            }
+        }
+    const WaterMaterialData& lines = *mi->GetShoreLinePolygons().begin()->second;
+    for (unsigned long s = 0; s < lines.GetSliceCount(); ++s) {
+        const auto slice = lines.GetSlice(s);
+        const D3DVERTEX_DOUBLEUV_COLOR* vtx = lines.GetVertices() + slice.firstVertex;
+        for (unsigned long i = 0; i < slice.indexCount; i += 3) {
+            std::fprintf(out, "T");
+            for (int k = 0; k < 3; ++k) {
+                const auto& p = vtx[lines.GetIndices()[slice.firstIndex + i + k]];
+                std::fprintf(out, " %.9g %.9g", p.x, p.y);
+            }
+            std::fprintf(out, "\n");
+        }
+    }
+    std::fclose(out);
+    ASSERT_GT(segments, 8u);
+    const std::string command =
+        std::string("/usr/bin/python3 '") + source + "/plugins/display/tests/shore_strip_oracle.py' " + path;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    double expected = 0, got = 0, difference = 0;
+    const int read = std::fscanf(pipe, "%lf %lf %lf", &expected, &got, &difference);
+    EXPECT_EQ(::pclose(pipe), 0);
+    std::remove(path);
+    ASSERT_EQ(read, 3);
+    EXPECT_GT(expected, 1.0);
+    EXPECT_NEAR(got, expected, 1e-4);
+    EXPECT_LT(difference, 1e-4);
 }
 
 } // namespace
