@@ -45,11 +45,11 @@ LargeMap& Map()
     return *map;
 }
 
-// The game's camera: 40 units up, looking down ahead at about 50 degrees,
-// over the middle of the map.
+// A game camera over the middle of the map: 16 units up, looking down ahead
+// at about 45 degrees, the far clip at the camera control's default 26.29.
 GEViewport GameCamera()
 {
-    GEViewport v = terraintest::Camera(GE3DPoint(240.0f, 200.0f, 40.0f), GE3DPoint(240.0f, 234.0f, 0.0f), 120.0f);
+    GEViewport v = terraintest::Camera(GE3DPoint(240.0f, 224.0f, 16.0f), GE3DPoint(240.0f, 240.0f, 0.0f), 26.29f);
     v.SetViewRectangle(GERectangle(0.0f, 0.0f, 1024.0f, 768.0f));
     v.ComputeMatrices();
     v.ComputePlanes();

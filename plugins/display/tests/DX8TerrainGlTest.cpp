@@ -97,11 +97,14 @@ TEST_F(TerrainScene, PassesMatchTheReference)
     struct Case {
         const char* name;
         long (DX8Rasterizer::*pass)(GETerrainMesh&, unsigned long);
-        bool water;
+        int covers; // at least this many pixels drawn
     };
-    for (const Case c : {Case{"fog of war", &DX8Rasterizer::DrawTerrainFogOfWar, false},
-                         Case{"water", &DX8Rasterizer::DrawTerrainWater, true},
-                         Case{"edge", &DX8Rasterizer::DrawTerrain, false}}) {
+    for (const Case c : {Case{"fog of war", &DX8Rasterizer::DrawTerrainFogOfWar, 1000},
+                         Case{"water", &DX8Rasterizer::DrawTerrainWater, 50},
+                         Case{"edge", &DX8Rasterizer::DrawTerrain, 1000},
+                         Case{"caustic", &DX8Rasterizer::DrawTerrainWaterCaustic, 50},
+                         Case{"shore line", &DX8Rasterizer::DrawTerrainShoreLine, 1},
+                         Case{"shore waves", &DX8Rasterizer::DrawTerrainShoreWaves, 1}}) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(rasterizer->BeginScene(0), 0);
         rasterizer->SetViewport(view, 0);
@@ -141,8 +144,14 @@ TEST_F(TerrainScene, PassesMatchTheReference)
         target.Clear(d3d::ClearFlag::Target | d3d::ClearFlag::ZBuffer | d3d::ClearFlag::Stencil,
                      d3d::PackArgb(255, 25, 25, 51), 1.0, 0);
         std::vector<d3d::test::RefVertex> vertices;
-        if (c.water) {
+        if (c.pass == &DX8Rasterizer::DrawTerrainWater) {
             AddReference(mi->GetWaterPolygons(), vertices);
+        } else if (c.pass == &DX8Rasterizer::DrawTerrainShoreLine) {
+            AddReference(mi->GetShoreLinePolygons(), vertices);
+        } else if (c.pass == &DX8Rasterizer::DrawTerrainShoreWaves) {
+            AddReference(mi->GetShoreWavePolygons(), vertices);
+        } else if (c.pass == &DX8Rasterizer::DrawTerrainWaterCaustic) {
+            AddReference(mi->GetWaterCausticPolygons(), vertices);
         } else if (c.pass == &DX8Rasterizer::DrawTerrainFogOfWar) {
             AddReference(mi->GetFogOfWarPolygons(), vertices);
         } else {
@@ -166,7 +175,7 @@ TEST_F(TerrainScene, PassesMatchTheReference)
                                << " expected " << int(e.r) << "," << int(e.g) << "," << int(e.b) << ";";
                 }
             }
-        EXPECT_GT(covered, 50) << "the pass covers part of the picture";
+        EXPECT_GE(covered, c.covers) << "the pass covers part of the picture";
         EXPECT_EQ(bad, 0) << "pixels that differ from the reference:" << report.str();
     }
 }
