@@ -599,4 +599,51 @@ TEST(DX8MeshShore, StripsEqualTheirShapelyCut)
     EXPECT_LT(difference, 1e-4);
 }
 
+// A view wider than the window: tiles beyond 150 columns are marked drawn
+// but not built, and the window's far column of vertices (the corners of the
+// last built tiles) takes part in the fog like every other.
+TEST(DX8MeshWindow, AViewWiderThanTheWindowKeepsItsFarCornersInTheFog)
+{
+    GETerrainMesh mesh;
+    mesh.CreateFlatMesh(90, 90, 1.0f);
+    unsigned long id = 0;
+    mesh.RegisterTextureSet(new GETextureSet(0), id);
+    GEViewport v = Camera(GE3DPoint(90.5f, 45.0f, 200.0f), GE3DPoint(90.5f, 90.5f, 0.0f), 500.0f);
+    Interface mi(mesh);
+    mi->UpdateVisibleTerrainDataForTest(v, 0);
+    const GETMVisibleRegion& r = mi->GetVisibleRegion(0);
+    ASSERT_GT(r.mMaxX - r.mMinX, 155) << "the view spans more than the window";
+    unsigned long beyond = 0, built = 0;
+    for (const GETMVisibleRow& row : r.mRows)
+        for (long x = row.mFirstX; x <= row.mLastX; ++x) {
+            if (!mesh.GetIsValidPoint(x + 1, row.mY) || !mesh.GetIsValidPoint(x, row.mY + 1) ||
+                !mesh.GetIsValidPoint(x + 1, row.mY + 1))
+                continue;
+            if (x - r.mMinX >= 150 || row.mY - r.mMinY >= 150) {
+                ++beyond;
+                EXPECT_TRUE(mesh.GetIsVertexBeingDrawn(x, row.mY));
+            } else {
+                ++built;
+            }
+        }
+    ASSERT_GT(beyond, 0u);
+    EXPECT_EQ(mi->GetVisibleTileCount(), built);
+    for (const auto& e : mi->GetTerrainPolygons())
+        for (unsigned long i = 0; i < e.second->GetVertexCount(); ++i)
+            ASSERT_LE(e.second->GetVertices()[i].x - r.mMinX, 150.0f) << "no tile beyond the window";
+
+    // Full visibility: the corners at window column 150 of valid tiles are clear.
+    mi->UpdateFogOfWar(10000, true);
+    unsigned long farCorners = 0;
+    for (long i = 0; i <= 150 && r.mMinY + i <= r.mMaxY; ++i) {
+        const long x = r.mMinX + 150, y = r.mMinY + i;
+        if (!mesh.GetIsValidTile(x, y)) continue;
+        ++farCorners;
+        EXPECT_EQ(mi->GetTerrainArrayData(150, int32_t(i))->mFogLevel, 255) << y;
+        EXPECT_EQ(mi->GetFogLevelAt(float(x), float(y)), 255);
+    }
+    EXPECT_GT(farCorners, 0u);
+    EXPECT_EQ(mi->GetTerrainArrayData(151, 0), nullptr);
+}
+
 } // namespace
