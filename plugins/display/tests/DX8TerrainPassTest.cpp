@@ -12,6 +12,7 @@
 #include "DX8Fixture.h"
 #include "TerrainMap.h"
 #include "corvane/graphics/GETerrainMesh.h"
+#include "corvane/graphics/GETextureSet.h"
 #include "corvane/graphics/U2DPolygon.h"
 
 using namespace dx8test;
@@ -219,6 +220,50 @@ TEST_F(DX8TerrainPasses, OverlaysKeepToTheirLimits)
     EXPECT_EQ(rasterizer->DrawTerrainGridShoreLine(map.mesh, 0), 0);
     EXPECT_GT(lines(), 0u);
     EXPECT_EQ(lines() % 2, 0u);
+}
+
+// A view wider than the window: grid lines whose points lie inside region 0
+// but past the window's 151 columns are skipped, never read off the window.
+class DX8WideView : public DX8Fixture {
+protected:
+    void SetUp() override
+    {
+        DX8Fixture::SetUp();
+        mesh.CreateFlatMesh(90, 90, 1.0f);
+        unsigned long id = 0;
+        mesh.RegisterTextureSet(new GETextureSet(0), id);
+        rasterizer->SetViewport(view, 0);
+        ASSERT_EQ(rasterizer->BeginScene(0), 0);
+        mi = dynamic_cast<DX8MeshInterface*>(mesh.GetInterfaceMap()->GetInterface(rasterizer.get(), 0));
+        ASSERT_NE(mi, nullptr);
+        ASSERT_TRUE(mi->UpdateVisibleTerrain(view, 0, true));
+        control->ClearJournal();
+    }
+    void TearDown() override
+    {
+        if (mi != nullptr) mi->Dereference();
+        mesh.GetInterfaceMap()->RemoveAllInterfaces();
+        rasterizer->EndScene(0);
+        DX8Fixture::TearDown();
+    }
+    GETerrainMesh mesh;
+    GEViewport view = Camera(GE3DPoint(90.5f, 45.0f, 200.0f), GE3DPoint(90.5f, 90.5f, 0.0f), 500.0f);
+    DX8MeshInterface* mi = nullptr;
+};
+
+TEST_F(DX8WideView, GridLinesPastTheWindowAreSkipped)
+{
+    const GETMVisibleRegion& r = mi->GetVisibleRegion(0);
+    ASSERT_GT(r.mMaxX - r.mMinX, 155);
+    const long y = (r.mMinY + r.mMaxY) / 2;
+    std::vector<std::pair<U2DPoint<long>, U2DPoint<long>>> pairs = {
+        {U2DPoint<long>(r.mMinX + 151, y), U2DPoint<long>(r.mMinX + 152, y)},
+        {U2DPoint<long>(r.mMinX + 154, y), U2DPoint<long>(r.mMinX + 155, y)},
+    };
+    GEColor white(1, 1, 1);
+    EXPECT_EQ(rasterizer->DrawGridLines(mesh, pairs, white, nullptr, 0.0f, 0), 0);
+    EXPECT_EQ(control->Count("DrawPrimitive"), 0u);
+    EXPECT_EQ(rasterizer->DrawTerrainGridShoreLine(mesh, 0), 0);
 }
 
 } // namespace
