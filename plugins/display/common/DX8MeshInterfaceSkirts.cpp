@@ -258,8 +258,11 @@ void DX8MeshInterface::GenerateCornerPolygons(const GEViewport& viewport, Edge f
         p.emplace_back(bx + off[k][0], by + off[k][1], k < 2 ? bz : 0.0f);
         fog.push_back(Offset(base, off[k][0], off[k][1]));
     }
-    // (f, b5, f5), (f, b, b5), (f5, bd, fd), (f5, b5, bd), each turned
-    // counter-clockwise when the corner mirrors them.
-    static const std::vector<uint16_t> kTris = {1, 3, 2, 1, 0, 3, 2, 5, 4, 2, 3, 5};
-    AddSkirtPiece(p, fog, kTris);
+    // Along a front or back edge (f, b5, f5), (f, b, b5), (f5, bd, fd),
+    // (f5, b5, bd); along a left or right edge (b, f5, b5), (b, f, f5),
+    // (b5, fd, bd), (b5, f5, fd); each turned counter-clockwise where the
+    // corner mirrors them.
+    static const std::vector<uint16_t> kAlongFirst = {1, 3, 2, 1, 0, 3, 2, 5, 4, 2, 3, 5};
+    static const std::vector<uint16_t> kAlongSecond = {0, 2, 3, 0, 1, 2, 3, 4, 5, 3, 2, 4};
+    AddSkirtPiece(p, fog, useFirst ? kAlongFirst : kAlongSecond);
 }

@@ -300,6 +300,40 @@ TEST_F(DX8MeshRebuild, SkirtsRunAlongEveryVisibleEdgeCounterClockwise)
     }
 }
 
+// With only the front edge in view, both front corners prolong its skirt 50
+// tiles towards them: six vertices and four upward triangles each, the far
+// ones 2.5 away in the fog coordinates.
+TEST(DX8MeshSkirts, AnEdgeAloneRunsOnFiftyTilesTowardsItsCorners)
+{
+    DiamondMap map(false, false);
+    GEViewport v = Camera(GE3DPoint(6.0f, 21.0f, 3.0f), GE3DPoint(6.0f, 22.5f, 0.0f), 4.0f);
+    Interface mi(map.mesh);
+    mi->UpdateVisibleTerrainDataForTest(v, 0);
+    ASSERT_EQ(mi->GetTerrainEdgePolygons().size(), 1u);
+    const TerrainMaterialData& edge = *mi->GetTerrainEdgePolygons().begin()->second;
+    ASSERT_GT(edge.GetVertexCount(), 12u);
+    EXPECT_EQ(edge.GetVertexCount() % 7, 12u % 7) << "7 per edge tile and 6 per prolonged corner";
+    EXPECT_EQ(edge.GetIndexCount() % 15, 24u % 15);
+    // The prolonged runs: pairs of vertices 50 tiles apart along the edge.
+    const TerrainMaterialData& fog = *mi->GetFogOfWarPolygons().begin()->second;
+    const unsigned long skirtStart = fog.GetVertexCount() - edge.GetVertexCount();
+    unsigned long runs = 0;
+    for (unsigned long i = 0; i < edge.GetVertexCount(); ++i)
+        for (unsigned long j = 0; j < edge.GetVertexCount(); ++j) {
+            const auto& a = edge.GetVertices()[i];
+            const auto& b = edge.GetVertices()[j];
+            if (b.x - a.x != 50.0f || b.y - a.y != 50.0f || a.z != b.z || a.z == 0.0f) continue;
+            ++runs;
+            const auto& fa = fog.GetVertices()[skirtStart + i];
+            const auto& fb = fog.GetVertices()[skirtStart + j];
+            EXPECT_NEAR(fb.u - fa.u, 2.5f, 1e-4f);
+            EXPECT_NEAR(fb.v - fa.v, -2.5f, 1e-4f);
+        }
+    // One run towards each front corner, each found twice: its base vertex
+    // is also the end vertex of the last edge tile's skirt.
+    EXPECT_EQ(runs, 4u);
+}
+
 // A camera far beyond the rear distance from every edge gives depth 0, never
 // a skirt folded back over the map.
 TEST(DX8MeshSkirts, ShortRearDistanceNeverFoldsTheSkirtInward)
