@@ -222,6 +222,55 @@ TEST_F(DX8TerrainPasses, OverlaysKeepToTheirLimits)
     EXPECT_EQ(lines() % 2, 0u);
 }
 
+// Batch limits and the edge step, on lists filled here: a batch of exactly
+// 9000 vertices and 6144 triangles is drawn, one vertex more is skipped; the
+// edge is drawn after an empty terrain list when the edge list holds one
+// batch, and not when it holds two.
+TEST_F(DX8TerrainPasses, BatchLimitsAndTheEdgeStep)
+{
+    GETerrainMesh empty;
+    empty.CreateFlatMesh(4, 4, 0.0f);
+    auto* fresh = dynamic_cast<DX8MeshInterface*>(empty.GetInterfaceMap()->GetInterface(rasterizer.get(), 0));
+    ASSERT_NE(fresh, nullptr);
+    const auto fill = [](TerrainMaterialData& m, unsigned long vertices, unsigned long triangles) {
+        for (unsigned long i = 0; i < vertices; ++i)
+            m.AddVertex(GE3DPoint(float(i % 7), float(i % 5), 0.0f), GEVector(0, 0, 1), 0xFF000000u, GETextureCoordinate(),
+                        GEVector(), GEVector());
+        for (unsigned long t = 0; t < triangles; ++t) m.AddTriangle(0, 1, 2);
+    };
+    struct Case {
+        unsigned long vertices, triangles;
+        bool drawn;
+    };
+    for (const Case c : {Case{9000, 6144, true}, Case{9001, 6144, false}, Case{9000, 6145, false}, Case{3, 1, true}}) {
+        SCOPED_TRACE(testing::Message() << c.vertices << " vertices, " << c.triangles << " triangles");
+        fresh->RemoveData();
+        auto* m = new TerrainMaterialData(false, false);
+        fill(*m, c.vertices, c.triangles);
+        ASSERT_EQ(m->GetSliceCount(), 1u);
+        fresh->GetFogOfWarPolygons()[{0, nullptr}] = m;
+        control->ClearJournal();
+        EXPECT_EQ(rasterizer->DrawTerrainFogOfWar(empty, 0), 0);
+        EXPECT_EQ(Draws().size(), c.drawn ? 1u : 0u);
+    }
+
+    fresh->RemoveData();
+    auto* edge = new TerrainMaterialData(false, false);
+    fill(*edge, 7, 5);
+    fresh->GetTerrainEdgePolygons()[{0, nullptr}] = edge;
+    control->ClearJournal();
+    EXPECT_EQ(rasterizer->DrawTerrain(empty, 0), 0);
+    EXPECT_EQ(Draws(), (std::vector<std::pair<unsigned long, unsigned long>>{{7, 5}}));
+    auto* second = new TerrainMaterialData(false, false);
+    fill(*second, 7, 5);
+    fresh->GetTerrainEdgePolygons()[{1, nullptr}] = second;
+    control->ClearJournal();
+    EXPECT_EQ(rasterizer->DrawTerrain(empty, 0), 0);
+    EXPECT_TRUE(Draws().empty()) << "two edge batches: no edge";
+    fresh->Dereference();
+    empty.GetInterfaceMap()->RemoveAllInterfaces();
+}
+
 // A view wider than the window: grid lines whose points lie inside region 0
 // but past the window's 151 columns are skipped, never read off the window.
 class DX8WideView : public DX8Fixture {
