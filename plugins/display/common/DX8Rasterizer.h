@@ -25,6 +25,8 @@
 #include "corvane/graphics/GETransformation.h"
 #include "platform/d3d/Device.h"
 
+class DX8MeshInterface;
+
 inline constexpr uint32_t kDX8Unknown = 0xFFFFFFF0u;
 
 // Ring buffers of each screen.
@@ -302,36 +304,38 @@ public:
                     unsigned long screen) override;
     // The running v coordinate of a strip after a step.
     static float FoldLineCoordinate(float v);
-    long DrawFrustum(const std::vector<GE3DPoint>&, unsigned long) override { return 9; }
-    long DrawGridLines(GETerrainMesh&, std::vector<std::pair<U2DPoint<long>, U2DPoint<long>>>&, GEColor&, GETexture*,
-                       float, unsigned long) override
-    {
-        return 9;
-    }
+    // Debug overlays over the terrain (DX8RasterizerTerrainDebug.cpp).
+    long DrawFrustum(const std::vector<GE3DPoint>& corners, unsigned long screen) override;
+    long DrawGridLines(GETerrainMesh& mesh, std::vector<std::pair<U2DPoint<long>, U2DPoint<long>>>& pairs,
+                       GEColor& color, GETexture* texture, float start, unsigned long screen) override;
     long DrawScreenQuad(const GEColor& color, float opacity, unsigned long screen) override;
     // Draws the queued shadow volumes into the stencil buffer and, with
     // apply, darkens every pixel whose count is positive (DX8RasterizerShadows.cpp).
     long DrawShadows(const GEColor& color, float strength, unsigned long screen, bool apply) override;
     void DrawQueuedText(unsigned long screen) override;
-    long DrawTerrain(GETerrainMesh&, unsigned long) override { return 9; }
-    long DrawTerrainFogOfWar(GETerrainMesh&, unsigned long) override { return 9; }
-    long DrawTerrainGrid(GETerrainMesh&, unsigned long) override { return 9; }
-    long DrawTerrainGridShoreLine(GETerrainMesh&, unsigned long) override { return 9; }
-    long DrawTerrainHighlight(GETerrainMesh&, const U2DRectangle<long>&, unsigned long, const GEColor&, float) override
-    {
-        return 9;
-    }
-    long DrawTerrainShoreLine(GETerrainMesh&, unsigned long) override { return 9; }
-    long DrawTerrainShoreWaves(GETerrainMesh&, unsigned long) override { return 9; }
-    long DrawTerrainWater(GETerrainMesh&, unsigned long) override { return 9; }
-    long DrawTerrainWaterCaustic(GETerrainMesh&, unsigned long) override { return 9; }
-    long DrawVisibleRegion(GETerrainMesh&, unsigned long, unsigned long) override { return 9; }
+    // Terrain passes (DX8RasterizerTerrain.cpp): every batch of one of the
+    // mesh interface's lists through the screen's dynamic buffers, one
+    // indexed draw per batch. A pass whose vertex shader was not created on
+    // the device draws on the fixed-function formats of its vertex size.
+    long DrawTerrain(GETerrainMesh& mesh, unsigned long screen) override;
+    long DrawTerrainFogOfWar(GETerrainMesh& mesh, unsigned long screen) override;
+    long DrawTerrainGrid(GETerrainMesh& mesh, unsigned long screen) override;
+    long DrawTerrainGridShoreLine(GETerrainMesh& mesh, unsigned long screen) override;
+    long DrawTerrainHighlight(GETerrainMesh& mesh, const U2DRectangle<long>& tiles, unsigned long screen,
+                              const GEColor& color, float alpha) override;
+    long DrawTerrainShoreLine(GETerrainMesh& mesh, unsigned long screen) override;
+    long DrawTerrainShoreWaves(GETerrainMesh& mesh, unsigned long screen) override;
+    long DrawTerrainWater(GETerrainMesh& mesh, unsigned long screen) override;
+    long DrawTerrainWaterCaustic(GETerrainMesh& mesh, unsigned long screen) override;
+    long DrawVisibleRegion(GETerrainMesh& mesh, unsigned long region, unsigned long screen) override;
+    // The map edge skirts, on the state DrawTerrain leaves.
+    virtual long DrawTerrainEdge(DX8MeshInterface* mesh, unsigned long screen);
     void PrepareVertexBuffer(GEVertexBuffer& buffer, unsigned long screen) override;
     void UnprepareVertexBuffer(GEVertexBuffer& buffer, unsigned long screen) override;
 
     // ---------------------------------------------------------- resources of later parts
     GEFontInterface* CreateFontInterface(GEFont* font, unsigned long screen) override;
-    GEMeshInterface* CreateMeshInterface(GETerrainMesh*, unsigned long) override { return nullptr; }
+    GEMeshInterface* CreateMeshInterface(GETerrainMesh* mesh, unsigned long screen) override;
     GEMovie* CreateMovie(const FSFileSpec&, GEWindow*, unsigned long, unsigned long) override { return nullptr; }
     GEOptimizedModelInterface* CreateOptimizedModelInterface(GEModel* model, unsigned long screen) override;
     GEShadowVolumeInterface* CreateShadowVolumeInterface(GEShadowVolume* volume, unsigned long screen) override;
@@ -366,6 +370,15 @@ public:
     long FFUnlockIndexBuffer(unsigned long screen);
     long FFLockQuadVB(unsigned long count, unsigned long screen, unsigned char*& vertices);
     long FFUnlockQuadVB(unsigned long screen);
+    // The shader rings of the terrain passes: the two terrain streams share
+    // one position (slot 8's); 0 or 1.
+    long VSLockTerrainVBs(unsigned long count, bool twoStreams, unsigned long screen, unsigned char*& stream0,
+                          unsigned char*& stream1);
+    long VSUnlockTerrainVBs(bool twoStreams, unsigned long screen);
+    long VSLockWaterVB(unsigned long count, unsigned long screen, unsigned char*& vertices);
+    long VSUnlockWaterVB(unsigned long screen);
+    long VSLockIndexBuffer(unsigned long count, unsigned long screen, uint16_t*& indices);
+    long VSUnlockIndexBuffer(unsigned long screen);
     long SetStreamSource(unsigned long stream, d3d::VertexBuffer* buffer, uint32_t stride, unsigned long screen);
     long SetIndices(d3d::IndexBuffer* buffer, uint32_t baseVertex, unsigned long screen);
     // The ring position at which the copied data starts.
@@ -527,6 +540,21 @@ private:
     long DrawScreenVertices(unsigned long primitive, GETexture* texture, unsigned long vertexCount,
                             unsigned long primitiveCount,
                             const std::function<void(unsigned char*, unsigned long)>& fill, unsigned long screen);
+
+    // The terrain passes' common opening and batch loop.
+    enum class TerrainList { kTerrain, kEdge, kFogOfWar, kCaustic, kWater, kShoreLine, kShoreWave };
+    DX8MeshInterface* AcquireMeshInterface(GETerrainMesh& mesh, unsigned long screen);
+    void OpenTerrainPass(unsigned long screen);
+    // Selects the fixed-function shader of this vertex size when the current
+    // one was not created; gives the shader to restore afterwards.
+    unsigned long UseDrawableVertexShader(unsigned long stride, unsigned long screen);
+    long DrawTerrainList(DX8MeshInterface& mesh, TerrainList list, unsigned long screen, bool bumpMapped);
+    long DrawTerrainBatch(const void* vertices, const void* vectors, unsigned long stride, const uint16_t* indices,
+                          unsigned long vertexCount, unsigned long indexCount, unsigned long screen);
+    // Debug overlays: the quad ring set up for lines or flat triangles.
+    void BeginOverlay(unsigned long screen, GETexture* texture, const d3d::ColorValue& diffuse,
+                      const d3d::ColorValue& ambient, unsigned long colorSource, unsigned long lighting,
+                      float ambientIntensity);
 
     std::vector<DX8RScreen*> mDXScreens;
     // The queued texts of each screen, touched under the drawing lock.
