@@ -1,4 +1,5 @@
 #include "UITableWriters.h"
+#include "UITableSources.h"
 
 #include <cstdio>
 #include <cstring>
@@ -166,7 +167,12 @@ bool UIWriteFormTable(const std::string& path, const std::vector<UIDbDataForms>&
     return WriteAll(path, records, [](const UIDbDataForms& r) { return r.Encode(); }, error);
 }
 
-bool UIWriteSampleTables(const std::string& root, std::string& error)
+bool UIWriteControlTable(const std::string& path, const std::vector<UIDbControl>& records, std::string& error)
+{
+    return WriteAll(path, records, [](const UIDbControl& r) { return r.Encode(); }, error);
+}
+
+bool UIWriteSampleTables(const std::string& sources, const std::string& root, std::string& error)
 {
     namespace fs = std::filesystem;
     const fs::path db = fs::path(root) / "DB";
@@ -176,7 +182,7 @@ bool UIWriteSampleTables(const std::string& root, std::string& error)
         error = db.string() + ": " + code.message();
         return false;
     }
-    std::vector<UIFontRecord> fonts(3);
+    std::vector<UIFontRecord> fonts(4);
     fonts[0].mName = "body";
     fonts[0].mStringTableID = 1;
     fonts[0].mSize = 14;
@@ -186,6 +192,11 @@ bool UIWriteSampleTables(const std::string& root, std::string& error)
     fonts[2].mSize = 24;
     fonts[2].mQuality = 2;
     fonts[2].mBold = true;
+    // The sample forms' controls (index 0 is no font in a control record).
+    fonts[3].mName = "interface";
+    fonts[3].mStringTableID = 4;
+    fonts[3].mSize = 14;
+    fonts[3].mQuality = 2;
 
     std::vector<UIBackgroundRecord> backs(3);
     UIBackgroundRecord& panel = backs[0];
@@ -215,8 +226,16 @@ bool UIWriteSampleTables(const std::string& root, std::string& error)
     backs[2].mFormID = 1;
 
     std::vector<UIEventRecord> formEvents = {{1, 10, 0}, {2, 10, 1}};
-    std::vector<UIEventRecord> controlEvents = {{-1, 0, 1008}};
-    return UIWriteFontTable((db / "dbuifonts.dat").string(), fonts, error) &&
+    std::vector<UIDbDataForms> forms;
+    std::vector<UIDbControl> controls;
+    std::vector<UIEventRecord> controlEvents;
+    const fs::path ui = fs::path(sources) / "ui";
+    if (!UIReadFormSources((ui / "forms.toml").string(), forms, error) ||
+        !UIReadControlSources((ui / "controls.toml").string(), controls, controlEvents, error))
+        return false;
+    return UIWriteFormTable((db / "dbuiforms.dat").string(), forms, error) &&
+           UIWriteControlTable((db / "dbuicontrols.dat").string(), controls, error) &&
+           UIWriteFontTable((db / "dbuifonts.dat").string(), fonts, error) &&
            UIWriteBackgroundTable((db / "dbuiback.dat").string(), backs, error) &&
            UIWriteEventTable((db / "dbuiformevents.dat").string(), formEvents, error) &&
            UIWriteEventTable((db / "dbuicontrolevents.dat").string(), controlEvents, error);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,6 +29,13 @@ struct Folder {
     ~Folder() { fs::remove_all(path); }
     std::string File(const char* name) const { return (path / name).string(); }
 };
+
+// The data folder of the source tree.
+std::string SourceData()
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    return source != nullptr ? (fs::path(source) / "data").string() : std::string("data");
+}
 
 TEST(UITableWriters, FontTableRoundTrips)
 {
@@ -138,15 +147,15 @@ TEST(UITableWriters, SampleTablesLoadIntoTheManagerAndGiveTheSampleFormItsBackgr
 {
     Folder folder;
     std::string error;
-    ASSERT_TRUE(UIWriteSampleTables(folder.path.string(), error)) << error;
+    ASSERT_TRUE(UIWriteSampleTables(SourceData(), folder.path.string(), error)) << error;
     Display display;
     UIManager manager(&display, nullptr, 2, 32, nullptr, 0);
-    auto* form = new UIForm(4, 1, &manager, 10, false);
-    manager.AddForm(form);
     manager.RegisterFormEventCallback([](UIManager*, unsigned long id) -> UIEvent* { return id == 1 ? new Counted() : nullptr; });
     FSFileSpec root((folder.path.string() + "/").c_str());
     ASSERT_EQ(manager.LoadDatabase(root, ""), 0);
-    EXPECT_EQ(UIFontTable::GetArraySize(), 3u);
+    EXPECT_EQ(UIFontTable::GetArraySize(), 4u);
+    UIForm* form = manager.GetFormByID(10);
+    ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->GetEventList().size(), 2u);
     manager.CreateBackgrounds();
     ASSERT_EQ(form->GetBackgrounds().size(), 2u);
