@@ -17,6 +17,7 @@
 #include "corvane/ui/UIFontTable.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
+#include "UITableSources.h"
 #include "UITableWriters.h"
 
 namespace fs = std::filesystem;
@@ -215,6 +216,71 @@ TEST(UITableWriters, FormTableRoundTripsAndRefusesALongMusicName)
     forms.clear();
     ASSERT_EQ(UIReadFormsTable(again, forms, skipped), 0);
     EXPECT_EQ(forms.size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// The readable sources: faults name the file and line; a good source gives
+// records in file order with their events and menus by position.
+TEST(UITableSources, ControlsAndFormsCompileOrNameTheirFault)
+{
+    Folder folder;
+    const std::string file = folder.File("controls.toml");
+    auto compile = [&](const std::string& text, std::vector<UIDbControl>& out, std::vector<UIEventRecord>& events,
+                       std::string& error) {
+        std::ofstream(file, std::ios::trunc) << text;
+        out.clear();
+        events.clear();
+        return UIReadControlSources(file, out, events, error);
+    };
+    std::vector<UIDbControl> controls;
+    std::vector<UIEventRecord> events;
+    std::string error;
+    ASSERT_TRUE(compile("[[control]]\nname = \"a\"\nid = 5\nkind = 1\nat = [1, 2, 30, 40]\n"
+                        "normal_rect = [1, 2, 3, 4]\nevents = [{ id = 10, trigger = 1008 }]\nmenu = \"b\"\n"
+                        "[[control]]\nname = \"b\"\nid = -1\n",
+                        controls, events, error))
+        << error;
+    ASSERT_EQ(controls.size(), 2u);
+    EXPECT_EQ(controls[0].mRightClickMenu, 1u);
+    EXPECT_EQ(controls[0].mNormalRect[1], 3); // stored left, right, top, bottom
+    EXPECT_EQ(controls[0].mRightType, 5u);
+    EXPECT_EQ(controls[1].mID, -1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].mOwner, 0u);
+    EXPECT_EQ(events[0].mKind, 1008u);
+
+    struct Case {
+        std::string text;
+        const char* fault;
+    } cases[] = {
+        {"[[control]]\nid = 1\ncolour = 3\n", ":3: unknown key 'colour'"},
+        {"[[control]]\nmenu = \"nobody\"\n", ":2: menu names no control"},
+        {"[[control]]\nid = 4294967296\n", ":2: id must be a whole number"},
+        {"[[control]]\ntext_colour = [1, 2, 300]\n", "values lie from 0 to 255"},
+        {"[[control]]\nnormal = \"" + std::string(120, 'x') + "\"\n", "too long"},
+        {"[[control]]\nname = \"a\"\n[[control]]\nname = \"a\"\n", "a second control named 'a'"},
+        {"control = 3\n", "needs a list [[control]]"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(compile(c.text, controls, events, error)) << c.text;
+        EXPECT_NE(error.find(file), std::string::npos) << error;
+        EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+    }
+
+    const std::string forms = folder.File("forms.toml");
+    std::vector<UIDbDataForms> read;
+    std::ofstream(forms, std::ios::trunc) << "[[form]]\nid = 1\n";
+    EXPECT_FALSE(UIReadFormSources(forms, read, error));
+    EXPECT_NE(error.find("form id 1 makes no form"), std::string::npos) << error;
+    std::ofstream(forms, std::ios::trunc) << "[[form]]\nid = 12\ndesigned = [800, 600]\ntabbing = true\n";
+    ASSERT_TRUE(UIReadFormSources(forms, read, error)) << error;
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].mDesignedHeight, 600u);
+    EXPECT_TRUE(read[0].mTabbing);
+    EXPECT_EQ(read[0].mTabStart, -1);
 }
 
 } // namespace
