@@ -249,6 +249,19 @@ GEBitmap* UIControlsTable::CreateSecondPressedBitmap(UIManager* m, const GERecta
     return CreateBitmap(m, r, mFileNames[4], GetSecondPressedHasAlpha(), mTextureRects[4]);
 }
 
+namespace {
+// Controls size their contents by their rectangles (a list keeps a line per
+// visible row): a table layout that puts an edge far off any screen, or the
+// far edges before the near ones, places nothing.
+bool UsableRectangle(const GERectangle& r)
+{
+    const float limit = 65536.0f;
+    for (float v : {r.GetLeft(), r.GetTop(), r.GetRight(), r.GetBottom()})
+        if (!std::isfinite(v) || v < -limit || v > limit) return false;
+    return r.GetRight() >= r.GetLeft() && r.GetBottom() >= r.GetTop();
+}
+} // namespace
+
 UIControl* UIControlsTable::CreateControl(UIForm* form)
 {
     if (form == nullptr) return nullptr;
@@ -260,6 +273,11 @@ UIControl* UIControlsTable::CreateControl(UIForm* form)
     const GERectangle container(0L, 0L, w - d, h - d);
     GERectangle r;
     mLayout.CalculateRectangle(container, r, form->GetUseExclusiveCoords());
+    if (!UsableRectangle(r)) {
+        Report("form " + std::to_string(form->GetFormID()) + ": control " + std::to_string(mRecord.mID) +
+               ": its layout gives no usable rectangle");
+        return nullptr;
+    }
     GERectangle f = r;
     if (GetScaleWithWindow()) {
         const float x = WidthRatio(form), y = HeightRatio(form);
@@ -337,6 +355,7 @@ void UIControlsTable::RelayoutControl(const GERectangle& container, UIControl* c
     if (control == nullptr || form == nullptr) return;
     GERectangle r;
     mLayout.CalculateRectangle(container, r, form->GetUseExclusiveCoords());
+    if (!UsableRectangle(r)) return;
     control->SetRectangle(r);
     SetupFont(form, r, false);
     if (mFont != nullptr) control->ChangeFont(mFont);

@@ -290,6 +290,23 @@ TEST_F(UIControlFactories, BordersScaleWithTheWindowAndDesignedSizeZeroIsRatioOn
     }
 }
 
+// A layout from the table that puts an edge far off any screen (or the far
+// edges before the near ones) builds nothing: lists size their line arrays
+// by their rectangles.
+TEST_F(UIControlFactories, LayoutsFarOffTheScreenBuildNothing)
+{
+    struct Case {
+        float left, top, width, height;
+        bool builds;
+    } cases[] = {{10, 10, 100, 50, true},     {-60000, 10, 100, 50, true}, {10, 10, 1e30f, 50, false},
+                 {10, 10, 100, 1e9f, false},  {10, 10, -5, 50, false},     {10, 10, 0, 0, true}};
+    for (const Case& c : cases) {
+        UIControl* built = Build(ControlRecord(1, 5, 9, 0, c.left, c.top, c.width, c.height));
+        EXPECT_EQ(built != nullptr, c.builds) << c.left << " " << c.width << " x " << c.height;
+    }
+    EXPECT_NE(UIControlsTable::GetReports().back().find("no usable rectangle"), std::string::npos);
+}
+
 TEST_F(UIControlFactories, RecordValuesReachTheControls)
 {
     // Slider: a page at least end - start becomes end - start - 1.
