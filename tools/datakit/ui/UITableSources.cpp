@@ -262,6 +262,71 @@ const std::map<std::string, ControlKey>& ControlKeys()
     return keys;
 }
 
+using FontKey = std::function<void(UIFontRecord&, const toml::node&, const std::string&)>;
+using BackgroundKey = std::function<void(UIBackgroundRecord&, const toml::node&, const std::string&)>;
+
+const std::map<std::string, FontKey>& FontKeys()
+{
+    using F = UIFontRecord;
+    static const std::map<std::string, FontKey> keys = {
+        {"name", Text<F, &F::mName>("name")},
+        {"face_string", Int<F, &F::mStringTableID>("face_string")},
+        {"size", Int<F, &F::mSize>("size")},
+        {"quality", Int<F, &F::mQuality>("quality")},
+        {"bold", Int<F, &F::mBold>("bold")},
+        {"italic", Int<F, &F::mItalic>("italic")},
+        {"underline", Int<F, &F::mUnderline>("underline")},
+        {"style16", Int<F, &F::mStyle16>("style16")},
+        {"style8", Int<F, &F::mStyle8>("style8")},
+    };
+    return keys;
+}
+
+void BackgroundEdge(const toml::node& n, const std::string& w, const char* key, UIEdge& edge)
+{
+    Edge(n, w, key, edge.mType, edge.mOffset);
+}
+
+const std::map<std::string, BackgroundKey>& BackgroundKeys()
+{
+    using B = UIBackgroundRecord;
+    static const std::map<std::string, BackgroundKey> keys = {
+        {"name", Text<B, &B::mName>("name")},
+        {"texture", Text<B, &B::mTexture>("texture")},
+        {"middle_texture", Text<B, &B::mMiddleTexture>("middle_texture")},
+        {"right_texture", Text<B, &B::mRightTexture>("right_texture")},
+        {"left", [](B& r, const toml::node& n, const std::string& w) { BackgroundEdge(n, w, "left", r.mLeft); }},
+        {"top", [](B& r, const toml::node& n, const std::string& w) { BackgroundEdge(n, w, "top", r.mTop); }},
+        {"right", [](B& r, const toml::node& n, const std::string& w) { BackgroundEdge(n, w, "right", r.mRight); }},
+        {"bottom", [](B& r, const toml::node& n, const std::string& w) { BackgroundEdge(n, w, "bottom", r.mBottom); }},
+        {"opacity", Float<B, &B::mOpacity>("opacity")},
+        {"yaw", Float<B, &B::mYaw>("yaw")},
+        {"scale", Float<B, &B::mScaleModifier>("scale")},
+        {"id", Int<B, &B::mID>("id")},
+        {"background", Int<B, &B::mBackgroundID>("background")},
+        {"form", Int<B, &B::mFormID>("form")},
+        {"texture_rect", [](B& r, const toml::node& n, const std::string& w) {
+             const std::vector<int32_t> v = Wholes<int32_t>(n, w, "texture_rect", 4);
+             r.mTextureLeft = v[0], r.mTextureTop = v[1], r.mTextureRight = v[2], r.mTextureBottom = v[3];
+         }},
+        {"kind", Int<B, &B::mType>("kind")},
+        {"grid", [](B& r, const toml::node& n, const std::string& w) {
+             const std::vector<int32_t> v = Wholes<int32_t>(n, w, "grid", 2);
+             r.mColumns = v[0], r.mRows = v[1];
+         }},
+        {"priority", Int<B, &B::mDrawPriority>("priority")},
+        {"colour", [](B& r, const toml::node& n, const std::string& w) {
+             const std::vector<int32_t> v = Wholes<int32_t>(n, w, "colour", 3);
+             r.mRed = v[0], r.mGreen = v[1], r.mBlue = v[2];
+         }},
+        {"string", Int<B, &B::mStringTableID>("string")},
+        {"visible", Int<B, &B::mVisible>("visible")},
+        {"alpha", Int<B, &B::mHasAlpha>("alpha")},
+        {"no_transition", Int<B, &B::mNotAffectedByTransition>("no_transition")},
+    };
+    return keys;
+}
+
 const toml::array& List(const toml::table& document, const char* key, const std::string& file)
 {
     const toml::array* array = document[key].as_array();
@@ -288,6 +353,13 @@ void Apply(R& record, const toml::table& table, const K& keys, const std::string
 
 bool UIReadFormSources(const std::string& file, std::vector<UIDbDataForms>& forms, std::string& error)
 {
+    std::vector<UIEventRecord> events;
+    return UIReadFormSources(file, forms, events, error);
+}
+
+bool UIReadFormSources(const std::string& file, std::vector<UIDbDataForms>& forms, std::vector<UIEventRecord>& events,
+                       std::string& error)
+{
     try {
         const toml::table document = Parse(file);
         for (const toml::node& node : List(document, "form", file)) {
@@ -295,7 +367,24 @@ bool UIReadFormSources(const std::string& file, std::vector<UIDbDataForms>& form
             if (table == nullptr) Fail(Where(file, node) + ": a form is a table");
             UIDbDataForms form;
             form.mOpenSound = -1, form.mCloseSound = -1, form.mTabStart = -1;
-            Apply(form, *table, FormKeys(), file);
+            std::vector<UIEventRecord> own;
+            Apply(form, *table, FormKeys(), file, [&](const std::string& key, const toml::node& value) {
+                if (key != "events") return false;
+                const toml::array* array = value.as_array();
+                if (array == nullptr) Fail(Where(file, value) + ": events is a list of {id, code}");
+                for (const toml::node& e : *array) {
+                    const toml::table* t = e.as_table();
+                    if (t == nullptr || !t->contains("id") || !t->contains("code"))
+                        Fail(Where(file, e) + ": a form event is {id = ..., code = ...}");
+                    UIEventRecord record;
+                    record.mEventID = Whole<int32_t>(*t->get("id"), Where(file, e), "id");
+                    record.mKind = Whole<uint32_t>(*t->get("code"), Where(file, e), "code");
+                    own.push_back(record);
+                }
+                return true;
+            });
+            for (UIEventRecord& e : own) e.mOwner = form.mFormId;
+            events.insert(events.end(), own.begin(), own.end());
             std::string reason;
             const std::vector<uint8_t> bytes = form.Encode();
             UIDbDataForms check;
@@ -361,6 +450,42 @@ bool UIReadControlSources(const std::string& file, std::vector<UIDbControl>& con
         return false;
     }
     return true;
+}
+
+namespace {
+template <class R, class K>
+bool ReadPlaces(const std::string& file, const char* list, const K& keys, std::vector<R>& out,
+                const std::function<bool(const R&)>& fits, std::string& error)
+{
+    try {
+        const toml::table document = Parse(file);
+        for (const toml::node& node : List(document, list, file)) {
+            const toml::table* table = node.as_table();
+            if (table == nullptr) Fail(Where(file, node) + ": a " + std::string(list) + " is a table");
+            R record;
+            Apply(record, *table, keys, file);
+            if (!fits(record)) Fail(Where(file, node) + ": a name or texture name is too long");
+            out.push_back(record);
+        }
+    } catch (const SourceFault& fault) {
+        error = fault.text;
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool UIReadFontSources(const std::string& file, std::vector<UIFontRecord>& fonts, std::string& error)
+{
+    return ReadPlaces<UIFontRecord>(file, "font", FontKeys(), fonts,
+                                    [](const UIFontRecord& r) { return !UIEncodeFontRecord(r).empty(); }, error);
+}
+
+bool UIReadBackgroundSources(const std::string& file, std::vector<UIBackgroundRecord>& backgrounds, std::string& error)
+{
+    return ReadPlaces<UIBackgroundRecord>(
+        file, "background", BackgroundKeys(), backgrounds,
+        [](const UIBackgroundRecord& r) { return !UIEncodeBackgroundRecord(r).empty(); }, error);
 }
 
 bool UIBuildArt(const std::string& file, std::map<std::string, std::vector<uint8_t>>& files, std::string& error)

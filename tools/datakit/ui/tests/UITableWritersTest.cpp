@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/graphics/GEImageFile.h"
 #include "corvane/ui/UIBackground.h"
 #include "corvane/ui/UIBackgroundKinds.h"
 #include "corvane/ui/UIBackgroundTable.h"
@@ -281,6 +283,49 @@ TEST(UITableSources, ControlsAndFormsCompileOrNameTheirFault)
     EXPECT_EQ(read[0].mDesignedHeight, 600u);
     EXPECT_TRUE(read[0].mTabbing);
     EXPECT_EQ(read[0].mTabStart, -1);
+}
+
+} // namespace
+
+namespace {
+
+// The art the sample tables name: every texture the backgrounds and the
+// control records of the sources name is drawn, at its size.
+TEST(UITableSources, ArtCoversEveryTextureTheSampleTablesName)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::string error;
+    const fs::path ui = fs::path(SourceData()) / "ui";
+    ASSERT_TRUE(UIBuildArt((ui / "art.toml").string(), files, error)) << error;
+    std::vector<UIBackgroundRecord> backs;
+    std::vector<UIDbControl> controls;
+    std::vector<UIEventRecord> events;
+    ASSERT_TRUE(UIReadBackgroundSources((ui / "backgrounds.toml").string(), backs, error)) << error;
+    ASSERT_TRUE(UIReadControlSources((ui / "controls.toml").string(), controls, events, error)) << error;
+    std::vector<std::string> named;
+    for (const UIBackgroundRecord& b : backs)
+        if (!b.mTexture.empty()) named.push_back(b.mTexture);
+    for (const UIDbControl& c : controls)
+        for (const std::string* n : {&c.mNormalFile, &c.mPressedFile, &c.mFocusedFile, &c.mSecondNormalFile,
+                                     &c.mSecondPressedFile})
+            if (!n->empty()) named.push_back(*n);
+    ASSERT_FALSE(named.empty());
+    for (const std::string& name : named) {
+        const auto found = files.find(name + ".tga");
+        ASSERT_NE(found, files.end()) << name;
+        GEImage image;
+        size_t consumed = 0;
+        EXPECT_EQ(GEImageFile::DecodeTGA(found->second.data(), found->second.size(), image, consumed), 0) << name;
+        EXPECT_GT(image.width, 0u) << name;
+    }
+    GEImage frame;
+    size_t consumed = 0;
+    const std::vector<uint8_t>& bytes = files.at("textures\\sampleframe.tga");
+    ASSERT_EQ(GEImageFile::DecodeTGA(bytes.data(), bytes.size(), frame, consumed), 0);
+    EXPECT_EQ(frame.width, 64u);
+    EXPECT_EQ(frame.height, 32u);
+    EXPECT_EQ(frame.pixels[0], 0xFFC8B88Au);            // the frame
+    EXPECT_EQ(frame.pixels[16 * 64 + 32] >> 24, 96u); // the see-through inside
 }
 
 } // namespace
