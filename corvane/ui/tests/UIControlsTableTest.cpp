@@ -307,6 +307,21 @@ TEST_F(UIControlFactories, LayoutsFarOffTheScreenBuildNothing)
     EXPECT_NE(UIControlsTable::GetReports().back().find("no usable rectangle"), std::string::npos);
 }
 
+// Fonts, backgrounds and menus that name nothing leave the control without
+// them.
+TEST_F(UIControlFactories, ReferencesPastTheirTablesAreLeftOut)
+{
+    for (uint32_t kind : {1u, 3u, 15u, 36u}) {
+        UIDbControl r = ControlRecord(1, 5, kind, 0);
+        r.mFontIndex = 99, r.mBackgroundID = 99, r.mListBoxBackground = 99, r.mRightClickMenu = 77;
+        r.mStringBegin = 0x7FFFFFF0, r.mStringEnd = 0x7FFFFFFF;
+        UIControl* built = Build(r);
+        ASSERT_NE(built, nullptr) << kind;
+        EXPECT_EQ(built->GetUIBackground(), nullptr) << kind;
+        EXPECT_EQ(built->GetMouseRButtonMenuControl(), nullptr) << kind;
+    }
+}
+
 TEST_F(UIControlFactories, RecordValuesReachTheControls)
 {
     // Slider: a page at least end - start becomes end - start - 1.
