@@ -146,6 +146,9 @@ public:
         return index < sUIControlsArray.size() ? sUIControlsArray[index] : nullptr;
     }
     static unsigned long GetUIControlArraySize() { return static_cast<unsigned long>(sUIControlsArray.size()); }
+    // Which help string id a built control gets: the advanced one when set.
+    // The program sets it from its own settings.
+    static bool sUseAdvancedHelp;
     static bool GetUseAdvancedHelp() { return sUseAdvancedHelp; }
     static void SetUseAdvancedHelp(bool v) { sUseAdvancedHelp = v; }
     static const std::vector<std::string>& GetReports() { return sReports; }
@@ -284,5 +287,4 @@ private:
 
     static std::vector<UIControlsTable*> sUIControlsArray;
     static std::vector<std::string> sReports;
-    static bool sUseAdvancedHelp;
 };

@@ -198,6 +198,10 @@ public:
     UIHotKey* GetHotKey(const UIInputKey& key, unsigned long group) const;
     unsigned long GetHotKeyCount(unsigned long group) const;
     unsigned long GetHotKeyGroupCount() const { return static_cast<unsigned long>(mHotKeyGroups.size()); }
+    // A debugging listing of every hot key of every group (group, key code,
+    // modifier state and whether the keyboard knows the key), one line each;
+    // the form is not changed.
+    std::vector<std::string> OutputHotKeys() const;
     const UIHotKeyMapList& GetHotKeyProcessList() const { return mHotKeyProcessList; }
     void Tab();
     void ShiftTab();
