@@ -149,6 +149,10 @@ bool ZVButtonObject::GetButton(size_t index, ZVButtonEntry& out)
     if (!entry) return false;
     out.mName = entry->GetText(100, 104);
     out.mValue4 = entry->GetInt(204);
+    out.mValue3 = entry->GetInt(208);
+    out.mValue2 = entry->GetInt(212);
+    out.mValue1 = entry->GetInt(216);
+    out.mBorderStyle = entry->GetInt(224);
     return true;
 }
 

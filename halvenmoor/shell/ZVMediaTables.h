@@ -95,6 +95,8 @@ public:
 struct ZVButtonEntry {
     std::string mName; // the icon texture
     int32_t mValue4 = 0;
+    int32_t mValue3 = 0, mValue2 = 0, mValue1 = 0;
+    int32_t mBorderStyle = 0; // 0 to 6
 };
 
 class ZVButtonObject {

@@ -25,6 +25,7 @@
 #include "tools/datakit/DKModels.h"
 #include "tools/datakit/DKSchema.h"
 #include "tools/datakit/DKUnitDescriptors.h"
+#include "tools/datakit/ui/UITableSources.h"
 #include "tools/datakit/ui/UITableWriters.h"
 
 namespace {
@@ -959,7 +960,7 @@ namespace {
 
 // The toolkit's own tables, made by its writers into a scratch folder and
 // taken from there under "DB\" names.
-bool AddToolkitTables(DKFiles& files, std::string& error)
+bool AddToolkitTables(const std::string& sources, DKFiles& files, std::string& error)
 {
     std::string pattern = (fs::temp_directory_path() / "datakit-ui.XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -967,7 +968,8 @@ bool AddToolkitTables(DKFiles& files, std::string& error)
         return false;
     }
     const fs::path scratch(pattern);
-    bool ok = UIWriteSampleTables(scratch.string(), error);
+    bool ok = UIWriteSampleTables(sources, scratch.string(), error) &&
+              UIBuildArt((fs::path(sources) / "ui" / "art.toml").string(), files, error);
     std::error_code code;
     if (ok) {
         for (const auto& entry : fs::directory_iterator(scratch / "DB", code)) {
@@ -1002,7 +1004,7 @@ bool DKBuildFiles(const std::string& sourceFolder, DKFiles& files, std::string& 
         return false;
     }
     if (!DKBuildUnitDescriptors(sourceFolder, built, error)) return false;
-    if (!AddToolkitTables(built, error)) return false;
+    if (!AddToolkitTables(sourceFolder, built, error)) return false;
     if (!DKBuildModels(sourceFolder, built, error)) return false;
     files = std::move(built);
     return true;
