@@ -31,6 +31,7 @@ class ZVUnitClass;
 class ZVPhysicsModel;
 class ZVBehaviorState;
 class ZVUnit;
+class ZVComplexUnit;
 
 // The behaviour-script states of a class: owned by the script cache.
 class ZVBehaviorStateMap {
@@ -196,6 +197,27 @@ public:
         const float next = up ? fade + 0.01f : fade - 0.01f;
         return next > 1.0f ? 1.0f : next < 0.0f ? 0.0f : next;
     }
+
+    // ---- weapon fire and damage ----
+    // One shot of the unit: a projectile, or a hit at once. calamityId 0 is
+    // the weapon's own.
+    virtual void ResolveAttack(ZVComplexUnit& unit, int32_t calamityId);
+    // Immediate damage to one target (null: only the splash is dealt).
+    void ApplyHit(ZVComplexUnit& attacker, ZVComplexUnit* target);
+    // Damage to every unit in reach of the centre but the primary target.
+    void ApplySplashDamage(ZVComplexUnit& attacker, float radius, float attack, int32_t ammunitionType,
+                           int32_t attackType, ZVComplexUnit* primary);
+    // The damage factor of an ammunition and attack type against a target
+    // class (family matrix times the weapon-to-hit matrix); 0 for classes
+    // that cannot be targeted and for types outside the tables.
+    static float GetDamageFactor(const ZVUnitClass& target, int32_t ammunitionType, int32_t attackType);
+    // The armour of a unit's current stats against an attack type (0
+    // outside the six types).
+    static float GetArmour(const ZVUnit& target, int32_t attackType);
+    // The damage of one hit before it reaches the target: factor x attack
+    // less armour, the elevation factor, rounded, at least 1. 0 when the
+    // factor is 0 or below.
+    static int32_t ComputeHitDamage(float factor, float attack, float armour, float elevation);
 
     // Called by the loader's second pass.
     void ResolveLinks(const ZVTableRecord& record, ZVUnitClass* const* table, const ZVUnitClassSources& sources);

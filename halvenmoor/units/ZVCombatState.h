@@ -1,0 +1,64 @@
+#pragma once
+// What a full unit carries for fighting beyond the core record: its weapon's
+// timers and counters, the switches that change the damage it takes and
+// deals, and the links to the unit it fires for. The record lists its fields
+// once (Visit): save, load, size, checksum and dump all walk that list.
+
+#include <cstdint>
+
+#include "halvenmoor/units/ZVArchive.h"
+
+struct ZVCombatState {
+    // Ticks until the weapon may fire again (0 or below: ready).
+    int32_t mReloadTimer = 0;
+    // Set while the unit may hurt its own side (it was ordered to).
+    int32_t mAlertCounter = 0;
+    // Which launch node fires next.
+    int32_t mLaunchNodeIndex = 0;
+    // Milliseconds a stun still lasts.
+    int32_t mStunTimeLeft = 0;
+    // The number of units the attacker stands for (a squad shares its damage).
+    uint32_t mMemberCount = 0;
+    // A class that fires in this unit's place (a garrison), 0 none.
+    int32_t mEffectiveClassId = 0;
+    // The float gate of the class's damage multiplier.
+    float mClassFactorGate = 1.0f;
+    // The factor of the last area effect a hit left on the unit.
+    float mHitEffectFactor = 0.0f;
+    uint8_t mInvulnerable = 0;
+    uint8_t mAlternateWeapon = 0;
+    uint8_t mFirePenalty = 0;
+    uint8_t mStunned = 0;
+    uint8_t mDamageBonusA = 0;
+    uint8_t mDamageBonusB = 0;
+    uint8_t mAbilityFactorOverride = 0;
+    uint8_t mLauncherFactor = 0;
+    uint8_t mSubmerged = 0;
+    uint8_t mInHerd = 0;
+    uint8_t mProjectileLost = 0;
+
+    template <class Archive>
+    void Visit(Archive& a)
+    {
+        a.I32("Reload Timer", mReloadTimer);
+        a.I32("Alert Counter", mAlertCounter);
+        a.I32("Launch Node Index", mLaunchNodeIndex);
+        a.I32("Stun Time Left", mStunTimeLeft);
+        a.U32("Member Count", mMemberCount);
+        a.I32("Effective Class", mEffectiveClassId);
+        a.F32("Class Factor Gate", mClassFactorGate);
+        a.F32("Hit Effect Factor", mHitEffectFactor);
+        a.Bool("Invulnerable", mInvulnerable);
+        a.Bool("Alternate Weapon", mAlternateWeapon);
+        a.Bool("Fire Penalty", mFirePenalty);
+        a.Bool("Stunned", mStunned);
+        a.Bool("Damage Bonus A", mDamageBonusA);
+        a.Bool("Damage Bonus B", mDamageBonusB);
+        a.Bool("Ability Factor Override", mAbilityFactorOverride);
+        a.Bool("Launcher Factor", mLauncherFactor);
+        a.Bool("Submerged", mSubmerged);
+        a.Bool("In Herd", mInHerd);
+        a.Bool("Projectile Lost", mProjectileLost);
+        if (a.IsReading() && mLaunchNodeIndex < 0) a.Fail();
+    }
+};
