@@ -32,6 +32,7 @@ class ZVPhysicsModel;
 class ZVBehaviorState;
 class ZVUnit;
 class ZVComplexUnit;
+class RTSUnitDescriptor;
 
 // The behaviour-script states of a class: owned by the script cache.
 class ZVBehaviorStateMap {
@@ -218,6 +219,21 @@ public:
     // less armour, the elevation factor, rounded, at least 1. 0 when the
     // factor is 0 or below.
     static int32_t ComputeHitDamage(float factor, float attack, float armour, float elevation);
+
+    // ---- animation stepping and attack timing ----
+    // Steps the unit's animation by a tick length (ms) over the descriptor's
+    // animation table: looping, holding the last frame, switching to the
+    // requested kind, speed-scaled walking. The number of frame steps taken.
+    virtual uint32_t AdvanceAnimation(ZVComplexUnit& unit, uint32_t tickMs);
+    uint32_t AdvanceAnimation(ZVComplexUnit& unit, const RTSUnitDescriptor& descriptor, uint32_t tickMs);
+    // Fires the unit's attack when its attack animation moved past the
+    // firing frame in the last step.
+    void FireAttackAtAnimationFrame(ZVComplexUnit& unit, uint32_t steps, uint32_t frameBefore);
+    // The animation kind the unit's next attack plays.
+    int32_t GetAttackAnimationKind(const ZVComplexUnit& unit) const;
+    // Takes one use of a status (an event-effect key) from the unit; 54 and
+    // 35 also stop a full unit's looping sound.
+    static void RemoveUnitStatus(int32_t status, ZVUnit& unit);
 
     // Called by the loader's second pass.
     void ResolveLinks(const ZVTableRecord& record, ZVUnitClass* const* table, const ZVUnitClassSources& sources);

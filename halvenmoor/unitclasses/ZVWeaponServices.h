@@ -7,6 +7,7 @@
 
 #include "corvane/graphics/GE3DPoint.h"
 
+class RTSUnitDescriptor;
 class ZVComplexUnit;
 class ZVUnit;
 class ZVUnitClass;
@@ -28,5 +29,18 @@ struct ZVWeaponServices {
     void (*mKnockBack)(ZVComplexUnit& target, const GE3DPoint& from, float strength) = nullptr;
     // The owner's bonus to the elevation factor.
     float (*mGetElevationBonus)(const ZVComplexUnit& shooter) = nullptr;
+
+    // The descriptor whose animation table the unit plays (null: none).
+    const RTSUnitDescriptor* (*mGetDescriptor)(const ZVComplexUnit& unit) = nullptr;
+    // The animation kind of the unit's ordinary attack (0 when not given).
+    int32_t (*mGetAttackAnimationKind)(const ZVComplexUnit& unit) = nullptr;
+    // Starts an idle animation (with its delay); null leaves the hold.
+    void (*mSetIdleAnimation)(ZVComplexUnit& unit) = nullptr;
+    // Shown only: the per-frame effects and sounds of a frame, the change
+    // of animation, and the looping sound stopping at a hold.
+    void (*mFrameEvent)(ZVComplexUnit& unit, uint32_t frame) = nullptr;
+    void (*mAnimationChanged)(ZVComplexUnit& unit, int32_t oldKind, int32_t newKind, uint32_t oldFrame,
+                              uint32_t newFrame, bool holding) = nullptr;
+    void (*mStopLoopingSound)(ZVComplexUnit& unit, bool atHold) = nullptr;
 };
 ZVWeaponServices& ZVGetWeaponServices();

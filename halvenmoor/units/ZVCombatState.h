@@ -1,6 +1,6 @@
 #pragma once
 // What a full unit carries for fighting beyond the core record: its weapon's
-// timers and counters, the switches that change the damage it takes and
+// timers and counters, its animation speed, the switches that change the damage it takes and
 // deals, and the links to the unit it fires for. The record lists its fields
 // once (Visit): save, load, size, checksum and dump all walk that list.
 
@@ -25,6 +25,10 @@ struct ZVCombatState {
     float mClassFactorGate = 1.0f;
     // The factor of the last area effect a hit left on the unit.
     float mHitEffectFactor = 0.0f;
+    // The animation's speed (it multiplies the tick length) and the
+    // renderer's blend toward the next frame.
+    float mAnimationRate = 1.0f;
+    float mBlend = 0.0f;
     uint8_t mInvulnerable = 0;
     uint8_t mAlternateWeapon = 0;
     uint8_t mFirePenalty = 0;
@@ -36,6 +40,8 @@ struct ZVCombatState {
     uint8_t mSubmerged = 0;
     uint8_t mInHerd = 0;
     uint8_t mProjectileLost = 0;
+    // The unit uses its second attack (where the class prefers it).
+    uint8_t mSecondAttack = 0;
 
     template <class Archive>
     void Visit(Archive& a)
@@ -48,6 +54,8 @@ struct ZVCombatState {
         a.I32("Effective Class", mEffectiveClassId);
         a.F32("Class Factor Gate", mClassFactorGate);
         a.F32("Hit Effect Factor", mHitEffectFactor);
+        a.F32("Animation Rate", mAnimationRate);
+        a.F32("Blend", mBlend);
         a.Bool("Invulnerable", mInvulnerable);
         a.Bool("Alternate Weapon", mAlternateWeapon);
         a.Bool("Fire Penalty", mFirePenalty);
@@ -59,6 +67,7 @@ struct ZVCombatState {
         a.Bool("Submerged", mSubmerged);
         a.Bool("In Herd", mInHerd);
         a.Bool("Projectile Lost", mProjectileLost);
+        a.Bool("Second Attack", mSecondAttack);
         if (a.IsReading() && mLaunchNodeIndex < 0) a.Fail();
     }
 };

@@ -88,7 +88,7 @@ void RemoveStatus(ZVUnit& unit, int32_t status)
     if (services.mRemoveUnitStatus != nullptr)
         services.mRemoveUnitStatus(unit, status);
     else
-        unit.RemoveEventEffect(uint32_t(status));
+        ZVUnitClass::RemoveUnitStatus(status, unit);
 }
 
 // A gate shows its stages on its root and its first part.
