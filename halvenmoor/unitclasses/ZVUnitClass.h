@@ -235,6 +235,26 @@ public:
     // 35 also stop a full unit's looping sound.
     static void RemoveUnitStatus(int32_t status, ZVUnit& unit);
 
+    // ---- state entry ----
+    // The entry actions of the state the unit was just set to, then the
+    // goal stamp. Kinds override it and fall back to it.
+    virtual void EnterState(ZVComplexUnit& unit);
+    // Entry actions the kinds may replace (the base forms).
+    virtual void RunFromAttacker(ZVComplexUnit& unit);
+    virtual void RetaliateAgainstAttacker(ZVComplexUnit& unit);
+    virtual void FleeDanger(ZVComplexUnit& unit);
+    virtual void ReturnToIdle(ZVComplexUnit& unit);
+    virtual void BeginDying(ZVComplexUnit& unit);
+    virtual void MoveToSafeLocation(ZVComplexUnit& unit);
+    virtual void GetNextMoveWaypoint(ZVComplexUnit& unit);
+    virtual void HealUnit(ZVComplexUnit& unit);
+    virtual void PrepareToMove(ZVComplexUnit& unit);
+    virtual void RepathAroundObstacle(ZVComplexUnit& unit);
+    virtual void MoveToValidMapLocation(ZVComplexUnit& unit);
+    void DieOfDetection(ZVComplexUnit& unit);
+    // Sets a state and enters it.
+    static void GoToState(ZVComplexUnit& unit, int32_t stateCode);
+
     // Called by the loader's second pass.
     void ResolveLinks(const ZVTableRecord& record, ZVUnitClass* const* table, const ZVUnitClassSources& sources);
     void SetFoundationClass(ZVUnitClass* foundation);

@@ -42,7 +42,16 @@ struct ZVCombatServices {
     // Converts a unit to the owner of another (the conversion of a hit).
     void (*mConvertUnit)(ZVUnit& unit, ZVComplexUnit& converter) = nullptr;
 
+    // The owner's idle-unit operation, deselection and watched units.
+    void (*mUnitIdle)(RTSPlayer* owner, ZVComplexUnit& unit) = nullptr;
+    void (*mDeselectUnit)(RTSPlayer* owner, ZVComplexUnit& unit) = nullptr;
+    // The path manager drops a unit's queued requests.
+    void (*mCancelPathRequests)(ZVComplexUnit& unit) = nullptr;
+
     // Game switches.
+    // The game's three global mode bytes (editor, scenario and cinematic
+    // modes): state entry stamps goals only while the third is clear.
+    uint8_t mGlobalModes[3] = {0, 0, 0};
     bool mScenarioPlaying = false;
     bool mScenarioDamageOn = true;
     bool mUsesDifficultyLevels = false;

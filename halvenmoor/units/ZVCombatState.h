@@ -17,6 +17,18 @@ struct ZVCombatState {
     int32_t mLaunchNodeIndex = 0;
     // Milliseconds a stun still lasts.
     int32_t mStunTimeLeft = 0;
+    // Simulation ticks (ms) of the next target scan (0: at once), the next
+    // range check and the start of a conversion (0: none); the work pause.
+    uint32_t mNextTargetScan = 0;
+    uint32_t mNextRangeCheck = 0;
+    uint32_t mConversionStart = 0;
+    int32_t mWorkPauseTimer = 0;
+    // Where and facing which way the unit first met its enemy (-10000: not
+    // recorded); it returns there after a chase.
+    float mInitialContact[3] = {0.0f, 0.0f, 0.0f};
+    float mInitialContactHeading = -10000.0f;
+    // Seconds until the next search for a unit to heal.
+    float mHealSearchCountdown = 0.0f;
     // The number of units the attacker stands for (a squad shares its damage).
     uint32_t mMemberCount = 0;
     // A class that fires in this unit's place (a garrison), 0 none.
@@ -42,6 +54,9 @@ struct ZVCombatState {
     uint8_t mProjectileLost = 0;
     // The unit uses its second attack (where the class prefers it).
     uint8_t mSecondAttack = 0;
+    uint8_t mPacking = 0;
+    uint8_t mAbilityActive = 0;
+    uint8_t mRottingTimeChanged = 0;
 
     template <class Archive>
     void Visit(Archive& a)
@@ -50,6 +65,15 @@ struct ZVCombatState {
         a.I32("Alert Counter", mAlertCounter);
         a.I32("Launch Node Index", mLaunchNodeIndex);
         a.I32("Stun Time Left", mStunTimeLeft);
+        a.U32("Next Target Scan", mNextTargetScan);
+        a.U32("Next Range Check", mNextRangeCheck);
+        a.U32("Conversion Start", mConversionStart);
+        a.I32("Work Pause Timer", mWorkPauseTimer);
+        a.F32("Initial Contact X", mInitialContact[0]);
+        a.F32("Initial Contact Y", mInitialContact[1]);
+        a.F32("Initial Contact Z", mInitialContact[2]);
+        a.F32("Initial Contact Heading", mInitialContactHeading);
+        a.F32("Heal Search Countdown", mHealSearchCountdown);
         a.U32("Member Count", mMemberCount);
         a.I32("Effective Class", mEffectiveClassId);
         a.F32("Class Factor Gate", mClassFactorGate);
@@ -68,6 +92,9 @@ struct ZVCombatState {
         a.Bool("In Herd", mInHerd);
         a.Bool("Projectile Lost", mProjectileLost);
         a.Bool("Second Attack", mSecondAttack);
+        a.Bool("Packing", mPacking);
+        a.Bool("Ability Active", mAbilityActive);
+        a.Bool("Rotting Time Changed", mRottingTimeChanged);
         if (a.IsReading() && mLaunchNodeIndex < 0) a.Fail();
     }
 };
