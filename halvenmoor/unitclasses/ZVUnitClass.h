@@ -32,6 +32,7 @@ class ZVPhysicsModel;
 class ZVBehaviorState;
 class ZVUnit;
 class ZVComplexUnit;
+class ZVUnitGoal;
 class RTSUnitDescriptor;
 
 // The behaviour-script states of a class: owned by the script cache.
@@ -254,6 +255,22 @@ public:
     void DieOfDetection(ZVComplexUnit& unit);
     // Sets a state and enters it.
     static void GoToState(ZVComplexUnit& unit, int32_t stateCode);
+
+    // ---- behaviour conditions and target acquisition ----
+    using ConditionTest = bool (*)(ZVComplexUnit* unit, ZVUnitGoal* goal);
+    // The base table of condition tests by script code; null when the code
+    // has none.
+    static ConditionTest GetConditionTest(int32_t code);
+    // Looks for an enemy around the unit and orders the attack; true when
+    // an attack goal was given. goal is the goal the search runs for.
+    virtual bool AcquireTarget(ZVComplexUnit& unit, ZVUnitGoal* goal);
+    // The nearest enemy the unit may attack within its sight of a centre
+    // tile (nearest by squared tile distance, the first scanned of equal
+    // ones), or null.
+    ZVComplexUnit* FindEnemyNear(const ZVComplexUnit& unit, int32_t centreX, int32_t centreY) const;
+    // Whether the unit engages on its own: its behaviour record, an alert,
+    // or an attack-move order.
+    bool IsAttackMoving(const ZVComplexUnit& unit, bool orderOnly) const;
 
     // Called by the loader's second pass.
     void ResolveLinks(const ZVTableRecord& record, ZVUnitClass* const* table, const ZVUnitClassSources& sources);

@@ -48,7 +48,18 @@ struct ZVCombatServices {
     // The path manager drops a unit's queued requests.
     void (*mCancelPathRequests)(ZVComplexUnit& unit) = nullptr;
 
+    // A new attack-unit goal of the unit on the target (the attack goals
+    // install it); null: none can be made.
+    class ZVUnitGoal* (*mMakeAttackGoal)(ZVComplexUnit& unit, ZVComplexUnit& target) = nullptr;
+    // Whether a move goal leaves enemies alone on its way (without the hook
+    // every move is passive).
+    bool (*mIsPassiveMove)(const class ZVUnitGoal& goal) = nullptr;
+    // The owner marks that its units are in combat.
+    void (*mMarkCombatEngaged)(RTSPlayer* owner) = nullptr;
+
     // Game switches.
+    // The squared distance within which units hit back (game rule 48).
+    float mRetaliationRangeSquared = 64.0f;
     // The game's three global mode bytes (editor, scenario and cinematic
     // modes): state entry stamps goals only while the third is clear.
     uint8_t mGlobalModes[3] = {0, 0, 0};

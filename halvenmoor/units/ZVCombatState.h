@@ -9,8 +9,10 @@
 #include "halvenmoor/units/ZVArchive.h"
 
 struct ZVCombatState {
-    // Ticks until the weapon may fire again (0 or below: ready).
+    // Ticks until the weapon may fire again (0 or below: ready); the second
+    // weapon's timer.
     int32_t mReloadTimer = 0;
+    int32_t mSecondReloadTimer = 0;
     // Set while the unit may hurt its own side (it was ordered to).
     int32_t mAlertCounter = 0;
     // Which launch node fires next.
@@ -57,11 +59,17 @@ struct ZVCombatState {
     uint8_t mPacking = 0;
     uint8_t mAbilityActive = 0;
     uint8_t mRottingTimeChanged = 0;
+    // Movement reports: a blocked path, a prepared move, a finished death.
+    uint8_t mBlocked = 0;
+    uint8_t mMovePrepared = 0;
+    uint8_t mDyingFinished = 0;
+    uint8_t mIgnoreEnemies = 0;
 
     template <class Archive>
     void Visit(Archive& a)
     {
         a.I32("Reload Timer", mReloadTimer);
+        a.I32("Second Reload Timer", mSecondReloadTimer);
         a.I32("Alert Counter", mAlertCounter);
         a.I32("Launch Node Index", mLaunchNodeIndex);
         a.I32("Stun Time Left", mStunTimeLeft);
@@ -95,6 +103,10 @@ struct ZVCombatState {
         a.Bool("Packing", mPacking);
         a.Bool("Ability Active", mAbilityActive);
         a.Bool("Rotting Time Changed", mRottingTimeChanged);
+        a.Bool("Blocked", mBlocked);
+        a.Bool("Move Prepared", mMovePrepared);
+        a.Bool("Dying Finished", mDyingFinished);
+        a.Bool("Ignore Enemies", mIgnoreEnemies);
         if (a.IsReading() && mLaunchNodeIndex < 0) a.Fail();
     }
 };
