@@ -367,6 +367,13 @@ public:
     uint8_t mDbByte960 = 0, mIsWood = 0, mIsFightingUnit = 0, mInUnitSet108 = 0, mIsProjectileKind = 0;
     uint8_t mHasPowerAbility = 0, mIsPriestKind = 0, mIsTransportKind = 0, mDbByte758 = 0, mDbByte608 = 0;
     uint8_t mIsFreeMoving = 0, mDbByte752 = 0, mDbByte747 = 0, mInUnitSet456 = 0, mMediaAcquired = 0;
+    // Movement values the ground models read (defaults until the class table
+    // supplies them): how much a slope slows the unit (1: not at all), the
+    // radius within which an intermediate waypoint counts as reached, the
+    // facing offset of the body, driving in reverse, steering around
+    // friends in collisions, and whether trampling can hit the unit.
+    float mSlopeSensitivity = 1.0f, mWaypointRadius = 0.5f, mFacingOffset = 0.0f;
+    uint8_t mMovesInReverse = 0, mCollisionSteering = 0, mTrampleTarget = 0;
 
 protected:
     ~ZVUnitClass() override;
