@@ -157,6 +157,7 @@ TEST_F(WeaponFire, ShotsReloadSpendAmmunitionAndCycleLaunchNodes)
     ZVUnitClass* projectile = MakeClass(103, 11, 1, 0.0f);
     ZVUnitClass* plane = MakeClass(104, 3, 100, 5.0f);
     plane->mProjectileClass = projectile;
+    projectile->Reference(); // a link holds a reference
     plane->mUsesAmmunition = 1;
     plane->mSpecialFire = 1;
     Stats(plane).mReloadTime = 7;
