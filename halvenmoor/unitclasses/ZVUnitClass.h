@@ -272,6 +272,16 @@ public:
     // or an attack-move order.
     bool IsAttackMoving(const ZVComplexUnit& unit, bool orderOnly) const;
 
+    // ---- regeneration, garrison healing and conversion (per tick) ----
+    virtual void RegenerateHitPoints(ZVComplexUnit& unit, uint32_t tickMs);
+    virtual void RegenerateMana(ZVComplexUnit& unit, uint32_t tickMs);
+    void HealCarriedUnits(ZVComplexUnit& unit, uint32_t tickMs);
+    // One tick of a unit converting the target of its attack goal.
+    void AttemptConversion(ZVComplexUnit& unit, uint32_t tickMs);
+    // The reduced update of land units far from anything: animation, firing,
+    // rotting.
+    void UpdateReduced(ZVComplexUnit& unit, uint32_t tickMs);
+
     // Called by the loader's second pass.
     void ResolveLinks(const ZVTableRecord& record, ZVUnitClass* const* table, const ZVUnitClassSources& sources);
     void SetFoundationClass(ZVUnitClass* foundation);

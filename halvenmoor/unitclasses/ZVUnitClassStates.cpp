@@ -259,8 +259,6 @@ void ZVUnitClass::EnterState(ZVComplexUnit& u)
 
 void ZVUnitClass::RunFromAttacker(ZVComplexUnit& unit) { FleeDanger(unit); }
 
-void ZVUnitClass::RetaliateAgainstAttacker(ZVComplexUnit& unit) { (void)unit; }
-
 void ZVUnitClass::FleeDanger(ZVComplexUnit& unit)
 {
     // Finding a way out needs the movement goals; without one the unit

@@ -57,7 +57,15 @@ struct ZVCombatServices {
     // The owner marks that its units are in combat.
     void (*mMarkCombatEngaged)(RTSPlayer* owner) = nullptr;
 
+    // Conversion: what a converter pays, the target's resistance and the
+    // owner's count of instant conversions (none without the hooks).
+    int32_t (*mConversionCost)(const ZVComplexUnit& converter) = nullptr;
+    float (*mConversionResistance)(const ZVComplexUnit& target) = nullptr;
+    int32_t (*mInstantConversions)(const RTSPlayer* owner) = nullptr;
+
     // Game switches.
+    // The world's pause byte: regeneration and conversion wait.
+    bool mPaused = false;
     // The squared distance within which units hit back (game rule 48).
     float mRetaliationRangeSquared = 64.0f;
     // The game's three global mode bytes (editor, scenario and cinematic

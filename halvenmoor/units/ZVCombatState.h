@@ -31,6 +31,13 @@ struct ZVCombatState {
     float mInitialContactHeading = -10000.0f;
     // Seconds until the next search for a unit to heal.
     float mHealSearchCountdown = 0.0f;
+    // Healing and mana clocks (ms), the last self-heal step, the time
+    // toward the next conversion roll and the rotting clock.
+    int32_t mHealTimer = 0;
+    int32_t mLastHealAmount = 0;
+    int32_t mManaTimer = 0;
+    int32_t mConversionAccumulator = 0;
+    int32_t mRotTime = 0;
     // The number of units the attacker stands for (a squad shares its damage).
     uint32_t mMemberCount = 0;
     // A class that fires in this unit's place (a garrison), 0 none.
@@ -82,6 +89,11 @@ struct ZVCombatState {
         a.F32("Initial Contact Z", mInitialContact[2]);
         a.F32("Initial Contact Heading", mInitialContactHeading);
         a.F32("Heal Search Countdown", mHealSearchCountdown);
+        a.I32("Heal Timer", mHealTimer);
+        a.I32("Last Heal Amount", mLastHealAmount);
+        a.I32("Mana Timer", mManaTimer);
+        a.I32("Conversion Accumulator", mConversionAccumulator);
+        a.I32("Rot Time", mRotTime);
         a.U32("Member Count", mMemberCount);
         a.I32("Effective Class", mEffectiveClassId);
         a.F32("Class Factor Gate", mClassFactorGate);
