@@ -272,6 +272,16 @@ public:
     // or an attack-move order.
     bool IsAttackMoving(const ZVComplexUnit& unit, bool orderOnly) const;
 
+    // ---- the per-tick update ----
+    // Once per simulation tick for each unit of the class (the base does
+    // nothing; the mobile kinds step their units).
+    virtual void Update(ZVComplexUnit& unit, uint32_t tickMs);
+    // The land kinds' update: movement, weapon cooldown, animation and
+    // attack frames, mana, conversion, rotting, healing.
+    void UpdateLandUnit(ZVComplexUnit& unit, uint32_t tickMs);
+    // The weapon's cooldown runs down by the tick, not below 0.
+    static void CountDownCooldown(ZVComplexUnit& unit, uint32_t tickMs);
+
     // ---- regeneration, garrison healing and conversion (per tick) ----
     virtual void RegenerateHitPoints(ZVComplexUnit& unit, uint32_t tickMs);
     virtual void RegenerateMana(ZVComplexUnit& unit, uint32_t tickMs);

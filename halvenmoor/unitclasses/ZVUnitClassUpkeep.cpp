@@ -5,9 +5,8 @@
 #include <cstdint>
 
 #include "corvane/util/URandom.h"
-#include "halvenmoor/orders/ZVUGLocation.h"
-#include "halvenmoor/orders/ZVUUDirections.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -205,4 +204,42 @@ void ZVUnitClass::RetaliateAgainstAttacker(ZVComplexUnit& u)
         attacker->ReleaseReference();
     }
     u.mAttacker.Set(nullptr);
+}
+
+void ZVUnitClass::Update(ZVComplexUnit& unit, uint32_t tickMs)
+{
+    (void)unit;
+    (void)tickMs;
+}
+
+void ZVUnitClass::CountDownCooldown(ZVComplexUnit& unit, uint32_t tickMs)
+{
+    int32_t& timer = unit.mCombat.mReloadTimer;
+    if (timer > 0) timer = std::max<int32_t>(0, timer - int32_t(tickMs));
+}
+
+void ZVUnitClass::UpdateLandUnit(ZVComplexUnit& u, uint32_t tickMs)
+{
+    u.mPreviousHitPoints = u.mHitPoints;
+    if (u.GetTileX() != -10000 && mMovementModel != nullptr) mMovementModel->Update(u);
+    CountDownCooldown(u, tickMs);
+    const uint32_t before = u.mGraphicsFrame;
+    const uint32_t steps = AdvanceAnimation(u, tickMs);
+    const ZVUnitClassUpgrade* stats = u.GetStats();
+    if (stats != nullptr && stats->mMaxMana > 0) RegenerateMana(u, tickMs);
+    const int32_t state = u.GetStateCode();
+    if (state == 2004) AttemptConversion(u, tickMs);
+    if (state == 6002 && u.mRottingAwayTime > 0) {
+        u.mRottingAwayTime = std::max(0, u.mRottingAwayTime - int32_t(tickMs));
+        u.mCombat.mRottingTimeChanged = 1;
+    }
+    if (state == 2001 || state == 2002 || state == 2021 || state == 2027) FireAttackAtAnimationFrame(u, steps, before);
+    if (mClassFlags.Test(28))
+        u.mCombat.mHealSearchCountdown = std::max(0.0f, u.mCombat.mHealSearchCountdown - float(tickMs) * 0.001f);
+    if (SelfHealAmount(u) > 0) {
+        if (state == 5000)
+            RegenerateHitPoints(u, tickMs);
+        else
+            u.mCombat.mLastHealAmount = 0;
+    }
 }

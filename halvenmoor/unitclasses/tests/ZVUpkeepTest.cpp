@@ -3,6 +3,7 @@
 #include "halvenmoor/orders/tests/TestGoals.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
 
 namespace {
 
@@ -153,4 +154,33 @@ TEST_F(Upkeep, RetaliationAttacksTheContainerAndCallsForHelp)
     EXPECT_EQ(busy->GetCurrentGoal()->GetWorkTarget(), enemy); // keeps its own fight
     EXPECT_EQ(far->GetCurrentGoal(), nullptr);                 // beyond 5 tiles
     enemy->mHolder.Set(nullptr);
+}
+
+TEST_F(Upkeep, ALandUnitsTickStepsItsAttackAndCoolsDown)
+{
+    RTSUnitDescriptor* d = new RTSUnitDescriptor();
+    static RTSUnitDescriptor* sD = nullptr;
+    sD = d;
+    d->mAnimationTiming[0] = RTSUnitDescriptor::AnimationTiming{0, 9, 100, 0, 300, 1, 1, 0, 1};
+    RTSUnitDescriptor::EffectAttachment fire;
+    fire.mAnimationFilter = 0;
+    fire.mFrame = 5;
+    d->mEffectAttachments.push_back(fire);
+    ZVGetWeaponServices().mGetDescriptor = [](const ZVComplexUnit&) -> const RTSUnitDescriptor* { return sD; };
+    static ZVComplexUnit* sTarget = nullptr;
+    ZVGetWeaponServices().mGetShotTarget = [](const ZVComplexUnit&) { return sTarget; };
+    ZVComplexUnit* u = Make(mSoldier, 1, 1, 0);
+    sTarget = Make(mSoldier, 2, 1, 1);
+    u->mAnimation = u->mAnimationRecordKind = 0;
+    u->mGraphicsFrame = 0;
+    u->SetState(2001);
+    Stats(mSoldier).mReloadTime = 700;
+    ASSERT_STREQ(mSoldier->GetKindName(), "ZVUCLand");
+    for (int tick = 0; tick < 30; ++tick) mSoldier->Update(*u, 100); // three passes of ten frames
+    EXPECT_EQ(sTarget->mHitPoints, 70);                              // one hit of 10 a pass
+    EXPECT_GE(u->mCombat.mReloadTimer, 0);
+    EXPECT_LT(u->mCombat.mReloadTimer, 700);
+    sTarget = nullptr;
+    d->Dereference();
+    sD = nullptr;
 }
