@@ -12,7 +12,7 @@ class ZVComplexUnit;
 class ZVUnit;
 class ZVUnitClass;
 struct ZVEventCall;
-struct GE3DPoint;
+class GE3DPoint;
 
 struct ZVCombatServices {
     // The owner's unit-damaged operation.

@@ -36,7 +36,6 @@ bool ZVIsFriendly(const RTSPlayer* of, const RTSPlayer* towards) { return ZVGetS
 
 namespace {
 
-constexpr int32_t kOffMap = -10000;
 
 // floor(d * f) of the simulation's single-precision product.
 int32_t FloorTimes(int32_t d, float f) { return int32_t(std::floor(float(d) * f)); }

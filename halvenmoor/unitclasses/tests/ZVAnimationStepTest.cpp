@@ -75,12 +75,10 @@ TEST_F(AnimationStep, AttacksFireOncePerPassOfTheFiringFrameWhateverTheTickLengt
         ZVComplexUnit* u = Playing(0);
         shots = 0;
         int passes = 0;
-        uint32_t elapsed = 0;
         while (passes < 200) {
             const uint32_t before = u->mGraphicsFrame;
             const bool wasHolding = u->mAnimationLoop != 0;
             const uint32_t dt = uint32_t(ticks.Generate(1.0f, 130.0f));
-            elapsed += dt;
             const uint32_t steps = mClass->AdvanceAnimation(*u, dt);
             mClass->FireAttackAtAnimationFrame(*u, steps, before);
             ASSERT_GE(u->mGraphicsFrame, 10u);
