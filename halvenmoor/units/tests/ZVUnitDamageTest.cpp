@@ -167,3 +167,54 @@ TEST_F(UnitDamage, ASimpleUnitsDeathTellsItsOwnerAFullUnitsDoesNot)
     EXPECT_EQ(gCombatLog.mTold, std::vector<std::string>{"died 77"});
     simple->ReleaseReference();
 }
+
+TEST_F(UnitDamage, TheCombatStateIsSavedFromVersionTwoTwentyThreeAndChecked)
+{
+    ZVComplexUnit* u = Make(mSoldier, 1, 1, 0);
+    u->mCombat.mReloadTimer = 7;
+    u->mCombat.mAlertCounter = 2;
+    u->mCombat.mLaunchNodeIndex = 1;
+    u->mCombat.mInitialContactHeading = 1.5f;
+    u->mCombat.mInvulnerable = 1;
+    u->mCombat.mConversionAccumulator = 300;
+    std::vector<uint8_t> older, newer;
+    ASSERT_EQ(u->SaveRecord(2, 22, older), 0);
+    ASSERT_EQ(u->SaveRecord(2, 23, newer), 0);
+    EXPECT_GT(newer.size(), older.size());
+
+    ZVComplexUnit* back = ZVComplexUnit::CreateBlank();
+    size_t used = 0;
+    ASSERT_EQ(back->LoadRecord(2, 23, newer.data(), newer.size(), &used), 0);
+    EXPECT_EQ(used, newer.size());
+    EXPECT_EQ(back->mCombat.mReloadTimer, 7);
+    EXPECT_EQ(back->mCombat.mAlertCounter, 2);
+    EXPECT_EQ(back->mCombat.mLaunchNodeIndex, 1);
+    EXPECT_EQ(back->mCombat.mInitialContactHeading, 1.5f);
+    EXPECT_EQ(back->mCombat.mInvulnerable, 1);
+    EXPECT_EQ(back->mCombat.mConversionAccumulator, 300);
+    back->ReleaseReference();
+
+    // An older record has no combat block: the defaults stay.
+    ZVComplexUnit* old = ZVComplexUnit::CreateBlank();
+    ASSERT_EQ(old->LoadRecord(2, 22, older.data(), older.size()), 0);
+    EXPECT_EQ(old->mCombat.mInitialContactHeading, -10000.0f);
+    old->ReleaseReference();
+
+    // The block is checked like the rest: cut short, or a flag byte that is
+    // neither 0 nor 1, fails the load.
+    for (size_t cut : {newer.size() - 1, older.size() + 3}) {
+        ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
+        EXPECT_NE(blank->LoadRecord(2, 23, newer.data(), cut), 0) << cut;
+        blank->ReleaseReference();
+    }
+    std::vector<uint8_t> bad = newer;
+    bad.back() = 2;
+    ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
+    EXPECT_NE(blank->LoadRecord(2, 23, bad.data(), bad.size()), 0);
+    blank->ReleaseReference();
+
+    // The checksum sees the combat state.
+    const uint32_t sum = u->GetChecksum(2);
+    u->mCombat.mReloadTimer = 8;
+    EXPECT_NE(u->GetChecksum(2), sum);
+}
