@@ -22,8 +22,10 @@
 #include "halvenmoor/shell/ZVCommandLine.h"
 #include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/shell/ZVDatabase.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
+#include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 #include "halvenmoor/units/ZVSight.h"
@@ -233,7 +235,10 @@ bool StepGameObjects()
     gWorld.mSetupOptions.ResetToDefaults();
     gStartupManager.AddNode(new ZVStartupNode(47, {15, 2}, [](ZVStartupNode*) {
         ZVSightBuildRings();
-        if (Seams().allocatePhysicalModels) Seams().allocatePhysicalModels();
+        if (Seams().allocatePhysicalModels)
+            Seams().allocatePhysicalModels();
+        else
+            AllocatePhysicalModels(ZVWorldTable::GetFloat(79));
         return true;
     }));
     gStartupManager.AddNode(new ZVStartupNode(42, {2, 22}, [](ZVStartupNode*) {

@@ -415,6 +415,10 @@ void ZVPhysics::PublishClock()
     clock.mNowMs = mGameTimeMs;
     clock.mGameStarted = mGameStarted ? 1 : 0;
     clock.mRandom = &mRandomNumberGenerator;
+    clock.mStepSeconds = mStepSeconds;
+    clock.mStepRate = mStepRate;
+    clock.mStepMilliseconds = mStepMilliseconds;
+    clock.mCollisionPushScale = mCollisionPushScale;
 }
 
 void ZVPhysics::GetGameTimeMinutesSeconds(uint32_t& outMinutes, uint32_t& outSeconds, uint32_t timeMs) const

@@ -19,6 +19,13 @@ struct ZVSimulationClock {
     uint8_t mFixedFacing = 0;
     // The lock-step generator; null outside a game.
     URandom* mRandom = nullptr;
+    // The step the movement models integrate over: its length in seconds
+    // and milliseconds, steps per simulated second, and the factor every
+    // collision push is multiplied by (1 until the world is crowded).
+    float mStepSeconds = 0.05f;
+    float mStepRate = 20.0f;
+    float mStepMilliseconds = 50.0f;
+    float mCollisionPushScale = 1.0f;
 };
 
 ZVSimulationClock& ZVGetSimulationClock();

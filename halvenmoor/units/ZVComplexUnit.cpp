@@ -307,6 +307,8 @@ void ZVComplexUnit::ReleaseList(std::vector<ZVComplexUnit*>& list)
 
 void ZVComplexUnit::ReleaseUnitReferences()
 {
+    ReleaseContacts();
+    mBlockingUnit.Set(nullptr);
     SetWorkTarget(nullptr);
     for (ZVComplexUnit* attached : mAttachedUnits)
         if (attached != nullptr && attached->mAttachedTo.Get() == this) attached->mAttachedTo.Set(nullptr);
@@ -324,6 +326,7 @@ void ZVComplexUnit::ReleaseUnitReferences()
 void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
 {
     const ZVUnitClass* c = mClass;
+    mCombat = ZVCombatState{};
     mProductionQueue.clear();
     ReleaseBuilderQueue();
     ReleaseList(mCargo);
@@ -382,6 +385,8 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mFollowedUnit.Set(nullptr);
     mAutoCastCalamityIds.clear();
     ReleaseList(mUnitRefListB);
+    ReleaseContacts();
+    mBlockingUnit.Set(nullptr);
     for (ZVUnitRef* ref : {&mLinkedParent, &mLinkedChild, &mRefC, &mAttacker, &mCreator, &mProducedUnit,
                            &mLastWorkTarget, &mWorkTarget, &mHolder, &mAttachedTo, &mSpeedLimitUnit, &mRefL})
         ref->Set(nullptr);
@@ -398,6 +403,11 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mGrowthRate = 1.0f;
     mInnerCollisionRadius = 0;
     mCollisionResolutionCount = 0;
+    mForceObjects.Clear();
+    mCollisionPush[0] = mCollisionPush[1] = 0.0f;
+    mSavedCollisionResolutionCount = 0.0f;
+    mReachedWaypoint = 0;
+    mTrampleFlag = 0;
     mWordH = 0;
     mFactorB = mSpeedFactorA = mSpeedFactorB = 1.0f;
     mWordI = 0;
@@ -1060,14 +1070,8 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     a.F32("Speed Bonus", mSpeedBonus);                                 // 101
     a.F32("Attack Bonus", mAttackBonus);
     {                                                                  // 102
-        uint32_t forces = 0;
-        a.U32("Num Force Objects", forces);
-        // No force object type is known to this record yet: any saved one
-        // would leave the rest unreadable.
-        if (reading && forces != 0) {
-            a.Fail();
-            return a.Result();
-        }
+        const long forces = reading ? mForceObjects.Load(a) : mForceObjects.Save(a);
+        if (forces != 0) return forces;
     }
     VisitStatusBit(a, "Status 12", mFlags, 12);                        // 103
     a.U32("Clamp To TerrainCount", mClampToTerrainCount);              // 104
@@ -1090,6 +1094,7 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     if (!reading || AtLeast(major, minor, 2, 14)) a.U32("Word BH", mWordBH);                 // 115
     if (!reading || AtLeast(major, minor, 2, 15)) a.F32("Speed Factor E", mSpeedFactorE);    // 116
     if (!reading || AtLeast(major, minor, 2, 22)) VisitStatusBit(a, "Status 27", mFlags, 27); // 117
+    if (AtLeast(major, minor, 2, 23)) mCombat.Visit(a);
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }
@@ -1189,11 +1194,16 @@ uint32_t ZVComplexUnit::GetChecksum(uint32_t mask) const
     if ((mask & 2) != 0) {
         sum += r.mTimesUpdated + r.mStateCode + 0u /* no active group */ + SumOf(r.mLocation) + Bits(r.mCruiseAltitude);
         sum += SumOf(r.mInverseTransformation) + SumOf(r.mOrientation) + SumOf(r.mAppearanceOrientation);
-        sum += SumOf(r.mAngularVelocity) + (r.mAffectedByForces != 0 ? 1u : 0u) + 0u /* force objects */;
+        sum += SumOf(r.mAngularVelocity) + (r.mAffectedByForces != 0 ? 1u : 0u) + r.mForceObjects.GetChecksum();
         sum += SumOf(r.mForcePositionVelocity) + SumOf(r.mForceRotationVelocity);
         sum += Bits(r.mForceRotation.GetX()) + Bits(r.mForceRotation.GetY()) + Bits(r.mForceRotation.GetZ()) +
                Bits(r.mForceRotation.GetW());
         sum += r.mClampToTerrainCount + r.mGraphicsFrame + uint32_t(r.mAnimationRecordVariant);
+        // The weapon timers and damage switches.
+        ESChecksum combat(false);
+        ZVArchive a = ZVArchive::Summer(combat);
+        const_cast<ZVCombatState&>(r.mCombat).Visit(a);
+        sum += uint32_t(combat.GetTotalChecksum());
     }
     if ((mask & 32) != 0)
         for (const auto& queue : r.mGoalQueues)
@@ -1206,7 +1216,7 @@ std::string ZVComplexUnit::DumpFields() const
 {
     ESChecksum sum(true);
     ZVArchive a = ZVArchive::Summer(sum);
-    const_cast<ZVComplexUnit*>(this)->VisitSaved(a, 2, 22);
+    const_cast<ZVComplexUnit*>(this)->VisitSaved(a, 2, 23);
     std::string text;
     char line[64];
     for (const ESChecksumEntry& entry : sum.GetEntries()) {
@@ -1608,7 +1618,8 @@ void ZVComplexUnit::DumpOutOfSyncInformation(std::FILE* out) const
     std::fprintf(out, "OUT OF SYNCH DUMP:  mAppearanceOrientation Yaw:\t%6.6f\n", d(mAppearanceOrientation.GetYaw()));
     std::fprintf(out, "OUT OF SYNCH DUMP:  mAppearanceOrientation Pitch:%6.6f\n", d(mAppearanceOrientation.GetPitch()));
     std::fprintf(out, "OUT OF SYNCH DUMP:  mAppearanceOrientation Roll:\t%6.6f\n", d(mAppearanceOrientation.GetRoll()));
-    std::fprintf(out, "OUT OF SYNCH DUMP:  Num Force Objects:\t%d\n", 0);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Num Force Objects:\t%d\n", int(mForceObjects.GetCount()));
+    mForceObjects.DumpOOSInformation(out);
     std::fprintf(out, "OUT OF SYNCH DUMP:  Force Pos Vel (x): %6.6f\n", d(mForcePositionVelocity.GetX()));
     std::fprintf(out, "OUT OF SYNCH DUMP:  Force Pos Vel (y): %6.6f\n", d(mForcePositionVelocity.GetY()));
     std::fprintf(out, "OUT OF SYNCH DUMP:  Force Pos Vel (z): %6.6f\n", d(mForcePositionVelocity.GetZ()));
@@ -1799,8 +1810,6 @@ float Distance(const GE3DPoint& a, const GE3DPoint& b)
     const float dx = a.GetX() - b.GetX(), dy = a.GetY() - b.GetY(), dz = a.GetZ() - b.GetZ();
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
-
-int32_t TileOf(float v) { return int32_t(std::floor(v + 0.5f)); }
 
 } // namespace
 

@@ -30,6 +30,8 @@
 #include "corvane/graphics/GEVector.h"
 #include "corvane/util/UMemoryPool.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/simulation/ZVPForceObject.h"
+#include "halvenmoor/units/ZVCombatState.h"
 #include "halvenmoor/units/ZVFlagSet.h"
 #include "halvenmoor/units/ZVUnit.h"
 
@@ -252,7 +254,7 @@ public:
     // The unit dies: killed by a cause (it goes through Dying), or removed
     // or replaced (Dead, no body). A unit with no hit points left, or one
     // already dying (status bit 28), is left alone.
-    virtual void Die(bool cause, bool removed, bool replaced, bool noSpawn, uint32_t extra);
+    void Die(bool cause, bool removed, bool replaced, bool noSpawn, uint32_t extra) override;
     // Off the map: production, goals and every unit reference dropped.
     virtual void RemoveFromMap();
     void RemoveFromWorld(uint8_t mode) override;
@@ -336,6 +338,56 @@ public:
     // until the diplomacy is installed).
     using HostilityTest = bool (*)(const RTSPlayer* of, const RTSPlayer* towards);
     static void SetHostilityTest(HostilityTest test);
+
+    // ---- place, attitude and speed ----
+    // The model location's translation.
+    void GetPosition(GE3DPoint& out) const { mLocation.GetPosition(out); }
+    void GetModelPosition2D(float& x, float& y) const
+    {
+        x = mLocation.GetX();
+        y = mLocation.GetY();
+    }
+    // The setters of the unit's place: the model location, the tile entry on
+    // the map, the contacts (rebuilt when the tile changes) and the escorts
+    // and cruise altitude follow. With notify the map's tile lists and the
+    // move hooks hear of it.
+    void SetPosition(const GE3DPoint& point, bool notify);
+    void SetTransformation(const GETransformation& transformation, bool notify);
+    // New x and y; the stored z stays.
+    void SetPosition2D(float x, float y, bool notify);
+    // Stores the attitude; with the quaternion flag a unit moved by forces
+    // also keeps its quaternion form.
+    void SetOrientation(const GEOrientation& orientation, bool quaternion);
+    // The model location at the point on the terrain, tilted to the ground
+    // where the class asks for it; a dead unit never rises.
+    void PlaceOnTerrain(const GE3DPoint& point);
+    void FacePoint(float x, float y, float z);
+    void FaceFootprint(int32_t tileX, int32_t tileY, int32_t size);
+    void FaceUnit(const ZVComplexUnit& other);
+    void SetVelocity(float velocity);
+    void SetGrowthRate(float rate);
+    // Both tiles exist and differ, exactly one is water (kind 1 or 10) and
+    // the class travels below the surface (height below 0).
+    bool CrossesWaterEdge(const RTSTile* oldTile, const RTSTile* newTile) const;
+    // A swimming unit at (or below) its class's submerged height.
+    bool IsSubmerged() const;
+    void SetBlockingUnit(ZVComplexUnit* unit) { mBlockingUnit.Set(unit); }
+    ZVComplexUnit* GetBlockingUnit() const { return mBlockingUnit.Get(); }
+    // The tile of a coordinate: floor(v + 0.5) in single precision.
+    static int32_t TileOf(float v);
+
+    // ---- contacts ----
+    // Adds the unit (one reference) in front of the list unless it is there.
+    void AddContact(ZVComplexUnit* unit);
+    // Drops the unit from the list and releases the list's reference.
+    void RemoveContact(ZVComplexUnit* unit);
+    // Every partner forgets this unit, then the list is released.
+    void ReleaseContacts();
+    // Scans the tiles around the unit for units it touches; both sides
+    // learn of each other.
+    void FindContacts();
+    // The units touching this one, in list order.
+    const std::deque<ZVComplexUnit*>& GetContacts() const { return mContacts; }
 
     // ---- diagnostics ----
     // The out-of-synch dump lines of the unit to an open stream.
@@ -475,6 +527,19 @@ public:
     uint8_t mAwaitingGatherOrder = 1, mSpeedBoost = 0, mSkipClassUpdate = 1, mFlagR = 0;
     uint8_t mStateEvaluationOn = 1, mAffectedByForces = 0, mHasNodeArrays = 0, mTransformChanged = 0;
     uint8_t mUpdateZonesOnMove = 1;
+
+    // Weapon timers, damage switches and counters (saved from 2.23).
+    ZVCombatState mCombat;
+
+    // Movement and collision state.
+    ZVPForceSet mForceObjects;
+    std::deque<ZVComplexUnit*> mContacts; // one reference each; rebuilt, not saved
+    ZVUnitRef mBlockingUnit;
+    float mCollisionPush[2] = {0.0f, 0.0f};
+    // Coll Resolut Cnt when the unit last changed tile.
+    float mSavedCollisionResolutionCount = 0.0f;
+    uint8_t mReachedWaypoint = 0;
+    uint8_t mTrampleFlag = 0;
 
     // Held between the load and the repair / finish.
     ZVSavedUnitRefs mSavedRefs;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -361,8 +362,8 @@ private:
                 Fail(where + ": unit_type names no row of the family table");
             if (r.GetInt(228) < 0 || r.GetInt(228) >= 76) Fail(where + ": ammunition_type is 0 to 75");
             const std::string script = r.GetText(240, 52);
-            if (!script.empty() && !fs::exists(fs::path(mFolder) / "scripts" / script))
-                Fail(where + ": script '" + script + "' is not in scripts/");
+            if (!script.empty() && !fs::exists(fs::path(mFolder) / "unitai" / (script + ".tai")))
+                Fail(where + ": script '" + script + "' is not in unitai/ (as " + script + ".tai)");
             for (uint32_t link : {224u, 716u, 816u, 820u, 912u, 964u, 968u}) {
                 const int32_t id = r.GetInt(link);
                 if (id <= 0) continue;
@@ -993,6 +994,33 @@ bool AddToolkitTables(const std::string& sources, DKFiles& files, std::string& e
 
 } // namespace
 
+namespace {
+
+// The behaviour scripts (unitai/*.tai) go into "Unit AI Scripts" as they are,
+// in name order.
+bool AddUnitScripts(const std::string& sourceFolder, DKFiles& files, std::string& error)
+{
+    const fs::path folder = fs::path(sourceFolder) / "unitai";
+    std::error_code failure;
+    if (!fs::is_directory(folder, failure)) return true;
+    std::vector<fs::path> scripts;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure))
+        if (entry.is_regular_file() && entry.path().extension() == ".tai") scripts.push_back(entry.path());
+    std::sort(scripts.begin(), scripts.end());
+    for (const fs::path& script : scripts) {
+        std::ifstream in(script, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) {
+            error = script.string() + ": the script could not be read";
+            return false;
+        }
+        files["Unit AI Scripts\\" + script.filename().string()] = std::move(bytes);
+    }
+    return true;
+}
+
+} // namespace
+
 bool DKBuildFiles(const std::string& sourceFolder, DKFiles& files, std::string& error)
 {
     DKFiles built;
@@ -1006,6 +1034,7 @@ bool DKBuildFiles(const std::string& sourceFolder, DKFiles& files, std::string& 
     if (!DKBuildUnitDescriptors(sourceFolder, built, error)) return false;
     if (!AddToolkitTables(sourceFolder, built, error)) return false;
     if (!DKBuildModels(sourceFolder, built, error)) return false;
+    if (!AddUnitScripts(sourceFolder, built, error)) return false;
     files = std::move(built);
     return true;
 }

@@ -199,7 +199,7 @@ TEST_F(DataKitTest, FaultsAreRefusedNamingTheFileAndTheRow)
          "needs a maximum_angular_velocity"},
         {"db/dbobjects.toml", "[[row]]\nname = \"hurt\"\nindex = 60\ndamage_type = 6", "damage_type is 0 to 5"},
         {"db/dbobjects.toml", "[[row]]\nname = \"kind\"\nindex = 60\nunit_type = 40", "no row of the family table"},
-        {"db/dbobjects.toml", "[[row]]\nname = \"mind\"\nindex = 60\nscript = \"none.aix\"", "not in scripts/"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"mind\"\nindex = 60\nscript = \"none\"", "not in unitai/"},
         {"db/dbobjects.toml", "[[row]]\nname = \"shot\"\nindex = 60\nprojectile = \"dragon\"",
          "'dragon', which is not a row of db/dbobjects.toml"},
         {"db/dbobjects.toml", "[[row]]\nname = \"ghost\"\nindex = 61\n[[row]]\nname = \"shot\"\nindex = 60\nremains = \"ghost\"",
