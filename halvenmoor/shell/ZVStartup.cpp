@@ -16,6 +16,7 @@
 #include "corvane/util/UMFastMath.h"
 #include "corvane/util/UResourceFile.h"
 #include "corvane/util/UShutdown.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/shell/ZVCheatCodes.h"
@@ -242,6 +243,7 @@ bool StepGameObjects()
         return true;
     }));
     gStartupManager.AddNode(new ZVStartupNode(42, {2, 22}, [](ZVStartupNode*) {
+        ZVInstallActiveGroupHooks();
         ZVLoadUnitClasses();
         return true;
     }));
