@@ -17,6 +17,7 @@
 #include "corvane/util/UResourceFile.h"
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/orders/ZVActiveGroup.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/shell/ZVCheatCodes.h"
@@ -244,6 +245,7 @@ bool StepGameObjects()
     }));
     gStartupManager.AddNode(new ZVStartupNode(42, {2, 22}, [](ZVStartupNode*) {
         ZVInstallActiveGroupHooks();
+        ZVUGAttackUnit::Register();
         ZVLoadUnitClasses();
         return true;
     }));

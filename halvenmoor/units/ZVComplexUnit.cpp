@@ -349,6 +349,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mFormationPlaceIndex = 0;
     mFormationFacing = 0;
     mFormationQuarter = 0;
+    mAttackerCount = 0;
     if (mFlags.GetBitCount() == kzvStatusBitCount)
         mFlags.Fill(false);
     else

@@ -475,6 +475,8 @@ public:
     uint32_t mFormationPlaceIndex = 0;
     float mFormationFacing = 0;
     uint32_t mFormationQuarter = 0;
+    // Live attack-unit goals aimed at this unit.
+    uint32_t mAttackerCount = 0;
     const ZVUnitBehaviorEntry* mBehavior = nullptr;
     const ZVBehaviorState* mStateRecord = nullptr;
     int32_t mBehaviorIndex = 5;
