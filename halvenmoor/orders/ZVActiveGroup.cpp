@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "corvane/file/FSFieldArchive.h"
+#include "corvane/util/UMFastMath.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -619,4 +621,148 @@ long ZVActiveGroup::Load(FSFile& file)
     if (in.GetResult() != 0) return in.GetResult();
     mFinalPathDone = done;
     return 0;
+}
+
+// ---- preparation ----
+
+namespace {
+
+std::vector<ZVActiveGroup*> gNewGroups;
+
+bool IsCitizenKind(const ZVComplexUnit& u) { return ZVGroupUnitKind(u) == 6 || ZVGroupUnitKind(u) == 22; }
+
+bool IsCombatant(const ZVComplexUnit& u, uint32_t category)
+{
+    const ZVUnitClass* c = u.GetClass();
+    if (c == nullptr) return false;
+    const int32_t type = c->mId;
+    if (type == 1393) return category == 7;
+    if (u.GetAttack() != 0.0f) return true;
+    for (int32_t special : {1385, 1463, 1561, 507, 182, 660, 957, 1503, 1502, 781, 615})
+        if (type == special) return true;
+    return c->mClassFlags.Test(42) || IsPriest(*c);
+}
+
+} // namespace
+
+std::vector<ZVActiveGroup*>& ZVGetNewGroupList() { return gNewGroups; }
+
+void ZVActiveGroup::RemoveNonCombatants(bool keepGroundAttackers)
+{
+    Reference();
+    for (size_t i = 0; i < GetUnitCount();) {
+        ZVComplexUnit* u = GetUnit(i);
+        const bool unable = u->mHitPoints <= 0 || u->mConstructionComplete == 0;
+        const bool combatant = IsCombatant(*u, mCategory);
+        if (unable || (!combatant && !keepGroundAttackers)) RemoveUnit(u);
+        else ++i;
+    }
+    Dereference();
+}
+
+void ZVActiveGroup::KeepOnlyCitizens()
+{
+    Reference();
+    for (size_t i = 0; i < GetUnitCount();) {
+        ZVComplexUnit* u = GetUnit(i);
+        if (u->mHitPoints > 0 && IsCitizenKind(*u)) ++i;
+        else RemoveUnit(u);
+    }
+    Dereference();
+}
+
+void ZVActiveGroup::RemoveUnfitMembers(bool allowMobileBuildings)
+{
+    Reference();
+    for (size_t i = 0; i < GetUnitCount();) {
+        ZVComplexUnit* u = GetUnit(i);
+        const ZVUnitClass* c = u->GetClass();
+        bool unfit = u->mHitPoints <= 0;
+        if (!unfit && u->GetMaxVelocity() == 0.0f && !(c != nullptr && c->IsBuildingOfCategory1())) unfit = true;
+        if (!unfit && !allowMobileBuildings && ZVGroupUnitKind(*u) == 31) unfit = true;
+        if (!unfit && u->mHolder.Get() != nullptr && ZVGroupUnitKind(*u) != 3) unfit = true;
+        if (unfit) RemoveUnit(u);
+        else ++i;
+    }
+    Dereference();
+}
+
+void ZVActiveGroup::SendSplitOff(ZVActiveGroup* split, float x, float y)
+{
+    split->SetFormation(mFormation);
+    float fx = 0, fy = 0;
+    split->GetUnit(0)->GetPosition2D(fx, fy);
+    const float yaw = UMArcTan2(-(x - fx), y - fy);
+    split->SetGoal(new ZVUGLocation(x, y, 0.0f, true, true, true, yaw, false, 0, false, false, false),
+                   mQueueOrder != 0);
+    split->SetAction(kzvActionMove);
+    gNewGroups.push_back(split);
+    split->IssueGoal();
+}
+
+void ZVActiveGroup::SplitOffNonAttackers(ZVComplexUnit* target, int32_t tileX, int32_t tileY)
+{
+    Reference();
+    RemoveNonCombatants(false);
+    ZVActiveGroup* split = nullptr;
+    for (size_t i = 0; i < GetUnitCount();) {
+        ZVComplexUnit* u = GetUnit(i);
+        const ZVUnitClass* c = u->GetClass();
+        if (u->mHitPoints <= 0 || c == nullptr) {
+            RemoveUnit(u);
+            continue;
+        }
+        // Aircraft do not hunt ships of nature.
+        const ZVUnitClass* tc = target != nullptr ? target->GetClass() : nullptr;
+        const bool natureShip = target != nullptr && target->GetOwner() != nullptr &&
+                                target->GetOwner()->GetPlayerNumber() == 0 &&
+                                (c->mMovementDomain & kzvDomainAir) != 0 && tc != nullptr &&
+                                (tc->mMovementDomain & kzvDomainWater) != 0;
+        if (natureShip) {
+            RemoveUnit(u);
+            continue;
+        }
+        const bool attacker = c->IsBuildingOfCategory1() || c->mClassFlags.Test(42) || c->mId == 1385 ||
+                              c->mId == 1463 || (target != nullptr && u->GetAttack() > 0.0f);
+        if (attacker) {
+            ++i;
+            continue;
+        }
+        u->Reference();
+        RemoveUnit(u);
+        if (u->mHolder.Get() == nullptr) {
+            if (split == nullptr) split = new ZVActiveGroup(GetOwner());
+            split->AddUnit(u);
+        }
+        u->ReleaseReference();
+    }
+    if (split != nullptr) {
+        split->RemoveUnfitMembers(true);
+        if (split->GetUnitCount() == 0) split->Dereference();
+        else SendSplitOff(split, float(tileX), float(tileY));
+    }
+    Dereference();
+}
+
+void ZVActiveGroup::SplitOffNonCitizens(int32_t tileX, int32_t tileY)
+{
+    Reference();
+    ZVActiveGroup* split = nullptr;
+    for (size_t i = 0; i < GetUnitCount();) {
+        ZVComplexUnit* u = GetUnit(i);
+        const ZVUnitClass* c = u->GetClass();
+        if (u->mHitPoints > 0 && c != nullptr && !c->mClassFlags.Test(61) && IsCitizenKind(*u)) {
+            ++i;
+            continue;
+        }
+        u->Reference();
+        RemoveUnit(u);
+        if (u->mHitPoints > 0 && u->GetMaxVelocity() > 0.0f && ZVGroupUnitKind(*u) != 31) {
+            if (split == nullptr) split = new ZVActiveGroup(GetOwner());
+            split->AddUnit(u);
+        }
+        u->ReleaseReference();
+    }
+    if (split != nullptr) SendSplitOff(split, float(tileX), float(tileY));
+    Dereference();
 }

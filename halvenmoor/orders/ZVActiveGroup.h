@@ -37,6 +37,9 @@ enum : uint32_t {
 // Groups queued for disbanding, each with one reference for the list; the
 // owner's update disbands them (ZVDisbandQueuedGroups).
 std::vector<ZVActiveGroup*>& ZVGetDisbandList();
+// Groups made while a command runs (split-offs among them), each with the
+// reference taken at construction, until the owner registers them.
+std::vector<ZVActiveGroup*>& ZVGetNewGroupList();
 // Empties every queued group and lets go of the list's references.
 void ZVDisbandQueuedGroups();
 // Where the groups read world constants (49: the speed cap over the
@@ -98,6 +101,15 @@ public:
     // can, else all (the first member always). False without members.
     bool GetTileBounds(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom, int32_t mode) const;
     void ClearMemberBuildQueues();
+
+    // Preparation before an order. Filters drop the members that cannot
+    // carry it out; split-offs send the others that can move to the order's
+    // place as a second group (in the new-group list, its move given).
+    void RemoveNonCombatants(bool keepGroundAttackers);
+    void KeepOnlyCitizens();
+    void RemoveUnfitMembers(bool allowMobileBuildings);
+    void SplitOffNonAttackers(ZVComplexUnit* target, int32_t tileX, int32_t tileY);
+    void SplitOffNonCitizens(int32_t tileX, int32_t tileY);
     void SortMembersByVelocity();
     template <class Sorter>
     void SortMembersForFormation(Sorter sorter);
@@ -123,6 +135,8 @@ protected:
 
 private:
     void GiveCloneToMembers();
+    // N to (x, y) facing from its first member, queued like this group.
+    void SendSplitOff(ZVActiveGroup* split, float x, float y);
 
     std::map<uint32_t, GE3DPoint> mMemberDestinations;
     ZVUnitGoal* mGoal = nullptr; // owned

@@ -299,6 +299,12 @@ void ZVUGAttackUnit::Uncount()
     }
 }
 
+void ZVUGAttackUnit::SetUnit(ZVComplexUnit* unit)
+{
+    mAttacker = unit;
+    if (mCountedTarget == nullptr && mCountedPlayer == nullptr) CountFor(unit);
+}
+
 ZVUnitGoal* ZVUGAttackUnit::Clone() const
 {
     auto* copy = new ZVUGAttackUnit(mAttacker, mTarget, IsCommanded());

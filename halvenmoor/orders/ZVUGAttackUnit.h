@@ -98,7 +98,9 @@ public:
     void SetRetryCount(uint32_t count) override;
     bool IsSameAs(const ZVComplexUnit*, const ZVComplexUnit*, const ZVUnitGoal* other) const override;
     void Begin(ZVComplexUnit* unit) override;
-    void SetUnit(ZVComplexUnit* unit) override { mAttacker = unit; }
+    // A goal made without an attacker (a group's order) counts when it gets
+    // its unit; a goal that counted keeps its count.
+    void SetUnit(ZVComplexUnit* unit) override;
     void PerformState(ZVComplexUnit* unit) override;
     ConditionTest GetConditionTest(uint32_t code) const override;
     void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, bool flag) override;

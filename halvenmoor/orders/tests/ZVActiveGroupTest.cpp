@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/orders/tests/GroupFixture.h"
 #include "halvenmoor/world/ZVFormation.h"
 
@@ -285,4 +289,72 @@ TEST_F(ActiveGroups, QueuedOrdersLeaveBusyMembersGoalsInFront)
         ASSERT_NE(queued, nullptr);
         EXPECT_EQ(queued->mGroupPathState, 0u);
     }
+}
+
+namespace {
+
+std::map<int32_t, ZVUnitClassUpgrade*> gPrepStats;
+ZVUnitClassUpgrade* PrepStats(RTSPlayer*, int32_t id)
+{
+    auto it = gPrepStats.find(id);
+    return it != gPrepStats.end() ? it->second : nullptr;
+}
+
+} // namespace
+
+TEST_F(ActiveGroups, AttackOrdersSplitOffNonAttackersAndCountCombatOnce)
+{
+    ZVResetCombatCounts();
+    ZVGetUnitServices().mGetUpgrade = &PrepStats;
+    ZVUnitClass* soldier = MakeMover(10, 2);
+    ZVUnitClass* villager = MakeClass(11, 6);
+    villager->mMovementDomain = kzvDomainLand;
+    std::vector<std::unique_ptr<ZVUnitClassUpgrade>> stats;
+    for (ZVUnitClass* c : {soldier, villager}) {
+        stats.push_back(std::make_unique<ZVUnitClassUpgrade>(*c));
+        stats.back()->mMaxVelocity = 2;
+        stats.back()->mAttack = c == soldier ? 5 : 0;
+        gPrepStats[c->mId] = stats.back().get();
+    }
+    ZVComplexUnit* enemy = Make(soldier, 30, 30, 2);
+    std::vector<ZVComplexUnit*> soldiers{Make(soldier, 1, 1), Make(soldier, 2, 1)};
+    std::vector<ZVComplexUnit*> villagers{Make(villager, 3, 1), Make(villager, 4, 1)};
+    for (ZVComplexUnit* u : {soldiers[0], villagers[0], soldiers[1], villagers[1]}) mSelection->AddUnitOrdered(u, false);
+
+    ZVActiveGroup* g = NewGroup();
+    g->AssignUnits(*mSelection, 0, 2, kzvGoalAttackUnit);
+    g->SplitOffNonAttackers(enemy, 30, 30);
+    // Villagers are no combatants: they leave, and nobody is sent along.
+    EXPECT_EQ(g->GetUnitCount(), 2u);
+    EXPECT_TRUE(ZVGetNewGroupList().empty());
+    for (ZVComplexUnit* v : villagers) EXPECT_EQ(v->GetActiveGroup(), nullptr);
+
+    // Each soldier gets its own attack goal; the player counts each once.
+    g->SetGoal(new ZVUGAttackUnit(nullptr, enemy, true), false);
+    g->SetAction(kzvActionAttackUnit);
+    g->IssueGoal();
+    for (ZVComplexUnit* s : soldiers) EXPECT_NE(dynamic_cast<ZVUGAttackUnit*>(s->GetCurrentGoal()), nullptr);
+    EXPECT_EQ(ZVGetCombatCounts(mPlayers[1].get()).mAttackGoals, 2u);
+    EXPECT_EQ(ZVGetCombatCounts(mPlayers[1].get()).mCombatState, 2u);
+    // One dies, the other is converted: as the goals go the state is 1 again.
+    soldiers[0]->StopAllGoals();
+    soldiers[1]->SetOwner(mPlayers[2].get());
+    soldiers[1]->StopAllGoals();
+    EXPECT_EQ(ZVGetCombatCounts(mPlayers[1].get()).mAttackGoals, 0u);
+    EXPECT_EQ(ZVGetCombatCounts(mPlayers[1].get()).mCombatState, 1u);
+    EXPECT_EQ(ZVGetCombatCounts(mPlayers[2].get()).mAttackGoals, 0u);
+    EXPECT_EQ(enemy->mAttackerCount, 0u);
+
+    // A drop-off keeps the citizens and sends the soldiers along.
+    ZVActiveGroup* d = NewGroup();
+    d->AssignUnits(*mSelection, 2, 0, kzvGoalGather);
+    d->SplitOffNonCitizens(8, 8);
+    EXPECT_EQ(d->GetUnitCount(), 2u);
+    for (ZVComplexUnit* v : villagers) EXPECT_EQ(v->GetActiveGroup(), d);
+    ASSERT_EQ(ZVGetNewGroupList().size(), 1u);
+    mGroups.push_back(ZVGetNewGroupList()[0]);
+    ZVGetNewGroupList().clear();
+    gPrepStats.clear();
+    ZVGetUnitServices() = ZVUnitServices();
+    ZVResetCombatCounts();
 }
