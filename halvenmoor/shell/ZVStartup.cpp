@@ -18,6 +18,7 @@
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/shell/ZVCheatCodes.h"
@@ -246,6 +247,7 @@ bool StepGameObjects()
     gStartupManager.AddNode(new ZVStartupNode(42, {2, 22}, [](ZVStartupNode*) {
         ZVInstallActiveGroupHooks();
         ZVUGAttackUnit::Register();
+        ZVUGHealUnit::Register();
         ZVLoadUnitClasses();
         return true;
     }));
