@@ -663,11 +663,11 @@ namespace {
 // Bytes left to read in the file, or -1 when it cannot tell.
 int64_t BytesLeft(FSFile& file)
 {
-    auto* spec = dynamic_cast<FSFileSpec*>(&file);
-    if (spec == nullptr) return -1;
+    auto* named = dynamic_cast<FSFileSpec*>(&file);
+    if (named == nullptr) return -1;
     uint32_t length = 0;
     int32_t position = 0;
-    if (spec->GetLength(length) != 0 || spec->GetPosition(position) != 0 || position < 0) return -1;
+    if (named->GetLength(length) != 0 || named->GetPosition(position) != 0 || position < 0) return -1;
     return int64_t(length) - int64_t(position);
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -27,7 +28,12 @@ ZVUnitGoal::ZVUnitGoal(uint8_t type, bool commanded)
 {
 }
 
-void ZVUnitGoal::GetDestination(ZVComplexUnit*, GE3DPoint& point) { GetTargetPoint(point); }
+void ZVUnitGoal::GetDestination(ZVComplexUnit* unit, GE3DPoint& point)
+{
+    GetTargetPoint(point);
+    if (unit == nullptr) return;
+    if (auto* group = dynamic_cast<ZVActiveGroup*>(unit->GetActiveGroup())) group->SetMemberDestination(*unit, point);
+}
 
 long ZVUnitGoal::VisitFields(ZVArchive& a, uint32_t, uint32_t)
 {

@@ -16,6 +16,9 @@
 #include "corvane/util/UMFastMath.h"
 #include "corvane/util/UResourceFile.h"
 #include "corvane/util/UShutdown.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/shell/ZVCheatCodes.h"
@@ -242,6 +245,9 @@ bool StepGameObjects()
         return true;
     }));
     gStartupManager.AddNode(new ZVStartupNode(42, {2, 22}, [](ZVStartupNode*) {
+        ZVInstallActiveGroupHooks();
+        ZVUGAttackUnit::Register();
+        ZVUGHealUnit::Register();
         ZVLoadUnitClasses();
         return true;
     }));

@@ -9,6 +9,7 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/util/ESChecksum.h"
 #include "corvane/util/URandom.h"
+#include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -260,8 +261,18 @@ void ZVComplexUnit::DropWorldLink()
     ReleaseWorldLink();
 }
 
+void ZVComplexUnit::SetActiveGroup(ZVGroup* group)
+{
+    if (group == mActiveGroup) return;
+    ZVGroup* old = mActiveGroup;
+    mActiveGroup = group;
+    if (group != nullptr) group->Reference();
+    if (old != nullptr) old->Dereference();
+}
+
 void ZVComplexUnit::OnLastReference()
 {
+    SetActiveGroup(nullptr);
     ResetOwned();
     ReleaseUnitReferences();
     DropWorldLink();
@@ -336,6 +347,10 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mProductionCosts.clear();
     mIntListB.clear();
     mMoveAnimation = ZVMoveAnimationRates{};
+    mFormationPlaceIndex = 0;
+    mFormationFacing = 0;
+    mFormationQuarter = 0;
+    mAttackerCount = 0;
     if (mFlags.GetBitCount() == kzvStatusBitCount)
         mFlags.Fill(false);
     else

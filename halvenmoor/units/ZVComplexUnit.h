@@ -40,6 +40,7 @@ class GEModel;
 class ZVArchive;
 struct ZVUnitBehaviorEntry;
 class ZVBehaviorState;
+class ZVGroup;
 
 // A counted reference to a full unit: setting it references the new target
 // and releases the old one.
@@ -207,6 +208,12 @@ public:
     void DropInvalidGoals(uint32_t queue);
     // The full stop: builder queue, goals, escort.
     void Stop();
+
+    // ---- moving group ----
+    // The moving group the unit belongs to (one reference on it), or null.
+    // Setting another group releases the present one; null only releases.
+    ZVGroup* GetActiveGroup() const { return mActiveGroup; }
+    void SetActiveGroup(ZVGroup* group);
 
     // ---- waypoints ----
     // Without force a point on an edge tile of the map is refused.
@@ -462,6 +469,15 @@ public:
     ZVUnitRef mLastWorkTarget, mWorkTarget, mHolder, mAttachedTo, mSpeedLimitUnit, mRefL;
     ZVUnitGoal* mFirstRealGoal = nullptr;
     ZVUnitGoal* mCurrentGoal = nullptr;
+    ZVGroup* mActiveGroup = nullptr; // one reference
+    // The unit's place in its group's latest formation: its index, the
+    // heading it takes there (status bit 17 set with it) and the quarter of
+    // the place list it lies in.
+    uint32_t mFormationPlaceIndex = 0;
+    float mFormationFacing = 0;
+    uint32_t mFormationQuarter = 0;
+    // Live attack-unit goals aimed at this unit.
+    uint32_t mAttackerCount = 0;
     const ZVUnitBehaviorEntry* mBehavior = nullptr;
     const ZVBehaviorState* mStateRecord = nullptr;
     int32_t mBehaviorIndex = 5;

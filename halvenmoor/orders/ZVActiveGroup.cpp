@@ -1,0 +1,768 @@
+#include "halvenmoor/orders/ZVActiveGroup.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "corvane/file/FSFieldArchive.h"
+#include "corvane/util/UMFastMath.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVFormation.h"
+#include "halvenmoor/world/ZVUnitSet.h"
+
+namespace {
+
+struct Speeds {
+    float velocity = 0, acceleration = 0, angularVelocity = 0, angularAcceleration = 0;
+};
+
+Speeds OwnSpeeds(const ZVComplexUnit& unit)
+{
+    Speeds s;
+    if (const ZVUnitClassUpgrade* stats = unit.GetStats()) {
+        s.velocity = stats->mMaxVelocity;
+        s.acceleration = stats->mAcceleration;
+        s.angularVelocity = stats->mMaxAngularVelocity;
+        s.angularAcceleration = stats->mAngularAcceleration;
+    } else if (const ZVUnitClass* c = unit.GetClass()) {
+        s.velocity = c->mMaxVelocity;
+        s.acceleration = c->mAcceleration;
+        s.angularVelocity = c->mMaxAngularVelocity;
+        s.angularAcceleration = c->mAngularAcceleration;
+    }
+    return s;
+}
+
+float Inverse(float v) { return v > 0.0f ? 1.0f / v : 0.0f; }
+
+int32_t ObjectType(const ZVComplexUnit& unit) { return unit.GetClass() != nullptr ? unit.GetClass()->mId : -1; }
+
+bool IsPriest(const ZVUnitClass& c) { return c.mIsPriestKind != 0 || c.mId == 746; }
+
+float SquaredDistance3(const GE3DPoint& a, const GE3DPoint& b)
+{
+    const float dx = a.GetX() - b.GetX(), dy = a.GetY() - b.GetY(), dz = a.GetZ() - b.GetZ();
+    return dx * dx + dy * dy + dz * dz;
+}
+
+int32_t Round(float v) { return int32_t(std::floor(v + 0.5f)); }
+
+// Ends and drops the goals of one queue.
+void StopQueue(ZVComplexUnit& unit, uint32_t queue)
+{
+    ZVGoalQueueContainer* q = unit.GetGoalQueue(queue);
+    if (q == nullptr) return;
+    if (ZVUnitGoal* front = q->GetFront()) front->End(&unit);
+    q->Clear();
+    unit.RefreshGoalPointers();
+}
+
+// The goal replaces the queue's goals, or (queued order on a busy unit)
+// goes behind them. True when the unit's state should be set.
+bool Deliver(ZVComplexUnit& unit, ZVUnitGoal* goal, bool queueOrder, uint32_t queue = 0)
+{
+    if (queueOrder && unit.GetCurrentGoal() != nullptr) {
+        unit.AppendGoal(goal, queue);
+        return false;
+    }
+    unit.ClearGoalQueue(queue);
+    StopQueue(unit, queue);
+    unit.AssignGoal(goal, false, queue);
+    return true;
+}
+
+std::vector<ZVActiveGroup*> gDisbandList;
+
+float ReadWorldConstant(size_t index) { return ZVWorldTable::GetFloat(index); }
+ZVWorldConstantReader gWorldConstants = &ReadWorldConstant;
+
+const void* GroupOf(const ZVComplexUnit* unit)
+{
+    return unit != nullptr ? dynamic_cast<const ZVActiveGroup*>(unit->GetActiveGroup()) : nullptr;
+}
+
+void FinalRepath(ZVComplexUnit* unit)
+{
+    auto* group = unit != nullptr ? dynamic_cast<ZVActiveGroup*>(unit->GetActiveGroup()) : nullptr;
+    if (group == nullptr) return;
+    group->SetAction(kzvActionFinalRepath);
+    group->IssueGoal();
+}
+
+} // namespace
+
+std::vector<ZVActiveGroup*>& ZVGetDisbandList() { return gDisbandList; }
+
+void ZVSetGroupWorldConstantReader(ZVWorldConstantReader reader)
+{
+    gWorldConstants = reader != nullptr ? reader : &ReadWorldConstant;
+}
+
+void ZVDisbandQueuedGroups()
+{
+    std::vector<ZVActiveGroup*> queued;
+    queued.swap(gDisbandList);
+    for (ZVActiveGroup* group : queued) {
+        group->RemoveAllUnits();
+        group->Dereference();
+    }
+}
+
+void ZVInstallActiveGroupHooks()
+{
+    ZVGetMoveGoalHooks().mGroupOf = &GroupOf;
+    ZVGetMoveGoalHooks().mGroupFinalRepath = &FinalRepath;
+}
+
+bool ZVAGIncreasingVelocityUnitSorter::operator()(const ZVComplexUnit* a, const ZVComplexUnit* b) const
+{
+    if (a->GetStats() != nullptr && a->GetStats() == b->GetStats()) return a->mHitPoints < b->mHitPoints;
+    return a->GetMaxVelocity() < b->GetMaxVelocity();
+}
+
+bool ZVAGIncreasingDistanceUnitSorter::operator()(const ZVComplexUnit* a, const ZVComplexUnit* b) const
+{
+    return SquaredDistance3(a->GetPosition3D(), mPoint) < SquaredDistance3(b->GetPosition3D(), mPoint);
+}
+
+// ---- the group ----
+
+ZVActiveGroup::ZVActiveGroup(RTSPlayer* owner) : ZVGroup(owner) { UpdateCommonSpeeds(); }
+
+ZVActiveGroup::~ZVActiveGroup()
+{
+    // No member points here any more (each would hold a reference).
+    ZVGroup::RemoveAllUnits();
+    delete mGoal;
+    mGoal = nullptr;
+}
+
+void ZVActiveGroup::UpdateCommonSpeeds()
+{
+    mSpeedCapFactor = gWorldConstants(49);
+    const size_t n = GetUnitCount();
+    if (n == 0) return;
+    Speeds sum, low{FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+    for (size_t i = 0; i < n; ++i) {
+        const Speeds s = OwnSpeeds(*GetUnit(i));
+        sum.velocity += s.velocity;
+        sum.acceleration += s.acceleration;
+        sum.angularVelocity += s.angularVelocity;
+        sum.angularAcceleration += s.angularAcceleration;
+        low.velocity = std::min(low.velocity, s.velocity);
+        low.acceleration = std::min(low.acceleration, s.acceleration);
+        low.angularVelocity = std::min(low.angularVelocity, s.angularVelocity);
+        low.angularAcceleration = std::min(low.angularAcceleration, s.angularAcceleration);
+    }
+    const float count = float(n);
+    const auto common = [this, count](float total, float least) {
+        const float average = total / count;
+        const float cap = mSpeedCapFactor * least;
+        return cap < average ? cap : average;
+    };
+    mCommonMaxVelocity = common(sum.velocity, low.velocity);
+    mCommonAcceleration = common(sum.acceleration, low.acceleration);
+    mCommonMaxAngularVelocity = common(sum.angularVelocity, low.angularVelocity);
+    mCommonAngularAcceleration = common(sum.angularAcceleration, low.angularAcceleration);
+    mCommonInverseAcceleration = Inverse(mCommonAcceleration);
+    mCommonInverseAngularAcceleration = Inverse(mCommonAngularAcceleration);
+}
+
+float ZVActiveGroup::GetMaxVelocityOf(const ZVComplexUnit& unit) const
+{
+    return mMatchSpeeds != 0 ? mCommonMaxVelocity : OwnSpeeds(unit).velocity;
+}
+float ZVActiveGroup::GetAccelerationOf(const ZVComplexUnit& unit) const
+{
+    return mMatchSpeeds != 0 ? mCommonAcceleration : OwnSpeeds(unit).acceleration;
+}
+float ZVActiveGroup::GetMaxAngularVelocityOf(const ZVComplexUnit& unit) const
+{
+    return mMatchSpeeds != 0 ? mCommonMaxAngularVelocity : OwnSpeeds(unit).angularVelocity;
+}
+float ZVActiveGroup::GetAngularAccelerationOf(const ZVComplexUnit& unit) const
+{
+    return mMatchSpeeds != 0 ? mCommonAngularAcceleration : OwnSpeeds(unit).angularAcceleration;
+}
+float ZVActiveGroup::GetInverseAccelerationOf(const ZVComplexUnit& unit) const
+{
+    return mMatchSpeeds != 0 ? mCommonInverseAcceleration : Inverse(OwnSpeeds(unit).acceleration);
+}
+float ZVActiveGroup::GetInverseAngularAccelerationOf(const ZVComplexUnit& unit) const
+{
+    return mMatchSpeeds != 0 ? mCommonInverseAngularAcceleration : Inverse(OwnSpeeds(unit).angularAcceleration);
+}
+
+bool ZVActiveGroup::AcceptsUnit(const ZVComplexUnit& unit, uint32_t category, uint8_t goalType)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    if (c == nullptr) return false;
+    const bool attack = goalType == kzvGoalAttackUnit || goalType == kzvGoalAttackGround;
+    const int32_t type = c->mId;
+    const uint8_t moves = c->mMovementDomain;
+    switch (category) {
+    case 0: return true;
+    case 1: return (moves & kzvDomainAir) != 0 && !(attack && type == 1561);
+    case 2:
+        if ((moves & kzvDomainLand) == 0 && !c->IsBuilding()) return false;
+        return !(attack && (IsPriest(*c) || type == 779 || type == 1393 || type == 797 || type == 1514 ||
+                            type == 1055));
+    case 3: return (moves & kzvDomainWater) != 0 && c->mKind != 10 && !(attack && type == 1463);
+    case 4: return (moves & kzvDomainWater) != 0 && c->mKind == 10;
+    case 5: return attack && type == 779;
+    case 6: return attack && type == 1561;
+    case 7: return attack && type == 1393;
+    case 8: return attack && type == 797;
+    case 9: return attack && type == 1514;
+    case 10: return attack && type == 1463;
+    case 11: return attack && type == 1570;
+    case 12: return attack && type == 1055;
+    case 13: return IsPriest(*c) && type != 779;
+    case 14: return attack && type == 749;
+    default: return false;
+    }
+}
+
+void ZVActiveGroup::AssignUnits(const ZVGroup& source, int32_t sortMode, uint32_t category, uint8_t goalType)
+{
+    const size_t n = source.GetUnitCount();
+    delete mGoal;
+    mGoal = nullptr;
+    RemoveAllUnits();
+    mAction = 5000;
+    if (category == 3 || category == 4) {
+        ZVFormation* line = ZVFormation::Create(0);
+        SetFormation(line);
+        if (line != nullptr) line->Dereference();
+    } else {
+        SetFormation(source.GetFormation());
+    }
+    for (size_t i = 0; i < n; ++i) {
+        ZVComplexUnit* unit = source.GetUnit(i);
+        if (unit == nullptr || !unit->GetIsValid() || unit->mHitPoints <= 0 || ObjectType(*unit) == 1365 ||
+            !AcceptsUnit(*unit, category, goalType))
+            continue;
+        if (ZVGroup* other = unit->GetActiveGroup(); other != nullptr && other != this) other->RemoveUnit(unit);
+        unit->SetActiveGroup(this);
+        ZVGroup::AddUnit(unit);
+        unit->SetFollowedUnit(nullptr);
+    }
+    UpdateCommonSpeeds();
+    if (sortMode == 0) SortMembersForFormation(ZVSGFormationSorter());
+    else if (sortMode == 1) SortMembersByVelocity();
+    mCategory = category;
+}
+
+void ZVActiveGroup::TakeUnit(ZVComplexUnit* unit, bool leaveCurrentGroup)
+{
+    if (unit == nullptr || unit->mHitPoints < 1 || unit->GetClass() == nullptr || ObjectType(*unit) == 1365) return;
+    if (leaveCurrentGroup) {
+        if (ZVGroup* other = unit->GetActiveGroup(); other != nullptr && other != this) other->RemoveUnit(unit);
+    }
+    unit->SetActiveGroup(this);
+    ZVGroup::AddUnit(unit);
+    UpdateCommonSpeeds();
+}
+
+bool ZVActiveGroup::RemoveUnit(ZVComplexUnit* unit)
+{
+    if (unit == nullptr) return false;
+    // The group may hold its last references through its members.
+    Reference();
+    unit->Reference();
+    const bool removed = ZVGroup::RemoveUnit(unit);
+    if (unit->GetActiveGroup() == this) unit->SetActiveGroup(nullptr);
+    mMemberDestinations.erase(unit->GetID());
+    UpdateCommonSpeeds();
+    if (ZVGroupPathRequest* request = FindPathRequestForUnit(unit)) {
+        auto& ids = request->mUnitIds;
+        ids.erase(std::remove(ids.begin(), ids.end(), unit->GetID()), ids.end());
+        if (ids.empty()) {
+            for (const auto& [id, pending] : mPendingPathRequests)
+                if (pending == request) {
+                    CancelPathRequest(id);
+                    break;
+                }
+        }
+    }
+    unit->ReleaseReference();
+    Dereference();
+    return removed;
+}
+
+void ZVActiveGroup::RemoveAllUnits()
+{
+    Reference();
+    for (ZVComplexUnit* unit : std::vector<ZVComplexUnit*>(mUnits))
+        if (unit->GetActiveGroup() == this) unit->SetActiveGroup(nullptr);
+    ZVGroup::RemoveAllUnits();
+    UpdateCommonSpeeds();
+    Dereference();
+}
+
+void ZVActiveGroup::RemoveInvalidUnits()
+{
+    Reference();
+    for (size_t i = 0; i < GetUnitCount();) {
+        ZVComplexUnit* unit = GetUnit(i);
+        if (!unit->GetIsValid() || unit->mHitPoints <= 0) RemoveUnit(unit);
+        else ++i;
+    }
+    if (!mPendingPathRequests.empty()) ProcessCompletedPathRequests();
+    else if (GetUnitCount() == 0) QueueForDisband();
+    Dereference();
+}
+
+void ZVActiveGroup::SetGoal(ZVUnitGoal* goal, bool queue)
+{
+    mGoal = goal;
+    mQueueOrder = queue ? 1 : 0;
+    const auto* move = goal != nullptr && goal->GetType() == kzvGoalLocation ? dynamic_cast<ZVUGLocation*>(goal)
+                                                                              : nullptr;
+    mMatchSpeeds = move != nullptr && move->mUseGroupMovement != 0 ? 1 : 0;
+}
+
+void ZVActiveGroup::QueueForDisband()
+{
+    delete mGoal;
+    mGoal = nullptr;
+    if (mQueuedForDisband) return;
+    mQueuedForDisband = true;
+    Reference();
+    gDisbandList.push_back(this);
+}
+
+bool ZVActiveGroup::RequestPathsForUnits(const std::vector<ZVComplexUnit*>& units)
+{
+    if (units.empty() || mGoal == nullptr) return false;
+    GE3DPoint g(0, 0, 0);
+    mGoal->GetTargetPoint(g);
+    const int32_t gx = Round(g.GetX()), gy = Round(g.GetY());
+    std::vector<ZVGroupPathRequestSortingContainer> boxes;
+    ZVSortUnitsIntoPathContainers(units, boxes, 10.0f, true);
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+        const ZVComplexUnit* first = it->mUnits.front();
+        RequestGroupPath(first->GetTileX(), first->GetTileY(), gx, gy, *it);
+    }
+    return !boxes.empty();
+}
+
+void ZVActiveGroup::SetMemberDestination(const ZVComplexUnit& unit, const GE3DPoint& point)
+{
+    mMemberDestinations[unit.GetID()] = point;
+}
+
+bool ZVActiveGroup::IsDestinationClaimed(const GE3DPoint& p, const ZVComplexUnit* unit) const
+{
+    const auto& find = ZVGetGroupPathServices().mFindUnit;
+    for (const auto& [id, d] : mMemberDestinations) {
+        if (unit != nullptr && id == unit->GetID()) continue;
+        if (d.GetX() == p.GetX() && d.GetY() == p.GetY() && d.GetZ() == p.GetZ()) return true;
+        const ZVComplexUnit* w = find != nullptr ? find(id) : nullptr;
+        if (w == nullptr || w->GetClass() == nullptr) continue;
+        const float half = w->GetClass()->GetRadius() * 0.5f;
+        const float dx = d.GetX() - p.GetX(), dy = d.GetY() - p.GetY();
+        if (half * half > dx * dx + dy * dy) return true;
+    }
+    return false;
+}
+
+bool ZVActiveGroup::IsNearMemberDestination(const GE3DPoint& p) const
+{
+    const auto& find = ZVGetGroupPathServices().mFindUnit;
+    const auto cell = [](float v) { return Round(v) / kCellSize; };
+    for (const auto& [id, d] : mMemberDestinations) {
+        if (d.GetX() == p.GetX() && d.GetY() == p.GetY() && d.GetZ() == p.GetZ()) return true;
+        if (cell(d.GetX()) == cell(p.GetX()) && cell(d.GetY()) == cell(p.GetY())) return true;
+        const ZVComplexUnit* w = find != nullptr ? find(id) : nullptr;
+        if (w == nullptr) continue;
+        const float sight = 2.0f * (w->GetStats() != nullptr ? w->GetStats()->mLineOfSight : 0.0f);
+        if (SquaredDistance3(w->GetPosition3D(), p) <= sight * sight) return true;
+    }
+    return false;
+}
+
+bool ZVActiveGroup::GetTileBounds(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom, int32_t mode) const
+{
+    if (GetUnitCount() == 0) return false;
+    const ZVComplexUnit* first = GetUnit(0);
+    left = right = first->GetTileX();
+    top = bottom = first->GetTileY();
+    for (size_t i = 1; i < GetUnitCount(); ++i) {
+        const ZVComplexUnit* u = GetUnit(i);
+        const ZVUnitClass* c = u->GetClass();
+        if (c == nullptr) continue;
+        if (mode == 1 && c->CanTraverseTerrainType(u, 1)) continue;
+        if (mode == 2 && !c->CanTraverseTerrainType(u, 1)) continue;
+        left = std::min(left, u->GetTileX());
+        right = std::max(right, u->GetTileX());
+        top = std::min(top, u->GetTileY());
+        bottom = std::max(bottom, u->GetTileY());
+    }
+    return true;
+}
+
+void ZVActiveGroup::ClearMemberBuildQueues()
+{
+    for (size_t i = 0; i < GetUnitCount(); ++i) GetUnit(i)->ReleaseBuilderQueue();
+}
+
+void ZVActiveGroup::SortMembersByVelocity() { ZVStableMergeSort(mUnits, ZVAGIncreasingVelocityUnitSorter()); }
+
+// ---- orders ----
+
+void ZVActiveGroup::GiveCloneToMembers()
+{
+    if (mGoal == nullptr) return;
+    for (size_t i = 0; i < GetUnitCount(); ++i) {
+        ZVComplexUnit* u = GetUnit(i);
+        ZVUnitGoal* goal = mGoal->Clone();
+        goal->SetUnit(u);
+        if (Deliver(*u, goal, mQueueOrder != 0)) u->RunStateHandler();
+    }
+}
+
+void ZVActiveGroup::IssueGoal()
+{
+    Reference();
+    switch (mAction) {
+    case kzvActionDisband: QueueForDisband(); break;
+    case kzvActionFinalRepath:
+        if (mFinalPathDone == 0 && mGoal != nullptr && mGoal->GetType() == kzvGoalLocation) IssueMoveGoal();
+        mFinalPathDone = 1;
+        break;
+    case kzvActionMove: IssueMoveGoal(); break;
+    case kzvActionUnload:
+        mMatchSpeeds = 1;
+        IssueMoveGoal();
+        break;
+    case kzvActionAttackUnit:
+    case kzvActionAttackLocation:
+    case kzvActionGather:
+    case kzvActionDropoff:
+    case kzvActionExplore:
+    case kzvActionHeal: GiveCloneToMembers(); break;
+    default: break;
+    }
+    Dereference();
+}
+
+void ZVActiveGroup::IssueMoveGoal()
+{
+    auto* move = mGoal != nullptr && mGoal->GetType() == kzvGoalLocation ? dynamic_cast<ZVUGLocation*>(mGoal)
+                                                                          : nullptr;
+    GE3DPoint p(0, 0, 0);
+    if (mGoal != nullptr) mGoal->GetTargetPoint(p);
+    std::vector<ZVComplexUnit*> leaders, queuedNow;
+    uint32_t idle = 0;
+
+    // First pass: based aircraft get the order through their base; in an
+    // attack-move, units of set 397 follow the first member instead.
+    for (size_t i = 0; i < GetUnitCount();) {
+        ZVComplexUnit* u = GetUnit(i);
+        const ZVUnitClass* c = u->GetClass();
+        if (c != nullptr && c->mKind == 3 && u->mHolder.Get() != nullptr) {
+            if (!(mQueueOrder != 0 && u->GetCurrentGoal() != nullptr)) {
+                StopQueue(*u, 0);
+                StopQueue(*u, 1);
+            }
+            const bool commanded = mGoal != nullptr && mGoal->IsCommanded();
+            const bool forced = move != nullptr ? move->mIsForcedMove != 0 : true;
+            for (uint32_t q = 0; q < 2; ++q)
+                u->AppendGoal(new ZVUGLocation(p, commanded, forced, false, 0.0f, false, 0, false, false, false), q);
+            if (ZVGoalQueueContainer* q1 = u->GetGoalQueue(1)) q1->AddTime(1);
+            RemoveUnit(u);
+            continue;
+        }
+        if (move != nullptr && c != nullptr && move->mIsForcedMove == 0 && c->IsInUnitSet(397)) {
+            u->Reference();
+            leaders.push_back(u);
+            RemoveUnit(u);
+            continue;
+        }
+        ++i;
+    }
+    if (!leaders.empty() && GetUnitCount() == 0) {
+        for (ZVComplexUnit* u : leaders) {
+            AddUnit(u);
+            u->ReleaseReference();
+        }
+        leaders.clear();
+        if (move != nullptr) move->mIsForcedMove = 1;
+    }
+    if (GetUnitCount() == 0) {
+        for (ZVComplexUnit* u : leaders) u->ReleaseReference();
+        return;
+    }
+
+    const bool facing = move != nullptr;
+    const float f = move != nullptr ? move->mYaw : 0.0f;
+    if (mFormation != nullptr) {
+        mFormation->mPosition = p;
+        if (facing) {
+            mFormation->mHeading = f;
+            mFormation->mOrientation.SetOrientationYPR(f, 0.0f, 0.0f);
+        }
+    }
+    std::vector<ZVGroupPlace> places;
+    if (mFormation != nullptr) {
+        std::vector<ZVFormationUnit> shape;
+        for (size_t i = 0; i < GetUnitCount(); ++i) shape.push_back(ZVMakeFormationUnit(*GetUnit(i)));
+        std::vector<ZVFormationEndPoint> ends;
+        mFormation->Arrange(shape, ends, false);
+        for (size_t i = 0; i < ends.size() && i < GetUnitCount(); ++i)
+            places.push_back(ZVGroupPlace{ends[i].mPosition.GetX(), ends[i].mPosition.GetY(),
+                                          ends[i].mPosition.GetZ(), GetUnit(i), ends[i].mFacing});
+    }
+    // Without a formation every member goes to the point itself.
+    if (places.size() != GetUnitCount()) {
+        places.clear();
+        for (size_t i = 0; i < GetUnitCount(); ++i)
+            places.push_back(ZVGroupPlace{p.GetX(), p.GetY(), p.GetZ(), GetUnit(i), f});
+    }
+    AssignUnitsToPlaces(places);
+
+    const size_t n = GetUnitCount();
+    if (n < 2) mFinalPathDone = 1;
+    std::vector<ZVComplexUnit*> takenOut;
+    for (size_t i = 0; i < n && i < places.size(); ++i) {
+        ZVComplexUnit* u = places[i].mUnit;
+        const GE3DPoint q(places[i].mX, places[i].mY, places[i].mZ);
+        if (SquaredDistance3(u->GetPosition3D(), q) <= 64.0f) mFinalPathDone = 1;
+        u->mFormationPlaceIndex = uint32_t(i);
+        if (facing) {
+            u->mFormationFacing = f;
+            u->mFlags.Set(17);
+        } else {
+            u->mFormationFacing = 0.0f;
+            u->mFlags.Clear(17);
+        }
+        u->mFormationQuarter = uint32_t(float(i) / float(n) * 4.0f);
+        if (u->GetCurrentGoal() == nullptr) ++idle;
+
+        ZVUGLocation* m = nullptr;
+        if (move != nullptr)
+            m = new ZVUGLocation(q, move->IsCommanded(), move->mIsForcedMove != 0, move->mShouldFace != 0,
+                                 places[i].mFacing, false, 1, move->mIsPatrol != 0, false, false);
+        else
+            m = new ZVUGLocation(q, false, true, false, 0.0f, false, 1, false, false, false);
+        if (mQueueOrder != 0 && u->GetCurrentGoal() != nullptr) {
+            m->mGroupPathState = 0;
+        } else {
+            m->SetPathDone(true);
+            if (mQueueOrder != 0) queuedNow.push_back(u);
+        }
+        if (u->GetClass() != nullptr && u->GetClass()->IsBuildingOfCategory1()) {
+            delete m;
+            takenOut.push_back(u);
+            continue;
+        }
+        if (move != nullptr && move->mIsPatrol != 0 && u->GetCurrentGoal() != nullptr &&
+            !u->GetCurrentGoal()->IsPatrolPoint()) {
+            StopQueue(*u, 0);
+            queuedNow.push_back(u);
+            ++idle;
+        }
+        if (Deliver(*u, m, mQueueOrder != 0)) {
+            const bool airplane = u->GetClass() != nullptr && u->GetClass()->mKind == 3;
+            u->SetState(airplane && u->GetStateCode() == int32_t(kzvStateIdle) ? 1000 : int32_t(kzvStatePrepareToMove));
+            u->RunStateHandler();
+        }
+        for (ZVComplexUnit* follower : leaders) follower->SetFollowedUnit(u);
+        for (ZVComplexUnit* follower : leaders) follower->ReleaseReference();
+        leaders.clear();
+    }
+    for (ZVComplexUnit* u : leaders) u->ReleaseReference();
+    for (ZVComplexUnit* u : takenOut) RemoveUnit(u);
+    if (move != nullptr && move->mIsPatrol != 0) return;
+    if (mQueueOrder == 0) RequestPathsForAllMembers();
+    else if (idle > 0 && !queuedNow.empty()) RequestPathsForUnits(queuedNow);
+}
+
+void ZVActiveGroup::FollowUnit(ZVComplexUnit& leader)
+{
+    if (GetUnitCount() == 0) return;
+    const float yaw = leader.mLocation.GetYaw();
+    GETransformation t = leader.mLocation;
+    t.SetOrientationYPR(yaw + 3.1415927f, 0.0f, 0.0f);
+    const float r = leader.GetClass() != nullptr ? leader.GetClass()->mOuterRadius : 0.0f;
+    GE3DPoint target(0, 0, 0);
+    t.Apply(GE3DPoint(r, 0.0f, 0.0f), target);
+    auto* goal = new ZVUGLocation(target, false, true, true, yaw, false, 0, false, false, false);
+    goal->mUseGroupMovement = 1;
+    delete mGoal;
+    SetGoal(goal, false);
+    mAction = kzvActionMove;
+    IssueGoal();
+}
+
+// ---- saved form ----
+
+long ZVActiveGroup::Save(FSFile& file)
+{
+    if (const long result = ZVGroup::Save(file); result != 0) return result;
+    FSFieldWriter out(file);
+    out(mFinalPathDone);
+    return out.GetResult();
+}
+
+long ZVActiveGroup::Load(FSFile& file)
+{
+    if (const long result = ZVGroup::Load(file); result != 0) return result;
+    FSFieldReader in(file);
+    uint8_t done = 0;
+    in(done);
+    if (in.GetResult() != 0) return in.GetResult();
+    mFinalPathDone = done;
+    return 0;
+}
+
+// ---- preparation ----
+
+namespace {
+
+std::vector<ZVActiveGroup*> gNewGroups;
+
+bool IsCitizenKind(const ZVComplexUnit& u) { return ZVGroupUnitKind(u) == 6 || ZVGroupUnitKind(u) == 22; }
+
+bool IsCombatant(const ZVComplexUnit& u, uint32_t category)
+{
+    const ZVUnitClass* c = u.GetClass();
+    if (c == nullptr) return false;
+    const int32_t type = c->mId;
+    if (type == 1393) return category == 7;
+    if (u.GetAttack() != 0.0f) return true;
+    for (int32_t special : {1385, 1463, 1561, 507, 182, 660, 957, 1503, 1502, 781, 615})
+        if (type == special) return true;
+    return c->mClassFlags.Test(42) || IsPriest(*c);
+}
+
+} // namespace
+
+std::vector<ZVActiveGroup*>& ZVGetNewGroupList() { return gNewGroups; }
+
+void ZVActiveGroup::RemoveNonCombatants(bool keepGroundAttackers)
+{
+    Reference();
+    for (size_t i = 0; i < GetUnitCount();) {
+        ZVComplexUnit* u = GetUnit(i);
+        const bool unable = u->mHitPoints <= 0 || u->mConstructionComplete == 0;
+        const bool combatant = IsCombatant(*u, mCategory);
+        if (unable || (!combatant && !keepGroundAttackers)) RemoveUnit(u);
+        else ++i;
+    }
+    Dereference();
+}
+
+void ZVActiveGroup::KeepOnlyCitizens()
+{
+    Reference();
+    for (size_t i = 0; i < GetUnitCount();) {
+        ZVComplexUnit* u = GetUnit(i);
+        if (u->mHitPoints > 0 && IsCitizenKind(*u)) ++i;
+        else RemoveUnit(u);
+    }
+    Dereference();
+}
+
+void ZVActiveGroup::RemoveUnfitMembers(bool allowMobileBuildings)
+{
+    Reference();
+    for (size_t i = 0; i < GetUnitCount();) {
+        ZVComplexUnit* u = GetUnit(i);
+        const ZVUnitClass* c = u->GetClass();
+        bool unfit = u->mHitPoints <= 0;
+        if (!unfit && u->GetMaxVelocity() == 0.0f && !(c != nullptr && c->IsBuildingOfCategory1())) unfit = true;
+        if (!unfit && !allowMobileBuildings && ZVGroupUnitKind(*u) == 31) unfit = true;
+        if (!unfit && u->mHolder.Get() != nullptr && ZVGroupUnitKind(*u) != 3) unfit = true;
+        if (unfit) RemoveUnit(u);
+        else ++i;
+    }
+    Dereference();
+}
+
+void ZVActiveGroup::SendSplitOff(ZVActiveGroup* split, float x, float y)
+{
+    split->SetFormation(mFormation);
+    float fx = 0, fy = 0;
+    split->GetUnit(0)->GetPosition2D(fx, fy);
+    const float yaw = UMArcTan2(-(x - fx), y - fy);
+    split->SetGoal(new ZVUGLocation(x, y, 0.0f, true, true, true, yaw, false, 0, false, false, false),
+                   mQueueOrder != 0);
+    split->SetAction(kzvActionMove);
+    gNewGroups.push_back(split);
+    split->IssueGoal();
+}
+
+void ZVActiveGroup::SplitOffNonAttackers(ZVComplexUnit* target, int32_t tileX, int32_t tileY)
+{
+    Reference();
+    RemoveNonCombatants(false);
+    ZVActiveGroup* split = nullptr;
+    for (size_t i = 0; i < GetUnitCount();) {
+        ZVComplexUnit* u = GetUnit(i);
+        const ZVUnitClass* c = u->GetClass();
+        if (u->mHitPoints <= 0 || c == nullptr) {
+            RemoveUnit(u);
+            continue;
+        }
+        // Aircraft do not hunt ships of nature.
+        const ZVUnitClass* tc = target != nullptr ? target->GetClass() : nullptr;
+        const bool natureShip = target != nullptr && target->GetOwner() != nullptr &&
+                                target->GetOwner()->GetPlayerNumber() == 0 &&
+                                (c->mMovementDomain & kzvDomainAir) != 0 && tc != nullptr &&
+                                (tc->mMovementDomain & kzvDomainWater) != 0;
+        if (natureShip) {
+            RemoveUnit(u);
+            continue;
+        }
+        const bool attacker = c->IsBuildingOfCategory1() || c->mClassFlags.Test(42) || c->mId == 1385 ||
+                              c->mId == 1463 || (target != nullptr && u->GetAttack() > 0.0f);
+        if (attacker) {
+            ++i;
+            continue;
+        }
+        u->Reference();
+        RemoveUnit(u);
+        if (u->mHolder.Get() == nullptr) {
+            if (split == nullptr) split = new ZVActiveGroup(GetOwner());
+            split->AddUnit(u);
+        }
+        u->ReleaseReference();
+    }
+    if (split != nullptr) {
+        split->RemoveUnfitMembers(true);
+        if (split->GetUnitCount() == 0) split->Dereference();
+        else SendSplitOff(split, float(tileX), float(tileY));
+    }
+    Dereference();
+}
+
+void ZVActiveGroup::SplitOffNonCitizens(int32_t tileX, int32_t tileY)
+{
+    Reference();
+    ZVActiveGroup* split = nullptr;
+    for (size_t i = 0; i < GetUnitCount();) {
+        ZVComplexUnit* u = GetUnit(i);
+        const ZVUnitClass* c = u->GetClass();
+        if (u->mHitPoints > 0 && c != nullptr && !c->mClassFlags.Test(61) && IsCitizenKind(*u)) {
+            ++i;
+            continue;
+        }
+        u->Reference();
+        RemoveUnit(u);
+        if (u->mHitPoints > 0 && u->GetMaxVelocity() > 0.0f && ZVGroupUnitKind(*u) != 31) {
+            if (split == nullptr) split = new ZVActiveGroup(GetOwner());
+            split->AddUnit(u);
+        }
+        u->ReleaseReference();
+    }
+    if (split != nullptr) SendSplitOff(split, float(tileX), float(tileY));
+    Dereference();
+}

@@ -1,0 +1,160 @@
+#pragma once
+// A moving group: carries out one order given to several units at once. It
+// is built for one unit category from a selection, hands a goal to every
+// member, remembers where each member is going, applies the group paths the
+// path search delivers, lays out the formation places at the goal and lets
+// its members move at a common speed. Each member holds one reference on
+// its group (the unit's active group); the owner's lists hold the others.
+//
+// Saved form: the group's, then u8 whether the final formation places were
+// handed out. Goal, action, category, destinations and speeds restart at
+// their constructor values.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "corvane/graphics/GE3DPoint.h"
+#include "halvenmoor/orders/ZVGroup.h"
+
+class ZVUnitGoal;
+class ZVActiveGroup;
+
+// Orders the group knows by action (a unit state code).
+enum : uint32_t {
+    kzvActionAttackUnit = 2001,
+    kzvActionAttackLocation = 2002,
+    kzvActionGather = 4004,
+    kzvActionDropoff = 4011,
+    kzvActionDisband = 7001,
+    kzvActionFinalRepath = 7002,
+    kzvActionMove = 8000,
+    kzvActionExplore = 11002,
+    kzvActionUnload = 12001,
+    kzvActionHeal = 16001,
+};
+
+// Groups queued for disbanding, each with one reference for the list; the
+// owner's update disbands them (ZVDisbandQueuedGroups).
+std::vector<ZVActiveGroup*>& ZVGetDisbandList();
+// Groups made while a command runs (split-offs among them), each with the
+// reference taken at construction, until the owner registers them.
+std::vector<ZVActiveGroup*>& ZVGetNewGroupList();
+// Empties every queued group and lets go of the list's references.
+void ZVDisbandQueuedGroups();
+// Where the groups read world constants (49: the speed cap over the
+// slowest member); null restores the world table.
+using ZVWorldConstantReader = float (*)(size_t index);
+void ZVSetGroupWorldConstantReader(ZVWorldConstantReader reader);
+// Ties the move goal's group questions to the moving groups.
+void ZVInstallActiveGroupHooks();
+
+// Increasing maximum velocity; units sharing their stats by hit points.
+struct ZVAGIncreasingVelocityUnitSorter {
+    bool operator()(const ZVComplexUnit* a, const ZVComplexUnit* b) const;
+};
+// Increasing squared distance from the point.
+struct ZVAGIncreasingDistanceUnitSorter {
+    GE3DPoint mPoint;
+    bool operator()(const ZVComplexUnit* a, const ZVComplexUnit* b) const;
+};
+
+class ZVActiveGroup : public ZVGroup {
+public:
+    explicit ZVActiveGroup(RTSPlayer* owner);
+
+    void AddUnit(ZVComplexUnit* unit) override { TakeUnit(unit, false); }
+    long Load(FSFile& file) override;
+    void RemoveAllUnits() override;
+    bool RemoveUnit(ZVComplexUnit* unit) override;
+    long Save(FSFile& file) override;
+    void RemoveInvalidUnits() override;
+    virtual bool RequestPathsForUnits(const std::vector<ZVComplexUnit*>& units);
+    virtual bool RequestPathsForAllMembers() { return RequestPathsForUnits(mUnits); }
+    virtual void TakeUnit(ZVComplexUnit* unit, bool leaveCurrentGroup);
+    virtual void UpdateCommonSpeeds();
+
+    // Fills the group from the source's members that fit the category;
+    // sort mode 0 formation order, 1 by velocity, else none.
+    void AssignUnits(const ZVGroup& source, int32_t sortMode, uint32_t category, uint8_t goalType);
+    // The group owns the goal from now on.
+    void SetGoal(ZVUnitGoal* goal, bool queue);
+    void SetAction(uint32_t action) { mAction = action; }
+    // One goal per member, by the action.
+    void IssueGoal();
+    void IssueMoveGoal();
+    void FollowUnit(ZVComplexUnit& leader);
+    void QueueForDisband();
+    static bool AcceptsUnit(const ZVComplexUnit& unit, uint32_t category, uint8_t goalType);
+
+    float GetMaxVelocityOf(const ZVComplexUnit& unit) const;
+    float GetAccelerationOf(const ZVComplexUnit& unit) const;
+    float GetMaxAngularVelocityOf(const ZVComplexUnit& unit) const;
+    float GetAngularAccelerationOf(const ZVComplexUnit& unit) const;
+    float GetInverseAccelerationOf(const ZVComplexUnit& unit) const;
+    float GetInverseAngularAccelerationOf(const ZVComplexUnit& unit) const;
+
+    void SetMemberDestination(const ZVComplexUnit& unit, const GE3DPoint& point);
+    bool IsDestinationClaimed(const GE3DPoint& point, const ZVComplexUnit* unit) const;
+    bool IsNearMemberDestination(const GE3DPoint& point) const;
+    // Mode 1: members that cannot cross terrain type 1, 2: members that
+    // can, else all (the first member always). False without members.
+    bool GetTileBounds(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom, int32_t mode) const;
+    void ClearMemberBuildQueues();
+
+    // Preparation before an order. Filters drop the members that cannot
+    // carry it out; split-offs send the others that can move to the order's
+    // place as a second group (in the new-group list, its move given).
+    void RemoveNonCombatants(bool keepGroundAttackers);
+    void KeepOnlyCitizens();
+    void RemoveUnfitMembers(bool allowMobileBuildings);
+    void SplitOffNonAttackers(ZVComplexUnit* target, int32_t tileX, int32_t tileY);
+    void SplitOffNonCitizens(int32_t tileX, int32_t tileY);
+    void SortMembersByVelocity();
+    template <class Sorter>
+    void SortMembersForFormation(Sorter sorter);
+
+    ZVUnitGoal* GetGoal() const { return mGoal; }
+    uint32_t GetAction() const { return mAction; }
+    uint32_t GetCategory() const { return mCategory; }
+    bool IsFinalPathDone() const { return mFinalPathDone != 0; }
+    void SetFinalPathDone(bool done) { mFinalPathDone = done ? 1 : 0; }
+    bool IsQueueOrder() const { return mQueueOrder != 0; }
+    bool IsMatchingSpeeds() const { return mMatchSpeeds != 0; }
+    void SetMatchSpeeds(bool on) { mMatchSpeeds = on ? 1 : 0; }
+    const std::map<uint32_t, GE3DPoint>& GetMemberDestinations() const { return mMemberDestinations; }
+    float GetCommonMaxVelocity() const { return mCommonMaxVelocity; }
+    float GetCommonAcceleration() const { return mCommonAcceleration; }
+    float GetCommonInverseAcceleration() const { return mCommonInverseAcceleration; }
+
+    // The coarse cell grid of IsNearMemberDestination, in tiles.
+    static constexpr int32_t kCellSize = 8;
+
+protected:
+    ~ZVActiveGroup() override;
+
+private:
+    void GiveCloneToMembers();
+    // N to (x, y) facing from its first member, queued like this group.
+    void SendSplitOff(ZVActiveGroup* split, float x, float y);
+
+    std::map<uint32_t, GE3DPoint> mMemberDestinations;
+    ZVUnitGoal* mGoal = nullptr; // owned
+    uint32_t mAction = 5000;
+    uint32_t mCategory = 0;
+    float mCommonMaxVelocity = 0, mCommonAcceleration = 0, mCommonMaxAngularVelocity = 0;
+    float mCommonAngularAcceleration = 0, mCommonInverseAcceleration = 0, mCommonInverseAngularAcceleration = 0;
+    float mSpeedCapFactor = 0;
+    uint8_t mQueueOrder = 0;
+    uint8_t mMatchSpeeds = 0;
+    uint8_t mFinalPathDone = 0;
+    bool mQueuedForDisband = false;
+};
+
+#include "halvenmoor/orders/ZVMergeSort.h"
+
+template <class Sorter>
+void ZVActiveGroup::SortMembersForFormation(Sorter sorter)
+{
+    ZVStableMergeSort(mUnits, sorter);
+}

@@ -1,0 +1,515 @@
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "corvane/util/UWideString.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
+#include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUTargetSearch.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+namespace {
+
+uint32_t Bits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+void AppendText(UWideString& text, const char* line) { text = text + line; }
+
+std::map<const RTSPlayer*, ZVCombatCounts>& Counts()
+{
+    static std::map<const RTSPlayer*, ZVCombatCounts> counts;
+    return counts;
+}
+
+void RecordDestination(ZVComplexUnit* unit, const GE3DPoint& point)
+{
+    if (unit == nullptr) return;
+    if (auto* group = dynamic_cast<ZVActiveGroup*>(unit->GetActiveGroup())) group->SetMemberDestination(*unit, point);
+}
+
+float SquaredDistance(const ZVComplexUnit& a, const ZVComplexUnit& b)
+{
+    float ax = 0, ay = 0, bx = 0, by = 0;
+    a.GetPosition2D(ax, ay);
+    b.GetPosition2D(bx, by);
+    return (ax - bx) * (ax - bx) + (ay - by) * (ay - by);
+}
+
+bool InRangeOfPoint(const ZVComplexUnit& unit, const GE3DPoint& p)
+{
+    float x = 0, y = 0;
+    unit.GetPosition2D(x, y);
+    const float range = unit.GetRange();
+    const float dx = x - std::floor(p.GetX() + 0.5f), dy = y - std::floor(p.GetY() + 0.5f);
+    return dx * dx + dy * dy <= range * range;
+}
+
+ZVReloadCounterReader gReloadCounter = nullptr;
+int32_t ReloadCounter(const ZVComplexUnit& unit) { return gReloadCounter != nullptr ? gReloadCounter(unit) : 0; }
+
+ZVUGAttackUnit* AttackOf(ZVUnitGoal* goal) { return dynamic_cast<ZVUGAttackUnit*>(goal); }
+
+// ---- attack-ground conditions ----
+
+bool GroundReady(ZVComplexUnit* unit, ZVUnitGoal*) { return unit != nullptr && ReloadCounter(*unit) <= 0; }
+bool Ranged(ZVComplexUnit* unit, ZVUnitGoal*) { return unit != nullptr && unit->GetRange() > 1.0f; }
+bool Melee(ZVComplexUnit* unit, ZVUnitGoal*) { return unit != nullptr && unit->GetRange() <= 1.0f; }
+bool LocationInRange(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    GE3DPoint p(0, 0, 0);
+    if (unit == nullptr || goal == nullptr) return false;
+    goal->GetTargetPoint(p);
+    return InRangeOfPoint(*unit, p);
+}
+bool ArrivedAtLocation(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    if (unit == nullptr || goal == nullptr) return false;
+    GE3DPoint p(0, 0, 0);
+    goal->GetTargetPoint(p);
+    const GE3DPoint& at = unit->GetPosition3D();
+    const float dx = at.GetX() - p.GetX(), dy = at.GetY() - p.GetY(), dz = at.GetZ() - p.GetZ();
+    return dx * dx + dy * dy + dz * dz < 0.05f;
+}
+
+// ---- attack-unit conditions ----
+
+bool TargetDestroyed(ZVComplexUnit*, ZVUnitGoal* goal)
+{
+    const ZVUGAttackUnit* a = AttackOf(goal);
+    const ZVComplexUnit* t = a != nullptr ? a->GetTarget() : nullptr;
+    if (t == nullptr) return true;
+    return t->mHitPoints < 1 || t->GetTileX() == krtsNoTile;
+}
+bool TargetInRange(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    ZVUGAttackUnit* a = AttackOf(goal);
+    ZVComplexUnit* t = a != nullptr ? a->GetTarget() : nullptr;
+    return unit != nullptr && t != nullptr && unit->IsInAttackRange(*t, false);
+}
+bool TargetNotOnMap(ZVComplexUnit*, ZVUnitGoal* goal)
+{
+    const ZVUGAttackUnit* a = AttackOf(goal);
+    const ZVComplexUnit* t = a != nullptr ? a->GetTarget() : nullptr;
+    return t == nullptr || t->GetTileX() == krtsNoTile || t->mHolder.Get() != nullptr;
+}
+bool TargetLeftSight(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVUGAttackUnit* a = AttackOf(goal);
+    const ZVComplexUnit* t = a != nullptr ? a->GetTarget() : nullptr;
+    if (unit == nullptr || t == nullptr) return true;
+    const float sight = unit->GetLineOfSight();
+    if (unit->GetRange() <= sight) return SquaredDistance(*unit, *t) > sight * sight;
+    const ZVTargetSearchServices& s = ZVGetTargetSearchServices();
+    return s.mIsVisible != nullptr && !s.mIsVisible(*unit, *t);
+}
+bool UnitReady(ZVComplexUnit* unit, ZVUnitGoal*)
+{
+    if (unit == nullptr) return false;
+    const ZVUnitClassUpgrade* stats = unit->GetStats();
+    const int32_t reload = stats != nullptr ? stats->mReloadTime : 0;
+    return ReloadCounter(*unit) >= reload;
+}
+bool TargetMoved(ZVComplexUnit*, ZVUnitGoal* goal)
+{
+    const ZVUGAttackUnit* a = AttackOf(goal);
+    const ZVComplexUnit* t = a != nullptr ? a->GetTarget() : nullptr;
+    if (t == nullptr) return false;
+    return t->GetTileX() != a->mLastTargetTileX || t->GetTileY() != a->mLastTargetTileY;
+}
+bool TargetStayed(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVUGAttackUnit* a = AttackOf(goal);
+    return a != nullptr && a->GetTarget() != nullptr && !TargetMoved(unit, goal);
+}
+bool CeaseFire(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVUGAttackUnit* a = AttackOf(goal);
+    const ZVComplexUnit* t = a != nullptr ? a->GetTarget() : nullptr;
+    if (unit == nullptr || t == nullptr) return true;
+    const ZVTargetSearchServices& s = ZVGetTargetSearchServices();
+    const bool hostile = t->GetOwner() != unit->GetOwner() &&
+                         (s.mIsHostile == nullptr || s.mIsHostile(unit->GetOwner(), t->GetOwner()));
+    return !hostile;
+}
+bool Reachable(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    ZVUGAttackUnit* a = AttackOf(goal);
+    ZVComplexUnit* t = a != nullptr ? a->GetTarget() : nullptr;
+    if (unit == nullptr || t == nullptr) return false;
+    const ZVTargetSearchServices& s = ZVGetTargetSearchServices();
+    const bool reach = s.mCanReachFiringPosition == nullptr || s.mCanReachFiringPosition(*unit, *t);
+    return reach && a->GetRetryCount() < 26;
+}
+
+ZVComplexUnit* TargetOfGoal(const ZVUnitGoal* goal)
+{
+    const auto* a = dynamic_cast<const ZVUGAttackUnit*>(goal);
+    return a != nullptr ? a->GetTarget() : nullptr;
+}
+
+bool TargetGone(const ZVUnitGoal* goal) { return TargetDestroyed(nullptr, const_cast<ZVUnitGoal*>(goal)); }
+
+void TargetTile(const ZVUnitGoal* goal, int32_t& x, int32_t& y)
+{
+    const auto* a = dynamic_cast<const ZVUGAttackUnit*>(goal);
+    x = a != nullptr ? a->mLastTargetTileX : krtsNoTile;
+    y = a != nullptr ? a->mLastTargetTileY : krtsNoTile;
+}
+
+} // namespace
+
+ZVCombatCounts& ZVGetCombatCounts(const RTSPlayer* player) { return Counts()[player]; }
+void ZVSetReloadCounterReader(ZVReloadCounterReader reader) { gReloadCounter = reader; }
+void ZVResetCombatCounts() { Counts().clear(); }
+
+// ---- attack ground ----
+
+void ZVUGAttackGround::GetDestination(ZVComplexUnit* unit, GE3DPoint& point)
+{
+    point = unit != nullptr && InRangeOfPoint(*unit, mPoint) ? unit->GetPosition3D() : mPoint;
+    RecordDestination(unit, point);
+}
+
+bool ZVUGAttackGround::IsSameAs(const ZVComplexUnit*, const ZVComplexUnit*, const ZVUnitGoal* other) const
+{
+    const auto* o = dynamic_cast<const ZVUGAttackGround*>(other);
+    return o != nullptr && o->mPoint.GetX() == mPoint.GetX() && o->mPoint.GetY() == mPoint.GetY() &&
+           o->mPoint.GetZ() == mPoint.GetZ();
+}
+
+void ZVUGAttackGround::Begin(ZVComplexUnit* unit)
+{
+    if (unit == nullptr) return;
+    unit->SetState(int32_t(kzvStateInitialAttackState));
+    unit->RunStateHandler();
+}
+
+ZVUnitGoal::ConditionTest ZVUGAttackGround::GetConditionTest(uint32_t code) const
+{
+    switch (code) {
+    case kzvConditionReadyToFireAgain: return &GroundReady;
+    case kzvConditionAttackerIsRangedUnit: return &Ranged;
+    case kzvConditionLocationInWeaponRange: return &LocationInRange;
+    case kzvConditionArrivedAtLocation: return &ArrivedAtLocation;
+    default: return ZVUnitGoal::GetConditionTest(code);
+    }
+}
+
+bool ZVUGAttackGround::CanStart(ZVComplexUnit* unit)
+{
+    return unit != nullptr && unit->GetClass() != nullptr && unit->GetClass()->mAttack > 0;
+}
+
+uint32_t ZVUGAttackGround::GetChecksum() const { return Bits(mPoint.GetX()) + Bits(mPoint.GetY()) + Bits(mPoint.GetZ()); }
+
+void ZVUGAttackGround::DumpOOSInformation(std::FILE* out) const
+{
+    if (out == nullptr) return;
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Attack Ground Location(%6.6f, %6.6f, %6.6f)\n", double(mPoint.GetX()),
+                 double(mPoint.GetY()), double(mPoint.GetZ()));
+}
+
+void ZVUGAttackGround::AppendShortDescription(UWideString& text) const
+{
+    char line[96];
+    std::snprintf(line, sizeof line, " attack grnd %.2f,%.2f:", double(mPoint.GetX()), double(mPoint.GetY()));
+    AppendText(text, line);
+}
+
+void ZVUGAttackGround::AppendDescription(UWideString& text) const
+{
+    char line[96];
+    std::snprintf(line, sizeof line, "Attack Ground %.2f,%.2f\n", double(mPoint.GetX()), double(mPoint.GetY()));
+    AppendText(text, line);
+}
+
+long ZVUGAttackGround::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
+{
+    if (const long result = ZVUnitGoal::VisitFields(a, major, minor); result != 0) return result;
+    float x = mPoint.GetX(), y = mPoint.GetY(), z = mPoint.GetZ();
+    a.F32("Point X", x);
+    a.F32("Point Y", y);
+    a.F32("Point Z", z);
+    mPoint.SetXYZ(x, y, z);
+    return a.Result();
+}
+
+// ---- attack unit ----
+
+ZVUGAttackUnit::ZVUGAttackUnit() : ZVUnitGoal(kzvGoalAttackUnit, false) {}
+
+ZVUGAttackUnit::ZVUGAttackUnit(ZVComplexUnit* attacker, ZVComplexUnit* target, bool commanded)
+    : ZVUnitGoal(kzvGoalAttackUnit, commanded), mAttacker(attacker)
+{
+    if (target != nullptr && target->GetIsValid()) {
+        mTarget = target;
+        mTarget->Reference();
+        mLastTargetTileX = target->GetTileX();
+        mLastTargetTileY = target->GetTileY();
+        if (const ZVUnitGoal* front = target->GetFrontGoal(0)) front->GetTargetPoint(mTargetDestination);
+        mDestination = GE3DPoint(float(target->GetTileX()), float(target->GetTileY()), 0.0f);
+    }
+    CountFor(attacker);
+    if (attacker != nullptr) attacker->mFlags.Clear(9);
+}
+
+ZVUGAttackUnit::~ZVUGAttackUnit()
+{
+    Uncount();
+    if (mAttacker != nullptr) mAttacker->mFlags.Clear(9);
+    if (mTarget != nullptr) mTarget->ReleaseReference();
+    mTarget = nullptr;
+}
+
+void ZVUGAttackUnit::CountFor(ZVComplexUnit* attacker)
+{
+    if (attacker == nullptr || mTarget == nullptr) return;
+    mTarget->mAttackerCount += 1;
+    mCountedTarget = mTarget;
+    mCountedTarget->Reference();
+    const ZVUnitClass* tc = mTarget->GetClass();
+    if (tc != nullptr && tc->mCategory == 17) return;
+    mCountedPlayer = attacker->GetOwner();
+    ZVCombatCounts& counts = Counts()[mCountedPlayer];
+    if (counts.mAttackGoals++ == 0) counts.mCombatState = 2;
+}
+
+void ZVUGAttackUnit::Uncount()
+{
+    if (mCountedTarget != nullptr) {
+        if (mCountedTarget->mAttackerCount > 0) mCountedTarget->mAttackerCount -= 1;
+        mCountedTarget->ReleaseReference();
+        mCountedTarget = nullptr;
+    }
+    if (mCountedPlayer != nullptr) {
+        ZVCombatCounts& counts = Counts()[mCountedPlayer];
+        if (counts.mAttackGoals > 0 && --counts.mAttackGoals == 0) counts.mCombatState = 1;
+        mCountedPlayer = nullptr;
+    }
+}
+
+void ZVUGAttackUnit::SetUnit(ZVComplexUnit* unit)
+{
+    mAttacker = unit;
+    if (mCountedTarget == nullptr && mCountedPlayer == nullptr) CountFor(unit);
+}
+
+ZVUnitGoal* ZVUGAttackUnit::Clone() const
+{
+    auto* copy = new ZVUGAttackUnit(mAttacker, mTarget, IsCommanded());
+    copy->mIsMarkedTarget = mIsMarkedTarget;
+    return copy;
+}
+
+void ZVUGAttackUnit::SetTarget(ZVComplexUnit* target)
+{
+    if (target != nullptr) target->Reference();
+    if (mTarget != nullptr) mTarget->ReleaseReference();
+    mTarget = target;
+    if (mTarget == nullptr) {
+        mLastTargetTileX = mLastTargetTileY = krtsNoTile;
+        return;
+    }
+    mLastTargetTileX = mTarget->GetTileX();
+    mLastTargetTileY = mTarget->GetTileY();
+    if (const ZVUnitGoal* front = mTarget->GetFrontGoal(0)) front->GetTargetPoint(mTargetDestination);
+}
+
+void ZVUGAttackUnit::GetDestination(ZVComplexUnit* unit, GE3DPoint& point)
+{
+    if (mTarget == nullptr) {
+        point = mDestination;
+        return;
+    }
+    if (mReposition != 0 && unit != nullptr) {
+        mReposition = 0;
+        const float range = unit->GetRange() + 2.5f;
+        unit->mLocation.Apply(GE3DPoint(0.0f, range, 0.0f), point);
+    } else {
+        // The target's position: where an approach or an intercept starts.
+        point = mTarget->GetPosition3D();
+    }
+    SetCurrentDestination(point);
+    mLastTargetTileX = mTarget->GetTileX();
+    mLastTargetTileY = mTarget->GetTileY();
+    RecordDestination(unit, point);
+}
+
+void ZVUGAttackUnit::SetRetryCount(uint32_t count)
+{
+    mRetryCount = count;
+    if (count == 0) mTargetSearchCount = 0;
+}
+
+bool ZVUGAttackUnit::IsSameAs(const ZVComplexUnit*, const ZVComplexUnit*, const ZVUnitGoal* other) const
+{
+    const auto* o = dynamic_cast<const ZVUGAttackUnit*>(other);
+    return o != nullptr && o->mAttacker == mAttacker && o->mTarget == mTarget;
+}
+
+void ZVUGAttackUnit::Begin(ZVComplexUnit* unit)
+{
+    if (unit == nullptr) return;
+    unit->SetState(int32_t(kzvStateInitialAttackState));
+    unit->RunStateHandler();
+}
+
+void ZVUGAttackUnit::PerformState(ZVComplexUnit* unit)
+{
+    if (unit == nullptr) return;
+    if (unit->GetStateCode() == 2001 || unit->GetStateCode() == 2012) unit->ClearWaypoints();
+    if (unit->GetStateCode() == 2001) SetRetryCount(0);
+}
+
+ZVUnitGoal::ConditionTest ZVUGAttackUnit::GetConditionTest(uint32_t code) const
+{
+    switch (code) {
+    case kzvConditionEnemyUnitDestroyed: return &TargetDestroyed;
+    case kzvConditionUnitInWeaponRange: return &TargetInRange;
+    case kzvConditionUnitNotOnMap: return &TargetNotOnMap;
+    case kzvConditionEnemyUnitLeftLOS: return &TargetLeftSight;
+    case kzvConditionReadyToFireAgain: return &UnitReady;
+    case kzvConditionAttackerIsRangedUnit: return &Ranged;
+    case kzvConditionEnemyUnitMoved: return &TargetMoved;
+    case kzvConditionCeaseFire: return &CeaseFire;
+    case kzvConditionEnemyUnitHasNotMovedOneTile: return &TargetStayed;
+    case kzvConditionAttackerIsMeleeUnit: return &Melee;
+    case kzvConditionEnemyUnitReachable: return &Reachable;
+    default: return ZVUnitGoal::GetConditionTest(code);
+    }
+}
+
+void ZVUGAttackUnit::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, bool)
+{
+    if (oldUnit == nullptr) return;
+    if (oldUnit == mAttacker) {
+        mAttacker = newUnit;
+    } else if (oldUnit == mTarget) {
+        SetTarget(newUnit);
+    }
+}
+
+bool ZVUGAttackUnit::CanStart(ZVComplexUnit* unit)
+{
+    if (unit == nullptr || mTarget == nullptr) return false;
+    if (mTarget->GetOwner() == unit->GetOwner()) return false;
+    const ZVTargetSearchServices& s = ZVGetTargetSearchServices();
+    if (s.mIsHostile != nullptr && !s.mIsHostile(unit->GetOwner(), mTarget->GetOwner())) return false;
+    return s.mToHitFactor == nullptr || s.mToHitFactor(*unit, *mTarget) > 0.0f;
+}
+
+long ZVUGAttackUnit::ResolveUnitReferences(uint32_t major, uint32_t minor)
+{
+    ZVUnitGoal::ResolveUnitReferences(major, minor);
+    const auto find = ZVGetGroupPathServices().mFindUnit;
+    ZVComplexUnit* target =
+        mSavedTargetId != 0xFFFFFFFF && find != nullptr ? find(mSavedTargetId) : nullptr;
+    if (target == nullptr) {
+        mAttacker = nullptr;
+        return 3;
+    }
+    const int32_t savedX = mLastTargetTileX, savedY = mLastTargetTileY;
+    SetTarget(target);
+    if (!(savedX == 0 && savedY == 0)) {
+        mLastTargetTileX = savedX;
+        mLastTargetTileY = savedY;
+    }
+    mDestination = GE3DPoint(float(target->GetTileX()), float(target->GetTileY()), 0.0f);
+    mAttacker = mSavedAttackerId != 0xFFFFFFFF && find != nullptr ? find(mSavedAttackerId) : nullptr;
+    CountFor(mAttacker);
+    return 0;
+}
+
+uint32_t ZVUGAttackUnit::GetChecksum() const
+{
+    uint32_t sum = Bits(mDestination.GetX()) + Bits(mDestination.GetY()) + Bits(mDestination.GetZ());
+    sum += mAttacker != nullptr ? mAttacker->GetID() : 0;
+    sum += mTarget != nullptr ? mTarget->GetID() : 0;
+    return sum + uint32_t(mLastTargetTileX) + uint32_t(mLastTargetTileY);
+}
+
+void ZVUGAttackUnit::DumpOOSInformation(std::FILE* out) const
+{
+    if (out == nullptr) return;
+    std::fprintf(out, "ZVUGAttackUnit::DumpOOSInformation - The Actual Destination is (%6.6f, %6.6f, %6.6f)\n",
+                 double(mDestination.GetX()), double(mDestination.GetY()), double(mDestination.GetZ()));
+    std::fprintf(out, "ZVUGAttackUnit::DumpOOSInformation - The attacking unit #%08x is a %s\n",
+                 mAttacker != nullptr ? mAttacker->GetID() : 0xFFFFFFFFu,
+                 mAttacker != nullptr && mAttacker->GetClass() != nullptr
+                     ? static_cast<const char*>(mAttacker->GetClass()->GetName())
+                     : "");
+    std::fprintf(out, "ZVUGAttackUnit::DumpOOSInformation - The target unit #%08x\n",
+                 mTarget != nullptr ? mTarget->GetID() : 0xFFFFFFFFu);
+    std::fprintf(out, "ZVUGAttackUnit::DumpOOSInformation - The last known target X,Y(%d, %d)\n", mLastTargetTileX,
+                 mLastTargetTileY);
+    std::fprintf(out, "ZVUGAttackUnit::DumpOOSInformation - Compute Reposition:%s\n",
+                 mReposition != 0 ? "true" : "false");
+}
+
+void ZVUGAttackUnit::AppendShortDescription(UWideString& text) const
+{
+    AppendText(text, "attack");
+    if (mTarget == nullptr) return;
+    char line[96];
+    std::snprintf(line, sizeof line, " unit (uid %d, hp %d):", int(mTarget->GetID() & 0xFFFFFF), int(mTarget->mHitPoints));
+    AppendText(text, line);
+}
+
+void ZVUGAttackUnit::AppendDescription(UWideString& text) const
+{
+    AppendText(text, "Attack\n");
+    if (mTarget == nullptr) return;
+    const int32_t most = mTarget->GetMaxHitPoints();
+    char line[256];
+    std::snprintf(line, sizeof line, "Target Unit: %s at (%d,%d)\nTarget Health: %d/%d (%.2f%%)\n",
+                  mTarget->GetClass() != nullptr ? static_cast<const char*>(mTarget->GetClass()->GetName()) : "", int(mTarget->GetTileX()),
+                  int(mTarget->GetTileY()), int(mTarget->mHitPoints), int(most),
+                  most > 0 ? double(mTarget->mHitPoints) / double(most) : 0.0);
+    AppendText(text, line);
+}
+
+long ZVUGAttackUnit::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
+{
+    if (const long result = ZVUnitGoal::VisitFields(a, major, minor); result != 0) return result;
+    if (!a.IsReading()) {
+        mSavedTargetId = mTarget != nullptr && mTarget->mHitPoints >= 1 ? mTarget->GetID() : 0xFFFFFFFFu;
+        mSavedAttackerId = mAttacker != nullptr ? mAttacker->GetID() : 0xFFFFFFFFu;
+    }
+    a.U32("Target", mSavedTargetId);
+    a.U32("Attacker", mSavedAttackerId);
+    a.I32("Last Target Tile X", mLastTargetTileX);
+    a.I32("Last Target Tile Y", mLastTargetTileY);
+    a.U8("Marked Target", mIsMarkedTarget);
+    float x = mTargetDestination.GetX(), y = mTargetDestination.GetY(), z = mTargetDestination.GetZ();
+    a.F32("Target Destination X", x);
+    a.F32("Target Destination Y", y);
+    a.F32("Target Destination Z", z);
+    mTargetDestination.SetXYZ(x, y, z);
+    return a.Result();
+}
+
+void ZVUGAttackUnit::Register()
+{
+    ZVRegisterGoalType(kzvGoalAttackUnit, &ZVUGAttackUnit::MakeDefault);
+    ZVRegisterGoalType(kzvGoalAttackGround, &ZVUGAttackGround::MakeDefault);
+    ZVSetAttackTargetOf(&TargetOfGoal);
+    ZVGetMoveGoalHooks().mAttackTarget = &TargetOfGoal;
+    ZVGetMoveGoalHooks().mAttackTargetGone = &TargetGone;
+    ZVGetMoveGoalHooks().mAttackTargetTile = &TargetTile;
+}
+
+namespace {
+// The goal factory knows the attack goals from the start.
+const bool sRegistered = (ZVUGAttackUnit::Register(), true);
+} // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// The heal goal (type 15): sends a healer to a wounded unit like a move
+// order and heals it over time while the class holds the healer in HealUnit:
+// every full second of game time past the first adds the healer's heal
+// amount, never above the healee's maximum. Hostile healees are not healed.
+//
+// Saved body (no base part and no move fields): u8 whether there is a
+// healee; with one, its id u32 and the healing time u32.
+
+#include <cstdint>
+
+#include "halvenmoor/orders/ZVUGLocation.h"
+
+enum : uint32_t {
+    kzvStateHealUnit = 16001,
+    kzvStateTurnToFaceHealee = 16002,
+    kzvConditionTargetNeedsHealing = 18001,
+    kzvConditionHealeeInHealingRange = 18002,
+    kzvConditionGoalIsHeal = 18003,
+    kzvConditionHealeeDestroyed = 18005,
+};
+
+class ZVUGHealUnit : public ZVUGLocation {
+public:
+    ZVUGHealUnit();
+    ZVUGHealUnit(ZVComplexUnit* healee, bool commanded);
+    ~ZVUGHealUnit() override;
+
+    uint32_t GetInitialState() const override { return kzvStateTurnToFaceHealee; }
+    void GetTargetPoint(GE3DPoint& point) const override;
+    bool IsSameAs(const ZVComplexUnit*, const ZVComplexUnit*, const ZVUnitGoal* other) const override;
+    ZVUnitGoal* Clone() const override { return new ZVUGHealUnit(mHealee, IsCommanded()); }
+    bool CanStart(ZVComplexUnit* unit) override;
+    void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, bool) override;
+    long ResolveUnitReferences(uint32_t major, uint32_t minor) override;
+    void DoWork(ZVComplexUnit* unit) override;
+    ConditionTest GetConditionTest(uint32_t code) const override;
+    uint32_t GetChecksum() const override;
+    void DumpOOSInformation(std::FILE* out) const override;
+    long VisitFields(ZVArchive& a, uint32_t major, uint32_t minor) override;
+
+    void SetHealee(ZVComplexUnit* healee);
+    ZVComplexUnit* GetHealee() const { return mHealee; }
+    uint32_t GetElapsed() const { return mElapsed; }
+
+    static ZVUnitGoal* MakeDefault() { return new ZVUGHealUnit(); }
+    static void Register();
+
+private:
+    ZVComplexUnit* mHealee = nullptr; // one reference
+    uint32_t mElapsed = 0;
+    uint32_t mSavedHealeeId = 0xFFFFFFFF;
+};

@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "corvane/file/FSMemoryFile.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/orders/tests/GroupFixture.h"
+#include "halvenmoor/world/ZVFormation.h"
+
+namespace {
+
+float gCapFactor = 1.5f;
+float Constants(size_t index) { return index == 49 ? gCapFactor : 0.0f; }
+
+class ActiveGroups : public GroupFixture {
+protected:
+    void SetUp() override
+    {
+        GroupFixture::SetUp();
+        ZVUGLocation::Register();
+        gCapFactor = 1.5f;
+        ZVSetGroupWorldConstantReader(&Constants);
+        mSelection = new ZVSelectedGroup(mPlayers[1].get());
+    }
+    void TearDown() override
+    {
+        for (ZVActiveGroup* g : mGroups) {
+            g->RemoveAllUnits();
+            g->Dereference();
+        }
+        ZVDisbandQueuedGroups();
+        mSelection->Dereference();
+        for (ZVComplexUnit* u : mUnits) u->StopAllGoals();
+        ZVSetGroupWorldConstantReader(nullptr);
+        TestGoal::RegisterTypes();
+        GroupFixture::TearDown();
+    }
+    ZVActiveGroup* NewGroup()
+    {
+        mGroups.push_back(new ZVActiveGroup(mPlayers[1].get()));
+        return mGroups.back();
+    }
+    ZVUnitClass* MakeMover(int32_t id, float velocity, float acceleration = 1.0f)
+    {
+        ZVUnitClass* c = MakeClass(id, 5);
+        c->mMaxVelocity = velocity;
+        c->mAcceleration = acceleration;
+        c->mMovementDomain = kzvDomainLand;
+        return c;
+    }
+
+    ZVSelectedGroup* mSelection = nullptr;
+    std::vector<ZVActiveGroup*> mGroups;
+};
+
+} // namespace
+
+TEST_F(ActiveGroups, CommonSpeedsAverageCappedOverTheSlowest)
+{
+    struct Case {
+        std::vector<float> velocities;
+        float factor, expected;
+    } cases[] = {
+        {{5}, 1.5f, 5}, {{2, 4, 12}, 1.5f, 3}, {{2, 4, 12}, 10.0f, 6}, {{}, 1.5f, 0},
+    };
+    int32_t id = 100;
+    for (const Case& c : cases) {
+        gCapFactor = c.factor;
+        ZVActiveGroup* g = NewGroup();
+        for (float v : c.velocities) g->AddUnit(Make(MakeMover(id++, v), 1, 1));
+        EXPECT_FLOAT_EQ(g->GetCommonMaxVelocity(), c.expected) << c.velocities.size() << " " << c.factor;
+    }
+    // An acceleration of 0 among others keeps the average.
+    ZVActiveGroup* g = NewGroup();
+    ZVComplexUnit* still = Make(MakeMover(200, 1, 0), 1, 1);
+    g->AddUnit(still);
+    EXPECT_EQ(g->GetCommonInverseAcceleration(), 0.0f);
+    g->AddUnit(Make(MakeMover(201, 1, 4), 1, 1));
+    gCapFactor = 10;
+    g->UpdateCommonSpeeds();
+    EXPECT_FLOAT_EQ(g->GetCommonAcceleration(), 0.0f); // capped by 10 x 0
+    g->SetMatchSpeeds(true);
+    EXPECT_EQ(g->GetMaxVelocityOf(*still), g->GetCommonMaxVelocity());
+    // The unit points at its group while it is a member.
+    EXPECT_EQ(still->GetActiveGroup(), g);
+    g->RemoveUnit(still);
+    EXPECT_EQ(still->GetActiveGroup(), nullptr);
+
+    ZVActiveGroup* empty = NewGroup();
+    empty->SetMatchSpeeds(true);
+    EXPECT_EQ(empty->GetMaxVelocityOf(*still), 0.0f);
+    EXPECT_EQ(empty->GetInverseAngularAccelerationOf(*still), 0.0f);
+}
+
+TEST_F(ActiveGroups, CategoriesTable)
+{
+    ZVUnitClass* soldier = MakeMover(10, 1);
+    ZVUnitClass* priest = MakeMover(11, 1);
+    priest->mIsPriestKind = 1;
+    ZVUnitClass* ship = MakeClass(12, 4);
+    ZVUnitClass* sub = MakeClass(13, 10);
+    ship->mMovementDomain = sub->mMovementDomain = kzvDomainWater;
+    ZVUnitClass* special = MakeMover(779, 1);
+    ZVComplexUnit* s = Make(soldier, 1, 1);
+    ZVComplexUnit* p = Make(priest, 1, 1);
+    ZVComplexUnit* w = Make(ship, 1, 1);
+    ZVComplexUnit* u = Make(sub, 1, 1);
+    ZVComplexUnit* x = Make(special, 1, 1);
+    struct Case {
+        ZVComplexUnit* unit;
+        uint32_t category;
+        uint8_t goal;
+        bool fits;
+    } cases[] = {
+        {s, 0, 1, true},  {s, 2, 1, true},  {s, 3, 1, false}, {p, 2, 3, false}, {p, 2, 1, true},
+        {p, 13, 1, true}, {w, 3, 1, true},  {u, 3, 1, false}, {u, 4, 1, true},  {x, 2, 2, false},
+        {x, 5, 2, true},  {x, 5, 1, false}, {x, 13, 2, false}, {s, 15, 1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZVActiveGroup::AcceptsUnit(*c.unit, c.category, c.goal), c.fits)
+            << c.unit->GetClass()->mId << " category " << c.category << " goal " << int(c.goal);
+    for (uint32_t category : {5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 14u})
+        EXPECT_FALSE(ZVActiveGroup::AcceptsUnit(*x, category, 1)) << category;
+
+    // A unit of object type 1365 never joins.
+    ZVComplexUnit* never = Make(MakeMover(1365, 1), 1, 1);
+    for (ZVComplexUnit* unit : {s, never, p}) mSelection->AddUnitOrdered(unit, false);
+    ZVActiveGroup* g = NewGroup();
+    g->AssignUnits(*mSelection, 2, 2, 1);
+    EXPECT_EQ(Ids(*g), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(g->GetCategory(), 2u);
+    g->TakeUnit(never, false);
+    EXPECT_FALSE(g->ContainsUnit(never));
+    // Assigning to a second group takes the units out of the first.
+    ZVActiveGroup* second = NewGroup();
+    second->AssignUnits(*mSelection, 2, 0, 1);
+    EXPECT_EQ(g->GetUnitCount(), 0u);
+    EXPECT_EQ(s->GetActiveGroup(), second);
+}
+
+TEST_F(ActiveGroups, UpkeepWaitsForPendingPathsBeforeDisbanding)
+{
+    static std::vector<ZVAutoPathRequest*> made;
+    made.clear();
+    struct Request : ZVAutoPathRequest {};
+    ZVGetGroupPathServices().mCreateAutoPathRequest = [](uint32_t, int32_t, int32_t, int32_t, int32_t,
+                                                         const ZVPathTerrainRules&, int32_t, int32_t, void*,
+                                                         bool) -> ZVAutoPathRequest* {
+        auto* r = new Request;
+        r->mId = uint32_t(made.size() + 1);
+        r->mRoute = {{1, 1}, {3, 3}};
+        made.push_back(r);
+        return r;
+    };
+    ZVGetGroupPathServices().mCancelRequest = [](ZVAutoPathRequest*) {};
+    ZVComplexUnit* u1 = Make(MakeMover(10, 1), 1, 1);
+    ZVComplexUnit* u2 = Make(MakeMover(11, 1), 1, 1);
+    ZVActiveGroup* g = NewGroup();
+    g->AddUnit(u1);
+    g->SetGoal(new ZVUGLocation(GE3DPoint(20, 20, 0), true, true, false, 0, false, 1, false, false, false), false);
+    // One request for the member and a unit outside the group.
+    ASSERT_TRUE(g->RequestPathsForUnits({u1, u2}));
+    ASSERT_EQ(g->GetPendingPathRequests().size(), 1u);
+    u1->mHitPoints = 0;
+    g->RemoveInvalidUnits();
+    EXPECT_EQ(g->GetUnitCount(), 0u);
+    EXPECT_EQ(g->GetPendingPathRequests().size(), 1u);
+    EXPECT_TRUE(ZVGetDisbandList().empty());
+    made[0]->mDone = true;
+    g->RemoveInvalidUnits(); // applies the request
+    EXPECT_TRUE(ZVGetDisbandList().empty());
+    g->RemoveInvalidUnits();
+    ASSERT_EQ(ZVGetDisbandList().size(), 1u);
+    EXPECT_EQ(ZVGetDisbandList()[0], g);
+    EXPECT_EQ(g->GetGoal(), nullptr);
+    // A request that lists nothing once its last unit leaves is cancelled.
+    ZVActiveGroup* h = NewGroup();
+    u2->mHitPoints = 100;
+    h->AddUnit(u2);
+    h->SetGoal(new ZVUGLocation(GE3DPoint(20, 20, 0), true, true, false, 0, false, 1, false, false, false), false);
+    ASSERT_TRUE(h->RequestPathsForAllMembers());
+    h->RemoveUnit(u2);
+    EXPECT_TRUE(h->GetPendingPathRequests().empty());
+}
+
+TEST_F(ActiveGroups, DestinationsBoundsAndSavedForm)
+{
+    ZVUnitClass* c = MakeMover(10, 1);
+    c->mInnerRadius = 2.0f;
+    ZVComplexUnit* a = Make(c, 1, 1);
+    ZVComplexUnit* b = Make(c, 9, 4);
+    ZVActiveGroup* g = NewGroup();
+    g->AddUnit(a);
+    g->AddUnit(b);
+    g->SetMemberDestination(*a, GE3DPoint(10, 10, 0));
+    g->SetMemberDestination(*b, GE3DPoint(20, 20, 0));
+    EXPECT_FALSE(g->IsDestinationClaimed(GE3DPoint(10, 10, 0), a)); // its own
+    EXPECT_TRUE(g->IsDestinationClaimed(GE3DPoint(10, 10, 0), b));
+    EXPECT_TRUE(g->IsDestinationClaimed(GE3DPoint(20.9f, 20, 0), a)); // within half the radius
+    EXPECT_FALSE(g->IsDestinationClaimed(GE3DPoint(21.1f, 20, 0), a));
+    EXPECT_TRUE(g->IsNearMemberDestination(GE3DPoint(11, 12, 0))); // same coarse cell
+    EXPECT_FALSE(g->IsNearMemberDestination(GE3DPoint(40, 40, 0)));
+    g->RemoveUnit(a);
+    EXPECT_EQ(g->GetMemberDestinations().count(a->GetID()), 0u);
+    g->AddUnit(a);
+
+    int32_t l = 0, t = 0, r = 0, bt = 0;
+    ASSERT_TRUE(g->GetTileBounds(l, t, r, bt, 0));
+    EXPECT_EQ(std::vector<int32_t>({l, t, r, bt}), std::vector<int32_t>({1, 1, 9, 4}));
+
+    g->SetFinalPathDone(true);
+    FSMemoryFile file;
+    ASSERT_EQ(g->Save(file), 0);
+    ZVActiveGroup* back = NewGroup();
+    file.SetPosition(0, 0, false);
+    ASSERT_EQ(back->Load(file), 0);
+    EXPECT_TRUE(back->IsFinalPathDone());
+    EXPECT_EQ(back->GetAction(), 5000u);
+    EXPECT_EQ(back->GetGoal(), nullptr);
+}
+
+TEST_F(ActiveGroups, MoveOrderHandsOutFormationPlaces)
+{
+    ZVUnitClass* c = MakeMover(10, 2);
+    for (int i = 0; i < 10; ++i) mSelection->AddUnitOrdered(Make(c, 2.0f + float(i % 5), 2.0f + float(i / 5)), false);
+    ZVActiveGroup* g = NewGroup();
+    g->AssignUnits(*mSelection, 0, 2, kzvGoalLocation);
+    ASSERT_EQ(g->GetUnitCount(), 10u);
+    const float yaw = 1.5707964f;
+    g->SetGoal(new ZVUGLocation(GE3DPoint(40, 40, 0), true, true, true, yaw, false, 0, false, false, false), false);
+    g->SetAction(kzvActionMove);
+    g->IssueGoal();
+    EXPECT_FALSE(g->IsFinalPathDone()); // everybody is far from the goal
+    std::vector<uint32_t> quarters(10);
+    std::vector<std::pair<float, float>> places;
+    for (size_t i = 0; i < g->GetUnitCount(); ++i) {
+        ZVComplexUnit* u = g->GetUnit(i);
+        auto* goal = dynamic_cast<ZVUGLocation*>(u->GetCurrentGoal());
+        ASSERT_NE(goal, nullptr);
+        EXPECT_EQ(u->GetStateCode(), int32_t(kzvStatePrepareToMove));
+        EXPECT_LT(std::hypot(goal->mPoint.GetX() - 40, goal->mPoint.GetY() - 40), 6.0f);
+        EXPECT_TRUE(u->mFlags.Test(17));
+        EXPECT_EQ(u->mFormationFacing, yaw);
+        EXPECT_EQ(goal->mGroupPathState, 1u);
+        quarters[u->mFormationPlaceIndex] = u->mFormationQuarter;
+        places.emplace_back(goal->mPoint.GetX(), goal->mPoint.GetY());
+    }
+    EXPECT_EQ(quarters, (std::vector<uint32_t>{0, 0, 0, 1, 1, 2, 2, 2, 3, 3}));
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(std::unique(places.begin(), places.end()), places.end());
+
+    // One member: its place at once and no final repath.
+    ZVComplexUnit* lone = Make(c, 39, 40);
+    ZVActiveGroup* one = NewGroup();
+    one->TakeUnit(lone, true);
+    one->SetGoal(new ZVUGLocation(GE3DPoint(40, 40, 0), true, true, false, 0, false, 0, false, false, false), false);
+    one->SetAction(kzvActionMove);
+    one->IssueGoal();
+    EXPECT_TRUE(one->IsFinalPathDone());
+    one->SetAction(kzvActionFinalRepath);
+    one->IssueGoal();
+    EXPECT_TRUE(one->IsFinalPathDone());
+}
+
+TEST_F(ActiveGroups, QueuedOrdersLeaveBusyMembersGoalsInFront)
+{
+    ZVUnitClass* c = MakeMover(10, 2);
+    std::vector<ZVComplexUnit*> units;
+    ZVActiveGroup* g = NewGroup();
+    for (int i = 0; i < 3; ++i) {
+        units.push_back(Make(c, 2.0f + float(i), 2.0f));
+        units.back()->AssignGoal(new TestGoal(kzvGoalLocation, uint32_t(i)), false, 0);
+        g->AddUnit(units.back());
+    }
+    g->SetGoal(new ZVUGLocation(GE3DPoint(40, 40, 0), true, true, false, 0, false, 0, false, false, false), true);
+    g->SetAction(kzvActionMove);
+    g->IssueGoal();
+    for (ZVComplexUnit* u : units) {
+        EXPECT_NE(dynamic_cast<TestGoal*>(u->GetCurrentGoal()), nullptr);
+        ASSERT_EQ(u->GetGoalQueue(0)->GetSize(), 2u);
+        auto* queued = dynamic_cast<ZVUGLocation*>(u->GetGoalQueue(0)->GetAt(1));
+        ASSERT_NE(queued, nullptr);
+        EXPECT_EQ(queued->mGroupPathState, 0u);
+    }
+}
+
+namespace {
+
+std::map<int32_t, ZVUnitClassUpgrade*> gPrepStats;
+ZVUnitClassUpgrade* PrepStats(RTSPlayer*, int32_t id)
+{
+    auto it = gPrepStats.find(id);
+    return it != gPrepStats.end() ? it->second : nullptr;
+}
+
+} // namespace
+
+TEST_F(ActiveGroups, AttackOrdersSplitOffNonAttackersAndCountCombatOnce)
+{
+    ZVResetCombatCounts();
+    ZVGetUnitServices().mGetUpgrade = &PrepStats;
+    ZVUnitClass* soldier = MakeMover(10, 2);
+    ZVUnitClass* villager = MakeClass(11, 6);
+    villager->mMovementDomain = kzvDomainLand;
+    std::vector<std::unique_ptr<ZVUnitClassUpgrade>> stats;
+    for (ZVUnitClass* c : {soldier, villager}) {
+        stats.push_back(std::make_unique<ZVUnitClassUpgrade>(*c));
+        stats.back()->mMaxVelocity = 2;
+        stats.back()->mAttack = c == soldier ? 5 : 0;
+        gPrepStats[c->mId] = stats.back().get();
+    }
+    ZVComplexUnit* enemy = Make(soldier, 30, 30, 2);
+    std::vector<ZVComplexUnit*> soldiers{Make(soldier, 1, 1), Make(soldier, 2, 1)};
+    std::vector<ZVComplexUnit*> villagers{Make(villager, 3, 1), Make(villager, 4, 1)};
+    for (ZVComplexUnit* u : {soldiers[0], villagers[0], soldiers[1], villagers[1]}) mSelection->AddUnitOrdered(u, false);
+
+    ZVActiveGroup* g = NewGroup();
+    g->AssignUnits(*mSelection, 0, 2, kzvGoalAttackUnit);
+    g->SplitOffNonAttackers(enemy, 30, 30);
+    // Villagers are no combatants: they leave, and nobody is sent along.
+    EXPECT_EQ(g->GetUnitCount(), 2u);
+    EXPECT_TRUE(ZVGetNewGroupList().empty());
+    for (ZVComplexUnit* v : villagers) EXPECT_EQ(v->GetActiveGroup(), nullptr);
+
+    // Each soldier gets its own attack goal; the player counts each once.
+    g->SetGoal(new ZVUGAttackUnit(nullptr, enemy, true), false);
+    g->SetAction(kzvActionAttackUnit);
+    g->IssueGoal();
+    for (ZVComplexUnit* s : soldiers) EXPECT_NE(dynamic_cast<ZVUGAttackUnit*>(s->GetCurrentGoal()), nullptr);
+    EXPECT_EQ(ZVGetCombatCounts(mPlayers[1].get()).mAttackGoals, 2u);
+    EXPECT_EQ(ZVGetCombatCounts(mPlayers[1].get()).mCombatState, 2u);
+    // One dies, the other is converted: as the goals go the state is 1 again.
+    soldiers[0]->StopAllGoals();
+    soldiers[1]->SetOwner(mPlayers[2].get());
+    soldiers[1]->StopAllGoals();
+    EXPECT_EQ(ZVGetCombatCounts(mPlayers[1].get()).mAttackGoals, 0u);
+    EXPECT_EQ(ZVGetCombatCounts(mPlayers[1].get()).mCombatState, 1u);
+    EXPECT_EQ(ZVGetCombatCounts(mPlayers[2].get()).mAttackGoals, 0u);
+    EXPECT_EQ(enemy->mAttackerCount, 0u);
+
+    // A drop-off keeps the citizens and sends the soldiers along.
+    ZVActiveGroup* d = NewGroup();
+    d->AssignUnits(*mSelection, 2, 0, kzvGoalGather);
+    d->SplitOffNonCitizens(8, 8);
+    EXPECT_EQ(d->GetUnitCount(), 2u);
+    for (ZVComplexUnit* v : villagers) EXPECT_EQ(v->GetActiveGroup(), d);
+    ASSERT_EQ(ZVGetNewGroupList().size(), 1u);
+    mGroups.push_back(ZVGetNewGroupList()[0]);
+    ZVGetNewGroupList().clear();
+    gPrepStats.clear();
+    ZVGetUnitServices() = ZVUnitServices();
+    ZVResetCombatCounts();
+}

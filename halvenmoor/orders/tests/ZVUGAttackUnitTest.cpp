@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/tests/GroupFixture.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVArchive.h"
+
+namespace {
+
+int32_t gReload = 0;
+int32_t Reload(const ZVComplexUnit&) { return gReload; }
+
+class AttackGoals : public GroupFixture {
+protected:
+    void SetUp() override
+    {
+        GroupFixture::SetUp();
+        ZVResetCombatCounts();
+        ZVSetReloadCounterReader(&Reload);
+        gReload = 0;
+        mSoldier = MakeClass(10, 5);
+        mSoldier->mRange = 1.0f;
+        mStats = std::make_unique<ZVUnitClassUpgrade>(*mSoldier);
+        sStats = mStats.get();
+        ZVGetUnitServices().mGetUpgrade = [](RTSPlayer*, int32_t) { return sStats; };
+    }
+    void TearDown() override
+    {
+        ZVSetReloadCounterReader(nullptr);
+        ZVGetUnitServices() = ZVUnitServices();
+        ZVResetCombatCounts();
+        GroupFixture::TearDown();
+    }
+    const ZVCombatCounts& Counts(uint32_t player) { return ZVGetCombatCounts(mPlayers[player].get()); }
+
+    ZVUnitClass* mSoldier = nullptr;
+    std::unique_ptr<ZVUnitClassUpgrade> mStats;
+    static inline ZVUnitClassUpgrade* sStats = nullptr;
+};
+
+} // namespace
+
+TEST_F(AttackGoals, CombatStateFollowsTheLiveGoalsThroughClonesConversionAndDeath)
+{
+    ZVComplexUnit* a1 = Make(mSoldier, 1, 1, 1);
+    ZVComplexUnit* a2 = Make(mSoldier, 2, 1, 1);
+    ZVComplexUnit* target = Make(mSoldier, 5, 5, 2);
+    auto first = std::make_unique<ZVUGAttackUnit>(a1, target, true);
+    EXPECT_EQ(Counts(1).mCombatState, 2u);
+    auto second = std::make_unique<ZVUGAttackUnit>(a2, target, true);
+    std::unique_ptr<ZVUnitGoal> clone(second->Clone());
+    EXPECT_EQ(Counts(1).mAttackGoals, 3u);
+    EXPECT_EQ(target->mAttackerCount, 3u);
+
+    // The group hands the goal to another unit and the attacker is
+    // converted to player 2: each goal still undoes its own count.
+    clone->SetUnit(nullptr);
+    second->ReplaceUnit(a2, a1, false);
+    a2->SetOwner(mPlayers[2].get());
+    first.reset();
+    EXPECT_EQ(Counts(1).mCombatState, 2u);
+    clone.reset();
+    // The target dies: its goal still holds it until the goal goes.
+    target->mHitPoints = 0;
+    EXPECT_TRUE(second->GetConditionTest(kzvConditionEnemyUnitDestroyed)(a1, second.get()));
+    second.reset();
+    EXPECT_EQ(Counts(1).mAttackGoals, 0u);
+    EXPECT_EQ(Counts(1).mCombatState, 1u);
+    EXPECT_EQ(Counts(2).mAttackGoals, 0u);
+    EXPECT_EQ(target->mAttackerCount, 0u);
+
+    // A goal with no attacker or no target counts nothing.
+    { ZVUGAttackUnit lone(nullptr, target, true); }
+    { ZVUGAttackUnit blind(a1, nullptr, true); }
+    EXPECT_EQ(Counts(1).mAttackGoals, 0u);
+    EXPECT_EQ(Counts(1).mCombatState, 1u);
+}
+
+TEST_F(AttackGoals, ConditionsOnTheTargetsTileAndReload)
+{
+    ZVComplexUnit* a = Make(mSoldier, 1, 1, 1);
+    ZVComplexUnit* t = Make(mSoldier, 5, 5, 2);
+    ZVUGAttackUnit goal(a, t, true);
+    ZVUGAttackGround ground(GE3DPoint(1, 2, 0), true);
+    const auto moved = goal.GetConditionTest(kzvConditionEnemyUnitMoved);
+    const auto stayed = goal.GetConditionTest(kzvConditionEnemyUnitHasNotMovedOneTile);
+    for (int step = 0; step < 3; ++step) {
+        if (step == 1) t->SetTilePosition(6, 5);
+        if (step == 2) goal.SetTarget(t);
+        EXPECT_NE(moved(a, &goal), stayed(a, &goal)) << step;
+        EXPECT_EQ(moved(a, &goal), step == 1) << step;
+    }
+    // Attack ground waits for the counter to fall to 0, attack unit for it
+    // to reach the reload time.
+    mStats->mReloadTime = 3;
+    struct Case {
+        int32_t counter;
+        bool ground, unit;
+    } cases[] = {{-1, true, false}, {0, true, false}, {2, false, false}, {3, false, true}};
+    for (const Case& c : cases) {
+        gReload = c.counter;
+        EXPECT_EQ(ground.GetConditionTest(kzvConditionReadyToFireAgain)(a, &ground), c.ground) << c.counter;
+        EXPECT_EQ(goal.GetConditionTest(kzvConditionReadyToFireAgain)(a, &goal), c.unit) << c.counter;
+    }
+    EXPECT_TRUE(ground.GetConditionTest(kzvConditionLocationInWeaponRange)(a, &ground));
+    EXPECT_FALSE(goal.GetConditionTest(kzvConditionAttackerIsRangedUnit)(a, &goal));
+    EXPECT_TRUE(goal.GetConditionTest(kzvConditionAttackerIsMeleeUnit)(a, &goal));
+}
+
+TEST_F(AttackGoals, SavedBodiesRoundTripAndAMissingTargetResolvesToThree)
+{
+    ZVComplexUnit* a = Make(mSoldier, 1, 1, 1);
+    ZVComplexUnit* t = Make(mSoldier, 5, 5, 2);
+    ZVUGAttackUnit goal(a, t, true);
+    goal.mIsMarkedTarget = 1;
+    std::vector<uint8_t> bytes;
+    ZVArchive out = ZVArchive::Writer(bytes);
+    ASSERT_EQ(goal.Save(0, 0, out), 0);
+    EXPECT_EQ(bytes.size(), 18u + 4 + 4 + 8 + 1 + 12);
+
+    ZVUGAttackUnit back;
+    ZVArchive in = ZVArchive::Reader(bytes.data(), bytes.size());
+    ASSERT_EQ(back.Load(0, 0, in), 0);
+    ASSERT_EQ(back.ResolveUnitReferences(0, 0), 0);
+    EXPECT_EQ(back.GetTarget(), t);
+    EXPECT_EQ(back.GetAttacker(), a);
+    EXPECT_EQ(back.mIsMarkedTarget, 1u);
+    EXPECT_EQ(back.GetChecksum(), goal.GetChecksum());
+    EXPECT_EQ(Counts(1).mAttackGoals, 2u);
+
+    // A target gone before the save.
+    t->mHitPoints = 0;
+    bytes.clear();
+    ZVArchive again = ZVArchive::Writer(bytes);
+    ASSERT_EQ(goal.Save(0, 0, again), 0);
+    ZVUGAttackUnit orphan;
+    ZVArchive in2 = ZVArchive::Reader(bytes.data(), bytes.size());
+    ASSERT_EQ(orphan.Load(0, 0, in2), 0);
+    EXPECT_EQ(orphan.ResolveUnitReferences(0, 0), 3);
+    EXPECT_EQ(orphan.GetAttacker(), nullptr);
+}

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <memory>
+#include <vector>
+
+#include "halvenmoor/orders/ZVUUTargetSearch.h"
+#include "halvenmoor/orders/tests/GroupFixture.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+
+namespace {
+
+std::map<int32_t, ZVUnitClassUpgrade*> gStats;
+ZVUnitClassUpgrade* StatsOf(RTSPlayer*, int32_t classId)
+{
+    auto it = gStats.find(classId);
+    return it != gStats.end() ? it->second : nullptr;
+}
+
+// Mode weights: in range +100, weaker +10, slower +5, immobile +1, proximity
+// 400 / d², to-hit 50 x factor; good enough at 1000; preferred class 77.
+std::array<ZVTargetingWeights, 3> gWeights;
+bool gHaveWeights = true;
+bool Weights(std::array<ZVTargetingWeights, 3>& out)
+{
+    out = gWeights;
+    return gHaveWeights;
+}
+std::map<uint32_t, float> gToHit; // by candidate class id
+float ToHit(const ZVComplexUnit&, const ZVComplexUnit& c)
+{
+    auto it = gToHit.find(uint32_t(c.GetClass()->mId));
+    return it != gToHit.end() ? it->second : 1.0f;
+}
+int32_t gInfluence = 1;
+int32_t Influence(uint32_t, const ZVTileRect&) { return gInfluence; }
+std::vector<uint32_t> gUnreachable; // by unit id
+bool CanReach(ZVComplexUnit&, const ZVComplexUnit& t)
+{
+    return std::find(gUnreachable.begin(), gUnreachable.end(), t.GetID()) == gUnreachable.end();
+}
+uint32_t gAiming = 0;
+uint32_t Aiming(const ZVComplexUnit&) { return gAiming; }
+int gOffered = 0;
+std::vector<ZVComplexUnit*> gCandidates;
+void Offer(ZVUUTargetSearch& search, const ZVTileRect&, bool)
+{
+    for (ZVComplexUnit* u : gCandidates) {
+        if (search.IsDone()) return;
+        ++gOffered;
+        search.Consider(u);
+    }
+}
+
+class TargetSearch : public GroupFixture {
+protected:
+    void SetUp() override
+    {
+        GroupFixture::SetUp();
+        ZVGetUnitServices().mGetUpgrade = &StatsOf;
+        ZVResetTargetSearchServices();
+        ZVTargetSearchServices& s = ZVGetTargetSearchServices();
+        s.mGetWeights = &Weights;
+        s.mToHitFactor = &ToHit;
+        s.mEnemyInfluence = &Influence;
+        s.mCanReachFiringPosition = &CanReach;
+        s.mAttackerCount = &Aiming;
+        s.mEnumerateCandidates = &Offer;
+        for (ZVTargetingWeights& w : gWeights) w = ZVTargetingWeights{0, 0, 100, 5, 10, 77, 50, 400, 1, 1000};
+        gHaveWeights = true;
+        gToHit.clear();
+        gInfluence = 1;
+        gUnreachable.clear();
+        gAiming = 0;
+        gOffered = 0;
+        gCandidates.clear();
+        mArcher = Kind(10, 4.0f, 6.0f, 3.0f, 5);
+        mTarget = Kind(20, 1.0f, 4.0f, 1.0f, 5);
+    }
+    void TearDown() override
+    {
+        gCandidates.clear();
+        for (ZVUnitClass* c : mClasses) gStats.erase(c->mId);
+        mStats.clear();
+        ZVGetUnitServices() = ZVUnitServices();
+        ZVResetTargetSearchServices();
+        GroupFixture::TearDown();
+    }
+    ZVUnitClass* Kind(int32_t id, float range, float sight, float speed, int32_t attack)
+    {
+        ZVUnitClass* c = MakeClass(id, 5);
+        c->mRange = range;
+        auto stats = std::make_unique<ZVUnitClassUpgrade>(*c);
+        stats->mLineOfSight = sight;
+        stats->mMaxVelocity = speed;
+        stats->mAttack = attack;
+        stats->mMaxHitPoints = 100;
+        gStats[id] = stats.get();
+        mStats.push_back(std::move(stats));
+        return c;
+    }
+    ZVComplexUnit* Enemy(ZVUnitClass* c, float x, float y, uint32_t player = 2)
+    {
+        ZVComplexUnit* u = Make(c, x, y, player);
+        gCandidates.push_back(u);
+        return u;
+    }
+
+    std::vector<std::unique_ptr<ZVUnitClassUpgrade>> mStats;
+    ZVUnitClass* mArcher = nullptr;
+    ZVUnitClass* mTarget = nullptr;
+};
+
+} // namespace
+
+TEST_F(TargetSearch, ScoresRankCandidatesAndTiesKeepTheFirst)
+{
+    ZVComplexUnit* archer = Make(mArcher, 10, 10);
+    // Both at distance 2 (in range, weaker, slower): equal scores.
+    ZVComplexUnit* first = Enemy(mTarget, 12, 10);
+    ZVComplexUnit* second = Enemy(mTarget, 10, 12);
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), first);
+    // A nearer one scores more by proximity.
+    ZVComplexUnit* nearer = Enemy(mTarget, 11, 10);
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), nearer);
+    // Out of range (5 > 4) but within sight: no in-range bonus.
+    gCandidates = {Enemy(mTarget, 15, 10), second};
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), second);
+}
+
+TEST_F(TargetSearch, NothingToFindTable)
+{
+    ZVComplexUnit* archer = Make(mArcher, 10, 10);
+    ZVUnitClass* unarmed = Kind(30, 4.0f, 6.0f, 3.0f, 0);
+    ZVComplexUnit* peasant = Make(unarmed, 10, 10);
+    ZVUnitClass* nearRange = Kind(31, 4.0f, 6.0f, 3.0f, 5);
+    nearRange->mMinRange = 3.0f;
+    ZVComplexUnit* catapult = Make(nearRange, 10, 10);
+    struct Case {
+        const char* what;
+        ZVComplexUnit* attacker;
+        std::function<void()> arrange;
+        uint32_t targetOwner;
+    } cases[] = {
+        {"no weights", archer, [] { gHaveWeights = false; }, 2},
+        {"no attack", peasant, [] {}, 2},
+        {"no enemy influence", archer, [] { gInfluence = 0; }, 2},
+        {"to-hit 0", archer, [] { gToHit[20] = 0.0f; }, 2},
+        {"inside the minimum range", catapult, [] {}, 2},
+        {"own units", archer, [] {}, 1},
+    };
+    for (const Case& c : cases) {
+        gCandidates.clear();
+        gHaveWeights = true;
+        gInfluence = 1;
+        gToHit.clear();
+        gOffered = 0;
+        Enemy(mTarget, 12, 10, c.targetOwner);
+        c.arrange();
+        EXPECT_EQ(ZVUUFindAutoTarget(*c.attacker), nullptr) << c.what;
+        if (gInfluence == 0) {
+            EXPECT_EQ(gOffered, 0);
+        }
+    }
+}
+
+TEST_F(TargetSearch, NatureOnlyWhenAttackingAndImmobileRangedStrictlyInside)
+{
+    ZVComplexUnit* archer = Make(mArcher, 10, 10);
+    Enemy(mTarget, 12, 10, 0); // a nature unit that is not attacking
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), nullptr);
+
+    ZVUnitClass* towerKind = Kind(40, 4.0f, 6.0f, 0.0f, 5); // mode 1, immobile
+    ZVComplexUnit* tower = Make(towerKind, 10, 10);
+    gCandidates.clear();
+    ZVComplexUnit* atEdge = Enemy(mTarget, 14, 10); // exactly at range 4
+    EXPECT_EQ(ZVUUFindAutoTarget(*tower), nullptr);
+    ZVComplexUnit* inside = Enemy(mTarget, 13.9f, 10);
+    EXPECT_EQ(ZVUUFindAutoTarget(*tower), inside);
+    (void)atEdge;
+}
+
+TEST_F(TargetSearch, PreferredClassEndsTheSearchUnlessCrowded)
+{
+    ZVComplexUnit* archer = Make(mArcher, 10, 10);
+    ZVUnitClass* preferred = Kind(77, 1.0f, 4.0f, 1.0f, 5);
+    ZVComplexUnit* wanted = Enemy(preferred, 13, 10);
+    ZVComplexUnit* later = Enemy(mTarget, 11, 10);
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), wanted);
+    EXPECT_EQ(gOffered, 1);
+    // Three attackers on it already: the search goes on and the later,
+    // scored candidate beats the preferred one's 0.
+    gAiming = 3;
+    gOffered = 0;
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), later);
+    EXPECT_EQ(gOffered, 2);
+}
+
+TEST_F(TargetSearch, UnreachableBestIsMarkedAndSkippedLater)
+{
+    ZVComplexUnit* archer = Make(mArcher, 10, 10);
+    // Both beyond the range of 4, within sight.
+    ZVComplexUnit* best = Enemy(mTarget, 15, 10);
+    ZVComplexUnit* other = Enemy(mTarget, 10, 15.5f);
+    gUnreachable = {best->GetID()};
+    // Out of attack range both: the best is asked for a firing position.
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), other);
+    EXPECT_TRUE(archer->IsRememberedUnreachable(*best, false));
+    gUnreachable.clear();
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), other); // still marked
+    ZVGetSimulationClock().mNowMs += 30000;
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), best);
+}
+
+TEST_F(TargetSearch, LargeUnitsAreScoredOnce)
+{
+    ZVComplexUnit* archer = Make(mArcher, 10, 10);
+    ZVUnitClass* hall = Kind(50, 0.0f, 4.0f, 0.0f, 0);
+    hall->mTileSize = 3;
+    ZVComplexUnit* building = Enemy(hall, 12, 10);
+    gCandidates = {building, building, building};
+    gWeights[1].mGoodEnoughScore = 100000;
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), building);
+    EXPECT_EQ(gOffered, 3);
+    // A candidate standing on the archer's own spot still gets a finite score.
+    ZVComplexUnit* onTop = Enemy(mTarget, 10, 10);
+    gCandidates = {onTop};
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), onTop);
+}
