@@ -3,6 +3,8 @@
 // scenario runs, it may hold the camera (scripted camera work). Triggers and
 // cinematics come with the scenario subsystem.
 
+#include "halvenmoor/scenario/ZVSMMediaStrings.h"
+
 class ZVScenarioManager {
 public:
     ZVScenarioManager() = default;
@@ -12,6 +14,9 @@ public:
 
     bool GetHoldsCamera() const { return mCameraLock != 0; }
     void SetHoldsCamera(bool holds) { mCameraLock = holds ? 1 : 0; }
+
+    // The media names a saved game's header copies.
+    ZVSMMediaStrings mMediaStrings;
 
 private:
     unsigned char mCameraLock = 0;

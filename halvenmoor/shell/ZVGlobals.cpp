@@ -39,3 +39,12 @@ ZVUnitPicker* gUnitPicker = nullptr;
 ZVUserInterface* gUserInterface = nullptr;
 ZVGraphicsThread* gGraphicsThread = nullptr;
 ZVMusicManager* gMusicManager = nullptr;
+
+// The game being assembled or loaded, and the variant of the last one.
+#include "halvenmoor/shell/ZVGameState.h"
+ZVGameState gGameState;
+int32_t gGameVariant = 0;
+
+// The save/load thread's manager (its thread starts with the program).
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+ZVSaveLoadThreadManager gSaveLoadThreadManager;

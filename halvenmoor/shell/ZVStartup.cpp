@@ -1,5 +1,7 @@
 #include "halvenmoor/shell/ZVStartup.h"
 
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+
 #include <clocale>
 #include <cstdio>
 #include <mutex>
@@ -259,11 +261,7 @@ bool StepFirstNodes()
 bool StepPersistentClasses()
 {
     URegisterShutdown(ShutdownPersistentList);
-    FSPersistentList* list = FSPersistentList::Instance();
-    if (!list->GetIsRegistered(ZVMap::kPersistentTag)) list->RegisterPersistent(new ZVMap());
-    if (!list->GetIsRegistered(ZVEnvironmentManager::kPersistentTag))
-        list->RegisterPersistent(new ZVEnvironmentManager());
-    return true;
+    return ZVRegisterPersistentClasses();
 }
 
 struct Step {
