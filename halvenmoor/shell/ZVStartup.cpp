@@ -1,6 +1,7 @@
 #include "halvenmoor/shell/ZVStartup.h"
 
 #include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
 
 #include <clocale>
 #include <cstdio>
@@ -96,6 +97,9 @@ void ShutdownManagers(bool)
 }
 
 void ShutdownPersistentList(bool) { FSPersistentList::Shutdown(false); }
+
+// The saves still queued are written before the thread ends.
+void StopSaveLoadThread(bool) { ZVStopSaveLoadThread(); }
 
 void ShutdownResources(bool)
 {
@@ -264,6 +268,12 @@ bool StepPersistentClasses()
     return ZVRegisterPersistentClasses();
 }
 
+bool StepSaveLoadThread()
+{
+    URegisterShutdown(StopSaveLoadThread);
+    return ZVStartSaveLoadThread();
+}
+
 struct Step {
     const char* name;
     bool (*run)();
@@ -285,6 +295,7 @@ const Step kSteps[] = {
     {"game objects", StepGameObjects},
     {"first nodes", StepFirstNodes},
     {"persistent classes", StepPersistentClasses},
+    {"save/load thread", StepSaveLoadThread},
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 // set: every task runs, and a failure at any step stops what started before.
 #include <gtest/gtest.h>
 
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -70,6 +72,7 @@ TEST_F(ShellStartTest, HeadlessStartRunsEveryTaskOnceAndStopsCleanly)
     UWideString error;
     ASSERT_TRUE(ZVInitialize(error));
     ASSERT_NE(gStartupManager.GetThread(), nullptr);
+    EXPECT_TRUE(gSaveLoadThreadManager.GetIsRunning());
     gStartupManager.RunAllNodes();
 
     const std::vector<int32_t> ids = gStartupManager.GetNodeIds();
@@ -98,6 +101,7 @@ TEST_F(ShellStartTest, HeadlessStartRunsEveryTaskOnceAndStopsCleanly)
     ZVShutdown();
     UShutdown(true, false);
     EXPECT_EQ(gStartupManager.GetThread(), nullptr);
+    EXPECT_FALSE(gSaveLoadThreadManager.GetIsRunning());
     EXPECT_EQ(gStartupManager.GetNodeCount(), 0u);
     EXPECT_TRUE(gUnitClassIds.empty());
     EXPECT_EQ(gUnitManager, nullptr);
@@ -120,6 +124,7 @@ TEST_F(ShellStartTest, AFailureAtAnyStepLeavesNoThreadAndTheSettingsWritten)
         EXPECT_FALSE(ZVInitialize(error));
         UShutdown(false, false);
         EXPECT_EQ(gStartupManager.GetThread(), nullptr);
+        EXPECT_FALSE(gSaveLoadThreadManager.GetIsRunning());
         EXPECT_EQ(gStartupManager.GetNodeCount(), 0u);
         EXPECT_EQ(ThreadCount(), mThreadsBefore);
         EXPECT_EQ(gUnitManager, nullptr);
