@@ -45,6 +45,10 @@ void ZVGameState::ResetValues()
     mSharedLoad = 0;
     mLoadSucceeded = 0;
     mWorldValuesApplied = 0;
+    mPlayerCivilizations.clear();
+    mStartEpoch = 0;
+    mRevealMapFlag = 0;
+    mRuleFlag14Copy = 0;
 }
 
 void ZVGameState::Clear()

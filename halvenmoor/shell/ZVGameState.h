@@ -19,6 +19,7 @@
 #include "halvenmoor/world/ZVTeam.h"
 
 class FSRestorable;
+class URandomIntegers;
 class RTSPlayer;
 class ZVEffectManager;
 class ZVEnvironmentManager;
@@ -88,6 +89,15 @@ public:
     void SetCalamityHelper(ZVPCalamityHelper* helper);
     void AddPendingAction(FSRestorable* object, bool owned) { mPendingActions.push_back({object, owned}); }
 
+    // Assembles a game from the options (see the .cpp): true, or false with
+    // the text to show in error (what was made so far stays for Clear).
+    bool StartGame(const ZVGameOptions& options, UWideString& error);
+    // Gives every entry on team 5 (random) a team 1 to 4.
+    static void AssignRandomTeams(ZVGameOptions& options, URandomIntegers& random);
+    // Gives random civilisations for the epoch; false when the epoch offers
+    // none to draw from.
+    static bool AssignRandomCivilizations(int32_t epoch, URandomIntegers& random, ZVGameOptions& options);
+
     uint32_t GetPlayerCount() const { return static_cast<uint32_t>(mPlayers.size()); }
     RTSPlayer* GetPlayer(uint32_t index) const { return index < mPlayers.size() ? mPlayers[index] : nullptr; }
 
@@ -122,7 +132,23 @@ public:
     uint8_t mSharedLoad = 0;
     uint8_t mLoadSucceeded = 0;
     uint8_t mWorldValuesApplied = 0;
+    // The civilisation each player of mPlayers was given (by index).
+    std::vector<int32_t> mPlayerCivilizations;
+    int32_t mStartEpoch = 0;
+    uint8_t mRevealMapFlag = 0;
+    uint8_t mRuleFlag14Copy = 0;
 };
+
+// Named seams of a game start for subsystems that come later.
+struct ZVGameStartSeams {
+    // The random map for the players (not flagged), the local player's place
+    // among them, the type's name and the seed: 0 and the start position
+    // the map reports, or an error. Unset: the map stays flat.
+    long (*generateRandomMap)(ZVGameState&, const UWideString& mapType, uint32_t seed, GE3DPoint& start) = nullptr;
+    // The random seed held by the user interface (unset: the world's).
+    uint32_t (*getRandomSeed)() = nullptr;
+};
+ZVGameStartSeams& ZVGetGameStartSeams();
 
 extern ZVGameState gGameState;
 // The game variant of the game that starts or was loaded last.
