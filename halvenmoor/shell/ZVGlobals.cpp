@@ -48,3 +48,7 @@ int32_t gGameVariant = 0;
 // The save/load thread's manager (its thread starts with the program).
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 ZVSaveLoadThreadManager gSaveLoadThreadManager;
+
+// The data pre-loading thread's object (made and deleted by start-up).
+#include "halvenmoor/shell/ZVDataPreLoading.h"
+ZVDataPreLoading* gDataPreLoading = nullptr;

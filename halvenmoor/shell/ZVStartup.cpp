@@ -1,5 +1,6 @@
 #include "halvenmoor/shell/ZVStartup.h"
 
+#include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 
@@ -100,6 +101,15 @@ void ShutdownPersistentList(bool) { FSPersistentList::Shutdown(false); }
 
 // The saves still queued are written before the thread ends.
 void StopSaveLoadThread(bool) { ZVStopSaveLoadThread(); }
+
+void StopDataPreLoading(bool)
+{
+    if (gDataPreLoading == nullptr) return;
+    gDataPreLoading->Synchronize();
+    gDataPreLoading->Stop();
+    delete gDataPreLoading;
+    gDataPreLoading = nullptr;
+}
 
 void ShutdownResources(bool)
 {
@@ -274,6 +284,13 @@ bool StepSaveLoadThread()
     return ZVStartSaveLoadThread();
 }
 
+bool StepGameThreads()
+{
+    URegisterShutdown(StopDataPreLoading);
+    if (gDataPreLoading == nullptr) gDataPreLoading = new ZVDataPreLoading(0);
+    return true;
+}
+
 struct Step {
     const char* name;
     bool (*run)();
@@ -296,6 +313,7 @@ const Step kSteps[] = {
     {"first nodes", StepFirstNodes},
     {"persistent classes", StepPersistentClasses},
     {"save/load thread", StepSaveLoadThread},
+    {"game threads", StepGameThreads},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // set: every task runs, and a failure at any step stops what started before.
 #include <gtest/gtest.h>
 
+#include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 
 #include <cstdlib>
@@ -73,6 +74,7 @@ TEST_F(ShellStartTest, HeadlessStartRunsEveryTaskOnceAndStopsCleanly)
     ASSERT_TRUE(ZVInitialize(error));
     ASSERT_NE(gStartupManager.GetThread(), nullptr);
     EXPECT_TRUE(gSaveLoadThreadManager.GetIsRunning());
+    EXPECT_NE(gDataPreLoading, nullptr);
     gStartupManager.RunAllNodes();
 
     const std::vector<int32_t> ids = gStartupManager.GetNodeIds();
@@ -102,6 +104,7 @@ TEST_F(ShellStartTest, HeadlessStartRunsEveryTaskOnceAndStopsCleanly)
     UShutdown(true, false);
     EXPECT_EQ(gStartupManager.GetThread(), nullptr);
     EXPECT_FALSE(gSaveLoadThreadManager.GetIsRunning());
+    EXPECT_EQ(gDataPreLoading, nullptr);
     EXPECT_EQ(gStartupManager.GetNodeCount(), 0u);
     EXPECT_TRUE(gUnitClassIds.empty());
     EXPECT_EQ(gUnitManager, nullptr);
@@ -125,6 +128,7 @@ TEST_F(ShellStartTest, AFailureAtAnyStepLeavesNoThreadAndTheSettingsWritten)
         UShutdown(false, false);
         EXPECT_EQ(gStartupManager.GetThread(), nullptr);
         EXPECT_FALSE(gSaveLoadThreadManager.GetIsRunning());
+        EXPECT_EQ(gDataPreLoading, nullptr);
         EXPECT_EQ(gStartupManager.GetNodeCount(), 0u);
         EXPECT_EQ(ThreadCount(), mThreadsBefore);
         EXPECT_EQ(gUnitManager, nullptr);
