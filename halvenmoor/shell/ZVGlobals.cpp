@@ -52,3 +52,7 @@ ZVSaveLoadThreadManager gSaveLoadThreadManager;
 // The data pre-loading thread's object (made and deleted by start-up).
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 ZVDataPreLoading* gDataPreLoading = nullptr;
+
+// The data checksum over the program's files (nodes added by start-up).
+#include "halvenmoor/shell/ZVBinaryChecksum.h"
+ZVBinaryChecksumManager gBinaryChecksumManager;

@@ -1,5 +1,6 @@
 #include "halvenmoor/shell/ZVStartup.h"
 
+#include "halvenmoor/shell/ZVBinaryChecksum.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
@@ -230,6 +231,22 @@ bool StepMessages()
     NEMessage::RegisterKnownMessages();
     ZVMessage::RegisterGameMessages();
     URegisterShutdown(ShutdownNetwork);
+    // The data checksum's files: the program's libraries and its data.
+    if (gBinaryChecksumManager.GetNodeCount() == 0) {
+        const bool attributesOnly = gRegistrySettings.mChecksumStartFlag;
+        const UWideString start = gStartupVolume + gStartupDirectory;
+        for (const char* name : {"libcorvane.so", "halvenmoor", "Lanward.so"})
+            gBinaryChecksumManager.AddFiles(FSFileSpec(start), UWideString(name), attributesOnly);
+        gBinaryChecksumManager.AddFiles(FSFileSpec(start + "Data\\Db\\"), UWideString("*.dat"), attributesOnly);
+        gBinaryChecksumManager.AddFiles(FSFileSpec(start + "Data\\Unit AI Scripts\\"), UWideString("*.tai"),
+                                        attributesOnly);
+        gBinaryChecksumManager.AddFiles(FSFileSpec(start + "Data\\Models\\"), UWideString("*.cem"), attributesOnly);
+    }
+    gStartupManager.AddNode(new ZVStartupNode(49, {}, [](ZVStartupNode*) {
+        gBinaryChecksumManager.GetVersionNumber(true);
+        return true;
+    }));
+    gStartupManager.Post(kzvStartupRunNode, 49, 0);
     return true;
 }
 

@@ -2,6 +2,8 @@
 // set: every task runs, and a failure at any step stops what started before.
 #include <gtest/gtest.h>
 
+#include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/shell/ZVBinaryChecksum.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 
@@ -76,15 +78,19 @@ TEST_F(ShellStartTest, HeadlessStartRunsEveryTaskOnceAndStopsCleanly)
     EXPECT_TRUE(gSaveLoadThreadManager.GetIsRunning());
     EXPECT_NE(gDataPreLoading, nullptr);
     gStartupManager.RunAllNodes();
+    // The data checksum is in the version text.
+    EXPECT_TRUE(gBinaryChecksumManager.GetIsComputed());
+    EXPECT_EQ(ZVServer::GetVersionText(),
+              ZVBinaryChecksumManager::MakeVersionText(UWideString("v1.0"), gBinaryChecksumManager.GetChecksum(false)));
 
     const std::vector<int32_t> ids = gStartupManager.GetNodeIds();
     const std::set<int32_t> unique(ids.begin(), ids.end());
     EXPECT_EQ(unique.size(), ids.size());
     // Every task of the list but those without a node here: 7 (the effects
     // file rides on the events node), 19 and 44 (no task), 24 and 51 (fonts
-    // and mouse pointers need the screen), 36, 37, 45, 46 and 49 (joined by
+    // and mouse pointers need the screen), 36, 37, 45 and 46 (joined by
     // their own subsystems).
-    const std::set<int32_t> absent{7, 19, 24, 36, 37, 44, 45, 46, 49, 51};
+    const std::set<int32_t> absent{7, 19, 24, 36, 37, 44, 45, 46, 51};
     for (int32_t id = 1; id <= 52; ++id) {
         if (absent.count(id) != 0) {
             EXPECT_EQ(unique.count(id), 0u) << id;
