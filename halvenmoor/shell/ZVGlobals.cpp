@@ -56,3 +56,7 @@ ZVDataPreLoading* gDataPreLoading = nullptr;
 // The data checksum over the program's files (nodes added by start-up).
 #include "halvenmoor/shell/ZVBinaryChecksum.h"
 ZVBinaryChecksumManager gBinaryChecksumManager;
+
+// The headless profile's stand-in for the interface thread.
+#include "halvenmoor/shell/ZVHeadlessInterface.h"
+ZVHeadlessInterface gHeadlessInterface;

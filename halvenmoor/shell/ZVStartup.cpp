@@ -2,6 +2,7 @@
 
 #include "halvenmoor/shell/ZVBinaryChecksum.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/shell/ZVHeadlessInterface.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 
@@ -105,6 +106,7 @@ void StopSaveLoadThread(bool) { ZVStopSaveLoadThread(); }
 
 void StopDataPreLoading(bool)
 {
+    if (ZVGetStartupProfile() == ZVStartupProfile::Headless) gHeadlessInterface.Uninstall();
     if (gDataPreLoading == nullptr) return;
     gDataPreLoading->Synchronize();
     gDataPreLoading->Stop();
@@ -305,6 +307,8 @@ bool StepGameThreads()
 {
     URegisterShutdown(StopDataPreLoading);
     if (gDataPreLoading == nullptr) gDataPreLoading = new ZVDataPreLoading(0);
+    // Without a window the stand-in takes the interface's posts.
+    if (Headless()) gHeadlessInterface.Install();
     return true;
 }
 

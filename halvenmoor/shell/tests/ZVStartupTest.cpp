@@ -4,7 +4,12 @@
 
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/shell/ZVBinaryChecksum.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVHeadlessInterface.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 
 #include <cstdlib>
@@ -78,6 +83,35 @@ TEST_F(ShellStartTest, HeadlessStartRunsEveryTaskOnceAndStopsCleanly)
     EXPECT_TRUE(gSaveLoadThreadManager.GetIsRunning());
     EXPECT_NE(gDataPreLoading, nullptr);
     gStartupManager.RunAllNodes();
+    // The interface's stand-in answers a game start: the load runs on the
+    // pre-loading thread, the main-screen message answers the host.
+    {
+        ZVGameOptions options;
+        for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
+        options.mGameKind = 0;
+        options.mStartingEpoch = 6;
+        options.mEndingEpoch = 9;
+        options.mPlayerOptions[0].mPlayerType = 1;
+        options.mPlayerOptions[0].mLocalFlag = 1;
+        options.mPlayerOptions[1].mPlayerType = 0;
+        gWorld.mGameOptions = options;
+        gPlayerServices.PostToUI(kzvuiStartLoading, 0);
+        gDataPreLoading->Synchronize();
+        EXPECT_TRUE(gDataPreLoading->GetLastLoadSucceeded())
+            << static_cast<const char*>(gDataPreLoading->GetLastError());
+        EXPECT_EQ(gGameState.GetPlayerCount(), 3u);
+        std::vector<uint8_t> answered;
+        gHeadlessInterface.mSendToHost = [&answered](const ZVMLoadMainScreenResponse& m) {
+            answered.push_back(m.mPlayerNumber);
+        };
+        gPlayerServices.PostToUI(kzvuiLoadingFinished, 0);
+        gPlayerServices.PostToUI(1046, 0);
+        EXPECT_EQ(answered, (std::vector<uint8_t>{1}));
+        EXPECT_EQ(gHeadlessInterface.TakeLog().size(), 3u);
+        gHeadlessInterface.mSendToHost = nullptr;
+        gGameState.Clear();
+        gWorld.mGameOptions.ResetToDefaults();
+    }
     // The data checksum is in the version text.
     EXPECT_TRUE(gBinaryChecksumManager.GetIsComputed());
     EXPECT_EQ(ZVServer::GetVersionText(),
