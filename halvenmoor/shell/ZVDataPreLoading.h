@@ -97,6 +97,7 @@ public:
 
     size_t GetQueuedCount();
     bool GetIsHolding() const { return mHold.load(); }
+    int32_t GetPriority() const { return mPriority; }
     // The result of the last game load (true: assembled and adopted).
     bool GetLastLoadSucceeded() const { return mLastLoadSucceeded; }
     const UWideString& GetLastError() const { return mLastError; }
