@@ -170,9 +170,7 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
     const int32_t kind = given.mGameKind;
     if (kind == 1 || kind == 2 || kind == 4 || kind == 5) {
         // The name comes from the set-up: one plain file name only.
-        const std::string name(static_cast<const char*>(given.mMapType));
-        if (name.empty() || name.size() > 64 || name.find_first_of("\\/:") != std::string::npos ||
-            name.find("..") != std::string::npos) {
+        if (!ZVIsPlainFileName(given.mMapType)) {
             error = Text(kCouldNotOpenText);
             return false;
         }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -12,9 +13,11 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/file/FSPath.h"
 #include "corvane/file/FSPersistent.h"
+#include "corvane/network/NEWire.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/thread/TSThread.h"
 #include "corvane/util/UResourceFile.h"
+#include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameState.h"
@@ -289,13 +292,20 @@ bool ZVLoadGameFileHeader(FSFileSpec& file, UWideString& message, uint32_t& lead
     unsigned int leading = 0, length = 0;
     if (file.Read(leading) != 0 || file.Read(length) != 0) return cannotOpen();
     leadingValue = leading;
-    // A version text is a short line: a longer one is not a recording.
+    // The version block is a short line in its wire form: a longer one is
+    // not a recording.
     if (length > kzvMaxVersionTextBytes) return cannotOpen();
-    std::string text(length, '\0');
+    std::vector<unsigned char> block(length);
     unsigned long got = 0;
-    if (length > 0 && (file.Read(text.data(), length, got) != 0 || got != length)) return cannotOpen();
-    if (text != kzvVersionText) {
-        message = Format(kzvslRecordingOtherVersion, {text.c_str(), kzvVersionText});
+    if (length > 0 && (file.Read(block.data(), length, got) != 0 || got != length)) return cannotOpen();
+    NEWireReader reader(block.data(), length);
+    UWideString recorded;
+    if (!reader.String(recorded) || reader.GetRemaining() != 0) return cannotOpen();
+    const UWideString& ours = ZVServer::GetVersionText();
+    if (recorded.GetTCHARLength() != ours.GetTCHARLength() ||
+        std::memcmp(static_cast<const char*>(recorded), static_cast<const char*>(ours), ours.GetTCHARLength()) != 0) {
+        message = Format(kzvslRecordingOtherVersion,
+                         {static_cast<const char*>(recorded), static_cast<const char*>(ours)});
         gLoadSaveErrorId = kzvslRecordingOtherVersion;
         file.Close();
         return false;
@@ -310,8 +320,7 @@ bool ZVLoadGameFileHeader(FSFileSpec& file, UWideString& message, uint32_t& lead
     if (options.mGameKind == 1) {
         // The scenario's name comes from outside: one plain name only.
         const std::string name(static_cast<const char*>(options.mMapType));
-        const bool plain = !name.empty() && name.size() <= 64 && name.find_first_of("\\/:") == std::string::npos &&
-                           name.find("..") == std::string::npos;
+        const bool plain = ZVIsPlainFileName(options.mMapType);
         FSFileSpec scenario;
         UWideString ignored;
         if (!plain || ZVFindFileInDataPath(options.mMapType, UWideString("Scenarios\\"), scenario) != 0 ||
@@ -325,7 +334,7 @@ bool ZVLoadGameFileHeader(FSFileSpec& file, UWideString& message, uint32_t& lead
     }
     file.Close();
     if (file.Open(1) != 0 || file.Read(leading) != 0 || file.Read(length) != 0) return cannotOpen();
-    if (length > 0 && (file.Read(text.data(), length, got) != 0 || got != length)) return cannotOpen();
+    if (length > 0 && (file.Read(block.data(), length, got) != 0 || got != length)) return cannotOpen();
     return true;
 }
 

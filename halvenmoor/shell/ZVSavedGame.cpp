@@ -60,6 +60,8 @@ void ReportGameState(const UWideString& text)
 
 bool CampaignArchiveExists(const UWideString& name)
 {
+    // The name comes from the file: it may only name an archive of the folder.
+    if (!ZVIsPlainFileName(name)) return false;
     if (auto find = ZVGetSavedGameSeams().findCampaignArchive) return find(name);
     if (gDataPath == nullptr) return false;
     return gDataPath->FindFile(UWideString("Campaigns\\") + name + ".vkd") == 0;

@@ -23,6 +23,8 @@
 #include "corvane/file/FSPersistentList.h"
 #include "corvane/graphics/GE3DPoint.h"
 #include "halvenmoor/calamities/ZVPCalamityHelper.h"
+#include "halvenmoor/comms/ZVRecordedGame.h"
+#include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVPersistenceTemplates.h"
@@ -35,6 +37,7 @@
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "TestFiles.h"
+#include "corvane/util/tests/StormPeer.h"
 
 namespace {
 
@@ -390,6 +393,35 @@ TEST_F(SavedGameTest, ASaveReadsBackIntoTheGameState)
     for (size_t i = 0; i < progress.size(); ++i) EXPECT_FLOAT_EQ(progress[i], 0.1f + 0.4f * float(i) / 12.0f);
 }
 
+TEST_F(SavedGameTest, PackedChunksDecodeWithTheIndependentCodec)
+{
+    ASSERT_EQ(Save("packed.zvs"), 0);
+    const Bytes whole = ReadAll(PathOf("packed.zvs"));
+    const std::map<uint32_t, Bytes> records = Records();
+    auto body = MemoryOf(Bytes(whole.begin() + 4, whole.end() - 4));
+    ZVPSaveGameHeader header;
+    ASSERT_EQ(header.Load(2, 22, *body), 0);
+    int32_t position = 0;
+    body->GetPosition(position);
+    size_t packed = 0;
+    for (size_t at = 4 + size_t(position); at + 16 <= whole.size() - 4;) {
+        const uint32_t tag = GetU32(whole, at + 8);
+        const uint32_t size = GetU32(whole, at + 12);
+        const Bytes data(whole.begin() + long(at + 16), whole.begin() + long(at + 16 + size));
+        if (data.size() > 12 && std::memcmp(data.data(), "PK01", 4) == 0) {
+            Bytes output;
+            ASSERT_EQ(PeerExplode(Bytes(data.begin() + 12, data.end()), output), 0u) << tag;
+            EXPECT_EQ(output, records.at(tag)) << tag;
+            EXPECT_EQ(GetU32(data, 4), output.size()) << tag;
+            ++packed;
+        } else {
+            EXPECT_EQ(data, records.at(tag)) << tag;
+        }
+        at += 16 + size;
+    }
+    EXPECT_GT(packed, 0u);
+}
+
 TEST_F(SavedGameTest, EveryCutOfAFileIsRefusedAndLeavesTheStateEmpty)
 {
     ASSERT_EQ(Save("whole.zvs"), 0);
@@ -694,6 +726,40 @@ TEST_F(SavedGameTest, OneChunkComesOutOfAFileOnTheDataPath)
     // Without a data path nothing is found.
     EXPECT_NE(ZVLoadChunkFromSavedGame(UWideString("single.zvs"), kzvcidRandomMapSeed, object), 0);
     EXPECT_EQ(object, nullptr);
+}
+
+TEST_F(SavedGameTest, ARecordingIsReadOnlyWhenThisVersionMadeIt)
+{
+    ASSERT_EQ(Save("start.zvs"), 0);
+    const Bytes savedGame = ReadAll(PathOf("start.zvs"));
+    auto recording = [&](const UWideString& version) {
+        const std::vector<unsigned char> start = ZVRecordedGame::EncodeStart(version, savedGame);
+        return Bytes(start.begin(), start.end());
+    };
+    auto open = [&](const Bytes& bytes, uint32_t& leading) {
+        const std::string path = mFolder.Put("data/Saved Games/game.zvr", bytes);
+        FSFileSpec file(UWideString(path.c_str()));
+        UWideString message;
+        const bool ok = ZVLoadGameFileHeader(file, message, leading);
+        if (ok) {
+            // The file stands where the saved game begins.
+            uint32_t length = 0;
+            EXPECT_EQ(file.Read(length), 0);
+            EXPECT_EQ(length, GetU32(savedGame, 0));
+        }
+        file.Close();
+        return ok ? 0 : gLoadSaveErrorId;
+    };
+    uint32_t leading = 0;
+    EXPECT_EQ(open(recording(ZVServer::GetVersionText()), leading), 0);
+    EXPECT_EQ(leading, GetU32(recording(ZVServer::GetVersionText()), 0));
+    EXPECT_EQ(open(recording(UWideString("v0.9.0001")), leading), kzvslRecordingOtherVersion);
+    // A version block longer than a version line, and a cut one.
+    Bytes longBlock = recording(ZVServer::GetVersionText());
+    longBlock[4] = 0x01;
+    longBlock[5] = 0x10;
+    EXPECT_EQ(open(longBlock, leading), kzvslCannotOpen);
+    EXPECT_EQ(open(Bytes(longBlock.begin(), longBlock.begin() + 6), leading), kzvslCannotOpen);
 }
 
 // ---------------------------------------------------------------------------
