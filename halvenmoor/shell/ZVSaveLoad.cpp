@@ -139,7 +139,10 @@ long ZVSaveGameToFile(const UWideString& name, uint32_t stamp, FSMemoryFile* bod
     ZVFillSaveGameHeader(name, header, objects);
     header.mSaveStamp = stamp;
     long result = header.Save(kzvSaveVersionMajor, kzvSaveVersionMinor, *body);
-    if (result == 0) result = ZVQueueSaveChunks(objects, body, outputPath, stamp, synchronous);
+    if (result == 0)
+        result = ZVQueueSaveChunks(objects, body, outputPath, stamp, synchronous);
+    else
+        delete body;
     // The objects not handed on are the caller's clean-up.
     for (FSPersistent* object : objects) delete object;
     return result;
@@ -150,10 +153,7 @@ long ZVWriteSavedGame(FSFileSpec& file, uint32_t stamp, bool synchronous)
     std::string native;
     long result = NativePath(file, native) ? 0 : kzvSaveWriteFailed;
     if (result == 0) {
-        auto* body = new FSMemoryFile(1000, false, 2);
-        result = ZVSaveGameToFile(file.GetFile(), stamp, body, native, synchronous);
-        // The body went to the save unless the capture failed before it.
-        if (result != 0 && result != kzvSaveWriteFailed) delete body;
+        result = ZVSaveGameToFile(file.GetFile(), stamp, new FSMemoryFile(1000, false, 2), native, synchronous);
     }
     if (result != 0) ZVSetLoadSaveError(kzvslSaveFailed);
     return result;

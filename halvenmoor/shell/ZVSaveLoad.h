@@ -45,7 +45,7 @@ long ZVQuickLoadGame(FSFileSpec& file, bool inGame, bool quiet, bool resumeRende
 
 // Captures the game (header and chunks) into the body and hands it to the
 // save/load thread for outputPath; takes no lock (the caller holds the
-// world's read lock). The body passes to the save on success.
+// world's read lock). The body is the save's in every case.
 long ZVSaveGameToFile(const UWideString& name, uint32_t stamp, FSMemoryFile* body, const std::string& outputPath,
                       bool synchronous);
 // The file's name and native path: a new body, then ZVSaveGameToFile;

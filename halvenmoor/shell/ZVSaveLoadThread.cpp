@@ -290,6 +290,7 @@ long ZVQueueSaveChunks(std::vector<FSPersistent*>& objects, FSMemoryFile* body, 
         if (result != 0) {
             delete chunk;
             for (FSChunk* made : chunks) delete made;
+            delete body;
             return result;
         }
         chunks.push_back(chunk);

@@ -92,7 +92,7 @@ bool ZVStopSaveLoadThread();
 // over: synchronous, the file is written on the caller's thread and the
 // result is the write's; otherwise it is queued (0). On a chunk failure
 // its result, the objects left for the caller. On success the objects are
-// deleted and the list emptied; the body passes to the node.
+// deleted and the list emptied. The body is the save's in every case.
 long ZVQueueSaveChunks(std::vector<FSPersistent*>& objects, FSMemoryFile* body, const std::string& outputPath,
                        uint32_t stamp, bool synchronous);
 

@@ -616,6 +616,20 @@ TEST_F(SavedGameTest, SavesThatCannotReplaceTheFileSayWhy)
     EXPECT_EQ(gLoadSaveErrorId, kzvslCannotOpen);
 }
 
+TEST_F(SavedGameTest, AGameThatCannotBeCapturedIsNotSavedAndKeepsTheOldFile)
+{
+    ASSERT_EQ(Save("old.zvs"), 0);
+    const Bytes old = ReadAll(PathOf("old.zvs"));
+    // No players: the player chunk cannot be written.
+    for (uint32_t i = 0; i < 3; ++i) gWorld.SetPlayer(i, nullptr);
+    for (bool synchronous : {true, false}) {
+        gLoadSaveErrorId = 0;
+        EXPECT_NE(Save("old.zvs", synchronous), 0);
+        EXPECT_EQ(gLoadSaveErrorId, kzvslSaveFailed);
+        EXPECT_EQ(ReadAll(PathOf("old.zvs")), old);
+    }
+}
+
 TEST_F(SavedGameTest, AFullDiskFailsTheSaveWithItsTextAndKeepsTheOldFile)
 {
     ASSERT_EQ(Save("kept.zvs"), 0);
