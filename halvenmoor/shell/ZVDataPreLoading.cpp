@@ -227,8 +227,9 @@ void ZVDataPreLoading::LoadGame(ZVMediaUsageList* previous, bool replace)
     if (previous == nullptr && !replace && seams.loadSharedTextures) seams.loadSharedTextures();
     ZVMediaUsageList* collected = seams.collectMediaUsage ? seams.collectMediaUsage() : nullptr;
 
+    // The state is filled here alone; a load from a file takes its write
+    // lock itself.
     UWideString error;
-    gGameState.WriteLock();
     const bool ok = gGameState.StartGame(options, error);
     if (ok) {
         if (replace && seams.resetRunningGame) seams.resetRunningGame();
@@ -239,9 +240,10 @@ void ZVDataPreLoading::LoadGame(ZVMediaUsageList* previous, bool replace)
         }
     } else {
         // What a failed start made is this state's alone: it goes.
+        gGameState.WriteLock();
         gGameState.Clear();
+        gGameState.WriteUnlock();
     }
-    gGameState.WriteUnlock();
 
     if (previous != nullptr) {
         if (seams.releaseMediaUsage) seams.releaseMediaUsage(*previous);

@@ -7,7 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include <filesystem>
+
+#include "corvane/file/FSFileSpec.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "TestFiles.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -141,6 +148,36 @@ TEST_F(DataPreLoadingTest, AGameLoadIsAdoptedOrShowsItsErrorAndLeavesNothing)
     EXPECT_EQ(gGameState.mMap, nullptr);
     loader.Stop();
     gWorld.mGameOptions.ResetToDefaults();
+}
+
+TEST_F(DataPreLoadingTest, ASavedGameStartsFromItsFile)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    gWorld.SetPlayerCount(2);
+    gWorld.SetPlayer(0, new ZVPlayer(UWideString("World"), 0));
+    gWorld.SetPlayer(1, new ZVPlayer(UWideString("Anna"), 1));
+    ASSERT_EQ(ZVSaveGame(UWideString("resume.zvs"), 5, true, UWideString(kzvSavedGamesFolder), true), 0);
+    gWorld.SetPlayer(0, nullptr);
+    gWorld.SetPlayer(1, nullptr);
+    gWorld.SetPlayerCount(0);
+
+    gWorld.mGameOptions.mGameKind = 2;
+    gWorld.mGameOptions.mMapType = UWideString("resume.zvs");
+    {
+        ZVDataPreLoading loader(0);
+        loader.PostPreload(nullptr, false);
+        loader.Synchronize();
+        EXPECT_TRUE(loader.GetLastLoadSucceeded()) << static_cast<const char*>(loader.GetLastError());
+        ASSERT_EQ(gGameState.GetPlayerCount(), 2u);
+        EXPECT_STREQ(static_cast<const char*>(gGameState.GetPlayer(1)->GetName()), "Anna");
+        loader.Stop();
+    }
+    gGameState.Clear();
+    gWorld.mGameOptions.ResetToDefaults();
+    FSInitialize(UWideString());
 }
 
 } // namespace
