@@ -601,6 +601,22 @@ TEST_F(SavedGameTest, TheScenarioTestFollowsTheNameBeingLoaded)
     EXPECT_FALSE(ZVIsLoadingScenarioFile());
 }
 
+TEST_F(SavedGameTest, TheSoundComesBackAfterAFailedLoad)
+{
+    static float sVolume = 0.8f;
+    ZVGetSaveLoadOperationSeams().getMasterVolume = [] { return sVolume; };
+    ZVGetSaveLoadOperationSeams().setMasterVolume = [](float volume) { sVolume = volume; };
+    mFolder.Put("data/Saved Games/broken.zvs", {1, 2, 3, 4, 5});
+    EXPECT_EQ(ZVLoadGame(UWideString("broken.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 9);
+    EXPECT_EQ(sVolume, 0.8f);
+    ASSERT_EQ(Save("good.zvs"), 0);
+    EXPECT_EQ(sVolume, 0.8f);
+    EXPECT_EQ(ZVLoadGame(UWideString("good.zvs"), false, true, UWideString(kzvSavedGamesFolder), false), 0);
+    EXPECT_EQ(sVolume, 0.8f);
+    EXPECT_EQ(gLastLoadedGameName, UWideString("good.zvs"));
+    ZVGetSaveLoadOperationSeams() = ZVSaveLoadOperationSeams();
+}
+
 TEST_F(SavedGameTest, SavesThatCannotReplaceTheFileSayWhy)
 {
     mFolder.Put("data/Saved Games/locked.zvs", {1, 2, 3});
