@@ -80,6 +80,8 @@ public:
     ZVTechTree* GetTechTree() override { return mTechTree.get(); }
     bool IsLocalPlayer() const override { return mLocal; }
     bool IsHuman() const override { return mHuman; }
+    // A human or a computer player (a saved game's player kind).
+    void SetHuman(bool human) { mHuman = human; }
     void OnTechnologyResearched(int32_t id) override;
     void AddStatistic(uint32_t stat, int32_t delta) override
     {

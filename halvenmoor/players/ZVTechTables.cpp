@@ -6,7 +6,6 @@
 #include "corvane/file/FSFile.h"
 #include "halvenmoor/shell/ZVTableFile.h"
 
-ZVTechTables gTechTables;
 
 namespace {
 

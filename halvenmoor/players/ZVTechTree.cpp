@@ -15,7 +15,6 @@
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 
-ZVPlayerServices gPlayerServices;
 
 namespace {
 

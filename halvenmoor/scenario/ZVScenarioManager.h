@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "halvenmoor/scenario/ZVSMMediaStrings.h"
+
 class ZVScenarioManager {
 public:
     ZVScenarioManager() = default;
@@ -17,6 +19,9 @@ public:
     // A player left the game (defeated, resigned or gone); triggers that
     // watch players hear of it here.
     virtual void OnPlayerRemoved(uint32_t) {}
+
+    // The media names a saved game's header copies.
+    ZVSMMediaStrings mMediaStrings;
 
 private:
     unsigned char mCameraLock = 0;

@@ -1,7 +1,8 @@
 // The game's process-wide objects, built before the program entry in this
 // order and destroyed in reverse after it returns. Constructors only set
-// initial values and create their locks. (The registry settings and their
-// defaults live with the settings, whose defaults must be built first.)
+// initial values and create their locks; none reads another object of this
+// list. (The registry settings and their defaults live with the settings,
+// whose defaults must be built first.)
 
 #include <atomic>
 #include <cstdint>
@@ -9,16 +10,46 @@
 #include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GEViewport.h"
 #include "corvane/util/UResourceFile.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/players/ZVTechTables.h"
+#include "halvenmoor/shell/ZVBinaryChecksum.h"
 #include "halvenmoor/shell/ZVCheatCodes.h"
+#include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVHeadlessInterface.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVStartup.h"
+#include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/units/RTSUnitManager.h"
+#include "halvenmoor/world/ZVCameraControl.h"
+#include "halvenmoor/world/ZVTeam.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 GEViewport gMainViewport;
 ZVWorld gWorld;
+// The tech tables (technology records by id) and the services the players
+// and their trees call.
+ZVTechTables gTechTables;
+ZVPlayerServices gPlayerServices;
+// The game being assembled or loaded, and the variant of the last one.
+ZVGameState gGameState;
+int32_t gGameVariant = 0;
 ZVUnitSetManager gUnitSetManager;
+// The data checksum over the program's files (nodes added by start-up).
+ZVBinaryChecksumManager gBinaryChecksumManager;
+// The start-up manager and the save/load thread's manager (their threads
+// start with the program).
+ZVStartupManager gStartupManager;
+ZVSaveLoadThreadManager gSaveLoadThreadManager;
+// The headless profile's stand-in for the interface thread.
+ZVHeadlessInterface gHeadlessInterface;
+// Where the wonder condition counts wonders; set while the scenario editor
+// is open.
+ZVWonderSource gWonderSource;
+bool gInScenarioEditor = false;
+
 // Start-up creates the model manager with the data search path; shutdown
 // destroys it.
 GEModelManager* gModelManager = nullptr;
@@ -28,6 +59,8 @@ UResourceFile* gResource = nullptr;
 UResourceFile* gDBResource = nullptr;
 RTSUnitManager* gUnitManager = nullptr;
 ZVCheatCodes* gCheatCodes = nullptr;
+// The data pre-loading thread's object (made and deleted by start-up).
+ZVDataPreLoading* gDataPreLoading = nullptr;
 
 float gGameRateFactor = 1.0f;
 std::atomic<uint8_t> gLocalPlayerDefeated{0};

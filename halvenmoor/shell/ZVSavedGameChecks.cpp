@@ -3,9 +3,17 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "corvane/file/FSChunk.h"
 #include "corvane/file/FSFile.h"
+
+bool ZVIsPlainFileName(const UWideString& name)
+{
+    const std::string text(static_cast<const char*>(name));
+    return !text.empty() && text.size() <= 64 && text.find_first_of("\\/:") == std::string::npos &&
+           text.find("..") == std::string::npos;
+}
 
 bool ZVIsScenarioFileName(const UWideString& name)
 {

@@ -42,6 +42,10 @@ inline constexpr long kzvslSaveGameTooNew = 7154;
 inline constexpr long kzvslInvalidChunk = 7156;
 inline constexpr long kzvslChunkMissingOrRepeated = 7157;
 
+// True for a name from outside (a file, a message) that may name a file:
+// one component of at most 64 bytes, without "\\", "/", ":" or "..".
+bool ZVIsPlainFileName(const UWideString& name);
+
 // True when the name, case ignored, ends in ".scn".
 bool ZVIsScenarioFileName(const UWideString& name);
 

@@ -1,5 +1,11 @@
 #include "halvenmoor/shell/ZVStartup.h"
 
+#include "halvenmoor/shell/ZVBinaryChecksum.h"
+#include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/shell/ZVHeadlessInterface.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+
 #include <clocale>
 #include <cstdio>
 #include <mutex>
@@ -99,6 +105,19 @@ void ShutdownManagers(bool)
 }
 
 void ShutdownPersistentList(bool) { FSPersistentList::Shutdown(false); }
+
+// The saves still queued are written before the thread ends.
+void StopSaveLoadThread(bool) { ZVStopSaveLoadThread(); }
+
+void StopDataPreLoading(bool)
+{
+    if (ZVGetStartupProfile() == ZVStartupProfile::Headless) gHeadlessInterface.Uninstall();
+    if (gDataPreLoading == nullptr) return;
+    gDataPreLoading->Synchronize();
+    gDataPreLoading->Stop();
+    delete gDataPreLoading;
+    gDataPreLoading = nullptr;
+}
 
 void ShutdownResources(bool)
 {
@@ -219,6 +238,22 @@ bool StepMessages()
     NEMessage::RegisterKnownMessages();
     ZVMessage::RegisterGameMessages();
     URegisterShutdown(ShutdownNetwork);
+    // The data checksum's files: the program's libraries and its data.
+    if (gBinaryChecksumManager.GetNodeCount() == 0) {
+        const bool attributesOnly = gRegistrySettings.mChecksumStartFlag;
+        const UWideString start = gStartupVolume + gStartupDirectory;
+        for (const char* name : {"libcorvane.so", "halvenmoor", "Lanward.so"})
+            gBinaryChecksumManager.AddFiles(FSFileSpec(start), UWideString(name), attributesOnly);
+        gBinaryChecksumManager.AddFiles(FSFileSpec(start + "Data\\Db\\"), UWideString("*.dat"), attributesOnly);
+        gBinaryChecksumManager.AddFiles(FSFileSpec(start + "Data\\Unit AI Scripts\\"), UWideString("*.tai"),
+                                        attributesOnly);
+        gBinaryChecksumManager.AddFiles(FSFileSpec(start + "Data\\Models\\"), UWideString("*.cem"), attributesOnly);
+    }
+    gStartupManager.AddNode(new ZVStartupNode(49, {}, [](ZVStartupNode*) {
+        gBinaryChecksumManager.GetVersionNumber(true);
+        return true;
+    }));
+    gStartupManager.Post(kzvStartupRunNode, 49, 0);
     return true;
 }
 
@@ -270,10 +305,21 @@ bool StepFirstNodes()
 bool StepPersistentClasses()
 {
     URegisterShutdown(ShutdownPersistentList);
-    FSPersistentList* list = FSPersistentList::Instance();
-    if (!list->GetIsRegistered(ZVMap::kPersistentTag)) list->RegisterPersistent(new ZVMap());
-    if (!list->GetIsRegistered(ZVEnvironmentManager::kPersistentTag))
-        list->RegisterPersistent(new ZVEnvironmentManager());
+    return ZVRegisterPersistentClasses();
+}
+
+bool StepSaveLoadThread()
+{
+    URegisterShutdown(StopSaveLoadThread);
+    return ZVStartSaveLoadThread();
+}
+
+bool StepGameThreads()
+{
+    URegisterShutdown(StopDataPreLoading);
+    if (gDataPreLoading == nullptr) gDataPreLoading = new ZVDataPreLoading(0);
+    // Without a window the stand-in takes the interface's posts.
+    if (Headless()) gHeadlessInterface.Install();
     return true;
 }
 
@@ -298,6 +344,8 @@ const Step kSteps[] = {
     {"game objects", StepGameObjects},
     {"first nodes", StepFirstNodes},
     {"persistent classes", StepPersistentClasses},
+    {"save/load thread", StepSaveLoadThread},
+    {"game threads", StepGameThreads},
 };
 
 } // namespace

@@ -11,7 +11,6 @@
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/shell/ZVDatabase.h"
 
-ZVStartupManager gStartupManager;
 
 namespace {
 

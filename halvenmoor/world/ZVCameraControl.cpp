@@ -9,7 +9,6 @@
 #include "halvenmoor/world/ZVWorld.h"
 #include "platform/sync/PSTimer.h"
 
-bool gInScenarioEditor = false;
 
 namespace {
 constexpr float kDegrees = 0.017453292f;

@@ -30,7 +30,6 @@ long ZVTeam::Load(uint32_t major, uint32_t minor, FSFile& file)
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/world/ZVWorld.h"
 
-ZVWonderSource gWonderSource;
 
 namespace {
 

@@ -163,3 +163,21 @@ TEST(SavedGameChecksTest, ScenarioNamesEndInTheScenarioExtension)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SavedGameChecksTest, NamesFromOutsideNameOneFileOfTheFolder)
+{
+    struct Case {
+        const char* name;
+        bool plain;
+    } const cases[] = {
+        {"Campaign One", true}, {"a.scn", true},   {"", false},         {"..", false},
+        {"a..b", false},        {"x\\y", false},  {"x/y", false},      {"C:x", false},
+        {"0123456789012345678901234567890123456789012345678901234567890123", true},
+        {"01234567890123456789012345678901234567890123456789012345678901234", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZVIsPlainFileName(UWideString(c.name)), c.plain) << c.name;
+}
+
+} // namespace

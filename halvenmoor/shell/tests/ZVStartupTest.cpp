@@ -2,6 +2,16 @@
 // set: every task runs, and a failure at any step stops what started before.
 #include <gtest/gtest.h>
 
+#include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/shell/ZVBinaryChecksum.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVHeadlessInterface.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -70,16 +80,51 @@ TEST_F(ShellStartTest, HeadlessStartRunsEveryTaskOnceAndStopsCleanly)
     UWideString error;
     ASSERT_TRUE(ZVInitialize(error));
     ASSERT_NE(gStartupManager.GetThread(), nullptr);
+    EXPECT_TRUE(gSaveLoadThreadManager.GetIsRunning());
+    EXPECT_NE(gDataPreLoading, nullptr);
     gStartupManager.RunAllNodes();
+    // The interface's stand-in answers a game start: the load runs on the
+    // pre-loading thread, the main-screen message answers the host.
+    {
+        ZVGameOptions options;
+        for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
+        options.mGameKind = 0;
+        options.mStartingEpoch = 6;
+        options.mEndingEpoch = 9;
+        options.mPlayerOptions[0].mPlayerType = 1;
+        options.mPlayerOptions[0].mLocalFlag = 1;
+        options.mPlayerOptions[1].mPlayerType = 0;
+        gWorld.mGameOptions = options;
+        gPlayerServices.PostToUI(kzvuiStartLoading, 0);
+        gDataPreLoading->Synchronize();
+        EXPECT_TRUE(gDataPreLoading->GetLastLoadSucceeded())
+            << static_cast<const char*>(gDataPreLoading->GetLastError());
+        EXPECT_EQ(gGameState.GetPlayerCount(), 3u);
+        std::vector<uint8_t> answered;
+        gHeadlessInterface.mSendToHost = [&answered](const ZVMLoadMainScreenResponse& m) {
+            answered.push_back(m.mPlayerNumber);
+        };
+        gPlayerServices.PostToUI(kzvuiLoadingFinished, 0);
+        gPlayerServices.PostToUI(1046, 0);
+        EXPECT_EQ(answered, (std::vector<uint8_t>{1}));
+        EXPECT_EQ(gHeadlessInterface.TakeLog().size(), 3u);
+        gHeadlessInterface.mSendToHost = nullptr;
+        gGameState.Clear();
+        gWorld.mGameOptions.ResetToDefaults();
+    }
+    // The data checksum is in the version text.
+    EXPECT_TRUE(gBinaryChecksumManager.GetIsComputed());
+    EXPECT_EQ(ZVServer::GetVersionText(),
+              ZVBinaryChecksumManager::MakeVersionText(UWideString("v1.0"), gBinaryChecksumManager.GetChecksum(false)));
 
     const std::vector<int32_t> ids = gStartupManager.GetNodeIds();
     const std::set<int32_t> unique(ids.begin(), ids.end());
     EXPECT_EQ(unique.size(), ids.size());
     // Every task of the list but those without a node here: 7 (the effects
     // file rides on the events node), 19 and 44 (no task), 24 and 51 (fonts
-    // and mouse pointers need the screen), 36, 37, 45, 46 and 49 (joined by
+    // and mouse pointers need the screen), 36, 37, 45 and 46 (joined by
     // their own subsystems).
-    const std::set<int32_t> absent{7, 19, 24, 36, 37, 44, 45, 46, 49, 51};
+    const std::set<int32_t> absent{7, 19, 24, 36, 37, 44, 45, 46, 51};
     for (int32_t id = 1; id <= 52; ++id) {
         if (absent.count(id) != 0) {
             EXPECT_EQ(unique.count(id), 0u) << id;
@@ -98,6 +143,8 @@ TEST_F(ShellStartTest, HeadlessStartRunsEveryTaskOnceAndStopsCleanly)
     ZVShutdown();
     UShutdown(true, false);
     EXPECT_EQ(gStartupManager.GetThread(), nullptr);
+    EXPECT_FALSE(gSaveLoadThreadManager.GetIsRunning());
+    EXPECT_EQ(gDataPreLoading, nullptr);
     EXPECT_EQ(gStartupManager.GetNodeCount(), 0u);
     EXPECT_TRUE(gUnitClassIds.empty());
     EXPECT_EQ(gUnitManager, nullptr);
@@ -120,6 +167,8 @@ TEST_F(ShellStartTest, AFailureAtAnyStepLeavesNoThreadAndTheSettingsWritten)
         EXPECT_FALSE(ZVInitialize(error));
         UShutdown(false, false);
         EXPECT_EQ(gStartupManager.GetThread(), nullptr);
+        EXPECT_FALSE(gSaveLoadThreadManager.GetIsRunning());
+        EXPECT_EQ(gDataPreLoading, nullptr);
         EXPECT_EQ(gStartupManager.GetNodeCount(), 0u);
         EXPECT_EQ(ThreadCount(), mThreadsBefore);
         EXPECT_EQ(gUnitManager, nullptr);

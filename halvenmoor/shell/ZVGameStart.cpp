@@ -1,0 +1,321 @@
+// The game state's start: a new game assembled from the options (players,
+// civilisations, start positions, colours, resources, teams, map and
+// managers), or one read from a saved game or scenario. Every draw comes
+// from one generator seeded by the game's seed, in a fixed order, so every
+// machine assembles the same game.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/graphics/GEColor.h"
+#include "corvane/util/URandom.h"
+#include "corvane/util/UResourceFile.h"
+#include "halvenmoor/calamities/ZVPCalamityHelper.h"
+#include "halvenmoor/calamities/ZVZoneManager.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/ZVSavedGameChecks.h"
+#include "halvenmoor/world/ZVEnvironmentManager.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+extern UResourceFile* gResource;
+
+namespace {
+
+constexpr uint32_t kHuman = 1;
+constexpr uint32_t kComputer = 0;
+constexpr uint32_t kFlagged = 2;
+constexpr size_t kPositions = 16;
+constexpr long kCouldNotOpenText = 7152;
+constexpr long kComputerNameText = 30241;
+constexpr long kNoStartPositionText = 7153;
+
+UWideString Text(long id)
+{
+    UWideString text;
+    if (gResource == nullptr || gResource->GetString(id, text) != 0) text = UWideString(std::to_string(id).c_str());
+    return text;
+}
+
+// One draw of 0 .. count - 1; false when there is nothing to draw from.
+bool Draw(URandomIntegers& random, size_t count, size_t& out)
+{
+    if (count == 0) return false;
+    out = static_cast<size_t>(random.Generate(0, static_cast<long>(count) - 1));
+    return true;
+}
+
+// The position paired with p in a random-map game (eight apart).
+size_t Pair(size_t p) { return p < 8 ? p + 8 : p - 8; }
+
+} // namespace
+
+ZVGameStartSeams& ZVGetGameStartSeams()
+{
+    static ZVGameStartSeams seams;
+    return seams;
+}
+
+void ZVGameState::AssignRandomTeams(ZVGameOptions& options, URandomIntegers& random)
+{
+    std::array<uint32_t, 5> members{};
+    std::vector<size_t> randomEntries;
+    uint32_t total = 0;
+    for (size_t i = 0; i < kzvMaxPlayers; ++i) {
+        const ZVPlayerOptions& entry = options.mPlayerOptions[i];
+        if (entry.mPlayerType != kComputer && entry.mPlayerType != kHuman) continue;
+        if (entry.mTeam >= 1 && entry.mTeam <= 4) ++members[entry.mTeam];
+        if (entry.mTeam >= 1 && entry.mTeam <= 5) ++total;
+        if (entry.mTeam == 5) randomEntries.push_back(i);
+    }
+    auto teamsInUse = [&members] {
+        uint32_t used = 0;
+        for (uint32_t t = 1; t <= 4; ++t) used += members[t] != 0 ? 1 : 0;
+        return used;
+    };
+    // The project's own shuffle: Fisher-Yates from the last entry down.
+    for (size_t i = randomEntries.size(); i > 1; --i) {
+        const size_t j = static_cast<size_t>(random.Generate(0, static_cast<long>(i) - 1));
+        std::swap(randomEntries[i - 1], randomEntries[j]);
+    }
+    auto firstEmpty = [&members] {
+        for (uint32_t t = 1; t <= 4; ++t)
+            if (members[t] == 0) return t;
+        return 0u;
+    };
+    auto give = [&](size_t entry, uint32_t team) {
+        options.mPlayerOptions[entry].mTeam = team;
+        ++members[team];
+    };
+    size_t next = 0;
+    if (teamsInUse() <= 1 && next < randomEntries.size()) {
+        if (const uint32_t team = firstEmpty()) give(randomEntries[next++], team);
+        if (teamsInUse() == 1 && randomEntries.size() >= 2 && next < randomEntries.size())
+            if (const uint32_t team = firstEmpty()) give(randomEntries[next++], team);
+    }
+    const uint32_t used = teamsInUse();
+    if (total == 0 || used == 0) return;
+    const uint32_t target = total / used;
+    for (; next < randomEntries.size(); ++next) {
+        uint32_t chosen = 0;
+        for (uint32_t t = 1; t <= 4 && chosen == 0; ++t)
+            if (members[t] != 0 && members[t] < target) chosen = t;
+        // Otherwise a team in use with room for one more; a team always has
+        // room once target + 1 is allowed, so the draws end.
+        for (int tries = 0; chosen == 0 && tries < 1000; ++tries) {
+            const uint32_t t = static_cast<uint32_t>(random.Generate(1, 4));
+            if (members[t] != 0 && members[t] < target + 1) chosen = t;
+        }
+        if (chosen == 0) chosen = firstEmpty() != 0 ? firstEmpty() : 1;
+        give(randomEntries[next], chosen);
+    }
+}
+
+bool ZVGameState::AssignRandomCivilizations(int32_t epoch, URandomIntegers& random, ZVGameOptions& options)
+{
+    std::set<int32_t> offeredSet;
+    ZVCollectCivilizationIds(epoch, offeredSet, false);
+    const std::vector<int32_t> offered(offeredSet.begin(), offeredSet.end());
+    const bool anyEpoch = options.mStartingEpoch == 10;
+    std::set<int32_t> pool;
+    for (ZVPlayerOptions& entry : options.mPlayerOptions) {
+        if (entry.mPlayerType == kHuman) {
+            if (entry.mCivilization == 0 || anyEpoch) {
+                size_t at = 0;
+                if (!Draw(random, offered.size(), at)) return false;
+                entry.mCivilization = static_cast<uint32_t>(offered[at]);
+            }
+            pool.insert(static_cast<int32_t>(entry.mCivilization));
+        } else if (entry.mPlayerType == kComputer && entry.mCivilization != 0 && !anyEpoch) {
+            pool.insert(static_cast<int32_t>(entry.mCivilization));
+        }
+    }
+    while (pool.size() <= 1) {
+        std::vector<int32_t> rest;
+        for (int32_t id : offered)
+            if (pool.count(id) == 0) rest.push_back(id);
+        size_t at = 0;
+        if (!Draw(random, rest.size(), at)) break;
+        pool.insert(rest[at]);
+    }
+    const std::vector<int32_t> choices(pool.begin(), pool.end());
+    for (ZVPlayerOptions& entry : options.mPlayerOptions) {
+        if (entry.mPlayerType == kComputer && (entry.mCivilization == 0 || anyEpoch)) {
+            size_t at = 0;
+            if (!Draw(random, choices.size(), at)) return false;
+            entry.mCivilization = static_cast<uint32_t>(choices[at]);
+        } else if (entry.mPlayerType == kFlagged) {
+            entry.mCivilization = 4;
+        }
+    }
+    return true;
+}
+
+bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
+{
+    error = UWideString();
+    // Whatever an earlier start left goes first.
+    Clear();
+    const int32_t kind = given.mGameKind;
+    if (kind == 1 || kind == 2 || kind == 4 || kind == 5) {
+        // The name comes from the set-up: one plain file name only.
+        if (!ZVIsPlainFileName(given.mMapType)) {
+            error = Text(kCouldNotOpenText);
+            return false;
+        }
+        FSFileSpec file;
+        file.SetVolume(gStartupVolume);
+        file.SetDirectory(gStartupDirectory + (kind == 2 || kind == 5 ? kzvSavedGamesFolder : kzvScenariosFolder));
+        file.SetFile(given.mMapType);
+        if (!ZVCheckSavedGameFile(file, error)) return false;
+        if (ZVLoadGameIntoState(*this, file) != 0) {
+            error = Text(kzvslSaveGameInvalid);
+            return false;
+        }
+        if (kind != 2 && kind != 5) {
+            // A scenario: the given entries take the scenario's players in
+            // order, never past the players the scenario has.
+            mGameOptions.mScenarioGame = true;
+            mGameOptions.mCampaignName = UWideString();
+            mGameOptions.mCampaignScenarioNumber = 0;
+            uint32_t candidate = 0;
+            for (size_t i = 0; i < kzvMaxPlayers; ++i) {
+                const ZVPlayerOptions& entry = given.mPlayerOptions[i];
+                if (entry.mPlayerType != kHuman && entry.mPlayerType != kFlagged) continue;
+                ++candidate;
+                while (candidate != 1 && candidate - 1 < kzvMaxPlayers &&
+                       mGameOptions.mPlayerOptions[candidate - 1].mOpenFlag != 0)
+                    ++candidate;
+                if (candidate >= mPlayers.size() || mPlayers[candidate] == nullptr) break;
+                mPlayers[candidate]->SetName(entry.mPlayerName);
+                mGameOptions.mPlayerOptions[i].mPlayerType = entry.mPlayerType;
+                mGameOptions.mPlayerOptions[i].mPlayerName = entry.mPlayerName;
+            }
+        }
+        return true;
+    }
+
+    // A new game.
+    ZVGameOptions options = given;
+    gWorld.mGameOptions.mGameVariant = options.mGameVariant;
+    uint32_t seed = ZVGetGameStartSeams().getRandomSeed ? ZVGetGameStartSeams().getRandomSeed() : gWorld.GetRandomSeed();
+    if (seed == 0) seed = 1;
+    URandomIntegers random(seed);
+    int32_t epoch = options.mStartingEpoch;
+    if (epoch == 10) epoch = static_cast<int32_t>(random.Generate(5, std::max(5, options.mEndingEpoch)));
+    if (!AssignRandomCivilizations(epoch, random, options)) {
+        error = Text(kNoStartPositionText);
+        return false;
+    }
+
+    const bool randomMap = kind == 0;
+    std::array<bool, kPositions> used{};
+    auto markUsed = [&](size_t p) {
+        used[p] = true;
+        if (randomMap) used[Pair(p)] = true;
+    };
+    for (const ZVPlayerOptions& entry : options.mPlayerOptions)
+        if (entry.mPlayerType == kHuman && entry.mColor < kPositions) markUsed(entry.mColor);
+
+    ZVGameVariantEntry variant;
+    const bool haveVariant = ZVGameVariant::GetEntry(static_cast<size_t>(std::max(0, options.mGameVariant)), variant);
+    ZVStartingResourcesEntry level;
+    size_t levelIndex = static_cast<size_t>(std::max(0, options.mStartingResources));
+    const bool haveLevel = ZVStartingResources::GetEntry(levelIndex, level);
+
+    auto* world = new ZVPlayer(UWideString("World"), 0);
+    mPlayers.push_back(world);
+    mPlayerCivilizations.push_back(0);
+    uint32_t nextId = 1;
+    for (size_t i = 0; i < kzvMaxPlayers; ++i) {
+        ZVPlayerOptions& entry = options.mPlayerOptions[i];
+        if (entry.mPlayerType != kComputer && entry.mPlayerType != kHuman && entry.mPlayerType != kFlagged) continue;
+        size_t position = entry.mColor;
+        if (entry.mPlayerType != kHuman || position >= kPositions) {
+            // The lowest free position (an unassigned human takes one too).
+            position = kPositions;
+            for (size_t p = 0; p < kPositions && position == kPositions; ++p)
+                if (!used[p]) position = p;
+            if (position == kPositions) {
+                error = Text(kNoStartPositionText);
+                return false;
+            }
+            markUsed(position);
+            entry.mColor = static_cast<uint32_t>(position);
+        }
+        const bool computer = entry.mPlayerType == kComputer;
+        auto* player = new ZVPlayer(computer ? Text(kComputerNameText) : entry.mPlayerName, nextId);
+        player->SetHuman(!computer);
+        if (entry.mLocalFlag != 0) mLocalPlayer = nextId;
+        if (entry.mPlayerType == kFlagged) entry.mTeam = 0;
+        ZVPlayerColors colors;
+        if (ZVColorTable::GetEntry(position, colors))
+            player->SetColor(GEColor(colors.mColors[0][0], colors.mColors[0][1], colors.mColors[0][2]));
+        // Starting resources by kind (2 to 6), scaled by the variant.
+        ZVStartingResourcesEntry chosen = level;
+        if (haveLevel && options.mStartingResources == 1 && computer && ZVStartingResources::GetCount() > 2)
+            ZVStartingResources::GetEntry(levelIndex + 1, chosen);
+        for (int32_t k = 2; k <= 6 && haveLevel; ++k) {
+            const int32_t amount = ZVStartingResources::GetAmount(chosen, k, entry.mCivilization);
+            const float factor = haveVariant && k <= 5 ? variant.GetFloat(static_cast<size_t>(28 + k)) : 1.0f;
+            const double scaled = std::floor(double(amount) * double(std::isfinite(factor) ? factor : 1.0f));
+            player->SetStartingResource(k, static_cast<int32_t>(std::clamp(scaled, -2147483648.0, 2147483647.0)));
+        }
+        mPlayers.push_back(player);
+        mPlayerCivilizations.push_back(static_cast<int32_t>(entry.mCivilization));
+        ++nextId;
+    }
+    AssignRandomTeams(options, random);
+
+    // Game speed from the world table's entries 81 and 82.
+    static const std::array<size_t, 4> kSpeedEntries = {81, 81, 82, 82};
+    mGameSpeedFactor = ZVWorldTable::GetFloat(options.mGameSpeed >= 0 && options.mGameSpeed < 4
+                                                  ? kSpeedEntries[size_t(options.mGameSpeed)]
+                                                  : 81);
+
+    int32_t width = 0, height = 0;
+    options.GetMapSizeInTiles(width, height);
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    SetMap(new ZVMap(uint32_t(width), uint32_t(height), static_cast<uint32_t>(mPlayers.size()), 0));
+    mMapCentre = GE3DPoint((width + height) * 0.5f, (width + height) * 0.5f, 0.0f);
+    SetScenarioManager(new ZVScenarioManager());
+    SetEffectManager(new ZVEffectManager());
+    SetFXManager(new ZVFXManager());
+    SetTerrainEffectManager(new ZVTerrainEffectManager());
+    SetCalamityHelper(new ZVPCalamityHelper());
+    SetEnvironmentManager(new ZVEnvironmentManager());
+    SetZoneManager(new ZVZoneManager());
+    mPlayers[0]->SetControllingSlot(255);
+    if (mPlayers.size() > 1) mPlayers[1]->SetControllingSlot(254);
+
+    if (randomMap) {
+        if (auto generate = ZVGetGameStartSeams().generateRandomMap) {
+            GE3DPoint start;
+            if (generate(*this, options.mMapType, seed, start) != 0) {
+                error = Text(kNoStartPositionText);
+                return false;
+            }
+            mMapCentre = start;
+        }
+    }
+
+    mGameOptions = options;
+    mGameOptions.SetStartingEpoch(epoch, true);
+    mStartEpoch = epoch;
+    mPlayerCount = kind == 3 ? 3 : static_cast<uint32_t>(mPlayers.size());
+    mRevealMapFlag = options.mRevealMap ? 1 : 0;
+    mRuleFlag14Copy = options.mRuleFlag14 ? 1 : 0;
+    return true;
+}

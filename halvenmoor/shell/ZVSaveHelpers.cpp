@@ -1,0 +1,415 @@
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+
+#include <algorithm>
+
+#include "corvane/file/FSFieldArchive.h"
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPersistentList.h"
+#include "corvane/graphics/GE3DPoint.h"
+#include "corvane/util/UShutdown.h"
+#include "halvenmoor/calamities/ZVPCalamityHelper.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/calamities/ZVZoneManager.h"
+#include "halvenmoor/shell/ZVPersistenceTemplates.h"
+#include "halvenmoor/shell/ZVSavedGameChecks.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/world/ZVEnvironmentManager.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+uint64_t ZVBytesLeft(FSFile& file)
+{
+    auto* spec = dynamic_cast<FSFileSpec*>(&file);
+    if (spec == nullptr) return UINT64_MAX;
+    uint32_t length = 0;
+    int32_t position = 0;
+    if (spec->GetLength(length) != 0 || spec->GetPosition(position) != 0) return UINT64_MAX;
+    const uint64_t at = static_cast<uint32_t>(position);
+    return at >= length ? 0 : length - at;
+}
+
+namespace {
+
+// The smallest saved string: the count and the two closing zero bytes.
+constexpr uint64_t kSmallestString = 6;
+
+bool Fits(FSFile& file, uint64_t count, uint64_t smallestRecord)
+{
+    return count * smallestRecord <= ZVBytesLeft(file);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Checksum
+
+void ZVPChecksum::GetChecksum(ESChecksum& checksum) const
+{
+    checksum.AddChecksum(UWideString("ZVPChecksum"), GetTotalChecksum());
+}
+
+long ZVPChecksum::Save(uint32_t, uint32_t, FSFile& file)
+{
+    long result = file.Write(static_cast<unsigned char>(mVerboseMode ? 1 : 0));
+    if (result == 0) result = file.Write(static_cast<unsigned int>(mEntries.size()));
+    for (size_t i = 0; i < mEntries.size() && result == 0; ++i) {
+        result = mEntries[i].GetDescription().Save(file);
+        if (result == 0) result = file.Write(static_cast<unsigned int>(mEntries[i].GetChecksum()));
+    }
+    return result;
+}
+
+long ZVPChecksum::Load(uint32_t, uint32_t, FSFile& file)
+{
+    mEntries.clear();
+    unsigned char verbose = 0;
+    long result = file.Read(verbose);
+    if (result != 0) return result;
+    mVerboseMode = verbose != 0;
+    unsigned int count = 0;
+    result = file.Read(count);
+    if (result != 0) return result;
+    if (!Fits(file, count, kSmallestString + 4)) return kzvRecordOutOfRange;
+    for (unsigned int i = 0; i < count; ++i) {
+        UWideString description;
+        unsigned int value = 0;
+        result = description.Load(file);
+        if (result == 0) result = file.Read(value);
+        if (result != 0) return result;
+        mEntries.emplace_back(description, value);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Players
+
+ZVPPlayerHelper::ZVPPlayerHelper() : FSPersistent(kPersistentTag) {}
+
+ZVPPlayerHelper::ZVPPlayerHelper(const ZVWorld& world)
+    : FSPersistent(kPersistentTag), mLocalPlayerIndex(world.mLocalPlayer), mPlayerCount(world.GetPlayerCount()),
+      mForLoading(false)
+{
+    for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
+        if (RTSPlayer* player = world.GetPlayer(i)) mPlayers.push_back(player);
+}
+
+ZVPPlayerHelper::~ZVPPlayerHelper()
+{
+    if (mForLoading)
+        for (RTSPlayer* player : mPlayers) delete player;
+}
+
+void ZVPPlayerHelper::GetChecksum(ESChecksum& checksum) const
+{
+    for (RTSPlayer* player : mPlayers) player->GetChecksum(checksum);
+    checksum.AddChecksum(UWideString("ZVPPlayerHelper::mLocalPlayerIndex"), mLocalPlayerIndex);
+}
+
+long ZVPPlayerHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
+{
+    if (mForLoading || mPlayers.empty()) return 9;
+    long result = file.Write(static_cast<unsigned int>(mPlayers.size()));
+    if (result == 0) result = file.Write(static_cast<unsigned int>(mPlayerCount));
+    if (result == 0) result = file.Write(static_cast<unsigned int>(mLocalPlayerIndex));
+    for (size_t i = 0; i < mPlayers.size() && result == 0; ++i) {
+        auto* player = dynamic_cast<ZVPlayer*>(mPlayers[i]);
+        const bool human = player == nullptr || player->IsHuman();
+        result = file.Write(static_cast<unsigned int>(human ? kHuman : kComputer));
+        if (result == 0) result = mPlayers[i]->Save(major, minor, file);
+    }
+    return result;
+}
+
+long ZVPPlayerHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
+{
+    if (!mForLoading) return 0;
+    for (RTSPlayer* player : mPlayers) delete player;
+    mPlayers.clear();
+    mLoaded = false;
+    unsigned int count = 0, playerCount = 0, localIndex = 0;
+    long result = file.Read(count);
+    if (result == 0) result = file.Read(playerCount);
+    if (result == 0) result = file.Read(localIndex);
+    if (result != 0) return result;
+    // The player table has 17 entries: a record of more players, a player
+    // count past the table or a local player outside the players read is
+    // not a game this program can hold.
+    if (count == 0 || count > krtsPlayerTableSize || playerCount > krtsPlayerTableSize ||
+        localIndex >= std::max(count, playerCount) || !Fits(file, count, 4))
+        return kzvRecordOutOfRange;
+    mPlayerCount = playerCount;
+    mLocalPlayerIndex = localIndex;
+    for (unsigned int i = 0; i < count; ++i) {
+        unsigned int kind = 0;
+        result = file.Read(kind);
+        if (result != 0) return result;
+        // Only the two kinds are ever written alone; anything else (a
+        // player marked as both is 3) cannot be re-created.
+        if (kind != kHuman && kind != kComputer) return 9;
+        auto* player = new ZVPlayer(UWideString(), i);
+        player->SetHuman(kind == kHuman);
+        result = player->Load(major, minor, file);
+        if (result != 0) {
+            delete player;
+            return result;
+        }
+        mPlayers.push_back(player);
+        mLoaded = true;
+    }
+    return 0;
+}
+
+long ZVPPlayerHelper::GetLocalPlayerIndex(uint32_t& index) const
+{
+    if (!mForLoading || !mLoaded) return kzvHelperNotLoaded;
+    index = mLocalPlayerIndex;
+    return 0;
+}
+
+long ZVPPlayerHelper::TakePlayers(std::vector<RTSPlayer*>& players)
+{
+    if (!mForLoading || !mLoaded) return kzvHelperNotLoaded;
+    players = std::move(mPlayers);
+    mPlayers.clear();
+    return 0;
+}
+
+long ZVApplyPlayerHelper(ZVGameState& state, ZVPPlayerHelper& helper)
+{
+    uint32_t localIndex = 0;
+    std::vector<RTSPlayer*> players;
+    long result = helper.GetLocalPlayerIndex(localIndex);
+    if (result == 0) result = helper.TakePlayers(players);
+    if (result != 0) return result;
+    state.mLocalPlayer = localIndex;
+    const uint32_t savedCount = helper.GetPlayerCount();
+    for (RTSPlayer* player : state.mPlayers) delete player;
+    state.mPlayers.assign(state.mSharedLoad != 0 ? players.size() : savedCount, nullptr);
+    state.mPlayerCount = savedCount;
+    for (uint32_t i = 0; i < players.size(); ++i) {
+        if (state.mSharedLoad == 0 && i >= savedCount) {
+            // A player beyond the game's count joins as an extra player; its
+            // set-up entry (entries are per playing player, 1 to 16) is
+            // marked as closed.
+            state.mExtraPlayers.push_back(players[i]);
+            if (i >= 1 && i - 1 < kzvMaxPlayers) state.mGameOptions.mPlayerOptions[i - 1].mPlayerType = 4;
+        } else if (i < state.mPlayers.size()) {
+            state.mPlayers[i] = players[i];
+        } else {
+            delete players[i];
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// World
+
+ZVWorldHelperRecords& ZVGetWorldHelperRecords()
+{
+    static ZVWorldHelperRecords records;
+    return records;
+}
+
+ZVPWorldHelper::ZVPWorldHelper() : FSPersistent(kPersistentTag) {}
+
+ZVPWorldHelper::ZVPWorldHelper(const ZVWorld& world) : FSPersistent(kPersistentTag), mTeams(world.mTeams)
+{
+    mValues.mCheatsEnabled = world.mCheatCodesAllowed.load();
+    const ZVGameOptions& options = world.mGameOptions;
+    mCampaignFlag = options.mCampaignName.GetLength() != 0 && options.mCampaignScenarioNumber > 0 ? 1 : 0;
+}
+
+namespace {
+
+// Fields 2 to 14 of the record.
+template <class Archive>
+void VisitWorldValues(Archive& a, ZVSavedWorldValues& v)
+{
+    a(v.mValueA)(v.mFloatB)(v.mFloatC)(v.mFlagD)(v.mFloatE)(v.mValueF)(v.mFloatG);
+    a(v.mOptionBytes[0])(v.mOptionBytes[1])(v.mOptionBytes[2])(v.mCheatsEnabled)(v.mValueH)(v.mValueI);
+}
+
+long RunRecord(const std::function<long(FSFile&)>& record, FSFile& file) { return record ? record(file) : 0; }
+
+} // namespace
+
+long ZVPWorldHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
+{
+    const ZVWorldHelperRecords& records = ZVGetWorldHelperRecords();
+    // The teams, the values and the chat log do not stop the record.
+    file.Write(static_cast<unsigned int>(mTeams.size()));
+    for (ZVTeam& team : mTeams) team.Save(major, minor, file);
+    ZVSavedWorldValues values = mValues;
+    values.mFloatC = 0.0f;
+    values.mFlagD = 0;
+    FSFieldWriter writer(file);
+    VisitWorldValues(writer, values);
+    RunRecord(records.saveChatLog, file);
+    long result = RunRecord(records.saveMainGameForm, file);
+    if (result == 0) result = file.Write(static_cast<unsigned int>(mPairs.size()));
+    for (auto it = mPairs.begin(); it != mPairs.end() && result == 0; ++it) {
+        result = file.Write(static_cast<unsigned int>(it->first));
+        if (result == 0) result = file.Write(static_cast<unsigned int>(it->second));
+    }
+    // The terrain-effect and visual-effect managers have no saved form yet.
+    if (result == 0) result = file.Write(static_cast<unsigned int>(mPointMap.size()));
+    for (auto it = mPointMap.begin(); it != mPointMap.end() && result == 0; ++it) {
+        FSFieldWriter entry(file);
+        entry(it->first.first)(it->first.second)(it->second.mValue)(static_cast<uint32_t>(it->second.mPairs.size()));
+        for (const auto& pair : it->second.mPairs) entry(pair.first)(pair.second);
+        result = entry.GetResult();
+    }
+    if (result == 0) {
+        FSFieldWriter tail(file);
+        tail(uint8_t(0))(mProgramValueK)(mValues.mFloatL)(mValues.mOptionBytes[3])(mValues.mOptionBytes[4]);
+        tail(kEndMarker)(mCampaignFlag);
+        result = tail.GetResult();
+    }
+    if (result == 0 && mCampaignFlag == 1) result = RunRecord(records.saveCampaignProgress, file);
+    return result;
+}
+
+long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
+{
+    const ZVWorldHelperRecords& records = ZVGetWorldHelperRecords();
+    mTeams.clear();
+    mPairs.clear();
+    mPointMap.clear();
+    mCampaignFlag = 0;
+    unsigned int teamCount = 0;
+    long result = file.Read(teamCount);
+    if (result != 0) return result;
+    if (teamCount > krtsPlayerTableSize || !Fits(file, teamCount, 4)) return kzvRecordOutOfRange;
+    for (unsigned int i = 0; i < teamCount; ++i) {
+        ZVTeam team;
+        if ((result = team.Load(major, minor, file)) != 0) return result;
+        mTeams.push_back(team);
+    }
+    FSFieldReader reader(file);
+    VisitWorldValues(reader, mValues);
+    if ((result = reader.GetResult()) != 0) return result;
+    if ((result = RunRecord(records.loadChatLog, file)) != 0) return result;
+    if ((result = RunRecord(records.loadMainGameForm, file)) != 0) return result;
+    unsigned int pairCount = 0;
+    if ((result = file.Read(pairCount)) != 0) return result;
+    if (!Fits(file, pairCount, 8)) return kzvRecordOutOfRange;
+    for (unsigned int i = 0; i < pairCount; ++i) {
+        unsigned int a = 0, b = 0;
+        if ((result = file.Read(a)) != 0 || (result = file.Read(b)) != 0) return result;
+        mPairs.insert({a, b});
+    }
+    unsigned int entryCount = 0;
+    if ((result = file.Read(entryCount)) != 0) return result;
+    if (!Fits(file, entryCount, 16)) return kzvRecordOutOfRange;
+    for (unsigned int i = 0; i < entryCount; ++i) {
+        int32_t x = 0, y = 0;
+        uint32_t value = 0, k = 0;
+        FSFieldReader entry(file);
+        entry(x)(y)(value)(k);
+        if ((result = entry.GetResult()) != 0) return result;
+        if (!Fits(file, k, 8)) return kzvRecordOutOfRange;
+        ZVPointMapEntry& target = mPointMap[{x, y}];
+        target.mValue = value;
+        target.mPairs.clear();
+        for (uint32_t p = 0; p < k; ++p) {
+            uint32_t first = 0, second = 0;
+            entry(first)(second);
+            if ((result = entry.GetResult()) != 0) return result;
+            target.mPairs.emplace_back(first, second);
+        }
+    }
+    uint8_t flagJ = 0;
+    uint32_t marker = 0;
+    FSFieldReader tail(file);
+    tail(flagJ)(mProgramValueK)(mValues.mFloatL)(mValues.mOptionBytes[3])(mValues.mOptionBytes[4])(marker);
+    if ((result = tail.GetResult()) != 0) return result;
+    const bool hasCampaign = major > 2 || (major == 2 && minor >= 18);
+    if (!hasCampaign) return 0;
+    if ((result = file.Read(mCampaignFlag)) != 0) return result;
+    if (mCampaignFlag == 1) result = RunRecord(records.loadCampaignProgress, file);
+    return result;
+}
+
+void ZVApplyWorldHelper(ZVGameState& state, const ZVPWorldHelper& helper)
+{
+    state.mTeams = helper.mTeams;
+    state.mWorldValues = helper.mValues;
+    state.mPairSet = helper.mPairs;
+    state.mPointMap = helper.mPointMap;
+    state.mWorldValuesApplied = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Simulation and session counters
+
+long ZVPMultiplayerHelper::Save(uint32_t, uint32_t, FSFile& file)
+{
+    long result = 0;
+    if (gPhysicsThread != nullptr) {
+        result = gPhysicsThread->Save(file);
+    } else {
+        // No simulation runs: its record in its initial form.
+        const uint8_t zeros[kphSaveSize] = {};
+        result = file.Write(zeros, kphSaveSize);
+    }
+    // The session counters come from the communications object; without
+    // one (a single-player game) they are 0.
+    for (int i = 0; i < 8 && result == 0; ++i) result = file.Write(static_cast<unsigned int>(mCounters[i]));
+    if (result == 0) result = file.Write(static_cast<unsigned int>(kEndMarker));
+    return result;
+}
+
+long ZVPMultiplayerHelper::Load(uint32_t, uint32_t, FSFile& file)
+{
+    long result = 0;
+    if (gPhysicsThread != nullptr) {
+        result = gPhysicsThread->Load(file);
+    } else {
+        uint8_t skipped[kphSaveSize];
+        result = file.Read(skipped, kphSaveSize);
+    }
+    for (int i = 0; i < 8 && result == 0; ++i) {
+        unsigned int value = 0;
+        result = file.Read(value);
+        mCounters[i] = value;
+    }
+    unsigned int marker = 0;
+    if (result == 0) result = file.Read(marker);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+bool ZVRegisterPersistentClasses()
+{
+    FSPersistentList* list = FSPersistentList::Instance();
+    FSPersistent* prototypes[] = {
+        new ZVPChecksum(true),
+        new ZVPTGeneric<uint32_t>(kzvcidRandomMapSeed, 0),
+        new ZVPTPRestorable<ZVMap>(nullptr, true, kzvcidMap),
+        new ZVPTRestorable<GE3DPoint>(GE3DPoint(0.0f, 0.0f, 0.0f), kzvcidCamera),
+        new ZVPPlayerHelper(),
+        new ZVPTPRestorable<ZVScenarioManager>(nullptr, true, kzvcidScenarioManager),
+        new ZVPWorldHelper(),
+        new ZVPMultiplayerHelper(),
+        new ZVPTPRestorable<ZVEffectManager>(nullptr, true, kzvcidEffects),
+        new ZVPCalamityHelper(),
+        new ZVPTPRestorable<ZVEnvironmentManager>(nullptr, true, kzvcidEnvironment),
+        new ZVPTPRestorable<ZVZoneManager>(nullptr, true, kzvcidZones),
+    };
+    bool ok = true;
+    for (FSPersistent* prototype : prototypes) {
+        // A second start in one process finds the classes registered.
+        if (list->GetIsRegistered(prototype->GetTagID())) {
+            delete prototype;
+            continue;
+        }
+        ok = list->RegisterPersistent(prototype) == 0 && ok;
+    }
+    return ok;
+}

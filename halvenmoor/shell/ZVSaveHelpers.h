@@ -1,0 +1,140 @@
+#pragma once
+// The chunks of a saved game that have no single object to wrap: the
+// game-state checksum, the player list, the world's loose values, the
+// network session counters. Each captures the live state when a game is
+// saved, writes and reads it as one chunk, and hands what it read to the
+// game state when a game is loaded (ZVApply...). Counts read from a file
+// are checked against the bytes the chunk still holds before anything is
+// allocated or looped on.
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "corvane/file/FSPersistent.h"
+#include "corvane/util/ESChecksum.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/world/ZVTeam.h"
+
+class FSFile;
+class RTSPlayer;
+class ZVWorld;
+
+// The bytes a file still holds after its position (files whose length is
+// unknown: no bound).
+uint64_t ZVBytesLeft(FSFile& file);
+
+// Load results of the helpers.
+inline constexpr long kzvHelperNotLoaded = 13;
+// A count or index in a saved record beyond what the record can hold.
+inline constexpr long kzvRecordOutOfRange = 10;
+
+// Tag 1: the world's game-state checksum.
+class ZVPChecksum : public ESChecksum, public FSPersistent {
+public:
+    static constexpr int32_t kPersistentTag = 1;
+    explicit ZVPChecksum(bool verbose) : ESChecksum(verbose), FSPersistent(kPersistentTag) {}
+
+    // One entry "ZVPChecksum" with this checksum's total.
+    void GetChecksum(ESChecksum& checksum) const override;
+    long Load(uint32_t major, uint32_t minor, FSFile& file) override;
+    long Save(uint32_t major, uint32_t minor, FSFile& file) override;
+    FSPersistent* CreateDefault() override { return new ZVPChecksum(true); }
+
+    void SetVerbose(bool verbose) { mVerboseMode = verbose; }
+};
+
+// Tag 5: the world's players. The capture form holds the world's players
+// without owning them; the loading form owns what it read until the game
+// state takes it (TakePlayers).
+class ZVPPlayerHelper : public FSPersistent {
+public:
+    static constexpr int32_t kPersistentTag = 5;
+    // Player kinds in the record.
+    static constexpr uint32_t kHuman = 0;
+    static constexpr uint32_t kComputer = 1;
+
+    // Made for loading: count 3, local index 0.
+    ZVPPlayerHelper();
+    // Captures every non-empty entry of the world's player table, its local
+    // player index and its player count.
+    explicit ZVPPlayerHelper(const ZVWorld& world);
+    ~ZVPPlayerHelper() override;
+
+    void GetChecksum(ESChecksum& checksum) const override;
+    long Load(uint32_t major, uint32_t minor, FSFile& file) override;
+    long Save(uint32_t major, uint32_t minor, FSFile& file) override;
+    FSPersistent* CreateDefault() override { return new ZVPPlayerHelper(); }
+
+    // 13 unless made for loading and loaded.
+    long GetLocalPlayerIndex(uint32_t& index) const;
+    // The players move to the caller. 13 unless made for loading and loaded.
+    long TakePlayers(std::vector<RTSPlayer*>& players);
+    uint32_t GetPlayerCount() const { return mPlayerCount; }
+    size_t GetLoadedPlayerCount() const { return mPlayers.size(); }
+
+private:
+    std::vector<RTSPlayer*> mPlayers;
+    uint32_t mLocalPlayerIndex = 0;
+    uint32_t mPlayerCount = 3;
+    bool mForLoading = true;
+    bool mLoaded = false;
+};
+
+// Records of other subsystems that a world helper carries (the chat log,
+// the main game form, the campaign progress). Unset: nothing is written or
+// read for them.
+struct ZVWorldHelperRecords {
+    std::function<long(FSFile&)> saveChatLog, loadChatLog;
+    std::function<long(FSFile&)> saveMainGameForm, loadMainGameForm;
+    std::function<long(FSFile&)> saveCampaignProgress, loadCampaignProgress;
+};
+ZVWorldHelperRecords& ZVGetWorldHelperRecords();
+
+// Tag 7: the world's teams and loose values.
+class ZVPWorldHelper : public FSPersistent {
+public:
+    static constexpr int32_t kPersistentTag = 7;
+    static constexpr uint32_t kEndMarker = 0xFFFFFFF8u;
+
+    ZVPWorldHelper();
+    explicit ZVPWorldHelper(const ZVWorld& world);
+
+    long Load(uint32_t major, uint32_t minor, FSFile& file) override;
+    long Save(uint32_t major, uint32_t minor, FSFile& file) override;
+    FSPersistent* CreateDefault() override { return new ZVPWorldHelper(); }
+
+    std::vector<ZVTeam> mTeams;
+    ZVSavedWorldValues mValues;
+    std::set<std::pair<uint32_t, uint32_t>> mPairs;
+    ZVPointMap mPointMap;
+    uint32_t mProgramValueK = 0;
+    uint8_t mCampaignFlag = 0;
+};
+
+// Tag 8: the simulation's state and the network session counters.
+class ZVPMultiplayerHelper : public FSPersistent {
+public:
+    static constexpr int32_t kPersistentTag = 8;
+    static constexpr uint32_t kEndMarker = 0xFFFFFFF7u;
+
+    ZVPMultiplayerHelper() : FSPersistent(kPersistentTag) {}
+
+    long Load(uint32_t major, uint32_t minor, FSFile& file) override;
+    long Save(uint32_t major, uint32_t minor, FSFile& file) override;
+    FSPersistent* CreateDefault() override { return new ZVPMultiplayerHelper(); }
+
+    // The eight counters as read or written last.
+    uint32_t mCounters[8] = {};
+};
+
+// Hands a loaded player helper to the game state (see the .cpp).
+long ZVApplyPlayerHelper(ZVGameState& state, ZVPPlayerHelper& helper);
+// Copies a loaded world helper into the game state.
+void ZVApplyWorldHelper(ZVGameState& state, const ZVPWorldHelper& helper);
+
+// Registers one prototype of every saved-game chunk class with the
+// persistent list (and the list's shutdown). False when one is refused.
+bool ZVRegisterPersistentClasses();

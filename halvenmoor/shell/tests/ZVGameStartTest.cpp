@@ -1,0 +1,258 @@
+// A new game assembled by the game state: random teams and civilisations,
+// start positions, players and their resources, the same on every machine.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "corvane/util/URandom.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "TestFiles.h"
+
+namespace {
+
+ZVGameOptions Empty()
+{
+    ZVGameOptions options;
+    for (ZVPlayerOptions& entry : options.mPlayerOptions) {
+        entry.mPlayerType = 3;
+        entry.mTeam = 0;
+        entry.mCivilization = 0;
+        entry.mColor = 16;
+    }
+    return options;
+}
+
+void Set(ZVGameOptions& options, size_t i, uint32_t type, uint32_t team, uint32_t civilization = 0)
+{
+    options.mPlayerOptions[i].mPlayerType = type;
+    options.mPlayerOptions[i].mTeam = team;
+    options.mPlayerOptions[i].mCivilization = civilization;
+}
+
+std::array<uint32_t, 5> TeamSizes(const ZVGameOptions& options)
+{
+    std::array<uint32_t, 5> sizes{};
+    for (const ZVPlayerOptions& entry : options.mPlayerOptions)
+        if ((entry.mPlayerType == 0 || entry.mPlayerType == 1) && entry.mTeam <= 4) ++sizes[entry.mTeam];
+    return sizes;
+}
+
+TEST(GameStartTeamsTest, RandomTeamsOpenTeamsAndSpreadEvenly)
+{
+    for (uint32_t seed : {1u, 7u, 12345u, 99999u}) {
+        SCOPED_TRACE(seed);
+        ZVGameOptions eight = Empty();
+        for (size_t i = 0; i < 8; ++i) Set(eight, i, 1, 5);
+        URandomIntegers random(seed);
+        ZVGameState::AssignRandomTeams(eight, random);
+        const auto sizes = TeamSizes(eight);
+        EXPECT_EQ(sizes[0], 0u);
+        EXPECT_GT(sizes[1], 0u);
+        EXPECT_GT(sizes[2], 0u);
+        for (uint32_t t = 1; t <= 4; ++t) EXPECT_LE(sizes[t], 4u) << t;
+
+        ZVGameOptions mixed = Empty();
+        Set(mixed, 0, 1, 2);
+        for (size_t i = 1; i < 4; ++i) Set(mixed, i, 0, 5);
+        URandomIntegers again(seed);
+        ZVGameState::AssignRandomTeams(mixed, again);
+        const auto mixedSizes = TeamSizes(mixed);
+        EXPECT_EQ(mixedSizes[1] + mixedSizes[2], 4u);
+        EXPECT_LE(mixedSizes[1], 2u);
+        EXPECT_LE(mixedSizes[2], 2u);
+        EXPECT_EQ(mixedSizes[3] + mixedSizes[4], 0u);
+    }
+}
+
+class GameStartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Three civilisations offered in epochs 5 to 9.
+        std::vector<ZVTableRecord> rows;
+        for (int32_t civilization = 0; civilization <= 3; ++civilization) {
+            ZVTableRecord r(ZVFindTableInfo(39)->mLayout);
+            r.SetInt(4, civilization);
+            r.SetInt(212, 5);
+            r.SetInt(216, 9);
+            for (uint32_t o = 220; o <= 296; o += 4) r.SetInt(o, -1);
+            rows.push_back(r);
+        }
+        ZVGetTable(39)->Assign(rows);
+        gWorld.SetRandomSeed(12345);
+    }
+    void TearDown() override
+    {
+        mState.Clear();
+        ZVClearAllTables();
+    }
+
+    // One human (the local entry, start position 3) and three computers,
+    // all on the random team.
+    static ZVGameOptions FourPlayers()
+    {
+        ZVGameOptions options = Empty();
+        options.mGameKind = 0;
+        options.mStartingEpoch = 7;
+        options.mEndingEpoch = 9;
+        Set(options, 0, 1, 5, 2);
+        options.mPlayerOptions[0].mPlayerName = UWideString("Anna");
+        options.mPlayerOptions[0].mLocalFlag = 1;
+        options.mPlayerOptions[0].mColor = 3;
+        for (size_t i = 1; i < 4; ++i) Set(options, i, 0, 5);
+        return options;
+    }
+
+    // What a start produced, as text.
+    std::string Digest() const
+    {
+        std::ostringstream out;
+        out << "local " << mState.mLocalPlayer << " count " << mState.mPlayerCount << " epoch " << mState.mStartEpoch
+            << "\n";
+        for (uint32_t i = 0; i < mState.GetPlayerCount(); ++i) {
+            auto* player = dynamic_cast<ZVPlayer*>(mState.GetPlayer(i));
+            out << i << " " << static_cast<const char*>(player->GetName()) << " human " << player->IsHuman()
+                << " colour " << player->GetPackedColor() << " civ " << mState.mPlayerCivilizations[i] << " slot "
+                << int(player->GetControllingSlot()) << "\n";
+        }
+        for (const ZVPlayerOptions& entry : mState.mGameOptions.mPlayerOptions)
+            out << entry.mPlayerType << "/" << entry.mTeam << "/" << entry.mCivilization << "/" << entry.mColor << " ";
+        return out.str();
+    }
+
+    ZVGameState mState;
+};
+
+TEST_F(GameStartTest, FourPlayersAreAssembledFromTheOptions)
+{
+    UWideString error;
+    ASSERT_TRUE(mState.StartGame(FourPlayers(), error)) << static_cast<const char*>(error);
+    ASSERT_EQ(mState.GetPlayerCount(), 5u);
+    EXPECT_STREQ(static_cast<const char*>(mState.GetPlayer(0)->GetName()), "World");
+    EXPECT_STREQ(static_cast<const char*>(mState.GetPlayer(1)->GetName()), "Anna");
+    EXPECT_EQ(mState.mLocalPlayer, 1u);
+    EXPECT_EQ(mState.GetPlayer(0)->GetControllingSlot(), 255);
+    EXPECT_EQ(mState.GetPlayer(1)->GetControllingSlot(), 254);
+    EXPECT_NE(mState.mMap, nullptr);
+    EXPECT_NE(mState.mScenarioManager, nullptr);
+    EXPECT_NE(mState.mCalamityHelper, nullptr);
+
+    // The human keeps start position 3 (and its pair 11); the computers
+    // take the lowest free ones, each with its pair.
+    const auto& entries = mState.mGameOptions.mPlayerOptions;
+    EXPECT_EQ(entries[0].mColor, 3u);
+    EXPECT_EQ(entries[1].mColor, 0u);
+    EXPECT_EQ(entries[2].mColor, 1u);
+    EXPECT_EQ(entries[3].mColor, 2u);
+    // The human keeps civilisation 2; the computers draw from a pool of two.
+    EXPECT_EQ(entries[0].mCivilization, 2u);
+    std::set<uint32_t> pool;
+    for (size_t i = 0; i < 4; ++i) pool.insert(entries[i].mCivilization);
+    EXPECT_LE(pool.size(), 2u);
+    EXPECT_EQ(pool.count(0), 0u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(entries[i].mTeam >= 1 && entries[i].mTeam <= 4) << i;
+}
+
+TEST_F(GameStartTest, TheSameSeedAssemblesTheSameGame)
+{
+    UWideString error;
+    ASSERT_TRUE(mState.StartGame(FourPlayers(), error));
+    const std::string first = Digest();
+    ASSERT_TRUE(mState.StartGame(FourPlayers(), error));
+    EXPECT_EQ(Digest(), first);
+
+    // Another process (this program started again) assembles it alike.
+    ScratchFolder folder;
+    const std::string output = folder.Path() + "/digest.txt";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("ZV_GAME_START_DIGEST", output.c_str(), 1);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        char filter[] = "--gtest_filter=GameStartTest.WritesItsDigest";
+        char name[] = "digest";
+        char* arguments[] = {name, filter, nullptr};
+        ::execv("/proc/self/exe", arguments);
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(output);
+    const std::string other((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(other, first);
+
+    // Another seed draws another game.
+    gWorld.SetRandomSeed(777);
+    ASSERT_TRUE(mState.StartGame(FourPlayers(), error));
+    EXPECT_NE(Digest(), first);
+}
+
+TEST_F(GameStartTest, WritesItsDigest)
+{
+    const char* output = std::getenv("ZV_GAME_START_DIGEST");
+    if (output == nullptr) GTEST_SKIP() << "runs only as the other process of the test above";
+    UWideString error;
+    ASSERT_TRUE(mState.StartGame(FourPlayers(), error));
+    std::ofstream(output) << Digest();
+}
+
+TEST_F(GameStartTest, StartsThatCannotBeAssembledFailWithAText)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ZVGameOptions&)> change;
+    };
+    const Case cases[] = {
+        // A random-map game pairs positions: one human and fifteen computers
+        // need sixteen pairs of eight.
+        {"no free start position",
+         [](ZVGameOptions& o) {
+             for (size_t i = 1; i < kzvMaxPlayers; ++i) Set(o, i, 0, 0);
+         }},
+        {"no civilisation to draw", [](ZVGameOptions&) { ZVGetTable(39)->Assign({}); }},
+        {"a saved game named with a folder",
+         [](ZVGameOptions& o) {
+             o.mGameKind = 2;
+             o.mMapType = UWideString("..\\..\\x.zvs");
+         }},
+    };
+    for (const Case& c : cases) {
+        ZVGameOptions options = FourPlayers();
+        options.mPlayerOptions[0].mCivilization = 0;
+        c.change(options);
+        UWideString error;
+        EXPECT_FALSE(mState.StartGame(options, error)) << c.what;
+        EXPECT_NE(error.GetLength(), 0u) << c.what;
+        mState.Clear();
+        SetUp();
+    }
+}
+
+TEST_F(GameStartTest, AHumanWithoutAValidStartPositionTakesAFreeOne)
+{
+    ZVGameOptions options = FourPlayers();
+    options.mPlayerOptions[0].mColor = 40;
+    UWideString error;
+    ASSERT_TRUE(mState.StartGame(options, error));
+    std::set<uint32_t> positions;
+    for (size_t i = 0; i < 4; ++i) positions.insert(mState.mGameOptions.mPlayerOptions[i].mColor);
+    EXPECT_EQ(positions, (std::set<uint32_t>{0, 1, 2, 3}));
+}
+
+} // namespace

@@ -1,0 +1,868 @@
+// Saved games: the chunk wrappers, the helpers' records, a save written and
+// read back, a corpus of damaged files (each refused with its text, the
+// running game untouched), and the save/load thread.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "corvane/file/FSChunk.h"
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSMemoryFile.h"
+#include "corvane/file/FSPersistentList.h"
+#include "corvane/graphics/GE3DPoint.h"
+#include "halvenmoor/calamities/ZVPCalamityHelper.h"
+#include "halvenmoor/comms/ZVRecordedGame.h"
+#include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVPersistenceTemplates.h"
+#include "halvenmoor/shell/ZVReplaceFile.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/ZVSavedGameChecks.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "TestFiles.h"
+#include "corvane/util/tests/StormPeer.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void PutU32(Bytes& bytes, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(value >> (8 * i)));
+}
+
+uint32_t GetU32(const Bytes& bytes, size_t at)
+{
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
+}
+
+Bytes ContentOf(FSMemoryFile& file)
+{
+    uint32_t length = 0;
+    file.GetLength(length);
+    return Bytes(file.GetData(), file.GetData() + length);
+}
+
+std::unique_ptr<FSMemoryFile> MemoryOf(const Bytes& bytes)
+{
+    char* block = FSMemoryFile::AllocateBlock(bytes.empty() ? 1 : bytes.size());
+    if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
+    return std::make_unique<FSMemoryFile>(block, bytes.size(), 1000, true);
+}
+
+Bytes ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Counts the instances alive, to see who deletes a wrapped object.
+struct Tracked {
+    static inline int sAlive = 0;
+    Tracked() { ++sAlive; }
+    ~Tracked() { --sAlive; }
+    long Load(uint32_t, uint32_t, FSFile& file) { return file.Read(mValue); }
+    long Save(uint32_t, uint32_t, FSFile& file) { return file.Write(mValue); }
+    void GetChecksum(ESChecksum& checksum) const { checksum.AddChecksum(UWideString("Tracked"), mValue); }
+    unsigned int mValue = 0;
+};
+
+TEST(PersistenceTemplatesTest, GenericValueIsFourBytesAndAShortReadGives14)
+{
+    ZVPTGeneric<uint32_t> value(kzvcidRandomMapSeed, 0x12345678u);
+    FSMemoryFile file;
+    ASSERT_EQ(value.Save(2, 22, file), 0);
+    EXPECT_EQ(ContentOf(file), (Bytes{0x78, 0x56, 0x34, 0x12}));
+
+    std::unique_ptr<FSPersistent> copy(value.CreateDefault());
+    auto* loaded = dynamic_cast<ZVPTGeneric<uint32_t>*>(copy.get());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetValue(), 0u);
+    EXPECT_EQ(loaded->GetTagID(), int32_t(kzvcidRandomMapSeed));
+    auto whole = MemoryOf({0x78, 0x56, 0x34, 0x12});
+    EXPECT_EQ(loaded->Load(2, 22, *whole), 0);
+    EXPECT_EQ(loaded->GetValue(), 0x12345678u);
+    auto cut = MemoryOf({1, 2, 3});
+    EXPECT_EQ(loaded->Load(2, 22, *cut), kzvShortTransfer);
+}
+
+TEST(PersistenceTemplatesTest, PointRoundTripsThroughItsOwnSavedForm)
+{
+    ZVPTRestorable<GE3DPoint> point(GE3DPoint(1.5f, -2.0f, 8.25f), kzvcidCamera);
+    FSMemoryFile file;
+    ASSERT_EQ(point.Save(2, 22, file), 0);
+    std::unique_ptr<FSPersistent> copy(point.CreateDefault());
+    file.SetPosition(0, 0, false);
+    ASSERT_EQ(copy->Load(2, 22, file), 0);
+    const GE3DPoint& value = static_cast<ZVPTRestorable<GE3DPoint>*>(copy.get())->GetValue();
+    EXPECT_EQ(value.GetX(), 1.5f);
+    EXPECT_EQ(value.GetY(), -2.0f);
+    EXPECT_EQ(value.GetZ(), 8.25f);
+}
+
+TEST(PersistenceTemplatesTest, OnlyAnOwningWrapperDeletesItsObject)
+{
+    Tracked::sAlive = 0;
+    Tracked live;
+    { ZVPTPRestorable<Tracked> wrapper(&live, false, 6); }
+    EXPECT_EQ(Tracked::sAlive, 1);
+
+    ZVPTPRestorable<Tracked> prototype(nullptr, true, 6);
+    {
+        std::unique_ptr<FSPersistent> made(prototype.CreateDefault());
+        EXPECT_EQ(Tracked::sAlive, 2);
+    }
+    EXPECT_EQ(Tracked::sAlive, 1);
+
+    Tracked* taken = nullptr;
+    {
+        std::unique_ptr<FSPersistent> made(prototype.CreateDefault());
+        taken = static_cast<ZVPTPRestorable<Tracked>*>(made.get())->Release();
+    }
+    EXPECT_EQ(Tracked::sAlive, 2);
+    delete taken;
+    EXPECT_EQ(Tracked::sAlive, 1);
+}
+
+TEST(PersistenceTemplatesTest, EveryChunkClassIsRegisteredAndTag9IsNot)
+{
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    FSPersistentList* list = FSPersistentList::Instance();
+    for (int32_t tag : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13}) EXPECT_TRUE(list->GetIsRegistered(tag)) << tag;
+    EXPECT_FALSE(list->GetIsRegistered(kzvcidUnitUpgrades));
+    EXPECT_EQ(list->CreateDefaultPersistent(kzvcidUnitUpgrades), nullptr);
+    // A second registration (a second start in one process) is harmless.
+    EXPECT_TRUE(ZVRegisterPersistentClasses());
+}
+
+// ---------------------------------------------------------------------------
+// Helpers' records
+
+TEST(SaveHelpersTest, ChecksumRecordKeepsEntriesAndFlag)
+{
+    ZVPChecksum saved(false);
+    saved.SetVerbose(true);
+    saved.AddChecksum(UWideString("alpha"), 11);
+    saved.AddChecksum(UWideString("beta"), 0xFFFFFFFFu);
+    FSMemoryFile file;
+    ASSERT_EQ(saved.Save(2, 22, file), 0);
+    file.SetPosition(0, 0, false);
+    ZVPChecksum loaded(false);
+    ASSERT_EQ(loaded.Load(2, 22, file), 0);
+    EXPECT_TRUE(loaded.GetIsVerboseMode());
+    ASSERT_EQ(loaded.GetEntries().size(), 2u);
+    EXPECT_STREQ(static_cast<const char*>(loaded.GetEntries()[1].GetDescription()), "beta");
+    EXPECT_EQ(loaded.GetTotalChecksum(), saved.GetTotalChecksum());
+
+    ESChecksum outer(true);
+    loaded.GetChecksum(outer);
+    ASSERT_EQ(outer.GetEntries().size(), 1u);
+    EXPECT_STREQ(static_cast<const char*>(outer.GetEntries()[0].GetDescription()), "ZVPChecksum");
+}
+
+TEST(SaveHelpersTest, PlayerHelperWithoutPlayersCannotBeSaved)
+{
+    ZVWorld world;
+    ZVPPlayerHelper capture(world);
+    FSMemoryFile file;
+    EXPECT_EQ(capture.Save(2, 22, file), 9);
+    ZVPPlayerHelper forLoading;
+    EXPECT_EQ(forLoading.Save(2, 22, file), 9);
+    uint32_t index = 0;
+    EXPECT_EQ(forLoading.GetLocalPlayerIndex(index), kzvHelperNotLoaded);
+}
+
+TEST(SaveHelpersTest, WorldHelperOfAnOlderVersionReadsNoCampaignFlag)
+{
+    ZVWorld world;
+    world.mTeams.push_back(ZVTeam(1, 2));
+    world.mGameOptions.mCampaignName = UWideString("North");
+    world.mGameOptions.mCampaignScenarioNumber = 2;
+    ZVPWorldHelper saved(world);
+    saved.mPairs.insert({3, 4});
+    saved.mPointMap[{-5, 7}] = ZVPointMapEntry{9, {{1, 2}, {3, 4}}};
+    FSMemoryFile file;
+    ASSERT_EQ(saved.Save(2, 22, file), 0);
+    Bytes record = ContentOf(file);
+
+    ZVPWorldHelper current;
+    auto whole = MemoryOf(record);
+    ASSERT_EQ(current.Load(2, 22, *whole), 0);
+    EXPECT_EQ(current.mCampaignFlag, 1);
+    ASSERT_EQ(current.mTeams.size(), 1u);
+    EXPECT_EQ(current.mTeams[0].GetMembers(), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(current.mPairs, saved.mPairs);
+    ASSERT_EQ(current.mPointMap.size(), 1u);
+    EXPECT_EQ(current.mPointMap.begin()->second.mPairs.size(), 2u);
+
+    // A (2, 17) record ends with the end marker: the flag byte is not read.
+    record.pop_back();
+    ZVPWorldHelper older;
+    auto cut = MemoryOf(record);
+    ASSERT_EQ(older.Load(2, 17, *cut), 0);
+    EXPECT_EQ(older.mCampaignFlag, 0);
+}
+
+TEST(SaveHelpersTest, CountsBeyondTheRecordAreRefusedBeforeAnyAllocation)
+{
+    struct Case {
+        const char* name;
+        std::function<FSPersistent*()> make;
+        Bytes record;
+    };
+    Bytes huge;
+    PutU32(huge, 0xFFFFFFFFu);
+    Bytes checksumHuge{1};
+    PutU32(checksumHuge, 0xFFFFFFFFu);
+    const Case cases[] = {
+        {"checksum entries", [] { return new ZVPChecksum(true); }, checksumHuge},
+        {"teams", [] { return new ZVPWorldHelper(); }, huge},
+        {"calamities", [] { return new ZVPCalamityHelper(); }, huge},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<FSPersistent> object(c.make());
+        auto file = MemoryOf(c.record);
+        EXPECT_NE(object->Load(2, 22, *file), 0) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Whole files
+
+class SavedGameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ZVRegisterPersistentClasses());
+        FSInitialize(UWideString(mFolder.Path().c_str()));
+        std::filesystem::create_directories(SavedGames());
+        gWorld.SetPlayerCount(3);
+        const char* names[] = {"World", "Anna", "Bruno"};
+        for (uint32_t i = 0; i < 3; ++i) {
+            auto* player = new ZVPlayer(UWideString(names[i]), i);
+            player->SetHuman(i != 2);
+            gWorld.SetPlayer(i, player);
+        }
+        gWorld.mLocalPlayer = 1;
+        gWorld.mTeams = {ZVTeam(1, 2)};
+        gWorld.SetRandomSeed(4242);
+        gGameState.Clear();
+        ZVGetSavedGameSeams() = ZVSavedGameSeams();
+    }
+    void TearDown() override
+    {
+        gSaveLoadThreadManager.Stop();
+        gGameState.Clear();
+        gWorld.mTeams.clear();
+        for (uint32_t i = 0; i < 3; ++i) gWorld.SetPlayer(i, nullptr);
+        gWorld.SetPlayerCount(0);
+        ZVGetSavedGameSeams() = ZVSavedGameSeams();
+        FSInitialize(UWideString());
+    }
+
+    std::string SavedGames() const { return mFolder.Path() + "/data/Saved Games"; }
+    std::string PathOf(const std::string& name) const { return SavedGames() + "/" + name; }
+
+    long Save(const std::string& name, bool synchronous = true, uint32_t stamp = 77)
+    {
+        return ZVSaveGame(UWideString(name.c_str()), stamp, true, UWideString(kzvSavedGamesFolder), synchronous);
+    }
+    // Checks the file: 0 when it passes, else the string id of its text.
+    long Check(const std::string& name)
+    {
+        FSFileSpec file(UWideString(PathOf(name).c_str()));
+        UWideString message;
+        const bool ok = ZVCheckSavedGameFile(file, message);
+        file.Close();
+        if (!ok) {
+            EXPECT_NE(message.GetLength(), 0u);
+        }
+        return ok ? 0 : gLoadSaveErrorId;
+    }
+    long LoadInto(ZVGameState& state, const std::string& name)
+    {
+        FSFileSpec file(UWideString(PathOf(name).c_str()));
+        return ZVLoadGameIntoState(state, file);
+    }
+
+    // The objects of a save, each in its saved form, by tag.
+    std::map<uint32_t, Bytes> Records()
+    {
+        std::vector<FSPersistent*> objects;
+        ZVCollectSavePersistents(objects);
+        std::map<uint32_t, Bytes> records;
+        for (FSPersistent* object : objects) {
+            FSMemoryFile file;
+            EXPECT_EQ(object->Save(2, 22, file), 0) << object->GetTagID();
+            records[uint32_t(object->GetTagID())] = ContentOf(file);
+            delete object;
+        }
+        return records;
+    }
+
+    ScratchFolder mFolder;
+};
+
+// A file put together from its parts, so that each part can be damaged.
+struct FileParts {
+    uint32_t major = kzvSaveVersionMajor, minor = kzvSaveVersionMinor;
+    std::vector<uint32_t> listed = {1, 2, 4, 3, 6, 10, 12, 13, 5, 7, 8, 11};
+    std::vector<std::pair<uint32_t, Bytes>> chunks;  // tag, data
+    std::vector<uint32_t> sizes;                     // stored sizes (empty: the data's)
+    std::function<void(Bytes&)> changeBody;
+
+    Bytes Build() const
+    {
+        ZVPSaveGameHeader header;
+        header.mMajor = major;
+        header.mMinor = minor;
+        header.mChunkIds = listed;
+        FSMemoryFile headerFile;
+        header.Save(2, 22, headerFile);
+        Bytes body = ContentOf(headerFile);
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            PutU32(body, 2);
+            PutU32(body, 22);
+            PutU32(body, chunks[i].first);
+            PutU32(body, i < sizes.size() ? sizes[i] : uint32_t(chunks[i].second.size()));
+            body.insert(body.end(), chunks[i].second.begin(), chunks[i].second.end());
+        }
+        if (changeBody) changeBody(body);
+        Bytes file;
+        PutU32(file, uint32_t(body.size()));
+        file.insert(file.end(), body.begin(), body.end());
+        PutU32(file, 77);
+        return file;
+    }
+};
+
+TEST_F(SavedGameTest, ASaveReadsBackIntoTheGameState)
+{
+    ASSERT_EQ(Save("first.zvs"), 0);
+    const Bytes file = ReadAll(PathOf("first.zvs"));
+    ASSERT_GT(file.size(), 8u);
+    EXPECT_EQ(GetU32(file, 0), file.size() - 8);
+    EXPECT_EQ(GetU32(file, file.size() - 4), 77u);
+    EXPECT_EQ(Check("first.zvs"), 0);
+
+    std::vector<float> progress;
+    static std::vector<float>* sProgress = nullptr;
+    sProgress = &progress;
+    ZVGetSavedGameSeams().reportProgress = [](float value) { sProgress->push_back(value); };
+    ESChecksum expected(true);
+    gWorld.GetChecksum(expected);
+
+    ZVGameState state;
+    ASSERT_EQ(LoadInto(state, "first.zvs"), 0);
+    EXPECT_EQ(state.mLoadSucceeded, 1);
+    EXPECT_EQ(state.mSavedMajor, 2u);
+    EXPECT_EQ(state.mSavedMinor, 22u);
+    EXPECT_EQ(state.mRandomMapSeed, 4242u);
+    EXPECT_EQ(state.mLocalPlayer, 1u);
+    ASSERT_EQ(state.GetPlayerCount(), 3u);
+    EXPECT_STREQ(static_cast<const char*>(state.GetPlayer(2)->GetName()), "Bruno");
+    EXPECT_FALSE(dynamic_cast<ZVPlayer*>(state.GetPlayer(2))->IsHuman());
+    EXPECT_TRUE(dynamic_cast<ZVPlayer*>(state.GetPlayer(1))->IsHuman());
+    ASSERT_EQ(state.mTeams.size(), 1u);
+    EXPECT_EQ(state.mTeams[0].GetMembers(), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(state.mFileChecksum.GetTotalChecksum(), expected.GetTotalChecksum());
+    EXPECT_NE(state.mMap, nullptr);
+    EXPECT_NE(state.mCalamityHelper, nullptr);
+    EXPECT_EQ(state.mPendingActions.size(), 6u);
+    EXPECT_EQ(state.RunPendingActions(), 0);
+    EXPECT_TRUE(state.mPendingActions.empty());
+
+    ASSERT_EQ(progress.size(), 12u);
+    for (size_t i = 0; i < progress.size(); ++i) EXPECT_FLOAT_EQ(progress[i], 0.1f + 0.4f * float(i) / 12.0f);
+}
+
+TEST_F(SavedGameTest, PackedChunksDecodeWithTheIndependentCodec)
+{
+    ASSERT_EQ(Save("packed.zvs"), 0);
+    const Bytes whole = ReadAll(PathOf("packed.zvs"));
+    const std::map<uint32_t, Bytes> records = Records();
+    auto body = MemoryOf(Bytes(whole.begin() + 4, whole.end() - 4));
+    ZVPSaveGameHeader header;
+    ASSERT_EQ(header.Load(2, 22, *body), 0);
+    int32_t position = 0;
+    body->GetPosition(position);
+    size_t packed = 0;
+    for (size_t at = 4 + size_t(position); at + 16 <= whole.size() - 4;) {
+        const uint32_t tag = GetU32(whole, at + 8);
+        const uint32_t size = GetU32(whole, at + 12);
+        const Bytes data(whole.begin() + long(at + 16), whole.begin() + long(at + 16 + size));
+        if (data.size() > 12 && std::memcmp(data.data(), "PK01", 4) == 0) {
+            Bytes output;
+            ASSERT_EQ(PeerExplode(Bytes(data.begin() + 12, data.end()), output), 0u) << tag;
+            EXPECT_EQ(output, records.at(tag)) << tag;
+            EXPECT_EQ(GetU32(data, 4), output.size()) << tag;
+            ++packed;
+        } else {
+            EXPECT_EQ(data, records.at(tag)) << tag;
+        }
+        at += 16 + size;
+    }
+    EXPECT_GT(packed, 0u);
+}
+
+TEST_F(SavedGameTest, EveryCutOfAFileIsRefusedAndLeavesTheStateEmpty)
+{
+    ASSERT_EQ(Save("whole.zvs"), 0);
+    const Bytes whole = ReadAll(PathOf("whole.zvs"));
+    // Every chunk boundary and a point inside each chunk, then a sweep.
+    std::vector<size_t> cuts;
+    for (size_t at = 0; at + 1 < whole.size(); at += 1 + whole.size() / 400) cuts.push_back(at);
+    size_t header = 4;
+    {
+        auto body = MemoryOf(Bytes(whole.begin() + 4, whole.end() - 4));
+        ZVPSaveGameHeader read;
+        ASSERT_EQ(read.Load(2, 22, *body), 0);
+        int32_t position = 0;
+        body->GetPosition(position);
+        header += size_t(position);
+    }
+    for (size_t at = header; at + 16 <= whole.size() - 4;) {
+        cuts.push_back(at);
+        cuts.push_back(at + 7);
+        cuts.push_back(at + 17);
+        at += 16 + GetU32(whole, at + 12);
+    }
+    // The stamp may be missing: a file cut after the body still loads.
+    const Bytes noStamp(whole.begin(), whole.end() - 4);
+    mFolder.Put("data/Saved Games/nostamp.zvs", noStamp);
+    EXPECT_EQ(Check("nostamp.zvs"), 0);
+
+    for (size_t at : cuts) {
+        if (at >= whole.size() - 4) continue;
+        mFolder.Put("data/Saved Games/cut.zvs", Bytes(whole.begin(), whole.begin() + long(at)));
+        EXPECT_EQ(Check("cut.zvs"), kzvslSaveGameInvalid) << "cut at " << at;
+        ZVGameState state;
+        EXPECT_EQ(LoadInto(state, "cut.zvs"), 9) << "cut at " << at;
+        EXPECT_EQ(state.mMap, nullptr);
+        EXPECT_EQ(state.GetPlayerCount(), 0u);
+        EXPECT_TRUE(state.mPendingActions.empty());
+    }
+}
+
+TEST_F(SavedGameTest, DamagedFilesGiveTheirTextAndTheRunningGameStays)
+{
+    const std::map<uint32_t, Bytes> records = Records();
+    auto good = [&records] {
+        FileParts parts;
+        for (uint32_t tag : parts.listed) parts.chunks.push_back({tag, records.at(tag)});
+        return parts;
+    };
+    auto withChunk = [&](uint32_t tag, Bytes data) {
+        FileParts parts = good();
+        for (auto& chunk : parts.chunks)
+            if (chunk.first == tag) chunk.second = std::move(data);
+        return parts;
+    };
+    auto u32s = [](std::initializer_list<uint32_t> values) {
+        Bytes bytes;
+        for (uint32_t v : values) PutU32(bytes, v);
+        return bytes;
+    };
+    auto playerRecord = [&](uint32_t n, uint32_t count, uint32_t local, uint32_t kind) {
+        Bytes bytes = u32s({n, count, local, kind});
+        bytes.resize(bytes.size() + 4096);  // room for what the counts claim
+        return bytes;
+    };
+
+    struct Case {
+        const char* name;
+        FileParts parts;
+        long check;  // the text's string id; 0 when the file passes the check
+    };
+    std::vector<Case> cases;
+    cases.push_back({"the parts as written", good(), 0});
+    {
+        FileParts p = good();
+        p.major = 2, p.minor = 23;
+        cases.push_back({"version (2, 23)", p, kzvslSaveGameTooNew});
+        p.major = 3, p.minor = 0;
+        cases.push_back({"version (3, 0)", p, kzvslSaveGameTooNew});
+        p.major = 1, p.minor = 181;
+        cases.push_back({"version (1, 181)", p, kzvslSaveGameInvalid});
+    }
+    {
+        FileParts p = good();
+        p.listed[3] = 0;
+        cases.push_back({"tag 0 listed", p, kzvslInvalidChunk});
+        p = good();
+        p.listed[7] = 9;
+        cases.push_back({"tag 9 listed", p, 0});
+        p = good();
+        p.listed.push_back(6);
+        p.chunks.push_back({6, records.at(6)});
+        cases.push_back({"a second 6", p, kzvslChunkMissingOrRepeated});
+        p = good();
+        p.listed.erase(p.listed.begin() + 2);
+        p.chunks.erase(p.chunks.begin() + 2);
+        cases.push_back({"no map", p, kzvslChunkMissingOrRepeated});
+        p = good();
+        p.listed.erase(p.listed.begin() + 7);
+        p.chunks.erase(p.chunks.begin() + 7);
+        cases.push_back({"no zones (optional)", p, 0});
+    }
+    {
+        FileParts p = good();
+        p.listed.resize(65, 1);
+        cases.push_back({"K above 64", p, kzvslSaveGameInvalid});
+        p = good();
+        p.chunks[7].first = 9;
+        cases.push_back({"a chunk tagged 9", p, 0});
+        p = good();
+        p.chunks[4].first = 10;
+        cases.push_back({"chunk tag unlike its listed id", p, 0});
+        p = good();
+        p.sizes.assign(p.chunks.size(), 0);
+        for (size_t i = 0; i < p.chunks.size(); ++i) p.sizes[i] = uint32_t(p.chunks[i].second.size());
+        p.sizes[5] = 0x7FFFFFFFu;
+        cases.push_back({"chunk size 0x7FFFFFFF", p, kzvslSaveGameInvalid});
+        p.sizes[5] = 0x80000000u;
+        cases.push_back({"chunk size 0x80000000", p, kzvslSaveGameInvalid});
+        p = good();
+        p.changeBody = [](Bytes& body) { body.resize(body.size() / 2); };
+        cases.push_back({"N past the file", p, kzvslSaveGameInvalid});
+    }
+    cases.push_back({"18 players", withChunk(5, playerRecord(18, 3, 0, 0)), 0});
+    cases.push_back({"player kind 3", withChunk(5, playerRecord(1, 1, 0, 3)), 0});
+    cases.push_back({"local index 99", withChunk(5, playerRecord(1, 3, 99, 0)), 0});
+    cases.push_back({"player count 2^32 - 1", withChunk(5, playerRecord(0xFFFFFFFFu, 3, 0, 0)), 0});
+    {
+        Bytes checksum{0};
+        PutU32(checksum, 0xFFFFFFFFu);
+        cases.push_back({"checksum entries 2^32 - 1", withChunk(1, checksum), 0});
+        Bytes world = records.at(7);
+        world[0] = world[1] = world[2] = world[3] = 0xFF;
+        cases.push_back({"teams 2^32 - 1", withChunk(7, world), 0});
+        // A packed block whose stated size is false.
+        Bytes packed = {'P', 'K', '0', '1'};
+        PutU32(packed, 0x7FFFFFF0u);
+        packed.resize(packed.size() + 24, 0x5A);
+        cases.push_back({"false PK01 size", withChunk(7, packed), 0});
+        cases.push_back({"empty seed chunk", withChunk(2, Bytes{1, 2, 3}), 0});
+    }
+
+    ESChecksum before(true);
+    gWorld.GetChecksum(before);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mFolder.Put("data/Saved Games/damaged.zvs", c.parts.Build());
+        EXPECT_EQ(Check("damaged.zvs"), c.check);
+        ZVGameState state;
+        const long loaded = LoadInto(state, "damaged.zvs");
+        if (c.check == 0 && std::string(c.name) != "the parts as written" && std::string(c.name) != "no zones (optional)") {
+            EXPECT_EQ(loaded, 9);
+        }
+        if (loaded != 0) {
+            EXPECT_EQ(state.mMap, nullptr);
+            EXPECT_EQ(state.GetPlayerCount(), 0u);
+        }
+        // The game in progress saw none of it.
+        gGameState.WriteLock();
+        gGameState.Clear();
+        gGameState.WriteUnlock();
+        if (c.check != 0) {
+            EXPECT_NE(ZVLoadGame(UWideString("damaged.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0);
+        }
+        ESChecksum after(true);
+        gWorld.GetChecksum(after);
+        EXPECT_EQ(after.GetTotalChecksum(), before.GetTotalChecksum());
+        EXPECT_EQ(gWorld.GetPlayer(1)->GetName(), UWideString("Anna"));
+    }
+}
+
+TEST_F(SavedGameTest, TheScenarioTestFollowsTheNameBeingLoaded)
+{
+    struct Case {
+        const char* name;
+        bool scenario;
+    } const cases[] = {{"a.scn", true}, {"B.SCN", true}, {"a.scn.zvs", false}, {"scn", false}};
+    for (const Case& c : cases) EXPECT_EQ(ZVIsScenarioFileName(UWideString(c.name)), c.scenario) << c.name;
+    EXPECT_FALSE(ZVIsLoadingScenarioFile());
+}
+
+TEST_F(SavedGameTest, TheSoundComesBackAfterAFailedLoad)
+{
+    static float sVolume = 0.8f;
+    ZVGetSaveLoadOperationSeams().getMasterVolume = [] { return sVolume; };
+    ZVGetSaveLoadOperationSeams().setMasterVolume = [](float volume) { sVolume = volume; };
+    mFolder.Put("data/Saved Games/broken.zvs", {1, 2, 3, 4, 5});
+    EXPECT_EQ(ZVLoadGame(UWideString("broken.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 9);
+    EXPECT_EQ(sVolume, 0.8f);
+    ASSERT_EQ(Save("good.zvs"), 0);
+    EXPECT_EQ(sVolume, 0.8f);
+    EXPECT_EQ(ZVLoadGame(UWideString("good.zvs"), false, true, UWideString(kzvSavedGamesFolder), false), 0);
+    EXPECT_EQ(sVolume, 0.8f);
+    EXPECT_EQ(gLastLoadedGameName, UWideString("good.zvs"));
+    ZVGetSaveLoadOperationSeams() = ZVSaveLoadOperationSeams();
+}
+
+TEST_F(SavedGameTest, SavesThatCannotReplaceTheFileSayWhy)
+{
+    mFolder.Put("data/Saved Games/locked.zvs", {1, 2, 3});
+    ::chmod(PathOf("locked.zvs").c_str(), 0444);
+    if (::access(PathOf("locked.zvs").c_str(), W_OK) != 0) {
+        EXPECT_NE(Save("locked.zvs"), 0);
+        EXPECT_EQ(gLoadSaveErrorId, kzvslCannotDelete);
+        EXPECT_EQ(ReadAll(PathOf("locked.zvs")), (Bytes{1, 2, 3}));
+    }
+    EXPECT_NE(ZVSaveGame(UWideString("x.zvs"), 1, true, UWideString("no such folder\\"), true), 0);
+    EXPECT_EQ(gLoadSaveErrorId, kzvslCannotCreate);
+    EXPECT_NE(ZVLoadGame(UWideString("absent.zvs"), false, true, UWideString(kzvSavedGamesFolder), false), 0);
+    EXPECT_EQ(gLoadSaveErrorId, kzvslCannotOpen);
+}
+
+TEST_F(SavedGameTest, AGameThatCannotBeCapturedIsNotSavedAndKeepsTheOldFile)
+{
+    ASSERT_EQ(Save("old.zvs"), 0);
+    const Bytes old = ReadAll(PathOf("old.zvs"));
+    // No players: the player chunk cannot be written.
+    for (uint32_t i = 0; i < 3; ++i) gWorld.SetPlayer(i, nullptr);
+    for (bool synchronous : {true, false}) {
+        gLoadSaveErrorId = 0;
+        EXPECT_NE(Save("old.zvs", synchronous), 0);
+        EXPECT_EQ(gLoadSaveErrorId, kzvslSaveFailed);
+        EXPECT_EQ(ReadAll(PathOf("old.zvs")), old);
+    }
+}
+
+TEST_F(SavedGameTest, AFullDiskFailsTheSaveWithItsTextAndKeepsTheOldFile)
+{
+    ASSERT_EQ(Save("kept.zvs"), 0);
+    const Bytes old = ReadAll(PathOf("kept.zvs"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        gSaveLoadThreadManager.Stop();
+        const long result = Save("kept.zvs");
+        ::_exit(result == kzvSaveWriteFailed && gLoadSaveErrorId == kzvslSaveFailed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadAll(PathOf("kept.zvs")), old);
+    EXPECT_EQ(Check("kept.zvs"), 0);
+}
+
+// The writer runs as a process of its own (this program started again): a
+// forked copy would share this process's lock and event descriptors, and a
+// kill while it holds one would take it from this process too.
+constexpr const char* kWriterFolderVariable = "ZV_SAVE_WRITER_FOLDER";
+
+TEST_F(SavedGameTest, AWriterKilledAtAnyMomentLeavesAValidFile)
+{
+    ASSERT_EQ(Save("loop.zvs"), 0);
+    const std::string started = mFolder.Path() + "/started";
+    uint32_t draw = 12345;
+    for (int round = 0; round < 50; ++round) {
+        std::filesystem::remove(started);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::setenv(kWriterFolderVariable, mFolder.Path().c_str(), 1);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            char filter[] = "--gtest_filter=SavedGameWriterProcess.*";
+            char name[] = "writer";
+            char* arguments[] = {name, filter, nullptr};
+            ::execv("/proc/self/exe", arguments);
+            ::_exit(127);
+        }
+        for (int wait = 0; wait < 2000 && !std::filesystem::exists(started); ++wait) ::usleep(5000);
+        draw = draw * 214013u + 2531011u;
+        ::usleep((draw >> 16) % 4000);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_EQ(Check("loop.zvs"), 0) << "round " << round;
+    }
+}
+
+TEST(SavedGameWriterProcess, SavesInALoopUntilKilled)
+{
+    const char* folder = std::getenv(kWriterFolderVariable);
+    if (folder == nullptr) GTEST_SKIP() << "runs only as the writer of the kill test";
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    FSInitialize(UWideString(folder));
+    gWorld.SetPlayerCount(2);
+    gWorld.SetPlayer(0, new ZVPlayer(UWideString("World"), 0));
+    gWorld.SetPlayer(1, new ZVPlayer(UWideString("Anna"), 1));
+    std::ofstream(std::string(folder) + "/started") << "1";
+    for (uint32_t stamp = 0;; ++stamp)
+        ZVSaveGame(UWideString("loop.zvs"), stamp, true, UWideString(kzvSavedGamesFolder), true);
+}
+
+TEST_F(SavedGameTest, QueuedSavesAreWrittenBeforeWaitUntilIdleReturnsAndAtQuit)
+{
+    EXPECT_EQ(gSaveLoadThreadManager.WaitUntilIdle(), 0);  // no thread yet
+    ASSERT_TRUE(ZVStartSaveLoadThread());
+    EXPECT_EQ(Save("one.zvs", false), 0);
+    EXPECT_EQ(Save("two.zvs", false), 0);
+    EXPECT_EQ(gSaveLoadThreadManager.WaitUntilIdle(), 0);
+    EXPECT_EQ(Check("one.zvs"), 0);
+    EXPECT_EQ(Check("two.zvs"), 0);
+
+    // A null node is ignored; saves still queued when the thread quits are
+    // written before it ends.
+    gSaveLoadThreadManager.Post(kzvSaveLoadQueueNode, nullptr, nullptr);
+    EXPECT_EQ(Save("three.zvs", false), 0);
+    EXPECT_FALSE(ZVStopSaveLoadThread());
+    EXPECT_EQ(Check("three.zvs"), 0);
+    EXPECT_EQ(gSaveLoadThreadManager.WaitUntilIdle(), 0);  // stopped
+
+    // Without the thread a queued save is written at once.
+    EXPECT_EQ(Save("four.zvs", false), 0);
+    EXPECT_EQ(Check("four.zvs"), 0);
+}
+
+TEST_F(SavedGameTest, APostRightAfterStartIsHandled)
+{
+    for (int round = 0; round < 20; ++round) {
+        gSaveLoadThreadManager.Start();
+        EXPECT_EQ(gSaveLoadThreadManager.WaitUntilIdle(), 0);
+        gSaveLoadThreadManager.Stop();
+    }
+}
+
+TEST_F(SavedGameTest, OneChunkComesOutOfAFileOnTheDataPath)
+{
+    ASSERT_EQ(Save("single.zvs"), 0);
+    FSPersistent* object = nullptr;
+    // Without a data path nothing is found.
+    EXPECT_NE(ZVLoadChunkFromSavedGame(UWideString("single.zvs"), kzvcidRandomMapSeed, object), 0);
+    EXPECT_EQ(object, nullptr);
+}
+
+TEST_F(SavedGameTest, ARecordingIsReadOnlyWhenThisVersionMadeIt)
+{
+    ASSERT_EQ(Save("start.zvs"), 0);
+    const Bytes savedGame = ReadAll(PathOf("start.zvs"));
+    auto recording = [&](const UWideString& version) {
+        const std::vector<unsigned char> start = ZVRecordedGame::EncodeStart(version, savedGame);
+        return Bytes(start.begin(), start.end());
+    };
+    auto open = [&](const Bytes& bytes, uint32_t& leading) {
+        const std::string path = mFolder.Put("data/Saved Games/game.zvr", bytes);
+        FSFileSpec file(UWideString(path.c_str()));
+        UWideString message;
+        const bool ok = ZVLoadGameFileHeader(file, message, leading);
+        if (ok) {
+            // The file stands where the saved game begins.
+            uint32_t length = 0;
+            EXPECT_EQ(file.Read(length), 0);
+            EXPECT_EQ(length, GetU32(savedGame, 0));
+        }
+        file.Close();
+        return ok ? 0 : gLoadSaveErrorId;
+    };
+    uint32_t leading = 0;
+    EXPECT_EQ(open(recording(ZVServer::GetVersionText()), leading), 0);
+    EXPECT_EQ(leading, GetU32(recording(ZVServer::GetVersionText()), 0));
+    EXPECT_EQ(open(recording(UWideString("v0.9.0001")), leading), kzvslRecordingOtherVersion);
+    // A version block longer than a version line, and a cut one.
+    Bytes longBlock = recording(ZVServer::GetVersionText());
+    longBlock[4] = 0x01;
+    longBlock[5] = 0x10;
+    EXPECT_EQ(open(longBlock, leading), kzvslCannotOpen);
+    EXPECT_EQ(open(Bytes(longBlock.begin(), longBlock.begin() + 6), leading), kzvslCannotOpen);
+}
+
+// ---------------------------------------------------------------------------
+// Lobby players against a saved game
+
+TEST(SavedGamePlayersTest, TheLobbyMustFitTheSavedPlayers)
+{
+    auto entries = [](std::initializer_list<std::pair<uint32_t, const char*>> list) {
+        std::array<ZVPlayerOptions, kzvMaxPlayers> out;
+        size_t i = 0;
+        for (const auto& [kind, name] : list) {
+            out[i].mPlayerType = kind;
+            out[i].mPlayerName = UWideString(name);
+            ++i;
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::array<ZVPlayerOptions, kzvMaxPlayers> saved;
+        std::vector<const char*> lobby;
+        int32_t gameKind;
+        bool finalCount;
+        uint32_t slotLimit;
+        std::vector<long> ids;
+    };
+    auto scenario = entries({{1, "Host"}});
+    for (size_t i = 1; i < kzvMaxPlayers; ++i) {
+        scenario[i].mPlayerType = 0;
+        scenario[i].mOpenFlag = i < 3 ? 0 : 1;
+    }
+    const std::vector<Case> cases = {
+        {"three against two humans", entries({{1, "A"}, {1, "B"}}), {"A", "B", "C"}, 0, true, 15, {kzvslTooManyPlayers}},
+        {"the two saved humans", entries({{1, "A"}, {1, "B"}}), {"B", "A"}, 0, true, 15, {}},
+        {"a stranger", entries({{1, "A"}, {1, "B"}}), {"A", "Z"}, 0, true, 15, {kzvslPlayerNotInSave}},
+        {"one of two, final", entries({{1, "A"}, {1, "B"}}), {"A"}, 0, true, 15, {kzvslPlayersMissing}},
+        {"one of two, not final", entries({{1, "A"}, {1, "B"}}), {"A"}, 0, false, 15, {}},
+        {"a flagged human passes", entries({{1, "A"}, {2, "F"}}), {"A", "F"}, 0, true, 15, {}},
+        {"scenario, three fit", scenario, {"A", "B", "C"}, 1, true, 15, {}},
+        {"scenario, four", scenario, {"A", "B", "C", "D"}, 1, true, 15, {kzvslTooFewOpenSlots}},
+        {"scenario of two humans", entries({{1, "A"}, {1, "B"}}), {"A"}, 1, true, 15, {kzvslScenarioPlayersWrong}},
+    };
+    for (const Case& c : cases) {
+        ZVGameOptions lobby;
+        lobby.mGameKind = c.gameKind;
+        for (size_t i = 0; i < kzvMaxPlayers; ++i) lobby.mPlayerOptions[i].mPlayerType = 3;
+        for (size_t i = 0; i < c.lobby.size(); ++i) {
+            lobby.mPlayerOptions[i].mPlayerType = 1;
+            lobby.mPlayerOptions[i].mPlayerName = UWideString(c.lobby[i]);
+        }
+        std::vector<UWideString> messages;
+        const bool fits = ZVCheckSavedGamePlayers(c.saved.data(), lobby, c.finalCount, messages, c.slotLimit);
+        EXPECT_EQ(fits, c.ids.empty()) << c.what;
+        EXPECT_EQ(messages.size(), c.ids.size()) << c.what;
+    }
+}
+
+TEST(SavedGamePlayersTest, TheOpenSlotCountGoesIntoTheText)
+{
+    std::array<ZVPlayerOptions, kzvMaxPlayers> saved;
+    saved[0].mPlayerType = 1;
+    for (size_t i = 1; i < kzvMaxPlayers; ++i) {
+        saved[i].mPlayerType = 0;
+        saved[i].mOpenFlag = i < 3 ? 0 : 1;
+    }
+    ZVGameOptions lobby;
+    lobby.mGameKind = 1;
+    for (size_t i = 0; i < 4; ++i) lobby.mPlayerOptions[i].mPlayerType = 1;
+    std::vector<UWideString> messages;
+    EXPECT_FALSE(ZVCheckSavedGamePlayers(saved.data(), lobby, true, messages, 15));
+    ASSERT_EQ(messages.size(), 1u);
+    // Without the string table the text is the id and its argument.
+    EXPECT_STREQ(static_cast<const char*>(messages[0]), "10039 3");
+}
+
+} // namespace
