@@ -62,7 +62,7 @@ uint32_t TruncByte(float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1
 d3d::Matrix ToMatrix(const GETransformation& t)
 {
     d3d::Matrix m;
-    std::memcpy(m.m, t.GetData(), 64);
+    DX8Rasterizer::ConvertToD3DMatrix(t, m);
     return m;
 }
 
@@ -109,9 +109,29 @@ bool DX8Rasterizer::AcceptsAdapter(const d3d::Caps& caps) const
 
 long DX8Rasterizer::Activate() { return GERasterizer::Activate(); }
 
+d3d::MonitorHandle DX8Rasterizer::sPrimaryMonitor = 0;
+
+void DX8Rasterizer::ConvertToD3DMatrix(const GETransformation& transformation, d3d::Matrix& matrix)
+{
+    const float* e = transformation.GetData();
+    for (int i = 0; i < 16; ++i) matrix.m[i / 4][i % 4] = e[i];
+}
+
+void DX8Rasterizer::FindPrimaryMonitor()
+{
+    if (sPrimaryMonitor != 0) return;
+    d3d::EnumerateMonitors([](d3d::MonitorHandle monitor) {
+        d3d::MonitorInfo info;
+        if (!d3d::GetMonitorInfo(monitor, info) || (info.flags & d3d::MonitorFlag::Primary) == 0) return true;
+        sPrimaryMonitor = monitor;
+        return false;
+    });
+}
+
 long DX8Rasterizer::ActivateRasterizer(unsigned long requiredBits)
 {
     long result = 9;
+    FindPrimaryMonitor();
     const uint32_t required = static_cast<uint32_t>(requiredBits) | d3d::DevCaps::HwRasterization;
     d3d::Display* display = d3d::CreateDisplay(d3d::kSdkVersion);
     if (display == nullptr) return result;
