@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "halvenmoor/pathing/ZVAIPathGoalModifiers.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -206,6 +207,15 @@ void ZVPathManager::FreeNode(Node& node)
     Release(node.mAutoRequest);
 }
 
+void ZVPathManager::AttachSea(ZVAIAStarPathfindingGoalBase& goal, const ZVAITerrainView& map, ZVComplexUnit* unit,
+                              bool bounded) const
+{
+    auto* sea = new ZVAIPathGoalModifierSea(&map, mAnalysis != nullptr ? mAnalysis : &gAIContinentManager, bounded);
+    sea->SetUnit(unit);
+    goal.SetModifier(sea);
+    sea->Dereference();  // the goal holds it
+}
+
 // ---------------------------------------------------------------- unit requests
 
 void ZVPathManager::RecordRequest(const ZVComplexUnit* unit, const U2DPoint<long>& destination)
@@ -254,6 +264,7 @@ ZVPathRequest* ZVPathManager::RequestPath(ZVComplexUnit* unit, const U2DPoint<lo
     node.mMachine = AcquireTileMachine(map, kind);
     ZVPathTileMachine& m = *node.mMachine;
     m.Abort();
+    if (kind == kWaterMovement) AttachSea(m.GetGoal(), map, unit, false);
     m.SetRevsPerUpdate(immediate ? -1 : kFirstRevsPerUpdate);
     m.SetTileCap(cap >= 1 ? cap : SetTileSearchCap(unit, from, to, capFactor));
     unit->Reference();
@@ -274,12 +285,16 @@ ZVPathRequest* ZVPathManager::RequestPath(ZVComplexUnit* unit, const U2DPoint<lo
     return request;
 }
 
-bool ZVPathManager::TryBoundedPath(ZVComplexUnit* unit, const ZVAITerrainView& map, std::uint32_t /*kind*/,
+bool ZVPathManager::TryBoundedPath(ZVComplexUnit* unit, const ZVAITerrainView& map, std::uint32_t kind,
                                    const U2DPoint<long>& start, U2DPoint<long>& destination,
                                    ZVAIPathGoalModifier* modifier, ZVPathRequest* request)
 {
     ZVPathBoundedMachine& m = PrepareBoundedMachine(map);
-    if (modifier != nullptr) m.GetGoal().SetModifier(modifier);
+    if (modifier != nullptr) {
+        m.GetGoal().SetModifier(modifier);
+    } else if (kind == kWaterMovement) {
+        AttachSea(m.GetGoal(), map, unit, true);
+    }
     m.SetStart(start);
     m.SetDestination(destination);
     long d = std::labs(start.x - destination.x) + std::labs(start.y - destination.y);
@@ -687,6 +702,7 @@ bool ZVPathManager::FindPathNow(const ZVAITerrainView& map, const U2DPoint<long>
     const U2DPoint<long> to = Clamp(map, destination);
     ZVPathBoundedMachine& m = PrepareBoundedMachine(map);
     if (modifier != nullptr) m.GetGoal().SetModifier(modifier);
+    m.GetGoal().mReferencePoint = to;
     const long n = cap >= 1 ? std::min(cap, static_cast<long>(kBoundedCap)) : kBoundedCap;
     U2DRectangle<long> bound = box;
     if (box.right == box.left || box.top == box.bottom) {
@@ -703,7 +719,8 @@ bool ZVPathManager::FindPathNow(const ZVAITerrainView& map, const U2DPoint<long>
     mReferencePoint = to;
     m.FindPath();
     m.GetPathTiles(path);
-    const bool reached = m.GetDestination() == to;
+    // A modifier may have moved the goal's destination to where it ended.
+    const bool reached = m.GetDestination() == to && m.GetGoal().mDestination == to;
     m.Reset();
     m.SetNoCornerCutting(true);
     return reached;
@@ -720,6 +737,8 @@ bool ZVPathManager::FindPathInBox(const ZVAITerrainView& map, const U2DPoint<lon
     m.SetStart(from);
     m.SetDestination(to);
     mReferencePoint = to;
+    m.GetGoal().mReferencePoint = to;
+    m.GetGoal().mInBoxSearch = true;
     m.SetRevsPerUpdate(-1);
     m.FindPath();
     std::vector<GE3DPoint> points;
@@ -810,9 +829,11 @@ void ZVPathManager::DeliverPathReconnected(ZVAIAStarMachineBase& machine, Node& 
         const std::size_t k = std::min<std::size_t>(p.size(), 10);
         const U2DPoint<long> pivot = TileOf(p[p.size() - k]);
         m.GetGoal().SetBound(BoxAround(here, 26, std::max(map.GetWidth() - 1, 0L)));
-        if (node.mRequest != nullptr && node.mRequest->GetBoundedModifier() != nullptr)
+        if (node.mRequest != nullptr && node.mRequest->GetBoundedModifier() != nullptr) {
             m.GetGoal().SetModifier(node.mRequest->GetBoundedModifier());
-        (void)kind;
+        } else if (kind == kWaterMovement) {
+            AttachSea(m.GetGoal(), map, unit, true);
+        }
         std::vector<GE3DPoint> q, out;
         bool spliced = false;
         if (RunPatchSearch(m, unit, here, pivot, 50)) {

@@ -296,6 +296,8 @@ private:
     void UpdateGraphQueue();
     void UpdateContinentAnalysis();
     void RecordRequest(const ZVComplexUnit* unit, const U2DPoint<long>& destination);
+    // A water search's sea modifier on the goal, for the unit.
+    void AttachSea(ZVAIAStarPathfindingGoalBase& goal, const ZVAITerrainView& map, ZVComplexUnit* unit, bool bounded) const;
     bool TryBoundedPath(ZVComplexUnit* unit, const ZVAITerrainView& map, std::uint32_t kind, const U2DPoint<long>& start,
                         U2DPoint<long>& destination, ZVAIPathGoalModifier* modifier, ZVPathRequest* request);
     long SetTileSearchCap(ZVComplexUnit* unit, const U2DPoint<long>& start, const U2DPoint<long>& destination,
