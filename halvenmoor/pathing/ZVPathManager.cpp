@@ -381,7 +381,8 @@ void ZVPathManager::ReissueSavedRequests()
 ZVAutoPathRequest* ZVPathManager::CreateAutoPathRequest(std::int32_t owner, const U2DPoint<long>& start,
                                                         const U2DPoint<long>& destination,
                                                         const std::uint8_t kinds[ZVAutoPathRequest::kKindCount],
-                                                        long cap, bool immediate)
+                                                        long cap, bool immediate,
+                                                        ZVAIGraphPathGoalModifierBase* modifier)
 {
     auto* request = new ZVAutoPathRequest();
     request->mID = mNextAutoRequestID++;
@@ -410,6 +411,7 @@ ZVAutoPathRequest* ZVPathManager::CreateAutoPathRequest(std::int32_t owner, cons
     goal.SetManager(analysis);
     goal.SetAllowedKinds(request->mKinds);
     goal.mPlayer = owner;
+    if (modifier != nullptr) goal.SetModifier(modifier);
     if (!immediate) m.SetRevsPerUpdate(kFirstRevsPerUpdate);
     m.SetStart(U2DPoint<long>(a->mSector->mXIndex, a->mSector->mYIndex), a->mID);
     m.SetDestination(U2DPoint<long>(b->mSector->mXIndex, b->mSector->mYIndex), b->mID);

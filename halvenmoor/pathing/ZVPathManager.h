@@ -164,7 +164,7 @@ public:
     ZVAutoPathRequest* CreateAutoPathRequest(std::int32_t owner, const U2DPoint<long>& start,
                                              const U2DPoint<long>& destination,
                                              const std::uint8_t kinds[ZVAutoPathRequest::kKindCount], long cap = -1,
-                                             bool immediate = false);
+                                             bool immediate = false, ZVAIGraphPathGoalModifierBase* modifier = nullptr);
     // Drops the request's queued search; nothing when it is not queued.
     void CancelRequest(ZVAutoPathRequest* request);
     std::size_t GetQueuedGraphSearchCount() const { return mGraphQueue.size(); }
