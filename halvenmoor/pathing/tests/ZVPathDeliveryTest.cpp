@@ -4,6 +4,7 @@
 // sub-sector graph, the request history and the re-issue after a load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -206,6 +207,37 @@ TEST_F(Delivery, OffMapUnitsAndRepeatedRequests)
     const std::size_t walked = u->mWaypoints.size();
     mManager.Update();
     EXPECT_EQ(u->mWaypoints.size(), walked) << "cancelled searches deliver nothing";
+}
+
+// Thirty-two units asking in one tick all get their waypoints; no tick
+// spends more than the budget plus one step; two runs give the same paths.
+TEST_F(Delivery, ManyUnitsInOneTickAlikeInTwoRuns)
+{
+    for (long y = 4; y < 64; ++y) mField.Water(40, y);
+    auto run = [this]() {
+        std::vector<std::vector<P>> result;
+        std::vector<ZVComplexUnit*> units;
+        for (long i = 0; i < 32; ++i) units.push_back(Unit(2 + i % 8, 2 + i / 8));
+        for (long i = 0; i < 32; ++i)
+            mManager.RequestPath(units[std::size_t(i)], P(2 + i % 8, 2 + i / 8), P(60 - i % 5, 60 - i % 7));
+        for (int tick = 0; tick < 5000 && mManager.GetQueuedTileSearchCount() != 0; ++tick) {
+            mManager.Update();
+            const auto& limits = mManager.GetLastTickLimits();
+            const long last = limits.empty() ? 0 : limits.back();
+            EXPECT_LE(mManager.GetLastTickRevs(), ZVPathManager::kTickBudget + std::max(last, 0L) + 1);
+        }
+        EXPECT_EQ(mManager.GetQueuedTileSearchCount(), 0u);
+        for (long i = 0; i < 32; ++i) {
+            const ZVComplexUnit* u = units[std::size_t(i)];
+            result.push_back(Waypoints(u));
+            ExpectWalk(u, result.back(), P(60 - i % 5, 60 - i % 7));
+        }
+        return result;
+    };
+    const auto first = run();
+    mManager.Reset();
+    const auto second = run();
+    EXPECT_EQ(first, second);
 }
 
 TEST_F(Delivery, ReconnectionPieces)
