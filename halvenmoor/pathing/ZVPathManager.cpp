@@ -227,6 +227,7 @@ void ZVPathManager::RecordRequest(const ZVComplexUnit* unit, const U2DPoint<long
 
 ZVPathRequest* ZVPathManager::RequestPath(ZVComplexUnit* unit, const U2DPoint<long>& start,
                                           const U2DPoint<long>& destination, bool immediate,
+                                          ZVAIGraphPathGoalModifierBase* /*graphModifier*/,
                                           ZVAIPathGoalModifier* boundedModifier, ZVAIPathGoalModifier* tileModifier,
                                           ZVPathRequestInformationBase* information, long cap, bool /*useGraph*/,
                                           bool limitImmediate, bool makeRequest, float capFactor)
@@ -371,7 +372,8 @@ void ZVPathManager::ReissueSavedRequests()
         unit->ClearWaypoints();
         const ZVUnitGoal* goal = unit->GetCurrentGoal();
         const bool limit = goal != nullptr && !(goal->GetType() == kzvGoalLocation && goal->IsAutoWaypoint());
-        RequestPath(unit, UnitTile(unit), it->mDestination, false, nullptr, nullptr, nullptr, -1, false, limit, false, 1.0f);
+        RequestPath(unit, UnitTile(unit), it->mDestination, false, nullptr, nullptr, nullptr, nullptr, -1, false, limit, false,
+                    1.0f);
     }
     mReissueList.clear();
 }
@@ -751,6 +753,57 @@ bool ZVPathManager::FindPathInBox(const ZVAITerrainView& map, const U2DPoint<lon
     m.Reset();
     m.SetNoCornerCutting(true);
     return reached;
+}
+
+bool ZVPathManager::FindPathNow(ZVComplexUnit* unit, const ZVAITerrainView& map, const U2DPoint<long>& start,
+                                const U2DPoint<long>& destination, const U2DRectangle<long>& box,
+                                std::vector<U2DPoint<long>>& path, std::uint32_t kind, long cap,
+                                ZVAIPathGoalModifier* modifier, std::vector<U2DPoint<long>>* visited)
+{
+    path.clear();
+    if (visited != nullptr) visited->clear();
+    const U2DPoint<long> from = Clamp(map, start);
+    const U2DPoint<long> to = Clamp(map, destination);
+    ZVPathBoundedMachine& m = PrepareBoundedMachine(map);
+    if (modifier != nullptr) {
+        m.GetGoal().SetModifier(modifier);
+    } else if (kind == kWaterMovement) {
+        AttachSea(m.GetGoal(), map, unit, true);
+    }
+    m.GetGoal().mReferencePoint = to;
+    long n = kBoundedCap;
+    if (cap >= 1) {
+        n = std::min(cap, static_cast<long>(kBoundedCap));
+    } else if (unit != nullptr) {
+        n = std::min(SetTileSearchCap(unit, from, to, 1.0f), static_cast<long>(kBoundedCap));
+    }
+    const long last = std::max(map.GetWidth() - 1, 0L);
+    const bool empty = box.right == box.left || box.top == box.bottom;
+    m.GetGoal().SetBound(empty ? BoxAround(from, n + 1, last) : box);
+    m.SetStart(from);
+    m.SetDestination(to);
+    m.SetTileCap(n);
+    m.SetRevsPerUpdate(-1);
+    mReferencePoint = to;
+    m.FindPath();
+    if (visited != nullptr) {
+        m.GetPathTilesAndVisited(path, *visited);
+    } else {
+        m.GetPathTiles(path);
+    }
+    const bool reached = m.GetDestination() == to && m.GetGoal().mDestination == to;
+    m.Reset();
+    m.SetNoCornerCutting(true);
+    return reached;
+}
+
+bool ZVPathManager::FindPathInBox(ZVComplexUnit* unit, const ZVAITerrainView& map, std::uint32_t kind,
+                                  const U2DPoint<long>& start, const U2DPoint<long>& destination,
+                                  std::vector<GE3DPoint>& path, long margin, std::uint8_t& status)
+{
+    status = 0;
+    if (kind == kWaterMovement) AttachSea(PrepareBoundedMachine(map).GetGoal(), map, unit, true);
+    return FindPathInBox(map, start, destination, margin, path);
 }
 
 void ZVPathManager::ExtendPathWithWaypoints(std::vector<GE3DPoint>& path, const std::deque<ZVWaypoint>& waypoints)

@@ -135,7 +135,8 @@ public:
     // nothing. A cap of 0 or less is computed from the trip and capFactor.
     // The sub-sector route of useGraph is not searched for units yet.
     ZVPathRequest* RequestPath(ZVComplexUnit* unit, const U2DPoint<long>& start, const U2DPoint<long>& destination,
-                               bool immediate = false, ZVAIPathGoalModifier* boundedModifier = nullptr,
+                               bool immediate = false, ZVAIGraphPathGoalModifierBase* graphModifier = nullptr,
+                               ZVAIPathGoalModifier* boundedModifier = nullptr,
                                ZVAIPathGoalModifier* tileModifier = nullptr,
                                ZVPathRequestInformationBase* information = nullptr, long cap = -1, bool useGraph = false,
                                bool limitImmediate = false, bool makeRequest = false, float capFactor = 1.0f);
@@ -178,10 +179,20 @@ public:
     bool FindPathNow(const ZVAITerrainView& map, const U2DPoint<long>& start, const U2DPoint<long>& destination,
                      std::vector<U2DPoint<long>>& path, long cap = -1, const U2DRectangle<long>& box = U2DRectangle<long>(),
                      ZVAIPathGoalModifier* modifier = nullptr);
+    // The same for a unit's movement kind (a water search carries the sea
+    // modifier); the cap is at most 200, computed from the trip when none is
+    // given. With visited, the tiles the search touched as well.
+    bool FindPathNow(ZVComplexUnit* unit, const ZVAITerrainView& map, const U2DPoint<long>& start,
+                     const U2DPoint<long>& destination, const U2DRectangle<long>& box, std::vector<U2DPoint<long>>& path,
+                     std::uint32_t kind, long cap, ZVAIPathGoalModifier* modifier,
+                     std::vector<U2DPoint<long>>* visited = nullptr);
     // A bounded search within margin tiles of the start; the path runs from
     // the start. True when it reached the destination.
     bool FindPathInBox(const ZVAITerrainView& map, const U2DPoint<long>& start, const U2DPoint<long>& destination,
                        long margin, std::vector<GE3DPoint>& path);
+    // The same for a unit's movement kind; the status byte is cleared.
+    bool FindPathInBox(ZVComplexUnit* unit, const ZVAITerrainView& map, std::uint32_t kind, const U2DPoint<long>& start,
+                       const U2DPoint<long>& destination, std::vector<GE3DPoint>& path, long margin, std::uint8_t& status);
     // Appends to a start-first path the waypoints after the last one (seen
     // from the back) whose tile the path holds; unchanged when none does.
     static void ExtendPathWithWaypoints(std::vector<GE3DPoint>& path, const std::deque<ZVWaypoint>& waypoints);

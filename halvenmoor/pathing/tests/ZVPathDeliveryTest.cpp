@@ -127,7 +127,7 @@ TEST_F(Delivery, ShortTripsEndWithTheImmediateSearch)
 {
     ZVComplexUnit* u = Unit(5, 5);
     auto* done = new Completion();
-    ZVPathRequest* r = mManager.RequestPath(u, P(5, 5), P(9, 7), false, nullptr, nullptr, done, -1, false, false, true);
+    ZVPathRequest* r = mManager.RequestPath(u, P(5, 5), P(9, 7), false, nullptr, nullptr, nullptr, done, -1, false, false, true);
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(r->mDone);
     EXPECT_EQ(mManager.GetQueuedTileSearchCount(), 0u);
@@ -150,7 +150,7 @@ TEST_F(Delivery, LongTripsAreQueuedAndJoinedToTheWalkedPart)
     auto* goal = new NotedGoal(At(60, 6));
     u->AssignGoal(goal, false, 0);
     auto* done = new Completion();
-    ZVPathRequest* r = mManager.RequestPath(u, P(4, 4), P(60, 6), false, nullptr, nullptr, done, -1, false, false, true);
+    ZVPathRequest* r = mManager.RequestPath(u, P(4, 4), P(60, 6), false, nullptr, nullptr, nullptr, done, -1, false, false, true);
     // The immediate search gave a first stretch (without telling the
     // completion object); the rest is queued.
     ASSERT_FALSE(u->mWaypoints.empty());
@@ -184,7 +184,8 @@ TEST_F(Delivery, OffMapUnitsAndRepeatedRequests)
 {
     ZVComplexUnit* off = Unit(ZVPathManager::kOffMap, ZVPathManager::kOffMap);
     ZVPathRequest* r =
-        mManager.RequestPath(off, P(ZVPathManager::kOffMap, 3), P(9, 9), false, nullptr, nullptr, nullptr, -1, false, false, true);
+        mManager.RequestPath(off, P(ZVPathManager::kOffMap, 3), P(9, 9), false, nullptr, nullptr, nullptr, nullptr, -1, false, false,
+                             true);
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(r->mDone);
     EXPECT_TRUE(r->mPath.empty());
@@ -238,6 +239,34 @@ TEST_F(Delivery, ManyUnitsInOneTickAlikeInTwoRuns)
     mManager.Reset();
     const auto second = run();
     EXPECT_EQ(first, second);
+}
+
+TEST_F(Delivery, UnitSearchesAtOnce)
+{
+    ZVComplexUnit* u = Unit(10, 10);
+    std::vector<P> path, visited;
+    // A given cap above 200 searches with 200; visited tiles come along.
+    EXPECT_TRUE(mManager.FindPathNow(u, mField, P(10, 10), P(20, 14), U2DRectangle<long>(), path,
+                                     ZVPathManager::kLandMovement, 500, nullptr, &visited));
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), P(20, 14)) << "destination first";
+    EXPECT_EQ(path.back(), P(10, 10));
+    EXPECT_FALSE(visited.empty());
+    EXPECT_EQ(mManager.GetReferencePoint(), P(20, 14));
+    // Outside the given box the destination cannot be reached.
+    EXPECT_FALSE(mManager.FindPathNow(u, mField, P(10, 10), P(30, 10), U2DRectangle<long>(14, 6, 20, 6), path,
+                                      ZVPathManager::kLandMovement, -1, nullptr));
+
+    std::uint8_t status = 7;
+    std::vector<GE3DPoint> box;
+    EXPECT_TRUE(mManager.FindPathInBox(u, mField, ZVPathManager::kLandMovement, P(10, 10), P(13, 12), box, 5, status));
+    EXPECT_EQ(status, 0u);
+    ASSERT_FALSE(box.empty());
+    EXPECT_EQ(TileOf(box.front()), P(10, 10)) << "start first";
+    EXPECT_EQ(TileOf(box.back()), P(13, 12));
+    box.clear();
+    EXPECT_FALSE(mManager.FindPathInBox(u, mField, ZVPathManager::kLandMovement, P(10, 10), P(30, 12), box, 5, status));
+    EXPECT_TRUE(box.empty());
 }
 
 TEST_F(Delivery, ReconnectionPieces)
