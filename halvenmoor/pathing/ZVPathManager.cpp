@@ -126,6 +126,14 @@ long ZVPathManager::ComputeTileSearchCap(const U2DPoint<long>& start, const U2DP
     return cap;
 }
 
+long ZVPathManager::ComputeBoundedCap(const U2DPoint<long>& start, const U2DPoint<long>& destination, std::size_t queued)
+{
+    long d = std::labs(start.x - destination.x) + std::labs(start.y - destination.y);
+    if (d > 20) d /= 20;
+    const long q = static_cast<long>(queued);
+    return (q <= 10 ? q + 4 : 11) + d;
+}
+
 std::uint32_t ZVPathManager::GetMovementKind(const ZVComplexUnit* unit)
 {
     if (unit == nullptr || unit->GetClass() == nullptr) return kLandMovement;
@@ -298,10 +306,7 @@ bool ZVPathManager::TryBoundedPath(ZVComplexUnit* unit, const ZVAITerrainView& m
     }
     m.SetStart(start);
     m.SetDestination(destination);
-    long d = std::labs(start.x - destination.x) + std::labs(start.y - destination.y);
-    if (d > 20) d /= 20;
-    const long q = static_cast<long>(mTileQueue.size());
-    const long cap = (q <= 10 ? q + 4 : 11) + d;
+    const long cap = ComputeBoundedCap(start, destination, mTileQueue.size());
     m.GetGoal().SetBound(BoxAround(start, cap + 1, std::max(map.GetWidth() - 1, 0L)));
     m.SetTileCap(cap);
     m.SetRevsPerUpdate(-1);

@@ -258,6 +258,10 @@ public:
     // x 145 beyond, x 40 between continents; scaled by the factor.
     static long ComputeTileSearchCap(const U2DPoint<long>& start, const U2DPoint<long>& destination, bool acrossContinents,
                                      float factor);
+    // Node cap of a request's immediate search: the Manhattan distance (a
+    // twentieth of it beyond 20) plus 4 and the queued tile searches, that
+    // part at most 11.
+    static long ComputeBoundedCap(const U2DPoint<long>& start, const U2DPoint<long>& destination, std::size_t queued);
     // The movement kind of a unit's searches: water when its class crosses
     // terrain type 1, else land.
     static std::uint32_t GetMovementKind(const ZVComplexUnit* unit);

@@ -269,6 +269,20 @@ TEST_F(Delivery, UnitSearchesAtOnce)
     EXPECT_TRUE(box.empty());
 }
 
+TEST(ZVPathManagerCaps, ImmediateSearchCaps)
+{
+    struct Case {
+        P to;
+        std::size_t queued;
+        long cap;
+    } cases[] = {
+        {P(20, 0), 0, 4 + 20}, {P(21, 0), 0, 4 + 1}, {P(10, 11), 0, 4 + 1}, {P(20, 0), 10, 14 + 20},
+        {P(20, 0), 11, 11 + 20}, {P(20, 0), 40, 11 + 20}, {P(0, 0), 0, 4}, {P(-400, 0), 3, 7 + 20},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZVPathManager::ComputeBoundedCap(P(0, 0), c.to, c.queued), c.cap) << c.to.x << " " << c.queued;
+}
+
 TEST_F(Delivery, ReconnectionPieces)
 {
     // Paths destination first.
