@@ -276,6 +276,17 @@ bool DecodeJPEGStream(const uint8_t* data, size_t size, bool headerOnly, Decoded
         jpeg_destroy_decompress(&info);
         return false;
     }
+    // Every 8 x 8 block of the fullest component costs at least one bit of a
+    // Huffman-coded stream (its DC code, which no run skips), so no stream
+    // holds more than 8 such blocks per byte; arithmetic-coded streams are
+    // held to the same bound. A size beyond it is refused before the decoder
+    // allocates for it.
+    if (uint64_t((info.image_width + 7) / 8) * ((info.image_height + 7) / 8) > uint64_t(size) * 8) {
+        std::snprintf(error, JMSG_LENGTH_MAX, "JPEG image size %u x %u is more than its %zu bytes can hold",
+                      info.image_width, info.image_height, size);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
     if (info.output_components != 3) {

@@ -94,6 +94,8 @@ public:
     virtual void SetLastUpdateTime(uint32_t ms) { mLastUpdateTime = ms; }
     virtual ConditionTest GetConditionTest(uint32_t code) const { return FindConditionTest(code); }
     virtual void OnRemovedFromQueue(ZVComplexUnit*) {}
+    // The path manager has delivered a path into the unit's waypoints.
+    virtual void OnPathArrived(ZVComplexUnit*) {}
     // A unit is replaced by another: the goal moves its references.
     virtual void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, bool flag) = 0;
     virtual bool CanStart(ZVComplexUnit* unit) = 0;

@@ -1,5 +1,6 @@
 #include "halvenmoor/pathing/ZVAIAStarGraphGoals.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
@@ -35,19 +36,46 @@ U2DPoint<long> ZVAIAStarPathGraphGoal::GetKey(std::int32_t index) const
     return U2DPoint<long>(s->mSector->mXIndex, s->mSector->mYIndex);
 }
 
-bool ZVAIAStarPathGraphGoal::CanEnter(std::int32_t neighbour, std::int32_t from) const
+bool ZVAIAStarPathGraphGoal::CanEnterByKinds(const ZVAIPathSubSector* s, const ZVAIPathSubSector* from) const
 {
-    const ZVAIPathSubSector* s = Get(neighbour);
     if (s == nullptr || !Allowed(s->mKind)) return false;
-    if (from == neighbour) return true;
+    if (from == nullptr || from == s) return true;
     // Met only across a corner: one of the two sub-sectors flanking it must
     // be of an allowed kind.
     std::vector<ZVAIPathSubSector::Pair> pairs;
-    s->GetLinks(static_cast<std::uint16_t>(from), pairs);
+    s->GetLinks(from->mID, pairs);
     if (pairs.empty()) return true;
     for (const ZVAIPathSubSector::Pair& p : pairs)
         if ((p.first != nullptr && Allowed(p.first->mKind)) || (p.second != nullptr && Allowed(p.second->mKind))) return true;
     return false;
+}
+
+bool ZVAIAStarPathGraphGoal::CanEnter(std::int32_t neighbour, std::int32_t from) const
+{
+    const ZVAIPathSubSector* s = Get(neighbour);
+    const ZVAIPathSubSector* f = from == neighbour ? nullptr : Get(from);
+    if (mModifier != nullptr) return mModifier->IsSubSectorAllowed(s, f);
+    return CanEnterByKinds(s, f);
+}
+
+void ZVAIAStarPathGraphGoal::SetModifier(ZVAIGraphPathGoalModifierBase* modifier)
+{
+    if (modifier != nullptr) {
+        modifier->Reference();
+        modifier->SetGoal(this);
+    }
+    if (mModifier != nullptr) {
+        mModifier->SetGoal(nullptr);
+        mModifier->Dereference();
+    }
+    mModifier = modifier;
+}
+
+std::uint32_t ZVAIGraphPathGoalModifierBase::GetEdgeCost(const ZVAIPathSubSector*, const ZVAIPathSubSector*) { return 1; }
+
+bool ZVAIGraphPathGoalModifierBase::IsSubSectorAllowed(const ZVAIPathSubSector* to, const ZVAIPathSubSector*)
+{
+    return to != nullptr;
 }
 
 std::uint32_t ZVAIAStarPathGraphGoal::SectorStepCost(const ZVAIPathSubSector& from, const ZVAIPathSubSector& to)
@@ -64,6 +92,7 @@ std::uint32_t ZVAIAStarPathGraphGoal::GetStepCost(std::int32_t from, std::int32_
 {
     const ZVAIPathSubSector* a = Get(from);
     const ZVAIPathSubSector* b = Get(to);
+    if (mModifier != nullptr) return std::max<std::uint32_t>(mModifier->GetEdgeCost(a, b), 1);
     return a == nullptr || b == nullptr ? 10 : SectorStepCost(*a, *b);
 }
 

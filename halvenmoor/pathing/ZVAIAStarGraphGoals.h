@@ -4,6 +4,8 @@
 // reached continent with the pass's next chain id.
 
 #include <cstdint>
+
+#include "corvane/util/UReferenceCounter.h"
 #include <memory>
 #include <vector>
 
@@ -86,6 +88,25 @@ inline void ZVAIAStarGraphContinentalChainGoal::StampChain(std::uint16_t counter
 
 class ZVAIContinentManager;
 class ZVAIPathSubSector;
+class ZVAIAStarPathGraphGoal;
+
+// A graph modifier replaces the sub-sector graph goal's step cost and entry
+// test (the route planners). Reference counted; the goal holds one
+// reference while attached.
+class ZVAIGraphPathGoalModifierBase : public UReferenceCounter {
+public:
+    // Cost from sub-sector from to its neighbour to. Base: 1.
+    virtual std::uint32_t GetEdgeCost(const ZVAIPathSubSector* from, const ZVAIPathSubSector* to);
+    // Whether the search may enter to from from (null for the start). Base:
+    // to exists.
+    virtual bool IsSubSectorAllowed(const ZVAIPathSubSector* to, const ZVAIPathSubSector* from);
+    void SetGoal(ZVAIAStarPathGraphGoal* goal) { mGoal = goal; }
+    ZVAIAStarPathGraphGoal* GetGoal() const { return mGoal; }
+
+protected:
+    ~ZVAIGraphPathGoalModifierBase() override = default;
+    ZVAIAStarPathGraphGoal* mGoal = nullptr;
+};
 
 // Routes over the sub-sector graph: keys are sector coordinates, steps cost
 // 1 inside a sector, 10 to a sector beside and 14 to one across a corner.
@@ -95,7 +116,19 @@ public:
     static constexpr ZVAIAStarSearchKind kSearchKind = ZVAIAStarSearchKind::kUnitPath;
     static constexpr int kKindCount = 17;
 
-    void ResetGoal() { ResetGoalBase(); }
+    ~ZVAIAStarPathGraphGoal() override { SetModifier(nullptr); }
+    void ResetGoal()
+    {
+        ResetGoalBase();
+        SetModifier(nullptr);
+    }
+    // Attaches (counted) or, with null, releases the route planner.
+    void SetModifier(ZVAIGraphPathGoalModifierBase* modifier);
+    ZVAIGraphPathGoalModifierBase* GetModifier() const { return mModifier; }
+    // The goal's own entry test, which planners reuse.
+    bool CanEnterByKinds(const ZVAIPathSubSector* to, const ZVAIPathSubSector* from) const;
+    bool IsKindAllowed(std::int32_t kind) const { return Allowed(kind); }
+    const ZVAIContinentManager* GetManager() const { return mManager; }
     void SetManager(const ZVAIContinentManager* manager) { mManager = manager; }
     void SetAllowedKinds(const std::uint8_t kinds[kKindCount])
     {
@@ -119,6 +152,7 @@ private:
     bool Allowed(std::int32_t kind) const { return kind >= 0 && kind < kKindCount && mAllowedKinds[kind] != 0; }
 
     const ZVAIContinentManager* mManager = nullptr;
+    ZVAIGraphPathGoalModifierBase* mModifier = nullptr;
     U2DPoint<long> mDestinationSector;
     std::uint8_t mAllowedKinds[kKindCount] = {};
 };

@@ -68,6 +68,12 @@ public:
         mPointOffsetY = y;
     }
     std::vector<U2DPoint<long>>& BlockedTiles() { return mBlockedTiles; }
+    // The point that range-finding modifiers measure from, and whether the
+    // search runs in a box around its start (both cleared by the reset).
+    U2DPoint<long> mReferencePoint;
+    bool mInBoxSearch = false;
+    // Moves the search's destination (a modifier that accepts an end node).
+    virtual void MoveDestination(const U2DPoint<long>&) {}
     const U2DRectangle<long>& GetStartRect() const { return mStartRect; }
     const U2DRectangle<long>& GetDestinationRect() const { return mDestinationRect; }
 
@@ -99,6 +105,8 @@ protected:
         mEstimateMode = 0;
         mContinentID = 0;
         mNearTarget = false;
+        mReferencePoint = U2DPoint<long>();
+        mInBoxSearch = false;
     }
 
     std::vector<U2DPoint<long>> mBlockedTiles;
@@ -149,6 +157,7 @@ public:
         this->ResetGoalBase();
         ResetUnitPart();
     }
+    void MoveDestination(const U2DPoint<long>& p) override { this->mDestination = p; }
 
     // The tile test without a bound: the modifier's, else the map's.
     bool TestUnitTile(std::uint32_t x, std::uint32_t y, int flag) const
@@ -256,8 +265,14 @@ public:
     bool IsSearchDone(std::uint32_t node)
     {
         const bool done = UnitGoal::IsSearchDone(node);
-        if (mBoundedModifier != nullptr && node != 0)
-            mBoundedModifier->OnEndTest(ZVAIAStarNode::At(node).x, ZVAIAStarNode::At(node).y, done);
+        if (mBoundedModifier != nullptr && node != 0) {
+            const ZVAIAStarNode& n = ZVAIAStarNode::At(node);
+            mBoundedModifier->OnEndTest(n.x, n.y, done);
+            // A modifier that moved the destination onto this node ends the
+            // search here (else it would chase the moved destination).
+            if (!done && this->mDestination.x == static_cast<long>(n.x) && this->mDestination.y == static_cast<long>(n.y))
+                return true;
+        }
         return done;
     }
     void ReleaseModifier() override

@@ -3,18 +3,102 @@
 #include <algorithm>
 #include <cmath>
 
+#include "halvenmoor/pathing/ZVAIPathGoalModifiers.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/world/ZVWorld.h"
+
 ZVPathManager gPathManager;
 
 float gUnitSizeFactor = 1.0f;
 
-ZVPathManager::~ZVPathManager() { Reset(); }
+namespace {
 
-void ZVPathManager::Reset()
+long TileOf(float v) { return static_cast<long>(std::floor(v + 0.5f)); }
+U2DPoint<long> TileOf(const GE3DPoint& p) { return U2DPoint<long>(TileOf(p.GetX()), TileOf(p.GetY())); }
+U2DPoint<long> UnitTile(const ZVComplexUnit* unit) { return U2DPoint<long>(unit->GetTileX(), unit->GetTileY()); }
+std::uint32_t NowMs() { return ZVGetSimulationClock().mNowMs; }
+
+ZVComplexUnit* WorldUnit(std::uint32_t id) { return dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id)); }
+
+template <typename T>
+void Release(T*& p)
+{
+    if (p != nullptr) {
+        p->Dereference();
+        p = nullptr;
+    }
+}
+
+void ReleaseUnit(ZVComplexUnit*& unit)
+{
+    if (unit != nullptr) {
+        unit->ReleaseReference();
+        unit = nullptr;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- requests
+
+ZVPathRequest::~ZVPathRequest()
+{
+    SetBoundedModifier(nullptr);
+    SetUnit(nullptr);
+    SetInformation(nullptr);
+}
+
+void ZVPathRequest::SetInformation(ZVPathRequestInformationBase* information)
+{
+    if (information != nullptr) information->Reference();
+    Release(mInformation);
+    mInformation = information;
+}
+
+void ZVPathRequest::SetUnit(ZVComplexUnit* unit)
+{
+    if (unit != nullptr) unit->Reference();
+    ReleaseUnit(mUnit);
+    mUnit = unit;
+}
+
+void ZVPathRequest::SetBoundedModifier(ZVAIPathGoalModifier* modifier)
+{
+    if (modifier != nullptr) modifier->Reference();
+    Release(mBoundedModifier);
+    mBoundedModifier = modifier;
+}
+
+// ---------------------------------------------------------------- life
+
+ZVPathManager::~ZVPathManager() { Shutdown(); }
+
+void ZVPathManager::DrainQueues()
 {
     for (Node& node : mTileQueue) FreeNode(node);
     mTileQueue.clear();
-    mFreeTileMachines.clear();
+    for (Node& node : mGraphQueue) FreeNode(node);
+    mGraphQueue.clear();
+}
+
+bool ZVPathManager::Reset()
+{
     mBoundedMachine.reset();
+    DrainQueues();
+    mFreeTileMachines.clear();
+    mFreeGraphMachines.clear();
+    ClearRepeatTable();
+    mRecentRequests.clear();
+    mNextHistoryPass = mNextStuckPass = mNextAutoRequestID = mNextAnalysisStep = 0;
+    mAnalysisPending = false;
+    return true;
+}
+
+void ZVPathManager::Shutdown()
+{
+    Reset();
     ZVAIAStarNode::ReleasePool();
 }
 
@@ -22,6 +106,12 @@ U2DPoint<long> ZVPathManager::Clamp(const ZVAITerrainView& map, const U2DPoint<l
 {
     const long last = std::max(map.GetWidth() - 1, 0L);
     return U2DPoint<long>(std::clamp(p.x, 0L, last), std::clamp(p.y, 0L, last));
+}
+
+U2DRectangle<long> ZVPathManager::BoxAround(const U2DPoint<long>& c, long half, long last)
+{
+    return U2DRectangle<long>(std::min(c.y + half, last), std::max(c.x - half, 0L), std::min(c.x + half, last),
+                              std::max(c.y - half, 0L));
 }
 
 long ZVPathManager::ComputeTileSearchCap(const U2DPoint<long>& start, const U2DPoint<long>& destination,
@@ -36,7 +126,35 @@ long ZVPathManager::ComputeTileSearchCap(const U2DPoint<long>& start, const U2DP
     return cap;
 }
 
-std::unique_ptr<ZVPathTileMachine> ZVPathManager::AcquireTileMachine(const ZVAITerrainView& map)
+long ZVPathManager::ComputeBoundedCap(const U2DPoint<long>& start, const U2DPoint<long>& destination, std::size_t queued)
+{
+    long d = std::labs(start.x - destination.x) + std::labs(start.y - destination.y);
+    if (d > 20) d /= 20;
+    const long q = static_cast<long>(queued);
+    return (q <= 10 ? q + 4 : 11) + d;
+}
+
+std::uint32_t ZVPathManager::GetMovementKind(const ZVComplexUnit* unit)
+{
+    if (unit == nullptr || unit->GetClass() == nullptr) return kLandMovement;
+    return unit->GetClass()->CanTraverseTerrainType(unit, 1) ? kWaterMovement : kLandMovement;
+}
+
+long ZVPathManager::SetTileSearchCap(ZVComplexUnit* unit, const U2DPoint<long>& start, const U2DPoint<long>& destination,
+                                     float factor) const
+{
+    bool across = false;
+    if (unit != nullptr && unit->GetClass() != nullptr && mAnalysis != nullptr) {
+        const ZVUnitClass* c = unit->GetClass();
+        if (!(c->CanTraverseTerrainType(unit, 0) && c->CanTraverseTerrainType(unit, 1)))
+            across = mAnalysis->GetContinentAt(start.x, start.y) != mAnalysis->GetContinentAt(destination.x, destination.y);
+    }
+    return std::max(ComputeTileSearchCap(start, destination, across, factor), 1L);
+}
+
+// ---------------------------------------------------------------- machines
+
+std::unique_ptr<ZVPathTileMachine> ZVPathManager::AcquireTileMachine(const ZVAITerrainView& map, std::uint32_t kind)
 {
     std::unique_ptr<ZVPathTileMachine> machine;
     if (!mFreeTileMachines.empty()) {
@@ -45,7 +163,7 @@ std::unique_ptr<ZVPathTileMachine> ZVPathManager::AcquireTileMachine(const ZVAIT
         if (machine->GetMap() != &map) machine.reset();
     }
     if (!machine) machine = std::make_unique<ZVPathTileMachine>(1, &map);
-    machine->SetPathfinderType(1);
+    machine->SetPathfinderType(kind);
     return machine;
 }
 
@@ -57,6 +175,495 @@ void ZVPathManager::ReleaseTileMachine(std::unique_ptr<ZVPathTileMachine> machin
     mFreeTileMachines.push_back(std::move(machine));
 }
 
+std::unique_ptr<ZVAIAStarPathGraphMachine> ZVPathManager::AcquireGraphMachine(std::uint32_t objects)
+{
+    std::unique_ptr<ZVAIAStarPathGraphMachine> machine;
+    if (!mFreeGraphMachines.empty()) {
+        machine = std::move(mFreeGraphMachines.front());
+        mFreeGraphMachines.pop_front();
+    } else {
+        machine = std::make_unique<ZVAIAStarPathGraphMachine>(kLandMovement);
+    }
+    machine->SetObjectCount(objects);
+    return machine;
+}
+
+void ZVPathManager::ReleaseGraphMachine(std::unique_ptr<ZVAIAStarPathGraphMachine> machine)
+{
+    machine->Reset();
+    machine->Abort();
+    if (mFreeGraphMachines.size() >= kMaximumFreeGraphMachines) return;
+    mFreeGraphMachines.push_back(std::move(machine));
+}
+
+ZVPathBoundedMachine& ZVPathManager::PrepareBoundedMachine(const ZVAITerrainView& map)
+{
+    if (!mBoundedMachine || mBoundedMachine->GetMap() != &map) {
+        mBoundedMachine = std::make_unique<ZVPathBoundedMachine>(4, &map);
+        mBoundedMachine->SetNoCornerCutting(true);
+    }
+    mBoundedMachine->Abort();
+    return *mBoundedMachine;
+}
+
+void ZVPathManager::FreeNode(Node& node)
+{
+    if (node.mMachine) ReleaseTileMachine(std::move(node.mMachine));
+    if (node.mGraphMachine) ReleaseGraphMachine(std::move(node.mGraphMachine));
+    ReleaseUnit(node.mUnit);
+    Release(node.mRequest);
+    Release(node.mAutoRequest);
+}
+
+void ZVPathManager::AttachSea(ZVAIAStarPathfindingGoalBase& goal, const ZVAITerrainView& map, ZVComplexUnit* unit,
+                              bool bounded) const
+{
+    auto* sea = new ZVAIPathGoalModifierSea(&map, mAnalysis != nullptr ? mAnalysis : &gAIContinentManager, bounded);
+    sea->SetUnit(unit);
+    goal.SetModifier(sea);
+    sea->Dereference();  // the goal holds it
+}
+
+// ---------------------------------------------------------------- unit requests
+
+void ZVPathManager::RecordRequest(const ZVComplexUnit* unit, const U2DPoint<long>& destination)
+{
+    if (const auto* owner = dynamic_cast<const ZVPlayer*>(unit->GetOwner()))
+        if (owner->IsHuman() && owner->GetPlayerNumber() != 0) return;
+    mRecentRequests.push_front(RecentRequest{destination, unit->GetID(), NowMs()});
+}
+
+ZVPathRequest* ZVPathManager::RequestPath(ZVComplexUnit* unit, const U2DPoint<long>& start,
+                                          const U2DPoint<long>& destination, bool immediate,
+                                          ZVAIGraphPathGoalModifierBase* /*graphModifier*/,
+                                          ZVAIPathGoalModifier* boundedModifier, ZVAIPathGoalModifier* tileModifier,
+                                          ZVPathRequestInformationBase* information, long cap, bool /*useGraph*/,
+                                          bool limitImmediate, bool makeRequest, float capFactor)
+{
+    ZVPathRequest* request = nullptr;
+    if (makeRequest) {
+        request = new ZVPathRequest(start, destination);
+        request->SetUnit(unit);
+        request->SetBoundedModifier(boundedModifier);
+        request->SetInformation(information);
+    }
+    if (unit == nullptr || mTerrainView == nullptr || start.x == kOffMap || start.y == kOffMap) return request;
+    const ZVAITerrainView& map = *mTerrainView;
+    U2DPoint<long> from = Clamp(map, start);
+    const U2DPoint<long> to = Clamp(map, destination);
+
+    const std::uint32_t kind = GetMovementKind(unit);
+    ++unit->mPathRequestCount;
+    RecordRequest(unit, to);
+    CancelUnitRequests(unit, false);
+
+    if (!immediate && !(limitImmediate && unit->mWaypoints.size() >= 7)) {
+        U2DPoint<long> ended = to;
+        const bool partial = TryBoundedPath(unit, map, kind, from, ended, boundedModifier, request);
+        if (partial) return request;
+        from = ended;
+    }
+
+    Node node;
+    if (request != nullptr) {
+        request->Reference();  // the node's
+        request->mDone = false;
+        node.mRequest = request;
+    }
+    node.mMachine = AcquireTileMachine(map, kind);
+    ZVPathTileMachine& m = *node.mMachine;
+    m.Abort();
+    if (kind == kWaterMovement) AttachSea(m.GetGoal(), map, unit, false);
+    m.SetRevsPerUpdate(immediate ? -1 : kFirstRevsPerUpdate);
+    m.SetTileCap(cap >= 1 ? cap : SetTileSearchCap(unit, from, to, capFactor));
+    unit->Reference();
+    node.mUnit = unit;
+    node.mDestination = to;
+    m.SetStart(from);
+    m.SetDestination(to);
+    m.SetNoCornerCutting(true);
+    if (tileModifier != nullptr) m.GetGoal().SetModifier(tileModifier);
+    m.FindPath();
+    node.mQueuedCount = 1;
+    if (m.GetInProgress()) {
+        mTileQueue.push_back(std::move(node));
+    } else {
+        Deliver(node);
+        FreeNode(node);
+    }
+    return request;
+}
+
+bool ZVPathManager::TryBoundedPath(ZVComplexUnit* unit, const ZVAITerrainView& map, std::uint32_t kind,
+                                   const U2DPoint<long>& start, U2DPoint<long>& destination,
+                                   ZVAIPathGoalModifier* modifier, ZVPathRequest* request)
+{
+    ZVPathBoundedMachine& m = PrepareBoundedMachine(map);
+    if (modifier != nullptr) {
+        m.GetGoal().SetModifier(modifier);
+    } else if (kind == kWaterMovement) {
+        AttachSea(m.GetGoal(), map, unit, true);
+    }
+    m.SetStart(start);
+    m.SetDestination(destination);
+    const long cap = ComputeBoundedCap(start, destination, mTileQueue.size());
+    m.GetGoal().SetBound(BoxAround(start, cap + 1, std::max(map.GetWidth() - 1, 0L)));
+    m.SetTileCap(cap);
+    m.SetRevsPerUpdate(-1);
+    m.FindPath();
+    // What the search found is read before its delivery, whose patch search
+    // reuses the machine.
+    const bool partial = m.GetGoal().mPartialPath;
+    destination = m.GetDestination();
+    Node node;
+    node.mUnit = unit;        // borrowed: this node is never freed
+    node.mRequest = request;  // borrowed
+    DeliverTilePath(m, m.GetGoal().mNearestWithoutTest, partial, node, map);
+    unit->mPathDelivered = 1;
+    m.Reset();
+    m.SetNoCornerCutting(true);
+    return partial;
+}
+
+void ZVPathManager::CancelUnitRequests(ZVComplexUnit* unit, bool alsoGraph)
+{
+    if (unit == nullptr) return;
+    auto drop = [this, unit](std::deque<Node>& queue) {
+        for (auto it = queue.begin(); it != queue.end(); ++it)
+            if (it->mUnit == unit) {
+                FreeNode(*it);
+                queue.erase(it);
+                return;
+            }
+    };
+    if (alsoGraph) drop(mGraphQueue);
+    drop(mTileQueue);
+}
+
+bool ZVPathManager::IsUnitInGraphQueue(const ZVComplexUnit* unit) const
+{
+    return unit != nullptr &&
+           std::any_of(mGraphQueue.begin(), mGraphQueue.end(), [unit](const Node& n) { return n.mUnit == unit; });
+}
+
+bool ZVPathManager::HasNoQueuedTileSearch(const ZVComplexUnit* unit) const
+{
+    return unit == nullptr ||
+           std::none_of(mTileQueue.begin(), mTileQueue.end(), [unit](const Node& n) { return n.mUnit == unit; });
+}
+
+bool ZVPathManager::GetQueuedDestination(const ZVComplexUnit* unit, U2DPoint<long>& destination) const
+{
+    destination = U2DPoint<long>(0, 0);
+    for (const Node& n : mTileQueue)
+        if (unit != nullptr && n.mUnit == unit) {
+            destination = n.mDestination;
+            return false;
+        }
+    return true;
+}
+
+void ZVPathManager::AddReissue(std::uint32_t unitID, const U2DPoint<long>& destination)
+{
+    mReissueList.push_back(Reissue{unitID, destination});
+}
+
+void ZVPathManager::ReissueSavedRequests()
+{
+    const UnitLookup lookup = mUnitLookup != nullptr ? mUnitLookup : &WorldUnit;
+    for (auto it = mReissueList.rbegin(); it != mReissueList.rend(); ++it) {
+        ZVComplexUnit* unit = lookup(it->mUnitID);
+        if (unit == nullptr) continue;
+        unit->ClearWaypoints();
+        const ZVUnitGoal* goal = unit->GetCurrentGoal();
+        const bool limit = goal != nullptr && !(goal->GetType() == kzvGoalLocation && goal->IsAutoWaypoint());
+        RequestPath(unit, UnitTile(unit), it->mDestination, false, nullptr, nullptr, nullptr, nullptr, -1, false, limit, false,
+                    1.0f);
+    }
+    mReissueList.clear();
+}
+
+// ---------------------------------------------------------------- routes
+
+ZVAutoPathRequest* ZVPathManager::CreateAutoPathRequest(std::int32_t owner, const U2DPoint<long>& start,
+                                                        const U2DPoint<long>& destination,
+                                                        const std::uint8_t kinds[ZVAutoPathRequest::kKindCount],
+                                                        long cap, bool immediate,
+                                                        ZVAIGraphPathGoalModifierBase* modifier)
+{
+    auto* request = new ZVAutoPathRequest();
+    request->mID = mNextAutoRequestID++;
+    request->mOwner = owner;
+    request->mStart = start;
+    request->mDestination = destination;
+    for (int k = 0; k < ZVAutoPathRequest::kKindCount; ++k) request->mKinds[k] = kinds != nullptr ? kinds[k] : 0;
+
+    const ZVAIContinentManager* analysis = mAnalysis != nullptr ? mAnalysis : &gAIContinentManager;
+    U2DPoint<long> from = start, to = destination;
+    if (mTerrainView != nullptr) {
+        from = Clamp(*mTerrainView, start);
+        to = Clamp(*mTerrainView, destination);
+    }
+    const ZVAIPathSubSector* a = analysis->GetPathSubSectorAt(from.x, from.y);
+    const ZVAIPathSubSector* b = analysis->GetPathSubSectorAt(to.x, to.y);
+    if (a == nullptr || b == nullptr || a->mSector == nullptr || b->mSector == nullptr) {
+        // No route without a sub-sector at both ends: done and empty.
+        request->mDone = true;
+        return request;
+    }
+    Node node;
+    node.mGraphMachine = AcquireGraphMachine(static_cast<std::uint32_t>(analysis->GetPathSubSectorTableSize()) + 1);
+    ZVAIAStarPathGraphMachine& m = *node.mGraphMachine;
+    ZVAIAStarPathGraphGoal& goal = m.GetGoal();
+    goal.SetManager(analysis);
+    goal.SetAllowedKinds(request->mKinds);
+    goal.mPlayer = owner;
+    if (modifier != nullptr) goal.SetModifier(modifier);
+    if (!immediate) m.SetRevsPerUpdate(kFirstRevsPerUpdate);
+    m.SetStart(U2DPoint<long>(a->mSector->mXIndex, a->mSector->mYIndex), a->mID);
+    m.SetDestination(U2DPoint<long>(b->mSector->mXIndex, b->mSector->mYIndex), b->mID);
+    if (cap >= 1) {
+        m.SetTileCap(cap);
+    } else {
+        const long d = from.Distance(to);
+        long mult = d <= 15 ? 250 : d <= 80 ? 75 : d <= 160 ? 90 : 110;
+        if (b->mKind < 0 || b->mKind >= ZVAutoPathRequest::kKindCount || request->mKinds[b->mKind] == 0) mult = 40;
+        m.SetTileCap(std::max(d * mult, 1L));
+    }
+    request->Reference();  // the node's
+    node.mAutoRequest = request;
+    node.mDestination = to;
+    m.FindPath();
+    node.mQueuedCount = 1;
+    if (m.GetInProgress()) {
+        mGraphQueue.push_back(std::move(node));
+    } else {
+        DeliverGraphRoute(node);
+        FreeNode(node);
+    }
+    return request;
+}
+
+void ZVPathManager::CancelRequest(ZVAutoPathRequest* request)
+{
+    for (auto it = mGraphQueue.begin(); it != mGraphQueue.end(); ++it)
+        if (request != nullptr && it->mAutoRequest == request) {
+            FreeNode(*it);
+            mGraphQueue.erase(it);
+            return;
+        }
+}
+
+void ZVPathManager::DeliverGraphRoute(Node& node)
+{
+    ZVAutoPathRequest* request = node.mAutoRequest;
+    if (request == nullptr || !node.mGraphMachine) return;
+    const ZVAIContinentManager* analysis = mAnalysis != nullptr ? mAnalysis : &gAIContinentManager;
+    std::vector<long> ids;
+    node.mGraphMachine->GetPathIndices(ids);
+    // Entries without a sub-sector are dropped.
+    std::vector<const ZVAIPathSubSector*> route;
+    for (long id : ids)
+        if (id > 0)
+            if (const ZVAIPathSubSector* s = analysis->GetPathSubSector(static_cast<std::uint32_t>(id))) route.push_back(s);
+    request->mRoute.clear();
+    std::int32_t length = 0;
+    if (!route.empty()) {
+        const U2DPoint<long> first = route.back()->mCentre;
+        request->mRoute.push_back(first);
+        if (const ZVAIPathSubSector* s = analysis->GetPathSubSector(static_cast<std::uint32_t>(node.mGraphMachine->GetGoal().mStartIndex)))
+            length = static_cast<std::int32_t>(std::labs(s->mCentre.x - first.x) + std::labs(s->mCentre.y - first.y));
+        for (std::size_t i = route.size() - 1; i-- > 0;) {
+            const U2DPoint<long> c = route[i]->mCentre;
+            request->mRoute.push_back(c);
+            length += static_cast<std::int32_t>(std::labs(first.x - c.x) + std::labs(first.y - c.y));
+        }
+    }
+    request->mRouteLength = length;
+    request->mDone = true;
+}
+
+// ---------------------------------------------------------------- per tick
+
+void ZVPathManager::Update()
+{
+    mLastTickRevs = 0;
+    mLastTickLimits.clear();
+    if (!mGraphQueue.empty()) UpdateGraphQueue();
+    if (!mTileQueue.empty()) UpdateTileQueue();
+    if (mAnalysisPending) UpdateContinentAnalysis();
+}
+
+void ZVPathManager::UpdateTileQueue()
+{
+    std::int32_t budget = 0;
+    while (!mTileQueue.empty() && budget < kTickBudget) {
+        // The node leaves the queue before anything is done with it.
+        Node node = std::move(mTileQueue.front());
+        mTileQueue.pop_front();
+        ZVPathTileMachine& m = *node.mMachine;
+        mLastTickLimits.push_back(m.GetRevsPerUpdate());
+        const std::int32_t before = m.GetRevsCompleted();
+        m.FindPath();
+        ++node.mQueuedCount;
+        const std::int32_t spent = m.GetRevsCompleted() - before;
+        budget += spent;
+        mLastTickRevs += spent;
+        if (m.GetInProgress()) {
+            const long k = m.GetRevsPerUpdate();
+            if (k >= 0 && k < kTickBudget) m.SetRevsPerUpdate(k + 1);
+            mTileQueue.push_back(std::move(node));
+        } else {
+            Deliver(node);
+            FreeNode(node);
+        }
+    }
+    const std::uint32_t now = NowMs();
+    if (mNextHistoryPass <= now) {
+        if (!mRecentRequests.empty()) CountRepeatedRequests(now);
+        mNextHistoryPass = now + 10000;
+    }
+    if (mNextStuckPass <= now) {
+        if (!mRepeatTable.empty()) ReportStuckUnits();
+        mNextStuckPass = now + 30000;
+    }
+}
+
+void ZVPathManager::UpdateGraphQueue()
+{
+    std::int32_t budget = 0;
+    while (!mGraphQueue.empty() && budget < kTickBudget) {
+        Node node = std::move(mGraphQueue.front());
+        mGraphQueue.pop_front();
+        ZVAIAStarPathGraphMachine& m = *node.mGraphMachine;
+        const std::int32_t before = m.GetRevsCompleted();
+        m.FindPath();
+        ++node.mQueuedCount;
+        budget += m.GetRevsCompleted() - before;
+        if (m.GetInProgress()) {
+            const long k = m.GetRevsPerUpdate();
+            if (k >= 0 && k < kTickBudget) m.SetRevsPerUpdate(k + 1);
+            mGraphQueue.push_back(std::move(node));
+        } else {
+            DeliverGraphRoute(node);
+            FreeNode(node);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- upkeep
+
+void ZVPathManager::CountRepeatedRequests(std::uint32_t nowMs)
+{
+    if (mHistorySuspended) {
+        mRecentRequests.clear();
+        return;
+    }
+    const std::uint32_t cutoff = nowMs > 5500 ? nowMs - 5500 : nowMs;
+    struct Count {
+        std::uint32_t mUnitID;
+        U2DPoint<long> mDestination;
+        std::uint32_t mCount;
+    };
+    std::vector<Count> counts;
+    for (auto it = mRecentRequests.begin(); it != mRecentRequests.end(); ++it) {
+        if (it->mTimeMs <= cutoff) {
+            mRecentRequests.erase(it, mRecentRequests.end());
+            break;
+        }
+        auto found = std::find_if(counts.begin(), counts.end(), [&](const Count& c) {
+            return c.mUnitID == it->mUnitID && c.mDestination == it->mDestination;
+        });
+        if (found != counts.end()) {
+            ++found->mCount;
+        } else {
+            counts.push_back(Count{it->mUnitID, it->mDestination, 1});
+        }
+    }
+    for (const Count& c : counts) {
+        if (c.mCount <= 1) continue;
+        auto& set = mRepeatTable[c.mUnitID];
+        auto found = set.find(c.mDestination);
+        if (found != set.end()) {
+            ++found->second;
+        } else {
+            set.emplace(c.mDestination, c.mCount);
+        }
+    }
+}
+
+std::vector<std::uint32_t> ZVPathManager::ReportStuckUnits()
+{
+    std::vector<std::uint32_t> stuck;
+    if (mHistorySuspended) return stuck;
+    for (const auto& [id, set] : mRepeatTable)
+        if (std::any_of(set.begin(), set.end(), [](const auto& e) { return e.second >= 8; })) stuck.push_back(id);
+    ClearRepeatTable();
+    const UnitLookup lookup = mUnitLookup != nullptr ? mUnitLookup : &WorldUnit;
+    for (auto it = stuck.rbegin(); it != stuck.rend(); ++it)
+        if (ZVComplexUnit* unit = lookup(*it)) CancelUnitRequests(unit, true);
+    return stuck;
+}
+
+void ZVPathManager::ScheduleContinentAnalysis(bool pending, bool immediate, float timeScale)
+{
+    if (pending == mAnalysisPending) return;
+    if (pending)
+        mNextAnalysisStep =
+            NowMs() + (immediate ? 1u : static_cast<std::uint32_t>(std::floor(timeScale * 10000.0f + 0.5f)));
+    mAnalysisPending = pending;
+}
+
+void ZVPathManager::UpdateContinentAnalysis()
+{
+    const std::uint32_t now = NowMs();
+    if (mNextAnalysisStep > now || !mGraphQueue.empty()) return;
+    const bool finished = mAnalysisSlice == nullptr || mAnalysisSlice();
+    if (finished) {
+        mAnalysisPending = false;
+    } else {
+        mNextAnalysisStep = now + 100;
+    }
+}
+
+void ZVPathManager::DumpOutOfSynchInformation(std::FILE* out) const
+{
+    if (out == nullptr) return;
+    const ZVAIContinentManager* analysis = mAnalysis != nullptr ? mAnalysis : &gAIContinentManager;
+    std::fprintf(out, "OUT OF SYNCH DUMP: Pathfinding Information\nOUT OF SYNCH DUMP:----------------------------------\n");
+    const int count = static_cast<int>(analysis->GetPathSubSectorTableSize());
+    std::fprintf(out, "OUT OF SYNCH DUMP: Path SubSectors: %d\n", count);
+    for (int i = count - 1; i >= 1; --i)
+        if (const ZVAIPathSubSector* s = analysis->GetPathSubSector(static_cast<std::uint32_t>(i)))
+            std::fprintf(out, "OUT OF SYNCH DUMP: PathSubSector[%d] with center point: %d,%d\n", static_cast<int>(s->mID),
+                         static_cast<int>(s->mCentre.x), static_cast<int>(s->mCentre.y));
+    std::fprintf(out, "OUT OF SYNCH DUMP: Paths In progress: %d\n", static_cast<int>(mTileQueue.size()));
+    int i = 0;
+    for (const Node& n : mTileQueue) {
+        std::fprintf(out, "OUT OF SYNCH DUMP:\n");
+        std::fprintf(out, "OUT OF SYNCH DUMP: Paths Queue[%d]: \n", i++);
+        std::fprintf(out, "OUT OF SYNCH DUMP: Path for Unit: %d to (%d,%d) has been queued %d time.\n",
+                     n.mUnit != nullptr ? static_cast<int>(n.mUnit->GetID()) : 0, static_cast<int>(n.mDestination.x),
+                     static_cast<int>(n.mDestination.y), static_cast<int>(n.mQueuedCount));
+        std::fprintf(out, "OUT OF SYNCH DUMP: Revs completed: %d. Tile Cap is: %d Pathfinder Type is: %d\n",
+                     static_cast<int>(n.mMachine->GetRevsCompleted()), static_cast<int>(n.mMachine->GetTileCap()),
+                     static_cast<int>(n.mMachine->GetPathfinderType()));
+    }
+    std::fprintf(out, "OUT OF SYNCH DUMP: Graphs In progress: %d\n", static_cast<int>(mGraphQueue.size()));
+    i = 0;
+    for (const Node& n : mGraphQueue) {
+        std::fprintf(out, "OUT OF SYNCH DUMP:\n");
+        std::fprintf(out, "OUT OF SYNCH DUMP: AutoPaths Queue[%d]: \n", i++);
+        std::fprintf(out, "OUT OF SYNCH DUMP: AutoPath for Unit: %d to (%d,%d) has been queued %d time.\n",
+                     n.mUnit != nullptr ? static_cast<int>(n.mUnit->GetID()) : 0, static_cast<int>(n.mDestination.x),
+                     static_cast<int>(n.mDestination.y), static_cast<int>(n.mQueuedCount));
+        std::fprintf(out, "OUT OF SYNCH DUMP: Revs completed: %d. Tile Cap is: %d\n",
+                     static_cast<int>(n.mGraphMachine->GetRevsCompleted()), static_cast<int>(n.mGraphMachine->GetTileCap()));
+    }
+}
+
+// ---------------------------------------------------------------- requests without a unit
+
 ZVPathRequest* ZVPathManager::RequestPath(const ZVAITerrainView& map, const U2DPoint<long>& start,
                                           const U2DPoint<long>& destination, long capIn, float capFactor)
 {
@@ -64,7 +671,7 @@ ZVPathRequest* ZVPathManager::RequestPath(const ZVAITerrainView& map, const U2DP
     const U2DPoint<long> from = Clamp(map, start);
     const U2DPoint<long> to = Clamp(map, destination);
     Node node;
-    node.mMachine = AcquireTileMachine(map);
+    node.mMachine = AcquireTileMachine(map, kLandMovement);
     node.mDestination = to;
     request->Reference();  // the queue's
     node.mRequest = request;
@@ -88,66 +695,23 @@ ZVPathRequest* ZVPathManager::RequestPath(const ZVAITerrainView& map, const U2DP
 
 void ZVPathManager::Deliver(Node& node)
 {
-    if (node.mRequest == nullptr || !node.mMachine) return;
-    node.mRequest->mPath.clear();
-    node.mMachine->GetPathPoints(node.mRequest->mPath);
-    node.mRequest->mDone = true;
+    if (!node.mMachine) return;
+    ZVPathTileMachine& m = *node.mMachine;
+    DeliverTilePath(m, m.GetGoal().mNearestWithoutTest, m.GetGoal().mPartialPath, node, *m.GetMap());
 }
 
-void ZVPathManager::FreeNode(Node& node)
-{
-    if (node.mMachine) ReleaseTileMachine(std::move(node.mMachine));
-    if (node.mRequest != nullptr) {
-        node.mRequest->Dereference();
-        node.mRequest = nullptr;
-    }
-}
-
-void ZVPathManager::Update()
-{
-    mLastTickRevs = 0;
-    mLastTickLimits.clear();
-    std::int32_t budget = 0;
-    while (!mTileQueue.empty() && budget < kTickBudget) {
-        // The node leaves the queue before anything is done with it.
-        Node node = std::move(mTileQueue.front());
-        mTileQueue.pop_front();
-        ZVPathTileMachine& m = *node.mMachine;
-        mLastTickLimits.push_back(m.GetRevsPerUpdate());
-        const std::int32_t before = m.GetRevsCompleted();
-        m.FindPath();
-        ++node.mQueuedCount;
-        const std::int32_t spent = m.GetRevsCompleted() - before;
-        budget += spent;
-        mLastTickRevs += spent;
-        if (m.GetInProgress()) {
-            const long k = m.GetRevsPerUpdate();
-            if (k >= 0 && k < kTickBudget) m.SetRevsPerUpdate(k + 1);
-            mTileQueue.push_back(std::move(node));
-        } else {
-            Deliver(node);
-            FreeNode(node);
-        }
-    }
-}
-
-ZVPathBoundedMachine& ZVPathManager::PrepareBoundedMachine(const ZVAITerrainView& map)
-{
-    if (!mBoundedMachine || mBoundedMachine->GetMap() != &map) {
-        mBoundedMachine = std::make_unique<ZVPathBoundedMachine>(4, &map);
-        mBoundedMachine->SetNoCornerCutting(true);
-    }
-    mBoundedMachine->Abort();
-    return *mBoundedMachine;
-}
+// ---------------------------------------------------------------- paths at once
 
 bool ZVPathManager::FindPathNow(const ZVAITerrainView& map, const U2DPoint<long>& start, const U2DPoint<long>& destination,
-                                std::vector<U2DPoint<long>>& path, long cap, const U2DRectangle<long>& box)
+                                std::vector<U2DPoint<long>>& path, long cap, const U2DRectangle<long>& box,
+                                ZVAIPathGoalModifier* modifier)
 {
     path.clear();
     const U2DPoint<long> from = Clamp(map, start);
     const U2DPoint<long> to = Clamp(map, destination);
     ZVPathBoundedMachine& m = PrepareBoundedMachine(map);
+    if (modifier != nullptr) m.GetGoal().SetModifier(modifier);
+    m.GetGoal().mReferencePoint = to;
     const long n = cap >= 1 ? std::min(cap, static_cast<long>(kBoundedCap)) : kBoundedCap;
     U2DRectangle<long> bound = box;
     if (box.right == box.left || box.top == box.bottom) {
@@ -164,7 +728,8 @@ bool ZVPathManager::FindPathNow(const ZVAITerrainView& map, const U2DPoint<long>
     mReferencePoint = to;
     m.FindPath();
     m.GetPathTiles(path);
-    const bool reached = m.GetDestination() == to;
+    // A modifier may have moved the goal's destination to where it ended.
+    const bool reached = m.GetDestination() == to && m.GetGoal().mDestination == to;
     m.Reset();
     m.SetNoCornerCutting(true);
     return reached;
@@ -176,14 +741,13 @@ bool ZVPathManager::FindPathInBox(const ZVAITerrainView& map, const U2DPoint<lon
     const U2DPoint<long> from = Clamp(map, start);
     const U2DPoint<long> to = Clamp(map, destination);
     ZVPathBoundedMachine& m = PrepareBoundedMachine(map);
-    const long last = std::max(map.GetWidth() - 1, 0L);
-    const U2DRectangle<long> bound(std::min(from.y + margin, last), std::max(from.x - margin, 0L),
-                                   std::min(from.x + margin, last), std::max(from.y - margin, 0L));
-    m.GetGoal().SetBound(bound);
+    m.GetGoal().SetBound(BoxAround(from, margin, std::max(map.GetWidth() - 1, 0L)));
     m.SetTileCap(margin);
     m.SetStart(from);
     m.SetDestination(to);
     mReferencePoint = to;
+    m.GetGoal().mReferencePoint = to;
+    m.GetGoal().mInBoxSearch = true;
     m.SetRevsPerUpdate(-1);
     m.FindPath();
     std::vector<GE3DPoint> points;
@@ -194,6 +758,236 @@ bool ZVPathManager::FindPathInBox(const ZVAITerrainView& map, const U2DPoint<lon
     m.Reset();
     m.SetNoCornerCutting(true);
     return reached;
+}
+
+bool ZVPathManager::FindPathNow(ZVComplexUnit* unit, const ZVAITerrainView& map, const U2DPoint<long>& start,
+                                const U2DPoint<long>& destination, const U2DRectangle<long>& box,
+                                std::vector<U2DPoint<long>>& path, std::uint32_t kind, long cap,
+                                ZVAIPathGoalModifier* modifier, std::vector<U2DPoint<long>>* visited)
+{
+    path.clear();
+    if (visited != nullptr) visited->clear();
+    const U2DPoint<long> from = Clamp(map, start);
+    const U2DPoint<long> to = Clamp(map, destination);
+    ZVPathBoundedMachine& m = PrepareBoundedMachine(map);
+    if (modifier != nullptr) {
+        m.GetGoal().SetModifier(modifier);
+    } else if (kind == kWaterMovement) {
+        AttachSea(m.GetGoal(), map, unit, true);
+    }
+    m.GetGoal().mReferencePoint = to;
+    long n = kBoundedCap;
+    if (cap >= 1) {
+        n = std::min(cap, static_cast<long>(kBoundedCap));
+    } else if (unit != nullptr) {
+        n = std::min(SetTileSearchCap(unit, from, to, 1.0f), static_cast<long>(kBoundedCap));
+    }
+    const long last = std::max(map.GetWidth() - 1, 0L);
+    const bool empty = box.right == box.left || box.top == box.bottom;
+    m.GetGoal().SetBound(empty ? BoxAround(from, n + 1, last) : box);
+    m.SetStart(from);
+    m.SetDestination(to);
+    m.SetTileCap(n);
+    m.SetRevsPerUpdate(-1);
+    mReferencePoint = to;
+    m.FindPath();
+    if (visited != nullptr) {
+        m.GetPathTilesAndVisited(path, *visited);
+    } else {
+        m.GetPathTiles(path);
+    }
+    const bool reached = m.GetDestination() == to && m.GetGoal().mDestination == to;
+    m.Reset();
+    m.SetNoCornerCutting(true);
+    return reached;
+}
+
+bool ZVPathManager::FindPathInBox(ZVComplexUnit* unit, const ZVAITerrainView& map, std::uint32_t kind,
+                                  const U2DPoint<long>& start, const U2DPoint<long>& destination,
+                                  std::vector<GE3DPoint>& path, long margin, std::uint8_t& status)
+{
+    status = 0;
+    if (kind == kWaterMovement) AttachSea(PrepareBoundedMachine(map).GetGoal(), map, unit, true);
+    return FindPathInBox(map, start, destination, margin, path);
+}
+
+void ZVPathManager::ExtendPathWithWaypoints(std::vector<GE3DPoint>& path, const std::deque<ZVWaypoint>& waypoints)
+{
+    for (std::size_t i = waypoints.size(); i-- > 0;) {
+        const U2DPoint<long> tile = TileOf(waypoints[i].mPoint);
+        const bool onPath = std::any_of(path.rbegin(), path.rend(), [&](const GE3DPoint& p) { return TileOf(p) == tile; });
+        if (!onPath) continue;
+        for (std::size_t j = i + 1; j < waypoints.size(); ++j) path.push_back(waypoints[j].mPoint);
+        return;
+    }
+}
+
+// ---------------------------------------------------------------- delivery
+
+void ZVPathManager::DeliverTilePath(ZVAIAStarMachineBase& machine, bool nearestWithoutTest, bool partialPath, Node& node,
+                                    const ZVAITerrainView& map)
+{
+    if (node.mUnit == nullptr) {
+        if (node.mRequest == nullptr) return;
+        node.mRequest->mPath.clear();
+        machine.GetPathPoints(node.mRequest->mPath);
+        node.mRequest->mDone = true;
+        return;
+    }
+    if (nearestWithoutTest && !partialPath) {
+        DeliverPathDirect(machine, node);
+    } else {
+        DeliverPathReconnected(machine, node, map);
+    }
+}
+
+void ZVPathManager::DeliverPathDirect(ZVAIAStarMachineBase& machine, Node& node)
+{
+    ZVComplexUnit* unit = node.mUnit;
+    std::vector<GE3DPoint> path;
+    machine.GetPathPoints(path);
+    if (!path.empty()) unit->SnapPointToGoalTarget(path.front());
+    unit->SetWaypointsFromPath(path);
+    if (node.mRequest != nullptr) {
+        node.mRequest->mPath = path;
+        node.mRequest->mDone = true;
+    }
+    unit->mPathDelivered = 1;
+    unit->SnapLastWaypointToGoal();
+}
+
+void ZVPathManager::DeliverPathReconnected(ZVAIAStarMachineBase& machine, Node& node, const ZVAITerrainView& map)
+{
+    ZVComplexUnit* unit = node.mUnit;
+    std::vector<GE3DPoint> p;
+    machine.GetPathPoints(p);
+    const std::uint32_t kind = machine.GetPathfinderType();
+    unit->mPathDelivered = 1;
+    const U2DPoint<long> here = UnitTile(unit);
+
+    // A path that runs back over the unit's tile is cut there.
+    const std::size_t w = unit->mWaypoints.size();
+    if (p.size() > w && w >= 1 && TileOf(p[p.size() - w]).DistanceToSquared(here) <= 2) TrimPathLoop(unit, p);
+
+    bool plain = unit->mWaypoints.empty();
+    if (!plain && p.size() <= 4) {
+        if (p.empty()) {
+            plain = true;
+        } else {
+            const U2DPoint<long> front = TileOf(unit->mWaypoints.front().mPoint);
+            plain = std::labs(front.x - here.x) <= 1 && std::labs(front.y - here.y) <= 1;
+        }
+    }
+    if (plain) {
+        AppendUnitWaypoints(unit, p);
+        if (!p.empty()) unit->SnapPointToGoalTarget(p.front());
+        unit->SetWaypointsFromPath(p);
+    } else {
+        // A short search from the unit to a point near the path's start end
+        // joins the walked part to the path.
+        ZVPathBoundedMachine& m = PrepareBoundedMachine(map);
+        const std::size_t k = std::min<std::size_t>(p.size(), 10);
+        const U2DPoint<long> pivot = TileOf(p[p.size() - k]);
+        m.GetGoal().SetBound(BoxAround(here, 26, std::max(map.GetWidth() - 1, 0L)));
+        if (node.mRequest != nullptr && node.mRequest->GetBoundedModifier() != nullptr) {
+            m.GetGoal().SetModifier(node.mRequest->GetBoundedModifier());
+        } else if (kind == kWaterMovement) {
+            AttachSea(m.GetGoal(), map, unit, true);
+        }
+        std::vector<GE3DPoint> q, out;
+        bool spliced = false;
+        if (RunPatchSearch(m, unit, here, pivot, 50)) {
+            m.GetPathPoints(q);
+            spliced = SplicePaths(p, q, &out, k);
+        }
+        if (!spliced && !p.empty()) {
+            q.clear();
+            m.GetPathPoints(q);
+            if (q.empty()) {
+                AppendUnitWaypoints(unit, p);
+                unit->SetWaypointsFromPath(p);
+            } else {
+                // The far end of P seen from its start end: P[size - 1] down
+                // to P[size - min(size, 10)].
+                const U2DPoint<long> meet = TileOf(q.front());
+                std::size_t j = p.size();
+                for (std::size_t i = p.size(); i-- > p.size() - std::min<std::size_t>(p.size(), 10);)
+                    if (TileOf(p[i]) == meet) {
+                        j = i;
+                        break;
+                    }
+                if (j == p.size()) {
+                    AppendUnitWaypoints(unit, p);
+                    unit->SetWaypointsFromPath(p);
+                } else {
+                    spliced = SplicePaths(p, q, &out, p.size() - j);
+                }
+            }
+        }
+        if (spliced) {
+            unit->ClearWaypoints();
+            unit->SetWaypointsFromPath(out);
+            p = out;
+        }
+        m.Reset();
+        m.SetNoCornerCutting(true);
+    }
+    if (node.mRequest != nullptr) {
+        node.mRequest->mPath = p;
+        node.mRequest->mDone = true;
+        if (ZVPathRequestInformationBase* info = node.mRequest->GetInformation()) info->OnPathCompleted(node.mRequest);
+    }
+    unit->SnapLastWaypointToGoal();
+    if (ZVUnitGoal* goal = unit->GetCurrentGoal()) goal->OnPathArrived(unit);
+}
+
+bool ZVPathManager::RunPatchSearch(ZVPathBoundedMachine& m, ZVComplexUnit* /*unit*/, const U2DPoint<long>& from,
+                                   const U2DPoint<long>& to, long cap)
+{
+    m.SetTileCap(cap);
+    m.SetRevsPerUpdate(-1);
+    m.SetStart(from);
+    m.SetDestination(to);
+    m.FindPath();
+    return !m.GetGoal().mUseNearest;
+}
+
+bool ZVPathManager::TrimPathLoop(ZVComplexUnit* unit, std::vector<GE3DPoint>& path)
+{
+    if (unit == nullptr || path.empty()) return false;
+    const std::size_t n = std::min(unit->mWaypoints.size(), path.size());
+    const U2DPoint<long> here = TileOf(unit->GetPosition3D());
+    for (std::size_t i = path.size() - 1; i >= n + 1; --i)
+        if (TileOf(path[i]) == here) {
+            path.erase(path.begin() + static_cast<std::ptrdiff_t>(i), path.end());
+            unit->ClearWaypoints();
+            return true;
+        }
+    return false;
+}
+
+void ZVPathManager::AppendUnitWaypoints(ZVComplexUnit* unit, std::vector<GE3DPoint>& path)
+{
+    if (unit == nullptr || TrimPathLoop(unit, path)) return;
+    const std::deque<ZVWaypoint>& w = unit->mWaypoints;
+    if (!path.empty() && !w.empty()) {
+        if (TileOf(w.back().mPoint) != TileOf(path.back())) path.push_back(w.back().mPoint);
+        for (std::size_t i = w.size() - 1; i-- > 0;) path.push_back(w[i].mPoint);
+    }
+    if (!path.empty()) unit->ClearWaypoints();
+}
+
+bool ZVPathManager::SplicePaths(const std::vector<GE3DPoint>& path, const std::vector<GE3DPoint>& patch,
+                                std::vector<GE3DPoint>* out, std::size_t k)
+{
+    if (out == nullptr || path.empty() || patch.empty() || k == 0 || k > path.size()) return false;
+    if (TileOf(path[path.size() - k]) != TileOf(patch.front())) return false;
+    std::vector<GE3DPoint> joined;
+    joined.reserve(path.size() - k + patch.size());
+    joined.insert(joined.end(), path.begin(), path.end() - static_cast<std::ptrdiff_t>(k));
+    joined.insert(joined.end(), patch.begin(), patch.end());
+    *out = std::move(joined);
+    return true;
 }
 
 bool ZVPathManager::FindRouteNow(const ZVAIContinentManager& analysis, const U2DPoint<long>& start,

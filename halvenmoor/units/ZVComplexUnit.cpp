@@ -338,6 +338,8 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
 {
     const ZVUnitClass* c = mClass;
     mCombat = ZVCombatState{};
+    mPathRequestCount = 0;
+    mPathDelivered = 0;
     mProductionQueue.clear();
     ReleaseBuilderQueue();
     ReleaseList(mCargo);
@@ -1890,6 +1892,48 @@ void ZVComplexUnit::SetWaypointsFromPath(const std::vector<GE3DPoint>& path)
     const GE3DPoint& start = path.back();
     if (path.size() > 1 && TileOf(start.GetX()) == GetTileX() && TileOf(start.GetY()) == GetTileY()) skip = 2;
     for (size_t i = path.size() - skip + 1; i-- > 0;) AddWaypoint(path[i], false);
+}
+
+namespace {
+
+// Goals whose target point a delivered path is snapped to.
+bool SnapsToTarget(const ZVUnitGoal* goal)
+{
+    if (goal == nullptr) return false;
+    switch (goal->GetType()) {
+    case kzvGoalLocation:
+    case kzvGoalAttackUnit:
+    case kzvGoalBuildRepair:
+    case kzvGoalGather:
+    case kzvGoalLoadTransport:
+    case kzvGoalCastCalamity:
+    case kzvGoalLoadGarrison: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+void ZVComplexUnit::SnapLastWaypointToGoal()
+{
+    if (mWaypoints.empty() || !SnapsToTarget(mCurrentGoal)) return;
+    GE3DPoint target;
+    mCurrentGoal->GetTargetPoint(target);
+    const GE3DPoint last = mWaypoints.back().mPoint;
+    if (TileOf(last.GetX()) != TileOf(target.GetX()) || TileOf(last.GetY()) != TileOf(target.GetY())) return;
+    mWaypoints.pop_back();
+    if (mClass != nullptr && mClass->mKind == 27 && target.GetZ() == 0.0f) target.SetZ(last.GetZ());
+    AddWaypoint(target, false);
+}
+
+void ZVComplexUnit::SnapPointToGoalTarget(GE3DPoint& point) const
+{
+    if (!SnapsToTarget(mCurrentGoal)) return;
+    GE3DPoint target;
+    mCurrentGoal->GetTargetPoint(target);
+    if (TileOf(point.GetX()) != TileOf(target.GetX()) || TileOf(point.GetY()) != TileOf(target.GetY())) return;
+    if (mClass != nullptr && mClass->mKind == 27 && target.GetZ() == 0.0f) target.SetZ(point.GetZ());
+    point = target;
 }
 
 void ZVComplexUnit::SetWorkTarget(ZVComplexUnit* target)

@@ -226,6 +226,16 @@ public:
     void ClearWaypoints() { mWaypoints.clear(); }
     // A path runs from the destination (index 0) to the start (last).
     void SetWaypointsFromPath(const std::vector<GE3DPoint>& path);
+    // For a current goal of type 1, 2, 4, 6, 7, 11 or 12: a last waypoint on
+    // the tile of the goal's target point becomes that exact point.
+    void SnapLastWaypointToGoal();
+    // The same filter: a point on the tile of the goal's target point
+    // becomes that point.
+    void SnapPointToGoalTarget(GE3DPoint& point) const;
+    // Path requests the unit made, and whether a path was delivered since
+    // (the path manager's bookkeeping; not saved).
+    uint32_t mPathRequestCount = 0;
+    uint8_t mPathDelivered = 0;
 
     // ---- work sites and the builder queue ----
     // Counted in the world's gatherer counts while set.

@@ -123,17 +123,35 @@ DDSStatus ReadHeader(DDSReadFunction read, void* context, DDSHeader& header)
     return DDSParseHeader(bytes, header);
 }
 
+// Reads `count` bytes onto the end of `bytes`, growing it a piece at a time:
+// a size that a description claims costs memory only as its bytes arrive.
+DDSStatus AppendRead(DDSReadFunction read, void* context, std::vector<uint8_t>& bytes, size_t count)
+{
+    constexpr size_t kPiece = size_t(1) << 20;
+    while (count > 0) {
+        const size_t n = count < kPiece ? count : kPiece;
+        const size_t at = bytes.size();
+        try {
+            bytes.resize(at + n);
+        } catch (const std::bad_alloc&) {
+            return DDSStatus::kOutOfMemory;
+        }
+        const DDSStatus s = DDSReadExactly(read, context, bytes.data() + at, n);
+        if (s != DDSStatus::kOK) return s;
+        count -= n;
+    }
+    return DDSStatus::kOK;
+}
+
 DDSStatus ReadBlocks(DDSReadFunction read, void* context, const DDSHeader& header, DXTFormat format,
                      std::vector<uint8_t>& blocks)
 {
-    const size_t bytes = DXTLevelBytes(format, header.width, header.height);
-    try {
-        blocks.assign(bytes, 0);
-    } catch (const std::bad_alloc&) {
-        return DDSStatus::kOutOfMemory;
+    blocks.clear();
+    const DDSStatus s = AppendRead(read, context, blocks, DXTLevelBytes(format, header.width, header.height));
+    if (s != DDSStatus::kOK) {
+        blocks.clear();
+        blocks.shrink_to_fit();
     }
-    const DDSStatus s = DDSReadExactly(read, context, blocks.data(), bytes);
-    if (s != DDSStatus::kOK) blocks.clear();
     return s;
 }
 
@@ -150,27 +168,39 @@ DDSStatus DecodeUncompressed(DDSReadFunction read, void* context, const DDSHeade
     if (h.redMask == 0 && h.greenMask == 0 && h.blueMask == 0) return DDSStatus::kUnsupported;
 
     const size_t packed = size_t(h.width) * bytesPerSource;
-    // A stated pitch is honoured when it is at least the packed row.
+    // A stated pitch is honoured when it is at least the packed row; it may
+    // not exceed the row of the widest pixel rounded up to 256 bytes.
     size_t pitch = packed;
     if ((h.flags & kFlagPitch) && h.pitchOrLinearSize >= packed) pitch = h.pitchOrLinearSize;
+    if (pitch > kDDSMaxPitchAlignment * ((size_t(h.width) * 4 + kDDSMaxPitchAlignment - 1) / kDDSMaxPitchAlignment))
+        return DDSStatus::kBadHeader;
     const uint32_t outBytes = alphaMask != 0 ? 4 : 3;
+    const size_t outRow = size_t(h.width) * outBytes;
+    auto fail = [&image](DDSStatus s) {
+        image.pixels.clear();
+        image.pixels.shrink_to_fit();
+        return s;
+    };
     std::vector<uint8_t> row;
     try {
         row.resize(pitch);
-        image.pixels.assign(size_t(h.width) * h.height * outBytes, 0);
     } catch (const std::bad_alloc&) {
-        image.pixels.clear();
         return DDSStatus::kOutOfMemory;
     }
-    uint8_t* out = image.pixels.data();
+    image.pixels.clear();
     for (uint32_t y = 0; y < h.height; ++y) {
         // The last row need not carry its padding.
         const size_t want = y + 1 == h.height ? packed : pitch;
         const DDSStatus s = DDSReadExactly(read, context, row.data(), want);
-        if (s != DDSStatus::kOK) {
-            image.pixels.clear();
-            return s;
+        if (s != DDSStatus::kOK) return fail(s);
+        // The output grows row by row, so that a height the file cannot hold
+        // costs no more than the rows it does hold.
+        try {
+            image.pixels.resize(size_t(y + 1) * outRow);
+        } catch (const std::bad_alloc&) {
+            return fail(DDSStatus::kOutOfMemory);
         }
+        uint8_t* out = image.pixels.data() + size_t(y) * outRow;
         for (uint32_t x = 0; x < h.width; ++x) {
             const uint8_t* p = row.data() + size_t(x) * bytesPerSource;
             uint32_t v = 0;

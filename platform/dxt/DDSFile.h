@@ -18,13 +18,16 @@
 inline constexpr size_t kDDSHeaderBytes = 128;  // magic + description
 // Neither side of an image may exceed this (and neither may be 0).
 inline constexpr uint32_t kDDSMaxDimension = 16384;
+// A stated row pitch of an uncompressed file may pad the row of the widest
+// pixel (4 bytes) up to a multiple of this and no further.
+inline constexpr size_t kDDSMaxPitchAlignment = 256;
 
 enum class DDSStatus : uint8_t {
     kOK,
     kReadFailed,    // the callback reported an error
     kTruncated,     // fewer bytes than the description claims
     kBadMagic,      // not "DDS "
-    kBadHeader,     // description size wrong, zero or oversized dimensions
+    kBadHeader,     // description size wrong, zero or oversized dimensions, row pitch past its bound
     kUnsupported,   // neither a DXT code nor a usable uncompressed format
     kOutOfMemory,
 };

@@ -475,6 +475,14 @@ INSTANTIATE_TEST_SUITE_P(
                              if (b[i] == 0xFF && b[i + 1] == 0xC0) return Patched(b, i + 5, {0, 0});
                          return b;
                      }},
+        // A frame of 16,000 x 16,000 in a stream of a few hundred bytes.
+        DamagedImage{"JPEGClaimsMoreThanItHolds", kgeImageJPEG,
+                     [] {
+                         std::vector<uint8_t> b = GoodJPEG();
+                         for (size_t i = 0; i + 8 < b.size(); ++i)
+                             if (b[i] == 0xFF && b[i + 1] == 0xC0) return Patched(b, i + 5, {0x3E, 0x80, 0x3E, 0x80});
+                         return b;
+                     }},
         DamagedImage{"JPG2Short", kgeImageJPG2, [] { return std::vector<uint8_t>{1, 2, 3}; }},
         DamagedImage{"JPG2OffsetsBeyondFile", kgeImageJPG2, [] { return Patched(GoodJPG2(), 4, {0xFF, 0xFF, 0, 0}); }},
         DamagedImage{"JPG2AlphaBeforeColour", kgeImageJPG2, [] { return Patched(GoodJPG2(), 4, {9, 0, 0, 0}); }},
@@ -482,8 +490,55 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedImage{"DDSTruncated", 9, [] { return Cut(MakeBlockDDSHeader("DXT5", 8, 8, 64), 100); }},
         DamagedImage{"DDSNoPixels", 9, [] { return MakeBlockDDSHeader("DXT5", 8, 8, 64); }},
         DamagedImage{"DDSZeroSize", 9, [] { return MakeBlockDDSHeader("DXT5", 0, 8, 64); }},
-        DamagedImage{"DDSNotDDS", 4, [] { return GoodTGA(); }}),
+        DamagedImage{"DDSNotDDS", 4, [] { return GoodTGA(); }},
+        DamagedImage{"DDSPitchBeyondRow", 9,
+                     [] {
+                         // 1 x 1 uncompressed RGBA whose pitch claims almost 4 GiB.
+                         std::vector<uint8_t> b = MakeBlockDDSHeader("DXT5", 1, 1, 0);
+                         Put32(b, 8, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);
+                         Put32(b, 20, 0xFFFFFFF0u);
+                         Put32(b, 80, 0x41);
+                         Put32(b, 84, 0);
+                         Put32(b, 88, 32);
+                         Put32(b, 92, 0xFF0000);
+                         Put32(b, 96, 0xFF00);
+                         Put32(b, 100, 0xFF);
+                         Put32(b, 104, 0xFF000000);
+                         b.resize(132, 0x7F);
+                         return b;
+                     }},
+        DamagedImage{"DDSLargestSizeInTwoBytes", 9,
+                     [] {
+                         std::vector<uint8_t> b = MakeBlockDDSHeader("DXT5", 16384, 16384, 0);
+                         b.resize(130, 0);
+                         return b;
+                     }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImageFiles, AJPEGFrameBeyondItsBytesIsRefusedBeforeDecoding)
+{
+    struct Case {
+        uint16_t width, height;
+        bool refused;
+    };
+    // Our 32 x 32 test stream is a few hundred bytes: 8 blocks per byte bound
+    // the frame, whatever its shape.
+    const Case cases[] = {{16000, 16000, true}, {16384, 8, false}, {8, 16384, false}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> b = GoodJPEG();
+        ASSERT_LT(b.size(), 4096u);
+        for (size_t i = 0; i + 8 < b.size(); ++i)
+            if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+                b = Patched(b, i + 5, {uint8_t(c.height >> 8), uint8_t(c.height), uint8_t(c.width >> 8), uint8_t(c.width)});
+                break;
+            }
+        auto memory = MemoryFile(b);
+        GEImage image(1, 1, false);
+        GEImageFile::Load(*memory, kgeImageJPEG, image);
+        const bool byBound = GEImageFile::GetLastErrorText().find("can hold") != std::string::npos;
+        EXPECT_EQ(byBound, c.refused) << c.width << " x " << c.height << ": " << GEImageFile::GetLastErrorText();
+    }
+}
 
 } // namespace
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSMemoryFile.h"
+#include "corvane/graphics/GE2DVertex.h"
 #include "corvane/graphics/GELight.h"
 #include "corvane/graphics/GEPoint.h"
 #include "corvane/graphics/GERhombus.h"
@@ -181,6 +183,44 @@ TEST(GEPointTest, ScreenPointVertex)
     EXPECT_EQ(b.GetVertexArray()->GetPackedColor(0), 0x0000FF00u);
     EXPECT_EQ(b.GetPoint().GetY(), 4.0f);
     EXPECT_EQ(b.GetTexture(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GE2DVertexTest, DefaultFillsTheHeadAndCopiesTakeEveryWord)
+{
+    const GE2DVertex v;
+    EXPECT_EQ(v.mX, 0.0f);
+    EXPECT_EQ(v.mY, 0.0f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(v.mColor[i], 1.0f);
+        EXPECT_EQ(v.mSecondColor[i], 1.0f);
+    }
+    EXPECT_EQ(v.mValues[0], 0.0f);
+    EXPECT_EQ(v.mValues[1], 0.0f);
+
+    GE2DVertex a;
+    a.mX = 3.5f;
+    a.mY = -2.0f;
+    for (int i = 0; i < 3; ++i) {
+        a.mColor[i] = 0.1f * float(i);
+        a.mSecondColor[i] = 0.2f * float(i);
+    }
+    for (int i = 0; i < 4; ++i) a.mValues[i] = float(10 + i);
+    a.mWord = 0xDEADBEEFu;
+    const GE2DVertex copied(a);
+    GE2DVertex assigned;
+    assigned.mValues[2] = assigned.mValues[3] = 0.0f;
+    assigned.mWord = 0;
+    assigned = a;
+    for (const GE2DVertex* c : {static_cast<const GE2DVertex*>(&copied), static_cast<const GE2DVertex*>(&assigned)}) {
+        unsigned char want[sizeof(GE2DVertex)], got[sizeof(GE2DVertex)];
+        std::memcpy(want, &a, sizeof want);
+        std::memcpy(got, c, sizeof got);
+        EXPECT_EQ(std::memcmp(want, got, sizeof want), 0);
+    }
 }
 
 } // namespace

@@ -227,6 +227,95 @@ TEST(DDSFile, UncompressedMasksThatCannotBeUnderstoodAreRefused)
     }
 }
 
+// An uncompressed 32-bit RGBA header, with a stated pitch when it is not 0.
+std::vector<uint8_t> MakeRGBADDSHeader(uint32_t width, uint32_t height, uint32_t pitch)
+{
+    std::vector<uint8_t> file(128, 0);
+    std::memcpy(file.data(), "DDS ", 4);
+    Put32(file, 4, 124);
+    Put32(file, 8, 0x1 | 0x2 | 0x4 | 0x1000 | (pitch != 0 ? 0x8 : 0));
+    Put32(file, 12, height);
+    Put32(file, 16, width);
+    Put32(file, 20, pitch);
+    Put32(file, 76, 32);
+    Put32(file, 80, 0x40 | 0x1);
+    Put32(file, 88, 32);
+    Put32(file, 92, 0xFF0000);
+    Put32(file, 96, 0xFF00);
+    Put32(file, 100, 0xFF);
+    Put32(file, 104, 0xFF000000);
+    return file;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define DDS_TEST_HEAP_KNOWN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DDS_TEST_HEAP_KNOWN 1
+#endif
+#endif
+#ifdef DDS_TEST_HEAP_KNOWN
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// A memory reader that notes the most heap in use whenever it is asked for
+// bytes (only where the sanitizer's allocator can tell).
+struct PeakReader {
+    MemoryReader reader;
+    size_t start = 0;
+    size_t peak = 0;
+
+    static long Read(void* context, void* buffer, unsigned long count)
+    {
+        auto* self = static_cast<PeakReader*>(context);
+#ifdef DDS_TEST_HEAP_KNOWN
+        const size_t now = __sanitizer_get_current_allocated_bytes();
+        if (now > self->start && now - self->start > self->peak) self->peak = now - self->start;
+#endif
+        return MemoryReader::Read(&self->reader, buffer, count);
+    }
+};
+
+TEST(DDSFile, ClaimedSizesCostMemoryOnlyAsTheirBytesArrive)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        DDSStatus expected;
+    };
+    std::vector<Case> cases;
+    // 1 x 1 with a pitch of almost 4 GiB: refused before any row is read.
+    cases.push_back({"HugePitch", MakeRGBADDSHeader(1, 1, 0xFFFFFFF0u), DDSStatus::kBadHeader});
+    cases.back().file.resize(132, 0x11);
+    // The widest row rounded up to 256 bytes is the largest pitch taken.
+    for (const uint32_t pitch : {256u, 257u}) {
+        cases.push_back({pitch == 256 ? "PitchAtBound" : "PitchPastBound", MakeRGBADDSHeader(1, 2, pitch),
+                         pitch == 256 ? DDSStatus::kOK : DDSStatus::kBadHeader});
+        cases.back().file.resize(128 + 256 + 4, 0x22);
+        std::fill(cases.back().file.end() - 4, cases.back().file.end(), uint8_t(0x44));
+    }
+    // The largest sizes with two bytes of pixels.
+    cases.push_back({"LargestUncompressed", MakeRGBADDSHeader(16384, 16384, 0), DDSStatus::kTruncated});
+    cases.push_back({"LargestBlocks", MakeBlockDDSHeader("DXT1", 16384, 16384, 0), DDSStatus::kTruncated});
+    for (Case& c : cases) {
+        if (c.file.size() == 128) c.file.resize(130, 0x33);
+        PeakReader peak{MemoryReader{&c.file}};
+#ifdef DDS_TEST_HEAP_KNOWN
+        peak.start = __sanitizer_get_current_allocated_bytes();
+#endif
+        DDSImage image;
+        EXPECT_EQ(c.expected, DDSDecompress(&PeakReader::Read, &peak, image)) << c.name;
+        EXPECT_LE(peak.peak, size_t(4) << 20) << c.name << ": the heap may not grow with the claimed size";
+        if (c.expected == DDSStatus::kOK) {
+            ASSERT_EQ(image.pixels.size(), 8u) << c.name;
+            EXPECT_EQ(image.pixels[0], 0x22);
+            EXPECT_EQ(image.pixels[4], 0x44) << "the second row starts after the pitch";
+        } else {
+            EXPECT_TRUE(image.pixels.empty()) << c.name;
+        }
+    }
+}
+
 TEST(DDSFile, StoredBlocksAreClampedToTheLevelSizeAndFurtherLevelsLeftUnread)
 {
     // The description claims a linear size far beyond the level.

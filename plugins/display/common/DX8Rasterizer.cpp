@@ -111,9 +111,28 @@ bool DX8Rasterizer::AcceptsAdapter(const d3d::Caps& caps) const
 
 long DX8Rasterizer::Activate() { return GERasterizer::Activate(); }
 
+d3d::MonitorHandle DX8Rasterizer::sPrimaryMonitor = 0;
+
+void DX8Rasterizer::ConvertToD3DMatrix(const GETransformation& transformation, d3d::Matrix& matrix)
+{
+    matrix = DX8ToMatrix(transformation);
+}
+
+void DX8Rasterizer::FindPrimaryMonitor()
+{
+    if (sPrimaryMonitor != 0) return;
+    d3d::EnumerateMonitors([](d3d::MonitorHandle monitor) {
+        d3d::MonitorInfo info;
+        if (!d3d::GetMonitorInfo(monitor, info) || (info.flags & d3d::MonitorFlag::Primary) == 0) return true;
+        sPrimaryMonitor = monitor;
+        return false;
+    });
+}
+
 long DX8Rasterizer::ActivateRasterizer(unsigned long requiredBits)
 {
     long result = 9;
+    FindPrimaryMonitor();
     const uint32_t required = static_cast<uint32_t>(requiredBits) | d3d::DevCaps::HwRasterization;
     d3d::Display* display = d3d::CreateDisplay(d3d::kSdkVersion);
     if (display == nullptr) return result;

@@ -177,6 +177,14 @@ public:
 #endif
     }
 
+    // A transformation goes to the device as it stands: its 16 floats in order.
+    static void ConvertToD3DMatrix(const GETransformation& transformation, d3d::Matrix& matrix);
+
+    // The primary monitor, found once by the first activation (0 until found
+    // and when no monitor carries the primary flag).
+    static d3d::MonitorHandle sPrimaryMonitor;
+    static void FindPrimaryMonitor();
+
     // ---------------------------------------------------------- life
     unsigned long GetMemoryUsed(unsigned long kind, unsigned long screen) const override;
     void SetScreenID(unsigned long id) override;

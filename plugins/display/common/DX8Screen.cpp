@@ -1,9 +1,11 @@
 #include "DX8Screen.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 
+#include "DX8Rasterizer.h"
 #include "DX8Surface.h"
 #include "corvane/error/ESError.h"
 #include "corvane/graphics/GETextureManager.h"
@@ -50,6 +52,8 @@ void FillModeFromDisplay(GEVideoMode& mode, const d3d::DisplayMode& display)
 }
 } // namespace
 
+std::vector<DX8Screen*> DX8Screen::sScreens;
+
 DX8Screen::DX8Screen(d3d::Display* display, uint32_t adapter) : mDisplay(display), mAdapter(adapter)
 {
     mDisplay->AddRef();
@@ -57,7 +61,9 @@ DX8Screen::DX8Screen(d3d::Display* display, uint32_t adapter) : mDisplay(display
     // the leading punctuation.
     std::string device = "?";
     d3d::MonitorInfo info;
-    if (d3d::GetMonitorInfo(mDisplay->GetAdapterMonitor(adapter), info)) {
+    d3d::MonitorHandle monitor = mDisplay->GetAdapterMonitor(adapter);
+    if (monitor == 0) monitor = DX8Rasterizer::sPrimaryMonitor;
+    if (d3d::GetMonitorInfo(monitor, info)) {
         size_t first = 0;
         while (first < info.deviceName.size() && !std::isalnum(static_cast<unsigned char>(info.deviceName[first])))
             ++first;
@@ -80,21 +86,23 @@ DX8Screen::DX8Screen(d3d::Display* display, uint32_t adapter) : mDisplay(display
         if (kDX8PixelFormats[row].bits == 32) m32BitDevice = true;
     }
     VerifyPixelFormatSupport();
+    sScreens.push_back(this);
 }
 
 DX8Screen::~DX8Screen()
 {
+    sScreens.erase(std::remove(sScreens.begin(), sScreens.end(), this), sScreens.end());
     if (mDevice != nullptr) mDevice->Release();
     mDisplay->Release();
 }
 
-bool DX8Screen::IsValidTextureFormat(Format format, Format adapterFormat) const
+bool DX8Screen::GetIsValidTextureFormat(Format format, Format adapterFormat) const
 {
     return d3d::Succeeded(mDisplay->CheckDeviceFormat(mAdapter, d3d::DeviceType::Hardware, adapterFormat, 0,
                                                        d3d::ResourceType::Texture, format));
 }
 
-bool DX8Screen::IsValidStencilFormat(Format format, Format adapterFormat) const
+bool DX8Screen::GetIsValidStencilBufferFormat(Format format, Format adapterFormat) const
 {
     return d3d::Succeeded(mDisplay->CheckDeviceFormat(mAdapter, d3d::DeviceType::Hardware, adapterFormat,
                                                        d3d::Usage::DepthStencil, d3d::ResourceType::Surface, format)) &&
@@ -108,7 +116,7 @@ void DX8Screen::VerifyPixelFormatSupport()
     for (const GEVideoMode& m : mModes) {
         if (!m32BitTexture) break;
         const Format f = kDX8PixelFormats[m.mPixelFormat].format;
-        m32BitTexture = IsValidTextureFormat(Format::X8R8G8B8, f) && IsValidTextureFormat(Format::A8R8G8B8, f);
+        m32BitTexture = GetIsValidTextureFormat(Format::X8R8G8B8, f) && GetIsValidTextureFormat(Format::A8R8G8B8, f);
     }
     CheckStencilBufferFormat(Format::D24S8);
     for (Format f : {Format::V8U8, Format::V16U16, Format::X8L8V8U8, Format::L6V5U5, Format::Q8W8V8U8,
@@ -124,7 +132,7 @@ void DX8Screen::CheckStencilBufferFormat(Format candidate)
         flag = true;
         for (const GEVideoMode& m : mModes) {
             if (!flag) break;
-            if (m.mBitsPerPixel == bits) flag = IsValidStencilFormat(candidate, kDX8PixelFormats[m.mPixelFormat].format);
+            if (m.mBitsPerPixel == bits) flag = GetIsValidStencilBufferFormat(candidate, kDX8PixelFormats[m.mPixelFormat].format);
         }
         if (flag) (bits == 16 ? m16BitStencil : m32BitStencil) = candidate;
     }
@@ -136,7 +144,7 @@ void DX8Screen::CheckEMBMFormat(Format candidate)
     mHasBumpFormat = true;
     for (const GEVideoMode& m : mModes) {
         if (!mHasBumpFormat) break;
-        mHasBumpFormat = IsValidTextureFormat(candidate, kDX8PixelFormats[m.mPixelFormat].format);
+        mHasBumpFormat = GetIsValidTextureFormat(candidate, kDX8PixelFormats[m.mPixelFormat].format);
     }
     if (mHasBumpFormat) {
         mBumpFormat = candidate;
@@ -147,7 +155,7 @@ void DX8Screen::CheckEMBMFormat(Format candidate)
 void DX8Screen::CheckSupportedTextureFormats()
 {
     const Format adapterFormat = kDX8PixelFormats[mCapturedMode.mPixelFormat].format;
-    for (int i = 0; i < 20; ++i) mTextureSupport[i] = IsValidTextureFormat(kDX8PixelFormats[i].format, adapterFormat);
+    for (int i = 0; i < 20; ++i) mTextureSupport[i] = GetIsValidTextureFormat(kDX8PixelFormats[i].format, adapterFormat);
 }
 
 bool DX8Screen::GetDesktopVideoMode(GEVideoMode& mode)

@@ -52,6 +52,16 @@ public:
     bool GetTextureFormatSupport(unsigned long format) override { return format < 20 && mTextureSupport[format]; }
     long Release() override;
 
+    // Every living screen in creation order (the constructor appends, the
+    // destructor removes); an index past the end gives null.
+    static DX8Screen* GetScreen(unsigned long index) { return index < sScreens.size() ? sScreens[index] : nullptr; }
+    static unsigned long GetScreenCount() { return static_cast<unsigned long>(sScreens.size()); }
+
+    // Whether the adapter takes the format as a texture, or as a depth-stencil
+    // buffer that matches the adapter format, on a display of that format.
+    bool GetIsValidTextureFormat(d3d::Format format, d3d::Format adapterFormat) const;
+    bool GetIsValidStencilBufferFormat(d3d::Format format, d3d::Format adapterFormat) const;
+
     uint32_t GetAdapterIndex() const { return mAdapter; }
     d3d::Device* GetD3DDevice() const { return mDevice; }
     d3d::Display* GetD3DObject() const { return mDisplay; }
@@ -75,8 +85,8 @@ protected:
     long RestoreAllSurfaces() override;
 
 private:
-    bool IsValidTextureFormat(d3d::Format format, d3d::Format adapterFormat) const;
-    bool IsValidStencilFormat(d3d::Format format, d3d::Format adapterFormat) const;
+    static std::vector<DX8Screen*> sScreens;
+
     void VerifyPixelFormatSupport();
     void CheckStencilBufferFormat(d3d::Format candidate);
     void CheckEMBMFormat(d3d::Format candidate);

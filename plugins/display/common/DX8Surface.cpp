@@ -180,7 +180,7 @@ d3d::Surface* DX8Surface::TargetOf(GESurface* target)
     if (target == nullptr) return nullptr;
     if (auto* plain = dynamic_cast<DX8Surface*>(target)) return plain->mSurface;
     if (auto* texture = dynamic_cast<DX8TextureSurface*>(target)) {
-        auto* level = static_cast<DX8Surface*>(texture->GetAttachedSurface(0));
+        auto* level = texture->GetSurfaceObject();
         return level != nullptr ? level->mSurface : nullptr;
     }
     return nullptr;
@@ -232,7 +232,7 @@ long DX8Surface::CopyTo(GESurface* target, GERectangle& sourceArea) { return Cop
 long DX8Surface::CopyWithFilter(GESurface* target, GERectangle& sourceArea, GERectangle& targetArea)
 {
     if (target == nullptr) return 9;
-    if (auto* texture = dynamic_cast<DX8TextureSurface*>(target)) target = texture->GetAttachedSurface(0);
+    if (auto* texture = dynamic_cast<DX8TextureSurface*>(target)) target = texture->GetSurfaceObject();
     if (target == nullptr) return 9;
     return FilterCopy(*this, *target, sourceArea, targetArea);
 }
@@ -326,7 +326,7 @@ long DX8TextureSurface::CopyTo(GESurface* target, GERectangle& sourceArea)
 long DX8TextureSurface::CopyWithFilter(GESurface* target, GERectangle& sourceArea, GERectangle& targetArea)
 {
     if (target == nullptr) return 9;
-    if (auto* texture = dynamic_cast<DX8TextureSurface*>(target)) target = texture->GetAttachedSurface(0);
+    if (auto* texture = dynamic_cast<DX8TextureSurface*>(target)) target = texture->GetSurfaceObject();
     if (target == nullptr) return 9;
     return FilterCopy(*this, *target, sourceArea, targetArea);
 }

@@ -65,11 +65,18 @@ public:
     long CopyTo(GESurface* target, GERectangle& sourceArea) override;
     long CopyWithFilter(GESurface* target, GERectangle& sourceArea, GERectangle& targetArea) override;
     unsigned long GetAllocatedSize() override;
+    // The mip levels below level 0: attached surface i is level i + 1 (null
+    // past the last level).
     GESurface* GetAttachedSurface(unsigned long index) override
     {
-        return index < mLevels.size() ? mLevels[index] : nullptr;
+        return index + 1 < mLevels.size() ? mLevels[index + 1] : nullptr;
     }
-    unsigned long GetAttachedSurfaceCount() override { return static_cast<unsigned long>(mLevels.size()); }
+    unsigned long GetAttachedSurfaceCount() override
+    {
+        return mLevels.empty() ? 0 : static_cast<unsigned long>(mLevels.size() - 1);
+    }
+    // The level-0 surface (null for a texture without levels).
+    DX8Surface* GetSurfaceObject() const { return mLevels.empty() ? nullptr : mLevels[0]; }
     unsigned long GetBytesPerRow() const override { return mBytesPerRow; }
     unsigned long GetHeight() const override { return mDescription.mHeight; }
     bool GetIs3DRenderable() const override { return mDescription.mRenderTarget; }

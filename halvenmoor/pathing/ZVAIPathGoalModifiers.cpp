@@ -1,0 +1,119 @@
+#include "halvenmoor/pathing/ZVAIPathGoalModifiers.h"
+
+#include <cstdlib>
+
+#include "halvenmoor/pathing/ZVAIAStarPathfindingGoal.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+ZVAIPathGoalModifierBase::ZVAIPathGoalModifierBase(const ZVAITerrainView* map, const ZVAIContinentManager* analysis)
+    : mMap(map), mAnalysis(analysis)
+{
+}
+
+ZVAIPathGoalModifierBase::~ZVAIPathGoalModifierBase() { SetUnit(nullptr); }
+
+void ZVAIPathGoalModifierBase::SetUnit(ZVComplexUnit* unit)
+{
+    if (unit != nullptr) unit->Reference();
+    if (mUnit != nullptr) mUnit->ReleaseReference();
+    mUnit = unit;
+}
+
+bool ZVAIPathGoalModifierBase::PassesEdgeAndTerrain(std::uint32_t x, std::uint32_t y) const
+{
+    if (mMap == nullptr || !mMap->HasTile(x, y) || mMap->IsEdgeTile(x, y)) return false;
+    const std::uint32_t terrain = mMap->GetTerrainType(x, y);
+    if (mUnit != nullptr && mUnit->GetClass() != nullptr)
+        return mUnit->GetClass()->CanTraverseTerrainType(mUnit, static_cast<std::int32_t>(terrain));
+    return DefaultTerrain(terrain);
+}
+
+long ZVAIPathGoalModifierBase::ShoreValue(std::uint32_t x, std::uint32_t y) const
+{
+    return mAnalysis != nullptr ? mAnalysis->GetTerrainByteAt(static_cast<long>(x), static_cast<long>(y)) : 0;
+}
+
+bool ZVAIPathGoalModifierBase::PassesShoreMode(std::uint32_t x, std::uint32_t y) const
+{
+    const long v = ShoreValue(x, y);
+    if (v == 0) return true;
+    if (mShoreMode == 2) return v >= 0;
+    return mShoreMode != 3;
+}
+
+// ---------------------------------------------------------------- sea
+
+ZVAIPathGoalModifierSea::ZVAIPathGoalModifierSea(const ZVAITerrainView* map, const ZVAIContinentManager* analysis,
+                                                 bool bounded)
+    : ZVAIPathGoalModifierBase(map, analysis), mBounded(bounded)
+{
+    if (bounded) mTag = kzvModifierTagSea;
+}
+
+bool ZVAIPathGoalModifierSea::TestTile(std::uint32_t x, std::uint32_t y, int)
+{
+    return PassesEdgeAndTerrain(x, y) && PassesShoreMode(x, y);
+}
+
+std::uint32_t ZVAIPathGoalModifierSea::GetStepCost(std::uint32_t fromX, std::uint32_t fromY, std::uint32_t toX,
+                                                   std::uint32_t toY)
+{
+    std::uint32_t c = (fromX != toX && fromY != toY) ? 14 : 10;
+    const long v = ShoreValue(toX, toY);
+    const bool inside = mGoal != nullptr && mGoal->GetDestinationRect().Contains(static_cast<long>(toX), static_cast<long>(toY));
+    // Units without a footprint reach and without a group pay the shore
+    // value outside the destination rectangle.
+    if (v != 0 && !inside) c += static_cast<std::uint32_t>(std::labs(v));
+    return c;
+}
+
+// ---------------------------------------------------------------- attack range
+
+ZVAIBPGModifierEnemyIsAttackableByUnit::ZVAIBPGModifierEnemyIsAttackableByUnit(const ZVAITerrainView* map,
+                                                                               const ZVAIContinentManager* analysis,
+                                                                               ZVComplexUnit* attacker,
+                                                                               ZVComplexUnit* target, float range)
+    : ZVAIPathGoalModifierBase(map, analysis), mAttackRangeSquared(range * range)
+{
+    mTag = kzvModifierTagEnemyIsAttackable;
+    SetUnit(attacker);
+    if (target != nullptr) target->Reference();
+    mTarget = target;
+}
+
+ZVAIBPGModifierEnemyIsAttackableByUnit::~ZVAIBPGModifierEnemyIsAttackableByUnit()
+{
+    if (mTarget != nullptr) mTarget->ReleaseReference();
+}
+
+bool ZVAIBPGModifierEnemyIsAttackableByUnit::TestTile(std::uint32_t x, std::uint32_t y, int)
+{
+    return PassesEdgeAndTerrain(x, y) && PassesShoreMode(x, y);
+}
+
+bool ZVAIBPGModifierEnemyIsAttackableByUnit::AcceptNode(bool hasNode, std::uint32_t x, std::uint32_t y)
+{
+    if (!hasNode) return true;
+    if (mGoal == nullptr) return false;
+    const U2DPoint<long> p(static_cast<long>(x), static_cast<long>(y));
+    const double dx = double(p.x - mGoal->mReferencePoint.x), dy = double(p.y - mGoal->mReferencePoint.y);
+    if (dx * dx + dy * dy > double(mAttackRangeSquared)) return false;
+    mGoal->mReferencePoint = p;
+    mGoal->MoveDestination(p);
+    return true;
+}
+
+void ZVAIBPGModifierEnemyIsAttackableByUnit::OnEndTest(std::uint32_t x, std::uint32_t y, bool)
+{
+    AcceptNode(true, x, y);
+}
+
+// ---------------------------------------------------------------- walls
+
+ZVAIBPGModifierWallsDoNotBlock::ZVAIBPGModifierWallsDoNotBlock(const ZVAITerrainView* map,
+                                                               const ZVAIContinentManager* analysis)
+    : ZVAIPathGoalModifierBase(map, analysis)
+{
+    mTag = kzvModifierTagWallsDoNotBlock;
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The tile path goal modifiers: the sea modifiers that every water search
+// carries (shore tests and shore costs), the modifier that ends a bounded
+// search where an attacker reaches its target, and the one that lets walls
+// not block. Each reads the map through a terrain view, the shore values
+// through the map analysis and, when it has one, the unit's class for the
+// terrain test. Bounded modifiers carry a tag the path manager copies.
+
+#include <cstdint>
+
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIPathGoalModifier.h"
+#include "halvenmoor/pathing/ZVAITerrainView.h"
+
+class ZVComplexUnit;
+
+// Tags of the bounded modifiers.
+inline constexpr std::uint32_t kzvModifierTagSea = 1;
+inline constexpr std::uint32_t kzvModifierTagEnemyIsAttackable = 2;
+inline constexpr std::uint32_t kzvModifierTagWallsDoNotBlock = 4;
+
+// What every modifier here shares: the map, the analysis and the moving
+// unit (counted; may be null).
+class ZVAIPathGoalModifierBase : public ZVAIPathGoalModifier {
+public:
+    ZVAIPathGoalModifierBase(const ZVAITerrainView* map, const ZVAIContinentManager* analysis);
+    void SetUnit(ZVComplexUnit* unit);
+    ZVComplexUnit* GetUnit() const { return mUnit; }
+    std::uint32_t GetTag() const { return mTag; }
+    // The unit's shore mode: 0 no shore rule, 2 no tile of negative shore
+    // value, 3 no tile of non-zero shore value.
+    void SetShoreMode(std::uint32_t mode) { mShoreMode = mode; }
+
+    // The tile exists and is no edge tile; its terrain suits the unit (or,
+    // without one, the default movement of the modifier).
+    bool PassesEdgeAndTerrain(std::uint32_t x, std::uint32_t y) const;
+    bool PassesShoreMode(std::uint32_t x, std::uint32_t y) const;
+    long ShoreValue(std::uint32_t x, std::uint32_t y) const;
+
+protected:
+    ~ZVAIPathGoalModifierBase() override;
+    virtual bool DefaultTerrain(std::uint32_t terrain) const { return terrain != kzvTerrainWater && terrain != kzvTerrainNine; }
+
+    const ZVAITerrainView* mMap;
+    const ZVAIContinentManager* mAnalysis;
+    ZVComplexUnit* mUnit = nullptr;
+    std::uint32_t mTag = 0;
+    std::uint32_t mShoreMode = 0;
+};
+
+// Water searches: edge, terrain and shore-mode tests; steps cost 10 or 14
+// plus the shore value outside the destination rectangle.
+class ZVAIPathGoalModifierSea : public ZVAIPathGoalModifierBase {
+public:
+    ZVAIPathGoalModifierSea(const ZVAITerrainView* map, const ZVAIContinentManager* analysis, bool bounded = false);
+    bool TestTile(std::uint32_t x, std::uint32_t y, int flag) override;
+    std::uint32_t GetStepCost(std::uint32_t fromX, std::uint32_t fromY, std::uint32_t toX, std::uint32_t toY) override;
+    bool IsBoundedModifier() const override { return mBounded; }
+
+protected:
+    bool DefaultTerrain(std::uint32_t terrain) const override
+    {
+        return terrain == kzvTerrainWater || terrain == kzvTerrainShallow;
+    }
+
+private:
+    bool mBounded;
+};
+
+// Ends a bounded search at the first tile within the attacker's range of
+// the goal's reference point, which follows the accepted tiles.
+class ZVAIBPGModifierEnemyIsAttackableByUnit : public ZVAIPathGoalModifierBase {
+public:
+    ZVAIBPGModifierEnemyIsAttackableByUnit(const ZVAITerrainView* map, const ZVAIContinentManager* analysis,
+                                           ZVComplexUnit* attacker, ZVComplexUnit* target, float range);
+    bool TestTile(std::uint32_t x, std::uint32_t y, int flag) override;
+    std::uint32_t GetStepCost(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override { return 10; }
+    bool IsBoundedModifier() const override { return true; }
+    void OnEndTest(std::uint32_t x, std::uint32_t y, bool done) override;
+    // The answer for the node on (x, y) (a search that ran dry: accepted).
+    bool AcceptNode(bool hasNode, std::uint32_t x, std::uint32_t y);
+    ZVComplexUnit* GetTarget() const { return mTarget; }
+
+protected:
+    ~ZVAIBPGModifierEnemyIsAttackableByUnit() override;
+
+private:
+    ZVComplexUnit* mTarget = nullptr;
+    float mAttackRangeSquared;
+};
+
+// Walls do not block: edge and terrain tests only; 10 or 14 a step.
+class ZVAIBPGModifierWallsDoNotBlock : public ZVAIPathGoalModifierBase {
+public:
+    ZVAIBPGModifierWallsDoNotBlock(const ZVAITerrainView* map, const ZVAIContinentManager* analysis);
+    bool TestTile(std::uint32_t x, std::uint32_t y, int) override { return PassesEdgeAndTerrain(x, y); }
+    std::uint32_t GetStepCost(std::uint32_t fx, std::uint32_t fy, std::uint32_t tx, std::uint32_t ty) override
+    {
+        return (fx != tx && fy != ty) ? 14 : 10;
+    }
+    bool IsBoundedModifier() const override { return true; }
+};

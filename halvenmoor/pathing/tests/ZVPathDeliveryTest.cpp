@@ -1,0 +1,508 @@
+// Unit path requests and their delivery into the unit's waypoints: the
+// immediate search, the queued search reconnected to where the unit walked,
+// cancellation, the pieces of the reconnection, route requests over the
+// sub-sector graph, the request history and the re-issue after a load.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+
+namespace {
+
+using P = U2DPoint<long>;
+
+class Field : public ZVAITerrainView {
+public:
+    explicit Field(long w) : mWidth(w), mWater(static_cast<std::size_t>(w * w), false) {}
+    long GetWidth() const override { return mWidth; }
+    bool HasTile(std::uint32_t x, std::uint32_t y) const override { return x < mWidth && y < mWidth; }
+    std::uint32_t GetTerrainType(std::uint32_t x, std::uint32_t y) const override
+    {
+        return mWater[static_cast<std::size_t>(y * mWidth + x)] ? kzvTerrainWater : 3;
+    }
+    bool IsEdgeTile(std::uint32_t, std::uint32_t) const override { return false; }
+    void Water(long x, long y) { mWater[static_cast<std::size_t>(y * mWidth + x)] = true; }
+
+    long mWidth;
+    std::vector<bool> mWater;
+};
+
+P TileOf(const GE3DPoint& p)
+{
+    return P(static_cast<long>(std::floor(p.GetX() + 0.5f)), static_cast<long>(std::floor(p.GetY() + 0.5f)));
+}
+
+GE3DPoint At(long x, long y) { return GE3DPoint(float(x), float(y), 0.0f); }
+
+// A move goal that notes the paths it is told of.
+class NotedGoal : public ZVUnitGoal {
+public:
+    explicit NotedGoal(const GE3DPoint& target) : ZVUnitGoal(kzvGoalLocation, true), mTarget(target) {}
+    ZVUnitGoal* Clone() const override { return new NotedGoal(*this); }
+    bool IsSameAs(const ZVComplexUnit*, const ZVComplexUnit*, const ZVUnitGoal*) const override { return false; }
+    void GetTargetPoint(GE3DPoint& point) const override { point = mTarget; }
+    void ReplaceUnit(ZVComplexUnit*, ZVComplexUnit*, bool) override {}
+    bool CanStart(ZVComplexUnit*) override { return true; }
+    void OnPathArrived(ZVComplexUnit*) override { ++mArrivals; }
+
+    GE3DPoint mTarget;
+    int mArrivals = 0;
+};
+
+class Completion : public ZVPathRequestInformationBase {
+public:
+    void OnPathCompleted(ZVPathRequest* request) override
+    {
+        ++mCalls;
+        mPathSize = request->mPath.size();
+    }
+    int mCalls = 0;
+    std::size_t mPathSize = 0;
+
+protected:
+    ~Completion() override = default;
+};
+
+class Delivery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZVGetSimulationClock() = ZVSimulationClock();
+        mManager.SetTerrainView(&mField);
+    }
+    void TearDown() override
+    {
+        mManager.Reset();
+        for (ZVComplexUnit* u : mUnits) u->ReleaseReference();
+        ZVGetSimulationClock() = ZVSimulationClock();
+    }
+    ZVComplexUnit* Unit(long x, long y, uint32_t id = 0)
+    {
+        ZVComplexUnit* u = ZVComplexUnit::CreateBlank();
+        u->ResetFields(1, false);
+        u->SetID(id != 0 ? id : 100 + uint32_t(mUnits.size()));
+        u->MoveOnMap(int32_t(x), int32_t(y), float(x), float(y), 0.0f, false);
+        mUnits.push_back(u);
+        return u;
+    }
+    static std::vector<P> Waypoints(const ZVComplexUnit* u)
+    {
+        std::vector<P> tiles;
+        for (const ZVWaypoint& w : u->mWaypoints) tiles.push_back(TileOf(w.mPoint));
+        return tiles;
+    }
+    void RunQueue()
+    {
+        for (int tick = 0; tick < 2000 && mManager.GetQueuedTileSearchCount() != 0; ++tick) mManager.Update();
+    }
+
+    Field mField{64};
+    ZVPathManager mManager;
+    std::vector<ZVComplexUnit*> mUnits;
+};
+
+// Walkable waypoints: each a king's move from the one before, starting
+// next to the unit.
+void ExpectWalk(const ZVComplexUnit* unit, const std::vector<P>& tiles, const P& end)
+{
+    ASSERT_FALSE(tiles.empty());
+    P at(unit->GetTileX(), unit->GetTileY());
+    for (const P& t : tiles) {
+        EXPECT_LE(std::labs(t.x - at.x), 1) << t.x << "," << t.y;
+        EXPECT_LE(std::labs(t.y - at.y), 1) << t.x << "," << t.y;
+        at = t;
+    }
+    EXPECT_EQ(tiles.back(), end);
+}
+
+// An immediate search that arrives ends the request: nothing is queued and
+// the path is delivered as a finished one, completion object included.
+TEST_F(Delivery, ShortTripsEndWithTheImmediateSearch)
+{
+    ZVComplexUnit* u = Unit(5, 5);
+    auto* done = new Completion();
+    ZVPathRequest* r = mManager.RequestPath(u, P(5, 5), P(9, 7), false, nullptr, nullptr, nullptr, done, -1, false, false, true);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->mDone);
+    EXPECT_EQ(mManager.GetQueuedTileSearchCount(), 0u);
+    ExpectWalk(u, Waypoints(u), P(9, 7));
+    ASSERT_FALSE(r->mPath.empty());
+    EXPECT_EQ(TileOf(r->mPath.front()), P(9, 7)) << "destination first";
+    EXPECT_EQ(done->mCalls, 1);
+    EXPECT_EQ(u->mPathRequestCount, 1u);
+    EXPECT_EQ(u->mPathDelivered, 1u);
+    ASSERT_EQ(mManager.GetRecentRequests().size(), 1u);
+    EXPECT_EQ(mManager.GetRecentRequests().front().mUnitID, u->GetID());
+    r->Dereference();
+    done->Dereference();
+}
+
+TEST_F(Delivery, LongTripsAreQueuedAndJoinedToTheWalkedPart)
+{
+    for (long y = 0; y < 56; ++y) mField.Water(32, y);  // a wall with a gap at the top
+    ZVComplexUnit* u = Unit(4, 4);
+    auto* goal = new NotedGoal(At(60, 6));
+    u->AssignGoal(goal, false, 0);
+    auto* done = new Completion();
+    ZVPathRequest* r = mManager.RequestPath(u, P(4, 4), P(60, 6), false, nullptr, nullptr, nullptr, done, -1, false, false, true);
+    // The immediate search gave a first stretch (without telling the
+    // completion object); the rest is queued.
+    ASSERT_FALSE(u->mWaypoints.empty());
+    EXPECT_FALSE(r->mDone);
+    EXPECT_EQ(done->mCalls, 0);
+    EXPECT_FALSE(mManager.HasNoQueuedTileSearch(u));
+    P queued;
+    EXPECT_FALSE(mManager.GetQueuedDestination(u, queued));
+    EXPECT_EQ(queued, P(60, 6));
+    // The unit walks two steps of its stretch meanwhile.
+    for (int step = 0; step < 2 && !u->mWaypoints.empty(); ++step) {
+        const P t = TileOf(u->mWaypoints.front().mPoint);
+        u->MoveOnMap(int32_t(t.x), int32_t(t.y), float(t.x), float(t.y), 0.0f, false);
+        u->PopWaypoint();
+    }
+    RunQueue();
+    EXPECT_TRUE(mManager.HasNoQueuedTileSearch(u));
+    EXPECT_TRUE(r->mDone);
+    EXPECT_EQ(done->mCalls, 1);
+    EXPECT_EQ(done->mPathSize, r->mPath.size());
+    EXPECT_EQ(goal->mArrivals, 1);
+    const std::vector<P> tiles = Waypoints(u);
+    ExpectWalk(u, tiles, P(60, 6));
+    for (const P& t : tiles) EXPECT_FALSE(t.x == 32 && t.y < 56) << "through the wall at " << t.y;
+    EXPECT_EQ(mManager.GetFreeTileMachineCount(), 1u) << "the machine went back to its pool";
+    r->Dereference();
+    done->Dereference();
+}
+
+TEST_F(Delivery, OffMapUnitsAndRepeatedRequests)
+{
+    ZVComplexUnit* off = Unit(ZVPathManager::kOffMap, ZVPathManager::kOffMap);
+    ZVPathRequest* r =
+        mManager.RequestPath(off, P(ZVPathManager::kOffMap, 3), P(9, 9), false, nullptr, nullptr, nullptr, nullptr, -1, false, false,
+                             true);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->mDone);
+    EXPECT_TRUE(r->mPath.empty());
+    EXPECT_EQ(off->mPathRequestCount, 0u) << "nothing started";
+    r->Dereference();
+
+    // A second request of the unit drops its first queued search.
+    ZVComplexUnit* u = Unit(2, 2);
+    mManager.RequestPath(u, P(2, 2), P(61, 61));
+    ASSERT_EQ(mManager.GetQueuedTileSearchCount(), 1u);
+    mManager.RequestPath(u, P(2, 2), P(61, 2));
+    ASSERT_EQ(mManager.GetQueuedTileSearchCount(), 1u);
+    P queued;
+    mManager.GetQueuedDestination(u, queued);
+    EXPECT_EQ(queued, P(61, 2));
+    mManager.CancelUnitRequests(u, true);
+    EXPECT_EQ(mManager.GetQueuedTileSearchCount(), 0u);
+    EXPECT_TRUE(mManager.GetQueuedDestination(u, queued));
+    EXPECT_EQ(queued, P(0, 0));
+    const std::size_t walked = u->mWaypoints.size();
+    mManager.Update();
+    EXPECT_EQ(u->mWaypoints.size(), walked) << "cancelled searches deliver nothing";
+}
+
+// Thirty-two units asking in one tick all get their waypoints; no tick
+// spends more than the budget plus one step; two runs give the same paths.
+TEST_F(Delivery, ManyUnitsInOneTickAlikeInTwoRuns)
+{
+    for (long y = 4; y < 64; ++y) mField.Water(40, y);
+    auto run = [this]() {
+        std::vector<std::vector<P>> result;
+        std::vector<ZVComplexUnit*> units;
+        for (long i = 0; i < 32; ++i) units.push_back(Unit(2 + i % 8, 2 + i / 8));
+        for (long i = 0; i < 32; ++i)
+            mManager.RequestPath(units[std::size_t(i)], P(2 + i % 8, 2 + i / 8), P(60 - i % 5, 60 - i % 7));
+        for (int tick = 0; tick < 5000 && mManager.GetQueuedTileSearchCount() != 0; ++tick) {
+            mManager.Update();
+            const auto& limits = mManager.GetLastTickLimits();
+            const long last = limits.empty() ? 0 : limits.back();
+            EXPECT_LE(mManager.GetLastTickRevs(), ZVPathManager::kTickBudget + std::max(last, 0L) + 1);
+        }
+        EXPECT_EQ(mManager.GetQueuedTileSearchCount(), 0u);
+        for (long i = 0; i < 32; ++i) {
+            const ZVComplexUnit* u = units[std::size_t(i)];
+            result.push_back(Waypoints(u));
+            ExpectWalk(u, result.back(), P(60 - i % 5, 60 - i % 7));
+        }
+        return result;
+    };
+    const auto first = run();
+    mManager.Reset();
+    const auto second = run();
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(Delivery, UnitSearchesAtOnce)
+{
+    ZVComplexUnit* u = Unit(10, 10);
+    std::vector<P> path, visited;
+    // A given cap above 200 searches with 200; visited tiles come along.
+    EXPECT_TRUE(mManager.FindPathNow(u, mField, P(10, 10), P(20, 14), U2DRectangle<long>(), path,
+                                     ZVPathManager::kLandMovement, 500, nullptr, &visited));
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), P(20, 14)) << "destination first";
+    EXPECT_EQ(path.back(), P(10, 10));
+    EXPECT_FALSE(visited.empty());
+    EXPECT_EQ(mManager.GetReferencePoint(), P(20, 14));
+    // Outside the given box the destination cannot be reached.
+    EXPECT_FALSE(mManager.FindPathNow(u, mField, P(10, 10), P(30, 10), U2DRectangle<long>(14, 6, 20, 6), path,
+                                      ZVPathManager::kLandMovement, -1, nullptr));
+
+    std::uint8_t status = 7;
+    std::vector<GE3DPoint> box;
+    EXPECT_TRUE(mManager.FindPathInBox(u, mField, ZVPathManager::kLandMovement, P(10, 10), P(13, 12), box, 5, status));
+    EXPECT_EQ(status, 0u);
+    ASSERT_FALSE(box.empty());
+    EXPECT_EQ(TileOf(box.front()), P(10, 10)) << "start first";
+    EXPECT_EQ(TileOf(box.back()), P(13, 12));
+    box.clear();
+    EXPECT_FALSE(mManager.FindPathInBox(u, mField, ZVPathManager::kLandMovement, P(10, 10), P(30, 12), box, 5, status));
+    EXPECT_TRUE(box.empty());
+}
+
+TEST(ZVPathManagerCaps, ImmediateSearchCaps)
+{
+    struct Case {
+        P to;
+        std::size_t queued;
+        long cap;
+    } cases[] = {
+        {P(20, 0), 0, 4 + 20}, {P(21, 0), 0, 4 + 1}, {P(10, 11), 0, 4 + 1}, {P(20, 0), 10, 14 + 20},
+        {P(20, 0), 11, 11 + 20}, {P(20, 0), 40, 11 + 20}, {P(0, 0), 0, 4}, {P(-400, 0), 3, 7 + 20},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZVPathManager::ComputeBoundedCap(P(0, 0), c.to, c.queued), c.cap) << c.to.x << " " << c.queued;
+}
+
+TEST_F(Delivery, ReconnectionPieces)
+{
+    // Paths destination first.
+    const std::vector<GE3DPoint> p = {At(9, 0), At(8, 0), At(7, 0), At(6, 0), At(5, 0)};
+    const std::vector<GE3DPoint> q = {At(7, 0), At(7, 1), At(6, 2)};
+    struct Splice {
+        std::size_t k;
+        bool joined;
+        std::vector<long> xs;  // the joined path's x, then q's
+    } splices[] = {
+        {3, true, {9, 8, 7, 7, 6}},    // P[2] is Q's first tile
+        {5, false, {}},                 // P[0] is not
+        {0, false, {}},
+        {6, false, {}},
+    };
+    for (const Splice& s : splices) {
+        std::vector<GE3DPoint> out = {At(1, 1)};
+        EXPECT_EQ(ZVPathManager::SplicePaths(p, q, &out, s.k), s.joined) << s.k;
+        if (!s.joined) {
+            EXPECT_EQ(out.size(), 1u) << "untouched";
+            continue;
+        }
+        ASSERT_EQ(out.size(), s.xs.size());
+        for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(TileOf(out[i]).x, s.xs[i]);
+    }
+    std::vector<GE3DPoint> whole;
+    EXPECT_TRUE(ZVPathManager::SplicePaths(p, {At(9, 0), At(4, 4)}, &whole, p.size()));
+    EXPECT_EQ(whole.size(), 2u) << "k = size keeps none of P";
+    EXPECT_FALSE(ZVPathManager::SplicePaths(p, q, nullptr, 3));
+
+    // The loop check cuts the path where it comes back over the unit.
+    ZVComplexUnit* u = Unit(7, 0);
+    std::vector<GE3DPoint> loop = p;
+    EXPECT_TRUE(ZVPathManager::TrimPathLoop(u, loop));
+    EXPECT_EQ(loop.size(), 2u);
+    u->MoveOnMap(20, 20, 20.0f, 20.0f, 0.0f, false);
+    loop = p;
+    EXPECT_FALSE(ZVPathManager::TrimPathLoop(u, loop));
+    EXPECT_EQ(loop.size(), p.size());
+
+    // The unit's remaining waypoints go to the start end, walked first.
+    u->AddWaypoint(At(21, 20), true);
+    u->AddWaypoint(At(22, 20), true);
+    u->AddWaypoint(At(23, 20), true);
+    std::vector<GE3DPoint> appended = p;
+    ZVPathManager::AppendUnitWaypoints(u, appended);
+    ASSERT_EQ(appended.size(), p.size() + 3);
+    EXPECT_EQ(TileOf(appended[5]), P(23, 20));
+    EXPECT_EQ(TileOf(appended[7]), P(21, 20));
+    EXPECT_TRUE(u->mWaypoints.empty());
+
+    // Extending a start-first path by the waypoints after the meeting one.
+    std::deque<ZVWaypoint> w(4);
+    const long wx[] = {3, 5, 7, 9};
+    for (int i = 0; i < 4; ++i) w[std::size_t(i)].mPoint = At(wx[i], 1);
+    struct Extend {
+        std::vector<long> pathXs;
+        std::size_t added;
+    } extends[] = {{{0, 1, 2, 3}, 3}, {{0, 1, 2, 3, 4, 5, 6, 7}, 1}, {{0, 9}, 0}, {{20, 21}, 0}};
+    for (const Extend& e : extends) {
+        std::vector<GE3DPoint> path;
+        for (long x : e.pathXs) path.push_back(At(x, 1));
+        ZVPathManager::ExtendPathWithWaypoints(path, w);
+        EXPECT_EQ(path.size(), e.pathXs.size() + e.added) << e.pathXs.back();
+        if (e.added > 0) {
+            EXPECT_EQ(TileOf(path.back()), P(9, 1));
+        }
+    }
+}
+
+TEST(ZVPathRoutes, AutoRequestsSearchTheSubSectorGraph)
+{
+    Field f(48);
+    for (long x = 14; x < 34; ++x)
+        for (long y = 6; y < 46; ++y) f.Water(x, y);
+    ZVAIContinentManager analysis;
+    analysis.AnalyzeTerrainOnly(f);
+    analysis.Analyze(f);
+    std::uint8_t land[ZVAutoPathRequest::kKindCount] = {};
+    land[kzvPathOpenLand] = land[kzvPathShallow] = land[kzvPathShallowShore] = land[kzvPathShallowNearShore] = 1;
+    ZVPathManager manager;
+    manager.SetTerrainView(&f);
+    manager.SetAnalysis(&analysis);
+
+    ZVAutoPathRequest* a = manager.CreateAutoPathRequest(3, P(5, 40), P(42, 40), land);
+    EXPECT_EQ(a->mID, 0u);
+    EXPECT_EQ(a->mOwner, 3);
+    for (int tick = 0; tick < 200 && !a->mDone; ++tick) manager.Update();
+    ASSERT_TRUE(a->mDone);
+    ASSERT_GE(a->mRoute.size(), 3u);
+    EXPECT_EQ(analysis.GetPathSubSectorAt(a->mRoute.front().x, a->mRoute.front().y), analysis.GetPathSubSectorAt(5, 40))
+        << "start end first";
+    EXPECT_EQ(analysis.GetPathSubSectorAt(a->mRoute.back().x, a->mRoute.back().y), analysis.GetPathSubSectorAt(42, 40));
+    long length = 0;
+    for (std::size_t i = 1; i < a->mRoute.size(); ++i)
+        length += std::labs(a->mRoute[i].x - a->mRoute[0].x) + std::labs(a->mRoute[i].y - a->mRoute[0].y);
+    EXPECT_EQ(a->mRouteLength, length) << "distances measured from the first route point";
+    EXPECT_EQ(manager.GetQueuedGraphSearchCount(), 0u);
+
+    // Cancelled while queued: never delivered.
+    ZVAutoPathRequest* b = manager.CreateAutoPathRequest(3, P(5, 40), P(42, 40), land, 100000);
+    EXPECT_EQ(b->mID, 1u);
+    if (!b->mDone) {
+        ASSERT_EQ(manager.GetQueuedGraphSearchCount(), 1u);
+        manager.CancelRequest(b);
+        EXPECT_EQ(manager.GetQueuedGraphSearchCount(), 0u);
+        manager.Update();
+        EXPECT_FALSE(b->mDone);
+    }
+    manager.CancelRequest(b);  // not queued: nothing
+
+    // Without a sub-sector at both ends: done at once, empty.
+    ZVAIContinentManager none;
+    manager.SetAnalysis(&none);
+    ZVAutoPathRequest* c = manager.CreateAutoPathRequest(3, P(5, 40), P(42, 40), land);
+    EXPECT_TRUE(c->mDone);
+    EXPECT_TRUE(c->mRoute.empty());
+    EXPECT_EQ(c->mRouteLength, 0);
+    manager.Reset();
+    ZVAutoPathRequest* d = manager.CreateAutoPathRequest(3, P(5, 40), P(42, 40), land);
+    EXPECT_EQ(d->mID, 0u) << "ids start again after a reset";
+    for (ZVAutoPathRequest* r : {a, b, c, d}) r->Dereference();
+}
+
+TEST_F(Delivery, HistoryCountsRepeatsAndStopsStuckUnits)
+{
+    ZVComplexUnit* u = Unit(2, 2, 7);
+    ZVComplexUnit* v = Unit(3, 3, 8);
+    static std::vector<ZVComplexUnit*>* sUnits;
+    sUnits = &mUnits;
+    mManager.SetUnitLookup([](std::uint32_t id) -> ZVComplexUnit* {
+        for (ZVComplexUnit* x : *sUnits)
+            if (x->GetID() == id) return x;
+        return nullptr;
+    });
+    // Unit 7 asks for (50, 50) three times within the window, unit 8 once;
+    // a record older than 5500 ms is dropped.
+    const std::uint32_t times[] = {1000, 6000, 7000, 8000};
+    ZVGetSimulationClock().mNowMs = times[0];
+    mManager.RequestPath(u, P(2, 2), P(40, 40));
+    for (int i = 1; i < 4; ++i) {
+        ZVGetSimulationClock().mNowMs = times[i];
+        mManager.RequestPath(u, P(2, 2), P(50, 50));
+    }
+    mManager.RequestPath(v, P(3, 3), P(50, 50));
+    mManager.CountRepeatedRequests(10000);
+    ASSERT_EQ(mManager.GetRepeatTable().size(), 1u) << "only repeats count";
+    EXPECT_EQ(mManager.GetRepeatTable().at(7).at(P(50, 50)), 3u);
+    EXPECT_EQ(mManager.GetRecentRequests().size(), 4u) << "the record at 1000 is gone";
+    // Further passes add one per pass; the stuck pass fires at 8, not 9.
+    for (int pass = 0; pass < 4; ++pass) mManager.CountRepeatedRequests(10000);
+    EXPECT_EQ(mManager.GetRepeatTable().at(7).at(P(50, 50)), 7u);
+    EXPECT_TRUE(mManager.ReportStuckUnits().empty());
+    EXPECT_TRUE(mManager.GetRepeatTable().empty()) << "the stuck pass empties the table";
+    for (int pass = 0; pass < 6; ++pass) mManager.CountRepeatedRequests(10000);
+    EXPECT_EQ(mManager.GetRepeatTable().at(7).at(P(50, 50)), 8u);
+    ASSERT_FALSE(mManager.HasNoQueuedTileSearch(u));
+    EXPECT_EQ(mManager.ReportStuckUnits(), std::vector<std::uint32_t>{7});
+    EXPECT_TRUE(mManager.HasNoQueuedTileSearch(u)) << "the stuck unit's search is cancelled";
+    EXPECT_FALSE(mManager.HasNoQueuedTileSearch(v));
+    mManager.CountRepeatedRequests(20000);
+    EXPECT_TRUE(mManager.GetRecentRequests().empty());
+}
+
+TEST_F(Delivery, SavedSearchesAreAskedForAgainAfterALoad)
+{
+    ZVComplexUnit* u = Unit(2, 2, 21);
+    static std::vector<ZVComplexUnit*>* sUnits;
+    sUnits = &mUnits;
+    mManager.SetUnitLookup([](std::uint32_t id) -> ZVComplexUnit* {
+        for (ZVComplexUnit* x : *sUnits)
+            if (x->GetID() == id) return x;
+        return nullptr;
+    });
+    u->AddWaypoint(At(3, 3), true);
+    mManager.AddReissue(21, P(60, 60));
+    mManager.AddReissue(999, P(1, 1));  // a unit that is gone
+    mManager.Reset();
+    EXPECT_EQ(mManager.GetReissueCount(), 2u) << "a reset keeps the list";
+    mManager.ReissueSavedRequests();
+    EXPECT_EQ(mManager.GetReissueCount(), 0u);
+    RunQueue();
+    ExpectWalk(u, Waypoints(u), P(60, 60));
+}
+
+TEST_F(Delivery, ContinentAnalysisIsPacedAndTheQueuesDumped)
+{
+    static int sSlices;
+    sSlices = 0;
+    mManager.SetAnalysisSlice([] { return ++sSlices >= 3; });
+    ZVGetSimulationClock().mNowMs = 1000;
+    mManager.ScheduleContinentAnalysis(true, false, 0.25f);
+    EXPECT_EQ(mManager.GetNextAnalysisStep(), 1000u + 2500u);
+    mManager.ScheduleContinentAnalysis(true, true);  // already pending: unchanged
+    EXPECT_EQ(mManager.GetNextAnalysisStep(), 3500u);
+    struct Tick {
+        std::uint32_t now;
+        int slices;
+        bool pending;
+    } ticks[] = {{3499, 0, true}, {3500, 1, true}, {3550, 1, true}, {3600, 2, true}, {3700, 3, false}};
+    for (const Tick& t : ticks) {
+        ZVGetSimulationClock().mNowMs = t.now;
+        mManager.Update();
+        EXPECT_EQ(sSlices, t.slices) << t.now;
+        EXPECT_EQ(mManager.IsContinentAnalysisPending(), t.pending) << t.now;
+    }
+
+    ZVComplexUnit* u = Unit(2, 2, 5);
+    mManager.RequestPath(u, P(2, 2), P(61, 61));
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    mManager.DumpOutOfSynchInformation(out);
+    std::fclose(out);
+    const std::string dump(text, size);
+    std::free(text);
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP: Pathfinding Information\n"), std::string::npos);
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP: Paths In progress: 1\n"), std::string::npos);
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP: Path for Unit: 5 to (61,61) has been queued 1 time.\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP: Graphs In progress: 0\n"), std::string::npos);
+}
+
+} // namespace
