@@ -162,11 +162,13 @@ ZVWalkScene::ZVWalkScene(const ZVWalkSceneOptions& options) : mSide(std::max<uin
         // five to a row around the middle rows.
         const int32_t middle = mOrigin + int32_t(mSide) / 2;
         const float strip = mWaterColumn >= 0 ? float(mWaterColumn) + 0.5f : float(middle) - 0.5f;
+        const uint32_t perRow = mUnitCount <= 30 ? 5u : std::max<uint32_t>(5, mSide / 3 - 4);
+        const float first = float(middle) - float(perRow / 2) * 3.0f;
         for (uint32_t i = 0; i < mUnitCount; ++i) {
             const uint32_t side = i % 2, n = i / 2;
-            const float row = float(n / 5), column = float(n % 5);
+            const float row = float(n / perRow), column = float(n % perRow);
             const float x = side == 0 ? strip - 7.0f - row * 2.0f : strip + 7.0f + row * 2.0f;
-            const float y = float(middle) - 6.0f + column * 3.0f + (side == 0 ? 0.0f : 1.0f);
+            const float y = first + column * 3.0f + (side == 0 ? 0.0f : 1.0f);
             AddUnit(n % 3 == 2 ? 1 : 0, side, x, y, side == 0 ? -1.5707964f : 1.5707964f);
         }
     }
