@@ -1151,6 +1151,12 @@ void ZVComplexUnit::FinishLoad()
 {
     mSavedRefs = ZVSavedUnitRefs{};
     if (mHitPointsPending) RestoreHitPoints();
+    // The collision radius is not saved: it follows from the class and the
+    // saved growth rate, as the growth setter makes it.
+    if (mClass != nullptr) {
+        const float radius = mClass->GetRadius();
+        mInnerCollisionRadius = mGrowthRate < 1.0f && radius > 0.0f ? std::max(radius * mGrowthRate, 0.05f) : radius;
+    }
     if (!mFractionsPending) return;
     mFractionsPending = false;
     const int32_t maxHit = GetMaxHitPoints();
