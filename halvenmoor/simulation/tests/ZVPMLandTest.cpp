@@ -377,3 +377,81 @@ TEST_F(LandModel, OfTwoEqualLargeUnitsCrossingTheOneWithTheLongerWaySlows)
     // b is sent along its own course.
     EXPECT_NE(b->mCollisionPush[0], 0.0f);
 }
+
+TEST_F(LandModel, AThrownUnitStaysBetweenTheGroundAndFiveAndDrownsInWater)
+{
+    ZVComplexUnit* u = Unit(0.0f, 0.0f);
+    GE3DPoint ground(mX, mY, 0.0f);
+    mScene->GetMap().SnapPointToTerrain(ground);
+    const float g = ground.GetZ();
+    ASSERT_GT(g, 0.0f);
+    struct Case {
+        const char* name;
+        float z;
+        bool water, amphibious;
+        bool untouched;
+        float endZ;
+        uint32_t contacts;
+        int32_t hitPoints;
+    };
+    const Case cases[] = {
+        {"in the air", g + 1.5f, false, false, true, g + 1.5f, 0, 60},
+        {"too high", 6.5f, false, false, false, 5.0f, 0, 60},
+        {"below the ground", g - 0.5f, false, false, false, g, 1, 60},
+        {"into water", 0.0f, true, false, false, g, 1, 0},
+        {"an amphibian into water", 0.0f, true, true, false, g, 1, 60},
+        {"above water", 0.5f + g, true, false, true, 0.5f + g, 0, 60},
+    };
+    for (const Case& c : cases) {
+        u->mHitPoints = 60;
+        u->mClampToTerrainCount = 0;
+        u->GetClass()->mAmphibious = c.amphibious ? 1 : 0;
+        if (c.water) Block(2, 0);
+        GE3DPoint p(mX + (c.water ? 2.0f : 0.0f), mY, c.z);
+        EXPECT_EQ(mModel->ClampForcedPosition(p, *u), c.untouched) << c.name;
+        EXPECT_EQ(p.GetZ(), c.endZ) << c.name;
+        EXPECT_EQ(u->mHitPoints, c.hitPoints) << c.name;
+        EXPECT_EQ(u->mClampToTerrainCount, c.contacts) << c.name;
+    }
+}
+
+TEST_F(LandModel, AForcedBodySettlesAfterItsContactsRunOut)
+{
+    struct Case {
+        const char* name;
+        int32_t hitPoints;
+        uint32_t contacts;
+        bool settles;
+    };
+    const Case cases[] = {
+        {"dead, 10 contacts", 0, 10, false},
+        {"dead, 11 contacts", 0, 11, true},
+        {"alive, 11 contacts", 60, 11, false},
+        {"alive, 10001 contacts", 60, 10001, true},
+    };
+    for (const Case& c : cases) {
+        ZVComplexUnit* u = Unit(0.0f, 0.0f);
+        u->mForceObjects.Add(kzvForceGravity);
+        u->mFlags.Set(12);
+        u->mHitPoints = c.hitPoints;
+        u->mClampToTerrainCount = c.contacts;
+        // Still moving: only the contact count can settle it.
+        u->mForcePositionVelocity = GEVector(2.0f, 0.0f, 1.0f);
+        GETransformation up = u->mLocation;
+        up.SetZ(u->mLocation.GetZ() + 1.0f);
+        u->mLocation = up;
+        mModel->ApplyForces(*u);
+        if (c.settles && c.hitPoints <= 0) {
+            // A body is eased down first; it settles once it lies still.
+            for (int i = 0; i < 200 && !u->mForceObjects.IsEmpty(); ++i) mModel->ApplyForces(*u);
+        }
+        EXPECT_EQ(u->mForceObjects.IsEmpty(), c.settles) << c.name;
+        EXPECT_EQ(u->mFlags.Test(12), !c.settles) << c.name;
+        if (c.settles) {
+            GE3DPoint ground = u->mLocation.GetPosition();
+            mScene->GetMap().SnapPointToTerrain(ground);
+            EXPECT_NEAR(u->mLocation.GetZ(), ground.GetZ(), 1e-5f) << c.name;
+        }
+        EXPECT_LE(u->mLocation.GetZ(), 5.0f) << c.name;
+    }
+}
