@@ -1671,6 +1671,8 @@ bool IsHostile(const RTSPlayer* of, const RTSPlayer* towards)
 
 void ZVComplexUnit::SetHostilityTest(HostilityTest test) { gHostile = test; }
 
+bool ZVComplexUnit::IsOwnerHostile(const RTSPlayer* of, const RTSPlayer* towards) { return IsHostile(of, towards); }
+
 bool ZVComplexUnit::IsPassableFor(const ZVComplexUnit* asker) const
 {
     const ZVUnitClass* c = mClass;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "corvane/file/FSMemoryFile.h"
+#include "corvane/util/URandom.h"
+#include "halvenmoor/simulation/ZVPForceObject.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/ZVWalkScene.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -101,4 +104,59 @@ TEST_F(UnitMoves, ALoadedUnitCollidesWithItsClassRadiusAgain)
     loaded->FinishLoad();
     EXPECT_EQ(loaded->mInnerCollisionRadius, a->GetClass()->GetRadius() * 0.5f);
     loaded->ReleaseReference();
+}
+
+TEST_F(UnitMoves, AnImpulseThroughTheAimPointOnlyPushes)
+{
+    ZVComplexUnit* u = mScene->AddUnit(0, 0, mX, mY, 0.0f);
+    const uint32_t kinds[4] = {kzvForceGravity, kzvForceTerrainFriction, 0, 0};
+    // A class without a mass still gives finite velocities.
+    u->GetClass()->mMass = 0.0f;
+    const GE3DPoint at = u->mLocation.GetPosition();
+    u->ApplyImpulse(GEVector(0.0f, 1.0f, 0.0f), GEVector(0, 0, 0), GE3DPoint(at.GetX(), at.GetY() + 0.5f, at.GetZ()),
+                    kinds, false, false);
+    EXPECT_FLOAT_EQ(u->mForcePositionVelocity.GetY(), 2.0f);
+    EXPECT_EQ(u->mForcePositionVelocity.GetX(), 0.0f);
+    EXPECT_EQ(u->mForceRotationVelocity, GEVector(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(u->mForceObjects.GetCount(), 2u);
+    EXPECT_EQ(u->FindForceObject(kzvForceTerrainFriction), 1);
+    EXPECT_EQ(u->FindForceObject(kzvForceDrag), -1);
+    EXPECT_EQ(u->mCurrentPhysicsAction, 3);
+
+    // Off the line it also turns; a knock-back puts it under force control.
+    u->ApplyImpulse(GEVector(0.0f, 1.0f, 0.0f), GEVector(0, 0, 0), GE3DPoint(at.GetX() + 0.3f, at.GetY(), at.GetZ()),
+                    kinds, true, false);
+    EXPECT_NE(u->mForceRotationVelocity.GetZ(), 0.0f);
+    EXPECT_TRUE(std::isfinite(u->mForceRotationVelocity.GetZ()));
+    EXPECT_TRUE(u->mFlags.Test(12));
+    EXPECT_EQ(u->mCurrentPhysicsAction, 6);
+    EXPECT_EQ(u->mForceObjects.GetCount(), 2u);  // held kinds start again, none twice
+}
+
+TEST_F(UnitMoves, OnlyAnIdleUnitThatMayMoveMakesRoom)
+{
+    URandom random(7);
+    ZVGetSimulationClock().mRandom = &random;
+    ZVComplexUnit* own = mScene->AddUnit(0, 0, mX, mY, 0.0f);
+    ZVComplexUnit* enemy = mScene->AddUnit(0, 1, mX, mY, 0.0f);
+    const RTSPlayer* asker = mScene->GetPlayer(0);
+    own->mStateCode = 5000;
+    enemy->mStateCode = 5000;
+    EXPECT_FALSE(enemy->MakeRoom(asker, mScene->GetClass(0), own->GetTileX(), own->GetTileY(), false));
+    EXPECT_EQ(enemy->GetFrontGoal(0), nullptr);
+    EXPECT_TRUE(own->MakeRoom(asker, mScene->GetClass(0), own->GetTileX(), own->GetTileY(), false));
+    ASSERT_NE(own->GetFrontGoal(0), nullptr);
+    GE3DPoint to;
+    own->GetFrontGoal(0)->GetTargetPoint(to);
+    // It goes to a tile next to the footprint.
+    EXPECT_EQ(std::max(std::abs(ZVComplexUnit::TileOf(to.GetX()) - own->GetTileX()),
+                       std::abs(ZVComplexUnit::TileOf(to.GetY()) - own->GetTileY())),
+              1);
+    EXPECT_EQ(own->GetStateCode(), 8000);
+    EXPECT_TRUE(enemy->MakeRoom(asker, mScene->GetClass(0), own->GetTileX(), own->GetTileY(), true));
+    // A unit at work stays.
+    ZVComplexUnit* busy = mScene->AddUnit(0, 0, mX, mY, 0.0f);
+    busy->mStateCode = 3000;
+    EXPECT_FALSE(busy->MakeRoom(asker, mScene->GetClass(0), busy->GetTileX(), busy->GetTileY(), true));
+    ZVGetSimulationClock().mRandom = nullptr;
 }
