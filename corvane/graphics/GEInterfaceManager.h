@@ -97,6 +97,18 @@ public:
         mLock->Leave();
     }
 
+    // Calls visit with the interface stored for a rasterizer and screen, when
+    // there is one, under the map's lock; no reference is added.
+    template <typename Visit>
+    void VisitInterface(const void* rasterizer, unsigned long screen, Visit visit)
+    {
+        mLock->Enter();
+        const auto it = mInterfaces.find(rasterizer);
+        if (it != mInterfaces.end() && screen < it->second.size() && it->second[screen] != nullptr)
+            visit(it->second[screen]);
+        mLock->Leave();
+    }
+
     // The number of interfaces stored (for tests and reports).
     unsigned long GetInterfaceCount() const
     {

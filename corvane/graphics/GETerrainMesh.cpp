@@ -56,6 +56,8 @@ GEMeshInterfaceManager* GETerrainMesh::GetInterfaceManager()
     return manager;
 }
 
+GEMeshInterfaceManager* const GETerrainMesh::sInterfaceManager = GETerrainMesh::GetInterfaceManager();
+
 GETerrainMesh::GETerrainMesh()
 {
     mInterfaceMap = new GEMeshInterfaceMap(this);

@@ -68,6 +68,8 @@ public:
     virtual ~GETerrainMesh();
 
     static GEMeshInterfaceManager* GetInterfaceManager();
+    // The same manager, for the display plug-in's device notifications.
+    static GEMeshInterfaceManager* const sInterfaceManager;
     GEMeshInterfaceMap* GetInterfaceMap() const { return mInterfaceMap; }
     // The mesh belongs to its map object and is not counted.
     void Reference() {}

@@ -302,13 +302,19 @@ void GEFrustumVolume::Define(const GEViewport& viewport, float value, float marg
 
 bool GEFrustumVolume::GetHeightRange(const GE3DPoint& p, float floor, float& low, float& high) const
 {
-    const GE3DLine vertical(p, GEVector(0.0f, 0.0f, 1.0f));
     float lo = 3.4028235e38f;
     float hi = -3.4028235e38f;
     int counted = 0;
     for (std::size_t i = 0; i < mPlanes.size(); ++i) {
-        float t = 0.0f;
-        if (!vertical.Intersects(mPlanes[i], t)) continue;
+        // Where the vertical line through p meets the plane (none when the
+        // plane is within 0.0001 of vertical), the line's arithmetic inlined.
+        const GEVector& n = mPlanes[i].GetNormal();
+        const float den = n.GetZ();
+        if (den >= -0.0001f && den <= 0.0001f) continue;
+        const GE3DPoint& o = mPlanes[i].GetPoint();
+        const float t = ((o.GetX() - p.GetX()) * n.GetX() + (o.GetY() - p.GetY()) * n.GetY() +
+                         (o.GetZ() - p.GetZ()) * n.GetZ()) /
+                        den;
         const GE3DPoint q(p.GetX(), p.GetY(), p.GetZ() + t);
         bool outside = false;
         for (std::size_t j = 0; j < mPlanes.size() && !outside; ++j) {

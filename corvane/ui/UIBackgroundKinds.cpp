@@ -1,10 +1,13 @@
 #include "corvane/ui/UIBackgroundKinds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "corvane/error/ESError.h"
+#include "corvane/graphics/GEBitmap.h"
+#include "corvane/graphics/GETexture.h"
 #include "corvane/ui/UIBackgroundTable.h"
 #include "corvane/ui/UIDisplay.h"
 #include "corvane/ui/UIForm.h"
@@ -29,6 +32,42 @@ UITextureBackground::UITextureBackground(unsigned long backgroundID, const UWide
 UIDisplay* UITextureBackground::GetDisplay() const
 {
     return mForm != nullptr && mForm->GetManager() != nullptr ? mForm->GetManager()->GetDisplay() : nullptr;
+}
+
+GETexture* UITextureBackground::LoadDisplayTexture(const UWideString& file, float mipMapBias) const
+{
+    UIDisplay* display = GetDisplay();
+    GETexture* texture = display != nullptr && file.GetLength() > 0 ? display->GetTexture(file) : nullptr;
+    if (texture == nullptr) return nullptr;
+    texture->Reference();
+    texture->SetStageAlphaMode(2, 0);
+    texture->SetStageColorMode(2, 0);
+    texture->SetStageMinFilterMode(2, 0);
+    texture->SetStageMagFilterMode(2, 0);
+    texture->SetStageMipFilterMode(1, 0);
+    texture->SetStageMipMapBias(mipMapBias, 0);
+    texture->SetStageTextureAddressingMode(0, 0);
+    return texture;
+}
+
+UIBitmapBackground::~UIBitmapBackground()
+{
+    if (mBitmap != nullptr) mBitmap->Dereference();
+}
+
+// The display keeps its textures in the pixel format it was made with; the
+// description is kept for a display that loads by description.
+GETexture* UIBitmapBackground::LoadTexture(const UWideString& file, const GETextureDescription&) const
+{
+    return LoadDisplayTexture(file, -1.0f);
+}
+
+void UIBitmapBackground::SetBitmapTexture(GETexture* texture)
+{
+    if (mForm != nullptr) mForm->LockDrawBackground();
+    if (mBitmap == nullptr) mBitmap = new GEBitmap();
+    mBitmap->SetTexture(texture);
+    if (mForm != nullptr) mForm->UnlockDrawBackground();
 }
 
 long UIBitmapBackground::LoadBackground()
@@ -56,6 +95,12 @@ long UIBitmapBackground::DrawBackground(const GERectangle& area)
 {
     GERectangle clip;
     if (!area.And(mRectangle, clip)) return 0;
+    if (mBitmap != nullptr && mBitmap->GetTexture() != nullptr && mForm != nullptr) {
+        mBitmap->ComputeStretchedCoordsAndScale(mRectangle, clip, mTextureRectangle);
+        mBitmap->SetLocation(GE2DPoint(clip.GetLeft(), clip.GetTop()));
+        mBitmap->ComputeRotation();
+        return mForm->Draw(*mBitmap, !mNotAffectedByTransition);
+    }
     return DrawStretchedBackground(mRectangle, clip, mTextureRectangle);
 }
 
@@ -180,6 +225,41 @@ UIBFull::UIBFull(unsigned long backgroundID, const UWideString& textureFile, boo
       mRows(UIValidGridSize(static_cast<long>(columns), static_cast<long>(rows)) ? rows : 0),
       mCellLoaded(mColumns * mRows, false)
 {
+    for (unsigned long i = 0; i < mColumns * mRows; ++i) mCells.push_back(new GEBitmap());
+}
+
+UIBFull::~UIBFull() { ReleaseCells(); }
+
+void UIBFull::ReleaseCells()
+{
+    for (GEBitmap* cell : mCells) cell->Dereference();
+    mCells.clear();
+}
+
+void UIBFull::SetNumberColumnsAndRows(unsigned long columns, unsigned long rows)
+{
+    if (mForm != nullptr) mForm->LockDrawBackground();
+    ReleaseCells();
+    const bool valid = UIValidGridSize(static_cast<long>(columns), static_cast<long>(rows));
+    mColumns = valid ? columns : 0;
+    mRows = valid ? rows : 0;
+    mCellLoaded.assign(mColumns * mRows, false);
+    for (unsigned long i = 0; i < mColumns * mRows; ++i) mCells.push_back(new GEBitmap());
+    if (mForm != nullptr) mForm->UnlockDrawBackground();
+}
+
+GEBitmap* UIBFull::GetBackgroundBitmap(unsigned long column, unsigned long row) const
+{
+    return column < mColumns && row < mRows ? mCells[row * mColumns + column] : nullptr;
+}
+
+void UIBFull::SetBitmapTexture(GETexture* texture, unsigned long column, unsigned long row)
+{
+    GEBitmap* cell = GetBackgroundBitmap(column, row);
+    if (cell == nullptr) return;
+    if (mForm != nullptr) mForm->LockDrawBackground();
+    cell->SetTexture(texture);
+    if (mForm != nullptr) mForm->UnlockDrawBackground();
 }
 
 UWideString UIBFull::GetCellTextureName(unsigned long column, unsigned long row) const
@@ -213,6 +293,8 @@ long UIBFull::LoadBackground()
 long UIBFull::UnloadBackground()
 {
     std::fill(mCellLoaded.begin(), mCellLoaded.end(), false);
+    for (GEBitmap* cell : mCells)
+        if (cell->GetTexture() != nullptr) cell->SetTexture(nullptr);
     return 0;
 }
 
@@ -236,12 +318,22 @@ long UIBFull::DrawBackground(const GERectangle& area)
     long result = 0;
     for (long r = firstRow; r <= lastRow; ++r) {
         for (long c = firstColumn; c <= lastColumn; ++c) {
-            if (!mCellLoaded[static_cast<size_t>(r) * mColumns + static_cast<size_t>(c)]) continue;
+            GEBitmap* bitmap = mCells[static_cast<size_t>(r) * mColumns + static_cast<size_t>(c)];
+            const bool given = bitmap->GetTexture() != nullptr;
+            if (!given && !mCellLoaded[static_cast<size_t>(r) * mColumns + static_cast<size_t>(c)]) continue;
             const float left = f.GetLeft() + static_cast<float>(c) * cw;
             const float top = f.GetTop() + static_cast<float>(r) * ch;
             const GERectangle cell(left, top, left + cw - 1.0f, top + ch - 1.0f);
             GERectangle part;
             if (!cell.And(clip, part)) continue;
+            if (given) {
+                bitmap->ComputeStretchedCoordsAndScale(
+                    cell, part, GERectangle(0.0f, 0.0f, static_cast<float>(mCellWidth), static_cast<float>(mCellHeight)));
+                bitmap->SetLocation(GE2DPoint(part.GetLeft(), part.GetTop()));
+                bitmap->ComputeRotation();
+                result = mForm->Draw(*bitmap, !mNotAffectedByTransition);
+                continue;
+            }
             const float sx = static_cast<float>(mCellWidth) / cw;
             const float sy = static_cast<float>(mCellHeight) / ch;
             const GERectangle source((part.GetLeft() - cell.GetLeft()) * sx, (part.GetTop() - cell.GetTop()) * sy,
@@ -251,6 +343,99 @@ long UIBFull::DrawBackground(const GERectangle& area)
             result = mForm->DrawQuad(name, source, part, 1.0f, !mNotAffectedByTransition);
         }
     }
+    return result;
+}
+
+UIFullBackground::UIFullBackground(const UWideString& pictureFile, unsigned long columns, unsigned long rows,
+                                   UIForm* form, unsigned long pictureWidth, unsigned long pictureHeight)
+    : mPictureFile(pictureFile), mForm(form),
+      mColumns(UIValidGridSize(static_cast<long>(columns), static_cast<long>(rows)) ? columns : 0),
+      mRows(UIValidGridSize(static_cast<long>(columns), static_cast<long>(rows)) ? rows : 0),
+      mPictureWidth(pictureWidth), mPictureHeight(pictureHeight)
+{
+    mCells.assign(mColumns * mRows, nullptr);
+}
+
+UIFullBackground::~UIFullBackground() { UnloadBackground(); }
+
+UIDisplay* UIFullBackground::GetDisplay() const
+{
+    return mForm != nullptr && mForm->GetManager() != nullptr ? mForm->GetManager()->GetDisplay() : nullptr;
+}
+
+GEBitmap* UIFullBackground::GetCellBitmap(unsigned long column, unsigned long row) const
+{
+    return column < mColumns && row < mRows ? mCells[row * mColumns + column] : nullptr;
+}
+
+long UIFullBackground::LoadBackground(const GETextureDescription&)
+{
+    UIDisplay* display = GetDisplay();
+    long result = 0;
+    for (unsigned long r = 0; r < mRows; ++r)
+        for (unsigned long c = 0; c < mColumns; ++c) {
+            const std::string suffix = "_" + std::to_string(r + 1) + "_" + std::to_string(c + 1);
+            UWideString name(mPictureFile);
+            name += suffix.c_str();
+            GETexture* texture = display != nullptr ? display->GetTexture(name) : nullptr;
+            if (texture == nullptr) {
+                result = 3;
+                continue;
+            }
+            texture->SetStageAlphaMode(2, 0);
+            texture->SetStageColorMode(2, 0);
+            texture->SetStageMinFilterMode(2, 0);
+            texture->SetStageMagFilterMode(2, 0);
+            texture->SetStageMipFilterMode(1, 0);
+            texture->SetStageMipMapBias(0.0f, 0);
+            texture->SetStageTextureAddressingMode(0, 0);
+            GEBitmap*& cell = mCells[r * mColumns + c];
+            if (cell == nullptr) cell = new GEBitmap();
+            cell->SetTexture(texture);
+        }
+    return result;
+}
+
+long UIFullBackground::UnloadBackground()
+{
+    for (GEBitmap*& cell : mCells) {
+        if (cell != nullptr) cell->Dereference();
+        cell = nullptr;
+    }
+    return 0;
+}
+
+long UIFullBackground::DrawBackground(const GERectangle& area)
+{
+    UIDisplay* display = GetDisplay();
+    GEBitmap* first = GetCellBitmap(0, 0);
+    // Without the top-left cell there is no cell size to lay the grid by.
+    if (display == nullptr || first == nullptr || first->GetTexture() == nullptr || mPictureWidth == 0 ||
+        mPictureHeight == 0)
+        return 0;
+    const float w = first->GetBaseWidth(), h = first->GetBaseHeight();
+    const float cw = static_cast<float>(display->GetWindowWidth()) / static_cast<float>(mPictureWidth) * w;
+    const float ch = static_cast<float>(display->GetWindowHeight()) / static_cast<float>(mPictureHeight) * h;
+    if (!(cw >= 1.0f) || !(ch >= 1.0f)) return 0;
+    const long firstRow = std::max(0L, static_cast<long>(std::floor(area.GetTop() / ch)));
+    const long lastRow = std::min(static_cast<long>(std::floor(area.GetBottom() / ch)), static_cast<long>(mRows) - 1);
+    const long firstColumn = std::max(0L, static_cast<long>(std::floor(area.GetLeft() / cw)));
+    const long lastColumn =
+        std::min(static_cast<long>(std::floor(area.GetRight() / cw)), static_cast<long>(mColumns) - 1);
+    long result = 0;
+    for (long r = firstRow; r <= lastRow; ++r)
+        for (long c = firstColumn; c <= lastColumn; ++c) {
+            GEBitmap* bitmap = mCells[static_cast<size_t>(r) * mColumns + static_cast<size_t>(c)];
+            if (bitmap == nullptr || bitmap->GetTexture() == nullptr) continue;
+            const GERectangle cell(static_cast<float>(c) * cw, static_cast<float>(r) * ch,
+                                   static_cast<float>(c) * cw + cw - 1.0f, static_cast<float>(r) * ch + ch - 1.0f);
+            GERectangle part;
+            if (!cell.And(area, part)) continue;
+            bitmap->ComputeStretchedCoordsAndScale(cell, part, GERectangle(0.0f, 0.0f, w, h));
+            bitmap->SetLocation(GE2DPoint(part.GetLeft(), part.GetTop()));
+            bitmap->ComputeRotation();
+            result = display->DrawBitmap(bitmap);
+        }
     return result;
 }
 

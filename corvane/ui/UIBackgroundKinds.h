@@ -4,8 +4,11 @@
 // with the window), and a picture cut into a grid of textures.
 #include <vector>
 
+#include "corvane/graphics/GETextureDescription.h"
 #include "corvane/ui/UIBackground.h"
 
+class GEBitmap;
+class GETexture;
 class UIBackgroundTable;
 class UIDisplay;
 
@@ -19,18 +22,33 @@ public:
     const UWideString& GetTextureFileName() const { return mTextureFile; }
     void SetTextureFileName(const UWideString& name) { mTextureFile = name; }
     bool GetHasAlpha() const { return mHasAlpha; }
+    // The pixel format asked for when the texture is loaded.
+    const GETextureDescription& GetTextureDescription() const { return mTextureDescription; }
+    void SetTextureDescription(const GETextureDescription& d) { mTextureDescription = d; }
 
 protected:
     UIDisplay* GetDisplay() const;
+    // The display's texture of the name with one reference for the caller
+    // and the UI's stage settings (mip-map bias as given), or null.
+    GETexture* LoadDisplayTexture(const UWideString& file, float mipMapBias) const;
 
     GERectangle mTextureRectangle;
     UWideString mTextureFile;
+    GETextureDescription mTextureDescription;
     bool mHasAlpha;
 };
 
 class UIBitmapBackground : public UITextureBackground {
 public:
     using UITextureBackground::UITextureBackground;
+    ~UIBitmapBackground() override;
+    // The texture of the file (one reference for the caller), or null.
+    GETexture* LoadTexture(const UWideString& file, const GETextureDescription& description) const;
+    GETexture* LoadTexture(const UWideString& file) const { return LoadTexture(file, mTextureDescription); }
+    // A texture the program gives the background (null takes it away): while
+    // the bitmap has one, the background draws it in place of its file's.
+    void SetBitmapTexture(GETexture* texture);
+    GEBitmap* GetBitmap() const { return mBitmap; }
     // 0; 3 when the texture cannot be found (the background then draws nothing).
     long LoadBackground() override;
     long DrawBackground(const GERectangle& area) override;
@@ -44,6 +62,7 @@ public:
 
 protected:
     bool mTextureLoaded = false;
+    GEBitmap* mBitmap = nullptr; // made on first use, one reference
 };
 
 class UITiledBackground : public UIBitmapBackground {
@@ -98,16 +117,58 @@ public:
     long LoadBackground() override;
     long DrawBackground(const GERectangle& area) override;
     long UnloadBackground() override;
+    ~UIBFull() override;
     unsigned long GetNumberColumns() const { return mColumns; }
     unsigned long GetNumberRows() const { return mRows; }
     UWideString GetCellTextureName(unsigned long column, unsigned long row) const;
+    // A new grid of empty cell bitmaps (a grid outside 1 to 64 each way has
+    // no cells); the old cells are released.
+    void SetNumberColumnsAndRows(unsigned long columns, unsigned long rows);
+    // The cell's bitmap, or null outside the grid.
+    GEBitmap* GetBackgroundBitmap(unsigned long column, unsigned long row) const;
+    // A texture the program gives one cell; the cell draws it in place of its
+    // file's while it has one.
+    void SetBitmapTexture(GETexture* texture, unsigned long column, unsigned long row);
 
 private:
+    void ReleaseCells();
+
     unsigned long mColumns;
     unsigned long mRows;
     std::vector<bool> mCellLoaded;
+    std::vector<GEBitmap*> mCells;
     unsigned long mCellWidth = 0;
     unsigned long mCellHeight = 0;
+};
+
+// A picture cut into columns x rows textures (file_row_column, from 1),
+// drawn over the whole window from its origin: no form background; the
+// program loads, draws and unloads it itself.
+class UIFullBackground {
+public:
+    UIFullBackground(const UWideString& pictureFile, unsigned long columns, unsigned long rows, UIForm* form,
+                     unsigned long pictureWidth, unsigned long pictureHeight);
+    UIFullBackground(const UIFullBackground&) = delete;
+    UIFullBackground& operator=(const UIFullBackground&) = delete;
+    virtual ~UIFullBackground();
+    // 0; 3 when a cell's texture cannot be found (that cell draws nothing).
+    virtual long LoadBackground(const GETextureDescription& description);
+    virtual long DrawBackground(const GERectangle& area);
+    virtual long UnloadBackground();
+    GEBitmap* GetCellBitmap(unsigned long column, unsigned long row) const;
+    unsigned long GetNumberColumns() const { return mColumns; }
+    unsigned long GetNumberRows() const { return mRows; }
+
+private:
+    UIDisplay* GetDisplay() const;
+
+    UWideString mPictureFile;
+    UIForm* mForm;
+    std::vector<GEBitmap*> mCells;
+    unsigned long mColumns;
+    unsigned long mRows;
+    unsigned long mPictureWidth;
+    unsigned long mPictureHeight;
 };
 
 // The background of a table record: null (with the reason in error) for a

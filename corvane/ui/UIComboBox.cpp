@@ -627,3 +627,14 @@ long UIFileComboBox::DeleteSelectedFile()
     }
     return r;
 }
+
+void UIComboBox::SetListBoxFocusedRectColor(const GEColor& c) { mListBox->SetFocusedRectColor(c); }
+
+void UIComboBox::SetListBoxSelectedBgColor(const GEColor& c)
+{
+    if (GERhombus* highlight = mListBox->GetSelectedBackground()) highlight->SetColor(c);
+}
+
+void UIComboBox::SetButtonUIBackground(UIBackground* background) { mButton->SetUIBackground(background); }
+
+void UIComboBox::SetListBoxUIBackground(UIBackground* background) { mListBox->SetUIBackground(background); }

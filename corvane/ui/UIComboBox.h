@@ -70,6 +70,13 @@ public:
     long GetCurrentSelection(unsigned long& index) const;
     void SetCurrentSelection(unsigned long index);
     void SetListBoxAlwaysDirty(bool v) { mListBoxAlwaysDirty = v; }
+    // The text box (label or edit box), or null in the bitmap form.
+    UIControl* GetTextBox() const { return mTextBox.get(); }
+    void SetListBoxFocusedRectColor(const GEColor& c);
+    void SetListBoxSelectedBgColor(const GEColor& c);
+    // The backgrounds (owned by the button and the list from then on).
+    void SetButtonUIBackground(UIBackground* background);
+    void SetListBoxUIBackground(UIBackground* background);
     // The string the text box (or the button) shows.
     UWideString GetShownText() const;
 

@@ -155,8 +155,21 @@ long UIControl::DrawTextA()
     return 0;
 }
 
+namespace {
+// A bevel has at most as many lines as the control has rows (or columns):
+// the lines past them would lie outside it, and a thickness from a table may
+// be in the millions.
+unsigned long BevelLines(unsigned long t, float extent)
+{
+    const float rows = std::floor(extent) + 1.0f;
+    if (!(rows >= 1.0f)) return 0;
+    return rows < static_cast<float>(t) ? static_cast<unsigned long>(rows) : t;
+}
+} // namespace
+
 long UIControl::DrawHeightBorder(const GERectangle& r, unsigned long t)
 {
+    t = BevelLines(t, r.GetBottom() - r.GetTop());
     if (t == 0 || mForm == nullptr) return 0;
     const GEColor& first = mCopiedBorderType == 0 ? sDarkBorder : sLightBorder;
     const GEColor& second = mCopiedBorderType == 0 ? sLightBorder : sDarkBorder;
@@ -177,6 +190,7 @@ long UIControl::DrawHeightBorder(const GERectangle& r, unsigned long t)
 
 long UIControl::DrawWidthBorder(const GERectangle& r, unsigned long t)
 {
+    t = BevelLines(t, r.GetRight() - r.GetLeft());
     if (t == 0 || mForm == nullptr) return 0;
     const GEColor& first = mCopiedBorderType == 0 ? sDarkBorder : sLightBorder;
     const GEColor& second = mCopiedBorderType == 0 ? sLightBorder : sDarkBorder;

@@ -158,6 +158,7 @@ public:
     static bool EnterKeyPressed();
 
 protected:
+    friend class UIControlsTable;
     UIControl(unsigned long type, unsigned long id, const GERectangle& rectangle, UIForm* form, unsigned long index,
               unsigned long widthBorderThickness, unsigned long heightBorderThickness);
     void CaptureMouse();

@@ -4,11 +4,10 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/thread/TMPoll.h"
 #include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIControlsTable.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITableReader.h"
-
-UIEvent::ControlEventListLookup UIEvent::sControlEventListLookup = nullptr;
 
 long UIEvent::Initialize()
 {
@@ -48,9 +47,9 @@ long UIEvent::CreateControlEvents(FSFileSpec& file)
 {
     return UIReadTable(file, kRecordSize, [](uint32_t, const uint8_t* bytes) {
         const EventRecord record = Decode(bytes);
-        if (record.eventId < 0 || sControlEventListLookup == nullptr) return;
-        std::vector<UIEventData>* list = sControlEventListLookup(record.owner);
-        if (list != nullptr) list->push_back({static_cast<uint32_t>(record.eventId), record.kind});
+        if (record.eventId < 0) return;
+        UIControlsTable* entry = UIControlsTable::GetUIControlsTable(record.owner);
+        if (entry != nullptr) entry->AddEvent({static_cast<uint32_t>(record.eventId), record.kind});
     });
 }
 

@@ -34,15 +34,10 @@ public:
     uint32_t GetInitializeCount() const { return mInitializeCount; }
 
     // The two event tables (116-byte records). Control events go to the
-    // list the control-table hook returns for the owner index; form events
-    // to the form of the owner id.
+    // controls-table entry of the owner index (none for an empty or missing
+    // record); form events to the form of the owner id.
     static long CreateControlEvents(FSFileSpec& file);
     static long CreateFormEvents(FSFileSpec& file, UIManager* manager);
-
-    // Until the controls table exists, the program says where the control
-    // events of a control-table record go (null: no such record).
-    using ControlEventListLookup = std::vector<UIEventData>* (*)(uint32_t recordIndex);
-    static void SetControlEventListLookup(ControlEventListLookup lookup) { sControlEventListLookup = lookup; }
 
     static constexpr uint32_t kRecordSize = 116;
 
@@ -53,7 +48,6 @@ protected:
 
 private:
     uint32_t mInitializeCount = 0;
-    static ControlEventListLookup sControlEventListLookup;
 };
 
 // An event whose action runs only when its timer has counted a period.

@@ -9,12 +9,12 @@
 #include "corvane/thread/TSScheduler.h"
 #include "corvane/ui/UIBackground.h"
 #include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIControlsTable.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIHotKey.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
-
-UIForm::ControlFactory UIForm::sControlFactory = nullptr;
+#include "corvane/ui/UITextObject.h"
 
 UIForm::UIForm(unsigned long controlCount, unsigned long controlGroupCount, UIManager* manager, unsigned long formId,
                bool useGDIForText)
@@ -189,15 +189,10 @@ void UIForm::OpenAfterTransition()
         CalculateRectangle(mRectangle);
         for (UIBackground* background : mBackgrounds) background->Open();
         LoadBackgrounds();
-        for (DatabaseControl& entry : mDatabaseControls) {
-            if (entry.mControl != nullptr || sControlFactory == nullptr) continue;
-            uint32_t group = 0;
-            entry.mControl = sControlFactory(this, entry.mTableId, group);
-            entry.mGroup = group;
-            if (entry.mControl != nullptr) AddControl(entry.mControl, group);
-        }
+        BuildDatabaseControls();
         SetTabbing(mTabbingOn);
         if (mTabStartIndex >= 0) SetTabStop(static_cast<unsigned long>(mTabStartIndex));
+        AttachDatabaseControlEvents();
         for (const UIEventData& data : mEventList) {
             if (mManager == nullptr) break;
             UIEvent* event = mManager->CreateFormEvent(data.mEventID);
@@ -315,7 +310,76 @@ void UIForm::RelayoutForm(const GERectangle& screen, bool transitionOnly)
     if (!transitionOnly) mLayout.CalculateRectangle(r, mRectangle, mUseExclusiveCoords);
     for (UIBackground* background : mBackgrounds)
         if (!transitionOnly || !background->GetIsNotAffectedByTransition()) background->RelayoutBackground(r);
+    for (const DatabaseControl& entry : mDatabaseControls) {
+        UIControlsTable* record = UIControlsTable::GetUIControlsTable(entry.mTableId);
+        if (record == nullptr || entry.mControl == nullptr) continue;
+        if (transitionOnly && record->GetIsNotAffectedByTransition()) continue;
+        record->RelayoutControl(r, entry.mControl, this);
+    }
     for (UIForm* child : mChildForms) child->RelayoutForm(screen, transitionOnly);
+}
+
+void UIForm::BuildDatabaseControls()
+{
+    for (DatabaseControl& entry : mDatabaseControls) {
+        if (entry.mControl != nullptr) continue;
+        UIControlsTable* record = UIControlsTable::GetUIControlsTable(entry.mTableId);
+        if (record == nullptr) continue;
+        // A record whose place is outside this form, or already taken, would
+        // put a control over another: it builds nothing.
+        const long index = record->GetFormIndex();
+        const long group = record->GetGroupID();
+        const char* problem = nullptr;
+        if (index < 0 || static_cast<unsigned long>(index) >= mControlCount)
+            problem = "form index outside the form";
+        else if (group < 0 || static_cast<unsigned long>(group) >= mControlGroupCount)
+            problem = "group outside the form";
+        else if (mControls[static_cast<size_t>(index)] != nullptr)
+            problem = "form index already taken";
+        if (problem != nullptr) {
+            UIControlsTable::Report("form " + std::to_string(mFormId) + ": control record " +
+                                    std::to_string(entry.mTableId) + " (index " + std::to_string(index) +
+                                    ", group " + std::to_string(group) + "): " + problem);
+            continue;
+        }
+        UIControl* control = record->CreateControl(this);
+        if (control == nullptr) continue;
+        if (control->GetIndex() != static_cast<unsigned long>(index)) {
+            // A program's own factory put it elsewhere.
+            UIControlsTable::Report("form " + std::to_string(mFormId) + ": control record " +
+                                    std::to_string(entry.mTableId) + " built a control at another index");
+            delete control;
+            continue;
+        }
+        entry.mControl = control;
+        entry.mGroup = static_cast<uint32_t>(group);
+        AddControl(control, entry.mGroup);
+        control->SetDisplayMode(record->GetIsVisible() ? 1 : 0);
+        const unsigned long kind = record->GetControlType();
+        if ((kind == 24 || kind == 25) && record->GetIsVisible()) {
+            if (auto* label = dynamic_cast<UITextLabel*>(control)) {
+                mHelpTextLabel = label;
+                label->SetDisplayMode(0);
+                if (label->GetTextObject() != nullptr) label->GetTextObject()->SetScroll(nullptr, label);
+            }
+        }
+    }
+}
+
+void UIForm::AttachDatabaseControlEvents()
+{
+    for (DatabaseControl& entry : mDatabaseControls) {
+        UIControlsTable* record = UIControlsTable::GetUIControlsTable(entry.mTableId);
+        if (record == nullptr || entry.mControl == nullptr) continue;
+        record->CreateControlEvent(this, entry.mControl);
+        const unsigned long menu = record->GetRightClickMenuID();
+        if (menu == 0) continue;
+        for (const DatabaseControl& other : mDatabaseControls)
+            if (other.mTableId == menu && other.mControl != nullptr) {
+                entry.mControl->SetMouseRButtonMenuControl(other.mControl);
+                break;
+            }
+    }
 }
 
 void UIForm::PreloadMedia()
@@ -407,7 +471,7 @@ bool UIForm::GetAvailableIndex(unsigned long& index) const
     return false;
 }
 
-void UIForm::AddDatabaseControl(uint32_t tableId) { mDatabaseControls.push_back({tableId, nullptr, 0}); }
+void UIForm::AddDatabaseControl(const UICDatabase& entry) { mDatabaseControls.push_back({entry.mTableId, nullptr, 0}); }
 
 void UIForm::AddBackground(UIBackground* background)
 {

@@ -40,6 +40,15 @@ class UIStyledText;
 // The records the last UIForm::Create skipped, each naming the file.
 const std::vector<std::string>& UIGetLastFormTableSkips();
 
+// A controls-table record a form builds a control from when it opens, and
+// the control it built (null until then). The group is the one the control
+// went into.
+struct UICDatabase {
+    uint32_t mTableId = 0;
+    UIControl* mControl = nullptr;
+    uint32_t mGroup = 0;
+};
+
 class UIFormManager {
 public:
     virtual ~UIFormManager() = default;
@@ -114,16 +123,10 @@ public:
     unsigned long GetControlGroupCount() const { return mControlGroupCount; }
     const std::vector<UIControl*>& GetDrawList() const { return mDrawList; }
 
-    // Controls this form builds itself on open and deletes on close: a
-    // factory per table id (the controls table supplies them).
-    struct DatabaseControl {
-        uint32_t mTableId = 0;
-        UIControl* mControl = nullptr;
-        uint32_t mGroup = 0;
-    };
-    using ControlFactory = UIControl* (*)(UIForm* form, uint32_t tableId, uint32_t& group);
-    static void SetControlFactory(ControlFactory factory) { sControlFactory = factory; }
-    void AddDatabaseControl(uint32_t tableId);
+    // Controls this form builds itself on open from the controls table and
+    // deletes on close.
+    using DatabaseControl = UICDatabase;
+    void AddDatabaseControl(const UICDatabase& entry);
     const std::vector<DatabaseControl>& GetDatabaseControls() const { return mDatabaseControls; }
 
     // Backgrounds (owned).
@@ -195,6 +198,10 @@ public:
     UIHotKey* GetHotKey(const UIInputKey& key, unsigned long group) const;
     unsigned long GetHotKeyCount(unsigned long group) const;
     unsigned long GetHotKeyGroupCount() const { return static_cast<unsigned long>(mHotKeyGroups.size()); }
+    // A debugging listing of every hot key of every group (group, key code,
+    // modifier state and whether the keyboard knows the key), one line each;
+    // the form is not changed.
+    std::vector<std::string> OutputHotKeys() const;
     const UIHotKeyMapList& GetHotKeyProcessList() const { return mHotKeyProcessList; }
     void Tab();
     void ShiftTab();
@@ -409,6 +416,6 @@ private:
     bool mShouldSkipBackgrounds = false;
     bool mSkipTransitionAfterOnce = false;
     bool mToolTipShadowVisible = false;
-
-    static ControlFactory sControlFactory;
+    void BuildDatabaseControls();
+    void AttachDatabaseControlEvents();
 };

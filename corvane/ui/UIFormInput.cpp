@@ -94,6 +94,23 @@ void UIForm::RemoveAllHotKeysForAGroup(unsigned long group)
     UpdateHotKeyProcessList();
 }
 
+std::vector<std::string> UIForm::OutputHotKeys() const
+{
+    std::vector<std::string> lines;
+    UIKeyboardDevice* keyboard = UIGetKeyboard();
+    for (size_t g = 0; g < mHotKeyGroups.size(); ++g) {
+        const UIHotKeyMap* map = mHotKeyGroups[g].mMap;
+        if (map == nullptr) continue;
+        for (const auto& entry : *map) {
+            const bool known = keyboard != nullptr && keyboard->GetEntity(entry.first.mKeyCode) != nullptr;
+            lines.push_back("group " + std::to_string(g) + ": key " + std::to_string(entry.first.mKeyCode) +
+                            " modifiers " + std::to_string(entry.first.mModifierState) +
+                            (known ? "" : " (no such key)"));
+        }
+    }
+    return lines;
+}
+
 void UIForm::SetHotKeyGroupEnabled(unsigned long group, bool enabled)
 {
     if (group >= mHotKeyGroups.size()) return;

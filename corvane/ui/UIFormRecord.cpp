@@ -3,72 +3,21 @@
 #include <cstring>
 
 #include "corvane/file/FSFileSpec.h"
-#include "corvane/ui/UITableReader.h"
+#include "corvane/ui/UIRecordCodec.h"
 
-namespace {
-
-struct Reader {
-    const uint8_t* p;
-    bool terminated = true;
-    bool Text(uint32_t at, uint32_t size, std::string& out)
-    {
-        terminated = std::memchr(p + at, 0, size) != nullptr;
-        out = UIReadFixedString(p + at, size);
-        return terminated;
-    }
-    bool U32(uint32_t at, uint32_t& v) { return v = UIReadUInt32(p + at), true; }
-    bool I32(uint32_t at, int32_t& v) { return v = UIReadInt32(p + at), true; }
-    bool F32(uint32_t at, float& v) { return v = UIReadFloat(p + at), true; }
-    bool Bool(uint32_t at, bool& v) { return v = p[at] != 0, true; }
-};
-
-struct Writer {
-    std::vector<uint8_t>& out;
-    bool Text(uint32_t at, uint32_t size, const std::string& s)
-    {
-        if (s.size() >= size) return false;
-        std::memcpy(out.data() + at, s.data(), s.size());
-        return true;
-    }
-    bool U32(uint32_t at, uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i) out[at + uint32_t(i)] = static_cast<uint8_t>(v >> (8 * i));
-        return true;
-    }
-    bool I32(uint32_t at, int32_t v) { return U32(at, static_cast<uint32_t>(v)); }
-    bool F32(uint32_t at, float v)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        return U32(at, bits);
-    }
-    bool Bool(uint32_t at, bool v) { return out[at] = v ? 1 : 0, true; }
-};
-
-// Hands the const record's fields to a writer through the one field list.
-struct ConstWriter {
-    Writer w;
-    bool Text(uint32_t at, uint32_t size, std::string& s) { return w.Text(at, size, s); }
-    bool U32(uint32_t at, uint32_t& v) { return w.U32(at, v); }
-    bool I32(uint32_t at, int32_t& v) { return w.I32(at, v); }
-    bool F32(uint32_t at, float& v) { return w.F32(at, v); }
-    bool Bool(uint32_t at, bool& v) { return w.Bool(at, v); }
-};
-
-} // namespace
 
 std::vector<uint8_t> UIDbDataForms::Encode() const
 {
     std::vector<uint8_t> out(kRecordSize, 0);
     UIDbDataForms copy = *this;
-    ConstWriter w{Writer{out}};
+    UIRecordWriter w{out};
     if (!copy.Fields(w)) return {};
     return out;
 }
 
 bool UIDbDataForms::Decode(const uint8_t* bytes, std::string& reason)
 {
-    Reader r{bytes};
+    UIRecordReader r{bytes};
     if (!Fields(r)) {
         reason = "music name not terminated";
         return false;

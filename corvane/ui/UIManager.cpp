@@ -5,6 +5,7 @@
 
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
 #include "corvane/graphics/GEBitmap.h"
 #include "corvane/graphics/GETexture.h"
 #include "corvane/graphics/GETextureCoordinate.h"
@@ -16,6 +17,7 @@
 #include "corvane/ui/UIBackgroundKinds.h"
 #include "corvane/ui/UIBackgroundTable.h"
 #include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIControlsTable.h"
 #include "corvane/ui/UIDisplay.h"
 #include "corvane/ui/UIEvent.h"
 #include "corvane/ui/UIFontTable.h"
@@ -182,40 +184,55 @@ unsigned long UIManager::GetWindowHeight() const { return mDisplay != nullptr ? 
 
 void UIManager::RemoveDatabase()
 {
+    UIControlsTable::DeleteAll();
     UIBackgroundTable::DeleteAll();
     UIFontTable::DeleteAll();
 }
 
-long UIManager::LoadDatabase(const FSFileSpec& folder, const UWideString& prefix)
+void UIManager::AddDatabaseControl(const UICDatabase& entry, unsigned long formId)
 {
+    for (UIForm* form : mForms)
+        if (form->GetFormID() == formId) form->AddDatabaseControl(entry);
+}
+
+long UIManager::LoadDatabase(FSPath* path, const UWideString& prefix)
+{
+    if (path == nullptr) return 3;
     Lock lock(mCriticalSection);
-    const char* names[] = {"DB\\dbuifonts.dat", "DB\\dbuiback.dat", "DB\\dbuicontrolevents.dat",
-                           "DB\\dbuiformevents.dat"};
-    for (int i = 0; i < 4; ++i) {
-        UWideString path(static_cast<const char*>(folder.GetVolume()));
-        path += folder.GetDirectory();
-        if (path.GetLength() > 0 && path[path.GetTCHARLength() - 1] != '\\') path += "\\";
-        path += prefix;
-        path += names[i];
-        FSFileSpec file(path);
+    const char* names[] = {"DB\\dbuifonts.dat",    "DB\\dbuiforms.dat",         "DB\\dbuiback.dat",
+                           "DB\\dbuicontrols.dat", "DB\\dbuicontrolevents.dat", "DB\\dbuiformevents.dat"};
+    for (int i = 0; i < 6; ++i) {
+        UWideString name(prefix);
+        name += names[i];
+        FSFileSpec* file = nullptr;
+        const long found = path->FindFile(name, file);
+        if (found != 0 || file == nullptr) {
+            ESReportMessage("UI table \"%s\" not found", static_cast<const char*>(name));
+            delete file;
+            return found != 0 ? found : 3;
+        }
         long result = 0;
         switch (i) {
-        case 0:
-            result = UIFontTable::Create(file, this);
-            break;
-        case 1:
-            result = UIBackgroundTable::Create(file);
-            break;
-        case 2:
-            result = UIEvent::CreateControlEvents(file);
-            break;
-        default:
-            result = UIEvent::CreateFormEvents(file, this);
-            break;
+        case 0: result = UIFontTable::Create(*file, this); break;
+        case 1: result = UIForm::Create(*file, this); break;
+        case 2: result = UIBackgroundTable::Create(*file); break;
+        case 3: UIControlsTable::Create(*file, this); break;
+        case 4: UIEvent::CreateControlEvents(*file); break;
+        default: UIEvent::CreateFormEvents(*file, this); break;
         }
+        delete file;
         if (result != 0) return result;
     }
     return 0;
+}
+
+long UIManager::LoadDatabase(const FSFileSpec& folder, const UWideString& prefix)
+{
+    FSPath* path = new FSPath();
+    path->AddDirectory(folder, true);
+    const long result = LoadDatabase(path, prefix);
+    path->Dereference();
+    return result;
 }
 
 void UIManager::SetNumberOfFonts(unsigned long count) { mFonts.resize(count, nullptr); }

@@ -16,6 +16,7 @@
 #include "corvane/util/UWideString.h"
 
 class FSFileSpec;
+class FSPath;
 class GERasterizer;
 class GEBitmap;
 class GETexture;
@@ -23,6 +24,8 @@ class TSCriticalSection;
 class UIBackground;
 class UIBackgroundTable;
 class UIControl;
+class UIControlsTable;
+struct UICDatabase;
 class UIDisplay;
 class UIEntity;
 class UIEvent;
@@ -70,6 +73,12 @@ public:
     virtual long CreateEffect(UIControl*, unsigned long, unsigned long) { return -1; }
     virtual long CopyData();
     virtual UIBackground* CreateUserDefinedBackground(const UIBackgroundTable&, UIForm*) { return nullptr; }
+    // Builds a controls-table record of a kind of 1000 or above (the
+    // program's own controls); null builds none. During the call the entry's
+    // GetFont and border getters give the values chosen for the control.
+    virtual UIControl* CreateUserDefinedControl(UIControlsTable&) { return nullptr; }
+    // The texture an inline picture of a text names; the toolkit knows none.
+    virtual GETexture* FindTexture(const UWideString&, unsigned long, const char*) { return nullptr; }
     virtual long DrawEffects() { return 0; }
     virtual long DrawPolygons();
     virtual long DrawTextA();
@@ -104,10 +113,17 @@ public:
     bool GetForceUIUpdate() const { return mForceUpdate; }
     unsigned long GetWindowWidth() const;
     unsigned long GetWindowHeight() const;
-    // Loads the font, background and event tables from the folder; the
-    // first table that fails ends the load with its result.
+    // Loads the six UI tables found on the path, in this order: fonts,
+    // forms, backgrounds, controls, control events, form events. A missing
+    // table, or a failed font, form or background table, ends the load with
+    // its result; the last three are loaded whatever their readers say.
+    long LoadDatabase(FSPath* path, const UWideString& prefix);
+    // The same with one folder as the path.
     long LoadDatabase(const FSFileSpec& folder, const UWideString& prefix);
+    // Deletes every controls-table, background-table and font-table entry.
     static void RemoveDatabase();
+    // Gives the controls-table record to every form of the form id.
+    void AddDatabaseControl(const UICDatabase& entry, unsigned long formId);
 
     void SetNumberOfFonts(unsigned long count);
     void SetFont(unsigned long index, UIFont* font);

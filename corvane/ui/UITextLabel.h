@@ -84,6 +84,7 @@ protected:
 
 private:
     friend class UIESliderChange;
+    friend class UIControlsTable;
     friend class UIControl;
     friend class UIForm;
     void SetText(const UWideString& text, bool replace, bool newLine, UITOParser* parser);

@@ -8,6 +8,7 @@
 #include "halvenmoor/comms/ZVExecutionContext.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
 
 namespace {
 
@@ -221,6 +222,8 @@ void ZVMessage::RegisterGameMessages()
 {
     for (unsigned type = knemtFirstGameMessage; type <= knemtLastGameMessage; ++type)
         sConstructors[type] = &ZVMessage::BuildZVMessage;
+    // The bodies of the messages that act on players and the world.
+    ZVRegisterPlayerMessageHandlers();
 }
 
 ZVMessage* ZVMessage::CreateGameMessage(uint8_t type)

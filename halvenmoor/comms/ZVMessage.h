@@ -33,7 +33,8 @@ public:
     // The fixed label of a catalogued type; null for any other.
     static const char* GetLabelOfType(uint8_t type);
 
-    // Stores BuildZVMessage for every type from 65 to 253.
+    // Stores BuildZVMessage for every type from 65 to 253 and registers the
+    // execution handlers of the player and world messages.
     static void RegisterGameMessages();
     // The engine's builder signature: the game message whose type is in byte
     // 1, imported from at most `available` bytes; null for an uncatalogued

@@ -22,9 +22,5 @@ uint32_t ZVGetStateCode(const char* name);
 uint32_t ZVGetConditionNameCount();
 uint32_t ZVGetStateNameCount();
 
-class ZVUnitAction {
-public:
-    // The name of a state code; empty for an unknown code. It does not fill
-    // the tables: it serves after the scripts were read.
-    static const UWideString& GetStateName(uint32_t code);
-};
+// ZVUnitAction::GetStateName gives the name of a state code.
+#include "halvenmoor/orders/ZVUnitScript.h"

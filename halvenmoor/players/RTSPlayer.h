@@ -99,6 +99,8 @@ public:
     void SetName(const UWideString& name) { mName = name; }
     uint32_t GetPlayerNumber() const { return mPlayerNumber; }
     uint32_t GetPlayerIndex() const { return mPlayerIndex; }
+    // A player whose machine left the game keeps its entry with number 0xFF.
+    void SetPlayerNumber(uint32_t number) { mPlayerNumber = number; }
     void SetPlayerIndex(uint32_t index) { mPlayerIndex = index; }
     uint32_t GetNextUnitID() const { return mNextUnitID; }
     void SetNextUnitID(uint32_t counter) { mNextUnitID = counter & 0xFFFFFFu; }

@@ -114,6 +114,13 @@ void ZVPlayer::UpdateGrants(uint32_t gameTime)
     mNextGrantTime = static_cast<int32_t>(gameTime + mGrantPeriod);
 }
 
+bool ZVPlayer::HoldsPowerKind(int32_t kind) const
+{
+    for (int32_t held : mActivePowerKinds)
+        if (held == kind) return true;
+    return false;
+}
+
 int32_t ZVPlayer::GetCivSpecificUnitClassID(uint32_t define) const
 {
     static const int32_t defaults[29] = {32, 0,   827, 41,  35, 43, 34,   64, 63, 68, 39, 36, 66, 928, 965,

@@ -65,6 +65,8 @@ public:
     // The strategy layer's player.
     uint32_t RecountPopulation() override { return mUnitsAdded; }
     bool IsTakingPart() override { return mQuitState == 0; }
+    // Not defeated, or with an outcome.
+    bool IsStillPlaying() override { return mDefeated == 0 || mQuitState != 0; }
     void OnUnitRemoved(RTSUnit&) override {}
     long LoadUnit(uint32_t, uint32_t, FSFile&) override { return 9; }
     void OnUnitsRemoved() override {}
@@ -144,6 +146,21 @@ public:
 
     // New messages go in front of both queues; the history keeps 10 s.
     void AddOnScreenMessage(const UWideString& text, int32_t value, float duration);
+    // Diplomatic stances by player number: 0 allied, any other value not
+    // allied (1 enemy). Numbers outside the table read as enemy and are not
+    // set.
+    int32_t GetStance(uint32_t number) const { return number < mStance.size() ? mStance[number] : 1; }
+    void SetDiplomaticStance(uint32_t number, int32_t stance)
+    {
+        if (number < mStance.size()) mStance[number] = stance;
+    }
+    // Whether the player's list of active power kinds holds the kind.
+    bool HoldsPowerKind(int32_t kind) const;
+    void SetQuitState(int32_t state) { mQuitState = state; }
+    int32_t GetQuitState() const { return mQuitState; }
+    bool IsDefeated() const { return mDefeated != 0; }
+    void SetRevealAll(bool reveal) { mRevealAll = reveal; }
+
     // The periodic grants of a power building (step 12 of the update).
     void UpdateGrants(uint32_t gameTime);
 
@@ -168,7 +185,23 @@ public:
     int32_t mUnitsAdded = 0;
     int32_t mPopulationBonusA = 0;
     int32_t mBasePopulationLimit = 0;
-    int32_t mQuitState = 0;
+    int32_t mQuitState = 0;  // 0 playing, 1 won, 2 lost
+    std::vector<int32_t> mActivePowerKinds;
+    int32_t mUnitLimitBonus = 0;
+    // The units that keep the player in the game (buildings and citizens as
+    // the classes count them).
+    int32_t mUnitsKeepingInGame = 0;
+    uint32_t mEliminationTime = 0;  // simulation milliseconds
+    uint8_t mDefeated = 0;
+    uint8_t mLeftGame = 0;
+    // Tribute by resource: what the tribute screen has set aside from the
+    // stock and not yet given, and what was given and received.
+    std::array<int32_t, 7> mHeldTribute{};
+    std::array<uint32_t, 7> mTributeGiven{};
+    std::array<uint32_t, 7> mTributeReceived{};
+    // Shown after the name in the post-game summary.
+    UWideString mSummaryText;
+    bool mRevealAll = false;
     uint8_t mQuickCompletion = 0;
     bool mLocal = false;
     bool mHuman = true;

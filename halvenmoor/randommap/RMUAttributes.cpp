@@ -516,9 +516,11 @@ void ApplyReal(R& record, uint32_t id, const std::vector<float>& v)
     case 214: { // PeninsulaKiller: scaled by the square of the doubled x size
         const int64_t side = static_cast<int64_t>(record.mDoubleSizeX);
         record.mPeninsulaKiller = first * static_cast<float>(side * side);
-        if (record.mPeninsulaKiller < 0.0f || record.mPeninsulaKiller > 1.0f)
+        // The written value is tested, not the product (the checker has no
+        // map size; a generator has one).
+        if (first < 0.0f || first > 1.0f)
             RMULineMessage("ERROR, Max Tile To Player Position set to %f, but must be (0.0 - 1.0).\n",
-                           static_cast<double>(record.mPeninsulaKiller));
+                           static_cast<double>(first));
         break;
     }
     case 309: // MaxAngleBetweenTeamMembers, written in degrees

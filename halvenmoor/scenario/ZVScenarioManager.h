@@ -3,6 +3,8 @@
 // scenario runs, it may hold the camera (scripted camera work). Triggers and
 // cinematics come with the scenario subsystem.
 
+#include <cstdint>
+
 class ZVScenarioManager {
 public:
     ZVScenarioManager() = default;
@@ -12,6 +14,9 @@ public:
 
     bool GetHoldsCamera() const { return mCameraLock != 0; }
     void SetHoldsCamera(bool holds) { mCameraLock = holds ? 1 : 0; }
+    // A player left the game (defeated, resigned or gone); triggers that
+    // watch players hear of it here.
+    virtual void OnPlayerRemoved(uint32_t) {}
 
 private:
     unsigned char mCameraLock = 0;

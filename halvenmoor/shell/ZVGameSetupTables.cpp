@@ -43,6 +43,12 @@ float ZVWorldTable::GetFloat(size_t index)
     return entry ? entry->GetFloat(0) : 0.0f;
 }
 
+float ZVWorldTable::GetSecondFloat(size_t index)
+{
+    const ZVTableEntry entry = Entry(kWorld, index);
+    return entry ? entry->GetFloat(4) : 0.0f;
+}
+
 int32_t ZVWorldTable::GetInteger(size_t index)
 {
     const ZVTableEntry entry = Entry(kWorld, index);

@@ -19,6 +19,8 @@ class ZVWorldTable {
 public:
     static size_t GetCount();
     static float GetFloat(size_t index);
+    // The record's second float (in the place of its first value).
+    static float GetSecondFloat(size_t index);
     static int32_t GetInteger(size_t index);
     static int32_t GetIntegerUpperBound(size_t index);
 };

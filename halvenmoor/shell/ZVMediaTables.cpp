@@ -3,6 +3,15 @@
 #include <cmath>
 #include <mutex>
 
+#include "corvane/graphics/GERasterizer.h"
+#include "corvane/graphics/GETerrainMesh.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureDescription.h"
+#include "corvane/graphics/GETextureManager.h"
+#include "corvane/graphics/GETextureSet.h"
+#include "corvane/util/UResourceFile.h"
+#include "corvane/util/UWideString.h"
+
 namespace {
 
 ZVTableEntry Entry(int32_t taskId, size_t index) { return ZVGetTableEntry(taskId, index); }
@@ -13,6 +22,7 @@ constexpr int32_t kGraphics = 3;
 constexpr int32_t kSounds = 4;
 constexpr int32_t kButtons = 5;
 constexpr int32_t kTerrain = 12;
+constexpr int32_t kTerrainType = 14;
 constexpr int32_t kGfxEffects = 18;
 constexpr int32_t kBehavior = 26;
 constexpr int32_t kCliffs = 33;
@@ -139,6 +149,10 @@ bool ZVButtonObject::GetButton(size_t index, ZVButtonEntry& out)
     if (!entry) return false;
     out.mName = entry->GetText(100, 104);
     out.mValue4 = entry->GetInt(204);
+    out.mValue3 = entry->GetInt(208);
+    out.mValue2 = entry->GetInt(212);
+    out.mValue1 = entry->GetInt(216);
+    out.mBorderStyle = entry->GetInt(224);
     return true;
 }
 
@@ -258,6 +272,67 @@ std::recursive_mutex sTerrainMediaLock;
 std::vector<uint32_t> sTerrainUses;
 std::vector<int32_t> sTerrainTextureSets;
 
+// The textures of a terrain in use, and its list-box picture.
+struct TerrainTextures {
+    GETexture* base = nullptr;
+    GETexture* baseNormal = nullptr;
+    GETexture* border = nullptr;
+    GETexture* borderNormal = nullptr;
+    GETexture* listBox = nullptr;
+};
+std::vector<TerrainTextures> sTerrainTextures;
+struct TerrainTextureContext {
+    GERasterizer* rasterizer = nullptr;
+    unsigned long screen = 0;
+    GETextureManager* textures = nullptr;
+    GETerrainMesh* mesh = nullptr;
+};
+TerrainTextureContext sTerrainContext;
+
+void Release(GETexture*& texture)
+{
+    if (texture != nullptr) texture->Dereference();
+    texture = nullptr;
+}
+
+GETextureDescription TerrainDescription()
+{
+    GETextureDescription d;
+    d.mBitsPerPixel = 32;
+    return d;
+}
+
+// The mesh's texture set that shows a terrain (lock held).
+GETextureSet* ShownSet(size_t index)
+{
+    if (sTerrainContext.mesh == nullptr) return nullptr;
+    const int32_t id = index < sTerrainTextureSets.size() && sTerrainTextureSets[index] >= 0
+                           ? sTerrainTextureSets[index]
+                           : int32_t(index);
+    return sTerrainContext.mesh->GetRegisteredTextureSet(static_cast<unsigned long>(id));
+}
+
+void SetSetTextures(GETextureSet* set, const TerrainTextures* t)
+{
+    if (set == nullptr) return;
+    set->SetBaseTexture(t != nullptr ? t->base : nullptr);
+    set->SetBaseNormalTexture(t != nullptr ? t->baseNormal : nullptr);
+    set->SetBlendTexture(t != nullptr ? t->border : nullptr);
+    set->SetBlendNormalTexture(t != nullptr ? t->borderNormal : nullptr);
+}
+
+// Releases a terrain's four textures and empties the set showing it (lock held).
+void DropTextures(size_t index)
+{
+    if (index >= sTerrainTextures.size()) return;
+    SetSetTextures(ShownSet(index), nullptr);
+    TerrainTextures& t = sTerrainTextures[index];
+    Release(t.base);
+    Release(t.baseNormal);
+    Release(t.border);
+    Release(t.borderNormal);
+}
+
 } // namespace
 
 void ZVTerrainTable::SetTextureSetId(size_t index, int32_t id)
@@ -281,13 +356,170 @@ void ZVTerrainTable::Load(size_t index)
     if (sTerrainUses.size() <= index) sTerrainUses.resize(index + 1, 0);
     // The first use loads the textures once a rasterizer is there to hold
     // them; without one only the count is kept.
-    ++sTerrainUses[index];
+    if (sTerrainUses[index]++ != 0 || sTerrainContext.textures == nullptr) return;
+    if (sTerrainTextures.size() <= index) sTerrainTextures.resize(index + 1);
+    TerrainTextures& t = sTerrainTextures[index];
+    ZVTerrainEntry entry;
+    if (!GetTerrain(index, entry)) return;
+    const UWideString name(entry.mTexture.c_str());
+    UWideString border = name;
+    border += " Border";
+    if (t.base == nullptr) LoadTexture(name, true, t.base, t.baseNormal);
+    if (t.border == nullptr) LoadTexture(border, true, t.border, t.borderNormal);
+    SetSetTextures(ShownSet(index), &t);
 }
 
 void ZVTerrainTable::Unload(size_t index)
 {
     std::lock_guard lock(sTerrainMediaLock);
-    if (index < sTerrainUses.size() && sTerrainUses[index] > 0) --sTerrainUses[index];
+    if (index >= sTerrainUses.size() || sTerrainUses[index] == 0) return;
+    if (--sTerrainUses[index] == 0) DropTextures(index);
+}
+
+void ZVTerrainTable::SetTextureContext(GERasterizer* rasterizer, unsigned long screen, GETextureManager* textures,
+                                       GETerrainMesh* mesh)
+{
+    std::lock_guard lock(sTerrainMediaLock);
+    ClearTextureContext();
+    sTerrainContext = TerrainTextureContext{rasterizer, screen, textures, mesh};
+}
+
+void ZVTerrainTable::ClearTextureContext()
+{
+    std::lock_guard lock(sTerrainMediaLock);
+    for (size_t i = 0; i < sTerrainTextures.size(); ++i) DropTextures(i);
+    ReleaseListBoxTextures();
+    sTerrainContext = TerrainTextureContext();
+}
+
+bool ZVTerrainTable::GetTextures(size_t index, GETexture*& base, GETexture*& baseNormal, GETexture*& border,
+                                 GETexture*& borderNormal)
+{
+    std::lock_guard lock(sTerrainMediaLock);
+    base = baseNormal = border = borderNormal = nullptr;
+    if (index >= sTerrainTextures.size() || index >= sTerrainUses.size() || sTerrainUses[index] == 0) return false;
+    const TerrainTextures& t = sTerrainTextures[index];
+    base = t.base;
+    baseNormal = t.baseNormal;
+    border = t.border;
+    borderNormal = t.borderNormal;
+    return true;
+}
+
+void ZVTerrainTable::LoadTexture(const UWideString& name, bool withNormal, GETexture*& texture, GETexture*& normal)
+{
+    std::lock_guard lock(sTerrainMediaLock);
+    texture = normal = nullptr;
+    GETextureManager* manager = sTerrainContext.textures;
+    if (manager == nullptr) return;
+    GETextureDescription d = TerrainDescription();
+    texture = manager->LoadTexture(name, d);
+    if (texture != nullptr) texture->SetFrame(0);
+    if (!withNormal) return;
+    GERasterizer* r = sTerrainContext.rasterizer;
+    // Normal maps are drawn with the dot-product stage operation.
+    if (r != nullptr && r->GetCanDoTextureOp(16, sTerrainContext.screen)) {
+        UWideString bump = name;
+        bump += " Bump";
+        GETextureDescription b = d;
+        b.mBitsPerPixel = 16;
+        normal = manager->LoadTexture(bump, b);
+    }
+    if (normal == nullptr) normal = manager->LoadTexture(UWideString("Textures\\BackupNormalMap"), d);
+    if (normal != nullptr) normal->SetFrame(0);
+}
+
+void ZVTerrainTable::ApplyTextures(size_t index, GETextureSet* set)
+{
+    std::lock_guard lock(sTerrainMediaLock);
+    if (set == nullptr || index >= sTerrainUses.size() || sTerrainUses[index] == 0 || index >= sTerrainTextures.size())
+        return;
+    SetSetTextures(set, &sTerrainTextures[index]);
+}
+
+bool ZVTerrainTable::GetName(size_t index, const UResourceFile& strings, UWideString& out)
+{
+    ZVTerrainEntry entry;
+    if (!GetTerrain(index, entry)) return false;
+    return strings.GetString(entry.mNameStringId, out) == 0;
+}
+
+void ZVTerrainTable::LoadListBoxTextures()
+{
+    std::lock_guard lock(sTerrainMediaLock);
+    GETextureManager* manager = sTerrainContext.textures;
+    if (manager == nullptr) return;
+    const size_t count = GetCount();
+    if (sTerrainTextures.size() < count) sTerrainTextures.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        ZVTerrainEntry entry;
+        if (!GetTerrain(i, entry) || sTerrainTextures[i].listBox != nullptr) continue;
+        const GETextureDescription d = TerrainDescription();
+        GETexture* t = entry.mListBoxTexture.empty() ? nullptr : manager->LoadTexture(UWideString(entry.mListBoxTexture.c_str()), d);
+        if (t == nullptr) t = manager->LoadTexture(UWideString("Textures\\StandinSmile"), d);
+        if (t == nullptr) continue;
+        // One stage over the diffuse colour, linear filtering, wrapped.
+        t->SetStageTexture(t, 0);
+        t->SetStageColorMode(2, 0, 5, 0);
+        t->SetStageAlphaMode(2, 0, 5, 0);
+        t->SetStageMinFilterMode(2, 0);
+        t->SetStageMagFilterMode(2, 0);
+        t->SetStageMipFilterMode(1, 0);
+        t->SetStageMipMapBias(0.0f, 0);
+        t->SetStageTextureAddressingMode(2, 0);
+        t->SetStageTextureCoordIndex(0, 0);
+        t->SetStageColorMode(kgeStageOpDisable, 1);
+        sTerrainTextures[i].listBox = t;
+    }
+}
+
+void ZVTerrainTable::ReleaseListBoxTextures()
+{
+    std::lock_guard lock(sTerrainMediaLock);
+    for (TerrainTextures& t : sTerrainTextures) {
+        if (t.listBox != nullptr) {
+            // The picture refers to itself in its stage; that is no reference.
+            t.listBox->SetStageTexture(nullptr, 0);
+        }
+        Release(t.listBox);
+    }
+}
+
+GETexture* ZVTerrainTable::GetListBoxTexture(size_t index)
+{
+    std::lock_guard lock(sTerrainMediaLock);
+    return index < sTerrainTextures.size() ? sTerrainTextures[index].listBox : nullptr;
+}
+
+void ZVTerrainTable::DumpTable(std::FILE* out)
+{
+    std::lock_guard lock(sTerrainMediaLock);
+    std::fprintf(out, "\n\n**********Terrain Table*********\n\n");
+    const size_t count = GetCount();
+    for (size_t i = 0; i < count; ++i) {
+        ZVTerrainEntry entry;
+        if (!GetTerrain(i, entry)) continue;
+        if (i < sTerrainUses.size() && sTerrainUses[i] > 0)
+            std::fprintf(out, "\t%s has a media count of %d\n", entry.mName.c_str(), int(sTerrainUses[i]));
+        if (i < sTerrainTextures.size() && sTerrainTextures[i].listBox != nullptr)
+            std::fprintf(out, "\t%s was loaded for list box display\n", entry.mName.c_str());
+    }
+}
+
+size_t ZVTerrainTypeTable::GetCount() { return Count(kTerrainType); }
+
+bool ZVTerrainTypeTable::GetValue(size_t index, size_t k, int32_t& out)
+{
+    const ZVTableEntry entry = Entry(kTerrainType, index);
+    if (!entry || k >= 5) return false;
+    out = entry->GetInt(uint32_t(104 + 4 * k));
+    return true;
+}
+
+uint8_t ZVTerrainTypeTable::GetFlag(size_t index)
+{
+    const ZVTableEntry entry = Entry(kTerrainType, index);
+    return entry ? entry->GetByte(124) : 0;
 }
 
 uint32_t ZVTerrainTable::GetUseCount(size_t index)

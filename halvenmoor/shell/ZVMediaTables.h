@@ -6,11 +6,20 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "halvenmoor/shell/ZVDatabaseTable.h"
+
+class GERasterizer;
+class GETerrainMesh;
+class GETexture;
+class GETextureManager;
+class GETextureSet;
+class UResourceFile;
+class UWideString;
 
 struct ZVGraphicObjectEntry {
     std::string mName; // never empty: "StandIn" when the file gives none
@@ -86,6 +95,8 @@ public:
 struct ZVButtonEntry {
     std::string mName; // the icon texture
     int32_t mValue4 = 0;
+    int32_t mValue3 = 0, mValue2 = 0, mValue1 = 0;
+    int32_t mBorderStyle = 0; // 0 to 6
 };
 
 class ZVButtonObject {
@@ -151,6 +162,43 @@ public:
     static uint32_t GetUseCount(size_t index);
     // The sum of every terrain's uses (a balance check for tests and reports).
     static uint64_t GetTotalUseCount();
+
+    // Where terrain textures are loaded: the rasterizer and screen that
+    // draw them, the texture manager, and the mesh whose registered texture
+    // set (at the terrain's texture-set id, else its position) shows them.
+    // Without a context only the uses are counted. Clearing it (or the
+    // table) releases every loaded texture and empties those sets.
+    static void SetTextureContext(GERasterizer* rasterizer, unsigned long screen, GETextureManager* textures,
+                                  GETerrainMesh* mesh);
+    static void ClearTextureContext();
+    // The four textures of a terrain in use (null while not loaded).
+    static bool GetTextures(size_t index, GETexture*& base, GETexture*& baseNormal, GETexture*& border,
+                            GETexture*& borderNormal);
+    // A texture and, asked for, its normal map: name + " Bump" when the
+    // screen can draw normal maps, else (or when that is missing)
+    // "Textures\BackupNormalMap"; each with a reference for the caller,
+    // null when it cannot be had.
+    static void LoadTexture(const UWideString& name, bool withNormal, GETexture*& texture, GETexture*& normal);
+    // Puts a terrain's four textures on a texture set while it is in use.
+    static void ApplyTextures(size_t index, GETextureSet* set);
+    // The terrain's name from the program's strings; false when it has none.
+    static bool GetName(size_t index, const UResourceFile& strings, UWideString& out);
+    // The small pictures of the terrain list: every terrain's list-box
+    // texture ("Textures\StandinSmile" when missing), drawn as it is.
+    static void LoadListBoxTextures();
+    static void ReleaseListBoxTextures();
+    static GETexture* GetListBoxTexture(size_t index);
+    // The terrains in use and those loaded for the list box.
+    static void DumpTable(std::FILE* out);
+};
+
+// The terrain kinds' values, by position: five numbers and a flag.
+class ZVTerrainTypeTable {
+public:
+    static size_t GetCount();
+    // Value k (0 to 4) of a terrain kind; false for a position or k out of range.
+    static bool GetValue(size_t index, size_t k, int32_t& out);
+    static uint8_t GetFlag(size_t index);
 };
 
 class ZVCliffTerrainTable {

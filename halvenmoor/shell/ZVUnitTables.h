@@ -81,7 +81,14 @@ public:
     static bool GetEntry(size_t index, ZVUnitBehaviorEntry& out);
 };
 
-// Unit objects: the 1936-byte records, by position.
+// Unit objects: the 1936-byte records, by position. Their name text, unit
+// class and the byte that lets random maps place the class.
+inline constexpr uint32_t kzvObjectNameWidth = 104;
+inline constexpr uint32_t kzvObjectUnitClass = 116;
+inline constexpr uint32_t kzvObjectRandomMapFlag = 232;
+// The cliff-terrain table's records begin with a name text of this width.
+inline constexpr uint32_t kzvCliffNameWidth = 100;
+
 class ZVUnitObjects {
 public:
     static size_t GetCount();

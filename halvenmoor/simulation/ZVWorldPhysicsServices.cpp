@@ -2,6 +2,7 @@
 
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/util/ESChecksum.h"
+#include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -72,4 +73,14 @@ uint32_t ZVWorldPhysicsServices::GetContinentChecksum() const
 uint32_t ZVWorldPhysicsServices::GetPlayerCount() const
 {
     return mWorld.GetPlayerCount();
+}
+
+void ZVWorldPhysicsServices::ExecuteMessage(NEMessage& message)
+{
+    auto* game = dynamic_cast<ZVMessage*>(&message);
+    if (game == nullptr || mExecution == nullptr) return;
+    if (ZVMessage::IsSelectionType(game->GetType()))
+        ZVMessage::ExecuteSelectionMessage(*game, *mExecution);
+    else
+        ZVMessage::ExecuteGameMessage(*game, *mExecution);
 }

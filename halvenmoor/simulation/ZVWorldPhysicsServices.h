@@ -7,6 +7,7 @@
 
 #include "halvenmoor/simulation/ZVPhysics.h"
 
+class ZVExecutionContext;
 class ZVWorld;
 
 class ZVWorldPhysicsServices : public ZVPhysicsServices {
@@ -24,7 +25,12 @@ public:
     uint32_t GetWorldChecksum(uint32_t mask) const override;
     uint32_t GetContinentChecksum() const override;
     uint32_t GetPlayerCount() const override;
+    // Game messages run through the two execution wrappers against the
+    // execution the communications object gives (none: nothing runs).
+    void ExecuteMessage(NEMessage& message) override;
+    void SetMessageExecution(ZVExecutionContext* execution) { mExecution = execution; }
 
 private:
     ZVWorld& mWorld;
+    ZVExecutionContext* mExecution = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "corvane/error/ESError.h"
+#include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVTableFile.h"
 #include "halvenmoor/units/ZVUnit.h"
@@ -74,9 +75,10 @@ bool ZVUnitClassSources::GetBehaviorEntry(int32_t index, ZVUnitBehaviorEntry& ou
     return index >= 0 && ZVUnitBehavior::GetEntry(size_t(index), out);
 }
 size_t ZVUnitClassSources::GetDamageTypeCount() const { return 6; }
-const ZVBehaviorStateMap* ZVUnitClassSources::BindBehaviorStates(const UWideString&, ZVUnitClass&) const
+const ZVBehaviorStateMap* ZVUnitClassSources::BindBehaviorStates(const UWideString& scriptName,
+                                                                  ZVUnitClass& user) const
 {
-    return nullptr;
+    return ZVGetUnitScript(scriptName, &user);
 }
 void ZVUnitClassSources::Report(const std::string& text) const { ESDebugOut("%s", text.c_str()); }
 

@@ -31,6 +31,9 @@ class ZVUnitClass;
 class ZVPhysicsModel;
 class ZVBehaviorState;
 class ZVUnit;
+class ZVComplexUnit;
+class ZVUnitGoal;
+class RTSUnitDescriptor;
 
 // The behaviour-script states of a class: owned by the script cache.
 class ZVBehaviorStateMap {
@@ -196,6 +199,98 @@ public:
         const float next = up ? fade + 0.01f : fade - 0.01f;
         return next > 1.0f ? 1.0f : next < 0.0f ? 0.0f : next;
     }
+
+    // ---- weapon fire and damage ----
+    // One shot of the unit: a projectile, or a hit at once. calamityId 0 is
+    // the weapon's own.
+    virtual void ResolveAttack(ZVComplexUnit& unit, int32_t calamityId);
+    // Immediate damage to one target (null: only the splash is dealt).
+    void ApplyHit(ZVComplexUnit& attacker, ZVComplexUnit* target);
+    // Damage to every unit in reach of the centre but the primary target.
+    void ApplySplashDamage(ZVComplexUnit& attacker, float radius, float attack, int32_t ammunitionType,
+                           int32_t attackType, ZVComplexUnit* primary);
+    // The damage factor of an ammunition and attack type against a target
+    // class (family matrix times the weapon-to-hit matrix); 0 for classes
+    // that cannot be targeted and for types outside the tables.
+    static float GetDamageFactor(const ZVUnitClass& target, int32_t ammunitionType, int32_t attackType);
+    // The armour of a unit's current stats against an attack type (0
+    // outside the six types).
+    static float GetArmour(const ZVUnit& target, int32_t attackType);
+    // The damage of one hit before it reaches the target: factor x attack
+    // less armour, the elevation factor, rounded, at least 1. 0 when the
+    // factor is 0 or below.
+    static int32_t ComputeHitDamage(float factor, float attack, float armour, float elevation);
+
+    // ---- animation stepping and attack timing ----
+    // Steps the unit's animation by a tick length (ms) over the descriptor's
+    // animation table: looping, holding the last frame, switching to the
+    // requested kind, speed-scaled walking. The number of frame steps taken.
+    virtual uint32_t AdvanceAnimation(ZVComplexUnit& unit, uint32_t tickMs);
+    uint32_t AdvanceAnimation(ZVComplexUnit& unit, const RTSUnitDescriptor& descriptor, uint32_t tickMs);
+    // Fires the unit's attack when its attack animation moved past the
+    // firing frame in the last step.
+    void FireAttackAtAnimationFrame(ZVComplexUnit& unit, uint32_t steps, uint32_t frameBefore);
+    // The animation kind the unit's next attack plays.
+    int32_t GetAttackAnimationKind(const ZVComplexUnit& unit) const;
+    // Takes one use of a status (an event-effect key) from the unit; 54 and
+    // 35 also stop a full unit's looping sound.
+    static void RemoveUnitStatus(int32_t status, ZVUnit& unit);
+
+    // ---- state entry ----
+    // The entry actions of the state the unit was just set to, then the
+    // goal stamp. Kinds override it and fall back to it.
+    virtual void EnterState(ZVComplexUnit& unit);
+    // Entry actions the kinds may replace (the base forms).
+    virtual void RunFromAttacker(ZVComplexUnit& unit);
+    virtual void RetaliateAgainstAttacker(ZVComplexUnit& unit);
+    virtual void FleeDanger(ZVComplexUnit& unit);
+    virtual void ReturnToIdle(ZVComplexUnit& unit);
+    virtual void BeginDying(ZVComplexUnit& unit);
+    virtual void MoveToSafeLocation(ZVComplexUnit& unit);
+    virtual void GetNextMoveWaypoint(ZVComplexUnit& unit);
+    virtual void HealUnit(ZVComplexUnit& unit);
+    virtual void PrepareToMove(ZVComplexUnit& unit);
+    virtual void RepathAroundObstacle(ZVComplexUnit& unit);
+    virtual void MoveToValidMapLocation(ZVComplexUnit& unit);
+    void DieOfDetection(ZVComplexUnit& unit);
+    // Sets a state and enters it.
+    static void GoToState(ZVComplexUnit& unit, int32_t stateCode);
+
+    // ---- behaviour conditions and target acquisition ----
+    using ConditionTest = bool (*)(ZVComplexUnit* unit, ZVUnitGoal* goal);
+    // The base table of condition tests by script code; null when the code
+    // has none.
+    static ConditionTest GetConditionTest(int32_t code);
+    // Looks for an enemy around the unit and orders the attack; true when
+    // an attack goal was given. goal is the goal the search runs for.
+    virtual bool AcquireTarget(ZVComplexUnit& unit, ZVUnitGoal* goal);
+    // The nearest enemy the unit may attack within its sight of a centre
+    // tile (nearest by squared tile distance, the first scanned of equal
+    // ones), or null.
+    ZVComplexUnit* FindEnemyNear(const ZVComplexUnit& unit, int32_t centreX, int32_t centreY) const;
+    // Whether the unit engages on its own: its behaviour record, an alert,
+    // or an attack-move order.
+    bool IsAttackMoving(const ZVComplexUnit& unit, bool orderOnly) const;
+
+    // ---- the per-tick update ----
+    // Once per simulation tick for each unit of the class (the base does
+    // nothing; the mobile kinds step their units).
+    virtual void Update(ZVComplexUnit& unit, uint32_t tickMs);
+    // The land kinds' update: movement, weapon cooldown, animation and
+    // attack frames, mana, conversion, rotting, healing.
+    void UpdateLandUnit(ZVComplexUnit& unit, uint32_t tickMs);
+    // The weapon's cooldown runs down by the tick, not below 0.
+    static void CountDownCooldown(ZVComplexUnit& unit, uint32_t tickMs);
+
+    // ---- regeneration, garrison healing and conversion (per tick) ----
+    virtual void RegenerateHitPoints(ZVComplexUnit& unit, uint32_t tickMs);
+    virtual void RegenerateMana(ZVComplexUnit& unit, uint32_t tickMs);
+    void HealCarriedUnits(ZVComplexUnit& unit, uint32_t tickMs);
+    // One tick of a unit converting the target of its attack goal.
+    void AttemptConversion(ZVComplexUnit& unit, uint32_t tickMs);
+    // The reduced update of land units far from anything: animation, firing,
+    // rotting.
+    void UpdateReduced(ZVComplexUnit& unit, uint32_t tickMs);
 
     // Called by the loader's second pass.
     void ResolveLinks(const ZVTableRecord& record, ZVUnitClass* const* table, const ZVUnitClassSources& sources);

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVTableFile.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -256,6 +257,9 @@ void ZVLoadUnitClasses()
     for (const ZVTableEntry& entry : entries) records.push_back(entry.get());
     ZVLoadUnitClassesFrom(records, ZVGetUnitClassSources());
     gUnitSetManager.SetBitsReady(bitsReady || gUnitSetManager.GetUnitSetCount() != 0);
+    // Every class that names a script has read it: tie its conditions to the
+    // kinds that use them.
+    ZVBindUnitScriptHandlers();
 }
 
 void ZVReleaseUnitClasses()
@@ -272,6 +276,8 @@ void ZVReleaseUnitClasses()
         slot = nullptr;
     }
     gUnitClassIds.clear();
+    // The scripts' users were these classes.
+    ZVFreeUnitScripts();
 }
 
 ZVUnitClass* ZVAnimalGetUnitClass(const ZVAnimalEntry& animal) { return ZVGetUnitClass(animal.mUnitClassId); }

@@ -326,6 +326,7 @@ void ZVComplexUnit::ReleaseUnitReferences()
 void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
 {
     const ZVUnitClass* c = mClass;
+    mCombat = ZVCombatState{};
     mProductionQueue.clear();
     ReleaseBuilderQueue();
     ReleaseList(mCargo);
@@ -1093,6 +1094,7 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     if (!reading || AtLeast(major, minor, 2, 14)) a.U32("Word BH", mWordBH);                 // 115
     if (!reading || AtLeast(major, minor, 2, 15)) a.F32("Speed Factor E", mSpeedFactorE);    // 116
     if (!reading || AtLeast(major, minor, 2, 22)) VisitStatusBit(a, "Status 27", mFlags, 27); // 117
+    if (AtLeast(major, minor, 2, 23)) mCombat.Visit(a);
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }
@@ -1203,6 +1205,11 @@ uint32_t ZVComplexUnit::GetChecksum(uint32_t mask) const
         sum += Bits(r.mForceRotation.GetX()) + Bits(r.mForceRotation.GetY()) + Bits(r.mForceRotation.GetZ()) +
                Bits(r.mForceRotation.GetW());
         sum += r.mClampToTerrainCount + r.mGraphicsFrame + uint32_t(r.mAnimationRecordVariant);
+        // The weapon timers and damage switches.
+        ESChecksum combat(false);
+        ZVArchive a = ZVArchive::Summer(combat);
+        const_cast<ZVCombatState&>(r.mCombat).Visit(a);
+        sum += uint32_t(combat.GetTotalChecksum());
     }
     if ((mask & 32) != 0)
         for (const auto& queue : r.mGoalQueues)
@@ -1215,7 +1222,7 @@ std::string ZVComplexUnit::DumpFields() const
 {
     ESChecksum sum(true);
     ZVArchive a = ZVArchive::Summer(sum);
-    const_cast<ZVComplexUnit*>(this)->VisitSaved(a, 2, 22);
+    const_cast<ZVComplexUnit*>(this)->VisitSaved(a, 2, 23);
     std::string text;
     char line[64];
     for (const ESChecksumEntry& entry : sum.GetEntries()) {

@@ -31,6 +31,7 @@
 #include "corvane/util/UMemoryPool.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/simulation/ZVPForceObject.h"
+#include "halvenmoor/units/ZVCombatState.h"
 #include "halvenmoor/units/ZVFlagSet.h"
 #include "halvenmoor/units/ZVUnit.h"
 
@@ -253,7 +254,7 @@ public:
     // The unit dies: killed by a cause (it goes through Dying), or removed
     // or replaced (Dead, no body). A unit with no hit points left, or one
     // already dying (status bit 28), is left alone.
-    virtual void Die(bool cause, bool removed, bool replaced, bool noSpawn, uint32_t extra);
+    void Die(bool cause, bool removed, bool replaced, bool noSpawn, uint32_t extra) override;
     // Off the map: production, goals and every unit reference dropped.
     virtual void RemoveFromMap();
     void RemoveFromWorld(uint8_t mode) override;
@@ -555,6 +556,9 @@ public:
     uint8_t mAwaitingGatherOrder = 1, mSpeedBoost = 0, mSkipClassUpdate = 1, mFlagR = 0;
     uint8_t mStateEvaluationOn = 1, mAffectedByForces = 0, mHasNodeArrays = 0, mTransformChanged = 0;
     uint8_t mUpdateZonesOnMove = 1;
+
+    // Weapon timers, damage switches and counters (saved from 2.23).
+    ZVCombatState mCombat;
 
     // Movement and collision state.
     ZVPForceSet mForceObjects;

@@ -118,6 +118,32 @@ public:
     virtual void OnMoved(RTSTile*, RTSTile*, float, float, bool) {}
     virtual void MoveSight(int32_t, int32_t, int32_t, int32_t) {}
 
+    // ---- damage, death and remains ----
+    // Every hit a unit takes: the damage after the target's and the
+    // attacker's modifiers comes off the hit points; the owner is told, the
+    // damage stages shown, and a unit left with none dies. attacker may be
+    // null; scale lets the difficulty of a computer attacker apply.
+    virtual void TakeDamage(ZVUnit* attacker, int32_t damage, uint32_t attackerPlayer, bool extra, bool scale);
+    // The death of the unit (with a cause: its death states follow). The
+    // simple unit tells its owner; extra is the attacker's id.
+    virtual void Die(bool cause, bool removed, bool replaced, bool noSpawn, uint32_t extra);
+    void SetHitPoints(int32_t hitPoints, bool withEffects);
+    // The damage-stage effects crossed going down from one share of the
+    // maximum to another (and removed going up).
+    void CreateDamageStageEffects(ZVUnit& stageUnit, float oldShare, float newShare);
+    void RemoveDamageStageEffects(ZVUnit& stageUnit, float oldShare, float newShare);
+    void ConsumeResource(int32_t amount);
+    void StartDecay(bool watch);
+    // Runs the decay clock; false once the unit is gone (or not decaying).
+    bool AdvanceDecay(float elapsedMs);
+    void RemoveRemains();
+    // Creates an event's effects for the unit; kept ones stay under the
+    // event kind until removed.
+    void CreateEvent(const struct ZVEventCall& call);
+    void CreateEvent(uint32_t event, uint32_t variant, ZVUnit* other, bool ownerOnlySound, bool keep);
+    // Whether units of the class may take this unit as a target.
+    bool IsTargetOf(const ZVUnitClass& attackerClass) const;
+
     void ResetGameState();
     // A simple unit of the class for the owner at (x, y) in map units.
     void Initialize(ZVUnitClass* unitClass, float x, float y, RTSPlayer* owner);

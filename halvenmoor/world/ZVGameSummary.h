@@ -8,10 +8,12 @@
 
 #include "corvane/graphics/GEColor.h"
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/players/ZVPlayerStatistics.h"
 
-// One player's line of the summary (the statistics copy joins it with the
-// player statistics).
+// One player's line of the summary: a copy of the player's statistics and
+// what the post-game screens show of it.
 struct ZVPostGamePlayerRecord {
+    ZVPlayerStatistics mStatistics;
     UWideString mDisplayName;
     GEColor mColor;
     uint32_t mQuitState = 0;

@@ -212,14 +212,6 @@ void ZVWorld::RelinkUnit(RTSUnit& unit)
     }
 }
 
-bool ZVWorld::SetPlayerCount(uint32_t count)
-{
-    // The unit-limit bonuses of alliances follow with the victory rules.
-    return RTSWorld::SetPlayerCount(count);
-}
-
-void ZVWorld::SetGameUnitLimit(uint32_t limit) { RTSWorld::SetGameUnitLimit(limit); }
-
 void ZVWorld::LinkNewUnits()
 {
     const size_t count = mNewUnits.size();
@@ -544,18 +536,6 @@ void ZVWorld::DumpResourceMaps(std::FILE* file) const
         std::fprintf(file, "OUT OF SYNCH DUMP:  Gather MAP COUNT: ID:%d - Count:%d *************\n",
                      static_cast<int>(id), count);
     }
-}
-
-void ZVWorld::ComputeGameSummary()
-{
-    mGameSummary.mNetworkStartValue = mNetworkStartValue;
-    mGameSummary.mLockTeams = mGameOptions.mLockTeams ? 1 : 0;
-    mGameSummary.mVictoryAllowed = mGameOptions.mVictoryAllowed ? 1 : 0;
-    const bool campaign =
-        mGameOptions.mCampaignName.GetLength() > 0 && mGameOptions.mCampaignScenarioName.GetLength() > 0;
-    mGameSummary.mCampaignGame = campaign ? 1 : 0;
-    mGameSummary.mKeepResources = (mGameOptions.mScenarioGame || campaign) ? 1 : 0;
-    if (campaign) mGameSummary.mCampaignScenarioName = mGameOptions.mCampaignName;
 }
 
 UWideString ZVReportGameStateChecksum(const UWideString& prefix, bool takeLock, const ESChecksum* expected)

@@ -23,6 +23,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <deque>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <utility>
 #include <vector>
@@ -197,6 +199,41 @@ public:
     void ComputeGameSummary();
     void ResetGameSummary() { mGameSummary.Reset(); }
 
+    // Alliances and victory. Team members are player-table indices; stances
+    // are read by player number. All with the world write lock held.
+    //
+    // Player a takes the stance toward player b and the teams follow: a
+    // mutual alliance made joins a team, one broken splits the teams.
+    void SetDiplomaticStance(uint32_t a, uint32_t b, int32_t stance);
+    void MakeAlliance(uint32_t a, uint32_t b);
+    void BreakAlliance(uint32_t a, uint32_t b);
+    // A team of the members that absorbs every team allied with all of them.
+    void AddMergedTeam(const std::vector<uint32_t>& members);
+    void RemovePlayerFromTeams(uint32_t p);
+    // Game start without saved teams: one team per playing player, merged
+    // along alliances; nature and everyone else become enemies.
+    void BuildDefaultTeams();
+    // The shared-population power (kind 4): bonuses for holders and their
+    // allies, a malus for those facing a holder. Remove before and apply
+    // after changing powers or stances: a remove then an apply over the same
+    // stances leaves every bonus as it was.
+    void ApplyUnitLimitBonuses() { ChangeUnitLimitBonuses(1); }
+    void RemoveUnitLimitBonuses() { ChangeUnitLimitBonuses(-1); }
+    void MarkPlayerDefeated(uint32_t p);
+    void RemovePlayer(uint32_t p);
+    // A player's machine left a networked game.
+    void PlayerLeft(uint32_t p);
+    // 0 while undecided; else the status given to the players still in the
+    // game: 2, or 1 when no human is left and nobody has won.
+    uint32_t EvaluateVictory();
+    // Reads the shared-population factors from the world constants (record
+    // 36: the first float the bonus, the second the malus factor).
+    void LoadRuleFactors();
+    float mSharedPopulationBonusFactor = 0.0f;
+    float mSharedPopulationMalusFactor = 0.0f;
+    // Set when the local player was removed from the game.
+    std::atomic<uint8_t> mLocalPlayerDefeated{0};
+
     // Ids handed out by towns, herds and areas: each is increased, then used.
     uint32_t TakeNextTownId() { return ++mNextTownId; }
     uint16_t TakeNextHerdId() { return ++mNextHerdId; }
@@ -239,6 +276,8 @@ public:
     float mTimeOfDay = 0.35f;
     float mDifficultyFactor = 1.0f;
     uint32_t mCollisionDetectionMode = 15;
+    // The simulation's tuning interval in milliseconds (2000 at each start).
+    uint32_t mTuningInterval = 2000;
     uint32_t mLocalPlayer = 0;
     uint32_t mWondersForVictory = 0;
     uint32_t mScenarioPlayerCount = 3;
@@ -264,6 +303,12 @@ public:
     std::atomic<uint8_t> mSaveLoadInProgress{0};
 
 private:
+    void ChangeUnitLimitBonuses(int32_t sign);
+    // Every player's bonus to 0, then the alliance share again.
+    void ResetUnitLimitBonuses();
+    void AppendMergedTeam(ZVTeam&& team, bool skipMissingPlayers);
+    void SplitTeams(const std::function<bool(const ZVTeam&)>& affected, std::initializer_list<uint32_t> leaving);
+
     struct PendingDeletion {
         void* mObject;
         void (*mDestroy)(void*);

@@ -175,7 +175,8 @@ long TWCreateLandWaterMap(ZVRMAttributes& record)
     const float water = std::clamp((-1.0f - static_cast<float>(record.mMinIntElevation)) / range, 0.0f, 1.0f);
     const float share = std::clamp(record.mPercentLand, 0.0f, 1.0f);
     const float cx = record.mPlayerDisk.mCenterX, cy = record.mPlayerDisk.mCenterY;
-    const float half = static_cast<float>(record.mGridSize) * 0.5f;
+    // The map reaches half its width from the centre (the grid is larger).
+    const float half = cx > 0.0f ? cx : static_cast<float>(record.mGridSize) * 0.5f;
     const float playerRadius = std::max(kTWMinimumStartDistance, record.mPlayerDisk.mInnerRadius * 0.5f);
 
     for (uint32_t x = 0; x < height.GetFirstDimension(); ++x) {

@@ -23,10 +23,10 @@ namespace {
 constexpr int32_t kObjectTable = 2;
 constexpr int32_t kTerrainTable = 12;
 constexpr int32_t kCliffTerrainTable = 33;
-constexpr uint32_t kObjectNameWidth = 104;
-constexpr uint32_t kObjectUnitClass = 116;
-constexpr uint32_t kObjectFlag = 232;
-constexpr uint32_t kCliffNameWidth = 100;
+constexpr uint32_t kObjectNameWidth = kzvObjectNameWidth;
+constexpr uint32_t kObjectUnitClass = kzvObjectUnitClass;
+constexpr uint32_t kObjectFlag = kzvObjectRandomMapFlag;
+constexpr uint32_t kCliffNameWidth = kzvCliffNameWidth;
 
 // The name with every blank taken out; empty when it held nothing else.
 UWideString RemoveBlanks(const std::string& name)

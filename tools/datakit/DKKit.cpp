@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <set>
 #include <fstream>
 #include <sstream>
@@ -23,6 +26,7 @@
 #include "tools/datakit/DKModels.h"
 #include "tools/datakit/DKSchema.h"
 #include "tools/datakit/DKUnitDescriptors.h"
+#include "tools/datakit/ui/UITableSources.h"
 #include "tools/datakit/ui/UITableWriters.h"
 
 namespace {
@@ -126,6 +130,7 @@ public:
         BuildTechTree(files);
         BuildPalette(files);
         BuildControlTexture(files);
+        BuildTerrainTextures(files);
     }
 
 private:
@@ -357,8 +362,8 @@ private:
                 Fail(where + ": unit_type names no row of the family table");
             if (r.GetInt(228) < 0 || r.GetInt(228) >= 76) Fail(where + ": ammunition_type is 0 to 75");
             const std::string script = r.GetText(240, 52);
-            if (!script.empty() && !fs::exists(fs::path(mFolder) / "scripts" / script))
-                Fail(where + ": script '" + script + "' is not in scripts/");
+            if (!script.empty() && !fs::exists(fs::path(mFolder) / "unitai" / (script + ".tai")))
+                Fail(where + ": script '" + script + "' is not in unitai/ (as " + script + ".tai)");
             for (uint32_t link : {224u, 716u, 816u, 820u, 912u, 964u, 968u}) {
                 const int32_t id = r.GetInt(link);
                 if (id <= 0) continue;
@@ -734,6 +739,216 @@ private:
         files["textures\\UIControls.tga"] = std::move(bytes);
     }
 
+    // The ground atlases, their normal maps and the terrain techniques'
+    // pictures, drawn from a value noise of each entry's seed.
+    void BuildTerrainTextures(DKFiles& files)
+    {
+        const std::string file = "textures/terrain.toml";
+        const toml::table document = ParseFile(fs::path(mFolder) / file, file);
+        const auto colourOf = [&](const toml::node& where, const toml::array* list, size_t i) {
+            const auto text = list != nullptr && i < list->size() ? (*list)[i].value<std::string>() : std::nullopt;
+            if (!text || text->size() != 7 || (*text)[0] != '#' ||
+                text->find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+                Fail(Where(file, where) + ": colours are two \"#rrggbb\" texts");
+            return uint32_t(std::stoul(text->substr(1), nullptr, 16));
+        };
+        const auto sizeOf = [&](const toml::node& where, std::optional<int64_t> v) {
+            if (!v || *v < 8 || *v > 1024 || (*v & (*v - 1)) != 0) Fail(Where(file, where) + ": size is a power of two from 8 to 1024");
+            return uint32_t(*v);
+        };
+        const auto put = [&](const std::string& name, const GEImage& image, const toml::node& where) {
+            std::vector<uint8_t> bytes;
+            if (GEImageFile::EncodeTGA(image, bytes) != 0) Fail(Where(file, where) + ": " + name + " cannot be encoded");
+            files[name + ".tga"] = std::move(bytes);
+        };
+        const uint32_t atlas = sizeOf(document, document["size"].value<int64_t>());
+        std::set<std::string> made;
+        const toml::array* grounds = document["grounds"].as_array();
+        if (grounds == nullptr) Fail(file + ": needs a list of grounds");
+        for (const toml::node& node : *grounds) {
+            const toml::table* g = node.as_table();
+            if (g == nullptr) Fail(Where(file, node) + ": a ground is a table");
+            const auto name = (*g)["texture"].value<std::string>();
+            if (!name || name->empty()) Fail(Where(file, node) + ": a ground needs a texture name");
+            const uint32_t a = colourOf(node, (*g)["colours"].as_array(), 0), b = colourOf(node, (*g)["colours"].as_array(), 1);
+            const uint32_t seed = uint32_t((*g)["seed"].value_or(int64_t(1)));
+            const double rough = std::clamp((*g)["roughness"].value_or(0.5), 0.0, 1.0);
+            GEImage base(atlas, atlas, false), border(atlas, atlas, true), baseBump(atlas, atlas, false),
+                borderBump(atlas, atlas, false);
+            const uint32_t cell = atlas / 4;
+            // The noise of every pixel, once; the normal maps take its slopes
+            // between neighbours of the same cell (wrapping, as the noise does).
+            std::vector<double> height(size_t(atlas) * atlas);
+            for (uint32_t y = 0; y < atlas; ++y)
+                for (uint32_t x = 0; x < atlas; ++x) {
+                    const uint32_t k = (y / cell) * 4 + x / cell;
+                    const double u = (double(x % cell) + 0.5) / cell, v = 1.0 - (double(y % cell) + 0.5) / cell;
+                    height[size_t(y) * atlas + x] = Fractal(seed + 977 * k, u * 4.0, v * 4.0);
+                }
+            const auto h = [&](uint32_t x, uint32_t y) { return height[size_t(y) * atlas + x]; };
+            for (uint32_t y = 0; y < atlas; ++y)
+                for (uint32_t x = 0; x < atlas; ++x) {
+                    const uint32_t k = (y / cell) * 4 + x / cell; // cell k: column k mod 4, row k div 4
+                    const double u = (double(x % cell) + 0.5) / cell, v = 1.0 - (double(y % cell) + 0.5) / cell;
+                    const double n = h(x, y);
+                    base.pixels[size_t(y) * atlas + x] = 0xFF000000u | Mix(a, b, n);
+                    // Transition cell k: its bits mark the tile corners that
+                    // are this ground's (1 lower left, 2 lower right, 4 upper
+                    // left, 8 upper right); alpha follows them, ragged by the noise.
+                    const double c00 = k & 1, c10 = (k >> 1) & 1, c01 = (k >> 2) & 1, c11 = (k >> 3) & 1;
+                    const double w = c00 * (1 - u) * (1 - v) + c10 * u * (1 - v) + c01 * (1 - u) * v + c11 * u * v;
+                    const double edge = std::clamp((w - 0.5 + (n - 0.5) * 0.35) * 4.0 + 0.5, 0.0, 1.0);
+                    border.pixels[size_t(y) * atlas + x] = (uint32_t(std::lround(edge * 255.0)) << 24) | Mix(a, b, n);
+                    const uint32_t x0 = x - x % cell, y0 = y - y % cell;
+                    const double dx = (h(x0 + (x % cell + 1) % cell, y) - h(x0 + (x % cell + cell - 1) % cell, y)) * cell / 8.0;
+                    const double dy = (h(x, y0 + (y % cell + cell - 1) % cell) - h(x, y0 + (y % cell + 1) % cell)) * cell / 8.0;
+                    baseBump.pixels[size_t(y) * atlas + x] = PackNormal(-dx * rough, -dy * rough);
+                    borderBump.pixels[size_t(y) * atlas + x] = baseBump.pixels[size_t(y) * atlas + x];
+                }
+            put(*name, base, node);
+            put(*name + " Border", border, node);
+            put(*name + " Bump", baseBump, node);
+            put(*name + " Border Bump", borderBump, node);
+            made.insert(*name);
+        }
+        // Every ground of the terrain table needs its textures.
+        const toml::table terrain = ParseFile(fs::path(mFolder) / "db/dbterrain.toml", "db/dbterrain.toml");
+        if (const toml::array* rows = terrain["row"].as_array())
+            for (const toml::node& row : *rows)
+                if (const auto name = row.as_table() ? (*row.as_table())["texture"].value<std::string>() : std::nullopt)
+                    if (!made.count(*name)) Fail(file + ": no ground draws \"" + *name + "\" of db/dbterrain.toml");
+
+        const auto backup = document["backup_normal_map"].value<std::string>();
+        if (!backup) Fail(file + ": needs backup_normal_map");
+        GEImage flat(8, 8, false);
+        for (uint32_t& px : flat.pixels) px = 0xFF8080FFu;
+        put(*backup, flat, document);
+
+        const toml::array* techniques = document["techniques"].as_array();
+        if (techniques == nullptr) Fail(file + ": needs a list of techniques");
+        for (const toml::node& node : *techniques) {
+            const toml::table* t = node.as_table();
+            if (t == nullptr) Fail(Where(file, node) + ": a technique texture is a table");
+            const auto name = (*t)["texture"].value<std::string>();
+            const std::string kind = (*t)["kind"].value_or(std::string());
+            if (!name || name->empty()) Fail(Where(file, node) + ": needs a texture name");
+            const uint32_t size = sizeOf(node, (*t)["size"].value<int64_t>());
+            const uint32_t seed = uint32_t((*t)["seed"].value_or(int64_t(1)));
+            const double rough = std::clamp((*t)["roughness"].value_or(0.5), 0.0, 1.0);
+            const double alpha = std::clamp((*t)["alpha"].value_or(1.0), 0.0, 1.0);
+            uint32_t a = 0, b = 0;
+            if (kind != "bump") {
+                a = colourOf(node, (*t)["colours"].as_array(), 0);
+                b = colourOf(node, (*t)["colours"].as_array(), 1);
+            }
+            const auto draw = [&](uint32_t frameSeed, double phase) {
+                GEImage image(size, size, kind != "sky" && kind != "bump");
+                for (uint32_t y = 0; y < size; ++y)
+                    for (uint32_t x = 0; x < size; ++x) {
+                        const double u = (double(x) + 0.5) / size, v = 1.0 - (double(y) + 0.5) / size;
+                        uint32_t px = 0;
+                        if (kind == "noise") {
+                            px = (uint32_t(std::lround(alpha * 255.0)) << 24) | Mix(a, b, Fractal(frameSeed, u * 4, v * 4));
+                        } else if (kind == "fog") {
+                            const double d = std::min(1.0, 2.0 * std::hypot(u - 0.5, v - 0.5));
+                            px = 0xFF000000u | Mix(b, a, d * d);
+                        } else if (kind == "wave") {
+                            px = (uint32_t(std::lround(std::clamp(1.0 - v, 0.0, 1.0) * 255.0)) << 24) | Mix(a, b, u);
+                        } else if (kind == "bump") {
+                            px = NormalPixel(frameSeed, u * 4, v * 4, rough);
+                        } else if (kind == "caustic") {
+                            const double n = Fractal(frameSeed, u * 3 + phase, v * 3 - phase * 0.5);
+                            const double line = std::max(0.0, 1.0 - std::fabs(n - 0.5) * 12.0);
+                            px = (uint32_t(std::lround(line * 255.0)) << 24) | Mix(a, b, line);
+                        } else if (kind == "sky") {
+                            px = 0xFF000000u | Mix(a, b, v);
+                        } else {
+                            Fail(Where(file, node) + ": unknown kind '" + kind + "'");
+                        }
+                        image.pixels[size_t(y) * size + x] = px;
+                    }
+                return image;
+            };
+            if (kind == "caustic") {
+                const int64_t count = (*t)["count"].value_or(int64_t(0));
+                if (count < 1 || count > 100) Fail(Where(file, node) + ": count is 1 to 100 frames");
+                for (int64_t i = 0; i < count; ++i) {
+                    char suffix[8];
+                    std::snprintf(suffix, sizeof(suffix), "%02d", int(i));
+                    // The frames loop: the phase goes once round the noise's period.
+                    put(*name + suffix, draw(seed, 4.0 * double(i) / double(count)), node);
+                }
+            } else {
+                put(*name, draw(seed, 0.0), node);
+            }
+        }
+    }
+
+    // A hash of a lattice point, 0 to 1.
+    static double Lattice(uint32_t seed, int64_t x, int64_t y)
+    {
+        uint32_t h = seed * 0x9E3779B1u ^ uint32_t(x) * 0x85EBCA77u ^ uint32_t(y) * 0xC2B2AE3Du;
+        h ^= h >> 15;
+        h *= 0x2C1B3C6Du;
+        h ^= h >> 12;
+        h *= 0x297A2D39u;
+        h ^= h >> 15;
+        return double(h & 0xFFFFFF) / double(0xFFFFFF);
+    }
+    // Smooth value noise that repeats every 4 units in x and y, so that
+    // the textures tile.
+    static double Noise(uint32_t seed, double x, double y, int period)
+    {
+        const double fx = std::floor(x), fy = std::floor(y);
+        const double tx = x - fx, ty = y - fy;
+        const double sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
+        const auto at = [&](int64_t i, int64_t j) {
+            return Lattice(seed, ((i % period) + period) % period, ((j % period) + period) % period);
+        };
+        const int64_t ix = int64_t(fx), iy = int64_t(fy);
+        const double a = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * sx;
+        const double b = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * sx;
+        return a + (b - a) * sy;
+    }
+    static double Fractal(uint32_t seed, double x, double y)
+    {
+        double sum = 0, weight = 0.5, total = 0;
+        for (int octave = 0; octave < 4; ++octave) {
+            const int scale = 1 << octave;
+            sum += weight * Noise(seed + uint32_t(octave), x * scale, y * scale, 4 * scale);
+            total += weight;
+            weight *= 0.5;
+        }
+        return sum / total;
+    }
+    static uint32_t Mix(uint32_t a, uint32_t b, double t)
+    {
+        t = std::clamp(t, 0.0, 1.0);
+        uint32_t out = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const double ca = double((a >> shift) & 0xFF), cb = double((b >> shift) & 0xFF);
+            out |= uint32_t(std::lround(ca + (cb - ca) * t)) << shift;
+        }
+        return out;
+    }
+    // The normal of the noise surface, packed as (x, y, z) * 127.5 + 127.5.
+    static uint32_t NormalPixel(uint32_t seed, double x, double y, double roughness)
+    {
+        const double e = 1.0 / 64.0;
+        const double dx = (Fractal(seed, x + e, y) - Fractal(seed, x - e, y)) / (2 * e);
+        const double dy = (Fractal(seed, x, y + e) - Fractal(seed, x, y - e)) / (2 * e);
+        return PackNormal(-dx * roughness, -dy * roughness);
+    }
+    // The unit normal (sx, sy, 1) normalised, packed as (x, y, z) * 127.5 + 127.5.
+    static uint32_t PackNormal(double sx, double sy)
+    {
+        double nx = sx, ny = sy, nz = 1.0;
+        const double m = std::sqrt(nx * nx + ny * ny + nz * nz);
+        nx /= m, ny /= m, nz /= m;
+        const auto c = [](double v) { return uint32_t(std::lround(std::clamp(v * 127.5 + 127.5, 0.0, 255.0))); };
+        return 0xFF000000u | (c(nx) << 16) | (c(ny) << 8) | c(nz);
+    }
+
     std::string mFolder;
     std::map<int32_t, Source> mSources;
     toml::table mEvents;
@@ -746,7 +961,7 @@ namespace {
 
 // The toolkit's own tables, made by its writers into a scratch folder and
 // taken from there under "DB\" names.
-bool AddToolkitTables(DKFiles& files, std::string& error)
+bool AddToolkitTables(const std::string& sources, DKFiles& files, std::string& error)
 {
     std::string pattern = (fs::temp_directory_path() / "datakit-ui.XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -754,7 +969,8 @@ bool AddToolkitTables(DKFiles& files, std::string& error)
         return false;
     }
     const fs::path scratch(pattern);
-    bool ok = UIWriteSampleTables(scratch.string(), error);
+    bool ok = UIWriteSampleTables(sources, scratch.string(), error) &&
+              UIBuildArt((fs::path(sources) / "ui" / "art.toml").string(), files, error);
     std::error_code code;
     if (ok) {
         for (const auto& entry : fs::directory_iterator(scratch / "DB", code)) {
@@ -778,6 +994,33 @@ bool AddToolkitTables(DKFiles& files, std::string& error)
 
 } // namespace
 
+namespace {
+
+// The behaviour scripts (unitai/*.tai) go into "Unit AI Scripts" as they are,
+// in name order.
+bool AddUnitScripts(const std::string& sourceFolder, DKFiles& files, std::string& error)
+{
+    const fs::path folder = fs::path(sourceFolder) / "unitai";
+    std::error_code failure;
+    if (!fs::is_directory(folder, failure)) return true;
+    std::vector<fs::path> scripts;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure))
+        if (entry.is_regular_file() && entry.path().extension() == ".tai") scripts.push_back(entry.path());
+    std::sort(scripts.begin(), scripts.end());
+    for (const fs::path& script : scripts) {
+        std::ifstream in(script, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) {
+            error = script.string() + ": the script could not be read";
+            return false;
+        }
+        files["Unit AI Scripts\\" + script.filename().string()] = std::move(bytes);
+    }
+    return true;
+}
+
+} // namespace
+
 bool DKBuildFiles(const std::string& sourceFolder, DKFiles& files, std::string& error)
 {
     DKFiles built;
@@ -789,8 +1032,9 @@ bool DKBuildFiles(const std::string& sourceFolder, DKFiles& files, std::string& 
         return false;
     }
     if (!DKBuildUnitDescriptors(sourceFolder, built, error)) return false;
-    if (!AddToolkitTables(built, error)) return false;
+    if (!AddToolkitTables(sourceFolder, built, error)) return false;
     if (!DKBuildModels(sourceFolder, built, error)) return false;
+    if (!AddUnitScripts(sourceFolder, built, error)) return false;
     files = std::move(built);
     return true;
 }

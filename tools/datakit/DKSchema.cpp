@@ -235,6 +235,7 @@ std::vector<DKSchema> Make()
     all.push_back(Table(15, "db/dbworld.toml", "db\\dbworld.dat", {0, 32},
                         {{"float_value", 0, T::Float},
                          {"values", 4, T::Ints, 4},
+                         {"second_float", 4, T::Float},
                          {"integer", 20, T::Int},
                          {"integer_bound", 24, T::Int},
                          {"last", 28, T::Int}}));

@@ -200,11 +200,15 @@ TEST_F(TextureManagerTest, TexturesComeBackAfterDeviceLoss)
     GETexture* made = manager->MakeTexture(new GEStubSurface(&screen, 4, 4, 0, true));
     ASSERT_NE(nullptr, made);
     made->GetSurface()->Dereference();  // the texture holds its own reference
+    // Held here, the old surface cannot be freed and its address reused by
+    // the new one.
     GESurface* before = loaded->GetSurface();
+    before->Reference();
     const unsigned long created = screen.createdSurfaces;
     EXPECT_EQ(0, manager->RefreshAllTextures());
     EXPECT_EQ(created + 2, screen.createdSurfaces) << "one reloaded, one recreated";
-    EXPECT_NE(before, loaded->GetSurface());
+    EXPECT_NE(before, loaded->GetSurface()) << "the texture holds a new surface";
+    before->Dereference();
     EXPECT_EQ(image.pixels, Words(loaded->GetSurface())) << "the file's pixels are back";
     EXPECT_EQ(kgePixelFormatA8R8G8B8, loaded->GetSurface()->GetPixelFormat());
     EXPECT_EQ(0, manager->ReloadTexture("wall", GETextureDescription()));

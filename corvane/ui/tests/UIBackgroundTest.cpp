@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "corvane/graphics/GEBitmap.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureManager.h"
+#include "corvane/graphics/tests/GEStubSurface.h"
 #include "corvane/ui/UIBackgroundKinds.h"
 #include "corvane/ui/UIBackgroundTable.h"
 #include "corvane/ui/UIEntityGroup.h"
@@ -166,6 +170,91 @@ TEST_F(UIBackgroundDrawing, MissingTexturesDrawNothingAndVisibilityChangesMarkOn
     missing->SetVisibility(false);
     EXPECT_EQ(form.GetDirtyRectangles().size(), 1u);
     manager.PopAll();
+}
+
+// Textures on an in-memory screen, alive until the test ends.
+struct StubTextures {
+    GEStubScreen screen;
+    GETextureManager manager;
+    std::vector<GETexture*> made;
+    GETexture* Make(unsigned long w, unsigned long h)
+    {
+        auto* surface = new GEStubSurface(&screen, w, h, 0, true);
+        GETexture* t = manager.MakeTexture(surface);
+        surface->Dereference();
+        t->Reference();
+        made.push_back(t);
+        return t;
+    }
+    ~StubTextures()
+    {
+        for (GETexture* t : made) t->Dereference();
+    }
+};
+
+// Textures the program hands a background are drawn through bitmaps in place
+// of the file's; grids get new empty cells; the whole-window picture lays
+// its cells from the window's origin.
+TEST_F(UIBackgroundDrawing, GivenTexturesCellGridsAndTheWholeWindowPicture)
+{
+    StubTextures textures;
+    GETexture* given = textures.Make(32, 16);
+    UIBitmapBackground picture(1, "panel", false, GERectangle(0.0f, 0.0f, 32.0f, 16.0f), At(10, 10, 73, 41), &form, 1,
+                               true);
+    picture.Open();
+    EXPECT_EQ(picture.LoadTexture("nothing"), nullptr);
+    picture.SetBitmapTexture(given);
+    ASSERT_NE(picture.GetBitmap(), nullptr);
+    picture.DrawBackground(GERectangle(0.0f, 0.0f, 799.0f, 599.0f));
+    EXPECT_TRUE(display.quads.empty());
+    ASSERT_EQ(display.bitmaps.size(), 1u);
+    EXPECT_EQ(display.bitmaps[0].texture, given);
+    EXPECT_EQ(display.bitmaps[0].bitmap->GetLocation(), GE2DPoint(10.0f, 10.0f));
+    picture.SetBitmapTexture(nullptr); // the file's texture again
+    display.ClearDrawn();
+    picture.DrawBackground(GERectangle(0.0f, 0.0f, 799.0f, 599.0f));
+    EXPECT_EQ(display.quads.size(), 1u);
+    EXPECT_TRUE(display.bitmaps.empty());
+
+    form.SetRectangle(GERectangle(0.0f, 0.0f, 399.0f, 299.0f));
+    UIBFull grid(2, "map", false, GERectangle(0.0f, 0.0f, 400.0f, 300.0f), UILayoutUtility(), &form, 1, 4, 3, true);
+    ASSERT_NE(grid.GetBackgroundBitmap(3, 2), nullptr);
+    EXPECT_EQ(grid.GetBackgroundBitmap(4, 0), nullptr);
+    grid.SetNumberColumnsAndRows(2, 1);
+    EXPECT_EQ(grid.GetNumberColumns(), 2u);
+    EXPECT_EQ(grid.GetBackgroundBitmap(0, 1), nullptr);
+    grid.SetNumberColumnsAndRows(0, 1); // outside 1 to 64: no cells
+    EXPECT_EQ(grid.GetBackgroundBitmap(0, 0), nullptr);
+    grid.SetNumberColumnsAndRows(4, 3);
+    ASSERT_EQ(grid.LoadBackground(), 0);
+    grid.SetBitmapTexture(textures.Make(100, 100), 1, 1);
+    display.ClearDrawn();
+    grid.DrawBackground(GERectangle(0.0f, 0.0f, 799.0f, 599.0f));
+    EXPECT_EQ(display.quads.size(), 11u);
+    ASSERT_EQ(display.bitmaps.size(), 1u);
+    EXPECT_EQ(display.bitmaps[0].bitmap->GetLocation(), GE2DPoint(100.0f, 100.0f));
+    grid.UnloadBackground();
+    EXPECT_EQ(grid.GetBackgroundBitmap(1, 1)->GetTexture(), nullptr);
+
+    // The whole window (800 x 600) shows a picture designed at 400 x 300 in
+    // 2 x 2 cells of 200 x 150: each cell 400 x 300 on the screen.
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 2; ++c)
+            display.engineTextures["full_" + std::to_string(r) + "_" + std::to_string(c)] = textures.Make(200, 150);
+    UIFullBackground full("full", 2, 2, &form, 400, 300);
+    EXPECT_EQ(full.GetCellBitmap(0, 0), nullptr);
+    EXPECT_EQ(full.DrawBackground(GERectangle(0.0f, 0.0f, 799.0f, 599.0f)), 0); // not loaded: nothing
+    EXPECT_EQ(full.LoadBackground(GETextureDescription()), 0);
+    display.ClearDrawn();
+    full.DrawBackground(GERectangle(450.0f, 10.0f, 460.0f, 20.0f));
+    ASSERT_EQ(display.bitmaps.size(), 1u);
+    EXPECT_EQ(display.bitmaps[0].texture, display.engineTextures["full_1_2"]);
+    EXPECT_EQ(display.bitmaps[0].bitmap->GetLocation(), GE2DPoint(450.0f, 10.0f));
+    EXPECT_FLOAT_EQ(display.bitmaps[0].bitmap->GetWidth(), 11.0f); // the part of the area in the cell
+    display.engineTextures.erase("full_2_2");
+    full.UnloadBackground();
+    EXPECT_EQ(full.LoadBackground(GETextureDescription()), 3);
+    EXPECT_EQ(full.GetCellBitmap(1, 1), nullptr);
 }
 
 } // namespace

@@ -166,6 +166,13 @@ TEST_F(UIControlBase, BackgroundQuadAndBevelledBorder)
     EXPECT_EQ(lines.lines, (std::vector<std::string>{
                                "10,10-20,10 dark", "10,11-19,11 dark", "10,19-20,19 light", "11,18-20,18 light",
                                "10,10-10,20 dark", "11,10-11,19 dark", "19,10-19,20 light", "18,11-18,20 light"}));
+    // A thickness from a table may be in the millions: a bevel has at most
+    // a line per row or column of the 10 x 10 control on each side.
+    lines.lines.clear();
+    c.Thick(4000000);
+    c.CopyData();
+    c.DrawPolygons();
+    EXPECT_EQ(lines.lines.size(), 4u * 10u);
     manager.ChangeDisplay(&display, 0);
 }
 

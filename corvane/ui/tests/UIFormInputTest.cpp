@@ -70,6 +70,11 @@ TEST_F(UIFormHotKeys, GroupsComeIntoBeingAndFeedTheProcessList)
     EXPECT_EQ(form->GetHotKeyCount(5), 1u);
     EXPECT_EQ(form->GetHotKey(UIInputKey(0, 0, 30), 5)->GetJustPressedEvent(), b.event);
     EXPECT_EQ(a->uninitializations, 0); // the caller's temporary still holds it
+    // The debugging listing names every key once, by group.
+    const std::vector<std::string> listed = form->OutputHotKeys();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].rfind("group 2: key 31 modifiers 0", 0), 0u) << listed[0];
+    EXPECT_EQ(listed[1].rfind("group 5: key 30 modifiers 0", 0), 0u) << listed[1];
     form->RemoveAllHotKeysForAGroup(5);
     EXPECT_EQ(form->GetHotKeyCount(5), 0u);
     EXPECT_EQ(form->GetHotKeyProcessList().size(), 1u);

@@ -8,6 +8,7 @@
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
+#include "UIControlsTableSupport.h"
 #include "UITestSupport.h"
 
 using namespace uitest;
@@ -109,7 +110,8 @@ TEST_F(UIFormBackgrounds, LoadedWithTheFormAndSkippedWhenAsked)
     EXPECT_EQ(shown->GetRectangle(), Rect(0, 0, 799, 599));
 }
 
-// Controls the form builds from table ids; two of them claim the same index.
+// Controls the form builds from the controls table: program-defined kinds
+// that the manager builds as counting controls.
 std::vector<std::string>* gBuildLog = nullptr;
 
 class BuiltControl : public TestControl {
@@ -121,62 +123,70 @@ public:
     }
 };
 
-UIControl* Build(UIForm* form, uint32_t tableId, uint32_t& group)
-{
-    group = 0;
-    const unsigned long index = tableId == 12 ? 1 : tableId % 10;
-    return new BuiltControl(tableId, Rect(0, 0, 9, 9), form, index);
-}
+class BuildingManager : public UIManager {
+public:
+    using UIManager::UIManager;
+    UIControl* CreateUserDefinedControl(UIControlsTable& entry) override
+    {
+        return new BuiltControl(static_cast<unsigned long>(entry.GetID()), Rect(0, 0, 9, 9), nullptr,
+                                static_cast<unsigned long>(entry.GetFormIndex()));
+    }
+};
 
-TEST_F(UIFormBackgrounds, TableBuiltControlsAreDeletedOnceEvenWhenTwoShareAnIndex)
+struct TableBuilt : Fixture {
+    BuildingManager building{&display, nullptr, 2, 32, nullptr, 0};
+};
+
+TEST_F(TableBuilt, ControlsAreDeletedOnceAndASharedIndexBuildsNothing)
 {
     gBuildLog = &log;
-    UIForm::SetControlFactory(&Build);
+    LoadedControls table({ControlRecord(11, 7, 1000, 1), ControlRecord(12, 7, 1000, 1), ControlRecord(20, 7, 1000, 0)},
+                         nullptr);
     {
-        UIForm form(3, 1, &manager, 1, false);
-        form.GetEntityGroup(0)->Enable();
-        form.AddDatabaseControl(11);
-        form.AddDatabaseControl(12); // also index 1
-        form.AddDatabaseControl(20);
-        manager.Push(&form, false);
-        ASSERT_NE(form.GetControl(1), nullptr);
-        EXPECT_EQ(form.GetControl(1)->GetId(), 11u);
-        EXPECT_EQ(form.GetEntityGroup(0)->GetEntityCount(), 3u);
-        manager.Pop(false);
-        EXPECT_EQ(log.size(), 3u);
-        EXPECT_EQ(form.GetControl(1), nullptr);
-        EXPECT_EQ(form.GetEntityGroup(0)->GetEntityCount(), 0u);
+        UIForm own(3, 1, &building, 7, false);
+        UIForm* form = &own;
+        form->GetEntityGroup(0)->Enable();
+        for (uint32_t i = 0; i < 3; ++i) form->AddDatabaseControl({i, nullptr, 0});
+        building.Push(form, false);
+        ASSERT_NE(form->GetControl(1), nullptr);
+        EXPECT_EQ(form->GetControl(1)->GetId(), 11u);
+        EXPECT_EQ(form->GetEntityGroup(0)->GetEntityCount(), 2u);
+        ASSERT_FALSE(UIControlsTable::GetReports().empty());
+        EXPECT_NE(UIControlsTable::GetReports().back().find("record 1"), std::string::npos);
+        building.Pop(false);
+        EXPECT_EQ(log.size(), 2u);
+        EXPECT_EQ(form->GetControl(1), nullptr);
+        EXPECT_EQ(form->GetEntityGroup(0)->GetEntityCount(), 0u);
         log.clear();
         // Open again: rebuilt at the same indexes; the destructor deletes them.
-        manager.Push(&form, false);
-        EXPECT_EQ(form.GetControl(1)->GetId(), 11u);
-        EXPECT_EQ(form.GetControl(0)->GetId(), 20u);
-        manager.PopAll();
+        building.Push(form, false);
+        EXPECT_EQ(form->GetControl(1)->GetId(), 11u);
+        EXPECT_EQ(form->GetControl(0)->GetId(), 20u);
+        building.PopAll();
         log.clear();
-        manager.Push(&form, false);
-        form.Deactivate();
-        manager.PopAll();
+        building.Push(form, false);
+        form->Deactivate();
+        building.PopAll();
     }
-    EXPECT_EQ(log.size(), 3u);
-    UIForm::SetControlFactory(nullptr);
+    EXPECT_EQ(log.size(), 2u);
     gBuildLog = nullptr;
 }
 
-TEST_F(UIFormBackgrounds, PreOpenBuildsOnce)
+TEST_F(TableBuilt, PreOpenBuildsOnce)
 {
     gBuildLog = &log;
-    UIForm::SetControlFactory(&Build);
-    UIForm form(3, 1, &manager, 1, false);
-    form.AddDatabaseControl(21);
-    form.PreOpenForm();
-    UIControl* built = form.GetControl(1);
+    auto* form = new UIForm(3, 1, &building, 8, false);
+    building.AddForm(form);
+    LoadedControls table({ControlRecord(21, 8, 1000, 1)}, &building);
+    ASSERT_EQ(form->GetDatabaseControls().size(), 1u);
+    form->PreOpenForm();
+    UIControl* built = form->GetControl(1);
     ASSERT_NE(built, nullptr);
-    manager.Push(&form, false);
-    EXPECT_EQ(form.GetControl(1), built);
-    EXPECT_FALSE(form.GetFormWasPreOpened());
-    manager.PopAll();
+    building.Push(form, false);
+    EXPECT_EQ(form->GetControl(1), built);
+    EXPECT_FALSE(form->GetFormWasPreOpened());
+    building.PopAll();
     EXPECT_EQ(log.size(), 1u);
-    UIForm::SetControlFactory(nullptr);
     gBuildLog = nullptr;
 }
 

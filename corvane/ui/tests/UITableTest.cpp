@@ -12,6 +12,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITableReader.h"
+#include "UIControlsTableSupport.h"
 #include "UITestSupport.h"
 
 namespace fs = std::filesystem;
@@ -220,9 +221,6 @@ Bytes EventRecord(int32_t id, uint32_t owner, uint32_t kind)
     return rec;
 }
 
-std::vector<UIEventData> gControlEvents[2];
-std::vector<UIEventData>* ControlEventList(uint32_t index) { return index < 2 ? &gControlEvents[index] : nullptr; }
-
 TEST(UIEvent, EventTablesGoToTheirOwners)
 {
     uitest::Display display;
@@ -237,14 +235,15 @@ TEST(UIEvent, EventTablesGoToTheirOwners)
     EXPECT_EQ(form->GetEventList()[0], (UIEventData{7, 1}));
     EXPECT_EQ(form->GetEventList()[1], (UIEventData{9, 12}));
 
-    UIEvent::SetControlEventListLookup(&ControlEventList);
-    file.Write(3, {EventRecord(5, 1, 1008), EventRecord(6, 40, 1008), EventRecord(-3, 0, 1007)});
+    // Control events go to the controls-table entry of their index: record 0
+    // is empty (negative id), record 1 takes the event, 40 is past the table.
+    uitest::LoadedControls table({uitest::ControlRecord(-1, 31, 1, 0), uitest::ControlRecord(3, 31, 1, 1)}, nullptr);
+    file.Write(4, {EventRecord(5, 1, 1008), EventRecord(6, 40, 1008), EventRecord(-3, 1, 1007), EventRecord(4, 0, 1007)});
     FSFileSpec controls = file.Spec();
     EXPECT_EQ(UIEvent::CreateControlEvents(controls), 0);
-    UIEvent::SetControlEventListLookup(nullptr);
-    EXPECT_TRUE(gControlEvents[0].empty());
-    ASSERT_EQ(gControlEvents[1].size(), 1u);
-    EXPECT_EQ(gControlEvents[1][0], (UIEventData{5, 1008}));
+    EXPECT_EQ(UIControlsTable::GetUIControlsTable(0), nullptr);
+    ASSERT_NE(UIControlsTable::GetUIControlsTable(1), nullptr);
+    EXPECT_EQ(UIControlsTable::GetUIControlsTable(1)->GetEventList(), (std::vector<UIEventData>{{5, 1008}}));
 }
 
 } // namespace

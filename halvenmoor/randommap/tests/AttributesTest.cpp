@@ -68,12 +68,16 @@ TEST_F(AttributesTest, ElevationLandAndWater)
     RunCases(*this, record_, cases, [this](const std::string& s) { return Check(s); });
 }
 
-TEST_F(AttributesTest, PeninsulaKillerTestsTheScaledValue)
+TEST_F(AttributesTest, PeninsulaKillerStoresTheScaledValueAndTestsTheWrittenOne)
 {
+    // A real map's size scales the value far past 1: that is no error.
+    record_.mDoubleSizeX = 152;
+    EXPECT_EQ(Check("PeninsulaKiller 0.1\n"), "");
+    EXPECT_FLOAT_EQ(record_.mPeninsulaKiller, 0.1f * 152.0f * 152.0f);
     record_.mDoubleSizeX = 2;
-    EXPECT_EQ(Check("PeninsulaKiller 0.2\n"), "");
-    EXPECT_FLOAT_EQ(record_.mPeninsulaKiller, 0.8f);
-    EXPECT_EQ(Check("PeninsulaKiller 0.3\n"), "@ (1) : ERROR, Max Tile To Player Position set to 1.200000, but must be (0.0 - 1.0).\n");
+    EXPECT_EQ(Check("PeninsulaKiller 0.3\n"), "");
+    EXPECT_FLOAT_EQ(record_.mPeninsulaKiller, 1.2f);
+    EXPECT_EQ(Check("PeninsulaKiller 1.5\n"), "@ (1) : ERROR, Max Tile To Player Position set to 1.500000, but must be (0.0 - 1.0).\n");
 }
 
 TEST_F(AttributesTest, PlayersAndNeutrals)

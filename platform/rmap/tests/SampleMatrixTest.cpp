@@ -65,9 +65,9 @@ TEST_F(SampleMatrix, DigestsArePinned)
     };
     const Row rows[] = {
         {"Continental", 76, 4, 1, 0x0540ef1eb1e1e12bull},
-        {"Islands", 160, 16, 2, 0xf1bf5779875eb5abull},
+        {"Islands", 160, 16, 2, 0xa8a93c51ab5ae9e5ull},
         {"Continental", 48, 2, 3, 0x8408725584e7a256ull},
-        {"Islands", 106, 8, 4, 0x843c9b62110abbf6ull},
+        {"Islands", 106, 8, 4, 0x7e411666badd1775ull},
     };
     for (const Row& row : rows) {
         const uint64_t digest = Attempt(row.script, row.tiles, row.players, row.seed);

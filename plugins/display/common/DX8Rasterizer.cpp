@@ -4,10 +4,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "DX8OptimizedModelInterface.h"
+#include "DX8ShadowVolumeInterface.h"
 #include "DX8Surface.h"
 #include "corvane/error/ESError.h"
+#include "corvane/graphics/GEFont.h"
+#include "corvane/graphics/GEMeshInterface.h"
+#include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GEPolygonArray.h"
 #include "corvane/graphics/GERhombus.h"
+#include "corvane/graphics/GEShadowVolume.h"
+#include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/graphics/GETexture.h"
 #include "corvane/graphics/GEVertexArray.h"
 #include "corvane/thread/TMTime.h"
@@ -59,12 +66,7 @@ uint32_t MipFilterOf(unsigned long v) { return v > 3 ? d3d::Filter::Anisotropic 
 uint32_t Byte(float v) { return static_cast<uint32_t>(std::lround(v * 255.0f)) & 0xFF; }
 uint32_t TruncByte(float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f) & 0xFF; }
 
-d3d::Matrix ToMatrix(const GETransformation& t)
-{
-    d3d::Matrix m;
-    std::memcpy(m.m, t.GetData(), 64);
-    return m;
-}
+d3d::Matrix ToMatrix(const GETransformation& t) { return DX8ToMatrix(t); }
 
 long Native(d3d::Result r)
 {
@@ -122,13 +124,14 @@ long DX8Rasterizer::ActivateRasterizer(unsigned long requiredBits)
         if (d3d::Failed(GetAdjustedDeviceCaps(display, adapter, tweaks, caps))) continue;
         if ((caps.devCaps & required) != required) continue;
         if (!AcceptsAdapter(caps)) continue;
-        DX8Screen* screen = new DX8Screen(display, adapter);
-        AddValidScreen(screen);
+        AddValidScreen(MakeScreen(display, adapter));
         result = 0;
     }
     display->Release();
     return result;
 }
+
+DX8Screen* DX8Rasterizer::MakeScreen(d3d::Display* display, uint32_t adapter) { return new DX8Screen(display, adapter); }
 
 long DX8Rasterizer::AddValidScreen(GEScreen* screen)
 {
@@ -242,6 +245,7 @@ long DX8Rasterizer::ActivateScreen(unsigned long quality, unsigned long screen)
                                                                             static_cast<float>(mode.mHeight))),
                               screen);
     RemoveAllLights(screen);
+    ProbeVertexProcessing(screen);
     const long created = CreateDynamicBuffers(screen);
     if (created != 0) return created;
     ReleaseStreams(s, true);
@@ -259,6 +263,7 @@ long DX8Rasterizer::ActivateScreen(unsigned long quality, unsigned long screen)
         ResetStageCaches(s, true);
         DetermineGraphicsCaps(screen);
         LoadVertexShaders(quality, screen);
+        StartVertexProcessing(screen);
         LoadPixelShaders(quality, screen);
         Screen* r = Record(screen);
         if (r->mCurrentTexture != nullptr) r->mCurrentTexture->Dereference();
@@ -270,10 +275,35 @@ long DX8Rasterizer::ActivateScreen(unsigned long quality, unsigned long screen)
         s.mIn3DMode = false;
         s.mTransformsDirty = true;
         Set3DMode(screen);
+        NotifyInterfaceManagers(screen, &GERasterizerInterface::OnActivateScreen);
         ActivateScreenMouse(screen);
     }
     if (result == 0) InitializeGammaRamp(screen);
     return result;
+}
+
+namespace {
+
+template <typename Manager>
+void NotifyManager(Manager* manager, const void* rasterizer, unsigned long screen,
+                   void (GERasterizerInterface::*event)())
+{
+    if (manager == nullptr) return;
+    manager->Find([&](auto* owner) {
+        if (auto* map = owner->GetInterfaceMap(); map != nullptr)
+            map->VisitInterface(rasterizer, screen, [&](GERasterizerInterface* i) { (i->*event)(); });
+        return false;
+    });
+}
+
+} // namespace
+
+void DX8Rasterizer::NotifyInterfaceManagers(unsigned long screen, void (GERasterizerInterface::*event)())
+{
+    NotifyManager(GEFont::GetInterfaceManager(), this, screen, event);
+    NotifyManager(GEModel::GetInterfaceManager(), this, screen, event);
+    NotifyManager(GETerrainMesh::GetInterfaceManager(), this, screen, event);
+    NotifyManager(GEShadowVolume::GetInterfaceManager(), this, screen, event);
 }
 
 void DX8Rasterizer::DeactivateScreen(unsigned long screen)
@@ -282,6 +312,7 @@ void DX8Rasterizer::DeactivateScreen(unsigned long screen)
     if (s.mDevice == nullptr) return;
     SetGammaRamp(1.0f, screen);
     RemoveAllLights(screen);
+    NotifyInterfaceManagers(screen, &GERasterizerInterface::OnDeactivateScreen);
     SetTexture(nullptr, screen);
     UnloadMousePointers(screen);
     SetVertexShader(0, screen);
@@ -313,6 +344,7 @@ long DX8Rasterizer::RestoreScreen(unsigned long screen)
     if (d3d::Succeeded(level)) return 2;
     if (level != d3d::kErrDeviceNotReset) return 13;
 
+    NotifyInterfaceManagers(screen, &GERasterizerInterface::OnLostDevice);
     ReleaseDynamicBuffers(s);
     ReleaseStreams(s, false);
     SetTexture(nullptr, screen);
@@ -342,6 +374,7 @@ long DX8Rasterizer::RestoreScreen(unsigned long screen)
     s.mIn3DMode = false;
     s.mTransformsDirty = true;
     Set3DMode(screen);
+    NotifyInterfaceManagers(screen, &GERasterizerInterface::OnResetDevice);
     SetMouseNormalizedLocation(GE2DPoint(0.5f, 0.5f), screen);
     if (!GetMousePointers().empty()) {
         SetMousePointerStyle(GetMousePointerStyle());
@@ -403,7 +436,12 @@ void DX8Rasterizer::DetermineGraphicsCaps(unsigned long screen)
 
 unsigned long DX8Rasterizer::GetMemoryUsed(unsigned long kind, unsigned long screen) const
 {
-    return kind == 2 ? DX(screen).mTextureMemoryBudget : 0;
+    switch (kind) {
+    case 1: return DX8OptimizedModelInterface::GetMemoryUsed();
+    case 2: return DX(screen).mTextureMemoryBudget;
+    case 3: return DX8ShadowVolumeInterface::GetMemoryUsed();
+    default: return 0;
+    }
 }
 
 bool DX8Rasterizer::CanDoCurrentState(unsigned long screen)
@@ -755,10 +793,12 @@ long DX8Rasterizer::Set3DMode(unsigned long screen)
     m[6] = 1.0f;
     m[9] = 1.0f;
     m[10] = 0.0f;
+    // Row vectors: a world point goes through the camera inverse, then the
+    // axis swap, then the projection (a.MultiplyFully(b) is b x a).
     GETransformation view;
-    vp.GetCameraInverse().MultiplyFully(swap, view);
+    swap.MultiplyFully(vp.GetCameraInverse(), view);
     s.mDevice->SetTransform(d3d::TransformType::View, ToMatrix(view));
-    view.MultiplyFully(vp.GetProjection(), s.mViewProjection);
+    vp.GetProjection().MultiplyFully(view, s.mViewProjection);
     s.mDevice->SetTransform(d3d::TransformType::Projection, ToMatrix(vp.GetProjection()));
     s.mTransformsDirty = false;
     s.mIn3DMode = true;
@@ -1167,7 +1207,7 @@ long DX8Rasterizer::RemoveAllLights(unsigned long screen)
 
 // ====================================================================== buffers
 
-d3d::IndexBuffer* DX8Rasterizer::CreateD3DIndexBuffer(unsigned long count, bool dynamic, unsigned long screen)
+d3d::IndexBuffer* DX8Rasterizer::CreateD3DIndexBuffer(unsigned long count, bool dynamic, bool, unsigned long screen)
 {
     DX8RScreen& s = DX(screen);
     if (s.mDevice == nullptr || count == 0) return nullptr;
@@ -1180,7 +1220,7 @@ d3d::IndexBuffer* DX8Rasterizer::CreateD3DIndexBuffer(unsigned long count, bool 
 }
 
 d3d::VertexBuffer* DX8Rasterizer::CreateD3DVertexBuffer(unsigned long count, unsigned long stride, uint32_t fvf,
-                                                        bool dynamic, unsigned long screen)
+                                                        bool dynamic, bool, unsigned long screen)
 {
     DX8RScreen& s = DX(screen);
     if (s.mDevice == nullptr || count == 0) return nullptr;
@@ -1194,19 +1234,20 @@ d3d::VertexBuffer* DX8Rasterizer::CreateD3DVertexBuffer(unsigned long count, uns
 
 GEIndexBuffer* DX8Rasterizer::CreateIndexBuffer(unsigned long size, unsigned long screen)
 {
-    return new DX8IndexBuffer(CreateD3DIndexBuffer(size, true, screen), size);
+    return new DX8IndexBuffer(CreateD3DIndexBuffer(size, true, false, screen), size);
 }
 
 GEVertexBuffer* DX8Rasterizer::CreateVertexBuffer(unsigned long type, unsigned long count, unsigned long screen)
 {
     const DX8VertexLayout* layout = DX8GetVertexLayout(type);
     if (layout == nullptr) return nullptr;
-    return new DX8VertexBuffer(CreateD3DVertexBuffer(count, layout->stride, layout->fvf, true, screen), type, count);
+    return new DX8VertexBuffer(CreateD3DVertexBuffer(count, layout->stride, layout->fvf, true, layout->fvf == 0, screen), type, count);
 }
 
 long DX8Rasterizer::CreateDynamicBuffers(unsigned long screen)
 {
     DX8RScreen& s = DX(screen);
+    ReleaseDynamicBuffers(s);
     struct Plan {
         unsigned long slot, capacity, element;
         uint32_t fvf;
@@ -1224,8 +1265,12 @@ long DX8Rasterizer::CreateDynamicBuffers(unsigned long screen)
     for (const Plan& p : kPlan) {
         DynamicSlot& slot = s.mDynamic[p.slot];
         if (slot.buffer != nullptr) slot.buffer->Release();
-        slot.buffer = p.index ? static_cast<d3d::Resource*>(CreateD3DIndexBuffer(p.capacity, true, screen))
-                              : static_cast<d3d::Resource*>(CreateD3DVertexBuffer(p.capacity, p.element, p.fvf, true, screen));
+        // The shader index buffer and the vertex buffers without a format
+        // code feed vertex shaders.
+        const bool shader = p.slot >= kDX8VSIndexBuffer;
+        slot.buffer = p.index ? static_cast<d3d::Resource*>(CreateD3DIndexBuffer(p.capacity, true, shader, screen))
+                              : static_cast<d3d::Resource*>(
+                                    CreateD3DVertexBuffer(p.capacity, p.element, p.fvf, true, shader, screen));
         slot.capacity = p.capacity;
         slot.element = p.element;
         slot.position = 0;
@@ -1237,6 +1282,12 @@ long DX8Rasterizer::CreateDynamicBuffers(unsigned long screen)
 
 void DX8Rasterizer::ReleaseDynamicBuffers(DX8RScreen& s)
 {
+    if (s.mShadowIndexLock != nullptr && s.mDynamic[kDX8ShadowIndexBuffer].buffer != nullptr)
+        static_cast<d3d::IndexBuffer*>(s.mDynamic[kDX8ShadowIndexBuffer].buffer)->Unlock();
+    if (s.mShadowVertexLock != nullptr && s.mDynamic[kDX8ShadowVB].buffer != nullptr)
+        static_cast<d3d::VertexBuffer*>(s.mDynamic[kDX8ShadowVB].buffer)->Unlock();
+    s.mShadowIndexLock = nullptr;
+    s.mShadowVertexLock = nullptr;
     for (DynamicSlot& slot : s.mDynamic) {
         if (slot.buffer != nullptr) slot.buffer->Release();
         slot.buffer = nullptr;
@@ -1343,21 +1394,60 @@ long DX8Rasterizer::FFUnlockQuadVB(unsigned long screen)
     return d3d::Failed(r) ? Native(r) : 0;
 }
 
+long DX8Rasterizer::UnlockRing(DX8RScreen& s, unsigned long slotIndex)
+{
+    DynamicSlot& slot = s.mDynamic[slotIndex];
+    if (slot.buffer == nullptr) return 1;
+    const bool index = slotIndex == kDX8FFIndexBuffer || slotIndex == kDX8ShadowIndexBuffer ||
+                       slotIndex == kDX8VSIndexBuffer;
+    const d3d::Result r = index ? static_cast<d3d::IndexBuffer*>(slot.buffer)->Unlock()
+                                : static_cast<d3d::VertexBuffer*>(slot.buffer)->Unlock();
+    return d3d::Failed(r) ? Native(r) : 0;
+}
+
+unsigned long DX8Rasterizer::CopyPolygonsToRing(unsigned long slotIndex, unsigned long screen,
+                                                const GEPolygonArray& polygons, unsigned long first,
+                                                unsigned long count, uint32_t baseVertex)
+{
+    DX8RScreen& s = DX(screen);
+    const unsigned long n = 3 * count;
+    void* data = nullptr;
+    if (first + count > polygons.GetSize() || LockRing(s, slotIndex, n, screen, data) != 0) return kDX8CopyFailed;
+    std::memcpy(data, polygons.GetData() + 3 * first, n * 2);
+    UnlockRing(s, slotIndex);
+    SetIndices(static_cast<d3d::IndexBuffer*>(s.mDynamic[slotIndex].buffer), baseVertex, screen);
+    const unsigned long at = s.mDynamic[slotIndex].position;
+    s.mDynamic[slotIndex].position += n;
+    return at;
+}
+
 unsigned long DX8Rasterizer::FFCopyPolygonArrayToIndexBuffer(unsigned long screen, const GEPolygonArray& polygons,
                                                              unsigned long first, unsigned long count,
                                                              uint32_t baseVertex)
 {
-    DX8RScreen& s = DX(screen);
-    uint16_t* indices = nullptr;
-    const unsigned long n = 3 * count;
-    if (FFLockIndexBuffer(n, screen, indices) == 0) {
-        std::memcpy(indices, polygons.GetData() + 3 * first, n * 2);
-        FFUnlockIndexBuffer(screen);
+    return CopyPolygonsToRing(kDX8FFIndexBuffer, screen, polygons, first, count, baseVertex);
+}
+
+unsigned long DX8Rasterizer::VSCopyPolygonArrayToIndexBuffer(unsigned long screen, const GEPolygonArray& polygons,
+                                                             unsigned long first, unsigned long count,
+                                                             uint32_t baseVertex)
+{
+    return CopyPolygonsToRing(kDX8VSIndexBuffer, screen, polygons, first, count, baseVertex);
+}
+
+void DX8Rasterizer::FFCopyVertexArrayToLockedVB(unsigned char* out, const GEVertexArray& vertices, unsigned long first,
+                                                unsigned long count) const
+{
+    const float dx = 0.0f, dy = 0.0f;
+    for (unsigned long i = 0; i < count; ++i) {
+        const GEVAVertexData& v = vertices.GetData()[first + i];
+        unsigned char* o = out + i * 64;
+        const float pos[6] = {v.x + dx, v.y + dy, v.z, v.nx, v.ny, v.nz};
+        std::memcpy(o, pos, 24);
+        std::memcpy(o + 24, &v.color, 4);
+        const float uv[2] = {v.u, v.v};
+        std::memcpy(o + 32, uv, 8);
     }
-    SetIndices(static_cast<d3d::IndexBuffer*>(s.mDynamic[kDX8FFIndexBuffer].buffer), baseVertex, screen);
-    const unsigned long at = s.mDynamic[kDX8FFIndexBuffer].position;
-    s.mDynamic[kDX8FFIndexBuffer].position += n;
-    return at;
 }
 
 unsigned long DX8Rasterizer::FFCopyVertexArrayToVB(unsigned long screen, const GEVertexArray& vertices,
@@ -1365,19 +1455,9 @@ unsigned long DX8Rasterizer::FFCopyVertexArrayToVB(unsigned long screen, const G
 {
     DX8RScreen& s = DX(screen);
     unsigned char* out = nullptr;
-    if (FFLockQuadVB(count, screen, out) == 0) {
-        const float dx = 0.0f, dy = 0.0f;
-        for (unsigned long i = 0; i < count; ++i) {
-            const GEVAVertexData& v = vertices.GetData()[first + i];
-            unsigned char* o = out + i * 64;
-            const float pos[6] = {v.x + dx, v.y + dy, v.z, v.nx, v.ny, v.nz};
-            std::memcpy(o, pos, 24);
-            std::memcpy(o + 24, &v.color, 4);
-            const float uv[2] = {v.u, v.v};
-            std::memcpy(o + 32, uv, 8);
-        }
-        FFUnlockQuadVB(screen);
-    }
+    if (first + count > vertices.GetCount() || FFLockQuadVB(count, screen, out) != 0) return kDX8CopyFailed;
+    FFCopyVertexArrayToLockedVB(out, vertices, first, count);
+    FFUnlockQuadVB(screen);
     const unsigned long at = s.mDynamic[kDX8QuadVB].position;
     s.mDynamic[kDX8QuadVB].position += count;
     return at;
@@ -1491,7 +1571,13 @@ long DX8Rasterizer::Draw(GEPolygonArray& polygons, unsigned long triangleCount, 
     SetTexture(texture, screen);
     SetVertexShader(0, screen);
     const unsigned long base = FFCopyVertexArrayToVB(screen, vertices, 0, vertexCount);
-    const unsigned long start = FFCopyPolygonArrayToIndexBuffer(screen, polygons, 0, triangleCount, 0);
+    const unsigned long start =
+        base == kDX8CopyFailed ? kDX8CopyFailed : FFCopyPolygonArrayToIndexBuffer(screen, polygons, 0, triangleCount, 0);
+    if (start == kDX8CopyFailed) {
+        // Nothing was written: nothing is drawn.
+        GetDrawingAccess()->Leave();
+        return 1;
+    }
     if (s.mIn3DMode) ResetDeviceTransforms(screen);
     const long result = DrawIndexed(s, screen, static_cast<d3d::VertexBuffer*>(s.mDynamic[kDX8QuadVB].buffer), 64,
                                     static_cast<d3d::IndexBuffer*>(s.mDynamic[kDX8FFIndexBuffer].buffer),

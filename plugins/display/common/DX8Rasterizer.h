@@ -21,8 +21,11 @@
 #include "DX8TextQueue.h"
 #include "corvane/graphics/GELight.h"
 #include "corvane/graphics/GERasterizer.h"
+#include "corvane/graphics/GERasterizerInterface.h"
 #include "corvane/graphics/GETransformation.h"
 #include "platform/d3d/Device.h"
+
+class DX8MeshInterface;
 
 inline constexpr uint32_t kDX8Unknown = 0xFFFFFFF0u;
 
@@ -43,6 +46,40 @@ enum DX8DynamicBuffer : unsigned long {
 };
 inline constexpr unsigned long kDX8FFIndexCapacity = 18432;
 inline constexpr unsigned long kDX8QuadVertexCapacity = 9000;
+inline constexpr unsigned long kDX8ModelVertexCapacity = 9000;
+inline constexpr unsigned long kDX8ShadowIndexCapacity = 32772;
+inline constexpr unsigned long kDX8ShadowVertexCapacity = 21848;
+// Triangles of one indexed draw from a 16-bit index ring.
+inline constexpr unsigned long kDX8TrianglesPerRun = kDX8FFIndexCapacity / 3;
+// What a ring copy returns when its lock failed: nothing was written, bound
+// or advanced, and the caller draws nothing.
+inline constexpr unsigned long kDX8CopyFailed = ~0ul;
+
+class DX8OptimizedModelInterface;
+class DX8ShadowVolumeInterface;
+class GEMaterial;
+
+inline d3d::Matrix DX8ToMatrix(const GETransformation& t)
+{
+    d3d::Matrix m;
+    const float* e = t.GetData();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) m.m[r][c] = e[4 * r + c];
+    return m;
+}
+
+// Pushes a model's world matrix and scale on the process-wide transform
+// stack for the lifetime of the object.
+class DX8TransformPush {
+public:
+    DX8TransformPush(GETransformation* world, float scale)
+    {
+        GERasterizer::sTransformStack.push_back(GERasterizer::TransformStack{world, scale});
+    }
+    ~DX8TransformPush() { GERasterizer::sTransformStack.pop_back(); }
+    DX8TransformPush(const DX8TransformPush&) = delete;
+    DX8TransformPush& operator=(const DX8TransformPush&) = delete;
+};
 
 class DX8Rasterizer : public GERasterizer {
 public:
@@ -85,6 +122,9 @@ public:
         DX8Screen* mScreen;
         d3d::Device* mDevice = nullptr;
         DynamicSlot mDynamic[kDX8DynamicBufferCount];
+        // Write pointers of the shadow queue while it is locked.
+        uint16_t* mShadowIndexLock = nullptr;
+        uint8_t* mShadowVertexLock = nullptr;
         d3d::GammaRamp mGammaRamp{};
         d3d::GammaRamp mDeviceGammaRamp{};
         unsigned long mModulateBlendMode = 0;
@@ -249,7 +289,10 @@ public:
     // Screen primitives (DX8RasterizerPrimitives.cpp): at most 4500 lines and
     // 9000 points a call; a bitmap without a texture draws nothing and gives 9.
     long Draw(GEPoint* points, unsigned long count, unsigned long screen) override;
-    long Draw(GEModel*, unsigned long, bool, GECachedRenderData*) override { return 9; }
+    // Models (DX8RasterizerModels.cpp): the fixed-function path unless the
+    // current vertex shader number has a device shader; then the shader path,
+    // or the cached shader path for a cache record marked valid. 0 or 1.
+    long Draw(GEModel* model, unsigned long screen, bool alwaysVisible, GECachedRenderData* cache) override;
     long Draw(GELine* lines, unsigned long count, unsigned long screen) override;
     long Draw(GEBitmap* bitmap, unsigned long screen) override;
     using GERasterizer::Draw;
@@ -261,42 +304,46 @@ public:
                     unsigned long screen) override;
     // The running v coordinate of a strip after a step.
     static float FoldLineCoordinate(float v);
-    long DrawFrustum(const std::vector<GE3DPoint>&, unsigned long) override { return 9; }
-    long DrawGridLines(GETerrainMesh&, std::vector<std::pair<U2DPoint<long>, U2DPoint<long>>>&, GEColor&, GETexture*,
-                       float, unsigned long) override
-    {
-        return 9;
-    }
+    // Debug overlays over the terrain (DX8RasterizerTerrainDebug.cpp).
+    long DrawFrustum(const std::vector<GE3DPoint>& corners, unsigned long screen) override;
+    long DrawGridLines(GETerrainMesh& mesh, std::vector<std::pair<U2DPoint<long>, U2DPoint<long>>>& pairs,
+                       GEColor& color, GETexture* texture, float start, unsigned long screen) override;
     long DrawScreenQuad(const GEColor& color, float opacity, unsigned long screen) override;
-    long DrawShadows(const GEColor&, float, unsigned long, bool) override { return 9; }
+    // Draws the queued shadow volumes into the stencil buffer and, with
+    // apply, darkens every pixel whose count is positive (DX8RasterizerShadows.cpp).
+    long DrawShadows(const GEColor& color, float strength, unsigned long screen, bool apply) override;
     void DrawQueuedText(unsigned long screen) override;
-    long DrawTerrain(GETerrainMesh&, unsigned long) override { return 9; }
-    long DrawTerrainFogOfWar(GETerrainMesh&, unsigned long) override { return 9; }
-    long DrawTerrainGrid(GETerrainMesh&, unsigned long) override { return 9; }
-    long DrawTerrainGridShoreLine(GETerrainMesh&, unsigned long) override { return 9; }
-    long DrawTerrainHighlight(GETerrainMesh&, const U2DRectangle<long>&, unsigned long, const GEColor&, float) override
-    {
-        return 9;
-    }
-    long DrawTerrainShoreLine(GETerrainMesh&, unsigned long) override { return 9; }
-    long DrawTerrainShoreWaves(GETerrainMesh&, unsigned long) override { return 9; }
-    long DrawTerrainWater(GETerrainMesh&, unsigned long) override { return 9; }
-    long DrawTerrainWaterCaustic(GETerrainMesh&, unsigned long) override { return 9; }
-    long DrawVisibleRegion(GETerrainMesh&, unsigned long, unsigned long) override { return 9; }
+    // Terrain passes (DX8RasterizerTerrain.cpp): every batch of one of the
+    // mesh interface's lists through the screen's dynamic buffers, one
+    // indexed draw per batch. A pass whose vertex shader was not created on
+    // the device draws on the fixed-function formats of its vertex size.
+    long DrawTerrain(GETerrainMesh& mesh, unsigned long screen) override;
+    long DrawTerrainFogOfWar(GETerrainMesh& mesh, unsigned long screen) override;
+    long DrawTerrainGrid(GETerrainMesh& mesh, unsigned long screen) override;
+    long DrawTerrainGridShoreLine(GETerrainMesh& mesh, unsigned long screen) override;
+    long DrawTerrainHighlight(GETerrainMesh& mesh, const U2DRectangle<long>& tiles, unsigned long screen,
+                              const GEColor& color, float alpha) override;
+    long DrawTerrainShoreLine(GETerrainMesh& mesh, unsigned long screen) override;
+    long DrawTerrainShoreWaves(GETerrainMesh& mesh, unsigned long screen) override;
+    long DrawTerrainWater(GETerrainMesh& mesh, unsigned long screen) override;
+    long DrawTerrainWaterCaustic(GETerrainMesh& mesh, unsigned long screen) override;
+    long DrawVisibleRegion(GETerrainMesh& mesh, unsigned long region, unsigned long screen) override;
+    // The map edge skirts, on the state DrawTerrain leaves.
+    virtual long DrawTerrainEdge(DX8MeshInterface* mesh, unsigned long screen);
     void PrepareVertexBuffer(GEVertexBuffer& buffer, unsigned long screen) override;
     void UnprepareVertexBuffer(GEVertexBuffer& buffer, unsigned long screen) override;
 
     // ---------------------------------------------------------- resources of later parts
     GEFontInterface* CreateFontInterface(GEFont* font, unsigned long screen) override;
-    GEMeshInterface* CreateMeshInterface(GETerrainMesh*, unsigned long) override { return nullptr; }
+    GEMeshInterface* CreateMeshInterface(GETerrainMesh* mesh, unsigned long screen) override;
     GEMovie* CreateMovie(const FSFileSpec&, GEWindow*, unsigned long, unsigned long) override { return nullptr; }
-    GEOptimizedModelInterface* CreateOptimizedModelInterface(GEModel*, unsigned long) override { return nullptr; }
-    GEShadowVolumeInterface* CreateShadowVolumeInterface(GEShadowVolume*, unsigned long) override { return nullptr; }
-    long QueueShadow(GEModel*, const GEColor&, const GEVector&, float, float, unsigned long, bool,
-                     std::map<UWideString, unsigned long>*) override
-    {
-        return 9;
-    }
+    GEOptimizedModelInterface* CreateOptimizedModelInterface(GEModel* model, unsigned long screen) override;
+    GEShadowVolumeInterface* CreateShadowVolumeInterface(GEShadowVolume* volume, unsigned long screen) override;
+    // Builds the model's shadow volume (and its sub-models') into the queue or
+    // its cache; a cached volume is drawn at once. Always 0.
+    long QueueShadow(GEModel* model, const GEColor& color, const GEVector& direction, float strength,
+                     float distance, unsigned long screen, bool cacheable,
+                     std::map<UWideString, unsigned long>* names) override;
     long ReloadPixelAndVertexShaders(unsigned long quality, unsigned long screen) override;
 
     // ---------------------------------------------------------- mouse
@@ -323,6 +370,15 @@ public:
     long FFUnlockIndexBuffer(unsigned long screen);
     long FFLockQuadVB(unsigned long count, unsigned long screen, unsigned char*& vertices);
     long FFUnlockQuadVB(unsigned long screen);
+    // The shader rings of the terrain passes: the two terrain streams share
+    // one position (slot 8's); 0 or 1.
+    long VSLockTerrainVBs(unsigned long count, bool twoStreams, unsigned long screen, unsigned char*& stream0,
+                          unsigned char*& stream1);
+    long VSUnlockTerrainVBs(bool twoStreams, unsigned long screen);
+    long VSLockWaterVB(unsigned long count, unsigned long screen, unsigned char*& vertices);
+    long VSUnlockWaterVB(unsigned long screen);
+    long VSLockIndexBuffer(unsigned long count, unsigned long screen, uint16_t*& indices);
+    long VSUnlockIndexBuffer(unsigned long screen);
     long SetStreamSource(unsigned long stream, d3d::VertexBuffer* buffer, uint32_t stride, unsigned long screen);
     long SetIndices(d3d::IndexBuffer* buffer, uint32_t baseVertex, unsigned long screen);
     // The ring position at which the copied data starts.
@@ -330,6 +386,51 @@ public:
                                                   unsigned long first, unsigned long count, uint32_t baseVertex);
     unsigned long FFCopyVertexArrayToVB(unsigned long screen, const GEVertexArray& vertices, unsigned long first,
                                         unsigned long count);
+    // The same vertex fields into 64-byte vertices the caller has locked
+    // (vertices [first, first + count) must exist); nothing is advanced.
+    void FFCopyVertexArrayToLockedVB(unsigned char* out, const GEVertexArray& vertices, unsigned long first,
+                                     unsigned long count) const;
+    // ---------------------------------------------------------- model drawing
+    long FFDrawModel(GEModel* model, unsigned long screen, bool alwaysVisible, GECachedRenderData* cache);
+    long VSDrawModel(GEModel* model, unsigned long screen, bool alwaysVisible, GECachedRenderData* cache,
+                     long& index);
+    long VSDrawCachedModel(GEModel* model, unsigned long screen, bool alwaysVisible, GECachedRenderData* cache,
+                           long& index);
+    // A material's vertices of the current frame (or blended towards the
+    // next one) into the quad ring; the ring position of the first, or
+    // kDX8CopyFailed.
+    unsigned long FFCopyModelVertices(GEModel* model, GEMaterial* material, unsigned long screen);
+    unsigned long FFCopyAndSmoothModelVertices(GEModel* model, GEMaterial* material, unsigned long screen);
+    unsigned long FFBumpmapModelVertices(GEModel* model, GEMaterial* material, unsigned long screen)
+    {
+        return FFCopyModelVertices(model, material, screen);
+    }
+    unsigned long FFBumpmapAndSmoothModelVertices(GEModel* model, GEMaterial* material, unsigned long screen)
+    {
+        return FFCopyAndSmoothModelVertices(model, material, screen);
+    }
+    // The same into the model streams 0 and 2 (and 1 with the next frame).
+    unsigned long VSCopyModelToVB(GEModel* model, GEMaterial* material, unsigned long screen);
+    unsigned long VSCopySmoothedModelToVB(GEModel* model, GEMaterial* material, unsigned long screen);
+    // Locks count vertices of the model streams 0, 2 and, when smoothed, 1 at
+    // their shared ring position; on a failure none stays locked. 0 or 1.
+    long VSLockModelVBs(unsigned long count, bool smoothed, unsigned long screen, unsigned char*& stream0,
+                        unsigned char*& stream1, unsigned char*& stream2);
+    long VSUnlockModelVBs(bool smoothed, unsigned long screen);
+    unsigned long VSCopyPolygonArrayToIndexBuffer(unsigned long screen, const GEPolygonArray& polygons,
+                                                  unsigned long first, unsigned long count, uint32_t baseVertex);
+    // The two stencil passes over one buffer pair of shadow volumes.
+    long DrawShadows(d3d::IndexBuffer* indices, d3d::VertexBuffer* vertices, unsigned long indexCount,
+                     unsigned long vertexCount, const GETransformation& world, unsigned long screen);
+    // The shadow queue, locked whole with discard (its fill position to 0).
+    long FFLockShadowVolumeIndexBuffer(unsigned long screen);
+    long FFLockShadowVolumeVertexBuffer(unsigned long screen);
+    long FFUnlockShadowVolumeIndexBuffer(unsigned long screen);
+    long FFUnlockShadowVolumeVertexBuffer(unsigned long screen);
+    // Whether the vertex shader number has a shader made on the device.
+    bool HasDeviceVertexShader(unsigned long id, unsigned long screen) const;
+    // Budget of all optimised models (the screen's texture memory budget).
+    unsigned long GetMemoryForOptimizedModels(unsigned long screen) const { return GetMemoryUsed(2, screen); }
     // Reads the back buffer as A8R8G8B8 rows (width x height x 4 bytes).
     long ReadBackBuffer(unsigned long screen, std::vector<uint8_t>& pixels, unsigned long& width,
                         unsigned long& height);
@@ -379,11 +480,25 @@ protected:
     // Whether an adapter with these caps is served by this build.
     virtual bool AcceptsAdapter(const d3d::Caps& caps) const;
     // Device creation of the buffers of this build.
-    d3d::IndexBuffer* CreateD3DIndexBuffer(unsigned long count, bool dynamic, unsigned long screen);
-    d3d::VertexBuffer* CreateD3DVertexBuffer(unsigned long count, unsigned long stride, uint32_t fvf, bool dynamic,
-                                             unsigned long screen);
+    // A shader buffer feeds vertex shaders. This build keeps every buffer
+    // in system memory for software vertex processing.
+    virtual d3d::IndexBuffer* CreateD3DIndexBuffer(unsigned long count, bool dynamic, bool shaderBuffer,
+                                                   unsigned long screen);
+    virtual d3d::VertexBuffer* CreateD3DVertexBuffer(unsigned long count, unsigned long stride, uint32_t fvf,
+                                                     bool dynamic, bool shaderBuffer, unsigned long screen);
+    // The screen object of an accepted adapter.
+    virtual DX8Screen* MakeScreen(d3d::Display* display, uint32_t adapter);
+    // Activation steps of the transform-and-lighting build: before the
+    // dynamic buffers are made, and once the vertex shaders are loaded.
+    virtual void ProbeVertexProcessing(unsigned long) {}
+    virtual void StartVertexProcessing(unsigned long) {}
+    friend class DX8OptimizedModelInterface;
+    friend class DX8ShadowVolumeRenderData;
 
 private:
+    // Tells the font, model, terrain-mesh and shadow-volume interfaces of
+    // this rasterizer and screen what happened to the screen.
+    void NotifyInterfaceManagers(unsigned long screen, void (GERasterizerInterface::*event)());
     long CreateDynamicBuffers(unsigned long screen);
     void ReleaseDynamicBuffers(DX8RScreen& s);
     void ReleaseStreams(DX8RScreen& s, bool forget);
@@ -396,6 +511,25 @@ private:
     void InitializeGammaRamp(unsigned long screen);
     void SetupVertexShaderTable(DX8RScreen& s);
     long LockRing(DX8RScreen& s, unsigned long slot, unsigned long count, unsigned long screen, void*& data);
+    long UnlockRing(DX8RScreen& s, unsigned long slot);
+    unsigned long CopyPolygonsToRing(unsigned long slot, unsigned long screen, const GEPolygonArray& polygons,
+                                     unsigned long first, unsigned long count, uint32_t baseVertex);
+    // Model drawing helpers (DX8RasterizerModels.cpp).
+    struct ModelPlacement;
+    void PlaceModel(GEModel* model, GETransformation& world, float& scale) const;
+    void ComputeShaderMatrices(ModelPlacement& p, unsigned long screen) const;
+    void LoadShaderMatrices(const ModelPlacement& p, float t, unsigned long screen);
+    long FFDrawMaterials(GEModel* model, unsigned long screen);
+    // One model's own shadow; false when its cache had no room (its
+    // sub-models are then skipped too).
+    bool BuildShadow(GEModel* model, DX8ShadowVolumeInterface& volume, const GETransformation& world, float scale,
+                     const GEVector& direction, float distance, const GEColor& color, bool cacheable,
+                     unsigned long screen);
+    void VSDrawMaterials(GEModel* model, const ModelPlacement& p, unsigned long screen);
+    // Draws triangles [first, first + count) of a polygon array in runs that
+    // fit the index ring; a failed copy stops the runs.
+    void DrawPolygonRuns(unsigned long slot, unsigned long screen, const GEPolygonArray& polygons,
+                         unsigned long first, unsigned long count, uint32_t baseVertex, unsigned long vertexCount);
     long DrawIndexed(DX8RScreen& s, unsigned long screen, d3d::VertexBuffer* vb, uint32_t stride, d3d::IndexBuffer* ib,
                      uint32_t baseVertex, unsigned long vertexCount, unsigned long startIndex,
                      unsigned long triangleCount);
@@ -406,6 +540,21 @@ private:
     long DrawScreenVertices(unsigned long primitive, GETexture* texture, unsigned long vertexCount,
                             unsigned long primitiveCount,
                             const std::function<void(unsigned char*, unsigned long)>& fill, unsigned long screen);
+
+    // The terrain passes' common opening and batch loop.
+    enum class TerrainList { kTerrain, kEdge, kFogOfWar, kCaustic, kWater, kShoreLine, kShoreWave };
+    DX8MeshInterface* AcquireMeshInterface(GETerrainMesh& mesh, unsigned long screen);
+    void OpenTerrainPass(unsigned long screen);
+    // Selects the fixed-function shader of this vertex size when the current
+    // one was not created; gives the shader to restore afterwards.
+    unsigned long UseDrawableVertexShader(unsigned long stride, unsigned long screen);
+    long DrawTerrainList(DX8MeshInterface& mesh, TerrainList list, unsigned long screen, bool bumpMapped);
+    long DrawTerrainBatch(const void* vertices, const void* vectors, unsigned long stride, const uint16_t* indices,
+                          unsigned long vertexCount, unsigned long indexCount, unsigned long screen);
+    // Debug overlays: the quad ring set up for lines or flat triangles.
+    void BeginOverlay(unsigned long screen, GETexture* texture, const d3d::ColorValue& diffuse,
+                      const d3d::ColorValue& ambient, unsigned long colorSource, unsigned long lighting,
+                      float ambientIntensity);
 
     std::vector<DX8RScreen*> mDXScreens;
     // The queued texts of each screen, touched under the drawing lock.

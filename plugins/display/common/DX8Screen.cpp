@@ -187,6 +187,11 @@ const GERectangle& DX8Screen::GetDesktopRectangle()
     return mDesktop;
 }
 
+uint32_t DX8Screen::GetBehaviorFlags(const d3d::Caps&) const
+{
+    return d3d::Create::SoftwareVertexProcessing | d3d::Create::Multithreaded;
+}
+
 long DX8Screen::Capture(GETextureManager* manager, const GEWindow* window, const GEScreenParameters& parameters)
 {
     GEVideoMode mode;
@@ -259,8 +264,8 @@ long DX8Screen::Capture(GETextureManager* manager, const GEWindow* window, const
 
     d3d::Result r;
     if (mDevice == nullptr) {
-        r = mDisplay->CreateDevice(mAdapter, d3d::DeviceType::Hardware, pp.deviceWindow,
-                                   d3d::Create::SoftwareVertexProcessing | d3d::Create::Multithreaded, pp, &mDevice);
+        r = mDisplay->CreateDevice(mAdapter, d3d::DeviceType::Hardware, pp.deviceWindow, GetBehaviorFlags(caps), pp,
+                                   &mDevice);
     } else {
         r = mDevice->Reset(pp);
     }

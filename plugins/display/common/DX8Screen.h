@@ -69,6 +69,9 @@ public:
 
 protected:
     long Capture(GETextureManager* manager, const GEWindow* window, const GEScreenParameters& parameters) override;
+    // Device creation flags for the adapter's probed caps: software vertex
+    // processing in this build.
+    virtual uint32_t GetBehaviorFlags(const d3d::Caps& caps) const;
     long RestoreAllSurfaces() override;
 
 private:

@@ -2,6 +2,7 @@
 // library is loaded and destroyed when it is unloaded.
 
 #include "DX8Rasterizer.h"
+#include "DX8TnLRasterizer.h"
 #include "corvane/util/PIMModule.h"
 #include "platform/d3d/GlslShaderTranslator.h"
 
@@ -26,7 +27,11 @@ ShaderTranslatorInstall gShaderTranslatorInstall;
 } // namespace
 
 UWideString gPlugInName(kPlugInName);
+#if defined(DISPLAY_HARDWARE_TL) && DISPLAY_HARDWARE_TL
+DX8TnLRasterizer gPlugInRasterizer(gPlugInName);
+#else
 DX8Rasterizer gPlugInRasterizer(gPlugInName);
+#endif
 
 extern "C" __attribute__((visibility("default"))) const UWideString& PIMGetName() { return gPlugInName; }
 

@@ -239,5 +239,5 @@ TEST(BuiltInShaderFiles, EveryFilePreprocessesAssemblesAndTranslates)
             }
     }
     path->Dereference();
-    EXPECT_GE(files, 8);
+    EXPECT_EQ(files, 22) << "19 vertex-shader files (numbers 48 to 50 share one) and 3 pixel-shader files";
 }

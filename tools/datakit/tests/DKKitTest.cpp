@@ -199,7 +199,7 @@ TEST_F(DataKitTest, FaultsAreRefusedNamingTheFileAndTheRow)
          "needs a maximum_angular_velocity"},
         {"db/dbobjects.toml", "[[row]]\nname = \"hurt\"\nindex = 60\ndamage_type = 6", "damage_type is 0 to 5"},
         {"db/dbobjects.toml", "[[row]]\nname = \"kind\"\nindex = 60\nunit_type = 40", "no row of the family table"},
-        {"db/dbobjects.toml", "[[row]]\nname = \"mind\"\nindex = 60\nscript = \"none.aix\"", "not in scripts/"},
+        {"db/dbobjects.toml", "[[row]]\nname = \"mind\"\nindex = 60\nscript = \"none\"", "not in unitai/"},
         {"db/dbobjects.toml", "[[row]]\nname = \"shot\"\nindex = 60\nprojectile = \"dragon\"",
          "'dragon', which is not a row of db/dbobjects.toml"},
         {"db/dbobjects.toml", "[[row]]\nname = \"ghost\"\nindex = 61\n[[row]]\nname = \"shot\"\nindex = 60\nremains = \"ghost\"",
@@ -332,6 +332,67 @@ TEST_F(DataKitTest, ControlTextureCells)
     DKFiles broken;
     EXPECT_FALSE(DKBuildFiles(mFolder, broken, error));
     EXPECT_NE(error.find("unknown mark 'star'"), std::string::npos) << error;
+}
+
+} // namespace
+
+namespace {
+
+// The ground textures: four per terrain row, readable, tiling cell atlases
+// whose transition cells follow their corner bits; the techniques' pictures;
+// a terrain row without a ground is refused by name.
+TEST_F(DataKitTest, TerrainTextures)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    const auto decode = [&](const std::string& name) {
+        GEImage image;
+        size_t consumed = 0;
+        const auto found = files.find(name);
+        EXPECT_NE(found, files.end()) << name;
+        if (found != files.end()) {
+            EXPECT_EQ(GEImageFile::DecodeTGA(found->second.data(), found->second.size(), image, consumed), 0) << name;
+        }
+        return image;
+    };
+    for (const char* ground : {"Textures\\Meadow", "Textures\\DeepWater", "Textures\\SandstoneCliffLedge"}) {
+        SCOPED_TRACE(ground);
+        const GEImage base = decode(std::string(ground) + ".tga");
+        const GEImage border = decode(std::string(ground) + " Border.tga");
+        const GEImage bump = decode(std::string(ground) + " Bump.tga");
+        decode(std::string(ground) + " Border Bump.tga");
+        ASSERT_EQ(base.width, 128u);
+        ASSERT_EQ(border.width, 128u);
+        // Transition cell 0 (no corner of this ground) is clear, cell 15
+        // (all four) opaque, at their centres.
+        const uint32_t c = 16;
+        EXPECT_EQ(border.At(c, c) >> 24, 0u);
+        EXPECT_EQ(border.At(3 * 32 + c, 3 * 32 + c) >> 24, 255u);
+        EXPECT_EQ(base.At(c, c) >> 24, 255u);
+        // Normals point out of the surface.
+        for (uint32_t y = 0; y < bump.height; y += 7)
+            for (uint32_t x = 0; x < bump.width; x += 7) ASSERT_GT(bump.At(x, y) & 0xFF, 128u);
+    }
+    EXPECT_EQ(decode("Textures\\BackupNormalMap.tga").At(0, 0), 0xFF8080FFu);
+    for (const char* name : {"Textures\\AdvancedFogOfWar.tga", "Textures\\Water1.tga", "Textures\\AdvancedWaterEMBM.tga",
+                             "Textures\\AdvancedShoreWave.tga", "Textures\\caust00.tga", "Textures\\caust31.tga",
+                             "Textures\\sfx_xskybox_hazyT.tga"})
+        EXPECT_EQ(decode(name).width, 64u) << name;
+    EXPECT_EQ(files.count("Textures\\caust32.tga"), 0u);
+
+    std::string text;
+    {
+        std::ifstream in(fs::path(mFolder) / "textures/terrain.toml");
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t at = text.find("\"Textures\\\\Sand\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 16, "\"Textures\\\\Dune\"");
+    std::ofstream(fs::path(mFolder) / "textures/terrain.toml", std::ios::trunc) << text;
+    DKFiles broken;
+    EXPECT_FALSE(DKBuildFiles(mFolder, broken, error));
+    EXPECT_NE(error.find("Textures\\Sand\" of db/dbterrain.toml"), std::string::npos) << error;
 }
 
 } // namespace

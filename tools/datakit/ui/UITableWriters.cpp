@@ -1,4 +1,5 @@
 #include "UITableWriters.h"
+#include "UITableSources.h"
 
 #include <cstdio>
 #include <cstring>
@@ -166,7 +167,12 @@ bool UIWriteFormTable(const std::string& path, const std::vector<UIDbDataForms>&
     return WriteAll(path, records, [](const UIDbDataForms& r) { return r.Encode(); }, error);
 }
 
-bool UIWriteSampleTables(const std::string& root, std::string& error)
+bool UIWriteControlTable(const std::string& path, const std::vector<UIDbControl>& records, std::string& error)
+{
+    return WriteAll(path, records, [](const UIDbControl& r) { return r.Encode(); }, error);
+}
+
+bool UIWriteSampleTables(const std::string& sources, const std::string& root, std::string& error)
 {
     namespace fs = std::filesystem;
     const fs::path db = fs::path(root) / "DB";
@@ -176,47 +182,20 @@ bool UIWriteSampleTables(const std::string& root, std::string& error)
         error = db.string() + ": " + code.message();
         return false;
     }
-    std::vector<UIFontRecord> fonts(3);
-    fonts[0].mName = "body";
-    fonts[0].mStringTableID = 1;
-    fonts[0].mSize = 14;
-    fonts[0].mQuality = 2;
-    fonts[2].mName = "title";
-    fonts[2].mStringTableID = 1;
-    fonts[2].mSize = 24;
-    fonts[2].mQuality = 2;
-    fonts[2].mBold = true;
-
-    std::vector<UIBackgroundRecord> backs(3);
-    UIBackgroundRecord& panel = backs[0];
-    panel.mName = "sample panel";
-    panel.mTexture = "textures\\samplepanel";
-    panel.mFormID = 10;
-    panel.mBackgroundID = 1;
-    panel.mType = 5;
-    panel.mTextureRight = 32;
-    panel.mTextureBottom = 32;
-    panel.mDrawPriority = 1;
-    UIBackgroundRecord& frame = backs[1];
-    frame.mName = "sample frame";
-    frame.mTexture = "textures\\sampleframe";
-    frame.mFormID = 10;
-    frame.mBackgroundID = 2;
-    frame.mType = 0;
-    frame.mLeft = {0, 40.0f};
-    frame.mTop = {0, 40.0f};
-    frame.mRight = {5, 200.0f};
-    frame.mBottom = {5, 100.0f};
-    frame.mTextureRight = 64;
-    frame.mTextureBottom = 32;
-    frame.mDrawPriority = 3;
-    frame.mHasAlpha = true;
-    backs[2].mName = "unowned";
-    backs[2].mFormID = 1;
-
-    std::vector<UIEventRecord> formEvents = {{1, 10, 0}, {2, 10, 1}};
-    std::vector<UIEventRecord> controlEvents = {{-1, 0, 1008}};
-    return UIWriteFontTable((db / "dbuifonts.dat").string(), fonts, error) &&
+    std::vector<UIFontRecord> fonts;
+    std::vector<UIBackgroundRecord> backs;
+    std::vector<UIDbDataForms> forms;
+    std::vector<UIDbControl> controls;
+    std::vector<UIEventRecord> formEvents, controlEvents;
+    const fs::path ui = fs::path(sources) / "ui";
+    if (!UIReadFontSources((ui / "fonts.toml").string(), fonts, error) ||
+        !UIReadBackgroundSources((ui / "backgrounds.toml").string(), backs, error) ||
+        !UIReadFormSources((ui / "forms.toml").string(), forms, formEvents, error) ||
+        !UIReadControlSources((ui / "controls.toml").string(), controls, controlEvents, error))
+        return false;
+    return UIWriteFormTable((db / "dbuiforms.dat").string(), forms, error) &&
+           UIWriteControlTable((db / "dbuicontrols.dat").string(), controls, error) &&
+           UIWriteFontTable((db / "dbuifonts.dat").string(), fonts, error) &&
            UIWriteBackgroundTable((db / "dbuiback.dat").string(), backs, error) &&
            UIWriteEventTable((db / "dbuiformevents.dat").string(), formEvents, error) &&
            UIWriteEventTable((db / "dbuicontrolevents.dat").string(), controlEvents, error);

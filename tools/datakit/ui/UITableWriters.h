@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "corvane/graphics/GERectangle.h"
+#include "corvane/ui/UIControlsTable.h"
 #include "corvane/ui/UIFormRecord.h"
 
 struct UIFontRecord {
@@ -56,6 +57,11 @@ bool UIWriteEventTable(const std::string& path, const std::vector<UIEventRecord>
 // The forms table, from the same record type its reader fills.
 bool UIWriteFormTable(const std::string& path, const std::vector<UIDbDataForms>& records, std::string& error);
 
-// The data kit's sample set: the four tables into the DB folder under root
-// (created when missing). Form 10 is the sample screen.
-bool UIWriteSampleTables(const std::string& root, std::string& error);
+// The controls table, from the same record type its reader fills.
+bool UIWriteControlTable(const std::string& path, const std::vector<UIDbControl>& records, std::string& error);
+
+// The data kit's sample set: the six tables into the DB folder under root
+// (created when missing), the forms and controls (with their control
+// events) compiled from ui/forms.toml and ui/controls.toml of the sources
+// folder. Form 10 is the sample screen.
+bool UIWriteSampleTables(const std::string& sources, const std::string& root, std::string& error);

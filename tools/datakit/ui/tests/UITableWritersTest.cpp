@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/graphics/GEImageFile.h"
 #include "corvane/ui/UIBackground.h"
 #include "corvane/ui/UIBackgroundKinds.h"
 #include "corvane/ui/UIBackgroundTable.h"
@@ -15,6 +19,7 @@
 #include "corvane/ui/UIFontTable.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
+#include "UITableSources.h"
 #include "UITableWriters.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +32,13 @@ struct Folder {
     ~Folder() { fs::remove_all(path); }
     std::string File(const char* name) const { return (path / name).string(); }
 };
+
+// The data folder of the source tree.
+std::string SourceData()
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    return source != nullptr ? (fs::path(source) / "data").string() : std::string("data");
+}
 
 TEST(UITableWriters, FontTableRoundTrips)
 {
@@ -138,15 +150,15 @@ TEST(UITableWriters, SampleTablesLoadIntoTheManagerAndGiveTheSampleFormItsBackgr
 {
     Folder folder;
     std::string error;
-    ASSERT_TRUE(UIWriteSampleTables(folder.path.string(), error)) << error;
+    ASSERT_TRUE(UIWriteSampleTables(SourceData(), folder.path.string(), error)) << error;
     Display display;
     UIManager manager(&display, nullptr, 2, 32, nullptr, 0);
-    auto* form = new UIForm(4, 1, &manager, 10, false);
-    manager.AddForm(form);
     manager.RegisterFormEventCallback([](UIManager*, unsigned long id) -> UIEvent* { return id == 1 ? new Counted() : nullptr; });
     FSFileSpec root((folder.path.string() + "/").c_str());
     ASSERT_EQ(manager.LoadDatabase(root, ""), 0);
-    EXPECT_EQ(UIFontTable::GetArraySize(), 3u);
+    EXPECT_EQ(UIFontTable::GetArraySize(), 4u);
+    UIForm* form = manager.GetFormByID(10);
+    ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->GetEventList().size(), 2u);
     manager.CreateBackgrounds();
     ASSERT_EQ(form->GetBackgrounds().size(), 2u);
@@ -206,6 +218,114 @@ TEST(UITableWriters, FormTableRoundTripsAndRefusesALongMusicName)
     forms.clear();
     ASSERT_EQ(UIReadFormsTable(again, forms, skipped), 0);
     EXPECT_EQ(forms.size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// The readable sources: faults name the file and line; a good source gives
+// records in file order with their events and menus by position.
+TEST(UITableSources, ControlsAndFormsCompileOrNameTheirFault)
+{
+    Folder folder;
+    const std::string file = folder.File("controls.toml");
+    auto compile = [&](const std::string& text, std::vector<UIDbControl>& out, std::vector<UIEventRecord>& events,
+                       std::string& error) {
+        std::ofstream(file, std::ios::trunc) << text;
+        out.clear();
+        events.clear();
+        return UIReadControlSources(file, out, events, error);
+    };
+    std::vector<UIDbControl> controls;
+    std::vector<UIEventRecord> events;
+    std::string error;
+    ASSERT_TRUE(compile("[[control]]\nname = \"a\"\nid = 5\nkind = 1\nat = [1, 2, 30, 40]\n"
+                        "normal_rect = [1, 2, 3, 4]\nevents = [{ id = 10, trigger = 1008 }]\nmenu = \"b\"\n"
+                        "[[control]]\nname = \"b\"\nid = -1\n",
+                        controls, events, error))
+        << error;
+    ASSERT_EQ(controls.size(), 2u);
+    EXPECT_EQ(controls[0].mRightClickMenu, 1u);
+    EXPECT_EQ(controls[0].mNormalRect[1], 3); // stored left, right, top, bottom
+    EXPECT_EQ(controls[0].mRightType, 5u);
+    EXPECT_EQ(controls[1].mID, -1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].mOwner, 0u);
+    EXPECT_EQ(events[0].mKind, 1008u);
+
+    struct Case {
+        std::string text;
+        const char* fault;
+    } cases[] = {
+        {"[[control]]\nid = 1\ncolour = 3\n", ":3: unknown key 'colour'"},
+        {"[[control]]\nmenu = \"nobody\"\n", ":2: menu names no control"},
+        {"[[control]]\nid = 4294967296\n", ":2: id must be a whole number"},
+        {"[[control]]\ntext_colour = [1, 2, 300]\n", "values lie from 0 to 255"},
+        {"[[control]]\nnormal = \"" + std::string(120, 'x') + "\"\n", "too long"},
+        {"[[control]]\nname = \"a\"\n[[control]]\nname = \"a\"\n", "a second control named 'a'"},
+        {"control = 3\n", "needs a list [[control]]"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(compile(c.text, controls, events, error)) << c.text;
+        EXPECT_NE(error.find(file), std::string::npos) << error;
+        EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+    }
+
+    const std::string forms = folder.File("forms.toml");
+    std::vector<UIDbDataForms> read;
+    std::ofstream(forms, std::ios::trunc) << "[[form]]\nid = 1\n";
+    EXPECT_FALSE(UIReadFormSources(forms, read, error));
+    EXPECT_NE(error.find("form id 1 makes no form"), std::string::npos) << error;
+    std::ofstream(forms, std::ios::trunc) << "[[form]]\nid = 12\ndesigned = [800, 600]\ntabbing = true\n";
+    ASSERT_TRUE(UIReadFormSources(forms, read, error)) << error;
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].mDesignedHeight, 600u);
+    EXPECT_TRUE(read[0].mTabbing);
+    EXPECT_EQ(read[0].mTabStart, -1);
+}
+
+} // namespace
+
+namespace {
+
+// The art the sample tables name: every texture the backgrounds and the
+// control records of the sources name is drawn, at its size.
+TEST(UITableSources, ArtCoversEveryTextureTheSampleTablesName)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::string error;
+    const fs::path ui = fs::path(SourceData()) / "ui";
+    ASSERT_TRUE(UIBuildArt((ui / "art.toml").string(), files, error)) << error;
+    std::vector<UIBackgroundRecord> backs;
+    std::vector<UIDbControl> controls;
+    std::vector<UIEventRecord> events;
+    ASSERT_TRUE(UIReadBackgroundSources((ui / "backgrounds.toml").string(), backs, error)) << error;
+    ASSERT_TRUE(UIReadControlSources((ui / "controls.toml").string(), controls, events, error)) << error;
+    std::vector<std::string> named;
+    for (const UIBackgroundRecord& b : backs)
+        if (!b.mTexture.empty()) named.push_back(b.mTexture);
+    for (const UIDbControl& c : controls)
+        for (const std::string* n : {&c.mNormalFile, &c.mPressedFile, &c.mFocusedFile, &c.mSecondNormalFile,
+                                     &c.mSecondPressedFile})
+            if (!n->empty()) named.push_back(*n);
+    ASSERT_FALSE(named.empty());
+    for (const std::string& name : named) {
+        const auto found = files.find(name + ".tga");
+        ASSERT_NE(found, files.end()) << name;
+        GEImage image;
+        size_t consumed = 0;
+        EXPECT_EQ(GEImageFile::DecodeTGA(found->second.data(), found->second.size(), image, consumed), 0) << name;
+        EXPECT_GT(image.width, 0u) << name;
+    }
+    GEImage frame;
+    size_t consumed = 0;
+    const std::vector<uint8_t>& bytes = files.at("textures\\sampleframe.tga");
+    ASSERT_EQ(GEImageFile::DecodeTGA(bytes.data(), bytes.size(), frame, consumed), 0);
+    EXPECT_EQ(frame.width, 64u);
+    EXPECT_EQ(frame.height, 32u);
+    EXPECT_EQ(frame.pixels[0], 0xFFC8B88Au);            // the frame
+    EXPECT_EQ(frame.pixels[16 * 64 + 32] >> 24, 96u); // the see-through inside
 }
 
 } // namespace

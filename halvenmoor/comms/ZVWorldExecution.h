@@ -1,0 +1,106 @@
+#pragma once
+// The game messages' execution over the game's world: the checks the two
+// execution wrappers ask (players, units, map, options) answered from the
+// world, and the effects of each message type run by the handler registered
+// for it. Orders that act on units register their handlers with the units'
+// code; types without a handler run the message's own (empty) Execute.
+//
+// Everything a handler changes is simulation state, read from simulation
+// state only. What it shows the local player (chat lines, sounds, interface
+// posts) goes out through the hooks and is never read back.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "corvane/graphics/GEColor.h"
+#include "corvane/util/UWideString.h"
+#include "halvenmoor/comms/ZVExecutionContext.h"
+
+class ZVMessage;
+class ZVPlayer;
+class ZVWorld;
+class ZVWorldExecution;
+
+// What a handler gets: the world, the sender (never null: the wrappers found
+// it) and its number, and the execution for its hooks.
+struct ZVMessageCall {
+    ZVWorld& mWorld;
+    ZVPlayer& mSender;
+    uint32_t mSenderNumber;
+    ZVWorldExecution& mExecution;
+};
+using ZVMessageHandler = void (*)(ZVMessage& message, ZVMessageCall& call);
+
+// The handler of a type (null removes it). Registration happens at start-up,
+// before any simulation runs.
+void ZVSetMessageHandler(uint8_t type, ZVMessageHandler handler);
+ZVMessageHandler ZVGetMessageHandler(uint8_t type);
+// The handlers of the messages that act on players and the world as a whole
+// (tribute, stances, resources, research, resignation, edicts, speed,
+// cheats, world toggles and timers).
+void ZVRegisterPlayerMessageHandlers();
+
+// Replaces each "%s" of a text, in order, by the next argument; other
+// characters, and "%s" past the last argument, stay as they are. The texts
+// come from the data set, so they are never used as printf formats.
+UWideString ZVFormatText(const UWideString& text, const std::vector<UWideString>& arguments);
+
+class ZVWorldExecution : public ZVExecutionContext {
+public:
+    ZVWorldExecution(ZVWorld& world, ZVSelectionSequence& sequence) : mWorld(world), mSequence(sequence) {}
+
+    ZVSelectionSequence& GetSelectionSequence() override { return mSequence; }
+    // The player (1 .. count - 1) whose machine's slot it is.
+    int FindPlayerNumberBySlot(uint8_t slot) const override;
+    bool GetPlayerExists(uint32_t playerNumber) const override;
+    bool GetIsHumanPlayer(uint32_t playerNumber) const override;
+    bool GetIsActiveComputerPlayer(uint32_t playerNumber) const override;
+    int GetUnitOwner(uint32_t unitID) const override;
+    bool GetIsPointOnMap(float x, float y) const override;
+    bool GetIsTileOnMap(int32_t x, int32_t y) const override;
+    bool GetCheatCodesOn() const override;
+    bool GetIsGameSpeedAllowed(float speed) const override;
+    bool GetIsLocalPlayer(int playerNumber) const override;
+    bool GetIsHostPlayingBack() const override { return mHostPlayingBack; }
+    void ClearSelection(int playerNumber) override;
+    void FollowSelection(int playerNumber) override;
+    void Execute(ZVMessage& message) override;
+
+    ZVWorld& GetWorld() { return mWorld; }
+
+    // The local machine's view and outlets: none of it decides a result.
+    bool mHostPlayingBack = false;
+    bool mHostMigrationInProgress = false;
+    // A chat line for the local player, in a colour, shown for seconds.
+    std::function<void(const UWideString& text, const GEColor& color, float seconds)> mShowChatLine;
+    // A text of the string table; false when there is none.
+    std::function<bool(long id, UWideString& text)> mString;
+    // A thread message to the simulation (day and night toggles).
+    std::function<void(uint32_t message)> mPostToSimulation;
+    // An interface sound for the local player.
+    std::function<void(int32_t sound)> mPlaySound;
+    // The player's selection is emptied and its fast-selection copy follows
+    // (the selection lives with the players' selected groups).
+    std::function<void(uint32_t player)> mClearSelection;
+    std::function<void(uint32_t player)> mFollowSelection;
+    // Whether the player is an active computer player (the computer players
+    // answer when they exist).
+    std::function<bool(uint32_t player)> mIsActiveComputerPlayer;
+    // The simulation applies a new game speed to its tick length.
+    std::function<void()> mApplyGameSpeed;
+    // The range of game speeds (world constant 43); unset 0.25 .. 4.
+    float mMinimumSpeed = 0.25f;
+    float mMaximumSpeed = 4.0f;
+
+    // The text of a string id, empty without one.
+    UWideString Text(long id) const;
+    void ShowChatLine(const UWideString& text, const GEColor& color, float seconds) const
+    {
+        if (mShowChatLine) mShowChatLine(text, color, seconds);
+    }
+
+private:
+    ZVWorld& mWorld;
+    ZVSelectionSequence& mSequence;
+};

@@ -1,0 +1,187 @@
+// Player and world messages executed against a real world through the two
+// execution wrappers, as the simulation's message step runs them.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "corvane/network/NEWire.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVMessage.h"
+#include "halvenmoor/comms/ZVSelectionSequence.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+// Nature and players 1 to 3; player p plays from slot p - 1, player 1 hosts.
+class ExecutionWorld : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZVMessage::RegisterGameMessages();
+        for (uint32_t i = 0; i < 4; ++i) {
+            auto* player = new ZVPlayer("p", i);
+            player->SetName(UWideString(("player" + std::to_string(i)).c_str()));
+            player->SetControllingSlot(static_cast<uint8_t>(i == 1 ? kneSlotHost : i - 1));
+            for (uint32_t j = 0; j < 17; ++j) player->SetDiplomaticStance(j, 1);
+            player->mUnitsKeepingInGame = 5;
+            world.SetPlayer(i, player);
+        }
+        world.SetPlayerCount(4);
+        world.mLocalPlayer = 2;
+        execution.mString = [](long id, UWideString& text) {
+            text = UWideString(("<" + std::to_string(id) + " %s %s>").c_str());
+            return true;
+        };
+        execution.mShowChatLine = [this](const UWideString& text, const GEColor&, float) {
+            lines.emplace_back(static_cast<const char*>(text));
+        };
+    }
+    ZVPlayer& P(uint32_t i) { return *static_cast<ZVPlayer*>(world.GetPlayer(i)); }
+    // Sends from player `from`'s machine and runs it as every machine does.
+    bool Run(ZVMessage& message, uint32_t from)
+    {
+        message.SetOriginatingSlot(static_cast<uint8_t>(from == 1 ? kneSlotHost : from - 1));
+        return ZVMessage::IsSelectionType(message.GetType()) ? ZVMessage::ExecuteSelectionMessage(message, execution)
+                                                             : ZVMessage::ExecuteGameMessage(message, execution);
+    }
+    int32_t TotalFood() const
+    {
+        int32_t total = 0;
+        for (uint32_t i = 1; i < 4; ++i) {
+            const auto* p = static_cast<const ZVPlayer*>(world.GetPlayer(i));
+            total += p->GetResource(2) + p->mHeldTribute[2];
+        }
+        return total;
+    }
+
+    struct World : ZVWorld {
+        ~World() override { Clear(); }
+    } world;
+    ZVSelectionSequence sequence;
+    ZVWorldExecution execution{world, sequence};
+    std::vector<std::string> lines;
+};
+
+TEST_F(ExecutionWorld, TributeMovesOnlyWhatWasSetAside)
+{
+    P(2).SetResource(2, 300);
+    const int32_t before = TotalFood();
+    // The tribute screen sets 100 food aside, then a tribute of 150 is paid.
+    ZVMAddRemoveResources setAside(100, 2, 2, 0);
+    EXPECT_TRUE(Run(setAside, 2));
+    EXPECT_EQ(P(2).GetResource(2), 200);
+    EXPECT_EQ(P(2).mHeldTribute[2], 100);
+    ZVMPayTribute tribute;
+    tribute.mResource2 = 150;
+    tribute.mRecipient = 3;
+    EXPECT_TRUE(Run(tribute, 2));
+    EXPECT_EQ(P(3).GetResource(2), 100);
+    EXPECT_EQ(P(2).mHeldTribute[2], 0);
+    EXPECT_EQ(P(2).mStatistics.GetStatistic(kzvStatTributeSent), 100u);
+    EXPECT_EQ(P(3).mStatistics.GetStatistic(kzvStatTributeReceived), 100u);
+    EXPECT_EQ(TotalFood(), before);
+    // Nothing is left to give back.
+    ZVMAddRemoveResources giveBack(50, 2, 2, 1);
+    EXPECT_TRUE(Run(giveBack, 2));
+    EXPECT_EQ(P(2).GetResource(2), 200);
+    EXPECT_EQ(TotalFood(), before);
+    // The local player (2) sent it: one line in the sender's words.
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "<31602 player2 player3>100 <30116 %s %s> ");
+}
+
+TEST_F(ExecutionWorld, ResourceChangesWithinWhatIsHeld)
+{
+    struct Case {
+        const char* what;
+        uint32_t amount;
+        bool add;
+        int32_t stock, held;  // after
+    };
+    const Case cases[] = {
+        {"more than the stock does nothing", 301, false, 300, 0},
+        {"zero does nothing", 0, false, 300, 0},
+        {"the whole stock", 300, false, 0, 300},
+        {"giving back more than is held returns what is held", 1000, true, 300, 0},
+    };
+    P(1).SetResource(4, 300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVMAddRemoveResources change(c.amount, 1, 4, c.add ? 1 : 0);
+        Run(change, 1);
+        EXPECT_EQ(P(1).GetResource(4), c.stock);
+        EXPECT_EQ(P(1).mHeldTribute[4], c.held);
+    }
+}
+
+TEST_F(ExecutionWorld, StancesFormTeamsAndResigningRemovesOnce)
+{
+    ZVMSetDiplomaticStance ally(3, 0);
+    EXPECT_TRUE(Run(ally, 2));
+    EXPECT_TRUE(world.mTeams.empty());
+    ZVMSetDiplomaticStance answer(2, 0);
+    EXPECT_TRUE(Run(answer, 3));
+    ASSERT_EQ(world.mTeams.size(), 1u);
+    EXPECT_EQ(lines.back(), "<31601 player3 <29513 %s %s>>");
+
+    ZVMResign resign;
+    EXPECT_TRUE(Run(resign, 3));
+    EXPECT_TRUE(P(3).IsDefeated());
+    EXPECT_EQ(P(3).GetQuitState(), 2);
+    EXPECT_TRUE(world.mTeams.empty() || world.mTeams.front().GetMemberCount() == 1);
+    const size_t shown = lines.size();
+    P(3).SetQuitState(0);
+    ZVMResign again;
+    Run(again, 3);
+    EXPECT_EQ(P(3).GetQuitState(), 0);  // already out: nothing happens
+    EXPECT_EQ(lines.size(), shown);
+}
+
+TEST_F(ExecutionWorld, SpeedAndCheatsFollowTheOptions)
+{
+    world.mGameOptions.mLockSpeed = true;
+    ZVMGameSpeed locked(2.0f);
+    EXPECT_FALSE(Run(locked, 1));
+    EXPECT_FLOAT_EQ(world.GetGameSpeed(), 1.0f);
+    world.mGameOptions.mLockSpeed = false;
+    int applied = 0;
+    execution.mApplyGameSpeed = [&] { ++applied; };
+    ZVMGameSpeed faster(2.0f);
+    EXPECT_TRUE(Run(faster, 1));
+    EXPECT_FLOAT_EQ(world.GetGameSpeed(), 2.0f);
+    EXPECT_EQ(applied, 1);
+
+    ZVMToggleCollisionDetection tuning;
+    tuning.mValueA = 500;
+    tuning.mValueB = -1;
+    Run(tuning, 1);
+    EXPECT_EQ(world.mTuningInterval, 500u);
+    ZVMToggleCollisionDetection mode;
+    mode.mValueB = -1;
+    const uint32_t before = world.mCollisionDetectionMode;
+    Run(mode, 1);
+    EXPECT_EQ(world.mCollisionDetectionMode, (before + 1) % 16);
+}
+
+TEST_F(ExecutionWorld, ASenderWithoutAPlayerRunsNothing)
+{
+    P(2).SetResource(2, 300);
+    ZVMAddRemoveResources change(100, 2, 2, 0);
+    change.SetOriginatingSlot(9);  // no player plays from slot 9
+    EXPECT_FALSE(ZVMessage::ExecuteGameMessage(change, execution));
+    EXPECT_EQ(P(2).GetResource(2), 300);
+}
+
+TEST(FormatText, ArgumentsFillOnlyPercentS)
+{
+    EXPECT_EQ(std::string(ZVFormatText("%s gave %s %d%%", {"a", "b"})), "a gave b %d%%");
+    EXPECT_EQ(std::string(ZVFormatText("%s and %s", {"only"})), "only and %s");
+    EXPECT_EQ(std::string(ZVFormatText("%s", {"%s%n"})), "%s%n");
+}
+
+} // namespace

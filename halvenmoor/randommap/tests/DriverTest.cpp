@@ -1,0 +1,250 @@
+// The random-map driver over the program folder: the sample scripts, the
+// generator plug-in, the built tables and unit classes, and a game map.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
+#include "corvane/graphics/GETerrainMesh.h"
+#include "corvane/util/PIMModule.h"
+#include "corvane/util/UResourceFile.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
+#include "halvenmoor/randommap/ZVRandomMapDriver.h"
+#include "halvenmoor/shell/ZVDatabase.h"
+#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/shell/ZVStartupManager.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
+
+namespace {
+
+std::string GameFolder()
+{
+    const char* dir = std::getenv("CORVANE_GAME_DIR");
+    return dir != nullptr ? dir : "";
+}
+
+class DriverTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_FALSE(GameFolder().empty()) << "CORVANE_GAME_DIR is not set";
+        const std::string folder = GameFolder() + "/";
+        FSInitialize(UWideString(GameFolder().c_str()));
+        ZVClearDatabase();
+        gStartupManager.DeleteAllNodes();
+        gStartupManager.SetEnabled(true);
+        ZVTakeStartupProblems();
+        path_ = new FSPath();
+        path_->AddDirectory(FSFileSpec(UWideString((folder + "data/").c_str())), true);
+        ZVSetDataPath(path_);
+        ZVRegisterDatabaseTables();
+        gStartupManager.RunAllNodes();
+        for (const std::string& problem : ZVTakeStartupProblems()) ADD_FAILURE() << problem;
+        ZVLoadUnitClasses();
+        UResourceFile strings(FSFileSpec(UWideString((folder + "Language.dll").c_str())));
+        ASSERT_EQ(ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
+                                          FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())),
+                                          &strings),
+                  0);
+    }
+    static void TearDownTestSuite()
+    {
+        ZVRandomMap::ClearMapTypes();
+        ZVReleaseUnitClasses();
+        gStartupManager.DeleteAllNodes();
+        ZVSetDataPath(nullptr);
+        ZVClearDatabase();
+        ZVTakeStartupProblems();
+        if (path_ != nullptr) path_->Dereference();
+        path_ = nullptr;
+    }
+
+    // Nature and `count` players, all enemies of each other.
+    void MakePlayers(uint32_t count)
+    {
+        owned_.clear();
+        players_.clear();
+        for (uint32_t i = 0; i <= count; ++i) {
+            auto player = std::make_unique<ZVPlayer>("p", i);
+            for (uint32_t j = 0; j < 17; ++j) player->SetDiplomaticStance(j, 1);
+            players_.push_back(player.get());
+            owned_.push_back(std::move(player));
+        }
+    }
+    ZVPlayer& P(uint32_t i) { return *owned_[i]; }
+
+    // One whole map: its heights and tiles' kinds as a digest.
+    static uint64_t Digest(ZVMap& map)
+    {
+        uint64_t digest = 1469598103934665603ull;
+        auto mix = [&](uint32_t v) {
+            for (int b = 0; b < 4; ++b) digest = (digest ^ ((v >> (8 * b)) & 0xFF)) * 1099511628211ull;
+        };
+        const GETerrainMesh& mesh = *map.GetTerrainMesh();
+        for (uint32_t y = 0; y < map.GetWidth(); ++y) {
+            for (uint32_t x = 0; x < map.GetWidth(); ++x) {
+                if (!mesh.GetIsValidPoint(x, y)) continue;
+                float z = mesh.GetZ(x, y);
+                uint32_t bits;
+                std::memcpy(&bits, &z, sizeof bits);
+                mix(bits);
+                if (const RTSTile* tile = map.GetTileAt(x, y)) mix(tile->GetTerrainKind());
+            }
+        }
+        return digest;
+    }
+
+    static FSPath* path_;
+    std::vector<std::unique_ptr<ZVPlayer>> owned_;
+    std::vector<RTSPlayer*> players_;
+    ZVGameOptions options_;
+};
+
+FSPath* DriverTest::path_ = nullptr;
+
+TEST_F(DriverTest, AMapTypeInAnyLetterCaseMakesAPlayableMapAlikeTwice)
+{
+    MakePlayers(4);
+    uint64_t digests[2] = {};
+    float cameras[2][3] = {};
+    for (int run = 0; run < 2; ++run) {
+        ZVMap map(76, 76, 5, ZVTerrainTable::GetDefaultTerrainIndex());
+        ASSERT_EQ(ZVRandomMapDriver::Create(options_, players_, 2, UWideString("iSLANDS"), 1234, map, cameras[run]),
+                  0);
+        digests[run] = Digest(map);
+        // The heights of the script reached the map.
+        uint32_t raised = 0;
+        for (uint32_t y = 0; y < map.GetWidth(); ++y)
+            for (uint32_t x = 0; x < map.GetWidth(); ++x)
+                if (const RTSTile* t = map.GetTileAt(x, y)) raised += t->GetElevation() != 0.0f ? 1 : 0;
+        EXPECT_GT(raised, 100u);
+        // Water and land were painted with more than the default ground.
+        std::set<uint32_t> kinds;
+        for (uint32_t y = 0; y < map.GetWidth(); ++y)
+            for (uint32_t x = 0; x < map.GetWidth(); ++x)
+                if (const RTSTile* t = map.GetTileAt(x, y)) kinds.insert(t->GetTerrainKind());
+        EXPECT_GE(kinds.size(), 2u);
+        // The camera shows the local player's start, on the ground.
+        const RTSTile* tile = map.GetTileAt(static_cast<unsigned long>(cameras[run][0] + 0.5f),
+                                            static_cast<unsigned long>(cameras[run][1] + 0.5f));
+        ASSERT_NE(tile, nullptr);
+        EXPECT_GE(tile->GetElevation(), 0.0f);
+    }
+    EXPECT_EQ(digests[0], digests[1]);
+    EXPECT_EQ(cameras[0][0], cameras[1][0]);
+    EXPECT_EQ(cameras[0][1], cameras[1][1]);
+}
+
+TEST_F(DriverTest, AnAttemptPreparesTeamsFromTheFirstPlayersStances)
+{
+    MakePlayers(4);
+    P(1).SetDiplomaticStance(3, 0);
+    P(3).SetDiplomaticStance(1, 1);  // only player 1's stances decide
+    PIMModule* module = nullptr;
+    ASSERT_EQ(PIMModule::GetFirstModule(ZVRandomMap::GetPluginFolder(), 0x726D6170, module), 0);
+    ASSERT_NE(module, nullptr);
+    ZVRandomMapDriver::Generator generator;
+    ASSERT_TRUE(generator.From(*module));
+    {
+        ZVMap map(76, 76, 5, ZVTerrainTable::GetDefaultTerrainIndex());
+        ZVRandomMapDriver driver(generator, options_, players_);
+        ASSERT_EQ(driver.Prepare(0, map, 7), 0);
+        std::vector<std::vector<uint32_t>> teams;
+        for (const ZVRMTeam& team : driver.GetAttributes().mTeams) teams.push_back(team.mMembers);
+        // {1, 3}, {2}, {4}; the script keeps two land clumps, so {4} joins {2}.
+        EXPECT_EQ(teams, (std::vector<std::vector<uint32_t>>{{1, 3}, {2, 4}}));
+        EXPECT_EQ(driver.RunGenerators(), 0);
+        EXPECT_TRUE(driver.IsPlayable());
+    }
+    module->Unload();
+
+    // Without a generator the script cannot apply: nothing is made and the
+    // attempt is not playable.
+    ZVMap map(48, 48, 5, ZVTerrainTable::GetDefaultTerrainIndex());
+    ZVRandomMapDriver driver(ZVRandomMapDriver::Generator{}, options_, players_);
+    EXPECT_NE(driver.Prepare(0, map, 7), 0);
+    EXPECT_EQ(driver.RunGenerators(), 9);
+    EXPECT_FALSE(driver.IsPlayable());
+}
+
+TEST_F(DriverTest, AnUnknownTypeIsAnErrorAndMakesNoAttempt)
+{
+    MakePlayers(2);
+    ZVMap map(48, 48, 3, ZVTerrainTable::GetDefaultTerrainIndex());
+    const uint64_t before = Digest(map);
+    float camera[3] = {};
+    EXPECT_EQ(ZVRandomMapDriver::Create(options_, players_, 1, UWideString("Atlantis"), 1, map, camera), 3);
+    EXPECT_EQ(Digest(map), before);
+}
+
+TEST(DriverCells, RecordedTerrainsKeepOnlyDecoratedGround)
+{
+    // Terrain 0 grows decorations (classes 5 to 7), terrain 1 none.
+    std::vector<ZVTableRecord> terrains;
+    for (int32_t i = 0; i < 2; ++i) {
+        ZVTableRecord record(ZVFindTableInfo(12)->mLayout);
+        record.SetText(0, 100, i == 0 ? "Meadow" : "Sand");
+        record.SetInt(204, i + 1);
+        if (i == 0) {
+            record.SetInt(240, 5);
+            record.SetInt(252, 7);
+        }
+        terrains.push_back(record);
+    }
+    ZVGetTable(12)->Assign(terrains);
+    const int32_t decorated = 0, bare = 1;
+    ZVGameOptions options;
+    ZVRandomMapDriver driver(ZVRandomMapDriver::Generator{}, options, {});
+    driver.GetTerrainGrid().Resize(4, 4, -1);
+    driver.RecordTerrainType(1, 1, decorated);
+    driver.RecordTerrainType(1, 1, bare);
+    EXPECT_EQ(driver.GetTerrainGrid()(1, 1), -1);
+    driver.RecordTerrainType(2, 2, bare);
+    driver.RecordTerrainType(2, 2, decorated);
+    EXPECT_EQ(driver.GetTerrainGrid()(2, 2), decorated);
+    driver.RecordTerrainType(3, 3, bare);  // the first record keeps its terrain
+    EXPECT_EQ(driver.GetTerrainGrid()(3, 3), bare);
+    driver.RecordTerrainType(9, 9, bare);  // outside the grid: nothing
+    ZVClearAllTables();
+}
+
+TEST(DriverCells, HeightBands)
+{
+    struct Case {
+        float h;
+        int32_t band;
+    };
+    for (const Case& c : {Case{2.5f, 12}, Case{-1.0f, 9}, Case{0.0f, 10}, Case{-10.0f, 0}, Case{-11.5f, 2},
+                          Case{20.0f, 30}, Case{45.0f, 30}}) {
+        EXPECT_EQ(ZVRandomMapDriver::GetHeightBand(c.h), c.band) << c.h;
+    }
+}
+
+TEST(DriverCells, AreaCellsDecode)
+{
+    struct Case {
+        uint32_t cell, number;
+        bool wall;
+    };
+    for (const Case& c : {Case{0, 0, false}, Case{1, 0, false}, Case{100, 99, false}, Case{1023, 1022, false},
+                          Case{1024, 0, true}, Case{1030, 6, true}}) {
+        bool wall = false;
+        EXPECT_EQ(ZVRandomMapDriver::DecodeAreaCell(c.cell, wall), c.number) << c.cell;
+        EXPECT_EQ(wall, c.wall) << c.cell;
+    }
+}
+
+} // namespace

@@ -1,0 +1,328 @@
+// State entry of the unit class and the base forms of its entry actions.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "corvane/util/UMFastMath.h"
+#include "corvane/util/URandom.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/unitclasses/ZVWeaponServices.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "halvenmoor/units/ZVCombatServices.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+namespace {
+
+uint32_t Now() { return ZVGetSimulationClock().mNowMs; }
+
+bool IsGoalHandOver(int32_t code)
+{
+    switch (code) {
+    case 2001: case 2002: case 2012: case 2016: case 2017: case 2027: case 2028: case 2030: case 2031:
+    case 2033: case 2034: case 2035: case 4030: case 4031: case 4032: case 5002: case 7002: case 8023:
+    case 11002: case 12010: case 12011: case 12012: case 16002:
+        return true;
+    default:
+        return code >= 12000 && code <= 12008;
+    }
+}
+
+void HandOver(ZVComplexUnit& u)
+{
+    if (ZVUnitGoal* goal = u.GetCurrentGoal()) goal->PerformState(&u);
+}
+
+void SetIdleAnimation(ZVComplexUnit& u)
+{
+    if (const auto hook = ZVGetWeaponServices().mSetIdleAnimation)
+        hook(u);
+    else
+        u.SetAnimation(7, -1, 0, false);
+}
+
+void StopLoopingSound(ZVComplexUnit& u)
+{
+    if (const auto hook = ZVGetWeaponServices().mStopLoopingSound) hook(u, false);
+}
+
+// A whole number from low to high of the simulation's generator (small
+// ranges only).
+int32_t RandomBetween(int32_t low, int32_t high)
+{
+    URandom* random = ZVGetUnitServices().mRandom;
+    if (random == nullptr || high <= low) return low;
+    // The physics' integer draw: scaled, rounded half up, high + 1 is high.
+    const double r = random->Generate();
+    const int64_t top = int64_t(high) + 1;
+    const float y = float(r * double(top - low) + double(low));
+    const int64_t result = int64_t(std::floor(double(y) + 0.5));
+    return result >= top ? high : int32_t(result);
+}
+
+void RecordInitialContact(ZVComplexUnit& u)
+{
+    ZVCombatState& c = u.mCombat;
+    if (c.mInitialContactHeading != -10000.0f) return;
+    const float* m = u.mLocation.GetData();
+    const float heading = UMArcTan2(-m[4], m[5]);
+    const float x = u.mLocation.GetX(), y = u.mLocation.GetY();
+    if (c.mInitialContact[0] != x) c.mInitialContact[0] = x;
+    if (c.mInitialContact[1] != y) c.mInitialContact[1] = y;
+    if (c.mInitialContact[2] != 0.0f) c.mInitialContact[2] = 0.0f;
+    if (c.mInitialContactHeading != heading) c.mInitialContactHeading = heading;
+}
+
+void SetRottingTime(ZVComplexUnit& u, int32_t ms)
+{
+    if (u.mRottingAwayTime != ms) u.mCombat.mRottingTimeChanged = 1;
+    u.mRottingAwayTime = ms;
+}
+
+} // namespace
+
+void ZVUnitClass::GoToState(ZVComplexUnit& unit, int32_t stateCode)
+{
+    unit.SetState(stateCode);
+    if (ZVUnitClass* c = unit.GetClass()) c->EnterState(unit);
+}
+
+void ZVUnitClass::EnterState(ZVComplexUnit& u)
+{
+    const int32_t code = u.GetStateCode();
+    ZVCombatServices& cs = ZVGetCombatServices();
+    ZVCombatState& c = u.mCombat;
+    bool handled = true;
+    if (IsGoalHandOver(code)) {
+        HandOver(u);
+    } else {
+        switch (code) {
+        case 2004: {
+            u.mCurrentPhysicsAction = 1;
+            c.mNextTargetScan = 0;
+            u.SetAnimation(9, -1, 0, false);
+            if (c.mConversionStart == 0) {
+                c.mConversionStart = Now();
+                c.mWorkPauseTimer = 0;
+                if (ZVUnitGoal* goal = u.GetCurrentGoal())
+                    if (ZVComplexUnit* target = goal->GetWorkTarget()) target->CreateEvent(3, 0, &u, false, false);
+            }
+            u.ClearWaypoints();
+            break;
+        }
+        case 2013:
+        case 2024: RecordInitialContact(u); break;
+        case 2019: RunFromAttacker(u); break;
+        case 2020: RetaliateAgainstAttacker(u); break;
+        case 2021: {
+            const int32_t now = u.mAnimation, pending = u.mAnimationRecordKind;
+            auto attackKind = [this](int32_t k) { return k == 0 || k == 14 || k == 15 || (k == 8 && mSecondAttackHold != 0); };
+            if ((mMovementDomain & kzvDomainAir) != 0 || attackKind(now) || attackKind(pending) || u.mFlags.Test(9)) break;
+            u.mCurrentPhysicsAction = 3;
+            u.SetAnimation(7, -1, 0, false);
+            break;
+        }
+        case 2022:
+        case 2023: break; // herds act on their members themselves
+        case 2026: c.mNextTargetScan = 0; break;
+        case 2029: GoToState(u, 5000); break;
+        case 2032: c.mConversionStart = 0; break;
+        case 2038: c.mNextRangeCheck = Now() + 350; break;
+        case 2039: {
+            const ZVUnitGoal* goal = u.GetCurrentGoal();
+            if (goal != nullptr && goal->GetType() == kzvGoalAttackUnit && cs.mDeferStateChange != nullptr)
+                cs.mDeferStateChange(u.GetOwner(), u, 8000);
+            break;
+        }
+        case 3000: DieOfDetection(u); break;
+        case 5000: {
+            u.mCurrentPhysicsAction = 3;
+            u.mNextIdleEvaluation = 0;
+            u.mFlags.Clear(20);
+            if (!IsBuilding() && mInUnitSet108 == 0 && c.mSubmerged == 0) {
+                SetIdleAnimation(u);
+            } else if (c.mSubmerged == 0) {
+                StopLoopingSound(u);
+                u.SetAnimation(7, -1, 0, false);
+            }
+            u.ClearWaypoints();
+            if (cs.mUnitIdle != nullptr) cs.mUnitIdle(u.GetOwner(), u);
+            const ZVGoalQueueContainer* queue = u.GetGoalQueue(0);
+            const bool keep = (mKind == 6 || mKind == 22) && u.mHolder.Get() != nullptr && queue != nullptr &&
+                              queue->GetGoals().size() > 1;
+            if (!keep) u.ClearGoalQueue(0);
+            c.mInitialContactHeading = -10000.0f;
+            if (u.GetCurrentGoal() == nullptr && cs.mCancelPathRequests != nullptr) cs.mCancelPathRequests(u);
+            c.mConversionStart = 0;
+            if (mAnimalValue != 1000) c.mAbilityActive = 0;
+            if (u.GetCurrentGoal() != nullptr) u.mFlags.Set(22);
+            break;
+        }
+        case 5001:
+            if (u.GetCurrentGoal() != nullptr && u.GetCurrentGoal()->GetType() == kzvGoalLoadTransport) HandOver(u);
+            break;
+        case 6000: BeginDying(u); break;
+        case 6001: {
+            u.mCurrentPhysicsAction = 6;
+            u.CreateEvent(121, 0, nullptr, false, false);
+            SetRottingTime(u, 0);
+            u.ClearGoalQueue(0);
+            if (ZVComplexUnit* attached = u.mLinkedChild.Get(); attached != nullptr && attached != &u)
+                GoToState(*attached, 6001);
+            break;
+        }
+        case 6002: {
+            if (cs.mDeselectUnit != nullptr) cs.mDeselectUnit(u.GetOwner(), u);
+            SetRottingTime(u, mRottingDurationMs);
+            if (ZVComplexUnit* attached = u.mLinkedChild.Get(); attached != nullptr && attached != &u)
+                GoToState(*attached, 6002);
+            break;
+        }
+        case 6003: {
+            u.mCurrentPhysicsAction = 6;
+            // The unit and its chain of attached units go (a chain that
+            // loops ends where it began).
+            ZVComplexUnit* next = &u;
+            for (int guard = 0; next != nullptr && guard < 10000; ++guard) {
+                if (RTSPlayer* owner = next->GetOwner(); owner != nullptr && !next->GetIsQueuedForRemoval())
+                    owner->QueueUnitRemoval(*next, false);
+                next = next->mLinkedChild.Get();
+                if (next == &u) break;
+            }
+            break;
+        }
+        case 6004: u.mCurrentPhysicsAction = 3; break;
+        case 6005: u.Die(true, false, false, false, 0); break;
+        case 8000: {
+            if (c.mPacking != 0) {
+                GoToState(u, 8024);
+                break;
+            }
+            ZVUnitGoal* goal = u.GetCurrentGoal();
+            if (goal != nullptr && goal->GetRetryCount() <= goal->GetMaxRetries()) {
+                PrepareToMove(u);
+            } else if (goal != nullptr && goal->GetType() == kzvGoalLoadTransport) {
+                GoToState(u, goal->GetWorkTarget() == &u ? 12010 : 12011);
+            } else {
+                GoToState(u, 5000);
+            }
+            break;
+        }
+        case 8019: FleeDanger(u); break;
+        case 8021: u.ClearGoalQueue(0); break;
+        case 8022: MoveToValidMapLocation(u); break;
+        case 9000: GetNextMoveWaypoint(u); break;
+        case 9002: RepathAroundObstacle(u); break;
+        case 9006:
+        case 10003: {
+            if (code == 10003) {
+                u.mCurrentPhysicsAction = 0;
+                u.mHaltA = 0;
+            } else {
+                u.mCurrentPhysicsAction = 5;
+            }
+            if (mKind == 6 && u.mResourceAmount > 0 && mResourceAmount == 0 && (code == 10003 || u.mAnimation != 2)) {
+                u.SetAnimation(2, -1, 0, false);
+                break;
+            }
+            if (code == 10003 && (c.mSubmerged != 0 || mClassFlags.Test(32) || mIsProjectileKind != 0)) break;
+            u.SetAnimation(code == 9006 && c.mSubmerged != 0 ? 2 : 13, -1, 0, false);
+            break;
+        }
+        case 9007: {
+            for (int guard = 0; guard < 1000; ++guard) {
+                const ZVUnitGoal* goal = u.GetCurrentGoal();
+                if (goal == nullptr || goal->GetType() == kzvGoalAttackUnit) break;
+                u.ClearGoalQueue(0);
+            }
+            break;
+        }
+        case 10006:
+            u.mCurrentPhysicsAction = 4;
+            if (c.mSubmerged == 0) SetIdleAnimation(u);
+            break;
+        case 11001: MoveToSafeLocation(u); break;
+        case 16000: {
+            if (c.mHealSearchCountdown != mHealSearchInterval) c.mHealSearchCountdown = mHealSearchInterval;
+            break;
+        }
+        case 16001: HealUnit(u); break;
+        default: handled = false; break;
+        }
+    }
+    if (!handled) return;
+    if (ZVUnitGoal* goal = u.GetCurrentGoal(); goal != nullptr && cs.mGlobalModes[2] == 0)
+        goal->SetLastUpdateTime(Now());
+}
+
+void ZVUnitClass::RunFromAttacker(ZVComplexUnit& unit) { FleeDanger(unit); }
+
+void ZVUnitClass::FleeDanger(ZVComplexUnit& unit)
+{
+    // Finding a way out needs the movement goals; without one the unit
+    // stands still.
+    GoToState(unit, 5000);
+}
+
+void ZVUnitClass::ReturnToIdle(ZVComplexUnit& unit)
+{
+    if (mClassFlags.Test(26)) return;
+    ZVComplexUnit* root = &unit;
+    for (int guard = 0; root->mLinkedParent.Get() != nullptr && guard < 1000; ++guard) root = root->mLinkedParent.Get();
+    GoToState(*root, 5000);
+}
+
+void ZVUnitClass::BeginDying(ZVComplexUnit& unit)
+{
+    ZVCombatServices& cs = ZVGetCombatServices();
+    if (mRemainsClass != nullptr && unit.GetTile() != nullptr && !unit.IsDisguised() && cs.mCreateRemains != nullptr)
+        cs.mCreateRemains(*mRemainsClass, unit.GetPosition3D(), unit.mHeading);
+    if (!mClassFlags.Test(26)) {
+        int32_t kind = 4;
+        const auto lookup = ZVGetWeaponServices().mGetDescriptor;
+        if (const RTSUnitDescriptor* d = lookup != nullptr ? lookup(unit) : nullptr; d != nullptr &&
+            d->mAnimation4Choices.size() > 1)
+            kind = int32_t(d->mAnimation4Choices[size_t(RandomBetween(0, int32_t(d->mAnimation4Choices.size()) - 1))]);
+        unit.SetAnimation(kind, -1, 0, false);
+    }
+    unit.mAttackFlag = 0;
+    unit.ClearWaypoints();
+    const ZVUnitClassUpgrade* stats = unit.GetStats();
+    if (mTimerDurationMs > 0 && stats != nullptr && stats->mAreaEffect > 0.0f) {
+        ResolveAttack(unit, 0);
+        GoToState(unit, 6002);
+    }
+}
+
+void ZVUnitClass::MoveToSafeLocation(ZVComplexUnit& unit) { (void)unit; }
+
+void ZVUnitClass::GetNextMoveWaypoint(ZVComplexUnit& unit)
+{
+    if ((mMovementDomain & kzvDomainLand) != 0 && unit.mWaypoints.size() >= 2) unit.PopWaypoint();
+}
+
+void ZVUnitClass::HealUnit(ZVComplexUnit& unit)
+{
+    ZVUnitGoal* goal = unit.GetCurrentGoal();
+    if (goal == nullptr) return;
+    unit.ClearWaypoints();
+    if (const ZVComplexUnit* patient = goal->GetWorkTarget()) {
+        const GE3DPoint& a = unit.GetPosition3D();
+        const GE3DPoint& b = patient->GetPosition3D();
+        const float dx = a.GetX() - b.GetX(), dy = a.GetY() - b.GetY(), dz = a.GetZ() - b.GetZ();
+        if (dx * dx + dy * dy + dz * dz <= mHealingRange * mHealingRange) unit.SetAnimation(3, -1, 0, false);
+    }
+}
+
+void ZVUnitClass::PrepareToMove(ZVComplexUnit& unit) { (void)unit; }
+
+void ZVUnitClass::RepathAroundObstacle(ZVComplexUnit& unit) { (void)unit; }
+
+void ZVUnitClass::MoveToValidMapLocation(ZVComplexUnit& unit) { (void)unit; }
+
+void ZVUnitClass::DieOfDetection(ZVComplexUnit& unit)
+{
+    if (unit.mHitPoints > 0) unit.Die(true, false, false, false, 0);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// What a shot needs of the projectiles, the unit utilities, the models and
+// the calamities. Every hook is optional: without them a shot is always a
+// direct hit on the order goal's target, from a body without launch nodes.
+
+#include <cstdint>
+
+#include "corvane/graphics/GE3DPoint.h"
+
+class RTSUnitDescriptor;
+class ZVComplexUnit;
+class ZVUnit;
+class ZVUnitClass;
+
+struct ZVWeaponServices {
+    // The launch nodes of the unit's current animation (0 when none).
+    uint32_t (*mGetLaunchNodeCount)(const ZVComplexUnit& unit) = nullptr;
+    // The target a shot is aimed at (the order goal's target), or null.
+    ZVComplexUnit* (*mGetShotTarget)(const ZVComplexUnit& unit) = nullptr;
+    // The aim point and final target of a shot.
+    void (*mGetAimPoint)(ZVComplexUnit& unit, ZVComplexUnit*& target, GE3DPoint& point, bool elevated) = nullptr;
+    // The line of fire of a direct shot: false when it cannot be traced;
+    // hit names the unit it meets (null: none).
+    bool (*mTraceLineOfFire)(ZVComplexUnit& unit, ZVComplexUnit* target, ZVComplexUnit*& hit) = nullptr;
+    // Launches a projectile of a class (from a node, or the body).
+    void (*mFireProjectile)(ZVComplexUnit& unit, ZVUnitClass& projectile, ZVComplexUnit* target,
+                            const GE3DPoint& point, int32_t calamityId, bool fromNode) = nullptr;
+    // Throws a dead unit away from a point.
+    void (*mKnockBack)(ZVComplexUnit& target, const GE3DPoint& from, float strength) = nullptr;
+    // The owner's bonus to the elevation factor.
+    float (*mGetElevationBonus)(const ZVComplexUnit& shooter) = nullptr;
+
+    // The descriptor whose animation table the unit plays (null: none).
+    const RTSUnitDescriptor* (*mGetDescriptor)(const ZVComplexUnit& unit) = nullptr;
+    // The animation kind of the unit's ordinary attack (0 when not given).
+    int32_t (*mGetAttackAnimationKind)(const ZVComplexUnit& unit) = nullptr;
+    // Starts an idle animation (with its delay); null leaves the hold.
+    void (*mSetIdleAnimation)(ZVComplexUnit& unit) = nullptr;
+    // Shown only: the per-frame effects and sounds of a frame, the change
+    // of animation, and the looping sound stopping at a hold.
+    void (*mFrameEvent)(ZVComplexUnit& unit, uint32_t frame) = nullptr;
+    void (*mAnimationChanged)(ZVComplexUnit& unit, int32_t oldKind, int32_t newKind, uint32_t oldFrame,
+                              uint32_t newFrame, bool holding) = nullptr;
+    void (*mStopLoopingSound)(ZVComplexUnit& unit, bool atHold) = nullptr;
+};
+ZVWeaponServices& ZVGetWeaponServices();

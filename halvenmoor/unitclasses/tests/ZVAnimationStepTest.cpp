@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "halvenmoor/orders/ZVAttackFrame.h"
+#include "halvenmoor/unitclasses/tests/CombatFixture.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
+
+namespace {
+
+RTSUnitDescriptor* gDescriptor = nullptr;
+
+class AnimationStep : public CombatFixture {
+protected:
+    void SetUp() override
+    {
+        CombatFixture::SetUp();
+        mDescriptor = new RTSUnitDescriptor();
+        gDescriptor = mDescriptor;
+        ZVGetWeaponServices().mGetDescriptor = [](const ZVComplexUnit&) -> const RTSUnitDescriptor* {
+            return gDescriptor;
+        };
+        mClass = MakeClass(100, 5, 100, 10.0f);
+        mClass->mMaxVelocity = 2.0f;
+        mClass->mMaxAngularVelocity = 1.0f;
+    }
+    void TearDown() override
+    {
+        CombatFixture::TearDown();
+        mDescriptor->Dereference();
+        gDescriptor = nullptr;
+    }
+    RTSUnitDescriptor::AnimationTiming& Entry(int kind) { return mDescriptor->mAnimationTiming[size_t(kind)]; }
+    ZVComplexUnit* Playing(int kind)
+    {
+        ZVComplexUnit* u = Make(mClass, 1, 1, 0);
+        u->mAnimation = u->mAnimationRecordKind = kind;
+        u->mGraphicsFrame = Entry(kind).mFirstFrame;
+        u->mAnimationLoop = 0;
+        u->mAnimationTime = 0;
+        return u;
+    }
+    // The firing frame of kind 0: an attachment of the first group on frame
+    // `frame` that only animation 0 plays.
+    void MarkFiringFrame(uint32_t frame)
+    {
+        RTSUnitDescriptor::EffectAttachment a;
+        a.mAnimationFilter = 0;
+        a.mFrame = frame;
+        a.mExtraValue = 7;
+        mDescriptor->mEffectAttachments.push_back(a);
+    }
+
+    RTSUnitDescriptor* mDescriptor = nullptr;
+    ZVUnitClass* mClass = nullptr;
+};
+
+} // namespace
+
+TEST_F(AnimationStep, AttacksFireOncePerPassOfTheFiringFrameWhateverTheTickLengths)
+{
+    static int shots = 0;
+    ZVGetWeaponServices().mGetShotTarget = [](const ZVComplexUnit&) -> ZVComplexUnit* {
+        ++shots;
+        return nullptr;
+    };
+    struct Case {
+        uint8_t loops;
+        uint32_t hold;
+    } cases[] = {{1, 0}, {1, 250}};
+    for (const Case& c : cases) {
+        Entry(0) = RTSUnitDescriptor::AnimationTiming{10, 19, 40, c.hold, 300, c.loops, 1, 0, 1};
+        MarkFiringFrame(14);
+        URandom ticks(99);
+        ZVComplexUnit* u = Playing(0);
+        shots = 0;
+        int passes = 0;
+        while (passes < 200) {
+            const uint32_t before = u->mGraphicsFrame;
+            const bool wasHolding = u->mAnimationLoop != 0;
+            const uint32_t dt = uint32_t(ticks.Generate(1.0f, 130.0f));
+            const uint32_t steps = mClass->AdvanceAnimation(*u, dt);
+            mClass->FireAttackAtAnimationFrame(*u, steps, before);
+            ASSERT_GE(u->mGraphicsFrame, 10u);
+            ASSERT_LE(u->mGraphicsFrame, 19u);
+            // A pass ends when the frames wrap, or when a hold is entered.
+            if (c.hold == 0 ? (steps > 0 && u->mGraphicsFrame < before) : (!wasHolding && u->mAnimationLoop != 0))
+                ++passes;
+        }
+        // Frame 14 lies in every pass: each pass fires once (the last may
+        // have fired already).
+        EXPECT_GE(shots, passes) << c.hold;
+        EXPECT_LE(shots, passes + 1) << c.hold;
+        mDescriptor->mEffectAttachments.clear();
+    }
+}
+
+TEST_F(AnimationStep, LoopsWrapOrHoldAndOneShotsStopOnTheirLastFrame)
+{
+    Entry(0) = RTSUnitDescriptor::AnimationTiming{0, 3, 100, 0, 300, 1, 1, 0, 1};
+    Entry(1) = RTSUnitDescriptor::AnimationTiming{0, 3, 100, 500, 300, 1, 1, 0, 1};
+    Entry(2) = RTSUnitDescriptor::AnimationTiming{0, 3, 100, 0, 300, 0, 1, 0, 1};
+    ZVComplexUnit* wraps = Playing(0);
+    EXPECT_EQ(mClass->AdvanceAnimation(*wraps, 450), 4u);
+    EXPECT_EQ(wraps->mGraphicsFrame, 0u); // around to the first frame
+    EXPECT_EQ(wraps->mAnimationTime, 50u);
+    EXPECT_EQ(wraps->mAnimationLoop, 0);
+
+    ZVComplexUnit* holds = Playing(1);
+    mClass->AdvanceAnimation(*holds, 400);
+    EXPECT_EQ(holds->mAnimationLoop, 1);
+    EXPECT_EQ(holds->mGraphicsFrame, 3u);
+    EXPECT_EQ(mClass->AdvanceAnimation(*holds, 499), 0u); // still held
+    EXPECT_EQ(holds->mAnimationLoop, 1);
+    mClass->AdvanceAnimation(*holds, 1);
+    EXPECT_EQ(holds->mAnimationLoop, 0); // the hold is over: from the first frame
+    EXPECT_EQ(holds->mGraphicsFrame, 0u);
+
+    ZVComplexUnit* once = Playing(2);
+    mClass->AdvanceAnimation(*once, 1000);
+    EXPECT_EQ(once->mGraphicsFrame, 3u);
+    EXPECT_EQ(once->mAnimationLoop, 1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(mClass->AdvanceAnimation(*once, 1000), 0u);
+    EXPECT_EQ(once->mGraphicsFrame, 3u);
+    // A request for another kind switches after its transition time.
+    once->mAnimationLoop = 0;
+    once->mAnimationRecordKind = 0;
+    once->mAnimationRecordVariant = 2;
+    mClass->AdvanceAnimation(*once, 299);
+    EXPECT_EQ(once->mAnimation, 2);
+    mClass->AdvanceAnimation(*once, 1);
+    EXPECT_EQ(once->mAnimation, 0);
+    EXPECT_EQ(once->mGraphicsFrame, 2u);
+}
+
+TEST_F(AnimationStep, RateAndSpeedScaling)
+{
+    Entry(0) = RTSUnitDescriptor::AnimationTiming{0, 9, 100, 0, 300, 1, 1, 0, 1};
+    ZVComplexUnit* slow = Playing(0);
+    slow->mCombat.mAnimationRate = 0.5f;
+    mClass->AdvanceAnimation(*slow, 100);
+    EXPECT_EQ(slow->mAnimationTime, 50u); // half a frame
+    EXPECT_EQ(slow->mGraphicsFrame, 0u);
+
+    Entry(13) = RTSUnitDescriptor::AnimationTiming{0, 9, 100, 0, 300, 1, 1, 1, 1};
+    struct Case {
+        float velocity, turning;
+        uint32_t framesIn400;
+    } cases[] = {{2.0f, 0.0f, 4}, {4.0f, 0.0f, 8}, {0.2f, 0.0f, 2}, {0.0f, 0.0f, 2}, {0.0f, 3.0f, 12}};
+    for (const Case& c : cases) {
+        ZVComplexUnit* walker = Playing(13);
+        walker->mVelocity = c.velocity;
+        walker->mAngularVelocity = GEOrientation(c.turning, 0, 0);
+        EXPECT_EQ(mClass->AdvanceAnimation(*walker, 400), c.framesIn400) << c.velocity << " " << c.turning;
+    }
+}
+
+TEST_F(AnimationStep, EmptyEntriesAndClassesThatCannotTurnStepWithoutFault)
+{
+    Entry(13) = RTSUnitDescriptor::AnimationTiming{5, 4, 100, 0, 300, 1, 1, 1, 1}; // last before first
+    mClass->mMaxAngularVelocity = 0.0f;
+    mClass->mMaxVelocity = 0.0f;
+    ZVComplexUnit* u = Playing(13);
+    u->mAngularVelocity = GEOrientation(1.0f, 0, 0);
+    for (uint32_t dt : {0u, 1u, 99u, 400u}) {
+        mClass->AdvanceAnimation(*u, dt);
+        EXPECT_FALSE(std::isnan(u->mCombat.mBlend));
+        EXPECT_EQ(u->mGraphicsFrame, 5u);
+    }
+    Entry(13).mFrameDuration = 0; // a zero step: one frame a tick
+    EXPECT_EQ(mClass->AdvanceAnimation(*u, 10), 1u);
+    EXPECT_FALSE(std::isnan(u->mCombat.mBlend));
+}
+
+TEST_F(AnimationStep, TheFiringFrameIsTheLowestMarkedFrameOfTheKind)
+{
+    uint32_t frame = 99, value = 99;
+    EXPECT_FALSE(ZVFindAttackFrame(*mDescriptor, 0, frame, value));
+    EXPECT_EQ(frame, 99u);
+    MarkFiringFrame(16);
+    MarkFiringFrame(12);
+    mDescriptor->mEffectAttachments.back().mExtraValue = 3;
+    RTSUnitDescriptor::EffectAttachment other;
+    other.mAnimationFilter = 0;
+    other.mFrame = 11;
+    other.mGroup = 2; // the second group does not mark
+    mDescriptor->mEffectAttachments.push_back(other);
+    other.mGroup = 1;
+    other.mEventKey = 5; // nor does an event-keyed one
+    mDescriptor->mEffectAttachments.push_back(other);
+    other.mEventKey = 0;
+    other.mAnimationFilter = 8; // nor one of another kind
+    mDescriptor->mEffectAttachments.push_back(other);
+    ASSERT_TRUE(ZVFindAttackFrame(*mDescriptor, 0, frame, value));
+    EXPECT_EQ(frame, 12u);
+    EXPECT_EQ(value, 3u);
+}
+
+TEST_F(AnimationStep, StatusesFiftyFourAndThirtyFiveStopALoopingSoundOnlyOnFullUnitsInTheWorld)
+{
+    static int stops = 0;
+    ZVGetWeaponServices().mStopLoopingSound = [](ZVComplexUnit&, bool) { ++stops; };
+    ZVComplexUnit* u = Playing(0);
+    u->AddEventEffect({}, 54);
+    u->AddEventEffect({}, 54);
+    ZVUnitClass::RemoveUnitStatus(54, *u);
+    EXPECT_TRUE(u->HasEffect(54)); // one use of two
+    ZVUnitClass::RemoveUnitStatus(54, *u);
+    EXPECT_FALSE(u->HasEffect(54));
+    const int before = stops;
+    ZVUnitClass::RemoveUnitStatus(35, *u); // not carried: the sound still stops
+    ZVUnitClass::RemoveUnitStatus(12, *u);
+    ASSERT_NE(u->GetWorldLink(), nullptr);
+    EXPECT_EQ(stops - before, 1);
+    ZVUnit* simple = ZVUnit::CreateSimpleUnit(mClass, 30, 30, nullptr);
+    const int beforeSimple = stops;
+    ZVUnitClass::RemoveUnitStatus(54, *simple);
+    EXPECT_EQ(stops, beforeSimple);
+    simple->ReleaseReference();
+}

@@ -1,0 +1,91 @@
+#pragma once
+// What damage and death need of the players, the interface and the effects.
+// The simulation only posts to the interface (battle marks, refreshes): it
+// never reads interface state back. Every hook is optional; without them a
+// unit takes its damage and dies with nobody told.
+
+#include <cstdint>
+#include <vector>
+
+class RTSPlayer;
+class ZVComplexUnit;
+class ZVUnit;
+class ZVUnitClass;
+struct ZVEventCall;
+class GE3DPoint;
+
+struct ZVCombatServices {
+    // The owner's unit-damaged operation.
+    void (*mUnitDamaged)(RTSPlayer* owner, uint32_t attackerPlayer, int32_t damage, ZVUnit& unit) = nullptr;
+    // The owner's under-attack record.
+    void (*mUnderAttack)(RTSPlayer* owner, ZVUnit* attacker, ZVUnit& unit) = nullptr;
+    // The owner's unit-died operation (a gone unit passes null and zeros).
+    void (*mUnitDied)(RTSPlayer* owner, ZVUnit& unit, bool flag, bool extra, ZVUnit* attacker) = nullptr;
+    // The attacker's player counts one more of a statistic.
+    void (*mCountStatistic)(RTSPlayer* player, uint32_t statistic) = nullptr;
+    // The owner starts watching a decaying unit (its update advances it).
+    void (*mWatchUnit)(RTSPlayer* owner, ZVUnit& unit) = nullptr;
+    // Whether the player is run by the computer.
+    bool (*mIsComputerPlayer)(const RTSPlayer* player) = nullptr;
+    // A deferred state change the owner applies at its next update.
+    void (*mDeferStateChange)(RTSPlayer* owner, ZVComplexUnit& unit, int32_t stateCode) = nullptr;
+    // Posted to the interface: 1 a battle mark at the unit's tile, 2 the main
+    // game screen to refresh, 3 the unit leaves the minimap, 4 "under attack".
+    void (*mPostToInterface)(int32_t what, ZVUnit& unit) = nullptr;
+    // Creates an event's effects and sounds; the ids of what was made.
+    std::vector<uint32_t> (*mCreateEvent)(ZVUnit& unit, const ZVEventCall& call) = nullptr;
+    // The remains class makes its unit at a point and heading for the first
+    // player of the world.
+    void (*mCreateRemains)(ZVUnitClass& remains, const GE3DPoint& at, float heading) = nullptr;
+    // The world starts updating a unit (pending activation).
+    void (*mStartUpdating)(ZVComplexUnit& unit) = nullptr;
+    // Converts a unit to the owner of another (the conversion of a hit).
+    void (*mConvertUnit)(ZVUnit& unit, ZVComplexUnit& converter) = nullptr;
+
+    // The owner's idle-unit operation, deselection and watched units.
+    void (*mUnitIdle)(RTSPlayer* owner, ZVComplexUnit& unit) = nullptr;
+    void (*mDeselectUnit)(RTSPlayer* owner, ZVComplexUnit& unit) = nullptr;
+    // The path manager drops a unit's queued requests.
+    void (*mCancelPathRequests)(ZVComplexUnit& unit) = nullptr;
+
+    // A new attack-unit goal of the unit on the target (the attack goals
+    // install it); null: none can be made.
+    class ZVUnitGoal* (*mMakeAttackGoal)(ZVComplexUnit& unit, ZVComplexUnit& target) = nullptr;
+    // Whether a move goal leaves enemies alone on its way (without the hook
+    // every move is passive).
+    bool (*mIsPassiveMove)(const class ZVUnitGoal& goal) = nullptr;
+    // The owner marks that its units are in combat.
+    void (*mMarkCombatEngaged)(RTSPlayer* owner) = nullptr;
+
+    // Conversion: what a converter pays, the target's resistance and the
+    // owner's count of instant conversions (none without the hooks).
+    int32_t (*mConversionCost)(const ZVComplexUnit& converter) = nullptr;
+    float (*mConversionResistance)(const ZVComplexUnit& target) = nullptr;
+    int32_t (*mInstantConversions)(const RTSPlayer* owner) = nullptr;
+
+    // Game switches.
+    // The world's pause byte: regeneration and conversion wait.
+    bool mPaused = false;
+    // The squared distance within which units hit back (game rule 48).
+    float mRetaliationRangeSquared = 64.0f;
+    // The game's three global mode bytes (editor, scenario and cinematic
+    // modes): state entry stamps goals only while the third is clear.
+    uint8_t mGlobalModes[3] = {0, 0, 0};
+    bool mScenarioPlaying = false;
+    bool mScenarioDamageOn = true;
+    bool mUsesDifficultyLevels = false;
+    int32_t mDifficultyLevel = 0;
+    // The profile's effect distance and the detail switch (stage effects).
+    float mEffectDistance = 0.0f;
+    int32_t mDetailSwitch = 0;
+    // The first player of the world (nature) and the local player.
+    RTSPlayer* mFirstPlayer = nullptr;
+    RTSPlayer* mLocalPlayer = nullptr;
+};
+ZVCombatServices& ZVGetCombatServices();
+
+// The stance of one player towards another, by player number: 0 is allied.
+// A player without a stance table is allied only with itself.
+int32_t ZVGetStance(const RTSPlayer* of, const RTSPlayer* towards);
+// Same owner, or an owner allied by the stance table.
+bool ZVIsFriendly(const RTSPlayer* of, const RTSPlayer* towards);
