@@ -425,7 +425,7 @@ bool ZVPhysicsModel::ClampForcedPosition(GE3DPoint& position, ZVComplexUnit& u)
     if (map != nullptr && c != nullptr) {
         const int32_t tx = ZVComplexUnit::TileOf(position.GetX()), ty = ZVComplexUnit::TileOf(position.GetY());
         const RTSTile* tile = tx >= 0 && ty >= 0 ? map->GetTileAt((unsigned long)tx, (unsigned long)ty) : nullptr;
-        if (tile != nullptr && tile->GetTerrainKind() == krtsKindDeepWater && !c->mClassFlags.Test(0) &&
+        if (tile != nullptr && tile->GetTerrainKind() == krtsKindDeepWater && c->mAmphibious == 0 &&
             u.mHitPoints > 0 && position.GetZ() <= 0.0f && c->mSubmergeHeight >= 0.0f)
             TakeDamage(u, nullptr, 100000);  // drowned
     }
@@ -525,8 +525,46 @@ void ZVPhysicsModel::ApplyForces(ZVComplexUnit& u)
         u.SetOrientation(turned, false);
         return;
     }
+    if (!alive && !SettleBody(u)) return;
+    t = u.mLocation;
     PlaceOnGround(t, u);
     ClearForces(u);
+}
+
+bool ZVPhysicsModel::SettleBody(ZVComplexUnit& u)
+{
+    ZVMap* map = Map();
+    GETransformation target = u.mLocation;
+    GE3DPoint p = target.GetPosition();
+    if (map != nullptr) map->SnapPointToTerrain(p);
+    const float yaw = u.mOrientation.GetYaw();
+    target.SetOrientationYPR(yaw, 0.0f, 0.0f);
+    target.SetPosition(p);
+    float pitch = 0.0f, roll = 0.0f;
+    if (map != nullptr) {
+        pitch = map->GetTerrainRollAt(target, 0.5f);
+        roll = map->GetTerrainPitchAt(target, 0.65f);
+    }
+    const GEQuaternion want(GEOrientation(yaw, pitch, ZVPMWrapAngle(-roll)));
+    const GEQuaternion have(u.mOrientation);
+    const GE3DPoint at = u.mLocation.GetPosition();
+    const float dx = p.GetX() - at.GetX(), dy = p.GetY() - at.GetY(), dz = p.GetZ() - at.GetZ();
+    const bool move = dx * dx + dy * dy + dz * dz > 0.01f;
+    const float qx = want.GetX() - have.GetX(), qy = want.GetY() - have.GetY(), qz = want.GetZ() - have.GetZ(),
+                qw = want.GetW() - have.GetW();
+    const bool turn = qx * qx + qy * qy + qz * qz + qw * qw > 0.1f * 0.1f;
+    GE3DPoint next = move ? GE3DPoint(at.GetX() + 0.2f * dx, at.GetY() + 0.2f * dy, at.GetZ() + 0.2f * dz) : at;
+    GEQuaternion q = have;
+    if (turn) have.Slerp(want, 0.2f, q);
+    GETransformation t = u.mLocation;
+    const GEOrientation o(q);
+    t.SetOrientationYPR(o.GetYaw(), o.GetPitch(), o.GetRoll());
+    t.SetPosition(next);
+    u.SetTransformation(t, true);
+    u.SetOrientation(o, true);
+    u.mForcePositionVelocity = GEVector(0.0f, 0.0f, 0.0f);
+    u.mForceRotationVelocity = GEVector(0.0f, 0.0f, 0.0f);
+    return !move && !turn;
 }
 
 bool ZVPhysicsModel::KeepOnGround(ZVComplexUnit&, const GEVector& direction, GE3DPoint& point, float)

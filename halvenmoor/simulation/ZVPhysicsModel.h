@@ -109,6 +109,9 @@ public:
     // The thrown unit's height kept between the terrain and 5.0; a unit
     // thrown into water it cannot swim in drowns. True when nothing was cut.
     bool ClampForcedPosition(GE3DPoint& position, ZVComplexUnit& unit);
+    // Eases a body a fifth of the way onto the ground and its slope; true
+    // when it needed neither move.
+    bool SettleBody(ZVComplexUnit& unit);
 
     // Motion values: the class's upgraded values (the active group's common
     // ones while the unit moves in a group).

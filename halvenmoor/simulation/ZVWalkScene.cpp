@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 
+#include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
@@ -103,6 +104,37 @@ uint32_t Bits(float value)
     return bits;
 }
 
+float FloatOf(uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+long PutWord(FSMemoryFile& file, uint32_t value)
+{
+    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    return file.Write(bytes, 4);
+}
+
+bool GetWord(FSMemoryFile& file, uint32_t& value)
+{
+    uint8_t bytes[4] = {};
+    unsigned long got = 0;
+    if (file.Read(bytes, 4, got) != 0 || got != 4) return false;
+    value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    return true;
+}
+
+uint32_t BytesLeft(FSMemoryFile& file)
+{
+    uint32_t length = 0;
+    int32_t position = 0;
+    file.GetLength(length);
+    file.GetPosition(position);
+    return position >= 0 && uint32_t(position) <= length ? length - uint32_t(position) : 0;
+}
+
 } // namespace
 
 ZVWalkScene::ZVWalkScene(const ZVWalkSceneOptions& options) : mSide(std::max<uint32_t>(options.mMapSide, 8)),
@@ -162,11 +194,13 @@ ZVWalkScene::ZVWalkScene(const ZVWalkSceneOptions& options) : mSide(std::max<uin
         // five to a row around the middle rows.
         const int32_t middle = mOrigin + int32_t(mSide) / 2;
         const float strip = mWaterColumn >= 0 ? float(mWaterColumn) + 0.5f : float(middle) - 0.5f;
+        const uint32_t perRow = mUnitCount <= 30 ? 5u : std::max<uint32_t>(5, mSide / 3 - 4);
+        const float first = float(middle) - float(perRow / 2) * 3.0f;
         for (uint32_t i = 0; i < mUnitCount; ++i) {
             const uint32_t side = i % 2, n = i / 2;
-            const float row = float(n / 5), column = float(n % 5);
+            const float row = float(n / perRow), column = float(n % perRow);
             const float x = side == 0 ? strip - 7.0f - row * 2.0f : strip + 7.0f + row * 2.0f;
-            const float y = float(middle) - 6.0f + column * 3.0f + (side == 0 ? 0.0f : 1.0f);
+            const float y = first + column * 3.0f + (side == 0 ? 0.0f : 1.0f);
             AddUnit(n % 3 == 2 ? 1 : 0, side, x, y, side == 0 ? -1.5707964f : 1.5707964f);
         }
     }
@@ -397,4 +431,86 @@ void ZVWalkScene::DumpWorld(std::FILE* file, uint32_t) const
                      u->GetID(), double(u->mLocation.GetX()), double(u->mLocation.GetY()),
                      double(u->mLocation.GetZ()), double(u->mOrientation.GetYaw()), double(u->mVelocity),
                      unsigned(u->mCollisionState));
+}
+
+long ZVWalkScene::SaveState(ZVPhysics& physics, FSMemoryFile& file)
+{
+    PutWord(file, uint32_t(mUnits.size()));
+    for (size_t i = 0; i < mUnits.size(); ++i) {
+        ZVComplexUnit& u = *mUnits[i];
+        PutWord(file, u.GetClass() == mClasses[1] ? 1u : 0u);
+        PutWord(file, u.GetOwner() == mPlayers[1].get() ? 1u : 0u);
+        if (const long result = u.Save(2, 22, file); result != 0) return result;
+        PutWord(file, Bits(u.mCollisionPush[0]));
+        PutWord(file, Bits(u.mCollisionPush[1]));
+        PutWord(file, Bits(u.mSavedCollisionResolutionCount));
+        PutWord(file, u.mReachedWaypoint);
+        PutWord(file, u.GetBlockingUnit() != nullptr ? u.GetBlockingUnit()->GetID() : krtsNoUnitID);
+        PutWord(file, uint32_t(u.mContacts.size()));
+        for (const ZVComplexUnit* c : u.mContacts) PutWord(file, c->GetID());
+        const Order& o = mOrders[i];
+        PutWord(file, uint32_t(o.mTileX));
+        PutWord(file, uint32_t(o.mTileY));
+        PutWord(file, (o.mActive ? 1u : 0u) | (o.mDone ? 2u : 0u));
+    }
+    // Last: making the units again draws their facings from the generator.
+    return physics.Save(file);
+}
+
+long ZVWalkScene::LoadState(ZVPhysics& physics, FSMemoryFile& file)
+{
+    constexpr long kBad = 9;
+    ReleaseUnits();
+    uint32_t count = 0;
+    if (!GetWord(file, count) || count > BytesLeft(file) / 16) return kBad;
+    struct Trailer {
+        uint32_t blocking = krtsNoUnitID;
+        std::vector<uint32_t> contacts;
+    };
+    std::vector<Trailer> trailers(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t classIndex = 0, player = 0;
+        if (!GetWord(file, classIndex) || !GetWord(file, player) || classIndex > 1 || player > 1) return kBad;
+        ZVComplexUnit* u = ZVComplexUnit::CreateBlank();
+        mUnits.push_back(u);
+        mOrders.push_back(Order{});
+        u->Initialize(mClasses[classIndex], GETransformation(), mPlayers[player].get(), 1);
+        u->ResetFields(1, false);
+        if (const long result = u->Load(2, 22, file); result != 0) return result;
+        uint32_t px = 0, py = 0, saved = 0, reached = 0, contacts = 0;
+        if (!GetWord(file, px) || !GetWord(file, py) || !GetWord(file, saved) || !GetWord(file, reached) ||
+            !GetWord(file, trailers[i].blocking) || !GetWord(file, contacts) || contacts > BytesLeft(file) / 4)
+            return kBad;
+        u->mCollisionPush[0] = FloatOf(px);
+        u->mCollisionPush[1] = FloatOf(py);
+        u->mSavedCollisionResolutionCount = FloatOf(saved);
+        u->mReachedWaypoint = reached != 0 ? 1 : 0;
+        trailers[i].contacts.resize(contacts);
+        for (uint32_t& id : trailers[i].contacts)
+            if (!GetWord(file, id)) return kBad;
+        uint32_t x = 0, y = 0, flags = 0;
+        if (!GetWord(file, x) || !GetWord(file, y) || !GetWord(file, flags)) return kBad;
+        mOrders[i] = Order{int32_t(x), int32_t(y), (flags & 1u) != 0, (flags & 2u) != 0};
+    }
+    auto lookup = [](uint32_t id, void* context) -> ZVComplexUnit* {
+        for (ZVComplexUnit* u : *static_cast<std::vector<ZVComplexUnit*>*>(context))
+            if (u->GetID() == id) return u;
+        return nullptr;
+    };
+    for (ZVComplexUnit* u : mUnits) u->RepairUnitPointers(lookup, &mUnits);
+    for (ZVComplexUnit* u : mUnits) u->FinishLoad();
+    for (size_t i = 0; i < mUnits.size(); ++i) {
+        ZVComplexUnit& u = *mUnits[i];
+        // The record holds the tile coordinates; the tile lists take the
+        // unit again.
+        u.SetTile(u.GetTileX() >= 0 && u.GetTileY() >= 0
+                      ? mMap->GetTileAt((unsigned long)u.GetTileX(), (unsigned long)u.GetTileY())
+                      : nullptr);
+        u.GetClass()->AddToTile(u);
+        u.SetBlockingUnit(lookup(trailers[i].blocking, &mUnits));
+        // The list runs newest first: add from the back.
+        for (auto it = trailers[i].contacts.rbegin(); it != trailers[i].contacts.rend(); ++it)
+            u.AddContact(lookup(*it, &mUnits));
+    }
+    return physics.Load(file);
 }

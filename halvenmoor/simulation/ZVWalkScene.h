@@ -22,6 +22,7 @@
 
 #include "halvenmoor/simulation/ZVPhysics.h"
 
+class FSMemoryFile;
 class RTSPlayer;
 class ZVComplexUnit;
 class ZVMap;
@@ -72,6 +73,13 @@ public:
     // The smallest distance between two units divided by their mean
     // collision radius (1.0: just touching; below: overlapping).
     float GetSmallestSeparation() const;
+
+    // The simulation's saved block, every unit's saved record (with its
+    // class and owner) and what the scene keeps of the units' movement
+    // between steps: pushes, contact order, orders. Load replaces the
+    // scene's units; 9 for bytes that do not hold such a state.
+    long SaveState(ZVPhysics& physics, FSMemoryFile& file);
+    long LoadState(ZVPhysics& physics, FSMemoryFile& file);
 
     // The simulation's calls.
     void UpdateUnits(uint32_t nowMs) override;

@@ -391,9 +391,10 @@ public:
     // supplies them): how much a slope slows the unit (1: not at all), the
     // radius within which an intermediate waypoint counts as reached, the
     // facing offset of the body, driving in reverse, steering around
-    // friends in collisions, and whether trampling can hit the unit.
+    // friends in collisions, whether trampling can hit the unit, and
+    // whether it survives being thrown into water.
     float mSlopeSensitivity = 1.0f, mWaypointRadius = 0.5f, mFacingOffset = 0.0f;
-    uint8_t mMovesInReverse = 0, mCollisionSteering = 0, mTrampleTarget = 0;
+    uint8_t mMovesInReverse = 0, mCollisionSteering = 0, mTrampleTarget = 0, mAmphibious = 0;
 
 protected:
     ~ZVUnitClass() override;

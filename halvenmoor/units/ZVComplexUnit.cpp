@@ -1170,6 +1170,12 @@ void ZVComplexUnit::FinishLoad()
 {
     mSavedRefs = ZVSavedUnitRefs{};
     if (mHitPointsPending) RestoreHitPoints();
+    // The collision radius is not saved: it follows from the class and the
+    // saved growth rate, as the growth setter makes it.
+    if (mClass != nullptr) {
+        const float radius = mClass->GetRadius();
+        mInnerCollisionRadius = mGrowthRate < 1.0f && radius > 0.0f ? std::max(radius * mGrowthRate, 0.05f) : radius;
+    }
     if (!mFractionsPending) return;
     mFractionsPending = false;
     const int32_t maxHit = GetMaxHitPoints();
@@ -1688,6 +1694,8 @@ bool IsHostile(const RTSPlayer* of, const RTSPlayer* towards)
 } // namespace
 
 void ZVComplexUnit::SetHostilityTest(HostilityTest test) { gHostile = test; }
+
+bool ZVComplexUnit::IsOwnerHostile(const RTSPlayer* of, const RTSPlayer* towards) { return IsHostile(of, towards); }
 
 bool ZVComplexUnit::IsPassableFor(const ZVComplexUnit* asker) const
 {

@@ -355,6 +355,7 @@ public:
     // until the diplomacy is installed).
     using HostilityTest = bool (*)(const RTSPlayer* of, const RTSPlayer* towards);
     static void SetHostilityTest(HostilityTest test);
+    static bool IsOwnerHostile(const RTSPlayer* of, const RTSPlayer* towards);
 
     // ---- place, attitude and speed ----
     // The model location's translation.
@@ -405,6 +406,34 @@ public:
     void FindContacts();
     // The units touching this one, in list order.
     const std::deque<ZVComplexUnit*>& GetContacts() const { return mContacts; }
+
+    // ---- impulses and making room ----
+    // An elastic impulse of impact velocity v at a contact point: the forced
+    // linear and angular velocities change by the unit's inertia, and the
+    // unit holds a force of each non-zero kind (a held one starts its life
+    // again). With knockBack the unit falls under force control and halts.
+    // With movingContact the unit's own forced motion counts in the impact.
+    void ApplyImpulse(const GEVector& velocity, const GEVector& ignored, const GE3DPoint& contact,
+                      const uint32_t kinds[4], bool knockBack, bool movingContact);
+    // The impulse that leaves only the turning (nothing for a class whose
+    // option bit 2 is set), and the one that keeps a hundredth of the push.
+    void ApplyTurningImpulse(const GEVector& velocity, const GEVector& ignored, const GE3DPoint& contact,
+                             const uint32_t kinds[4], bool knockBack);
+    void ApplyDampedImpulse(const GEVector& ignored, const GEVector& velocity, const GE3DPoint& contact,
+                            const uint32_t kinds[4], bool knockBack);
+    // The index of the last force of that kind, or -1.
+    int32_t FindForceObject(uint32_t kind) const;
+    // Asked to leave the place where a unit of `arriving` (footprint at
+    // tile x, y) goes: an idle or waiting unit that may move walks to the
+    // first enterable tile of the ring around that footprint, chosen in a
+    // shuffled order. True when it was sent.
+    virtual bool MakeRoom(const RTSPlayer* asker, const ZVUnitClass* arriving, int32_t tileX, int32_t tileY,
+                          bool force);
+    // The first of `tries` points (tried from the last down) at a random
+    // distance in [minimum, maximum] along the direction to the target that
+    // the test accepts.
+    bool FindRandomPointInSector(const GE3DPoint& target, GE3DPoint& out, int32_t tries, float minimum, float maximum,
+                                 bool (*accept)(const GE3DPoint& point, void* context), void* context);
 
     // ---- diagnostics ----
     // The out-of-synch dump lines of the unit to an open stream.

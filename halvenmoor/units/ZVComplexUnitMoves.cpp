@@ -3,8 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "corvane/util/UMFastMath.h"
+#include "corvane/util/URandom.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/orders/ZVUUPlacement.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -231,4 +237,156 @@ void ZVComplexUnit::FindContacts()
                 if (!IsDisguised()) other->AddContact(this);
             }
         }
+}
+
+// ---- impulses ----
+
+namespace {
+
+GEVector Cross(const GEVector& a, const GEVector& b)
+{
+    GEVector out;
+    a.CrossProduct(b, out);
+    return out;
+}
+
+GEVector Scaled(const GEVector& v, float k) { return GEVector(v.GetX() * k, v.GetY() * k, v.GetZ() * k); }
+
+GEVector Diagonal(const GETransformation& m, const GEVector& v)
+{
+    GEVector out;
+    m.Apply(v, out);
+    return out;
+}
+
+} // namespace
+
+void ZVComplexUnit::ApplyImpulse(const GEVector& velocity, const GEVector&, const GE3DPoint& contact,
+                                 const uint32_t kinds[4], bool knockBack, bool movingContact)
+{
+    // The inertia of a box of the unit's size; a class without a mass
+    // counts as the lightest body instead of an infinitely light one.
+    const float size = mClass != nullptr && mClass->GetRadius() > 0.0f ? mClass->GetRadius() : 1.0f;
+    const float a = size * size, b = size * size, c = size * size;
+    const float classMass = mClass != nullptr ? mClass->mMass : 0.0f;
+    const float m = std::max(classMass, 40.0f);
+    const float inverseMass = classMass > 0.0f ? 1.0f / classMass : 1.0f / m;
+    mInverseTransformation.MakeIdentity();
+    mInverseTransformation.SetElement(0, 0, 12.0f / (m * (c + b)));
+    mInverseTransformation.SetElement(1, 1, 12.0f / (m * (b + a)));
+    mInverseTransformation.SetElement(2, 2, 12.0f / (m * (c + a)));
+
+    const GE3DPoint aim = mLocation.GetPosition();
+    const GEVector r(contact.GetX() - aim.GetX(), contact.GetY() - aim.GetY(), contact.GetZ() - aim.GetZ());
+    GEVector n = velocity;
+    if (n.DotProduct(n) > 0.0f) n.Normalize();
+    GEVector u = -velocity;
+    if (movingContact) {
+        u = Cross(mForceRotationVelocity, r);
+        u += mForcePositionVelocity;
+        u -= velocity;
+    }
+    const float denominator = n.DotProduct(Cross(Diagonal(mInverseTransformation, Cross(r, n)), r)) + inverseMass;
+    const float j = denominator != 0.0f ? -2.0f * u.DotProduct(n) / denominator : 0.0f;
+    mForcePositionVelocity += Scaled(n, j * inverseMass);
+    // The turn, in the model's own frame (the transpose of its rotation).
+    const GEVector turn = Diagonal(mInverseTransformation, Cross(r, Scaled(n, j)));
+    GETransformation rotation = mLocation;
+    rotation.SetPosition(0.0f, 0.0f, 0.0f);
+    GETransformation inverse;
+    rotation.MakeFullTranspose(inverse);
+    mForceRotationVelocity += Diagonal(inverse, turn);
+
+    for (int i = 0; i < 4; ++i)
+        if (kinds[i] != 0) mForceObjects.Add(kinds[i]);
+    if (knockBack) {
+        mFlags.Set(12);
+        mStateEvaluationOn = 0;
+        if (mHitPoints > 0) {
+            mHaltA = 1;
+            mCurrentPhysicsAction = 6;
+        }
+    }
+}
+
+void ZVComplexUnit::ApplyTurningImpulse(const GEVector& velocity, const GEVector& ignored, const GE3DPoint& contact,
+                                        const uint32_t kinds[4], bool knockBack)
+{
+    if (mClass != nullptr && mClass->mClassFlags.Test(2)) return;
+    ApplyImpulse(velocity, ignored, contact, kinds, knockBack, false);
+    mForcePositionVelocity = GEVector(0.0f, 0.0f, 0.0f);
+}
+
+void ZVComplexUnit::ApplyDampedImpulse(const GEVector& ignored, const GEVector& velocity, const GE3DPoint& contact,
+                                       const uint32_t kinds[4], bool knockBack)
+{
+    ApplyImpulse(velocity, ignored, contact, kinds, knockBack, false);
+    mForcePositionVelocity = Scaled(mForcePositionVelocity, 0.01f);
+}
+
+int32_t ZVComplexUnit::FindForceObject(uint32_t kind) const
+{
+    for (size_t i = mForceObjects.GetCount(); i-- > 0;)
+        if (mForceObjects.Get(i)->GetClass() == kind) return int32_t(i);
+    return -1;
+}
+
+// ---- making room ----
+
+bool ZVComplexUnit::MakeRoom(const RTSPlayer* asker, const ZVUnitClass* arriving, int32_t tileX, int32_t tileY,
+                             bool force)
+{
+    const uint32_t state = mStateCode;
+    if (state != 5000 && state != 4026 && state != 4004) return false;
+    if (asker == nullptr || GetMaxVelocity() == 0.0f) return false;
+    if (GetOwner() != asker && !force) {
+        const bool unarmed = mClass != nullptr && mClass->mKind == 17 && GetAttack() == 0.0f;
+        if (IsOwnerHostile(GetOwner(), asker) && !unarmed) return false;
+    }
+    // A unit waiting for a free place keeps waiting; its goal lets it go.
+    if (state == 4026) return false;
+    const int32_t s = arriving != nullptr ? std::max(arriving->mTileSize, 1) : 1;
+    std::vector<std::pair<int32_t, int32_t>> ring;
+    for (int32_t y = tileY - 1; y <= tileY + s; ++y) {
+        ring.emplace_back(tileX - 1, y);
+        ring.emplace_back(tileX + s, y);
+    }
+    for (int32_t x = tileX; x < tileX + s; ++x) {
+        ring.emplace_back(x, tileY - 1);
+        ring.emplace_back(x, tileY + s);
+    }
+    if (URandom* random = ZVGetSimulationClock().mRandom)
+        for (size_t i = 1; i < ring.size(); ++i)
+            std::swap(ring[i], ring[size_t(ZVUURandomIntegerBetween(0, int32_t(i), *random))]);
+    for (auto it = ring.rbegin(); it != ring.rend(); ++it) {
+        if (!ZVUUCanUnitEnterTile(it->first, it->second, this)) continue;
+        const bool gathering = IsGathering();
+        AssignGoal(new ZVUGLocation(float(it->first), float(it->second), 0.0f, false, true, false, 0.0f, false, 0,
+                                    false, false, false),
+                   !gathering, 0);
+        SetState(8000);
+        RunStateHandler();
+        return true;
+    }
+    return false;
+}
+
+bool ZVComplexUnit::FindRandomPointInSector(const GE3DPoint& target, GE3DPoint& out, int32_t tries, float minimum,
+                                            float maximum, bool (*accept)(const GE3DPoint& point, void* context),
+                                            void* context)
+{
+    URandom* random = ZVGetSimulationClock().mRandom;
+    if (random == nullptr || accept == nullptr) return false;
+    const float dx = target.GetX() - mLocation.GetX(), dy = target.GetY() - mLocation.GetY();
+    const float length = std::sqrt(dx * dx + dy * dy);
+    const float ux = length > 0.0f ? dx / length : 0.0f, uy = length > 0.0f ? dy / length : 1.0f;
+    for (int32_t i = tries; i-- > 0;) {
+        const float d = float(random->Generate(minimum, maximum));
+        const GE3DPoint p(mLocation.GetX() + ux * d, mLocation.GetY() + uy * d, 0.0f);
+        if (accept(p, context)) {
+            out = p;
+            return true;
+        }
+    }
+    return false;
 }

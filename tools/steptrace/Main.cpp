@@ -11,6 +11,7 @@
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVStepTrace.h"
+#include "halvenmoor/simulation/ZVWalkScene.h"
 
 namespace {
 
@@ -88,5 +89,18 @@ int main(int argc, char** argv)
     services.Attach(&physics);
     const uint32_t last = ZVRunStepTrace(physics, script, stdout, scratch != nullptr ? scratch : "/tmp");
     std::fprintf(stdout, "final checksum %u\n", last);
+
+    // The walking scene: land units crossing a water strip by its ford,
+    // moved by the ground model and pushed apart by collisions.
+    {
+        ZVWalkScene scene(ZVWalkSceneOptions{});
+        ZVPhysics walk(&scene, nullptr, nullptr, false);
+        scene.OrderCrossing();
+        ZVStepTraceScript walkScript;
+        walkScript.communicationTicks = 200;
+        std::fprintf(stdout, "walking scene: %u units\n", scene.GetUnitCount());
+        const uint32_t walked = ZVRunStepTrace(walk, walkScript, stdout, scratch != nullptr ? scratch : "/tmp");
+        std::fprintf(stdout, "walking scene arrived %u final checksum %u\n", scene.CountArrived(), walked);
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "corvane/network/NEMPlayerInput.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/simulation/ZVWalkScene.h"
 
 namespace {
 
@@ -39,3 +40,27 @@ void BM_Checksum(benchmark::State& state)
 BENCHMARK(BM_Checksum);
 
 }  // namespace
+
+// 1,000 land units of two classes walking on a 160 x 160 map at the host's
+// 120 steps a second: each iteration is one step of the whole simulation
+// (ground model, collisions, goals). The orders land at the first step and
+// are given again, crossing back, every 600 steps.
+void BM_ThousandUnitsWalking(benchmark::State& state)
+{
+    ZVWalkScene scene(ZVWalkSceneOptions{160, 1000, false});
+    ZVPhysics physics(&scene, nullptr, nullptr, false);
+    scene.OrderCrossing();
+    uint32_t steps = 0;
+    for (auto _ : state) {
+        physics.QueueMessageLocked(new NEMPhysicsTick(1, 0, 120, false, false));
+        physics.RunReleasedSteps();
+        if (++steps % 600 == 0) {
+            state.PauseTiming();
+            scene.OrderCrossing();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["units"] = double(scene.GetUnitCount());
+    state.counters["arrived"] = double(scene.CountArrived());
+}
+BENCHMARK(BM_ThousandUnitsWalking)->Unit(benchmark::kMillisecond)->Iterations(1200);

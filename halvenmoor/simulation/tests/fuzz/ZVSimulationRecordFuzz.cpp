@@ -1,5 +1,6 @@
 // Fuzz target over the simulation's records read from outside: a unit's
-// saved forces and the simulation object's saved block. Whatever the bytes,
+// saved forces, a goal queue of move goals and the simulation object's
+// saved block. Whatever the bytes,
 // nothing may crash, leak or run away; a record that loads saves again to
 // the bytes it came from.
 //
@@ -15,6 +16,7 @@
 
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/network/NEMPlayerInput.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/simulation/ZVPForceObject.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -48,6 +50,14 @@ void WriteSeeds(const char* folder)
     std::vector<uint8_t> block{1};
     block.insert(block.end(), file.GetData(), file.GetData() + length);
     WriteSeed(folder, "block", block);
+
+    ZVGoalQueueContainer queue;
+    queue.PushBack(new ZVUGLocation(3.0f, 4.0f, 0.0f, true, true, true, 1.0f, false, 1, true, false, true));
+    queue.PushBack(new ZVUGLocation(5.0f, 6.0f, 0.0f, false, false, false, 0.0f, true, 0, false, true, false));
+    std::vector<uint8_t> goals{2};  // selector byte: a goal queue of a 2.6 game
+    ZVArchive goalWriter = ZVArchive::Writer(goals);
+    queue.Save(2, 6, goalWriter);
+    WriteSeed(folder, "goals", goals);
 }
 
 }  // namespace
@@ -62,7 +72,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0) return 0;
     const uint8_t* body = data + 1;
     const size_t length = size - 1;
-    if ((data[0] & 1) == 0) {
+    if ((data[0] & 2) != 0) {
+        // A goal queue of a 2.6 game, or of a 2.5 one (bit 2).
+        ZVUGLocation::Register();
+        const uint32_t minor = (data[0] & 4) != 0 ? 5 : 6;
+        ZVGoalQueueContainer queue;
+        ZVArchive reader = ZVArchive::Reader(body, length);
+        if (queue.Load(2, minor, reader) == 0) {
+            // What loaded saves, and loads back to the same bytes.
+            std::vector<uint8_t> once, twice;
+            ZVArchive writer = ZVArchive::Writer(once);
+            queue.Save(2, 6, writer);
+            ZVGoalQueueContainer again;
+            ZVArchive back = ZVArchive::Reader(once.data(), once.size());
+            if (again.Load(2, 6, back) != 0) std::abort();
+            ZVArchive writer2 = ZVArchive::Writer(twice);
+            again.Save(2, 6, writer2);
+            if (once != twice) std::abort();
+        }
+    } else if ((data[0] & 1) == 0) {
         ZVPForceSet set;
         ZVArchive reader = ZVArchive::Reader(body, length);
         if (set.Load(reader) == 0) {

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "halvenmoor/orders/ZVUUPlacementBlockers.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/simulation/ZVWalkScene.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
+
+namespace {
+
+std::map<int32_t, const ZVUnitClass*> gClasses;
+std::map<const ZVComplexUnit*, uint32_t> gActivity;
+
+class Blockers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZVGetSimulationClock() = ZVSimulationClock();
+        mScene = std::make_unique<ZVWalkScene>(ZVWalkSceneOptions{24, 0, false});
+        mX = float(mScene->GetOrigin() + 8);
+        mY = float(mScene->GetOrigin() + 8);
+        gClasses.clear();
+        gActivity.clear();
+        ZVPlacementBlockHooks& hooks = ZVGetPlacementBlockHooks();
+        hooks.mClassOf = [](int32_t id) -> const ZVUnitClass* {
+            auto it = gClasses.find(id);
+            return it == gClasses.end() ? nullptr : it->second;
+        };
+        hooks.mActivity = [](const ZVComplexUnit& u) -> uint32_t {
+            auto it = gActivity.find(&u);
+            return it == gActivity.end() ? 0u : it->second;
+        };
+        // Player 2 is hostile to player 1, nobody else.
+        ZVGetTargetingHooks().mStance = [](const RTSPlayer*, uint32_t number) -> uint32_t { return number == 2; };
+        mBuildingSite = Class(700, 2);
+        mGate = Class(701, 25);
+    }
+    void TearDown() override
+    {
+        for (ZVComplexUnit* u : mUnits) {
+            if (u->GetClass() != nullptr) u->GetClass()->RemoveFromTile(*u);
+            u->ReleaseUnitReferences();
+            u->ReleaseReference();
+        }
+        ZVGetPlacementBlockHooks() = ZVPlacementBlockHooks();
+        ZVGetTargetingHooks() = ZVTargetingHooks();
+        for (ZVUnitClass* c : mClasses) c->Dereference();
+        mScene.reset();
+    }
+    ZVUnitClass* Class(int32_t id, int32_t kind)
+    {
+        ZVUnitClass* c = ZVCreateUnitClass(MakeClassRecord(id, kind, "Class"), mSources);
+        c->mMaxHitPoints = 10;
+        gClasses[id] = c;
+        mClasses.push_back(c);
+        return c;
+    }
+    ZVComplexUnit* On(ZVUnitClass* c, uint32_t player)
+    {
+        GETransformation t;
+        t.SetPosition(mX, mY, 0.0f);
+        ZVComplexUnit* u = ZVComplexUnit::Create(c, t, mScene->GetPlayer(player), 1);
+        u->mHitPoints = 10;
+        c->AddToTile(*u);
+        mUnits.push_back(u);
+        return u;
+    }
+    ZVComplexUnit* Soldier(uint32_t player)
+    {
+        ZVComplexUnit* u = mScene->AddUnit(0, player, mX, mY, 0.0f);
+        return u;
+    }
+    const RTSTile& Tile() const { return *mScene->GetMap().GetTileAt((unsigned long)mX, (unsigned long)mY); }
+
+    FixtureSources mSources;
+    std::unique_ptr<ZVWalkScene> mScene;
+    std::vector<ZVUnitClass*> mClasses;
+    std::vector<ZVComplexUnit*> mUnits;
+    ZVUnitClass* mBuildingSite = nullptr;
+    ZVUnitClass* mGate = nullptr;
+    float mX = 0, mY = 0;
+};
+
+} // namespace
+
+TEST_F(Blockers, VerdictsOfSingleUnits)
+{
+    const RTSPlayer* me = mScene->GetPlayer(0);
+    ZVComplexUnit* friendSoldier = Soldier(0);
+    ZVComplexUnit* enemy = Soldier(1);
+
+    // Without a player every unit the first rules leave is in the way.
+    EXPECT_EQ(ZVUUGetPlacementBlockVerdict(*friendSoldier, nullptr, 700, false, false), 2);
+    // An own unit that can move makes room.
+    gActivity[friendSoldier] = 7;
+    EXPECT_EQ(ZVUUGetPlacementBlockVerdict(*friendSoldier, me, 700, false, false), 1);
+    // A hostile idle unit makes room; a busy one is in the way though it can move.
+    EXPECT_EQ(ZVUUGetPlacementBlockVerdict(*enemy, me, 700, false, false), 1);
+    gActivity[enemy] = 3;
+    EXPECT_EQ(ZVUUGetPlacementBlockVerdict(*enemy, me, 700, false, false), 2);
+    // With all players, moving units make room whoever they belong to.
+    EXPECT_EQ(ZVUUGetPlacementBlockVerdict(*enemy, me, 700, true, false), 1);
+
+    // A dying unit never blocks.
+    enemy->mHitPoints = 0;
+    enemy->mStateCode = 6000;
+    EXPECT_EQ(ZVUUGetPlacementBlockVerdict(*enemy, me, 700, false, false), 0);
+    enemy->mStateCode = 5000;
+    EXPECT_EQ(ZVUUGetPlacementBlockVerdict(*enemy, me, 700, false, false), 2);
+
+    // A wall piece does not stand in the way of a gate.
+    ZVUnitClass* wall = Class(702, 24);
+    wall->mClassFlags.Set(26);
+    ZVComplexUnit* piece = On(wall, 0);
+    EXPECT_EQ(ZVUUGetPlacementBlockVerdict(*piece, me, 701, false, false), 0);
+    EXPECT_EQ(ZVUUGetPlacementBlockVerdict(*piece, me, 700, false, false), 2);
+}
+
+TEST_F(Blockers, OwnMobileBuildingsGoByTheSharedClassFlags)
+{
+    const RTSPlayer* me = mScene->GetPlayer(0);
+    ZVUnitClass* wagon = Class(703, 31);
+    ZVComplexUnit* mine = On(wagon, 0);
+    EXPECT_EQ(ZVUUGetPlacementBlockVerdict(*mine, me, 700, false, false), 2);
+    wagon->mClassFlags.Set(45);
+    mBuildingSite->mClassFlags.Set(45);
+    EXPECT_EQ(ZVUUGetPlacementBlockVerdict(*mine, me, 700, false, false), 0);
+    // Someone else's is simply in the way.
+    ZVComplexUnit* theirs = On(wagon, 1);
+    gActivity[theirs] = 1;
+    EXPECT_EQ(ZVUUGetPlacementBlockVerdict(*theirs, me, 700, false, false), 2);
+
+    // The blocking collector lists every mobile building, whatever its verdict.
+    std::vector<ZVComplexUnit*> list;
+    EXPECT_TRUE(ZVUUCollectBlockingUnitsOnTile(me, 700, Tile(), false, list, false));
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_NE(std::find(list.begin(), list.end(), mine), list.end());
+}
+
+TEST_F(Blockers, CollectorsSplitTheTileIntoMovableAndBlocking)
+{
+    const RTSPlayer* me = mScene->GetPlayer(0);
+    ZVComplexUnit* idleFriend = Soldier(0);
+    ZVComplexUnit* busyEnemy = Soldier(1);
+    gActivity[busyEnemy] = 2;
+    ZVComplexUnit* house = On(mBuildingSite, 1);
+    gActivity[house] = 1;
+    std::vector<ZVComplexUnit*> movable, blocking;
+    EXPECT_TRUE(ZVUUCollectMovableUnitsOnTile(me, 700, Tile(), false, movable));
+    EXPECT_EQ(movable, std::vector<ZVComplexUnit*>{idleFriend});
+    EXPECT_TRUE(ZVUUCollectBlockingUnitsOnTile(me, 700, Tile(), false, blocking, false));
+    // The tile's list runs newest first.
+    EXPECT_EQ(blocking, (std::vector<ZVComplexUnit*>{house, busyEnemy}));
+    // Only what the player sees counts with the visible-only flag.
+    EXPECT_FALSE(ZVUUCollectBlockingUnitsOnTile(me, 700, Tile(), false, blocking, true));
+}
