@@ -35,21 +35,9 @@ FSFileSpec& LogFile()
 
 // Holds the error-system lock when there is one (before ESInitialize and
 // after shutdown there is only the main thread).
-class Hold {
+class Hold : public TSSectionHold {
 public:
-    Hold() : mLock(sLock)
-    {
-        if (mLock != nullptr) mLock->Enter();
-    }
-    ~Hold()
-    {
-        if (mLock != nullptr) mLock->Leave();
-    }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    TSCriticalSection* mLock;
+    Hold() : TSSectionHold(sLock) {}
 };
 
 void ESShutdown(bool)

@@ -32,3 +32,22 @@ private:
     std::atomic<uint32_t> mOwner{0};
     std::atomic<int32_t> mLockCount{0};
 };
+
+// Holds a critical section for a scope; a null section holds nothing (before
+// a subsystem made its lock, or after it destroyed it).
+class TSSectionHold {
+public:
+    explicit TSSectionHold(TSCriticalSection* section) : mSection(section)
+    {
+        if (mSection != nullptr) mSection->Enter();
+    }
+    ~TSSectionHold()
+    {
+        if (mSection != nullptr) mSection->Leave();
+    }
+    TSSectionHold(const TSSectionHold&) = delete;
+    TSSectionHold& operator=(const TSSectionHold&) = delete;
+
+private:
+    TSCriticalSection* mSection;
+};

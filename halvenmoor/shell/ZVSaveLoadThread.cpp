@@ -17,22 +17,7 @@
 
 namespace {
 
-class Hold {
-public:
-    explicit Hold(TSCriticalSection* section) : mSection(section)
-    {
-        if (mSection != nullptr) mSection->Enter();
-    }
-    ~Hold()
-    {
-        if (mSection != nullptr) mSection->Leave();
-    }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    TSCriticalSection* mSection;
-};
+using Hold = TSSectionHold;
 
 void Check(long result, const char* text)
 {

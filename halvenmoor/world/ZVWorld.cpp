@@ -31,23 +31,7 @@ namespace {
 
 uint32_t KeyOf(const RTSUnit* unit) { return unit != nullptr ? unit->GetID() : 0xFFFFFFFFu; }
 
-// Holds a critical section for a scope.
-class SectionScope {
-public:
-    explicit SectionScope(TSCriticalSection* section) : mSection(section)
-    {
-        if (mSection != nullptr) mSection->Enter();
-    }
-    SectionScope(const SectionScope&) = delete;
-    SectionScope& operator=(const SectionScope&) = delete;
-    ~SectionScope()
-    {
-        if (mSection != nullptr) mSection->Leave();
-    }
-
-private:
-    TSCriticalSection* mSection;
-};
+using SectionScope = TSSectionHold;
 
 }  // namespace
 
