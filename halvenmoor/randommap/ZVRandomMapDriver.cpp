@@ -1,7 +1,6 @@
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -34,15 +33,6 @@ bool Find(const PIMModule& module, const char* name, T& entry)
 {
     entry = reinterpret_cast<T>(module.GetEntry(name));
     return entry != nullptr;
-}
-
-bool SameName(const UWideString& a, const UWideString& b)
-{
-    const std::string x = static_cast<const char*>(a), y = static_cast<const char*>(b);
-    if (x.size() != y.size()) return false;
-    for (size_t i = 0; i < x.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(x[i])) != std::tolower(static_cast<unsigned char>(y[i]))) return false;
-    return true;
 }
 
 } // namespace
@@ -80,7 +70,7 @@ long ZVRandomMapDriver::Create(const ZVGameOptions& options, const std::vector<R
     size_t typeIndex = ZVRandomMap::GetMapTypeCount();
     ZVRandomMapType type;
     for (size_t i = 0; i < ZVRandomMap::GetMapTypeCount(); ++i) {
-        if (ZVRandomMap::GetMapType(i, type) && SameName(type.mName, typeName)) {
+        if (ZVRandomMap::GetMapType(i, type) && type.mName.EqualsIgnoreCase(typeName)) {
             typeIndex = i;
             break;
         }
@@ -99,7 +89,7 @@ long ZVRandomMapDriver::Create(const ZVGameOptions& options, const std::vector<R
         const long result = PIMModule::GetModule(first, module);
         first = false;
         if (result != 0) return result;
-        if (module != nullptr && SameName(module->GetName(), type.mGeneratorName)) break;
+        if (module != nullptr && module->GetName().EqualsIgnoreCase(type.mGeneratorName)) break;
         if (module != nullptr) module->Unload();
     }
     Generator generator;
@@ -119,8 +109,10 @@ uint32_t ZVRandomMapDriver::Attempt(const Generator& generator, const ZVGameOpti
 {
     uint32_t attempts = 0;
     bool playable = false;
+    const ZVRMSetup setup = DescribeGame(map, players.size(), options);
     do {
         ZVRandomMapDriver driver(generator, options, players);
+        driver.mSetup = &setup;
         driver.Generate(localPlayer, typeIndex, seed, map, cameraPoint);
         playable = driver.IsPlayable();
         if (playable) ESReportMessage("%s", RMUDumpZVRMAttributes(driver.GetAttributes()).c_str());
@@ -156,11 +148,9 @@ void ZVRandomMapDriver::Generate(uint32_t localPlayer, size_t typeIndex, uint32_
     }
 }
 
-long ZVRandomMapDriver::Prepare(size_t typeIndex, ZVMap& map, uint32_t seed)
+ZVRMSetup ZVRandomMapDriver::DescribeGame(const ZVMap& map, size_t playerListSize, const ZVGameOptions& options)
 {
-    mMap = &map;
     ZVRMSetup setup;
-    setup.mSeed = seed;
     setup.mSizeX = map.GetSizeX();
     setup.mSizeY = map.GetSizeY();
     const GETerrainMesh& mesh = *map.GetTerrainMesh();
@@ -168,9 +158,9 @@ long ZVRandomMapDriver::Prepare(size_t typeIndex, ZVMap& map, uint32_t seed)
     for (uint32_t y = 0; y < w; ++y)
         for (uint32_t x = 0; x < w; ++x)
             if (mesh.GetIsValidTile(x, y)) ++setup.mMeshTileCount;
-    setup.mPlayerListSize = static_cast<uint32_t>(mPlayers.size());
-    setup.mStartEpoch = static_cast<uint32_t>(mOptions.mStartingEpoch);
-    setup.mGameOption = static_cast<uint32_t>(mOptions.mGameVariant);
+    setup.mPlayerListSize = static_cast<uint32_t>(playerListSize);
+    setup.mStartEpoch = static_cast<uint32_t>(options.mStartingEpoch);
+    setup.mGameOption = static_cast<uint32_t>(options.mGameVariant);
     for (size_t i = 0; i < ZVUnitObjects::GetCount(); ++i) {
         const ZVTableEntry record = ZVUnitObjects::GetObject(i);
         if (record == nullptr || record->GetByte(kzvObjectRandomMapFlag) == 0) continue;
@@ -199,6 +189,17 @@ long ZVRandomMapDriver::Prepare(size_t typeIndex, ZVMap& map, uint32_t seed)
                                            static_cast<uint32_t>(i));
         }
     }
+    return setup;
+}
+
+long ZVRandomMapDriver::Prepare(size_t typeIndex, ZVMap& map, uint32_t seed)
+{
+    mMap = &map;
+    // The attempts of one map share one description of the game.
+    ZVRMSetup setup = mSetup != nullptr ? *mSetup : DescribeGame(map, mPlayers.size(), mOptions);
+    setup.mSeed = seed;
+    const GETerrainMesh& mesh = *map.GetTerrainMesh();
+    const uint32_t w = map.GetWidth();
     ZVRMAttributes& record = *mRecord;
     if (ZVRandomMap::InitializeAttributes(record, setup) != 0) return 3;
     record.mMapTypeStringID = static_cast<uint32_t>(ZVRandomMap::GetMapTypeStringID(typeIndex));

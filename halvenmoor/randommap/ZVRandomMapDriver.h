@@ -15,6 +15,7 @@
 
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/randommap/ZVRMAttributes.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
 
 class PIMModule;
 class RTSPlayer;
@@ -64,6 +65,10 @@ public:
     static uint32_t Attempt(const Generator& generator, const ZVGameOptions& options,
                             const std::vector<RTSPlayer*>& players, uint32_t localPlayer, size_t typeIndex,
                             uint32_t seed, ZVMap& map, float cameraPoint[3]);
+
+    // What the record's set-up reads of the map, the players, the options and
+    // the tables (the seed aside).
+    static ZVRMSetup DescribeGame(const ZVMap& map, size_t playerListSize, const ZVGameOptions& options);
 
     // One attempt: prepare, run the steps, find the camera point.
     void Generate(uint32_t localPlayer, size_t typeIndex, uint32_t seed, ZVMap& map, float cameraPoint[3]);
@@ -129,5 +134,7 @@ private:
     std::unique_ptr<ZVRMAttributes> mRecord;
     ZVRMGrid<int32_t> mTerrainGrid;
     ZVMap* mMap = nullptr;
+    // The description the attempts share; null: Prepare makes its own.
+    const ZVRMSetup* mSetup = nullptr;
     bool mValuesApplied = false;
 };

@@ -83,7 +83,7 @@ bool ZVRandomMapDriver::ChooseTerrain(const U2DFractal& fractal, uint32_t x, uin
     // Region indices come from the script: one past the list paints nothing.
     if (index >= record.mTerrains.size()) return false;
     terrain = record.mTerrains[index].mTerrainAtElevation[GetHeightBand(height)];
-    return ZVTerrainTable::Exists(size_t(std::max(0, terrain))) && terrain >= 0;
+    return true;
 }
 
 void ZVRandomMapDriver::Paint(uint32_t x, uint32_t y, int32_t terrain)

@@ -306,7 +306,7 @@ private:
     void ChangeUnitLimitBonuses(int32_t sign);
     // Every player's bonus to 0, then the alliance share again.
     void ResetUnitLimitBonuses();
-    void AppendMergedTeam(ZVTeam&& team, bool skipMissingPlayers);
+    void AppendMergedTeam(ZVTeam&& team, const std::function<bool(uint32_t member)>& fits);
     void SplitTeams(const std::function<bool(const ZVTeam&)>& affected, std::initializer_list<uint32_t> leaving);
 
     struct PendingDeletion {

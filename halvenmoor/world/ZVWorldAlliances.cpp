@@ -5,6 +5,7 @@
 // other player's number. A player is allied with itself, whatever its own
 // stance entry says. Every operation runs with the world write lock held.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -83,19 +84,14 @@ void ZVWorld::SetDiplomaticStance(uint32_t a, uint32_t b, int32_t stance)
     }
 }
 
-void ZVWorld::MakeAlliance(uint32_t a, uint32_t b)
+void ZVWorld::AppendMergedTeam(ZVTeam&& team, const std::function<bool(uint32_t member)>& fits)
 {
-    ZVTeam team(a, b);
+    // Every existing team all of whose members fit joins the new team and
+    // leaves the list (in list order); the new team is appended.
     std::vector<ZVTeam> kept;
     for (ZVTeam& existing : mTeams) {
-        bool mergeable = true;
-        for (uint32_t m : existing.GetMembers()) {
-            if (!MutuallyAllied(*this, a, m) || !MutuallyAllied(*this, b, m)) {
-                mergeable = false;
-                break;
-            }
-        }
-        if (mergeable)
+        const std::vector<uint32_t>& members = existing.GetMembers();
+        if (std::all_of(members.begin(), members.end(), fits))
             team.AddMembers(existing);
         else
             kept.push_back(std::move(existing));
@@ -104,36 +100,23 @@ void ZVWorld::MakeAlliance(uint32_t a, uint32_t b)
     mTeams = std::move(kept);
 }
 
-void ZVWorld::AppendMergedTeam(ZVTeam&& team, bool skipMissingPlayers)
+void ZVWorld::MakeAlliance(uint32_t a, uint32_t b)
 {
-    std::vector<ZVTeam> kept;
-    const std::vector<uint32_t> members = team.GetMembers();
-    for (ZVTeam& existing : mTeams) {
-        bool mergeable = true;
-        for (uint32_t m : existing.GetMembers()) {
-            for (uint32_t n : members) {
-                if (skipMissingPlayers && (GetPlayer(m) == nullptr || GetPlayer(n) == nullptr)) continue;
-                if (!MutuallyAllied(*this, m, n)) {
-                    mergeable = false;
-                    break;
-                }
-            }
-            if (!mergeable) break;
-        }
-        if (mergeable)
-            team.AddMembers(existing);
-        else
-            kept.push_back(std::move(existing));
-    }
-    kept.push_back(std::move(team));
-    mTeams = std::move(kept);
+    AppendMergedTeam(ZVTeam(a, b), [this, a, b](uint32_t m) {
+        return MutuallyAllied(*this, a, m) && MutuallyAllied(*this, b, m);
+    });
 }
 
 void ZVWorld::AddMergedTeam(const std::vector<uint32_t>& members)
 {
     // A team of nobody would pass every merge test and swallow every team.
     if (members.empty()) return;
-    AppendMergedTeam(ZVTeam(members), true);
+    AppendMergedTeam(ZVTeam(members), [this, &members](uint32_t m) {
+        // Players that do not exist are passed over.
+        return GetPlayer(m) == nullptr || std::all_of(members.begin(), members.end(), [&](uint32_t n) {
+                   return GetPlayer(n) == nullptr || MutuallyAllied(*this, m, n);
+               });
+    });
 }
 
 void ZVWorld::SplitTeams(const std::function<bool(const ZVTeam&)>& affected, std::initializer_list<uint32_t> leaving)

@@ -13,6 +13,7 @@
 #include "halvenmoor/comms/ZVSelectionSequence.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -175,6 +176,20 @@ TEST_F(ExecutionWorld, ASenderWithoutAPlayerRunsNothing)
     change.SetOriginatingSlot(9);  // no player plays from slot 9
     EXPECT_FALSE(ZVMessage::ExecuteGameMessage(change, execution));
     EXPECT_EQ(P(2).GetResource(2), 300);
+}
+
+TEST_F(ExecutionWorld, TheSimulationsMessageStepRunsThroughTheExecution)
+{
+    P(2).SetResource(2, 300);
+    ZVWorldPhysicsServices services(world);
+    ZVMAddRemoveResources change(100, 2, 2, 0);
+    change.SetOriginatingSlot(1);
+    services.ExecuteMessage(change);  // no execution given yet: nothing runs
+    EXPECT_EQ(P(2).GetResource(2), 300);
+    services.SetMessageExecution(&execution);
+    services.ExecuteMessage(change);
+    EXPECT_EQ(P(2).GetResource(2), 200);
+    EXPECT_EQ(P(2).mHeldTribute[2], 100);
 }
 
 TEST(FormatText, ArgumentsFillOnlyPercentS)
