@@ -1,5 +1,6 @@
 // The factories of the controls table: one family of controls each, built
 // from an entry's record with the font and borders CreateControl chose.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -63,11 +64,15 @@ void UIControlsTable::ApplySounds(UIControl* control) const
     if (mRecord.mSecondarySound > 0) button->SetButtonUpSound(static_cast<unsigned long>(mRecord.mSecondarySound));
 }
 
+// A combo box keeps a line per visible row of its list: a list taller than
+// any screen (the same bound as a layout's edges) is cut to that bound.
 unsigned long UIControlsTable::ScaledListHeight(UIForm* form) const
 {
-    if (!GetScaleWithWindow()) return mRecord.mComboListMaxHeight;
-    const long h = Scale(HeightRatio(form), static_cast<long>(mRecord.mComboListMaxHeight));
-    return static_cast<unsigned long>(h > 0 ? h : 0);
+    const long limit = 65536;
+    const long stored = std::min(static_cast<long>(mRecord.mComboListMaxHeight), limit);
+    if (!GetScaleWithWindow()) return static_cast<unsigned long>(stored);
+    const long h = Scale(HeightRatio(form), stored);
+    return static_cast<unsigned long>(std::clamp(h, 0L, limit));
 }
 
 UIControl* UIControlsTable::CreateBitmapControl(UIForm* form, const GERectangle& r)

@@ -307,6 +307,29 @@ TEST_F(UIControlFactories, LayoutsFarOffTheScreenBuildNothing)
     EXPECT_NE(UIControlsTable::GetReports().back().find("no usable rectangle"), std::string::npos);
 }
 
+// A combo box's list height from the table is cut to the layout bound: the
+// list keeps a line per visible row, so the largest stored height asked for
+// billions of lines.
+TEST_F(UIControlFactories, ComboListsTallerThanAnyScreenAreCut)
+{
+    struct Case {
+        uint32_t stored;
+        uint8_t scale;
+        float expectHeight;
+    } cases[] = {{200, 0, 200}, {0xFFFFFFFFu, 0, 65536}, {0xFFFFFFFFu, 1, 65536}, {70000, 0, 65536}};
+    for (const Case& c : cases) {
+        for (uint32_t kind : {3u, 36u}) {
+            UIDbControl r = ControlRecord(1, 5, kind, 0);
+            r.mComboListMaxHeight = c.stored, r.mScaleWithWindow = c.scale;
+            auto* combo = dynamic_cast<UIComboBox*>(Build(r));
+            ASSERT_NE(combo, nullptr) << kind;
+            const GERectangle& list = combo->GetListBox()->GetRectangle();
+            EXPECT_LE(list.GetBottom() - list.GetTop(), c.expectHeight + 1.0f) << c.stored << " kind " << kind;
+            EXPECT_GE(list.GetBottom() - list.GetTop(), c.expectHeight - 1.0f) << c.stored << " kind " << kind;
+        }
+    }
+}
+
 // Fonts, backgrounds and menus that name nothing leave the control without
 // them.
 TEST_F(UIControlFactories, ReferencesPastTheirTablesAreLeftOut)
