@@ -344,7 +344,8 @@ public:
     // ---------------------------------------------------------- resources of later parts
     GEFontInterface* CreateFontInterface(GEFont* font, unsigned long screen) override;
     GEMeshInterface* CreateMeshInterface(GETerrainMesh* mesh, unsigned long screen) override;
-    GEMovie* CreateMovie(const FSFileSpec&, GEWindow*, unsigned long, unsigned long) override { return nullptr; }
+    GEMovie* CreateMovie(const FSFileSpec& file, GEWindow* window, unsigned long message,
+                         unsigned long screen) override;
     GEOptimizedModelInterface* CreateOptimizedModelInterface(GEModel* model, unsigned long screen) override;
     GEShadowVolumeInterface* CreateShadowVolumeInterface(GEShadowVolume* volume, unsigned long screen) override;
     // Builds the model's shadow volume (and its sub-models') into the queue or
