@@ -347,3 +347,14 @@ void GETexture::SetFrames(GETexture** frames, unsigned long count)
     mFrame = 0;
     mCurrentFrame = this;
 }
+
+void GETexture::SetPlainStageZero()
+{
+    SetStageAlphaMode(2, 0);
+    SetStageColorMode(2, 0);
+    SetStageMinFilterMode(2, 0);
+    SetStageMagFilterMode(2, 0);
+    SetStageMipFilterMode(1, 0);
+    SetStageMipMapBias(0.0f, 0);
+    SetStageTextureAddressingMode(0, 0);
+}

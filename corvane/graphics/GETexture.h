@@ -168,6 +168,9 @@ public:
     void SetStageTexture(GETexture* texture, unsigned long stage);
     void SetStageTextureTransformation(GETransformation* transformation, unsigned long stage);
     void SetStage(const GETStage& record, unsigned long stage);
+    // Stage 0 as textures made from files start: modulated colour and alpha,
+    // linear filtering, point-sampled mip levels, no bias, wrapped.
+    void SetPlainStageZero();
 
     // ------------------------------------------------------------ other
     // Selects frame f (below the frame count) and flags the change.

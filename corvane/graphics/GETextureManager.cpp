@@ -180,13 +180,7 @@ GETexture* GETextureManager::MakeTexture(GESurface* surface)
     char key[64];
     // Numbered from 1 for the life of the library, across managers.
     std::snprintf(key, sizeof key, "GETextureManager::MakeTexture(%lu)", GETextureCacheNextMadeNumber());
-    texture->SetStageAlphaMode(2, 0);
-    texture->SetStageColorMode(2, 0);
-    texture->SetStageMinFilterMode(2, 0);
-    texture->SetStageMagFilterMode(2, 0);
-    texture->SetStageMipFilterMode(1, 0);
-    texture->SetStageMipMapBias(0.0f, 0);
-    texture->SetStageTextureAddressingMode(0, 0, 0);
+    texture->SetPlainStageZero();
     CacheTexture(UWideString(key), texture);
     texture->SetHasChanged();
     return texture;

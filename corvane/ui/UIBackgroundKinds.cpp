@@ -382,13 +382,7 @@ long UIFullBackground::LoadBackground(const GETextureDescription&)
                 result = 3;
                 continue;
             }
-            texture->SetStageAlphaMode(2, 0);
-            texture->SetStageColorMode(2, 0);
-            texture->SetStageMinFilterMode(2, 0);
-            texture->SetStageMagFilterMode(2, 0);
-            texture->SetStageMipFilterMode(1, 0);
-            texture->SetStageMipMapBias(0.0f, 0);
-            texture->SetStageTextureAddressingMode(0, 0);
+            texture->SetPlainStageZero();
             GEBitmap*& cell = mCells[r * mColumns + c];
             if (cell == nullptr) cell = new GEBitmap();
             cell->SetTexture(texture);

@@ -132,13 +132,7 @@ void DX8Rasterizer::LoadMousePointers(unsigned long screen)
         GETexture* texture = textures->LoadTexture(styles[i].mFile, description);
         r->mMousePointerTextures[i] = texture;
         if (texture == nullptr) continue;
-        texture->SetStageAlphaMode(2, 0);
-        texture->SetStageColorMode(2, 0);
-        texture->SetStageMinFilterMode(2, 0);
-        texture->SetStageMagFilterMode(2, 0);
-        texture->SetStageMipFilterMode(1, 0);
-        texture->SetStageMipMapBias(0.0f, 0);
-        texture->SetStageTextureAddressingMode(0, 0);
+        texture->SetPlainStageZero();
     }
 }
 
