@@ -29,7 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Frames larger than any texture the display makes are refused.
-constexpr int kMaxFrameSide = 4096;
+constexpr int kMaxFrameSide = 2048;
 // Audio is decoded at most this far ahead of the clock.
 constexpr double kAudioLead = 0.5;
 constexpr int kOutputRate = 44100;

@@ -213,6 +213,41 @@ TEST_F(MovieGraph, DamagedAndMissingFilesGiveAReasonAndNoSource)
     EXPECT_NE(error.find("absent.avi"), std::string::npos);
 }
 
+// Debian's ffmpeg makes a movie of its test picture in two codecs; our frames
+// are the ones it decodes itself.
+TEST_F(MovieGraph, FramesEqualWhatFfmpegDecodes)
+{
+    if (!std::filesystem::exists("/usr/bin/ffmpeg")) GTEST_SKIP() << "no ffmpeg";
+    for (const char* codec : {"rawvideo -pix_fmt bgr24", "mjpeg -q:v 3"}) {
+        const std::string path = (folder / "testsrc.avi").string();
+        const std::string make = std::string("/usr/bin/ffmpeg -v error -y -f lavfi -i testsrc=size=48x30:rate=10 -t 1 -c:v ") +
+                                 codec + " '" + path + "'";
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        std::vector<std::vector<uint8_t>> theirs;
+        const std::string decode = "/usr/bin/ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt bgr24 -";
+        FILE* pipe = popen(decode.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::vector<uint8_t> frame(48 * 30 * 3);
+        while (std::fread(frame.data(), 1, frame.size(), pipe) == frame.size()) theirs.push_back(frame);
+        ASSERT_EQ(pclose(pipe), 0);
+        Graph g;
+        std::string error;
+        ASSERT_TRUE(g.AddSource(path, error)) << error;
+        Sink sink;
+        Build(g, sink);
+        ASSERT_TRUE(g.Run());
+        ASSERT_TRUE(WaitComplete(g, 10000));
+        ASSERT_EQ(sink.Count(), theirs.size()) << codec;
+        for (size_t f = 0; f < theirs.size(); ++f) {
+            std::vector<uint8_t> ours;
+            for (size_t y = 0; y < 30; ++y)
+                ours.insert(ours.end(), sink.frames[f].begin() + std::ptrdiff_t(y * Rgb24Pitch(48)),
+                            sink.frames[f].begin() + std::ptrdiff_t(y * Rgb24Pitch(48) + 48 * 3));
+            EXPECT_EQ(ours, theirs[f]) << codec << " frame " << f;
+        }
+    }
+}
+
 TEST_F(MovieGraph, DestroyingAPlayingGraphEndsItsThread)
 {
     Sink sink;

@@ -113,9 +113,13 @@ long DX8Movie::CheckMediaType(const MediaType& type) const
 
 long DX8Movie::SetMediaType(const MediaType& type)
 {
-    if (type.width <= 0 || type.height == 0) return kdx8MovieTypeNotAccepted;
+    // Sizes beyond any texture are refused (the power-of-two search and |height|
+    // would overflow near 2^31).
+    const int64_t height = type.height < 0 ? -int64_t(type.height) : int64_t(type.height);
+    if (type.width <= 0 || type.width > kdx8MovieMaxSide || height == 0 || height > kdx8MovieMaxSide)
+        return kdx8MovieTypeNotAccepted;
     mWidth = static_cast<unsigned long>(type.width);
-    mHeight = static_cast<unsigned long>(type.height < 0 ? -static_cast<long>(type.height) : type.height);
+    mHeight = static_cast<unsigned long>(height);
     mSourcePitch = static_cast<unsigned long>(platform::movie::Rgb24Pitch(type.width));
     mTopDown = type.height < 0 ? 1 : 0;
     return CreateFrameTexture() == 0 ? kdx8MovieOK : kdx8MovieTypeNotAccepted;

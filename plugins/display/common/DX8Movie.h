@@ -25,6 +25,8 @@ inline constexpr long kdx8MovieOK = 0;
 inline constexpr long kdx8MovieInvalidArgument = static_cast<long>(0x80070057u);
 inline constexpr long kdx8MovieFail = static_cast<long>(0x80004005u);
 inline constexpr long kdx8MovieTypeNotAccepted = static_cast<long>(0x8004022Au);
+// The largest side of a movie frame, in pixels.
+inline constexpr int32_t kdx8MovieMaxSide = 2048;
 
 // The video sink: forwards to its movie.
 class DX8TextureRenderer : public platform::movie::VideoSink {

@@ -3,6 +3,8 @@
 // drawing thread, the results of an invalid movie, and a generated movie
 // file played to its end with the window told.
 #include <chrono>
+#include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -86,6 +88,48 @@ TEST_F(DX8MovieTest, TheTextureIsThePowerOfTwoAboveTheLargerSide)
         EXPECT_EQ(m->GetIsTopDown(), c.h < 0) << c.w;
         EXPECT_FLOAT_EQ(m->GetBitmap()->GetWidth(), static_cast<float>(c.w)) << "drawn at the video's size";
     }
+}
+
+TEST_F(DX8MovieTest, SizesBeyondAnyTextureAreRefused)
+{
+    const int32_t least = std::numeric_limits<int32_t>::min();
+    struct Case {
+        int32_t w, h;
+    } cases[] = {{0, 10}, {10, 0}, {-5, 10}, {2049, 10}, {10, 2049}, {10, -2049}, {1 << 30, 1}, {10, least}};
+    for (const Case& c : cases) {
+        auto m = Bare();
+        EXPECT_EQ(m->SetMediaType(Video(c.w, c.h)), kdx8MovieTypeNotAccepted) << c.w << " x " << c.h;
+        EXPECT_EQ(m->GetFrameTexture(), nullptr);
+    }
+    auto m = Bare();
+    EXPECT_EQ(m->SetMediaType(Video(2048, -2048)), kdx8MovieOK) << "the largest side there is";
+}
+
+// The sample set's intro movie, as the program folder holds it.
+TEST_F(DX8MovieTest, TheStagedIntroMoviePlays)
+{
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    ASSERT_NE(game, nullptr);
+    // Named as the game names it; the folders' case is the file system's.
+    const std::string file = PFPath::ToWindows((std::filesystem::path(game) / "data").string()) + "\\Movies\\Morrowgate.avi";
+    GEMovie* created = rasterizer->CreateMovie(FSFileSpec(file.c_str()), nullptr, 0, 0);
+    ASSERT_NE(created, nullptr);
+    auto* m = static_cast<DX8Movie*>(created);
+    ASSERT_TRUE(m->GetIsValidFile()) << file;
+    EXPECT_EQ(m->GetWidth(), 320u);
+    EXPECT_EQ(m->GetHeight(), 240u);
+    EXPECT_FLOAT_EQ(m->GetTextureRectangle().GetRight(), 0.625f);
+    ASSERT_EQ(m->Play(), 0);
+    int drawn = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!m->GetHasCompleted() && std::chrono::steady_clock::now() < until) {
+        if (m->RenderFrame() == 0) ++drawn;
+        m->ProcessEvent();
+    }
+    EXPECT_TRUE(m->GetHasCompleted());
+    EXPECT_GE(drawn, 10) << "of its 20 frames";
+    EXPECT_EQ(m->Stop(), 0);
+    created->Dereference();
 }
 
 TEST_F(DX8MovieTest, MediaTypesOtherThanRgbVideoAreRefused)
