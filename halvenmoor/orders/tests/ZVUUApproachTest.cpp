@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <utility>
 
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUUApproach.h"
+#include "halvenmoor/orders/ZVUUAttackApproach.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/ZVWalkScene.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -110,4 +115,76 @@ TEST_F(Approach, BuildersGoToTheLeastBlockedSideNearestThem)
         for (int32_t x = mX - 1; x <= mX; ++x)
             if (x != mX || y != mY) Flood(x, y);
     EXPECT_FALSE(ZVUUFindBuildApproachPoint(mUnit, mTarget, 2, out));
+}
+
+// ---- attack approach and retargeting ----
+
+TEST_F(Approach, NewTargetScreenTakesLivingNearbyNonBuildings)
+{
+    const ZVFOFindNewTargetNearOldTarget screen(*mTarget, 25.0f);
+    struct Case {
+        const char* what;
+        float dx;
+        int32_t hitPoints;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"alive and near", 3.0f, 10, true},
+        {"just inside", 4.99f, 10, true},
+        {"at the radius", 5.0f, 10, false},
+        {"no hit points", 1.0f, 0, false},
+    };
+    for (const Case& c : cases) {
+        ZVComplexUnit* u = mScene->AddUnit(0, 1, float(mX) + c.dx, float(mY), 0.0f);
+        u->mHitPoints = c.hitPoints;
+        EXPECT_EQ(screen.Test(*u), c.expected) << c.what;
+    }
+}
+
+TEST(LocationScreen, NoContinentNoAreaAcceptsEveryTileUnlessItMustBeKnown)
+{
+    const ZVAIContinentManager analysis; // nothing analysed: every tile unknown
+    const ZVFOLocationScreenEnsureContinentAndPathArea any(analysis, 16, 0, 0, false);
+    const ZVFOLocationScreenEnsureContinentAndPathArea known(analysis, 16, 0, 0, true);
+    const ZVFOLocationScreenEnsureContinentAndPathArea onContinent(analysis, 16, 3, 0, false);
+    const ZVFOLocationScreenEnsureContinentAndPathOverlay inGroup(analysis, 16, 0, 2, false, true);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{15, 15}, std::pair{-1, 4}, std::pair{16, 0}}) {
+        EXPECT_TRUE(any.Test(x, y)) << x << "," << y;
+        EXPECT_FALSE(known.Test(x, y));
+        EXPECT_FALSE(onContinent.Test(x, y));
+        EXPECT_FALSE(inGroup.Test(x, y));
+    }
+}
+
+TEST_F(Approach, AnUnreachableTargetIsSwappedForOneNearby)
+{
+    auto* goal = new ZVUGAttackUnit(mUnit, mTarget, true);
+    mUnit->AssignGoal(goal, false, 0);
+    ASSERT_EQ(mUnit->GetCurrentGoal(), goal);
+    // Nobody else near the old target: the goal keeps it.
+    ZVComplexUnit* far = mScene->AddUnit(0, 1, float(mX) + 6.0f, float(mY), 0.0f);
+    ZVUURetargetNearOldTarget(*mUnit, *mTarget);
+    EXPECT_EQ(goal->GetTarget(), mTarget);
+    EXPECT_TRUE(mUnit->IsRememberedUnreachable(*mTarget, false));
+    // A friend of the attacker is never taken; an enemy within 5 tiles is.
+    mScene->AddUnit(0, 0, float(mX) + 1.0f, float(mY), 0.0f);
+    ZVComplexUnit* near = mScene->AddUnit(0, 1, float(mX) + 2.0f, float(mY) + 1.0f, 0.0f);
+    ZVUURetargetNearOldTarget(*mUnit, *mTarget);
+    EXPECT_EQ(goal->GetTarget(), near);
+    EXPECT_EQ(mUnit->GetStateCode(), 2013);
+    EXPECT_NE(goal->GetTarget(), far);
+    mUnit->StopAllGoals();
+}
+
+TEST_F(Approach, MeleeAttackersStandWhereTheyReachOrBesideTheTarget)
+{
+    GE3DPoint out(0, 0, 0);
+    ZVUUComputeAttackApproachPoint(*mUnit, *mTarget, out);
+    EXPECT_LT(std::hypot(out.GetX() - float(mX), out.GetY() - float(mY)), 1.5f);
+    EXPECT_LT(out.GetX(), float(mX)); // the attacker's side
+    // Touching the target it stays where it is.
+    ZVComplexUnit* close = mScene->AddUnit(0, 0, float(mX) - 0.5f, float(mY), 0.0f);
+    ZVUUComputeAttackApproachPoint(*close, *mTarget, out);
+    EXPECT_EQ(out.GetX(), close->GetPosition3D().GetX());
+    EXPECT_EQ(out.GetY(), close->GetPosition3D().GetY());
 }
