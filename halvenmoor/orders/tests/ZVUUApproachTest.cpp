@@ -7,10 +7,12 @@
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUUApproach.h"
 #include "halvenmoor/orders/ZVUUAttackApproach.h"
+#include "halvenmoor/orders/ZVUUCombatHelpers.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/ZVWalkScene.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -187,4 +189,60 @@ TEST_F(Approach, MeleeAttackersStandWhereTheyReachOrBesideTheTarget)
     ZVUUComputeAttackApproachPoint(*close, *mTarget, out);
     EXPECT_EQ(out.GetX(), close->GetPosition3D().GetX());
     EXPECT_EQ(out.GetY(), close->GetPosition3D().GetY());
+}
+
+// ---- fleeing and composite targets ----
+
+TEST_F(Approach, FleeingStepsAwayFromOneEnemyOrThroughTheWidestGap)
+{
+    const_cast<ZVUnitClassUpgrade*>(mUnit->GetStats())->mLineOfSight = 8.0f;
+    ZVComplexUnit* runner = mScene->AddUnit(0, 0, float(mX), float(mY - 6), 0.0f);
+    float x = 0, y = 0;
+    // The target, 6 tiles north, is the one enemy in sight; the friend is
+    // not counted.
+    std::vector<ZVComplexUnit*> seen;
+    ZVUUCollectEnemiesInSight(*runner, seen);
+    EXPECT_EQ(seen, std::vector<ZVComplexUnit*>{mTarget});
+    // Dead, it is no longer seen: nothing to flee from.
+    mTarget->mHitPoints = 0;
+    EXPECT_FALSE(ZVUUFindFleePoint(*runner, x, y));
+
+    // One enemy east: half the sight (4 tiles) west.
+    mScene->AddUnit(0, 1, float(mX + 3), float(mY - 6), 0.0f);
+    ASSERT_TRUE(ZVUUFindFleePoint(*runner, x, y));
+    EXPECT_FLOAT_EQ(x, float(mX - 4));
+    EXPECT_FLOAT_EQ(y, float(mY - 6));
+
+    // East and north: out through the gap between them, (r + 1) from
+    // their midpoint along its bisector.
+    mScene->AddUnit(0, 1, float(mX), float(mY - 3), 0.0f);
+    ASSERT_TRUE(ZVUUFindFleePoint(*runner, x, y));
+    const float push = std::sqrt(81.0f - 18.0f) * std::sqrt(0.5f);
+    EXPECT_NEAR(x, float(mX) + 1.5f + push, 1e-3f);
+    EXPECT_NEAR(y, float(mY - 6) + 1.5f + push, 1e-3f);
+}
+
+TEST_F(Approach, TheNearestLivingPartOfAChainIsHit)
+{
+    ZVComplexUnit* middle = mScene->AddUnit(0, 1, float(mX - 2), float(mY), 0.0f);
+    ZVComplexUnit* last = mScene->AddUnit(0, 1, float(mX + 4), float(mY), 0.0f);
+    mTarget->mLinkedChild.Set(middle);
+    middle->mLinkedParent.Set(mTarget);
+    middle->mLinkedChild.Set(last);
+    last->mLinkedParent.Set(middle);
+    EXPECT_EQ(ZVUUChooseTargetPart(*mUnit, *mTarget), middle);
+    EXPECT_EQ(ZVUUChooseTargetPart(*mUnit, *last), middle);
+    middle->mHitPoints = 0;
+    EXPECT_EQ(ZVUUChooseTargetPart(*mUnit, *mTarget), mTarget);
+    mTarget->mHitPoints = 0;
+    last->mHitPoints = 0;
+    EXPECT_EQ(ZVUUChooseTargetPart(*mUnit, *mTarget), nullptr);
+    // A looped chain ends.
+    last->mLinkedChild.Set(mTarget);
+    mTarget->mLinkedParent.Set(last);
+    EXPECT_EQ(ZVUUChooseTargetPart(*mUnit, *middle), nullptr);
+    for (ZVComplexUnit* u : {mTarget, middle, last}) {
+        u->mLinkedChild.Set(nullptr);
+        u->mLinkedParent.Set(nullptr);
+    }
 }
