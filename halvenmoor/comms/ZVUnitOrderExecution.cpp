@@ -24,10 +24,12 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVFormation.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -49,6 +51,8 @@ ZVComplexUnit* FindLiving(const ZVWorld& world, uint32_t id)
 }
 
 ZVPlayerOrders* OrdersOf(ZVMessageCall& call) { return call.mExecution.GetPlayerOrders(call.mSenderNumber); }
+
+int32_t Round(float v) { return static_cast<int32_t>(std::floor(v + 0.5f)); }
 
 bool IsBuilding(const ZVComplexUnit& unit) { return unit.GetClass() != nullptr && unit.GetClass()->IsBuilding(); }
 
@@ -209,8 +213,6 @@ void ExitShiftMode(ZVMessage&, ZVMessageCall& call)
 }
 
 // ---- movement -----------------------------------------------------------
-
-int32_t Round(float v) { return static_cast<int32_t>(std::floor(v + 0.5f)); }
 
 // The destination of a move: a finite point whose tile is on the map, or
 // else the closest tile of the terrain; at ground level.
@@ -480,6 +482,84 @@ void SetUnitBehavior(ZVMessage& message, ZVMessageCall& call)
     }
 }
 
+// ---- gifts and cheats -----------------------------------------------------
+
+// Unit set 175: the classes a player may give away.
+constexpr uint32_t kTributableSet = 175;
+
+// The sender's living selected units that may be given change hands; each
+// kind of refusal is told once, and the count given at the end.
+void TributeUnit(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& gift = static_cast<ZVMTributeUnit&>(message);
+    ZVPlayerOrders* orders = OrdersOf(call);
+    auto* recipient = dynamic_cast<ZVPlayer*>(call.mWorld.GetPlayer(gift.mRecipient));
+    if (orders == nullptr || recipient == nullptr || recipient == &call.mSender || gift.mRecipient == 0) return;
+    OrderedUnits units(*orders);
+    bool notTributable = false, refused = false;
+    uint32_t given = 0;
+    for (ZVComplexUnit* unit : units.Get()) {
+        const ZVUnitClass* c = unit->GetClass();
+        if (c == nullptr || !c->IsInUnitSet(kTributableSet)) {
+            notTributable = true;
+            continue;
+        }
+        if (!call.mExecution.mGiveUnit || !call.mExecution.mGiveUnit(*unit, gift.mRecipient)) {
+            refused = true;
+            continue;
+        }
+        ++given;
+    }
+    if (!call.mExecution.GetIsLocalPlayer(static_cast<int>(call.mSenderNumber))) return;
+    const auto line = [&call](long id) {
+        if (call.mExecution.mShowSystemLine) call.mExecution.mShowSystemLine(call.mExecution.Text(id));
+    };
+    if (notTributable) line(6505);
+    if (refused) line(6504);
+    if (given > 0) line(6506);
+    if (call.mExecution.mPlaySound) call.mExecution.mPlaySound(1159);
+}
+
+// A unit made at once for a player (a cheat): on the terrain and facing
+// pi; a class with a footprint only where all its corner tiles are on the
+// map, and then built.
+void HackANewUnit(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& hack = static_cast<ZVMHackANewUnit&>(message);
+    ZVUnitClass* c = ZVGetUnitClass(static_cast<int32_t>(hack.mUnitClassID));
+    RTSPlayer* owner = call.mWorld.GetPlayer(hack.mOwner);
+    auto* map = dynamic_cast<ZVMap*>(call.mWorld.GetMap());
+    if (c == nullptr || owner == nullptr || map == nullptr || !std::isfinite(hack.mX) || !std::isfinite(hack.mY))
+        return;
+    const int32_t half = std::max(c->mTileSize, 1) / 2;
+    if (half > 0) {
+        for (int32_t dy : {-half, half})
+            for (int32_t dx : {-half, half}) {
+                const int32_t x = Round(hack.mX + float(dx)), y = Round(hack.mY + float(dy));
+                if (x < 0 || y < 0 ||
+                    map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y)) == nullptr)
+                    return;
+            }
+    }
+    GE3DPoint point(hack.mX, hack.mY, 0.0f);
+    map->SnapPointToTerrain(point);
+    const int32_t tx = Round(point.GetX()), ty = Round(point.GetY());
+    RTSTile* tile = tx >= 0 && ty >= 0 ? map->GetTileAt(static_cast<unsigned long>(tx), static_cast<unsigned long>(ty))
+                                       : nullptr;
+    if (tile == nullptr) return;
+    GETransformation at;
+    at.SetOrientationYPR(3.1415927f, 0.0f, 0.0f);
+    at.SetPosition(point.GetX(), point.GetY(), point.GetZ());
+    ZVComplexUnit* unit = ZVComplexUnit::Create(c, at, owner, 1);
+    if (unit == nullptr) return;
+    unit->SetTile(tile);
+    unit->SetTilePosition(tx, ty);
+    owner->AddUnit(*unit, false);
+    call.mWorld.QueueNewUnit(*unit, nullptr);
+    unit->mAttackerCount = 0;
+    unit->ReleaseReference();
+}
+
 // ---- scenario -----------------------------------------------------------
 
 void EndCinematic(ZVMessage&, ZVMessageCall& call)
@@ -522,6 +602,8 @@ void ZVRegisterUnitOrderHandlers()
     ZVSetMessageHandler(kzvmtKillUnit, KillUnit);
     ZVSetMessageHandler(kzvmtSetUnitBehavior, SetUnitBehavior);
 
+    ZVSetMessageHandler(kzvmtTributeUnit, TributeUnit);
+    ZVSetMessageHandler(kzvmtHackANewUnit, HackANewUnit);
     ZVSetMessageHandler(kzvmtEndCinematic, EndCinematic);
     ZVSetMessageHandler(kzvmtFireScenarioEffect, FireScenarioEffect);
 }

@@ -93,6 +93,10 @@ public:
     std::function<void(uint32_t player, ZVComplexUnit& unit)> mAcknowledgeOrder;
     // A system chat line for the local player (refusals of orders).
     std::function<void(const UWideString& text)> mShowSystemLine;
+    // The unit changes hands to the player with its cargo, when the player
+    // may own it (its tech tree and population allow); the conversion of
+    // units answers it. Unset: no unit can be given.
+    std::function<bool(ZVComplexUnit& unit, uint32_t player)> mGiveUnit;
 
     // The local machine's view and outlets: none of it decides a result.
     bool mHostPlayingBack = false;

@@ -26,6 +26,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -475,6 +476,74 @@ TEST_F(UnitOrders, KillBehaviourAndFormationOrders)
     ASSERT_TRUE(w.Run(all, 1));
     EXPECT_EQ(w.mUnits[1]->mHitPoints, 0);
     EXPECT_GT(w.mUnits[0]->mHitPoints, 0);
+}
+
+TEST_F(UnitOrders, GiftsOfUnitsGoOnlyForTributableOwnUnits)
+{
+    OrderWorld w;
+    Populate(w, *classes);
+    ZVComplexUnit* villager = w.Add(classes->villager, 1, 5.0f, 5.0f);
+    classes->villager->mUnitSetBits.Resize(200, false);
+    classes->villager->mUnitSetBits.Set(175);
+    std::vector<std::pair<uint32_t, uint32_t>> given;
+    std::vector<std::string> lines;
+    std::vector<int32_t> sounds;
+    w.execution.mGiveUnit = [&](ZVComplexUnit& unit, uint32_t player) {
+        given.emplace_back(unit.GetID(), player);
+        return true;
+    };
+    w.execution.mString = [](long id, UWideString& text) {
+        text = UWideString(std::to_string(id).c_str());
+        return true;
+    };
+    w.execution.mShowSystemLine = [&](const UWideString& text) { lines.emplace_back(static_cast<const char*>(text)); };
+    w.execution.mPlaySound = [&](int32_t sound) { sounds.push_back(sound); };
+    w.world.mLocalPlayer = 1;
+    ZVMSelectUnits select({w.mUnits[0]->GetID(), villager->GetID()}, 1, 0);
+    ASSERT_TRUE(w.Run(select, 1));
+    ZVMTributeUnit gift(2);
+    ASSERT_TRUE(w.RunWire(gift, 1));
+    EXPECT_EQ(given, (std::vector<std::pair<uint32_t, uint32_t>>{{villager->GetID(), 2}}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"6505", "6506"}));
+    EXPECT_EQ(sounds, std::vector<int32_t>{1159});
+
+    // Another player's machine cannot give player 1's villager away, and
+    // nobody gives to a player that does not exist.
+    given.clear();
+    ZVMSelectUnit look(villager->GetID());
+    ASSERT_TRUE(w.Run(look, 2));
+    ZVMTributeUnit stolen(2);
+    w.RunWire(stolen, 2);
+    ZVMTributeUnit nobody(9);
+    EXPECT_FALSE(w.RunWire(nobody, 1));
+    EXPECT_TRUE(given.empty());
+}
+
+TEST_F(UnitOrders, CheatUnitsAppearOnlyWithCheatsOnTheMap)
+{
+    OrderWorld w;
+    gUnitClassTable[10] = classes->soldier;
+    ZVMHackANewUnit hack(10, kO + 5.0f, kO + 6.0f, 2);
+    EXPECT_FALSE(w.RunWire(hack, 1)); // cheats off
+    EXPECT_EQ(w.world.GetPlayer(2)->GetUnitCount(), 0u);
+    w.world.mGameOptions.mCheatCodes = true;
+    w.world.mCheatCodesAllowed = 1;
+    EXPECT_TRUE(w.RunWire(hack, 1));
+    ASSERT_EQ(w.world.GetPlayer(2)->GetUnitCount(), 1u);
+    auto* made = dynamic_cast<ZVComplexUnit*>(w.world.GetPlayer(2)->GetFirstUnit());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetClass(), classes->soldier);
+    EXPECT_EQ(made->GetTileX(), int32_t(kO) + 5);
+    EXPECT_EQ(made->GetTileY(), int32_t(kO) + 6);
+    // Off the map, or a class that does not exist: nothing.
+    ZVMHackANewUnit off(10, 1.0f, 1.0f, 2);
+    w.RunWire(off, 1);
+    ZVMHackANewUnit unknown(11, kO, kO, 2);
+    w.RunWire(unknown, 1);
+    EXPECT_EQ(w.world.GetPlayer(2)->GetUnitCount(), 1u);
+    gUnitClassTable[10] = nullptr;
+    made->Reference();
+    w.mUnits.push_back(made);
 }
 
 TEST_F(UnitOrders, ScenarioMessagesReachTheScenarioManager)
