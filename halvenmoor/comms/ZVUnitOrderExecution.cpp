@@ -254,6 +254,44 @@ void PathTo(ZVMessage& message, ZVMessageCall& call)
     });
 }
 
+// Whether the unit is somewhere up the chain of units the leader follows
+// (a looped chain is walked once).
+bool IsInFollowChain(const ZVComplexUnit& leader, const ZVComplexUnit& unit)
+{
+    std::vector<const ZVComplexUnit*> seen;
+    for (const ZVComplexUnit* u = leader.mFollowedUnit.Get(); u != nullptr; u = u->mFollowedUnit.Get()) {
+        if (u == &unit) return true;
+        if (std::find(seen.begin(), seen.end(), u) != seen.end()) return false;
+        seen.push_back(u);
+    }
+    return false;
+}
+
+// The sender's units follow the leader (anyone's living unit) as a moving
+// group, with the following behaviour; a unit the leader itself follows,
+// directly or through others, stays out so that no ring of followers forms.
+void FollowUnit(ZVMessage& message, ZVMessageCall& call)
+{
+    ZVPlayerOrders* orders = OrdersOf(call);
+    ZVComplexUnit* leader = FindLiving(call.mWorld, static_cast<ZVMFollowUnit&>(message).mUnitID);
+    if (orders == nullptr || leader == nullptr) return;
+    OrderedUnits units(*orders);
+    std::vector<ZVComplexUnit*> followers;
+    for (ZVComplexUnit* unit : units.Get()) {
+        if (unit == leader || IsBuilding(*unit) || IsInFollowChain(*leader, *unit)) continue;
+        unit->mBehaviorIndex = 2;
+        followers.push_back(unit);
+    }
+    if (followers.empty()) return;
+    auto* group = new ZVActiveGroup(orders->GetOwner());
+    orders->AdoptGroup(group);
+    for (ZVComplexUnit* unit : followers) group->TakeUnit(unit, true);
+    group->FollowUnit(*leader);
+    // The group's move cleared the followed units: follow again.
+    for (ZVComplexUnit* unit : followers) unit->SetFollowedUnit(leader);
+    orders->AdoptNewGroups();
+}
+
 void HaltSelectedGroup(ZVMessage&, ZVMessageCall& call)
 {
     ZVPlayerOrders* orders = OrdersOf(call);
@@ -592,6 +630,7 @@ void ZVRegisterUnitOrderHandlers()
     ZVSetMessageHandler(kzvmtExitShiftMode, ExitShiftMode);
 
     ZVSetMessageHandler(kzvmtPathTo, PathTo);
+    ZVSetMessageHandler(kzvmtFollowUnit, FollowUnit);
     ZVSetMessageHandler(kzvmtHaltSelectedGroup, HaltSelectedGroup);
     ZVSetMessageHandler(kzvmtStopActiveGroup, StopActiveGroup);
     ZVSetMessageHandler(kzvmtChangeFormation, ChangeFormation);

@@ -8,10 +8,10 @@
 int32_t ZVUUCountEnemyInfluenceInArea(uint32_t playerNumber, const ZVTileRect& rect, const ZVInfluenceTable* table)
 {
     if (table == nullptr) return 1;
-    const long size = ZVInfluenceTable::kCellSize;
+    constexpr long kSize = ZVInfluenceTable::kCellSize;
     const long lastX = long(table->GetRegionsX()) - 1, lastY = long(table->GetRegionsY()) - 1;
     if (lastX < 0 || lastY < 0) return 0;
-    const auto cell = [size](int32_t tile) { return tile < 0 ? -1L : long(tile) / size; };
+    const auto cell = [](int32_t tile) { return tile < 0 ? -1L : long(tile) / kSize; };
     long left = cell(std::min(rect.mLeft, rect.mRight)), right = cell(std::max(rect.mLeft, rect.mRight));
     long low = cell(std::min(rect.mTop, rect.mBottom)), high = cell(std::max(rect.mTop, rect.mBottom));
     if (right < 0 || high < 0 || left > lastX || low > lastY) return 0;

@@ -478,6 +478,33 @@ TEST_F(UnitOrders, KillBehaviourAndFormationOrders)
     EXPECT_GT(w.mUnits[0]->mHitPoints, 0);
 }
 
+TEST_F(UnitOrders, FollowersSkipUnitsTheLeaderFollows)
+{
+    OrderWorld w;
+    Populate(w, *classes);
+    ZVComplexUnit* leader = w.mUnits[5];
+    // The leader follows unit 1, which follows unit 0.
+    w.mUnits[1]->SetFollowedUnit(w.mUnits[0]);
+    leader->SetFollowedUnit(w.mUnits[1]);
+    ZVMSelectUnits select(IdsOf(w.mUnits, 0, 4), 1, 0);
+    ASSERT_TRUE(w.Run(select, 1));
+    ZVMFollowUnit follow(leader->GetID());
+    ASSERT_TRUE(w.RunWire(follow, 1));
+    EXPECT_EQ(w.mUnits[0]->mFollowedUnit.Get(), nullptr);
+    EXPECT_EQ(w.mUnits[1]->mFollowedUnit.Get(), w.mUnits[0]);
+    for (size_t i = 2; i < 4; ++i) {
+        EXPECT_EQ(w.mUnits[i]->mFollowedUnit.Get(), leader) << i;
+        EXPECT_EQ(w.mUnits[i]->mBehaviorIndex, 2);
+        EXPECT_NE(dynamic_cast<ZVUGLocation*>(w.mUnits[i]->GetCurrentGoal()), nullptr);
+    }
+    EXPECT_EQ(w.Orders(1).GetActiveGroupCount(), 1u);
+    // Following a unit that is gone does nothing.
+    ZVMFollowUnit nobody(0x01FFFFFFu);
+    ASSERT_TRUE(w.RunWire(nobody, 1));
+    EXPECT_EQ(w.Orders(1).GetActiveGroupCount(), 1u);
+    for (ZVComplexUnit* u : w.mUnits) u->SetFollowedUnit(nullptr);
+}
+
 TEST_F(UnitOrders, GiftsOfUnitsGoOnlyForTributableOwnUnits)
 {
     OrderWorld w;
