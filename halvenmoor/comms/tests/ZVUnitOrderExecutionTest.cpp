@@ -271,6 +271,37 @@ TEST_F(UnitOrders, TwelveUnitsMovedFacingUpFormTwoGroupsAlikeOnTwoMachines)
     EXPECT_EQ(a.Ids(1).size(), 9u);
 }
 
+TEST_F(UnitOrders, MovesOffTheMapGoToTheClosestTileAndNonFiniteOnesNowhere)
+{
+    OrderWorld w;
+    Populate(w, *classes);
+    ZVMSelectUnits select({w.mUnits[0]->GetID()}, 1, 0);
+    ASSERT_TRUE(w.Run(select, 1));
+    // The map is a diamond: (2, 2) lies outside it, west of its centre.
+    ZVMPathTo corner(2.0f, 64.0f, 1, 0, 0.0f, 0, 0, 0, 0);
+    corner.SetOriginatingSlot(kneSlotHost);
+    corner.SetSelectionSequence(w.mSequenceOf[1]);
+    // The wrappers refuse a point off the map; the body itself clamps it.
+    ZVMessageHandler handler = ZVGetMessageHandler(kzvmtPathTo);
+    ASSERT_NE(handler, nullptr);
+    ZVMessageCall call{w.world, *static_cast<ZVPlayer*>(w.world.GetPlayer(1)), 1, w.execution};
+    handler(corner, call);
+    auto* goal = dynamic_cast<ZVUGLocation*>(w.mUnits[0]->GetCurrentGoal());
+    ASSERT_NE(goal, nullptr);
+    const RTSMap* map = w.world.GetMap();
+    EXPECT_NE(map->GetTileAt(static_cast<unsigned long>(corner.mX), static_cast<unsigned long>(corner.mY)), nullptr);
+    EXPECT_EQ(goal->mPoint.GetX(), corner.mX);
+    EXPECT_LT(std::hypot(corner.mX - 2.0f, corner.mY - 64.0f), 4.0f);
+
+    // A yaw or point that is not a number orders nothing.
+    w.mUnits[0]->StopAllGoals();
+    ZVMPathTo badYaw(kO, kO, 1, 1, std::nanf(""), 0, 0, 0, 0);
+    handler(badYaw, call);
+    ZVMPathTo badPoint(std::nanf(""), kO, 1, 0, 0.0f, 0, 0, 0, 0);
+    handler(badPoint, call);
+    EXPECT_EQ(w.mUnits[0]->GetCurrentGoal(), nullptr);
+}
+
 TEST_F(UnitOrders, SelectionRulesKeepOtherPlayersUnitsOutOfOrders)
 {
     OrderWorld w;
