@@ -1,7 +1,44 @@
 #pragma once
 // The calamity manager as the world sees it: one process-wide instance that
-// holds the active calamities. This game has none yet, so every operation
-// finds nothing to do.
+// holds the active calamities and the calamity classes casters cast. This
+// game has no calamities yet: the classes are registered by whoever has
+// them (the tests), and a cast goes to the installed caster, which answers
+// whether the calamity started.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "corvane/graphics/GE3DPoint.h"
+
+// What a caster needs to know of a calamity class.
+struct ZVCalamityClass {
+    uint32_t mType = 0;
+    float mRange = 0.0f;
+    int32_t mCost = 0;
+    // How the calamity reaches its target; kinds 1, 5, 11 and 25 are cast
+    // from beside the target.
+    int32_t mDeliveryKind = 0;
+    // 1 global, 2 at a location, 3 on a unit.
+    int32_t mTargetKind = 0;
+    int32_t mKind = 0;
+    // A special cast handler of the caster's class runs the cast instead.
+    uint32_t mHandler = 0;
+    bool DeliversInMelee() const
+    {
+        return mDeliveryKind == 1 || mDeliveryKind == 5 || mDeliveryKind == 11 || mDeliveryKind == 25;
+    }
+};
+
+// One cast as the manager receives it.
+struct ZVCalamityCast {
+    int32_t mTargetKind = 0;
+    uint32_t mType = 0;
+    uint32_t mCasterID = 0;
+    uint32_t mTargetID = 0xFFFFFFFF;
+    GE3DPoint mPoint{0, 0, 0};
+    uint32_t mPlayerNumber = 0;
+};
 
 class ZVCalamityManager {
 public:
@@ -14,7 +51,22 @@ public:
     void RemoveAllSight() {}
     unsigned GetActiveCalamityCount() const { return mActiveCount; }
 
+    // The class of a calamity type, or null.
+    const ZVCalamityClass* GetCalamityClass(uint32_t type) const;
+    void SetCalamityClass(const ZVCalamityClass& calamityClass) { mClasses[calamityClass.mType] = calamityClass; }
+    void ClearCalamityClasses() { mClasses.clear(); }
+
+    // The casts; true when the calamity started (it then counts as active).
+    bool CastGlobalCalamity(uint32_t type, uint32_t casterID, uint32_t playerNumber);
+    bool CastLocationCalamity(uint32_t type, uint32_t casterID, const GE3DPoint& point, uint32_t playerNumber);
+    bool CastUnitCalamity(uint32_t type, uint32_t casterID, uint32_t targetID, uint32_t playerNumber);
+    // Where casts go; unset, every cast is refused.
+    std::function<bool(const ZVCalamityCast& cast)> mCaster;
+
 private:
     ZVCalamityManager() = default;
+    bool Cast(const ZVCalamityCast& cast);
+
+    std::map<uint32_t, ZVCalamityClass> mClasses;
     unsigned mActiveCount = 0;
 };

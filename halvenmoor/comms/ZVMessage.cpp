@@ -224,6 +224,7 @@ void ZVMessage::RegisterGameMessages()
         sConstructors[type] = &ZVMessage::BuildZVMessage;
     // The bodies of the messages that act on players and the world.
     ZVRegisterPlayerMessageHandlers();
+    ZVRegisterUnitOrderHandlers();
 }
 
 ZVMessage* ZVMessage::CreateGameMessage(uint8_t type)

@@ -12,6 +12,8 @@
 #include "corvane/network/NEWire.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVMessage.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/ZVCheatCodes.h"
@@ -355,9 +357,42 @@ bool ZVWorldExecution::GetIsLocalPlayer(int playerNumber) const
     return playerNumber >= 0 && static_cast<uint32_t>(playerNumber) == mWorld.mLocalPlayer;
 }
 
+ZVWorldExecution::ZVWorldExecution(ZVWorld& world, ZVSelectionSequence& sequence) : mWorld(world), mSequence(sequence)
+{
+}
+
+ZVWorldExecution::~ZVWorldExecution() = default;
+
+ZVPlayerOrders* ZVWorldExecution::GetPlayerOrders(uint32_t playerNumber)
+{
+    if (playerNumber == 0 || playerNumber >= mPlayerOrders.size()) return nullptr;
+    RTSPlayer* player = WorldPlayer(mWorld, playerNumber);
+    if (player == nullptr) return nullptr;
+    std::unique_ptr<ZVPlayerOrders>& orders = mPlayerOrders[playerNumber];
+    // A player replaced in the table starts with nothing selected.
+    if (orders != nullptr && orders->GetOwner() != player) orders.reset();
+    if (orders == nullptr) orders = std::make_unique<ZVPlayerOrders>(player);
+    return orders.get();
+}
+
+void ZVWorldExecution::UpdatePlayerOrders()
+{
+    for (uint32_t i = 1; i < mPlayerOrders.size(); ++i)
+        if (mPlayerOrders[i] != nullptr) mPlayerOrders[i]->Update();
+}
+
+int32_t ZVWorldExecution::DrawBetween(int32_t low, int32_t high)
+{
+    if (mDrawBetween) return mDrawBetween(low, high);
+    if (gPhysicsThread != nullptr) return gPhysicsThread->GetRandomIntegerBetween(low, high);
+    return low;
+}
+
 void ZVWorldExecution::ClearSelection(int playerNumber)
 {
-    if (playerNumber >= 0 && mClearSelection) mClearSelection(static_cast<uint32_t>(playerNumber));
+    if (playerNumber < 0) return;
+    if (ZVPlayerOrders* orders = GetPlayerOrders(static_cast<uint32_t>(playerNumber))) orders->UnselectAll();
+    if (mClearSelection) mClearSelection(static_cast<uint32_t>(playerNumber));
 }
 
 void ZVWorldExecution::FollowSelection(int playerNumber)

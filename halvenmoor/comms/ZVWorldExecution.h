@@ -9,16 +9,20 @@
 // state only. What it shows the local player (chat lines, sounds, interface
 // posts) goes out through the hooks and is never read back.
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "corvane/graphics/GEColor.h"
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/comms/ZVExecutionContext.h"
 
+class ZVComplexUnit;
 class ZVMessage;
 class ZVPlayer;
+class ZVPlayerOrders;
 class ZVWorld;
 class ZVWorldExecution;
 
@@ -40,6 +44,10 @@ ZVMessageHandler ZVGetMessageHandler(uint8_t type);
 // (tribute, stances, resources, research, resignation, edicts, speed,
 // cheats, world toggles and timers).
 void ZVRegisterPlayerMessageHandlers();
+// The handlers of the selection messages and of the orders that make units
+// act (movement, combat, behaviour, deletion), and of the unit gift, the
+// cheat unit, the cinematic end and the scenario effect.
+void ZVRegisterUnitOrderHandlers();
 
 // Replaces each "%s" of a text, in order, by the next argument; other
 // characters, and "%s" past the last argument, stay as they are. The texts
@@ -48,7 +56,8 @@ UWideString ZVFormatText(const UWideString& text, const std::vector<UWideString>
 
 class ZVWorldExecution : public ZVExecutionContext {
 public:
-    ZVWorldExecution(ZVWorld& world, ZVSelectionSequence& sequence) : mWorld(world), mSequence(sequence) {}
+    ZVWorldExecution(ZVWorld& world, ZVSelectionSequence& sequence);
+    ~ZVWorldExecution() override;
 
     ZVSelectionSequence& GetSelectionSequence() override { return mSequence; }
     // The player (1 .. count - 1) whose machine's slot it is.
@@ -68,6 +77,26 @@ public:
     void Execute(ZVMessage& message) override;
 
     ZVWorld& GetWorld() { return mWorld; }
+    // The selection and moving groups of a world player (1 .. count - 1),
+    // made on first use; null for any other number.
+    ZVPlayerOrders* GetPlayerOrders(uint32_t playerNumber);
+    // Every player's selection and moving groups drop dead units and
+    // empty groups (once a simulation step).
+    void UpdatePlayerOrders();
+    // A draw from the simulation's one generator, low .. high inclusive.
+    int32_t DrawBetween(int32_t low, int32_t high);
+
+    // The simulation's generator (unset: the running simulation's).
+    std::function<int32_t(int32_t low, int32_t high)> mDrawBetween;
+    // The order is acknowledged by one of its units (only the local
+    // player's machine lets it be heard).
+    std::function<void(uint32_t player, ZVComplexUnit& unit)> mAcknowledgeOrder;
+    // A system chat line for the local player (refusals of orders).
+    std::function<void(const UWideString& text)> mShowSystemLine;
+    // The unit changes hands to the player with its cargo, when the player
+    // may own it (its tech tree and population allow); the conversion of
+    // units answers it. Unset: no unit can be given.
+    std::function<bool(ZVComplexUnit& unit, uint32_t player)> mGiveUnit;
 
     // The local machine's view and outlets: none of it decides a result.
     bool mHostPlayingBack = false;
@@ -103,4 +132,5 @@ public:
 private:
     ZVWorld& mWorld;
     ZVSelectionSequence& mSequence;
+    std::array<std::unique_ptr<ZVPlayerOrders>, 17> mPlayerOrders;
 };

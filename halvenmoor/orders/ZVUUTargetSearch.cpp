@@ -1,5 +1,7 @@
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
 
+#include "halvenmoor/orders/ZVUUInfluence.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,7 +27,7 @@ ZVAttackTargetOf gAttackTargetOf = nullptr;
 bool DefaultHostile(const RTSPlayer* of, const RTSPlayer* towards) { return of != towards; }
 bool Always(const ZVComplexUnit&, const ZVComplexUnit&) { return true; }
 bool Reachable(ZVComplexUnit&, const ZVComplexUnit&) { return true; }
-int32_t SomeInfluence(uint32_t, const ZVTileRect&) { return 1; }
+int32_t WorldInfluence(uint32_t player, const ZVTileRect& rect) { return ZVUUCountEnemyInfluenceInArea(player, rect); }
 uint32_t NoAttackers(const ZVComplexUnit&) { return 0; }
 
 float FamilyToHit(const ZVComplexUnit& attacker, const ZVComplexUnit& candidate)
@@ -70,7 +72,7 @@ ZVTargetSearchServices MakeDefaults()
 {
     ZVTargetSearchServices s;
     s.mEnumerateCandidates = &EnumerateLiveUnits;
-    s.mEnemyInfluence = &SomeInfluence;
+    s.mEnemyInfluence = &WorldInfluence;
     s.mIsHostile = &DefaultHostile;
     s.mIsVisible = &Always;
     s.mLineOfFireClear = &Always;

@@ -42,7 +42,8 @@ struct ZVTileRect {
 // What the search asks of the rest of the game. The defaults: the live
 // units in id order (nearest first for melee), hostility between different
 // owners, every unit visible, no obstruction, a reachable firing position,
-// enemy influence present, the family table's to-hit factor.
+// enemy influence from the world's table (present without one), the family
+// table's to-hit factor.
 struct ZVTargetSearchServices {
     // Offers every unit whose tile lies in the rectangle to the search
     // (Consider), stopping once the search is done.

@@ -19,10 +19,18 @@ public:
     // A player left the game (defeated, resigned or gone); triggers that
     // watch players hear of it here.
     virtual void OnPlayerRemoved(uint32_t) {}
+    // Cinematics: while locked, a request to end the running one is ignored.
+    bool GetCinematicsLocked() const { return mCinematicsLocked != 0; }
+    void SetCinematicsLocked(bool locked) { mCinematicsLocked = locked ? 1 : 0; }
+    virtual void EndCinematic() {}
+    // Fires the scenario effect of an index; false (nothing happens) for an
+    // index past the effects.
+    virtual bool FireEffect(uint32_t) { return false; }
 
     // The media names a saved game's header copies.
     ZVSMMediaStrings mMediaStrings;
 
 private:
     unsigned char mCameraLock = 0;
+    unsigned char mCinematicsLocked = 0;
 };

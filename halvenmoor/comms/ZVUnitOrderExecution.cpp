@@ -1,0 +1,648 @@
+// The bodies of the selection messages and of the orders that make a
+// player's units act. Every body acts on the sender's own living units
+// only (a peer may name any unit id): foreign, dead or missing units are
+// left out, and an order with nothing left to act on changes nothing.
+// Orders given to several units go through moving groups, one per
+// movement category, so that every machine splits and orders them alike.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVMessage.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
+#include "halvenmoor/orders/ZVMergeSort.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVFormation.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+// The number of movement categories of the group orders.
+constexpr uint32_t kCategories = 14;
+constexpr int32_t kStateIdle = 5000;
+constexpr int32_t kStatePrepareToMove = 8000;
+
+ZVComplexUnit* FindUnit(const ZVWorld& world, uint32_t id)
+{
+    return dynamic_cast<ZVComplexUnit*>(world.GetUnit(id));
+}
+
+ZVComplexUnit* FindLiving(const ZVWorld& world, uint32_t id)
+{
+    ZVComplexUnit* unit = FindUnit(world, id);
+    return unit != nullptr && unit->IsAlive() ? unit : nullptr;
+}
+
+ZVPlayerOrders* OrdersOf(ZVMessageCall& call) { return call.mExecution.GetPlayerOrders(call.mSenderNumber); }
+
+int32_t Round(float v) { return static_cast<int32_t>(std::floor(v + 0.5f)); }
+
+bool IsBuilding(const ZVComplexUnit& unit) { return unit.GetClass() != nullptr && unit.GetClass()->IsBuilding(); }
+
+// The sender's own living members of the selection, in order (each with a
+// reference held while a body works on them).
+class OrderedUnits {
+public:
+    explicit OrderedUnits(const ZVPlayerOrders& orders)
+    {
+        const ZVSelectedGroup& selection = orders.GetSelection();
+        for (size_t i = 0; i < selection.GetUnitCount(); ++i) {
+            ZVComplexUnit* unit = selection.GetUnit(i);
+            if (!orders.IsOrderable(unit)) continue;
+            unit->Reference();
+            mUnits.push_back(unit);
+        }
+    }
+    ~OrderedUnits()
+    {
+        for (ZVComplexUnit* unit : mUnits) unit->ReleaseReference();
+    }
+    OrderedUnits(const OrderedUnits&) = delete;
+    OrderedUnits& operator=(const OrderedUnits&) = delete;
+    const std::vector<ZVComplexUnit*>& Get() const { return mUnits; }
+
+private:
+    std::vector<ZVComplexUnit*> mUnits;
+};
+
+// A random member answers the order: the draw happens on every machine;
+// only the local machine lets it be heard.
+void Acknowledge(ZVMessageCall& call, ZVActiveGroup& group)
+{
+    const size_t count = group.GetUnitCount();
+    if (count == 0) return;
+    const int32_t r = call.mExecution.DrawBetween(0, static_cast<int32_t>(count) - 1);
+    ZVComplexUnit* unit = group.GetUnit(static_cast<size_t>(std::clamp<int32_t>(r, 0, int32_t(count) - 1)));
+    if (unit != nullptr && call.mExecution.mAcknowledgeOrder) call.mExecution.mAcknowledgeOrder(call.mSenderNumber, *unit);
+}
+
+// The group-order procedure: one moving group per movement category with
+// the selection's orderable members of that category; `order` gives each
+// non-empty group its goal. The player's list takes every group made
+// (split-offs among them).
+template <class Order>
+void OrderByCategory(ZVPlayerOrders& orders, int32_t sortMode, uint8_t goalType,
+                     uint32_t skippedCategory, Order order)
+{
+    ZVGroup* source = orders.MakeOrderableSource();
+    if (source->GetUnitCount() > 0) {
+        for (uint32_t category = 1; category <= kCategories; ++category) {
+            if (category == skippedCategory) continue;
+            auto* group = new ZVActiveGroup(orders.GetOwner());
+            group->AssignUnits(*source, sortMode, category, goalType);
+            if (group->GetUnitCount() == 0) {
+                group->Dereference();
+                continue;
+            }
+            orders.AdoptGroup(group);
+            order(*group);
+            orders.AdoptNewGroups();
+        }
+    }
+    source->RemoveAllUnits();
+    source->Dereference();
+}
+
+// ---- selection ----------------------------------------------------------
+
+void SelectUnit(ZVMessage& message, ZVMessageCall& call)
+{
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr) return;
+    orders->SelectUnit(FindLiving(call.mWorld, static_cast<ZVMSelectUnit&>(message).mUnitID));
+}
+
+void ToggleUnit(ZVMessage& message, ZVMessageCall& call)
+{
+    ZVPlayerOrders* orders = OrdersOf(call);
+    ZVComplexUnit* unit = FindLiving(call.mWorld, static_cast<ZVMAddUnitToSelectedGroup&>(message).mUnitID);
+    if (orders != nullptr && unit != nullptr) orders->ToggleInSelection(unit);
+}
+
+void AlwaysAddUnit(ZVMessage& message, ZVMessageCall& call)
+{
+    ZVPlayerOrders* orders = OrdersOf(call);
+    ZVComplexUnit* unit = FindLiving(call.mWorld, static_cast<ZVMAlwaysAddUnitToSelectedGroup&>(message).mUnitID);
+    if (orders != nullptr && unit != nullptr) orders->AddToSelection(unit);
+}
+
+void RemoveUnit(ZVMessage& message, ZVMessageCall& call)
+{
+    ZVPlayerOrders* orders = OrdersOf(call);
+    ZVComplexUnit* unit = FindUnit(call.mWorld, static_cast<ZVMRemoveUnitFromSelectedGroup&>(message).mUnitID);
+    if (orders != nullptr && unit != nullptr) orders->Deselect(unit);
+}
+
+void UnselectAll(ZVMessage&, ZVMessageCall& call)
+{
+    if (ZVPlayerOrders* orders = OrdersOf(call)) orders->UnselectAll();
+}
+
+// Units of a list that pass filter B (with the filter set: classes that a
+// drag rectangle selects).
+bool PassesFilter(const ZVComplexUnit& unit, uint8_t filterB)
+{
+    return filterB == 0 || (unit.GetClass() != nullptr && unit.GetClass()->CanBeSelectedInRectangle(false));
+}
+
+void SelectList(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& list = static_cast<ZVMSelectUnits&>(message);
+    ZVPlayerOrders* orders = OrdersOf(call);
+    const std::vector<uint32_t>& ids = list.GetUnitIDs();
+    if (orders == nullptr || ids.empty()) return;
+    const bool own = (ids.front() >> 24) == call.mSenderNumber;
+    const uint8_t type = message.GetType();
+    if (!own) {
+        // A foreign unit is only looked at, alone.
+        if (type == kzvmtSelectUnits) orders->SelectUnit(FindLiving(call.mWorld, ids.front()));
+        return;
+    }
+    if (type == kzvmtSelectUnits) orders->UnselectAll();
+    for (uint32_t id : ids) {
+        ZVComplexUnit* unit = FindLiving(call.mWorld, id);
+        if (unit == nullptr || !PassesFilter(*unit, list.mFilterB)) continue;
+        if (type == kzvmtAddAndRemoveUnitsFromSelectedGroup)
+            orders->ToggleInSelection(unit);
+        else
+            orders->AddToSelection(unit);
+    }
+}
+
+void SelectTheseUnits(ZVMessage& message, ZVMessageCall& call)
+{
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr) return;
+    orders->UnselectAll();
+    for (uint32_t id : static_cast<ZVMSelectTheseUnits&>(message).mUnitIDs)
+        orders->AddToSelection(FindLiving(call.mWorld, id));
+}
+
+void SwapSelectedUnits(ZVMessage& message, ZVMessageCall& call)
+{
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr || orders->GetSelection().GetUnitCount() < 2) return;
+    orders->GetSelection().CycleToClass(static_cast<int32_t>(static_cast<ZVMSwapSelectedUnits&>(message).mUnitClassID));
+}
+
+void EnterShiftMode(ZVMessage&, ZVMessageCall& call)
+{
+    if (ZVPlayerOrders* orders = OrdersOf(call)) orders->mShiftMode = true;
+}
+
+void ExitShiftMode(ZVMessage&, ZVMessageCall& call)
+{
+    if (ZVPlayerOrders* orders = OrdersOf(call)) orders->mShiftMode = false;
+}
+
+// ---- movement -----------------------------------------------------------
+
+// The destination of a move: a finite point whose tile is on the map, or
+// else the closest tile of the terrain; at ground level.
+bool MoveTarget(const ZVWorld& world, float& x, float& y, float& z)
+{
+    const RTSMap* map = world.GetMap();
+    if (map == nullptr || map->GetWidth() == 0 || !std::isfinite(x) || !std::isfinite(y)) return false;
+    z = 0.0f;
+    const float last = static_cast<float>(map->GetWidth());
+    const int32_t tx = Round(std::clamp(x, -1.0f, last)), ty = Round(std::clamp(y, -1.0f, last));
+    if (tx >= 0 && ty >= 0 && map->GetTileAt(static_cast<unsigned long>(tx), static_cast<unsigned long>(ty)) != nullptr)
+        return true;
+    long cx = 0, cy = 0;
+    if (map->GetTileAtPoint(GE3DPoint(x, y, 0.0f), cx, cy) == nullptr) return false;
+    x = static_cast<float>(cx);
+    y = static_cast<float>(cy);
+    return true;
+}
+
+void PathTo(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& path = static_cast<ZVMPathTo&>(message);
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr || orders->GetSelection().GetUnitCount() == 0 || !std::isfinite(path.mYaw)) return;
+    float x = path.mX, y = path.mY, z = 0.0f;
+    if (!MoveTarget(call.mWorld, x, y, z)) return;
+    path.mX = x;
+    path.mY = y;
+    OrderByCategory(*orders, 0, kzvGoalLocation, 0, [&](ZVActiveGroup& group) {
+        group.RemoveUnfitMembers(path.mKeepMobileBuildings != 0);
+        if (group.GetUnitCount() == 0) return;
+        auto* goal = new ZVUGLocation(x, y, z, true, path.mForcedMove != 0, path.mShouldFace != 0, path.mYaw, false,
+                                      0, path.mPatrol != 0, false, false);
+        goal->mUseGroupMovement = path.mGroupMovement != 0 ? 1 : 0;
+        group.SetGoal(goal, path.mQueue != 0);
+        group.SetAction(kzvActionMove);
+        group.IssueGoal();
+        Acknowledge(call, group);
+    });
+}
+
+// Whether the unit is somewhere up the chain of units the leader follows
+// (a looped chain is walked once).
+bool IsInFollowChain(const ZVComplexUnit& leader, const ZVComplexUnit& unit)
+{
+    std::vector<const ZVComplexUnit*> seen;
+    for (const ZVComplexUnit* u = leader.mFollowedUnit.Get(); u != nullptr; u = u->mFollowedUnit.Get()) {
+        if (u == &unit) return true;
+        if (std::find(seen.begin(), seen.end(), u) != seen.end()) return false;
+        seen.push_back(u);
+    }
+    return false;
+}
+
+// The sender's units follow the leader (anyone's living unit) as a moving
+// group, with the following behaviour; a unit the leader itself follows,
+// directly or through others, stays out so that no ring of followers forms.
+void FollowUnit(ZVMessage& message, ZVMessageCall& call)
+{
+    ZVPlayerOrders* orders = OrdersOf(call);
+    ZVComplexUnit* leader = FindLiving(call.mWorld, static_cast<ZVMFollowUnit&>(message).mUnitID);
+    if (orders == nullptr || leader == nullptr) return;
+    OrderedUnits units(*orders);
+    std::vector<ZVComplexUnit*> followers;
+    for (ZVComplexUnit* unit : units.Get()) {
+        if (unit == leader || IsBuilding(*unit) || IsInFollowChain(*leader, *unit)) continue;
+        unit->mBehaviorIndex = 2;
+        followers.push_back(unit);
+    }
+    if (followers.empty()) return;
+    auto* group = new ZVActiveGroup(orders->GetOwner());
+    orders->AdoptGroup(group);
+    for (ZVComplexUnit* unit : followers) group->TakeUnit(unit, true);
+    group->FollowUnit(*leader);
+    // The group's move cleared the followed units: follow again.
+    for (ZVComplexUnit* unit : followers) unit->SetFollowedUnit(leader);
+    orders->AdoptNewGroups();
+}
+
+void HaltSelectedGroup(ZVMessage&, ZVMessageCall& call)
+{
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr) return;
+    OrderedUnits units(*orders);
+    for (ZVComplexUnit* unit : units.Get()) {
+        unit->ClearGoalQueue(0);
+        unit->SetState(kStateIdle);
+        unit->RunStateHandler();
+    }
+}
+
+// Airplanes taking off or in the air keep flying.
+bool IsFlyingState(int32_t state)
+{
+    return state == 1000 || (state >= 1002 && state <= 1005) || (state >= 1007 && state <= 1022);
+}
+
+void StopActiveGroup(ZVMessage&, ZVMessageCall& call)
+{
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr) return;
+    OrderedUnits units(*orders);
+    for (ZVComplexUnit* unit : units.Get()) {
+        const ZVUnitClass* c = unit->GetClass();
+        if (c != nullptr && c->mKind == 3) {
+            unit->StopAllGoals();
+            unit->ClearGoalQueue(0);
+            if (!IsFlyingState(unit->GetStateCode())) {
+                unit->AssignGoal(new ZVUGLocation(float(unit->GetTileX()), float(unit->GetTileY()), 0.0f, false, true,
+                                                  false, 0.0f, false, 0, false, false, false),
+                                 false, 0);
+                unit->SetState(kStatePrepareToMove);
+            }
+            unit->RunStateHandler();
+            continue;
+        }
+        unit->Stop();
+        unit->SetState(kStateIdle);
+        unit->RunStateHandler();
+    }
+}
+
+void ChangeFormation(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& change = static_cast<ZVMChangeFormation&>(message);
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr) return;
+    OrderedUnits units(*orders);
+    const std::vector<ZVComplexUnit*>& members = units.Get();
+    if (members.empty()) return;
+    ZVFormation* formation = ZVFormation::Create(change.mKind);
+    if (formation == nullptr) return;
+    formation->mOption = change.mOption;
+    orders->GetSelection().SetFormation(formation);
+    formation->Dereference();
+
+    float facing = 0.0f, sumX = 0.0f, sumY = 0.0f, headings = 0.0f;
+    bool same = false;
+    const ZVComplexUnit* placeZero = nullptr;
+    uint32_t placeZeroCount = 0;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const ZVComplexUnit* unit = members[i];
+        if (unit->mFlags.Test(17) && ((i == 0 && !same) || unit->mFormationFacing == facing)) {
+            facing = unit->mFormationFacing;
+            same = true;
+        } else {
+            same = false;
+        }
+        sumX += unit->GetPosition3D().GetX();
+        sumY += unit->GetPosition3D().GetY();
+        headings += unit->mHeading;
+        if (unit->mFormationPlaceIndex == 0) {
+            ++placeZeroCount;
+            placeZero = unit;
+        }
+    }
+    const float count = static_cast<float>(members.size());
+    float centreX = sumX / count, centreY = sumY / count;
+    if (placeZeroCount == 1) {
+        centreX = placeZero->GetPosition3D().GetX();
+        centreY = placeZero->GetPosition3D().GetY();
+    }
+    const float yaw = same ? facing : headings / count;
+    ZVMPathTo move(centreX, centreY, 1, 1, yaw, 1, 0, 0, 0);
+    move.SetOriginatingSlot(message.GetOriginatingSlot());
+    PathTo(move, call);
+}
+
+// ---- combat -------------------------------------------------------------
+
+void AttackUnit(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& attack = static_cast<ZVMAttackUnit&>(message);
+    ZVPlayerOrders* orders = OrdersOf(call);
+    ZVComplexUnit* target = FindLiving(call.mWorld, attack.mTargetID);
+    if (orders == nullptr || target == nullptr) return;
+    ZVComplexUnit* first = orders->GetSelection().GetFirstUnit();
+    if (!orders->IsOrderable(first) || first == target) first = nullptr;
+    target->Reference();
+    OrderByCategory(*orders, 1, kzvGoalAttackUnit, 11, [&](ZVActiveGroup& group) {
+        // A unit never attacks itself.
+        group.RemoveUnit(target);
+        group.SplitOffNonAttackers(target, target->GetTileX(), target->GetTileY());
+        if (group.GetUnitCount() == 0) return;
+        auto* goal = new ZVUGAttackUnit(nullptr, target, true);
+        goal->mIsMarkedTarget = attack.mSpecialAction;
+        group.SetGoal(goal, attack.mQueue != 0);
+        group.SetAction(kzvActionAttackUnit);
+        group.IssueGoal();
+        Acknowledge(call, group);
+    });
+    target->ReleaseReference();
+}
+
+void AttackUnits(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& attack = static_cast<ZVMAttackUnits&>(message);
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr) return;
+    OrderedUnits attackers(*orders);
+    std::vector<ZVComplexUnit*> targets;
+    const uint32_t count = std::min<uint32_t>(attack.mCount, kzvAttackTargets);
+    for (uint32_t i = 0; i < count; ++i) {
+        ZVComplexUnit* target = FindLiving(call.mWorld, attack.mTargets[i]);
+        if (target != nullptr && !IsBuilding(*target) &&
+            std::find(targets.begin(), targets.end(), target) == targets.end())
+            targets.push_back(target);
+    }
+    if (attackers.Get().empty() || targets.empty()) return;
+
+    float left = 0, top = 0, right = 0, bottom = 0;
+    orders->GetSelection().GetBoundingRectangle(left, top, right, bottom);
+    const float cx = (left + right) * 0.5f, cy = (top + bottom) * 0.5f;
+    const auto distance = [cx, cy](const ZVComplexUnit* u) {
+        const float dx = u->GetPosition3D().GetX() - cx, dy = u->GetPosition3D().GetY() - cy;
+        return dx * dx + dy * dy;
+    };
+    // Farthest first, nearest last; ties keep the list's order.
+    ZVStableMergeSort(targets, [&](const ZVComplexUnit* a, const ZVComplexUnit* b) { return distance(a) > distance(b); });
+
+    std::map<uint32_t, std::vector<ZVComplexUnit*>> lists;
+    std::map<uint32_t, ZVComplexUnit*> byId;
+    for (ZVComplexUnit* a : attackers.Get()) {
+        lists[a->GetID()];
+        byId[a->GetID()] = a;
+    }
+    if (attackers.Get().size() > targets.size()) {
+        size_t cursor = 0;
+        for (ZVComplexUnit* a : attackers.Get()) {
+            lists[a->GetID()].push_back(targets[cursor]);
+            cursor = (cursor + 1) % targets.size();
+        }
+    } else {
+        const std::vector<ZVComplexUnit*> sorted = targets;
+        std::vector<ZVComplexUnit*> left = targets;
+        for (ZVComplexUnit* a : attackers.Get()) {
+            if (left.empty()) break;
+            lists[a->GetID()].push_back(left.back());
+            left.pop_back();
+        }
+        while (!left.empty()) {
+            for (auto& [id, list] : lists) {
+                if (left.empty()) break;
+                list.push_back(left.back());
+                left.pop_back();
+            }
+        }
+        for (auto& [id, list] : lists)
+            for (ZVComplexUnit* t : sorted)
+                if (std::find(list.begin(), list.end(), t) == list.end()) list.push_back(t);
+    }
+    for (auto& [id, list] : lists) {
+        ZVComplexUnit* a = byId[id];
+        if (attack.mQueue == 0) a->StopAllGoals();
+        for (ZVComplexUnit* t : list) {
+            if (t == a) continue;
+            a->AppendGoal(new ZVUGAttackUnit(a, t, true), 0);
+        }
+        if (attack.mQueue == 0) {
+            a->RefreshGoalPointers();
+            a->SetState(kStatePrepareToMove);
+            a->RunStateHandler();
+        }
+    }
+}
+
+void AttackGround(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& attack = static_cast<ZVMAttackGround&>(message);
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr || orders->GetSelection().GetUnitCount() == 0) return;
+    float x = attack.mX, y = attack.mY, z = 0.0f;
+    if (!MoveTarget(call.mWorld, x, y, z)) return;
+    OrderByCategory(*orders, 0, kzvGoalAttackGround, 0, [&](ZVActiveGroup& group) {
+        group.RemoveNonCombatants(true);
+        if (group.GetUnitCount() == 0) return;
+        group.SetGoal(new ZVUGAttackGround(GE3DPoint(x, y, z), true), false);
+        group.SetAction(kzvActionAttackLocation);
+        group.IssueGoal();
+        Acknowledge(call, group);
+    });
+}
+
+void KillUnit(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& kill = static_cast<ZVMKillUnit&>(message);
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr) return;
+    OrderedUnits units(*orders);
+    for (ZVComplexUnit* unit : units.Get()) {
+        if (unit->IsAlive() && unit->CanOwnerDelete()) unit->Die(true, false, false, true, 0);
+        if (kill.mAllSelected == 0) break;
+    }
+}
+
+void SetUnitBehavior(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& behavior = static_cast<ZVMSetUnitBehavior&>(message);
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr || behavior.mBehavior >= kzvUnitBehaviors) return;
+    OrderedUnits units(*orders);
+    for (ZVComplexUnit* unit : units.Get()) {
+        unit->mBehaviorIndex = static_cast<int32_t>(behavior.mBehavior);
+        if (behavior.mBehavior != 2) unit->SetFollowedUnit(nullptr);
+    }
+}
+
+// ---- gifts and cheats -----------------------------------------------------
+
+// Unit set 175: the classes a player may give away.
+constexpr uint32_t kTributableSet = 175;
+
+// The sender's living selected units that may be given change hands; each
+// kind of refusal is told once, and the count given at the end.
+void TributeUnit(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& gift = static_cast<ZVMTributeUnit&>(message);
+    ZVPlayerOrders* orders = OrdersOf(call);
+    auto* recipient = dynamic_cast<ZVPlayer*>(call.mWorld.GetPlayer(gift.mRecipient));
+    if (orders == nullptr || recipient == nullptr || recipient == &call.mSender || gift.mRecipient == 0) return;
+    OrderedUnits units(*orders);
+    bool notTributable = false, refused = false;
+    uint32_t given = 0;
+    for (ZVComplexUnit* unit : units.Get()) {
+        const ZVUnitClass* c = unit->GetClass();
+        if (c == nullptr || !c->IsInUnitSet(kTributableSet)) {
+            notTributable = true;
+            continue;
+        }
+        if (!call.mExecution.mGiveUnit || !call.mExecution.mGiveUnit(*unit, gift.mRecipient)) {
+            refused = true;
+            continue;
+        }
+        ++given;
+    }
+    if (!call.mExecution.GetIsLocalPlayer(static_cast<int>(call.mSenderNumber))) return;
+    const auto line = [&call](long id) {
+        if (call.mExecution.mShowSystemLine) call.mExecution.mShowSystemLine(call.mExecution.Text(id));
+    };
+    if (notTributable) line(6505);
+    if (refused) line(6504);
+    if (given > 0) line(6506);
+    if (call.mExecution.mPlaySound) call.mExecution.mPlaySound(1159);
+}
+
+// A unit made at once for a player (a cheat): on the terrain and facing
+// pi; a class with a footprint only where all its corner tiles are on the
+// map, and then built.
+void HackANewUnit(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& hack = static_cast<ZVMHackANewUnit&>(message);
+    ZVUnitClass* c = ZVGetUnitClass(static_cast<int32_t>(hack.mUnitClassID));
+    RTSPlayer* owner = call.mWorld.GetPlayer(hack.mOwner);
+    auto* map = dynamic_cast<ZVMap*>(call.mWorld.GetMap());
+    if (c == nullptr || owner == nullptr || map == nullptr || !std::isfinite(hack.mX) || !std::isfinite(hack.mY))
+        return;
+    const int32_t half = std::max(c->mTileSize, 1) / 2;
+    if (half > 0) {
+        for (int32_t dy : {-half, half})
+            for (int32_t dx : {-half, half}) {
+                const int32_t x = Round(hack.mX + float(dx)), y = Round(hack.mY + float(dy));
+                if (x < 0 || y < 0 ||
+                    map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y)) == nullptr)
+                    return;
+            }
+    }
+    GE3DPoint point(hack.mX, hack.mY, 0.0f);
+    map->SnapPointToTerrain(point);
+    const int32_t tx = Round(point.GetX()), ty = Round(point.GetY());
+    RTSTile* tile = tx >= 0 && ty >= 0 ? map->GetTileAt(static_cast<unsigned long>(tx), static_cast<unsigned long>(ty))
+                                       : nullptr;
+    if (tile == nullptr) return;
+    GETransformation at;
+    at.SetOrientationYPR(3.1415927f, 0.0f, 0.0f);
+    at.SetPosition(point.GetX(), point.GetY(), point.GetZ());
+    ZVComplexUnit* unit = ZVComplexUnit::Create(c, at, owner, 1);
+    if (unit == nullptr) return;
+    unit->SetTile(tile);
+    unit->SetTilePosition(tx, ty);
+    owner->AddUnit(*unit, false);
+    call.mWorld.QueueNewUnit(*unit, nullptr);
+    unit->mAttackerCount = 0;
+    unit->ReleaseReference();
+}
+
+// ---- scenario -----------------------------------------------------------
+
+void EndCinematic(ZVMessage&, ZVMessageCall& call)
+{
+    ZVScenarioManager* scenario = call.mWorld.GetScenarioManager();
+    if (scenario != nullptr && !scenario->GetCinematicsLocked()) scenario->EndCinematic();
+}
+
+void FireScenarioEffect(ZVMessage& message, ZVMessageCall& call)
+{
+    if (ZVScenarioManager* scenario = call.mWorld.GetScenarioManager())
+        scenario->FireEffect(static_cast<ZVMFireScenarioEffect&>(message).mEffect);
+}
+
+} // namespace
+
+void ZVRegisterUnitOrderHandlers()
+{
+    ZVSetMessageHandler(kzvmtSelectUnit, SelectUnit);
+    ZVSetMessageHandler(kzvmtAddUnitToSelectedGroup, ToggleUnit);
+    ZVSetMessageHandler(kzvmtAlwaysAddUnitToSelectedGroup, AlwaysAddUnit);
+    ZVSetMessageHandler(kzvmtRemoveUnitFromSelectedGroup, RemoveUnit);
+    ZVSetMessageHandler(kzvmtUnselectAllUnits, UnselectAll);
+    ZVSetMessageHandler(kzvmtSelectUnits, SelectList);
+    ZVSetMessageHandler(kzvmtAddUnitsToSelectedGroup, SelectList);
+    ZVSetMessageHandler(kzvmtAddAndRemoveUnitsFromSelectedGroup, SelectList);
+    ZVSetMessageHandler(kzvmtSelectTheseUnits, SelectTheseUnits);
+    ZVSetMessageHandler(kzvmtSwapSelectedUnits, SwapSelectedUnits);
+    ZVSetMessageHandler(kzvmtEnterShiftMode, EnterShiftMode);
+    ZVSetMessageHandler(kzvmtExitShiftMode, ExitShiftMode);
+
+    ZVSetMessageHandler(kzvmtPathTo, PathTo);
+    ZVSetMessageHandler(kzvmtFollowUnit, FollowUnit);
+    ZVSetMessageHandler(kzvmtHaltSelectedGroup, HaltSelectedGroup);
+    ZVSetMessageHandler(kzvmtStopActiveGroup, StopActiveGroup);
+    ZVSetMessageHandler(kzvmtChangeFormation, ChangeFormation);
+
+    ZVSetMessageHandler(kzvmtAttackUnit, AttackUnit);
+    ZVSetMessageHandler(kzvmtAttackUnits, AttackUnits);
+    ZVSetMessageHandler(kzvmtAttackGround, AttackGround);
+    ZVSetMessageHandler(kzvmtKillUnit, KillUnit);
+    ZVSetMessageHandler(kzvmtSetUnitBehavior, SetUnitBehavior);
+
+    ZVSetMessageHandler(kzvmtTributeUnit, TributeUnit);
+    ZVSetMessageHandler(kzvmtHackANewUnit, HackANewUnit);
+    ZVSetMessageHandler(kzvmtEndCinematic, EndCinematic);
+    ZVSetMessageHandler(kzvmtFireScenarioEffect, FireScenarioEffect);
+}

@@ -1,0 +1,635 @@
+// Selection and unit orders executed on a real world through the two
+// execution wrappers, as every machine runs them: what the orders do to the
+// sender's units, that two worlds fed the same messages stay alike, and that
+// orders naming other players' units, unknown ids or short payloads change
+// nothing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corvane/network/NEWire.h"
+#include "corvane/util/URandom.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVMessage.h"
+#include "halvenmoor/comms/ZVSelectionSequence.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/tests/MapFixture.h"
+
+namespace {
+
+constexpr float kHalfPi = 1.5707964f;
+// The map is a diamond around its centre (64, 64): the tests place units
+// and points relative to (kO, kO), well inside it.
+constexpr float kO = 44.0f;
+
+// The classes both worlds share: soldiers and archers walk, ships sail,
+// villagers carry no weapon.
+class OrderClasses {
+public:
+    OrderClasses()
+    {
+        soldier = Make(10, 5, kzvDomainLand, 5.0f);
+        ship = Make(11, 5, kzvDomainWater, 5.0f);
+        villager = Make(12, 6, kzvDomainLand, 0.0f);
+        building = Make(13, 20, 0, 0.0f);
+    }
+    ~OrderClasses()
+    {
+        for (ZVUnitClass* c : mClasses) c->Dereference();
+    }
+    static ZVUnitClassUpgrade* Stats(RTSPlayer*, int32_t id)
+    {
+        for (auto& s : sStats)
+            if (s->GetClass().mId == id) return s.get();
+        return nullptr;
+    }
+
+    ZVUnitClass* soldier;
+    ZVUnitClass* ship;
+    ZVUnitClass* villager;
+    ZVUnitClass* building;
+    static inline std::vector<std::unique_ptr<ZVUnitClassUpgrade>> sStats;
+
+private:
+    ZVUnitClass* Make(int32_t id, int32_t kind, uint8_t domain, float attack)
+    {
+        ZVUnitClass* c = ZVCreateUnitClass(MakeClassRecord(id, kind, "class" + std::to_string(id)), mSources);
+        c->mMaxHitPoints = 100;
+        c->mMaxVelocity = 2.0f;
+        c->mAcceleration = 1.0f;
+        c->mMovementDomain = domain;
+        c->mCategoryFlags.Resize(kzvCategoryFlagCount, false);
+        auto stats = std::make_unique<ZVUnitClassUpgrade>(*c);
+        stats->mMaxVelocity = 2.0f;
+        stats->mAttack = attack;
+        sStats.push_back(std::move(stats));
+        mClasses.push_back(c);
+        return c;
+    }
+    FixtureSources mSources;
+    std::vector<ZVUnitClass*> mClasses;
+};
+
+// One machine's world: nature and players 1 and 2 (player 1 hosts, player
+// 2 plays from slot 1), a 64-tile map, and the execution of its messages.
+class OrderWorld {
+public:
+    OrderWorld() : mRandom(1234)
+    {
+        for (uint32_t i = 0; i < 3; ++i) {
+            auto* player = new ZVPlayer("p", i);
+            player->SetName(UWideString(("player" + std::to_string(i)).c_str()));
+            player->SetControllingSlot(static_cast<uint8_t>(i == 1 ? kneSlotHost : i - 1));
+            world.SetPlayer(i, player);
+        }
+        world.SetPlayerCount(3);
+        world.SetMap(new ZVMap(64, 64, 3, maptest::kMeadow));
+        execution.mDrawBetween = [this](int32_t low, int32_t high) {
+            ++mDraws;
+            return static_cast<int32_t>(mRandom.Generate(low, high));
+        };
+        execution.mAcknowledgeOrder = [this](uint32_t, ZVComplexUnit& unit) { mAcknowledged.push_back(unit.GetID()); };
+    }
+    ~OrderWorld()
+    {
+        for (ZVComplexUnit* u : mUnits) {
+            u->StopAllGoals();
+            u->SetActiveGroup(nullptr);
+        }
+        world.Clear();
+        for (ZVComplexUnit* u : mUnits) u->ReleaseReference();
+    }
+
+    ZVComplexUnit* Add(ZVUnitClass* c, uint32_t player, float x, float y)
+    {
+        x += kO;
+        y += kO;
+        GETransformation at;
+        at.SetPosition(x, y, 0.0f);
+        RTSPlayer* owner = world.GetPlayer(player);
+        ZVComplexUnit* u = ZVComplexUnit::Create(c, at, owner, 1);
+        owner->AddUnit(*u, false);
+        u->SetTile(world.GetMap()->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y)));
+        u->SetTilePosition(int32_t(x), int32_t(y));
+        u->mHitPoints = 100;
+        mUnits.push_back(u);
+        return u;
+    }
+    // Sends from player `from`'s machine, stamped with its current
+    // selection number, and runs it as every machine does.
+    bool Run(ZVMessage& message, uint32_t from)
+    {
+        message.SetOriginatingSlot(static_cast<uint8_t>(from == 1 ? kneSlotHost : from - 1));
+        if (ZVMessage::IsSelectionType(message.GetType())) {
+            message.SetSelectionSequence(++mSequenceOf[from]);
+            return ZVMessage::ExecuteSelectionMessage(message, execution);
+        }
+        message.SetSelectionSequence(mSequenceOf[from]);
+        return ZVMessage::ExecuteGameMessage(message, execution);
+    }
+    // The message as a peer's bytes: exported and imported again.
+    bool RunWire(ZVMessage& message, uint32_t from)
+    {
+        message.SetSelectionSequence(ZVMessage::IsSelectionType(message.GetType()) ? mSequenceOf[from] + 1
+                                                                                   : mSequenceOf[from]);
+        std::vector<unsigned char> bytes(message.ExportSize());
+        const uint32_t size = message.ExportTo(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        uint32_t consumed = 0;
+        NEMessageRef<NEMessage> back(ZVMessage::BuildZVMessage(bytes.data(), size, consumed));
+        auto* game = dynamic_cast<ZVMessage*>(back.Get());
+        if (game == nullptr) return false;
+        game->SetOriginatingSlot(static_cast<uint8_t>(from == 1 ? kneSlotHost : from - 1));
+        if (ZVMessage::IsSelectionType(game->GetType())) {
+            ++mSequenceOf[from];
+            return ZVMessage::ExecuteSelectionMessage(*game, execution);
+        }
+        return ZVMessage::ExecuteGameMessage(*game, execution);
+    }
+    ZVPlayerOrders& Orders(uint32_t player) { return *execution.GetPlayerOrders(player); }
+    // The selected ids, in ascending order.
+    std::vector<uint32_t> Ids(uint32_t player)
+    {
+        std::vector<uint32_t> ids;
+        const ZVSelectedGroup& s = Orders(player).GetSelection();
+        for (size_t i = 0; i < s.GetUnitCount(); ++i) ids.push_back(s.GetUnit(i)->GetID());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    // Every unit's state, goals and place, summed as the out-of-synch
+    // checks do.
+    uint32_t Checksum() const
+    {
+        uint32_t sum = 0;
+        for (const ZVComplexUnit* u : mUnits) sum = sum * 31u + u->GetChecksum(0xFFFFFFFFu);
+        return sum;
+    }
+
+    struct World : ZVWorld {
+        ~World() override { Clear(); }
+    } world;
+    ZVSelectionSequence sequence;
+    ZVWorldExecution execution{world, sequence};
+    std::vector<ZVComplexUnit*> mUnits;
+    URandomIntegers mRandom;
+    uint32_t mDraws = 0;
+    std::vector<uint32_t> mAcknowledged;
+    uint8_t mSequenceOf[3] = {0, 0, 0};
+};
+
+class UnitOrders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        maptest::InstallTables();
+        ZVMessage::RegisterGameMessages();
+        ZVResetGroupPathServices();
+        ZVResetCombatCounts();
+        ZVGetUnitServices().mGetUpgrade = &OrderClasses::Stats;
+        classes = std::make_unique<OrderClasses>();
+    }
+    void TearDown() override
+    {
+        classes.reset();
+        OrderClasses::sStats.clear();
+        ZVGetUnitServices().mGetUpgrade = nullptr;
+        ZVDisbandQueuedGroups();
+    }
+    // Nine soldiers in a block and three ships of player 1, two soldiers of
+    // player 2.
+    static void Populate(OrderWorld& w, const OrderClasses& c)
+    {
+        for (int i = 0; i < 9; ++i) w.Add(c.soldier, 1, 10.0f + float(i % 3), 10.0f + float(i / 3));
+        for (int i = 0; i < 3; ++i) w.Add(c.ship, 1, 30.0f + float(i), 5.0f);
+        w.Add(c.soldier, 2, 50.0f, 50.0f);
+        w.Add(c.soldier, 2, 51.0f, 50.0f);
+    }
+    static std::vector<uint32_t> IdsOf(const std::vector<ZVComplexUnit*>& units, size_t from, size_t to)
+    {
+        std::vector<uint32_t> ids;
+        for (size_t i = from; i < to; ++i) ids.push_back(units[i]->GetID());
+        return ids;
+    }
+
+    std::unique_ptr<OrderClasses> classes;
+};
+
+TEST_F(UnitOrders, TwelveUnitsMovedFacingUpFormTwoGroupsAlikeOnTwoMachines)
+{
+    OrderWorld a, b;
+    Populate(a, *classes);
+    Populate(b, *classes);
+    for (OrderWorld* w : {&a, &b}) {
+        ZVMSelectUnits select(IdsOf(w->mUnits, 0, 12), 1, 0);
+        ASSERT_TRUE(w->RunWire(select, 1));
+        ASSERT_EQ(w->Ids(1).size(), 12u);
+        ZVMPathTo move(kO + 40.0f, kO + 40.0f, 1, 1, kHalfPi, 1, 0, 0, 1);
+        ASSERT_TRUE(w->RunWire(move, 1));
+    }
+    // Land and sea move as two groups, each answered by one drawn member.
+    EXPECT_EQ(a.Orders(1).GetActiveGroupCount(), 2u);
+    EXPECT_EQ(a.mDraws, 2u);
+    EXPECT_EQ(a.mAcknowledged.size(), 2u);
+    for (size_t i = 0; i < 12; ++i) {
+        ZVComplexUnit* u = a.mUnits[i];
+        auto* goal = dynamic_cast<ZVUGLocation*>(u->GetCurrentGoal());
+        ASSERT_NE(goal, nullptr) << i;
+        EXPECT_TRUE(u->mFlags.Test(17));
+        EXPECT_EQ(u->mFormationFacing, kHalfPi);
+        EXPECT_LT(std::hypot(goal->mPoint.GetX() - kO - 40.0f, goal->mPoint.GetY() - kO - 40.0f), 8.0f);
+        EXPECT_EQ(u->GetActiveGroup(), i < 9 ? static_cast<ZVGroup*>(a.Orders(1).GetActiveGroup(0))
+                                             : static_cast<ZVGroup*>(a.Orders(1).GetActiveGroup(1)));
+    }
+    // The other player's units were not ordered.
+    EXPECT_EQ(a.mUnits[12]->GetCurrentGoal(), nullptr);
+    // Both machines hold the same units, goals and places.
+    EXPECT_EQ(a.Checksum(), b.Checksum());
+    EXPECT_EQ(a.mAcknowledged, b.mAcknowledged);
+
+    // Dead members leave their group; a group left empty goes.
+    for (size_t i = 9; i < 12; ++i) a.mUnits[i]->mHitPoints = 0;
+    a.execution.UpdatePlayerOrders();
+    EXPECT_EQ(a.Orders(1).GetActiveGroupCount(), 1u);
+    EXPECT_EQ(a.Ids(1).size(), 9u);
+}
+
+TEST_F(UnitOrders, MovesOffTheMapGoToTheClosestTileAndNonFiniteOnesNowhere)
+{
+    OrderWorld w;
+    Populate(w, *classes);
+    ZVMSelectUnits select({w.mUnits[0]->GetID()}, 1, 0);
+    ASSERT_TRUE(w.Run(select, 1));
+    // The map is a diamond: (2, 2) lies outside it, west of its centre.
+    ZVMPathTo corner(2.0f, 64.0f, 1, 0, 0.0f, 0, 0, 0, 0);
+    corner.SetOriginatingSlot(kneSlotHost);
+    corner.SetSelectionSequence(w.mSequenceOf[1]);
+    // The wrappers refuse a point off the map; the body itself clamps it.
+    ZVMessageHandler handler = ZVGetMessageHandler(kzvmtPathTo);
+    ASSERT_NE(handler, nullptr);
+    ZVMessageCall call{w.world, *static_cast<ZVPlayer*>(w.world.GetPlayer(1)), 1, w.execution};
+    handler(corner, call);
+    auto* goal = dynamic_cast<ZVUGLocation*>(w.mUnits[0]->GetCurrentGoal());
+    ASSERT_NE(goal, nullptr);
+    const RTSMap* map = w.world.GetMap();
+    EXPECT_NE(map->GetTileAt(static_cast<unsigned long>(corner.mX), static_cast<unsigned long>(corner.mY)), nullptr);
+    EXPECT_EQ(goal->mPoint.GetX(), corner.mX);
+    EXPECT_LT(std::hypot(corner.mX - 2.0f, corner.mY - 64.0f), 4.0f);
+
+    // A yaw or point that is not a number orders nothing.
+    w.mUnits[0]->StopAllGoals();
+    ZVMPathTo badYaw(kO, kO, 1, 1, std::nanf(""), 0, 0, 0, 0);
+    handler(badYaw, call);
+    ZVMPathTo badPoint(std::nanf(""), kO, 1, 0, 0.0f, 0, 0, 0, 0);
+    handler(badPoint, call);
+    EXPECT_EQ(w.mUnits[0]->GetCurrentGoal(), nullptr);
+}
+
+TEST_F(UnitOrders, SelectionRulesKeepOtherPlayersUnitsOutOfOrders)
+{
+    OrderWorld w;
+    Populate(w, *classes);
+    const uint32_t mine = w.mUnits[0]->GetID(), theirs = w.mUnits[12]->GetID();
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> list;
+        uint8_t type;
+        std::vector<uint32_t> selected;
+    };
+    const Case cases[] = {
+        {"own units", {mine, w.mUnits[1]->GetID()}, kzvmtSelectUnits, {mine, w.mUnits[1]->GetID()}},
+        {"a foreign first id is looked at alone", {theirs, w.mUnits[13]->GetID()}, kzvmtSelectUnits, {theirs}},
+        {"adding a foreign list is refused", {theirs}, kzvmtAddUnitsToSelectedGroup, {theirs}},
+        {"own units replace the looked-at one", {mine}, kzvmtAddUnitsToSelectedGroup, {mine}},
+        {"toggling removes and adds", {mine, w.mUnits[2]->GetID()}, kzvmtAddAndRemoveUnitsFromSelectedGroup,
+         {w.mUnits[2]->GetID()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<ZVMSelectUnits> m;
+        if (c.type == kzvmtSelectUnits) m = std::make_unique<ZVMSelectUnits>(c.list, c.list[0] >> 24, 0);
+        else if (c.type == kzvmtAddUnitsToSelectedGroup)
+            m.reset(new ZVMAddUnitsToSelectedGroup(c.list, c.list[0] >> 24, 0));
+        else
+            m.reset(new ZVMAddAndRemoveUnitsFromSelectedGroup(c.list, c.list[0] >> 24, 0));
+        EXPECT_TRUE(w.RunWire(*m, 1));
+        EXPECT_EQ(w.Ids(1), c.selected);
+    }
+    // Unknown ids select nothing; a dead unit is not selected.
+    ZVMSelectUnit unknown(0x01FFFFFFu);
+    EXPECT_TRUE(w.Run(unknown, 1));
+    EXPECT_TRUE(w.Ids(1).empty());
+    w.mUnits[3]->mHitPoints = 0;
+    ZVMAlwaysAddUnitToSelectedGroup dead(w.mUnits[3]->GetID());
+    EXPECT_TRUE(w.Run(dead, 1));
+    EXPECT_TRUE(w.Ids(1).empty());
+}
+
+TEST_F(UnitOrders, HostileOrdersChangeNothing)
+{
+    OrderWorld w;
+    Populate(w, *classes);
+    // Player 2 looks at one of player 1's soldiers.
+    ZVMSelectUnit look(w.mUnits[0]->GetID());
+    ASSERT_TRUE(w.Run(look, 2));
+    ASSERT_EQ(w.Ids(2), std::vector<uint32_t>{w.mUnits[0]->GetID()});
+    const uint32_t before = w.Checksum();
+
+    ZVMPathTo move(kO + 40.0f, kO + 40.0f, 1, 0, 0.0f, 0, 0, 0, 0);
+    ZVMAttackUnit attack(w.mUnits[12]->GetID(), 0, 0);
+    ZVMAttackUnits attacks;
+    attacks.AddTarget(w.mUnits[12]->GetID());
+    ZVMAttackGround ground(kO + 20.0f, kO + 20.0f);
+    ZVMKillUnit kill(1);
+    ZVMHaltSelectedGroup halt;
+    ZVMStopActiveGroup stop;
+    ZVMSetUnitBehavior behavior(3);
+    ZVMChangeFormation formation(2, 1);
+    ZVMessage* orders[] = {&move, &attack, &attacks, &ground, &kill, &halt, &stop, &behavior, &formation};
+    for (ZVMessage* m : orders) {
+        SCOPED_TRACE(m->GetMessageLabel());
+        w.RunWire(*m, 2);
+        EXPECT_EQ(w.Checksum(), before);
+        EXPECT_EQ(w.Orders(2).GetActiveGroupCount(), 0u);
+    }
+    EXPECT_TRUE(w.mUnits[0]->IsAlive());
+    EXPECT_EQ(w.mUnits[0]->mBehaviorIndex, 5);
+    EXPECT_EQ(w.mDraws, 0u);
+
+    // Player 1 attacking a unit that does not exist, or one that is dead.
+    ZVMSelectUnits own(IdsOf(w.mUnits, 0, 9), 1, 0);
+    ASSERT_TRUE(w.Run(own, 1));
+    w.mUnits[13]->mHitPoints = 0;
+    const uint32_t withDeadTarget = w.Checksum();
+    ZVMAttackUnit missing(0x02FFFFFFu, 0, 0);
+    w.Run(missing, 1);
+    ZVMAttackUnit deadTarget(w.mUnits[13]->GetID(), 0, 0);
+    w.Run(deadTarget, 1);
+    EXPECT_EQ(w.Checksum(), withDeadTarget);
+    EXPECT_EQ(w.Orders(1).GetActiveGroupCount(), 0u);
+
+    // Payloads one byte short never become messages.
+    for (ZVMessage* m : orders) {
+        SCOPED_TRACE(m->GetMessageLabel());
+        std::vector<unsigned char> bytes(m->ExportSize());
+        const uint32_t size = m->ExportTo(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        uint32_t consumed = 0;
+        NEMessageRef<NEMessage> back(ZVMessage::BuildZVMessage(bytes.data(), size - 1, consumed));
+        EXPECT_FALSE(back);
+    }
+}
+
+TEST_F(UnitOrders, OrdersIssuedAgainstALostSelectionEmptyItOnEveryMachine)
+{
+    OrderWorld w;
+    Populate(w, *classes);
+    ZVMSelectUnits select(IdsOf(w.mUnits, 0, 3), 1, 0);
+    ASSERT_TRUE(w.Run(select, 1));
+    // The sender had made a newer selection that never reached the
+    // simulation: its order runs against nothing and the selection goes.
+    ZVMPathTo move(kO + 40.0f, kO + 40.0f, 1, 0, 0.0f, 0, 0, 0, 0);
+    move.SetOriginatingSlot(kneSlotHost);
+    move.SetSelectionSequence(static_cast<uint8_t>(w.mSequenceOf[1] + 1));
+    EXPECT_FALSE(ZVMessage::ExecuteGameMessage(move, w.execution));
+    EXPECT_TRUE(w.Ids(1).empty());
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(w.mUnits[i]->GetCurrentGoal(), nullptr);
+}
+
+TEST_F(UnitOrders, AttackOrdersGiveGoalsToArmedMembersOnly)
+{
+    OrderWorld w;
+    Populate(w, *classes);
+    ZVComplexUnit* villager = w.Add(classes->villager, 1, 12.0f, 14.0f);
+    std::vector<uint32_t> ids = IdsOf(w.mUnits, 0, 3);
+    ids.push_back(villager->GetID());
+    ZVMSelectUnits select(ids, 1, 0);
+    ASSERT_TRUE(w.Run(select, 1));
+    ZVMAttackUnit attack(w.mUnits[12]->GetID(), 0, 0);
+    ASSERT_TRUE(w.RunWire(attack, 1));
+    for (size_t i = 0; i < 3; ++i) {
+        auto* goal = dynamic_cast<ZVUGAttackUnit*>(w.mUnits[i]->GetCurrentGoal());
+        ASSERT_NE(goal, nullptr);
+        EXPECT_EQ(goal->GetTarget(), w.mUnits[12]);
+        EXPECT_EQ(goal->GetAttacker(), w.mUnits[i]);
+    }
+    EXPECT_EQ(dynamic_cast<ZVUGAttackUnit*>(villager->GetCurrentGoal()), nullptr);
+    EXPECT_EQ(ZVGetCombatCounts(w.world.GetPlayer(1)).mAttackGoals, 3u);
+    // Halting drops the goals and the counts with them.
+    ZVMHaltSelectedGroup halt;
+    ASSERT_TRUE(w.Run(halt, 1));
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(w.mUnits[i]->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(ZVGetCombatCounts(w.world.GetPlayer(1)).mAttackGoals, 0u);
+}
+
+TEST_F(UnitOrders, AttackUnitsDealsTargetsNearestFirst)
+{
+    struct Case {
+        const char* what;
+        size_t attackers;
+        std::vector<float> targetX; // targets on row 10, by x
+        // Per attacker (in id order): the x of its targets in goal order.
+        std::vector<std::vector<float>> expected;
+    };
+    // The attackers stand at x 10, 11, 12 (centre 11 when all three); the
+    // selection holds them strongest and latest first, so the dealing walks
+    // them from the last made.
+    const Case cases[] = {
+        {"more attackers than targets cycle from the farthest", 3, {20, 14}, {{20}, {14}, {20}}},
+        {"fewer attackers take the nearest, then the rest", 2, {20, 30, 14},
+         {{20, 30, 14}, {14, 30, 20}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OrderWorld w;
+        std::vector<ZVComplexUnit*> attackers;
+        for (size_t i = 0; i < c.attackers; ++i) attackers.push_back(w.Add(classes->soldier, 1, 10.0f + float(i), 10.0f));
+        ZVMAttackUnits attack;
+        for (float x : c.targetX) attack.AddTarget(w.Add(classes->soldier, 2, x, 10.0f)->GetID());
+        std::vector<uint32_t> ids;
+        for (ZVComplexUnit* u : attackers) ids.push_back(u->GetID());
+        ZVMSelectUnits select(ids, 1, 0);
+        ASSERT_TRUE(w.Run(select, 1));
+        ASSERT_TRUE(w.RunWire(attack, 1));
+        for (size_t i = 0; i < attackers.size(); ++i) {
+            std::vector<float> got;
+            ZVGoalQueueContainer* queue = attackers[i]->GetGoalQueue(0);
+            for (size_t g = 0; g < queue->GetSize(); ++g)
+                got.push_back(static_cast<ZVUGAttackUnit*>(queue->GetAt(g))->GetTarget()->GetPosition3D().GetX() - kO);
+            EXPECT_EQ(got, c.expected[i]) << "attacker " << i;
+        }
+    }
+}
+
+TEST_F(UnitOrders, KillBehaviourAndFormationOrders)
+{
+    OrderWorld w;
+    Populate(w, *classes);
+    ZVMSelectUnits select(IdsOf(w.mUnits, 0, 3), 1, 0);
+    ASSERT_TRUE(w.Run(select, 1));
+    ZVMSetUnitBehavior behavior(2);
+    ASSERT_TRUE(w.Run(behavior, 1));
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(w.mUnits[i]->mBehaviorIndex, 2);
+
+    // A formation change moves the selection to its centre in the new shape.
+    ZVMChangeFormation formation(1, 1);
+    ASSERT_TRUE(w.Run(formation, 1));
+    ASSERT_NE(w.Orders(1).GetSelection().GetFormation(), nullptr);
+    auto* goal = dynamic_cast<ZVUGLocation*>(w.mUnits[0]->GetCurrentGoal());
+    ASSERT_NE(goal, nullptr);
+    EXPECT_LT(std::hypot(goal->mPoint.GetX() - kO - 11.0f, goal->mPoint.GetY() - kO - 10.0f), 4.0f);
+
+    // Deleting the first selected unit only (the last made: the selection
+    // holds the latest of equals first), then all of them; a unit the owner
+    // may not delete stays.
+    w.mUnits[0]->mDeletable = 0;
+    ZVMKillUnit first(0);
+    ASSERT_TRUE(w.Run(first, 1));
+    EXPECT_EQ(w.mUnits[2]->mHitPoints, 0);
+    EXPECT_GT(w.mUnits[1]->mHitPoints, 0);
+    ZVMKillUnit all(1);
+    ASSERT_TRUE(w.Run(all, 1));
+    EXPECT_EQ(w.mUnits[1]->mHitPoints, 0);
+    EXPECT_GT(w.mUnits[0]->mHitPoints, 0);
+}
+
+TEST_F(UnitOrders, FollowersSkipUnitsTheLeaderFollows)
+{
+    OrderWorld w;
+    Populate(w, *classes);
+    ZVComplexUnit* leader = w.mUnits[5];
+    // The leader follows unit 1, which follows unit 0.
+    w.mUnits[1]->SetFollowedUnit(w.mUnits[0]);
+    leader->SetFollowedUnit(w.mUnits[1]);
+    ZVMSelectUnits select(IdsOf(w.mUnits, 0, 4), 1, 0);
+    ASSERT_TRUE(w.Run(select, 1));
+    ZVMFollowUnit follow(leader->GetID());
+    ASSERT_TRUE(w.RunWire(follow, 1));
+    EXPECT_EQ(w.mUnits[0]->mFollowedUnit.Get(), nullptr);
+    EXPECT_EQ(w.mUnits[1]->mFollowedUnit.Get(), w.mUnits[0]);
+    for (size_t i = 2; i < 4; ++i) {
+        EXPECT_EQ(w.mUnits[i]->mFollowedUnit.Get(), leader) << i;
+        EXPECT_EQ(w.mUnits[i]->mBehaviorIndex, 2);
+        EXPECT_NE(dynamic_cast<ZVUGLocation*>(w.mUnits[i]->GetCurrentGoal()), nullptr);
+    }
+    EXPECT_EQ(w.Orders(1).GetActiveGroupCount(), 1u);
+    // Following a unit that is gone does nothing.
+    ZVMFollowUnit nobody(0x01FFFFFFu);
+    ASSERT_TRUE(w.RunWire(nobody, 1));
+    EXPECT_EQ(w.Orders(1).GetActiveGroupCount(), 1u);
+    for (ZVComplexUnit* u : w.mUnits) u->SetFollowedUnit(nullptr);
+}
+
+TEST_F(UnitOrders, GiftsOfUnitsGoOnlyForTributableOwnUnits)
+{
+    OrderWorld w;
+    Populate(w, *classes);
+    ZVComplexUnit* villager = w.Add(classes->villager, 1, 5.0f, 5.0f);
+    classes->villager->mUnitSetBits.Resize(200, false);
+    classes->villager->mUnitSetBits.Set(175);
+    std::vector<std::pair<uint32_t, uint32_t>> given;
+    std::vector<std::string> lines;
+    std::vector<int32_t> sounds;
+    w.execution.mGiveUnit = [&](ZVComplexUnit& unit, uint32_t player) {
+        given.emplace_back(unit.GetID(), player);
+        return true;
+    };
+    w.execution.mString = [](long id, UWideString& text) {
+        text = UWideString(std::to_string(id).c_str());
+        return true;
+    };
+    w.execution.mShowSystemLine = [&](const UWideString& text) { lines.emplace_back(static_cast<const char*>(text)); };
+    w.execution.mPlaySound = [&](int32_t sound) { sounds.push_back(sound); };
+    w.world.mLocalPlayer = 1;
+    ZVMSelectUnits select({w.mUnits[0]->GetID(), villager->GetID()}, 1, 0);
+    ASSERT_TRUE(w.Run(select, 1));
+    ZVMTributeUnit gift(2);
+    ASSERT_TRUE(w.RunWire(gift, 1));
+    EXPECT_EQ(given, (std::vector<std::pair<uint32_t, uint32_t>>{{villager->GetID(), 2}}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"6505", "6506"}));
+    EXPECT_EQ(sounds, std::vector<int32_t>{1159});
+
+    // Another player's machine cannot give player 1's villager away, and
+    // nobody gives to a player that does not exist.
+    given.clear();
+    ZVMSelectUnit look(villager->GetID());
+    ASSERT_TRUE(w.Run(look, 2));
+    ZVMTributeUnit stolen(2);
+    w.RunWire(stolen, 2);
+    ZVMTributeUnit nobody(9);
+    EXPECT_FALSE(w.RunWire(nobody, 1));
+    EXPECT_TRUE(given.empty());
+}
+
+TEST_F(UnitOrders, CheatUnitsAppearOnlyWithCheatsOnTheMap)
+{
+    OrderWorld w;
+    gUnitClassTable[10] = classes->soldier;
+    ZVMHackANewUnit hack(10, kO + 5.0f, kO + 6.0f, 2);
+    EXPECT_FALSE(w.RunWire(hack, 1)); // cheats off
+    EXPECT_EQ(w.world.GetPlayer(2)->GetUnitCount(), 0u);
+    w.world.mGameOptions.mCheatCodes = true;
+    w.world.mCheatCodesAllowed = 1;
+    EXPECT_TRUE(w.RunWire(hack, 1));
+    ASSERT_EQ(w.world.GetPlayer(2)->GetUnitCount(), 1u);
+    auto* made = dynamic_cast<ZVComplexUnit*>(w.world.GetPlayer(2)->GetFirstUnit());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetClass(), classes->soldier);
+    EXPECT_EQ(made->GetTileX(), int32_t(kO) + 5);
+    EXPECT_EQ(made->GetTileY(), int32_t(kO) + 6);
+    // Off the map, or a class that does not exist: nothing.
+    ZVMHackANewUnit off(10, 1.0f, 1.0f, 2);
+    w.RunWire(off, 1);
+    ZVMHackANewUnit unknown(11, kO, kO, 2);
+    w.RunWire(unknown, 1);
+    EXPECT_EQ(w.world.GetPlayer(2)->GetUnitCount(), 1u);
+    gUnitClassTable[10] = nullptr;
+    made->Reference();
+    w.mUnits.push_back(made);
+}
+
+TEST_F(UnitOrders, ScenarioMessagesReachTheScenarioManager)
+{
+    struct Scenario : ZVScenarioManager {
+        void EndCinematic() override { ++ended; }
+        bool FireEffect(uint32_t index) override
+        {
+            fired.push_back(index);
+            return index < 2;
+        }
+        int ended = 0;
+        std::vector<uint32_t> fired;
+    };
+    OrderWorld w;
+    ZVMEndCinematic end;
+    ZVMFireScenarioEffect effect(7);
+    EXPECT_TRUE(w.Run(end, 2)); // no scenario: nothing happens
+    auto* scenario = new Scenario;
+    w.world.SetScenarioManager(scenario);
+    EXPECT_TRUE(w.RunWire(end, 2));
+    EXPECT_EQ(scenario->ended, 1);
+    scenario->SetCinematicsLocked(true);
+    EXPECT_TRUE(w.Run(end, 2));
+    EXPECT_EQ(scenario->ended, 1);
+    EXPECT_TRUE(w.RunWire(effect, 1));
+    EXPECT_EQ(scenario->fired, std::vector<uint32_t>{7});
+    w.world.SetScenarioManager(nullptr);
+}
+
+} // namespace

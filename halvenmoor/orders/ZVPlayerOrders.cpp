@@ -1,0 +1,105 @@
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+
+#include <algorithm>
+
+#include "halvenmoor/orders/ZVActiveGroup.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+ZVPlayerOrders::ZVPlayerOrders(RTSPlayer* owner) : mOwner(owner), mSelection(new ZVSelectedGroup(owner)) {}
+
+ZVPlayerOrders::~ZVPlayerOrders()
+{
+    mSelection->RemoveAllUnits();
+    mSelection->Dereference();
+    for (ZVActiveGroup* group : mActiveGroups) {
+        group->RemoveAllUnits();
+        group->Dereference();
+    }
+}
+
+bool ZVPlayerOrders::IsOrderable(const ZVComplexUnit* unit) const
+{
+    // Bit 28: the unit is dying.
+    return unit != nullptr && unit->IsAlive() && !unit->mFlags.Test(28) && unit->GetOwner() == mOwner;
+}
+
+void ZVPlayerOrders::SelectUnit(ZVComplexUnit* unit)
+{
+    mSelection->RemoveAllUnits();
+    if (unit != nullptr && unit->IsAlive()) mSelection->AddUnitOrdered(unit, true);
+}
+
+void ZVPlayerOrders::AddToSelection(ZVComplexUnit* unit)
+{
+    if (!IsOrderable(unit)) return;
+    if (const ZVComplexUnit* first = mSelection->GetFirstUnit(); first != nullptr && first->GetOwner() != mOwner)
+        mSelection->RemoveAllUnits();
+    mSelection->AddUnitOrdered(unit, true);
+}
+
+void ZVPlayerOrders::Deselect(ZVComplexUnit* unit)
+{
+    if (unit != nullptr) mSelection->RemoveUnit(unit);
+}
+
+void ZVPlayerOrders::UnselectAll() { mSelection->RemoveAllUnits(); }
+
+void ZVPlayerOrders::ToggleInSelection(ZVComplexUnit* unit)
+{
+    if (unit == nullptr) return;
+    if (mSelection->ContainsUnit(unit))
+        mSelection->RemoveUnit(unit);
+    else
+        AddToSelection(unit);
+}
+
+ZVGroup* ZVPlayerOrders::MakeOrderableSource() const
+{
+    auto* source = new ZVGroup(mOwner);
+    source->SetFormation(mSelection->GetFormation());
+    for (size_t i = 0; i < mSelection->GetUnitCount(); ++i) {
+        ZVComplexUnit* unit = mSelection->GetUnit(i);
+        if (IsOrderable(unit)) source->ZVGroup::AddUnit(unit);
+    }
+    return source;
+}
+
+void ZVPlayerOrders::AdoptGroup(ZVActiveGroup* group)
+{
+    if (group != nullptr) mActiveGroups.push_back(group);
+}
+
+void ZVPlayerOrders::AdoptNewGroups()
+{
+    std::vector<ZVActiveGroup*>& made = ZVGetNewGroupList();
+    for (auto it = made.begin(); it != made.end();) {
+        if ((*it)->GetOwner() == mOwner) {
+            mActiveGroups.push_back(*it);
+            it = made.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ZVPlayerOrders::Update()
+{
+    mSelection->RemoveInvalidUnits();
+    for (size_t i = 0; i < mSelection->GetUnitCount();) {
+        ZVComplexUnit* unit = mSelection->GetUnit(i);
+        if (!unit->IsAlive()) mSelection->RemoveUnit(unit);
+        else ++i;
+    }
+    std::vector<ZVActiveGroup*> kept;
+    for (ZVActiveGroup* group : mActiveGroups) {
+        group->RemoveInvalidUnits();
+        if (group->GetUnitCount() == 0 && group->GetPendingPathRequests().empty()) {
+            group->Dereference();
+            continue;
+        }
+        kept.push_back(group);
+    }
+    mActiveGroups.swap(kept);
+    ZVDisbandQueuedGroups();
+}

@@ -1,0 +1,70 @@
+#pragma once
+// What one player's orders act on: its selection (the units its commands
+// apply to), the moving groups its orders made, and its shift mode. The
+// selection's rules: a lone unit of anyone may be looked at, but only the
+// player's own living units join a selection of several; orders act only on
+// the members the player owns.
+//
+// Everything here is simulation state, changed on the simulation thread by
+// the game messages, alike on every machine.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class RTSPlayer;
+class ZVActiveGroup;
+class ZVComplexUnit;
+class ZVGroup;
+class ZVSelectedGroup;
+
+class ZVPlayerOrders {
+public:
+    explicit ZVPlayerOrders(RTSPlayer* owner);
+    ~ZVPlayerOrders();
+    ZVPlayerOrders(const ZVPlayerOrders&) = delete;
+    ZVPlayerOrders& operator=(const ZVPlayerOrders&) = delete;
+
+    RTSPlayer* GetOwner() const { return mOwner; }
+    ZVSelectedGroup& GetSelection() const { return *mSelection; }
+
+    // Whether the unit may be ordered by the owner: alive, on the map and
+    // the owner's.
+    bool IsOrderable(const ZVComplexUnit* unit) const;
+    // The selection becomes the unit alone (any living unit: a foreign one
+    // is only looked at); null or a dead unit leaves it empty.
+    void SelectUnit(ZVComplexUnit* unit);
+    // Adds an orderable unit not yet selected; a foreign unit looked at
+    // leaves the selection first.
+    void AddToSelection(ZVComplexUnit* unit);
+    void Deselect(ZVComplexUnit* unit);
+    void UnselectAll();
+    // Adds the unselected and removes the selected one.
+    void ToggleInSelection(ZVComplexUnit* unit);
+
+    // A new group (one reference for the caller) holding the selection's
+    // orderable members in order, with the selection's formation: what the
+    // group orders take their units from.
+    ZVGroup* MakeOrderableSource() const;
+
+    // The list takes over the caller's reference.
+    void AdoptGroup(ZVActiveGroup* group);
+    // Takes over the groups the last command made beside its own (split-offs)
+    // that belong to this player.
+    void AdoptNewGroups();
+    size_t GetActiveGroupCount() const { return mActiveGroups.size(); }
+    ZVActiveGroup* GetActiveGroup(size_t index) const
+    {
+        return index < mActiveGroups.size() ? mActiveGroups[index] : nullptr;
+    }
+    // Once a step: dead members leave the selection and the moving groups;
+    // empty groups are let go.
+    void Update();
+
+    bool mShiftMode = false;
+
+private:
+    RTSPlayer* mOwner;
+    ZVSelectedGroup* mSelection; // one reference
+    std::vector<ZVActiveGroup*> mActiveGroups; // one reference each
+};

@@ -1,0 +1,152 @@
+#include "halvenmoor/orders/ZVUUCombatHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "corvane/util/UMFastMath.h"
+#include "halvenmoor/orders/ZVMergeSort.h"
+#include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/orders/ZVUUTileCollectors.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
+
+namespace {
+
+const RTSTile* TileAt(int32_t x, int32_t y)
+{
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    if (map == nullptr || x < 0 || y < 0) return nullptr;
+    return map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
+}
+
+int32_t TileOf(float v) { return static_cast<int32_t>(std::floor(v + 0.5f)); }
+
+bool IsHostile(const ZVComplexUnit& unit, const ZVComplexUnit& other)
+{
+    const RTSPlayer* a = unit.GetOwner();
+    const RTSPlayer* b = other.GetOwner();
+    if (a == nullptr || b == nullptr || a == b) return false;
+    const auto* player = dynamic_cast<const ZVPlayer*>(a);
+    return player == nullptr || player->GetStance(b->GetPlayerNumber()) != 0;
+}
+
+// The heading from one unit to another: 0 along +y, growing toward -x.
+float Heading(const ZVComplexUnit& from, const ZVComplexUnit& to)
+{
+    const float dx = to.GetPosition3D().GetX() - from.GetPosition3D().GetX();
+    const float dy = to.GetPosition3D().GetY() - from.GetPosition3D().GetY();
+    return UMArcTan2(-dx, dy);
+}
+
+float Distance2D(const ZVComplexUnit& a, const ZVComplexUnit& b)
+{
+    const float dx = a.GetPosition3D().GetX() - b.GetPosition3D().GetX();
+    const float dy = a.GetPosition3D().GetY() - b.GetPosition3D().GetY();
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+void ZVUUCollectEnemiesInSight(const ZVComplexUnit& unit, std::vector<ZVComplexUnit*>& out)
+{
+    out.clear();
+    const float sight = unit.GetLineOfSight();
+    if (!(sight > 0.0f)) return;
+    const float x = unit.GetPosition3D().GetX(), y = unit.GetPosition3D().GetY();
+    ZVTileList tiles;
+    ZVUUCollectTilesInRadius(x, y, sight + 1.0f, tiles);
+    for (const ZVTilePoint& t : tiles) {
+        const RTSTile* tile = TileAt(t.x, t.y);
+        if (tile == nullptr) continue;
+        for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
+            auto* simple = dynamic_cast<ZVUnit*>(node->mUnit);
+            ZVComplexUnit* u = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+            if (u == nullptr || u->mHitPoints <= 0 || !IsHostile(unit, *u)) continue;
+            if (std::find(out.begin(), out.end(), u) != out.end()) continue;
+            const float dx = u->GetPosition3D().GetX() - x, dy = u->GetPosition3D().GetY() - y;
+            if (dx * dx + dy * dy <= sight * sight) out.push_back(u);
+        }
+    }
+}
+
+bool ZVUUFindFleePoint(const ZVComplexUnit& unit, float& outX, float& outY)
+{
+    std::vector<ZVComplexUnit*> enemies;
+    ZVUUCollectEnemiesInSight(unit, enemies);
+    if (enemies.empty()) return false;
+    const float r = std::floor(unit.GetLineOfSight() + 0.5f);
+    if (enemies.size() >= 2) {
+        ZVStableMergeSort(enemies, [&unit](const ZVComplexUnit* a, const ZVComplexUnit* b) {
+            return Heading(unit, *a) < Heading(unit, *b);
+        });
+        size_t widest = 0;
+        float gap = -1.0f;
+        for (size_t i = 0; i + 1 < enemies.size(); ++i) {
+            const float g = Heading(unit, *enemies[i + 1]) - Heading(unit, *enemies[i]);
+            if (g > gap) {
+                gap = g;
+                widest = i;
+            }
+        }
+        const ZVComplexUnit& a = *enemies[widest];
+        const ZVComplexUnit& b = *enemies[widest + 1];
+        const float heading = Heading(unit, a) + gap * 0.5f;
+        const float ax = a.GetPosition3D().GetX(), ay = a.GetPosition3D().GetY();
+        const float bx = b.GetPosition3D().GetX(), by = b.GetPosition3D().GetY();
+        if (ax != bx || ay != by) {
+            const float mx = (ax + bx) * 0.5f, my = (ay + by) * 0.5f;
+            const float d2 = (ax - bx) * (ax - bx) + (ay - by) * (ay - by);
+            const float r2 = (r + 1.0f) * (r + 1.0f);
+            float x = mx, y = my;
+            if (d2 < r2) {
+                const float push = std::sqrt(r2 - d2);
+                x = mx - push * std::sin(heading);
+                y = my + push * std::cos(heading);
+            }
+            if (TileAt(TileOf(x), TileOf(y)) != nullptr) {
+                outX = x;
+                outY = y;
+                return true;
+            }
+        }
+    }
+    // A step straight away from the first enemy.
+    const ZVComplexUnit& first = *enemies.front();
+    const int32_t toward = ZVUUGetDirectionCode(unit.GetTileX(), unit.GetTileY(), first.GetTileX(), first.GetTileY());
+    const int32_t away = ZVUURotateDirection(toward, 4, true);
+    const float sight = unit.GetLineOfSight();
+    const int32_t n = int32_t(std::floor((sight > 0.0f ? sight * 0.5f : 1.0f) + 0.5f));
+    float x = 0, y = 0;
+    ZVUUStepWorldPoint(float(unit.GetTileX()), float(unit.GetTileY()), x, y, away, n);
+    outX = x;
+    outY = y;
+    return TileAt(TileOf(x), TileOf(y)) != nullptr;
+}
+
+ZVComplexUnit* ZVUUChooseTargetPart(const ZVComplexUnit& attacker, ZVComplexUnit& target)
+{
+    std::vector<const ZVComplexUnit*> seen{&target};
+    ZVComplexUnit* part = &target;
+    while (ZVComplexUnit* next = part->mLinkedChild.Get()) {
+        if (std::find(seen.begin(), seen.end(), next) != seen.end()) break;
+        seen.push_back(next);
+        part = next;
+    }
+    seen.clear();
+    ZVComplexUnit* best = nullptr;
+    float bestDistance = 0.0f;
+    for (; part != nullptr; part = part->mLinkedParent.Get()) {
+        if (std::find(seen.begin(), seen.end(), part) != seen.end()) break;
+        seen.push_back(part);
+        if (part->mHitPoints <= 0) continue;
+        const float d = Distance2D(*part, attacker);
+        if (best == nullptr || d < bestDistance) {
+            best = part;
+            bestDistance = d;
+        }
+    }
+    return best;
+}

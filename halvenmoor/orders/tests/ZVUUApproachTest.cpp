@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUUApproach.h"
+#include "halvenmoor/orders/ZVUUAttackApproach.h"
+#include "halvenmoor/orders/ZVUUCombatHelpers.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/simulation/ZVWalkScene.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
+
+namespace {
+
+// A dry square of grass; the target stands at (mX, mY), the unit five tiles
+// west of it.
+class Approach : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZVGetSimulationClock() = ZVSimulationClock();
+        mScene = std::make_unique<ZVWalkScene>(ZVWalkSceneOptions{24, 0, false});
+        mX = mScene->GetOrigin() + 10;
+        mY = mScene->GetOrigin() + 10;
+        mTarget = mScene->AddUnit(0, 1, float(mX), float(mY), 0.0f);
+        mUnit = mScene->AddUnit(0, 0, float(mX - 5), float(mY), 0.0f);
+    }
+    void TearDown() override { mScene.reset(); }
+    void Flood(int32_t x, int32_t y)
+    {
+        mScene->GetMap().GetTileAt((unsigned long)x, (unsigned long)y)->SetTerrainKind(krtsKindDeepWater, x, y,
+                                                                                      &mScene->GetMap());
+    }
+
+    std::unique_ptr<ZVWalkScene> mScene;
+    ZVComplexUnit* mTarget = nullptr;
+    ZVComplexUnit* mUnit = nullptr;
+    int32_t mX = 0, mY = 0;
+};
+
+} // namespace
+
+TEST_F(Approach, EightPointsAroundTheTargetNearestFirst)
+{
+    const float d = mUnit->GetClass()->GetRadius(); // half of each size, summed
+    GE3DPoint out(0, 0, 7.0f);
+    ASSERT_TRUE(ZVUUFindApproachPointAround(*mUnit, *mTarget, out));
+    EXPECT_FLOAT_EQ(out.GetX(), float(mX) - d);
+    EXPECT_FLOAT_EQ(out.GetY(), float(mY));
+    EXPECT_EQ(out.GetZ(), 7.0f); // only x and y are written
+
+    // With the west column under water the nearest dry point is north (the
+    // first listed of the two equally near).
+    for (int32_t y = mY - 1; y <= mY + 1; ++y) Flood(mX - 1, y);
+    ASSERT_TRUE(ZVUUFindApproachPointAround(*mUnit, *mTarget, out));
+    EXPECT_FLOAT_EQ(out.GetX(), float(mX));
+    EXPECT_FLOAT_EQ(out.GetY(), float(mY) + d);
+
+    // Everything around under water: the target's own point and false.
+    for (int32_t y = mY - 1; y <= mY + 1; ++y)
+        for (int32_t x = mX; x <= mX + 1; ++x)
+            if (x != mX || y != mY) Flood(x, y);
+    EXPECT_FALSE(ZVUUFindApproachPointAround(*mUnit, *mTarget, out));
+    EXPECT_EQ(out.GetX(), mTarget->GetPosition3D().GetX());
+    EXPECT_EQ(out.GetY(), mTarget->GetPosition3D().GetY());
+}
+
+TEST_F(Approach, AttackersKeepToTheirSideOfAWall)
+{
+    struct Case {
+        const char* what;
+        float attackerY;
+        ZVTileList expected;
+    };
+    const ZVTileList tiles{{2, 2}, {2, -2}, {5, 0}, {9, 1}};
+    // The wall runs along y = 0 from x 0 to x 10 (world offsets below).
+    const Case cases[] = {
+        {"south of the wall", -3.0f, {{2, -2}, {5, 0}}},
+        {"north of the wall", 3.0f, {{2, 2}, {5, 0}, {9, 1}}},
+        {"on the wall line: nothing is dropped", 0.0f, tiles},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVComplexUnit* attacker = mScene->AddUnit(0, 0, float(mX) + 5.0f, float(mY) + c.attackerY, 0.0f);
+        ZVTileList list;
+        for (const ZVTilePoint& t : tiles) list.emplace_back(mX + t.x, mY + t.y);
+        ZVUUKeepTilesOnAttackerSide(*attacker, GE3DPoint(float(mX), float(mY), 0), GE3DPoint(float(mX) + 10.0f, float(mY), 0),
+                                    list);
+        ZVTileList expected;
+        for (const ZVTilePoint& t : c.expected) expected.emplace_back(mX + t.x, mY + t.y);
+        EXPECT_EQ(list, expected);
+    }
+}
+
+TEST_F(Approach, BuildersGoToTheLeastBlockedSideNearestThem)
+{
+    mTarget->GetClass()->mTileSize = 1;
+    GE3DPoint out;
+    EXPECT_FALSE(ZVUUFindBuildApproachPoint(nullptr, mTarget, 2, out));
+    EXPECT_FALSE(ZVUUFindBuildApproachPoint(mUnit, nullptr, 2, out));
+
+    // Water east of the building: the west side is free and nearest.
+    for (int32_t y = mY - 2; y <= mY + 2; ++y) Flood(mX + 1, y);
+    ASSERT_TRUE(ZVUUFindBuildApproachPoint(mUnit, mTarget, 2, out));
+    EXPECT_EQ(ZVComplexUnit::TileOf(out.GetX()), mX - 1);
+    EXPECT_EQ(ZVComplexUnit::TileOf(out.GetY()), mY);
+
+    // Walled in by water on every side: no spot.
+    for (int32_t y = mY - 1; y <= mY + 1; ++y)
+        for (int32_t x = mX - 1; x <= mX; ++x)
+            if (x != mX || y != mY) Flood(x, y);
+    EXPECT_FALSE(ZVUUFindBuildApproachPoint(mUnit, mTarget, 2, out));
+}
+
+// ---- attack approach and retargeting ----
+
+TEST_F(Approach, NewTargetScreenTakesLivingNearbyNonBuildings)
+{
+    const ZVFOFindNewTargetNearOldTarget screen(*mTarget, 25.0f);
+    struct Case {
+        const char* what;
+        float dx;
+        int32_t hitPoints;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"alive and near", 3.0f, 10, true},
+        {"just inside", 4.99f, 10, true},
+        {"at the radius", 5.0f, 10, false},
+        {"no hit points", 1.0f, 0, false},
+    };
+    for (const Case& c : cases) {
+        ZVComplexUnit* u = mScene->AddUnit(0, 1, float(mX) + c.dx, float(mY), 0.0f);
+        u->mHitPoints = c.hitPoints;
+        EXPECT_EQ(screen.Test(*u), c.expected) << c.what;
+    }
+}
+
+TEST(LocationScreen, NoContinentNoAreaAcceptsEveryTileUnlessItMustBeKnown)
+{
+    const ZVAIContinentManager analysis; // nothing analysed: every tile unknown
+    const ZVFOLocationScreenEnsureContinentAndPathArea any(analysis, 16, 0, 0, false);
+    const ZVFOLocationScreenEnsureContinentAndPathArea known(analysis, 16, 0, 0, true);
+    const ZVFOLocationScreenEnsureContinentAndPathArea onContinent(analysis, 16, 3, 0, false);
+    const ZVFOLocationScreenEnsureContinentAndPathOverlay inGroup(analysis, 16, 0, 2, false, true);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{15, 15}, std::pair{-1, 4}, std::pair{16, 0}}) {
+        EXPECT_TRUE(any.Test(x, y)) << x << "," << y;
+        EXPECT_FALSE(known.Test(x, y));
+        EXPECT_FALSE(onContinent.Test(x, y));
+        EXPECT_FALSE(inGroup.Test(x, y));
+    }
+}
+
+TEST_F(Approach, AnUnreachableTargetIsSwappedForOneNearby)
+{
+    auto* goal = new ZVUGAttackUnit(mUnit, mTarget, true);
+    mUnit->AssignGoal(goal, false, 0);
+    ASSERT_EQ(mUnit->GetCurrentGoal(), goal);
+    // Nobody else near the old target: the goal keeps it.
+    ZVComplexUnit* far = mScene->AddUnit(0, 1, float(mX) + 6.0f, float(mY), 0.0f);
+    ZVUURetargetNearOldTarget(*mUnit, *mTarget);
+    EXPECT_EQ(goal->GetTarget(), mTarget);
+    EXPECT_TRUE(mUnit->IsRememberedUnreachable(*mTarget, false));
+    // A friend of the attacker is never taken; an enemy within 5 tiles is.
+    mScene->AddUnit(0, 0, float(mX) + 1.0f, float(mY), 0.0f);
+    ZVComplexUnit* near = mScene->AddUnit(0, 1, float(mX) + 2.0f, float(mY) + 1.0f, 0.0f);
+    ZVUURetargetNearOldTarget(*mUnit, *mTarget);
+    EXPECT_EQ(goal->GetTarget(), near);
+    EXPECT_EQ(mUnit->GetStateCode(), 2013);
+    EXPECT_NE(goal->GetTarget(), far);
+    mUnit->StopAllGoals();
+}
+
+TEST_F(Approach, MeleeAttackersStandWhereTheyReachOrBesideTheTarget)
+{
+    GE3DPoint out(0, 0, 0);
+    ZVUUComputeAttackApproachPoint(*mUnit, *mTarget, out);
+    EXPECT_LT(std::hypot(out.GetX() - float(mX), out.GetY() - float(mY)), 1.5f);
+    EXPECT_LT(out.GetX(), float(mX)); // the attacker's side
+    // Touching the target it stays where it is.
+    ZVComplexUnit* close = mScene->AddUnit(0, 0, float(mX) - 0.5f, float(mY), 0.0f);
+    ZVUUComputeAttackApproachPoint(*close, *mTarget, out);
+    EXPECT_EQ(out.GetX(), close->GetPosition3D().GetX());
+    EXPECT_EQ(out.GetY(), close->GetPosition3D().GetY());
+}
+
+// ---- fleeing and composite targets ----
+
+TEST_F(Approach, FleeingStepsAwayFromOneEnemyOrThroughTheWidestGap)
+{
+    const_cast<ZVUnitClassUpgrade*>(mUnit->GetStats())->mLineOfSight = 8.0f;
+    ZVComplexUnit* runner = mScene->AddUnit(0, 0, float(mX), float(mY - 6), 0.0f);
+    float x = 0, y = 0;
+    // The target, 6 tiles north, is the one enemy in sight; the friend is
+    // not counted.
+    std::vector<ZVComplexUnit*> seen;
+    ZVUUCollectEnemiesInSight(*runner, seen);
+    EXPECT_EQ(seen, std::vector<ZVComplexUnit*>{mTarget});
+    // Dead, it is no longer seen: nothing to flee from.
+    mTarget->mHitPoints = 0;
+    EXPECT_FALSE(ZVUUFindFleePoint(*runner, x, y));
+
+    // One enemy east: half the sight (4 tiles) west.
+    mScene->AddUnit(0, 1, float(mX + 3), float(mY - 6), 0.0f);
+    ASSERT_TRUE(ZVUUFindFleePoint(*runner, x, y));
+    EXPECT_FLOAT_EQ(x, float(mX - 4));
+    EXPECT_FLOAT_EQ(y, float(mY - 6));
+
+    // East and north: out through the gap between them, (r + 1) from
+    // their midpoint along its bisector.
+    mScene->AddUnit(0, 1, float(mX), float(mY - 3), 0.0f);
+    ASSERT_TRUE(ZVUUFindFleePoint(*runner, x, y));
+    const float push = std::sqrt(81.0f - 18.0f) * std::sqrt(0.5f);
+    EXPECT_NEAR(x, float(mX) + 1.5f + push, 1e-3f);
+    EXPECT_NEAR(y, float(mY - 6) + 1.5f + push, 1e-3f);
+}
+
+TEST_F(Approach, TheNearestLivingPartOfAChainIsHit)
+{
+    ZVComplexUnit* middle = mScene->AddUnit(0, 1, float(mX - 2), float(mY), 0.0f);
+    ZVComplexUnit* last = mScene->AddUnit(0, 1, float(mX + 4), float(mY), 0.0f);
+    mTarget->mLinkedChild.Set(middle);
+    middle->mLinkedParent.Set(mTarget);
+    middle->mLinkedChild.Set(last);
+    last->mLinkedParent.Set(middle);
+    EXPECT_EQ(ZVUUChooseTargetPart(*mUnit, *mTarget), middle);
+    EXPECT_EQ(ZVUUChooseTargetPart(*mUnit, *last), middle);
+    middle->mHitPoints = 0;
+    EXPECT_EQ(ZVUUChooseTargetPart(*mUnit, *mTarget), mTarget);
+    mTarget->mHitPoints = 0;
+    last->mHitPoints = 0;
+    EXPECT_EQ(ZVUUChooseTargetPart(*mUnit, *mTarget), nullptr);
+    // A looped chain ends.
+    last->mLinkedChild.Set(mTarget);
+    mTarget->mLinkedParent.Set(last);
+    EXPECT_EQ(ZVUUChooseTargetPart(*mUnit, *middle), nullptr);
+    for (ZVComplexUnit* u : {mTarget, middle, last}) {
+        u->mLinkedChild.Set(nullptr);
+        u->mLinkedParent.Set(nullptr);
+    }
+}
