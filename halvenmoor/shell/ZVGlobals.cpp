@@ -11,6 +11,8 @@
 #include "corvane/graphics/GEViewport.h"
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/render/RTSGraphics.h"
+#include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/shell/ZVBinaryChecksum.h"
 #include "halvenmoor/shell/ZVCheatCodes.h"
@@ -68,7 +70,12 @@ float gSightAdjustment = 0.0f;
 std::atomic<uint8_t> gPendingDeletion{0};
 
 ZVMiniMap* gMiniMap = nullptr;
-ZVUnitPicker* gUnitPicker = nullptr;
+// The one unit picker (its candidates are the units of the last frame).
+static ZVUnitPicker sUnitPicker(ZVUnitPicker::kDefaultCapacity);
+ZVUnitPicker* gUnitPicker = &sUnitPicker;
 ZVUserInterface* gUserInterface = nullptr;
 ZVGraphicsThread* gGraphicsThread = nullptr;
 ZVMusicManager* gMusicManager = nullptr;
+
+// The game's graphics object while it runs.
+RTSGraphics* gGraphics = nullptr;
