@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "corvane/graphics/GEModelManager.h"
+#include "corvane/graphics/GETechnique.h"
 #include "corvane/graphics/GEViewport.h"
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
@@ -79,3 +80,7 @@ ZVMusicManager* gMusicManager = nullptr;
 
 // The game's graphics object while it runs.
 RTSGraphics* gGraphics = nullptr;
+// The game's technique registry (it owns every technique) and the one
+// parameter block of the terrain, water and sky techniques.
+GETechniqueManager gTechniqueManager;
+GETerrainParameters gTerrainParameters;
