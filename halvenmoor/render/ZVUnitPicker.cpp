@@ -372,15 +372,16 @@ bool ZVUnitPicker::IsCandidateInFrustum(const Candidate& candidate, const std::v
     if (model == nullptr || planes.size() < 6) return false;
     const unsigned long frame = candidate.mModel.GetPhysicsFrame();
     const float scale = candidate.mModel.GetScale();
-    GETransformation m;
-    model->GetInternalTransform(frame).Apply(candidate.mModel.GetLocation(), m);
+    // The frame's matrix first, then the placement (row vectors).
+    GETransformation m = candidate.mModel.GetLocation();
+    if (frame < model->GetFrameCount()) candidate.mModel.GetLocation().Apply(model->GetInternalTransform(frame), m);
     if (scale != 1.0f) {
         m.Scale(scale, scale, scale);
         m.SetPosition(candidate.mModel.GetLocation().GetPosition());
     }
     GE3DPoint c;
     m.Apply(model->GetCenterPoint(), c);
-    const float r = model->GetBoundingRadius(frame) * scale;
+    const float r = (frame < model->GetFrameCount() ? model->GetBoundingRadius(frame) : 0.0f) * scale;
     bool anyOutside = false;
     bool reachesAll = true;
     for (size_t k = 2; k <= 5; ++k) {
@@ -404,7 +405,7 @@ bool ZVUnitPicker::IsModelInFrustum(const GEModel* model, const GETransformation
 {
     if (model == nullptr || planes.size() < 6) return false;
     GETransformation f = m;
-    if (frame < model->GetFrameCount()) model->GetInternalTransform(frame).Apply(m, f);
+    if (frame < model->GetFrameCount()) m.Apply(model->GetInternalTransform(frame), f);
     const float h = m.GetPosition().GetZ();
     for (unsigned long i = 0; i < model->GetPointCount(); ++i) {
         GE3DPoint p;
