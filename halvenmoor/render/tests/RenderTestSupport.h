@@ -80,6 +80,11 @@ public:
         return 0;
     }
     long TestIfScreenIsLost(unsigned long) override { return lostResult.load(); }
+    long DrawScreenQuad(const GEColor&, float opacity, unsigned long) override
+    {
+        mLog.Add("Quad " + std::to_string(int(opacity * 100.0f + 0.5f)));
+        return 0;
+    }
     long ReloadPixelAndVertexShaders(unsigned long quality, unsigned long) override
     {
         mLog.Add("Reload " + std::to_string(quality));

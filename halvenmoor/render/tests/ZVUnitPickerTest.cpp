@@ -8,7 +8,12 @@
 
 #include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/tests/GEModelTestSupport.h"
+#include "corvane/ui/UIDisplay.h"
+#include "corvane/ui/UIManager.h"
+#include "halvenmoor/render/RTSGraphics.h"
 #include "halvenmoor/render/ZVROUnits.h"
+#include "halvenmoor/render/ZVROUserInterface.h"
+#include "halvenmoor/render/tests/RenderTestSupport.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -236,6 +241,89 @@ TEST_F(UnitPickerTest, PickingWhileAnotherThreadResetsAndDropsPicks)
     }
     frames.join();
     SUCCEED() << hits << " picks";
+}
+
+// ------------------------------------------------------------ a frame
+
+class FrameDisplay : public UIDisplay {
+public:
+    explicit FrameDisplay(GERasterizer* r) : mRasterizer(r) {}
+    unsigned long GetWindowWidth() const override { return 640; }
+    unsigned long GetWindowHeight() const override { return 480; }
+    GERasterizer* GetRasterizer() const override { return mRasterizer; }
+
+private:
+    GERasterizer* mRasterizer;
+};
+
+// The unit layer registering its three units each frame, as the game's
+// unit copy does.
+class FrameUnits : public ZVROUnits {
+public:
+    FrameUnits(ZVUnitPicker& picker, const GEViewport& viewport, std::vector<ZVComplexUnit*> units, FrameLog& log)
+        : ZVROUnits(&picker), mPicker(picker), mViewport(viewport), mUnits(std::move(units)), mLog(log)
+    {
+    }
+    void CopyData() override
+    {
+        TSSectionHold hold(mPicker.GetLock());
+        mPicker.Reset(mViewport);
+        for (ZVComplexUnit* u : mUnits) {
+            GETransformation at = u->mLocation;
+            mPicker.AddCandidate(u, at, 1.0f, 0.0f);
+        }
+        mLog.Add("Units " + std::to_string(mPicker.GetCandidateCount()));
+    }
+
+private:
+    ZVUnitPicker& mPicker;
+    GEViewport mViewport;
+    std::vector<ZVComplexUnit*> mUnits;
+    FrameLog& mLog;
+};
+
+TEST_F(UnitPickerTest, AGraphicsThreadFrameFillsThePickerForTheInterface)
+{
+    mPicker.SetIsInactive(true);
+    FrameLog log;
+    FrameRasterizer rasterizer(log);
+    FrameDisplay display(&rasterizer);
+    UIManager manager(&display, nullptr, 2, 32, nullptr, 0);
+    ZVROUserInterface interface(&manager);
+    LoggingLayer terrain(log, "Terrain");
+    ZVComplexUnit* left = Make(mMobile, -3.0f, 0.0f);
+    ZVComplexUnit* middle = Make(mMobile, 0.0f, 0.0f);
+    ZVComplexUnit* right = Make(mMobile, 3.0f, 0.0f);
+    FrameUnits units(mPicker, mViewport, {left, middle, right}, log);
+    {
+        RTSGraphics graphics(&rasterizer, 0, &manager, false, 0);
+        graphics.PostAddRenderObject(&terrain);
+        graphics.PostAddRenderObject(&units);
+        graphics.PostAddRenderObject(&interface);
+        ASSERT_TRUE(WaitFor([&] { return !mPicker.GetIsInactive(); })) << "the unit layer switched the picker on";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(log.Count("Terrain.CopyData"), 0u) << "no frame before the first resume";
+
+        ZVROUserInterface::sSceneBrightness.store(0.5f);
+        graphics.ResumeRendering();
+        ASSERT_TRUE(WaitFor([&] { return log.Count("Show") >= 2; }));
+        EXPECT_GE(log.Count("Units 3"), 2u);
+        EXPECT_GE(log.Count("Quad 50"), 1u) << "a half-dark fade under the interface";
+
+        ZVUPCPSMouseOver scheme;
+        const unsigned long before = middle->GetReferenceCount();
+        ZVUnit* picked = mPicker.GetPickedUnit(PixelOf(0.5f, 0.5f, 1.0f), false, false, scheme, true);
+        ASSERT_EQ(picked, middle);
+        EXPECT_GE(middle->GetReferenceCount(), before + 1);
+        picked->ReleaseReference();
+
+        graphics.PostRemoveAllRenderObjects();
+        ASSERT_TRUE(WaitFor([&] { return mPicker.GetIsInactive(); }));
+        EXPECT_EQ(mPicker.GetPickedUnit(PixelOf(0.5f, 0.5f, 1.0f), false, false, scheme, true), nullptr);
+        graphics.StopThread();
+    }
+    ZVROUserInterface::sSceneBrightness.store(1.0f);
+    mPicker.ReleaseCachedPicks();
 }
 
 } // namespace
