@@ -300,3 +300,30 @@ TEST(EnvironmentTest, LightAnglesOutsideTheirRangeMeetTheirEquivalents)
 }
 
 } // namespace
+
+namespace {
+
+// The data kit writes the sample environments with the game's writer: each
+// reads back as what its source says.
+TEST(EnvironmentTest, TheSampleEnvironmentsLoad)
+{
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    if (game == nullptr) GTEST_SKIP() << "no program folder";
+    for (const char* name : {"Temperate", "Temperate_Night", "Coastal", "Coastal_Night"}) {
+        const std::string path = std::string(game) + "/data/environments/" + name + ".env";
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (f == nullptr) GTEST_SKIP() << path << " is not built";
+        std::string bytes;
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+        std::fclose(f);
+        RTSEnvironment e;
+        ASSERT_EQ(LoadBytes(e, bytes), 0) << name;
+        EXPECT_STREQ(e.mSkyModels[0].mWantedName, "SkyDome") << name;
+        EXPECT_STREQ(e.mTextures[2].mWantedName, "Water1") << name;
+        EXPECT_STREQ(e.mCausticPrefix, "caust") << name;
+    }
+}
+
+} // namespace

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "corvane/file/FSMemoryFile.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
+
+#include <set>
 
 namespace {
 
@@ -75,6 +78,47 @@ TEST(TerrainEffectManagerTest, ACountTheFileCannotHoldIsRefused)
         EXPECT_TRUE(manager.GetLoadedIDs().empty());
         EXPECT_TRUE(manager.GetEntries().empty());
     }
+}
+
+TEST(TerrainEffectManagerTest, EntriesLiveWhileTheirUnitAndEffectDo)
+{
+    std::set<int32_t> instances = {5, 6};
+    std::vector<int32_t> removed;
+    ZVTerrainEffectManager::sFindEffectInstance = [&](int32_t id) { return instances.count(id) != 0; };
+    ZVTerrainEffectManager::sRemoveEffectInstance = [&](int32_t id) {
+        instances.erase(id);
+        removed.push_back(id);
+    };
+    ZVUnit* living = ZVUnit::Create();
+    ZVUnit* dying = ZVUnit::Create();
+    // The test holds one reference of its own on each.
+    living->Reference();
+    dying->Reference();
+    const unsigned long held = living->GetReferenceCount();
+    living->mHitPoints = 10;
+    dying->mHitPoints = 10;
+    {
+        ZVTerrainEffectManager manager;
+        manager.AddEntry(living, 5);
+        manager.AddEntry(dying, 6);
+        manager.Update(100);
+        ASSERT_EQ(manager.GetEntries().size(), 2u);
+        EXPECT_FLOAT_EQ(manager.GetEntries()[0].mAngle, 0.05f);
+        dying->mHitPoints = 0;
+        manager.Update(100);
+        EXPECT_EQ(manager.GetEntries().size(), 1u);
+        EXPECT_EQ(removed, (std::vector<int32_t>{6})) << "a dead unit's effect goes with it";
+        instances.erase(5);
+        manager.Update(100);
+        EXPECT_TRUE(manager.GetEntries().empty()) << "an entry whose effect ended is dropped";
+        EXPECT_EQ(removed.size(), 1u);
+        manager.AddEntry(living, 7);
+    }
+    EXPECT_EQ(living->GetReferenceCount(), held) << "the destructor released the last entry";
+    living->ReleaseReference();
+    dying->ReleaseReference();
+    ZVTerrainEffectManager::sFindEffectInstance = nullptr;
+    ZVTerrainEffectManager::sRemoveEffectInstance = nullptr;
 }
 
 } // namespace
