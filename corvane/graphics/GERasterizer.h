@@ -31,6 +31,7 @@
 //   z-buffer: bit 0 depth writes, bit 1 depth test
 //   texture operations: as the texture stages (GETexture.h); above 19 is 19
 
+#include <atomic>
 #include <map>
 #include <utility>
 #include <vector>
@@ -386,8 +387,13 @@ public:
     void SetIsSoftwareMouse(bool on) { mIsSoftwareMouse = on; }
     void SetAlwaysUpdateMousePosition(bool on) { mAlwaysUpdateMousePosition = on; }
     bool GetAlwaysUpdateMousePosition() const { return mAlwaysUpdateMousePosition; }
-    void SetRestarting(bool on) { mRestarting = on; }
-    bool GetRestarting() const { return mRestarting; }
+    void SetRestarting(bool on) { mRestarting.store(on); }
+    bool GetRestarting() const { return mRestarting.load(); }
+    // While set, the plug-in tests its screen for loss before it locks any
+    // of its buffers. The graphics thread raises it when a lost screen has
+    // been restored and clears it after the next frame it draws.
+    void SetCheckScreenBeforeLocking(bool on) { mRestarting.store(on); }
+    bool GetCheckScreenBeforeLocking() const { return mRestarting.load(); }
     void SetPolyAreaProfiling(bool on) { mPolyAreaProfiling = on; }
     bool GetIsPolyAreaProfiling() const { return mPolyAreaProfiling; }
     void ClearModelsOptimizedThisScene() { mModelsOptimizedThisScene = 0; }
@@ -547,7 +553,7 @@ private:
     bool mMouseMovementLocked = false;
     bool mIsSoftwareMouse = false;
     bool mAlwaysUpdateMousePosition = false;
-    bool mRestarting = false;
+    std::atomic<bool> mRestarting{false};
     UWideString mName;
     TSCriticalSection* mMouseLock = nullptr;
 

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// Effects drawn on the terrain and attached to units.
+#include "halvenmoor/render/ZVTerrainEffectManager.h"
+
 class GE3DPoint;
 
 // Effect ids: -1 is "no effect".
@@ -54,19 +57,4 @@ public:
 
 private:
     bool mRegistered = false;
-};
-
-// Effects drawn on the terrain (scorch marks, footprints).
-class ZVTerrainEffectManager {
-public:
-    ZVTerrainEffectManager() = default;
-    ZVTerrainEffectManager(const ZVTerrainEffectManager&) = delete;
-    ZVTerrainEffectManager& operator=(const ZVTerrainEffectManager&) = delete;
-    virtual ~ZVTerrainEffectManager() = default;
-
-    void ReleaseEffects() { mEffectCount = 0; }
-    unsigned GetEffectCount() const { return mEffectCount; }
-
-private:
-    unsigned mEffectCount = 0;
 };

@@ -18,7 +18,7 @@ std::map<int32_t, int32_t> ZVTerrainEffects::GetRecord(size_t index)
     for (uint32_t pair = 0; pair < 8; ++pair) {
         const int32_t key = entry->GetInt(8 + 8 * pair);
         const int32_t effect = entry->GetInt(12 + 8 * pair);
-        if (key > -1 && effect >= 0 && graphic->Get(size_t(effect)) != nullptr) effects.emplace(key, effect);
+        if (key > -1 && effect >= 0 && graphic->Get(size_t(effect)) != nullptr) effects[key] = effect; // a later pair replaces an earlier one
     }
     return effects;
 }

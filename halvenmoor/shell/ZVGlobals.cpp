@@ -8,9 +8,12 @@
 #include <cstdint>
 
 #include "corvane/graphics/GEModelManager.h"
+#include "corvane/graphics/GETechnique.h"
 #include "corvane/graphics/GEViewport.h"
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/render/RTSGraphics.h"
+#include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/shell/ZVBinaryChecksum.h"
 #include "halvenmoor/shell/ZVCheatCodes.h"
@@ -68,7 +71,16 @@ float gSightAdjustment = 0.0f;
 std::atomic<uint8_t> gPendingDeletion{0};
 
 ZVMiniMap* gMiniMap = nullptr;
-ZVUnitPicker* gUnitPicker = nullptr;
+// The one unit picker (its candidates are the units of the last frame).
+static ZVUnitPicker sUnitPicker(ZVUnitPicker::kDefaultCapacity);
+ZVUnitPicker* gUnitPicker = &sUnitPicker;
 ZVUserInterface* gUserInterface = nullptr;
 ZVGraphicsThread* gGraphicsThread = nullptr;
 ZVMusicManager* gMusicManager = nullptr;
+
+// The game's graphics object while it runs.
+RTSGraphics* gGraphics = nullptr;
+// The game's technique registry (it owns every technique) and the one
+// parameter block of the terrain, water and sky techniques.
+GETechniqueManager gTechniqueManager;
+GETerrainParameters gTerrainParameters;

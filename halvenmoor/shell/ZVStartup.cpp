@@ -28,6 +28,7 @@
 #include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/render/ZVGraphicsSetup.h"
 #include "halvenmoor/shell/ZVCheatCodes.h"
 #include "halvenmoor/shell/ZVCommandLine.h"
 #include "halvenmoor/shell/ZVDataPath.h"
@@ -185,6 +186,7 @@ bool StepStartupThread()
 
 bool StepRenderTechniques()
 {
+    if (!Headless()) ZVRegisterTechniques();
     if (!Headless() && Seams().createRenderTechniques) Seams().createRenderTechniques();
     return true;
 }

@@ -1,0 +1,309 @@
+#include "halvenmoor/render/RTSUnitTechnique.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "corvane/graphics/GEModelManager.h"
+#include "corvane/graphics/GERasterizer.h"
+#include "corvane/graphics/tests/GEModelTestSupport.h"
+#include "corvane/graphics/tests/GERecordingRasterizer.h"
+#include "halvenmoor/render/RTSNormalUnitTechnique.h"
+#include "halvenmoor/render/RTSTechniqueRegistry.h"
+#include "halvenmoor/render/RTSUnitParameters.h"
+#include "halvenmoor/render/ZVGraphicsSetup.h"
+#include "halvenmoor/render/tests/RenderTestSupport.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
+
+namespace {
+
+// One model and texture set for every state and variant; counts the
+// material calls.
+class OneLook : public RTSUnitMediaSource {
+public:
+    bool GetStateMedia(const RTSUnitDescriptor&, uint32_t, uint32_t, RTSUnitStateMedia& out) override
+    {
+        out = media;
+        return true;
+    }
+    void ColorPlayerMaterials(const RTSUnitDescriptor&, uint32_t, uint32_t, const GEColor&, float,
+                              bool onlyPlayerColor) override
+    {
+        ++(onlyPlayerColor ? onlyPlayerColorCalls : colorCalls);
+    }
+    void RestoreMaterials(const RTSUnitDescriptor&, uint32_t, uint32_t) override { ++restoreCalls; }
+
+    RTSUnitStateMedia media;
+    int colorCalls = 0, onlyPlayerColorCalls = 0, restoreCalls = 0;
+};
+
+// A rasterizer that counts model draws and keeps the blending of each.
+class DrawCounter : public FrameRasterizer {
+public:
+    explicit DrawCounter(FrameLog& log) : FrameRasterizer(log) {}
+    long Draw(GEModel*, unsigned long s, bool, GECachedRenderData*) override
+    {
+        unsigned long a = 0, b = 0;
+        GetBlending(a, b, s);
+        blendings.push_back({a, b});
+        return 0;
+    }
+    using FrameRasterizer::Draw;
+    std::vector<std::pair<unsigned long, unsigned long>> blendings;
+};
+
+struct DescriptorHold {
+    DescriptorHold() : d(new RTSUnitDescriptor()) {}
+    ~DescriptorHold() { d->Dereference(); }
+    RTSUnitDescriptor* d;
+};
+
+class UnitTechniqueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mCube = GEModelTest::MakeCube(mModels, 1);
+        mLook.media.mModel = mCube;
+        RTSUnitTechnique::sMedia = &mLook;
+        mParameters.mDescriptor = mDescriptor.d;
+    }
+    void TearDown() override
+    {
+        RTSUnitTechnique::sMedia = nullptr;
+        mCube->Dereference();
+    }
+
+    GEModelManager mModels{nullptr};
+    GEModel* mCube = nullptr;
+    OneLook mLook;
+    DescriptorHold mDescriptor;
+    RTSUnitParameters mParameters;
+    FrameLog mLog;
+    DrawCounter mRasterizer{mLog};
+};
+
+TEST_F(UnitTechniqueTest, NothingIsDrawnWithoutAModelAtScaleZeroOrFullyFaded)
+{
+    RTSNormalUnitTechnique technique(100);
+    struct Case {
+        bool model;
+        float scale, opacity;
+        size_t draws;
+    };
+    for (const Case& c : {Case{true, 1, 1, 1}, Case{false, 1, 1, 0}, Case{true, 0, 1, 0}, Case{true, 1, 0, 0},
+                          Case{true, std::nanf(""), 1, 0}}) {
+        mLook.media.mModel = c.model ? mCube : nullptr;
+        mParameters.mModelScale = c.scale;
+        mParameters.mFadeAlpha = c.opacity;
+        mRasterizer.blendings.clear();
+        EXPECT_EQ(technique.Draw(&mParameters, &mRasterizer, 0), 0);
+        EXPECT_EQ(mRasterizer.blendings.size(), c.draws) << c.model << " " << c.scale << " " << c.opacity;
+    }
+}
+
+TEST_F(UnitTechniqueTest, ColourModeTwoDrawsASecondBlendedPassOfThePlayerColour)
+{
+    RTSNormalUnitTechnique technique(100);
+    mDescriptor.d->mPlayerColorMode = 2;
+    technique.Draw(&mParameters, &mRasterizer, 0);
+    ASSERT_EQ(mRasterizer.blendings.size(), 2u);
+    EXPECT_EQ(mRasterizer.blendings[0], (std::pair<unsigned long, unsigned long>{1, 0}));
+    EXPECT_EQ(mRasterizer.blendings[1], (std::pair<unsigned long, unsigned long>{4, 5}));
+    EXPECT_EQ(mLook.onlyPlayerColorCalls, 1);
+    EXPECT_EQ(mLook.restoreCalls, 1);
+
+    mRasterizer.blendings.clear();
+    mDescriptor.d->mPlayerColorMode = 1;
+    technique.Draw(&mParameters, &mRasterizer, 0);
+    EXPECT_EQ(mRasterizer.blendings.size(), 1u);
+    EXPECT_EQ(mLook.colorCalls, 1);
+}
+
+TEST_F(UnitTechniqueTest, NormalRenderStatesFollowOpacityBlendingAndFrames)
+{
+    struct Case {
+        float opacity, visibility, blend;
+        bool alwaysBlend;
+        unsigned long source, destination, zBuffer, shader;
+    };
+    for (const Case& c : {Case{1.0f, 1.0f, 0.0f, false, 1, 0, 3, 34}, Case{0.99f, 1.0f, 0.0f, false, 4, 5, 2, 34},
+                          Case{1.0f, 1.0f, 0.0f, true, 4, 5, 3, 34}, Case{1.0f, 0.5f, 0.25f, false, 4, 5, 3, 38},
+                          Case{1.0f, 1.0f, -0.5f, false, 1, 0, 3, 38}}) {
+        RTSNUTQuality25PrepareRenderStates states;
+        mParameters.mFadeAlpha = c.opacity;
+        mParameters.mSeeThroughOpacity = c.visibility;
+        mParameters.mBlend = c.blend;
+        mDescriptor.d->mAlwaysBlended = c.alwaysBlend ? 1 : 0;
+        mDescriptor.d->mAlphaTestReference = 0.5f;
+        states.PrepareRenderStates(mParameters, mRasterizer, 0, 0, 0, 0);
+        unsigned long a = 0, b = 0;
+        mRasterizer.GetBlending(a, b, 0);
+        EXPECT_EQ(a, c.source) << c.opacity << " " << c.visibility;
+        EXPECT_EQ(b, c.destination);
+        EXPECT_EQ(mRasterizer.GetZBuffer(0), c.zBuffer);
+        EXPECT_EQ(mRasterizer.GetVertexShader(0), c.shader);
+        EXPECT_FLOAT_EQ(mRasterizer.GetAlphaTestingRefValue(0), 0.5f * c.opacity);
+    }
+}
+
+TEST(NormalUnitTechniqueTest, RequestedQualitiesPickTheirStrategyLevels)
+{
+    for (auto [requested, level] : {std::pair<unsigned long, uint32_t>{25, 25}, {26, 50}, {50, 50}, {51, 75},
+                                    {75, 75}, {76, 100}, {0, 25}, {100, 100}}) {
+        RTSNormalUnitTechnique t(requested);
+        EXPECT_EQ(t.GetStrategyLevel(), level) << requested;
+        EXPECT_EQ(t.GetClass(), 64u);
+        EXPECT_EQ(t.GetPassCount(), 1u);
+        EXPECT_FALSE(t.GetUseDepthPrepass());
+    }
+}
+
+TEST(NormalUnitTechniqueTest, ValidationFailingEveryVariantLeavesTheLastIndex)
+{
+    GERecordingRasterizer r;
+    RTSNormalUnitTechnique t(75);
+    r.canDo = {false, false, false};
+    EXPECT_EQ(t.Validate(&r, 0), 9);
+    EXPECT_EQ(t.GetPassIndex(), t.GetPassCount() - 1);
+    r.canDo.clear();
+    EXPECT_EQ(t.Validate(&r, 0), 0);
+    EXPECT_EQ(t.GetPassIndex(), 0u);
+}
+
+// ----------------------------------------------------------- the table
+
+class TechniqueTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mCount = RTSRegisterTechniques(&mManager);
+        mManager.ValidateTechniques(&mRasterizer, 0);
+    }
+    GERecordingRasterizer mRasterizer;
+    GETechniqueManager mManager;
+    size_t mCount = 0;
+};
+
+TEST_F(TechniqueTableTest, EveryExistingClassIsRegisteredAtItsLevels)
+{
+    EXPECT_EQ(mCount, 18u) << "14 engine techniques and the 4 normal unit techniques";
+    EXPECT_EQ(mManager.GetTechnique(&mRasterizer, 0, 0, 60)->GetQuality(), 75u);
+    EXPECT_EQ(mManager.GetTechnique(&mRasterizer, 0, 1, 60)->GetQuality(), 80u);
+    EXPECT_EQ(mManager.GetTechnique(&mRasterizer, 0, 3, 30)->GetQuality(), 35u);
+}
+
+TEST_F(TechniqueTableTest, MissingClassesFallBackAsTheTableSays)
+{
+    for (unsigned long quality : {30ul, 80ul}) {
+        RTSBuildUnitTechniqueTable(mManager, &mRasterizer, 0, quality);
+        RTSUnitTechnique* normal = RTSGetUnitTechnique(64);
+        ASSERT_NE(normal, nullptr);
+        EXPECT_EQ(normal->GetQuality(), quality == 30 ? 50u : 100u);
+        EXPECT_EQ(normal->GetRequestedQuality(), quality) << "stamped with the asked level";
+        for (unsigned long c : {65ul, 66ul, 67ul, 68ul, 69ul, 70ul, 71ul}) EXPECT_EQ(RTSGetUnitTechnique(c), normal) << c;
+        for (unsigned long c : {72ul, 73ul, 74ul, 75ul, 76ul, 77ul, 78ul, 79ul, 80ul, 81ul, 82ul})
+            EXPECT_EQ(RTSGetUnitTechnique(c), nullptr) << c;
+    }
+    EXPECT_EQ(RTSGetUnitTechnique(63), nullptr);
+    EXPECT_EQ(RTSGetUnitTechnique(83), nullptr);
+}
+
+TEST_F(TechniqueTableTest, TheChoiceAppendsOnlyExistingTechniques)
+{
+    RTSBuildUnitTechniqueTable(mManager, &mRasterizer, 0, 100);
+    DescriptorHold descriptor;
+    struct Case {
+        const char* what;
+        float health, visibility;
+        uint8_t tree, underWater, burning;
+        uint32_t highlightAgo;
+        size_t count;
+    };
+    for (const Case& c : {Case{"plain", 1.0f, 1.0f, 0, 0, 0, 5000, 1},
+                          Case{"damaged, NaN health", std::nanf(""), 1.0f, 0, 0, 0, 5000, 1},
+                          Case{"cloaked without a cloak technique", 1.0f, 0.5f, 0, 0, 0, 5000, 1},
+                          Case{"under water, burning, highlighted", 0.5f, 1.0f, 0, 1, 1, 100, 1},
+                          Case{"a tree has no technique yet", 1.0f, 1.0f, 1, 1, 1, 100, 0}}) {
+        RTSUnitParameters p;
+        p.mDescriptor = descriptor.d;
+        descriptor.d->mIsTree = c.tree;
+        descriptor.d->mAlphaDamage = 1;
+        p.mHitPointFraction = c.health;
+        p.mSeeThroughOpacity = c.visibility;
+        p.mUnderWater = c.underWater;
+        p.mBurning = c.burning;
+        p.mFrameTime = 10000;
+        p.mHighlightStartTime = 10000 - c.highlightAgo;
+        std::vector<RTSUnitTechnique*> chosen;
+        RTSChooseUnitTechniques(p, chosen);
+        EXPECT_EQ(chosen.size(), c.count) << c.what;
+        for (RTSUnitTechnique* t : chosen) EXPECT_NE(t, nullptr) << c.what;
+    }
+}
+
+TEST(ShaderRegistrationTest, NamesAreRegisteredOnceInTheirOrder)
+{
+    GERasterizer::ClearRegistries();
+    ZVInitializeGraphics();
+    ZVInitializeGraphics();
+    EXPECT_EQ(GERasterizer::GetVertexShaders().size(), krtsVertexShaderCount);
+    EXPECT_EQ(GERasterizer::GetPixelShaders().size(), krtsPixelShaderCount);
+    EXPECT_EQ(gRTSVertexShaderIDs[0], 128u);
+    EXPECT_STREQ(GERasterizer::GetVertexShaders()[17].mName, "Burning Tree");
+    EXPECT_EQ(gRTSVertexShaderIDs[17], 145u);
+    EXPECT_EQ(GERasterizer::GetVertexShaderClass(146), 3u);
+    EXPECT_EQ(gRTSPixelShaderIDs[6], 70u);
+    EXPECT_STREQ(GERasterizer::GetPixelShaders()[6].mName, "Complex Damage Bumpmapped Model Player Color Alpha");
+    EXPECT_EQ(krtsVertexShaderCount + krtsPixelShaderCount, 29u);
+}
+
+// ----------------------------------------------------------- sorters
+
+TEST(DepthSorterTest, UnitsComeOutInBucketOrderNewestFirstWithinABucket)
+{
+    RTSUnitDepthSorter sorter;
+    sorter.SetBucketCount(128);
+    RTSUnitParameters a, b, c, d, e;
+    EXPECT_EQ(sorter.BucketOf(0.0f), 0u);
+    EXPECT_EQ(sorter.BucketOf(1.0f), 127u);
+    EXPECT_EQ(sorter.BucketOf(0.5f), 64u);
+    sorter.Insert(&a, 0.0f);
+    sorter.Insert(&b, 1.0f);
+    sorter.Insert(&c, 0.5f);
+    sorter.Insert(&d, 0.5f);
+    sorter.Insert(&e, 0.25f);
+    EXPECT_EQ(sorter.GetItems(), (std::vector<RTSUnitParameters*>{&a, &e, &d, &c, &b}));
+    sorter.Clear();
+    EXPECT_TRUE(sorter.GetIsEmpty());
+    EXPECT_TRUE(sorter.GetItems().empty());
+}
+
+TEST(DepthSorterTest, DepthsOutsideTheRangeGoToTheLastBucket)
+{
+    RTSUnitDepthSorter sorter;
+    sorter.SetBucketCount(128);
+    for (float depth : {-0.5f, -1e30f, 2.0f, 1e30f, std::nanf(""), INFINITY, -INFINITY})
+        EXPECT_EQ(sorter.BucketOf(depth), 127u) << depth;
+    RTSUnitParameters near, odd;
+    sorter.Insert(&odd, std::nanf(""));
+    sorter.Insert(&near, 0.1f);
+    EXPECT_EQ(sorter.GetItems(), (std::vector<RTSUnitParameters*>{&near, &odd}));
+}
+
+TEST(DepthSorterTest, ATechniqueSorterFilesByClassAndKeepsItsLastUse)
+{
+    RTSUnitTechniqueSorter sorter;
+    RTSNormalUnitTechnique normal(100);
+    RTSUnitParameters p;
+    sorter.Insert(&p, &normal, 0.3f, 777);
+    EXPECT_EQ(sorter.GetLastUseTime(), 777u);
+    EXPECT_FALSE(sorter.GetIsEmpty());
+    EXPECT_EQ(sorter.GetDepthSorter(64).GetCount(), 1u);
+    sorter.Clear();
+    EXPECT_EQ(sorter.GetLastUseTime(), 777u);
+    sorter.Reset();
+    EXPECT_EQ(sorter.GetLastUseTime(), 0u);
+    EXPECT_TRUE(sorter.GetDepthSorter(64).GetIsEmpty());
+}
+
+} // namespace
