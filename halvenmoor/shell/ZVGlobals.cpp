@@ -26,6 +26,7 @@
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
+#include "halvenmoor/world/ZVWorldStart.h"
 
 GEViewport gMainViewport;
 ZVWorld gWorld;
@@ -72,3 +73,7 @@ ZVUnitPicker* gUnitPicker = nullptr;
 ZVUserInterface* gUserInterface = nullptr;
 ZVGraphicsThread* gGraphicsThread = nullptr;
 ZVMusicManager* gMusicManager = nullptr;
+
+// A game start's progress flags (see ZVWorldStart.h).
+std::atomic<uint8_t> gPlayersInstalled{0};
+std::atomic<uint8_t> gGameReady{0};

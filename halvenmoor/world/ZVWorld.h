@@ -42,8 +42,10 @@ class GE2DPoint;
 class RTSWindSystem;
 class TSCriticalSection;
 class ZVContagionManager;
+class ZVAITerrainView;
 class ZVEffectManager;
 class ZVEnvironmentManager;
+class ZVGameState;
 class ZVFXManager;
 class ZVInfluenceTable;
 class ZVMap;
@@ -252,6 +254,30 @@ public:
         uint8_t mWasSet;
     };
 
+    // ---- starting and loading a game (ZVWorldStart.cpp) ----
+    // Fills the empty world (after Clear) from the game state: a new game
+    // or a loaded one, then a running world. Without skipLock the world
+    // write lock and the state's read lock are taken here; with it the
+    // caller (a load, which holds the state's write lock) runs alone.
+    void StartGame(ZVGameState& state, bool skipLock);
+    // Installs the state's players 0..16 (null entries skipped) with their
+    // units; computerTakenOver is set for a loaded computer player that a
+    // human took over.
+    void InstallPlayers(ZVGameState& state, bool& computerTakenOver);
+    // Every empty slot from the state's player count up to 16 gets a
+    // computer player with an unused colour and 999999 of each resource.
+    void AddComputerPlayers(ZVGameState& state);
+    // A new influence table for the map and the player count.
+    void CreateInfluenceTable(ZVMap* map);
+    // No minimap without a rasterizer screen (headless: none is made).
+    void CreateMiniMap(ZVGameState& state);
+    void LoadGameMedia();
+    void UnloadGameMedia();
+    void CallPlayersLoadFixup(uint32_t major, uint32_t minor);
+    // The map view the path searches and the map analysis read (null
+    // without a map).
+    const ZVAITerrainView* GetTerrainView() const { return mTerrainView.Get(); }
+
     // The game's random seed (restored from the game state at start).
     uint32_t GetRandomSeed() const { return mRandomSeed; }
     void SetRandomSeed(uint32_t seed) { mRandomSeed = seed; }
@@ -325,6 +351,7 @@ private:
     ZVOwner<ZVPCalamityHelper> mCalamityHelper;
     ZVOwner<ZVZoneManager> mZoneManager;
     ZVOwner<RTSWindSystem> mWindSystem;
+    ZVOwner<ZVAITerrainView> mTerrainView;
     uint32_t mRandomSeed = 0;
 };
 
