@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldStart.h"
+#include "TestFiles.h"
+#include "corvane/file/FSFileSpec.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
 
 namespace {
 
@@ -193,10 +201,23 @@ TEST_F(GameSession, OldSavesGetTheirColourIndexesFromThePlayers)
 
 // From the set-up options to running steps: the game state assembles the
 // game, units join its players, the world adopts it through the pre-loading
-// seam, the simulation runs orders and steps. The checksum of every step.
+// seam, the simulation runs orders and steps.
 class GameSessionRun : public GameSession {
 protected:
-    std::vector<uint32_t> Play(uint32_t seed, uint32_t steps)
+    void SetUp() override
+    {
+        GameSession::SetUp();
+        mKind = MakeClass(20, 5, 60, 6.0f);
+        Stats(mKind).mLineOfSight = 6.0f;
+        Stats(mKind).mReloadTime = 1000;
+    }
+    void TearDown() override
+    {
+        End();
+        GameSession::TearDown();
+    }
+
+    void Begin(uint32_t seed, bool fight)
     {
         ClearWorld();
         gWorld.SetRandomSeed(seed);
@@ -226,57 +247,70 @@ protected:
                 const float x = kOrigin + float(i) * 0.9f + float(placement.Generate()) * 0.3f;
                 const float y = kOrigin + (side == 1 ? 0.0f : 3.0f) + float(placement.Generate()) * 0.3f;
                 t.SetPosition(x, y, 0.0f);
-                ZVUnitClass* c = mKind;
-                ZVComplexUnit* u = ZVComplexUnit::Create(c, t, owner, ZVComplexUnit::GetGoalQueueCountFor(c));
+                ZVComplexUnit* u = ZVComplexUnit::Create(mKind, t, owner, ZVComplexUnit::GetGoalQueueCountFor(mKind));
                 u->mPosition = GE3DPoint(x, y, 0.0f);
-                if (u->GetTile() != nullptr) c->AddToTile(*u);
+                if (u->GetTile() != nullptr) mKind->AddToTile(*u);
                 owner->AppendPendingUnit(*u);
             }
         }
 
-        ZVPhysics physics(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(&physics);
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
         ZVGetPreLoadSeams().adoptGame(gGameState);
         gGameState.ReleaseManagers();
         EXPECT_EQ(gWorld.GetPlayerCount(), 3u);
         EXPECT_EQ(gWorld.GetPlayer(1)->GetUnitCount(), 6u);
+        KeepPlayersInGame();
 
         // Every unit looks for an enemy once.
-        for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
-            if (auto* full = dynamic_cast<ZVComplexUnit*>(unit)) full->GetClass()->AcquireTarget(*full, nullptr);
-
-        // The units that keep a player in the game (the players count them
-        // as their units come and go).
+        if (fight)
+            for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+                if (auto* full = dynamic_cast<ZVComplexUnit*>(unit)) full->GetClass()->AcquireTarget(*full, nullptr);
+        dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1))->SetResource(2, 300);
+    }
+    // The units that keep a player in the game (the players count them as
+    // their units come and go).
+    static void KeepPlayersInGame()
+    {
         for (uint32_t side = 1; side <= 2; ++side)
-            dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(side))->mUnitsKeepingInGame = 6;
-        auto* host = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
-        host->SetResource(2, 300);
+            if (auto* p = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(side))) p->mUnitsKeepingInGame = 6;
+    }
+    // The checksum after each of n steps; at step `orderAt` the host sends
+    // 100 of resource 2 to tribute.
+    std::vector<uint32_t> Steps(uint32_t n, uint32_t orderAt = ~0u)
+    {
         std::vector<uint32_t> sums;
-        for (uint32_t step = 0; step < steps; ++step) {
-            const bool order = step == 3;
-            physics.QueueMessageLocked(new NEMPhysicsTick(1, order ? 1 : 0, 10, false, false));
+        for (uint32_t step = 0; step < n; ++step) {
+            const bool order = step == orderAt;
+            mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, order ? 1 : 0, 10, false, false));
             if (order) {
                 auto* change = new ZVMAddRemoveResources(100, 1, 2, 0);
                 change->SetOriginatingSlot(254);
-                physics.QueueMessageLocked(change);
+                mPhysics->QueueMessageLocked(change);
             }
-            physics.RunReleasedSteps();
-            sums.push_back(physics.GenerateChecksum(false, 0xFFFFFFFFu));
+            mPhysics->RunReleasedSteps();
+            sums.push_back(mPhysics->GenerateChecksum(false, 0xFFFFFFFFu));
         }
-        EXPECT_EQ(host->GetResource(2), 200);
-        EXPECT_EQ(physics.GetStepCount(), steps);
-        ClearWorld();
-        mSession->AttachSimulation(nullptr);
         return sums;
     }
-    void SetUp() override
+    void End()
     {
-        GameSession::SetUp();
-        mKind = MakeClass(20, 5, 60, 6.0f);
-        Stats(mKind).mLineOfSight = 6.0f;
-        Stats(mKind).mReloadTime = 1000;
+        ClearWorld();
+        if (mSession) mSession->AttachSimulation(nullptr);
+        mPhysics.reset();
     }
+    std::vector<uint32_t> Play(uint32_t seed, uint32_t steps)
+    {
+        Begin(seed, true);
+        std::vector<uint32_t> sums = Steps(steps, 3);
+        EXPECT_EQ(dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1))->GetResource(2), 200);
+        EXPECT_EQ(mPhysics->GetStepCount(), steps);
+        End();
+        return sums;
+    }
+
     ZVUnitClass* mKind = nullptr;
+    std::unique_ptr<ZVPhysics> mPhysics;
 };
 
 TEST_F(GameSessionRun, EqualStartsRunTheSameSteps)
@@ -290,6 +324,42 @@ TEST_F(GameSessionRun, EqualStartsRunTheSameSteps)
     EXPECT_NE(first.front(), first.back());
     mSession = std::make_unique<ZVGameSession>(gWorld, mSequence);
     EXPECT_NE(Play(777, 40), first);
+}
+
+// Play N steps, save, load into the emptied world through the save/load
+// seam, play on: the checksums are the unbroken run's.
+TEST_F(GameSessionRun, ASavedGameGoesOnAsTheUnbrokenRun)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    ASSERT_TRUE(ZVRegisterUnitClass(mKind));
+
+    Begin(12345, false);
+    Steps(20, 3);
+    ASSERT_EQ(ZVSaveGame(UWideString("tick20.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = Steps(20);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    mReports.clear();
+    ASSERT_EQ(ZVLoadGame(UWideString("tick20.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_EQ(gWorld.GetPlayerCount(), 3u);
+    EXPECT_EQ(gWorld.GetPlayer(2)->GetUnitCount(), 6u);
+    EXPECT_EQ(dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1))->GetResource(2), 200);
+    ASSERT_EQ(mReports.size(), 1u);
+    EXPECT_NE(mReports[0].find("(checksum OK)"), std::string::npos) << mReports[0];
+    KeepPlayersInGame();
+    EXPECT_EQ(Steps(20), unbroken);
+
+    End();
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseUnitClasses();
+    FSInitialize(UWideString());
 }
 
 } // namespace
