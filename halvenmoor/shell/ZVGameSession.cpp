@@ -10,6 +10,7 @@
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSavedGameConversion.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
@@ -78,12 +79,13 @@ void AdoptNewGame(ZVGameState& state)
 }
 
 // A saved game from the save/load thread, which holds the state's write
-// lock: the world lock is taken here around the whole change.
+// lock: the world lock is taken here around the whole change (a conversion
+// run holds it already).
 long StartLoadedGame(ZVGameState& state)
 {
     if (gCurrentSession == nullptr) return 9;
     ZVWorld& world = gCurrentSession->GetWorld();
-    TSReadWriteLock* lock = world.GetLock();
+    TSReadWriteLock* lock = ZVIsConvertingSavedGames() ? nullptr : world.GetLock();
     if (lock != nullptr) lock->WriteLock();
     world.Clear();
     world.StartGame(state, true);

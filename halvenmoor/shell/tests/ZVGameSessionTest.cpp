@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/ZVSavedGameConversion.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 
@@ -355,6 +358,61 @@ TEST_F(GameSessionRun, ASavedGameGoesOnAsTheUnbrokenRun)
     EXPECT_NE(mReports[0].find("(checksum OK)"), std::string::npos) << mReports[0];
     KeepPlayersInGame();
     EXPECT_EQ(Steps(20), unbroken);
+
+    End();
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseUnitClasses();
+    FSInitialize(UWideString());
+}
+
+// The conversion run: every saved game is written again as "UPDATED " + its
+// name and the source goes; a damaged file stays and is logged as failed; a
+// second run converts nothing again.
+TEST_F(GameSessionRun, TheConversionRewritesEverySavedGameOnce)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    const std::string saved = folder.Path() + "/data/Saved Games/";
+    std::filesystem::create_directories(saved);
+    std::filesystem::create_directories(folder.Path() + "/data/Scenarios");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    ASSERT_TRUE(ZVRegisterUnitClass(mKind));
+    Begin(12345, false);
+    Steps(5);
+    for (const char* name : {"alpha.zvs", "beta.zvs"})
+        ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0);
+    End();
+    folder.Put("data/Saved Games/broken.zvs", {9, 0, 0, 0, 1, 2, 3});
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+
+    auto logText = [&] {
+        std::ifstream in(folder.Path() + "/" + kzvConversionLogName);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    ZVConvertSavedGames();
+    const std::string first = logText();
+    EXPECT_EQ(first.rfind("Saved game conversion started on ", 0), 0u) << first;
+    EXPECT_NE(first.find("Beginning conversion of file alpha.zvs... success!\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("Beginning conversion of file beta.zvs... success!\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("Beginning conversion of file broken.zvs... failed!\n"), std::string::npos) << first;
+    EXPECT_EQ(first.substr(first.size() - 22), "Conversion completed!\n");
+    EXPECT_FALSE(std::filesystem::exists(saved + "alpha.zvs"));
+    EXPECT_TRUE(std::filesystem::exists(saved + "broken.zvs"));
+    for (const char* name : {"UPDATED alpha.zvs", "UPDATED beta.zvs"}) {
+        FSFileSpec file(UWideString((saved + name).c_str()));
+        UWideString message;
+        EXPECT_TRUE(ZVCheckSavedGameFile(file, message)) << name;
+        file.Close();
+    }
+    // The converted game is the game that was saved.
+    EXPECT_EQ(gWorld.GetPlayer(1)->GetUnitCount(), 6u);
+
+    ZVConvertSavedGames();
+    const std::string second = logText();
+    EXPECT_EQ(second.find("UPDATED"), std::string::npos) << second;
+    EXPECT_EQ(second.find("alpha"), std::string::npos) << second;
+    EXPECT_NE(second.find("broken.zvs... failed!"), std::string::npos) << second;
 
     End();
     gSaveLoadThreadManager.Stop();
