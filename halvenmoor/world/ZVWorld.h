@@ -77,8 +77,8 @@ public:
     void OnCameraTransformationChanged(const GETransformation&) override {}
     // Links every queued new unit that has a world link at its sorted place.
     void LinkNewUnits() override;
-    // The simulation's tick timing follows mGameSpeed (with the simulation).
-    void ApplyGameSpeed() override {}
+    // The simulation's tick timing follows mGameSpeed.
+    void ApplyGameSpeed() override;
     // Before the scenario editor builds a new map: effects, calamities and
     // units go, the environment and zone managers (and with deleteScenario
     // the scenario manager) are destroyed, the players drop their game
@@ -274,6 +274,20 @@ public:
     void LoadGameMedia();
     void UnloadGameMedia();
     void CallPlayersLoadFixup(uint32_t major, uint32_t minor);
+    // ---- a running game (ZVWorldSession.cpp) ----
+    // Only the running host pauses and resumes, and only into the other
+    // state: 0, else 9 with nothing changed.
+    long PauseGame();
+    long UnpauseGame();
+    // The local player becomes the one at newIndex (nothing for an index
+    // past the count); with renumber the target takes newNumber meanwhile
+    // and the player that had it gets its own back; the target takes the
+    // name and the player that had the local number gets the target's.
+    void SwitchLocalPlayer(int8_t number, int8_t newNumber, uint32_t newIndex, const UWideString& name,
+                           bool renumber);
+    // The full unit of every queued new unit that has a world link, by id.
+    void CollectNewFullUnits(std::map<uint32_t, class ZVComplexUnit*>& units) const;
+
     // The map view the path searches and the map analysis read (null
     // without a map).
     const ZVAITerrainView* GetTerrainView() const { return mTerrainView.Get(); }

@@ -30,6 +30,15 @@ struct ZVWorldStartHooks {
     std::function<void(ZVWorld& world)> mWorldInstalled;
     // The simulation's game-started byte is set and its tick counter cleared.
     std::function<void()> mSimulationStarted;
+
+    // While a game runs (ZVWorldSession.cpp): whether this machine is the
+    // running host; the host pauses or resumes the session on behalf of its
+    // own slot; the interface learns the paused state.
+    std::function<bool(bool& paused)> mIsRunningHost;
+    std::function<void(bool pause)> mPauseSession;
+    std::function<void(bool paused)> mPostSetGamePaused;
+    // The communications object's slot for the new local player.
+    std::function<void(uint8_t slot)> mSetLocalSlot;
 };
 ZVWorldStartHooks& ZVGetWorldStartHooks();
 
