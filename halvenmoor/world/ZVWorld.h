@@ -267,6 +267,9 @@ public:
     // Every empty slot from the state's player count up to 16 gets a
     // computer player with an unused colour and 999999 of each resource.
     void AddComputerPlayers(ZVGameState& state);
+    // The player at the index becomes a human player with the same saved
+    // state and units (its old units leave quietly: they spawn nothing).
+    void ReplaceWithHumanPlayer(uint32_t index, uint32_t major, uint32_t minor, ZVMap* map);
     // A new influence table for the map and the player count.
     void CreateInfluenceTable(ZVMap* map);
     // No minimap without a rasterizer screen (headless: none is made).

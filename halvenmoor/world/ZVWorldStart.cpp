@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "corvane/file/FSMemoryFile.h"
 #include "corvane/graphics/GEVector.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/util/UResourceFile.h"
@@ -23,6 +24,7 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVSavedGameChecks.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -153,6 +155,62 @@ void ZVWorld::AddComputerPlayers(ZVGameState& state)
         computer->SetAllResources(999999);
         if (!SetPlayer(slot, computer)) delete computer;
     }
+}
+
+void ZVWorld::ReplaceWithHumanPlayer(uint32_t index, uint32_t major, uint32_t minor, ZVMap* map)
+{
+    auto* old = dynamic_cast<ZVPlayer*>(GetPlayer(index));
+    if (old == nullptr) return;
+    mReplacingPlayer = 1;
+    FSMemoryFile memory(1000, true, 2);
+    ProcessNewUnits();
+    old->AddPendingUnits(false, true);
+    auto* human = new ZVPlayer(old->GetName(), index);
+    human->SetHuman(true);
+    // The old player's saved state is the new one's, in the current form.
+    long result = old->Save(kzvSaveVersionMajor, kzvSaveVersionMinor, memory);
+    memory.SetPosition(0, 0, false);
+    if (result == 0) result = human->Load(kzvSaveVersionMajor, kzvSaveVersionMinor, memory);
+    if (result != 0) {
+        delete human;
+        mReplacingPlayer = 0;
+        return;
+    }
+    human->SetHuman(true);
+    // The old units go quietly: removed, and spawning nothing.
+    std::vector<RTSUnit*> oldUnits;
+    for (RTSUnit* unit = old->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) oldUnits.push_back(unit);
+    for (RTSUnit* unit : oldUnits) {
+        auto* simple = dynamic_cast<ZVUnit*>(unit);
+        if (ZVComplexUnit* full = simple != nullptr ? simple->GetComplexUnit() : nullptr) {
+            full->mCollisionState = 0;
+            full->mCollisionTileX = full->mCollisionTileY = krtsNoTile;
+            full->mCollisionResolutionCount = 0;
+        }
+        if (simple != nullptr) simple->Die(false, true, false, true, 0);
+        old->QueueUnitRemoval(*unit, false);
+    }
+    old->RemoveQueuedUnits();
+    old->ReleasePendingUnits();
+    std::vector<NewUnit> queued;
+    queued.swap(mNewUnits);
+    for (NewUnit& entry : queued) entry.mUnit->ReleaseReference();
+
+    SetPlayer(index, human);
+    if (human->GetTechTree() != nullptr) human->GetTechTree()->SetOwner(human);
+    for (uint32_t u = 0; u < human->GetPendingUnitCount(); ++u) {
+        RTSUnit* unit = human->GetPendingUnit(u);
+        if (unit == nullptr) continue;
+        if (map != nullptr)
+            unit->RepairTilePointer(*map);
+        else
+            unit->RepairTilePointer(0, nullptr);
+        QueueNewUnit(*unit, nullptr);
+    }
+    human->ReleasePendingUnits();
+    human->RepairPointers(major, minor);
+    human->mLocal = index == mLocalPlayer;
+    mReplacingPlayer = 0;
 }
 
 void ZVWorld::InstallPlayers(ZVGameState& state, bool& computerTakenOver)

@@ -4,6 +4,7 @@
 // the same from equal starting states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/ZVSavedGameChecks.h"
 #include "halvenmoor/shell/ZVSavedGameConversion.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
@@ -363,6 +365,47 @@ TEST_F(GameSessionRun, ASavedGameGoesOnAsTheUnbrokenRun)
     gSaveLoadThreadManager.Stop();
     ZVReleaseUnitClasses();
     FSInitialize(UWideString());
+}
+
+// A computer player taken over by a human: the same state and units under
+// a human player; the old units leave without a trace.
+TEST_F(GameSessionRun, ATakenOverComputerPlayerBecomesHumanWithItsUnits)
+{
+    ASSERT_TRUE(ZVRegisterUnitClass(mKind));
+    Begin(12345, false);
+    Steps(2);
+    auto* computer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(computer, nullptr);
+    ASSERT_FALSE(computer->IsHuman());
+    computer->SetResource(3, 1234);
+    std::vector<uint32_t> ids;
+    for (RTSUnit* u = computer->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) ids.push_back(u->GetID());
+    ASSERT_EQ(ids.size(), 6u);
+
+    gWorld.ReplaceWithHumanPlayer(2, kzvSaveVersionMajor, kzvSaveVersionMinor, gWorld.GetGameMap());
+    gWorld.ProcessNewUnits();
+    auto* human = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(human, nullptr);
+    EXPECT_TRUE(human->IsHuman());
+    EXPECT_EQ(human->GetResource(3), 1234);
+    EXPECT_EQ(gWorld.mReplacingPlayer.load(), 0);
+    std::vector<uint32_t> now;
+    for (RTSUnit* u = human->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) now.push_back(u->GetID());
+    std::sort(ids.begin(), ids.end());
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, ids);
+    // The world holds the new player's units, each once, and none of the old.
+    uint32_t listed = 0;
+    for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) {
+        if ((u->GetID() >> 24) != 2) continue;
+        ++listed;
+        EXPECT_EQ(u->GetOwner(), human);
+    }
+    EXPECT_EQ(listed, 6u);
+    KeepPlayersInGame();
+    EXPECT_EQ(Steps(3).size(), 3u);
+    End();
+    ZVReleaseUnitClasses();
 }
 
 // The conversion run: every saved game is written again as "UPDATED " + its
