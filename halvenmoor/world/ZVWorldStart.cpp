@@ -38,9 +38,6 @@ extern UResourceFile* gResource;
 
 namespace {
 
-// The nine unit classes every player shares the upgrades of.
-constexpr std::array<int32_t, 9> kSharedClasses = {310, 306, 307, 360, 717, 1941, 327, 42, 1732};
-
 void Post(float progress)
 {
     if (const auto& post = ZVGetWorldStartHooks().mPostLoadProgress) post(progress);
