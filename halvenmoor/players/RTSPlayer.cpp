@@ -42,15 +42,22 @@ RTSPlayer::~RTSPlayer()
 {
     ReleaseLoadIndex();
     RTSPlayer::ReleasePendingUnits();
+    ReleaseUnits();
+}
+
+void RTSPlayer::ReleaseUnits()
+{
     RTSUnit* unit = mFirstUnit;
+    mFirstUnit = nullptr;
+    mLastUnit = nullptr;
     while (unit != nullptr) {
         RTSUnit* next = unit->GetNextInPlayer();
         unit->RTSUnit::Remove();
         unit->ReleaseReference();
         unit = next;
     }
-    mFirstUnit = nullptr;
-    mLastUnit = nullptr;
+    for (Bucket& bucket : mBuckets) bucket = Bucket{};
+    mUnitCount = 0;
 }
 
 void RTSPlayer::AddPendingUnits(bool keepIDs, bool release)

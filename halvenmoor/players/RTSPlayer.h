@@ -52,6 +52,9 @@ public:
     virtual uint32_t RecountPopulation() = 0;
     // Drops the reference of every pending unit and empties the list.
     virtual void ReleasePendingUnits();
+    // Takes every listed unit out of the game (the list's references go);
+    // the id counter stays.
+    void ReleaseUnits();
     virtual void GetChecksum(ESChecksum& checksum);
     virtual bool IsTakingPart() = 0;
     // Reads the saved form into the player placed at its table index: the

@@ -10,9 +10,8 @@
 ZVPlayer::ZVPlayer(const UWideString& name, uint32_t number) : RTSPlayer(name, number)
 {
     for (uint32_t n = 0; n < mStance.size(); ++n) mStance[n] = number != 0 ? 1 : 0;
+    CreateCompanions();
 }
-
-ZVPlayer::~ZVPlayer() = default;
 
 void ZVPlayer::Initialise(const ZVTechTree& techTemplate)
 {

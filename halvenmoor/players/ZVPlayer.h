@@ -3,8 +3,10 @@
 // and population, statistics, the timed research queue, counted one-shot
 // items and the per-tick update of what runs on game time.
 //
-// The relations, powers, towns and herds, selection groups and the saved
-// player record are held by other parts of the player and are not here yet.
+// Its saved record (Save, Load, RepairPointers) nests the strategy layer's
+// player record, the tech tree, the statistics and the event list; between
+// Load and RepairPointers unit references wait as ids and player references
+// as player numbers.
 
 #include <array>
 #include <cstdint>
@@ -23,6 +25,13 @@
 #include "halvenmoor/units/ZVFlagSet.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/players/ZVPPlayerEventList.h"
+#include "halvenmoor/players/ZVCustomCivilization.h"
+#include "halvenmoor/players/ZVWUnitsOffMapInfo.h"
+#include "halvenmoor/pathing/ZVHerd.h"
+#include "halvenmoor/world/ZVAirTrafficControl.h"
+
+class ZVSavedGroup;
+class ZVSelectedGroup;
 
 // One research entry: milliseconds left and the technology.
 struct ZVPResearchNode {
@@ -68,10 +77,27 @@ public:
     // Not defeated, or with an outcome.
     bool IsStillPlaying() override { return mDefeated == 0 || mQuitState != 0; }
     void OnUnitRemoved(RTSUnit&) override {}
-    long LoadUnit(uint32_t, uint32_t, FSFile&) override { return 9; }
     void OnUnitsRemoved() override {}
     void OnUnitRemoving(RTSUnit&) override {}
-    long SaveUnit(RTSUnit&, uint32_t, uint32_t, FSFile&) override { return 9; }
+
+    // The saved record. Save writes the current form (the held tribute is
+    // there from 2.23); Load reads the version given, refusing with 9 any
+    // count beyond its cap or beyond the bytes left. A failed load releases
+    // the units it read; the player is then to be discarded.
+    long Save(uint32_t major, uint32_t minor, FSFile& file) override;
+    long Load(uint32_t major, uint32_t minor, FSFile& file) override;
+    long RepairPointers(uint32_t major, uint32_t minor) override;
+    // One unit entry: class id, a present byte, a full-unit byte, the unit's
+    // own record and an end marker. A unit whose class is missing, or is of
+    // the other kind, is read into a stand-in and dropped (its id goes to
+    // mDroppedUnitIds).
+    long SaveUnit(RTSUnit& unit, uint32_t major, uint32_t minor, FSFile& file) override;
+    long LoadUnit(uint32_t major, uint32_t minor, FSFile& file) override;
+    void ClearGameObjects() override;
+
+    // The off-map records (newest last).
+    void AddOffMapRecord(RTSUnit* unit);
+    ZVWUnitsOffMapInfo* FindUnitEntry(const RTSUnit* unit) const;
     void GetChecksum(ESChecksum& checksum) override;
     void Update() override;
 
@@ -166,6 +192,55 @@ public:
     // The periodic grants of a power building (step 12 of the update).
     void UpdateGrants(uint32_t gameTime);
 
+    // ---- carried by the saved record ----
+    std::array<uint32_t, 10> mMatchValues{};
+    uint32_t mAuxValue = 0;
+    std::array<uint8_t, 17> mStanceFlags{};
+    uint32_t mStateCode = 0;
+    uint32_t mUnitsEverAdded = 0;
+    uint8_t mSharesVision = 1;
+    uint32_t mChatType = 1;
+    ZVCustomCivilization mCustomCivilization;
+    UWideString mCivilizationName;
+    std::array<std::array<uint32_t, 5>, 2> mMatchTable{};
+    float mRateA = 0.0f;
+    float mRegenerationCountdown = 0.0f;
+    std::array<uint8_t, 4> mFlagsAToD{};
+    uint32_t mCycleCounter = 0;
+    uint32_t mAIProfile = 6;
+    uint8_t mFlagE = 0;
+    uint32_t mPlayerEffectCount = 0;
+    uint32_t mResearchBlockCount = 0;
+    uint8_t mFlagF = 1;
+    uint32_t mPopulationCapacity = 0;
+    uint32_t mFlagshipCount = 0;
+    UWideString mSecondName;
+    uint32_t mVisibleOwners = 0;
+    uint32_t mPowerKind7Count = 0;
+    std::vector<std::vector<int32_t>> mPreloadGroups;
+    std::map<uint32_t, std::vector<uint32_t>> mNoBuildZones;
+    std::array<std::unique_ptr<ZVAirTrafficControl>, 2> mAirTrafficControls;
+    ZVSelectedGroup* mSelection = nullptr;              // one reference
+    std::array<ZVSavedGroup*, 10> mSavedGroups{};       // one reference each
+    std::vector<std::unique_ptr<ZVHerd>> mHerds;
+    std::vector<std::unique_ptr<ZVWUnitsOffMapInfo>> mUnitsOffMap;
+    // Unit lists, one reference each: the walls laid, the units granting a
+    // power kind (the first is the primary one), the units held in the
+    // player's fortresses and the watched units.
+    std::vector<RTSUnit*> mUnitsB;
+    std::vector<RTSUnit*> mPowerUnits;
+    std::vector<RTSUnit*> mUnitsC;
+    std::vector<RTSUnit*> mWatchedUnits;
+    // The players that see this player's buildings and units (not counted).
+    std::vector<ZVPlayer*> mBuildingViewers;
+    std::vector<ZVPlayer*> mUnitViewers;
+    // Between Load and RepairPointers.
+    struct PendingReferences {
+        std::vector<uint32_t> mUnitsB, mPowerUnits, mUnitsC, mWatchedUnits;
+        std::vector<uint32_t> mBuildingViewers, mUnitViewers;
+    } mPendingReferences;
+    std::vector<uint32_t> mDroppedUnitIds;
+
     ZVPlayerStatistics mStatistics;
     ZVPPlayerEventList mEvents;
     std::unique_ptr<ZVTechTree> mTechTree;
@@ -207,4 +282,8 @@ public:
     uint8_t mQuickCompletion = 0;
     bool mLocal = false;
     bool mHuman = true;
+
+private:
+    // The air-traffic controls, the selection and the ten hot-key groups.
+    void CreateCompanions();
 };

@@ -211,6 +211,7 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
     gWorld.mGameOptions.mGameVariant = options.mGameVariant;
     uint32_t seed = ZVGetGameStartSeams().getRandomSeed ? ZVGetGameStartSeams().getRandomSeed() : gWorld.GetRandomSeed();
     if (seed == 0) seed = 1;
+    mRandomMapSeed = seed;
     URandomIntegers random(seed);
     int32_t epoch = options.mStartingEpoch;
     if (epoch == 10) epoch = static_cast<int32_t>(random.Generate(5, std::max(5, options.mEndingEpoch)));

@@ -49,6 +49,9 @@ void ZVGameState::ResetValues()
     mStartEpoch = 0;
     mRevealMapFlag = 0;
     mRuleFlag14Copy = 0;
+    mFillEmptySlots = 0;
+    mRebuildTileTextures = 0;
+    mTimeOfDay = 0.35f;
 }
 
 void ZVGameState::Clear()

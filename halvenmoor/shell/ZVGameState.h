@@ -122,6 +122,7 @@ public:
     // What a saved game put here.
     uint32_t mSavedMajor = 0;
     uint32_t mSavedMinor = 0;
+    // The game's random seed (a new game's, or the saved one).
     uint32_t mRandomMapSeed = 0;
     GE3DPoint mCameraPoint;
     std::vector<ZVTeam> mTeams;
@@ -137,6 +138,12 @@ public:
     int32_t mStartEpoch = 0;
     uint8_t mRevealMapFlag = 0;
     uint8_t mRuleFlag14Copy = 0;
+    // A scenario or random map whose unused slots take computer players.
+    uint8_t mFillEmptySlots = 0;
+    // Every tile's texture is applied again once the game is in the world.
+    uint8_t mRebuildTileTextures = 0;
+    // The time of day the game starts at (a loaded game: its saved one).
+    float mTimeOfDay = 0.35f;
 };
 
 // Named seams of a game start for subsystems that come later.

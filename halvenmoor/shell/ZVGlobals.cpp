@@ -29,6 +29,7 @@
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
+#include "halvenmoor/world/ZVWorldStart.h"
 
 GEViewport gMainViewport;
 ZVWorld gWorld;
@@ -84,3 +85,6 @@ RTSGraphics* gGraphics = nullptr;
 // parameter block of the terrain, water and sky techniques.
 GETechniqueManager gTechniqueManager;
 GETerrainParameters gTerrainParameters;
+// A game start's progress flags (see ZVWorldStart.h).
+std::atomic<uint8_t> gPlayersInstalled{0};
+std::atomic<uint8_t> gGameReady{0};

@@ -13,6 +13,7 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/shell/ZVPersistenceTemplates.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/shell/ZVSavedGameChecks.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/world/ZVEnvironmentManager.h"
@@ -219,6 +220,16 @@ ZVPWorldHelper::ZVPWorldHelper() : FSPersistent(kPersistentTag) {}
 ZVPWorldHelper::ZVPWorldHelper(const ZVWorld& world) : FSPersistent(kPersistentTag), mTeams(world.mTeams)
 {
     mValues.mCheatsEnabled = world.mCheatCodesAllowed.load();
+    // The world's loose values a loaded game starts from again.
+    mValues.mValueA = world.mNextTownId;
+    mValues.mFloatB = world.GetTimeOfDay();
+    mValues.mFloatE = world.GetGameSpeed();
+    mValues.mValueF = world.mScenarioPlayerCount;
+    mValues.mFloatG = gSightAdjustment;
+    mValues.mValueI = world.mNextHerdId;
+    mValues.mOptionBytes[0] = world.mUpgradesEnabled.load();
+    mValues.mOptionBytes[1] = world.mLeaveGameFlag.load();
+    mValues.mOptionBytes[2] = world.mDiplomacyEnabled.load();
     const ZVGameOptions& options = world.mGameOptions;
     mCampaignFlag = options.mCampaignName.GetLength() != 0 && options.mCampaignScenarioNumber > 0 ? 1 : 0;
 }

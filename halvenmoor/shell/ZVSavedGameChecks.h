@@ -12,7 +12,7 @@ class FSFile;
 
 // The format this program writes.
 inline constexpr uint32_t kzvSaveVersionMajor = 2;
-inline constexpr uint32_t kzvSaveVersionMinor = 22;
+inline constexpr uint32_t kzvSaveVersionMinor = 23;
 
 // The chunks of a saved game, by the tag of the object each holds.
 enum ZVChunkID : uint32_t {

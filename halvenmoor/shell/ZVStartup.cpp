@@ -31,6 +31,9 @@
 #include "halvenmoor/render/ZVGraphicsSetup.h"
 #include "halvenmoor/shell/ZVCheatCodes.h"
 #include "halvenmoor/shell/ZVCommandLine.h"
+#include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/shell/ZVSavedGameConversion.h"
+#include "halvenmoor/comms/ZVSelectionSequence.h"
 #include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/shell/ZVDatabase.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
@@ -405,6 +408,14 @@ int ZVRunProgram(const UWideString& commandLine)
         return 0;
     }
     if (!Headless() && Seams().playIntroMovies) Seams().playIntroMovies(!playIntroMovies);
+    // The conversion runs its loads as local games of a session of its own.
+    if (!ZVGetCommandLineActions().convertSavedGames) {
+        ZVGetCommandLineActions().convertSavedGames = [] {
+            ZVSelectionSequence sequence;
+            ZVGameSession session(gWorld, sequence);
+            ZVConvertSavedGames();
+        };
+    }
     // False: the saved games were converted; the program ends without the
     // interface loop, but still stops every thread and writes the settings.
     if (!ZVProcessCommandLine(commandLine)) {

@@ -25,6 +25,16 @@ public:
     uint32_t GetWorldChecksum(uint32_t mask) const override;
     uint32_t GetContinentChecksum() const override;
     uint32_t GetPlayerCount() const override;
+    // The running game's step (ZVWorldPhysicsUnits.cpp): the pause byte,
+    // the unit count, deferred deletions and active-list changes, every
+    // unit's behaviour and class update in world-list order, the players'
+    // removal queues and the victory test.
+    bool GetIsGamePaused() const override;
+    uint32_t GetUnitCount() const override;
+    void UpdateWorld() override;
+    void UpdateUnits(uint32_t nowMs) override;
+    void RemovePlayersQueuedUnits() override;
+    uint32_t TestVictory() override;
     // Game messages run through the two execution wrappers against the
     // execution the communications object gives (none: nothing runs).
     void ExecuteMessage(NEMessage& message) override;

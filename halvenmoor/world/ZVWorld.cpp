@@ -17,6 +17,8 @@
 #include "halvenmoor/calamities/ZVPCalamityHelper.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/pathing/ZVAITerrainView.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVDataPath.h"
@@ -121,6 +123,9 @@ void ZVWorld::Clear()
     mTerrainEffectManager.Reset();
     mCalamityHelper.Reset();
     mInfluenceTable.Reset();
+    // The path searches stop reading the map that goes.
+    gPathManager.SetTerrainView(nullptr);
+    mTerrainView.Reset();
 
     // Lag, sight adjustment and the resource maps.
     mLagStatus = 0;

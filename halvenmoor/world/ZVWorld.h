@@ -42,8 +42,10 @@ class GE2DPoint;
 class RTSWindSystem;
 class TSCriticalSection;
 class ZVContagionManager;
+class ZVAITerrainView;
 class ZVEffectManager;
 class ZVEnvironmentManager;
+class ZVGameState;
 class ZVFXManager;
 class ZVInfluenceTable;
 class ZVMap;
@@ -75,8 +77,8 @@ public:
     void OnCameraTransformationChanged(const GETransformation&) override {}
     // Links every queued new unit that has a world link at its sorted place.
     void LinkNewUnits() override;
-    // The simulation's tick timing follows mGameSpeed (with the simulation).
-    void ApplyGameSpeed() override {}
+    // The simulation's tick timing follows mGameSpeed.
+    void ApplyGameSpeed() override;
     // Before the scenario editor builds a new map: effects, calamities and
     // units go, the environment and zone managers (and with deleteScenario
     // the scenario manager) are destroyed, the players drop their game
@@ -252,6 +254,47 @@ public:
         uint8_t mWasSet;
     };
 
+    // ---- starting and loading a game (ZVWorldStart.cpp) ----
+    // Fills the empty world (after Clear) from the game state: a new game
+    // or a loaded one, then a running world. Without skipLock the world
+    // write lock and the state's read lock are taken here; with it the
+    // caller (a load, which holds the state's write lock) runs alone.
+    void StartGame(ZVGameState& state, bool skipLock);
+    // Installs the state's players 0..16 (null entries skipped) with their
+    // units; computerTakenOver is set for a loaded computer player that a
+    // human took over.
+    void InstallPlayers(ZVGameState& state, bool& computerTakenOver);
+    // Every empty slot from the state's player count up to 16 gets a
+    // computer player with an unused colour and 999999 of each resource.
+    void AddComputerPlayers(ZVGameState& state);
+    // The player at the index becomes a human player with the same saved
+    // state and units (its old units leave quietly: they spawn nothing).
+    void ReplaceWithHumanPlayer(uint32_t index, uint32_t major, uint32_t minor, ZVMap* map);
+    // A new influence table for the map and the player count.
+    void CreateInfluenceTable(ZVMap* map);
+    // No minimap without a rasterizer screen (headless: none is made).
+    void CreateMiniMap(ZVGameState& state);
+    void LoadGameMedia();
+    void UnloadGameMedia();
+    void CallPlayersLoadFixup(uint32_t major, uint32_t minor);
+    // ---- a running game (ZVWorldSession.cpp) ----
+    // Only the running host pauses and resumes, and only into the other
+    // state: 0, else 9 with nothing changed.
+    long PauseGame();
+    long UnpauseGame();
+    // The local player becomes the one at newIndex (nothing for an index
+    // past the count); with renumber the target takes newNumber meanwhile
+    // and the player that had it gets its own back; the target takes the
+    // name and the player that had the local number gets the target's.
+    void SwitchLocalPlayer(int8_t number, int8_t newNumber, uint32_t newIndex, const UWideString& name,
+                           bool renumber);
+    // The full unit of every queued new unit that has a world link, by id.
+    void CollectNewFullUnits(std::map<uint32_t, class ZVComplexUnit*>& units) const;
+
+    // The map view the path searches and the map analysis read (null
+    // without a map).
+    const ZVAITerrainView* GetTerrainView() const { return mTerrainView.Get(); }
+
     // The game's random seed (restored from the game state at start).
     uint32_t GetRandomSeed() const { return mRandomSeed; }
     void SetRandomSeed(uint32_t seed) { mRandomSeed = seed; }
@@ -325,6 +368,7 @@ private:
     ZVOwner<ZVPCalamityHelper> mCalamityHelper;
     ZVOwner<ZVZoneManager> mZoneManager;
     ZVOwner<RTSWindSystem> mWindSystem;
+    ZVOwner<ZVAITerrainView> mTerrainView;
     uint32_t mRandomSeed = 0;
 };
 

@@ -373,7 +373,7 @@ TEST_F(SavedGameTest, ASaveReadsBackIntoTheGameState)
     ASSERT_EQ(LoadInto(state, "first.zvs"), 0);
     EXPECT_EQ(state.mLoadSucceeded, 1);
     EXPECT_EQ(state.mSavedMajor, 2u);
-    EXPECT_EQ(state.mSavedMinor, 22u);
+    EXPECT_EQ(state.mSavedMinor, kzvSaveVersionMinor);
     EXPECT_EQ(state.mRandomMapSeed, 4242u);
     EXPECT_EQ(state.mLocalPlayer, 1u);
     ASSERT_EQ(state.GetPlayerCount(), 3u);
@@ -495,8 +495,8 @@ TEST_F(SavedGameTest, DamagedFilesGiveTheirTextAndTheRunningGameStays)
     cases.push_back({"the parts as written", good(), 0});
     {
         FileParts p = good();
-        p.major = 2, p.minor = 23;
-        cases.push_back({"version (2, 23)", p, kzvslSaveGameTooNew});
+        p.major = 2, p.minor = 24;
+        cases.push_back({"version (2, 24)", p, kzvslSaveGameTooNew});
         p.major = 3, p.minor = 0;
         cases.push_back({"version (3, 0)", p, kzvslSaveGameTooNew});
         p.major = 1, p.minor = 181;

@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "corvane/file/FSMemoryFile.h"
+#include "corvane/util/ESChecksum.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/tests/TechTreeFixture.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+using namespace techtest;
+
+namespace {
+
+constexpr uint32_t kMajor = 2;
+constexpr uint32_t kMinor = 23;
+
+std::vector<ZVTechEpoch> SmallEpochs()
+{
+    auto epochs = Epochs();
+    ZVTechRecord a = Tech(1005);
+    a.SetInt(140, 200);
+    a.SetInt(144, 1000);
+    epochs[0].mNodes = {a, Tech(1006), Tech(1007)};
+    DeriveDependents(epochs);
+    return epochs;
+}
+
+// Three players in the world's table (indexes 1 to 3), a full-unit class
+// (10) and a simple-unit class (11) in the class table.
+class SavedPlayers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(mTemplate.LoadDatabase(SmallEpochs()), 0);
+        ZVSetTechTreeTemplate(&mTemplate);
+        ZVTableRecord soldier = MakeClassRecord(10, 5, "soldier");
+        ZVTableRecord tree = MakeClassRecord(11, 0, "tree");
+        for (ZVTableRecord* record : {&soldier, &tree}) {
+            ZVUnitClass* c = ZVCreateUnitClass(*record, mSources);
+            ASSERT_NE(c, nullptr);
+            c->mMaxHitPoints = 100;
+            ASSERT_TRUE(ZVRegisterUnitClass(c));
+            c->Dereference();
+        }
+        ASSERT_NE(ZVGetUnitClass(10)->mHasMovementModel, 0u);
+        ASSERT_EQ(ZVGetUnitClass(11)->mHasMovementModel, 0u);
+        ASSERT_TRUE(gWorld.SetPlayerCount(4));
+        // Units read their class values from their owner.
+        ZVGetUnitServices().mGetUpgrade = [](RTSPlayer* owner, int32_t classId) -> ZVUnitClassUpgrade* {
+            auto* player = dynamic_cast<ZVPlayer*>(owner);
+            return player != nullptr ? player->GetUnitClassUpgrade(classId) : nullptr;
+        };
+        mPlayers = MakePlayers();
+    }
+    void TearDown() override
+    {
+        for (uint32_t i = 1; i <= 3; ++i) gWorld.SetPlayer(i, nullptr);
+        gWorld.SetPlayerCount(0);
+        ZVGetUnitServices().mGetUpgrade = nullptr;
+        ZVReleaseUnitClasses();
+    }
+
+    std::vector<ZVPlayer*> MakePlayers()
+    {
+        std::vector<ZVPlayer*> players;
+        for (uint32_t n = 1; n <= 3; ++n) {
+            auto* player = new ZVPlayer(UWideString("player"), n); // the world's
+            player->Initialise(mTemplate);
+            player->mTechTree->SetEpochRange(0, 13);
+            player->mTechTree->Initialise(false, true, true, false);
+            gWorld.SetPlayer(n, player);
+            players.push_back(player);
+        }
+        return players;
+    }
+    // A unit of the player on tile (x, y); the player holds its reference.
+    ZVUnit* Add(ZVPlayer& player, int32_t classId, int32_t x, int32_t y)
+    {
+        ZVUnitClass* c = ZVGetUnitClass(classId);
+        ZVUnit* unit = nullptr;
+        if (c->mHasMovementModel != 0) {
+            GETransformation at;
+            at.SetPosition(float(x), float(y), 0.0f);
+            unit = ZVComplexUnit::Create(c, at, &player, 1);
+        } else {
+            unit = ZVUnit::CreateSimpleUnit(c, float(x), float(y), &player);
+        }
+        unit->SetTilePosition(x, y);
+        player.AddUnit(*unit, false);
+        unit->ReleaseReference();
+        return unit;
+    }
+    // Forty units, an alliance of 1 and 2, queued research, counted items,
+    // messages, unit and player references, an off-map record and tribute.
+    void Populate()
+    {
+        for (int i = 0; i < 40; ++i) {
+            ZVPlayer& owner = *mPlayers[size_t(i % 3)];
+            ZVUnit* u = Add(owner, i % 4 == 3 ? 11 : 10, 5 + i, 7 + i % 5);
+            u->mHitPoints = 50 + i;
+            // As every loaded unit has it: the cargo word is never negative.
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(u)) full->mWordBM = 0;
+        }
+        ZVPlayer& one = *mPlayers[0];
+        ZVPlayer& two = *mPlayers[1];
+        one.SetDiplomaticStance(2, 0);
+        two.SetDiplomaticStance(1, 0);
+        one.SetResource(2, 500);
+        ASSERT_TRUE(one.QueueResearch(1005));
+        one.mResearchQueue[0].mRemaining = 400.0f;
+        one.mCountedItems.push_back({1006, 3});
+        one.AddOnScreenMessage(UWideString("hello"), 4, 2500.0f);
+        one.mHeldTribute = {1, 2, 3, 4, 5, 6, 7};
+        one.mMatchValues[0] = 9;
+        one.mCivilizationName = UWideString("civ");
+        one.mNoBuildZones[4] = {1, 2};
+        one.mPreloadGroups = {{10, 11}};
+        RTSUnit* first = one.GetFirstUnit();
+        first->Reference();
+        one.mPowerUnits.push_back(first);
+        one.AddOffMapRecord(first->GetNextInPlayer());
+        one.mBuildingViewers.push_back(&two);
+        one.mSelection->AddUnit(dynamic_cast<ZVComplexUnit*>(first));
+    }
+
+    std::vector<uint8_t> SaveAll(std::vector<ZVPlayer*>& players)
+    {
+        FSMemoryFile file;
+        for (auto& player : players) EXPECT_EQ(player->Save(kMajor, kMinor, file), 0);
+        return Bytes(file);
+    }
+    long LoadAll(std::vector<ZVPlayer*>& players, const std::vector<uint8_t>& bytes)
+    {
+        MemoryFile file(bytes);
+        for (auto& player : players)
+            if (const long result = player->Load(kMajor, kMinor, *file); result != 0) return result;
+        for (auto& player : players) player->RepairPointers(kMajor, kMinor);
+        return 0;
+    }
+    static uint32_t Checksum(std::vector<ZVPlayer*>& players)
+    {
+        uint32_t sum = 0;
+        for (auto& player : players) {
+            ESChecksum checksum(true);
+            player->GetChecksum(checksum);
+            for (const auto& entry : checksum.GetEntries()) sum = sum * 31u + uint32_t(entry.GetChecksum());
+            for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+                sum = sum * 31u + static_cast<ZVUnit*>(u)->ComputeChecksum(0xFFFFFFFFu) + u->GetID() + uint32_t(static_cast<ZVUnit*>(u)->mHitPoints);
+        }
+        return sum;
+    }
+    // The loaded game's players take the world's places (the saved ones go).
+    std::vector<ZVPlayer*> FreshPlayers()
+    {
+        for (uint32_t i = 1; i <= 3; ++i) gWorld.SetPlayer(i, nullptr);
+        mPlayers = MakePlayers();
+        return mPlayers;
+    }
+
+    Services mServices;
+    FixtureSources mSources;
+    ZVTechTree mTemplate;
+    std::vector<ZVPlayer*> mPlayers;
+};
+
+TEST_F(SavedPlayers, ThreePlayersRoundTripWithEqualChecksumsAndAnIdenticalSecondSave)
+{
+    Populate();
+    const uint32_t before = Checksum(mPlayers);
+    const std::vector<uint8_t> first = SaveAll(mPlayers);
+    const uint32_t firstUnitId = mPlayers[0]->GetFirstUnit()->GetID();
+
+    auto loaded = FreshPlayers();
+    ASSERT_EQ(LoadAll(loaded, first), 0);
+    EXPECT_EQ(Checksum(loaded), before);
+    const std::vector<uint8_t> second = SaveAll(loaded);
+    ASSERT_EQ(second.size(), first.size());
+    EXPECT_EQ(std::mismatch(first.begin(), first.end(), second.begin()).first - first.begin(), long(first.size()));
+
+    ZVPlayer& one = *loaded[0];
+    EXPECT_EQ(one.GetUnitCount(), 14u);
+    EXPECT_EQ(loaded[1]->GetUnitCount(), 13u);
+    EXPECT_EQ(one.GetStance(2), 0);
+    EXPECT_EQ(loaded[1]->GetStance(1), 0);
+    EXPECT_EQ(loaded[2]->GetStance(1), 1);
+    ASSERT_EQ(one.mResearchQueue.size(), 1u);
+    EXPECT_EQ(one.mResearchQueue[0].mTechID, 1005);
+    EXPECT_FLOAT_EQ(one.mResearchQueue[0].mRemaining, 400.0f);
+    EXPECT_EQ(one.mTechTree->GetNode(1005)->mMayQueue, 0);
+    ASSERT_EQ(one.mCountedItems.size(), 1u);
+    EXPECT_EQ(one.mCountedItems[0].mCount, 3u);
+    ASSERT_EQ(one.mTimedMessages.size(), 1u);
+    EXPECT_EQ(one.mTimedMessages[0].mText, UWideString("hello"));
+    EXPECT_EQ(one.mHeldTribute[6], 7);
+    EXPECT_EQ(one.GetResource(2), 300);
+    ASSERT_EQ(one.mPowerUnits.size(), 1u);
+    EXPECT_EQ(one.mPowerUnits[0]->GetID(), firstUnitId);
+    ASSERT_EQ(one.mUnitsOffMap.size(), 1u);
+    EXPECT_EQ(one.mUnitsOffMap[0]->GetUnit(), one.FindUnit(firstUnitId)->GetNextInPlayer());
+    ASSERT_EQ(one.mBuildingViewers.size(), 1u);
+    EXPECT_EQ(one.mBuildingViewers[0], loaded[1]);
+    EXPECT_EQ(one.mNoBuildZones.at(4), (std::vector<uint32_t>{1, 2}));
+}
+
+TEST_F(SavedPlayers, OlderVersionsLeaveOutTheirLaterFields)
+{
+    // The record ends: preload groups (2.10 on), the power-kind-7 count
+    // (2.11 on), the tribute (2.23 on), the end marker. An older record is
+    // the current one without the later fields.
+    ZVPlayer& one = *mPlayers[0];
+    one.mPreloadGroups.clear();
+    one.mPowerKind7Count = 5;
+    one.mHeldTribute = {1, 2, 3, 4, 5, 6, 7};
+    FSMemoryFile file;
+    ASSERT_EQ(one.Save(kMajor, kMinor, file), 0);
+    const std::vector<uint8_t> current = Bytes(file);
+    const std::vector<uint8_t> marker(current.end() - 4, current.end());
+    struct Case {
+        uint32_t minor;
+        size_t dropped; // bytes before the marker left out
+        uint32_t count;
+        int32_t tribute;
+    };
+    for (const Case c : {Case{9, 4 + 4 + 28, 0, 0}, Case{10, 4 + 28, 0, 0}, Case{11, 28, 5, 0}, Case{22, 28, 5, 0},
+                         Case{23, 0, 5, 1}}) {
+        std::vector<uint8_t> bytes(current.begin(), current.end() - 4 - long(c.dropped));
+        bytes.insert(bytes.end(), marker.begin(), marker.end());
+        auto fresh = std::make_unique<ZVPlayer>(UWideString("again"), 1);
+        fresh->Initialise(mTemplate);
+        MemoryFile in(bytes);
+        ASSERT_EQ(fresh->Load(2, c.minor, *in), 0) << c.minor;
+        int32_t position = 0;
+        (*in).GetPosition(position);
+        EXPECT_EQ(size_t(position), bytes.size()) << c.minor;
+        EXPECT_EQ(fresh->mPowerKind7Count, c.count) << c.minor;
+        EXPECT_EQ(fresh->mHeldTribute[0], c.tribute) << c.minor;
+    }
+}
+
+TEST_F(SavedPlayers, ReferencesToOtherPlayersUnitsAndVanishedUnitsAreDropped)
+{
+    Populate();
+    ZVPlayer& one = *mPlayers[0];
+    RTSUnit* foreign = mPlayers[1]->GetFirstUnit();
+    foreign->Reference();
+    one.mWatchedUnits.push_back(foreign);
+    RTSUnit* offMap = one.GetLastUnit();
+    offMap->SetTilePosition(-10000, -10000);
+    offMap->Reference();
+    one.mUnitsC.push_back(offMap);
+    const std::vector<uint8_t> bytes = SaveAll(mPlayers);
+    auto loaded = FreshPlayers();
+    ASSERT_EQ(LoadAll(loaded, bytes), 0);
+    EXPECT_TRUE(loaded[0]->mWatchedUnits.empty());
+    EXPECT_TRUE(loaded[0]->mUnitsC.empty());
+    EXPECT_EQ(loaded[0]->mPowerUnits.size(), 1u);
+}
+
+TEST_F(SavedPlayers, UnitsOfAMissingClassAreReadAndDropped)
+{
+    Populate();
+    const std::vector<uint8_t> bytes = SaveAll(mPlayers);
+    // The tree class is gone when the game is loaded again.
+    ZVUnitClass* treeClass = gUnitClassTable[11];
+    gUnitClassTable[11] = nullptr;
+    auto loaded = FreshPlayers();
+    EXPECT_EQ(LoadAll(loaded, bytes), 0);
+    gUnitClassTable[11] = treeClass;
+    EXPECT_EQ(loaded[0]->GetUnitCount() + loaded[1]->GetUnitCount() + loaded[2]->GetUnitCount(), 30u);
+    for (auto& player : loaded)
+        for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+            EXPECT_EQ(static_cast<ZVUnit*>(u)->GetClass(), ZVGetUnitClass(10));
+}
+
+TEST_F(SavedPlayers, EveryCutOfTheRecordIsRefusedAndLeavesNoUnits)
+{
+    Populate();
+    FSMemoryFile file;
+    ASSERT_EQ(mPlayers[0]->Save(kMajor, kMinor, file), 0);
+    const std::vector<uint8_t> bytes = Bytes(file);
+    for (size_t cut = 0; cut < bytes.size(); cut += 1 + cut / 64) {
+        auto fresh = std::make_unique<ZVPlayer>(UWideString("cut"), 1);
+        fresh->Initialise(mTemplate);
+        MemoryFile in(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)));
+        EXPECT_NE(fresh->Load(kMajor, kMinor, *in), 0) << cut;
+        EXPECT_EQ(fresh->GetUnitCount(), 0u) << cut;
+        EXPECT_EQ(fresh->GetPendingUnitCount(), 0u) << cut;
+        EXPECT_TRUE(fresh->mPowerUnits.empty()) << cut;
+    }
+}
+
+TEST_F(SavedPlayers, HugeAndBadWordsInThePlayersFieldsNeverCrashOrLeaveHalfARecord)
+{
+    Populate();
+    ZVPlayer& one = *mPlayers[0];
+    FSMemoryFile file;
+    ASSERT_EQ(one.Save(kMajor, kMinor, file), 0);
+    const std::vector<uint8_t> bytes = Bytes(file);
+    // The player's own fields follow the match values, the class upgrades
+    // and the engine's record with the units (whose records are their own).
+    size_t own = 48;
+    for (const auto& upgrade : one.mUnitClassUpgrades) {
+        if (upgrade == nullptr) continue;
+        FSMemoryFile part;
+        ASSERT_EQ(upgrade->Save(part), 0);
+        own += 4 + Bytes(part).size();
+    }
+    FSMemoryFile engine;
+    ASSERT_EQ(one.RTSPlayer::Save(kMajor, kMinor, engine), 0);
+    own += Bytes(engine).size();
+    ASSERT_LT(own, bytes.size());
+    size_t refused = 0;
+    for (size_t at = own; at + 4 <= bytes.size(); ++at) {
+        for (uint32_t word : {0xFFFFFFFFu, 0x7FFFFFFFu, 0x01000000u, 0x00000100u}) {
+            std::vector<uint8_t> bad = bytes;
+            for (int b = 0; b < 4; ++b) bad[at + size_t(b)] = uint8_t(word >> (8 * b));
+            auto fresh = std::make_unique<ZVPlayer>(UWideString("bad"), 1);
+            fresh->Initialise(mTemplate);
+            MemoryFile in(bad);
+            if (fresh->Load(kMajor, kMinor, *in) != 0) {
+                ++refused;
+                EXPECT_EQ(fresh->GetUnitCount(), 0u) << at;
+                EXPECT_EQ(fresh->GetPendingUnitCount(), 0u) << at;
+                EXPECT_TRUE(fresh->mUnitsOffMap.empty()) << at;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0u);
+}
+
+TEST_F(SavedPlayers, TheNextGrantStaysTheSameTimeAheadAfterALoad)
+{
+    Populate();
+    uint32_t now = 20000;
+    gPlayerServices.mGameTime = [&now] { return now; };
+    ZVPlayer& one = *mPlayers[0];
+    one.mNextGrantTime = 25000;
+    mPlayers[1]->mNextGrantTime = 30000; // no power unit: none after the load
+    const std::vector<uint8_t> bytes = SaveAll(mPlayers);
+    now = 3000;
+    auto loaded = FreshPlayers();
+    ASSERT_EQ(LoadAll(loaded, bytes), 0);
+    EXPECT_EQ(loaded[0]->mNextGrantTime, 8000);
+    EXPECT_EQ(loaded[1]->mNextGrantTime, -1);
+    EXPECT_EQ(loaded[2]->mNextGrantTime, -1);
+}
+
+} // namespace

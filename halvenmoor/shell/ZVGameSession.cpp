@@ -1,0 +1,170 @@
+#include "halvenmoor/shell/ZVGameSession.h"
+
+#include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/comms/ZVMessage.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSavedGameConversion.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVWeaponServices.h"
+#include "halvenmoor/units/ZVCombatServices.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldStart.h"
+
+namespace {
+
+ZVGameSession* gCurrentSession = nullptr;
+
+ZVUnitClassUpgrade* OwnersUpgrade(RTSPlayer* owner, int32_t classId)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(owner);
+    return player != nullptr ? player->GetUnitClassUpgrade(classId) : nullptr;
+}
+
+bool IsComputerPlayer(const RTSPlayer* player)
+{
+    const auto* game = dynamic_cast<const ZVPlayer*>(player);
+    return game != nullptr && !game->IsHuman();
+}
+
+void CancelPathRequests(ZVComplexUnit& unit) { gPathManager.CancelUnitRequests(&unit, true); }
+
+void StartUpdating(ZVComplexUnit& unit)
+{
+    if (gCurrentSession != nullptr) gCurrentSession->GetWorld().QueueActiveUnitAdd(&unit, false);
+}
+
+ZVUnitGoal* MakeAttackGoal(ZVComplexUnit& unit, ZVComplexUnit& target)
+{
+    return new ZVUGAttackUnit(&unit, &target, false);
+}
+
+ZVComplexUnit* ShotTarget(const ZVComplexUnit& unit)
+{
+    const ZVUnitGoal* goal = unit.GetCurrentGoal();
+    return goal != nullptr ? goal->GetWorkTarget() : nullptr;
+}
+
+void EnterClassState(ZVComplexUnit& unit)
+{
+    if (ZVUnitClass* unitClass = unit.GetClass()) unitClass->EnterState(unit);
+}
+
+// A new game from the pre-loading thread: the running game goes, then the
+// world starts the assembled one under its own locks.
+void AdoptNewGame(ZVGameState& state)
+{
+    if (gCurrentSession == nullptr) return;
+    ZVWorld& world = gCurrentSession->GetWorld();
+    if (TSReadWriteLock* lock = world.GetLock()) lock->WriteLock();
+    world.Clear();
+    // A new game's lock-step generator starts from the game's seed alone.
+    if (ZVPhysics* physics = gCurrentSession->GetSimulation()) {
+        physics->Reset();
+        physics->GetRandomNumberGenerator().SetSeed(state.mRandomMapSeed);
+    }
+    if (TSReadWriteLock* lock = world.GetLock()) lock->WriteUnlock();
+    world.StartGame(state, false);
+}
+
+// A saved game from the save/load thread, which holds the state's write
+// lock: the world lock is taken here around the whole change (a conversion
+// run holds it already).
+long StartLoadedGame(ZVGameState& state)
+{
+    if (gCurrentSession == nullptr) return 9;
+    ZVWorld& world = gCurrentSession->GetWorld();
+    TSReadWriteLock* lock = ZVIsConvertingSavedGames() ? nullptr : world.GetLock();
+    if (lock != nullptr) lock->WriteLock();
+    world.Clear();
+    world.StartGame(state, true);
+    if (lock != nullptr) lock->WriteUnlock();
+    return 0;
+}
+
+} // namespace
+
+ZVGameSession* ZVGameSession::GetCurrent() { return gCurrentSession; }
+
+ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
+    : mWorld(world), mServices(std::make_unique<ZVWorldPhysicsServices>(world)),
+      mExecution(std::make_unique<ZVWorldExecution>(world, sequence))
+{
+    gCurrentSession = this;
+    ZVMessage::RegisterGameMessages();
+    mServices->SetMessageExecution(mExecution.get());
+
+    ZVCombatServices& combat = ZVGetCombatServices();
+    combat.mIsComputerPlayer = &IsComputerPlayer;
+    combat.mCancelPathRequests = &CancelPathRequests;
+    combat.mStartUpdating = &StartUpdating;
+    combat.mMakeAttackGoal = &MakeAttackGoal;
+    ZVGetWeaponServices().mGetShotTarget = &ShotTarget;
+    ZVComplexUnit::SetStateHandler(&EnterClassState);
+    ZVGetUnitServices().mGetUpgrade = &OwnersUpgrade;
+
+    ZVGetWorldStartHooks().mWorldInstalled = [](ZVWorld&) {
+        if (gCurrentSession != nullptr) gCurrentSession->OnWorldInstalled();
+    };
+    ZVGetWorldStartHooks().mSimulationStarted = [] {
+        if (gCurrentSession != nullptr && gCurrentSession->GetSimulation() != nullptr)
+            gCurrentSession->GetSimulation()->SetGameStarted(true);
+    };
+    ZVGetPreLoadSeams().adoptGame = &AdoptNewGame;
+    ZVGetSaveLoadOperationSeams().startLoadedGame = &StartLoadedGame;
+    OnWorldInstalled();
+}
+
+ZVGameSession::~ZVGameSession()
+{
+    mServices->SetMessageExecution(nullptr);
+    // A session made since holds the hooks now.
+    if (gCurrentSession != this) return;
+    AttachSimulation(nullptr);
+    gCurrentSession = nullptr;
+    ZVGetPreLoadSeams().adoptGame = nullptr;
+    ZVGetSaveLoadOperationSeams().startLoadedGame = nullptr;
+    ZVGetWorldStartHooks().mWorldInstalled = nullptr;
+    ZVGetWorldStartHooks().mSimulationStarted = nullptr;
+    ZVComplexUnit::SetStateHandler(nullptr);
+    ZVGetWeaponServices().mGetShotTarget = nullptr;
+    ZVCombatServices& combat = ZVGetCombatServices();
+    combat.mIsComputerPlayer = nullptr;
+    combat.mCancelPathRequests = nullptr;
+    combat.mStartUpdating = nullptr;
+    combat.mMakeAttackGoal = nullptr;
+    combat.mFirstPlayer = nullptr;
+    combat.mLocalPlayer = nullptr;
+    ZVUnitServices& units = ZVGetUnitServices();
+    units.mGetUpgrade = nullptr;
+    units.mMap = nullptr;
+}
+
+void ZVGameSession::AttachSimulation(ZVPhysics* physics)
+{
+    if (mPhysics != nullptr && gPhysicsThread == mPhysics) gPhysicsThread = nullptr;
+    mPhysics = physics;
+    URandom* random = physics != nullptr ? &physics->GetRandomNumberGenerator() : nullptr;
+    ZVGetUnitServices().mRandom = random;
+    ZVGetSimulationClock().mRandom = random;
+    if (physics != nullptr) gPhysicsThread = physics;
+}
+
+void ZVGameSession::OnWorldInstalled()
+{
+    ZVGetUnitServices().mMap = mWorld.GetGameMap();
+    ZVCombatServices& combat = ZVGetCombatServices();
+    combat.mFirstPlayer = mWorld.GetPlayer(0);
+    combat.mLocalPlayer = mWorld.GetPlayer(mWorld.mLocalPlayer);
+}

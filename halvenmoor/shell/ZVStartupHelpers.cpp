@@ -1,0 +1,62 @@
+#include "halvenmoor/shell/ZVStartupHelpers.h"
+
+#include <cctype>
+#include <string>
+
+#include "corvane/sound/SESample.h"
+#include "corvane/sound/SESoundManager.h"
+
+namespace {
+
+bool EndsWithSoundType(const std::string& name)
+{
+    if (name.size() <= 4) return false;
+    std::string ending = name.substr(name.size() - 4);
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ending == ".wav" || ending == ".mp3";
+}
+
+} // namespace
+
+ZVOneShotSoundCalls ZVOneShotSoundCallsOf(SESoundManager& manager)
+{
+    ZVOneShotSoundCalls calls;
+    calls.load = [&manager](const UWideString& name, uint32_t category) { return manager.Load(name, category, 1); };
+    calls.play = [&manager](uint32_t sample, uint32_t offset) {
+        SESoundDescription description(sample);
+        description.mStartOffset = offset;
+        return manager.Play(description);
+    };
+    calls.unload = [&manager](uint32_t sample) { manager.Unload(sample); };
+    calls.registerOneShot = [&manager](uint32_t sample, uint32_t play) { manager.RegisterOneShotSound(sample, play); };
+    return calls;
+}
+
+void ZVPlayOneShotSoundFile(const ZVOneShotSoundCalls& calls, const UWideString& name, uint32_t category,
+                            uint32_t& soundID, uint32_t& playID, bool registerOneShot, uint32_t startOffsetMs,
+                            bool preferMp3)
+{
+    soundID = kzvNoSound;
+    playID = kzvNoSound;
+    const std::string text(static_cast<const char*>(name), name.GetTCHARLength());
+    if (EndsWithSoundType(text)) {
+        if (!calls.load) return;
+        soundID = calls.load(name, category);
+        if (soundID == kzvNoSound) return;
+        playID = calls.play ? calls.play(soundID, startOffsetMs) : kzvNoSound;
+        if (playID == kzvNoSound) {
+            if (calls.unload) calls.unload(soundID);
+            soundID = kzvNoSound;
+        } else if (registerOneShot && calls.registerOneShot) {
+            calls.registerOneShot(soundID, playID);
+        }
+        return;
+    }
+    const char* first = preferMp3 ? ".mp3" : ".wav";
+    const char* second = preferMp3 ? ".wav" : ".mp3";
+    ZVPlayOneShotSoundFile(calls, UWideString((text + first).c_str()), category, soundID, playID, registerOneShot,
+                           startOffsetMs, false);
+    if (soundID == kzvNoSound)
+        ZVPlayOneShotSoundFile(calls, UWideString((text + second).c_str()), category, soundID, playID,
+                               registerOneShot, startOffsetMs, false);
+}

@@ -1,0 +1,466 @@
+// A game started in the world: the game state's players, map and units are
+// installed, the progress and the report go out in order, and the
+// simulation's steps run over the started world with the session's wiring,
+// the same from equal starting states.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "corvane/network/NEMPlayerInput.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVSelectionSequence.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
+#include "halvenmoor/unitclasses/tests/CombatFixture.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldStart.h"
+#include "TestFiles.h"
+#include "corvane/file/FSFileSpec.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/ZVSavedGameChecks.h"
+#include "halvenmoor/shell/ZVSavedGameConversion.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+
+namespace {
+
+class GameSession : public CombatFixture {
+protected:
+    void SetUp() override
+    {
+        CombatFixture::SetUp();
+        ZVGetSimulationClock() = ZVSimulationClock();
+        // Seventeen distinct player colours.
+        std::vector<ZVTableRecord> colours;
+        for (int i = 0; i < 17; ++i) {
+            ZVTableRecord r(ZVFindTableInfo(10)->mLayout);
+            r.SetFloat(108, float(i) / 20.0f);
+            r.SetFloat(112, 0.5f);
+            r.SetFloat(116, 1.0f - float(i) / 20.0f);
+            colours.push_back(r);
+        }
+        ZVGetTable(10)->Assign(colours);
+        // Three civilisations offered in epochs 5 to 9.
+        std::vector<ZVTableRecord> civilisations;
+        for (int32_t c = 0; c <= 3; ++c) {
+            ZVTableRecord r(ZVFindTableInfo(39)->mLayout);
+            r.SetInt(4, c);
+            r.SetInt(212, 5);
+            r.SetInt(216, 9);
+            for (uint32_t o = 220; o <= 296; o += 4) r.SetInt(o, -1);
+            civilisations.push_back(r);
+        }
+        ZVGetTable(39)->Assign(civilisations);
+        mSession = std::make_unique<ZVGameSession>(gWorld, mSequence);
+        ZVWorldStartHooks& hooks = ZVGetWorldStartHooks();
+        hooks.mPostLoadProgress = [this](float p) { mProgress.push_back(p); };
+        hooks.mReportGameState = [this](const UWideString& text) { mReports.emplace_back(text); };
+    }
+    void TearDown() override
+    {
+        ClearWorld();
+        mSession.reset();
+        ZVWorldStartHooks& hooks = ZVGetWorldStartHooks();
+        hooks.mPostLoadProgress = nullptr;
+        hooks.mReportGameState = nullptr;
+        gGameState.Clear();
+        mUnits.clear();
+        ZVGetSimulationClock() = ZVSimulationClock();
+        CombatFixture::TearDown();
+    }
+    static void ClearWorld()
+    {
+        gWorld.GetLock()->WriteLock();
+        gWorld.Clear();
+        gWorld.GetLock()->WriteUnlock();
+    }
+
+    // A state of nature and `players` - 1 players on a flat map.
+    static void Prepare(ZVGameState& state, uint32_t players, uint32_t side = 32)
+    {
+        state.SetMap(new ZVMap(side, side, players, 0));
+        for (uint32_t i = 0; i < players; ++i) {
+            auto* p = new ZVPlayer(UWideString(("P" + std::to_string(i)).c_str()), i);
+            p->SetHuman(i != 0);
+            ZVPlayerColors colours;
+            if (i > 0 && ZVColorTable::GetEntry(i - 1, colours))
+                p->SetColor(GEColor(colours.mColors[0][0], colours.mColors[0][1], colours.mColors[0][2]));
+            state.mPlayers.push_back(p);
+        }
+        state.mPlayerCount = players;
+        state.mRandomMapSeed = 4242;
+    }
+
+    std::unique_ptr<ZVGameSession> mSession;
+    ZVSelectionSequence mSequence;
+    std::vector<float> mProgress;
+    std::vector<std::string> mReports;
+};
+
+TEST_F(GameSession, PlayersProgressAndReportOfANewGame)
+{
+    struct Case {
+        uint8_t fill;
+        uint32_t count;
+    } cases[] = {{0, 3}, {1, 17}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.fill));
+        mProgress.clear();
+        mReports.clear();
+        ZVGameState state;
+        Prepare(state, 3);
+        state.mFillEmptySlots = c.fill;
+        gWorld.StartGame(state, false);
+        state.ReleaseManagers();
+        ASSERT_EQ(gWorld.GetPlayerCount(), c.count);
+        EXPECT_EQ(gWorld.GetPlayer(1)->GetName(), UWideString("P1"));
+        EXPECT_NE(gWorld.GetGameMap(), nullptr);
+        EXPECT_NE(gWorld.GetTerrainView(), nullptr);
+        EXPECT_NE(gWorld.GetWindSystem(), nullptr);
+        EXPECT_NE(gWorld.GetZoneManager(), nullptr);
+        EXPECT_EQ(gGameReady.load(), 1);
+        EXPECT_EQ(gPlayersInstalled.load(), 1);
+        EXPECT_EQ(ZVGetUnitServices().mMap, gWorld.GetGameMap());
+
+        // 0.5, then 16/30 .. 29/30 in order.
+        std::vector<float> expected{0.5f};
+        for (int i = 16; i <= 29; ++i) expected.push_back(float(i) / 30.0f);
+        EXPECT_EQ(mProgress, expected);
+        EXPECT_EQ(mReports, std::vector<std::string>{"Game initialized."});
+
+        // The filled slots: computer players with colours nobody else has
+        // and 999999 of every resource.
+        std::vector<uint32_t> colours;
+        for (uint32_t i = 1; i < gWorld.GetPlayerCount(); ++i) colours.push_back(gWorld.GetPlayer(i)->GetPackedColor());
+        for (uint32_t i = 3; i < c.count; ++i) {
+            auto* p = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(i));
+            ASSERT_NE(p, nullptr) << i;
+            EXPECT_FALSE(p->IsHuman());
+            EXPECT_EQ(p->GetName(), UWideString("30241"));
+            for (int32_t r = 2; r <= 6; ++r) EXPECT_EQ(p->GetResource(r), 999999) << r;
+            for (uint32_t j = 1; j < gWorld.GetPlayerCount(); ++j) {
+                if (j == i) continue;
+                EXPECT_NE(colours[i - 1], colours[j - 1]) << i << " " << j;
+            }
+        }
+        ClearWorld();
+    }
+}
+
+TEST_F(GameSession, MorePlayersThanTheTableOrEmptyEntriesStartWithoutHarm)
+{
+    ZVGameState state;
+    Prepare(state, 17);
+    for (int i = 0; i < 3; ++i) state.mPlayers.push_back(new ZVPlayer(UWideString("extra"), 17));
+    delete state.mPlayers[5];
+    state.mPlayers[5] = nullptr;
+    state.mFillEmptySlots = 1;
+    gWorld.StartGame(state, false);
+    EXPECT_EQ(gWorld.GetPlayerCount(), 17u);
+    EXPECT_EQ(gWorld.GetPlayer(16)->GetName(), UWideString("P16"));
+    // The empty entry is left empty: a start never fills below the state's
+    // own players.
+    EXPECT_EQ(gWorld.GetPlayer(5), nullptr);
+    // What the world did not take stays the state's to delete.
+    state.Clear();
+}
+
+TEST_F(GameSession, OldSavesGetTheirColourIndexesFromThePlayers)
+{
+    for (uint32_t minor : {152u, 153u}) {
+        SCOPED_TRACE(minor);
+        ZVGameState state;
+        Prepare(state, 3);
+        state.mLoadSucceeded = 1;
+        state.mSavedMajor = 0;
+        state.mSavedMinor = minor;
+        state.mWorldValues.mFloatE = 1.0f;
+        state.mWorldValues.mValueF = 3;
+        for (ZVPlayerOptions& entry : state.mGameOptions.mPlayerOptions) entry.mColor = 9;
+        gWorld.StartGame(state, false);
+        // Players 1 and 2 wear standard colours 0 and 1.
+        EXPECT_EQ(gWorld.mGameOptions.mPlayerOptions[0].mColor, minor == 152 ? 0u : 9u);
+        EXPECT_EQ(gWorld.mGameOptions.mPlayerOptions[1].mColor, minor == 152 ? 1u : 9u);
+        ASSERT_EQ(mReports.size(), 1u);
+        EXPECT_EQ(mReports[0].rfind("Game loaded.", 0), 0u) << mReports[0];
+        mReports.clear();
+        ClearWorld();
+    }
+}
+
+// From the set-up options to running steps: the game state assembles the
+// game, units join its players, the world adopts it through the pre-loading
+// seam, the simulation runs orders and steps.
+class GameSessionRun : public GameSession {
+protected:
+    void SetUp() override
+    {
+        GameSession::SetUp();
+        mKind = MakeClass(20, 5, 60, 6.0f);
+        Stats(mKind).mLineOfSight = 6.0f;
+        Stats(mKind).mReloadTime = 1000;
+    }
+    void TearDown() override
+    {
+        End();
+        GameSession::TearDown();
+    }
+
+    void Begin(uint32_t seed, bool fight)
+    {
+        ClearWorld();
+        gWorld.SetRandomSeed(seed);
+        ZVGameOptions options;
+        for (ZVPlayerOptions& entry : options.mPlayerOptions) {
+            entry.mPlayerType = 3;
+            entry.mColor = 16;
+        }
+        options.mGameKind = 3;
+        options.mStartingEpoch = 7;
+        options.mEndingEpoch = 9;
+        options.mPlayerOptions[0].mPlayerType = 1;
+        options.mPlayerOptions[0].mPlayerName = UWideString("Anna");
+        options.mPlayerOptions[0].mLocalFlag = 1;
+        options.mPlayerOptions[1].mPlayerType = 0;
+        UWideString error;
+        EXPECT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
+        EXPECT_EQ(gGameState.GetPlayerCount(), 3u);
+
+        // Two small armies face each other on the map the state made.
+        ZVGetUnitServices().mMap = gGameState.mMap;
+        URandom placement(seed);
+        for (uint32_t side = 1; side <= 2; ++side) {
+            RTSPlayer* owner = gGameState.GetPlayer(side);
+            for (int i = 0; i < 6; ++i) {
+                GETransformation t;
+                const float x = kOrigin + float(i) * 0.9f + float(placement.Generate()) * 0.3f;
+                const float y = kOrigin + (side == 1 ? 0.0f : 3.0f) + float(placement.Generate()) * 0.3f;
+                t.SetPosition(x, y, 0.0f);
+                ZVComplexUnit* u = ZVComplexUnit::Create(mKind, t, owner, ZVComplexUnit::GetGoalQueueCountFor(mKind));
+                u->mPosition = GE3DPoint(x, y, 0.0f);
+                if (u->GetTile() != nullptr) mKind->AddToTile(*u);
+                owner->AppendPendingUnit(*u);
+            }
+        }
+
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ZVGetPreLoadSeams().adoptGame(gGameState);
+        gGameState.ReleaseManagers();
+        EXPECT_EQ(gWorld.GetPlayerCount(), 3u);
+        EXPECT_EQ(gWorld.GetPlayer(1)->GetUnitCount(), 6u);
+        KeepPlayersInGame();
+
+        // Every unit looks for an enemy once.
+        if (fight)
+            for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+                if (auto* full = dynamic_cast<ZVComplexUnit*>(unit)) full->GetClass()->AcquireTarget(*full, nullptr);
+        dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1))->SetResource(2, 300);
+    }
+    // The units that keep a player in the game (the players count them as
+    // their units come and go).
+    static void KeepPlayersInGame()
+    {
+        for (uint32_t side = 1; side <= 2; ++side)
+            if (auto* p = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(side))) p->mUnitsKeepingInGame = 6;
+    }
+    // The checksum after each of n steps; at step `orderAt` the host sends
+    // 100 of resource 2 to tribute.
+    std::vector<uint32_t> Steps(uint32_t n, uint32_t orderAt = ~0u)
+    {
+        std::vector<uint32_t> sums;
+        for (uint32_t step = 0; step < n; ++step) {
+            const bool order = step == orderAt;
+            mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, order ? 1 : 0, 10, false, false));
+            if (order) {
+                auto* change = new ZVMAddRemoveResources(100, 1, 2, 0);
+                change->SetOriginatingSlot(254);
+                mPhysics->QueueMessageLocked(change);
+            }
+            mPhysics->RunReleasedSteps();
+            sums.push_back(mPhysics->GenerateChecksum(false, 0xFFFFFFFFu));
+        }
+        return sums;
+    }
+    void End()
+    {
+        ClearWorld();
+        if (mSession) mSession->AttachSimulation(nullptr);
+        mPhysics.reset();
+    }
+    std::vector<uint32_t> Play(uint32_t seed, uint32_t steps)
+    {
+        Begin(seed, true);
+        std::vector<uint32_t> sums = Steps(steps, 3);
+        EXPECT_EQ(dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1))->GetResource(2), 200);
+        EXPECT_EQ(mPhysics->GetStepCount(), steps);
+        End();
+        return sums;
+    }
+
+    ZVUnitClass* mKind = nullptr;
+    std::unique_ptr<ZVPhysics> mPhysics;
+};
+
+TEST_F(GameSessionRun, EqualStartsRunTheSameSteps)
+{
+    const std::vector<uint32_t> first = Play(12345, 40);
+    mSession = std::make_unique<ZVGameSession>(gWorld, mSequence);
+    const std::vector<uint32_t> second = Play(12345, 40);
+    ASSERT_EQ(first.size(), 40u);
+    EXPECT_EQ(first, second);
+    // The steps change the state.
+    EXPECT_NE(first.front(), first.back());
+    mSession = std::make_unique<ZVGameSession>(gWorld, mSequence);
+    EXPECT_NE(Play(777, 40), first);
+}
+
+// Play N steps, save, load into the emptied world through the save/load
+// seam, play on: the checksums are the unbroken run's.
+TEST_F(GameSessionRun, ASavedGameGoesOnAsTheUnbrokenRun)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    ASSERT_TRUE(ZVRegisterUnitClass(mKind));
+
+    Begin(12345, false);
+    Steps(20, 3);
+    ASSERT_EQ(ZVSaveGame(UWideString("tick20.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = Steps(20);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    mReports.clear();
+    ASSERT_EQ(ZVLoadGame(UWideString("tick20.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_EQ(gWorld.GetPlayerCount(), 3u);
+    EXPECT_EQ(gWorld.GetPlayer(2)->GetUnitCount(), 6u);
+    EXPECT_EQ(dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1))->GetResource(2), 200);
+    ASSERT_EQ(mReports.size(), 1u);
+    EXPECT_NE(mReports[0].find("(checksum OK)"), std::string::npos) << mReports[0];
+    KeepPlayersInGame();
+    EXPECT_EQ(Steps(20), unbroken);
+
+    End();
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseUnitClasses();
+    FSInitialize(UWideString());
+}
+
+// A computer player taken over by a human: the same state and units under
+// a human player; the old units leave without a trace.
+TEST_F(GameSessionRun, ATakenOverComputerPlayerBecomesHumanWithItsUnits)
+{
+    ASSERT_TRUE(ZVRegisterUnitClass(mKind));
+    Begin(12345, false);
+    Steps(2);
+    auto* computer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(computer, nullptr);
+    ASSERT_FALSE(computer->IsHuman());
+    computer->SetResource(3, 1234);
+    std::vector<uint32_t> ids;
+    for (RTSUnit* u = computer->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) ids.push_back(u->GetID());
+    ASSERT_EQ(ids.size(), 6u);
+
+    gWorld.ReplaceWithHumanPlayer(2, kzvSaveVersionMajor, kzvSaveVersionMinor, gWorld.GetGameMap());
+    gWorld.ProcessNewUnits();
+    auto* human = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(human, nullptr);
+    EXPECT_TRUE(human->IsHuman());
+    EXPECT_EQ(human->GetResource(3), 1234);
+    EXPECT_EQ(gWorld.mReplacingPlayer.load(), 0);
+    std::vector<uint32_t> now;
+    for (RTSUnit* u = human->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) now.push_back(u->GetID());
+    std::sort(ids.begin(), ids.end());
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, ids);
+    // The world holds the new player's units, each once, and none of the old.
+    uint32_t listed = 0;
+    for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) {
+        if ((u->GetID() >> 24) != 2) continue;
+        ++listed;
+        EXPECT_EQ(u->GetOwner(), human);
+    }
+    EXPECT_EQ(listed, 6u);
+    KeepPlayersInGame();
+    EXPECT_EQ(Steps(3).size(), 3u);
+    End();
+    ZVReleaseUnitClasses();
+}
+
+// The conversion run: every saved game is written again as "UPDATED " + its
+// name and the source goes; a damaged file stays and is logged as failed; a
+// second run converts nothing again.
+TEST_F(GameSessionRun, TheConversionRewritesEverySavedGameOnce)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    const std::string saved = folder.Path() + "/data/Saved Games/";
+    std::filesystem::create_directories(saved);
+    std::filesystem::create_directories(folder.Path() + "/data/Scenarios");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    ASSERT_TRUE(ZVRegisterUnitClass(mKind));
+    Begin(12345, false);
+    Steps(5);
+    for (const char* name : {"alpha.zvs", "beta.zvs"})
+        ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0);
+    End();
+    folder.Put("data/Saved Games/broken.zvs", {9, 0, 0, 0, 1, 2, 3});
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+
+    auto logText = [&] {
+        std::ifstream in(folder.Path() + "/" + kzvConversionLogName);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    ZVConvertSavedGames();
+    const std::string first = logText();
+    EXPECT_EQ(first.rfind("Saved game conversion started on ", 0), 0u) << first;
+    EXPECT_NE(first.find("Beginning conversion of file alpha.zvs... success!\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("Beginning conversion of file beta.zvs... success!\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("Beginning conversion of file broken.zvs... failed!\n"), std::string::npos) << first;
+    EXPECT_EQ(first.substr(first.size() - 22), "Conversion completed!\n");
+    EXPECT_FALSE(std::filesystem::exists(saved + "alpha.zvs"));
+    EXPECT_TRUE(std::filesystem::exists(saved + "broken.zvs"));
+    for (const char* name : {"UPDATED alpha.zvs", "UPDATED beta.zvs"}) {
+        FSFileSpec file(UWideString((saved + name).c_str()));
+        UWideString message;
+        EXPECT_TRUE(ZVCheckSavedGameFile(file, message)) << name;
+        file.Close();
+    }
+    // The converted game is the game that was saved.
+    EXPECT_EQ(gWorld.GetPlayer(1)->GetUnitCount(), 6u);
+
+    ZVConvertSavedGames();
+    const std::string second = logText();
+    EXPECT_EQ(second.find("UPDATED"), std::string::npos) << second;
+    EXPECT_EQ(second.find("alpha"), std::string::npos) << second;
+    EXPECT_NE(second.find("broken.zvs... failed!"), std::string::npos) << second;
+
+    End();
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseUnitClasses();
+    FSInitialize(UWideString());
+}
+
+} // namespace

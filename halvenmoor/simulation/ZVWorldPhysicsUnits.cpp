@@ -1,0 +1,65 @@
+// The parts of the simulation's step that run the game's units and players
+// over the world.
+
+#include <cmath>
+#include <vector>
+
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+bool ZVWorldPhysicsServices::GetIsGamePaused() const { return mWorld.mPausedByPlayer != 0; }
+
+uint32_t ZVWorldPhysicsServices::GetUnitCount() const
+{
+    uint32_t count = 0;
+    for (const RTSUnit* unit = mWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld()) ++count;
+    return count;
+}
+
+void ZVWorldPhysicsServices::UpdateWorld()
+{
+    mWorld.ApplyActiveUnitChanges();
+    mWorld.DeletePendingObjects();
+}
+
+void ZVWorldPhysicsServices::UpdateUnits(uint32_t nowMs)
+{
+    // The list is walked once into a held copy: moving units re-sort the
+    // world's list while they update, and units may die on the way.
+    std::vector<ZVComplexUnit*> units;
+    for (RTSUnit* unit = mWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld()) {
+        auto* simple = dynamic_cast<ZVUnit*>(unit);
+        ZVComplexUnit* full = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+        if (full == nullptr) continue;
+        full->Reference();
+        units.push_back(full);
+    }
+    const float stepMs = ZVGetSimulationClock().mStepMilliseconds;
+    const uint32_t tickMs = std::isfinite(stepMs) && stepMs > 0.0f ? static_cast<uint32_t>(std::lround(stepMs)) : 0u;
+    for (ZVComplexUnit* unit : units) {
+        ZVUnitClass* unitClass = unit->GetClass();
+        if (unitClass != nullptr && unit->GetIsValid()) {
+            unit->EvaluateState(nowMs);
+            unitClass->Update(*unit, tickMs);
+        }
+    }
+    for (ZVComplexUnit* unit : units) unit->ReleaseReference();
+}
+
+void ZVWorldPhysicsServices::RemovePlayersQueuedUnits()
+{
+    for (uint32_t index = 0; index < krtsPlayerTableSize; ++index)
+        if (RTSPlayer* player = mWorld.GetPlayer(index)) player->RemoveQueuedUnits();
+}
+
+uint32_t ZVWorldPhysicsServices::TestVictory()
+{
+    // Without a started game (nature and one player at least) nobody can
+    // win or lose.
+    if (mWorld.GetPlayerCount() < 2 || mWorld.GetPlayer(1) == nullptr) return 0;
+    return mWorld.EvaluateVictory();
+}

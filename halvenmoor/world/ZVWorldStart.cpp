@@ -1,0 +1,465 @@
+// The world's game start: the empty world takes over what the game state
+// holds (options, map, managers, players with their units, teams, saved
+// values), derives the per-game structures and is left running. A new game,
+// a scenario and a loaded game run the same sequence; the state's flags say
+// which. Progress goes out at fixed points (0.5, then 16/30 .. 29/30).
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "corvane/file/FSMemoryFile.h"
+#include "corvane/graphics/GEVector.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/util/UResourceFile.h"
+#include "halvenmoor/calamities/ZVPCalamityHelper.h"
+#include "halvenmoor/calamities/ZVZoneManager.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIMapTerrainView.h"
+#include "halvenmoor/pathing/ZVInfluenceTable.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVSavedGameChecks.h"
+#include "halvenmoor/simulation/RTSWindSystem.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVEnvironmentManager.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+#include "halvenmoor/world/ZVWorldStart.h"
+
+extern UResourceFile* gResource;
+
+namespace {
+
+void Post(float progress)
+{
+    if (const auto& post = ZVGetWorldStartHooks().mPostLoadProgress) post(progress);
+}
+void PostStep(int step) { Post(static_cast<float>(step) / 30.0f); }
+
+UWideString Text(long id)
+{
+    UWideString text;
+    if (gResource == nullptr || gResource->GetString(id, text) != 0) text = UWideString(std::to_string(id).c_str());
+    return text;
+}
+
+bool OlderThan(uint32_t major, uint32_t minor, uint32_t wantMajor, uint32_t wantMinor)
+{
+    return major < wantMajor || (major == wantMajor && minor < wantMinor);
+}
+
+// The player count a start gives: 17 with the fill flag, else the state's
+// players (never past the table).
+uint32_t StartCount(const ZVGameState& state)
+{
+    if (state.mFillEmptySlots != 0) return krtsPlayerTableSize;
+    return std::min<uint32_t>(static_cast<uint32_t>(state.mPlayers.size()), krtsPlayerTableSize);
+}
+
+// The index of the colour in the standard player colours (exact match of
+// the three components), or -1.
+int32_t StandardColorIndex(const GEColor& color)
+{
+    const size_t count = std::min<size_t>(ZVColorTable::GetCount(), krtsPlayerTableSize);
+    for (size_t i = 0; i < count; ++i) {
+        ZVPlayerColors colors;
+        if (!ZVColorTable::GetEntry(i, colors)) continue;
+        if (GEColor(colors.mColors[0][0], colors.mColors[0][1], colors.mColors[0][2]) == color)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+// Every unit of the world's unit list, as a full unit (others skipped).
+template <class F>
+void ForEachFullUnit(ZVWorld& world, F&& f)
+{
+    for (RTSUnit* unit = world.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld()) {
+        auto* simple = dynamic_cast<ZVUnit*>(unit);
+        if (ZVComplexUnit* full = simple != nullptr ? simple->GetComplexUnit() : nullptr) f(*full);
+    }
+}
+
+} // namespace
+
+ZVWorldStartHooks& ZVGetWorldStartHooks()
+{
+    static ZVWorldStartHooks hooks;
+    return hooks;
+}
+
+void ZVWorld::CreateInfluenceTable(ZVMap* map)
+{
+    if (map == nullptr) {
+        SetInfluenceTable(nullptr);
+        return;
+    }
+    SetInfluenceTable(new ZVInfluenceTable(map->GetWidth(), GetPlayerCount()));
+}
+
+void ZVWorld::CreateMiniMap(ZVGameState&)
+{
+    // The minimap draws on the rasterizer's screen; without one (headless)
+    // there is none and gMiniMap stays null.
+}
+
+void ZVWorld::LoadGameMedia()
+{
+    // The sound objects of the game load with the sound system; headless
+    // there is nothing to load, and the flag says the media are in place.
+    mGameMediaLoaded = 1;
+}
+
+void ZVWorld::UnloadGameMedia() { mGameMediaLoaded = 0; }
+
+void ZVWorld::CallPlayersLoadFixup(uint32_t, uint32_t)
+{
+    // The players' version fix-ups come with the players' saved state; a
+    // player of this version needs none.
+}
+
+void ZVWorld::AddComputerPlayers(ZVGameState& state)
+{
+    // The colours the state's players use (installed in the world by now).
+    const size_t colourCount = std::min<size_t>(ZVColorTable::GetCount(), krtsPlayerTableSize);
+    std::array<bool, krtsPlayerTableSize> used{};
+    for (uint32_t i = 0; i < krtsPlayerTableSize; ++i) {
+        const RTSPlayer* player = GetPlayer(i);
+        if (player == nullptr) continue;
+        const int32_t index = StandardColorIndex(player->GetColor());
+        if (index >= 0) used[size_t(index)] = true;
+    }
+    const uint32_t first = std::min<uint32_t>(static_cast<uint32_t>(state.mPlayers.size()), krtsPlayerTableSize);
+    for (uint32_t slot = first; slot < krtsPlayerTableSize; ++slot) {
+        if (GetPlayer(slot) != nullptr) continue;
+        auto* computer = new ZVPlayer(Text(kzvComputerPlayerNameText), slot);
+        computer->SetHuman(false);
+        for (size_t c = 0; c < colourCount; ++c) {
+            ZVPlayerColors colors;
+            if (used[c] || !ZVColorTable::GetEntry(c, colors)) continue;
+            computer->SetColor(GEColor(colors.mColors[0][0], colors.mColors[0][1], colors.mColors[0][2]));
+            used[c] = true;
+            break;
+        }
+        computer->SetAllResources(999999);
+        if (!SetPlayer(slot, computer)) delete computer;
+    }
+}
+
+void ZVWorld::ReplaceWithHumanPlayer(uint32_t index, uint32_t major, uint32_t minor, ZVMap* map)
+{
+    auto* old = dynamic_cast<ZVPlayer*>(GetPlayer(index));
+    if (old == nullptr) return;
+    mReplacingPlayer = 1;
+    FSMemoryFile memory(1000, true, 2);
+    ProcessNewUnits();
+    old->AddPendingUnits(false, true);
+    auto* human = new ZVPlayer(old->GetName(), index);
+    human->SetHuman(true);
+    // The old player's saved state is the new one's, in the current form.
+    long result = old->Save(kzvSaveVersionMajor, kzvSaveVersionMinor, memory);
+    memory.SetPosition(0, 0, false);
+    if (result == 0) result = human->Load(kzvSaveVersionMajor, kzvSaveVersionMinor, memory);
+    if (result != 0) {
+        delete human;
+        mReplacingPlayer = 0;
+        return;
+    }
+    human->SetHuman(true);
+    // The old units go quietly: removed, and spawning nothing.
+    std::vector<RTSUnit*> oldUnits;
+    for (RTSUnit* unit = old->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) oldUnits.push_back(unit);
+    for (RTSUnit* unit : oldUnits) {
+        auto* simple = dynamic_cast<ZVUnit*>(unit);
+        if (ZVComplexUnit* full = simple != nullptr ? simple->GetComplexUnit() : nullptr) {
+            full->mCollisionState = 0;
+            full->mCollisionTileX = full->mCollisionTileY = krtsNoTile;
+            full->mCollisionResolutionCount = 0;
+        }
+        if (simple != nullptr) simple->Die(false, true, false, true, 0);
+        old->QueueUnitRemoval(*unit, false);
+    }
+    old->RemoveQueuedUnits();
+    old->ReleasePendingUnits();
+    std::vector<NewUnit> queued;
+    queued.swap(mNewUnits);
+    for (NewUnit& entry : queued) entry.mUnit->ReleaseReference();
+
+    SetPlayer(index, human);
+    if (human->GetTechTree() != nullptr) human->GetTechTree()->SetOwner(human);
+    for (uint32_t u = 0; u < human->GetPendingUnitCount(); ++u) {
+        RTSUnit* unit = human->GetPendingUnit(u);
+        if (unit == nullptr) continue;
+        if (map != nullptr)
+            unit->RepairTilePointer(*map);
+        else
+            unit->RepairTilePointer(0, nullptr);
+        QueueNewUnit(*unit, nullptr);
+    }
+    human->ReleasePendingUnits();
+    human->RepairPointers(major, minor);
+    human->mLocal = index == mLocalPlayer;
+    mReplacingPlayer = 0;
+}
+
+void ZVWorld::InstallPlayers(ZVGameState& state, bool& computerTakenOver)
+{
+    computerTakenOver = false;
+    const bool loaded = state.mLoadSucceeded != 0;
+    ZVMap* map = state.mMap != nullptr ? state.mMap : GetGameMap();
+    // Only the table's 17 entries can hold players; a state with more (a
+    // file of another program) installs the first 17, and null entries are
+    // passed over.
+    const size_t count = std::min<size_t>(state.mPlayers.size(), krtsPlayerTableSize);
+    for (size_t i = 0; i < count; ++i) {
+        RTSPlayer* player = state.mPlayers[i];
+        if (player == nullptr) continue;
+        state.mPlayers[i] = nullptr;
+        if (!SetPlayer(static_cast<uint32_t>(i), player)) {
+            delete player;
+            continue;
+        }
+        auto* game = dynamic_cast<ZVPlayer*>(player);
+        if (game != nullptr && game->GetTechTree() != nullptr) {
+            game->GetTechTree()->SetOwner(game);
+            game->GetTechTree()->SetEpochRange(mGameOptions.mStartingEpoch, mGameOptions.mEndingEpoch);
+        }
+        // The player's units: onto their tiles and into the world's queue.
+        for (uint32_t u = 0; u < player->GetPendingUnitCount(); ++u) {
+            RTSUnit* unit = player->GetPendingUnit(u);
+            if (unit == nullptr) continue;
+            if (map != nullptr)
+                unit->RepairTilePointer(*map);
+            else
+                unit->RepairTilePointer(0, nullptr);
+            QueueNewUnit(*unit, nullptr);
+        }
+        if (loaded)
+            player->ReleasePendingUnits();
+        else
+            player->AddPendingUnits(false, true);
+        if (loaded && map != nullptr && map->GetPlayerCount() > i)
+            map->SetAllExplored(static_cast<uint32_t>(i), static_cast<uint32_t>(i) == mLocalPlayer);
+    }
+    UpdatePlayers(false);
+    if (loaded)
+        for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
+            if (RTSPlayer* player = GetPlayer(i)) player->RepairPointers(state.mSavedMajor, state.mSavedMinor);
+    ProcessNewUnits();
+    if (state.mFillEmptySlots != 0) AddComputerPlayers(state);
+}
+
+void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
+{
+    const ZVWorldStartHooks& hooks = ZVGetWorldStartHooks();
+    TSReadWriteLock* worldLock = skipLock ? nullptr : GetLock();
+    if (worldLock != nullptr) worldLock->WriteLock();
+
+    // 2-3: rate, flags, options, seed.
+    gGameRateFactor = state.mGameOptions.mGameVariant == 1 ? 1.0f : 1.3f;
+    gGameReady = 0;
+    ResetGameSummary();
+    // A load holds the state's write lock for the whole adoption.
+    if (!skipLock) state.ReadLock();
+    Post(0.5f);
+    mGameOptions = state.mGameOptions;
+    gPlayersInstalled = 0;
+    SetRandomSeed(state.mRandomMapSeed);
+    const bool loaded = state.mLoadSucceeded != 0;
+
+    // 4-5: map and managers.
+    SetMap(state.mMap);
+    ZVMap* map = GetGameMap();
+    state.mMap = nullptr;
+    SetEffectManager(state.mEffectManager);
+    state.mEffectManager = nullptr;
+    if (state.mFXManager != nullptr) {
+        SetFXManager(state.mFXManager);
+        state.mFXManager = nullptr;
+    }
+    const uint32_t side = map != nullptr ? map->GetWidth() : 0;
+    RTSWindParameters wind{6, state.mRandomMapSeed, 0.5f, 0.2f, 0.5f, -6.0f, 6.0f, 8.0f, 20.0f};
+    SetWindSystem(side != 0 ? new RTSWindSystem(side, side, 4.5f, wind) : nullptr);
+    SetTerrainEffectManager(state.mTerrainEffectManager);
+    state.mTerrainEffectManager = nullptr;
+    if (state.mZoneManager != nullptr)
+        SetZoneManager(state.mZoneManager);
+    else
+        SetZoneManager(new ZVZoneManager());
+    state.mZoneManager = nullptr;
+
+    // 6-7.
+    SetPlayerCount(StartCount(state));
+    PostStep(16);
+    mCinematicMode = 0;
+    mSpeedBeforeCinematic = 0.0f;
+    const ZVSavedWorldValues& saved = state.mWorldValues;
+    mScenarioPlayerCount = std::min<uint32_t>(loaded ? saved.mValueF : state.mPlayerCount, krtsPlayerTableSize);
+    mNextTownId = loaded ? saved.mValueA : 0;
+    mNextHerdId = loaded ? saved.mValueI : 0;
+    CreateInfluenceTable(map);
+    PostStep(17);
+
+    // 8: the local player.
+    uint32_t local = state.mLocalPlayer;
+    bool localMoved = false;
+    const uint32_t machines = hooks.mGetMachineCount ? hooks.mGetMachineCount() : 1;
+    UWideString localName;
+    if (machines > 1 && hooks.mGetLocalPlayerName && hooks.mGetLocalPlayerName(localName)) {
+        // The first player of that name; none found keeps player 0.
+        local = 0;
+        for (size_t i = 0; i < std::min<size_t>(state.mPlayers.size(), krtsPlayerTableSize); ++i) {
+            if (state.mPlayers[i] != nullptr && state.mPlayers[i]->GetName() == localName) {
+                local = static_cast<uint32_t>(i);
+                break;
+            }
+        }
+        localMoved = local != state.mLocalPlayer;
+    }
+    if (local >= krtsPlayerTableSize) local = 0;
+    mLocalPlayer = local;
+    if (hooks.mSetLocalPlayer) hooks.mSetLocalPlayer(local);
+    SetGameUnitLimit(static_cast<uint32_t>(std::max(0, mGameOptions.mUnitLimit)));
+    PostStep(18);
+
+    // 9-10: players.
+    PostStep(19);
+    CreateMiniMap(state);
+    PostStep(20);
+    bool computerTakenOver = false;
+    InstallPlayers(state, computerTakenOver);
+    for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
+        if (auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i))) player->mLocal = i == mLocalPlayer;
+    PostStep(21);
+    SetPlayerCount(StartCount(state));
+    PostStep(22);
+
+    // 11: teams; saved members that name no player are dropped.
+    mTeams.clear();
+    if (!state.mTeams.empty()) {
+        for (const ZVTeam& team : state.mTeams) mTeams.push_back(team);
+        for (uint32_t p = 0; p < krtsPlayerTableSize; ++p)
+            if (p >= GetPlayerCount() || GetPlayer(p) == nullptr) RemovePlayerFromTeams(p);
+    } else {
+        BuildDefaultTeams();
+    }
+
+    // 12: rules, time and speed.
+    mWondersForVictory = static_cast<uint32_t>(std::max(0, mGameOptions.mWondersForVictory));
+    mVictoryAllowed = mGameOptions.mVictoryAllowed ? 1 : 0;
+    SetTimeOfDay(loaded ? saved.mFloatB : state.mTimeOfDay);
+    const float speed = loaded ? saved.mFloatE : state.mGameSpeedFactor;
+    SetGameSpeed(std::isfinite(speed) && speed > 0.0f ? speed : 1.0f);
+    ApplyGameSpeed();
+    if (auto* localPlayer = dynamic_cast<ZVPlayer*>(GetPlayer(mLocalPlayer)))
+        gLocalPlayerDefeated = localPlayer->mDefeated;
+    SetScenarioManager(state.mScenarioManager);
+    state.mScenarioManager = nullptr;
+    SetEnvironmentManager(state.mEnvironmentManager);
+    state.mEnvironmentManager = nullptr;
+    mLockTeams = mGameOptions.mLockTeams ? 1 : 0;
+    mUpgradesEnabled = loaded ? saved.mOptionBytes[0] : 1;
+    mCheatCodesAllowed = mGameOptions.mCheatCodes ? 1 : 0;
+
+    // 13: the camera.
+    mCameraControl.ResetView();
+    GEVector look(state.mCameraPoint);
+    if (localMoved && map != nullptr) look = GEVector(map->GetWidth() * 0.5f, map->GetWidth() * 0.5f, 0.0f);
+    if (computerTakenOver)
+        if (RTSPlayer* player = GetPlayer(mLocalPlayer))
+            if (RTSUnit* unit = player->GetFirstUnit())
+                look = GEVector(float(unit->GetTileX()), float(unit->GetTileY()), 0.0f);
+    mCameraControl.LookAt(look, true, true);
+    mCameraControl.MarkDirty();
+
+    // 14-15: the saved game's pending repairs.
+    if (loaded) state.RunPendingActions();
+    ProcessNewUnits();
+    PostStep(23);
+
+    // 16: players installed; the checksum report.
+    gPlayersInstalled = 1;
+    const UWideString report = loaded ? ZVReportGameStateChecksum(UWideString("Game loaded."), false, &state.mFileChecksum)
+                                      : UWideString("Game initialized.");
+    if (hooks.mReportGameState) hooks.mReportGameState(report);
+
+    // 17-19: the map's per-player data, sight.
+    if (map != nullptr && map->GetPlayerCount() != GetPlayerCount()) map->ChangePlayerCount(GetPlayerCount());
+    if (loaded) gSightAdjustment = saved.mFloatG;
+    ApplyAllSight();
+    PostStep(24);
+
+    // 20: the map analysis and the path searches over the new map.
+    gPathManager.SetTerrainView(nullptr);
+    if (map != nullptr) {
+        auto* view = new ZVAIMapTerrainView(*map);
+        mTerrainView.Set(view);
+        gAIContinentManager.Analyze(*view);
+        gPathManager.Reset();
+        gPathManager.SetTerrainView(view);
+    } else {
+        mTerrainView.Reset();
+        gPathManager.Reset();
+    }
+    PostStep(25);
+
+    // 21: the calamity helper.
+    SetCalamityHelper(state.mCalamityHelper);
+    state.mCalamityHelper = nullptr;
+    PostStep(26);
+
+    // 22: the state is let go.
+    if (!skipLock) state.ReadUnlock();
+    PostStep(27);
+
+    // 23: the world is in place; the simulation starts.
+    if (hooks.mWorldInstalled) hooks.mWorldInstalled(*this);
+    ZVGetSimulationClock().mGameStarted = 1;
+    if (hooks.mSimulationStarted) hooks.mSimulationStarted();
+
+    // 24: games saved before (0, 153) kept no colour index in their options.
+    if (loaded && OlderThan(state.mSavedMajor, state.mSavedMinor, 0, 153)) {
+        for (uint32_t i = 1; i < GetPlayerCount() && i - 1 < kzvMaxPlayers; ++i) {
+            RTSPlayer* player = GetPlayer(i);
+            if (player == nullptr) continue;
+            const int32_t index = StandardColorIndex(player->GetColor());
+            mGameOptions.mPlayerOptions[i - 1].mColor = index < 0 ? 0u : static_cast<uint32_t>(index);
+        }
+    }
+
+    // 25-26: media and the scenario.
+    LoadGameMedia();
+    PostStep(28);
+    PostStep(29);
+
+    // 27-28.
+    RebuildActiveUnits();
+    if (loaded) CallPlayersLoadFixup(state.mSavedMajor, state.mSavedMinor);
+    mNextAreaSerial = 0;
+    mInitialisingPlayers = 1;
+    mInitialisingPlayers = 0;
+
+    // 29-30.
+    mPausedByPlayer = 0;
+    mLagStatus = 0;
+    mLeaveGameFlag = loaded ? saved.mOptionBytes[1] : 1;
+    mDiplomacyEnabled = loaded ? saved.mOptionBytes[2] : 1;
+    mDifficultyFactor = 1.0f;
+    if (mGameOptions.mDifficultySlider != 0) {
+        const size_t record = mGameOptions.mDifficultyLevel == 1 ? 91 : mGameOptions.mDifficultyLevel == 2 ? 92 : 90;
+        const float factor = ZVWorldTable::GetFloat(record);
+        mDifficultyFactor = std::isfinite(factor) && factor > 0.0f ? factor : 1.0f;
+    }
+
+    // 35.
+    gGameReady = 1;
+    if (worldLock != nullptr) worldLock->WriteUnlock();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// What the world's game start tells, and asks of, the parts of the program
+// around it: the loading screen's progress and message line, the
+// communications object (machines in the session, the local player's name
+// and index), and the session that binds the simulation to the new world.
+// Every hook is optional; a headless start runs without any. None of them
+// decides a simulation result.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "corvane/util/UWideString.h"
+
+class ZVWorld;
+
+struct ZVWorldStartHooks {
+    // A loading fraction from 0 to 1.
+    std::function<void(float progress)> mPostLoadProgress;
+    // The in-game message line ("Game initialized.", "Game loaded. ...").
+    std::function<void(const UWideString& text)> mReportGameState;
+    // Machines in the session (unset: one).
+    std::function<uint32_t()> mGetMachineCount;
+    // The local player's name in a networked game (false: none known).
+    std::function<bool(UWideString& name)> mGetLocalPlayerName;
+    // The communications object learns the local player's index.
+    std::function<void(uint32_t index)> mSetLocalPlayer;
+    // The world holds the new game's map and players (before the start
+    // operations of step 23 run): services bound to them follow.
+    std::function<void(ZVWorld& world)> mWorldInstalled;
+    // The simulation's game-started byte is set and its tick counter cleared.
+    std::function<void()> mSimulationStarted;
+
+    // While a game runs (ZVWorldSession.cpp): whether this machine is the
+    // running host; the host pauses or resumes the session on behalf of its
+    // own slot; the interface learns the paused state.
+    std::function<bool(bool& paused)> mIsRunningHost;
+    std::function<void(bool pause)> mPauseSession;
+    std::function<void(bool paused)> mPostSetGamePaused;
+    // The communications object's slot for the new local player.
+    std::function<void(uint8_t slot)> mSetLocalSlot;
+};
+ZVWorldStartHooks& ZVGetWorldStartHooks();
+
+// Set once a started game's players are in the world, and once the whole
+// start is done (cleared while a game starts).
+extern std::atomic<uint8_t> gPlayersInstalled;
+extern std::atomic<uint8_t> gGameReady;
+
+// The string id of the computer players' name.
+inline constexpr long kzvComputerPlayerNameText = 30241;
