@@ -352,4 +352,39 @@ int ListValues(Root root, std::string_view key, std::vector<std::string>& names)
     return 0;
 }
 
+int ReplaceValues(Root root, std::string_view key, const std::vector<StoredValue>& values)
+{
+    std::string path;
+    int result = NormalizeKeyPath(key, path);
+    for (size_t i = 0; result == 0 && i < values.size(); ++i) {
+        result = CheckValueName(values[i].name);
+        if (result == 0) result = CheckValueData(values[i].type, values[i].data.size());
+    }
+    if (result != 0) return result;
+    return Modify(root, [&](RegistryStore& store, bool& changed) {
+        store.CreateKey(path);
+        StoredKey* k = store.FindKey(path);
+        if (k == nullptr) return ENOENT;
+        k->values.clear();
+        for (const StoredValue& v : values) RegistryStore::SetValue(*k, v.name, v.type, v.data);
+        changed = true;
+        return 0;
+    });
+}
+
+int ReadValues(Root root, std::string_view key, std::vector<StoredValue>& values)
+{
+    values.clear();
+    std::string path;
+    int result = NormalizeKeyPath(key, path);
+    if (result != 0) return result;
+    RegistryStore store;
+    result = Read(root, store);
+    if (result != 0) return result;
+    const StoredKey* k = store.FindKey(path);
+    if (k == nullptr) return ENOENT;
+    values = k->values;
+    return 0;
+}
+
 } // namespace platform::registry
