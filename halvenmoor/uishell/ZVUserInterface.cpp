@@ -15,6 +15,9 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/hud/ZVUIHotKeyManager.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/uishell/ZVAction.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -86,6 +89,7 @@ ZVUserInterface::ZVUserInterface()
 {
     mThread = TSScheduler::GetCurrentThread();
     mCreationTime = TMGetTime();
+    mHotKeys = new ZVUIHotKeyManager;
     ES_VERIFY(TSScheduler::CreateCriticalSection(this->mActionLock) == keseOK);
     ES_VERIFY(TSScheduler::CreateCriticalSection(this->mRedoLock) == keseOK);
     ES_VERIFY(TSScheduler::CreateCriticalSection(this->mUndoLock) == keseOK);
@@ -99,6 +103,7 @@ ZVUserInterface::~ZVUserInterface()
     TSScheduler::DestroyCriticalSection(mActionLock);
     TSScheduler::DestroyCriticalSection(mRedoLock);
     TSScheduler::DestroyCriticalSection(mUndoLock);
+    delete mHotKeys;
 }
 
 void ZVUserInterface::RegisterHandler(uint32_t id, Handler handler) { mHandlers[id] = std::move(handler); }
@@ -125,8 +130,16 @@ void ZVUserInterface::UnlockUI()
 
 long ZVUserInterface::Initialize()
 {
-    mInitialized = true;
-    return 0;
+    // The hot-key and technology tables are needed before the hot keys.
+    gStartupManager.RunNode(41);
+    gStartupManager.RunNode(6);
+    if (ZVGetHotKeyDefaults().empty()) ZVLoadHotKeyDefaults();
+    mHotKeys->Clear();
+    if (const ZVTechTree* tree = ZVGetTechTreeTemplate()) tree->AddHotKeyEntries(*mHotKeys);
+    mHotKeys->ResetToDefaults();
+    const long result = mHotKeys->LoadFromRegistry();
+    mInitialized = result == 0;
+    return result;
 }
 
 long ZVUserInterface::Run()
@@ -144,6 +157,8 @@ long ZVUserInterface::Run()
         RunCycle();
         TSThread::Yield(1);
     }
+    const long saved = mHotKeys->SaveToRegistry();
+    if (saved != 0) ESReportMessage("the hot keys could not be saved (error %ld)", saved);
     return 0;
 }
 

@@ -2,11 +2,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <thread>
 #include <vector>
 
 #include "corvane/thread/TSScheduler.h"
 #include "corvane/thread/TSThread.h"
+#include "corvane/util/URegistry.h"
+#include "halvenmoor/hud/ZVUIHotKeyManager.h"
 #include "halvenmoor/uishell/ZVAction.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "platform/sync/PSMessageQueue.h"
@@ -21,11 +26,21 @@ public:
     void SetUp() override
     {
         ASSERT_EQ(TSScheduler::CreateThread(mSelf, PSOpenCurrentThread(), PSGetCurrentThreadId(), false), 0);
+        // The loop saves the hot keys when it ends: into a folder of the run's own.
+        char pattern[] = "/tmp/uishell-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mRegistry = pattern;
+        setenv("CORVANE_REGISTRY_DIR", mRegistry.c_str(), 1);
     }
-    void TearDown() override { TSScheduler::DestroyThread(mSelf); }
+    void TearDown() override
+    {
+        TSScheduler::DestroyThread(mSelf);
+        std::filesystem::remove_all(mRegistry);
+    }
 
 private:
     TSThread* mSelf = nullptr;
+    std::string mRegistry;
 };
 const auto* const kMainThread = ::testing::AddGlobalTestEnvironment(new MainThread);
 
@@ -380,6 +395,33 @@ TEST_F(UserInterfaceTest, RenderingPausesNestAndAHoldOutlivesTheHandlers)
     ui->RunCycle();
     EXPECT_FALSE(paused);
     EXPECT_EQ(pauses, 2);
+}
+
+TEST_F(UserInterfaceTest, TheLoopSavesTheHotKeysWhenItEnds)
+{
+    ZVUIHKMDefaultRecord train;
+    train.mData.mKey = 20;
+    train.mGroup = 5;
+    ZVGetHotKeyDefaults()["Global_Train"] = train;
+    ui->PostQuit();
+    EXPECT_EQ(ui->Run(), 0);
+    ZVClearHotKeyDefaults();
+    std::map<std::string, uint32_t> stored;
+    ASSERT_EQ(URegistry().GetRegistryNumbers(kuRegistryCurrentUser, kzvHotKeysKey, stored), 0);
+    EXPECT_EQ(stored.at("2_5_global_train"), 0x10000u | 20u);
+}
+
+TEST_F(UserInterfaceTest, AStartThatCannotReachTheHotKeysIsReportedAndRunsNoLoop)
+{
+    const std::string saved = std::getenv("CORVANE_REGISTRY_DIR");
+    setenv("CORVANE_REGISTRY_DIR", "/dev/null/registry", 1); // no folder can be made there
+    int updates = 0;
+    ui->GetServices().updateForms = [&updates] { ++updates; };
+    ui->PostQuit();
+    EXPECT_NE(ui->Run(), 0);
+    EXPECT_EQ(updates, 0);
+    EXPECT_FALSE(ui->GetQuit());
+    setenv("CORVANE_REGISTRY_DIR", saved.c_str(), 1);
 }
 
 } // namespace
