@@ -26,6 +26,7 @@
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
 
 GEViewport gMainViewport;
 ZVWorld gWorld;
@@ -72,3 +73,8 @@ ZVUnitPicker* gUnitPicker = nullptr;
 ZVUserInterface* gUserInterface = nullptr;
 ZVGraphicsThread* gGraphicsThread = nullptr;
 ZVMusicManager* gMusicManager = nullptr;
+
+// The game's UI manager (made by the start-up once the display exists) and
+// the flag that holds off mouse-over picking and the screenshot key.
+ZVUIManager* gUIManager = nullptr;
+std::atomic<bool> gSuppressMouseOverPicking{false};

@@ -20,6 +20,7 @@
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/uishell/ZVAction.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "platform/sync/PSMessageQueue.h"
 
 namespace {
 
@@ -88,6 +89,8 @@ void ForceFloatingPointMode()
 ZVUserInterface::ZVUserInterface()
 {
     mThread = TSScheduler::GetCurrentThread();
+    // Posts made before the loop's first drain wait in the queue.
+    PSCreateMessageQueue();
     mCreationTime = TMGetTime();
     mHotKeys = new ZVUIHotKeyManager;
     ES_VERIFY(TSScheduler::CreateCriticalSection(this->mActionLock) == keseOK);
@@ -599,8 +602,10 @@ void ZVUserInterface::HandleCallback(const ZVUIMessage& message)
             callback->mFunction(callback->mArgument);
         }
         delete form;
-        delete callback;
     }
+    // A covered form closes again when it leaves the stack and posts a new
+    // record then: this one is not kept.
+    delete callback;
     UnlockUI();
     ResumeRenderingAndWait();
 }
