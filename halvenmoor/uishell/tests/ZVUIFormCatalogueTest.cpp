@@ -80,3 +80,26 @@ TEST_F(CatalogueTest, KindTwelveSkipsItsTransitionAfterTheFirstAndMoreFromTheCom
 }
 
 } // namespace
+
+namespace {
+
+TEST(ScreenshotKey, ModifiersChooseTheCaptureOnTheGameForms)
+{
+    struct Case {
+        uint32_t modifiers;
+        bool gameForm;
+        int32_t mode;
+        bool withInterface;
+    };
+    const Case cases[] = {
+        {4, true, 4096, false}, {2, true, 1024, false}, {1, true, -1, false}, {0, true, -1, true},
+        {3, true, -1, true},    {4, false, -1, true},   {2, false, -1, true}, {1, false, -1, true},
+    };
+    for (const Case& c : cases) {
+        const ZVScreenshotRequest r = ZVChooseScreenshot(c.modifiers, c.gameForm);
+        EXPECT_EQ(r.mMode, c.mode) << c.modifiers << " " << c.gameForm;
+        EXPECT_EQ(r.mWithInterface, c.withInterface) << c.modifiers << " " << c.gameForm;
+    }
+}
+
+} // namespace
