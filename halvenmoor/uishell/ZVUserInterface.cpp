@@ -1,6 +1,7 @@
 #include "halvenmoor/uishell/ZVUserInterface.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -168,6 +169,7 @@ long ZVUserInterface::Run()
 void ZVUserInterface::RunCycle()
 {
     std::vector<ZVUIMessage> batch;
+    const auto drainStart = std::chrono::steady_clock::now();
     LockUI();
     if (mThread != nullptr) {
         mThread->LockMessageQueue();
@@ -185,6 +187,8 @@ void ZVUserInterface::RunCycle()
         mThread->UnlockMessageQueue();
     }
     UnlockUI();
+    mLastDrainNanoseconds = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - drainStart).count());
 
     // What the window procedure recorded while the locks were held.
     RunWindowRequests();

@@ -228,6 +228,8 @@ public:
     std::atomic<uint32_t> mLocalPlayerSlot{0};
     // The display time of a system chat line (milliseconds).
     uint32_t mSystemChatTime = 15000;
+    // How long the last cycle held the interface lock to drain its queue.
+    uint64_t GetLastDrainNanoseconds() const { return mLastDrainNanoseconds; }
     // The ids that reached no handler (the tests read them).
     std::vector<uint32_t> TakeUnhandled();
 
@@ -271,6 +273,7 @@ private:
 
     std::atomic<int32_t> mLastLoadPercent{0};
     uint32_t mRenderingPauses = 0;
+    uint64_t mLastDrainNanoseconds = 0;
     uint32_t mLastScreenCheck = 0;
     bool mScreenChecked = false;
     bool mQuit = false;

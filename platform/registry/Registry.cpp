@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -365,8 +366,15 @@ int ReplaceValues(Root root, std::string_view key, const std::vector<StoredValue
         store.CreateKey(path);
         StoredKey* k = store.FindKey(path);
         if (k == nullptr) return ENOENT;
+        // Names are unique without regard to case; a later one replaces an
+        // earlier one. Indexed so that thousands of values take one pass.
         k->values.clear();
-        for (const StoredValue& v : values) RegistryStore::SetValue(*k, v.name, v.type, v.data);
+        std::map<std::string, size_t> index;
+        for (const StoredValue& v : values) {
+            auto [at, added] = index.emplace(FoldName(v.name), k->values.size());
+            if (added) k->values.push_back(v);
+            else k->values[at->second] = v;
+        }
         changed = true;
         return 0;
     });
