@@ -1,6 +1,10 @@
 #include "halvenmoor/uishell/ZVUIManager.h"
 
+#include <algorithm>
+
+#include "corvane/thread/TMTime.h"
 #include "corvane/thread/TSCriticalSection.h"
+#include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIControlsTable.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIFormRecord.h"
@@ -9,6 +13,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVUIEffects.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -27,6 +32,8 @@ ZVUIManager::ZVUIManager(UIDisplay* display, UISoundService* sound, unsigned lon
 
 ZVUIManager::~ZVUIManager()
 {
+    while (!mControlEffects.empty()) RemoveAllEffectsForControl(const_cast<UIControl*>(mControlEffects.begin()->first));
+    delete mEffects;
     delete mEditorForm;
     mEditorForm = nullptr;
     mInGameForm = nullptr;
@@ -172,4 +179,128 @@ ZVUIFError* ZVUIManager::OpenErrorFormCancelOnly(const UWideString& message, uns
     auto* box = new ZVUIFError(this);
     box->OpenCancelOnly(message, alignment, data, cancel, popTarget);
     return box;
+}
+
+// ---- effects on controls ------------------------------------------------------
+
+void ZVUIManager::SetEffects(ZVUIEffects* effects)
+{
+    if (effects == mEffects) return;
+    while (!mControlEffects.empty()) RemoveAllEffectsForControl(const_cast<UIControl*>(mControlEffects.begin()->first));
+    delete mEffects;
+    mEffects = effects;
+}
+
+int32_t ZVUIManager::GetControlEffect(const UIControl* control, unsigned long key) const
+{
+    auto found = mControlEffects.find(control);
+    if (found == mControlEffects.end()) return -1;
+    auto entry = found->second.find(key);
+    return entry == found->second.end() ? -1 : entry->second.mID;
+}
+
+long ZVUIManager::CopyData()
+{
+    const uint32_t now = TMGetTime();
+    const uint32_t elapsed = mCopiedOnce ? now - mLastCopyTime : 0;
+    mCopiedOnce = true;
+    mLastCopyTime = now;
+    if (mEffects != nullptr) {
+        mEffects->Update(elapsed);
+        if (mEffects->CopyData()) RedrawAll();
+    }
+    return UIManager::CopyData();
+}
+
+long ZVUIManager::CreateEffect(UIControl* control, unsigned long key, unsigned long index)
+{
+    if (mEffects == nullptr || control == nullptr) return -1;
+    ZVUIEffects::Class effect = mEffects->FindEffect(static_cast<uint32_t>(index));
+    if (effect == nullptr) return -1;
+    mEffects->Reference(effect);
+    mEffects->LoadMedia(effect);
+    // The control's middle, from the screen's middle, y upwards.
+    const GERectangle& r = control->GetRectangle();
+    const float width = static_cast<float>(GetWindowWidth());
+    const float height = static_cast<float>(GetWindowHeight());
+    const float left = static_cast<float>(r.GetLeft()), right = static_cast<float>(r.GetRight());
+    const float top = static_cast<float>(r.GetTop()), bottom = static_cast<float>(r.GetBottom());
+    const GE3DPoint at((left + right) / 2.0f - width / 2.0f, height / 2.0f - (top + bottom) / 2.0f, 0.0f);
+    const float radius = std::min(right - left, bottom - top) / 2.0f;
+    auto& effects = mControlEffects[control];
+    auto existing = effects.find(key);
+    if (existing != effects.end()) {
+        mEffects->UnloadMedia(existing->second.mClass);
+        mEffects->Release(existing->second.mClass);
+        mEffects->RestartEffect(existing->second.mID, effect, at, radius, 1.0f, control->GetForm());
+        existing->second.mClass = effect;
+        return existing->second.mID;
+    }
+    const int32_t id = mEffects->CreateOwnedEffect(effect, at, radius, 1.0f, control->GetForm());
+    if (id < 1) {
+        // Nothing was made: the class and its media are not kept.
+        mEffects->UnloadMedia(effect);
+        mEffects->Release(effect);
+        if (effects.empty()) mControlEffects.erase(control);
+        return id;
+    }
+    effects[key] = {id, effect};
+    return id;
+}
+
+void ZVUIManager::LoadEffect(unsigned long index)
+{
+    if (mEffects == nullptr) return;
+    if (ZVUIEffects::Class effect = mEffects->FindEffect(static_cast<uint32_t>(index))) {
+        mEffects->Reference(effect);
+        mEffects->LoadMedia(effect);
+    }
+}
+
+void ZVUIManager::UnloadEffect(unsigned long index)
+{
+    if (mEffects == nullptr) return;
+    if (ZVUIEffects::Class effect = mEffects->FindEffect(static_cast<uint32_t>(index))) {
+        mEffects->UnloadMedia(effect);
+        mEffects->Release(effect);
+    }
+}
+
+void ZVUIManager::RemoveEffect(UIControl* control, unsigned long key)
+{
+    auto found = mControlEffects.find(control);
+    if (found == mControlEffects.end() || mEffects == nullptr) return;
+    auto entry = found->second.find(key);
+    if (entry == found->second.end()) return;
+    mEffects->RemoveEffect(entry->second.mID);
+    mEffects->UnloadMedia(entry->second.mClass);
+    mEffects->Release(entry->second.mClass);
+    found->second.erase(entry);
+    if (found->second.empty()) mControlEffects.erase(found);
+}
+
+void ZVUIManager::RemoveAllEffectsForControl(UIControl* control)
+{
+    for (;;) {
+        auto found = mControlEffects.find(control);
+        if (found == mControlEffects.end()) return;
+        if (found->second.empty() || mEffects == nullptr) {
+            mControlEffects.erase(found);
+            return;
+        }
+        RemoveEffect(control, found->second.begin()->first);
+    }
+}
+
+void ZVUIManager::RemoveAllEffectsForForm(UIForm* form)
+{
+    if (form == nullptr) return;
+    for (unsigned long i = 0; i < form->GetControlCount(); ++i)
+        if (UIControl* control = form->GetControl(i)) RemoveAllEffectsForControl(control);
+}
+
+void ZVUIManager::StopSpawningEffect(UIControl* control, unsigned long key)
+{
+    const int32_t id = GetControlEffect(control, key);
+    if (id != -1 && mEffects != nullptr) mEffects->StopSpawning(id);
 }

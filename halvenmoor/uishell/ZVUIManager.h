@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 
 #include "corvane/ui/UIManager.h"
 
+class ZVUIEffects;
 class ZVUIFError;
 class ZVUIHotKeyManager;
 
@@ -29,6 +31,21 @@ public:
     UIBackground* CreateUserDefinedBackground(const UIBackgroundTable& row, UIForm* form) override;
     UIControl* CreateUserDefinedControl(UIControlsTable& row) override;
     long DrawEffects() override { return 0; }
+    long CopyData() override;
+    long CreateEffect(UIControl* control, unsigned long key, unsigned long index) override;
+    void LoadEffect(unsigned long index) override;
+    void UnloadEffect(unsigned long index) override;
+    void RemoveEffect(UIControl* control, unsigned long key) override;
+    void RemoveAllEffectsForControl(UIControl* control) override;
+    void RemoveAllEffectsForForm(UIForm* form) override;
+    void StopSpawningEffect(UIControl* control, unsigned long key) override;
+
+    // The effects controls show (owned; null: none).
+    void SetEffects(ZVUIEffects* effects);
+    ZVUIEffects* GetEffects() const { return mEffects; }
+    // The effect of a control and key: its instance id, or -1.
+    int32_t GetControlEffect(const UIControl* control, unsigned long key) const;
+    size_t GetEffectControlCount() const { return mControlEffects.size(); }
     long DrawTextA() override;
     GETexture* FindTexture(const UWideString& name, unsigned long value, const char* text) override;
     void GetHotKeyString(unsigned long group, const UWideString& name, UWideString& out) override;
@@ -62,6 +79,16 @@ public:
     // The command line asked to host, join or load: kind 12 forms skip their
     // transitions and backgrounds.
     bool mStartedFromCommandLine = false;
+
+private:
+    struct ControlEffect {
+        int32_t mID = -1;
+        void* mClass = nullptr;
+    };
+    std::map<const UIControl*, std::map<unsigned long, ControlEffect>> mControlEffects;
+    ZVUIEffects* mEffects = nullptr;
+    uint32_t mLastCopyTime = 0;
+    bool mCopiedOnce = false;
 };
 
 extern ZVUIManager* gUIManager;
