@@ -506,6 +506,12 @@ void UIComboBox::SetLocation(const GE2DPoint& p)
     UIControl::SetLocation(p);
 }
 
+bool UIComboBox::HasPart(const UIControl* control) const
+{
+    return control != nullptr && (control == mButton.get() || control == mListBox.get() || control == mTextBox.get() ||
+                                  (mListBox && control == mListBox->GetScrollBar()));
+}
+
 long UIComboBox::CopyData()
 {
     mDrawListBox = false;

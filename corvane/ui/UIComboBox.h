@@ -63,6 +63,7 @@ public:
     UITextLabel* GetTextLabel() const { return mTextLabel; }
     UIEditBox* GetEditBox() const { return mEditBox; }
     UILBString* GetListBox() const { return mListBox.get(); }
+    bool HasPart(const UIControl* control) const override;
     unsigned long GetTextBoxType() const { return mTextBoxType; }
     bool GetIsListBoxOpen() const { return mIsListBoxOpen; }
     GERhombus* GetSelectedBackground() const;

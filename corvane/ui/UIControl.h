@@ -38,6 +38,9 @@ public:
     virtual float GetColumnWidthToMultiplyBy() const { return mRectangle.GetRight() - mRectangle.GetLeft(); }
     virtual bool GetIMEEnabled() const { return false; }
     virtual bool GetTabable() const { return true; }
+    // Whether the control is one of the parts a composite control is built
+    // of (a combo box's text box, button and list), drawn as part of it.
+    virtual bool HasPart(const UIControl*) const { return false; }
     // Whether a check box or radio button is checked; other controls are not.
     virtual bool GetIsChecked() const { return false; }
     virtual unsigned long GetType() const { return mType; }

@@ -366,9 +366,24 @@ long UIForm::DrawClippedText(const GERectangle& r, const UIStyledText& text, UIC
             drawPieces(pieces);
         return result;
     }
-    if (mDrawnPopup != nullptr && owner != mDrawnPopup && Touch(r, mDrawnPopup->GetCopiedDrawRectangle())) {
-        std::vector<GERectangle> pieces;
-        Outside(r, mDrawnPopup->GetCopiedDrawRectangle(), pieces);
+    // Text is cut around the drawn pop-up (but the pop-up's own text, and
+    // that of the parts it is built of, is drawn whole) and around the IME
+    // candidate window, which lies over everything.
+    std::vector<GERectangle> holes;
+    if (mDrawnPopup != nullptr && owner != mDrawnPopup && !mDrawnPopup->HasPart(owner))
+        holes.push_back(mDrawnPopup->GetCopiedDrawRectangle());
+    if (mManager != nullptr && mManager->GetDrawCandidateWindow() && mManager->GetCandidateWindow() != nullptr)
+        if (const GERectangle* area = mManager->GetCandidateWindow()->GetCopiedArea()) holes.push_back(*area);
+    std::vector<GERectangle> pieces{r};
+    bool touched = false;
+    for (const GERectangle& hole : holes) {
+        if (!Touch(r, hole)) continue;
+        touched = true;
+        std::vector<GERectangle> next;
+        for (const GERectangle& piece : pieces) Outside(piece, hole, next);
+        pieces.swap(next);
+    }
+    if (touched) {
         drawPieces(pieces);
         return result;
     }

@@ -50,6 +50,7 @@ public:
 
     const GERectangle& GetIMECandidateRectangle() const { return mRectangle; }
     const GERectangle& GetIMECopyCandidateRectangle() const { return mCopiedRectangle; }
+    const GERectangle* GetCopiedArea() const override { return &mCopiedRectangle; }
     const std::vector<UWideString>& GetIMECandidateStrings() const { return mLines; }
     const UIStyledText* GetIMECandidateTextObject() const { return mText.get(); }
     long GetSelectedRow() const { return mSelectedRow; }

@@ -209,6 +209,8 @@ public:
         virtual long CopyData() { return 0; }
         virtual long DrawPolygons() { return 0; }
         virtual long DrawTextA() { return 0; }
+        // Where the copied window lies on the screen, or none.
+        virtual const GERectangle* GetCopiedArea() const { return nullptr; }
     };
     void SetCandidateWindow(CandidateWindow* window);
     // Makes the manager's own candidate window on that font (0.2 of the

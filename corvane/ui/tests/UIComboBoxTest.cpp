@@ -2,6 +2,7 @@
 // click, commits and their events, AddString, through injected mouse events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UILBString.h"
+#include "corvane/ui/UITextLabel.h"
 #include "UIControlFixture.h"
 
 namespace {
@@ -211,6 +213,44 @@ TEST_F(ComboFixture, FileComboListsAndDeletesByTheListedName)
     EXPECT_FALSE(std::filesystem::exists(folder / "game2.sav"));
     EXPECT_EQ(box.GetListBox()->GetLineCount(), 1u);
     std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+namespace {
+
+// The text of an open combo box's parts is its own: drawn whole, while the
+// text of a control under the list is cut around it.
+TEST_F(ComboFixture, AnOpenListDrawsItsLinesAndTheTextUnderItIsCutAround)
+{
+    UIComboBox& c = Combo(1, 3);
+    c.SetCurrentSelection(1);
+    auto& below = Make<UITextLabel>(style.GetFont(), 2, GERectangle(10.0f, 40.0f, 209.0f, 59.0f), form.get(), 0, 1, 0,
+                                    0, 0);
+    below.SetText(UWideString("hidden"));
+    Add(below);
+    c.OpenListBox();
+    ASSERT_TRUE(c.GetIsListBoxOpen());
+    manager->RedrawAll();
+    auto draw = [&] {
+        display.texts.clear();
+        manager->LockUIForCopyData();
+        manager->CopyData();
+        manager->UnlockUIForCopyData();
+        manager->DrawPolygons();
+        manager->DrawTextA();
+        return display.texts;
+    };
+    const std::vector<std::string> texts = draw();
+    auto count = [&](const std::string& s) { return std::count(texts.begin(), texts.end(), s); };
+    EXPECT_EQ(count("line 0"), 1);
+    EXPECT_EQ(count("line 2"), 1);
+    EXPECT_GE(count("line 1"), 1) << "the text box shows the selection too";
+    EXPECT_EQ(count("hidden"), 0) << "the label lies wholly under the list";
+    c.CloseListBox();
+    manager->RedrawAll();
+    const std::vector<std::string> closed = draw();
+    EXPECT_EQ(std::count(closed.begin(), closed.end(), std::string("hidden")), 1);
 }
 
 } // namespace

@@ -962,16 +962,6 @@ void DX8Rasterizer::InitializeGammaRamp(unsigned long screen)
 
 // ====================================================================== mouse
 
-bool DX8Rasterizer::SetMousePointerStyle(unsigned long style)
-{
-    if (style >= GetMousePointers().size()) return false;
-    const Screen* r = GetCurrentScreen(GetMouseScreenIndex());
-    if (r == nullptr || style >= r->mMousePointerTextures.size() || r->mMousePointerTextures[style] == nullptr)
-        return false;
-    SetMousePointerStyleValue(style);
-    return true;
-}
-
 // ====================================================================== scene
 
 long DX8Rasterizer::BeginScene(unsigned long screen)
@@ -988,6 +978,7 @@ long DX8Rasterizer::BeginScene(unsigned long screen)
 long DX8Rasterizer::EndScene(unsigned long screen)
 {
     DrawQueuedText(screen);
+    if (GetMouseIsMovementLocked() && screen == GetMouseScreenIndex()) DrawLockedMousePointer(screen);
     DX8RScreen& s = DX(screen);
     if (s.mDevice == nullptr || d3d::Failed(s.mDevice->EndScene())) return 9;
     return 0;

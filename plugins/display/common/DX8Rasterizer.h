@@ -180,6 +180,8 @@ public:
     // A transformation goes to the device as it stands: its 16 floats in order.
     static void ConvertToD3DMatrix(const GETransformation& transformation, d3d::Matrix& matrix);
 
+    // Draws the pointer while mouse movement is locked.
+    static GEBitmap* sMouse;
     // The primary monitor, found once by the first activation (0 until found
     // and when no monitor carries the primary flag).
     static d3d::MonitorHandle sPrimaryMonitor;
@@ -344,7 +346,8 @@ public:
     // ---------------------------------------------------------- resources of later parts
     GEFontInterface* CreateFontInterface(GEFont* font, unsigned long screen) override;
     GEMeshInterface* CreateMeshInterface(GETerrainMesh* mesh, unsigned long screen) override;
-    GEMovie* CreateMovie(const FSFileSpec&, GEWindow*, unsigned long, unsigned long) override { return nullptr; }
+    GEMovie* CreateMovie(const FSFileSpec& file, GEWindow* window, unsigned long message,
+                         unsigned long screen) override;
     GEOptimizedModelInterface* CreateOptimizedModelInterface(GEModel* model, unsigned long screen) override;
     GEShadowVolumeInterface* CreateShadowVolumeInterface(GEShadowVolume* volume, unsigned long screen) override;
     // Builds the model's shadow volume (and its sub-models') into the queue or
@@ -364,7 +367,7 @@ public:
     // follows the operating system's cursor (a colour hardware cursor, unless
     // always-update is set); false without a device.
     bool GetUpdateMousePosition(unsigned long screen);
-    void UpdateMouse() override {}
+    void UpdateMouse() override;
 
     // ---------------------------------------------------------- plug-in's own
     DX8RScreen& DX(unsigned long screen) const
@@ -468,6 +471,10 @@ protected:
     // that screen; true when a coordinate was clamped. False for a screen
     // that is not registered.
     bool UpdateMouseToBoundingRectangle(int32_t x, int32_t y, unsigned long screen);
+    void UpdateMouseAxisByDirectInput();
+    void UpdateMouseAxisByWindowLocation();
+    // With movement locked, the pointer drawn into the scene where it froze.
+    void DrawLockedMousePointer(unsigned long screen);
     // The directional lights for vertex shaders: constant 30 - base holds the
     // up vector (0, 0, 1), 2j + 31 - base and 2j + 32 - base the direction
     // (times scale, normalised) and colour of the j-th directional light in
@@ -479,9 +486,9 @@ protected:
     long CreateTextureHandle(GETexture*) override { return 0; }
     long DemoteTexture(GETexture*) override { return 0; }
     void DestroyTextureHandle(GETexture*) override {}
-    void LoadMousePointers(unsigned long) override {}
+    void LoadMousePointers(unsigned long screen) override;
     long PromoteTexture(GETexture*) override { return 0; }
-    void UnloadMousePointers(unsigned long) override {}
+    void UnloadMousePointers(unsigned long screen) override;
     long Set3DMode(unsigned long screen) override;
     long Set2DMode(unsigned long screen);
 

@@ -5,7 +5,16 @@
 #include <cmath>
 
 #include "DX8Rasterizer.h"
+#include "DX8Surface.h"
+#include "corvane/graphics/GEBitmap.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureDescription.h"
+#include "corvane/graphics/GETextureManager.h"
 #include "corvane/graphics/GEWindow.h"
+#include "corvane/input/ISEntity.h"
+#include "corvane/input/ISInput.h"
+#include "corvane/input/ISMouse.h"
+#include "platform/window/Cursor.h"
 
 namespace {
 
@@ -96,4 +105,182 @@ bool DX8Rasterizer::GetUpdateMousePosition(unsigned long screen)
     if (screen >= GetScreenCount() || DX(screen).mDevice == nullptr) return false;
     if (GetAlwaysUpdateMousePosition()) return true;
     return (DX(screen).mCaps.cursorCaps & d3d::CursorCaps::Color) == 0;
+}
+
+// ====================================================================== pointer styles
+
+GEBitmap* DX8Rasterizer::sMouse = nullptr;
+
+void DX8Rasterizer::LoadMousePointers(unsigned long screen)
+{
+    if (screen >= GetScreenCount()) return;
+    Screen* r = Record(screen);
+    GETextureManager* textures = GetTextureManager(screen);
+    const std::vector<MousePointer>& styles = GetMousePointers();
+    r->mMousePointerTextures.assign(styles.size(), nullptr);
+    if (textures == nullptr) return;
+    GETextureDescription description;
+    description.mVolatility = 1;
+    description.mBitsPerPixel = 32;
+    description.mMipLevelsToDrop = 0;
+    description.mRenderTarget = false;
+    description.mHighResolutionAlpha = false;
+    description.mUseMIPMaps = false;
+    description.mConvertIntoEMBM = false;
+    description.mFullQuality = false;
+    for (size_t i = 0; i < styles.size(); ++i) {
+        GETexture* texture = textures->LoadTexture(styles[i].mFile, description);
+        r->mMousePointerTextures[i] = texture;
+        if (texture == nullptr) continue;
+        texture->SetStageAlphaMode(2, 0);
+        texture->SetStageColorMode(2, 0);
+        texture->SetStageMinFilterMode(2, 0);
+        texture->SetStageMagFilterMode(2, 0);
+        texture->SetStageMipFilterMode(1, 0);
+        texture->SetStageMipMapBias(0.0f, 0);
+        texture->SetStageTextureAddressingMode(0, 0);
+    }
+}
+
+void DX8Rasterizer::UnloadMousePointers(unsigned long screen)
+{
+    if (screen >= GetScreenCount()) return;
+    Screen* r = Record(screen);
+    for (GETexture* texture : r->mMousePointerTextures)
+        if (texture != nullptr) texture->Dereference();
+    r->mMousePointerTextures.clear();
+}
+
+bool DX8Rasterizer::SetMousePointerStyle(unsigned long style)
+{
+    if (style >= GetMousePointers().size()) return false;
+    const unsigned long screen = GetMouseScreenIndex();
+    if (screen >= GetScreenCount()) return false;
+    const Screen* r = Record(screen);
+    if (style >= r->mMousePointerTextures.size() || r->mMousePointerTextures[style] == nullptr) return false;
+    GESurface* surface = r->mMousePointerTextures[style]->GetSurface();
+    auto* texture = dynamic_cast<DX8TextureSurface*>(surface);
+    if (texture == nullptr || texture->GetD3DTexture() == nullptr) return false;
+    DX8RScreen& s = DX(screen);
+    if (s.mDevice != nullptr) {
+        d3d::Surface* top = nullptr;
+        if (d3d::Succeeded(texture->GetD3DTexture()->GetSurfaceLevel(0, &top)) && top != nullptr) {
+            const MousePointer& p = GetMousePointers()[style];
+            s.mDevice->SetCursorProperties(p.mHotSpotX, p.mHotSpotY, top);
+            top->Release();
+        }
+    }
+    SetMousePointerStyleValue(style);
+    return true;
+}
+
+// ====================================================================== pointer movement
+
+void DX8Rasterizer::UpdateMouse()
+{
+    if (GetMouseScreenIndex() >= GetScreenCount()) return;
+    UpdateMouseAxisByDirectInput();
+}
+
+void DX8Rasterizer::UpdateMouseAxisByDirectInput()
+{
+    const unsigned long screen = GetMouseScreenIndex();
+    if (screen >= GetScreenCount() || GetMouseIsMovementLocked()) return;
+    DX8RScreen& s = DX(screen);
+    if (s.mDevice == nullptr) return;
+    int32_t x = 0, y = 0;
+    if (!GetUpdateMousePosition(screen) && platform::window::GetDesktopCursorPosition(x, y)) {
+        // The system cursor leads; windowed, it is taken into the window and
+        // the device cursor follows only when the window's edges held it.
+        if (s.mScreen->GetIsFullScreen()) {
+            UpdateMouseToBoundingRectangle(x, y, screen);
+            return;
+        }
+        if (s.mScreen->GetCapturedWindow() != nullptr) {
+            const GE2DPoint& origin = s.mScreen->GetCapturedWindow()->GetClientOriginOnscreen();
+            x -= Round(origin.GetX());
+            y -= Round(origin.GetY());
+        }
+        if (!UpdateMouseToBoundingRectangle(x, y, screen)) return;
+    } else {
+        // Relative movement of the engine's mouse.
+        if (gISMouse == nullptr) return;
+        ISEntity* ax = nullptr;
+        ISEntity* ay = nullptr;
+        if (gISMouse->GetEntity(0, ax) != 0 || gISMouse->GetEntity(1, ay) != 0 || ax == nullptr || ay == nullptr)
+            return;
+        const long dx = ax->GetNormalizedValue(), dy = ay->GetNormalizedValue();
+        if (dx == 0 && dy == 0) return;
+        const GE2DPoint at = GetMouseScreenLocation();
+        UpdateMouseToBoundingRectangle(Round(at.GetX() + static_cast<float>(dx)), Round(at.GetY() + static_cast<float>(dy)),
+                                       screen);
+    }
+    MoveCursor(s.mScreen, s.mDevice, GetMouseScreenLocation());
+}
+
+void DX8Rasterizer::UpdateMouseAxisByWindowLocation()
+{
+    const unsigned long screen = GetMouseScreenIndex();
+    if (screen >= GetScreenCount() || DX(screen).mDevice == nullptr || GetMouseIsMovementLocked()) return;
+    int32_t x = 0, y = 0;
+    if (platform::window::GetDesktopCursorPosition(x, y)) UpdateMouseToBoundingRectangle(x, y, screen);
+}
+
+// ====================================================================== locked pointer
+
+void DX8Rasterizer::DrawLockedMousePointer(unsigned long screen)
+{
+    if (screen >= GetScreenCount()) return;
+    const unsigned long style = GetMousePointerStyle();
+    const Screen* r = Record(screen);
+    if (style >= GetMousePointers().size() || style >= r->mMousePointerTextures.size() ||
+        r->mMousePointerTextures[style] == nullptr)
+        return;
+    DX8RScreen& s = DX(screen);
+    const MousePointer& p = GetMousePointers()[style];
+    float x = GetMouseScreenLocation().GetX() - static_cast<float>(p.mHotSpotX);
+    float y = GetMouseScreenLocation().GetY() - static_cast<float>(p.mHotSpotY);
+    if (!s.mScreen->GetIsFullScreen() && s.mScreen->GetCapturedWindow() != nullptr) {
+        const GE2DPoint& origin = s.mScreen->GetCapturedWindow()->GetClientOriginOnscreen();
+        x += origin.GetX();
+        y += origin.GetY();
+    }
+    if (sMouse == nullptr) sMouse = new GEBitmap();
+    sMouse->SetTexture(r->mMousePointerTextures[style]);
+    sMouse->SetLocation(GE2DPoint(x, y));
+    sMouse->SetXYScale(1.0f, 1.0f);
+
+    const unsigned long alphaTesting = GetAlphaTesting(screen);
+    const unsigned long alphaCompare = GetAlphaTestingCompareState(screen);
+    const float alphaReference = GetAlphaTestingRefValue(screen);
+    const GEColor ambient = GetAmbientColor();
+    const float intensity = GetAmbientIntensity();
+    const float modifier = GetAmbientIntensityModifier();
+    SetAlphaTesting(1, screen);
+    SetAlphaTestingCompareState(5, screen);
+    SetAlphaTestingRefValue(1.0f, screen);
+    SetAmbientColor(GEColor(1.0f, 1.0f, 1.0f), screen);
+    SetAmbientIntensity(1.0f, screen);
+    SetAmbientIntensityModifier(1.0f, screen);
+    SetLighting(1, screen);
+    RemoveAllLights(screen);
+    SetZCompare(7, screen);
+    SetZBuffer(0, screen);
+    SetShadingColorSource(1, screen);
+    SetBlending(4, 5, screen);
+    SetVertexShader(0, screen);
+    SetCulling(2);
+    // The gamma ramp brightens everything drawn; the pointer is darkened by
+    // as much so that it keeps its own colours.
+    const float gamma = GetGammaRamp(screen);
+    const float c = gamma > 0.0f ? 1.0f / gamma : 1.0f;
+    sMouse->SetColor(GEColor(c, c, c));
+    Draw(sMouse, screen);
+    SetAmbientColor(ambient, screen);
+    SetAmbientIntensity(intensity, screen);
+    SetAmbientIntensityModifier(modifier, screen);
+    SetAlphaTesting(alphaTesting, screen);
+    SetAlphaTestingCompareState(alphaCompare, screen);
+    SetAlphaTestingRefValue(alphaReference, screen);
+    sMouse->SetTexture(nullptr);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DX8Movie.h"
 #include "DX8Rasterizer.h"
 #include "corvane/error/ESError.h"
 #include "corvane/graphics/GEBitmap.h"
@@ -182,4 +183,10 @@ long DX8Rasterizer::Draw3DLine(std::vector<std::pair<GE3DPoint, float>>& points,
     }
     slot.position += count;
     return result;
+}
+
+GEMovie* DX8Rasterizer::CreateMovie(const FSFileSpec& file, GEWindow* window, unsigned long message,
+                                    unsigned long screen)
+{
+    return new DX8Movie(file, window, message, screen, this);
 }

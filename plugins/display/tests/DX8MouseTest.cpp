@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "DX8Fixture.h"
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
+#include "corvane/graphics/GEBitmap.h"
+#include "corvane/graphics/GEImageFile.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureFile.h"
+#include "platform/dxt/tests/ImageOracle.h"
 
 using namespace dx8test;
 
@@ -73,4 +82,116 @@ TEST_F(DX8Mouse, PositionIsUpdatedUnlessTheCursorIsInColour)
     rasterizer->SetAlwaysUpdateMousePosition(true);
     EXPECT_TRUE(rasterizer->GetUpdateMousePosition(0));
     EXPECT_FALSE(rasterizer->GetUpdateMousePosition(5)) << "no such screen";
+}
+
+namespace {
+
+// The screen's pointer loading, which activation and deactivation run, for
+// the tests to run again.
+struct PointerRasterizer : DX8Rasterizer {
+    PointerRasterizer() : DX8Rasterizer(UWideString("Direct3D")) {}
+    using DX8Rasterizer::LoadMousePointers;
+    using DX8Rasterizer::UnloadMousePointers;
+};
+
+// Pointer styles over texture files in a scratch folder: "arrow" exists,
+// "missing" does not.
+class DX8MousePointers : public DX8Mouse {
+protected:
+    std::unique_ptr<DX8Rasterizer> MakeRasterizer() override { return std::make_unique<PointerRasterizer>(); }
+    PointerRasterizer* Pointers() { return static_cast<PointerRasterizer*>(rasterizer.get()); }
+    void SetUp() override
+    {
+        DX8Mouse::SetUp();
+        std::filesystem::create_directories(scratch.Path() / "data");
+        GEImage image(8, 8, true);
+        for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t x = 0; x < 8; ++x) image.At(x, y) = GEImagePixel(200, 100, 50, 255);
+        FSFileSpec file((scratch.Path() / "data" / "arrow.vkx").string().c_str());
+        ASSERT_EQ(0, GEWriteTextureFile(file, 0, {image}, kgeImageTGA));
+        auto* path = new FSPath();
+        path->AddDirectory(FSFileSpec((scratch.Path().string() + "/data/").c_str()), true);
+        manager->SetTexturePath(path);
+        path->Dereference();
+        GERasterizer::ClearRegistries();
+        GERasterizer::RegisterMousePointer("arrow", 3, 4);
+        GERasterizer::RegisterMousePointer("missing", 0, 0);
+        Pointers()->UnloadMousePointers(0);
+        Pointers()->LoadMousePointers(0);
+    }
+    void TearDown() override
+    {
+        Pointers()->UnloadMousePointers(0);
+        GERasterizer::ClearRegistries();
+        DX8Mouse::TearDown();
+    }
+    const std::vector<GETexture*>& Textures() { return rasterizer->GetCurrentScreen(0)->mMousePointerTextures; }
+    size_t Count(const char* call)
+    {
+        size_t n = 0;
+        for (const auto& e : control->Journal()) n += e.name == call;
+        return n;
+    }
+    imagetest::ScratchFolder scratch;
+};
+
+}  // namespace
+
+TEST_F(DX8MousePointers, EveryStyleHasItsTextureOrNoneAndOnlyLoadedStylesApply)
+{
+    ASSERT_EQ(Textures().size(), 2u);
+    ASSERT_NE(Textures()[0], nullptr);
+    EXPECT_EQ(Textures()[1], nullptr) << "a file that does not load leaves no texture";
+    EXPECT_EQ(Textures()[0]->GetStage(0).mMagFilter, 2u);
+    control->ClearJournal();
+    EXPECT_TRUE(rasterizer->SetMousePointerStyle(0));
+    EXPECT_EQ(Count("SetCursorProperties"), 1u) << "the style's image becomes the device cursor";
+    EXPECT_EQ(rasterizer->GetMousePointerStyle(), 0u);
+    EXPECT_FALSE(rasterizer->SetMousePointerStyle(1)) << "no texture";
+    EXPECT_FALSE(rasterizer->SetMousePointerStyle(7)) << "no such style";
+    EXPECT_EQ(rasterizer->GetMousePointerStyle(), 0u) << "a refused style changes nothing";
+    EXPECT_EQ(Count("SetCursorProperties"), 1u);
+    Pointers()->UnloadMousePointers(0);
+    EXPECT_TRUE(Textures().empty());
+    EXPECT_FALSE(rasterizer->SetMousePointerStyle(0));
+}
+
+TEST_F(DX8MousePointers, TheEngineMouseMovesThePointerInsideItsBounds)
+{
+    // Without a mouse device nothing moves.
+    rasterizer->SetMouseBoundingRectangle(GERectangle(GE2DPoint(0, 0), GE2DPoint(64, 48)), 0);
+    rasterizer->SetMouseScreenLocation(GE2DPoint(10, 10), 0);
+    rasterizer->UpdateMouse();
+    EXPECT_EQ(rasterizer->GetMouseScreenLocation().GetX(), 10.0f);
+    // Locked movement holds the pointer where it is.
+    rasterizer->SetMouseIsMovementLocked(true);
+    rasterizer->UpdateMouse();
+    EXPECT_EQ(rasterizer->GetMouseScreenLocation().GetX(), 10.0f);
+    rasterizer->SetMouseIsMovementLocked(false);
+}
+
+TEST_F(DX8MousePointers, ALockedPointerIsDrawnIntoTheSceneAndTheStatesComeBack)
+{
+    ASSERT_TRUE(rasterizer->SetMousePointerStyle(0));
+    rasterizer->SetMouseScreenLocation(GE2DPoint(20, 20), 0);
+    rasterizer->SetAlphaTestingRefValue(0.25f, 0);
+    rasterizer->SetAlphaTesting(0, 0);
+    const GEColor ambient(0.2f, 0.3f, 0.4f);
+    rasterizer->SetAmbientColor(ambient, 0);
+    auto draws = [&] {
+        control->ClearJournal();
+        EXPECT_EQ(rasterizer->BeginScene(0), 0);
+        EXPECT_EQ(rasterizer->EndScene(0), 0);
+        size_t n = 0;
+        for (const auto& e : control->Journal()) n += e.name.find("Primitive") != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(draws(), 0u) << "an unlocked pointer is the device cursor";
+    rasterizer->SetMouseIsMovementLocked(true);
+    EXPECT_GE(draws(), 1u);
+    EXPECT_EQ(rasterizer->GetAlphaTesting(0), 0u);
+    EXPECT_FLOAT_EQ(rasterizer->GetAlphaTestingRefValue(0), 0.25f);
+    EXPECT_FLOAT_EQ(rasterizer->GetAmbientColor().GetRed(), 0.2f);
+    EXPECT_EQ(DX8Rasterizer::sMouse->GetTexture(), nullptr) << "the pointer's texture is let go";
+    rasterizer->SetMouseIsMovementLocked(false);
 }

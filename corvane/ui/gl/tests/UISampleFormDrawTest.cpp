@@ -140,30 +140,37 @@ TEST_F(UISampleFormOnTheRasterizer, OpenComboBoxEditSelectionAndCandidateBox)
     std::vector<uint8_t> closed, open;
     DrawSampleForm(closed, nullptr);
     ASSERT_FALSE(HasFailure());
-    bool listOpen = false, selected = false;
+    bool listOpen = false, selected = false, candidate = false;
     DrawSampleForm(open, [&](UIManager& ui, UIForm& form, UIFont* font) {
         auto* combo = dynamic_cast<UIComboBox*>(form.GetControl(4));
         auto* name = dynamic_cast<UIEditBox*>(form.GetControl(7));
         ASSERT_NE(combo, nullptr);
         ASSERT_NE(name, nullptr);
-        combo->OpenListBox();
-        listOpen = combo->GetIsListBoxOpen();
+        // The candidate box belongs to the edit box holding the keyboard:
+        // it opens before the combo box takes the keyboard for its list.
         name->TabbedTo();
         name->SelectText(3, 0, 0, 0);
         UWideString text;
         name->GetSelectedText(text);
         selected = text == UWideString("Not");
+        // A composition begins in place of the selection; its candidates
+        // are listed in the candidate box.
+        ASSERT_EQ(name->OpenIMECompositionString(), 0);
         ASSERT_NE(font, nullptr);
         ui.CreateIMECandidateWindow(font);
         ui.OpenIMECandidateWindow();
         const std::vector<unsigned char> list =
             UIIMECandidateList::Build({UWideString("one"), UWideString("two"), UWideString("three")}, 1);
         ui.ChangeIMECandidateWindow(0, 3, list.data());
+        candidate = ui.GetCandidateWindowOpen();
+        combo->OpenListBox();
+        listOpen = combo->GetIsListBoxOpen();
         ui.RedrawAll();
     });
     ASSERT_EQ(open.size(), closed.size());
     EXPECT_TRUE(listOpen);
     EXPECT_TRUE(selected);
+    EXPECT_TRUE(candidate);
     {
         std::ofstream out("ui_sample_form_open_screenshot.ppm", std::ios::binary);
         out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
@@ -181,7 +188,8 @@ TEST_F(UISampleFormOnTheRasterizer, OpenComboBoxEditSelectionAndCandidateBox)
     };
     // The combo box (10, 104 to 195, 144) opens its list below itself.
     EXPECT_GT(changed(10, 146, 195, 300), 500);
-    // The notes box (595, 104 to 780, 154): its selection band and caret.
+    // The notes box (595, 104 to 780, 154): its text from the composition on
+    // and its caret.
     EXPECT_GT(changed(595, 104, 780, 154), 50);
     // Below the form's visible controls nothing changes.
     EXPECT_EQ(changed(220, 400, 580, 599), 0);
