@@ -15,6 +15,9 @@
 #include "corvane/ui/UIEvent.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
+#include "corvane/ui/UIStatusBar.h"
+#include "corvane/ui/UITextLabel.h"
+#include "corvane/util/UResourceFile.h"
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/hud/ZVUIHotKeyManager.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -537,12 +540,41 @@ void ZVUserInterface::DefaultHandling(const ZVUIMessage& message)
         break; // the in-game form's dialogue step is its own handler
     case kzvuiPlayerLoadPercent:
         // The loading form has load bars for the first 16 slots only.
-        if (message.mParameter1 < kzvLoadBarSlots && mServices.setPlayerLoadBars) {
+        if (message.mParameter1 < kzvLoadBarSlots) {
             LockUI();
-            mServices.setPlayerLoadBars(static_cast<uint32_t>(message.mParameter1),
-                                        static_cast<uint32_t>(message.mParameter2));
+            const auto slot = static_cast<uint32_t>(message.mParameter1);
+            const auto percent = static_cast<long>(message.mParameter2);
+            if (mServices.setPlayerLoadBars) {
+                mServices.setPlayerLoadBars(slot, static_cast<uint32_t>(percent));
+            } else if (UIForm* loading = VisibleForm(kzvLoadingFormID)) {
+                SetBar(loading, 20 + slot, percent);
+                SetBar(loading, 36 + slot, percent);
+            }
             UnlockUI();
         }
+        return;
+    case kzvuiLoadProgress:
+        LockUI();
+        if (mUIManager != nullptr && mUIManager->GetCurrentForm() != nullptr &&
+            mUIManager->GetCurrentForm()->GetFormID() == kzvLoadingFormID)
+            SetBar(mUIManager->GetCurrentForm(), 2, static_cast<long>(message.mParameter1));
+        UnlockUI();
+        return;
+    case kzvuiLoadingText:
+        LockUI();
+        if (UIForm* loading = VisibleForm(kzvLoadingFormID)) {
+            auto* label = dynamic_cast<UITextLabel*>(loading->GetControl(3));
+            UWideString text;
+            if (label != nullptr && mUIManager->GetStringTable() != nullptr &&
+                mUIManager->GetStringTable()->GetString(static_cast<long>(message.mParameter1), text) == 0)
+                label->SetText(text);
+        }
+        UnlockUI();
+        return;
+    case kzvuiOptionsProgress:
+        LockUI();
+        if (UIForm* progress = VisibleForm(kzvProgressFormID)) SetBar(progress, 1, static_cast<long>(message.mParameter1));
+        UnlockUI();
         return;
     default:
         break;
@@ -555,6 +587,18 @@ void ZVUserInterface::DefaultHandling(const ZVUIMessage& message)
     }
     if (message.mId != kzvuiSetGamePaused) ESDebugOut("interface message %u has no handler\n", message.mId);
     FreeRecord(message);
+}
+
+UIForm* ZVUserInterface::VisibleForm(unsigned long id) const
+{
+    if (mUIManager == nullptr) return nullptr;
+    UIForm* form = mUIManager->GetFormByID(id);
+    return form != nullptr && mUIManager->IsFormVisible(form) ? form : nullptr;
+}
+
+void ZVUserInterface::SetBar(UIForm* form, unsigned long control, long value)
+{
+    if (auto* bar = dynamic_cast<UIStatusBar*>(form->GetControl(control))) bar->SetCurrentRangeValue(value);
 }
 
 void ZVUserInterface::FreeRecord(const ZVUIMessage& message)

@@ -27,6 +27,7 @@
 
 class TSCriticalSection;
 class TSThread;
+class UIForm;
 class UIManager;
 class ZVAction;
 class ZVUIHotKeyManager;
@@ -66,6 +67,9 @@ enum : uint32_t {
 };
 
 inline constexpr uint32_t kzvNoUnitClass = 100000;
+// The forms the messages speak of: the loading screen and the progress bar.
+inline constexpr unsigned long kzvLoadingFormID = 23;
+inline constexpr unsigned long kzvProgressFormID = 42;
 inline constexpr size_t kzvUndoLimit = 100;
 // The player slots whose load bars the loading form has.
 inline constexpr uint32_t kzvLoadBarSlots = 16;
@@ -238,6 +242,8 @@ private:
     void DefaultHandling(const ZVUIMessage& message);
     void FreeRecord(const ZVUIMessage& message);
     void HandleQuit();
+    UIForm* VisibleForm(unsigned long id) const;
+    static void SetBar(UIForm* form, unsigned long control, long value);
     void HandleChatLine(const ZVUIMessage& message);
     void HandleCallback(const ZVUIMessage& message);
     void HandleFormMessage(const ZVUIMessage& message);

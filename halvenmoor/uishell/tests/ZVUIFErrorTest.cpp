@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UIStatusBar.h"
+
+#include <memory>
 #include "halvenmoor/uishell/ZVUIFError.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -137,6 +140,37 @@ TEST_F(ErrorBoxTest, ACoveredBoxIsNeitherCalledBackNorDeleted)
     box->GetOkButton()->ButtonUp();
     Cycles();
     EXPECT_EQ(calls.log, (std::vector<std::string>{"no", "yes"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ErrorBoxTest, LoadingFormBarsFollowTheProgressPosts)
+{
+    // The loading form: its progress bar at 2, each slot's two bars at
+    // 20 + slot and 36 + slot.
+    auto* loading = new UIForm(52, 1, manager, kzvLoadingFormID, false);
+    manager->AddForm(loading);
+    std::vector<std::unique_ptr<UIStatusBar>> bars;
+    for (unsigned long index : {2ul, 20ul, 36ul, 35ul, 51ul}) {
+        bars.push_back(std::make_unique<UIStatusBar>(index, GERectangle(0L, 0L, 10L, 10L), loading, index, 0, 0, 0));
+        bars.back()->SetRange(0, 100);
+        loading->AddControl(bars.back().get(), 0);
+    }
+    ui->PostPushForm(loading, false);
+    Cycles();
+    ASSERT_EQ(manager->GetCurrentForm(), loading);
+    ui->PostLoadProgress(0.42f);
+    for (uint32_t slot : {0u, 15u, 16u, 255u}) ui->PostPlayerLoadPercent(slot, 30 + slot);
+    Cycles();
+    EXPECT_EQ(bars[0]->GetCurrentRangeValue(), 42);
+    EXPECT_EQ(bars[1]->GetCurrentRangeValue(), 30); // slot 0
+    EXPECT_EQ(bars[2]->GetCurrentRangeValue(), 30);
+    EXPECT_EQ(bars[3]->GetCurrentRangeValue(), 45); // slot 15
+    EXPECT_EQ(bars[4]->GetCurrentRangeValue(), 45);
+    manager->PopAll();
+    for (auto& bar : bars) loading->RemoveControl(bar.get(), 0);
 }
 
 } // namespace
