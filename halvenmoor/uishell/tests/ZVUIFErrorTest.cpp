@@ -8,6 +8,7 @@
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIStatusBar.h"
 
+#include <map>
 #include <memory>
 #include "halvenmoor/uishell/ZVUIFError.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -171,6 +172,60 @@ TEST_F(ErrorBoxTest, LoadingFormBarsFollowTheProgressPosts)
     EXPECT_EQ(bars[4]->GetCurrentRangeValue(), 45);
     manager->PopAll();
     for (auto& bar : bars) loading->RemoveControl(bar.get(), 0);
+}
+
+} // namespace
+
+namespace {
+
+struct Key : UIInputEntity {
+    long value = 0;
+    bool just = false;
+    long GetValue() const override { return value; }
+    bool JustPressed() const override { return just; }
+    bool JustUnpressed() const override { return false; }
+    bool JustDoublePressed() const override { return false; }
+};
+
+struct Keyboard : UIKeyboardDevice {
+    std::map<unsigned long, Key> keys;
+    UIInputEntity* GetEntity(unsigned long code) override { return &keys[code]; }
+    long ProcessHotKeyEvents(const UIHotKeyMapList&, bool) override { return 9; }
+    bool GetFiredHotKeyEvent() const override { return false; }
+};
+
+TEST_F(ErrorBoxTest, TheScreenshotKeyAsksForTheCaptureItsModifiersChoose)
+{
+    Keyboard keyboard;
+    UISetKeyboard(&keyboard);
+    auto* game = new UIForm(1, 1, manager, 11, false);
+    manager->AddForm(game);
+    manager->mInGameForm = game;
+    ui->PostPushForm(game, false);
+    Cycles();
+    std::vector<std::pair<int32_t, uintptr_t>> captures;
+    ui->RegisterHandler(kzvuiCaptureScreen, [&captures](ZVUserInterface&, const ZVUIMessage& m) {
+        auto* capture = reinterpret_cast<ZVScreenCapture*>(m.mParameter1);
+        captures.emplace_back(capture->mMode, m.mParameter2);
+        delete capture;
+    });
+    // F8 with Alt, with Ctrl, with Shift, alone.
+    for (unsigned long modifier : {226ul, 224ul, 225ul, 0ul}) {
+        keyboard.keys.clear();
+        keyboard.keys[kzvScreenshotKey].just = true;
+        if (modifier != 0) keyboard.keys[modifier].value = 1;
+        EXPECT_EQ(manager->UpdateKeyboard(), 0);
+        Cycles(1);
+    }
+    EXPECT_EQ(captures, (std::vector<std::pair<int32_t, uintptr_t>>{{4096, 0}, {1024, 0}, {-1, 0}, {-1, 1}}));
+    // Held off while mouse-over picking is: no capture.
+    gSuppressMouseOverPicking = true;
+    manager->UpdateKeyboard();
+    Cycles(1);
+    gSuppressMouseOverPicking = false;
+    EXPECT_EQ(captures.size(), 4u);
+    UISetKeyboard(nullptr);
+    manager->mInGameForm = nullptr;
 }
 
 } // namespace
