@@ -3,6 +3,7 @@
 #include "halvenmoor/hud/ZVWindowActivation.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
@@ -86,7 +87,7 @@ long ZVRunUserInterface()
     InstallWindowProcedure(ZVMainWindowProcedure);
     auto previousPost = gPlayerServices.mPostToUI;
     gPlayerServices.mPostToUI = [ui](uint32_t message, int32_t value) {
-        ui->Post(message, static_cast<uintptr_t>(static_cast<uint32_t>(value)), 0);
+        ui->PostFromGame(message, value, gWorld.mLocalPlayer);
     };
     const long result = ui->Run();
     gPlayerServices.mPostToUI = previousPost;

@@ -394,6 +394,24 @@ long ZVUserInterface::Post(uint32_t id, uintptr_t parameter1, uintptr_t paramete
     return mThread->Post(id, reinterpret_cast<void*>(parameter1), reinterpret_cast<void*>(parameter2), true, once);
 }
 
+long ZVUserInterface::PostFromGame(uint32_t id, int32_t value, uint32_t localPlayer)
+{
+    const auto v = static_cast<uintptr_t>(static_cast<uint32_t>(value));
+    switch (id) {
+    case kzvuiRefreshMainGame:
+        return PostRefreshMainGame(localPlayer, static_cast<uint32_t>(value));
+    case kzvuiStartLoadingGame:
+    case kzvuiStartLoadingEditor:
+    case kzvuiLoadSavedGame:
+    case kzvuiInvalidateMainGameLocked:
+    case kzvuiRefreshEffectTimers:
+    case kzvuiRefreshDiplomacy:
+        return Post(id, v, 0, true);
+    default:
+        return Post(id, v, 0);
+    }
+}
+
 long ZVUserInterface::PostRefreshMainGame(uint32_t localPlayer, uint32_t unitClassID)
 {
     return Post(kzvuiRefreshMainGame, localPlayer, unitClassID);

@@ -195,6 +195,9 @@ public:
 
     // Post operations (any thread). Return the post's result.
     long Post(uint32_t id, uintptr_t parameter1, uintptr_t parameter2, bool once = false);
+    // A post of the game's objects by id and one value: the posts that
+    // are made once while pending stay once, and 1027 names the local player.
+    long PostFromGame(uint32_t id, int32_t value, uint32_t localPlayer);
     long PostRefreshMainGame(uint32_t localPlayer, uint32_t unitClassID);
     long PostShowEpochName() { return Post(kzvuiShowEpochName, 0, 0); }
     long PostStartLoading();

@@ -424,4 +424,23 @@ TEST_F(UserInterfaceTest, AStartThatCannotReachTheHotKeysIsReportedAndRunsNoLoop
     setenv("CORVANE_REGISTRY_DIR", saved.c_str(), 1);
 }
 
+TEST_F(UserInterfaceTest, TheGamesPostsKeepTheirOnceRuleAndNameTheLocalPlayer)
+{
+    std::vector<std::pair<uint32_t, uintptr_t>> seen;
+    for (uint32_t id : {kzvuiRefreshMainGame, kzvuiRefreshEffectTimers, kzvuiInvalidateMainGame})
+        ui->RegisterHandler(id, [&seen](ZVUserInterface&, const ZVUIMessage& m) {
+            seen.emplace_back(m.mId, m.mParameter1 * 1000000 + m.mParameter2);
+        });
+    ui->PostFromGame(kzvuiRefreshEffectTimers, 0, 3);
+    ui->PostFromGame(kzvuiRefreshEffectTimers, 0, 3);
+    ui->PostFromGame(kzvuiInvalidateMainGame, 0, 3);
+    ui->PostFromGame(kzvuiInvalidateMainGame, 0, 3);
+    ui->PostFromGame(kzvuiRefreshMainGame, int32_t(kzvNoUnitClass), 3);
+    ui->RunCycle();
+    EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, uintptr_t>>{{kzvuiRefreshEffectTimers, 0},
+                                                                  {kzvuiInvalidateMainGame, 0},
+                                                                  {kzvuiInvalidateMainGame, 0},
+                                                                  {kzvuiRefreshMainGame, 3000000 + kzvNoUnitClass}}));
+}
+
 } // namespace
