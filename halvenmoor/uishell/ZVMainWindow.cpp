@@ -2,6 +2,7 @@
 
 #include "halvenmoor/hud/ZVWindowActivation.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -83,6 +84,7 @@ long ZVRunUserInterface()
     const bool made = gUserInterface == nullptr;
     if (made) gUserInterface = new ZVUserInterface;
     ZVUserInterface* ui = gUserInterface;
+    if (ui->GetUIManager() == nullptr && gUIManager != nullptr) ui->SetUIManager(gUIManager);
     ZVResetMainWindowState();
     InstallWindowProcedure(ZVMainWindowProcedure);
     auto previousPost = gPlayerServices.mPostToUI;
