@@ -177,3 +177,37 @@ long URegistry::SetRegistryValue(long root, const UWideString& key, const UWideS
     if (error == 0) error = WriteNumber(r, key, name, number);
     return error == 0 ? keseOK : Failed(error);
 }
+
+long URegistry::ReplaceRegistryNumbers(long root, const UWideString& key,
+                                       const std::vector<std::pair<UWideString, uint32_t>>& values)
+{
+    reg::Root r;
+    if (!RootOf(root, Accepts::AllRoots, r)) return kRootNotAccepted;
+    std::vector<reg::StoredValue> stored;
+    stored.reserve(values.size());
+    for (const auto& [name, v] : values) {
+        const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                               static_cast<char>(v >> 24)};
+        stored.push_back({std::string(View(name)), reg::Type::Dword, std::string(bytes, 4)});
+    }
+    int error = OpenRootAndKey(r, nullptr);
+    if (error == 0) error = reg::ReplaceValues(r, View(key), stored);
+    return error == 0 ? keseOK : Failed(error);
+}
+
+long URegistry::GetRegistryNumbers(long root, const UWideString& key, std::map<std::string, uint32_t>& values)
+{
+    values.clear();
+    reg::Root r;
+    if (!RootOf(root, Accepts::AllRoots, r)) return kRootNotAccepted;
+    std::vector<reg::StoredValue> stored;
+    int error = OpenRootAndKey(r, &key);
+    if (error == 0) error = reg::ReadValues(r, View(key), stored);
+    if (error != 0) return Failed(error);
+    for (const reg::StoredValue& v : stored) {
+        if (v.data.size() != 4) continue;
+        const auto* b = reinterpret_cast<const unsigned char*>(v.data.data());
+        values[reg::FoldName(v.name)] = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+    }
+    return keseOK;
+}

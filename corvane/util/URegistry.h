@@ -8,6 +8,12 @@
 // 3 the root is not accepted by the operation. A read writes the caller's
 // variable only when it succeeds.
 
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "corvane/util/UWideString.h"
 
 // The roots, as the settings code passes them.
@@ -48,4 +54,12 @@ public:
     // a number one of at most 4). The current user's root only.
     long SetRegistryValue(long root, const UWideString& key, const UWideString& name, const UWideString& text);
     long SetRegistryValue(long root, const UWideString& key, const UWideString& name, long number);
+
+    // The key (made when missing) ends up holding exactly these 32-bit
+    // numbers, in one write: a bad name fails before anything changes, and a
+    // failed write keeps the old values.
+    long ReplaceRegistryNumbers(long root, const UWideString& key,
+                                const std::vector<std::pair<UWideString, uint32_t>>& values);
+    // Every value of the key that holds exactly 4 bytes, read at once.
+    long GetRegistryNumbers(long root, const UWideString& key, std::map<std::string, uint32_t>& values);
 };

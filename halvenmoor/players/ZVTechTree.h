@@ -208,6 +208,8 @@ protected:
     uint32_t mPlayerNumber = 0;
 };
 
+class ZVUIHotKeyManager;
+
 class ZVTechTree : public RTSTechTree {
 public:
     ZVTechTree();
@@ -249,6 +251,9 @@ public:
     void PlayEpochSound() const;
     void RefreshUserInterface(bool showEpochName);
     void ReportResearch(int32_t id);
+    // Enters every node that has a hot-key group into the hot-key tables of
+    // each civilisation it is open to (no key yet, listed).
+    void AddHotKeyEntries(ZVUIHotKeyManager& manager) const;
 
     long Save(uint32_t major, uint32_t minor, FSFile& file) const;
     long Load(uint32_t major, uint32_t minor, FSFile& file);

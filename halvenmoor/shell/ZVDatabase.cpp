@@ -13,6 +13,7 @@
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/shell/ZVTerrainColorTable.h"
 #include "halvenmoor/world/ZVUnitSet.h"
+#include "halvenmoor/uishell/ZVMousePointers.h"
 
 namespace {
 
@@ -175,6 +176,8 @@ bool ZVDatabase::RunStartupTask(ZVStartupNode* node)
         error = table->GetLastError();
         // The unit sets are built from their table as it now stands.
         if (id == 22) gUnitSetManager.Load();
+        // The pointers are registered with the rasterizer once.
+        if (id == 51 && result == 0) ZVRegisterMousePointers();
         break;
     }
     }
@@ -235,7 +238,10 @@ void ZVAddDatabaseTableTask(int32_t taskId, std::vector<int32_t> prerequisites)
 
 long ZVRegisterDatabaseShutdown()
 {
-    const long result = URegisterShutdown([](bool) { ZVClearDatabase(); });
+    const long result = URegisterShutdown([](bool) {
+        ZVFreeMousePointers();
+        ZVClearDatabase();
+    });
     if (result != 0) ZVReportStartupProblem("ZVDatabase: URegisterShutdown failed");
     return result;
 }

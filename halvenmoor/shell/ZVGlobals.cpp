@@ -30,6 +30,7 @@
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/world/ZVWorldStart.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
 
 GEViewport gMainViewport;
 ZVWorld gWorld;
@@ -88,3 +89,7 @@ GETerrainParameters gTerrainParameters;
 // A game start's progress flags (see ZVWorldStart.h).
 std::atomic<uint8_t> gPlayersInstalled{0};
 std::atomic<uint8_t> gGameReady{0};
+// The game's UI manager (made by the start-up once the display exists) and
+// the flag that holds off mouse-over picking and the screenshot key.
+ZVUIManager* gUIManager = nullptr;
+std::atomic<bool> gSuppressMouseOverPicking{false};

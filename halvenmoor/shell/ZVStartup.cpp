@@ -5,6 +5,7 @@
 #include "halvenmoor/shell/ZVHeadlessInterface.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/uishell/ZVMainWindow.h"
 
 #include <clocale>
 #include <cstdio>
@@ -428,6 +429,9 @@ int ZVRunProgram(const UWideString& commandLine)
     long loop = 0;
     if (!Headless() && Seams().runInterfaceLoop) {
         loop = Seams().runInterfaceLoop(commandLine);
+    } else if (!Headless() && platform::window::GetMainWindow() != nullptr) {
+        // The interface loop runs on this thread until the game quits.
+        loop = ZVRunUserInterface();
     } else {
         // Headless: nothing to show; the stand-in waits for the start-up
         // tasks and finishes any the thread has not reached.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -349,6 +350,48 @@ int ListValues(Root root, std::string_view key, std::vector<std::string>& names)
     const StoredKey* k = store.FindKey(path);
     if (k == nullptr) return ENOENT;
     for (const StoredValue& v : k->values) names.push_back(v.name);
+    return 0;
+}
+
+int ReplaceValues(Root root, std::string_view key, const std::vector<StoredValue>& values)
+{
+    std::string path;
+    int result = NormalizeKeyPath(key, path);
+    for (size_t i = 0; result == 0 && i < values.size(); ++i) {
+        result = CheckValueName(values[i].name);
+        if (result == 0) result = CheckValueData(values[i].type, values[i].data.size());
+    }
+    if (result != 0) return result;
+    return Modify(root, [&](RegistryStore& store, bool& changed) {
+        store.CreateKey(path);
+        StoredKey* k = store.FindKey(path);
+        if (k == nullptr) return ENOENT;
+        // Names are unique without regard to case; a later one replaces an
+        // earlier one. Indexed so that thousands of values take one pass.
+        k->values.clear();
+        std::map<std::string, size_t> index;
+        for (const StoredValue& v : values) {
+            auto [at, added] = index.emplace(FoldName(v.name), k->values.size());
+            if (added) k->values.push_back(v);
+            else k->values[at->second] = v;
+        }
+        changed = true;
+        return 0;
+    });
+}
+
+int ReadValues(Root root, std::string_view key, std::vector<StoredValue>& values)
+{
+    values.clear();
+    std::string path;
+    int result = NormalizeKeyPath(key, path);
+    if (result != 0) return result;
+    RegistryStore store;
+    result = Read(root, store);
+    if (result != 0) return result;
+    const StoredKey* k = store.FindKey(path);
+    if (k == nullptr) return ENOENT;
+    values = k->values;
     return 0;
 }
 

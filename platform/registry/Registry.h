@@ -74,6 +74,14 @@ int QueryValue(Root root, std::string_view key, std::string_view name, Type* typ
 
 int DeleteValue(Root root, std::string_view key, std::string_view name);
 
+// Replaces all the values of a key at once: the key (made with its parents
+// when missing) ends up holding exactly the given values. Every name and
+// value is checked first; the first bad one is the result and nothing
+// changes, and a failed write leaves the old values whole.
+int ReplaceValues(Root root, std::string_view key, const std::vector<StoredValue>& values);
+// Every value of a key, read at once.
+int ReadValues(Root root, std::string_view key, std::vector<StoredValue>& values);
+
 // The names of a key's direct subkeys and of its values, as spelled.
 int ListSubkeys(Root root, std::string_view key, std::vector<std::string>& names);
 int ListValues(Root root, std::string_view key, std::vector<std::string>& names);

@@ -307,6 +307,7 @@ int RegistryStore::Parse(std::string_view text)
 {
     RegistryStore parsed;
     std::set<std::string> declared; // folded key paths that had a key line
+    std::set<std::string> currentNames; // folded value names of the current key
     StoredKey* current = nullptr;
     bool header = false;
     bool ended = false;
@@ -348,6 +349,7 @@ int RegistryStore::Parse(std::string_view text)
             if (!declared.insert(FoldName(path)).second) return fail();
             parsed.CreateKey(path);
             current = parsed.FindKey(path);
+            currentNames.clear();
             ++keyLines;
             continue;
         }
@@ -359,7 +361,9 @@ int RegistryStore::Parse(std::string_view text)
         if (current == nullptr || f.size() != 3) return fail();
         std::string name;
         if (!Unescape(f[1], name) || CheckValueName(name) != 0) return fail();
-        if (FindValue(*current, name) != nullptr) return fail();
+        // One set of the key's names: a key of thousands of values parses
+        // in one pass.
+        if (!currentNames.insert(FoldName(name)).second) return fail();
         std::string data;
         switch (type) {
         case Type::Dword: {

@@ -426,3 +426,40 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceKeepEachOthersValues)
         }
     }
 }
+
+namespace {
+
+TEST_F(RegistryTest, ReplaceValuesSwapsTheWholeSetOrNothing)
+{
+    const std::string key = "Software\\Test\\Keys";
+    ASSERT_EQ(reg::CreateKey(Root::CurrentUser, key), 0);
+    ASSERT_EQ(SetDword(key, "old", 7), 0);
+    ASSERT_EQ(SetDword(key, "kept", 1), 0);
+    const std::vector<reg::StoredValue> fresh = {{"kept", Type::Dword, std::string("\x02\0\0\0", 4)},
+                                                 {"new", Type::Dword, std::string("\x03\0\0\0", 4)}};
+    ASSERT_EQ(reg::ReplaceValues(Root::CurrentUser, key, fresh), 0);
+    std::vector<reg::StoredValue> read;
+    ASSERT_EQ(reg::ReadValues(Root::CurrentUser, key, read), 0);
+    ASSERT_EQ(read.size(), 2u);
+    uint32_t v = 0;
+    EXPECT_EQ(GetDword(key, "old", v), ENOENT); // gone with the replace
+    EXPECT_EQ(GetDword(key, "kept", v), 0);
+    EXPECT_EQ(v, 2u);
+
+    // One bad value (a name past the limit, a dword of 3 bytes) changes nothing.
+    for (const reg::StoredValue& bad : {reg::StoredValue{std::string(reg::kMaxValueNameBytes + 1, 'n'), Type::Dword,
+                                                         std::string(4, '\0')},
+                                        reg::StoredValue{"short", Type::Dword, std::string(3, '\0')}}) {
+        std::vector<reg::StoredValue> values = {{"other", Type::Dword, std::string(4, '\0')}, bad};
+        EXPECT_NE(reg::ReplaceValues(Root::CurrentUser, key, values), 0);
+        ASSERT_EQ(reg::ReadValues(Root::CurrentUser, key, read), 0);
+        EXPECT_EQ(read.size(), 2u);
+        EXPECT_EQ(GetDword(key, "other", v), ENOENT);
+    }
+    // A missing key is made with its parents; reading a missing key fails.
+    EXPECT_EQ(reg::ReplaceValues(Root::CurrentUser, "Software\\Made\\Here", fresh), 0);
+    EXPECT_EQ(reg::KeyExists(Root::CurrentUser, "Software\\Made\\Here"), 0);
+    EXPECT_EQ(reg::ReadValues(Root::CurrentUser, "Software\\Nowhere", read), ENOENT);
+}
+
+} // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// A deferred command of the user interface: reference-counted (born with one
+// reference), executed later on the interface thread, and, when made
+// undoable, kept in the undo history with its reverse step.
+
+#include "corvane/util/UReferenceCounter.h"
+
+class ZVAction : public UReferenceCounter {
+public:
+    explicit ZVAction(bool undoable) : mUndoable(undoable) {}
+
+    virtual long Execute() = 0;
+    // The reverse step that undo runs; nothing by default.
+    virtual long Reverse() { return 0; }
+
+    bool IsUndoable() const { return mUndoable; }
+
+protected:
+    ~ZVAction() override = default;
+
+private:
+    bool mUndoable;
+};

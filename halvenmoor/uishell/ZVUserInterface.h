@@ -1,0 +1,296 @@
+#pragma once
+// The user-interface thread: the program's main thread runs one object of
+// this class. Its loop drains the messages other threads post to it (in the
+// order posted, all before the cycle's input and form update), lets the
+// window procedure see window messages, updates the forms, runs the queue of
+// deferred actions with undo and redo, and watches the display for a lost
+// screen. Other threads reach it only through the post operations, the
+// action queue and WaitForMessageQueue / Synchronize.
+//
+// Services owned by other parts of the game (the graphics thread, input
+// devices, sound, the form update, the communications object) are reached
+// through ZVUIServices; an unset service is skipped. Handlers of messages
+// owned elsewhere are registered with RegisterHandler; a message that has no
+// handler is logged and the record it carries is freed.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "halvenmoor/uishell/ZVChatLog.h"
+
+class TSCriticalSection;
+class TSThread;
+class UIForm;
+class UIManager;
+class ZVAction;
+class ZVUIHotKeyManager;
+
+// Message ids of the interface thread.
+enum : uint32_t {
+    kzvuiQuitSystem = 18,
+    kzvuiRefreshMainGame = 1027,
+    kzvuiShowEpochName = 1028,
+    kzvuiStartLoadingGame = 1031,
+    kzvuiLoadSavedGame = 1032,
+    kzvuiLoadProgress = 1034,
+    kzvuiLoadingText = 1035,
+    kzvuiQueueActionWhilePaused = 1036,
+    kzvuiSwapForm = 1037,
+    kzvuiExecuteEvent = 1038,
+    kzvuiStartLoadingEditor = 1043,
+    kzvuiPushForm = 1044,
+    kzvuiInvalidateMainGame = 1046,
+    kzvuiCallbackUnlessOnStack = 1047,
+    kzvuiChatLine = 1048,
+    kzvuiPopForm = 1049,
+    kzvuiCaptureScreen = 1051,
+    kzvuiDialogMessage = 1058,
+    kzvuiInvalidateMainGameLocked = 1060,
+    kzvuiMainGameNop = 1062,
+    kzvuiSetGamePaused = 1063,
+    kzvuiSynchronize = 1073,
+    kzvuiLagStatus = 1090,
+    kzvuiPlayerLoadPercent = 1091,
+    kzvuiOptionsProgress = 1093,
+    kzvuiQuit = 1105,
+    kzvuiRefreshEffectTimers = 1108,
+    kzvuiLeaveMovieMode = 1111,
+    kzvuiShowMainScreenNow = 1112,
+    kzvuiRefreshDiplomacy = 1114,
+};
+
+inline constexpr uint32_t kzvNoUnitClass = 100000;
+// The forms the messages speak of: the loading screen and the progress bar.
+inline constexpr unsigned long kzvLoadingFormID = 23;
+inline constexpr unsigned long kzvProgressFormID = 42;
+inline constexpr size_t kzvUndoLimit = 100;
+// The player slots whose load bars the loading form has.
+inline constexpr uint32_t kzvLoadBarSlots = 16;
+
+// The record of one received message.
+struct ZVUIMessage {
+    uint32_t mId = 0;
+    uintptr_t mParameter1 = 0;
+    uintptr_t mParameter2 = 0;
+};
+
+// The screen capture's record (posted with 1051; the handler frees it).
+struct ZVScreenCapture {
+    int32_t mMode = -1;
+    void* mResult = nullptr;
+    uint8_t mFlag = 0;
+};
+
+// A call made after a form has left the stack (1047).
+struct ZVUICallback {
+    void (*mFunction)(void* argument) = nullptr;
+    void* mArgument = nullptr;
+};
+
+struct ZVUIServices {
+    // The graphics thread's drawing: pause, resume and its paused flag.
+    std::function<void()> pauseRendering;
+    std::function<void()> resumeRendering;
+    std::function<bool()> isRenderingPaused;
+    // Keyboard and mouse: refresh once a cycle, suspend and resume.
+    std::function<void()> refreshInput;
+    std::function<void()> suspendInput;
+    std::function<void()> resumeInput;
+    // Music and sound: suspended with the application.
+    std::function<void()> suspendSound;
+    std::function<void()> resumeSound;
+    // The game's pause: music paused, ambient sound suspended, one-shot
+    // sounds stopped (true); undone (false).
+    std::function<void(bool paused)> pauseSounds;
+    // The per-cycle picking and form update (under the world read lock).
+    std::function<void()> updateForms;
+    // The display: 7 when the screen is lost; restore: 0 or 2 when back.
+    std::function<long()> testScreenLost;
+    std::function<long()> restoreScreen;
+    std::function<void()> screenRestored;
+    // Window and session.
+    std::function<bool()> isFullScreen;
+    std::function<bool()> hasGraphicsThread;
+    std::function<bool()> userPausedGame;
+    // Pauses a hosted game for the local slot; false when this machine does
+    // not host (nothing paused).
+    std::function<bool()> pauseHostedGame;
+    std::function<void()> unpauseHostedGame;
+    // The players of the session, and the load percent message to all.
+    std::function<uint32_t()> playerCount;
+    std::function<void(uint32_t slot, uint32_t percent)> sendLoadPercent;
+    // The load bars of a player slot on the loading form.
+    std::function<void(uint32_t slot, uint32_t percent)> setPlayerLoadBars;
+    // Quit: the host removes the local slot, a client leaves the session.
+    std::function<void()> leaveSession;
+    // Shows a chat line on the in-game form (null: not shown).
+    std::function<void(const ZVChatLine&)> displayChatLine;
+};
+
+class ZVUserInterface {
+public:
+    using Handler = std::function<void(ZVUserInterface&, const ZVUIMessage&)>;
+
+    // On the thread that runs the loop (its message queue is the UI queue).
+    ZVUserInterface();
+    ZVUserInterface(const ZVUserInterface&) = delete;
+    ZVUserInterface& operator=(const ZVUserInterface&) = delete;
+    virtual ~ZVUserInterface();
+
+    ZVUIServices& GetServices() { return mServices; }
+    void SetUIManager(UIManager* manager) { mUIManager = manager; }
+    UIManager* GetUIManager() const { return mUIManager; }
+    // A handler replaces the default handling of that id.
+    void RegisterHandler(uint32_t id, Handler handler);
+
+    // The loop: returns the result of Initialize (0 after a normal quit).
+    long Run();
+    // Runs one cycle of the loop (the tests step the loop with it).
+    void RunCycle();
+    long Initialize();
+    void ProcessMessage(const ZVUIMessage& message);
+    void Update();
+    void ExecuteActions();
+    long Undo();
+    long Redo();
+    void PauseRenderingAndWait();
+    void ResumeRenderingAndWait();
+    // A pause kept across handlers (a game start or the editor's load
+    // releases it).
+    void KeepRenderingHold();
+    void ReleaseRenderingHold();
+    uint32_t GetRenderingPauseCount() const { return mRenderingPauses; }
+    void CheckScreenLost();
+    // From any other thread: returns once the loop has handled this call's
+    // own message (and, with fullCycle, finished the cycle after it).
+    long WaitForMessageQueue(bool fullCycle);
+    long Synchronize();
+    // The window procedure runs while the loop holds the interface and
+    // queue locks, and suspending waits for the graphics thread, which may
+    // wait for a thread blocked on that queue: the procedure only records a
+    // deactivation (false) or reactivation (true); the loop suspends or
+    // resumes after the batch, holding no lock.
+    void RecordActivation(bool active);
+    void RunWindowRequests();
+    // The application's deactivation and reactivation.
+    void Suspend();
+    void Resume();
+    bool GetSuspended() const { return mSuspended; }
+    bool GetGamePausedBySuspend() const { return mGamePausedBySuspend; }
+    bool GetQuit() const { return mQuit; }
+    bool GetScreenLost() const { return mScreenLost; }
+
+    // The action queue (any thread): one reference is taken.
+    void AddAction(ZVAction* action);
+    size_t GetActionCount() const;
+    size_t GetUndoCount() const;
+    size_t GetRedoCount() const;
+
+    // Post operations (any thread). Return the post's result.
+    long Post(uint32_t id, uintptr_t parameter1, uintptr_t parameter2, bool once = false);
+    // A post of the game's objects by id and one value: the posts that
+    // are made once while pending stay once, and 1027 names the local player.
+    long PostFromGame(uint32_t id, int32_t value, uint32_t localPlayer);
+    long PostRefreshMainGame(uint32_t localPlayer, uint32_t unitClassID);
+    long PostShowEpochName() { return Post(kzvuiShowEpochName, 0, 0); }
+    long PostStartLoading();
+    long PostLoadProgress(float fraction);
+    long PostLoadingText(uint32_t stringID) { return Post(kzvuiLoadingText, stringID, 0); }
+    long PostQueueActionWhilePaused(ZVAction* action);
+    long PostSwapForm(void* form, bool animate) { return Post(kzvuiSwapForm, Pointer(form), animate ? 1 : 0); }
+    long PostExecuteAction(class UIEvent* event, void* entity);
+    long PostPushForm(void* form, bool animate) { return Post(kzvuiPushForm, Pointer(form), animate ? 1 : 0); }
+    long PostInvalidateMainGame() { return Post(kzvuiInvalidateMainGame, 0, 0); }
+    long PostCallbackUnlessFormOnStack(void* form, ZVUICallback* callback);
+    // Chat lines: the first is posted only while a game runs or the editor
+    // is open; the second always.
+    long PostChatLine(const float colour[3], const UWideString& sender, const UWideString& text,
+                      uint32_t displayTime, int32_t kind, int32_t extra);
+    long PostChatLine2(const float colour[3], const UWideString& sender, const UWideString& second,
+                       const UWideString& text, uint32_t displayTime, int32_t kind, int32_t extra);
+    long PostSystemChatLine(const UWideString& text, int32_t extra);
+    long PostPopForm(void* form, bool animate) { return Post(kzvuiPopForm, Pointer(form), animate ? 1 : 0); }
+    long PostCaptureScreen(int32_t mode, bool withInterface, uint8_t flag);
+    long PostInvalidateMainGameLocked() { return Post(kzvuiInvalidateMainGameLocked, 0, 0, true); }
+    long PostMainGameNop() { return Post(kzvuiMainGameNop, 0, 0); }
+    long PostSetGamePaused(bool paused) { return Post(kzvuiSetGamePaused, paused ? 1 : 0, 0); }
+    long PostLagStatus(uint16_t lag, bool flag) { return Post(kzvuiLagStatus, lag, flag ? 1 : 0); }
+    long PostPlayerLoadPercent(uint32_t slot, uint32_t percent) { return Post(kzvuiPlayerLoadPercent, slot, percent); }
+    long PostOptionsProgress(uint32_t value) { return Post(kzvuiOptionsProgress, value, 0); }
+    long PostRefreshEffectTimers() { return Post(kzvuiRefreshEffectTimers, 0, 0, true); }
+    long PostRefreshDiplomacy() { return Post(kzvuiRefreshDiplomacy, 0, 0, true); }
+    long PostQuit() { return Post(kzvuiQuit, 0, 0); }
+
+    // Whether a game runs or the editor is open (the first chat post).
+    std::atomic<bool> mGameRunning{false};
+    std::atomic<bool> mInEditor{false};
+    // The local player's slot, sent with the load progress.
+    std::atomic<uint32_t> mLocalPlayerSlot{0};
+    // The display time of a system chat line (milliseconds).
+    uint32_t mSystemChatTime = 15000;
+    // How long the last cycle held the interface lock to drain its queue.
+    uint64_t GetLastDrainNanoseconds() const { return mLastDrainNanoseconds; }
+    // The ids that reached no handler (the tests read them).
+    std::vector<uint32_t> TakeUnhandled();
+
+private:
+    static uintptr_t Pointer(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+    void DefaultHandling(const ZVUIMessage& message);
+    void FreeRecord(const ZVUIMessage& message);
+    void HandleQuit();
+    UIForm* VisibleForm(unsigned long id) const;
+    static void SetBar(UIForm* form, unsigned long control, long value);
+    void HandleChatLine(const ZVUIMessage& message);
+    void HandleCallback(const ZVUIMessage& message);
+    void HandleFormMessage(const ZVUIMessage& message);
+    void LockUI();
+    void UnlockUI();
+
+    ZVUIServices mServices;
+    UIManager* mUIManager = nullptr;
+    std::map<uint32_t, Handler> mHandlers;
+
+    std::deque<ZVAction*> mActionQueue;
+    std::deque<ZVAction*> mUndoQueue;
+    std::deque<ZVAction*> mRedoQueue;
+    TSThread* mThread = nullptr;
+    TSCriticalSection* mActionLock = nullptr;
+    TSCriticalSection* mUndoLock = nullptr;
+    TSCriticalSection* mRedoLock = nullptr;
+    ZVUIHotKeyManager* mHotKeys = nullptr;
+    uint32_t mCreationTime = 0;
+
+    // Synchronisation tickets: each waiter's own 1073.
+    std::mutex mTicketLock;
+    std::condition_variable mTicketSignal;
+    uint64_t mNextTicket = 1;
+    std::set<uint64_t> mTicketsHandled;
+    std::set<uint64_t> mTicketsCycled;
+    std::vector<uint64_t> mTicketsThisCycle;
+
+    std::mutex mWindowRequestLock;
+    std::vector<bool> mWindowRequests;
+    std::mutex mUnhandledLock;
+    std::vector<uint32_t> mUnhandled;
+
+    std::atomic<int32_t> mLastLoadPercent{0};
+    uint32_t mRenderingPauses = 0;
+    uint64_t mLastDrainNanoseconds = 0;
+    uint32_t mLastScreenCheck = 0;
+    bool mScreenChecked = false;
+    bool mQuit = false;
+    bool mScreenLost = false;
+    bool mGamePausedBySuspend = false;
+    bool mSuspended = false;
+    bool mInitialized = false;
+
+public:
+    ZVUIHotKeyManager* GetHotKeys() const { return mHotKeys; }
+};
