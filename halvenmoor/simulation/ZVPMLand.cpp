@@ -6,6 +6,8 @@
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/simulation/ZVPMMissile.h"
+#include "halvenmoor/simulation/ZVPMProjectile.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -397,6 +399,8 @@ void AllocatePhysicalModels(float collisionDamageDistance)
 {
     FreePhysicalModels();
     ZVSetMovementModel(ZVMovementModelId::Land, new ZVPMLand());
+    ZVSetMovementModel(ZVMovementModelId::Projectile, new ZVPMProjectile());
+    ZVSetMovementModel(ZVMovementModelId::Missile, new ZVPMMissile());
     ZVPhysicsModel::sCollisionDamageDistance = collisionDamageDistance;
 }
 
