@@ -595,6 +595,10 @@ public:
     float mSavedCollisionResolutionCount = 0.0f;
     uint8_t mReachedWaypoint = 0;
     uint8_t mTrampleFlag = 0;
+    // Ships: the rocking and bobbing phases (radians in (-pi, pi]) and
+    // whether the hull has gone under while sinking.
+    float mWobbleRollPhase = 0.0f, mWobblePitchPhase = 0.0f;
+    uint8_t mSunk = 0;
 
     // Held between the load and the repair / finish.
     ZVSavedUnitRefs mSavedRefs;

@@ -14,6 +14,7 @@
 #include "halvenmoor/simulation/ZVProjectileFlight.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/ZVWalkScene.h"
+#include "halvenmoor/simulation/tests/ModelSceneFixture.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
@@ -29,79 +30,7 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = 1.5707964f;
 
-// An attack-ground (or attack-unit) goal with a fixed target.
-class AimGoal : public ZVUnitGoal {
-public:
-    AimGoal(uint8_t type, const GE3DPoint& point, ZVComplexUnit* target = nullptr)
-        : ZVUnitGoal(type, true), mPoint(point), mTarget(target) {}
-    ZVUnitGoal* Clone() const override { return new AimGoal(*this); }
-    bool IsSameAs(const ZVComplexUnit*, const ZVComplexUnit*, const ZVUnitGoal*) const override { return false; }
-    void GetTargetPoint(GE3DPoint& point) const override { point = mPoint; }
-    void ReplaceUnit(ZVComplexUnit*, ZVComplexUnit*, bool) override {}
-    bool CanStart(ZVComplexUnit*) override { return true; }
-    ZVComplexUnit* GetWorkTarget() const override { return mTarget; }
-    GE3DPoint mPoint;
-    ZVComplexUnit* mTarget;
-};
-
-class WeaponModels : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ZVGetSimulationClock() = ZVSimulationClock();
-        mScene = std::make_unique<ZVWalkScene>(ZVWalkSceneOptions{32, 0, false});
-        mX = float(mScene->GetOrigin() + 16);
-        mY = float(mScene->GetOrigin() + 4);
-        // Flat ground at height 0.
-        GETerrainMesh& mesh = *mScene->GetMap().GetTerrainMesh();
-        const unsigned long rows = mesh.GetNumberOfPointRows();
-        for (unsigned long y = 0; y < rows; ++y)
-            for (unsigned long x = 0; x < rows; ++x)
-                if (mesh.GetIsValidPoint(x, y)) mesh.SetZ(x, y, 0.0f);
-    }
-    void TearDown() override
-    {
-        for (ZVComplexUnit* u : mUnits) {
-            if (u->GetClass() != nullptr && u->GetTile() != nullptr) u->GetClass()->RemoveFromTile(*u);
-            u->ReleaseUnitReferences();
-            u->ReleaseReference();
-        }
-        mUpgrades.clear();
-        for (ZVUnitClass* c : mClasses) c->Dereference();
-        mScene.reset();
-    }
-    ZVUnitClass* Class(int32_t id, int32_t kind)
-    {
-        ZVUnitClass* c = ZVCreateUnitClass(MakeClassRecord(id, kind, "Weapon"), mSources);
-        c->mMaxHitPoints = 1;
-        mClasses.push_back(c);
-        return c;
-    }
-    ZVComplexUnit* Unit(ZVUnitClass* c, const GE3DPoint& at, float yaw = 0.0f, float pitch = 0.0f)
-    {
-        GETransformation t;
-        t.SetOrientationYPR(yaw, pitch, 0.0f);
-        t.SetPosition(at);
-        ZVComplexUnit* u = ZVComplexUnit::Create(c, t, mScene->GetPlayer(0), 1);
-        u->mHitPoints = 1;
-        u->SetOrientation(GEOrientation(yaw, pitch, 0.0f), false);
-        mUpgrades.push_back(std::make_unique<ZVUnitClassUpgrade>(*c));
-        u->SetStats(mUpgrades.back().get());
-        mUnits.push_back(u);
-        return u;
-    }
-    static float Distance2D(const GE3DPoint& a, const GE3DPoint& b)
-    {
-        return std::hypot(a.GetX() - b.GetX(), a.GetY() - b.GetY());
-    }
-
-    FixtureSources mSources;
-    std::unique_ptr<ZVWalkScene> mScene;
-    std::vector<ZVUnitClass*> mClasses;
-    std::vector<ZVComplexUnit*> mUnits;
-    std::vector<std::unique_ptr<ZVUnitClassUpgrade>> mUpgrades;
-    float mX = 0, mY = 0;
-};
+using WeaponModels = ModelScene;
 
 } // namespace
 

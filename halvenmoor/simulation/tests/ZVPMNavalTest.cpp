@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "halvenmoor/simulation/ZVPMNaval.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/simulation/tests/ModelSceneFixture.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSTile.h"
+
+namespace {
+
+class NavalModel : public ModelScene {
+protected:
+    void SetUp() override
+    {
+        ModelScene::SetUp();
+        mSeaX0 = int32_t(mX) - 10;
+        mSeaY0 = int32_t(mY);
+        Sea(mSeaX0, mSeaY0, mSeaX0 + 20, mSeaY0 + 20, -2.0f);
+    }
+    ZVUnitClass* ShipClass(int32_t id, int32_t kind = 4)
+    {
+        ZVUnitClass* c = Class(id, kind);
+        c->mMaxVelocity = 2.0f;
+        c->mAcceleration = 2.0f;
+        c->mAngularAcceleration = 4.0f;
+        c->mMaxAngularVelocity = 1.5f;
+        c->mInnerRadius = 0.8f;
+        c->mWaypointRadius = 0.8f;
+        c->mRockingAngle = 0.05f;
+        c->mBobbingDepth = 0.1f;
+        c->mMovementDomain = kzvDomainWater;
+        c->mTerrainPassable.fill(0);
+        c->mTerrainPassable[krtsKindDeepWater] = 1;
+        return c;
+    }
+    ZVComplexUnit* Ship(ZVUnitClass* c, float x, float y, float yaw = 0.0f)
+    {
+        ZVComplexUnit* u = Unit(c, GE3DPoint(x, y, 0.0f), yaw);
+        u->GetStats()->mMaxVelocity = c->mMaxVelocity;
+        u->GetStats()->mAcceleration = c->mAcceleration;
+        u->GetStats()->mAngularAcceleration = c->mAngularAcceleration;
+        u->GetStats()->mMaxAngularVelocity = c->mMaxAngularVelocity;
+        u->mInnerCollisionRadius = c->mInnerRadius;
+        c->AddToTile(*u);
+        return u;
+    }
+    bool OnSea(const ZVComplexUnit& u) const
+    {
+        return u.GetTileX() >= mSeaX0 && u.GetTileY() >= mSeaY0 && u.GetTileX() <= mSeaX0 + 20 &&
+               u.GetTileY() <= mSeaY0 + 20;
+    }
+    int32_t mSeaX0 = 0, mSeaY0 = 0;
+};
+
+} // namespace
+
+TEST_F(NavalModel, ShipFollowsFiveWaypointsOnTheWater)
+{
+    ZVUnitClass* c = ShipClass(950);
+    EXPECT_EQ(c->mMovementModel, ZVGetMovementModel(ZVMovementModelId::Naval));
+    const float x0 = float(mSeaX0), y0 = float(mSeaY0);
+    ZVComplexUnit* s = Ship(c, x0 + 3.0f, y0 + 3.0f);
+    const std::vector<GE3DPoint> route = {{x0 + 3, y0 + 9, 0}, {x0 + 9, y0 + 13, 0}, {x0 + 15, y0 + 9, 0},
+                                          {x0 + 16, y0 + 4, 0}, {x0 + 10, y0 + 3, 0}};
+    for (const GE3DPoint& p : route) s->AddWaypoint(p, true);
+    s->mCurrentPhysicsAction = kzvPhysicsFollowPath;
+    size_t reached = 0;
+    for (int32_t i = 0; i < 4000 && !s->mWaypoints.empty(); ++i) {
+        c->mMovementModel->Update(*s);
+        ASSERT_TRUE(OnSea(*s)) << i;
+        // Afloat: between the bobbing depth and the water plane.
+        EXPECT_LE(s->mLocation.GetZ(), 0.0f);
+        EXPECT_GE(s->mLocation.GetZ(), -0.1f - 1e-6f);
+        if (s->mReachedWaypoint != 0) {
+            s->PopWaypoint();
+            ++reached;
+        }
+    }
+    EXPECT_EQ(reached, route.size());
+    EXPECT_LT(Distance2D(s->mLocation.GetPosition(), route.back()), 0.1f);
+    // At rest it rocks in place and levels its course.
+    s->mCurrentPhysicsAction = kzvPhysicsStop;
+    for (int32_t i = 0; i < 100; ++i) c->mMovementModel->Update(*s);
+    EXPECT_EQ(s->mVelocity, 0.0f);
+    const GE3DPoint rest = s->mLocation.GetPosition();
+    s->mCurrentPhysicsAction = kzvPhysicsIdle;
+    for (int32_t i = 0; i < 50; ++i) c->mMovementModel->Update(*s);
+    EXPECT_EQ(s->mLocation.GetX(), rest.GetX());
+    EXPECT_EQ(s->mLocation.GetY(), rest.GetY());
+    EXPECT_EQ(s->mUpdateZonesOnMove, 1);
+}
+
+TEST_F(NavalModel, ShipDoesNotSailOntoLand)
+{
+    ZVUnitClass* c = ShipClass(950);
+    ZVComplexUnit* s = Ship(c, float(mSeaX0) + 10.0f, float(mSeaY0) + 2.0f, 3.14159265f);
+    s->AddWaypoint(GE3DPoint(float(mSeaX0) + 10.0f, float(mSeaY0) - 6.0f, 0.0f), true);
+    s->mCurrentPhysicsAction = kzvPhysicsFollowPath;
+    for (int32_t i = 0; i < 400; ++i) c->mMovementModel->Update(*s);
+    EXPECT_TRUE(OnSea(*s));
+}
+
+TEST_F(NavalModel, SinkingShipTakesItsIdsTiltAndGoesDownAtATenthOfItsSpeed)
+{
+    ZVUnitClass* c = ShipClass(950);
+    ZVComplexUnit* s = Ship(c, float(mSeaX0) + 10.0f, float(mSeaY0) + 10.0f);
+    s->mHitPoints = 0;
+    s->mCurrentPhysicsAction = kzvPhysicsDying;
+    const float wantRoll = ZVPMNaval::SinkingRoll(s->GetID());
+    const float drop = 2.0f * ZVGetSimulationClock().mStepSeconds * 0.1f;
+    float z = s->mLocation.GetZ();
+    for (int32_t i = 0; i < 400; ++i) {
+        c->mMovementModel->Update(*s);
+        EXPECT_NEAR(s->mLocation.GetZ(), z - drop, 1e-5f) << i;
+        z = s->mLocation.GetZ();
+    }
+    EXPECT_NEAR(s->mOrientation.GetRoll(), wantRoll, 0.03f);
+    // Once under, the hull levels its pitch.
+    EXPECT_EQ(s->mSunk, 1);
+    EXPECT_NEAR(s->mOrientation.GetPitch(), 0.0f, 0.03f);
+}
+
+TEST_F(NavalModel, SinkingTiltIsAFunctionOfTheIdOnly)
+{
+    struct Case {
+        uint32_t id;
+        float pitch, roll;
+    };
+    const Case cases[] = {
+        {0, -0.9424779f, -1.5707964f}, {7, 0.0f, (7.0f / 6.0f - 1.0f) * 1.5707964f},
+        {12, (12.0f / 7.0f - 1.0f) * 0.9424779f, 1.5707964f}, {195, -0.9424779f, -1.5707964f}};
+    for (const Case& k : cases) {
+        EXPECT_NEAR(ZVPMNaval::SinkingPitch(k.id), k.pitch, 1e-5f) << k.id;
+        EXPECT_NEAR(ZVPMNaval::SinkingRoll(k.id), k.roll, 1e-5f) << k.id;
+    }
+}
+
+TEST_F(NavalModel, DeadSubmarineTiltsSlowerThanAShip)
+{
+    ZVUnitClass* shipClass = ShipClass(950, 4);
+    ZVUnitClass* subClass = ShipClass(951, 10);
+    ZVComplexUnit* ship = Ship(shipClass, float(mSeaX0) + 5.0f, float(mSeaY0) + 10.0f);
+    ZVComplexUnit* sub = Ship(subClass, float(mSeaX0) + 15.0f, float(mSeaY0) + 10.0f);
+    auto& naval = static_cast<ZVPMNaval&>(*ZVGetMovementModel(ZVMovementModelId::Naval));
+    float shipPitch = 0.0f, subPitch = 0.0f, velocity = 0.0f;
+    for (ZVComplexUnit* u : {ship, sub}) u->mHitPoints = 0;
+    naval.StepPitchVelocity(*ship, 0.0f, -0.9f, velocity, shipPitch);
+    naval.StepPitchVelocity(*sub, 0.0f, -0.9f, velocity, subPitch);
+    EXPECT_LT(shipPitch, 0.0f);
+    EXPECT_NEAR(subPitch, shipPitch * 0.25f, 1e-6f);
+}
+
+TEST_F(NavalModel, LandUnitSinkingOnWaterTiltsLikeAShip)
+{
+    ZVUnitClass* c = ShipClass(960, 5);
+    ZVComplexUnit* u = Ship(c, float(mSeaX0) + 10.0f, float(mSeaY0) + 10.0f);
+    u->mHitPoints = 0;
+    auto& land = static_cast<ZVPMLand&>(*ZVGetMovementModel(ZVMovementModelId::Land));
+    const float z = u->mLocation.GetZ();
+    for (int32_t i = 0; i < 10; ++i) land.UpdateSinking(*u);
+    EXPECT_LT(u->mLocation.GetZ(), z);
+    EXPECT_NE(u->mOrientation.GetRoll(), 0.0f);
+}
