@@ -6,9 +6,11 @@
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/simulation/ZVPMBuilding.h"
 #include "halvenmoor/simulation/ZVPMMissile.h"
 #include "halvenmoor/simulation/ZVPMNaval.h"
 #include "halvenmoor/simulation/ZVPMProjectile.h"
+#include "halvenmoor/simulation/ZVPMSubmergedNaval.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -393,7 +395,9 @@ void AllocatePhysicalModels(float collisionDamageDistance)
     FreePhysicalModels();
     ZVSetMovementModel(ZVMovementModelId::Land, new ZVPMLand());
     ZVSetMovementModel(ZVMovementModelId::Naval, new ZVPMNaval());
+    ZVSetMovementModel(ZVMovementModelId::SubmergedNaval, new ZVPMSubmergedNaval());
     ZVSetMovementModel(ZVMovementModelId::Projectile, new ZVPMProjectile());
+    ZVSetMovementModel(ZVMovementModelId::Building, new ZVPMBuilding());
     ZVSetMovementModel(ZVMovementModelId::Missile, new ZVPMMissile());
     ZVPhysicsModel::sCollisionDamageDistance = collisionDamageDistance;
 }

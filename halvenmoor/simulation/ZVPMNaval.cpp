@@ -103,7 +103,7 @@ void ZVPMNaval::MoveForward(ZVComplexUnit& u, GETransformation& t, float speed, 
     t.Apply(GEVector(0.0f, step, 0.0f), move);
     GE3DPoint p(t.GetX() + move.GetX(), t.GetY() + move.GetY(), t.GetZ());
     if (!KeepOnGround(u, move, p, yaw)) t.SetOrientationYPR(yaw, 0.0f, 0.0f);
-    t.SetPosition(p.GetX(), p.GetY(), t.GetZ());
+    t.SetPosition(p.GetX(), p.GetY(), KeepsHeight() ? p.GetZ() : t.GetZ());
 }
 
 void ZVPMNaval::Finish(ZVComplexUnit& u, GETransformation& t, float yaw)

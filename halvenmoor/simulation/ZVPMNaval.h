@@ -36,6 +36,8 @@ public:
     static float SinkingRoll(uint32_t unitId);
 
 protected:
+    // Whether the admitted point's height is the hull's (submarines).
+    virtual bool KeepsHeight() const { return false; }
     // v dt ahead along the hull, admitted tile by tile.
     void MoveForward(ZVComplexUnit& unit, GETransformation& t, float speed, float& yaw);
     // Writes the pose, the orientation (yaw, 0, 0), then wobble.

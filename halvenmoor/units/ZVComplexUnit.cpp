@@ -427,6 +427,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mTrampleFlag = 0;
     mWobbleRollPhase = mWobblePitchPhase = 0.0f;
     mSunk = 0;
+    mSubmergeFraction = 0.0f;
     mWordH = 0;
     mFactorB = mSpeedFactorA = mSpeedFactorB = 1.0f;
     mWordI = 0;

@@ -599,6 +599,9 @@ public:
     // whether the hull has gone under while sinking.
     float mWobbleRollPhase = 0.0f, mWobblePitchPhase = 0.0f;
     uint8_t mSunk = 0;
+    // Submarines: how far up from the class's diving depth (0: all the way
+    // down, 1: at the surface).
+    float mSubmergeFraction = 0.0f;
 
     // Held between the load and the repair / finish.
     ZVSavedUnitRefs mSavedRefs;

@@ -68,12 +68,14 @@ protected:
         mClasses.push_back(c);
         return c;
     }
-    ZVComplexUnit* Unit(ZVUnitClass* c, const GE3DPoint& at, float yaw = 0.0f, float pitch = 0.0f)
+    // A unit with the next id (or the one given).
+    ZVComplexUnit* Unit(ZVUnitClass* c, const GE3DPoint& at, float yaw = 0.0f, float pitch = 0.0f, uint32_t id = 0)
     {
         GETransformation t;
         t.SetOrientationYPR(yaw, pitch, 0.0f);
         t.SetPosition(at);
         ZVComplexUnit* u = ZVComplexUnit::Create(c, t, mScene->GetPlayer(0), 1);
+        u->SetID(id != 0 ? id : mNextId++);
         u->mHitPoints = 1;
         u->SetOrientation(GEOrientation(yaw, pitch, 0.0f), false);
         mUpgrades.push_back(std::make_unique<ZVUnitClassUpgrade>(*c));
@@ -103,5 +105,6 @@ protected:
     std::vector<ZVComplexUnit*> mUnits;
     std::vector<std::unique_ptr<ZVUnitClassUpgrade>> mUpgrades;
     float mX = 0, mY = 0;
+    uint32_t mNextId = 1000;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "halvenmoor/orders/ZVUUBallistics.h"
 #include "halvenmoor/simulation/ZVPMNaval.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/tests/ModelSceneFixture.h"
@@ -164,4 +165,55 @@ TEST_F(NavalModel, LandUnitSinkingOnWaterTiltsLikeAShip)
     for (int32_t i = 0; i < 10; ++i) land.UpdateSinking(*u);
     EXPECT_LT(u->mLocation.GetZ(), z);
     EXPECT_NE(u->mOrientation.GetRoll(), 0.0f);
+}
+
+TEST_F(NavalModel, SubmarineSteersItsDepthAtRestButNotWhileBraking)
+{
+    ZVUnitClass* c = ShipClass(970, 10);
+    c->mCruiseHeight = 1.0f; // diving depth
+    EXPECT_EQ(c->mMovementModel, ZVGetMovementModel(ZVMovementModelId::SubmergedNaval));
+    ZVComplexUnit* s = Ship(c, float(mSeaX0) + 10.0f, float(mSeaY0) + 10.0f);
+    s->mCurrentPhysicsAction = kzvPhysicsIdle;
+    for (int32_t i = 1; i <= 20; ++i) {
+        c->mMovementModel->Update(*s);
+        EXPECT_NEAR(s->mLocation.GetZ(), -0.005f * float(i), 1e-5f) << i;
+    }
+    s->mCurrentPhysicsAction = kzvPhysicsStop;
+    s->SetVelocity(1.0f);
+    const float z = s->mLocation.GetZ();
+    c->mMovementModel->Update(*s);
+    EXPECT_EQ(s->mLocation.GetZ(), z);
+    EXPECT_LT(s->mVelocity, 1.0f);
+    // It never goes deeper than 0.2 above the sea bed (at -2 here, the
+    // depth asks for -3).
+    c->mCruiseHeight = 3.0f;
+    s->SetVelocity(0.0f);
+    s->mCurrentPhysicsAction = kzvPhysicsIdle;
+    for (int32_t i = 0; i < 1000; ++i) c->mMovementModel->Update(*s);
+    EXPECT_NEAR(s->mLocation.GetZ(), -1.8f, 1e-4f);
+}
+
+TEST_F(NavalModel, DepthKeepingTable)
+{
+    ZVUnitClass* c = ShipClass(970, 10);
+    ZVComplexUnit* s = Ship(c, float(mSeaX0) + 10.0f, float(mSeaY0) + 10.0f);
+    // floor is the hull's ground + 0.2; wanted -(1 - fraction) x depth.
+    struct Case {
+        float z, depth, fraction, ground, expected;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f, 0.0f, -5.0f, -0.005f},   // down toward the depth
+        {-0.998f, 1.0f, 0.0f, -5.0f, -1.0f},  // ends on it
+        {-1.2f, 1.0f, 0.0f, -5.0f, -1.195f},  // back up toward it
+        {-1.0f, 1.0f, 0.5f, -5.0f, -0.995f},  // half way up
+        {-1.0f, 3.0f, 0.0f, -1.1f, -0.9f},    // deeper than the floor: lifted at once
+        {-0.85f, 3.0f, 0.0f, -1.1f, -0.855f}, // above the floor: down by a step
+    };
+    for (const Case& k : cases) {
+        Sea(mSeaX0, mSeaY0, mSeaX0 + 20, mSeaY0 + 20, k.ground);
+        c->mCruiseHeight = k.depth;
+        GE3DPoint p(s->mLocation.GetX(), s->mLocation.GetY(), k.z);
+        ZVUUKeepSubmergedDepth(*s, k.fraction, p);
+        EXPECT_NEAR(p.GetZ(), k.expected, 1e-5f) << k.z << " " << k.depth << " " << k.ground;
+    }
 }
