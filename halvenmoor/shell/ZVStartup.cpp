@@ -24,6 +24,7 @@
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
@@ -283,6 +284,7 @@ bool StepGameObjects()
         ZVInstallActiveGroupHooks();
         ZVUGAttackUnit::Register();
         ZVUGHealUnit::Register();
+        ZVUGBuildRepair::Register();
         ZVLoadUnitClasses();
         return true;
     }));

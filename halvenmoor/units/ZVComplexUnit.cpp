@@ -428,6 +428,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mWobbleRollPhase = mWobblePitchPhase = 0.0f;
     mSunk = 0;
     mSubmergeFraction = 0.0f;
+    mWorkersAtWork = 0;
     mWordH = 0;
     mFactorB = mSpeedFactorA = mSpeedFactorB = 1.0f;
     mWordI = 0;

@@ -602,6 +602,8 @@ public:
     // Submarines: how far up from the class's diving depth (0: all the way
     // down, 1: at the surface).
     float mSubmergeFraction = 0.0f;
+    // Buildings: the builders now counted at work on it.
+    uint32_t mWorkersAtWork = 0;
 
     // Held between the load and the repair / finish.
     ZVSavedUnitRefs mSavedRefs;
