@@ -25,6 +25,7 @@
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
@@ -285,6 +286,7 @@ bool StepGameObjects()
         ZVUGAttackUnit::Register();
         ZVUGHealUnit::Register();
         ZVUGBuildRepair::Register();
+        ZVUGGather::Register();
         ZVLoadUnitClasses();
         return true;
     }));
