@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "halvenmoor/orders/ZVUUBallistics.h"
@@ -49,6 +50,21 @@ protected:
         c->AddToTile(*u);
         return u;
     }
+public:
+    ZVComplexUnit* AddShip(ZVUnitClass* c, float x, float y, float yaw) { return Ship(c, x, y, yaw); }
+    // A shell or missile launched from (x, y, 1) at a yaw and pitch, with a
+    // fixed target distance.
+    ZVComplexUnit* AddShot(ZVUnitClass* c, float x, float y, float yaw, float pitch)
+    {
+        ZVComplexUnit* u = Unit(c, GE3DPoint(x, y, 1.0f), yaw, pitch);
+        u->mProjectileStart = GE3DPoint(x, y, 1.0f);
+        u->mWordL = 6.0f;
+        u->mCurrentPhysicsAction = kzvPhysicsFollowPath;
+        u->mFlightTime = c->mKind == 12 ? 500 : 0;
+        return u;
+    }
+
+protected:
     bool OnSea(const ZVComplexUnit& u) const
     {
         return u.GetTileX() >= mSeaX0 && u.GetTileY() >= mSeaY0 && u.GetTileX() <= mSeaX0 + 20 &&
@@ -216,4 +232,68 @@ TEST_F(NavalModel, DepthKeepingTable)
         ZVUUKeepSubmergedDepth(*s, k.fraction, p);
         EXPECT_NEAR(p.GetZ(), k.expected, 1e-5f) << k.z << " " << k.depth << " " << k.ground;
     }
+}
+
+namespace {
+
+// A mixed scene of ships, shells and missiles; every unit's pose bits after
+// each step.
+std::vector<uint32_t> RunFleet(NavalModel& f, ZVUnitClass* ship, ZVUnitClass* shell, ZVUnitClass* missile,
+                               int32_t x0, int32_t y0)
+{
+    std::vector<ZVComplexUnit*> units;
+    for (int32_t i = 0; i < 6; ++i) {
+        ZVComplexUnit* s = f.AddShip(ship, float(x0 + 3 + 2 * i), float(y0 + 3), 0.3f * float(i));
+        s->AddWaypoint(GE3DPoint(float(x0 + 15 - i), float(y0 + 15), 0.0f), true);
+        s->AddWaypoint(GE3DPoint(float(x0 + 4), float(y0 + 12 + i / 2), 0.0f), true);
+        s->mCurrentPhysicsAction = i == 5 ? kzvPhysicsDying : kzvPhysicsFollowPath;
+        if (i == 5) s->mHitPoints = 0;
+        units.push_back(s);
+    }
+    for (int32_t i = 0; i < 6; ++i) {
+        ZVComplexUnit* p = f.AddShot(shell, float(x0 + 2 + i), float(y0 + 2), 0.2f * float(i), 0.5f + 0.1f * float(i));
+        units.push_back(p);
+        ZVComplexUnit* m = f.AddShot(missile, float(x0 + 18 - i), float(y0 + 2), 0.4f * float(i), 0.0f);
+        m->AssignGoal(new AimGoal(kzvGoalAttackGround, GE3DPoint(float(x0 + 10), float(y0 + 10), 0.0f)), false, 0);
+        m->GetStats()->mMaxVelocity = 3.0f;
+        m->GetStats()->mAcceleration = 2.0f;
+        m->GetStats()->mMaxAngularVelocity = 1.0f;
+        units.push_back(m);
+    }
+    // The same ids in every run (the sinking tilt and the shots' paths come
+    // from them).
+    for (size_t i = 0; i < units.size(); ++i) units[i]->SetID(7000u + uint32_t(i));
+    std::vector<uint32_t> trace;
+    for (int32_t step = 0; step < 150; ++step) {
+        for (ZVComplexUnit* u : units) {
+            if (u->GetClass() == shell) u->mFlightTime += 50;
+            if (u->GetClass() == missile && u->mFlightTime > 0) u->mFlightTime -= 50;
+            u->GetClass()->mMovementModel->Update(*u);
+            if (u->mReachedWaypoint != 0 && !u->mWaypoints.empty()) u->PopWaypoint();
+            for (int k = 0; k < 16; ++k) {
+                uint32_t b;
+                std::memcpy(&b, u->mLocation.GetData() + k, 4);
+                trace.push_back(b);
+            }
+        }
+    }
+    // Off the sea again, so that the next run sails alone.
+    for (ZVComplexUnit* u : units)
+        if (u->GetTile() != nullptr) u->GetClass()->RemoveFromTile(*u);
+    return trace;
+}
+
+} // namespace
+
+TEST_F(NavalModel, TwoRunsOfAFleetMatchStepForStep)
+{
+    ZVUnitClass* ship = ShipClass(950);
+    ZVUnitClass* shell = Class(951, 9);
+    shell->mAcceleration = 9.8f;
+    shell->mRange = 8.0f;
+    ZVUnitClass* missile = Class(952, 12);
+    const std::vector<uint32_t> first = RunFleet(*this, ship, shell, missile, mSeaX0, mSeaY0);
+    const std::vector<uint32_t> second = RunFleet(*this, ship, shell, missile, mSeaX0, mSeaY0);
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_TRUE(first == second);
 }
