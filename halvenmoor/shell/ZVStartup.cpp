@@ -25,6 +25,7 @@
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUGExplore.h"
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/comms/ZVMessage.h"
@@ -287,6 +288,7 @@ bool StepGameObjects()
         ZVUGHealUnit::Register();
         ZVUGBuildRepair::Register();
         ZVUGGather::Register();
+        ZVUGExplore::Register();
         ZVLoadUnitClasses();
         return true;
     }));
