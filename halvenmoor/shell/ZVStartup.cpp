@@ -26,6 +26,9 @@
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUGExplore.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
@@ -291,6 +294,9 @@ bool StepGameObjects()
         ZVUGAttackUnit::Register();
         ZVUGHealUnit::Register();
         ZVUGCastCalamity::Register();
+        ZVUGBuildRepair::Register();
+        ZVUGGather::Register();
+        ZVUGExplore::Register();
         ZVLoadUnitClasses();
         return true;
     }));

@@ -6,6 +6,11 @@
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/simulation/ZVPMBuilding.h"
+#include "halvenmoor/simulation/ZVPMMissile.h"
+#include "halvenmoor/simulation/ZVPMNaval.h"
+#include "halvenmoor/simulation/ZVPMProjectile.h"
+#include "halvenmoor/simulation/ZVPMSubmergedNaval.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -370,15 +375,7 @@ void ZVPMLand::UpdateDying(ZVComplexUnit& u)
     u.SetOrientation(GEOrientation(yaw, pitch, ZVPMWrapAngle(-roll)), true);
 }
 
-void ZVPMLand::UpdateSinking(ZVComplexUnit& u)
-{
-    u.SetVelocity(0.0f);
-    u.mAngularVelocity = GEOrientation(0.0f, 0.0f, 0.0f);
-    GETransformation t = u.mLocation;
-    const float z = t.GetZ() - 0.2f * Clock().mStepSeconds;
-    t.SetZ(z < -3.0f ? -3.0f : z);
-    u.SetTransformation(t, true);
-}
+void ZVPMLand::UpdateSinking(ZVComplexUnit& u) { ZVPMNaval::Sink(*this, u); }
 
 void ZVPMLand::TurnAfterCollision(ZVComplexUnit& u)
 {
@@ -397,6 +394,11 @@ void AllocatePhysicalModels(float collisionDamageDistance)
 {
     FreePhysicalModels();
     ZVSetMovementModel(ZVMovementModelId::Land, new ZVPMLand());
+    ZVSetMovementModel(ZVMovementModelId::Naval, new ZVPMNaval());
+    ZVSetMovementModel(ZVMovementModelId::SubmergedNaval, new ZVPMSubmergedNaval());
+    ZVSetMovementModel(ZVMovementModelId::Projectile, new ZVPMProjectile());
+    ZVSetMovementModel(ZVMovementModelId::Building, new ZVPMBuilding());
+    ZVSetMovementModel(ZVMovementModelId::Missile, new ZVPMMissile());
     ZVPhysicsModel::sCollisionDamageDistance = collisionDamageDistance;
 }
 

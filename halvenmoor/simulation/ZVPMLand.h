@@ -19,8 +19,8 @@ public:
     void UpdateTurnToFacing(ZVComplexUnit& unit) override;
     // Tile admission with sliding, then the base's map bounds.
     bool KeepOnGround(ZVComplexUnit& unit, const GEVector& move, GE3DPoint& point, float yaw) override;
-    // A dying unit that sinks; tilting like a ship needs the naval model,
-    // so the land version lets the body go down in place.
+    // A dying unit that sinks: like a ship (the naval sinking step), with
+    // this model's pitch and roll steps.
     virtual void UpdateSinking(ZVComplexUnit& unit);
 
     // Whether the unit counts as arrived at its front waypoint from

@@ -395,6 +395,9 @@ public:
     // whether it survives being thrown into water.
     float mSlopeSensitivity = 1.0f, mWaypointRadius = 0.5f, mFacingOffset = 0.0f;
     uint8_t mMovesInReverse = 0, mCollisionSteering = 0, mTrampleTarget = 0, mAmphibious = 0;
+    // Ships: how deep the hull bobs (map units) and how far it rocks
+    // (radians).
+    float mBobbingDepth = 0.0f, mRockingAngle = 0.0f;
 
 protected:
     ~ZVUnitClass() override;

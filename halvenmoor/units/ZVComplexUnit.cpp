@@ -425,6 +425,10 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mSavedCollisionResolutionCount = 0.0f;
     mReachedWaypoint = 0;
     mTrampleFlag = 0;
+    mWobbleRollPhase = mWobblePitchPhase = 0.0f;
+    mSunk = 0;
+    mSubmergeFraction = 0.0f;
+    mWorkersAtWork = 0;
     mWordH = 0;
     mFactorB = mSpeedFactorA = mSpeedFactorB = 1.0f;
     mWordI = 0;

@@ -595,6 +595,15 @@ public:
     float mSavedCollisionResolutionCount = 0.0f;
     uint8_t mReachedWaypoint = 0;
     uint8_t mTrampleFlag = 0;
+    // Ships: the rocking and bobbing phases (radians in (-pi, pi]) and
+    // whether the hull has gone under while sinking.
+    float mWobbleRollPhase = 0.0f, mWobblePitchPhase = 0.0f;
+    uint8_t mSunk = 0;
+    // Submarines: how far up from the class's diving depth (0: all the way
+    // down, 1: at the surface).
+    float mSubmergeFraction = 0.0f;
+    // Buildings: the builders now counted at work on it.
+    uint32_t mWorkersAtWork = 0;
 
     // Held between the load and the repair / finish.
     ZVSavedUnitRefs mSavedRefs;

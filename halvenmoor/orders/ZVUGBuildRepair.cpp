@@ -1,0 +1,342 @@
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+namespace {
+
+constexpr uint32_t kNoTechnology = 100000;
+constexpr uint32_t kNoUnit = 0xFFFFFFFFu;
+constexpr int32_t kLandCitizenKind = 6, kNavalCitizenKind = 22;
+// Class flag (second word) of the buildings where crops grow.
+constexpr uint32_t kFarmFlag = 55;
+
+ZVBuildRepairServices gServices;
+
+ZVUGBuildRepair* Of(ZVUnitGoal* goal) { return dynamic_cast<ZVUGBuildRepair*>(goal); }
+
+// The top of a building's parent chain.
+ZVComplexUnit* TopOf(ZVComplexUnit* u)
+{
+    for (int i = 0; i < 64 && u != nullptr && u->mLinkedParent.Get() != nullptr; ++i) u = u->mLinkedParent.Get();
+    return u;
+}
+
+// The last part of a building's attached-part chain (the building itself
+// without parts).
+const ZVComplexUnit& LastPart(const ZVComplexUnit& building)
+{
+    const ZVComplexUnit* u = &building;
+    for (int i = 0; i < 64 && u->mLinkedChild.Get() != nullptr; ++i) u = u->mLinkedChild.Get();
+    return *u;
+}
+
+bool IsComplete(const ZVComplexUnit& u) { return u.mConstructionComplete != 0; }
+
+// A site whose construction has not begun: placed, not complete, no more
+// than the foundation's single hit point.
+bool IsFoundation(const ZVComplexUnit& u) { return !IsComplete(u) && u.mHitPoints <= 1; }
+
+GE3DPoint PositionOf(const ZVComplexUnit& u) { return GE3DPoint(u.mLocation.GetX(), u.mLocation.GetY(), 0.0f); }
+
+} // namespace
+
+ZVBuildRepairServices& ZVGetBuildRepairServices() { return gServices; }
+
+int32_t ZVUUComputeBuildIncrement(const ZVComplexUnit& builder, const ZVComplexUnit& building, float stepsPerSecond,
+                                  bool atLeastOne)
+{
+    const ZVComplexUnit& r = LastPart(building);
+    const int32_t h = r.GetMaxHitPoints();
+    const int32_t missing = h - r.mHitPoints;
+    if (missing <= 0) return 0;
+    int32_t n = int32_t(r.mWorkersAtWork);
+    if (atLeastOne && n < 2) n = std::max(n, 1);
+    if (n < 1) n = 1;
+    const float share = 3.0f / float(n + 2);
+    const ZVUnitClassUpgrade* stats = builder.GetStats();
+    int32_t inc;
+    if (gServices.mInstantBuild != nullptr && gServices.mInstantBuild(builder.GetOwner())) {
+        inc = missing;
+    } else if (IsComplete(r)) {
+        const float percent = stats != nullptr ? float(stats->mRepairRate) : 0.0f;
+        const float a = std::ceil(float(h) * percent * 0.01f);
+        inc = int32_t(std::ceil(a * share));
+    } else {
+        const int32_t seconds = gServices.mBuildTimeSeconds != nullptr ? gServices.mBuildTimeSeconds(building) : 0;
+        const float steps = stepsPerSecond * float(seconds);
+        // No build time (or no step rate): the construction is done in one
+        // step.
+        if (!(steps > 0.0f) || !std::isfinite(steps)) return missing;
+        const float rate = stats != nullptr ? float(stats->mWorkRate) : 1.0f;
+        const float v = std::ceil(rate * float(h) / steps * share);
+        inc = v < float(h) ? int32_t(v) : h;
+    }
+    return std::clamp(inc, 1, missing);
+}
+
+ZVUGBuildRepair::ZVUGBuildRepair() : ZVUnitGoal(kzvGoalBuildRepair, false) {}
+
+ZVUGBuildRepair::ZVUGBuildRepair(RTSPlayer* player, ZVComplexUnit* building, bool commanded)
+    : ZVUnitGoal(kzvGoalBuildRepair, commanded), mPlayer(player)
+{
+    SetTarget(TopOf(building));
+    TakeClassData();
+    mIsRepair = mTarget != nullptr && mTarget->GetTile() != nullptr && IsComplete(*mTarget) ? 1 : 0;
+}
+
+ZVUGBuildRepair::~ZVUGBuildRepair()
+{
+    if (mTarget != nullptr) {
+        if (mWorkerCounted != 0 && mTarget->mWorkersAtWork > 0) --mTarget->mWorkersAtWork;
+        mTarget->ReleaseReference();
+    }
+    mTarget = nullptr;
+}
+
+void ZVUGBuildRepair::SetTarget(ZVComplexUnit* building)
+{
+    if (building != nullptr) building->Reference();
+    if (mTarget != nullptr) mTarget->ReleaseReference();
+    mTarget = building;
+}
+
+void ZVUGBuildRepair::TakeClassData()
+{
+    mTargetClass = mTarget != nullptr ? mTarget->GetClass() : nullptr;
+    mTargetType = mTargetClass != nullptr ? uint32_t(mTargetClass->mId) : 0;
+    mTechID = mTargetClass != nullptr && mTargetClass->mTechNodeId > 0 ? uint32_t(mTargetClass->mTechNodeId)
+                                                                         : kNoTechnology;
+    mScale = mTargetClass != nullptr ? mTargetClass->mTileSize : 0;
+    if (mTarget != nullptr) {
+        mLocation = PositionOf(*mTarget);
+        mCenter = GE3DPoint(mLocation.GetX() + float(mScale) * 0.5f, mLocation.GetY() + float(mScale) * 0.5f, 0.0f);
+    }
+}
+
+void ZVUGBuildRepair::Begin(ZVComplexUnit* unit)
+{
+    if (unit == nullptr) return;
+    unit->SetState(mTarget != nullptr ? int32_t(kzvStateMoveToRepairSite) : int32_t(kzvStateIdle));
+    unit->RunStateHandler();
+}
+
+bool ZVUGBuildRepair::IsSameAs(const ZVComplexUnit*, const ZVComplexUnit*, const ZVUnitGoal* other) const
+{
+    const auto* o = dynamic_cast<const ZVUGBuildRepair*>(other);
+    return o != nullptr && o->mPlayer == mPlayer && o->mTarget == mTarget;
+}
+
+bool ZVUGBuildRepair::CanStart(ZVComplexUnit* unit)
+{
+    const ZVUnitClass* c = unit != nullptr ? unit->GetClass() : nullptr;
+    return c != nullptr && (c->mKind == kLandCitizenKind || c->mKind == kNavalCitizenKind);
+}
+
+void ZVUGBuildRepair::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, bool)
+{
+    if (oldUnit == nullptr || oldUnit != mTarget) return;
+    SetTarget(newUnit);
+}
+
+long ZVUGBuildRepair::ResolveUnitReferences(uint32_t major, uint32_t minor)
+{
+    ZVUnitGoal::ResolveUnitReferences(major, minor);
+    const auto find = ZVGetGroupPathServices().mFindUnit;
+    ZVComplexUnit* target = mSavedTargetId != kNoUnit && find != nullptr ? find(mSavedTargetId) : nullptr;
+    SetTarget(target);
+    if (target == nullptr) return 3;
+    mPlayer = target->GetOwner();
+    TakeClassData();
+    return mTechID == kNoTechnology ? 3 : 0;
+}
+
+int32_t ZVUGBuildRepair::ComputeWork(ZVComplexUnit& unit, bool probe)
+{
+    if (mTarget == nullptr) return 0;
+    const int32_t w = ZVUUComputeBuildIncrement(unit, *mTarget, ZVGetSimulationClock().mStepRate, false);
+    if (probe) return w;
+    if (mWorkerCounted == 0) {
+        mWorkerCounted = 1;
+        mFirstTickAdjusted = 0;
+        mFirstTickAmount = w;
+        return w;
+    }
+    if (mFirstTickAdjusted == 0) {
+        mFirstTickAdjusted = 1;
+        // The first step was measured before this worker counted; the
+        // second makes up the difference.
+        const ZVComplexUnit& r = LastPart(*mTarget);
+        return std::clamp(2 * w - mFirstTickAmount, 0, std::max(r.GetMaxHitPoints() - r.mHitPoints, 0));
+    }
+    return w;
+}
+
+void ZVUGBuildRepair::DoWork(ZVComplexUnit* unit)
+{
+    if (unit == nullptr || mTarget == nullptr || ZVGetSimulationClock().mSuspendGoalUpdates != 0) return;
+    ZVComplexUnit* top = TopOf(mTarget);
+    if (top->mHitPoints <= 0 || top->mHitPoints >= top->GetMaxHitPoints()) return;
+    if (mWorkerCounted == 0) ++mTarget->mWorkersAtWork;
+    const int32_t w = ComputeWork(*unit, false);
+    ZVComplexUnit& r = const_cast<ZVComplexUnit&>(LastPart(*top));
+    r.mHitPoints = std::min(r.mHitPoints + w, r.GetMaxHitPoints());
+}
+
+bool ZVUGBuildRepair::IsRepairDone(ZVComplexUnit& unit)
+{
+    ZVComplexUnit* top = TopOf(mTarget);
+    if (top == nullptr || top->mHitPoints <= 0 || top->mHitPoints < top->GetMaxHitPoints()) return false;
+    if (!IsComplete(*top)) top->mConstructionComplete = 1;
+    if (unit.GetFrontGoal(0) == this) {
+        for (ZVComplexUnit* part = top->mLinkedChild.Get(); part != nullptr; part = part->mLinkedChild.Get())
+            part->mHitPoints = part->GetMaxHitPoints();
+        if (mWorkerCounted != 0 && mTarget->mWorkersAtWork > 0) --mTarget->mWorkersAtWork;
+        mWorkerCounted = 0;
+    }
+    return true;
+}
+
+void ZVUGBuildRepair::PerformState(ZVComplexUnit* unit)
+{
+    if (unit == nullptr) return;
+    switch (unit->GetStateCode()) {
+    case kzvStateRepairBuilding:
+        unit->mWorkTarget.Set(mTarget);
+        unit->SetAnimation(1, -1, 1, false);
+        unit->ClearWaypoints();
+        unit->SetVelocity(0.0f);
+        break;
+    case kzvStateWaitForBuildSiteToClear:
+        unit->SetVelocity(0.0f);
+        unit->SetAnimation(7, -1, 1, false);
+        break;
+    default: break;
+    }
+}
+
+bool ZVUGBuildRepair::BuildingDestroyed(ZVComplexUnit*, ZVUnitGoal* goal)
+{
+    const ZVUGBuildRepair* g = Of(goal);
+    return g == nullptr || g->mTarget == nullptr || g->mTarget->mHitPoints <= 0;
+}
+
+bool ZVUGBuildRepair::BuildingRepaired(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    ZVUGBuildRepair* g = Of(goal);
+    if (g == nullptr || g->mTarget == nullptr || unit == nullptr) return true;
+    return g->IsRepairDone(*unit);
+}
+
+bool ZVUGBuildRepair::BuildSiteVisible(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    ZVUGBuildRepair* g = Of(goal);
+    if (g == nullptr || g->mTarget == nullptr || unit == nullptr) return false;
+    const float dx = unit->mLocation.GetX() - g->mCenter.GetX(), dy = unit->mLocation.GetY() - g->mCenter.GetY();
+    const float sight = unit->GetLineOfSight();
+    const bool visible = dx * dx + dy * dy <= sight * sight + float(g->mScale);
+    // The farm's replanting is an order: only the machine that gives the
+    // builder's player its orders sends it (every machine runs this test).
+    if (visible && g->mTargetClass != nullptr && g->mTargetClass->mClassFlags.Test(kFarmFlag) &&
+        IsFoundation(*g->mTarget) && gServices.mSendReplantFarms != nullptr && gServices.mControlsPlayer != nullptr &&
+        gServices.mControlsPlayer(unit->GetOwner()))
+        gServices.mSendReplantFarms(g->mTarget->GetID());
+    return visible;
+}
+
+bool ZVUGBuildRepair::GoalIsBuild(ZVComplexUnit*, ZVUnitGoal* goal)
+{
+    const ZVUGBuildRepair* g = Of(goal);
+    return g != nullptr && (g->mIsRepair == 0 ||
+                            (g->mTargetClass != nullptr && g->mTargetClass->mClassFlags.Test(kFarmFlag)));
+}
+
+bool ZVUGBuildRepair::BetterRepairSiteFound(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    ZVUGBuildRepair* g = Of(goal);
+    if (g == nullptr || g->mSiteAttempts >= 4) return false;
+    if (unit != nullptr) {
+        GE3DPoint p;
+        g->GetDestination(unit, p);
+    }
+    ++g->mSiteAttempts;
+    return true;
+}
+
+ZVUnitGoal::ConditionTest ZVUGBuildRepair::GetConditionTest(uint32_t code) const
+{
+    switch (code) {
+    case kzvConditionBuildingDestroyed: return &BuildingDestroyed;
+    case kzvConditionBuildingRepaired: return &BuildingRepaired;
+    case kzvConditionBuildSiteVisible: return &BuildSiteVisible;
+    case kzvConditionGoalIsBuild: return &GoalIsBuild;
+    case kzvConditionBetterRepairSiteFound: return &BetterRepairSiteFound;
+    default: return ZVUnitGoal::GetConditionTest(code);
+    }
+}
+
+uint32_t ZVUGBuildRepair::GetChecksum() const
+{
+    const auto bits = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, 4);
+        return b;
+    };
+    uint32_t sum = bits(mLocation.GetX()) + bits(mLocation.GetY()) + bits(mLocation.GetZ()) + bits(mCenter.GetX()) +
+                   bits(mCenter.GetY());
+    sum += mPlayer != nullptr ? mPlayer->GetPlayerNumber() : 0;
+    sum += mTarget != nullptr ? mTarget->GetID() : 0;
+    sum += uint32_t(mIsRepair == 1) + uint32_t(mFirstTickAdjusted == 1) + uint32_t(mWorkerCounted == 1);
+    sum += uint32_t(mFirstTickAmount) + uint32_t(mScale) + mTargetType + mTechID;
+    return sum;
+}
+
+void ZVUGBuildRepair::DumpOOSInformation(std::FILE* out) const
+{
+    if (out == nullptr) return;
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGBuildRepair Target Location (%6.6f, %6.6f, %6.6f)\n",
+                 double(mLocation.GetX()), double(mLocation.GetY()), double(mLocation.GetZ()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGBuildRepair Target Center (%6.6f, %6.6f, %6.6f)\n",
+                 double(mCenter.GetX()), double(mCenter.GetY()), double(mCenter.GetZ()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGBuildRepair Player Number %d\n",
+                 mPlayer != nullptr ? int(mPlayer->GetPlayerNumber()) : -1);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGBuildRepair Target Unit ID #%08x\n",
+                 mTarget != nullptr ? mTarget->GetID() : kNoUnit);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGBuildRepair Target Type %d\n", int(mTargetType));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGBuildRepair Target Tech Tree ID %d\n", int(mTechID));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGBuildRepair Target Scale %d\n", int(mScale));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGBuildRepair Amount added to First Tick %d\n", int(mFirstTickAmount));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGBuildRepair Construction Worker Count Incremented Flag Value %d\n",
+                 int(mWorkerCounted));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGBuildRepair First Tick Adjustment Made Flag Value %d\n",
+                 int(mFirstTickAdjusted));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGBuildRepair Is Repair Flag Value %d\n", int(mIsRepair));
+}
+
+long ZVUGBuildRepair::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
+{
+    ZVUnitGoal::VisitFields(a, major, minor);
+    // A goal without a building saves the no-unit id; its load resolves
+    // with result 3.
+    if (!a.IsReading()) mSavedTargetId = mTarget != nullptr ? mTarget->GetID() : kNoUnit;
+    a.U32("Target", mSavedTargetId);
+    a.Bool("Worker Counted", mWorkerCounted);
+    a.Bool("First Tick Adjusted", mFirstTickAdjusted);
+    a.I32("First Tick Amount", mFirstTickAmount);
+    a.Bool("Is Repair", mIsRepair);
+    a.U32("Site Attempts", mSiteAttempts);
+    if (a.IsReading() && mSiteAttempts > 4) a.Fail();
+    return a.Result();
+}
+
+void ZVUGBuildRepair::Register() { ZVRegisterGoalType(kzvGoalBuildRepair, &ZVUGBuildRepair::MakeDefault); }

@@ -1,0 +1,102 @@
+#include "halvenmoor/orders/ZVUGExplore.h"
+
+#include <algorithm>
+
+#include "corvane/util/URandom.h"
+#include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/pathing/ZVAIArea.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+ZVUGExplore::ZVUGExplore() : ZVUnitGoal(kzvGoalExplore, false) {}
+
+ZVUGExplore::ZVUGExplore(bool commanded) : ZVUnitGoal(kzvGoalExplore, commanded) {}
+
+bool ZVUGExplore::IsSameAs(const ZVComplexUnit*, const ZVComplexUnit*, const ZVUnitGoal* other) const
+{
+    return dynamic_cast<const ZVUGExplore*>(other) != nullptr;
+}
+
+void ZVUGExplore::GetTargetPoint(GE3DPoint& point) const
+{
+    point = GE3DPoint(float(mTile.first), float(mTile.second), 0.0f);
+}
+
+bool ZVUGExplore::CanStart(ZVComplexUnit* unit)
+{
+    return unit != nullptr && unit->GetClass() != nullptr && unit->GetClass()->mMovementDomain != 0;
+}
+
+uint32_t ZVUGExplore::GetChecksum() const
+{
+    uint32_t sum = uint32_t(mTile.first) + uint32_t(mTile.second) + uint32_t(mSearchRadius) + mNoUnexploredAreas +
+                   mNoNonVisibleAreas;
+    for (const Tile& t : mBadTiles) sum += uint32_t(t.first) + uint32_t(t.second);
+    return sum;
+}
+
+ZVUGExplore::Tile ZVUGExplore::PickRandomArea(const std::vector<const ZVAIArea*>& candidates, URandom& random,
+                                             int32_t mapWidth)
+{
+    // No continent qualifies: the draw would give index -1; a random map
+    // tile stands in.
+    if (candidates.empty()) {
+        const int32_t last = mapWidth > 0 ? mapWidth - 1 : 0;
+        const int32_t y = ZVUURandomIntegerBetween(0, last, random);
+        const int32_t x = ZVUURandomIntegerBetween(0, last, random);
+        return Tile{x, y};
+    }
+    const int32_t i = ZVUURandomIntegerBetween(0, int32_t(candidates.size()) - 1, random);
+    const ZVAIArea* area = candidates[size_t(std::clamp<int32_t>(i, 0, int32_t(candidates.size()) - 1))];
+    if (area == nullptr) return Tile{0, 0};
+    const ZVAIArea::Point p = area->GetRandomTile(random);
+    return Tile{int32_t(p.x), int32_t(p.y)};
+}
+
+long ZVUGExplore::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
+{
+    ZVUnitGoal::VisitFields(a, major, minor);
+    uint32_t count = uint32_t(mBadTiles.size());
+    a.U32("Bad Tiles", count);
+    std::set<Tile> tiles;
+    if (a.IsReading()) {
+        // Eight bytes a tile: a count the bytes left cannot hold is refused
+        // before anything is read or kept.
+        if (a.Failed() || uint64_t(count) * 8u > a.GetRemaining()) {
+            a.Fail();
+            return a.Result();
+        }
+        for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+            Tile t;
+            a.I32("Bad Tile X", t.first);
+            a.I32("Bad Tile Y", t.second);
+            tiles.insert(t);
+        }
+    } else {
+        for (Tile t : mBadTiles) {
+            a.I32("Bad Tile X", t.first);
+            a.I32("Bad Tile Y", t.second);
+        }
+    }
+    // Read into copies: a body that fails part way keeps nothing of it.
+    Tile tile = mTile;
+    uint8_t noUnexplored = mNoUnexploredAreas, noNonVisible = mNoNonVisibleAreas;
+    int32_t radius = mSearchRadius;
+    a.I32("Tile X", tile.first);
+    a.I32("Tile Y", tile.second);
+    a.Bool("No Unexplored Areas", noUnexplored);
+    a.Bool("No Non Visible Areas", noNonVisible);
+    a.I32("Search Radius", radius);
+    if (a.IsReading() && radius < 0) a.Fail();
+    if (a.IsReading() && !a.Failed()) {
+        mBadTiles = std::move(tiles);
+        mTile = tile;
+        mNoUnexploredAreas = noUnexplored;
+        mNoNonVisibleAreas = noNonVisible;
+        mSearchRadius = radius;
+    }
+    return a.Result();
+}
+
+void ZVUGExplore::Register() { ZVRegisterGoalType(kzvGoalExplore, &ZVUGExplore::MakeDefault); }

@@ -1,0 +1,386 @@
+#include "halvenmoor/orders/ZVUGGather.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVUUBallistics.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayerResources.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVMap.h"
+
+namespace {
+
+constexpr uint32_t kNoUnit = 0xFFFFFFFFu;
+constexpr float kPi = 3.14159265f;
+constexpr int32_t kLandCitizenKind = 6, kNavalCitizenKind = 22, kMiningBuildingKind = 24;
+
+ZVGatherServices gServices;
+
+ZVUGGather* Of(ZVUnitGoal* goal) { return dynamic_cast<ZVUGGather*>(goal); }
+
+int32_t ResourceTypeOf(const ZVComplexUnit& u) { return u.GetClass() != nullptr ? u.GetClass()->mResourceType : 0; }
+
+int32_t Capacity(const ZVComplexUnit& u) { return u.GetStats() != nullptr ? u.GetStats()->mCarryAmount : 0; }
+
+GE3DPoint TilePointOf(const ZVComplexUnit& u)
+{
+    GE3DPoint p(0, 0, 0);
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    if (map == nullptr || !map->GetTilePoint((unsigned long)u.GetTileX(), (unsigned long)u.GetTileY(), p))
+        p = GE3DPoint(float(u.GetTileX()), float(u.GetTileY()), 0.0f);
+    return p;
+}
+
+void QueueState(ZVComplexUnit& u, uint32_t state)
+{
+    if (gServices.mQueueState != nullptr)
+        gServices.mQueueState(u, state);
+    else
+        u.SetState(int32_t(state));
+}
+
+uint32_t IdOf(const ZVComplexUnit* u) { return u != nullptr ? u->GetID() : kNoUnit; }
+
+} // namespace
+
+ZVGatherServices& ZVGetGatherServices() { return gServices; }
+
+ZVUGGather::ZVUGGather() : ZVUnitGoal(kzvGoalGather, false) {}
+
+ZVUGGather::ZVUGGather(ZVComplexUnit* resource, ZVComplexUnit* storage, bool commanded, bool dropoffOnly)
+    : ZVUnitGoal(kzvGoalGather, commanded), mIsDropoffOnly(dropoffOnly ? 1 : 0)
+{
+    SetResource(resource);
+    SetStorage(storage);
+    if (resource != nullptr)
+        mWaitingArea = TilePointOf(*resource);
+    else if (storage != nullptr)
+        mWaitingArea = TilePointOf(*storage);
+    mDestination = mWaitingArea;
+}
+
+ZVUGGather::~ZVUGGather()
+{
+    SetResource(nullptr);
+    SetStorage(nullptr);
+}
+
+void ZVUGGather::SetResource(ZVComplexUnit* resource)
+{
+    if (resource != nullptr) resource->Reference();
+    if (mResource != nullptr) mResource->ReleaseReference();
+    mResource = resource;
+}
+
+void ZVUGGather::SetStorage(ZVComplexUnit* storage)
+{
+    if (storage != nullptr) storage->Reference();
+    if (mStorage != nullptr) mStorage->ReleaseReference();
+    mStorage = storage;
+}
+
+ZVUnitGoal* ZVUGGather::Clone() const
+{
+    auto* g = new ZVUGGather(mResource, mStorage, IsCommanded(), mIsDropoffOnly != 0);
+    g->mIsGathering = mIsGathering;
+    g->mIsWaiting = mIsWaiting;
+    g->mWaitingArea = mWaitingArea;
+    g->mDestination = mDestination;
+    return g;
+}
+
+uint32_t ZVUGGather::GetInitialState() const
+{
+    if (mResource != nullptr) return kzvStateMoveToWaitingArea;
+    return mStorage != nullptr ? uint32_t(kzvStateMoveToStorage) : uint32_t(kzvStateFindNewResource);
+}
+
+void ZVUGGather::Begin(ZVComplexUnit* unit)
+{
+    if (unit == nullptr) return;
+    unit->SetState(mResource != nullptr ? int32_t(kzvStateMoveToWaitingArea) : int32_t(kzvStateIdle));
+    unit->RunStateHandler();
+}
+
+void ZVUGGather::GetDestination(ZVComplexUnit* unit, GE3DPoint& point)
+{
+    if (unit == nullptr) return;
+    if (mIsWaiting != 0) {
+        point = mWaitingArea;
+        return;
+    }
+    bool found = false;
+    // A target is never tried twice: two trees (or two storages) without
+    // a free point would otherwise hand the search back and forth for ever.
+    std::vector<const ZVComplexUnit*> tried;
+    const auto fresh = [&](const ZVComplexUnit* u) {
+        return u != nullptr && std::find(tried.begin(), tried.end(), u) == tried.end();
+    };
+    if (mIsGathering != 0) {
+        while (fresh(mResource)) {
+            tried.push_back(mResource);
+            if (gServices.mFindApproachPoint != nullptr && gServices.mFindApproachPoint(*unit, *mResource, point)) {
+                found = true;
+                break;
+            }
+            const ZVUnitClass* c = mResource->GetClass();
+            const bool moves = c != nullptr && c->mMaxVelocity > 0.0f;
+            if (ResourceTypeOf(*mResource) != kzvResourceWood && !moves) break;
+            ZVComplexUnit* next = gServices.mFindNewResource != nullptr
+                                      ? gServices.mFindNewResource(*unit, mResource, ResourceTypeOf(*mResource))
+                                      : nullptr;
+            if (next == nullptr) break;
+            SetResource(next);
+        }
+    } else {
+        while (fresh(mStorage)) {
+            tried.push_back(mStorage);
+            if (gServices.mFindApproachPoint != nullptr && gServices.mFindApproachPoint(*unit, *mStorage, point)) {
+                found = true;
+                break;
+            }
+            ZVComplexUnit* next = gServices.mNextStorage != nullptr ? gServices.mNextStorage(*unit, mStorage) : nullptr;
+            if (next == nullptr) break;
+            SetStorage(next);
+        }
+    }
+    if (!found) point = GE3DPoint(float(unit->GetTileX()), float(unit->GetTileY()), unit->mLocation.GetZ());
+    mDestination = point;
+}
+
+void ZVUGGather::GetTargetPoint(GE3DPoint& point) const
+{
+    const ZVComplexUnit* target = mIsGathering != 0 ? mResource : mStorage;
+    point = mIsWaiting != 0 && target == nullptr ? mWaitingArea : mDestination;
+}
+
+bool ZVUGGather::IsSameAs(const ZVComplexUnit*, const ZVComplexUnit*, const ZVUnitGoal* other) const
+{
+    const auto* o = dynamic_cast<const ZVUGGather*>(other);
+    return o != nullptr && o->mResource == mResource && o->mStorage == mStorage && o->mIsGathering == mIsGathering &&
+           o->mIsWaiting == mIsWaiting;
+}
+
+bool ZVUGGather::CanStart(ZVComplexUnit* unit)
+{
+    const ZVUnitClass* c = unit != nullptr ? unit->GetClass() : nullptr;
+    return c != nullptr && (c->mKind == kLandCitizenKind || c->mKind == kNavalCitizenKind ||
+                            c->mKind == kMiningBuildingKind);
+}
+
+void ZVUGGather::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, bool)
+{
+    if (oldUnit == nullptr) return;
+    const bool samePlayer = newUnit != nullptr && newUnit->GetOwner() == oldUnit->GetOwner();
+    if (oldUnit == mStorage) SetStorage(samePlayer ? newUnit : nullptr);
+    if (oldUnit == mResource) SetResource(samePlayer ? newUnit : nullptr);
+}
+
+long ZVUGGather::ResolveUnitReferences(uint32_t major, uint32_t minor)
+{
+    ZVUnitGoal::ResolveUnitReferences(major, minor);
+    const auto find = ZVGetGroupPathServices().mFindUnit;
+    SetResource(nullptr);
+    SetStorage(nullptr);
+    if (mSavedResourceId == kNoUnit) {
+        mIsGathering = mIsWaiting = 0;
+    } else {
+        ZVComplexUnit* r = find != nullptr ? find(mSavedResourceId) : nullptr;
+        if (r == nullptr) return 3;
+        SetResource(r);
+    }
+    if (mSavedStorageId == kNoUnit) return 0;
+    ZVComplexUnit* s = find != nullptr ? find(mSavedStorageId) : nullptr;
+    if (s == nullptr) return 3;
+    SetStorage(s);
+    return 0;
+}
+
+void ZVUGGather::DoWork(ZVComplexUnit* unit)
+{
+    if (unit == nullptr || mResource == nullptr) return;
+    ZVComplexUnit& r = *mResource;
+    const ZVUnitClass* rc = r.GetClass();
+    const bool farm = rc != nullptr && rc->mClassFlags.Test(53);
+    if (r.mHitPoints > 0 && !farm) {
+        // A living resource (an animal, a standing tree) is brought down
+        // first.
+        r.mHitPoints = std::max(r.mHitPoints - int32_t(std::floor(unit->GetAttack() + 0.5f)), 0);
+    } else {
+        if (r.mResourceAmount <= 1) {
+            // The last of a tree falls away from its cutter.
+            float h = ZVUUHeadingToTile(unit->GetTileX(), unit->GetTileY(), r.GetTileX(), r.GetTileY()) + kPi * 0.5f;
+            if (h < 0.0f) h += 2.0f * kPi;
+            if (h > 2.0f * kPi) h -= 2.0f * kPi;
+            r.mHeading = h;
+        }
+        if (r.mResourceAmount > 0) {
+            r.mResourceAmount -= 1;
+            unit->mResourceType = ResourceTypeOf(r);
+            unit->mResourceAmount += 1;
+        }
+        if (unit->mResourceAmount >= Capacity(*unit)) QueueState(*unit, kzvStateNotifyWaitingCitizen);
+    }
+    unit->mWorkTarget.Set(&r);
+}
+
+void ZVUGGather::PerformState(ZVComplexUnit* unit)
+{
+    if (unit == nullptr) return;
+    switch (unit->GetStateCode()) {
+    case kzvStateGatherResource:
+        if (mResource != nullptr) unit->mResourceType = ResourceTypeOf(*mResource);
+        unit->ClearWaypoints();
+        unit->SetVelocity(0.0f);
+        break;
+    case kzvStateAddResourceToStorage:
+        if (mStorage != nullptr && unit->mResourceAmount > 0) {
+            const int32_t type = unit->mResourceType, amount = unit->mResourceAmount;
+            unit->mResourceAmount = 0;
+            if (gServices.mDeliver != nullptr) {
+                gServices.mDeliver(*unit, *mStorage, type, amount);
+            } else if (auto* owner = dynamic_cast<ZVPlayerResources*>(unit->GetOwner())) {
+                owner->AddResource(type, amount);
+            }
+        }
+        SetRetryCount(0);
+        break;
+    case kzvStateFindNewResource: {
+        const int32_t type = mResource != nullptr ? ResourceTypeOf(*mResource) : unit->mResourceType;
+        SetResource(gServices.mFindNewResource != nullptr ? gServices.mFindNewResource(*unit, mResource, type)
+                                                          : nullptr);
+        break;
+    }
+    case kzvStateNotifyWaitingCitizen:
+        SetRetryCount(0);
+        mIsGathering = 0;
+        break;
+    case kzvStateMoveToResource:
+        if (mResource != nullptr && unit->mResourceAmount > 0 && unit->mResourceType != ResourceTypeOf(*mResource))
+            unit->mResourceAmount = 0;
+        mIsWaiting = 0;
+        mIsGathering = 1;
+        break;
+    case kzvStateMoveToStorage:
+        mIsGathering = 0;
+        mIsWaiting = 0;
+        break;
+    default: break;
+    }
+}
+
+namespace {
+
+bool Filled(ZVComplexUnit* u, ZVUnitGoal*) { return u != nullptr && u->mResourceAmount >= Capacity(*u); }
+bool Empty(ZVComplexUnit* u, ZVUnitGoal*) { return u != nullptr && u->mResourceAmount == 0; }
+bool HasResource(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && Of(g)->GetResource() != nullptr; }
+bool HasStorage(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && Of(g)->GetStorage() != nullptr; }
+bool Depleted(ZVComplexUnit*, ZVUnitGoal* g)
+{
+    const ZVComplexUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
+    return r == nullptr || r->mResourceAmount <= 0;
+}
+bool StorageGone(ZVComplexUnit*, ZVUnitGoal* g)
+{
+    const ZVComplexUnit* s = Of(g) != nullptr ? Of(g)->GetStorage() : nullptr;
+    return s == nullptr || s->mHitPoints <= 0;
+}
+bool IsTree(ZVComplexUnit*, ZVUnitGoal* g)
+{
+    const ZVComplexUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
+    return r != nullptr && ResourceTypeOf(*r) == kzvResourceWood;
+}
+bool ToResource(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && Of(g)->IsGathering(); }
+bool ToStorage(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && !Of(g)->IsGathering() && !Of(g)->IsWaiting(); }
+bool ToWaitingArea(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && Of(g)->IsWaiting(); }
+
+} // namespace
+
+ZVUnitGoal::ConditionTest ZVUGGather::GetConditionTest(uint32_t code) const
+{
+    switch (code) {
+    case kzvConditionResourceCapacityFilled: return &Filled;
+    case kzvConditionResourceCapacityEmpty: return &Empty;
+    case kzvConditionNewResourceFound: return &HasResource;
+    case kzvConditionResourceDepleted: return &Depleted;
+    case kzvConditionStorageFound: return &HasStorage;
+    case kzvConditionStorageDestroyed: return &StorageGone;
+    case kzvConditionResourceTargetIsTree: return &IsTree;
+    case kzvConditionGoalIsDropoffOnly:
+        return [](ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && Of(g)->mIsDropoffOnly != 0; };
+    case kzvConditionGoalIsResource: return &ToResource;
+    case kzvConditionGoalIsStorage: return &ToStorage;
+    case kzvConditionGoalIsWaitingArea: return &ToWaitingArea;
+    default: return ZVUnitGoal::GetConditionTest(code);
+    }
+}
+
+uint32_t ZVUGGather::GetChecksum() const
+{
+    const auto bits = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, 4);
+        return b;
+    };
+    uint32_t sum = bits(mWaitingArea.GetX()) + bits(mWaitingArea.GetY()) + bits(mWaitingArea.GetZ()) +
+                   bits(mDestination.GetX()) + bits(mDestination.GetY()) + bits(mDestination.GetZ());
+    sum += mResource != nullptr ? mResource->GetID() : 0;
+    sum += mStorage != nullptr ? mStorage->GetID() : 0;
+    sum += uint32_t(mIsWaiting == 1) + uint32_t(mIsGathering == 1);
+    return sum;
+}
+
+void ZVUGGather::DumpOOSInformation(std::FILE* out) const
+{
+    if (out == nullptr) return;
+    const char* axes[] = {"X", "Y", "Z"};
+    const float waiting[] = {mWaitingArea.GetX(), mWaitingArea.GetY(), mWaitingArea.GetZ()};
+    const float destination[] = {mDestination.GetX(), mDestination.GetY(), mDestination.GetZ()};
+    for (int i = 0; i < 3; ++i)
+        std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGGather - Waiting Area %s: %6.6f\n", axes[i], double(waiting[i]));
+    for (int i = 0; i < 3; ++i)
+        std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGGather - Actual Destination %s: %6.6f\n", axes[i],
+                     double(destination[i]));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGGather - Resource Target ID: #%08x\n", IdOf(mResource));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGGather - Storage Target ID: #%08x\n", IdOf(mStorage));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGGather - Gathering Flag %d\n", int(mIsGathering == 1));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGGather - Waiting Flag %d\n", int(mIsWaiting == 1));
+}
+
+long ZVUGGather::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
+{
+    ZVUnitGoal::VisitFields(a, major, minor);
+    uint8_t gathering = mIsGathering, waiting = mIsWaiting;
+    if (!a.IsReading()) {
+        const bool resource = mResource != nullptr && mResource->GetIsValid();
+        mSavedResourceId = resource ? mResource->GetID() : kNoUnit;
+        mSavedStorageId = mStorage != nullptr && mStorage->GetIsValid() ? mStorage->GetID() : kNoUnit;
+        if (!resource) gathering = waiting = 0;
+    }
+    a.U32("Resource", mSavedResourceId);
+    a.U32("Storage", mSavedStorageId);
+    a.Bool("Gathering", gathering);
+    float w[3] = {mWaitingArea.GetX(), mWaitingArea.GetY(), mWaitingArea.GetZ()};
+    for (float& v : w) a.F32("Waiting Area", v);
+    a.Bool("Waiting", waiting);
+    float d[3] = {mDestination.GetX(), mDestination.GetY(), mDestination.GetZ()};
+    for (float& v : d) a.F32("Destination", v);
+    a.Bool("Dropoff Only", mIsDropoffOnly);
+    if (a.IsReading() && !a.Failed()) {
+        mIsGathering = gathering;
+        mIsWaiting = waiting;
+        mWaitingArea = GE3DPoint(w[0], w[1], w[2]);
+        mDestination = GE3DPoint(d[0], d[1], d[2]);
+    }
+    return a.Result();
+}
+
+void ZVUGGather::Register() { ZVRegisterGoalType(kzvGoalGather, &ZVUGGather::MakeDefault); }

@@ -1,0 +1,105 @@
+#pragma once
+// The gather goal (type 6): a gatherer fetches a resource and carries it to
+// a storage, over and over. The behaviour script picks the states through
+// this goal's conditions; the goal does the work of the states the class
+// hands it and one work step a tick at the resource: each step moves one
+// unit of the resource into the gatherer's load, and a full load queues
+// the state that sends the gatherer home.
+//
+// Flags: gathering (1, 0) while going to or working at the resource,
+// carrying (0, 0) on the way to the storage, waiting (0, 1) on the way to
+// the waiting place beside a crowded resource.
+//
+// Saved body (after the base part): resource id u32 (0xFFFFFFFF: none),
+// storage id u32, gathering u8, waiting area (3 x f32), waiting u8,
+// destination (3 x f32), drop-off only u8.
+
+#include <cstdint>
+
+#include "corvane/graphics/GE3DPoint.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+
+enum : uint32_t {
+    kzvStateGatherResource = 4004,
+    kzvStateAddResourceToStorage = 4005,
+    kzvStateFindNewResource = 4006,
+    kzvStateMoveToWaitingArea = 4023,
+    kzvStateNotifyWaitingCitizen = 4024,
+    kzvStateMoveToResource = 8008,
+    kzvStateMoveToStorage = 8009,
+    kzvConditionResourceCapacityFilled = 4003,
+    kzvConditionResourceCapacityEmpty = 4005,
+    kzvConditionNewResourceFound = 4006,
+    kzvConditionResourceDepleted = 4008,
+    kzvConditionStorageFound = 4011,
+    kzvConditionStorageDestroyed = 4020,
+    kzvConditionResourceTargetIsTree = 4028,
+    kzvConditionGoalIsDropoffOnly = 4039,
+    kzvConditionGoalIsResource = 5007,
+    kzvConditionGoalIsStorage = 5008,
+    kzvConditionGoalIsWaitingArea = 5019,
+};
+
+inline constexpr int32_t kzvResourceWood = 3;
+
+// What the goal asks of the rest of the game (each may be left empty).
+struct ZVGatherServices {
+    // A working or drop-off point at the target for the unit.
+    bool (*mFindApproachPoint)(const ZVComplexUnit& unit, const ZVComplexUnit& target, GE3DPoint& out) = nullptr;
+    // Another resource of the type near the old one (null: none).
+    ZVComplexUnit* (*mFindNewResource)(ZVComplexUnit& unit, const ZVComplexUnit* near, int32_t type) = nullptr;
+    // The citizen's next storage after `storage` (null: none).
+    ZVComplexUnit* (*mNextStorage)(ZVComplexUnit& unit, const ZVComplexUnit* storage) = nullptr;
+    // Hands a delivered load to the owner; without it the owner's resources
+    // take it when the owner keeps resources.
+    void (*mDeliver)(ZVComplexUnit& unit, ZVComplexUnit& storage, int32_t type, int32_t amount) = nullptr;
+    // Queues a state change for the unit (without it the state is set).
+    void (*mQueueState)(ZVComplexUnit& unit, uint32_t state) = nullptr;
+};
+ZVGatherServices& ZVGetGatherServices();
+
+class ZVUGGather : public ZVUnitGoal {
+public:
+    ZVUGGather();
+    ZVUGGather(ZVComplexUnit* resource, ZVComplexUnit* storage, bool commanded, bool dropoffOnly);
+    ~ZVUGGather() override;
+
+    ZVUnitGoal* Clone() const override;
+    uint32_t GetInitialState() const override;
+    void Begin(ZVComplexUnit* unit) override;
+    void GetDestination(ZVComplexUnit* unit, GE3DPoint& point) override;
+    void GetTargetPoint(GE3DPoint& point) const override;
+    bool IsSameAs(const ZVComplexUnit*, const ZVComplexUnit*, const ZVUnitGoal* other) const override;
+    bool CanStart(ZVComplexUnit* unit) override;
+    void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, bool) override;
+    long ResolveUnitReferences(uint32_t major, uint32_t minor) override;
+    void DoWork(ZVComplexUnit* unit) override;
+    void PerformState(ZVComplexUnit* unit) override;
+    ConditionTest GetConditionTest(uint32_t code) const override;
+    uint32_t GetChecksum() const override;
+    void DumpOOSInformation(std::FILE* out) const override;
+    long VisitFields(ZVArchive& a, uint32_t major, uint32_t minor) override;
+    ZVComplexUnit* GetWorkTarget() const override { return mIsGathering != 0 ? mResource : mStorage; }
+
+    void SetResource(ZVComplexUnit* resource);
+    void SetStorage(ZVComplexUnit* storage);
+    ZVComplexUnit* GetResource() const { return mResource; }
+    ZVComplexUnit* GetStorage() const { return mStorage; }
+    bool IsGathering() const { return mIsGathering != 0; }
+    bool IsWaiting() const { return mIsWaiting != 0; }
+    const GE3DPoint& GetActualDestination() const { return mDestination; }
+
+    static ZVUnitGoal* MakeDefault() { return new ZVUGGather(); }
+    static void Register();
+
+private:
+    GE3DPoint mWaitingArea{0, 0, 0};
+    GE3DPoint mDestination{0, 0, 0};
+    ZVComplexUnit* mResource = nullptr; // one reference
+    ZVComplexUnit* mStorage = nullptr;  // one reference
+    uint8_t mIsGathering = 0;
+    uint8_t mIsWaiting = 0;
+    uint8_t mIsDropoffOnly = 0;
+    uint32_t mSavedResourceId = 0xFFFFFFFF;
+    uint32_t mSavedStorageId = 0xFFFFFFFF;
+};

@@ -1,0 +1,65 @@
+#pragma once
+// Laying a wall between two points: the chain of pieces (position, height,
+// heading, shape and joins to the neighbouring pieces), wall height levels
+// and how the builders of a build-wall order share the new pieces.
+//
+// A run of up to four axis or diagonal steps is laid at a time, whichever
+// keeps closer to the straight line between the points. Shapes: 0 an end
+// or corner piece, 1 to 4 an axis step, 5 to 8 a diagonal step (+1 the
+// ground falls ahead, +2 it rises ahead, +3 it rises on both sides; some
+// slopes turn the piece round). Joins: two bits per neighbouring direction
+// (1 level or one level down, 2 up, 3 two or more levels down), at bit 0
+// for +y and then clockwise in steps of 2.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "corvane/graphics/GE3DPoint.h"
+
+struct ZVWallPiece {
+    float mX = 0, mY = 0, mZ = 0;
+    float mHeading = 0;
+    int32_t mKind = 0;
+    uint32_t mJoins = 0;
+};
+
+// What the piece list asks of the map: the terrain height at a point and
+// whether a wall may stand on a tile (the player's placement test).
+struct ZVWallTerrain {
+    std::function<float(float x, float y)> mHeight;
+    std::function<bool(int32_t x, int32_t y)> mCanPlace;
+    // Tiles on a side of the map; the end points are held inside it and the
+    // list never grows past four widths.
+    int32_t mMapWidth = 0;
+};
+
+// The terrain of the current map (heights of its mesh, every tile allowed).
+ZVWallTerrain ZVUUGetMapWallTerrain();
+
+inline constexpr float kzvWallLevelBase = 0.408248f;
+inline constexpr float kzvWallLevelStep = 0.288675f;
+int32_t ZVUUWallLevelOfHeight(float z);
+float ZVUUWallHeightOfLevel(int32_t level);
+int32_t ZVUUGetWallLevel(const ZVWallTerrain& terrain, float x, float y);
+float ZVUUSnapWallHeight(const ZVWallTerrain& terrain, float x, float y);
+
+// The join toward the neighbour one step (dx, dy) away, ORed into the mask.
+void ZVUUAddWallJoin(const ZVWallTerrain& terrain, ZVWallPiece& piece, int32_t dx, int32_t dy);
+// Heading and shape of a piece on a step (dx, dy) from the levels behind
+// and ahead.
+void ZVUUSetWallPieceSlope(const ZVWallTerrain& terrain, ZVWallPiece& piece, int32_t dx, int32_t dy);
+
+// The pieces from `from` to `to` (rounded to tiles), in order. Heights are
+// wall levels for wall-piece classes, else the terrain. With `filter` the
+// placement test decides joins and shapes; without it every tile counts as
+// free.
+void ZVUUComputeWallPieces(const GE3DPoint& from, const GE3DPoint& to, const ZVWallTerrain& terrain,
+                           bool wallHeights, bool filter, std::vector<ZVWallPiece>& out);
+
+// For n builders and m new pieces: the piece indexes each builder builds,
+// in order. The first starts at the first piece, the last at the last
+// piece, the others spread between; then each takes one more piece at a
+// time (the first walking forward, the last back, the others around their
+// start) until every piece has a builder.
+std::vector<std::vector<uint32_t>> ZVUUShareWallPieces(uint32_t builders, uint32_t pieces);

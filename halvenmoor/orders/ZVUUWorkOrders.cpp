@@ -1,0 +1,60 @@
+#include "halvenmoor/orders/ZVUUWorkOrders.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "halvenmoor/players/ZVPlayerResources.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+namespace {
+
+bool In(int32_t id, std::initializer_list<int32_t> ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+bool Bit(uint32_t word, uint32_t bit) { return ((word >> bit) & 1u) != 0; }
+
+} // namespace
+
+ZVOneShotEffect ZVUUGetOneShotEffect(int32_t id)
+{
+    if (In(id, {6918, 7325, 8147, 8201, 8211, 8217, 10183})) return ZVOneShotEffect::ResourcePooling;
+    if (In(id, {6903, 7259, 8185, 9508, 10184})) return ZVOneShotEffect::ProductionCheck;
+    if (In(id, {6365, 7217, 8156, 9518, 10220})) return ZVOneShotEffect::BonusUnits;
+    if (In(id, {6430, 8187, 9496, 9661, 10216, 10333})) return ZVOneShotEffect::StatRefresh;
+    if (In(id, {6366, 6388, 6524, 6533, 7231, 7234, 7273, 7276, 8159, 8196, 8197, 8203, 9409, 9621, 9624, 9628,
+                9631, 10226, 10306, 10309, 10314, 10323}))
+        return ZVOneShotEffect::FullHeal;
+    if (In(id, {9487, 10211})) return ZVOneShotEffect::EconomyGraph;
+    if (id == 9415) return ZVOneShotEffect::ArmyGraph;
+    return ZVOneShotEffect::None;
+}
+
+void ZVUUPoolResources(ZVPlayerResources& r)
+{
+    int64_t sum = 0;
+    for (int32_t n = 2; n <= 6; ++n) sum += r.GetResource(n);
+    const auto share = int32_t(sum / 4);
+    for (int32_t n = 2; n <= 5; ++n) r.SetResource(n, share);
+}
+
+bool ZVUUIsAffectableUnitKind(const ZVComplexUnit& u)
+{
+    if (u.mHitPoints < 1) return false;
+    const ZVUnitClass* c = u.GetClass();
+    if (c == nullptr) return false;
+    if (In(c->mKind, {0, 2, 3, 9, 10, 11, 12, 19, 20, 24, 25, 29, 30})) return false;
+    if (c->mKind == 1) return c->mMaxVelocity != 0.0f;
+    return true;
+}
+
+bool ZVUUSameOrTwinClass(int32_t a, int32_t b)
+{
+    return a == b || (a == 1074 && b == 1451) || (a == 1451 && b == 1074);
+}
+
+bool ZVUUClassMatchesCargoMask(uint32_t m, uint32_t w, uint32_t v)
+{
+    const bool v10 = Bit(v, 10);
+    return (Bit(w, 8) && Bit(m, 11)) || (!v10 && Bit(w, 9) && Bit(m, 12)) || (Bit(w, 10) && Bit(m, 13)) ||
+           (!v10 && Bit(w, 15) && Bit(m, 14)) || (Bit(w, 19) && Bit(m, 20));
+}

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/simulation/tests/ModelSceneFixture.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+namespace {
+
+std::map<int32_t, int32_t> gDelivered;
+std::vector<ZVComplexUnit*> gTrees, gStores;
+std::vector<ZVComplexUnit*>* gKnown = nullptr;
+
+class Gather : public ModelScene {
+protected:
+    void SetUp() override
+    {
+        ModelScene::SetUp();
+        gDelivered.clear();
+        gTrees.clear();
+        gStores.clear();
+        mSaved = ZVGetGatherServices();
+        ZVGetGatherServices().mDeliver = [](ZVComplexUnit&, ZVComplexUnit&, int32_t type, int32_t amount) {
+            gDelivered[type] += amount;
+        };
+        gKnown = &mUnits;
+        mSavedFind = ZVGetGroupPathServices().mFindUnit;
+        ZVGetGroupPathServices().mFindUnit = [](uint32_t id) -> ZVComplexUnit* {
+            for (ZVComplexUnit* u : *gKnown)
+                if (u->GetID() == id) return u;
+            return nullptr;
+        };
+        mCitizen = Class(990, 6);
+        mTreeClass = Class(992, 1);
+        mTreeClass->mResourceType = kzvResourceWood;
+        mStoreClass = Class(993, 2);
+    }
+    void TearDown() override
+    {
+        for (ZVComplexUnit* u : mUnits) u->ClearGoalQueue(0);
+        ZVGetGatherServices() = mSaved;
+        ZVGetGroupPathServices().mFindUnit = mSavedFind;
+        gKnown = nullptr;
+        ModelScene::TearDown();
+    }
+    ZVComplexUnit* Tree(float dx, int32_t wood)
+    {
+        ZVComplexUnit* t = Unit(mTreeClass, GE3DPoint(mX + dx, mY, 0.0f));
+        t->mHitPoints = 0; // felled
+        t->mResourceAmount = wood;
+        return t;
+    }
+    ZVComplexUnit* Store(float dx)
+    {
+        ZVComplexUnit* s = Unit(mStoreClass, GE3DPoint(mX + dx, mY, 0.0f));
+        s->mHitPoints = 100;
+        return s;
+    }
+    ZVComplexUnit* Citizen(float dx, int32_t capacity)
+    {
+        ZVComplexUnit* u = Unit(mCitizen, GE3DPoint(mX + dx, mY, 0.0f));
+        u->GetStats()->mCarryAmount = capacity;
+        return u;
+    }
+    // One step of the script's gathering round: walk one tile a step to the
+    // target, work at the resource, unload at the storage.
+    void Step(ZVComplexUnit& u, ZVUGGather& g, uint32_t& trips)
+    {
+        const auto enter = [&](uint32_t state) {
+            u.SetState(int32_t(state));
+            g.PerformState(&u);
+        };
+        const auto walk = [&](const ZVComplexUnit& target) {
+            const float dx = target.mLocation.GetX() - u.mLocation.GetX();
+            const float d = std::fabs(dx);
+            if (d <= 1.0f) return true;
+            u.SetPosition(GE3DPoint(u.mLocation.GetX() + (dx > 0 ? 1.0f : -1.0f), u.mLocation.GetY(), 0.0f), false);
+            return false;
+        };
+        switch (uint32_t(u.GetStateCode())) {
+        case kzvStateMoveToResource:
+            if (walk(*g.GetResource())) enter(kzvStateGatherResource);
+            break;
+        case kzvStateGatherResource:
+            g.DoWork(&u);
+            if (uint32_t(u.GetStateCode()) == kzvStateNotifyWaitingCitizen) {
+                g.PerformState(&u);
+                enter(kzvStateMoveToStorage);
+            }
+            break;
+        case kzvStateMoveToStorage:
+            if (walk(*g.GetStorage())) {
+                enter(kzvStateAddResourceToStorage);
+                ++trips;
+                enter(kzvStateMoveToResource);
+            }
+            break;
+        default: enter(kzvStateMoveToResource); break;
+        }
+    }
+
+    ZVGatherServices mSaved;
+    ZVComplexUnit* (*mSavedFind)(uint32_t) = nullptr;
+    ZVUnitClass* mCitizen = nullptr;
+    ZVUnitClass* mTreeClass = nullptr;
+    ZVUnitClass* mStoreClass = nullptr;
+};
+
+} // namespace
+
+TEST_F(Gather, WoodRisesByTripsTimesCapacity)
+{
+    ZVComplexUnit* tree = Tree(6.0f, 95);
+    ZVComplexUnit* store = Store(0.0f);
+    ZVComplexUnit* u = Citizen(1.0f, 10);
+    auto* goal = new ZVUGGather(tree, store, true, false);
+    u->AssignGoal(goal, false, 0);
+    EXPECT_EQ(goal->GetInitialState(), uint32_t(kzvStateMoveToWaitingArea));
+    uint32_t trips = 0;
+    for (int32_t i = 0; i < 10000 && trips < 4; ++i) Step(*u, *goal, trips);
+    EXPECT_EQ(trips, 4u);
+    EXPECT_EQ(gDelivered[kzvResourceWood], int32_t(trips) * 10);
+    EXPECT_EQ(tree->mResourceAmount, 95 - int32_t(trips) * 10);
+    EXPECT_EQ(u->mResourceAmount, 0);
+    EXPECT_EQ(u->mWorkTarget.Get(), tree);
+}
+
+TEST_F(Gather, LastWoodFallsAwayFromTheCutterAndDepletionShows)
+{
+    ZVComplexUnit* tree = Tree(3.0f, 1);
+    ZVComplexUnit* u = Citizen(0.0f, 10);
+    auto* goal = new ZVUGGather(tree, nullptr, true, false);
+    u->AssignGoal(goal, false, 0);
+    const ZVUnitGoal::ConditionTest depleted = goal->GetConditionTest(kzvConditionResourceDepleted);
+    ASSERT_NE(depleted, nullptr);
+    EXPECT_FALSE(depleted(u, goal));
+    goal->DoWork(u);
+    EXPECT_EQ(tree->mResourceAmount, 0);
+    EXPECT_EQ(u->mResourceAmount, 1);
+    // Cutter to the west of the tree: heading +x is -pi/2, plus pi/2.
+    EXPECT_NEAR(tree->mHeading, 0.0f, 1e-5f);
+    EXPECT_TRUE(depleted(u, goal));
+}
+
+TEST_F(Gather, DestinationSearchEndsWhenTargetsHandTheSearchBackAndForth)
+{
+    ZVComplexUnit* a = Tree(3.0f, 10);
+    ZVComplexUnit* b = Tree(5.0f, 10);
+    ZVComplexUnit* s1 = Store(-3.0f);
+    ZVComplexUnit* s2 = Store(-5.0f);
+    gTrees = {a, b};
+    gStores = {s1, s2};
+    ZVGatherServices& s = ZVGetGatherServices();
+    s.mFindApproachPoint = [](const ZVComplexUnit&, const ZVComplexUnit&, GE3DPoint&) { return false; };
+    s.mFindNewResource = [](ZVComplexUnit&, const ZVComplexUnit* near, int32_t) {
+        return near == gTrees[0] ? gTrees[1] : gTrees[0];
+    };
+    s.mNextStorage = [](ZVComplexUnit&, const ZVComplexUnit* storage) {
+        return storage == gStores[0] ? gStores[1] : gStores[0];
+    };
+    ZVComplexUnit* u = Citizen(0.0f, 10);
+    auto* goal = new ZVUGGather(a, s1, true, false);
+    u->AssignGoal(goal, false, 0);
+    u->SetState(int32_t(kzvStateMoveToResource));
+    goal->PerformState(u);
+    GE3DPoint p;
+    goal->GetDestination(u, p);
+    EXPECT_EQ(p.GetX(), float(u->GetTileX()));
+    EXPECT_EQ(p.GetY(), float(u->GetTileY()));
+    u->SetState(int32_t(kzvStateMoveToStorage));
+    goal->PerformState(u);
+    goal->GetDestination(u, p);
+    EXPECT_EQ(p.GetX(), float(u->GetTileX()));
+    // With a free point the first target's point is taken.
+    s.mFindApproachPoint = [](const ZVComplexUnit&, const ZVComplexUnit& t, GE3DPoint& out) {
+        out = GE3DPoint(t.mLocation.GetX() + 0.5f, t.mLocation.GetY(), 0.0f);
+        return true;
+    };
+    goal->GetDestination(u, p);
+    EXPECT_EQ(p.GetX(), goal->GetStorage()->mLocation.GetX() + 0.5f);
+    EXPECT_EQ(goal->GetActualDestination().GetX(), p.GetX());
+}
+
+TEST_F(Gather, StatesStartAndLoadsOfAnotherTypeAreDropped)
+{
+    ZVComplexUnit* u = Citizen(0.0f, 10);
+    ZVUGGather neither(nullptr, nullptr, false, false);
+    EXPECT_EQ(neither.GetInitialState(), uint32_t(kzvStateFindNewResource));
+    ZVComplexUnit* store = Store(2.0f);
+    ZVUGGather home(nullptr, store, false, true);
+    EXPECT_EQ(home.GetInitialState(), uint32_t(kzvStateMoveToStorage));
+    EXPECT_TRUE(home.GetConditionTest(kzvConditionGoalIsDropoffOnly)(u, &home));
+
+    ZVComplexUnit* tree = Tree(3.0f, 10);
+    auto* goal = new ZVUGGather(tree, store, true, false);
+    u->AssignGoal(goal, false, 0);
+    struct Case {
+        int32_t type, amount, kept;
+    } cases[] = {{2, 5, 0}, {kzvResourceWood, 5, 5}};
+    for (const Case& c : cases) {
+        u->mResourceType = c.type;
+        u->mResourceAmount = c.amount;
+        u->SetState(int32_t(kzvStateMoveToResource));
+        goal->PerformState(u);
+        EXPECT_EQ(u->mResourceAmount, c.kept) << c.type;
+        EXPECT_TRUE(goal->IsGathering());
+    }
+}
+
+TEST_F(Gather, SavedBodyRoundTripsAndALostResourceSavesNone)
+{
+    ZVComplexUnit* tree = Tree(3.0f, 10);
+    ZVComplexUnit* store = Store(-2.0f);
+    ZVComplexUnit* u = Citizen(0.0f, 10);
+    auto* goal = new ZVUGGather(tree, store, true, false);
+    u->AssignGoal(goal, false, 0);
+    u->SetState(int32_t(kzvStateMoveToResource));
+    goal->PerformState(u);
+
+    std::vector<uint8_t> bytes;
+    ZVArchive w = ZVArchive::Writer(bytes);
+    ASSERT_EQ(goal->VisitFields(w, 2, 23), 0);
+    ZVUGGather back;
+    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+    ASSERT_EQ(back.VisitFields(r, 2, 23), 0);
+    EXPECT_EQ(back.ResolveUnitReferences(2, 23), 0);
+    EXPECT_EQ(back.GetResource(), tree);
+    EXPECT_EQ(back.GetStorage(), store);
+    EXPECT_TRUE(back.IsGathering());
+    EXPECT_EQ(back.GetChecksum(), goal->GetChecksum());
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        ZVUGGather cut;
+        ZVArchive c = ZVArchive::Reader(bytes.data(), n);
+        EXPECT_NE(cut.VisitFields(c, 2, 23), 0) << n;
+    }
+
+    // The resource dies and leaves the goal.
+    goal->ReplaceUnit(tree, nullptr, false);
+    std::vector<uint8_t> dead;
+    ZVArchive wd = ZVArchive::Writer(dead);
+    ASSERT_EQ(goal->VisitFields(wd, 2, 23), 0);
+    ZVUGGather none;
+    ZVArchive rd = ZVArchive::Reader(dead.data(), dead.size());
+    ASSERT_EQ(none.VisitFields(rd, 2, 23), 0);
+    EXPECT_EQ(none.ResolveUnitReferences(2, 23), 0);
+    EXPECT_EQ(none.GetResource(), nullptr);
+    EXPECT_FALSE(none.IsGathering());
+    EXPECT_FALSE(none.IsWaiting());
+    EXPECT_EQ(none.GetStorage(), store);
+}

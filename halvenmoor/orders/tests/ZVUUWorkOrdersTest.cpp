@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "halvenmoor/orders/ZVUUWorkOrders.h"
+#include "halvenmoor/players/ZVPlayerResources.h"
+#include "halvenmoor/simulation/tests/ModelSceneFixture.h"
+
+namespace {
+
+using WorkOrders = ModelScene;
+
+} // namespace
+
+TEST(OneShotTechnologies, EffectsByIdAndPooling)
+{
+    const struct {
+        int32_t id;
+        ZVOneShotEffect effect;
+    } cases[] = {{6918, ZVOneShotEffect::ResourcePooling}, {10183, ZVOneShotEffect::ResourcePooling},
+                 {8185, ZVOneShotEffect::ProductionCheck}, {9518, ZVOneShotEffect::BonusUnits},
+                 {10333, ZVOneShotEffect::StatRefresh},    {9631, ZVOneShotEffect::FullHeal},
+                 {10211, ZVOneShotEffect::EconomyGraph},   {9415, ZVOneShotEffect::ArmyGraph},
+                 {0, ZVOneShotEffect::None},               {6919, ZVOneShotEffect::None}};
+    for (const auto& c : cases) EXPECT_EQ(ZVUUGetOneShotEffect(c.id), c.effect) << c.id;
+
+    const struct {
+        int32_t r[5];
+        int32_t pooled, sixth;
+    } pools[] = {{{10, 10, 10, 10, 5}, 11, 5}, {{0, 0, 0, 0, 3}, 0, 3}, {{1, 2, 3, 4, 0}, 2, 0}};
+    for (const auto& p : pools) {
+        ZVPlayerResources res;
+        for (int32_t n = 0; n < 5; ++n) res.SetResource(n + 2, p.r[n]);
+        ZVUUPoolResources(res);
+        for (int32_t n = 2; n <= 5; ++n) EXPECT_EQ(res.GetResource(n), p.pooled) << n;
+        EXPECT_EQ(res.GetResource(6), p.sixth);
+    }
+}
+
+TEST_F(WorkOrders, AffectableKindsTwinsAndCargo)
+{
+    const struct {
+        int32_t kind;
+        float speed;
+        int32_t hp;
+        bool affectable;
+    } cases[] = {{5, 0, 10, true},  {6, 0, 10, true},   {1, 0, 10, false}, {1, 1.5f, 10, true},
+                 {2, 0, 10, false}, {9, 0, 10, false},  {25, 0, 10, false}, {5, 0, 0, false}};
+    int32_t id = 1200;
+    for (const auto& c : cases) {
+        ZVUnitClass* k = Class(id++, c.kind);
+        k->mMaxVelocity = c.speed;
+        ZVComplexUnit* u = Unit(k, GE3DPoint(mX, mY, 0.0f));
+        u->mHitPoints = c.hp;
+        EXPECT_EQ(ZVUUIsAffectableUnitKind(*u), c.affectable) << c.kind << " " << c.speed << " " << c.hp;
+    }
+    EXPECT_TRUE(ZVUUSameOrTwinClass(5, 5));
+    EXPECT_TRUE(ZVUUSameOrTwinClass(1074, 1451));
+    EXPECT_TRUE(ZVUUSameOrTwinClass(1451, 1074));
+    EXPECT_FALSE(ZVUUSameOrTwinClass(1074, 1075));
+
+    const struct {
+        uint32_t mask, category, flags;
+        bool matches;
+    } cargo[] = {
+        {1u << 11, 1u << 8, 0, true},         {1u << 12, 1u << 9, 0, true},  {1u << 12, 1u << 9, 1u << 10, false},
+        {1u << 13, 1u << 10, 1u << 10, true}, {1u << 14, 1u << 15, 0, true}, {1u << 14, 1u << 15, 1u << 10, false},
+        {1u << 20, 1u << 19, 0, true},        {1u << 11, 1u << 9, 0, false}, {0, 0xFFFFFFFFu, 0, false},
+    };
+    for (const auto& c : cargo)
+        EXPECT_EQ(ZVUUClassMatchesCargoMask(c.mask, c.category, c.flags), c.matches) << c.mask << " " << c.category;
+}
