@@ -13,6 +13,9 @@ public:
     void ApplyAllSight() {}
     void RemoveAllSight() {}
     unsigned GetActiveCalamityCount() const { return mActiveCount; }
+    // A player's units withdrew, or applied again, their effects on tiles.
+    void OnPlayerEffectsWithdrawn(const void* player) { (void)player; }
+    void OnPlayerEffectsReapplied(const void* player) { (void)player; }
 
 private:
     ZVCalamityManager() = default;

@@ -26,11 +26,15 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/players/ZVPPlayerEventList.h"
 #include "halvenmoor/players/ZVCustomCivilization.h"
+#include "halvenmoor/players/ZVPUnitStateChange.h"
 #include "halvenmoor/players/ZVWUnitsOffMapInfo.h"
 #include "halvenmoor/pathing/ZVHerd.h"
 #include "halvenmoor/world/ZVAirTrafficControl.h"
 
+class GE3DPoint;
+class RTSTile;
 class ZVSavedGroup;
+class ZVTeam;
 class ZVSelectedGroup;
 
 // One research entry: milliseconds left and the technology.
@@ -94,6 +98,67 @@ public:
     long SaveUnit(RTSUnit& unit, uint32_t major, uint32_t minor, FSFile& file) override;
     long LoadUnit(uint32_t major, uint32_t minor, FSFile& file) override;
     void ClearGameObjects() override;
+
+    // ---- relations and sight ----
+    // True for the player itself; otherwise only when both stance entries
+    // toward each other are 0.
+    bool IsAlliedWith(const ZVPlayer* other) const;
+    // The relation tests of targeting and scenario conditions (codes 1 to 5).
+    bool MatchesRelation(const ZVPlayer* other, int32_t code) const;
+    bool MatchesTargetRelation(const ZVPlayer* other, int32_t code) const;
+    // The viewer lists: the player's affected units leave their tiles around
+    // the change and register again.
+    void AddBuildingViewer(ZVPlayer* viewer);
+    void AddUnitViewer(ZVPlayer* viewer);
+    void RemoveBuildingViewer(ZVPlayer* viewer);
+    void RemoveUnitViewer(ZVPlayer* viewer);
+    // Team players; a team player that shares vision (when this one does
+    // too) becomes a vision sharer directly, the caller wrapping the change.
+    void AddTeamPlayer(ZVPlayer* player);
+    void RemoveTeamPlayer(ZVPlayer* player);
+    // Vision sharers, each change wrapped in the unit-effects pass.
+    void AddVisionSharer(ZVPlayer* player);
+    void RemoveVisionSharer(ZVPlayer* player);
+    // One sight source on a tile for this player and every sharer (last
+    // first); the player's first sight of a tile counts as explored. A null
+    // tile, or a point off the map, does nothing.
+    void AddVisionAtTile(RTSTile* tile, int32_t x, int32_t y);
+    void AddVisionAt(const GE3DPoint& point);
+    void AddOwnVisionAtTile(RTSTile* tile, int32_t x, int32_t y);
+    void AddOwnVisionAt(const GE3DPoint& point);
+    void RemoveVisionAtTile(RTSTile* tile, int32_t x, int32_t y);
+    void RemoveVisionAt(const GE3DPoint& point);
+    void RemoveOwnVisionAtTile(RTSTile* tile, int32_t x, int32_t y);
+    void RemoveOwnVisionAt(const GE3DPoint& point);
+    // The first team holding the player (0 when none); the last team
+    // holding it (null for an observer or when none does).
+    uint32_t GetTeamIndex() const;
+    const ZVTeam* GetTeam() const;
+    int32_t CountTeamPlayers(bool humans, bool computers) const;
+    // Every unit withdraws its tile contributions (and the calamities and
+    // events let go of the player), and the counterpart.
+    void WithdrawUnitEffects();
+    void ReapplyUnitEffects();
+    // The stance toward another player, with the consequences of making or
+    // breaking a mutual alliance when mutual is set.
+    void SetStance(ZVPlayer* other, int32_t stance, int32_t mutual);
+    void SetTeamVisionSharing(uint8_t flag);
+    void RestampPrimaryUnits(ZVPlayer* other);
+    // The first power unit, or null.
+    RTSUnit* GetPrimaryUnit() const { return mPowerUnits.empty() ? nullptr : mPowerUnits.front(); }
+    // The object shown as selected (any player's unit; one reference).
+    RTSUnit* GetSelectedObject() const { return mSelectedObject; }
+    void SetSelectedObject(RTSUnit* unit, bool notify);
+
+    // ---- deferred unit state changes ----
+    void AddUnitStateChange(const ZVPUnitStateChange& change) { mUnitStateChanges.push_back(change); }
+    // Applies, in order, the changes queued before the pass began; changes
+    // queued while it runs wait for the next pass.
+    void ApplyUnitStateChanges();
+    // A unit's state changed (the computer player looks again).
+    virtual void OnUnitStateChanged(ZVComplexUnit& unit) { (void)unit; }
+    // The computer player's replanning; nothing for other players.
+    virtual void Rethink() {}
 
     // The off-map records (newest last).
     void AddOffMapRecord(RTSUnit* unit);
@@ -240,6 +305,14 @@ public:
         std::vector<uint32_t> mBuildingViewers, mUnitViewers;
     } mPendingReferences;
     std::vector<uint32_t> mDroppedUnitIds;
+    std::vector<ZVPUnitStateChange> mUnitStateChanges;
+    // Not saved: rebuilt from the stances and teams.
+    std::vector<ZVPlayer*> mVisionSharers;
+    std::vector<ZVPlayer*> mTeamPlayers;
+    std::array<int32_t, 17> mDamageFromPlayer{};
+    RTSUnit* mSelectedObject = nullptr;
+    // The power timer of power units, by unit id.
+    std::map<uint32_t, uint32_t> mPowerTimers;
 
     ZVPlayerStatistics mStatistics;
     ZVPPlayerEventList mEvents;

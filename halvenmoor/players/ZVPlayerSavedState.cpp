@@ -508,6 +508,7 @@ void ZVPlayer::CreateCompanions()
 
 ZVPlayer::~ZVPlayer()
 {
+    SetSelectedObject(nullptr, false);
     ClearGameObjects();
     if (mSelection != nullptr) mSelection->Dereference();
     for (ZVSavedGroup* group : mSavedGroups)
