@@ -146,9 +146,10 @@ public:
     void RestampPrimaryUnits(ZVPlayer* other);
     // The first power unit, or null.
     RTSUnit* GetPrimaryUnit() const { return mPowerUnits.empty() ? nullptr : mPowerUnits.front(); }
-    // The object shown as selected (any player's unit; one reference).
+    // The object shown as selected (any player's unit; one reference);
+    // with clearGroup the selection group is emptied.
     RTSUnit* GetSelectedObject() const { return mSelectedObject; }
-    void SetSelectedObject(RTSUnit* unit, bool notify);
+    void SetSelectedObject(RTSUnit* unit, bool clearGroup);
 
     // ---- deferred unit state changes ----
     void AddUnitStateChange(const ZVPUnitStateChange& change) { mUnitStateChanges.push_back(change); }
@@ -159,6 +160,15 @@ public:
     virtual void OnUnitStateChanged(ZVComplexUnit& unit) { (void)unit; }
     // The computer player's replanning; nothing for other players.
     virtual void Rethink() {}
+
+    // ---- clicks and sync values ----
+    // A click on a unit (mode 0 plain, others adding): an own full unit
+    // joins the selection; any other unit can only become the selected
+    // object, and only while the selection is empty. False when refused.
+    bool SelectUnit(RTSUnit* unit, uint8_t mode);
+    // The per-tick sync value: team players by position, counted items, the
+    // events, with flag 0x200 the selection, with 0x40 the air traffic.
+    uint32_t GetSyncValue(uint32_t flags) const;
 
     // The off-map records (newest last).
     void AddOffMapRecord(RTSUnit* unit);
@@ -311,6 +321,7 @@ public:
     std::vector<ZVPlayer*> mTeamPlayers;
     std::array<int32_t, 17> mDamageFromPlayer{};
     RTSUnit* mSelectedObject = nullptr;
+    uint32_t mDefaultBehavior = 0;
     // The power timer of power units, by unit id.
     std::map<uint32_t, uint32_t> mPowerTimers;
 

@@ -5,6 +5,7 @@
 
 #include "corvane/graphics/GE3DPoint.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -276,14 +277,13 @@ void ZVPlayer::ReapplyUnitEffects()
     mEvents.ReferenceAll();
 }
 
-void ZVPlayer::SetSelectedObject(RTSUnit* unit, bool notify)
+void ZVPlayer::SetSelectedObject(RTSUnit* unit, bool clearGroup)
 {
+    if (clearGroup && mSelection != nullptr) mSelection->RemoveAllUnits();
     if (unit == mSelectedObject) return;
     if (unit != nullptr) unit->Reference();
     if (mSelectedObject != nullptr) mSelectedObject->ReleaseReference();
     mSelectedObject = unit;
-    // The local player's interface reads the selection when it next draws.
-    (void)notify;
 }
 
 void ZVPlayer::RestampPrimaryUnits(ZVPlayer* other)

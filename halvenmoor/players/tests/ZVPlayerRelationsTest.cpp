@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/tests/TechTreeFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -220,6 +221,54 @@ TEST(UnitStateChanges, AChangeQueuedDuringThePassRunsInTheNextOne)
         EXPECT_EQ(unit->GetStateCode(), c.stateAfter) << c.kind << " " << c.state;
     }
     unit->ReleaseReference();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Relations, ClicksNeverPutAnotherPlayersUnitIntoTheSelection)
+{
+    ZVPlayer& one = *mPlayers[1];
+    GETransformation at;
+    auto make = [&](ZVPlayer& owner) {
+        ZVComplexUnit* u = ZVComplexUnit::Create(nullptr, at, &owner, 1);
+        owner.AddUnit(*u, false);
+        u->ReleaseReference();
+        u->mHitPoints = 10;
+        return u;
+    };
+    ZVComplexUnit* mine = make(one);
+    ZVComplexUnit* theirs = make(*mPlayers[2]);
+    auto onlyOwn = [&] {
+        for (size_t i = 0; i < one.mSelection->GetUnitCount(); ++i)
+            if (one.mSelection->GetUnit(i)->GetOwner() != &one) return false;
+        return true;
+    };
+    for (uint8_t mode : {0, 1}) {
+        SCOPED_TRACE(int(mode));
+        one.SetSelectedObject(nullptr, true);
+        EXPECT_TRUE(one.SelectUnit(theirs, mode)); // an empty group: shown only
+        EXPECT_EQ(one.GetSelectedObject(), theirs);
+        EXPECT_EQ(one.mSelection->GetUnitCount(), 0u);
+        EXPECT_TRUE(one.SelectUnit(mine, mode));
+        EXPECT_EQ(one.GetSelectedObject(), nullptr);
+        EXPECT_EQ(one.mSelection->GetUnitCount(), 1u);
+        EXPECT_EQ(one.SelectUnit(theirs, mode), mode == 0);
+        EXPECT_EQ(one.mSelection->GetUnitCount(), 1u);
+        EXPECT_TRUE(onlyOwn());
+    }
+}
+
+TEST_F(Relations, TheSyncValueWeighsTeamPlayersByPosition)
+{
+    ZVPlayer& one = *mPlayers[1];
+    const uint32_t fresh = one.GetSyncValue(0);
+    one.AddTeamPlayer(mPlayers[3]);
+    one.AddTeamPlayer(mPlayers[2]);
+    EXPECT_EQ(one.GetSyncValue(0), fresh + 3u * 1u + 2u * 2u);
+    one.mCountedItems.push_back({1005, 2});
+    EXPECT_EQ(one.GetSyncValue(0), fresh + 7u + 1007u);
 }
 
 } // namespace
