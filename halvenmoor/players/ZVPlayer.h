@@ -151,6 +151,21 @@ public:
     RTSUnit* GetSelectedObject() const { return mSelectedObject; }
     void SetSelectedObject(RTSUnit* unit, bool clearGroup);
 
+    // ---- civilisation powers ----
+    // A power unit joins (with a reference unless already listed); the
+    // first unit of its class switches the class's power kind on.
+    void AddPowerUnit(RTSUnit* unit, bool alreadyListed);
+    void ActivatePowerKind(RTSUnit& unit);
+    // Kinds 1, 3, 4, 5 and 7 without a unit; other kinds do nothing.
+    void GrantPowerKind(int32_t kind);
+    // The last unit of its class leaving takes the kind away.
+    void RemovePowerUnit(RTSUnit* unit);
+    void RemovePowerKindOfUnit(RTSUnit& unit);
+    void RemovePowerKind(int32_t kind);
+    // After a load: class counts, the kind-1 flag and regeneration from the
+    // power units and the granted kinds.
+    void RebuildPowerState();
+
     // ---- deferred unit state changes ----
     void AddUnitStateChange(const ZVPUnitStateChange& change) { mUnitStateChanges.push_back(change); }
     // Applies, in order, the changes queued before the pass began; changes
@@ -322,6 +337,10 @@ public:
     std::array<int32_t, 17> mDamageFromPlayer{};
     RTSUnit* mSelectedObject = nullptr;
     uint32_t mDefaultBehavior = 0;
+    std::map<int32_t, int32_t> mPowerClassCounts;
+    uint8_t mPowerFlag = 0;
+    uint8_t mRegenerationEnabled = 0;
+    int32_t mRegeneratingClasses = -1; // a unit set, -1 none
     // The power timer of power units, by unit id.
     std::map<uint32_t, uint32_t> mPowerTimers;
 

@@ -730,6 +730,8 @@ long ZVPlayer::RepairPointers(uint32_t major, uint32_t minor)
     };
     players(mPendingReferences.mBuildingViewers, mBuildingViewers);
     players(mPendingReferences.mUnitViewers, mUnitViewers);
+    // The power bookkeeping that the record does not hold.
+    RebuildPowerState();
     // 16. The next grant back to game time; without a power unit none.
     if (mNextGrantTime != -1) {
         if (mPowerUnits.empty())

@@ -272,3 +272,31 @@ TEST_F(Relations, TheSyncValueWeighsTeamPlayersByPosition)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Relations, ViewerPowersReachEveryPlayerThatIsNotAnAlly)
+{
+    ZVPlayer& one = *mPlayers[1];
+    one.SetDiplomaticStance(2, 2); // not allied, not hostile
+    one.SetDiplomaticStance(3, 0);
+    one.GrantPowerKind(5);
+    one.GrantPowerKind(5);
+    one.GrantPowerKind(7);
+    one.GrantPowerKind(7);
+    EXPECT_EQ(mPlayers[2]->mBuildingViewers, std::vector<ZVPlayer*>{&one});
+    EXPECT_EQ(mPlayers[2]->mUnitViewers, std::vector<ZVPlayer*>{&one});
+    EXPECT_TRUE(mPlayers[3]->mBuildingViewers.empty());
+    EXPECT_EQ(one.mPowerKind7Count, 2u);
+    one.RemovePowerKind(5);
+    EXPECT_EQ(mPlayers[2]->mBuildingViewers.size(), 1u); // one grant is left
+    one.RemovePowerKind(5);
+    one.RemovePowerKind(7);
+    one.RemovePowerKind(7);
+    EXPECT_TRUE(mPlayers[2]->mBuildingViewers.empty());
+    EXPECT_TRUE(mPlayers[2]->mUnitViewers.empty());
+    EXPECT_EQ(one.mPowerKind7Count, 0u);
+    EXPECT_TRUE(one.mActivePowerKinds.empty());
+}
+
+} // namespace
