@@ -84,8 +84,8 @@ public:
     void OnUnitsRemoved() override {}
     void OnUnitRemoving(RTSUnit&) override {}
 
-    // The saved record. Save writes the current form (the held tribute is
-    // there from 2.23); Load reads the version given, refusing with 9 any
+    // The saved record. Save and Load follow the version given (the held
+    // tribute is there from 2.23); Load refuses with 9 any
     // count beyond its cap or beyond the bytes left. A failed load releases
     // the units it read; the player is then to be discarded.
     long Save(uint32_t major, uint32_t minor, FSFile& file) override;

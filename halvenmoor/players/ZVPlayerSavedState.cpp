@@ -486,10 +486,10 @@ long PlayerRecord<A>::Visit()
     a(p.mFlagshipCount);                                                // 57
     a(p.mSecondName);                                                   // 58
     a(p.mVisibleOwners);                                                // 59
-    // Written always (the current form); read from the versions that have them.
-    if ((!kLoading || AtLeast(mMajor, mMinor, 2, 10)) && Ok()) PreloadGroups(); // 60
-    if (!kLoading || AtLeast(mMajor, mMinor, 2, 11)) a(p.mPowerKind7Count);     // 61
-    if (!kLoading || AtLeast(mMajor, mMinor, 2, 23)) Fixed(p.mHeldTribute);     // the tribute set aside
+    // The version given decides, for writing as for reading.
+    if (AtLeast(mMajor, mMinor, 2, 10) && Ok()) PreloadGroups();        // 60
+    if (AtLeast(mMajor, mMinor, 2, 11)) a(p.mPowerKind7Count);          // 61
+    if (AtLeast(mMajor, mMinor, 2, 23)) Fixed(p.mHeldTribute);          // the tribute set aside
     int32_t end = kEndMarker;                                           // 62
     a(end);
     return a.GetResult();
