@@ -166,6 +166,10 @@ public:
     // power units and the granted kinds.
     void RebuildPowerState();
 
+    // Every upgraded class recomputed from its class; the units of a class
+    // whose values changed keep their share of hit points and flight time.
+    void RescaleUnitsToUpgrades();
+
     // ---- deferred unit state changes ----
     void AddUnitStateChange(const ZVPUnitStateChange& change) { mUnitStateChanges.push_back(change); }
     // Applies, in order, the changes queued before the pass began; changes

@@ -3,9 +3,12 @@
 #include "halvenmoor/players/ZVPlayerPowers.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -207,5 +210,46 @@ void ZVPlayer::RebuildPowerState()
         if (traits.mKind != 6) continue;
         mRegenerationEnabled = 1;
         mRegeneratingClasses = traits.mUnitSet;
+    }
+}
+
+namespace {
+
+// value / oldMax x newMax as a float, rounded up to a whole number.
+int32_t Rescaled(int32_t value, int32_t oldMax, int32_t newMax)
+{
+    const float scaled = float(value) / float(oldMax) * float(newMax);
+    return int32_t(std::ceil(scaled));
+}
+
+} // namespace
+
+void ZVPlayer::RescaleUnitsToUpgrades()
+{
+    for (size_t id = 0; id < mUnitClassUpgrades.size(); ++id) {
+        ZVUnitClassUpgrade* upgrade = mUnitClassUpgrades[id].get();
+        if (upgrade == nullptr) continue;
+        const int32_t oldMax = upgrade->mMaxHitPoints;
+        const int32_t oldFlight = upgrade->mFlightTime;
+        const std::vector<int32_t> oldSlots = upgrade->mUpgradeSlots;
+        upgrade->ResetFromClass();
+        const int32_t newMax = upgrade->mMaxHitPoints;
+        const int32_t newFlight = upgrade->mFlightTime;
+        if (newMax == oldMax && newFlight == oldFlight && upgrade->mUpgradeSlots == oldSlots) continue;
+        for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            auto* simple = dynamic_cast<ZVUnit*>(unit);
+            if (simple == nullptr || simple->GetClass() == nullptr || size_t(simple->GetClass()->mId) != id) continue;
+            auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+            // A unit of a class whose old maximum was 0 has no share of it
+            // to keep: it is passed over.
+            if (newMax != oldMax && oldMax > 0 && (full == nullptr || full->mConstructionComplete == 1)) {
+                const int32_t h = Rescaled(simple->mHitPoints, oldMax, newMax);
+                if (h > 0) simple->SetHitPoints(h, true);
+            }
+            if (full != nullptr && newFlight != oldFlight && oldFlight > 0) {
+                const int32_t f = Rescaled(full->mFlightTime, oldFlight, newFlight);
+                if (f >= 1 && f != full->mFlightTime) full->mFlightTime = f;
+            }
+        }
     }
 }

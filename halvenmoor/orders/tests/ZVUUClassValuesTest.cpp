@@ -106,3 +106,22 @@ TEST_F(ClassValues, RaisingHitPointsRescalesTheClassesUnits)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClassValues, RescalingKeepsEachUnitsShareAndPassesOverAnOldMaximumOfZero)
+{
+    ZVComplexUnit* half = Add(1, 25);
+    half->mConstructionComplete = 1;
+    ZVUnitClassUpgrade& record = *mPlayers[1]->GetUnitClassUpgrade(10);
+    record.mMaxHitPoints = 50; // the class gives 100 again
+    mPlayers[1]->RescaleUnitsToUpgrades();
+    EXPECT_EQ(record.mMaxHitPoints, 100);
+    EXPECT_EQ(half->mHitPoints, 50);
+    record.mMaxHitPoints = 0;
+    mPlayers[1]->RescaleUnitsToUpgrades();
+    EXPECT_EQ(record.mMaxHitPoints, 100);
+    EXPECT_EQ(half->mHitPoints, 50);
+}
+
+} // namespace
