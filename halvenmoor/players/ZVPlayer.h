@@ -266,7 +266,8 @@ public:
     void UpdateImprovements(float elapsed);
     void ApplyUnitClassImprovement(int32_t unitClass, int32_t kind, bool decrease);
 
-    // New messages go in front of both queues; the history keeps 10 s.
+    // New messages go in front of both queues (a duration of 0 only into the
+    // history); the history keeps 10 s.
     void AddOnScreenMessage(const UWideString& text, int32_t value, float duration);
     // Diplomatic stances by player number: 0 allied, any other value not
     // allied (1 enemy). Numbers outside the table read as enemy and are not

@@ -300,3 +300,19 @@ TEST_F(Relations, ViewerPowersReachEveryPlayerThatIsNotAnAlly)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Relations, AMessageWithoutADurationGoesOnlyIntoTheHistory)
+{
+    ZVPlayer& one = *mPlayers[1];
+    one.AddOnScreenMessage(UWideString("quiet"), 3, 0.0f);
+    EXPECT_TRUE(one.mTimedMessages.empty());
+    ASSERT_EQ(one.mMessageHistory.size(), 1u);
+    EXPECT_FLOAT_EQ(one.mMessageHistory[0].mRemaining, 10000.0f);
+    one.AddOnScreenMessage(UWideString("loud"), 4, 500.0f);
+    EXPECT_EQ(one.mTimedMessages.size(), 1u);
+    EXPECT_EQ(one.mMessageHistory.size(), 2u);
+}
+
+} // namespace
