@@ -50,6 +50,9 @@ public:
     void ApplyAllSight() {}
     void RemoveAllSight() {}
     unsigned GetActiveCalamityCount() const { return mActiveCount; }
+    // A player's units withdrew, or applied again, their effects on tiles.
+    void OnPlayerEffectsWithdrawn(const void* player) { (void)player; }
+    void OnPlayerEffectsReapplied(const void* player) { (void)player; }
 
     // The class of a calamity type, or null.
     const ZVCalamityClass* GetCalamityClass(uint32_t type) const;

@@ -88,7 +88,7 @@ void ZVShuffle(std::vector<int32_t>& ids, const std::function<int32_t(int32_t, i
 
 void ZVPlayer::AddOnScreenMessage(const UWideString& text, int32_t value, float duration)
 {
-    mTimedMessages.push_front({text, value, duration});
+    if (duration > 0.0f) mTimedMessages.push_front({text, value, duration});
     mMessageHistory.push_front({text, value, 10000.0f});
 }
 

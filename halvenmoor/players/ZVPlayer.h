@@ -26,11 +26,15 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/players/ZVPPlayerEventList.h"
 #include "halvenmoor/players/ZVCustomCivilization.h"
+#include "halvenmoor/players/ZVPUnitStateChange.h"
 #include "halvenmoor/players/ZVWUnitsOffMapInfo.h"
 #include "halvenmoor/pathing/ZVHerd.h"
 #include "halvenmoor/world/ZVAirTrafficControl.h"
 
+class GE3DPoint;
+class RTSTile;
 class ZVSavedGroup;
+class ZVTeam;
 class ZVSelectedGroup;
 
 // One research entry: milliseconds left and the technology.
@@ -80,8 +84,8 @@ public:
     void OnUnitsRemoved() override {}
     void OnUnitRemoving(RTSUnit&) override {}
 
-    // The saved record. Save writes the current form (the held tribute is
-    // there from 2.23); Load reads the version given, refusing with 9 any
+    // The saved record. Save and Load follow the version given (the held
+    // tribute is there from 2.23); Load refuses with 9 any
     // count beyond its cap or beyond the bytes left. A failed load releases
     // the units it read; the player is then to be discarded.
     long Save(uint32_t major, uint32_t minor, FSFile& file) override;
@@ -94,6 +98,96 @@ public:
     long SaveUnit(RTSUnit& unit, uint32_t major, uint32_t minor, FSFile& file) override;
     long LoadUnit(uint32_t major, uint32_t minor, FSFile& file) override;
     void ClearGameObjects() override;
+
+    // ---- relations and sight ----
+    // True for the player itself; otherwise only when both stance entries
+    // toward each other are 0.
+    bool IsAlliedWith(const ZVPlayer* other) const;
+    // The relation tests of targeting and scenario conditions (codes 1 to 5).
+    bool MatchesRelation(const ZVPlayer* other, int32_t code) const;
+    bool MatchesTargetRelation(const ZVPlayer* other, int32_t code) const;
+    // The viewer lists: the player's affected units leave their tiles around
+    // the change and register again.
+    void AddBuildingViewer(ZVPlayer* viewer);
+    void AddUnitViewer(ZVPlayer* viewer);
+    void RemoveBuildingViewer(ZVPlayer* viewer);
+    void RemoveUnitViewer(ZVPlayer* viewer);
+    // Team players; a team player that shares vision (when this one does
+    // too) becomes a vision sharer directly, the caller wrapping the change.
+    void AddTeamPlayer(ZVPlayer* player);
+    void RemoveTeamPlayer(ZVPlayer* player);
+    // Vision sharers, each change wrapped in the unit-effects pass.
+    void AddVisionSharer(ZVPlayer* player);
+    void RemoveVisionSharer(ZVPlayer* player);
+    // One sight source on a tile for this player and every sharer (last
+    // first); the player's first sight of a tile counts as explored. A null
+    // tile, or a point off the map, does nothing.
+    void AddVisionAtTile(RTSTile* tile, int32_t x, int32_t y);
+    void AddVisionAt(const GE3DPoint& point);
+    void AddOwnVisionAtTile(RTSTile* tile, int32_t x, int32_t y);
+    void AddOwnVisionAt(const GE3DPoint& point);
+    void RemoveVisionAtTile(RTSTile* tile, int32_t x, int32_t y);
+    void RemoveVisionAt(const GE3DPoint& point);
+    void RemoveOwnVisionAtTile(RTSTile* tile, int32_t x, int32_t y);
+    void RemoveOwnVisionAt(const GE3DPoint& point);
+    // The first team holding the player (0 when none); the last team
+    // holding it (null for an observer or when none does).
+    uint32_t GetTeamIndex() const;
+    const ZVTeam* GetTeam() const;
+    int32_t CountTeamPlayers(bool humans, bool computers) const;
+    // Every unit withdraws its tile contributions (and the calamities and
+    // events let go of the player), and the counterpart.
+    void WithdrawUnitEffects();
+    void ReapplyUnitEffects();
+    // The stance toward another player, with the consequences of making or
+    // breaking a mutual alliance when mutual is set.
+    void SetStance(ZVPlayer* other, int32_t stance, int32_t mutual);
+    void SetTeamVisionSharing(uint8_t flag);
+    void RestampPrimaryUnits(ZVPlayer* other);
+    // The first power unit, or null.
+    RTSUnit* GetPrimaryUnit() const { return mPowerUnits.empty() ? nullptr : mPowerUnits.front(); }
+    // The object shown as selected (any player's unit; one reference);
+    // with clearGroup the selection group is emptied.
+    RTSUnit* GetSelectedObject() const { return mSelectedObject; }
+    void SetSelectedObject(RTSUnit* unit, bool clearGroup);
+
+    // ---- civilisation powers ----
+    // A power unit joins (with a reference unless already listed); the
+    // first unit of its class switches the class's power kind on.
+    void AddPowerUnit(RTSUnit* unit, bool alreadyListed);
+    void ActivatePowerKind(RTSUnit& unit);
+    // Kinds 1, 3, 4, 5 and 7 without a unit; other kinds do nothing.
+    void GrantPowerKind(int32_t kind);
+    // The last unit of its class leaving takes the kind away.
+    void RemovePowerUnit(RTSUnit* unit);
+    void RemovePowerKindOfUnit(RTSUnit& unit);
+    void RemovePowerKind(int32_t kind);
+    // After a load: class counts, the kind-1 flag and regeneration from the
+    // power units and the granted kinds.
+    void RebuildPowerState();
+
+    // Every upgraded class recomputed from its class; the units of a class
+    // whose values changed keep their share of hit points and flight time.
+    void RescaleUnitsToUpgrades();
+
+    // ---- deferred unit state changes ----
+    void AddUnitStateChange(const ZVPUnitStateChange& change) { mUnitStateChanges.push_back(change); }
+    // Applies, in order, the changes queued before the pass began; changes
+    // queued while it runs wait for the next pass.
+    void ApplyUnitStateChanges();
+    // A unit's state changed (the computer player looks again).
+    virtual void OnUnitStateChanged(ZVComplexUnit& unit) { (void)unit; }
+    // The computer player's replanning; nothing for other players.
+    virtual void Rethink() {}
+
+    // ---- clicks and sync values ----
+    // A click on a unit (mode 0 plain, others adding): an own full unit
+    // joins the selection; any other unit can only become the selected
+    // object, and only while the selection is empty. False when refused.
+    bool SelectUnit(RTSUnit* unit, uint8_t mode);
+    // The per-tick sync value: team players by position, counted items, the
+    // events, with flag 0x200 the selection, with 0x40 the air traffic.
+    uint32_t GetSyncValue(uint32_t flags) const;
 
     // The off-map records (newest last).
     void AddOffMapRecord(RTSUnit* unit);
@@ -172,7 +266,8 @@ public:
     void UpdateImprovements(float elapsed);
     void ApplyUnitClassImprovement(int32_t unitClass, int32_t kind, bool decrease);
 
-    // New messages go in front of both queues; the history keeps 10 s.
+    // New messages go in front of both queues (a duration of 0 only into the
+    // history); the history keeps 10 s.
     void AddOnScreenMessage(const UWideString& text, int32_t value, float duration);
     // Diplomatic stances by player number: 0 allied, any other value not
     // allied (1 enemy). Numbers outside the table read as enemy and are not
@@ -240,6 +335,19 @@ public:
         std::vector<uint32_t> mBuildingViewers, mUnitViewers;
     } mPendingReferences;
     std::vector<uint32_t> mDroppedUnitIds;
+    std::vector<ZVPUnitStateChange> mUnitStateChanges;
+    // Not saved: rebuilt from the stances and teams.
+    std::vector<ZVPlayer*> mVisionSharers;
+    std::vector<ZVPlayer*> mTeamPlayers;
+    std::array<int32_t, 17> mDamageFromPlayer{};
+    RTSUnit* mSelectedObject = nullptr;
+    uint32_t mDefaultBehavior = 0;
+    std::map<int32_t, int32_t> mPowerClassCounts;
+    uint8_t mPowerFlag = 0;
+    uint8_t mRegenerationEnabled = 0;
+    int32_t mRegeneratingClasses = -1; // a unit set, -1 none
+    // The power timer of power units, by unit id.
+    std::map<uint32_t, uint32_t> mPowerTimers;
 
     ZVPlayerStatistics mStatistics;
     ZVPPlayerEventList mEvents;

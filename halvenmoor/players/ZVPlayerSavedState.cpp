@@ -37,10 +37,10 @@ bool AtLeast(uint32_t major, uint32_t minor, uint32_t wantMajor, uint32_t wantMi
 // caps alone then hold the counts).
 uint64_t BytesLeft(FSFile& file)
 {
-    auto* spec = dynamic_cast<FSFileSpec*>(&file);
+    auto* fileSpec = dynamic_cast<FSFileSpec*>(&file);
     uint32_t length = 0;
     int32_t position = 0;
-    if (spec == nullptr || spec->GetLength(length) != 0 || spec->GetPosition(position) != 0 || position < 0)
+    if (fileSpec == nullptr || fileSpec->GetLength(length) != 0 || fileSpec->GetPosition(position) != 0 || position < 0)
         return UINT64_MAX;
     return uint32_t(position) > length ? 0 : length - uint32_t(position);
 }
@@ -57,10 +57,10 @@ long SaveArchived(FSFile& file, const std::function<long(ZVArchive&)>& save)
 
 long LoadArchived(FSFile& file, const std::function<long(ZVArchive&)>& load)
 {
-    auto* spec = dynamic_cast<FSFileSpec*>(&file);
+    auto* fileSpec = dynamic_cast<FSFileSpec*>(&file);
     uint32_t length = 0;
     int32_t position = 0;
-    if (spec == nullptr || spec->GetLength(length) != 0 || spec->GetPosition(position) != 0 || position < 0 ||
+    if (fileSpec == nullptr || fileSpec->GetLength(length) != 0 || fileSpec->GetPosition(position) != 0 || position < 0 ||
         uint32_t(position) > length)
         return kBadRecord;
     std::vector<uint8_t> copy;
@@ -79,7 +79,7 @@ long LoadArchived(FSFile& file, const std::function<long(ZVArchive&)>& load)
     ZVArchive a = ZVArchive::Reader(data, length - uint32_t(position));
     long result = load(a);
     if (result == 0) result = a.Result();
-    spec->SetPosition(int32_t(uint32_t(position) + uint32_t(a.GetPosition())), 0, false);
+    fileSpec->SetPosition(int32_t(uint32_t(position) + uint32_t(a.GetPosition())), 0, false);
     return result;
 }
 
@@ -486,10 +486,10 @@ long PlayerRecord<A>::Visit()
     a(p.mFlagshipCount);                                                // 57
     a(p.mSecondName);                                                   // 58
     a(p.mVisibleOwners);                                                // 59
-    // Written always (the current form); read from the versions that have them.
-    if ((!kLoading || AtLeast(mMajor, mMinor, 2, 10)) && Ok()) PreloadGroups(); // 60
-    if (!kLoading || AtLeast(mMajor, mMinor, 2, 11)) a(p.mPowerKind7Count);     // 61
-    if (!kLoading || AtLeast(mMajor, mMinor, 2, 23)) Fixed(p.mHeldTribute);     // the tribute set aside
+    // The version given decides, for writing as for reading.
+    if (AtLeast(mMajor, mMinor, 2, 10) && Ok()) PreloadGroups();        // 60
+    if (AtLeast(mMajor, mMinor, 2, 11)) a(p.mPowerKind7Count);          // 61
+    if (AtLeast(mMajor, mMinor, 2, 23)) Fixed(p.mHeldTribute);          // the tribute set aside
     int32_t end = kEndMarker;                                           // 62
     a(end);
     return a.GetResult();
@@ -508,6 +508,7 @@ void ZVPlayer::CreateCompanions()
 
 ZVPlayer::~ZVPlayer()
 {
+    SetSelectedObject(nullptr, false);
     ClearGameObjects();
     if (mSelection != nullptr) mSelection->Dereference();
     for (ZVSavedGroup* group : mSavedGroups)
@@ -729,6 +730,8 @@ long ZVPlayer::RepairPointers(uint32_t major, uint32_t minor)
     };
     players(mPendingReferences.mBuildingViewers, mBuildingViewers);
     players(mPendingReferences.mUnitViewers, mUnitViewers);
+    // The power bookkeeping that the record does not hold.
+    RebuildPowerState();
     // 16. The next grant back to game time; without a power unit none.
     if (mNextGrantTime != -1) {
         if (mPowerUnits.empty())

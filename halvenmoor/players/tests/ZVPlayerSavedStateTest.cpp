@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerPowers.h"
 #include "halvenmoor/players/tests/TechTreeFixture.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -43,7 +45,8 @@ protected:
         ZVSetTechTreeTemplate(&mTemplate);
         ZVTableRecord soldier = MakeClassRecord(10, 5, "soldier");
         ZVTableRecord tree = MakeClassRecord(11, 0, "tree");
-        for (ZVTableRecord* record : {&soldier, &tree}) {
+        ZVTableRecord temple = MakeClassRecord(12, 2, "temple");
+        for (ZVTableRecord* record : {&soldier, &tree, &temple}) {
             ZVUnitClass* c = ZVCreateUnitClass(*record, mSources);
             ASSERT_NE(c, nullptr);
             c->mMaxHitPoints = 100;
@@ -65,6 +68,7 @@ protected:
         for (uint32_t i = 1; i <= 3; ++i) gWorld.SetPlayer(i, nullptr);
         gWorld.SetPlayerCount(0);
         ZVGetUnitServices().mGetUpgrade = nullptr;
+        ZVGetPowerServices() = ZVPowerServices{};
         ZVReleaseUnitClasses();
     }
 
@@ -334,6 +338,42 @@ TEST_F(SavedPlayers, HugeAndBadWordsInThePlayersFieldsNeverCrashOrLeaveHalfAReco
         }
     }
     EXPECT_GT(refused, 0u);
+}
+
+TEST_F(SavedPlayers, LosingThePowerBuildingAfterALoadWithdrawsRegenerationAsInTheUnbrokenRun)
+{
+    // The temple regenerates the units of set 5.
+    ZVGetPowerServices().mTraits = [](const ZVUnitClass& c) {
+        return c.mId == 12 ? ZVPowerTraits{6, 5, 0} : ZVPowerTraits{};
+    };
+    Populate();
+    ZVPlayer& one = *mPlayers[0];
+    // The soldier Populate lists grants nothing: only the temple is a power unit.
+    one.mPowerUnits.front()->ReleaseReference();
+    one.mPowerUnits.clear();
+    one.AddPowerUnit(Add(one, 12, 30, 30), false);
+    ASSERT_EQ(one.mRegenerationEnabled, 1);
+    ASSERT_EQ(one.mRegeneratingClasses, 5);
+    const uint32_t templeId = one.mPowerUnits.back()->GetID();
+    const std::vector<uint8_t> bytes = SaveAll(mPlayers);
+
+    auto lose = [&](ZVPlayer& player) {
+        player.RemovePowerUnit(player.FindUnit(templeId));
+        return std::make_tuple(player.mRegenerationEnabled, player.mRegeneratingClasses, player.mActivePowerKinds,
+                               player.mPowerClassCounts.size(), player.mPowerUnits.size());
+    };
+    const auto unbroken = lose(one);
+    EXPECT_EQ(std::get<0>(unbroken), 0);
+    EXPECT_TRUE(std::get<2>(unbroken).empty());
+
+    auto loaded = FreshPlayers();
+    ASSERT_EQ(LoadAll(loaded, bytes), 0);
+    ZVPlayer& again = *loaded[0];
+    EXPECT_EQ(again.mRegenerationEnabled, 1);
+    EXPECT_EQ(again.mRegeneratingClasses, 5);
+    EXPECT_EQ(again.mPowerClassCounts.at(12), 1);
+    EXPECT_EQ(again.mActivePowerKinds, std::vector<int32_t>{6}); // nothing granted twice
+    EXPECT_EQ(lose(again), unbroken);
 }
 
 TEST_F(SavedPlayers, TheNextGrantStaysTheSameTimeAheadAfterALoad)

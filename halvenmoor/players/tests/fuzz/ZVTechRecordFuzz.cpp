@@ -1,5 +1,6 @@
 // Fuzz target over the records a player reads from outside: the technology
-// table, a tree's saved state, the statistics and the event list. Whatever
+// table, a tree's saved state, the statistics, the event list and the whole
+// player record. Whatever
 // the bytes, nothing may crash, leak or run away; a record that loads saves
 // again and loads to the same state.
 //
@@ -15,6 +16,7 @@
 
 #include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/players/ZVPPlayerEventList.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -102,6 +104,16 @@ void WriteSeeds(const std::string& folder)
     bytes = Bytes(eventsFile);
     bytes.insert(bytes.begin(), 3);
     WriteSeed(folder, "events", bytes);
+    ZVPlayer player(UWideString("seed"), 1);
+    player.Initialise(Template());
+    player.AddOnScreenMessage(UWideString("m"), 1, 500.0f);
+    player.mCountedItems.push_back({1005, 2});
+    player.mNoBuildZones[3] = {1, 2};
+    FSMemoryFile playerFile;
+    player.Save(2, 23, playerFile);
+    bytes = Bytes(playerFile);
+    bytes.insert(bytes.begin(), 4);
+    WriteSeed(folder, "player", bytes);
 }
 
 } // namespace
@@ -116,7 +128,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return 0;
-    const uint8_t which = data[0] % 4;
+    const uint8_t which = data[0] % 5;
     ++data;
     --size;
     if (which == 0) {
@@ -148,6 +160,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FSMemoryFile* reread = Open(Bytes(again).data(), Bytes(again).size());
             if (back.Load(2, 22, *reread) != 0) std::abort();
             delete reread;
+        }
+        delete file;
+    } else if (which == 4) {
+        // A refused record leaves no units; one that loads repairs and saves.
+        ZVPlayer player(UWideString("fuzz"), 1);
+        player.Initialise(Template());
+        FSMemoryFile* file = Open(data, size);
+        if (player.Load(2, 23, *file) == 0) {
+            player.RepairPointers(2, 23);
+            FSMemoryFile again;
+            if (player.Save(2, 23, again) != 0) std::abort();
+        } else if (player.GetUnitCount() != 0 || player.GetPendingUnitCount() != 0) {
+            std::abort();
         }
         delete file;
     } else {

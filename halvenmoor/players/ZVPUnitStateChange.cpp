@@ -1,0 +1,89 @@
+#include "halvenmoor/players/ZVPUnitStateChange.h"
+
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+bool ZVPUnitStateChangeBaseScreen::ShouldNotify(const ZVComplexUnit* unit) const
+{
+    if (unit == nullptr || unit->mHitPoints < 1) return false;
+    const auto* owner = dynamic_cast<const ZVPlayer*>(unit->GetOwner());
+    return owner != nullptr && owner->IsComputerPlayer() && unit->GetStateCode() != 5000;
+}
+
+bool ZVPUnitStateChangeBaseScreen::CanChangeState(const ZVComplexUnit* unit, int32_t state) const
+{
+    return unit != nullptr && unit->mHitPoints >= 1 && state != 0;
+}
+
+ZVPUnitStateChange::ZVPUnitStateChange(int32_t kind, ZVComplexUnit* unit, int32_t state, int32_t, ZVUnitGoal* goal,
+                                       uint8_t goalFlag, int32_t goalValue)
+    : mGoal(goal), mState(state), mKind(kind), mGoalValue(goalValue), mGoalFlag(goalFlag)
+{
+    SetUnit(unit);
+}
+
+ZVPUnitStateChange::ZVPUnitStateChange(const ZVPUnitStateChange& other)
+    : mGoal(other.mGoal), mState(other.mState), mKind(other.mKind), mGoalValue(other.mGoalValue),
+      mGoalFlag(other.mGoalFlag), mNotify(other.mNotify)
+{
+    SetUnit(other.mUnit);
+}
+
+ZVPUnitStateChange& ZVPUnitStateChange::operator=(const ZVPUnitStateChange& other)
+{
+    if (this == &other) return *this;
+    SetUnit(other.mUnit);
+    mGoal = other.mGoal;
+    mState = other.mState;
+    mKind = other.mKind;
+    mGoalValue = other.mGoalValue;
+    mGoalFlag = other.mGoalFlag;
+    mNotify = other.mNotify;
+    return *this;
+}
+
+ZVPUnitStateChange::~ZVPUnitStateChange() { SetUnit(nullptr); }
+
+void ZVPUnitStateChange::SetUnit(ZVComplexUnit* unit)
+{
+    if (unit != nullptr) unit->Reference();
+    if (mUnit != nullptr) mUnit->ReleaseReference();
+    mUnit = unit;
+}
+
+bool ZVPUnitStateChange::Apply(ZVPlayer& player)
+{
+    switch (mKind) {
+    case kSetState:
+        if (!mScreen.CanChangeState(mUnit, mState)) return false;
+        if (mGoal != nullptr) mUnit->AssignGoal(mGoal, mGoalFlag != 0, uint32_t(mGoalValue));
+        if (mUnit->GetClass() != nullptr)
+            ZVUnitClass::GoToState(*mUnit, mState);
+        else
+            mUnit->SetState(mState);
+        if (mNotify == 1 && mScreen.ShouldNotify(mUnit)) player.OnUnitStateChanged(*mUnit);
+        return true;
+    case kNotify:
+        if (!mScreen.ShouldNotify(mUnit)) return false;
+        player.OnUnitStateChanged(*mUnit);
+        return true;
+    case kKill:
+        if (mUnit != nullptr) mUnit->Die(true, false, false, false, 0);
+        return true;
+    case kRethink:
+        if (player.IsComputerPlayer()) player.Rethink();
+        return false;
+    default:
+        return false;
+    }
+}
+
+void ZVPlayer::ApplyUnitStateChanges()
+{
+    // Applying a change may queue others (a kill's footprint moves units):
+    // the pass works on its own copy of the queue.
+    std::vector<ZVPUnitStateChange> pass;
+    pass.swap(mUnitStateChanges);
+    for (ZVPUnitStateChange& change : pass) change.Apply(*this);
+}

@@ -1,0 +1,355 @@
+// The player's relations: stances, viewer, team and sharer lists, sight on
+// tiles and the world's teams as the player sees them.
+
+#include <algorithm>
+
+#include "corvane/graphics/GE3DPoint.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+// Statistic 24: tiles the player has explored.
+constexpr uint32_t kExploredTiles = 24;
+
+bool Contains(const std::vector<ZVPlayer*>& list, const ZVPlayer* player)
+{
+    return std::find(list.begin(), list.end(), player) != list.end();
+}
+
+void Erase(std::vector<ZVPlayer*>& list, const ZVPlayer* player)
+{
+    auto it = std::find(list.begin(), list.end(), player);
+    if (it != list.end()) list.erase(it);
+}
+
+bool IsBuildingUnit(const RTSUnit& unit)
+{
+    const auto* simple = dynamic_cast<const ZVUnit*>(&unit);
+    return simple != nullptr && simple->GetClass() != nullptr && simple->GetClass()->IsBuilding();
+}
+
+// Full units that are not buildings, or buildings that can move now.
+bool IsMobileUnit(const RTSUnit& unit)
+{
+    const auto* full = dynamic_cast<const ZVComplexUnit*>(&unit);
+    if (full == nullptr) return false;
+    return !IsBuildingUnit(unit) || full->GetMaxVelocity() > 0.0f;
+}
+
+// The units that pass the test leave their tiles, the change runs, and the
+// same units register again.
+template <class Test, class Change>
+void ReseatUnits(ZVPlayer& player, Test test, Change change)
+{
+    std::vector<RTSUnit*> moved;
+    for (RTSUnit* unit = player.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+        if (!test(*unit)) continue;
+        unit->UnregisterFromTile();
+        moved.push_back(unit);
+    }
+    change();
+    for (RTSUnit* unit : moved) unit->RegisterOnTile();
+}
+
+ZVMap* GameMap() { return gWorld.GetGameMap(); }
+
+RTSTile* TileAt(const GE3DPoint& point, int32_t& x, int32_t& y)
+{
+    ZVMap* map = GameMap();
+    if (map == nullptr) return nullptr;
+    long tx = 0, ty = 0;
+    RTSTile* tile = map->GetTileAtPoint(point, tx, ty);
+    x = int32_t(tx);
+    y = int32_t(ty);
+    return tile;
+}
+
+// One sight source of the player on the tile; the remembered images of the
+// tile go for it.
+void AddSightFor(ZVPlayer& player, RTSTile& tile, int32_t x, int32_t y)
+{
+    tile.AddSight(&player);
+    if (ZVMap* map = GameMap()) gDoppelgangerManager.RemovePlayerImagesAt(*map, x, y, &player);
+}
+
+// One sight source less; a tile the player no longer sees keeps images of
+// what stands there.
+void RemoveSightFor(ZVPlayer& player, RTSTile& tile, int32_t x, int32_t y)
+{
+    tile.RemoveSight(&player);
+    // 1: explored, not seen now.
+    if (tile.GetVisibilityCount(RTSPlayerSlot(&player)) > 1) return;
+    if (ZVMap* map = GameMap()) gDoppelgangerManager.RecordImagesAtTile(*map, x, y, &player);
+}
+
+} // namespace
+
+bool ZVPlayer::IsAlliedWith(const ZVPlayer* other) const
+{
+    if (other == nullptr) return false;
+    if (other == this) return true;
+    return GetStance(other->GetPlayerNumber()) == 0 && other->GetStance(GetPlayerNumber()) == 0;
+}
+
+bool ZVPlayer::MatchesRelation(const ZVPlayer* other, int32_t code) const
+{
+    if (other == nullptr) return false;
+    const bool active = other->GetPlayerNumber() != 0;
+    switch (code) {
+    case 1: return other == this;
+    case 2: return IsAlliedWith(other);
+    case 3: return active && other != this && GetStance(other->GetPlayerNumber()) != 0;
+    case 4: return true;
+    case 5: return other != this && active;
+    default: return false;
+    }
+}
+
+bool ZVPlayer::MatchesTargetRelation(const ZVPlayer* other, int32_t code) const
+{
+    if (other == nullptr) return false;
+    switch (code) {
+    case 1: return other != this;
+    case 2: return other != this && GetStance(other->GetPlayerNumber()) != 0;
+    case 3: return other == this || GetStance(other->GetPlayerNumber()) == 0;
+    case 5: return other == this;
+    default: return false;
+    }
+}
+
+void ZVPlayer::AddBuildingViewer(ZVPlayer* viewer)
+{
+    ReseatUnits(*this, IsBuildingUnit, [&] { mBuildingViewers.push_back(viewer); });
+}
+
+void ZVPlayer::AddUnitViewer(ZVPlayer* viewer)
+{
+    ReseatUnits(*this, IsMobileUnit, [&] { mUnitViewers.push_back(viewer); });
+}
+
+void ZVPlayer::RemoveBuildingViewer(ZVPlayer* viewer)
+{
+    ReseatUnits(*this, IsBuildingUnit, [&] { Erase(mBuildingViewers, viewer); });
+}
+
+void ZVPlayer::RemoveUnitViewer(ZVPlayer* viewer)
+{
+    ReseatUnits(*this, IsMobileUnit, [&] { Erase(mUnitViewers, viewer); });
+}
+
+void ZVPlayer::AddTeamPlayer(ZVPlayer* player)
+{
+    if (player == nullptr) return;
+    if (!Contains(mTeamPlayers, player)) mTeamPlayers.push_back(player);
+    if (player->mSharesVision == 1 && mSharesVision == 1 && !Contains(mVisionSharers, player))
+        mVisionSharers.push_back(player);
+}
+
+void ZVPlayer::RemoveTeamPlayer(ZVPlayer* player)
+{
+    if (player == nullptr) return;
+    Erase(mTeamPlayers, player);
+    if (player->mSharesVision == 1) Erase(mVisionSharers, player);
+}
+
+void ZVPlayer::AddVisionSharer(ZVPlayer* player)
+{
+    if (player == nullptr || Contains(mVisionSharers, player)) return;
+    WithdrawUnitEffects();
+    mVisionSharers.push_back(player);
+    ReapplyUnitEffects();
+}
+
+void ZVPlayer::RemoveVisionSharer(ZVPlayer* player)
+{
+    if (player == nullptr || !Contains(mVisionSharers, player)) return;
+    WithdrawUnitEffects();
+    Erase(mVisionSharers, player);
+    ReapplyUnitEffects();
+}
+
+void ZVPlayer::AddVisionAtTile(RTSTile* tile, int32_t x, int32_t y)
+{
+    if (tile == nullptr) return;
+    AddOwnVisionAtTile(tile, x, y);
+    for (size_t i = mVisionSharers.size(); i-- > 0;) AddSightFor(*mVisionSharers[i], *tile, x, y);
+}
+
+void ZVPlayer::AddOwnVisionAtTile(RTSTile* tile, int32_t x, int32_t y)
+{
+    if (tile == nullptr) return;
+    // 0: never seen before.
+    if (tile->GetVisibilityCount(RTSPlayerSlot(this)) == 0) mStatistics.IncreaseStatistic(kExploredTiles, 1);
+    AddSightFor(*this, *tile, x, y);
+}
+
+void ZVPlayer::AddVisionAt(const GE3DPoint& point)
+{
+    int32_t x = 0, y = 0;
+    if (RTSTile* tile = TileAt(point, x, y)) AddVisionAtTile(tile, x, y);
+}
+
+void ZVPlayer::AddOwnVisionAt(const GE3DPoint& point)
+{
+    int32_t x = 0, y = 0;
+    if (RTSTile* tile = TileAt(point, x, y)) AddOwnVisionAtTile(tile, x, y);
+}
+
+void ZVPlayer::RemoveVisionAtTile(RTSTile* tile, int32_t x, int32_t y)
+{
+    if (tile == nullptr) return;
+    RemoveSightFor(*this, *tile, x, y);
+    for (size_t i = mVisionSharers.size(); i-- > 0;) RemoveSightFor(*mVisionSharers[i], *tile, x, y);
+}
+
+void ZVPlayer::RemoveOwnVisionAtTile(RTSTile* tile, int32_t x, int32_t y)
+{
+    if (tile != nullptr) RemoveSightFor(*this, *tile, x, y);
+}
+
+void ZVPlayer::RemoveVisionAt(const GE3DPoint& point)
+{
+    int32_t x = 0, y = 0;
+    if (RTSTile* tile = TileAt(point, x, y)) RemoveVisionAtTile(tile, x, y);
+}
+
+void ZVPlayer::RemoveOwnVisionAt(const GE3DPoint& point)
+{
+    int32_t x = 0, y = 0;
+    if (RTSTile* tile = TileAt(point, x, y)) RemoveOwnVisionAtTile(tile, x, y);
+}
+
+uint32_t ZVPlayer::GetTeamIndex() const
+{
+    const std::vector<ZVTeam>& teams = gWorld.mTeams;
+    for (size_t i = 0; i < teams.size(); ++i) {
+        const auto& members = teams[i].GetMembers();
+        if (std::find(members.begin(), members.end(), GetPlayerIndex()) != members.end()) return uint32_t(i);
+    }
+    return 0;
+}
+
+const ZVTeam* ZVPlayer::GetTeam() const
+{
+    if (GetIsObserver()) return nullptr;
+    const std::vector<ZVTeam>& teams = gWorld.mTeams;
+    for (size_t i = teams.size(); i-- > 0;) {
+        const auto& members = teams[i].GetMembers();
+        if (std::find(members.begin(), members.end(), GetPlayerIndex()) != members.end()) return &teams[i];
+    }
+    return nullptr;
+}
+
+int32_t ZVPlayer::CountTeamPlayers(bool humans, bool computers) const
+{
+    const ZVTeam* team = GetTeam();
+    if (team == nullptr) return 0;
+    int32_t count = 0;
+    for (uint32_t member : team->GetMembers()) {
+        if (member == GetPlayerIndex()) continue;
+        const auto* player = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(member));
+        if (player == nullptr) continue;
+        if (humans && player->IsHuman()) ++count;
+        if (computers && player->IsComputerPlayer()) ++count;
+    }
+    return count;
+}
+
+void ZVPlayer::WithdrawUnitEffects()
+{
+    for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) unit->UnregisterFromTile();
+    ZVCalamityManager::GetSingleton().OnPlayerEffectsWithdrawn(this);
+    mEvents.UnreferenceAll();
+}
+
+void ZVPlayer::ReapplyUnitEffects()
+{
+    for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) unit->RegisterOnTile();
+    ZVCalamityManager::GetSingleton().OnPlayerEffectsReapplied(this);
+    mEvents.ReferenceAll();
+}
+
+void ZVPlayer::SetSelectedObject(RTSUnit* unit, bool clearGroup)
+{
+    if (clearGroup && mSelection != nullptr) mSelection->RemoveAllUnits();
+    if (unit == mSelectedObject) return;
+    if (unit != nullptr) unit->Reference();
+    if (mSelectedObject != nullptr) mSelectedObject->ReleaseReference();
+    mSelectedObject = unit;
+}
+
+void ZVPlayer::RestampPrimaryUnits(ZVPlayer* other)
+{
+    const uint32_t now = gPlayerServices.GameTime();
+    if (other != nullptr)
+        for (RTSUnit* unit : other->mPowerUnits) other->mPowerTimers[unit->GetID()] = now;
+    for (RTSUnit* unit : mPowerUnits) mPowerTimers[unit->GetID()] = now;
+}
+
+void ZVPlayer::SetTeamVisionSharing(uint8_t flag)
+{
+    if (flag == mSharesVision) return;
+    mSharesVision = flag;
+    for (ZVPlayer* p : std::vector<ZVPlayer*>(mTeamPlayers)) {
+        if (mSharesVision == 1 && p->mSharesVision == 1) {
+            p->AddVisionSharer(this);
+            AddVisionSharer(p);
+        } else {
+            p->RemoveVisionSharer(this);
+            RemoveVisionSharer(p);
+        }
+    }
+}
+
+void ZVPlayer::SetStance(ZVPlayer* other, int32_t stance, int32_t mutual)
+{
+    if (other == nullptr || other->GetPlayerNumber() >= mStance.size()) return;
+    int32_t& slot = mStance[other->GetPlayerNumber()];
+    if (slot == stance) return;
+    if (GetIsActive() && other->GetIsActive() && other != this) {
+        const bool otherAllied = other->GetStance(GetPlayerNumber()) == 0;
+        if (stance == 0) {
+            if (mutual != 0) {
+                // Allies no longer need the powers that show an enemy's
+                // buildings and units; a stance other than 0 kept them.
+                if (HoldsPowerKind(5)) other->RemoveBuildingViewer(this);
+                if (HoldsPowerKind(7)) other->RemoveUnitViewer(this);
+                if (otherAllied) {
+                    RestampPrimaryUnits(other);
+                    WithdrawUnitEffects();
+                    other->WithdrawUnitEffects();
+                    AddTeamPlayer(other);
+                    other->AddTeamPlayer(this);
+                    slot = 0;
+                    ReapplyUnitEffects();
+                    other->ReapplyUnitEffects();
+                }
+            } else {
+                AddTeamPlayer(other);
+            }
+        } else if (slot == 0) {
+            if (HoldsPowerKind(5)) other->AddBuildingViewer(this);
+            if (HoldsPowerKind(7)) other->AddUnitViewer(this);
+            if (otherAllied) {
+                WithdrawUnitEffects();
+                other->WithdrawUnitEffects();
+                RemoveTeamPlayer(other);
+                other->RemoveTeamPlayer(this);
+                slot = stance;
+                ReapplyUnitEffects();
+                other->ReapplyUnitEffects();
+                if (mSelectedObject != nullptr && mSelectedObject->GetOwner() == other) SetSelectedObject(nullptr, true);
+            }
+        }
+    }
+    slot = stance;
+    gPlayerServices.PostToUI(1114, 0);
+}
