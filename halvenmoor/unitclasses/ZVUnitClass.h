@@ -149,6 +149,8 @@ public:
     virtual bool LevelsGroundOnPlacement() const { return false; }
     virtual bool IsBuilding() const { return false; }
     virtual bool IsPassablePart() const { return false; }
+    // The facing a new unit of the class is placed with (slot 4).
+    virtual float SnapPlacementAngle(float angle) const { return angle; }
     // Links the unit into the unit list of its tile (and unlinks it).
     virtual void AddToTile(ZVUnit& unit);
     virtual void RemoveFromTile(ZVUnit& unit);
@@ -281,6 +283,28 @@ public:
     void UpdateLandUnit(ZVComplexUnit& unit, uint32_t tickMs);
     // The weapon's cooldown runs down by the tick, not below 0.
     static void CountDownCooldown(ZVComplexUnit& unit, uint32_t tickMs);
+
+    // ---- building production, construction and repair ----
+    // The per-tick work of a building that produces: the item in production
+    // counts down and finishes (a unit is released, a technology
+    // researched), the building builds itself, and a finished building keeps
+    // its queue, garrison, regeneration and rot countdown going.
+    void UpdateProducingBuilding(ZVComplexUnit& unit, uint32_t tickMs);
+    // The per-tick work of a building without a production step.
+    void UpdateBuilding(ZVComplexUnit& unit, uint32_t tickMs);
+    // A unit whose stats make it build itself adds its own construction.
+    void AdvanceSelfConstruction(ZVComplexUnit& unit, uint32_t tickMs);
+    // One work step of a builder or repairer on a target: the target gains
+    // amount hit points (paid by the builder's owner when paying), and the
+    // builder's estimate and work cooldown are set.
+    static void BuildOrRepairStep(ZVComplexUnit& builder, ZVComplexUnit& target, int32_t amount, bool paying);
+    // The work cooldown runs down by the tick (1 when 0); the value taken.
+    static int32_t CountDownWorkCooldown(ZVComplexUnit& unit, uint32_t tickMs);
+    // The rot countdown of a unit in "UnitRotting", copied along its chain.
+    static void CountDownRotting(ZVComplexUnit& unit, uint32_t tickMs);
+    // Releases a produced unit of the class from the producer: 0 when it was
+    // made, else the milliseconds after which to try again.
+    uint32_t ProduceUnit(ZVComplexUnit& producer, ZVUnitClass& produced, bool collectBlockers, bool checkPopulation);
 
     // ---- regeneration, garrison healing and conversion (per tick) ----
     virtual void RegenerateHitPoints(ZVComplexUnit& unit, uint32_t tickMs);

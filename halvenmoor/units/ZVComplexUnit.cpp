@@ -338,6 +338,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
 {
     const ZVUnitClass* c = mClass;
     mCombat = ZVCombatState{};
+    mEconomy = ZVEconomyState{};
     mPathRequestCount = 0;
     mPathDelivered = 0;
     mProductionQueue.clear();
@@ -1112,6 +1113,7 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     if (!reading || AtLeast(major, minor, 2, 15)) a.F32("Speed Factor E", mSpeedFactorE);    // 116
     if (!reading || AtLeast(major, minor, 2, 22)) VisitStatusBit(a, "Status 27", mFlags, 27); // 117
     if (AtLeast(major, minor, 2, 23)) mCombat.Visit(a);
+    if (AtLeast(major, minor, 2, 24)) mEconomy.Visit(a);
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }
@@ -1227,6 +1229,10 @@ uint32_t ZVComplexUnit::GetChecksum(uint32_t mask) const
         ZVArchive a = ZVArchive::Summer(combat);
         const_cast<ZVCombatState&>(r.mCombat).Visit(a);
         sum += uint32_t(combat.GetTotalChecksum());
+        ESChecksum economy(false);
+        ZVArchive e = ZVArchive::Summer(economy);
+        const_cast<ZVEconomyState&>(r.mEconomy).Visit(e);
+        sum += uint32_t(economy.GetTotalChecksum());
     }
     if ((mask & 32) != 0)
         for (const auto& queue : r.mGoalQueues)
@@ -1239,7 +1245,7 @@ std::string ZVComplexUnit::DumpFields() const
 {
     ESChecksum sum(true);
     ZVArchive a = ZVArchive::Summer(sum);
-    const_cast<ZVComplexUnit*>(this)->VisitSaved(a, 2, 23);
+    const_cast<ZVComplexUnit*>(this)->VisitSaved(a, 2, 24);
     std::string text;
     char line[64];
     for (const ESChecksumEntry& entry : sum.GetEntries()) {

@@ -32,6 +32,7 @@
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/simulation/ZVPForceObject.h"
 #include "halvenmoor/units/ZVCombatState.h"
+#include "halvenmoor/units/ZVEconomyState.h"
 #include "halvenmoor/units/ZVFlagSet.h"
 #include "halvenmoor/units/ZVUnit.h"
 
@@ -585,6 +586,8 @@ public:
 
     // Weapon timers, damage switches and counters (saved from 2.23).
     ZVCombatState mCombat;
+    // Construction, stock, airport and gate state (saved from 2.24).
+    ZVEconomyState mEconomy;
 
     // Movement and collision state.
     ZVPForceSet mForceObjects;
