@@ -72,6 +72,7 @@ protected:
             old.GetClass()->RemoveFromTile(old);
             old.SetTilePosition(krtsNoTile, krtsNoTile);
             gEconomy.mReplaced.push_back(&old);
+            gEconomy.mCreated.push_back(u);
             return u;
         };
         es.mCollectUnitsInRadius = [](const GE3DPoint& c, float r, std::vector<ZVComplexUnit*>& out) {
