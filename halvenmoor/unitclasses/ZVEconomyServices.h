@@ -90,6 +90,19 @@ struct ZVEconomyServices {
     // The replacement of a gate applies at once (the editor: no tick runs).
     void (*mApplyQueuedChanges)(RTSPlayer* owner) = nullptr;
     bool mEditorMode = false;
+    // Air traffic. The unit of an id, holding a reference the caller
+    // releases (null: none); the owner's control of a category withdraws a
+    // unit's requests; a landing request of an aircraft at its airport (0:
+    // queued); the nearest airport with room (null: none) and the aircraft's
+    // new airport.
+    ZVComplexUnit* (*mGetUnit)(uint32_t id) = nullptr;
+    void (*mCancelRequests)(RTSPlayer* owner, int32_t category, ZVComplexUnit& unit) = nullptr;
+    long (*mRequestLanding)(ZVComplexUnit& aircraft) = nullptr;
+    ZVComplexUnit* (*mFindAirportWithRoom)(ZVComplexUnit& aircraft) = nullptr;
+    void (*mSetAirport)(ZVComplexUnit& aircraft, ZVComplexUnit* airport) = nullptr;
+    // The weight of a class as cargo (its tech-tree costs in resources 2 to
+    // 6 for the owner).
+    int32_t (*mCargoWeight)(const RTSPlayer* owner, const ZVUnitClass& unitClass) = nullptr;
     // The unit set whose enemy units open gates (98), by membership test;
     // null: no such set.
     bool (*mInSpecialUnitSet)(const ZVUnitClass& unitClass) = nullptr;

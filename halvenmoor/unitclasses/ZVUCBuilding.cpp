@@ -25,6 +25,7 @@ using U = ZVComplexUnit;
 using G = ZVUnitGoal;
 
 constexpr float kPi = 3.14159265f;
+constexpr uint32_t kNoLaunch = 0xFFFFFFFFu;
 constexpr int32_t kStateIdle = 5000;
 constexpr int32_t kStateDying = 6000;
 constexpr int32_t kStateOpen = 15000;
@@ -132,9 +133,9 @@ ZVComplexUnit* ZVUCBuilding::FindSecondaryTarget(int32_t x, int32_t y)
 void ZVUCBuilding::EnterState(ZVComplexUnit& u)
 {
     switch (u.GetStateCode()) {
-    case 13000: u.mEconomy.mNextLaunchId = 0xFFFFFFFFu; return;
-    case 13001:
-    case 13002:
+    case 13000: u.mEconomy.mNextLaunchId = kNoLaunch; return;
+    case 13001: return;
+    case 13002: LaunchAirplane(u); return;
     case 2011: return;
     case 1017:
         if (ZVUGAttackUnit* attack = CurrentAttack(u); attack != nullptr && attack->GetTarget() != nullptr) {
@@ -175,6 +176,85 @@ void ZVUCBuilding::Update(ZVComplexUnit& u, uint32_t tickMs)
     }
 }
 
+bool ZVUCBuilding::IsTakeoffClearanceGranted(ZVComplexUnit& u)
+{
+    const uint32_t id = u.mEconomy.mNextLaunchId;
+    if (id == kNoLaunch) return false;
+    if (const U* aircraft = u.GetCargoUnitById(id)) {
+        if (aircraft->mClearanceGranted != 0) return true;
+        for (const U* other : u.mCargo)
+            if (other->mClearanceGranted != 0) {
+                u.mEconomy.mNextLaunchId = other->GetID();
+                break;
+            }
+        return false;
+    }
+    // The aircraft left the hold: its request goes, and the reference the
+    // lookup gave is handed back.
+    u.mEconomy.mNextLaunchId = kNoLaunch;
+    const ZVEconomyServices& es = ZVGetEconomyServices();
+    if (es.mGetUnit != nullptr)
+        if (U* gone = es.mGetUnit(id)) {
+            if (es.mCancelRequests != nullptr && u.GetClass() != nullptr)
+                es.mCancelRequests(u.GetOwner(), u.GetClass()->mCategory, *gone);
+            gone->ReleaseReference();
+        }
+    return false;
+}
+
+bool ZVUCBuilding::SelectNextAirplaneToLaunch(ZVComplexUnit& u)
+{
+    for (U* aircraft : u.mCargo) {
+        // Damaged aircraft stay in.
+        if (aircraft->mHitPoints < aircraft->GetMaxHitPoints()) continue;
+        ZVGoalQueueContainer* own = aircraft->GetGoalQueue(1);
+        if (own != nullptr && own->GetSize() > 0) {
+            aircraft->ClearGoalQueue(0);
+            u.mEconomy.mNextLaunchId = aircraft->GetID();
+            return true;
+        }
+        if (aircraft->GetCurrentGoal() != nullptr || u.GetFrontGoal(RoleQueue(*aircraft)) != nullptr) {
+            u.mEconomy.mNextLaunchId = aircraft->GetID();
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t ZVUCBuilding::RoleQueue(const ZVComplexUnit& aircraft)
+{
+    const ZVUnitClass* c = aircraft.GetClass();
+    if (c == nullptr) return 3;
+    if (c->mUnitType == 5) return 1;
+    if (c->mUnitType == 20) return c->mClassFlags.Test(32) ? 4 : 2;
+    return 3;
+}
+
+void ZVUCBuilding::LaunchAirplane(ZVComplexUnit& u)
+{
+    const uint32_t id = u.mEconomy.mNextLaunchId;
+    if (id == kNoLaunch || !u.GetIsValid()) return;
+    U* aircraft = u.GetCargoUnitById(id);
+    if (aircraft == nullptr) {
+        u.mEconomy.mNextLaunchId = kNoLaunch;
+        return;
+    }
+    aircraft->Reference();
+    GETransformation at = u.mLocation;
+    GEOrientation facing = u.mOrientation;
+    for (size_t i = 0; i < u.mCargo.size(); ++i)
+        if (u.mCargo[i] == aircraft) {
+            u.UnloadCargoUnit(i, at, facing);
+            break;
+        }
+    const ZVEconomyServices& es = ZVGetEconomyServices();
+    if (es.mSetAirport != nullptr) es.mSetAirport(*aircraft, &u);
+    aircraft->SetState(1000);
+    if (aircraft->GetClass() != nullptr) aircraft->GetClass()->EnterState(*aircraft);
+    aircraft->ReleaseReference();
+    u.mEconomy.mNextLaunchId = kNoLaunch;
+}
+
 ZVUnitClass::ConditionTest ZVUCBuilding::GetBuildingConditionTest(uint32_t code)
 {
     switch (code) {
@@ -188,8 +268,10 @@ ZVUnitClass::ConditionTest ZVUCBuilding::GetBuildingConditionTest(uint32_t code)
         return base != nullptr && base(u, g);
     };
     case 6000: return [](U* u, G*) { return u->mLocation.GetZ() < -2.0f; };
+    case 13000: return [](U* u, G*) { return SelectNextAirplaneToLaunch(*u); };
+    case 13001: return [](U* u, G*) { return IsTakeoffClearanceGranted(*u); };
     case 13002: return [](U*, G*) { return true; };
-    case 13003: return [](U* u, G*) { return u->mEconomy.mNextLaunchId == 0xFFFFFFFFu; };
+    case 13003: return [](U* u, G*) { return u->mEconomy.mNextLaunchId == kNoLaunch; };
     default: return ZVUnitClass::GetConditionTest(int32_t(code));
     }
 }

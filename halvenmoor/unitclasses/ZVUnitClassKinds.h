@@ -104,6 +104,18 @@ public:
     ZVUCAirplane(const ZVTableRecord& record, ZVPhysicsModel* model, const ZVUnitClassSources& sources)
         : ZVUnitClass(true, record, model, sources) {}
     ZV_KIND_NAME(ZVUCAirplane)
+
+    // The airplane's own states (a landing request); others are the base's.
+    void EnterState(ZVComplexUnit& unit) override;
+    // Draws cargo (class id, weight) with the lock-step generator until the
+    // lightest candidate no longer fits. A candidate of weight 0 or less
+    // ends the choice at once, and at most 1,000 draws are made.
+    static std::vector<int32_t> ChooseCargo(const std::vector<std::pair<int32_t, int32_t>>& candidates,
+                                            int32_t capacity);
+    // The unit's cargo from its payload class's related classes: the list
+    // of class ids, whose length becomes its ammunition.
+    std::vector<int32_t> ChooseCargo(ZVComplexUnit& unit, const ZVUnitClass& payload, int32_t capacity) const;
+    static constexpr uint32_t kMaxCargoDraws = 1000;
 };
 
 class ZVUCAirAnimal : public ZVUCAirplane {
@@ -181,6 +193,13 @@ public:
     // The first living, targetable building on the rings 1 to 19 around a
     // tile, or null.
     static ZVComplexUnit* FindSecondaryTarget(int32_t tileX, int32_t tileY);
+    // The airport: the aircraft launched next (damaged ones stay in), the
+    // clearance test (an aircraft gone from the hold loses its request) and
+    // the launch; the standing-order queue of an aircraft's role.
+    static bool SelectNextAirplaneToLaunch(ZVComplexUnit& unit);
+    static bool IsTakeoffClearanceGranted(ZVComplexUnit& unit);
+    static void LaunchAirplane(ZVComplexUnit& unit);
+    static uint32_t RoleQueue(const ZVComplexUnit& aircraft);
     // The building kinds' behaviour conditions (null: the base table's).
     static ConditionTest GetBuildingConditionTest(uint32_t code);
 };
