@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/graphics/GE3DPoint.h"
 #include "corvane/util/UReferenceCounter.h"
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/shell/ZVUnitTables.h"
@@ -222,6 +223,19 @@ public:
     // less armour, the elevation factor, rounded, at least 1. 0 when the
     // factor is 0 or below.
     static int32_t ComputeHitDamage(float factor, float attack, float armour, float elevation);
+
+    // ---- projectiles ----
+    // Moves an aim point by up to the scatter radius in x and y (up to ten
+    // draws of the lock-step generator): the first draw on a tile of the map
+    // is taken at the terrain's height (at least 0); a point off the map
+    // (negative coordinates included) is never taken. True when one was.
+    static bool ScatterAimPoint(GE3DPoint& aim, int32_t radius);
+    // Whether a flying projectile of a class, fired by the launcher (null:
+    // none), may run into a unit: enemies (or anybody for an indiscriminate
+    // launcher) that are alive and no projectiles; buildings only for a
+    // scattering launcher, a bomb or the siege projectiles.
+    static bool CanProjectileHit(const ZVUnitClass& projectile, const ZVComplexUnit* launcher, const ZVComplexUnit& unit,
+                                 bool launcherScatters);
 
     // ---- animation stepping and attack timing ----
     // Steps the unit's animation by a tick length (ms) over the descriptor's
