@@ -116,6 +116,9 @@ public:
     // of class ids, whose length becomes its ammunition.
     std::vector<int32_t> ChooseCargo(ZVComplexUnit& unit, const ZVUnitClass& payload, int32_t capacity) const;
     static constexpr uint32_t kMaxCargoDraws = 1000;
+    // The turning radius: speed over turn rate, rounded up to a whole
+    // number; 0 for a unit that cannot turn (turn rate 0 or below).
+    static float GetTurningRadius(float speed, float turnRate);
 };
 
 class ZVUCAirAnimal : public ZVUCAirplane {
@@ -340,6 +343,15 @@ public:
     ZVUCLandTransport(const ZVTableRecord& record, ZVMovementModelId model, const ZVUnitClassSources& sources)
         : ZVUCTransport(record, model, sources) {}
     ZV_KIND_NAME(ZVUCLandTransport)
+
+    // The tiles on the line between two tiles at a step (the from tile
+    // first, the to tile last).
+    static std::vector<std::pair<int32_t, int32_t>> CollectTilesOnLine(std::pair<int32_t, int32_t> from,
+                                                                      std::pair<int32_t, int32_t> to, float step);
+    // The entry of n line tiles where a transport and a passenger meet, each
+    // covering the way by its speed: always an entry of the list (the last
+    // when the passenger stands still, the first when neither moves).
+    static size_t GetRendezvousIndex(size_t n, float transportSpeed, float passengerSpeed);
 };
 
 class ZVUCHelicopterTransport : public ZVUCTransport {
