@@ -319,6 +319,17 @@ public:
     // Releases a produced unit of the class from the producer: 0 when it was
     // made, else the milliseconds after which to try again.
     uint32_t ProduceUnit(ZVComplexUnit& producer, ZVUnitClass& produced, bool collectBlockers, bool checkPopulation);
+    // The producer's rally queue for a produced class (1, or 2 for units of
+    // type 16 from producers other than class 65).
+    static uint32_t GetRallyQueue(const ZVComplexUnit& producer, const ZVUnitClass& produced);
+    // Hands the producer's rally goals on to a released unit, adapted to
+    // what it can do: goals it may start are copied, a build or repair goal
+    // queues its building, others become a move to their target point; an
+    // attack on a carcass becomes a move there. The unit then enters its
+    // goal's state, or Idle.
+    static void ApplyRallyGoals(ZVComplexUnit& producer, ZVComplexUnit& unit);
+    // Which containers units of the class may board.
+    bool CanBoard(const ZVUnitClass& container) const;
 
     // ---- regeneration, garrison healing and conversion (per tick) ----
     virtual void RegenerateHitPoints(ZVComplexUnit& unit, uint32_t tickMs);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
@@ -280,7 +281,7 @@ uint32_t ZVUnitClass::ProduceUnit(ZVComplexUnit& producer, ZVUnitClass& produced
     }
     // The rally point: the first goal of the rally queue.
     const ZVUnitClass* pc = producer.GetClass();
-    const uint32_t rallyQueue = produced.mUnitType == 16 && (pc == nullptr || pc->mId != 65) ? 2 : 1;
+    const uint32_t rallyQueue = GetRallyQueue(producer, produced);
     GE3DPoint rally(0, 0, 0);
     bool hasRally = false;
     if (ZVUnitGoal* goal = producer.GetFrontGoal(rallyQueue)) {
@@ -307,6 +308,59 @@ uint32_t ZVUnitClass::ProduceUnit(ZVComplexUnit& producer, ZVUnitClass& produced
         facing.SetYaw(yaw);
         unit->SetOrientation(facing, false);
     }
-    if (es.mApplyRallyGoals != nullptr) es.mApplyRallyGoals(producer, *unit);
+    if (es.mApplyRallyGoals != nullptr)
+        es.mApplyRallyGoals(producer, *unit);
+    else
+        ApplyRallyGoals(producer, *unit);
     return 0;
+}
+
+uint32_t ZVUnitClass::GetRallyQueue(const ZVComplexUnit& producer, const ZVUnitClass& produced)
+{
+    const ZVUnitClass* pc = producer.GetClass();
+    return produced.mUnitType == 16 && (pc == nullptr || pc->mId != 65) ? 2 : 1;
+}
+
+void ZVUnitClass::ApplyRallyGoals(ZVComplexUnit& producer, ZVComplexUnit& unit)
+{
+    unit.StopAllGoals();
+    const ZVUnitClass* uc = unit.GetClass();
+    ZVGoalQueueContainer* queue = uc != nullptr ? producer.GetGoalQueue(GetRallyQueue(producer, *uc)) : nullptr;
+    if (queue != nullptr)
+        for (ZVUnitGoal* g : std::vector<ZVUnitGoal*>(queue->GetGoals().begin(), queue->GetGoals().end())) {
+            ZVUnitGoal* n = nullptr;
+            if (g->CanStart(&unit)) {
+                if (g->GetType() == kzvGoalBuildRepair) {
+                    if (ZVComplexUnit* site = g->GetWorkTarget()) unit.QueueBuilding(site);
+                    continue;
+                }
+                n = g->Clone();
+            }
+            if (n == nullptr) {
+                GE3DPoint to;
+                g->GetTargetPoint(to);
+                n = new ZVUGLocation(to, false, false, false, 0.0f, false, 0, false, false, false);
+            }
+            if (n->GetType() == kzvGoalAttackUnit) {
+                const ZVComplexUnit* target = n->GetWorkTarget();
+                if (target != nullptr && target->mHitPoints <= 0 && target->mResourceType != 0) {
+                    GE3DPoint at;
+                    target->GetPosition(at);
+                    delete n;
+                    n = new ZVUGLocation(at, false, false, false, 0.0f, false, 0, false, false, false);
+                }
+            }
+            unit.AppendGoal(n, 0);
+        }
+    ZVUnitGoal* current = unit.GetCurrentGoal();
+    unit.SetState(current != nullptr && current->GetInitialState() != 0 ? int32_t(current->GetInitialState()) : kStateIdle);
+    if (ZVUnitClass* c = unit.GetClass()) c->EnterState(unit);
+}
+
+bool ZVUnitClass::CanBoard(const ZVUnitClass& c) const
+{
+    return (mCategoryBytes[0] != 0 && c.mKind == 17) || (mCategoryBytes[1] != 0 && (c.mKind == 16 || c.mKind == 30)) ||
+           (mCategoryBytes[2] != 0 && c.mKind == 18) || (mCategoryBytes[3] != 0 && c.mKind == 29) ||
+           (mCanBoardType15Containers != 0 && c.mTypeCode == 15) ||
+           (mCanBoardCategory1Buildings != 0 && c.IsBuildingOfCategory1());
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/unitclasses/tests/EconomyFixture.h"
 
 namespace {
@@ -246,6 +248,54 @@ TEST_F(ProductionTest, AnUnfinishedBuildingSpotsNoEnemy)
     EXPECT_FALSE(sunk(mBuilding, nullptr));
     mBuilding->mLocation.SetPosition(mBuilding->mLocation.GetX(), mBuilding->mLocation.GetY(), -2.5f);
     EXPECT_TRUE(sunk(mBuilding, nullptr));
+}
+
+TEST_F(ProductionTest, ReleasedUnitsTakeTheProducersRallyGoals)
+{
+    // Without rally goals the unit idles.
+    StartItem(*mBuilding, kSpearmanNode, 100);
+    Tick(*mBuilding);
+    ASSERT_EQ(gEconomy.mCreated.size(), 1u);
+    EXPECT_EQ(gEconomy.mCreated[0]->GetStateCode(), 5000u);
+    EXPECT_EQ(gEconomy.mCreated[0]->GetFrontGoal(0), nullptr);
+
+    // A rally point: the new unit moves there.
+    mBuilding->AppendGoal(new ZVUGLocation(30.0f, 24.0f, 0.0f, true, false, false, 0.0f, false, 0, false, false, false),
+                          ZVUnitClass::GetRallyQueue(*mBuilding, *mSpearman));
+    StartItem(*mBuilding, kSpearmanNode, 100);
+    Tick(*mBuilding);
+    ASSERT_EQ(gEconomy.mCreated.size(), 2u);
+    const ZVUnitGoal* goal = gEconomy.mCreated[1]->GetFrontGoal(0);
+    ASSERT_NE(goal, nullptr);
+    EXPECT_EQ(goal->GetType(), kzvGoalLocation);
+    GE3DPoint to;
+    goal->GetTargetPoint(to);
+    EXPECT_FLOAT_EQ(to.GetX(), 30.0f);
+    EXPECT_FLOAT_EQ(to.GetY(), 24.0f);
+
+    // A rally attack on a carcass becomes a move to it.
+    ZVComplexUnit* carcass = Make(mSpearman, 8, 8, 1);
+    carcass->mHitPoints = 0;
+    carcass->mResourceType = 3;
+    ZVComplexUnit* spearman = Make(mSpearman, 2, 2, 0);
+    mBuilding->ClearGoalQueue(1);
+    mBuilding->AppendGoal(new ZVUGAttackUnit(mBuilding, carcass, true), 1);
+    ZVUnitClass::ApplyRallyGoals(*mBuilding, *spearman);
+    ASSERT_NE(spearman->GetFrontGoal(0), nullptr);
+    EXPECT_EQ(spearman->GetFrontGoal(0)->GetType(), kzvGoalLocation);
+}
+
+TEST_F(ProductionTest, BoardingFollowsTheClassesPermissionBytes)
+{
+    ZVUnitClass* ship = MakeRegistered(90, 18, 100);
+    ZVUnitClass* copter = MakeRegistered(91, 17, 100);
+    EXPECT_FALSE(mSpearman->CanBoard(*ship));
+    mSpearman->mCategoryBytes[2] = 1;
+    EXPECT_TRUE(mSpearman->CanBoard(*ship));
+    EXPECT_FALSE(mSpearman->CanBoard(*copter));
+    mSpearman->mCanBoardCategory1Buildings = 1;
+    mBarracks->mCategory = 1;
+    EXPECT_TRUE(mSpearman->CanBoard(*mBarracks));
 }
 
 TEST_F(ProductionTest, TheEconomyBlockIsSavedAndABadOneRefused)
