@@ -306,6 +306,7 @@ void ZVComplexUnit::ResetOwned()
     mCustomName = nullptr;
     mModel = nullptr;
     mAutoCastCalamityIds.clear();
+    mAutoCastHandlers.clear();
 }
 
 void ZVComplexUnit::ReleaseList(std::vector<ZVComplexUnit*>& list)
@@ -401,6 +402,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     ReleaseList(mFollowers);
     mFollowedUnit.Set(nullptr);
     mAutoCastCalamityIds.clear();
+    mAutoCastHandlers.clear();
     ReleaseList(mUnitRefListB);
     ReleaseContacts();
     mBlockingUnit.Set(nullptr);
@@ -1445,12 +1447,17 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
     if (ZVComplexUnit* holder = mHolder.Get()) holder->UnloadDeadCargoUnit(this);
     SetWorkTarget(nullptr);
     mLastWorkTarget.Set(nullptr);
-    if (!removed && !replaced) CancelProduction();
+    if (!removed && !replaced) {
+        CancelProductionQueue();
+        CancelCurrentProductionItem();
+        CancelProduction();
+    }
     StopAllGoals();
     SetFollowedUnit(nullptr);
     mSpeedLimitUnit.Set(nullptr);
     ReleaseList(mUnitRefListB);
     mAutoCastCalamityIds.clear();
+    mAutoCastHandlers.clear();
     mSpeedFactorA = mSpeedFactorB = mSpeedFactorC = mSpeedFactorD = 1.0f;
     mHitPoints = 0;
     mFlags.Clear(28);
@@ -1476,6 +1483,7 @@ void ZVComplexUnit::RemoveFromMap()
     mRefL.Set(nullptr);
     mProducedUnit.Set(nullptr);
     mAutoCastCalamityIds.clear();
+    mAutoCastHandlers.clear();
     Detach();
     mDisguised = 0;
     ReleaseList(mUnitRefListB);
@@ -2351,4 +2359,9 @@ void ZVComplexUnit::DisableAutoCast(int32_t abilityId)
 {
     auto it = std::find(mAutoCastCalamityIds.begin(), mAutoCastCalamityIds.end(), abilityId);
     if (it != mAutoCastCalamityIds.end()) mAutoCastCalamityIds.erase(it);
+    for (auto h = mAutoCastHandlers.begin(); h != mAutoCastHandlers.end(); ++h)
+        if (*h != nullptr && (*h)->GetAbilityId() == abilityId) {
+            mAutoCastHandlers.erase(h);
+            break;
+        }
 }

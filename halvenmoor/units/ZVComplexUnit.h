@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "corvane/graphics/GETransformation.h"
 #include "corvane/graphics/GEVector.h"
 #include "corvane/util/UMemoryPool.h"
+#include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/simulation/ZVPForceObject.h"
 #include "halvenmoor/units/ZVCombatState.h"
@@ -41,6 +43,7 @@ class ZVArchive;
 struct ZVUnitBehaviorEntry;
 class ZVBehaviorState;
 class ZVGroup;
+class ZVTechTreeNode;
 
 // A counted reference to a full unit: setting it references the new target
 // and releases the old one.
@@ -290,6 +293,42 @@ public:
     // Factor of the timed damage status (zone type 27), 1 until the
     // civilisation powers supply it.
     static inline float sDamageStatusFactor = 1.0f;
+
+    // ---- production queue and auto-cast ----
+    // Every item is a node of the owner's tech tree. Queueing pays (when
+    // asked) and records what was taken, so that a cancel refunds exactly
+    // that; a technology that is not repeatable closes its node while it
+    // waits. The unit class counts the current item down and completes it.
+    void QueueProductionItem(int32_t nodeId, bool atFront, bool pay);
+    // Starts the first startable entry; unstartable ones in front of it are
+    // refunded and dropped.
+    void StartNextProductionItem();
+    // Switches the current item (kzvNoProduction stops).
+    void SetProductionItem(int32_t nodeId);
+    int32_t GetProductionTime(const ZVTechTreeNode& node) const;
+    // The share of the current item done, for the unit panel.
+    float GetProductionDoneFraction() const;
+    int32_t GetBuildQueueItem(size_t index) const { return int32_t(mProductionQueue[index].mItemId); }
+    bool IsInProductionQueue(int32_t nodeId) const;
+    // Refunds and drops every queued entry; the current item stays.
+    void CancelProductionQueue();
+    // Refunds and stops the current item of a production building.
+    void CancelCurrentProductionItem();
+    void CancelQueuedItemsOfTechnology(int32_t technologyId, bool cancelMore, bool refund);
+    // The current item makes a unit that cannot be made yet: the first
+    // queued item that makes none goes first (timeLeft becomes 0).
+    void LetQueuedItemGoFirst(int32_t* timeLeft);
+    void ReplaceProductionItemId(int32_t oldId, int32_t newId);
+    // The cost factor of an item at this unit.
+    float GetProductionCostFactor(const ZVTechTreeNode& node) const;
+    // The owner's tech-tree node of an id, or null.
+    ZVTechTreeNode* FindOwnerNode(int32_t nodeId) const;
+    // Ids 1074 and 1451 name the same technology.
+    static bool IsSameTechnology(int32_t a, int32_t b);
+    void EnableAutoCast(int32_t abilityId);
+    bool IsAutoCastEnabled(int32_t abilityId) const;
+    void RestoreSurgeonAutoCast();
+    std::vector<std::unique_ptr<ZVAutoCastHandlerBase>> mAutoCastHandlers;
 
     // ---- attributes ----
     // 0 while halted or immobilised (or a packed mobile building); else the
