@@ -110,6 +110,8 @@ struct ZVSavedUnitRefs {
     uint32_t mProducedUnit = krtsNoUnitID, mLastWorkTarget = krtsNoUnitID, mWorkTarget = krtsNoUnitID;
     uint32_t mRefL = krtsNoUnitID;
     std::vector<uint32_t> mBuilderQueue, mCargo, mAttachedUnits, mFollowers, mUnitRefListB;
+    uint32_t mBlockingUnit = krtsNoUnitID;
+    std::vector<uint32_t> mContacts;
     // Set by the load; the ids stay until FinishLoad, because the units
     // repaired later check their two-sided relations against them.
     bool mPending = false;
@@ -120,6 +122,10 @@ struct ZVSavedUnitRefs {
 using ZVUnitLookup = ZVComplexUnit* (*)(uint32_t id, void* context);
 
 inline constexpr int32_t kzvNoProduction = 100000;
+// The version of the record the game writes: 2.23 adds the combat block,
+// 2.24 the movement block (contacts, push, blocking unit, reached flag).
+inline constexpr uint32_t kzvUnitRecordMajor = 2;
+inline constexpr uint32_t kzvUnitRecordMinor = 24;
 inline constexpr uint32_t kzvUnitEventCount = 170;
 inline constexpr uint32_t kzvStatusBitCount = 29;
 inline constexpr uint32_t kzvMaxSavedUnitList = 10000;
@@ -487,6 +493,8 @@ public:
 
     // ---- saved record ----
     long VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor);
+    // The movement block of the record (from 2.24).
+    void VisitMovement(ZVArchive& a, ZVSavedUnitRefs& saved);
     // The own record, after the simple unit's.
     long SaveRecord(uint32_t major, uint32_t minor, std::vector<uint8_t>& out);
     long LoadRecord(uint32_t major, uint32_t minor, const uint8_t* data, size_t size, size_t* consumed = nullptr);
@@ -627,7 +635,7 @@ public:
 
     // Movement and collision state.
     ZVPForceSet mForceObjects;
-    std::deque<ZVComplexUnit*> mContacts; // one reference each; rebuilt, not saved
+    std::deque<ZVComplexUnit*> mContacts; // one reference each; saved in order from 2.24
     ZVUnitRef mBlockingUnit;
     float mCollisionPush[2] = {0.0f, 0.0f};
     // Coll Resolut Cnt when the unit last changed tile.
