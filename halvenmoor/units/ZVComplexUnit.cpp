@@ -2339,6 +2339,11 @@ bool LineOfFire(const ZVComplexUnit& shooter, int32_t node, const ZVComplexUnit&
 
 void ZVComplexUnit::SetLineOfFireTest(LineOfFireTest test) { gLineOfFire = test; }
 
+bool ZVComplexUnit::HasLineOfFire(const ZVComplexUnit& shooter, int32_t node, const ZVComplexUnit& target)
+{
+    return LineOfFire(shooter, node, target);
+}
+
 bool ZVComplexUnit::IsInAttackRange(const ZVComplexUnit& target, bool stopAtFirstMiss)
 {
     const float r = GetRange();

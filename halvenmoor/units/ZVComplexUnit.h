@@ -379,6 +379,7 @@ public:
     // their test.
     using LineOfFireTest = bool (*)(const ZVComplexUnit& shooter, int32_t node, const ZVComplexUnit& target);
     static void SetLineOfFireTest(LineOfFireTest test);
+    static bool HasLineOfFire(const ZVComplexUnit& shooter, int32_t node, const ZVComplexUnit& target);
 
     // ---- queries ----
     // Whether the unit lets another (or anybody, for null) pass its tiles.
