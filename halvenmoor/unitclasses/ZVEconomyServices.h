@@ -69,7 +69,8 @@ struct ZVEconomyServices {
                            bool hasRallyPoint, GETransformation& out) = nullptr;
     // The producer's rally orders take the new unit.
     void (*mApplyRallyGoals)(ZVComplexUnit& producer, ZVComplexUnit& unit) = nullptr;
-    // The next item of the producer's queue starts (the queue's own step).
+    // The next item of the producer's queue starts (without the hook: the
+    // unit's own queue step when nothing is in production).
     void (*mProcessProductionQueue)(ZVComplexUnit& producer) = nullptr;
     // Replaces a unit by a new one of another class for a player, carrying
     // its state over; the new unit, or null.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
@@ -195,7 +196,12 @@ void ZVUnitClass::UpdateProducingBuilding(ZVComplexUnit& u, uint32_t tickMs)
     }
     AdvanceSelfConstruction(u, tickMs);
     if (u.mConstructionComplete != 0 && mCompletedClass == nullptr) {
-        if (u.mProductionTimeLeft == 0 && es.mProcessProductionQueue != nullptr) es.mProcessProductionQueue(u);
+        if (u.mProductionTimeLeft == 0) {
+            if (es.mProcessProductionQueue != nullptr)
+                es.mProcessProductionQueue(u);
+            else if (u.mProductionItemId == kzvNoProduction && !u.mProductionQueue.empty())
+                u.StartNextProductionItem();
+        }
         HealCarriedUnits(u, tickMs);
         if (RegenerationAmount(u) > 0 && (u.GetStateCode() == kStateIdle || IsBuilding())) RegenerateHitPoints(u, tickMs);
         RegenerateMana(u, tickMs);
@@ -289,7 +295,7 @@ uint32_t ZVUnitClass::ProduceUnit(ZVComplexUnit& producer, ZVUnitClass& produced
             goal->GetTargetPoint(rally);
             hasRally = true;
         } else if (goal->GetType() == kzvGoalAttackUnit) {
-            if (ZVComplexUnit* target = goal->GetWorkTarget()) {
+            if (ZVComplexUnit* target = static_cast<ZVUGAttackUnit*>(goal)->GetTarget()) {
                 target->GetPosition(rally);
                 hasRally = true;
             }
@@ -342,7 +348,7 @@ void ZVUnitClass::ApplyRallyGoals(ZVComplexUnit& producer, ZVComplexUnit& unit)
                 n = new ZVUGLocation(to, false, false, false, 0.0f, false, 0, false, false, false);
             }
             if (n->GetType() == kzvGoalAttackUnit) {
-                const ZVComplexUnit* target = n->GetWorkTarget();
+                const ZVComplexUnit* target = static_cast<ZVUGAttackUnit*>(n)->GetTarget();
                 if (target != nullptr && target->mHitPoints <= 0 && target->mResourceType != 0) {
                     GE3DPoint at;
                     target->GetPosition(at);

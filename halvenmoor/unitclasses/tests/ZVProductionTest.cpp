@@ -305,13 +305,13 @@ TEST_F(ProductionTest, TheEconomyBlockIsSavedAndABadOneRefused)
     mBuilding->mEconomy.mStockCount = 2;
     mBuilding->mEconomy.mFirstHitMark = 1;
     std::vector<uint8_t> bytes;
-    ASSERT_EQ(mBuilding->SaveRecord(2, 24, bytes), 0);
+    ASSERT_EQ(mBuilding->SaveRecord(2, 25, bytes), 0);
     std::vector<uint8_t> older;
-    ASSERT_EQ(mBuilding->SaveRecord(2, 23, older), 0);
+    ASSERT_EQ(mBuilding->SaveRecord(2, 24, older), 0);
     EXPECT_EQ(bytes.size(), older.size() + 26);
 
     ZVComplexUnit* loaded = ZVComplexUnit::CreateBlank();
-    ASSERT_EQ(loaded->LoadRecord(2, 24, bytes.data(), bytes.size()), 0);
+    ASSERT_EQ(loaded->LoadRecord(2, 25, bytes.data(), bytes.size()), 0);
     EXPECT_EQ(loaded->mEconomy.mGateDirection, 3);
     EXPECT_EQ(loaded->mEconomy.mOpenFraction, 0.5f);
     EXPECT_EQ(loaded->mEconomy.mStockCount, 2);
@@ -322,9 +322,9 @@ TEST_F(ProductionTest, TheEconomyBlockIsSavedAndABadOneRefused)
     // A direction of 5 is no gate line.
     mBuilding->mEconomy.mGateDirection = 5;
     std::vector<uint8_t> badBytes;
-    ASSERT_EQ(mBuilding->SaveRecord(2, 24, badBytes), 0);
+    ASSERT_EQ(mBuilding->SaveRecord(2, 25, badBytes), 0);
     ZVComplexUnit* bad = ZVComplexUnit::CreateBlank();
-    EXPECT_NE(bad->LoadRecord(2, 24, badBytes.data(), badBytes.size()), 0);
+    EXPECT_NE(bad->LoadRecord(2, 25, badBytes.data(), badBytes.size()), 0);
     bad->ReleaseReference();
 }
 
