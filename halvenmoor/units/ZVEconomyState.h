@@ -16,8 +16,8 @@ struct ZVEconomyState {
     int32_t mStockCount = 0;
     int32_t mStockTimer = 0;
     // A gate part: the direction of its line (1 to 4, 0 none) and how far
-    // its door is open (0 closed to 1 open); a wall segment: the corner
-    // pieces it shows.
+    // its door is open (0 closed to 1 open); a wall segment: which of its
+    // corners it shows.
     int32_t mGateDirection = 0;
     float mOpenFraction = 0.0f;
     uint32_t mWallCornerMask = 0xFFFFFFFFu;

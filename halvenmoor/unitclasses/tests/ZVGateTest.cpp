@@ -109,7 +109,7 @@ TEST_F(GateTest, AGoodGateChainsItsPartsAndTakesTheWeakestWallsShare)
     ASSERT_EQ(gEconomy.mCreated.size(), 5u);
     EXPECT_EQ(gEconomy.mReplaced, walls);
     ZVComplexUnit* const* p = gEconomy.mCreated.data();
-    // Part 4 is the root; the chain runs 4 -> 0 -> 3 -> 1 -> 2.
+    // The gate unit at index 4 is the root; the chain runs 4 -> 0 -> 3 -> 1 -> 2.
     EXPECT_EQ(p[4]->mLinkedParent.Get(), nullptr);
     EXPECT_EQ(p[4]->mLinkedChild.Get(), p[0]);
     EXPECT_EQ(p[0]->mLinkedChild.Get(), p[3]);
