@@ -60,7 +60,7 @@ struct ZVEconomyServices {
     // Creates a unit of the class at the transformation for the owner,
     // queued for the world's insertion (the world's queue and the owner's
     // pending list hold it; the caller takes no reference); null when it
-    // cannot.
+    // cannot. Without the hook the unit is placed for its owner at once.
     ZVComplexUnit* (*mCreateUnit)(ZVUnitClass& unitClass, const GETransformation& where, RTSPlayer* owner,
                                   ZVComplexUnit* hint) = nullptr;
     // A spot for a produced unit beside its producer (or on the shore for

@@ -6,6 +6,7 @@
 
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
@@ -63,8 +64,11 @@ int32_t RegenerationAmount(const ZVComplexUnit& u)
 
 ZVComplexUnit* CreateFor(ZVUnitClass& c, const GETransformation& where, RTSPlayer* owner, ZVComplexUnit* hint)
 {
-    const auto hook = ZVGetEconomyServices().mCreateUnit;
-    return hook != nullptr ? hook(c, where, owner, hint) : nullptr;
+    if (const auto hook = ZVGetEconomyServices().mCreateUnit) return hook(c, where, owner, hint);
+    // Without the world's hook the unit goes straight to its owner and the map.
+    GE3DPoint at;
+    where.GetPosition(at);
+    return ZVUUPlaceNewUnit(c, at, where.GetYaw(), owner);
 }
 
 } // namespace
