@@ -103,6 +103,16 @@ float ZVUCBuilding::GetFacingTowardsMapCentre(const ZVUnitClass& c, int32_t x, i
     return c.SnapPlacementAngle(UMArcTan2(-vx, vy));
 }
 
+void ZVUCBuilding::InitializeNewBuilding(ZVComplexUnit& u)
+{
+    u.mConstructionComplete = 0;
+    const ZVUnitClass* c = u.GetClass();
+    if (c == nullptr) return;
+    u.mResourceType = c->mResourceType;
+    if (c->mResourceType != 0) u.mResourceAmount = c->mResourceAmount;
+    u.mCombat.mHealTimer = 1000;
+}
+
 bool ZVUCBuilding::AcquireTarget(ZVComplexUnit& u, ZVUnitGoal* goal)
 {
     if (u.mConstructionComplete == 0) return false;
@@ -468,6 +478,17 @@ bool InSpecialSet(const U& u)
 }
 
 } // namespace
+
+bool ZVUCGate::IsPassableGatePart(const ZVComplexUnit& part)
+{
+    const U* parent = part.mLinkedParent.Get();
+    const bool endPost = part.mLinkedChild.Get() != nullptr &&
+                         (parent == nullptr || parent->mLinkedParent.Get() == nullptr);
+    if (endPost) return false;
+    const U* last = &part;
+    for (int guard = 0; last->mLinkedChild.Get() != nullptr && guard < 8; ++guard) last = last->mLinkedChild.Get();
+    return last->GetStateCode() != kStateClosed;
+}
 
 bool ZVUCGate::IsUnitInOpeningRange(const ZVComplexUnit& part)
 {

@@ -189,6 +189,9 @@ public:
     // the map's centre (the map's width given), snapped.
     static float GetFacingTowardsMapCentre(const ZVUnitClass& unitClass, int32_t tileX, int32_t tileY,
                                            uint32_t mapWidth);
+    // A new building: unfinished, with the class's starting resource and
+    // its regeneration timer at 1000 ms.
+    static void InitializeNewBuilding(ZVComplexUnit& unit);
     // An unfinished building acquires nothing.
     bool AcquireTarget(ZVComplexUnit& unit, ZVUnitGoal* goal) override;
     void EnterState(ZVComplexUnit& unit) override;
@@ -238,6 +241,9 @@ public:
     // The parts of the gate addressed by its middle unit (0 to 4; null
     // when missing).
     static ZVComplexUnit* GetPart(ZVComplexUnit& middle, int32_t part);
+    // End posts never let units pass; a door part does unless its gate is
+    // closed.
+    static bool IsPassableGatePart(const ZVComplexUnit& part);
     static bool IsUnitInOpeningRange(const ZVComplexUnit& part);
     static bool IsSpecialUnitInOpeningRange(const ZVComplexUnit& part);
     static ConditionTest GetGateConditionTest(uint32_t code);

@@ -126,6 +126,13 @@ TEST_F(GateTest, AGoodGateChainsItsPartsAndTakesTheWeakestWallsShare)
     EXPECT_EQ(p[0]->mEconomy.mWallCornerMask, ~48u);
     EXPECT_EQ(p[4]->mEconomy.mWallCornerMask, ~12288u);
     EXPECT_FLOAT_EQ(p[4]->mLocation.GetZ(), p[0]->mLocation.GetZ());
+    // The posts never let units through; the doors do once the gate opens.
+    for (int32_t i = 0; i < 5; ++i) EXPECT_FALSE(ZVUCGate::IsPassableGatePart(*p[i])) << i;
+    p[2]->SetState(15002);
+    mGate->EnterState(*p[2]);
+    EXPECT_FALSE(ZVUCGate::IsPassableGatePart(*p[4]));
+    EXPECT_FALSE(ZVUCGate::IsPassableGatePart(*p[0]));
+    for (int32_t i : {1, 2, 3}) EXPECT_TRUE(ZVUCGate::IsPassableGatePart(*p[i])) << i;
 }
 
 TEST_F(GateTest, AFriendOpensTheGateAndAnEnemyOutsideTheSpecialSetNever)

@@ -285,6 +285,18 @@ TEST_F(ProductionTest, ReleasedUnitsTakeTheProducersRallyGoals)
     EXPECT_EQ(spearman->GetFrontGoal(0)->GetType(), kzvGoalLocation);
 }
 
+TEST_F(ProductionTest, ANewBuildingStartsUnfinishedWithItsClasssResource)
+{
+    mBarracks->mResourceType = 3;
+    mBarracks->mResourceAmount = 250;
+    ZVComplexUnit* site = Make(mBarracks, 4, 4, 0);
+    ZVUCBuilding::InitializeNewBuilding(*site);
+    EXPECT_EQ(site->mConstructionComplete, 0);
+    EXPECT_EQ(site->mResourceType, 3);
+    EXPECT_EQ(site->mResourceAmount, 250);
+    EXPECT_EQ(site->mCombat.mHealTimer, 1000);
+}
+
 TEST_F(ProductionTest, BoardingFollowsTheClassesPermissionBytes)
 {
     ZVUnitClass* ship = MakeRegistered(90, 18, 100);
