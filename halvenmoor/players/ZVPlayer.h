@@ -390,6 +390,14 @@ public:
     uint8_t mQuickCompletion = 0;
     bool mLocal = false;
     bool mHuman = true;
+    // Production: the special units (class category 27) queued or being
+    // made and their limit, the switch that makes every item take one unit
+    // of work, and the unit working on the current advance (kept for the
+    // local player; its id, none when 0).
+    int32_t mQueuedSpecialUnits = 0;
+    int32_t mSpecialUnitLimit = 1;
+    uint8_t mInstantBuild = 0;
+    uint32_t mAdvanceSiteId = 0;
 
 private:
     // The air-traffic controls, the selection and the ten hot-key groups.

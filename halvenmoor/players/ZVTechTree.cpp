@@ -592,6 +592,15 @@ void ZVTechTreeNode::SetMayQueue(bool flag)
         if (IsAdvanceKind(entry.second->Data().mKind)) entry.second->mMayQueue = value;
 }
 
+void ZVTechTreeNode::SetAvailable(bool flag)
+{
+    const uint8_t value = flag ? 1 : 0;
+    mAvailable = value;
+    if (!IsAdvanceKind(Data().mKind) || mTree == nullptr || mEpoch < 0 || mEpoch >= kzvttidEpochAll) return;
+    for (auto& entry : mTree->mEpochs[mEpoch].mNodes)
+        if (IsAdvanceKind(entry.second->Data().mKind)) entry.second->mAvailable = value;
+}
+
 void ZVTechTreeNode::OnPrerequisiteMet(int32_t id)
 {
     if (mAvailable || mTree == nullptr) return;

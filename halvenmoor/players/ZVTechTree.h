@@ -116,6 +116,12 @@ public:
     void SetScenEditorObsoleted(bool flag, bool recursive);
     void ResetToAvailable();
     void SetMayQueue(bool flag);
+    // Sets the available byte; an advance (kind 2 or 12) sets it on every
+    // advance of its epoch, so that one queued advance closes the others.
+    void SetAvailable(bool flag);
+    // Whether an item of the node may start now (a queued item's node is
+    // closed, so the available byte is not asked).
+    bool IsStartable() const { return mData != nullptr && PassesResearchTests(); }
     void OnPrerequisiteMet(int32_t id);
     int32_t GetCivPosition(int32_t civilisation) const;
     void GetAlternativesFor(int32_t civilisation, std::vector<int32_t>& ids) const;

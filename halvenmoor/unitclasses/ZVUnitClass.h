@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/graphics/GE3DPoint.h"
 #include "corvane/util/UReferenceCounter.h"
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/shell/ZVUnitTables.h"
@@ -149,6 +150,8 @@ public:
     virtual bool LevelsGroundOnPlacement() const { return false; }
     virtual bool IsBuilding() const { return false; }
     virtual bool IsPassablePart() const { return false; }
+    // The facing a new unit of the class is placed with (slot 4).
+    virtual float SnapPlacementAngle(float angle) const { return angle; }
     // Links the unit into the unit list of its tile (and unlinks it).
     virtual void AddToTile(ZVUnit& unit);
     virtual void RemoveFromTile(ZVUnit& unit);
@@ -221,6 +224,19 @@ public:
     // factor is 0 or below.
     static int32_t ComputeHitDamage(float factor, float attack, float armour, float elevation);
 
+    // ---- projectiles ----
+    // Moves an aim point by up to the scatter radius in x and y (up to ten
+    // draws of the lock-step generator): the first draw on a tile of the map
+    // is taken at the terrain's height (at least 0); a point off the map
+    // (negative coordinates included) is never taken. True when one was.
+    static bool ScatterAimPoint(GE3DPoint& aim, int32_t radius);
+    // Whether a flying projectile of a class, fired by the launcher (null:
+    // none), may run into a unit: enemies (or anybody for an indiscriminate
+    // launcher) that are alive and no projectiles; buildings only for a
+    // scattering launcher, a bomb or the siege projectiles.
+    static bool CanProjectileHit(const ZVUnitClass& projectile, const ZVComplexUnit* launcher, const ZVComplexUnit& unit,
+                                 bool launcherScatters);
+
     // ---- animation stepping and attack timing ----
     // Steps the unit's animation by a tick length (ms) over the descriptor's
     // animation table: looping, holding the last frame, switching to the
@@ -281,6 +297,39 @@ public:
     void UpdateLandUnit(ZVComplexUnit& unit, uint32_t tickMs);
     // The weapon's cooldown runs down by the tick, not below 0.
     static void CountDownCooldown(ZVComplexUnit& unit, uint32_t tickMs);
+
+    // ---- building production, construction and repair ----
+    // The per-tick work of a building that produces: the item in production
+    // counts down and finishes (a unit is released, a technology
+    // researched), the building builds itself, and a finished building keeps
+    // its queue, garrison, regeneration and rot countdown going.
+    void UpdateProducingBuilding(ZVComplexUnit& unit, uint32_t tickMs);
+    // The per-tick work of a building without a production step.
+    void UpdateBuilding(ZVComplexUnit& unit, uint32_t tickMs);
+    // A unit whose stats make it build itself adds its own construction.
+    void AdvanceSelfConstruction(ZVComplexUnit& unit, uint32_t tickMs);
+    // One work step of a builder or repairer on a target: the target gains
+    // amount hit points (paid by the builder's owner when paying), and the
+    // builder's estimate and work cooldown are set.
+    static void BuildOrRepairStep(ZVComplexUnit& builder, ZVComplexUnit& target, int32_t amount, bool paying);
+    // The work cooldown runs down by the tick (1 when 0); the value taken.
+    static int32_t CountDownWorkCooldown(ZVComplexUnit& unit, uint32_t tickMs);
+    // The rot countdown of a unit in "UnitRotting", copied along its chain.
+    static void CountDownRotting(ZVComplexUnit& unit, uint32_t tickMs);
+    // Releases a produced unit of the class from the producer: 0 when it was
+    // made, else the milliseconds after which to try again.
+    uint32_t ProduceUnit(ZVComplexUnit& producer, ZVUnitClass& produced, bool collectBlockers, bool checkPopulation);
+    // The producer's rally queue for a produced class (1, or 2 for units of
+    // type 16 from producers other than class 65).
+    static uint32_t GetRallyQueue(const ZVComplexUnit& producer, const ZVUnitClass& produced);
+    // Hands the producer's rally goals on to a released unit, adapted to
+    // what it can do: goals it may start are copied, a build or repair goal
+    // queues its building, others become a move to their target point; an
+    // attack on a carcass becomes a move there. The unit then enters its
+    // goal's state, or Idle.
+    static void ApplyRallyGoals(ZVComplexUnit& producer, ZVComplexUnit& unit);
+    // Which containers units of the class may board.
+    bool CanBoard(const ZVUnitClass& container) const;
 
     // ---- regeneration, garrison healing and conversion (per tick) ----
     virtual void RegenerateHitPoints(ZVComplexUnit& unit, uint32_t tickMs);

@@ -281,6 +281,10 @@ void ZVUnitClass::ResolveAttack(ZVComplexUnit& unit, int32_t calamityId)
     const ZVWeaponServices& w = ZVGetWeaponServices();
     ZVCombatServices& cs = ZVGetCombatServices();
     const uint32_t nodes = w.mGetLaunchNodeCount != nullptr ? w.mGetLaunchNodeCount(unit) : 0;
+    // The index was wrapped by the count of the animation that fired last;
+    // the current animation may have fewer launch nodes.
+    if (nodes > 0 && uint32_t(unit.mCombat.mLaunchNodeIndex) >= nodes)
+        unit.mCombat.mLaunchNodeIndex = int32_t(uint32_t(unit.mCombat.mLaunchNodeIndex) % nodes);
     const int32_t givenCalamity = calamityId;
     ZVUnitClass* projectile = nullptr;
     if (unit.mCombat.mAlternateWeapon != 0) {

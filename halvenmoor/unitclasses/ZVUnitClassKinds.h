@@ -4,7 +4,13 @@
 // the same size. ZVCreateUnitClass builds the kind of a record with the
 // movement model of its kind.
 
+#include <utility>
+#include <vector>
+
+#include "corvane/graphics/GETransformation.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+
+class RTSPlayer;
 
 // The eleven movement models, by number. They are made by the simulation's
 // start-up and looked up here; a model not made yet is null.
@@ -98,6 +104,21 @@ public:
     ZVUCAirplane(const ZVTableRecord& record, ZVPhysicsModel* model, const ZVUnitClassSources& sources)
         : ZVUnitClass(true, record, model, sources) {}
     ZV_KIND_NAME(ZVUCAirplane)
+
+    // The airplane's own states (a landing request); others are the base's.
+    void EnterState(ZVComplexUnit& unit) override;
+    // Draws cargo (class id, weight) with the lock-step generator until the
+    // lightest candidate no longer fits. A candidate of weight 0 or less
+    // ends the choice at once, and at most 1,000 draws are made.
+    static std::vector<int32_t> ChooseCargo(const std::vector<std::pair<int32_t, int32_t>>& candidates,
+                                            int32_t capacity);
+    // The unit's cargo from its payload class's related classes: the list
+    // of class ids, whose length becomes its ammunition.
+    std::vector<int32_t> ChooseCargo(ZVComplexUnit& unit, const ZVUnitClass& payload, int32_t capacity) const;
+    static constexpr uint32_t kMaxCargoDraws = 1000;
+    // The turning radius: speed over turn rate, rounded up to a whole
+    // number; 0 for a unit that cannot turn (turn rate 0 or below).
+    static float GetTurningRadius(float speed, float turnRate);
 };
 
 class ZVUCAirAnimal : public ZVUCAirplane {
@@ -161,13 +182,79 @@ public:
         return !mClassFlags.Test(29) && mId != 366 && mId != 1929 && mId != 1932 && mId != 1986;
     }
     int32_t GetObjectCategory() const override { return 1; }
+
+    // Walls and gates face 0; other buildings snap to a quarter turn.
+    float SnapPlacementAngle(float angle) const override;
+    // The facing of a new building of the class at a tile that looks toward
+    // the map's centre (the map's width given), snapped.
+    static float GetFacingTowardsMapCentre(const ZVUnitClass& unitClass, int32_t tileX, int32_t tileY,
+                                           uint32_t mapWidth);
+    // A new building: unfinished, with the class's starting resource and
+    // its regeneration timer at 1000 ms.
+    static void InitializeNewBuilding(ZVComplexUnit& unit);
+    // An unfinished building acquires nothing.
+    bool AcquireTarget(ZVComplexUnit& unit, ZVUnitGoal* goal) override;
+    void EnterState(ZVComplexUnit& unit) override;
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
+    // The first living, targetable building on the rings 1 to 19 around a
+    // tile, or null.
+    static ZVComplexUnit* FindSecondaryTarget(int32_t tileX, int32_t tileY);
+    // The airport: the aircraft launched next (damaged ones stay in), the
+    // clearance test (an aircraft gone from the hold loses its request) and
+    // the launch; the standing-order queue of an aircraft's role.
+    static bool SelectNextAirplaneToLaunch(ZVComplexUnit& unit);
+    static bool IsTakeoffClearanceGranted(ZVComplexUnit& unit);
+    static void LaunchAirplane(ZVComplexUnit& unit);
+    static uint32_t RoleQueue(const ZVComplexUnit& aircraft);
+    // The building kinds' behaviour conditions (null: the base table's).
+    static ConditionTest GetBuildingConditionTest(uint32_t code);
 };
 
 class ZVUCGate : public ZVUCBuilding {
 public:
     using ZVUCBuilding::ZVUCBuilding;
     ZV_KIND_NAME(ZVUCGate)
+
+    // The five tiles of a gate line through a centre tile in line order
+    // (directions 1 to 4; any other gives none).
+    static std::vector<std::pair<int32_t, int32_t>> CollectGateLineTiles(int32_t tileX, int32_t tileY,
+                                                                        int32_t direction);
+    // Whether the tiles are on the map, each with 0 or 2 raised corners,
+    // and their heights lie within 0.6.
+    static bool IsGateLineFlat(const std::vector<std::pair<int32_t, int32_t>>& tiles);
+    // The gate site test of a wall segment: exactly five finished, living
+    // segments of the class and of the segment's owner on a flat line.
+    static bool CanPlaceGateAlong(const ZVComplexUnit& unit, int32_t direction, int32_t wallClassId,
+                                  std::vector<ZVComplexUnit*>& out);
+    // A gate can be centred on the tile in the direction for the player:
+    // the tile's first living wall segment is the player's and its line
+    // passes the site test.
+    static bool CanPlaceGateAt(int32_t tileX, int32_t tileY, int32_t direction, const RTSPlayer* player);
+    // Replaces the five wall segments of the line by a gate of the node's
+    // class for the player. Every input is checked first (direction 1 to 4,
+    // a player of the world, a node of the player's tree that is available
+    // and names a gate class, five finished walls of that player on a flat
+    // line); nothing changes unless all pass. True when placed.
+    static bool PlaceGate(int32_t tileX, int32_t tileY, uint32_t playerNumber, int32_t nodeId, int32_t direction);
+    // The yaw of a part of a gate line; the animation kind it plays.
+    static int32_t OrientPart(GETransformation& transformation, int32_t direction, int32_t part);
+    // The parts of the gate addressed by its middle unit (0 to 4; null
+    // when missing).
+    static ZVComplexUnit* GetPart(ZVComplexUnit& middle, int32_t part);
+    // End posts never let units pass; a door part does unless its gate is
+    // closed.
+    static bool IsPassableGatePart(const ZVComplexUnit& part);
+    static bool IsUnitInOpeningRange(const ZVComplexUnit& part);
+    static bool IsSpecialUnitInOpeningRange(const ZVComplexUnit& part);
+    static ConditionTest GetGateConditionTest(uint32_t code);
+
+    void EnterState(ZVComplexUnit& unit) override;
+    void ReturnToIdle(ZVComplexUnit& unit) override;
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
 };
+
+// Installs the building and gate conditions for the behaviour scripts.
+void ZVRegisterBuildingConditions();
 
 class ZVUCMiningBuilding : public ZVUCBuilding {
 public:
@@ -262,6 +349,15 @@ public:
     ZVUCLandTransport(const ZVTableRecord& record, ZVMovementModelId model, const ZVUnitClassSources& sources)
         : ZVUCTransport(record, model, sources) {}
     ZV_KIND_NAME(ZVUCLandTransport)
+
+    // The tiles on the line between two tiles at a step (the from tile
+    // first, the to tile last).
+    static std::vector<std::pair<int32_t, int32_t>> CollectTilesOnLine(std::pair<int32_t, int32_t> from,
+                                                                      std::pair<int32_t, int32_t> to, float step);
+    // The entry of n line tiles where a transport and a passenger meet, each
+    // covering the way by its speed: always an entry of the list (the last
+    // when the passenger stands still, the first when neither moves).
+    static size_t GetRendezvousIndex(size_t n, float transportSpeed, float passengerSpeed);
 };
 
 class ZVUCHelicopterTransport : public ZVUCTransport {

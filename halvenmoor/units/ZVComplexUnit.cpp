@@ -112,6 +112,20 @@ void VisitIdList(ZVArchive& a, const char* name, const std::vector<ZVComplexUnit
     }
 }
 
+// The contacts in list order (the collision pass walks them in that order).
+void VisitIdDeque(ZVArchive& a, const char* name, const std::deque<ZVComplexUnit*>& list,
+                  std::vector<uint32_t>& saved)
+{
+    uint32_t count = uint32_t(list.size());
+    if (!a.Count(name, count, kzvMaxSavedUnitList, 4)) return;
+    if (a.IsReading()) saved.assign(count, krtsNoUnitID);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t id = a.IsReading() ? krtsNoUnitID : IdOf(list[i]);
+        a.U32(name, id);
+        if (a.IsReading()) saved[i] = id;
+    }
+}
+
 void VisitStatusBit(ZVArchive& a, const char* name, ZVFlagSet& flags, uint32_t bit)
 {
     uint8_t value = flags.Test(bit) ? 1 : 0;
@@ -306,6 +320,7 @@ void ZVComplexUnit::ResetOwned()
     mCustomName = nullptr;
     mModel = nullptr;
     mAutoCastCalamityIds.clear();
+    mAutoCastHandlers.clear();
 }
 
 void ZVComplexUnit::ReleaseList(std::vector<ZVComplexUnit*>& list)
@@ -338,6 +353,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
 {
     const ZVUnitClass* c = mClass;
     mCombat = ZVCombatState{};
+    mEconomy = ZVEconomyState{};
     mPathRequestCount = 0;
     mPathDelivered = 0;
     mProductionQueue.clear();
@@ -401,6 +417,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     ReleaseList(mFollowers);
     mFollowedUnit.Set(nullptr);
     mAutoCastCalamityIds.clear();
+    mAutoCastHandlers.clear();
     ReleaseList(mUnitRefListB);
     ReleaseContacts();
     mBlockingUnit.Set(nullptr);
@@ -1116,8 +1133,21 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     if (!reading || AtLeast(major, minor, 2, 15)) a.F32("Speed Factor E", mSpeedFactorE);    // 116
     if (!reading || AtLeast(major, minor, 2, 22)) VisitStatusBit(a, "Status 27", mFlags, 27); // 117
     if (AtLeast(major, minor, 2, 23)) mCombat.Visit(a);
+    if (AtLeast(major, minor, 2, 24)) VisitMovement(a, saved);
+    if (AtLeast(major, minor, 2, 25)) mEconomy.Visit(a);
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
+}
+
+void ZVComplexUnit::VisitMovement(ZVArchive& a, ZVSavedUnitRefs& saved)
+{
+    VisitIdDeque(a, "Contacts", mContacts, saved.mContacts);
+    VisitId(a, "Blocking Unit", mBlockingUnit, saved.mBlockingUnit);
+    a.F32("Collision Push", mCollisionPush[0]);
+    a.F32("Collision Push", mCollisionPush[1]);
+    a.F32("Tile Coll Resolut Cnt", mSavedCollisionResolutionCount);
+    a.U8("Reached Waypoint", mReachedWaypoint);
+    a.U8("Trample Flag", mTrampleFlag);
 }
 
 long ZVComplexUnit::SaveRecord(uint32_t major, uint32_t minor, std::vector<uint8_t>& out)
@@ -1231,6 +1261,10 @@ uint32_t ZVComplexUnit::GetChecksum(uint32_t mask) const
         ZVArchive a = ZVArchive::Summer(combat);
         const_cast<ZVCombatState&>(r.mCombat).Visit(a);
         sum += uint32_t(combat.GetTotalChecksum());
+        ESChecksum economy(false);
+        ZVArchive e = ZVArchive::Summer(economy);
+        const_cast<ZVEconomyState&>(r.mEconomy).Visit(e);
+        sum += uint32_t(economy.GetTotalChecksum());
     }
     if ((mask & 32) != 0)
         for (const auto& queue : r.mGoalQueues)
@@ -1243,7 +1277,7 @@ std::string ZVComplexUnit::DumpFields() const
 {
     ESChecksum sum(true);
     ZVArchive a = ZVArchive::Summer(sum);
-    const_cast<ZVComplexUnit*>(this)->VisitSaved(a, 2, 23);
+    const_cast<ZVComplexUnit*>(this)->VisitSaved(a, kzvUnitRecordMajor, kzvUnitRecordMinor);
     std::string text;
     char line[64];
     for (const ESChecksumEntry& entry : sum.GetEntries()) {
@@ -1320,6 +1354,22 @@ long ZVComplexUnit::RepairUnitPointers(ZVUnitLookup lookup, void* context)
             unit->Reference();
             mUnitRefListB.push_back(unit);
         }
+    mBlockingUnit.Set(find(saved.mBlockingUnit));
+    // Contacts are two-sided: a partner that does not list this unit back is
+    // dropped, and so is a second entry of one partner.
+    for (uint32_t id : saved.mContacts) {
+        ZVComplexUnit* unit = find(id);
+        if (unit == nullptr || unit == this) continue;
+        if (std::find(mContacts.begin(), mContacts.end(), unit) != mContacts.end()) continue;
+        const bool agrees =
+            unit->mSavedRefs.mPending
+                ? std::find(unit->mSavedRefs.mContacts.begin(), unit->mSavedRefs.mContacts.end(), myId) !=
+                      unit->mSavedRefs.mContacts.end()
+                : std::find(unit->mContacts.begin(), unit->mContacts.end(), this) != unit->mContacts.end();
+        if (!agrees) continue;
+        unit->Reference();
+        mContacts.push_back(unit);
+    }
 
     // Linked pair: kept when both sides agree and it closes no loop.
     if (ZVComplexUnit* child = find(saved.mLinkedChild); child != nullptr && child != this) {
@@ -1449,12 +1499,17 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
     if (ZVComplexUnit* holder = mHolder.Get()) holder->UnloadDeadCargoUnit(this);
     SetWorkTarget(nullptr);
     mLastWorkTarget.Set(nullptr);
-    if (!removed && !replaced) CancelProduction();
+    if (!removed && !replaced) {
+        CancelProductionQueue();
+        CancelCurrentProductionItem();
+        CancelProduction();
+    }
     StopAllGoals();
     SetFollowedUnit(nullptr);
     mSpeedLimitUnit.Set(nullptr);
     ReleaseList(mUnitRefListB);
     mAutoCastCalamityIds.clear();
+    mAutoCastHandlers.clear();
     mSpeedFactorA = mSpeedFactorB = mSpeedFactorC = mSpeedFactorD = 1.0f;
     mHitPoints = 0;
     mFlags.Clear(28);
@@ -1480,6 +1535,7 @@ void ZVComplexUnit::RemoveFromMap()
     mRefL.Set(nullptr);
     mProducedUnit.Set(nullptr);
     mAutoCastCalamityIds.clear();
+    mAutoCastHandlers.clear();
     Detach();
     mDisguised = 0;
     ReleaseList(mUnitRefListB);
@@ -2293,6 +2349,11 @@ bool LineOfFire(const ZVComplexUnit& shooter, int32_t node, const ZVComplexUnit&
 
 void ZVComplexUnit::SetLineOfFireTest(LineOfFireTest test) { gLineOfFire = test; }
 
+bool ZVComplexUnit::HasLineOfFire(const ZVComplexUnit& shooter, int32_t node, const ZVComplexUnit& target)
+{
+    return LineOfFire(shooter, node, target);
+}
+
 bool ZVComplexUnit::IsInAttackRange(const ZVComplexUnit& target, bool stopAtFirstMiss)
 {
     const float r = GetRange();
@@ -2355,4 +2416,9 @@ void ZVComplexUnit::DisableAutoCast(int32_t abilityId)
 {
     auto it = std::find(mAutoCastCalamityIds.begin(), mAutoCastCalamityIds.end(), abilityId);
     if (it != mAutoCastCalamityIds.end()) mAutoCastCalamityIds.erase(it);
+    for (auto h = mAutoCastHandlers.begin(); h != mAutoCastHandlers.end(); ++h)
+        if (*h != nullptr && (*h)->GetAbilityId() == abilityId) {
+            mAutoCastHandlers.erase(h);
+            break;
+        }
 }

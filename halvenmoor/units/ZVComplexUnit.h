@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,11 @@
 #include "corvane/graphics/GETransformation.h"
 #include "corvane/graphics/GEVector.h"
 #include "corvane/util/UMemoryPool.h"
+#include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/simulation/ZVPForceObject.h"
 #include "halvenmoor/units/ZVCombatState.h"
+#include "halvenmoor/units/ZVEconomyState.h"
 #include "halvenmoor/units/ZVFlagSet.h"
 #include "halvenmoor/units/ZVUnit.h"
 
@@ -41,6 +44,7 @@ class ZVArchive;
 struct ZVUnitBehaviorEntry;
 class ZVBehaviorState;
 class ZVGroup;
+class ZVTechTreeNode;
 
 // A counted reference to a full unit: setting it references the new target
 // and releases the old one.
@@ -107,6 +111,8 @@ struct ZVSavedUnitRefs {
     uint32_t mProducedUnit = krtsNoUnitID, mLastWorkTarget = krtsNoUnitID, mWorkTarget = krtsNoUnitID;
     uint32_t mRefL = krtsNoUnitID;
     std::vector<uint32_t> mBuilderQueue, mCargo, mAttachedUnits, mFollowers, mUnitRefListB;
+    uint32_t mBlockingUnit = krtsNoUnitID;
+    std::vector<uint32_t> mContacts;
     // Set by the load; the ids stay until FinishLoad, because the units
     // repaired later check their two-sided relations against them.
     bool mPending = false;
@@ -117,6 +123,11 @@ struct ZVSavedUnitRefs {
 using ZVUnitLookup = ZVComplexUnit* (*)(uint32_t id, void* context);
 
 inline constexpr int32_t kzvNoProduction = 100000;
+// The version of the record the game writes: 2.23 adds the combat block,
+// 2.24 the movement block (contacts, push, blocking unit, reached flag),
+// 2.25 the economy block (construction marks, stock, airport, gate).
+inline constexpr uint32_t kzvUnitRecordMajor = 2;
+inline constexpr uint32_t kzvUnitRecordMinor = 25;
 inline constexpr uint32_t kzvUnitEventCount = 170;
 inline constexpr uint32_t kzvStatusBitCount = 29;
 inline constexpr uint32_t kzvMaxSavedUnitList = 10000;
@@ -291,6 +302,42 @@ public:
     // civilisation powers supply it.
     static inline float sDamageStatusFactor = 1.0f;
 
+    // ---- production queue and auto-cast ----
+    // Every item is a node of the owner's tech tree. Queueing pays (when
+    // asked) and records what was taken, so that a cancel refunds exactly
+    // that; a technology that is not repeatable closes its node while it
+    // waits. The unit class counts the current item down and completes it.
+    void QueueProductionItem(int32_t nodeId, bool atFront, bool pay);
+    // Starts the first startable entry; unstartable ones in front of it are
+    // refunded and dropped.
+    void StartNextProductionItem();
+    // Switches the current item (kzvNoProduction stops).
+    void SetProductionItem(int32_t nodeId);
+    int32_t GetProductionTime(const ZVTechTreeNode& node) const;
+    // The share of the current item done, for the unit panel.
+    float GetProductionDoneFraction() const;
+    int32_t GetBuildQueueItem(size_t index) const { return int32_t(mProductionQueue[index].mItemId); }
+    bool IsInProductionQueue(int32_t nodeId) const;
+    // Refunds and drops every queued entry; the current item stays.
+    void CancelProductionQueue();
+    // Refunds and stops the current item of a production building.
+    void CancelCurrentProductionItem();
+    void CancelQueuedItemsOfTechnology(int32_t technologyId, bool cancelMore, bool refund);
+    // The current item makes a unit that cannot be made yet: the first
+    // queued item that makes none goes first (timeLeft becomes 0).
+    void LetQueuedItemGoFirst(int32_t* timeLeft);
+    void ReplaceProductionItemId(int32_t oldId, int32_t newId);
+    // The cost factor of an item at this unit.
+    float GetProductionCostFactor(const ZVTechTreeNode& node) const;
+    // The owner's tech-tree node of an id, or null.
+    ZVTechTreeNode* FindOwnerNode(int32_t nodeId) const;
+    // Ids 1074 and 1451 name the same technology.
+    static bool IsSameTechnology(int32_t a, int32_t b);
+    void EnableAutoCast(int32_t abilityId);
+    bool IsAutoCastEnabled(int32_t abilityId) const;
+    void RestoreSurgeonAutoCast();
+    std::vector<std::unique_ptr<ZVAutoCastHandlerBase>> mAutoCastHandlers;
+
     // ---- attributes ----
     // 0 while halted or immobilised (or a packed mobile building); else the
     // base speed times the five speed factors, kept up by a boost, capped by
@@ -334,6 +381,7 @@ public:
     // their test.
     using LineOfFireTest = bool (*)(const ZVComplexUnit& shooter, int32_t node, const ZVComplexUnit& target);
     static void SetLineOfFireTest(LineOfFireTest test);
+    static bool HasLineOfFire(const ZVComplexUnit& shooter, int32_t node, const ZVComplexUnit& target);
 
     // ---- queries ----
     // Whether the unit lets another (or anybody, for null) pass its tiles.
@@ -448,6 +496,8 @@ public:
 
     // ---- saved record ----
     long VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor);
+    // The movement block of the record (from 2.24).
+    void VisitMovement(ZVArchive& a, ZVSavedUnitRefs& saved);
     // The own record, after the simple unit's.
     long SaveRecord(uint32_t major, uint32_t minor, std::vector<uint8_t>& out);
     long LoadRecord(uint32_t major, uint32_t minor, const uint8_t* data, size_t size, size_t* consumed = nullptr);
@@ -585,10 +635,12 @@ public:
 
     // Weapon timers, damage switches and counters (saved from 2.23).
     ZVCombatState mCombat;
+    // Construction, stock, airport and gate state (saved from 2.25).
+    ZVEconomyState mEconomy;
 
     // Movement and collision state.
     ZVPForceSet mForceObjects;
-    std::deque<ZVComplexUnit*> mContacts; // one reference each; rebuilt, not saved
+    std::deque<ZVComplexUnit*> mContacts; // one reference each; saved in order from 2.24
     ZVUnitRef mBlockingUnit;
     float mCollisionPush[2] = {0.0f, 0.0f};
     // Coll Resolut Cnt when the unit last changed tile.

@@ -248,10 +248,10 @@ namespace {
 
 // Saves every unit through its file record, loads each into a blank unit
 // with the same id, class and owner, repairs and finishes them.
-std::vector<ZVComplexUnit*> SaveAndReload(const std::vector<ZVComplexUnit*>& units)
+std::vector<ZVComplexUnit*> SaveAndReload(const std::vector<ZVComplexUnit*>& units, uint32_t minor = 22)
 {
     FSMemoryFile file;
-    for (ZVComplexUnit* u : units) EXPECT_EQ(u->Save(2, 22, file), 0);
+    for (ZVComplexUnit* u : units) EXPECT_EQ(u->Save(2, minor, file), 0);
     file.SetPosition(0, 0, false);
     std::vector<ZVComplexUnit*> loaded;
     std::map<uint32_t, ZVComplexUnit*> byId;
@@ -260,7 +260,7 @@ std::vector<ZVComplexUnit*> SaveAndReload(const std::vector<ZVComplexUnit*>& uni
         ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
         blank->Initialize(units[i]->mClass, GETransformation(), units[i]->GetOwner(), 1);
         blank->ResetFields(1, false);
-        EXPECT_EQ(blank->Load(2, 22, file), 0) << i;
+        EXPECT_EQ(blank->Load(2, minor, file), 0) << i;
         byId[blank->GetID()] = blank;
         loaded.push_back(blank);
     }
@@ -1153,4 +1153,57 @@ TEST_F(FullUnits, PromotionAtTheThresholdOnce)
     ZVComplexUnit::sPromotionHitPointFactor = 1.0f;
     ZVComplexUnit::sPromotionScaleFactor = 1.0f;
     u->ReleaseReference();
+}
+
+TEST_F(FullUnits, MovementBlockKeepsContactOrderAndDropsOneSidedContacts)
+{
+    std::vector<ZVComplexUnit*> units;
+    for (uint32_t i = 0; i < 4; ++i) {
+        units.push_back(Make(mSoldier, float(i), 0, 0, i + 1));
+        units.back()->mWordBM = 0; // a load raises the negative start value to 0
+    }
+    // Contacts both ways, in an order the tiles would not rebuild.
+    for (uint32_t i : {3u, 1u, 2u}) {
+        units[0]->AddContact(units[i]);
+        units[i]->AddContact(units[0]);
+    }
+    units[1]->SetBlockingUnit(units[2]);
+    units[1]->mCollisionPush[0] = 0.25f;
+    units[1]->mCollisionPush[1] = -1.5f;
+    units[1]->mSavedCollisionResolutionCount = 3.0f;
+    units[1]->mReachedWaypoint = 1;
+    units[1]->mTrampleFlag = 1;
+    // A crafted one-sided contact: unit 3 lists unit 2, which does not.
+    units[3]->AddContact(units[2]);
+
+    std::vector<ZVComplexUnit*> loaded = SaveAndReload(units, kzvUnitRecordMinor);
+    auto ids = [](const ZVComplexUnit& u) {
+        std::vector<uint32_t> out;
+        for (const ZVComplexUnit* c : u.GetContacts()) out.push_back(c->GetID());
+        return out;
+    };
+    EXPECT_EQ(ids(*loaded[0]), ids(*units[0]));
+    EXPECT_EQ(ids(*loaded[3]), std::vector<uint32_t>{1});
+    EXPECT_TRUE(loaded[2]->GetContacts().size() == 1u);
+    EXPECT_EQ(loaded[1]->GetBlockingUnit(), loaded[2]);
+    EXPECT_EQ(loaded[1]->mCollisionPush[1], -1.5f);
+    EXPECT_EQ(loaded[1]->mSavedCollisionResolutionCount, 3.0f);
+    EXPECT_EQ(loaded[1]->mReachedWaypoint, 1);
+    EXPECT_EQ(loaded[1]->mTrampleFlag, 1);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(loaded[i]->DumpFields(), units[i]->DumpFields()) << i;
+    // Cut anywhere in the movement block, the record fails to load.
+    std::vector<uint8_t> record;
+    ASSERT_EQ(units[0]->SaveRecord(2, kzvUnitRecordMinor, record), 0);
+    for (size_t cut = record.size() - 40; cut < record.size(); ++cut) {
+        ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
+        EXPECT_NE(blank->LoadRecord(2, kzvUnitRecordMinor, record.data(), cut), 0) << cut;
+        blank->ReleaseReference();
+    }
+    // An older record carries no movement block and still loads whole.
+    std::vector<ZVComplexUnit*> older = SaveAndReload(units, 23);
+    EXPECT_TRUE(older[0]->GetContacts().empty());
+    EXPECT_EQ(older[1]->GetBlockingUnit(), nullptr);
+    ReleaseAll(older);
+    ReleaseAll(loaded);
+    ReleaseAll(units);
 }

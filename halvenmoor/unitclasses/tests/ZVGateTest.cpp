@@ -1,0 +1,203 @@
+// Gates: where they may stand, placing one over five wall segments, and
+// the doors opening for friends and closing again.
+#include <gtest/gtest.h>
+
+#include "halvenmoor/unitclasses/tests/EconomyFixture.h"
+
+namespace {
+
+constexpr int32_t kGateNode = 600, kTowerNode = 601, kWallId = 30, kGateId = 31, kTowerId = 32;
+constexpr int32_t kCentre = 20;
+
+class GateTest : public EconomyFixture {
+protected:
+    void SetUp() override
+    {
+        EconomyFixture::SetUp();
+        mWall = MakeRegistered(kWallId, 2, 200);
+        mWall->mClassFlags.Set(26);
+        mGate = MakeRegistered(kGateId, 25, 1000);
+        mTower = MakeRegistered(kTowerId, 2, 300);
+        mWalker = MakeRegistered(40, 5, 50);
+        mWalker->mMovementDomain = kzvDomainLand;
+        mWalker->mInnerRadius = 0.5f;
+        Stats(mWalker).mMaxVelocity = 2.0f;
+        ZVEconomyNode gate;
+        gate.mClassId = kGateId;
+        gEconomy.mNodes[kGateNode] = gate;
+        ZVEconomyNode tower;
+        tower.mClassId = kTowerId;
+        gEconomy.mNodes[kTowerNode] = tower;
+    }
+    // Five segments along x through the centre tile (or `count` of them).
+    std::vector<ZVComplexUnit*> LayWall(uint32_t player, int32_t count = 5)
+    {
+        std::vector<ZVComplexUnit*> walls;
+        for (int32_t i = 0; i < count; ++i) walls.push_back(Make(mWall, float(i - 2), 0.0f, player));
+        return walls;
+    }
+    uint32_t WorldSum() const
+    {
+        uint32_t sum = uint32_t(mUnits.size());
+        for (const ZVComplexUnit* u : mUnits)
+            sum = sum * 31 + u->GetChecksum(0xFFFFFFFF) + uint32_t(u->GetTileX()) * 7 + uint32_t(u->GetStateCode());
+        return sum;
+    }
+    ZVComplexUnit* Middle() const
+    {
+        for (ZVComplexUnit* u : gEconomy.mCreated)
+            if (u->mLinkedParent.Get() != nullptr && u->mLinkedChild.Get() == nullptr) return u;
+        return nullptr;
+    }
+    void TickGate(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            for (ZVComplexUnit* u : gEconomy.mCreated) u->GetClass()->Update(*u, 100);
+    }
+    ZVUnitClass *mWall = nullptr, *mGate = nullptr, *mTower = nullptr, *mWalker = nullptr;
+};
+
+TEST_F(GateTest, HostileOrBrokenPlaceGateCallsChangeNothing)
+{
+    struct Case {
+        const char* name;
+        uint32_t wallOwner;  // fixture player index of the walls
+        int32_t count;       // segments laid
+        bool uneven;
+        uint32_t caller;     // player number in the message
+        int32_t node, direction;
+    };
+    const Case cases[] = {
+        {"another player's walls", 1, 5, false, 1, kGateNode, 1},
+        {"four walls", 0, 4, false, 1, kGateNode, 1},
+        {"uneven line", 0, 5, true, 1, kGateNode, 1},
+        {"direction 0", 0, 5, false, 1, kGateNode, 0},
+        {"direction 5", 0, 5, false, 1, kGateNode, 5},
+        {"a missing node", 0, 5, false, 1, 9999, 1},
+        {"a node of another class", 0, 5, false, 1, kTowerNode, 1},
+        {"an unknown player", 0, 5, false, 77, kGateNode, 1},
+        {"the wrong line direction", 0, 5, false, 1, kGateNode, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (ZVComplexUnit* u : mUnits) {
+            u->RemoveFromWorld(0);
+            u->ReleaseReference();
+        }
+        mUnits.clear();
+        gEconomy.mCreated.clear();
+        gEconomy.mReplaced.clear();
+        GETerrainMesh* mesh = mMap->GetTerrainMesh();
+        mesh->SetZ(kCentre + 1, kCentre, c.uneven ? 1.0f : mesh->GetZ(kCentre, kCentre));
+        LayWall(c.wallOwner, c.count);
+        const uint32_t before = WorldSum();
+        EXPECT_FALSE(ZVUCGate::PlaceGate(kCentre, kCentre, c.caller, c.node, c.direction));
+        EXPECT_TRUE(gEconomy.mReplaced.empty());
+        EXPECT_TRUE(gEconomy.mCreated.empty());
+        EXPECT_EQ(WorldSum(), before);
+        mesh->SetZ(kCentre + 1, kCentre, mesh->GetZ(kCentre, kCentre));
+    }
+}
+
+TEST_F(GateTest, AGoodGateChainsItsPartsAndTakesTheWeakestWallsShare)
+{
+    std::vector<ZVComplexUnit*> walls = LayWall(0);
+    walls[1]->SetHitPoints(80, false); // 40 %
+    ASSERT_TRUE(ZVUCGate::CanPlaceGateAt(kCentre, kCentre, 1, mPlayers[0].get()));
+    EXPECT_FALSE(ZVUCGate::CanPlaceGateAt(kCentre, kCentre, 1, mPlayers[1].get()));
+    ASSERT_TRUE(ZVUCGate::PlaceGate(kCentre, kCentre, 1, kGateNode, 1));
+    ASSERT_EQ(gEconomy.mCreated.size(), 5u);
+    EXPECT_EQ(gEconomy.mReplaced, walls);
+    ZVComplexUnit* const* p = gEconomy.mCreated.data();
+    // The gate unit at index 4 is the root; the chain runs 4 -> 0 -> 3 -> 1 -> 2.
+    EXPECT_EQ(p[4]->mLinkedParent.Get(), nullptr);
+    EXPECT_EQ(p[4]->mLinkedChild.Get(), p[0]);
+    EXPECT_EQ(p[0]->mLinkedChild.Get(), p[3]);
+    EXPECT_EQ(p[3]->mLinkedChild.Get(), p[1]);
+    EXPECT_EQ(p[1]->mLinkedChild.Get(), p[2]);
+    EXPECT_EQ(p[2]->mLinkedChild.Get(), nullptr);
+    EXPECT_EQ(Middle(), p[2]);
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(ZVUCGate::GetPart(*p[2], i), p[i]) << i;
+    EXPECT_EQ(p[2]->mHitPoints, 400);
+    EXPECT_EQ(p[4]->GetStateCode(), 5000u);
+    EXPECT_EQ(p[0]->GetStateCode(), 5000u);
+    for (int32_t i : {1, 2, 3}) EXPECT_EQ(p[i]->GetStateCode(), 15001u);
+    for (ZVComplexUnit* part : gEconomy.mCreated) EXPECT_EQ(part->mEconomy.mGateDirection, 1);
+    EXPECT_EQ(p[0]->mEconomy.mWallCornerMask, ~48u);
+    EXPECT_EQ(p[4]->mEconomy.mWallCornerMask, ~12288u);
+    EXPECT_FLOAT_EQ(p[4]->mLocation.GetZ(), p[0]->mLocation.GetZ());
+    // The posts never let units through; the doors do once the gate opens.
+    for (int32_t i = 0; i < 5; ++i) EXPECT_FALSE(ZVUCGate::IsPassableGatePart(*p[i])) << i;
+    p[2]->SetState(15002);
+    mGate->EnterState(*p[2]);
+    EXPECT_FALSE(ZVUCGate::IsPassableGatePart(*p[4]));
+    EXPECT_FALSE(ZVUCGate::IsPassableGatePart(*p[0]));
+    for (int32_t i : {1, 2, 3}) EXPECT_TRUE(ZVUCGate::IsPassableGatePart(*p[i])) << i;
+}
+
+TEST_F(GateTest, AFriendOpensTheGateAndAnEnemyOutsideTheSpecialSetNever)
+{
+    LayWall(0);
+    ASSERT_TRUE(ZVUCGate::PlaceGate(kCentre, kCentre, 1, kGateNode, 1));
+    ZVComplexUnit* middle = Middle();
+    ASSERT_NE(middle, nullptr);
+    const auto inRange = ZVUCGate::GetGateConditionTest(17002);
+    const auto isOpen = ZVUCGate::GetGateConditionTest(17000);
+    const auto isClosed = ZVUCGate::GetGateConditionTest(17001);
+    EXPECT_FALSE(inRange(middle, nullptr));
+
+    ZVComplexUnit* enemy = Make(mWalker, 0.0f, 1.0f, 1);
+    EXPECT_FALSE(inRange(middle, nullptr));
+    gEconomy.mFixture = this;
+    ZVGetEconomyServices().mInSpecialUnitSet = [](const ZVUnitClass& c) { return c.mId == 40; };
+    EXPECT_TRUE(inRange(middle, nullptr));
+    EXPECT_TRUE(ZVUCGate::GetGateConditionTest(17006)(middle, nullptr));
+    ZVGetEconomyServices().mInSpecialUnitSet = nullptr;
+    enemy->RemoveFromWorld(0);
+
+    ZVComplexUnit* friendUnit = Make(mWalker, 0.0f, 1.0f, 0);
+    friendUnit->mImmobilised = 1;
+    EXPECT_FALSE(inRange(middle, nullptr));
+    friendUnit->mImmobilised = 0;
+    EXPECT_TRUE(inRange(middle, nullptr));
+
+    middle->SetState(15002);
+    mGate->EnterState(*middle);
+    EXPECT_EQ(ZVUCGate::GetPart(*middle, 1)->GetStateCode(), 15002u);
+    EXPECT_EQ(ZVUCGate::GetPart(*middle, 3)->GetStateCode(), 15002u);
+    TickGate(9);
+    EXPECT_FALSE(isOpen(middle, nullptr));
+    TickGate(1);
+    EXPECT_TRUE(isOpen(middle, nullptr));
+    EXPECT_EQ(middle->mEconomy.mOpenFraction, 1.0f);
+    EXPECT_EQ(ZVUCGate::GetPart(*middle, 0)->mEconomy.mOpenFraction, 1.0f);
+    EXPECT_EQ(ZVUCGate::GetPart(*middle, 4)->mEconomy.mOpenFraction, 1.0f);
+
+    // Told to stop, the gate closes; ten ticks bring it to 0 exactly.
+    mGate->ReturnToIdle(*middle);
+    EXPECT_EQ(middle->GetStateCode(), 15003u);
+    TickGate(9);
+    EXPECT_FALSE(isClosed(middle, nullptr));
+    TickGate(1);
+    EXPECT_TRUE(isClosed(middle, nullptr));
+    EXPECT_EQ(middle->mEconomy.mOpenFraction, 0.0f);
+}
+
+TEST_F(GateTest, TheLineMustBeFlatWithinSixTenths)
+{
+    GETerrainMesh* mesh = mMap->GetTerrainMesh();
+    const float base = mesh->GetZ(kCentre, kCentre);
+    const auto tiles = ZVUCGate::CollectGateLineTiles(kCentre, kCentre, 4);
+    ASSERT_EQ(tiles.size(), 5u);
+    EXPECT_EQ(tiles.front(), std::make_pair(kCentre - 2, kCentre - 2));
+    EXPECT_TRUE(ZVUCGate::CollectGateLineTiles(kCentre, kCentre, 7).empty());
+    EXPECT_TRUE(ZVUCGate::IsGateLineFlat(ZVUCGate::CollectGateLineTiles(kCentre, kCentre, 1)));
+    // One raised corner of a tile fails it.
+    mesh->SetZ(kCentre + 3, kCentre + 1, base + 0.5f);
+    EXPECT_FALSE(ZVUCGate::IsGateLineFlat(ZVUCGate::CollectGateLineTiles(kCentre, kCentre, 1)));
+    mesh->SetZ(kCentre + 3, kCentre + 1, base);
+    // Off the map: no gate.
+    EXPECT_FALSE(ZVUCGate::IsGateLineFlat(ZVUCGate::CollectGateLineTiles(0, 0, 1)));
+}
+
+} // namespace

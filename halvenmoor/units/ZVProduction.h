@@ -1,0 +1,76 @@
+#pragma once
+// What a unit's production queue needs of the game around it that lives in
+// other parts: the civilisation power that changes prices and times while a
+// unit's event effect is on, the game's no-limit switch, the players' class
+// records, the unit utilities' grants and unit creation, the player events
+// and the screen. Each part installs its entry; without one the queue works
+// with the neutral answer named beside it.
+
+#include <cstdint>
+
+class GETransformation;
+class RTSPlayer;
+class ZVComplexUnit;
+class ZVTechTreeNode;
+class ZVUnitClass;
+
+// Node ids of the items that grant units when they start.
+inline constexpr int32_t kzvGrantItemIds[5] = {6365, 7217, 8156, 9518, 10220};
+// Class ids with production rules of their own.
+inline constexpr int32_t kzvCoinFlipClassId = 32;
+inline constexpr int32_t kzvImmediateProducerClassId = 507;
+inline constexpr int32_t kzvSpecialUnitCategory = 27;
+// The ability whose auto-cast a unit regains after a load or an upgrade.
+inline constexpr int32_t kzvSurgeonAbilityId = 1982;
+// The player event of a producer short of population room, and its text.
+inline constexpr int32_t kzvEventNoPopulationRoom = 18;
+inline constexpr int32_t kzvTextNoPopulationRoom = 10091;
+
+// The price and time power of a unit's event effect: two unit sets, a cost
+// and a time factor for each, and the technology it makes free.
+struct ZVProductionPower {
+    int32_t mUnitSets[2] = {0, 0};
+    float mCostFactors[2] = {1.0f, 1.0f};
+    float mTimeFactors[2] = {1.0f, 1.0f};
+    int32_t mTechnologyId = 0;
+};
+
+struct ZVProductionServices {
+    // The power, when the power table holds it (default: it does not).
+    bool (*mGetPower)(ZVProductionPower& out) = nullptr;
+    // Whether a unit set holds a class (default: the class's cached bit).
+    bool (*mUnitSetContains)(int32_t set, const ZVUnitClass& unitClass) = nullptr;
+    // The game setting that lifts the special-unit limit.
+    bool mNoSpecialUnitLimit = false;
+    // The owner's build-time factor of a class (default 1).
+    float (*mBuildTimeFactor)(RTSPlayer* owner, int32_t classId) = nullptr;
+    // The owner's time factor from its one special unit (default 1).
+    float (*mSpecialUnitTimeFactor)(RTSPlayer* owner) = nullptr;
+    // The alternative class that a coin-flip item may make (default none).
+    ZVUnitClass* (*mAlternativeClass)() = nullptr;
+    // Starts the grants of a grant item for the owner (default nothing).
+    void (*mGrantUnits)(RTSPlayer* owner, const ZVTechTreeNode& node) = nullptr;
+    // Takes the last grant batch back (default nothing).
+    void (*mWithdrawGrant)(RTSPlayer* owner) = nullptr;
+    // Makes a unit of the class for the owner at the place, the producer as
+    // its parent; null when it could not.
+    ZVComplexUnit* (*mCreateUnit)(ZVUnitClass& unitClass, const GETransformation& where, RTSPlayer* owner,
+                                  ZVComplexUnit* parent) = nullptr;
+    // The free cargo room of a producer that loads what it makes.
+    int32_t (*mFreeCargoRoom)(const ZVComplexUnit& producer) = nullptr;
+    // The calamity kind an ability id names; false when it names none.
+    bool (*mAbilityKind)(int32_t abilityId, int32_t& kind) = nullptr;
+    // A player event by string id (the local player's messages).
+    void (*mPlayerEvent)(RTSPlayer* owner, int32_t kind, int32_t textId, uint32_t unitId) = nullptr;
+    // The main game screen is drawn again.
+    void (*mInvalidateMainGame)() = nullptr;
+    // The tech-tree node that started or stopped being the local player's
+    // advance site is told so.
+    void (*mNotifyAdvanceNode)(ZVTechTreeNode& node) = nullptr;
+    // Whether the unit's current stats say it builds itself (its own node
+    // is then not refunded on a cancel; default no).
+    bool (*mSelfBuilding)(const ZVComplexUnit& unit) = nullptr;
+    // Whether a class is a production building (default: a building).
+    bool (*mIsProductionBuilding)(const ZVUnitClass& unitClass) = nullptr;
+};
+ZVProductionServices& ZVGetProductionServices();
