@@ -283,6 +283,14 @@ public:
     void Die(bool cause, bool removed, bool replaced, bool noSpawn, uint32_t extra) override;
     // Off the map: production, goals and every unit reference dropped.
     virtual void RemoveFromMap();
+    // Moves the unit, and the units linked behind it, off the map (tile
+    // -10000): no waypoints, no collision record, no speed; a unit with a
+    // goal goes idle; a citizen lets its builder queue go. The hook tells
+    // the owner's selection, the camera and, with queueRemoval, the world's
+    // active list of every unit that leaves.
+    void TakeOffMap(bool queueRemoval);
+    using OffMapHook = void (*)(ZVComplexUnit& unit, bool queueRemoval);
+    static void SetOffMapHook(OffMapHook hook);
     void RemoveFromWorld(uint8_t mode) override;
     bool CanOwnerDelete() const { return mDeletable != 0; }
     void Freeze();
