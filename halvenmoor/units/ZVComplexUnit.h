@@ -308,6 +308,16 @@ public:
     // civilisation powers supply it.
     static inline float sDamageStatusFactor = 1.0f;
 
+    // ---- taking over a replaced unit ----
+    // The new unit (made at the old one's place) takes what survives the
+    // change from the unit it replaces: place and motion, timers in
+    // proportion to the new maxima, goals, waypoints, status flags,
+    // production, cargo, escorts and name. The state carries over only for a
+    // living unit that keeps its owner.
+    void TakeOverUnit(RTSUnit* oldUnit, uint8_t flag);
+    // floor(value x newMaximum / oldMaximum + 0.5); 0 for an old maximum 0.
+    static int32_t ScaleToMaximum(int32_t value, int32_t oldMaximum, int32_t newMaximum);
+
     // ---- production queue and auto-cast ----
     // Every item is a node of the owner's tech tree. Queueing pays (when
     // asked) and records what was taken, so that a cancel refunds exactly
