@@ -275,7 +275,7 @@ long ZVRandomMapDriver::RunGenerators()
     if (record->mMaxRampsPerPlayer == 0) RemoveStrayCliffs();
     PaintTiles();
     PaintCliffSurroundings();
-    // The start units' footprints are reserved here.
+    ReserveFootprints();
     result = mGenerator.mGenerateResources(record);
     Post(0.42f);
     if (result != 0) return result;
@@ -287,9 +287,12 @@ long ZVRandomMapDriver::RunGenerators()
     if (record->mDefaultTerrain >= 0) mMap->SetDefaultTerrain(static_cast<uint32_t>(record->mDefaultTerrain));
     mMap->SetEnvironmentName(record->mEnvironmentName);
     if (record->mRoadTerrain >= 0) mMap->SetKind2Terrain(static_cast<uint32_t>(record->mRoadTerrain), false);
-    // The start units and resources are placed here, before the shores.
+    // The start units and resources go before the shores, the decorations
+    // last.
+    PlaceInitialUnits();
+    PlaceResources();
     PaintShores();
-    // Then the decorations.
+    PlaceDecorations();
     return 0;
 }
 

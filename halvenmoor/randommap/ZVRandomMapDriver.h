@@ -22,6 +22,32 @@ class RTSPlayer;
 class U2DFractal;
 class ZVGameOptions;
 class ZVMap;
+class ZVUnit;
+class ZVUnitClass;
+
+// What the placement passes need of the players, the unit classes and the
+// wall planner; each owner installs its entry. Without them: the substitute
+// of a class is its civilisation's class for the player's first define of
+// it, a player takes any number of citizens, units are made as full units
+// on the map, no class places with jitter, walls plan no pieces and a full
+// unit is completed by its flag alone.
+struct ZVRandomMapUnitServices {
+    int32_t (*mSubstitute)(RTSPlayer* player, int32_t classId) = nullptr;
+    int32_t (*mCitizenLimit)(RTSPlayer* player) = nullptr;
+    ZVUnit* (*mCreateUnit)(RTSPlayer* player, ZVUnitClass& unitClass, float x, float y, float angle) = nullptr;
+    bool (*mPlacesWithJitter)(const ZVUnitClass& unitClass) = nullptr;
+    // Drops the points of a wall line that the planner would not build on.
+    void (*mPruneWallLine)(std::vector<U2DPoint<int32_t>>& points) = nullptr;
+    struct WallPiece {
+        float mX = 0, mY = 0, mZ = 0, mYaw = 0;
+        int32_t mAnimation = 0;
+        uint32_t mConnections = 0;
+    };
+    void (*mPlanWall)(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, RTSPlayer* player,
+                      const ZVUnitClass& wallClass, std::vector<WallPiece>& pieces) = nullptr;
+    void (*mCompleteConstruction)(class ZVComplexUnit& unit) = nullptr;
+};
+ZVRandomMapUnitServices& ZVGetRandomMapUnitServices();
 
 class ZVRandomMapDriver {
 public:
@@ -109,14 +135,49 @@ public:
     bool IsNextToCliff(int32_t x, int32_t y);
     bool IsShoreWater(int32_t x, int32_t y) const;
 
+    // Units on the finished map.
+    //
+    // Before the resources are chosen: the start units' footprints and the
+    // walls of every player, cliffs and the mesh's edge are marked occupied.
+    void ReserveFootprints();
+    // The tiles of a wall line (one tile when the ends are equal) become
+    // wall cells and occupied.
+    void ReserveWallLine(float fromX, float fromY, float toX, float toY);
+    // Every player's start units and walls, then the units placed at map
+    // coordinates, for the neutral player.
+    void PlaceInitialUnits();
+    void PlaceWall(ZVUnitClass& wallClass, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, RTSPlayer* player);
+    // The resources and trees the generator listed.
+    void PlaceResources();
+    // Small objects by terrain (not on the two largest map sizes).
+    void PlaceDecorations();
+    void PlaceDecorationsAt(int32_t x, int32_t y, int32_t terrain);
+    // Every cell of the square x - f .. x + f, y - f .. y + f (clipped to
+    // the grid) is valid and not occupied.
+    static bool IsFootprintFree(const ZVRMGrid<uint8_t>& valid, const ZVRMGrid<uint8_t>& occupied, int32_t x,
+                                int32_t y, int32_t footprint);
+    // False only when the four corners of the square around (x, y) at
+    // distance r lie inside the grid and are valid.
+    static bool TouchesInvalidArea(const ZVRMGrid<uint8_t>& valid, int32_t x, int32_t y, int32_t r);
+    // Sets the cells x .. x + f - 1, y .. y + f - 1 that lie in the grid.
+    static void MarkFootprint(ZVRMGrid<uint8_t>& grid, int32_t x, int32_t y, int32_t footprint);
+
     // Progress of the steps, posted to the interface (0 to 1).
     std::function<void(float)> mProgress;
 
+    // The map the passes work on (Prepare sets it).
+    void SetMap(ZVMap& map) { mMap = &map; }
     ZVRMAttributes& GetAttributes() { return *mRecord; }
     const ZVRMAttributes& GetAttributes() const { return *mRecord; }
     ZVRMGrid<int32_t>& GetTerrainGrid() { return mTerrainGrid; }
 
 private:
+    // A unit made by the placement passes is finished: a full unit is
+    // complete and counted; a resource paints its ground.
+    void FinishPlacedUnit(ZVUnit* unit);
+    // The class that stands for a unit-data entry for the player (0: none).
+    int32_t SubstituteOf(RTSPlayer* player, int32_t unitDataIndex) const;
+    bool PlaceableTile(int32_t x, int32_t y) const;
     bool Allied(uint32_t player, uint32_t other) const;
     void Post(float progress) const
     {

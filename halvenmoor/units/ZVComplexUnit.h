@@ -285,6 +285,14 @@ public:
     void Die(bool cause, bool removed, bool replaced, bool noSpawn, uint32_t extra) override;
     // Off the map: production, goals and every unit reference dropped.
     virtual void RemoveFromMap();
+    // Moves the unit, and the units linked behind it, off the map (tile
+    // -10000): no waypoints, no collision record, no speed; a unit with a
+    // goal goes idle; a citizen lets its builder queue go. The hook tells
+    // the owner's selection, the camera and, with queueRemoval, the world's
+    // active list of every unit that leaves.
+    void TakeOffMap(bool queueRemoval);
+    using OffMapHook = void (*)(ZVComplexUnit& unit, bool queueRemoval);
+    static void SetOffMapHook(OffMapHook hook);
     void RemoveFromWorld(uint8_t mode) override;
     bool CanOwnerDelete() const { return mDeletable != 0; }
     void Freeze();
@@ -301,6 +309,16 @@ public:
     // Factor of the timed damage status (zone type 27), 1 until the
     // civilisation powers supply it.
     static inline float sDamageStatusFactor = 1.0f;
+
+    // ---- taking over a replaced unit ----
+    // The new unit (made at the old one's place) takes what survives the
+    // change from the unit it replaces: place and motion, timers in
+    // proportion to the new maxima, goals, waypoints, status flags,
+    // production, cargo, escorts and name. The state carries over only for a
+    // living unit that keeps its owner.
+    void TakeOverUnit(RTSUnit* oldUnit, uint8_t flag);
+    // floor(value x newMaximum / oldMaximum + 0.5); 0 for an old maximum 0.
+    static int32_t ScaleToMaximum(int32_t value, int32_t oldMaximum, int32_t newMaximum);
 
     // ---- production queue and auto-cast ----
     // Every item is a node of the owner's tech tree. Queueing pays (when

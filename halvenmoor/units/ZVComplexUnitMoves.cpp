@@ -390,3 +390,42 @@ bool ZVComplexUnit::FindRandomPointInSector(const GE3DPoint& target, GE3DPoint& 
     }
     return false;
 }
+
+// ---- off the map ----
+
+namespace {
+
+ZVComplexUnit::OffMapHook gOffMapHook = nullptr;
+
+} // namespace
+
+void ZVComplexUnit::SetOffMapHook(OffMapHook hook) { gOffMapHook = hook; }
+
+void ZVComplexUnit::TakeOffMap(bool queueRemoval)
+{
+    if (HasEffect(6)) ZVUnitClass::RemoveUnitStatus(6, *this);
+    GetPosition(mPointC);
+    ClearWaypoints();
+    mCollisionState = 0;
+    mCollisionTileX = mCollisionTileY = krtsNoTile;
+    mCollisionResolutionCount = 0.0f;
+    // The link chain may loop in a crafted save: each unit leaves once.
+    std::vector<ZVComplexUnit*> chain;
+    for (ZVComplexUnit* u = this; u != nullptr && std::find(chain.begin(), chain.end(), u) == chain.end();
+         u = u->mLinkedChild.Get())
+        chain.push_back(u);
+    for (ZVComplexUnit* u : chain) {
+        if (gOffMapHook != nullptr) gOffMapHook(*u, queueRemoval);
+        GE3DPoint at;
+        u->GetPosition(at);
+        u->mPointC = at;
+        u->SetPosition(GE3DPoint(float(krtsNoTile), float(krtsNoTile), at.GetZ()), true);
+    }
+    if (mCurrentGoal != nullptr) {
+        SetState(5000);
+        RunStateHandler();
+    }
+    SetVelocity(0.0f);
+    if (HasEffect(90)) ZVUnitClass::RemoveUnitStatus(90, *this);
+    if (mClass != nullptr && (mClass->mKind == 6 || mClass->mKind == 22)) ReleaseBuilderQueue();
+}

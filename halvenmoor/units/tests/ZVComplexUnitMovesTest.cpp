@@ -160,3 +160,40 @@ TEST_F(UnitMoves, OnlyAnIdleUnitThatMayMoveMakesRoom)
     EXPECT_FALSE(busy->MakeRoom(asker, mScene->GetClass(0), busy->GetTileX(), busy->GetTileY(), true));
     ZVGetSimulationClock().mRandom = nullptr;
 }
+
+namespace {
+std::vector<uint32_t> gOffMap;
+} // namespace
+
+TEST_F(UnitMoves, TakingOffTheMapMovesTheLinkChainOnceAndStopsTheUnit)
+{
+    ZVComplexUnit* a = mScene->AddUnit(0, 0, mX, mY, 0.0f);
+    ZVComplexUnit* b = mScene->AddUnit(0, 0, mX + 1.0f, mY, 0.0f);
+    ZVComplexUnit* c = mScene->AddUnit(0, 0, mX + 3.0f, mY, 0.0f);
+    // A chain that loops back to its start (a crafted save can hold one).
+    a->SetLinkedChild(b);
+    b->mLinkedChild.Set(a);
+    a->AddWaypoint(GE3DPoint(mX + 4.0f, mY, 0.0f), true);
+    a->SetVelocity(2.0f);
+    a->mCollisionState = 3;
+    gOffMap.clear();
+    ZVComplexUnit::SetOffMapHook([](ZVComplexUnit& u, bool queued) {
+        gOffMap.push_back(u.GetID());
+        EXPECT_TRUE(queued);
+    });
+    a->TakeOffMap(true);
+    ZVComplexUnit::SetOffMapHook(nullptr);
+    EXPECT_EQ(gOffMap, (std::vector<uint32_t>{a->GetID(), b->GetID()}));
+    for (ZVComplexUnit* u : {a, b}) {
+        EXPECT_EQ(u->GetTileX(), krtsNoTile);
+        EXPECT_EQ(u->GetTile(), nullptr);
+    }
+    EXPECT_EQ(a->mPointC.GetX(), mX);
+    EXPECT_EQ(b->mPointC.GetX(), mX + 1.0f);
+    EXPECT_TRUE(a->mWaypoints.empty());
+    EXPECT_EQ(a->mVelocity, 0.0f);
+    EXPECT_EQ(a->mCollisionState, 0);
+    EXPECT_EQ(c->GetTileX(), ZVComplexUnit::TileOf(mX + 3.0f));
+    b->mLinkedChild.Set(nullptr);
+    a->SetLinkedChild(nullptr);
+}

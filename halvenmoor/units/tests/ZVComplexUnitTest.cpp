@@ -1207,3 +1207,65 @@ TEST_F(FullUnits, MovementBlockKeepsContactOrderAndDropsOneSidedContacts)
     ReleaseAll(loaded);
     ReleaseAll(units);
 }
+
+TEST(UnitTakeOver, ValuesScaleToTheNewMaximum)
+{
+    struct Case {
+        int32_t value, oldMaximum, newMaximum, expected;
+    };
+    for (const Case& c : {Case{50, 100, 120, 60}, Case{1, 3, 2, 1}, Case{7, 0, 10, 0}, Case{0, 5, 9, 0},
+                          Case{120, 120, 60, 60}})
+        EXPECT_EQ(ZVComplexUnit::ScaleToMaximum(c.value, c.oldMaximum, c.newMaximum), c.expected) << c.value;
+}
+
+TEST_F(FullUnits, ANewUnitTakesOverGoalsCargoEscortsAndProduction)
+{
+    ZVComplexUnit* holder = Make(mBuilding, 0, 0, 0, 1);
+    ZVComplexUnit* old = Make(mSoldier, 2, 2, 0, 2);
+    ZVComplexUnit* follower = Make(mSoldier, 3, 2, 0, 3);
+    ZVComplexUnit* carried = Make(mSoldier, 4, 2, 0, 4);
+    holder->AddCargo(old);
+    old->mHolder.Set(holder);
+    old->AddCargo(carried);
+    carried->mHolder.Set(old);
+    follower->SetFollowedUnit(old);
+    old->AppendGoal(new TestGoal(kzvGoalLocation, 11), 0);
+    old->AppendGoal(new TestGoal(kzvGoalLocation, 12), 0);
+    old->AddWaypoint(GE3DPoint(5, 5, 0), true);
+    old->mProductionQueue.push_back({77, {1, 2, 3, 4, 5}});
+    old->mPreviousHitPoints = 60;
+    old->mStateCode = 5100;
+    old->mFlags.Set(12);
+    old->mFlags.Set(7);
+    ZVComplexUnit* fresh = Make(mHover, 2, 2, 0, 5);
+    fresh->TakeOverUnit(old, 0);
+
+    ASSERT_EQ(fresh->GetGoalQueue(0)->GetGoals().size(), 2u);
+    EXPECT_EQ(static_cast<TestGoal*>(fresh->GetFrontGoal(0))->mTag, 11u);
+    EXPECT_NE(fresh->GetFrontGoal(0), old->GetFrontGoal(0)); // a clone
+    EXPECT_EQ(fresh->mWaypoints.size(), 1u);
+    EXPECT_EQ(fresh->mProductionQueue.size(), 1u);
+    EXPECT_EQ(fresh->mPreviousHitPoints, 60); // both maxima are 120
+    EXPECT_TRUE(fresh->mFlags.Test(7));
+    EXPECT_FALSE(fresh->mFlags.Test(12));
+    EXPECT_TRUE(old->mFlags.Test(4));
+    EXPECT_EQ(fresh->GetStateCode(), 5000); // no script state 5100 in the new class
+    EXPECT_EQ(follower->mFollowedUnit.Get(), fresh);
+    EXPECT_TRUE(old->mFollowers.empty());
+    ASSERT_EQ(fresh->mCargo.size(), 1u);
+    EXPECT_EQ(carried->mHolder.Get(), fresh);
+    EXPECT_TRUE(old->mCargo.empty());
+    EXPECT_EQ(fresh->mHolder.Get(), holder);
+    EXPECT_EQ(std::count(holder->mCargo.begin(), holder->mCargo.end(), fresh), 1);
+    EXPECT_EQ(std::count(holder->mCargo.begin(), holder->mCargo.end(), old), 0);
+
+    // Another owner: the state is not carried over.
+    ZVComplexUnit* other = Make(mSoldier, 6, 6, 1, 6);
+    const int32_t before = other->GetStateCode();
+    old->mStateCode = 5100;
+    other->TakeOverUnit(old, 0);
+    EXPECT_EQ(other->GetStateCode(), before);
+
+    std::vector<ZVComplexUnit*> all = {holder, old, follower, carried, fresh, other};
+    ReleaseAll(all);
+}
