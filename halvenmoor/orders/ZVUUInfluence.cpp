@@ -5,7 +5,7 @@
 
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
 
-int32_t ZVUUCountEnemyInfluenceInArea(uint32_t playerNumber, const ZVTileRect& rect, const ZVInfluenceTable* table)
+int32_t ZVUUCountEnemyInfluenceInArea(uint32_t playerNumber, const ZVTargetArea& rect, const ZVInfluenceTable* table)
 {
     if (table == nullptr) return 1;
     constexpr long kSize = ZVInfluenceTable::kCellSize;
@@ -24,7 +24,7 @@ int32_t ZVUUCountEnemyInfluenceInArea(uint32_t playerNumber, const ZVTileRect& r
     return int32_t(std::clamp<long>(sum, INT32_MIN, INT32_MAX));
 }
 
-int32_t ZVUUCountEnemyInfluenceInArea(uint32_t playerNumber, const ZVTileRect& rect)
+int32_t ZVUUCountEnemyInfluenceInArea(uint32_t playerNumber, const ZVTargetArea& rect)
 {
     return ZVUUCountEnemyInfluenceInArea(playerNumber, rect, gInfluenceTable);
 }

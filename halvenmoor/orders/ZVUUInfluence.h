@@ -12,7 +12,7 @@ class ZVInfluenceTable;
 // rectangle (inclusive, either order of its edges) touches; nature's units
 // count as enemies. Parts of the rectangle off the grid add nothing. Without
 // a table (no map set up) the answer is 1: nothing is known to be absent.
-int32_t ZVUUCountEnemyInfluenceInArea(uint32_t playerNumber, const ZVTileRect& rect,
+int32_t ZVUUCountEnemyInfluenceInArea(uint32_t playerNumber, const ZVTargetArea& rect,
                                       const ZVInfluenceTable* table);
 // The same over the world's table.
-int32_t ZVUUCountEnemyInfluenceInArea(uint32_t playerNumber, const ZVTileRect& rect);
+int32_t ZVUUCountEnemyInfluenceInArea(uint32_t playerNumber, const ZVTargetArea& rect);

@@ -27,7 +27,7 @@ ZVAttackTargetOf gAttackTargetOf = nullptr;
 bool DefaultHostile(const RTSPlayer* of, const RTSPlayer* towards) { return of != towards; }
 bool Always(const ZVComplexUnit&, const ZVComplexUnit&) { return true; }
 bool Reachable(ZVComplexUnit&, const ZVComplexUnit&) { return true; }
-int32_t WorldInfluence(uint32_t player, const ZVTileRect& rect) { return ZVUUCountEnemyInfluenceInArea(player, rect); }
+int32_t WorldInfluence(uint32_t player, const ZVTargetArea& rect) { return ZVUUCountEnemyInfluenceInArea(player, rect); }
 uint32_t NoAttackers(const ZVComplexUnit&) { return 0; }
 
 float FamilyToHit(const ZVComplexUnit& attacker, const ZVComplexUnit& candidate)
@@ -41,7 +41,7 @@ float FamilyToHit(const ZVComplexUnit& attacker, const ZVComplexUnit& candidate)
 
 // The live units whose tile lies in the rectangle, in id order, or nearest
 // to the attacker first (ties by id).
-void EnumerateLiveUnits(ZVUUTargetSearch& search, const ZVTileRect& rect, bool byDistance)
+void EnumerateLiveUnits(ZVUUTargetSearch& search, const ZVTargetArea& rect, bool byDistance)
 {
     std::vector<ZVComplexUnit*> units;
     for (ZVComplexUnit* u : ZVComplexUnit::GetLiveUnits()) {
@@ -213,7 +213,7 @@ ZVComplexUnit* ZVUUFindAutoTargetInArea(ZVComplexUnit& unit, int32_t tileX, int3
     const float sight = unit.GetLineOfSight();
     const float scaled = unit.GetRange() * rangeFactor;
     const int32_t r = int32_t(std::ceil(scaled > sight ? scaled : sight));
-    const ZVTileRect rect{tileX - r, tileY - r, tileX + r, tileY + r};
+    const ZVTargetArea rect{tileX - r, tileY - r, tileX + r, tileY + r};
     if (unit.GetAttack() == 0.0f && c->mId != 1385) return nullptr;
     if (gServices.mEnemyInfluence != nullptr && gServices.mEnemyInfluence(PlayerNumber(unit), rect) < 1)
         return nullptr;

@@ -34,8 +34,8 @@ struct ZVTargetingWeights {
 // The three entries, or none (false).
 bool ZVGetTargetingWeights(std::array<ZVTargetingWeights, 3>& out);
 
-// A tile rectangle, inclusive.
-struct ZVTileRect {
+// The tiles a search covers, a rectangle with its edges included.
+struct ZVTargetArea {
     int32_t mLeft = 0, mTop = 0, mRight = 0, mBottom = 0;
 };
 
@@ -47,8 +47,8 @@ struct ZVTileRect {
 struct ZVTargetSearchServices {
     // Offers every unit whose tile lies in the rectangle to the search
     // (Consider), stopping once the search is done.
-    void (*mEnumerateCandidates)(ZVUUTargetSearch& search, const ZVTileRect& rect, bool byDistance) = nullptr;
-    int32_t (*mEnemyInfluence)(uint32_t playerNumber, const ZVTileRect& rect) = nullptr;
+    void (*mEnumerateCandidates)(ZVUUTargetSearch& search, const ZVTargetArea& rect, bool byDistance) = nullptr;
+    int32_t (*mEnemyInfluence)(uint32_t playerNumber, const ZVTargetArea& rect) = nullptr;
     bool (*mIsHostile)(const RTSPlayer* of, const RTSPlayer* towards) = nullptr;
     bool (*mIsVisible)(const ZVComplexUnit& attacker, const ZVComplexUnit& candidate) = nullptr;
     bool (*mLineOfFireClear)(const ZVComplexUnit& attacker, const ZVComplexUnit& candidate) = nullptr;

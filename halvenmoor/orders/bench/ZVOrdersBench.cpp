@@ -114,7 +114,7 @@ void ScriptStepOf1000Units(benchmark::State& state)
 BENCHMARK(ScriptStepOf1000Units);
 
 std::vector<ZVComplexUnit*> gEnemies;
-void OfferEnemies(ZVUUTargetSearch& search, const ZVTileRect&, bool)
+void OfferEnemies(ZVUUTargetSearch& search, const ZVTargetArea&, bool)
 {
     for (ZVComplexUnit* u : gEnemies) {
         if (search.IsDone()) return;

@@ -26,7 +26,7 @@ TEST(EnemyInfluence, CountsEnemyCellsTouchedByTheTileRectangle)
     table.Add(2, 3, 63, 1);   // cell (7, 0)
     struct Case {
         const char* what;
-        ZVTileRect rect;
+        ZVTargetArea rect;
         int32_t expected;
     };
     const Case cases[] = {
@@ -42,7 +42,7 @@ TEST(EnemyInfluence, CountsEnemyCellsTouchedByTheTileRectangle)
     };
     for (const Case& c : cases) EXPECT_EQ(ZVUUCountEnemyInfluenceInArea(1, c.rect, &table), c.expected) << c.what;
     // The other side sees player 1 and its ally.
-    EXPECT_EQ(ZVUUCountEnemyInfluenceInArea(2, ZVTileRect{18, 18, 26, 26}, &table), 18);
+    EXPECT_EQ(ZVUUCountEnemyInfluenceInArea(2, ZVTargetArea{18, 18, 26, 26}, &table), 18);
     // Without a table nothing is known to be absent.
-    EXPECT_EQ(ZVUUCountEnemyInfluenceInArea(1, ZVTileRect{0, 0, 1, 1}, nullptr), 1);
+    EXPECT_EQ(ZVUUCountEnemyInfluenceInArea(1, ZVTargetArea{0, 0, 1, 1}, nullptr), 1);
 }

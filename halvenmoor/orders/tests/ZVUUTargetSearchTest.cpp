@@ -35,7 +35,7 @@ float ToHit(const ZVComplexUnit&, const ZVComplexUnit& c)
     return it != gToHit.end() ? it->second : 1.0f;
 }
 int32_t gInfluence = 1;
-int32_t Influence(uint32_t, const ZVTileRect&) { return gInfluence; }
+int32_t Influence(uint32_t, const ZVTargetArea&) { return gInfluence; }
 std::vector<uint32_t> gUnreachable; // by unit id
 bool CanReach(ZVComplexUnit&, const ZVComplexUnit& t)
 {
@@ -45,7 +45,7 @@ uint32_t gAiming = 0;
 uint32_t Aiming(const ZVComplexUnit&) { return gAiming; }
 int gOffered = 0;
 std::vector<ZVComplexUnit*> gCandidates;
-void Offer(ZVUUTargetSearch& search, const ZVTileRect&, bool)
+void Offer(ZVUUTargetSearch& search, const ZVTargetArea&, bool)
 {
     for (ZVComplexUnit* u : gCandidates) {
         if (search.IsDone()) return;
