@@ -310,7 +310,7 @@ protected:
         std::map<uint32_t, Bytes> records;
         for (FSPersistent* object : objects) {
             FSMemoryFile file;
-            EXPECT_EQ(object->Save(2, 22, file), 0) << object->GetTagID();
+            EXPECT_EQ(object->Save(kzvSaveVersionMajor, kzvSaveVersionMinor, file), 0) << object->GetTagID();
             records[uint32_t(object->GetTagID())] = ContentOf(file);
             delete object;
         }
@@ -400,7 +400,7 @@ TEST_F(SavedGameTest, PackedChunksDecodeWithTheIndependentCodec)
     const std::map<uint32_t, Bytes> records = Records();
     auto body = MemoryOf(Bytes(whole.begin() + 4, whole.end() - 4));
     ZVPSaveGameHeader header;
-    ASSERT_EQ(header.Load(2, 22, *body), 0);
+    ASSERT_EQ(header.Load(kzvSaveVersionMajor, kzvSaveVersionMinor, *body), 0);
     int32_t position = 0;
     body->GetPosition(position);
     size_t packed = 0;
