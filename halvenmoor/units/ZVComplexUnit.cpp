@@ -98,23 +98,10 @@ void VisitId(ZVArchive& a, const char* name, const ZVUnitRef& ref, uint32_t& sav
     if (a.IsReading()) saved = id;
 }
 
-// A saved unit list: u32 count, the ids.
-void VisitIdList(ZVArchive& a, const char* name, const std::vector<ZVComplexUnit*>& list,
-                 std::vector<uint32_t>& saved)
-{
-    uint32_t count = uint32_t(list.size());
-    if (!a.Count(name, count, kzvMaxSavedUnitList, 4)) return;
-    if (a.IsReading()) saved.assign(count, krtsNoUnitID);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t id = a.IsReading() ? krtsNoUnitID : IdOf(list[i]);
-        a.U32(name, id);
-        if (a.IsReading()) saved[i] = id;
-    }
-}
-
-// The contacts in list order (the collision pass walks them in that order).
-void VisitIdDeque(ZVArchive& a, const char* name, const std::deque<ZVComplexUnit*>& list,
-                  std::vector<uint32_t>& saved)
+// A saved unit list: u32 count, the ids in the container's order (the
+// collision pass walks the contacts in that order).
+template <class List>
+void VisitIdList(ZVArchive& a, const char* name, const List& list, std::vector<uint32_t>& saved)
 {
     uint32_t count = uint32_t(list.size());
     if (!a.Count(name, count, kzvMaxSavedUnitList, 4)) return;
@@ -1141,7 +1128,7 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
 
 void ZVComplexUnit::VisitMovement(ZVArchive& a, ZVSavedUnitRefs& saved)
 {
-    VisitIdDeque(a, "Contacts", mContacts, saved.mContacts);
+    VisitIdList(a, "Contacts", mContacts, saved.mContacts);
     VisitId(a, "Blocking Unit", mBlockingUnit, saved.mBlockingUnit);
     a.F32("Collision Push", mCollisionPush[0]);
     a.F32("Collision Push", mCollisionPush[1]);

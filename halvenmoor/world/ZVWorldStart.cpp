@@ -154,6 +154,24 @@ void ZVWorld::AddComputerPlayers(ZVGameState& state)
     }
 }
 
+namespace {
+// A player's loaded units: each onto its tile of the map (none without one),
+// then handed to `queue`.
+template <class Queue>
+void PlacePendingUnits(RTSPlayer& player, ZVMap* map, Queue queue)
+{
+    for (uint32_t u = 0; u < player.GetPendingUnitCount(); ++u) {
+        RTSUnit* unit = player.GetPendingUnit(u);
+        if (unit == nullptr) continue;
+        if (map != nullptr)
+            unit->RepairTilePointer(*map);
+        else
+            unit->RepairTilePointer(0, nullptr);
+        queue(*unit);
+    }
+}
+} // namespace
+
 void ZVWorld::ReplaceWithHumanPlayer(uint32_t index, uint32_t major, uint32_t minor, ZVMap* map)
 {
     auto* old = dynamic_cast<ZVPlayer*>(GetPlayer(index));
@@ -195,15 +213,7 @@ void ZVWorld::ReplaceWithHumanPlayer(uint32_t index, uint32_t major, uint32_t mi
 
     SetPlayer(index, human);
     if (human->GetTechTree() != nullptr) human->GetTechTree()->SetOwner(human);
-    for (uint32_t u = 0; u < human->GetPendingUnitCount(); ++u) {
-        RTSUnit* unit = human->GetPendingUnit(u);
-        if (unit == nullptr) continue;
-        if (map != nullptr)
-            unit->RepairTilePointer(*map);
-        else
-            unit->RepairTilePointer(0, nullptr);
-        QueueNewUnit(*unit, nullptr);
-    }
+    PlacePendingUnits(*human, map, [this](RTSUnit& unit) { QueueNewUnit(unit, nullptr); });
     human->ReleasePendingUnits();
     human->RepairPointers(major, minor);
     human->mLocal = index == mLocalPlayer;
@@ -233,15 +243,7 @@ void ZVWorld::InstallPlayers(ZVGameState& state, bool& computerTakenOver)
             game->GetTechTree()->SetEpochRange(mGameOptions.mStartingEpoch, mGameOptions.mEndingEpoch);
         }
         // The player's units: onto their tiles and into the world's queue.
-        for (uint32_t u = 0; u < player->GetPendingUnitCount(); ++u) {
-            RTSUnit* unit = player->GetPendingUnit(u);
-            if (unit == nullptr) continue;
-            if (map != nullptr)
-                unit->RepairTilePointer(*map);
-            else
-                unit->RepairTilePointer(0, nullptr);
-            QueueNewUnit(*unit, nullptr);
-        }
+        PlacePendingUnits(*player, map, [this](RTSUnit& unit) { QueueNewUnit(unit, nullptr); });
         if (loaded)
             player->ReleasePendingUnits();
         else
