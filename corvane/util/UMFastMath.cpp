@@ -191,3 +191,9 @@ void UMSetFloatingPointRoundingMode(unsigned long mode)
 {
     PSSetFloatControl(static_cast<uint32_t>(mode), kpsRoundingMask);
 }
+
+void UMRestoreFloatingPointMode()
+{
+    if (UMGetFloatingPointPrecision() != kumFPPrecision53) UMSetFloatingPointPrecision(kumFPPrecision53);
+    if (UMGetFloatingPointRoundingMode() != kumFPRoundNearest) UMSetFloatingPointRoundingMode(kumFPRoundNearest);
+}

@@ -61,3 +61,6 @@ unsigned long UMGetFloatingPointPrecision();
 void UMSetFloatingPointPrecision(unsigned long precision);
 unsigned long UMGetFloatingPointRoundingMode();
 void UMSetFloatingPointRoundingMode(unsigned long mode);
+// Puts back 53-bit precision and rounding to nearest where code the thread
+// called changed them (worker loops, after each message).
+void UMRestoreFloatingPointMode();

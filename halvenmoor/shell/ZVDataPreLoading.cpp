@@ -262,8 +262,7 @@ uint32_t ZVDataPreLoading::Main(void* argument)
         void* p1 = nullptr;
         void* p2 = nullptr;
         received = self->mThread->Receive(id, p1, p2) == 0;
-        if (UMGetFloatingPointPrecision() != kumFPPrecision53) UMSetFloatingPointPrecision(kumFPPrecision53);
-        if (UMGetFloatingPointRoundingMode() != kumFPRoundNearest) UMSetFloatingPointRoundingMode(kumFPRoundNearest);
+        UMRestoreFloatingPointMode();
         bool taken = false;
         Request request{};
         {

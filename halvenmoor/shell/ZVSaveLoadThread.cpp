@@ -236,8 +236,7 @@ uint32_t ZVSaveLoadThreadManager::ThreadMain(void* argument)
             // taken only once it has.
             if (self->mThread != nullptr) received = self->mThread->Receive(id, p1, p2) == 0;
         }
-        if (UMGetFloatingPointPrecision() != kumFPPrecision53) UMSetFloatingPointPrecision(kumFPPrecision53);
-        if (UMGetFloatingPointRoundingMode() != kumFPRoundNearest) UMSetFloatingPointRoundingMode(kumFPRoundNearest);
+        UMRestoreFloatingPointMode();
         if (received) quit = self->HandleMessage(id, p1);
         // Every queued save is written, at quit too.
         while (self->ExecuteNextNode()) {

@@ -316,8 +316,7 @@ uint32_t ZVStartupManager::ThreadMain(void* argument)
             // once it has.
             if (self->mThread != nullptr) received = self->mThread->Receive(id, p1, p2) == 0;
         }
-        if (UMGetFloatingPointPrecision() != kumFPPrecision53) UMSetFloatingPointPrecision(kumFPPrecision53);
-        if (UMGetFloatingPointRoundingMode() != kumFPRoundNearest) UMSetFloatingPointRoundingMode(kumFPRoundNearest);
+        UMRestoreFloatingPointMode();
         if (received)
             quit = self->HandleMessage(id, reinterpret_cast<intptr_t>(p1), reinterpret_cast<intptr_t>(p2));
         if (!quit) TSThread::Yield(1);

@@ -15,6 +15,8 @@ constexpr uint32_t kAudioRate = 22050;
 constexpr uint32_t kMaxSide = 2048;
 constexpr uint32_t kMaxFps = 60;
 constexpr uint32_t kMaxSeconds = 60;
+// Uncompressed frames grow fast: a whole movie stays below this.
+constexpr uint64_t kMaxMovieBytes = 256ull << 20;
 
 struct Writer {
     std::vector<uint8_t> out;
@@ -100,6 +102,10 @@ bool DKWriteMovie(const DKMovieSource& m, std::vector<uint8_t>& bytes, std::stri
     const uint32_t frames = m.fps * m.seconds;
     const uint32_t pitch = (m.width * 3 + 3) & ~3u;
     const uint32_t frameBytes = pitch * m.height;
+    if (uint64_t(frameBytes) * frames > kMaxMovieBytes) {
+        error = m.file + ": the frames would take more than 256 MiB";
+        return false;
+    }
     const uint32_t samplesPerFrame = kAudioRate / m.fps;
     const bool sound = m.tone != 0;
     const uint32_t streams = sound ? 2 : 1;
@@ -109,7 +115,7 @@ bool DKWriteMovie(const DKMovieSource& m, std::vector<uint8_t>& bytes, std::stri
     const size_t hdrl = w.Open("LIST", "hdrl");
     const size_t avih = w.Open("avih");
     w.U32(1000000 / m.fps);                              // microseconds a frame
-    w.U32(frameBytes * m.fps + samplesPerFrame * 2 * m.fps); // bytes a second
+    w.U32(frameBytes * m.fps + (sound ? kAudioRate * 2 : 0)); // bytes a second
     w.U32(0);                                            // padding granularity
     w.U32(0x10);                                         // has an index
     w.U32(frames);

@@ -156,7 +156,7 @@ TEST_F(DX8MousePointers, EveryStyleHasItsTextureOrNoneAndOnlyLoadedStylesApply)
     EXPECT_FALSE(rasterizer->SetMousePointerStyle(0));
 }
 
-TEST_F(DX8MousePointers, TheEngineMouseMovesThePointerInsideItsBounds)
+TEST_F(DX8MousePointers, WithoutMouseMovementOrWhileLockedThePointerStays)
 {
     // Without a mouse device nothing moves.
     rasterizer->SetMouseBoundingRectangle(GERectangle(GE2DPoint(0, 0), GE2DPoint(64, 48)), 0);

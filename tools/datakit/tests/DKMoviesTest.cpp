@@ -115,7 +115,8 @@ TEST(DKMovies, SourcesOutOfRangeAreRefused)
         uint32_t width, height, fps, seconds;
         const char* pattern;
     } cases[] = {{0, 10, 10, 1, "dawn"},  {4096, 10, 10, 1, "dawn"}, {10, 10, 0, 1, "dawn"},
-                 {10, 10, 10, 0, "dawn"}, {10, 10, 61, 1, "dawn"},   {10, 10, 10, 1, "storm"}};
+                 {10, 10, 10, 0, "dawn"}, {10, 10, 61, 1, "dawn"},   {10, 10, 10, 1, "storm"},
+                 {2048, 2048, 60, 60, "dawn"}};
     for (const Case& c : cases) {
         DKMovieSource m = Small();
         m.width = c.width, m.height = c.height, m.fps = c.fps, m.seconds = c.seconds, m.pattern = c.pattern;
