@@ -1,4 +1,5 @@
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVMiniMap.h"
 
 #include <algorithm>
 #include <set>
@@ -74,6 +75,10 @@ void ZVWorld::Clear()
 
     // A game that ends leaves its summary.
     if (!UShutdownInProgress() && mMap != nullptr) ComputeGameSummary();
+
+    // The minimap's marks hold units: it goes before they do.
+    delete gMiniMap;
+    gMiniMap = nullptr;
 
     // After a campaign game the data search path loses the campaign.
     if (mGameOptions.mCampaignName.GetLength() > 0 && mGameOptions.mCampaignScenarioName.GetLength() > 0 &&
