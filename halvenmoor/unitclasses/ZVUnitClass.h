@@ -447,6 +447,9 @@ public:
     // Ships: how deep the hull bobs (map units) and how far it rocks
     // (radians).
     float mBobbingDepth = 0.0f, mRockingAngle = 0.0f;
+    // Swimming and flying animals: how far the body banks into a turn at
+    // the full turn rate (radians).
+    float mMaxBankAngle = 0.0f;
 
 protected:
     ~ZVUnitClass() override;
