@@ -1,6 +1,7 @@
-// A full unit's sight in its owner's fog of war: revealed where it is
-// placed, walked along as it moves, concealed when it leaves or dies, and
-// shown on the minimap for the local player only.
+// A full unit on the map: its sight in its owner's fog of war (revealed
+// where it is placed, walked along as it moves, concealed when it leaves or
+// dies, shown on the minimap for the local player only), and its place when
+// the ground under it changes.
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ namespace {
 ZVUnitClassUpgrade* gSightStats = nullptr;
 ZVUnitClassUpgrade* StatsOf(RTSPlayer*, int32_t) { return gSightStats; }
 
-class UnitSight : public maptest::MapTest {
+class UnitOnMap : public maptest::MapTest {
 protected:
     void SetUp() override
     {
@@ -87,7 +88,7 @@ protected:
     std::unique_ptr<ZVMiniMap> mMiniMap;
 };
 
-TEST_F(UnitSight, PlacingMovingAndLeavingKeepTheCountsInStep)
+TEST_F(UnitOnMap, PlacingMovingAndLeavingKeepTheCountsInStep)
 {
     ZVComplexUnit* u = Place(*mOwner, 20, 20);
     EXPECT_EQ(Count(*mOwner, 20, 20), 2u);
@@ -112,7 +113,7 @@ TEST_F(UnitSight, PlacingMovingAndLeavingKeepTheCountsInStep)
             }
 }
 
-TEST_F(UnitSight, NothingChangesWithoutSightOrWithTheSwitchOff)
+TEST_F(UnitOnMap, NothingChangesWithoutSightOrWithTheSwitchOff)
 {
     mOwner->mSharesVision = 0;
     Place(*mOwner, 20, 20);
@@ -127,7 +128,7 @@ TEST_F(UnitSight, NothingChangesWithoutSightOrWithTheSwitchOff)
     EXPECT_EQ(Count(*mOwner, 20, 20), 0u);
 }
 
-TEST_F(UnitSight, ADeadUnitKeepsOnlyItsFootprint)
+TEST_F(UnitOnMap, ADeadUnitKeepsOnlyItsFootprint)
 {
     ZVComplexUnit* u = Place(*mOwner, 20, 20);
     u->RemoveSightAt(20, 20);
@@ -141,7 +142,7 @@ TEST_F(UnitSight, ADeadUnitKeepsOnlyItsFootprint)
     EXPECT_EQ(Count(*mOwner, 20, 20), 1u);
 }
 
-TEST_F(UnitSight, TheMinimapShowsTheLocalPlayersSightOnly)
+TEST_F(UnitOnMap, TheMinimapShowsTheLocalPlayersSightOnly)
 {
     mScreen.SetTextureManager(&mTextures);
     mMiniMap = std::make_unique<ZVMiniMap>(&mScreen, mMap.get(), mOwner.get());
@@ -162,3 +163,14 @@ TEST_F(UnitSight, TheMinimapShowsTheLocalPlayersSightOnly)
 }
 
 } // namespace
+
+TEST_F(UnitOnMap, AUnitStandsOnTheNewGroundWhenItsTileIsRaised)
+{
+    ZVComplexUnit* u = Place(*mOwner, 20, 20);
+    const float before = u->mLocation.GetZ();
+    mMap->GetTerrainMesh()->SetZ(20, 20, before + 2.0f);
+    mMap->RefreshTilesAroundPoint(20, 20);
+    EXPECT_NEAR(u->mLocation.GetZ(), before + 2.0f, 1e-4f);
+    EXPECT_EQ(u->GetTileX(), 20);
+    EXPECT_EQ(u->GetTileY(), 20);
+}
