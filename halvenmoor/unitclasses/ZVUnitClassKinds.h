@@ -149,6 +149,46 @@ public:
     ZVUCBasicCitizen(const ZVTableRecord& record, ZVMovementModelId model, const ZVUnitClassSources& sources)
         : ZVUnitClass(true, record, ZVGetMovementModel(model), sources) {}
     ZV_KIND_NAME(ZVUCBasicCitizen)
+
+    // Keeps the owner's idle-citizen count ("Idle" and "WaitForOpenPosition"
+    // are idle).
+    void OnStateChanging(ZVComplexUnit& unit, int32_t newCode) const override;
+    // The citizen states: work states go to the current goal, a citizen
+    // without one looks for storage itself, dying drops the load.
+    void EnterState(ZVComplexUnit& unit) override;
+    // Arrived at a waypoint: the citizen's rule (a gatherer walking to its
+    // waiting place counts intermediate points as the last one).
+    int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;
+    // The work step shared by land and naval citizens: the goal's work
+    // while the pause timer is 0, the wood's first cut, regeneration and
+    // the heal search.
+    void UpdateCitizenWork(ZVComplexUnit& unit, uint32_t tickMs);
+
+    // The resource search around the unit's gather resource, then around
+    // the unit; dangerous animals may be chosen.
+    static ZVComplexUnit* FindNextResource(ZVComplexUnit& unit, const ZVComplexUnit* previous, int32_t type,
+                                           const std::vector<const ZVComplexUnit*>& exclusions);
+    // The nearest matching, gatherable object on the rings around the
+    // centre's footprint (tiles of a ring in the lock-step generator's
+    // order), or null.
+    static ZVComplexUnit* FindResource(ZVComplexUnit& unit, const ZVComplexUnit& centre,
+                                       const ZVComplexUnit* previous, int32_t rings, int32_t type,
+                                       const std::vector<const ZVComplexUnit*>& exclusions, bool allowDangerous);
+    static bool IsMatchingResource(const ZVComplexUnit& candidate, const ZVComplexUnit* previous, int32_t type,
+                                   bool allowDangerous);
+    // Where the unit stands to work at the rectangle (x, y, w, h): the free
+    // tile nearest to it, at its height; the target tile when none is free.
+    static void GetWorkPosition(const ZVComplexUnit& unit, int32_t tileX, int32_t tileY, int32_t width,
+                                int32_t height, GE3DPoint& out);
+    static bool HasFreeWorkPosition(const ZVComplexUnit& unit, const ZVComplexUnit& target);
+    // The drop-off search: the goal's storage, a building beside a farm, or
+    // the nearest accepting storage of the owner. With exclude the goal's
+    // storage is not preferred (it can still be found again).
+    static ZVComplexUnit* FindNextWorkTarget(ZVComplexUnit& unit, bool exclude);
+    // A site for a building of the class on the rings 2 to 9 around the
+    // unit, in the unit's continent.
+    static bool FindBuildSite(ZVComplexUnit& unit, int32_t classIndex, GE3DPoint& out);
+    static ConditionTest GetCitizenConditionTest(uint32_t code);
 };
 
 class ZVUCLandCitizen : public ZVUCBasicCitizen {
@@ -156,6 +196,7 @@ public:
     ZVUCLandCitizen(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUCBasicCitizen(record, ZVMovementModelId::Land, sources) {}
     ZV_KIND_NAME(ZVUCLandCitizen)
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
 };
 
 class ZVUCNavalCitizen : public ZVUCBasicCitizen {
@@ -163,7 +204,33 @@ public:
     ZVUCNavalCitizen(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUCBasicCitizen(record, ZVMovementModelId::Naval, sources) {}
     ZV_KIND_NAME(ZVUCNavalCitizen)
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
+    // Naval citizens answer "DyingAnimationFinished" first.
+    static ConditionTest GetNavalCitizenConditionTest(uint32_t code);
 };
+
+// What the citizens ask of the path analysis, the placement rules and the
+// computer player; each hook may be left empty (everything reachable, one
+// path area, a site free when its tiles are on the map and unoccupied, every
+// storage accepting every resource).
+struct ZVCitizenServices {
+    bool (*mCanReach)(const ZVComplexUnit& unit, int32_t tileX, int32_t tileY) = nullptr;
+    // The path area of a tile and its kind (4: forest).
+    int32_t (*mPathArea)(int32_t tileX, int32_t tileY, int32_t& kind) = nullptr;
+    // The continent of a tile.
+    int32_t (*mContinent)(int32_t tileX, int32_t tileY) = nullptr;
+    bool (*mCanPlaceBuilding)(ZVComplexUnit& unit, int32_t classIndex, int32_t tileX, int32_t tileY, int32_t width,
+                              int32_t height, bool human) = nullptr;
+    bool (*mFindWorkSpot)(ZVComplexUnit& unit, ZVComplexUnit& building, GE3DPoint& out, bool human) = nullptr;
+    bool (*mAcceptsResource)(const ZVComplexUnit& storage, int32_t type) = nullptr;
+    bool (*mIsComputer)(const RTSPlayer* player) = nullptr;
+    // The computer player's builder tasks the citizen on a target.
+    void (*mTaskCitizen)(ZVComplexUnit& unit, ZVComplexUnit& target, ZVComplexUnit* dropOff) = nullptr;
+};
+ZVCitizenServices& ZVGetCitizenServices();
+// Installs the citizen conditions for the behaviour scripts and the
+// citizens' searches as the gather goal's services.
+void ZVRegisterCitizenServices();
 
 class ZVUCBuilding : public ZVUnitClass {
 public:
@@ -340,7 +407,56 @@ public:
     bool IsHelicopter() const override { return (mMovementDomain & kzvDomainAir) != 0; }
     // The string id of the message shown when unloading is blocked.
     virtual int32_t GetUnloadBlockedTextID() const { return 31800; }
+
+    // The index of the unit nearest to a tile (the first of equal ones; 0
+    // for an empty list, which leaves the out tile as it was).
+    virtual size_t FindNearestUnit(const std::vector<ZVComplexUnit*>& units, int32_t tileX, int32_t tileY,
+                                   std::pair<int32_t, int32_t>& out) const;
+    // Where transport and passengers meet: the transport's tile.
+    virtual void GetLoadRendezvous(const std::vector<ZVComplexUnit*>& units, const ZVComplexUnit& transport,
+                                   std::pair<int32_t, int32_t>& transportTile,
+                                   std::pair<int32_t, int32_t>& passengerTile) const;
+    // Where the transport goes, unloads and sends its passengers: the target
+    // tile, or the first tile around a building standing on it.
+    virtual void GetUnloadPoints(const ZVComplexUnit& transport, std::pair<int32_t, int32_t> target,
+                                 std::pair<int32_t, int32_t>& goTo, std::pair<int32_t, int32_t>& unloadAt,
+                                 std::pair<int32_t, int32_t>& passengersTo) const;
+    // The cargo bits of the transport's and the unit's categories match.
+    bool CanCarry(const ZVComplexUnit& transport, const ZVComplexUnit& unit) const;
+    // The tile exists, is not of terrain 9 and is not on the map's edge.
+    virtual bool CanUnloadAtTile(const ZVComplexUnit& transport, int32_t tileX, int32_t tileY) const;
+    // Removes from the list the units that may not board (set by a kind-12
+    // ability, inactive, barred, aboard, unable to move, on water, not
+    // carried); every removed unit but the transport goes to rejected.
+    virtual void FilterLoadableUnits(std::vector<ZVComplexUnit*>& units, const ZVComplexUnit& transport,
+                                     std::vector<ZVComplexUnit*>& rejected) const;
+    // Puts every held unit down near the tile; when some stay aboard the
+    // owner is told (the blocked text). The number left aboard.
+    virtual size_t UnloadAll(ZVComplexUnit& transport, int32_t tileX, int32_t tileY) const;
+    // The loaded-state effect (97): shown when the first unit boards,
+    // removed when the last one leaves.
+    void UpdateCargoEffects(ZVComplexUnit& transport, bool loaded) const;
+    void OnCargoRemoved(ZVComplexUnit& holder, ZVComplexUnit& unit) const override;
+    void OnUnitLoaded(ZVComplexUnit& holder, ZVComplexUnit& unit) const override;
+    void OnUnitUnloaded(ZVComplexUnit& holder, ZVComplexUnit& unit) const override;
+    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    // The transport, then each held unit from the last to the first.
+    void RegenerateHitPoints(ZVComplexUnit& unit, uint32_t tickMs) override;
+    void RegenerateMana(ZVComplexUnit& unit, uint32_t tickMs) override;
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
 };
+
+// What the transports ask of the unit utilities: a free spot near a tile
+// for a unit put down (false: none; without the hook the tile itself), and
+// the located event the owner is shown.
+struct ZVTransportServices {
+    bool (*mFindUnloadSpot)(ZVComplexUnit& transport, ZVComplexUnit& unit, int32_t tileX, int32_t tileY,
+                            GETransformation& out) = nullptr;
+    void (*mAddLocatedEvent)(RTSPlayer* owner, int32_t type, int32_t textId, int32_t tileX, int32_t tileY) = nullptr;
+    // Whether a unit is active (set when it became active).
+    bool (*mIsActive)(const ZVComplexUnit& unit) = nullptr;
+};
+ZVTransportServices& ZVGetTransportServices();
 
 class ZVUCLandTransport : public ZVUCTransport {
 public:

@@ -48,9 +48,10 @@ void StopLoopingSound(ZVComplexUnit& u)
     if (const auto hook = ZVGetWeaponServices().mStopLoopingSound) hook(u, false);
 }
 
-// A whole number from low to high of the simulation's generator (small
-// ranges only).
-int32_t RandomBetween(int32_t low, int32_t high)
+} // namespace
+
+// Small ranges only.
+int32_t ZVUnitClass::RandomBetween(int32_t low, int32_t high)
 {
     URandom* random = ZVGetUnitServices().mRandom;
     if (random == nullptr || high <= low) return low;
@@ -61,6 +62,8 @@ int32_t RandomBetween(int32_t low, int32_t high)
     const int64_t result = int64_t(std::floor(double(y) + 0.5));
     return result >= top ? high : int32_t(result);
 }
+
+namespace {
 
 void RecordInitialContact(ZVComplexUnit& u)
 {
