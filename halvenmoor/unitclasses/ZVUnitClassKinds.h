@@ -327,7 +327,43 @@ class ZVUCMiningBuilding : public ZVUCBuilding {
 public:
     using ZVUCBuilding::ZVUCBuilding;
     ZV_KIND_NAME(ZVUCMiningBuilding)
+
+    // What a mine produces: the resource type and the entry of the current
+    // stats' resource values that is its gather rate.
+    struct Yield {
+        int32_t mType = 0;
+        int32_t mRateIndex = 2;
+        bool mFromNothing = false;
+        bool mFromDeposit = false;
+    };
+    Yield GetYield(const ZVComplexUnit& unit) const;
+    // A new mine of the deposit kinds takes the first unit on its footprint
+    // it may gather from (column by column) as its deposit; every mine
+    // starts empty.
+    void AttachDeposit(ZVComplexUnit& unit) const;
+    // The mine starts working when it becomes active ("GatherResource").
+    static void StartWork(ZVComplexUnit& unit);
+    // "GatherResource" arms the work timer; other states are the building's.
+    void EnterState(ZVComplexUnit& unit) override;
+    // The building's update, then one work cycle: the timer runs down; on
+    // the tick after it ran out one unit is produced (taken from the
+    // deposit unless the world holds it back), a full batch goes to the
+    // owner, and the timer is armed again.
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
+    // The work timer of the yield: |time factor of the type x rate|, rounded.
+    int32_t GetWorkTime(const ZVComplexUnit& unit, const Yield& yield) const;
+    static ConditionTest GetMiningConditionTest(uint32_t code);
 };
+
+// What the mines ask of the game variant, the world and the owner (each
+// may be left empty: factor 1, no entry, the owner's resources take it).
+struct ZVMiningServices {
+    float (*mTimeFactor)(int32_t resourceType) = nullptr;
+    int32_t (*mGetUnitEntry)(const ZVComplexUnit& deposit) = nullptr;
+    void (*mSetUnitEntry)(ZVComplexUnit& deposit, int32_t value) = nullptr;
+    void (*mAddResource)(RTSPlayer* owner, int32_t type, int32_t amount) = nullptr;
+};
+ZVMiningServices& ZVGetMiningServices();
 
 class ZVUCMobileBuilding : public ZVUCBuilding {
 public:
@@ -335,6 +371,14 @@ public:
     ZV_KIND_NAME(ZVUCMobileBuilding)
     // The mobile building is selected like any unit.
     bool CanBeSelectedInRectangle(bool) const override { return true; }
+    // "PrepareToMove" is the plain unit's; others are the building's.
+    void EnterState(ZVComplexUnit& unit) override;
+    // Moves like a land unit, then the building's update and rotting; no
+    // work at all in reduced mode.
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
+    // The top of the unit's model lies below the ground (height 0).
+    static bool IsSunkBelowGround(const ZVComplexUnit& unit);
+    static ConditionTest GetMobileConditionTest(uint32_t code);
 };
 
 class ZVUCNavalBuilding : public ZVUCBuilding {
@@ -343,7 +387,18 @@ public:
     ZV_KIND_NAME(ZVUCNavalBuilding)
     // A naval building is no building for the building test.
     bool IsBuilding() const override { return false; }
+    // Complete from the start, at water level.
+    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
+    // The carrier's next aircraft: undamaged, with its own orders or one of
+    // the carrier's; a computer player's aircraft with a goal.
+    static bool SelectNextAirplaneToLaunch(ZVComplexUnit& unit);
+    static ConditionTest GetNavalBuildingConditionTest(uint32_t code);
 };
+
+// Installs the mining, mobile and naval buildings' conditions.
+void ZVRegisterSpecialBuildingConditions();
 
 class ZVUCNaval : public ZVUnitClass {
 public:

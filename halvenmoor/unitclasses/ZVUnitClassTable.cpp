@@ -261,6 +261,7 @@ void ZVLoadUnitClasses()
     // kinds that use them, the kinds' own tables first.
     ZVRegisterBuildingConditions();
     ZVRegisterCitizenServices();
+    ZVRegisterSpecialBuildingConditions();
     ZVBindUnitScriptHandlers();
 }
 
