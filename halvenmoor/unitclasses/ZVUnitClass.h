@@ -294,6 +294,9 @@ public:
     virtual void FleeDanger(ZVComplexUnit& unit);
     virtual void ReturnToIdle(ZVComplexUnit& unit);
     virtual void BeginDying(ZVComplexUnit& unit);
+    // The death animation: one of the descriptor's choices of kind 4 (drawn
+    // by the lock-step generator), for classes without flag 26.
+    void PlayDeathAnimation(ZVComplexUnit& unit) const;
     virtual void MoveToSafeLocation(ZVComplexUnit& unit);
     virtual void GetNextMoveWaypoint(ZVComplexUnit& unit);
     virtual void HealUnit(ZVComplexUnit& unit);

@@ -76,6 +76,9 @@ public:
         : ZVUnitClass(true, record, model, sources) {}
     ZV_KIND_NAME(ZVUCLand)
     void Update(ZVComplexUnit& unit, uint32_t tickMs) override { UpdateLandUnit(unit, tickMs); }
+    // A unit of a class that wades (negative submerge height) standing in
+    // water is put at that depth; nature's units carry the class resource.
+    void InitializeNewSimpleUnit(ZVUnit& unit) override;
     bool CanBeSelectedInRectangle(bool editorOpen) const override { return editorOpen || !mClassFlags.Test(63); }
     bool CanBeSelected() const override { return mId != 780 && mId != 1502 && mId != 1503; }
 };
@@ -405,6 +408,14 @@ public:
     ZVUCNaval(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Naval), sources) {}
     ZV_KIND_NAME(ZVUCNaval)
+    // At height 0, with the class's resource whatever the owner.
+    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;
+    // A dying ship stops at once; its movement model sinks it.
+    void BeginDying(ZVComplexUnit& unit) override;
+    // A height below the water surface becomes 0.
+    static void AdjustTerrainPoint(GE3DPoint& point);
+    static ConditionTest GetNavalConditionTest(uint32_t code);
 };
 
 class ZVUCNavalPriest : public ZVUCNaval {
@@ -418,6 +429,14 @@ public:
     ZVUCSubmergedNaval(const ZVTableRecord& record, ZVPhysicsModel* model, const ZVUnitClassSources& sources)
         : ZVUnitClass(true, record, model, sources) {}
     ZV_KIND_NAME(ZVUCSubmergedNaval)
+    int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;
+    void BeginDying(ZVComplexUnit& unit) override;
+    // A height below the sea floor is raised to it.
+    static void AdjustTerrainPoint(GE3DPoint& point);
+    // Keeps the first and last points and those whose index is a multiple
+    // of the class radius (rounded, at least 1).
+    void ThinPath(std::vector<GE3DPoint>& path) const;
+    static ConditionTest GetSubmergedConditionTest(uint32_t code);
 };
 
 class ZVUCSeaAnimal : public ZVUCSubmergedNaval {
@@ -425,7 +444,13 @@ public:
     ZVUCSeaAnimal(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUCSubmergedNaval(record, ZVGetMovementModel(ZVMovementModelId::SeaAnimal), sources) {}
     ZV_KIND_NAME(ZVUCSeaAnimal)
+    // The swimming depths along a path (last point first), drawn with the
+    // lock-step generator: below the surface, above the sea floor.
+    void ShapeDepthProfile(const ZVComplexUnit& unit, std::vector<GE3DPoint>& path) const;
 };
+
+// Installs the water kinds' conditions.
+void ZVRegisterWaterKindConditions();
 
 class ZVUCProjectile : public ZVUnitClass {
 public:

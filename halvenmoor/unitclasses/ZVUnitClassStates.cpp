@@ -282,14 +282,7 @@ void ZVUnitClass::BeginDying(ZVComplexUnit& unit)
     ZVCombatServices& cs = ZVGetCombatServices();
     if (mRemainsClass != nullptr && unit.GetTile() != nullptr && !unit.IsDisguised() && cs.mCreateRemains != nullptr)
         cs.mCreateRemains(*mRemainsClass, unit.GetPosition3D(), unit.mHeading);
-    if (!mClassFlags.Test(26)) {
-        int32_t kind = 4;
-        const auto lookup = ZVGetWeaponServices().mGetDescriptor;
-        if (const RTSUnitDescriptor* d = lookup != nullptr ? lookup(unit) : nullptr; d != nullptr &&
-            d->mAnimation4Choices.size() > 1)
-            kind = int32_t(d->mAnimation4Choices[size_t(RandomBetween(0, int32_t(d->mAnimation4Choices.size()) - 1))]);
-        unit.SetAnimation(kind, -1, 0, false);
-    }
+    PlayDeathAnimation(unit);
     unit.mAttackFlag = 0;
     unit.ClearWaypoints();
     const ZVUnitClassUpgrade* stats = unit.GetStats();
@@ -297,6 +290,17 @@ void ZVUnitClass::BeginDying(ZVComplexUnit& unit)
         ResolveAttack(unit, 0);
         GoToState(unit, 6002);
     }
+}
+
+void ZVUnitClass::PlayDeathAnimation(ZVComplexUnit& unit) const
+{
+    if (mClassFlags.Test(26)) return;
+    int32_t kind = 4;
+    const auto lookup = ZVGetWeaponServices().mGetDescriptor;
+    if (const RTSUnitDescriptor* d = lookup != nullptr ? lookup(unit) : nullptr; d != nullptr &&
+        d->mAnimation4Choices.size() > 1)
+        kind = int32_t(d->mAnimation4Choices[size_t(RandomBetween(0, int32_t(d->mAnimation4Choices.size()) - 1))]);
+    unit.SetAnimation(kind, -1, 0, false);
 }
 
 void ZVUnitClass::MoveToSafeLocation(ZVComplexUnit& unit) { (void)unit; }

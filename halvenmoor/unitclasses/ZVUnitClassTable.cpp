@@ -262,6 +262,7 @@ void ZVLoadUnitClasses()
     ZVRegisterBuildingConditions();
     ZVRegisterCitizenServices();
     ZVRegisterSpecialBuildingConditions();
+    ZVRegisterWaterKindConditions();
     ZVBindUnitScriptHandlers();
 }
 
