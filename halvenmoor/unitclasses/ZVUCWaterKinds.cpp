@@ -153,9 +153,9 @@ void ZVUCSubmergedNaval::BeginDying(ZVComplexUnit& u)
 
 // ---- paths ----
 
-void ZVUCSubmergedNaval::ThinPath(std::vector<GE3DPoint>& path) const
+void ZVUCSubmergedNaval::ThinPathByRadius(float radius, std::vector<GE3DPoint>& path)
 {
-    const int32_t k = std::max(1, int32_t(std::floor(GetRadius() + 0.5f)));
+    const int32_t k = std::max(1, int32_t(std::floor(radius + 0.5f)));
     std::vector<GE3DPoint> kept;
     for (size_t i = 0; i < path.size(); ++i)
         if (i == 0 || i + 1 == path.size() || i % size_t(k) == 0) kept.push_back(path[i]);
@@ -195,6 +195,17 @@ ZVUnitClass::ConditionTest ZVUCNaval::GetNavalConditionTest(uint32_t code)
     return ZVUnitClass::GetConditionTest(int32_t(code));
 }
 
+ZVUnitClass::ConditionTest ZVUCNavalPriest::GetNavalPriestConditionTest(uint32_t code)
+{
+    if (code == 6000)
+        return [](U* u, G*) {
+            const ZVUnitClass* c = u->GetClass();
+            const float size = c != nullptr && c->mOuterRadius > 0.0f ? 2.0f * c->mOuterRadius * u->mModelScale : 1.0f;
+            return u->mLocation.GetZ() + size < 0.0f;
+        };
+    return GetNavalConditionTest(code);
+}
+
 ZVUnitClass::ConditionTest ZVUCSubmergedNaval::GetSubmergedConditionTest(uint32_t code)
 {
     if (code == 6000)
@@ -209,7 +220,9 @@ void ZVRegisterWaterKindConditions()
         return ZVUCSubmergedNaval::GetSubmergedConditionTest(code);
     };
     ZVSetKindConditionFinder(4, naval);
-    ZVSetKindConditionFinder(14, naval);
+    ZVSetKindConditionFinder(14, [](uint32_t code) -> ZVConditionTest {
+        return ZVUCNavalPriest::GetNavalPriestConditionTest(code);
+    });
     ZVSetKindConditionFinder(10, submerged);
     ZVSetKindConditionFinder(27, submerged);
 }

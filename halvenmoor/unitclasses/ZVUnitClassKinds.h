@@ -100,7 +100,22 @@ class ZVUCLandPriest : public ZVUCLand {
 public:
     using ZVUCLand::ZVUCLand;
     ZV_KIND_NAME(ZVUCLandPriest)
+    int32_t GetPriestValue() const { return mOccupancy; }
+    // The land unit's start, then, outside the editor and while the owner
+    // converts at once, the contagions of the conversion calamities take
+    // the new unit.
+    void InitializeNewSimpleUnit(ZVUnit& unit) override;
 };
+
+// What the priests ask of the calamities: whether the owner converts at
+// once (its instant-conversion count), and the contagion entries that take
+// a new priest (the calamity classes with effect 64, in the manager's
+// order). Without the hooks no priest is registered.
+struct ZVPriestServices {
+    bool (*mConvertsAtOnce)(const RTSPlayer* owner) = nullptr;
+    void (*mJoinConversionContagions)(ZVComplexUnit& priest) = nullptr;
+};
+ZVPriestServices& ZVGetPriestServices();
 
 class ZVUCAirplane : public ZVUnitClass {
 public:
@@ -137,14 +152,44 @@ public:
         : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Helicopter), sources) {}
     ZV_KIND_NAME(ZVUCHelicopter)
     bool IsHelicopter() const override { return true; }
+    bool CanAttackMove() const override { return true; }
+    // Above the ground and what stands on the tiles to the point, at least
+    // the cruise altitude, at most 12.
+    float GetTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight, bool includeUnits) const override;
+    // Idle and Stop hover (animation 13); a dying helicopter falls.
+    void EnterState(ZVComplexUnit& unit) override;
+    // One waypoint at the goal's point (the hover point beside an attack
+    // target); class 1561 stops and turns to it first.
+    void PrepareToMove(ZVComplexUnit& unit) override;
+    // Only over a tile of the map.
+    void RepathAroundObstacle(ZVComplexUnit& unit) override;
+    // A new helicopter starts at its travel height.
+    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override { UpdateLandUnit(unit, tickMs); }
+    // The point a helicopter flies to for its current goal.
+    static bool GetFlightTarget(const ZVComplexUnit& unit, GE3DPoint& out);
+    // The travel height without the cruise-altitude floor.
+    static float GetRawTravelHeight(const ZVUnitClass& c, const ZVUnit* unit, float x, float y, float pointHeight,
+                                    bool includeUnits);
+    static ConditionTest GetHelicopterConditionTest(uint32_t code);
 };
 
+// The flying priest: the helicopter's flight with the priest's rules (no
+// cruise-altitude floor, no turn before a move, dying hovers).
 class ZVUCHelicopterPriest : public ZVUnitClass {
 public:
     ZVUCHelicopterPriest(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Helicopter), sources) {}
     ZV_KIND_NAME(ZVUCHelicopterPriest)
     bool IsHelicopter() const override { return true; }
+    bool CanAttackMove() const override { return true; }
+    int32_t GetPriestValue() const { return mOccupancy; }
+    float GetTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight, bool includeUnits) const override;
+    void EnterState(ZVComplexUnit& unit) override;
+    void PrepareToMove(ZVComplexUnit& unit) override;
+    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    // Runs the helicopter's per-tick steps.
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override { UpdateLandUnit(unit, tickMs); }
 };
 
 class ZVUCBasicCitizen : public ZVUnitClass {
@@ -422,6 +467,9 @@ class ZVUCNavalPriest : public ZVUCNaval {
 public:
     using ZVUCNaval::ZVUCNaval;
     ZV_KIND_NAME(ZVUCNavalPriest)
+    // A naval priest has finished sinking when its whole hull is under
+    // water; other codes are the ship's.
+    static ConditionTest GetNavalPriestConditionTest(uint32_t code);
 };
 
 class ZVUCSubmergedNaval : public ZVUnitClass {
@@ -434,8 +482,9 @@ public:
     // A height below the sea floor is raised to it.
     static void AdjustTerrainPoint(GE3DPoint& point);
     // Keeps the first and last points and those whose index is a multiple
-    // of the class radius (rounded, at least 1).
-    void ThinPath(std::vector<GE3DPoint>& path) const;
+    // of the class radius (rounded, at least 1); naval priests thin alike.
+    void ThinPath(std::vector<GE3DPoint>& path) const { ThinPathByRadius(GetRadius(), path); }
+    static void ThinPathByRadius(float radius, std::vector<GE3DPoint>& path);
     static ConditionTest GetSubmergedConditionTest(uint32_t code);
 };
 
@@ -451,6 +500,8 @@ public:
 
 // Installs the water kinds' conditions.
 void ZVRegisterWaterKindConditions();
+// Installs the helicopters' conditions (the flying priest shares them).
+void ZVRegisterFlyingKindConditions();
 
 class ZVUCProjectile : public ZVUnitClass {
 public:

@@ -263,6 +263,7 @@ void ZVLoadUnitClasses()
     ZVRegisterCitizenServices();
     ZVRegisterSpecialBuildingConditions();
     ZVRegisterWaterKindConditions();
+    ZVRegisterFlyingKindConditions();
     ZVBindUnitScriptHandlers();
 }
 
