@@ -521,13 +521,60 @@ public:
     ZVUCMissile(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Missile), sources) {}
     ZV_KIND_NAME(ZVUCMissile)
+
+    // A new missile advances (10003) from where it stands, at speed 0.
+    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    // Climbs at the firing class's launch pitch and boosts for its boost
+    // time; the movement model accelerates it.
+    static void Launch(ZVComplexUnit& missile);
+    // The movement model's step, then the rot and the boost countdowns.
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
+    // Dying, hitting the target (effects, the weapon's hit, then dead or
+    // dying) and turning to the container of a target that boarded one.
+    void EnterState(ZVComplexUnit& unit) override;
+    // The ground test at the nose: never while boosting or near the target
+    // point; a missile aimed at a unit follows the terrain 0.3 above its
+    // tiles and never reports the ground.
+    virtual bool HasHitGround(ZVComplexUnit& missile) const;
+    // The nose under water where the class may not go: a strike there.
+    virtual bool HasHitWater(ZVComplexUnit& missile) const;
+    // A unit the missile runs into becomes its target.
+    static bool HasHitUnit(ZVComplexUnit& missile);
+    // The attack-unit goal's target is dead or aboard a container.
+    static bool IsTargetNoLongerValid(const ZVComplexUnit& missile);
+    // The nose: the position plus the forward axis times the nose length.
+    static GE3DPoint GetNosePoint(const ZVComplexUnit& missile);
+    virtual bool ShouldStopAdvancing(ZVComplexUnit& missile) const;
+    static ConditionTest GetMissileConditionTest(uint32_t code);
 };
 
 class ZVUCTorpedo : public ZVUCMissile {
 public:
     using ZVUCMissile::ZVUCMissile;
     ZV_KIND_NAME(ZVUCTorpedo)
+    // The missile's update, held at the sea surface.
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
+    // Strikes ground only at or above the sea surface (a shore).
+    bool HasHitGround(ZVComplexUnit& torpedo) const override;
+    bool HasHitWater(ZVComplexUnit&) const override { return false; }
+    // A lost target makes the torpedo explode.
+    bool ShouldStopAdvancing(ZVComplexUnit& torpedo) const override;
 };
+
+// What the guided weapons ask of the collision test and the unit
+// descriptors (each may be left empty: nothing is run into, the nose lies
+// at the position).
+struct ZVMissileServices {
+    ZVComplexUnit* (*mFindHitUnit)(const ZVComplexUnit& missile) = nullptr;
+    float (*mNoseLength)(const ZVComplexUnit& missile) = nullptr;
+    // The carried calamity is cast at the strike (false: none carried).
+    bool (*mCastCarriedCalamity)(ZVComplexUnit& missile) = nullptr;
+    // The unit's marks leave the minimap.
+    void (*mEraseFromMinimap)(ZVComplexUnit& unit) = nullptr;
+};
+ZVMissileServices& ZVGetMissileServices();
+// Installs the missiles' and torpedoes' conditions.
+void ZVRegisterMissileConditions();
 
 class ZVUCTransport : public ZVUnitClass {
 public:

@@ -264,6 +264,7 @@ void ZVLoadUnitClasses()
     ZVRegisterSpecialBuildingConditions();
     ZVRegisterWaterKindConditions();
     ZVRegisterFlyingKindConditions();
+    ZVRegisterMissileConditions();
     ZVBindUnitScriptHandlers();
 }
 
