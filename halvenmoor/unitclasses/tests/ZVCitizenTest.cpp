@@ -292,14 +292,21 @@ struct EconomyRun {
 
 class EconomyRunTest : public Citizens {
 protected:
-    EconomyRun Run(uint32_t seed, uint32_t ticks)
+    struct Kinds {
+        ZVUnitClass* mWorker;
+        ZVUnitClass* mResource;
+        ZVUnitClass* mStore;
+        int32_t mType;
+    };
+    EconomyRun Run(uint32_t seed, uint32_t ticks) { return Run(seed, ticks, {mCitizen, mTree, mCentre, kzvResourceWood}); }
+    EconomyRun Run(uint32_t seed, uint32_t ticks, const Kinds& k)
     {
         mRandom = URandom(seed);
         gStored.clear();
-        ZVComplexUnit* store = Own(Make(mCentre, -4, 0, 1));
+        ZVComplexUnit* store = Own(Make(k.mStore, -4, 0, 1));
         std::vector<ZVComplexUnit*> trees;
-        for (int i = 0; i < 3; ++i) trees.push_back(Resource(mTree, 2.0f + float(i), float(i % 2), 4));
-        std::vector<ZVComplexUnit*> citizens{Own(Make(mCitizen, 0, 0, 1)), Own(Make(mCitizen, 0, 2, 1))};
+        for (int i = 0; i < 3; ++i) trees.push_back(Resource(k.mResource, 2.0f + float(i), float(i % 2), 4));
+        std::vector<ZVComplexUnit*> citizens{Own(Make(k.mWorker, 0, 0, 1)), Own(Make(k.mWorker, 0, 2, 1))};
         for (ZVComplexUnit* c : citizens) {
             c->AssignGoal(new ZVUGGather(trees[0], store, true, false), false, 0);
             Enter(*c, kzvStateMoveToResource);
@@ -316,7 +323,7 @@ protected:
             }
             run.mChecksums.push_back(sum);
         }
-        run.mStored = gStored[kzvResourceWood];
+        run.mStored = gStored[k.mType];
         for (ZVComplexUnit* tree : trees) run.mTreesLeft += tree->mResourceAmount;
         // The world drops a removed unit's references; these units are
         // taken apart by hand.
@@ -389,6 +396,26 @@ TEST_F(EconomyRunTest, CitizensFellCarryAndStoreTheSameWayTwice)
     EXPECT_EQ(first.mTreesLeft, 0);
     EXPECT_EQ(first.mStored, 12);
     EXPECT_EQ(second.mStored, 12);
+}
+
+TEST_F(EconomyRunTest, AFishingBoatFishesShoalsAndUnloadsAtTheDock)
+{
+    ZVUnitClass* boat = MakeRegistered(920, 22);
+    Stats(boat).mCarryAmount = 5;
+    Stats(boat).mLineOfSight = 2.0f;
+    ZVUnitClass* shoal = MakeRegistered(921, 4);
+    shoal->mResourceType = 4;
+    ZVUnitClass* dock = MakeRegistered(922, 2, 500);
+    dock->mClassFlags.Set(40);
+    const EconomyRun run = Run(99, 120, {boat, shoal, dock, 4});
+    EXPECT_EQ(run.mTreesLeft, 0) << "every shoal fished out";
+    EXPECT_EQ(run.mStored, 12);
+    // A naval citizen takes only kind-4 units: trees of the type stay.
+    ZVComplexUnit* u = Make(boat, 0, 5, 1);
+    ZVUnitClass* weed = MakeRegistered(923, 1);
+    weed->mResourceType = 4;
+    Resource(weed, 1, 5, 5);
+    EXPECT_EQ(ZVUCBasicCitizen::FindResource(*u, *u, nullptr, 3, 4, {}, true), nullptr);
 }
 
 } // namespace
