@@ -48,6 +48,10 @@ void ZVPMLand::SetSplashHook(SplashHook hook) { gSplash = hook; }
 
 bool ZVPMLand::HasReachedWaypoint(const ZVComplexUnit& u, float d)
 {
+    if (const ZVUnitClass* c = u.GetClass()) {
+        const int32_t own = c->HasReachedWaypoint(u, d);
+        if (own >= 0) return own != 0;
+    }
     if (u.mCollisionState == kzvCollisionDestinationOccupied) return true;
     const ZVUnitGoal* goal = u.GetCurrentGoal();
     const bool intermediate = u.mWaypoints.size() >= 2 || (goal != nullptr && goal->GetType() == kzvGoalExplore);
