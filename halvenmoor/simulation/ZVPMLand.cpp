@@ -7,6 +7,7 @@
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/simulation/ZVPMBuilding.h"
+#include "halvenmoor/simulation/ZVPMHelicopter.h"
 #include "halvenmoor/simulation/ZVPMHovercraft.h"
 #include "halvenmoor/simulation/ZVPMMissile.h"
 #include "halvenmoor/simulation/ZVPMNaval.h"
@@ -406,6 +407,7 @@ void AllocatePhysicalModels(float collisionDamageDistance)
     ZVSetMovementModel(ZVMovementModelId::Building, new ZVPMBuilding());
     ZVSetMovementModel(ZVMovementModelId::Missile, new ZVPMMissile());
     ZVSetMovementModel(ZVMovementModelId::Hovercraft, new ZVPMHovercraft());
+    ZVSetMovementModel(ZVMovementModelId::Helicopter, new ZVPMHelicopter());
     ZVSetMovementModel(ZVMovementModelId::SeaAnimal, new ZVPMSeaAnimal());
     ZVPhysicsModel::sCollisionDamageDistance = collisionDamageDistance;
 }

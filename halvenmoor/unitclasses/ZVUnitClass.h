@@ -488,6 +488,9 @@ public:
     // Swimming and flying animals: how far the body banks into a turn at
     // the full turn rate (radians).
     float mMaxBankAngle = 0.0f;
+    // Helicopters: how fast the body tilts toward its attitude (radians a
+    // second; a tenth of it levels and settles a hovering helicopter).
+    float mBodyTiltRate = 1.0f;
 
 protected:
     ~ZVUnitClass() override;
