@@ -81,7 +81,9 @@ void ZVFrameEffects::Advance(uint32_t delta, bool paused, bool cinematic, ZVFram
         mLetterboxDirection == 1 ? mLetterboxStart + (1.0f - mLetterboxStart) * lp : (1.0f - lp) * mLetterboxStart;
 
     mBarsDrawn = 0;
-    if (mBarsPending != 0 || f == 0.0f) {
+    // Full bars are cleared again on every frame after the one that closed
+    // them (that one lays them out below).
+    if (mBarsPending != 0 || (f == 0.0f && mLetterbox == 0.0f)) {
         mBarsDrawn = mBarsPending != 0 ? 1 : 0;
         const float a = (1.0f - f) * kBarHeight;
         const int32_t top = Round(a);
