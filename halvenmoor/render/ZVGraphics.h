@@ -164,6 +164,9 @@ protected:
     void ReleaseWorldRendering();
     // The world's lock, or null without a world.
     virtual TSReadWriteLock* WorldLock() const;
+    // The terrain mesh's interface for this rasterizer and screen, with a
+    // reference for the caller; null without a map.
+    virtual GEMeshInterface* AcquireMeshInterface() const;
 
 private:
     void TakeFrameLocks();
