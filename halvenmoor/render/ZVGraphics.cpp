@@ -461,3 +461,27 @@ void ZVFreeRenderObjects()
         *p = nullptr;
     }
 }
+
+ZVGraphics* ZVStartGraphicsThread(GERasterizer* rasterizer, unsigned long screen, UIManager* manager)
+{
+    ZVCreateRenderObjects(manager);
+    if (gGraphicsThread == nullptr) {
+        gGraphicsThread = new ZVGraphics(rasterizer, screen, manager);
+        gGraphics = gGraphicsThread;
+    }
+    return gGraphicsThread;
+}
+
+void ZVShutdownGraphicsThread()
+{
+    if (ZVGraphics* g = gGraphicsThread) {
+        g->PostReleaseWorldRendering();
+        g->PostRemoveAllRenderObjects();
+        g->SynchronizeWithGraphicsThread(false);
+        g->StopThread();
+        if (gGraphics == g) gGraphics = nullptr;
+        gGraphicsThread = nullptr;
+        delete g;
+    }
+    ZVFreeRenderObjects();
+}
