@@ -9,6 +9,7 @@
 
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
@@ -216,6 +217,27 @@ TEST(ZVROViewKeyTest, TheCurrentViewIsTheWorldCameraAndTheQuality)
     EXPECT_FALSE(key.mHasMesh); // no graphics thread, no mesh interface
     EXPECT_EQ(key.mQuality, 66u);
     gRegistrySettings.mGraphicsQuality = quality;
+}
+
+} // namespace
+
+namespace {
+
+class Layer : public ZVRenderObject {};
+
+TEST(ZVROWorldClearTest, ClearingTheWorldEmptiesTheRenderCache)
+{
+    Layer layer; // makes the manager
+    ZVUnit unit;
+    unit.SetID(77);
+    gCopyingManager->BeginFrame(1, ZVROViewKey());
+    ASSERT_NE(gCopyingManager->AcquireRecordForUnit(unit, false), nullptr);
+    EXPECT_EQ(gCopyingManager->GetFreeCount(), 2047u);
+    gWorld.GetLock()->WriteLock();
+    gWorld.Clear();
+    gWorld.GetLock()->WriteUnlock();
+    EXPECT_EQ(gCopyingManager->GetFreeCount(), 2048u);
+    EXPECT_TRUE(gCopyingManager->GetResetRequested());
 }
 
 } // namespace
