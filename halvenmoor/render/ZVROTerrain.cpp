@@ -19,7 +19,9 @@
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/ZVROUserInterface.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 std::function<void(ZVTerrainView&)> ZVROTerrain::sGameView;
@@ -99,6 +101,11 @@ void ZVROTerrain::CopyData()
         sGameView(mView);
     } else if (RTSMap* map = gWorld.GetMap()) {
         mView.mMesh = map->GetTerrainMesh();
+        if (const auto* zv = dynamic_cast<const ZVMap*>(map)) {
+            mView.mEnvironment1 = zv->GetEnvironmentName();
+            mView.mEnvironment2 = zv->GetNightEnvironmentName();
+        }
+        mView.mReveal = !ZVMap::GetFogOfWarEnabled() || ZVGetUnitServices().mEditorMode;
     }
     UpdateEnvironments(mView);
     mIncrementalFrame = gTerrainPrepared.load() && !mView.mMapRefresh;
