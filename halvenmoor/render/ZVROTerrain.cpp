@@ -18,7 +18,6 @@
 #include "halvenmoor/render/ZVGraphicsSetup.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/ZVROUserInterface.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -150,7 +149,7 @@ void ZVROTerrain::Render()
             e->ApplyLight(RTSEnvironment::kTerrainLight, r, s);
     r.SetAmbientIntensityModifier(1.0f, s);
     if (ZVROUserInterface::sDrawEffects) ZVROUserInterface::sDrawEffects(0, r, gWorld.GetCameraTransformation(), s);
-    r.SetAmbientIntensityModifier(gRegistrySettings.mAmbientIntensityModifier, s);
+    r.SetAmbientIntensityModifier(g->GetFrameSettings().mAmbientIntensityModifier, s);
 
     gUnitViewDepthNear = gUnitViewDepthFar = 0.0f;
     r.SetViewport(gFrameViewport, s);
@@ -172,7 +171,7 @@ void ZVROTerrain::Render()
         r.DrawTerrainGrid(*mView.mMesh, s);
         r.DrawTerrainGridShoreLine(*mView.mMesh, s);
     }
-    if (!mView.mGridLines.empty() && !gRegistrySettings.mMovieMode && mView.mMesh != nullptr) {
+    if (!mView.mGridLines.empty() && !g->GetFrameSettings().mMovieMode && mView.mMesh != nullptr) {
         GEColor color = mView.mHasLocalPlayer ? mView.mLocalPlayerColor : GEColor(1.0f, 1.0f, 1.0f);
         r.DrawGridLines(*mView.mMesh, mView.mGridLines, color, nullptr, g->GetFrameEffects().mPhase, s);
     }

@@ -166,7 +166,8 @@ ZVROViewKey ZVROUnitCopyingManager::MakeCurrentViewKey()
             key.mVisibleArea[2] = r.mMaxX;
             key.mVisibleArea[3] = r.mMaxY;
         }
-    key.mQuality = uint32_t(gRegistrySettings.mGraphicsQuality);
+    key.mQuality = uint32_t(gGraphicsThread != nullptr ? gGraphicsThread->GetFrameSettings().mGraphicsQuality
+                                                       : gRegistrySettings.mGraphicsQuality);
     return key;
 }
 
