@@ -171,3 +171,25 @@ bool ZVHeightRangeMeets(float z, float radius, float scale, float bottom, float 
 {
     return !(z > top || z + radius * scale < bottom);
 }
+
+ZVVisibleRowRef ZVGetVisibleRow(const GETMVisibleRegion& region, size_t number)
+{
+    ZVVisibleRowRef out;
+    if (number >= region.mRows.size()) return out;
+    out.mRow = &region.mRows[number];
+    out.mFirst = number == 0;
+    out.mLast = number + 1 == region.mRows.size();
+    return out;
+}
+
+bool ZVGetVisibleColumn(const GETMVisibleRow& row, int32_t x, float& minZ, float& maxZ, bool& first, bool& last)
+{
+    if (row.mTiles.empty() || x < row.mFirstX || x > row.mLastX) return false;
+    const size_t i = size_t(int64_t(x) - row.mFirstX);
+    if (i >= row.mTiles.size()) return false;
+    minZ = row.mTiles[i].mMinZ;
+    maxZ = row.mTiles[i].mMaxZ;
+    first = x == row.mFirstX;
+    last = x == row.mLastX;
+    return true;
+}

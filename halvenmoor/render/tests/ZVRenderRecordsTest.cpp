@@ -246,3 +246,45 @@ TEST_F(ZVCyclicAnimationTest, LastFrameWrapsAndPairedFramesSkipByTwo)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ZVVisibleRowsTest, RowsAndColumnsWithTheirEnds)
+{
+    GETMVisibleRegion region;
+    for (int32_t y = 4; y < 7; ++y) {
+        GETMVisibleRow row;
+        row.mY = y;
+        for (int32_t x = 10; x < 13; ++x) row.AddTile(GETMVisibleTileData(float(x), float(x + y), x));
+        region.AddRow(row);
+    }
+    struct RowCase {
+        size_t number;
+        bool found, first, last;
+    } rows[] = {{0, true, true, false}, {1, true, false, false}, {2, true, false, true}, {3, false, false, false}};
+    for (const RowCase& c : rows) {
+        const ZVVisibleRowRef r = ZVGetVisibleRow(region, c.number);
+        EXPECT_EQ(r.mRow != nullptr, c.found) << c.number;
+        EXPECT_EQ(r.mFirst, c.first) << c.number;
+        EXPECT_EQ(r.mLast, c.last) << c.number;
+    }
+    const GETMVisibleRow& row = region.mRows[1]; // y = 5
+    struct ColumnCase {
+        int32_t x;
+        bool found, first, last;
+        float minZ, maxZ;
+    } columns[] = {{10, true, true, false, 10, 15}, {11, true, false, false, 11, 16}, {12, true, false, true, 12, 17},
+                   {9, false, false, false, 0, 0},  {13, false, false, false, 0, 0}};
+    for (const ColumnCase& c : columns) {
+        float lo = 0, hi = 0;
+        bool first = false, last = false;
+        EXPECT_EQ(ZVGetVisibleColumn(row, c.x, lo, hi, first, last), c.found) << c.x;
+        if (!c.found) continue;
+        EXPECT_EQ(lo, c.minZ);
+        EXPECT_EQ(hi, c.maxZ);
+        EXPECT_EQ(first, c.first) << c.x;
+        EXPECT_EQ(last, c.last) << c.x;
+    }
+}
+
+} // namespace
