@@ -1,6 +1,6 @@
-// Movie-mode bars on OpenGL at 1024 x 768: once the bars are closed the rows
-// above and below the view are black and the view keeps what the layers
-// drew.
+// The frame's picture effects on OpenGL at 1024 x 768: once the movie-mode
+// bars are closed the rows above and below the view are black and the view
+// keeps what the layers drew; a fade standing at 0.5 halves every channel.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +8,11 @@
 
 #include "DX8Fixture.h"
 #include "corvane/thread/TMTime.h"
+#include "corvane/ui/UIManager.h"
+#include "corvane/ui/UIRasterizerDisplay.h"
 #include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/render/ZVROTerrain.h"
+#include "halvenmoor/render/ZVROUserInterface.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "platform/d3d/tests/GlFixture.h"
@@ -88,6 +92,56 @@ TEST_F(ZVFrameBarsGl, ClosedBarsAreBlackRowsAndTheViewKeepsItsPicture)
             if (std::abs(int(p[2]) - r) > 1 || p[1] > 1 || p[0] > 1) ++bad;
         }
     EXPECT_EQ(bad, 0);
+}
+
+// Paints the picture white (colour only) after the terrain's depth set-up.
+class WhiteLayer : public ZVRenderObject {
+public:
+    explicit WhiteLayer(GERasterizer* r) : mR(r) {}
+    void Render() override { mR->Clear(GEColor(1.0f, 1.0f, 1.0f), nullptr, 0); }
+
+private:
+    GERasterizer* mR;
+};
+
+TEST_F(ZVFrameBarsGl, AFadeAtHalfwayHalvesEveryChannel)
+{
+    UIRasterizerDisplay display(rasterizer.get(), 0, kWidth, kHeight, nullptr);
+    std::vector<uint8_t> pixels;
+    {
+        UIManager ui(&display, nullptr, 1, 32, nullptr, 0);
+        gMainViewport.SetViewRectangle(GERectangle(0.0f, 0.0f, float(kWidth), float(kHeight)));
+        ZVGraphics graphics(rasterizer.get(), 0, nullptr);
+        gGraphicsThread = &graphics;
+        // The frame's layers as the game installs them around the picture:
+        // terrain first (it runs the view update and leaves the depth
+        // states), the interface last (it draws the veil).
+        ZVROTerrain terrain;
+        WhiteLayer white(rasterizer.get());
+        ZVROUserInterface veil(&ui);
+        graphics.PostAddRenderObject(&terrain);
+        graphics.PostAddRenderObject(&white);
+        graphics.PostAddRenderObject(&veil);
+        graphics.PostFadeOut(2000);
+        graphics.SynchronizeWithGraphicsThread(false);
+        for (uint32_t t : {1000u, 2000u}) { // 1000 ms into 2000: brightness 0.5
+            TMFixTimeForTesting(true, t);
+            graphics.RenderFrame(false, false);
+        }
+        EXPECT_FLOAT_EQ(graphics.GetFrameEffects().mBrightness, 0.5f);
+        unsigned long w = 0, h = 0;
+        ASSERT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
+        graphics.PostRemoveAllRenderObjects();
+        graphics.SynchronizeWithGraphicsThread(false);
+        graphics.StopThread();
+        gGraphicsThread = nullptr;
+        ZVROUserInterface::sSceneBrightness.store(1.0f);
+    }
+    int bad = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4 * 13)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(pixels[i + c]) - 128) > 1) ++bad;
+    EXPECT_EQ(bad, 0) << "first pixel " << int(pixels[2]) << "," << int(pixels[1]) << "," << int(pixels[0]);
 }
 
 } // namespace
