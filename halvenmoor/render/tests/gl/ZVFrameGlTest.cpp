@@ -1,13 +1,21 @@
 // The frame's picture effects on OpenGL at 1024 x 768: once the movie-mode
 // bars are closed the rows above and below the view are black and the view
-// keeps what the layers drew; a fade standing at 0.5 halves every channel.
+// keeps what the layers drew; a fade standing at 0.5 halves every channel;
+// a screenshot's file holds the frame it drew.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "DX8Fixture.h"
 #include "corvane/thread/TMTime.h"
+#include "corvane/thread/TSEvent.h"
+#include "corvane/thread/TSScheduler.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UIRasterizerDisplay.h"
 #include "halvenmoor/render/ZVGraphics.h"
@@ -36,7 +44,7 @@ private:
     GERasterizer* mR;
 };
 
-class ZVFrameBarsGl : public dx8test::DX8Fixture {
+class ZVFrameGl : public dx8test::DX8Fixture {
 protected:
     void SetUp() override
     {
@@ -51,7 +59,7 @@ protected:
     }
 };
 
-TEST_F(ZVFrameBarsGl, ClosedBarsAreBlackRowsAndTheViewKeepsItsPicture)
+TEST_F(ZVFrameGl, ClosedBarsAreBlackRowsAndTheViewKeepsItsPicture)
 {
     ZVGraphics graphics(rasterizer.get(), 0, nullptr);
     gGraphicsThread = &graphics;
@@ -104,7 +112,7 @@ private:
     GERasterizer* mR;
 };
 
-TEST_F(ZVFrameBarsGl, AFadeAtHalfwayHalvesEveryChannel)
+TEST_F(ZVFrameGl, AFadeAtHalfwayHalvesEveryChannel)
 {
     UIRasterizerDisplay display(rasterizer.get(), 0, kWidth, kHeight, nullptr);
     std::vector<uint8_t> pixels;
@@ -142,6 +150,74 @@ TEST_F(ZVFrameBarsGl, AFadeAtHalfwayHalvesEveryChannel)
         for (size_t c = 0; c < 3; ++c)
             if (std::abs(int(pixels[i + c]) - 128) > 1) ++bad;
     EXPECT_EQ(bad, 0) << "first pixel " << int(pixels[2]) << "," << int(pixels[1]) << "," << int(pixels[0]);
+}
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// A screenshot frame is drawn by the layers, not shown, and its file holds
+// exactly the back buffer.
+TEST_F(ZVFrameGl, AScreenshotFileHoldsTheFrameItDrew)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("zvshot-gl-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const ZVRegistrySettings saved = gRegistrySettings;
+    gRegistrySettings.mAllowScreenshots = true;
+    gRegistrySettings.mTakeJPGScreenshots = false;
+    ZVGraphics::sScreenshotFolder = UWideString(folder.string().c_str());
+    gMainViewport.SetViewRectangle(GERectangle(0.0f, 0.0f, 512.0f, 384.0f)); // the red quarter
+
+    std::vector<uint8_t> pixels;
+    unsigned long w = 0, h = 0;
+    {
+        ZVGraphics graphics(rasterizer.get(), 0, nullptr);
+        gGraphicsThread = &graphics;
+        WhiteLayer white(rasterizer.get());
+        FillLayer red(rasterizer.get());
+        graphics.PostAddRenderObject(&white);
+        graphics.PostAddRenderObject(&red);
+        graphics.SynchronizeWithGraphicsThread(false);
+        ZVScreenCaptureRequest request;
+        TSScheduler::CreateEvent(request.mCaptureComplete, true);
+        graphics.TakeScreenshot(&request); // here, on the thread that owns the context
+        EXPECT_EQ(request.mCaptureComplete->Wait(0), 0);
+        TSScheduler::DestroyEvent(request.mCaptureComplete);
+        EXPECT_FALSE(graphics.GetIsTakingScreenshot());
+        ASSERT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
+        graphics.PostRemoveAllRenderObjects();
+        graphics.SynchronizeWithGraphicsThread(false);
+        graphics.StopThread();
+        gGraphicsThread = nullptr;
+    }
+    gRegistrySettings = saved;
+    ZVGraphics::sScreenshotFolder = UWideString();
+
+    std::ifstream in(folder / "ZV000.bmp", std::ios::binary);
+    std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove_all(folder);
+    ASSERT_GE(bmp.size(), 54u);
+    ASSERT_EQ(bmp[0], 'B');
+    const uint32_t offset = U32(bmp, 10), width = U32(bmp, 18), bits = bmp[28] | bmp[29] << 8;
+    const int32_t height = int32_t(U32(bmp, 22));
+    ASSERT_EQ(width, w);
+    ASSERT_EQ(uint32_t(height < 0 ? -height : height), h);
+    ASSERT_TRUE(bits == 24 || bits == 32) << bits;
+    const uint32_t bpp = bits / 8, pitch = (width * bpp + 3) & ~3u;
+    ASSERT_GE(bmp.size(), offset + size_t(pitch) * h);
+    int differ = 0, red = 0;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t row = height > 0 ? uint32_t(h - 1 - y) : y;
+            const uint8_t* p = &bmp[offset + size_t(row) * pitch + size_t(x) * bpp];
+            const uint8_t* want = &pixels[(size_t(y) * w + x) * 4]; // B, G, R, A
+            if (p[0] != want[0] || p[1] != want[1] || p[2] != want[2]) ++differ;
+            if (x < 512 && y < 384) red += p[2] == 255 && p[1] == 0 ? 1 : 0;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(red, 512 * 384); // the frame the layers drew
 }
 
 } // namespace
