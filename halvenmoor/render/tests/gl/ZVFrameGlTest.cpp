@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "DX8Fixture.h"
@@ -218,6 +219,90 @@ TEST_F(ZVFrameGl, AScreenshotFileHoldsTheFrameItDrew)
         }
     EXPECT_EQ(differ, 0);
     EXPECT_EQ(red, 512 * 384); // the frame the layers drew
+}
+
+// A PPM (P6, 8 bits) file as RGB rows; false when it is not one.
+bool ReadPpm(const std::filesystem::path& path, std::vector<uint8_t>& rgb, unsigned long& w, unsigned long& h)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    unsigned long maxValue = 0;
+    in >> magic >> w >> h >> maxValue;
+    if (!in || magic != "P6" || maxValue != 255 || w == 0 || h == 0 || w > 8192 || h > 8192) return false;
+    in.get();
+    rgb.resize(size_t(w) * h * 3);
+    in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+    return bool(in);
+}
+
+// A post-game picture (always JPEG), decoded by libjpeg-turbo's djpeg and by
+// the Python imaging library, is the frame within JPEG's loss.
+TEST_F(ZVFrameGl, APostGameJpegDecodesToTheFrameInTwoDecoders)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("zvjpeg-gl-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const ZVRegistrySettings saved = gRegistrySettings;
+    gRegistrySettings.mAllowScreenshots = true;
+    gRegistrySettings.mTakeJPGScreenshots = false;
+    ZVGraphics::sScreenshotFolder = UWideString(folder.string().c_str());
+    ZVGraphics::sTimeOfDay = [](TMTime& t) { t = TMTime{6, 4, 2003, 12, 0, 0}; };
+    gMainViewport.SetViewRectangle(GERectangle(0.0f, 0.0f, 512.0f, 384.0f));
+
+    std::vector<uint8_t> pixels;
+    unsigned long w = 0, h = 0;
+    {
+        ZVGraphics graphics(rasterizer.get(), 0, nullptr);
+        gGraphicsThread = &graphics;
+        WhiteLayer white(rasterizer.get());
+        FillLayer red(rasterizer.get());
+        graphics.PostAddRenderObject(&white);
+        graphics.PostAddRenderObject(&red);
+        graphics.SynchronizeWithGraphicsThread(false);
+        ZVScreenCaptureRequest request;
+        request.mPostGame = 1;
+        graphics.TakeScreenshot(&request);
+        ASSERT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
+        graphics.PostRemoveAllRenderObjects();
+        graphics.SynchronizeWithGraphicsThread(false);
+        graphics.StopThread();
+        gGraphicsThread = nullptr;
+    }
+    gRegistrySettings = saved;
+    ZVGraphics::sScreenshotFolder = UWideString();
+    ZVGraphics::sTimeOfDay = TMGetTimeOfDay;
+
+    const fs::path jpeg = folder / "ZVPostGame-7-4-2003-000.jpg";
+    ASSERT_TRUE(fs::exists(jpeg));
+    struct Decoder {
+        const char* name;
+        std::string probe, command;
+    } decoders[] = {
+        {"djpeg", "command -v djpeg > /dev/null 2>&1",
+         "djpeg -pnm -outfile '" + (folder / "djpeg.ppm").string() + "' '" + jpeg.string() + "'"},
+        {"PIL", "/usr/bin/python3 -c 'import PIL' > /dev/null 2>&1",
+         "/usr/bin/python3 -c \"import sys; from PIL import Image; Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2], "
+         "'PPM')\" '" + jpeg.string() + "' '" + (folder / "PIL.ppm").string() + "'"},
+    };
+    int decoded = 0;
+    for (const Decoder& d : decoders) {
+        if (std::system(d.probe.c_str()) != 0) continue;
+        ASSERT_EQ(std::system(d.command.c_str()), 0) << d.name;
+        std::vector<uint8_t> rgb;
+        unsigned long dw = 0, dh = 0;
+        ASSERT_TRUE(ReadPpm(folder / (std::string(d.name) + ".ppm"), rgb, dw, dh)) << d.name;
+        ASSERT_EQ(dw, w) << d.name;
+        ASSERT_EQ(dh, h) << d.name;
+        // Flat areas survive JPEG nearly exactly; edges ring a little.
+        int far = 0;
+        for (size_t i = 0; i < size_t(w) * h; ++i)
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int(rgb[i * 3 + c]) - int(pixels[i * 4 + 2 - c])) > 40) ++far;
+        EXPECT_LT(far, int(w * h / 200)) << d.name;
+        ++decoded;
+    }
+    fs::remove_all(folder);
+    if (decoded == 0) GTEST_SKIP() << "neither djpeg nor the Python imaging library is installed";
 }
 
 } // namespace
