@@ -2,6 +2,7 @@
 
 #include "corvane/thread/TMTime.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
+#include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/units/ZVUnit.h"
 
 ZVROFadeCache gUnitFadeCache;
@@ -30,7 +31,9 @@ ZVRenderObject::~ZVRenderObject()
 {
     if (sLiveCount > 0) --sLiveCount;
     if (sLiveCount != 0) return;
-    // The last layer takes the shared objects with it.
+    // The last layer takes the shared objects with it; the buckets give
+    // their sorters back first, so that the pool can go.
+    ZVPruneTechniqueBuckets(ZVTechniqueBucket::kDropAll);
     gSorterPool.Destroy();
     FreeSharedBarObjects();
     delete gCopyingManager;

@@ -7,6 +7,7 @@
 
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/ZVRenderObject.h"
+#include "halvenmoor/render/ZVTechniqueBuckets.h"
 
 namespace {
 
@@ -32,7 +33,13 @@ TEST(ZVRenderObjectTest, SharedObjectsLiveUntilTheLastLayerGoes)
     EXPECT_EQ(gBarFrees, 0);
     EXPECT_EQ(ZVGetSorterPool().GetLiveCount(), 1u);
     ZVReturnSorter(sorter);
+    // A bucket still filed gives its sorters back with the last layer.
+    RTSUnitParameters record;
+    ASSERT_TRUE(ZVAddToTechniqueBucket(kzvBucketOpaque, nullptr, &record, 0.5f, 1));
     delete layers[6];
+    EXPECT_TRUE(ZVGetTechniqueBucket(kzvBucketOpaque).IsEmpty());
+    EXPECT_EQ(ZVGetSorterPool().GetLiveCount(), 0u);
+    EXPECT_EQ(ZVGetSorterPool().GetBlockCount(), 0u);
     EXPECT_EQ(gCopyingManager, nullptr);
     EXPECT_EQ(gBarFrees, 1);
     EXPECT_EQ(ZVRenderObject::GetLiveCount(), 0u);
