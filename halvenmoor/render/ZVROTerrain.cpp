@@ -41,6 +41,24 @@ void DrawWith(unsigned long technique, GERasterizer& r, unsigned long screen)
 float gUnitViewDepthNear = 0.0f;
 float gUnitViewDepthFar = 1.0f;
 
+void ZVTerrainView::Reset()
+{
+    static const UWideString kNone;
+    mMesh = nullptr;
+    mMapRefresh = false;
+    mReveal = false;
+    mEnvironment1 = kNone;
+    mEnvironment2 = kNone;
+    mEnvironmentBlend = 0.0f;
+    mGridLines.clear();
+    mHasLocalPlayer = false;
+    mLocalPlayerColor = GEColor(1.0f, 1.0f, 1.0f);
+    mEditorBrushActive = false;
+    for (float& v : mBrushArea) v = 0.0f;
+    mInterfaceShown = true;
+    mMultiplayer = false;
+}
+
 void ZVROTerrain::CycleDebugMode(bool backwards)
 {
     if (backwards)
@@ -95,7 +113,7 @@ void ZVROTerrain::CopyData()
 {
     ZVGraphics* g = gGraphicsThread;
     const uint32_t now = g != nullptr ? g->GetFrameStartTime() : 0;
-    mView = ZVTerrainView();
+    mView.Reset();
     if (sGameView) {
         sGameView(mView);
     } else if (RTSMap* map = gWorld.GetMap()) {

@@ -3,7 +3,8 @@
 // (environment, view update, terrain preparation over the display plug-in's
 // terrain interface, fog of war) and 1,000 units given their cache records.
 // Release, one core: within 1 ms beyond the plug-in's own terrain work
-// (measured by its terrain frame benchmark).
+// (measured by its terrain frame benchmark), and nothing allocated on a
+// steady frame (the "allocations" counter).
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchAllocations.h"
 #include "DX8MeshInterface.h"
 #include "TerrainMap.h"
 #include "corvane/graphics/GETerrainMesh.h"
@@ -127,12 +129,20 @@ void BM_CopyStep(benchmark::State& state)
             TMFixTimeForTesting(true, now += 16);
             graphics.RenderFrame(false, false);
         }
+        uint64_t allocations = 0;
         for (auto _ : state) {
             state.PauseTiming();
             TMFixTimeForTesting(true, now += 16);
+            gBenchAllocations.store(0);
+            gBenchCountAllocations.store(true);
             state.ResumeTiming();
             graphics.RenderFrame(false, false);
+            state.PauseTiming();
+            gBenchCountAllocations.store(false);
+            allocations += gBenchAllocations.load();
+            state.ResumeTiming();
         }
+        state.counters["allocations"] = benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
         state.counters["rows"] = double(mi->GetVisibleRegion(0).mRows.size());
         graphics.PostRemoveAllRenderObjects();
         graphics.SynchronizeWithGraphicsThread(false);
