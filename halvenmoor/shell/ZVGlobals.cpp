@@ -78,7 +78,7 @@ float gMiniMapDiagonal = 0.0f;
 static ZVUnitPicker sUnitPicker(ZVUnitPicker::kDefaultCapacity);
 ZVUnitPicker* gUnitPicker = &sUnitPicker;
 ZVUserInterface* gUserInterface = nullptr;
-ZVGraphicsThread* gGraphicsThread = nullptr;
+ZVGraphics* gGraphicsThread = nullptr;
 ZVMusicManager* gMusicManager = nullptr;
 
 // The game's graphics object while it runs.
