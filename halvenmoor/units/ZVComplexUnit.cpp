@@ -10,6 +10,7 @@
 #include "corvane/util/ESChecksum.h"
 #include "corvane/util/URandom.h"
 #include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVUUPathClearance.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -1941,9 +1942,11 @@ long ZVComplexUnit::GetSecondWaypoint(GE3DPoint& point) const
     return 0;
 }
 
-void ZVComplexUnit::SetWaypointsFromPath(const std::vector<GE3DPoint>& path)
+void ZVComplexUnit::SetWaypointsFromPath(const std::vector<GE3DPoint>& delivered)
 {
-    if (path.empty()) return;
+    if (delivered.empty()) return;
+    std::vector<GE3DPoint> path = delivered;
+    ZVUUAdjustPathClearance(*this, path, true);
     size_t skip = 1;
     const GE3DPoint& start = path.back();
     if (path.size() > 1 && TileOf(start.GetX()) == GetTileX() && TileOf(start.GetY()) == GetTileY()) skip = 2;
