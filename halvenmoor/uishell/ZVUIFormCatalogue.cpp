@@ -10,6 +10,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIFormRecord.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ void ZVEnterCatalogueRows()
         return form;
     });
     ZVEnterControlEvent(ZVUIEventTable::InGameCommands, 27, [](UIForm*, unsigned long) { return ZVMakeLoadUnitEvent(); });
+    ZVEnterMainGameCatalogueRows();
 }
 
 UIForm* ZVCatalogueCreateForm(ZVUIManager& manager, uint32_t kind, const UIDbDataForms& row, bool& entered)
