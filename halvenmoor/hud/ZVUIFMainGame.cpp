@@ -8,6 +8,14 @@
 #include "corvane/ui/UIFormRecord.h"
 #include "corvane/ui/UIInput.h"
 #include "corvane/ui/UIManager.h"
+#include "corvane/ui/UIControlsTable.h"
+#include "halvenmoor/hud/ZVUIBuildPlacement.h"
+#include "halvenmoor/hud/ZVUICameraEvents.h"
+#include "halvenmoor/hud/ZVUIWorldView.h"
+#include "halvenmoor/hud/ZVUIWorldViewControls.h"
+#include "halvenmoor/uishell/ZVAMouseClick.h"
+#include "halvenmoor/uishell/ZVAScroll.h"
+#include "halvenmoor/uishell/ZVGameActions.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 
@@ -73,7 +81,15 @@ ZVUIFMainGame::ZVUIFMainGame(UIManager* manager, unsigned long controlCount, uns
 
 void ZVUIFMainGame::Construct()
 {
+    mWallPlacement = std::make_unique<ZVUIBuildWall>(*this);
+    mGatePlacement = std::make_unique<ZVUIBuildGate>(*this);
     mSlowPoll = std::make_unique<TMPoll>(200, 0, true);
+    mScrollAction = new ZVAScroll;
+    ResetScrollEdges();
+    mMouseClickAction = new ZVAMouseClick;
+    mLassoAction = new ZVALasso;
+    mBuildAction = new ZVABuild;
+    mCalamityAction = new ZVACalamity;
     for (unsigned long g : {0ul, 1ul})
         if (UIEntityGroup* group = GetEntityGroup(g)) group->Enable();
     for (unsigned long g : {9ul, 8ul, 11ul})
@@ -84,11 +100,52 @@ void ZVUIFMainGame::Construct()
     mMouseHandlers[kzvModeTrackUnit] = &ZVUIFMainGame::TrackUnitMouse;
     mMouseHandlers[kzvModeCinematic] = &ZVUIFMainGame::NoMouse;
     mKeyboardHandlers[kzvModeCinematic] = &ZVUIFMainGame::CinematicKeys;
+    mMouseHandlers[kzvModeBuildWall] = &ZVUIFMainGame::PlacementMouse;
+    mMouseHandlers[kzvModeBuildGate] = &ZVUIFMainGame::PlacementMouse;
+    mWheelZoomEvent = new ZVUIEWheelZoom;
+    SetMouseWheelMoveEvent(mWheelZoomEvent);
+    mGrabScrollEvent = new ZVUIEGrabScroll(mScrollAction);
+    SetMouseMiddleButtonPressedEvent(mGrabScrollEvent);
+    SetMouseMiddleButtonUnpressedEvent(mGrabScrollEvent);
+}
+
+void ZVUIFMainGame::ResetScrollEdges()
+{
+    const ZVUIWorldView& view = ZVGetWorldView();
+    if (mScrollAction != nullptr) mScrollAction->SetEdges(0, 0, view.mWindowWidth - 1.0f, view.mWindowHeight - 1.0f);
+}
+
+void ZVUIFMainGame::BeginWallPlacement(uint32_t technologyID, uint32_t wallClassID, uint32_t playerIndex)
+{
+    mBuildAction->mClassID = technologyID;
+    mWallPlacement->mWallTechnologyID = technologyID;
+    mWallPlacement->mWallClassID = wallClassID;
+    SetMode(kzvModeBuildWall);
+    mWallPlacement->Activate(playerIndex);
+}
+
+void ZVUIFMainGame::BeginGatePlacement(uint32_t technologyID, uint32_t wallClassID, uint32_t gateClassID,
+                                       uint32_t playerIndex)
+{
+    mBuildAction->mClassID = technologyID;
+    mGatePlacement->mTechnologyID = technologyID;
+    mGatePlacement->mWallClassID = wallClassID;
+    mGatePlacement->mGateClass = gateClassID;
+    SetMode(kzvModeBuildGate);
+    mGatePlacement->Activate(playerIndex);
 }
 
 ZVUIFMainGame::~ZVUIFMainGame()
 {
     if (mPanels) mPanels->Close();
+    SetMouseWheelMoveEvent(nullptr);
+    SetMouseMiddleButtonPressedEvent(nullptr);
+    SetMouseMiddleButtonUnpressedEvent(nullptr);
+    for (UIEvent* event : {mWheelZoomEvent, mGrabScrollEvent})
+        if (event != nullptr) event->Dereference();
+    for (ZVAction* action : std::initializer_list<ZVAction*>{mScrollAction, mMouseClickAction, mLassoAction,
+                                                               mBuildAction, mCalamityAction})
+        if (action != nullptr) action->Dereference();
     auto* manager = dynamic_cast<ZVUIManager*>(GetManager());
     if (manager != nullptr && manager->mInGameForm == this) manager->mInGameForm = nullptr;
 }
@@ -157,6 +214,7 @@ void ZVUIFMainGame::Activate()
 {
     Call(mHooks.lockMouseMovement, false);
     if (UIManager* manager = GetManager()) manager->RedrawAll();
+    ResetScrollEdges();
     UIForm::Activate();
     mPointerFixed = false;
     mInvalid = true;
@@ -177,17 +235,22 @@ void ZVUIFMainGame::OpenAfterTransition()
     UIForm::OpenAfterTransition();
     if (mPanels) mPanels->Initialize();
     ComputeHudLayout();
+    if (mMouseClickAction != nullptr) mMouseClickAction->LoadMarkerEffects();
 }
 
 void ZVUIFMainGame::Close()
 {
     if (mPanels) mPanels->Close();
+    if (mMouseClickAction != nullptr) mMouseClickAction->UnloadMarkerEffects();
     UIForm::Close();
 }
 
 long ZVUIFMainGame::CopyData()
 {
-    Call(mHooks.scrollAtEdge);
+    if (mScrollAction != nullptr) {
+        mScrollAction->BeginFrame();
+        if (mHooks.rasterizerMouse) mScrollAction->ScrollAtEdge(mHooks.rasterizerMouse());
+    }
     // A scenario decision opens form 37: the form is pushed by the
     // user-interface thread, never here on the graphics thread.
     if (mHooks.hasPendingDecision && mHooks.hasPendingDecision() && GetManager() != nullptr &&
@@ -318,9 +381,48 @@ long ZVUIFMainGame::TrackUnitMouse(const GE2DPoint& mouse, ZVUIFMainGame& form)
     return 0;
 }
 
-void ZVUIFMainGame::LeaveModeObject(uint32_t) {}
+void ZVUIFMainGame::LeaveModeObject(uint32_t mode)
+{
+    if (mode == kzvModeBuildWall) mWallPlacement->Deactivate();
+    if (mode == kzvModeBuildGate) mGatePlacement->Deactivate();
+}
 
-void ZVUIFMainGame::PlaceGhosts() {}
+void ZVUIFMainGame::PlaceGhosts()
+{
+    const GE2DPoint mouse = mHooks.rasterizerMouse ? mHooks.rasterizerMouse() : GetMouseLocation();
+    ZVUIPlacementWorld& world = ZVGetPlacementWorld();
+    int32_t x = 0, y = 0;
+    if (mMode == kzvModeBuildWall) {
+        if (!world.tileUnder || !world.tileUnder(mouse, x, y) || !world.wallGhosts) return;
+        const ZVUIBuildWall& wall = *mWallPlacement;
+        const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+        world.wallGhosts(wall.mState == 1 ? wall.mStartX : fx, wall.mState == 1 ? wall.mStartY : fy, fx, fy,
+                         wall.mWallTechnologyID, wall.mPlayerIndex);
+    } else if (mMode == kzvModeBuildGate) {
+        ZVUIBuildGate& gate = *mGatePlacement;
+        bool onMap = world.wallSegmentUnder && world.wallSegmentUnder(mouse, x, y);
+        if (!onMap) onMap = world.tileUnder && world.tileUnder(mouse, x, y);
+        uint32_t line = 0;
+        if (onMap && world.findWallAt && world.findWallAt(gate.mPlayerIndex, x, y, line) && world.gateGhosts)
+            gate.mWallLineID = world.gateGhosts(gate.mGateClass, gate.mPlayerIndex, mouse);
+        else
+            Call(world.deleteGhosts);
+    } else {
+        Call(mHooks.ghostsFollowMouse, mouse);
+    }
+}
+
+long ZVUIFMainGame::PlacementMouse(const GE2DPoint& mouse, ZVUIFMainGame& form)
+{
+    if (form.GetMouseCaptured() != nullptr) return 0;
+    form.mPointerFixed = true;
+    Call(form.mHooks.setMousePointer, 0u, 1.0f);
+    if (form.mMode == kzvModeBuildWall)
+        form.mWallPlacement->Update(mouse);
+    else
+        form.mGatePlacement->Update(mouse);
+    return 0;
+}
 
 long ZVUIFMainGame::NoMouse(const GE2DPoint&, ZVUIFMainGame&) { return 0; }
 
@@ -346,6 +448,19 @@ bool ZVUIFMainGame::CinematicKeys(ZVUIFMainGame& form)
 
 void ZVEnterMainGameCatalogueRows()
 {
+    // The world view's controls take the in-game form's actions.
+    auto control = [](bool band) {
+        return [band](ZVUIManager& manager, UIControlsTable& row) -> UIControl* {
+            auto* form = dynamic_cast<ZVUIFMainGame*>(manager.GetFormByID(static_cast<unsigned long>(row.GetFormID())));
+            if (form == nullptr) return nullptr;
+            const auto id = static_cast<unsigned long>(row.GetID());
+            const auto index = static_cast<unsigned long>(row.GetFormIndex());
+            if (band) return new ZVUICSelectUnits(form, id, index, form->GetMouseClickAction(), form->GetLassoAction());
+            return new ZVUICCommandUnits(form, id, index, form->GetMouseClickAction(), form->GetLassoAction());
+        };
+    };
+    ZVEnterControlKind(kzvSelectUnitsControlKind, control(true));
+    ZVEnterControlKind(kzvCommandUnitsControlKind, control(false));
     ZVEnterFormKind(kzvMainGameFormKind, [](ZVUIManager& manager, const UIDbDataForms& row) -> UIForm* {
         auto* form = new ZVUIFMainGame(manager, row);
         manager.mInGameForm = form;

@@ -140,8 +140,10 @@ struct ZVUIMainGameHooks {
     std::function<bool()> hasPendingDecision;
     // Line n of the error list (control 27) shows this text.
     std::function<void(uint32_t line, const UWideString& text)> showErrorLine;
-    // The edge scroll of a frame at the rasterizer's mouse.
-    std::function<void()> scrollAtEdge;
+    // The rasterizer's mouse (the edge scroll of a frame reads it).
+    std::function<GE2DPoint()> rasterizerMouse;
+    // Outside wall and gate placement the placement ghosts follow the mouse.
+    std::function<void(const GE2DPoint& mouse)> ghostsFollowMouse;
 };
 
 class ZVUIFMainGame : public UIForm {
@@ -191,6 +193,24 @@ public:
     void SetModeMouseHandler(uint32_t mode, MouseHandler handler);
     void SetModeKeyboardHandler(uint32_t mode, KeyboardHandler handler);
 
+    // The owned actions and placement objects.
+    ZVAScroll* GetScrollAction() const { return mScrollAction; }
+    ZVAMouseClick* GetMouseClickAction() const { return mMouseClickAction; }
+    ZVALasso* GetLassoAction() const { return mLassoAction; }
+    ZVABuild* GetBuildAction() const { return mBuildAction; }
+    ZVACalamity* GetCalamityAction() const { return mCalamityAction; }
+    ZVUIBuildWall& GetWallPlacement() { return *mWallPlacement; }
+    ZVUIBuildGate& GetGatePlacement() { return *mGatePlacement; }
+    UIEvent* GetWheelZoomEvent() const { return mWheelZoomEvent; }
+    UIEvent* GetGrabScrollEvent() const { return mGrabScrollEvent; }
+
+    // Wall and gate placement for a player: the mode is set first (ending
+    // any placement of the same mode), then the placement object begins.
+    void BeginWallPlacement(uint32_t technologyID, uint32_t wallClassID, uint32_t playerIndex);
+    void BeginGatePlacement(uint32_t technologyID, uint32_t wallClassID, uint32_t gateClassID, uint32_t playerIndex);
+    // The scroll action's edges from the main window's size.
+    void ResetScrollEdges();
+
     // One byte that travels with saved games.
     uint8_t GetSavedFlag() const { return mSavedFlag; }
     void SetSavedFlag(uint8_t flag) { mSavedFlag = flag; }
@@ -206,6 +226,7 @@ private:
     static long TrackUnitMouse(const GE2DPoint& mouse, ZVUIFMainGame& form);
     static long WallMouse(const GE2DPoint& mouse, ZVUIFMainGame& form);
     static long GateMouse(const GE2DPoint& mouse, ZVUIFMainGame& form);
+    static long PlacementMouse(const GE2DPoint& mouse, ZVUIFMainGame& form);
     static long NoMouse(const GE2DPoint& mouse, ZVUIFMainGame& form);
     static bool NoKeys(ZVUIFMainGame& form);
     static bool CinematicKeys(ZVUIFMainGame& form);
@@ -216,6 +237,16 @@ private:
 
     ZVUIMainGameHooks mHooks;
     std::unique_ptr<ZVUIMainGamePanels> mPanels;
+    std::unique_ptr<ZVUIBuildWall> mWallPlacement;
+    std::unique_ptr<ZVUIBuildGate> mGatePlacement;
+    // Reference-counted: the form holds one reference on each.
+    ZVAScroll* mScrollAction = nullptr;
+    ZVAMouseClick* mMouseClickAction = nullptr;
+    ZVALasso* mLassoAction = nullptr;
+    ZVABuild* mBuildAction = nullptr;
+    ZVACalamity* mCalamityAction = nullptr;
+    UIEvent* mWheelZoomEvent = nullptr;
+    UIEvent* mGrabScrollEvent = nullptr;
     std::array<MouseHandler, kzvMainGameModeCount> mMouseHandlers{};
     std::array<KeyboardHandler, kzvMainGameModeCount> mKeyboardHandlers{};
 
