@@ -10,6 +10,7 @@
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UIControlsTable.h"
 #include "halvenmoor/hud/ZVUIBuildPlacement.h"
+#include "halvenmoor/hud/ZVUICMainScreenOutput.h"
 #include "halvenmoor/hud/ZVUICameraEvents.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/hud/ZVUIWorldViewControls.h"
@@ -83,6 +84,7 @@ void ZVUIFMainGame::Construct()
 {
     mWallPlacement = std::make_unique<ZVUIBuildWall>(*this);
     mGatePlacement = std::make_unique<ZVUIBuildGate>(*this);
+    mMainScreenOutput = std::make_unique<ZVUICMainScreenOutput>(this);
     mSlowPoll = std::make_unique<TMPoll>(200, 0, true);
     mScrollAction = new ZVAScroll;
     ResetScrollEdges();
@@ -234,6 +236,7 @@ void ZVUIFMainGame::OpenAfterTransition()
 {
     UIForm::OpenAfterTransition();
     if (mPanels) mPanels->Initialize();
+    mMainScreenOutput->Reset();
     ComputeHudLayout();
     if (mMouseClickAction != nullptr) mMouseClickAction->LoadMarkerEffects();
 }
@@ -277,6 +280,7 @@ long ZVUIFMainGame::CopyData()
         mPanels->Update();
         mPanels->RefreshPanels();
     }
+    if (mHooks.editorGame && mHooks.editorGame()) mMainScreenOutput->RefreshIfNeeded(false);
     PlaceGhosts();
     return UIForm::CopyData();
 }

@@ -142,6 +142,9 @@ struct ZVUIMainGameHooks {
     std::function<void(uint32_t line, const UWideString& text)> showErrorLine;
     // The rasterizer's mouse (the edge scroll of a frame reads it).
     std::function<GE2DPoint()> rasterizerMouse;
+    // A game of the scenario editor that is not networked (the debug
+    // output pages are shown).
+    std::function<bool()> editorGame;
     // Outside wall and gate placement the placement ghosts follow the mouse.
     std::function<void(const GE2DPoint& mouse)> ghostsFollowMouse;
 };
@@ -203,6 +206,7 @@ public:
     ZVUIBuildGate& GetGatePlacement() { return *mGatePlacement; }
     UIEvent* GetWheelZoomEvent() const { return mWheelZoomEvent; }
     UIEvent* GetGrabScrollEvent() const { return mGrabScrollEvent; }
+    ZVUICMainScreenOutput* GetMainScreenOutput() const { return mMainScreenOutput.get(); }
 
     // Wall and gate placement for a player: the mode is set first (ending
     // any placement of the same mode), then the placement object begins.
@@ -239,6 +243,7 @@ private:
     std::unique_ptr<ZVUIMainGamePanels> mPanels;
     std::unique_ptr<ZVUIBuildWall> mWallPlacement;
     std::unique_ptr<ZVUIBuildGate> mGatePlacement;
+    std::unique_ptr<ZVUICMainScreenOutput> mMainScreenOutput;
     // Reference-counted: the form holds one reference on each.
     ZVAScroll* mScrollAction = nullptr;
     ZVAMouseClick* mMouseClickAction = nullptr;
