@@ -52,6 +52,9 @@ struct ZVClickUnit {
     uint32_t mWorkMode = 0;
     // The unit's state flag that a double-press selection passes on.
     bool mStateFlag = false;
+    // The scene's own object behind the copy (never read by the
+    // interpreters).
+    const void* mSource = nullptr;
 };
 
 class ZVClickScene {

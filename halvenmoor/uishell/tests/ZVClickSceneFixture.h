@@ -107,14 +107,15 @@ struct Decoded {
     template <class M> const M& As() const { return *dynamic_cast<const M*>(message.get()); }
 };
 
-class ClickFixture : public ::testing::Test {
-protected:
-    void SetUp() override
+// The interface thread that runs the action queue, and a receiver of the
+// sent messages, for the life of the object.
+class MessageRecorder {
+public:
+    MessageRecorder()
     {
         ZVMessage::RegisterGameMessages();
         ui = std::make_unique<ZVUserInterface>();
         gUserInterface = ui.get();
-        ZVUISetClickScene(&scene);
         ZVUISetMessageSink([this](NEMessage* m, uint8_t slot) {
             EXPECT_EQ(slot, kzvAllMachines);
             unsigned char* bytes = nullptr;
@@ -134,14 +135,14 @@ protected:
             return 0L;
         });
     }
-    void TearDown() override
+    ~MessageRecorder()
     {
         ui->ExecuteActions();
         ZVUISetMessageSink(nullptr);
-        ZVUISetClickScene(nullptr);
         gUserInterface = nullptr;
-        ui.reset();
     }
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
     // The action queue's pass.
     void Pass() { ui->ExecuteActions(); }
     std::vector<uint8_t> Types() const
@@ -151,9 +152,25 @@ protected:
         return types;
     }
 
-    Scene scene;
     std::unique_ptr<ZVUserInterface> ui;
     std::vector<Decoded> sent;
+};
+
+class ClickFixture : public ::testing::Test {
+protected:
+    void SetUp() override { ZVUISetClickScene(&scene); }
+    void TearDown() override
+    {
+        recorder.Pass();
+        ZVUISetClickScene(nullptr);
+    }
+    void Pass() { recorder.Pass(); }
+    std::vector<uint8_t> Types() const { return recorder.Types(); }
+
+    Scene scene;
+    MessageRecorder recorder;
+    std::unique_ptr<ZVUserInterface>& ui = recorder.ui;
+    std::vector<Decoded>& sent = recorder.sent;
 };
 
 } // namespace clicktest
