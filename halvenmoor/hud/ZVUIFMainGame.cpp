@@ -16,8 +16,10 @@
 #include "halvenmoor/hud/ZVUIWorldViewControls.h"
 #include "halvenmoor/uishell/ZVAMouseClick.h"
 #include "halvenmoor/uishell/ZVAScroll.h"
+#include "halvenmoor/uishell/ZVClickScene.h"
 #include "halvenmoor/uishell/ZVGameActions.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 
 bool gMouseLookActive = false;
@@ -317,7 +319,7 @@ long ZVUIFMainGame::UpdateMouse()
     }
     if ((JustDoublePressed(left) && JustDoublePressed(right)) || JustDoublePressed(middle))
         Call(mHooks.returnToHomeRotation);
-    if (!mPointerFixed) Call(mHooks.updateHoverPointer);
+    if (!mPointerFixed) ChooseMousePointer();
     if (mHoverHelpDirty) {
         mHoverHelpDirty = false;
         Call(mHooks.updateHoverHelp);
@@ -383,6 +385,54 @@ long ZVUIFMainGame::TrackUnitMouse(const GE2DPoint& mouse, ZVUIFMainGame& form)
         if (form.IsInWorldView(mouse)) form.StartBandAt(mouse);
     }
     return 0;
+}
+
+uint32_t ZVUIFMainGame::ChooseMousePointer()
+{
+    const uint32_t pointer = PointerOverWorld();
+    Call(mHooks.setMousePointer, pointer, 1.0f);
+    return pointer;
+}
+
+uint32_t ZVUIFMainGame::PointerOverWorld() const
+{
+    // Over a HUD control (other than the command control or a kind 11
+    // control) the plain pointer.
+    const UIControl* over = GetMouseOverControl();
+    if (over != nullptr && over->GetIndex() != kzvMainGameCommandUnitsControl && over->GetType() != 11) return 0;
+    const ZVClickScene* scene = ZVUIGetClickScene();
+    if (scene == nullptr) return 0;
+    const std::vector<ZVClickUnit> selection = scene->GetSelection();
+    const GE2DPoint mouse = GetMouseLocation();
+    if (selection.empty() || selection.front().mHitPoints <= 0.0f || selection.front().mAttributeFlags[30] ||
+        !IsInWorldView(mouse))
+        return 0;
+    const ZVClickUnit& leader = selection.front();
+    auto summary = [&](size_t flag) {
+        for (const ZVClickUnit& u : selection)
+            if (u.mCommandFlags[flag]) return true;
+        return false;
+    };
+    const std::optional<ZVClickUnit> target = scene->PickTarget(mouse, summary(1) || summary(7));
+    if (mMode == kzvModePatrol) return target ? 25 : 20;
+    if (mMode == kzvModeUnitBehavior) return 26;
+    if (!target) return 0;
+    if (!target->mIsValidTargetClass) return 0;
+    const uint32_t local = scene->GetLocalPlayer();
+    const bool hostile = target->mOwner != local && scene->IsAtWarWith(target->mOwner);
+    uint32_t pointer = 0;
+    // Attacks and heals.
+    if (hostile && target->mHitPoints > 0.0f && (!leader.mAttributeFlags[28] || summary(3))) pointer = 10;
+    if (!hostile && leader.mAttributeFlags[28] && scene->CanHeal(leader, *target)) pointer = 18;
+    // Workers: resources to gather, own buildings to repair, transports to board.
+    if (summary(1) || summary(7)) {
+        if (target->mIsGatherable) pointer = 4;
+        if (target->mOwner == local && target->mIsBuilding && target->mHitPoints > 0.0f &&
+            target->mHitPoints < target->mMaxHitPoints)
+            pointer = 5;
+    }
+    if (target->mOwner == local && target->mIsTransport && target->mConstructionComplete) pointer = 11;
+    return pointer;
 }
 
 void ZVUIFMainGame::LeaveModeObject(uint32_t mode)

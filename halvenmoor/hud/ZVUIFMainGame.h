@@ -122,8 +122,7 @@ struct ZVUIMainGameHooks {
     std::function<bool()> localPlayerHasSelection;
     // Pending world deletions, under the world's deletion lock.
     std::function<void()> processPendingDeletions;
-    // The hover-pointer and hover-help updates.
-    std::function<void()> updateHoverPointer;
+    // The hover-help update.
     std::function<void()> updateHoverHelp;
     // Mode 17's keys: whether the end-cinematic key is blocked; whether a
     // pause key may pause; the end-cinematic, pause and F8 requests.
@@ -192,6 +191,10 @@ public:
     const GERectangle& GetTopBarRect() const { return mTopBarRect; }
     const std::vector<GERectangle>& GetWorldTextClipRects() const { return mWorldTextClipRects; }
 
+    // The pointer over the world by the unit under the mouse, set through
+    // setMousePointer (at scale 1); the chosen record number.
+    uint32_t ChooseMousePointer();
+
     // The handler tables: others fill the rows of their modes.
     void SetModeMouseHandler(uint32_t mode, MouseHandler handler);
     void SetModeKeyboardHandler(uint32_t mode, KeyboardHandler handler);
@@ -235,6 +238,7 @@ private:
     static bool NoKeys(ZVUIFMainGame& form);
     static bool CinematicKeys(ZVUIFMainGame& form);
     void StartBandAt(const GE2DPoint& mouse);
+    uint32_t PointerOverWorld() const;
     void LeaveModeObject(uint32_t mode);
     void PlaceGhosts();
     void MouseLook();

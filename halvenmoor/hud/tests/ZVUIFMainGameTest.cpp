@@ -59,6 +59,9 @@ struct MainGameFixture : ::testing::Test {
         h.synchronousRequest = [this] { calls.push_back("sync"); };
         h.stopTrackingUnit = [this] { calls.push_back("stop tracking"); };
         manager.Push(form.get(), false);
+        // The automatic pointer over the world is tested with the pointer
+        // cases; here only the pointers the dispatch sets itself are logged.
+        form->mPointerFixed = true;
         calls.clear();
         gMouseLookActive = false;
     }

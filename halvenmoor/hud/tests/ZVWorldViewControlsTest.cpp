@@ -230,3 +230,72 @@ TEST(FacingAngle, FollowsTheTwoArgumentArcTangent)
 }
 
 } // namespace
+
+namespace {
+
+// The pointer over the world.
+
+class PointerTest : public WorldInputFixture {
+protected:
+    void SetUp() override
+    {
+        WorldInputFixture::SetUp();
+        form->GetHooks().setMousePointer = [this](uint32_t p, float) { pointers.push_back(p); };
+        hud = std::make_unique<TestControl>(350, GERectangle(300, 300, 340, 340), form.get(), 5);
+        form->AddControl(hud.get(), 0);
+    }
+    void TearDown() override
+    {
+        form->RemoveControl(hud.get(), 0);
+        WorldInputFixture::TearDown();
+    }
+    uint32_t PointerAt(GE2DPoint p)
+    {
+        Frame(p);
+        return pointers.empty() ? 999 : pointers.back();
+    }
+    std::vector<uint32_t> pointers;
+    std::unique_ptr<TestControl> hud;
+};
+
+TEST_F(PointerTest, ThePointerFollowsTheSelectionAndTheUnitUnderTheMouse)
+{
+    ZVClickUnit villager = Unit(4, 1, 30, 6);
+    villager.mCommandFlags.set(1);
+    ZVClickUnit tree = Unit(60, 0, 400, 9);
+    tree.mIsGatherable = true;
+    ZVClickUnit house = Unit(61, 1, 500, 2);
+    house.mIsBuilding = true;
+    house.mHitPoints = 40;
+    const struct {
+        const char* name;
+        std::vector<ZVClickUnit> selection;
+        std::optional<ZVClickUnit> target;
+        uint32_t mode;
+        GE2DPoint at;
+        uint32_t pointer;
+    } cases[] = {
+        {"nothing selected", {}, Unit(9, 2), 0, {200, 200}, 0},
+        {"soldiers on an enemy", {Unit(1, 1)}, Unit(9, 2), 0, {200, 200}, 10},
+        {"soldiers over a HUD control", {Unit(1, 1)}, Unit(9, 2), 0, {320, 320}, 0},
+        {"soldiers over the top bar", {Unit(1, 1)}, Unit(9, 2), 0, {400, 5}, 0},
+        {"soldiers on the ground", {Unit(1, 1)}, std::nullopt, 0, {200, 200}, 0},
+        {"villagers on a tree", {villager}, tree, 0, {200, 200}, 4},
+        {"villagers on an own damaged house", {villager}, house, 0, {200, 200}, 5},
+        {"guarding without a target", {Unit(1, 1)}, std::nullopt, kzvModeUnitBehavior, {200, 200}, 26},
+    };
+    for (const auto& c : cases) {
+        scene.selection = c.selection;
+        scene.target = c.target;
+        form->SetMode(c.mode);
+        form->mPointerFixed = false;
+        EXPECT_EQ(PointerAt(c.at), c.pointer) << c.name;
+    }
+    // A mode that fixed its own pointer keeps it.
+    form->mPointerFixed = true;
+    pointers.clear();
+    Frame({200, 200});
+    EXPECT_TRUE(pointers.empty());
+}
+
+} // namespace
