@@ -299,3 +299,47 @@ TEST_F(PointerTest, ThePointerFollowsTheSelectionAndTheUnitUnderTheMouse)
 }
 
 } // namespace
+
+namespace {
+
+// One injected script of input, run twice, sends the same bytes.
+class ScriptTest : public WorldInputFixture {
+protected:
+    std::vector<std::vector<unsigned char>> Run()
+    {
+        sent.clear();
+        scene.selection = {Unit(1, 1), Unit(2, 1), Unit(3, 1)};
+        scene.inBand = {scene.selection[0].mID, scene.selection[1].mID};
+        scene.target = std::nullopt;
+        Press(Left(), {100, 100});
+        Frame({160, 150});
+        Release(Left(), {160, 150});
+        Pass();
+        Press(Right(), {300, 200});
+        Frame({340, 230});
+        Release(Right(), {340, 230});
+        Pass();
+        scene.target = Unit(9, 2);
+        Press(Right(), {400, 250});
+        Release(Right(), {400, 250});
+        Pass();
+        std::vector<std::vector<unsigned char>> bytes;
+        for (const Decoded& d : sent) {
+            unsigned char* buffer = nullptr;
+            uint32_t size = 0;
+            d.message->ExportMessage(buffer, size);
+            bytes.emplace_back(buffer, buffer + size);
+            delete[] buffer;
+        }
+        return bytes;
+    }
+};
+
+TEST_F(ScriptTest, TheSameInputSendsTheSameMessages)
+{
+    const auto first = Run();
+    ASSERT_EQ(Types(), (std::vector<uint8_t>{kzvmtSelectUnits, kzvmtPathTo, kzvmtAttackUnit}));
+    EXPECT_EQ(Run(), first);
+}
+
+} // namespace
