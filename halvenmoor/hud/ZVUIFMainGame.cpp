@@ -113,6 +113,34 @@ void ZVUIFMainGame::Construct()
     SetMouseMiddleButtonUnpressedEvent(mGrabScrollEvent);
 }
 
+bool ZVUIFMainGame::BeginConvert()
+{
+    if (!(mHooks.localPlayerHasSelection && mHooks.localPlayerHasSelection())) return false;
+    SetMode(kzvModeConvert);
+    if (UIControl* cancel = GetControl(kzvMainGameCancelControl)) cancel->SetDisplayMode(1);
+    Invalidate();
+    Call(mHooks.playSound, 1158u);
+    return true;
+}
+
+bool ZVUIFMainGame::BeginHeal()
+{
+    if (!(mHooks.localPlayerHasSelection && mHooks.localPlayerHasSelection())) return false;
+    SetMode(kzvModeHeal);
+    if (UIControl* cancel = GetControl(kzvMainGameCancelControl)) cancel->SetDisplayMode(1);
+    Invalidate();
+    Call(mHooks.playSound, 1158u);
+    return true;
+}
+
+bool ZVUIFMainGame::BeginCalamityTargeting(uint32_t technologyID)
+{
+    if (technologyID != 1502 || mCalamityAction == nullptr) return false;
+    mCalamityAction->mCalamityID = technologyID;
+    mCalamityAction->mCursor = nullptr;
+    return true;
+}
+
 void ZVUIFMainGame::ResetScrollEdges()
 {
     const ZVUIWorldView& view = ZVGetWorldView();

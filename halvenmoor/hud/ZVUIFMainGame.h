@@ -137,6 +137,8 @@ struct ZVUIMainGameHooks {
     std::function<void(unsigned long formID)> postPushForm;
     // The scenario's pending decision entry, if any (form 37 then opens).
     std::function<bool()> hasPendingDecision;
+    // Plays an entry of the sound-object table (1158 accepted, 1159 refused).
+    std::function<void(uint32_t entry)> playSound;
     // Line n of the error list (control 27) shows this text.
     std::function<void(uint32_t line, const UWideString& text)> showErrorLine;
     // The rasterizer's mouse (the edge scroll of a frame reads it).
@@ -215,6 +217,14 @@ public:
     // any placement of the same mode), then the placement object begins.
     void BeginWallPlacement(uint32_t technologyID, uint32_t wallClassID, uint32_t playerIndex);
     void BeginGatePlacement(uint32_t technologyID, uint32_t wallClassID, uint32_t gateClassID, uint32_t playerIndex);
+    // Targeting modes over the selection: convert (20) and heal (16) only
+    // with units selected; false when nothing was entered.
+    bool BeginConvert();
+    bool BeginHeal();
+    // Calamity targeting: no calamity classes exist, so only the special
+    // technology 1502 is armed (without a cursor); any other arms nothing.
+    bool BeginCalamityTargeting(uint32_t technologyID);
+
     // The scroll action's edges from the main window's size.
     void ResetScrollEdges();
 

@@ -322,3 +322,28 @@ TEST(MainGameCatalogue, FormElevenIsTheInGameForm)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainGameFixture, ConvertAndHealNeedASelectionAndSoundTheirAcceptance)
+{
+    std::vector<uint32_t> sounds;
+    form->GetHooks().playSound = [&](uint32_t entry) { sounds.push_back(entry); };
+    EXPECT_FALSE(form->BeginConvert());
+    EXPECT_FALSE(form->BeginHeal());
+    EXPECT_EQ(form->GetMode(), 0u);
+    EXPECT_TRUE(sounds.empty());
+    selection = true;
+    EXPECT_TRUE(form->BeginConvert());
+    EXPECT_EQ(form->GetMode(), kzvModeConvert);
+    EXPECT_TRUE(form->BeginHeal());
+    EXPECT_EQ(form->GetMode(), kzvModeHeal);
+    EXPECT_EQ(sounds, (std::vector<uint32_t>{1158, 1158}));
+    EXPECT_TRUE(form->GetInvalid());
+    // No calamity classes: only the special technology is armed.
+    EXPECT_FALSE(form->BeginCalamityTargeting(77));
+    EXPECT_TRUE(form->BeginCalamityTargeting(1502));
+    EXPECT_EQ(form->GetMode(), kzvModeHeal);
+}
+
+} // namespace
