@@ -2,7 +2,14 @@
 
 #include <cmath>
 
+#include "corvane/graphics/GERectangle.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/render/ZVUnitPicker.h"
+#include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -21,7 +28,36 @@ std::optional<ZVClickUnit> Described(const ZVComplexUnit* unit)
     return ZVWorldClickScene::Describe(*unit);
 }
 
+// The picker's unit under the mouse, its reference given back.
+std::optional<ZVClickUnit> PickerPick(const GE2DPoint& mouse, bool target)
+{
+    if (gUnitPicker == nullptr) return std::nullopt;
+    static const ZVUPCPSTarget targets;
+    static const ZVUPCPSLocal own;
+    ZVUnit* unit = gUnitPicker->GetPickedUnit(mouse, false, false, target ? static_cast<const ZVUPSelectCandidate&>(targets)
+                                                                             : static_cast<const ZVUPSelectCandidate&>(own),
+                                               true);
+    if (unit == nullptr) return std::nullopt;
+    std::optional<ZVClickUnit> described = Described(dynamic_cast<const ZVComplexUnit*>(unit));
+    unit->ReleaseReference();
+    return described;
+}
+
+GERectangle BandRectangle(const float band[4]) { return GERectangle(band[0], band[1], band[2], band[3]); }
+
 } // namespace
+
+std::vector<ZVComplexUnit*> ZVUIGetLocalSelectionUnits()
+{
+    std::vector<ZVComplexUnit*> units;
+    ZVGameSession* session = ZVGameSession::GetCurrent();
+    if (session == nullptr) return units;
+    ZVPlayerOrders* orders = session->GetExecution().GetPlayerOrders(session->GetWorld().mLocalPlayer);
+    if (orders == nullptr) return units;
+    const ZVSelectedGroup& group = orders->GetSelection();
+    for (size_t i = 0; i < group.GetUnitCount(); ++i) units.push_back(group.GetUnit(i));
+    return units;
+}
 
 ZVWorldClickScene::ZVWorldClickScene(ZVWorld& world) : mWorld(world) {}
 
@@ -74,20 +110,19 @@ uint32_t ZVWorldClickScene::GetLocalPlayer() const { return mWorld.mLocalPlayer;
 std::vector<ZVClickUnit> ZVWorldClickScene::GetSelection() const
 {
     std::vector<ZVClickUnit> out;
-    if (!selection) return out;
-    for (const ZVComplexUnit* unit : selection())
+    for (const ZVComplexUnit* unit : selection ? selection() : ZVUIGetLocalSelectionUnits())
         if (unit != nullptr) out.push_back(Describe(*unit));
     return out;
 }
 
 std::optional<ZVClickUnit> ZVWorldClickScene::PickTarget(const GE2DPoint& at, bool second) const
 {
-    return pick ? Described(pick(at, true, second)) : std::nullopt;
+    return pick ? Described(pick(at, true, second)) : PickerPick(at, true);
 }
 
 std::optional<ZVClickUnit> ZVWorldClickScene::PickOwn(const GE2DPoint& at, bool second) const
 {
-    return pick ? Described(pick(at, false, second)) : std::nullopt;
+    return pick ? Described(pick(at, false, second)) : PickerPick(at, false);
 }
 
 const ZVComplexUnit* ZVWorldClickScene::Find(const ZVClickUnit& unit) const
@@ -177,7 +212,21 @@ float ZVWorldClickScene::GetTerrainHeight(float x, float y) const
 std::vector<uint32_t> ZVWorldClickScene::UnitsInBand(const float band[4], uint32_t classFilter) const
 {
     std::vector<uint32_t> ids;
-    if (!unitsInBand) return ids;
+    if (!unitsInBand) {
+        if (gUnitPicker == nullptr) return ids;
+        std::vector<uint32_t> found;
+        const GERectangle rectangle = BandRectangle(band);
+        gUnitPicker->SelectUnitsInRectangle(rectangle, GE2DPoint(band[0], band[1]), Player(mWorld.mLocalPlayer), 0,
+                                            found, false);
+        for (uint32_t id : found) {
+            const auto* unit = dynamic_cast<const ZVComplexUnit*>(mWorld.GetUnit(id));
+            if (unit == nullptr) continue;
+            if (classFilter < 0x800 && (unit->GetClass() == nullptr || unit->GetClass()->mId != static_cast<int32_t>(classFilter)))
+                continue;
+            ids.push_back(id);
+        }
+        return ids;
+    }
     for (const ZVComplexUnit* unit : unitsInBand(band)) {
         if (unit == nullptr || unit->GetOwner() == nullptr || unit->GetOwner()->GetPlayerNumber() != mWorld.mLocalPlayer)
             continue;
@@ -191,7 +240,17 @@ std::vector<uint32_t> ZVWorldClickScene::UnitsInBand(const float band[4], uint32
 std::vector<uint32_t> ZVWorldClickScene::EnemiesInBand(const float band[4]) const
 {
     std::vector<uint32_t> ids;
-    if (!unitsInBand) return ids;
+    if (!unitsInBand) {
+        if (gUnitPicker == nullptr) return ids;
+        std::vector<uint32_t> found;
+        gUnitPicker->GetUnitsInRectangle(BandRectangle(band), 0, found, false);
+        for (uint32_t id : found) {
+            const auto* unit = dynamic_cast<const ZVComplexUnit*>(mWorld.GetUnit(id));
+            const uint32_t owner = unit != nullptr && unit->GetOwner() != nullptr ? unit->GetOwner()->GetPlayerNumber() : 0;
+            if (unit != nullptr && owner != mWorld.mLocalPlayer && IsAtWarWith(owner)) ids.push_back(id);
+        }
+        return ids;
+    }
     for (const ZVComplexUnit* unit : unitsInBand(band)) {
         const uint32_t owner = unit != nullptr && unit->GetOwner() != nullptr ? unit->GetOwner()->GetPlayerNumber() : 0;
         if (unit != nullptr && owner != mWorld.mLocalPlayer && IsAtWarWith(owner)) ids.push_back(unit->GetID());

@@ -15,6 +15,10 @@ class RTSPlayer;
 class ZVComplexUnit;
 class ZVWorld;
 
+// The local player's selection, first member first: the one place the
+// interface reads it (the session's message execution holds it).
+std::vector<ZVComplexUnit*> ZVUIGetLocalSelectionUnits();
+
 class ZVWorldClickScene : public ZVClickScene {
 public:
     explicit ZVWorldClickScene(ZVWorld& world);
@@ -43,12 +47,14 @@ public:
     std::vector<uint32_t> EnemiesInBand(const float band[4]) const override;
     GE2DPoint GetMousePosition() const override;
 
-    // The local player's selected units (first member first).
+    // The local player's selected units (ZVUIGetLocalSelectionUnits when
+    // unset).
     std::function<std::vector<ZVComplexUnit*>()> selection;
-    // The picker's unit under the mouse for targets or own units.
+    // The unit under the mouse for targets or own units (the unit picker's
+    // pick when unset).
     std::function<ZVComplexUnit*(const GE2DPoint& mouse, bool target, bool second)> pick;
     std::function<bool(const GE2DPoint& mouse, bool waterPlane, int32_t& tileX, int32_t& tileY)> tilePick;
-    // The units drawn inside a screen band.
+    // The units drawn inside a screen band (the unit picker's when unset).
     std::function<std::vector<ZVComplexUnit*>(const float band[4])> unitsInBand;
     std::function<GE2DPoint()> mouse;
     // The players by number (the world's by default).

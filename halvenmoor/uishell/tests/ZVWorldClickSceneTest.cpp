@@ -7,6 +7,7 @@
 #include "halvenmoor/uishell/ZVAMouseClick.h"
 #include "halvenmoor/uishell/ZVWorldClickScene.h"
 #include "halvenmoor/uishell/tests/ZVClickSceneFixture.h"
+#include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 extern ZVWorld gWorld;
@@ -73,6 +74,22 @@ TEST_F(WorldClick, ThreeSoldiersOnAnEnemyAttackIt)
     EXPECT_EQ(attack.mTargetID, under->GetID());
     EXPECT_EQ(attack.mQueue, 0u);
     EXPECT_EQ(attack.mSpecialAction, 0u);
+    click->Dereference();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorldClick, WithoutASessionNothingIsSelectedAndAClickSendsNothing)
+{
+    ASSERT_EQ(ZVGameSession::GetCurrent(), nullptr);
+    scene.selection = nullptr; // the session's selection
+    EXPECT_TRUE(scene.GetSelection().empty());
+    ZVAMouseClick* click = new ZVAMouseClick;
+    click->IssueCommand(25, 25, true, 0, false, 0, false);
+    recorder->Pass();
+    EXPECT_TRUE(recorder->sent.empty());
     click->Dereference();
 }
 
