@@ -12,6 +12,7 @@
 #include "halvenmoor/hud/ZVUIBuildPlacement.h"
 #include "halvenmoor/hud/ZVUICMainScreenOutput.h"
 #include "halvenmoor/hud/ZVUICameraEvents.h"
+#include "halvenmoor/hud/ZVUIMainGameEvents.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/hud/ZVUIWorldViewControls.h"
 #include "halvenmoor/uishell/ZVAMouseClick.h"
@@ -21,6 +22,9 @@
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+
+extern ZVUserInterface* gUserInterface;
 
 bool gMouseLookActive = false;
 bool gAirportShiftLatch = false;
@@ -517,7 +521,13 @@ bool ZVUIFMainGame::CinematicKeys(ZVUIFMainGame& form)
     const UIInputEntity* end = keyboard->GetEntity(kKeyEscape);
     if (end == nullptr) end = keyboard->GetEntity(kKeyF1);
     if (Held(end) && JustPressed(end) && !(form.mHooks.endCinematicBlocked && form.mHooks.endCinematicBlocked())) {
-        Call(form.mHooks.endCinematic);
+        if (form.mHooks.endCinematic) {
+            form.mHooks.endCinematic();
+        } else if (gUserInterface != nullptr) {
+            auto* event = new ZVUIEndCinematicModeEvent;
+            gUserInterface->PostExecuteAction(event, nullptr);
+            event->Dereference();
+        }
         return true;
     }
     if (JustPressed(keyboard->GetEntity(kKeyPause)) && (!form.mHooks.pauseAllowed || form.mHooks.pauseAllowed())) {

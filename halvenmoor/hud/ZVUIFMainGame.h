@@ -128,6 +128,7 @@ struct ZVUIMainGameHooks {
     // pause key may pause; the end-cinematic, pause and F8 requests.
     std::function<bool()> endCinematicBlocked;
     std::function<bool()> pauseAllowed;
+    // (unset: a ZVUIEndCinematicModeEvent is posted to the interface thread)
     std::function<void()> endCinematic;
     std::function<void()> pauseGame;
     std::function<void()> synchronousRequest;

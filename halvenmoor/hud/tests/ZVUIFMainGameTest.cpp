@@ -347,3 +347,43 @@ TEST_F(MainGameFixture, ConvertAndHealNeedASelectionAndSoundTheirAcceptance)
 }
 
 } // namespace
+
+#include "halvenmoor/hud/ZVUIMainGameEvents.h"
+#include "halvenmoor/uishell/tests/ZVClickSceneFixture.h"
+
+namespace {
+
+TEST_F(MainGameFixture, RefreshMessagesInvalidateTheFormAndEscEndsTheCinematicForEveryone)
+{
+    clicktest::MessageRecorder recorder;
+    gUIManager = &manager;
+    manager.mInGameForm = form.get();
+    ZVRegisterMainGameHandlers(*recorder.ui);
+    for (uint32_t id : {kzvuiInvalidateMainGame, kzvuiInvalidateMainGameLocked}) {
+        form->CopyData(); // consumes the flag
+        ASSERT_FALSE(form->GetInvalid());
+        recorder.ui->ProcessMessage(ZVUIMessage{id, 0, 0});
+        EXPECT_TRUE(form->GetInvalid()) << id;
+    }
+    // Esc in a cinematic, without a hook of its own, posts the event to the
+    // interface thread; this test has no thread, so the post is refused and
+    // gives its reference back (nothing leaks, nothing is sent).
+    form->GetHooks().endCinematic = nullptr;
+    cinematic = true;
+    form->SetMode(kzvModeNormal);
+    devices.keyboard.keys[1].pressed = true;
+    devices.keyboard.keys[1].value = 1;
+    EXPECT_EQ(form->UpdateKeyboard(), 0);
+    recorder.ui->RunCycle();
+    EXPECT_TRUE(recorder.sent.empty());
+    devices.keyboard.keys[1] = Entity();
+    // The event itself sends the end, with the game's speed, while the form shows.
+    ZVUIEndCinematicModeEvent end;
+    end.ProcessEvent(nullptr, nullptr);
+    ASSERT_EQ(recorder.Types(), std::vector<uint8_t>{kzvmtEndCinematic});
+    EXPECT_EQ(recorder.sent[0].As<ZVMEndCinematic>().mValue, 0x3f800000u); // 1.0
+    manager.mInGameForm = nullptr;
+    gUIManager = nullptr;
+}
+
+} // namespace
