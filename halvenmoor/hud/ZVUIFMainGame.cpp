@@ -117,6 +117,24 @@ void ZVUIFMainGame::Construct()
     SetMouseMiddleButtonUnpressedEvent(mGrabScrollEvent);
 }
 
+bool ZVUIFMainGame::BeginBuildingPlacement(uint32_t builderID, uint32_t technologyID)
+{
+    if (!mHooks.buildTest) return false;
+    const uint32_t reason = mHooks.buildTest(builderID, technologyID);
+    if (reason == 0) {
+        mBuildAction->mClassID = technologyID;
+        SetMode(kzvModePlaceBuilding);
+        Call(mHooks.createGhost, technologyID);
+        Call(mHooks.playSound, 1158u);
+        return true;
+    }
+    if (reason >= 1 && reason <= 8) {
+        Call(mHooks.playSound, 1159u);
+        Call(mHooks.addPlayerEvent, ZVPlacementEventType(reason));
+    }
+    return false;
+}
+
 bool ZVUIFMainGame::BeginConvert()
 {
     if (!(mHooks.localPlayerHasSelection && mHooks.localPlayerHasSelection())) return false;

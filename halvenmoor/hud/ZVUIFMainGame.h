@@ -138,6 +138,13 @@ struct ZVUIMainGameHooks {
     std::function<void(unsigned long formID)> postPushForm;
     // The scenario's pending decision entry, if any (form 37 then opens).
     std::function<bool()> hasPendingDecision;
+    // The local player's build test of a builder and technology: 0 allowed,
+    // else the refusal reason.
+    std::function<uint32_t(uint32_t builderID, uint32_t technologyID)> buildTest;
+    // A placement ghost of the technology's unit class at the mouse.
+    std::function<void(uint32_t technologyID)> createGhost;
+    // An event in the local player's event list.
+    std::function<void(uint32_t type)> addPlayerEvent;
     // Plays an entry of the sound-object table (1158 accepted, 1159 refused).
     std::function<void(uint32_t entry)> playSound;
     // Line n of the error list (control 27) shows this text.
@@ -218,6 +225,11 @@ public:
     // any placement of the same mode), then the placement object begins.
     void BeginWallPlacement(uint32_t technologyID, uint32_t wallClassID, uint32_t playerIndex);
     void BeginGatePlacement(uint32_t technologyID, uint32_t wallClassID, uint32_t gateClassID, uint32_t playerIndex);
+    // Building placement by a builder of the local player: mode 1 with a
+    // ghost at the mouse when the player's build test allows it; else the
+    // refusal sound and, for reasons 1 to 8, a player event.
+    bool BeginBuildingPlacement(uint32_t builderID, uint32_t technologyID);
+
     // Targeting modes over the selection: convert (20) and heal (16) only
     // with units selected; false when nothing was entered.
     bool BeginConvert();

@@ -7,6 +7,7 @@
 #include "corvane/ui/UIFormRecord.h"
 #include "corvane/ui/tests/UITestSupport.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/uishell/ZVGameActions.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 
 using namespace uitest;
@@ -384,6 +385,38 @@ TEST_F(MainGameFixture, RefreshMessagesInvalidateTheFormAndEscEndsTheCinematicFo
     EXPECT_EQ(recorder.sent[0].As<ZVMEndCinematic>().mValue, 0x3f800000u); // 1.0
     manager.mInGameForm = nullptr;
     gUIManager = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainGameFixture, BuildingPlacementFollowsThePlayersBuildTest)
+{
+    std::vector<std::string> log;
+    uint32_t reason = 0;
+    auto& h = form->GetHooks();
+    h.buildTest = [&](uint32_t builder, uint32_t) { return builder == 5 ? reason : 99u; };
+    h.createGhost = [&](uint32_t t) { log.push_back("ghost " + std::to_string(t)); };
+    h.playSound = [&](uint32_t s) { log.push_back("sound " + std::to_string(s)); };
+    h.addPlayerEvent = [&](uint32_t type) { log.push_back("event " + std::to_string(type)); };
+    EXPECT_TRUE(form->BeginBuildingPlacement(5, 300));
+    EXPECT_EQ(form->GetMode(), kzvModePlaceBuilding);
+    EXPECT_EQ(form->GetBuildAction()->mClassID, 300u);
+    EXPECT_EQ(log, (std::vector<std::string>{"ghost 300", "sound 1158"}));
+    form->SetMode(kzvModeNormal);
+    const struct {
+        uint32_t builder, reason;
+        std::vector<std::string> log;
+    } refusals[] = {{5, 2, {"sound 1159", "event 9"}}, {5, 8, {"sound 1159", "event 14"}},
+                    {5, 1, {"sound 1159", "event 8"}}, {6, 0, {}}};
+    for (const auto& r : refusals) {
+        log.clear();
+        reason = r.reason;
+        EXPECT_FALSE(form->BeginBuildingPlacement(r.builder, 301));
+        EXPECT_EQ(log, r.log) << r.reason;
+        EXPECT_EQ(form->GetMode(), 0u);
+    }
 }
 
 } // namespace
