@@ -9,6 +9,7 @@
 #include "corvane/ui/UIEvent.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIFormRecord.h"
+#include "halvenmoor/hud/ZVHUDCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 
 namespace {
@@ -85,6 +86,7 @@ void ZVEnterCatalogueRows()
         return form;
     });
     ZVEnterControlEvent(ZVUIEventTable::InGameCommands, 27, [](UIForm*, unsigned long) { return ZVMakeLoadUnitEvent(); });
+    ZVEnterHUDCatalogueRows();
 }
 
 UIForm* ZVCatalogueCreateForm(ZVUIManager& manager, uint32_t kind, const UIDbDataForms& row, bool& entered)
