@@ -3,10 +3,12 @@
 #include "halvenmoor/hud/ZVUICChatLine.h"
 #include "halvenmoor/hud/ZVUICPortrait.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
+#include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 
 void ZVEnterHUDCatalogueRows()
 {
     ZVEnterPanelButtonKinds();
     ZVEnterPortraitKind();
     ZVEnterChatLineKind();
+    ZVInstallCommandEvents();
 }

@@ -127,6 +127,58 @@ struct ZVHUDPortraitView {
     UWideString mImprovementName;
 };
 
+// One selected unit as the command events see it.
+struct ZVHUDSelectedUnit {
+    uint32_t mId = 0xFFFFFFFFu;
+    int32_t mClassId = -1;
+    int32_t mClassKind = 0;
+    int32_t mTileX = 0, mTileY = 0;
+    // A full unit (charge, siege state, cargo); simple units have none.
+    bool mFull = false;
+    float mCharge = 0.0f;
+    // The class's full charge, conversion range and capped conversion
+    // cost, and air-strike cost.
+    float mFullCharge = 0.0f;
+    float mConversionRange = 0.0f;
+    float mConversionCost = 0.0f;
+    float mAirStrikeCost = 0.0f;
+    uint8_t mSiegeState = 0;
+    // For the technology asked about: the node lists the unit's class, or
+    // the class can cast its calamity.
+    bool mCanCast = false;
+    // A building of category 1 (it has rally timers).
+    bool mRallyBuilding = false;
+};
+
+// The local player's selection for the technology of a command event.
+struct ZVHUDSelection {
+    bool mHasLocalPlayer = false;
+    uint32_t mLocalPlayer = 0;
+    std::vector<ZVHUDSelectedUnit> mUnits;
+    // The costs of calamity classes 36 and 78, and of the technology's own
+    // calamity (-1: the technology names none); a global power (kind 8)
+    // needs no caster.
+    float mCalamity36Cost = 0.0f;
+    float mCalamity78Cost = 0.0f;
+    float mCalamityCost = -1.0f;
+    bool mGlobalPower = false;
+};
+
+// A technology of the local player's tree as a production button sees it.
+struct ZVHUDProductionNode {
+    bool mExists = false;
+    int32_t mId = 0;
+    int32_t mKind = 0;
+    int32_t mActionIndex = -1;
+    uint32_t mFlags = 0;
+    // The class it produces (0 none), whether that class is loaded, a
+    // building, and its kind.
+    int32_t mProducedClass = 0;
+    bool mClassLoaded = false;
+    bool mClassIsBuilding = false;
+    int32_t mClassKind = 0;
+};
+
 struct ZVHUDServices {
     // Takes the message's reference; destination 255.
     std::function<void(ZVMessage* message)> sendMessage;
@@ -144,6 +196,27 @@ struct ZVHUDServices {
     // selected object in object mode.
     std::function<RTSUnit*(bool objectMode, UIForm* form)> upgradeTarget;
     std::function<void(RTSUnit* unit, ZVHUDPortraitView& out)> describePortrait;
+    // The selection for a technology (0: none in particular), and the
+    // member carrying out a command code or holding an ability (an index
+    // into the selection, -1 none).
+    std::function<void(int32_t technologyId, ZVHUDSelection& out)> describeSelection;
+    std::function<int32_t(uint32_t commandCode)> findUnitForCommand;
+    std::function<int32_t(int32_t technologyId)> findUnitForAbility;
+    std::function<void(int32_t technologyId, ZVHUDProductionNode& out)> describeProductionNode;
+    // The player's affordability test for a count of a technology: true to
+    // start now; else the reason code; the cost text either way.
+    std::function<bool(int32_t technologyId, uint32_t producer, uint32_t count, UWideString& costText,
+                       int32_t& reason)>
+        canResearch;
+    // An event of the local player's event list (kind, text).
+    std::function<void(int32_t kind, const UWideString& text)> addPlayerEvent;
+    // The simulation's tick, the world's game speed and whether the game's
+    // options forbid changing it.
+    std::function<uint32_t()> currentTick;
+    std::function<float()> gameSpeed;
+    std::function<bool()> speedLocked;
+    // Whether the shift key is held (the events' batch of five).
+    std::function<bool()> shiftHeld;
 };
 
 ZVHUDServices& ZVGetHUDServices();
