@@ -179,6 +179,15 @@ struct ZVHUDProductionNode {
     int32_t mClassKind = 0;
 };
 
+// A player slot as the tribute panel sees it.
+struct ZVHUDTributeSlot {
+    bool mExists = false;
+    bool mHasLeft = false;
+    bool mAllied = false;
+    float mColour[3] = {1.0f, 1.0f, 1.0f};
+    UWideString mName;
+};
+
 struct ZVHUDServices {
     // Takes the message's reference; destination 255.
     std::function<void(ZVMessage* message)> sendMessage;
@@ -215,6 +224,10 @@ struct ZVHUDServices {
     std::function<uint32_t()> currentTick;
     std::function<float()> gameSpeed;
     std::function<bool()> speedLocked;
+    // The world's player slots (index = slot number) and the value, per
+    // resource 2 to 6, of the selected units that a tribute would give.
+    std::function<void(std::vector<ZVHUDTributeSlot>& out)> tributeSlots;
+    std::function<void(int32_t (&totals)[5])> tributeValue;
     // Whether the shift key is held (the events' batch of five).
     std::function<bool()> shiftHeld;
 };

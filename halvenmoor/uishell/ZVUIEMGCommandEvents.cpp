@@ -1,9 +1,13 @@
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "corvane/ui/UIBackground.h"
+#include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/util/UResourceFile.h"
@@ -198,7 +202,86 @@ void ToggleSuperSiege()
         Refused();
 }
 
+// The format's first "%s" filled with the text.
+UWideString Fill(const UWideString& format, const UWideString& text)
+{
+    const char* f = format;
+    const char* at = std::strstr(f, "%s");
+    if (at == nullptr) return format;
+    UWideString out(std::string(f, static_cast<size_t>(at - f)).c_str());
+    out += text;
+    out += at + 2;
+    return out;
+}
+
 } // namespace
+
+UWideString ZVTributeValueText(const int32_t (&totals)[5])
+{
+    static const char* const kTextures[5] = {"textures\\food", "textures\\wood", "textures\\stone",
+                                             "textures\\gold", "textures\\iron"};
+    UWideString text;
+    for (size_t r = 0; r < 5; ++r) {
+        if (totals[r] == 0) continue;
+        char amount[24];
+        std::snprintf(amount, sizeof amount, " %d ", static_cast<int>(totals[r]));
+        text += "/t[";
+        text += kTextures[r];
+        text += "] ";
+        text += amount;
+    }
+    return text;
+}
+
+void ZVFillTributePanel(UIForm* form)
+{
+    if (form == nullptr) return;
+    OpenPanel(form, kzvTributePanel);
+    const ZVHUDServices& s = ZVGetHUDServices();
+    std::vector<ZVHUDTributeSlot> slots;
+    if (s.tributeSlots) s.tributeSlots(slots);
+    int32_t totals[5] = {0, 0, 0, 0, 0};
+    if (s.tributeValue) s.tributeValue(totals);
+    const UWideString value = ZVTributeValueText(totals);
+    const ZVHUDSelection selection = Selection(0);
+    unsigned long next = kzvFirstTributeButton;
+    for (size_t k = 0; k < slots.size() && next <= kzvLastTributeButton; ++k) {
+        if (selection.mHasLocalPlayer && k == selection.mLocalPlayer) continue;
+        auto* button = dynamic_cast<UIButton*>(form->GetControl(next));
+        const ZVHUDTributeSlot& slot = slots[k];
+        const bool eligible = slot.mExists && !slot.mHasLeft && (k == 0 || slot.mAllied);
+        if (button == nullptr) {
+            ++next;
+            continue;
+        }
+        if (!eligible) {
+            button->SetEnabled(false);
+            button->SetDisplayMode(0);
+            continue;
+        }
+        button->SetEnabled(true);
+        button->SetDisplayMode(1);
+        if (k > 0) button->SetForegroundTextColor(GEColor(slot.mColour[0], slot.mColour[1], slot.mColour[2]));
+        auto* event = new ZVUIEMGUnitTributeEvent(static_cast<uint32_t>(k));
+        button->SetTriggerEvent(1008, event);
+        event->Dereference();
+        UWideString help;
+        if (k == 0) {
+            help = StringOf(30225);
+        } else {
+            help = Fill(StringOf(6500), slot.mName);
+            if (value.GetLength() > 0) help += Fill(StringOf(6509), value);
+        }
+        button->SetHelpString(help);
+        ++next;
+    }
+    for (; next <= kzvLastTributeButton; ++next)
+        if (UIControl* button = form->GetControl(next)) {
+            button->SetEnabled(false);
+            button->SetDisplayMode(0);
+        }
+    Ok();
+}
 
 void ZVEnterMode(UIForm* form, int32_t mode)
 {
@@ -386,6 +469,7 @@ long ZVUIEMGCommand::ProcessEvent(UIForm* form, UIEntity* entity)
         Ok();
         break;
     case kzvaCalamity: Calamity(form, tech); break;
+    case kzvaUnitTribute: ZVFillTributePanel(form); break;
     case kzvaSetUnitBehavior:
     case kzvaSetFormation:
         OpenPanel(form, mAction == kzvaSetUnitBehavior ? kzvBehaviourPanel : kzvFormationPanel);

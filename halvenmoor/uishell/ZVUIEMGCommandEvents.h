@@ -182,6 +182,16 @@ private:
     uint8_t mSelector;
 };
 
+// The tribute buttons of the in-game form (controls 259 to 274).
+inline constexpr unsigned long kzvFirstTributeButton = 259;
+inline constexpr unsigned long kzvLastTributeButton = 274;
+// Opens the tribute panel and fills its buttons with the eligible players
+// (never the local one); the value text of what would be given goes into
+// their help texts.
+void ZVFillTributePanel(UIForm* form);
+// The value text of resource totals (food, wood, stone, gold, iron).
+UWideString ZVTributeValueText(const int32_t (&totals)[5]);
+
 // The command table: a new event (one reference) or null.
 UIEvent* ZVCreateCommandEvent(int32_t actionIndex, int32_t technologyId);
 // Whether the table has a factory at the index.

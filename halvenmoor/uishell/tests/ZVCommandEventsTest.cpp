@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIForm.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/uishell/ZVMainGameModes.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -510,6 +512,82 @@ TEST_F(EventFixture, PanelsOpenAndBehavioursSend)
     Fire(new ZVUIEMGUnitBehavior(2));
     EXPECT_EQ(form->mode, kzvModeGuardEscort);
     EXPECT_EQ(sent.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A form with the tribute buttons and the tribute panel's group.
+struct TributeFixture : EventFixture {
+    std::vector<std::unique_ptr<UIButton>> buttons;
+    std::vector<ZVHUDTributeSlot> slots;
+    int32_t totals[5] = {0, 0, 0, 0, 0};
+
+    void Make(size_t players)
+    {
+        slots.assign(players, ZVHUDTributeSlot{});
+        for (size_t k = 0; k < players; ++k) {
+            slots[k].mExists = true;
+            slots[k].mAllied = true;
+            slots[k].mName = ("P" + std::to_string(k)).c_str();
+        }
+        ZVHUDServices& s = ZVGetHUDServices();
+        s.tributeSlots = [this](std::vector<ZVHUDTributeSlot>& out) { out = slots; };
+        s.tributeValue = [this](int32_t (&out)[5]) {
+            for (int r = 0; r < 5; ++r) out[r] = totals[r];
+        };
+    }
+    // The player each tribute button gives to, -1 for a hidden one.
+    std::vector<int> Recipients(UIForm& form)
+    {
+        std::vector<int> out;
+        for (unsigned long c = kzvFirstTributeButton; c <= kzvLastTributeButton; ++c) {
+            UIControl* b = form.GetControl(c);
+            auto* e = b != nullptr ? dynamic_cast<ZVUIEMGUnitTributeEvent*>(b->GetTriggerEvent(1008)) : nullptr;
+            out.push_back(b != nullptr && b->GetDisplayMode() == 1 && e != nullptr ? int(e->GetPlayerIndex()) : -1);
+        }
+        return out;
+    }
+};
+
+TEST_F(TributeFixture, SeventeenPlayersFillTheSixteenButtonsWithoutTheLocalOne)
+{
+    Make(17);
+    UIForm form(275, 12, manager, 11, false);
+    for (unsigned long c = kzvFirstTributeButton; c <= kzvLastTributeButton; ++c) {
+        buttons.push_back(std::make_unique<UIButton>(c, nullptr, nullptr, nullptr, GERectangle(0.0f, 0.0f, 10.0f, 10.0f),
+                                                     &form, c, 0, 0, 0, false));
+        form.AddControl(buttons.back().get(), 0);
+    }
+    selection.mLocalPlayer = 2;
+    totals[3] = 120;
+    ZVFillTributePanel(&form);
+    std::vector<int> expected{0, 1};
+    for (int k = 3; k <= 16; ++k) expected.push_back(k);
+    EXPECT_EQ(Recipients(form), expected);
+    EXPECT_TRUE(form.GetEntityGroup(11)->GetIsEnabled());
+    EXPECT_EQ(sounds, Sounds{kzvAcceptedCommandSound});
+
+    // A player who left and one who is not allied give their buttons on.
+    slots[1].mHasLeft = true;
+    slots[4].mAllied = false;
+    ZVFillTributePanel(&form);
+    expected = {0, 3};
+    for (int k = 5; k <= 16; ++k) expected.push_back(k);
+    while (expected.size() < 16) expected.push_back(-1);
+    EXPECT_EQ(Recipients(form), expected);
+    for (auto& b : buttons) form.RemoveControl(b.get(), 0);
+    buttons.clear();
+}
+
+TEST(TributeValue, NamesEachResourceWithATotal)
+{
+    const int32_t totals[5] = {10, 0, 0, 120, 3};
+    EXPECT_EQ(std::string(static_cast<const char*>(ZVTributeValueText(totals))),
+              "/t[textures\\food]  10 /t[textures\\gold]  120 /t[textures\\iron]  3 ");
+    const int32_t none[5] = {0, 0, 0, 0, 0};
+    EXPECT_EQ(ZVTributeValueText(none).GetLength(), 0u);
 }
 
 } // namespace
