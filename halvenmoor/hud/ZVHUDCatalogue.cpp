@@ -2,6 +2,7 @@
 
 #include "halvenmoor/hud/ZVUICChatLine.h"
 #include "halvenmoor/hud/ZVUICPortrait.h"
+#include "halvenmoor/hud/ZVUICUnitIconBar.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 
@@ -10,5 +11,6 @@ void ZVEnterHUDCatalogueRows()
     ZVEnterPanelButtonKinds();
     ZVEnterPortraitKind();
     ZVEnterChatLineKind();
+    ZVEnterUnitIconBarKind();
     ZVInstallCommandEvents();
 }
