@@ -69,12 +69,20 @@ unsigned long ZVUICChatLine::SetMessage(const GEColor& colour, const UWideString
     const UIStyledText* style = GetTextObject() != nullptr ? GetTextObject()->GetDefaultText() : nullptr;
     UIFont* font = style != nullptr ? style->GetFont() : nullptr;
     const float senderWidth = font != nullptr ? font->MeasureText(sender, sender.GetLength()) : 0.0f;
+    // Measured on the line's full rectangle, not the one fitted to its last text.
+    if (GetFitRectToText()) SetRectangle(GetCreatedRectangle());
     const GERectangle& text = GetTextRectangle();
     const float room = (text.GetRight() - text.GetLeft()) -
                        (senderWidth + 2.0f * static_cast<float>(GetWidthBorderThickness()) + 6.0f);
     const unsigned long width = room > 0.0f ? static_cast<unsigned long>(room) : 0;
-    const unsigned long cut =
-        font != nullptr ? UIGetStringCutOffIndex(message, font, width, true, true) : message.GetLength();
+    // A line always takes one character at least, so that a caller carrying
+    // the rest on comes to its end.
+    // (No room at all fits nothing; the cut-off search would take a width of
+    // 0 for no limit.)
+    const unsigned long fits = font == nullptr ? message.GetLength()
+                               : width == 0    ? 0
+                                               : UIGetStringCutOffIndex(message, font, width, true, true);
+    const unsigned long cut = CharactersTaken(fits, message.GetLength());
     mMessage = cut < message.GetLength() ? message.GetSubstring(0, cut) : message;
     mFade = 1.0f;
     RebuildText();

@@ -36,8 +36,9 @@ public:
     long MouseRButtonUp() override { return 0; }
 
     // Shows the texts for the display time (0 counts as 1 ms); the message
-    // is cut to what fits. Answers the number of message characters shown:
-    // the caller carries the rest on to the next line.
+    // is cut to what fits, one character at least. Answers the number of
+    // message characters shown: the caller carries the rest on to the next
+    // line.
     unsigned long SetMessage(const GEColor& colour, const UWideString& sender, const UWideString& markup,
                              const UWideString& message, uint32_t displayTime);
     // Takes another line's texts and fade with the time it has left.

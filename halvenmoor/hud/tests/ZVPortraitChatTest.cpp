@@ -254,6 +254,7 @@ TEST_F(ChatFixture, ALongMessageIsCutAndTheRestCarriesOn)
     auto& line = Line(1.0f, 200.0f);
     Show();
     const UWideString message("aaaaaaaaaabbbbbbbbbbccccccccccdddddddddd");
+    line.SetRectangle(line.GetCreatedRectangle()); // the rectangle a line measures on
     const GERectangle text = line.GetTextRectangle();
     const unsigned long cut = line.SetMessage(GEColor(1.0f, 1.0f, 1.0f), "Bo: ", "", message, 1000);
     ASSERT_GT(cut, 0u);
