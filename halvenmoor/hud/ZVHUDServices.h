@@ -236,7 +236,29 @@ ZVHUDServices& ZVGetHUDServices();
 // Forgets every hook (tests).
 void ZVResetHUDServices();
 
-// The hooks' calls, each skipped when unset.
+// The hooks' calls, each skipped when unset. The ones that read units and
+// players take the world read lock around the hook (a reader may take it
+// again while it holds it), so the simulation frees nothing under them.
+class ZVHUDWorldRead {
+public:
+    ZVHUDWorldRead();
+    ~ZVHUDWorldRead();
+    ZVHUDWorldRead(const ZVHUDWorldRead&) = delete;
+    ZVHUDWorldRead& operator=(const ZVHUDWorldRead&) = delete;
+
+private:
+    class TSReadWriteLock* mLock;
+};
+void ZVHUDDescribeTechnology(int32_t technologyId, ZVHUDTechnologyView& out);
+void ZVHUDDescribeCommand(int32_t technologyId, uint32_t commandCode, ZVHUDCommandView& out);
+void ZVHUDDescribeUpgrade(uint32_t category, bool objectMode, UIForm* form, ZVHUDUpgradeView& out);
+RTSUnit* ZVHUDUpgradeTarget(bool objectMode, UIForm* form);
+void ZVHUDDescribePortrait(RTSUnit* unit, ZVHUDPortraitView& out);
+void ZVHUDDescribeSelection(int32_t technologyId, ZVHUDSelection& out);
+int32_t ZVHUDFindUnitForCommand(uint32_t commandCode);
+int32_t ZVHUDFindUnitForAbility(int32_t technologyId);
+void ZVHUDDescribeProductionNode(int32_t technologyId, ZVHUDProductionNode& out);
+
 void ZVHUDSend(ZVMessage* message);
 void ZVHUDPlaySound(uint32_t soundEntry);
 void ZVHUDQueueAction(ZVAction* action);

@@ -40,9 +40,7 @@ ZVUIBUpgrade::~ZVUIBUpgrade() = default;
 ZVHUDUpgradeView ZVUIBUpgrade::Describe() const
 {
     ZVHUDUpgradeView view;
-    const ZVHUDServices& services = ZVGetHUDServices();
-    if (mCategory != kzvNoImprovementCategory && services.describeUpgrade)
-        services.describeUpgrade(mCategory, mObjectMode != 0, mForm, view);
+    if (mCategory != kzvNoImprovementCategory) ZVHUDDescribeUpgrade(mCategory, mObjectMode != 0, mForm, view);
     if (mCategory == kzvNoImprovementCategory) view = ZVHUDUpgradeView{};
     return view;
 }
@@ -52,10 +50,7 @@ bool ZVUIBUpgrade::GetUpgradeTarget(RTSUnit** unit, UWideString* reason) const
     const ZVHUDUpgradeView view = Describe();
     if (reason != nullptr) *reason = view.mReason;
     if (!view.mHasTarget || !view.mCanImprove) return false;
-    if (unit != nullptr) {
-        const ZVHUDServices& services = ZVGetHUDServices();
-        *unit = services.upgradeTarget ? services.upgradeTarget(mObjectMode != 0, mForm) : nullptr;
-    }
+    if (unit != nullptr) *unit = ZVHUDUpgradeTarget(mObjectMode != 0, mForm);
     // The categories that can be bought only once while the unit's value is 0.
     if (mObjectMode == 0 && (mCategory == 1 || mCategory == 9 || mCategory == 14))
         return view.mCategoryValue == 0.0f;
@@ -96,8 +91,7 @@ void ZVUIBUpgrade::UpdateDisplay(const UWideString& text)
 
 void ZVUIBUpgrade::QueueImprovement(bool add)
 {
-    const ZVHUDServices& services = ZVGetHUDServices();
-    RTSUnit* unit = services.upgradeTarget ? services.upgradeTarget(mObjectMode != 0, mForm) : nullptr;
+    RTSUnit* unit = ZVHUDUpgradeTarget(mObjectMode != 0, mForm);
     if (unit == nullptr) return;
     new ZVAUpgradeImprovement(unit, mCategory, add ? 1 : 0, mObjectMode == 0 ? 1 : 0);
     unit->Dereference();
@@ -178,9 +172,7 @@ bool ZVUIBUpgrade::SetHelpString(UITextLabel* label) const
         return true;
     }
     if (!UIControlsTable::GetUseAdvancedHelp()) return false;
-    RTSUnit* unit = nullptr;
-    const ZVHUDServices& services = ZVGetHUDServices();
-    if (services.upgradeTarget) unit = services.upgradeTarget(false, mForm);
+    RTSUnit* unit = ZVHUDUpgradeTarget(false, mForm);
     UITOParser parser(new ZVUITOPTechGETextParser(GetManager(), unit), new UITOPMultiLineParser());
     label->SetText(view.mHelpText, &parser);
     if (unit != nullptr) unit->Dereference();

@@ -80,8 +80,7 @@ ZVUICPortrait::~ZVUICPortrait()
 ZVHUDPortraitView ZVUICPortrait::Describe() const
 {
     ZVHUDPortraitView view;
-    const ZVHUDServices& services = ZVGetHUDServices();
-    if (mUnit != nullptr && services.describePortrait) services.describePortrait(mUnit, view);
+    ZVHUDDescribePortrait(mUnit, view);
     return view;
 }
 

@@ -15,7 +15,12 @@ namespace {
 
 ZVSavedGroupHasUnits sGroupHasUnits = nullptr;
 
-bool GroupHasUnits(uint8_t group) { return sGroupHasUnits != nullptr && sGroupHasUnits(group); }
+bool GroupHasUnits(uint8_t group)
+{
+    if (sGroupHasUnits == nullptr) return false;
+    ZVHUDWorldRead read;
+    return sGroupHasUnits(group);
+}
 
 // The inner width in whole pixels (the layout's edges are whole pixels).
 int64_t InnerWidth(float left, float right, unsigned long widthBorder)

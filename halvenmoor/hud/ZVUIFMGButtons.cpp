@@ -291,8 +291,7 @@ bool ZVUIFMGActionButton::DecideDisabled(int32_t recordKind, uint32_t commandCod
 void ZVUIFMGActionButton::SetCommand(int32_t technologyId, uint8_t helpFlag)
 {
     ZVHUDTechnologyView technology;
-    const ZVHUDServices& services = ZVGetHUDServices();
-    if (services.describeTechnology) services.describeTechnology(technologyId, technology);
+    ZVHUDDescribeTechnology(technologyId, technology);
     ReleaseButtonObject();
     mTechnologyID = technologyId;
     mCommandType = technology.mCommandCode;
@@ -309,8 +308,7 @@ void ZVUIFMGActionButton::SetCommand(int32_t technologyId, uint8_t helpFlag)
 long ZVUIFMGActionButton::CopyData()
 {
     ZVHUDCommandView view;
-    const ZVHUDServices& services = ZVGetHUDServices();
-    if (services.describeCommand) services.describeCommand(mTechnologyID, mCommandType, view);
+    ZVHUDDescribeCommand(mTechnologyID, mCommandType, view);
     mIsDisabled = DecideDisabled(mRecordKind, mCommandType, mTechnologyID, view, mIsDisabled);
     const long result = ZVUIFMGButtonObjectButton::CopyData();
     if (!mIsDisabled && view.mAutoCastOn) mShowAutocast = true;
@@ -340,8 +338,7 @@ bool ZVUIFMGActionButton::SetHelpString(UITextLabel* label) const
 {
     if (label == nullptr) return false;
     ZVHUDTechnologyView technology;
-    const ZVHUDServices& services = ZVGetHUDServices();
-    if (services.describeTechnology) services.describeTechnology(mTechnologyID, technology);
+    ZVHUDDescribeTechnology(mTechnologyID, technology);
     if (!technology.mExists) return false;
     const bool advanced = UIControlsTable::GetUseAdvancedHelp() && technology.mAdvancedHelp;
     const int32_t id = technology.mHelpTextIds[advanced ? 1 : 0];

@@ -45,8 +45,7 @@ void RefusalLine()
 ZVHUDSelection Selection(int32_t technologyId)
 {
     ZVHUDSelection selection;
-    const ZVHUDServices& s = ZVGetHUDServices();
-    if (s.describeSelection) s.describeSelection(technologyId, selection);
+    ZVHUDDescribeSelection(technologyId, selection);
     return selection;
 }
 
@@ -59,14 +58,12 @@ const ZVHUDSelectedUnit* At(const ZVHUDSelection& selection, int32_t index)
 
 int32_t ForCommand(uint32_t code)
 {
-    const ZVHUDServices& s = ZVGetHUDServices();
-    return s.findUnitForCommand ? s.findUnitForCommand(code) : -1;
+    return ZVHUDFindUnitForCommand(code);
 }
 
 int32_t ForAbility(int32_t technologyId)
 {
-    const ZVHUDServices& s = ZVGetHUDServices();
-    return s.findUnitForAbility ? s.findUnitForAbility(technologyId) : -1;
+    return ZVHUDFindUnitForAbility(technologyId);
 }
 
 void SetMode(UIForm* form, int32_t mode)
@@ -239,9 +236,12 @@ void ZVFillTributePanel(UIForm* form)
     OpenPanel(form, kzvTributePanel);
     const ZVHUDServices& s = ZVGetHUDServices();
     std::vector<ZVHUDTributeSlot> slots;
-    if (s.tributeSlots) s.tributeSlots(slots);
     int32_t totals[5] = {0, 0, 0, 0, 0};
-    if (s.tributeValue) s.tributeValue(totals);
+    {
+        ZVHUDWorldRead read;
+        if (s.tributeSlots) s.tributeSlots(slots);
+        if (s.tributeValue) s.tributeValue(totals);
+    }
     const UWideString value = ZVTributeValueText(totals);
     const ZVHUDSelection selection = Selection(0);
     unsigned long next = kzvFirstTributeButton;
@@ -508,7 +508,11 @@ long ZVUIEMGResearch::ProcessEvent(UIForm* form, UIEntity*)
     const uint32_t count = mBatch && shift ? 5 : 1;
     UWideString cost;
     int32_t reason = 0;
-    const bool can = s.canResearch ? s.canResearch(mTechnologyID, mProducer, count, cost, reason) : false;
+    bool can = false;
+    if (s.canResearch) {
+        ZVHUDWorldRead read;
+        can = s.canResearch(mTechnologyID, mProducer, count, cost, reason);
+    }
     if (can) {
         ZVHUDSend(new ZVMResearchTechnology(mProducerID, static_cast<uint32_t>(mTechnologyID), count == 5 ? 1 : 0,
                                             kNoUnit));
@@ -527,8 +531,7 @@ long ZVUIEMGResearch::ProcessEvent(UIForm* form, UIEntity*)
 long ZVUIEMGBuild::ProcessEvent(UIForm* form, UIEntity*)
 {
     ZVHUDProductionNode node;
-    const ZVHUDServices& s = ZVGetHUDServices();
-    if (s.describeProductionNode) s.describeProductionNode(mTechnologyID, node);
+    ZVHUDDescribeProductionNode(mTechnologyID, node);
     ZVMainGameModes* modes = ZVGetMainGameModes(form);
     if (!node.mExists || modes == nullptr) return 0;
     if (node.mKind == 6)

@@ -16,6 +16,8 @@
 #include "halvenmoor/uishell/ZVMainGameModes.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "corvane/thread/TSReadWriteLock.h"
 
 namespace {
 
@@ -204,6 +206,25 @@ struct EventFixture : ::testing::Test {
 };
 
 using Sounds = std::vector<uint32_t>;
+
+TEST_F(EventFixture, TheSelectionIsReadUnderTheWorldReadLock)
+{
+    ASSERT_NE(gWorld.GetLock(), nullptr);
+    std::vector<long> readers;
+    ZVHUDServices& s = ZVGetHUDServices();
+    s.describeSelection = [&](int32_t, ZVHUDSelection& out) {
+        readers.push_back(gWorld.GetLock()->GetReadLockCount());
+        out = selection;
+    };
+    s.findUnitForCommand = [&](uint32_t) {
+        readers.push_back(gWorld.GetLock()->GetReadLockCount());
+        return 0;
+    };
+    selection.mUnits = {Unit(1, 5)};
+    Fire(kzvaMove);
+    EXPECT_EQ(readers, (std::vector<long>{1, 1}));
+    EXPECT_EQ(gWorld.GetLock()->GetReadLockCount(), 0) << "and left again";
+}
 
 TEST_F(EventFixture, StopSendsAndReturnsToTheNormalMode)
 {
