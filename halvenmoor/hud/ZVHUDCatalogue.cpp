@@ -3,6 +3,7 @@
 #include "halvenmoor/hud/ZVUICChatLine.h"
 #include "halvenmoor/hud/ZVUICPortrait.h"
 #include "halvenmoor/hud/ZVUICUnitIconBar.h"
+#include "halvenmoor/hud/ZVUIFMGCivTechButton.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 
@@ -12,5 +13,6 @@ void ZVEnterHUDCatalogueRows()
     ZVEnterPortraitKind();
     ZVEnterChatLineKind();
     ZVEnterUnitIconBarKind();
+    ZVEnterCivTechButtonKind();
     ZVInstallCommandEvents();
 }

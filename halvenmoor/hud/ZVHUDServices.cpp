@@ -130,3 +130,10 @@ void ZVHUDDescribeProductionNode(int32_t technologyId, ZVHUDProductionNode& out)
     ZVHUDWorldRead read;
     sServices.describeProductionNode(technologyId, out);
 }
+
+void ZVHUDDescribeCivTech(int32_t technologyId, ZVHUDCivTechView& out)
+{
+    if (!sServices.describeCivTech) return;
+    ZVHUDWorldRead read;
+    sServices.describeCivTech(technologyId, out);
+}

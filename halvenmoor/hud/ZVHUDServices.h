@@ -179,6 +179,23 @@ struct ZVHUDProductionNode {
     int32_t mClassKind = 0;
 };
 
+// A technology of a civilisation button, for the local player.
+struct ZVHUDCivTechView {
+    bool mExists = false;
+    // In the research list: its total and remaining research time.
+    bool mInResearchList = false;
+    float mTotalTime = 0.0f;
+    float mRemainingTime = 0.0f;
+    // The availability test passes and the node is offered; researched.
+    bool mAvailable = false;
+    bool mResearched = false;
+    // An epoch advance while the tree has reached its end epoch.
+    bool mAdvanceAtEnd = false;
+    int32_t mCosts[5] = {0, 0, 0, 0, 0};
+    UWideString mName;
+    int32_t mButtonIndex = -1;
+};
+
 // A player slot as the tribute panel sees it.
 struct ZVHUDTributeSlot {
     bool mExists = false;
@@ -198,6 +215,7 @@ struct ZVHUDServices {
     // Sets the in-game form's redraw-everything flag.
     std::function<void(UIForm* form)> invalidateForm;
     std::function<void(int32_t technologyId, ZVHUDTechnologyView& out)> describeTechnology;
+    std::function<void(int32_t technologyId, ZVHUDCivTechView& out)> describeCivTech;
     std::function<void(int32_t technologyId, uint32_t commandCode, ZVHUDCommandView& out)> describeCommand;
     std::function<void(uint32_t category, bool objectMode, UIForm* form, ZVHUDUpgradeView& out)> describeUpgrade;
     // The unit an improvement action is for (a counted reference for the
@@ -250,6 +268,7 @@ private:
     class TSReadWriteLock* mLock;
 };
 void ZVHUDDescribeTechnology(int32_t technologyId, ZVHUDTechnologyView& out);
+void ZVHUDDescribeCivTech(int32_t technologyId, ZVHUDCivTechView& out);
 void ZVHUDDescribeCommand(int32_t technologyId, uint32_t commandCode, ZVHUDCommandView& out);
 void ZVHUDDescribeUpgrade(uint32_t category, bool objectMode, UIForm* form, ZVHUDUpgradeView& out);
 RTSUnit* ZVHUDUpgradeTarget(bool objectMode, UIForm* form);
