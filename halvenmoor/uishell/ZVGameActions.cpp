@@ -5,9 +5,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/uishell/ZVClickScene.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
-#include "halvenmoor/uishell/ZVUserInterface.h"
 
-extern ZVUserInterface* gUserInterface;
 
 // The pending message.
 
@@ -135,21 +133,7 @@ long ZVACalamity::Execute()
     return 0;
 }
 
-// Improvements and saving.
-
-long ZVAUpgradeImprovement::Execute()
-{
-    if (mSend) {
-        if (mAdd)
-            ZVUISendToAll(new ZVMImproveUnit(mUnitID, mImprovementID));
-        else
-            ZVUISendToAll(new ZVMRemoveImprovement(mUnitID, mImprovementID));
-    } else if (applyInEditor) {
-        applyInEditor(mUnitID, mImprovementID, mAdd);
-    }
-    if (gUserInterface != nullptr) gUserInterface->PostInvalidateMainGame();
-    return 0;
-}
+// Saving.
 
 long ZVASaveGame::Execute()
 {

@@ -3,7 +3,8 @@
 // message: a prepare call builds the message and queues the action unless a
 // message is already pending (a second gesture in one pass of the loop is
 // dropped); Execute hands it to the communications object. And the one-use
-// actions of the game screen: unit improvements and saving.
+// save action of the game screen (the improvement action lives with its
+// button in halvenmoor/hud).
 
 #include <cstdint>
 #include <functional>
@@ -101,24 +102,6 @@ public:
     // The class id of a living unit, or false.
     std::function<bool(uint32_t unitID, uint32_t& classID)> livingUnitClass;
     std::function<bool(uint32_t tileX, uint32_t tileY, float& height)> tileHeight;
-};
-
-class ZVAUpgradeImprovement : public ZVAction {
-public:
-    ZVAUpgradeImprovement(uint32_t unitID, uint32_t improvementID, bool add, bool send)
-        : ZVAction(false), mUnitID(unitID), mImprovementID(improvementID), mAdd(add), mSend(send)
-    {
-    }
-    long Execute() override;
-    // The editor's direct change (not sent): the improvement is applied to
-    // or taken from the owner's class.
-    std::function<void(uint32_t unitID, uint32_t improvementID, bool add)> applyInEditor;
-
-private:
-    uint32_t mUnitID;
-    uint32_t mImprovementID;
-    bool mAdd;
-    bool mSend;
 };
 
 class ZVASaveGame : public ZVAction {

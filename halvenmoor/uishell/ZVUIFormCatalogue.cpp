@@ -9,6 +9,7 @@
 #include "corvane/ui/UIEvent.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIFormRecord.h"
+#include "halvenmoor/hud/ZVHUDCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 
@@ -87,6 +88,7 @@ void ZVEnterCatalogueRows()
     });
     ZVEnterControlEvent(ZVUIEventTable::InGameCommands, 27, [](UIForm*, unsigned long) { return ZVMakeLoadUnitEvent(); });
     ZVEnterMainGameCatalogueRows();
+    ZVEnterHUDCatalogueRows();
 }
 
 UIForm* ZVCatalogueCreateForm(ZVUIManager& manager, uint32_t kind, const UIDbDataForms& row, bool& entered)

@@ -170,24 +170,7 @@ TEST_F(ClickFixture, ACastNeedsALivingCasterAndDisarmsAfterItIsSent)
     EXPECT_EQ(sent[1].As<ZVMAttackUnit>().mTargetID, 77u);
 }
 
-// Improvements and saving.
-
-TEST_F(ClickFixture, ImprovementsAreSentAtOnceOrAppliedInTheEditor)
-{
-    for (bool add : {true, false}) {
-        auto* action = new ZVAUpgradeImprovement(12, 4, add, true);
-        action->Execute();
-        action->Dereference();
-    }
-    ASSERT_EQ(Types(), (std::vector<uint8_t>{kzvmtImproveUnit, kzvmtRemoveImprovement}));
-    std::vector<bool> applied;
-    auto* editor = new ZVAUpgradeImprovement(12, 4, true, false);
-    editor->applyInEditor = [&](uint32_t, uint32_t, bool add) { applied.push_back(add); };
-    editor->Execute();
-    editor->Dereference();
-    EXPECT_EQ(applied, std::vector<bool>{true});
-    EXPECT_EQ(sent.size(), 2u);
-}
+// Saving.
 
 TEST_F(ClickFixture, AFailedSaveKeepsTheScreenAndShowsTheError)
 {
