@@ -117,50 +117,47 @@ void ZVUIFMainGame::Construct()
     SetMouseMiddleButtonUnpressedEvent(mGrabScrollEvent);
 }
 
-bool ZVUIFMainGame::BeginBuildingPlacement(uint32_t builderID, uint32_t technologyID)
+void ZVUIFMainGame::BeginBuildingPlacement(uint32_t builderID, int32_t technologyID)
 {
-    if (!mHooks.buildTest) return false;
-    const uint32_t reason = mHooks.buildTest(builderID, technologyID);
+    if (!mHooks.buildTest || technologyID < 0) return;
+    const auto tech = static_cast<uint32_t>(technologyID);
+    const uint32_t reason = mHooks.buildTest(builderID, tech);
     if (reason == 0) {
-        mBuildAction->mClassID = technologyID;
+        mBuildAction->mClassID = tech;
         SetMode(kzvModePlaceBuilding);
-        Call(mHooks.createGhost, technologyID);
+        Call(mHooks.createGhost, tech);
         Call(mHooks.playSound, 1158u);
-        return true;
+        return;
     }
     if (reason >= 1 && reason <= 8) {
         Call(mHooks.playSound, 1159u);
         Call(mHooks.addPlayerEvent, ZVPlacementEventType(reason));
     }
-    return false;
 }
 
-bool ZVUIFMainGame::BeginConvert()
+void ZVUIFMainGame::BeginConvert()
 {
-    if (!(mHooks.localPlayerHasSelection && mHooks.localPlayerHasSelection())) return false;
+    if (!(mHooks.localPlayerHasSelection && mHooks.localPlayerHasSelection())) return;
     SetMode(kzvModeConvert);
-    if (UIControl* cancel = GetControl(kzvMainGameCancelControl)) cancel->SetDisplayMode(1);
+    ShowCancelButton(true);
     Invalidate();
     Call(mHooks.playSound, 1158u);
-    return true;
 }
 
-bool ZVUIFMainGame::BeginHeal()
+void ZVUIFMainGame::BeginHeal()
 {
-    if (!(mHooks.localPlayerHasSelection && mHooks.localPlayerHasSelection())) return false;
+    if (!(mHooks.localPlayerHasSelection && mHooks.localPlayerHasSelection())) return;
     SetMode(kzvModeHeal);
-    if (UIControl* cancel = GetControl(kzvMainGameCancelControl)) cancel->SetDisplayMode(1);
+    ShowCancelButton(true);
     Invalidate();
     Call(mHooks.playSound, 1158u);
-    return true;
 }
 
-bool ZVUIFMainGame::BeginCalamityTargeting(uint32_t technologyID)
+void ZVUIFMainGame::BeginCalamityTargeting(int32_t technologyId)
 {
-    if (technologyID != 1502 || mCalamityAction == nullptr) return false;
-    mCalamityAction->mCalamityID = technologyID;
+    if (technologyId != 1502 || mCalamityAction == nullptr) return;
+    mCalamityAction->mCalamityID = static_cast<uint32_t>(technologyId);
     mCalamityAction->mCursor = nullptr;
-    return true;
 }
 
 void ZVUIFMainGame::ResetScrollEdges()
@@ -169,7 +166,43 @@ void ZVUIFMainGame::ResetScrollEdges()
     if (mScrollAction != nullptr) mScrollAction->SetEdges(0, 0, view.mWindowWidth - 1.0f, view.mWindowHeight - 1.0f);
 }
 
-void ZVUIFMainGame::BeginWallPlacement(uint32_t technologyID, uint32_t wallClassID, uint32_t playerIndex)
+void ZVUIFMainGame::ShowCancelButton(bool shown)
+{
+    if (UIControl* cancel = GetControl(kzvMainGameCancelControl)) cancel->SetDisplayMode(shown ? 1 : 0);
+}
+
+void ZVUIFMainGame::SetMousePointer(int32_t record)
+{
+    Call(mHooks.setMousePointer, static_cast<uint32_t>(record < 0 ? 0 : record), 1.0f);
+}
+
+void ZVUIFMainGame::BeginWallPlacement(int32_t technologyId)
+{
+    uint32_t wall = 0, gate = 0;
+    const auto tech = static_cast<uint32_t>(technologyId);
+    if (technologyId < 0 || !mHooks.placementClasses || !mHooks.placementClasses(tech, wall, gate)) return;
+    BeginWallPlacementWith(tech, wall, mHooks.localPlayerIndex ? mHooks.localPlayerIndex() : 0);
+}
+
+void ZVUIFMainGame::BeginGatePlacement(int32_t technologyId)
+{
+    uint32_t wall = 0, gate = 0;
+    const auto tech = static_cast<uint32_t>(technologyId);
+    if (technologyId < 0 || !mHooks.placementClasses || !mHooks.placementClasses(tech, wall, gate)) return;
+    BeginGatePlacementWith(tech, wall, gate, mHooks.localPlayerIndex ? mHooks.localPlayerIndex() : 0);
+}
+
+void ZVUIFMainGame::BeginPatrol() { SetMode(kzvModePatrol); }
+
+void ZVUIFMainGame::BeginGuardEscort() { SetMode(kzvModeGuardEscort); }
+
+void ZVUIFMainGame::BeginUnitImprovement(int32_t technologyId)
+{
+    mImprovementTechnology = technologyId;
+    SetMode(kzvModeUnitImprovement);
+}
+
+void ZVUIFMainGame::BeginWallPlacementWith(uint32_t technologyID, uint32_t wallClassID, uint32_t playerIndex)
 {
     mBuildAction->mClassID = technologyID;
     mWallPlacement->mWallTechnologyID = technologyID;
@@ -178,8 +211,8 @@ void ZVUIFMainGame::BeginWallPlacement(uint32_t technologyID, uint32_t wallClass
     mWallPlacement->Activate(playerIndex);
 }
 
-void ZVUIFMainGame::BeginGatePlacement(uint32_t technologyID, uint32_t wallClassID, uint32_t gateClassID,
-                                       uint32_t playerIndex)
+void ZVUIFMainGame::BeginGatePlacementWith(uint32_t technologyID, uint32_t wallClassID, uint32_t gateClassID,
+                                           uint32_t playerIndex)
 {
     mBuildAction->mClassID = technologyID;
     mGatePlacement->mTechnologyID = technologyID;
@@ -214,14 +247,15 @@ void ZVUIFMainGame::SetModeKeyboardHandler(uint32_t mode, KeyboardHandler handle
     if (mode < kzvMainGameModeCount && handler != nullptr) mKeyboardHandlers[mode] = handler;
 }
 
-void ZVUIFMainGame::SetMode(uint32_t mode)
+void ZVUIFMainGame::SetMode(int32_t mode)
 {
     Call(mHooks.processPendingDeletions);
     if (UIManager* manager = GetManager()) manager->ForceUIUpdate();
     Call(mHooks.postInvalidate);
     LeaveModeObject(mMode);
     const bool cinematic = mHooks.cinematic && mHooks.cinematic();
-    mMode = cinematic ? static_cast<uint32_t>(kzvModeCinematic) : (mode < kzvMainGameModeCount ? mode : 0u);
+    const bool known = mode >= 0 && mode < static_cast<int32_t>(kzvMainGameModeCount);
+    mMode = cinematic ? static_cast<int32_t>(kzvModeCinematic) : (known ? mode : static_cast<int32_t>(kzvModeNormal));
 }
 
 void ZVUIFMainGame::SetMessageText(const UWideString& text, uint32_t line)
@@ -344,8 +378,8 @@ long ZVUIFMainGame::UpdateMouse()
     if (mMode == kzvModeCinematic) return 0;
     const bool capturedBefore = GetMouseCaptured() != nullptr;
     long result = UIForm::UpdateMouse();
-    if (!capturedBefore && GetMouseCaptured() == nullptr && mMode < kzvMainGameModeCount)
-        result = mMouseHandlers[mMode](GetMouseLocation(), *this);
+    if (!capturedBefore && GetMouseCaptured() == nullptr && mMode >= 0 && mMode < static_cast<int32_t>(kzvMainGameModeCount))
+        result = mMouseHandlers[static_cast<size_t>(mMode)](GetMouseLocation(), *this);
 
     const UIInputEntity* left = UIManager::GetLMouseButton();
     const UIInputEntity* right = UIManager::GetRMouseButton();
@@ -398,7 +432,8 @@ void ZVUIFMainGame::MouseLook()
 
 long ZVUIFMainGame::UpdateKeyboard()
 {
-    const KeyboardHandler handler = mMode < kzvMainGameModeCount ? mKeyboardHandlers[mMode] : &NoKeys;
+    const bool known = mMode >= 0 && mMode < static_cast<int32_t>(kzvMainGameModeCount);
+    const KeyboardHandler handler = known ? mKeyboardHandlers[static_cast<size_t>(mMode)] : &NoKeys;
     if (handler(*this)) return 0;
     return UIForm::UpdateKeyboard();
 }
@@ -465,7 +500,7 @@ uint32_t ZVUIFMainGame::PointerOverWorld() const
     };
     const std::optional<ZVClickUnit> target = scene->PickTarget(mouse, summary(1) || summary(7));
     if (mMode == kzvModePatrol) return target ? 25 : 20;
-    if (mMode == kzvModeUnitBehavior) return 26;
+    if (mMode == kzvModeGuardEscort) return 26;
     if (!target) return 0;
     if (!target->mIsValidTargetClass) return 0;
     const uint32_t local = scene->GetLocalPlayer();
@@ -485,7 +520,7 @@ uint32_t ZVUIFMainGame::PointerOverWorld() const
     return pointer;
 }
 
-void ZVUIFMainGame::LeaveModeObject(uint32_t mode)
+void ZVUIFMainGame::LeaveModeObject(int32_t mode)
 {
     if (mode == kzvModeBuildWall) mWallPlacement->Deactivate();
     if (mode == kzvModeBuildGate) mGatePlacement->Deactivate();

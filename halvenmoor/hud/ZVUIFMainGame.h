@@ -27,6 +27,7 @@
 #include "corvane/graphics/GERectangle.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/uishell/ZVMainGameModes.h"
 
 class ZVAMouseClick;
 class ZVALasso;
@@ -46,25 +47,11 @@ inline constexpr unsigned long kzvMainGameFormID = 11;
 inline constexpr uint32_t kzvMainGameModeCount = 29;
 inline constexpr size_t kzvErrorLineCount = 36;
 
-// The interaction modes.
-enum ZVUIMode : uint32_t {
-    kzvModeNormal = 0,
-    kzvModePlaceBuilding = 1,
-    kzvModeRallyPoint = 2,
-    kzvModeUnloadTransport = 3,
-    kzvModeTrackUnit = 4,
-    kzvModeCastPower = 5,
-    kzvModeBuildWall = 6,
-    kzvModeGarrison = 7,
-    kzvModeBuildGate = 11,
-    kzvModeHeal = 16,
-    kzvModeCinematic = 17,
-    kzvModeConvert = 20,
-    kzvModePatrol = 22,
-    kzvModeUnitBehavior = 23,
-    kzvModeAttackMove = 27,
-    kzvModeMove = 28,
-};
+// The interaction modes besides the ones the command events enter.
+inline constexpr int32_t kzvModePlaceBuilding = 1;
+inline constexpr int32_t kzvModeTrackUnit = 4;
+inline constexpr int32_t kzvModeBuildWall = 6;
+inline constexpr int32_t kzvModeBuildGate = 11;
 
 // Control indices of the form's layout that this code addresses.
 enum : unsigned long {
@@ -138,6 +125,10 @@ struct ZVUIMainGameHooks {
     std::function<void(unsigned long formID)> postPushForm;
     // The scenario's pending decision entry, if any (form 37 then opens).
     std::function<bool()> hasPendingDecision;
+    // The local player's index and the unit classes a wall or gate
+    // technology places (false: the tech tree or the class table lacks it).
+    std::function<uint32_t()> localPlayerIndex;
+    std::function<bool(uint32_t technology, uint32_t& wallClass, uint32_t& gateClass)> placementClasses;
     // The local player's build test of a builder and technology: 0 allowed,
     // else the refusal reason.
     std::function<uint32_t(uint32_t builderID, uint32_t technologyID)> buildTest;
@@ -158,7 +149,7 @@ struct ZVUIMainGameHooks {
     std::function<void(const GE2DPoint& mouse)> ghostsFollowMouse;
 };
 
-class ZVUIFMainGame : public UIForm {
+class ZVUIFMainGame : public UIForm, public ZVMainGameModes {
 public:
     using MouseHandler = long (*)(const GE2DPoint& mouse, ZVUIFMainGame& form);
     using KeyboardHandler = bool (*)(ZVUIFMainGame& form);
@@ -180,10 +171,14 @@ public:
     void SetPanels(ZVUIMainGamePanels* panels) { mPanels.reset(panels); }
     ZVUIMainGamePanels* GetPanels() const { return mPanels.get(); }
 
-    // The mode. Leaving modes 6 and 11 ends the wall or gate object; while
-    // a cinematic runs any request becomes 17.
-    void SetMode(uint32_t mode);
-    uint32_t GetMode() const { return mMode; }
+    // The mode (0 for a number outside 0..28). Leaving modes 6 and 11 ends
+    // the wall or gate object; while a cinematic runs any request becomes 17.
+    void SetMode(int32_t mode) override;
+    int32_t GetMode() const override { return mMode; }
+    void ShowCancelButton(bool shown) override;
+    void SetInvalid() override { Invalidate(); }
+    void SetPointerFixed(bool fixed) override { mPointerFixed = fixed; }
+    void SetMousePointer(int32_t record) override;
     void Invalidate() { mInvalid = true; }
     bool GetInvalid() const { return mInvalid; }
 
@@ -223,20 +218,29 @@ public:
 
     // Wall and gate placement for a player: the mode is set first (ending
     // any placement of the same mode), then the placement object begins.
-    void BeginWallPlacement(uint32_t technologyID, uint32_t wallClassID, uint32_t playerIndex);
-    void BeginGatePlacement(uint32_t technologyID, uint32_t wallClassID, uint32_t gateClassID, uint32_t playerIndex);
+    void BeginWallPlacementWith(uint32_t technologyID, uint32_t wallClassID, uint32_t playerIndex);
+    void BeginGatePlacementWith(uint32_t technologyID, uint32_t wallClassID, uint32_t gateClassID,
+                                uint32_t playerIndex);
+    // The same for the local player, the classes from the technology
+    // (placementClasses); a technology without them begins nothing.
+    void BeginWallPlacement(int32_t technologyId) override;
+    void BeginGatePlacement(int32_t technologyId) override;
     // Building placement by a builder of the local player: mode 1 with a
     // ghost at the mouse when the player's build test allows it; else the
     // refusal sound and, for reasons 1 to 8, a player event.
-    bool BeginBuildingPlacement(uint32_t builderID, uint32_t technologyID);
+    void BeginBuildingPlacement(uint32_t builderID, int32_t technologyID) override;
 
     // Targeting modes over the selection: convert (20) and heal (16) only
-    // with units selected; false when nothing was entered.
-    bool BeginConvert();
-    bool BeginHeal();
+    // with units selected.
+    void BeginConvert();
+    void BeginHeal() override;
+    // Patrol routes, guard and escort, unit improvements: their modes.
+    void BeginPatrol() override;
+    void BeginGuardEscort() override;
+    void BeginUnitImprovement(int32_t technologyId) override;
     // Calamity targeting: no calamity classes exist, so only the special
     // technology 1502 is armed (without a cursor); any other arms nothing.
-    bool BeginCalamityTargeting(uint32_t technologyID);
+    void BeginCalamityTargeting(int32_t technologyId) override;
 
     // The scroll action's edges from the main window's size.
     void ResetScrollEdges();
@@ -262,7 +266,7 @@ private:
     static bool CinematicKeys(ZVUIFMainGame& form);
     void StartBandAt(const GE2DPoint& mouse);
     uint32_t PointerOverWorld() const;
-    void LeaveModeObject(uint32_t mode);
+    void LeaveModeObject(int32_t mode);
     void PlaceGhosts();
     void MouseLook();
 
@@ -290,7 +294,8 @@ private:
     GERectangle mCornerPanelRect, mBottomPanelRect, mTopBarRect;
     GERectangle mGameWindowRect;
     bool mHasGameWindowRect = false;
-    uint32_t mMode = kzvModeNormal;
+    int32_t mMode = kzvModeNormal;
+    int32_t mImprovementTechnology = 100000;
     uint32_t mSlowTicks = 0;
     std::unique_ptr<TMPoll> mSlowPoll;
     bool mInvalid = true;

@@ -129,7 +129,7 @@ long ZVACalamity::Execute()
 {
     ZVAPendingMessage::Execute();
     mCursor = nullptr;
-    mCalamityID = kzvNoTechnology;
+    mCalamityID = kzvNoTechnologyID;
     return 0;
 }
 

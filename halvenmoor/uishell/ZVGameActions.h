@@ -17,7 +17,7 @@
 class NEMessage;
 class ZVClickScene;
 
-inline constexpr uint32_t kzvNoTechnology = 100000;
+inline constexpr uint32_t kzvNoTechnologyID = 100000;
 inline constexpr uint32_t kzvNoClassFilter = 0x800;
 
 class ZVAPendingMessage : public ZVAction {
@@ -61,7 +61,7 @@ public:
     void BuildGateAt(const float* point, uint32_t wallLineID);
     void BuildWallAt(const float* start, const float* end);
 
-    uint32_t mClassID = kzvNoTechnology;
+    uint32_t mClassID = kzvNoTechnologyID;
     uint8_t mShift = 0;
 
 private:
@@ -93,7 +93,7 @@ public:
     void CastAt(float x, float y, float z, uint8_t flag);
 
     ZVCalamityCursor* mCursor = nullptr;
-    uint32_t mCalamityID = kzvNoTechnology;
+    uint32_t mCalamityID = kzvNoTechnologyID;
     uint32_t mTargetID = 0xFFFFFFFFu;
     uint32_t mCasterID = 0xFFFFFFFFu;
     uint32_t mTileX = 0, mTileY = 0;

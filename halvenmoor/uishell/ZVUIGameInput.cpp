@@ -40,8 +40,8 @@ long ZVUISendToAll(NEMessage* message)
         sink = sSink;
         communications = sCommunications;
     }
-    if (sink) return sink(message, kzvAllMachines);
-    if (communications != nullptr) return communications->ProcessLocalUserInput(message, kzvAllMachines);
+    if (sink) return sink(message, kzvEveryMachine);
+    if (communications != nullptr) return communications->ProcessLocalUserInput(message, kzvEveryMachine);
     message->Dereference();
     return 9;
 }

@@ -14,7 +14,7 @@ class ZVAction;
 class ZVClickScene;
 
 // The slot that addresses every machine.
-inline constexpr uint8_t kzvAllMachines = 255;
+inline constexpr uint8_t kzvEveryMachine = 255;
 
 // The communications object the orders go to (not owned; null: none).
 void ZVUISetCommunications(NESynchronousCommunications* communications);

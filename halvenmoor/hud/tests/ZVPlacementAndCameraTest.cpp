@@ -57,7 +57,7 @@ protected:
 
 TEST_F(PlacementTest, ThreeClicksGiveAOneTileWallThenTwoFromTheLastEnd)
 {
-    form->BeginWallPlacement(50, 60, 1);
+    form->BeginWallPlacementWith(50, 60, 1);
     EXPECT_EQ(form->GetMode(), kzvModeBuildWall);
     EXPECT_EQ(media, 1);
     Click({100, 100});
@@ -92,7 +92,7 @@ TEST_F(PlacementTest, ThreeClicksGiveAOneTileWallThenTwoFromTheLastEnd)
 
 TEST_F(PlacementTest, DeselectingTheBuilderEndsWallPlacement)
 {
-    form->BeginWallPlacement(50, 60, 1);
+    form->BeginWallPlacementWith(50, 60, 1);
     selectionEmpty = true;
     Frame({300, 300});
     EXPECT_EQ(form->GetMode(), kzvModeNormal);
@@ -102,9 +102,9 @@ TEST_F(PlacementTest, DeselectingTheBuilderEndsWallPlacement)
 
 TEST_F(PlacementTest, ReenteringGatePlacementKeepsTheWallLineMarks)
 {
-    form->BeginGatePlacement(70, 60, 80, 1);
+    form->BeginGatePlacementWith(70, 60, 80, 1);
     EXPECT_TRUE(marked);
-    form->BeginGatePlacement(70, 60, 80, 1);
+    form->BeginGatePlacementWith(70, 60, 80, 1);
     EXPECT_TRUE(marked);
     EXPECT_EQ(media, 1); // one reference held, the first one given back
     EXPECT_EQ(form->GetGatePlacement().mWallLineID, 2u);
@@ -115,14 +115,14 @@ TEST_F(PlacementTest, ReenteringGatePlacementKeepsTheWallLineMarks)
 
 TEST_F(PlacementTest, AGateGoesOnAWallLineOnlyAndOneClickEndsThePlacement)
 {
-    form->BeginGatePlacement(70, 60, 80, 1);
+    form->BeginGatePlacementWith(70, 60, 80, 1);
     Click({100, 100}); // no wall there
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(form->GetMode(), kzvModeNormal);
     EXPECT_FALSE(marked);
 
     wallFromX = 0;
-    form->BeginGatePlacement(70, 60, 80, 1);
+    form->BeginGatePlacementWith(70, 60, 80, 1);
     Frame({120, 100});
     EXPECT_EQ(form->GetGatePlacement().mWallLineID, 7u); // the ghost's line
     Click({120, 100});

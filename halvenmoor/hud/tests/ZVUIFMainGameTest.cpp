@@ -6,6 +6,7 @@
 
 #include "corvane/ui/UIFormRecord.h"
 #include "corvane/ui/tests/UITestSupport.h"
+#include "halvenmoor/hud/ZVUIBuildPlacement.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/uishell/ZVGameActions.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -113,11 +114,11 @@ TEST_F(MainGameFixture, TheHudLayoutLeavesTheWorldViewAroundThePanels)
 TEST_F(MainGameFixture, SetModeRefreshesAndACinematicTakesEveryRequest)
 {
     form->SetMode(kzvModeBuildWall);
-    EXPECT_EQ(form->GetMode(), 6u);
+    EXPECT_EQ(form->GetMode(), 6);
     EXPECT_EQ(calls, (std::vector<std::string>{"deletions", "invalidate"}));
     EXPECT_TRUE(manager.GetForceUIUpdate());
     form->SetMode(kzvMainGameModeCount); // no such mode
-    EXPECT_EQ(form->GetMode(), 0u);
+    EXPECT_EQ(form->GetMode(), 0);
     cinematic = true;
     for (uint32_t mode : {0u, 1u, 6u, 28u}) {
         form->SetMode(mode);
@@ -186,7 +187,7 @@ TEST_F(MainGameFixture, BothButtonsOrTheMiddleEndATargetingModeAndLookAround)
     Left().value = 1;
     Right().value = 1;
     Frame(GE2DPoint(400, 300));
-    EXPECT_EQ(form->GetMode(), 0u);
+    EXPECT_EQ(form->GetMode(), 0);
     EXPECT_TRUE(gMouseLookActive);
     EXPECT_EQ(calls, (std::vector<std::string>{"deletions", "invalidate", "pointer 0", "look", "lock"}));
     calls.clear();
@@ -314,7 +315,7 @@ TEST(MainGameCatalogue, FormElevenIsTheInGameForm)
     auto* game = dynamic_cast<ZVUIFMainGame*>(form.get());
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(manager.mInGameForm, game);
-    EXPECT_EQ(game->GetMode(), 0u);
+    EXPECT_EQ(game->GetMode(), 0);
     row.mFormId = 12;
     std::unique_ptr<UIForm> other(manager.CreateForm(row));
     EXPECT_EQ(dynamic_cast<ZVUIFMainGame*>(other.get()), nullptr);
@@ -330,20 +331,22 @@ TEST_F(MainGameFixture, ConvertAndHealNeedASelectionAndSoundTheirAcceptance)
 {
     std::vector<uint32_t> sounds;
     form->GetHooks().playSound = [&](uint32_t entry) { sounds.push_back(entry); };
-    EXPECT_FALSE(form->BeginConvert());
-    EXPECT_FALSE(form->BeginHeal());
-    EXPECT_EQ(form->GetMode(), 0u);
+    form->BeginConvert();
+    form->BeginHeal();
+    EXPECT_EQ(form->GetMode(), 0);
     EXPECT_TRUE(sounds.empty());
     selection = true;
-    EXPECT_TRUE(form->BeginConvert());
+    form->BeginConvert();
     EXPECT_EQ(form->GetMode(), kzvModeConvert);
-    EXPECT_TRUE(form->BeginHeal());
+    form->BeginHeal();
     EXPECT_EQ(form->GetMode(), kzvModeHeal);
     EXPECT_EQ(sounds, (std::vector<uint32_t>{1158, 1158}));
     EXPECT_TRUE(form->GetInvalid());
     // No calamity classes: only the special technology is armed.
-    EXPECT_FALSE(form->BeginCalamityTargeting(77));
-    EXPECT_TRUE(form->BeginCalamityTargeting(1502));
+    form->BeginCalamityTargeting(77);
+    EXPECT_EQ(form->GetCalamityAction()->mCalamityID, kzvNoTechnologyID);
+    form->BeginCalamityTargeting(1502);
+    EXPECT_EQ(form->GetCalamityAction()->mCalamityID, 1502u);
     EXPECT_EQ(form->GetMode(), kzvModeHeal);
 }
 
@@ -400,7 +403,7 @@ TEST_F(MainGameFixture, BuildingPlacementFollowsThePlayersBuildTest)
     h.createGhost = [&](uint32_t t) { log.push_back("ghost " + std::to_string(t)); };
     h.playSound = [&](uint32_t s) { log.push_back("sound " + std::to_string(s)); };
     h.addPlayerEvent = [&](uint32_t type) { log.push_back("event " + std::to_string(type)); };
-    EXPECT_TRUE(form->BeginBuildingPlacement(5, 300));
+    form->BeginBuildingPlacement(5, 300);
     EXPECT_EQ(form->GetMode(), kzvModePlaceBuilding);
     EXPECT_EQ(form->GetBuildAction()->mClassID, 300u);
     EXPECT_EQ(log, (std::vector<std::string>{"ghost 300", "sound 1158"}));
@@ -413,10 +416,54 @@ TEST_F(MainGameFixture, BuildingPlacementFollowsThePlayersBuildTest)
     for (const auto& r : refusals) {
         log.clear();
         reason = r.reason;
-        EXPECT_FALSE(form->BeginBuildingPlacement(r.builder, 301));
+        form->BeginBuildingPlacement(r.builder, 301);
         EXPECT_EQ(log, r.log) << r.reason;
-        EXPECT_EQ(form->GetMode(), 0u);
+        EXPECT_EQ(form->GetMode(), 0);
     }
+}
+
+} // namespace
+
+#include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
+
+namespace {
+
+TEST_F(MainGameFixture, CommandEventsReachTheFormThroughItsModeInterface)
+{
+    ASSERT_EQ(ZVGetMainGameModes(form.get()), form.get());
+    TestControl cancel(244, GERectangle(10, 10, 20, 20), form.get(), kzvMainGameCancelControl);
+    cancel.SetDisplayMode(0);
+    form->AddControl(&cancel, 0);
+    form->CopyData();
+    ZVEnterMode(form.get(), kzvModeAttackGround);
+    EXPECT_EQ(form->GetMode(), kzvModeAttackGround);
+    EXPECT_EQ(cancel.GetDisplayMode(), 1u);
+    EXPECT_TRUE(form->GetInvalid());
+    form->ShowCancelButton(false);
+    EXPECT_EQ(cancel.GetDisplayMode(), 0u);
+    form->RemoveControl(&cancel, 0);
+
+    // Wall and gate technologies by their classes, for the local player.
+    auto& h = form->GetHooks();
+    h.localPlayerIndex = [] { return 3u; };
+    h.placementClasses = [](uint32_t tech, uint32_t& wall, uint32_t& gate) {
+        wall = 60;
+        gate = 80;
+        return tech == 50;
+    };
+    form->BeginWallPlacement(49); // unknown: nothing begins
+    EXPECT_EQ(form->GetMode(), kzvModeAttackGround);
+    form->BeginWallPlacement(50);
+    EXPECT_EQ(form->GetMode(), kzvModeBuildWall);
+    EXPECT_EQ(form->GetWallPlacement().mPlayerIndex, 3u);
+    EXPECT_EQ(form->GetWallPlacement().mWallClassID, 60u);
+    form->BeginGatePlacement(50);
+    EXPECT_EQ(form->GetMode(), kzvModeBuildGate);
+    EXPECT_EQ(form->GetGatePlacement().mGateClass, 80u);
+    form->BeginGuardEscort();
+    EXPECT_EQ(form->GetMode(), kzvModeGuardEscort);
+    form->SetMode(-3);
+    EXPECT_EQ(form->GetMode(), kzvModeNormal);
 }
 
 } // namespace

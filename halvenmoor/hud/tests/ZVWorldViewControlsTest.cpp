@@ -282,7 +282,7 @@ TEST_F(PointerTest, ThePointerFollowsTheSelectionAndTheUnitUnderTheMouse)
         {"soldiers on the ground", {Unit(1, 1)}, std::nullopt, 0, {200, 200}, 0},
         {"villagers on a tree", {villager}, tree, 0, {200, 200}, 4},
         {"villagers on an own damaged house", {villager}, house, 0, {200, 200}, 5},
-        {"guarding without a target", {Unit(1, 1)}, std::nullopt, kzvModeUnitBehavior, {200, 200}, 26},
+        {"guarding without a target", {Unit(1, 1)}, std::nullopt, kzvModeGuardEscort, {200, 200}, 26},
     };
     for (const auto& c : cases) {
         scene.selection = c.selection;

@@ -38,7 +38,7 @@ public:
         ui = std::make_unique<ZVUserInterface>();
         gUserInterface = ui.get();
         ZVUISetMessageSink([this](NEMessage* m, uint8_t slot) {
-            EXPECT_EQ(slot, kzvAllMachines);
+            EXPECT_EQ(slot, kzvEveryMachine);
             unsigned char* bytes = nullptr;
             uint32_t size = 0;
             m->ExportMessage(bytes, size);

@@ -158,7 +158,7 @@ TEST_F(ClickFixture, ACastNeedsALivingCasterAndDisarmsAfterItIsSent)
     EXPECT_EQ(m.mNodeID, 55u);
     EXPECT_EQ(m.mPoint[2], 3.0f);
     EXPECT_EQ(cast->mCursor, nullptr);
-    EXPECT_EQ(cast->mCalamityID, kzvNoTechnology);
+    EXPECT_EQ(cast->mCalamityID, kzvNoTechnologyID);
 
     // The attacking caster class with a target attacks it.
     cast->mCursor = &cursor;
