@@ -40,6 +40,8 @@ struct ZVUIWorldView {
 };
 
 ZVUIWorldView& ZVGetWorldView();
+// Ground picks and rays through the main viewport over the world's map.
+void ZVUseMainViewportPicking(ZVUIWorldView& view);
 
 // The keyboard's modifier state: 1 Shift, 2 Ctrl, 4 Alt.
 uint32_t ZVUIModifierState();

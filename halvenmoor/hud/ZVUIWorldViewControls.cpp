@@ -11,6 +11,10 @@
 #include "halvenmoor/uishell/ZVAMouseClick.h"
 #include "halvenmoor/uishell/ZVGameActions.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
+#include "halvenmoor/uishell/ZVUIPicking.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+#include "corvane/graphics/GE3DLine.h"
 
 namespace {
 
@@ -71,6 +75,22 @@ ZVUIWorldView& ZVGetWorldView()
 {
     static ZVUIWorldView view;
     return view;
+}
+
+void ZVUseMainViewportPicking(ZVUIWorldView& view)
+{
+    view.pickGround = [](const GE2DPoint& screen, GE3DPoint& ground) {
+        RTSTile* tile = nullptr;
+        return ZVUIPickUnitOrGroundPoint(screen, tile, ground, true);
+    };
+    view.rayAtHeight = [](const GE2DPoint& screen, float z) {
+        GE3DLine line;
+        ZVMap::GetPickLine(gMainViewport, screen, line);
+        GE3DPoint at = line.GetPoint();
+        float t = 0.0f;
+        line.SolveForZ(z, t, at);
+        return at;
+    };
 }
 
 uint32_t ZVUIModifierState()

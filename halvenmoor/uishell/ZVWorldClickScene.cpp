@@ -9,6 +9,7 @@
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/uishell/ZVUIPicking.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -159,7 +160,9 @@ bool ZVWorldClickScene::IsAllied(uint32_t ownerA, uint32_t ownerB) const
 
 bool ZVWorldClickScene::PickTile(const GE2DPoint& at, bool waterPlane, int32_t& tileX, int32_t& tileY) const
 {
-    return tilePick && tilePick(at, waterPlane, tileX, tileY);
+    if (tilePick) return tilePick(at, waterPlane, tileX, tileY);
+    RTSTile* tile = nullptr;
+    return ZVUIPickUnitOrTile(at, tile, tileX, tileY, waterPlane);
 }
 
 bool ZVWorldClickScene::IsTileExplored(int32_t tileX, int32_t tileY) const

@@ -53,6 +53,7 @@ public:
     // The unit under the mouse for targets or own units (the unit picker's
     // pick when unset).
     std::function<ZVComplexUnit*(const GE2DPoint& mouse, bool target, bool second)> pick;
+    // The tile under the mouse (the main viewport's pick when unset).
     std::function<bool(const GE2DPoint& mouse, bool waterPlane, int32_t& tileX, int32_t& tileY)> tilePick;
     // The units drawn inside a screen band (the unit picker's when unset).
     std::function<std::vector<ZVComplexUnit*>(const float band[4])> unitsInBand;
