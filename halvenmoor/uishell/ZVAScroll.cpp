@@ -4,6 +4,8 @@
 
 #include "corvane/graphics/GEVector.h"
 #include "corvane/thread/TMPoll.h"
+#include "halvenmoor/players/ZVPPlayerEventList.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -154,5 +156,26 @@ long ZVACenterCamera::Execute()
     camera->LookAt(GEVector(mPoint[0], mPoint[1], mPoint[2]), false, true);
     camera->SetZoom(camera->mZoom);
     camera->MarkDirty();
+    return 0;
+}
+
+long ZVAPlayerEvent::Execute()
+{
+    ZVPPlayerEventList* events = mEvents;
+    if (events == nullptr) {
+        auto* local = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+        if (local != nullptr) events = &local->mEvents;
+    }
+    if (events == nullptr) return 0;
+    const ZVPPlayerEvent* event = events->GetNextLocatedEvent();
+    if (event == nullptr || event->mTile1.x == -10000 || event->mTile1.y == -10000) return 0;
+    const auto x = static_cast<float>(event->mTile1.x), y = static_cast<float>(event->mTile1.y);
+    const float z = terrainHeight ? terrainHeight(event->mTile1.x, event->mTile1.y) : 0.0f;
+    ZVCameraControl* camera = mCamera != nullptr ? mCamera : &gWorld.mCameraControl;
+    camera->MarkDirty();
+    camera->LookAt(GEVector(x, y, z), false, true);
+    mLookedAt[0] = x;
+    mLookedAt[1] = y;
+    mLookedAt[2] = z;
     return 0;
 }

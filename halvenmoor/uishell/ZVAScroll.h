@@ -74,3 +74,20 @@ public:
     float mPoint[3] = {0, 0, 0};
     uint32_t mUnitID = 0xFFFFFFFFu;
 };
+
+class ZVPPlayerEventList;
+
+// The camera jumps to the local player's next event with a place.
+class ZVAPlayerEvent : public ZVAction {
+public:
+    ZVAPlayerEvent() : ZVAction(false) {}
+    long Execute() override;
+
+    // The local player's event list (null: the world's local player's), the
+    // camera and the terrain height at a tile.
+    ZVPPlayerEventList* mEvents = nullptr;
+    ZVCameraControl* mCamera = nullptr;
+    std::function<float(int32_t x, int32_t y)> terrainHeight;
+    // Where the camera was sent (x -10000: nowhere).
+    float mLookedAt[3] = {-10000.0f, 0.0f, 0.0f};
+};

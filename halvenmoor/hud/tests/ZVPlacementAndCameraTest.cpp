@@ -300,3 +300,40 @@ TEST_F(CameraEventTest, AGrabWithoutMovementScrollsNothingAndGivesBackTheMoveEve
 }
 
 } // namespace
+
+#include "halvenmoor/players/ZVPPlayerEventList.h"
+
+namespace {
+
+TEST(PlayerEventJump, TheCameraVisitsThePlacedEventsAndSkipsTheRest)
+{
+    ZVPPlayerEventList events;
+    ZVCameraControl camera;
+    ASSERT_TRUE(events.AddLocatedEvent({10, 12}, {10, 12}, 1, "", false, 0));
+    ASSERT_TRUE(events.AddLocatedEvent({30, 31}, {30, 31}, 20, "", false, 0)); // never visited
+    ASSERT_TRUE(events.AddLocatedEvent({40, 44}, {40, 44}, 2, "", false, 0));
+    std::vector<float> visited;
+    for (int i = 0; i < 3; ++i) {
+        auto* jump = new ZVAPlayerEvent;
+        jump->mEvents = &events;
+        jump->mCamera = &camera;
+        jump->terrainHeight = [](int32_t x, int32_t) { return x * 0.1f; };
+        jump->Execute();
+        visited.push_back(jump->mLookedAt[0]);
+        if (i == 0) {
+            EXPECT_FLOAT_EQ(jump->mLookedAt[2], 4.0f);
+        }
+        jump->Dereference();
+    }
+    EXPECT_EQ(visited, (std::vector<float>{40, 10, 40}));
+    // An empty list sends the camera nowhere.
+    ZVPPlayerEventList none;
+    auto* jump = new ZVAPlayerEvent;
+    jump->mEvents = &none;
+    jump->mCamera = &camera;
+    jump->Execute();
+    EXPECT_EQ(jump->mLookedAt[0], -10000.0f);
+    jump->Dereference();
+}
+
+} // namespace
