@@ -316,6 +316,7 @@ void ZVUIFMainGame::Deactivate()
     mPointerFixed = true;
     SetMode(kzvModeNormal);
     UIForm::Deactivate();
+    mHoveredUnitID = 0xFFFFFFFFu;
 }
 
 void ZVUIFMainGame::OpenAfterTransition()
@@ -361,10 +362,14 @@ long ZVUIFMainGame::CopyData()
             mPanels->Update();
             mPanels->RefreshPanels();
         }
+        UpdateHoveredUnit();
         mInvalid = false;
-    } else if (mPanels && (mPanels->GetSelectionChanged() || beats > 0)) {
-        mPanels->Update();
-        mPanels->RefreshPanels();
+    } else if ((mPanels && mPanels->GetSelectionChanged()) || beats > 0) {
+        if (mPanels) {
+            mPanels->Update();
+            mPanels->RefreshPanels();
+        }
+        UpdateHoveredUnit();
     }
     if (mHooks.editorGame && mHooks.editorGame()) mMainScreenOutput->RefreshIfNeeded(false);
     PlaceGhosts();
@@ -470,6 +475,35 @@ long ZVUIFMainGame::TrackUnitMouse(const GE2DPoint& mouse, ZVUIFMainGame& form)
         if (form.IsInWorldView(mouse)) form.StartBandAt(mouse);
     }
     return 0;
+}
+
+void ZVUIFMainGame::UpdateHoveredUnit()
+{
+    UIManager* manager = GetManager();
+    if (manager != nullptr && manager->GetCurrentForm() != this) {
+        if (mHoveredUnitID != 0xFFFFFFFFu) {
+            mHoveredUnitID = 0xFFFFFFFFu;
+            if (UIControl* help = GetHelpTextLabel()) help->SetDisplayMode(0);
+        }
+        return;
+    }
+    uint32_t picked = 0xFFFFFFFFu;
+    const ZVClickScene* scene = ZVUIGetClickScene();
+    if (GetMouseOverControl() == nullptr && scene != nullptr) {
+        const GE2DPoint mouse = mHooks.rasterizerMouse ? mHooks.rasterizerMouse() : GetMouseLocation();
+        if (std::optional<ZVClickUnit> unit = scene->PickTarget(mouse, false)) {
+            // Units of players not allied with the local one that it cannot
+            // see are not hovered.
+            const bool foreign = unit->mOwner != scene->GetLocalPlayer() &&
+                                 !scene->IsAllied(unit->mOwner, scene->GetLocalPlayer());
+            if (!(foreign && !scene->IsVisibleToLocal(*unit))) picked = unit->mID;
+        }
+    }
+    if (picked != mHoveredUnitID || mForceHoverPick) {
+        mHoveredUnitID = picked;
+        mHoverHelpDirty = true;
+        if (manager != nullptr) manager->ForceUIUpdate();
+    }
 }
 
 uint32_t ZVUIFMainGame::ChooseMousePointer()

@@ -196,6 +196,12 @@ public:
     const GERectangle& GetTopBarRect() const { return mTopBarRect; }
     const std::vector<GERectangle>& GetWorldTextClipRects() const { return mWorldTextClipRects; }
 
+    // The unit under the mouse becomes the hovered one (none over a control
+    // or while another form is current); a change, or every refresh once a
+    // pick is forced, asks for the hover help again.
+    void UpdateHoveredUnit();
+    uint32_t GetHoveredUnitID() const { return mHoveredUnitID; }
+
     // The pointer over the world by the unit under the mouse, set through
     // setMousePointer (at scale 1); the chosen record number.
     uint32_t ChooseMousePointer();
@@ -296,6 +302,7 @@ private:
     bool mHasGameWindowRect = false;
     int32_t mMode = kzvModeNormal;
     int32_t mImprovementTechnology = 100000;
+    uint32_t mHoveredUnitID = 0xFFFFFFFFu;
     uint32_t mSlowTicks = 0;
     std::unique_ptr<TMPoll> mSlowPoll;
     bool mInvalid = true;

@@ -343,3 +343,39 @@ TEST_F(ScriptTest, TheSameInputSendsTheSameMessages)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PointerTest, TheHoveredUnitChangesWithThePickAndAsksForHelpAgain)
+{
+    ZVClickUnit enemy = Unit(9, 2);
+    scene.target = enemy;
+    form->mForceHoverPick = false; // the activation on the push forced it
+    form->mHoverHelpDirty = false;
+    form->UpdateHoveredUnit();
+    EXPECT_EQ(form->GetHoveredUnitID(), enemy.mID);
+    EXPECT_TRUE(form->mHoverHelpDirty);
+    form->mHoverHelpDirty = false;
+    form->UpdateHoveredUnit(); // the same unit: nothing new
+    EXPECT_FALSE(form->mHoverHelpDirty);
+    // A foreign unit the local player cannot see is not hovered.
+    scene.hiddenUnits = {enemy.mID};
+    form->UpdateHoveredUnit();
+    EXPECT_EQ(form->GetHoveredUnitID(), 0xFFFFFFFFu);
+    EXPECT_TRUE(form->mHoverHelpDirty);
+    // Once a pick is forced every refresh asks again.
+    scene.hiddenUnits.clear();
+    form->Activate();
+    form->UpdateHoveredUnit();
+    form->mHoverHelpDirty = false;
+    form->UpdateHoveredUnit();
+    EXPECT_TRUE(form->mHoverHelpDirty);
+    // Under another form nothing is hovered.
+    UIForm cover(1, 1, &manager, 40, false);
+    manager.Push(&cover, false);
+    form->UpdateHoveredUnit();
+    EXPECT_EQ(form->GetHoveredUnitID(), 0xFFFFFFFFu);
+    manager.Pop(false);
+}
+
+} // namespace
