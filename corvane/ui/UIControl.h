@@ -116,7 +116,7 @@ public:
     // Writes the help text (the string table's entry when the control has a
     // string table id, else its help string) into the label; false when the
     // control has none.
-    bool SetHelpString(UITextLabel* label) const;
+    virtual bool SetHelpString(UITextLabel* label) const;
     const UWideString& GetHelpString() const { return mHelpString; }
     void SetIsNotAffectedByTransition(bool v) { mIsNotAffectedByTransition = v; }
     void SetRightMouseButtonControlEnabled(bool v) { mRightMouseButtonControlEnabled = v; }

@@ -9,7 +9,9 @@
 #include "corvane/ui/UIEvent.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIFormRecord.h"
+#include "halvenmoor/hud/ZVHUDCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
 
 namespace {
 
@@ -85,6 +87,8 @@ void ZVEnterCatalogueRows()
         return form;
     });
     ZVEnterControlEvent(ZVUIEventTable::InGameCommands, 27, [](UIForm*, unsigned long) { return ZVMakeLoadUnitEvent(); });
+    ZVEnterMainGameCatalogueRows();
+    ZVEnterHUDCatalogueRows();
 }
 
 UIForm* ZVCatalogueCreateForm(ZVUIManager& manager, uint32_t kind, const UIDbDataForms& row, bool& entered)

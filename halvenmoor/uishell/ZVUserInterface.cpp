@@ -443,7 +443,10 @@ long ZVUserInterface::PostQueueActionWhilePaused(ZVAction* action)
 long ZVUserInterface::PostExecuteAction(UIEvent* event, void* entity)
 {
     if (event != nullptr) event->Reference();
-    return Post(kzvuiExecuteEvent, Pointer(event), Pointer(entity));
+    const long result = Post(kzvuiExecuteEvent, Pointer(event), Pointer(entity));
+    // A post that was not queued gives its reference back.
+    if (result != 0 && event != nullptr) event->Dereference();
+    return result;
 }
 
 long ZVUserInterface::PostCallbackUnlessFormOnStack(void* form, ZVUICallback* callback)

@@ -98,7 +98,7 @@ void CheckSampleForm(UISampleForm& t)
 {
     UIForm* form = t.Sample();
     ASSERT_NE(form, nullptr);
-    ASSERT_NE(t.manager->GetFormByID(11), nullptr);
+    ASSERT_NE(t.manager->GetFormByID(13), nullptr);
     EXPECT_EQ(form->GetDesignedWidth(), 800u);
     t.manager->Push(form, false);
     t.Step();

@@ -1,0 +1,145 @@
+#include "halvenmoor/hud/ZVHUDMessages.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "corvane/thread/TMTime.h"
+#include "corvane/ui/UIForm.h"
+#include "halvenmoor/hud/ZVUICChatLine.h"
+
+// ====================================================================== chat lines
+
+ZVUICChatLine* ZVHUDChatLines::Line(unsigned long index) const
+{
+    return mForm != nullptr ? dynamic_cast<ZVUICChatLine*>(mForm->GetControl(index)) : nullptr;
+}
+
+bool ZVHUDChatLines::DisplayChatLine(const GEColor& colour, const UWideString& sender, const UWideString& second,
+                                     const UWideString& text, uint32_t displayTime, uint32_t interval)
+{
+    const uint32_t now = TMGetTime();
+    const std::string key = static_cast<const char*>(text);
+    if (interval > 0) {
+        auto found = mRepeatTimes.find(key);
+        if (found != mRepeatTimes.end()) {
+            const bool suppressed = found->second > now;
+            for (auto it = mRepeatTimes.begin(); it != mRepeatTimes.end();)
+                it = it->second <= now ? mRepeatTimes.erase(it) : std::next(it);
+            if (suppressed) return false;
+        }
+    }
+    if (Line(kzvLastChatLine) == nullptr) return false;
+    AddChatText(colour, sender, second, text, displayTime);
+    if (interval > 0) mRepeatTimes[key] = now + interval;
+    return true;
+}
+
+void ZVHUDChatLines::ScrollUp()
+{
+    for (unsigned long k = kzvFirstChatLine + 1; k <= kzvLastChatLine; ++k) {
+        ZVUICChatLine* above = Line(k - 1);
+        ZVUICChatLine* line = Line(k);
+        if (above == nullptr) continue;
+        if (line != nullptr && line->GetDisplayMode() == 1)
+            above->CopyFrom(*line);
+        else
+            above->SetDisplayMode(0);
+    }
+}
+
+void ZVHUDChatLines::AddChatText(const GEColor& colour, const UWideString& sender, const UWideString& second,
+                                 const UWideString& text, uint32_t displayTime)
+{
+    ZVUICChatLine* newest = Line(kzvLastChatLine);
+    if (newest == nullptr) return;
+    UWideString rest = text;
+    UWideString from = sender;
+    // One line per pass; each pass takes at least one character.
+    for (bool first = true; first || rest.GetLength() > 0; first = false) {
+        ScrollUp();
+        const unsigned long length = rest.GetLength();
+        const unsigned long fitted = newest->SetMessage(colour, from, second, rest, displayTime);
+        if (fitted >= length) break;
+        const unsigned long taken = ZVUICChatLine::CharactersTaken(fitted, length);
+        rest = rest.GetSubstring(taken, length - taken);
+        if (rest.GetLength() > 0 && static_cast<const char*>(rest)[0] == '\n')
+            rest = rest.GetSubstring(1, rest.GetLength() - 1);
+        from = "";
+    }
+}
+
+// ====================================================================== dialogue voice
+
+bool ZVDialogueVoice::IsAcceptableName(const UWideString& name)
+{
+    const char* text = name;
+    const size_t n = std::strlen(text);
+    if (n == 0) return false;
+    if (text[0] == '\\' || text[0] == '/') return false;
+    if (n >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':') return false;
+    // ".." as a whole path component.
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (text[i] != '.' || text[i + 1] != '.') continue;
+        const bool startsComponent = i == 0 || text[i - 1] == '\\' || text[i - 1] == '/';
+        const bool endsComponent = i + 2 == n || text[i + 2] == '\\' || text[i + 2] == '/';
+        if (startsComponent && endsComponent) return false;
+    }
+    return true;
+}
+
+namespace {
+bool HasSoundExtension(const UWideString& name)
+{
+    const std::string s = static_cast<const char*>(name);
+    if (s.size() < 4) return false;
+    std::string tail = s.substr(s.size() - 4);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".wav" || tail == ".mp3";
+}
+} // namespace
+
+uint32_t ZVDialogueVoice::Show(const UWideString& file, uint32_t scrollTime)
+{
+    Close();
+    mPosition = 0;
+    if (!IsAcceptableName(file) || !mSound.load) return scrollTime;
+    if (HasSoundExtension(file)) {
+        mSoundId = mSound.load(file);
+    } else {
+        mSoundId = mSound.load(file + ".mp3");
+        if (mSoundId < 0) mSoundId = mSound.load(file + ".wav");
+    }
+    if (mSoundId < 0) return scrollTime;
+    mHandle = mSound.play ? mSound.play(mSoundId, 0) : -1;
+    if (mHandle < 0) return scrollTime;
+    return (mSound.totalTime ? mSound.totalTime(mSoundId) : 0) + 300;
+}
+
+void ZVDialogueVoice::Pause()
+{
+    if (mSoundId < 0 || mHandle < 0) return;
+    if (mSound.isPlaying && !mSound.isPlaying(mHandle)) {
+        mHandle = -1;
+        return;
+    }
+    const uint32_t total = mSound.totalTime ? mSound.totalTime(mSoundId) : 0;
+    const uint32_t left = mSound.timeLeft ? mSound.timeLeft(mHandle) : 0;
+    mPosition = total > left ? total - left : 0;
+    if (mSound.stop) mSound.stop(mHandle);
+    mHandle = -1;
+}
+
+void ZVDialogueVoice::Resume()
+{
+    if (mSoundId < 0) return;
+    if (mHandle >= 0 && (!mSound.isPlaying || mSound.isPlaying(mHandle))) return; // one voice at a time
+    mHandle = mSound.play ? mSound.play(mSoundId, mPosition) : -1;
+}
+
+void ZVDialogueVoice::Close()
+{
+    if (mHandle >= 0 && mSound.stop) mSound.stop(mHandle);
+    if (mSoundId >= 0 && mSound.unload) mSound.unload(mSoundId);
+    mHandle = -1;
+    mSoundId = -1;
+}

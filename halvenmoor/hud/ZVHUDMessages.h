@@ -1,0 +1,90 @@
+#pragma once
+// The in-game form's passing texts: the chat lines (seven one-line
+// controls, 389 the newest at the bottom, that scroll up, wrap a long
+// message onto further lines without its sender, and suppress a repeated
+// text within its interval) and the scenario dialogue's voice (played once,
+// paused and resumed with the dialogue, never two at a time).
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "corvane/graphics/GEColor.h"
+#include "corvane/util/UWideString.h"
+
+class UIForm;
+class ZVUICChatLine;
+
+inline constexpr unsigned long kzvFirstChatLine = 383;
+inline constexpr unsigned long kzvLastChatLine = 389;
+
+class ZVHUDChatLines {
+public:
+    explicit ZVHUDChatLines(UIForm* form) : mForm(form) {}
+
+    // A chat line of message 1048; `interval` (ms) suppresses the same text
+    // until it has passed (0: never suppressed). False when suppressed or
+    // there is no line to show it on.
+    bool DisplayChatLine(const GEColor& colour, const UWideString& sender, const UWideString& second,
+                         const UWideString& text, uint32_t displayTime, uint32_t interval);
+    // Scrolls the lines up and shows the text on the newest, carrying what
+    // does not fit onto further lines (without the sender, less a newline
+    // at the break). Every line takes at least one character, so a text
+    // always ends.
+    void AddChatText(const GEColor& colour, const UWideString& sender, const UWideString& second,
+                     const UWideString& text, uint32_t displayTime);
+    size_t GetSuppressedTextCount() const { return mRepeatTimes.size(); }
+
+private:
+    ZVUICChatLine* Line(unsigned long index) const;
+    void ScrollUp();
+
+    UIForm* mForm;
+    std::map<std::string, uint32_t> mRepeatTimes;
+};
+
+// What the dialogue's voice needs of the sound manager.
+struct ZVDialogueSound {
+    // A loaded sound id (-1: it could not be loaded).
+    std::function<int32_t(const UWideString& file)> load;
+    // Plays from a position (ms); the playing handle, -1 for none.
+    std::function<int32_t(int32_t sound, uint32_t fromMs)> play;
+    std::function<bool(int32_t handle)> isPlaying;
+    std::function<uint32_t(int32_t handle)> timeLeft;
+    std::function<uint32_t(int32_t sound)> totalTime;
+    std::function<void(int32_t handle)> stop;
+    std::function<void(int32_t sound)> unload;
+};
+
+class ZVDialogueVoice {
+public:
+    explicit ZVDialogueVoice(ZVDialogueSound sound) : mSound(std::move(sound)) {}
+    ~ZVDialogueVoice() { Close(); }
+
+    // A voice file name the game may open: relative, no drive, no "..".
+    static bool IsAcceptableName(const UWideString& name);
+    // Closes the previous voice, then loads and plays the file once (a name
+    // without ".wav" or ".mp3" is tried with ".mp3", then ".wav"). Answers
+    // the scroll time: the sound's play time + 300 ms, or `scrollTime`
+    // when nothing plays.
+    uint32_t Show(const UWideString& file, uint32_t scrollTime);
+    // Keeps the position and stops the voice; a second pause keeps the
+    // first position.
+    void Pause();
+    // Plays the voice again from its position, only when it is loaded and
+    // none plays.
+    void Resume();
+    // Stops and unloads.
+    void Close();
+
+    int32_t GetSoundId() const { return mSoundId; }
+    int32_t GetHandle() const { return mHandle; }
+    uint32_t GetPosition() const { return mPosition; }
+
+private:
+    ZVDialogueSound mSound;
+    int32_t mSoundId = -1;
+    int32_t mHandle = -1;
+    uint32_t mPosition = 0;
+};

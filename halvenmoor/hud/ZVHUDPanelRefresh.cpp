@@ -1,0 +1,201 @@
+#include "halvenmoor/hud/ZVHUDPanelRefresh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "corvane/ui/UIButton.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIStatusBar.h"
+#include "corvane/ui/UIStyledText.h"
+#include "corvane/ui/UITextLabel.h"
+
+std::string ZVFormatIntegers(const char* format, const std::vector<int32_t>& values)
+{
+    std::string out;
+    if (format == nullptr) return out;
+    size_t next = 0;
+    for (const char* p = format; *p != '\0'; ++p) {
+        if (*p != '%') {
+            out += *p;
+            continue;
+        }
+        if (p[1] == '%') {
+            out += '%';
+            ++p;
+            continue;
+        }
+        // Flags, width and precision of a whole-number conversion only.
+        const char* q = p + 1;
+        while (*q == '-' || *q == '0' || *q == '+' || *q == ' ') ++q;
+        int width = 0, precision = -1;
+        while (*q >= '0' && *q <= '9' && width < 100) width = width * 10 + (*q++ - '0');
+        if (*q == '.') {
+            ++q;
+            precision = 0;
+            while (*q >= '0' && *q <= '9' && precision < 100) precision = precision * 10 + (*q++ - '0');
+        }
+        if (*q != 'd' && *q != 'i') {
+            out += *p; // not ours: kept as it stands
+            continue;
+        }
+        std::string spec(p, static_cast<size_t>(q - p));
+        spec += 'd';
+        const int32_t value = next < values.size() ? values[next] : 0;
+        ++next;
+        char text[256];
+        std::snprintf(text, sizeof text, spec.c_str(), static_cast<int>(value));
+        out += text;
+        p = q;
+    }
+    return out;
+}
+
+UWideString ZVFormatTexts(const UWideString& format, const std::vector<UWideString>& texts)
+{
+    std::string out;
+    const char* p = format;
+    size_t next = 0;
+    while (*p != '\0') {
+        const char* at = std::strstr(p, "%s");
+        if (at == nullptr || next >= texts.size()) {
+            out += p;
+            break;
+        }
+        out.append(p, static_cast<size_t>(at - p));
+        out += static_cast<const char*>(texts[next++]);
+        p = at + 2;
+    }
+    return UWideString(out.c_str());
+}
+
+std::string ZVPopulationText(int32_t count, int32_t limit, int32_t maximum, bool halve, bool usesHousing)
+{
+    if (halve) {
+        count /= 2;
+        limit = (limit + 1) / 2;
+        maximum = (maximum + 1) / 2;
+    }
+    if (usesHousing && limit < maximum) return ZVFormatIntegers("%d///r255/g128/b255/fb%d", {count, limit});
+    return ZVFormatIntegers("%d/%d", {count, limit});
+}
+
+int32_t ZVTimerSeconds(uint32_t limitMs, uint32_t elapsedMs, bool countsDown)
+{
+    const uint32_t ms = countsDown ? (limitMs > elapsedMs ? limitMs - elapsedMs : 0) : elapsedMs;
+    return static_cast<int32_t>(ms / 1000);
+}
+
+std::string ZVTimerText(int32_t seconds, const char* minutesFormat, const char* secondsFormat)
+{
+    if (seconds < 60) return ZVFormatIntegers(secondsFormat, {seconds});
+    return ZVFormatIntegers(minutesFormat, {seconds / 60, seconds % 60});
+}
+
+std::string ZVEffectLine(const float colour[3], const char* name, uint32_t remainingMs)
+{
+    auto channel = [](float c) { return static_cast<int32_t>(std::floor(c * 255.0f)); };
+    std::string line = ZVFormatIntegers("/r%d/g%d/b%d# ", {channel(colour[0]), channel(colour[1]), channel(colour[2])});
+    line += name != nullptr ? name : "";
+    line += ZVFormatIntegers(": %d/fd", {static_cast<int32_t>(std::floor(static_cast<double>(remainingMs) * 0.001))});
+    return line;
+}
+
+std::vector<ZVScoreRow> ZVOrderScoreRows(std::vector<ZVScoreRow> rows)
+{
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ZVScoreRow& a, const ZVScoreRow& b) { return a.mValue < b.mValue; });
+    if (rows.size() > 10) rows.resize(10);
+    return rows;
+}
+
+uint32_t ZVTimerRow(uint32_t rows) { return rows >= 10 ? rows - 1 : rows; }
+
+std::vector<GE2DPoint> ZVPickMarkerPoints(const std::vector<std::vector<ZVMarkerGoal>>& units)
+{
+    constexpr size_t kMost = 8;
+    std::vector<GE2DPoint> points;
+    std::vector<size_t> at(units.size(), 0);
+    auto offer = [&](const ZVMarkerGoal& g) {
+        if (points.size() >= kMost || !g.mHasTarget || g.mType == 10 || (g.mType == 1 && g.mFlaggedMove)) return;
+        for (const GE2DPoint& p : points) {
+            const float dx = p.GetX() - g.mPoint.GetX(), dy = p.GetY() - g.mPoint.GetY();
+            if (dx * dx + dy * dy <= 36.0f) return;
+        }
+        points.push_back(g.mPoint);
+    };
+    bool more = true;
+    while (more && points.size() <= kMost) {
+        more = false;
+        for (size_t i = 0; i < units.size() && points.size() <= kMost; ++i) {
+            const auto& list = units[i];
+            if (at[i] >= list.size()) continue;
+            const int32_t depth = list[at[i]].mDepth;
+            while (at[i] < list.size() && list[at[i]].mDepth == depth) offer(list[at[i]++]);
+            if (at[i] < list.size()) more = true;
+        }
+        if (points.size() >= kMost) break;
+    }
+    return points;
+}
+
+// ====================================================================== ZVHUDPanels
+
+void ZVHUDPanels::Show(UIControl* control, bool shown)
+{
+    if (control == nullptr) return;
+    const unsigned long mode = shown ? 1 : 0;
+    if (control->GetDisplayMode() != mode) control->SetDisplayMode(mode);
+}
+
+bool ZVHUDPanels::SetText(UIControl* control, const UWideString& text)
+{
+    if (control == nullptr) return false;
+    const std::string value = static_cast<const char*>(text);
+    auto shown = mShown.find(control);
+    if (shown != mShown.end() && shown->second == value) return false;
+    if (auto* label = dynamic_cast<UITextLabel*>(control)) {
+        label->SetText(text);
+    } else if (auto* button = dynamic_cast<UIButton*>(control)) {
+        UIStyledText style(nullptr);
+        if (const UIStyledText* own = button->GetGEText()) style = *own;
+        button->SetText(text, &style);
+    } else {
+        return false;
+    }
+    mShown[control] = value;
+    ++mWrites;
+    return true;
+}
+
+bool ZVHUDPanels::SetNumber(UIControl* control, int32_t value)
+{
+    if (control == nullptr) return false;
+    auto shown = mShown.find(control);
+    const int32_t current = shown == mShown.end() || shown->second.empty()
+                                ? -1
+                                : static_cast<int32_t>(std::strtol(shown->second.c_str(), nullptr, 10));
+    if (current == value && shown != mShown.end()) return false;
+    return SetText(control, UWideString(ZVFormatIntegers("%d", {value}).c_str()));
+}
+
+void ZVHUDPanels::Refresh(UIForm* form, const ZVHUDPanelState& state)
+{
+    if (form == nullptr) return;
+    for (unsigned long i = 0; i < 5; ++i) SetNumber(form->GetControl(kzvResourceButtons + i), state.mResources[i]);
+    SetText(form->GetControl(kzvPopulationLabel),
+            UWideString(ZVPopulationText(state.mPopulation, state.mPopulationLimit, state.mPopulationMaximum,
+                                         state.mHalvePopulation, state.mUsesHousing)
+                            .c_str()));
+    UIControl* clock = form->GetControl(kzvGameClockLabel);
+    if (state.mShowGameClock) SetText(clock, state.mGameClock);
+    Show(clock, state.mShowGameClock);
+    if (auto* bar = dynamic_cast<UIStatusBar*>(form->GetControl(kzvEpochBar))) {
+        const long value = static_cast<long>(std::floor(100.0f * state.mEpochProgress));
+        if (bar->GetCurrentRangeValue() != value) bar->SetCurrentRangeValue(value);
+    }
+    UIControl* idle = form->GetControl(kzvIdleCitizensButton);
+    if (state.mIdleCitizens > 0) SetText(idle, UWideString(ZVFormatIntegers("/bk%d", {state.mIdleCitizens}).c_str()));
+    Show(idle, state.mIdleCitizens > 0);
+}

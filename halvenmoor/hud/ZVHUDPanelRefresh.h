@@ -1,0 +1,112 @@
+#pragma once
+// The in-game form's copy of the local player's state into its HUD
+// controls: resources, population, idle citizens, the game clock, the
+// result notice, the epoch bar, the chat lines' layout, the score and
+// timer rows, the timed-effect lines and the minimap's order markers. A
+// text control is rewritten only when its new text differs from the shown
+// one, so that an unchanged frame redraws nothing.
+//
+// The form gathers the state (under the world read lock, in its copy
+// phase) and hands it here; the texts and choices are made here.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "corvane/graphics/GE2DPoint.h"
+#include "corvane/util/UWideString.h"
+
+class UIForm;
+class UIControl;
+
+// The HUD's controls by index.
+enum : unsigned long {
+    kzvResourceButtons = 6,      // 6 to 10
+    kzvNoticeLabel = 13,
+    kzvScoreRows = 14,           // 14 to 23
+    kzvPopulationLabel = 24,
+    kzvEpochBar = 25,
+    kzvGameClockLabel = 108,
+    kzvIdleCitizensButton = 206,
+    kzvChatLines = 383,          // 383 to 389
+    kzvEffectLabel = 401,
+};
+
+// Formats with only %d conversions (and %.Nd, %%): a table's format text
+// is never handed to printf. Missing arguments count as 0.
+std::string ZVFormatIntegers(const char* format, const std::vector<int32_t>& values);
+// The first "%s" of a format filled with each text in turn, other text kept.
+UWideString ZVFormatTexts(const UWideString& format, const std::vector<UWideString>& texts);
+
+// The local player's state that the panels show.
+struct ZVHUDPanelState {
+    int32_t mResources[5] = {0, 0, 0, 0, 0};
+    int32_t mPopulation = 0;
+    int32_t mPopulationLimit = 0;   // with housing
+    int32_t mPopulationMaximum = 0; // without
+    bool mHalvePopulation = false;  // rule bit 52
+    bool mUsesHousing = false;
+    int32_t mIdleCitizens = 0;
+    bool mShowGameClock = false;
+    UWideString mGameClock;
+    float mEpochProgress = 0.0f;
+};
+
+// The population text: halved (count down, limits up) under rule bit 52;
+// the limit shown in the housing colour while housing holds it below the
+// maximum.
+std::string ZVPopulationText(int32_t count, int32_t limit, int32_t maximum, bool halve, bool usesHousing);
+// The timer's whole seconds: what is left when it counts down.
+int32_t ZVTimerSeconds(uint32_t limitMs, uint32_t elapsedMs, bool countsDown);
+// The timer's time text from the minutes-and-seconds and the seconds
+// formats.
+std::string ZVTimerText(int32_t seconds, const char* minutesFormat, const char* secondsFormat);
+// One timed-effect line: the causing player's colour, the name, the whole
+// seconds left.
+std::string ZVEffectLine(const float colour[3], const char* name, uint32_t remainingMs);
+
+// A score row: the player, the entry, the value; ordered by value,
+// ascending as unsigned numbers (ties keep their order), at most ten.
+struct ZVScoreRow {
+    int32_t mPlayer = 0;
+    int32_t mEntry = 0;
+    uint32_t mValue = 0;
+};
+std::vector<ZVScoreRow> ZVOrderScoreRows(std::vector<ZVScoreRow> rows);
+// The row the scenario timer takes after `rows` score rows.
+uint32_t ZVTimerRow(uint32_t rows);
+
+// The order markers: per selected unit its (depth, point, counts) goals;
+// at most 8 points, each more than 6 tiles from the others.
+struct ZVMarkerGoal {
+    int32_t mDepth = 1;
+    GE2DPoint mPoint;
+    bool mHasTarget = true;
+    int32_t mType = 0;
+    bool mFlaggedMove = false;
+};
+std::vector<GE2DPoint> ZVPickMarkerPoints(const std::vector<std::vector<ZVMarkerGoal>>& units);
+
+// The panels' refresh of one in-game form. Text controls are rewritten only
+// when their new text differs from the one last shown (resources compare
+// as numbers; a control not yet written counts as showing -1).
+class ZVHUDPanels {
+public:
+    // True when the text was replaced.
+    bool SetText(UIControl* control, const UWideString& text);
+    bool SetNumber(UIControl* control, int32_t value);
+    // Shows or hides a control (a no-op when it already is so).
+    static void Show(UIControl* control, bool shown);
+
+    // The steps of the refresh that read only the state: resources,
+    // population, the game clock, the epoch bar, idle citizens.
+    void Refresh(UIForm* form, const ZVHUDPanelState& state);
+    // The number of texts written since the counter was last cleared.
+    uint32_t GetWrites() const { return mWrites; }
+    void ClearWrites() { mWrites = 0; }
+
+private:
+    std::map<const UIControl*, std::string> mShown;
+    uint32_t mWrites = 0;
+};

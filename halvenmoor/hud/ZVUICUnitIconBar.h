@@ -1,0 +1,100 @@
+#pragma once
+// The strip of square icons at the foot of the in-game screen: 30 equal
+// slots split by a movable divider (slot 19 to 29). Left of it one icon per
+// unit or item of the local player's context; right of it up to ten saved-
+// group buttons; the divider itself is a grip the user drags.
+//
+// Slot i covers L + floor(W i / 30) to L + floor(W (i + 1) / 30) - 1, W the
+// width inside the borders and L the control's left edge; the hit test
+// uses the same edges, so a click always lands in the slot drawn under it.
+// A strip with no width inside its borders has no slots.
+
+#include <cstdint>
+#include <vector>
+
+#include "corvane/graphics/GERectangle.h"
+#include "corvane/ui/UIControl.h"
+
+class ZVButtonObjectMedia;
+
+inline constexpr uint32_t kzvIconBarSlots = 30;
+inline constexpr uint32_t kzvNoSlot = 30;
+inline constexpr uint32_t kzvFirstDividerSlot = 19;
+inline constexpr uint32_t kzvLastDividerSlot = 29;
+inline constexpr uint32_t kzvIconBarClickSound = 519;
+
+// One icon left of the divider.
+struct ZVUICUIBSelectData {
+    uint32_t mUnitId = 0xFFFFFFFFu;
+    uint32_t mTypeId = 0;
+    ZVButtonObjectMedia* mButtonObject = nullptr;
+    float mHealth = 0.0f;
+    float mProgress = 0.0f;
+    // Equal when this one has an icon and every field matches exactly.
+    bool operator==(const ZVUICUIBSelectData& o) const
+    {
+        return mButtonObject != nullptr && mUnitId == o.mUnitId && mTypeId == o.mTypeId &&
+               mButtonObject == o.mButtonObject && mHealth == o.mHealth && mProgress == o.mProgress;
+    }
+};
+
+class ZVUICUnitIconBar : public UIControl {
+public:
+    ZVUICUnitIconBar(const GERectangle& rectangle, UIForm* form, unsigned long id, unsigned long index);
+    ~ZVUICUnitIconBar() override;
+
+    long CopyData() override;
+    long MouseLButtonDown() override;
+    long MouseLButtonUp() override;
+    long MouseLButtonDoublePressed() override;
+    long MouseMove(const GE2DPoint& location) override;
+    long MouseRButtonDown() override;
+    void TabbedTo() override {}
+    void TabbedFrom() override {}
+    long UpdateKeyboard() override { return 0; }
+    bool GetTabable() const override { return false; }
+
+    // The stored divider slot, or 19 for one outside 19 to 29.
+    static uint32_t ClampStoredDivider(int32_t stored);
+    // Slot i's left and right pixel (inclusive); false when the strip has
+    // no width inside its borders or i is not a slot.
+    static bool SlotEdges(float left, float right, unsigned long widthBorder, uint32_t slot, int32_t& from,
+                          int32_t& to);
+    // The slot under an x (30 for none).
+    static uint32_t SlotAtX(float left, float right, unsigned long widthBorder, float x);
+    // The number of group buttons for a divider.
+    static uint32_t GroupCount(uint32_t divider) { return divider >= 29 ? 0 : (29 - divider < 10 ? 29 - divider : 10); }
+
+    uint32_t GetDividerSlot() const { return mDividerSlot; }
+    uint32_t GetPressedSlot() const { return mPressedSlot; }
+    uint32_t GetHoverSlot() const { return mHoverSlot; }
+    size_t GetEntryCount() const { return mEntries.size(); }
+    void SetEntries(std::vector<ZVUICUIBSelectData> entries) { mEntries = std::move(entries); }
+    // The drawn span of the dragged grip, kept within slots 19 to 29.
+    void GetDraggedGripSpan(float& x0, float& x1) const;
+    bool GetRefreshPending() const { return mRefreshPending != 0; }
+
+private:
+    bool SlotAt(const GE2DPoint& at, uint32_t& slot) const;
+    uint32_t DividerSlotAt(const GE2DPoint& at) const;
+    bool IsDragging() const;
+    void ClickGroupSlot();
+
+    std::vector<ZVUICUIBSelectData> mEntries;
+    GERectangle mDragLimits;
+    GE2DPoint mDragPoint;
+    float mDragOffset = 0.0f;
+    float mSlotPixelWidth = 0.0f;
+    uint32_t mDividerSlot = kzvFirstDividerSlot;
+    uint32_t mPressedSlot = 0;
+    uint32_t mHoverSlot = 0;
+    uint8_t mRefreshPending = 0;
+};
+
+// Whether the local player's saved group (0 to 9) holds units (installed
+// with the game on screen; none hold units without it).
+using ZVSavedGroupHasUnits = bool (*)(uint8_t group);
+void ZVSetSavedGroupQuery(ZVSavedGroupHasUnits query);
+
+// Enters kind 1014 into the catalogue.
+void ZVEnterUnitIconBarKind();

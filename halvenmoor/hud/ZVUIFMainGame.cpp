@@ -1,0 +1,648 @@
+#include "halvenmoor/hud/ZVUIFMainGame.h"
+
+#include <cmath>
+
+#include "corvane/thread/TMPoll.h"
+#include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIEntityGroup.h"
+#include "corvane/ui/UIFormRecord.h"
+#include "corvane/ui/UIInput.h"
+#include "corvane/ui/UIManager.h"
+#include "corvane/ui/UIControlsTable.h"
+#include "halvenmoor/hud/ZVUIBuildPlacement.h"
+#include "halvenmoor/hud/ZVUICMainScreenOutput.h"
+#include "halvenmoor/hud/ZVUICameraEvents.h"
+#include "halvenmoor/hud/ZVUIMainGameEvents.h"
+#include "halvenmoor/hud/ZVUIWorldView.h"
+#include "halvenmoor/hud/ZVUIWorldViewControls.h"
+#include "halvenmoor/uishell/ZVAMouseClick.h"
+#include "halvenmoor/uishell/ZVAScroll.h"
+#include "halvenmoor/uishell/ZVClickScene.h"
+#include "halvenmoor/uishell/ZVGameActions.h"
+#include "halvenmoor/uishell/ZVUIFormCatalogue.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+
+extern ZVUserInterface* gUserInterface;
+
+bool gMouseLookActive = false;
+bool gAirportShiftLatch = false;
+bool gRallyShiftLatch = false;
+
+namespace {
+
+// Keys of the cinematic mode (scan codes).
+constexpr unsigned long kKeyEscape = 1;
+constexpr unsigned long kKeyF1 = 59;
+constexpr unsigned long kKeyF8 = 66;
+constexpr unsigned long kKeyPause = 197;
+// The toolkit mouse's middle button.
+constexpr unsigned long kMiddleButton = 5;
+
+bool Held(const UIInputEntity* e) { return e != nullptr && e->GetValue() != 0; }
+bool JustPressed(const UIInputEntity* e) { return e != nullptr && e->JustPressed(); }
+bool JustDoublePressed(const UIInputEntity* e) { return e != nullptr && e->JustDoublePressed(); }
+
+UIInputEntity* MiddleButton()
+{
+    UIMouseDevice* mouse = UIGetMouse();
+    return mouse != nullptr ? mouse->GetEntity(kMiddleButton) : nullptr;
+}
+
+template <class F, class... A>
+void Call(const F& f, A&&... args)
+{
+    if (f) f(std::forward<A>(args)...);
+}
+
+GERectangle Fraction(const GERectangle& form, float left, float right, float top, float bottom)
+{
+    UILayoutUtility layout;
+    // Type 4: a fraction of the parent.
+    layout.SetLeft(4, left);
+    layout.SetRight(4, right);
+    layout.SetTop(4, top);
+    layout.SetBottom(4, bottom);
+    GERectangle r;
+    layout.CalculateRectangle(form, r, false);
+    // Whole pixels (the layout rounds); the right and bottom edges then
+    // reach one pixel further.
+    return GERectangle(r.GetLeft(), r.GetTop(), r.GetRight() + 1.0f, r.GetBottom() + 1.0f);
+}
+
+} // namespace
+
+ZVUIFMainGame::ZVUIFMainGame(ZVUIManager& manager, const UIDbDataForms& row)
+    : UIForm(row.mControlCount, row.GetEffectiveGroupCount(), &manager, row.mFormId, false)
+{
+    ApplyFormRecord(row);
+    Construct();
+}
+
+ZVUIFMainGame::ZVUIFMainGame(UIManager* manager, unsigned long controlCount, unsigned long groupCount)
+    : UIForm(controlCount, groupCount, manager, kzvMainGameFormID, false)
+{
+    Construct();
+}
+
+void ZVUIFMainGame::Construct()
+{
+    mWallPlacement = std::make_unique<ZVUIBuildWall>(*this);
+    mGatePlacement = std::make_unique<ZVUIBuildGate>(*this);
+    mMainScreenOutput = std::make_unique<ZVUICMainScreenOutput>(this);
+    mSlowPoll = std::make_unique<TMPoll>(200, 0, true);
+    mScrollAction = new ZVAScroll;
+    ResetScrollEdges();
+    mMouseClickAction = new ZVAMouseClick;
+    mLassoAction = new ZVALasso;
+    mBuildAction = new ZVABuild;
+    mCalamityAction = new ZVACalamity;
+    for (unsigned long g : {0ul, 1ul})
+        if (UIEntityGroup* group = GetEntityGroup(g)) group->Enable();
+    for (unsigned long g : {9ul, 8ul, 11ul})
+        if (UIEntityGroup* group = GetEntityGroup(g)) group->Disable();
+    mMouseHandlers.fill(&ZVUIFMainGame::NoMouse);
+    mKeyboardHandlers.fill(&ZVUIFMainGame::NoKeys);
+    mMouseHandlers[kzvModeNormal] = &ZVUIFMainGame::NormalMouse;
+    mMouseHandlers[kzvModeTrackUnit] = &ZVUIFMainGame::TrackUnitMouse;
+    mMouseHandlers[kzvModeCinematic] = &ZVUIFMainGame::NoMouse;
+    mKeyboardHandlers[kzvModeCinematic] = &ZVUIFMainGame::CinematicKeys;
+    mMouseHandlers[kzvModeBuildWall] = &ZVUIFMainGame::PlacementMouse;
+    mMouseHandlers[kzvModeBuildGate] = &ZVUIFMainGame::PlacementMouse;
+    mWheelZoomEvent = new ZVUIEWheelZoom;
+    SetMouseWheelMoveEvent(mWheelZoomEvent);
+    mGrabScrollEvent = new ZVUIEGrabScroll(mScrollAction);
+    SetMouseMiddleButtonPressedEvent(mGrabScrollEvent);
+    SetMouseMiddleButtonUnpressedEvent(mGrabScrollEvent);
+}
+
+void ZVUIFMainGame::BeginBuildingPlacement(uint32_t builderID, int32_t technologyID)
+{
+    if (!mHooks.buildTest || technologyID < 0) return;
+    const auto tech = static_cast<uint32_t>(technologyID);
+    const uint32_t reason = mHooks.buildTest(builderID, tech);
+    if (reason == 0) {
+        mBuildAction->mClassID = tech;
+        SetMode(kzvModePlaceBuilding);
+        Call(mHooks.createGhost, tech);
+        Call(mHooks.playSound, 1158u);
+        return;
+    }
+    if (reason >= 1 && reason <= 8) {
+        Call(mHooks.playSound, 1159u);
+        Call(mHooks.addPlayerEvent, ZVPlacementEventType(reason));
+    }
+}
+
+void ZVUIFMainGame::BeginConvert()
+{
+    if (!(mHooks.localPlayerHasSelection && mHooks.localPlayerHasSelection())) return;
+    SetMode(kzvModeConvert);
+    ShowCancelButton(true);
+    Invalidate();
+    Call(mHooks.playSound, 1158u);
+}
+
+void ZVUIFMainGame::BeginHeal()
+{
+    if (!(mHooks.localPlayerHasSelection && mHooks.localPlayerHasSelection())) return;
+    SetMode(kzvModeHeal);
+    ShowCancelButton(true);
+    Invalidate();
+    Call(mHooks.playSound, 1158u);
+}
+
+void ZVUIFMainGame::BeginCalamityTargeting(int32_t technologyId)
+{
+    if (technologyId != 1502 || mCalamityAction == nullptr) return;
+    mCalamityAction->mCalamityID = static_cast<uint32_t>(technologyId);
+    mCalamityAction->mCursor = nullptr;
+}
+
+void ZVUIFMainGame::ResetScrollEdges()
+{
+    const ZVUIWorldView& view = ZVGetWorldView();
+    if (mScrollAction != nullptr) mScrollAction->SetEdges(0, 0, view.mWindowWidth - 1.0f, view.mWindowHeight - 1.0f);
+}
+
+void ZVUIFMainGame::ShowCancelButton(bool shown)
+{
+    if (UIControl* cancel = GetControl(kzvMainGameCancelControl)) cancel->SetDisplayMode(shown ? 1 : 0);
+}
+
+void ZVUIFMainGame::SetMousePointer(int32_t record)
+{
+    Call(mHooks.setMousePointer, static_cast<uint32_t>(record < 0 ? 0 : record), 1.0f);
+}
+
+void ZVUIFMainGame::BeginWallPlacement(int32_t technologyId)
+{
+    uint32_t wall = 0, gate = 0;
+    const auto tech = static_cast<uint32_t>(technologyId);
+    if (technologyId < 0 || !mHooks.placementClasses || !mHooks.placementClasses(tech, wall, gate)) return;
+    BeginWallPlacementWith(tech, wall, mHooks.localPlayerIndex ? mHooks.localPlayerIndex() : 0);
+}
+
+void ZVUIFMainGame::BeginGatePlacement(int32_t technologyId)
+{
+    uint32_t wall = 0, gate = 0;
+    const auto tech = static_cast<uint32_t>(technologyId);
+    if (technologyId < 0 || !mHooks.placementClasses || !mHooks.placementClasses(tech, wall, gate)) return;
+    BeginGatePlacementWith(tech, wall, gate, mHooks.localPlayerIndex ? mHooks.localPlayerIndex() : 0);
+}
+
+void ZVUIFMainGame::BeginPatrol() { SetMode(kzvModePatrol); }
+
+void ZVUIFMainGame::BeginGuardEscort() { SetMode(kzvModeGuardEscort); }
+
+void ZVUIFMainGame::BeginUnitImprovement(int32_t technologyId)
+{
+    mImprovementTechnology = technologyId;
+    SetMode(kzvModeUnitImprovement);
+}
+
+void ZVUIFMainGame::BeginWallPlacementWith(uint32_t technologyID, uint32_t wallClassID, uint32_t playerIndex)
+{
+    mBuildAction->mClassID = technologyID;
+    mWallPlacement->mWallTechnologyID = technologyID;
+    mWallPlacement->mWallClassID = wallClassID;
+    SetMode(kzvModeBuildWall);
+    mWallPlacement->Activate(playerIndex);
+}
+
+void ZVUIFMainGame::BeginGatePlacementWith(uint32_t technologyID, uint32_t wallClassID, uint32_t gateClassID,
+                                           uint32_t playerIndex)
+{
+    mBuildAction->mClassID = technologyID;
+    mGatePlacement->mTechnologyID = technologyID;
+    mGatePlacement->mWallClassID = wallClassID;
+    mGatePlacement->mGateClass = gateClassID;
+    SetMode(kzvModeBuildGate);
+    mGatePlacement->Activate(playerIndex);
+}
+
+ZVUIFMainGame::~ZVUIFMainGame()
+{
+    if (mPanels) mPanels->Close();
+    SetMouseWheelMoveEvent(nullptr);
+    SetMouseMiddleButtonPressedEvent(nullptr);
+    SetMouseMiddleButtonUnpressedEvent(nullptr);
+    for (UIEvent* event : {mWheelZoomEvent, mGrabScrollEvent})
+        if (event != nullptr) event->Dereference();
+    for (ZVAction* action : std::initializer_list<ZVAction*>{mScrollAction, mMouseClickAction, mLassoAction,
+                                                               mBuildAction, mCalamityAction})
+        if (action != nullptr) action->Dereference();
+    auto* manager = dynamic_cast<ZVUIManager*>(GetManager());
+    if (manager != nullptr && manager->mInGameForm == this) manager->mInGameForm = nullptr;
+}
+
+void ZVUIFMainGame::SetModeMouseHandler(uint32_t mode, MouseHandler handler)
+{
+    if (mode < kzvMainGameModeCount && handler != nullptr) mMouseHandlers[mode] = handler;
+}
+
+void ZVUIFMainGame::SetModeKeyboardHandler(uint32_t mode, KeyboardHandler handler)
+{
+    if (mode < kzvMainGameModeCount && handler != nullptr) mKeyboardHandlers[mode] = handler;
+}
+
+void ZVUIFMainGame::SetMode(int32_t mode)
+{
+    Call(mHooks.processPendingDeletions);
+    if (UIManager* manager = GetManager()) manager->ForceUIUpdate();
+    Call(mHooks.postInvalidate);
+    LeaveModeObject(mMode);
+    const bool cinematic = mHooks.cinematic && mHooks.cinematic();
+    const bool known = mode >= 0 && mode < static_cast<int32_t>(kzvMainGameModeCount);
+    mMode = cinematic ? static_cast<int32_t>(kzvModeCinematic) : (known ? mode : static_cast<int32_t>(kzvModeNormal));
+}
+
+void ZVUIFMainGame::SetMessageText(const UWideString& text, uint32_t line)
+{
+    if (line >= kzvErrorLineCount) return;
+    std::lock_guard<std::mutex> lock(mErrorLock);
+    mErrorLines[line] = text;
+    mErrorLinesDirty = true;
+}
+
+UWideString ZVUIFMainGame::GetMessageText(uint32_t line) const
+{
+    std::lock_guard<std::mutex> lock(mErrorLock);
+    return line < kzvErrorLineCount ? mErrorLines[line] : UWideString();
+}
+
+void ZVUIFMainGame::ComputeHudLayout()
+{
+    const GERectangle& form = GetRectangle();
+    mCornerPanelRect = Fraction(form, 0.79375f, 1.0f, 0.7616667f, 1.0f);
+    mTopBarRect = Fraction(form, 0.34f, 0.66f, 0.0f, 0.0333333f);
+    mBottomPanelRect = Fraction(form, 0.0f, 0.20625f, 0.7616667f, 1.0f);
+    const float width = form.GetRight() - form.GetLeft() + 1.0f;
+    const float height = form.GetBottom() - form.GetTop() + 1.0f;
+    const float panelsTop = mBottomPanelRect.GetTop();
+    mWorldTextClipRects.clear();
+    mWorldTextClipRects.emplace_back(0.0f, mTopBarRect.GetBottom(), width, panelsTop);
+    mWorldTextClipRects.emplace_back(mBottomPanelRect.GetRight(), panelsTop, mCornerPanelRect.GetLeft(), height);
+    mWorldTextClipRects.emplace_back(0.0f, mTopBarRect.GetTop(), mTopBarRect.GetLeft(), mTopBarRect.GetBottom());
+    mWorldTextClipRects.emplace_back(mTopBarRect.GetRight(), mTopBarRect.GetTop(), width, mTopBarRect.GetBottom());
+}
+
+bool ZVUIFMainGame::IsInWorldView(const GE2DPoint& point) const
+{
+    const GERectangle& window = mHasGameWindowRect ? mGameWindowRect : GetRectangle();
+    if (!window.Contains(point)) return false;
+    if (mCornerPanelRect.Contains(point) || mTopBarRect.Contains(point)) return false;
+    if (mBottomPanelRect.Contains(point))
+        return !(mHooks.localPlayerHasSelection && mHooks.localPlayerHasSelection());
+    return true;
+}
+
+void ZVUIFMainGame::Activate()
+{
+    Call(mHooks.lockMouseMovement, false);
+    if (UIManager* manager = GetManager()) manager->RedrawAll();
+    ResetScrollEdges();
+    UIForm::Activate();
+    mPointerFixed = false;
+    mInvalid = true;
+    mForceHoverPick = true;
+}
+
+void ZVUIFMainGame::Deactivate()
+{
+    Call(mHooks.lockMouseMovement, false);
+    if (UIManager* manager = GetManager()) manager->RedrawAll();
+    mPointerFixed = true;
+    SetMode(kzvModeNormal);
+    UIForm::Deactivate();
+    mHoveredUnitID = 0xFFFFFFFFu;
+}
+
+void ZVUIFMainGame::OpenAfterTransition()
+{
+    UIForm::OpenAfterTransition();
+    if (mPanels) mPanels->Initialize();
+    mMainScreenOutput->Reset();
+    ComputeHudLayout();
+    if (mMouseClickAction != nullptr) mMouseClickAction->LoadMarkerEffects();
+}
+
+void ZVUIFMainGame::Close()
+{
+    if (mPanels) mPanels->Close();
+    if (mMouseClickAction != nullptr) mMouseClickAction->UnloadMarkerEffects();
+    UIForm::Close();
+}
+
+long ZVUIFMainGame::CopyData()
+{
+    if (mScrollAction != nullptr) {
+        mScrollAction->BeginFrame();
+        if (mHooks.rasterizerMouse) mScrollAction->ScrollAtEdge(mHooks.rasterizerMouse());
+    }
+    // A scenario decision opens form 37: the form is pushed by the
+    // user-interface thread, never here on the graphics thread.
+    if (mHooks.hasPendingDecision && mHooks.hasPendingDecision() && GetManager() != nullptr &&
+        GetManager()->GetCurrentForm() == this)
+        Call(mHooks.postPushForm, 37ul);
+    {
+        std::lock_guard<std::mutex> lock(mErrorLock);
+        if (mErrorLinesDirty) {
+            for (uint32_t i = 0; i < kzvErrorLineCount; ++i) Call(mHooks.showErrorLine, i, mErrorLines[i]);
+            mErrorLinesDirty = false;
+        }
+    }
+    if (UIManager* manager = GetManager()) manager->RedrawAll();
+    const uint32_t beats = mSlowPoll ? mSlowPoll->Poll() : 0;
+    if (beats > 0) mSlowTicks += beats;
+    if (mInvalid) {
+        if (mPanels) {
+            mPanels->RequestRebuild();
+            mPanels->Update();
+            mPanels->RefreshPanels();
+        }
+        UpdateHoveredUnit();
+        mInvalid = false;
+    } else if ((mPanels && mPanels->GetSelectionChanged()) || beats > 0) {
+        if (mPanels) {
+            mPanels->Update();
+            mPanels->RefreshPanels();
+        }
+        UpdateHoveredUnit();
+    }
+    if (mHooks.editorGame && mHooks.editorGame()) mMainScreenOutput->RefreshIfNeeded(false);
+    PlaceGhosts();
+    return UIForm::CopyData();
+}
+
+// Mouse and keyboard dispatch.
+
+long ZVUIFMainGame::UpdateMouse()
+{
+    if (mMode == kzvModeCinematic) return 0;
+    const bool capturedBefore = GetMouseCaptured() != nullptr;
+    long result = UIForm::UpdateMouse();
+    if (!capturedBefore && GetMouseCaptured() == nullptr && mMode >= 0 && mMode < static_cast<int32_t>(kzvMainGameModeCount))
+        result = mMouseHandlers[static_cast<size_t>(mMode)](GetMouseLocation(), *this);
+
+    const UIInputEntity* left = UIManager::GetLMouseButton();
+    const UIInputEntity* right = UIManager::GetRMouseButton();
+    if (JustPressed(left) || JustPressed(right)) {
+        const UIControl* captured = GetMouseCaptured();
+        const unsigned long id = captured != nullptr ? captured->GetId() : 0;
+        if (!(captured != nullptr && id >= 348 && id <= 380) && mPanels) mPanels->LeavePendingState();
+        if (!(captured != nullptr && id == 307)) {
+            UIEntityGroup* group = GetEntityGroup(10);
+            if (group != nullptr && group->GetIsEnabled()) group->Disable();
+        }
+    }
+
+    const UIInputEntity* middle = MiddleButton();
+    if ((Held(left) && Held(right)) || Held(middle)) {
+        MouseLook();
+    } else if (gMouseLookActive) {
+        gMouseLookActive = false;
+        Call(mHooks.lockMouseMovement, false);
+        if (UIManager* manager = GetManager()) manager->RedrawAll();
+    }
+    if ((JustDoublePressed(left) && JustDoublePressed(right)) || JustDoublePressed(middle))
+        Call(mHooks.returnToHomeRotation);
+    if (!mPointerFixed) ChooseMousePointer();
+    if (mHoverHelpDirty) {
+        mHoverHelpDirty = false;
+        Call(mHooks.updateHoverHelp);
+    }
+    return result;
+}
+
+void ZVUIFMainGame::MouseLook()
+{
+    if (UIControl* keyboard = GetKeyboardCaptured()) keyboard->ReleaseCapturedKeyboard();
+    if (UIControl* mouse = GetMouseCaptured()) {
+        mouse->ReleaseCapturedMouse();
+        mouse->ReleasedMouse();
+    }
+    if (mMode != kzvModeNormal) {
+        SetMode(kzvModeNormal);
+        Call(mHooks.setMousePointer, 0u, 1.0f);
+    }
+    Call(mHooks.setFullScreenView);
+    Call(mHooks.mouseLookCamera);
+    if (!gMouseLookActive) {
+        gMouseLookActive = true;
+        Call(mHooks.lockMouseMovement, true);
+    }
+}
+
+long ZVUIFMainGame::UpdateKeyboard()
+{
+    const bool known = mMode >= 0 && mMode < static_cast<int32_t>(kzvMainGameModeCount);
+    const KeyboardHandler handler = known ? mKeyboardHandlers[static_cast<size_t>(mMode)] : &NoKeys;
+    if (handler(*this)) return 0;
+    return UIForm::UpdateKeyboard();
+}
+
+void ZVUIFMainGame::StartBandAt(const GE2DPoint& mouse)
+{
+    if (auto* band = dynamic_cast<ZVUIWorldViewInput*>(GetControl(kzvMainGameSelectUnitsControl)))
+        band->BeginAt(mouse);
+}
+
+long ZVUIFMainGame::NormalMouse(const GE2DPoint& mouse, ZVUIFMainGame& form)
+{
+    if (form.GetMouseCaptured() != nullptr) return 0;
+    const UIInputEntity* left = UIManager::GetLMouseButton();
+    const UIInputEntity* right = UIManager::GetRMouseButton();
+    if (JustPressed(left)) {
+        if (UIEntityGroup* group = form.GetEntityGroup(1)) group->Enable();
+        if (form.IsInWorldView(mouse)) form.StartBandAt(mouse);
+    } else if (!Held(left) && JustPressed(right)) {
+        if (UIEntityGroup* group = form.GetEntityGroup(1)) group->Enable();
+        if (form.IsInWorldView(mouse)) {
+            if (auto* command = dynamic_cast<ZVUIWorldViewInput*>(form.GetControl(kzvMainGameCommandUnitsControl)))
+                command->BeginAt(mouse);
+        }
+    }
+    return 0;
+}
+
+long ZVUIFMainGame::TrackUnitMouse(const GE2DPoint& mouse, ZVUIFMainGame& form)
+{
+    if (form.GetMouseCaptured() != nullptr) return 0;
+    if (JustPressed(UIManager::GetLMouseButton())) {
+        Call(form.mHooks.stopTrackingUnit);
+        if (form.IsInWorldView(mouse)) form.StartBandAt(mouse);
+    }
+    return 0;
+}
+
+void ZVUIFMainGame::UpdateHoveredUnit()
+{
+    UIManager* manager = GetManager();
+    if (manager != nullptr && manager->GetCurrentForm() != this) {
+        if (mHoveredUnitID != 0xFFFFFFFFu) {
+            mHoveredUnitID = 0xFFFFFFFFu;
+            if (UIControl* help = GetHelpTextLabel()) help->SetDisplayMode(0);
+        }
+        return;
+    }
+    uint32_t picked = 0xFFFFFFFFu;
+    const ZVClickScene* scene = ZVUIGetClickScene();
+    if (GetMouseOverControl() == nullptr && scene != nullptr) {
+        const GE2DPoint mouse = mHooks.rasterizerMouse ? mHooks.rasterizerMouse() : GetMouseLocation();
+        if (std::optional<ZVClickUnit> unit = scene->PickTarget(mouse, false)) {
+            // Units of players not allied with the local one that it cannot
+            // see are not hovered.
+            const bool foreign = unit->mOwner != scene->GetLocalPlayer() &&
+                                 !scene->IsAllied(unit->mOwner, scene->GetLocalPlayer());
+            if (!(foreign && !scene->IsVisibleToLocal(*unit))) picked = unit->mID;
+        }
+    }
+    if (picked != mHoveredUnitID || mForceHoverPick) {
+        mHoveredUnitID = picked;
+        mHoverHelpDirty = true;
+        if (manager != nullptr) manager->ForceUIUpdate();
+    }
+}
+
+uint32_t ZVUIFMainGame::ChooseMousePointer()
+{
+    const uint32_t pointer = PointerOverWorld();
+    Call(mHooks.setMousePointer, pointer, 1.0f);
+    return pointer;
+}
+
+uint32_t ZVUIFMainGame::PointerOverWorld() const
+{
+    // Over a HUD control (other than the command control or a kind 11
+    // control) the plain pointer.
+    const UIControl* over = GetMouseOverControl();
+    if (over != nullptr && over->GetIndex() != kzvMainGameCommandUnitsControl && over->GetType() != 11) return 0;
+    const ZVClickScene* scene = ZVUIGetClickScene();
+    if (scene == nullptr) return 0;
+    const std::vector<ZVClickUnit> selection = scene->GetSelection();
+    const GE2DPoint mouse = GetMouseLocation();
+    if (selection.empty() || selection.front().mHitPoints <= 0.0f || selection.front().mAttributeFlags[30] ||
+        !IsInWorldView(mouse))
+        return 0;
+    const ZVClickUnit& leader = selection.front();
+    auto summary = [&](size_t flag) {
+        for (const ZVClickUnit& u : selection)
+            if (u.mCommandFlags[flag]) return true;
+        return false;
+    };
+    const std::optional<ZVClickUnit> target = scene->PickTarget(mouse, summary(1) || summary(7));
+    if (mMode == kzvModePatrol) return target ? 25 : 20;
+    if (mMode == kzvModeGuardEscort) return 26;
+    if (!target) return 0;
+    if (!target->mIsValidTargetClass) return 0;
+    const uint32_t local = scene->GetLocalPlayer();
+    const bool hostile = target->mOwner != local && scene->IsAtWarWith(target->mOwner);
+    uint32_t pointer = 0;
+    // Attacks and heals.
+    if (hostile && target->mHitPoints > 0.0f && (!leader.mAttributeFlags[28] || summary(3))) pointer = 10;
+    if (!hostile && leader.mAttributeFlags[28] && scene->CanHeal(leader, *target)) pointer = 18;
+    // Workers: resources to gather, own buildings to repair, transports to board.
+    if (summary(1) || summary(7)) {
+        if (target->mIsGatherable) pointer = 4;
+        if (target->mOwner == local && target->mIsBuilding && target->mHitPoints > 0.0f &&
+            target->mHitPoints < target->mMaxHitPoints)
+            pointer = 5;
+    }
+    if (target->mOwner == local && target->mIsTransport && target->mConstructionComplete) pointer = 11;
+    return pointer;
+}
+
+void ZVUIFMainGame::LeaveModeObject(int32_t mode)
+{
+    if (mode == kzvModeBuildWall) mWallPlacement->Deactivate();
+    if (mode == kzvModeBuildGate) mGatePlacement->Deactivate();
+}
+
+void ZVUIFMainGame::PlaceGhosts()
+{
+    const GE2DPoint mouse = mHooks.rasterizerMouse ? mHooks.rasterizerMouse() : GetMouseLocation();
+    ZVUIPlacementWorld& world = ZVGetPlacementWorld();
+    int32_t x = 0, y = 0;
+    if (mMode == kzvModeBuildWall) {
+        if (!world.tileUnder || !world.tileUnder(mouse, x, y) || !world.wallGhosts) return;
+        const ZVUIBuildWall& wall = *mWallPlacement;
+        const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+        world.wallGhosts(wall.mState == 1 ? wall.mStartX : fx, wall.mState == 1 ? wall.mStartY : fy, fx, fy,
+                         wall.mWallTechnologyID, wall.mPlayerIndex);
+    } else if (mMode == kzvModeBuildGate) {
+        ZVUIBuildGate& gate = *mGatePlacement;
+        bool onMap = world.wallSegmentUnder && world.wallSegmentUnder(mouse, x, y);
+        if (!onMap) onMap = world.tileUnder && world.tileUnder(mouse, x, y);
+        uint32_t line = 0;
+        if (onMap && world.findWallAt && world.findWallAt(gate.mPlayerIndex, x, y, line) && world.gateGhosts)
+            gate.mWallLineID = world.gateGhosts(gate.mGateClass, gate.mPlayerIndex, mouse);
+        else
+            Call(world.deleteGhosts);
+    } else {
+        Call(mHooks.ghostsFollowMouse, mouse);
+    }
+}
+
+long ZVUIFMainGame::PlacementMouse(const GE2DPoint& mouse, ZVUIFMainGame& form)
+{
+    if (form.GetMouseCaptured() != nullptr) return 0;
+    form.mPointerFixed = true;
+    Call(form.mHooks.setMousePointer, 0u, 1.0f);
+    if (form.mMode == kzvModeBuildWall)
+        form.mWallPlacement->Update(mouse);
+    else
+        form.mGatePlacement->Update(mouse);
+    return 0;
+}
+
+long ZVUIFMainGame::NoMouse(const GE2DPoint&, ZVUIFMainGame&) { return 0; }
+
+bool ZVUIFMainGame::NoKeys(ZVUIFMainGame&) { return false; }
+
+bool ZVUIFMainGame::CinematicKeys(ZVUIFMainGame& form)
+{
+    UIKeyboardDevice* keyboard = UIGetKeyboard();
+    if (keyboard == nullptr) return true;
+    const UIInputEntity* end = keyboard->GetEntity(kKeyEscape);
+    if (end == nullptr) end = keyboard->GetEntity(kKeyF1);
+    if (Held(end) && JustPressed(end) && !(form.mHooks.endCinematicBlocked && form.mHooks.endCinematicBlocked())) {
+        if (form.mHooks.endCinematic) {
+            form.mHooks.endCinematic();
+        } else if (gUserInterface != nullptr) {
+            auto* event = new ZVUIEndCinematicModeEvent;
+            gUserInterface->PostExecuteAction(event, nullptr);
+            event->Dereference();
+        }
+        return true;
+    }
+    if (JustPressed(keyboard->GetEntity(kKeyPause)) && (!form.mHooks.pauseAllowed || form.mHooks.pauseAllowed())) {
+        Call(form.mHooks.pauseGame);
+        return true;
+    }
+    if (JustPressed(keyboard->GetEntity(kKeyF8))) Call(form.mHooks.synchronousRequest);
+    return true;
+}
+
+void ZVEnterMainGameCatalogueRows()
+{
+    // The world view's controls take the in-game form's actions.
+    auto control = [](bool band) {
+        return [band](ZVUIManager& manager, UIControlsTable& row) -> UIControl* {
+            auto* form = dynamic_cast<ZVUIFMainGame*>(manager.GetFormByID(static_cast<unsigned long>(row.GetFormID())));
+            if (form == nullptr) return nullptr;
+            const auto id = static_cast<unsigned long>(row.GetID());
+            const auto index = static_cast<unsigned long>(row.GetFormIndex());
+            if (band) return new ZVUICSelectUnits(form, id, index, form->GetMouseClickAction(), form->GetLassoAction());
+            return new ZVUICCommandUnits(form, id, index, form->GetMouseClickAction(), form->GetLassoAction());
+        };
+    };
+    ZVEnterControlKind(kzvSelectUnitsControlKind, control(true));
+    ZVEnterControlKind(kzvCommandUnitsControlKind, control(false));
+    ZVEnterFormKind(kzvMainGameFormKind, [](ZVUIManager& manager, const UIDbDataForms& row) -> UIForm* {
+        auto* form = new ZVUIFMainGame(manager, row);
+        manager.mInGameForm = form;
+        return form;
+    });
+}

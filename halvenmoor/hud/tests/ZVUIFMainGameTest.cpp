@@ -1,0 +1,469 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corvane/ui/UIFormRecord.h"
+#include "corvane/ui/tests/UITestSupport.h"
+#include "halvenmoor/hud/ZVUIBuildPlacement.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/uishell/ZVGameActions.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+
+using namespace uitest;
+
+namespace {
+
+// A world-view control that records the presses handed to it.
+class ViewControl : public TestControl, public ZVUIWorldViewInput {
+public:
+    using TestControl::TestControl;
+    void BeginAt(const GE2DPoint& mouse) override { begun.push_back(mouse); }
+    std::vector<GE2DPoint> begun;
+};
+
+struct MainGameFixture : ::testing::Test {
+    Display display;
+    Devices devices;
+    ZVUIManager manager{&display, nullptr, 2, 32, nullptr, 0};
+    std::unique_ptr<ZVUIFMainGame> form;
+    std::unique_ptr<ViewControl> band, command;
+    std::unique_ptr<TestControl> hudButton;
+    std::vector<std::string> calls;
+    bool cinematic = false;
+    bool selection = false;
+
+    void SetUp() override
+    {
+        form = std::make_unique<ZVUIFMainGame>(&manager, 400, 12);
+        form->SetRectangle(GERectangle(0, 0, 799, 599));
+        form->ComputeHudLayout();
+        // The world-view controls lie off the screen here, so that only the
+        // mode handler hands presses to them.
+        band = std::make_unique<ViewControl>(398, GERectangle(-50, -50, -40, -40), form.get(), 398);
+        command = std::make_unique<ViewControl>(399, GERectangle(-30, -30, -20, -20), form.get(), 399);
+        hudButton = std::make_unique<TestControl>(350, GERectangle(700, 500, 760, 540), form.get(), 5);
+        form->AddControl(band.get(), 0);
+        form->AddControl(command.get(), 0);
+        form->AddControl(hudButton.get(), 0);
+        auto& h = form->GetHooks();
+        h.cinematic = [this] { return cinematic; };
+        h.localPlayerHasSelection = [this] { return selection; };
+        h.lockMouseMovement = [this](bool on) { calls.push_back(on ? "lock" : "unlock"); };
+        h.mouseLookCamera = [this] { calls.push_back("look"); };
+        h.returnToHomeRotation = [this] { calls.push_back("home"); };
+        h.setMousePointer = [this](uint32_t p, float) { calls.push_back("pointer " + std::to_string(p)); };
+        h.processPendingDeletions = [this] { calls.push_back("deletions"); };
+        h.postInvalidate = [this] { calls.push_back("invalidate"); };
+        h.endCinematic = [this] { calls.push_back("end cinematic"); };
+        h.pauseGame = [this] { calls.push_back("pause"); };
+        h.synchronousRequest = [this] { calls.push_back("sync"); };
+        h.stopTrackingUnit = [this] { calls.push_back("stop tracking"); };
+        manager.Push(form.get(), false);
+        // The automatic pointer over the world is tested with the pointer
+        // cases; here only the pointers the dispatch sets itself are logged.
+        form->mPointerFixed = true;
+        calls.clear();
+        gMouseLookActive = false;
+    }
+    void TearDown() override
+    {
+        manager.PopAll();
+        form.reset();
+        gMouseLookActive = false;
+    }
+    // One frame with the mouse at p.
+    void Frame(GE2DPoint p)
+    {
+        manager.UpdateUI(p);
+        devices.mouse.EndFrame();
+        devices.keyboard.EndFrame();
+    }
+    Entity& Left() { return devices.mouse.entities[3]; }
+    Entity& Right() { return devices.mouse.entities[4]; }
+    Entity& Middle() { return devices.mouse.entities[5]; }
+};
+
+TEST_F(MainGameFixture, TheHudLayoutLeavesTheWorldViewAroundThePanels)
+{
+    // 800 x 600: the fractions of the form, rounded, the far edges one pixel out.
+    EXPECT_EQ(form->GetCornerPanelRect(), GERectangle(634, 456, 800, 600));
+    EXPECT_EQ(form->GetTopBarRect(), GERectangle(272, 0, 528, 21));
+    EXPECT_EQ(form->GetBottomPanelRect(), GERectangle(0, 456, 166, 600));
+    ASSERT_EQ(form->GetWorldTextClipRects().size(), 4u);
+    EXPECT_EQ(form->GetWorldTextClipRects()[0], GERectangle(0, 21, 800, 456));
+    EXPECT_EQ(form->GetWorldTextClipRects()[1], GERectangle(166, 456, 634, 600));
+
+    struct Case {
+        GE2DPoint point;
+        bool withSelection;
+        bool inView;
+    } cases[] = {
+        {{400, 300}, false, true},  {{400, 300}, true, true},   {{700, 500}, false, false},
+        {{400, 10}, false, false},  {{100, 10}, false, true},   {{50, 550}, false, true},
+        {{50, 550}, true, false},   {{900, 10}, false, false},  {{400, 599}, true, true},
+    };
+    for (const Case& c : cases) {
+        selection = c.withSelection;
+        EXPECT_EQ(form->IsInWorldView(c.point), c.inView)
+            << c.point.GetX() << "," << c.point.GetY() << " selection " << c.withSelection;
+    }
+}
+
+TEST_F(MainGameFixture, SetModeRefreshesAndACinematicTakesEveryRequest)
+{
+    form->SetMode(kzvModeBuildWall);
+    EXPECT_EQ(form->GetMode(), 6);
+    EXPECT_EQ(calls, (std::vector<std::string>{"deletions", "invalidate"}));
+    EXPECT_TRUE(manager.GetForceUIUpdate());
+    form->SetMode(kzvMainGameModeCount); // no such mode
+    EXPECT_EQ(form->GetMode(), 0);
+    cinematic = true;
+    for (uint32_t mode : {0u, 1u, 6u, 28u}) {
+        form->SetMode(mode);
+        EXPECT_EQ(form->GetMode(), kzvModeCinematic) << mode;
+    }
+}
+
+TEST_F(MainGameFixture, NormalModePressesGoToTheBandAndTheCommandControl)
+{
+    Left().pressed = true;
+    Left().value = 1;
+    Frame(GE2DPoint(400, 300));
+    ASSERT_EQ(band->begun.size(), 1u);
+    EXPECT_EQ(band->begun[0], GE2DPoint(400, 300));
+    Left().value = 0;
+    Left().unpressed = true;
+    Frame(GE2DPoint(400, 300));
+    EXPECT_EQ(band->begun.size(), 1u); // a release starts nothing
+
+    Right().pressed = true;
+    Right().value = 1;
+    Frame(GE2DPoint(200, 200));
+    Right().value = 0;
+    ASSERT_EQ(command->begun.size(), 1u);
+    EXPECT_EQ(command->begun[0], GE2DPoint(200, 200));
+
+    // Outside the view (the top bar) neither control is asked.
+    Left().pressed = true;
+    Frame(GE2DPoint(400, 10));
+    Right().pressed = true;
+    Frame(GE2DPoint(400, 10));
+    EXPECT_EQ(band->begun.size(), 1u);
+    EXPECT_EQ(command->begun.size(), 1u);
+
+    // A right press while the left button is held is no order.
+    Left().value = 1;
+    Right().pressed = true;
+    Frame(GE2DPoint(300, 300));
+    Left().value = 0;
+    EXPECT_EQ(command->begun.size(), 1u);
+}
+
+TEST_F(MainGameFixture, AHudControlThatCapturesTheMouseKeepsItFromTheModeHandler)
+{
+    hudButton->Capture();
+    Left().pressed = true;
+    Frame(GE2DPoint(400, 300));
+    EXPECT_TRUE(band->begun.empty());
+    hudButton->ReleaseCapturedMouse();
+}
+
+TEST_F(MainGameFixture, TrackingModeStopsTheCameraFollowingAndStartsABand)
+{
+    form->SetMode(kzvModeTrackUnit);
+    calls.clear();
+    Left().pressed = true;
+    Frame(GE2DPoint(400, 300));
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop tracking"}));
+    EXPECT_EQ(band->begun.size(), 1u);
+}
+
+TEST_F(MainGameFixture, BothButtonsOrTheMiddleEndATargetingModeAndLookAround)
+{
+    form->SetMode(kzvModeHeal);
+    calls.clear();
+    Left().value = 1;
+    Right().value = 1;
+    Frame(GE2DPoint(400, 300));
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_TRUE(gMouseLookActive);
+    EXPECT_EQ(calls, (std::vector<std::string>{"deletions", "invalidate", "pointer 0", "look", "lock"}));
+    calls.clear();
+    // Still held: the camera keeps turning, the lock is taken once.
+    Frame(GE2DPoint(410, 300));
+    EXPECT_EQ(calls, (std::vector<std::string>{"look"}));
+    calls.clear();
+    // Releasing one button ends the look.
+    Right().value = 0;
+    Frame(GE2DPoint(410, 300));
+    EXPECT_FALSE(gMouseLookActive);
+    EXPECT_EQ(calls, (std::vector<std::string>{"unlock"}));
+    EXPECT_TRUE(manager.GetRedrawAll());
+    Left().value = 0;
+    calls.clear();
+
+    Middle().value = 1;
+    Middle().doublePressed = true;
+    Frame(GE2DPoint(410, 300));
+    EXPECT_EQ(calls, (std::vector<std::string>{"look", "lock", "home"}));
+}
+
+TEST_F(MainGameFixture, TheCinematicModeSeesNoMouseAndOnlyItsFourKeys)
+{
+    Entity hotKeyRuns;
+    cinematic = true;
+    form->SetMode(kzvModeNormal);
+    ASSERT_EQ(form->GetMode(), kzvModeCinematic);
+    calls.clear();
+    Left().pressed = true;
+    Left().value = 1;
+    Right().value = 1;
+    Frame(GE2DPoint(400, 300));
+    Left().value = Right().value = 0;
+    EXPECT_TRUE(band->begun.empty());
+    EXPECT_TRUE(calls.empty()); // no mouse look either
+
+    struct Case {
+        unsigned long key;
+        bool blocked;
+        const char* call;
+    } cases[] = {
+        {1, false, "end cinematic"}, {1, true, ""}, {197, false, "pause"}, {66, false, "sync"}, {30, false, ""},
+    };
+    for (const Case& c : cases) {
+        form->GetHooks().endCinematicBlocked = [&] { return c.blocked; };
+        Entity& key = devices.keyboard.keys[c.key];
+        key.pressed = true;
+        key.value = 1;
+        calls.clear();
+        EXPECT_EQ(form->UpdateKeyboard(), 0);
+        EXPECT_EQ(calls, c.call[0] ? std::vector<std::string>{c.call} : std::vector<std::string>{}) << c.key;
+        key.value = 0;
+        devices.keyboard.EndFrame();
+    }
+}
+
+TEST_F(MainGameFixture, ErrorLinesTakeIndicesZeroToThirtyFiveAndAreCopiedOnce)
+{
+    std::vector<std::pair<uint32_t, std::string>> shown;
+    form->GetHooks().showErrorLine = [&](uint32_t line, const UWideString& text) {
+        if (text.GetLength() != 0) shown.emplace_back(line, static_cast<const char*>(text));
+    };
+    form->SetMessageText(UWideString("first"), 0);
+    form->SetMessageText(UWideString("last"), 35);
+    form->SetMessageText(UWideString("past the end"), 36);
+    form->SetMessageText(UWideString("far past"), 0xFFFFFFFFu);
+    EXPECT_EQ(form->GetMessageText(35), UWideString("last"));
+    form->CopyData();
+    EXPECT_EQ(shown, (std::vector<std::pair<uint32_t, std::string>>{{0, "first"}, {35, "last"}}));
+    shown.clear();
+    form->CopyData();
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(MainGameFixture, ADecisionOpensItsFormThroughAPostNeverOnTheDrawingThread)
+{
+    std::vector<unsigned long> pushed;
+    bool pending = true;
+    form->GetHooks().hasPendingDecision = [&] { return pending; };
+    form->GetHooks().postPushForm = [&](unsigned long id) { pushed.push_back(id); };
+    const unsigned long formsBefore = manager.GetFormCount();
+    form->CopyData();
+    EXPECT_EQ(pushed, (std::vector<unsigned long>{37}));
+    EXPECT_EQ(manager.GetFormCount(), formsBefore);
+    // Not the current form: nothing.
+    UIForm cover(1, 1, &manager, 40, false);
+    manager.Push(&cover, false);
+    form->CopyData();
+    EXPECT_EQ(pushed.size(), 1u);
+    manager.Pop(false);
+}
+
+TEST_F(MainGameFixture, TheInvalidFlagRebuildsThePanelsOnceAndActivationSetsIt)
+{
+    struct Panels : ZVUIMainGamePanels {
+        std::vector<std::string>* log;
+        void RequestRebuild() override { log->push_back("rebuild"); }
+        void Update() override { log->push_back("update"); }
+        void RefreshPanels() override { log->push_back("refresh"); }
+    };
+    std::vector<std::string> log;
+    auto* panels = new Panels;
+    panels->log = &log;
+    form->SetPanels(panels);
+    form->CopyData();
+    EXPECT_EQ(log, (std::vector<std::string>{"rebuild", "update", "refresh"}));
+    log.clear();
+    form->CopyData();
+    EXPECT_TRUE(log.empty());
+    form->Activate();
+    EXPECT_TRUE(form->mForceHoverPick);
+    form->CopyData();
+    EXPECT_EQ(log.size(), 3u);
+}
+
+TEST(MainGameCatalogue, FormElevenIsTheInGameForm)
+{
+    Display display;
+    ZVUIManager manager(&display, nullptr, 2, 32, nullptr, 0);
+    UIDbDataForms row;
+    row.mFormId = 11;
+    row.mControlCount = 400;
+    std::unique_ptr<UIForm> form(manager.CreateForm(row));
+    auto* game = dynamic_cast<ZVUIFMainGame*>(form.get());
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(manager.mInGameForm, game);
+    EXPECT_EQ(game->GetMode(), 0);
+    row.mFormId = 12;
+    std::unique_ptr<UIForm> other(manager.CreateForm(row));
+    EXPECT_EQ(dynamic_cast<ZVUIFMainGame*>(other.get()), nullptr);
+    form.reset();
+    EXPECT_EQ(manager.mInGameForm, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainGameFixture, ConvertAndHealNeedASelectionAndSoundTheirAcceptance)
+{
+    std::vector<uint32_t> sounds;
+    form->GetHooks().playSound = [&](uint32_t entry) { sounds.push_back(entry); };
+    form->BeginConvert();
+    form->BeginHeal();
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_TRUE(sounds.empty());
+    selection = true;
+    form->BeginConvert();
+    EXPECT_EQ(form->GetMode(), kzvModeConvert);
+    form->BeginHeal();
+    EXPECT_EQ(form->GetMode(), kzvModeHeal);
+    EXPECT_EQ(sounds, (std::vector<uint32_t>{1158, 1158}));
+    EXPECT_TRUE(form->GetInvalid());
+    // No calamity classes: only the special technology is armed.
+    form->BeginCalamityTargeting(77);
+    EXPECT_EQ(form->GetCalamityAction()->mCalamityID, kzvNoTechnologyID);
+    form->BeginCalamityTargeting(1502);
+    EXPECT_EQ(form->GetCalamityAction()->mCalamityID, 1502u);
+    EXPECT_EQ(form->GetMode(), kzvModeHeal);
+}
+
+} // namespace
+
+#include "halvenmoor/hud/ZVUIMainGameEvents.h"
+#include "halvenmoor/uishell/tests/ZVClickSceneFixture.h"
+
+namespace {
+
+TEST_F(MainGameFixture, RefreshMessagesInvalidateTheFormAndEscEndsTheCinematicForEveryone)
+{
+    clicktest::MessageRecorder recorder;
+    gUIManager = &manager;
+    manager.mInGameForm = form.get();
+    ZVRegisterMainGameHandlers(*recorder.ui);
+    for (uint32_t id : {kzvuiInvalidateMainGame, kzvuiInvalidateMainGameLocked}) {
+        form->CopyData(); // consumes the flag
+        ASSERT_FALSE(form->GetInvalid());
+        recorder.ui->ProcessMessage(ZVUIMessage{id, 0, 0});
+        EXPECT_TRUE(form->GetInvalid()) << id;
+    }
+    // Esc in a cinematic, without a hook of its own, posts the event to the
+    // interface thread; this test has no thread, so the post is refused and
+    // gives its reference back (nothing leaks, nothing is sent).
+    form->GetHooks().endCinematic = nullptr;
+    cinematic = true;
+    form->SetMode(kzvModeNormal);
+    devices.keyboard.keys[1].pressed = true;
+    devices.keyboard.keys[1].value = 1;
+    EXPECT_EQ(form->UpdateKeyboard(), 0);
+    recorder.ui->RunCycle();
+    EXPECT_TRUE(recorder.sent.empty());
+    devices.keyboard.keys[1] = Entity();
+    // The event itself sends the end, with the game's speed, while the form shows.
+    ZVUIEndCinematicModeEvent end;
+    end.ProcessEvent(nullptr, nullptr);
+    ASSERT_EQ(recorder.Types(), std::vector<uint8_t>{kzvmtEndCinematic});
+    EXPECT_EQ(recorder.sent[0].As<ZVMEndCinematic>().mValue, 0x3f800000u); // 1.0
+    manager.mInGameForm = nullptr;
+    gUIManager = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainGameFixture, BuildingPlacementFollowsThePlayersBuildTest)
+{
+    std::vector<std::string> log;
+    uint32_t reason = 0;
+    auto& h = form->GetHooks();
+    h.buildTest = [&](uint32_t builder, uint32_t) { return builder == 5 ? reason : 99u; };
+    h.createGhost = [&](uint32_t t) { log.push_back("ghost " + std::to_string(t)); };
+    h.playSound = [&](uint32_t s) { log.push_back("sound " + std::to_string(s)); };
+    h.addPlayerEvent = [&](uint32_t type) { log.push_back("event " + std::to_string(type)); };
+    form->BeginBuildingPlacement(5, 300);
+    EXPECT_EQ(form->GetMode(), kzvModePlaceBuilding);
+    EXPECT_EQ(form->GetBuildAction()->mClassID, 300u);
+    EXPECT_EQ(log, (std::vector<std::string>{"ghost 300", "sound 1158"}));
+    form->SetMode(kzvModeNormal);
+    const struct {
+        uint32_t builder, reason;
+        std::vector<std::string> log;
+    } refusals[] = {{5, 2, {"sound 1159", "event 9"}}, {5, 8, {"sound 1159", "event 14"}},
+                    {5, 1, {"sound 1159", "event 8"}}, {6, 0, {}}};
+    for (const auto& r : refusals) {
+        log.clear();
+        reason = r.reason;
+        form->BeginBuildingPlacement(r.builder, 301);
+        EXPECT_EQ(log, r.log) << r.reason;
+        EXPECT_EQ(form->GetMode(), 0);
+    }
+}
+
+} // namespace
+
+#include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
+
+namespace {
+
+TEST_F(MainGameFixture, CommandEventsReachTheFormThroughItsModeInterface)
+{
+    ASSERT_EQ(ZVGetMainGameModes(form.get()), form.get());
+    TestControl cancel(244, GERectangle(10, 10, 20, 20), form.get(), kzvMainGameCancelControl);
+    cancel.SetDisplayMode(0);
+    form->AddControl(&cancel, 0);
+    form->CopyData();
+    ZVEnterMode(form.get(), kzvModeAttackGround);
+    EXPECT_EQ(form->GetMode(), kzvModeAttackGround);
+    EXPECT_EQ(cancel.GetDisplayMode(), 1u);
+    EXPECT_TRUE(form->GetInvalid());
+    form->ShowCancelButton(false);
+    EXPECT_EQ(cancel.GetDisplayMode(), 0u);
+    form->RemoveControl(&cancel, 0);
+
+    // Wall and gate technologies by their classes, for the local player.
+    auto& h = form->GetHooks();
+    h.localPlayerIndex = [] { return 3u; };
+    h.placementClasses = [](uint32_t tech, uint32_t& wall, uint32_t& gate) {
+        wall = 60;
+        gate = 80;
+        return tech == 50;
+    };
+    form->BeginWallPlacement(49); // unknown: nothing begins
+    EXPECT_EQ(form->GetMode(), kzvModeAttackGround);
+    form->BeginWallPlacement(50);
+    EXPECT_EQ(form->GetMode(), kzvModeBuildWall);
+    EXPECT_EQ(form->GetWallPlacement().mPlayerIndex, 3u);
+    EXPECT_EQ(form->GetWallPlacement().mWallClassID, 60u);
+    form->BeginGatePlacement(50);
+    EXPECT_EQ(form->GetMode(), kzvModeBuildGate);
+    EXPECT_EQ(form->GetGatePlacement().mGateClass, 80u);
+    form->BeginGuardEscort();
+    EXPECT_EQ(form->GetMode(), kzvModeGuardEscort);
+    form->SetMode(-3);
+    EXPECT_EQ(form->GetMode(), kzvModeNormal);
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+// The unit icon bar: slot edges against an independent floor model, the
+// hit test landing in the drawn slot, the divider's stored value and its
+// drag within slots 19 to 29, and the saved-group buttons' messages.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/hud/ZVUICUnitIconBar.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "ZVHUDTestSupport.h"
+
+namespace {
+
+// Slot edges computed by Python's integer floor division for widths 600 to
+// 1024, borders 0 and 2: "width border slot left right" lines.
+std::vector<std::string> PythonEdges()
+{
+    const char* script =
+        "for w in range(600, 1025):\n"
+        "  for b in (0, 2):\n"
+        "    W = w - 2 * b\n"
+        "    for i in range(30):\n"
+        "      print(w, b, i, 10 + (W * i) // 30, 10 + (W * (i + 1)) // 30 - 1)\n";
+    std::string command = "python3 -c '";
+    command += script;
+    command += "' 2>/dev/null";
+    std::vector<std::string> lines;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return lines;
+    char line[128];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::string s(line);
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        lines.push_back(s);
+    }
+    pclose(pipe);
+    return lines;
+}
+
+TEST(IconBarSlots, EdgesMatchAFloorModelAndTheHitTestFindsTheDrawnSlot)
+{
+    const std::vector<std::string> expected = PythonEdges();
+    if (expected.empty()) GTEST_SKIP() << "python3 is not installed";
+    std::vector<std::string> ours;
+    size_t misses = 0;
+    for (int w = 600; w <= 1024; ++w)
+        for (unsigned long b : {0ul, 2ul})
+            for (uint32_t i = 0; i < 30; ++i) {
+                int32_t from = 0, to = 0;
+                ASSERT_TRUE(ZVUICUnitIconBar::SlotEdges(10.0f, 10.0f + float(w), b, i, from, to));
+                std::ostringstream line;
+                line << w << " " << b << " " << i << " " << from << " " << to;
+                ours.push_back(line.str());
+                for (int32_t x : {from, to})
+                    misses += ZVUICUnitIconBar::SlotAtX(10.0f, 10.0f + float(w), b, float(x) + 0.5f) != i;
+            }
+    EXPECT_EQ(ours, expected);
+    EXPECT_EQ(misses, 0u) << "a slot's first and last pixels are hit as that slot";
+}
+
+TEST(IconBarSlots, AStripWithoutInnerWidthHasNoSlots)
+{
+    int32_t from = 0, to = 0;
+    EXPECT_FALSE(ZVUICUnitIconBar::SlotEdges(10.0f, 14.0f, 2, 0, from, to));
+    EXPECT_FALSE(ZVUICUnitIconBar::SlotEdges(10.0f, 10.0f, 0, 0, from, to));
+    EXPECT_EQ(ZVUICUnitIconBar::SlotAtX(10.0f, 14.0f, 2, 11.0f), kzvNoSlot);
+    EXPECT_FALSE(ZVUICUnitIconBar::SlotEdges(10.0f, 610.0f, 0, 30, from, to));
+    EXPECT_EQ(ZVUICUnitIconBar::SlotAtX(10.0f, 610.0f, 0, 5.0f), kzvNoSlot) << "left of the strip";
+    EXPECT_EQ(ZVUICUnitIconBar::SlotAtX(10.0f, 610.0f, 0, 611.0f), kzvNoSlot) << "right of the strip";
+}
+
+TEST(IconBarDivider, StoredValuesOutsideTheRangeBecomeNineteen)
+{
+    struct Case {
+        int32_t stored;
+        uint32_t divider;
+    };
+    for (const Case& c : {Case{21, 21}, Case{19, 19}, Case{29, 29}, Case{18, 19}, Case{30, 19}, Case{-1, 19}})
+        EXPECT_EQ(ZVUICUnitIconBar::ClampStoredDivider(c.stored), c.divider) << c.stored;
+    EXPECT_EQ(ZVUICUnitIconBar::GroupCount(19), 10u);
+    EXPECT_EQ(ZVUICUnitIconBar::GroupCount(21), 8u);
+    EXPECT_EQ(ZVUICUnitIconBar::GroupCount(29), 0u);
+}
+
+struct IconBarFixture : uitest::ControlFixture {
+    hudtest::Recorder record;
+    int32_t savedDivider = 0;
+    static inline std::vector<uint8_t> sFull;
+    void SetUp() override
+    {
+        ControlFixture::SetUp();
+        savedDivider = gRegistrySettings.mUnitIconBarSeparatorIndex;
+        sFull.clear();
+        ZVSetSavedGroupQuery([](uint8_t g) {
+            for (uint8_t f : sFull)
+                if (f == g) return true;
+            return false;
+        });
+    }
+    void TearDown() override
+    {
+        record.Clear();
+        ControlFixture::TearDown();
+        ZVSetSavedGroupQuery(nullptr);
+        gRegistrySettings.mUnitIconBarSeparatorIndex = savedDivider;
+    }
+    // A 600-pixel strip from x 0: slots of 20 pixels; slot s's middle.
+    static float Middle(uint32_t s) { return 20.0f * float(s) + 10.0f; }
+    ZVUICUnitIconBar& Bar()
+    {
+        auto& bar = Make<ZVUICUnitIconBar>(GERectangle(0.0f, 500.0f, 600.0f, 540.0f), form.get(), 1, 0);
+        Add(bar);
+        return bar;
+    }
+};
+
+TEST_F(IconBarFixture, DraggingTheGripMovesTheDividerWithinItsRangeAndStoresIt)
+{
+    gRegistrySettings.mUnitIconBarSeparatorIndex = 31;
+    Open();
+    auto& bar = Bar();
+    Show();
+    EXPECT_EQ(bar.GetDividerSlot(), 19u);
+    MoveTo(Middle(19), 520.0f);
+    Left(true);
+    MoveTo(Middle(25), 520.0f);
+    EXPECT_EQ(bar.GetDividerSlot(), 25u);
+    EXPECT_TRUE(bar.GetRefreshPending());
+    MoveTo(Middle(3), 520.0f);
+    EXPECT_EQ(bar.GetDividerSlot(), 19u) << "never left of slot 19";
+    bar.CopyData();
+    float x0 = 0.0f, x1 = 0.0f;
+    bar.GetDraggedGripSpan(x0, x1);
+    EXPECT_EQ(x0, 380.0f) << "the grip stops at slot 19's left edge";
+    EXPECT_EQ(x1, 399.0f);
+    MoveTo(700.0f, 520.0f);
+    bar.CopyData();
+    bar.GetDraggedGripSpan(x0, x1);
+    EXPECT_EQ(x1, 599.0f) << "and at slot 29's right edge";
+    EXPECT_EQ(bar.GetDividerSlot(), 29u);
+    MoveTo(Middle(27), 520.0f);
+    Left(false);
+    EXPECT_EQ(bar.GetDividerSlot(), 27u);
+    EXPECT_EQ(gRegistrySettings.mUnitIconBarSeparatorIndex, 27);
+    EXPECT_EQ(form->GetMouseCaptured(), nullptr);
+}
+
+TEST_F(IconBarFixture, GroupButtonsCreateSelectAndClear)
+{
+    gRegistrySettings.mUnitIconBarSeparatorIndex = 21;
+    Open();
+    Bar();
+    Show();
+    sFull = {1};
+    MoveTo(Middle(22), 520.0f); // group 0, empty
+    Left(true);
+    Left(false);
+    eventTime += 5000;
+    MoveTo(Middle(23), 520.0f); // group 1, holds units
+    Left(true);
+    Left(false);
+    Right(true);
+    Right(false);
+    MoveTo(Middle(22), 520.0f, 600);
+    Right(true);
+    Right(false);
+    EXPECT_EQ(record.SentTypes(),
+              (std::vector<int>{kzvmtSavedGroupCreate, kzvmtSavedGroupSelect, kzvmtSavedGroupClear}))
+        << "an empty group is not cleared";
+    EXPECT_EQ(record.sounds, std::vector<uint32_t>(3, kzvIconBarClickSound));
+    EXPECT_EQ(static_cast<ZVMSavedGroupSelect*>(record.sent[1])->mGroup, 1);
+    EXPECT_EQ(static_cast<ZVMSavedGroupSelect*>(record.sent[1])->mCentreCamera, 0);
+    EXPECT_EQ(static_cast<ZVMSavedGroupClear*>(record.sent[2])->mGroup, 1);
+
+    record.Clear();
+    ZVGetHUDServices().shiftHeld = [] { return true; };
+    eventTime += 5000; // well past a double press
+    MoveTo(Middle(23), 520.0f);
+    Left(true);
+    Left(false);
+    EXPECT_EQ(record.SentTypes(), std::vector<int>{kzvmtSavedGroupAddSelection});
+
+    record.Clear();
+    ZVGetHUDServices().shiftHeld = nullptr;
+    eventTime += 5000;
+    Left(true);
+    Left(false);
+    Left(true);
+    Left(false);
+    ASSERT_EQ(record.SentTypes(), (std::vector<int>{kzvmtSavedGroupSelect, kzvmtSavedGroupSelect}));
+    EXPECT_EQ(static_cast<ZVMSavedGroupSelect*>(record.sent[1])->mCentreCamera, 1) << "a double press centres";
+}
+
+} // namespace

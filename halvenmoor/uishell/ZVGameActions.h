@@ -1,0 +1,131 @@
+#pragma once
+// The long-lived actions of the game screen that carry one prepared game
+// message: a prepare call builds the message and queues the action unless a
+// message is already pending (a second gesture in one pass of the loop is
+// dropped); Execute hands it to the communications object. And the one-use
+// save action of the game screen (the improvement action lives with its
+// button in halvenmoor/hud).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "corvane/graphics/GE2DPoint.h"
+#include "corvane/util/UWideString.h"
+#include "halvenmoor/uishell/ZVAction.h"
+
+class NEMessage;
+class ZVClickScene;
+
+inline constexpr uint32_t kzvNoTechnologyID = 100000;
+inline constexpr uint32_t kzvNoClassFilter = 0x800;
+
+class ZVAPendingMessage : public ZVAction {
+public:
+    ZVAPendingMessage() : ZVAction(false) {}
+    long Execute() override;
+    bool HasPendingMessage() const { return mMessage != nullptr; }
+    const NEMessage* GetPendingMessage() const { return mMessage; }
+
+protected:
+    ~ZVAPendingMessage() override;
+    // Stores the message (taking its reference) and queues the action; a
+    // null message queues nothing.
+    void Prepare(NEMessage* message);
+
+private:
+    NEMessage* mMessage = nullptr;
+};
+
+// What placing a building asks of the local player.
+struct ZVBuildRules {
+    uint32_t mLocalPlayer = 0;
+    // The player's placement test of a tech-tree item: true when allowed,
+    // else a failure code and text.
+    std::function<bool(uint32_t item, uint32_t& failureCode, UWideString& failureText)> canPlace;
+    // The footprint side of the item's unit class (0: not in the table).
+    std::function<uint32_t(uint32_t item)> footprint;
+    // A selected unit that offers the item as an ability, or -1.
+    std::function<uint32_t(uint32_t item)> unitForAbility;
+    // A player event: type, text (or text id when the text is empty), unit.
+    std::function<void(uint32_t type, const UWideString& text, uint32_t textID, uint32_t unitID)> addEvent;
+};
+
+// The player event of a refused placement.
+uint32_t ZVPlacementEventType(uint32_t failureCode);
+
+class ZVABuild : public ZVAPendingMessage {
+public:
+    ZVBuildRules& GetRules() { return mRules; }
+    void BuildUnitAt(const float* point, float facing);
+    void BuildGateAt(const float* point, uint32_t wallLineID);
+    void BuildWallAt(const float* start, const float* end);
+
+    uint32_t mClassID = kzvNoTechnologyID;
+    uint8_t mShift = 0;
+
+private:
+    ZVBuildRules mRules;
+};
+
+// The calamity cursor a targeting mode is armed with (no calamity classes
+// exist yet: the action keeps to its branches without a cursor).
+class ZVCalamityCursor {
+public:
+    virtual ~ZVCalamityCursor() = default;
+    virtual bool IsValidTarget(uint32_t a, uint32_t b) const = 0;
+    virtual uint32_t GetPointer(uint32_t state) const = 0;
+    virtual float GetRadius() const = 0;
+};
+
+class ZVACalamity : public ZVAPendingMessage {
+public:
+    long Execute() override;
+    void SetCaster(uint32_t unitID) { mCasterID = unitID; }
+    bool IsValidTarget(uint32_t a, uint32_t b) const;
+    float GetAreaRadius() const;
+    uint32_t GetMousePointer(uint32_t state) const;
+    // Casts at a tile that exists; nothing without a cursor.
+    void CastAtTile(uint32_t tileX, uint32_t tileY, uint8_t flag);
+    // Casts by the caster at a point: no caster (none stored, or a unit that
+    // no longer lives) gives no message. The caster's class id comes from
+    // the lookup.
+    void CastAt(float x, float y, float z, uint8_t flag);
+
+    ZVCalamityCursor* mCursor = nullptr;
+    uint32_t mCalamityID = kzvNoTechnologyID;
+    uint32_t mTargetID = 0xFFFFFFFFu;
+    uint32_t mCasterID = 0xFFFFFFFFu;
+    uint32_t mTileX = 0, mTileY = 0;
+    bool mIsValid = true;
+    bool mAllCasters = false;
+    // The class id of a living unit, or false.
+    std::function<bool(uint32_t unitID, uint32_t& classID)> livingUnitClass;
+    std::function<bool(uint32_t tileX, uint32_t tileY, float& height)> tileHeight;
+};
+
+class ZVASaveGame : public ZVAction {
+public:
+    ZVASaveGame(const UWideString& fileName, const UWideString& description, bool flag)
+        : ZVAction(false), mFileName(fileName), mDescription(description), mFlag(flag)
+    {
+    }
+    long Execute() override;
+    // The save itself (0: written) and what follows a success or failure.
+    std::function<long(const UWideString& fileName, const UWideString& description, bool flag)> save;
+    std::function<void()> closeScreen;
+    std::function<void()> showError;
+
+private:
+    UWideString mFileName;
+    UWideString mDescription;
+    bool mFlag;
+};
+
+// The band gestures: a select, add, toggle or attack message of the units
+// inside the band, fixed at the moment of the gesture.
+class ZVALasso : public ZVAPendingMessage {
+public:
+    void ApplyBandSelection(const float* band, const GE2DPoint* anchor, uint32_t modifiers, uint32_t classFilter,
+                            uint32_t unitID, bool attackAllowed, uint8_t keepFlag);
+};
