@@ -29,6 +29,7 @@
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUGExplore.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
@@ -296,6 +297,7 @@ bool StepGameObjects()
         ZVUGCastCalamity::Register();
         ZVUGBuildRepair::Register();
         ZVUGGather::Register();
+        ZVUGUnloadTransport::Register();
         ZVUGExplore::Register();
         ZVLoadUnitClasses();
         return true;
