@@ -33,6 +33,7 @@
 
 class GE3DPoint;
 class RTSTile;
+class ZVComplexUnit;
 class ZVSavedGroup;
 class ZVTeam;
 class ZVSelectedGroup;
@@ -76,13 +77,44 @@ public:
     void Initialise(const ZVTechTree& techTemplate);
 
     // The strategy layer's player.
-    uint32_t RecountPopulation() override { return mUnitsAdded; }
+    // Population and the units counted against the unit limit, recounted
+    // from the listed and pending units (and the units that keep the player
+    // in the game); the result is the limited count.
+    uint32_t RecountPopulation() override;
     bool IsTakingPart() override { return mQuitState == 0; }
     // Not defeated, or with an outcome.
     bool IsStillPlaying() override { return mDefeated == 0 || mQuitState != 0; }
     void OnUnitRemoved(RTSUnit&) override {}
     void OnUnitsRemoved() override {}
-    void OnUnitRemoving(RTSUnit&) override {}
+    // A unit leaving the list that has not departed yet (deleted, or taken
+    // over by another player) departs now.
+    void OnUnitRemoving(RTSUnit& unit) override;
+
+    // ---- units coming and going ----
+    // The strategy layer's addition with the population, the unit-limit
+    // count, the node of the class and the arrival bookkeeping.
+    void AddUnit(RTSUnit& unit, bool keepID) override;
+    // Arrival: heroes, towns and herds while a game runs; nothing while a
+    // game is saved or loaded.
+    virtual void OnUnitAdded(RTSUnit& unit);
+    // Departure, once per arrival: population, counts, power units, heroes,
+    // flagships, housing and the units that keep the player in the game.
+    void OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId) override;
+    // The unit's orders ran out: it leaves its moving group when nothing
+    // else is queued.
+    virtual void OnUnitGoalsFinished(ZVComplexUnit& unit);
+    // Whether a unit keeps its owner in the game: a living full unit that
+    // is neither scenery, a resource, a projectile nor an animal.
+    static bool KeepsOwnerInGame(const RTSUnit& unit);
+    // The units that keep the player in the game (what the victory test
+    // reads as mUnitsKeepingInGame).
+    int32_t CountUnitsKeepingInGame() const { return mUnitsKeepingInGame; }
+    // Heroes (class role 27) listed, and being made, recounted.
+    void CountHeroes();
+    // A unit of mUnitsC replaced by another; false (no change) when it is
+    // not there.
+    bool ReplaceInUnitsC(RTSUnit* unit, RTSUnit* replacement);
+    bool IsDroppedUnitId(uint32_t id) const;
 
     // The saved record. Save and Load follow the version given (the held
     // tribute is there from 2.23); Load refuses with 9 any
@@ -376,6 +408,13 @@ public:
     // The units that keep the player in the game (buildings and citizens as
     // the classes count them).
     int32_t mUnitsKeepingInGame = 0;
+    // Every unit whose arrival ran and whose departure has not, by id; the
+    // value says whether it keeps the player in the game. Not saved: the
+    // recount after a load rebuilds it.
+    std::map<uint32_t, uint8_t> mArrivedUnits;
+    // Heroes listed and heroes being made.
+    int32_t mProductionCountA = 0;
+    int32_t mProductionCountB = 0;
     uint32_t mEliminationTime = 0;  // simulation milliseconds
     uint8_t mDefeated = 0;
     uint8_t mLeftGame = 0;

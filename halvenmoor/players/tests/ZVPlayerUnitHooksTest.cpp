@@ -1,0 +1,272 @@
+// Units joining and leaving a player: population, the unit-limit count,
+// heroes and the units that keep the player in the game follow every
+// arrival and departure once, and a started game defeats a player only when
+// its last such unit is gone.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corvane/network/NEMPlayerInput.h"
+#include "halvenmoor/comms/ZVSelectionSequence.h"
+#include "halvenmoor/orders/ZVUUConvert.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
+#include "halvenmoor/unitclasses/tests/CombatFixture.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldStart.h"
+#include "corvane/thread/TSReadWriteLock.h"
+
+namespace {
+
+class UnitHooks : public CombatFixture {
+protected:
+    void SetUp() override
+    {
+        CombatFixture::SetUp();
+        mPlayer = std::make_unique<ZVPlayer>(UWideString("A"), 1);
+    }
+    void TearDown() override
+    {
+        // The player lets go of its units before the fixture's check.
+        mPlayer->AddPendingUnits(false, true);
+        for (RTSUnit* u = mPlayer->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+            mPlayer->QueueUnitRemoval(*u, false);
+        mPlayer->RemoveQueuedUnits();
+        mPlayer.reset();
+        CombatFixture::TearDown();
+    }
+    // A unit of the class that joins the player.
+    ZVComplexUnit* Join(ZVUnitClass* c)
+    {
+        ZVComplexUnit* u = Make(c, float(mUnits.size()), 0.0f, 0);
+        mPlayer->AddUnit(*u, false);
+        return u;
+    }
+    std::unique_ptr<ZVPlayer> mPlayer;
+};
+
+TEST_F(UnitHooks, OnlyLivingUnitsThatCanFightOrBuildKeepThePlayerInTheGame)
+{
+    struct Case {
+        int32_t kind;
+        bool keeps;
+    };
+    const Case cases[] = {{5, true},  {6, true},  {2, true},   {4, true},   {3, true},  {0, false},
+                          {1, false}, {9, false}, {11, false}, {12, false}, {20, false}, {27, false}};
+    int32_t id = 30;
+    int32_t expected = 0;
+    for (const Case& c : cases) {
+        ZVComplexUnit* u = Join(MakeClass(id++, c.kind));
+        EXPECT_EQ(ZVPlayer::KeepsOwnerInGame(*u), c.keeps) << "kind " << c.kind;
+        expected += c.keeps ? 1 : 0;
+    }
+    EXPECT_EQ(mPlayer->CountUnitsKeepingInGame(), expected);
+    // A dead unit keeps nobody in the game.
+    ZVComplexUnit* dead = Make(MakeClass(id++, 5), 0.0f, 4.0f, 0);
+    dead->mHitPoints = 0;
+    mPlayer->AddUnit(*dead, false);
+    EXPECT_FALSE(ZVPlayer::KeepsOwnerInGame(*dead));
+    EXPECT_EQ(mPlayer->CountUnitsKeepingInGame(), expected);
+}
+
+TEST_F(UnitHooks, EachUnitDepartsOnceWhetherItDiesOrIsRemoved)
+{
+    ZVUnitClass* soldier = MakeClass(20, 5);
+    soldier->mPopulation = 2;
+    Stats(soldier).mPopulation = 2;
+    ZVComplexUnit* a = Join(soldier);
+    ZVComplexUnit* b = Join(soldier);
+    ZVComplexUnit* c = Join(soldier);
+    EXPECT_EQ(mPlayer->mPopulation, 6);
+    EXPECT_EQ(mPlayer->mUnitsAdded, 3);
+    EXPECT_EQ(mPlayer->CountUnitsKeepingInGame(), 3);
+
+    // Death lets go at once; the later removal of the body changes nothing.
+    a->Die(true, false, false, false, krtsNoUnitID);
+    EXPECT_EQ(mPlayer->CountUnitsKeepingInGame(), 2);
+    EXPECT_EQ(mPlayer->mPopulation, 4);
+    a->Die(true, false, false, false, krtsNoUnitID);
+    mPlayer->QueueUnitRemoval(*a, false);
+    mPlayer->RemoveQueuedUnits();
+    EXPECT_EQ(mPlayer->CountUnitsKeepingInGame(), 2);
+    EXPECT_EQ(mPlayer->mPopulation, 4);
+    EXPECT_EQ(mPlayer->mUnitsAdded, 2);
+
+    // A living unit taken off the list departs as it goes.
+    mPlayer->QueueUnitRemoval(*b, false);
+    mPlayer->RemoveQueuedUnits();
+    EXPECT_EQ(mPlayer->CountUnitsKeepingInGame(), 1);
+    EXPECT_EQ(mPlayer->mPopulation, 2);
+    EXPECT_EQ(mPlayer->mUnitsAdded, 1);
+
+    // The recount agrees with the running counts.
+    const int32_t population = mPlayer->mPopulation;
+    EXPECT_EQ(mPlayer->RecountPopulation(), 1u);
+    EXPECT_EQ(mPlayer->mPopulation, population);
+    EXPECT_EQ(mPlayer->CountUnitsKeepingInGame(), 1);
+    (void)c;
+}
+
+TEST_F(UnitHooks, BuildingsCountAgainstTheLimitOnlyOnceCompleteAndHeroesNeverGoNegative)
+{
+    ZVUnitClass* house = MakeClass(40, 2);
+    house->mPopulation = 1;
+    house->mPopulationCapacity = 5;
+    ZVUnitClass* hero = MakeClass(41, 5);
+    hero->mCategory = 27;
+    ZVComplexUnit* site = Join(house);
+    EXPECT_EQ(mPlayer->mUnitsAdded, 0);
+    ZVComplexUnit* h = Join(hero);
+    EXPECT_EQ(mPlayer->mProductionCountA, 1);
+    mPlayer->mProductionCountA = 0;
+    h->Die(true, false, false, false, krtsNoUnitID);
+    EXPECT_EQ(mPlayer->mProductionCountA, 0);
+
+    // A complete building gives back the housing it gave when it goes.
+    site->mConstructionComplete = 1;
+    mPlayer->mPopulationCapacity = 5;
+    mPlayer->mUnitsAdded = 1;
+    site->Die(true, false, false, false, krtsNoUnitID);
+    EXPECT_EQ(mPlayer->mPopulationCapacity, 0u);
+    EXPECT_EQ(mPlayer->mUnitsAdded, 0);
+    mPlayer->CountHeroes();
+    EXPECT_EQ(mPlayer->mProductionCountA, 0);
+}
+
+// A started headless game: the players count their units themselves.
+class KeptInGame : public CombatFixture {
+protected:
+    void SetUp() override
+    {
+        CombatFixture::SetUp();
+        ZVGetSimulationClock() = ZVSimulationClock();
+        std::vector<ZVTableRecord> colours;
+        for (int i = 0; i < 17; ++i) {
+            ZVTableRecord r(ZVFindTableInfo(10)->mLayout);
+            r.SetFloat(108, float(i) / 20.0f);
+            colours.push_back(r);
+        }
+        ZVGetTable(10)->Assign(colours);
+        std::vector<ZVTableRecord> civilisations;
+        for (int32_t c = 0; c <= 3; ++c) {
+            ZVTableRecord r(ZVFindTableInfo(39)->mLayout);
+            r.SetInt(4, c);
+            r.SetInt(212, 5);
+            r.SetInt(216, 9);
+            for (uint32_t o = 220; o <= 296; o += 4) r.SetInt(o, -1);
+            civilisations.push_back(r);
+        }
+        ZVGetTable(39)->Assign(civilisations);
+        mSession = std::make_unique<ZVGameSession>(gWorld, mSequence);
+        mKind = MakeClass(20, 5, 60, 6.0f);
+    }
+    void TearDown() override
+    {
+        ClearWorld();
+        mSession->AttachSimulation(nullptr);
+        mPhysics.reset();
+        mSession.reset();
+        gGameState.Clear();
+        ZVGetSimulationClock() = ZVSimulationClock();
+        CombatFixture::TearDown();
+    }
+    static void ClearWorld()
+    {
+        gWorld.GetLock()->WriteLock();
+        gWorld.Clear();
+        gWorld.GetLock()->WriteUnlock();
+    }
+    // Anna (human) and a second player, six soldiers each, far apart.
+    void Begin()
+    {
+        ClearWorld();
+        gWorld.SetRandomSeed(7);
+        ZVGameOptions options;
+        for (ZVPlayerOptions& entry : options.mPlayerOptions) {
+            entry.mPlayerType = 3;
+            entry.mColor = 16;
+        }
+        options.mGameKind = 3;
+        options.mStartingEpoch = 7;
+        options.mEndingEpoch = 9;
+        options.mPlayerOptions[0].mPlayerType = 1;
+        options.mPlayerOptions[0].mPlayerName = UWideString("Anna");
+        options.mPlayerOptions[0].mLocalFlag = 1;
+        options.mPlayerOptions[1].mPlayerType = 0;
+        UWideString error;
+        ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
+        ZVGetUnitServices().mMap = gGameState.mMap;
+        for (uint32_t side = 1; side <= 2; ++side) {
+            RTSPlayer* owner = gGameState.GetPlayer(side);
+            for (int i = 0; i < 6; ++i) {
+                GETransformation t;
+                const float x = kOrigin + float(i);
+                const float y = kOrigin + (side == 1 ? -8.0f : 8.0f);
+                t.SetPosition(x, y, 0.0f);
+                ZVComplexUnit* u = ZVComplexUnit::Create(mKind, t, owner, ZVComplexUnit::GetGoalQueueCountFor(mKind));
+                u->mPosition = GE3DPoint(x, y, 0.0f);
+                if (u->GetTile() != nullptr) mKind->AddToTile(*u);
+                owner->AppendPendingUnit(*u);
+            }
+        }
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ZVGetPreLoadSeams().adoptGame(gGameState);
+        gGameState.ReleaseManagers();
+    }
+    void Steps(uint32_t n)
+    {
+        for (uint32_t step = 0; step < n; ++step) {
+            mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, 0, 10, false, false));
+            mPhysics->RunReleasedSteps();
+        }
+    }
+    static ZVPlayer& P(uint32_t index) { return *dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(index)); }
+
+    std::unique_ptr<ZVGameSession> mSession;
+    ZVSelectionSequence mSequence;
+    std::unique_ptr<ZVPhysics> mPhysics;
+    ZVUnitClass* mKind = nullptr;
+};
+
+TEST_F(KeptInGame, NobodyIsDefeatedWhileTheyHaveUnitsAndTheLastDeathDefeats)
+{
+    Begin();
+    ASSERT_EQ(gWorld.GetPlayer(2)->GetUnitCount(), 6u);
+    EXPECT_EQ(P(1).CountUnitsKeepingInGame(), 6);
+    EXPECT_EQ(P(2).CountUnitsKeepingInGame(), 6);
+    Steps(20);
+    for (uint32_t p = 1; p <= 2; ++p) {
+        EXPECT_FALSE(P(p).IsDefeated()) << p;
+        EXPECT_EQ(P(p).GetQuitState(), 0) << p;
+    }
+
+    // Five of player 2's units fall: one is left, and that is enough.
+    std::vector<ZVComplexUnit*> second;
+    for (RTSUnit* u = gWorld.GetPlayer(2)->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+        second.push_back(dynamic_cast<ZVComplexUnit*>(u));
+    ASSERT_EQ(second.size(), 6u);
+    for (size_t i = 0; i + 1 < second.size(); ++i) second[i]->TakeDamage(nullptr, 1000, 0, true, false);
+    Steps(20);
+    EXPECT_EQ(P(2).CountUnitsKeepingInGame(), 1);
+    EXPECT_FALSE(P(2).IsDefeated());
+    EXPECT_EQ(P(2).GetQuitState(), 0);
+
+    second.back()->TakeDamage(nullptr, 1000, 0, true, false);
+    Steps(2);
+    EXPECT_EQ(P(2).CountUnitsKeepingInGame(), 0);
+    EXPECT_TRUE(P(2).IsDefeated());
+    EXPECT_EQ(P(2).GetQuitState(), 2);
+    // The one player left wins.
+    EXPECT_EQ(P(1).CountUnitsKeepingInGame(), 6);
+    EXPECT_EQ(P(1).GetQuitState(), 1);
+}
+
+} // namespace
