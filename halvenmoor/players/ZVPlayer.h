@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayerResources.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
@@ -181,6 +182,11 @@ public:
     // The object shown as selected (any player's unit; one reference);
     // with clearGroup the selection group is emptied.
     RTSUnit* GetSelectedObject() const { return mSelectedObject; }
+    // What the player's orders act on: the lock-step selection (own units
+    // only; a foreign unit is only ever the selected object), the moving
+    // groups its orders made and its shift mode. The one accessor for the
+    // selection: GetOrders().GetSelection().
+    ZVPlayerOrders& GetOrders() const { return *mOrders; }
     void SetSelectedObject(RTSUnit* unit, bool clearGroup);
 
     // ---- civilisation powers ----
@@ -348,6 +354,7 @@ public:
     std::map<uint32_t, std::vector<uint32_t>> mNoBuildZones;
     std::array<std::unique_ptr<ZVAirTrafficControl>, 2> mAirTrafficControls;
     ZVSelectedGroup* mSelection = nullptr;              // one reference
+    std::unique_ptr<ZVPlayerOrders> mOrders;            // over mSelection
     std::array<ZVSavedGroup*, 10> mSavedGroups{};       // one reference each
     std::vector<std::unique_ptr<ZVHerd>> mHerds;
     std::vector<std::unique_ptr<ZVWUnitsOffMapInfo>> mUnitsOffMap;

@@ -9,6 +9,7 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/orders/ZVSavedGroup.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/pathing/ZVHerd.h"
@@ -503,6 +504,8 @@ void ZVPlayer::CreateCompanions()
 {
     for (auto& control : mAirTrafficControls) control = std::make_unique<ZVAirTrafficControl>(this);
     mSelection = new ZVSelectedGroup(this);
+    mOrders = std::make_unique<ZVPlayerOrders>(this, mSelection);
+    mOrders->mLookAt = [this](ZVComplexUnit* unit) { SetSelectedObject(unit, false); };
     for (uint32_t i = 0; i < mSavedGroups.size(); ++i) mSavedGroups[i] = new ZVSavedGroup(this, i + 1);
 }
 
@@ -510,6 +513,7 @@ ZVPlayer::~ZVPlayer()
 {
     SetSelectedObject(nullptr, false);
     ClearGameObjects();
+    mOrders.reset();
     if (mSelection != nullptr) mSelection->Dereference();
     for (ZVSavedGroup* group : mSavedGroups)
         if (group != nullptr) group->Dereference();

@@ -10,7 +10,8 @@
 
 #include "corvane/network/NEMPlayerInput.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
-#include "halvenmoor/orders/ZVUUConvert.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVGameSession.h"
@@ -138,6 +139,29 @@ TEST_F(UnitHooks, BuildingsCountAgainstTheLimitOnlyOnceCompleteAndHeroesNeverGoN
     EXPECT_EQ(mPlayer->mUnitsAdded, 0);
     mPlayer->CountHeroes();
     EXPECT_EQ(mPlayer->mProductionCountA, 0);
+}
+
+TEST_F(UnitHooks, TheOrdersActOnThePlayersOwnSelectionAndOnlyLookAtForeignUnits)
+{
+    ZVUnitClass* soldier = MakeClass(20, 5);
+    ZVComplexUnit* mine = Join(soldier);
+    ZVComplexUnit* theirs = Make(soldier, 3.0f, 3.0f, 1);
+    ZVPlayerOrders& orders = mPlayer->GetOrders();
+    EXPECT_EQ(&orders.GetSelection(), mPlayer->mSelection);
+
+    orders.SelectUnit(theirs);
+    EXPECT_EQ(mPlayer->mSelection->GetUnitCount(), 0u);
+    EXPECT_EQ(mPlayer->GetSelectedObject(), theirs);
+    orders.AddToSelection(mine);
+    EXPECT_EQ(mPlayer->GetSelectedObject(), nullptr);
+    ASSERT_EQ(mPlayer->mSelection->GetUnitCount(), 1u);
+    EXPECT_EQ(mPlayer->mSelection->GetUnit(0), mine);
+    orders.AddToSelection(theirs);
+    EXPECT_EQ(mPlayer->mSelection->GetUnitCount(), 1u);
+    orders.SelectUnit(theirs);
+    orders.UnselectAll();
+    EXPECT_EQ(mPlayer->GetSelectedObject(), nullptr);
+    EXPECT_EQ(mPlayer->mSelection->GetUnitCount(), 0u);
 }
 
 // A started headless game: the players count their units themselves.
