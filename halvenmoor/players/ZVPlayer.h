@@ -317,7 +317,22 @@ public:
     }
     // Whether the player's list of active power kinds holds the kind.
     bool HoldsPowerKind(int32_t kind) const;
-    void SetQuitState(int32_t state) { mQuitState = state; }
+    // Stores the outcome (0 playing, 1 won, 2 lost). A new outcome of 1 or 2
+    // is announced on the chat line of every other machine (not in a
+    // single-player scenario); the players form is refreshed each time.
+    void SetQuitState(int32_t state);
+    // ---- civilisation ----
+    // Withdraws the old civilisation's powers and specialisation effects
+    // (withdraw), switches the tree, grants the new civilisation's powers
+    // (reapply) and swaps the event sounds.
+    void ChangeCivilization(int32_t civilisation, int32_t argument, bool withdraw, bool reapply) override;
+    void RemoveCivilizationPowers();
+    void ApplyCivilizationPowers();
+    void SetCustomCivilizationPoints(uint32_t points) { mCustomCivilization.SetPoints(points); }
+    // With 1, the current epoch's civilisation nodes are offered again.
+    void SetEpochRestriction(int32_t flag) override;
+    void SetDisplayedUnitClass(int32_t unitClass) { mDisplayedUnitClass = unitClass; }
+    int32_t GetDisplayedUnitClass() const { return mDisplayedUnitClass; }
     int32_t GetQuitState() const { return mQuitState; }
     bool IsDefeated() const { return mDefeated != 0; }
     void SetRevealAll(bool reveal) { mRevealAll = reveal; }
@@ -410,6 +425,10 @@ public:
     int32_t mPopulationBonusA = 0;
     int32_t mBasePopulationLimit = 0;
     int32_t mQuitState = 0;  // 0 playing, 1 won, 2 lost
+    uint8_t mEpochRestriction = 0;
+    // The class whose media every machine keeps loaded for this player
+    // (2049 none).
+    int32_t mDisplayedUnitClass = 2049;
     std::vector<int32_t> mActivePowerKinds;
     int32_t mUnitLimitBonus = 0;
     // The units that keep the player in the game (buildings and citizens as
