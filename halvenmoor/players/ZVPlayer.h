@@ -116,6 +116,14 @@ public:
     // not there.
     bool ReplaceInUnitsC(RTSUnit* unit, RTSUnit* replacement);
     bool IsDroppedUnitId(uint32_t id) const;
+    // Units standing on a completed building's footprint move off it: along
+    // their own waypoints when one lies outside, else to the free tile
+    // around the footprint nearest its first row's far corner (queueing a
+    // return to idle); with no such tile they stay.
+    void DisplaceUnitsFromFootprint(ZVComplexUnit& building);
+    // A living unit that may be pushed aside (not scenery, a building, an
+    // aircraft, a projectile, a wall; a resource only when it moves).
+    static bool IsDisplaceableUnit(const ZVComplexUnit& unit);
 
     // The saved record. Save and Load follow the version given (the held
     // tribute is there from 2.23); Load refuses with 9 any

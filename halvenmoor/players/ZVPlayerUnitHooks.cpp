@@ -7,8 +7,13 @@
 // owner), so a unit never counts twice nor leaves twice.
 
 #include <algorithm>
+#include <cmath>
 
 #include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVMergeSort.h"
+#include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/orders/ZVUUPlacement.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -224,4 +229,76 @@ bool ZVPlayer::ReplaceInUnitsC(RTSUnit* unit, RTSUnit* replacement)
 bool ZVPlayer::IsDroppedUnitId(uint32_t id) const
 {
     return std::find(mDroppedUnitIds.begin(), mDroppedUnitIds.end(), id) != mDroppedUnitIds.end();
+}
+
+bool ZVPlayer::IsDisplaceableUnit(const ZVComplexUnit& unit)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    if (unit.mHitPoints < 1 || c == nullptr) return false;
+    switch (c->mKind) {
+    case 0: case 2: case 3: case 9: case 10: case 11: case 12: case 19: case 20: case 24: case 25: case 29: case 30:
+        return false;
+    case 1: return c->mMaxVelocity != 0.0f;
+    default: return true;
+    }
+}
+
+void ZVPlayer::DisplaceUnitsFromFootprint(ZVComplexUnit& building)
+{
+    // Unit set 76: buildings that leave the units on their ground.
+    const ZVUnitClass* buildingClass = building.GetClass();
+    if (buildingClass == nullptr || buildingClass->IsInUnitSet(76)) return;
+    const int32_t x = building.GetTileX(), y = building.GetTileY(), s = buildingClass->mTileSize;
+    if (s <= 0) return;
+    ZVUnitList units;
+    ZVUUCollectUnitsInArea(float(y + s - 1), float(x), float(x + s - 1), float(y), units);
+    auto inside = [&](float px, float py) {
+        const int32_t tx = int32_t(std::floor(px + 0.5f)), ty = int32_t(std::floor(py + 0.5f));
+        return tx >= x && tx <= x + s - 1 && ty >= y && ty <= y + s - 1;
+    };
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    for (ZVComplexUnit* unit : units) {
+        if (unit == &building || !IsDisplaceableUnit(*unit)) continue;
+        auto moveTo = [&](float px, float py, float pz) {
+            GETransformation t = unit->mLocation;
+            t.SetPosition(px, py, pz);
+            unit->SetTransformation(t, true);
+        };
+        // Along its own way first: to the first waypoint off the footprint.
+        bool moved = false;
+        while (!unit->mWaypoints.empty()) {
+            GE3DPoint front;
+            if (unit->GetFrontWaypoint(front) != 0) break;
+            if (!inside(front.GetX(), front.GetY())) {
+                moveTo(front.GetX(), front.GetY(), front.GetZ());
+                moved = true;
+                break;
+            }
+            unit->PopWaypoint();
+        }
+        if (moved) continue;
+        // Else to the free tile around the square nearest its first row's far
+        // corner (the walk places it on every acceptable tile, the nearest
+        // last).
+        ZVTileList ring;
+        ZVUUAppendTilesAroundRectWithCorners(false, x, y, s, s, ring, false);
+        const int32_t fx = x + s - 1, fy = y;
+        auto distance = [&](const ZVTilePoint& t) { return (t.x - fx) * (t.x - fx) + (t.y - fy) * (t.y - fy); };
+        ZVStableMergeSort(ring, [&](const ZVTilePoint& a, const ZVTilePoint& b) { return distance(a) > distance(b); });
+        for (const ZVTilePoint& t : ring) {
+            if (map == nullptr || t.x < 0 || t.y < 0 ||
+                map->GetTileAt(static_cast<unsigned long>(t.x), static_cast<unsigned long>(t.y)) == nullptr)
+                continue;
+            ZVUnitList occupants;
+            if (ZVUUCollectUnitsOnTile(t.x, t.y, occupants, true) != 0 || !ZVUUCanUnitEnterTile(t.x, t.y, unit)) continue;
+            float z = unit->mLocation.GetZ();
+            const GETerrainMesh* mesh = map->GetTerrainMesh();
+            if (mesh != nullptr && mesh->GetIsValidTile(static_cast<unsigned long>(t.x), static_cast<unsigned long>(t.y)))
+                z = mesh->GetMeshZ(float(t.x), float(t.y));
+            moveTo(float(t.x), float(t.y), z);
+            unit->ClearWaypoints();
+            if (auto* owner = dynamic_cast<ZVPlayer*>(unit->GetOwner()))
+                owner->AddUnitStateChange(ZVPUnitStateChange(1, unit, 5000));
+        }
+    }
 }

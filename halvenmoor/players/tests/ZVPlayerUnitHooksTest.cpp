@@ -164,6 +164,52 @@ TEST_F(UnitHooks, TheOrdersActOnThePlayersOwnSelectionAndOnlyLookAtForeignUnits)
     EXPECT_EQ(mPlayer->mSelection->GetUnitCount(), 0u);
 }
 
+TEST_F(UnitHooks, UnitsOnANewBuildingsFootprintMoveOffItOrStay)
+{
+    // Scenery stands in for the building: the footprint is what counts.
+    ZVUnitClass* hall = MakeClass(110, 0);
+    hall->mTileSize = 2;
+    ZVUnitClass* soldier = MakeClass(111, 5);
+    soldier->mTerrainPassable.fill(1);
+    Stats(soldier).mMovementMask = 0xFFFFFFFFu;
+    ZVComplexUnit* building = Make(hall, 0.0f, 0.0f, 0);
+    const int32_t x = building->GetTileX(), y = building->GetTileY();
+
+    // Without waypoints: the free tile nearest (x + 1, y) around the square.
+    ZVComplexUnit* idle = Make(soldier, 0.0f, 1.0f, 0);
+    mPlayer->AddUnit(*idle, false);
+    // With a waypoint off the footprint (after one on it): there.
+    ZVComplexUnit* walking = Make(soldier, 1.0f, 1.0f, 0);
+    mPlayer->AddUnit(*walking, false);
+    walking->mWaypoints.push_back(ZVWaypoint{GE3DPoint(float(x), float(y), 0.0f)});
+    walking->mWaypoints.push_back(ZVWaypoint{GE3DPoint(float(x + 5), float(y + 4), 0.0f)});
+    ASSERT_EQ(idle->GetTileX(), x);
+    ASSERT_EQ(walking->GetTileY(), y + 1);
+
+    mPlayer->mUnitStateChanges.clear();
+    mPlayer->DisplaceUnitsFromFootprint(*building);
+    const int32_t ix = idle->GetTileX(), iy = idle->GetTileY();
+    EXPECT_FALSE(ix >= x && ix <= x + 1 && iy >= y && iy <= y + 1) << ix << ", " << iy;
+    // Nearest to (x + 1, y) among the ring's tiles: the two at distance 1.
+    EXPECT_EQ((ix - (x + 1)) * (ix - (x + 1)) + (iy - y) * (iy - y), 1);
+    EXPECT_EQ(walking->GetTileX(), x + 5);
+    EXPECT_EQ(walking->GetTileY(), y + 4);
+    EXPECT_EQ(walking->mWaypoints.size(), 1u);
+    EXPECT_FALSE(mPlayer->mUnitStateChanges.empty());
+    EXPECT_EQ(ZVPlayer::IsDisplaceableUnit(*building), false);
+
+    // A building of unit set 76 moves nobody.
+    hall->mUnitSetBits.Set(76);
+    ZVComplexUnit* stays = Make(soldier, 1.0f, 0.0f, 0);
+    mPlayer->DisplaceUnitsFromFootprint(*building);
+    EXPECT_EQ(stays->GetTileX(), x + 1);
+    EXPECT_EQ(stays->GetTileY(), y);
+    mPlayer->mUnitStateChanges.clear();
+    // The moved units found each other as contacts; they let go here as
+    // their removal from the game would.
+    for (ZVComplexUnit* u : {idle, walking, stays, building}) u->ReleaseContacts();
+}
+
 // A started headless game: the players count their units themselves.
 class KeptInGame : public CombatFixture {
 protected:
