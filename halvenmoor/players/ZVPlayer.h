@@ -116,6 +116,24 @@ public:
     // not there.
     bool ReplaceInUnitsC(RTSUnit* unit, RTSUnit* replacement);
     bool IsDroppedUnitId(uint32_t id) const;
+    // ---- housekeeping ----
+    // A unit leaves the selection (a full unit that is not the selected
+    // object), else the selected object goes.
+    void DeselectUnit(RTSUnit* unit);
+    void DeselectUnitByID(uint32_t id);
+    // Queues a notice of the unit (a state change of kind 2).
+    void QueueUnitNotice(ZVComplexUnit* unit);
+    // The next listed full unit after the given one (from the first for
+    // null); null when none follows.
+    ZVComplexUnit* NextComplexUnit(RTSUnit* after) const;
+    // Units replaced by others (old, new): the selection and the hot-key
+    // groups take the new unit where it has the same owner, an unfinished
+    // own wall joins the walls laid, a power unit keeps its place, and a
+    // flagship counts again.
+    void OnUnitsReplaced(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& replaced);
+    // With limited pauses a player may pause four times; an observer never.
+    bool MayPause(bool limitedPauses) const { return (!limitedPauses || mPauseCount <= 3) && !GetIsObserver(); }
+    void CountPause() { ++mPauseCount; }
     // Units standing on a completed building's footprint move off it: along
     // their own waypoints when one lies outside, else to the free tile
     // around the footprint nearest its first row's far corner (queueing a
@@ -446,6 +464,8 @@ public:
     // value says whether it keeps the player in the game. Not saved: the
     // recount after a load rebuilds it.
     std::map<uint32_t, uint8_t> mArrivedUnits;
+    // Pauses asked for in this game (not saved).
+    int32_t mPauseCount = 0;
     // Heroes listed and heroes being made.
     int32_t mProductionCountA = 0;
     int32_t mProductionCountB = 0;

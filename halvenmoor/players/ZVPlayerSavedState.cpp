@@ -532,6 +532,9 @@ void ZVPlayer::ClearGameObjects()
     release(mWatchedUnits);
     mUnitsOffMap.clear();
     mHerds.clear();
+    mUnitStateChanges.clear();
+    SetSelectedObject(nullptr, false);
+    mEvents.Clear();
     mPendingReferences = PendingReferences{};
     mDroppedUnitIds.clear();
     if (mSelection != nullptr) mSelection->RemoveAllUnits();

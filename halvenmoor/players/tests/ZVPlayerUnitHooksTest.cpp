@@ -11,6 +11,7 @@
 #include "corvane/network/NEMPlayerInput.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSavedGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
@@ -208,6 +209,60 @@ TEST_F(UnitHooks, UnitsOnANewBuildingsFootprintMoveOffItOrStay)
     // The moved units found each other as contacts; they let go here as
     // their removal from the game would.
     for (ZVComplexUnit* u : {idle, walking, stays, building}) u->ReleaseContacts();
+}
+
+TEST_F(UnitHooks, ReplacedUnitsKeepTheirPlacesInGroupsAndPowerUnits)
+{
+    ZVUnitClass* soldier = MakeClass(120, 5);
+    ZVComplexUnit* oldA = Join(soldier);
+    ZVComplexUnit* oldB = Join(soldier);
+    ZVComplexUnit* first = Join(soldier);
+    ZVComplexUnit* newA = Join(soldier);
+    ZVComplexUnit* foreign = Make(soldier, 9.0f, 9.0f, 1);
+    mPlayer->mSelection->AddUnit(oldA);
+    mPlayer->mSavedGroups[2]->AddUnit(oldB);
+    for (ZVComplexUnit* u : {first, oldA}) {
+        u->Reference();
+        mPlayer->mPowerUnits.push_back(u);
+    }
+    oldA->mFlags.Set(15);
+    newA->mFlags.Set(15);
+    mPlayer->mFlagshipCount = 0;
+    mPlayer->OnUnitsReplaced({{oldA, newA}, {oldB, foreign}, {nullptr, newA}});
+    EXPECT_TRUE(mPlayer->mSelection->ContainsUnit(newA));
+    EXPECT_FALSE(mPlayer->mSelection->ContainsUnit(oldA));
+    // Another owner's replacement leaves the hot-key group without either.
+    EXPECT_FALSE(mPlayer->mSavedGroups[2]->ContainsUnit(oldB));
+    EXPECT_FALSE(mPlayer->mSavedGroups[2]->ContainsUnit(foreign));
+    EXPECT_EQ(mPlayer->mPowerUnits, (std::vector<RTSUnit*>{first, newA}));
+    EXPECT_EQ(mPlayer->mFlagshipCount, 1u);
+
+    // Deselection: a full unit leaves the selection; the selected object
+    // goes when it is the one named.
+    mPlayer->DeselectUnit(newA);
+    EXPECT_FALSE(mPlayer->mSelection->ContainsUnit(newA));
+    mPlayer->SetSelectedObject(foreign, false);
+    mPlayer->DeselectUnit(foreign);
+    EXPECT_EQ(mPlayer->GetSelectedObject(), nullptr);
+    EXPECT_EQ(mPlayer->NextComplexUnit(nullptr), dynamic_cast<ZVComplexUnit*>(mPlayer->GetFirstUnit()));
+    mPlayer->QueueUnitNotice(first);
+    ASSERT_EQ(mPlayer->mUnitStateChanges.size(), 1u);
+    EXPECT_EQ(mPlayer->mUnitStateChanges[0].mKind, int32_t(ZVPUnitStateChange::kNotify));
+    mPlayer->ClearGameObjects();
+    EXPECT_TRUE(mPlayer->mUnitStateChanges.empty());
+    EXPECT_TRUE(mPlayer->mPowerUnits.empty());
+}
+
+TEST_F(UnitHooks, WithLimitedPausesTheFifthPauseIsRefused)
+{
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(mPlayer->MayPause(true)) << i;
+        mPlayer->CountPause();
+    }
+    EXPECT_FALSE(mPlayer->MayPause(true));
+    EXPECT_TRUE(mPlayer->MayPause(false));
+    mPlayer->SetIsObserver(true);
+    EXPECT_FALSE(mPlayer->MayPause(false));
 }
 
 // A started headless game: the players count their units themselves.
