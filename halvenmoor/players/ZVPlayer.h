@@ -116,6 +116,25 @@ public:
     // not there.
     bool ReplaceInUnitsC(RTSUnit* unit, RTSUnit* replacement);
     bool IsDroppedUnitId(uint32_t id) const;
+    // ---- media of unit classes ----
+    // One media (and data) reference of the class's upgraded values given
+    // back; the class's linked class loses a media reference too. Ids
+    // outside the table, classes without upgraded values and values holding
+    // no reference are left alone.
+    void ReleaseUnitClassMedia(int32_t unitClass) override;
+    void ReleaseUnitClassData(int32_t unitClass) override;
+    // The first (fromFront) or last preload list's classes are released
+    // (through the data pre-loading thread; at once while the world takes
+    // every unit off the map) and the list goes.
+    void ReleasePreloadGroups(bool fromFront);
+    // Every preload entry of the old class becomes the new one, its loading
+    // moved with it.
+    void ReplacePreloadedUnitClass(int32_t oldClass, int32_t newClass);
+    // Warnings for classes used without their media (or buttons) loaded.
+    void CheckUnitClassPreloaded(int32_t unitClass);
+    void CheckUnitClassButtonsPreloaded(int32_t unitClass);
+    std::vector<UWideString> mWarnings;
+
     // ---- housekeeping ----
     // A unit leaves the selection (a full unit that is not the selected
     // object), else the selected object goes.

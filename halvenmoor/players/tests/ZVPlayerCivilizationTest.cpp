@@ -100,3 +100,31 @@ TEST_F(PlayerCivilisation, AChangeWithdrawsTheOldPowersAndGrantsTheNew)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PlayerPreloads, ListsMoveAClassAndGoFromEitherEnd)
+{
+    ZVPlayer player(UWideString("Emil"), 4);
+    player.mPreloadGroups = {{10, 11, 10}, {12}, {10, 13}};
+    player.ReplacePreloadedUnitClass(10, 10);
+    EXPECT_EQ(player.mPreloadGroups, (std::vector<std::vector<int32_t>>{{10, 11, 10}, {12}, {10, 13}}));
+    player.ReplacePreloadedUnitClass(10, 20);
+    EXPECT_EQ(player.mPreloadGroups, (std::vector<std::vector<int32_t>>{{20, 11, 20}, {12}, {20, 13}}));
+    player.ReleasePreloadGroups(true);
+    EXPECT_EQ(player.mPreloadGroups, (std::vector<std::vector<int32_t>>{{12}, {20, 13}}));
+    player.ReleasePreloadGroups(false);
+    EXPECT_EQ(player.mPreloadGroups, (std::vector<std::vector<int32_t>>{{12}}));
+    player.ReleasePreloadGroups(true);
+    player.ReleasePreloadGroups(true);
+    EXPECT_TRUE(player.mPreloadGroups.empty());
+    // Classes the player holds no values of give no warning and release
+    // nothing.
+    player.CheckUnitClassPreloaded(5);
+    player.ReleaseUnitClassMedia(5);
+    player.ReleaseUnitClassMedia(-1);
+    player.ReleaseUnitClassData(999999);
+    EXPECT_TRUE(player.mWarnings.empty());
+}
+
+} // namespace
