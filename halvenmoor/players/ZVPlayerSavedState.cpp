@@ -684,8 +684,10 @@ long ZVPlayer::RepairPointers(uint32_t major, uint32_t minor)
     };
     resolve(mPendingReferences.mUnitsB, mUnitsB);
     resolve(mPendingReferences.mPowerUnits, mPowerUnits);
-    // 5. The selection and the hot-key groups.
+    // 5. The selection and the hot-key groups; the counts of the units
+    // (population, the units keeping the player in the game, heroes).
     RecountPopulation();
+    CountHeroes();
     if (result == 0) {
         mSelection->ResolveLoadedUnits(nullptr);
         for (ZVSavedGroup* group : mSavedGroups) group->ResolveLoadedUnits(nullptr);
