@@ -71,7 +71,11 @@ bool NodeMakesHero(const ZVTechTree* tree, int32_t id)
 bool ZVPlayer::KeepsOwnerInGame(const RTSUnit& unit)
 {
     const auto* full = dynamic_cast<const ZVComplexUnit*>(&unit);
-    if (full == nullptr || full->mHitPoints < 1) return false;
+    if (full == nullptr) return false;
+    // A loaded unit holds its saved share of hit points until its class
+    // values convert it.
+    const bool alive = full->mHitPointsPending ? full->mSavedHitPointFraction > 0.0f : full->mHitPoints >= 1;
+    if (!alive) return false;
     const ZVUnitClass* unitClass = full->GetClass();
     if (unitClass == nullptr) return false;
     switch (unitClass->mKind) {

@@ -24,6 +24,15 @@
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldStart.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include <filesystem>
+#include "corvane/file/FSFileSpec.h"
+#include "halvenmoor/orders/ZVUUConvert.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 
 namespace {
 
@@ -308,8 +317,9 @@ protected:
         gWorld.Clear();
         gWorld.GetLock()->WriteUnlock();
     }
-    // Anna (human) and a second player, six soldiers each, far apart.
-    void Begin()
+    // Anna (human) and a second player, six soldiers each, far apart (or
+    // close enough to fight).
+    void Begin(bool close = false)
     {
         ClearWorld();
         gWorld.SetRandomSeed(7);
@@ -333,7 +343,7 @@ protected:
             for (int i = 0; i < 6; ++i) {
                 GETransformation t;
                 const float x = kOrigin + float(i);
-                const float y = kOrigin + (side == 1 ? -8.0f : 8.0f);
+                const float y = kOrigin + (side == 1 ? (close ? 0.0f : -8.0f) : (close ? 3.0f : 8.0f));
                 t.SetPosition(x, y, 0.0f);
                 ZVComplexUnit* u = ZVComplexUnit::Create(mKind, t, owner, ZVComplexUnit::GetGoalQueueCountFor(mKind));
                 u->mPosition = GE3DPoint(x, y, 0.0f);
@@ -345,13 +355,24 @@ protected:
         mSession->AttachSimulation(mPhysics.get());
         ZVGetPreLoadSeams().adoptGame(gGameState);
         gGameState.ReleaseManagers();
+        if (close)
+            for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+                if (auto* full = dynamic_cast<ZVComplexUnit*>(unit)) full->GetClass()->AcquireTarget(*full, nullptr);
     }
-    void Steps(uint32_t n)
+    // The checksum after each of n steps.
+    std::vector<uint32_t> Steps(uint32_t n)
     {
+        std::vector<uint32_t> sums;
         for (uint32_t step = 0; step < n; ++step) {
             mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, 0, 10, false, false));
             mPhysics->RunReleasedSteps();
+            sums.push_back(mPhysics->GenerateChecksum(false, 0xFFFFFFFFu));
         }
+        return sums;
+    }
+    std::vector<int32_t> Counts() const
+    {
+        return {P(1).CountUnitsKeepingInGame(), P(2).CountUnitsKeepingInGame(), P(1).mPopulation, P(2).mPopulation};
     }
     static ZVPlayer& P(uint32_t index) { return *dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(index)); }
 
@@ -392,6 +413,55 @@ TEST_F(KeptInGame, NobodyIsDefeatedWhileTheyHaveUnitsAndTheLastDeathDefeats)
     // The one player left wins.
     EXPECT_EQ(P(1).CountUnitsKeepingInGame(), 6);
     EXPECT_EQ(P(1).GetQuitState(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A fight, a conversion and a death, saved half way: the loaded game goes on
+// with the unbroken run's checksums and unit counts.
+TEST_F(KeptInGame, ASavedGameWithAConversionAndDeathsGoesOnAsTheUnbrokenRun)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    ASSERT_TRUE(ZVRegisterUnitClass(mKind));
+    Stats(mKind).mLineOfSight = 6.0f;
+    Stats(mKind).mReloadTime = 1000;
+
+    Begin(true);
+    Steps(5);
+    // Player 1 takes one of player 2's soldiers; another falls.
+    ZVComplexUnit* taken = dynamic_cast<ZVComplexUnit*>(gWorld.GetPlayer(2)->GetFirstUnit());
+    ASSERT_NE(ZVUUConvertUnit(taken, 1, true, 0, 0), nullptr);
+    dynamic_cast<ZVComplexUnit*>(gWorld.GetPlayer(2)->GetLastUnit())->TakeDamage(nullptr, 1000, 0, true, false);
+    Steps(10);
+    EXPECT_EQ(P(1).CountUnitsKeepingInGame(), 7);
+    EXPECT_EQ(P(2).CountUnitsKeepingInGame(), 4);
+    ASSERT_EQ(ZVSaveGame(UWideString("midgame.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<int32_t> countsAtSave = Counts();
+    const std::vector<uint32_t> unbroken = Steps(20);
+    const std::vector<int32_t> countsAfter = Counts();
+    ClearWorld();
+    mSession->AttachSimulation(nullptr);
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("midgame.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    EXPECT_EQ(Counts(), countsAtSave);
+    EXPECT_EQ(Steps(20), unbroken);
+    EXPECT_EQ(Counts(), countsAfter);
+
+    ClearWorld();
+    mSession->AttachSimulation(nullptr);
+    mPhysics.reset();
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseUnitClasses();
+    FSInitialize(UWideString());
 }
 
 } // namespace
