@@ -232,7 +232,20 @@ public:
     // groups its orders made and its shift mode. The one accessor for the
     // selection: GetOrders().GetSelection().
     ZVPlayerOrders& GetOrders() const { return *mOrders; }
+    // A unit given with clearGroup empties the selection group first; the
+    // unit's owner is then one whose objects the player has looked at.
     void SetSelectedObject(RTSUnit* unit, bool clearGroup);
+    // Nothing selected: no object, an empty group.
+    void UnselectAll();
+    // The group's members rotate until one of the class leads.
+    void SwapSelectedUnits(int32_t unitClass);
+    // What this machine shows at once, before the selection message comes
+    // back (the panels and the unit copies read it), and the unit whose
+    // research the panels show; one reference each.
+    RTSUnit* GetLocalSelectedObject() const { return mLocalSelectedObject; }
+    void SetLocalSelectedObject(RTSUnit* unit) { SetHeldUnit(mLocalSelectedObject, unit); }
+    RTSUnit* GetResearchDisplayUnit() const { return mResearchDisplayUnit; }
+    void SetResearchDisplayUnit(RTSUnit* unit) { SetHeldUnit(mResearchDisplayUnit, unit); }
 
     // ---- civilisation powers ----
     // A power unit joins (with a reference unless already listed); the
@@ -440,6 +453,8 @@ public:
     std::vector<ZVPlayer*> mTeamPlayers;
     std::array<int32_t, 17> mDamageFromPlayer{};
     RTSUnit* mSelectedObject = nullptr;
+    RTSUnit* mLocalSelectedObject = nullptr;
+    RTSUnit* mResearchDisplayUnit = nullptr;
     uint32_t mDefaultBehavior = 0;
     std::map<int32_t, int32_t> mPowerClassCounts;
     uint8_t mPowerFlag = 0;
@@ -514,4 +529,6 @@ public:
 private:
     // The air-traffic controls, the selection and the ten hot-key groups.
     void CreateCompanions();
+    // Holds one reference of the unit in the slot, letting go of the old.
+    static void SetHeldUnit(RTSUnit*& held, RTSUnit* unit);
 };

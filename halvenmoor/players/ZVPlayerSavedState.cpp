@@ -534,6 +534,8 @@ void ZVPlayer::ClearGameObjects()
     mHerds.clear();
     mUnitStateChanges.clear();
     SetSelectedObject(nullptr, false);
+    SetLocalSelectedObject(nullptr);
+    SetResearchDisplayUnit(nullptr);
     mEvents.Clear();
     mPendingReferences = PendingReferences{};
     mDroppedUnitIds.clear();

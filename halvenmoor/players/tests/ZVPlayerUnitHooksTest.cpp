@@ -262,6 +262,35 @@ TEST_F(UnitHooks, ReplacedUnitsKeepTheirPlacesInGroupsAndPowerUnits)
     EXPECT_TRUE(mPlayer->mPowerUnits.empty());
 }
 
+TEST_F(UnitHooks, TheSelectedObjectsAreHeldOnceAndMarkTheirOwnersAsLookedAt)
+{
+    ZVUnitClass* soldier = MakeClass(130, 5);
+    ZVComplexUnit* mine = Join(soldier);
+    ZVComplexUnit* theirs = Make(soldier, 4.0f, 4.0f, 2);
+    EXPECT_EQ(mPlayer->mVisibleOwners, 1u << 1);
+    mPlayer->mSelection->AddUnit(mine);
+    // A null object with the clear flag keeps the group; a unit empties it.
+    mPlayer->SetSelectedObject(nullptr, true);
+    EXPECT_EQ(mPlayer->mSelection->GetUnitCount(), 1u);
+    mPlayer->SetSelectedObject(theirs, false);
+    EXPECT_EQ(mPlayer->mSelection->GetUnitCount(), 1u);
+    EXPECT_EQ(mPlayer->mVisibleOwners, (1u << 1) | (1u << 3));
+    const auto references = theirs->GetReferenceCount();
+    mPlayer->SetSelectedObject(theirs, true);
+    EXPECT_EQ(theirs->GetReferenceCount(), references);
+    EXPECT_EQ(mPlayer->mSelection->GetUnitCount(), 0u);
+    mPlayer->SetLocalSelectedObject(theirs);
+    mPlayer->SetResearchDisplayUnit(mine);
+    EXPECT_EQ(theirs->GetReferenceCount(), references + 1);
+    mPlayer->UnselectAll();
+    EXPECT_EQ(mPlayer->GetSelectedObject(), nullptr);
+    EXPECT_EQ(mPlayer->GetLocalSelectedObject(), theirs);
+    mPlayer->ClearGameObjects();
+    EXPECT_EQ(mPlayer->GetLocalSelectedObject(), nullptr);
+    EXPECT_EQ(mPlayer->GetResearchDisplayUnit(), nullptr);
+    EXPECT_EQ(theirs->GetReferenceCount(), references - 1);
+}
+
 TEST_F(UnitHooks, WithLimitedPausesTheFifthPauseIsRefused)
 {
     for (int i = 0; i < 4; ++i) {
