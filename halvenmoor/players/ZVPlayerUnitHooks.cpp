@@ -16,6 +16,7 @@
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/unitclasses/ZVSpecialAbility.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -28,6 +29,10 @@ namespace {
 
 // The role code of heroes.
 constexpr int32_t kHeroRole = 27;
+// Special-unit kinds of power units: one shows the whole map to its owner's
+// allies, one grants technologies from time to time.
+constexpr int32_t kSpecialRevealsMap = 20;
+constexpr int32_t kSpecialGrantsTechnologies = 21;
 
 const ZVUnitClass* ClassOf(const RTSUnit& unit)
 {
@@ -138,7 +143,22 @@ void ZVPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, 
     // power units.
     if (unitClass != nullptr && (!unitClass->IsBuilding() || (full != nullptr && full->mConstructionComplete != 0))) {
         if (CountsAgainstLimit(unitClass) && !IsCarried(full) && mUnitsAdded > 0) --mUnitsAdded;
-        if (std::find(mPowerUnits.begin(), mPowerUnits.end(), &unit) != mPowerUnits.end()) RemovePowerUnit(&unit);
+        if (std::find(mPowerUnits.begin(), mPowerUnits.end(), &unit) != mPowerUnits.end()) {
+            RemovePowerUnit(&unit);
+            const int32_t special = ZVSpecialAbility(*unitClass).GetKind();
+            if (special == kSpecialRevealsMap) {
+                // Its allies, the owner among them, no longer see the whole map.
+                for (uint32_t n = 0; n <= krtsMaxPlayerIndex; ++n) {
+                    auto* other = dynamic_cast<ZVPlayer*>(gWorld.FindPlayerByNumber(int8_t(n)));
+                    if (other != nullptr && IsAlliedWith(other)) other->SetRevealMap(false);
+                }
+                SetRevealMap(false);
+            } else if (special == kSpecialGrantsTechnologies) {
+                mGrantTechnologies.clear();
+                mPendingGrants.clear();
+                mNextGrantTime = -1;
+            }
+        }
     }
     if (full == nullptr) return;
     // 6. Heroes never go below 0.

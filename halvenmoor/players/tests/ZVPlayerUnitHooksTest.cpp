@@ -4,6 +4,7 @@
 // its last such unit is gone.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,6 +290,51 @@ TEST_F(UnitHooks, TheSelectedObjectsAreHeldOnceAndMarkTheirOwnersAsLookedAt)
     EXPECT_EQ(mPlayer->GetLocalSelectedObject(), nullptr);
     EXPECT_EQ(mPlayer->GetResearchDisplayUnit(), nullptr);
     EXPECT_EQ(theirs->GetReferenceCount(), references - 1);
+}
+
+TEST_F(UnitHooks, LosingASpecialPowerUnitEndsWhatItGaveTheOwnerAndItsAllies)
+{
+    // Nature and three players in the world: 1 and 2 allied, 3 apart.
+    ASSERT_TRUE(gWorld.SetPlayerCount(4));
+    std::array<ZVPlayer*, 4> players{};
+    for (uint32_t n = 0; n < 4; ++n) {
+        players[n] = new ZVPlayer(UWideString("p"), n);
+        gWorld.SetPlayer(n, players[n]);
+    }
+    players[1]->SetDiplomaticStance(2, 0);
+    players[2]->SetDiplomaticStance(1, 0);
+    ZVUnitClass* beacon = MakeClass(140, 2);
+    SetAbility(*beacon, 20, 1.0f);
+    ZVUnitClass* shrine = MakeClass(141, 2);
+    SetAbility(*shrine, 21, 1.0f);
+    auto powerUnit = [&](ZVUnitClass* c) {
+        ZVComplexUnit* u = Make(c, float(mUnits.size()), 6.0f, 0);
+        players[1]->AddUnit(*u, false);
+        u->Reference();
+        players[1]->mPowerUnits.push_back(u);
+        return u;
+    };
+    ZVComplexUnit* a = powerUnit(beacon);
+    ZVComplexUnit* b = powerUnit(shrine);
+    for (ZVPlayer* p : players) p->SetRevealMap(true);
+    a->Die(true, false, false, false, krtsNoUnitID);
+    EXPECT_FALSE(players[1]->GetRevealMap());
+    EXPECT_FALSE(players[2]->GetRevealMap());
+    EXPECT_TRUE(players[3]->GetRevealMap());
+
+    players[1]->mGrantTechnologies = {5, 6};
+    players[1]->mPendingGrants = {5};
+    players[1]->mNextGrantTime = 4000;
+    b->Die(true, false, false, false, krtsNoUnitID);
+    EXPECT_TRUE(players[1]->mGrantTechnologies.empty());
+    EXPECT_TRUE(players[1]->mPendingGrants.empty());
+    EXPECT_EQ(players[1]->mNextGrantTime, -1);
+    EXPECT_TRUE(players[1]->mPowerUnits.empty());
+
+    for (ZVComplexUnit* u : {a, b}) players[1]->QueueUnitRemoval(*u, false);
+    players[1]->RemoveQueuedUnits();
+    for (uint32_t n = 0; n < 4; ++n) gWorld.SetPlayer(n, nullptr);
+    gWorld.SetPlayerCount(0);
 }
 
 TEST_F(UnitHooks, WithLimitedPausesTheFifthPauseIsRefused)
