@@ -153,6 +153,10 @@ public:
     // With limited pauses a player may pause four times; an observer never.
     bool MayPause(bool limitedPauses) const { return (!limitedPauses || mPauseCount <= 3) && !GetIsObserver(); }
     void CountPause() { ++mPauseCount; }
+    // A building of the player was completed: a power building grants its
+    // power, the building counts against the unit limit, units on its
+    // footprint move off, and its housing joins the player's.
+    void OnPowerBuildingCompleted(ZVComplexUnit& unit);
     // Units standing on a completed building's footprint move off it: along
     // their own waypoints when one lies outside, else to the free tile
     // around the footprint nearest its first row's far corner (queueing a

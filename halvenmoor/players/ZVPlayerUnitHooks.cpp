@@ -326,3 +326,31 @@ void ZVPlayer::DisplaceUnitsFromFootprint(ZVComplexUnit& building)
         }
     }
 }
+
+void ZVPlayer::OnPowerBuildingCompleted(ZVComplexUnit& unit)
+{
+    const ZVUnitClass* unitClass = unit.GetClass();
+    if (unitClass == nullptr) return;
+    // 1. A building of a power node grants its power; one that reveals the
+    // map shows it to the owner and its allies.
+    const ZVTechTreeNode* node = mTechTree != nullptr ? mTechTree->GetNode(unitClass->mTechNodeId) : nullptr;
+    if (node != nullptr && node->mData != nullptr && node->Data().mKind == kzvTechKindUnique) {
+        AddPowerUnit(&unit, false);
+        if (ZVSpecialAbility(*unitClass).GetKind() == kSpecialRevealsMap) {
+            for (uint32_t n = 0; n <= krtsMaxPlayerIndex; ++n) {
+                auto* other = dynamic_cast<ZVPlayer*>(gWorld.FindPlayerByNumber(int8_t(n)));
+                if (other != nullptr && IsAlliedWith(other)) other->SetRevealMap(true);
+            }
+            SetRevealMap(true);
+        }
+    }
+    // 2. Buildings count against the unit limit once complete.
+    if (unitClass->IsBuilding() && !IsCarried(&unit) && CountsAgainstLimit(unitClass)) ++mUnitsAdded;
+    // 4. Nobody stays on the footprint.
+    if (unitClass->IsBuilding()) DisplaceUnitsFromFootprint(unit);
+    // 8. Its housing (twice with ability 52).
+    if (unitClass->mPopulationCapacity > 0) {
+        const uint32_t capacity = uint32_t(unitClass->mPopulationCapacity);
+        mPopulationCapacity += mAbilityFlags.Test(52) ? 2u * capacity : capacity;
+    }
+}

@@ -337,6 +337,38 @@ TEST_F(UnitHooks, LosingASpecialPowerUnitEndsWhatItGaveTheOwnerAndItsAllies)
     gWorld.SetPlayerCount(0);
 }
 
+TEST_F(UnitHooks, ACompletedBuildingHousesCountsAndClearsItsGroundAndGivesItBackWhenItGoes)
+{
+    ZVUnitClass* house = MakeClass(150, 2);
+    house->mTileSize = 2;
+    house->mPopulation = 1;
+    house->mPopulationCapacity = 5;
+    ZVUnitClass* soldier = MakeClass(151, 5);
+    soldier->mTerrainPassable.fill(1);
+    Stats(soldier).mMovementMask = 0xFFFFFFFFu;
+    ZVComplexUnit* site = Make(house, 0.0f, 0.0f, 0);
+    mPlayer->AddUnit(*site, false);
+    ZVComplexUnit* standing = Make(soldier, 1.0f, 1.0f, 0);
+    mPlayer->AddUnit(*standing, false);
+    EXPECT_EQ(mPlayer->mUnitsAdded, 0 + 0);
+    for (bool ability : {false, true}) {
+        SCOPED_TRACE(ability);
+        mPlayer->mAbilityFlags.Assign(52, ability);
+        mPlayer->mPopulationCapacity = 0;
+        mPlayer->OnPowerBuildingCompleted(*site);
+        EXPECT_EQ(mPlayer->mPopulationCapacity, ability ? 10u : 5u);
+    }
+    EXPECT_EQ(mPlayer->mUnitsAdded, 2);
+    const int32_t x = site->GetTileX(), y = site->GetTileY();
+    EXPECT_FALSE(standing->GetTileX() >= x && standing->GetTileX() <= x + 1 && standing->GetTileY() >= y &&
+                 standing->GetTileY() <= y + 1);
+    // Its departure takes the housing (twice with ability 52) back.
+    site->Die(true, false, false, false, krtsNoUnitID);
+    EXPECT_EQ(mPlayer->mPopulationCapacity, 0u);
+    mPlayer->mUnitStateChanges.clear();
+    for (ZVComplexUnit* u : {site, standing}) u->ReleaseContacts();
+}
+
 TEST_F(UnitHooks, WithLimitedPausesTheFifthPauseIsRefused)
 {
     for (int i = 0; i < 4; ++i) {
