@@ -11,6 +11,7 @@
 
 #include "corvane/network/NEMPlayerInput.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVSavedGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
@@ -367,6 +368,27 @@ TEST_F(UnitHooks, ACompletedBuildingHousesCountsAndClearsItsGroundAndGivesItBack
     EXPECT_EQ(mPlayer->mPopulationCapacity, 0u);
     mPlayer->mUnitStateChanges.clear();
     for (ZVComplexUnit* u : {site, standing}) u->ReleaseContacts();
+}
+
+TEST_F(UnitHooks, HeroesAreCountedOnlyOutsideASaveOrLoadAndAnIdleUnitLeavesItsMovingGroup)
+{
+    ZVUnitClass* hero = MakeClass(160, 5);
+    hero->mCategory = 27;
+    gWorld.mSaveLoadInProgress = 1;
+    Join(hero);
+    EXPECT_EQ(mPlayer->mProductionCountA, 0);
+    gWorld.mSaveLoadInProgress = 0;
+    ZVComplexUnit* walker = Join(hero);
+    EXPECT_EQ(mPlayer->mProductionCountA, 1);
+    mPlayer->CountHeroes();
+    EXPECT_EQ(mPlayer->mProductionCountA, 2);
+
+    auto* group = new ZVActiveGroup(mPlayer.get());
+    group->AddUnit(walker);
+    ASSERT_EQ(walker->GetActiveGroup(), group);
+    mPlayer->OnUnitGoalsFinished(*walker);
+    EXPECT_EQ(group->GetUnitCount(), 0u);
+    group->Dereference();
 }
 
 TEST_F(UnitHooks, WithLimitedPausesTheFifthPauseIsRefused)
