@@ -96,7 +96,7 @@ TEST_F(UnitHooks, EachUnitDepartsOnceWhetherItDiesOrIsRemoved)
     Stats(soldier).mPopulation = 2;
     ZVComplexUnit* a = Join(soldier);
     ZVComplexUnit* b = Join(soldier);
-    ZVComplexUnit* c = Join(soldier);
+    Join(soldier);
     EXPECT_EQ(mPlayer->mPopulation, 6);
     EXPECT_EQ(mPlayer->mUnitsAdded, 3);
     EXPECT_EQ(mPlayer->CountUnitsKeepingInGame(), 3);
@@ -124,7 +124,6 @@ TEST_F(UnitHooks, EachUnitDepartsOnceWhetherItDiesOrIsRemoved)
     EXPECT_EQ(mPlayer->RecountPopulation(), 1u);
     EXPECT_EQ(mPlayer->mPopulation, population);
     EXPECT_EQ(mPlayer->CountUnitsKeepingInGame(), 1);
-    (void)c;
 }
 
 TEST_F(UnitHooks, BuildingsCountAgainstTheLimitOnlyOnceCompleteAndHeroesNeverGoNegative)
@@ -351,7 +350,9 @@ TEST_F(UnitHooks, ACompletedBuildingHousesCountsAndClearsItsGroundAndGivesItBack
     mPlayer->AddUnit(*site, false);
     ZVComplexUnit* standing = Make(soldier, 1.0f, 1.0f, 0);
     mPlayer->AddUnit(*standing, false);
-    EXPECT_EQ(mPlayer->mUnitsAdded, 0 + 0);
+    // An unfinished building does not count yet; the soldier takes no
+    // population here.
+    EXPECT_EQ(mPlayer->mUnitsAdded, 0);
     for (bool ability : {false, true}) {
         SCOPED_TRACE(ability);
         mPlayer->mAbilityFlags.Assign(52, ability);
@@ -359,6 +360,7 @@ TEST_F(UnitHooks, ACompletedBuildingHousesCountsAndClearsItsGroundAndGivesItBack
         mPlayer->OnPowerBuildingCompleted(*site);
         EXPECT_EQ(mPlayer->mPopulationCapacity, ability ? 10u : 5u);
     }
+    // Each completion counted it once.
     EXPECT_EQ(mPlayer->mUnitsAdded, 2);
     const int32_t x = site->GetTileX(), y = site->GetTileY();
     EXPECT_FALSE(standing->GetTileX() >= x && standing->GetTileX() <= x + 1 && standing->GetTileY() >= y &&
