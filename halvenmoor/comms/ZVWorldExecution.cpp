@@ -365,20 +365,14 @@ ZVWorldExecution::~ZVWorldExecution() = default;
 
 ZVPlayerOrders* ZVWorldExecution::GetPlayerOrders(uint32_t playerNumber)
 {
-    if (playerNumber == 0 || playerNumber >= mPlayerOrders.size()) return nullptr;
-    RTSPlayer* player = WorldPlayer(mWorld, playerNumber);
-    if (player == nullptr) return nullptr;
-    std::unique_ptr<ZVPlayerOrders>& orders = mPlayerOrders[playerNumber];
-    // A player replaced in the table starts with nothing selected.
-    if (orders != nullptr && orders->GetOwner() != player) orders.reset();
-    if (orders == nullptr) orders = std::make_unique<ZVPlayerOrders>(player);
-    return orders.get();
+    ZVPlayer* player = WorldPlayer(mWorld, playerNumber);
+    return player != nullptr ? &player->GetOrders() : nullptr;
 }
 
 void ZVWorldExecution::UpdatePlayerOrders()
 {
-    for (uint32_t i = 1; i < mPlayerOrders.size(); ++i)
-        if (mPlayerOrders[i] != nullptr) mPlayerOrders[i]->Update();
+    for (uint32_t i = 1; i <= krtsMaxPlayerIndex; ++i)
+        if (ZVPlayer* player = WorldPlayer(mWorld, i)) player->GetOrders().Update();
 }
 
 int32_t ZVWorldExecution::DrawBetween(int32_t low, int32_t high)

@@ -78,7 +78,8 @@ public:
 
     ZVWorld& GetWorld() { return mWorld; }
     // The selection and moving groups of a world player (1 .. count - 1),
-    // made on first use; null for any other number.
+    // which the player holds (ZVPlayer::GetOrders); null for any other
+    // number.
     ZVPlayerOrders* GetPlayerOrders(uint32_t playerNumber);
     // Every player's selection and moving groups drop dead units and
     // empty groups (once a simulation step).
@@ -132,5 +133,4 @@ public:
 private:
     ZVWorld& mWorld;
     ZVSelectionSequence& mSequence;
-    std::array<std::unique_ptr<ZVPlayerOrders>, 17> mPlayerOrders;
 };

@@ -6,7 +6,11 @@
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
-ZVPlayerOrders::ZVPlayerOrders(RTSPlayer* owner) : mOwner(owner), mSelection(new ZVSelectedGroup(owner)) {}
+ZVPlayerOrders::ZVPlayerOrders(RTSPlayer* owner, ZVSelectedGroup* selection)
+    : mOwner(owner), mSelection(selection != nullptr ? selection : new ZVSelectedGroup(owner))
+{
+    if (selection != nullptr) selection->Reference();
+}
 
 ZVPlayerOrders::~ZVPlayerOrders()
 {
@@ -27,12 +31,20 @@ bool ZVPlayerOrders::IsOrderable(const ZVComplexUnit* unit) const
 void ZVPlayerOrders::SelectUnit(ZVComplexUnit* unit)
 {
     mSelection->RemoveAllUnits();
-    if (unit != nullptr && unit->IsAlive()) mSelection->AddUnitOrdered(unit, true);
+    const bool alive = unit != nullptr && unit->IsAlive();
+    if (mLookAt) {
+        const bool own = alive && unit->GetOwner() == mOwner;
+        mLookAt(alive && !own ? unit : nullptr);
+        if (own) mSelection->AddUnitOrdered(unit, true);
+        return;
+    }
+    if (alive) mSelection->AddUnitOrdered(unit, true);
 }
 
 void ZVPlayerOrders::AddToSelection(ZVComplexUnit* unit)
 {
     if (!IsOrderable(unit)) return;
+    if (mLookAt) mLookAt(nullptr);
     if (const ZVComplexUnit* first = mSelection->GetFirstUnit(); first != nullptr && first->GetOwner() != mOwner)
         mSelection->RemoveAllUnits();
     mSelection->AddUnitOrdered(unit, true);
@@ -43,7 +55,11 @@ void ZVPlayerOrders::Deselect(ZVComplexUnit* unit)
     if (unit != nullptr) mSelection->RemoveUnit(unit);
 }
 
-void ZVPlayerOrders::UnselectAll() { mSelection->RemoveAllUnits(); }
+void ZVPlayerOrders::UnselectAll()
+{
+    mSelection->RemoveAllUnits();
+    if (mLookAt) mLookAt(nullptr);
+}
 
 void ZVPlayerOrders::ToggleInSelection(ZVComplexUnit* unit)
 {

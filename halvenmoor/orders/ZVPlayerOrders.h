@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class RTSPlayer;
@@ -20,7 +21,9 @@ class ZVSelectedGroup;
 
 class ZVPlayerOrders {
 public:
-    explicit ZVPlayerOrders(RTSPlayer* owner);
+    // With a selection given, the orders act on that group (one more
+    // reference: the player's own selection); otherwise they make their own.
+    explicit ZVPlayerOrders(RTSPlayer* owner, ZVSelectedGroup* selection = nullptr);
     ~ZVPlayerOrders();
     ZVPlayerOrders(const ZVPlayerOrders&) = delete;
     ZVPlayerOrders& operator=(const ZVPlayerOrders&) = delete;
@@ -62,6 +65,9 @@ public:
     void Update();
 
     bool mShiftMode = false;
+    // Where a unit that is only looked at goes (null to drop it). Set, a
+    // foreign unit never joins the selection; unset, it is its lone member.
+    std::function<void(ZVComplexUnit*)> mLookAt;
 
 private:
     RTSPlayer* mOwner;

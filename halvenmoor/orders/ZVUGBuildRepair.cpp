@@ -7,6 +7,7 @@
 
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -197,7 +198,11 @@ bool ZVUGBuildRepair::IsRepairDone(ZVComplexUnit& unit)
 {
     ZVComplexUnit* top = TopOf(mTarget);
     if (top == nullptr || top->mHitPoints <= 0 || top->mHitPoints < top->GetMaxHitPoints()) return false;
-    if (!IsComplete(*top)) top->mConstructionComplete = 1;
+    if (!IsComplete(*top)) {
+        top->mConstructionComplete = 1;
+        // The owner learns of its new building (housing, power, the ground).
+        if (auto* owner = dynamic_cast<ZVPlayer*>(top->GetOwner())) owner->OnPowerBuildingCompleted(*top);
+    }
     if (unit.GetFrontGoal(0) == this) {
         for (ZVComplexUnit* part = top->mLinkedChild.Get(); part != nullptr; part = part->mLinkedChild.Get())
             part->mHitPoints = part->GetMaxHitPoints();

@@ -73,6 +73,16 @@ public:
     virtual long LoadUnit(uint32_t major, uint32_t minor, FSFile& file) = 0;
     virtual void OnUnitsRemoved() = 0;
     virtual void OnUnitRemoving(RTSUnit& unit) = 0;
+    // A listed unit died, was deleted or is changing owner: the player's
+    // bookkeeping lets go of it (removed and replaced as the unit says; the
+    // killer's id, or krtsNoUnitID... as 0xFFFFFFFF when none).
+    virtual void OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId)
+    {
+        (void)unit;
+        (void)removed;
+        (void)replaced;
+        (void)killerId;
+    }
     virtual long SaveUnit(RTSUnit& unit, uint32_t major, uint32_t minor, FSFile& file) = 0;
 
     // The world's view of the game player: the per-update step and whether

@@ -10,6 +10,7 @@
 ZVPlayer::ZVPlayer(const UWideString& name, uint32_t number) : RTSPlayer(name, number)
 {
     for (uint32_t n = 0; n < mStance.size(); ++n) mStance[n] = number != 0 ? 1 : 0;
+    mVisibleOwners = 1u << (number & 31u);
     CreateCompanions();
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayerResources.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
@@ -33,6 +34,7 @@
 
 class GE3DPoint;
 class RTSTile;
+class ZVComplexUnit;
 class ZVSavedGroup;
 class ZVTeam;
 class ZVSelectedGroup;
@@ -76,13 +78,93 @@ public:
     void Initialise(const ZVTechTree& techTemplate);
 
     // The strategy layer's player.
-    uint32_t RecountPopulation() override { return mUnitsAdded; }
+    // Population and the units counted against the unit limit, recounted
+    // from the listed and pending units (and the units that keep the player
+    // in the game); the result is the limited count.
+    uint32_t RecountPopulation() override;
     bool IsTakingPart() override { return mQuitState == 0; }
     // Not defeated, or with an outcome.
     bool IsStillPlaying() override { return mDefeated == 0 || mQuitState != 0; }
     void OnUnitRemoved(RTSUnit&) override {}
     void OnUnitsRemoved() override {}
-    void OnUnitRemoving(RTSUnit&) override {}
+    // A unit leaving the list that has not departed yet (deleted, or taken
+    // over by another player) departs now.
+    void OnUnitRemoving(RTSUnit& unit) override;
+
+    // ---- units coming and going ----
+    // The strategy layer's addition with the population, the unit-limit
+    // count, the node of the class and the arrival bookkeeping.
+    void AddUnit(RTSUnit& unit, bool keepID) override;
+    // Arrival: heroes, towns and herds while a game runs; nothing while a
+    // game is saved or loaded.
+    virtual void OnUnitAdded(RTSUnit& unit);
+    // Departure, once per arrival: population, counts, power units, heroes,
+    // flagships, housing and the units that keep the player in the game.
+    void OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId) override;
+    // The unit's orders ran out: it leaves its moving group when nothing
+    // else is queued.
+    virtual void OnUnitGoalsFinished(ZVComplexUnit& unit);
+    // Whether a unit keeps its owner in the game: a living full unit that
+    // is neither scenery, a resource, a projectile nor an animal.
+    static bool KeepsOwnerInGame(const RTSUnit& unit);
+    // The units that keep the player in the game (what the victory test
+    // reads as mUnitsKeepingInGame).
+    int32_t CountUnitsKeepingInGame() const { return mUnitsKeepingInGame; }
+    // Heroes (class role 27) listed, and being made, recounted.
+    void CountHeroes();
+    // A unit of mUnitsC replaced by another; false (no change) when it is
+    // not there.
+    bool ReplaceInUnitsC(RTSUnit* unit, RTSUnit* replacement);
+    bool IsDroppedUnitId(uint32_t id) const;
+    // ---- media of unit classes ----
+    // One media (and data) reference of the class's upgraded values given
+    // back; the class's linked class loses a media reference too. Ids
+    // outside the table, classes without upgraded values and values holding
+    // no reference are left alone.
+    void ReleaseUnitClassMedia(int32_t unitClass) override;
+    void ReleaseUnitClassData(int32_t unitClass) override;
+    // The first (fromFront) or last preload list's classes are released
+    // (through the data pre-loading thread; at once while the world takes
+    // every unit off the map) and the list goes.
+    void ReleasePreloadGroups(bool fromFront);
+    // Every preload entry of the old class becomes the new one, its loading
+    // moved with it.
+    void ReplacePreloadedUnitClass(int32_t oldClass, int32_t newClass);
+    // Warnings for classes used without their media (or buttons) loaded.
+    void CheckUnitClassPreloaded(int32_t unitClass);
+    void CheckUnitClassButtonsPreloaded(int32_t unitClass);
+    std::vector<UWideString> mWarnings;
+
+    // ---- housekeeping ----
+    // A unit leaves the selection (a full unit that is not the selected
+    // object), else the selected object goes.
+    void DeselectUnit(RTSUnit* unit);
+    void DeselectUnitByID(uint32_t id);
+    // Queues a notice of the unit (a state change of kind 2).
+    void QueueUnitNotice(ZVComplexUnit* unit);
+    // The next listed full unit after the given one (from the first for
+    // null); null when none follows.
+    ZVComplexUnit* NextComplexUnit(RTSUnit* after) const;
+    // Units replaced by others (old, new): the selection and the hot-key
+    // groups take the new unit where it has the same owner, an unfinished
+    // own wall joins the walls laid, a power unit keeps its place, and a
+    // flagship counts again.
+    void OnUnitsReplaced(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& replaced);
+    // With limited pauses a player may pause four times; an observer never.
+    bool MayPause(bool limitedPauses) const { return (!limitedPauses || mPauseCount <= 3) && !GetIsObserver(); }
+    void CountPause() { ++mPauseCount; }
+    // A building of the player was completed: a power building grants its
+    // power, the building counts against the unit limit, units on its
+    // footprint move off, and its housing joins the player's.
+    void OnPowerBuildingCompleted(ZVComplexUnit& unit);
+    // Units standing on a completed building's footprint move off it: along
+    // their own waypoints when one lies outside, else to the free tile
+    // around the footprint nearest its first row's far corner (queueing a
+    // return to idle); with no such tile they stay.
+    void DisplaceUnitsFromFootprint(ZVComplexUnit& building);
+    // A living unit that may be pushed aside (not scenery, a building, an
+    // aircraft, a projectile, a wall; a resource only when it moves).
+    static bool IsDisplaceableUnit(const ZVComplexUnit& unit);
 
     // The saved record. Save and Load follow the version given (the held
     // tribute is there from 2.23); Load refuses with 9 any
@@ -149,7 +231,25 @@ public:
     // The object shown as selected (any player's unit; one reference);
     // with clearGroup the selection group is emptied.
     RTSUnit* GetSelectedObject() const { return mSelectedObject; }
+    // What the player's orders act on: the lock-step selection (own units
+    // only; a foreign unit is only ever the selected object), the moving
+    // groups its orders made and its shift mode. The one accessor for the
+    // selection: GetOrders().GetSelection().
+    ZVPlayerOrders& GetOrders() const { return *mOrders; }
+    // A unit given with clearGroup empties the selection group first; the
+    // unit's owner is then one whose objects the player has looked at.
     void SetSelectedObject(RTSUnit* unit, bool clearGroup);
+    // Nothing selected: no object, an empty group.
+    void UnselectAll();
+    // The group's members rotate until one of the class leads.
+    void SwapSelectedUnits(int32_t unitClass);
+    // What this machine shows at once, before the selection message comes
+    // back (the panels and the unit copies read it), and the unit whose
+    // research the panels show; one reference each.
+    RTSUnit* GetLocalSelectedObject() const { return mLocalSelectedObject; }
+    void SetLocalSelectedObject(RTSUnit* unit) { SetHeldUnit(mLocalSelectedObject, unit); }
+    RTSUnit* GetResearchDisplayUnit() const { return mResearchDisplayUnit; }
+    void SetResearchDisplayUnit(RTSUnit* unit) { SetHeldUnit(mResearchDisplayUnit, unit); }
 
     // ---- civilisation powers ----
     // A power unit joins (with a reference unless already listed); the
@@ -279,7 +379,22 @@ public:
     }
     // Whether the player's list of active power kinds holds the kind.
     bool HoldsPowerKind(int32_t kind) const;
-    void SetQuitState(int32_t state) { mQuitState = state; }
+    // Stores the outcome (0 playing, 1 won, 2 lost). A new outcome of 1 or 2
+    // is announced on the chat line of every other machine (not in a
+    // single-player scenario); the players form is refreshed each time.
+    void SetQuitState(int32_t state);
+    // ---- civilisation ----
+    // Withdraws the old civilisation's powers and specialisation effects
+    // (withdraw), switches the tree, grants the new civilisation's powers
+    // (reapply) and swaps the event sounds.
+    void ChangeCivilization(int32_t civilisation, int32_t argument, bool withdraw, bool reapply) override;
+    void RemoveCivilizationPowers();
+    void ApplyCivilizationPowers();
+    void SetCustomCivilizationPoints(uint32_t points) { mCustomCivilization.SetPoints(points); }
+    // With 1, the current epoch's civilisation nodes are offered again.
+    void SetEpochRestriction(int32_t flag) override;
+    void SetDisplayedUnitClass(int32_t unitClass) { mDisplayedUnitClass = unitClass; }
+    int32_t GetDisplayedUnitClass() const { return mDisplayedUnitClass; }
     int32_t GetQuitState() const { return mQuitState; }
     bool IsDefeated() const { return mDefeated != 0; }
     void SetRevealAll(bool reveal) { mRevealAll = reveal; }
@@ -316,6 +431,7 @@ public:
     std::map<uint32_t, std::vector<uint32_t>> mNoBuildZones;
     std::array<std::unique_ptr<ZVAirTrafficControl>, 2> mAirTrafficControls;
     ZVSelectedGroup* mSelection = nullptr;              // one reference
+    std::unique_ptr<ZVPlayerOrders> mOrders;            // over mSelection
     std::array<ZVSavedGroup*, 10> mSavedGroups{};       // one reference each
     std::vector<std::unique_ptr<ZVHerd>> mHerds;
     std::vector<std::unique_ptr<ZVWUnitsOffMapInfo>> mUnitsOffMap;
@@ -341,6 +457,8 @@ public:
     std::vector<ZVPlayer*> mTeamPlayers;
     std::array<int32_t, 17> mDamageFromPlayer{};
     RTSUnit* mSelectedObject = nullptr;
+    RTSUnit* mLocalSelectedObject = nullptr;
+    RTSUnit* mResearchDisplayUnit = nullptr;
     uint32_t mDefaultBehavior = 0;
     std::map<int32_t, int32_t> mPowerClassCounts;
     uint8_t mPowerFlag = 0;
@@ -371,11 +489,24 @@ public:
     int32_t mPopulationBonusA = 0;
     int32_t mBasePopulationLimit = 0;
     int32_t mQuitState = 0;  // 0 playing, 1 won, 2 lost
+    uint8_t mEpochRestriction = 0;
+    // The class whose media every machine keeps loaded for this player
+    // (2049 none).
+    int32_t mDisplayedUnitClass = 2049;
     std::vector<int32_t> mActivePowerKinds;
     int32_t mUnitLimitBonus = 0;
     // The units that keep the player in the game (buildings and citizens as
     // the classes count them).
     int32_t mUnitsKeepingInGame = 0;
+    // Every unit whose arrival ran and whose departure has not, by id; the
+    // value says whether it keeps the player in the game. Not saved: the
+    // recount after a load rebuilds it.
+    std::map<uint32_t, uint8_t> mArrivedUnits;
+    // Pauses asked for in this game (not saved).
+    int32_t mPauseCount = 0;
+    // Heroes listed and heroes being made.
+    int32_t mProductionCountA = 0;
+    int32_t mProductionCountB = 0;
     uint32_t mEliminationTime = 0;  // simulation milliseconds
     uint8_t mDefeated = 0;
     uint8_t mLeftGame = 0;
@@ -402,4 +533,6 @@ public:
 private:
     // The air-traffic controls, the selection and the ten hot-key groups.
     void CreateCompanions();
+    // Holds one reference of the unit in the slot, letting go of the old.
+    static void SetHeldUnit(RTSUnit*& held, RTSUnit* unit);
 };

@@ -279,11 +279,28 @@ void ZVPlayer::ReapplyUnitEffects()
 
 void ZVPlayer::SetSelectedObject(RTSUnit* unit, bool clearGroup)
 {
-    if (clearGroup && mSelection != nullptr) mSelection->RemoveAllUnits();
-    if (unit == mSelectedObject) return;
+    if (clearGroup && unit != nullptr && mSelection != nullptr) mSelection->RemoveAllUnits();
+    if (unit != nullptr && unit->GetOwner() != nullptr) mVisibleOwners |= 1u << (unit->GetOwner()->GetPlayerNumber() & 31u);
+    SetHeldUnit(mSelectedObject, unit);
+}
+
+void ZVPlayer::SetHeldUnit(RTSUnit*& held, RTSUnit* unit)
+{
+    if (unit == held) return;
     if (unit != nullptr) unit->Reference();
-    if (mSelectedObject != nullptr) mSelectedObject->ReleaseReference();
-    mSelectedObject = unit;
+    if (held != nullptr) held->ReleaseReference();
+    held = unit;
+}
+
+void ZVPlayer::UnselectAll()
+{
+    SetSelectedObject(nullptr, true);
+    if (mSelection != nullptr) mSelection->RemoveAllUnits();
+}
+
+void ZVPlayer::SwapSelectedUnits(int32_t unitClass)
+{
+    if (mSelection != nullptr) mSelection->CycleToClass(unitClass);
 }
 
 void ZVPlayer::RestampPrimaryUnits(ZVPlayer* other)

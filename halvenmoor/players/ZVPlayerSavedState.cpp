@@ -9,6 +9,7 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/orders/ZVSavedGroup.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/pathing/ZVHerd.h"
@@ -503,6 +504,8 @@ void ZVPlayer::CreateCompanions()
 {
     for (auto& control : mAirTrafficControls) control = std::make_unique<ZVAirTrafficControl>(this);
     mSelection = new ZVSelectedGroup(this);
+    mOrders = std::make_unique<ZVPlayerOrders>(this, mSelection);
+    mOrders->mLookAt = [this](ZVComplexUnit* unit) { SetSelectedObject(unit, false); };
     for (uint32_t i = 0; i < mSavedGroups.size(); ++i) mSavedGroups[i] = new ZVSavedGroup(this, i + 1);
 }
 
@@ -510,6 +513,7 @@ ZVPlayer::~ZVPlayer()
 {
     SetSelectedObject(nullptr, false);
     ClearGameObjects();
+    mOrders.reset();
     if (mSelection != nullptr) mSelection->Dereference();
     for (ZVSavedGroup* group : mSavedGroups)
         if (group != nullptr) group->Dereference();
@@ -528,6 +532,11 @@ void ZVPlayer::ClearGameObjects()
     release(mWatchedUnits);
     mUnitsOffMap.clear();
     mHerds.clear();
+    mUnitStateChanges.clear();
+    SetSelectedObject(nullptr, false);
+    SetLocalSelectedObject(nullptr);
+    SetResearchDisplayUnit(nullptr);
+    mEvents.Clear();
     mPendingReferences = PendingReferences{};
     mDroppedUnitIds.clear();
     if (mSelection != nullptr) mSelection->RemoveAllUnits();
@@ -677,8 +686,10 @@ long ZVPlayer::RepairPointers(uint32_t major, uint32_t minor)
     };
     resolve(mPendingReferences.mUnitsB, mUnitsB);
     resolve(mPendingReferences.mPowerUnits, mPowerUnits);
-    // 5. The selection and the hot-key groups.
+    // 5. The selection and the hot-key groups; the counts of the units
+    // (population, the units keeping the player in the game, heroes).
     RecountPopulation();
+    CountHeroes();
     if (result == 0) {
         mSelection->ResolveLoadedUnits(nullptr);
         for (ZVSavedGroup* group : mSavedGroups) group->ResolveLoadedUnits(nullptr);

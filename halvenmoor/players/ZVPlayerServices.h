@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/util/UWideString.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
 
 class RTSUnit;
@@ -119,8 +120,15 @@ struct ZVPlayerServices {
     std::function<float()> mTickLength;
     // The population cost of a unit class in the player's class values.
     std::function<int32_t(int32_t unitClass)> mClassPopulationCost;
-    // Hands a civilisation power to the civilisation-power manager.
+    // Hands a civilisation power to the civilisation-power manager, and
+    // takes one back.
     std::function<void(uint32_t player, int32_t power)> mGrantPower;
+    std::function<void(uint32_t player, int32_t power)> mWithdrawPower;
+    // A chat line for everyone to read (white, no sender); unset, the user
+    // interface's chat line when there is one.
+    std::function<void(const UWideString& text, uint32_t displayMs)> mPostChatLine;
+    // A text of the string tables; unset, the program's string resources.
+    std::function<UWideString(int32_t id)> mText;
 
     // An entry of the civilisation-specific unit defines: for a civilisation
     // 0 to 11 its unit set (0 none) and fixed class (negative none).

@@ -1502,6 +1502,10 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
     mSpeedFactorA = mSpeedFactorB = mSpeedFactorC = mSpeedFactorD = 1.0f;
     mHitPoints = 0;
     mFlags.Clear(28);
+    // The owner's bookkeeping lets go of the unit (a killer only for a
+    // death in combat, where extra is the attacker's id).
+    if (RTSPlayer* owner = GetOwner())
+        owner->OnUnitDeparted(*this, removed ? 1 : 0, replaced ? 1 : 0, cause ? extra : krtsNoUnitID);
 }
 
 void ZVComplexUnit::RemoveFromMap()

@@ -359,7 +359,8 @@ long ZVUnit::VisitSaved(Archive& a, uint32_t major, uint32_t minor)
     a(mResourceType);
     float fraction = 0.0f;
     if (!Archive::kLoading) {
-        const int32_t maximum = mStats != nullptr ? mStats->mMaxHitPoints : 0;
+        // The same maximum the load converts the share back with.
+        const int32_t maximum = mStats != nullptr ? mStats->mMaxHitPoints : mClass != nullptr ? mClass->mMaxHitPoints : 0;
         fraction = maximum != 0 ? float(mHitPoints) / float(maximum) : 0.0f;
     }
     a(fraction);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "corvane/util/URandom.h"
+#include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
@@ -296,7 +297,6 @@ bool ZVUnit::IsTargetOf(const ZVUnitClass& attackerClass) const
 
 void ZVUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, uint32_t extra)
 {
-    (void)cause;
     (void)noSpawn;
     if (mHitPoints == 0) return;
     ZVCombatServices& services = ZVGetCombatServices();
@@ -314,6 +314,8 @@ void ZVUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, uint32_t
         (void)extra;
         services.mUnitDied(GetOwner(), *this, removed || replaced, false, attacker);
     }
+    if (mComplexUnit == nullptr && GetOwner() != nullptr)
+        GetOwner()->OnUnitDeparted(*this, removed ? 1 : 0, replaced ? 1 : 0, cause ? extra : krtsNoUnitID);
 }
 
 void ZVUnit::SetHitPoints(int32_t hitPoints, bool withEffects)

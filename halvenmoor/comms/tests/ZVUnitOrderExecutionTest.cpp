@@ -165,12 +165,18 @@ public:
         return ZVMessage::ExecuteGameMessage(*game, execution);
     }
     ZVPlayerOrders& Orders(uint32_t player) { return *execution.GetPlayerOrders(player); }
-    // The selected ids, in ascending order.
+    // The selected ids, in ascending order, with the unit only looked at
+    // (the player's selected object, never a member of its selection).
     std::vector<uint32_t> Ids(uint32_t player)
     {
         std::vector<uint32_t> ids;
         const ZVSelectedGroup& s = Orders(player).GetSelection();
-        for (size_t i = 0; i < s.GetUnitCount(); ++i) ids.push_back(s.GetUnit(i)->GetID());
+        for (size_t i = 0; i < s.GetUnitCount(); ++i) {
+            EXPECT_EQ(s.GetUnit(i)->GetOwner(), world.GetPlayer(player));
+            ids.push_back(s.GetUnit(i)->GetID());
+        }
+        if (const RTSUnit* object = dynamic_cast<ZVPlayer*>(world.GetPlayer(player))->GetSelectedObject())
+            ids.push_back(object->GetID());
         std::sort(ids.begin(), ids.end());
         return ids;
     }

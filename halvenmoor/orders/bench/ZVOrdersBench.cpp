@@ -11,6 +11,10 @@
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "corvane/util/URandom.h"
+#include <cmath>
 #include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/shell/ZVTableFile.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -167,5 +171,43 @@ void MoveOrderTo200Units(benchmark::State& state)
     ZVSetGroupWorldConstantReader(nullptr);
 }
 BENCHMARK(MoveOrderTo200Units);
+
+// Radius queries of 8 tiles among 2,000 units on a 160 x 160 map (the
+// queries a second are the rate the benchmark reports).
+void RadiusQueriesAmong2000Units(benchmark::State& state)
+{
+    Scene scene;
+    ZVMap map(160, 160, 2, 0);
+    ZVGetUnitServices().mMap = &map;
+    URandom placement(17);
+    std::vector<ZVComplexUnit*> placed;
+    while (placed.size() < 2000) {
+        const float x = float(placement.Generate()) * 159.0f, y = float(placement.Generate()) * 159.0f;
+        if (map.GetTileAt(static_cast<unsigned long>(std::lround(x)), static_cast<unsigned long>(std::lround(y))) ==
+            nullptr)
+            continue;
+        GETransformation at;
+        at.SetPosition(x, y, 0);
+        ZVComplexUnit* u = ZVComplexUnit::Create(scene.unitClass, at, nullptr, 1);
+        u->mHitPoints = 100;
+        u->mPosition = GE3DPoint(x, y, 0.0f);
+        scene.unitClass->AddToTile(*u);
+        placed.push_back(u);
+    }
+    ZVUnitList found;
+    size_t i = 0;
+    for (auto _ : state) {
+        const ZVComplexUnit* centre = placed[i++ % placed.size()];
+        benchmark::DoNotOptimize(
+            ZVUUCollectUnitsInRadiusByTiles(centre->mPosition.GetX(), centre->mPosition.GetY(), 8.0f, found));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    for (ZVComplexUnit* u : placed) {
+        u->RemoveFromWorld(0);
+        u->ReleaseReference();
+    }
+    ZVGetUnitServices().mMap = nullptr;
+}
+BENCHMARK(RadiusQueriesAmong2000Units);
 
 } // namespace

@@ -247,7 +247,7 @@ TEST_F(Relations, ClicksNeverPutAnotherPlayersUnitIntoTheSelection)
     };
     for (uint8_t mode : {0, 1}) {
         SCOPED_TRACE(int(mode));
-        one.SetSelectedObject(nullptr, true);
+        one.UnselectAll();
         EXPECT_TRUE(one.SelectUnit(theirs, mode)); // an empty group: shown only
         EXPECT_EQ(one.GetSelectedObject(), theirs);
         EXPECT_EQ(one.mSelection->GetUnitCount(), 0u);

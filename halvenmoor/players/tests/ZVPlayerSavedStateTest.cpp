@@ -394,3 +394,31 @@ TEST_F(SavedPlayers, TheNextGrantStaysTheSameTimeAheadAfterALoad)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SavedPlayers, TheUnitCountsComeBackWithTheUnitsAfterALoad)
+{
+    Populate();
+    std::vector<int32_t> keeping, population;
+    for (ZVPlayer* p : mPlayers) {
+        keeping.push_back(p->CountUnitsKeepingInGame());
+        population.push_back(p->mPopulation);
+    }
+    EXPECT_GT(keeping[0], 0);
+    const std::vector<uint8_t> bytes = SaveAll(mPlayers);
+    auto loaded = FreshPlayers();
+    ASSERT_EQ(LoadAll(loaded, bytes), 0);
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        EXPECT_EQ(loaded[i]->CountUnitsKeepingInGame(), keeping[i]) << i;
+        EXPECT_EQ(loaded[i]->mPopulation, population[i]) << i;
+    }
+    // A loaded unit departs like any other.
+    auto* full = dynamic_cast<ZVComplexUnit*>(loaded[0]->GetFirstUnit());
+    ASSERT_NE(full, nullptr);
+    const bool kept = ZVPlayer::KeepsOwnerInGame(*full);
+    full->Die(true, false, false, false, krtsNoUnitID);
+    EXPECT_EQ(loaded[0]->CountUnitsKeepingInGame(), keeping[0] - (kept ? 1 : 0));
+}
+
+} // namespace

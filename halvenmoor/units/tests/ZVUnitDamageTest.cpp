@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
 
 namespace {
@@ -218,3 +219,23 @@ TEST_F(UnitDamage, TheCombatStateIsSavedFromVersionTwoTwentyThreeAndChecked)
     u->mCombat.mReloadTimer = 8;
     EXPECT_NE(u->GetChecksum(2), sum);
 }
+
+namespace {
+
+TEST_F(UnitDamage, AUnitWithoutItsOwnersClassValuesKeepsItsShareOfHitPointsThroughASave)
+{
+    ZVGetUnitServices().mGetUpgrade = [](RTSPlayer*, int32_t) -> ZVUnitClassUpgrade* { return nullptr; };
+    ZVComplexUnit* u = Make(mSoldier, 1, 1, 0);
+    ASSERT_EQ(u->GetStats(), nullptr);
+    u->mHitPoints = 30;
+    FSMemoryFile file;
+    ASSERT_EQ(u->Save(2, 25, file), 0);
+    ASSERT_EQ(file.SetPosition(0, 0, false), 0);
+    ZVComplexUnit* back = ZVComplexUnit::CreateBlank();
+    ASSERT_EQ(back->Load(2, 25, file), 0);
+    EXPECT_TRUE(back->mHitPointsPending);
+    EXPECT_FLOAT_EQ(back->mSavedHitPointFraction, 0.3f);
+    back->ReleaseReference();
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+// Random angles kept in [-pi, pi] with the draws they take, the unit a
+// player's view follows, and standing on a mining building.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "corvane/util/URandom.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUUUnitHelpers.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/unitclasses/tests/CombatFixture.h"
+
+namespace {
+
+constexpr float kTwoPi = 6.28318530717958647692f;
+
+TEST(UnitHelpers, RandomAnglesWrapIntoAHalfTurnEitherWay)
+{
+    struct Case {
+        float base, percent, expected;
+    };
+    const Case cases[] = {
+        {kTwoPi + 0.5f, 0.0f, -0.5f}, // past a full turn: folded back, then into range
+        {0.0f, 25.0f, kTwoPi / 4.0f},
+        {3.0f, 10.0f, 3.0f + kTwoPi / 10.0f - kTwoPi},
+        {-4.0f, 0.0f, -4.0f + kTwoPi},
+        {1.0f, -10.0f, 1.0f - kTwoPi / 10.0f},
+    };
+    for (const Case& c : cases) {
+        URandom generator(99), untouched(99);
+        EXPECT_NEAR(ZVUURandomAngle(c.base, c.percent, c.percent, generator), c.expected, 1e-4f) << c.base;
+        // Equal bounds draw nothing.
+        EXPECT_EQ(generator.Generate(), untouched.Generate());
+    }
+    URandom generator(5), copy(5);
+    const float angle = ZVUURandomAngle(0.0f, 10.0f, 20.0f, generator);
+    const float share = 10.0f + 10.0f * float(copy.Generate());
+    EXPECT_NEAR(angle, share * 0.01f * kTwoPi, 1e-5f);
+    EXPECT_EQ(generator.Generate(), copy.Generate());
+}
+
+class FollowedUnits : public CombatFixture {};
+
+TEST_F(FollowedUnits, TheViewFollowsTheSelectedObjectThenTheFirstMember)
+{
+    ZVPlayer player(UWideString("F"), 1);
+    EXPECT_EQ(ZVUUGetFollowedUnitID(player), 0xFFFFFFFFu);
+    ZVUnitClass* soldier = MakeClass(20, 5);
+    ZVComplexUnit* a = Make(soldier, 0.0f, 0.0f, 0);
+    ZVComplexUnit* b = Make(soldier, 1.0f, 0.0f, 0);
+    player.mSelection->AddUnit(a);
+    EXPECT_EQ(ZVUUGetFollowedUnitID(player), a->GetID());
+    player.SetSelectedObject(b, false);
+    EXPECT_EQ(ZVUUGetFollowedUnitID(player), b->GetID());
+    player.UnselectAll();
+}
+
+TEST_F(FollowedUnits, OnlyAFinishedMiningBuildingCountsUnderAUnit)
+{
+    ZVUnitClass* mine = MakeClass(30, 24);
+    ZVUnitClass* soldier = MakeClass(31, 5);
+    ZVComplexUnit* site = Make(mine, 0.0f, 0.0f, 0);
+    ZVComplexUnit* worker = Make(soldier, 0.0f, 0.0f, 0);
+    ZVComplexUnit* away = Make(soldier, 3.0f, 0.0f, 0);
+    EXPECT_TRUE(ZVUUIsOnMiningBuilding(*worker));
+    EXPECT_FALSE(ZVUUIsOnMiningBuilding(*away));
+    site->mConstructionComplete = 0;
+    EXPECT_FALSE(ZVUUIsOnMiningBuilding(*worker));
+}
+
+} // namespace

@@ -1,0 +1,356 @@
+// The player's bookkeeping as units join and leave it: population and the
+// unit-limit count, heroes, flagships, housing, power units and the units
+// that keep the player in the game.
+//
+// Every arrival is noted by unit id and every departure lets go of exactly
+// one arrival, whichever way the unit goes (death, deletion, a change of
+// owner), so a unit never counts twice nor leaves twice.
+
+#include <algorithm>
+#include <cmath>
+
+#include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVMergeSort.h"
+#include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/orders/ZVUUPlacement.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/unitclasses/ZVSpecialAbility.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+// The role code of heroes.
+constexpr int32_t kHeroRole = 27;
+// Special-unit kinds of power units: one shows the whole map to its owner's
+// allies, one grants technologies from time to time.
+constexpr int32_t kSpecialRevealsMap = 20;
+constexpr int32_t kSpecialGrantsTechnologies = 21;
+
+const ZVUnitClass* ClassOf(const RTSUnit& unit)
+{
+    const auto* simple = dynamic_cast<const ZVUnit*>(&unit);
+    return simple != nullptr ? simple->GetClass() : nullptr;
+}
+
+ZVComplexUnit* FullOf(RTSUnit& unit) { return dynamic_cast<ZVComplexUnit*>(&unit); }
+
+// The population a unit takes: its owner's upgraded value of its class, else
+// the class's own.
+int32_t PopulationCost(const RTSUnit& unit)
+{
+    const auto* simple = dynamic_cast<const ZVUnit*>(&unit);
+    if (simple == nullptr) return 0;
+    if (const ZVUnitClassUpgrade* stats = simple->GetStats()) return stats->mPopulation;
+    return simple->GetClass() != nullptr ? simple->GetClass()->GetPopulation() : 0;
+}
+
+// Classes that take population count against the unit limit; buildings
+// count once constructed.
+bool CountsAgainstLimit(const ZVUnitClass* unitClass) { return unitClass != nullptr && unitClass->GetPopulation() > 0; }
+
+bool IsCarried(const ZVComplexUnit* full) { return full != nullptr && full->mHolder.Get() != nullptr; }
+
+bool IsHero(const ZVUnitClass* unitClass) { return unitClass != nullptr && unitClass->mCategory == kHeroRole; }
+
+// Whether a node names a hero class.
+bool NodeMakesHero(const ZVTechTree* tree, int32_t id)
+{
+    if (tree == nullptr || id == kzvNoTechnology) return false;
+    const ZVTechTreeNode* node = tree->GetNode(id);
+    if (node == nullptr || node->mData == nullptr) return false;
+    const int32_t classId = node->Data().mUnitClass;
+    const ZVUnitClass* unitClass = classId >= 0 ? ZVGetUnitClass(classId) : nullptr;
+    return IsHero(unitClass);
+}
+
+} // namespace
+
+bool ZVPlayer::KeepsOwnerInGame(const RTSUnit& unit)
+{
+    const auto* full = dynamic_cast<const ZVComplexUnit*>(&unit);
+    if (full == nullptr) return false;
+    // A loaded unit holds its saved share of hit points until its class
+    // values convert it.
+    const bool alive = full->mHitPointsPending ? full->mSavedHitPointFraction > 0.0f : full->mHitPoints >= 1;
+    if (!alive) return false;
+    const ZVUnitClass* unitClass = full->GetClass();
+    if (unitClass == nullptr) return false;
+    switch (unitClass->mKind) {
+    case 0:  // scenery
+    case 1:  // resources
+    case 27: // sea animals
+    case 28: // air animals
+        return false;
+    default: return !ZVIsProjectileKind(unitClass->mKind);
+    }
+}
+
+void ZVPlayer::AddUnit(RTSUnit& unit, bool keepID)
+{
+    mPopulation += PopulationCost(unit);
+    RTSPlayer::AddUnit(unit, keepID);
+    const uint8_t keeps = KeepsOwnerInGame(unit) ? 1 : 0;
+    const auto [entry, added] = mArrivedUnits.emplace(unit.GetID(), keeps);
+    if (!added) {
+        // The same id arriving again without leaving: only the flag moves.
+        mUnitsKeepingInGame += int32_t(keeps) - int32_t(entry->second);
+        entry->second = keeps;
+    } else {
+        mUnitsKeepingInGame += keeps;
+    }
+    OnUnitAdded(unit);
+    const ZVUnitClass* unitClass = ClassOf(unit);
+    if (unitClass != nullptr && !unitClass->IsBuilding() && CountsAgainstLimit(unitClass) && !IsCarried(FullOf(unit)))
+        ++mUnitsAdded;
+}
+
+void ZVPlayer::OnUnitAdded(RTSUnit& unit)
+{
+    if (gWorld.mSaveLoadInProgress != 0) return;
+    ZVComplexUnit* full = FullOf(unit);
+    if (full == nullptr) return;
+    if (IsHero(full->GetClass())) ++mProductionCountA;
+}
+
+void ZVPlayer::OnUnitRemoving(RTSUnit& unit)
+{
+    if (mArrivedUnits.count(unit.GetID()) != 0) OnUnitDeparted(unit, 1, 0, krtsNoUnitID);
+}
+
+void ZVPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId)
+{
+    (void)removed;
+    (void)replaced;
+    (void)killerId;
+    auto arrived = mArrivedUnits.find(unit.GetID());
+    if (arrived == mArrivedUnits.end()) return;
+    mUnitsKeepingInGame -= arrived->second;
+    mArrivedUnits.erase(arrived);
+
+    ZVComplexUnit* full = FullOf(unit);
+    const ZVUnitClass* unitClass = ClassOf(unit);
+    // 1. Population.
+    mPopulation -= PopulationCost(unit);
+    // 3. The unit-limit count (a building counted once complete) and the
+    // power units.
+    if (unitClass != nullptr && (!unitClass->IsBuilding() || (full != nullptr && full->mConstructionComplete != 0))) {
+        if (CountsAgainstLimit(unitClass) && !IsCarried(full) && mUnitsAdded > 0) --mUnitsAdded;
+        if (std::find(mPowerUnits.begin(), mPowerUnits.end(), &unit) != mPowerUnits.end()) {
+            RemovePowerUnit(&unit);
+            const int32_t special = ZVSpecialAbility(*unitClass).GetKind();
+            if (special == kSpecialRevealsMap) {
+                // Its allies, the owner among them, no longer see the whole map.
+                for (uint32_t n = 0; n <= krtsMaxPlayerIndex; ++n) {
+                    auto* other = dynamic_cast<ZVPlayer*>(gWorld.FindPlayerByNumber(int8_t(n)));
+                    if (other != nullptr && IsAlliedWith(other)) other->SetRevealMap(false);
+                }
+                SetRevealMap(false);
+            } else if (special == kSpecialGrantsTechnologies) {
+                mGrantTechnologies.clear();
+                mPendingGrants.clear();
+                mNextGrantTime = -1;
+            }
+        }
+    }
+    if (full == nullptr) return;
+    // 6. Heroes never go below 0.
+    if (IsHero(unitClass) && mProductionCountA > 0) --mProductionCountA;
+    // 7. An unfinished wall leaves the walls laid.
+    if (unitClass != nullptr && unitClass->mClassFlags.Test(26) && full->mConstructionComplete == 0) {
+        auto it = std::find(mUnitsB.begin(), mUnitsB.end(), &unit);
+        if (it != mUnitsB.end()) {
+            mUnitsB.erase(it);
+            unit.ReleaseReference();
+        }
+    }
+    // 8. Flagships.
+    if (full->mFlags.Test(15) && mFlagshipCount > 0) --mFlagshipCount;
+    // 12. The housing a complete unit gave (twice with ability 52).
+    if (full->mConstructionComplete != 0 && unitClass != nullptr && unitClass->mPopulationCapacity > 0) {
+        uint32_t capacity = uint32_t(unitClass->mPopulationCapacity);
+        if (mAbilityFlags.Test(52)) capacity *= 2;
+        mPopulationCapacity = mPopulationCapacity > capacity ? mPopulationCapacity - capacity : 0;
+    }
+}
+
+void ZVPlayer::OnUnitGoalsFinished(ZVComplexUnit& unit)
+{
+    ZVGoalQueueContainer* queue = unit.GetGoalQueue(0);
+    const size_t queued = queue != nullptr ? queue->GetSize() : 0;
+    if (queued > 1 || unit.GetCurrentGoal() != nullptr) return;
+    if (ZVGroup* group = unit.GetActiveGroup()) group->RemoveUnit(&unit);
+}
+
+uint32_t ZVPlayer::RecountPopulation()
+{
+    int32_t population = 0;
+    int32_t limited = 0;
+    mArrivedUnits.clear();
+    mUnitsKeepingInGame = 0;
+    for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+        const uint8_t keeps = KeepsOwnerInGame(*unit) ? 1 : 0;
+        mArrivedUnits.emplace(unit->GetID(), keeps);
+        mUnitsKeepingInGame += keeps;
+        ZVComplexUnit* full = FullOf(*unit);
+        if (full == nullptr || full->mHitPoints <= 0) continue;
+        const ZVUnitClass* unitClass = full->GetClass();
+        const ZVComplexUnit* holder = full->mHolder.Get();
+        const ZVUnitClass* holderClass = holder != nullptr ? holder->GetClass() : nullptr;
+        const bool fortress = holderClass != nullptr && holderClass->mKind == 29 &&
+                              holderClass->mId != GetCivSpecificUnitClassID(28);
+        const bool sheltered = holderClass != nullptr && holderClass->mTypeCode == 22;
+        if (!fortress && !sheltered) population += PopulationCost(*full);
+        if (CountsAgainstLimit(unitClass) && !IsCarried(full) &&
+            (!unitClass->IsBuilding() || full->mConstructionComplete != 0))
+            ++limited;
+    }
+    for (uint32_t i = 0; i < GetPendingUnitCount(); ++i) {
+        ZVComplexUnit* full = dynamic_cast<ZVComplexUnit*>(GetPendingUnit(i));
+        if (full != nullptr && CountsAgainstLimit(full->GetClass()) && !IsCarried(full)) ++limited;
+    }
+    mPopulation = population;
+    mUnitsAdded = limited;
+    return uint32_t(limited);
+}
+
+void ZVPlayer::CountHeroes()
+{
+    mProductionCountA = 0;
+    mProductionCountB = 0;
+    for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+        ZVComplexUnit* full = FullOf(*unit);
+        if (full == nullptr || full->mHitPoints < 1) continue;
+        if (IsHero(full->GetClass())) ++mProductionCountA;
+        if (full->mProductionItemId != kzvNoProduction && NodeMakesHero(mTechTree.get(), full->mProductionItemId))
+            ++mProductionCountB;
+        for (size_t i = full->mProductionQueue.size(); i-- > 0;)
+            if (NodeMakesHero(mTechTree.get(), int32_t(full->mProductionQueue[i].mItemId))) ++mProductionCountB;
+    }
+}
+
+bool ZVPlayer::ReplaceInUnitsC(RTSUnit* unit, RTSUnit* replacement)
+{
+    auto it = std::find(mUnitsC.begin(), mUnitsC.end(), unit);
+    if (unit == nullptr || it == mUnitsC.end()) return false;
+    if (replacement != nullptr) {
+        replacement->Reference();
+        *it = replacement;
+    } else {
+        mUnitsC.erase(it);
+    }
+    unit->ReleaseReference();
+    return true;
+}
+
+bool ZVPlayer::IsDroppedUnitId(uint32_t id) const
+{
+    return std::find(mDroppedUnitIds.begin(), mDroppedUnitIds.end(), id) != mDroppedUnitIds.end();
+}
+
+bool ZVPlayer::IsDisplaceableUnit(const ZVComplexUnit& unit)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    if (unit.mHitPoints < 1 || c == nullptr) return false;
+    switch (c->mKind) {
+    case 0: case 2: case 3: case 9: case 10: case 11: case 12: case 19: case 20: case 24: case 25: case 29: case 30:
+        return false;
+    case 1: return c->mMaxVelocity != 0.0f;
+    default: return true;
+    }
+}
+
+void ZVPlayer::DisplaceUnitsFromFootprint(ZVComplexUnit& building)
+{
+    // Unit set 76: buildings that leave the units on their ground.
+    const ZVUnitClass* buildingClass = building.GetClass();
+    if (buildingClass == nullptr || buildingClass->IsInUnitSet(76)) return;
+    const int32_t x = building.GetTileX(), y = building.GetTileY(), s = buildingClass->mTileSize;
+    if (s <= 0) return;
+    ZVUnitList units;
+    ZVUUCollectUnitsInArea(float(y + s - 1), float(x), float(x + s - 1), float(y), units);
+    auto inside = [&](float px, float py) {
+        const int32_t tx = int32_t(std::floor(px + 0.5f)), ty = int32_t(std::floor(py + 0.5f));
+        return tx >= x && tx <= x + s - 1 && ty >= y && ty <= y + s - 1;
+    };
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    for (ZVComplexUnit* unit : units) {
+        if (unit == &building || !IsDisplaceableUnit(*unit)) continue;
+        auto moveTo = [&](float px, float py, float pz) {
+            GETransformation t = unit->mLocation;
+            t.SetPosition(px, py, pz);
+            unit->SetTransformation(t, true);
+        };
+        // Along its own way first: to the first waypoint off the footprint.
+        bool moved = false;
+        while (!unit->mWaypoints.empty()) {
+            GE3DPoint front;
+            if (unit->GetFrontWaypoint(front) != 0) break;
+            if (!inside(front.GetX(), front.GetY())) {
+                moveTo(front.GetX(), front.GetY(), front.GetZ());
+                moved = true;
+                break;
+            }
+            unit->PopWaypoint();
+        }
+        if (moved) continue;
+        // Else to the free tile around the square nearest its first row's far
+        // corner (the walk places it on every acceptable tile, the nearest
+        // last).
+        ZVTileList ring;
+        ZVUUAppendTilesAroundRectWithCorners(false, x, y, s, s, ring, false);
+        const int32_t fx = x + s - 1, fy = y;
+        auto distance = [&](const ZVTilePoint& t) { return (t.x - fx) * (t.x - fx) + (t.y - fy) * (t.y - fy); };
+        ZVStableMergeSort(ring, [&](const ZVTilePoint& a, const ZVTilePoint& b) { return distance(a) > distance(b); });
+        for (const ZVTilePoint& t : ring) {
+            if (map == nullptr || t.x < 0 || t.y < 0 ||
+                map->GetTileAt(static_cast<unsigned long>(t.x), static_cast<unsigned long>(t.y)) == nullptr)
+                continue;
+            ZVUnitList occupants;
+            if (ZVUUCollectUnitsOnTile(t.x, t.y, occupants, true) != 0 || !ZVUUCanUnitEnterTile(t.x, t.y, unit)) continue;
+            float z = unit->mLocation.GetZ();
+            const GETerrainMesh* mesh = map->GetTerrainMesh();
+            if (mesh != nullptr && mesh->GetIsValidTile(static_cast<unsigned long>(t.x), static_cast<unsigned long>(t.y)))
+                z = mesh->GetMeshZ(float(t.x), float(t.y));
+            moveTo(float(t.x), float(t.y), z);
+            unit->ClearWaypoints();
+            if (auto* owner = dynamic_cast<ZVPlayer*>(unit->GetOwner()))
+                owner->AddUnitStateChange(ZVPUnitStateChange(1, unit, 5000));
+        }
+    }
+}
+
+void ZVPlayer::OnPowerBuildingCompleted(ZVComplexUnit& unit)
+{
+    const ZVUnitClass* unitClass = unit.GetClass();
+    if (unitClass == nullptr) return;
+    // 1. A building of a power node grants its power; one that reveals the
+    // map shows it to the owner and its allies.
+    const ZVTechTreeNode* node = mTechTree != nullptr ? mTechTree->GetNode(unitClass->mTechNodeId) : nullptr;
+    if (node != nullptr && node->mData != nullptr && node->Data().mKind == kzvTechKindUnique) {
+        AddPowerUnit(&unit, false);
+        if (ZVSpecialAbility(*unitClass).GetKind() == kSpecialRevealsMap) {
+            for (uint32_t n = 0; n <= krtsMaxPlayerIndex; ++n) {
+                auto* other = dynamic_cast<ZVPlayer*>(gWorld.FindPlayerByNumber(int8_t(n)));
+                if (other != nullptr && IsAlliedWith(other)) other->SetRevealMap(true);
+            }
+            SetRevealMap(true);
+        }
+    }
+    // 2. Buildings count against the unit limit once complete.
+    if (unitClass->IsBuilding() && !IsCarried(&unit) && CountsAgainstLimit(unitClass)) ++mUnitsAdded;
+    // 4. Nobody stays on the footprint.
+    if (unitClass->IsBuilding()) DisplaceUnitsFromFootprint(unit);
+    // 8. Its housing (twice with ability 52).
+    if (unitClass->mPopulationCapacity > 0) {
+        const uint32_t capacity = uint32_t(unitClass->mPopulationCapacity);
+        mPopulationCapacity += mAbilityFlags.Test(52) ? 2u * capacity : capacity;
+    }
+}
