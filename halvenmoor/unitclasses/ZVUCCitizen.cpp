@@ -104,9 +104,12 @@ int32_t PathArea(int32_t x, int32_t y, int32_t& kind)
     return gCitizenServices.mPathArea != nullptr ? gCitizenServices.mPathArea(x, y, kind) : 0;
 }
 
+// A drop-off takes the resource type of its class (1: every type).
 bool Accepts(const U& storage, int32_t type)
 {
-    return gCitizenServices.mAcceptsResource == nullptr || gCitizenServices.mAcceptsResource(storage, type);
+    if (gCitizenServices.mAcceptsResource != nullptr) return gCitizenServices.mAcceptsResource(storage, type);
+    const ZVUnitClass* c = storage.GetClass();
+    return c != nullptr && (c->mResourceType == 1 || c->mResourceType == type);
 }
 
 bool IsComputer(const RTSPlayer* p) { return gCitizenServices.mIsComputer != nullptr && gCitizenServices.mIsComputer(p); }

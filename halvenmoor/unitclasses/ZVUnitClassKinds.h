@@ -259,8 +259,8 @@ public:
 
 // What the citizens ask of the path analysis, the placement rules and the
 // computer player; each hook may be left empty (everything reachable, one
-// path area, a site free when its tiles are on the map and unoccupied, every
-// storage accepting every resource).
+// path area, a site free when its tiles are on the map and unoccupied, a
+// storage accepting the resource type of its class, or every type for 1).
 struct ZVCitizenServices {
     bool (*mCanReach)(const ZVComplexUnit& unit, int32_t tileX, int32_t tileY) = nullptr;
     // The path area of a tile and its kind (4: forest).

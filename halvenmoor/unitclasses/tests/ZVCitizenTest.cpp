@@ -35,6 +35,7 @@ protected:
         mTree->mIsWood = 1;
         mCentre = MakeRegistered(902, 2, 500);
         mCentre->mClassFlags.Set(39);
+        mCentre->mResourceType = 1;
         mDeer = MakeRegistered(903, 1);
         mDeer->mUnitType = 17;
         mDeer->mResourceType = 4;
@@ -140,8 +141,15 @@ TEST_F(Citizens, DropOffSearchTakesTheNearestAcceptingBuilding)
     // the nearest one.
     u->AssignGoal(new ZVUGGather(nullptr, near, false, false), false, 0);
     EXPECT_EQ(ZVUCBasicCitizen::FindNextWorkTarget(*u, true), near);
-    // A storage refusing the load is passed over.
-    ZVGetCitizenServices().mAcceptsResource = [](const ZVComplexUnit& s, int32_t) { return s.GetTileX() != 23; };
+    // A storage refusing the load is passed over: by its class's resource
+    // type, or by the hook.
+    ZVUnitClass* granary = MakeRegistered(930, 2, 500);
+    granary->mClassFlags.Set(39);
+    granary->mResourceType = 2;
+    Own(Make(granary, 0, 1, 1));
+    u->mResourceType = kzvResourceWood;
+    EXPECT_EQ(ZVUCBasicCitizen::FindNextWorkTarget(*u, true), near) << "a food store takes no wood";
+    ZVGetCitizenServices().mAcceptsResource = [](const ZVComplexUnit& s, int32_t) { return s.GetTileX() == 28; };
     EXPECT_EQ(ZVUCBasicCitizen::FindNextWorkTarget(*u, true), far);
 }
 
@@ -407,6 +415,7 @@ TEST_F(EconomyRunTest, AFishingBoatFishesShoalsAndUnloadsAtTheDock)
     shoal->mResourceType = 4;
     ZVUnitClass* dock = MakeRegistered(922, 2, 500);
     dock->mClassFlags.Set(40);
+    dock->mResourceType = 4;
     const EconomyRun run = Run(99, 120, {boat, shoal, dock, 4});
     EXPECT_EQ(run.mTreesLeft, 0) << "every shoal fished out";
     EXPECT_EQ(run.mStored, 12);
