@@ -213,3 +213,35 @@ TEST_F(TransportClass, ANewTransportTakesItsClassResource)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TransportClass, ANavalTransportCarriesFourUnitsBetweenTwoIslands)
+{
+    ZVComplexUnit* ship = Make(mShip, 0, 0, 1);
+    std::vector<ZVComplexUnit*> party;
+    for (int i = 0; i < 4; ++i) party.push_back(Make(mSoldier, -2.0f, float(i), 1));
+    std::vector<ZVComplexUnit*> boarding = party, rejected;
+    Transport(mShip).FilterLoadableUnits(boarding, *ship, rejected);
+    ASSERT_EQ(boarding.size(), 4u);
+    EXPECT_TRUE(rejected.empty());
+    for (ZVComplexUnit* u : boarding) ASSERT_EQ(Board(ship, u), 0);
+    EXPECT_EQ(ship->mCargo.size(), 4u);
+    for (ZVComplexUnit* u : party) EXPECT_EQ(u->GetTile(), nullptr) << "aboard, off the map";
+    // Across the water to the other island.
+    GE3DPoint far(ship->mLocation.GetX() + 8.0f, ship->mLocation.GetY(), 0.0f);
+    ship->SetPosition(far, true);
+    const std::pair<int32_t, int32_t> shore{ship->GetTileX() + 1, ship->GetTileY()};
+    ASSERT_TRUE(Transport(mShip).CanUnloadAtTile(*ship, shore.first, shore.second));
+    EXPECT_EQ(Transport(mShip).UnloadAll(*ship, shore.first, shore.second), 0u);
+    EXPECT_TRUE(ship->mCargo.empty());
+    EXPECT_FALSE(ship->HasEffect(97));
+    for (ZVComplexUnit* u : party) {
+        EXPECT_EQ(u->mHolder.Get(), nullptr);
+        EXPECT_EQ(u->GetTileX(), shore.first);
+        EXPECT_EQ(u->GetTileY(), shore.second);
+    }
+    EXPECT_TRUE(gLocated.empty());
+}
+
+} // namespace
