@@ -13,6 +13,7 @@
 #include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
+#include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -699,6 +700,13 @@ void ZVRegisterCitizenServices()
     ZVSetKindConditionFinder(22, [](uint32_t code) -> ZVConditionTest {
         return ZVUCNavalCitizen::GetNavalCitizenConditionTest(code);
     });
+    // One instant-build switch for production and the build goal.
+    ZVBuildRepairServices& bs = ZVGetBuildRepairServices();
+    if (bs.mInstantBuild == nullptr)
+        bs.mInstantBuild = [](const RTSPlayer* player) {
+            const auto hook = ZVGetEconomyServices().mInstantBuild;
+            return hook != nullptr && hook(player);
+        };
     ZVGatherServices& gs = ZVGetGatherServices();
     gs.mFindApproachPoint = [](const ZVComplexUnit& unit, const ZVComplexUnit& target, GE3DPoint& out) {
         const int32_t side = Side(target.GetClass());

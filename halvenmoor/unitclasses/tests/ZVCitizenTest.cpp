@@ -46,6 +46,7 @@ protected:
         ReleaseOwned();
         ZVGetGatherServices() = ZVGatherServices();
         ZVGetCitizenServices() = ZVCitizenServices();
+        ZVGetBuildRepairServices() = ZVBuildRepairServices();
         EconomyFixture::TearDown();
     }
     ZVComplexUnit* Own(ZVComplexUnit* u, uint32_t p = 1)
@@ -270,6 +271,16 @@ TEST_F(Citizens, WaypointRule)
     EXPECT_EQ(c.HasReachedWaypoint(*u, 0.4f), 0);
     u->mCollisionState = 8;
     EXPECT_EQ(c.HasReachedWaypoint(*u, 10.0f), 1) << "destination occupied counts as arrived";
+}
+
+TEST_F(Citizens, TheBuildGoalSeesTheEconomysInstantBuildSwitch)
+{
+    const auto instant = ZVGetBuildRepairServices().mInstantBuild;
+    ASSERT_NE(instant, nullptr);
+    EXPECT_FALSE(instant(mPlayers[1].get()));
+    gEconomy.mInstant[mPlayers[1].get()] = true;
+    EXPECT_TRUE(instant(mPlayers[1].get()));
+    EXPECT_FALSE(instant(mPlayers[2].get()));
 }
 
 TEST_F(Citizens, BuildingInBuildQueueGivesABuildGoal)
