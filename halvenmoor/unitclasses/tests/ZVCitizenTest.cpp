@@ -439,3 +439,67 @@ TEST_F(EconomyRunTest, AFishingBoatFishesShoalsAndUnloadsAtTheDock)
 }
 
 } // namespace
+
+namespace {
+
+// After the wood is home the villager builds a barracks through its work
+// step, and the finished barracks trains five spearmen who take its rally
+// order.
+TEST_F(EconomyRunTest, TheVillagerBuildsABarracksThatTrainsFiveSpearmen)
+{
+    const EconomyRun wood = Run(777, 120);
+    EXPECT_EQ(wood.mStored, 12);
+    constexpr int32_t kSpearmanNode = 701;
+    ZVUnitClass* barracks = MakeRegistered(940, 2, 400);
+    ZVUnitClass* spearman = MakeRegistered(941, 5, 50);
+    spearman->mTechNodeId = kSpearmanNode;
+    ZVEconomyNode node;
+    node.mIsUnitItem = true;
+    node.mClassId = 941;
+    node.mProductionTimeMs = 500;
+    gEconomy.mNodes[kSpearmanNode] = node;
+    gEconomy.mCap[mPlayers[1].get()] = gEconomy.mGrownCap[mPlayers[1].get()] = 50;
+    ZVComplexUnit* site = Own(Make(barracks, 6, -4, 1));
+    site->mConstructionComplete = 0;
+    site->mHitPoints = 1;
+    ZVComplexUnit* builder = Own(Make(mCitizen, 4, -4, 1));
+    builder->QueueBuilding(site);
+    ASSERT_TRUE(ZVUCBasicCitizen::GetCitizenConditionTest(4024)(builder, nullptr));
+    Enter(*builder, kzvStateRepairBuilding);
+    int ticks = 0;
+    for (; ticks < 2000 && site->mHitPoints < site->GetMaxHitPoints(); ++ticks) mCitizen->Update(*builder, 100);
+    ASSERT_EQ(site->mHitPoints, site->GetMaxHitPoints()) << "built in " << ticks << " ticks";
+    auto* build = dynamic_cast<ZVUGBuildRepair*>(builder->GetCurrentGoal());
+    ASSERT_NE(build, nullptr);
+    EXPECT_TRUE(build->IsRepairDone(*builder));
+    EXPECT_EQ(site->mConstructionComplete, 1);
+
+    // Five spearmen, one after the other, each sent to the rally point.
+    const GE3DPoint rally(site->mLocation.GetX() + 5.0f, site->mLocation.GetY() + 5.0f, 0.0f);
+    site->AppendGoal(new ZVUGLocation(rally, true, false, false, 0.0f, false, 0, false, false, false),
+                     ZVUnitClass::GetRallyQueue(*site, *spearman));
+    ZVGetEconomyServices().mApplyRallyGoals = [](ZVComplexUnit& producer, ZVComplexUnit& unit) {
+        ZVUnitClass::ApplyRallyGoals(producer, unit);
+    };
+    gEconomy.mCreated.clear();
+    for (int i = 0; i < 5; ++i) {
+        site->mProductionItemId = kSpearmanNode;
+        site->mProductionTimeLeft = 500;
+        for (int t = 0; t < 6; ++t) barracks->Update(*site, 100);
+    }
+    ASSERT_EQ(gEconomy.mCreated.size(), 5u);
+    for (ZVComplexUnit* s : gEconomy.mCreated) {
+        EXPECT_EQ(s->GetClass(), spearman);
+        ASSERT_NE(s->GetCurrentGoal(), nullptr);
+        GE3DPoint to;
+        s->GetCurrentGoal()->GetTargetPoint(to);
+        EXPECT_FLOAT_EQ(to.GetX(), rally.GetX());
+        EXPECT_FLOAT_EQ(to.GetY(), rally.GetY());
+        s->StopAllGoals();
+    }
+    site->ClearGoalQueue(ZVUnitClass::GetRallyQueue(*site, *spearman));
+    builder->StopAllGoals();
+    builder->ReleaseUnitReferences();
+}
+
+} // namespace
