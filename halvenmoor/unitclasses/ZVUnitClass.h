@@ -485,6 +485,12 @@ public:
     // Ships: how deep the hull bobs (map units) and how far it rocks
     // (radians).
     float mBobbingDepth = 0.0f, mRockingAngle = 0.0f;
+    // Swimming and flying animals: how far the body banks into a turn at
+    // the full turn rate (radians).
+    float mMaxBankAngle = 0.0f;
+    // Helicopters: how fast the body tilts toward its attitude (radians a
+    // second; a tenth of it levels and settles a hovering helicopter).
+    float mBodyTiltRate = 1.0f;
 
 protected:
     ~ZVUnitClass() override;
