@@ -254,6 +254,9 @@ TEST_F(Citizens, BuildSiteSearchRunsFromRadiusTwoToNine)
                                                   int32_t, bool) { return x == unit.GetTileX() + 3; };
     ASSERT_TRUE(ZVUCBasicCitizen::FindBuildSite(*u, 902, p));
     EXPECT_EQ(int32_t(p.GetX()), u->GetTileX() + 3);
+    // The class index comes from the computer player: one outside the class
+    // table finds nothing instead of reading past it.
+    for (int32_t bad : {-1, 2049, 100000}) EXPECT_FALSE(ZVUCBasicCitizen::FindBuildSite(*u, bad, p)) << bad;
 }
 
 TEST_F(Citizens, WaypointRule)
