@@ -3,6 +3,9 @@
 // down, the loaded-state effect and a new transport's resource.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/unitclasses/tests/EconomyFixture.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -242,6 +245,48 @@ TEST_F(TransportClass, ANavalTransportCarriesFourUnitsBetweenTwoIslands)
         EXPECT_EQ(u->GetTileY(), shore.second);
     }
     EXPECT_TRUE(gLocated.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TransportClass, BoardingPositionsBesideTowersAndNearMovingTransports)
+{
+    ZVUnitClass* towerClass = MakeClass(956, 30);
+    towerClass->mTileSize = 1;
+    ZVComplexUnit* tower = Make(towerClass, 0, 0, 1);
+    ZVComplexUnit* walker = Make(mSoldier, -4, 0, 1);
+    Stats(mSoldier).mMovementMask = 0xFFFFFFFFu; // walks on every terrain
+    GE3DPoint out;
+    const GE3DPoint wanted(tower->mLocation.GetX(), tower->mLocation.GetY(), 0.0f);
+    ASSERT_TRUE(Transport(towerClass).FindBoardingPosition(*walker, *tower, wanted, out));
+    const int32_t dx = ZVComplexUnit::TileOf(out.GetX()) - tower->GetTileX();
+    const int32_t dy = ZVComplexUnit::TileOf(out.GetY()) - tower->GetTileY();
+    EXPECT_LE(std::max(std::abs(dx), std::abs(dy)), 1) << "beside the tower";
+    EXPECT_FALSE(dx == 0 && dy == 0);
+
+    Stats(mShip).mMaxVelocity = 2.0f;
+    mShip->mMaxVelocity = 2.0f;
+    ZVComplexUnit* ship = Make(mShip, 4, 0, 1);
+    const GE3DPoint near(ship->mLocation.GetX() + 1.0f, ship->mLocation.GetY(), 0.0f);
+    ASSERT_GT(ship->GetMaxVelocity(), 0.0f);
+    ASSERT_TRUE(Transport(mShip).FindBoardingPosition(*walker, *ship, near, out));
+    EXPECT_LE(std::fabs(out.GetX() - near.GetX()), 4.0f);
+    EXPECT_LE(std::fabs(out.GetY() - near.GetY()), 4.0f);
+}
+
+TEST_F(TransportClass, AMeetingTileMovesToTheNearestTileWhereBothFit)
+{
+    ZVComplexUnit* ship = Make(mShip, 0, 0, 1);
+    ZVComplexUnit* walker = Make(mSoldier, 3, 3, 1);
+    std::pair<int32_t, int32_t> tile{22, 20};
+    Transport(mShip).FindRendezvousNear(*ship, *walker, {20, 20}, tile);
+    EXPECT_EQ(tile, std::make_pair(22, 20)) << "a good tile stays";
+    mMap->GetTileAt(22, 20)->SetTerrainKind(9, 22, 20, mMap.get());
+    Transport(mShip).FindRendezvousNear(*ship, *walker, {20, 20}, tile);
+    const int64_t dx = tile.first - 22, dy = tile.second - 20;
+    EXPECT_EQ(dx * dx + dy * dy, 1) << "the nearest tile around it";
 }
 
 } // namespace
