@@ -13,6 +13,7 @@
 #include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
+#include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -104,9 +105,12 @@ int32_t PathArea(int32_t x, int32_t y, int32_t& kind)
     return gCitizenServices.mPathArea != nullptr ? gCitizenServices.mPathArea(x, y, kind) : 0;
 }
 
+// A drop-off takes the resource type of its class (1: every type).
 bool Accepts(const U& storage, int32_t type)
 {
-    return gCitizenServices.mAcceptsResource == nullptr || gCitizenServices.mAcceptsResource(storage, type);
+    if (gCitizenServices.mAcceptsResource != nullptr) return gCitizenServices.mAcceptsResource(storage, type);
+    const ZVUnitClass* c = storage.GetClass();
+    return c != nullptr && (c->mResourceType == 1 || c->mResourceType == type);
 }
 
 bool IsComputer(const RTSPlayer* p) { return gCitizenServices.mIsComputer != nullptr && gCitizenServices.mIsComputer(p); }
@@ -696,6 +700,13 @@ void ZVRegisterCitizenServices()
     ZVSetKindConditionFinder(22, [](uint32_t code) -> ZVConditionTest {
         return ZVUCNavalCitizen::GetNavalCitizenConditionTest(code);
     });
+    // One instant-build switch for production and the build goal.
+    ZVBuildRepairServices& bs = ZVGetBuildRepairServices();
+    if (bs.mInstantBuild == nullptr)
+        bs.mInstantBuild = [](const RTSPlayer* player) {
+            const auto hook = ZVGetEconomyServices().mInstantBuild;
+            return hook != nullptr && hook(player);
+        };
     ZVGatherServices& gs = ZVGetGatherServices();
     gs.mFindApproachPoint = [](const ZVComplexUnit& unit, const ZVComplexUnit& target, GE3DPoint& out) {
         const int32_t side = Side(target.GetClass());

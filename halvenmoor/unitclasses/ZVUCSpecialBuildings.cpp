@@ -134,8 +134,11 @@ void ZVUCMiningBuilding::StartWork(ZVComplexUnit& u) { GoToState(u, kStateGather
 int32_t ZVUCMiningBuilding::GetWorkTime(const ZVComplexUnit& u, const Yield& y) const
 {
     const float factor = gMining.mTimeFactor != nullptr ? gMining.mTimeFactor(y.mType) : 1.0f;
+    // A factor read from the game variant's table may be anything: a time
+    // past the 32-bit range is held at its top, one that is no number is 0.
     const float t = std::fabs(factor * float(GatherRate(u, y.mRateIndex)));
-    return std::isfinite(t) && t < 2.0e9f ? int32_t(std::floor(t + 0.5f)) : 0;
+    if (std::isnan(t)) return 0;
+    return t < 2.0e9f ? int32_t(std::floor(t + 0.5f)) : 2000000000;
 }
 
 void ZVUCMiningBuilding::EnterState(ZVComplexUnit& u)

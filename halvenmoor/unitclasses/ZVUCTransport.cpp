@@ -5,6 +5,10 @@
 #include <cstdint>
 
 #include "corvane/graphics/GETerrainMesh.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/orders/ZVUUPlacement.h"
+#include "halvenmoor/orders/ZVUUPlacementBlockers.h"
+#include "halvenmoor/orders/ZVUUTileCollectors.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -141,6 +145,63 @@ size_t ZVUCTransport::UnloadAll(ZVComplexUnit& transport, int32_t x, int32_t y) 
         gTransportServices.mAddLocatedEvent(transport.GetOwner(), 2, GetUnloadBlockedTextID(), transport.GetTileX(),
                                             transport.GetTileY());
     return left;
+}
+
+bool ZVUCTransport::FindBoardingPosition(const ZVComplexUnit& unit, const ZVComplexUnit& container,
+                                         const GE3DPoint& wanted, GE3DPoint& out) const
+{
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    if (container.GetMaxVelocity() <= 0.0f) {
+        ZVTileList around;
+        ZVUUCollectTilesAroundUnit(unit, container, 1, true, false, around);
+        for (const ZVTilePoint& t : around) {
+            GE3DPoint p(float(t.x), float(t.y), 0.0f);
+            if (!ZVUUCanUnitEnterTile(t.x, t.y, &unit)) continue;
+            if (map != nullptr) map->GetTilePoint((unsigned long)t.x, (unsigned long)t.y, p);
+            out = p;
+            return true;
+        }
+        return false;
+    }
+    const ZVUnitClass* containerClass = container.GetClass();
+    const int32_t x = int32_t(std::floor(std::fabs(wanted.GetX()) + 0.5f));
+    const int32_t y = int32_t(std::floor(std::fabs(wanted.GetY()) + 0.5f));
+    const int32_t size = containerClass != nullptr && containerClass->mTileSize > 1 ? containerClass->mTileSize : 1;
+    const bool noLand = containerClass != nullptr && (containerClass->mMovementDomain & kzvDomainLand) == 0;
+    GETransformation spot;
+    GEOrientation facing;
+    if (ZVUUFindPlacementForUnit(unit.GetPosition3D(), &unit, unit.GetClass(), x, y, size, 3, true, true, false, noLand,
+                                 spot, facing, &container, nullptr)) {
+        out = spot.GetPosition();
+        return true;
+    }
+    out = wanted;
+    return false;
+}
+
+void ZVUCTransport::FindRendezvousNear(const ZVComplexUnit& transport, const ZVComplexUnit& passenger,
+                                       std::pair<int32_t, int32_t> reference, std::pair<int32_t, int32_t>& tile) const
+{
+    if (CanUnloadAtTile(transport, tile.first, tile.second) && ZVUUCanUnitEnterTile(tile.first, tile.second, &passenger))
+        return;
+    ZVTileList square;
+    ZVUUCollectTilesInSquare(tile.first, tile.second, 2, true, square);
+    const auto d2 = [&](const ZVTilePoint& t) {
+        const int64_t dx = t.x - tile.first, dy = t.y - tile.second;
+        return dx * dx + dy * dy;
+    };
+    // Nearest first; equal distances keep the square's order.
+    std::stable_sort(square.begin(), square.end(), [&](const ZVTilePoint& a, const ZVTilePoint& b) { return d2(a) < d2(b); });
+    for (const ZVTilePoint& t : square) {
+        const RTSTile* at = TileAt(t.x, t.y);
+        if (at == nullptr || !CanUnloadAtTile(transport, t.x, t.y)) continue;
+        std::vector<ZVComplexUnit*> blockers;
+        if (ZVUUCollectBlockingUnitsOnTile(transport.GetOwner(), mId, *at, true, blockers, false) && !blockers.empty())
+            continue;
+        tile = {t.x, t.y};
+        return;
+    }
+    tile = mKind == 18 ? reference : std::make_pair(passenger.GetTileX(), passenger.GetTileY());
 }
 
 void ZVUCTransport::UpdateCargoEffects(ZVComplexUnit& transport, bool loaded) const

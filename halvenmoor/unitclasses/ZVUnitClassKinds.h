@@ -259,8 +259,8 @@ public:
 
 // What the citizens ask of the path analysis, the placement rules and the
 // computer player; each hook may be left empty (everything reachable, one
-// path area, a site free when its tiles are on the map and unoccupied, every
-// storage accepting every resource).
+// path area, a site free when its tiles are on the map and unoccupied, a
+// storage accepting the resource type of its class, or every type for 1).
 struct ZVCitizenServices {
     bool (*mCanReach)(const ZVComplexUnit& unit, int32_t tileX, int32_t tileY) = nullptr;
     // The path area of a tile and its kind (4: forest).
@@ -611,6 +611,18 @@ public:
     // Puts every held unit down near the tile; when some stay aboard the
     // owner is told (the blocked text). The number left aboard.
     virtual size_t UnloadAll(ZVComplexUnit& transport, int32_t tileX, int32_t tileY) const;
+    // The point a unit walks to to board the container: beside a container
+    // that cannot move (the first tile around it the unit may enter), else
+    // a free spot near the wanted point for the container's footprint.
+    // False (out = wanted) when there is none.
+    virtual bool FindBoardingPosition(const ZVComplexUnit& unit, const ZVComplexUnit& container,
+                                      const GE3DPoint& wanted, GE3DPoint& out) const;
+    // Moves a meeting tile where the transport may unload and the passenger
+    // stand: the tile itself, else the nearest fitting tile of the square of
+    // half-size 2 around it, else the reference tile (naval transports) or
+    // the passenger's tile.
+    void FindRendezvousNear(const ZVComplexUnit& transport, const ZVComplexUnit& passenger,
+                            std::pair<int32_t, int32_t> reference, std::pair<int32_t, int32_t>& tile) const;
     // The loaded-state effect (97): shown when the first unit boards,
     // removed when the last one leaves.
     void UpdateCargoEffects(ZVComplexUnit& transport, bool loaded) const;

@@ -155,3 +155,25 @@ TEST_F(BuiltData, TakingAndGivingBackEveryClassMediaRestoresEveryUseCount)
     ZVGraphicEffectUses::Clear();
     ZVGraphicObjectMedia::ClearTable();
 }
+
+TEST_F(BuiltData, TheEconomyRowsGiveWorkersTheirDropOffsAndFish)
+{
+    // Boats unload at the dock (set 278), every citizen may drop food there.
+    const ZVUnitClass* dock = ZVGetUnitClass(28);
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->mKind, 2);
+    EXPECT_TRUE(dock->mClassFlags.Test(40));
+    EXPECT_TRUE(dock->mClassFlags.Test(39));
+    // Shoals and whales are the naval kind that fishing boats take.
+    for (int32_t fish : {13, 14}) {
+        EXPECT_EQ(ZVGetUnitClass(fish)->mKind, 4) << fish;
+        EXPECT_EQ(ZVGetUnitClass(fish)->mResourceType, 2) << fish;
+    }
+    EXPECT_EQ(ZVGetUnitClass(19)->mKind, 22);
+    // The gate's opener set is present, with no class in it.
+    EXPECT_FALSE(ZVGetUnitClass(29)->IsInUnitSet(98));
+    EXPECT_FALSE(ZVGetUnitClass(2)->IsInUnitSet(98));
+    // The fishing boat, the gate and the transport ship name their scripts
+    // (the script tests read every script of the data set).
+    for (int32_t id : {19, 25, 29}) EXPECT_GT(ZVGetUnitClass(id)->mAIScriptName.GetLength(), 0u) << id;
+}

@@ -35,6 +35,7 @@ protected:
         mTree->mIsWood = 1;
         mCentre = MakeRegistered(902, 2, 500);
         mCentre->mClassFlags.Set(39);
+        mCentre->mResourceType = 1;
         mDeer = MakeRegistered(903, 1);
         mDeer->mUnitType = 17;
         mDeer->mResourceType = 4;
@@ -45,6 +46,7 @@ protected:
         ReleaseOwned();
         ZVGetGatherServices() = ZVGatherServices();
         ZVGetCitizenServices() = ZVCitizenServices();
+        ZVGetBuildRepairServices() = ZVBuildRepairServices();
         EconomyFixture::TearDown();
     }
     ZVComplexUnit* Own(ZVComplexUnit* u, uint32_t p = 1)
@@ -140,8 +142,15 @@ TEST_F(Citizens, DropOffSearchTakesTheNearestAcceptingBuilding)
     // the nearest one.
     u->AssignGoal(new ZVUGGather(nullptr, near, false, false), false, 0);
     EXPECT_EQ(ZVUCBasicCitizen::FindNextWorkTarget(*u, true), near);
-    // A storage refusing the load is passed over.
-    ZVGetCitizenServices().mAcceptsResource = [](const ZVComplexUnit& s, int32_t) { return s.GetTileX() != 23; };
+    // A storage refusing the load is passed over: by its class's resource
+    // type, or by the hook.
+    ZVUnitClass* granary = MakeRegistered(930, 2, 500);
+    granary->mClassFlags.Set(39);
+    granary->mResourceType = 2;
+    Own(Make(granary, 0, 1, 1));
+    u->mResourceType = kzvResourceWood;
+    EXPECT_EQ(ZVUCBasicCitizen::FindNextWorkTarget(*u, true), near) << "a food store takes no wood";
+    ZVGetCitizenServices().mAcceptsResource = [](const ZVComplexUnit& s, int32_t) { return s.GetTileX() == 28; };
     EXPECT_EQ(ZVUCBasicCitizen::FindNextWorkTarget(*u, true), far);
 }
 
@@ -245,6 +254,9 @@ TEST_F(Citizens, BuildSiteSearchRunsFromRadiusTwoToNine)
                                                   int32_t, bool) { return x == unit.GetTileX() + 3; };
     ASSERT_TRUE(ZVUCBasicCitizen::FindBuildSite(*u, 902, p));
     EXPECT_EQ(int32_t(p.GetX()), u->GetTileX() + 3);
+    // The class index comes from the computer player: one outside the class
+    // table finds nothing instead of reading past it.
+    for (int32_t bad : {-1, 2049, 100000}) EXPECT_FALSE(ZVUCBasicCitizen::FindBuildSite(*u, bad, p)) << bad;
 }
 
 TEST_F(Citizens, WaypointRule)
@@ -262,6 +274,16 @@ TEST_F(Citizens, WaypointRule)
     EXPECT_EQ(c.HasReachedWaypoint(*u, 0.4f), 0);
     u->mCollisionState = 8;
     EXPECT_EQ(c.HasReachedWaypoint(*u, 10.0f), 1) << "destination occupied counts as arrived";
+}
+
+TEST_F(Citizens, TheBuildGoalSeesTheEconomysInstantBuildSwitch)
+{
+    const auto instant = ZVGetBuildRepairServices().mInstantBuild;
+    ASSERT_NE(instant, nullptr);
+    EXPECT_FALSE(instant(mPlayers[1].get()));
+    gEconomy.mInstant[mPlayers[1].get()] = true;
+    EXPECT_TRUE(instant(mPlayers[1].get()));
+    EXPECT_FALSE(instant(mPlayers[2].get()));
 }
 
 TEST_F(Citizens, BuildingInBuildQueueGivesABuildGoal)
@@ -407,6 +429,7 @@ TEST_F(EconomyRunTest, AFishingBoatFishesShoalsAndUnloadsAtTheDock)
     shoal->mResourceType = 4;
     ZVUnitClass* dock = MakeRegistered(922, 2, 500);
     dock->mClassFlags.Set(40);
+    dock->mResourceType = 4;
     const EconomyRun run = Run(99, 120, {boat, shoal, dock, 4});
     EXPECT_EQ(run.mTreesLeft, 0) << "every shoal fished out";
     EXPECT_EQ(run.mStored, 12);
@@ -416,6 +439,70 @@ TEST_F(EconomyRunTest, AFishingBoatFishesShoalsAndUnloadsAtTheDock)
     weed->mResourceType = 4;
     Resource(weed, 1, 5, 5);
     EXPECT_EQ(ZVUCBasicCitizen::FindResource(*u, *u, nullptr, 3, 4, {}, true), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// After the wood is home the villager builds a barracks through its work
+// step, and the finished barracks trains five spearmen who take its rally
+// order.
+TEST_F(EconomyRunTest, TheVillagerBuildsABarracksThatTrainsFiveSpearmen)
+{
+    const EconomyRun wood = Run(777, 120);
+    EXPECT_EQ(wood.mStored, 12);
+    constexpr int32_t kSpearmanNode = 701;
+    ZVUnitClass* barracks = MakeRegistered(940, 2, 400);
+    ZVUnitClass* spearman = MakeRegistered(941, 5, 50);
+    spearman->mTechNodeId = kSpearmanNode;
+    ZVEconomyNode node;
+    node.mIsUnitItem = true;
+    node.mClassId = 941;
+    node.mProductionTimeMs = 500;
+    gEconomy.mNodes[kSpearmanNode] = node;
+    gEconomy.mCap[mPlayers[1].get()] = gEconomy.mGrownCap[mPlayers[1].get()] = 50;
+    ZVComplexUnit* site = Own(Make(barracks, 6, -4, 1));
+    site->mConstructionComplete = 0;
+    site->mHitPoints = 1;
+    ZVComplexUnit* builder = Own(Make(mCitizen, 4, -4, 1));
+    builder->QueueBuilding(site);
+    ASSERT_TRUE(ZVUCBasicCitizen::GetCitizenConditionTest(4024)(builder, nullptr));
+    Enter(*builder, kzvStateRepairBuilding);
+    int ticks = 0;
+    for (; ticks < 2000 && site->mHitPoints < site->GetMaxHitPoints(); ++ticks) mCitizen->Update(*builder, 100);
+    ASSERT_EQ(site->mHitPoints, site->GetMaxHitPoints()) << "built in " << ticks << " ticks";
+    auto* build = dynamic_cast<ZVUGBuildRepair*>(builder->GetCurrentGoal());
+    ASSERT_NE(build, nullptr);
+    EXPECT_TRUE(build->IsRepairDone(*builder));
+    EXPECT_EQ(site->mConstructionComplete, 1);
+
+    // Five spearmen, one after the other, each sent to the rally point.
+    const GE3DPoint rally(site->mLocation.GetX() + 5.0f, site->mLocation.GetY() + 5.0f, 0.0f);
+    site->AppendGoal(new ZVUGLocation(rally, true, false, false, 0.0f, false, 0, false, false, false),
+                     ZVUnitClass::GetRallyQueue(*site, *spearman));
+    ZVGetEconomyServices().mApplyRallyGoals = [](ZVComplexUnit& producer, ZVComplexUnit& unit) {
+        ZVUnitClass::ApplyRallyGoals(producer, unit);
+    };
+    gEconomy.mCreated.clear();
+    for (int i = 0; i < 5; ++i) {
+        site->mProductionItemId = kSpearmanNode;
+        site->mProductionTimeLeft = 500;
+        for (int t = 0; t < 6; ++t) barracks->Update(*site, 100);
+    }
+    ASSERT_EQ(gEconomy.mCreated.size(), 5u);
+    for (ZVComplexUnit* s : gEconomy.mCreated) {
+        EXPECT_EQ(s->GetClass(), spearman);
+        ASSERT_NE(s->GetCurrentGoal(), nullptr);
+        GE3DPoint to;
+        s->GetCurrentGoal()->GetTargetPoint(to);
+        EXPECT_FLOAT_EQ(to.GetX(), rally.GetX());
+        EXPECT_FLOAT_EQ(to.GetY(), rally.GetY());
+        s->StopAllGoals();
+    }
+    site->ClearGoalQueue(ZVUnitClass::GetRallyQueue(*site, *spearman));
+    builder->StopAllGoals();
+    builder->ReleaseUnitReferences();
 }
 
 } // namespace

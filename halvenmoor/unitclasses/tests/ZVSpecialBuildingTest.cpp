@@ -3,6 +3,8 @@
 // choice and a naval building's start.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/unitclasses/tests/EconomyFixture.h"
 
@@ -64,6 +66,24 @@ TEST_F(SpecialBuildings, AMineProducesOnTheTickAfterItsTimerRunsOut)
     // unit comes on the fourth; then every fourth tick.
     EXPECT_EQ(TicksToProduce(*mine, 1), 4);
     EXPECT_EQ(TicksToProduce(*mine, 1), 4);
+}
+
+TEST_F(SpecialBuildings, WorkTimesFromTheVariantTableStayInRange)
+{
+    static float sFactor;
+    ZVGetMiningServices().mTimeFactor = [](int32_t) { return sFactor; };
+    ZVComplexUnit* mine = Mine(1558, 5, 6, 300);
+    const auto* c = static_cast<const ZVUCMiningBuilding*>(mine->GetClass());
+    const ZVUCMiningBuilding::Yield y = c->GetYield(*mine);
+    struct Case {
+        float factor;
+        int32_t time;
+    } cases[] = {{1.5f, 450}, {-2.0f, 600}, {1.0e30f, 2000000000}, {std::numeric_limits<float>::infinity(), 2000000000},
+                 {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const Case& k : cases) {
+        sFactor = k.factor;
+        EXPECT_EQ(c->GetWorkTime(*mine, y), k.time) << k.factor;
+    }
 }
 
 TEST_F(SpecialBuildings, FullBatchesGoToTheOwner)

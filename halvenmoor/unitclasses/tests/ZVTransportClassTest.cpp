@@ -3,6 +3,9 @@
 // down, the loaded-state effect and a new transport's resource.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/unitclasses/tests/EconomyFixture.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -210,6 +213,80 @@ TEST_F(TransportClass, ANewTransportTakesItsClassResource)
     b->mResourceAmount = 0;
     mShip->InitializeNewSimpleUnit(*b);
     EXPECT_EQ(b->mResourceAmount, 0) << "no resource type, no amount";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TransportClass, ANavalTransportCarriesFourUnitsBetweenTwoIslands)
+{
+    ZVComplexUnit* ship = Make(mShip, 0, 0, 1);
+    std::vector<ZVComplexUnit*> party;
+    for (int i = 0; i < 4; ++i) party.push_back(Make(mSoldier, -2.0f, float(i), 1));
+    std::vector<ZVComplexUnit*> boarding = party, rejected;
+    Transport(mShip).FilterLoadableUnits(boarding, *ship, rejected);
+    ASSERT_EQ(boarding.size(), 4u);
+    EXPECT_TRUE(rejected.empty());
+    for (ZVComplexUnit* u : boarding) ASSERT_EQ(Board(ship, u), 0);
+    EXPECT_EQ(ship->mCargo.size(), 4u);
+    for (ZVComplexUnit* u : party) EXPECT_EQ(u->GetTile(), nullptr) << "aboard, off the map";
+    // Across the water to the other island.
+    GE3DPoint far(ship->mLocation.GetX() + 8.0f, ship->mLocation.GetY(), 0.0f);
+    ship->SetPosition(far, true);
+    const std::pair<int32_t, int32_t> shore{ship->GetTileX() + 1, ship->GetTileY()};
+    ASSERT_TRUE(Transport(mShip).CanUnloadAtTile(*ship, shore.first, shore.second));
+    EXPECT_EQ(Transport(mShip).UnloadAll(*ship, shore.first, shore.second), 0u);
+    EXPECT_TRUE(ship->mCargo.empty());
+    EXPECT_FALSE(ship->HasEffect(97));
+    for (ZVComplexUnit* u : party) {
+        EXPECT_EQ(u->mHolder.Get(), nullptr);
+        EXPECT_EQ(u->GetTileX(), shore.first);
+        EXPECT_EQ(u->GetTileY(), shore.second);
+    }
+    EXPECT_TRUE(gLocated.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TransportClass, BoardingPositionsBesideTowersAndNearMovingTransports)
+{
+    ZVUnitClass* towerClass = MakeClass(956, 30);
+    towerClass->mTileSize = 1;
+    ZVComplexUnit* tower = Make(towerClass, 0, 0, 1);
+    ZVComplexUnit* walker = Make(mSoldier, -4, 0, 1);
+    Stats(mSoldier).mMovementMask = 0xFFFFFFFFu; // walks on every terrain
+    GE3DPoint out;
+    const GE3DPoint wanted(tower->mLocation.GetX(), tower->mLocation.GetY(), 0.0f);
+    ASSERT_TRUE(Transport(towerClass).FindBoardingPosition(*walker, *tower, wanted, out));
+    const int32_t dx = ZVComplexUnit::TileOf(out.GetX()) - tower->GetTileX();
+    const int32_t dy = ZVComplexUnit::TileOf(out.GetY()) - tower->GetTileY();
+    EXPECT_LE(std::max(std::abs(dx), std::abs(dy)), 1) << "beside the tower";
+    EXPECT_FALSE(dx == 0 && dy == 0);
+
+    Stats(mShip).mMaxVelocity = 2.0f;
+    mShip->mMaxVelocity = 2.0f;
+    ZVComplexUnit* ship = Make(mShip, 4, 0, 1);
+    const GE3DPoint near(ship->mLocation.GetX() + 1.0f, ship->mLocation.GetY(), 0.0f);
+    ASSERT_GT(ship->GetMaxVelocity(), 0.0f);
+    ASSERT_TRUE(Transport(mShip).FindBoardingPosition(*walker, *ship, near, out));
+    EXPECT_LE(std::fabs(out.GetX() - near.GetX()), 4.0f);
+    EXPECT_LE(std::fabs(out.GetY() - near.GetY()), 4.0f);
+}
+
+TEST_F(TransportClass, AMeetingTileMovesToTheNearestTileWhereBothFit)
+{
+    ZVComplexUnit* ship = Make(mShip, 0, 0, 1);
+    ZVComplexUnit* walker = Make(mSoldier, 3, 3, 1);
+    std::pair<int32_t, int32_t> tile{22, 20};
+    Transport(mShip).FindRendezvousNear(*ship, *walker, {20, 20}, tile);
+    EXPECT_EQ(tile, std::make_pair(22, 20)) << "a good tile stays";
+    mMap->GetTileAt(22, 20)->SetTerrainKind(9, 22, 20, mMap.get());
+    Transport(mShip).FindRendezvousNear(*ship, *walker, {20, 20}, tile);
+    const int64_t dx = tile.first - 22, dy = tile.second - 20;
+    EXPECT_EQ(dx * dx + dy * dy, 1) << "the nearest tile around it";
 }
 
 } // namespace
