@@ -104,6 +104,8 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     gCurrentSession = this;
     ZVMessage::RegisterGameMessages();
     mServices->SetMessageExecution(mExecution.get());
+    // Once a step the players' selections and moving groups drop dead units.
+    mServices->mAfterPlayersUpdate = [execution = mExecution.get()] { execution->UpdatePlayerOrders(); };
 
     ZVCombatServices& combat = ZVGetCombatServices();
     combat.mIsComputerPlayer = &IsComputerPlayer;

@@ -30,6 +30,7 @@
 #include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVFonts.h"
+#include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
@@ -262,9 +263,12 @@ long RunInterfaceLoop(const UWideString&)
     if (made) gUserInterface = new ZVUserInterface;
     gUserInterface->SetUIManager(gUIManager);
     InstallInterfaceServices(*gUserInterface);
+    ZVStartPlaySession(true);
+    ZVInstallGameLifecycle(*gUserInterface);
     if (gUIManager->GetCurrentForm() == nullptr) ShowMainMenu(false);
     const long result = ZVRunUserInterface();
     if (gGraphics != nullptr) gGraphics->PauseRendering();
+    ZVStopPlaySession();
     if (made) {
         delete gUserInterface;
         gUserInterface = nullptr;

@@ -253,25 +253,35 @@ void ZVUserInterface::LeaveGame(unsigned long formID)
     ResumeRenderingAndWait();
 }
 
-void ZVUserInterface::EndGame(UIForm* target, bool restoreDisplayMode)
+bool ZVUserInterface::ClearGame()
 {
-    Call(mLifecycle.releaseWorldRendering);
     ReleaseAllActions();
     // The pre-loading thread's load takes the world write lock: it is
     // waited for before the lock is taken, never under it.
     Call(mLifecycle.waitForPreLoader);
     bool postGameOption = false;
-    {
-        WorldWriteHold write;
-        postGameOption = mLifecycle.postGameOption && mLifecycle.postGameOption();
-        const uint32_t records = mLifecycle.postGameRecordCount ? mLifecycle.postGameRecordCount() : 0;
-        if (records == 1) postGameOption = false;
-        Call(mLifecycle.clearWorld);
-        Call(mLifecycle.releasePreLoaded);
-        Call(mLifecycle.resetGameOptions);
-        Call(mLifecycle.resetSimulation);
-        mGameRunning = false;
-    }
+    WorldWriteHold write;
+    postGameOption = mLifecycle.postGameOption && mLifecycle.postGameOption();
+    const uint32_t records = mLifecycle.postGameRecordCount ? mLifecycle.postGameRecordCount() : 0;
+    if (records == 1) postGameOption = false;
+    Call(mLifecycle.clearWorld);
+    Call(mLifecycle.releasePreLoaded);
+    Call(mLifecycle.resetGameOptions);
+    Call(mLifecycle.resetSimulation);
+    mGameRunning = false;
+    return postGameOption;
+}
+
+void ZVUserInterface::CleanUpFailedLoad()
+{
+    ClearGame();
+    if (!(mLifecycle.isClient && mLifecycle.isClient())) Call(mLifecycle.makeClient);
+}
+
+void ZVUserInterface::EndGame(UIForm* target, bool restoreDisplayMode)
+{
+    Call(mLifecycle.releaseWorldRendering);
+    const bool postGameOption = ClearGame();
     if (restoreDisplayMode) SetConfiguredDisplayMode();
     ZVUIManager* manager = GameManager(mUIManager);
     if (mUIManager != nullptr) {

@@ -183,6 +183,7 @@ struct ZVUILifecycleServices {
     std::function<void()> makeClient;
     std::function<void()> makeLocalHost;
     std::function<bool()> hasCommunications;
+    std::function<bool()> isClient;
     // The game was started by booting the client from a cancelled game.
     std::function<bool()> bootedFromCanceledGame;
     std::function<void()> queueBootClientAction;
@@ -399,6 +400,11 @@ public:
     void EndGame(UIForm* target, bool restoreDisplayMode);
     // 1064 with true: the game restarts on a new local host.
     void StartLocalHost(bool blackBackground);
+    // A load that failed on the pre-loading thread: the half-built game is
+    // cleared as a game's end clears it (no form changes: the error box's
+    // close restores the display and pops the loading form), and a machine
+    // that is not a client becomes one again.
+    void CleanUpFailedLoad();
     // 1054.
     void ChangeRasterizer(unsigned long rasterizer, unsigned long screen);
     // 1050 (a won campaign scenario is left to the campaign code).
@@ -411,6 +417,8 @@ public:
     std::atomic<bool> mHostRestarting{false};
 
 private:
+    // The queues and the world emptied; the post-game option noted.
+    bool ClearGame();
     bool HandleLifecycleMessage(const ZVUIMessage& message);
     // Every queued, undoable and redoable action is released.
     void ReleaseAllActions();
