@@ -21,6 +21,7 @@
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
+#include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "corvane/ui/UIForm.h"
@@ -527,6 +528,12 @@ protected:
         mUI->ReleaseRenderingHold();
         ZVPhysics* physics = ZVGetPlaySimulation();
         EXPECT_EQ(gPhysicsThread, physics);
+        // The economy finds the session's players and units.
+        const ZVEconomyServices& economy = ZVGetEconomyServices();
+        RTSUnit* first = gWorld.GetFirstUnit();
+        EXPECT_TRUE(economy.mGetPlayer != nullptr && economy.mGetPlayer(1) == gWorld.GetPlayer(1));
+        EXPECT_TRUE(economy.mGetPlayer != nullptr && economy.mGetPlayer(99) == nullptr);
+        EXPECT_TRUE(economy.mGetUnit != nullptr && first != nullptr && economy.mGetUnit(first->GetID()) == first);
         std::vector<uint32_t> sums = StepsOf(*physics, 30, 3);
         EXPECT_EQ(dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1))->GetResource(2), 200);
         mUI->ProcessMessage({kzvuiLeaveGame, 26, 0});
