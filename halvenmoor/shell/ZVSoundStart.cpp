@@ -101,6 +101,8 @@ void ZVShutdownSound(bool)
 {
     delete gSoundManager;
     gSoundManager = nullptr;
+    // The sound instances' pool outlives every manager until here.
+    SESoundManager::CleanupMemoryPoolAndDestroyCriticalSections();
     if (sScenarioArchive != nullptr) sScenarioArchive->Dereference();
     sScenarioArchive = nullptr;
 }
