@@ -20,6 +20,7 @@
 #include "corvane/graphics/GEWindow.h"
 #include "corvane/util/UMFastMath.h"
 #include "corvane/util/UResourceFile.h"
+#include "halvenmoor/render/RTSGraphics.h"
 #include "halvenmoor/render/ZVGraphicsSetup.h"
 #include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/shell/ZVFonts.h"
@@ -356,6 +357,23 @@ bool ZVChangeVideoMode(unsigned long width, unsigned long height, unsigned long 
     UMSetFloatingPointPrecision(precision);
     if (!wasActive && gTextureManager != nullptr) gTextureManager->RefreshAllTextures();
     ZVRestoreGraphicsState();
+    return true;
+}
+
+bool ZVChangeRasterizer(unsigned long index, unsigned long screen)
+{
+    GERasterizer* next = GERasterizer::GetRasterizer(index);
+    if (next == nullptr) return false;
+    if (gRasterizer != nullptr) {
+        for (unsigned long i = 0; i < gRasterizer->GetScreenCount(); ++i) gRasterizer->DeactivateScreen(i);
+        if (gRasterizer->Deactivate() != keseOK) ESReportMessage("the display plug-in could not be deactivated");
+    }
+    gRegistrySettings.mRasterizerName = next->GetName();
+    gRegistrySettings.mScreenID = static_cast<int32_t>(screen);
+    gRasterizer = next;
+    gRasterizer->SetScreenID(screen);
+    if (gGraphics != nullptr) gGraphics->PostSetRasterizer(gRasterizer, screen);
+    if (gUIManager != nullptr) gUIManager->ChangeRasterizer(gRasterizer, screen);
     return true;
 }
 

@@ -78,6 +78,12 @@ std::vector<GEVideoMode> ZVGetScreenModes();
 // Switches the chosen screen to that size and depth (the window follows).
 // False when the screen has no such mode (nothing changes).
 bool ZVSetVideoMode(unsigned long width, unsigned long height, unsigned long depth);
+// Another display plug-in's rasterizer (by its index) and screen become the
+// ones the game draws with: the current one is deactivated, the settings
+// name the new one, and the graphics thread and the UI manager follow (the
+// caller then sets the video mode, which activates it). False (nothing
+// changed) for an index no rasterizer has.
+bool ZVChangeRasterizer(unsigned long index, unsigned long screen);
 // The running display switches size (front end and game, options screen).
 bool ZVChangeVideoMode(unsigned long width, unsigned long height, unsigned long depth);
 // Fonts, shared buffers, default render state, techniques and the pointer

@@ -144,6 +144,7 @@ void ZVInstallGameLifecycle(ZVUserInterface& ui)
         if (lock != nullptr) lock->WriteUnlock();
     };
     s.writeSettings = [] { ZVRegistrySettings::WriteAll(); };
+    s.changeRasterizer = [](unsigned long rasterizer, unsigned long screen) { return ZVChangeRasterizer(rasterizer, screen); };
     s.isClient = [] { return false; };
 
     // A game that fails to load shows its text; the half-built game is
