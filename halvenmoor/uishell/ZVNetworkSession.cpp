@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "corvane/network/NESynchronousCommunications.h"
 #include "corvane/util/UResourceFile.h"
 
 namespace {
@@ -121,4 +122,72 @@ ZVGamesList ZVOrderGamesList(std::vector<UWideString> found, const UWideString* 
                 break;
             }
     return list;
+}
+
+// ---- the communications object and the join-or-host action ---------------
+
+ZVCommunications& ZVGetCommunications()
+{
+    static ZVCommunications communications;
+    return communications;
+}
+
+void ZVCommunications::Replace(NESynchronousCommunications* next)
+{
+    NESynchronousCommunications* old = mObject;
+    mObject = next;
+    if (old != next) delete old;
+}
+
+bool ZVCommunications::IsHost() const { return mObject != nullptr && mObject->IsServer(); }
+bool ZVCommunications::IsClient() const { return mObject != nullptr && mObject->IsClient(); }
+
+ZVAJoinOrHostAGame::ZVAJoinOrHostAGame(uint32_t mode, const UWideString& playerName, const UWideString& target,
+                                       const UWideString& password, bool prepare)
+    : ZVAction(false), mMode(mode), mPassword(password), mPlayerName(playerName), mTarget(target), mPrepare(prepare)
+{
+}
+
+void ZVAJoinOrHostAGame::RestartClient(void*)
+{
+    ZVCommunications& c = ZVGetCommunications();
+    c.Replace(nullptr);
+    if (c.makeClient) c.Replace(c.makeClient());
+}
+
+bool ZVAJoinOrHostAGame::PrepareCommunications()
+{
+    ZVCommunications& c = ZVGetCommunications();
+    UWideString message;
+    if (!ZVValidateSessionName(mPlayerName, true, message, c.mStrings)) return c.mObject == nullptr;
+    if (mMode == 0) {
+        // The old object goes first: the global never names a deleted one.
+        c.Replace(nullptr);
+        if (!ZVValidateSessionName(mTarget, false, message, c.mStrings)) {
+            if (c.showError) c.showError(message, &RestartClient);
+            return true;
+        }
+        NESynchronousCommunications* host = c.makeHost ? c.makeHost(mTarget) : nullptr;
+        c.Replace(host);
+        if (host == nullptr && c.showError) c.showError(Lookup(c.mStrings, kzvHostNotStartedText), &RestartClient);
+    } else if (c.mObject == nullptr || c.IsHost()) {
+        c.Replace(nullptr);
+        if (c.makeClient) c.Replace(c.makeClient());
+    }
+    return c.mObject == nullptr;
+}
+
+long ZVAJoinOrHostAGame::Execute()
+{
+    ZVCommunications& c = ZVGetCommunications();
+    if (mPrepare) PrepareCommunications();
+    UWideString message;
+    if (!ZVValidateSessionName(mPlayerName, true, message, c.mStrings)) {
+        if (c.showError) c.showError(message, nullptr);
+        return 0;
+    }
+    // A host that did not start left no object: nothing to connect.
+    if (c.mObject == nullptr) return 0;
+    if (c.connect) c.connect(mMode, mTarget, mPlayerName, mPassword);
+    return 0;
 }

@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/uishell/ZVAction.h"
 
 class UResourceFile;
 
@@ -47,3 +49,54 @@ ZVGamesList ZVOrderGamesList(std::vector<UWideString> found, const UWideString* 
 // Replaces each "%s" of a text of the string table by the next argument
 // (the texts come from a file: no other formatting is done).
 UWideString ZVFillTextArguments(const UWideString& text, const std::vector<UWideString>& arguments);
+
+// ---- the communications object and the join-or-host action ---------------
+
+class NESynchronousCommunications;
+
+// The program's one communications object (a host or a client) and how new
+// ones are made. Replacing it sets the global to the new object (or null)
+// before the old one is deleted, so that nothing reads a deleted object.
+struct ZVCommunications {
+    NESynchronousCommunications* mObject = nullptr;
+    // A new host of that game name with its threads started; null when it
+    // could not start (the maker deletes it).
+    std::function<NESynchronousCommunications*(const UWideString& gameName)> makeHost;
+    // A new client with its threads started.
+    std::function<NESynchronousCommunications*()> makeClient;
+    // The connection request of a join (mode 1: a listed game by name, 2:
+    // an address) or of the host joining its own game (mode 0).
+    std::function<bool(uint32_t mode, const UWideString& target, const UWideString& playerName,
+                       const UWideString& password)>
+        connect;
+    // Shows a message box (the close callback may be null).
+    std::function<void(const UWideString& text, void (*onClose)(void*))> showError;
+    const UResourceFile* mStrings = nullptr;
+
+    void Replace(NESynchronousCommunications* next);
+    bool IsHost() const;
+    bool IsClient() const;
+};
+ZVCommunications& ZVGetCommunications();
+
+inline constexpr long kzvHostNotStartedText = 10010;
+
+// Hosting (mode 0), joining a listed game (1) or an address (2), queued on
+// the interface's action queue from the multiplayer screen.
+class ZVAJoinOrHostAGame : public ZVAction {
+public:
+    ZVAJoinOrHostAGame(uint32_t mode, const UWideString& playerName, const UWideString& target,
+                       const UWideString& password, bool prepare);
+    long Execute() override;
+    // True when no communications object exists afterwards.
+    bool PrepareCommunications();
+    // The error box's close after a failed host: a client again.
+    static void RestartClient(void*);
+
+private:
+    uint32_t mMode;
+    UWideString mPassword;
+    UWideString mPlayerName;
+    UWideString mTarget;
+    bool mPrepare;
+};

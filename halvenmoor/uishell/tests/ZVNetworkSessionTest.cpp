@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/network/NESynchronousCommunications.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 
 namespace {
@@ -122,6 +123,112 @@ TEST(NetworkSession, TheGamesListKeepsItsSelectionAsLinesMove)
     // The selected game went away, or nothing was selected.
     EXPECT_EQ(ZVOrderGamesList({UWideString("Zebra")}, &selected).mSelected, -1);
     EXPECT_EQ(ZVOrderGamesList({UWideString("Zebra")}, nullptr).mSelected, -1);
+}
+
+} // namespace
+
+namespace {
+
+// A communications object that only says what it is and when it goes.
+class FakeCommunications : public NESynchronousCommunications {
+public:
+    FakeCommunications(bool host, int* alive) : NESynchronousCommunications(0), mHost(host), mAlive(alive) { ++*mAlive; }
+    ~FakeCommunications() override { --*mAlive; }
+    void HandlePlayerRemoval() override {}
+    uint32_t GetCurrentCommunicationsTick() override { return 0; }
+    bool IsClient() override { return !mHost; }
+    bool IsServer() override { return mHost; }
+    long ProcessGuaranteedLocalUserInput(NEMessage*, uint8_t) override { return 0; }
+    long ProcessLocalUserInput(NEMessage*, uint8_t) override { return 0; }
+    long SearchForGame(bool) override { return 0; }
+    void SetCurrentCommunicationsTick(uint32_t) override {}
+
+private:
+    bool mHost;
+    int* mAlive;
+};
+
+class JoinOrHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZVCommunications& c = ZVGetCommunications();
+        c = ZVCommunications();
+        c.makeHost = [this](const UWideString&) -> NESynchronousCommunications* {
+            ++hostsMade;
+            return hostStarts ? new FakeCommunications(true, &alive) : nullptr;
+        };
+        c.makeClient = [this]() -> NESynchronousCommunications* { return new FakeCommunications(false, &alive); };
+        c.connect = [this](uint32_t mode, const UWideString& target, const UWideString&, const UWideString&) {
+            connects.push_back(std::to_string(mode) + ":" + static_cast<const char*>(target));
+            return true;
+        };
+        c.showError = [this](const UWideString& text, void (*onClose)(void*)) {
+            shown.emplace_back(static_cast<const char*>(text));
+            closeCallback = onClose;
+        };
+    }
+    void TearDown() override
+    {
+        ZVGetCommunications().Replace(nullptr);
+        ZVGetCommunications() = ZVCommunications();
+        EXPECT_EQ(alive, 0);
+    }
+    void Run(uint32_t mode, const char* player, const char* target)
+    {
+        ZVAction* action = new ZVAJoinOrHostAGame(mode, UWideString(player), UWideString(target), UWideString(), true);
+        action->Execute();
+        action->Dereference();
+    }
+
+    int alive = 0;
+    int hostsMade = 0;
+    bool hostStarts = true;
+    std::vector<std::string> connects;
+    std::vector<std::string> shown;
+    void (*closeCallback)(void*) = nullptr;
+};
+
+TEST_F(JoinOrHost, AHostThatCannotStartLeavesNoObjectAndItsCloseMakesAClient)
+{
+    ZVGetCommunications().Replace(new FakeCommunications(false, &alive));
+    hostStarts = false; // the game port is taken
+    Run(0, "Anna", "Evening game");
+    EXPECT_EQ(ZVGetCommunications().mObject, nullptr);
+    EXPECT_EQ(alive, 0); // the old client went
+    EXPECT_EQ(shown, std::vector<std::string>{"10010"});
+    EXPECT_TRUE(connects.empty());
+    ASSERT_NE(closeCallback, nullptr);
+    closeCallback(nullptr);
+    EXPECT_TRUE(ZVGetCommunications().IsClient());
+    EXPECT_EQ(alive, 1);
+}
+
+TEST_F(JoinOrHost, HostingJoiningAndTheNamesChecksFirst)
+{
+    Run(0, "Anna", "Evening game");
+    EXPECT_TRUE(ZVGetCommunications().IsHost());
+    EXPECT_EQ(connects, std::vector<std::string>{"0:Evening game"});
+    // Joining by address replaces the host by a client.
+    Run(2, "Anna", "127.1");
+    EXPECT_TRUE(ZVGetCommunications().IsClient());
+    EXPECT_EQ(alive, 1);
+    NESynchronousCommunications* client = ZVGetCommunications().mObject;
+    // A client is kept for the next join.
+    Run(1, "Anna", "Evening game");
+    EXPECT_EQ(ZVGetCommunications().mObject, client);
+    EXPECT_EQ(connects.back(), "1:Evening game");
+    // A bad game name: no host, the reason shown, a client on close.
+    Run(0, "Anna", "Evening  game");
+    EXPECT_EQ(ZVGetCommunications().mObject, nullptr);
+    EXPECT_EQ(shown.back(), "10083");
+    EXPECT_EQ(connects.size(), 3u);
+    // A bad player name: shown, nothing sent, nothing made.
+    const int made = hostsMade;
+    Run(0, " Anna", "Evening game");
+    EXPECT_EQ(shown.back(), "10085");
+    EXPECT_EQ(hostsMade, made);
+    EXPECT_EQ(connects.size(), 3u);
 }
 
 } // namespace
