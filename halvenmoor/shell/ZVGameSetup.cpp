@@ -19,6 +19,7 @@
 #include "halvenmoor/simulation/RTSPhysics.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -145,7 +146,20 @@ void ZVInstallGameLifecycle(ZVUserInterface& ui)
     };
     s.writeSettings = [] { ZVRegistrySettings::WriteAll(); };
     s.changeRasterizer = [](unsigned long rasterizer, unsigned long screen) { return ZVChangeRasterizer(rasterizer, screen); };
-    s.isClient = [] { return false; };
+    // The communications object: replaced through its one holder, which
+    // never names a deleted object (the makers are the session code's).
+    s.hasCommunications = [] { return ZVGetCommunications().mObject != nullptr; };
+    s.isClient = [] { return ZVGetCommunications().IsClient(); };
+    s.makeClient = [] {
+        ZVCommunications& c = ZVGetCommunications();
+        c.Replace(nullptr);
+        if (c.makeClient) c.Replace(c.makeClient());
+    };
+    s.makeLocalHost = [] {
+        ZVCommunications& c = ZVGetCommunications();
+        c.Replace(nullptr);
+        if (c.makeHost) c.Replace(c.makeHost(UWideString("ZVName")));
+    };
 
     // A game that fails to load shows its text; the half-built game is
     // cleared at once, and the box's close restores the display and pops
