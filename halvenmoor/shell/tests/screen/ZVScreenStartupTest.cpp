@@ -58,6 +58,7 @@ TEST(ProgramOnScreen, OpensItsWindowShowsTheFirstFormAndQuits)
     std::atomic<bool> switched{false}, drewAfterSwitch{false};
     std::string switchedName, expectedName;
     std::atomic<unsigned long> rasterizers{0};
+    std::atomic<int> sessionForms{0};
     std::thread watcher([&] {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!stop && std::chrono::steady_clock::now() < end) {
@@ -66,6 +67,10 @@ TEST(ProgramOnScreen, OpensItsWindowShowsTheFirstFormAndQuits)
             if (ui != nullptr && manager != nullptr && manager->GetCurrentForm() != nullptr && gGraphics != nullptr &&
                 gGraphics->GetFrameStartTime() != 0) {
                 shownForm = manager->GetCurrentForm()->GetFormID();
+                // The session screens' forms are in the tables: multiplayer,
+                // custom hot keys, random-map type.
+                for (unsigned long id : {30ul, 46ul, 62ul})
+                    if (manager->GetFormByID(id) != nullptr) ++sessionForms;
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
                 drew = gGraphics != nullptr && gGraphics->GetFrameStartTime() != 0;
                 // The other display plug-in takes over, and draws.
@@ -105,6 +110,7 @@ TEST(ProgramOnScreen, OpensItsWindowShowsTheFirstFormAndQuits)
     // The sample data has no main menu: the first form of its tables opens.
     EXPECT_EQ(shownForm.load(), 10u);
     EXPECT_TRUE(drew.load());
+    EXPECT_EQ(sessionForms.load(), 3);
     EXPECT_EQ(rasterizers.load(), 2u);
     EXPECT_TRUE(switched.load());
     EXPECT_TRUE(drewAfterSwitch.load());
