@@ -154,46 +154,59 @@ long ZVPathManager::SetTileSearchCap(ZVComplexUnit* unit, const U2DPoint<long>& 
 
 // ---------------------------------------------------------------- machines
 
+namespace {
+
+// The pooled machines: the oldest free one that suits, else a new one; a
+// machine given back is reset and kept while the pool has room.
+template <class Machine, class Suits, class Make>
+std::unique_ptr<Machine> TakePooled(std::deque<std::unique_ptr<Machine>>& pool, Suits suits, Make make)
+{
+    std::unique_ptr<Machine> machine;
+    if (!pool.empty()) {
+        machine = std::move(pool.front());
+        pool.pop_front();
+        if (!suits(*machine)) machine.reset();
+    }
+    if (!machine) machine = make();
+    return machine;
+}
+
+template <class Machine>
+void GivePooled(std::deque<std::unique_ptr<Machine>>& pool, std::unique_ptr<Machine> machine, std::size_t room)
+{
+    machine->Reset();
+    machine->Abort();
+    if (pool.size() < room) pool.push_back(std::move(machine));
+}
+
+} // namespace
+
 std::unique_ptr<ZVPathTileMachine> ZVPathManager::AcquireTileMachine(const ZVAITerrainView& map, std::uint32_t kind)
 {
-    std::unique_ptr<ZVPathTileMachine> machine;
-    if (!mFreeTileMachines.empty()) {
-        machine = std::move(mFreeTileMachines.front());
-        mFreeTileMachines.pop_front();
-        if (machine->GetMap() != &map) machine.reset();
-    }
-    if (!machine) machine = std::make_unique<ZVPathTileMachine>(1, &map);
+    auto machine = TakePooled(
+        mFreeTileMachines, [&](const ZVPathTileMachine& m) { return m.GetMap() == &map; },
+        [&] { return std::make_unique<ZVPathTileMachine>(1, &map); });
     machine->SetPathfinderType(kind);
     return machine;
 }
 
 void ZVPathManager::ReleaseTileMachine(std::unique_ptr<ZVPathTileMachine> machine)
 {
-    machine->Reset();
-    machine->Abort();
-    if (mFreeTileMachines.size() >= kMaximumFreeTileMachines) return;
-    mFreeTileMachines.push_back(std::move(machine));
+    GivePooled(mFreeTileMachines, std::move(machine), kMaximumFreeTileMachines);
 }
 
 std::unique_ptr<ZVAIAStarPathGraphMachine> ZVPathManager::AcquireGraphMachine(std::uint32_t objects)
 {
-    std::unique_ptr<ZVAIAStarPathGraphMachine> machine;
-    if (!mFreeGraphMachines.empty()) {
-        machine = std::move(mFreeGraphMachines.front());
-        mFreeGraphMachines.pop_front();
-    } else {
-        machine = std::make_unique<ZVAIAStarPathGraphMachine>(kLandMovement);
-    }
+    auto machine = TakePooled(
+        mFreeGraphMachines, [](const ZVAIAStarPathGraphMachine&) { return true; },
+        [] { return std::make_unique<ZVAIAStarPathGraphMachine>(kLandMovement); });
     machine->SetObjectCount(objects);
     return machine;
 }
 
 void ZVPathManager::ReleaseGraphMachine(std::unique_ptr<ZVAIAStarPathGraphMachine> machine)
 {
-    machine->Reset();
-    machine->Abort();
-    if (mFreeGraphMachines.size() >= kMaximumFreeGraphMachines) return;
-    mFreeGraphMachines.push_back(std::move(machine));
+    GivePooled(mFreeGraphMachines, std::move(machine), kMaximumFreeGraphMachines);
 }
 
 ZVPathBoundedMachine& ZVPathManager::PrepareBoundedMachine(const ZVAITerrainView& map)

@@ -126,6 +126,9 @@ public:
     void SetIsObserver(bool observer) { mIsObserver = observer; }
     bool GetLoadIndexKept() const { return mLoadIndexKept; }
     uint32_t GetLoadIndexSize() const;
+    // The player's citizens standing idle (never below 0; the citizens
+    // count themselves as they change state).
+    int32_t mIdleCitizenCount = 0;
 
 private:
     void ResetFields();

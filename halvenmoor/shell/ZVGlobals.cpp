@@ -73,11 +73,12 @@ float gSightAdjustment = 0.0f;
 std::atomic<uint8_t> gPendingDeletion{0};
 
 ZVMiniMap* gMiniMap = nullptr;
+float gMiniMapDiagonal = 0.0f;
 // The one unit picker (its candidates are the units of the last frame).
 static ZVUnitPicker sUnitPicker(ZVUnitPicker::kDefaultCapacity);
 ZVUnitPicker* gUnitPicker = &sUnitPicker;
 ZVUserInterface* gUserInterface = nullptr;
-ZVGraphicsThread* gGraphicsThread = nullptr;
+ZVGraphics* gGraphicsThread = nullptr;
 ZVMusicManager* gMusicManager = nullptr;
 
 // The game's graphics object while it runs.

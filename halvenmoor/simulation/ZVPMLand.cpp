@@ -7,9 +7,12 @@
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/simulation/ZVPMBuilding.h"
+#include "halvenmoor/simulation/ZVPMHelicopter.h"
+#include "halvenmoor/simulation/ZVPMHovercraft.h"
 #include "halvenmoor/simulation/ZVPMMissile.h"
 #include "halvenmoor/simulation/ZVPMNaval.h"
 #include "halvenmoor/simulation/ZVPMProjectile.h"
+#include "halvenmoor/simulation/ZVPMSeaAnimal.h"
 #include "halvenmoor/simulation/ZVPMSubmergedNaval.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -46,6 +49,10 @@ void ZVPMLand::SetSplashHook(SplashHook hook) { gSplash = hook; }
 
 bool ZVPMLand::HasReachedWaypoint(const ZVComplexUnit& u, float d)
 {
+    if (const ZVUnitClass* c = u.GetClass()) {
+        const int32_t own = c->HasReachedWaypoint(u, d);
+        if (own >= 0) return own != 0;
+    }
     if (u.mCollisionState == kzvCollisionDestinationOccupied) return true;
     const ZVUnitGoal* goal = u.GetCurrentGoal();
     const bool intermediate = u.mWaypoints.size() >= 2 || (goal != nullptr && goal->GetType() == kzvGoalExplore);
@@ -399,6 +406,9 @@ void AllocatePhysicalModels(float collisionDamageDistance)
     ZVSetMovementModel(ZVMovementModelId::Projectile, new ZVPMProjectile());
     ZVSetMovementModel(ZVMovementModelId::Building, new ZVPMBuilding());
     ZVSetMovementModel(ZVMovementModelId::Missile, new ZVPMMissile());
+    ZVSetMovementModel(ZVMovementModelId::Hovercraft, new ZVPMHovercraft());
+    ZVSetMovementModel(ZVMovementModelId::Helicopter, new ZVPMHelicopter());
+    ZVSetMovementModel(ZVMovementModelId::SeaAnimal, new ZVPMSeaAnimal());
     ZVPhysicsModel::sCollisionDamageDistance = collisionDamageDistance;
 }
 

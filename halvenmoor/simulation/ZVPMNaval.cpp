@@ -14,19 +14,10 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = 1.5707964f;
-constexpr float kTwoPi = 6.2831853f;
 constexpr int32_t kSubmarineKind = 10;
 
 const ZVSimulationClock& Clock() { return ZVGetSimulationClock(); }
-
-float ForwardYaw(const GETransformation& t)
-{
-    GEVector f;
-    t.Apply(GEVector(0.0f, 1.0f, 0.0f), f);
-    return UMArcTan2(-f.GetX(), f.GetY());
-}
 
 float ForwardPitch(const GETransformation& t)
 {
@@ -35,12 +26,6 @@ float ForwardPitch(const GETransformation& t)
     return std::acos(std::clamp(-f.GetZ(), -1.0f, 1.0f)) - kHalfPi;
 }
 
-float Phase(float phase, float step)
-{
-    phase += step;
-    for (int i = 0; i < 8 && phase > kPi; ++i) phase -= kTwoPi;
-    return phase;
-}
 
 // The class's own turn values; a dead submarine turns a quarter as fast.
 void BaseTurnValues(const ZVComplexUnit& u, float& a, float& m)
@@ -164,7 +149,7 @@ void ZVPMNaval::UpdateIdle(ZVComplexUnit& u)
 void ZVPMNaval::LevelOrientation(ZVComplexUnit& u, uint32_t)
 {
     GETransformation t = u.mLocation;
-    const float yaw = ForwardYaw(t);
+    const float yaw = ZVPMForwardYaw(t);
     t.SetOrientationYPR(yaw, 0.0f, 0.0f);
     u.SetTransformation(t, true);
     u.SetOrientation(GEOrientation(yaw, 0.0f, 0.0f), false);
@@ -202,7 +187,7 @@ void ZVPMNaval::UpdateTurnToFacing(ZVComplexUnit& u)
     }
     GETransformation t = u.mLocation;
     float delta = 0.0f, yawVelocity = 0.0f, yaw = 0.0f;
-    StepYaw(u, ForwardYaw(t), move->mYaw, delta, yawVelocity, yaw, false, false);
+    StepYaw(u, ZVPMForwardYaw(t), move->mYaw, delta, yawVelocity, yaw, false, false);
     u.mAngularVelocity = GEOrientation(yawVelocity, 0.0f, 0.0f);
     t.SetOrientationYPR(yaw, 0.0f, 0.0f);
     Finish(u, t, yaw);
@@ -214,13 +199,13 @@ void ZVPMNaval::ApplyWobble(ZVComplexUnit& u, const GEOrientation&)
     const float rocking = c != nullptr ? c->mRockingAngle : 0.0f;
     const float bobbing = c != nullptr ? c->mBobbingDepth : 0.0f;
     GETransformation t = u.mLocation;
-    const float yaw = ForwardYaw(t);
+    const float yaw = ZVPMForwardYaw(t);
     const float ms = Clock().mStepMilliseconds;
-    const float rollPhase = Phase(u.mWobbleRollPhase, ms * 0.0006544985f);
+    const float rollPhase = ZVPMAdvancePhase(u.mWobbleRollPhase, ms * 0.0006544985f);
     if (rollPhase != u.mWobbleRollPhase) u.mWobbleRollPhase = rollPhase;
     const float a = (std::cos(kHalfPi - rollPhase) + 1.0f) * 0.5f;
     const float roll = (a - 0.5f) * rocking * 5.0f;
-    const float pitchPhase = Phase(u.mWobblePitchPhase, ms * 0.0015707965f);
+    const float pitchPhase = ZVPMAdvancePhase(u.mWobblePitchPhase, ms * 0.0015707965f);
     if (pitchPhase != u.mWobblePitchPhase) u.mWobblePitchPhase = pitchPhase;
     const float b = (std::cos(kHalfPi - pitchPhase) + 1.0f) * 0.5f;
     const float pitch = (b - 0.5f) * rocking;
@@ -325,7 +310,7 @@ void ZVPMNaval::Sink(ZVPhysicsModel& model, ZVComplexUnit& u)
     float roll = currentRoll, rollVelocity = 0.0f;
     if (std::fabs(targetRoll - currentRoll) > 0.02f) model.StepRollVelocity(u, currentRoll, targetRoll, rollVelocity, roll);
     u.mAngleB = roll;
-    const float yaw = ForwardYaw(t);
+    const float yaw = ZVPMForwardYaw(t);
     t.SetOrientationYPR(yaw, pitch, roll);
     // The pitch velocity of the step is not kept: every step starts from
     // the stored one.

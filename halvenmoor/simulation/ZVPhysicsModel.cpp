@@ -261,11 +261,18 @@ float ZVPhysicsModel::StepValue(float current, float target, float step) { retur
 uint32_t ZVPhysicsModel::ChooseSpeedChange(ZVComplexUnit& u, float distance, float turnAngle, float& outSlopeFactor,
                                            uint32_t& outFirstDecision)
 {
+    return ChooseSpeedChangeWith(u, distance, turnAngle, GetAcceleration(u), outSlopeFactor, outFirstDecision);
+}
+
+uint32_t ZVPhysicsModel::ChooseSpeedChangeWith(ZVComplexUnit& u, float distance, float turnAngle,
+                                               float stoppingAcceleration, float& outSlopeFactor,
+                                               uint32_t& outFirstDecision)
+{
     const float dt = Clock().mStepSeconds;
     const float v = u.mVelocity;
     const float a = GetAcceleration(u);
     const float n = GetStoppingFactor(u) * Clock().mStepRate * v;
-    float stopping = a * dt * dt * n * (n + 1.0f) * 0.5f;
+    float stopping = stoppingAcceleration * dt * dt * n * (n + 1.0f) * 0.5f;
     if (stopping < 0.0001f) stopping = 0.0f;
 
     uint32_t decision;

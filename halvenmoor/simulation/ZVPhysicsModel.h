@@ -92,6 +92,10 @@ public:
     virtual bool KeepOnGround(ZVComplexUnit& unit, const GEVector& direction, GE3DPoint& point, float yaw);
 
     // ---- building blocks ----
+    // The speed decision with the given acceleration in the stopping
+    // distance (the base decision uses the unit's own).
+    uint32_t ChooseSpeedChangeWith(ZVComplexUnit& unit, float distance, float turnAngle, float stoppingAcceleration,
+                                   float& outSlopeFactor, uint32_t& outFirstDecision);
     void StepYaw(ZVComplexUnit& unit, float current, float target, float& outDelta, float& outYawVelocity,
                  float& outYaw, bool useFacingOffset, bool snapVelocity);
     void DecayYawVelocity(ZVComplexUnit& unit, float& outYawVelocity, float& outYaw);

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "corvane/graphics/GETransformation.h"
+#include "corvane/util/UMFastMath.h"
+
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -92,4 +95,19 @@ float ZVPMStepValue(float current, float target, float step)
     const float limit = std::fabs(step);
     if (target > current) return current + std::fmin(target - current, limit);
     return current - std::fmin(current - target, limit);
+}
+
+float ZVPMForwardYaw(const GETransformation& t)
+{
+    GEVector f;
+    t.Apply(GEVector(0.0f, 1.0f, 0.0f), f);
+    return UMArcTan2(-f.GetX(), f.GetY());
+}
+
+float ZVPMAdvancePhase(float phase, float step)
+{
+    constexpr float kPi = 3.14159265f, kTwoPi = 6.2831853f;
+    phase += step;
+    for (int i = 0; i < 8 && phase > kPi; ++i) phase -= kTwoPi;
+    return phase;
 }

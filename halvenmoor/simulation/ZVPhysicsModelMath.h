@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class GETransformation;
+
 // Decisions of the angular and speed choices.
 inline constexpr uint32_t kzvHold = 2;
 inline constexpr uint32_t kzvAccelerate = 3;
@@ -50,3 +52,8 @@ void ZVPMDecayYawVelocity(float omega, float yaw, float acceleration, float maxV
 float ZVPMStepValue(float current, float target, float step);
 // An angle wrapped once into [-pi, pi].
 float ZVPMWrapOnce(float angle);
+
+// The heading of a pose's forward axis (its y axis) on the ground plane.
+float ZVPMForwardYaw(const GETransformation& t);
+// A rocking phase advanced by a step and brought back below pi.
+float ZVPMAdvancePhase(float phase, float step);

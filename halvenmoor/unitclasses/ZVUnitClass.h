@@ -159,6 +159,38 @@ public:
     virtual void InitializeNewSimpleUnit(ZVUnit& unit);
     // The class's name for diagnostics of the kind.
     virtual const char* GetKindName() const { return "ZVUnitClass"; }
+    // Called by the unit's SetState before its state changes to newCode
+    // (slot 10). The base does nothing.
+    virtual void OnStateChanging(ZVComplexUnit& unit, int32_t newCode) const
+    {
+        (void)unit;
+        (void)newCode;
+    }
+    // A holder's cargo changed (slots 7 to 9): called after a unit boarded,
+    // and before one leaves (unloaded, or removed from the list).
+    virtual void OnCargoRemoved(ZVComplexUnit& holder, ZVComplexUnit& unit) const
+    {
+        (void)holder;
+        (void)unit;
+    }
+    virtual void OnUnitLoaded(ZVComplexUnit& holder, ZVComplexUnit& unit) const
+    {
+        (void)holder;
+        (void)unit;
+    }
+    virtual void OnUnitUnloaded(ZVComplexUnit& holder, ZVComplexUnit& unit) const
+    {
+        (void)holder;
+        (void)unit;
+    }
+    // Whether the unit reached its front waypoint at a remaining distance
+    // (slot 45): 1 yes, 0 no, -1 the movement model's own rule decides.
+    virtual int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const
+    {
+        (void)unit;
+        (void)distance;
+        return -1;
+    }
 
     // A player's media and command items of the class (slots 57, 58, 60,
     // 61): each release undoes its acquire item for item, in the same order.
@@ -262,6 +294,9 @@ public:
     virtual void FleeDanger(ZVComplexUnit& unit);
     virtual void ReturnToIdle(ZVComplexUnit& unit);
     virtual void BeginDying(ZVComplexUnit& unit);
+    // The death animation: one of the descriptor's choices of kind 4 (drawn
+    // by the lock-step generator), for classes without flag 26.
+    void PlayDeathAnimation(ZVComplexUnit& unit) const;
     virtual void MoveToSafeLocation(ZVComplexUnit& unit);
     virtual void GetNextMoveWaypoint(ZVComplexUnit& unit);
     virtual void HealUnit(ZVComplexUnit& unit);
@@ -271,6 +306,9 @@ public:
     void DieOfDetection(ZVComplexUnit& unit);
     // Sets a state and enters it.
     static void GoToState(ZVComplexUnit& unit, int32_t stateCode);
+    // A whole number from low to high of the lock-step generator (high when
+    // the draw rounds up past it; low without a generator).
+    static int32_t RandomBetween(int32_t low, int32_t high);
 
     // ---- behaviour conditions and target acquisition ----
     using ConditionTest = bool (*)(ZVComplexUnit* unit, ZVUnitGoal* goal);
@@ -447,6 +485,12 @@ public:
     // Ships: how deep the hull bobs (map units) and how far it rocks
     // (radians).
     float mBobbingDepth = 0.0f, mRockingAngle = 0.0f;
+    // Swimming and flying animals: how far the body banks into a turn at
+    // the full turn rate (radians).
+    float mMaxBankAngle = 0.0f;
+    // Helicopters: how fast the body tilts toward its attitude (radians a
+    // second; a tenth of it levels and settles a hovering helicopter).
+    float mBodyTiltRate = 1.0f;
 
 protected:
     ~ZVUnitClass() override;

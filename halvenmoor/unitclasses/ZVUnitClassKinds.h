@@ -76,6 +76,9 @@ public:
         : ZVUnitClass(true, record, model, sources) {}
     ZV_KIND_NAME(ZVUCLand)
     void Update(ZVComplexUnit& unit, uint32_t tickMs) override { UpdateLandUnit(unit, tickMs); }
+    // A unit of a class that wades (negative submerge height) standing in
+    // water is put at that depth; nature's units carry the class resource.
+    void InitializeNewSimpleUnit(ZVUnit& unit) override;
     bool CanBeSelectedInRectangle(bool editorOpen) const override { return editorOpen || !mClassFlags.Test(63); }
     bool CanBeSelected() const override { return mId != 780 && mId != 1502 && mId != 1503; }
 };
@@ -97,7 +100,22 @@ class ZVUCLandPriest : public ZVUCLand {
 public:
     using ZVUCLand::ZVUCLand;
     ZV_KIND_NAME(ZVUCLandPriest)
+    int32_t GetPriestValue() const { return mOccupancy; }
+    // The land unit's start, then, outside the editor and while the owner
+    // converts at once, the contagions of the conversion calamities take
+    // the new unit.
+    void InitializeNewSimpleUnit(ZVUnit& unit) override;
 };
+
+// What the priests ask of the calamities: whether the owner converts at
+// once (its instant-conversion count), and the contagion entries that take
+// a new priest (the calamity classes with effect 64, in the manager's
+// order). Without the hooks no priest is registered.
+struct ZVPriestServices {
+    bool (*mConvertsAtOnce)(const RTSPlayer* owner) = nullptr;
+    void (*mJoinConversionContagions)(ZVComplexUnit& priest) = nullptr;
+};
+ZVPriestServices& ZVGetPriestServices();
 
 class ZVUCAirplane : public ZVUnitClass {
 public:
@@ -134,14 +152,44 @@ public:
         : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Helicopter), sources) {}
     ZV_KIND_NAME(ZVUCHelicopter)
     bool IsHelicopter() const override { return true; }
+    bool CanAttackMove() const override { return true; }
+    // Above the ground and what stands on the tiles to the point, at least
+    // the cruise altitude, at most 12.
+    float GetTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight, bool includeUnits) const override;
+    // Idle and Stop hover (animation 13); a dying helicopter falls.
+    void EnterState(ZVComplexUnit& unit) override;
+    // One waypoint at the goal's point (the hover point beside an attack
+    // target); class 1561 stops and turns to it first.
+    void PrepareToMove(ZVComplexUnit& unit) override;
+    // Only over a tile of the map.
+    void RepathAroundObstacle(ZVComplexUnit& unit) override;
+    // A new helicopter starts at its travel height.
+    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override { UpdateLandUnit(unit, tickMs); }
+    // The point a helicopter flies to for its current goal.
+    static bool GetFlightTarget(const ZVComplexUnit& unit, GE3DPoint& out);
+    // The travel height without the cruise-altitude floor.
+    static float GetRawTravelHeight(const ZVUnitClass& c, const ZVUnit* unit, float x, float y, float pointHeight,
+                                    bool includeUnits);
+    static ConditionTest GetHelicopterConditionTest(uint32_t code);
 };
 
+// The flying priest: the helicopter's flight with the priest's rules (no
+// cruise-altitude floor, no turn before a move, dying hovers).
 class ZVUCHelicopterPriest : public ZVUnitClass {
 public:
     ZVUCHelicopterPriest(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Helicopter), sources) {}
     ZV_KIND_NAME(ZVUCHelicopterPriest)
     bool IsHelicopter() const override { return true; }
+    bool CanAttackMove() const override { return true; }
+    int32_t GetPriestValue() const { return mOccupancy; }
+    float GetTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight, bool includeUnits) const override;
+    void EnterState(ZVComplexUnit& unit) override;
+    void PrepareToMove(ZVComplexUnit& unit) override;
+    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    // Runs the helicopter's per-tick steps.
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override { UpdateLandUnit(unit, tickMs); }
 };
 
 class ZVUCBasicCitizen : public ZVUnitClass {
@@ -149,6 +197,46 @@ public:
     ZVUCBasicCitizen(const ZVTableRecord& record, ZVMovementModelId model, const ZVUnitClassSources& sources)
         : ZVUnitClass(true, record, ZVGetMovementModel(model), sources) {}
     ZV_KIND_NAME(ZVUCBasicCitizen)
+
+    // Keeps the owner's idle-citizen count ("Idle" and "WaitForOpenPosition"
+    // are idle).
+    void OnStateChanging(ZVComplexUnit& unit, int32_t newCode) const override;
+    // The citizen states: work states go to the current goal, a citizen
+    // without one looks for storage itself, dying drops the load.
+    void EnterState(ZVComplexUnit& unit) override;
+    // Arrived at a waypoint: the citizen's rule (a gatherer walking to its
+    // waiting place counts intermediate points as the last one).
+    int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;
+    // The work step shared by land and naval citizens: the goal's work
+    // while the pause timer is 0, the wood's first cut, regeneration and
+    // the heal search.
+    void UpdateCitizenWork(ZVComplexUnit& unit, uint32_t tickMs);
+
+    // The resource search around the unit's gather resource, then around
+    // the unit; dangerous animals may be chosen.
+    static ZVComplexUnit* FindNextResource(ZVComplexUnit& unit, const ZVComplexUnit* previous, int32_t type,
+                                           const std::vector<const ZVComplexUnit*>& exclusions);
+    // The nearest matching, gatherable object on the rings around the
+    // centre's footprint (tiles of a ring in the lock-step generator's
+    // order), or null.
+    static ZVComplexUnit* FindResource(ZVComplexUnit& unit, const ZVComplexUnit& centre,
+                                       const ZVComplexUnit* previous, int32_t rings, int32_t type,
+                                       const std::vector<const ZVComplexUnit*>& exclusions, bool allowDangerous);
+    static bool IsMatchingResource(const ZVComplexUnit& candidate, const ZVComplexUnit* previous, int32_t type,
+                                   bool allowDangerous);
+    // Where the unit stands to work at the rectangle (x, y, w, h): the free
+    // tile nearest to it, at its height; the target tile when none is free.
+    static void GetWorkPosition(const ZVComplexUnit& unit, int32_t tileX, int32_t tileY, int32_t width,
+                                int32_t height, GE3DPoint& out);
+    static bool HasFreeWorkPosition(const ZVComplexUnit& unit, const ZVComplexUnit& target);
+    // The drop-off search: the goal's storage, a building beside a farm, or
+    // the nearest accepting storage of the owner. With exclude the goal's
+    // storage is not preferred (it can still be found again).
+    static ZVComplexUnit* FindNextWorkTarget(ZVComplexUnit& unit, bool exclude);
+    // A site for a building of the class on the rings 2 to 9 around the
+    // unit, in the unit's continent.
+    static bool FindBuildSite(ZVComplexUnit& unit, int32_t classIndex, GE3DPoint& out);
+    static ConditionTest GetCitizenConditionTest(uint32_t code);
 };
 
 class ZVUCLandCitizen : public ZVUCBasicCitizen {
@@ -156,6 +244,7 @@ public:
     ZVUCLandCitizen(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUCBasicCitizen(record, ZVMovementModelId::Land, sources) {}
     ZV_KIND_NAME(ZVUCLandCitizen)
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
 };
 
 class ZVUCNavalCitizen : public ZVUCBasicCitizen {
@@ -163,7 +252,33 @@ public:
     ZVUCNavalCitizen(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUCBasicCitizen(record, ZVMovementModelId::Naval, sources) {}
     ZV_KIND_NAME(ZVUCNavalCitizen)
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
+    // Naval citizens answer "DyingAnimationFinished" first.
+    static ConditionTest GetNavalCitizenConditionTest(uint32_t code);
 };
+
+// What the citizens ask of the path analysis, the placement rules and the
+// computer player; each hook may be left empty (everything reachable, one
+// path area, a site free when its tiles are on the map and unoccupied, every
+// storage accepting every resource).
+struct ZVCitizenServices {
+    bool (*mCanReach)(const ZVComplexUnit& unit, int32_t tileX, int32_t tileY) = nullptr;
+    // The path area of a tile and its kind (4: forest).
+    int32_t (*mPathArea)(int32_t tileX, int32_t tileY, int32_t& kind) = nullptr;
+    // The continent of a tile.
+    int32_t (*mContinent)(int32_t tileX, int32_t tileY) = nullptr;
+    bool (*mCanPlaceBuilding)(ZVComplexUnit& unit, int32_t classIndex, int32_t tileX, int32_t tileY, int32_t width,
+                              int32_t height, bool human) = nullptr;
+    bool (*mFindWorkSpot)(ZVComplexUnit& unit, ZVComplexUnit& building, GE3DPoint& out, bool human) = nullptr;
+    bool (*mAcceptsResource)(const ZVComplexUnit& storage, int32_t type) = nullptr;
+    bool (*mIsComputer)(const RTSPlayer* player) = nullptr;
+    // The computer player's builder tasks the citizen on a target.
+    void (*mTaskCitizen)(ZVComplexUnit& unit, ZVComplexUnit& target, ZVComplexUnit* dropOff) = nullptr;
+};
+ZVCitizenServices& ZVGetCitizenServices();
+// Installs the citizen conditions for the behaviour scripts and the
+// citizens' searches as the gather goal's services.
+void ZVRegisterCitizenServices();
 
 class ZVUCBuilding : public ZVUnitClass {
 public:
@@ -260,7 +375,43 @@ class ZVUCMiningBuilding : public ZVUCBuilding {
 public:
     using ZVUCBuilding::ZVUCBuilding;
     ZV_KIND_NAME(ZVUCMiningBuilding)
+
+    // What a mine produces: the resource type and the entry of the current
+    // stats' resource values that is its gather rate.
+    struct Yield {
+        int32_t mType = 0;
+        int32_t mRateIndex = 2;
+        bool mFromNothing = false;
+        bool mFromDeposit = false;
+    };
+    Yield GetYield(const ZVComplexUnit& unit) const;
+    // A new mine of the deposit kinds takes the first unit on its footprint
+    // it may gather from (column by column) as its deposit; every mine
+    // starts empty.
+    void AttachDeposit(ZVComplexUnit& unit) const;
+    // The mine starts working when it becomes active ("GatherResource").
+    static void StartWork(ZVComplexUnit& unit);
+    // "GatherResource" arms the work timer; other states are the building's.
+    void EnterState(ZVComplexUnit& unit) override;
+    // The building's update, then one work cycle: the timer runs down; on
+    // the tick after it ran out one unit is produced (taken from the
+    // deposit unless the world holds it back), a full batch goes to the
+    // owner, and the timer is armed again.
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
+    // The work timer of the yield: |time factor of the type x rate|, rounded.
+    int32_t GetWorkTime(const ZVComplexUnit& unit, const Yield& yield) const;
+    static ConditionTest GetMiningConditionTest(uint32_t code);
 };
+
+// What the mines ask of the game variant, the world and the owner (each
+// may be left empty: factor 1, no entry, the owner's resources take it).
+struct ZVMiningServices {
+    float (*mTimeFactor)(int32_t resourceType) = nullptr;
+    int32_t (*mGetUnitEntry)(const ZVComplexUnit& deposit) = nullptr;
+    void (*mSetUnitEntry)(ZVComplexUnit& deposit, int32_t value) = nullptr;
+    void (*mAddResource)(RTSPlayer* owner, int32_t type, int32_t amount) = nullptr;
+};
+ZVMiningServices& ZVGetMiningServices();
 
 class ZVUCMobileBuilding : public ZVUCBuilding {
 public:
@@ -268,6 +419,14 @@ public:
     ZV_KIND_NAME(ZVUCMobileBuilding)
     // The mobile building is selected like any unit.
     bool CanBeSelectedInRectangle(bool) const override { return true; }
+    // "PrepareToMove" is the plain unit's; others are the building's.
+    void EnterState(ZVComplexUnit& unit) override;
+    // Moves like a land unit, then the building's update and rotting; no
+    // work at all in reduced mode.
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
+    // The top of the unit's model lies below the ground (height 0).
+    static bool IsSunkBelowGround(const ZVComplexUnit& unit);
+    static ConditionTest GetMobileConditionTest(uint32_t code);
 };
 
 class ZVUCNavalBuilding : public ZVUCBuilding {
@@ -276,19 +435,41 @@ public:
     ZV_KIND_NAME(ZVUCNavalBuilding)
     // A naval building is no building for the building test.
     bool IsBuilding() const override { return false; }
+    // Complete from the start, at water level.
+    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
+    // The carrier's next aircraft: undamaged, with its own orders or one of
+    // the carrier's; a computer player's aircraft with a goal.
+    static bool SelectNextAirplaneToLaunch(ZVComplexUnit& unit);
+    static ConditionTest GetNavalBuildingConditionTest(uint32_t code);
 };
+
+// Installs the mining, mobile and naval buildings' conditions.
+void ZVRegisterSpecialBuildingConditions();
 
 class ZVUCNaval : public ZVUnitClass {
 public:
     ZVUCNaval(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Naval), sources) {}
     ZV_KIND_NAME(ZVUCNaval)
+    // At height 0, with the class's resource whatever the owner.
+    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;
+    // A dying ship stops at once; its movement model sinks it.
+    void BeginDying(ZVComplexUnit& unit) override;
+    // A height below the water surface becomes 0.
+    static void AdjustTerrainPoint(GE3DPoint& point);
+    static ConditionTest GetNavalConditionTest(uint32_t code);
 };
 
 class ZVUCNavalPriest : public ZVUCNaval {
 public:
     using ZVUCNaval::ZVUCNaval;
     ZV_KIND_NAME(ZVUCNavalPriest)
+    // A naval priest has finished sinking when its whole hull is under
+    // water; other codes are the ship's.
+    static ConditionTest GetNavalPriestConditionTest(uint32_t code);
 };
 
 class ZVUCSubmergedNaval : public ZVUnitClass {
@@ -296,6 +477,15 @@ public:
     ZVUCSubmergedNaval(const ZVTableRecord& record, ZVPhysicsModel* model, const ZVUnitClassSources& sources)
         : ZVUnitClass(true, record, model, sources) {}
     ZV_KIND_NAME(ZVUCSubmergedNaval)
+    int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;
+    void BeginDying(ZVComplexUnit& unit) override;
+    // A height below the sea floor is raised to it.
+    static void AdjustTerrainPoint(GE3DPoint& point);
+    // Keeps the first and last points and those whose index is a multiple
+    // of the class radius (rounded, at least 1); naval priests thin alike.
+    void ThinPath(std::vector<GE3DPoint>& path) const { ThinPathByRadius(GetRadius(), path); }
+    static void ThinPathByRadius(float radius, std::vector<GE3DPoint>& path);
+    static ConditionTest GetSubmergedConditionTest(uint32_t code);
 };
 
 class ZVUCSeaAnimal : public ZVUCSubmergedNaval {
@@ -303,7 +493,15 @@ public:
     ZVUCSeaAnimal(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUCSubmergedNaval(record, ZVGetMovementModel(ZVMovementModelId::SeaAnimal), sources) {}
     ZV_KIND_NAME(ZVUCSeaAnimal)
+    // The swimming depths along a path (last point first), drawn with the
+    // lock-step generator: below the surface, above the sea floor.
+    void ShapeDepthProfile(const ZVComplexUnit& unit, std::vector<GE3DPoint>& path) const;
 };
+
+// Installs the water kinds' conditions.
+void ZVRegisterWaterKindConditions();
+// Installs the helicopters' conditions (the flying priest shares them).
+void ZVRegisterFlyingKindConditions();
 
 class ZVUCProjectile : public ZVUnitClass {
 public:
@@ -323,13 +521,60 @@ public:
     ZVUCMissile(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Missile), sources) {}
     ZV_KIND_NAME(ZVUCMissile)
+
+    // A new missile advances (10003) from where it stands, at speed 0.
+    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    // Climbs at the firing class's launch pitch and boosts for its boost
+    // time; the movement model accelerates it.
+    static void Launch(ZVComplexUnit& missile);
+    // The movement model's step, then the rot and the boost countdowns.
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
+    // Dying, hitting the target (effects, the weapon's hit, then dead or
+    // dying) and turning to the container of a target that boarded one.
+    void EnterState(ZVComplexUnit& unit) override;
+    // The ground test at the nose: never while boosting or near the target
+    // point; a missile aimed at a unit follows the terrain 0.3 above its
+    // tiles and never reports the ground.
+    virtual bool HasHitGround(ZVComplexUnit& missile) const;
+    // The nose under water where the class may not go: a strike there.
+    virtual bool HasHitWater(ZVComplexUnit& missile) const;
+    // A unit the missile runs into becomes its target.
+    static bool HasHitUnit(ZVComplexUnit& missile);
+    // The attack-unit goal's target is dead or aboard a container.
+    static bool IsTargetNoLongerValid(const ZVComplexUnit& missile);
+    // The nose: the position plus the forward axis times the nose length.
+    static GE3DPoint GetNosePoint(const ZVComplexUnit& missile);
+    virtual bool ShouldStopAdvancing(ZVComplexUnit& missile) const;
+    static ConditionTest GetMissileConditionTest(uint32_t code);
 };
 
 class ZVUCTorpedo : public ZVUCMissile {
 public:
     using ZVUCMissile::ZVUCMissile;
     ZV_KIND_NAME(ZVUCTorpedo)
+    // The missile's update, held at the sea surface.
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
+    // Strikes ground only at or above the sea surface (a shore).
+    bool HasHitGround(ZVComplexUnit& torpedo) const override;
+    bool HasHitWater(ZVComplexUnit&) const override { return false; }
+    // A lost target makes the torpedo explode.
+    bool ShouldStopAdvancing(ZVComplexUnit& torpedo) const override;
 };
+
+// What the guided weapons ask of the collision test and the unit
+// descriptors (each may be left empty: nothing is run into, the nose lies
+// at the position).
+struct ZVMissileServices {
+    ZVComplexUnit* (*mFindHitUnit)(const ZVComplexUnit& missile) = nullptr;
+    float (*mNoseLength)(const ZVComplexUnit& missile) = nullptr;
+    // The carried calamity is cast at the strike (false: none carried).
+    bool (*mCastCarriedCalamity)(ZVComplexUnit& missile) = nullptr;
+    // The unit's marks leave the minimap.
+    void (*mEraseFromMinimap)(ZVComplexUnit& unit) = nullptr;
+};
+ZVMissileServices& ZVGetMissileServices();
+// Installs the missiles' and torpedoes' conditions.
+void ZVRegisterMissileConditions();
 
 class ZVUCTransport : public ZVUnitClass {
 public:
@@ -340,7 +585,56 @@ public:
     bool IsHelicopter() const override { return (mMovementDomain & kzvDomainAir) != 0; }
     // The string id of the message shown when unloading is blocked.
     virtual int32_t GetUnloadBlockedTextID() const { return 31800; }
+
+    // The index of the unit nearest to a tile (the first of equal ones; 0
+    // for an empty list, which leaves the out tile as it was).
+    virtual size_t FindNearestUnit(const std::vector<ZVComplexUnit*>& units, int32_t tileX, int32_t tileY,
+                                   std::pair<int32_t, int32_t>& out) const;
+    // Where transport and passengers meet: the transport's tile.
+    virtual void GetLoadRendezvous(const std::vector<ZVComplexUnit*>& units, const ZVComplexUnit& transport,
+                                   std::pair<int32_t, int32_t>& transportTile,
+                                   std::pair<int32_t, int32_t>& passengerTile) const;
+    // Where the transport goes, unloads and sends its passengers: the target
+    // tile, or the first tile around a building standing on it.
+    virtual void GetUnloadPoints(const ZVComplexUnit& transport, std::pair<int32_t, int32_t> target,
+                                 std::pair<int32_t, int32_t>& goTo, std::pair<int32_t, int32_t>& unloadAt,
+                                 std::pair<int32_t, int32_t>& passengersTo) const;
+    // The cargo bits of the transport's and the unit's categories match.
+    bool CanCarry(const ZVComplexUnit& transport, const ZVComplexUnit& unit) const;
+    // The tile exists, is not of terrain 9 and is not on the map's edge.
+    virtual bool CanUnloadAtTile(const ZVComplexUnit& transport, int32_t tileX, int32_t tileY) const;
+    // Removes from the list the units that may not board (set by a kind-12
+    // ability, inactive, barred, aboard, unable to move, on water, not
+    // carried); every removed unit but the transport goes to rejected.
+    virtual void FilterLoadableUnits(std::vector<ZVComplexUnit*>& units, const ZVComplexUnit& transport,
+                                     std::vector<ZVComplexUnit*>& rejected) const;
+    // Puts every held unit down near the tile; when some stay aboard the
+    // owner is told (the blocked text). The number left aboard.
+    virtual size_t UnloadAll(ZVComplexUnit& transport, int32_t tileX, int32_t tileY) const;
+    // The loaded-state effect (97): shown when the first unit boards,
+    // removed when the last one leaves.
+    void UpdateCargoEffects(ZVComplexUnit& transport, bool loaded) const;
+    void OnCargoRemoved(ZVComplexUnit& holder, ZVComplexUnit& unit) const override;
+    void OnUnitLoaded(ZVComplexUnit& holder, ZVComplexUnit& unit) const override;
+    void OnUnitUnloaded(ZVComplexUnit& holder, ZVComplexUnit& unit) const override;
+    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    // The transport, then each held unit from the last to the first.
+    void RegenerateHitPoints(ZVComplexUnit& unit, uint32_t tickMs) override;
+    void RegenerateMana(ZVComplexUnit& unit, uint32_t tickMs) override;
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
 };
+
+// What the transports ask of the unit utilities: a free spot near a tile
+// for a unit put down (false: none; without the hook the tile itself), and
+// the located event the owner is shown.
+struct ZVTransportServices {
+    bool (*mFindUnloadSpot)(ZVComplexUnit& transport, ZVComplexUnit& unit, int32_t tileX, int32_t tileY,
+                            GETransformation& out) = nullptr;
+    void (*mAddLocatedEvent)(RTSPlayer* owner, int32_t type, int32_t textId, int32_t tileX, int32_t tileY) = nullptr;
+    // Whether a unit is active (set when it became active).
+    bool (*mIsActive)(const ZVComplexUnit& unit) = nullptr;
+};
+ZVTransportServices& ZVGetTransportServices();
 
 class ZVUCLandTransport : public ZVUCTransport {
 public:

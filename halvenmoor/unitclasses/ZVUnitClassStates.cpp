@@ -48,9 +48,10 @@ void StopLoopingSound(ZVComplexUnit& u)
     if (const auto hook = ZVGetWeaponServices().mStopLoopingSound) hook(u, false);
 }
 
-// A whole number from low to high of the simulation's generator (small
-// ranges only).
-int32_t RandomBetween(int32_t low, int32_t high)
+} // namespace
+
+// Small ranges only.
+int32_t ZVUnitClass::RandomBetween(int32_t low, int32_t high)
 {
     URandom* random = ZVGetUnitServices().mRandom;
     if (random == nullptr || high <= low) return low;
@@ -61,6 +62,8 @@ int32_t RandomBetween(int32_t low, int32_t high)
     const int64_t result = int64_t(std::floor(double(y) + 0.5));
     return result >= top ? high : int32_t(result);
 }
+
+namespace {
 
 void RecordInitialContact(ZVComplexUnit& u)
 {
@@ -279,14 +282,7 @@ void ZVUnitClass::BeginDying(ZVComplexUnit& unit)
     ZVCombatServices& cs = ZVGetCombatServices();
     if (mRemainsClass != nullptr && unit.GetTile() != nullptr && !unit.IsDisguised() && cs.mCreateRemains != nullptr)
         cs.mCreateRemains(*mRemainsClass, unit.GetPosition3D(), unit.mHeading);
-    if (!mClassFlags.Test(26)) {
-        int32_t kind = 4;
-        const auto lookup = ZVGetWeaponServices().mGetDescriptor;
-        if (const RTSUnitDescriptor* d = lookup != nullptr ? lookup(unit) : nullptr; d != nullptr &&
-            d->mAnimation4Choices.size() > 1)
-            kind = int32_t(d->mAnimation4Choices[size_t(RandomBetween(0, int32_t(d->mAnimation4Choices.size()) - 1))]);
-        unit.SetAnimation(kind, -1, 0, false);
-    }
+    PlayDeathAnimation(unit);
     unit.mAttackFlag = 0;
     unit.ClearWaypoints();
     const ZVUnitClassUpgrade* stats = unit.GetStats();
@@ -294,6 +290,17 @@ void ZVUnitClass::BeginDying(ZVComplexUnit& unit)
         ResolveAttack(unit, 0);
         GoToState(unit, 6002);
     }
+}
+
+void ZVUnitClass::PlayDeathAnimation(ZVComplexUnit& unit) const
+{
+    if (mClassFlags.Test(26)) return;
+    int32_t kind = 4;
+    const auto lookup = ZVGetWeaponServices().mGetDescriptor;
+    if (const RTSUnitDescriptor* d = lookup != nullptr ? lookup(unit) : nullptr; d != nullptr &&
+        d->mAnimation4Choices.size() > 1)
+        kind = int32_t(d->mAnimation4Choices[size_t(RandomBetween(0, int32_t(d->mAnimation4Choices.size()) - 1))]);
+    unit.SetAnimation(kind, -1, 0, false);
 }
 
 void ZVUnitClass::MoveToSafeLocation(ZVComplexUnit& unit) { (void)unit; }

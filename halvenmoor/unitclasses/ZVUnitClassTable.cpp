@@ -258,7 +258,13 @@ void ZVLoadUnitClasses()
     ZVLoadUnitClassesFrom(records, ZVGetUnitClassSources());
     gUnitSetManager.SetBitsReady(bitsReady || gUnitSetManager.GetUnitSetCount() != 0);
     // Every class that names a script has read it: tie its conditions to the
-    // kinds that use them.
+    // kinds that use them, the kinds' own tables first.
+    ZVRegisterBuildingConditions();
+    ZVRegisterCitizenServices();
+    ZVRegisterSpecialBuildingConditions();
+    ZVRegisterWaterKindConditions();
+    ZVRegisterFlyingKindConditions();
+    ZVRegisterMissileConditions();
     ZVBindUnitScriptHandlers();
 }
 

@@ -768,6 +768,7 @@ void ZVComplexUnit::RemoveCargo(ZVComplexUnit* unit)
 {
     auto it = std::find(mCargo.begin(), mCargo.end(), unit);
     if (it == mCargo.end()) return;
+    if (mClass != nullptr) mClass->OnCargoRemoved(*this, *unit);
     mCargo.erase(it);
     if (unit->mHolder.Get() == this) unit->mHolder.Set(nullptr);
     unit->ReleaseReference();
@@ -2064,6 +2065,7 @@ void ZVComplexUnit::SetState(int32_t code)
         GetTileX() != krtsNoTile && ZVGetSimulationClock().mGameStarted != 0 && GetOwner() != nullptr &&
         GetOwner()->GetPlayerNumber() != 0 && mCruiseAltitude != 0.0f)
         code = 1008;
+    if (c != nullptr) c->OnStateChanging(*this, code);
     TakeState(*this, code);
 }
 
@@ -2252,6 +2254,7 @@ long ZVComplexUnit::LoadUnit(ZVComplexUnit* unit, bool ignoreCapacity, bool queu
     unit->mPointC = unit->mPosition;
     unit->MoveOnMap(krtsNoTile, krtsNoTile, unit->mPosition.GetX(), unit->mPosition.GetY(), unit->mPosition.GetZ(),
                     false);
+    if (mClass != nullptr) mClass->OnUnitLoaded(*this, *unit);
     return 0;
 }
 
@@ -2259,6 +2262,7 @@ ZVComplexUnit* ZVComplexUnit::UnloadCargoUnit(size_t index, const GETransformati
 {
     if (index >= mCargo.size()) return nullptr;
     ZVComplexUnit* unit = mCargo[index];
+    if (mClass != nullptr) mClass->OnUnitUnloaded(*this, *unit);
     if (unit->mHitPoints > 0) {
         unit->mLocation = where;
         unit->MoveOnMap(int32_t(std::floor(where.GetX() + 0.5f)), int32_t(std::floor(where.GetY() + 0.5f)),

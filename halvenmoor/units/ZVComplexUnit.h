@@ -365,6 +365,19 @@ public:
     float GetDisplayedMaxVelocity() const;
     // 1.0 while blinded; power 78 widens it for units that have it.
     float GetLineOfSight() const;
+
+    // The owner's fog of war. Reveal and conceal a unit's sight at a tile (a
+    // circle of its line of sight for a living, complete unit; only its
+    // footprint for a dead or unfinished one); a map move walks the circle
+    // from the old tile to the new one. The switch stops every change of
+    // unit sight (no owner, no sight, inside a holder or a disguised
+    // building stop one).
+    void AddSightAt(int32_t tileX, int32_t tileY) override;
+    void RemoveSightAt(int32_t tileX, int32_t tileY) override;
+    void MoveSight(int32_t oldX, int32_t oldY, int32_t newX, int32_t newY) override;
+    void RevealAtOwnTile() { AddSightAt(GetTileX(), GetTileY()); }
+    void ConcealAtOwnTile() { RemoveSightAt(GetTileX(), GetTileY()); }
+    static inline bool sRevealSwitch = true;
     float GetRange() const;
     float GetAttack() const override;
     int32_t GetMaxHitPoints() const override;

@@ -77,13 +77,16 @@ protected:
     int32_t mGraphicObjectInUse = -1; // the use this image holds
 };
 
+// The maker of full units' images (ZVComplexDoppelganger.cpp).
+ZVDoppelganger* ZVMakeComplexDoppelganger();
+
 // What the rules ask of the rest of the game.
 struct ZVDoppelgangerServices {
     bool mScenarioEditor = false;
     bool (*mIsComputerPlayer)(const RTSPlayer*) = nullptr;
     bool (*mIsStealthedFrom)(const ZVUnit*, const RTSPlayer*) = nullptr;
     // Makes a complex image (a snapshot); null: plain images stand in.
-    ZVDoppelganger* (*mMakeComplex)() = nullptr;
+    ZVDoppelganger* (*mMakeComplex)() = &ZVMakeComplexDoppelganger;
     // The world's player of a saved player number.
     RTSPlayer* (*mPlayerByNumber)(uint32_t) = nullptr;
 };

@@ -10,6 +10,8 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVMiniMap.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
 
@@ -139,6 +141,7 @@ void ZVUnit::MoveOnMap(int32_t tileX, int32_t tileY, float x, float y, float z, 
         SetTile(tile);
         if (onMap) OnMoved(oldTile, tile, x, y, true);
         if (onMap && tile != nullptr && mClass != nullptr) mClass->AddToTile(*this);
+        if (onMap && gMiniMap != nullptr) gMiniMap->UpdateUnitPosition(*this, oldX, oldY, tileX, tileY, false);
     }
     if (x != -10000.0f && z != -10000.0f && map != nullptr) {
         GE3DPoint point(x, y, 0.0f);
@@ -159,6 +162,9 @@ void ZVUnit::RemoveFromWorld(uint8_t mode)
         if (services.mReleaseClassMedia != nullptr)
             services.mReleaseClassMedia(GetOwner(), mClass->mId, mode != 0 && !services.mSecondEditorSwitch);
     }
+    // The minimap's mark holds the unit: it goes first.
+    if (gMiniMap != nullptr && GetTileX() != krtsOffMap)
+        gMiniMap->UpdateUnitPosition(*this, GetTileX(), GetTileY(), krtsOffMap, krtsOffMap, true);
     mHitPoints = 0;
     if (GetTile() != nullptr && mClass != nullptr && GetTile()->ContainsUnit(this)) mClass->RemoveFromTile(*this);
     RTSUnit::Remove();

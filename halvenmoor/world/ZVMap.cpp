@@ -13,6 +13,7 @@
 #include "corvane/thread/TMTime.h"
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/units/ZVSight.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -203,11 +204,17 @@ void ZVMap::ForgetRememberedImages(uint32_t slot)
     if (RTSPlayer* player = gWorld.GetPlayer(slot)) gDoppelgangerManager.RemoveAllImagesOfPlayer(*this, player);
 }
 
-void ZVMap::ReseatUnit(RTSUnit*)
+void ZVMap::ReseatUnit(RTSUnit* unit)
 {
-    // Placing a unit on changed ground belongs to the unit code: the full
-    // unit snaps to the terrain and moves to its tile, contained units are
-    // placed by their class. Nothing is on the map's side.
+    // The ground under the unit changed: a full unit on the map stands on
+    // the new height (and on the tile of its point). A simple unit stays,
+    // and a unit inside a holder goes with its holder.
+    auto* simple = dynamic_cast<ZVUnit*>(unit);
+    ZVComplexUnit* full = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+    if (full == nullptr || full->mHolder.Get() != nullptr) return;
+    GE3DPoint p = full->mLocation.GetPosition();
+    SnapPointToTerrain(p);
+    full->SetPosition(p, true);
 }
 
 bool ZVMap::ChangePlayerCount(uint32_t newCount)

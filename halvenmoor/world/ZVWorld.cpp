@@ -1,4 +1,5 @@
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVMiniMap.h"
 
 #include <algorithm>
 #include <set>
@@ -28,6 +29,7 @@
 #include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorldServices.h"
+#include "halvenmoor/render/ZVROUnitCopyingManager.h"
 
 namespace {
 
@@ -74,6 +76,10 @@ void ZVWorld::Clear()
 
     // A game that ends leaves its summary.
     if (!UShutdownInProgress() && mMap != nullptr) ComputeGameSummary();
+
+    // The minimap's marks hold units: it goes before they do.
+    delete gMiniMap;
+    gMiniMap = nullptr;
 
     // After a campaign game the data search path loses the campaign.
     if (mGameOptions.mCampaignName.GetLength() > 0 && mGameOptions.mCampaignScenarioName.GetLength() > 0 &&
@@ -132,6 +138,9 @@ void ZVWorld::Clear()
     gSightAdjustment = 0.0f;
     mGatherCounts.clear();
     mRubbleAmounts.clear();
+
+    // The frame's unit render cache forgets the units that went.
+    if (gCopyingManager != nullptr) gCopyingManager->ClearCopyState();
 
     // Done; the scenario settings return to their defaults.
     mClearing = 0;

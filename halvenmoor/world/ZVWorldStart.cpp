@@ -10,6 +10,7 @@
 #include <string>
 
 #include "corvane/file/FSMemoryFile.h"
+#include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/GEVector.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/util/UResourceFile.h"
@@ -30,9 +31,11 @@
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVMiniMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/world/ZVWorldStart.h"
+#include "halvenmoor/render/ZVROUnitCopyingManager.h"
 
 extern UResourceFile* gResource;
 
@@ -109,6 +112,13 @@ void ZVWorld::CreateMiniMap(ZVGameState&)
 {
     // The minimap draws on the rasterizer's screen; without one (headless)
     // there is none and gMiniMap stays null.
+    delete gMiniMap;
+    gMiniMap = nullptr;
+    GERasterizer* rasterizer = GERasterizer::GetActiveRasterizer();
+    GERasterizer::Screen* screen = rasterizer != nullptr ? rasterizer->GetCurrentScreen() : nullptr;
+    if (screen == nullptr || screen->mScreen == nullptr) return;
+    gMiniMap = new ZVMiniMap(screen->mScreen, nullptr, GetPlayer(mLocalPlayer));
+    gMiniMap->SetMap(GetGameMap());
 }
 
 void ZVWorld::LoadGameMedia()
@@ -264,6 +274,9 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
     const ZVWorldStartHooks& hooks = ZVGetWorldStartHooks();
     TSReadWriteLock* worldLock = skipLock ? nullptr : GetLock();
     if (worldLock != nullptr) worldLock->WriteLock();
+
+    // The frame starts its caches over with the new world.
+    ZVROUnitCopyingManager::RequestReset();
 
     // 2-3: rate, flags, options, seed.
     gGameRateFactor = state.mGameOptions.mGameVariant == 1 ? 1.0f : 1.3f;

@@ -6,6 +6,7 @@
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/tests/ModelSceneFixture.h"
+#include "halvenmoor/orders/tests/GoalBodyRoundTrip.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
@@ -227,24 +228,9 @@ TEST_F(BuildRepair, SavedBodyRoundTripsAndBadBodiesFail)
     auto* goal = new ZVUGBuildRepair(mScene->GetPlayer(0), house, true);
     u->AssignGoal(goal, false, 0);
     goal->DoWork(u);
-    std::vector<uint8_t> bytes;
-    ZVArchive w = ZVArchive::Writer(bytes);
-    ASSERT_EQ(goal->VisitFields(w, 2, 23), 0);
-
-    ZVUGBuildRepair loaded;
-    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
-    ASSERT_EQ(loaded.VisitFields(r, 2, 23), 0);
-    EXPECT_EQ(loaded.ResolveUnitReferences(2, 23), 0);
-    EXPECT_EQ(loaded.GetWorkTarget(), house);
-    EXPECT_TRUE(loaded.IsWorkerCounted());
-    EXPECT_EQ(loaded.GetChecksum(), goal->GetChecksum());
-
-    // Every shorter body fails without reading past its end.
-    for (size_t n = 0; n < bytes.size(); ++n) {
-        ZVUGBuildRepair cut;
-        ZVArchive c = ZVArchive::Reader(bytes.data(), n);
-        EXPECT_NE(cut.VisitFields(c, 2, 23), 0) << n;
-    }
+    const auto loaded = RoundTripGoalBody(*goal);
+    EXPECT_EQ(loaded->GetWorkTarget(), house);
+    EXPECT_TRUE(loaded->IsWorkerCounted());
     // A goal without a building saves the no-unit id and resolves with 3.
     ZVUGBuildRepair none;
     std::vector<uint8_t> empty;

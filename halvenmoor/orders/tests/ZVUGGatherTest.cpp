@@ -7,6 +7,7 @@
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/simulation/tests/ModelSceneFixture.h"
+#include "halvenmoor/orders/tests/GoalBodyRoundTrip.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
@@ -222,22 +223,10 @@ TEST_F(Gather, SavedBodyRoundTripsAndALostResourceSavesNone)
     u->SetState(int32_t(kzvStateMoveToResource));
     goal->PerformState(u);
 
-    std::vector<uint8_t> bytes;
-    ZVArchive w = ZVArchive::Writer(bytes);
-    ASSERT_EQ(goal->VisitFields(w, 2, 23), 0);
-    ZVUGGather back;
-    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
-    ASSERT_EQ(back.VisitFields(r, 2, 23), 0);
-    EXPECT_EQ(back.ResolveUnitReferences(2, 23), 0);
-    EXPECT_EQ(back.GetResource(), tree);
-    EXPECT_EQ(back.GetStorage(), store);
-    EXPECT_TRUE(back.IsGathering());
-    EXPECT_EQ(back.GetChecksum(), goal->GetChecksum());
-    for (size_t n = 0; n < bytes.size(); ++n) {
-        ZVUGGather cut;
-        ZVArchive c = ZVArchive::Reader(bytes.data(), n);
-        EXPECT_NE(cut.VisitFields(c, 2, 23), 0) << n;
-    }
+    const auto back = RoundTripGoalBody(*goal);
+    EXPECT_EQ(back->GetResource(), tree);
+    EXPECT_EQ(back->GetStorage(), store);
+    EXPECT_TRUE(back->IsGathering());
 
     // The resource dies and leaves the goal.
     goal->ReplaceUnit(tree, nullptr, false);

@@ -11,32 +11,15 @@
 #include <vector>
 
 #include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/pathing/tests/PathField.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 
 namespace {
 
-using P = U2DPoint<long>;
+using pathtest::Field;
+using pathtest::P;
+using pathtest::TileOf;
 
-class Field : public ZVAITerrainView {
-public:
-    explicit Field(long w) : mWidth(w), mWater(static_cast<std::size_t>(w * w), false) {}
-    long GetWidth() const override { return mWidth; }
-    bool HasTile(std::uint32_t x, std::uint32_t y) const override { return x < mWidth && y < mWidth; }
-    std::uint32_t GetTerrainType(std::uint32_t x, std::uint32_t y) const override
-    {
-        return mWater[static_cast<std::size_t>(y * mWidth + x)] ? kzvTerrainWater : 3;
-    }
-    bool IsEdgeTile(std::uint32_t, std::uint32_t) const override { return false; }
-    void Water(long x, long y) { mWater[static_cast<std::size_t>(y * mWidth + x)] = true; }
-
-    long mWidth;
-    std::vector<bool> mWater;
-};
-
-P TileOf(const GE3DPoint& p)
-{
-    return P(static_cast<long>(std::floor(p.GetX() + 0.5f)), static_cast<long>(std::floor(p.GetY() + 0.5f)));
-}
 
 GE3DPoint At(long x, long y) { return GE3DPoint(float(x), float(y), 0.0f); }
 

@@ -6,32 +6,13 @@
 #include <vector>
 
 #include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/pathing/tests/PathField.h"
 
 namespace {
 
-using P = U2DPoint<long>;
-
-// Open land with optional water walls; no edge tiles.
-class Field : public ZVAITerrainView {
-public:
-    explicit Field(long w) : mWidth(w), mWater(static_cast<std::size_t>(w * w), false) {}
-    long GetWidth() const override { return mWidth; }
-    bool HasTile(std::uint32_t x, std::uint32_t y) const override { return x < mWidth && y < mWidth; }
-    std::uint32_t GetTerrainType(std::uint32_t x, std::uint32_t y) const override
-    {
-        return mWater[static_cast<std::size_t>(y * mWidth + x)] ? kzvTerrainWater : 3;
-    }
-    bool IsEdgeTile(std::uint32_t, std::uint32_t) const override { return false; }
-    void Water(long x, long y) { mWater[static_cast<std::size_t>(y * mWidth + x)] = true; }
-
-    long mWidth;
-    std::vector<bool> mWater;
-};
-
-P TileOf(const GE3DPoint& p)
-{
-    return P(static_cast<long>(std::floor(p.GetX() + 0.5f)), static_cast<long>(std::floor(p.GetY() + 0.5f)));
-}
+using pathtest::Field;
+using pathtest::P;
+using pathtest::TileOf;
 
 TEST(ZVPathManager, TileCaps)
 {

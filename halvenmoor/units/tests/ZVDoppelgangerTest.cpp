@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVComplexDoppelganger.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/units/tests/TestUnits.h"
@@ -182,6 +185,76 @@ TEST_F(Images, SavedImagesRepairOrAreDroppedWithUseCountsBalanced)
     EXPECT_EQ(gDoppelgangerManager.RepairImages(mMap, world), 0u);
 
     // The owner removes and releases its reference when the world goes.
+    mClass->RemoveFromTile(*stone);
+    stone->ReleaseReference();
+}
+
+TEST_F(Images, AFullImageKeepsWhatWasSeenAndSavesIt)
+{
+    ImageWorld world;
+    ASSERT_TRUE(world.SetPlayerCount(2));
+    auto* owner = new TestPlayer("owner", 1);
+    ASSERT_TRUE(world.SetPlayer(0, owner));
+    ZVUnit* stone = PlaceStone(19, 19);
+    stone->SetOwner(nullptr);
+    owner->AddUnit(*stone, false);
+    stone->mResourceAmount = 40;
+    gDoppelgangerManager.RecordImagesAtTile(mMap, 20, 20, &mPlayer);
+    ZVDoppelganger* image = mMap.GetGameTileAt(19, 19)->GetDoppelgangers().at(0);
+    ASSERT_TRUE(image->IsComplex());
+    // A resource: its amount, always complete; placed at the footprint's
+    // centre without a full unit.
+    stone->mResourceAmount = 5;
+    EXPECT_EQ(image->GetHitPoints(), 40);
+    EXPECT_TRUE(image->IsComplete());
+    auto* full = static_cast<ZVComplexDoppelganger*>(image);
+    EXPECT_FLOAT_EQ(full->GetLocation().GetX(), 20.0f);
+    EXPECT_FLOAT_EQ(full->GetLocation().GetY(), 20.0f);
+    EXPECT_EQ(image->GetTileX(), 19);
+    EXPECT_FLOAT_EQ(image->GetHeading(), 0.0f);
+
+    FSMemoryFile file;
+    ASSERT_EQ(gDoppelgangerManager.SaveTileImages(*mMap.GetGameTileAt(19, 19), file), 0);
+    uint32_t size = 0;
+    ASSERT_EQ(file.GetLength(size), 0);
+    gDoppelgangerManager.RemoveAllImagesOfPlayer(mMap, &mPlayer);
+    gPlayerForNumber = &mPlayer;
+    gDoppelgangerManager.mServices.mPlayerByNumber = [](uint32_t) { return gPlayerForNumber; };
+
+    // Every shorter record fails without queueing anything.
+    std::vector<unsigned char> bytes(size);
+    file.SetPosition(0, 0, false);
+    ASSERT_EQ(file.Read(bytes.data(), size), 0);
+    for (uint32_t n = 5; n < size; n += 7) {
+        FSMemoryFile cut;
+        cut.Write(bytes.data(), n);
+        cut.SetPosition(0, 0, false);
+        EXPECT_NE(gDoppelgangerManager.LoadTileImages(*mMap.GetGameTileAt(19, 19), cut), 0) << n;
+        EXPECT_EQ(gDoppelgangerManager.RepairImages(mMap, world), 0u) << n;
+    }
+    // A graphic object the table does not hold drops the image whole.
+    {
+        std::vector<unsigned char> unknown = bytes;
+        const size_t at = 4 + 1 + 4 + 4 + 64; // count, kind, unit, player, pose
+        unknown[at] = 99;
+        FSMemoryFile other;
+        other.Write(unknown.data(), size);
+        other.SetPosition(0, 0, false);
+        ASSERT_EQ(gDoppelgangerManager.LoadTileImages(*mMap.GetGameTileAt(19, 19), other), 0);
+        EXPECT_EQ(gDoppelgangerManager.RepairImages(mMap, world), 1u);
+        EXPECT_EQ(Uses(), 0);
+        EXPECT_EQ(mMap.GetGameTileAt(19, 19)->GetDoppelgangerCount(), 0u);
+    }
+    file.SetPosition(0, 0, false);
+    ASSERT_EQ(gDoppelgangerManager.LoadTileImages(*mMap.GetGameTileAt(19, 19), file), 0);
+    EXPECT_EQ(gDoppelgangerManager.RepairImages(mMap, world), 0u);
+    ZVDoppelganger* back = mMap.GetGameTileAt(20, 21)->GetDoppelgangers().at(0);
+    EXPECT_EQ(back->GetHitPoints(), 40) << "the saved snapshot, not the unit now";
+    EXPECT_TRUE(back->IsComplete());
+    EXPECT_EQ(back->GetGraphicObject(), 0);
+    EXPECT_EQ(Uses(), 1);
+    gDoppelgangerManager.RemovePlayerImagesAt(mMap, 19, 19, &mPlayer);
+    EXPECT_EQ(Uses(), 0);
     mClass->RemoveFromTile(*stone);
     stone->ReleaseReference();
 }
