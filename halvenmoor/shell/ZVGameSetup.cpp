@@ -10,6 +10,7 @@
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/thread/TSThread.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
+#include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVGameSession.h"
@@ -109,6 +110,15 @@ void ZVInstallGameLifecycle(ZVUserInterface& ui)
         if (gGameWindow != nullptr) platform::window::ShowWindow(gGameWindow->GetOSRepresentation());
     };
     s.setPlayViewRectangle = [] { ZVSetGameViewRectangle(ZVPlayViewRectangle()); };
+    s.releaseWorldRendering = [] {
+        if (gGraphicsThread == nullptr) return;
+        gGraphicsThread->PostFadeIn(0);
+        gGraphicsThread->PostReleaseWorldRendering();
+        gGraphicsThread->SynchronizeWithGraphicsThread(false);
+    };
+    s.leaveMovieMode = [] {
+        if (gGraphicsThread != nullptr) gGraphicsThread->PostLeaveMovieMode(0);
+    };
     s.stopSimulation = StopSimulation;
     s.resetSimulation = [] {
         if (ZVPhysics* physics = ZVGetPlaySimulation()) physics->Reset();

@@ -24,6 +24,7 @@
 #include "corvane/util/UResourceFile.h"
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/render/RTSGraphics.h"
+#include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVGraphicsSetup.h"
 #include "halvenmoor/render/ZVROUserInterface.h"
 #include "halvenmoor/shell/ZVCommandLine.h"
@@ -80,27 +81,12 @@ private:
     std::map<std::string, GETexture*> mTextures;
 };
 
-// The front end's graphics thread: the copy step runs under the UI lock,
-// which the interface thread holds while it changes the forms.
-class ZVFrontEndGraphics : public RTSGraphics {
-public:
-    using RTSGraphics::RTSGraphics;
-    void CopyData() override
-    {
-        UIManager* manager = GetUIManager();
-        if (manager != nullptr) manager->LockUIForCopyData();
-        RTSGraphics::CopyData();
-        if (manager != nullptr) manager->UnlockUIForCopyData();
-    }
-};
-
 struct ScreenObjects {
     UITextures mTextures;
     std::unique_ptr<UIRasterizerDisplay> mDisplay;
     std::unique_ptr<UIGEFontService> mFonts;
     std::unique_ptr<ISToolkitKeyboard> mKeyboard;
     std::unique_ptr<ISToolkitMouse> mMouse;
-    ZVROUserInterface* mInterfaceLayer = nullptr;
     bool mDisplayUp = false;
 };
 
@@ -113,14 +99,7 @@ ScreenObjects& Objects()
 void ShutdownScreenObjects(bool)
 {
     ScreenObjects& o = Objects();
-    if (gGraphics != nullptr) {
-        gGraphics->PostRemoveAllRenderObjects();
-        gGraphics->StopThread();
-        delete gGraphics;
-        gGraphics = nullptr;
-    }
-    delete o.mInterfaceLayer;
-    o.mInterfaceLayer = nullptr;
+    ZVShutdownGraphicsThread();
     UISetKeyboard(nullptr);
     UISetMouse(nullptr);
     o.mKeyboard.reset();
@@ -279,10 +258,9 @@ long RunInterfaceLoop(const UWideString&)
 } // namespace
 
 std::function<RTSGraphics*(UIManager* manager)> gMakeGraphicsThread = [](UIManager* manager) -> RTSGraphics* {
-    auto* graphics = new ZVFrontEndGraphics(gRasterizer, ScreenID(), manager,
-                                            gGameWindow != nullptr && gGameWindow->GetIsFullScreen(), 0);
-    Objects().mInterfaceLayer = new ZVROUserInterface(manager);
-    graphics->PostAddRenderObject(Objects().mInterfaceLayer);
+    ZVGraphics* graphics = ZVStartGraphicsThread(gRasterizer, ScreenID(), manager);
+    // The front end draws the interface alone; a game installs its layers.
+    if (gGameRenderObjects.mUserInterface != nullptr) graphics->PostAddRenderObject(gGameRenderObjects.mUserInterface);
     // Frames are paced to the display's refresh, or to 60 a second.
     graphics->SetFrameInterval(16);
     return graphics;
