@@ -17,6 +17,9 @@
 #include "corvane/input/ISKeyboard.h"
 #include "corvane/input/ISMouse.h"
 #include "corvane/input/ISToolkitDevices.h"
+#include "corvane/sound/SEConductor.h"
+#include "corvane/sound/SEMixer.h"
+#include "corvane/sound/SESoundManager.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIGEFontService.h"
 #include "corvane/ui/UIInput.h"
@@ -229,6 +232,25 @@ void InstallInterfaceServices(ZVUserInterface& ui)
     s.screenRestored = [] { ZVRestoreGraphicsState(); };
     s.isFullScreen = [] { return gGameWindow != nullptr && gGameWindow->GetIsFullScreen(); };
     s.hasGraphicsThread = [] { return gGraphics != nullptr; };
+    // Sound and music stop while the application is away, and one-shot
+    // sounds while the game is paused.
+    s.suspendSound = [] {
+        if (gSoundManager != nullptr) gSoundManager->Suspend();
+        if (SEMixer* mixer = SEMixer::GetActiveMixer()) mixer->GetConductor().Suspend();
+    };
+    s.resumeSound = [] {
+        if (gSoundManager != nullptr) gSoundManager->Resume();
+        if (SEMixer* mixer = SEMixer::GetActiveMixer()) mixer->GetConductor().Resume();
+    };
+    s.pauseSounds = [](bool paused) {
+        SEMixer* mixer = SEMixer::GetActiveMixer();
+        if (paused) {
+            if (mixer != nullptr) mixer->GetConductor().Suspend();
+            if (gSoundManager != nullptr) gSoundManager->StopAllOneShotSounds();
+        } else if (mixer != nullptr) {
+            mixer->GetConductor().Resume();
+        }
+    };
 }
 
 long RunInterfaceLoop(const UWideString&)
