@@ -36,8 +36,9 @@ TEST(ProgramOnScreen, OpensItsWindowShowsTheFirstFormAndQuits)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     const char* game = std::getenv("CORVANE_GAME_DIR");
-    if (game == nullptr || !std::filesystem::exists(std::string(game) + "/Pyrlith.so"))
-        GTEST_SKIP() << "the program folder is not staged";
+    for (const char* part : {"/Pyrlith.so", "/Sarnwick.so", "/SoundSDL.so", "/Lanward.so", "/data/db/dbuiforms.dat"})
+        if (game == nullptr || !std::filesystem::exists(std::string(game) + part))
+            GTEST_SKIP() << "the program folder is not staged whole";
     char pattern[] = "/tmp/screen-startup-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string settings = pattern;
