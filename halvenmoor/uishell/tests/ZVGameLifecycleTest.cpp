@@ -327,4 +327,60 @@ TEST_F(GameLifecycle, ALostScenarioAsksToPlayAgainAndYesRestarts)
     EXPECT_EQ(restarts, 1);
 }
 
+TEST_F(GameLifecycle, ARestartHostsAgainAndOpensTheLoadingFormOverTheMenu)
+{
+    struct Case {
+        bool black;
+        bool running;
+    } cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.black);
+        ZVUILifecycleServices& s = ui->GetLifecycleServices();
+        int hosts = 0, stops = 0, starts = 0, blacks = 0;
+        bool restartingWhileHosting = false;
+        s.stopSimulation = [&] { ++stops; };
+        s.makeLocalHost = [&] {
+            ++hosts;
+            restartingWhileHosting = ui->mHostRestarting;
+        };
+        s.sendStartLoading = [&] { ++starts; };
+        s.makeBlackBackgroundOpenEvent = [&]() -> UIEvent* {
+            ++blacks;
+            return new CountingEvent(&openRuns);
+        };
+        Stack({kMainMenu, kInGame});
+        openRuns = 0;
+        ui->Post(kzvuiRestartGame, c.black ? 1 : 0, 0);
+        Cycles();
+        EXPECT_EQ(StackIds(), (std::vector<unsigned long>{kMainMenu, 23}));
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(hosts, 1);
+        EXPECT_TRUE(restartingWhileHosting);
+        EXPECT_FALSE(ui->mHostRestarting);
+        EXPECT_EQ(starts, 1);
+        EXPECT_EQ(blacks, c.black ? 1 : 0);
+        EXPECT_EQ(openRuns, 1);
+        EXPECT_EQ(ui->mGameRunning.load(), c.running);
+        EXPECT_EQ(worldClears, 1);
+        worldClears = 0;
+    }
+}
+
+TEST_F(GameLifecycle, TheEditorsLoadPushesTheLoadingFormOnce)
+{
+    Stack({kMainMenu});
+    ui->mGameRunning = true;
+    ui->Post(kzvuiStartLoadingEditor, 0, 0);
+    Cycles();
+    EXPECT_EQ(StackIds(), (std::vector<unsigned long>{kMainMenu, 23}));
+    EXPECT_FALSE(ui->mGameRunning);
+    // At 800 x 600, the configured depth.
+    EXPECT_EQ(mode[0], 800u);
+    EXPECT_EQ(mode[2], 32u);
+    Stack({kMainMenu, 23, 30});
+    ui->Post(kzvuiStartLoadingEditor, 0, 0);
+    Cycles();
+    EXPECT_EQ(StackIds(), (std::vector<unsigned long>{kMainMenu, 23, 30}));
+}
+
 } // namespace
