@@ -5,6 +5,7 @@
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/shell/ZVStartup.h"
 
 #include <unistd.h>
@@ -47,5 +48,6 @@ int main(int argc, char** argv)
     UMSetFloatingPointPrecision(kumFPPrecision53);
     ESInitialize(nullptr);
     FSInitialize(UWideString(ProgramFolder().c_str()));
+    if (ZVGetStartupProfile() == ZVStartupProfile::Full) ZVInstallScreenSeams();
     return ZVRunProgram(UWideString(commandLine.c_str()));
 }

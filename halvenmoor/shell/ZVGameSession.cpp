@@ -4,6 +4,7 @@
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -14,6 +15,7 @@
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
+#include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVWeaponServices.h"
 #include "halvenmoor/units/ZVCombatServices.h"
@@ -93,6 +95,26 @@ long StartLoadedGame(ZVGameState& state)
     return 0;
 }
 
+// The economy's and the builders' questions about the session's players
+// and units.
+RTSPlayer* PlayerOfNumber(uint32_t number)
+{
+    return gCurrentSession != nullptr && number < gCurrentSession->GetWorld().GetPlayerCount()
+               ? gCurrentSession->GetWorld().GetPlayer(number)
+               : nullptr;
+}
+
+ZVComplexUnit* UnitOfId(uint32_t id)
+{
+    return gCurrentSession != nullptr ? dynamic_cast<ZVComplexUnit*>(gCurrentSession->GetWorld().GetUnit(id)) : nullptr;
+}
+
+bool BuildsInstantly(const RTSPlayer* player)
+{
+    const auto* p = dynamic_cast<const ZVPlayer*>(player);
+    return p != nullptr && p->mInstantBuild != 0;
+}
+
 } // namespace
 
 ZVGameSession* ZVGameSession::GetCurrent() { return gCurrentSession; }
@@ -104,6 +126,8 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     gCurrentSession = this;
     ZVMessage::RegisterGameMessages();
     mServices->SetMessageExecution(mExecution.get());
+    // Once a step the players' selections and moving groups drop dead units.
+    mServices->mAfterPlayersUpdate = [execution = mExecution.get()] { execution->UpdatePlayerOrders(); };
 
     ZVCombatServices& combat = ZVGetCombatServices();
     combat.mIsComputerPlayer = &IsComputerPlayer;
@@ -113,6 +137,11 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVGetWeaponServices().mGetShotTarget = &ShotTarget;
     ZVComplexUnit::SetStateHandler(&EnterClassState);
     ZVGetUnitServices().mGetUpgrade = &OwnersUpgrade;
+    ZVEconomyServices& economy = ZVGetEconomyServices();
+    economy.mGetPlayer = &PlayerOfNumber;
+    economy.mGetUnit = &UnitOfId;
+    economy.mInstantBuild = &BuildsInstantly;
+    ZVGetBuildRepairServices().mInstantBuild = &BuildsInstantly;
 
     ZVGetWorldStartHooks().mWorldInstalled = [](ZVWorld&) {
         if (gCurrentSession != nullptr) gCurrentSession->OnWorldInstalled();
@@ -149,6 +178,11 @@ ZVGameSession::~ZVGameSession()
     ZVUnitServices& units = ZVGetUnitServices();
     units.mGetUpgrade = nullptr;
     units.mMap = nullptr;
+    ZVEconomyServices& economy = ZVGetEconomyServices();
+    economy.mGetPlayer = nullptr;
+    economy.mGetUnit = nullptr;
+    economy.mInstantBuild = nullptr;
+    ZVGetBuildRepairServices().mInstantBuild = nullptr;
 }
 
 void ZVGameSession::AttachSimulation(ZVPhysics* physics)

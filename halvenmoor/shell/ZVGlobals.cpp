@@ -94,3 +94,14 @@ std::atomic<uint8_t> gGameReady{0};
 // the flag that holds off mouse-over picking and the screenshot key.
 ZVUIManager* gUIManager = nullptr;
 std::atomic<bool> gSuppressMouseOverPicking{false};
+
+// The display the game draws on (made by the start-up on screen) and the
+// game's sound manager (null without sound).
+class GERasterizer;
+class GEWindow;
+class GETextureManager;
+class SESoundManager;
+GERasterizer* gRasterizer = nullptr;
+GEWindow* gGameWindow = nullptr;
+GETextureManager* gTextureManager = nullptr;
+SESoundManager* gSoundManager = nullptr;

@@ -461,3 +461,13 @@ long ZVLoadChunkFromSavedGame(const UWideString& fileName, uint32_t chunkId, FSP
     }
     return 3;
 }
+
+long ZVLoadSavedGameHeader(FSFileSpec& file, ZVPSaveGameHeader& header)
+{
+    if (!file.GetIsOpen() && file.Open(1) != 0) return 9;
+    FSMemoryFile body;
+    long result = LoadBody(file, body);
+    file.Close();
+    if (result == 0) result = header.Load(kzvSaveVersionMajor, kzvSaveVersionMinor, body);
+    return result;
+}

@@ -80,6 +80,9 @@ long ZVLoadGameIntoState(ZVGameState& state, FSFile& file);
 // text to show (and gLoadSaveErrorId its string id). The file is left open
 // at its start on success, closed on failure.
 bool ZVCheckSavedGameFile(FSFileSpec& file, UWideString& message);
+// Reads only the header of a saved game or scenario file (closed again
+// afterwards): 0, or the open's or the header's failure.
+long ZVLoadSavedGameHeader(FSFileSpec& file, ZVPSaveGameHeader& header);
 // Takes the first chunk listed with that id out of a file of the data path:
 // 0 with the new object (the caller owns it), or an error.
 long ZVLoadChunkFromSavedGame(const UWideString& fileName, uint32_t chunkId, FSPersistent*& object);

@@ -5,6 +5,8 @@
 // later subsystems add to the step (zones, calamities, effects, computer
 // players, the scenario) joins here as they arrive.
 
+#include <functional>
+
 #include "halvenmoor/simulation/ZVPhysics.h"
 
 class ZVExecutionContext;
@@ -39,6 +41,13 @@ public:
     // execution the communications object gives (none: nothing runs).
     void ExecuteMessage(NEMessage& message) override;
     void SetMessageExecution(ZVExecutionContext* execution) { mExecution = execution; }
+    // After the players' step (the session keeps the players' selections
+    // and moving groups free of dead units there).
+    void RunPlayersPostUpdate() override
+    {
+        if (mAfterPlayersUpdate) mAfterPlayersUpdate();
+    }
+    std::function<void()> mAfterPlayersUpdate;
 
 private:
     ZVWorld& mWorld;

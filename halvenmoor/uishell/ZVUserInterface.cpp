@@ -501,8 +501,16 @@ void ZVUserInterface::ProcessMessage(const ZVUIMessage& message)
     DefaultHandling(message);
 }
 
+void ZVUserInterface::ReleaseAllActions()
+{
+    ReleaseAll(mActionLock, mActionQueue);
+    ReleaseAll(mUndoLock, mUndoQueue);
+    ReleaseAll(mRedoLock, mRedoQueue);
+}
+
 void ZVUserInterface::DefaultHandling(const ZVUIMessage& message)
 {
+    if (HandleLifecycleMessage(message)) return;
     switch (message.mId) {
     case kzvuiQuitSystem:
     case kzvuiQuit:

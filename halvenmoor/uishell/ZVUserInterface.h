@@ -25,8 +25,10 @@
 
 #include "halvenmoor/uishell/ZVChatLog.h"
 
+class FSFileSpec;
 class TSCriticalSection;
 class TSThread;
+class UIEvent;
 class UIForm;
 class UIManager;
 class ZVAction;
@@ -65,6 +67,22 @@ enum : uint32_t {
     kzvuiShowMainScreenNow = 1112,
     kzvuiRefreshDiplomacy = 1114,
 };
+
+// The game's start, end and display-mode messages.
+enum : uint32_t {
+    kzvuiLeaveGame = 1042,
+    kzvuiScenarioEnded = 1050,
+    kzvuiChangeRasterizer = 1054,
+    kzvuiRestartGame = 1064,
+    kzvuiRestoreDisplayAndPopTo = 1065,
+    kzvuiRestoreDisplayAndPop = 1072,
+    kzvuiLoadingFinished = 1113,
+};
+// The forms these messages choose between.
+inline constexpr unsigned long kzvScenarioIntroFormID = 19;
+inline constexpr unsigned long kzvPostGameFormID = 25;
+// Loading started on one of these forms replaces it with the loading form.
+inline constexpr unsigned long kzvLoadingStartForms[] = {13, 19, 20, 26, 43, 71};
 
 inline constexpr uint32_t kzvNoUnitClass = 100000;
 // The forms the messages speak of: the loading screen and the progress bar.
@@ -132,6 +150,72 @@ struct ZVUIServices {
     std::function<void()> leaveSession;
     // Shows a chat line on the in-game form (null: not shown).
     std::function<void(const ZVChatLine&)> displayChatLine;
+};
+
+// What the game's start, end and display changes need of the display, the
+// simulation, the communications object, the loader and the screens. An
+// unset entry is skipped (its question answers no or nothing).
+struct ZVUILifecycleServices {
+    // The video mode of the chosen screen; false when there is none.
+    std::function<bool(unsigned long& width, unsigned long& height, unsigned long& depth)> getVideoMode;
+    std::function<bool(unsigned long width, unsigned long height, unsigned long depth)> setVideoMode;
+    // The configured game mode (the settings).
+    std::function<void(unsigned long& width, unsigned long& height, unsigned long& depth)> configuredMode;
+    std::function<void()> rebuildMiniMap;
+    std::function<void()> restoreMainWindow;
+    // The game view rectangle of play.
+    std::function<void()> setPlayViewRectangle;
+    // The loading form's open events (one reference for the caller): the
+    // load with the pending media list (loadFlag: a saved or restarted
+    // game), and the black background of a restart.
+    std::function<UIEvent*(bool loadFlag)> makeLoadingOpenEvent;
+    std::function<UIEvent*()> makeBlackBackgroundOpenEvent;
+    // The graphics thread fades in at once, releases the per-game render
+    // data and is waited for; movie mode ends.
+    std::function<void()> releaseWorldRendering;
+    std::function<void()> leaveMovieMode;
+    // The simulation stops (and is waited for), is reset.
+    std::function<void()> stopSimulation;
+    std::function<void()> resetSimulation;
+    // The communications object is replaced by a new client or a new local
+    // host (its threads started); the host forbids new players and takes
+    // its start state.
+    std::function<void()> makeClient;
+    std::function<void()> makeLocalHost;
+    std::function<bool()> hasCommunications;
+    std::function<bool()> isClient;
+    // The game was started by booting the client from a cancelled game.
+    std::function<bool()> bootedFromCanceledGame;
+    std::function<void()> queueBootClientAction;
+    std::function<void()> sendStartLoading;
+    std::function<void()> sendLoadMainScreenResponse;
+    // The data pre-loading thread: idle (waited for), then its loads freed.
+    std::function<void()> waitForPreLoader;
+    std::function<void()> releasePreLoaded;
+    // The game options and sounds return to their state without a game.
+    std::function<void()> resetGameOptions;
+    std::function<void()> stopAllSounds;
+    // The world is emptied (under the world write lock).
+    std::function<void()> clearWorld;
+    // The post-game statistics: their player records, the scenario option.
+    std::function<uint32_t()> postGameRecordCount;
+    std::function<bool()> postGameOption;
+    // The in-game form's panels and mode; the per-game interface resources.
+    std::function<void()> resetHud;
+    std::function<void()> setInGameInputIgnored;
+    std::function<void()> releaseGameInterfaceResources;
+    // A saved game: its check (error text) and its header's map name.
+    std::function<bool(const FSFileSpec& file, UWideString& error)> checkSavedGame;
+    std::function<bool(const FSFileSpec& file, UWideString& mapName)> loadSavedGameHeader;
+    // The map kind and type of the game about to load (1 scenario, 2 saved).
+    std::function<void(int32_t kind, const UWideString& mapType)> setMapType;
+    // The scenario introduction waits for a key before the game shows.
+    std::function<bool()> introWaitsForKey;
+    std::function<void()> waitForKeyOnLoadingForm;
+    // Display plug-in change: the rasterizer of that index and screen
+    // becomes current (the graphics thread and the UI manager follow).
+    std::function<bool(unsigned long rasterizer, unsigned long screen)> changeRasterizer;
+    std::function<void()> writeSettings;
 };
 
 class ZVUserInterface {
@@ -293,4 +377,51 @@ private:
 
 public:
     ZVUIHotKeyManager* GetHotKeys() const { return mHotKeys; }
+
+    // ---- starting, loading, restarting and leaving games; the display ----
+    ZVUILifecycleServices& GetLifecycleServices() { return mLifecycle; }
+    // The configured mode, unless the screen already runs it.
+    void SetDisplayMode(unsigned long width, unsigned long height, unsigned long depth);
+    void SetConfiguredDisplayMode();
+    // 1031: the loading form opens (swapped for a start form, its event run
+    // again when it is current, else pushed over the current form).
+    void StartLoading();
+    // 1043: the editor's load.
+    void StartLoadingForEditor();
+    // 1032: a saved game (the record is freed).
+    void LoadSavedGame(FSFileSpec* file);
+    // 1112, 1113.
+    void ShowMainScreen();
+    void LoadingFinished();
+    // 1042: the game ends and the form of that id opens.
+    void LeaveGame(unsigned long formID);
+    // The game ends: the world and the queues are emptied and the forms
+    // chosen for the target (null: the form below the current one).
+    void EndGame(UIForm* target, bool restoreDisplayMode);
+    // 1064 with true: the game restarts on a new local host.
+    void StartLocalHost(bool blackBackground);
+    // A load that failed on the pre-loading thread: the half-built game is
+    // cleared as a game's end clears it (no form changes: the error box's
+    // close restores the display and pops the loading form), and a machine
+    // that is not a client becomes one again.
+    void CleanUpFailedLoad();
+    // 1054.
+    void ChangeRasterizer(unsigned long rasterizer, unsigned long screen);
+    // 1050 (a won campaign scenario is left to the campaign code).
+    void ScenarioEnded(uint32_t outcome, bool ask);
+    // The error box's restart: posts 1064.
+    static void RestartGameCallback(void* data);
+    long PostRestartGame() { return Post(kzvuiRestartGame, 1, 0); }
+    long PostLeaveGame(unsigned long formID) { return Post(kzvuiLeaveGame, formID, 0); }
+    // Set while a restart replaces the communications object.
+    std::atomic<bool> mHostRestarting{false};
+
+private:
+    // The queues and the world emptied; the post-game option noted.
+    bool ClearGame();
+    bool HandleLifecycleMessage(const ZVUIMessage& message);
+    // Every queued, undoable and redoable action is released.
+    void ReleaseAllActions();
+    void OpenLoadingForm(bool loadFlag, bool swapOnly);
+    ZVUILifecycleServices mLifecycle;
 };

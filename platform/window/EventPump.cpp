@@ -39,9 +39,11 @@ WindowHandle GetMainWindow()
     return gMainWindow;
 }
 
-WindowHandle CreateWindow(const char* title, int width, int height, bool fullScreen)
+namespace {
+
+WindowHandle MakeWindow(const char* title, int width, int height, bool fullScreen, Uint32 flags)
 {
-    Uint32 flags = SDL_WINDOW_HIDDEN;
+    flags |= SDL_WINDOW_HIDDEN;
     if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN;
     SDL_Window* w = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                      std::max(1, width), std::max(1, height), flags);
@@ -50,6 +52,18 @@ WindowHandle CreateWindow(const char* title, int width, int height, bool fullScr
         if (!gMainWindow) gMainWindow = w;
     }
     return w;
+}
+
+} // namespace
+
+WindowHandle CreateWindow(const char* title, int width, int height, bool fullScreen)
+{
+    return MakeWindow(title, width, height, fullScreen, 0);
+}
+
+WindowHandle CreateDrawingWindow(const char* title, int width, int height, bool fullScreen)
+{
+    return MakeWindow(title, width, height, fullScreen, SDL_WINDOW_OPENGL);
 }
 
 void DestroyWindow(WindowHandle window)
@@ -61,6 +75,13 @@ void DestroyWindow(WindowHandle window)
         if (gMainWindow == window) gMainWindow = nullptr;
     }
     SDL_DestroyWindow(window);
+}
+
+void ShowWindow(WindowHandle window)
+{
+    if (!window) return;
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
 }
 
 bool HasInputFocus(WindowHandle window)

@@ -28,7 +28,11 @@ WindowHandle GetMainWindow();
 // Creates a hidden window of that size and makes it the main window when
 // there is none yet. Null on failure (SDL_GetError tells why).
 WindowHandle CreateWindow(const char* title, int width, int height, bool fullScreen);
+// The same for a window the display layer draws into with OpenGL.
+WindowHandle CreateDrawingWindow(const char* title, int width, int height, bool fullScreen);
 void DestroyWindow(WindowHandle window);
+// Shows a window made hidden and gives it the keyboard focus.
+void ShowWindow(WindowHandle window);
 
 // Whether the window has the keyboard focus, as the last focus events told;
 // a window no event spoke of yet answers from SDL's own flags.

@@ -20,6 +20,11 @@
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/shell/ZVGameSetup.h"
+#include "halvenmoor/unitclasses/ZVEconomyServices.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "corvane/ui/UIForm.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -224,6 +229,14 @@ protected:
 
     void Begin(uint32_t seed, bool fight)
     {
+        Assemble(seed);
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        Adopt(fight);
+    }
+    // The game state assembles a game of two sides with six units each.
+    void Assemble(uint32_t seed)
+    {
         ClearWorld();
         gWorld.SetRandomSeed(seed);
         ZVGameOptions options;
@@ -258,9 +271,10 @@ protected:
                 owner->AppendPendingUnit(*u);
             }
         }
-
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
+    }
+    // The world adopts the assembled game through the pre-loading seam.
+    void Adopt(bool fight)
+    {
         ZVGetPreLoadSeams().adoptGame(gGameState);
         gGameState.ReleaseManagers();
         EXPECT_EQ(gWorld.GetPlayerCount(), 3u);
@@ -282,19 +296,20 @@ protected:
     }
     // The checksum after each of n steps; at step `orderAt` the host sends
     // 100 of resource 2 to tribute.
-    std::vector<uint32_t> Steps(uint32_t n, uint32_t orderAt = ~0u)
+    std::vector<uint32_t> Steps(uint32_t n, uint32_t orderAt = ~0u) { return StepsOf(*mPhysics, n, orderAt); }
+    static std::vector<uint32_t> StepsOf(ZVPhysics& physics, uint32_t n, uint32_t orderAt = ~0u)
     {
         std::vector<uint32_t> sums;
         for (uint32_t step = 0; step < n; ++step) {
             const bool order = step == orderAt;
-            mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, order ? 1 : 0, 10, false, false));
+            physics.QueueMessageLocked(new NEMPhysicsTick(1, order ? 1 : 0, 10, false, false));
             if (order) {
                 auto* change = new ZVMAddRemoveResources(100, 1, 2, 0);
                 change->SetOriginatingSlot(254);
-                mPhysics->QueueMessageLocked(change);
+                physics.QueueMessageLocked(change);
             }
-            mPhysics->RunReleasedSteps();
-            sums.push_back(mPhysics->GenerateChecksum(false, 0xFFFFFFFFu));
+            physics.RunReleasedSteps();
+            sums.push_back(physics.GenerateChecksum(false, 0xFFFFFFFFu));
         }
         return sums;
     }
@@ -461,6 +476,84 @@ TEST_F(GameSessionRun, TheConversionRewritesEverySavedGameOnce)
     gSaveLoadThreadManager.Stop();
     ZVReleaseUnitClasses();
     FSInitialize(UWideString());
+}
+
+
+
+// A single-player game of real play: the session of play made as the
+// program on screen makes it, the game's start through the interface
+// thread's 1031 (the loading form opens), the world adopting the game, the
+// steps, and the game left through 1042, twice: equal starts give equal
+// checksums.
+class PlayThroughTheInterface : public GameSessionRun {
+protected:
+    void SetUp() override
+    {
+        GameSessionRun::SetUp();
+        mSession.reset();
+        ZVStartPlaySession(false);
+        mManager = new ZVUIManager(nullptr, nullptr, 2, 32, nullptr, 0);
+        for (unsigned long id : {11ul, 12ul, 23ul, 26ul}) mManager->AddForm(new UIForm(1, 1, mManager, id, false));
+        mManager->mInGameForm = mManager->GetFormByID(11);
+        mUI = std::make_unique<ZVUserInterface>();
+        mUI->SetUIManager(mManager);
+        ZVInstallGameLifecycle(*mUI);
+    }
+    void TearDown() override
+    {
+        mUI.reset();
+        mManager->PopAll();
+        delete mManager;
+        ZVStopPlaySession();
+        GameSessionRun::TearDown();
+    }
+    std::vector<unsigned long> StackIds() const
+    {
+        std::vector<unsigned long> ids;
+        for (const UIForm* form : mManager->GetFormStack()) ids.push_back(form->GetFormID());
+        return ids;
+    }
+    std::vector<uint32_t> PlayOnce(uint32_t seed)
+    {
+        mManager->PopAll();
+        mManager->Push(mManager->GetFormByID(12), false);
+        mManager->Push(mManager->GetFormByID(26), false);
+        mUI->ProcessMessage({kzvuiStartLoadingGame, 0, 0});
+        EXPECT_EQ(StackIds(), (std::vector<unsigned long>{12, 23}));
+        EXPECT_TRUE(mUI->mGameRunning);
+        Assemble(seed);
+        Adopt(true);
+        mUI->ProcessMessage({kzvuiLoadingFinished, 0, 0});
+        EXPECT_EQ(StackIds(), (std::vector<unsigned long>{12, 11}));
+        mUI->ReleaseRenderingHold();
+        ZVPhysics* physics = ZVGetPlaySimulation();
+        EXPECT_EQ(gPhysicsThread, physics);
+        // The economy finds the session's players and units.
+        const ZVEconomyServices& economy = ZVGetEconomyServices();
+        RTSUnit* first = gWorld.GetFirstUnit();
+        EXPECT_TRUE(economy.mGetPlayer != nullptr && economy.mGetPlayer(1) == gWorld.GetPlayer(1));
+        EXPECT_TRUE(economy.mGetPlayer != nullptr && economy.mGetPlayer(99) == nullptr);
+        EXPECT_TRUE(economy.mGetUnit != nullptr && first != nullptr && economy.mGetUnit(first->GetID()) == first);
+        std::vector<uint32_t> sums = StepsOf(*physics, 30, 3);
+        EXPECT_EQ(dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1))->GetResource(2), 200);
+        mUI->ProcessMessage({kzvuiLeaveGame, 26, 0});
+        EXPECT_EQ(StackIds(), (std::vector<unsigned long>{12, 26}));
+        EXPECT_FALSE(mUI->mGameRunning);
+        EXPECT_EQ(gWorld.GetPlayerCount(), 0u);
+        return sums;
+    }
+
+    ZVUIManager* mManager = nullptr;
+    std::unique_ptr<ZVUserInterface> mUI;
+};
+
+TEST_F(PlayThroughTheInterface, EqualStartsThroughTheInterfaceGiveEqualChecksums)
+{
+    const std::vector<uint32_t> first = PlayOnce(4321);
+    const std::vector<uint32_t> second = PlayOnce(4321);
+    ASSERT_EQ(first.size(), 30u);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first.front(), first.back());
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 #include "DX8Rasterizer.h"
 #include "DX8TnLRasterizer.h"
 #include "corvane/util/PIMModule.h"
+#include "platform/d3d/Display.h"
 #include "platform/d3d/GlslShaderTranslator.h"
+
+#include <SDL.h>
 
 namespace {
 #if defined(DISPLAY_HARDWARE_TL) && DISPLAY_HARDWARE_TL
@@ -24,6 +27,21 @@ struct ShaderTranslatorInstall {
     }
 };
 ShaderTranslatorInstall gShaderTranslatorInstall;
+// Window handles are SDL windows: one made for OpenGL drawing is drawn into;
+// any other (or none) leaves the device its own hidden window. Installed
+// when the library is first asked for anything (the layer's own globals are
+// made by then).
+void InstallWindowResolver()
+{
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    d3d::SetWindowResolver([](d3d::WindowHandle handle) -> void* {
+        auto* window = reinterpret_cast<SDL_Window*>(handle);
+        if (window == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) == 0) return nullptr;
+        return window;
+    });
+}
 } // namespace
 
 UWideString gPlugInName(kPlugInName);
@@ -41,10 +59,15 @@ extern "C" __attribute__((visibility("default"))) uint32_t PIMGetType() { return
 // rasterizer is left inactive either way.
 extern "C" __attribute__((visibility("default"))) bool PIMIsValid()
 {
+    InstallWindowResolver();
     const long result = gPlugInRasterizer.Activate();
     const bool valid = result == 0 && gPlugInRasterizer.GetScreenCount() != 0;
     gPlugInRasterizer.Deactivate();
     return valid;
 }
 
-extern "C" __attribute__((visibility("default"))) GERasterizer* RPIMGetRasterizer() { return &gPlugInRasterizer; }
+extern "C" __attribute__((visibility("default"))) GERasterizer* RPIMGetRasterizer()
+{
+    InstallWindowResolver();
+    return &gPlugInRasterizer;
+}

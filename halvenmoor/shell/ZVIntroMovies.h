@@ -1,0 +1,26 @@
+#pragma once
+// The intro movies, played full screen on the main thread before the front
+// end, and the switch to the game's video mode after them; the mouse
+// pointer of the game by its table record.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The intro movies in playing order.
+const std::vector<std::string>& ZVGetIntroMovieNames();
+// The thread message a movie posts on its events.
+inline constexpr unsigned long kzvMovieEventMessage = 1053;
+
+// What ends a movie early, asked once a frame (the keyboard's Escape and
+// Space, the first mouse button); replaceable for tests.
+extern std::function<bool()> gIntroMovieSkipPressed;
+
+// Plays the intro movies unless skip (each one that is missing or cannot be
+// made is passed over), then clears the screen and switches to the
+// configured game mode. Returns how many movies played.
+int ZVPlayIntroMovies(bool skip);
+
+// Shows the mouse pointer of record n of the pointer table (nothing for a
+// record that is not registered).
+void ZVSetMousePointer(unsigned long n);

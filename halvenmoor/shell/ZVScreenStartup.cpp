@@ -1,0 +1,317 @@
+#include "halvenmoor/shell/ZVScreenStartup.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "corvane/error/ESError.h"
+#include "corvane/graphics/GEFont.h"
+#include "corvane/graphics/GERasterizer.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureDescription.h"
+#include "corvane/graphics/GETextureManager.h"
+#include "corvane/graphics/GEWindow.h"
+#include "corvane/input/ISInput.h"
+#include "corvane/input/ISKeyboard.h"
+#include "corvane/input/ISMouse.h"
+#include "corvane/input/ISToolkitDevices.h"
+#include "corvane/sound/SEConductor.h"
+#include "corvane/sound/SEMixer.h"
+#include "corvane/sound/SESoundManager.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIGEFontService.h"
+#include "corvane/ui/UIInput.h"
+#include "corvane/ui/UIRasterizerDisplay.h"
+#include "corvane/util/UResourceFile.h"
+#include "corvane/util/UShutdown.h"
+#include "halvenmoor/render/RTSGraphics.h"
+#include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/render/ZVGraphicsSetup.h"
+#include "halvenmoor/render/ZVROUserInterface.h"
+#include "halvenmoor/shell/ZVCommandLine.h"
+#include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/shell/ZVFonts.h"
+#include "halvenmoor/shell/ZVGameSetup.h"
+#include "halvenmoor/shell/ZVIntroMovies.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/shell/ZVSoundStart.h"
+#include "halvenmoor/shell/ZVStartup.h"
+#include "halvenmoor/shell/ZVStartupManager.h"
+#include "halvenmoor/uishell/ZVMainWindow.h"
+#include "halvenmoor/uishell/ZVUIFormCatalogue.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+extern UResourceFile* gResource;
+
+namespace {
+
+unsigned long ScreenID() { return static_cast<unsigned long>(std::max<int32_t>(0, gRegistrySettings.mScreenID)); }
+unsigned long Quality() { return static_cast<unsigned long>(std::max<int32_t>(0, gRegistrySettings.mGraphicsQuality)); }
+
+// The UI's textures by name, loaded once on the game's texture manager.
+class UITextures {
+public:
+    GETexture* Find(const char* name)
+    {
+        std::lock_guard lock(mLock);
+        auto it = mTextures.find(name);
+        if (it != mTextures.end()) return it->second;
+        GETexture* texture = nullptr;
+        if (gTextureManager != nullptr) {
+            GETextureDescription description;
+            description.mBitsPerPixel = 32;
+            description.mUseMIPMaps = false;
+            texture = gTextureManager->LoadTexture(UWideString(name), description);
+        }
+        mTextures[name] = texture;
+        return texture;
+    }
+    void Release()
+    {
+        std::lock_guard lock(mLock);
+        for (auto& [name, texture] : mTextures)
+            if (texture != nullptr) texture->Dereference();
+        mTextures.clear();
+    }
+
+private:
+    std::mutex mLock;
+    std::map<std::string, GETexture*> mTextures;
+};
+
+struct ScreenObjects {
+    UITextures mTextures;
+    std::unique_ptr<UIRasterizerDisplay> mDisplay;
+    std::unique_ptr<UIGEFontService> mFonts;
+    std::unique_ptr<ISToolkitKeyboard> mKeyboard;
+    std::unique_ptr<ISToolkitMouse> mMouse;
+    bool mDisplayUp = false;
+};
+
+ScreenObjects& Objects()
+{
+    static ScreenObjects objects;
+    return objects;
+}
+
+void ShutdownScreenObjects(bool)
+{
+    ScreenObjects& o = Objects();
+    ZVShutdownGraphicsThread();
+    UISetKeyboard(nullptr);
+    UISetMouse(nullptr);
+    o.mKeyboard.reset();
+    o.mMouse.reset();
+    ZVReleaseFonts();
+    if (gUIManager != nullptr) {
+        gUIManager->PopAll();
+        delete gUIManager;
+        gUIManager = nullptr;
+        UIManager::RemoveDatabase();
+    }
+    UISetFontService(nullptr);
+    o.mFonts.reset();
+    GEFont::GetInterfaceManager()->ReleaseAll();
+    o.mTextures.Release();
+    o.mDisplay.reset();
+}
+
+bool InitializeGraphics()
+{
+    if (!ZVInitializeDisplay()) return false;
+    Objects().mDisplayUp = true;
+    URegisterShutdown(ZVShutdownDisplay);
+    return true;
+}
+
+void CreateScreenObjects()
+{
+    ScreenObjects& o = Objects();
+    if (!o.mDisplayUp) return;
+    // The front end starts at 640 x 480; the intro movies switch to the
+    // configured size.
+    ES_VERIFY(ZVSetVideoMode(640, 480, static_cast<unsigned long>(gRegistrySettings.mGameBitDepth)));
+    ES_VERIFY(gRasterizer->ActivateScreen(Quality(), ScreenID()) == keseOK);
+    float gamma = 1.0f, ambient = 1.0f;
+    ZVRegistrySettings::ComputeBrightnessFactors(static_cast<uint32_t>(std::max<int32_t>(0, gRegistrySettings.mBrightness)),
+                                                 gamma, ambient);
+    gRasterizer->SetGammaRamp(gamma, ScreenID());
+    gRasterizer->SetAmbientIntensityModifier(ambient, ScreenID());
+    ZVROUserInterface::sBrightnessSetting.store(ambient);
+    ZVValidateTechniques(gRasterizer, ScreenID(), Quality());
+    if (ISInitialize(nullptr, gGameWindow, gResource, 100, 250) != 0)
+        ESReportMessage("the keyboard or the mouse could not be set up");
+    URegisterShutdown(ShutdownScreenObjects);
+    if (gISKeyboard != nullptr) {
+        o.mKeyboard = std::make_unique<ISToolkitKeyboard>(gISKeyboard);
+        UISetKeyboard(o.mKeyboard.get());
+    }
+    if (gISMouse != nullptr) {
+        o.mMouse = std::make_unique<ISToolkitMouse>(gISMouse);
+        UISetMouse(o.mMouse.get());
+    }
+    gStartupManager.RunNode(48);
+    o.mFonts = std::make_unique<UIGEFontService>();
+    UISetFontService(o.mFonts.get());
+    o.mDisplay = std::make_unique<UIRasterizerDisplay>(
+        gRasterizer, ScreenID(), static_cast<unsigned long>(gGameWindow->GetWidth()),
+        static_cast<unsigned long>(gGameWindow->GetHeight()), [](const char* name) { return Objects().mTextures.Find(name); });
+    ZVEnterCatalogueRows();
+    gUIManager = new ZVUIManager(o.mDisplay.get(), nullptr,
+                                 static_cast<unsigned long>(std::max<int32_t>(0, gRegistrySettings.mScreenSetupValue) + 1),
+                                 static_cast<unsigned long>(gRegistrySettings.mTextureBitDepth), gResource, ScreenID());
+    if (gUIManager->LoadDatabase(gDataPath, UWideString()) != 0) ESReportMessage("the interface tables could not be loaded");
+    gUIManager->CreateBackgrounds();
+    gRasterizer->ShowMousePointer(true);
+    ZVInitFonts(gUIManager);
+    ZVSetGameViewRectangle(ZVPlayViewRectangle());
+    ZVSetDefaultRenderState();
+    if (gCreateRenderObjects) gCreateRenderObjects();
+    ZVDetectGraphicsDefaults(false);
+    gRasterizer->SetMouseNormalizedLocation(GE2DPoint(0.5f, 0.5f), ScreenID());
+    gRasterizer->SetMouseSensitivity(gRegistrySettings.mMouseSensitivity);
+    ZVSetMousePointer(0);
+}
+
+// The display follows the window's size after a mode change.
+void FollowWindowSize()
+{
+    if (Objects().mDisplay && gGameWindow != nullptr)
+        Objects().mDisplay->SetWindowSize(gGameWindow->GetWidth(), gGameWindow->GetHeight());
+}
+
+void PlayIntroMovies(bool skip)
+{
+    if (!Objects().mDisplayUp) return;
+    ZVPlayIntroMovies(skip);
+    FollowWindowSize();
+    if (gUIManager != nullptr) gUIManager->RelayoutAllForms();
+}
+
+void ShowMainMenu(bool)
+{
+    if (gUIManager == nullptr) return;
+    UIForm* form = gUIManager->GetFormByID(ZVFirstFrontEndForm(*gUIManager));
+    if (form != nullptr) gUIManager->Push(form, true);
+}
+
+void InstallInterfaceServices(ZVUserInterface& ui)
+{
+    ZVUIServices& s = ui.GetServices();
+    s.pauseRendering = [] {
+        if (gGraphics != nullptr) gGraphics->PauseRendering();
+    };
+    s.resumeRendering = [] {
+        if (gGraphics != nullptr) gGraphics->ResumeRendering();
+    };
+    s.isRenderingPaused = [] { return gGraphics == nullptr || gGraphics->GetIsPaused(); };
+    s.refreshInput = [] {
+        if (gISKeyboard != nullptr) gISKeyboard->Refresh();
+        if (gISMouse != nullptr) gISMouse->Refresh();
+        if (gRasterizer != nullptr) gRasterizer->UpdateMouse();
+    };
+    s.suspendInput = [] {
+        if (gISKeyboard != nullptr) gISKeyboard->Suspend();
+        if (gISMouse != nullptr) gISMouse->Suspend();
+    };
+    s.resumeInput = [] {
+        if (gISKeyboard != nullptr) gISKeyboard->Resume();
+        if (gISMouse != nullptr) gISMouse->Resume();
+    };
+    s.updateForms = [] {
+        if (gUIManager == nullptr || gRasterizer == nullptr) return;
+        gUIManager->UpdateUI(gRasterizer->GetMouseScreenLocation());
+    };
+    s.testScreenLost = [] { return gRasterizer != nullptr ? gRasterizer->TestIfScreenIsLost(ScreenID()) : 0L; };
+    s.restoreScreen = [] { return gRasterizer != nullptr ? gRasterizer->RestoreScreen(ScreenID()) : 0L; };
+    s.screenRestored = [] { ZVRestoreGraphicsState(); };
+    s.isFullScreen = [] { return gGameWindow != nullptr && gGameWindow->GetIsFullScreen(); };
+    s.hasGraphicsThread = [] { return gGraphics != nullptr; };
+    // Sound and music stop while the application is away, and one-shot
+    // sounds while the game is paused.
+    s.suspendSound = [] {
+        if (gSoundManager != nullptr) gSoundManager->Suspend();
+        if (SEMixer* mixer = SEMixer::GetActiveMixer()) mixer->GetConductor().Suspend();
+    };
+    s.resumeSound = [] {
+        if (gSoundManager != nullptr) gSoundManager->Resume();
+        if (SEMixer* mixer = SEMixer::GetActiveMixer()) mixer->GetConductor().Resume();
+    };
+    s.pauseSounds = [](bool paused) {
+        SEMixer* mixer = SEMixer::GetActiveMixer();
+        if (paused) {
+            if (mixer != nullptr) mixer->GetConductor().Suspend();
+            if (gSoundManager != nullptr) gSoundManager->StopAllOneShotSounds();
+        } else if (mixer != nullptr) {
+            mixer->GetConductor().Resume();
+        }
+    };
+}
+
+long RunInterfaceLoop(const UWideString&)
+{
+    if (!Objects().mDisplayUp || gUIManager == nullptr) return 1;
+    if (gGraphics == nullptr) {
+        gGraphics = gMakeGraphicsThread(gUIManager);
+        if (gGraphics == nullptr) return 1;
+    }
+    const bool made = gUserInterface == nullptr;
+    if (made) gUserInterface = new ZVUserInterface;
+    gUserInterface->SetUIManager(gUIManager);
+    InstallInterfaceServices(*gUserInterface);
+    ZVStartPlaySession(true);
+    ZVInstallGameLifecycle(*gUserInterface);
+    if (gUIManager->GetCurrentForm() == nullptr) ShowMainMenu(false);
+    const long result = ZVRunUserInterface();
+    if (gGraphics != nullptr) gGraphics->PauseRendering();
+    ZVStopPlaySession();
+    if (made) {
+        delete gUserInterface;
+        gUserInterface = nullptr;
+    }
+    return result;
+}
+
+} // namespace
+
+std::function<RTSGraphics*(UIManager* manager)> gMakeGraphicsThread = [](UIManager* manager) -> RTSGraphics* {
+    ZVGraphics* graphics = ZVStartGraphicsThread(gRasterizer, ScreenID(), manager);
+    // The front end draws the interface alone; a game installs its layers.
+    if (gGameRenderObjects.mUserInterface != nullptr) graphics->PostAddRenderObject(gGameRenderObjects.mUserInterface);
+    // Frames are paced to the display's refresh, or to 60 a second.
+    graphics->SetFrameInterval(16);
+    return graphics;
+};
+
+std::function<void()> gCreateRenderObjects;
+
+unsigned long ZVFirstFrontEndForm(const UIManager& manager)
+{
+    if (manager.GetFormByID(kzvMainMenuFormID) != nullptr) return kzvMainMenuFormID;
+    unsigned long first = 0;
+    bool found = false;
+    for (unsigned long i = 0; i < manager.GetFormArraySize(); ++i) {
+        const UIForm* form = manager.GetFormObject(i);
+        if (form == nullptr) continue;
+        if (!found || form->GetFormID() < first) first = form->GetFormID();
+        found = true;
+    }
+    return first;
+}
+
+void ZVInstallScreenSeams()
+{
+    ZVStartupSeams& seams = ZVGetStartupSeams();
+    seams.initializeGraphics = InitializeGraphics;
+    seams.initializeSounds = ZVInitSounds;
+    seams.createScreenObjects = CreateScreenObjects;
+    seams.playIntroMovies = PlayIntroMovies;
+    seams.runInterfaceLoop = RunInterfaceLoop;
+    ZVCommandLineActions& actions = ZVGetCommandLineActions();
+    if (!actions.showMainMenu) actions.showMainMenu = ShowMainMenu;
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The user-interface thread's side of the network session: the checks of
+// the names a player types (the player's and the hosted game's), the text of
+// an address to join, the pause allowance of a player, and the order and
+// kept selection of the list of games found on the local network.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "corvane/util/UWideString.h"
+#include "halvenmoor/uishell/ZVAction.h"
+
+class UResourceFile;
+
+// The address every failed parse answers with; it is also the broadcast
+// address, which therefore cannot be joined.
+inline constexpr uint32_t kzvNoAddress = 0xFFFFFFFFu;
+
+// The text of an address to join by the system's rule for dotted addresses:
+// one to four parts separated by dots, each decimal, octal (leading 0) or
+// hexadecimal (leading 0x); the last part fills the bytes the others left
+// ("127.1" is 127.0.0.1). Whitespace ends the address. The address in host
+// byte order, or kzvNoAddress.
+uint32_t ZVParseDottedAddress(const std::string& text);
+
+// The join-or-host action's name check: true when the text may be used as a
+// player name (isPlayerName) or a game name; otherwise message holds the
+// reason, built from the string table's texts (their ids where a text is
+// missing).
+bool ZVValidateSessionName(const UWideString& text, bool isPlayerName, UWideString& message,
+                           const UResourceFile* strings);
+
+// A player may pause unless out of the game; in a multiplayer session only
+// while it has paused at most three times before (the fifth is refused).
+bool ZVMayPauseGame(uint32_t pauseCount, bool multiplayer, bool outOfGame);
+
+// The games list after a search: the found names in ascending order; the
+// line of the name that was selected before (or -1 when it is gone or
+// nothing was selected).
+struct ZVGamesList {
+    std::vector<UWideString> mLines;
+    long mSelected = -1;
+};
+ZVGamesList ZVOrderGamesList(std::vector<UWideString> found, const UWideString* previousSelection);
+
+// Replaces each "%s" of a text of the string table by the next argument
+// (the texts come from a file: no other formatting is done).
+UWideString ZVFillTextArguments(const UWideString& text, const std::vector<UWideString>& arguments);
+
+// ---- the communications object and the join-or-host action ---------------
+
+class NESynchronousCommunications;
+
+// The program's one communications object (a host or a client) and how new
+// ones are made. Replacing it sets the global to the new object (or null)
+// before the old one is deleted, so that nothing reads a deleted object.
+struct ZVCommunications {
+    NESynchronousCommunications* mObject = nullptr;
+    // A new host of that game name with its threads started; null when it
+    // could not start (the maker deletes it).
+    std::function<NESynchronousCommunications*(const UWideString& gameName)> makeHost;
+    // A new client with its threads started.
+    std::function<NESynchronousCommunications*()> makeClient;
+    // The connection request of a join (mode 1: a listed game by name, 2:
+    // an address) or of the host joining its own game (mode 0).
+    std::function<bool(uint32_t mode, const UWideString& target, const UWideString& playerName,
+                       const UWideString& password)>
+        connect;
+    // Shows a message box (the close callback may be null).
+    std::function<void(const UWideString& text, void (*onClose)(void*))> showError;
+    const UResourceFile* mStrings = nullptr;
+
+    void Replace(NESynchronousCommunications* next);
+    bool IsHost() const;
+    bool IsClient() const;
+};
+ZVCommunications& ZVGetCommunications();
+
+inline constexpr long kzvHostNotStartedText = 10010;
+
+// Hosting (mode 0), joining a listed game (1) or an address (2), queued on
+// the interface's action queue from the multiplayer screen.
+class ZVAJoinOrHostAGame : public ZVAction {
+public:
+    ZVAJoinOrHostAGame(uint32_t mode, const UWideString& playerName, const UWideString& target,
+                       const UWideString& password, bool prepare);
+    long Execute() override;
+    // True when no communications object exists afterwards.
+    bool PrepareCommunications();
+    // The error box's close after a failed host: a client again.
+    static void RestartClient(void*);
+
+private:
+    uint32_t mMode;
+    UWideString mPassword;
+    UWideString mPlayerName;
+    UWideString mTarget;
+    bool mPrepare;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// The random-map type picker of the game-setup lobby: up to fifteen picture
+// buttons for the map types that have a string-table id, in the driver's
+// order, and a combo box for the others; the choice read back from the
+// checked picture or the combo line, and its acceptance into the game
+// options.
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "corvane/util/UWideString.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
+
+class ZVGameOptions;
+
+inline constexpr size_t kzvRandomMapPictureSlots = 15;
+// The longest map-type name the game options message carries.
+inline constexpr size_t kzvMapTypeNameLimit = 64;
+
+struct ZVRandomMapLayout {
+    std::vector<size_t> mPictures;  // the type of each picture slot
+    std::vector<size_t> mFurther;   // the types of the combo box's lines
+    size_t mCurrent = 0;            // the current type (0 when the name matches none)
+    long mCurrentPicture = -1;      // its slot, or -1
+    long mCurrentLine = -1;         // its combo line, or -1
+};
+ZVRandomMapLayout ZVLayOutRandomMapTypes(const std::vector<ZVRandomMapType>& types, const UWideString& currentName);
+
+// The chosen type: the checked picture's (checkedPicture -1: none), else the
+// combo line's (-1: none). False when nothing is chosen or the line runs
+// past the list.
+bool ZVChosenRandomMapType(const ZVRandomMapLayout& layout, long checkedPicture, long comboLine, size_t& type);
+
+// The accepted type goes into the game options (under their write lock)
+// and to every machine (send: the option kind 2, the type index, the name).
+// Nothing changes and nothing is sent when the type is already current, or
+// when its name is empty or longer than the message carries (no two
+// machines may build different maps). True when the options changed.
+bool ZVAcceptRandomMapType(ZVGameOptions& options, size_t typeIndex, const ZVRandomMapType& type,
+                           const std::function<void(int32_t kind, size_t index, const UWideString& name)>& send);

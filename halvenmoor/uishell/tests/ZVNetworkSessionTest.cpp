@@ -1,0 +1,234 @@
+// The network session's checks on the interface thread: names a player
+// types, the address to join (compared with the C library's own reading of
+// dotted addresses), the pause allowance and the games list's order and
+// kept selection.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "corvane/network/NESynchronousCommunications.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
+
+namespace {
+
+TEST(NetworkSession, NamesAPlayerOrGameMayHave)
+{
+    struct Case {
+        const char* text;
+        bool player;
+        const char* message; // null: valid
+    } cases[] = {
+        {"Anna", true, nullptr},
+        {"The Long Game", false, nullptr},
+        {"Zoë Ærø 北京", true, nullptr},  // letters of any script
+        {"", true, "10084"},
+        {" Anna", true, "10085"},
+        {"Anna ", true, "10082"},
+        {"An  na", false, "10083"},
+        {"An\\na", true, "10081"},
+        {"An@na", true, "10081"},
+        {"An\x7Fna", true, "10081"},
+        {"An\x1Fna", true, "10081"},
+        // A bad character is reported before the spaces.
+        {" An@na ", true, "10081"},
+        // The leading space before the trailing one, before the double one.
+        {" a  b ", true, "10085"},
+        {"a  b ", true, "10082"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        UWideString message;
+        const bool ok = ZVValidateSessionName(UWideString(c.text), c.player, message, nullptr);
+        EXPECT_EQ(ok, c.message == nullptr);
+        if (c.message != nullptr) {
+            EXPECT_EQ(message, UWideString(c.message));
+        }
+    }
+}
+
+TEST(NetworkSession, MessagesNameTheFieldAndTheCharacter)
+{
+    EXPECT_EQ(ZVFillTextArguments(UWideString("The %s may not contain \"%s\"."), {UWideString("player name"), UWideString("@")}),
+              UWideString("The player name may not contain \"@\"."));
+    // Missing arguments leave nothing; other percent signs stay as they are.
+    EXPECT_EQ(ZVFillTextArguments(UWideString("%s and %s, 100%d %n"), {UWideString("one")}),
+              UWideString("one and , 100%d %n"));
+}
+
+// What the C library's inet_addr reads from each text (host byte order).
+bool SystemAddresses(const std::vector<std::string>& texts, std::vector<uint32_t>& out)
+{
+    std::string command =
+        "python3 -c 'import ctypes,socket,sys\n"
+        "l=ctypes.CDLL(\"libc.so.6\")\n"
+        "l.inet_addr.restype=ctypes.c_uint32\n"
+        "for a in sys.argv[1:]: print(socket.ntohl(l.inet_addr(bytes.fromhex(a))))' ";
+    for (const std::string& t : texts) {
+        std::string hex;
+        for (unsigned char c : t) {
+            char b[3];
+            std::snprintf(b, sizeof(b), "%02x", c);
+            hex += b;
+        }
+        command += " '" + hex + "'";
+    }
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return false;
+    char line[64];
+    while (std::fgets(line, sizeof(line), pipe) != nullptr) out.push_back(static_cast<uint32_t>(std::stoul(line)));
+    return ::pclose(pipe) == 0 && out.size() == texts.size();
+}
+
+TEST(NetworkSession, AddressesReadAsTheCLibraryReadsThem)
+{
+    const std::vector<std::string> texts = {
+        "127.0.0.1", "127.1", "0x7f.1", "0177.0.0.1", "10.1.2", "3232235777", "255.255.255.255", "256.1.1.1",
+        "1.2.3.4.5", "1.2.3.256", "1.65536", "1.2.65536", "0x", "08.1.1.1", "1..2.3", ".1.2.3", "1.2.3.", "",
+        " 1.2.3.4", "1.2.3.4 trailing", "1.2.3.4x", "-1.2.3.4", "+1.2.3.4", "0xffffffff", "4294967296", "1.0xffffff",
+        "0x100.1", "1.2.3.4\t", "99999999999999999999",
+    };
+    const uint32_t expected[] = {
+        0x7F000001u, 0x7F000001u, 0x7F000001u, 0x7F000001u, 0x0A010002u, 0xC0A80101u, kzvNoAddress, kzvNoAddress,
+        kzvNoAddress, kzvNoAddress, 0x01010000u, kzvNoAddress, kzvNoAddress, kzvNoAddress, kzvNoAddress,
+        kzvNoAddress, kzvNoAddress, kzvNoAddress, kzvNoAddress, 0x01020304u, kzvNoAddress, kzvNoAddress,
+        kzvNoAddress, 0xFFFFFFFFu, kzvNoAddress, 0x01FFFFFFu, kzvNoAddress, 0x01020304u, kzvNoAddress,
+    };
+    ASSERT_EQ(texts.size(), std::size(expected));
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(ZVParseDottedAddress(texts[i]), expected[i]) << texts[i];
+    std::vector<uint32_t> system;
+    if (!SystemAddresses(texts, system)) GTEST_SKIP() << "python3 with ctypes is not available";
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(ZVParseDottedAddress(texts[i]), system[i]) << texts[i];
+}
+
+TEST(NetworkSession, TheFifthPauseOfAMultiplayerGameIsRefused)
+{
+    for (uint32_t count = 0; count <= 3; ++count) EXPECT_TRUE(ZVMayPauseGame(count, true, false)) << count;
+    EXPECT_FALSE(ZVMayPauseGame(4, true, false));
+    EXPECT_TRUE(ZVMayPauseGame(40, false, false));
+    EXPECT_FALSE(ZVMayPauseGame(0, false, true));
+}
+
+TEST(NetworkSession, TheGamesListKeepsItsSelectionAsLinesMove)
+{
+    const UWideString selected("Middle game");
+    ZVGamesList list = ZVOrderGamesList({UWideString("Zebra"), UWideString("Middle game"), UWideString("Alpha")}, &selected);
+    EXPECT_EQ(list.mLines, (std::vector<UWideString>{UWideString("Alpha"), UWideString("Middle game"), UWideString("Zebra")}));
+    EXPECT_EQ(list.mSelected, 1);
+    // A new game sorts in front: the selection follows its line.
+    list = ZVOrderGamesList({UWideString("Zebra"), UWideString("Aardvark"), UWideString("Middle game"), UWideString("Alpha")},
+                            &selected);
+    EXPECT_EQ(list.mSelected, 2);
+    // The selected game went away, or nothing was selected.
+    EXPECT_EQ(ZVOrderGamesList({UWideString("Zebra")}, &selected).mSelected, -1);
+    EXPECT_EQ(ZVOrderGamesList({UWideString("Zebra")}, nullptr).mSelected, -1);
+}
+
+} // namespace
+
+namespace {
+
+// A communications object that only says what it is and when it goes.
+class FakeCommunications : public NESynchronousCommunications {
+public:
+    FakeCommunications(bool host, int* alive) : NESynchronousCommunications(0), mHost(host), mAlive(alive) { ++*mAlive; }
+    ~FakeCommunications() override { --*mAlive; }
+    void HandlePlayerRemoval() override {}
+    uint32_t GetCurrentCommunicationsTick() override { return 0; }
+    bool IsClient() override { return !mHost; }
+    bool IsServer() override { return mHost; }
+    long ProcessGuaranteedLocalUserInput(NEMessage*, uint8_t) override { return 0; }
+    long ProcessLocalUserInput(NEMessage*, uint8_t) override { return 0; }
+    long SearchForGame(bool) override { return 0; }
+    void SetCurrentCommunicationsTick(uint32_t) override {}
+
+private:
+    bool mHost;
+    int* mAlive;
+};
+
+class JoinOrHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZVCommunications& c = ZVGetCommunications();
+        c = ZVCommunications();
+        c.makeHost = [this](const UWideString&) -> NESynchronousCommunications* {
+            ++hostsMade;
+            return hostStarts ? new FakeCommunications(true, &alive) : nullptr;
+        };
+        c.makeClient = [this]() -> NESynchronousCommunications* { return new FakeCommunications(false, &alive); };
+        c.connect = [this](uint32_t mode, const UWideString& target, const UWideString&, const UWideString&) {
+            connects.push_back(std::to_string(mode) + ":" + static_cast<const char*>(target));
+            return true;
+        };
+        c.showError = [this](const UWideString& text, void (*onClose)(void*)) {
+            shown.emplace_back(static_cast<const char*>(text));
+            closeCallback = onClose;
+        };
+    }
+    void TearDown() override
+    {
+        ZVGetCommunications().Replace(nullptr);
+        ZVGetCommunications() = ZVCommunications();
+        EXPECT_EQ(alive, 0);
+    }
+    void Run(uint32_t mode, const char* player, const char* target)
+    {
+        ZVAction* action = new ZVAJoinOrHostAGame(mode, UWideString(player), UWideString(target), UWideString(), true);
+        action->Execute();
+        action->Dereference();
+    }
+
+    int alive = 0;
+    int hostsMade = 0;
+    bool hostStarts = true;
+    std::vector<std::string> connects;
+    std::vector<std::string> shown;
+    void (*closeCallback)(void*) = nullptr;
+};
+
+TEST_F(JoinOrHost, AHostThatCannotStartLeavesNoObjectAndItsCloseMakesAClient)
+{
+    ZVGetCommunications().Replace(new FakeCommunications(false, &alive));
+    hostStarts = false; // the game port is taken
+    Run(0, "Anna", "Evening game");
+    EXPECT_EQ(ZVGetCommunications().mObject, nullptr);
+    EXPECT_EQ(alive, 0); // the old client went
+    EXPECT_EQ(shown, std::vector<std::string>{"10010"});
+    EXPECT_TRUE(connects.empty());
+    ASSERT_NE(closeCallback, nullptr);
+    closeCallback(nullptr);
+    EXPECT_TRUE(ZVGetCommunications().IsClient());
+    EXPECT_EQ(alive, 1);
+}
+
+TEST_F(JoinOrHost, HostingJoiningAndTheNamesChecksFirst)
+{
+    Run(0, "Anna", "Evening game");
+    EXPECT_TRUE(ZVGetCommunications().IsHost());
+    EXPECT_EQ(connects, std::vector<std::string>{"0:Evening game"});
+    // Joining by address replaces the host by a client.
+    Run(2, "Anna", "127.1");
+    EXPECT_TRUE(ZVGetCommunications().IsClient());
+    EXPECT_EQ(alive, 1);
+    NESynchronousCommunications* client = ZVGetCommunications().mObject;
+    // A client is kept for the next join.
+    Run(1, "Anna", "Evening game");
+    EXPECT_EQ(ZVGetCommunications().mObject, client);
+    EXPECT_EQ(connects.back(), "1:Evening game");
+    // A bad game name: no host, the reason shown, a client on close.
+    Run(0, "Anna", "Evening  game");
+    EXPECT_EQ(ZVGetCommunications().mObject, nullptr);
+    EXPECT_EQ(shown.back(), "10083");
+    EXPECT_EQ(connects.size(), 3u);
+    // A bad player name: shown, nothing sent, nothing made.
+    const int made = hostsMade;
+    Run(0, " Anna", "Evening game");
+    EXPECT_EQ(shown.back(), "10085");
+    EXPECT_EQ(hostsMade, made);
+    EXPECT_EQ(connects.size(), 3u);
+}
+
+} // namespace
