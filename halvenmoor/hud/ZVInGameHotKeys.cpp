@@ -6,6 +6,7 @@
 #include "corvane/ui/UIEvent.h"
 #include "corvane/ui/UIForm.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
+#include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ UIEvent* ZVMakeInGameHotKeyEvent(const ZVInGameHotKey& key)
     if (key.mEvent == "ZVUIEMGEnterShiftMode") return new ZVUIEMGCommand(kzvaEnterShiftMode, kzvNoTechnology);
     if (key.mEvent == "ZVUIEMGExitShiftMode") return new ZVUIEMGCommand(kzvaExitShiftMode, kzvNoTechnology);
     if (key.mEvent == "ZVUIEMGToggleTriggerUse") return new ZVUIEMGCommand(kzvaToggleTriggerUse, kzvNoTechnology);
+    if (key.mEvent == "ZVUIEMGCancelUpdateState") return new ZVUIEMGCancelUpdateState();
     if (key.mEvent == "ZVUIEMGChangeGameSpeed") return new ZVUIEMGChangeGameSpeed(key.mParameter != 0);
     return nullptr;
 }

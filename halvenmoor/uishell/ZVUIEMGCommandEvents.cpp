@@ -15,6 +15,7 @@
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/uishell/ZVMainGameModes.h"
+#include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -543,7 +544,13 @@ long ZVUIEMGBuild::ProcessEvent(UIForm* form, UIEntity*)
     return 0;
 }
 
-long ZVUIEMGCivTransition::ProcessEvent(UIForm*, UIEntity*) { return 0; }
+long ZVUIEMGCivTransition::ProcessEvent(UIForm* form, UIEntity* entity)
+{
+    auto* choice = new ZVUIEMGCivTransitionChoice(static_cast<uint32_t>(mTechnologyID), mProducer, mProducerID);
+    const long result = choice->ProcessEvent(form, entity);
+    choice->Dereference();
+    return result;
+}
 
 UIEvent* ZVCreateProductionEvent(const ZVHUDProductionNode& node, uint32_t producer, uint32_t producerId)
 {

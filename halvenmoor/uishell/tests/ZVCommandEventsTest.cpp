@@ -612,3 +612,45 @@ TEST(TributeValue, NamesEachResourceWithATotal)
 }
 
 } // namespace
+
+#include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
+
+namespace {
+
+TEST_F(EventFixture, EscapeLeavesTheModeElseOpensOptionsOrEndsTheDialogue)
+{
+    std::vector<std::string> calls;
+    bool dialogue = false;
+    ZVMenuEventServices& m = ZVGetMenuEventServices();
+    m.scenarioDialogUp = [&] { return dialogue; };
+    m.openOptions = [&] { calls.push_back("options"); };
+    m.endScenarioDialog = [&] { calls.push_back("end dialogue"); };
+    m.deletePendingObjects = [&] { calls.push_back("delete pending"); };
+    form->mode = kzvModeAttackGround;
+    form->pointerFixed = true;
+    form->cancel = true;
+    Fire(new ZVUIEMGCancelUpdateState());
+    EXPECT_EQ(form->mode, 0);
+    EXPECT_EQ(form->pointer, 0);
+    EXPECT_FALSE(form->pointerFixed);
+    EXPECT_TRUE(form->cancel) << "Escape leaves the cancel button as it is";
+    Fire(new ZVUIEMGCancelUpdateState());
+    dialogue = true;
+    Fire(new ZVUIEMGCancelUpdateState());
+    EXPECT_EQ(calls, (std::vector<std::string>{"delete pending", "options", "end dialogue"}));
+    ZVGetMenuEventServices() = ZVMenuEventServices{};
+}
+
+TEST(QuickSave, NameFromTheLocalTime)
+{
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 19;
+    t.tm_hour = 7;
+    t.tm_min = 5;
+    t.tm_sec = 9;
+    EXPECT_EQ(ZVQuickSaveName("Quick Save", t, ".zvs"), "Quick Save 2026.12.19 - 07h.05m.09s.zvs");
+}
+
+} // namespace
