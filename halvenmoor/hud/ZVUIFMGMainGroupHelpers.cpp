@@ -1,4 +1,4 @@
-#include "halvenmoor/hud/ZVUIFMGMainGroupParts.h"
+#include "halvenmoor/hud/ZVUIFMGMainGroupHelpers.h"
 
 #include <algorithm>
 

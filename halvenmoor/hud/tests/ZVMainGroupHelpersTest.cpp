@@ -1,4 +1,4 @@
-// The main group's pieces: formation and stance images (no image for a
+// The main group's helpers: formation and stance images (no image for a
 // formation code above 7), grid positions, and the panel's hot keys kept
 // apart from the immediate-unload key.
 #include <gtest/gtest.h>
@@ -12,11 +12,11 @@
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/tests/UITestSupport.h"
 #include "halvenmoor/hud/ZVInGameHotKeys.h"
-#include "halvenmoor/hud/ZVUIFMGMainGroupParts.h"
+#include "halvenmoor/hud/ZVUIFMGMainGroupHelpers.h"
 
 namespace {
 
-TEST(MainGroupParts, FormationAndStanceTemplates)
+TEST(MainGroupHelpers, FormationAndStanceTemplates)
 {
     for (int32_t code = 0; code <= 7; ++code) EXPECT_EQ(ZVFormationImageControl(code), 236 + code);
     for (int32_t code : {8, 9, 255, -1}) EXPECT_EQ(ZVFormationImageControl(code), -1) << code;
@@ -43,7 +43,7 @@ struct Events : UIEvent {
     }
 };
 
-TEST(MainGroupParts, PanelKeysNeverDropTheImmediateUnloadKey)
+TEST(MainGroupHelpers, PanelKeysNeverDropTheImmediateUnloadKey)
 {
     uitest::Display display;
     UIManager manager(&display, nullptr, 2, 32, nullptr, 0);
@@ -71,7 +71,7 @@ TEST(MainGroupParts, PanelKeysNeverDropTheImmediateUnloadKey)
     form.RemoveAllHotKeys();
 }
 
-TEST(MainGroupParts, AButtonTakesItsTemplatesImages)
+TEST(MainGroupHelpers, AButtonTakesItsTemplatesImages)
 {
     uitest::Display display;
     UIManager manager(&display, nullptr, 2, 32, nullptr, 0);

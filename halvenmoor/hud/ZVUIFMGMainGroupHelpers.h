@@ -1,5 +1,5 @@
 #pragma once
-// Pieces of the command panel's main group: the stance and formation
+// Helpers of the command panel's main group: the stance and formation
 // buttons' images taken from the template controls that hold them, the
 // grid position a production button takes, and the panel buttons' hot
 // keys, kept in a hot-key group of their own (5) so that rebuilding the
