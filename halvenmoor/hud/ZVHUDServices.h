@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/players/ZVPlayerServices.h" // kzvNoTechnology
 
 class RTSUnit;
 class UIForm;
@@ -26,8 +27,6 @@ inline constexpr uint32_t kzvAcceptedCommandSound = 1158;
 inline constexpr uint32_t kzvRefusedCommandSound = 1159;
 // Destination of every message the interface builds: all machines.
 inline constexpr uint8_t kzvAllMachines = 255;
-// The technology id and unit class id that name nothing.
-inline constexpr int32_t kzvNoTechnology = 100000;
 
 // One selected unit as a command button sees it.
 struct ZVHUDCommandMember {
