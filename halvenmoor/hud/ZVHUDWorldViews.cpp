@@ -44,6 +44,7 @@ void ZVInstallHUDWorldViews(ZVHUDWorldSources sources)
         out.mCommandCode = node->mData->mSubKind >= 0 ? static_cast<uint32_t>(node->mData->mSubKind) : 0;
         out.mRecordKind = node->mData->mKind;
         out.mButtonIndex = node->mButtonIndex;
+        out.mSpecialAction = node->mData->HasFlag(11);
     };
     s.describeProductionNode = [player](int32_t id, ZVHUDProductionNode& out) {
         const ZVTechTreeNode* node = NodeOf(player(), id);

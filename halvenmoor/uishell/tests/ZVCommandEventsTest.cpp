@@ -116,7 +116,10 @@ TEST(GameSpeed, StepsWithinTheRange)
 // A form that records what the events ask of the in-game form.
 class ModeForm : public UIForm, public ZVMainGameModes {
 public:
-    ModeForm(UIManager* manager, unsigned long id = 11) : UIForm(4, 12, manager, id, false) {}
+    ModeForm(UIManager* manager, unsigned long id = 11, unsigned long controls = 4)
+        : UIForm(controls, 12, manager, id, false)
+    {
+    }
     void SetMode(int32_t m) override
     {
         mode = m;
@@ -651,6 +654,68 @@ TEST(QuickSave, NameFromTheLocalTime)
     t.tm_min = 5;
     t.tm_sec = 9;
     EXPECT_EQ(ZVQuickSaveName("Quick Save", t, ".zvs"), "Quick Save 2026.12.19 - 07h.05m.09s.zvs");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EventFixture, SpecialActionCastFiresTheFirstSpecialButtonAndCountsIt)
+{
+    ZVInstallCommandEvents(); // the buttons' triggers come from the command table
+    ModeForm big(manager, 11, 160);
+    std::vector<std::unique_ptr<ZVUIFMGActionButton>> buttons;
+    ZVGetHUDServices().describeTechnology = [](int32_t id, ZVHUDTechnologyView& out) {
+        out.mExists = true;
+        out.mSpecialAction = id == 7000 || id == 7001;
+    };
+    std::vector<uint32_t> raised;
+    ZVGetHUDServices().raiseLocalStatistic = [&](uint32_t s) { raised.push_back(s); };
+    auto add = [&](unsigned long index, int32_t technology, bool shown) {
+        buttons.push_back(std::make_unique<ZVUIFMGActionButton>(index, GERectangle(0.0f, 0.0f, 10.0f, 10.0f), &big,
+                                                                index, nullptr));
+        buttons.back()->SetCommand(technology, 1);
+        buttons.back()->SetDisplayMode(shown ? 1 : 0);
+        big.AddControl(buttons.back().get(), 0);
+    };
+    add(78, 5000, true);  // not special
+    add(79, 7000, false); // special but hidden
+    add(120, 7001, true); // special, on the production grid
+    const size_t before = manager->GetEventsToTriggerCount();
+    auto* cast = new ZVUIEMGCommand(kzvaSpecialActionCast, kzvNoTechnology);
+    EXPECT_EQ(cast->ProcessEvent(&big, nullptr), 0);
+    cast->Dereference();
+    EXPECT_EQ(raised, std::vector<uint32_t>{20});
+    EXPECT_EQ(sounds, Sounds{kzvAcceptedCommandSound});
+    EXPECT_EQ(manager->GetEventsToTriggerCount(), before + 1) << "the special button's trigger fired";
+    buttons[2]->SetDisplayMode(0);
+    cast = new ZVUIEMGCommand(kzvaSpecialActionCast, kzvNoTechnology);
+    cast->ProcessEvent(&big, nullptr);
+    cast->Dereference();
+    EXPECT_EQ(sounds.back(), kzvRefusedCommandSound) << "no shown special button";
+    EXPECT_EQ(raised.size(), 1u);
+    for (auto& b : buttons) big.RemoveControl(b.get(), 0);
+}
+
+TEST_F(EventFixture, CancelUIModeCallsOffABarrageAndHidesTheCancelButton)
+{
+    ZVHUDSelectedUnit gun = Unit(77, 5);
+    gun.mBarrage = true;
+    selection.mUnits = {gun};
+    form->mode = kzvModeAttackGround;
+    form->cancel = true;
+    form->pointerFixed = true;
+    Fire(kzvaCancelUIMode);
+    ASSERT_EQ(Types(), std::vector<int>{kzvmtCancelArtilleryBarage});
+    EXPECT_EQ(static_cast<ZVMCancelArtilleryBarage*>(sent[0])->mUnitID, 77u);
+    EXPECT_EQ(form->mode, 0);
+    EXPECT_EQ(form->pointer, 0);
+    EXPECT_FALSE(form->cancel);
+    EXPECT_FALSE(form->pointerFixed);
+    EXPECT_TRUE(sounds.empty());
+    selection.mUnits[0].mFull = false;
+    Fire(kzvaCancelUIMode);
+    EXPECT_EQ(sent.size(), 1u) << "a simple unit has no barrage to call off";
 }
 
 } // namespace
