@@ -96,6 +96,9 @@ UIEvent* ZVMakeInGameHotKeyEvent(const ZVInGameHotKey& key)
     if (key.mEvent == "ZVUIEMGExitShiftMode") return new ZVUIEMGCommand(kzvaExitShiftMode, kzvNoTechnology);
     if (key.mEvent == "ZVUIEMGToggleTriggerUse") return new ZVUIEMGCommand(kzvaToggleTriggerUse, kzvNoTechnology);
     if (key.mEvent == "ZVUIEMGCancelUpdateState") return new ZVUIEMGCancelUpdateState();
+    if (key.mEvent == "ZVUIEMGFollowUnit") return new ZVUIEMGFollowUnit(key.mParameter != 0);
+    if (key.mEvent == "ZVUIEMGToggleCameraView") return new ZVUIEMGToggleCameraStyle(0);
+    if (key.mEvent == "ZVUIEMGTogglePerspective") return new ZVUIEMGToggleCameraStyle(1);
     if (key.mEvent == "ZVUIEMGChangeGameSpeed") return new ZVUIEMGChangeGameSpeed(key.mParameter != 0);
     return nullptr;
 }

@@ -129,7 +129,7 @@ TEST(InGameHotKeys, RegistrationJoinsAKeysEventsIntoOneHotKey)
     EXPECT_NE(form.GetHotKey(UIInputKey(0, 0, 78), 0), nullptr);
     EXPECT_NE(form.GetHotKey(UIInputKey(0, 2, 44), 0), nullptr) << "Ctrl+Z";
     EXPECT_EQ(form.GetHotKey(UIInputKey(0, 0, 200), 0), nullptr) << "no event made: no key";
-    EXPECT_EQ(form.GetHotKeyCount(0), 6u) << "two shifts, two speeds, Ctrl+Z, Esc";
+    EXPECT_EQ(form.GetHotKeyCount(0), 10u) << "two shifts, two speeds, Ctrl+Z, Esc, two follows, F6, F7";
     form.RemoveAllHotKeys();
 }
 

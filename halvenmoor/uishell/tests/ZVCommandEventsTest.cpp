@@ -719,3 +719,52 @@ TEST_F(EventFixture, CancelUIModeCallsOffABarrageAndHidesTheCancelButton)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FollowUnit, TheUnitAfterTheTrackedOneOrTheFocusedOrTheFirst)
+{
+    const std::vector<uint32_t> selected{10, 20, 30};
+    struct Case {
+        const char* label;
+        int64_t tracked;
+        bool full;
+        int64_t focused;
+        int64_t chosen;
+    };
+    const Case cases[] = {
+        {"after the tracked", 10, true, -1, 20},
+        {"the last wraps to the first", 30, true, -1, 10},
+        {"a tracked simple unit: the focused object", 20, false, 99, 99},
+        {"tracked outside the selection: the first", 55, true, -1, 10},
+        {"nothing tracked: the first", -1, false, -1, 10},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZVFollowChoice(c.tracked, c.full, selected, c.focused), c.chosen) << c.label;
+    EXPECT_EQ(ZVFollowChoice(-1, false, {}, -1), -1);
+}
+
+TEST_F(EventFixture, CameraStylesStepAndAnnounceThemselves)
+{
+    uint32_t styles[2] = {0, 2};
+    bool locked = false;
+    ZVCameraEventServices& c = ZVGetCameraEventServices();
+    c.style = [&](int which) { return styles[which]; };
+    c.setStyle = [&](int which, uint32_t v) { styles[which] = v; };
+    c.scriptLocked = [&] { return locked; };
+    c.keyName = [](int which) { return which == 0 ? UWideString("F6") : UWideString(); };
+    Fire(new ZVUIEMGToggleCameraStyle(0));
+    Fire(new ZVUIEMGToggleCameraStyle(1));
+    EXPECT_EQ(styles[0], 1u);
+    EXPECT_EQ(styles[1], 0u) << "2 wraps to 0";
+    ASSERT_EQ(chat.size(), 2u);
+    EXPECT_EQ(chat[0], " (F6)") << "the key's name follows the announcement";
+    EXPECT_EQ(ZVUIEMGToggleCameraStyle::AnnouncementOf(0, 1), 8625);
+    EXPECT_EQ(ZVUIEMGToggleCameraStyle::AnnouncementOf(1, 0), 8615);
+    locked = true;
+    Fire(new ZVUIEMGToggleCameraStyle(0));
+    EXPECT_EQ(styles[0], 2u);
+    EXPECT_EQ(chat.size(), 2u) << "a script-held camera: no announcement";
+    ZVGetCameraEventServices() = ZVCameraEventServices{};
+}
+
+} // namespace
