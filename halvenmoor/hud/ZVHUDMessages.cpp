@@ -5,6 +5,7 @@
 
 #include "corvane/thread/TMTime.h"
 #include "corvane/ui/UIForm.h"
+#include "corvane/ui/UILBString.h"
 #include "halvenmoor/hud/ZVUICChatLine.h"
 
 // ====================================================================== chat lines
@@ -142,4 +143,42 @@ void ZVDialogueVoice::Close()
     if (mSoundId >= 0 && mSound.unload) mSound.unload(mSoundId);
     mHandle = -1;
     mSoundId = -1;
+}
+
+// ====================================================================== error log and result
+
+ZVHUDErrorLines::ZVHUDErrorLines() : mLines(kzvErrorLogLines) {}
+
+void ZVHUDErrorLines::SetMessageText(const UWideString& text, unsigned long line)
+{
+    if (line >= kzvErrorLogLines) return;
+    std::lock_guard lock(mLock);
+    mLines[line] = text;
+    mDirty = true;
+}
+
+bool ZVHUDErrorLines::CopyInto(UIForm* form)
+{
+    auto* list = form != nullptr ? dynamic_cast<UILBString*>(form->GetControl(kzvErrorLogControl)) : nullptr;
+    if (list == nullptr) return false;
+    std::lock_guard lock(mLock);
+    // The list adds no line for an empty text: an empty line is one blank.
+    auto shown = [](const UWideString& t) { return t.GetLength() > 0 ? t : UWideString(" "); };
+    for (unsigned long i = list->GetLineCount(); i < kzvErrorLogLines; ++i) {
+        list->AppendLine(shown(mLines[i]));
+        mDirty = true;
+    }
+    if (!mDirty) return false;
+    for (unsigned long i = 0; i < kzvErrorLogLines && i < list->GetLineCount(); ++i) list->ReplaceLine(shown(mLines[i]), i);
+    mDirty = false;
+    return true;
+}
+
+unsigned long ZVHUDGameResult::Show(bool won, bool english, uint32_t nowMs, bool& firstCall)
+{
+    firstCall = mDeadline == 0;
+    if (firstCall) mDeadline = nowMs + 15000;
+    if (nowMs >= mDeadline) return 13;
+    if (english) return won ? 428 : 429;
+    return won ? 430 : 431;
 }

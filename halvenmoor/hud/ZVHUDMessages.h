@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <vector>
 #include <string>
 
 #include "corvane/graphics/GEColor.h"
@@ -42,6 +44,40 @@ private:
 
     UIForm* mForm;
     std::map<std::string, uint32_t> mRepeatTimes;
+};
+
+// The 36 error-log lines: any thread writes a line; the form's copy phase
+// moves them into its list control (27) when they changed.
+inline constexpr unsigned long kzvErrorLogLines = 36;
+inline constexpr unsigned long kzvErrorLogControl = 27;
+class ZVHUDErrorLines {
+public:
+    ZVHUDErrorLines();
+    // Lines outside 0 to 35 are ignored.
+    void SetMessageText(const UWideString& text, unsigned long line);
+    // Fills the form's list with the lines when they changed (true), or
+    // fills it with empty lines when it holds fewer than 36.
+    bool CopyInto(UIForm* form);
+
+private:
+    std::mutex mLock;
+    std::vector<UWideString> mLines;
+    bool mDirty = true;
+};
+
+// The game-result notice: the picture shows for 15 s from the first call,
+// then the text replaces it. English has pictures 428 (won) and 429
+// (lost), other languages 430 and 431.
+class ZVHUDGameResult {
+public:
+    // Answers the control to show: a picture, or 13 (the text) after the
+    // deadline. `firstCall` is set on the call that starts the deadline.
+    unsigned long Show(bool won, bool english, uint32_t nowMs, bool& firstCall);
+    void Reset() { mDeadline = 0; }
+    uint32_t GetDeadline() const { return mDeadline; }
+
+private:
+    uint32_t mDeadline = 0;
 };
 
 // What the dialogue's voice needs of the sound manager.

@@ -40,12 +40,12 @@ std::string ZVFormatIntegers(const char* format, const std::vector<int32_t>& val
             out += *p; // not ours: kept as it stands
             continue;
         }
-        std::string spec(p, static_cast<size_t>(q - p));
-        spec += 'd';
+        std::string conversion(p, static_cast<size_t>(q - p));
+        conversion += 'd';
         const int32_t value = next < values.size() ? values[next] : 0;
         ++next;
         char text[256];
-        std::snprintf(text, sizeof text, spec.c_str(), static_cast<int>(value));
+        std::snprintf(text, sizeof text, conversion.c_str(), static_cast<int>(value));
         out += text;
         p = q;
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/players/ZVPlayerServices.h" // kzvNoTechnology
 
 class RTSUnit;
 class UIForm;
@@ -26,8 +27,6 @@ inline constexpr uint32_t kzvAcceptedCommandSound = 1158;
 inline constexpr uint32_t kzvRefusedCommandSound = 1159;
 // Destination of every message the interface builds: all machines.
 inline constexpr uint8_t kzvAllMachines = 255;
-// The technology id and unit class id that name nothing.
-inline constexpr int32_t kzvNoTechnology = 100000;
 
 // One selected unit as a command button sees it.
 struct ZVHUDCommandMember {
@@ -94,6 +93,8 @@ struct ZVHUDTechnologyView {
     // lets the advanced one be used.
     int32_t mHelpTextIds[2] = {0, 0};
     bool mAdvancedHelp = false;
+    // A special action (flag bit 11 of the node).
+    bool mSpecialAction = false;
 };
 
 // The unit a portrait shows, as far as the portrait draws and clicks it.
@@ -148,6 +149,8 @@ struct ZVHUDSelectedUnit {
     bool mCanCast = false;
     // A building of category 1 (it has rally timers).
     bool mRallyBuilding = false;
+    // An artillery barrage is under way (flag bit 11 of the unit).
+    bool mBarrage = false;
 };
 
 // The local player's selection for the technology of a command event.
@@ -246,6 +249,8 @@ struct ZVHUDServices {
     // resource 2 to 6, of the selected units that a tribute would give.
     std::function<void(std::vector<ZVHUDTributeSlot>& out)> tributeSlots;
     std::function<void(int32_t (&totals)[5])> tributeValue;
+    // Raises a statistic of the local player (this machine's count only).
+    std::function<void(uint32_t statistic)> raiseLocalStatistic;
     // Whether the shift key is held (the events' batch of five).
     std::function<bool()> shiftHeld;
 };

@@ -1,11 +1,16 @@
 #include "halvenmoor/hud/ZVInGameHotKeys.h"
 
 #include <map>
+#include <string>
 #include <tuple>
 
 #include "corvane/ui/UIEvent.h"
 #include "corvane/ui/UIForm.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVUIHotKeyManager.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
+#include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
 
 namespace {
 
@@ -94,6 +99,21 @@ UIEvent* ZVMakeInGameHotKeyEvent(const ZVInGameHotKey& key)
     if (key.mEvent == "ZVUIEMGEnterShiftMode") return new ZVUIEMGCommand(kzvaEnterShiftMode, kzvNoTechnology);
     if (key.mEvent == "ZVUIEMGExitShiftMode") return new ZVUIEMGCommand(kzvaExitShiftMode, kzvNoTechnology);
     if (key.mEvent == "ZVUIEMGToggleTriggerUse") return new ZVUIEMGCommand(kzvaToggleTriggerUse, kzvNoTechnology);
+    if (key.mEvent == "ZVUIEMGCancelUpdateState") return new ZVUIEMGCancelUpdateState();
+    if (key.mEvent == "ZVUIEMGFollowUnit") return new ZVUIEMGFollowUnit(key.mParameter != 0);
+    if (key.mEvent == "ZVUIEMGToggleCameraView") return new ZVUIEMGToggleCameraStyle(0);
+    if (key.mEvent == "ZVUIEMGTogglePerspective") return new ZVUIEMGToggleCameraStyle(1);
+    if (key.mEvent == "ZVUIEHKSelectGroup")
+        return new ZVUIEHKSavedGroup(ZVUIEHKSavedGroup::kSelect, uint8_t(key.mParameter), uint8_t(key.mSecondParameter));
+    if (key.mEvent == "ZVUIEHKAddSelectionToGroup")
+        return new ZVUIEHKSavedGroup(ZVUIEHKSavedGroup::kAdd, uint8_t(key.mParameter), 0);
+    if (key.mEvent == "ZVUIEHKCreateGroup")
+        return new ZVUIEHKSavedGroup(ZVUIEHKSavedGroup::kCreate, uint8_t(key.mParameter), 0);
+    if (key.mEvent == "ZVUIEMGImmediateUnload") return new ZVUIEMGCommand(kzvaImmediateUnload, kzvNoTechnology);
+    if (key.mEvent == "ZVUIEMGSwapSelectedGroup") return new ZVUIEMGCommand(kzvaSwapSelectedGroup, kzvNoTechnology);
+    if (key.mEvent == "ZVUIEMGSpecialActionCast") return new ZVUIEMGCommand(kzvaSpecialActionCast, kzvNoTechnology);
+    if (key.mEvent == "ZVUIEMGAttackMove") return new ZVUIEMGCommand(kzvaAttackMove, kzvNoTechnology);
+    if (key.mEvent == "ZVUIEMGFlareMode") return new ZVUIEMGCommand(kzvaFlareMode, kzvNoTechnology);
     if (key.mEvent == "ZVUIEMGChangeGameSpeed") return new ZVUIEMGChangeGameSpeed(key.mParameter != 0);
     return nullptr;
 }
@@ -127,6 +147,77 @@ void ZVRegisterInGameHotKeys(UIForm* form, const std::vector<ZVInGameHotKey>& ta
         form->AddHotKey(std::get<0>(id), codes[0], codes[1], codes[2], take("JP"), take("P"), take("JR"), take("DP"),
                         std::get<2>(id), true);
     }
+}
+
+std::vector<ZVCustomInGameHotKey> ZVCustomInGameHotKeyTable()
+{
+    std::vector<ZVCustomInGameHotKey> t;
+    auto add = [&t](const char* suffix, uint32_t customGroup, unsigned long formGroup, const char* event,
+                    int32_t p1 = 0, int32_t p2 = 0) {
+        t.push_back({suffix, customGroup, formGroup, ZVInGameHotKey{0, 0, formGroup, "JP", event, p1, p2}});
+    };
+    add("_Immediate Unload", 1, 2, "ZVUIEMGImmediateUnload");
+    add("_Next Player Event", 0, 0, "ZVUIEHKPlayerEvent");
+    add("_Special Action Cast", 0, 0, "ZVUIEMGSpecialActionCast");
+    add("_Swap Selected Key", 0, 0, "ZVUIEMGSwapSelectedGroup");
+    // Unit selections: parameter = unit type (42 any), second = citizens 1,
+    // military 2, all 4, class 380 << 8 for the hero.
+    add("_Idle Military Select", 0, 0, "ZVUIEHKUnitSelection", 42, 2);
+    add("_Idle Military Add Select", 0, 0, "ZVUIEHKUnitSelection", 42, 2);
+    add("_Citizen Select", 0, 0, "ZVUIEHKUnitSelection", 42, 1);
+    add("_Citizen Add Select", 0, 0, "ZVUIEHKUnitSelection", 42, 1);
+    add("_All idle Citizens", 0, 0, "ZVUIEHKUnitSelection", 42, 1 | 4);
+    add("_All idle Military", 0, 0, "ZVUIEHKUnitSelection", 42, 2 | 4);
+    const std::pair<const char*, int32_t> buildings[] = {
+        {"_Barracks Select", 6},   {"_Siege Workshop Select", 8}, {"_Dock Select", 11},     {"_Tank Factory Select", 9},
+        {"_Granary Select", 39},   {"_Town Center Select", 4},    {"_Settlement Select", 5}, {"_Airport Select", 12},
+        {"_Stable Select", 7},     {"_Armory Select", 31},        {"_Fortress Select", 36}, {"_Missile Base Select", 32},
+        {"_House Select", 28},     {"_University Select", 30},    {"_Wonder Select", 35},   {"_Temple Select", 10},
+    };
+    for (const auto& [name, type] : buildings) add(name, 0, 0, "ZVUIEHKUnitSelection", type, 0);
+    add("_Hero Select", 0, 0, "ZVUIEHKUnitSelection", 42, 380 << 8);
+    const char* const aircraft[4] = {"_Bomber", "_Atomic Bomber", "_Fighter", "_Paratrooper"};
+    static std::vector<std::string> names; // the suffixes live as long as the program
+    if (names.empty())
+        for (int all = 0; all < 2; ++all)
+            for (int k = 0; k < 4; ++k) names.push_back(std::string(aircraft[k]) + (all ? " All Select" : " Select"));
+    for (int all = 0; all < 2; ++all)
+        for (int k = 0; k < 4; ++k) add(names[size_t(all * 4 + k)].c_str(), 13, 4, "ZVUIESelectClosestAircraft", k, all);
+    add("_Attack Move", 1, 4, "ZVUIEMGAttackMove");
+    add("_Camera Center", 0, 0, "ZVUIEMGReturnToHomeRotation");
+    add("_Flare", 0, 0, "ZVUIEMGFlareMode");
+    add("_Toggle Tech Tree", 0, 0, "ZVUIEMGToggleCivTechTree");
+    add("_Alliances & Tribute screen", 0, 0, "ZVUIEMGDisplayDiplomacy");
+    add("_Toggle Objectives", 0, 0, "ZVUIEMGToggleObjectives");
+    return t;
+}
+
+size_t ZVRegisterCustomInGameHotKeys(UIForm* form, const ZVUIHotKeyManager* keys, uint32_t civilisation,
+                                     const std::function<UIEvent*(const ZVInGameHotKey&)>& make)
+{
+    if (form == nullptr || keys == nullptr) return 0;
+    size_t registered = 0;
+    for (const ZVCustomInGameHotKey& row : ZVCustomInGameHotKeyTable()) {
+        UIEvent* event = make ? make(row.mKey) : nullptr;
+        if (event == nullptr) continue;
+        const UWideString name = UWideString("Global") + row.mSuffix;
+        // The form (or, without a key, the manager) takes over the reference.
+        registered += keys->Register(civilisation, row.mCustomGroup, name, form, event, nullptr, nullptr, nullptr,
+                                     row.mFormGroup)
+                          ? 1
+                          : 0;
+    }
+    return registered;
+}
+
+long ZVUIEHKSavedGroup::ProcessEvent(UIForm*, UIEntity*)
+{
+    switch (mKind) {
+    case kSelect: ZVHUDSend(new ZVMSavedGroupSelect(mGroup, mFlag)); break;
+    case kAdd: ZVHUDSend(new ZVMSavedGroupAddSelection(mGroup)); break;
+    case kCreate: ZVHUDSend(new ZVMSavedGroupCreate(mGroup)); break;
+    }
+    return 0;
 }
 
 void ZVSetInGameHotKeyState(UIForm* form, int32_t state)

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-class UIEvent;
+#include "corvane/ui/UIEvent.h"
+
 class UIForm;
 
 inline constexpr unsigned long kzvPanelHotKeyGroup = 5;
@@ -45,6 +46,36 @@ void ZVRegisterInGameHotKeys(UIForm* form, const std::vector<ZVInGameHotKey>& ta
                              const std::function<UIEvent*(const ZVInGameHotKey&)>& make);
 // The events this folder and the command events build (others give null).
 UIEvent* ZVMakeInGameHotKeyEvent(const ZVInGameHotKey& key);
+
+// The named keys the user assigns ("Global" + suffix), in registration
+// order: the custom hot-key group they are looked up in, the form group
+// they go to, the event and its parameters.
+struct ZVCustomInGameHotKey {
+    const char* mSuffix;
+    uint32_t mCustomGroup;
+    unsigned long mFormGroup;
+    ZVInGameHotKey mKey; // the event, parameters and just-pressed slot
+};
+std::vector<ZVCustomInGameHotKey> ZVCustomInGameHotKeyTable();
+// Registers the named keys of the civilisation that the manager binds (or
+// has fixed); an unbound name's event is released. Answers how many were
+// registered. Nothing without a manager.
+size_t ZVRegisterCustomInGameHotKeys(UIForm* form, const class ZVUIHotKeyManager* keys, uint32_t civilisation,
+                                     const std::function<UIEvent*(const ZVInGameHotKey&)>& make);
+
+// The control groups' keys: select (with the double or Alt flag), add the
+// selection, create; each sends its saved-group message.
+class ZVUIEHKSavedGroup : public UIEvent {
+public:
+    enum Kind { kSelect, kAdd, kCreate };
+    ZVUIEHKSavedGroup(Kind kind, uint8_t group, uint8_t flag) : mKind(kind), mGroup(group), mFlag(flag) {}
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    Kind mKind;
+    uint8_t mGroup;
+    uint8_t mFlag;
+};
 
 // The form's hot-key state: group 2 and the panel's group always on; 0
 // groups 0 and 4 on and 1 off; 1 the reverse; 2 all three on.

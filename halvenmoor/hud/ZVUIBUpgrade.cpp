@@ -91,6 +91,9 @@ void ZVUIBUpgrade::UpdateDisplay(const UWideString& text)
 
 void ZVUIBUpgrade::QueueImprovement(bool add)
 {
+    // Only for a target whose category exists: nothing selected, or a
+    // category the target does not have, queues nothing.
+    if (GetIsUnavailable()) return;
     RTSUnit* unit = ZVHUDUpgradeTarget(mObjectMode != 0, mForm);
     if (unit == nullptr) return;
     new ZVAUpgradeImprovement(unit, mCategory, add ? 1 : 0, mObjectMode == 0 ? 1 : 0);

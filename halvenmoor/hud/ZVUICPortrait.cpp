@@ -115,11 +115,16 @@ float ZVUICPortrait::ProductionProgress(float productionTime, float remainingTim
     return 0.0f;
 }
 
+int32_t ZVUICPortrait::ImprovementPointsNeeded(int32_t level, bool levelValueIsOne)
+{
+    if (level < 0 || level >= kNoLevel) return 0;
+    const size_t entry = kLevelPointsEntry + static_cast<size_t>(level);
+    return levelValueIsOne ? ZVWorldTable::GetInteger(entry) : ZVWorldTable::GetIntegerUpperBound(entry);
+}
+
 float ZVUICPortrait::ImprovementRemainder(int32_t level, float points, bool levelValueIsOne)
 {
-    if (level < 0 || level >= kNoLevel) return 0.0f;
-    const size_t entry = kLevelPointsEntry + static_cast<size_t>(level);
-    const int32_t needed = levelValueIsOne ? ZVWorldTable::GetInteger(entry) : ZVWorldTable::GetIntegerUpperBound(entry);
+    const int32_t needed = ImprovementPointsNeeded(level, levelValueIsOne);
     // A level that needs no points has no bar to fill.
     if (needed <= 0) return 0.0f;
     const float n = static_cast<float>(needed);
@@ -155,7 +160,9 @@ void ZVUICPortrait::Update()
             mShowProduction = production;
             SetDirty(true);
         }
-        const bool improvement = view.mLevel != kNoLevel;
+        // A level needing no points shows no bar (nothing to divide by).
+        const bool improvement =
+            view.mLevel != kNoLevel && ImprovementPointsNeeded(view.mLevel, view.mLevelValueIsOne) > 0;
         if (improvement != mShowImprovement) {
             mShowImprovement = improvement;
             SetDirty(true);

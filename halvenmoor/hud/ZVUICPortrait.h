@@ -56,6 +56,8 @@ public:
     // (N - P) / N with N the world constant 57 + level (its first integer
     // when the level's value is 1, else its second); 0 when N is not above 0.
     static float ImprovementRemainder(int32_t level, float points, bool levelValueIsOne);
+    // The points a level needs: world constant 57 + level; 0 for no level.
+    static int32_t ImprovementPointsNeeded(int32_t level, bool levelValueIsOne);
     // The message a click sends (null: none): the production's cancel or
     // the improvement's removal.
     static ZVMessage* ClickMessage(const ZVHUDPortraitView& unit, bool showProduction, bool showImprovement,

@@ -5,6 +5,9 @@
 #include "halvenmoor/orders/ZVMergeSort.h"
 #include "halvenmoor/orders/ZVSavedGroup.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -252,4 +255,35 @@ long ZVSelectedGroup::ResolveLoadedUnits(FSFile* file)
     mLoadedSourceIndex = -1;
     UpdateAreaEffectOverlay();
     return 0;
+}
+
+// ---- commands the members offer (the interface's queries; nothing here is
+// read by the simulation)
+
+int32_t ZVSelectedGroup::CommandOfNodeInTree(RTSPlayer* owner, int32_t nodeId)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(owner);
+    ZVTechTree* tree = player != nullptr ? player->GetTechTree() : nullptr;
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(nodeId) : nullptr;
+    return node != nullptr && node->mData != nullptr ? node->mData->mSubKind : -1;
+}
+
+void ZVSelectedGroup::CollectMembersOfferingCommand(uint32_t command, std::vector<ZVComplexUnit*>& out,
+                                                     const CommandOfNode& commandOf) const
+{
+    for (size_t i = 0; i < GetUnitCount(); ++i) {
+        ZVComplexUnit* member = GetUnit(i);
+        const ZVUnitClass* unitClass = member != nullptr ? member->GetClass() : nullptr;
+        if (unitClass == nullptr) continue;
+        for (int32_t id : unitClass->mCommandItemIds)
+            if (id != kzvEmptyTechSlot && commandOf && commandOf(member->GetOwner(), id) == int32_t(command))
+                out.push_back(member);
+    }
+}
+
+ZVComplexUnit* ZVSelectedGroup::FindUnitForCommand(uint32_t command, const CommandOfNode& commandOf) const
+{
+    std::vector<ZVComplexUnit*> offering;
+    CollectMembersOfferingCommand(command, offering, commandOf);
+    return offering.empty() ? nullptr : offering.front();
 }

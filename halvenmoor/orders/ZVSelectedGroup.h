@@ -10,6 +10,8 @@
 // hot-key group among the owner's ten, or -1.
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "halvenmoor/orders/ZVGroup.h"
 
@@ -60,6 +62,19 @@ public:
     void CopyFrom(const ZVSelectedGroup& source);
     void UpdateAreaEffectOverlay();
     void OnBuildingMembershipChanged(const ZVComplexUnit* unit);
+
+    // The command code of a tech-tree node for a member's owner; -1 when
+    // the owner's tree has no such node.
+    using CommandOfNode = std::function<int32_t(RTSPlayer* owner, int32_t nodeId)>;
+    // The owner's tech tree: the node record's action index.
+    static int32_t CommandOfNodeInTree(RTSPlayer* owner, int32_t nodeId);
+    // The first member whose class's command list holds a node of the
+    // command, or null.
+    ZVComplexUnit* FindUnitForCommand(uint32_t command, const CommandOfNode& commandOf = CommandOfNodeInTree) const;
+    // Every member once for each entry of its class's command list whose
+    // node has the command, in member order.
+    void CollectMembersOfferingCommand(uint32_t command, std::vector<ZVComplexUnit*>& out,
+                                       const CommandOfNode& commandOf = CommandOfNodeInTree) const;
 
     ZVSavedGroup* GetSourceSavedGroup() const { return mSourceSavedGroup; }
     void SetSourceSavedGroup(ZVSavedGroup* group) { mSourceSavedGroup = group; }

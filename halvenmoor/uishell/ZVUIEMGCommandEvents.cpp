@@ -15,6 +15,7 @@
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/uishell/ZVMainGameModes.h"
+#include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -209,6 +210,60 @@ UWideString Fill(const UWideString& format, const UWideString& text)
     out += text;
     out += at + 2;
     return out;
+}
+
+// The first shown ability button (78 to 86), else the first shown and
+// enabled production button (110 to 151), whose technology is a special
+// action: its trigger fires and this machine counts the cast.
+void SpecialActionCast(UIForm* form)
+{
+    const ZVHUDSelection selection = Selection(0);
+    if (!selection.mHasLocalPlayer || form == nullptr) {
+        Refused();
+        return;
+    }
+    auto special = [](UIControl* c) {
+        auto* b = dynamic_cast<ZVUIFMGActionButton*>(c);
+        if (b == nullptr || b->GetDisplayMode() != 1) return false;
+        ZVHUDTechnologyView technology;
+        ZVHUDDescribeTechnology(b->GetTechnologyID(), technology);
+        return technology.mExists && technology.mSpecialAction;
+    };
+    UIControl* chosen = nullptr;
+    for (unsigned long c = 78; c <= 86 && chosen == nullptr; ++c)
+        if (special(form->GetControl(c))) chosen = form->GetControl(c);
+    for (unsigned long c = 110; c <= 151 && chosen == nullptr; ++c)
+        if (special(form->GetControl(c)) && form->GetControl(c)->GetEnabled()) chosen = form->GetControl(c);
+    if (chosen == nullptr) {
+        Refused();
+        return;
+    }
+    chosen->FireTriggerEvent(1008);
+    const ZVHUDServices& s = ZVGetHUDServices();
+    if (s.raiseLocalStatistic) s.raiseLocalStatistic(20);
+    Ok();
+}
+
+// Ends any mode: a barrage under way is called off, the form returns to
+// the normal mode with the plain pointer, the cancel button hidden and the
+// steal buttons unbound.
+void CancelUIMode(UIForm* form)
+{
+    const ZVMenuEventServices& menu = ZVGetMenuEventServices();
+    if (menu.deletePendingObjects) menu.deletePendingObjects();
+    const ZVHUDSelection selection = Selection(0);
+    if (!selection.mUnits.empty() && selection.mUnits[0].mFull && selection.mUnits[0].mBarrage)
+        ZVHUDSend(new ZVMCancelArtilleryBarage(selection.mUnits[0].mId));
+    if (ZVMainGameModes* modes = ZVGetMainGameModes(form)) {
+        modes->SetMode(kzvModeNormal);
+        modes->SetMousePointer(0);
+        modes->SetPointerFixed(false);
+        modes->ShowCancelButton(false);
+        modes->SetInvalid();
+    }
+    if (form != nullptr)
+        for (unsigned long c : {381ul, 382ul})
+            if (UIControl* steal = form->GetControl(c)) steal->SetTriggerEvent(1008, nullptr);
 }
 
 } // namespace
@@ -470,6 +525,8 @@ long ZVUIEMGCommand::ProcessEvent(UIForm* form, UIEntity* entity)
         break;
     case kzvaCalamity: Calamity(form, tech); break;
     case kzvaUnitTribute: ZVFillTributePanel(form); break;
+    case kzvaSpecialActionCast: SpecialActionCast(form); break;
+    case kzvaCancelUIMode: CancelUIMode(form); break;
     case kzvaSetUnitBehavior:
     case kzvaSetFormation:
         OpenPanel(form, mAction == kzvaSetUnitBehavior ? kzvBehaviourPanel : kzvFormationPanel);
@@ -543,7 +600,13 @@ long ZVUIEMGBuild::ProcessEvent(UIForm* form, UIEntity*)
     return 0;
 }
 
-long ZVUIEMGCivTransition::ProcessEvent(UIForm*, UIEntity*) { return 0; }
+long ZVUIEMGCivTransition::ProcessEvent(UIForm* form, UIEntity* entity)
+{
+    auto* choice = new ZVUIEMGCivTransitionChoice(static_cast<uint32_t>(mTechnologyID), mProducer, mProducerID);
+    const long result = choice->ProcessEvent(form, entity);
+    choice->Dereference();
+    return result;
+}
 
 UIEvent* ZVCreateProductionEvent(const ZVHUDProductionNode& node, uint32_t producer, uint32_t producerId)
 {

@@ -80,6 +80,8 @@ enum ZVCommandAction : int32_t {
     kzvaEnterShiftMode,
     kzvaExitShiftMode,
     kzvaToggleTriggerUse,
+    kzvaSpecialActionCast,
+    kzvaCancelUIMode,
 };
 
 // One command of the table or a key: the action and the technology behind

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,49 @@ TEST(DialogueVoice, OneVoiceAtATimeThroughShowPauseAndResume)
     v.log.clear();
     voice.Resume();
     EXPECT_TRUE(v.log.empty()) << "nothing loaded: nothing to resume";
+}
+
+} // namespace
+
+#include "corvane/ui/UILBString.h"
+
+namespace {
+
+TEST_F(ChatLinesFixture, ErrorLinesReachTheListOnlyWhenChanged)
+{
+    OpenLines(200.0f);
+    std::vector<UWideString> none;
+    UIStyledText style(font);
+    auto& list = Make<UILBString>(kzvErrorLogControl, none, &style, false, GERectangle(0.0f, 200.0f, 300.0f, 400.0f),
+                                  form.get(), kzvErrorLogControl, 0, 0, 0);
+    Add(list);
+    ZVHUDErrorLines lines;
+    EXPECT_TRUE(lines.CopyInto(form.get()));
+    EXPECT_EQ(list.GetLineCount(), kzvErrorLogLines);
+    EXPECT_FALSE(lines.CopyInto(form.get())) << "nothing changed";
+    std::thread writer([&] { lines.SetMessageText("checksum 1234", 28); });
+    writer.join();
+    lines.SetMessageText("ignored", 36);
+    EXPECT_TRUE(lines.CopyInto(form.get()));
+    UWideString text;
+    list.GetData(text, 28);
+    EXPECT_EQ(S(text), "checksum 1234");
+}
+
+TEST(GameResult, ThePictureShowsForFifteenSecondsThenTheText)
+{
+    ZVHUDGameResult result;
+    bool first = false;
+    EXPECT_EQ(result.Show(true, true, 1000, first), 428u);
+    EXPECT_TRUE(first);
+    EXPECT_EQ(result.Show(true, true, 15999, first), 428u);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(result.Show(true, true, 16000, first), 13u);
+    result.Reset();
+    EXPECT_EQ(result.Show(false, false, 20000, first), 431u);
+    EXPECT_EQ(result.Show(false, true, 20001, first), 429u);
+    result.Reset();
+    EXPECT_EQ(result.Show(true, false, 0, first), 430u);
 }
 
 } // namespace

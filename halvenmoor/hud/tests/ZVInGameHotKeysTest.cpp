@@ -129,8 +129,74 @@ TEST(InGameHotKeys, RegistrationJoinsAKeysEventsIntoOneHotKey)
     EXPECT_NE(form.GetHotKey(UIInputKey(0, 0, 78), 0), nullptr);
     EXPECT_NE(form.GetHotKey(UIInputKey(0, 2, 44), 0), nullptr) << "Ctrl+Z";
     EXPECT_EQ(form.GetHotKey(UIInputKey(0, 0, 200), 0), nullptr) << "no event made: no key";
-    EXPECT_EQ(form.GetHotKeyCount(0), 5u) << "two shifts, two speeds, Ctrl+Z";
+    EXPECT_EQ(form.GetHotKeyCount(0), 50u)
+        << "two shifts, two speeds, Ctrl+Z, Esc, two follows, F6, F7 and four keys for each control group";
     form.RemoveAllHotKeys();
+}
+
+} // namespace
+
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/hud/ZVUIHotKeyManager.h"
+#include "ZVHUDTestSupport.h"
+
+namespace {
+
+TEST(InGameHotKeys, NamedKeysGoWhereTheUserBoundThem)
+{
+    uitest::Display display;
+    UIManager manager(&display, nullptr, 2, 32, nullptr, 0);
+    UIForm form(4, 1, &manager, 11, false);
+    ZVUIHotKeyManager keys;
+    ZVUIHKMHotKeyData unload;
+    unload.mKey = 22; // U
+    keys.AddEntry(3, 1, "Global_Immediate Unload", unload, 0, true);
+    ZVUIHKMHotKeyData swap;
+    swap.mKey = 15;
+    swap.mModifiers = kzvShift;
+    keys.AddEntry(3, 0, "Global_Swap Selected Key", swap, 0, true);
+    EXPECT_EQ(ZVRegisterCustomInGameHotKeys(&form, nullptr, 3, ZVMakeInGameHotKeyEvent), 0u) << "no table, no keys";
+    EXPECT_EQ(ZVRegisterCustomInGameHotKeys(&form, &keys, 3, ZVMakeInGameHotKeyEvent), 2u);
+    UIHotKey* u = form.GetHotKey(UIInputKey(0, 0, 22), 2);
+    ASSERT_NE(u, nullptr) << "immediate unload in form group 2";
+    EXPECT_EQ(dynamic_cast<ZVUIEMGCommand*>(u->GetJustPressedEvent())->GetAction(), int32_t(kzvaImmediateUnload));
+    EXPECT_NE(form.GetHotKey(UIInputKey(0, 1, 15), 0), nullptr);
+    form.RemoveAllHotKeys();
+
+    const auto table = ZVCustomInGameHotKeyTable();
+    size_t aircraft = 0;
+    for (const auto& row : table) aircraft += row.mCustomGroup == 13 && row.mFormGroup == 4;
+    EXPECT_EQ(aircraft, 8u);
+    EXPECT_EQ(table.front().mFormGroup, 2u);
+}
+
+TEST(InGameHotKeys, ControlGroupKeysSendTheirMessages)
+{
+    hudtest::Recorder record;
+    const auto table = ZVInGameHotKeyTable(false, false);
+    for (const char* slot : {"JP", "DP"}) {
+        const ZVInGameHotKey* k = Find(table, 11, 0, slot);
+        ASSERT_NE(k, nullptr);
+        UIEvent* e = ZVMakeInGameHotKeyEvent(*k);
+        ASSERT_NE(e, nullptr);
+        e->ProcessEvent(nullptr, nullptr);
+        e->Dereference();
+    }
+    for (uint32_t modifiers : {uint32_t(kzvShift), uint32_t(kzvCtrl), uint32_t(kzvAlt)}) {
+        UIEvent* e = ZVMakeInGameHotKeyEvent(*Find(table, 11, modifiers, "JP"));
+        e->ProcessEvent(nullptr, nullptr);
+        e->Dereference();
+    }
+    EXPECT_EQ(record.SentTypes(), (std::vector<int>{kzvmtSavedGroupSelect, kzvmtSavedGroupSelect,
+                                                    kzvmtSavedGroupAddSelection, kzvmtSavedGroupCreate,
+                                                    kzvmtSavedGroupSelect}));
+    auto* first = static_cast<ZVMSavedGroupSelect*>(record.sent[0]);
+    auto* doubled = static_cast<ZVMSavedGroupSelect*>(record.sent[1]);
+    auto* alt = static_cast<ZVMSavedGroupSelect*>(record.sent[4]);
+    EXPECT_EQ(first->mGroup, 9);
+    EXPECT_EQ(first->mCentreCamera, 0);
+    EXPECT_EQ(doubled->mCentreCamera, 1);
+    EXPECT_EQ(alt->mCentreCamera, 1) << "Alt is a double press";
 }
 
 } // namespace

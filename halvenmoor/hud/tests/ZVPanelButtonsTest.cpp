@@ -496,6 +496,16 @@ TEST_F(UpgradeFixture, ARightClickGivesBackOnlyWhenReleasedOverTheButton)
     MoveTo(200.0f, 200.0f);
     Right(false);
     EXPECT_TRUE(record.actions.empty());
+
+    // Nothing selected, or a category the target does not have: no give-back.
+    for (bool hasTarget : {false, true}) {
+        view.mHasTarget = hasTarget;
+        view.mUnavailable = true;
+        MoveTo(20.0f, 15.0f);
+        Right(true);
+        Right(false);
+        EXPECT_TRUE(record.actions.empty()) << hasTarget;
+    }
 }
 
 TEST_F(UpgradeFixture, TheActionSendsInClassModeOnly)

@@ -176,6 +176,11 @@ TEST_F(PortraitFixture, BarsAndCountFollowTheUnitAndClicksSendTheirMessage)
     EXPECT_EQ(record.sounds, (std::vector<uint32_t>{kzvAcceptedCommandSound, kzvAcceptedCommandSound}));
     EXPECT_EQ(form->GetMouseCaptured(), nullptr) << "the button-up released the mouse";
 
+    view.mLevel = 4; // world constant 61 is 0: a level needing no points
+    portrait.Update();
+    EXPECT_FALSE(portrait.GetShowImprovement()) << "no points needed: no bar";
+    EXPECT_TRUE(portrait.GetShowProduction());
+
     view.mRemainingTime = 0.0f;
     view.mLevel = 16;
     portrait.Update();

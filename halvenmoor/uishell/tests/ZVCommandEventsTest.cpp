@@ -116,7 +116,10 @@ TEST(GameSpeed, StepsWithinTheRange)
 // A form that records what the events ask of the in-game form.
 class ModeForm : public UIForm, public ZVMainGameModes {
 public:
-    ModeForm(UIManager* manager, unsigned long id = 11) : UIForm(4, 12, manager, id, false) {}
+    ModeForm(UIManager* manager, unsigned long id = 11, unsigned long controls = 4)
+        : UIForm(controls, 12, manager, id, false)
+    {
+    }
     void SetMode(int32_t m) override
     {
         mode = m;
@@ -609,6 +612,159 @@ TEST(TributeValue, NamesEachResourceWithATotal)
               "/t[textures\\food]  10 /t[textures\\gold]  120 /t[textures\\iron]  3 ");
     const int32_t none[5] = {0, 0, 0, 0, 0};
     EXPECT_EQ(ZVTributeValueText(none).GetLength(), 0u);
+}
+
+} // namespace
+
+#include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
+
+namespace {
+
+TEST_F(EventFixture, EscapeLeavesTheModeElseOpensOptionsOrEndsTheDialogue)
+{
+    std::vector<std::string> calls;
+    bool dialogue = false;
+    ZVMenuEventServices& m = ZVGetMenuEventServices();
+    m.scenarioDialogUp = [&] { return dialogue; };
+    m.openOptions = [&] { calls.push_back("options"); };
+    m.endScenarioDialog = [&] { calls.push_back("end dialogue"); };
+    m.deletePendingObjects = [&] { calls.push_back("delete pending"); };
+    form->mode = kzvModeAttackGround;
+    form->pointerFixed = true;
+    form->cancel = true;
+    Fire(new ZVUIEMGCancelUpdateState());
+    EXPECT_EQ(form->mode, 0);
+    EXPECT_EQ(form->pointer, 0);
+    EXPECT_FALSE(form->pointerFixed);
+    EXPECT_TRUE(form->cancel) << "Escape leaves the cancel button as it is";
+    Fire(new ZVUIEMGCancelUpdateState());
+    dialogue = true;
+    Fire(new ZVUIEMGCancelUpdateState());
+    EXPECT_EQ(calls, (std::vector<std::string>{"delete pending", "options", "end dialogue"}));
+    ZVGetMenuEventServices() = ZVMenuEventServices{};
+}
+
+TEST(QuickSave, NameFromTheLocalTime)
+{
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 19;
+    t.tm_hour = 7;
+    t.tm_min = 5;
+    t.tm_sec = 9;
+    EXPECT_EQ(ZVQuickSaveName("Quick Save", t, ".zvs"), "Quick Save 2026.12.19 - 07h.05m.09s.zvs");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EventFixture, SpecialActionCastFiresTheFirstSpecialButtonAndCountsIt)
+{
+    ZVInstallCommandEvents(); // the buttons' triggers come from the command table
+    ModeForm big(manager, 11, 160);
+    std::vector<std::unique_ptr<ZVUIFMGActionButton>> buttons;
+    ZVGetHUDServices().describeTechnology = [](int32_t id, ZVHUDTechnologyView& out) {
+        out.mExists = true;
+        out.mSpecialAction = id == 7000 || id == 7001;
+    };
+    std::vector<uint32_t> raised;
+    ZVGetHUDServices().raiseLocalStatistic = [&](uint32_t s) { raised.push_back(s); };
+    auto add = [&](unsigned long index, int32_t technology, bool shown) {
+        buttons.push_back(std::make_unique<ZVUIFMGActionButton>(index, GERectangle(0.0f, 0.0f, 10.0f, 10.0f), &big,
+                                                                index, nullptr));
+        buttons.back()->SetCommand(technology, 1);
+        buttons.back()->SetDisplayMode(shown ? 1 : 0);
+        big.AddControl(buttons.back().get(), 0);
+    };
+    add(78, 5000, true);  // not special
+    add(79, 7000, false); // special but hidden
+    add(120, 7001, true); // special, on the production grid
+    const size_t before = manager->GetEventsToTriggerCount();
+    auto* cast = new ZVUIEMGCommand(kzvaSpecialActionCast, kzvNoTechnology);
+    EXPECT_EQ(cast->ProcessEvent(&big, nullptr), 0);
+    cast->Dereference();
+    EXPECT_EQ(raised, std::vector<uint32_t>{20});
+    EXPECT_EQ(sounds, Sounds{kzvAcceptedCommandSound});
+    EXPECT_EQ(manager->GetEventsToTriggerCount(), before + 1) << "the special button's trigger fired";
+    buttons[2]->SetDisplayMode(0);
+    cast = new ZVUIEMGCommand(kzvaSpecialActionCast, kzvNoTechnology);
+    cast->ProcessEvent(&big, nullptr);
+    cast->Dereference();
+    EXPECT_EQ(sounds.back(), kzvRefusedCommandSound) << "no shown special button";
+    EXPECT_EQ(raised.size(), 1u);
+    for (auto& b : buttons) big.RemoveControl(b.get(), 0);
+}
+
+TEST_F(EventFixture, CancelUIModeCallsOffABarrageAndHidesTheCancelButton)
+{
+    ZVHUDSelectedUnit gun = Unit(77, 5);
+    gun.mBarrage = true;
+    selection.mUnits = {gun};
+    form->mode = kzvModeAttackGround;
+    form->cancel = true;
+    form->pointerFixed = true;
+    Fire(kzvaCancelUIMode);
+    ASSERT_EQ(Types(), std::vector<int>{kzvmtCancelArtilleryBarage});
+    EXPECT_EQ(static_cast<ZVMCancelArtilleryBarage*>(sent[0])->mUnitID, 77u);
+    EXPECT_EQ(form->mode, 0);
+    EXPECT_EQ(form->pointer, 0);
+    EXPECT_FALSE(form->cancel);
+    EXPECT_FALSE(form->pointerFixed);
+    EXPECT_TRUE(sounds.empty());
+    selection.mUnits[0].mFull = false;
+    Fire(kzvaCancelUIMode);
+    EXPECT_EQ(sent.size(), 1u) << "a simple unit has no barrage to call off";
+}
+
+} // namespace
+
+namespace {
+
+TEST(FollowUnit, TheUnitAfterTheTrackedOneOrTheFocusedOrTheFirst)
+{
+    const std::vector<uint32_t> selected{10, 20, 30};
+    struct Case {
+        const char* label;
+        int64_t tracked;
+        bool full;
+        int64_t focused;
+        int64_t chosen;
+    };
+    const Case cases[] = {
+        {"after the tracked", 10, true, -1, 20},
+        {"the last wraps to the first", 30, true, -1, 10},
+        {"a tracked simple unit: the focused object", 20, false, 99, 99},
+        {"tracked outside the selection: the first", 55, true, -1, 10},
+        {"nothing tracked: the first", -1, false, -1, 10},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZVFollowChoice(c.tracked, c.full, selected, c.focused), c.chosen) << c.label;
+    EXPECT_EQ(ZVFollowChoice(-1, false, {}, -1), -1);
+}
+
+TEST_F(EventFixture, CameraStylesStepAndAnnounceThemselves)
+{
+    uint32_t styles[2] = {0, 2};
+    bool locked = false;
+    ZVCameraEventServices& c = ZVGetCameraEventServices();
+    c.style = [&](int which) { return styles[which]; };
+    c.setStyle = [&](int which, uint32_t v) { styles[which] = v; };
+    c.scriptLocked = [&] { return locked; };
+    c.keyName = [](int which) { return which == 0 ? UWideString("F6") : UWideString(); };
+    Fire(new ZVUIEMGToggleCameraStyle(0));
+    Fire(new ZVUIEMGToggleCameraStyle(1));
+    EXPECT_EQ(styles[0], 1u);
+    EXPECT_EQ(styles[1], 0u) << "2 wraps to 0";
+    ASSERT_EQ(chat.size(), 2u);
+    EXPECT_EQ(chat[0], " (F6)") << "the key's name follows the announcement";
+    EXPECT_EQ(ZVUIEMGToggleCameraStyle::AnnouncementOf(0, 1), 8625);
+    EXPECT_EQ(ZVUIEMGToggleCameraStyle::AnnouncementOf(1, 0), 8615);
+    locked = true;
+    Fire(new ZVUIEMGToggleCameraStyle(0));
+    EXPECT_EQ(styles[0], 2u);
+    EXPECT_EQ(chat.size(), 2u) << "a script-held camera: no announcement";
+    ZVGetCameraEventServices() = ZVCameraEventServices{};
 }
 
 } // namespace

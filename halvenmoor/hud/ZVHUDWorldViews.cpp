@@ -1,0 +1,120 @@
+#include "halvenmoor/hud/ZVHUDWorldViews.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+namespace {
+
+const ZVTechTreeNode* NodeOf(RTSPlayer* owner, int32_t id)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(owner);
+    ZVTechTree* tree = player != nullptr ? player->GetTechTree() : nullptr;
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(id) : nullptr;
+    return node != nullptr && node->mData != nullptr ? node : nullptr;
+}
+
+int32_t IndexOf(const ZVSelectedGroup* selection, const ZVComplexUnit* unit)
+{
+    if (selection == nullptr || unit == nullptr) return -1;
+    for (size_t i = 0; i < selection->GetUnitCount(); ++i)
+        if (selection->GetUnit(i) == unit) return static_cast<int32_t>(i);
+    return -1;
+}
+
+} // namespace
+
+void ZVInstallHUDWorldViews(ZVHUDWorldSources sources)
+{
+    ZVHUDServices& s = ZVGetHUDServices();
+    auto player = [sources]() { return sources.localPlayer ? sources.localPlayer() : nullptr; };
+    auto selection = [sources]() { return sources.selection ? sources.selection() : nullptr; };
+
+    s.describeTechnology = [player](int32_t id, ZVHUDTechnologyView& out) {
+        const ZVTechTreeNode* node = NodeOf(player(), id);
+        if (node == nullptr) return;
+        out.mExists = true;
+        out.mCommandCode = node->mData->mSubKind >= 0 ? static_cast<uint32_t>(node->mData->mSubKind) : 0;
+        out.mRecordKind = node->mData->mKind;
+        out.mButtonIndex = node->mButtonIndex;
+        out.mSpecialAction = node->mData->HasFlag(11);
+    };
+    s.describeProductionNode = [player](int32_t id, ZVHUDProductionNode& out) {
+        const ZVTechTreeNode* node = NodeOf(player(), id);
+        if (node == nullptr) return;
+        const ZVTechTreeNodeData& d = *node->mData;
+        out.mExists = true;
+        out.mId = d.mID;
+        out.mKind = d.mKind;
+        out.mActionIndex = d.mSubKind;
+        out.mFlags = d.mFlags;
+        out.mProducedClass = d.mUnitClass;
+        if (const ZVUnitClass* c = d.mUnitClass >= 1 ? ZVGetUnitClass(d.mUnitClass) : nullptr) {
+            out.mClassLoaded = true;
+            out.mClassIsBuilding = c->IsBuilding();
+            out.mClassKind = c->mKind;
+        }
+    };
+    s.findUnitForCommand = [selection](uint32_t code) {
+        const ZVSelectedGroup* group = selection();
+        return group != nullptr ? IndexOf(group, group->FindUnitForCommand(code)) : -1;
+    };
+    s.findUnitForAbility = [selection](int32_t technologyId) {
+        const ZVSelectedGroup* group = selection();
+        if (group == nullptr) return -1;
+        for (size_t i = 0; i < group->GetUnitCount(); ++i) {
+            const ZVComplexUnit* u = group->GetUnit(i);
+            const ZVUnitClass* c = u != nullptr ? u->GetClass() : nullptr;
+            if (c != nullptr && std::find(c->mCommandItemIds.begin(), c->mCommandItemIds.end(), technologyId) !=
+                                    c->mCommandItemIds.end())
+                return static_cast<int32_t>(i);
+        }
+        return -1;
+    };
+    s.describeSelection = [player, selection](int32_t, ZVHUDSelection& out) {
+        RTSPlayer* local = player();
+        out.mHasLocalPlayer = local != nullptr;
+        out.mLocalPlayer = local != nullptr ? local->GetPlayerNumber() : 0;
+        const ZVSelectedGroup* group = selection();
+        if (group == nullptr) return;
+        for (size_t i = 0; i < group->GetUnitCount(); ++i) {
+            const ZVComplexUnit* u = group->GetUnit(i);
+            if (u == nullptr) continue;
+            ZVHUDSelectedUnit m;
+            m.mId = u->GetID();
+            m.mFull = true;
+            m.mTileX = u->GetTileX();
+            m.mTileY = u->GetTileY();
+            if (const ZVUnitClass* c = u->GetClass()) {
+                m.mClassId = c->mId;
+                m.mClassKind = c->mKind;
+                m.mRallyBuilding = c->IsBuildingOfCategory1();
+            }
+            out.mUnits.push_back(m);
+        }
+    };
+    s.describeCommand = [selection](int32_t, uint32_t code, ZVHUDCommandView& out) {
+        const ZVSelectedGroup* group = selection();
+        if (group == nullptr || group->GetUnitCount() == 0) return;
+        out.mHasSelection = true;
+        for (size_t i = 0; i < group->GetUnitCount(); ++i) {
+            const ZVComplexUnit* u = group->GetUnit(i);
+            ZVHUDCommandMember m;
+            m.mExists = u != nullptr && u->IsAlive();
+            if (u != nullptr && u->GetClass() != nullptr) m.mClassId = u->GetClass()->mId;
+            out.mMembers.push_back(m);
+        }
+        out.mCommandUnit = IndexOf(group, group->FindUnitForCommand(code));
+        std::vector<ZVComplexUnit*> offering;
+        group->CollectMembersOfferingCommand(6, offering);
+        for (const ZVComplexUnit* u : offering)
+            if (u->GetClass() != nullptr) out.mAttackGroundClasses.push_back(u->GetClass()->mId);
+    };
+}

@@ -1,0 +1,62 @@
+// The HUD's views filled from a real selection: its members, who holds an
+// ability, the command view's members; a player without a tech tree has no
+// technologies to describe.
+#include <gtest/gtest.h>
+
+#include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVHUDWorldViews.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/tests/GroupFixture.h"
+
+namespace {
+
+class WorldViewsTest : public GroupFixture {
+protected:
+    void TearDown() override
+    {
+        ZVResetHUDServices();
+        if (mSelection != nullptr) mSelection->Dereference();
+        GroupFixture::TearDown();
+    }
+    ZVSelectedGroup* mSelection = nullptr;
+};
+
+TEST_F(WorldViewsTest, TheSelectionsMembersAndAbilities)
+{
+    ZVUnitClass* archers = MakeClass(40, 3);
+    archers->mCommandItemIds = {900, 901};
+    ZVUnitClass* barracks = MakeClass(41, 3);
+    mSelection = new ZVSelectedGroup(mPlayers[1].get());
+    ZVComplexUnit* a = Make(barracks, 4.0f, 6.0f);
+    ZVComplexUnit* b = Make(archers, 9.0f, 7.0f);
+    mSelection->AddUnitOrdered(a, false);
+    mSelection->AddUnitOrdered(b, false);
+    ZVInstallHUDWorldViews({[this] { return static_cast<RTSPlayer*>(mPlayers[1].get()); },
+                            [this] { return mSelection; }});
+
+    ZVHUDSelection selection;
+    ZVHUDDescribeSelection(0, selection);
+    EXPECT_TRUE(selection.mHasLocalPlayer);
+    EXPECT_EQ(selection.mLocalPlayer, 1u);
+    ASSERT_EQ(selection.mUnits.size(), 2u);
+    EXPECT_EQ(selection.mUnits[0].mId, a->GetID());
+    EXPECT_EQ(selection.mUnits[1].mClassId, 40);
+    EXPECT_EQ(selection.mUnits[1].mTileX, 9);
+    EXPECT_EQ(ZVHUDFindUnitForAbility(901), 1);
+    EXPECT_EQ(ZVHUDFindUnitForAbility(902), -1);
+    EXPECT_EQ(ZVHUDFindUnitForCommand(3), -1) << "a player without a tree offers no command";
+
+    ZVHUDCommandView view;
+    ZVHUDDescribeCommand(900, 3, view);
+    EXPECT_TRUE(view.mHasSelection);
+    ASSERT_EQ(view.mMembers.size(), 2u);
+    EXPECT_TRUE(view.mMembers[0].mExists);
+    EXPECT_EQ(view.mMembers[1].mClassId, 40);
+    EXPECT_EQ(view.mCommandUnit, -1);
+
+    ZVHUDTechnologyView technology;
+    ZVHUDDescribeTechnology(900, technology);
+    EXPECT_FALSE(technology.mExists);
+}
+
+} // namespace
