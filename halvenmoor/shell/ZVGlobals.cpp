@@ -93,3 +93,5 @@ std::atomic<uint8_t> gGameReady{0};
 // the flag that holds off mouse-over picking and the screenshot key.
 ZVUIManager* gUIManager = nullptr;
 std::atomic<bool> gSuppressMouseOverPicking{false};
+// The options of the game being set up in the lobby.
+ZVGameOptions gGameOptions;

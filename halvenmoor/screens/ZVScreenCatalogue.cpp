@@ -1,0 +1,12 @@
+// The screens' rows of the form catalogue.
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIMainScreen.h"
+#include "halvenmoor/screens/ZVUIOptionsScreen.h"
+#include "halvenmoor/screens/ZVUISinglePlayer.h"
+
+void ZVEnterScreenRows()
+{
+    ZVEnterMainScreenRows();
+    ZVEnterSinglePlayerRows();
+    ZVEnterOptionsRows();
+}
