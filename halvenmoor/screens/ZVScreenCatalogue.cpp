@@ -2,6 +2,7 @@
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
+#include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/screens/ZVUISinglePlayer.h"
 
 void ZVEnterScreenRows()
@@ -9,4 +10,5 @@ void ZVEnterScreenRows()
     ZVEnterMainScreenRows();
     ZVEnterSinglePlayerRows();
     ZVEnterOptionsRows();
+    ZVEnterSaveLoadRows();
 }

@@ -97,7 +97,7 @@ protected:
     UIEditBox* AddEditBox(UIForm* form, unsigned long index)
     {
         return Put(form, index,
-                   new UIEditBox(index, nullptr, 64, false, GERectangle(10L, 50L, 200L, 70L), form, index, 0, 0, false,
+                   new UIEditBox(index, nullptr, 200, false, GERectangle(10L, 50L, 200L, 70L), form, index, 0, 0, false,
                                  false, false));
     }
     UITextLabel* AddLabel(UIForm* form, unsigned long index)

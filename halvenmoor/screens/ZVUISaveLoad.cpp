@@ -1,0 +1,135 @@
+#include "halvenmoor/screens/ZVUISaveLoad.h"
+
+#include <memory>
+#include <string>
+
+#include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UIForm.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/uishell/ZVUIFormCatalogue.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+namespace {
+
+bool sSaveInProgress = false;
+
+inline constexpr long kEmptyNameString = 10015;
+inline constexpr long kBadNameString = 10049;
+inline constexpr long kOverwriteString = 10051;
+
+// A save waiting for the overwrite question's answer.
+struct PendingSave {
+    UWideString folder;
+    UWideString file;
+    UWideString name;
+    UWideString extension;
+    bool everywhere = false;
+};
+
+void RunSave(const PendingSave& save)
+{
+    ZVSaveServices& services = ZVGetSaveServices();
+    if (save.everywhere) {
+        if (services.saveEverywhere && services.saveEverywhere(save.folder, save.name, save.extension))
+            ZVSetSaveInProgress(true);
+        return;
+    }
+    if (!services.queueSave) return;
+    services.queueSave(save.folder, save.file);
+    ZVSetSaveInProgress(true);
+}
+
+// The one save the overwrite question holds (a box closed without an answer
+// leaves it until the next question replaces it).
+std::unique_ptr<PendingSave> sPendingSave;
+
+void OverwriteYes(void*)
+{
+    std::unique_ptr<PendingSave> save = std::move(sPendingSave);
+    if (save) RunSave(*save);
+}
+
+void OverwriteNo(void*) { sPendingSave.reset(); }
+
+} // namespace
+
+bool ZVGetSaveInProgress() { return sSaveInProgress; }
+void ZVSetSaveInProgress(bool inProgress) { sSaveInProgress = inProgress; }
+
+long ZVCheckSaveName(const UWideString& name)
+{
+    if (name.GetLength() == 0) return kEmptyNameString;
+    return ZVIsPlainFileName(name) ? 0 : kBadNameString;
+}
+
+ZVSaveServices& ZVGetSaveServices()
+{
+    static ZVSaveServices services;
+    return services;
+}
+
+long ZVUIESLESaveFile::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (ZVGetSaveInProgress()) return 0;
+    UIForm* source = form != nullptr ? form : mForm;
+    UWideString name;
+    if (auto* box = dynamic_cast<UIEditBox*>(source != nullptr ? source->GetControl(kzvSaveNameBox) : nullptr))
+        box->GetAllText(name);
+    if (const long refusal = ZVCheckSaveName(name); refusal != 0) {
+        ZVShowMessage(ZVScreenText(refusal));
+        return 0;
+    }
+    ZVSaveServices& services = ZVGetSaveServices();
+    const bool inEditor = gUIManager != nullptr && gUIManager->mInEditor;
+    const bool gameRunning = services.gameRunning && services.gameRunning();
+    auto save = std::make_unique<PendingSave>();
+    save->name = name;
+    save->extension = mExtension;
+    save->file = UWideString((std::string(static_cast<const char*>(name)) + static_cast<const char*>(mExtension)).c_str());
+    save->everywhere = gameRunning && !inEditor;
+    // Saved games of a running game go to the saved-games folder.
+    save->folder = save->everywhere ? UWideString("data\\Saved Games\\") : mFolder;
+    if (services.fileExists && services.fileExists(save->folder, save->file)) {
+        if (gUIManager != nullptr) {
+            sPendingSave = std::move(save);
+            gUIManager->OpenErrorFormEx(ZVScreenText(kOverwriteString), 2, nullptr, OverwriteYes, OverwriteNo, nullptr,
+                                        nullptr);
+        }
+        return 0;
+    }
+    RunSave(*save);
+    return 0;
+}
+
+long ZVUIESLEActivateForm::ProcessEvent(UIForm*, UIEntity*)
+{
+    ZVSetSaveInProgress(false);
+    return 0;
+}
+
+long ZVUIESLECancelSave::ProcessEvent(UIForm*, UIEntity*)
+{
+    if (gUserInterface != nullptr) gUserInterface->PostPopForm(nullptr, true);
+    return 0;
+}
+
+void ZVEnterSaveLoadRows()
+{
+    // The save buttons: scenarios while the editor runs, saved games else;
+    // the form is the in-game form during a game, else the editor's.
+    for (uint32_t id : {14u, 18u, 19u}) {
+        ZVEnterControlEvent(ZVUIEventTable::SaveAndLoad, id, [](UIForm*, unsigned long) -> UIEvent* {
+            const bool inEditor = gUIManager != nullptr && gUIManager->mInEditor;
+            const bool gameRunning = ZVGetSaveServices().gameRunning && ZVGetSaveServices().gameRunning();
+            UIForm* form = gUIManager == nullptr ? nullptr
+                           : gameRunning          ? gUIManager->mInGameForm
+                                                  : gUIManager->mEditorForm;
+            if (inEditor) return new ZVUIESLESaveFile(".scn", "data\\Scenarios\\", form);
+            return new ZVUIESLESaveFile(".zvs", "", form);
+        });
+    }
+    ZVEnterControlEvent(ZVUIEventTable::SaveAndLoad, 16,
+                        [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIESLECancelSave; });
+}

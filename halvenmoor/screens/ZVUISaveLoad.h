@@ -1,0 +1,69 @@
+#pragma once
+// The save and load screens (forms 3 and 4, and the saved-game load screen,
+// form 13): one family of events carrying the extension and folder they
+// work on (saved games ".zvs" in "Saved Games\", scenarios ".scn" in
+// "Scenarios\").
+
+#include <functional>
+
+#include "corvane/ui/UIEvent.h"
+#include "corvane/util/UWideString.h"
+
+// Controls of the save form.
+inline constexpr unsigned long kzvSaveFileList = 4;
+inline constexpr unsigned long kzvSaveNameBox = 5;
+
+// Set when a save has been handed on, cleared when the save form opens or
+// is activated; while it is set the save button does nothing.
+bool ZVGetSaveInProgress();
+void ZVSetSaveInProgress(bool inProgress);
+
+// The string that refuses a typed save name (10015 empty, 10049 not a plain
+// name: a separator, a colon, "..", a control character or too long), or 0.
+long ZVCheckSaveName(const UWideString& name);
+
+// What saving needs of the game (set by the program; unset, nothing saves).
+struct ZVSaveServices {
+    // Whether a file of that name (folder + name + extension) exists.
+    std::function<bool(const UWideString& folder, const UWideString& file)> fileExists;
+    // Outside a game or in the editor: queues the save of the game or the
+    // scenario to the file on the interface thread.
+    std::function<void(const UWideString& folder, const UWideString& file)> queueSave;
+    // During a game: the host asks every machine to save; false when this
+    // machine does not host (nothing sent).
+    std::function<bool(const UWideString& folder, const UWideString& name, const UWideString& extension)> saveEverywhere;
+    // Whether a game runs.
+    std::function<bool()> gameRunning;
+};
+ZVSaveServices& ZVGetSaveServices();
+
+// The save button: checks the typed name, asks before overwriting, saves.
+class ZVUIESLESaveFile : public UIEvent {
+public:
+    ZVUIESLESaveFile(const UWideString& extension, const UWideString& folder, UIForm* form)
+        : mExtension(extension), mFolder(folder), mForm(form)
+    {
+    }
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+    const UWideString& GetExtension() const { return mExtension; }
+    const UWideString& GetFolder() const { return mFolder; }
+
+private:
+    UWideString mExtension;
+    UWideString mFolder;
+    UIForm* mForm;
+};
+
+// The save form's activate event: a new save may start.
+class ZVUIESLEActivateForm : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// The save form's cancel: pops the top form.
+class ZVUIESLECancelSave : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+void ZVEnterSaveLoadRows();

@@ -1,0 +1,136 @@
+// The save button of the save form: refused names, the overwrite question,
+// the save handed on once, and the save of a running game by the host.
+#include <gtest/gtest.h>
+
+#include "ScreenFixture.h"
+#include "halvenmoor/screens/ZVUISaveLoad.h"
+#include "halvenmoor/uishell/ZVUIFError.h"
+
+namespace {
+
+class SaveScreenTest : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        Start(Texts({10015, 10049, 10051}));
+        ZVSetSaveInProgress(false);
+        save = AddForm(kzvFormSaveLoad);
+        nameBox = AddEditBox(save, kzvSaveNameBox);
+        manager->Push(save, false);
+        Cycles(1);
+        ZVSaveServices& services = ZVGetSaveServices();
+        services.fileExists = [this](const UWideString& folder, const UWideString& file) {
+            return existing == std::string(folder) + std::string(file);
+        };
+        services.queueSave = [this](const UWideString& folder, const UWideString& file) {
+            saved.push_back(std::string(folder) + std::string(file));
+        };
+        services.saveEverywhere = [this](const UWideString& folder, const UWideString& name, const UWideString& ext) {
+            saved.push_back("all:" + std::string(folder) + std::string(name) + std::string(ext));
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        ZVGetSaveServices() = ZVSaveServices();
+        ZVSetSaveInProgress(false);
+        ScreenFixture::TearDown();
+    }
+    // Types the name and presses the save button.
+    void Press(const char* name)
+    {
+        nameBox->SetText(UWideString(name));
+        Fire(save, 14);
+        Cycles(3);
+    }
+    // The message box on top, or null.
+    ZVUIFError* Box() { return dynamic_cast<ZVUIFError*>(manager->GetCurrentForm()); }
+    std::string BoxText()
+    {
+        ZVUIFError* box = Box();
+        return box != nullptr ? LabelText(box->GetMessageLabel()) : std::string();
+    }
+    void Answer(bool yes)
+    {
+        ASSERT_NE(Box(), nullptr);
+        if (yes) {
+            Box()->GetOkButton()->ButtonUp();
+        } else {
+            Box()->GetNoButton()->ButtonUp();
+        }
+        Cycles(3);
+    }
+
+    UIForm* save = nullptr;
+    UIEditBox* nameBox = nullptr;
+    std::string existing;
+    std::vector<std::string> saved;
+};
+
+TEST_F(SaveScreenTest, NamesThatAreNotOnePlainComponentAreRefused)
+{
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"", "text 10015"},       {"a:b", "text 10049"},     {"a/b", "text 10049"},
+        {"a\\b", "text 10049"},   {"..", "text 10049"},      {"x\x01y", "text 10049"},
+        {"tab\tname", "text 10049"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Press(c.name);
+        EXPECT_EQ(BoxText(), c.message);
+        Answer(true);
+        EXPECT_TRUE(saved.empty());
+        EXPECT_FALSE(ZVGetSaveInProgress());
+    }
+    Press(std::string(kzvPlainNameLimit + 1, 'n').c_str());
+    EXPECT_EQ(BoxText(), "text 10049");
+    Answer(true);
+    EXPECT_TRUE(saved.empty());
+}
+
+TEST_F(SaveScreenTest, ANewNameSavesOnceUntilTheFormIsActivatedAgain)
+{
+    Press("t1");
+    EXPECT_EQ(saved, (std::vector<std::string>{"t1.zvs"}));
+    EXPECT_TRUE(ZVGetSaveInProgress());
+    EXPECT_EQ(Box(), nullptr);
+    Press("t2"); // still handing the first one on
+    EXPECT_EQ(saved.size(), 1u);
+    UIEvent* activate = new ZVUIESLEActivateForm;
+    activate->ProcessEvent(save, nullptr);
+    activate->Dereference();
+    Press("t2");
+    EXPECT_EQ(saved, (std::vector<std::string>{"t1.zvs", "t2.zvs"}));
+}
+
+TEST_F(SaveScreenTest, AnExistingFileIsOverwrittenOnlyAfterYes)
+{
+    existing = "t1.zvs";
+    Press("t1");
+    EXPECT_EQ(BoxText(), "text 10051");
+    Answer(false);
+    EXPECT_TRUE(saved.empty());
+    EXPECT_FALSE(ZVGetSaveInProgress());
+    Press("t1");
+    Answer(true);
+    EXPECT_EQ(saved, (std::vector<std::string>{"t1.zvs"}));
+    EXPECT_TRUE(ZVGetSaveInProgress());
+}
+
+TEST_F(SaveScreenTest, DuringAGameTheHostAsksEveryMachineToSave)
+{
+    ZVGetSaveServices().gameRunning = [] { return true; };
+    Press("t1");
+    EXPECT_EQ(saved, (std::vector<std::string>{"all:data\\Saved Games\\t1.zvs"}));
+    EXPECT_TRUE(ZVGetSaveInProgress());
+    // A machine that does not host sends nothing and may try again.
+    ZVSetSaveInProgress(false);
+    ZVGetSaveServices().saveEverywhere = [](const UWideString&, const UWideString&, const UWideString&) { return false; };
+    Press("t2");
+    EXPECT_FALSE(ZVGetSaveInProgress());
+}
+
+} // namespace
