@@ -1,5 +1,6 @@
 // The screens' rows of the form catalogue.
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIDiplomacy.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
@@ -11,4 +12,5 @@ void ZVEnterScreenRows()
     ZVEnterSinglePlayerRows();
     ZVEnterOptionsRows();
     ZVEnterSaveLoadRows();
+    ZVEnterDiplomacyRows();
 }
