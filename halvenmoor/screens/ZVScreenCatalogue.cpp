@@ -1,6 +1,7 @@
 // The screens' rows of the form catalogue.
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIDiplomacy.h"
+#include "halvenmoor/screens/ZVUIPostGame.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
@@ -13,4 +14,5 @@ void ZVEnterScreenRows()
     ZVEnterOptionsRows();
     ZVEnterSaveLoadRows();
     ZVEnterDiplomacyRows();
+    ZVEnterPostGameRows();
 }
