@@ -116,8 +116,6 @@ struct ZVScreenServices {
     std::function<UIEvent*()> makeMultiplayerOpen;
     // Makes the credits' open event (one reference), or null.
     std::function<UIEvent*()> makeCreditsOpen;
-    // Makes the single-player lobby's open event (one reference), or null.
-    std::function<UIEvent*()> makeSinglePlayerLobbyOpen;
     // Replaces the communications object with a host of this machine only
     // and asks it for the local player's place; its answer opens the lobby.
     // False when no host could be started.

@@ -4,6 +4,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
@@ -133,8 +134,8 @@ long ZVUIESPERandomMap::ProcessEvent(UIForm* form, UIEntity*)
                                      ZVScreenText(kComputerNameString));
     }
     ZVScreenServices& services = ZVGetScreenServices();
-    if (UIForm* lobby = ZVGetForm(ManagerOf(form), kzvFormLobby); lobby != nullptr && services.makeSinglePlayerLobbyOpen)
-        ZVBindFormOpenEvent(lobby, services.makeSinglePlayerLobbyOpen());
+    if (UIForm* lobby = ZVGetForm(ManagerOf(form), kzvFormLobby))
+        ZVBindFormOpenEvent(lobby, new ZVUIELEActivate(ZVUIELEActivate::kSinglePlayer));
     // The host's answer to the local player's request brings up the lobby.
     if (!services.hostLocalGame || !services.hostLocalGame(name)) {
         if (form != nullptr) form->SetAllControlsEnabled();

@@ -49,7 +49,12 @@ protected:
         manager = new ZVUIManager(nullptr, nullptr, 2, 32, nullptr, 0);
         ui = new ZVUserInterface;
         ui->SetUIManager(manager);
-        ui->GetServices().updateForms = [this] { manager->UpdateUI(GE2DPoint()); };
+        // The interface update, then the copy step that runs the forms'
+        // update events.
+        ui->GetServices().updateForms = [this] {
+            manager->UpdateUI(GE2DPoint());
+            manager->CopyData();
+        };
         gUserInterface = ui;
         gUIManager = manager;
     }

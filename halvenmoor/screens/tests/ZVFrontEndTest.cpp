@@ -5,6 +5,7 @@
 
 #include "ScreenFixture.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/ZVUISinglePlayer.h"
 #include "halvenmoor/comms/ZVServer.h"
@@ -119,11 +120,6 @@ TEST_F(FrontEndTest, RandomMapFillsTheTableAndAsksTheHostForTheLocalPlayersPlace
             hosted.push_back(static_cast<const char*>(name));
             return true;
         };
-        int lobbyOpens = 0;
-        ZVGetScreenServices().makeSinglePlayerLobbyOpen = [&]() -> UIEvent* {
-            ++lobbyOpens;
-            return new ZVUIEFunction(nullptr);
-        };
         gGameOptions.mMultiplayer = true;
         gGameOptions.mCheatCodes = false;
         manager->Push(single, false);
@@ -133,8 +129,7 @@ TEST_F(FrontEndTest, RandomMapFillsTheTableAndAsksTheHostForTheLocalPlayersPlace
         Cycles(2);
         ASSERT_EQ(hosted.size(), 1u);
         EXPECT_EQ(hosted[0], c.player);
-        EXPECT_EQ(lobbyOpens, 1);
-        EXPECT_NE(lobby->GetFormOpenEvent(), nullptr);
+        EXPECT_NE(dynamic_cast<ZVUIELEActivate*>(lobby->GetFormOpenEvent()), nullptr);
         EXPECT_EQ(std::string(gRegistrySettings.mPlayerName), c.stored);
         EXPECT_FALSE(single->GetControl(2)->GetEnabled());
         {
