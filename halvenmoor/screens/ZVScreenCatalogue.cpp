@@ -1,6 +1,7 @@
 // The screens' rows of the form catalogue.
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIDiplomacy.h"
+#include "halvenmoor/screens/ZVUIInGameCommands.h"
 #include "halvenmoor/screens/ZVUIPostGame.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
@@ -15,4 +16,5 @@ void ZVEnterScreenRows()
     ZVEnterSaveLoadRows();
     ZVEnterDiplomacyRows();
     ZVEnterPostGameRows();
+    ZVEnterInGameCommandRows();
 }

@@ -22,12 +22,12 @@ TEST_F(ScreenCatalogueTest, EachIdIsAnsweredByItsOwnTable)
         ZVUIEventTable table;
         std::vector<uint32_t> ids;
     } rows[] = {
-        {ZVUIEventTable::MainScreen, {28, 30, 31, 32, 33, 34}},
+        {ZVUIEventTable::MainScreen, {28, 30, 31, 32, 33, 34, 188}},
         {ZVUIEventTable::SinglePlayer, {36, 37, 38, 39, 40, 252}},
         {ZVUIEventTable::SaveAndLoad, {14, 16, 18, 19}},
         {ZVUIEventTable::Options, {46, 48, 49, 50, 74, 75}},
         {ZVUIEventTable::PostGameSummary, {144, 145, 146, 147, 148, 149, 150, 151, 184}},
-        {ZVUIEventTable::InGameCommands, {27}},
+        {ZVUIEventTable::InGameCommands, {27, 241, 242, 243, 244, 245, 246, 247, 248}},
     };
     UIForm* form = AddForm(6);
     std::set<uint32_t> known;
