@@ -1,5 +1,6 @@
 // The screens' rows of the form catalogue.
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIChatLog.h"
 #include "halvenmoor/screens/ZVUIDiplomacy.h"
 #include "halvenmoor/screens/ZVUIInGameCommands.h"
 #include "halvenmoor/screens/ZVUIPostGame.h"
@@ -17,4 +18,5 @@ void ZVEnterScreenRows()
     ZVEnterDiplomacyRows();
     ZVEnterPostGameRows();
     ZVEnterInGameCommandRows();
+    ZVEnterChatLogRows();
 }
