@@ -5,6 +5,8 @@
 
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIForm.h"
+#include "corvane/ui/UILBString.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -54,6 +56,88 @@ void OverwriteYes(void*)
 void OverwriteNo(void*) { sPendingSave.reset(); }
 
 } // namespace
+
+namespace {
+
+inline constexpr long kNothingSelected = 10080;
+inline constexpr long kPasswordQuestion = 10069;
+inline constexpr long kWrongPassword = 30413;
+
+// The load waiting for its password (one reference) and the password.
+ZVUIESLELoadFile* sPendingLoad = nullptr;
+UWideString sPendingPassword;
+
+std::string Lower(const char* text)
+{
+    std::string out = text != nullptr ? text : "";
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+void PasswordTyped(void* typed)
+{
+    ZVUIESLELoadFile* load = sPendingLoad;
+    sPendingLoad = nullptr;
+    if (load == nullptr) return;
+    const UWideString text(static_cast<const char*>(typed));
+    if (ZVPasswordMatches(text, sPendingPassword)) {
+        load->Load();
+    } else {
+        ZVShowMessage(ZVScreenText(kWrongPassword));
+    }
+    sPendingPassword = UWideString();
+    load->Dereference();
+}
+
+} // namespace
+
+bool ZVPasswordMatches(const UWideString& typed, const UWideString& password)
+{
+    if (std::string(static_cast<const char*>(typed)) == static_cast<const char*>(password)) return true;
+    return Lower(typed) == Lower(password);
+}
+
+long ZVUIESLELoadFile::ProcessEvent(UIForm* form, UIEntity*)
+{
+    UIForm* source = form != nullptr ? form : mForm;
+    auto* list = dynamic_cast<UILBString*>(source != nullptr ? source->GetControl(kzvSaveFileList) : nullptr);
+    unsigned long line = 0;
+    if (list == nullptr || list->GetCurrentSelection(line) != 0) {
+        ZVShowMessage(ZVScreenText(kNothingSelected));
+        return 0;
+    }
+    list->GetData(mPicked, line);
+    ZVSaveServices& services = ZVGetSaveServices();
+    const UWideString file((std::string(static_cast<const char*>(mPicked)) + static_cast<const char*>(mExtension)).c_str());
+    if (!services.fileExists || !services.fileExists(mFolder, file)) return 0;
+    if (mAskPassword && services.scenarioPassword) {
+        const UWideString password = services.scenarioPassword(mFolder, file);
+        if (password.GetLength() != 0 && gUIManager != nullptr) {
+            if (sPendingLoad != nullptr) sPendingLoad->Dereference();
+            Reference();
+            sPendingLoad = this;
+            sPendingPassword = password;
+            gUIManager->OpenErrorFormTextInput(ZVScreenText(kPasswordQuestion), 2, PasswordTyped, true);
+            return 0;
+        }
+    }
+    Load();
+    return 0;
+}
+
+void ZVUIESLELoadFile::Load()
+{
+    ZVSaveServices& services = ZVGetSaveServices();
+    const UWideString file((std::string(static_cast<const char*>(mPicked)) + static_cast<const char*>(mExtension)).c_str());
+    if (services.loadGame) services.loadGame(mFolder, file);
+    const bool gameRunning = services.gameRunning && services.gameRunning();
+    if (!gameRunning && gUIManager != nullptr && gUIManager->mInEditor) {
+        gRegistrySettings.mLastScenarioFile = mPicked;
+    } else {
+        gRegistrySettings.mLastGameFile = mPicked;
+    }
+}
 
 bool ZVGetSaveInProgress() { return sSaveInProgress; }
 void ZVSetSaveInProgress(bool inProgress) { sSaveInProgress = inProgress; }
@@ -128,6 +212,18 @@ void ZVEnterSaveLoadRows()
                                                   : gUIManager->mEditorForm;
             if (inEditor) return new ZVUIESLESaveFile(".scn", "data\\Scenarios\\", form);
             return new ZVUIESLESaveFile(".zvs", "", form);
+        });
+    }
+    // The load buttons: scenarios with their password outside a game in the
+    // editor, saved games else.
+    for (uint32_t id : {13u, 17u}) {
+        ZVEnterControlEvent(ZVUIEventTable::SaveAndLoad, id, [](UIForm*, unsigned long) -> UIEvent* {
+            const bool inEditor = gUIManager != nullptr && gUIManager->mInEditor;
+            const bool gameRunning = ZVGetSaveServices().gameRunning && ZVGetSaveServices().gameRunning();
+            if (inEditor && !gameRunning)
+                return new ZVUIESLELoadFile(".scn", "Scenarios\\", gUIManager->mEditorForm, true);
+            return new ZVUIESLELoadFile(".zvs", "Saved Games\\", gUIManager != nullptr ? gUIManager->mInGameForm : nullptr,
+                                        false);
         });
     }
     ZVEnterControlEvent(ZVUIEventTable::SaveAndLoad, 16,

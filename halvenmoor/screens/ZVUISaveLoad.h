@@ -34,6 +34,9 @@ struct ZVSaveServices {
     std::function<bool(const UWideString& folder, const UWideString& name, const UWideString& extension)> saveEverywhere;
     // Whether a game runs.
     std::function<bool()> gameRunning;
+    // A scenario's password (empty: none); the load of a file in place.
+    std::function<UWideString(const UWideString& folder, const UWideString& file)> scenarioPassword;
+    std::function<void(const UWideString& folder, const UWideString& file)> loadGame;
 };
 ZVSaveServices& ZVGetSaveServices();
 
@@ -52,6 +55,30 @@ private:
     UWideString mExtension;
     UWideString mFolder;
     UIForm* mForm;
+};
+
+// Whether a typed password opens a scenario: the same text, or the same in
+// other letter cases.
+bool ZVPasswordMatches(const UWideString& typed, const UWideString& password);
+
+// The load button of the load form: the selected file (list control 4),
+// after the password question for a scenario that has one.
+class ZVUIESLELoadFile : public UIEvent {
+public:
+    ZVUIESLELoadFile(const UWideString& extension, const UWideString& folder, UIForm* form, bool askPassword)
+        : mExtension(extension), mFolder(folder), mForm(form), mAskPassword(askPassword)
+    {
+    }
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+    // Loads the file picked (after a matching password).
+    void Load();
+
+private:
+    UWideString mExtension;
+    UWideString mFolder;
+    UWideString mPicked;
+    UIForm* mForm;
+    bool mAskPassword;
 };
 
 // The save form's activate event: a new save may start.

@@ -134,3 +134,104 @@ TEST_F(SaveScreenTest, DuringAGameTheHostAsksEveryMachineToSave)
 }
 
 } // namespace
+
+#include "corvane/ui/UILBString.h"
+#include "corvane/ui/UIStyledText.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+
+namespace {
+
+TEST(Passwords, OtherLetterCasesMatch)
+{
+    EXPECT_TRUE(ZVPasswordMatches("Open Sesame", "Open Sesame"));
+    EXPECT_TRUE(ZVPasswordMatches("open SESAME", "Open Sesame"));
+    EXPECT_FALSE(ZVPasswordMatches("Open Sesame ", "Open Sesame"));
+    EXPECT_FALSE(ZVPasswordMatches("", "x"));
+}
+
+class LoadScreenTest : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        Start(Texts({10069, 10080, 30413}));
+        savedLast = gRegistrySettings.mLastScenarioFile;
+        form = AddForm(kzvFormLoadList);
+        std::vector<UWideString> names = {UWideString("open"), UWideString("locked")};
+        list = Put(form, kzvSaveFileList,
+                   new UILBString(kzvSaveFileList, names, &style, false, GERectangle(0L, 0L, 200L, 200L), form,
+                                  kzvSaveFileList, 0, 0, 1));
+        manager->Push(form, false);
+        Cycles(1);
+        ZVSaveServices& services = ZVGetSaveServices();
+        services.fileExists = [](const UWideString&, const UWideString&) { return true; };
+        services.scenarioPassword = [](const UWideString&, const UWideString& file) {
+            return file == "locked.scn" ? UWideString("Open Sesame") : UWideString();
+        };
+        services.loadGame = [this](const UWideString& folder, const UWideString& file) {
+            loaded.push_back(std::string(folder) + std::string(file));
+        };
+        manager->mInEditor = true;
+    }
+    void TearDown() override
+    {
+        gRegistrySettings.mLastScenarioFile = savedLast;
+        ZVGetSaveServices() = ZVSaveServices();
+        ScreenFixture::TearDown();
+    }
+    void Pick(unsigned long line)
+    {
+        list->ChangeSelectionIndex(line, false, false);
+        Fire(form, 13);
+        Cycles(3);
+    }
+    std::string Type(const char* text)
+    {
+        auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+        if (box == nullptr) return "no question";
+        const std::string question = LabelText(box->GetMessageLabel());
+        box->GetEditBox()->SetText(UWideString(text));
+        box->GetOkButton()->ButtonUp();
+        Cycles(3);
+        return question;
+    }
+
+    UIStyledText style;
+    UIForm* form = nullptr;
+    UILBString* list = nullptr;
+    std::vector<std::string> loaded;
+    UWideString savedLast;
+};
+
+TEST_F(LoadScreenTest, APasswordScenarioLoadsInOtherLetterCasesOnly)
+{
+    Pick(1);
+    EXPECT_EQ(Type("wrong"), "text 10069");
+    EXPECT_TRUE(loaded.empty());
+    // The refusal says so.
+    auto* refusal = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(LabelText(refusal->GetMessageLabel()), "text 30413");
+    refusal->GetOkButton()->ButtonUp();
+    Cycles(3);
+    Pick(1);
+    EXPECT_EQ(Type("OPEN sesame"), "text 10069");
+    EXPECT_EQ(loaded, (std::vector<std::string>{"Scenarios\\locked.scn"}));
+    EXPECT_EQ(std::string(gRegistrySettings.mLastScenarioFile), "locked");
+    Pick(0); // no password: at once
+    EXPECT_EQ(loaded.back(), "Scenarios\\open.scn");
+}
+
+TEST_F(LoadScreenTest, NothingSelectedIsSaid)
+{
+    list->ClearSelection();
+    Fire(form, 13);
+    Cycles(3);
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(LabelText(box->GetMessageLabel()), "text 10080");
+    box->GetOkButton()->ButtonUp();
+    Cycles(3);
+    EXPECT_TRUE(loaded.empty());
+}
+
+} // namespace
