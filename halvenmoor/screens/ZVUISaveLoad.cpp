@@ -6,7 +6,9 @@
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UILBString.h"
+#include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "corvane/ui/UIManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -139,6 +141,34 @@ void ZVUIESLELoadFile::Load()
     }
 }
 
+long ZVUIESPLELoadFile::ProcessEvent(UIForm* form, UIEntity*)
+{
+    auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kzvSaveFileList) : nullptr);
+    unsigned long line = 0;
+    if (list == nullptr || list->GetCurrentSelection(line) != 0) {
+        ZVShowMessage(ZVScreenText(kNothingSelected));
+        return 0;
+    }
+    UWideString picked;
+    list->GetData(picked, line);
+    const UWideString file((std::string(static_cast<const char*>(picked)) + static_cast<const char*>(mExtension)).c_str());
+    ZVSaveServices& services = ZVGetSaveServices();
+    UWideString why;
+    if (!services.checkFile || !services.checkFile(mFolder, file, why)) {
+        ZVShowMessage(why);
+        return 0;
+    }
+    {
+        ZVWriteHold hold(gGameOptions.GetLock());
+        gGameOptions = gRegistrySettings.mGameOptions;
+        gGameOptions.mGameKind = mGameType;
+        gGameOptions.mMapType = file;
+    }
+    if (mGameType == 2) gRegistrySettings.mLastGameFile = picked;
+    if (services.hostLoadedGame) services.hostLoadedGame(file, mGameType);
+    return 0;
+}
+
 bool ZVGetSaveInProgress() { return sSaveInProgress; }
 void ZVSetSaveInProgress(bool inProgress) { sSaveInProgress = inProgress; }
 
@@ -226,6 +256,27 @@ void ZVEnterSaveLoadRows()
                                         false);
         });
     }
+    for (uint32_t id : {41u, 42u})
+        ZVEnterControlEvent(ZVUIEventTable::SavedGameLoad, id, [](UIForm*, unsigned long) -> UIEvent* {
+            return new ZVUIESPLELoadFile(".zvs", "Saved Games\\", 2);
+        });
+    for (uint32_t id : {253u, 254u})
+        ZVEnterControlEvent(ZVUIEventTable::RecordedGameLoad, id, [](UIForm*, unsigned long) -> UIEvent* {
+            return new ZVUIESPLELoadFile(".zvr", "Saved Games\\", 5);
+        });
+    // The cancel buttons of the two screens pop them.
+    ZVEnterControlEvent(ZVUIEventTable::SavedGameLoad, 43, [](UIForm*, unsigned long) -> UIEvent* {
+        return new ZVUIEFunction([](UIForm* form, UIEntity*) -> long {
+            if (form != nullptr && form->GetManager() != nullptr) form->GetManager()->Pop(true);
+            return 0;
+        });
+    });
+    ZVEnterControlEvent(ZVUIEventTable::RecordedGameLoad, 255, [](UIForm*, unsigned long) -> UIEvent* {
+        return new ZVUIEFunction([](UIForm* form, UIEntity*) -> long {
+            if (form != nullptr && form->GetManager() != nullptr) form->GetManager()->Pop(true);
+            return 0;
+        });
+    });
     ZVEnterControlEvent(ZVUIEventTable::SaveAndLoad, 16,
                         [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIESLECancelSave; });
 }

@@ -37,6 +37,11 @@ struct ZVSaveServices {
     // A scenario's password (empty: none); the load of a file in place.
     std::function<UWideString(const UWideString& folder, const UWideString& file)> scenarioPassword;
     std::function<void(const UWideString& folder, const UWideString& file)> loadGame;
+    // Checks a saved game or recording (false with the text to show).
+    std::function<bool(const UWideString& folder, const UWideString& file, UWideString& why)> checkFile;
+    // Replaces the communications object with a host of this machine that
+    // starts loading the file (a saved game, game type 2; a recording, 5).
+    std::function<void(const UWideString& file, int32_t gameType)> hostLoadedGame;
 };
 ZVSaveServices& ZVGetSaveServices();
 
@@ -79,6 +84,24 @@ private:
     UWideString mPicked;
     UIForm* mForm;
     bool mAskPassword;
+};
+
+// The saved-game load screen's (form 13) and the replay screen's (form 43)
+// start button: the selected file checked, the set-up options reset to the
+// settings' with the game type and the file's name, then a host of this
+// machine loads it.
+class ZVUIESPLELoadFile : public UIEvent {
+public:
+    ZVUIESPLELoadFile(const UWideString& extension, const UWideString& folder, int32_t gameType)
+        : mExtension(extension), mFolder(folder), mGameType(gameType)
+    {
+    }
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    UWideString mExtension;
+    UWideString mFolder;
+    int32_t mGameType;
 };
 
 // The save form's activate event: a new save may start.

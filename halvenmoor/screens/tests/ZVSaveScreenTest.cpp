@@ -235,3 +235,48 @@ TEST_F(LoadScreenTest, NothingSelectedIsSaid)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LoadScreenTest, ASavedGameOrRecordingIsCheckedThenHostedHere)
+{
+    const UWideString savedLastGame = gRegistrySettings.mLastGameFile;
+    std::vector<std::string> hosted;
+    ZVGetSaveServices().hostLoadedGame = [&](const UWideString& file, int32_t type) {
+        hosted.push_back(std::string(file) + " " + std::to_string(type));
+    };
+    ZVGetSaveServices().checkFile = [](const UWideString&, const UWideString& file, UWideString& why) {
+        if (file == "locked.zvs") {
+            why = "damaged";
+            return false;
+        }
+        return true;
+    };
+    list->ChangeSelectionIndex(0, false, false);
+    Fire(form, 41);
+    Cycles(1);
+    EXPECT_EQ(hosted, (std::vector<std::string>{"open.zvs 2"}));
+    {
+        ZVReadHold hold(gGameOptions.GetLock());
+        EXPECT_EQ(gGameOptions.mGameKind, 2);
+        EXPECT_EQ(std::string(gGameOptions.mMapType), "open.zvs");
+    }
+    EXPECT_EQ(std::string(gRegistrySettings.mLastGameFile), "open");
+    Fire(form, 253); // the replay screen's start
+    Cycles(1);
+    EXPECT_EQ(hosted.back(), "open.zvr 5");
+    list->ChangeSelectionIndex(1, false, false);
+    Fire(form, 42);
+    Cycles(3);
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(LabelText(box->GetMessageLabel()), "damaged");
+    box->GetOkButton()->ButtonUp();
+    Cycles(3);
+    EXPECT_EQ(hosted.size(), 2u);
+    gRegistrySettings.mLastGameFile = savedLastGame;
+    ZVWriteHold hold(gGameOptions.GetLock());
+    gGameOptions = ZVGameOptions();
+}
+
+} // namespace
