@@ -7,6 +7,7 @@
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
+#include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/screens/ZVUISinglePlayer.h"
 
 void ZVEnterScreenRows()
@@ -19,4 +20,5 @@ void ZVEnterScreenRows()
     ZVEnterPostGameRows();
     ZVEnterInGameCommandRows();
     ZVEnterChatLogRows();
+    ZVEnterScenarioRows();
 }

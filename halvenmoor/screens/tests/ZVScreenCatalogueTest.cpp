@@ -28,6 +28,7 @@ TEST_F(ScreenCatalogueTest, EachIdIsAnsweredByItsOwnTable)
         {ZVUIEventTable::Options, {46, 48, 49, 50, 74, 75}},
         {ZVUIEventTable::PostGameSummary, {144, 145, 146, 147, 148, 149, 150, 151, 184}},
         {ZVUIEventTable::ChatLog, {213}},
+        {ZVUIEventTable::ScenarioLoad, {101, 102, 103}},
         {ZVUIEventTable::SavedGameLoad, {41, 42, 43}},
         {ZVUIEventTable::RecordedGameLoad, {253, 254, 255}},
         {ZVUIEventTable::InGameCommands, {27, 241, 242, 243, 244, 245, 246, 247, 248}},
