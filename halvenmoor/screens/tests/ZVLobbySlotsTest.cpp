@@ -1,0 +1,145 @@
+// The lobby's rows: type list modes and entries, ping texts, colours, and
+// the row events' messages.
+#include <gtest/gtest.h>
+
+#include "ScreenFixture.h"
+#include "corvane/ui/UILBString.h"
+#include "corvane/ui/UIStyledText.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/screens/ZVUILobby.h"
+#include "halvenmoor/screens/ZVUILobbySlots.h"
+#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/uishell/ZVUIFError.h"
+
+namespace {
+
+TEST(LobbyRows, TypeListModes)
+{
+    const struct {
+        ZVLobbyRowFacts row;
+        uint32_t mode;
+    } cases[] = {
+        {{true, true, 0, true, 1, false}, 3},   // the own row
+        {{true, true, 0, false, 1, false}, 2},  // the host sees another human
+        {{false, true, 0, false, 1, false}, 1}, // a client sees him
+        {{true, true, 0, false, 0, false}, 1},  // a computer in a network game
+        {{true, false, 0, false, 0, false}, 6}, // alone
+        {{true, true, 1, false, 1, false}, 5},  // a scenario's human place
+        {{true, true, 1, false, 3, false}, 4},
+        {{false, true, 1, false, 3, false}, 1},
+        {{true, true, 1, false, 0, true}, 1},   // computer-only: the default
+    };
+    for (const auto& c : cases) EXPECT_EQ(ZVLobbyTypeListMode(c.row), c.mode);
+    EXPECT_EQ(ZVLobbyTypeEntries(2), (std::vector<long>{0, 30240, 30241, 30242}));
+    EXPECT_EQ(ZVLobbyTypeEntries(6), (std::vector<long>{30241, 30242}));
+    EXPECT_TRUE(ZVLobbyTypeEntries(7).empty());
+}
+
+TEST(LobbyRows, PingsAndColours)
+{
+    EXPECT_EQ(ZVLobbyPingText(0.0f), "/r0/g255/b0#0");
+    EXPECT_EQ(ZVLobbyPingText(124.9f), "/r0/g255/b0#100");
+    EXPECT_EQ(ZVLobbyPingText(500.0f), "/r0/g255/b0#500");
+    EXPECT_EQ(ZVLobbyPingText(501.0f), "/r255/g255/b0#500");
+    EXPECT_EQ(ZVLobbyPingText(1049.0f), "/r255/g0/b0#1025");
+    EXPECT_EQ(ZVLobbyNextColour(7, true), 0u);
+    EXPECT_EQ(ZVLobbyNextColour(0, false), 7u);
+    EXPECT_EQ(ZVLobbyNextColour(3, true), 4u);
+}
+
+class LobbyRowEventsTest : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        Start(Texts({10006}));
+        saved = gGameOptions;
+        {
+            ZVWriteHold hold(gGameOptions.GetLock());
+            for (auto& r : gGameOptions.mPlayerOptions) r = ZVPlayerOptions();
+            gGameOptions.mPlayerOptions[0].mPlayerType = 1;
+            gGameOptions.mPlayerOptions[0].mLocalFlag = 1;
+            gGameOptions.mPlayerOptions[2].mPlayerType = 1; // a joined human
+            gGameOptions.mMultiplayer = true;
+        }
+        ZVGetLobbyServices().sendGuaranteed = [this](const ZVMessage& m) {
+            auto* info = dynamic_cast<const ZVMPlayerInformation*>(&m);
+            ASSERT_NE(info, nullptr);
+            sent.push_back({info->mItemID, info->mSlot, info->mValue});
+        };
+        lobby = AddForm(kzvFormLobby, 200);
+        std::vector<UWideString> entries = {UWideString("a"), UWideString("b"), UWideString("c"), UWideString("d")};
+        for (unsigned long slot : {0ul, 2ul, 3ul}) {
+            lists.push_back(Put(lobby, 0, new UILBString(kzvLobbyFirstTypeList + slot, entries, &style, false,
+                                                         GERectangle(0L, 0L, 50L, 50L), lobby,
+                                                         kzvLobbyFirstTypeList + slot, 0, 0, 1)));
+        }
+        team = Put(lobby, 0, new UILBString(kzvLobbyFirstTeamList + 3, entries, &style, false, GERectangle(0L, 0L, 50L, 50L),
+                                            lobby, kzvLobbyFirstTeamList + 3, 0, 0, 1));
+        manager->Push(lobby, false);
+    }
+    void TearDown() override
+    {
+        {
+            ZVWriteHold hold(gGameOptions.GetLock());
+            gGameOptions = saved;
+        }
+        ZVGetLobbyServices() = ZVLobbyServices();
+        ScreenFixture::TearDown();
+    }
+    void Choose(UILBString* list, unsigned long line, UIEvent* event)
+    {
+        list->ChangeSelectionIndex(line, false, false);
+        event->ProcessEvent(lobby, list);
+        event->Dereference();
+    }
+    struct Sent {
+        uint32_t item, slot, value;
+        bool operator==(const Sent&) const = default;
+    };
+
+    ZVGameOptions saved;
+    UIStyledText style;
+    UIForm* lobby = nullptr;
+    std::vector<UILBString*> lists;
+    UILBString* team = nullptr;
+    std::vector<Sent> sent;
+};
+
+TEST_F(LobbyRowEventsTest, TheHostChangesAnOpenSlotAndAsksBeforeRemovingAHuman)
+{
+    Choose(lists[2], 1, new ZVUIELEChangePlayerType); // slot 3: computer
+    EXPECT_EQ(sent, (std::vector<Sent>{{0, 3, 0}}));
+    EXPECT_EQ(gGameOptions.mPlayerOptions[3].mPlayerType, 0u);
+    Choose(lists[2], 1, new ZVUIELEChangePlayerType); // the same again: nothing
+    EXPECT_EQ(sent.size(), 1u);
+    Choose(lists[1], 2, new ZVUIELEChangePlayerType); // slot 2's human to computer: asked
+    Cycles(3);
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(gGameOptions.mPlayerOptions[2].mPlayerType, 1u);
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(LabelText(box->GetMessageLabel()), "text 10006");
+    box->GetNoButton()->ButtonUp();
+    Cycles(3);
+    Choose(lists[0], 1, new ZVUIELEChangePlayerType); // the own row: observer
+    EXPECT_EQ(sent.back(), (Sent{0, 0, 2}));
+}
+
+TEST_F(LobbyRowEventsTest, TeamAndColourTravelAsMessages)
+{
+    Choose(team, 3, new ZVUIELEChangeTeam);
+    EXPECT_EQ(sent.back(), (Sent{3, 3, 3}));
+    EXPECT_EQ(gGameOptions.mPlayerOptions[3].mTeam, 0u); // only when executed
+    UIButton* colour = AddButton(lobby, kzvLobbyFirstColour + 3);
+    auto* next = new ZVUIELEChangeColor(true, 7);
+    auto* previous = new ZVUIELEChangeColor(false, 7);
+    ZVBindTrigger(colour, kzvTriggerReleased, next);
+    ZVBindTrigger(colour, 1014, previous);
+    next->ProcessEvent(lobby, colour);
+    EXPECT_EQ(sent.back(), (Sent{2, 3, 0}));
+    EXPECT_EQ(previous->GetColour(), 0u);
+    previous->ProcessEvent(lobby, colour);
+    EXPECT_EQ(sent.back(), (Sent{2, 3, 7}));
+}
+
+} // namespace
