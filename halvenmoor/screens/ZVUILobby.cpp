@@ -10,6 +10,7 @@
 #include "corvane/ui/UIManager.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUILobbySlots.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -336,6 +337,7 @@ long ZVUIELEActivate::ProcessEvent(UIForm* form, UIEntity*)
     }
     if (mRole == kHost) ZVBindFormUpdateEvent(form, new ZVUIELEUpdate);
     if (UIControl* blinking = form->GetControl(kzvLobbyBlinking)) blinking->SetDisplayMode(0);
+    ZVLobbyApplyRoles(form, mRole != kClient);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "halvenmoor/screens/ZVUILobbySlots.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -10,6 +11,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUILobby.h"
+#include "halvenmoor/screens/ZVUILobbyOptions.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 
@@ -150,4 +152,30 @@ long ZVUIELEChangeColor::ProcessEvent(UIForm*, UIEntity* entity)
     }
     SendRecordItem(2, static_cast<uint32_t>(slot), mColour);
     return 0;
+}
+
+void ZVLobbyApplyRoles(UIForm* form, bool host)
+{
+    if (form == nullptr) return;
+    int32_t own = -1;
+    std::array<uint32_t, kzvMaxPlayers> colours{};
+    {
+        ZVReadHold hold(gGameOptions.GetLock());
+        for (size_t slot = 0; slot < kzvMaxPlayers; ++slot) {
+            colours[slot] = gGameOptions.mPlayerOptions[slot].mColor;
+            if (gGameOptions.mPlayerOptions[slot].mLocalFlag != 0 && own < 0) own = static_cast<int32_t>(slot);
+        }
+    }
+    if (own >= 0) {
+        const auto slot = static_cast<unsigned long>(own);
+        ZVBindControlTrigger(form, kzvLobbyFirstTypeList + slot, kzvTriggerSelectionChanged, new ZVUIELEChangePlayerType);
+        ZVBindControlTrigger(form, kzvLobbyFirstTeamList + slot, kzvTriggerSelectionChanged, new ZVUIELEChangeTeam);
+        ZVBindControlTrigger(form, kzvLobbyFirstColour + slot, kzvTriggerReleased, new ZVUIELEChangeColor(true, colours[slot]));
+        ZVBindControlTrigger(form, kzvLobbyFirstColour + slot, 1014, new ZVUIELEChangeColor(false, colours[slot]));
+    }
+    if (!host) return;
+    for (unsigned long slot = 1; slot < kzvMaxPlayers; ++slot)
+        if (static_cast<int32_t>(slot) != own)
+            ZVBindControlTrigger(form, kzvLobbyFirstTypeList + slot, kzvTriggerSelectionChanged, new ZVUIELEChangePlayerType);
+    ZVLobbyBindOptionEvents(form);
 }

@@ -55,3 +55,8 @@ private:
     bool mForward;
     uint32_t mColour;
 };
+
+// Binds the events of the rows this machine may change: its own row's type,
+// team, colour and civilisation, and on the host every other row's type and
+// the options panel.
+void ZVLobbyApplyRoles(UIForm* form, bool host);

@@ -66,7 +66,7 @@ protected:
             ASSERT_NE(info, nullptr);
             sent.push_back({info->mItemID, info->mSlot, info->mValue});
         };
-        lobby = AddForm(kzvFormLobby, 200);
+        lobby = AddForm(kzvFormLobby, 280);
         std::vector<UWideString> entries = {UWideString("a"), UWideString("b"), UWideString("c"), UWideString("d")};
         for (unsigned long slot : {0ul, 2ul, 3ul}) {
             lists.push_back(Put(lobby, 0, new UILBString(kzvLobbyFirstTypeList + slot, entries, &style, false,
@@ -140,6 +140,46 @@ TEST_F(LobbyRowEventsTest, TeamAndColourTravelAsMessages)
     EXPECT_EQ(previous->GetColour(), 0u);
     previous->ProcessEvent(lobby, colour);
     EXPECT_EQ(sent.back(), (Sent{2, 3, 7}));
+}
+
+} // namespace
+
+#include "corvane/ui/UICheckBox.h"
+#include "halvenmoor/screens/ZVUILobbyOptions.h"
+
+namespace {
+
+TEST_F(LobbyRowEventsTest, TheHostsActivationBindsRowsAndOptionsWhichSendTheirValues)
+{
+    std::vector<UWideString> sizes = {"0", "1", "2", "3", "4"};
+    std::vector<UWideString> epochs = {"5", "6", "7", "8", "9"};
+    auto* size = Put(lobby, 0, new UILBString(177, sizes, &style, false,
+                                              GERectangle(0L, 0L, 50L, 50L), lobby, 177, 0, 0, 1));
+    auto* epoch = Put(lobby, 0, new UILBString(183, epochs, &style, false,
+                                               GERectangle(0L, 0L, 50L, 50L), lobby, 183, 0, 0, 1));
+    auto* reveal = Put(lobby, 0, new UICheckBox(215, GERectangle(0L, 0L, 10L, 10L), lobby, 215, 0, 0, false, 0));
+    std::vector<std::pair<uint32_t, uint32_t>> options;
+    ZVGetLobbyServices().sendGuaranteed = [&](const ZVMessage& m) {
+        if (auto* o = dynamic_cast<const ZVMGameOptions*>(&m)) options.emplace_back(o->mOptionID, o->mValue);
+    };
+    UIEvent* open = new ZVUIELEActivate(ZVUIELEActivate::kHost);
+    open->ProcessEvent(lobby, nullptr);
+    open->Dereference();
+    ASSERT_NE(lists[1]->GetTriggerEvent(kzvTriggerSelectionChanged), nullptr); // another row's type (host)
+    ASSERT_NE(lists[0]->GetTriggerEvent(kzvTriggerSelectionChanged), nullptr); // the own row
+    size->ChangeSelectionIndex(3, false, false);
+    size->GetTriggerEvent(kzvTriggerSelectionChanged)->ProcessEvent(lobby, size);
+    epoch->ChangeSelectionIndex(2, false, false);
+    epoch->GetTriggerEvent(kzvTriggerSelectionChanged)->ProcessEvent(lobby, epoch);
+    reveal->SetCheckedWithoutEventTrigger(true);
+    reveal->GetTriggerEvent(kzvTriggerChecked)->ProcessEvent(lobby, reveal);
+    EXPECT_EQ(options, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 3}, {4, 7}, {13, 1}}));
+    // A client binds its own row only.
+    UIEvent* client = new ZVUIELEActivate(ZVUIELEActivate::kClient);
+    lists[1]->SetTriggerEvent(kzvTriggerSelectionChanged, nullptr);
+    client->ProcessEvent(lobby, nullptr);
+    client->Dereference();
+    EXPECT_EQ(lists[1]->GetTriggerEvent(kzvTriggerSelectionChanged), nullptr);
 }
 
 } // namespace
