@@ -1,11 +1,14 @@
 #include "halvenmoor/screens/ZVUILobby.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 
 #include "corvane/thread/TMTime.h"
 #include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIEditBox.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
@@ -251,13 +254,10 @@ void ZVLobbyCountdownCancelled()
     sCountdown = false;
 }
 
-void ZVLobbyAddChatLine(const UWideString& sender, const UWideString& text)
+void ZVLobbyAddChatLine(const UWideString& label, const UWideString& text)
 {
-    std::string line;
-    if (sender.GetLength() != 0) line = std::string(static_cast<const char*>(sender)) + ": ";
-    line += static_cast<const char*>(text);
-    // Shown literally on every machine.
-    line = static_cast<const char*>(ZVLiteralText(UWideString(line.c_str())));
+    // The label carries its own markup; what was said shows literally.
+    const std::string line = std::string(static_cast<const char*>(label)) + static_cast<const char*>(ZVLiteralText(text));
     std::lock_guard hold(sChatLock);
     sChatLines.push_back(line);
     if (sChatLines.size() > kzvLobbyChatLimit) sChatLines.erase(sChatLines.begin());
@@ -273,6 +273,42 @@ void ZVLobbyClearChat()
 {
     std::lock_guard hold(sChatLock);
     sChatLines.clear();
+}
+
+std::string ZVLobbyChatLabel(const UWideString& name, const float colour[3])
+{
+    int channel[3];
+    for (int i = 0; i < 3; ++i) {
+        const float scaled = std::floor(colour[i] * 255.0f);
+        channel[i] = scaled < 0.0f ? 0 : scaled > 255.0f ? 255 : static_cast<int>(scaled);
+    }
+    return "/r" + std::to_string(channel[0]) + "/g" + std::to_string(channel[1]) + "/b" + std::to_string(channel[2]) +
+           "#" + static_cast<const char*>(name) + ": ";
+}
+
+long ZVUIELEChat::ProcessEvent(UIForm* form, UIEntity*)
+{
+    auto* box = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(kzvLobbyChatEdit) : nullptr);
+    if (box == nullptr) return 0;
+    const UWideString text(box->GetText(0));
+    if (text.GetLength() != 0) {
+        UWideString name;
+        {
+            ZVReadHold hold(gGameOptions.GetLock());
+            for (const ZVPlayerOptions& slot : gGameOptions.mPlayerOptions)
+                if (slot.mLocalFlag != 0) name = slot.mPlayerName;
+        }
+        float colour[3] = {1.0f, 1.0f, 1.0f};
+        ZVPlayerColors entry;
+        if (ZVColorTable::GetEntry(69, entry))
+            for (int i = 0; i < 3; ++i) colour[i] = entry.mColors[0][static_cast<size_t>(i)];
+        // The name is shown literally; the colour code before it is markup.
+        const UWideString label(ZVLobbyChatLabel(ZVLiteralText(name), colour).c_str());
+        if (ZVGetLobbyServices().sendGuaranteed) ZVGetLobbyServices().sendGuaranteed(ZVMChat(label, text));
+        ZVLobbyAddChatLine(label, text);
+    }
+    box->SetText(UWideString());
+    return 0;
 }
 
 void ZVUIELEUpdate::Arm(uint32_t now)
@@ -329,6 +365,7 @@ long ZVUIELEActivate::ProcessEvent(UIForm* form, UIEntity*)
         for (unsigned long index : {kzvLobbyChatEdit, kzvLobbyChatHistoryB, kzvLobbyChatHistoryA})
             ShowControl(form, index, false);
     } else {
+        ZVBindControlTrigger(form, kzvLobbyChatEdit, kzvTriggerEnter, new ZVUIELEChat);
         form->SetFormKeyboardCapturedEvent(nullptr);
         auto* focus = new ZVUIELEChatKeyboardFocus;
         form->SetFormKeyboardCapturedEvent(focus);

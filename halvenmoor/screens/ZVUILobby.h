@@ -80,9 +80,21 @@ void ZVRegisterLobbyHandlers(class ZVUserInterface& ui);
 
 // The lobby's chat lines, oldest first (one lock: the interface adds while
 // the save thread may read them).
-void ZVLobbyAddChatLine(const UWideString& sender, const UWideString& text);
+// The label (with its markup, names in it already literal) then the text,
+// which shows literally.
+void ZVLobbyAddChatLine(const UWideString& label, const UWideString& text);
 std::vector<std::string> ZVLobbyGetChatLines();
 void ZVLobbyClearChat();
+
+// The sender label of a lobby chat line: the colour code of the lobby's chat
+// colour, then the name, then ": " ("/r..../g..../b....#name: ").
+std::string ZVLobbyChatLabel(const UWideString& name, const float colour[3]);
+
+// Enter on the lobby's chat line: the text goes to every machine.
+class ZVUIELEChat : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
 
 // The countdown clock of the host (form update event).
 class ZVUIELEUpdate : public UIEPolledEvent {

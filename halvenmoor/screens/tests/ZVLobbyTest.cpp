@@ -315,13 +315,44 @@ TEST_F(LobbyTest, ACommandLineGameQuitsOnCancel)
 
 TEST_F(LobbyTest, ChatLinesShowSlashesLiterallyAndKeepTheNewestForty)
 {
-    ZVLobbyAddChatLine("An/na", "/t[x] hello");
-    EXPECT_EQ(ZVLobbyGetChatLines().back(), "An//na: //t[x] hello");
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    ZVLobbyAddChatLine(ZVLobbyChatLabel(ZVLiteralText("An/na"), white).c_str(), "/t[x] hello");
+    EXPECT_EQ(ZVLobbyGetChatLines().back(), "/r255/g255/b255#An//na: //t[x] hello");
     for (int i = 0; i < 41; ++i) ZVLobbyAddChatLine("", std::to_string(i).c_str());
     const std::vector<std::string> lines = ZVLobbyGetChatLines();
     ASSERT_EQ(lines.size(), kzvLobbyChatLimit);
     EXPECT_EQ(lines.front(), "1");
     EXPECT_EQ(lines.back(), "40");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LobbyTest, TheChatLineGoesToEveryMachineAndShowsHereLiterally)
+{
+    {
+        ZVWriteHold hold(gGameOptions.GetLock());
+        gGameOptions.mPlayerOptions[0].mPlayerName = "A/nna";
+        gGameOptions.mPlayerOptions[0].mLocalFlag = 1;
+    }
+    std::vector<std::string> chats;
+    ZVGetLobbyServices().sendGuaranteed = [&](const ZVMessage& m) {
+        if (auto* chat = dynamic_cast<const ZVMChat*>(&m))
+            chats.push_back(std::string(chat->mSenderName) + "|" + std::string(chat->mText));
+    };
+    Open(ZVUIELEActivate::kHost);
+    auto* box = static_cast<UIEditBox*>(lobby->GetControl(kzvLobbyChatEdit));
+    box->SetText(UWideString("/t[x] hi"));
+    UIEvent* chat = box->GetTriggerEvent(kzvTriggerEnter);
+    ASSERT_NE(chat, nullptr);
+    chat->ProcessEvent(lobby, box);
+    ASSERT_EQ(chats.size(), 1u);
+    EXPECT_EQ(chats[0], "/r255/g255/b255#A//nna: |/t[x] hi");
+    EXPECT_EQ(ZVLobbyGetChatLines().back(), "/r255/g255/b255#A//nna: //t[x] hi");
+    EXPECT_EQ(std::string(box->GetText(0)), "");
+    chat->ProcessEvent(lobby, box); // an empty line sends nothing
+    EXPECT_EQ(chats.size(), 1u);
 }
 
 } // namespace
