@@ -8,6 +8,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
+#include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -60,6 +61,28 @@ void Question(long text, void (*yes)(void*))
     if (gUIManager != nullptr) gUIManager->OpenErrorFormEx(ZVScreenText(text), 2, nullptr, yes, nullptr, nullptr, nullptr);
 }
 
+// The save and load buttons: the file screen runs after this event.
+class ZVUIEMGOEFileScreen : public UIEvent {
+public:
+    ZVUIEMGOEFileScreen(bool save, const char* extension, const char* folder)
+        : mSave(save), mExtension(extension), mFolder(folder)
+    {
+    }
+    long ProcessEvent(UIForm*, UIEntity*) override
+    {
+        if (gUserInterface == nullptr) return 0;
+        auto* screen = new ZVUIESLScreen(mSave, mExtension, mFolder);
+        gUserInterface->PostExecuteAction(screen, nullptr);
+        screen->Dereference();
+        return 0;
+    }
+
+private:
+    bool mSave;
+    UWideString mExtension;
+    UWideString mFolder;
+};
+
 // The menu's close event: nothing to do.
 class ZVUIEMGOECloseOptions : public UIEvent {
 public:
@@ -95,9 +118,18 @@ long ZVUIEMGOEOpenOptionsScreen::ProcessEvent(UIForm* form, UIEntity*)
     ZVBindControlTrigger(form, kzvMenuLeave, kzvTriggerReleased, new ZVUIEMGOEExitGame);
     const bool host = Ask(services.isHost);
     Show(*form, kzvMenuSave, host);
+    const bool editor = gUIManager != nullptr && gUIManager->mInEditor;
+    if (host)
+        ZVBindControlTrigger(form, kzvMenuSave, kzvTriggerReleased,
+                             new ZVUIEMGOEFileScreen(true, editor ? ".scn" : ".zvs",
+                                                     editor ? "data\\Scenarios\\" : "data\\Saved Games\\"));
     const bool network = Ask(services.isNetworkSession);
     for (unsigned long index : {kzvMenuRestart, kzvMenuLoadSaved, kzvMenuLoadScenario}) Show(*form, index, !network);
-    if (!network) ZVBindControlTrigger(form, kzvMenuRestart, kzvTriggerReleased, new ZVUIEMGOERestartGame);
+    if (!network) {
+        ZVBindControlTrigger(form, kzvMenuRestart, kzvTriggerReleased, new ZVUIEMGOERestartGame);
+        ZVBindControlTrigger(form, kzvMenuLoadSaved, kzvTriggerReleased,
+                             new ZVUIEMGOEFileScreen(false, ".zvs", "data\\Saved Games\\"));
+    }
     bool left = false;
     {
         ZVReadHold hold(gWorld.GetLock());

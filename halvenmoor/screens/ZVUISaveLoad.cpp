@@ -169,6 +169,37 @@ long ZVUIESPLELoadFile::ProcessEvent(UIForm* form, UIEntity*)
     return 0;
 }
 
+long ZVUIESLScreen::ProcessEvent(UIForm*, UIEntity*)
+{
+    ZVSaveServices& services = ZVGetSaveServices();
+    if (!mSave && services.networkSession && services.networkSession()) return 0;
+    UIManager* manager = gUIManager;
+    UIForm* target = ZVGetForm(mSave ? kzvFormSaveLoad : kzvFormLoadList);
+    if (manager == nullptr || target == nullptr) return 0;
+    const bool inEditor = gUIManager->mInEditor;
+    UIForm* current = manager->GetCurrentForm();
+    if (!inEditor && current != nullptr && current->GetFormID() == kzvFormInGameMenu) {
+        manager->SwapForm(target, true);
+    } else {
+        manager->Push(target, true);
+    }
+    if (services.pauseForFileScreen) services.pauseForFileScreen();
+    if (auto* list = dynamic_cast<UILBString*>(target->GetControl(kzvSaveFileList))) {
+        list->DeleteAllEntries();
+        if (services.listFiles)
+            for (const UWideString& name : services.listFiles(mFolder, mExtension)) list->AppendLine(name);
+        const UWideString& last = inEditor ? gRegistrySettings.mLastScenarioFile : gRegistrySettings.mLastGameFile;
+        unsigned long line = 0;
+        if (list->FindString(last, line, false)) {
+            list->ChangeSelectionIndex(line, false, true);
+        } else if (list->GetLineCount() != 0) {
+            list->ChangeSelectionIndex(0, false, true);
+        }
+    }
+    if (mSave) ZVSetSaveInProgress(false);
+    return 0;
+}
+
 bool ZVGetSaveInProgress() { return sSaveInProgress; }
 void ZVSetSaveInProgress(bool inProgress) { sSaveInProgress = inProgress; }
 

@@ -5,6 +5,7 @@
 // "Scenarios\").
 
 #include <functional>
+#include <vector>
 
 #include "corvane/ui/UIEvent.h"
 #include "corvane/util/UWideString.h"
@@ -42,6 +43,12 @@ struct ZVSaveServices {
     // Replaces the communications object with a host of this machine that
     // starts loading the file (a saved game, game type 2; a recording, 5).
     std::function<void(const UWideString& file, int32_t gameType)> hostLoadedGame;
+    // The names (without extension) of the folder's files of an extension.
+    std::function<std::vector<UWideString>(const UWideString& folder, const UWideString& extension)> listFiles;
+    // A network session (the load screen offers nothing then); the host's
+    // pause of everyone while a file screen is open.
+    std::function<bool()> networkSession;
+    std::function<void()> pauseForFileScreen;
 };
 ZVSaveServices& ZVGetSaveServices();
 
@@ -102,6 +109,22 @@ private:
     UWideString mExtension;
     UWideString mFolder;
     int32_t mGameType;
+};
+
+// The in-game menu's save and load buttons: the file screen in place of
+// the menu, its list filled from the folder with the last name selected.
+class ZVUIESLScreen : public UIEvent {
+public:
+    ZVUIESLScreen(bool save, const UWideString& extension, const UWideString& folder)
+        : mSave(save), mExtension(extension), mFolder(folder)
+    {
+    }
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    bool mSave;
+    UWideString mExtension;
+    UWideString mFolder;
 };
 
 // The save form's activate event: a new save may start.

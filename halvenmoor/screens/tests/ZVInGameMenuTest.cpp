@@ -151,3 +151,54 @@ TEST_F(InGameMenuTest, ExitAsksItsQuestionAndSettingsOpenTheOptionsInGame)
 }
 
 } // namespace
+
+#include "corvane/ui/UILBString.h"
+#include "corvane/ui/UIStyledText.h"
+#include "halvenmoor/screens/ZVUISaveLoad.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+
+namespace {
+
+TEST_F(InGameMenuTest, SaveFromTheMenuOpensTheSaveFormWithTheFolderListedAndSaves)
+{
+    UIStyledText style;
+    std::vector<UWideString> none;
+    UIForm* save = AddForm(kzvFormSaveLoad, 8);
+    auto* list = Put(save, 0, new UILBString(kzvSaveFileList, none, &style, false, GERectangle(0L, 0L, 100L, 100L), save,
+                                             kzvSaveFileList, 0, 0, 1));
+    UIEditBox* name = AddEditBox(save, kzvSaveNameBox);
+    const UWideString last = gRegistrySettings.mLastGameFile;
+    gRegistrySettings.mLastGameFile = "t1";
+    std::vector<std::string> saved;
+    ZVSaveServices& services = ZVGetSaveServices();
+    services.listFiles = [](const UWideString& folder, const UWideString& extension) {
+        EXPECT_EQ(std::string(folder), "data\\Saved Games\\");
+        EXPECT_EQ(std::string(extension), ".zvs");
+        return std::vector<UWideString>{UWideString("early"), UWideString("t1")};
+    };
+    services.fileExists = [](const UWideString&, const UWideString&) { return false; };
+    services.saveEverywhere = [&](const UWideString& folder, const UWideString& file, const UWideString& ext) {
+        saved.push_back(std::string(folder) + std::string(file) + std::string(ext));
+        return true;
+    };
+    services.gameRunning = [] { return true; };
+    Open();
+    Press(kzvMenuSave);
+    Cycles(2);
+    ASSERT_EQ(manager->GetCurrentForm(), save);
+    EXPECT_FALSE(manager->IsFormOnStack(menu)); // swapped for the menu
+    unsigned long line = 9;
+    ASSERT_EQ(list->GetCurrentSelection(line), 0);
+    EXPECT_EQ(line, 1u); // the last name
+    name->SetText(UWideString("t2"));
+    UIEvent* press = manager->CreateControlEvent(save, 14);
+    ASSERT_NE(press, nullptr);
+    press->ProcessEvent(save, nullptr);
+    press->Dereference();
+    EXPECT_EQ(saved, (std::vector<std::string>{"data\\Saved Games\\t2.zvs"}));
+    gRegistrySettings.mLastGameFile = last;
+    ZVGetSaveServices() = ZVSaveServices();
+    ZVSetSaveInProgress(false);
+}
+
+} // namespace
