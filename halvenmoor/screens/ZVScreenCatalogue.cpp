@@ -3,6 +3,7 @@
 #include "halvenmoor/screens/ZVUIChatLog.h"
 #include "halvenmoor/screens/ZVUIDiplomacy.h"
 #include "halvenmoor/screens/ZVUIInGameCommands.h"
+#include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/screens/ZVUIPostGame.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
@@ -21,4 +22,10 @@ void ZVEnterScreenRows()
     ZVEnterInGameCommandRows();
     ZVEnterChatLogRows();
     ZVEnterScenarioRows();
+}
+
+void ZVInstallScreens(ZVUserInterface& ui)
+{
+    ZVEnterScreenRows();
+    ZVRegisterLobbyHandlers(ui);
 }

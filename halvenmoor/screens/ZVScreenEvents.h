@@ -154,3 +154,6 @@ private:
 // Enters every screen event into the form catalogue: the form events and the
 // control events by their ids. Repeating it changes nothing.
 void ZVEnterScreenRows();
+// What the program does once at start-up, before the forms are built: the
+// screens' rows, and their handlers of the interface thread's messages.
+void ZVInstallScreens(class ZVUserInterface& ui);

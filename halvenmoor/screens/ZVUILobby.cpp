@@ -8,13 +8,13 @@
 #include "corvane/thread/TMTime.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIEditBox.h"
-#include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUILobbySlots.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -424,6 +424,11 @@ void ZVRegisterLobbyHandlers(ZVUserInterface& ui)
 {
     ui.RegisterHandler(kzvuiLobbyCountdownCancelled, [](ZVUserInterface&, const ZVUIMessage&) {
         ZVLobbyCountdownCancelled();
+    });
+    // Players joined or left: the rows this machine may change are bound again.
+    ui.RegisterHandler(kzvuiLobbyApplyRoles, [](ZVUserInterface&, const ZVUIMessage&) {
+        UIForm* form = LobbyForm();
+        if (form != nullptr && gUIManager != nullptr && gUIManager->IsFormVisible(form)) ZVLobbyApplyRoles(form, IsHost());
     });
     ui.RegisterHandler(kzvuiLobbyCountdownTick, [](ZVUserInterface&, const ZVUIMessage& message) {
         ZVLobbyCountdownTick(static_cast<uint32_t>(message.mParameter1), message.mParameter2 > 0);
