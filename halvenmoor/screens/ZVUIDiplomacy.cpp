@@ -7,7 +7,10 @@
 
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UICheckBox.h"
+#include "corvane/graphics/GEBitmap.h"
+#include "corvane/graphics/GETextureCoordinate.h"
 #include "corvane/ui/UIInput.h"
+#include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UIStyledText.h"
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/ui/UITextObject.h"
@@ -134,6 +137,33 @@ bool ShiftHeld()
 
 } // namespace
 
+ZVDiplomacyIcon ZVDiplomacyIconOf(bool hasPlayer, int32_t quitState, bool human, bool holdsSlot, bool observer)
+{
+    if (!hasPlayer) return {-1, true};
+    if (quitState == 2) return {3, human};
+    if (!human) return {0, false};
+    if (!holdsSlot) return {1, true};
+    return {observer ? 2 : 0, true};
+}
+
+void ZVShowDiplomacyIcon(UIControl* control, const ZVDiplomacyIcon& icon)
+{
+    if (control == nullptr) return;
+    if (icon.mCell < 0) {
+        control->SetDisplayMode(0);
+        return;
+    }
+    static const float kFrom[] = {0.0f, 0.1953125f, 0.390625f, 0.5859375f};
+    static const float kTo[] = {0.1875f, 0.3828125f, 0.578125f, 0.7734375f};
+    const float u0 = kFrom[icon.mCell];
+    const float u1 = kTo[icon.mCell];
+    if (auto* bitmap = dynamic_cast<UIBitmap*>(control); bitmap != nullptr && bitmap->GetBitmap() != nullptr)
+        bitmap->GetBitmap()->SetTextureCoordinates(GETextureCoordinate(u0, 0.0f), GETextureCoordinate(u1, 0.0f),
+                                                   GETextureCoordinate(u0, 0.1875f), GETextureCoordinate(u1, 0.1875f));
+    control->SetBgColor(icon.mGold ? GEColor(0.667f, 0.616f, 0.0f) : GEColor(0.85f, 0.85f, 0.85f));
+    control->SetDisplayMode(1);
+}
+
 int32_t ZVTributeCost(int32_t amount, float rate)
 {
     return static_cast<int32_t>(std::trunc((static_cast<double>(amount) + 0.0001) * (static_cast<double>(rate) + 1.0001)));
@@ -239,7 +269,10 @@ void FillRows(UIForm& form, const ZVPlayer& local)
         ZVPlayer* p = RowPlayer(manager, row);
         const bool disabled = RowDisabled(p);
         auto at = [row](unsigned long column) { return ZVDiplomacyControl(row, column); };
-        Show(form, at(kzvDiplomacyIconColumn), p != nullptr);
+        ZVShowDiplomacyIcon(form.GetControl(at(kzvDiplomacyIconColumn)),
+                            p == nullptr ? ZVDiplomacyIcon{}
+                                         : ZVDiplomacyIconOf(true, p->GetQuitState(), p->IsHuman(), HoldsSlot(*p),
+                                                             IsObserver(*p)));
         SetChecked(form, at(kzvDiplomacyChatColumn), p != nullptr && CustomChat(local, p->GetPlayerNumber()) == 1);
         Show(form, at(kzvDiplomacyChatColumn), !disabled);
         ZVBindControlTrigger(&form, at(kzvDiplomacyChatColumn), kzvTriggerChecked, new ZVUIEFunction(nullptr));
@@ -281,6 +314,10 @@ void ZVUIEDSRefreshPlayerRows(UIForm& form)
     for (unsigned long row = 0; row < kzvDiplomacyRows; ++row) {
         ZVPlayer* p = RowPlayer(manager, row);
         auto at = [row](unsigned long column) { return ZVDiplomacyControl(row, column); };
+        ZVShowDiplomacyIcon(form.GetControl(at(kzvDiplomacyIconColumn)),
+                            p == nullptr ? ZVDiplomacyIcon{}
+                                         : ZVDiplomacyIconOf(true, p->GetQuitState(), p->IsHuman(), HoldsSlot(*p),
+                                                             IsObserver(*p)));
         SetLabel(form, at(kzvDiplomacyNameColumn), p != nullptr ? p->GetName() : UWideString());
         SetLabel(form, at(kzvDiplomacyCivilisationColumn), p != nullptr ? CivilisationAsSeen(*p, *local) : UWideString());
         SetLabel(form, at(kzvDiplomacyStanceColumn),
@@ -301,6 +338,8 @@ long ZVUIEDSOpen::ProcessEvent(UIForm* form, UIEntity*)
     if (local == nullptr) return 0;
     {
         ZVReadHold hold(gWorld.GetLock());
+        const int32_t cell = local->GetQuitState() == 2 ? 3 : IsObserver(*local) ? 2 : 0;
+        ZVShowDiplomacyIcon(form->GetControl(kzvDiplomacyLocalIcon), ZVDiplomacyIcon{cell, true});
         SetLabel(*form, kzvDiplomacyLocalName, NameWithTeam(*local));
         SetLabel(*form, kzvDiplomacyLocalCivilisation, local->mCivilizationName);
         for (int32_t resource = 2; resource <= 6; ++resource)

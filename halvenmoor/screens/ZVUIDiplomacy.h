@@ -16,6 +16,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/util/UWideString.h"
 
+class UIControl;
 class ZVMessage;
 class ZVPlayer;
 
@@ -52,6 +53,16 @@ int32_t ZVTributeCost(int32_t amount, float rate);
 int32_t ZVAffordableTribute(int32_t stock, float rate);
 // The resource (2 to 6) of a tribute button by control index, else 0.
 int32_t ZVUIEDSResourceOfColumn(unsigned long index);
+
+// The status icon of a player: cell 0 to 3 (A to D) of the icon strip, or
+// -1 hidden; gold or grey.
+struct ZVDiplomacyIcon {
+    int32_t mCell = -1;
+    bool mGold = true;
+};
+ZVDiplomacyIcon ZVDiplomacyIconOf(bool hasPlayer, int32_t quitState, bool human, bool holdsSlot, bool observer);
+// Shows the icon on a bitmap control: its cell's texture coordinates and tint.
+void ZVShowDiplomacyIcon(UIControl* control, const ZVDiplomacyIcon& icon);
 
 // What the form needs of the players beyond their records (set by the
 // program; unset: rate 0, nobody observes, everyone holds a slot, no custom

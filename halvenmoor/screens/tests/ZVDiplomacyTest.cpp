@@ -246,3 +246,30 @@ TEST_F(DiplomacyTest, OkSendsAStanceOnlyForAChangedBoxAndNotWhenDiplomacyIsFixed
 }
 
 } // namespace
+
+namespace {
+
+TEST(DiplomacyIcons, CellsAndTints)
+{
+    const struct {
+        bool has;
+        int32_t quit;
+        bool human, slot, observer;
+        int32_t cell;
+        bool gold;
+    } cases[] = {
+        {false, 0, true, true, false, -1, true}, {true, 2, true, true, false, 3, true},
+        {true, 2, false, true, false, 3, false}, {true, 0, false, true, false, 0, false},
+        {true, 0, true, false, false, 1, true},  {true, 0, true, true, true, 2, true},
+        {true, 0, true, true, false, 0, true},
+    };
+    for (const auto& c : cases) {
+        const ZVDiplomacyIcon icon = ZVDiplomacyIconOf(c.has, c.quit, c.human, c.slot, c.observer);
+        EXPECT_EQ(icon.mCell, c.cell);
+        if (c.cell >= 0) {
+            EXPECT_EQ(icon.mGold, c.gold);
+        }
+    }
+}
+
+} // namespace
