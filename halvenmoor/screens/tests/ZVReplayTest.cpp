@@ -5,6 +5,7 @@
 #include "ScreenFixture.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVUIReplay.h"
+#include "halvenmoor/uishell/ZVUIFError.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -95,9 +96,13 @@ TEST_F(ReplayTest, TheViewedPlayerChangesThroughTheActionQueue)
     EXPECT_FALSE(ZVReplaySelectPlayer(0));
     Cycles(3);
     EXPECT_EQ(made.size(), 1u);
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(LabelText(box->GetMessageLabel()), "text 33002");
+    box->GetOkButton()->ButtonUp();
+    Cycles(3);
     gWorld.SetPlayerCount(0);
     gWorld.mLocalPlayer = 0;
-    manager->PopAll();
 }
 
 } // namespace
