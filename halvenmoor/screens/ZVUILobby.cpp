@@ -375,6 +375,7 @@ long ZVUIELEActivate::ProcessEvent(UIForm* form, UIEntity*)
     if (mRole == kHost) ZVBindFormUpdateEvent(form, new ZVUIELEUpdate);
     if (UIControl* blinking = form->GetControl(kzvLobbyBlinking)) blinking->SetDisplayMode(0);
     ZVLobbyApplyRoles(form, mRole != kClient);
+    ZVLobbyRefreshRows(form);
     return 0;
 }
 
@@ -424,6 +425,13 @@ void ZVRegisterLobbyHandlers(ZVUserInterface& ui)
 {
     ui.RegisterHandler(kzvuiLobbyCountdownCancelled, [](ZVUserInterface&, const ZVUIMessage&) {
         ZVLobbyCountdownCancelled();
+    });
+    // One row's field changed (slot, kind).
+    ui.RegisterHandler(kzvuiLobbyRefreshSlot, [](ZVUserInterface&, const ZVUIMessage& message) {
+        UIForm* form = LobbyForm();
+        if (form == nullptr) return;
+        ZVReadHold hold(gGameOptions.GetLock());
+        ZVLobbyRefreshSlot(form, static_cast<uint32_t>(message.mParameter1), static_cast<uint32_t>(message.mParameter2));
     });
     // Players joined or left: the rows this machine may change are bound again.
     ui.RegisterHandler(kzvuiLobbyApplyRoles, [](ZVUserInterface&, const ZVUIMessage&) {

@@ -8,6 +8,8 @@
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UILBString.h"
+#include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUILobby.h"
@@ -178,4 +180,78 @@ void ZVLobbyApplyRoles(UIForm* form, bool host)
         if (static_cast<int32_t>(slot) != own)
             ZVBindControlTrigger(form, kzvLobbyFirstTypeList + slot, kzvTriggerSelectionChanged, new ZVUIELEChangePlayerType);
     ZVLobbyBindOptionEvents(form);
+}
+
+UWideString ZVLobbyTypeLabel(const ZVPlayerOptions& record, int32_t gameType, bool hostFrozen)
+{
+    switch (record.mPlayerType) {
+    case 0: return ZVScreenText(30241);
+    case 1:
+    case 2: return ZVLiteralText(record.mPlayerName);
+    case 3:
+        if (gameType == 2) return ZVLiteralText(record.mPlayerName);
+        return ZVScreenText(gameType == 1 && hostFrozen ? 30241 : 30240);
+    default: return ZVScreenText(30242);
+    }
+}
+
+UWideString ZVLobbyTeamLabel(uint32_t team)
+{
+    if (team == 0) return ZVScreenText(7212);
+    if (team == 5) return ZVScreenText(7211);
+    return UWideString(std::to_string(team).c_str());
+}
+
+namespace {
+
+void ShowRowControl(UIForm* form, unsigned long index, bool shown)
+{
+    if (UIControl* control = form->GetControl(index)) control->SetDisplayMode(shown ? 1 : 0);
+}
+
+void SetRowLabel(UIForm* form, unsigned long index, const UWideString& text)
+{
+    if (auto* label = dynamic_cast<UITextLabel*>(form->GetControl(index))) label->SetText(text);
+}
+
+} // namespace
+
+void ZVLobbyRefreshSlot(UIForm* form, uint32_t slot, uint32_t kind)
+{
+    if (form == nullptr || slot >= kzvMaxPlayers) return;
+    const ZVPlayerOptions& record = gGameOptions.mPlayerOptions[slot];
+    const bool shown = slot < kzvLobbyShownRows;
+    const bool all = kind == kzvLobbyRefreshAll;
+    const bool player = record.mPlayerType <= 2;
+    if (all || kind == 0) {
+        SetRowLabel(form, kzvLobbyFirstTypeLabel + slot,
+                    ZVLobbyTypeLabel(record, gGameOptions.mGameKind, gGameOptions.mPlayerOptions[0].mKind5Flag != 0));
+        ShowRowControl(form, kzvLobbyFirstTypeLabel + slot, shown);
+    }
+    if ((all || kind == 1) && slot > 0) {
+        const bool human = record.mPlayerType == 1 || record.mPlayerType == 2;
+        SetRowLabel(form, kzvLobbyFirstPing + slot, human ? UWideString(ZVLobbyPingText(record.mPing).c_str()) : UWideString());
+        ShowRowControl(form, kzvLobbyFirstPing + slot, shown && human);
+    }
+    if (all || kind == 3) {
+        SetRowLabel(form, kzvLobbyFirstTeamLabel + slot, ZVLobbyTeamLabel(record.mTeam));
+        ShowRowControl(form, kzvLobbyFirstTeamLabel + slot, shown && player);
+    }
+    if (all || kind == 2) {
+        ZVPlayerColors colours;
+        if (UIControl* swatch = form->GetControl(kzvLobbyFirstSwatch + slot)) {
+            if (ZVColorTable::GetEntry(record.mColor, colours)) {
+                const auto& c = colours.mColors[0];
+                swatch->SetBgColor(GEColor(c[0], c[1], c[2]));
+                swatch->SetBgOpacity(1.0f);
+            }
+            swatch->SetDisplayMode(shown && (record.mPlayerType == 1) ? 1 : 0);
+        }
+    }
+}
+
+void ZVLobbyRefreshRows(UIForm* form)
+{
+    ZVReadHold hold(gGameOptions.GetLock());
+    for (uint32_t slot = 0; slot < kzvMaxPlayers; ++slot) ZVLobbyRefreshSlot(form, slot, kzvLobbyRefreshAll);
 }

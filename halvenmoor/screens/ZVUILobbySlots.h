@@ -10,6 +10,9 @@
 #include "corvane/ui/UIEvent.h"
 #include "corvane/util/UWideString.h"
 
+class UIForm;
+class ZVPlayerOptions;
+
 // Row controls of slot i: type list, team list, colour button, civilisation list.
 inline constexpr unsigned long kzvLobbyFirstTypeList = 30;
 inline constexpr unsigned long kzvLobbyFirstTeamList = 62;
@@ -60,3 +63,23 @@ private:
 // team, colour and civilisation, and on the host every other row's type and
 // the options panel.
 void ZVLobbyApplyRoles(UIForm* form, bool host);
+
+// Row labels of slot i.
+inline constexpr unsigned long kzvLobbyFirstTypeLabel = 46;
+inline constexpr unsigned long kzvLobbyFirstTeamLabel = 94;
+inline constexpr unsigned long kzvLobbyFirstSwatch = 110;
+inline constexpr unsigned long kzvLobbyFirstCivilisationLabel = 142;
+inline constexpr unsigned long kzvLobbyFirstPing = 158;
+inline constexpr unsigned long kzvLobbyShownRows = 8;
+// What a refresh redraws: 0 type, 1 ping, 2 colour, 3 team, 10 everything.
+inline constexpr uint32_t kzvLobbyRefreshAll = 10;
+
+// The type label's text of a slot record and its colour (observers green).
+UWideString ZVLobbyTypeLabel(const ZVPlayerOptions& record, int32_t gameType, bool hostFrozen);
+// The team label's text.
+UWideString ZVLobbyTeamLabel(uint32_t team);
+// Redraws one row (the caller holds the options' read lock); rows 8 to 15
+// stay hidden.
+void ZVLobbyRefreshSlot(UIForm* form, uint32_t slot, uint32_t kind);
+// Every row, under the options' read lock (message 1078 redraws one).
+void ZVLobbyRefreshRows(UIForm* form);

@@ -183,3 +183,68 @@ TEST_F(LobbyRowEventsTest, TheHostsActivationBindsRowsAndOptionsWhichSendTheirVa
 }
 
 } // namespace
+
+namespace {
+
+class LobbyRowDisplayTest : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        Start(Texts({7211, 7212, 30240, 30241, 30242}));
+        saved = gGameOptions;
+        ZVWriteHold hold(gGameOptions.GetLock());
+        for (auto& r : gGameOptions.mPlayerOptions) r = ZVPlayerOptions();
+        gGameOptions.mGameKind = 0;
+        auto& slots = gGameOptions.mPlayerOptions;
+        slots[0].mPlayerType = 1;
+        slots[0].mPlayerName = "An/na";
+        slots[0].mTeam = 5;
+        slots[1].mPlayerType = 1;
+        slots[1].mPlayerName = "Bert";
+        slots[1].mPing = 612.0f;
+        slots[1].mTeam = 2;
+        slots[2].mPlayerType = 0;
+        slots[3].mPlayerType = 4;
+        slots[9].mPlayerType = 0;
+    }
+    void TearDown() override
+    {
+        {
+            ZVWriteHold hold(gGameOptions.GetLock());
+            gGameOptions = saved;
+        }
+        ScreenFixture::TearDown();
+    }
+    ZVGameOptions saved;
+};
+
+TEST_F(LobbyRowDisplayTest, RowsShowTypesTeamsAndPingsAndOnlyEightRows)
+{
+    UIForm* lobby = AddForm(kzvFormLobby, 280);
+    for (unsigned long slot = 0; slot < 16; ++slot) {
+        AddLabel(lobby, kzvLobbyFirstTypeLabel + slot);
+        AddLabel(lobby, kzvLobbyFirstTeamLabel + slot);
+        AddLabel(lobby, kzvLobbyFirstPing + slot);
+    }
+    ZVLobbyRefreshRows(lobby);
+    const char* types[] = {"An//na", "Bert", "text 30241", "text 30242", "text 30240"};
+    for (unsigned long slot = 0; slot < 5; ++slot)
+        EXPECT_EQ(LabelText(lobby->GetControl(kzvLobbyFirstTypeLabel + slot)), types[slot]) << slot;
+    EXPECT_EQ(LabelText(lobby->GetControl(kzvLobbyFirstTeamLabel + 0)), "text 7211");
+    EXPECT_EQ(LabelText(lobby->GetControl(kzvLobbyFirstTeamLabel + 1)), "2");
+    EXPECT_EQ(LabelText(lobby->GetControl(kzvLobbyFirstPing + 1)), "/r255/g255/b0#600");
+    EXPECT_EQ(lobby->GetControl(kzvLobbyFirstPing + 2)->GetDisplayMode(), 0u);
+    EXPECT_EQ(lobby->GetControl(kzvLobbyFirstTypeLabel + 9)->GetDisplayMode(), 0u);
+    EXPECT_EQ(lobby->GetControl(kzvLobbyFirstTypeLabel + 7)->GetDisplayMode(), 1u);
+    // A row's change arrives as message 1078 (slot, kind).
+    ZVRegisterLobbyHandlers(*ui);
+    {
+        ZVWriteHold hold(gGameOptions.GetLock());
+        gGameOptions.mPlayerOptions[1].mTeam = 0;
+    }
+    ui->Post(kzvuiLobbyRefreshSlot, 1, 3);
+    Cycles(1);
+    EXPECT_EQ(LabelText(lobby->GetControl(kzvLobbyFirstTeamLabel + 1)), "text 7212");
+}
+
+} // namespace
