@@ -28,4 +28,5 @@ void ZVInstallScreens(ZVUserInterface& ui)
 {
     ZVEnterScreenRows();
     ZVRegisterLobbyHandlers(ui);
+    ZVRegisterDiplomacyHandlers(ui);
 }

@@ -17,6 +17,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "corvane/ui/UIManager.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -464,4 +465,15 @@ long ZVUIEDSClose::ProcessEvent(UIForm* form, UIEntity*)
 void ZVEnterDiplomacyRows()
 {
     ZVEnterFormEvent(15, [](UIManager*, unsigned long) -> UIEvent* { return new ZVUIEDSOpen; });
+}
+
+void ZVRegisterDiplomacyHandlers(ZVUserInterface& ui)
+{
+    ui.RegisterHandler(kzvuiRefreshDiplomacy, [](ZVUserInterface& self, const ZVUIMessage&) {
+        UIManager* manager = self.GetUIManager();
+        UIForm* form = ZVGetForm(manager, kzvFormDiplomacy);
+        if (form == nullptr || !manager->IsFormVisible(form)) return;
+        ZVReadHold hold(gWorld.GetLock());
+        ZVUIEDSRefreshPlayerRows(*form);
+    });
 }

@@ -138,3 +138,6 @@ public:
 };
 
 void ZVEnterDiplomacyRows();
+// Message 1114 (a stance or quit state changed): the visible form's rows
+// refreshed under the world's read lock.
+void ZVRegisterDiplomacyHandlers(class ZVUserInterface& ui);

@@ -273,3 +273,21 @@ TEST(DiplomacyIcons, CellsAndTints)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DiplomacyTest, AStanceChangeElsewhereRefreshesTheVisibleForm)
+{
+    const unsigned long nameLabel = ZVDiplomacyControl(RowOf(2), kzvDiplomacyNameColumn);
+    EXPECT_EQ(LabelText(form->GetControl(nameLabel)), "(0)Carla");
+    const unsigned long stance = ZVDiplomacyControl(RowOf(2), kzvDiplomacyStanceColumn);
+    EXPECT_EQ(LabelText(form->GetControl(stance)), "text 29514");
+    players[2]->SetDiplomaticStance(1, 0);
+    ZVRegisterDiplomacyHandlers(*ui);
+    ui->PostRefreshDiplomacy();
+    Cycles(1);
+    EXPECT_EQ(LabelText(form->GetControl(nameLabel)), "Carla"); // the name alone now
+    EXPECT_EQ(LabelText(form->GetControl(stance)), "text 29513");
+}
+
+} // namespace
