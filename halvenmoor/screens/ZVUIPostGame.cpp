@@ -10,6 +10,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -295,6 +296,7 @@ long ZVUIEPGSEOpen::ProcessEvent(UIForm* form, UIEntity*)
                         services.send);
     }
     ShowTab(*form, ZVPGSTabToOpen(gRegistrySettings.mLastPostGameStatsPage, economyHidden));
+    if (ZVUISCIFormManager* briefing = ZVGetScenarioBriefingManager()) briefing->Reset();
     return 0;
 }
 

@@ -71,6 +71,8 @@ long ZVUIESPEOpen::ProcessEvent(UIForm* form, UIEntity*)
     if (auto* box = dynamic_cast<UIEditBox*>(form->GetControl(kzvSinglePlayerNameBox)))
         box->SetText(gRegistrySettings.mPlayerName);
     ZVBindFormCloseEvent(form, new ZVUIESPECloseForm);
+    // A scenario started from here begins with an empty briefing.
+    if (ZVUISCIFormManager* briefing = ZVGetScenarioBriefingManager()) briefing->Reset();
     return 0;
 }
 
