@@ -8,6 +8,7 @@
 
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIScenarioLoad.h"
@@ -199,6 +200,79 @@ size_t ZVPGSSendReport(const ZVGameSummary& summary, bool reportAllowed, bool ho
     return sent;
 }
 
+namespace {
+
+struct RunTimeCell {
+    unsigned long mIndex;
+    unsigned long mGroup;
+};
+std::vector<RunTimeCell> sRunTimeCells;
+
+} // namespace
+
+std::vector<uint32_t> ZVPGSStatisticColumn(const ZVGameSummary& summary, uint32_t statistic)
+{
+    std::vector<uint32_t> values;
+    const size_t shown = ZVPGSShownPlayerCount(summary.mRecords.size());
+    for (size_t p = 1; p <= shown; ++p) values.push_back(summary.mRecords[p].mStatistics.GetStatisticMaximum(statistic));
+    return values;
+}
+
+std::vector<bool> ZVPGSSetColumn(UIForm& form, unsigned long templateIndex, const std::vector<uint32_t>& values,
+                                 bool lowestIsBest, const ZVGameSummary& summary, unsigned long group)
+{
+    std::vector<bool> stars(values.size(), false);
+    if (values.empty()) return stars;
+    const uint32_t largest = *std::max_element(values.begin(), values.end());
+    const uint32_t best = lowestIsBest ? *std::min_element(values.begin(), values.end()) : largest;
+    UIControl* templ = form.GetControl(templateIndex);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const auto p = static_cast<unsigned long>(i + 1);
+        const unsigned long index = templateIndex + p - 1;
+        auto* cell = dynamic_cast<UIStatusBar*>(form.GetControl(index));
+        if (cell == nullptr && templ != nullptr && form.GetControl(index) == nullptr && index < form.GetControlCount()) {
+            // Made from the template's extent across and the row's label down.
+            GERectangle rect = templ->GetRectangle();
+            if (UIControl* row = form.GetControl(p)) {
+                const GERectangle& r = row->GetRectangle();
+                rect = GERectangle(rect.GetLeft(), r.GetTop(), rect.GetRight(), r.GetBottom());
+            }
+            cell = new UIStatusBar(index, rect, &form, index, 0, 0, 0);
+            form.AddControl(cell, group);
+            sRunTimeCells.push_back({index, group});
+        }
+        if (cell == nullptr) continue;
+        cell->SetRange(0, largest);
+        cell->SetCurrentRangeValue(static_cast<long>(values[i]));
+        const GEColor& colour = i + 1 < summary.mRecords.size() ? summary.mRecords[i + 1].mColor : GEColor();
+        cell->SetStatusBarColor(colour);
+        cell->SetStatusBarOpacity(0.6f);
+        cell->SetDisplayMode(1);
+        stars[i] = ZVPGSGetsStar(values[i], best, lowestIsBest);
+    }
+    return stars;
+}
+
+void ZVPGSRemoveRunTimeCells(UIForm& form)
+{
+    for (const RunTimeCell& entry : sRunTimeCells) {
+        UIControl* control = form.GetControl(entry.mIndex);
+        if (control == nullptr) continue;
+        form.RemoveControl(control, entry.mGroup);
+        delete control;
+    }
+    sRunTimeCells.clear();
+}
+
+size_t ZVPGSRunTimeCellCount() { return sRunTimeCells.size(); }
+
+long ZVUIEPGSEClose::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form != nullptr) ZVPGSRemoveRunTimeCells(*form);
+    ZVRegistrySettings::WriteAll();
+    return 0;
+}
+
 ZVPostGameServices& ZVGetPostGameServices()
 {
     static ZVPostGameServices services;
@@ -291,6 +365,12 @@ long ZVUIEPGSEOpen::ProcessEvent(UIForm* form, UIEntity*)
                     false);
     if (summary != nullptr) {
         ShowRows(*form, *summary);
+        // The Military tab: statistics 3, 4, 2, 1, 5, 13; fewest wins in the
+        // second and fourth columns.
+        static const uint32_t military[] = {3, 4, 2, 1, 5, 13};
+        for (size_t column = 0; column < 6; ++column)
+            ZVPGSSetColumn(*form, 50 + 16 * column, ZVPGSStatisticColumn(*summary, military[column]),
+                           column == 1 || column == 3, *summary, 3);
         ZVPGSSendReport(*summary, services.reportAllowed && services.reportAllowed(),
                         services.hosting && services.hosting(), services.reportFile ? services.reportFile() : "",
                         services.send);
@@ -303,6 +383,7 @@ long ZVUIEPGSEOpen::ProcessEvent(UIForm* form, UIEntity*)
 void ZVEnterPostGameRows()
 {
     ZVEnterFormEvent(13, [](UIManager*, unsigned long) -> UIEvent* { return new ZVUIEPGSEOpen; });
+    ZVEnterFormEvent(14, [](UIManager*, unsigned long) -> UIEvent* { return new ZVUIEPGSEClose; });
     for (int32_t tab = 1; tab <= 7; ++tab)
         ZVEnterControlEvent(ZVUIEventTable::PostGameSummary, static_cast<uint32_t>(143 + tab),
                             [tab](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEPGSETab(tab); });

@@ -10,6 +10,7 @@
 #include "corvane/ui/UIEvent.h"
 #include "corvane/util/UWideString.h"
 
+class UIForm;
 class ZVGameSummary;
 
 // At most this many records are read (record 0 is never shown): 8 players.
@@ -75,6 +76,19 @@ using ZVReportSender = std::function<long(const std::string& address, uint16_t p
 size_t ZVPGSSendReport(const ZVGameSummary& summary, bool reportAllowed, bool hosting, const std::string& reportFile,
                        const ZVReportSender& send);
 
+// The values of a statistic column: each shown player's maximum.
+std::vector<uint32_t> ZVPGSStatisticColumn(const ZVGameSummary& summary, uint32_t statistic);
+// Sets one column of bars (the template's index; player p's cell is the
+// template's index + p - 1, made on first use from the template's extent and
+// the row's name label): range 0 to the largest value, each player's value
+// and its text, tinted with the player's colour. Which players' bars get the
+// star.
+std::vector<bool> ZVPGSSetColumn(UIForm& form, unsigned long templateIndex, const std::vector<uint32_t>& values,
+                                 bool lowestIsBest, const ZVGameSummary& summary, unsigned long group);
+// Removes the cells made at run time (the summary's close).
+void ZVPGSRemoveRunTimeCells(UIForm& form);
+size_t ZVPGSRunTimeCellCount();
+
 // What the summary needs of the game (set by the program).
 struct ZVPostGameServices {
     std::function<const ZVGameSummary*()> summary;
@@ -110,6 +124,12 @@ public:
 };
 // Opening: rows, the report list, the tab last shown.
 class ZVUIEPGSEOpen : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// The summary's close: the run-time cells removed, the settings written.
+class ZVUIEPGSEClose : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };

@@ -320,3 +320,34 @@ TEST_F(PostGameScreenTest, ExitPopsOrQuitsAfterACommandLineGame)
 }
 
 } // namespace
+
+#include "corvane/ui/UIStatusBar.h"
+
+namespace {
+
+TEST_F(PostGameScreenTest, BarsGetTheirCellsAndStarsAndCloseRemovesTheCells)
+{
+    auto* templ = Put(form, 0, new UIStatusBar(50, GERectangle(300L, 0L, 400L, 10L), form, 50, 0, 0, 0));
+    const std::vector<uint32_t> values = {7, 3, 7};
+    std::vector<bool> stars = ZVPGSSetColumn(*form, 50, values, false, summary, 3);
+    EXPECT_EQ(stars, (std::vector<bool>{true, false, true})); // both best values
+    EXPECT_EQ(ZVPGSRunTimeCellCount(), 2u);                   // players 2 and 3; player 1 is the template
+    auto* cell = dynamic_cast<UIStatusBar*>(form->GetControl(51));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->GetCurrentRangeValue(), 3);
+    EXPECT_EQ(cell->GetMaxRange(), 7);
+    EXPECT_EQ(templ->GetCurrentRangeValue(), 7);
+    // A column whose best is 0 has no star; where the fewest wins, 0 does.
+    EXPECT_EQ(ZVPGSSetColumn(*form, 50, {0, 0, 0}, false, summary, 3), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(ZVPGSSetColumn(*form, 50, {0, 4, 0}, true, summary, 3), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(ZVPGSRunTimeCellCount(), 2u); // made once
+    UIEvent* close = manager->CreateFormEvent(14);
+    ASSERT_NE(close, nullptr);
+    close->ProcessEvent(form, nullptr);
+    close->Dereference();
+    EXPECT_EQ(ZVPGSRunTimeCellCount(), 0u);
+    EXPECT_EQ(form->GetControl(51), nullptr);
+    EXPECT_EQ(form->GetControl(50), templ);
+}
+
+} // namespace
