@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIForm.h"
@@ -253,6 +254,61 @@ std::vector<bool> ZVPGSSetColumn(UIForm& form, unsigned long templateIndex, cons
     return stars;
 }
 
+std::array<int64_t, 9> ZVPGSSummaryValues(const ZVPostGamePlayerRecord& record)
+{
+    std::array<int64_t, 9> values{};
+    const ZVPlayerStatistics& s = record.mStatistics;
+    int64_t gathered = 0;
+    for (uint32_t statistic : {7u, 8u, 9u, 10u, 11u, 18u}) gathered += s.GetStatisticMaximum(statistic);
+    int64_t stock = 0;
+    for (uint32_t amount : record.mResources) stock += amount;
+    values[0] = record.mScores[1];
+    values[1] = gathered;
+    values[2] = std::max<int64_t>(gathered - stock, 0);
+    values[3] = record.mScores[2];
+    values[4] = record.mScores[3];
+    values[6] = ZVPGSCombatRate(s.GetStatisticMaximum(20), s.GetStatisticMaximum(21), record.mEliminationTime);
+    values[7] = record.mScores[4];
+    return values;
+}
+
+void ZVPGSFillBars(UIForm& form, const ZVGameSummary& summary)
+{
+    const size_t shown = ZVPGSShownPlayerCount(summary.mRecords.size());
+    auto graph = [&](size_t which) {
+        std::vector<uint32_t> column;
+        for (size_t p = 1; p <= shown; ++p)
+            column.push_back(static_cast<uint32_t>(std::clamp<int64_t>(ZVPGSSummaryValues(summary.mRecords[p])[which], 0,
+                                                                       std::numeric_limits<uint32_t>::max())));
+        return column;
+    };
+    auto statistic = [&](uint32_t id) { return ZVPGSStatisticColumn(summary, id); };
+    struct Column {
+        unsigned long templ;
+        bool isGraph;
+        uint32_t what;
+        bool lowest;
+        unsigned long group;
+    };
+    static const Column columns[] = {
+        // Summary.
+        {440, true, 4, false, 1}, {456, true, 0, false, 1}, {472, true, 3, false, 1}, {488, true, 7, false, 1},
+        // Military: the fewest losses and the fewest units lost win.
+        {50, false, 3, false, 3}, {66, false, 4, true, 3}, {82, false, 2, false, 3}, {98, false, 1, true, 3},
+        {114, false, 5, false, 3}, {130, false, 13, false, 3},
+        // Economy.
+        {153, false, 7, false, 4}, {169, false, 8, false, 4}, {185, false, 9, false, 4}, {201, false, 10, false, 4},
+        {233, true, 1, false, 4}, {249, true, 2, false, 4},
+        // Society.
+        {271, false, 16, false, 6}, {303, false, 14, false, 6}, {319, false, 17, false, 6}, {335, false, 18, false, 6},
+        {351, false, 19, false, 6},
+        // Misc.
+        {387, false, 20, false, 7}, {403, false, 21, false, 7}, {419, true, 6, false, 7},
+    };
+    for (const Column& c : columns)
+        ZVPGSSetColumn(form, c.templ, c.isGraph ? graph(c.what) : statistic(c.what), c.lowest, summary, c.group);
+}
+
 void ZVPGSRemoveRunTimeCells(UIForm& form)
 {
     for (const RunTimeCell& entry : sRunTimeCells) {
@@ -365,12 +421,7 @@ long ZVUIEPGSEOpen::ProcessEvent(UIForm* form, UIEntity*)
                     false);
     if (summary != nullptr) {
         ShowRows(*form, *summary);
-        // The Military tab: statistics 3, 4, 2, 1, 5, 13; fewest wins in the
-        // second and fourth columns.
-        static const uint32_t military[] = {3, 4, 2, 1, 5, 13};
-        for (size_t column = 0; column < 6; ++column)
-            ZVPGSSetColumn(*form, 50 + 16 * column, ZVPGSStatisticColumn(*summary, military[column]),
-                           column == 1 || column == 3, *summary, 3);
+        ZVPGSFillBars(*form, *summary);
         ZVPGSSendReport(*summary, services.reportAllowed && services.reportAllowed(),
                         services.hosting && services.hosting(), services.reportFile ? services.reportFile() : "",
                         services.send);

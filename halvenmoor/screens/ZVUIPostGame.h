@@ -2,6 +2,7 @@
 // The post-game summary (form 25): every player's results on seven tabs, the
 // time-line graphs, and the results report a hosting machine may send.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 
 class UIForm;
 class ZVGameSummary;
+struct ZVPostGamePlayerRecord;
 
 // At most this many records are read (record 0 is never shown): 8 players.
 inline constexpr size_t kzvPostGameRecordLimit = 9;
@@ -85,6 +87,13 @@ std::vector<uint32_t> ZVPGSStatisticColumn(const ZVGameSummary& summary, uint32_
 // star.
 std::vector<bool> ZVPGSSetColumn(UIForm& form, unsigned long templateIndex, const std::vector<uint32_t>& values,
                                  bool lowestIsBest, const ZVGameSummary& summary, unsigned long group);
+// The single values of the summary graphs 0 to 8 for one player's record:
+// 0, 3, 4, 7 the second to fifth scores; 1 everything gathered (statistics 7
+// to 11 and 18); 2 that less the final stock (at least 0); 6 the combat rate.
+std::array<int64_t, 9> ZVPGSSummaryValues(const ZVPostGamePlayerRecord& record);
+// Fills the bars of every tab but the time line.
+void ZVPGSFillBars(UIForm& form, const ZVGameSummary& summary);
+
 // Removes the cells made at run time (the summary's close).
 void ZVPGSRemoveRunTimeCells(UIForm& form);
 size_t ZVPGSRunTimeCellCount();

@@ -351,3 +351,30 @@ TEST_F(PostGameScreenTest, BarsGetTheirCellsAndStarsAndCloseRemovesTheCells)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PostGame, SummaryValuesOfARecord)
+{
+    ZVPostGamePlayerRecord record;
+    for (int i = 0; i < 5; ++i) record.mScores[i] = 10 * (i + 1);
+    record.mStatistics.SetStatistic(7, 300);
+    record.mStatistics.SetStatistic(18, 50);
+    record.mStatistics.SetStatistic(20, 10);
+    record.mStatistics.SetStatistic(21, 5);
+    record.mResources[0] = 100;
+    record.mResources[3] = 20;
+    record.mEliminationTime = 900000;
+    auto values = ZVPGSSummaryValues(record);
+    EXPECT_EQ(values[0], 20);
+    EXPECT_EQ(values[3], 30);
+    EXPECT_EQ(values[4], 40);
+    EXPECT_EQ(values[7], 50);
+    EXPECT_EQ(values[1], 350);
+    EXPECT_EQ(values[2], 230);
+    EXPECT_EQ(values[6], ZVPGSCombatRate(10, 5, 900000));
+    record.mResources[1] = 1000; // a stock above what was gathered
+    EXPECT_EQ(ZVPGSSummaryValues(record)[2], 0);
+}
+
+} // namespace
