@@ -684,3 +684,10 @@ void ZVServer::ReportLagStatus(const std::vector<uint8_t>& laggingSlots, bool fl
     status->SetOriginatingSlot(kneSlotHost);
     SendMessageToAll(status.Get(), false);
 }
+
+ZVMFullPlayerInformation* ZVMakeFullPlayerInformation(uint8_t index, const ZVPlayerOptions& record)
+{
+    return MakeFullPlayerInformation(index, record);
+}
+
+ZVMFullGameOptions* ZVMakeFullGameOptions(const ZVGameOptions& options) { return MakeFullGameOptions(options); }

@@ -180,3 +180,10 @@ private:
     bool mVoted[256] = {};
     std::vector<EdictResult> mEdictResults;
 };
+
+class ZVMFullPlayerInformation;
+class ZVMFullGameOptions;
+// The messages that carry one whole player record or the whole options
+// (made with new; the caller owns them).
+ZVMFullPlayerInformation* ZVMakeFullPlayerInformation(uint8_t index, const ZVPlayerOptions& record);
+ZVMFullGameOptions* ZVMakeFullGameOptions(const ZVGameOptions& options);

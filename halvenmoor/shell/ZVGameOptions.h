@@ -81,3 +81,7 @@ public:
 private:
     void Construct();
 };
+
+// The game options being set up for the next game (the lobby's and the
+// single-player screen's), under their own lock.
+extern ZVGameOptions gGameOptions;

@@ -105,3 +105,6 @@ GERasterizer* gRasterizer = nullptr;
 GEWindow* gGameWindow = nullptr;
 GETextureManager* gTextureManager = nullptr;
 SESoundManager* gSoundManager = nullptr;
+
+// The options of the game being set up in the lobby.
+ZVGameOptions gGameOptions;

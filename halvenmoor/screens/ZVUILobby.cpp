@@ -1,0 +1,444 @@
+#include "halvenmoor/screens/ZVUILobby.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "corvane/thread/TMTime.h"
+#include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIManager.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUILobbySlots.h"
+#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+namespace {
+
+inline constexpr long kTooFewPlayersNetwork = 10009;
+inline constexpr long kTooFewPlayersAlone = 10063;
+inline constexpr long kNoHuman = 10058;
+inline constexpr long kSameColour = 10016;
+inline constexpr long kNobodyToFight = 30411;
+inline constexpr long kStillReceiving = 10052;
+inline constexpr long kCountdownTick = 30534;
+inline constexpr long kCountdownCancelled = 30535;
+
+bool sCountdown = false;
+// A start at the countdown's end failed: its cancel is still on its way.
+bool sFailedStartPending = false;
+
+std::mutex sChatLock;
+std::vector<std::string> sChatLines;
+
+bool IsHuman(uint32_t type) { return type == 1 || type == 2; }
+
+uint32_t CountHumans(const ZVGameOptions& options)
+{
+    uint32_t humans = 0;
+    for (const ZVPlayerOptions& slot : options.mPlayerOptions) humans += IsHuman(slot.mPlayerType) ? 1 : 0;
+    return humans;
+}
+
+bool IsHost()
+{
+    const auto& services = ZVGetLobbyServices();
+    return !services.isHost || services.isHost();
+}
+
+void Send(const ZVMessage& message)
+{
+    if (ZVGetLobbyServices().send) ZVGetLobbyServices().send(message);
+}
+
+// The text of a string with its first "%d" or "%u" replaced by the number
+// (the string table's texts are not trusted as formats).
+UWideString WithNumber(long id, uint32_t number)
+{
+    std::string text = static_cast<const char*>(ZVScreenText(id));
+    for (const char* mark : {"%d", "%u"}) {
+        const size_t at = text.find(mark);
+        if (at != std::string::npos) {
+            text.replace(at, 2, std::to_string(number));
+            break;
+        }
+    }
+    return UWideString(text.c_str());
+}
+
+UIForm* LobbyForm() { return ZVGetForm(kzvFormLobby); }
+
+ZVUIELEUpdate* UpdateEventOf(UIForm* form)
+{
+    return form != nullptr ? dynamic_cast<ZVUIELEUpdate*>(form->GetFormUpdateEvent()) : nullptr;
+}
+
+void ShowControl(UIForm* form, unsigned long index, bool shown)
+{
+    if (UIControl* control = form != nullptr ? form->GetControl(index) : nullptr) control->SetDisplayMode(shown ? 1 : 0);
+}
+
+// The lobby's close event: its update event stops with the form.
+class ZVUIELECloseForm : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity*) override
+    {
+        if (form != nullptr) form->SetFormUpdateEvent(nullptr);
+        return 0;
+    }
+};
+
+// Typing goes to the chat line when no control holds the keyboard.
+class ZVUIELEChatKeyboardFocus : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity*) override
+    {
+        if (form != nullptr && !form->GetIsKeyboardCaptured()) form->SetTabStop(kzvLobbyChatEdit);
+        return 0;
+    }
+};
+
+void PrepareForm(UIForm& form)
+{
+    sCountdown = false;
+    sFailedStartPending = false;
+    ShowControl(&form, kzvLobbyShownOnPrepare, true);
+    ZVBindFormCloseEvent(&form, new ZVUIELECloseForm);
+}
+
+} // namespace
+
+ZVLobbyServices& ZVGetLobbyServices()
+{
+    static ZVLobbyServices services;
+    return services;
+}
+
+std::vector<long> ZVLobbyCheckStart(const ZVGameOptions& options, std::vector<UWideString>* loadedWhy)
+{
+    std::vector<long> failures;
+    const auto& slots = options.mPlayerOptions;
+    if (options.mGameKind == 1 || options.mGameKind == 2) {
+        std::vector<UWideString> why;
+        const auto& check = ZVGetLobbyServices().checkLoadedGame;
+        const long result = check ? check(options.mGameKind, options.mMapType, why) : 10019;
+        if (result != 0) failures.push_back(result);
+        if (loadedWhy != nullptr) *loadedWhy = why;
+    } else if (options.mGameKind == 0) {
+        uint32_t active = 0;
+        uint32_t humans = 0;
+        for (const ZVPlayerOptions& slot : slots) {
+            if (active >= 2 && humans >= 1) break;
+            if (slot.mPlayerType == 0 || slot.mPlayerType == 1) ++active;
+            if (slot.mPlayerType == 1) ++humans;
+        }
+        if (active < 2) failures.push_back(options.mMultiplayer ? kTooFewPlayersNetwork : kTooFewPlayersAlone);
+        if (humans == 0) failures.push_back(kNoHuman);
+        // Every human player's colour is his own.
+        for (size_t i = 0; i < slots.size(); ++i) {
+            if (slots[i].mPlayerType != 1) continue;
+            for (size_t j = 0; j < i; ++j) {
+                if (slots[j].mPlayerType == 1 && slots[j].mColor == slots[i].mColor) {
+                    failures.push_back(kSameColour);
+                    break;
+                }
+            }
+        }
+        if (failures.empty()) {
+            const uint32_t team = slots[0].mTeam;
+            bool allSame = team != 0 && team != 5;
+            for (size_t i = 1; i < slots.size() && allSame; ++i) {
+                const uint32_t type = slots[i].mPlayerType;
+                if ((type == 0 || type == 1) && slots[i].mTeam != team) allSame = false;
+            }
+            if (allSame) failures.push_back(kNobodyToFight);
+        }
+    }
+    if (failures.empty()) {
+        for (size_t i = 1; i < slots.size(); ++i) {
+            if (IsHuman(slots[i].mPlayerType) && slots[i].mTransientValue > 0) {
+                failures.push_back(kStillReceiving);
+                break;
+            }
+        }
+    }
+    return failures;
+}
+
+bool ZVLobbyValidateStart()
+{
+    std::vector<UWideString> why;
+    std::vector<long> failures;
+    int32_t kind = 0;
+    {
+        ZVReadHold hold(gGameOptions.GetLock());
+        failures = ZVLobbyCheckStart(gGameOptions, &why);
+        kind = gGameOptions.mGameKind;
+    }
+    for (long failure : failures) {
+        UWideString text;
+        if (failure < 0) {
+            std::string names;
+            for (const UWideString& name : why) names += std::string(static_cast<const char*>(name)) + "\n";
+            text = UWideString(names.c_str());
+        } else {
+            text = ZVScreenText(failure);
+        }
+        if (gUIManager != nullptr) gUIManager->OpenErrorForm(text, 2, nullptr, nullptr, true, nullptr);
+    }
+    if (!failures.empty() && kind != 0) {
+        UIForm* form = LobbyForm();
+        for (unsigned long bar = 0; bar < 16; ++bar) ShowControl(form, kzvLobbyFirstTransferBar + bar, false);
+    }
+    return failures.empty();
+}
+
+bool ZVLobbyStartGame(UIForm* form)
+{
+    if (!ZVLobbyValidateStart()) {
+        Send(ZVMCancelCountdownTimer());
+        return false;
+    }
+    ZVLobbyServices& services = ZVGetLobbyServices();
+    if (services.hostStarting) services.hostStarting();
+    uint8_t humans = 0;
+    {
+        ZVReadHold hold(gGameOptions.GetLock());
+        humans = static_cast<uint8_t>(CountHumans(gGameOptions));
+    }
+    uint32_t seed = 0;
+    if (services.drawSeed) {
+        seed = services.drawSeed();
+    } else {
+        std::srand(TMGetTime());
+        seed = static_cast<uint32_t>(std::rand());
+    }
+    if (form != nullptr) {
+        if (UIControl* cancel = form->GetControl(kzvLobbyCancel)) cancel->SetEnabled(false);
+    }
+    const ZVMStartLoading start(humans, seed, nullptr);
+    if (services.sendGuaranteed) services.sendGuaranteed(start);
+    if (services.storeGameOptions) {
+        ZVReadHold hold(gGameOptions.GetLock());
+        services.storeGameOptions(gGameOptions);
+    }
+    sCountdown = false;
+    return true;
+}
+
+bool ZVLobbyIsCountdownRunning() { return sCountdown; }
+void ZVLobbyStopCountdown() { sCountdown = false; }
+
+void ZVLobbyCountdownTick(uint32_t seconds, bool first)
+{
+    ZVLobbyAddChatLine(UWideString(), WithNumber(kCountdownTick, seconds));
+    if (first && !IsHost()) sCountdown = true;
+}
+
+void ZVLobbyCountdownCancelled()
+{
+    if (!sCountdown && !sFailedStartPending) return;
+    sFailedStartPending = false;
+    UIForm* form = LobbyForm();
+    if (IsHost()) {
+        if (ZVUIELEUpdate* update = UpdateEventOf(form)) update->Disarm(TMGetTime());
+        ShowControl(form, kzvLobbyStart, true);
+    }
+    ZVLobbyAddChatLine(UWideString(), ZVScreenText(kCountdownCancelled));
+    sCountdown = false;
+}
+
+void ZVLobbyAddChatLine(const UWideString& label, const UWideString& text)
+{
+    // The label carries its own markup; what was said shows literally.
+    const std::string line = std::string(static_cast<const char*>(label)) + static_cast<const char*>(ZVLiteralText(text));
+    std::lock_guard hold(sChatLock);
+    sChatLines.push_back(line);
+    if (sChatLines.size() > kzvLobbyChatLimit) sChatLines.erase(sChatLines.begin());
+}
+
+std::vector<std::string> ZVLobbyGetChatLines()
+{
+    std::lock_guard hold(sChatLock);
+    return sChatLines;
+}
+
+void ZVLobbyClearChat()
+{
+    std::lock_guard hold(sChatLock);
+    sChatLines.clear();
+}
+
+std::string ZVLobbyChatLabel(const UWideString& name, const float colour[3])
+{
+    int channel[3];
+    for (int i = 0; i < 3; ++i) {
+        const float scaled = std::floor(colour[i] * 255.0f);
+        channel[i] = scaled < 0.0f ? 0 : scaled > 255.0f ? 255 : static_cast<int>(scaled);
+    }
+    return "/r" + std::to_string(channel[0]) + "/g" + std::to_string(channel[1]) + "/b" + std::to_string(channel[2]) +
+           "#" + static_cast<const char*>(name) + ": ";
+}
+
+long ZVUIELEChat::ProcessEvent(UIForm* form, UIEntity*)
+{
+    auto* box = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(kzvLobbyChatEdit) : nullptr);
+    if (box == nullptr) return 0;
+    const UWideString text(box->GetText(0));
+    if (text.GetLength() != 0) {
+        UWideString name;
+        {
+            ZVReadHold hold(gGameOptions.GetLock());
+            for (const ZVPlayerOptions& slot : gGameOptions.mPlayerOptions)
+                if (slot.mLocalFlag != 0) name = slot.mPlayerName;
+        }
+        float colour[3] = {1.0f, 1.0f, 1.0f};
+        ZVPlayerColors entry;
+        if (ZVColorTable::GetEntry(69, entry))
+            for (int i = 0; i < 3; ++i) colour[i] = entry.mColors[0][static_cast<size_t>(i)];
+        // The name is shown literally; the colour code before it is markup.
+        const UWideString label(ZVLobbyChatLabel(ZVLiteralText(name), colour).c_str());
+        if (ZVGetLobbyServices().sendGuaranteed) ZVGetLobbyServices().sendGuaranteed(ZVMChat(label, text));
+        ZVLobbyAddChatLine(label, text);
+    }
+    box->SetText(UWideString());
+    return 0;
+}
+
+void ZVUIELEUpdate::Arm(uint32_t now)
+{
+    mRemaining = kzvLobbyCountdownMilliseconds;
+    mLastUpdate = now;
+    mFirstTick = true;
+}
+
+void ZVUIELEUpdate::Disarm(uint32_t now)
+{
+    mRemaining = 0;
+    mLastUpdate = now;
+    mFirstTick = true;
+}
+
+long ZVUIELEUpdate::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (!sCountdown) return 0;
+    const uint32_t now = TMGetTime();
+    const uint32_t dt = now - mLastUpdate;
+    mLastUpdate = now;
+    if (mRemaining <= dt) {
+        mRemaining = 0;
+        // The countdown is over whatever the start does: a start that fails
+        // is not tried again on the next update.
+        sCountdown = false;
+        sFailedStartPending = !ZVLobbyStartGame(form);
+        return 0;
+    }
+    // The first tick sent carries the first-tick flag (the clients freeze on
+    // it), also when an update came before any time had passed.
+    if (mRemaining / 1000 > (mRemaining - dt) / 1000) {
+        Send(ZVMUpdateCountdownTimer(mRemaining / 1000, mFirstTick ? 1 : 0));
+        mFirstTick = false;
+    }
+    mRemaining -= dt;
+    return 0;
+}
+
+long ZVUIELEActivate::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form == nullptr) return 0;
+    PrepareForm(*form);
+    const bool alone = mRole == kSinglePlayer;
+    ZVBindControlTrigger(form, kzvLobbyCancel, kzvTriggerReleased, new ZVUIELECancel);
+    if (mRole == kClient) {
+        ShowControl(form, kzvLobbyStart, false);
+    } else {
+        ZVBindControlTrigger(form, kzvLobbyStart, kzvTriggerReleased, new ZVUIELEStart);
+        ShowControl(form, kzvLobbyStart, true);
+    }
+    if (alone) {
+        for (unsigned long index : {kzvLobbyChatEdit, kzvLobbyChatHistoryB, kzvLobbyChatHistoryA})
+            ShowControl(form, index, false);
+    } else {
+        ZVBindControlTrigger(form, kzvLobbyChatEdit, kzvTriggerEnter, new ZVUIELEChat);
+        form->SetFormKeyboardCapturedEvent(nullptr);
+        auto* focus = new ZVUIELEChatKeyboardFocus;
+        form->SetFormKeyboardCapturedEvent(focus);
+        focus->Dereference();
+        form->SetTabStop(kzvLobbyChatEdit);
+    }
+    if (mRole == kHost) ZVBindFormUpdateEvent(form, new ZVUIELEUpdate);
+    if (UIControl* blinking = form->GetControl(kzvLobbyBlinking)) blinking->SetDisplayMode(0);
+    ZVLobbyApplyRoles(form, mRole != kClient);
+    ZVLobbyRefreshRows(form);
+    return 0;
+}
+
+long ZVUIELEStart::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (!ZVLobbyValidateStart()) return 0;
+    uint32_t humans = 0;
+    {
+        ZVReadHold hold(gGameOptions.GetLock());
+        humans = CountHumans(gGameOptions);
+    }
+    if (humans > 1) {
+        if (ZVUIELEUpdate* update = UpdateEventOf(form)) update->Arm(TMGetTime());
+        sCountdown = true;
+    } else {
+        ZVLobbyStartGame(form);
+    }
+    ShowControl(form, kzvLobbyStart, false);
+    return 0;
+}
+
+long ZVUIELECancel::ProcessEvent(UIForm*, UIEntity*)
+{
+    if (sCountdown) {
+        Send(ZVMCancelCountdownTimer());
+        ZVLobbyCountdownCancelled();
+        sCountdown = false;
+        return 0;
+    }
+    ZVLobbyServices& services = ZVGetLobbyServices();
+    if (IsHost()) {
+        if (services.hostLeaves) services.hostLeaves();
+    } else {
+        Send(ZVMCancelCountdownTimer());
+        if (services.clientLeaves) services.clientLeaves();
+    }
+    if (gUserInterface == nullptr) return 0;
+    if (gUIManager != nullptr && gUIManager->mStartedFromCommandLine) {
+        gUserInterface->PostQuit();
+    } else {
+        gUserInterface->PostPopForm(nullptr, true);
+    }
+    return 0;
+}
+
+void ZVRegisterLobbyHandlers(ZVUserInterface& ui)
+{
+    ui.RegisterHandler(kzvuiLobbyCountdownCancelled, [](ZVUserInterface&, const ZVUIMessage&) {
+        ZVLobbyCountdownCancelled();
+    });
+    // One row's field changed (slot, kind).
+    ui.RegisterHandler(kzvuiLobbyRefreshSlot, [](ZVUserInterface&, const ZVUIMessage& message) {
+        UIForm* form = LobbyForm();
+        if (form == nullptr) return;
+        ZVReadHold hold(gGameOptions.GetLock());
+        ZVLobbyRefreshSlot(form, static_cast<uint32_t>(message.mParameter1), static_cast<uint32_t>(message.mParameter2));
+    });
+    // Players joined or left: the rows this machine may change are bound again.
+    ui.RegisterHandler(kzvuiLobbyApplyRoles, [](ZVUserInterface&, const ZVUIMessage&) {
+        UIForm* form = LobbyForm();
+        if (form != nullptr && gUIManager != nullptr && gUIManager->IsFormVisible(form)) ZVLobbyApplyRoles(form, IsHost());
+    });
+    ui.RegisterHandler(kzvuiLobbyCountdownTick, [](ZVUserInterface&, const ZVUIMessage& message) {
+        ZVLobbyCountdownTick(static_cast<uint32_t>(message.mParameter1), message.mParameter2 > 0);
+    });
+}

@@ -1,0 +1,103 @@
+#include "halvenmoor/screens/ZVUILobbyOptions.h"
+
+#include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UILBString.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUILobby.h"
+#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
+
+namespace {
+
+inline constexpr size_t kUnitLimitTableEntry = 26;
+inline constexpr int32_t kUnitLimitStep = 250;
+
+bool Selection(UIEntity* entity, unsigned long& index, unsigned long& count)
+{
+    if (auto* list = dynamic_cast<UILBString*>(entity)) {
+        count = list->GetLineCount();
+        return list->GetCurrentSelection(index) == 0;
+    }
+    if (auto* combo = dynamic_cast<UIComboBox*>(entity)) {
+        count = 0;
+        return combo->GetCurrentSelection(index) == 0;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ZVLobbyOptionValue(ZVLobbyOptionKind kind, uint32_t, UIEntity* entity, uint32_t& value)
+{
+    if (kind == ZVLobbyOptionKind::CheckBox) {
+        auto* box = dynamic_cast<UICheckBox*>(entity);
+        if (box == nullptr) return false;
+        value = box->GetIsChecked() ? 1 : 0;
+        return true;
+    }
+    unsigned long s = 0;
+    unsigned long count = 0;
+    if (!Selection(entity, s, count)) return false;
+    ZVReadHold hold(gGameOptions.GetLock());
+    switch (kind) {
+    case ZVLobbyOptionKind::List: value = static_cast<uint32_t>(s); return true;
+    case ZVLobbyOptionKind::StartingEpoch:
+        value = static_cast<uint32_t>(s + 5);
+        return static_cast<int32_t>(value) != gGameOptions.mStartingEpoch;
+    case ZVLobbyOptionKind::EndingEpoch:
+        value = static_cast<uint32_t>(s) +
+                static_cast<uint32_t>(gGameOptions.mStartingEpoch == 10 ? 5 : gGameOptions.mStartingEpoch);
+        return true;
+    case ZVLobbyOptionKind::UnitLimit: {
+        const int32_t smallest = ZVWorldTable::GetInteger(kUnitLimitTableEntry);
+        if (count != 0 && s + 1 == count) {
+            value = static_cast<uint32_t>(kzvNoUnitLimit);
+            return gGameOptions.mUnitLimit != kzvNoUnitLimit;
+        }
+        value = static_cast<uint32_t>(smallest + kUnitLimitStep * static_cast<int32_t>(s));
+        return gGameOptions.mUnitLimit == kzvNoUnitLimit ||
+               static_cast<int32_t>(s) != (gGameOptions.mUnitLimit - smallest) / kUnitLimitStep;
+    }
+    default: return false;
+    }
+}
+
+long ZVUIELEOption::ProcessEvent(UIForm*, UIEntity* entity)
+{
+    uint32_t value = 0;
+    if (!ZVLobbyOptionValue(mKind, mOption, entity, value)) return 0;
+    const ZVMGameOptions message(mOption, value);
+    if (ZVGetLobbyServices().sendGuaranteed) ZVGetLobbyServices().sendGuaranteed(message);
+    return 0;
+}
+
+void ZVLobbyBindOptionEvents(UIForm* form)
+{
+    if (form == nullptr) return;
+    struct Row {
+        unsigned long control;
+        ZVLobbyOptionKind kind;
+        uint32_t option;
+    };
+    static const Row lists[] = {
+        {177, ZVLobbyOptionKind::List, 1},
+        {183, ZVLobbyOptionKind::StartingEpoch, 4},
+        {185, ZVLobbyOptionKind::EndingEpoch, 5},
+        {187, ZVLobbyOptionKind::UnitLimit, 6},
+        {209, ZVLobbyOptionKind::List, 10},
+    };
+    for (const Row& row : lists)
+        ZVBindControlTrigger(form, row.control, kzvTriggerSelectionChanged, new ZVUIELEOption(row.kind, row.option));
+    static const Row boxes[] = {
+        {189, ZVLobbyOptionKind::CheckBox, 7},  {190, ZVLobbyOptionKind::CheckBox, 3},
+        {214, ZVLobbyOptionKind::CheckBox, 11}, {215, ZVLobbyOptionKind::CheckBox, 13},
+        {220, ZVLobbyOptionKind::CheckBox, 17}, {228, ZVLobbyOptionKind::CheckBox, 14},
+    };
+    for (const Row& row : boxes) {
+        ZVBindControlTrigger(form, row.control, kzvTriggerChecked, new ZVUIELEOption(row.kind, row.option));
+        ZVBindControlTrigger(form, row.control, kzvTriggerUnchecked, new ZVUIELEOption(row.kind, row.option));
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The lobby's player rows: who may change a row's type, team, colour and
+// civilisation, what the type list offers, and the row events that send the
+// changes to every machine.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "corvane/ui/UIEvent.h"
+#include "corvane/util/UWideString.h"
+
+class UIForm;
+class ZVPlayerOptions;
+
+// Row controls of slot i: type list, team list, colour button, civilisation list.
+inline constexpr unsigned long kzvLobbyFirstTypeList = 30;
+inline constexpr unsigned long kzvLobbyFirstTeamList = 62;
+inline constexpr unsigned long kzvLobbyFirstColour = 78;
+inline constexpr unsigned long kzvLobbyFirstCivilisationList = 126;
+inline constexpr uint32_t kzvLobbyColours = 8;
+
+// The type list's mode for a row (1 to 6).
+struct ZVLobbyRowFacts {
+    bool mHost = false;
+    bool mNetwork = true;
+    int32_t mGameType = 0;
+    bool mOwnRow = false;
+    uint32_t mSlotType = 3;
+    bool mComputerOnly = false;
+};
+uint32_t ZVLobbyTypeListMode(const ZVLobbyRowFacts& row);
+// The entries of a mode, as string ids (0 stands for the player's name).
+std::vector<long> ZVLobbyTypeEntries(uint32_t mode);
+// A ping as the row shows it: whole milliseconds in steps of 25, coloured.
+std::string ZVLobbyPingText(float ping);
+// The next or previous of the eight colours.
+uint32_t ZVLobbyNextColour(uint32_t colour, bool forward);
+
+// The type list of a row (host: any other row; own row: player or observer).
+class ZVUIELEChangePlayerType : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+class ZVUIELEChangeTeam : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// The colour button: left click the next colour, right click the previous.
+class ZVUIELEChangeColor : public UIEvent {
+public:
+    ZVUIELEChangeColor(bool forward, uint32_t colour) : mForward(forward), mColour(colour) {}
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+    uint32_t GetColour() const { return mColour; }
+    void SetColour(uint32_t colour) { mColour = colour; }
+
+private:
+    bool mForward;
+    uint32_t mColour;
+};
+
+// Binds the events of the rows this machine may change: its own row's type,
+// team, colour and civilisation, and on the host every other row's type and
+// the options panel.
+void ZVLobbyApplyRoles(UIForm* form, bool host);
+
+// Row labels of slot i.
+inline constexpr unsigned long kzvLobbyFirstTypeLabel = 46;
+inline constexpr unsigned long kzvLobbyFirstTeamLabel = 94;
+inline constexpr unsigned long kzvLobbyFirstSwatch = 110;
+inline constexpr unsigned long kzvLobbyFirstCivilisationLabel = 142;
+inline constexpr unsigned long kzvLobbyFirstPing = 158;
+inline constexpr unsigned long kzvLobbyShownRows = 8;
+// What a refresh redraws: 0 type, 1 ping, 2 colour, 3 team, 10 everything.
+inline constexpr uint32_t kzvLobbyRefreshAll = 10;
+
+// The type label's text of a slot record and its colour (observers green).
+UWideString ZVLobbyTypeLabel(const ZVPlayerOptions& record, int32_t gameType, bool hostFrozen);
+// The team label's text.
+UWideString ZVLobbyTeamLabel(uint32_t team);
+// Redraws one row (the caller holds the options' read lock); rows 8 to 15
+// stay hidden.
+void ZVLobbyRefreshSlot(UIForm* form, uint32_t slot, uint32_t kind);
+// Every row, under the options' read lock (message 1078 redraws one).
+void ZVLobbyRefreshRows(UIForm* form);

@@ -1,0 +1,445 @@
+#include "halvenmoor/screens/ZVUIPostGame.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIStatusBar.h"
+#include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIScenarioLoad.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVUIFormCatalogue.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVGameSummary.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+namespace {
+
+inline constexpr uint32_t kStatisticEpoch = 12;
+inline constexpr uint32_t kStatistic3 = 3;
+inline constexpr uint32_t kStatistic4 = 4;
+inline constexpr uint32_t kReportHeaderMark = 1000;
+inline constexpr uint32_t kReportLineMark = 1001;
+inline constexpr size_t kReportHeaderSize = 20;
+inline constexpr size_t kReportWordLimit = 63;
+
+int32_t sGraphCycle = 0;
+int32_t sShownGraph = 23;
+
+void PutU32(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+} // namespace
+
+size_t ZVPGSShownPlayerCount(size_t records)
+{
+    const size_t capped = std::min(records, kzvPostGameRecordLimit);
+    return capped == 0 ? 0 : capped - 1;
+}
+
+std::string ZVPGSTimeText(uint32_t milliseconds)
+{
+    const uint32_t hours = milliseconds / 3600000u;
+    const uint32_t minutes = (milliseconds - hours * 3600000u) / 60000u;
+    const uint32_t seconds = (milliseconds - hours * 3600000u - minutes * 60000u) / 1000u;
+    char text[32];
+    std::snprintf(text, sizeof text, "%u:%.2u:%.2u", hours, minutes, seconds);
+    return text;
+}
+
+int32_t ZVPGSCombatRate(uint32_t statistic20Maximum, uint32_t statistic21Maximum, uint32_t lengthMilliseconds)
+{
+    double seconds = static_cast<double>(lengthMilliseconds) * 0.001;
+    if (seconds < 1.0) seconds = 1.0;
+    const double events = 3.0 * statistic20Maximum + static_cast<double>(statistic21Maximum);
+    return static_cast<int32_t>(std::trunc(events * 1000.0 / seconds + 0.5));
+}
+
+bool ZVPGSGetsStar(uint32_t value, uint32_t best, bool lowestIsBest)
+{
+    return value == best && (lowestIsBest || value != 0);
+}
+
+ZVPGSEpochRange ZVPGSComputeEpochRange(const ZVGameSummary& summary)
+{
+    ZVPGSEpochRange range;
+    const size_t shown = ZVPGSShownPlayerCount(summary.mRecords.size());
+    int32_t first = kzvPostGameLastEpoch;
+    int32_t last = 0;
+    for (size_t p = 1; p <= shown; ++p) {
+        const ZVPStatisticSeries& epochs = summary.mRecords[p].mStatistics.GetSeries(kStatisticEpoch);
+        const int32_t start = epochs.mSamples.size() >= 2 ? static_cast<int32_t>(epochs.mSamples[1].mValue) : 0;
+        first = std::min(first, start);
+        last = std::max(last, static_cast<int32_t>(std::min<uint32_t>(epochs.mMaximum, kzvPostGameLastEpoch)));
+    }
+    if (shown != 0) range = {first, last};
+    return range;
+}
+
+int32_t ZVPGSTabToOpen(int32_t remembered, bool economyHidden)
+{
+    const int32_t tab = std::clamp(remembered, kzvPostGameTabSummary, kzvPostGameTabMisc);
+    return economyHidden && tab == kzvPostGameTabEconomy ? kzvPostGameTabSummary : tab;
+}
+
+long ZVPGSTabString(int32_t tab)
+{
+    static const long strings[] = {31237, 31238, 31239, 31240, 31241, 31242, 31244};
+    return tab >= 1 && tab <= 7 ? strings[tab - 1] : 0;
+}
+
+std::vector<uint8_t> ZVPGSEPlayerStat::BuildReportLine() const
+{
+    std::vector<uint8_t> line;
+    line.reserve(GetReportLineSize());
+    PutU32(line, kReportLineMark);
+    PutU32(line, mValueA);
+    PutU32(line, mStatistic4Maximum);
+    PutU32(line, mStatistic3Maximum);
+    PutU32(line, mQuitState);
+    line.push_back(mHuman);
+    const char* name = mName;
+    line.insert(line.end(), name, name + std::strlen(name));
+    line.push_back(0);
+    return line;
+}
+
+size_t ZVPGSEPlayerStat::GetReportLineSize() const { return std::strlen(mName) + 22; }
+
+std::vector<ZVPGSEPlayerStat> ZVPGSMakePlayerStats(const ZVGameSummary& summary)
+{
+    std::vector<ZVPGSEPlayerStat> stats;
+    const size_t shown = ZVPGSShownPlayerCount(summary.mRecords.size());
+    unsigned computers = 0;
+    for (size_t p = 1; p <= shown; ++p) {
+        const ZVPostGamePlayerRecord& record = summary.mRecords[p];
+        ZVPGSEPlayerStat stat;
+        stat.mName = record.mDisplayName;
+        if (record.mHuman == 0) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%.2u", ++computers);
+            stat.mName = UWideString((std::string(static_cast<const char*>(record.mDisplayName)) + number).c_str());
+        }
+        stat.mValueA = summary.mNetworkStartValue;
+        stat.mStatistic4Maximum = record.mStatistics.GetStatisticMaximum(kStatistic4);
+        stat.mStatistic3Maximum = record.mStatistics.GetStatisticMaximum(kStatistic3);
+        stat.mQuitState = record.mQuitState;
+        stat.mHuman = record.mHuman;
+        stats.push_back(stat);
+    }
+    return stats;
+}
+
+std::vector<uint8_t> ZVPGSBuildReportHeader(uint32_t valueA, uint32_t valueB, uint32_t players, uint32_t humans)
+{
+    std::vector<uint8_t> header;
+    header.reserve(kReportHeaderSize);
+    PutU32(header, kReportHeaderMark);
+    PutU32(header, valueA);
+    PutU32(header, valueB);
+    PutU32(header, players);
+    PutU32(header, humans);
+    return header;
+}
+
+bool ZVParseReportAddress(const std::string& text, std::string& address, uint16_t& port)
+{
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (words.size() < 2) {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        if (at >= text.size()) break;
+        const size_t start = at;
+        while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        if (at - start > kReportWordLimit) return false;
+        words.push_back(text.substr(start, at - start));
+    }
+    if (words.size() != 2) return false;
+    const std::string& digits = words[1];
+    if (digits.empty() || digits.size() > 5) return false;
+    uint32_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (value < 1 || value > 65535) return false;
+    address = words[0];
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
+size_t ZVPGSSendReport(const ZVGameSummary& summary, bool reportAllowed, bool hosting, const std::string& reportFile,
+                       const ZVReportSender& send)
+{
+    if (!reportAllowed || !hosting || !send) return 0;
+    const std::vector<ZVPGSEPlayerStat> stats = ZVPGSMakePlayerStats(summary);
+    const auto humans = static_cast<uint32_t>(
+        std::count_if(stats.begin(), stats.end(), [](const ZVPGSEPlayerStat& s) { return s.mHuman != 0; }));
+    if (humans < 2) return 0;
+    std::string address;
+    uint16_t port = 0;
+    if (!ZVParseReportAddress(reportFile, address, port)) return 0;
+    // Nothing while anyone is still playing.
+    for (const ZVPGSEPlayerStat& stat : stats)
+        if (stat.mQuitState == 0) return 0;
+    size_t sent = 0;
+    std::vector<uint8_t> header = ZVPGSBuildReportHeader(
+        summary.mNetworkStartValue, summary.mDuration, static_cast<uint32_t>(summary.mRecords.size() - 1), humans);
+    if (send(address, port, header) == 0) ++sent;
+    for (const ZVPGSEPlayerStat& stat : stats) {
+        std::vector<uint8_t> line = stat.BuildReportLine();
+        if (send(address, port, line) == 0) ++sent;
+    }
+    return sent;
+}
+
+namespace {
+
+struct RunTimeCell {
+    unsigned long mIndex;
+    unsigned long mGroup;
+};
+std::vector<RunTimeCell> sRunTimeCells;
+
+} // namespace
+
+std::vector<uint32_t> ZVPGSStatisticColumn(const ZVGameSummary& summary, uint32_t statistic)
+{
+    std::vector<uint32_t> values;
+    const size_t shown = ZVPGSShownPlayerCount(summary.mRecords.size());
+    for (size_t p = 1; p <= shown; ++p) values.push_back(summary.mRecords[p].mStatistics.GetStatisticMaximum(statistic));
+    return values;
+}
+
+std::vector<bool> ZVPGSSetColumn(UIForm& form, unsigned long templateIndex, const std::vector<uint32_t>& values,
+                                 bool lowestIsBest, const ZVGameSummary& summary, unsigned long group)
+{
+    std::vector<bool> stars(values.size(), false);
+    if (values.empty()) return stars;
+    const uint32_t largest = *std::max_element(values.begin(), values.end());
+    const uint32_t best = lowestIsBest ? *std::min_element(values.begin(), values.end()) : largest;
+    UIControl* templ = form.GetControl(templateIndex);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const auto p = static_cast<unsigned long>(i + 1);
+        const unsigned long index = templateIndex + p - 1;
+        auto* cell = dynamic_cast<UIStatusBar*>(form.GetControl(index));
+        if (cell == nullptr && templ != nullptr && form.GetControl(index) == nullptr && index < form.GetControlCount()) {
+            // Made from the template's extent across and the row's label down.
+            GERectangle rect = templ->GetRectangle();
+            if (UIControl* row = form.GetControl(p)) {
+                const GERectangle& r = row->GetRectangle();
+                rect = GERectangle(rect.GetLeft(), r.GetTop(), rect.GetRight(), r.GetBottom());
+            }
+            cell = new UIStatusBar(index, rect, &form, index, 0, 0, 0);
+            form.AddControl(cell, group);
+            sRunTimeCells.push_back({index, group});
+        }
+        if (cell == nullptr) continue;
+        cell->SetRange(0, largest);
+        cell->SetCurrentRangeValue(static_cast<long>(values[i]));
+        const GEColor& colour = i + 1 < summary.mRecords.size() ? summary.mRecords[i + 1].mColor : GEColor();
+        cell->SetStatusBarColor(colour);
+        cell->SetStatusBarOpacity(0.6f);
+        cell->SetDisplayMode(1);
+        stars[i] = ZVPGSGetsStar(values[i], best, lowestIsBest);
+    }
+    return stars;
+}
+
+std::array<int64_t, 9> ZVPGSSummaryValues(const ZVPostGamePlayerRecord& record)
+{
+    std::array<int64_t, 9> values{};
+    const ZVPlayerStatistics& s = record.mStatistics;
+    int64_t gathered = 0;
+    for (uint32_t statistic : {7u, 8u, 9u, 10u, 11u, 18u}) gathered += s.GetStatisticMaximum(statistic);
+    int64_t stock = 0;
+    for (uint32_t amount : record.mResources) stock += amount;
+    values[0] = record.mScores[1];
+    values[1] = gathered;
+    values[2] = std::max<int64_t>(gathered - stock, 0);
+    values[3] = record.mScores[2];
+    values[4] = record.mScores[3];
+    values[6] = ZVPGSCombatRate(s.GetStatisticMaximum(20), s.GetStatisticMaximum(21), record.mEliminationTime);
+    values[7] = record.mScores[4];
+    return values;
+}
+
+void ZVPGSFillBars(UIForm& form, const ZVGameSummary& summary)
+{
+    const size_t shown = ZVPGSShownPlayerCount(summary.mRecords.size());
+    auto graph = [&](size_t which) {
+        std::vector<uint32_t> column;
+        for (size_t p = 1; p <= shown; ++p)
+            column.push_back(static_cast<uint32_t>(std::clamp<int64_t>(ZVPGSSummaryValues(summary.mRecords[p])[which], 0,
+                                                                       std::numeric_limits<uint32_t>::max())));
+        return column;
+    };
+    auto statistic = [&](uint32_t id) { return ZVPGSStatisticColumn(summary, id); };
+    struct Column {
+        unsigned long templ;
+        bool isGraph;
+        uint32_t what;
+        bool lowest;
+        unsigned long group;
+    };
+    static const Column columns[] = {
+        // Summary.
+        {440, true, 4, false, 1}, {456, true, 0, false, 1}, {472, true, 3, false, 1}, {488, true, 7, false, 1},
+        // Military: the fewest losses and the fewest units lost win.
+        {50, false, 3, false, 3}, {66, false, 4, true, 3}, {82, false, 2, false, 3}, {98, false, 1, true, 3},
+        {114, false, 5, false, 3}, {130, false, 13, false, 3},
+        // Economy.
+        {153, false, 7, false, 4}, {169, false, 8, false, 4}, {185, false, 9, false, 4}, {201, false, 10, false, 4},
+        {233, true, 1, false, 4}, {249, true, 2, false, 4},
+        // Society.
+        {271, false, 16, false, 6}, {303, false, 14, false, 6}, {319, false, 17, false, 6}, {335, false, 18, false, 6},
+        {351, false, 19, false, 6},
+        // Misc.
+        {387, false, 20, false, 7}, {403, false, 21, false, 7}, {419, true, 6, false, 7},
+    };
+    for (const Column& c : columns)
+        ZVPGSSetColumn(form, c.templ, c.isGraph ? graph(c.what) : statistic(c.what), c.lowest, summary, c.group);
+}
+
+void ZVPGSRemoveRunTimeCells(UIForm& form)
+{
+    for (const RunTimeCell& entry : sRunTimeCells) {
+        UIControl* control = form.GetControl(entry.mIndex);
+        if (control == nullptr) continue;
+        form.RemoveControl(control, entry.mGroup);
+        delete control;
+    }
+    sRunTimeCells.clear();
+}
+
+size_t ZVPGSRunTimeCellCount() { return sRunTimeCells.size(); }
+
+long ZVUIEPGSEClose::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form != nullptr) ZVPGSRemoveRunTimeCells(*form);
+    ZVRegistrySettings::WriteAll();
+    return 0;
+}
+
+ZVPostGameServices& ZVGetPostGameServices()
+{
+    static ZVPostGameServices services;
+    return services;
+}
+
+int32_t ZVPGSGetShownGraph() { return sShownGraph; }
+
+namespace {
+
+void ShowTab(UIForm& form, int32_t tab)
+{
+    gRegistrySettings.mLastPostGameStatsPage = tab;
+    const std::string title = std::string(static_cast<const char*>(ZVScreenText(31232))) + " " +
+                              static_cast<const char*>(ZVScreenText(31281)) + " " +
+                              static_cast<const char*>(ZVScreenText(ZVPGSTabString(tab)));
+    if (auto* label = dynamic_cast<UITextLabel*>(form.GetControl(kzvPostGameTitle)))
+        label->SetText(UWideString(title.c_str()));
+}
+
+void ShowRows(UIForm& form, const ZVGameSummary& summary)
+{
+    const size_t shown = ZVPGSShownPlayerCount(summary.mRecords.size());
+    for (size_t p = 1; p <= shown; ++p) {
+        const ZVPostGamePlayerRecord& record = summary.mRecords[p];
+        const auto row = static_cast<unsigned long>(p);
+        if (auto* name = dynamic_cast<UITextLabel*>(form.GetControl(row))) {
+            name->SetText(record.mDisplayName);
+            name->SetBgColor(record.mColor);
+            name->SetDisplayMode(1);
+        }
+        if (UIControl* second = form.GetControl(16 + row)) second->SetDisplayMode(1);
+        if (record.mTeam > 0) {
+            if (auto* team = dynamic_cast<UITextLabel*>(form.GetControl(1515 + row))) {
+                team->SetText(static_cast<long>(record.mTeam));
+                team->SetDisplayMode(1);
+            }
+        }
+    }
+}
+
+const ZVGameSummary* Summary()
+{
+    const auto& services = ZVGetPostGameServices();
+    return services.summary ? services.summary() : nullptr;
+}
+
+} // namespace
+
+long ZVUIEPGSETab::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form == nullptr) return 0;
+    ShowTab(*form, mTab);
+    if (const ZVGameSummary* summary = Summary()) ShowRows(*form, *summary);
+    return 0;
+}
+
+long ZVUIEPGSENextGraph::ProcessEvent(UIForm*, UIEntity*)
+{
+    static const int32_t graphs[] = {13, 14, 23};
+    sShownGraph = graphs[sGraphCycle];
+    sGraphCycle = (sGraphCycle + 1) % 3;
+    return 0;
+}
+
+long ZVUIEPGSEExit::ProcessEvent(UIForm*, UIEntity*)
+{
+    if (gUserInterface == nullptr) return 0;
+    const auto& services = ZVGetPostGameServices();
+    if (services.quitAfterGame && services.quitAfterGame()) return gUserInterface->PostQuit();
+    return gUserInterface->PostPopForm(nullptr, true);
+}
+
+long ZVUIEPGSEOpen::ProcessEvent(UIForm* form, UIEntity*)
+{
+    sGraphCycle = 0;
+    sShownGraph = 23;
+    if (form == nullptr) return 0;
+    const ZVGameSummary* summary = Summary();
+    const auto& services = ZVGetPostGameServices();
+    const bool economyHidden = services.economyHidden && services.economyHidden();
+    if (economyHidden) {
+        if (UIControl* economy = form->GetControl(33 + kzvPostGameTabEconomy)) economy->SetDisplayMode(0);
+    }
+    for (unsigned long i = 1; i <= 32; ++i)
+        if (UIControl* control = form->GetControl(i)) control->SetDisplayMode(0);
+    for (unsigned long i = 1516; i <= 1531; ++i)
+        if (UIControl* control = form->GetControl(i)) control->SetDisplayMode(0);
+    form->AddHotKey(20, 32767, 32767, 32767, new ZVUIEPGSETab(kzvPostGameTabTimeLine), nullptr, nullptr, nullptr, 0,
+                    false);
+    if (summary != nullptr) {
+        ShowRows(*form, *summary);
+        ZVPGSFillBars(*form, *summary);
+        ZVPGSSendReport(*summary, services.reportAllowed && services.reportAllowed(),
+                        services.hosting && services.hosting(), services.reportFile ? services.reportFile() : "",
+                        services.send);
+    }
+    ShowTab(*form, ZVPGSTabToOpen(gRegistrySettings.mLastPostGameStatsPage, economyHidden));
+    if (ZVUISCIFormManager* briefing = ZVGetScenarioBriefingManager()) briefing->Reset();
+    return 0;
+}
+
+void ZVEnterPostGameRows()
+{
+    ZVEnterFormEvent(13, [](UIManager*, unsigned long) -> UIEvent* { return new ZVUIEPGSEOpen; });
+    ZVEnterFormEvent(14, [](UIManager*, unsigned long) -> UIEvent* { return new ZVUIEPGSEClose; });
+    for (int32_t tab = 1; tab <= 7; ++tab)
+        ZVEnterControlEvent(ZVUIEventTable::PostGameSummary, static_cast<uint32_t>(143 + tab),
+                            [tab](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEPGSETab(tab); });
+    ZVEnterControlEvent(ZVUIEventTable::PostGameSummary, 151,
+                        [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEPGSEExit; });
+    ZVEnterControlEvent(ZVUIEventTable::PostGameSummary, 184,
+                        [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEPGSENextGraph; });
+}

@@ -1,0 +1,313 @@
+#include "halvenmoor/screens/ZVUISaveLoad.h"
+
+#include <memory>
+#include <string>
+
+#include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UILBString.h"
+#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "corvane/ui/UIManager.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/uishell/ZVUIFormCatalogue.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+namespace {
+
+bool sSaveInProgress = false;
+
+inline constexpr long kEmptyNameString = 10015;
+inline constexpr long kBadNameString = 10049;
+inline constexpr long kOverwriteString = 10051;
+
+// A save waiting for the overwrite question's answer.
+struct PendingSave {
+    UWideString folder;
+    UWideString file;
+    UWideString name;
+    UWideString extension;
+    bool everywhere = false;
+};
+
+void RunSave(const PendingSave& save)
+{
+    ZVSaveServices& services = ZVGetSaveServices();
+    if (save.everywhere) {
+        if (services.saveEverywhere && services.saveEverywhere(save.folder, save.name, save.extension))
+            ZVSetSaveInProgress(true);
+        return;
+    }
+    if (!services.queueSave) return;
+    services.queueSave(save.folder, save.file);
+    ZVSetSaveInProgress(true);
+}
+
+// The one save the overwrite question holds (a box closed without an answer
+// leaves it until the next question replaces it).
+std::unique_ptr<PendingSave> sPendingSave;
+
+void OverwriteYes(void*)
+{
+    std::unique_ptr<PendingSave> save = std::move(sPendingSave);
+    if (save) RunSave(*save);
+}
+
+void OverwriteNo(void*) { sPendingSave.reset(); }
+
+} // namespace
+
+namespace {
+
+inline constexpr long kNothingSelected = 10080;
+inline constexpr long kPasswordQuestion = 10069;
+inline constexpr long kWrongPassword = 30413;
+
+// The load waiting for its password (one reference) and the password.
+ZVUIESLELoadFile* sPendingLoad = nullptr;
+UWideString sPendingPassword;
+
+std::string Lower(const char* text)
+{
+    std::string out = text != nullptr ? text : "";
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+void PasswordTyped(void* typed)
+{
+    ZVUIESLELoadFile* load = sPendingLoad;
+    sPendingLoad = nullptr;
+    if (load == nullptr) return;
+    const UWideString text(static_cast<const char*>(typed));
+    if (ZVPasswordMatches(text, sPendingPassword)) {
+        load->Load();
+    } else {
+        ZVShowMessage(ZVScreenText(kWrongPassword));
+    }
+    sPendingPassword = UWideString();
+    load->Dereference();
+}
+
+} // namespace
+
+bool ZVPasswordMatches(const UWideString& typed, const UWideString& password)
+{
+    if (std::string(static_cast<const char*>(typed)) == static_cast<const char*>(password)) return true;
+    return Lower(typed) == Lower(password);
+}
+
+long ZVUIESLELoadFile::ProcessEvent(UIForm* form, UIEntity*)
+{
+    UIForm* source = form != nullptr ? form : mForm;
+    auto* list = dynamic_cast<UILBString*>(source != nullptr ? source->GetControl(kzvSaveFileList) : nullptr);
+    unsigned long line = 0;
+    if (list == nullptr || list->GetCurrentSelection(line) != 0) {
+        ZVShowMessage(ZVScreenText(kNothingSelected));
+        return 0;
+    }
+    list->GetData(mPicked, line);
+    ZVSaveServices& services = ZVGetSaveServices();
+    const UWideString file((std::string(static_cast<const char*>(mPicked)) + static_cast<const char*>(mExtension)).c_str());
+    if (!services.fileExists || !services.fileExists(mFolder, file)) return 0;
+    if (mAskPassword && services.scenarioPassword) {
+        const UWideString password = services.scenarioPassword(mFolder, file);
+        if (password.GetLength() != 0 && gUIManager != nullptr) {
+            if (sPendingLoad != nullptr) sPendingLoad->Dereference();
+            Reference();
+            sPendingLoad = this;
+            sPendingPassword = password;
+            gUIManager->OpenErrorFormTextInput(ZVScreenText(kPasswordQuestion), 2, PasswordTyped, true);
+            return 0;
+        }
+    }
+    Load();
+    return 0;
+}
+
+void ZVUIESLELoadFile::Load()
+{
+    ZVSaveServices& services = ZVGetSaveServices();
+    const UWideString file((std::string(static_cast<const char*>(mPicked)) + static_cast<const char*>(mExtension)).c_str());
+    if (services.loadGame) services.loadGame(mFolder, file);
+    const bool gameRunning = services.gameRunning && services.gameRunning();
+    if (!gameRunning && gUIManager != nullptr && gUIManager->mInEditor) {
+        gRegistrySettings.mLastScenarioFile = mPicked;
+    } else {
+        gRegistrySettings.mLastGameFile = mPicked;
+    }
+}
+
+long ZVUIESPLELoadFile::ProcessEvent(UIForm* form, UIEntity*)
+{
+    auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kzvSaveFileList) : nullptr);
+    unsigned long line = 0;
+    if (list == nullptr || list->GetCurrentSelection(line) != 0) {
+        ZVShowMessage(ZVScreenText(kNothingSelected));
+        return 0;
+    }
+    UWideString picked;
+    list->GetData(picked, line);
+    const UWideString file((std::string(static_cast<const char*>(picked)) + static_cast<const char*>(mExtension)).c_str());
+    ZVSaveServices& services = ZVGetSaveServices();
+    UWideString why;
+    if (!services.checkFile || !services.checkFile(mFolder, file, why)) {
+        ZVShowMessage(why);
+        return 0;
+    }
+    {
+        ZVWriteHold hold(gGameOptions.GetLock());
+        gGameOptions = gRegistrySettings.mGameOptions;
+        gGameOptions.mGameKind = mGameType;
+        gGameOptions.mMapType = file;
+    }
+    if (mGameType == 2) gRegistrySettings.mLastGameFile = picked;
+    if (services.hostLoadedGame) services.hostLoadedGame(file, mGameType);
+    return 0;
+}
+
+long ZVUIESLScreen::ProcessEvent(UIForm*, UIEntity*)
+{
+    ZVSaveServices& services = ZVGetSaveServices();
+    if (!mSave && services.networkSession && services.networkSession()) return 0;
+    UIManager* manager = gUIManager;
+    UIForm* target = ZVGetForm(mSave ? kzvFormSaveLoad : kzvFormLoadList);
+    if (manager == nullptr || target == nullptr) return 0;
+    const bool inEditor = gUIManager->mInEditor;
+    UIForm* current = manager->GetCurrentForm();
+    if (!inEditor && current != nullptr && current->GetFormID() == kzvFormInGameMenu) {
+        manager->SwapForm(target, true);
+    } else {
+        manager->Push(target, true);
+    }
+    if (services.pauseForFileScreen) services.pauseForFileScreen();
+    if (auto* list = dynamic_cast<UILBString*>(target->GetControl(kzvSaveFileList))) {
+        list->DeleteAllEntries();
+        if (services.listFiles)
+            for (const UWideString& name : services.listFiles(mFolder, mExtension)) list->AppendLine(name);
+        const UWideString& last = inEditor ? gRegistrySettings.mLastScenarioFile : gRegistrySettings.mLastGameFile;
+        unsigned long line = 0;
+        if (list->FindString(last, line, false)) {
+            list->ChangeSelectionIndex(line, false, true);
+        } else if (list->GetLineCount() != 0) {
+            list->ChangeSelectionIndex(0, false, true);
+        }
+    }
+    if (mSave) ZVSetSaveInProgress(false);
+    return 0;
+}
+
+bool ZVGetSaveInProgress() { return sSaveInProgress; }
+void ZVSetSaveInProgress(bool inProgress) { sSaveInProgress = inProgress; }
+
+long ZVCheckSaveName(const UWideString& name)
+{
+    if (name.GetLength() == 0) return kEmptyNameString;
+    return ZVIsPlainFileName(name) ? 0 : kBadNameString;
+}
+
+ZVSaveServices& ZVGetSaveServices()
+{
+    static ZVSaveServices services;
+    return services;
+}
+
+long ZVUIESLESaveFile::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (ZVGetSaveInProgress()) return 0;
+    UIForm* source = form != nullptr ? form : mForm;
+    UWideString name;
+    if (auto* box = dynamic_cast<UIEditBox*>(source != nullptr ? source->GetControl(kzvSaveNameBox) : nullptr))
+        box->GetAllText(name);
+    if (const long refusal = ZVCheckSaveName(name); refusal != 0) {
+        ZVShowMessage(ZVScreenText(refusal));
+        return 0;
+    }
+    ZVSaveServices& services = ZVGetSaveServices();
+    const bool inEditor = gUIManager != nullptr && gUIManager->mInEditor;
+    const bool gameRunning = services.gameRunning && services.gameRunning();
+    auto save = std::make_unique<PendingSave>();
+    save->name = name;
+    save->extension = mExtension;
+    save->file = UWideString((std::string(static_cast<const char*>(name)) + static_cast<const char*>(mExtension)).c_str());
+    save->everywhere = gameRunning && !inEditor;
+    // Saved games of a running game go to the saved-games folder.
+    save->folder = save->everywhere ? UWideString("data\\Saved Games\\") : mFolder;
+    if (services.fileExists && services.fileExists(save->folder, save->file)) {
+        if (gUIManager != nullptr) {
+            sPendingSave = std::move(save);
+            gUIManager->OpenErrorFormEx(ZVScreenText(kOverwriteString), 2, nullptr, OverwriteYes, OverwriteNo, nullptr,
+                                        nullptr);
+        }
+        return 0;
+    }
+    RunSave(*save);
+    return 0;
+}
+
+long ZVUIESLEActivateForm::ProcessEvent(UIForm*, UIEntity*)
+{
+    ZVSetSaveInProgress(false);
+    return 0;
+}
+
+long ZVUIESLECancelSave::ProcessEvent(UIForm*, UIEntity*)
+{
+    if (gUserInterface != nullptr) gUserInterface->PostPopForm(nullptr, true);
+    return 0;
+}
+
+void ZVEnterSaveLoadRows()
+{
+    // The save buttons: scenarios while the editor runs, saved games else;
+    // the form is the in-game form during a game, else the editor's.
+    for (uint32_t id : {14u, 18u, 19u}) {
+        ZVEnterControlEvent(ZVUIEventTable::SaveAndLoad, id, [](UIForm*, unsigned long) -> UIEvent* {
+            const bool inEditor = gUIManager != nullptr && gUIManager->mInEditor;
+            const bool gameRunning = ZVGetSaveServices().gameRunning && ZVGetSaveServices().gameRunning();
+            UIForm* form = gUIManager == nullptr ? nullptr
+                           : gameRunning          ? gUIManager->mInGameForm
+                                                  : gUIManager->mEditorForm;
+            if (inEditor) return new ZVUIESLESaveFile(".scn", "data\\Scenarios\\", form);
+            return new ZVUIESLESaveFile(".zvs", "", form);
+        });
+    }
+    // The load buttons: scenarios with their password outside a game in the
+    // editor, saved games else.
+    for (uint32_t id : {13u, 17u}) {
+        ZVEnterControlEvent(ZVUIEventTable::SaveAndLoad, id, [](UIForm*, unsigned long) -> UIEvent* {
+            const bool inEditor = gUIManager != nullptr && gUIManager->mInEditor;
+            const bool gameRunning = ZVGetSaveServices().gameRunning && ZVGetSaveServices().gameRunning();
+            if (inEditor && !gameRunning)
+                return new ZVUIESLELoadFile(".scn", "Scenarios\\", gUIManager->mEditorForm, true);
+            return new ZVUIESLELoadFile(".zvs", "Saved Games\\", gUIManager != nullptr ? gUIManager->mInGameForm : nullptr,
+                                        false);
+        });
+    }
+    for (uint32_t id : {41u, 42u})
+        ZVEnterControlEvent(ZVUIEventTable::SavedGameLoad, id, [](UIForm*, unsigned long) -> UIEvent* {
+            return new ZVUIESPLELoadFile(".zvs", "Saved Games\\", 2);
+        });
+    for (uint32_t id : {253u, 254u})
+        ZVEnterControlEvent(ZVUIEventTable::RecordedGameLoad, id, [](UIForm*, unsigned long) -> UIEvent* {
+            return new ZVUIESPLELoadFile(".zvr", "Saved Games\\", 5);
+        });
+    // The cancel buttons of the two screens pop them.
+    ZVEnterControlEvent(ZVUIEventTable::SavedGameLoad, 43, [](UIForm*, unsigned long) -> UIEvent* {
+        return new ZVUIEFunction([](UIForm* form, UIEntity*) -> long {
+            if (form != nullptr && form->GetManager() != nullptr) form->GetManager()->Pop(true);
+            return 0;
+        });
+    });
+    ZVEnterControlEvent(ZVUIEventTable::RecordedGameLoad, 255, [](UIForm*, unsigned long) -> UIEvent* {
+        return new ZVUIEFunction([](UIForm* form, UIEntity*) -> long {
+            if (form != nullptr && form->GetManager() != nullptr) form->GetManager()->Pop(true);
+            return 0;
+        });
+    });
+    ZVEnterControlEvent(ZVUIEventTable::SaveAndLoad, 16,
+                        [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIESLECancelSave; });
+}

@@ -1,0 +1,142 @@
+#pragma once
+// The save and load screens (forms 3 and 4, and the saved-game load screen,
+// form 13): one family of events carrying the extension and folder they
+// work on (saved games ".zvs" in "Saved Games\", scenarios ".scn" in
+// "Scenarios\").
+
+#include <functional>
+#include <vector>
+
+#include "corvane/ui/UIEvent.h"
+#include "corvane/util/UWideString.h"
+
+// Controls of the save form.
+inline constexpr unsigned long kzvSaveFileList = 4;
+inline constexpr unsigned long kzvSaveNameBox = 5;
+
+// Set when a save has been handed on, cleared when the save form opens or
+// is activated; while it is set the save button does nothing.
+bool ZVGetSaveInProgress();
+void ZVSetSaveInProgress(bool inProgress);
+
+// The string that refuses a typed save name (10015 empty, 10049 not a plain
+// name: a separator, a colon, "..", a control character or too long), or 0.
+long ZVCheckSaveName(const UWideString& name);
+
+// What saving needs of the game (set by the program; unset, nothing saves).
+struct ZVSaveServices {
+    // Whether a file of that name (folder + name + extension) exists.
+    std::function<bool(const UWideString& folder, const UWideString& file)> fileExists;
+    // Outside a game or in the editor: queues the save of the game or the
+    // scenario to the file on the interface thread.
+    std::function<void(const UWideString& folder, const UWideString& file)> queueSave;
+    // During a game: the host asks every machine to save; false when this
+    // machine does not host (nothing sent).
+    std::function<bool(const UWideString& folder, const UWideString& name, const UWideString& extension)> saveEverywhere;
+    // Whether a game runs.
+    std::function<bool()> gameRunning;
+    // A scenario's password (empty: none); the load of a file in place.
+    std::function<UWideString(const UWideString& folder, const UWideString& file)> scenarioPassword;
+    std::function<void(const UWideString& folder, const UWideString& file)> loadGame;
+    // Checks a saved game or recording (false with the text to show).
+    std::function<bool(const UWideString& folder, const UWideString& file, UWideString& why)> checkFile;
+    // Replaces the communications object with a host of this machine that
+    // starts loading the file (a saved game, game type 2; a recording, 5).
+    std::function<void(const UWideString& file, int32_t gameType)> hostLoadedGame;
+    // The names (without extension) of the folder's files of an extension.
+    std::function<std::vector<UWideString>(const UWideString& folder, const UWideString& extension)> listFiles;
+    // A network session (the load screen offers nothing then); the host's
+    // pause of everyone while a file screen is open.
+    std::function<bool()> networkSession;
+    std::function<void()> pauseForFileScreen;
+};
+ZVSaveServices& ZVGetSaveServices();
+
+// The save button: checks the typed name, asks before overwriting, saves.
+class ZVUIESLESaveFile : public UIEvent {
+public:
+    ZVUIESLESaveFile(const UWideString& extension, const UWideString& folder, UIForm* form)
+        : mExtension(extension), mFolder(folder), mForm(form)
+    {
+    }
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+    const UWideString& GetExtension() const { return mExtension; }
+    const UWideString& GetFolder() const { return mFolder; }
+
+private:
+    UWideString mExtension;
+    UWideString mFolder;
+    UIForm* mForm;
+};
+
+// Whether a typed password opens a scenario: the same text, or the same in
+// other letter cases.
+bool ZVPasswordMatches(const UWideString& typed, const UWideString& password);
+
+// The load button of the load form: the selected file (list control 4),
+// after the password question for a scenario that has one.
+class ZVUIESLELoadFile : public UIEvent {
+public:
+    ZVUIESLELoadFile(const UWideString& extension, const UWideString& folder, UIForm* form, bool askPassword)
+        : mExtension(extension), mFolder(folder), mForm(form), mAskPassword(askPassword)
+    {
+    }
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+    // Loads the file picked (after a matching password).
+    void Load();
+
+private:
+    UWideString mExtension;
+    UWideString mFolder;
+    UWideString mPicked;
+    UIForm* mForm;
+    bool mAskPassword;
+};
+
+// The saved-game load screen's (form 13) and the replay screen's (form 43)
+// start button: the selected file checked, the set-up options reset to the
+// settings' with the game type and the file's name, then a host of this
+// machine loads it.
+class ZVUIESPLELoadFile : public UIEvent {
+public:
+    ZVUIESPLELoadFile(const UWideString& extension, const UWideString& folder, int32_t gameType)
+        : mExtension(extension), mFolder(folder), mGameType(gameType)
+    {
+    }
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    UWideString mExtension;
+    UWideString mFolder;
+    int32_t mGameType;
+};
+
+// The in-game menu's save and load buttons: the file screen in place of
+// the menu, its list filled from the folder with the last name selected.
+class ZVUIESLScreen : public UIEvent {
+public:
+    ZVUIESLScreen(bool save, const UWideString& extension, const UWideString& folder)
+        : mSave(save), mExtension(extension), mFolder(folder)
+    {
+    }
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    bool mSave;
+    UWideString mExtension;
+    UWideString mFolder;
+};
+
+// The save form's activate event: a new save may start.
+class ZVUIESLEActivateForm : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// The save form's cancel: pops the top form.
+class ZVUIESLECancelSave : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+void ZVEnterSaveLoadRows();

@@ -1,0 +1,97 @@
+// The loading screen: bars grouped by team, emblems, the "/tr" loading text
+// and the settings summary.
+#include <gtest/gtest.h>
+
+#include "ScreenFixture.h"
+#include "halvenmoor/screens/ZVUILoadingScreen.h"
+
+namespace {
+
+std::array<ZVPlayerOptions, kzvMaxPlayers> Slots(std::initializer_list<std::pair<uint32_t, uint32_t>> typeAndTeam)
+{
+    std::array<ZVPlayerOptions, kzvMaxPlayers> slots;
+    for (auto& s : slots) s.mPlayerType = 4;
+    size_t i = 0;
+    for (const auto& [type, team] : typeAndTeam) {
+        slots[i].mPlayerType = type;
+        slots[i].mTeam = team;
+        ++i;
+    }
+    return slots;
+}
+
+TEST(LoadingScreen, BarsFollowTeams)
+{
+    // Two teams of two humans and one human without a team.
+    auto bars = ZVPlaceLoadingBars(Slots({{1, 1}, {1, 2}, {1, 1}, {1, 2}, {1, 0}}));
+    EXPECT_EQ(bars[0], 4); // team 1 (odd): the right column, bar 40
+    EXPECT_EQ(bars[2], 5);
+    EXPECT_EQ(bars[1], 0); // team 2 (even): the left column, bar 36
+    EXPECT_EQ(bars[3], 1);
+    EXPECT_EQ(bars[4], 2); // the teamless human: the next free left bar, 38
+    // Two humans on team 2 and five computers on team 1.
+    bars = ZVPlaceLoadingBars(Slots({{1, 2}, {1, 2}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}}));
+    EXPECT_EQ((std::vector<int32_t>(bars.begin() + 2, bars.begin() + 7)), (std::vector<int32_t>{4, 5, 6, 7, 0}));
+    EXPECT_EQ(bars[0], 1);
+    EXPECT_EQ(bars[1], 2);
+    // Open and closed slots get no bar; a ninth player finds none; a team
+    // number from the wire of any size is only a key.
+    bars = ZVPlaceLoadingBars(Slots({{3, 0}, {0, 4000000000u}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}}));
+    EXPECT_EQ(bars[0], -1);
+    EXPECT_EQ(std::count(bars.begin(), bars.end(), -1), 16 - 8);
+}
+
+TEST(LoadingScreen, EmblemBands)
+{
+    const int32_t expected[] = {0, -1, -1, 1, 2, 4, 3, 5, 6, 7, 8, 9, 10, -1, -1};
+    for (uint32_t civ = 0; civ < 15; ++civ) EXPECT_EQ(ZVLoadingEmblemBand(civ), expected[civ]) << civ;
+}
+
+TEST(LoadingScreen, LoadingTextPlacement)
+{
+    ZVLoadingText text = ZVParseLoadingText("/tr100#900#50#650#Hold the pass");
+    EXPECT_EQ(text.mLeft, 100);
+    EXPECT_EQ(text.mRight, 900);
+    EXPECT_EQ(text.mTop, 50);
+    EXPECT_EQ(text.mBottom, 650);
+    EXPECT_EQ(text.mText, "Hold the pass");
+    text = ZVParseLoadingText("/tr100#900#50#Three only");
+    EXPECT_EQ(text.mLeft, 0);
+    EXPECT_EQ(text.mRight, 1600);
+    EXPECT_EQ(text.mBottom, 1200);
+    EXPECT_EQ(text.mText, "Three only");
+    text = ZVParseLoadingText("/tr1##2#3#4#a#b");
+    EXPECT_EQ(text.mRight, 2); // the empty field is skipped
+    EXPECT_EQ(text.mText, "a#b");
+    EXPECT_EQ(ZVParseLoadingText("plain").mText, "plain");
+}
+
+class LoadingSummaryTest : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        Start(Texts({20002, 31715, 34750, 20515, 30145, 30613, 29702, 30277, 31700, 31254, 30279, 32749}));
+    }
+};
+
+TEST_F(LoadingSummaryTest, SevenRightAlignedLines)
+{
+    ZVGameOptions options;
+    options.mMapType = "Isles";
+    options.mGameVariant = 0;
+    options.mStartingEpoch = 5;
+    options.mMapSize = 2;
+    options.mUnitLimit = 200;
+    options.mGameSpeed = 1;
+    options.mDifficultySlider = 6;
+    EXPECT_EQ(ZVLoadingSummary(options),
+              "text 20002:/arIsles\n/al"
+              "text 31715:/artext 34750\n/al"
+              "text 20515:/artext 301455\n/al"
+              "text 30613:/artext 29702\n/al"
+              "text 30277:/ar200\n/al"
+              "text 31700:/artext 31254\n/al"
+              "text 30279:/artext 327496\n/al");
+}
+
+} // namespace

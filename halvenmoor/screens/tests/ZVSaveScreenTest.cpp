@@ -1,0 +1,282 @@
+// The save button of the save form: refused names, the overwrite question,
+// the save handed on once, and the save of a running game by the host.
+#include <gtest/gtest.h>
+
+#include "ScreenFixture.h"
+#include "halvenmoor/screens/ZVUISaveLoad.h"
+#include "halvenmoor/uishell/ZVUIFError.h"
+
+namespace {
+
+class SaveScreenTest : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        Start(Texts({10015, 10049, 10051}));
+        ZVSetSaveInProgress(false);
+        save = AddForm(kzvFormSaveLoad);
+        nameBox = AddEditBox(save, kzvSaveNameBox);
+        manager->Push(save, false);
+        Cycles(1);
+        ZVSaveServices& services = ZVGetSaveServices();
+        services.fileExists = [this](const UWideString& folder, const UWideString& file) {
+            return existing == std::string(folder) + std::string(file);
+        };
+        services.queueSave = [this](const UWideString& folder, const UWideString& file) {
+            saved.push_back(std::string(folder) + std::string(file));
+        };
+        services.saveEverywhere = [this](const UWideString& folder, const UWideString& name, const UWideString& ext) {
+            saved.push_back("all:" + std::string(folder) + std::string(name) + std::string(ext));
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        ZVGetSaveServices() = ZVSaveServices();
+        ZVSetSaveInProgress(false);
+        ScreenFixture::TearDown();
+    }
+    // Types the name and presses the save button.
+    void Press(const char* name)
+    {
+        nameBox->SetText(UWideString(name));
+        Fire(save, 14);
+        Cycles(3);
+    }
+    // The message box on top, or null.
+    ZVUIFError* Box() { return dynamic_cast<ZVUIFError*>(manager->GetCurrentForm()); }
+    std::string BoxText()
+    {
+        ZVUIFError* box = Box();
+        return box != nullptr ? LabelText(box->GetMessageLabel()) : std::string();
+    }
+    void Answer(bool yes)
+    {
+        ASSERT_NE(Box(), nullptr);
+        if (yes) {
+            Box()->GetOkButton()->ButtonUp();
+        } else {
+            Box()->GetNoButton()->ButtonUp();
+        }
+        Cycles(3);
+    }
+
+    UIForm* save = nullptr;
+    UIEditBox* nameBox = nullptr;
+    std::string existing;
+    std::vector<std::string> saved;
+};
+
+TEST_F(SaveScreenTest, NamesThatAreNotOnePlainComponentAreRefused)
+{
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"", "text 10015"},       {"a:b", "text 10049"},     {"a/b", "text 10049"},
+        {"a\\b", "text 10049"},   {"..", "text 10049"},      {"x\x01y", "text 10049"},
+        {"tab\tname", "text 10049"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Press(c.name);
+        EXPECT_EQ(BoxText(), c.message);
+        Answer(true);
+        EXPECT_TRUE(saved.empty());
+        EXPECT_FALSE(ZVGetSaveInProgress());
+    }
+    Press(std::string(kzvPlainNameLimit + 1, 'n').c_str());
+    EXPECT_EQ(BoxText(), "text 10049");
+    Answer(true);
+    EXPECT_TRUE(saved.empty());
+}
+
+TEST_F(SaveScreenTest, ANewNameSavesOnceUntilTheFormIsActivatedAgain)
+{
+    Press("t1");
+    EXPECT_EQ(saved, (std::vector<std::string>{"t1.zvs"}));
+    EXPECT_TRUE(ZVGetSaveInProgress());
+    EXPECT_EQ(Box(), nullptr);
+    Press("t2"); // still handing the first one on
+    EXPECT_EQ(saved.size(), 1u);
+    UIEvent* activate = new ZVUIESLEActivateForm;
+    activate->ProcessEvent(save, nullptr);
+    activate->Dereference();
+    Press("t2");
+    EXPECT_EQ(saved, (std::vector<std::string>{"t1.zvs", "t2.zvs"}));
+}
+
+TEST_F(SaveScreenTest, AnExistingFileIsOverwrittenOnlyAfterYes)
+{
+    existing = "t1.zvs";
+    Press("t1");
+    EXPECT_EQ(BoxText(), "text 10051");
+    Answer(false);
+    EXPECT_TRUE(saved.empty());
+    EXPECT_FALSE(ZVGetSaveInProgress());
+    Press("t1");
+    Answer(true);
+    EXPECT_EQ(saved, (std::vector<std::string>{"t1.zvs"}));
+    EXPECT_TRUE(ZVGetSaveInProgress());
+}
+
+TEST_F(SaveScreenTest, DuringAGameTheHostAsksEveryMachineToSave)
+{
+    ZVGetSaveServices().gameRunning = [] { return true; };
+    Press("t1");
+    EXPECT_EQ(saved, (std::vector<std::string>{"all:data\\Saved Games\\t1.zvs"}));
+    EXPECT_TRUE(ZVGetSaveInProgress());
+    // A machine that does not host sends nothing and may try again.
+    ZVSetSaveInProgress(false);
+    ZVGetSaveServices().saveEverywhere = [](const UWideString&, const UWideString&, const UWideString&) { return false; };
+    Press("t2");
+    EXPECT_FALSE(ZVGetSaveInProgress());
+}
+
+} // namespace
+
+#include "corvane/ui/UILBString.h"
+#include "corvane/ui/UIStyledText.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+
+namespace {
+
+TEST(Passwords, OtherLetterCasesMatch)
+{
+    EXPECT_TRUE(ZVPasswordMatches("Open Sesame", "Open Sesame"));
+    EXPECT_TRUE(ZVPasswordMatches("open SESAME", "Open Sesame"));
+    EXPECT_FALSE(ZVPasswordMatches("Open Sesame ", "Open Sesame"));
+    EXPECT_FALSE(ZVPasswordMatches("", "x"));
+}
+
+class LoadScreenTest : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        Start(Texts({10069, 10080, 30413}));
+        savedLast = gRegistrySettings.mLastScenarioFile;
+        form = AddForm(kzvFormLoadList);
+        std::vector<UWideString> names = {UWideString("open"), UWideString("locked")};
+        list = Put(form, kzvSaveFileList,
+                   new UILBString(kzvSaveFileList, names, &style, false, GERectangle(0L, 0L, 200L, 200L), form,
+                                  kzvSaveFileList, 0, 0, 1));
+        manager->Push(form, false);
+        Cycles(1);
+        ZVSaveServices& services = ZVGetSaveServices();
+        services.fileExists = [](const UWideString&, const UWideString&) { return true; };
+        services.scenarioPassword = [](const UWideString&, const UWideString& file) {
+            return file == "locked.scn" ? UWideString("Open Sesame") : UWideString();
+        };
+        services.loadGame = [this](const UWideString& folder, const UWideString& file) {
+            loaded.push_back(std::string(folder) + std::string(file));
+        };
+        manager->mInEditor = true;
+    }
+    void TearDown() override
+    {
+        gRegistrySettings.mLastScenarioFile = savedLast;
+        ZVGetSaveServices() = ZVSaveServices();
+        ScreenFixture::TearDown();
+    }
+    void Pick(unsigned long line)
+    {
+        list->ChangeSelectionIndex(line, false, false);
+        Fire(form, 13);
+        Cycles(3);
+    }
+    std::string Type(const char* text)
+    {
+        auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+        if (box == nullptr) return "no question";
+        const std::string question = LabelText(box->GetMessageLabel());
+        box->GetEditBox()->SetText(UWideString(text));
+        box->GetOkButton()->ButtonUp();
+        Cycles(3);
+        return question;
+    }
+
+    UIStyledText style;
+    UIForm* form = nullptr;
+    UILBString* list = nullptr;
+    std::vector<std::string> loaded;
+    UWideString savedLast;
+};
+
+TEST_F(LoadScreenTest, APasswordScenarioLoadsInOtherLetterCasesOnly)
+{
+    Pick(1);
+    EXPECT_EQ(Type("wrong"), "text 10069");
+    EXPECT_TRUE(loaded.empty());
+    // The refusal says so.
+    auto* refusal = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(LabelText(refusal->GetMessageLabel()), "text 30413");
+    refusal->GetOkButton()->ButtonUp();
+    Cycles(3);
+    Pick(1);
+    EXPECT_EQ(Type("OPEN sesame"), "text 10069");
+    EXPECT_EQ(loaded, (std::vector<std::string>{"Scenarios\\locked.scn"}));
+    EXPECT_EQ(std::string(gRegistrySettings.mLastScenarioFile), "locked");
+    Pick(0); // no password: at once
+    EXPECT_EQ(loaded.back(), "Scenarios\\open.scn");
+}
+
+TEST_F(LoadScreenTest, NothingSelectedIsSaid)
+{
+    list->ClearSelection();
+    Fire(form, 13);
+    Cycles(3);
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(LabelText(box->GetMessageLabel()), "text 10080");
+    box->GetOkButton()->ButtonUp();
+    Cycles(3);
+    EXPECT_TRUE(loaded.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoadScreenTest, ASavedGameOrRecordingIsCheckedThenHostedHere)
+{
+    const UWideString savedLastGame = gRegistrySettings.mLastGameFile;
+    std::vector<std::string> hosted;
+    ZVGetSaveServices().hostLoadedGame = [&](const UWideString& file, int32_t type) {
+        hosted.push_back(std::string(file) + " " + std::to_string(type));
+    };
+    ZVGetSaveServices().checkFile = [](const UWideString&, const UWideString& file, UWideString& why) {
+        if (file == "locked.zvs") {
+            why = "damaged";
+            return false;
+        }
+        return true;
+    };
+    list->ChangeSelectionIndex(0, false, false);
+    Fire(form, 41);
+    Cycles(1);
+    EXPECT_EQ(hosted, (std::vector<std::string>{"open.zvs 2"}));
+    {
+        ZVReadHold hold(gGameOptions.GetLock());
+        EXPECT_EQ(gGameOptions.mGameKind, 2);
+        EXPECT_EQ(std::string(gGameOptions.mMapType), "open.zvs");
+    }
+    EXPECT_EQ(std::string(gRegistrySettings.mLastGameFile), "open");
+    Fire(form, 253); // the replay screen's start
+    Cycles(1);
+    EXPECT_EQ(hosted.back(), "open.zvr 5");
+    list->ChangeSelectionIndex(1, false, false);
+    Fire(form, 42);
+    Cycles(3);
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(LabelText(box->GetMessageLabel()), "damaged");
+    box->GetOkButton()->ButtonUp();
+    Cycles(3);
+    EXPECT_EQ(hosted.size(), 2u);
+    gRegistrySettings.mLastGameFile = savedLastGame;
+    ZVWriteHold hold(gGameOptions.GetLock());
+    gGameOptions = ZVGameOptions();
+}
+
+} // namespace

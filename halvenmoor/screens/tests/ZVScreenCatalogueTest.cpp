@@ -1,0 +1,75 @@
+// The screens' ids in the form catalogue: each answered by its own table
+// only, and the form events by the form-event callback.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <typeinfo>
+
+#include "ScreenFixture.h"
+#include "halvenmoor/screens/ZVUIDiplomacy.h"
+#include "halvenmoor/screens/ZVUIMainScreen.h"
+#include "halvenmoor/screens/ZVUIPostGame.h"
+#include "halvenmoor/screens/ZVUISaveLoad.h"
+#include "halvenmoor/screens/ZVUISinglePlayer.h"
+
+namespace {
+
+class ScreenCatalogueTest : public ScreenFixture {};
+
+TEST_F(ScreenCatalogueTest, EachIdIsAnsweredByItsOwnTable)
+{
+    const struct {
+        ZVUIEventTable table;
+        std::vector<uint32_t> ids;
+    } rows[] = {
+        {ZVUIEventTable::MainScreen, {28, 30, 31, 32, 33, 34, 188}},
+        {ZVUIEventTable::SinglePlayer, {36, 37, 38, 39, 40, 252}},
+        {ZVUIEventTable::SaveAndLoad, {13, 14, 16, 17, 18, 19}},
+        {ZVUIEventTable::Options, {46, 48, 49, 50, 74, 75}},
+        {ZVUIEventTable::PostGameSummary, {144, 145, 146, 147, 148, 149, 150, 151, 184}},
+        {ZVUIEventTable::ChatLog, {213}},
+        {ZVUIEventTable::ScenarioLoad, {101, 102, 103}},
+        {ZVUIEventTable::SavedGameLoad, {41, 42, 43}},
+        {ZVUIEventTable::RecordedGameLoad, {253, 254, 255}},
+        {ZVUIEventTable::InGameCommands, {27, 241, 242, 243, 244, 245, 246, 247, 248}},
+    };
+    UIForm* form = AddForm(6);
+    std::set<uint32_t> known;
+    for (const auto& row : rows) {
+        for (uint32_t id : row.ids) {
+            known.insert(id);
+            for (size_t t = 0; t < kzvUIEventTableCount; ++t) {
+                UIEvent* event = ZVGetControlEventCallback(static_cast<ZVUIEventTable>(t))(form, id);
+                EXPECT_EQ(event != nullptr, t == static_cast<size_t>(row.table)) << "id " << id << " table " << t;
+                if (event != nullptr) {
+                    EXPECT_EQ(event->GetReferenceCount(), 1u);
+                    event->Dereference();
+                }
+            }
+        }
+    }
+    // Every other id up to 300 gives nothing.
+    for (uint32_t id = 0; id <= 300; ++id) {
+        if (known.count(id) != 0) continue;
+        UIEvent* event = manager->CreateControlEvent(form, id);
+        EXPECT_EQ(event, nullptr) << id;
+        if (event != nullptr) event->Dereference();
+    }
+}
+
+TEST_F(ScreenCatalogueTest, FormEventsMakeTheirScreensOpenEvents)
+{
+    const struct {
+        unsigned long id;
+        const std::type_info& type;
+    } rows[] = {{1, typeid(ZVUIEMSEOpen)}, {13, typeid(ZVUIEPGSEOpen)}, {15, typeid(ZVUIEDSOpen)}};
+    for (const auto& row : rows) {
+        UIEvent* event = manager->CreateFormEvent(row.id);
+        ASSERT_NE(event, nullptr) << row.id;
+        EXPECT_EQ(typeid(*event), row.type);
+        event->Dereference();
+    }
+    EXPECT_EQ(manager->CreateFormEvent(2), nullptr);
+}
+
+} // namespace
