@@ -93,3 +93,12 @@ std::atomic<uint8_t> gGameReady{0};
 // the flag that holds off mouse-over picking and the screenshot key.
 ZVUIManager* gUIManager = nullptr;
 std::atomic<bool> gSuppressMouseOverPicking{false};
+
+// The frame's effects in view (filled by the effects layer's copy step).
+#include "halvenmoor/effects/ZVEffect.h"
+#include "halvenmoor/render/ZVVisibleEffects.h"
+ZVEffectsRenderList& ZVGetEffectsRenderList()
+{
+    static ZVEffectsRenderList sList;
+    return sList;
+}
