@@ -1,0 +1,456 @@
+#include "halvenmoor/render/ZVUnitRenderLists.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GETMVisibleRegion.h"
+#include "halvenmoor/effects/ZVMusicManager.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/render/ZVROUnitCopyingManager.h"
+#include "halvenmoor/render/ZVTechniqueBuckets.h"
+#include "halvenmoor/render/ZVUnitRecordRules.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
+
+namespace {
+
+ZVComplexUnit* Full(const ZVUnit& unit) { return unit.GetComplexUnit(); }
+
+uint32_t OwnerNumber(const ZVUnit& unit)
+{
+    return unit.GetOwner() != nullptr ? unit.GetOwner()->GetPlayerNumber() : 0;
+}
+
+bool IsCitizenKind(int32_t kind) { return kind == 6 || kind == 22; }
+
+bool Contains(const std::vector<uint32_t>& ids, uint32_t id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+} // namespace
+
+ZVUnit* ZVGetLastAttachedPart(ZVUnit* unit)
+{
+    for (uint32_t link = 0; unit != nullptr && link < kzvMaxChainLinks; ++link) {
+        ZVComplexUnit* full = unit->GetComplexUnit();
+        if (full == nullptr || full->mLinkedChild.Get() == nullptr) break;
+        unit = full->mLinkedChild.Get();
+    }
+    return unit;
+}
+
+size_t ZVGetParentChain(ZVUnit* unit, ZVUnit* out[kzvMaxChainLinks + 1])
+{
+    size_t n = 0;
+    while (unit != nullptr && n <= kzvMaxChainLinks) {
+        out[n++] = unit;
+        ZVComplexUnit* full = unit->GetComplexUnit();
+        unit = full != nullptr ? full->mLinkedParent.Get() : nullptr;
+    }
+    return n;
+}
+
+uint32_t ZVCullUnit(const ZVCullFacts& f, bool& mark)
+{
+    mark = false;
+    uint32_t reason = kzvCullDraw;
+    bool marks = false;
+    if (f.mVisibility < 2 && !f.mShownThroughFog && !f.mEditor && !f.mFogOff && !f.mInLocalSelection)
+        reason = kzvCullFog;
+    else if (f.mCurrentScale == 0.0f)
+        reason = kzvCullScale;
+    else if (f.mTree ? f.mRecordsInUse >= ZVRenderObject::kTreeRecordCount
+                     : (f.mRecordsInUse >= ZVRenderObject::kUnitRecordCount || (f.mFull && f.mStateCode == 6003)))
+        reason = kzvCullFull;
+    else if ((!f.mTree && f.mFootprint > 1) || (f.mFull && f.mHasParent)) {
+        if (f.mAlreadyListed) reason = kzvCullListed;
+        else marks = true;
+    }
+    if (reason != kzvCullDraw) return reason;
+
+    if (f.mFull) {
+        if (f.mHeld) return kzvCullHeld;
+        if (f.mClassKind != 25 && !f.mHeightMeets) return kzvCullHeight;
+        if (!f.mEditor || f.mCameraPathPlaying) {
+            if (f.mDisguised && !f.mOwnedByLocal) return kzvCullDisguised;
+            if (f.mDisguised && !f.mOwnClassIsCategory1Building && f.mHasAttachedParts &&
+                f.mLastPartIsCategory1Building)
+                return kzvCullDisguised;
+            if (!f.mDisguised && f.mClassFlag29) return kzvCullHiddenClass;
+        }
+    } else {
+        if (!f.mEditor && f.mClassFlag29) return kzvCullHiddenClass;
+        if (!f.mHeightMeets) return kzvCullHeight;
+    }
+    mark = marks;
+    return kzvCullDraw;
+}
+
+bool ZVIsSkippedAtHighDetail(uint32_t quality, bool simple, uint32_t familyCode, bool keepAtHighDetail,
+                             bool movieMode)
+{
+    return quality >= 75 && simple && familyCode == 35 && !keepAtHighDetail && !movieMode;
+}
+
+uint32_t ZVComputeMusicActionLevel(uint32_t population, uint32_t citizens, uint32_t fighters,
+                                   uint32_t citizensInCombat, uint32_t othersInCombat)
+{
+    const uint32_t weight = population >= 25 ? 1 : (population >= 8 ? 2 : 1);
+    if (citizens == 0 && fighters == 0) return 0;
+    const uint32_t base = citizens * weight + fighters;
+    const uint32_t inCombat = citizensInCombat + othersInCombat;
+    if (inCombat == 0) {
+        uint32_t level = base;
+        if (float(fighters) / float(fighters + citizens) >= 0.9f) level += 40;
+        return std::min<uint32_t>(level, 66);
+    }
+    if (inCombat <= 5) return std::min<uint32_t>(base + 34, 66);
+    return std::min<uint32_t>(base + 67, 100);
+}
+
+// ---------------------------------------------------------------- hooks
+
+bool ZVRenderListHooks::IsDrawable(const ZVUnit& unit) const { return unit.GetClass() != nullptr; }
+
+bool ZVRenderListHooks::IsTree(const ZVUnit& unit) const
+{
+    return Full(unit) == nullptr && unit.GetClass() != nullptr && unit.GetClass()->mIsWood != 0;
+}
+
+bool ZVRenderListHooks::IsDisguised(const ZVUnit& unit) const
+{
+    const ZVComplexUnit* full = Full(unit);
+    return full != nullptr && full->IsDisguised();
+}
+
+bool ZVRenderListHooks::HasHiddenClass(const ZVUnit& unit) const
+{
+    return unit.GetClass() != nullptr && unit.GetClass()->mClassFlags.Test(29);
+}
+
+float ZVRenderListHooks::GetCurrentScale(const ZVUnit& unit) const
+{
+    const ZVComplexUnit* full = Full(unit);
+    return full != nullptr ? full->mModelScale : 1.0f;
+}
+
+bool ZVRenderListHooks::MeetsHeightRange(const ZVUnit& unit, float lowest, float highest) const
+{
+    const ZVComplexUnit* full = Full(unit);
+    const float z = full != nullptr ? full->mLocation.GetZ() : unit.GetPosition3D().GetZ();
+    const GEModel* model = full != nullptr ? full->mModel : nullptr;
+    const float radius = model != nullptr && model->GetFrameCount() > 0 ? model->GetBoundingRadius(0) : 0.0f;
+    return ZVHeightRangeMeets(z, radius, GetCurrentScale(unit), lowest, highest);
+}
+
+bool ZVRenderListHooks::IsAnimal(const ZVUnit& unit) const
+{
+    return unit.GetClass() != nullptr && unit.GetClass()->mAnimalValue != 1000;
+}
+
+bool ZVRenderListHooks::IsCounted(const ZVUnit& unit) const
+{
+    const ZVUnitClass* c = unit.GetClass();
+    return c != nullptr && c->mAttack > 0 && !c->IsBuilding();
+}
+
+void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& record, ZVRenderListContext& context,
+                                       const ZVRenderListFrame& frame, uint32_t elapsedMs)
+{
+    ZVComplexUnit* full = Full(unit);
+    const ZVUnitClass* c = unit.GetClass();
+    record.mFrameTime = frame.mFrameTime;
+    record.mUnitID = unit.GetID();
+    record.mOwnerIndex = OwnerNumber(unit);
+    record.mUnitClass = const_cast<ZVUnitClass*>(c);
+    record.mClassKind = c != nullptr ? uint32_t(c->mKind) : 0;
+    record.mClassId = c != nullptr ? uint32_t(c->mId) : 0;
+    record.mFootprint = c != nullptr ? uint32_t(std::max(c->mTileSize, 1)) : 1;
+    record.mMarkerValue = ZVRenderObject::ZVROUnit::kNoMarker;
+    record.mHoverName = UWideString();
+    record.mFadeAlpha = 1.0f;
+    record.mSeeThroughOpacity = 1.0f;
+    record.mHighlightMode = 0;
+    const int32_t maxHp = unit.GetMaxHitPoints();
+    record.mHitPointFraction = maxHp > 0 ? float(unit.mHitPoints) / float(maxHp) : 0.0f;
+    if (unit.GetOwner() != nullptr) record.mPlayerColor = unit.GetOwner()->GetColor();
+    if (full != nullptr) {
+        record.mTransformation = full->mLocation;
+        record.mStateCode = uint32_t(full->GetStateCode());
+        record.mConstructionComplete = full->mConstructionComplete;
+    } else {
+        record.mTransformation.MakeIdentity();
+        record.mTransformation.SetPosition(unit.GetPosition3D());
+        record.mStateCode = 0;
+        record.mConstructionComplete = 0;
+    }
+    record.mUnadjustedHeight = record.mTransformation.GetZ();
+
+    // Brightness: full in sight, half on remembered ground.
+    const uint32_t fog = frame.mMap != nullptr && frame.mMap->GetTileAt(unit.GetTileX(), unit.GetTileY()) != nullptr
+                             ? frame.mMap->GetTileAt(unit.GetTileX(), unit.GetTileY())->GetVisibilityCount(frame.mLocalPlayerSlot)
+                             : 2;
+    const float target = (frame.mEditor || frame.mFogOff || fog >= 2 || frame.mSeesWholeMap) ? 1.0f : 0.5f;
+    ZVSmoothRecordBrightness(record, target, frame.mIncremental, ZVGetSavedUnitState(record), frame.mFrameTime,
+                             elapsedMs);
+    record.mFadeAlpha *= ZVComputeFadeInFactor(frame.mFrameTime, record.mFirstSeenTime, false, full == nullptr, false,
+                                               0, 0);
+
+    // Combat count for the music.
+    if (frame.mMusicEnabled && full != nullptr && unit.mHitPoints != 0 && full->mCurrentGoal != nullptr) {
+        const uint32_t goal = full->mCurrentGoal->GetType();
+        if (goal == 2 || goal == 3 || goal == 11) {
+            if (IsCitizenKind(int32_t(record.mClassKind))) ++context.mCitizensInCombat;
+            else ++context.mOthersInCombat;
+        }
+    }
+
+    // Selection, hover and the hovered enemy.
+    ZVFrameRecordVectors& vectors = ZVGetFrameRecordVectors();
+    const bool selected = IsInLocalSelection(unit) || Contains(frame.mLassoCandidates, unit.GetID());
+    if (selected) {
+        record.mSelectionRadius = c != nullptr ? c->mOuterRadius : 0.0f;
+        record.mBars.assign(1, record.mHitPointFraction);
+        vectors.mSelected.push_back(&record);
+    } else if (context.mHoveredUnit == &unit) {
+        record.mBars.assign(1, record.mHitPointFraction);
+        vectors.mLastSelected = &record;
+        vectors.mSelected.push_back(&record);
+    }
+    if (context.mHoveredUnit == &unit && record.mOwnerIndex != 0 && record.mOwnerIndex != frame.mLocalPlayerSlot &&
+        record.mHighlightMode == 0) {
+        if (full != nullptr && full->mCustomName != nullptr && full->mCustomName->GetLength() != 0)
+            record.mHoverName = *full->mCustomName;
+        else if (unit.GetOwner() != nullptr)
+            record.mHoverName = unit.GetOwner()->GetName();
+        record.mHighlightMode = 2;
+    }
+    if (record.mHighlightMode != 0) vectors.mHighlighted.push_back(&record);
+
+    ZVFileRecord(record, ZVChooseRecordFiling(record.mFadeAlpha, record.mSeeThroughOpacity, record.mMainPass != 0,
+                                              false, 0),
+                 nullptr, nullptr, 0.0f, frame.mPresentedFrames);
+}
+
+void ZVRenderListHooks::FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& record, ZVRenderListContext&,
+                                       const ZVRenderListFrame& frame, uint32_t elapsedMs)
+{
+    record.mUnitID = unit.GetID();
+    record.mTransformation.MakeIdentity();
+    record.mTransformation.SetPosition(unit.GetPosition3D());
+    record.mSeeThroughOpacity = 1.0f;
+    record.mFadeAlpha = 1.0f;
+    record.mRemembered = 0;
+    record.mHighlightMode = 0;
+    record.mMainPass = 0;
+    record.mFrameTime = frame.mFrameTime;
+    ZVSmoothRecordBrightness(record, 1.0f, frame.mIncremental, ZVGetSavedTreeState(record), frame.mFrameTime,
+                             elapsedMs);
+    record.mFadeAlpha *= ZVComputeFadeInFactor(frame.mFrameTime, record.mFirstSeenTime, false, true, false, 0, 0);
+    if (Contains(frame.mLassoCandidates, unit.GetID())) {
+        record.mSelectionRadius = unit.GetClass() != nullptr ? unit.GetClass()->mOuterRadius : 0.0f;
+        ZVGetFrameRecordVectors().mSelectedTrees.push_back(&record);
+    }
+    if (record.mFadeAlpha < 1.0f) {
+        if (gSeeThroughList != nullptr) gSeeThroughList->Insert(&record, 0.0f);
+    } else {
+        ZVAddToTechniqueBucket(kzvBucketTrees, nullptr, &record, 0.0f, frame.mPresentedFrames);
+    }
+}
+
+// ---------------------------------------------------------------- the pass
+
+ZVUnitRenderLists& ZVGetUnitRenderLists()
+{
+    static ZVUnitRenderLists sLists;
+    return sLists;
+}
+
+uint32_t ZVUnitRenderLists::FogValue(int32_t x, int32_t y) const
+{
+    if (mFrame->mMap == nullptr || x < 0 || y < 0) return 0;
+    const RTSTile* tile = mFrame->mMap->GetTileAt((unsigned long)x, (unsigned long)y);
+    if (tile == nullptr) return 0;
+    return uint32_t(tile->GetVisibilityCount(mFrame->mLocalPlayerSlot)) + (mFrame->mSeesWholeMap ? 2u : 0u);
+}
+
+void ZVUnitRenderLists::ReleaseRecords()
+{
+    gTreeFadeCache.clear();
+    ZVRenderObject::ZVROTree* trees = ZVGetTreeRecords();
+    for (uint32_t i = 0; i < mTreeCount; ++i) {
+        ZVRenderObject::ZVROTree& r = trees[i];
+        ZVROSavedFade fade = ZVMakeSavedFadeBlock(r);
+        fade.mHeightValid = 0;
+        if (auto* node = static_cast<ZVROUnitCopyNode*>(r.mCopyNode)) {
+            node->mSavedFade.mBrightness = fade.mBrightness;
+            node->mSavedFade.mFirstSeenTime = fade.mFirstSeenTime;
+            node->mSavedFade.mHeightValid = 0;
+            node->mSaved = 1;
+        }
+        gTreeFadeCache[r.mUnitID] = fade;
+        r.mTechniques.clear();
+        r.mCopyNode = nullptr;
+    }
+    mTreeCount = 0;
+
+    gUnitFadeCache.clear();
+    ZVRenderObject::ZVROUnit* units = ZVGetUnitRecords();
+    for (uint32_t i = 0; i < mUnitCount; ++i) {
+        ZVRenderObject::ZVROUnit& r = units[i];
+        const ZVROSavedFade fade = ZVMakeSavedFadeBlock(r);
+        if (auto* node = static_cast<ZVROUnitCopyNode*>(r.mCopyNode)) {
+            node->mSavedFade = fade;
+            node->mSaved = 1;
+        }
+        gUnitFadeCache[r.mUnitID] = fade;
+        r.mTechniques.clear();
+        r.mBars.resize(1);
+        for (RTSUnitPartList& part : r.mParts) {
+            part.mValues.clear();
+            part.mModels.clear();
+        }
+        r.mCopyNode = nullptr;
+    }
+    mUnitCount = 0;
+    ZVGetFrameRecordVectors().mLastSelected = nullptr;
+}
+
+uint32_t ZVUnitRenderLists::Cull(ZVUnit& unit, uint32_t visibility, float lowest, float highest, bool& mark)
+{
+    const ZVComplexUnit* full = Full(unit);
+    const ZVUnitClass* c = unit.GetClass();
+    ZVCullFacts f;
+    f.mVisibility = visibility;
+    f.mShownThroughFog = mHooks->IsShownThroughFog(unit);
+    f.mEditor = mFrame->mEditor;
+    f.mFogOff = mFrame->mFogOff;
+    f.mInLocalSelection = mHooks->IsInLocalSelection(unit);
+    f.mCurrentScale = mHooks->GetCurrentScale(unit);
+    f.mTree = mHooks->IsTree(unit);
+    f.mFull = full != nullptr;
+    f.mRecordsInUse = f.mTree ? mTreeCount : mUnitCount;
+    f.mStateCode = full != nullptr ? uint32_t(full->GetStateCode()) : 0;
+    f.mFootprint = c != nullptr ? uint32_t(std::max(c->mTileSize, 1)) : 1;
+    f.mHasParent = full != nullptr && full->mLinkedParent.Get() != nullptr;
+    f.mAlreadyListed = mListed.count(&unit) != 0;
+    f.mHeld = full != nullptr && (full->mHeld != 0 || full->mHolder.Get() != nullptr);
+    f.mClassKind = c != nullptr ? c->mKind : 0;
+    f.mHeightMeets = mHooks->MeetsHeightRange(unit, lowest, highest);
+    f.mCameraPathPlaying = mFrame->mCameraPathPlaying;
+    f.mDisguised = mHooks->IsDisguised(unit);
+    f.mOwnedByLocal = unit.GetOwner() != nullptr && OwnerNumber(unit) == mFrame->mLocalPlayerSlot;
+    f.mOwnClassIsCategory1Building = c != nullptr && c->IsBuildingOfCategory1();
+    f.mHasAttachedParts = full != nullptr && full->mLinkedChild.Get() != nullptr;
+    if (f.mHasAttachedParts) {
+        const ZVUnit* last = ZVGetLastAttachedPart(const_cast<ZVUnit*>(&unit));
+        f.mLastPartIsCategory1Building = last != nullptr && last->GetClass() != nullptr &&
+                                         last->GetClass()->IsBuildingOfCategory1();
+    }
+    f.mClassFlag29 = mHooks->HasHiddenClass(unit);
+    return ZVCullUnit(f, mark);
+}
+
+void ZVUnitRenderLists::AddUnitChain(ZVUnit& start, uint32_t visibility, float lowest, float highest)
+{
+    ZVUnit* chain[kzvMaxChainLinks + 1];
+    const size_t n = ZVGetParentChain(&start, chain);
+    for (size_t i = 0; i < n; ++i) {
+        ZVUnit& unit = *chain[i];
+        if (!mHooks->IsDrawable(unit)) continue;
+        bool mark = false;
+        mLastReason = Cull(unit, visibility, lowest, highest, mark);
+        if (mLastReason != kzvCullDraw) continue;
+        if (mark) mListed.insert(&unit);
+        if (!mHooks->IsTree(unit)) {
+            if (Full(unit) != nullptr && unit.mHitPoints > 0 && !mHooks->IsAnimal(unit)) {
+                const int32_t kind = unit.GetClass() != nullptr ? unit.GetClass()->mKind : 0;
+                if (IsCitizenKind(kind)) ++mContext->mCitizensInView;
+                else if (mHooks->IsCounted(unit)) ++mContext->mFightersInView;
+            }
+            ZVRenderObject::ZVROUnit& record = ZVGetUnitRecords()[mUnitCount];
+            record.mCopyNode = nullptr;
+            mHooks->FillUnitRecord(unit, record, *mContext, *mFrame, mElapsed);
+            ++mUnitCount;
+        } else {
+            ZVRenderObject::ZVROTree& record = ZVGetTreeRecords()[mTreeCount];
+            record.mCopyNode = nullptr;
+            mHooks->FillTreeRecord(unit, record, *mContext, *mFrame, mElapsed);
+            ++mTreeCount;
+        }
+    }
+}
+
+void ZVUnitRenderLists::Build(const ZVRenderListFrame& frame, ZVRenderListHooks& hooks, ZVRenderListContext& context)
+{
+    if (mBuilt) return;
+    mFrame = &frame;
+    mHooks = &hooks;
+    mContext = &context;
+    if (!mHaveFrameTime) {
+        mLastFrameTime = frame.mFrameTime;
+        mHaveFrameTime = true;
+    }
+    mElapsed = frame.mFrameTime - mLastFrameTime;
+    mLastFrameTime = frame.mFrameTime;
+
+    ZVAdvanceCyclicAnimation();
+    ReleaseRecords();
+    ZVPruneTechniqueBuckets(frame.mPresentedFrames);
+    if (gSeeThroughList != nullptr) gSeeThroughList->Clear();
+    if (gReflectionList != nullptr) gReflectionList->Clear();
+    ZVGetFrameRecordVectors().Clear();
+
+    context.mCitizensInCombat = context.mOthersInCombat = 0;
+    context.mCitizensInView = context.mFightersInView = 0;
+    mListed.clear();
+
+    ZVUnit* tracked = frame.mTrackedUnit != nullptr ? ZVGetLastAttachedPart(frame.mTrackedUnit) : nullptr;
+    if (tracked != nullptr) AddUnitChain(*tracked, 2, -3.4028235e38f, 3.4028235e38f);
+
+    if (frame.mRegion != nullptr && frame.mMap != nullptr) {
+        const bool seeAll = frame.mEditor || frame.mFogOff;
+        for (const GETMVisibleRow& row : frame.mRegion->mRows) {
+            for (const GETMVisibleTileData& cell : row.mTiles) {
+                const int32_t x = cell.mX, y = row.mY;
+                if (x < 0 || y < 0) continue;
+                RTSTile* tile = frame.mMap->GetTileAt((unsigned long)x, (unsigned long)y);
+                if (tile == nullptr) continue;
+                const uint32_t fog = FogValue(x, y);
+                if (fog == 0 && !seeAll) continue;
+                for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
+                    auto* unit = dynamic_cast<ZVUnit*>(node->mUnit);
+                    if (unit == nullptr) continue;
+                    ZVUnit* last = ZVGetLastAttachedPart(unit);
+                    if (last == nullptr || last == tracked) continue;
+                    if (!frame.mEditor && hooks.IsSkippedAtHighDetail(*last, frame.mQuality)) continue;
+                    AddUnitChain(*last, fog, cell.mMinZ, cell.mMaxZ);
+                }
+            }
+        }
+    }
+    mListed.clear();
+    mBuilt = true;
+}
+
+void ZVUnitRenderLists::UpdateMusic(const ZVRenderListFrame& frame, const ZVRenderListContext& context,
+                                    ZVMusicManager* music)
+{
+    if (music == nullptr || !frame.mMusicEnabled || music->GetState() == ZVMusicManager::kStopped) return;
+    if (mMusicTimed && frame.mFrameTime - mMusicTime < 2000) return;
+    mMusicTimed = true;
+    mMusicTime = frame.mFrameTime;
+    const uint32_t level = ZVComputeMusicActionLevel(frame.mPopulation, context.mCitizensInView,
+                                                     context.mFightersInView, context.mCitizensInCombat,
+                                                     context.mOthersInCombat);
+    if (level != mMusicLevel) {
+        music->SetAction(level);
+        mMusicLevel = level;
+    }
+}
