@@ -83,11 +83,10 @@ void ZVHiddenUnitSilhouettes::Release()
 
 void ZVHiddenUnitSilhouettes::ServiceRequests(GERasterizer& rasterizer, unsigned long screen, uint32_t quality)
 {
-    const uint32_t requests = mRequests.exchange(0);
-    if (requests == 0) return;
+    const uint32_t request = mRequests.exchange(0);
+    if (request == 0) return;
     Release();
-    // A release asked after a rebuild wins: the screen is gone.
-    if ((requests & kRelease) == 0) Prepare(rasterizer, screen, true, quality);
+    if (request == kRebuild) Prepare(rasterizer, screen, true, quality);
 }
 
 void ZVHiddenUnitSilhouettes::BeginFrame()

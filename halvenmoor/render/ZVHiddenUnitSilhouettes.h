@@ -62,9 +62,10 @@ public:
     bool IsReady() const { return mReady; }
 
     // Any thread: release and prepare again (a display-mode change), or
-    // only release (a lost screen), at the next copy step.
-    void RequestRebuild() { mRequests.fetch_or(kRebuild); }
-    void RequestRelease() { mRequests.fetch_or(kRelease); }
+    // only release (a lost screen), at the next copy step. The last request
+    // before that step is the one carried out.
+    void RequestRebuild() { mRequests.store(kRebuild); }
+    void RequestRelease() { mRequests.store(kRelease); }
     // Graphics thread, in the copy step.
     void ServiceRequests(GERasterizer& rasterizer, unsigned long screen, uint32_t quality);
 
