@@ -77,7 +77,7 @@ ZVMiniMap* gMiniMap = nullptr;
 static ZVUnitPicker sUnitPicker(ZVUnitPicker::kDefaultCapacity);
 ZVUnitPicker* gUnitPicker = &sUnitPicker;
 ZVUserInterface* gUserInterface = nullptr;
-ZVGraphicsThread* gGraphicsThread = nullptr;
+ZVGraphics* gGraphicsThread = nullptr;
 ZVMusicManager* gMusicManager = nullptr;
 
 // The game's graphics object while it runs.

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class GEViewport;
-class ZVGraphicsThread;
+class ZVGraphics;
 class ZVMiniMap;
 class ZVMusicManager;
 class ZVUnitPicker;
@@ -28,5 +28,5 @@ extern float gSightAdjustment;
 extern ZVMiniMap* gMiniMap;
 extern ZVUnitPicker* gUnitPicker;
 extern ZVUserInterface* gUserInterface;
-extern ZVGraphicsThread* gGraphicsThread;
+extern ZVGraphics* gGraphicsThread;
 extern ZVMusicManager* gMusicManager;
