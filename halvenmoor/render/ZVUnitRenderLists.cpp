@@ -160,6 +160,39 @@ bool ZVRenderListHooks::IsCounted(const ZVUnit& unit) const
     return c != nullptr && c->mAttack > 0 && !c->IsBuilding();
 }
 
+void ZVRenderListHooks::FillOverlayCopy(const ZVUnit& unit, const RTSUnitParameters& record,
+                                        bool constructionComplete, const ZVRenderListFrame& frame,
+                                        ZVRecordOverlayCopy& copy) const
+{
+    copy = ZVRecordOverlayCopy();
+    const ZVUnitClass* c = unit.GetClass();
+    const bool building = c != nullptr && c->IsBuilding();
+    const int32_t kind = c != nullptr ? c->mKind : 0;
+    // Circles: buildings the widest ring, citizens the narrow one, others
+    // the middle one; water-borne units follow their hull.
+    copy.mCircle = building ? 0 : (IsCitizenKind(kind) ? 2 : 1);
+    copy.mElongated = ZVIsWaterBorneKind(kind) && !building;
+    copy.mSilhouette = !building && (IsCitizenKind(kind) || (c != nullptr && c->mAttack > 0));
+    copy.mHideBars = HasHiddenClass(unit);
+    const ZVComplexUnit* full = Full(unit);
+    const GEModel* model = full != nullptr ? full->mModel : nullptr;
+    if (model != nullptr && model->GetFrameCount() > 0) {
+        copy.mModelDepth = model->GetBoundingBox(0).GetDepth();
+        copy.mModelWidth = model->GetBoundingBox(0).GetWidth();
+    }
+    copy.mTagPoint = ZVGetBarTagPoint(model, record.mCurrentFrame);
+    // The circle follows the ground under the unit unless a finished
+    // building keeps its own height; water is not followed.
+    const bool keepHeight = building && constructionComplete;
+    if (!keepHeight && frame.mMap != nullptr && unit.GetTileX() >= 0 && unit.GetTileY() >= 0) {
+        const RTSTile* tile = frame.mMap->GetTileAt((unsigned long)unit.GetTileX(), (unsigned long)unit.GetTileY());
+        if (tile != nullptr && tile->GetTerrainKind() != krtsKindDeepWater) {
+            copy.mHasGroundZ = true;
+            copy.mGroundZ = tile->GetElevation();
+        }
+    }
+}
+
 void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& record, ZVRenderListContext& context,
                                        const ZVRenderListFrame& frame, uint32_t elapsedMs)
 {
@@ -233,6 +266,10 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
     }
     if (record.mHighlightMode != 0) vectors.mHighlighted.push_back(&record);
 
+    const ptrdiff_t index = &record - ZVGetUnitRecords();
+    if (index >= 0 && index < ptrdiff_t(ZVRenderObject::kUnitRecordCount))
+        FillOverlayCopy(unit, record, record.mConstructionComplete != 0, frame, ZVGetUnitOverlayCopies()[index]);
+
     ZVFileRecord(record, ZVChooseRecordFiling(record.mFadeAlpha, record.mSeeThroughOpacity, record.mMainPass != 0,
                                               false, 0),
                  nullptr, nullptr, 0.0f, frame.mPresentedFrames);
@@ -253,6 +290,12 @@ void ZVRenderListHooks::FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& r
     ZVSmoothRecordBrightness(record, 1.0f, frame.mIncremental, ZVGetSavedTreeState(record), frame.mFrameTime,
                              elapsedMs);
     record.mFadeAlpha *= ZVComputeFadeInFactor(frame.mFrameTime, record.mFirstSeenTime, false, true, false, 0, 0);
+    const ptrdiff_t index = &record - ZVGetTreeRecords();
+    if (index >= 0 && index < ptrdiff_t(ZVRenderObject::kTreeRecordCount)) {
+        ZVRecordOverlayCopy& copy = ZVGetTreeOverlayCopies()[index];
+        copy = ZVRecordOverlayCopy();
+        copy.mCircle = 0;
+    }
     if (Contains(frame.mLassoCandidates, unit.GetID())) {
         record.mSelectionRadius = unit.GetClass() != nullptr ? unit.GetClass()->mOuterRadius : 0.0f;
         ZVGetFrameRecordVectors().mSelectedTrees.push_back(&record);

@@ -19,6 +19,7 @@
 #include <set>
 #include <vector>
 
+#include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVRenderObject.h"
 
 class GETMVisibleRegion;
@@ -133,6 +134,10 @@ public:
     virtual bool IsSkippedAtHighDetail(const ZVUnit&, uint32_t /*quality*/) const { return false; }
     virtual bool IsAnimal(const ZVUnit& unit) const;
     virtual bool IsCounted(const ZVUnit& unit) const; // a fighter for the music
+    // What the overlays keep of the unit and its class for the frame (the
+    // circle, its height, the class's overlay flags, the bar tag point).
+    virtual void FillOverlayCopy(const ZVUnit& unit, const RTSUnitParameters& record, bool constructionComplete,
+                                 const ZVRenderListFrame& frame, ZVRecordOverlayCopy& copy) const;
     // Fills and files one record (the unit's copy node is already set).
     virtual void FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& record, ZVRenderListContext& context,
                                 const ZVRenderListFrame& frame, uint32_t elapsedMs);

@@ -1,0 +1,219 @@
+#include "halvenmoor/render/ZVROUnits.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GEModelManager.h"
+#include "corvane/graphics/GERhombus.h"
+#include "corvane/graphics/GEVertexBuffer.h"
+#include "corvane/graphics/GEViewport.h"
+#include "corvane/graphics/tests/GERecordingRasterizer.h"
+#include "halvenmoor/render/ZVHiddenUnitSilhouettes.h"
+#include "halvenmoor/render/ZVTechniqueBuckets.h"
+#include "halvenmoor/render/ZVUnitLayerServices.h"
+
+namespace {
+
+class FrameRasterizer : public GERecordingRasterizer {
+public:
+    using GERecordingRasterizer::Draw;
+    bool GetCanStencilBuffer(unsigned long) override { return stencil; }
+    long Draw(GERhombus* r, unsigned long s) override
+    {
+        quads.push_back(r->GetRectangle());
+        Log("DrawQuad");
+        return GERecordingRasterizer::Draw(r, s);
+    }
+    GEIndexBuffer* CreateIndexBuffer(unsigned long size, unsigned long) override { return new Indices(size); }
+    struct Indices : GEIndexBuffer {
+        explicit Indices(unsigned long n) : GEIndexBuffer(n) {}
+        void SetIndex(unsigned long, unsigned long) override {}
+        unsigned long SizeOf() const override { return 2; }
+    };
+    bool stencil = true;
+    std::vector<GERectangle> quads;
+};
+
+// A unit-layer frame with one selected, full-health record in the opaque
+// bucket, seen from above on a 1024 x 768 screen.
+class UnitFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GEViewport viewport;
+        viewport.SetViewRectangle(GERectangle(0.0f, 0.0f, 1024.0f, 768.0f));
+        viewport.SetFieldOfView(1.0f);
+        viewport.SetFrontClippingDistance(1.0f);
+        viewport.SetRearClippingDistance(500.0f);
+        GETransformation camera;
+        camera.MakeLookAtTransform(GE3DPoint(0.0f, -20.0f, 30.0f), GE3DPoint(0.0f, 0.0f, 0.0f));
+        viewport.SetCamera(camera);
+        mRasterizer.SetViewport(viewport, 0);
+        ZVUnitLayerServices& services = ZVGetUnitLayerServices();
+        services = ZVUnitLayerServices();
+        services.mRasterizer = &mRasterizer;
+        ZVROUnits::sFrameFacts = [this](ZVUnitFrameFacts& f) { f = mFacts; };
+        ZVROUnits::LoadStaticResources(mModels);
+        ZVCreateDepthLists();
+
+        ZVRenderObject::ZVROUnit& r = ZVGetUnitRecords()[0];
+        r = ZVRenderObject::ZVROUnit();
+        r.mUnitID = 7;
+        r.mOwnerIndex = 3;
+        r.mModelScale = 1.0f;
+        r.mSelectionRadius = 1.0f;
+        r.mBars.assign(1, 1.0f);
+        r.mFootprint = 1;
+        ZVGetUnitOverlayCopies()[0] = ZVRecordOverlayCopy();
+        ZVGetUnitOverlayCopies()[0].mSilhouette = true;
+        ZVAddToTechniqueBucket(kzvBucketOpaque, nullptr, &r, 0.0f, 1);
+        ZVGetFrameRecordVectors().mSelected.push_back(&r);
+    }
+    void TearDown() override
+    {
+        ZVGetFrameRecordVectors().Clear();
+        ZVGetFrameRecordVectors().mLastSelected = nullptr;
+        ZVPruneTechniqueBuckets(ZVTechniqueBucket::kDropAll);
+        ZVDeleteDepthLists();
+        ZVROUnits::ReleaseSharedVertexBuffers();
+        ZVROUnits::FreeStaticResources();
+        ZVROUnits::sFrameFacts = nullptr;
+        ZVGetUnitLayerServices() = ZVUnitLayerServices();
+    }
+    void Frame()
+    {
+        mRasterizer.calls.clear();
+        mRasterizer.quads.clear();
+        mLayer.CopyData();
+        mLayer.Render();
+    }
+    bool Called(const std::string& c) const
+    {
+        return std::find(mRasterizer.calls.begin(), mRasterizer.calls.end(), c) != mRasterizer.calls.end();
+    }
+
+    FrameRasterizer mRasterizer;
+    GEModelManager mModels{nullptr};
+    ZVUnitFrameFacts mFacts;
+    ZVROUnits mLayer;
+};
+
+TEST_F(UnitFrame, CircleModelsAreRingsAndSquaresBuiltByCode)
+{
+    for (uint32_t i = 0; i < ZVROUnits::kCircleCount; ++i) {
+        GEModel* m = ZVROUnits::GetCircleModel(i);
+        ASSERT_NE(m, nullptr) << i;
+        const unsigned long n = (i == 3 || i == 4) ? 4 : 40;
+        EXPECT_EQ(m->GetPolygonCount(0), 2 * n) << i;
+        // Outer radius 0.5; the squares' sides lie along the axes.
+        EXPECT_NEAR(m->GetBoundingBox(0).GetWidth(), n == 4 ? 0.70710677f : 1.0f, 1e-4f) << i;
+        EXPECT_NEAR(m->GetBoundingBox(0).GetDepth(), n == 4 ? 0.70710677f : 1.0f, 1e-4f) << i;
+    }
+    EXPECT_EQ(ZVROUnits::GetCircleModel(6), nullptr);
+}
+
+TEST_F(UnitFrame, MarkingPassesSetTheirStencilStates)
+{
+    mFacts.mQuality = 33;
+    ZVROUnits::PrepareSharedVertexBuffers(true);
+    Frame();
+    EXPECT_TRUE(mLayer.GetMarking());
+    // The opaque pass replaces, the covering pass sets bit 0, the
+    // silhouettes test equal, the circles are masked.
+    for (const char* c : {"Stencil 1 0", "StencilMask 127 0", "StencilCompare 7 0", "StencilFail 2 0",
+                          "StencilReference 8 0", // owner 3: 2 x 3 + 2
+                          "StencilReference 1 0", "StencilCompare 3 0", "StencilWriteMask 128 0", "StencilPass 5 0",
+                          "StencilReference 128 0"})
+        EXPECT_TRUE(Called(c)) << c;
+    // Bars: one full health bar of two pieces, 24 pixels long.
+    ASSERT_EQ(mRasterizer.quads.size(), 2u);
+    EXPECT_FLOAT_EQ(mRasterizer.quads[1].GetRight() - mRasterizer.quads[0].GetLeft(), 24.0f);
+}
+
+TEST_F(UnitFrame, NoSilhouettesAtQuality66WithoutStencilOrInAScreenshot)
+{
+    struct Case {
+        const char* name;
+        uint32_t quality;
+        bool stencil, screenshot;
+    };
+    for (const Case& c : {Case{"quality 66", 66, true, false}, Case{"no stencil", 33, false, false},
+                          Case{"screenshot", 33, true, true}}) {
+        ZVROUnits::ReleaseSharedVertexBuffers();
+        mFacts.mQuality = c.quality;
+        mFacts.mScreenshot = c.screenshot;
+        mRasterizer.stencil = c.stencil;
+        ZVROUnits::PrepareSharedVertexBuffers(true);
+        Frame();
+        EXPECT_FALSE(mLayer.GetMarking()) << c.name;
+        EXPECT_FALSE(Called("Stencil 1 0")) << c.name;
+        EXPECT_FALSE(Called("StencilReference 8 0")) << c.name;
+        // Circles and bars are still drawn.
+        EXPECT_EQ(mRasterizer.quads.size(), 2u) << c.name;
+    }
+}
+
+TEST_F(UnitFrame, MovieModeDrawsNoOverlay)
+{
+    for (int which = 0; which < 3; ++which) {
+        mFacts = ZVUnitFrameFacts();
+        (which == 0 ? mFacts.mMovieModeSetting : which == 1 ? mFacts.mScenarioMovieMode : mFacts.mOverlaysOff) = true;
+        ZVROUnits::PrepareSharedVertexBuffers(true);
+        Frame();
+        EXPECT_FALSE(mLayer.GetOverlays()) << which;
+        EXPECT_FALSE(mLayer.GetMarking()) << which;
+        EXPECT_TRUE(mRasterizer.quads.empty()) << which;
+        EXPECT_FALSE(Called("DrawModel 0")) << which; // no circle model
+    }
+}
+
+TEST_F(UnitFrame, BarsOfExtraEntriesRowsAndTheHoveredUnitLast)
+{
+    ZVRenderObject::ZVROUnit& r = ZVGetUnitRecords()[0];
+    r.mFirstExtraBar = -1.0f;
+    r.mSecondExtraBar = 0.5f;
+    r.mBars = {0.5f, 1.0f};
+    ZVRenderObject::ZVROUnit& hovered = ZVGetUnitRecords()[1];
+    hovered = ZVRenderObject::ZVROUnit();
+    hovered.mModelScale = 1.0f;
+    hovered.mBars.assign(1, 0.0f);
+    hovered.mTransformation.SetPosition(3.0f, 0.0f, 0.0f);
+    ZVGetUnitOverlayCopies()[1] = ZVRecordOverlayCopy();
+    ZVGetFrameRecordVectors().mSelected.push_back(&hovered);
+    ZVGetFrameRecordVectors().mLastSelected = &hovered;
+    mFacts.mQuality = 66;
+    Frame();
+    // The unit: second bar (4 pieces) in row 0, health 0.5 (4) in row 1,
+    // health 1.0 (2) in row 2; the hovered unit twice (2 + 2), last.
+    ASSERT_EQ(mRasterizer.quads.size(), 14u);
+    EXPECT_FLOAT_EQ(mRasterizer.quads[0].GetTop() - mRasterizer.quads[4].GetTop(), 5.0f);
+    EXPECT_FLOAT_EQ(mRasterizer.quads[4].GetTop() - mRasterizer.quads[8].GetTop(), 5.0f);
+    const GERectangle& last = mRasterizer.quads.back();
+    EXPECT_GT(last.GetLeft(), mRasterizer.quads[0].GetLeft()); // the hovered unit stands to the right
+    // A dimmed record or a class that hides bars shows none.
+    r.mDimmedForLocal = 1;
+    ZVGetFrameRecordVectors().mLastSelected = nullptr;
+    ZVGetFrameRecordVectors().mSelected.pop_back();
+    Frame();
+    EXPECT_TRUE(mRasterizer.quads.empty());
+}
+
+TEST_F(UnitFrame, OwnerIndexSeventeenMarksNothingAndAppendsNothing)
+{
+    ZVRenderObject::ZVROUnit& r = ZVGetUnitRecords()[0];
+    r.mOwnerIndex = 17;
+    mFacts.mQuality = 33;
+    ZVROUnits::PrepareSharedVertexBuffers(true);
+    Frame();
+    EXPECT_TRUE(mLayer.GetMarking());
+    EXPECT_TRUE(Called("StencilReference 255 0"));
+    for (uint32_t owner = 0; owner < ZVHiddenUnitSilhouettes::kOwnerCount; ++owner)
+        EXPECT_EQ(ZVROUnits::GetSilhouettes().GetVertexCount(owner), 0u);
+}
+
+} // namespace
