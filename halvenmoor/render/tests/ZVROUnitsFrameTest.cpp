@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -214,6 +216,29 @@ TEST_F(UnitFrame, OwnerIndexSeventeenMarksNothingAndAppendsNothing)
     EXPECT_TRUE(Called("StencilReference 255 0"));
     for (uint32_t owner = 0; owner < ZVHiddenUnitSilhouettes::kOwnerCount; ++owner)
         EXPECT_EQ(ZVROUnits::GetSilhouettes().GetVertexCount(owner), 0u);
+}
+
+TEST_F(UnitFrame, RebuildAndReleaseRequestsFromTheInterfaceThreadWhileFramesDraw)
+{
+    mFacts.mQuality = 33;
+    ZVROUnits::PrepareSharedVertexBuffers(true);
+    std::atomic<bool> done{false};
+    std::thread ui([&] {
+        for (int i = 0; i < 1000; ++i) {
+            ZVROUnits::RequestSharedVertexBufferRelease();
+            ZVROUnits::RequestSharedVertexBufferRebuild();
+        }
+        done = true;
+    });
+    int frames = 0;
+    while (!done.load() || frames < 5) {
+        Frame();
+        ++frames;
+    }
+    ui.join();
+    Frame();
+    EXPECT_TRUE(ZVROUnits::GetSilhouettes().IsReady());
+    EXPECT_TRUE(mLayer.GetMarking());
 }
 
 } // namespace

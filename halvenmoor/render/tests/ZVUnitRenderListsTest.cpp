@@ -7,7 +7,10 @@
 
 #include "corvane/graphics/GETMVisibleRegion.h"
 #include "halvenmoor/effects/ZVMusicManager.h"
+#include "corvane/graphics/tests/GERecordingRasterizer.h"
+#include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
+#include "halvenmoor/render/ZVUnitLayerServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -435,6 +438,28 @@ TEST_F(RenderLists, ReleasingLeavesTheFadeCacheWithExactlyTheListedUnits)
     // Fading in: 100 ms of 500.
     EXPECT_FLOAT_EQ(ZVGetUnitRecords()[0].mFadeAlpha, 0.2f);
     EXPECT_EQ(gSeeThroughList->GetCount(), 30u);
+}
+
+TEST_F(RenderLists, AUnitDeletedBetweenTheCopyStepAndRenderIsNotRead)
+{
+    ZVComplexUnit* doomed = FullUnit(mSoldier, 5, 5);
+    mHooks.mSelectedId = doomed->GetID();
+    Build();
+    ASSERT_EQ(ZVGetFrameRecordVectors().mSelected.size(), 1u);
+    EXPECT_TRUE(ZVGetUnitOverlayCopies()[0].mHasGroundZ); // the circle height came with the record
+
+    // The simulation deletes the unit after the copy step.
+    Tile(5, 5)->ClearUnits();
+    mUnits.erase(std::find(mUnits.begin(), mUnits.end(), doomed));
+    mFull.erase(std::find(mFull.begin(), mFull.end(), doomed));
+    doomed->ReleaseReference();
+
+    GERecordingRasterizer rasterizer;
+    ZVGetUnitLayerServices().mRasterizer = &rasterizer;
+    ZVROUnits layer;
+    layer.Render(); // reads only the records (ASan would report a freed unit)
+    layer.RenderSecondPass();
+    ZVGetUnitLayerServices() = ZVUnitLayerServices();
 }
 
 } // namespace
