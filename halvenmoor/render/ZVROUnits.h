@@ -24,6 +24,7 @@ class GEModel;
 class GEModelManager;
 class GERasterizer;
 class GERhombus;
+class GETexture;
 class ZVHiddenUnitSilhouettes;
 class ZVUnitPicker;
 
@@ -139,4 +140,9 @@ private:
     static GEModel* sCircleModels[kCircleCount];
     static GERhombus* sFGBar;
     static GERhombus* sBGBar;
+
+public:
+    // The dotted line of camera markers ("textures\DottedLine", loaded by
+    // the texture set-up; none draws the line plain).
+    static GETexture* sDottedLineTexture;
 };

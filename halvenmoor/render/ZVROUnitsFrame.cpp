@@ -28,6 +28,7 @@ std::function<void(const UWideString&, float, float, const GEColor&, uint32_t)> 
 GEModel* ZVROUnits::sCircleModels[ZVROUnits::kCircleCount] = {};
 GERhombus* ZVROUnits::sFGBar = nullptr;
 GERhombus* ZVROUnits::sBGBar = nullptr;
+GETexture* ZVROUnits::sDottedLineTexture = nullptr;
 
 namespace {
 
@@ -235,6 +236,14 @@ void ZVROUnits::CopyData()
     if (services.mPrepareUnitFrame) services.mPrepareUnitFrame();
     mFacts = ZVUnitFrameFacts();
     if (sFrameFacts) sFrameFacts(mFacts);
+    // Markers without a look-at point look where their view meets the
+    // ground: found now, while the map may be read.
+    for (ZVCameraMarkerCopy& marker : mFacts.mCameraPath) {
+        if (marker.mLookAt.GetX() != kzvNoLookAt || !services.mTerrainHit) continue;
+        GE3DPoint from, to;
+        ZVGetCameraMarkerLine(marker.mTransformation, from, to);
+        marker.mLookAt = services.mTerrainHit(from, to);
+    }
     if (services.mRasterizer != nullptr)
         Silhouettes().ServiceRequests(*services.mRasterizer, services.mScreen, mFacts.mQuality);
 }
@@ -280,6 +289,17 @@ void ZVROUnits::DrawUnitRecord(ZVRenderObject::ZVROUnit& record)
         r->SetStencilBufferValueReference(reference, s);
     }
     RunTechniques(record, *r, s);
+
+    // A camera marker shows where it looks.
+    if (record.mClassId == kCameraMarkerClass && mFacts.mMarkerDisplay && !mFacts.mCameraPathPlaying) {
+        GE3DPoint from, to;
+        ZVGetCameraMarkerLine(record.mTransformation, from, to);
+        std::vector<std::pair<GE3DPoint, float>> line = {{from, 0.0f}, {to, 0.0f}};
+        r->SetVertexShader(0, s);
+        r->SetPixelShader(0, s);
+        GEColor black(0.0f, 0.0f, 0.0f);
+        r->Draw3DLine(line, sDottedLineTexture, 0.0f, s, black);
+    }
 }
 
 std::vector<ZVRenderObject::ZVROGhostUnit>& ZVGetGhostRecords()
@@ -576,10 +596,28 @@ void ZVROUnits::DrawOverlays()
 
 void ZVROUnits::DrawCameraPath()
 {
-    // The curves come from the camera path copied in CopyData.
+    ZVUnitLayerServices& services = ZVGetUnitLayerServices();
+    GERasterizer& r = *services.mRasterizer;
+    const unsigned long s = services.mScreen;
     ZVCameraPathCurves curves;
     ZVBuildCameraPathCurves(mFacts.mCameraPath, nullptr, curves);
-    (void)curves;
+    std::vector<std::pair<GE3DPoint, float>> camera, lookAt;
+    for (size_t segment = 0; segment < curves.mSegmentStarts.size(); ++segment) {
+        const size_t begin = curves.mSegmentStarts[segment];
+        const size_t end =
+            segment + 1 < curves.mSegmentStarts.size() ? curves.mSegmentStarts[segment + 1] : curves.mCamera.size();
+        camera.clear();
+        lookAt.clear();
+        for (size_t i = begin; i < end; ++i) {
+            camera.emplace_back(curves.mCamera[i], curves.mCameraSteps[i]);
+            lookAt.emplace_back(curves.mLookAt[i], curves.mLookAtSteps[i]);
+        }
+        r.SetVertexShader(0, s);
+        r.SetPixelShader(0, s);
+        GEColor magenta(1.0f, 0.0f, 1.0f), blue(0.0f, 0.0f, 1.0f);
+        r.Draw3DLine(lookAt, nullptr, 0.0f, s, magenta);
+        r.Draw3DLine(camera, nullptr, services.mAnimationPhase, s, blue);
+    }
 }
 
 void ZVROUnits::Render()

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "halvenmoor/render/ZVNameBanners.h"
+
 class GERasterizer;
 class RTSEnvironment;
 
@@ -23,6 +25,12 @@ struct ZVUnitLayerServices {
     std::function<void()> mPrepareUnitFrame;
     // Collects the map's effects in view into the effects render list.
     std::function<void()> mCollectEffects;
+    // The graphics thread's animation phase (the camera path's dashes run
+    // with it).
+    float mAnimationPhase = 0.0f;
+    // Where a ray meets the terrain (the map's intersection), used in the
+    // copy step for camera markers without a look-at point.
+    ZVTerrainHit mTerrainHit;
     // Draws one layer of effects with the world camera.
     std::function<void(uint32_t layer, GERasterizer&, unsigned long screen)> mDrawEffectLayer;
 };

@@ -37,8 +37,21 @@ public:
         void SetIndex(unsigned long, unsigned long) override {}
         unsigned long SizeOf() const override { return 2; }
     };
+    long Draw3DLine(std::vector<std::pair<GE3DPoint, float>>& points, GETexture*, float start, unsigned long,
+                    GEColor& color) override
+    {
+        lines.push_back(Line{points.size(), start, color, points.empty() ? GE3DPoint() : points.back().first});
+        return 0;
+    }
+    struct Line {
+        size_t points;
+        float start;
+        GEColor color;
+        GE3DPoint last;
+    };
     bool stencil = true;
     std::vector<GERectangle> quads;
+    std::vector<Line> lines;
 };
 
 // A unit-layer frame with one selected, full-health record in the opaque
@@ -239,6 +252,46 @@ TEST_F(UnitFrame, RebuildAndReleaseRequestsFromTheInterfaceThreadWhileFramesDraw
     Frame();
     EXPECT_TRUE(ZVROUnits::GetSilhouettes().IsReady());
     EXPECT_TRUE(mLayer.GetMarking());
+}
+
+TEST_F(UnitFrame, CameraPathPreviewAndMarkerLinesInTheEditor)
+{
+    mFacts.mQuality = 66;
+    mFacts.mEditor = true;
+    mFacts.mMarkerDisplay = true;
+    for (float x : {0.0f, 10.0f, 20.0f}) {
+        ZVCameraMarkerCopy m;
+        m.mTransformation.SetPosition(x, 0.0f, 10.0f);
+        m.mLookAt.SetXYZ(kzvNoLookAt, 0.0f, 0.0f);
+        mFacts.mCameraPath.push_back(m);
+    }
+    int hits = 0;
+    ZVGetUnitLayerServices().mTerrainHit = [&](const GE3DPoint&, const GE3DPoint& to) {
+        ++hits;
+        return GE3DPoint(to.GetX(), to.GetY(), 0.0f);
+    };
+    ZVGetUnitLayerServices().mAnimationPhase = 0.25f;
+    ZVRenderObject::ZVROUnit& marker = ZVGetUnitRecords()[0];
+    marker.mClassId = ZVROUnits::kCameraMarkerClass;
+    Frame();
+    EXPECT_EQ(hits, 3); // found in the copy step
+    // The marker's own view line, then two segments of two curves each.
+    ASSERT_EQ(mRasterizer.lines.size(), 5u);
+    EXPECT_EQ(mRasterizer.lines[0].points, 2u);
+    EXPECT_FLOAT_EQ(mRasterizer.lines[0].last.GetY(), 35.0f);
+    EXPECT_EQ(mRasterizer.lines[0].color.GetBlue(), 0.0f);
+    EXPECT_EQ(mRasterizer.lines[1].points, 21u);
+    EXPECT_EQ(mRasterizer.lines[1].color.GetRed(), 1.0f); // look-at curve, magenta
+    EXPECT_FLOAT_EQ(mRasterizer.lines[2].start, 0.25f);   // camera curve, blue, dashes moving
+    EXPECT_EQ(mRasterizer.lines[2].color.GetRed(), 0.0f);
+    EXPECT_NEAR(mRasterizer.lines[2].last.GetX(), 10.0f, 1e-4f);
+    EXPECT_NEAR(mRasterizer.lines[4].last.GetX(), 20.0f, 1e-4f);
+
+    // While a scripted path plays nothing of it is drawn.
+    mFacts.mCameraPathPlaying = true;
+    mRasterizer.lines.clear();
+    Frame();
+    EXPECT_TRUE(mRasterizer.lines.empty());
 }
 
 } // namespace
