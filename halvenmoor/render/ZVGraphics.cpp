@@ -15,6 +15,7 @@
 #include "corvane/ui/UIManager.h"
 #include "corvane/util/UReferenceCounter.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
+#include "halvenmoor/render/ZVROTerrain.h"
 #include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVROUserInterface.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
@@ -186,6 +187,9 @@ ZVGraphics::ZVGraphics(GERasterizer* rasterizer, unsigned long screen, UIManager
 ZVGraphics::~ZVGraphics()
 {
     ReleaseWorldRendering();
+    // Frames drawn without world rendering still took the interface.
+    if (mMeshInterface != nullptr) mMeshInterface->Dereference();
+    mMeshInterface = nullptr;
     TSScheduler::DestroyEvent(mMessageQueueDone);
 }
 
@@ -263,15 +267,19 @@ void ZVGraphics::ReleaseFrameLocks()
     mHeldLock = nullptr;
 }
 
+GEMeshInterface* ZVGraphics::AcquireMeshInterface() const
+{
+    RTSMap* map = gWorld.GetMap();
+    if (map == nullptr || mRasterizer == nullptr) return nullptr;
+    GETerrainMesh* mesh = map->GetTerrainMesh();
+    return mesh->GetInterfaceMap() != nullptr ? mesh->GetInterfaceMap()->GetInterface(mRasterizer, mScreenIndex)
+                                              : nullptr;
+}
+
 void ZVGraphics::RefreshMeshInterface()
 {
     if (mMeshInterface != nullptr) mMeshInterface->Dereference();
-    mMeshInterface = nullptr;
-    RTSMap* map = gWorld.GetMap();
-    if (map == nullptr || mRasterizer == nullptr) return;
-    GETerrainMesh* mesh = map->GetTerrainMesh();
-    if (mesh->GetInterfaceMap() != nullptr)
-        mMeshInterface = mesh->GetInterfaceMap()->GetInterface(mRasterizer, mScreenIndex);
+    mMeshInterface = AcquireMeshInterface();
 }
 
 void ZVGraphics::RebuildReflectionMaskIfStale()
@@ -436,6 +444,7 @@ class ZVROWater : public ZVRenderObject {};
 void ZVCreateRenderObjects(UIManager* manager)
 {
     ZVGameRenderObjects& o = gGameRenderObjects;
+    if (o.mTerrain == nullptr) o.mTerrain = new ZVROTerrain();
     if (o.mUnits == nullptr) o.mUnits = new ZVROUnits();
     if (o.mVolumetricShadows == nullptr) o.mVolumetricShadows = new ZVROVolumetricShadows();
     if (o.mWater == nullptr) o.mWater = new ZVROWater();
@@ -451,4 +460,28 @@ void ZVFreeRenderObjects()
         delete *p;
         *p = nullptr;
     }
+}
+
+ZVGraphics* ZVStartGraphicsThread(GERasterizer* rasterizer, unsigned long screen, UIManager* manager)
+{
+    ZVCreateRenderObjects(manager);
+    if (gGraphicsThread == nullptr) {
+        gGraphicsThread = new ZVGraphics(rasterizer, screen, manager);
+        gGraphics = gGraphicsThread;
+    }
+    return gGraphicsThread;
+}
+
+void ZVShutdownGraphicsThread()
+{
+    if (ZVGraphics* g = gGraphicsThread) {
+        g->PostReleaseWorldRendering();
+        g->PostRemoveAllRenderObjects();
+        g->SynchronizeWithGraphicsThread(false);
+        g->StopThread();
+        if (gGraphics == g) gGraphics = nullptr;
+        gGraphicsThread = nullptr;
+        delete g;
+    }
+    ZVFreeRenderObjects();
 }

@@ -164,6 +164,9 @@ protected:
     void ReleaseWorldRendering();
     // The world's lock, or null without a world.
     virtual TSReadWriteLock* WorldLock() const;
+    // The terrain mesh's interface for this rasterizer and screen, with a
+    // reference for the caller; null without a map.
+    virtual GEMeshInterface* AcquireMeshInterface() const;
 
 private:
     void TakeFrameLocks();
@@ -207,3 +210,10 @@ extern ZVGameRenderObjects gGameRenderObjects;
 // the thread has let them go.
 void ZVCreateRenderObjects(UIManager* manager);
 void ZVFreeRenderObjects();
+
+// Start-up: the graphics thread (paused) and the layers, once; the thread
+// when it already exists.
+ZVGraphics* ZVStartGraphicsThread(GERasterizer* rasterizer, unsigned long screen, UIManager* manager);
+// Shutdown: world rendering released and the layers let go (synchronised),
+// the thread stopped and deleted, then the layers freed.
+void ZVShutdownGraphicsThread();

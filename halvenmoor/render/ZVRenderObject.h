@@ -103,6 +103,16 @@ public:
     void Render() override {}
     void RenderSecondPass() override {}
 
+    // Once per frame, whichever layer calls first: the fades, bars and
+    // phase, the camera moved by the elapsed time, the game viewport pointed
+    // at the camera and handed to the rasterizer, and the frame's copy of
+    // it taken.
+    static void UpdateFrameView();
+    // Once per frame: asks the terrain mesh which terrain is visible and,
+    // when that, the reveal state or the fade changed, prepares the six
+    // terrain techniques' textures.
+    static void PrepareTerrainTechniques();
+
     // How many game layers exist.
     static uint32_t GetLiveCount() { return sLiveCount; }
     // Frees the unit bars' shared banner and backdrop (the unit layer

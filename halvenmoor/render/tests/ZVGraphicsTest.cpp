@@ -456,3 +456,33 @@ TEST_F(ZVGraphicsTest, SettingsFlippedWhileFramesDrawRebuildTheMaskOnTheGraphics
 }
 
 } // namespace
+
+namespace {
+
+TEST(ZVGraphicsLifetimeTest, StartAndShutdownMakeAndFreeTheThreadAndTheLayers)
+{
+    FrameLog log;
+    FrameRasterizer rasterizer(log);
+    ASSERT_EQ(gGraphicsThread, nullptr);
+    ZVGraphics* g = ZVStartGraphicsThread(&rasterizer, 0, nullptr);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(ZVStartGraphicsThread(&rasterizer, 0, nullptr), g); // once
+    EXPECT_EQ(gGraphics, g);
+    EXPECT_NE(gGameRenderObjects.mTerrain, nullptr);
+    EXPECT_NE(gGameRenderObjects.mUnits, nullptr);
+    EXPECT_NE(gGameRenderObjects.mUserInterface, nullptr);
+    EXPECT_NE(gCopyingManager, nullptr);
+    g->InstallGameRenderObjects();
+    g->PostInitializeWorldRendering();
+    g->SynchronizeWithGraphicsThread(false);
+    EXPECT_EQ(g->GetRenderObjects().size(), 5u); // terrain, units, shadow and water stand-ins, interface
+    ZVShutdownGraphicsThread();
+    EXPECT_EQ(gGraphicsThread, nullptr);
+    EXPECT_EQ(gGraphics, nullptr);
+    EXPECT_EQ(gGameRenderObjects.mTerrain, nullptr);
+    EXPECT_EQ(gCopyingManager, nullptr); // went with the last layer
+    EXPECT_EQ(gSeeThroughList, nullptr); // world rendering was released
+    ZVShutdownGraphicsThread();          // a second shutdown finds nothing to do
+}
+
+} // namespace
