@@ -5,7 +5,9 @@
 
 #include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GETMVisibleRegion.h"
+#include "halvenmoor/effects/ZVAmbientSoundManager.h"
 #include "halvenmoor/effects/ZVMusicManager.h"
+#include "halvenmoor/render/ZVFrameView.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
@@ -16,6 +18,7 @@
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
 
@@ -198,6 +201,12 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
 {
     ZVComplexUnit* full = Full(unit);
     const ZVUnitClass* c = unit.GetClass();
+    if (context.mAmbientAnalysis) {
+        if (ZVAmbientSoundManager* ambient = ZVGetRenderListServices().mAmbient) {
+            if (full != nullptr) ambient->AddUnit(c, OwnerNumber(unit), unit.GetPosition3D().GetX(), unit.GetPosition3D().GetY());
+            else if (c != nullptr && c->mIsWood != 0) ambient->AddTree(c, unit.GetPosition3D().GetX(), unit.GetPosition3D().GetY());
+        }
+    }
     record.mFrameTime = frame.mFrameTime;
     record.mUnitID = unit.GetID();
     record.mOwnerIndex = OwnerNumber(unit);
@@ -272,12 +281,15 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
 
     ZVFileRecord(record, ZVChooseRecordFiling(record.mFadeAlpha, record.mSeeThroughOpacity, record.mMainPass != 0,
                                               false, 0),
-                 nullptr, nullptr, 0.0f, frame.mPresentedFrames);
+                 nullptr, nullptr, ZVGetRecordViewDepth(record), frame.mPresentedFrames);
 }
 
-void ZVRenderListHooks::FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& record, ZVRenderListContext&,
+void ZVRenderListHooks::FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& record, ZVRenderListContext& context,
                                        const ZVRenderListFrame& frame, uint32_t elapsedMs)
 {
+    if (context.mAmbientAnalysis && unit.GetClass() != nullptr && unit.GetClass()->mIsWood != 0)
+        if (ZVAmbientSoundManager* ambient = ZVGetRenderListServices().mAmbient)
+            ambient->AddTree(unit.GetClass(), unit.GetPosition3D().GetX(), unit.GetPosition3D().GetY());
     record.mUnitID = unit.GetID();
     record.mTransformation.MakeIdentity();
     record.mTransformation.SetPosition(unit.GetPosition3D());
@@ -300,10 +312,11 @@ void ZVRenderListHooks::FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& r
         record.mSelectionRadius = unit.GetClass() != nullptr ? unit.GetClass()->mOuterRadius : 0.0f;
         ZVGetFrameRecordVectors().mSelectedTrees.push_back(&record);
     }
+    const float depth = ZVGetRecordViewDepth(record);
     if (record.mFadeAlpha < 1.0f) {
-        if (gSeeThroughList != nullptr) gSeeThroughList->Insert(&record, 0.0f);
+        if (gSeeThroughList != nullptr) gSeeThroughList->Insert(&record, depth);
     } else {
-        ZVAddToTechniqueBucket(kzvBucketTrees, nullptr, &record, 0.0f, frame.mPresentedFrames);
+        ZVAddToTechniqueBucket(kzvBucketTrees, nullptr, &record, depth, frame.mPresentedFrames);
     }
 }
 
@@ -496,4 +509,44 @@ void ZVUnitRenderLists::UpdateMusic(const ZVRenderListFrame& frame, const ZVRend
         music->SetAction(level);
         mMusicLevel = level;
     }
+}
+
+float ZVGetRecordViewDepth(const RTSUnitParameters& record)
+{
+    const GETransformation& camera = gFrameViewport.GetCamera();
+    const GE3DPoint p = record.mTransformation.GetPosition();
+    // The camera looks along its own y axis.
+    const float y = (p.GetX() - camera.GetX()) * camera.GetElement(0, 1) +
+                    (p.GetY() - camera.GetY()) * camera.GetElement(1, 1) +
+                    (p.GetZ() - camera.GetZ()) * camera.GetElement(2, 1);
+    const float far = gFrameViewport.GetRearClippingDistance();
+    return far > 0.0f ? y / far : 0.0f;
+}
+
+ZVRenderListServices& ZVGetRenderListServices()
+{
+    static ZVRenderListServices sServices;
+    return sServices;
+}
+
+void ZVPrepareUnitFrame()
+{
+    ZVRenderObject::UpdateFrameView();
+    if (gRenderListsBuiltThisFrame.exchange(true)) return;
+    ZVRenderObject::PrepareTerrainTechniques();
+    ZVRenderListServices& services = ZVGetRenderListServices();
+    static ZVRenderListHooks sDefaultHooks;
+    ZVRenderListFrame frame;
+    ZVRenderListContext context;
+    if (services.mGatherFrame) services.mGatherFrame(frame, context);
+    if (services.mAmbient != nullptr && !frame.mEditor) {
+        services.mAmbient->CountFrame();
+        context.mAmbientAnalysis = services.mAmbient->IsAnalysisDue();
+    }
+    ZVUnitRenderLists& lists = ZVGetUnitRenderLists();
+    lists.ResetFrame();
+    lists.Build(frame, services.mHooks != nullptr ? *services.mHooks : sDefaultHooks, context);
+    lists.UpdateMusic(frame, context, gMusicManager);
+    if (context.mAmbientAnalysis && services.mAmbient != nullptr) services.mAmbient->Update();
+    if (context.mHoveredUnit != nullptr) context.mHoveredUnit->ReleaseReference();
 }

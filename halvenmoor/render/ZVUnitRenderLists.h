@@ -16,6 +16,7 @@
 // so a cycle in a damaged saved game cannot hang the graphics thread.
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -194,3 +195,22 @@ private:
 };
 
 ZVUnitRenderLists& ZVGetUnitRenderLists();
+
+// What the game gives the frame's list build (start-up installs them):
+// the frame's facts, gathered under the frame's locks, and the hooks.
+struct ZVRenderListServices {
+    std::function<void(ZVRenderListFrame&, ZVRenderListContext&)> mGatherFrame;
+    ZVRenderListHooks* mHooks = nullptr;
+    ZVAmbientSoundManager* mAmbient = nullptr;
+};
+ZVRenderListServices& ZVGetRenderListServices();
+
+// The copy step's once-per-frame work for the unit-side layers: the frame
+// view, then the render lists with the music and ambient feed. Whichever
+// layer calls it first in a frame does the work; later calls return at
+// once until the graphics thread starts the next frame.
+void ZVPrepareUnitFrame();
+
+// A record's depth in view: 0 at the camera, 1 at the far plane of the
+// frame's viewport.
+float ZVGetRecordViewDepth(const RTSUnitParameters& record);

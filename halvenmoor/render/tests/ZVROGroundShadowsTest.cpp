@@ -142,3 +142,28 @@ TEST_F(LayerTest, EffectLayersInOrderWithAndWithoutStencil)
 }
 
 } // namespace
+
+#include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/render/ZVUnitLayers.h"
+#include "halvenmoor/render/ZVUnitRenderLists.h"
+
+namespace {
+
+TEST(ZVUnitLayers, InstallCreatesTheShadowAndEffectsLayersOnce)
+{
+    ZVInstallUnitLayers();
+    ZVRenderObject* shadows = gGameRenderObjects.mGroundShadows;
+    ZVRenderObject* effects = gGameRenderObjects.mEffects;
+    EXPECT_NE(dynamic_cast<ZVROGroundShadows*>(shadows), nullptr);
+    EXPECT_NE(dynamic_cast<ZVROEffects*>(effects), nullptr);
+    ZVInstallUnitLayers();
+    EXPECT_EQ(gGameRenderObjects.mGroundShadows, shadows);
+    EXPECT_TRUE(bool(ZVGetUnitLayerServices().mPrepareUnitFrame));
+    // Without a graphics thread or a map the effects list is just emptied.
+    ZVGetUnitLayerServices().mCollectEffects();
+    ZVFreeRenderObjects();
+    ZVGetUnitLayerServices() = ZVUnitLayerServices();
+    ZVGetRenderListServices() = ZVRenderListServices();
+}
+
+} // namespace

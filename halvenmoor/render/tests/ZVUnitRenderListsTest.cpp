@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "corvane/graphics/GETMVisibleRegion.h"
+#include "halvenmoor/effects/ZVAmbientSoundManager.h"
 #include "halvenmoor/effects/ZVMusicManager.h"
+#include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "corvane/graphics/tests/GERecordingRasterizer.h"
 #include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
@@ -460,6 +462,43 @@ TEST_F(RenderLists, AUnitDeletedBetweenTheCopyStepAndRenderIsNotRead)
     layer.Render(); // reads only the records (ASan would report a freed unit)
     layer.RenderSecondPass();
     ZVGetUnitLayerServices() = ZVUnitLayerServices();
+}
+
+TEST_F(RenderLists, TheFramesFirstCallerBuildsOnceAndFeedsTheAmbientAnalysis)
+{
+    ZVComplexUnit* soldier = FullUnit(mSoldier, 2, 2);
+    Simple(mTree, 3, 3);
+    Simple(mTree, 4, 3);
+    ZVAmbientSoundManager ambient;
+    ambient.SetThreshold(2);
+    int gathers = 0;
+    ZVRenderListServices& services = ZVGetRenderListServices();
+    services.mAmbient = &ambient;
+    services.mHooks = &mHooks;
+    services.mGatherFrame = [&](ZVRenderListFrame& frame, ZVRenderListContext&) {
+        ++gathers;
+        frame = mFrame;
+    };
+    for (int f = 0; f < 2; ++f) {
+        gRenderListsBuiltThisFrame.store(false); // the graphics thread's frame start
+        ZVPrepareUnitFrame();
+        ZVPrepareUnitFrame(); // the second layer of the frame
+    }
+    EXPECT_EQ(gathers, 2);
+    EXPECT_EQ(UnitIds(), std::vector<uint32_t>{soldier->GetID()});
+    // The second frame reached the threshold: one unit and two trees reported.
+    EXPECT_EQ(ambient.GetUnitReports(), 1u);
+    EXPECT_EQ(ambient.GetTreeReports(), 2u);
+    EXPECT_EQ(ambient.GetUpdates(), 1u);
+    EXPECT_EQ(ambient.GetFrameCounter(), 0u);
+    // A busy or disabled manager is not fed.
+    ambient.SetBusy(true);
+    for (int f = 0; f < 3; ++f) {
+        gRenderListsBuiltThisFrame.store(false);
+        ZVPrepareUnitFrame();
+    }
+    EXPECT_EQ(ambient.GetUpdates(), 1u);
+    services = ZVRenderListServices();
 }
 
 } // namespace
