@@ -23,6 +23,7 @@
 class GEModel;
 class GEModelManager;
 class GERasterizer;
+class GEBanner;
 class GERhombus;
 class GETexture;
 class ZVHiddenUnitSilhouettes;
@@ -98,6 +99,12 @@ public:
 
     // The game fills the frame's facts (start-up installs it).
     static std::function<void(ZVUnitFrameFacts&)> sFrameFacts;
+    // The width in pixels of a name in the plate font (the font's text
+    // extent); without it names measure 0.
+    static std::function<float(const UWideString& text, uint32_t points)> sTextWidth;
+    // Draws a plate (the current mode's form); without it the rasterizer
+    // draws the backdrop and the three pieces itself.
+    static std::function<void(GEBanner& banner, GERhombus* backdrop)> sDrawPlate;
     // Writes a plate's name (the in-game form's world text); without it
     // names are not written.
     static std::function<void(const UWideString& text, float x, float y, const GEColor& color, uint32_t points)>
@@ -113,6 +120,12 @@ public:
     void DrawUnitBars(const ZVRenderObject::ZVROUnit& record);
     void DrawGroundSelectionCircles();
     void DrawOverlays();
+    void DrawBanner(const ZVRenderObject::ZVROUnit& record);
+    // The plate objects, made on the first plate and freed with world
+    // rendering.
+    static void CreateBanner();
+    static void FreeBanner();
+    static GEBanner* GetBanner() { return sBanner; }
     // The pixel anchor of a record's bars and plate.
     bool GetAnchorPixel(const RTSUnitParameters& record, const ZVRecordOverlayCopy& copy, float& px, float& py) const;
 
@@ -141,7 +154,13 @@ private:
     static GERhombus* sFGBar;
     static GERhombus* sBGBar;
 
+    static GEBanner* sBanner;
+    static GERhombus* sBannerBackdrop;
+
 public:
+    // The plate textures of highlight modes 1 and 2 (loaded by the texture
+    // set-up; none draws untextured plates).
+    static GETexture* sBannerTextures[kzvHighlightModeCount];
     // The dotted line of camera markers ("textures\DottedLine", loaded by
     // the texture set-up; none draws the line plain).
     static GETexture* sDottedLineTexture;

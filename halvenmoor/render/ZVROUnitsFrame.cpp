@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "corvane/graphics/GE2DPoint.h"
+#include "corvane/graphics/GEBanner.h"
+#include "corvane/graphics/GEBitmap.h"
 #include "corvane/graphics/GEBoundingBox.h"
 #include "corvane/graphics/GEMaterial.h"
 #include "corvane/graphics/GEModel.h"
@@ -29,6 +31,11 @@ GEModel* ZVROUnits::sCircleModels[ZVROUnits::kCircleCount] = {};
 GERhombus* ZVROUnits::sFGBar = nullptr;
 GERhombus* ZVROUnits::sBGBar = nullptr;
 GETexture* ZVROUnits::sDottedLineTexture = nullptr;
+GETexture* ZVROUnits::sBannerTextures[kzvHighlightModeCount] = {};
+GEBanner* ZVROUnits::sBanner = nullptr;
+GERhombus* ZVROUnits::sBannerBackdrop = nullptr;
+std::function<float(const UWideString&, uint32_t)> ZVROUnits::sTextWidth;
+std::function<void(GEBanner&, GERhombus*)> ZVROUnits::sDrawPlate;
 
 namespace {
 
@@ -178,8 +185,68 @@ ZVRecordOverlayCopy* ZVGetTreeOverlayCopies() { return gTreeOverlayCopies; }
 
 ZVHiddenUnitSilhouettes& ZVROUnits::GetSilhouettes() { return Silhouettes(); }
 
+void ZVROUnits::CreateBanner()
+{
+    if (sBanner != nullptr) return;
+    GEBitmap* pieces[3] = {new GEBitmap(), new GEBitmap(), new GEBitmap()};
+    sBanner = new GEBanner(pieces[0], pieces[1], pieces[2]);
+    for (GEBitmap* b : pieces) b->Dereference(); // the banner holds them
+    sBannerBackdrop = new GERhombus();
+}
+
+void ZVROUnits::FreeBanner()
+{
+    delete sBanner;
+    delete sBannerBackdrop;
+    sBanner = nullptr;
+    sBannerBackdrop = nullptr;
+}
+
+void ZVROUnits::DrawBanner(const ZVRenderObject::ZVROUnit& record)
+{
+    ZVUnitLayerServices& services = ZVGetUnitLayerServices();
+    float px = 0, py = 0;
+    if (!GetAnchorPixel(record, CopyOf(record), px, py)) return;
+    px = std::floor(px);
+    py = std::floor(py);
+    const uint32_t mode = record.mHighlightMode < kzvHighlightModeCount ? record.mHighlightMode : 0;
+    const ZVBannerTemplate& t = ZVGetBannerTemplate(mode);
+    CreateBanner();
+    const uint32_t points = ZVChooseBannerFontPoints(mFacts.mScreenWidth);
+    const float width = sTextWidth ? sTextWidth(record.mHoverName, points) : 0.0f;
+    const uint32_t rows = ZVGetBannerRowCount(record.mBars.size(), record.mFirstExtraBar);
+    const ZVBannerLayout l =
+        ZVComputeBannerLayout(t, mFacts.mScreenWidth, mFacts.mScreenHeight, px, py, rows, width);
+    sBannerBackdrop->SetRectangle(l.mBackdrop);
+    sBannerBackdrop->SetColor(record.mPlayerColor);
+    GETexture* texture = sBannerTextures[mode];
+    const struct {
+        GEBitmap* bitmap;
+        const GERectangle& screen;
+        const GERectangle& texels;
+    } pieces[3] = {{sBanner->GetMiddleBitmap(), l.mMiddle, t.mMiddle},
+                   {sBanner->GetLeftSideBitmap(), l.mLeftCap, t.mLeftCap},
+                   {sBanner->GetRightSideBitmap(), l.mRightCap, t.mRightCap}};
+    for (const auto& piece : pieces) {
+        if (piece.bitmap == nullptr) continue;
+        piece.bitmap->SetTexture(texture);
+        piece.bitmap->ComputeStretchedCoordsAndScale(piece.screen, piece.screen, piece.texels);
+        piece.bitmap->SetLocation(GE2DPoint(piece.screen.GetLeft(), piece.screen.GetTop()));
+        piece.bitmap->ComputeRotation();
+    }
+    if (sDrawPlate) {
+        sDrawPlate(*sBanner, t.mBackdrop != 0 ? sBannerBackdrop : nullptr);
+        return;
+    }
+    GERasterizer& r = *services.mRasterizer;
+    if (t.mBackdrop != 0) r.Draw(sBannerBackdrop, services.mScreen);
+    for (const auto& piece : pieces)
+        if (piece.bitmap != nullptr) r.Draw(piece.bitmap, services.mScreen);
+}
+
 void ZVROUnits::LoadStaticResources(GEModelManager& models)
 {
+    ZVRenderObject::sFreeSharedBarObjects = &ZVROUnits::FreeBanner;
     if (sBGBar == nullptr) sBGBar = new GERhombus();
     if (sFGBar == nullptr) sFGBar = new GERhombus();
     for (uint32_t i = 0; i < kCircleCount; ++i)
@@ -577,11 +644,16 @@ void ZVROUnits::DrawOverlays()
         DrawBar(*record, CopyOf(*record), kzvHealthBarFull, kzvHealthBarEmpty,
                 record->mBars.empty() ? record->mHitPointFraction : record->mBars[0], 0, true);
 
-    // The plates are drawn by the user interface's banner objects; their
-    // layout is ZVComputeBannerLayout.
     r.SetZCompare(2, s);
     r.SetAlphaTesting(1, s);
     r.SetBlending(4, 5, s);
+    // Editor plates first (alpha reference 1), then the others.
+    r.SetAlphaTestingRefValue(1.0f, s);
+    for (ZVRenderObject::ZVROUnit* record : vectors.mHighlighted)
+        if (record->mDimmedForLocal == 0 && record->mHighlightMode == 1) DrawBanner(*record);
+    r.SetAlphaTestingRefValue(0.0f, s);
+    for (ZVRenderObject::ZVROUnit* record : vectors.mHighlighted)
+        if (record->mDimmedForLocal == 0 && record->mHighlightMode != 1) DrawBanner(*record);
 
     r.SetZCompare(zCompare, s);
     r.SetAlphaTesting(alphaTesting, s);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "corvane/graphics/GEBanner.h"
+#include "corvane/graphics/GEBitmap.h"
 #include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GERhombus.h"
@@ -37,6 +39,12 @@ public:
         void SetIndex(unsigned long, unsigned long) override {}
         unsigned long SizeOf() const override { return 2; }
     };
+    long Draw(GEBitmap* b, unsigned long) override
+    {
+        bitmaps.push_back(b->GetLocation());
+        return 0;
+    }
+    std::vector<GE2DPoint> bitmaps;
     long Draw3DLine(std::vector<std::pair<GE3DPoint, float>>& points, GETexture*, float start, unsigned long,
                     GEColor& color) override
     {
@@ -104,6 +112,7 @@ protected:
     {
         mRasterizer.calls.clear();
         mRasterizer.quads.clear();
+        mRasterizer.bitmaps.clear();
         mLayer.CopyData();
         mLayer.Render();
     }
@@ -292,6 +301,43 @@ TEST_F(UnitFrame, CameraPathPreviewAndMarkerLinesInTheEditor)
     mRasterizer.lines.clear();
     Frame();
     EXPECT_TRUE(mRasterizer.lines.empty());
+}
+
+TEST_F(UnitFrame, AHoveredEnemysPlateSitsAboveItsBars)
+{
+    ZVRenderObject::ZVROUnit& r = ZVGetUnitRecords()[0];
+    r.mHighlightMode = 2;
+    r.mHoverName = UWideString("Enemy");
+    ZVGetFrameRecordVectors().mHighlighted.push_back(&r);
+    ZVROUnits::sTextWidth = [](const UWideString&, uint32_t points) {
+        EXPECT_EQ(points, 12u); // below 1280 pixels wide
+        return 60.0f;
+    };
+    mFacts.mQuality = 66;
+    Frame();
+    float px = 0, py = 0;
+    ASSERT_TRUE(mLayer.GetAnchorPixel(r, ZVGetUnitOverlayCopies()[0], px, py));
+    px = std::floor(px);
+    py = std::floor(py);
+    // Middle, left cap, right cap; 20.48 pixels high, 5 above the anchor.
+    ASSERT_EQ(mRasterizer.bitmaps.size(), 3u);
+    const float tx = std::floor(px - 30.0f + 0.5f);
+    EXPECT_FLOAT_EQ(mRasterizer.bitmaps[0].GetX(), tx);
+    EXPECT_FLOAT_EQ(mRasterizer.bitmaps[0].GetY(), std::floor(py - 5.0f - 20.48f + 0.5f));
+    EXPECT_FLOAT_EQ(mRasterizer.bitmaps[1].GetX(), tx - 10.0f);
+    EXPECT_FLOAT_EQ(mRasterizer.bitmaps[2].GetX(), tx + 60.0f);
+    ASSERT_NE(ZVROUnits::GetBanner(), nullptr);
+    // Freed with world rendering, made again on the next plate.
+    ZVRenderObject::FreeSharedBarObjects();
+    EXPECT_EQ(ZVROUnits::GetBanner(), nullptr);
+    Frame();
+    EXPECT_NE(ZVROUnits::GetBanner(), nullptr);
+    // A dimmed record shows no plate.
+    r.mDimmedForLocal = 1;
+    Frame();
+    EXPECT_TRUE(mRasterizer.bitmaps.empty());
+    ZVROUnits::sTextWidth = nullptr;
+    ZVROUnits::FreeBanner();
 }
 
 } // namespace
