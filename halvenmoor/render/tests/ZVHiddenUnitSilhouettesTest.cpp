@@ -73,6 +73,7 @@ struct DrawCall {
 
 class SilhouetteRasterizer : public GERecordingRasterizer {
 public:
+    using GERecordingRasterizer::Draw;
     GEIndexBuffer* CreateIndexBuffer(unsigned long size, unsigned long) override
     {
         ++indexBuffers;
