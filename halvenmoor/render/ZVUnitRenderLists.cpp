@@ -15,9 +15,11 @@
 #include "halvenmoor/render/ZVUnitRecordRules.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVTile.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
@@ -320,6 +322,39 @@ void ZVRenderListHooks::FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& r
     }
 }
 
+void ZVRenderListHooks::FillRememberedRecord(const ZVDoppelganger& image, RTSUnitParameters& record, bool tree,
+                                             const ZVRenderListFrame& frame, uint32_t elapsedMs)
+{
+    const ZVUnit& unit = *image.GetUnit();
+    record.mUnitID = unit.GetID();
+    record.mTransformation.MakeIdentity();
+    const ZVComplexUnit* full = Full(unit);
+    if (full != nullptr) record.mTransformation = full->mLocation;
+    else record.mTransformation.SetPosition(unit.GetPosition3D());
+    record.mUnadjustedHeight = record.mTransformation.GetZ();
+    record.mFrameTime = frame.mFrameTime;
+    record.mRemembered = 1;
+    record.mHitPointFraction = 1.0f;
+    record.mHighlightMode = 0;
+    record.mBurning = 0;
+    record.mFadeAlpha = 1.0f;
+    record.mSeeThroughOpacity = 1.0f;
+    record.mMainPass = tree ? 0 : 1;
+    record.mModelScale = GetCurrentScale(unit);
+    record.mOwnerIndex = OwnerNumber(unit);
+    if (image.GetPlayer() != nullptr && unit.GetOwner() != nullptr) record.mPlayerColor = unit.GetOwner()->GetColor();
+    record.mBrightness = 0.5f;
+    const ZVROSavedFade* saved = tree ? ZVGetSavedTreeState(record) : ZVGetSavedUnitState(record);
+    if (frame.mIncremental && saved != nullptr) record.mBrightness = ZVApproach(saved->mBrightness, 0.5f, elapsedMs);
+    const float depth = ZVGetRecordViewDepth(record);
+    if (tree) {
+        ZVAddToTechniqueBucket(kzvBucketTrees, nullptr, &record, depth, frame.mPresentedFrames);
+    } else {
+        ZVFileRecord(record, ZVChooseRecordFiling(1.0f, 1.0f, true, false, 0), nullptr, nullptr, depth,
+                     frame.mPresentedFrames);
+    }
+}
+
 // ---------------------------------------------------------------- the pass
 
 ZVUnitRenderLists& ZVGetUnitRenderLists()
@@ -443,6 +478,37 @@ void ZVUnitRenderLists::AddUnitChain(ZVUnit& start, uint32_t visibility, float l
     }
 }
 
+void ZVUnitRenderLists::AddRememberedImage(ZVDoppelganger& image, float lowest, float highest)
+{
+    ZVUnit* unit = image.GetUnit();
+    if (unit == nullptr || image.GetPlayer() == nullptr || image.GetPlayer()->GetPlayerNumber() != mFrame->mLocalPlayerSlot)
+        return;
+    if (mHooks->IsDisguised(*unit) && OwnerNumber(*unit) != mFrame->mLocalPlayerSlot) return;
+    const ZVUnitClass* c = unit->GetClass();
+    if (c != nullptr && c->mTileSize > 1 && !mRemembered.insert(&image).second) return;
+    if (mHooks->IsSkippedAtHighDetail(*unit, mFrame->mQuality)) return;
+    const bool tree = mHooks->IsTree(*unit);
+    if (!tree && !mHooks->IsDrawable(*unit)) return;
+    // Cull: room left and the height range.
+    if (tree ? mTreeCount >= ZVRenderObject::kTreeRecordCount : mUnitCount >= ZVRenderObject::kUnitRecordCount) return;
+    if (!mHooks->MeetsHeightRange(*unit, lowest, highest)) return;
+    if (tree) {
+        ZVRenderObject::ZVROTree& record = ZVGetTreeRecords()[mTreeCount];
+        record.mCopyNode = nullptr;
+        mHooks->FillRememberedRecord(image, record, true, *mFrame, mElapsed);
+        ++mTreeCount;
+    } else {
+        ZVRenderObject::ZVROUnit& record = ZVGetUnitRecords()[mUnitCount];
+        record.mCopyNode = nullptr;
+        record.mUnitClass = const_cast<ZVUnitClass*>(c);
+        record.mClassId = c != nullptr ? uint32_t(c->mId) : 0;
+        record.mClassKind = c != nullptr ? uint32_t(c->mKind) : 0;
+        mHooks->FillRememberedRecord(image, record, false, *mFrame, mElapsed);
+        ZVGetUnitOverlayCopies()[mUnitCount] = ZVRecordOverlayCopy();
+        ++mUnitCount;
+    }
+}
+
 void ZVUnitRenderLists::Build(const ZVRenderListFrame& frame, ZVRenderListHooks& hooks, ZVRenderListContext& context)
 {
     if (mBuilt) return;
@@ -466,6 +532,7 @@ void ZVUnitRenderLists::Build(const ZVRenderListFrame& frame, ZVRenderListHooks&
     context.mCitizensInCombat = context.mOthersInCombat = 0;
     context.mCitizensInView = context.mFightersInView = 0;
     mListed.clear();
+    mRemembered.clear();
 
     ZVUnit* tracked = frame.mTrackedUnit != nullptr ? ZVGetLastAttachedPart(frame.mTrackedUnit) : nullptr;
     if (tracked != nullptr) AddUnitChain(*tracked, 2, -3.4028235e38f, 3.4028235e38f);
@@ -480,6 +547,10 @@ void ZVUnitRenderLists::Build(const ZVRenderListFrame& frame, ZVRenderListHooks&
                 if (tile == nullptr) continue;
                 const uint32_t fog = FogValue(x, y);
                 if (fog == 0 && !seeAll) continue;
+                if (fog < 2 && !seeAll)
+                    if (auto* game = dynamic_cast<ZVTile*>(tile))
+                        for (ZVDoppelganger* image : game->GetDoppelgangers())
+                            if (image != nullptr) AddRememberedImage(*image, cell.mMinZ, cell.mMaxZ);
                 for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
                     auto* unit = dynamic_cast<ZVUnit*>(node->mUnit);
                     if (unit == nullptr) continue;
@@ -492,6 +563,7 @@ void ZVUnitRenderLists::Build(const ZVRenderListFrame& frame, ZVRenderListHooks&
         }
     }
     mListed.clear();
+    mRemembered.clear();
     mBuilt = true;
 }
 

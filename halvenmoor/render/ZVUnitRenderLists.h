@@ -29,6 +29,7 @@ class ZVAmbientSoundManager;
 class ZVMap;
 class ZVMusicManager;
 class ZVUnit;
+class ZVDoppelganger;
 
 inline constexpr uint32_t kzvMaxChainLinks = 16;
 
@@ -144,6 +145,10 @@ public:
                                 const ZVRenderListFrame& frame, uint32_t elapsedMs);
     virtual void FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& record, ZVRenderListContext& context,
                                 const ZVRenderListFrame& frame, uint32_t elapsedMs);
+    // A remembered image of a unit or a tree on an explored tile: drawn at
+    // half brightness, marked remembered, filed like its kind.
+    virtual void FillRememberedRecord(const ZVDoppelganger& image, RTSUnitParameters& record, bool tree,
+                                      const ZVRenderListFrame& frame, uint32_t elapsedMs);
 };
 
 class ZVUnitRenderLists {
@@ -176,12 +181,14 @@ public:
 private:
     void AddUnitChain(ZVUnit& unit, uint32_t visibility, float lowest, float highest);
     uint32_t Cull(ZVUnit& unit, uint32_t visibility, float lowest, float highest, bool& mark);
+    void AddRememberedImage(ZVDoppelganger& image, float lowest, float highest);
     uint32_t FogValue(int32_t x, int32_t y) const;
 
     const ZVRenderListFrame* mFrame = nullptr;
     ZVRenderListHooks* mHooks = nullptr;
     ZVRenderListContext* mContext = nullptr;
     std::set<const ZVUnit*> mListed; // membership only, never walked
+    std::set<const ZVDoppelganger*> mRemembered;
     uint32_t mUnitCount = 0;
     uint32_t mTreeCount = 0;
     uint32_t mElapsed = 0;

@@ -16,12 +16,26 @@
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/world/ZVTile.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/units/tests/TestUnits.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 
 namespace {
+
+// A remembered image of a unit for a player, holding the unit as an image
+// does.
+class TestImage : public ZVDoppelganger {
+public:
+    TestImage(ZVUnit* unit, RTSPlayer* player)
+    {
+        unit->Reference();
+        mUnit = unit;
+        mPlayer = player;
+    }
+};
 
 // Hooks that know the test's selection and count culls; the rest are the
 // defaults, which read the unit.
@@ -499,6 +513,42 @@ TEST_F(RenderLists, TheFramesFirstCallerBuildsOnceAndFeedsTheAmbientAnalysis)
     }
     EXPECT_EQ(ambient.GetUpdates(), 1u);
     services = ZVRenderListServices();
+}
+
+TEST_F(RenderLists, ExploredTilesListTheLocalPlayersRememberedImagesOnce)
+{
+    ZVComplexUnit* house = FullUnit(mBuilding, 6, 6, 2, false);
+    ZVUnit* tree = Simple(mTree, 9, 9, 0);
+    Tile(9, 9)->ClearUnits(); // only its image remains on the explored tile
+    std::vector<TestImage*> images = {new TestImage(house, mPlayers[1].get()), new TestImage(house, mPlayers[2].get()),
+                                      new TestImage(tree, mPlayers[1].get())};
+    // The house's image hangs on its four tiles; another player's image too.
+    for (auto [x, y] : {std::pair{6, 6}, std::pair{7, 6}, std::pair{6, 7}, std::pair{7, 7}}) {
+        auto* t = static_cast<ZVTile*>(Tile(x, y));
+        t->AddDoppelganger(images[0]);
+        t->AddDoppelganger(images[1]);
+    }
+    static_cast<ZVTile*>(Tile(9, 9))->AddDoppelganger(images[2]);
+    SetFog(1);
+    mFrame.mIncremental = true;
+    Build();
+    ASSERT_EQ(UnitIds(), std::vector<uint32_t>{house->GetID()});
+    ASSERT_EQ(TreeIds(), std::vector<uint32_t>{tree->GetID()});
+    const ZVRenderObject::ZVROUnit& r = ZVGetUnitRecords()[0];
+    EXPECT_EQ(r.mRemembered, 1);
+    EXPECT_FLOAT_EQ(r.mBrightness, 0.5f);
+    EXPECT_TRUE(ZVGetFrameRecordVectors().mSelected.empty()); // no ring for an image
+    EXPECT_EQ(ZVGetTreeRecords()[0].mRemembered, 1);
+
+    // In sight, in the editor or without fog, images are not listed.
+    mFrame.mFogOff = true;
+    Build();
+    EXPECT_TRUE(UnitIds().empty());
+    for (uint32_t y = 0; y < mMap.GetWidth(); ++y)
+        for (uint32_t x = 0; x < mMap.GetWidth(); ++x)
+            if (auto* t = dynamic_cast<ZVTile*>(mMap.GetTileAt(x, y)))
+                for (TestImage* i : images) t->RemoveDoppelganger(i);
+    for (TestImage* i : images) i->ReleaseReference();
 }
 
 } // namespace
