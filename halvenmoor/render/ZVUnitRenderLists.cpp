@@ -301,6 +301,10 @@ void ZVRenderListHooks::FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& r
     record.mHighlightMode = 0;
     record.mMainPass = 0;
     record.mFrameTime = frame.mFrameTime;
+    // Trees closer than 4 units to the camera plane fade out of the way.
+    if (!frame.mMovieMode)
+        record.mFadeAlpha = std::clamp(ZVGetRecordViewDepth(record) * gFrameViewport.GetRearClippingDistance() * 0.25f,
+                                       0.0f, 1.0f);
     ZVSmoothRecordBrightness(record, 1.0f, frame.mIncremental, ZVGetSavedTreeState(record), frame.mFrameTime,
                              elapsedMs);
     record.mFadeAlpha *= ZVComputeFadeInFactor(frame.mFrameTime, record.mFirstSeenTime, false, true, false, 0, 0);

@@ -8,6 +8,7 @@
 #include "corvane/graphics/GETMVisibleRegion.h"
 #include "halvenmoor/effects/ZVAmbientSoundManager.h"
 #include "halvenmoor/effects/ZVMusicManager.h"
+#include "halvenmoor/render/ZVFrameView.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "corvane/graphics/tests/GERecordingRasterizer.h"
 #include "halvenmoor/render/ZVROUnits.h"
@@ -549,6 +550,25 @@ TEST_F(RenderLists, ExploredTilesListTheLocalPlayersRememberedImagesOnce)
             if (auto* t = dynamic_cast<ZVTile*>(mMap.GetTileAt(x, y)))
                 for (TestImage* i : images) t->RemoveDoppelganger(i);
     for (TestImage* i : images) i->ReleaseReference();
+}
+
+TEST_F(RenderLists, ATreeRightInFrontOfTheCameraIsSeeThrough)
+{
+    ZVUnit* near = Simple(mTree, 2, 2);
+    ZVUnit* far = Simple(mTree, 2, 12);
+    const GEViewport saved = gFrameViewport;
+    GETransformation camera; // looking along +y from just before the near tree
+    camera.SetPosition(float(mOx) + 2.5f, float(mOy) + 0.5f, 0.0f);
+    gFrameViewport.SetCamera(camera);
+    gFrameViewport.SetRearClippingDistance(500.0f);
+    Build();
+    gFrameViewport = saved;
+    ASSERT_EQ(TreeIds().size(), 2u);
+    const ZVRenderObject::ZVROTree& n = ZVGetTreeRecords()[TreeIds()[0] == near->GetID() ? 0 : 1];
+    EXPECT_FLOAT_EQ(n.mFadeAlpha, 0.5f); // 2 units in front: 2 x 0.25
+    EXPECT_EQ(gSeeThroughList->GetCount(), 1u);
+    EXPECT_EQ(Filed(kzvBucketTrees), 1u);
+    (void)far;
 }
 
 } // namespace
