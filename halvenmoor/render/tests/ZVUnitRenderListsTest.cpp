@@ -73,9 +73,16 @@ protected:
         ZVCreateDepthLists();
         Lists().ReleaseRecords();
         Lists().ResetFrame();
+        // A camera far behind the view, looking along +y: nothing is near.
+        mSavedViewport = gFrameViewport;
+        GETransformation camera;
+        camera.SetPosition(0.0f, -1000.0f, 0.0f);
+        gFrameViewport.SetCamera(camera);
+        gFrameViewport.SetRearClippingDistance(5000.0f);
     }
     void TearDown() override
     {
+        gFrameViewport = mSavedViewport;
         Lists().ReleaseRecords();
         Lists().ResetFrame();
         ZVPruneTechniqueBuckets(ZVTechniqueBucket::kDropAll);
@@ -193,6 +200,7 @@ protected:
     std::vector<std::unique_ptr<TestPlayer>> mPlayers;
     ZVMap mMap{64, 64, 4, 0};
     int32_t mOx = 0, mOy = 0;
+    GEViewport mSavedViewport;
     GETMVisibleRegion mRegion;
     ZVRenderListFrame mFrame;
     FixtureHooks mHooks;
@@ -556,13 +564,11 @@ TEST_F(RenderLists, ATreeRightInFrontOfTheCameraIsSeeThrough)
 {
     ZVUnit* near = Simple(mTree, 2, 2);
     ZVUnit* far = Simple(mTree, 2, 12);
-    const GEViewport saved = gFrameViewport;
     GETransformation camera; // looking along +y from just before the near tree
     camera.SetPosition(float(mOx) + 2.5f, float(mOy) + 0.5f, 0.0f);
     gFrameViewport.SetCamera(camera);
     gFrameViewport.SetRearClippingDistance(500.0f);
     Build();
-    gFrameViewport = saved;
     ASSERT_EQ(TreeIds().size(), 2u);
     const ZVRenderObject::ZVROTree& n = ZVGetTreeRecords()[TreeIds()[0] == near->GetID() ? 0 : 1];
     EXPECT_FLOAT_EQ(n.mFadeAlpha, 0.5f); // 2 units in front: 2 x 0.25
