@@ -14,6 +14,7 @@
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/ZVUnitRecordRules.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/units/ZVUnit.h"
@@ -228,6 +229,14 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
         record.mTransformation = full->mLocation;
         record.mStateCode = uint32_t(full->GetStateCode());
         record.mConstructionComplete = full->mConstructionComplete;
+        record.mColor = unit.mColor;
+        record.mModelScale = full->mModelScale;
+        record.mFacing = full->mLocation.GetYaw();
+        record.mUseFacing = 1;
+        record.mDisguise = full->IsDisguised() ? 1 : 0;
+        record.mHighlightMode = full->mFlags.Test(19) ? 1 : 0;
+        record.mCurrentFrame = full->mGraphicsFrame;
+        record.mNextFrame = full->mNextGraphicsFrame;
     } else {
         record.mTransformation.MakeIdentity();
         record.mTransformation.SetPosition(unit.GetPosition3D());
@@ -235,6 +244,8 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
         record.mConstructionComplete = 0;
     }
     record.mUnadjustedHeight = record.mTransformation.GetZ();
+    record.mDimmedForLocal = 0;
+    record.mFirstExtraBar = record.mSecondExtraBar = -1.0f;
 
     // Brightness: full in sight, half on remembered ground.
     const uint32_t fog = frame.mMap != nullptr && frame.mMap->GetTileAt(unit.GetTileX(), unit.GetTileY()) != nullptr
@@ -245,6 +256,29 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
                              elapsedMs);
     record.mFadeAlpha *= ZVComputeFadeInFactor(frame.mFrameTime, record.mFirstSeenTime, false, full == nullptr, false,
                                                0, 0);
+
+    // Not seen by the local player (outside the editor): dimmed unless it
+    // is in the local player's selection.
+    if (!frame.mEditor && !frame.mFogOff && !frame.mSeesWholeMap && fog < 2 && !IsInLocalSelection(unit))
+        record.mDimmedForLocal = 1;
+
+    if (full != nullptr && unit.mHitPoints > 0) {
+        // A building under construction rises with its hit points.
+        if (full->mConstructionComplete == 0 && !full->IsDisguised()) {
+            const GEModel* model = full->mModel;
+            const float height = model != nullptr ? model->GetModelHeight() * record.mModelScale : 0.0f;
+            const float z = ZVComputeConstructionHeight(record.mUnadjustedHeight, record.mHitPointFraction, height,
+                                                        ZVGetSavedUnitState(record), elapsedMs);
+            record.mTransformation.SetZ(z);
+        }
+    }
+    // Rotting away: units fade out, buildings sink.
+    if (full != nullptr && record.mStateCode == 6002 && c != nullptr && c->mRottingDurationMs != 0) {
+        const uint32_t mode = record.mDescriptor != nullptr ? record.mDescriptor->mRotStyle : (c->IsBuilding() ? 1 : 2);
+        float z = record.mTransformation.GetZ();
+        ZVApplyRotting(mode, full->mRottingAwayTime, c->mRottingDurationMs, z, record.mFadeAlpha);
+        record.mTransformation.SetZ(z);
+    }
 
     // Combat count for the music.
     if (frame.mMusicEnabled && full != nullptr && unit.mHitPoints != 0 && full->mCurrentGoal != nullptr) {
@@ -258,8 +292,13 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
     // Selection, hover and the hovered enemy.
     ZVFrameRecordVectors& vectors = ZVGetFrameRecordVectors();
     const bool selected = IsInLocalSelection(unit) || Contains(frame.mLassoCandidates, unit.GetID());
-    if (selected) {
-        record.mSelectionRadius = c != nullptr ? c->mOuterRadius : 0.0f;
+    if (selected && c != nullptr && c->IsBuilding() && unit.mHitPoints <= 0) {
+        // A destroyed building is neither selected nor hovered.
+    } else if (selected) {
+        record.mSelectionRadius = c == nullptr                        ? 0.0f
+                                  : frame.mSelectionRadiusMode == 1 ? 2.0f * c->mLineOfSight
+                                  : frame.mSelectionRadiusMode == 2 ? 2.0f * c->mRange
+                                                                    : c->mOuterRadius;
         record.mBars.assign(1, record.mHitPointFraction);
         vectors.mSelected.push_back(&record);
     } else if (context.mHoveredUnit == &unit) {

@@ -117,6 +117,7 @@ struct ZVRenderListFrame {
     bool mMusicEnabled = false;
     uint32_t mQuality = 33;
     uint32_t mPopulation = 0;        // the local player's
+    uint32_t mSelectionRadiusMode = 0; // 0 class radius, 1 line of sight, 2 attack range
     ZVUnit* mTrackedUnit = nullptr;
     std::vector<uint32_t> mLassoCandidates; // unit ids
 };

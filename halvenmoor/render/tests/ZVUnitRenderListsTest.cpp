@@ -5,7 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GETMVisibleRegion.h"
+#include "corvane/graphics/tests/GEModelTestSupport.h"
 #include "halvenmoor/effects/ZVAmbientSoundManager.h"
 #include "halvenmoor/effects/ZVMusicManager.h"
 #include "halvenmoor/render/ZVFrameView.h"
@@ -55,7 +58,7 @@ protected:
     {
         mSoldier = MakeClass(10, 5, 1, false);
         mTree = MakeClass(20, 2, 1, true);
-        mBuilding = MakeClass(30, 8, 2, false);
+        mBuilding = MakeClass(30, 19, 2, false); // kind 19: a building
         for (uint32_t i = 0; i < 4; ++i) mPlayers.push_back(std::make_unique<TestPlayer>(UWideString("p"), i));
         FindValidBlock();
         for (int32_t y = 0; y < 20; ++y) {
@@ -201,6 +204,7 @@ protected:
     ZVMap mMap{64, 64, 4, 0};
     int32_t mOx = 0, mOy = 0;
     GEViewport mSavedViewport;
+    ZVComplexUnit* mSelectedBuilding = nullptr;
     GETMVisibleRegion mRegion;
     ZVRenderListFrame mFrame;
     FixtureHooks mHooks;
@@ -575,6 +579,60 @@ TEST_F(RenderLists, ATreeRightInFrontOfTheCameraIsSeeThrough)
     EXPECT_EQ(gSeeThroughList->GetCount(), 1u);
     EXPECT_EQ(Filed(kzvBucketTrees), 1u);
     (void)far;
+}
+
+TEST_F(RenderLists, SelectedUnitsRadiusByDisplayModeAndBuildingsUnderConstruction)
+{
+    mSoldier->mOuterRadius = 0.6f;
+    mSoldier->mLineOfSight = 8.0f;
+    mSoldier->mRange = 5.0f;
+    ZVComplexUnit* soldier = FullUnit(mSoldier, 2, 2, 1);
+    mHooks.mSelectedId = soldier->GetID();
+    struct Case {
+        uint32_t mode;
+        float radius;
+    };
+    for (const Case& c : {Case{0, 0.6f}, Case{1, 16.0f}, Case{2, 10.0f}}) {
+        mFrame.mSelectionRadiusMode = c.mode;
+        Build();
+        ASSERT_EQ(ZVGetFrameRecordVectors().mSelected.size(), 1u);
+        EXPECT_FLOAT_EQ(ZVGetFrameRecordVectors().mSelected[0]->mSelectionRadius, c.radius) << c.mode;
+    }
+
+    // A destroyed building is not selected; one under construction at a
+    // quarter of its hit points sinks by three quarters of its height.
+    mSelectedBuilding = FullUnit(mBuilding, 10, 10, 1);
+    mHooks.mSelectedId = mSelectedBuilding->GetID();
+    mSelectedBuilding->mHitPoints = 0;
+    Build();
+    EXPECT_TRUE(ZVGetFrameRecordVectors().mSelected.empty());
+    GEModelManager models{nullptr};
+    GEModel* cube = GEModelTest::MakeCube(models, 1);
+    mSelectedBuilding->mModel = cube;
+    mSelectedBuilding->mHitPoints = 25;
+    mSelectedBuilding->mConstructionComplete = 0;
+    mSelectedBuilding->mLocation.SetZ(2.0f);
+    Build();
+    const ZVRenderObject::ZVROUnit* r = ZVGetFrameRecordVectors().mSelected.at(0);
+    EXPECT_FLOAT_EQ(r->mTransformation.GetZ(), 2.0f - 0.75f * cube->GetModelHeight());
+    EXPECT_FLOAT_EQ(r->mUnadjustedHeight, 2.0f);
+    mSelectedBuilding->mModel = nullptr;
+    cube->Dereference();
+}
+
+TEST_F(RenderLists, UnitsTheLocalPlayerDoesNotSeeAreDimmed)
+{
+    ZVUnit* own = Simple(mSoldier, 3, 3, 1);
+    Tile(3, 3)->SetVisibilityCount(1, 1);
+    mHooks.mSelectedId = own->GetID(); // shown through the fog, but not seen
+    Build();
+    ASSERT_EQ(UnitIds().size(), 1u);
+    EXPECT_EQ(ZVGetUnitRecords()[0].mDimmedForLocal, 0); // selected: not dimmed
+    mFrame.mTrackedUnit = own; // listed as tracked, not selected
+    mHooks.mSelectedId = 0;
+    Build();
+    EXPECT_EQ(ZVGetUnitRecords()[0].mDimmedForLocal, 1);
+    EXPECT_FLOAT_EQ(ZVGetUnitRecords()[0].mBrightness, 0.5f);
 }
 
 } // namespace
