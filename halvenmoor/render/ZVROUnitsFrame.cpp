@@ -23,6 +23,7 @@
 #include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/ZVUnitLayerServices.h"
+#include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/render/ZVVisibleEffects.h"
 
 std::function<void(ZVUnitFrameFacts&)> ZVROUnits::sFrameFacts;
@@ -369,11 +370,6 @@ void ZVROUnits::DrawUnitRecord(ZVRenderObject::ZVROUnit& record)
     }
 }
 
-std::vector<ZVRenderObject::ZVROGhostUnit>& ZVGetGhostRecords()
-{
-    static std::vector<ZVRenderObject::ZVROGhostUnit> sGhosts;
-    return sGhosts;
-}
 
 void ZVROUnits::DrawBucket(uint32_t number, bool trees)
 {

@@ -17,6 +17,7 @@
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/units/ZVGhostUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -571,6 +572,7 @@ void ZVUnitRenderLists::Build(const ZVRenderListFrame& frame, ZVRenderListHooks&
     if (gSeeThroughList != nullptr) gSeeThroughList->Clear();
     if (gReflectionList != nullptr) gReflectionList->Clear();
     ZVGetFrameRecordVectors().Clear();
+    ZVGetGhostRecords().clear();
 
     context.mCitizensInCombat = context.mOthersInCombat = 0;
     context.mCitizensInView = context.mFightersInView = 0;
@@ -607,6 +609,7 @@ void ZVUnitRenderLists::Build(const ZVRenderListFrame& frame, ZVRenderListHooks&
     }
     mListed.clear();
     mRemembered.clear();
+    if (frame.mGhosts != nullptr) ZVAddGhostUnitRecords(*frame.mGhosts, frame);
     mBuilt = true;
 }
 
@@ -664,4 +667,42 @@ void ZVPrepareUnitFrame()
     lists.UpdateMusic(frame, context, gMusicManager);
     if (context.mAmbientAnalysis && services.mAmbient != nullptr) services.mAmbient->Update();
     if (context.mHoveredUnit != nullptr) context.mHoveredUnit->ReleaseReference();
+}
+
+std::vector<ZVRenderObject::ZVROGhostUnit>& ZVGetGhostRecords()
+{
+    static std::vector<ZVRenderObject::ZVROGhostUnit> sGhosts;
+    return sGhosts;
+}
+
+void ZVAddGhostUnitRecords(const ZVGhostList& ghosts, const ZVRenderListFrame& frame)
+{
+    std::vector<ZVRenderObject::ZVROGhostUnit>& records = ZVGetGhostRecords();
+    ghosts.ForEach([&](const ZVGhostUnit& ghost) {
+        ZVRenderObject::ZVROGhostUnit r;
+        const ZVUnitClass* c = ghost.GetClass();
+        r.mFrameTime = frame.mFrameTime;
+        r.mUnitClass = const_cast<ZVUnitClass*>(c);
+        r.mClassKind = c != nullptr ? uint32_t(c->mKind) : 0;
+        r.mFootprint = c != nullptr ? uint32_t(std::max(c->mTileSize, 1)) : 1;
+        if (RTSPlayer* owner = ghost.GetPlayer()) {
+            r.mPlayerColor = owner->GetColor();
+            r.mOwnerIndex = owner->GetPlayerNumber();
+        }
+        r.mModelScale = 1.0f;
+        r.mHitPointFraction = r.mFadeAlpha = r.mBrightness = r.mSeeThroughOpacity = 1.0f;
+        r.mShadowScale = 0.0f;
+        r.mMainPass = 0;
+        r.mPlacementAllowed = ghost.IsValid() ? 1 : 0;
+        for (int32_t i = 0; i < ZVGhostUnit::kGridSide; ++i)
+            for (int32_t j = 0; j < ZVGhostUnit::kGridSide; ++j) {
+                r.mGhostValidity[i * ZVGhostUnit::kGridSide + j] = ghost.GetCellValidity(i, j);
+                r.mGhostHeights[i * ZVGhostUnit::kGridSide + j] = ghost.GetCellHeight(i, j);
+            }
+        r.mGhostDisplayValue = ghost.mDisplayValue;
+        r.mGhostDisplayMode = ghost.mDisplayMode;
+        r.mTransformation = ghost.GetTransformation();
+        r.mTransformation.SetZ(r.mTransformation.GetZ() + 0.001f);
+        records.push_back(r);
+    });
 }

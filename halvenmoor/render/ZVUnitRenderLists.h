@@ -30,6 +30,7 @@ class ZVMap;
 class ZVMusicManager;
 class ZVUnit;
 class ZVDoppelganger;
+class ZVGhostList;
 
 inline constexpr uint32_t kzvMaxChainLinks = 16;
 
@@ -119,6 +120,8 @@ struct ZVRenderListFrame {
     uint32_t mPopulation = 0;        // the local player's
     uint32_t mSelectionRadiusMode = 0; // 0 class radius, 1 line of sight, 2 attack range
     ZVUnit* mTrackedUnit = nullptr;
+    // The world's placement previews (read under their lock), or null.
+    const ZVGhostList* mGhosts = nullptr;
     std::vector<uint32_t> mLassoCandidates; // unit ids
 };
 
@@ -218,6 +221,11 @@ ZVRenderListServices& ZVGetRenderListServices();
 // layer calls it first in a frame does the work; later calls return at
 // once until the graphics thread starts the next frame.
 void ZVPrepareUnitFrame();
+
+// The frame's placement-preview records (drawn by the unit layer), rebuilt
+// by every list build from the world's ghosts whatever their tiles' fog.
+std::vector<ZVRenderObject::ZVROGhostUnit>& ZVGetGhostRecords();
+void ZVAddGhostUnitRecords(const ZVGhostList& ghosts, const ZVRenderListFrame& frame);
 
 // A record's depth in view: 0 at the camera, 1 at the far plane of the
 // frame's viewport.

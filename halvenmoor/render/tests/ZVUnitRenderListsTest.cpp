@@ -21,6 +21,7 @@
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/units/ZVGhostUnit.h"
 #include "halvenmoor/world/ZVTile.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/units/tests/TestUnits.h"
@@ -633,6 +634,36 @@ TEST_F(RenderLists, UnitsTheLocalPlayerDoesNotSeeAreDimmed)
     Build();
     EXPECT_EQ(ZVGetUnitRecords()[0].mDimmedForLocal, 1);
     EXPECT_FLOAT_EQ(ZVGetUnitRecords()[0].mBrightness, 0.5f);
+}
+
+TEST_F(RenderLists, APlacementPreviewIsListedOutOfSightAndDrawnRedWhenRefused)
+{
+    SetFog(0); // nothing in sight
+    ZVGhostList ghosts;
+    ZVGhostUnit& ghost = ghosts.Create(30, mPlayers[1].get(), 0.0f, false);
+    ghost.MoveTo(float(mOx) + 30.0f, float(mOy) + 30.0f);
+    mFrame.mGhosts = &ghosts;
+    Build();
+    ASSERT_EQ(ZVGetGhostRecords().size(), 1u);
+    const ZVRenderObject::ZVROGhostUnit& r = ZVGetGhostRecords()[0];
+    EXPECT_EQ(r.mOwnerIndex, 1u);
+    EXPECT_EQ(r.mPlacementAllowed, ghost.IsValid() ? 1 : 0);
+    EXPECT_FLOAT_EQ(r.mTransformation.GetZ(), ghost.GetTransformation().GetZ() + 0.001f);
+    EXPECT_TRUE(UnitIds().empty()); // ghosts go to no bucket
+
+    // A refused placement is tinted 60 % red: fog from d - 300 to d + 200.
+    ZVGetGhostRecords()[0].mPlacementAllowed = 0;
+    GERecordingRasterizer rasterizer;
+    ZVGetUnitLayerServices().mRasterizer = &rasterizer;
+    ZVROUnits layer;
+    layer.Render();
+    const auto& calls = rasterizer.calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "FogColor 1 0 0 0"), calls.end());
+    ZVGetUnitLayerServices() = ZVUnitLayerServices();
+    // The next build starts the previews over.
+    mFrame.mGhosts = nullptr;
+    Build();
+    EXPECT_TRUE(ZVGetGhostRecords().empty());
 }
 
 } // namespace
