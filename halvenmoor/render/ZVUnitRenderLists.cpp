@@ -7,7 +7,13 @@
 #include "corvane/graphics/GETMVisibleRegion.h"
 #include "halvenmoor/effects/ZVAmbientSoundManager.h"
 #include "halvenmoor/effects/ZVMusicManager.h"
+#include "halvenmoor/render/RTSEnvironment.h"
+#include "halvenmoor/render/RTSStateAnimation.h"
+#include "halvenmoor/render/RTSUnitTechnique.h"
 #include "halvenmoor/render/ZVFrameView.h"
+#include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
@@ -121,7 +127,44 @@ uint32_t ZVComputeMusicActionLevel(uint32_t population, uint32_t citizens, uint3
     return std::min<uint32_t>(base + 67, 100);
 }
 
+int32_t ZVGetUnitGraphicObject(const ZVUnit& unit)
+{
+    int32_t effect = -1;
+    if (const ZVUnitClassUpgrade* stats = unit.GetStats()) effect = stats->mGraphicEffect;
+    else if (const ZVUnitClass* c = unit.GetClass()) effect = c->mGraphicEffect;
+    ZVGraphicEffectEntry entry;
+    if (effect < 0 || !ZVGraphicEffect::GetGraphicEffect(size_t(effect), entry)) return -1;
+    return entry.mGraphicObject;
+}
+
+GETexture* ZVPrepareRecordTechniques(RTSUnitParameters& record, bool animate, float groundHeight)
+{
+    RTSTechniqueSource source;
+    source.mStateCode = record.mStateCode;
+    source.mGroundHeight = groundHeight;
+    RTSPrepareTechniqueParameters(record, source, animate);
+    if (const RTSEnvironment* env = ZVGetFrameViewServices().mCurrentEnvironment != nullptr
+                                        ? ZVGetFrameViewServices().mCurrentEnvironment()
+                                        : nullptr)
+        env->GetFourthColor(record);
+    record.mTechniques.clear();
+    if (record.mDescriptor == nullptr) return nullptr;
+    RTSChooseUnitTechniques(record, record.mTechniques);
+    RTSUnitStateMedia media;
+    if (RTSUnitTechnique::sMedia != nullptr &&
+        RTSUnitTechnique::sMedia->GetStateMedia(*record.mDescriptor, record.mAnimation, record.mLevelOfDetail, media))
+        return media.mMainTexture;
+    return nullptr;
+}
+
 // ---------------------------------------------------------------- hooks
+
+RTSUnitDescriptor* ZVRenderListHooks::GetDescriptor(const ZVUnit& unit) const
+{
+    const int32_t object = ZVGetUnitGraphicObject(unit);
+    const ZVGraphicObjectMedia* media = object >= 0 ? ZVGraphicObjectMedia::Get(size_t(object)) : nullptr;
+    return media != nullptr ? media->GetDescriptor() : nullptr;
+}
 
 bool ZVRenderListHooks::IsDrawable(const ZVUnit& unit) const { return unit.GetClass() != nullptr; }
 
@@ -321,9 +364,11 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
     if (index >= 0 && index < ptrdiff_t(ZVRenderObject::kUnitRecordCount))
         FillOverlayCopy(unit, record, record.mConstructionComplete != 0, frame, ZVGetUnitOverlayCopies()[index]);
 
+    record.mDescriptor = GetDescriptor(unit);
+    GETexture* texture = ZVPrepareRecordTechniques(record, true, record.mGroundHeight);
     ZVFileRecord(record, ZVChooseRecordFiling(record.mFadeAlpha, record.mSeeThroughOpacity, record.mMainPass != 0,
                                               false, 0),
-                 nullptr, nullptr, ZVGetRecordViewDepth(record), frame.mPresentedFrames);
+                 texture, nullptr, ZVGetRecordViewDepth(record), frame.mPresentedFrames);
 }
 
 void ZVRenderListHooks::FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& record, ZVRenderListContext& context,
@@ -358,11 +403,13 @@ void ZVRenderListHooks::FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& r
         record.mSelectionRadius = unit.GetClass() != nullptr ? unit.GetClass()->mOuterRadius : 0.0f;
         ZVGetFrameRecordVectors().mSelectedTrees.push_back(&record);
     }
+    record.mDescriptor = GetDescriptor(unit);
+    GETexture* texture = ZVPrepareRecordTechniques(record, true, record.mGroundHeight);
     const float depth = ZVGetRecordViewDepth(record);
     if (record.mFadeAlpha < 1.0f) {
         if (gSeeThroughList != nullptr) gSeeThroughList->Insert(&record, depth);
     } else {
-        ZVAddToTechniqueBucket(kzvBucketTrees, nullptr, &record, depth, frame.mPresentedFrames);
+        ZVAddToTechniqueBucket(kzvBucketTrees, texture, &record, depth, frame.mPresentedFrames);
     }
 }
 
@@ -390,11 +437,13 @@ void ZVRenderListHooks::FillRememberedRecord(const ZVDoppelganger& image, RTSUni
     record.mBrightness = 0.5f;
     const ZVROSavedFade* saved = tree ? ZVGetSavedTreeState(record) : ZVGetSavedUnitState(record);
     if (frame.mIncremental && saved != nullptr) record.mBrightness = ZVApproach(saved->mBrightness, 0.5f, elapsedMs);
+    record.mDescriptor = GetDescriptor(unit);
+    GETexture* texture = ZVPrepareRecordTechniques(record, false, record.mGroundHeight);
     const float depth = ZVGetRecordViewDepth(record);
     if (tree) {
-        ZVAddToTechniqueBucket(kzvBucketTrees, nullptr, &record, depth, frame.mPresentedFrames);
+        ZVAddToTechniqueBucket(kzvBucketTrees, texture, &record, depth, frame.mPresentedFrames);
     } else {
-        ZVFileRecord(record, ZVChooseRecordFiling(1.0f, 1.0f, true, false, 0), nullptr, nullptr, depth,
+        ZVFileRecord(record, ZVChooseRecordFiling(1.0f, 1.0f, true, false, 0), texture, nullptr, depth,
                      frame.mPresentedFrames);
     }
 }
@@ -431,6 +480,7 @@ void ZVUnitRenderLists::ReleaseRecords()
         }
         gTreeFadeCache[r.mUnitID] = fade;
         r.mTechniques.clear();
+        r.mDescriptor = nullptr;
         r.mCopyNode = nullptr;
     }
     mTreeCount = 0;
@@ -446,6 +496,9 @@ void ZVUnitRenderLists::ReleaseRecords()
         }
         gUnitFadeCache[r.mUnitID] = fade;
         r.mTechniques.clear();
+        r.mDescriptor = nullptr;
+        r.mModelOverride = nullptr;
+        r.mAttachmentDescriptor = nullptr;
         r.mBars.resize(1);
         for (RTSUnitPartList& part : r.mParts) {
             part.mValues.clear();

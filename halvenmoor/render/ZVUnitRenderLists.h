@@ -24,11 +24,13 @@
 #include "halvenmoor/render/ZVRenderObject.h"
 
 class GETMVisibleRegion;
+class GETexture;
 class RTSPlayer;
 class ZVAmbientSoundManager;
 class ZVMap;
 class ZVMusicManager;
 class ZVUnit;
+class RTSUnitDescriptor;
 class ZVDoppelganger;
 class ZVGhostList;
 
@@ -139,6 +141,8 @@ public:
     virtual bool MeetsHeightRange(const ZVUnit& unit, float lowest, float highest) const;
     virtual bool IsSkippedAtHighDetail(const ZVUnit&, uint32_t /*quality*/) const { return false; }
     virtual bool IsAnimal(const ZVUnit& unit) const;
+    // The descriptor the unit is drawn with (its graphic object's), or null.
+    virtual RTSUnitDescriptor* GetDescriptor(const ZVUnit& unit) const;
     virtual bool IsCounted(const ZVUnit& unit) const; // a fighter for the music
     // What the overlays keep of the unit and its class for the frame (the
     // circle, its height, the class's overlay flags, the bar tag point).
@@ -226,6 +230,14 @@ void ZVPrepareUnitFrame();
 // by every list build from the world's ghosts whatever their tiles' fog.
 std::vector<ZVRenderObject::ZVROGhostUnit>& ZVGetGhostRecords();
 void ZVAddGhostUnitRecords(const ZVGhostList& ghosts, const ZVRenderListFrame& frame);
+
+// The graphic-object row a unit is shown as (its current stats' or its
+// class's graphic effect), or -1.
+int32_t ZVGetUnitGraphicObject(const ZVUnit& unit);
+// The technique parameters, the lighting and the techniques of a filled
+// record (unit mode animates tree states; image mode does not), and the
+// texture its model entry files it under.
+GETexture* ZVPrepareRecordTechniques(RTSUnitParameters& record, bool animate, float groundHeight);
 
 // A record's depth in view: 0 at the camera, 1 at the far plane of the
 // frame's viewport.
