@@ -159,6 +159,18 @@ GETexture* ZVPrepareRecordTechniques(RTSUnitParameters& record, bool animate, fl
 
 // ---------------------------------------------------------------- hooks
 
+bool ZVRenderListHooks::IsFriendlyToLocal(const ZVUnit& unit, const ZVRenderListFrame& frame) const
+{
+    return unit.GetOwner() != nullptr && OwnerNumber(unit) == frame.mLocalPlayerSlot;
+}
+
+UWideString ZVRenderListHooks::GetDisplayName(const ZVUnit& unit) const
+{
+    const ZVComplexUnit* full = Full(unit);
+    if (full != nullptr && full->mCustomName != nullptr && full->mCustomName->GetLength() != 0) return *full->mCustomName;
+    return unit.GetClass() != nullptr ? unit.GetClass()->mName : UWideString();
+}
+
 RTSUnitDescriptor* ZVRenderListHooks::GetDescriptor(const ZVUnit& unit) const
 {
     const int32_t object = ZVGetUnitGraphicObject(unit);
@@ -208,6 +220,23 @@ bool ZVRenderListHooks::IsCounted(const ZVUnit& unit) const
 {
     const ZVUnitClass* c = unit.GetClass();
     return c != nullptr && c->mAttack > 0 && !c->IsBuilding();
+}
+
+void ZVRenderListHooks::FillBars(const ZVUnit& unit, RTSUnitParameters& record, const ZVRenderListFrame& frame) const
+{
+    // Entry 0 is the unit's own health; a friendly unit's held units follow.
+    const ZVComplexUnit* full = Full(unit);
+    record.mBars.resize(1);
+    if (full != nullptr && !full->mCargo.empty() && (frame.mEditor || IsFriendlyToLocal(unit, frame)) &&
+        (unit.GetClass() == nullptr || !unit.GetClass()->mClassFlags.Test(37))) {
+        record.mBars.resize(full->mCargo.size() + 1, 0.0f);
+        for (size_t i = 0; i < full->mCargo.size(); ++i) {
+            const ZVComplexUnit* held = full->mCargo[i];
+            const int32_t maxHp = held != nullptr ? held->GetMaxHitPoints() : 0;
+            record.mBars[i + 1] = maxHp > 0 ? float(held->mHitPoints) / float(maxHp) : 0.0f;
+        }
+    }
+    record.mBars[0] = record.mHitPointFraction;
 }
 
 void ZVRenderListHooks::FillOverlayCopy(const ZVUnit& unit, const RTSUnitParameters& record,
@@ -343,12 +372,17 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
                                   : frame.mSelectionRadiusMode == 1 ? 2.0f * c->mLineOfSight
                                   : frame.mSelectionRadiusMode == 2 ? 2.0f * c->mRange
                                                                     : c->mOuterRadius;
-        record.mBars.assign(1, record.mHitPointFraction);
+        FillBars(unit, record, frame);
         vectors.mSelected.push_back(&record);
     } else if (context.mHoveredUnit == &unit) {
-        record.mBars.assign(1, record.mHitPointFraction);
+        record.mHoverName = GetDisplayName(unit);
+        FillBars(unit, record, frame);
         vectors.mLastSelected = &record;
         vectors.mSelected.push_back(&record);
+    } else if (frame.mAltOnly && record.mOwnerIndex != 0 && unit.mHitPoints > 0 && c != nullptr &&
+               c->IsTargetable() && fog >= 2) {
+        record.mBars.assign(1, record.mHitPointFraction);
+        vectors.mAllBars.push_back(&record);
     }
     if (context.mHoveredUnit == &unit && record.mOwnerIndex != 0 && record.mOwnerIndex != frame.mLocalPlayerSlot &&
         record.mHighlightMode == 0) {

@@ -121,6 +121,7 @@ struct ZVRenderListFrame {
     uint32_t mQuality = 33;
     uint32_t mPopulation = 0;        // the local player's
     uint32_t mSelectionRadiusMode = 0; // 0 class radius, 1 line of sight, 2 attack range
+    bool mAltOnly = false;           // Alt held without Shift or Control: every visible unit's bar
     ZVUnit* mTrackedUnit = nullptr;
     // The world's placement previews (read under their lock), or null.
     const ZVGhostList* mGhosts = nullptr;
@@ -141,6 +142,12 @@ public:
     virtual bool MeetsHeightRange(const ZVUnit& unit, float lowest, float highest) const;
     virtual bool IsSkippedAtHighDetail(const ZVUnit&, uint32_t /*quality*/) const { return false; }
     virtual bool IsAnimal(const ZVUnit& unit) const;
+    // The bar list of a selected or hovered unit.
+    virtual void FillBars(const ZVUnit& unit, RTSUnitParameters& record, const ZVRenderListFrame& frame) const;
+    // Own or not hostile to the local player (its held units' bars show).
+    virtual bool IsFriendlyToLocal(const ZVUnit& unit, const ZVRenderListFrame& frame) const;
+    // The name shown over a hovered unit.
+    virtual UWideString GetDisplayName(const ZVUnit& unit) const;
     // The descriptor the unit is drawn with (its graphic object's), or null.
     virtual RTSUnitDescriptor* GetDescriptor(const ZVUnit& unit) const;
     virtual bool IsCounted(const ZVUnit& unit) const; // a fighter for the music

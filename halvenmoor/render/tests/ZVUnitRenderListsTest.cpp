@@ -666,4 +666,40 @@ TEST_F(RenderLists, APlacementPreviewIsListedOutOfSightAndDrawnRedWhenRefused)
     EXPECT_TRUE(ZVGetGhostRecords().empty());
 }
 
+TEST_F(RenderLists, BarsOfHeldUnitsForFriendsAndEveryVisibleBarWithAlt)
+{
+    ZVComplexUnit* boat = FullUnit(mSoldier, 2, 2, 1);
+    ZVComplexUnit* enemyBoat = FullUnit(mSoldier, 4, 2, 2);
+    ZVComplexUnit* a = FullUnit(mSoldier, 2, 2, 1, false);
+    ZVComplexUnit* b = FullUnit(mSoldier, 2, 2, 1, false);
+    a->mHitPoints = 50;
+    for (ZVComplexUnit* holder : {boat, enemyBoat})
+        for (ZVComplexUnit* held : {a, b}) {
+            held->Reference();
+            holder->mCargo.push_back(held);
+        }
+    auto barsOf = [&](uint32_t id) {
+        for (ZVRenderObject::ZVROUnit* r : ZVGetFrameRecordVectors().mSelected)
+            if (r->mUnitID == id) return r->mBars;
+        return std::vector<float>{};
+    };
+    mHooks.mSelectedId = boat->GetID();
+    Build();
+    EXPECT_EQ(barsOf(boat->GetID()), (std::vector<float>{1.0f, 0.5f, 1.0f}));
+    mHooks.mSelectedId = enemyBoat->GetID();
+    Build();
+    EXPECT_EQ(barsOf(enemyBoat->GetID()), std::vector<float>{1.0f});
+
+    // Alt alone: every visible unit but nature's shows its health bar.
+    mHooks.mSelectedId = 0;
+    Simple(mTree, 6, 6, 0);
+    mFrame.mAltOnly = true;
+    Build();
+    EXPECT_EQ(ZVGetFrameRecordVectors().mAllBars.size(), 2u);
+    for (ZVComplexUnit* holder : {boat, enemyBoat}) {
+        for (ZVComplexUnit* held : holder->mCargo) held->ReleaseReference();
+        holder->mCargo.clear();
+    }
+}
+
 } // namespace
