@@ -287,7 +287,7 @@ void ZVGraphics::RebuildReflectionMaskIfStale()
     if (!gReflectionMaskStale.exchange(false)) return;
     ZVReflectionTileMask::Inputs in;
     if (sReflectionInputs == nullptr || !sReflectionInputs(in)) return;
-    gReflectionMask.Prepare(in, gRegistrySettings.mRenderReflections, gRegistrySettings.mGraphicsQuality);
+    gReflectionMask.Prepare(in, mSettings.mRenderReflections, mSettings.mGraphicsQuality);
 }
 
 void ZVGraphics::PrepareReflectionMask() { gReflectionMaskStale.store(true); }
@@ -298,6 +298,10 @@ void ZVGraphics::CopyData()
         !mRasterizer->GetDirtyRectangleSupport(mScreenIndex))
         mUIManager->RedrawAll();
     TakeFrameLocks();
+    mSettings.mGraphicsQuality = gRegistrySettings.mGraphicsQuality;
+    mSettings.mRenderReflections = gRegistrySettings.mRenderReflections;
+    mSettings.mMovieMode = gRegistrySettings.mMovieMode;
+    mSettings.mAmbientIntensityModifier = gRegistrySettings.mAmbientIntensityModifier;
     RebuildReflectionMaskIfStale();
     gViewUpdatedThisFrame.store(false);
     gRenderListsBuiltThisFrame.store(false);

@@ -71,6 +71,15 @@ private:
     uint8_t mBuiltFor = 0;
 };
 
+// The settings a frame reads, taken once in its copy step (under the
+// interface lock, which the options screen's Apply holds too).
+struct ZVFrameSettings {
+    int32_t mGraphicsQuality = 0;
+    bool mRenderReflections = false;
+    bool mMovieMode = false;
+    float mAmbientIntensityModifier = 1.0f;
+};
+
 class ZVGraphics : public RTSGraphics {
 public:
     enum GameMessage : uint32_t {
@@ -131,6 +140,7 @@ public:
     bool GetIsTakingScreenshot() const { return mTakingScreenshot != 0; }
     bool GetIsWorldRenderingInitialized() const { return mWorldRenderingInitialized; }
     ZVFrameEffects& GetFrameEffects() { return mEffects; }
+    const ZVFrameSettings& GetFrameSettings() const { return mSettings; }
     GEMeshInterface* GetCurrentMeshInterface() const { return mMeshInterface; }
     // The view update's share of the frame: fades, bars and phase advanced
     // by the frame start time's step since the last call.
@@ -189,6 +199,7 @@ private:
     bool mHasEffectsTime = false;
     GEMeshInterface* mMeshInterface = nullptr;
     ZVFrameEffects mEffects;
+    ZVFrameSettings mSettings;
 };
 
 extern ZVGraphics* gGraphicsThread;

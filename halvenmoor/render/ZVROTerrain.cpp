@@ -18,8 +18,9 @@
 #include "halvenmoor/render/ZVGraphicsSetup.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/ZVROUserInterface.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 std::function<void(ZVTerrainView&)> ZVROTerrain::sGameView;
@@ -39,6 +40,24 @@ void DrawWith(unsigned long technique, GERasterizer& r, unsigned long screen)
 
 float gUnitViewDepthNear = 0.0f;
 float gUnitViewDepthFar = 1.0f;
+
+void ZVTerrainView::Reset()
+{
+    static const UWideString kNone;
+    mMesh = nullptr;
+    mMapRefresh = false;
+    mReveal = false;
+    mEnvironment1 = kNone;
+    mEnvironment2 = kNone;
+    mEnvironmentBlend = 0.0f;
+    mGridLines.clear();
+    mHasLocalPlayer = false;
+    mLocalPlayerColor = GEColor(1.0f, 1.0f, 1.0f);
+    mEditorBrushActive = false;
+    for (float& v : mBrushArea) v = 0.0f;
+    mInterfaceShown = true;
+    mMultiplayer = false;
+}
 
 void ZVROTerrain::CycleDebugMode(bool backwards)
 {
@@ -94,11 +113,16 @@ void ZVROTerrain::CopyData()
 {
     ZVGraphics* g = gGraphicsThread;
     const uint32_t now = g != nullptr ? g->GetFrameStartTime() : 0;
-    mView = ZVTerrainView();
+    mView.Reset();
     if (sGameView) {
         sGameView(mView);
     } else if (RTSMap* map = gWorld.GetMap()) {
         mView.mMesh = map->GetTerrainMesh();
+        if (const auto* zv = dynamic_cast<const ZVMap*>(map)) {
+            mView.mEnvironment1 = zv->GetEnvironmentName();
+            mView.mEnvironment2 = zv->GetNightEnvironmentName();
+        }
+        mView.mReveal = !ZVMap::GetFogOfWarEnabled() || ZVGetUnitServices().mEditorMode;
     }
     UpdateEnvironments(mView);
     mIncrementalFrame = gTerrainPrepared.load() && !mView.mMapRefresh;
@@ -143,7 +167,7 @@ void ZVROTerrain::Render()
             e->ApplyLight(RTSEnvironment::kTerrainLight, r, s);
     r.SetAmbientIntensityModifier(1.0f, s);
     if (ZVROUserInterface::sDrawEffects) ZVROUserInterface::sDrawEffects(0, r, gWorld.GetCameraTransformation(), s);
-    r.SetAmbientIntensityModifier(gRegistrySettings.mAmbientIntensityModifier, s);
+    r.SetAmbientIntensityModifier(g->GetFrameSettings().mAmbientIntensityModifier, s);
 
     gUnitViewDepthNear = gUnitViewDepthFar = 0.0f;
     r.SetViewport(gFrameViewport, s);
@@ -165,7 +189,7 @@ void ZVROTerrain::Render()
         r.DrawTerrainGrid(*mView.mMesh, s);
         r.DrawTerrainGridShoreLine(*mView.mMesh, s);
     }
-    if (!mView.mGridLines.empty() && !gRegistrySettings.mMovieMode && mView.mMesh != nullptr) {
+    if (!mView.mGridLines.empty() && !g->GetFrameSettings().mMovieMode && mView.mMesh != nullptr) {
         GEColor color = mView.mHasLocalPlayer ? mView.mLocalPlayerColor : GEColor(1.0f, 1.0f, 1.0f);
         r.DrawGridLines(*mView.mMesh, mView.mGridLines, color, nullptr, g->GetFrameEffects().mPhase, s);
     }

@@ -41,6 +41,10 @@ struct ZVTerrainView {
     float mBrushArea[4] = {0, 0, 0, 0}; // left, top, right, bottom in tiles
     bool mInterfaceShown = true;
     bool mMultiplayer = false;
+
+    // Back to the defaults, keeping the strings' and the list's room (a
+    // steady frame allocates nothing).
+    void Reset();
 };
 
 // The two view-depth values the unit layer clips with; the terrain's draw

@@ -1,9 +1,13 @@
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 
+#include "corvane/graphics/GEMeshInterface.h"
+#include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 ZVROUnitCopyingManager* gCopyingManager = nullptr;
 std::atomic<bool> gViewUpdatedThisFrame{false};
@@ -144,6 +148,27 @@ ZVROUnitCopyNode* ZVROUnitCopyingManager::Acquire(int16_t& slot, uint32_t id, ui
     slot = int16_t(n);
     mRecords[n].mSaved = 0;
     return &mRecords[n];
+}
+
+ZVROViewKey ZVROUnitCopyingManager::MakeCurrentViewKey()
+{
+    ZVROViewKey key;
+    const GE3DPoint camera = gWorld.GetCameraTransformation().GetPosition();
+    key.mCamera[0] = camera.GetX();
+    key.mCamera[1] = camera.GetY();
+    key.mCamera[2] = camera.GetZ();
+    if (gGraphicsThread != nullptr)
+        if (const GEMeshInterface* mesh = gGraphicsThread->GetCurrentMeshInterface()) {
+            const GETMVisibleRegion& r = mesh->GetVisibleRegion(0);
+            key.mHasMesh = true;
+            key.mVisibleArea[0] = r.mMinX;
+            key.mVisibleArea[1] = r.mMinY;
+            key.mVisibleArea[2] = r.mMaxX;
+            key.mVisibleArea[3] = r.mMaxY;
+        }
+    key.mQuality = uint32_t(gGraphicsThread != nullptr ? gGraphicsThread->GetFrameSettings().mGraphicsQuality
+                                                       : gRegistrySettings.mGraphicsQuality);
+    return key;
 }
 
 bool ZVROUnitCopyingManager::MayReuseCache(const ZVUnit& unit)

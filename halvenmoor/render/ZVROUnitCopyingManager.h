@@ -74,6 +74,9 @@ public:
     // rendering released, world set up or cleaned up).
     void ClearCopyState();
 
+    // The current view: the world camera's position, the current mesh
+    // interface's visible tile rectangle and the "Graphics Quality" setting.
+    static ZVROViewKey MakeCurrentViewKey();
     // Whether the unit's cached data may be reused at all.
     static bool MayReuseCache(const ZVUnit& unit);
 

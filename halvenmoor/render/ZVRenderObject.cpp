@@ -2,6 +2,7 @@
 
 #include "corvane/thread/TMTime.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
+#include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/units/ZVUnit.h"
 
 ZVROFadeCache gUnitFadeCache;
@@ -30,7 +31,9 @@ ZVRenderObject::~ZVRenderObject()
 {
     if (sLiveCount > 0) --sLiveCount;
     if (sLiveCount != 0) return;
-    // The last layer takes the shared objects with it.
+    // The last layer takes the shared objects with it; the buckets give
+    // their sorters back first, so that the pool can go.
+    ZVPruneTechniqueBuckets(ZVTechniqueBucket::kDropAll);
     gSorterPool.Destroy();
     FreeSharedBarObjects();
     delete gCopyingManager;
@@ -170,4 +173,26 @@ void ZVGetCyclicAnimationFrame(const ZVUnit& unit, uint32_t& frame, uint32_t& ne
 bool ZVHeightRangeMeets(float z, float radius, float scale, float bottom, float top)
 {
     return !(z > top || z + radius * scale < bottom);
+}
+
+ZVVisibleRowRef ZVGetVisibleRow(const GETMVisibleRegion& region, size_t number)
+{
+    ZVVisibleRowRef out;
+    if (number >= region.mRows.size()) return out;
+    out.mRow = &region.mRows[number];
+    out.mFirst = number == 0;
+    out.mLast = number + 1 == region.mRows.size();
+    return out;
+}
+
+bool ZVGetVisibleColumn(const GETMVisibleRow& row, int32_t x, float& minZ, float& maxZ, bool& first, bool& last)
+{
+    if (row.mTiles.empty() || x < row.mFirstX || x > row.mLastX) return false;
+    const size_t i = size_t(int64_t(x) - row.mFirstX);
+    if (i >= row.mTiles.size()) return false;
+    minZ = row.mTiles[i].mMinZ;
+    maxZ = row.mTiles[i].mMaxZ;
+    first = x == row.mFirstX;
+    last = x == row.mLastX;
+    return true;
 }

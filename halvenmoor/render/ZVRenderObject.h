@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "corvane/graphics/GETMVisibleRegion.h"
 #include "corvane/util/UMemoryPool.h"
 #include "halvenmoor/render/RTSRenderObject.h"
 #include "halvenmoor/render/RTSUnitParameters.h"
@@ -201,6 +202,18 @@ void ZVGetCyclicAnimationFrame(const ZVUnit& unit, uint32_t& frame, uint32_t& ne
                                uint32_t& animation);
 
 // ---- small queries of the record builders
+// The row of a visible region by its number (null outside), and whether it
+// is the region's first or last row.
+struct ZVVisibleRowRef {
+    const GETMVisibleRow* mRow = nullptr;
+    bool mFirst = false;
+    bool mLast = false;
+};
+ZVVisibleRowRef ZVGetVisibleRow(const GETMVisibleRegion& region, size_t number);
+// The two heights stored for column x of a row (false when x is outside
+// it), and whether x is the row's first or last column.
+bool ZVGetVisibleColumn(const GETMVisibleRow& row, int32_t x, float& minZ, float& maxZ, bool& first, bool& last);
+
 // Whether the height range [bottom, top] meets a model standing at z whose
 // radius is radius x scale.
 bool ZVHeightRangeMeets(float z, float radius, float scale, float bottom, float top);

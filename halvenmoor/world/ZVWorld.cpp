@@ -28,6 +28,7 @@
 #include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorldServices.h"
+#include "halvenmoor/render/ZVROUnitCopyingManager.h"
 
 namespace {
 
@@ -132,6 +133,9 @@ void ZVWorld::Clear()
     gSightAdjustment = 0.0f;
     mGatherCounts.clear();
     mRubbleAmounts.clear();
+
+    // The frame's unit render cache forgets the units that went.
+    if (gCopyingManager != nullptr) gCopyingManager->ClearCopyState();
 
     // Done; the scenario settings return to their defaults.
     mClearing = 0;

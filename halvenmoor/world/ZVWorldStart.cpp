@@ -33,6 +33,7 @@
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/world/ZVWorldStart.h"
+#include "halvenmoor/render/ZVROUnitCopyingManager.h"
 
 extern UResourceFile* gResource;
 
@@ -264,6 +265,9 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
     const ZVWorldStartHooks& hooks = ZVGetWorldStartHooks();
     TSReadWriteLock* worldLock = skipLock ? nullptr : GetLock();
     if (worldLock != nullptr) worldLock->WriteLock();
+
+    // The frame starts its caches over with the new world.
+    ZVROUnitCopyingManager::RequestReset();
 
     // 2-3: rate, flags, options, seed.
     gGameRateFactor = state.mGameOptions.mGameVariant == 1 ? 1.0f : 1.3f;

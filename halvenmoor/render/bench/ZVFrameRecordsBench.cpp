@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "BenchAllocations.h"
 #include "corvane/graphics/GETexture.h"
 #include "corvane/graphics/GETextureManager.h"
 #include "corvane/graphics/tests/GEStubSurface.h"
@@ -18,10 +19,8 @@
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/units/ZVUnit.h"
 
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-std::atomic<bool> gCounting{false};
-} // namespace
+std::atomic<uint64_t> gBenchAllocations{0};
+std::atomic<bool> gBenchCountAllocations{false};
 
 // Counted allocation: the program's operator new over malloc (not in
 // sanitizer builds, whose allocator must see every call; the counter then
@@ -30,7 +29,7 @@ std::atomic<bool> gCounting{false};
 namespace {
 void* Counted(std::size_t n)
 {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (gBenchCountAllocations.load(std::memory_order_relaxed)) gBenchAllocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(n != 0 ? n : 1);
 }
 } // namespace
@@ -93,11 +92,11 @@ void FrameRecordUpkeep(benchmark::State& state)
     for (int i = 0; i < 3; ++i) one(); // warm: entries and sorters exist
     uint64_t allocations = 0;
     for (auto _ : state) {
-        gAllocations.store(0);
-        gCounting.store(true);
+        gBenchAllocations.store(0);
+        gBenchCountAllocations.store(true);
         one();
-        gCounting.store(false);
-        allocations += gAllocations.load();
+        gBenchCountAllocations.store(false);
+        allocations += gBenchAllocations.load();
     }
     state.counters["allocations"] =
         benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);

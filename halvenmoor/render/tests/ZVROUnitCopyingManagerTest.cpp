@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/units/ZVUnit.h"
@@ -197,6 +200,44 @@ TEST_F(ZVROUnitCopyingManagerTest, The2049thUnitIsDrawnWithoutARecord)
     EXPECT_EQ(mManager->GetFreeCount(), 2048u);
     EXPECT_TRUE(mManager->GetResetRequested());
     EXPECT_EQ(mManager->GetRecord(0).mUnitID, ZVROUnitCopyNode::kFree);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ZVROViewKeyTest, TheCurrentViewIsTheWorldCameraAndTheQuality)
+{
+    const int32_t quality = gRegistrySettings.mGraphicsQuality;
+    gRegistrySettings.mGraphicsQuality = 66;
+    const ZVROViewKey key = ZVROUnitCopyingManager::MakeCurrentViewKey();
+    const GE3DPoint camera = gWorld.GetCameraTransformation().GetPosition();
+    EXPECT_EQ(key.mCamera[0], camera.GetX());
+    EXPECT_EQ(key.mCamera[2], camera.GetZ());
+    EXPECT_FALSE(key.mHasMesh); // no graphics thread, no mesh interface
+    EXPECT_EQ(key.mQuality, 66u);
+    gRegistrySettings.mGraphicsQuality = quality;
+}
+
+} // namespace
+
+namespace {
+
+class Layer : public ZVRenderObject {};
+
+TEST(ZVROWorldClearTest, ClearingTheWorldEmptiesTheRenderCache)
+{
+    Layer layer; // makes the manager
+    ZVUnit unit;
+    unit.SetID(77);
+    gCopyingManager->BeginFrame(1, ZVROViewKey());
+    ASSERT_NE(gCopyingManager->AcquireRecordForUnit(unit, false), nullptr);
+    EXPECT_EQ(gCopyingManager->GetFreeCount(), 2047u);
+    gWorld.GetLock()->WriteLock();
+    gWorld.Clear();
+    gWorld.GetLock()->WriteUnlock();
+    EXPECT_EQ(gCopyingManager->GetFreeCount(), 2048u);
+    EXPECT_TRUE(gCopyingManager->GetResetRequested());
 }
 
 } // namespace

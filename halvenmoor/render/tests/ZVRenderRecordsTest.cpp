@@ -7,6 +7,7 @@
 
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/ZVRenderObject.h"
+#include "halvenmoor/render/ZVTechniqueBuckets.h"
 
 namespace {
 
@@ -32,7 +33,13 @@ TEST(ZVRenderObjectTest, SharedObjectsLiveUntilTheLastLayerGoes)
     EXPECT_EQ(gBarFrees, 0);
     EXPECT_EQ(ZVGetSorterPool().GetLiveCount(), 1u);
     ZVReturnSorter(sorter);
+    // A bucket still filed gives its sorters back with the last layer.
+    RTSUnitParameters record;
+    ASSERT_TRUE(ZVAddToTechniqueBucket(kzvBucketOpaque, nullptr, &record, 0.5f, 1));
     delete layers[6];
+    EXPECT_TRUE(ZVGetTechniqueBucket(kzvBucketOpaque).IsEmpty());
+    EXPECT_EQ(ZVGetSorterPool().GetLiveCount(), 0u);
+    EXPECT_EQ(ZVGetSorterPool().GetBlockCount(), 0u);
     EXPECT_EQ(gCopyingManager, nullptr);
     EXPECT_EQ(gBarFrees, 1);
     EXPECT_EQ(ZVRenderObject::GetLiveCount(), 0u);
@@ -242,6 +249,48 @@ TEST_F(ZVCyclicAnimationTest, LastFrameWrapsAndPairedFramesSkipByTwo)
         EXPECT_EQ(f.mFrame, c.frame) << c.first << "-" << c.last << " x " << c.tileX;
         EXPECT_EQ(f.mNextFrame, c.next) << c.first << "-" << c.last << " x " << c.tileX;
         EXPECT_FLOAT_EQ(f.mBlend, c.blend) << c.first << "-" << c.last << " x " << c.tileX;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ZVVisibleRowsTest, RowsAndColumnsWithTheirEnds)
+{
+    GETMVisibleRegion region;
+    for (int32_t y = 4; y < 7; ++y) {
+        GETMVisibleRow row;
+        row.mY = y;
+        for (int32_t x = 10; x < 13; ++x) row.AddTile(GETMVisibleTileData(float(x), float(x + y), x));
+        region.AddRow(row);
+    }
+    struct RowCase {
+        size_t number;
+        bool found, first, last;
+    } rows[] = {{0, true, true, false}, {1, true, false, false}, {2, true, false, true}, {3, false, false, false}};
+    for (const RowCase& c : rows) {
+        const ZVVisibleRowRef r = ZVGetVisibleRow(region, c.number);
+        EXPECT_EQ(r.mRow != nullptr, c.found) << c.number;
+        EXPECT_EQ(r.mFirst, c.first) << c.number;
+        EXPECT_EQ(r.mLast, c.last) << c.number;
+    }
+    const GETMVisibleRow& row = region.mRows[1]; // y = 5
+    struct ColumnCase {
+        int32_t x;
+        bool found, first, last;
+        float minZ, maxZ;
+    } columns[] = {{10, true, true, false, 10, 15}, {11, true, false, false, 11, 16}, {12, true, false, true, 12, 17},
+                   {9, false, false, false, 0, 0},  {13, false, false, false, 0, 0}};
+    for (const ColumnCase& c : columns) {
+        float lo = 0, hi = 0;
+        bool first = false, last = false;
+        EXPECT_EQ(ZVGetVisibleColumn(row, c.x, lo, hi, first, last), c.found) << c.x;
+        if (!c.found) continue;
+        EXPECT_EQ(lo, c.minZ);
+        EXPECT_EQ(hi, c.maxZ);
+        EXPECT_EQ(first, c.first) << c.x;
+        EXPECT_EQ(last, c.last) << c.x;
     }
 }
 
