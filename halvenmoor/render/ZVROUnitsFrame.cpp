@@ -220,6 +220,7 @@ void ZVROUnits::DrawBanner(const ZVRenderObject::ZVROUnit& record)
         ZVComputeBannerLayout(t, mFacts.mScreenWidth, mFacts.mScreenHeight, px, py, rows, width);
     sBannerBackdrop->SetRectangle(l.mBackdrop);
     sBannerBackdrop->SetColor(record.mPlayerColor);
+    sBannerBackdrop->SetOpacity(1.0f);
     GETexture* texture = sBannerTextures[mode];
     const struct {
         GEBitmap* bitmap;
@@ -578,6 +579,7 @@ void ZVROUnits::DrawBar(const ZVRenderObject::ZVROUnit& record, const ZVRecordOv
         GERhombus* quad = pieces[i].mForeground ? sFGBar : sBGBar;
         quad->SetRectangle(GERectangle(pieces[i].mLeft, pieces[i].mTop, pieces[i].mRight, pieces[i].mBottom));
         quad->SetColorPerVertex(pieces[i].mColors[0], pieces[i].mColors[1], pieces[i].mColors[2], pieces[i].mColors[3]);
+        quad->SetOpacity(1.0f); // opaque: the alpha test of the frame stays on
         r.Draw(quad, s);
     }
 }
@@ -596,6 +598,7 @@ void ZVROUnits::DrawFlatBar(const ZVRenderObject::ZVROTree& record, const ZVReco
     for (size_t i = 0; i < n; ++i) {
         GERhombus* quad = pieces[i].mForeground ? sFGBar : sBGBar;
         quad->SetColor(pieces[i].mColors[0]);
+        quad->SetOpacity(1.0f);
         quad->SetRectangle(GERectangle(pieces[i].mLeft, pieces[i].mTop, pieces[i].mRight, pieces[i].mBottom));
         r.Draw(quad, s);
     }
