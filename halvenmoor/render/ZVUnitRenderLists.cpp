@@ -171,6 +171,16 @@ UWideString ZVRenderListHooks::GetDisplayName(const ZVUnit& unit) const
     return unit.GetClass() != nullptr ? unit.GetClass()->mName : UWideString();
 }
 
+GETexture* ZVRenderListHooks::GetShadowTexture(const RTSUnitParameters& record) const
+{
+    // The media source keeps each animation's shadow as its second texture.
+    RTSUnitStateMedia media;
+    if (record.mDescriptor == nullptr || RTSUnitTechnique::sMedia == nullptr ||
+        !RTSUnitTechnique::sMedia->GetStateMedia(*record.mDescriptor, record.mAnimation, record.mLevelOfDetail, media))
+        return nullptr;
+    return media.mSecondTexture;
+}
+
 RTSUnitDescriptor* ZVRenderListHooks::GetDescriptor(const ZVUnit& unit) const
 {
     const int32_t object = ZVGetUnitGraphicObject(unit);
@@ -399,10 +409,29 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
         FillOverlayCopy(unit, record, record.mConstructionComplete != 0, frame, ZVGetUnitOverlayCopies()[index]);
 
     record.mDescriptor = GetDescriptor(unit);
+    record.mShadowScale = unit.mHitPoints > 0 && (full == nullptr || full->mConstructionComplete != 0)
+                              ? record.mModelScale * (record.mDescriptor != nullptr ? record.mDescriptor->mModelScale : 1.0f)
+                              : 0.0f;
     GETexture* texture = ZVPrepareRecordTechniques(record, true, record.mGroundHeight);
+    GETexture* shadow = GetShadowTexture(record);
+    ZVShadowModeFacts facts;
+    facts.mShadowQuality = frame.mShadowQuality;
+    facts.mCanStencil = frame.mCanStencil;
+    facts.mSimple = full == nullptr;
+    facts.mShadowVolume = record.mDescriptor == nullptr || record.mDescriptor->mVolumetricShadow != 0;
+    facts.mFamilyCode = record.mFamilyCode;
+    facts.mClassKind = int32_t(record.mClassKind);
+    facts.mFadeAlpha = record.mFadeAlpha;
+    facts.mBuilding = c != nullptr && c->IsBuilding();
+    facts.mClassFlag26 = c != nullptr && c->mClassFlags.Test(26);
+    facts.mMovieMode = frame.mMovieMode;
+    facts.mHasShadowModel = shadow != nullptr;
+    facts.mShadowScale = record.mShadowScale;
+    facts.mClassId = int32_t(record.mClassId);
+    facts.mAnimation = record.mAnimation;
     ZVFileRecord(record, ZVChooseRecordFiling(record.mFadeAlpha, record.mSeeThroughOpacity, record.mMainPass != 0,
-                                              false, 0),
-                 texture, nullptr, ZVGetRecordViewDepth(record), frame.mPresentedFrames);
+                                              false, ZVChooseShadowMode(facts)),
+                 texture, shadow, ZVGetRecordViewDepth(record), frame.mPresentedFrames);
 }
 
 void ZVRenderListHooks::FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& record, ZVRenderListContext& context,

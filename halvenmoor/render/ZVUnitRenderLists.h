@@ -122,6 +122,8 @@ struct ZVRenderListFrame {
     uint32_t mPopulation = 0;        // the local player's
     uint32_t mSelectionRadiusMode = 0; // 0 class radius, 1 line of sight, 2 attack range
     bool mAltOnly = false;           // Alt held without Shift or Control: every visible unit's bar
+    uint32_t mShadowQuality = 0;     // "Shadow Quality", 0 off to 3
+    bool mCanStencil = false;        // the screen has a stencil buffer
     ZVUnit* mTrackedUnit = nullptr;
     // The world's placement previews (read under their lock), or null.
     const ZVGhostList* mGhosts = nullptr;
@@ -148,6 +150,9 @@ public:
     virtual bool IsFriendlyToLocal(const ZVUnit& unit, const ZVRenderListFrame& frame) const;
     // The name shown over a hovered unit.
     virtual UWideString GetDisplayName(const ZVUnit& unit) const;
+    // The shadow texture of the record's animation (its ground shadow), or
+    // null when it casts none.
+    virtual GETexture* GetShadowTexture(const RTSUnitParameters& record) const;
     // The descriptor the unit is drawn with (its graphic object's), or null.
     virtual RTSUnitDescriptor* GetDescriptor(const ZVUnit& unit) const;
     virtual bool IsCounted(const ZVUnit& unit) const; // a fighter for the music

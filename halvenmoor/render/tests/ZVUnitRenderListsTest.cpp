@@ -702,4 +702,22 @@ TEST_F(RenderLists, BarsOfHeldUnitsForFriendsAndEveryVisibleBarWithAlt)
     }
 }
 
+TEST_F(RenderLists, ShadowCastersAreFiledByTheShadowQuality)
+{
+    FullUnit(mBuilding, 8, 8);
+    Simple(mSoldier, 3, 3); // no shadow texture: no ground shadow
+    struct Case {
+        uint32_t quality;
+        bool stencil;
+        uint32_t volumes;
+    };
+    for (const Case& c : {Case{3, true, 1}, Case{2, true, 1}, Case{3, false, 0}, Case{0, true, 0}}) {
+        mFrame.mShadowQuality = c.quality;
+        mFrame.mCanStencil = c.stencil;
+        Build();
+        EXPECT_EQ(Filed(kzvBucketShadowVolume), c.volumes) << c.quality << " " << c.stencil;
+        EXPECT_EQ(Filed(kzvBucketGroundShadow), 0u) << c.quality;
+    }
+}
+
 } // namespace
