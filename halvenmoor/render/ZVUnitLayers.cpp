@@ -42,6 +42,7 @@ void ZVGatherDefaultRenderListFrame(ZVRenderListFrame& frame)
     }
     frame.mMap = dynamic_cast<ZVMap*>(gWorld.GetMap());
     frame.mLocalPlayerSlot = gWorld.mLocalPlayer;
+    frame.mPicker = gUnitPicker;
 }
 
 void ZVInstallUnitLayers()

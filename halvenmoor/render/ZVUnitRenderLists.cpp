@@ -11,6 +11,8 @@
 #include "halvenmoor/render/RTSStateAnimation.h"
 #include "halvenmoor/render/RTSUnitTechnique.h"
 #include "halvenmoor/render/ZVFrameView.h"
+#include "halvenmoor/render/ZVUnitPicker.h"
+#include "corvane/thread/TSCriticalSection.h"
 #include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -628,11 +630,14 @@ void ZVUnitRenderLists::AddUnitChain(ZVUnit& start, uint32_t visibility, float l
             ZVRenderObject::ZVROUnit& record = ZVGetUnitRecords()[mUnitCount];
             record.mCopyNode = nullptr;
             mHooks->FillUnitRecord(unit, record, *mContext, *mFrame, mElapsed);
+            if (mFrame->mPicker != nullptr)
+                mFrame->mPicker->AddCandidate(&unit, record.mTransformation, record.mFadeAlpha, record.mUnadjustedHeight);
             ++mUnitCount;
         } else {
             ZVRenderObject::ZVROTree& record = ZVGetTreeRecords()[mTreeCount];
             record.mCopyNode = nullptr;
             mHooks->FillTreeRecord(unit, record, *mContext, *mFrame, mElapsed);
+            if (mFrame->mPicker != nullptr) mFrame->mPicker->AddCandidate(&unit, record.mTransformation, record.mFadeAlpha, 0.0f);
             ++mTreeCount;
         }
     }
@@ -694,6 +699,11 @@ void ZVUnitRenderLists::Build(const ZVRenderListFrame& frame, ZVRenderListHooks&
     context.mCitizensInView = context.mFightersInView = 0;
     mListed.clear();
     mRemembered.clear();
+
+    // The picker sees this frame's candidates whole: its lock is held from
+    // its reset to the last unit registered.
+    TSSectionHold pickerHold(frame.mPicker != nullptr ? frame.mPicker->GetLock() : nullptr);
+    if (frame.mPicker != nullptr) frame.mPicker->Reset(gFrameViewport);
 
     ZVUnit* tracked = frame.mTrackedUnit != nullptr ? ZVGetLastAttachedPart(frame.mTrackedUnit) : nullptr;
     if (tracked != nullptr) AddUnitChain(*tracked, 2, -3.4028235e38f, 3.4028235e38f);

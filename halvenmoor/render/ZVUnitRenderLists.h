@@ -33,6 +33,7 @@ class ZVUnit;
 class RTSUnitDescriptor;
 class ZVDoppelganger;
 class ZVGhostList;
+class ZVUnitPicker;
 
 inline constexpr uint32_t kzvMaxChainLinks = 16;
 
@@ -125,6 +126,9 @@ struct ZVRenderListFrame {
     uint32_t mShadowQuality = 0;     // "Shadow Quality", 0 off to 3
     bool mCanStencil = false;        // the screen has a stencil buffer
     ZVUnit* mTrackedUnit = nullptr;
+    // The picker the drawn units are registered with (under its lock while
+    // the tiles are walked), or null.
+    ZVUnitPicker* mPicker = nullptr;
     // The world's placement previews (read under their lock), or null.
     const ZVGhostList* mGhosts = nullptr;
     std::vector<uint32_t> mLassoCandidates; // unit ids

@@ -16,6 +16,7 @@
 #include "corvane/graphics/tests/GERecordingRasterizer.h"
 #include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
+#include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/render/ZVUnitLayerServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
@@ -718,6 +719,22 @@ TEST_F(RenderLists, ShadowCastersAreFiledByTheShadowQuality)
         EXPECT_EQ(Filed(kzvBucketShadowVolume), c.volumes) << c.quality << " " << c.stencil;
         EXPECT_EQ(Filed(kzvBucketGroundShadow), 0u) << c.quality;
     }
+}
+
+TEST_F(RenderLists, DrawnUnitsAndTreesBecomeThisFramesPickerCandidates)
+{
+    ZVUnitPicker picker(64);
+    for (int i = 0; i < 5; ++i) Simple(mSoldier, i, 1);
+    for (int i = 0; i < 3; ++i) Simple(mTree, i, 2, 0);
+    Simple(mSoldier, 9, 9);
+    Tile(9, 9)->SetVisibilityCount(0, 1); // not drawn, not pickable
+    mFrame.mPicker = &picker;
+    Build();
+    EXPECT_EQ(picker.GetCandidateCount(), 8u);
+    // The next frame starts the candidates over.
+    Build();
+    EXPECT_EQ(picker.GetCandidateCount(), 8u);
+    picker.ClearCandidates();
 }
 
 } // namespace
