@@ -5,6 +5,7 @@
 #include "halvenmoor/effects/ZVEffect.h"
 #include "halvenmoor/render/ZVFrameView.h"
 #include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/ZVROEffects.h"
 #include "halvenmoor/render/ZVROGroundShadows.h"
 #include "halvenmoor/render/ZVUnitLayerServices.h"
@@ -43,6 +44,7 @@ void ZVGatherDefaultRenderListFrame(ZVRenderListFrame& frame)
     frame.mMap = dynamic_cast<ZVMap*>(gWorld.GetMap());
     frame.mLocalPlayerSlot = gWorld.mLocalPlayer;
     frame.mPicker = gUnitPicker;
+    frame.mCopying = gCopyingManager;
 }
 
 void ZVInstallUnitLayers()

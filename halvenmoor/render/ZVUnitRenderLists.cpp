@@ -628,14 +628,14 @@ void ZVUnitRenderLists::AddUnitChain(ZVUnit& start, uint32_t visibility, float l
                 else if (mHooks->IsCounted(unit)) ++mContext->mFightersInView;
             }
             ZVRenderObject::ZVROUnit& record = ZVGetUnitRecords()[mUnitCount];
-            record.mCopyNode = nullptr;
+            record.mCopyNode = mFrame->mCopying != nullptr ? mFrame->mCopying->AcquireRecordForUnit(unit, false) : nullptr;
             mHooks->FillUnitRecord(unit, record, *mContext, *mFrame, mElapsed);
             if (mFrame->mPicker != nullptr)
                 mFrame->mPicker->AddCandidate(&unit, record.mTransformation, record.mFadeAlpha, record.mUnadjustedHeight);
             ++mUnitCount;
         } else {
             ZVRenderObject::ZVROTree& record = ZVGetTreeRecords()[mTreeCount];
-            record.mCopyNode = nullptr;
+            record.mCopyNode = mFrame->mCopying != nullptr ? mFrame->mCopying->AcquireRecordForUnit(unit, true) : nullptr;
             mHooks->FillTreeRecord(unit, record, *mContext, *mFrame, mElapsed);
             if (mFrame->mPicker != nullptr) mFrame->mPicker->AddCandidate(&unit, record.mTransformation, record.mFadeAlpha, 0.0f);
             ++mTreeCount;
@@ -659,12 +659,12 @@ void ZVUnitRenderLists::AddRememberedImage(ZVDoppelganger& image, float lowest, 
     if (!mHooks->MeetsHeightRange(*unit, lowest, highest)) return;
     if (tree) {
         ZVRenderObject::ZVROTree& record = ZVGetTreeRecords()[mTreeCount];
-        record.mCopyNode = nullptr;
+        record.mCopyNode = mFrame->mCopying != nullptr ? mFrame->mCopying->AcquireRecordForImage(image) : nullptr;
         mHooks->FillRememberedRecord(image, record, true, *mFrame, mElapsed);
         ++mTreeCount;
     } else {
         ZVRenderObject::ZVROUnit& record = ZVGetUnitRecords()[mUnitCount];
-        record.mCopyNode = nullptr;
+        record.mCopyNode = mFrame->mCopying != nullptr ? mFrame->mCopying->AcquireRecordForImage(image) : nullptr;
         record.mUnitClass = const_cast<ZVUnitClass*>(c);
         record.mClassId = c != nullptr ? uint32_t(c->mId) : 0;
         record.mClassKind = c != nullptr ? uint32_t(c->mKind) : 0;
@@ -704,6 +704,9 @@ void ZVUnitRenderLists::Build(const ZVRenderListFrame& frame, ZVRenderListHooks&
     // its reset to the last unit registered.
     TSSectionHold pickerHold(frame.mPicker != nullptr ? frame.mPicker->GetLock() : nullptr);
     if (frame.mPicker != nullptr) frame.mPicker->Reset(gFrameViewport);
+
+    if (frame.mCopying != nullptr)
+        frame.mCopying->BeginFrame(frame.mPresentedFrames, ZVROUnitCopyingManager::MakeCurrentViewKey());
 
     ZVUnit* tracked = frame.mTrackedUnit != nullptr ? ZVGetLastAttachedPart(frame.mTrackedUnit) : nullptr;
     if (tracked != nullptr) AddUnitChain(*tracked, 2, -3.4028235e38f, 3.4028235e38f);

@@ -34,6 +34,7 @@ class RTSUnitDescriptor;
 class ZVDoppelganger;
 class ZVGhostList;
 class ZVUnitPicker;
+class ZVROUnitCopyingManager;
 
 inline constexpr uint32_t kzvMaxChainLinks = 16;
 
@@ -126,6 +127,9 @@ struct ZVRenderListFrame {
     uint32_t mShadowQuality = 0;     // "Shadow Quality", 0 off to 3
     bool mCanStencil = false;        // the screen has a stencil buffer
     ZVUnit* mTrackedUnit = nullptr;
+    // The copying manager whose records keep each unit's cached render data
+    // and saved fade between frames, or null.
+    ZVROUnitCopyingManager* mCopying = nullptr;
     // The picker the drawn units are registered with (under its lock while
     // the tiles are walked), or null.
     ZVUnitPicker* mPicker = nullptr;

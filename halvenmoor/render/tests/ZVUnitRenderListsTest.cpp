@@ -737,4 +737,24 @@ TEST_F(RenderLists, DrawnUnitsAndTreesBecomeThisFramesPickerCandidates)
     picker.ClearCandidates();
 }
 
+TEST_F(RenderLists, CopyRecordsKeepAUnitsFadeAcrossFrames)
+{
+    auto copying = std::make_unique<ZVROUnitCopyingManager>();
+    ZVUnit* u = Simple(mSoldier, 4, 4);
+    mFrame.mCopying = copying.get();
+    mFrame.mIncremental = true;
+    Build(); // first seen at 10000
+    ASSERT_NE(ZVGetUnitRecords()[0].mCopyNode, nullptr);
+    mFrame.mFrameTime = 10200;
+    Build();
+    Lists().ReleaseRecords();
+    gUnitFadeCache.clear(); // the copy record alone carries it now
+    mFrame.mFrameTime = 10300;
+    Build();
+    EXPECT_EQ(ZVGetUnitRecords()[0].mUnitID, u->GetID());
+    EXPECT_EQ(ZVGetUnitRecords()[0].mFirstSeenTime, 10000u);
+    Lists().ReleaseRecords();
+    mFrame.mCopying = nullptr;
+}
+
 } // namespace
