@@ -322,11 +322,22 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
         record.mHighlightMode = full->mFlags.Test(19) ? 1 : 0;
         record.mCurrentFrame = full->mGraphicsFrame;
         record.mNextFrame = full->mNextGraphicsFrame;
+        record.mAnimation = uint32_t(std::max(full->mAnimation, 0));
+        if (full->IsDisguised()) {
+            record.mCurrentFrame = record.mNextFrame = 0;
+            record.mBlend = 0.0f;
+        } else if (c != nullptr && c->mId == kzvCyclicClassId) {
+            // All units of this class animate in one rhythm from their own frames.
+            ZVGetCyclicAnimationFrame(unit, record.mCurrentFrame, record.mNextFrame, record.mBlend, record.mAnimation);
+        }
     } else {
         record.mTransformation.MakeIdentity();
         record.mTransformation.SetPosition(unit.GetPosition3D());
         record.mStateCode = 0;
         record.mConstructionComplete = 0;
+        record.mAnimation = 0;
+        record.mCurrentFrame = record.mNextFrame = 0;
+        record.mBlend = 0.0f;
     }
     record.mUnadjustedHeight = record.mTransformation.GetZ();
     record.mDimmedForLocal = 0;

@@ -757,4 +757,24 @@ TEST_F(RenderLists, CopyRecordsKeepAUnitsFadeAcrossFrames)
     mFrame.mCopying = nullptr;
 }
 
+TEST_F(RenderLists, TheCyclicClassTakesItsFramesFromTheSharedClock)
+{
+    ZVUnitClass* cyclic = MakeClass(kzvCyclicClassId, 5, 1, false);
+    ZVComplexUnit* u = FullUnit(cyclic, 3, 3);
+    u->mGraphicsFrame = 7;
+    ZVComplexUnit* other = FullUnit(mSoldier, 4, 3);
+    other->mGraphicsFrame = 7;
+    Build();
+    ASSERT_EQ(Lists().GetUnitCount(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const ZVRenderObject::ZVROUnit& r = ZVGetUnitRecords()[i];
+        if (r.mUnitID == u->GetID()) {
+            EXPECT_EQ(r.mAnimation, kzvCyclicAnimation);
+            EXPECT_EQ(r.mCurrentFrame, 0u); // no model data yet: the first frame
+        } else {
+            EXPECT_EQ(r.mCurrentFrame, 7u);
+        }
+    }
+}
+
 } // namespace
