@@ -115,6 +115,15 @@ uint32_t ZVChooseShadowMode(const ZVShadowModeFacts& f)
     return mode;
 }
 
+bool ZVIsReflectedInWater(const ZVReflectionFacts& f)
+{
+    if (!f.mRenderReflections || !f.mDescriptorReflects || !f.mClassReflects) return false;
+    if (f.mBrightness != 1.0f || f.mWaterLevel == 0.0f) return false;
+    if (f.mCameraZoom >= 0.85f && (!f.mGridActive || !f.mCellReflects)) return false;
+    if (f.mClassKind == 0 && f.mZ < -1.0f) return false;
+    return true;
+}
+
 ZVRecordFiling ZVChooseRecordFiling(float fadeAlpha, float seeThroughOpacity, bool mainPass, bool reflected,
                                     uint32_t shadowMode)
 {

@@ -82,6 +82,24 @@ uint32_t ZVChooseShadowMode(const ZVShadowModeFacts& facts);
 // The water-borne class kinds (they never cast shadow volumes).
 bool ZVIsWaterBorneKind(int32_t kind);
 
+// Whether a record is mirrored in water.
+struct ZVReflectionFacts {
+    bool mRenderReflections = false; // the "Render Reflections" setting
+    bool mDescriptorReflects = false;
+    bool mClassReflects = false;
+    float mBrightness = 1.0f;
+    float mWaterLevel = 0.0f;        // the terrain mesh interface's
+    float mCameraZoom = 0.0f;
+    bool mGridActive = false;        // the water-reflection grid
+    bool mCellReflects = false;      // its cell for the unit's tile
+    int32_t mClassKind = 0;
+    float mZ = 0.0f;
+};
+// Only fully lit records reflect (a remembered or dimmed one never does);
+// close up only where the reflection grid says so; ambient objects only
+// from z -1 up.
+bool ZVIsReflectedInWater(const ZVReflectionFacts& facts);
+
 // Where a filled record goes.
 struct ZVRecordFiling {
     int32_t mBucket = -1;        // 0, 1 or 2; -1 none

@@ -442,8 +442,18 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
     facts.mShadowScale = record.mShadowScale;
     facts.mClassId = int32_t(record.mClassId);
     facts.mAnimation = record.mAnimation;
+    ZVReflectionFacts mirror;
+    mirror.mRenderReflections = frame.mRenderReflections;
+    mirror.mDescriptorReflects = mirror.mClassReflects = Reflects(unit, record);
+    mirror.mBrightness = record.mBrightness;
+    mirror.mWaterLevel = frame.mWaterLevel;
+    mirror.mCameraZoom = frame.mCameraZoom;
+    mirror.mGridActive = mirror.mCellReflects = CellReflects(unit);
+    mirror.mClassKind = int32_t(record.mClassKind);
+    mirror.mZ = record.mTransformation.GetZ();
+    const bool reflected = ZVIsReflectedInWater(mirror);
     ZVFileRecord(record, ZVChooseRecordFiling(record.mFadeAlpha, record.mSeeThroughOpacity, record.mMainPass != 0,
-                                              false, ZVChooseShadowMode(facts)),
+                                              reflected, ZVChooseShadowMode(facts)),
                  texture, shadow, ZVGetRecordViewDepth(record), frame.mPresentedFrames);
 }
 

@@ -125,6 +125,9 @@ struct ZVRenderListFrame {
     uint32_t mSelectionRadiusMode = 0; // 0 class radius, 1 line of sight, 2 attack range
     bool mAltOnly = false;           // Alt held without Shift or Control: every visible unit's bar
     uint32_t mShadowQuality = 0;     // "Shadow Quality", 0 off to 3
+    bool mRenderReflections = false; // "Render Reflections"
+    float mWaterLevel = 0.0f;        // the terrain mesh interface's
+    float mCameraZoom = 0.0f;
     bool mCanStencil = false;        // the screen has a stencil buffer
     ZVUnit* mTrackedUnit = nullptr;
     // The copying manager whose records keep each unit's cached render data
@@ -158,6 +161,10 @@ public:
     virtual bool IsFriendlyToLocal(const ZVUnit& unit, const ZVRenderListFrame& frame) const;
     // The name shown over a hovered unit.
     virtual UWideString GetDisplayName(const ZVUnit& unit) const;
+    // Whether the unit's descriptor and class both reflect, and, close up,
+    // whether the reflection grid's cell under it does.
+    virtual bool Reflects(const ZVUnit&, const RTSUnitParameters&) const { return false; }
+    virtual bool CellReflects(const ZVUnit&) const { return false; }
     // The shadow texture of the record's animation (its ground shadow), or
     // null when it casts none.
     virtual GETexture* GetShadowTexture(const RTSUnitParameters& record) const;

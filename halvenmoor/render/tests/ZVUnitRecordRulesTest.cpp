@@ -242,4 +242,35 @@ TEST(ZVRecordRules, FilingIntoBucketsAndDepthLists)
     ZVDeleteDepthLists();
 }
 
+TEST(ZVRecordRules, ReflectionsInWater)
+{
+    ZVReflectionFacts base;
+    base.mRenderReflections = base.mDescriptorReflects = base.mClassReflects = true;
+    base.mWaterLevel = 1.5f;
+    base.mClassKind = 4;
+    EXPECT_TRUE(ZVIsReflectedInWater(base));
+    struct Case {
+        const char* name;
+        void (*change)(ZVReflectionFacts&);
+        bool reflected;
+    };
+    const Case cases[] = {
+        {"setting off", [](ZVReflectionFacts& f) { f.mRenderReflections = false; }, false},
+        {"descriptor", [](ZVReflectionFacts& f) { f.mDescriptorReflects = false; }, false},
+        {"class", [](ZVReflectionFacts& f) { f.mClassReflects = false; }, false},
+        {"half brightness", [](ZVReflectionFacts& f) { f.mBrightness = 0.5f; }, false},
+        {"no water", [](ZVReflectionFacts& f) { f.mWaterLevel = 0.0f; }, false},
+        {"close without grid", [](ZVReflectionFacts& f) { f.mCameraZoom = 0.9f; }, false},
+        {"close, cell reflects", [](ZVReflectionFacts& f) { f.mCameraZoom = 0.9f; f.mGridActive = f.mCellReflects = true; }, true},
+        {"far, no grid", [](ZVReflectionFacts& f) { f.mCameraZoom = 0.5f; }, true},
+        {"sunken ambient", [](ZVReflectionFacts& f) { f.mClassKind = 0; f.mZ = -2.0f; }, false},
+        {"ambient at -1", [](ZVReflectionFacts& f) { f.mClassKind = 0; f.mZ = -1.0f; }, true},
+    };
+    for (const Case& c : cases) {
+        ZVReflectionFacts f = base;
+        c.change(f);
+        EXPECT_EQ(ZVIsReflectedInWater(f), c.reflected) << c.name;
+    }
+}
+
 } // namespace
