@@ -71,5 +71,8 @@ void ZVInstallUnitLayers()
     };
     ZVRenderListServices& lists = ZVGetRenderListServices();
     if (!lists.mGatherFrame)
-        lists.mGatherFrame = [](ZVRenderListFrame& frame, ZVRenderListContext&) { ZVGatherDefaultRenderListFrame(frame); };
+        lists.mGatherFrame = [](ZVRenderListFrame& frame, ZVRenderListContext& context) {
+            ZVGatherDefaultRenderListFrame(frame);
+            context.mCameraHeading = ZVComputeCameraHeading(gWorld.GetCameraTransformation());
+        };
 }

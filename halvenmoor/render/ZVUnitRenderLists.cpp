@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GEVector.h"
+#include "corvane/util/UMFastMath.h"
 #include "corvane/graphics/GETMVisibleRegion.h"
 #include "halvenmoor/effects/ZVAmbientSoundManager.h"
 #include "halvenmoor/effects/ZVMusicManager.h"
@@ -111,6 +113,13 @@ bool ZVIsSkippedAtHighDetail(uint32_t quality, bool simple, uint32_t familyCode,
                              bool movieMode)
 {
     return quality >= 75 && simple && familyCode == 35 && !keepAtHighDetail && !movieMode;
+}
+
+float ZVComputeCameraHeading(const GETransformation& camera)
+{
+    GEVector forward;
+    camera.Apply(GEVector(0.0f, 1.0f, 0.0f), forward);
+    return UMArcTan2(-forward.GetX(), forward.GetY()) - 0.7853982f;
 }
 
 uint32_t ZVComputeMusicActionLevel(uint32_t population, uint32_t citizens, uint32_t fighters,

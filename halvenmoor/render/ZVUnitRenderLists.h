@@ -25,6 +25,7 @@
 
 class GETMVisibleRegion;
 class GETexture;
+class GETransformation;
 class RTSPlayer;
 class ZVAmbientSoundManager;
 class ZVMap;
@@ -89,6 +90,10 @@ uint32_t ZVCullUnit(const ZVCullFacts& facts, bool& mark);
 // Objects of family 35 (small ground clutter) left out at high quality.
 bool ZVIsSkippedAtHighDetail(uint32_t quality, bool simple, uint32_t familyCode, bool keepAtHighDetail,
                              bool movieMode);
+
+// The heading camera-facing objects turn to: the angle of the camera's
+// forward direction (0, 1, 0) on the ground, less a quarter of pi.
+float ZVComputeCameraHeading(const GETransformation& camera);
 
 // The music's action level from the units in view (0 to 100).
 uint32_t ZVComputeMusicActionLevel(uint32_t population, uint32_t citizens, uint32_t fighters,

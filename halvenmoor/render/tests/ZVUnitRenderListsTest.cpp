@@ -777,4 +777,17 @@ TEST_F(RenderLists, TheCyclicClassTakesItsFramesFromTheSharedClock)
     }
 }
 
+TEST(ZVCameraHeading, TheForwardDirectionOnTheGroundLessAQuarterTurn)
+{
+    struct Case {
+        float yaw, heading;
+    };
+    for (const Case& c : {Case{0.0f, -0.7853982f}, Case{1.0f, 1.0f - 0.7853982f}, Case{-2.0f, -2.0f - 0.7853982f}}) {
+        GETransformation camera;
+        camera.SetOrientationYPR(c.yaw, 0.0f, 0.0f);
+        camera.SetPosition(5.0f, 5.0f, 30.0f); // the position does not count
+        EXPECT_NEAR(ZVComputeCameraHeading(camera), c.heading, 2e-3f) << c.yaw;
+    }
+}
+
 } // namespace
