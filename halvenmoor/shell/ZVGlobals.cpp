@@ -108,3 +108,12 @@ SESoundManager* gSoundManager = nullptr;
 
 // The options of the game being set up in the lobby.
 ZVGameOptions gGameOptions;
+
+// The frame's effects in view (filled by the effects layer's copy step).
+#include "halvenmoor/effects/ZVEffect.h"
+#include "halvenmoor/render/ZVVisibleEffects.h"
+ZVEffectsRenderList& ZVGetEffectsRenderList()
+{
+    static ZVEffectsRenderList sList;
+    return sList;
+}

@@ -1,0 +1,78 @@
+#include "halvenmoor/render/ZVUnitLayers.h"
+
+#include "corvane/graphics/GEMeshInterface.h"
+#include "corvane/graphics/GERasterizer.h"
+#include "halvenmoor/effects/ZVEffect.h"
+#include "halvenmoor/render/ZVFrameView.h"
+#include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/render/ZVROUnitCopyingManager.h"
+#include "halvenmoor/render/ZVROEffects.h"
+#include "halvenmoor/render/ZVROGroundShadows.h"
+#include "halvenmoor/render/ZVUnitLayerServices.h"
+#include "halvenmoor/render/ZVUnitRenderLists.h"
+#include "halvenmoor/render/ZVVisibleEffects.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+namespace {
+
+// The frame's rasterizer, screen and environment, refreshed each copy step.
+void RefreshLayerServices()
+{
+    ZVUnitLayerServices& services = ZVGetUnitLayerServices();
+    if (ZVGraphics* graphics = gGraphicsThread) {
+        services.mRasterizer = graphics->GetRasterizer();
+        services.mScreen = graphics->GetScreenIndex();
+    }
+    ZVFrameViewServices& view = ZVGetFrameViewServices();
+    services.mEnvironment = view.mCurrentEnvironment != nullptr ? view.mCurrentEnvironment() : nullptr;
+}
+
+} // namespace
+
+void ZVGatherDefaultRenderListFrame(ZVRenderListFrame& frame)
+{
+    ZVGraphics* graphics = gGraphicsThread;
+    if (graphics != nullptr) {
+        frame.mFrameTime = graphics->GetFrameStartTime();
+        if (GEMeshInterface* mesh = graphics->GetCurrentMeshInterface()) frame.mRegion = &mesh->GetVisibleRegion(2);
+        if (GERasterizer* r = graphics->GetRasterizer())
+            if (GERasterizer::Screen* screen = r->GetCurrentScreen(graphics->GetScreenIndex()))
+                frame.mPresentedFrames = uint32_t(screen->mFramesCounted);
+    }
+    frame.mMap = dynamic_cast<ZVMap*>(gWorld.GetMap());
+    frame.mLocalPlayerSlot = gWorld.mLocalPlayer;
+    frame.mPicker = gUnitPicker;
+    frame.mCopying = gCopyingManager;
+}
+
+void ZVInstallUnitLayers()
+{
+    ZVGameRenderObjects& objects = gGameRenderObjects;
+    if (objects.mGroundShadows == nullptr) objects.mGroundShadows = new ZVROGroundShadows();
+    if (objects.mEffects == nullptr) objects.mEffects = new ZVROEffects();
+
+    ZVUnitLayerServices& services = ZVGetUnitLayerServices();
+    services.mPrepareUnitFrame = [] {
+        RefreshLayerServices();
+        ZVPrepareUnitFrame();
+    };
+    services.mCollectEffects = [] {
+        ZVGraphics* graphics = gGraphicsThread;
+        auto* map = dynamic_cast<ZVMap*>(gWorld.GetMap());
+        GEMeshInterface* mesh = graphics != nullptr ? graphics->GetCurrentMeshInterface() : nullptr;
+        if (map == nullptr || mesh == nullptr || map->GetEffectsTable() == nullptr) {
+            ZVGetEffectsRenderList().Clear();
+            return;
+        }
+        ZVCollectVisibleEffects(mesh->GetVisibleRegion(2), *map->GetEffectsTable(), int32_t(gWorld.mLocalPlayer),
+                                graphics->GetFrameStartTime(), ZVGetEffectsRenderList());
+    };
+    ZVRenderListServices& lists = ZVGetRenderListServices();
+    if (!lists.mGatherFrame)
+        lists.mGatherFrame = [](ZVRenderListFrame& frame, ZVRenderListContext& context) {
+            ZVGatherDefaultRenderListFrame(frame);
+            context.mCameraHeading = ZVComputeCameraHeading(gWorld.GetCameraTransformation());
+        };
+}

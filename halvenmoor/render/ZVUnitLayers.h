@@ -1,0 +1,16 @@
+#pragma once
+// Puts the unit-side layers into the game: creates the ground-shadow and
+// effects layers in the game's render-object set, and installs the default
+// frame services (the once-per-frame view and list build, the effects
+// collection, the rasterizer, screen and environment of the graphics
+// thread). Start-up calls it once the graphics thread exists; what the
+// frame reads of the local player, the selection and the settings comes
+// from ZVGetRenderListServices().mGatherFrame and ZVROUnits::sFrameFacts,
+// which the game screen installs.
+
+void ZVInstallUnitLayers();
+// Fills the frame's defaults from the graphics thread and the world: the
+// visible region, the map, the frame time and presented-frame count, the
+// local player's number and the rasterizer services.
+struct ZVRenderListFrame;
+void ZVGatherDefaultRenderListFrame(ZVRenderListFrame& frame);

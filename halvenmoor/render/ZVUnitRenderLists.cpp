@@ -1,0 +1,867 @@
+#include "halvenmoor/render/ZVUnitRenderLists.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GEVector.h"
+#include "corvane/util/UMFastMath.h"
+#include "corvane/graphics/GETMVisibleRegion.h"
+#include "halvenmoor/effects/ZVAmbientSoundManager.h"
+#include "halvenmoor/effects/ZVMusicManager.h"
+#include "halvenmoor/render/RTSEnvironment.h"
+#include "halvenmoor/render/RTSStateAnimation.h"
+#include "halvenmoor/render/RTSUnitTechnique.h"
+#include "halvenmoor/render/ZVFrameView.h"
+#include "halvenmoor/render/ZVUnitPicker.h"
+#include "corvane/thread/TSCriticalSection.h"
+#include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/render/ZVROUnitCopyingManager.h"
+#include "halvenmoor/render/ZVTechniqueBuckets.h"
+#include "halvenmoor/render/ZVUnitRecordRules.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/units/ZVGhostUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVTile.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+namespace {
+
+ZVComplexUnit* Full(const ZVUnit& unit) { return unit.GetComplexUnit(); }
+
+uint32_t OwnerNumber(const ZVUnit& unit)
+{
+    return unit.GetOwner() != nullptr ? unit.GetOwner()->GetPlayerNumber() : 0;
+}
+
+bool IsCitizenKind(int32_t kind) { return kind == 6 || kind == 22; }
+
+bool Contains(const std::vector<uint32_t>& ids, uint32_t id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+} // namespace
+
+ZVUnit* ZVGetLastAttachedPart(ZVUnit* unit)
+{
+    for (uint32_t link = 0; unit != nullptr && link < kzvMaxChainLinks; ++link) {
+        ZVComplexUnit* full = unit->GetComplexUnit();
+        if (full == nullptr || full->mLinkedChild.Get() == nullptr) break;
+        unit = full->mLinkedChild.Get();
+    }
+    return unit;
+}
+
+size_t ZVGetParentChain(ZVUnit* unit, ZVUnit* out[kzvMaxChainLinks + 1])
+{
+    size_t n = 0;
+    while (unit != nullptr && n <= kzvMaxChainLinks) {
+        out[n++] = unit;
+        ZVComplexUnit* full = unit->GetComplexUnit();
+        unit = full != nullptr ? full->mLinkedParent.Get() : nullptr;
+    }
+    return n;
+}
+
+uint32_t ZVCullUnit(const ZVCullFacts& f, bool& mark)
+{
+    mark = false;
+    uint32_t reason = kzvCullDraw;
+    bool marks = false;
+    if (f.mVisibility < 2 && !f.mShownThroughFog && !f.mEditor && !f.mFogOff && !f.mInLocalSelection)
+        reason = kzvCullFog;
+    else if (f.mCurrentScale == 0.0f)
+        reason = kzvCullScale;
+    else if (f.mTree ? f.mRecordsInUse >= ZVRenderObject::kTreeRecordCount
+                     : (f.mRecordsInUse >= ZVRenderObject::kUnitRecordCount || (f.mFull && f.mStateCode == 6003)))
+        reason = kzvCullFull;
+    else if ((!f.mTree && f.mFootprint > 1) || (f.mFull && f.mHasParent)) {
+        if (f.mAlreadyListed) reason = kzvCullListed;
+        else marks = true;
+    }
+    if (reason != kzvCullDraw) return reason;
+
+    if (f.mFull) {
+        if (f.mHeld) return kzvCullHeld;
+        if (f.mClassKind != 25 && !f.mHeightMeets) return kzvCullHeight;
+        if (!f.mEditor || f.mCameraPathPlaying) {
+            if (f.mDisguised && !f.mOwnedByLocal) return kzvCullDisguised;
+            if (f.mDisguised && !f.mOwnClassIsCategory1Building && f.mHasAttachedParts &&
+                f.mLastPartIsCategory1Building)
+                return kzvCullDisguised;
+            if (!f.mDisguised && f.mClassFlag29) return kzvCullHiddenClass;
+        }
+    } else {
+        if (!f.mEditor && f.mClassFlag29) return kzvCullHiddenClass;
+        if (!f.mHeightMeets) return kzvCullHeight;
+    }
+    mark = marks;
+    return kzvCullDraw;
+}
+
+bool ZVIsSkippedAtHighDetail(uint32_t quality, bool simple, uint32_t familyCode, bool keepAtHighDetail,
+                             bool movieMode)
+{
+    return quality >= 75 && simple && familyCode == 35 && !keepAtHighDetail && !movieMode;
+}
+
+float ZVComputeCameraHeading(const GETransformation& camera)
+{
+    GEVector forward;
+    camera.Apply(GEVector(0.0f, 1.0f, 0.0f), forward);
+    return UMArcTan2(-forward.GetX(), forward.GetY()) - 0.7853982f;
+}
+
+uint32_t ZVComputeMusicActionLevel(uint32_t population, uint32_t citizens, uint32_t fighters,
+                                   uint32_t citizensInCombat, uint32_t othersInCombat)
+{
+    const uint32_t weight = population >= 25 ? 1 : (population >= 8 ? 2 : 1);
+    if (citizens == 0 && fighters == 0) return 0;
+    const uint32_t base = citizens * weight + fighters;
+    const uint32_t inCombat = citizensInCombat + othersInCombat;
+    if (inCombat == 0) {
+        uint32_t level = base;
+        if (float(fighters) / float(fighters + citizens) >= 0.9f) level += 40;
+        return std::min<uint32_t>(level, 66);
+    }
+    if (inCombat <= 5) return std::min<uint32_t>(base + 34, 66);
+    return std::min<uint32_t>(base + 67, 100);
+}
+
+int32_t ZVGetUnitGraphicObject(const ZVUnit& unit)
+{
+    int32_t effect = -1;
+    if (const ZVUnitClassUpgrade* stats = unit.GetStats()) effect = stats->mGraphicEffect;
+    else if (const ZVUnitClass* c = unit.GetClass()) effect = c->mGraphicEffect;
+    ZVGraphicEffectEntry entry;
+    if (effect < 0 || !ZVGraphicEffect::GetGraphicEffect(size_t(effect), entry)) return -1;
+    return entry.mGraphicObject;
+}
+
+GETexture* ZVPrepareRecordTechniques(RTSUnitParameters& record, bool animate, float groundHeight)
+{
+    RTSTechniqueSource source;
+    source.mStateCode = record.mStateCode;
+    source.mGroundHeight = groundHeight;
+    RTSPrepareTechniqueParameters(record, source, animate);
+    if (const RTSEnvironment* env = ZVGetFrameViewServices().mCurrentEnvironment != nullptr
+                                        ? ZVGetFrameViewServices().mCurrentEnvironment()
+                                        : nullptr)
+        env->GetFourthColor(record);
+    record.mTechniques.clear();
+    if (record.mDescriptor == nullptr) return nullptr;
+    RTSChooseUnitTechniques(record, record.mTechniques);
+    RTSUnitStateMedia media;
+    if (RTSUnitTechnique::sMedia != nullptr &&
+        RTSUnitTechnique::sMedia->GetStateMedia(*record.mDescriptor, record.mAnimation, record.mLevelOfDetail, media))
+        return media.mMainTexture;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- hooks
+
+bool ZVRenderListHooks::IsFriendlyToLocal(const ZVUnit& unit, const ZVRenderListFrame& frame) const
+{
+    return unit.GetOwner() != nullptr && OwnerNumber(unit) == frame.mLocalPlayerSlot;
+}
+
+UWideString ZVRenderListHooks::GetDisplayName(const ZVUnit& unit) const
+{
+    const ZVComplexUnit* full = Full(unit);
+    if (full != nullptr && full->mCustomName != nullptr && full->mCustomName->GetLength() != 0) return *full->mCustomName;
+    return unit.GetClass() != nullptr ? unit.GetClass()->mName : UWideString();
+}
+
+GETexture* ZVRenderListHooks::GetShadowTexture(const RTSUnitParameters& record) const
+{
+    // The media source keeps each animation's shadow as its second texture.
+    RTSUnitStateMedia media;
+    if (record.mDescriptor == nullptr || RTSUnitTechnique::sMedia == nullptr ||
+        !RTSUnitTechnique::sMedia->GetStateMedia(*record.mDescriptor, record.mAnimation, record.mLevelOfDetail, media))
+        return nullptr;
+    return media.mSecondTexture;
+}
+
+RTSUnitDescriptor* ZVRenderListHooks::GetDescriptor(const ZVUnit& unit) const
+{
+    const int32_t object = ZVGetUnitGraphicObject(unit);
+    const ZVGraphicObjectMedia* media = object >= 0 ? ZVGraphicObjectMedia::Get(size_t(object)) : nullptr;
+    return media != nullptr ? media->GetDescriptor() : nullptr;
+}
+
+bool ZVRenderListHooks::IsDrawable(const ZVUnit& unit) const { return unit.GetClass() != nullptr; }
+
+bool ZVRenderListHooks::IsTree(const ZVUnit& unit) const
+{
+    return Full(unit) == nullptr && unit.GetClass() != nullptr && unit.GetClass()->mIsWood != 0;
+}
+
+bool ZVRenderListHooks::IsDisguised(const ZVUnit& unit) const
+{
+    const ZVComplexUnit* full = Full(unit);
+    return full != nullptr && full->IsDisguised();
+}
+
+bool ZVRenderListHooks::HasHiddenClass(const ZVUnit& unit) const
+{
+    return unit.GetClass() != nullptr && unit.GetClass()->mClassFlags.Test(29);
+}
+
+float ZVRenderListHooks::GetCurrentScale(const ZVUnit& unit) const
+{
+    const ZVComplexUnit* full = Full(unit);
+    return full != nullptr ? full->mModelScale : 1.0f;
+}
+
+bool ZVRenderListHooks::MeetsHeightRange(const ZVUnit& unit, float lowest, float highest) const
+{
+    const ZVComplexUnit* full = Full(unit);
+    const float z = full != nullptr ? full->mLocation.GetZ() : unit.GetPosition3D().GetZ();
+    const GEModel* model = full != nullptr ? full->mModel : nullptr;
+    const float radius = model != nullptr && model->GetFrameCount() > 0 ? model->GetBoundingRadius(0) : 0.0f;
+    return ZVHeightRangeMeets(z, radius, GetCurrentScale(unit), lowest, highest);
+}
+
+bool ZVRenderListHooks::IsAnimal(const ZVUnit& unit) const
+{
+    return unit.GetClass() != nullptr && unit.GetClass()->mAnimalValue != 1000;
+}
+
+bool ZVRenderListHooks::IsCounted(const ZVUnit& unit) const
+{
+    const ZVUnitClass* c = unit.GetClass();
+    return c != nullptr && c->mAttack > 0 && !c->IsBuilding();
+}
+
+void ZVRenderListHooks::FillBars(const ZVUnit& unit, RTSUnitParameters& record, const ZVRenderListFrame& frame) const
+{
+    // Entry 0 is the unit's own health; a friendly unit's held units follow.
+    const ZVComplexUnit* full = Full(unit);
+    record.mBars.resize(1);
+    if (full != nullptr && !full->mCargo.empty() && (frame.mEditor || IsFriendlyToLocal(unit, frame)) &&
+        (unit.GetClass() == nullptr || !unit.GetClass()->mClassFlags.Test(37))) {
+        record.mBars.resize(full->mCargo.size() + 1, 0.0f);
+        for (size_t i = 0; i < full->mCargo.size(); ++i) {
+            const ZVComplexUnit* held = full->mCargo[i];
+            const int32_t maxHp = held != nullptr ? held->GetMaxHitPoints() : 0;
+            record.mBars[i + 1] = maxHp > 0 ? float(held->mHitPoints) / float(maxHp) : 0.0f;
+        }
+    }
+    record.mBars[0] = record.mHitPointFraction;
+}
+
+void ZVRenderListHooks::FillOverlayCopy(const ZVUnit& unit, const RTSUnitParameters& record,
+                                        bool constructionComplete, const ZVRenderListFrame& frame,
+                                        ZVRecordOverlayCopy& copy) const
+{
+    copy = ZVRecordOverlayCopy();
+    const ZVUnitClass* c = unit.GetClass();
+    const bool building = c != nullptr && c->IsBuilding();
+    const int32_t kind = c != nullptr ? c->mKind : 0;
+    // Circles: buildings the widest ring, citizens the narrow one, others
+    // the middle one; water-borne units follow their hull.
+    copy.mCircle = building ? 0 : (IsCitizenKind(kind) ? 2 : 1);
+    copy.mElongated = ZVIsWaterBorneKind(kind) && !building;
+    copy.mSilhouette = !building && (IsCitizenKind(kind) || (c != nullptr && c->mAttack > 0));
+    copy.mHideBars = HasHiddenClass(unit);
+    const ZVComplexUnit* full = Full(unit);
+    const GEModel* model = full != nullptr ? full->mModel : nullptr;
+    if (model != nullptr && model->GetFrameCount() > 0) {
+        copy.mModelDepth = model->GetBoundingBox(0).GetDepth();
+        copy.mModelWidth = model->GetBoundingBox(0).GetWidth();
+    }
+    copy.mTagPoint = ZVGetBarTagPoint(model, record.mCurrentFrame);
+    // The circle follows the ground under the unit unless a finished
+    // building keeps its own height; water is not followed.
+    const bool keepHeight = building && constructionComplete;
+    if (!keepHeight && frame.mMap != nullptr && unit.GetTileX() >= 0 && unit.GetTileY() >= 0) {
+        const RTSTile* tile = frame.mMap->GetTileAt((unsigned long)unit.GetTileX(), (unsigned long)unit.GetTileY());
+        if (tile != nullptr && tile->GetTerrainKind() != krtsKindDeepWater) {
+            copy.mHasGroundZ = true;
+            copy.mGroundZ = tile->GetElevation();
+        }
+    }
+}
+
+void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& record, ZVRenderListContext& context,
+                                       const ZVRenderListFrame& frame, uint32_t elapsedMs)
+{
+    ZVComplexUnit* full = Full(unit);
+    const ZVUnitClass* c = unit.GetClass();
+    if (context.mAmbientAnalysis) {
+        if (ZVAmbientSoundManager* ambient = ZVGetRenderListServices().mAmbient) {
+            if (full != nullptr) ambient->AddUnit(c, OwnerNumber(unit), unit.GetPosition3D().GetX(), unit.GetPosition3D().GetY());
+            else if (c != nullptr && c->mIsWood != 0) ambient->AddTree(c, unit.GetPosition3D().GetX(), unit.GetPosition3D().GetY());
+        }
+    }
+    record.mFrameTime = frame.mFrameTime;
+    record.mUnitID = unit.GetID();
+    record.mOwnerIndex = OwnerNumber(unit);
+    record.mUnitClass = const_cast<ZVUnitClass*>(c);
+    record.mClassKind = c != nullptr ? uint32_t(c->mKind) : 0;
+    record.mClassId = c != nullptr ? uint32_t(c->mId) : 0;
+    record.mFootprint = c != nullptr ? uint32_t(std::max(c->mTileSize, 1)) : 1;
+    record.mMarkerValue = ZVRenderObject::ZVROUnit::kNoMarker;
+    record.mHoverName = UWideString();
+    record.mFadeAlpha = 1.0f;
+    record.mSeeThroughOpacity = 1.0f;
+    record.mHighlightMode = 0;
+    const int32_t maxHp = unit.GetMaxHitPoints();
+    record.mHitPointFraction = maxHp > 0 ? float(unit.mHitPoints) / float(maxHp) : 0.0f;
+    if (unit.GetOwner() != nullptr) record.mPlayerColor = unit.GetOwner()->GetColor();
+    if (full != nullptr) {
+        record.mTransformation = full->mLocation;
+        record.mStateCode = uint32_t(full->GetStateCode());
+        record.mConstructionComplete = full->mConstructionComplete;
+        record.mColor = unit.mColor;
+        record.mModelScale = full->mModelScale;
+        record.mFacing = full->mLocation.GetYaw();
+        record.mUseFacing = 1;
+        record.mDisguise = full->IsDisguised() ? 1 : 0;
+        record.mHighlightMode = full->mFlags.Test(19) ? 1 : 0;
+        record.mCurrentFrame = full->mGraphicsFrame;
+        record.mNextFrame = full->mNextGraphicsFrame;
+        record.mAnimation = uint32_t(std::max(full->mAnimation, 0));
+        if (full->IsDisguised()) {
+            record.mCurrentFrame = record.mNextFrame = 0;
+            record.mBlend = 0.0f;
+        } else if (c != nullptr && c->mId == kzvCyclicClassId) {
+            // All units of this class animate in one rhythm from their own frames.
+            ZVGetCyclicAnimationFrame(unit, record.mCurrentFrame, record.mNextFrame, record.mBlend, record.mAnimation);
+        }
+    } else {
+        record.mTransformation.MakeIdentity();
+        record.mTransformation.SetPosition(unit.GetPosition3D());
+        record.mStateCode = 0;
+        record.mConstructionComplete = 0;
+        record.mAnimation = 0;
+        record.mCurrentFrame = record.mNextFrame = 0;
+        record.mBlend = 0.0f;
+    }
+    record.mUnadjustedHeight = record.mTransformation.GetZ();
+    record.mDimmedForLocal = 0;
+    record.mFirstExtraBar = record.mSecondExtraBar = -1.0f;
+
+    // Brightness: full in sight, half on remembered ground.
+    const uint32_t fog = frame.mMap != nullptr && frame.mMap->GetTileAt(unit.GetTileX(), unit.GetTileY()) != nullptr
+                             ? frame.mMap->GetTileAt(unit.GetTileX(), unit.GetTileY())->GetVisibilityCount(frame.mLocalPlayerSlot)
+                             : 2;
+    const float target = (frame.mEditor || frame.mFogOff || fog >= 2 || frame.mSeesWholeMap) ? 1.0f : 0.5f;
+    ZVSmoothRecordBrightness(record, target, frame.mIncremental, ZVGetSavedUnitState(record), frame.mFrameTime,
+                             elapsedMs);
+    record.mFadeAlpha *= ZVComputeFadeInFactor(frame.mFrameTime, record.mFirstSeenTime, false, full == nullptr, false,
+                                               0, 0);
+
+    // Not seen by the local player (outside the editor): dimmed unless it
+    // is in the local player's selection.
+    if (!frame.mEditor && !frame.mFogOff && !frame.mSeesWholeMap && fog < 2 && !IsInLocalSelection(unit))
+        record.mDimmedForLocal = 1;
+
+    if (full != nullptr && unit.mHitPoints > 0) {
+        // A building under construction rises with its hit points.
+        if (full->mConstructionComplete == 0 && !full->IsDisguised()) {
+            const GEModel* model = full->mModel;
+            const float height = model != nullptr ? model->GetModelHeight() * record.mModelScale : 0.0f;
+            const float z = ZVComputeConstructionHeight(record.mUnadjustedHeight, record.mHitPointFraction, height,
+                                                        ZVGetSavedUnitState(record), elapsedMs);
+            record.mTransformation.SetZ(z);
+        }
+    }
+    // Rotting away: units fade out, buildings sink.
+    if (full != nullptr && record.mStateCode == 6002 && c != nullptr && c->mRottingDurationMs != 0) {
+        const uint32_t mode = record.mDescriptor != nullptr ? record.mDescriptor->mRotStyle : (c->IsBuilding() ? 1 : 2);
+        float z = record.mTransformation.GetZ();
+        ZVApplyRotting(mode, full->mRottingAwayTime, c->mRottingDurationMs, z, record.mFadeAlpha);
+        record.mTransformation.SetZ(z);
+    }
+
+    // Combat count for the music.
+    if (frame.mMusicEnabled && full != nullptr && unit.mHitPoints != 0 && full->mCurrentGoal != nullptr) {
+        const uint32_t goal = full->mCurrentGoal->GetType();
+        if (goal == 2 || goal == 3 || goal == 11) {
+            if (IsCitizenKind(int32_t(record.mClassKind))) ++context.mCitizensInCombat;
+            else ++context.mOthersInCombat;
+        }
+    }
+
+    // Selection, hover and the hovered enemy.
+    ZVFrameRecordVectors& vectors = ZVGetFrameRecordVectors();
+    const bool selected = IsInLocalSelection(unit) || Contains(frame.mLassoCandidates, unit.GetID());
+    if (selected && c != nullptr && c->IsBuilding() && unit.mHitPoints <= 0) {
+        // A destroyed building is neither selected nor hovered.
+    } else if (selected) {
+        record.mSelectionRadius = c == nullptr                        ? 0.0f
+                                  : frame.mSelectionRadiusMode == 1 ? 2.0f * c->mLineOfSight
+                                  : frame.mSelectionRadiusMode == 2 ? 2.0f * c->mRange
+                                                                    : c->mOuterRadius;
+        FillBars(unit, record, frame);
+        vectors.mSelected.push_back(&record);
+    } else if (context.mHoveredUnit == &unit) {
+        record.mHoverName = GetDisplayName(unit);
+        FillBars(unit, record, frame);
+        vectors.mLastSelected = &record;
+        vectors.mSelected.push_back(&record);
+    } else if (frame.mAltOnly && record.mOwnerIndex != 0 && unit.mHitPoints > 0 && c != nullptr &&
+               c->IsTargetable() && fog >= 2) {
+        record.mBars.assign(1, record.mHitPointFraction);
+        vectors.mAllBars.push_back(&record);
+    }
+    if (context.mHoveredUnit == &unit && record.mOwnerIndex != 0 && record.mOwnerIndex != frame.mLocalPlayerSlot &&
+        record.mHighlightMode == 0) {
+        if (full != nullptr && full->mCustomName != nullptr && full->mCustomName->GetLength() != 0)
+            record.mHoverName = *full->mCustomName;
+        else if (unit.GetOwner() != nullptr)
+            record.mHoverName = unit.GetOwner()->GetName();
+        record.mHighlightMode = 2;
+    }
+    if (record.mHighlightMode != 0) vectors.mHighlighted.push_back(&record);
+
+    const ptrdiff_t index = &record - ZVGetUnitRecords();
+    if (index >= 0 && index < ptrdiff_t(ZVRenderObject::kUnitRecordCount))
+        FillOverlayCopy(unit, record, record.mConstructionComplete != 0, frame, ZVGetUnitOverlayCopies()[index]);
+
+    record.mDescriptor = GetDescriptor(unit);
+    record.mShadowScale = unit.mHitPoints > 0 && (full == nullptr || full->mConstructionComplete != 0)
+                              ? record.mModelScale * (record.mDescriptor != nullptr ? record.mDescriptor->mModelScale : 1.0f)
+                              : 0.0f;
+    GETexture* texture = ZVPrepareRecordTechniques(record, true, record.mGroundHeight);
+    GETexture* shadow = GetShadowTexture(record);
+    ZVShadowModeFacts facts;
+    facts.mShadowQuality = frame.mShadowQuality;
+    facts.mCanStencil = frame.mCanStencil;
+    facts.mSimple = full == nullptr;
+    facts.mShadowVolume = record.mDescriptor == nullptr || record.mDescriptor->mVolumetricShadow != 0;
+    facts.mFamilyCode = record.mFamilyCode;
+    facts.mClassKind = int32_t(record.mClassKind);
+    facts.mFadeAlpha = record.mFadeAlpha;
+    facts.mBuilding = c != nullptr && c->IsBuilding();
+    facts.mClassFlag26 = c != nullptr && c->mClassFlags.Test(26);
+    facts.mMovieMode = frame.mMovieMode;
+    facts.mHasShadowModel = shadow != nullptr;
+    facts.mShadowScale = record.mShadowScale;
+    facts.mClassId = int32_t(record.mClassId);
+    facts.mAnimation = record.mAnimation;
+    ZVReflectionFacts mirror;
+    mirror.mRenderReflections = frame.mRenderReflections;
+    mirror.mDescriptorReflects = mirror.mClassReflects = Reflects(unit, record);
+    mirror.mBrightness = record.mBrightness;
+    mirror.mWaterLevel = frame.mWaterLevel;
+    mirror.mCameraZoom = frame.mCameraZoom;
+    mirror.mGridActive = mirror.mCellReflects = CellReflects(unit);
+    mirror.mClassKind = int32_t(record.mClassKind);
+    mirror.mZ = record.mTransformation.GetZ();
+    const bool reflected = ZVIsReflectedInWater(mirror);
+    ZVFileRecord(record, ZVChooseRecordFiling(record.mFadeAlpha, record.mSeeThroughOpacity, record.mMainPass != 0,
+                                              reflected, ZVChooseShadowMode(facts)),
+                 texture, shadow, ZVGetRecordViewDepth(record), frame.mPresentedFrames);
+}
+
+void ZVRenderListHooks::FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& record, ZVRenderListContext& context,
+                                       const ZVRenderListFrame& frame, uint32_t elapsedMs)
+{
+    if (context.mAmbientAnalysis && unit.GetClass() != nullptr && unit.GetClass()->mIsWood != 0)
+        if (ZVAmbientSoundManager* ambient = ZVGetRenderListServices().mAmbient)
+            ambient->AddTree(unit.GetClass(), unit.GetPosition3D().GetX(), unit.GetPosition3D().GetY());
+    record.mUnitID = unit.GetID();
+    record.mTransformation.MakeIdentity();
+    record.mTransformation.SetPosition(unit.GetPosition3D());
+    record.mSeeThroughOpacity = 1.0f;
+    record.mFadeAlpha = 1.0f;
+    record.mRemembered = 0;
+    record.mHighlightMode = 0;
+    record.mMainPass = 0;
+    record.mFrameTime = frame.mFrameTime;
+    // Trees closer than 4 units to the camera plane fade out of the way.
+    if (!frame.mMovieMode)
+        record.mFadeAlpha = std::clamp(ZVGetRecordViewDepth(record) * gFrameViewport.GetRearClippingDistance() * 0.25f,
+                                       0.0f, 1.0f);
+    ZVSmoothRecordBrightness(record, 1.0f, frame.mIncremental, ZVGetSavedTreeState(record), frame.mFrameTime,
+                             elapsedMs);
+    record.mFadeAlpha *= ZVComputeFadeInFactor(frame.mFrameTime, record.mFirstSeenTime, false, true, false, 0, 0);
+    const ptrdiff_t index = &record - ZVGetTreeRecords();
+    if (index >= 0 && index < ptrdiff_t(ZVRenderObject::kTreeRecordCount)) {
+        ZVRecordOverlayCopy& copy = ZVGetTreeOverlayCopies()[index];
+        copy = ZVRecordOverlayCopy();
+        copy.mCircle = 0;
+    }
+    if (Contains(frame.mLassoCandidates, unit.GetID())) {
+        record.mSelectionRadius = unit.GetClass() != nullptr ? unit.GetClass()->mOuterRadius : 0.0f;
+        ZVGetFrameRecordVectors().mSelectedTrees.push_back(&record);
+    }
+    record.mDescriptor = GetDescriptor(unit);
+    GETexture* texture = ZVPrepareRecordTechniques(record, true, record.mGroundHeight);
+    const float depth = ZVGetRecordViewDepth(record);
+    if (record.mFadeAlpha < 1.0f) {
+        if (gSeeThroughList != nullptr) gSeeThroughList->Insert(&record, depth);
+    } else {
+        ZVAddToTechniqueBucket(kzvBucketTrees, texture, &record, depth, frame.mPresentedFrames);
+    }
+}
+
+void ZVRenderListHooks::FillRememberedRecord(const ZVDoppelganger& image, RTSUnitParameters& record, bool tree,
+                                             const ZVRenderListFrame& frame, uint32_t elapsedMs)
+{
+    const ZVUnit& unit = *image.GetUnit();
+    record.mUnitID = unit.GetID();
+    record.mTransformation.MakeIdentity();
+    const ZVComplexUnit* full = Full(unit);
+    if (full != nullptr) record.mTransformation = full->mLocation;
+    else record.mTransformation.SetPosition(unit.GetPosition3D());
+    record.mUnadjustedHeight = record.mTransformation.GetZ();
+    record.mFrameTime = frame.mFrameTime;
+    record.mRemembered = 1;
+    record.mHitPointFraction = 1.0f;
+    record.mHighlightMode = 0;
+    record.mBurning = 0;
+    record.mFadeAlpha = 1.0f;
+    record.mSeeThroughOpacity = 1.0f;
+    record.mMainPass = tree ? 0 : 1;
+    record.mModelScale = GetCurrentScale(unit);
+    record.mOwnerIndex = OwnerNumber(unit);
+    if (image.GetPlayer() != nullptr && unit.GetOwner() != nullptr) record.mPlayerColor = unit.GetOwner()->GetColor();
+    record.mBrightness = 0.5f;
+    const ZVROSavedFade* saved = tree ? ZVGetSavedTreeState(record) : ZVGetSavedUnitState(record);
+    if (frame.mIncremental && saved != nullptr) record.mBrightness = ZVApproach(saved->mBrightness, 0.5f, elapsedMs);
+    record.mDescriptor = GetDescriptor(unit);
+    GETexture* texture = ZVPrepareRecordTechniques(record, false, record.mGroundHeight);
+    const float depth = ZVGetRecordViewDepth(record);
+    if (tree) {
+        ZVAddToTechniqueBucket(kzvBucketTrees, texture, &record, depth, frame.mPresentedFrames);
+    } else {
+        ZVFileRecord(record, ZVChooseRecordFiling(1.0f, 1.0f, true, false, 0), texture, nullptr, depth,
+                     frame.mPresentedFrames);
+    }
+}
+
+// ---------------------------------------------------------------- the pass
+
+ZVUnitRenderLists& ZVGetUnitRenderLists()
+{
+    static ZVUnitRenderLists sLists;
+    return sLists;
+}
+
+uint32_t ZVUnitRenderLists::FogValue(int32_t x, int32_t y) const
+{
+    if (mFrame->mMap == nullptr || x < 0 || y < 0) return 0;
+    const RTSTile* tile = mFrame->mMap->GetTileAt((unsigned long)x, (unsigned long)y);
+    if (tile == nullptr) return 0;
+    return uint32_t(tile->GetVisibilityCount(mFrame->mLocalPlayerSlot)) + (mFrame->mSeesWholeMap ? 2u : 0u);
+}
+
+void ZVUnitRenderLists::ReleaseRecords()
+{
+    gTreeFadeCache.clear();
+    ZVRenderObject::ZVROTree* trees = ZVGetTreeRecords();
+    for (uint32_t i = 0; i < mTreeCount; ++i) {
+        ZVRenderObject::ZVROTree& r = trees[i];
+        ZVROSavedFade fade = ZVMakeSavedFadeBlock(r);
+        fade.mHeightValid = 0;
+        if (auto* node = static_cast<ZVROUnitCopyNode*>(r.mCopyNode)) {
+            node->mSavedFade.mBrightness = fade.mBrightness;
+            node->mSavedFade.mFirstSeenTime = fade.mFirstSeenTime;
+            node->mSavedFade.mHeightValid = 0;
+            node->mSaved = 1;
+        }
+        gTreeFadeCache[r.mUnitID] = fade;
+        r.mTechniques.clear();
+        r.mDescriptor = nullptr;
+        r.mCopyNode = nullptr;
+    }
+    mTreeCount = 0;
+
+    gUnitFadeCache.clear();
+    ZVRenderObject::ZVROUnit* units = ZVGetUnitRecords();
+    for (uint32_t i = 0; i < mUnitCount; ++i) {
+        ZVRenderObject::ZVROUnit& r = units[i];
+        const ZVROSavedFade fade = ZVMakeSavedFadeBlock(r);
+        if (auto* node = static_cast<ZVROUnitCopyNode*>(r.mCopyNode)) {
+            node->mSavedFade = fade;
+            node->mSaved = 1;
+        }
+        gUnitFadeCache[r.mUnitID] = fade;
+        r.mTechniques.clear();
+        r.mDescriptor = nullptr;
+        r.mModelOverride = nullptr;
+        r.mAttachmentDescriptor = nullptr;
+        r.mBars.resize(1);
+        for (RTSUnitPartList& part : r.mParts) {
+            part.mValues.clear();
+            part.mModels.clear();
+        }
+        r.mCopyNode = nullptr;
+    }
+    mUnitCount = 0;
+    ZVGetFrameRecordVectors().mLastSelected = nullptr;
+}
+
+uint32_t ZVUnitRenderLists::Cull(ZVUnit& unit, uint32_t visibility, float lowest, float highest, bool& mark)
+{
+    const ZVComplexUnit* full = Full(unit);
+    const ZVUnitClass* c = unit.GetClass();
+    ZVCullFacts f;
+    f.mVisibility = visibility;
+    f.mShownThroughFog = mHooks->IsShownThroughFog(unit);
+    f.mEditor = mFrame->mEditor;
+    f.mFogOff = mFrame->mFogOff;
+    f.mInLocalSelection = mHooks->IsInLocalSelection(unit);
+    f.mCurrentScale = mHooks->GetCurrentScale(unit);
+    f.mTree = mHooks->IsTree(unit);
+    f.mFull = full != nullptr;
+    f.mRecordsInUse = f.mTree ? mTreeCount : mUnitCount;
+    f.mStateCode = full != nullptr ? uint32_t(full->GetStateCode()) : 0;
+    f.mFootprint = c != nullptr ? uint32_t(std::max(c->mTileSize, 1)) : 1;
+    f.mHasParent = full != nullptr && full->mLinkedParent.Get() != nullptr;
+    f.mAlreadyListed = mListed.count(&unit) != 0;
+    f.mHeld = full != nullptr && (full->mHeld != 0 || full->mHolder.Get() != nullptr);
+    f.mClassKind = c != nullptr ? c->mKind : 0;
+    f.mHeightMeets = mHooks->MeetsHeightRange(unit, lowest, highest);
+    f.mCameraPathPlaying = mFrame->mCameraPathPlaying;
+    f.mDisguised = mHooks->IsDisguised(unit);
+    f.mOwnedByLocal = unit.GetOwner() != nullptr && OwnerNumber(unit) == mFrame->mLocalPlayerSlot;
+    f.mOwnClassIsCategory1Building = c != nullptr && c->IsBuildingOfCategory1();
+    f.mHasAttachedParts = full != nullptr && full->mLinkedChild.Get() != nullptr;
+    if (f.mHasAttachedParts) {
+        const ZVUnit* last = ZVGetLastAttachedPart(const_cast<ZVUnit*>(&unit));
+        f.mLastPartIsCategory1Building = last != nullptr && last->GetClass() != nullptr &&
+                                         last->GetClass()->IsBuildingOfCategory1();
+    }
+    f.mClassFlag29 = mHooks->HasHiddenClass(unit);
+    return ZVCullUnit(f, mark);
+}
+
+void ZVUnitRenderLists::AddUnitChain(ZVUnit& start, uint32_t visibility, float lowest, float highest)
+{
+    ZVUnit* chain[kzvMaxChainLinks + 1];
+    const size_t n = ZVGetParentChain(&start, chain);
+    for (size_t i = 0; i < n; ++i) {
+        ZVUnit& unit = *chain[i];
+        if (!mHooks->IsDrawable(unit)) continue;
+        bool mark = false;
+        mLastReason = Cull(unit, visibility, lowest, highest, mark);
+        if (mLastReason != kzvCullDraw) continue;
+        if (mark) mListed.insert(&unit);
+        if (!mHooks->IsTree(unit)) {
+            if (Full(unit) != nullptr && unit.mHitPoints > 0 && !mHooks->IsAnimal(unit)) {
+                const int32_t kind = unit.GetClass() != nullptr ? unit.GetClass()->mKind : 0;
+                if (IsCitizenKind(kind)) ++mContext->mCitizensInView;
+                else if (mHooks->IsCounted(unit)) ++mContext->mFightersInView;
+            }
+            ZVRenderObject::ZVROUnit& record = ZVGetUnitRecords()[mUnitCount];
+            record.mCopyNode = mFrame->mCopying != nullptr ? mFrame->mCopying->AcquireRecordForUnit(unit, false) : nullptr;
+            mHooks->FillUnitRecord(unit, record, *mContext, *mFrame, mElapsed);
+            if (mFrame->mPicker != nullptr)
+                mFrame->mPicker->AddCandidate(&unit, record.mTransformation, record.mFadeAlpha, record.mUnadjustedHeight);
+            ++mUnitCount;
+        } else {
+            ZVRenderObject::ZVROTree& record = ZVGetTreeRecords()[mTreeCount];
+            record.mCopyNode = mFrame->mCopying != nullptr ? mFrame->mCopying->AcquireRecordForUnit(unit, true) : nullptr;
+            mHooks->FillTreeRecord(unit, record, *mContext, *mFrame, mElapsed);
+            if (mFrame->mPicker != nullptr) mFrame->mPicker->AddCandidate(&unit, record.mTransformation, record.mFadeAlpha, 0.0f);
+            ++mTreeCount;
+        }
+    }
+}
+
+void ZVUnitRenderLists::AddRememberedImage(ZVDoppelganger& image, float lowest, float highest)
+{
+    ZVUnit* unit = image.GetUnit();
+    if (unit == nullptr || image.GetPlayer() == nullptr || image.GetPlayer()->GetPlayerNumber() != mFrame->mLocalPlayerSlot)
+        return;
+    if (mHooks->IsDisguised(*unit) && OwnerNumber(*unit) != mFrame->mLocalPlayerSlot) return;
+    const ZVUnitClass* c = unit->GetClass();
+    if (c != nullptr && c->mTileSize > 1 && !mRemembered.insert(&image).second) return;
+    if (mHooks->IsSkippedAtHighDetail(*unit, mFrame->mQuality)) return;
+    const bool tree = mHooks->IsTree(*unit);
+    if (!tree && !mHooks->IsDrawable(*unit)) return;
+    // Cull: room left and the height range.
+    if (tree ? mTreeCount >= ZVRenderObject::kTreeRecordCount : mUnitCount >= ZVRenderObject::kUnitRecordCount) return;
+    if (!mHooks->MeetsHeightRange(*unit, lowest, highest)) return;
+    if (tree) {
+        ZVRenderObject::ZVROTree& record = ZVGetTreeRecords()[mTreeCount];
+        record.mCopyNode = mFrame->mCopying != nullptr ? mFrame->mCopying->AcquireRecordForImage(image) : nullptr;
+        mHooks->FillRememberedRecord(image, record, true, *mFrame, mElapsed);
+        ++mTreeCount;
+    } else {
+        ZVRenderObject::ZVROUnit& record = ZVGetUnitRecords()[mUnitCount];
+        record.mCopyNode = mFrame->mCopying != nullptr ? mFrame->mCopying->AcquireRecordForImage(image) : nullptr;
+        record.mUnitClass = const_cast<ZVUnitClass*>(c);
+        record.mClassId = c != nullptr ? uint32_t(c->mId) : 0;
+        record.mClassKind = c != nullptr ? uint32_t(c->mKind) : 0;
+        mHooks->FillRememberedRecord(image, record, false, *mFrame, mElapsed);
+        ZVGetUnitOverlayCopies()[mUnitCount] = ZVRecordOverlayCopy();
+        ++mUnitCount;
+    }
+}
+
+void ZVUnitRenderLists::Build(const ZVRenderListFrame& frame, ZVRenderListHooks& hooks, ZVRenderListContext& context)
+{
+    if (mBuilt) return;
+    mFrame = &frame;
+    mHooks = &hooks;
+    mContext = &context;
+    if (!mHaveFrameTime) {
+        mLastFrameTime = frame.mFrameTime;
+        mHaveFrameTime = true;
+    }
+    mElapsed = frame.mFrameTime - mLastFrameTime;
+    mLastFrameTime = frame.mFrameTime;
+
+    ZVAdvanceCyclicAnimation();
+    ReleaseRecords();
+    ZVPruneTechniqueBuckets(frame.mPresentedFrames);
+    if (gSeeThroughList != nullptr) gSeeThroughList->Clear();
+    if (gReflectionList != nullptr) gReflectionList->Clear();
+    ZVGetFrameRecordVectors().Clear();
+    ZVGetGhostRecords().clear();
+
+    context.mCitizensInCombat = context.mOthersInCombat = 0;
+    context.mCitizensInView = context.mFightersInView = 0;
+    mListed.clear();
+    mRemembered.clear();
+
+    // The picker sees this frame's candidates whole: its lock is held from
+    // its reset to the last unit registered.
+    TSSectionHold pickerHold(frame.mPicker != nullptr ? frame.mPicker->GetLock() : nullptr);
+    if (frame.mPicker != nullptr) frame.mPicker->Reset(gFrameViewport);
+
+    if (frame.mCopying != nullptr)
+        frame.mCopying->BeginFrame(frame.mPresentedFrames, ZVROUnitCopyingManager::MakeCurrentViewKey());
+
+    ZVUnit* tracked = frame.mTrackedUnit != nullptr ? ZVGetLastAttachedPart(frame.mTrackedUnit) : nullptr;
+    if (tracked != nullptr) AddUnitChain(*tracked, 2, -3.4028235e38f, 3.4028235e38f);
+
+    if (frame.mRegion != nullptr && frame.mMap != nullptr) {
+        const bool seeAll = frame.mEditor || frame.mFogOff;
+        for (const GETMVisibleRow& row : frame.mRegion->mRows) {
+            for (const GETMVisibleTileData& cell : row.mTiles) {
+                const int32_t x = cell.mX, y = row.mY;
+                if (x < 0 || y < 0) continue;
+                RTSTile* tile = frame.mMap->GetTileAt((unsigned long)x, (unsigned long)y);
+                if (tile == nullptr) continue;
+                const uint32_t fog = FogValue(x, y);
+                if (fog == 0 && !seeAll) continue;
+                if (fog < 2 && !seeAll)
+                    if (auto* game = dynamic_cast<ZVTile*>(tile))
+                        for (ZVDoppelganger* image : game->GetDoppelgangers())
+                            if (image != nullptr) AddRememberedImage(*image, cell.mMinZ, cell.mMaxZ);
+                for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
+                    auto* unit = dynamic_cast<ZVUnit*>(node->mUnit);
+                    if (unit == nullptr) continue;
+                    ZVUnit* last = ZVGetLastAttachedPart(unit);
+                    if (last == nullptr || last == tracked) continue;
+                    if (!frame.mEditor && hooks.IsSkippedAtHighDetail(*last, frame.mQuality)) continue;
+                    AddUnitChain(*last, fog, cell.mMinZ, cell.mMaxZ);
+                }
+            }
+        }
+    }
+    mListed.clear();
+    mRemembered.clear();
+    if (frame.mGhosts != nullptr) ZVAddGhostUnitRecords(*frame.mGhosts, frame);
+    mBuilt = true;
+}
+
+void ZVUnitRenderLists::UpdateMusic(const ZVRenderListFrame& frame, const ZVRenderListContext& context,
+                                    ZVMusicManager* music)
+{
+    if (music == nullptr || !frame.mMusicEnabled || music->GetState() == ZVMusicManager::kStopped) return;
+    if (mMusicTimed && frame.mFrameTime - mMusicTime < 2000) return;
+    mMusicTimed = true;
+    mMusicTime = frame.mFrameTime;
+    const uint32_t level = ZVComputeMusicActionLevel(frame.mPopulation, context.mCitizensInView,
+                                                     context.mFightersInView, context.mCitizensInCombat,
+                                                     context.mOthersInCombat);
+    if (level != mMusicLevel) {
+        music->SetAction(level);
+        mMusicLevel = level;
+    }
+}
+
+float ZVGetRecordViewDepth(const RTSUnitParameters& record)
+{
+    const GETransformation& camera = gFrameViewport.GetCamera();
+    const GE3DPoint p = record.mTransformation.GetPosition();
+    // The camera looks along its own y axis.
+    const float y = (p.GetX() - camera.GetX()) * camera.GetElement(0, 1) +
+                    (p.GetY() - camera.GetY()) * camera.GetElement(1, 1) +
+                    (p.GetZ() - camera.GetZ()) * camera.GetElement(2, 1);
+    const float far = gFrameViewport.GetRearClippingDistance();
+    return far > 0.0f ? y / far : 0.0f;
+}
+
+ZVRenderListServices& ZVGetRenderListServices()
+{
+    static ZVRenderListServices sServices;
+    return sServices;
+}
+
+void ZVPrepareUnitFrame()
+{
+    ZVRenderObject::UpdateFrameView();
+    if (gRenderListsBuiltThisFrame.exchange(true)) return;
+    ZVRenderObject::PrepareTerrainTechniques();
+    ZVRenderListServices& services = ZVGetRenderListServices();
+    static ZVRenderListHooks sDefaultHooks;
+    ZVRenderListFrame frame;
+    ZVRenderListContext context;
+    if (services.mGatherFrame) services.mGatherFrame(frame, context);
+    if (services.mAmbient != nullptr && !frame.mEditor) {
+        services.mAmbient->CountFrame();
+        context.mAmbientAnalysis = services.mAmbient->IsAnalysisDue();
+    }
+    ZVUnitRenderLists& lists = ZVGetUnitRenderLists();
+    lists.ResetFrame();
+    lists.Build(frame, services.mHooks != nullptr ? *services.mHooks : sDefaultHooks, context);
+    lists.UpdateMusic(frame, context, gMusicManager);
+    if (context.mAmbientAnalysis && services.mAmbient != nullptr) services.mAmbient->Update();
+    if (context.mHoveredUnit != nullptr) context.mHoveredUnit->ReleaseReference();
+}
+
+std::vector<ZVRenderObject::ZVROGhostUnit>& ZVGetGhostRecords()
+{
+    static std::vector<ZVRenderObject::ZVROGhostUnit> sGhosts;
+    return sGhosts;
+}
+
+void ZVAddGhostUnitRecords(const ZVGhostList& ghosts, const ZVRenderListFrame& frame)
+{
+    std::vector<ZVRenderObject::ZVROGhostUnit>& records = ZVGetGhostRecords();
+    ghosts.ForEach([&](const ZVGhostUnit& ghost) {
+        ZVRenderObject::ZVROGhostUnit r;
+        const ZVUnitClass* c = ghost.GetClass();
+        r.mFrameTime = frame.mFrameTime;
+        r.mUnitClass = const_cast<ZVUnitClass*>(c);
+        r.mClassKind = c != nullptr ? uint32_t(c->mKind) : 0;
+        r.mFootprint = c != nullptr ? uint32_t(std::max(c->mTileSize, 1)) : 1;
+        if (RTSPlayer* owner = ghost.GetPlayer()) {
+            r.mPlayerColor = owner->GetColor();
+            r.mOwnerIndex = owner->GetPlayerNumber();
+        }
+        r.mModelScale = 1.0f;
+        r.mHitPointFraction = r.mFadeAlpha = r.mBrightness = r.mSeeThroughOpacity = 1.0f;
+        r.mShadowScale = 0.0f;
+        r.mMainPass = 0;
+        r.mPlacementAllowed = ghost.IsValid() ? 1 : 0;
+        for (int32_t i = 0; i < ZVGhostUnit::kGridSide; ++i)
+            for (int32_t j = 0; j < ZVGhostUnit::kGridSide; ++j) {
+                r.mGhostValidity[i * ZVGhostUnit::kGridSide + j] = ghost.GetCellValidity(i, j);
+                r.mGhostHeights[i * ZVGhostUnit::kGridSide + j] = ghost.GetCellHeight(i, j);
+            }
+        r.mGhostDisplayValue = ghost.mDisplayValue;
+        r.mGhostDisplayMode = ghost.mDisplayMode;
+        r.mTransformation = ghost.GetTransformation();
+        r.mTransformation.SetZ(r.mTransformation.GetZ() + 0.001f);
+        records.push_back(r);
+    });
+}

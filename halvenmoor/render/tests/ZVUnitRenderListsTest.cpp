@@ -1,0 +1,793 @@
+#include "halvenmoor/render/ZVUnitRenderLists.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GEModelManager.h"
+#include "corvane/graphics/GETMVisibleRegion.h"
+#include "corvane/graphics/tests/GEModelTestSupport.h"
+#include "halvenmoor/effects/ZVAmbientSoundManager.h"
+#include "halvenmoor/effects/ZVMusicManager.h"
+#include "halvenmoor/render/ZVFrameView.h"
+#include "halvenmoor/render/ZVROUnitCopyingManager.h"
+#include "corvane/graphics/tests/GERecordingRasterizer.h"
+#include "halvenmoor/render/ZVROUnits.h"
+#include "halvenmoor/render/ZVTechniqueBuckets.h"
+#include "halvenmoor/render/ZVUnitPicker.h"
+#include "halvenmoor/render/ZVUnitLayerServices.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/units/ZVGhostUnit.h"
+#include "halvenmoor/world/ZVTile.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/units/tests/TestUnits.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
+
+namespace {
+
+// A remembered image of a unit for a player, holding the unit as an image
+// does.
+class TestImage : public ZVDoppelganger {
+public:
+    TestImage(ZVUnit* unit, RTSPlayer* player)
+    {
+        unit->Reference();
+        mUnit = unit;
+        mPlayer = player;
+    }
+};
+
+// Hooks that know the test's selection and count culls; the rest are the
+// defaults, which read the unit.
+class FixtureHooks : public ZVRenderListHooks {
+public:
+    bool IsInLocalSelection(const ZVUnit& unit) const override { return unit.GetID() == mSelectedId; }
+    uint32_t mSelectedId = 0;
+};
+
+// A 40 x 40 map with three players (the local player is number 1), a
+// soldier class, a tree class and a 2 x 2 building class; the view shows
+// rows 0 to 19, columns 0 to 19.
+class RenderLists : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mSoldier = MakeClass(10, 5, 1, false);
+        mTree = MakeClass(20, 2, 1, true);
+        mBuilding = MakeClass(30, 19, 2, false); // kind 19: a building
+        for (uint32_t i = 0; i < 4; ++i) mPlayers.push_back(std::make_unique<TestPlayer>(UWideString("p"), i));
+        FindValidBlock();
+        for (int32_t y = 0; y < 20; ++y) {
+            GETMVisibleRow row;
+            row.mY = y + mOy;
+            for (int32_t x = 0; x < 20; ++x) row.AddTile(GETMVisibleTileData(-100.0f, 100.0f, x + mOx));
+            mRegion.AddRow(row);
+        }
+        SetFog(2);
+        mFrame.mRegion = &mRegion;
+        mFrame.mMap = &mMap;
+        mFrame.mLocalPlayerSlot = 1;
+        mFrame.mFrameTime = 10000;
+        mFrame.mPresentedFrames = 50;
+        ZVCreateDepthLists();
+        Lists().ReleaseRecords();
+        Lists().ResetFrame();
+        // A camera far behind the view, looking along +y: nothing is near.
+        mSavedViewport = gFrameViewport;
+        GETransformation camera;
+        camera.SetPosition(0.0f, -1000.0f, 0.0f);
+        gFrameViewport.SetCamera(camera);
+        gFrameViewport.SetRearClippingDistance(5000.0f);
+    }
+    void TearDown() override
+    {
+        gFrameViewport = mSavedViewport;
+        Lists().ReleaseRecords();
+        Lists().ResetFrame();
+        ZVPruneTechniqueBuckets(ZVTechniqueBucket::kDropAll);
+        ZVDeleteDepthLists();
+        ZVGetFrameRecordVectors().Clear();
+        for (uint32_t y = 0; y < mMap.GetWidth(); ++y)
+            for (uint32_t x = 0; x < mMap.GetWidth(); ++x)
+                if (RTSTile* t = mMap.GetTileAt(x, y)) t->ClearUnits();
+        for (ZVComplexUnit* u : mFull) {
+            u->mLinkedParent.Set(nullptr);
+            u->mLinkedChild.Set(nullptr);
+        }
+        for (ZVUnit* u : mUnits) u->ReleaseReference();
+        for (ZVUnitClass* c : mClasses) c->Dereference();
+    }
+
+    static ZVUnitRenderLists& Lists() { return ZVGetUnitRenderLists(); }
+
+    ZVUnitClass* MakeClass(int32_t id, int32_t kind, int32_t footprint, bool wood)
+    {
+        ZVUnitClass* c = ZVCreateUnitClass(MakeClassRecord(id, kind, "class" + std::to_string(id)), mSources);
+        c->mTileSize = footprint;
+        c->mIsWood = wood ? 1 : 0;
+        c->mAttack = 4;
+        c->mMaxHitPoints = 100;
+        mClasses.push_back(c);
+        return c;
+    }
+    // The map's tiles form a diamond: the fixture works in a square block
+    // of valid tiles whose corner is (mOx, mOy).
+    void FindValidBlock()
+    {
+        const int32_t w = int32_t(mMap.GetWidth());
+        for (int32_t oy = 0; oy + 36 <= w; ++oy)
+            for (int32_t ox = 0; ox + 36 <= w; ++ox) {
+                bool all = true;
+                for (int32_t y = 0; y < 36 && all; ++y)
+                    for (int32_t x = 0; x < 36 && all; ++x) all = mMap.GetTileAt(ox + x, oy + y) != nullptr;
+                if (all) {
+                    mOx = ox;
+                    mOy = oy;
+                    return;
+                }
+            }
+        FAIL() << "no block of valid tiles";
+    }
+    RTSTile* Tile(int32_t x, int32_t y) const { return mMap.GetTileAt(x + mOx, y + mOy); }
+    void SetFog(uint16_t value)
+    {
+        for (uint32_t y = 0; y < mMap.GetWidth(); ++y)
+            for (uint32_t x = 0; x < mMap.GetWidth(); ++x)
+                if (RTSTile* t = mMap.GetTileAt(x, y)) t->SetVisibilityCount(value, 1);
+    }
+    ZVUnit* Simple(ZVUnitClass* c, int32_t x, int32_t y, uint32_t player = 2)
+    {
+        x += mOx;
+        y += mOy;
+        ZVUnit* u = ZVUnit::CreateSimpleUnit(c, float(x) + 0.5f, float(y) + 0.5f, mPlayers[player].get());
+        u->SetID(++mNextId);
+        u->SetTilePosition(x, y);
+        u->mPosition.SetXYZ(float(x) + 0.5f, float(y) + 0.5f, 0.0f); // on the ground
+        u->mHitPoints = 100;
+        mMap.GetTileAt(x, y)->AddUnit(u);
+        mUnits.push_back(u);
+        return u;
+    }
+    ZVComplexUnit* FullUnit(ZVUnitClass* c, int32_t x, int32_t y, uint32_t player = 2, bool onTile = true)
+    {
+        x += mOx;
+        y += mOy;
+        GETransformation at;
+        at.SetPosition(float(x) + 0.5f, float(y) + 0.5f, 0.0f);
+        ZVComplexUnit* u = ZVComplexUnit::Create(c, at, mPlayers[player].get(), 1);
+        u->SetID(++mNextId);
+        u->SetTilePosition(x, y);
+        u->mHitPoints = 100;
+        u->mLocation = at;
+        if (onTile) mMap.GetTileAt(x, y)->AddUnit(u);
+        mUnits.push_back(u);
+        mFull.push_back(u);
+        return u;
+    }
+    void Build()
+    {
+        Lists().ResetFrame();
+        ZVRenderListContext context;
+        Lists().Build(mFrame, mHooks, context);
+        mContext = context;
+    }
+    std::vector<uint32_t> UnitIds() const
+    {
+        std::vector<uint32_t> ids;
+        for (uint32_t i = 0; i < Lists().GetUnitCount(); ++i) ids.push_back(ZVGetUnitRecords()[i].mUnitID);
+        return ids;
+    }
+    std::vector<uint32_t> TreeIds() const
+    {
+        std::vector<uint32_t> ids;
+        for (uint32_t i = 0; i < Lists().GetTreeCount(); ++i) ids.push_back(ZVGetTreeRecords()[i].mUnitID);
+        return ids;
+    }
+    static uint32_t Filed(uint32_t bucket)
+    {
+        uint32_t n = 0;
+        for (const ZVTechniqueBucket::Entry& e : ZVGetTechniqueBucket(bucket).GetEntries())
+            n += e.mSorter->GetDepthSorter(RTSUnitTechnique::kFirstClass).GetCount();
+        return n;
+    }
+
+    FixtureSources mSources;
+    std::vector<ZVUnitClass*> mClasses;
+    ZVUnitClass* mSoldier = nullptr;
+    ZVUnitClass* mTree = nullptr;
+    ZVUnitClass* mBuilding = nullptr;
+    std::vector<std::unique_ptr<TestPlayer>> mPlayers;
+    ZVMap mMap{64, 64, 4, 0};
+    int32_t mOx = 0, mOy = 0;
+    GEViewport mSavedViewport;
+    ZVComplexUnit* mSelectedBuilding = nullptr;
+    GETMVisibleRegion mRegion;
+    ZVRenderListFrame mFrame;
+    FixtureHooks mHooks;
+    ZVRenderListContext mContext;
+    std::vector<ZVUnit*> mUnits;
+    std::vector<ZVComplexUnit*> mFull;
+    uint32_t mNextId = 0;
+};
+
+TEST_F(RenderLists, RecordsFollowTileOrderAndFogAndAreFiled)
+{
+    // 40 units of three players and 100 trees, spread over the view and
+    // beyond it; some tiles explored only, some never seen.
+    std::vector<ZVUnit*> units, trees;
+    for (int i = 0; i < 40; ++i) units.push_back(Simple(mSoldier, (i * 7) % 25, (i * 3) % 22, 1 + i % 3));
+    for (int i = 0; i < 100; ++i) trees.push_back(Simple(mTree, (i * 11) % 23, (i * 5) % 21, 0));
+    for (int32_t x = 0; x < 36; ++x) {
+        Tile(x, 4)->SetVisibilityCount(1, 1); // explored, out of sight
+        Tile(x, 9)->SetVisibilityCount(0, 1); // never seen
+    }
+    mHooks.mSelectedId = units[0]->GetID(); // (0, 0): in sight anyway
+
+    // The expected order: rows, then columns, then the tile's list (newest
+    // first); units on row 4 only when shown, row 9 never.
+    std::vector<uint32_t> wantUnits, wantTrees;
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 20; ++x) {
+            if (y == 4 || y == 9) continue;
+            for (RTSTUnitList* n = Tile(x, y)->GetUnitList(); n != nullptr; n = n->mNext) {
+                auto* u = static_cast<ZVUnit*>(n->mUnit);
+                (u->GetClass() == mTree ? wantTrees : wantUnits).push_back(u->GetID());
+            }
+        }
+    Build();
+    EXPECT_EQ(UnitIds(), wantUnits);
+    EXPECT_EQ(TreeIds(), wantTrees);
+    EXPECT_EQ(Filed(kzvBucketOpaque), wantUnits.size());
+    EXPECT_EQ(Filed(kzvBucketTrees), wantTrees.size());
+    EXPECT_EQ(gSeeThroughList->GetCount(), 0u); // not incremental: no fade-in
+    EXPECT_EQ(ZVGetFrameRecordVectors().mSelected.size(), 1u);
+    EXPECT_EQ(ZVGetFrameRecordVectors().mSelected[0]->mUnitID, units[0]->GetID());
+    // Only full units count for the music.
+    EXPECT_EQ(mContext.mFightersInView, 0u);
+
+    // A second call in the same frame leaves the lists as they are.
+    ZVRenderListContext again;
+    Lists().Build(mFrame, mHooks, again);
+    EXPECT_EQ(UnitIds(), wantUnits);
+    EXPECT_EQ(again.mFightersInView, 0u);
+}
+
+TEST_F(RenderLists, ExploredTilesShowOnlyWhatTheFogLetsThrough)
+{
+    SetFog(1);
+    Simple(mSoldier, 3, 3);
+    ZVUnit* mine = Simple(mSoldier, 5, 5, 1);
+    Build();
+    EXPECT_TRUE(UnitIds().empty());
+    EXPECT_EQ(Lists().GetLastCullReason(), kzvCullFog);
+    // The local player's selection shows through; so does everything in the
+    // editor or without fog of war.
+    mHooks.mSelectedId = mine->GetID();
+    Build();
+    EXPECT_EQ(UnitIds(), std::vector<uint32_t>{mine->GetID()});
+    mHooks.mSelectedId = 0;
+    SetFog(0);
+    mFrame.mFogOff = true;
+    Build();
+    EXPECT_EQ(UnitIds().size(), 2u);
+}
+
+TEST_F(RenderLists, The513thUnitAndThe1537thTreeAreDropped)
+{
+    for (int i = 0; i < 520; ++i) Simple(mSoldier, i % 20, (i / 20) % 20);
+    for (int i = 0; i < 1540; ++i) Simple(mTree, i % 20, (i / 20) % 20);
+    Build();
+    EXPECT_EQ(Lists().GetUnitCount(), 512u);
+    EXPECT_EQ(Lists().GetTreeCount(), 1536u);
+    EXPECT_EQ(Filed(kzvBucketOpaque), 512u);
+}
+
+TEST_F(RenderLists, AFourTileBuildingIsListedOnce)
+{
+    ZVComplexUnit* house = FullUnit(mBuilding, 6, 6);
+    for (auto [x, y] : {std::pair{7, 6}, std::pair{6, 7}, std::pair{7, 7}}) Tile(x, y)->AddUnit(house);
+    Build();
+    EXPECT_EQ(UnitIds(), std::vector<uint32_t>{house->GetID()});
+    EXPECT_EQ(Lists().GetLastCullReason(), kzvCullListed);
+    // A building of another frame is listed again.
+    Build();
+    EXPECT_EQ(UnitIds().size(), 1u);
+}
+
+TEST_F(RenderLists, TheTrackedUnitComesFirstWhereverItIsAndNeverTwice)
+{
+    ZVUnit* a = Simple(mSoldier, 2, 2);
+    ZVComplexUnit* far = FullUnit(mSoldier, 30, 30); // outside the view, in the dark
+    Tile(30, 30)->SetVisibilityCount(0, 1);
+    ZVComplexUnit* near = FullUnit(mSoldier, 1, 1);
+    mFrame.mTrackedUnit = far;
+    Build();
+    EXPECT_EQ(UnitIds(), (std::vector<uint32_t>{far->GetID(), near->GetID(), a->GetID()}));
+    EXPECT_EQ(mContext.mFightersInView, 2u); // the two full soldiers
+    mFrame.mTrackedUnit = near;
+    Build();
+    EXPECT_EQ(UnitIds(), (std::vector<uint32_t>{near->GetID(), a->GetID()}));
+}
+
+TEST_F(RenderLists, LinkCyclesEndAfterSixteenLinks)
+{
+    ZVComplexUnit* a = FullUnit(mSoldier, 3, 3);
+    ZVComplexUnit* b = FullUnit(mSoldier, 3, 4, 2, false);
+    // A damaged saved game: each is the other's parent and attached part.
+    a->mLinkedParent.Set(b);
+    b->mLinkedParent.Set(a);
+    a->mLinkedChild.Set(b);
+    b->mLinkedChild.Set(a);
+    EXPECT_NE(ZVGetLastAttachedPart(a), nullptr);
+    ZVUnit* chain[kzvMaxChainLinks + 1];
+    EXPECT_EQ(ZVGetParentChain(a, chain), kzvMaxChainLinks + 1);
+    Build();
+    // Each is listed once; the walk stopped on its own.
+    EXPECT_EQ(Lists().GetUnitCount(), 2u);
+}
+
+TEST(ZVCullUnit, EachReasonFromATable)
+{
+    struct Case {
+        const char* name;
+        void (*change)(ZVCullFacts&);
+        uint32_t reason;
+        bool mark;
+    };
+    const Case cases[] = {
+        {"drawn", [](ZVCullFacts&) {}, kzvCullDraw, false},
+        {"explored tile", [](ZVCullFacts& f) { f.mVisibility = 1; }, kzvCullFog, false},
+        {"explored, shown through fog", [](ZVCullFacts& f) { f.mVisibility = 1; f.mShownThroughFog = true; },
+         kzvCullDraw, false},
+        {"explored, editor", [](ZVCullFacts& f) { f.mVisibility = 0; f.mEditor = true; }, kzvCullDraw, false},
+        {"scale 0", [](ZVCullFacts& f) { f.mCurrentScale = 0.0f; }, kzvCullScale, false},
+        {"records full", [](ZVCullFacts& f) { f.mRecordsInUse = 512; }, kzvCullFull, false},
+        {"tree records not full", [](ZVCullFacts& f) { f.mTree = true; f.mRecordsInUse = 512; }, kzvCullDraw, false},
+        {"tree records full", [](ZVCullFacts& f) { f.mTree = true; f.mRecordsInUse = 1536; }, kzvCullFull, false},
+        {"state 6003", [](ZVCullFacts& f) { f.mStateCode = 6003; }, kzvCullFull, false},
+        {"big, first time", [](ZVCullFacts& f) { f.mFootprint = 2; }, kzvCullDraw, true},
+        {"big, listed", [](ZVCullFacts& f) { f.mFootprint = 2; f.mAlreadyListed = true; }, kzvCullListed, false},
+        {"big but failing later", [](ZVCullFacts& f) { f.mFootprint = 2; f.mHeld = true; }, kzvCullHeld, false},
+        {"held", [](ZVCullFacts& f) { f.mHeld = true; }, kzvCullHeld, false},
+        {"above the range", [](ZVCullFacts& f) { f.mHeightMeets = false; }, kzvCullHeight, false},
+        {"gate above the range", [](ZVCullFacts& f) { f.mHeightMeets = false; f.mClassKind = 25; }, kzvCullDraw,
+         false},
+        {"foreign disguise", [](ZVCullFacts& f) { f.mDisguised = true; }, kzvCullDisguised, false},
+        {"own disguise", [](ZVCullFacts& f) { f.mDisguised = true; f.mOwnedByLocal = true; }, kzvCullDraw, false},
+        {"own disguise in a building",
+         [](ZVCullFacts& f) {
+             f.mDisguised = true;
+             f.mOwnedByLocal = true;
+             f.mHasAttachedParts = true;
+             f.mLastPartIsCategory1Building = true;
+         },
+         kzvCullDisguised, false},
+        {"foreign disguise in the editor", [](ZVCullFacts& f) { f.mDisguised = true; f.mEditor = true; }, kzvCullDraw,
+         false},
+        {"hidden class", [](ZVCullFacts& f) { f.mClassFlag29 = true; }, kzvCullHiddenClass, false},
+        {"simple hidden class", [](ZVCullFacts& f) { f.mFull = false; f.mClassFlag29 = true; }, kzvCullHiddenClass,
+         false},
+        {"simple in the editor", [](ZVCullFacts& f) { f.mFull = false; f.mClassFlag29 = true; f.mEditor = true; },
+         kzvCullDraw, false},
+        {"simple gate-kind height", [](ZVCullFacts& f) { f.mFull = false; f.mClassKind = 25; f.mHeightMeets = false; },
+         kzvCullHeight, false},
+    };
+    for (const Case& c : cases) {
+        ZVCullFacts f;
+        f.mFull = true;
+        c.change(f);
+        bool mark = true;
+        EXPECT_EQ(ZVCullUnit(f, mark), c.reason) << c.name;
+        EXPECT_EQ(mark, c.mark) << c.name;
+    }
+}
+
+TEST(ZVMusicAction, LevelsFromTheUnitsInView)
+{
+    struct Case {
+        uint32_t population, citizens, fighters, citizenCombat, otherCombat, level;
+    };
+    const Case cases[] = {
+        {12, 10, 20, 0, 0, 40},  // 10 x 2 + 20
+        {12, 10, 20, 1, 2, 66},  // 40 + 34, capped
+        {12, 10, 20, 3, 3, 100}, // 40 + 67, capped
+        {30, 10, 20, 0, 0, 30},  // a large population weighs citizens once
+        {5, 10, 20, 0, 0, 30},
+        {12, 1, 9, 0, 0, 51},    // nine in ten are fighters: 1 x 2 + 9 + 40
+        {12, 0, 0, 5, 5, 0},
+        {12, 2, 1, 1, 0, 39},    // 2 x 2 + 1 + 34
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZVComputeMusicActionLevel(c.population, c.citizens, c.fighters, c.citizenCombat, c.otherCombat),
+                  c.level)
+            << c.population << " " << c.citizens << " " << c.fighters;
+}
+
+class RecordingMusic : public ZVMusicManager {
+public:
+    void SetAction(uint32_t level) override
+    {
+        levels.push_back(level);
+        ZVMusicManager::SetAction(level);
+    }
+    std::vector<uint32_t> levels;
+};
+
+TEST(ZVMusicAction, PassedOnWhenChangedAtMostEveryTwoSeconds)
+{
+    ZVUnitRenderLists lists;
+    RecordingMusic music;
+    ZVRenderListFrame frame;
+    frame.mMusicEnabled = true;
+    frame.mPopulation = 12;
+    ZVRenderListContext context;
+    context.mCitizensInView = 10;
+    context.mFightersInView = 20;
+    frame.mFrameTime = 1000;
+    lists.UpdateMusic(frame, context, &music);
+    frame.mFrameTime = 2000; // too soon
+    context.mOthersInCombat = 3;
+    lists.UpdateMusic(frame, context, &music);
+    frame.mFrameTime = 3000;
+    lists.UpdateMusic(frame, context, &music);
+    frame.mFrameTime = 5000; // the same level again: nothing passed
+    lists.UpdateMusic(frame, context, &music);
+    EXPECT_EQ(music.levels, (std::vector<uint32_t>{40, 66}));
+    music.SetState(ZVMusicManager::kStopped);
+    context.mOthersInCombat = 9;
+    frame.mFrameTime = 9000;
+    lists.UpdateMusic(frame, context, &music);
+    frame.mMusicEnabled = false;
+    music.SetState(0);
+    lists.UpdateMusic(frame, context, &music);
+    EXPECT_EQ(music.levels.size(), 2u);
+    frame.mMusicEnabled = true;
+    lists.UpdateMusic(frame, context, &music);
+    EXPECT_EQ(music.levels.back(), 100u);
+    lists.UpdateMusic(frame, context, nullptr); // no manager: nothing
+}
+
+TEST_F(RenderLists, ReleasingLeavesTheFadeCacheWithExactlyTheListedUnits)
+{
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 30; ++i) ids.push_back(Simple(mSoldier, i % 20, i / 20)->GetID());
+    // Incremental frames: first seen now, then kept from the cache.
+    mFrame.mIncremental = true;
+    Build();
+    EXPECT_EQ(ZVGetUnitRecords()[0].mFirstSeenTime, 10000u);
+    mFrame.mFrameTime = 10100;
+    Build();
+    EXPECT_EQ(gUnitFadeCache.size(), 30u);
+    for (uint32_t id : ids) EXPECT_EQ(gUnitFadeCache.count(id), 1u) << id;
+    EXPECT_EQ(ZVGetUnitRecords()[0].mFirstSeenTime, 10000u);
+    // Fading in: 100 ms of 500.
+    EXPECT_FLOAT_EQ(ZVGetUnitRecords()[0].mFadeAlpha, 0.2f);
+    EXPECT_EQ(gSeeThroughList->GetCount(), 30u);
+}
+
+TEST_F(RenderLists, AUnitDeletedBetweenTheCopyStepAndRenderIsNotRead)
+{
+    ZVComplexUnit* doomed = FullUnit(mSoldier, 5, 5);
+    mHooks.mSelectedId = doomed->GetID();
+    Build();
+    ASSERT_EQ(ZVGetFrameRecordVectors().mSelected.size(), 1u);
+    EXPECT_TRUE(ZVGetUnitOverlayCopies()[0].mHasGroundZ); // the circle height came with the record
+
+    // The simulation deletes the unit after the copy step.
+    Tile(5, 5)->ClearUnits();
+    mUnits.erase(std::find(mUnits.begin(), mUnits.end(), doomed));
+    mFull.erase(std::find(mFull.begin(), mFull.end(), doomed));
+    doomed->ReleaseReference();
+
+    GERecordingRasterizer rasterizer;
+    ZVGetUnitLayerServices().mRasterizer = &rasterizer;
+    ZVROUnits layer;
+    layer.Render(); // reads only the records (ASan would report a freed unit)
+    layer.RenderSecondPass();
+    ZVGetUnitLayerServices() = ZVUnitLayerServices();
+}
+
+TEST_F(RenderLists, TheFramesFirstCallerBuildsOnceAndFeedsTheAmbientAnalysis)
+{
+    ZVComplexUnit* soldier = FullUnit(mSoldier, 2, 2);
+    Simple(mTree, 3, 3);
+    Simple(mTree, 4, 3);
+    ZVAmbientSoundManager ambient;
+    ambient.SetThreshold(2);
+    int gathers = 0;
+    ZVRenderListServices& services = ZVGetRenderListServices();
+    services.mAmbient = &ambient;
+    services.mHooks = &mHooks;
+    services.mGatherFrame = [&](ZVRenderListFrame& frame, ZVRenderListContext&) {
+        ++gathers;
+        frame = mFrame;
+    };
+    for (int f = 0; f < 2; ++f) {
+        gRenderListsBuiltThisFrame.store(false); // the graphics thread's frame start
+        ZVPrepareUnitFrame();
+        ZVPrepareUnitFrame(); // the second layer of the frame
+    }
+    EXPECT_EQ(gathers, 2);
+    EXPECT_EQ(UnitIds(), std::vector<uint32_t>{soldier->GetID()});
+    // The second frame reached the threshold: one unit and two trees reported.
+    EXPECT_EQ(ambient.GetUnitReports(), 1u);
+    EXPECT_EQ(ambient.GetTreeReports(), 2u);
+    EXPECT_EQ(ambient.GetUpdates(), 1u);
+    EXPECT_EQ(ambient.GetFrameCounter(), 0u);
+    // A busy or disabled manager is not fed.
+    ambient.SetBusy(true);
+    for (int f = 0; f < 3; ++f) {
+        gRenderListsBuiltThisFrame.store(false);
+        ZVPrepareUnitFrame();
+    }
+    EXPECT_EQ(ambient.GetUpdates(), 1u);
+    services = ZVRenderListServices();
+}
+
+TEST_F(RenderLists, ExploredTilesListTheLocalPlayersRememberedImagesOnce)
+{
+    ZVComplexUnit* house = FullUnit(mBuilding, 6, 6, 2, false);
+    ZVUnit* tree = Simple(mTree, 9, 9, 0);
+    Tile(9, 9)->ClearUnits(); // only its image remains on the explored tile
+    std::vector<TestImage*> images = {new TestImage(house, mPlayers[1].get()), new TestImage(house, mPlayers[2].get()),
+                                      new TestImage(tree, mPlayers[1].get())};
+    // The house's image hangs on its four tiles; another player's image too.
+    for (auto [x, y] : {std::pair{6, 6}, std::pair{7, 6}, std::pair{6, 7}, std::pair{7, 7}}) {
+        auto* t = static_cast<ZVTile*>(Tile(x, y));
+        t->AddDoppelganger(images[0]);
+        t->AddDoppelganger(images[1]);
+    }
+    static_cast<ZVTile*>(Tile(9, 9))->AddDoppelganger(images[2]);
+    SetFog(1);
+    mFrame.mIncremental = true;
+    Build();
+    ASSERT_EQ(UnitIds(), std::vector<uint32_t>{house->GetID()});
+    ASSERT_EQ(TreeIds(), std::vector<uint32_t>{tree->GetID()});
+    const ZVRenderObject::ZVROUnit& r = ZVGetUnitRecords()[0];
+    EXPECT_EQ(r.mRemembered, 1);
+    EXPECT_FLOAT_EQ(r.mBrightness, 0.5f);
+    EXPECT_TRUE(ZVGetFrameRecordVectors().mSelected.empty()); // no ring for an image
+    EXPECT_EQ(ZVGetTreeRecords()[0].mRemembered, 1);
+
+    // In sight, in the editor or without fog, images are not listed.
+    mFrame.mFogOff = true;
+    Build();
+    EXPECT_TRUE(UnitIds().empty());
+    for (uint32_t y = 0; y < mMap.GetWidth(); ++y)
+        for (uint32_t x = 0; x < mMap.GetWidth(); ++x)
+            if (auto* t = dynamic_cast<ZVTile*>(mMap.GetTileAt(x, y)))
+                for (TestImage* i : images) t->RemoveDoppelganger(i);
+    for (TestImage* i : images) i->ReleaseReference();
+}
+
+TEST_F(RenderLists, ATreeRightInFrontOfTheCameraIsSeeThrough)
+{
+    ZVUnit* near = Simple(mTree, 2, 2);
+    ZVUnit* far = Simple(mTree, 2, 12);
+    GETransformation camera; // looking along +y from just before the near tree
+    camera.SetPosition(float(mOx) + 2.5f, float(mOy) + 0.5f, 0.0f);
+    gFrameViewport.SetCamera(camera);
+    gFrameViewport.SetRearClippingDistance(500.0f);
+    Build();
+    ASSERT_EQ(TreeIds().size(), 2u);
+    const ZVRenderObject::ZVROTree& n = ZVGetTreeRecords()[TreeIds()[0] == near->GetID() ? 0 : 1];
+    EXPECT_FLOAT_EQ(n.mFadeAlpha, 0.5f); // 2 units in front: 2 x 0.25
+    EXPECT_EQ(gSeeThroughList->GetCount(), 1u);
+    EXPECT_EQ(Filed(kzvBucketTrees), 1u);
+    (void)far;
+}
+
+TEST_F(RenderLists, SelectedUnitsRadiusByDisplayModeAndBuildingsUnderConstruction)
+{
+    mSoldier->mOuterRadius = 0.6f;
+    mSoldier->mLineOfSight = 8.0f;
+    mSoldier->mRange = 5.0f;
+    ZVComplexUnit* soldier = FullUnit(mSoldier, 2, 2, 1);
+    mHooks.mSelectedId = soldier->GetID();
+    struct Case {
+        uint32_t mode;
+        float radius;
+    };
+    for (const Case& c : {Case{0, 0.6f}, Case{1, 16.0f}, Case{2, 10.0f}}) {
+        mFrame.mSelectionRadiusMode = c.mode;
+        Build();
+        ASSERT_EQ(ZVGetFrameRecordVectors().mSelected.size(), 1u);
+        EXPECT_FLOAT_EQ(ZVGetFrameRecordVectors().mSelected[0]->mSelectionRadius, c.radius) << c.mode;
+    }
+
+    // A destroyed building is not selected; one under construction at a
+    // quarter of its hit points sinks by three quarters of its height.
+    mSelectedBuilding = FullUnit(mBuilding, 10, 10, 1);
+    mHooks.mSelectedId = mSelectedBuilding->GetID();
+    mSelectedBuilding->mHitPoints = 0;
+    Build();
+    EXPECT_TRUE(ZVGetFrameRecordVectors().mSelected.empty());
+    GEModelManager models{nullptr};
+    GEModel* cube = GEModelTest::MakeCube(models, 1);
+    mSelectedBuilding->mModel = cube;
+    mSelectedBuilding->mHitPoints = 25;
+    mSelectedBuilding->mConstructionComplete = 0;
+    mSelectedBuilding->mLocation.SetZ(2.0f);
+    Build();
+    const ZVRenderObject::ZVROUnit* r = ZVGetFrameRecordVectors().mSelected.at(0);
+    EXPECT_FLOAT_EQ(r->mTransformation.GetZ(), 2.0f - 0.75f * cube->GetModelHeight());
+    EXPECT_FLOAT_EQ(r->mUnadjustedHeight, 2.0f);
+    mSelectedBuilding->mModel = nullptr;
+    cube->Dereference();
+}
+
+TEST_F(RenderLists, UnitsTheLocalPlayerDoesNotSeeAreDimmed)
+{
+    ZVUnit* own = Simple(mSoldier, 3, 3, 1);
+    Tile(3, 3)->SetVisibilityCount(1, 1);
+    mHooks.mSelectedId = own->GetID(); // shown through the fog, but not seen
+    Build();
+    ASSERT_EQ(UnitIds().size(), 1u);
+    EXPECT_EQ(ZVGetUnitRecords()[0].mDimmedForLocal, 0); // selected: not dimmed
+    mFrame.mTrackedUnit = own; // listed as tracked, not selected
+    mHooks.mSelectedId = 0;
+    Build();
+    EXPECT_EQ(ZVGetUnitRecords()[0].mDimmedForLocal, 1);
+    EXPECT_FLOAT_EQ(ZVGetUnitRecords()[0].mBrightness, 0.5f);
+}
+
+TEST_F(RenderLists, APlacementPreviewIsListedOutOfSightAndDrawnRedWhenRefused)
+{
+    SetFog(0); // nothing in sight
+    ZVGhostList ghosts;
+    ZVGhostUnit& ghost = ghosts.Create(30, mPlayers[1].get(), 0.0f, false);
+    ghost.MoveTo(float(mOx) + 30.0f, float(mOy) + 30.0f);
+    mFrame.mGhosts = &ghosts;
+    Build();
+    ASSERT_EQ(ZVGetGhostRecords().size(), 1u);
+    const ZVRenderObject::ZVROGhostUnit& r = ZVGetGhostRecords()[0];
+    EXPECT_EQ(r.mOwnerIndex, 1u);
+    EXPECT_EQ(r.mPlacementAllowed, ghost.IsValid() ? 1 : 0);
+    EXPECT_FLOAT_EQ(r.mTransformation.GetZ(), ghost.GetTransformation().GetZ() + 0.001f);
+    EXPECT_TRUE(UnitIds().empty()); // ghosts go to no bucket
+
+    // A refused placement is tinted 60 % red: fog from d - 300 to d + 200.
+    ZVGetGhostRecords()[0].mPlacementAllowed = 0;
+    GERecordingRasterizer rasterizer;
+    ZVGetUnitLayerServices().mRasterizer = &rasterizer;
+    ZVROUnits layer;
+    layer.Render();
+    const auto& calls = rasterizer.calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "FogColor 1 0 0 0"), calls.end());
+    ZVGetUnitLayerServices() = ZVUnitLayerServices();
+    // The next build starts the previews over.
+    mFrame.mGhosts = nullptr;
+    Build();
+    EXPECT_TRUE(ZVGetGhostRecords().empty());
+}
+
+TEST_F(RenderLists, BarsOfHeldUnitsForFriendsAndEveryVisibleBarWithAlt)
+{
+    ZVComplexUnit* boat = FullUnit(mSoldier, 2, 2, 1);
+    ZVComplexUnit* enemyBoat = FullUnit(mSoldier, 4, 2, 2);
+    ZVComplexUnit* a = FullUnit(mSoldier, 2, 2, 1, false);
+    ZVComplexUnit* b = FullUnit(mSoldier, 2, 2, 1, false);
+    a->mHitPoints = 50;
+    for (ZVComplexUnit* holder : {boat, enemyBoat})
+        for (ZVComplexUnit* held : {a, b}) {
+            held->Reference();
+            holder->mCargo.push_back(held);
+        }
+    auto barsOf = [&](uint32_t id) {
+        for (ZVRenderObject::ZVROUnit* r : ZVGetFrameRecordVectors().mSelected)
+            if (r->mUnitID == id) return r->mBars;
+        return std::vector<float>{};
+    };
+    mHooks.mSelectedId = boat->GetID();
+    Build();
+    EXPECT_EQ(barsOf(boat->GetID()), (std::vector<float>{1.0f, 0.5f, 1.0f}));
+    mHooks.mSelectedId = enemyBoat->GetID();
+    Build();
+    EXPECT_EQ(barsOf(enemyBoat->GetID()), std::vector<float>{1.0f});
+
+    // Alt alone: every visible unit but nature's shows its health bar.
+    mHooks.mSelectedId = 0;
+    Simple(mTree, 6, 6, 0);
+    mFrame.mAltOnly = true;
+    Build();
+    EXPECT_EQ(ZVGetFrameRecordVectors().mAllBars.size(), 2u);
+    for (ZVComplexUnit* holder : {boat, enemyBoat}) {
+        for (ZVComplexUnit* held : holder->mCargo) held->ReleaseReference();
+        holder->mCargo.clear();
+    }
+}
+
+TEST_F(RenderLists, ShadowCastersAreFiledByTheShadowQuality)
+{
+    FullUnit(mBuilding, 8, 8);
+    Simple(mSoldier, 3, 3); // no shadow texture: no ground shadow
+    struct Case {
+        uint32_t quality;
+        bool stencil;
+        uint32_t volumes;
+    };
+    for (const Case& c : {Case{3, true, 1}, Case{2, true, 1}, Case{3, false, 0}, Case{0, true, 0}}) {
+        mFrame.mShadowQuality = c.quality;
+        mFrame.mCanStencil = c.stencil;
+        Build();
+        EXPECT_EQ(Filed(kzvBucketShadowVolume), c.volumes) << c.quality << " " << c.stencil;
+        EXPECT_EQ(Filed(kzvBucketGroundShadow), 0u) << c.quality;
+    }
+}
+
+TEST_F(RenderLists, DrawnUnitsAndTreesBecomeThisFramesPickerCandidates)
+{
+    ZVUnitPicker picker(64);
+    for (int i = 0; i < 5; ++i) Simple(mSoldier, i, 1);
+    for (int i = 0; i < 3; ++i) Simple(mTree, i, 2, 0);
+    Simple(mSoldier, 9, 9);
+    Tile(9, 9)->SetVisibilityCount(0, 1); // not drawn, not pickable
+    mFrame.mPicker = &picker;
+    Build();
+    EXPECT_EQ(picker.GetCandidateCount(), 8u);
+    // The next frame starts the candidates over.
+    Build();
+    EXPECT_EQ(picker.GetCandidateCount(), 8u);
+    picker.ClearCandidates();
+}
+
+TEST_F(RenderLists, CopyRecordsKeepAUnitsFadeAcrossFrames)
+{
+    auto copying = std::make_unique<ZVROUnitCopyingManager>();
+    ZVUnit* u = Simple(mSoldier, 4, 4);
+    mFrame.mCopying = copying.get();
+    mFrame.mIncremental = true;
+    Build(); // first seen at 10000
+    ASSERT_NE(ZVGetUnitRecords()[0].mCopyNode, nullptr);
+    mFrame.mFrameTime = 10200;
+    Build();
+    Lists().ReleaseRecords();
+    gUnitFadeCache.clear(); // the copy record alone carries it now
+    mFrame.mFrameTime = 10300;
+    Build();
+    EXPECT_EQ(ZVGetUnitRecords()[0].mUnitID, u->GetID());
+    EXPECT_EQ(ZVGetUnitRecords()[0].mFirstSeenTime, 10000u);
+    Lists().ReleaseRecords();
+    mFrame.mCopying = nullptr;
+}
+
+TEST_F(RenderLists, TheCyclicClassTakesItsFramesFromTheSharedClock)
+{
+    ZVUnitClass* cyclic = MakeClass(kzvCyclicClassId, 5, 1, false);
+    ZVComplexUnit* u = FullUnit(cyclic, 3, 3);
+    u->mGraphicsFrame = 7;
+    ZVComplexUnit* other = FullUnit(mSoldier, 4, 3);
+    other->mGraphicsFrame = 7;
+    Build();
+    ASSERT_EQ(Lists().GetUnitCount(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const ZVRenderObject::ZVROUnit& r = ZVGetUnitRecords()[i];
+        if (r.mUnitID == u->GetID()) {
+            EXPECT_EQ(r.mAnimation, kzvCyclicAnimation);
+            EXPECT_EQ(r.mCurrentFrame, 0u); // no model data yet: the first frame
+        } else {
+            EXPECT_EQ(r.mCurrentFrame, 7u);
+        }
+    }
+}
+
+TEST(ZVCameraHeading, TheForwardDirectionOnTheGroundLessAQuarterTurn)
+{
+    struct Case {
+        float yaw, heading;
+    };
+    for (const Case& c : {Case{0.0f, -0.7853982f}, Case{1.0f, 1.0f - 0.7853982f}, Case{-2.0f, -2.0f - 0.7853982f}}) {
+        GETransformation camera;
+        camera.SetOrientationYPR(c.yaw, 0.0f, 0.0f);
+        camera.SetPosition(5.0f, 5.0f, 30.0f); // the position does not count
+        EXPECT_NEAR(ZVComputeCameraHeading(camera), c.heading, 2e-3f) << c.yaw;
+    }
+}
+
+} // namespace
