@@ -13,8 +13,10 @@ GENERATOR ?= Ninja
 deps:
 	scripts/install-deps
 
+# The benchmarks are built by the Release builds of check-builds and bench,
+# not by the sanitizer build the tests run in.
 test: deps
-	cmake -S . -B build/debug -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON
+	cmake -S . -B build/debug -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF
 	cmake --build build/debug -j $(JOBS)
 	JOBS=$(JOBS) scripts/run-tests build/debug
 
@@ -37,7 +39,7 @@ check-builds: deps
 	ctest --test-dir build/clang -L fuzz -j 4 --output-on-failure
 	ctest --test-dir build/release -R SampleMatrix --output-on-failure
 	ctest --test-dir build/clang -R SampleMatrix --output-on-failure
-	cmake -S . -B build/debug -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON
+	cmake -S . -B build/debug -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF
 	cmake --build build/debug -j $(JOBS) --target steptrace
 	build/debug/game/steptrace > build/steptrace-gcc-debug.txt
 	build/release/game/steptrace > build/steptrace-gcc-release.txt

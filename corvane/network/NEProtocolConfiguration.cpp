@@ -34,11 +34,16 @@ long WriteU32(FSFile& file, uint32_t value)
     return file.Write(b, 4);
 }
 
-// The string saved form: u32 n = bytes + 2, the text, two zero bytes.
+// The string saved form: u32 n = bytes + 2, the text, two zero bytes; a
+// count of 0 is the empty string with nothing after it, 1 is no form.
 long ReadText(FSFile& file, UWideString& text, uint32_t maxBytes)
 {
     uint32_t count = 0;
     if (ReadU32(file, count) != 0) return kNotPossible;
+    if (count == 0) {
+        text = "";
+        return 0;
+    }
     if (count < 2 || count - 2 > maxBytes) return kNotPossible;
     std::string body(count, '\0');
     if (ReadExactly(file, body.data(), count) != 0) return kNotPossible;

@@ -337,9 +337,12 @@ void ZVRandomMapDriver::FindNeighbourArea(int32_t x, int32_t y, int32_t range, u
     number = 1000;
     cell = 0;
     mixed = false;
-    for (int64_t a = int64_t(x) - range; a < int64_t(x) + range; ++a) {
-        for (int64_t b = int64_t(y) - range; b < int64_t(y) + range; ++b) {
-            if (a < 0 || b < 0 || a >= first || b >= second) continue;
+    // The square is walked only where it meets the grid: the range comes
+    // from the script.
+    const int64_t a0 = std::max<int64_t>(0, int64_t(x) - range), a1 = std::min<int64_t>(first, int64_t(x) + range);
+    const int64_t b0 = std::max<int64_t>(0, int64_t(y) - range), b1 = std::min<int64_t>(second, int64_t(y) + range);
+    for (int64_t a = a0; a < a1; ++a) {
+        for (int64_t b = b0; b < b1; ++b) {
             if (!mesh.GetIsValidTile(static_cast<unsigned long>(a), static_cast<unsigned long>(b))) continue;
             if (mesh.GetZ(static_cast<unsigned long>(a), static_cast<unsigned long>(b)) < 0.0f) continue;
             const uint32_t value = record.mAreaMap(uint32_t(a), uint32_t(b));

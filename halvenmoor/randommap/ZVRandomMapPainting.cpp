@@ -36,10 +36,14 @@ using PointSet = std::set<ZVTilePoint, PointLess>;
 
 bool IsWaterOrCliff(uint32_t kind) { return kind == kKindDeep || kind == kKindShallow || kind == kKindCliff; }
 
-// smallest + (largest - smallest) x f for a width pair.
+// smallest + (largest - smallest) x f for a width pair. The widths come
+// from the script: one that is not a number paints one tile, none reaches
+// further than kMaxPaintWidth.
+constexpr float kMaxPaintWidth = 32.0f;
 float Width(const float pair[2], double f)
 {
-    return static_cast<float>(pair[0] + (pair[1] - pair[0]) * f);
+    const float w = static_cast<float>(pair[0] + (pair[1] - pair[0]) * f);
+    return std::isfinite(w) ? std::clamp(w, 0.0f, kMaxPaintWidth) : 0.0f;
 }
 
 double NextFraction(URandom& generator)

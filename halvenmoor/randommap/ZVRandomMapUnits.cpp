@@ -36,7 +36,18 @@ constexpr uint32_t kAnyForest = 500;
 constexpr float kPiAngle = 3.14159274f;
 constexpr int32_t kClassTableSize = 2049;
 
-int32_t Round(float c) { return int32_t(std::floor(c + 0.5f)); }
+// The nearest whole point; a value that is not a number or lies beyond any
+// map (the generator and the script write these) gives -1, off the map.
+int32_t Round(float c)
+{
+    const float r = std::floor(c + 0.5f);
+    return std::isfinite(r) && std::fabs(r) < 1e8f ? int32_t(r) : -1;
+}
+
+// The ring search and a wall line never go further than this, whatever the
+// script's loop count or the line's ends.
+constexpr int32_t kMaxRingAttempts = 100000;
+constexpr float kMaxWallLength = 2048.0f;
 
 // The cosine the ring search uses: exactly 1 at 0.
 float RingCos(float angle) { return angle == 0.0f ? 1.0f : UMCosFullFunction(angle); }
@@ -148,6 +159,9 @@ void ZVRandomMapDriver::ReserveWallLine(float fromX, float fromY, float toX, flo
     } else {
         const float dx = toX - fromX, dy = toY - fromY;
         const float length = std::sqrt(dx * dx + dy * dy);
+        // A line longer than any map, or with ends that are not numbers,
+        // reserves nothing.
+        if (!(length <= kMaxWallLength)) return;
         // Steps of 1.0 from the first end; the far end closes the line.
         const int32_t steps = int32_t(length);
         for (int32_t i = 0; i <= steps; ++i) {
@@ -243,7 +257,8 @@ void ZVRandomMapDriver::PlaceInitialUnits()
                 x = std::floor(px + 0.5f) + e.mValue2;
                 y = std::floor(py + 0.5f) + e.mValue3;
             } else {
-                for (int32_t attempt = 0; attempt < record.mMaxLoopCount; ++attempt) {
+                const int32_t attempts = std::min(record.mMaxLoopCount, kMaxRingAttempts);
+                for (int32_t attempt = 0; attempt < attempts; ++attempt) {
                     const float f1 = float(double(record.mRandom.NextInSeries()) / double(URandom::kModulus));
                     const float f2 = float(double(record.mRandom.NextInSeries()) / double(URandom::kModulus));
                     const float angle = f1 * 6.2831855f - 3.1415927f;

@@ -396,6 +396,29 @@ TEST(ProtocolConfiguration, SaveAndLoadRoundTrip)
     EXPECT_EQ(text, "Medium");
 }
 
+TEST(ProtocolConfiguration, AStringCountOfZeroIsTheEmptyString)
+{
+    // One free-text parameter whose name and value are both saved with a
+    // count of 0 and no bytes after it.
+    const unsigned char form[] = {0x34, 0x12, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    FSMemoryFile file;
+    file.Write(form, sizeof form);
+    file.SetPosition(0, 0, false);
+    NEProtocolConfiguration loaded(1, 5);
+    loaded.SetParameterName(0, "Before");
+    ASSERT_EQ(loaded.Load(file), 0);
+    EXPECT_EQ(loaded.GetIdentifier(), 0x1234u);
+    UWideString text = "x";
+    ASSERT_EQ(loaded.GetParameterName(0, text), 0);
+    EXPECT_EQ(text, "");
+    text = "x";
+    ASSERT_EQ(loaded.GetParameterValue(0, text), 0);
+    EXPECT_EQ(text, "");
+    int32_t position = -1;
+    file.GetPosition(position);
+    EXPECT_EQ(position, static_cast<int32_t>(sizeof form));
+}
+
 TEST(ProtocolConfiguration, DamagedFormsChangeNothing)
 {
     FSMemoryFile good;

@@ -8,26 +8,12 @@
 #include "halvenmoor/pathing/ZVAIGraphPathGoalModifiers.h"
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/pathing/tests/PathField.h"
 
 namespace {
 
-using P = U2DPoint<long>;
-
-class Field : public ZVAITerrainView {
-public:
-    explicit Field(long w) : mWidth(w), mWater(static_cast<std::size_t>(w * w), false) {}
-    long GetWidth() const override { return mWidth; }
-    bool HasTile(std::uint32_t x, std::uint32_t y) const override { return x < mWidth && y < mWidth; }
-    std::uint32_t GetTerrainType(std::uint32_t x, std::uint32_t y) const override
-    {
-        return mWater[static_cast<std::size_t>(y * mWidth + x)] ? kzvTerrainWater : 3;
-    }
-    bool IsEdgeTile(std::uint32_t, std::uint32_t) const override { return false; }
-    void Water(long x, long y) { mWater[static_cast<std::size_t>(y * mWidth + x)] = true; }
-
-    long mWidth;
-    std::vector<bool> mWater;
-};
+using pathtest::Field;
+using P = pathtest::P;
 
 class Planners : public ::testing::Test {
 protected:

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -245,6 +248,201 @@ TEST(DriverCells, AreaCellsDecode)
         EXPECT_EQ(ZVRandomMapDriver::DecodeAreaCell(c.cell, wall), c.number) << c.cell;
         EXPECT_EQ(wall, c.wall) << c.cell;
     }
+}
+
+// A generator that writes what neither a script nor a sound generator would:
+// indices past every table, points off the map, non-finite numbers, spans
+// and loop counts beyond any map and, in its second form, grids of other
+// sizes than the driver made.
+bool gResizeGrids = false;
+
+long HostileValues(ZVRMAttributes* r, const UWideString&)
+{
+    r->mMinIntElevation = -10;
+    r->mMaxIntElevation = 10;
+    r->mElevationScale = 1.0f;
+    r->mPercentLand = 1.0f;
+    r->mMaxLoopCount = INT32_MAX;
+    r->mMaxTreeLoopCount = INT32_MAX;
+    r->mCliffTerrain = 1 << 30;
+    r->mDefaultTerrain = 1 << 30;
+    r->mRoadTerrain = 1 << 30;
+    r->mBeachTerrain = 99999;
+    r->mBeachTransitionTerrain = -7;
+    r->mShallowTerrain = 1 << 29;
+    r->mPaintAboveCliffsTerrain = 77777;
+    r->mPaintBelowCliffsTerrain = -2;
+    r->mPaintBeaches = r->mPaintAboveCliffs = r->mPaintBelowCliffs = true;
+    r->mBeachWidth[0] = 1e30f;
+    r->mBeachWidth[1] = NAN;
+    r->mBeachTransitionWidth[0] = INFINITY;
+    r->mBeachTransitionWidth[1] = 3.0f;
+    r->mPaintAboveCliffsWidth[0] = NAN;
+    r->mPaintAboveCliffsWidth[1] = 1e9f;
+    r->mPaintBelowCliffsWidth[0] = -5.0f;
+    r->mPaintBelowCliffsWidth[1] = 1e9f;
+    for (uint32_t k = 0; k < kRMResourceKinds; ++k) r->mResourceTerrainTexture[k] = k % 2 != 0 ? -5 : 1 << 30;
+    r->mUpdateLandWaterSearchRange = 1 << 30;
+    r->mMaxRampsPerPlayer = 1;
+    r->mGenerateShallows = true;
+    r->mMaxShallowConnectionsPerPlayer = 2;
+    r->mFilterHeightMap = true;
+    r->mTerrainChaos = NAN;
+    r->mHeightMapSmoothness = NAN;
+    r->mClimateType = -5;
+    const int32_t lastData = static_cast<int32_t>(r->mUnitData.size());
+    r->mInitialUnits = {
+        {NAN, 1e30f, 0.0f, -1},
+        {0.0f, 2.0f, 2.0f, INT32_MAX},
+        {0.0f, 3.0f, 0.0f, lastData},
+        {0.0f, 1e30f, NAN, 0, 0, false, true},
+        {0.0f, NAN, 1e9f, 0, 0, false, false, true},
+        {INFINITY, 2.0f, 0.0f, 0},
+    };
+    r->mWalls = {{0, 0, 1 << 30, 1 << 30, 0}, {-(1 << 30), 0, 1 << 30, 0, -5}, {0, 0, 3, 0, INT32_MAX}};
+    ZVRMTerrain terrain;
+    for (int32_t& t : terrain.mTerrainAtElevation) t = 1 << 30;
+    r->mTerrains.push_back(terrain);
+    r->mTerrainRegions = {{NAN, NAN, -1}, {0.0f, 1.0f, 999}, {-1e30f, 1e30f, 0}};
+    ZVRMForest forest;
+    forest.mUnits = {1u << 30, 0xFFFFFFFFu};
+    forest.mValue2 = 1 << 30;
+    r->mForests = {forest, ZVRMForest{}};
+    r->mRandomResourceUnits = {1u << 31};
+    return 0;
+}
+
+long HostilePlayers(ZVRMAttributes* r)
+{
+    // Sound starts along the middle row, then a start of no player and one
+    // whose position is not a number.
+    const int32_t c = static_cast<int32_t>(r->mGridSize / 2);
+    r->mPlayers.clear();
+    for (uint32_t i = 0; i < r->mPlayerCount + 2; ++i) {
+        ZVRMPlayer p;
+        p.mStartTileX = c - 12 + 8 * static_cast<int32_t>(i);
+        p.mStartTileY = c;
+        p.mStartX = static_cast<float>(p.mStartTileX);
+        p.mStartY = static_cast<float>(p.mStartTileY);
+        p.mPlayerIndex = i < r->mPlayerCount ? i + 1 : 99;
+        if (i == r->mPlayerCount + 1) {
+            p.mPlayerIndex = 2;
+            p.mStartX = NAN;
+        }
+        r->mPlayers.push_back(p);
+    }
+    r->mTeams.push_back({{0, 99, 0xFFFFFFFFu}, {}});
+    return 0;
+}
+
+long HostileLand(ZVRMAttributes* r)
+{
+    const uint32_t first = r->mHeightMap.GetFirstDimension(), second = r->mHeightMap.GetSecondDimension();
+    for (uint32_t x = 0; x < first; ++x)
+        for (uint32_t y = 0; y < second && x < r->mAreaMap.GetFirstDimension(); ++y) {
+            r->mHeightMap(x, y) = 0.6f;
+            if (y < r->mAreaMap.GetSecondDimension()) r->mAreaMap(x, y) = (x + y) % 5 == 0 ? 0 : 5000;
+        }
+    const float odd[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f};
+    for (uint32_t i = 0; i < 5 && i < first && i < second; ++i) r->mHeightMap(i + 3 < first ? i + 3 : i, i) = odd[i];
+    if (!r->mAreaMap.IsEmpty()) r->mAreaMap(0, 0) = 0xFFFFFFFFu;
+    return 0;
+}
+
+long HostileGrids(ZVRMAttributes* r)
+{
+    if (!gResizeGrids) return 0;
+    const uint32_t n = r->mGridSize + 1;
+    r->mHeightMap.Resize(n + 7, 2, 0.6f);
+    r->mAreaMap.Resize(3, n + 50, 5000);
+    r->mPointFlags.Resize(1, 1, 0);
+    r->mOccupiedMap.Resize(0, 0, 0);
+    r->mValidMap.Resize(n, n, 1);
+    return 0;
+}
+
+long HostileShallows(ZVRMAttributes* r)
+{
+    const int32_t c = static_cast<int32_t>(r->mGridSize / 2);
+    r->mShallowPoints = {{-1, -1}, {INT32_MAX, 3}, {c, c}};
+    return 0;
+}
+
+long HostileResources(ZVRMAttributes* r)
+{
+    const float c = static_cast<float>(r->mGridSize / 2);
+    r->mResources = {{c, c + 8, 0, 0},          {NAN, 5, 1, 0},        {1e30f, 1e30f, 3, 0},
+                     {-1e9f, 4, 5, 0},          {c + 8, c + 4, 99, 0}, {c - 8, c + 4, 7, 0},
+                     {c, c - 8, 2, 12345},      {c + 5, c + 5, 2, 500}, {c - 5, c - 5, 4, 0},
+                     {c - 6, c + 6, 6, 0},      {c + 6, c - 6, 2, 1},  {c - 3, c + 9, 1, 0}};
+    return 0;
+}
+
+long HostileNothing(ZVRMAttributes*) { return 0; }
+
+ZVRandomMapDriver::Generator HostileGenerator()
+{
+    ZVRandomMapDriver::Generator g;
+    g.mSetRandomMapValues = HostileValues;
+    g.mGeneratePlayerPositions = HostilePlayers;
+    g.mGenerateNeutralPositions = HostileNothing;
+    g.mCreatePlayerLandWaterMap = HostileLand;
+    g.mCreateNeutralLandWaterMap = HostileNothing;
+    g.mCreateFlatMap = HostileGrids;
+    g.mCreateHeightMap = HostileNothing;
+    g.mFilterHeightMap = HostileNothing;
+    g.mGenerateRiverLandFill = HostileNothing;
+    g.mGenerateShallows = HostileShallows;
+    g.mGenerateRamps = HostileNothing;
+    g.mGenerateResources = HostileResources;
+    g.mCreateTrees = HostileNothing;
+    return g;
+}
+
+struct MadeUnit {
+    RTSPlayer* player;
+    int32_t classId;
+    float x, y;
+};
+std::vector<MadeUnit> gMadeUnits;
+
+ZVUnit* RecordUnit(RTSPlayer* player, ZVUnitClass& c, float x, float y, float)
+{
+    gMadeUnits.push_back({player, c.mId, x, y});
+    return nullptr;
+}
+
+TEST_F(DriverTest, AHostileGeneratorMakesNoUnitOffTheMapOrOutsideTheTables)
+{
+    MakePlayers(2);
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+    ZVGetRandomMapUnitServices().mCreateUnit = RecordUnit;
+    for (bool resize : {false, true}) {
+        SCOPED_TRACE(resize ? "resized grids" : "indices and numbers");
+        gResizeGrids = resize;
+        gMadeUnits.clear();
+        ZVMap map(48, 48, 3, ZVTerrainTable::GetDefaultTerrainIndex());
+        ZVRandomMapDriver driver(HostileGenerator(), options_, players_);
+        float camera[3] = {};
+        driver.Generate(1, 0, 7, map, camera);
+        for (float v : camera) EXPECT_TRUE(std::isfinite(v));
+        for (const MadeUnit& made : gMadeUnits) {
+            EXPECT_NE(ZVGetUnitClass(made.classId), nullptr) << made.classId;
+            ASSERT_TRUE(std::isfinite(made.x) && std::isfinite(made.y)) << made.classId;
+            EXPECT_NE(map.GetTileAt(static_cast<unsigned long>(std::lround(std::fabs(made.x))),
+                                    static_cast<unsigned long>(std::lround(std::fabs(made.y)))),
+                      nullptr)
+                << made.x << ", " << made.y;
+            EXPECT_GE(made.x, 0.0f);
+            EXPECT_GE(made.y, 0.0f);
+            EXPECT_NE(std::find(players_.begin(), players_.end(), made.player), players_.end());
+        }
+        // The sound entries among the rest were still placed.
+        if (!resize) {
+            EXPECT_FALSE(gMadeUnits.empty());
+        }
+    }
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
 }
 
 } // namespace

@@ -13,10 +13,20 @@
 #include "halvenmoor/randommap/ZVRMAttributes.h"
 #include "platform/rmap/TWGenerator.h"
 
+// What an attempt chose for its players, for the tests that look at the
+// layout: the starts and the centre of the player disk.
+struct TWSampleStarts {
+    std::vector<ZVRMPlayer> mPlayers;
+    float mCenterX = 0.0f;
+    float mCenterY = 0.0f;
+};
+
 // A digest of the starts and resources placed; 0 when a step fails (the
-// script's first message in message when the script failed).
+// script's first message in message when the script failed). teams lists
+// the members of each team, as the driver prepares them from the stances.
 inline uint64_t TWSampleAttempt(const ZVRMAttributes& names, const char* script, uint32_t tiles, uint32_t players,
-                                uint32_t seed, std::string& message)
+                                uint32_t seed, std::string& message,
+                                const std::vector<std::vector<uint32_t>>& teams = {}, TWSampleStarts* starts = nullptr)
 {
     ZVRMAttributes record;
     record.mUnitData = names.mUnitData;
@@ -32,6 +42,7 @@ inline uint64_t TWSampleAttempt(const ZVRMAttributes& names, const char* script,
         message = messages.empty() ? "failed" : messages[0];
         return 0;
     }
+    for (const std::vector<uint32_t>& members : teams) record.mTeams.push_back({members, {}});
     const uint32_t w = tiles + 1;
     ZVRMAllocateGrids(record, w, nullptr);
     const int half = int(w) / 2;
@@ -39,6 +50,11 @@ inline uint64_t TWSampleAttempt(const ZVRMAttributes& names, const char* script,
     if (TWGeneratePlayerPositions(record) != 0 || TWCreateLandWaterMap(record) != 0 || TWGenerateResources(record) != 0 ||
         TWCreateTrees(record) != 0)
         return 0;
+    if (starts != nullptr) {
+        starts->mPlayers = record.mPlayers;
+        starts->mCenterX = record.mPlayerDisk.mCenterX;
+        starts->mCenterY = record.mPlayerDisk.mCenterY;
+    }
     uint64_t digest = 1469598103934665603ull;
     auto mix = [&](uint32_t v) {
         for (int b = 0; b < 4; ++b) digest = (digest ^ ((v >> (8 * b)) & 0xFF)) * 1099511628211ull;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,10 +31,11 @@ protected:
     }
     static void TearDownTestSuite() { delete names_; }
 
-    static uint64_t Attempt(const char* script, uint32_t tiles, uint32_t players, uint32_t seed)
+    static uint64_t Attempt(const char* script, uint32_t tiles, uint32_t players, uint32_t seed,
+                            const std::vector<std::vector<uint32_t>>& teams = {}, TWSampleStarts* starts = nullptr)
     {
         std::string message;
-        const uint64_t digest = TWSampleAttempt(*names_, script, tiles, players, seed, message);
+        const uint64_t digest = TWSampleAttempt(*names_, script, tiles, players, seed, message, teams, starts);
         if (!message.empty()) ADD_FAILURE() << script << ": " << message;
         return digest;
     }
@@ -73,6 +76,64 @@ TEST_F(SampleMatrix, DigestsArePinned)
         const uint64_t digest = Attempt(row.script, row.tiles, row.players, row.seed);
         SCOPED_TRACE(std::string(row.script) + " " + std::to_string(row.tiles) + " " + std::to_string(row.players));
         EXPECT_EQ(digest, row.digest);
+    }
+}
+
+// Whether every team's members stand side by side around the centre: in the
+// order of their angles, each team is one unbroken run (the circle closes).
+bool TeamsSideBySide(const TWSampleStarts& starts, const std::vector<std::vector<uint32_t>>& teams)
+{
+    std::vector<std::pair<float, uint32_t>> around;
+    for (const ZVRMPlayer& p : starts.mPlayers)
+        around.push_back({std::atan2(p.mStartY - starts.mCenterY, p.mStartX - starts.mCenterX), p.mPlayerIndex});
+    std::stable_sort(around.begin(), around.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const size_t n = around.size();
+    for (const std::vector<uint32_t>& team : teams) {
+        if (team.size() < 2 || team.size() >= n) continue;
+        auto member = [&](size_t i) {
+            return std::find(team.begin(), team.end(), around[i % n].second) != team.end();
+        };
+        // The runs of members: entering a run is a member after a non-member.
+        size_t runs = 0;
+        for (size_t i = 0; i < n; ++i) runs += member(i) && !member(i + n - 1) ? 1 : 0;
+        if (runs != 1) return false;
+    }
+    return true;
+}
+
+TEST_F(SampleMatrix, TeamLayoutsGiveMapsWithTeamsSideBySide)
+{
+    using Teams = std::vector<std::vector<uint32_t>>;
+    struct Layout {
+        uint32_t players;
+        Teams teams;
+    };
+    const Layout layouts[] = {
+        {4, {{1, 3}, {2, 4}}},
+        {6, {{1, 2, 3}, {4, 5, 6}}},
+        {7, {{1, 4, 7}, {2, 5}, {3, 6}}},
+        {8, {{1, 3, 5, 7}, {2, 4, 6, 8}}},
+        {16, {{1, 9}, {2, 10}, {3, 11}, {4, 12}, {5, 13}, {6, 14}, {7, 15}, {8, 16}}},
+        {5, {{2, 5}}}, // three players in no team
+    };
+    for (const char* script : {"Continental", "Islands"}) {
+        for (uint32_t tiles : {48u, 76u, 160u}) {
+            for (const Layout& layout : layouts) {
+                SCOPED_TRACE(std::string(script) + " " + std::to_string(tiles) + " " + std::to_string(layout.players));
+                TWSampleStarts starts;
+                const uint64_t first = Attempt(script, tiles, layout.players, 77 + tiles, layout.teams, &starts);
+                ASSERT_NE(first, 0u);
+                EXPECT_EQ(Attempt(script, tiles, layout.players, 77 + tiles, layout.teams), first);
+                ASSERT_EQ(starts.mPlayers.size(), layout.players);
+                EXPECT_TRUE(TeamsSideBySide(starts, layout.teams));
+                for (size_t i = 0; i < starts.mPlayers.size(); ++i)
+                    for (size_t j = i + 1; j < starts.mPlayers.size(); ++j) {
+                        const float dx = starts.mPlayers[i].mStartX - starts.mPlayers[j].mStartX;
+                        const float dy = starts.mPlayers[i].mStartY - starts.mPlayers[j].mStartY;
+                        EXPECT_GE(dx * dx + dy * dy, kTWMinimumStartDistance * kTWMinimumStartDistance);
+                    }
+            }
+        }
     }
 }
 
