@@ -10,6 +10,9 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIFormRecord.h"
 #include "halvenmoor/hud/ZVHUDCatalogue.h"
+#include "halvenmoor/hud/ZVUIBGenericBackground.h"
+#include "halvenmoor/hud/ZVUICPing.h"
+#include "halvenmoor/uishell/ZVUIB3DScene.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 
@@ -89,6 +92,9 @@ void ZVEnterCatalogueRows()
     ZVEnterControlEvent(ZVUIEventTable::InGameCommands, 27, [](UIForm*, unsigned long) { return ZVMakeLoadUnitEvent(); });
     ZVEnterMainGameCatalogueRows();
     ZVEnterHUDCatalogueRows();
+    ZVEnterSceneCatalogueRows();
+    ZVEnterSmallControlRows();
+    ZVEnterPanelCatalogueRows();
 }
 
 UIForm* ZVCatalogueCreateForm(ZVUIManager& manager, uint32_t kind, const UIDbDataForms& row, bool& entered)
