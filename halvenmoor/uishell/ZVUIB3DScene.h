@@ -72,6 +72,9 @@ public:
 };
 void ZVSetSceneServices(ZVUIB3DSceneServices* services);
 ZVUIB3DSceneServices* ZVGetSceneServices();
+// Installs the engine's services (start-up, after the data path, the model
+// manager and the descriptor cache exist).
+void ZVInstallSceneServices();
 
 class ZVUIB3DLighting {
 public:
