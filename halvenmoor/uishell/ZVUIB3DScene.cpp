@@ -981,7 +981,7 @@ void ZVUIB3DScene::DrawFrame(uint32_t now)
         if (queued) {
             drawer->DrawShadows(mFrameShadowColor, mFrameShadowIntensity);
         }
-        if (services != nullptr && services->GetRenderReflections() && drawer->GetCanReflect()) {
+        if (services != nullptr && services->GetRenderReflections() && drawer->BeginReflections()) {
             for (auto& m : mModels) {
                 if (m->mReflection) {
                     drawer->DrawReflection(*this, *m);

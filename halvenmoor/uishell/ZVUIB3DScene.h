@@ -111,8 +111,9 @@ public:
     virtual void DrawModel(ZVUIB3DScene& scene, const ZVUIB3DModel& model) = 0;
     virtual void QueueShadow(ZVUIB3DScene& scene, const ZVUIB3DModel& model, const ZVUIB3DShadow& shadow) = 0;
     virtual void DrawShadows(const GEColor& color, float intensity) = 0;
-    // Only called when the display can stencil and reflections are on.
-    virtual bool GetCanReflect() = 0;
+    // The reflection pass's states, when reflections are on: false (and no
+    // pass) when the display cannot stencil.
+    virtual bool BeginReflections() = 0;
     virtual void DrawReflection(ZVUIB3DScene& scene, const ZVUIB3DModel& model) = 0;
     // After the reflections: back to the scene's fog state.
     virtual void EndReflections(ZVUIB3DScene& scene) = 0;

@@ -138,7 +138,7 @@ struct ZVRecordingSceneDrawer : ZVUIB3DSceneDrawer {
         shadowColors.push_back(c);
         shadowIntensities.push_back(i);
     }
-    bool GetCanReflect() override { return canReflect; }
+    bool BeginReflections() override { return canReflect; }
     void DrawReflection(ZVUIB3DScene&, const ZVUIB3DModel& m) override { calls.push_back("reflect " + m.mName); }
     void EndReflections(ZVUIB3DScene& s) override
     {
