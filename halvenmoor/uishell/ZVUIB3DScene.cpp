@@ -7,6 +7,7 @@
 #include "corvane/thread/TMTime.h"
 #include "corvane/ui/UIBackgroundTable.h"
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/hud/ZVUIBCameraTransition.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/units/RTSUnitManager.h"
@@ -764,9 +765,12 @@ bool ZVUIB3DScene::ProcessCamera(const ZVXmlNode& e, std::string& errorText)
 
 bool ZVUIB3DScene::ProcessCameraTransition(const ZVXmlNode& e, std::string& errorText)
 {
-    // The fly-through is checked and not kept: the form gets no transition.
+    // The fly-through is built to check it and then discarded: the form
+    // gets no transition and the scene keeps none.
     int32_t duration = 0;
     GetIntAttribute(e, "Duration", duration);
+    ZVUIBCameraTransition transition(GetForm(), static_cast<uint32_t>(duration), this);
+    GE3DPoint lookAt(0.0f, 0.0f, 0.0f);
     for (xml::Node child = e.GetFirstChild(); !child.IsEmpty(); child = child.GetNextSibling()) {
         std::string tag = TagOf(child);
         if (tag != "CameraWaypoint") {
@@ -775,7 +779,19 @@ bool ZVUIB3DScene::ProcessCameraTransition(const ZVXmlNode& e, std::string& erro
                                tag);
             return false;
         }
+        ZVUIBCameraKey key;
+        GE3DPoint position(0.0f, 0.0f, 0.0f);
+        GetTagPointAttribute(child, "Position", position);
+        GetCoordinateAttributes(child, position);
+        GetTagPointAttribute(child, "Direction", lookAt);
+        key.mPoint = position;
+        key.mLookAt = lookAt;
+        key.mFieldOfView = mViewport.GetFieldOfView();
+        GetFloatAttribute(child, "Speed", key.mSpeed);
+        GetFloatAttribute(child, "FieldOfView", key.mFieldOfView);
+        transition.AddKey(key);
     }
+    mLastTransitionKeys = transition.GetKeys();
     return true;
 }
 

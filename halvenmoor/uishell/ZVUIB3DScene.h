@@ -30,6 +30,7 @@
 #include "corvane/graphics/GEViewport.h"
 #include "corvane/ui/UIBackground.h"
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/hud/ZVUIBCameraTransition.h"
 #include "halvenmoor/uishell/ZVAnimation.h"
 
 class RTSUnitDescriptor;
@@ -230,6 +231,8 @@ public:
     const GEColor& GetFrameShadowColor() const { return mFrameShadowColor; }
     float GetFrameShadowIntensity() const { return mFrameShadowIntensity; }
     uint32_t GetLastElapsed() const { return mLastElapsed; }
+    // The waypoints of the last fly-through read (it is not kept otherwise).
+    const std::vector<ZVUIBCameraKey>& GetLastTransitionKeys() const { return mLastTransitionKeys; }
 
     void UpdateModelAnimation(size_t index, uint32_t elapsed);
 
@@ -279,6 +282,7 @@ private:
     bool mClearScreen = false;
     bool mFirstFrame = true;
     bool mContentLoaded = false; // a file was found and parsed
+    std::vector<ZVUIBCameraKey> mLastTransitionKeys;
 };
 
 // The viewport of the scene being drawn (cue sounds are placed from it).

@@ -505,3 +505,58 @@ TEST_F(SceneTest, DamagedFilesLoadWhatTheyCanAndNeverReadOutside)
         EXPECT_LT(m.mAnimation->GetCurrentFrame(), 400u) << number;
     }
 }
+
+TEST_F(SceneTest, CameraWaypointsShareTheLastLookedAtPoint)
+{
+    auto s = MakeScene("fly");
+    services.files["User Interface\\fly.xml"] = R"(<Background3DScene TagPointFileName="menu_points">
+        <CameraOpenTransition Duration="2000">
+          <CameraWaypoint Position="Eye" Direction="MillSpot" Speed="2" FieldOfView="0.5"/>
+          <CameraWaypoint XPos="0" YPos="-4" ZPos="3"/>
+          <CameraWaypoint Position="Above" YPos="nan"/>
+        </CameraOpenTransition>
+        <AddModel UDFFileName="ship"/></Background3DScene>)";
+    s->LoadBackground();
+    ASSERT_EQ(s->GetModels().size(), 1u);
+    const auto& keys = s->GetLastTransitionKeys();
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0].mSpeed, 2.0f);
+    EXPECT_EQ(keys[0].mFieldOfView, 0.5f);
+    EXPECT_EQ(keys[1].mLookAt.GetY(), 5.0f); // the first waypoint's point
+    EXPECT_NEAR(keys[1].mFieldOfView, 3.1415927f / 6.0f, 1e-6f);
+    EXPECT_EQ(keys[1].mPoint.GetY(), -4.0f);
+    EXPECT_EQ(keys[2].mPoint.GetY(), 5.0f); // nan keeps the tag point's
+}
+
+TEST(CameraTransition, KeysAreTimedByDistanceAndTheFormFadesInAtTheEnd)
+{
+    ZVUIBCameraTransition t(nullptr, 1000, nullptr);
+    for (float x : {0.0f, 3.0f, 3.0f, 10.0f}) {
+        ZVUIBCameraKey k;
+        k.mPoint = GE3DPoint(x, x == 3.0f ? 4.0f : 0.0f, 0.0f);
+        t.AddKey(k);
+    }
+    // 5 + 0 + sqrt(49 + 16)
+    const float length = 5.0f + std::sqrt(65.0f);
+    EXPECT_FLOAT_EQ(t.GetPathLength(), length);
+    t.StartTransition(0);
+    EXPECT_EQ(t.GetKeys()[0].mTime, 0.0f);
+    EXPECT_FLOAT_EQ(t.GetKeys()[1].mTime, 5.0f / length);
+    EXPECT_FLOAT_EQ(t.GetKeys()[2].mTime, 5.0f / length);
+    EXPECT_FLOAT_EQ(t.GetKeys()[3].mTime, 1.0f);
+    EXPECT_FLOAT_EQ(t.GetKeys()[3].mRate, 0.001f);
+    struct Case {
+        float p, fade;
+    };
+    for (const Case& c : {Case{0.0f, 0.0f}, Case{0.9f, 0.0f}, Case{0.95f, 0.5f}, Case{1.0f, 1.0f}, Case{2.0f, 1.0f}}) {
+        EXPECT_NEAR(ZVUIBCameraTransition::FadeAt(c.p), c.fade, 1e-5f) << c.p;
+    }
+    // A path of one point, or of no length, stays at time 0.
+    ZVUIBCameraTransition still(nullptr, 0, nullptr);
+    ZVUIBCameraKey k;
+    still.AddKey(k);
+    still.AddKey(k);
+    still.StartTransition(0);
+    EXPECT_EQ(still.GetKeys()[1].mTime, 0.0f);
+    EXPECT_EQ(still.GetKeys()[1].mRate, 0.0f);
+}
