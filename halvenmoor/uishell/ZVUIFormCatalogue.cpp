@@ -11,6 +11,7 @@
 #include "corvane/ui/UIFormRecord.h"
 #include "halvenmoor/hud/ZVHUDCatalogue.h"
 #include "halvenmoor/hud/ZVUIBGenericBackground.h"
+#include "halvenmoor/hud/ZVUICAnimationControl.h"
 #include "halvenmoor/hud/ZVUICPing.h"
 #include "halvenmoor/uishell/ZVUIB3DScene.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -95,6 +96,7 @@ void ZVEnterCatalogueRows()
     ZVEnterSceneCatalogueRows();
     ZVEnterSmallControlRows();
     ZVEnterPanelCatalogueRows();
+    ZVEnterAnimatedControlRows();
 }
 
 UIForm* ZVCatalogueCreateForm(ZVUIManager& manager, uint32_t kind, const UIDbDataForms& row, bool& entered)
