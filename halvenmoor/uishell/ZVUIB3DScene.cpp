@@ -6,6 +6,8 @@
 
 #include "corvane/thread/TMTime.h"
 #include "corvane/ui/UIBackgroundTable.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIManager.h"
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/hud/ZVUIBCameraTransition.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
@@ -462,14 +464,28 @@ bool ZVUIB3DScene::Process3DScene(const ZVXmlNode& root, std::string& errorText)
     all = GetIntAttribute(root, "Top", edges[1]) && all;
     all = GetIntAttribute(root, "Right", edges[2]) && all;
     all = GetIntAttribute(root, "Bottom", edges[3]) && all;
-    if (all) {
-        // The form's designed pixels are the view's pixels here.
-        GERectangle view;
-        view.SetLeft(static_cast<float>(edges[0]));
-        view.SetTop(static_cast<float>(edges[1]));
-        view.SetRight(static_cast<float>(edges[2]) + 1.0f);
-        view.SetBottom(static_cast<float>(edges[3]) + 1.0f);
-        mViewport.SetViewRectangle(view);
+    UIForm* form = GetForm();
+    UIManager* manager = form != nullptr ? form->GetManager() : nullptr;
+    if (all && manager != nullptr) {
+        // Edges in the form's designed pixels, as fractions of the screen.
+        const bool exclusive = form->GetUseExclusiveCoords();
+        const float e = exclusive ? 0.0f : 1.0f;
+        const float w = static_cast<float>(form->GetDesignedWidth()) - e;
+        const float h = static_cast<float>(form->GetDesignedHeight()) - e;
+        if (w > 0.0f && h > 0.0f) {
+            UILayoutUtility layout;
+            layout.SetLeft(4, static_cast<float>(edges[0]) / w);
+            layout.SetTop(4, static_cast<float>(edges[1]) / h);
+            layout.SetRight(4, static_cast<float>(edges[2]) / w);
+            layout.SetBottom(4, static_cast<float>(edges[3]) / h);
+            GERectangle screen(0.0f, 0.0f, static_cast<float>(manager->GetWindowWidth()) - e,
+                               static_cast<float>(manager->GetWindowHeight()) - e);
+            GERectangle view;
+            layout.CalculateRectangle(screen, view, exclusive);
+            view.SetRight(view.GetRight() + 1.0f);
+            view.SetBottom(view.GetBottom() + 1.0f);
+            mViewport.SetViewRectangle(view);
+        }
     }
     float clip = 0;
     if (GetFloatAttribute(root, "FrontClipDistance", clip)) {
