@@ -134,7 +134,7 @@ struct ZVUIB3DDataToRecord {
     std::string mID;
 };
 
-class ZVUIB3DModel : public ZVFXEffectCreator {
+class ZVUIB3DModel final : public ZVFXEffectCreator {
 public:
     explicit ZVUIB3DModel(ZVUIB3DScene& scene);
     ~ZVUIB3DModel();
