@@ -10,6 +10,10 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIFormRecord.h"
 #include "halvenmoor/hud/ZVHUDCatalogue.h"
+#include "halvenmoor/hud/ZVUIBGenericBackground.h"
+#include "halvenmoor/hud/ZVUICAnimationControl.h"
+#include "halvenmoor/hud/ZVUICPing.h"
+#include "halvenmoor/uishell/ZVUIB3DScene.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 
@@ -89,6 +93,10 @@ void ZVEnterCatalogueRows()
     ZVEnterControlEvent(ZVUIEventTable::InGameCommands, 27, [](UIForm*, unsigned long) { return ZVMakeLoadUnitEvent(); });
     ZVEnterMainGameCatalogueRows();
     ZVEnterHUDCatalogueRows();
+    ZVEnterSceneCatalogueRows();
+    ZVEnterSmallControlRows();
+    ZVEnterPanelCatalogueRows();
+    ZVEnterAnimatedControlRows();
 }
 
 UIForm* ZVCatalogueCreateForm(ZVUIManager& manager, uint32_t kind, const UIDbDataForms& row, bool& entered)

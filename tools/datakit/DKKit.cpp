@@ -26,6 +26,7 @@
 #include "tools/datakit/DKEnvironments.h"
 #include "tools/datakit/DKModels.h"
 #include "tools/datakit/DKMovies.h"
+#include "tools/datakit/DKScenes.h"
 #include "tools/datakit/DKSchema.h"
 #include "tools/datakit/DKUnitDescriptors.h"
 #include "tools/datakit/ui/UITableSources.h"
@@ -1039,6 +1040,7 @@ bool DKBuildFiles(const std::string& sourceFolder, DKFiles& files, std::string& 
     if (!AddUnitScripts(sourceFolder, built, error)) return false;
     if (!DKBuildMovies(sourceFolder, built, error)) return false;
     if (!DKBuildEnvironments(sourceFolder, built, error)) return false;
+    if (!DKBuildScenes(sourceFolder, built, error)) return false;
     files = std::move(built);
     return true;
 }

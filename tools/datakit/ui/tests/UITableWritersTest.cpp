@@ -303,8 +303,14 @@ TEST(UITableSources, ArtCoversEveryTextureTheSampleTablesName)
     ASSERT_TRUE(UIReadBackgroundSources((ui / "backgrounds.toml").string(), backs, error)) << error;
     ASSERT_TRUE(UIReadControlSources((ui / "controls.toml").string(), controls, events, error)) << error;
     std::vector<std::string> named;
-    for (const UIBackgroundRecord& b : backs)
+    for (const UIBackgroundRecord& b : backs) {
+        // A menu scene (kind 103) names its scene file, not a picture.
+        if (b.mType == 103) {
+            EXPECT_TRUE(fs::exists(ui / "scenes" / (b.mTexture + ".xml"))) << b.mTexture;
+            continue;
+        }
         if (!b.mTexture.empty()) named.push_back(b.mTexture);
+    }
     for (const UIDbControl& c : controls)
         for (const std::string* n : {&c.mNormalFile, &c.mPressedFile, &c.mFocusedFile, &c.mSecondNormalFile,
                                      &c.mSecondPressedFile})
