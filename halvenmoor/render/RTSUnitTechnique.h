@@ -105,6 +105,8 @@ public:
     uint32_t GetPassIndex() const { return mPassIndex; }
     uint32_t GetPassCount() const { return mPassCount; }
     bool GetUseDepthPrepass() const { return mUseDepthPrepass != 0; }
+    // The water layer's mirror images draw with the depth pre-pass.
+    void SetUseDepthPrepass(bool use) { mUseDepthPrepass = use ? 1 : 0; }
     RTSPrepareRenderStates* GetRenderStates() const { return mRenderStates; }
     RTSPrepareTextures* GetTextureStrategy() const { return mTextures; }
 
