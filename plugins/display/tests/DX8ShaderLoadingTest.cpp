@@ -239,5 +239,6 @@ TEST(BuiltInShaderFiles, EveryFilePreprocessesAssemblesAndTranslates)
             }
     }
     path->Dereference();
-    EXPECT_EQ(files, 22) << "19 vertex-shader files (numbers 48 to 50 share one) and 3 pixel-shader files";
+    EXPECT_EQ(files, 51) << "the engine's 19 vertex-shader files (numbers 48 to 50 share one) and 3 pixel-shader files, "
+                            "the game's 22 and 7";
 }
