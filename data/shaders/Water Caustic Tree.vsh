@@ -13,8 +13,8 @@ mad r5.xy, c61.xy, r8.xx, r5.xy
 mov r6, v2
 m4x4 r3, r5, c4
 mov oPos, r3
-mad r0.xy, v5.xy, c26.xy, c26.zw
-mov oT0.xy, r0.xy
+; c26 holds the caustic offset here: the tree's own coordinates as they are
+mov oT0.xy, v5.xy
 m4x4 r7, r5, c12
 add r7.xy, r7.xy, c65.xy
 mad oT1.xy, r7.xy, c26.xy, c26.zw
