@@ -136,7 +136,9 @@ protected:
         rasterizer->SetCulling(0);
         rasterizer->SetVertexShader(0, 0);
         ASSERT_EQ(rasterizer->Clear(GEColor(0, 0, 0), nullptr, 0), 0);
-        rasterizer->ClearDepthStencilBuffer(1.0f, 0, nullptr, 0);
+        // Stencil left over from earlier passes: the layer's own clear
+        // must wipe it.
+        rasterizer->ClearDepthStencilBuffer(1.0f, 0x45, nullptr, 0);
         ASSERT_EQ(rasterizer->Draw(ground, 0, true, nullptr), 0);
         ZVROVolumetricShadows layer;
         layer.Render();
