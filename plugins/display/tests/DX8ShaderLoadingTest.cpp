@@ -223,7 +223,7 @@ TEST(BuiltInShaderFiles, EveryFilePreprocessesAssemblesAndTranslates)
         const bool vertex = entry.path().extension() == ".vsh";
         if (!vertex && entry.path().extension() != ".psh") continue;
         ++files;
-        for (uint32_t quality = 0; quality < 3; ++quality)
+        for (uint32_t quality : {0u, 1u, 2u, 25u, 50u, 75u, 100u})
             for (uint32_t hardware = 0; hardware < 2; ++hardware) {
                 std::vector<char> text;
                 PreprocessShaderSource(name.c_str(), {{"varGfxQuality", quality}, {"varHardwareVS", hardware}}, *path,
