@@ -7,7 +7,11 @@
 #include "corvane/graphics/GETechnique.h"
 #include "corvane/graphics/GETerrainTechnique.h"
 #include "corvane/graphics/GEWaterTechnique.h"
+#include "halvenmoor/render/RTSDamagedUnitTechniques.h"
 #include "halvenmoor/render/RTSNormalUnitTechnique.h"
+#include "halvenmoor/render/RTSTreeTechniques.h"
+#include "halvenmoor/render/RTSUnitPassTechniques.h"
+#include "halvenmoor/render/RTSWaterCausticTechniques.h"
 
 const RTSShaderName krtsVertexShaders[krtsVertexShaderCount] = {
     {"Simple Damage 1 Light", 1},
@@ -47,6 +51,18 @@ const RTSShaderName krtsPixelShaders[krtsPixelShaderCount] = {
 unsigned long gRTSVertexShaderIDs[krtsVertexShaderCount] = {};
 unsigned long gRTSPixelShaderIDs[krtsPixelShaderCount] = {};
 
+unsigned long RTSVertexShaderID(RTSVertexShaderIndex index)
+{
+    const unsigned long id = gRTSVertexShaderIDs[index];
+    return id != 0 ? id : 128 + index;
+}
+
+unsigned long RTSPixelShaderID(RTSPixelShaderIndex index)
+{
+    const unsigned long id = gRTSPixelShaderIDs[index];
+    return id != 0 ? id : 64 + index;
+}
+
 size_t RTSRegisterTechniques(GETechniqueManager* manager)
 {
     GETechniqueManager& m = manager != nullptr ? *manager : gTechniqueManager;
@@ -61,9 +77,26 @@ size_t RTSRegisterTechniques(GETechniqueManager* manager)
     add(new GESkyTechnique(100));
     for (unsigned long q : {75ul, 90ul, 100ul}) add(new GEWaterTechnique(q));
     for (unsigned long q : {35ul, 100ul}) add(new GEWaterCausticTechnique(q));
-    // The unit and tree techniques in their registration order, as their
-    // classes exist.
+    // The unit and tree techniques in their registration order.
     for (unsigned long q : {25ul, 50ul, 75ul, 100ul}) add(new RTSNormalUnitTechnique(q));
+    for (unsigned long q : {25ul, 50ul, 75ul, 100ul}) add(new RTSAlphaDamagedUnitTechnique(q));
+    for (unsigned long q : {25ul, 50ul, 75ul, 100ul}) add(new RTSComplexDamagedUnitTechnique(q));
+    for (unsigned long q : {25ul, 50ul, 75ul, 100ul}) add(new RTSDecalDamagedUnitTechnique(q));
+    for (unsigned long q : {25ul, 50ul}) add(new RTSBumpmappedUnitTechnique(q));
+    for (unsigned long q : {25ul, 50ul}) add(new RTSAlphaDamagedBMUnitTechnique(q));
+    for (unsigned long q : {25ul, 50ul}) add(new RTSComplexDamagedBMUnitTechnique(q));
+    for (unsigned long q : {25ul, 50ul}) add(new RTSDecalDamagedBMUnitTechnique(q));
+    add(new RTSBurningUnitTechnique(75));
+    add(new RTSCloakedUnitTechnique(100));
+    add(new RTSWaterCausticUnitTechnique(35));
+    add(new RTSHighlightedUnitTechnique(100));
+    add(new RTSUnitReflectionTechnique(100));
+    for (unsigned long q : {25ul, 50ul, 75ul, 100ul}) add(new RTSNormalTreeTechnique(q));
+    for (unsigned long q : {25ul, 50ul, 75ul, 100ul}) add(new RTSGrowingTreeTechnique(q));
+    add(new RTSBurningTreeTechnique(75));
+    add(new RTSWaterCausticTreeTechnique(35));
+    add(new RTSHighlightedTreeTechnique(100));
+    add(new RTSTreeReflectionTechnique(100));
     return count;
 }
 

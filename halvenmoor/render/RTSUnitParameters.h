@@ -111,5 +111,8 @@ public:
     uint8_t mOffsetEnable = 1;
     uint8_t mUnderWater = 0;
     uint8_t mGateOverride = 0;
+    // Filled in the copy step from the unit and the map, so that the shadow
+    // layer never asks the live unit: its shadow volume may be cached.
+    uint8_t mShadowCacheable = 0;
     GETexture* mTextures[4] = {nullptr, nullptr, nullptr, nullptr};
 };

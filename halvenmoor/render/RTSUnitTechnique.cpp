@@ -18,16 +18,6 @@ namespace {
 constexpr float kPi = 3.1415927f;
 std::atomic<RTSUnitTechnique*> sTable[RTSUnitTechnique::kClassCount];
 
-RTSUnitStateMedia StateMedia(const RTSUnitParameters& p)
-{
-    RTSUnitStateMedia media;
-    if (p.mDescriptor != nullptr && RTSUnitTechnique::sMedia != nullptr)
-        RTSUnitTechnique::sMedia->GetStateMedia(*p.mDescriptor, p.mAnimation, p.mLevelOfDetail, media);
-    return media;
-}
-
-uint32_t ColorMode(const RTSUnitParameters& p) { return p.mDescriptor != nullptr ? p.mDescriptor->mPlayerColorMode : 0; }
-
 // The sub-model, or null.
 GEModel* Part(GEModel* model, unsigned long i)
 {
@@ -47,17 +37,18 @@ void ApplyPartList(const RTSUnitPartList& list, bool pitch)
     }
 }
 
-// The wall pieces after a model draw, when the model is a wall or a gate.
-void DrawPiecesAfter(RTSUnitParameters& p, GEModel* model, GERasterizer& r, unsigned long s)
+// Moves the gate part by minus the part offset times its frame-0
+// translation (0 without the offset-enable flag).
+void OffsetGatePart(RTSUnitParameters& p, GEModel* model, bool useOffset)
 {
-    if (model == nullptr) return;
-    if (p.mWall != 0 && model->GetSubModelCount() == 6) {
-        RTSDrawWallPieces(p, r, s);
-    } else if (p.mGate != 0 && model->GetSubModelCount() == 7) {
-        model->GetSubModel(6)->SetShouldDraw(false);
-        RTSDrawWallPieces(p, r, s);
-        model->GetSubModel(6)->SetShouldDraw(true);
-    }
+    const unsigned long parts = model->GetSubModelCount();
+    GEModel* swing = Part(model, parts == 7 ? 6 : 0);
+    if (swing == nullptr) return;
+    GETransformation placement = swing->GetGraphicsPostModelTransform();
+    const GETransformation& frame0 = swing->GetFrameCount() > 0 ? swing->GetInternalTransform(0) : GETransformation();
+    const float factor = useOffset ? -p.mGateValue : 0.0f;
+    placement.SetPosition(frame0.GetX() * factor, frame0.GetY() * factor, frame0.GetZ() * factor);
+    swing->SetGraphicsPostModelTransform(placement);
 }
 
 } // namespace
@@ -82,6 +73,93 @@ uint32_t RTSUnitTechnique::ChooseFourLevel(unsigned long requested)
     if (requested < 51) return 50;
     if (requested > 75) return 100;
     return 75;
+}
+
+RTSUnitStateMedia RTSGetStateMedia(const RTSUnitParameters& p)
+{
+    RTSUnitStateMedia media;
+    if (p.mDescriptor != nullptr && RTSUnitTechnique::sMedia != nullptr)
+        RTSUnitTechnique::sMedia->GetStateMedia(*p.mDescriptor, p.mAnimation, p.mLevelOfDetail, media);
+    return media;
+}
+
+uint32_t RTSGetColorMode(const RTSUnitParameters& p)
+{
+    return p.mDescriptor != nullptr ? p.mDescriptor->mPlayerColorMode : 0;
+}
+
+void RTSDrawWallPiecesAfter(RTSUnitParameters& p, GEModel* model, GERasterizer& r, unsigned long s)
+{
+    if (model == nullptr) return;
+    if (p.mWall != 0 && model->GetSubModelCount() == 6) {
+        RTSDrawWallPieces(p, r, s);
+    } else if (p.mGate != 0 && model->GetSubModelCount() == 7) {
+        model->GetSubModel(6)->SetShouldDraw(false);
+        RTSDrawWallPieces(p, r, s);
+        model->GetSubModel(6)->SetShouldDraw(true);
+    }
+}
+
+void RTSPoseUnitModel(RTSUnitParameters& p, GEModel& model, float opacity)
+{
+    const unsigned long parts = model.GetSubModelCount();
+    if (p.mWall != 0) {
+        if (parts == 6)
+            for (unsigned long i = 0; i < 6; ++i) model.GetSubModel(i)->SetShouldDraw(false);
+    } else if (p.mGate != 0 && parts == 7) {
+        for (unsigned long i = 0; i < 6; ++i) model.GetSubModel(i)->SetShouldDraw(false);
+    }
+    if (p.mGate != 0 && p.mOffsetEnable != 0) OffsetGatePart(p, &model, true);
+    model.SetGraphicsCurrentFrame(p.mCurrentFrame);
+    model.SetGraphicsNextFrame(p.mNextFrame);
+    model.SetFractionalFramePosition(p.mBlend);
+    model.SetOpacity(opacity);
+    model.SetGraphicsScale(p.mModelScale);
+    model.SetGraphicsPostModelTransform(p.mTransformation);
+    ApplyPartList(p.mParts[0], false);
+    ApplyPartList(p.mParts[1], false);
+    ApplyPartList(p.mParts[2], true);
+}
+
+void RTSPrepareModelTransforms(GEModel& model, GECachedRenderData* cache)
+{
+    if (cache != nullptr && cache->mTransformsCached) model.PrepareTransforms(cache);
+    else model.PrepareTransforms();
+}
+
+void RTSShowExtraModels(const RTSUnitParameters& p, bool show)
+{
+    if (p.mDescriptor != nullptr && RTSUnitTechnique::sMedia != nullptr)
+        RTSUnitTechnique::sMedia->ShowExtraModels(*p.mDescriptor, p.mAnimation, show);
+}
+
+void RTSSetVertexConstant(GERasterizer& r, unsigned long index, float x, float y, float z, float w, unsigned long s)
+{
+    float data[4] = {x, y, z, w};
+    r.SetVertexShaderConstant(index, data, 1, s);
+}
+
+void RTSSetStage(GETexture& on, unsigned long stage, GETexture* texture, const RTSStageSetting& setting,
+                 unsigned long mipFilter, unsigned long coordIndex)
+{
+    on.SetStageTexture(texture, stage);
+    on.SetStageColorMode(setting.mColorArg1, setting.mColorArg2, setting.mColorOp, stage);
+    on.SetStageAlphaMode(setting.mAlphaArg1, setting.mAlphaArg2, setting.mAlphaOp, stage);
+    on.SetStageMinFilterMode(2, stage);
+    on.SetStageMagFilterMode(2, stage);
+    on.SetStageMipFilterMode(mipFilter, stage);
+    if (mipFilter == 3) on.SetStageMaxAnisotropy(16, stage);
+    on.SetStageMipMapBias(0.0f, stage);
+    on.SetStageTextureAddressingMode(2, stage);
+    on.SetStageTextureCoordIndex(coordIndex, stage);
+}
+
+void RTSDisableStage(GETexture& on, unsigned long stage) { on.SetStageColorMode(999, stage); }
+
+float RTSGetHighlightFade(const RTSUnitParameters& p)
+{
+    const float d = float(uint32_t(p.mFrameTime - p.mHighlightStartTime)) * 0.0028571428f;
+    return 1.0f - d * d;
 }
 
 float RTSGetAlphaTestReference(const RTSUnitParameters& p)
@@ -131,7 +209,7 @@ long RTSUnitTechnique::Draw(GETechniqueParameters* parameters, GERasterizer* ras
     if (pp == nullptr || rasterizer == nullptr) return 0;
     RTSUnitParameters& p = *pp;
     GERasterizer& r = *rasterizer;
-    const RTSUnitStateMedia media = StateMedia(p);
+    const RTSUnitStateMedia media = RTSGetStateMedia(p);
     GEModel* model = p.mModelOverride != nullptr ? p.mModelOverride : media.mModel;
     // Nothing to draw without a model, at scale 0 or fully faded.
     if (model == nullptr || !(p.mModelScale > 0.0f) || !(p.mFadeAlpha > 0.0f)) return 0;
@@ -152,14 +230,7 @@ long RTSUnitTechnique::Draw(GETechniqueParameters* parameters, GERasterizer* ras
     }
 
     if (gate) {
-        if (GEModel* swing = Part(model, parts == 7 ? 6 : 0)) {
-            GETransformation placement = swing->GetGraphicsPostModelTransform();
-            const GETransformation& frame0 =
-                swing->GetFrameCount() > 0 ? swing->GetInternalTransform(0) : GETransformation();
-            const float factor = p.mOffsetEnable != 0 ? -p.mGateValue : 0.0f;
-            placement.SetPosition(frame0.GetX() * factor, frame0.GetY() * factor, frame0.GetZ() * factor);
-            swing->SetGraphicsPostModelTransform(placement);
-        }
+        OffsetGatePart(p, model, p.mOffsetEnable != 0);
         ApplyPartList(p.mParts[0], false);
     } else {
         ApplyPartList(p.mParts[0], false);
@@ -181,33 +252,33 @@ long RTSUnitTechnique::Draw(GETechniqueParameters* parameters, GERasterizer* ras
     }
     model->SetTexture(p.mTextures[RTSUnitParameters::kMainTexture]);
 
-    const uint32_t colorMode = ColorMode(p);
+    const uint32_t colorMode = RTSGetColorMode(p);
     if (mTextures != nullptr) mTextures->PrepareTextures(p, colorMode, 0, mPassIndex);
     if (mRenderStates == nullptr) return 0;
     if (mUseDepthPrepass != 0 && (p.mFadeAlpha != 1.0f || p.mSeeThroughOpacity != 1.0f)) {
         mRenderStates->PrepareDepthRenderStates(p, r, s, colorMode);
         r.Draw(model, s, false, cache);
-        DrawPiecesAfter(p, model, r, s);
+        RTSDrawWallPiecesAfter(p, model, r, s);
     }
     mRenderStates->PrepareRenderStates(p, r, s, colorMode, 0, mPassIndex);
     PrepareUnitSpecular(p, r, s);
     if (colorMode == 2) {
         r.Draw(model, s, false, cache);
-        DrawPiecesAfter(p, model, r, s);
+        RTSDrawWallPiecesAfter(p, model, r, s);
         if (mSecondPassRenderStates != 0) mRenderStates->PrepareRenderStates(p, r, s, colorMode, 1, mPassIndex);
         r.SetBlending(4, 5, s);
         if (mTextures != nullptr) mTextures->PrepareTextures(p, 2, 1, mPassIndex);
         if (sMedia != nullptr && p.mDescriptor != nullptr)
             sMedia->ColorPlayerMaterials(*p.mDescriptor, p.mAnimation, p.mLevelOfDetail, p.mPlayerColor, 1.0f, true);
         r.Draw(model, s, false, cache);
-        DrawPiecesAfter(p, model, r, s);
+        RTSDrawWallPiecesAfter(p, model, r, s);
         if (sMedia != nullptr && p.mDescriptor != nullptr)
             sMedia->RestoreMaterials(*p.mDescriptor, p.mAnimation, p.mLevelOfDetail);
     } else {
         if (sMedia != nullptr && p.mDescriptor != nullptr)
             sMedia->ColorPlayerMaterials(*p.mDescriptor, p.mAnimation, p.mLevelOfDetail, p.mPlayerColor, 1.0f, false);
         r.Draw(model, s, false, cache);
-        DrawPiecesAfter(p, model, r, s);
+        RTSDrawWallPiecesAfter(p, model, r, s);
     }
     RestoreUnitSpecular(p, r, s);
     mRenderStates->RestoreRenderStates(p, r, s);
@@ -246,7 +317,7 @@ long RTSUnitTechnique::Validate(GERasterizer* rasterizer, unsigned long screen)
 
 void RTSDrawWallPieces(RTSUnitParameters& p, GERasterizer& r, unsigned long s)
 {
-    const RTSUnitStateMedia media = StateMedia(p);
+    const RTSUnitStateMedia media = RTSGetStateMedia(p);
     GEModel* base = media.mModel != nullptr ? media.mModel : p.mModelOverride;
     if (base == nullptr) return;
     GETransformation placement;
@@ -323,7 +394,7 @@ void RTSChooseUnitTechniques(RTSUnitParameters& p, std::vector<RTSUnitTechnique*
     const auto append = [&](RTSUnitTechnique* t) {
         if (t != nullptr) techniques.push_back(t);
     };
-    const RTSUnitStateMedia media = StateMedia(p);
+    const RTSUnitStateMedia media = RTSGetStateMedia(p);
     RTSUnitTechnique* cloak = RTSGetUnitTechnique(RTSUnitTechnique::kCloakedUnit);
     const bool cloaked = !gShowCloakedUnitsPlainly.load() && p.mSeeThroughOpacity != 1.0f && cloak != nullptr;
     const bool hasBurn = media.mBurnTexture != nullptr;

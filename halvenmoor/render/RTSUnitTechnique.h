@@ -17,6 +17,7 @@
 #include "corvane/graphics/GEColor.h"
 #include "corvane/graphics/GETechnique.h"
 
+class GECachedRenderData;
 class GEModel;
 class GERasterizer;
 class GETexture;
@@ -45,6 +46,9 @@ public:
                                       const GEColor& color, float brightness, bool onlyPlayerColor) = 0;
     // Back to white materials, all shown.
     virtual void RestoreMaterials(const RTSUnitDescriptor& descriptor, uint32_t state, uint32_t variant) = 0;
+    // Hides (or shows again) the state's extra models, the ones a burning
+    // pass leaves out.
+    virtual void ShowExtraModels(const RTSUnitDescriptor&, uint32_t /*state*/, bool /*show*/) {}
 };
 
 class RTSPrepareRenderStates {
@@ -101,6 +105,8 @@ public:
     uint32_t GetPassIndex() const { return mPassIndex; }
     uint32_t GetPassCount() const { return mPassCount; }
     bool GetUseDepthPrepass() const { return mUseDepthPrepass != 0; }
+    // The water layer's mirror images draw with the depth pre-pass.
+    void SetUseDepthPrepass(bool use) { mUseDepthPrepass = use ? 1 : 0; }
     RTSPrepareRenderStates* GetRenderStates() const { return mRenderStates; }
     RTSPrepareTextures* GetTextureStrategy() const { return mTextures; }
 
@@ -131,6 +137,42 @@ long RTSPrepareSharedDepthStates(RTSUnitParameters& p, GERasterizer& r, unsigned
 void RTSDrawWallPieces(RTSUnitParameters& p, GERasterizer& r, unsigned long s);
 // The descriptor's alpha-test reference, 0 without a descriptor.
 float RTSGetAlphaTestReference(const RTSUnitParameters& p);
+
+// The media of the parameters' state and variant (empty without a
+// descriptor or a media source).
+RTSUnitStateMedia RTSGetStateMedia(const RTSUnitParameters& p);
+// The descriptor's player-colour mode, 0 without a descriptor.
+uint32_t RTSGetColorMode(const RTSUnitParameters& p);
+// Poses the model for a pass with a drawing procedure of its own: hides the
+// connection pieces of a wall or gate model, moves the gate part by the part
+// offset, then frames, the given opacity, scale, placement and the part
+// orientations from the unit.
+void RTSPoseUnitModel(RTSUnitParameters& p, GEModel& model, float opacity);
+// Prepares the model's transforms from the cached render data when it has
+// its transforms cached, else from the pose.
+void RTSPrepareModelTransforms(GEModel& model, GECachedRenderData* cache);
+// The wall pieces after a model draw, when the model is a wall or a gate.
+void RTSDrawWallPiecesAfter(RTSUnitParameters& p, GEModel* model, GERasterizer& r, unsigned long s);
+// Hides or shows the state's extra models through the media source.
+void RTSShowExtraModels(const RTSUnitParameters& p, bool show);
+// One vertex shader register.
+void RTSSetVertexConstant(GERasterizer& r, unsigned long index, float x, float y, float z, float w, unsigned long s);
+
+// One texture stage set on |on|: its texture (may be null), colour and alpha
+// operations (argument 1, argument 2, operation), linear minification and
+// magnification, the mip filter (anisotropy 16 with filter 3), bias 0, wrap
+// addressing and the coordinate set.
+struct RTSStageSetting {
+    unsigned long mColorArg1, mColorArg2, mColorOp;
+    unsigned long mAlphaArg1, mAlphaArg2, mAlphaOp;
+};
+void RTSSetStage(GETexture& on, unsigned long stage, GETexture* texture, const RTSStageSetting& setting,
+                 unsigned long mipFilter, unsigned long coordIndex);
+// Turns the stage and every later one off.
+void RTSDisableStage(GETexture& on, unsigned long stage);
+
+// The highlight flash's fade, 1 at its start down to about 0 at 350 ms.
+float RTSGetHighlightFade(const RTSUnitParameters& p);
 
 // --------------------------------------------------------- the table
 

@@ -18,6 +18,8 @@
 #include "halvenmoor/render/ZVROTerrain.h"
 #include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVROUserInterface.h"
+#include "halvenmoor/render/ZVROVolumetricShadows.h"
+#include "halvenmoor/render/ZVROWater.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
@@ -438,12 +440,6 @@ void ZVGraphics::Install(bool withInterface)
 
 void ZVGraphics::InstallGameRenderObjects() { Install(true); }
 void ZVGraphics::InstallGameRenderObjectsWithoutInterface() { Install(false); }
-
-namespace {
-// Layers whose drawing is not built yet: installed, drawing nothing.
-class ZVROVolumetricShadows : public ZVRenderObject {};
-class ZVROWater : public ZVRenderObject {};
-} // namespace
 
 void ZVCreateRenderObjects(UIManager* manager)
 {

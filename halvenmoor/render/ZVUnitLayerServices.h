@@ -12,6 +12,7 @@
 
 class GERasterizer;
 class RTSEnvironment;
+class ZVUnit;
 
 struct ZVUnitLayerServices {
     GERasterizer* mRasterizer = nullptr;
@@ -31,6 +32,13 @@ struct ZVUnitLayerServices {
     // Where a ray meets the terrain (the map's intersection), used in the
     // copy step for camera markers without a look-at point.
     ZVTerrainHit mTerrainHit;
+    // Copy step: whether the unit's shadow volume may come from the
+    // rasterizer's cache this frame (the map's day-night blend is not
+    // moving, the unit is ready, at rest and not in its excluded states).
+    // Unset: never cached.
+    std::function<bool(const ZVUnit&)> mShadowMayBeCached;
+    // The "Render Reflections" setting, read by the water layer.
+    bool mRenderReflections = false;
     // Draws one layer of effects with the world camera.
     std::function<void(uint32_t layer, GERasterizer&, unsigned long screen)> mDrawEffectLayer;
 };

@@ -24,6 +24,7 @@ void RefreshLayerServices()
     if (ZVGraphics* graphics = gGraphicsThread) {
         services.mRasterizer = graphics->GetRasterizer();
         services.mScreen = graphics->GetScreenIndex();
+        services.mRenderReflections = graphics->GetFrameSettings().mRenderReflections;
     }
     ZVFrameViewServices& view = ZVGetFrameViewServices();
     services.mEnvironment = view.mCurrentEnvironment != nullptr ? view.mCurrentEnvironment() : nullptr;

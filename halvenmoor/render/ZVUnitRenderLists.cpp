@@ -22,6 +22,7 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
+#include "halvenmoor/render/ZVUnitLayerServices.h"
 #include "halvenmoor/render/ZVUnitRecordRules.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
@@ -153,6 +154,7 @@ GETexture* ZVPrepareRecordTechniques(RTSUnitParameters& record, bool animate, fl
     RTSTechniqueSource source;
     source.mStateCode = record.mStateCode;
     source.mGroundHeight = groundHeight;
+    record.mShadowCacheable = 0; // only a unit's own record may say otherwise
     RTSPrepareTechniqueParameters(record, source, animate);
     if (const RTSEnvironment* env = ZVGetFrameViewServices().mCurrentEnvironment != nullptr
                                         ? ZVGetFrameViewServices().mCurrentEnvironment()
@@ -435,6 +437,10 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
                               ? record.mModelScale * (record.mDescriptor != nullptr ? record.mDescriptor->mModelScale : 1.0f)
                               : 0.0f;
     GETexture* texture = ZVPrepareRecordTechniques(record, true, record.mGroundHeight);
+    {
+        const ZVUnitLayerServices& services = ZVGetUnitLayerServices();
+        record.mShadowCacheable = services.mShadowMayBeCached && services.mShadowMayBeCached(unit) ? 1 : 0;
+    }
     GETexture* shadow = GetShadowTexture(record);
     ZVShadowModeFacts facts;
     facts.mShadowQuality = frame.mShadowQuality;

@@ -184,15 +184,28 @@ protected:
     size_t mCount = 0;
 };
 
-TEST_F(TechniqueTableTest, EveryExistingClassIsRegisteredAtItsLevels)
+TEST_F(TechniqueTableTest, EveryClassIsRegisteredAtItsLevels)
 {
-    EXPECT_EQ(mCount, 18u) << "14 engine techniques and the 4 normal unit techniques";
+    EXPECT_EQ(mCount, 55u) << "14 engine techniques and 41 unit and tree techniques";
     EXPECT_EQ(mManager.GetTechnique(&mRasterizer, 0, 0, 60)->GetQuality(), 75u);
     EXPECT_EQ(mManager.GetTechnique(&mRasterizer, 0, 1, 60)->GetQuality(), 80u);
     EXPECT_EQ(mManager.GetTechnique(&mRasterizer, 0, 3, 30)->GetQuality(), 35u);
 }
 
-TEST_F(TechniqueTableTest, MissingClassesFallBackAsTheTableSays)
+// A registry holding only the normal unit technique: every other class is
+// missing and falls back or stays empty.
+class NormalOnlyTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (unsigned long q : {25ul, 50ul, 75ul, 100ul}) mManager.RegisterTechnique(new RTSNormalUnitTechnique(q));
+        mManager.ValidateTechniques(&mRasterizer, 0);
+    }
+    GERecordingRasterizer mRasterizer;
+    GETechniqueManager mManager;
+};
+
+TEST_F(NormalOnlyTableTest, MissingClassesFallBackAsTheTableSays)
 {
     for (unsigned long quality : {30ul, 80ul}) {
         RTSBuildUnitTechniqueTable(mManager, &mRasterizer, 0, quality);
@@ -208,7 +221,7 @@ TEST_F(TechniqueTableTest, MissingClassesFallBackAsTheTableSays)
     EXPECT_EQ(RTSGetUnitTechnique(83), nullptr);
 }
 
-TEST_F(TechniqueTableTest, TheChoiceAppendsOnlyExistingTechniques)
+TEST_F(NormalOnlyTableTest, TheChoiceAppendsOnlyExistingTechniques)
 {
     RTSBuildUnitTechniqueTable(mManager, &mRasterizer, 0, 100);
     DescriptorHold descriptor;

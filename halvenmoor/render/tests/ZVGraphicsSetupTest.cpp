@@ -11,7 +11,7 @@ namespace {
 
 TEST(GraphicsSetupTest, ValidationChoosesTheEngineTechniquesAndAQualityChangeReloadsShaders)
 {
-    EXPECT_EQ(ZVRegisterTechniques(), 18u);
+    EXPECT_EQ(ZVRegisterTechniques(), 55u);
     EXPECT_EQ(ZVRegisterTechniques(), 0u) << "registered once";
     GERecordingRasterizer rasterizer;
     ZVValidateTechniques(&rasterizer, 0, 60);

@@ -223,7 +223,7 @@ TEST(BuiltInShaderFiles, EveryFilePreprocessesAssemblesAndTranslates)
         const bool vertex = entry.path().extension() == ".vsh";
         if (!vertex && entry.path().extension() != ".psh") continue;
         ++files;
-        for (uint32_t quality = 0; quality < 3; ++quality)
+        for (uint32_t quality : {0u, 1u, 2u, 25u, 50u, 75u, 100u})
             for (uint32_t hardware = 0; hardware < 2; ++hardware) {
                 std::vector<char> text;
                 PreprocessShaderSource(name.c_str(), {{"varGfxQuality", quality}, {"varHardwareVS", hardware}}, *path,
@@ -239,5 +239,6 @@ TEST(BuiltInShaderFiles, EveryFilePreprocessesAssemblesAndTranslates)
             }
     }
     path->Dereference();
-    EXPECT_EQ(files, 22) << "19 vertex-shader files (numbers 48 to 50 share one) and 3 pixel-shader files";
+    EXPECT_EQ(files, 51) << "the engine's 19 vertex-shader files (numbers 48 to 50 share one) and 3 pixel-shader files, "
+                            "the game's 22 and 7";
 }

@@ -1,0 +1,25 @@
+; Burning Tree: a swaying tree in flames: its texture in t0, the scrolled burn texture in t1
+; c0 (0), c1 (1), c3 (1 - t, t) frame blend, c4-c7 world-view-projection, c12-c15 world,
+; c22 fog (start, end, 1 / (end - start)), c23 ambient, c25 material colour and opacity,
+; c26 texture scale and offset, c31 / c32 direction to and colour of the light.
+; c61 (wind x, wind y, 0.25, 0.5 / model width) the sway.
+; c62 (burn texture scale, 1, 1, phase).
+vs.1.1
+; sway: the crown leans with the wind, the more the higher the vertex
+mul r8.x, v0.z, c61.w
+mul r8.x, r8.x, c61.z
+mov r5, v0
+mad r5.xy, c61.xy, r8.xx, r5.xy
+mov r6, v2
+m4x4 r3, r5, c4
+mov oPos, r3
+mad r0.xy, v5.xy, c26.xy, c26.zw
+mov oT0.xy, r0.xy
+mul r8.xy, r0.xy, c62.xx
+mov r9.x, c0.x
+mov r9.y, c62.w
+add oT1.xy, r8.xy, r9.xy
+mul oD0, v4, c25
+; linear fog on the depth
+add r4.x, c22.y, -r3.w
+mul oFog.x, r4.x, c22.z

@@ -1,0 +1,28 @@
+; Simple Damage Bumpmapped: the bump-mapped model with the damage texture's coordinates in t2
+; c0 (0), c1 (1), c3 (1 - t, t) frame blend, c4-c7 world-view-projection, c12-c15 world,
+; c22 fog (start, end, 1 / (end - start)), c23 ambient, c25 material colour and opacity,
+; c26 texture scale and offset, c31 / c32 direction to and colour of the light.
+; c63 (scale u, scale v, offset v, offset u): the damage half to show.
+vs.1.1
+def c90, 0.5, 0.5, 0.5, 0.5
+mov r5, v0
+mov r6, v2
+m4x4 r3, r5, c4
+mov oPos, r3
+mad r0.xy, v5.xy, c26.xy, c26.zw
+mov oT0.xy, r0.xy
+mov oT1.xy, r0.xy
+mul oD0, v4, c25
+; light direction in tangent space, biased into 0..1
+dp3 r1.x, v6, c31
+dp3 r1.y, v8, c31
+dp3 r1.z, v2, c31
+mad oD1.xyz, r1, c90, c90
+mov oD1.w, c1.w
+; damage coordinates: the texture's halves picked by c63.w (0 clean, 0.5 damaged)
+mov r8.x, c63.w
+mov r8.y, c63.z
+mad oT2.xy, v5.xy, c63.xy, r8.xy
+; linear fog on the depth
+add r4.x, c22.y, -r3.w
+mul oFog.x, r4.x, c22.z

@@ -1,0 +1,26 @@
+; Tree Growth: a growing tree swaying in the wind, unlit
+; c0 (0), c1 (1), c3 (1 - t, t) frame blend, c4-c7 world-view-projection, c12-c15 world,
+; c22 fog (start, end, 1 / (end - start)), c23 ambient, c25 material colour and opacity,
+; c26 texture scale and offset, c31 / c32 direction to and colour of the light.
+; c61 (wind x, wind y, 0.25, 0.5 / model width) the sway.
+; c60 (g, min(2.15 g, 1), 1 / height, min(1.85 g, 1) - g) the growth by its elapsed part g.
+vs.1.1
+; sway: the crown leans with the wind, the more the higher the vertex
+mul r8.x, v0.z, c61.w
+mul r8.x, r8.x, c61.z
+mov r5, v0
+mad r5.xy, c61.xy, r8.xx, r5.xy
+mov r6, v2
+; growth: the trunk grows first and the crown spreads after it
+mul r8.y, v0.z, c60.z
+mad r8.x, r8.y, c60.w, c60.x
+mul r5.xy, r5.xy, r8.xx
+mul r5.z, r5.z, c60.y
+m4x4 r3, r5, c4
+mov oPos, r3
+mad r0.xy, v5.xy, c26.xy, c26.zw
+mov oT0.xy, r0.xy
+mul oD0, v4, c25
+; linear fog on the depth
+add r4.x, c22.y, -r3.w
+mul oFog.x, r4.x, c22.z

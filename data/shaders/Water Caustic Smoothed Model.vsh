@@ -1,0 +1,30 @@
+; Water Caustic Smoothed Model: the caustic frame laid over the model from its world position
+; c0 (0), c1 (1), c3 (1 - t, t) frame blend, c4-c7 world-view-projection, c12-c15 world,
+; c22 fog (start, end, 1 / (end - start)), c23 ambient, c25 material colour and opacity,
+; c26 texture scale and offset, c31 / c32 direction to and colour of the light.
+; c65 (-floor x, -floor y) the unit's ground cell, c26 (scale, scale, offset u, offset v)
+; turning with time.
+vs.1.1
+mul r5, v0, c3.x
+mad r5, v1, c3.y, r5
+mul r6, v2, c3.x
+mad r6, v3, c3.y, r6
+dp3 r7.x, r6, r6
+rsq r7.x, r7.x
+mul r6, r6, r7.x
+m4x4 r3, r5, c4
+mov oPos, r3
+m4x4 r7, r5, c12
+add r7.xy, r7.xy, c65.xy
+mad oT0.xy, r7.xy, c26.xy, c26.zw
+mov r1, c23
+dp3 r2.x, r6, c31
+max r2.x, r2.x, c0.x
+mad r1, r2.x, c32, r1
+min r1, r1, c1
+mul r2, v4, c25
+mul oD0.xyz, r1, r2
+mov oD0.w, r2.w
+; linear fog on the depth
+add r4.x, c22.y, -r3.w
+mul oFog.x, r4.x, c22.z

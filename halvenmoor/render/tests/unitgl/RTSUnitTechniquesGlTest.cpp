@@ -1,0 +1,170 @@
+// The unit techniques drawn through the plain display plug-in on OpenGL
+// (Mesa under Xvfb) with the game's own shader files: the damaged, burning,
+// cloaked and highlighted ones cover the pixels the normal technique covers
+// (their shaders place the model alike), and the tree techniques draw the
+// tree.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DX8ModelTestSupport.h"
+#include "halvenmoor/render/RTSTechniqueRegistry.h"
+#include "halvenmoor/render/RTSUnitParameters.h"
+#include "halvenmoor/render/RTSUnitTechnique.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "platform/d3d/tests/GlFixture.h"
+
+using namespace dx8test;
+
+namespace {
+
+constexpr unsigned long kSize = 64;
+
+class OneModel : public RTSUnitMediaSource {
+public:
+    bool GetStateMedia(const RTSUnitDescriptor&, uint32_t, uint32_t, RTSUnitStateMedia& out) override
+    {
+        out = RTSUnitStateMedia();
+        out.mModel = model;
+        return true;
+    }
+    void ColorPlayerMaterials(const RTSUnitDescriptor&, uint32_t, uint32_t, const GEColor&, float, bool) override {}
+    void RestoreMaterials(const RTSUnitDescriptor&, uint32_t, uint32_t) override {}
+    GEModel* model = nullptr;
+};
+
+class RTSUnitTechniquesGl : public DX8ModelFixture {
+protected:
+    void SetUp() override
+    {
+        D3D_REQUIRE_DISPLAY();
+        DX8ModelFixture::SetUp();
+        // The game's shader names, and its pixel-shader files beside the
+        // vertex-shader files the fixture staged.
+        RTSRegisterVertexShaders();
+        RTSRegisterPixelShaders();
+        namespace fs = std::filesystem;
+        fs::create_directories(fs::path(root) / "Pixel Shaders" / "DX8");
+        for (const auto& entry : fs::directory_iterator(fs::path(std::getenv("CORVANE_SOURCE_DIR")) / "data" / "shaders"))
+            if (entry.path().extension() == ".psh")
+                fs::copy_file(entry.path(), fs::path(root) / "Pixel Shaders" / "DX8" / entry.path().filename(),
+                              fs::copy_options::overwrite_existing);
+        ASSERT_EQ(rasterizer->ReloadPixelAndVertexShaders(0, 0), 0);
+        descriptor = new RTSUnitDescriptor();
+        RTSUnitTechnique::sMedia = &look;
+        RTSRegisterTechniques(&techniques);
+        techniques.ValidateTechniques(rasterizer.get(), 0);
+        RTSBuildUnitTechniqueTable(techniques, rasterizer.get(), 0, 30);
+    }
+    void TearDown() override
+    {
+        RTSUnitTechnique::sMedia = nullptr;
+        if (descriptor != nullptr) descriptor->Dereference();
+        DX8ModelFixture::TearDown();
+    }
+    d3d::BackendKind Backend() const override { return d3d::BackendKind::Gl; }
+    unsigned long Height() const override { return kSize; }
+
+    GETransformation Camera() const
+    {
+        GETransformation c;
+        c.SetOrientationYPR(0.0f, -0.4f, 0.0f);
+        c.SetPosition(0.5f, -4.0f, 2.5f);
+        return c;
+    }
+    // Which pixels a technique lights, drawing the cube alone.
+    std::vector<bool> Covered(RTSUnitTechnique* technique, RTSUnitParameters& record)
+    {
+        std::vector<bool> lit(kSize * kSize, false);
+        EXPECT_EQ(rasterizer->BeginScene(0), 0);
+        rasterizer->SetViewport(LookingAlongY(float(kSize), float(kSize), Camera()), 0);
+        rasterizer->RemoveAllLights(0);
+        rasterizer->SetLighting(1, 0);
+        rasterizer->SetAmbientColor(GEColor(1.0f, 1.0f, 1.0f), 0);
+        rasterizer->SetAmbientIntensity(1.0f, 0);
+        rasterizer->SetCulling(0);
+        rasterizer->SetZCompare(2, 0);
+        EXPECT_EQ(rasterizer->Clear(GEColor(0, 0, 0), nullptr, 0), 0);
+        rasterizer->ClearDepthStencilBuffer(1.0f, 0, nullptr, 0);
+        technique->Draw(&record, rasterizer.get(), 0);
+        EXPECT_EQ(rasterizer->EndScene(0), 0);
+        std::vector<uint8_t> pixels;
+        unsigned long w = 0, h = 0;
+        EXPECT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
+        for (size_t i = 0; i < lit.size() && 4 * i + 2 < pixels.size(); ++i)
+            lit[i] = (pixels[4 * i] | pixels[4 * i + 1] | pixels[4 * i + 2]) != 0;
+        return lit;
+    }
+    static int Count(const std::vector<bool>& lit)
+    {
+        int n = 0;
+        for (bool b : lit) n += b ? 1 : 0;
+        return n;
+    }
+
+    OneModel look;
+    RTSUnitDescriptor* descriptor = nullptr;
+    GETechniqueManager techniques;
+};
+
+TEST_F(RTSUnitTechniquesGl, EveryUnitTechniqueCoversTheModelAsTheNormalOneDoes)
+{
+    GEModel* cube = Keep(MakeModelCube(manager, 1));
+    look.model = cube;
+    RTSUnitParameters record;
+    record.mDescriptor = descriptor;
+    record.mFrameTime = 5000;
+    record.mHighlightStartTime = 5000; // the flash at its brightest
+    const std::vector<bool> normal = Covered(RTSGetUnitTechnique(RTSUnitTechnique::kNormalUnit), record);
+    const int covered = Count(normal);
+    ASSERT_GT(covered, 100) << "the cube is in view";
+    struct Case {
+        unsigned long classId;
+        float health, visibility;
+    };
+    // The bump-mapped classes' pixel shaders take their colour from the
+    // base texture and the normal map: without textures they draw black
+    // (their arithmetic is checked on the interpreter).
+    for (const Case& c : {Case{65, 0.2f, 1.0f}, Case{66, 0.2f, 1.0f}, Case{67, 0.2f, 1.0f}, Case{72, 1.0f, 1.0f},
+                          Case{73, 1.0f, 0.5f}, Case{75, 1.0f, 1.0f}}) {
+        RTSUnitTechnique* t = RTSGetUnitTechnique(c.classId);
+        ASSERT_NE(t, nullptr) << c.classId;
+        ASSERT_EQ(t->GetClass(), c.classId);
+        RTSUnitParameters p = record;
+        p.mHitPointFraction = c.health;
+        p.mSeeThroughOpacity = c.visibility;
+        const std::vector<bool> lit = Covered(t, p);
+        int differ = 0;
+        for (size_t i = 0; i < lit.size(); ++i) differ += lit[i] != normal[i];
+        // The cube's black corner may fall either way at its few pixels.
+        EXPECT_LE(differ, covered / 20) << "class " << c.classId << " lit " << Count(lit) << " of " << covered;
+    }
+}
+
+TEST_F(RTSUnitTechniquesGl, TheTreeTechniquesDrawTheTree)
+{
+    GEModel* cube = Keep(MakeModelCube(manager, 1));
+    cube->ComputeModelHeightAndWidth();
+    look.model = cube;
+    descriptor->mIsTree = 1;
+    struct Case {
+        unsigned long classId;
+        uint32_t stateCode;
+    };
+    for (const Case& c : {Case{77, 0}, Case{78, 2}, Case{81, 0}, Case{82, 0}}) {
+        RTSUnitParameters p;
+        p.mDescriptor = descriptor;
+        p.mStateCode = c.stateCode; // a grown tree: growth 1
+        p.mFrameTime = 1800;        // the wind at rest across
+        p.mHighlightStartTime = 1800;
+        RTSUnitTechnique* t = RTSGetUnitTechnique(c.classId);
+        ASSERT_NE(t, nullptr) << c.classId;
+        EXPECT_GT(Count(Covered(t, p)), 100) << "class " << c.classId;
+    }
+    descriptor->mIsTree = 0;
+}
+
+} // namespace
