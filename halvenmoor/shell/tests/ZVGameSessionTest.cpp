@@ -533,7 +533,10 @@ protected:
         RTSUnit* first = gWorld.GetFirstUnit();
         EXPECT_TRUE(economy.mGetPlayer != nullptr && economy.mGetPlayer(1) == gWorld.GetPlayer(1));
         EXPECT_TRUE(economy.mGetPlayer != nullptr && economy.mGetPlayer(99) == nullptr);
-        EXPECT_TRUE(economy.mGetUnit != nullptr && first != nullptr && economy.mGetUnit(first->GetID()) == first);
+        // The unit of an id comes with a reference for the caller.
+        ZVComplexUnit* found = economy.mGetUnit != nullptr && first != nullptr ? economy.mGetUnit(first->GetID()) : nullptr;
+        EXPECT_EQ(static_cast<RTSUnit*>(found), first);
+        if (found != nullptr) found->ReleaseReference();
         std::vector<uint32_t> sums = StepsOf(*physics, 30, 3);
         EXPECT_EQ(dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1))->GetResource(2), 200);
         mUI->ProcessMessage({kzvuiLeaveGame, 26, 0});
