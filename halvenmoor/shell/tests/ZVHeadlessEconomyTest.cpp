@@ -14,6 +14,8 @@
 #include "corvane/network/NEMPlayerInput.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
+#include "halvenmoor/orders/ZVUUConvert.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVDatabase.h"
@@ -41,6 +43,7 @@ namespace {
 
 constexpr int32_t kVillagerClass = 2;
 constexpr int32_t kTownCentreClass = 3;
+constexpr int32_t kShrineClass = 35;
 constexpr int32_t kTrainVillager = 6101;
 constexpr int32_t kAdvanceToSix = 6190;
 constexpr int32_t kFood = 2, kGold = 5;
@@ -284,6 +287,78 @@ TEST_F(HeadlessEconomy, AGameSavedInProductionGoesOnAsTheUnbrokenRun)
     EXPECT_EQ(RunUntil([] { return false; }, 600), unbroken);
     EXPECT_EQ(Epoch(), 6);
     EXPECT_EQ(Units(kVillagerClass).size(), 2u);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+// Two players allied both ways, each training villagers; one of the
+// second player's villagers goes over to the first, whose finished shrine
+// is its power building. Saved at step 300 and loaded, the game goes on with
+// the unbroken run's checksums, the alliance, the converted villager and the
+// power building's power intact.
+TEST_F(HeadlessEconomy, TwoAlliedPlayersSavedAndLoadedGoOnAlike)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(2024, 1);
+    auto* other = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other->mTechTree, nullptr);
+    other->SetResource(kFood, 1000);
+    mPlayer->SetStance(other, 0, 1);
+    other->SetStance(mPlayer, 0, 1);
+    ASSERT_TRUE(mPlayer->IsAlliedWith(other));
+    ASSERT_TRUE(other->IsAlliedWith(mPlayer));
+
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    ZVComplexUnit* shrine = ZVUUCreateUnit(mPlayer, kShrineClass, centre->GetTileX() + 8, centre->GetTileY(), true, 0.0f);
+    ASSERT_NE(shrine, nullptr);
+    shrine->SetHitPoints(shrine->GetMaxHitPoints(), true);
+    shrine->mConstructionComplete = 1;
+    mPlayer->OnPowerBuildingCompleted(*shrine);
+    ASSERT_EQ(mPlayer->mPowerUnits.size(), 1u);
+
+    for (int32_t item : {kTrainVillager, kTrainVillager}) centre->QueueProductionItem(item, false, true);
+    ZVComplexUnit* theirs = nullptr;
+    for (RTSUnit* unit = other->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+        if (auto* full = dynamic_cast<ZVComplexUnit*>(unit); full != nullptr && full->GetClass()->mId == kTownCentreClass)
+            theirs = full;
+    ASSERT_NE(theirs, nullptr);
+    theirs->QueueProductionItem(kTrainVillager, false, true);
+    RunUntil([&] { return other->mPopulation == 1; }, 400);
+    ASSERT_EQ(other->mPopulation, 1);
+    ZVComplexUnit* convert = nullptr;
+    for (RTSUnit* unit = other->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+        if (auto* full = dynamic_cast<ZVComplexUnit*>(unit); full != nullptr && full->GetClass()->mId == kVillagerClass)
+            convert = full;
+    ASSERT_NE(convert, nullptr);
+    ASSERT_NE(ZVUUConvertUnit(convert, mPlayer->GetPlayerNumber(), true, 0, 0), nullptr);
+    RunUntil([] { return false; }, 300 - uint32_t(mPhysics->GetStepCount()));
+    ASSERT_EQ(mPhysics->GetStepCount(), 300u);
+
+    ASSERT_EQ(ZVSaveGame(UWideString("allies.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 400);
+    const size_t villagers = Units(kVillagerClass).size();
+    EXPECT_EQ(villagers, 3u) << "two trained and one converted";
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("allies.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    other = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_TRUE(mPlayer != nullptr && other != nullptr);
+    EXPECT_TRUE(mPlayer->IsAlliedWith(other));
+    EXPECT_TRUE(other->IsAlliedWith(mPlayer));
+    EXPECT_EQ(mPlayer->mPowerUnits.size(), 1u);
+    EXPECT_EQ(other->mPopulation, 0);
+    EXPECT_EQ(RunUntil([] { return false; }, 400), unbroken);
+    EXPECT_EQ(Units(kVillagerClass).size(), villagers);
     End();
     gSaveLoadThreadManager.Stop();
 }
