@@ -191,6 +191,27 @@ bool FindUnloadSpot(ZVComplexUnit& transport, ZVComplexUnit& unit, int32_t tileX
                                     false, false, out, angles, nullptr, nullptr);
 }
 
+// The unit a guided weapon runs into: on the nose's tile, the first unit
+// (in the tile's order) that a shot of the weapon's owner may hit and whose
+// body (its class's outer radius, at least half a tile) holds the nose.
+ZVComplexUnit* FindMissileHit(const ZVComplexUnit& missile)
+{
+    const ZVUnitClass* weapon = missile.GetClass();
+    if (weapon == nullptr) return nullptr;
+    const GE3DPoint nose = ZVUCMissile::GetNosePoint(missile);
+    if (!std::isfinite(nose.GetX()) || !std::isfinite(nose.GetY())) return nullptr;
+    ZVUnitList units;
+    ZVUUCollectUnitsOnTile(int32_t(std::floor(nose.GetX() + 0.5f)), int32_t(std::floor(nose.GetY() + 0.5f)), units,
+                           true);
+    for (ZVComplexUnit* unit : units) {
+        if (unit == &missile || !ZVUnitClass::CanProjectileHit(*weapon, &missile, *unit, false)) continue;
+        const float radius = std::max(unit->GetClass()->mOuterRadius, 0.5f);
+        const float dx = unit->mLocation.GetX() - nose.GetX(), dy = unit->mLocation.GetY() - nose.GetY();
+        if (dx * dx + dy * dy <= radius * radius) return unit;
+    }
+    return nullptr;
+}
+
 ZVComplexUnit* ProductionCreate(ZVUnitClass& unitClass, const GETransformation& where, RTSPlayer* owner,
                                 ZVComplexUnit* parent)
 {
@@ -230,6 +251,7 @@ void ZVInstallEconomyHooks(ZVWorld& world)
     ZVGetCitizenServices().mIsComputer = &IsComputer;
     ZVGetMiningServices().mAddResource = &AddMinedResource;
     ZVGetTransportServices().mFindUnloadSpot = &FindUnloadSpot;
+    ZVGetMissileServices().mFindHitUnit = &FindMissileHit;
 }
 
 void ZVRemoveEconomyHooks()
@@ -255,5 +277,6 @@ void ZVRemoveEconomyHooks()
     ZVGetCitizenServices().mIsComputer = nullptr;
     ZVGetMiningServices().mAddResource = nullptr;
     ZVGetTransportServices().mFindUnloadSpot = nullptr;
+    ZVGetMissileServices().mFindHitUnit = nullptr;
     gEconomyWorld = nullptr;
 }
