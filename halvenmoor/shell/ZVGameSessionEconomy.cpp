@@ -6,6 +6,7 @@
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
+#include "halvenmoor/orders/ZVUUReplace.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -212,6 +213,11 @@ ZVComplexUnit* FindMissileHit(const ZVComplexUnit& missile)
     return nullptr;
 }
 
+ZVComplexUnit* ReplaceUnit(ZVComplexUnit& old, ZVUnitClass& by, RTSPlayer* owner)
+{
+    return owner != nullptr ? ZVUUReplaceUnit(&old, owner->GetPlayerNumber(), &by) : nullptr;
+}
+
 ZVComplexUnit* ProductionCreate(ZVUnitClass& unitClass, const GETransformation& where, RTSPlayer* owner,
                                 ZVComplexUnit* parent)
 {
@@ -245,6 +251,7 @@ void ZVInstallEconomyHooks(ZVWorld& world)
     economy.mCollectUnitsInRadius = &CollectUnitsInRadius;
     economy.mCargoWeight = &CargoWeight;
     economy.mInSpecialUnitSet = &InGateOpenerSet;
+    economy.mReplaceUnit = &ReplaceUnit;
     ZVGetBuildRepairServices().mBuildTimeSeconds = &BuildTimeSeconds;
     ZVGetCreationHooks().mUnitCreated = &UnitCreated;
     ZVGetProductionServices().mCreateUnit = &ProductionCreate;
@@ -271,6 +278,7 @@ void ZVRemoveEconomyHooks()
     economy.mCollectUnitsInRadius = nullptr;
     economy.mCargoWeight = nullptr;
     economy.mInSpecialUnitSet = nullptr;
+    economy.mReplaceUnit = nullptr;
     ZVGetBuildRepairServices().mBuildTimeSeconds = nullptr;
     ZVGetCreationHooks().mUnitCreated = nullptr;
     ZVGetProductionServices().mCreateUnit = nullptr;

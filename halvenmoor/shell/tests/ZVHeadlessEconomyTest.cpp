@@ -28,6 +28,7 @@
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -44,6 +45,10 @@ namespace {
 constexpr int32_t kVillagerClass = 2;
 constexpr int32_t kTownCentreClass = 3;
 constexpr int32_t kShrineClass = 35;
+constexpr int32_t kWallClass = 5;
+constexpr int32_t kGateClass = 29;
+constexpr int32_t kBuildGate = 6115;
+constexpr int32_t kBuildWall = 6114;
 constexpr int32_t kTrainVillager = 6101;
 constexpr int32_t kAdvanceToSix = 6190;
 constexpr int32_t kFood = 2, kGold = 5;
@@ -251,6 +256,41 @@ TEST_F(HeadlessEconomy, AFullPopulationHoldsUnitsButNotTechnologies)
     mPlayer->mBasePopulationLimit = 5;
     RunUntil([&] { return Units(kVillagerClass).size() == 2; }, 800);
     EXPECT_EQ(Units(kVillagerClass).size(), 2u);
+}
+
+// Five finished walls of the player on a line become a gate in the running
+// game: five parts of the gate class in the world's list, the walls gone
+// after the step, the door parts closed; another player's walls stay walls.
+TEST_F(HeadlessEconomy, FiveWallsBecomeAGateInARunningGame)
+{
+    Begin(5, 1);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x = centre->GetTileX() + 2, y = centre->GetTileY() + 8;
+    auto wallsAt = [&](RTSPlayer* owner, int32_t cy) {
+        for (const auto& [tx, ty] : ZVUCGate::CollectGateLineTiles(x, cy, 1)) {
+            ZVComplexUnit* wall = ZVUUCreateUnit(owner, kWallClass, tx, ty, true, 0.0f);
+            ASSERT_NE(wall, nullptr);
+            wall->SetHitPoints(wall->GetMaxHitPoints(), true);
+            wall->mConstructionComplete = 1;
+        }
+    };
+    wallsAt(mPlayer, y);
+    wallsAt(gWorld.GetPlayer(2), y + 4);
+    RunUntil([] { return false; }, 2);
+    ASSERT_EQ(Units(kWallClass).size(), 5u);
+    // The gate's node opens once the wall's is researched.
+    EXPECT_FALSE(ZVUCGate::PlaceGate(x, y, mPlayer->GetPlayerNumber(), kBuildGate, 1)) << "the gate not yet offered";
+    mPlayer->mTechTree->ResearchTechnology(kBuildWall, nullptr);
+    EXPECT_FALSE(ZVUCGate::PlaceGate(x, y + 4, mPlayer->GetPlayerNumber(), kBuildGate, 1)) << "another player's walls";
+    ASSERT_TRUE(ZVUCGate::PlaceGate(x, y, mPlayer->GetPlayerNumber(), kBuildGate, 1));
+    RunUntil([] { return false; }, 2);
+    EXPECT_EQ(Units(kWallClass).size(), 0u);
+    EXPECT_EQ(Units(kGateClass).size(), 5u);
+    EXPECT_EQ(UnitsInWorldList(kGateClass), 5u);
+    EXPECT_EQ(UnitsInWorldList(kWallClass), 5u) << "the other player's";
+    int closed = 0;
+    for (ZVComplexUnit* part : Units(kGateClass)) closed += part->mEconomy.mOpenFraction == 0.0f ? 1 : 0;
+    EXPECT_EQ(closed, 5);
 }
 
 // Saved halfway through the first villager, with the second and the advance
