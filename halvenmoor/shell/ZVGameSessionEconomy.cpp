@@ -9,8 +9,10 @@
 #include "halvenmoor/orders/ZVUUReplace.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerPowers.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
+#include "halvenmoor/unitclasses/ZVSpecialAbility.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -218,6 +220,16 @@ ZVComplexUnit* ReplaceUnit(ZVComplexUnit& old, ZVUnitClass& by, RTSPlayer* owner
     return owner != nullptr ? ZVUUReplaceUnit(&old, owner->GetPlayerNumber(), &by) : nullptr;
 }
 
+// A class's civilisation power: its special ability's kind when that is a
+// power kind (1 to 7), with the ability's unit set.
+ZVPowerTraits PowerTraits(const ZVUnitClass& unitClass)
+{
+    const ZVSpecialAbility ability(unitClass);
+    const int32_t kind = ability.GetKind();
+    if (kind < 1 || kind > 7) return ZVPowerTraits{};
+    return ZVPowerTraits{kind, ability.GetUnitSet() > 0 ? ability.GetUnitSet() : -1, 0};
+}
+
 ZVComplexUnit* ProductionCreate(ZVUnitClass& unitClass, const GETransformation& where, RTSPlayer* owner,
                                 ZVComplexUnit* parent)
 {
@@ -259,6 +271,10 @@ void ZVInstallEconomyHooks(ZVWorld& world)
     ZVGetMiningServices().mAddResource = &AddMinedResource;
     ZVGetTransportServices().mFindUnloadSpot = &FindUnloadSpot;
     ZVGetMissileServices().mFindHitUnit = &FindMissileHit;
+    ZVPowerServices& powers = ZVGetPowerServices();
+    powers.mTraits = &PowerTraits;
+    powers.mWithdrawKind4Bonus = [&world] { world.RemoveUnitLimitBonuses(); };
+    powers.mApplyKind4Bonus = [&world] { world.ApplyUnitLimitBonuses(); };
 }
 
 void ZVRemoveEconomyHooks()
@@ -286,5 +302,6 @@ void ZVRemoveEconomyHooks()
     ZVGetMiningServices().mAddResource = nullptr;
     ZVGetTransportServices().mFindUnloadSpot = nullptr;
     ZVGetMissileServices().mFindHitUnit = nullptr;
+    ZVGetPowerServices() = ZVPowerServices();
     gEconomyWorld = nullptr;
 }

@@ -45,6 +45,7 @@ namespace {
 constexpr int32_t kVillagerClass = 2;
 constexpr int32_t kTownCentreClass = 3;
 constexpr int32_t kShrineClass = 35;
+constexpr int32_t kShrineSet = 440;
 constexpr int32_t kWallClass = 5;
 constexpr int32_t kGateClass = 29;
 constexpr int32_t kBuildGate = 6115;
@@ -360,6 +361,9 @@ TEST_F(HeadlessEconomy, TwoAlliedPlayersSavedAndLoadedGoOnAlike)
     shrine->mConstructionComplete = 1;
     mPlayer->OnPowerBuildingCompleted(*shrine);
     ASSERT_EQ(mPlayer->mPowerUnits.size(), 1u);
+    // Its power (kind 6) heals the villagers' set.
+    EXPECT_EQ(mPlayer->mRegenerationEnabled, 1);
+    EXPECT_EQ(mPlayer->mRegeneratingClasses, kShrineSet);
 
     for (int32_t item : {kTrainVillager, kTrainVillager}) centre->QueueProductionItem(item, false, true);
     ZVComplexUnit* theirs = nullptr;
@@ -396,6 +400,8 @@ TEST_F(HeadlessEconomy, TwoAlliedPlayersSavedAndLoadedGoOnAlike)
     EXPECT_TRUE(mPlayer->IsAlliedWith(other));
     EXPECT_TRUE(other->IsAlliedWith(mPlayer));
     EXPECT_EQ(mPlayer->mPowerUnits.size(), 1u);
+    EXPECT_EQ(mPlayer->mRegenerationEnabled, 1);
+    EXPECT_EQ(mPlayer->mRegeneratingClasses, kShrineSet);
     EXPECT_EQ(other->mPopulation, 0);
     EXPECT_EQ(RunUntil([] { return false; }, 400), unbroken);
     EXPECT_EQ(Units(kVillagerClass).size(), villagers);
