@@ -388,6 +388,7 @@ TEST_F(HeadlessEconomy, TwoAlliedPlayersSavedAndLoadedGoOnAlike)
     const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 400);
     const size_t villagers = Units(kVillagerClass).size();
     EXPECT_EQ(villagers, 3u) << "two trained and one converted";
+    EXPECT_EQ(UnitsInWorldList(kVillagerClass), 3u) << "the converted villager is a unit of the world";
     End();
 
     mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
