@@ -19,6 +19,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVDatabase.h"
+#include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVGameSessionEconomy.h"
@@ -73,6 +74,9 @@ protected:
         mPath = new FSPath();
         mPath->AddDirectory(FSFileSpec(UWideString((GameFolder() + "/data/").c_str())), true);
         ZVSetDataPath(mPath);
+        // The behaviour scripts are read through the program's data path.
+        mOldDataPath = gDataPath;
+        gDataPath = mPath;
         ZVRegisterDatabaseTables();
         gStartupManager.RunAllNodes();
         for (const std::string& problem : ZVTakeStartupProblems()) ADD_FAILURE() << problem;
@@ -89,6 +93,7 @@ protected:
         ZVReleaseUnitClasses();
         gStartupManager.DeleteAllNodes();
         ZVSetDataPath(nullptr);
+        gDataPath = mOldDataPath;
         ZVClearDatabase();
         ZVTakeStartupProblems();
         if (mPath != nullptr) mPath->Dereference();
@@ -195,6 +200,7 @@ protected:
     std::unique_ptr<ZVPhysics> mPhysics;
     ZVPlayer* mPlayer = nullptr;
     FSPath* mPath = nullptr;
+    FSPath* mOldDataPath = nullptr;
 };
 
 // Two villagers and the advance from one town centre: the villagers come
