@@ -8,6 +8,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -82,6 +83,12 @@ ZVComplexUnit* ZVUUConvertUnit(ZVComplexUnit* unit, uint32_t newOwnerNumber, boo
     }
     newOwner->AddUnit(*made, false);
     made->ReleaseReference();
+    // The new unit stands on its tiles and joins the world's list beside the
+    // old one, so the steps update it.
+    if (const RTSTile* tile = made->GetTile(); tile != nullptr && unitClass != nullptr && !tile->ContainsUnit(made))
+        unitClass->AddToTile(*made);
+    gWorld.QueueNewUnit(*made, unit);
+    gWorld.ProcessNewUnits();
     oldOwner->QueueUnitRemoval(*unit, false);
 
     if (countStatistics) {

@@ -27,6 +27,26 @@ void ZVPlayer::Initialise(const ZVTechTree& techTemplate)
     CreateUnitClassUpgrades();
 }
 
+void ZVPlayer::PrepareTechTreeForGame(int32_t civilisation, int32_t startEpoch, int32_t endEpoch)
+{
+    if (mTechTree == nullptr) {
+        const ZVTechTree* source = ZVGetTechTreeTemplate();
+        if (source == nullptr) return;
+        Initialise(*source);
+        mTechTree->mCivilisation = civilisation >= 0 && civilisation <= 11 ? civilisation : 0;
+    }
+    ZVTechTree& tree = *mTechTree;
+    tree.SetOwner(this);
+    // A loaded tree keeps its epochs; its saved states replay now.
+    if (tree.mLoaded == 0) {
+        const int32_t start = startEpoch >= 0 && startEpoch < kzvttidEpochAll ? startEpoch : kzvDefaultStartingEpoch;
+        const int32_t end = endEpoch >= start && endEpoch < kzvttidEpochAll ? endEpoch : kzvttidEpochAll - 1;
+        tree.SetEpochRange(start, end);
+    }
+    const bool loading = gPlayerServices.SaveLoadInProgress();
+    tree.Initialise(loading, true, !loading, false);
+}
+
 void ZVPlayer::CreateUnitClassUpgrades()
 {
     mUnitClassUpgrades.clear();

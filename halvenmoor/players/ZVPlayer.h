@@ -67,6 +67,8 @@ inline constexpr int32_t kzvTextCannotAfford = 10042;
 inline constexpr int32_t kzvTextPopulationCap = 10059;
 inline constexpr int32_t kzvTextCannotAffordResearch = 10061;
 inline constexpr int32_t kzvTextPrerequisiteNotQueued = 10072;
+// The epoch a game starts in when its options name none.
+inline constexpr int32_t kzvDefaultStartingEpoch = 5;
 
 class ZVPlayer : public RTSPlayer, public ZVTechTreeOwner, public ZVPlayerResources {
 public:
@@ -76,6 +78,13 @@ public:
     // Makes the player's tech tree a copy of the template and names the
     // statistics.
     void Initialise(const ZVTechTree& techTemplate);
+    // The tree of a player joining a game: a player without one takes a
+    // copy of the template for its civilisation (0 to 11, else 0); a tree
+    // not loaded from a saved game spans the game's epochs (the default
+    // start, and the last epoch, where these name none); then the tree
+    // replays its states (a loaded tree's saved ones, under the load's
+    // rules). Nothing without a template.
+    void PrepareTechTreeForGame(int32_t civilisation, int32_t startEpoch, int32_t endEpoch);
 
     // The strategy layer's player.
     // Population and the units counted against the unit limit, recounted

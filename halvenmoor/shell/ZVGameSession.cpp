@@ -9,6 +9,7 @@
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/shell/ZVGameSessionEconomy.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGameConversion.h"
@@ -95,26 +96,6 @@ long StartLoadedGame(ZVGameState& state)
     return 0;
 }
 
-// The economy's and the builders' questions about the session's players
-// and units.
-RTSPlayer* PlayerOfNumber(uint32_t number)
-{
-    return gCurrentSession != nullptr && number < gCurrentSession->GetWorld().GetPlayerCount()
-               ? gCurrentSession->GetWorld().GetPlayer(number)
-               : nullptr;
-}
-
-ZVComplexUnit* UnitOfId(uint32_t id)
-{
-    return gCurrentSession != nullptr ? dynamic_cast<ZVComplexUnit*>(gCurrentSession->GetWorld().GetUnit(id)) : nullptr;
-}
-
-bool BuildsInstantly(const RTSPlayer* player)
-{
-    const auto* p = dynamic_cast<const ZVPlayer*>(player);
-    return p != nullptr && p->mInstantBuild != 0;
-}
-
 } // namespace
 
 ZVGameSession* ZVGameSession::GetCurrent() { return gCurrentSession; }
@@ -137,11 +118,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVGetWeaponServices().mGetShotTarget = &ShotTarget;
     ZVComplexUnit::SetStateHandler(&EnterClassState);
     ZVGetUnitServices().mGetUpgrade = &OwnersUpgrade;
-    ZVEconomyServices& economy = ZVGetEconomyServices();
-    economy.mGetPlayer = &PlayerOfNumber;
-    economy.mGetUnit = &UnitOfId;
-    economy.mInstantBuild = &BuildsInstantly;
-    ZVGetBuildRepairServices().mInstantBuild = &BuildsInstantly;
+    ZVInstallEconomyHooks(world);
 
     ZVGetWorldStartHooks().mWorldInstalled = [](ZVWorld&) {
         if (gCurrentSession != nullptr) gCurrentSession->OnWorldInstalled();
@@ -178,11 +155,7 @@ ZVGameSession::~ZVGameSession()
     ZVUnitServices& units = ZVGetUnitServices();
     units.mGetUpgrade = nullptr;
     units.mMap = nullptr;
-    ZVEconomyServices& economy = ZVGetEconomyServices();
-    economy.mGetPlayer = nullptr;
-    economy.mGetUnit = nullptr;
-    economy.mInstantBuild = nullptr;
-    ZVGetBuildRepairServices().mInstantBuild = nullptr;
+    ZVRemoveEconomyHooks();
 }
 
 void ZVGameSession::AttachSimulation(ZVPhysics* physics)
@@ -201,4 +174,5 @@ void ZVGameSession::OnWorldInstalled()
     ZVCombatServices& combat = ZVGetCombatServices();
     combat.mFirstPlayer = mWorld.GetPlayer(0);
     combat.mLocalPlayer = mWorld.GetPlayer(mWorld.mLocalPlayer);
+    ZVApplyBasePopulationLimit(mWorld);
 }

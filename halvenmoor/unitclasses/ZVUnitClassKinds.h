@@ -419,6 +419,11 @@ public:
     ZV_KIND_NAME(ZVUCMobileBuilding)
     // The mobile building is selected like any unit.
     bool CanBeSelectedInRectangle(bool) const override { return true; }
+    // It stands on every tile of its footprint: linked into (and out of)
+    // each tile's unit list, its own tile first, then column by column;
+    // tiles off the map are skipped. A move relinks the whole footprint.
+    void AddToTile(ZVUnit& unit) override { ZVForEachFootprintTile(unit, mTileSize, true); }
+    void RemoveFromTile(ZVUnit& unit) override { ZVForEachFootprintTile(unit, mTileSize, false); }
     // "PrepareToMove" is the plain unit's; others are the building's.
     void EnterState(ZVComplexUnit& unit) override;
     // Moves like a land unit, then the building's update and rotting; no

@@ -247,10 +247,11 @@ void ZVWorld::InstallPlayers(ZVGameState& state, bool& computerTakenOver)
             delete player;
             continue;
         }
-        auto* game = dynamic_cast<ZVPlayer*>(player);
-        if (game != nullptr && game->GetTechTree() != nullptr) {
-            game->GetTechTree()->SetOwner(game);
-            game->GetTechTree()->SetEpochRange(mGameOptions.mStartingEpoch, mGameOptions.mEndingEpoch);
+        // Its tree: a new player's spans the game's epochs, a loaded one's
+        // replays its saved states.
+        if (auto* game = dynamic_cast<ZVPlayer*>(player)) {
+            const int32_t civilisation = i < state.mPlayerCivilizations.size() ? state.mPlayerCivilizations[i] : 0;
+            game->PrepareTechTreeForGame(civilisation, mGameOptions.mStartingEpoch, mGameOptions.mEndingEpoch);
         }
         // The player's units: onto their tiles and into the world's queue.
         PlacePendingUnits(*player, map, [this](RTSUnit& unit) { QueueNewUnit(unit, nullptr); });

@@ -533,7 +533,10 @@ protected:
         RTSUnit* first = gWorld.GetFirstUnit();
         EXPECT_TRUE(economy.mGetPlayer != nullptr && economy.mGetPlayer(1) == gWorld.GetPlayer(1));
         EXPECT_TRUE(economy.mGetPlayer != nullptr && economy.mGetPlayer(99) == nullptr);
-        EXPECT_TRUE(economy.mGetUnit != nullptr && first != nullptr && economy.mGetUnit(first->GetID()) == first);
+        // The unit of an id comes with a reference for the caller.
+        ZVComplexUnit* found = economy.mGetUnit != nullptr && first != nullptr ? economy.mGetUnit(first->GetID()) : nullptr;
+        EXPECT_EQ(static_cast<RTSUnit*>(found), first);
+        if (found != nullptr) found->ReleaseReference();
         std::vector<uint32_t> sums = StepsOf(*physics, 30, 3);
         EXPECT_EQ(dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1))->GetResource(2), 200);
         mUI->ProcessMessage({kzvuiLeaveGame, 26, 0});
@@ -554,6 +557,40 @@ TEST_F(PlayThroughTheInterface, EqualStartsThroughTheInterfaceGiveEqualChecksums
     ASSERT_EQ(first.size(), 30u);
     EXPECT_EQ(first, second);
     EXPECT_NE(first.front(), first.back());
+}
+
+} // namespace
+
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+
+namespace {
+
+// The session's collision test of guided weapons: on the nose's tile, a
+// living enemy whose body holds the nose; never the weapon, its own side or
+// the dead.
+TEST_F(GameSession, AGuidedWeaponRunsIntoALivingEnemyAtItsNose)
+{
+    ZVGetUnitServices().mMap = mMap.get();
+    const auto hit = ZVGetMissileServices().mFindHitUnit;
+    ASSERT_NE(hit, nullptr);
+    ZVUnitClass* weapon = MakeClass(30, 12, 1, 0.0f);
+    ZVUnitClass* body = MakeClass(31, 5, 50, 0.0f);
+    ZVComplexUnit* missile = Make(weapon, 0.0f, 0.0f, 0);
+    Make(body, 0.1f, 0.1f, 0);
+    EXPECT_EQ(hit(*missile), nullptr) << "its own side";
+    ZVComplexUnit* far = Make(body, 3.0f, 0.0f, 1);
+    EXPECT_EQ(hit(*missile), nullptr) << "another tile";
+    ZVComplexUnit* enemy = Make(body, 0.2f, 0.0f, 1);
+    EXPECT_EQ(hit(*missile), enemy);
+    enemy->mHitPoints = 0;
+    EXPECT_EQ(hit(*missile), nullptr) << "the dead";
+    (void)far;
+    // The session's tear-down forgets the fixture's units: they go here.
+    for (ZVComplexUnit* u : mUnits) {
+        u->RemoveFromWorld(0);
+        u->ReleaseReference();
+    }
+    mUnits.clear();
 }
 
 } // namespace

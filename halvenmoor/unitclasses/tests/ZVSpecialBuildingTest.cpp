@@ -184,4 +184,32 @@ TEST_F(SpecialBuildings, MobileAndNavalBuildingsSinkingConditions)
     EXPECT_TRUE(sunk(u, nullptr));
 }
 
+// A settled mobile building is on every tile of its footprint; moving it
+// relinks the whole footprint, and leaving the world unlinks every tile.
+TEST_F(SpecialBuildings, AMobileBuildingStandsOnItsWholeFootprint)
+{
+    ZVUnitClass* c = MakeClass(964, 31);
+    c->mTileSize = 3;
+    ZVComplexUnit* u = Make(c, 0, 0, 1);
+    const int32_t x0 = u->GetTileX(), y0 = u->GetTileY();
+    auto holds = [&](int32_t x, int32_t y) {
+        const RTSTile* tile = mMap->GetTileAt((unsigned long)x, (unsigned long)y);
+        return tile != nullptr && tile->ContainsUnit(u);
+    };
+    auto count = [&](int32_t left, int32_t bottom) {
+        int n = 0;
+        for (int32_t x = left - 1; x <= left + 3; ++x)
+            for (int32_t y = bottom - 1; y <= bottom + 3; ++y) n += holds(x, y) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(count(x0, y0), 9);
+    for (int32_t x = x0; x < x0 + 3; ++x)
+        for (int32_t y = y0; y < y0 + 3; ++y) EXPECT_TRUE(holds(x, y)) << x << " " << y;
+    u->MoveOnMap(x0 + 4, y0, float(x0 + 4), float(y0), 0.0f, true);
+    EXPECT_EQ(count(x0, y0), 0) << "the old footprint is left";
+    EXPECT_EQ(count(x0 + 4, y0), 9);
+    u->RemoveFromWorld(0);
+    EXPECT_EQ(count(x0 + 4, y0), 0);
+}
+
 } // namespace

@@ -1,0 +1,419 @@
+// A headless game on the built data: the session gives the players their
+// trees and population limits, town centres train villagers who join the
+// world and the population, an advance moves the player to the next epoch,
+// and a full population holds units back but not technologies.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
+#include "corvane/network/NEMPlayerInput.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/comms/ZVSelectionSequence.h"
+#include "halvenmoor/orders/ZVUUConvert.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/shell/ZVDatabase.h"
+#include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/shell/ZVGameSessionEconomy.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVStartupManager.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "TestFiles.h"
+#include <filesystem>
+
+namespace {
+
+constexpr int32_t kVillagerClass = 2;
+constexpr int32_t kTownCentreClass = 3;
+constexpr int32_t kShrineClass = 35;
+constexpr int32_t kShrineSet = 440;
+constexpr int32_t kWallClass = 5;
+constexpr int32_t kGateClass = 29;
+constexpr int32_t kBuildGate = 6115;
+constexpr int32_t kBuildWall = 6114;
+constexpr int32_t kTrainVillager = 6101;
+constexpr int32_t kAdvanceToSix = 6190;
+constexpr int32_t kFood = 2, kGold = 5;
+
+std::string GameFolder()
+{
+    const char* dir = std::getenv("CORVANE_GAME_DIR");
+    return dir != nullptr ? dir : "";
+}
+
+class HeadlessEconomy : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(GameFolder().empty()) << "CORVANE_GAME_DIR is not set";
+        FSInitialize(UWideString(GameFolder().c_str()));
+        ZVClearDatabase();
+        gStartupManager.DeleteAllNodes();
+        gStartupManager.SetEnabled(true);
+        ZVTakeStartupProblems();
+        mPath = new FSPath();
+        mPath->AddDirectory(FSFileSpec(UWideString((GameFolder() + "/data/").c_str())), true);
+        ZVSetDataPath(mPath);
+        // The behaviour scripts are read through the program's data path.
+        mOldDataPath = gDataPath;
+        gDataPath = mPath;
+        ZVRegisterDatabaseTables();
+        gStartupManager.RunAllNodes();
+        for (const std::string& problem : ZVTakeStartupProblems()) ADD_FAILURE() << problem;
+        ZVLoadUnitClasses();
+        ZVGetSimulationClock() = ZVSimulationClock();
+        mSession = std::make_unique<ZVGameSession>(gWorld, mSequence);
+    }
+    void TearDown() override
+    {
+        End();
+        mSession.reset();
+        gGameState.Clear();
+        ZVGetSimulationClock() = ZVSimulationClock();
+        ZVReleaseUnitClasses();
+        gStartupManager.DeleteAllNodes();
+        ZVSetDataPath(nullptr);
+        gDataPath = mOldDataPath;
+        ZVClearDatabase();
+        ZVTakeStartupProblems();
+        if (mPath != nullptr) mPath->Dereference();
+        FSInitialize(UWideString());
+    }
+    static void ClearWorld()
+    {
+        gWorld.GetLock()->WriteLock();
+        gWorld.Clear();
+        gWorld.GetLock()->WriteUnlock();
+    }
+    void End()
+    {
+        ClearWorld();
+        if (mSession) mSession->AttachSimulation(nullptr);
+        mPhysics.reset();
+    }
+
+    // One human player with `centres` finished town centres and a computer
+// opponent with one, started from
+    // the set-up options and adopted through the pre-loading seam.
+    void Begin(uint32_t seed, int centres)
+    {
+        ClearWorld();
+        gWorld.SetRandomSeed(seed);
+        ZVGameOptions options;
+        for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
+        options.mGameKind = 3;
+        options.mMapSize = 0; // 48 x 48 tiles
+        options.mStartingEpoch = 5;
+        options.mEndingEpoch = 13;
+        options.mPlayerOptions[0].mPlayerType = 1;
+        options.mPlayerOptions[0].mPlayerName = UWideString("Anna");
+        options.mPlayerOptions[0].mLocalFlag = 1;
+        options.mPlayerOptions[1].mPlayerType = 0;
+        UWideString error;
+        ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
+        ZVGetUnitServices().mMap = gGameState.mMap;
+        ZVUnitClass* centre = ZVGetUnitClass(kTownCentreClass);
+        ASSERT_NE(centre, nullptr);
+        // Around the middle of the map (a diamond in its square): the
+        // player's centres in a row, the opponent's one away from them.
+        for (int i = 0; i <= centres; ++i) {
+            RTSPlayer* owner = gGameState.GetPlayer(i < centres ? 1 : 2);
+            GETransformation t;
+            t.MakeIdentity();
+            const float x = 40.0f + 10.0f * float(i), y = i < centres ? 44.0f : 60.0f;
+            t.SetPosition(x, y, 0.0f);
+            ZVComplexUnit* u = ZVComplexUnit::Create(centre, t, owner, ZVComplexUnit::GetGoalQueueCountFor(centre));
+            u->mPosition = GE3DPoint(x, y, 0.0f);
+            if (u->GetTile() != nullptr) centre->AddToTile(*u);
+            owner->AppendPendingUnit(*u);
+        }
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ZVGetPreLoadSeams().adoptGame(gGameState);
+        gGameState.ReleaseManagers();
+        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        ASSERT_NE(mPlayer, nullptr);
+        ASSERT_NE(mPlayer->mTechTree, nullptr);
+        for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+            if (auto* u = dynamic_cast<ZVComplexUnit*>(unit)) {
+                u->mConstructionComplete = 1;
+                u->SetHitPoints(u->GetMaxHitPoints(), true);
+            }
+        mPlayer->SetResource(kFood, 1000);
+        mPlayer->SetResource(kGold, 1000);
+    }
+    std::vector<ZVComplexUnit*> Units(int32_t classId) const
+    {
+        std::vector<ZVComplexUnit*> out;
+        for (RTSUnit* unit = mPlayer->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+            if (full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == classId &&
+                full->mHitPoints > 0)
+                out.push_back(full);
+        }
+        return out;
+    }
+    size_t UnitsInWorldList(int32_t classId) const
+    {
+        size_t n = 0;
+        for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld()) {
+            auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+            if (full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == classId) ++n;
+        }
+        return n;
+    }
+    // Steps until the test holds (or `most` steps); the checksums on the way.
+    template <class Done> std::vector<uint32_t> RunUntil(Done done, uint32_t most)
+    {
+        std::vector<uint32_t> sums;
+        for (uint32_t step = 0; step < most && !done(); ++step) {
+            mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, 0, 10, false, false));
+            mPhysics->RunReleasedSteps();
+            sums.push_back(mPhysics->GenerateChecksum(false, 0xFFFFFFFFu));
+        }
+        return sums;
+    }
+    int32_t Epoch() const { return mPlayer->mTechTree->mCurrentEpoch; }
+
+    std::unique_ptr<ZVGameSession> mSession;
+    ZVSelectionSequence mSequence;
+    std::unique_ptr<ZVPhysics> mPhysics;
+    ZVPlayer* mPlayer = nullptr;
+    FSPath* mPath = nullptr;
+    FSPath* mOldDataPath = nullptr;
+};
+
+// Two villagers and the advance from one town centre: the villagers come
+// out beside it into the world's list and the population, the costs are
+// taken exactly, and the player reaches epoch 6; a second run from the same
+// start steps alike.
+TEST_F(HeadlessEconomy, ATownCentreTrainsVillagersAndAdvancesTheEpoch)
+{
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(4242, 1);
+        EXPECT_EQ(Epoch(), 5);
+        EXPECT_EQ(mPlayer->mBasePopulationLimit, kzvDefaultBasePopulationLimit);
+        const std::vector<ZVComplexUnit*> centres = Units(kTownCentreClass);
+        ASSERT_EQ(centres.size(), 1u);
+        for (int32_t item : {kTrainVillager, kTrainVillager, kAdvanceToSix})
+            centres[0]->QueueProductionItem(item, false, true);
+        EXPECT_EQ(mPlayer->GetResource(kFood), 1000 - 2 * 50 - 400);
+        EXPECT_EQ(mPlayer->GetResource(kGold), 1000 - 100);
+        runs.push_back(RunUntil([&] { return Epoch() == 6; }, 4000));
+        EXPECT_EQ(Epoch(), 6);
+        EXPECT_EQ(Units(kVillagerClass).size(), 2u);
+        EXPECT_EQ(UnitsInWorldList(kVillagerClass), 2u);
+        EXPECT_EQ(mPlayer->mPopulation, 2);
+        EXPECT_EQ(mPlayer->GetResource(kFood), 500);
+        for (ZVComplexUnit* villager : Units(kVillagerClass)) {
+            // Beside the 4 x 4 footprint, not on it.
+            const int32_t dx = villager->GetTileX() - centres[0]->GetTileX();
+            const int32_t dy = villager->GetTileY() - centres[0]->GetTileY();
+            EXPECT_TRUE(dx < 0 || dx >= 4 || dy < 0 || dy >= 4) << dx << " " << dy;
+            EXPECT_LE(std::abs(dx), 10);
+            EXPECT_LE(std::abs(dy), 10);
+        }
+        End();
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_GT(runs[0].size(), 100u);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+// At the population limit the second villager waits while the other town
+// centre's advance is researched.
+TEST_F(HeadlessEconomy, AFullPopulationHoldsUnitsButNotTechnologies)
+{
+    Begin(99, 2);
+    mPlayer->mBasePopulationLimit = 1;
+    const std::vector<ZVComplexUnit*> centres = Units(kTownCentreClass);
+    ASSERT_EQ(centres.size(), 2u);
+    centres[0]->QueueProductionItem(kTrainVillager, false, true);
+    centres[0]->QueueProductionItem(kTrainVillager, false, true);
+    centres[1]->QueueProductionItem(kAdvanceToSix, false, true);
+    RunUntil([&] { return Epoch() == 6; }, 4000);
+    EXPECT_EQ(Epoch(), 6);
+    // Long enough for the second villager, were there room.
+    RunUntil([] { return false; }, 400);
+    EXPECT_EQ(Units(kVillagerClass).size(), 1u);
+    EXPECT_EQ(mPlayer->mPopulation, 1);
+    // Room again: the waiting villager comes.
+    mPlayer->mBasePopulationLimit = 5;
+    RunUntil([&] { return Units(kVillagerClass).size() == 2; }, 800);
+    EXPECT_EQ(Units(kVillagerClass).size(), 2u);
+}
+
+// Five finished walls of the player on a line become a gate in the running
+// game: five parts of the gate class in the world's list, the walls gone
+// after the step, the door parts closed; another player's walls stay walls.
+TEST_F(HeadlessEconomy, FiveWallsBecomeAGateInARunningGame)
+{
+    Begin(5, 1);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x = centre->GetTileX() + 2, y = centre->GetTileY() + 8;
+    auto wallsAt = [&](RTSPlayer* owner, int32_t cy) {
+        for (const auto& [tx, ty] : ZVUCGate::CollectGateLineTiles(x, cy, 1)) {
+            ZVComplexUnit* wall = ZVUUCreateUnit(owner, kWallClass, tx, ty, true, 0.0f);
+            ASSERT_NE(wall, nullptr);
+            wall->SetHitPoints(wall->GetMaxHitPoints(), true);
+            wall->mConstructionComplete = 1;
+        }
+    };
+    wallsAt(mPlayer, y);
+    wallsAt(gWorld.GetPlayer(2), y + 4);
+    RunUntil([] { return false; }, 2);
+    ASSERT_EQ(Units(kWallClass).size(), 5u);
+    // The gate's node opens once the wall's is researched.
+    EXPECT_FALSE(ZVUCGate::PlaceGate(x, y, mPlayer->GetPlayerNumber(), kBuildGate, 1)) << "the gate not yet offered";
+    mPlayer->mTechTree->ResearchTechnology(kBuildWall, nullptr);
+    EXPECT_FALSE(ZVUCGate::PlaceGate(x, y + 4, mPlayer->GetPlayerNumber(), kBuildGate, 1)) << "another player's walls";
+    ASSERT_TRUE(ZVUCGate::PlaceGate(x, y, mPlayer->GetPlayerNumber(), kBuildGate, 1));
+    RunUntil([] { return false; }, 2);
+    EXPECT_EQ(Units(kWallClass).size(), 0u);
+    EXPECT_EQ(Units(kGateClass).size(), 5u);
+    EXPECT_EQ(UnitsInWorldList(kGateClass), 5u);
+    EXPECT_EQ(UnitsInWorldList(kWallClass), 5u) << "the other player's";
+    int closed = 0;
+    for (ZVComplexUnit* part : Units(kGateClass)) closed += part->mEconomy.mOpenFraction == 0.0f ? 1 : 0;
+    EXPECT_EQ(closed, 5);
+}
+
+// Saved halfway through the first villager, with the second and the advance
+// queued, and loaded into the emptied world: the game goes on with the
+// unbroken run's checksums (the loaded trees replay their researched and
+// obsolete nodes), and the queue finishes alike.
+TEST_F(HeadlessEconomy, AGameSavedInProductionGoesOnAsTheUnbrokenRun)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(777, 1);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    for (int32_t item : {kTrainVillager, kTrainVillager, kAdvanceToSix}) centre->QueueProductionItem(item, false, true);
+    RunUntil([] { return false; }, 200);
+    ASSERT_EQ(Units(kVillagerClass).size(), 1u);
+    ASSERT_EQ(ZVSaveGame(UWideString("economy.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 600);
+    EXPECT_EQ(Epoch(), 6);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("economy.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    ASSERT_NE(mPlayer->mTechTree, nullptr);
+    EXPECT_EQ(Epoch(), 5);
+    EXPECT_EQ(Units(kVillagerClass).size(), 1u);
+    EXPECT_EQ(RunUntil([] { return false; }, 600), unbroken);
+    EXPECT_EQ(Epoch(), 6);
+    EXPECT_EQ(Units(kVillagerClass).size(), 2u);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+// Two players allied both ways, each training villagers; one of the
+// second player's villagers goes over to the first, whose finished shrine
+// is its power building. Saved at step 300 and loaded, the game goes on with
+// the unbroken run's checksums, the alliance, the converted villager and the
+// power building's power intact.
+TEST_F(HeadlessEconomy, TwoAlliedPlayersSavedAndLoadedGoOnAlike)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(2024, 1);
+    auto* other = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other->mTechTree, nullptr);
+    other->SetResource(kFood, 1000);
+    mPlayer->SetStance(other, 0, 1);
+    other->SetStance(mPlayer, 0, 1);
+    ASSERT_TRUE(mPlayer->IsAlliedWith(other));
+    ASSERT_TRUE(other->IsAlliedWith(mPlayer));
+
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    ZVComplexUnit* shrine = ZVUUCreateUnit(mPlayer, kShrineClass, centre->GetTileX() + 8, centre->GetTileY(), true, 0.0f);
+    ASSERT_NE(shrine, nullptr);
+    shrine->SetHitPoints(shrine->GetMaxHitPoints(), true);
+    shrine->mConstructionComplete = 1;
+    mPlayer->OnPowerBuildingCompleted(*shrine);
+    ASSERT_EQ(mPlayer->mPowerUnits.size(), 1u);
+    // Its power (kind 6) heals the villagers' set.
+    EXPECT_EQ(mPlayer->mRegenerationEnabled, 1);
+    EXPECT_EQ(mPlayer->mRegeneratingClasses, kShrineSet);
+
+    for (int32_t item : {kTrainVillager, kTrainVillager}) centre->QueueProductionItem(item, false, true);
+    ZVComplexUnit* theirs = nullptr;
+    for (RTSUnit* unit = other->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+        if (auto* full = dynamic_cast<ZVComplexUnit*>(unit); full != nullptr && full->GetClass()->mId == kTownCentreClass)
+            theirs = full;
+    ASSERT_NE(theirs, nullptr);
+    theirs->QueueProductionItem(kTrainVillager, false, true);
+    RunUntil([&] { return other->mPopulation == 1; }, 400);
+    ASSERT_EQ(other->mPopulation, 1);
+    ZVComplexUnit* convert = nullptr;
+    for (RTSUnit* unit = other->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+        if (auto* full = dynamic_cast<ZVComplexUnit*>(unit); full != nullptr && full->GetClass()->mId == kVillagerClass)
+            convert = full;
+    ASSERT_NE(convert, nullptr);
+    ASSERT_NE(ZVUUConvertUnit(convert, mPlayer->GetPlayerNumber(), true, 0, 0), nullptr);
+    RunUntil([] { return false; }, 300 - uint32_t(mPhysics->GetStepCount()));
+    ASSERT_EQ(mPhysics->GetStepCount(), 300u);
+
+    ASSERT_EQ(ZVSaveGame(UWideString("allies.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 400);
+    const size_t villagers = Units(kVillagerClass).size();
+    EXPECT_EQ(villagers, 3u) << "two trained and one converted";
+    EXPECT_EQ(UnitsInWorldList(kVillagerClass), 3u) << "the converted villager is a unit of the world";
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("allies.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    other = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_TRUE(mPlayer != nullptr && other != nullptr);
+    EXPECT_TRUE(mPlayer->IsAlliedWith(other));
+    EXPECT_TRUE(other->IsAlliedWith(mPlayer));
+    EXPECT_EQ(mPlayer->mPowerUnits.size(), 1u);
+    EXPECT_EQ(mPlayer->mRegenerationEnabled, 1);
+    EXPECT_EQ(mPlayer->mRegeneratingClasses, kShrineSet);
+    EXPECT_EQ(other->mPopulation, 0);
+    EXPECT_EQ(RunUntil([] { return false; }, 400), unbroken);
+    EXPECT_EQ(Units(kVillagerClass).size(), villagers);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+} // namespace
