@@ -531,7 +531,8 @@ ZVTargetingScene* ZVGetTargetingScene() { return gTargetingScene; }
 
 void ZVInstallTargetingHandlers(ZVUIFMainGame& form)
 {
-    for (uint32_t mode : {8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 25u}) form.SetModeMouseHandler(mode, &AircraftMouse);
+    // Mode 11 among them is the gate placement's.
+    for (uint32_t mode : {8u, 9u, 10u, 12u, 13u, 14u, 15u, 25u}) form.SetModeMouseHandler(mode, &AircraftMouse);
     form.SetModeMouseHandler(kzvModeRallyPoint, &RallyMouse);
     form.SetModeMouseHandler(kzvModeMove, &MoveMouse);
     form.SetModeMouseHandler(kzvModeAttackMove, &AttackMoveMouse);

@@ -1,7 +1,7 @@
 #pragma once
 // The in-game form's targeting modes: the mouse handlers of the modes that
-// aim an order (aircraft commands, rally points, moves, attack-moves, heals,
-// conversions, flares, attacks on the ground, unloading, garrisons,
+// aim an order (aircraft commands in modes 8 to 15 but the gate's 11, and
+// 25; rally points, moves, attack-moves, heals, conversions, flares, attacks on the ground, unloading, garrisons,
 // paratroopers, air strikes, unit improvements) and the patrol and
 // guard/escort tools. Each handler runs once a frame while its mode lasts
 // and no control holds the mouse: it picks what lies under the mouse,
