@@ -5,6 +5,7 @@
 #include "halvenmoor/hud/ZVUICUnitIconBar.h"
 #include "halvenmoor/hud/ZVUIFMGCivTechButton.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
+#include "halvenmoor/hud/ZVUIMiniMap.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 
 void ZVEnterHUDCatalogueRows()
@@ -14,5 +15,6 @@ void ZVEnterHUDCatalogueRows()
     ZVEnterChatLineKind();
     ZVEnterUnitIconBarKind();
     ZVEnterCivTechButtonKind();
+    ZVEnterMiniMapKind();
     ZVInstallCommandEvents();
 }
