@@ -5,6 +5,7 @@
 #include "halvenmoor/hud/ZVUICUnitIconBar.h"
 #include "halvenmoor/hud/ZVUIFMGCivTechButton.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
+#include "halvenmoor/hud/ZVUIFMGImprovementButtons.h"
 #include "halvenmoor/hud/ZVUIMiniMap.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 
@@ -16,5 +17,6 @@ void ZVEnterHUDCatalogueRows()
     ZVEnterUnitIconBarKind();
     ZVEnterCivTechButtonKind();
     ZVEnterMiniMapKind();
+    ZVEnterImprovementButtonKinds();
     ZVInstallCommandEvents();
 }
