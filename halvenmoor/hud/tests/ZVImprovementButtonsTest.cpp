@@ -23,6 +23,14 @@ struct Note : UIEvent {
     int mMark;
 };
 
+// The control takes a reference of its own.
+void Trigger(UIControl& control, unsigned long kind, std::vector<int>& log)
+{
+    auto* note = new Note(log, static_cast<int>(kind));
+    control.SetTriggerEvent(kind, note);
+    note->Dereference();
+}
+
 struct ButtonsFixture : uitest::ControlFixture {
     hudtest::Recorder record;
     uitest::Fonts fonts;
@@ -82,7 +90,7 @@ TEST_F(ButtonsFixture, AnImprovementSlotActsOnlyWhileAUnitImprovementIsAimed)
     auto& slot = Make<ZVUIFMGUnitImprovementButton>(1, GERectangle(100, 100, 163, 163), game.get(), 0, nullptr);
     game->AddControl(&slot, 0);
     std::vector<int> log;
-    slot.SetTriggerEvent(1007, new Note(log, 1007));
+    Trigger(slot, 1007, log);
     slot.SetImprovement(5);
     ShowGame();
     MoveTo(120, 120);
@@ -103,8 +111,8 @@ TEST_F(ButtonsFixture, ADoubleClickPicksTheMapTypeBeforeThePress)
     auto& entry = Make<ZVUIRandomMapButton>(2, GERectangle(200, 100, 263, 163), game.get(), 1);
     game->AddControl(&entry, 0);
     std::vector<int> log;
-    entry.SetTriggerEvent(1004, new Note(log, 1004));
-    entry.SetTriggerEvent(1007, new Note(log, 1007));
+    Trigger(entry, 1004, log);
+    Trigger(entry, 1007, log);
     entry.SetSelected(true);
     EXPECT_EQ(entry.GetSelected(), 1);
     ShowGame();
