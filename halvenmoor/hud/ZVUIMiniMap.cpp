@@ -234,6 +234,7 @@ long ZVUIMiniMap::MouseLButtonUp()
     int32_t tileX = 0, tileY = 0;
     bool valid = false;
     {
+        ZVHUDWorldRead world;
         SourceLock lock;
         valid = GetRectangle().Contains(form->GetMouseLocation()) &&
                 TileAt(ToReferenceFromCorner(form->GetMouseLocation()), x, y, tileX, tileY);
@@ -285,6 +286,7 @@ long ZVUIMiniMap::MouseRButtonDown()
             int32_t tileX = 0, tileY = 0;
             bool valid = false;
             {
+                ZVHUDWorldRead world;
                 SourceLock lock;
                 valid = TileAt(ToReference(mouse), x, y, tileX, tileY);
             }
