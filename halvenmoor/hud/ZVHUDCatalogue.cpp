@@ -7,6 +7,7 @@
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/hud/ZVUIFMGImprovementButtons.h"
 #include "halvenmoor/hud/ZVUIMiniMap.h"
+#include "halvenmoor/hud/ZVUIPGSLineGraph.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 
 void ZVEnterHUDCatalogueRows()
@@ -18,5 +19,6 @@ void ZVEnterHUDCatalogueRows()
     ZVEnterCivTechButtonKind();
     ZVEnterMiniMapKind();
     ZVEnterImprovementButtonKinds();
+    ZVEnterStatisticsGraphKind();
     ZVInstallCommandEvents();
 }
