@@ -5,6 +5,9 @@
 #include "halvenmoor/hud/ZVUICUnitIconBar.h"
 #include "halvenmoor/hud/ZVUIFMGCivTechButton.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
+#include "halvenmoor/hud/ZVUIFMGImprovementButtons.h"
+#include "halvenmoor/hud/ZVUIMiniMap.h"
+#include "halvenmoor/hud/ZVUIPGSLineGraph.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 
 void ZVEnterHUDCatalogueRows()
@@ -14,5 +17,8 @@ void ZVEnterHUDCatalogueRows()
     ZVEnterChatLineKind();
     ZVEnterUnitIconBarKind();
     ZVEnterCivTechButtonKind();
+    ZVEnterMiniMapKind();
+    ZVEnterImprovementButtonKinds();
+    ZVEnterStatisticsGraphKind();
     ZVInstallCommandEvents();
 }

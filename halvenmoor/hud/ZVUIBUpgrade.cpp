@@ -228,27 +228,3 @@ long ZVAUpgradeImprovement::Execute()
         ZVHUDSend(new ZVMRemoveImprovement(mUnit->GetID(), mImprovementID));
     return 0;
 }
-
-// ====================================================================== ZVUITOPTechGETextParser
-
-ZVUITOPTechGETextParser::ZVUITOPTechGETextParser(UIManager* manager, RTSUnit* unit, RTSPlayer* player,
-                                                 int32_t classId, int32_t technologyId, uint8_t flag1,
-                                                 uint8_t helpFlag, uint8_t flag3)
-    : UITOPAdvancedGETextParser(manager), mUnit(unit), mPlayer(player), mClassId(classId),
-      mTechnologyId(technologyId), mFlag1(flag1), mHelpFlag(helpFlag), mFlag3(flag3)
-{
-}
-
-namespace {
-int32_t ClassIdOf(RTSUnit* unit)
-{
-    const auto* u = dynamic_cast<ZVUnit*>(unit);
-    return u != nullptr && u->GetClass() != nullptr ? u->GetClass()->mId : 0;
-}
-} // namespace
-
-ZVUITOPTechGETextParser::ZVUITOPTechGETextParser(UIManager* manager, RTSUnit* unit)
-    : ZVUITOPTechGETextParser(manager, unit, unit != nullptr ? unit->GetOwner() : nullptr, ClassIdOf(unit),
-                              kzvNoTechnology, 1, 1, 0)
-{
-}

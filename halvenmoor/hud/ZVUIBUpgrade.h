@@ -12,6 +12,7 @@
 #include "corvane/ui/UITOParser.h"
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVHUDTextParsers.h"
 #include "halvenmoor/uishell/ZVAction.h"
 
 class RTSPlayer;
@@ -100,28 +101,3 @@ private:
     uint8_t mSend;
 };
 
-// The help-text parser of technologies and improvements: the unit (or
-// none), its player, a unit class id (0 none), a technology id (100000
-// none) and three flags.
-class ZVUITOPTechGETextParser : public UITOPAdvancedGETextParser {
-public:
-    ZVUITOPTechGETextParser(UIManager* manager, RTSUnit* unit, RTSPlayer* player, int32_t classId, int32_t technologyId,
-                            uint8_t flag1, uint8_t helpFlag, uint8_t flag3);
-    // For a unit: its owner, its class, no technology, flags 1, 1, 0.
-    ZVUITOPTechGETextParser(UIManager* manager, RTSUnit* unit);
-
-    RTSUnit* GetUnit() const { return mUnit; }
-    RTSPlayer* GetPlayer() const { return mPlayer; }
-    int32_t GetClassId() const { return mClassId; }
-    int32_t GetTechnologyId() const { return mTechnologyId; }
-    uint8_t GetFlag(int which) const { return which == 0 ? mFlag1 : which == 1 ? mHelpFlag : mFlag3; }
-
-private:
-    RTSUnit* mUnit;
-    RTSPlayer* mPlayer;
-    int32_t mClassId;
-    int32_t mTechnologyId;
-    uint8_t mFlag1;
-    uint8_t mHelpFlag;
-    uint8_t mFlag3;
-};

@@ -110,6 +110,7 @@ void ZVUIFMainGame::Construct()
     mKeyboardHandlers[kzvModeCinematic] = &ZVUIFMainGame::CinematicKeys;
     mMouseHandlers[kzvModeBuildWall] = &ZVUIFMainGame::PlacementMouse;
     mMouseHandlers[kzvModeBuildGate] = &ZVUIFMainGame::PlacementMouse;
+    ZVInstallTargetingHandlers(*this);
     mWheelZoomEvent = new ZVUIEWheelZoom;
     SetMouseWheelMoveEvent(mWheelZoomEvent);
     mGrabScrollEvent = new ZVUIEGrabScroll(mScrollAction);
@@ -192,13 +193,25 @@ void ZVUIFMainGame::BeginGatePlacement(int32_t technologyId)
     BeginGatePlacementWith(tech, wall, gate, mHooks.localPlayerIndex ? mHooks.localPlayerIndex() : 0);
 }
 
-void ZVUIFMainGame::BeginPatrol() { SetMode(kzvModePatrol); }
+void ZVUIFMainGame::BeginPatrol()
+{
+    SetMode(kzvModePatrol);
+    const ZVClickScene* scene = ZVUIGetClickScene();
+    mPatrol.Begin(*this, scene != nullptr ? scene->GetLocalPlayer() : 0);
+}
 
-void ZVUIFMainGame::BeginGuardEscort() { SetMode(kzvModeGuardEscort); }
+void ZVUIFMainGame::BeginGuardEscort()
+{
+    SetMode(kzvModeGuardEscort);
+    mGuardEscort.Begin(*this, 2);
+}
 
 void ZVUIFMainGame::BeginUnitImprovement(int32_t technologyId)
 {
     mImprovementTechnology = technologyId;
+    const ZVClickScene* scene = ZVUIGetClickScene();
+    mImprovement.Begin(*this, scene != nullptr ? scene->GetLocalPlayer() : 0, technologyId,
+                       mImprovementUnitSet ? mImprovementUnitSet(technologyId) : 0);
     SetMode(kzvModeUnitImprovement);
 }
 

@@ -27,6 +27,7 @@
 #include "corvane/graphics/GERectangle.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/hud/ZVUIMainGameTargeting.h"
 #include "halvenmoor/uishell/ZVMainGameModes.h"
 
 class ZVAMouseClick;
@@ -248,6 +249,13 @@ public:
     // technology 1502 is armed (without a cursor); any other arms nothing.
     void BeginCalamityTargeting(int32_t technologyId) override;
 
+    // The targeting tools of modes 22, 23 and 24.
+    ZVUIPatrol& GetPatrolTool() { return mPatrol; }
+    ZVUIGuardEscort& GetGuardEscortTool() { return mGuardEscort; }
+    const ZVUIUnitImprovement& GetImprovementTool() const { return mImprovement; }
+    // The unit set an improvement technology's target record names (0 any).
+    std::function<int32_t(int32_t technologyId)> mImprovementUnitSet;
+
     // The scroll action's edges from the main window's size.
     void ResetScrollEdges();
 
@@ -277,6 +285,9 @@ private:
     void MouseLook();
 
     ZVUIMainGameHooks mHooks;
+    ZVUIPatrol mPatrol;
+    ZVUIGuardEscort mGuardEscort;
+    ZVUIUnitImprovement mImprovement;
     std::unique_ptr<ZVUIMainGamePanels> mPanels;
     std::unique_ptr<ZVUIBuildWall> mWallPlacement;
     std::unique_ptr<ZVUIBuildGate> mGatePlacement;

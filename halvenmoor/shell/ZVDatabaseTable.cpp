@@ -55,7 +55,7 @@ const std::vector<ZVTableInfo> kInfos = {
     {38, "db\\dbnewgfxeffecttable.dat", {0, 208}, P::Append, NotNegative<204>},
     {39, "db\\dbtessalinecivtable.dat", {0, 344}, P::Position, NotNegative<4>},
     {40, "db\\dbcivspecificunitdefines.dat", {0, 216}, P::Append, nullptr},
-    {41, "DB\\dbuihotkey.dat", {0, 136}, P::Append, HotKeyBound},
+    {41, "DB\\dbuihotkey.dat", {0, 136}, P::Append, HotKeyBound, -1, -1, 0, 0, -1, true},
     {51, "db\\dbmousepointer.dat", {0, 224}, P::Position, NotNegative<204>},
     {52, "DB\\dbcivspecai.dat", {0, 196}, P::Keyed, nullptr, -1, -1, 108, 1, 148},
 };
@@ -139,10 +139,15 @@ long ZVDatabaseTable::Load(FSFile& file)
 {
     std::vector<ZVTableRecord> records;
     std::string error;
-    long result = ZVReadTable(file, mInfo.mLayout, records, error);
+    const long read = ZVReadTable(file, mInfo.mLayout, records, error, mInfo.mKeepWholeRecords);
+    long result = read;
     if (result == 0 && !CheckFloats(mInfo, records, error)) result = kzvTableDamaged;
     if (result != 0) {
+        // The whole records of a damaged file, for the tables that keep them.
+        std::vector<ZVTableEntry> kept;
+        if (read != 0 && mInfo.mKeepWholeRecords && !records.empty()) kept = Place(mInfo, std::move(records));
         std::unique_lock lock(mLock);
+        if (!kept.empty()) mEntries = std::move(kept);
         mLastError = error;
         return result;
     }

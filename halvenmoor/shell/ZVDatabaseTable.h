@@ -40,6 +40,9 @@ struct ZVTableInfo {
     uint32_t mKeyOffset = 0;
     int32_t mKeyMin = 0;
     int32_t mKeyMax = -1;
+    // A damaged file still gives the whole records before the damage (the
+    // load reports the damage all the same).
+    bool mKeepWholeRecords = false;
 };
 
 // Every table of the task list that is a plain table file, by task id.

@@ -175,7 +175,8 @@ long ZVReadWholeFile(FSFile& file, std::vector<uint8_t>& bytes, std::string& err
 }
 
 long ZVParseTable(const std::vector<uint8_t>& bytes, const ZVTableLayout& layout,
-                  std::vector<ZVTableRecord>& records, std::string& error, const std::string& name)
+                  std::vector<ZVTableRecord>& records, std::string& error, const std::string& name,
+                  bool keepWholeRecords)
 {
     if (bytes.size() < 4) {
         error = name + ": too short to hold a record count";
@@ -185,27 +186,35 @@ long ZVParseTable(const std::vector<uint8_t>& bytes, const ZVTableLayout& layout
     size_t at = 4;
     // Every record takes at least its string counts and its block.
     const uint64_t smallest = uint64_t(layout.mStrings) * 4 + layout.mBlockSize;
-    if ((smallest > 0 && uint64_t(count) * smallest > bytes.size() - at) || (smallest == 0 && count > (1u << 20))) {
+    const bool tooMany =
+        (smallest > 0 && uint64_t(count) * smallest > bytes.size() - at) || (smallest == 0 && count > (1u << 20));
+    if (tooMany) {
         error = name + ": " + std::to_string(count) + " records cannot fit in " +
                 std::to_string(bytes.size()) + " bytes";
-        return kzvTableDamaged;
+        if (!keepWholeRecords || smallest == 0) return kzvTableDamaged;
     }
     std::vector<ZVTableRecord> parsed;
-    parsed.reserve(count);
+    // A claimed count past the file reserves no more than fits.
+    parsed.reserve(tooMany ? (bytes.size() - at) / smallest : count);
+    // The whole records before a damage, when asked for.
+    auto damaged = [&]() -> long {
+        if (keepWholeRecords) records = std::move(parsed);
+        return kzvTableDamaged;
+    };
     for (uint32_t r = 0; r < count; ++r) {
         ZVTableRecord record;
         record.mStrings.resize(layout.mStrings);
         for (uint32_t s = 0; s < layout.mStrings; ++s) {
             if (bytes.size() - at < 4) {
                 error = name + ": record " + std::to_string(r) + " is cut short";
-                return kzvTableDamaged;
+                return damaged();
             }
             const uint32_t length = ZVGetU32(bytes.data() + at);
             at += 4;
             if (length > bytes.size() - at) {
                 error = name + ": string " + std::to_string(s) + " of record " + std::to_string(r) +
                         " runs past the end of the file";
-                return kzvTableDamaged;
+                return damaged();
             }
             const auto* begin = bytes.data() + at;
             const auto* zero = static_cast<const uint8_t*>(std::memchr(begin, 0, length));
@@ -215,24 +224,25 @@ long ZVParseTable(const std::vector<uint8_t>& bytes, const ZVTableLayout& layout
         }
         if (bytes.size() - at < layout.mBlockSize) {
             error = name + ": record " + std::to_string(r) + " is cut short";
-            return kzvTableDamaged;
+            return damaged();
         }
         record.mBlock.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                              bytes.begin() + static_cast<std::ptrdiff_t>(at + layout.mBlockSize));
         at += layout.mBlockSize;
         parsed.push_back(std::move(record));
     }
+    if (tooMany) return damaged(); // every record that fitted was read
     records = std::move(parsed);
     return 0;
 }
 
 long ZVReadTable(FSFile& file, const ZVTableLayout& layout, std::vector<ZVTableRecord>& records,
-                 std::string& error)
+                 std::string& error, bool keepWholeRecords)
 {
     std::vector<uint8_t> bytes;
     const long result = ZVReadWholeFile(file, bytes, error);
     if (result != 0) return result;
-    return ZVParseTable(bytes, layout, records, error, ZVDescribeFile(file));
+    return ZVParseTable(bytes, layout, records, error, ZVDescribeFile(file), keepWholeRecords);
 }
 
 bool ZVEncodeTable(const ZVTableLayout& layout, const std::vector<ZVTableRecord>& records,

@@ -69,14 +69,16 @@ long ZVReadWholeFile(FSFile& file, std::vector<uint8_t>& bytes, std::string& err
 // of records that cannot fit, a record cut short, a string running past the
 // end all fail (kzvTableDamaged; a file without a whole count gives 18, end
 // of file). Bytes after the last record are not read. records is assigned
-// only on success. name names the file in error.
+// only on success. name names the file in error. With keepWholeRecords a
+// damaged table still gives the whole records before the damage (and
+// fails all the same).
 long ZVParseTable(const std::vector<uint8_t>& bytes, const ZVTableLayout& layout,
                   std::vector<ZVTableRecord>& records, std::string& error,
-                  const std::string& name);
+                  const std::string& name, bool keepWholeRecords = false);
 
 // Reads and parses one table file.
 long ZVReadTable(FSFile& file, const ZVTableLayout& layout, std::vector<ZVTableRecord>& records,
-                 std::string& error);
+                 std::string& error, bool keepWholeRecords = false);
 
 // Builds the bytes of a table file. Strings go in their saved form (the text,
 // then two zero bytes). A record whose shape differs from the layout is an

@@ -182,7 +182,9 @@ TEST_F(MainGameFixture, TrackingModeStopsTheCameraFollowingAndStartsABand)
 
 TEST_F(MainGameFixture, BothButtonsOrTheMiddleEndATargetingModeAndLookAround)
 {
-    form->SetMode(kzvModeHeal);
+    // A move aims at nothing here (no ground under the mouse), so only the
+    // look ends it.
+    form->SetMode(kzvModeMove);
     calls.clear();
     Left().value = 1;
     Right().value = 1;

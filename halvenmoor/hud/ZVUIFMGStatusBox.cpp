@@ -1,0 +1,217 @@
+#include "halvenmoor/hud/ZVUIFMGStatusBox.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "corvane/graphics/GEBitmap.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIManager.h"
+#include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/hud/ZVAttributeAtlas.h"
+#include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVUIFMGButtons.h"
+
+namespace {
+
+constexpr uint32_t kHolderClass = 507;
+constexpr uint32_t kNoLinkedAttackClass = 1570;
+constexpr uint32_t kLandCitizen = 6;
+constexpr uint32_t kNavalCitizen = 22;
+
+// Armour kinds 4 to 9: their class flag, normal cell and category.
+struct Armour {
+    uint32_t flag, cell, category, value;
+};
+constexpr Armour kArmour[6] = {{15, 8, 7, 0}, {16, 10, 6, 2}, {17, 12, 2, 1},
+                               {19, 14, 3, 3}, {20, 16, 5, 5}, {18, 18, 4, 4}};
+
+// The resource cells by resource type 2 to 6.
+constexpr uint32_t kResourceCells[5] = {34, 32, 28, 30, 36};
+
+std::string Number(int32_t v) { return std::to_string(v); }
+
+std::string Pair(int32_t a, int32_t b) { return std::to_string(a) + "/" + std::to_string(b); }
+
+float Bias(bool atLeast) { return atLeast ? 0.0001f : -0.0001f; }
+
+int32_t Shown(float value) { return static_cast<int32_t>(value + 0.5f); }
+
+} // namespace
+
+std::function<void(const ZVHUDStatusRequest&, ZVHUDStatusSubject&)>& ZVStatusSubjectHook()
+{
+    static std::function<void(const ZVHUDStatusRequest&, ZVHUDStatusSubject&)> hook;
+    return hook;
+}
+
+int32_t ZVStatusRound(const ZVHUDStatusValue& v, float scale)
+{
+    const float value = scale * v.mBase + scale * (v.mUpgraded - v.mUpgradedBase);
+    return Shown(value + Bias(v.mUpgraded >= v.mUpgradedBase));
+}
+
+void ZVUIFMGStatusBox::Show(uint32_t button, bool shown, uint32_t category, uint32_t normalCell)
+{
+    ZVUIFMGAttribute* b = mAttributeButtons[button];
+    UITextLabel* label = mAttributeLabels[button];
+    if (b != nullptr) {
+        if (shown) {
+            b->SetCategory(category);
+            if (b->GetDisplayValue() != 0) b->SetDirty(true);
+            b->SetDisplayValue(0);
+            b->SetAttachedLabel(label);
+            if (normalCell + 1 < kzvAttributeIconCount && gAttributeBitmaps[normalCell].mBitmap != nullptr) {
+                const unsigned long width =
+                    mForm != nullptr && mForm->GetManager() != nullptr ? mForm->GetManager()->GetWindowWidth() : 800;
+                GERectangle icon;
+                b->GetMarkerRectangle(icon, width, false);
+                for (uint32_t cell : {normalCell, normalCell + 1}) {
+                    GEBitmap* bitmap = gAttributeBitmaps[cell].mBitmap;
+                    if (bitmap != nullptr)
+                        bitmap->ComputeStretchedCoordsAndScale(icon, icon, gAttributeBitmaps[cell].mSource);
+                }
+                b->SetNormalBitmap(gAttributeBitmaps[normalCell].mBitmap);
+                b->SetPressedBitmap(gAttributeBitmaps[normalCell + 1].mBitmap);
+            }
+        } else {
+            b->SetAttachedLabel(nullptr);
+        }
+        b->SetDisplayMode(shown ? 1 : 0);
+    }
+    if (label != nullptr) label->SetDisplayMode(shown ? 1 : 0);
+    if (!shown) mTexts[button].clear();
+}
+
+bool ZVUIFMGStatusBox::Place(uint32_t kind, uint32_t normalCell, uint32_t category)
+{
+    // Nine buttons: an attribute past them is left out, not written past
+    // the rows.
+    if (mAttributeCount >= kzvuifmgsbMaxAttributes) {
+        mAttributeIndex[kind] = -1;
+        return false;
+    }
+    mAttributeIndex[kind] = static_cast<int32_t>(mAttributeCount);
+    mCells[kind] = normalCell;
+    Show(mAttributeCount, true, category, normalCell);
+    ++mAttributeCount;
+    return true;
+}
+
+void ZVUIFMGStatusBox::SetText(uint32_t button, const std::string& text)
+{
+    if (button >= kzvuifmgsbMaxAttributes || mTexts[button] == text) return;
+    mTexts[button] = text;
+    if (ZVUIFMGAttribute* b = mAttributeButtons[button]) b->UpdateDisplay(UWideString(text.c_str()));
+}
+
+void ZVUIFMGStatusBox::SetUnit(RTSUnit* unit)
+{
+    mAttributeCount = 0;
+    mResourceShown = false;
+    mAttributeIndex.fill(-1);
+    for (uint32_t i = 0; i < kzvuifmgsbMaxAttributes; ++i) Show(i, false, 0, 0);
+    ZVHUDStatusSubject s;
+    if (unit != nullptr && ZVStatusSubjectHook()) {
+        ZVHUDWorldRead lock;
+        ZVStatusSubjectHook()({unit}, s);
+    }
+    if (!s.mExists) return;
+
+    const bool emptyHolder = s.mClassID == kHolderClass && !s.mHeldAlive;
+    const bool linked = s.mLinkedAttacker && s.mClassID != kNoLinkedAttackClass;
+    const bool attacks = s.mAttack.mBase >= 1.0f || (s.mAttack.mBase < 1.0f && s.mSecondaryAttack.mBase >= 1.0f);
+    if ((attacks && s.mKind != kNavalCitizen && !emptyHolder) || linked) Place(0, 0, 1);
+    if (s.mClassFlags[21] && !emptyHolder) Place(1, 2, 11);
+    if (s.mSpeed.mBase > 0.0f && !emptyHolder) Place(2, 4, 14);
+    if ((s.mClassFlags[13] && !emptyHolder) || linked) Place(3, 6, 0);
+    if (s.mClassFlags[14]) Place(10, 20, 12);
+    mAttributeIndex[11] = -1;
+    mArmorAttributeCount = mAttributeCount;
+    for (uint32_t k = 0; k < 6; ++k)
+        if (s.mClassFlags[kArmour[k].flag] && Place(4 + k, kArmour[k].cell, kArmour[k].category)) ++mArmorAttributeCount;
+    mAttributeCount = mArmorAttributeCount;
+    if ((s.mFirstCapacity >= 1 || s.mSecondCapacity >= 1) && !s.mHideCapacity) Place(12, 46, 15);
+    RefreshValues(unit);
+}
+
+std::string ZVUIFMGStatusBox::ValueText(uint32_t kind, const ZVHUDStatusSubject& s) const
+{
+    const bool holder = s.mClassID == kHolderClass && s.mHeldAlive;
+    const bool second = holder || s.mLinkedAttacker;
+    switch (kind) {
+    case 0: {
+        if (s.mLive && s.mAttackModified) return Number(static_cast<int32_t>(s.mCurrentAttack + 0.5f));
+        const bool fromSecond = s.mLive && second;
+        const ZVHUDStatusValue& attack = fromSecond ? s.mSecondAttack : s.mAttack;
+        const ZVHUDStatusValue& secondary = fromSecond ? s.mSecondSecondaryAttack : s.mSecondaryAttack;
+        ZVHUDStatusValue v = attack.mBase < 1.0f ? secondary : attack;
+        if (s.mLive && !fromSecond) {
+            const float own = v.mBase + (v.mUpgraded - v.mUpgradedBase);
+            v.mBase += s.mAttackBonusFactor * own;
+        }
+        return Number(ZVStatusRound(v));
+    }
+    case 1:
+        if (s.mLive && s.mSecondStateFlag) return Number(static_cast<int32_t>(s.mCurrentRange + 0.5f));
+        return Number(ZVStatusRound(holder ? s.mSecondRange : s.mRange));
+    case 2: {
+        if (s.mLive) return Number(Shown(s.mCurrentSpeed * 20.0f + 0.0001f));
+        const ZVHUDStatusValue& v = s.mSpeed;
+        const float value = v.mBase * 20.0f + 0.0001f + (v.mUpgraded - v.mUpgradedBase) * 20.0f;
+        return Number(Shown(value + Bias(s.mMaxVelocity >= v.mBase)));
+    }
+    case 3: {
+        const ZVHUDStatusValue& v = s.mLinkedAttacker || holder ? s.mSecondCategory0 : s.mCategory0;
+        return Number(ZVStatusRound(v, 10.0f));
+    }
+    case 10: {
+        const ZVHUDStatusValue& v = s.mCategory12;
+        return Number(static_cast<int32_t>(v.mUpgraded) - static_cast<int32_t>(v.mUpgradedBase) +
+                      static_cast<int32_t>(v.mBase));
+    }
+    case 12:
+        if (!s.mFull) return std::string();
+        if (s.mSecondCapacity >= 1) return Pair(s.mCurrentCount, s.mSecondCapacity);
+        if (!s.mClassFlags[37]) return Pair(s.mFirstCapacity - s.mUsedCapacity, s.mFirstCapacity);
+        return Number(s.mPool);
+    default:
+        if (kind >= 4 && kind <= 9) return Number(ZVStatusRound(s.mArmour[kArmour[kind - 4].value]));
+        return std::string();
+    }
+}
+
+void ZVUIFMGStatusBox::RefreshValues(RTSUnit* unit)
+{
+    ZVHUDStatusSubject s;
+    if (unit != nullptr && ZVStatusSubjectHook()) {
+        ZVHUDWorldRead lock;
+        ZVStatusSubjectHook()({unit}, s);
+    }
+    if (!s.mExists) return;
+    for (uint32_t kind = 0; kind < kzvStatusAttributeKinds; ++kind)
+        if (mAttributeIndex[kind] >= 0) SetText(static_cast<uint32_t>(mAttributeIndex[kind]), ValueText(kind, s));
+
+    // The carried resource, on the button after the last attribute.
+    const bool carries = s.mResourceType >= 2 && s.mResourceType <= 6 && s.mResourceAmount > 0.0f;
+    if (!carries) {
+        if (mResourceShown) Show(mResourceButton, false, 0, 0);
+        mResourceShown = false;
+        return;
+    }
+    if (!mResourceShown) {
+        // Nine attributes leave no button for it.
+        if (mAttributeCount >= kzvuifmgsbMaxAttributes) return;
+        mResourceButton = mAttributeCount;
+        Show(mResourceButton, true, 15, kResourceCells[s.mResourceType - 2]);
+        mResourceShown = true;
+    }
+    std::string text;
+    const auto amount = static_cast<int32_t>(s.mResourceAmount);
+    if (s.mKind == kLandCitizen || s.mKind == kNavalCitizen)
+        text = Pair(amount, static_cast<int32_t>(s.mCarryCapacity));
+    else if (s.mHasWorldEntry)
+        text = Number(s.mWorldEntry) + "*";
+    else
+        text = Number(s.mWorkedAmount >= 0.0f ? static_cast<int32_t>(s.mWorkedAmount) : amount);
+    SetText(mResourceButton, text);
+}

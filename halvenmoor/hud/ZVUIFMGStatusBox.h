@@ -1,0 +1,113 @@
+#pragma once
+// The status box's attribute rows: which attributes of the one selected
+// unit are shown, on which of the nine attribute buttons, with which icon
+// cells, improvement category and value text, and the carried resource on
+// the button after the last attribute while one is free.
+//
+// What the box reads of the unit, its class and its owner comes as a view
+// (ZVHUDStatusSubject) from the describeStatusSubject hook, filled under
+// the world read lock; the box itself keeps no world pointer.
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class RTSUnit;
+class UIForm;
+class UITextLabel;
+class ZVUIFMGAttribute;
+
+inline constexpr uint32_t kzvuifmgsbMaxAttributes = 9;
+inline constexpr uint32_t kzvStatusAttributeKinds = 14;
+
+// One value of the unit's class: the class's base value, the owner's
+// upgraded value and the upgraded copy's own base.
+struct ZVHUDStatusValue {
+    float mBase = 0;
+    float mUpgraded = 0;
+    float mUpgradedBase = 0;
+};
+
+struct ZVHUDStatusSubject {
+    bool mExists = false;
+    bool mLive = false; // the engine part is present
+    bool mFull = false; // the full-unit part is present
+    uint32_t mClassID = 0;
+    uint32_t mKind = 0;
+    std::bitset<64> mClassFlags;
+    // A holder (class 507) and its held unit's state.
+    bool mHeldAlive = false;
+    // A linked attacker class exists and is used (own attacks below 1 or
+    // flag 36).
+    bool mLinkedAttacker = false;
+    // Values of the unit's own class, and of the second source (the held
+    // unit's or the linked class's).
+    ZVHUDStatusValue mAttack, mSecondaryAttack, mRange, mSpeed, mCategory0, mCategory12;
+    ZVHUDStatusValue mSecondAttack, mSecondSecondaryAttack, mSecondRange, mSecondCategory0;
+    std::array<ZVHUDStatusValue, 6> mArmour{};
+    // The live unit's own figures.
+    bool mAttackModified = false;
+    float mCurrentAttack = 0;
+    float mAttackBonusFactor = 0;
+    bool mSecondStateFlag = false;
+    float mCurrentRange = 0;
+    float mCurrentSpeed = 0;
+    float mMaxVelocity = 0;
+    // Capacity.
+    int32_t mFirstCapacity = 0, mSecondCapacity = 0, mUsedCapacity = 0, mCurrentCount = 0, mPool = 0;
+    bool mHideCapacity = false; // a foreign owner's stance, or a kind-22 record
+    // The carried resource.
+    uint32_t mResourceType = 0;
+    float mResourceAmount = 0;
+    float mCarryCapacity = 0;
+    // The world's entry for the unit, found without inserting one.
+    bool mHasWorldEntry = false;
+    int32_t mWorldEntry = 0;
+    float mWorkedAmount = -1; // a mining building's worked resource, -1 none
+};
+
+struct ZVHUDStatusRequest {
+    RTSUnit* mUnit = nullptr;
+};
+
+// Filled by the game: the view of a unit (nothing for null).
+std::function<void(const ZVHUDStatusRequest&, ZVHUDStatusSubject&)>& ZVStatusSubjectHook();
+
+// A value shown as the integer part of (base + upgrade difference + bias +
+// 0.5), the bias +0.0001 when the upgraded value is at least the base.
+int32_t ZVStatusRound(const ZVHUDStatusValue& value, float scale = 1.0f);
+
+class ZVUIFMGStatusBox {
+public:
+    explicit ZVUIFMGStatusBox(UIForm* form) : mForm(form) { mAttributeIndex.fill(-1); }
+
+    // Places the unit's attributes (none for null) and refreshes the values.
+    void SetUnit(RTSUnit* unit);
+    void RefreshValues(RTSUnit* unit);
+
+    int32_t GetAttributeIndex(uint32_t kind) const { return kind < kzvStatusAttributeKinds ? mAttributeIndex[kind] : -1; }
+    uint32_t GetAttributeCount() const { return mAttributeCount; }
+    bool GetResourceShown() const { return mResourceShown; }
+    // The value text last given to button i.
+    const std::string& GetValueText(uint32_t button) const { return mTexts[button]; }
+
+    std::array<ZVUIFMGAttribute*, kzvuifmgsbMaxAttributes> mAttributeButtons{};
+    std::array<UITextLabel*, kzvuifmgsbMaxAttributes> mAttributeLabels{};
+
+private:
+    bool Place(uint32_t kind, uint32_t normalCell, uint32_t category);
+    void Show(uint32_t button, bool shown, uint32_t category, uint32_t normalCell);
+    void SetText(uint32_t button, const std::string& text);
+    std::string ValueText(uint32_t kind, const ZVHUDStatusSubject& s) const;
+
+    std::array<int32_t, kzvStatusAttributeKinds> mAttributeIndex{};
+    std::array<std::string, kzvuifmgsbMaxAttributes> mTexts{};
+    std::array<uint32_t, kzvStatusAttributeKinds> mCells{};
+    UIForm* mForm;
+    uint32_t mAttributeCount = 0;
+    uint32_t mArmorAttributeCount = 0;
+    bool mResourceShown = false;
+    uint32_t mResourceButton = 0;
+};

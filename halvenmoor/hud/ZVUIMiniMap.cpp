@@ -1,0 +1,316 @@
+#include "halvenmoor/hud/ZVUIMiniMap.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "corvane/ui/UIControlsTable.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIInput.h"
+#include "corvane/ui/UIManager.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVUIFMGButtons.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/hud/ZVUIWorldView.h"
+#include "halvenmoor/uishell/ZVAMiniMap.h"
+#include "halvenmoor/uishell/ZVUIFormCatalogue.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+
+namespace {
+
+float RoundHalfUp(float v) { return std::floor(v + 0.5f); }
+
+// The source's section for the life of the object.
+class SourceLock {
+public:
+    SourceLock()
+    {
+        if (ZVGetMiniMapSource().lock) ZVGetMiniMapSource().lock(true);
+    }
+    ~SourceLock()
+    {
+        if (ZVGetMiniMapSource().lock) ZVGetMiniMapSource().lock(false);
+    }
+    SourceLock(const SourceLock&) = delete;
+    SourceLock& operator=(const SourceLock&) = delete;
+};
+
+uint32_t CurrentPointer()
+{
+    const ZVUIMiniMapSource& s = ZVGetMiniMapSource();
+    return s.currentPointer ? s.currentPointer() : 0;
+}
+
+void EndTargeting(ZVUIFMainGame& form)
+{
+    form.SetMode(kzvModeNormal);
+    form.SetMousePointer(0);
+}
+
+} // namespace
+
+ZVUIMiniMapSource& ZVGetMiniMapSource()
+{
+    static ZVUIMiniMapSource source;
+    return source;
+}
+
+GERectangle& ZVGetMiniMapScrollLimits()
+{
+    static GERectangle limits(0, 0, 0, 0);
+    return limits;
+}
+
+void ZVLayOutMiniMap(float mapWidth, float y1, float y2)
+{
+    const ZVUIMiniMapSource& s = ZVGetMiniMapSource();
+    if (!s.toMinimap) return;
+    const GE2DPoint a = s.toMinimap(2.0f, y1);
+    const GE2DPoint b = s.toMinimap(mapWidth - 3.0f, y2);
+    ZVGetMiniMapScrollLimits() =
+        GERectangle(RoundHalfUp(a.GetX()), RoundHalfUp(a.GetY()), RoundHalfUp(b.GetX()), RoundHalfUp(b.GetY()));
+}
+
+ZVUIMiniMap::ZVUIMiniMap(UIForm* form, const GERectangle& rectangle, unsigned long id, unsigned long index,
+                         unsigned long borderWidth)
+    : UIControl(1001, id, rectangle, form, index, borderWidth, borderWidth), mBorder(borderWidth)
+{
+    mOriginX = rectangle.GetLeft() + static_cast<float>(borderWidth);
+    mOriginY = rectangle.GetTop() + static_cast<float>(borderWidth);
+    mAction = new ZVAMiniMap;
+    if (ZVGetMiniMapSource().configureAction) ZVGetMiniMapSource().configureAction(*mAction);
+}
+
+ZVUIMiniMap::~ZVUIMiniMap()
+{
+    if (mAction != nullptr) mAction->Dereference();
+}
+
+float ZVUIMiniMap::ScaleX() const
+{
+    const UIManager* manager = GetManager();
+    const unsigned long w = manager != nullptr && manager->GetWindowWidth() > 0 ? manager->GetWindowWidth() : 800;
+    return static_cast<float>(w) * 0.00125f;
+}
+
+float ZVUIMiniMap::ScaleY() const
+{
+    const UIManager* manager = GetManager();
+    const unsigned long h = manager != nullptr && manager->GetWindowHeight() > 0 ? manager->GetWindowHeight() : 600;
+    return static_cast<float>(h) * 0.0016666667f;
+}
+
+ZVUIFMainGame* ZVUIMiniMap::Game() const { return dynamic_cast<ZVUIFMainGame*>(GetForm()); }
+
+GE2DPoint ZVUIMiniMap::ToReference(const GE2DPoint& p) const
+{
+    return GE2DPoint((p.GetX() - mOriginX) / ScaleX(), (p.GetY() - mOriginY) / ScaleY());
+}
+
+GE2DPoint ZVUIMiniMap::ToReferenceFromCorner(const GE2DPoint& p) const
+{
+    const GERectangle& r = GetRectangle();
+    return GE2DPoint((p.GetX() - r.GetLeft()) / ScaleX(), (p.GetY() - r.GetTop()) / ScaleY());
+}
+
+bool ZVUIMiniMap::TileAt(const GE2DPoint& reference, float& x, float& y, int32_t& tileX, int32_t& tileY) const
+{
+    const ZVUIMiniMapSource& s = ZVGetMiniMapSource();
+    if (!s.toWorld) return false;
+    s.toWorld(reference, x, y);
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    tileX = static_cast<int32_t>(std::floor(x + 0.5f));
+    tileY = static_cast<int32_t>(std::floor(y + 0.5f));
+    return s.hasTile && s.hasTile(tileX, tileY);
+}
+
+void ZVUIMiniMap::SetLocation(const GE2DPoint& location)
+{
+    UIControl::SetLocation(location);
+    mOriginX = GetRectangle().GetLeft() + static_cast<float>(mBorder);
+    mOriginY = GetRectangle().GetTop() + static_cast<float>(mBorder);
+}
+
+bool ZVUIMiniMap::OutsideEdgeBand(const FlareImage& flare) const
+{
+    const float r = flare.mScaleX * kzvFlareTextureSize / kzvMiniMapFlareScale;
+    const GERectangle& c = GetRectangle();
+    const GERectangle inner(c.GetLeft() + r, c.GetTop() + r, c.GetRight() - r, c.GetBottom() - r);
+    return !inner.Contains(flare.mLocation);
+}
+
+long ZVUIMiniMap::CopyData()
+{
+    const ZVUIMiniMapSource& s = ZVGetMiniMapSource();
+    bool changed = false;
+    {
+        SourceLock lock;
+        if (s.updateOutline) s.updateOutline();
+        std::array<GE2DPoint, 4> corners{};
+        if (s.outline) corners = s.outline();
+        for (GE2DPoint& p : corners)
+            p = GE2DPoint(p.GetX() * ScaleX() + mOriginX, p.GetY() * ScaleY() + mOriginY);
+        mLineShown.fill(1);
+        const std::vector<ZVUIMiniMapFlare> flares = s.flares ? s.flares() : std::vector<ZVUIMiniMapFlare>();
+        const bool suppressed = s.flaresSuppressed && s.flaresSuppressed();
+        for (uint32_t i = 0; i < kzvMiniMapFlareSlots; ++i) {
+            FlareImage& image = mFlares[i];
+            if (i < flares.size() && !suppressed && flares[i].mLive && s.toMinimap) {
+                const GE2DPoint at = s.toMinimap(flares[i].mX, flares[i].mY);
+                image.mRed = !image.mRed; // blinks every frame
+                mFlareShown[i] = 1;
+                const GE2DPoint moved(
+                    at.GetX() * ScaleX() + mOriginX - kzvFlareTextureSize * ScaleX() * kzvMiniMapFlareScale * 0.5f,
+                    at.GetY() * ScaleY() + mOriginY - kzvFlareTextureSize * ScaleY() * kzvMiniMapFlareScale * 0.5f);
+                if (moved == image.mLocation && OutsideEdgeBand(image)) changed = true;
+                image.mLocation = moved;
+                image.mScaleX = ScaleX() * kzvMiniMapFlareScale;
+                image.mScaleY = ScaleY() * kzvMiniMapFlareScale;
+            } else {
+                if (mFlareShown[i] != 0 && OutsideEdgeBand(image)) changed = true;
+                image.mRed = true;
+                mFlareShown[i] = 0;
+            }
+        }
+        // A-C, C-D, D-B, B-A.
+        mLines = {{{corners[0], corners[2]}, {corners[2], corners[3]}, {corners[3], corners[1]},
+                   {corners[1], corners[0]}}};
+    }
+    if (changed) {
+        if (UIManager* manager = GetManager()) manager->RedrawAll();
+    }
+    return UIControl::CopyData();
+}
+
+long ZVUIMiniMap::MouseLButtonDown()
+{
+    CaptureMouse();
+    return 0;
+}
+
+void ZVUIMiniMap::Queue(const GE2DPoint& reference, uint32_t mode, uint32_t modifiers)
+{
+    mAction->mPoint = reference;
+    mAction->mMode = mode;
+    mAction->mModifiers = modifiers;
+    ZVActionQueue::Add(mAction);
+}
+
+void ZVUIMiniMap::Scroll()
+{
+    const UIForm* form = GetForm();
+    if (form == nullptr) return;
+    GE2DPoint p = ToReference(form->GetMouseLocation());
+    const GERectangle& limits = ZVGetMiniMapScrollLimits();
+    if (!limits.Contains(p))
+        p = GE2DPoint(std::clamp(p.GetX(), limits.GetLeft(), std::max(limits.GetLeft(), limits.GetRight())),
+                      std::clamp(p.GetY(), limits.GetTop(), std::max(limits.GetTop(), limits.GetBottom())));
+    Queue(p, 0, 0);
+}
+
+long ZVUIMiniMap::MouseMove(const GE2DPoint&)
+{
+    ZVUIFMainGame* form = Game();
+    if (form == nullptr || !GetHasMouseCapture()) return 0;
+    const UIInputEntity* left = UIManager::GetLMouseButton();
+    if (left == nullptr || left->GetValue() == 0) return 0;
+    const int32_t mode = form->GetMode();
+    if (CurrentPointer() == kzvFlarePointer || mode == kzvModeAttackMove || mode == kzvModeMove) return 0;
+    Scroll();
+    SetDirty(true);
+    return 0;
+}
+
+long ZVUIMiniMap::MouseLButtonUp()
+{
+    if (!GetHasMouseCapture()) return 0;
+    ZVUIFMainGame* form = Game();
+    if (form == nullptr) {
+        ReleaseCapturedMouse();
+        return 0;
+    }
+    float x = 0, y = 0;
+    int32_t tileX = 0, tileY = 0;
+    bool valid = false;
+    {
+        ZVHUDWorldRead world;
+        SourceLock lock;
+        valid = GetRectangle().Contains(form->GetMouseLocation()) &&
+                TileAt(ToReferenceFromCorner(form->GetMouseLocation()), x, y, tileX, tileY);
+    }
+    const int32_t mode = form->GetMode();
+    if (CurrentPointer() != kzvFlarePointer) {
+        if (mode == kzvModeAttackMove || mode == kzvModeMove) {
+            if (!valid) {
+                ReleaseCapturedMouse();
+                return 0;
+            }
+            const uint8_t flag = mode == kzvModeMove ? 1 : 0;
+            ZVHUDSend(new ZVMPathTo(x, y, flag, 0, 0.0f, 0, 0, 0, flag));
+            EndTargeting(*form);
+        } else {
+            Scroll();
+            ReleaseCapturedMouse();
+            return 0;
+        }
+    } else {
+        if (!valid) {
+            ReleaseCapturedMouse();
+            return 0;
+        }
+        ZVHUDSend(new ZVMSendFlare(tileX, tileY));
+        EndTargeting(*form);
+    }
+    form->mPointerFixed = false;
+    ReleaseCapturedMouse();
+    return 0;
+}
+
+long ZVUIMiniMap::MouseRButtonDown()
+{
+    UIForm* base = GetForm();
+    if (base == nullptr) return 0;
+    const GE2DPoint mouse = base->GetMouseLocation();
+    GE2DPoint p = ToReference(mouse);
+    const GERectangle& limits = ZVGetMiniMapScrollLimits();
+    p = GE2DPoint(std::clamp(p.GetX(), limits.GetLeft(), std::max(limits.GetLeft(), limits.GetRight())),
+                  std::clamp(p.GetY(), limits.GetTop(), std::max(limits.GetTop(), limits.GetBottom())));
+    const uint32_t modifiers = ZVUIModifierState();
+    ZVUIFMainGame* form = Game();
+    const int32_t mode = form != nullptr ? form->GetMode() : 0;
+    const bool orderMode = mode == kzvModeRallyPoint || (mode >= 8 && mode <= 10) || (mode >= 12 && mode <= 15);
+    if (form != nullptr && mode != kzvModeNormal && !orderMode) {
+        if (mode == kzvModeAttackMove || mode == kzvModeMove) {
+            float x = 0, y = 0;
+            int32_t tileX = 0, tileY = 0;
+            bool valid = false;
+            {
+                ZVHUDWorldRead world;
+                SourceLock lock;
+                valid = TileAt(ToReference(mouse), x, y, tileX, tileY);
+            }
+            if (valid) {
+                ZVHUDSend(new ZVMPathTo(x, y, 0, 0, 0.0f, 0, 0, 0, mode == kzvModeMove ? 1 : 0));
+                EndTargeting(*form);
+            }
+        } else {
+            Scroll();
+            SetDirty(true);
+        }
+        CaptureMouse();
+        return 0;
+    }
+    Queue(p, 1, modifiers);
+    CaptureMouse();
+    return 0;
+}
+
+void ZVEnterMiniMapKind()
+{
+    ZVEnterControlKind(1001, [](ZVUIManager& manager, UIControlsTable& row) -> UIControl* {
+        UIForm* form = manager.GetFormByID(static_cast<unsigned long>(row.GetFormID()));
+        return new ZVUIMiniMap(form, ZVRowRectangle(manager, row), static_cast<unsigned long>(row.GetID()),
+                               static_cast<unsigned long>(row.GetFormIndex()), 0);
+    });
+}

@@ -1,0 +1,463 @@
+// The in-game form's targeting modes, driven by synthetic mouse and key
+// input through the toolkit over a scripted click scene and targeting
+// scene; every sent message is decoded as a peer would decode it.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "corvane/ui/tests/UITestSupport.h"
+#include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/hud/ZVUIMainGameTargeting.h"
+#include "halvenmoor/uishell/ZVGameActions.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/tests/ZVClickSceneFixture.h"
+
+using namespace uitest;
+using namespace clicktest;
+
+namespace {
+
+struct Targets : ZVTargetingScene {
+    bool ground = true;
+    ZVGroundPoint point{12.5f, 7.25f, 1.0f, 12, 7};
+    std::map<uint32_t, std::set<uint32_t>> commands; // unit id -> command ids
+    bool connected = true, aircraftTarget = false, converts = false, convertSecond = false;
+    bool blocked = false, waypointOk = true, escort = false, dropPoint = false, charge = true;
+    bool improvementTarget = false, flaresOff = false;
+    uint32_t terrain = 0;
+    ZVGarrisonVerdict garrison = ZVGarrisonVerdict::kInvalid;
+    bool garrisonClass = false;
+    std::optional<ZVClickUnit> found;
+    mutable std::vector<uint32_t> events;
+    mutable int feedback = 0;
+
+    bool PickGroundPoint(const GE2DPoint&, ZVGroundPoint& p) const override
+    {
+        p = point;
+        return ground;
+    }
+    bool OffersCommand(const ZVClickUnit& u, uint32_t c) const override
+    {
+        auto it = commands.find(u.mID);
+        return it != commands.end() && it->second.count(c) != 0;
+    }
+    bool IsAircraftTarget(const ZVClickUnit&, uint32_t) const override { return aircraftTarget; }
+    bool IsConnectedTo(const ZVClickUnit&, int32_t, int32_t) const override { return connected; }
+    bool CanConvert(const ZVClickUnit&, const ZVClickUnit&, bool& second) const override
+    {
+        second = convertSecond;
+        return converts;
+    }
+    bool HasBlockingUnit(int32_t, int32_t) const override { return blocked; }
+    uint32_t GetTerrainType(int32_t, int32_t) const override { return terrain; }
+    ZVGarrisonVerdict Garrison(const ZVClickUnit&, const ZVClickUnit&, bool& g) const override
+    {
+        g = garrisonClass;
+        return garrison;
+    }
+    bool IsDropPoint(const ZVClickUnit&, int32_t, int32_t) const override { return dropPoint; }
+    bool HasAirStrikeCharge(const ZVClickUnit&) const override { return charge; }
+    bool IsImprovementTarget(const ZVClickUnit&, int32_t) const override { return improvementTarget; }
+    bool CanAddWaypoint(const ZVClickUnit&, const std::optional<ZVClickUnit>&, int32_t, int32_t) const override
+    {
+        return waypointOk;
+    }
+    bool GetSelectionGroupCentre(float& x, float& y) const override
+    {
+        x = 3.0f;
+        y = 4.0f;
+        return true;
+    }
+    bool CanEscort(const ZVClickUnit&, const ZVClickUnit&) const override { return escort; }
+    std::optional<ZVClickUnit> FindUnit(uint32_t) const override { return found; }
+    bool FlaresDisabled() const override { return flaresOff; }
+    void AddPlayerEvent(uint32_t text, int32_t, int32_t) const override { events.push_back(text); }
+    void ClickFeedback(const GE2DPoint&, const std::optional<ZVClickUnit>&) const override { ++feedback; }
+};
+
+class TargetingModes : public ClickFixture {
+protected:
+    void SetUp() override
+    {
+        ClickFixture::SetUp();
+        ZVSetTargetingScene(&targets);
+        // The HUD's messages leave through the communications object.
+        ZVGetHUDServices().sendMessage = [](ZVMessage* m) { ZVUISendToAll(m); };
+        form = std::make_unique<ZVUIFMainGame>(&manager, 400, 12);
+        form->SetRectangle(GERectangle(0, 0, 799, 599));
+        form->ComputeHudLayout();
+        minimap = std::make_unique<TestControl>(26, GERectangle(650, 470, 790, 590), form.get(), 26);
+        form->AddControl(minimap.get(), 0);
+        form->GetHooks().setMousePointer = [this](uint32_t p, float s) {
+            pointer = p;
+            scale = s;
+        };
+        manager.Push(form.get(), false);
+        leader = Unit(1, 1);
+        scene.selection = {leader};
+        targets.commands[leader.mID] = {2, 6, 7, 24, 27, 38, 58, 59};
+    }
+    void TearDown() override
+    {
+        manager.PopAll();
+        form->RemoveControl(minimap.get(), 0);
+        form.reset();
+        ZVSetTargetingScene(nullptr);
+        ZVResetHUDServices();
+        gAirportShiftLatch = gRallyShiftLatch = false;
+        ClickFixture::TearDown();
+    }
+    void Frame(GE2DPoint p)
+    {
+        manager.UpdateUI(p);
+        devices.mouse.EndFrame();
+        devices.keyboard.EndFrame();
+    }
+    void Press(Entity& b, GE2DPoint p)
+    {
+        b.pressed = true;
+        b.value = 1;
+        Frame(p);
+    }
+    void Release(Entity& b, GE2DPoint p)
+    {
+        b.unpressed = true;
+        b.value = 0;
+        Frame(p);
+    }
+    void Click(Entity& b, GE2DPoint p)
+    {
+        Press(b, p);
+        Release(b, p);
+    }
+    void Shift(bool held) { devices.keyboard.keys[225].value = held ? 1 : 0; }
+    Entity& Left() { return devices.mouse.entities[3]; }
+    Entity& Right() { return devices.mouse.entities[4]; }
+    void Enter(int32_t mode)
+    {
+        form->SetMode(mode);
+        form->mPointerFixed = true;
+    }
+
+    Display display;
+    Devices devices;
+    ZVUIManager manager{&display, nullptr, 2, 32, nullptr, 0};
+    std::unique_ptr<ZVUIFMainGame> form;
+    std::unique_ptr<TestControl> minimap;
+    Targets targets;
+    ZVClickUnit leader;
+    uint32_t pointer = 999;
+    float scale = 0;
+    const GE2DPoint view{400, 300};
+    const GE2DPoint corner{700, 500}; // the minimap, outside the view
+};
+
+TEST_F(TargetingModes, ShiftQueuesAircraftCommandsUntilShiftIsReleased)
+{
+    Enter(8);
+    Shift(true);
+    for (int i = 0; i < 3; ++i) Click(Left(), view);
+    EXPECT_EQ(form->GetMode(), 8);
+    Shift(false);
+    Frame(view);
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_FALSE(form->mPointerFixed);
+    ASSERT_EQ(Types(), (std::vector<uint8_t>(3, kzvmtSetAirportCommand)));
+    for (const Decoded& d : sent) {
+        const auto& m = d.As<ZVMSetAirportCommand>();
+        EXPECT_EQ(m.mKind, 8u);
+        EXPECT_EQ(m.mAppend, 1);
+        EXPECT_FLOAT_EQ(m.mX, 12.5f);
+        EXPECT_EQ(m.mTargetID, kzvNoUnit);
+    }
+    // Without Shift one command ends the mode.
+    Enter(12);
+    Click(Left(), view);
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_EQ(sent.back().As<ZVMSetAirportCommand>().mAppend, 0);
+}
+
+TEST_F(TargetingModes, PatrolSendsItsWaypointsAndTheReturn)
+{
+    form->BeginPatrol();
+    Shift(true);
+    for (int i = 0; i < 3; ++i) Click(Left(), view);
+    Shift(false);
+    Click(Left(), view);
+    EXPECT_EQ(form->GetMode(), 0);
+    ASSERT_EQ(Types(), (std::vector<uint8_t>(5, kzvmtPathTo)));
+    for (size_t i = 0; i < 5; ++i) {
+        const auto& m = sent[i].As<ZVMPathTo>();
+        EXPECT_EQ(m.mQueue, 1) << i;
+        EXPECT_EQ(m.mPatrol, 1) << i;
+        EXPECT_EQ(m.mForcedMove, 0) << i;
+        EXPECT_EQ(m.mKeepMobileBuildings, 0) << i;
+    }
+    EXPECT_FLOAT_EQ(sent[0].As<ZVMPathTo>().mX, 12.0f);
+    EXPECT_FLOAT_EQ(sent[4].As<ZVMPathTo>().mX, 3.0f);
+
+    // One plain click: the waypoint unqueued, then the queued return.
+    sent.clear();
+    form->BeginPatrol();
+    Click(Left(), view);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].As<ZVMPathTo>().mQueue, 0);
+    EXPECT_EQ(sent[1].As<ZVMPathTo>().mQueue, 1);
+
+    // A tile the leader cannot reach adds nothing and keeps the mode.
+    sent.clear();
+    targets.waypointOk = false;
+    form->BeginPatrol();
+    Click(Left(), view);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(form->GetMode(), kzvModePatrol);
+    Click(Right(), view);
+    EXPECT_EQ(form->GetMode(), 0);
+}
+
+TEST_F(TargetingModes, GuardFollowsAnEscortableUnitOrGuardsTheGround)
+{
+    const ZVClickUnit friendUnit = Unit(5, 1);
+    scene.target = friendUnit;
+    targets.found = friendUnit;
+    targets.escort = true;
+    form->BeginGuardEscort();
+    Click(Left(), view);
+    ASSERT_EQ(Types(), (std::vector<uint8_t>{kzvmtFollowUnit}));
+    EXPECT_EQ(sent[0].As<ZVMFollowUnit>().mUnitID, friendUnit.mID);
+
+    sent.clear();
+    targets.escort = false;
+    form->BeginGuardEscort();
+    Click(Left(), view);
+    ASSERT_EQ(Types(), (std::vector<uint8_t>{kzvmtSetUnitBehavior, kzvmtPathTo}));
+    EXPECT_EQ(sent[0].As<ZVMSetUnitBehavior>().mBehavior, 2u);
+    EXPECT_FLOAT_EQ(sent[1].As<ZVMPathTo>().mX, 12.0f);
+    EXPECT_EQ(sent[1].As<ZVMPathTo>().mForcedMove, 1);
+    EXPECT_EQ(form->GetMode(), 0);
+}
+
+TEST_F(TargetingModes, MovesAndAttackMovesByButton)
+{
+    // Mode 28: a right release moves too.
+    Enter(kzvModeMove);
+    Press(Right(), view);
+    EXPECT_TRUE(sent.empty());
+    Release(Right(), view);
+    ASSERT_EQ(Types(), (std::vector<uint8_t>{kzvmtPathTo}));
+    const auto& move = sent[0].As<ZVMPathTo>();
+    EXPECT_EQ(move.mForcedMove, 1);
+    EXPECT_EQ(move.mKeepMobileBuildings, 1);
+    EXPECT_EQ(move.mQueue, 0);
+    EXPECT_FLOAT_EQ(move.mY, 7.25f);
+    EXPECT_EQ(form->GetMode(), 0);
+
+    // Mode 27: a right release only cancels; a left press moves with every flag 0.
+    sent.clear();
+    Enter(kzvModeAttackMove);
+    Click(Right(), view);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(form->GetMode(), 0);
+    Enter(kzvModeAttackMove);
+    Click(Left(), view);
+    ASSERT_EQ(Types(), (std::vector<uint8_t>{kzvmtPathTo}));
+    EXPECT_EQ(sent[0].As<ZVMPathTo>().mForcedMove, 0);
+    EXPECT_EQ(sent[0].As<ZVMPathTo>().mKeepMobileBuildings, 0);
+}
+
+TEST_F(TargetingModes, FlaresCarryTilesAndAttacksOnTheGroundPoints)
+{
+    Enter(kzvModeFlare);
+    Click(Left(), view);
+    ASSERT_EQ(Types(), (std::vector<uint8_t>{kzvmtSendFlare}));
+    EXPECT_EQ(sent[0].As<ZVMSendFlare>().mTileX, 12);
+    EXPECT_EQ(sent[0].As<ZVMSendFlare>().mTileY, 7);
+    EXPECT_EQ(targets.feedback, 1);
+
+    sent.clear();
+    Enter(kzvModeAttackGround);
+    Click(Left(), view);
+    ASSERT_EQ(Types(), (std::vector<uint8_t>{kzvmtAttackGround}));
+    EXPECT_FLOAT_EQ(sent[0].As<ZVMAttackGround>().mX, 12.5f);
+    EXPECT_FLOAT_EQ(sent[0].As<ZVMAttackGround>().mY, 7.25f);
+
+    // A hidden tile: nothing for a short-range selection.
+    sent.clear();
+    scene.visible = false;
+    Enter(kzvModeAttackGround);
+    Click(Left(), view);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(form->GetMode(), kzvModeAttackGround);
+    EXPECT_EQ(pointer, 7u);
+}
+
+TEST_F(TargetingModes, UnloadCancelsOnlyOutsideTheView)
+{
+    Enter(kzvModeUnloadTransport);
+    Click(Right(), view);
+    EXPECT_EQ(form->GetMode(), kzvModeUnloadTransport);
+    Click(Right(), corner);
+    EXPECT_EQ(form->GetMode(), 0);
+
+    Enter(kzvModeUnloadTransport);
+    targets.blocked = true;
+    Click(Left(), view);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(pointer, 39u);
+    targets.blocked = false;
+    Click(Left(), view);
+    ASSERT_EQ(Types(), (std::vector<uint8_t>{kzvmtUnloadTransport}));
+    EXPECT_EQ(sent[0].As<ZVMUnloadTransport>().mUnitID, leader.mID);
+    EXPECT_EQ(form->GetMode(), 0);
+}
+
+TEST_F(TargetingModes, GarrisonClicksByVerdict)
+{
+    const ZVClickUnit building = Unit(9, 1, 40, 30);
+    scene.target = building;
+    struct Case {
+        ZVGarrisonVerdict verdict;
+        bool garrisonClass;
+        std::vector<uint8_t> types;
+        std::vector<uint32_t> events;
+    };
+    const Case cases[] = {
+        {ZVGarrisonVerdict::kInvalid, false, {}, {31951}},
+        {ZVGarrisonVerdict::kFull, false, {}, {}},
+        {ZVGarrisonVerdict::kAccepts, true, {kzvmtLoadGarrison}, {}},
+        {ZVGarrisonVerdict::kAccepts, false, {kzvmtLoadTransport}, {}},
+    };
+    for (const Case& c : cases) {
+        sent.clear();
+        targets.events.clear();
+        targets.garrison = c.verdict;
+        targets.garrisonClass = c.garrisonClass;
+        Enter(kzvModeGarrison);
+        Click(Left(), view);
+        EXPECT_EQ(Types(), c.types);
+        EXPECT_EQ(targets.events, c.events);
+        EXPECT_EQ(form->GetMode(), 0);
+    }
+    EXPECT_EQ(sent[0].As<ZVMLoadTransport>().mTransportID, building.mID);
+}
+
+TEST_F(TargetingModes, PointersByModeTargetAndShift)
+{
+    const ZVClickUnit enemy = Unit(7, 2);
+    const ZVClickUnit own = Unit(8, 1);
+    struct Case {
+        int32_t mode;
+        std::optional<ZVClickUnit> target;
+        bool shift;
+        std::function<void(Targets&)> setUp;
+        GE2DPoint at;
+        uint32_t pointer;
+        float scale;
+    };
+    const GE2DPoint v = view, c = corner, far{900, 900};
+    const Case cases[] = {
+        {8, std::nullopt, false, nullptr, v, 15, 1},
+        {8, enemy, false, [](Targets& t) { t.aircraftTarget = true; }, v, 1, 1},
+        {15, enemy, false, [](Targets& t) { t.aircraftTarget = true; }, v, 15, 1},
+        {8, enemy, true, nullptr, v, 15, 1},
+        {2, std::nullopt, false, nullptr, v, 15, 1},
+        {28, std::nullopt, false, nullptr, v, 43, 1},
+        {28, std::nullopt, false, [](Targets& t) { t.connected = false; }, v, 44, 1},
+        {28, std::nullopt, false, nullptr, c, 43, 1},
+        {27, std::nullopt, false, nullptr, c, 29, 1},
+        {16, own, false, nullptr, v, 18, 1},
+        {16, enemy, false, nullptr, v, 19, 1},
+        {20, enemy, false, [](Targets& t) { t.converts = true; }, v, 10, 1},
+        {20, enemy, false, [](Targets& t) { t.converts = t.convertSecond = true; }, v, 16, 1},
+        {20, enemy, false, nullptr, v, 35, 1},
+        {20, own, false, [](Targets& t) { t.converts = true; }, v, 35, 1},
+        {20, enemy, false, nullptr, c, 0, 1},
+        {18, std::nullopt, false, nullptr, v, 22, 1},
+        {19, std::nullopt, false, [](Targets& t) { t.ground = false; }, v, 9, 1},
+        {3, std::nullopt, false, nullptr, v, 12, 1},
+        {3, std::nullopt, false, [](Targets& t) { t.terrain = 1; }, v, 39, 1},
+        {7, std::nullopt, false, nullptr, v, 23, 1},
+        {7, own, false, [](Targets& t) { t.garrison = ZVGarrisonVerdict::kAccepts; }, v, 21, 1},
+        {7, own, false, [](Targets& t) { t.garrison = ZVGarrisonVerdict::kLimitReached; }, v, 40, 1},
+        {21, std::nullopt, false, [](Targets& t) { t.dropPoint = true; }, v, 36, 5},
+        {21, std::nullopt, false, nullptr, v, 37, 5},
+        {26, std::nullopt, false, nullptr, v, 36, 8},
+        {26, std::nullopt, false, [](Targets& t) { t.terrain = 1; }, v, 37, 8},
+        {24, std::nullopt, false, nullptr, v, 28, 1},
+        {24, own, false, [](Targets& t) { t.improvementTarget = true; }, v, 28, 1},
+        {24, own, false, nullptr, v, 42, 1},
+        {28, std::nullopt, false, nullptr, far, 0, 1},
+    };
+    const Targets base = targets;
+    for (const Case& k : cases) {
+        targets.ground = base.ground;
+        targets.connected = base.connected;
+        targets.aircraftTarget = targets.converts = targets.convertSecond = targets.dropPoint = false;
+        targets.improvementTarget = false;
+        targets.terrain = 0;
+        targets.garrison = ZVGarrisonVerdict::kInvalid;
+        if (k.setUp) k.setUp(targets);
+        scene.target = k.target;
+        Shift(k.shift);
+        Enter(k.mode);
+        pointer = 999;
+        Frame(k.at);
+        EXPECT_EQ(pointer, k.pointer) << "mode " << k.mode << " at " << k.at.GetX();
+        EXPECT_FLOAT_EQ(scale, k.scale) << "mode " << k.mode;
+        EXPECT_EQ(form->GetMode(), k.mode) << "a hover ends no mode";
+    }
+    Shift(false);
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(TargetingModes, AClickOnAHudControlReachesNoHandler)
+{
+    // A control over the world view holds the mouse once pressed on.
+    struct Button : TestControl {
+        using TestControl::TestControl;
+        long MouseLButtonDown() override
+        {
+            CaptureMouse();
+            return 0;
+        }
+        long MouseLButtonUp() override
+        {
+            ReleaseCapturedMouse();
+            return 0;
+        }
+    } button(351, GERectangle(250, 150, 350, 250), form.get(), 351);
+    form->AddControl(&button, 0);
+    Enter(kzvModeAttackMove);
+    Press(Left(), GE2DPoint(300, 200));
+    Release(Left(), GE2DPoint(300, 200));
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(form->GetMode(), kzvModeAttackMove);
+    // Beside it the click is the mode's.
+    Click(Left(), view);
+    EXPECT_EQ(Types(), (std::vector<uint8_t>{kzvmtPathTo}));
+    form->RemoveControl(&button, 0);
+}
+
+TEST_F(TargetingModes, ImprovementClickGivesTheOrderAndEndsTheMode)
+{
+    const ZVClickUnit own = Unit(8, 1);
+    scene.target = own;
+    targets.found = own;
+    targets.improvementTarget = true;
+    form->BeginUnitImprovement(2345);
+    EXPECT_EQ(form->GetImprovementTool().mImprovementTechID, 2345);
+    form->mPointerFixed = true;
+    Click(Left(), view);
+    ASSERT_EQ(Types(), (std::vector<uint8_t>{kzvmtResearchTechnology}));
+    EXPECT_EQ(sent[0].As<ZVMResearchTechnology>().mUnitID, own.mID);
+    EXPECT_EQ(sent[0].As<ZVMResearchTechnology>().mItemID, 2345u);
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_FALSE(form->mPointerFixed);
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// The minimap control over a scripted world minimap: a 128-tile map shown
+// at one reference pixel a tile, flares and the camera outline given by the
+// test; clicks through the toolkit's mouse.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "corvane/ui/tests/UITestSupport.h"
+#include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/hud/ZVUIMiniMap.h"
+#include "halvenmoor/uishell/ZVAMiniMap.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/tests/ZVClickSceneFixture.h"
+
+using namespace uitest;
+using namespace clicktest;
+
+namespace {
+
+class MiniMapTest : public ClickFixture {
+protected:
+    void SetUp() override
+    {
+        ClickFixture::SetUp();
+        ZVGetHUDServices().sendMessage = [](ZVMessage* m) { ZVUISendToAll(m); };
+        ZVUIMiniMapSource& s = ZVGetMiniMapSource();
+        s.lock = [this](bool on) { locks += on ? 1 : -1; };
+        s.toMinimap = [](float x, float y) { return GE2DPoint(x, y); };
+        s.toWorld = [](const GE2DPoint& p, float& x, float& y) {
+            x = p.GetX();
+            y = p.GetY();
+        };
+        s.hasTile = [](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < 128 && y < 128; };
+        s.outline = [this] { return outline; };
+        s.flares = [this] { return flares; };
+        s.currentPointer = [this] { return shown; };
+        ZVLayOutMiniMap(128.0f, 2.0f, 125.0f);
+        form = std::make_unique<ZVUIFMainGame>(&manager, 400, 12);
+        form->SetRectangle(GERectangle(0, 0, 799, 599));
+        form->ComputeHudLayout();
+        map = std::make_unique<ZVUIMiniMap>(form.get(), GERectangle(600, 450, 735, 585), 26, 26, 2);
+        form->AddControl(map.get(), 0);
+        form->GetHooks().setMousePointer = [this](uint32_t p, float) { pointer = p; };
+        manager.Push(form.get(), false);
+    }
+    void TearDown() override
+    {
+        manager.PopAll();
+        form->RemoveControl(map.get(), 0);
+        map.reset();
+        form.reset();
+        ZVGetMiniMapSource() = ZVUIMiniMapSource();
+        ZVGetMiniMapScrollLimits() = GERectangle(0, 0, 0, 0);
+        ZVResetHUDServices();
+        ClickFixture::TearDown();
+    }
+    void Frame(GE2DPoint p)
+    {
+        manager.UpdateUI(p);
+        manager.CopyData();
+        devices.mouse.EndFrame();
+        devices.keyboard.EndFrame();
+    }
+    void Press(Entity& b, GE2DPoint p)
+    {
+        b.pressed = true;
+        b.value = 1;
+        Frame(p);
+    }
+    void Release(Entity& b, GE2DPoint p)
+    {
+        b.unpressed = true;
+        b.value = 0;
+        Frame(p);
+    }
+    Entity& Left() { return devices.mouse.entities[3]; }
+    Entity& Right() { return devices.mouse.entities[4]; }
+
+    Display display;
+    Devices devices;
+    ZVUIManager manager{&display, nullptr, 2, 32, nullptr, 0};
+    std::unique_ptr<ZVUIFMainGame> form;
+    std::unique_ptr<ZVUIMiniMap> map;
+    std::array<GE2DPoint, 4> outline{};
+    std::vector<ZVUIMiniMapFlare> flares;
+    uint32_t pointer = 0; // the last one the form set
+    uint32_t shown = 0;   // the one on the screen
+    int locks = 0;
+};
+
+TEST_F(MiniMapTest, PointsConvertAtEveryScreenSize)
+{
+    struct Case {
+        unsigned long width, height;
+        GE2DPoint screen, fromOrigin, fromCorner;
+    };
+    // Origin (602, 452), corner (600, 450); x scale W / 800, y scale H / 600.
+    const Case cases[] = {
+        {800, 600, {610.0f, 460.0f}, {8.0f, 8.0f}, {10.0f, 10.0f}},
+        {1024, 768, {730.0f, 580.0f}, {100.0f, 100.0f}, {101.5625f, 101.5625f}},
+        {640, 480, {606.0f, 455.0f}, {5.0f, 3.75f}, {7.5f, 6.25f}},
+    };
+    for (const Case& c : cases) {
+        display.width = c.width;
+        display.height = c.height;
+        const GE2DPoint a = map->ToReference(c.screen), b = map->ToReferenceFromCorner(c.screen);
+        EXPECT_NEAR(a.GetX(), c.fromOrigin.GetX(), 1e-3f) << c.width;
+        EXPECT_NEAR(a.GetY(), c.fromOrigin.GetY(), 1e-3f) << c.width;
+        EXPECT_NEAR(b.GetX(), c.fromCorner.GetX(), 1e-3f) << c.width;
+        EXPECT_NEAR(b.GetY(), c.fromCorner.GetY(), 1e-3f) << c.width;
+    }
+    float x = 0, y = 0;
+    int32_t tx = 0, ty = 0;
+    EXPECT_TRUE(map->TileAt(GE2DPoint(3.4f, 3.6f), x, y, tx, ty));
+    EXPECT_EQ(tx, 3);
+    EXPECT_EQ(ty, 4);
+    EXPECT_FALSE(map->TileAt(GE2DPoint(127.6f, 5.0f), x, y, tx, ty)) << "tile 128 lies off the map";
+}
+
+TEST_F(MiniMapTest, RightClickOrdersWithItsModifiersAndClampsToTheLimits)
+{
+    EXPECT_EQ(ZVGetMiniMapScrollLimits(), GERectangle(2, 2, 125, 125));
+    devices.keyboard.keys[225].value = 1;
+    // 900 is beyond the map: the order goes to the nearest limit.
+    Press(Right(), GE2DPoint(730, 455));
+    Release(Right(), GE2DPoint(730, 455));
+    EXPECT_EQ(map->GetAction()->mMode, 1u);
+    EXPECT_EQ(map->GetAction()->mModifiers, 1u);
+    EXPECT_FLOAT_EQ(map->GetAction()->mPoint.GetX(), 125.0f);
+    EXPECT_FLOAT_EQ(map->GetAction()->mPoint.GetY(), 3.0f);
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(MiniMapTest, MovesFromTheMinimapCarryTheirModesFlags)
+{
+    // Mode 28, left: first and last flag 1; right: only the last.
+    form->SetMode(kzvModeMove);
+    Press(Left(), GE2DPoint(650, 500));
+    Release(Left(), GE2DPoint(650, 500));
+    form->SetMode(kzvModeMove);
+    Press(Right(), GE2DPoint(650, 500));
+    Release(Right(), GE2DPoint(650, 500));
+    ASSERT_EQ(Types(), (std::vector<uint8_t>{kzvmtPathTo, kzvmtPathTo}));
+    const auto& left = sent[0].As<ZVMPathTo>();
+    EXPECT_EQ(left.mForcedMove, 1);
+    EXPECT_EQ(left.mKeepMobileBuildings, 1);
+    EXPECT_FLOAT_EQ(left.mX, 50.0f) << "from the control's corner";
+    const auto& right = sent[1].As<ZVMPathTo>();
+    EXPECT_EQ(right.mForcedMove, 0);
+    EXPECT_EQ(right.mKeepMobileBuildings, 1);
+    EXPECT_FLOAT_EQ(right.mX, 48.0f) << "from the image origin";
+    EXPECT_EQ(form->GetMode(), 0);
+
+    // Mode 27 sends every flag 0.
+    sent.clear();
+    form->SetMode(kzvModeAttackMove);
+    Press(Left(), GE2DPoint(650, 500));
+    Release(Left(), GE2DPoint(650, 500));
+    ASSERT_EQ(Types(), (std::vector<uint8_t>{kzvmtPathTo}));
+    EXPECT_EQ(sent[0].As<ZVMPathTo>().mForcedMove, 0);
+    EXPECT_EQ(sent[0].As<ZVMPathTo>().mKeepMobileBuildings, 0);
+
+    // With the flare pointer a left click sends the flare's tile.
+    sent.clear();
+    shown = kzvFlarePointer;
+    form->SetMode(kzvModeFlare);
+    Press(Left(), GE2DPoint(650.4f, 500.6f));
+    Release(Left(), GE2DPoint(650.4f, 500.6f));
+    ASSERT_EQ(Types(), (std::vector<uint8_t>{kzvmtSendFlare}));
+    EXPECT_EQ(sent[0].As<ZVMSendFlare>().mTileX, 50);
+    EXPECT_EQ(sent[0].As<ZVMSendFlare>().mTileY, 51);
+    EXPECT_EQ(form->GetMode(), 0);
+}
+
+TEST_F(MiniMapTest, ALeftDragLooksAlongButNotUnderTheFlarePointer)
+{
+    Press(Left(), GE2DPoint(620, 470));
+    for (float x : {630.0f, 640.0f, 650.0f}) Frame(GE2DPoint(x, 470.0f));
+    const GE2DPoint last = map->GetAction()->mPoint;
+    EXPECT_EQ(map->GetAction()->mMode, 0u);
+    EXPECT_FLOAT_EQ(last.GetX(), 48.0f);
+    Release(Left(), GE2DPoint(650, 470));
+
+    shown = kzvFlarePointer;
+    map->GetAction()->mPoint = GE2DPoint(-1, -1);
+    Press(Left(), GE2DPoint(620, 470));
+    for (float x : {630.0f, 640.0f}) Frame(GE2DPoint(x, 470.0f));
+    EXPECT_FLOAT_EQ(map->GetAction()->mPoint.GetX(), -1.0f) << "no camera move under the flare pointer";
+}
+
+TEST_F(MiniMapTest, FlaresBlinkEveryFrameAndOnlyEightShow)
+{
+    for (int i = 0; i < 9; ++i) flares.push_back({float(10 + 10 * i), 60.0f, true});
+    Frame(GE2DPoint(10, 10));
+    bool red = map->GetFlare(0).mRed;
+    for (int frame = 0; frame < 4; ++frame) {
+        Frame(GE2DPoint(10, 10));
+        EXPECT_NE(map->GetFlare(0).mRed, red) << frame;
+        red = map->GetFlare(0).mRed;
+    }
+    for (uint32_t i = 0; i < kzvMiniMapFlareSlots; ++i) EXPECT_TRUE(map->IsFlareShown(i)) << i;
+    // Centred on its point: 602 + 10 - 32 * 0.75 / 2.
+    EXPECT_FLOAT_EQ(map->GetFlare(0).mLocation.GetX(), 600.0f);
+    EXPECT_FLOAT_EQ(map->GetFlare(0).mScaleX, 0.75f);
+
+    flares[3].mLive = false;
+    Frame(GE2DPoint(10, 10));
+    EXPECT_FALSE(map->IsFlareShown(3));
+    EXPECT_TRUE(map->GetFlare(3).mRed);
+    EXPECT_EQ(locks, 0);
+}
+
+TEST_F(MiniMapTest, TheOutlineJoinsTheCornersOnTheScreen)
+{
+    outline = {GE2DPoint(10, 10), GE2DPoint(40, 10), GE2DPoint(0, 30), GE2DPoint(50, 30)};
+    display.width = 1600;
+    display.height = 1200;
+    Frame(GE2DPoint(10, 10));
+    const auto& lines = map->GetOutline();
+    // A-C first: A at (10 * 2 + 602, 10 * 2 + 452).
+    EXPECT_FLOAT_EQ(lines[0][0].GetX(), 622.0f);
+    EXPECT_FLOAT_EQ(lines[0][0].GetY(), 472.0f);
+    EXPECT_FLOAT_EQ(lines[0][1].GetX(), 602.0f);
+    EXPECT_FLOAT_EQ(lines[1][1].GetX(), 702.0f); // C-D ends at D
+    EXPECT_FLOAT_EQ(lines[2][1].GetX(), 682.0f); // D-B ends at B
+    EXPECT_FLOAT_EQ(lines[3][1].GetX(), 622.0f); // B-A ends at A
+}
+
+} // namespace
