@@ -5,6 +5,7 @@
 
 #include "corvane/graphics/GEModel.h"
 #include "halvenmoor/effects/RTSEffect.h"
+#include "halvenmoor/effects/RTSEffectInstanceManager.h"
 #include "halvenmoor/effects/RTSSound.h"
 
 URandom gEffectRandom(1);
@@ -65,11 +66,42 @@ const GEVector* RTSEffectInstance::GetWind()
 
 void RTSEffectInstance::ReleaseResources()
 {
+    DropPackage();
     if (mEffect == nullptr) return;
     if (mEffect->mLoopingSound && mSoundHandle != kNoSound) StopSound();
     RTSEffect* effect = mEffect;
     mEffect = nullptr;
     effect->Release();
+}
+
+void RTSEffectInstance::Destroy()
+{
+    ReleaseResources();
+    Dereference();
+}
+
+void RTSEffectInstance::ReleaseInstance(RTSEffectInstance* instance)
+{
+    if (instance == nullptr) return;
+    if (instance->GetReferenceCount() > 1)
+        instance->Dereference();
+    else
+        instance->Destroy();
+}
+
+void RTSEffectInstance::SetPackage(RTSEffectInstancePackage* package)
+{
+    if (package == mPackage) return;
+    DropPackage();
+    mPackage = package;
+    if (package != nullptr) package->Reference();
+}
+
+void RTSEffectInstance::DropPackage()
+{
+    RTSEffectInstancePackage* package = mPackage;
+    mPackage = nullptr;
+    RTSEffectInstancePackage::ReleasePackage(package);
 }
 
 void RTSEffectInstance::Initialize(uint32_t id, RTSEffect* effect, const GE3DPoint& position,

@@ -24,6 +24,7 @@
 
 class GEModel;
 class RTSEffect;
+class RTSEffectInstancePackage;
 
 // The effects' own generator (seed 1).
 extern URandom gEffectRandom;
@@ -55,8 +56,20 @@ public:
     virtual long PrepareDrawing(uint32_t& primitives, uint32_t& vertices);
     // 0..7: the draw set the manager files the instance in.
     uint32_t GetDrawLayer() const;
-    // Drops the class (and stops what the instance holds).
+    // Drops the class and the package (and stops what the instance holds).
     virtual void ReleaseResources();
+    // The last release: resources, then the object (a pooled instance goes
+    // back to its pool instead).
+    virtual void Destroy();
+    virtual void OnAddedToPackage() {}
+    virtual void OnRemovedFromPackage() {}
+    // Counts the new package and gives the old one back.
+    void SetPackage(RTSEffectInstancePackage* package);
+    void DropPackage();
+    RTSEffectInstancePackage* GetPackage() const { return mPackage; }
+    // The holders' release rule: above a count of 1 the count drops; the
+    // last release destroys.
+    static void ReleaseInstance(RTSEffectInstance* instance);
 
     // The world as the base answers it.
     virtual bool IsDetailScaled() const;
@@ -150,6 +163,7 @@ protected:
     ~RTSEffectInstance() override;
 
 private:
+    RTSEffectInstancePackage* mPackage = nullptr;
     uint32_t Advance(float dt);
     void Emit(float dt, float t, bool inView, bool impact);
 

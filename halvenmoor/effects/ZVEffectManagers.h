@@ -1,10 +1,11 @@
 #pragma once
-// The world's effect managers. Visual effects come with their own subsystem;
-// until then the managers hold nothing and every effect they are asked to
-// start fails with the id -1.
+// The world's effect managers. The game's manager of effect instances runs
+// the instances of the world; until its creation operations are built every
+// effect it is asked to create fails with the id -1.
 
 #include <cstdint>
 
+#include "halvenmoor/effects/RTSEffectInstanceManager.h"
 // Effects drawn on the terrain and attached to units.
 #include "halvenmoor/render/ZVTerrainEffectManager.h"
 
@@ -26,24 +27,6 @@ public:
 
 private:
     unsigned mRemoveAllCount = 0;
-};
-
-// The world's manager of running effect instances.
-class RTSEffectInstanceManager {
-public:
-    RTSEffectInstanceManager() = default;
-    RTSEffectInstanceManager(const RTSEffectInstanceManager&) = delete;
-    RTSEffectInstanceManager& operator=(const RTSEffectInstanceManager&) = delete;
-    virtual ~RTSEffectInstanceManager() = default;
-
-    // Starts an effect instance: its id, or -1.
-    int32_t StartEffectInstance(const GE3DPoint&, float, float) { return kzvNoEffect; }
-    void RemoveEffectInstance(int32_t) {}
-    void RemoveAllEffectInstances() { mInstanceCount = 0; }
-    unsigned GetInstanceCount() const { return mInstanceCount; }
-
-private:
-    unsigned mInstanceCount = 0;
 };
 
 // The game's effect instances.
