@@ -104,6 +104,9 @@ public:
     uint32_t GetInstanceLimit() const { return mInstanceLimit; }
     uint32_t GetLowPriorityCap() const { return mLowPriorityCap; }
     void SetLimitEnabled(bool enabled) { mLimitEnabled = enabled; }
+    bool GetLimitEnabled() const { return mLimitEnabled; }
+    // Active game instances (counted by the game's instances).
+    uint32_t GetActiveCount() const { return mActiveCount; }
     void SetInstanceLimit(uint32_t limit) { mInstanceLimit = limit; }
     size_t GetPendingCount() const;
     size_t GetPackageCount() const;
@@ -127,5 +130,6 @@ private:
     uint32_t mInstanceCount = 0;
     uint32_t mNextLazySweepTime = 0;
     uint32_t mLowPriorityCap = kNoLimit;
+    uint32_t mActiveCount = 0;
     bool mLimitEnabled = false;
 };

@@ -29,15 +29,66 @@ private:
     unsigned mRemoveAllCount = 0;
 };
 
-// The game's effect instances.
+// The game's effect instances: the instance manager of the world, with the
+// operations through which units, calamities, the scenario code and the user
+// interface create effects and get an effect id back.
+//
+// Effect ids come from one counter (from 1, saved with the game) and are
+// never read by the simulation. Creation runs on the simulation and the
+// user-interface threads: the id, the instance's draws from the effects'
+// generator and the queueing all happen under the manager's lock.
+//
+// Admission keeps effects out of places nobody sees: without a visible area
+// (a headless game) nothing is made at all.
 class ZVFXManager : public RTSEffectInstanceManager {
 public:
+    static constexpr uint32_t kNoEffectID = 0xFFFFFFFFu;
+
+    // The settings admission reads ("Show Blood", "Graphics Quality",
+    // "Movie Mode"); the program's own come from the registry settings.
+    struct Settings {
+        bool mShowBlood = true;
+        int32_t mGraphicsQuality = 100;
+        bool mMovieMode = false;
+    };
+
+    ZVFXManager();
+    ~ZVFXManager() override;
+
     // Makes this the manager new effects go to.
     void Register() { mRegistered = true; }
     bool GetIsRegistered() const { return mRegistered; }
-    // A new effect of the model at the point: its id, or -1 (effects off).
-    int32_t CreateEffect(const char*, const GE3DPoint&, float, float, uint32_t) { return kzvNoEffect; }
+
+    // A world effect at a point: its id (also when admission refused it),
+    // or kNoEffectID when the class is optional and blood is not shown.
+    uint32_t CreateEffect(RTSEffect* effect, const GE3DPoint& position, float scale, float timeScale);
+    // A child of an emitting instance: queued with the emitter's package and
+    // id; no new id.
+    void CreateChildEffect(RTSEffectInstancePackage* package, uint32_t id, RTSEffect* effect,
+                           const GE3DPoint& position, const GEVector& velocity, float scale, float timeScale);
+    RTSEffectInstance* CreateEffectInstance() override;
+
+    // Whether an effect of the class may start at the point.
+    bool CanPlaceEffect(const RTSEffect* effect, const GE3DPoint& position) const;
+    // 0 below a quality of 5, 1 up to 74, 2 from 75.
+    static uint32_t GetDetailLevel(int32_t graphicsQuality);
+
+    // The tiles in view of the current screen (none: nothing is made).
+    void SetVisibleArea(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void ClearVisibleArea();
+    bool IsTileInView(float x, float y) const;
+    void SetSettings(const Settings& settings);
+    Settings GetSettings() const;
+    // The limit applies unless the game runs in movie mode.
+    void SetLimitEnabledFromSettings();
+
+    uint32_t GetNextEffectID() const;
+    void SetNextEffectID(uint32_t next);
 
 private:
     bool mRegistered = false;
+    bool mHasVisibleArea = false;
+    int32_t mVisibleX0 = 0, mVisibleY0 = 0, mVisibleX1 = 0, mVisibleY1 = 0;
+    Settings mSettings;
+    uint32_t mNextEffectID = 1;
 };

@@ -1,0 +1,20 @@
+#pragma once
+// The game's effect instance: an instance of the world, made and queued by
+// the game's effect manager. Its children go back through the manager's
+// admission and join its package; it is in view while its tile is in the
+// manager's visible area.
+
+#include "halvenmoor/effects/RTSEffectInstance.h"
+
+class ZVFXManager;
+
+class ZVEffectInstance : public RTSEffectInstance {
+public:
+    explicit ZVEffectInstance(ZVFXManager& manager);
+
+    void EmitChild(uint32_t childIndex, float scaleFactor, const GEVector& velocity) override;
+    bool IsInViewArea() override;
+
+private:
+    ZVFXManager& mManager;
+};

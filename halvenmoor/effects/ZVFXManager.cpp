@@ -1,0 +1,123 @@
+#include <cmath>
+
+#include "halvenmoor/effects/RTSEffect.h"
+#include "halvenmoor/effects/ZVEffectInstance.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+
+ZVFXManager::ZVFXManager()
+{
+    mSettings.mShowBlood = gRegistrySettings.mShowBlood;
+    mSettings.mGraphicsQuality = gRegistrySettings.mGraphicsQuality;
+    mSettings.mMovieMode = gRegistrySettings.mMovieMode;
+    SetLimitEnabledFromSettings();
+}
+
+ZVFXManager::~ZVFXManager() { RemoveAllEffectInstances(); }
+
+uint32_t ZVFXManager::GetDetailLevel(int32_t graphicsQuality)
+{
+    return graphicsQuality < 5 ? 0 : graphicsQuality < 75 ? 1 : 2;
+}
+
+void ZVFXManager::SetVisibleArea(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    mHasVisibleArea = true;
+    mVisibleX0 = x0;
+    mVisibleY0 = y0;
+    mVisibleX1 = x1;
+    mVisibleY1 = y1;
+}
+
+void ZVFXManager::ClearVisibleArea()
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    mHasVisibleArea = false;
+}
+
+bool ZVFXManager::IsTileInView(float x, float y) const
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    if (!mHasVisibleArea) return false;
+    if (mVisibleX0 == mVisibleX1 && mVisibleY0 == mVisibleY1) return true; // an empty rectangle tests nothing
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    const double tx = std::floor(double(x) + 0.5), ty = std::floor(double(y) + 0.5);
+    return tx >= mVisibleX0 && tx <= mVisibleX1 && ty >= mVisibleY0 && ty <= mVisibleY1;
+}
+
+void ZVFXManager::SetSettings(const Settings& settings)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    mSettings = settings;
+}
+
+ZVFXManager::Settings ZVFXManager::GetSettings() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    return mSettings;
+}
+
+void ZVFXManager::SetLimitEnabledFromSettings() { SetLimitEnabled(!GetSettings().mMovieMode); }
+
+uint32_t ZVFXManager::GetNextEffectID() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    return mNextEffectID;
+}
+
+void ZVFXManager::SetNextEffectID(uint32_t next)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    mNextEffectID = next;
+}
+
+bool ZVFXManager::CanPlaceEffect(const RTSEffect* effect, const GE3DPoint& position) const
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    if (effect == nullptr || !mHasVisibleArea) return false;
+    if (GetDetailLevel(mSettings.mGraphicsQuality) > effect->mDetailLevel) return false;
+    if (!effect->mIgnoreView && !IsTileInView(position.GetX(), position.GetY())) return false;
+    if (effect->mPriority < 2 && GetActiveCount() >= GetLowPriorityCap()) return false;
+    if (GetLimitEnabled() && GetInstanceCount() >= GetInstanceLimit() && effect->mPriority != 4) return false;
+    return true;
+}
+
+RTSEffectInstance* ZVFXManager::CreateEffectInstance() { return new ZVEffectInstance(*this); }
+
+uint32_t ZVFXManager::CreateEffect(RTSEffect* effect, const GE3DPoint& position, float scale, float timeScale)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    if (effect == nullptr) return kNoEffectID;
+    if (!mSettings.mShowBlood && effect->mOptional) return kNoEffectID;
+    const uint32_t id = mNextEffectID++;
+    if (mNextEffectID == kNoEffectID) mNextEffectID = 1;
+    const bool tested = position.GetX() != 0.0f;
+    if (tested && !CanPlaceEffect(effect, position)) return id;
+    RTSEffectInstance* instance = CreateEffectInstance();
+    instance->Initialize(id, effect, position, GEVector(0.0f, 0.0f, 0.0f), scale, timeScale);
+    if (!tested && !CanPlaceEffect(effect, instance->mWorldPosition)) {
+        RTSEffectInstance::ReleaseInstance(instance);
+        return id;
+    }
+    QueueEffectInstance(instance, id, nullptr, false);
+    return id;
+}
+
+void ZVFXManager::CreateChildEffect(RTSEffectInstancePackage* package, uint32_t id, RTSEffect* effect,
+                                    const GE3DPoint& position, const GEVector& velocity, float scale,
+                                    float timeScale)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    if (effect == nullptr) return;
+    if (!mSettings.mShowBlood && effect->mOptional) return;
+    const bool tested = position.GetX() != 0.0f;
+    if (tested && !CanPlaceEffect(effect, position)) return;
+    RTSEffectInstance* instance = CreateEffectInstance();
+    instance->Initialize(id, effect, position, velocity, scale, timeScale);
+    if (!tested && !CanPlaceEffect(effect, instance->mWorldPosition)) {
+        RTSEffectInstance::ReleaseInstance(instance);
+        return;
+    }
+    QueueEffectInstance(instance, id, package, true);
+}

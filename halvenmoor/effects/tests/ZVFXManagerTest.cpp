@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "halvenmoor/effects/RTSEffect.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
+
+namespace {
+
+struct Class {
+    Class() : effect(new RTSEffect()) { effect->mLifetime = {10000, 0}; }
+    ~Class() { effect->Release(); }
+    RTSEffect* operator->() const { return effect; }
+    RTSEffect* effect;
+};
+
+class FXManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZVFXManager::Settings settings;
+        settings.mShowBlood = true;
+        settings.mGraphicsQuality = 50;
+        mManager.SetSettings(settings);
+        mManager.SetVisibleArea(0, 0, 20, 20);
+    }
+    ZVFXManager mManager;
+};
+
+TEST_F(FXManagerTest, EffectsInViewGetIncreasingIdsAndRun)
+{
+    Class smoke;
+    const uint32_t a = mManager.CreateEffect(smoke.effect, GE3DPoint(3.0f, 4.0f, 0.0f), 1.0f, 1.0f);
+    const uint32_t b = mManager.CreateEffect(smoke.effect, GE3DPoint(5.0f, 4.0f, 0.0f), 1.0f, 1.0f);
+    EXPECT_EQ(a, 1u);
+    EXPECT_EQ(b, 2u);
+    mManager.UpdateEffectInstances(100.0f, 100);
+    EXPECT_EQ(mManager.GetInstanceCount(), 2u);
+    EXPECT_NE(mManager.FindEffectInstance(2, true), nullptr);
+}
+
+TEST_F(FXManagerTest, AdmissionRefusesWhatNobodyWouldSee)
+{
+    struct Case {
+        const char* what;
+        float x;
+        uint32_t detailLevel;
+        uint8_t optional, ignoreView;
+        bool made;
+        bool idTaken;
+    } cases[] = {
+        {"in view", 3.0f, 1, 0, 0, true, true},
+        {"off the view", 40.0f, 1, 0, 0, false, true},
+        {"off the view, ignoring it", 40.0f, 1, 0, 1, true, true},
+        {"detail above the class", 3.0f, 0, 0, 0, false, true},
+        {"optional without blood", 3.0f, 1, 1, 0, false, false},
+    };
+    ZVFXManager::Settings settings = mManager.GetSettings();
+    settings.mShowBlood = false;
+    mManager.SetSettings(settings);
+    for (const Case& c : cases) {
+        Class k;
+        k->mDetailLevel = c.detailLevel;
+        k->mOptional = c.optional;
+        k->mIgnoreView = c.ignoreView;
+        const uint32_t next = mManager.GetNextEffectID();
+        const uint32_t id = mManager.CreateEffect(k.effect, GE3DPoint(c.x, 3.0f, 0.0f), 1.0f, 1.0f);
+        mManager.AddPendingEffectInstances();
+        EXPECT_EQ(id == ZVFXManager::kNoEffectID, !c.idTaken) << c.what;
+        EXPECT_EQ(mManager.GetNextEffectID(), c.idTaken ? next + 1 : next) << c.what;
+        EXPECT_EQ(mManager.FindEffectInstance(id, true) != nullptr, c.made) << c.what;
+        mManager.RemoveAllEffectInstances();
+    }
+}
+
+TEST_F(FXManagerTest, WithoutAVisibleAreaNothingIsMade)
+{
+    Class smoke;
+    mManager.ClearVisibleArea();
+    const uint32_t id = mManager.CreateEffect(smoke.effect, GE3DPoint(3.0f, 4.0f, 0.0f), 1.0f, 1.0f);
+    EXPECT_NE(id, ZVFXManager::kNoEffectID);
+    mManager.UpdateEffectInstances(100.0f, 100);
+    EXPECT_EQ(mManager.GetInstanceCount(), 0u);
+}
+
+TEST_F(FXManagerTest, AnEmittersChildrenJoinItsPackage)
+{
+    Class fire;
+    fire->mEmitter = 1;
+    fire->mEndless = 1;
+    fire->mFirstEmitDelay = {50, 0};
+    fire->mEmitInterval = {100, 100, 0, 0, kCurveConstant};
+    auto* flame = new RTSEffect();
+    flame->mLifetime = {250, 0};
+    flame->SetParent(fire.effect);
+    fire->AddChild(flame);
+    flame->Dereference();
+    const uint32_t id = mManager.CreateEffect(fire.effect, GE3DPoint(3.0f, 4.0f, 0.0f), 1.0f, 1.0f);
+    for (uint32_t t = 100; t <= 1000; t += 100) mManager.UpdateEffectInstances(100.0f, t);
+    EXPECT_EQ(mManager.GetPackageCount(), 1u);
+    RTSEffectInstancePackage* package = mManager.FindEffectInstance(id, true);
+    ASSERT_NE(package, nullptr);
+    // The emitter and the flames of the last 250 ms.
+    EXPECT_GE(package->mEffectInstances.size(), 3u);
+    EXPECT_LE(package->mEffectInstances.size(), 5u);
+    mManager.RemoveEffectInstance(id);
+    EXPECT_EQ(mManager.GetInstanceCount(), 0u);
+}
+
+TEST(FXManagerDetailTest, TheDetailLevelFollowsTheGraphicsQuality)
+{
+    struct Case {
+        int32_t quality;
+        uint32_t level;
+    } cases[] = {{0, 0}, {4, 0}, {5, 1}, {74, 1}, {75, 2}, {100, 2}};
+    for (const Case& c : cases) EXPECT_EQ(ZVFXManager::GetDetailLevel(c.quality), c.level) << c.quality;
+}
+
+} // namespace
