@@ -14,6 +14,16 @@ public:
 
     void EmitChild(uint32_t childIndex, float scaleFactor, const GEVector& velocity) override;
     bool IsInViewArea() override;
+    // Map-wide classes stay out of the region table.
+    void UpdatePlacement() override;
+    void ReleaseResources() override;
+
+    // The region cell the instance is filed in (-1, -1: none yet).
+    int32_t mCellColumn = -1;
+    int32_t mCellRow = -1;
+
+protected:
+    ~ZVEffectInstance() override;
 
 private:
     ZVFXManager& mManager;

@@ -4,8 +4,10 @@
 // effect it is asked to create fails with the id -1.
 
 #include <cstdint>
+#include <memory>
 
 #include "halvenmoor/effects/RTSEffectInstanceManager.h"
+#include "halvenmoor/effects/ZVFXRegions.h"
 // Effects drawn on the terrain and attached to units.
 #include "halvenmoor/render/ZVTerrainEffectManager.h"
 
@@ -85,7 +87,16 @@ public:
     uint32_t GetNextEffectID() const;
     void SetNextEffectID(uint32_t next);
 
+    // A map of that many tiles across gets a region table of 5-tile cells;
+    // 0 drops it.
+    void SetMap(uint32_t tilesAcross);
+    ZVFXRegions* GetRegionTable() const { return mRegionTable.get(); }
+    // Files a world instance by its position (the instance keeps its cell).
+    void PlaceInstance(RTSEffectInstance* instance, int32_t& column, int32_t& row);
+    void RemoveFromRegions(RTSEffectInstance* instance, int32_t column, int32_t row);
+
 private:
+    std::unique_ptr<ZVFXRegions> mRegionTable;
     bool mRegistered = false;
     bool mHasVisibleArea = false;
     int32_t mVisibleX0 = 0, mVisibleY0 = 0, mVisibleX1 = 0, mVisibleY1 = 0;

@@ -13,7 +13,35 @@ ZVFXManager::ZVFXManager()
     SetLimitEnabledFromSettings();
 }
 
-ZVFXManager::~ZVFXManager() { RemoveAllEffectInstances(); }
+ZVFXManager::~ZVFXManager()
+{
+    RemoveAllEffectInstances();
+    mRegionTable.reset();
+}
+
+void ZVFXManager::SetMap(uint32_t tilesAcross)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    // Instances filed in the old table keep their cells only until they move.
+    RemoveAllEffectInstances();
+    mRegionTable.reset();
+    if (tilesAcross != 0) mRegionTable = std::make_unique<ZVFXRegions>(tilesAcross, 5);
+}
+
+void ZVFXManager::PlaceInstance(RTSEffectInstance* instance, int32_t& column, int32_t& row)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    if (!mRegionTable) return;
+    int32_t c = 0, r = 0;
+    mRegionTable->GetCell(instance->mWorldPosition.GetX(), instance->mWorldPosition.GetY(), c, r);
+    mRegionTable->Move(instance, column, row, c, r);
+}
+
+void ZVFXManager::RemoveFromRegions(RTSEffectInstance* instance, int32_t column, int32_t row)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    if (mRegionTable) mRegionTable->Remove(instance, column, row);
+}
 
 uint32_t ZVFXManager::GetDetailLevel(int32_t graphicsQuality)
 {

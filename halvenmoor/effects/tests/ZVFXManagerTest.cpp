@@ -115,3 +115,57 @@ TEST(FXManagerDetailTest, TheDetailLevelFollowsTheGraphicsQuality)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FXRegionsTest, TheTableIsSquareWithCellsOfFiveTiles)
+{
+    struct Case {
+        uint32_t tiles, cells;
+    } cases[] = {{160, 32}, {161, 33}, {4, 1}};
+    for (const Case& c : cases) {
+        ZVFXRegions table(c.tiles, 5);
+        EXPECT_EQ(table.GetRegionsX(), c.cells) << c.tiles;
+        EXPECT_EQ(table.GetRegionsY(), c.cells) << c.tiles;
+        EXPECT_NE(table.GetRegionAt(int32_t(c.cells) - 1, int32_t(c.cells) - 1), nullptr);
+        EXPECT_EQ(table.GetRegionAt(int32_t(c.cells), 0), nullptr);
+        EXPECT_EQ(table.GetRegionAt(-1, 0), nullptr);
+    }
+}
+
+TEST(FXRegionsTest, PositionsFallInTheCellsOfTheirTiles)
+{
+    ZVFXRegions table(160, 5);
+    struct Case {
+        float x;
+        int32_t column;
+    } cases[] = {{4.49f, 0}, {4.5f, 1}, {-4.0f, 0}, {-1.0f, 0}, {-5.0f, -1}, {1.0e30f, 200000000}};
+    for (const Case& c : cases) {
+        int32_t column = 0, row = 0;
+        table.GetCell(c.x, 2.0f, column, row);
+        EXPECT_EQ(column, c.column) << c.x;
+        EXPECT_EQ(row, 0) << c.x;
+    }
+}
+
+TEST_F(FXManagerTest, AMovingEffectFollowsItsPositionAcrossCells)
+{
+    mManager.SetMap(160);
+    mManager.SetVisibleArea(0, 0, 0, 0); // everything in view
+    Class spark;
+    spark->mLifetime = {100000, 0};
+    RTSEffectInstance* instance = mManager.CreateEffectInstance();
+    instance->Initialize(9, spark.effect, GE3DPoint(2.0f, 2.0f, 0.0f), GEVector(10.0f, 0.0f, 0.0f), 1.0f, 1.0f);
+    mManager.QueueEffectInstance(instance, 9, nullptr, false);
+    ZVFXRegions* table = mManager.GetRegionTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetRegionAt(0, 0)->size(), 1u);
+    mManager.UpdateEffectInstances(1000.0f, 1000); // 10 tiles on: cell 2
+    EXPECT_EQ(table->GetRegionAt(0, 0)->size(), 0u);
+    ASSERT_EQ(table->GetRegionAt(2, 0)->size(), 1u);
+    EXPECT_EQ((*table->GetRegionAt(2, 0))[0], instance);
+    mManager.RemoveEffectInstance(9);
+    EXPECT_EQ(table->GetRegionAt(2, 0)->size(), 0u);
+}
+
+} // namespace
