@@ -21,9 +21,12 @@
 #include "corvane/graphics/GEVector.h"
 #include "corvane/util/URandom.h"
 #include "corvane/util/UReferenceCounter.h"
+#include "corvane/util/UWideString.h"
 
+class FSFile;
 class GEModel;
 class RTSEffect;
+class RTSEffectManager;
 class RTSEffectInstancePackage;
 
 // The effects' own generator (seed 1).
@@ -99,6 +102,17 @@ public:
     virtual void PlaySound(uint32_t) {}
     virtual void StopSound() {}
 
+    // The saved form (always the newest format).
+    virtual long Save(FSFile& file) const;
+    // Reads a saved instance into a fresh one; the class is found again by
+    // ResolveAfterLoad. Old formats (major 0, or 1 before minor 123) lack
+    // four offset ends and the spin angle.
+    virtual long Load(uint32_t major, uint32_t minor, FSFile& file);
+    // 0, or 7 when the saved class cannot be found again.
+    virtual long ResolveAfterLoad(RTSEffectManager* cache);
+    // Saved root names are plain file names of at most this many bytes.
+    static constexpr uint32_t kMaxSavedNameBytes = 64;
+
     // Blend of two ends by a curve at the instance's life fraction.
     static float Blend(float start, float end, uint32_t curve, float t);
 
@@ -158,6 +172,10 @@ public:
     uint8_t mPersistent = 1;
     // Emission events of the last advances (diagnostics and tests).
     uint32_t mEmissionEvents = 0;
+    // Between Load and ResolveAfterLoad: the saved class.
+    UWideString mSavedEffectName;
+    uint32_t mEffectTreeIndex = 0;
+    bool mHasSavedName = false;
 
 protected:
     ~RTSEffectInstance() override;

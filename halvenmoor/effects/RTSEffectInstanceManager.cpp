@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "corvane/file/FSFile.h"
 #include "halvenmoor/effects/RTSEffect.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
 
 // ---------------------------------------------------------------- package
 
@@ -115,12 +117,11 @@ void RTSEffectInstanceManager::FilePackage(RTSEffectInstancePackage* package, co
         return;
     }
     package->mExpiryTime = RTSEffectInstancePackage::kNoID;
-    if (effect.mUpdateKind == 0)
-        mEveryTickPackages.push_back(package);
-    else if (effect.mUpdateKind == 2)
+    // An update kind the lists do not know counts as every tick.
+    if (effect.mUpdateKind == 2)
         mLazyPackages.push_back(package);
     else
-        package->Dereference(); // joins no list
+        mEveryTickPackages.push_back(package);
 }
 
 void RTSEffectInstanceManager::TakeOutOfTimedQueues(RTSEffectInstancePackage* package)
@@ -452,4 +453,135 @@ size_t RTSEffectInstanceManager::GetPackageCount() const
     size_t n = mEveryTickPackages.size() + mLazyPackages.size();
     for (const auto& [key, queue] : mTimedPackages) n += queue.size();
     return n;
+}
+
+// ------------------------------------------------------------ saved form
+
+namespace {
+
+// The smallest saved instance (an old-format record with an empty name).
+constexpr uint64_t kSmallestInstance = 201;
+
+} // namespace
+
+long RTSEffectInstanceManager::Save(FSFile& file)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    AddPendingEffectInstances();
+    long result = 0;
+    auto u32 = [&](uint32_t v) {
+        if (result == 0) result = file.Write(static_cast<unsigned int>(v));
+    };
+    auto package = [&](const RTSEffectInstancePackage* p) {
+        u32(p->mID);
+        uint32_t persistent = 0;
+        for (const RTSEffectInstance* i : p->mEffectInstances) persistent += i->mPersistent != 0;
+        u32(persistent);
+        for (const RTSEffectInstance* i : p->mEffectInstances)
+            if (result == 0 && i->mPersistent) result = i->Save(file);
+    };
+    u32(mEffectIDCounter);
+    u32(uint32_t(mEveryTickPackages.size()));
+    for (const RTSEffectInstancePackage* p : mEveryTickPackages) package(p);
+    u32(mClock.mCurrentTime);
+    uint32_t timed = 0;
+    for (const auto& [key, queue] : mTimedPackages) timed += uint32_t(queue.size());
+    u32(timed);
+    for (const auto& [key, queue] : mTimedPackages)
+        for (const RTSEffectInstancePackage* p : queue) package(p);
+    u32(mClock.mUpdateStamp);
+    u32(mNextLazySweepTime);
+    u32(uint32_t(mLazyPackages.size()));
+    for (const RTSEffectInstancePackage* p : mLazyPackages) package(p);
+    return result;
+}
+
+long RTSEffectInstanceManager::Load(uint32_t major, uint32_t minor, FSFile& file)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    const size_t queuedBefore = mNewEffectInstances.size();
+    long result = 0;
+    auto u32 = [&](uint32_t& v) {
+        if (result != 0) return;
+        unsigned int x = 0;
+        result = file.Read(x);
+        if (result == 0) v = x;
+    };
+    // A count the rest of the file cannot hold refuses the save.
+    auto bounded = [&](uint32_t count, uint64_t smallest) {
+        if (result == 0 && uint64_t(count) * smallest > ZVBytesLeft(file)) result = kzvRecordOutOfRange;
+        return result == 0;
+    };
+    auto packages = [&] {
+        uint32_t count = 0;
+        u32(count);
+        if (!bounded(count, 8)) return;
+        for (uint32_t p = 0; p < count && result == 0; ++p) {
+            uint32_t id = 0, instances = 0;
+            u32(id);
+            u32(instances);
+            if (!bounded(instances, kSmallestInstance)) return;
+            for (uint32_t i = 0; i < instances && result == 0; ++i) {
+                RTSEffectInstance* instance = CreateEffectInstance();
+                if (instance == nullptr) {
+                    result = 9;
+                    return;
+                }
+                result = instance->Load(major, minor, file);
+                if (result != 0) {
+                    RTSEffectInstance::ReleaseInstance(instance);
+                    return;
+                }
+                mNewEffectInstances.push_back({instance, nullptr, id, 1});
+            }
+        }
+    };
+    uint32_t counter = mEffectIDCounter;
+    u32(counter);
+    packages();
+    uint32_t now = mClock.mCurrentTime;
+    u32(now);
+    packages();
+    if (result == 0) std::reverse(mNewEffectInstances.begin() + long(queuedBefore), mNewEffectInstances.end());
+    uint32_t stamp = mClock.mUpdateStamp, sweep = mNextLazySweepTime;
+    u32(stamp);
+    u32(sweep);
+    packages();
+    if (result != 0) {
+        // Nothing half-loaded stays queued.
+        for (size_t i = queuedBefore; i < mNewEffectInstances.size(); ++i)
+            RTSEffectInstance::ReleaseInstance(mNewEffectInstances[i].mEffectInstance);
+        mNewEffectInstances.resize(queuedBefore);
+        return result;
+    }
+    mEffectIDCounter = counter;
+    mClock.mCurrentTime = now;
+    mClock.mUpdateStamp = stamp;
+    mNextLazySweepTime = sweep;
+    return 0;
+}
+
+long RTSEffectInstanceManager::ResolveEffectInstancesAfterLoad(RTSEffectManager* cache)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    long remembered = 0;
+    for (size_t i = mNewEffectInstances.size(); i-- > 0;) {
+        RTSEINewEffectInstanceInformation& entry = mNewEffectInstances[i];
+        if (entry.mEffectInstance->GetEffect() != nullptr) continue; // queued by creation, not by the load
+        const long result = entry.mEffectInstance->ResolveAfterLoad(cache);
+        if (result == RTSEffectInstance::kFinished) {
+            RTSEffectInstance::ReleaseInstance(entry.mEffectInstance);
+            RTSEffectInstancePackage::ReleasePackage(entry.mPackage);
+            mNewEffectInstances.erase(mNewEffectInstances.begin() + long(i));
+        } else if (result != 0) {
+            remembered = result;
+        }
+    }
+    AddPendingEffectInstances();
+    for (auto& [key, queue] : mTimedPackages)
+        for (RTSEffectInstancePackage* p : queue)
+            for (RTSEffectInstance* instance : p->mEffectInstances) instance->Update(0.0f);
+    for (RTSEffectInstancePackage* p : mLazyPackages)
+        for (RTSEffectInstance* instance : p->mEffectInstances) instance->Update(0.0f);
+    return remembered;
 }

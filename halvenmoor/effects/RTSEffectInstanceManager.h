@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "corvane/util/UReferenceCounter.h"
+
+class FSFile;
+class RTSEffectManager;
 #include "halvenmoor/effects/RTSEffectInstance.h"
 
 // The instances of one effect id.
@@ -98,6 +101,16 @@ public:
 
     virtual RTSEffectInstance* CreateEffectInstance() { return nullptr; }
 
+    // The saved form: the id counter, then the packages of the three lists
+    // with their persistent instances.
+    virtual long Save(FSFile& file);
+    // Queues the saved instances (joined by id); a failure gives back what
+    // this load queued.
+    virtual long Load(uint32_t major, uint32_t minor, FSFile& file);
+    // After the whole game is loaded: every queued instance finds its class
+    // again (those that cannot are dropped), then the queue is filed.
+    long ResolveEffectInstancesAfterLoad(RTSEffectManager* cache);
+
     const RTSEffectClock& GetClock() const { return mClock; }
     std::recursive_mutex& GetLock() const { return mCriticalSection; }
     uint32_t GetInstanceCount() const;
@@ -113,6 +126,8 @@ public:
 
 protected:
     mutable std::recursive_mutex mCriticalSection;
+    // The next effect id (from 1; saved with the game).
+    uint32_t mEffectIDCounter = 1;
 
 private:
     void FilePackage(RTSEffectInstancePackage* package, const RTSEffect& effect, const RTSEffectInstance& instance);

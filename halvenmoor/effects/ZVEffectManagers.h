@@ -86,6 +86,10 @@ public:
 
     uint32_t GetNextEffectID() const;
     void SetNextEffectID(uint32_t next);
+    // The base's form and the cursor effect's id.
+    long Save(FSFile& file) override;
+    long Load(uint32_t major, uint32_t minor, FSFile& file) override;
+    uint32_t GetCursorEffectID() const { return mCursorEffectID; }
 
     // A map of that many tiles across gets a region table of 5-tile cells;
     // 0 drops it.
@@ -97,9 +101,9 @@ public:
 
 private:
     std::unique_ptr<ZVFXRegions> mRegionTable;
+    uint32_t mCursorEffectID = kNoEffectID;
     bool mRegistered = false;
     bool mHasVisibleArea = false;
     int32_t mVisibleX0 = 0, mVisibleY0 = 0, mVisibleX1 = 0, mVisibleY1 = 0;
     Settings mSettings;
-    uint32_t mNextEffectID = 1;
 };

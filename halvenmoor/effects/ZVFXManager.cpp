@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "corvane/file/FSFile.h"
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/ZVEffectInstance.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
@@ -91,13 +92,13 @@ void ZVFXManager::SetLimitEnabledFromSettings() { SetLimitEnabled(!GetSettings()
 uint32_t ZVFXManager::GetNextEffectID() const
 {
     std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
-    return mNextEffectID;
+    return mEffectIDCounter;
 }
 
 void ZVFXManager::SetNextEffectID(uint32_t next)
 {
     std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
-    mNextEffectID = next;
+    mEffectIDCounter = next;
 }
 
 bool ZVFXManager::CanPlaceEffect(const RTSEffect* effect, const GE3DPoint& position) const
@@ -118,8 +119,8 @@ uint32_t ZVFXManager::CreateEffect(RTSEffect* effect, const GE3DPoint& position,
     std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
     if (effect == nullptr) return kNoEffectID;
     if (!mSettings.mShowBlood && effect->mOptional) return kNoEffectID;
-    const uint32_t id = mNextEffectID++;
-    if (mNextEffectID == kNoEffectID) mNextEffectID = 1;
+    const uint32_t id = mEffectIDCounter++;
+    if (mEffectIDCounter == kNoEffectID) mEffectIDCounter = 1;
     const bool tested = position.GetX() != 0.0f;
     if (tested && !CanPlaceEffect(effect, position)) return id;
     RTSEffectInstance* instance = CreateEffectInstance();
@@ -148,4 +149,22 @@ void ZVFXManager::CreateChildEffect(RTSEffectInstancePackage* package, uint32_t 
         return;
     }
     QueueEffectInstance(instance, id, package, true);
+}
+
+long ZVFXManager::Save(FSFile& file)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    long result = RTSEffectInstanceManager::Save(file);
+    if (result == 0) result = file.Write(static_cast<unsigned int>(mCursorEffectID));
+    return result;
+}
+
+long ZVFXManager::Load(uint32_t major, uint32_t minor, FSFile& file)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    long result = RTSEffectInstanceManager::Load(major, minor, file);
+    unsigned int cursor = kNoEffectID;
+    if (result == 0) result = file.Read(cursor);
+    if (result == 0) mCursorEffectID = cursor;
+    return result;
 }
