@@ -77,6 +77,8 @@ public:
     // The world as the base answers it.
     virtual bool IsDetailScaled() const;
     virtual bool IsInViewArea() { return true; }
+    // Whether the local player may see it now (fog of war and the like).
+    virtual bool IsVisible() { return true; }
     virtual void UpdatePlacement() {}
     virtual void EmitChild(uint32_t childIndex, float scaleFactor, const GEVector& velocity) = 0;
     virtual float ComputeDetailFactor() { return 1.0f; }
@@ -161,6 +163,7 @@ public:
     uint32_t mExpiryTime = 0;
     uint32_t mLastUpdateStamp = 0;
     uint32_t mLastUpdateTime = 0;
+    uint32_t mLastDrawStamp = 0;
     uint32_t mSoundHandle = kNoSound;
     uint32_t mPrimitiveCount = 0;
     uint32_t mVertexCount = 0;

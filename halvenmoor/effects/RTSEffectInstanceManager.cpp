@@ -345,6 +345,7 @@ void RTSEffectInstanceManager::RemoveEffectInstanceByID(uint32_t id)
 void RTSEffectInstanceManager::RemoveAllEffectInstances()
 {
     std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    ClearDrawSets();
     AddPendingEffectInstances();
     for (auto* list : {&mEveryTickPackages, &mLazyPackages}) {
         std::vector<RTSEffectInstancePackage*> packages;
@@ -584,4 +585,60 @@ long RTSEffectInstanceManager::ResolveEffectInstancesAfterLoad(RTSEffectManager*
     for (RTSEffectInstancePackage* p : mLazyPackages)
         for (RTSEffectInstance* instance : p->mEffectInstances) instance->Update(0.0f);
     return remembered;
+}
+
+// ---------------------------------------------------------------- batches
+
+void RTSEffectInstanceManager::ClearDrawSets()
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    mBatches.Clear();
+    mDrawnCount = 0;
+}
+
+long RTSEffectInstanceManager::BuildDrawSets()
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    ++mDrawStamp;
+    mBatches.Clear();
+    uint32_t drawn = 0;
+    auto file = [&](RTSEffectInstance* instance) {
+        if (instance->mLastDrawStamp == mDrawStamp) return;
+        if (instance->IsVisible() && mBatches.Add(*instance, mSortedContainers) == 0) ++drawn;
+        instance->mLastDrawStamp = mDrawStamp;
+    };
+    for (size_t p = mEveryTickPackages.size(); p-- > 0;)
+        for (size_t i = mEveryTickPackages[p]->mEffectInstances.size(); i-- > 0;)
+            file(mEveryTickPackages[p]->mEffectInstances[i]);
+    for (size_t p = mLazyPackages.size(); p-- > 0;) {
+        RTSEffectInstancePackage* package = mLazyPackages[p];
+        for (size_t i = package->mEffectInstances.size(); i-- > 0;) {
+            RTSEffectInstance* instance = package->mEffectInstances[i];
+            const RTSEffect* effect = instance->GetEffect();
+            if (effect != nullptr && effect->mUpdateKind == 2 && instance->mLastUpdateStamp != mClock.mUpdateStamp &&
+                !instance->mFinishQueued) {
+                const float since = float(mClock.mCurrentTime - instance->mLastUpdateTime);
+                if ((instance->mAge > instance->mDuration && !effect->mEndless) ||
+                    instance->Update(since) == RTSEffectInstance::kFinished) {
+                    QueueFinished(instance);
+                    instance->mLastDrawStamp = mDrawStamp;
+                    continue;
+                }
+                instance->mLastUpdateStamp = mClock.mUpdateStamp;
+                instance->mLastUpdateTime = mClock.mCurrentTime;
+            }
+            file(instance);
+        }
+    }
+    for (auto& [key, queue] : mTimedPackages)
+        for (RTSEffectInstancePackage* package : queue)
+            for (size_t i = package->mEffectInstances.size(); i-- > 0;) file(package->mEffectInstances[i]);
+    mDrawnCount = drawn;
+    return 0;
+}
+
+void RTSEffectInstanceManager::DrawLayer(uint32_t layer, RTSEffectLayerDrawer& drawer)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    mBatches.Draw(layer, drawer);
 }

@@ -22,6 +22,7 @@
 
 class FSFile;
 class RTSEffectManager;
+#include "halvenmoor/effects/RTSEffectBatches.h"
 #include "halvenmoor/effects/RTSEffectInstance.h"
 
 // The instances of one effect id.
@@ -101,6 +102,17 @@ public:
 
     virtual RTSEffectInstance* CreateEffectInstance() { return nullptr; }
 
+    // The frame's batches of the visible instances (the graphics thread,
+    // under the lock; lazy instances are brought up to date first).
+    virtual long BuildDrawSets();
+    // Draws one layer of the last build, under the lock, so that a reset on
+    // another thread cannot empty the batches meanwhile.
+    virtual void DrawLayer(uint32_t layer, RTSEffectLayerDrawer& drawer);
+    void ClearDrawSets();
+    // Depth sorting of the alpha-blended batches (off when the frame rate is low).
+    void SetSortedContainers(bool sorted) { mSortedContainers = sorted; }
+    uint32_t GetDrawnCount() const { return mDrawnCount; }
+
     // The saved form: the id counter, then the packages of the three lists
     // with their persistent instances.
     virtual long Save(FSFile& file);
@@ -141,6 +153,10 @@ private:
     std::vector<RTSEffectInstance*> mFinishedEffectInstances;
     std::map<uint32_t, std::deque<RTSEffectInstancePackage*>> mTimedPackages;
     RTSEffectClock mClock;
+    RTSEffectBatches mBatches;
+    uint32_t mDrawStamp = 0;
+    uint32_t mDrawnCount = 0;
+    bool mSortedContainers = true;
     uint32_t mInstanceLimit = kNoLimit;
     uint32_t mInstanceCount = 0;
     uint32_t mNextLazySweepTime = 0;
