@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "corvane/file/FSRestorable.h"
 #include "halvenmoor/effects/RTSEffectInstanceManager.h"
 #include "halvenmoor/effects/ZVFXRegions.h"
 // Effects drawn on the terrain and attached to units.
@@ -16,19 +17,35 @@ class GE3DPoint;
 // Effect ids: -1 is "no effect".
 inline constexpr int32_t kzvNoEffect = -1;
 
-// World effects (weather, blood, dust and the like).
-class ZVEffectManager {
+// The game's keeper of effect state that belongs with the saved game rather
+// than with drawing: a saved word carried from one saved game into the next
+// and the graphic-effect entry points, which make nothing and answer the id
+// 0 (the running effects live in the game's effect manager).
+class ZVEffectManager : public FSRestorable {
 public:
     ZVEffectManager() = default;
     ZVEffectManager(const ZVEffectManager&) = delete;
     ZVEffectManager& operator=(const ZVEffectManager&) = delete;
-    virtual ~ZVEffectManager() = default;
+    ~ZVEffectManager() override = default;
 
     void RemoveAllEffects() { ++mRemoveAllCount; }
     unsigned GetRemoveAllCount() const { return mRemoveAllCount; }
+    void Clear() {}
+
+    // Nothing is made: the id out (when given) becomes 0; the answer is 0.
+    long CreateGraphicEffectAtPoint(const GE3DPoint&, int32_t graphicEffect, uint32_t* id);
+    void* FindGraphicEffect(uint32_t) const { return nullptr; }
+    void ScheduleGraphicEffectRemoval(uint32_t) {}
+
+    // The kept word, then two empty lists; loading accepts non-empty ones.
+    long Save(uint32_t major, uint32_t minor, FSFile& file) override;
+    long Load(uint32_t major, uint32_t minor, FSFile& file) override;
+    uint32_t GetKeptWord() const { return mKeptWord; }
+    void SetKeptWord(uint32_t word) { mKeptWord = word; }
 
 private:
     unsigned mRemoveAllCount = 0;
+    uint32_t mKeptWord = 0;
 };
 
 // The game's effect instances: the instance manager of the world, with the

@@ -5,6 +5,7 @@
 #include "halvenmoor/effects/ZVEffectInstance.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
 
 ZVFXManager::ZVFXManager()
 {
@@ -167,4 +168,41 @@ long ZVFXManager::Load(uint32_t major, uint32_t minor, FSFile& file)
     if (result == 0) result = file.Read(cursor);
     if (result == 0) mCursorEffectID = cursor;
     return result;
+}
+
+// ------------------------------------------------------ saved effect state
+
+long ZVEffectManager::CreateGraphicEffectAtPoint(const GE3DPoint&, int32_t, uint32_t* id)
+{
+    if (id != nullptr) *id = 0;
+    return 0;
+}
+
+long ZVEffectManager::Save(uint32_t, uint32_t, FSFile& file)
+{
+    long result = file.Write(static_cast<unsigned int>(mKeptWord));
+    if (result == 0) result = file.Write(static_cast<unsigned int>(0));
+    if (result == 0) result = file.Write(static_cast<unsigned int>(0));
+    return result;
+}
+
+long ZVEffectManager::Load(uint32_t, uint32_t, FSFile& file)
+{
+    unsigned int word = 0;
+    long result = file.Read(word);
+    if (result != 0) return result;
+    mKeptWord = word;
+    // Two lists whose entries are read and dropped; a count the file cannot
+    // hold refuses the chunk.
+    for (int list = 0; list < 2; ++list) {
+        int count = 0;
+        if ((result = file.Read(count)) != 0) return result;
+        if (count <= 0) continue;
+        if (uint64_t(count) * 4 > ZVBytesLeft(file)) return kzvRecordOutOfRange;
+        for (int i = 0; i < count; ++i) {
+            unsigned int dropped = 0;
+            if ((result = file.Read(dropped)) != 0) return result;
+        }
+    }
+    return 0;
 }

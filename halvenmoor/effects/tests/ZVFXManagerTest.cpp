@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "corvane/file/FSMemoryFile.h"
+
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 
@@ -166,6 +170,45 @@ TEST_F(FXManagerTest, AMovingEffectFollowsItsPositionAcrossCells)
     EXPECT_EQ((*table->GetRegionAt(2, 0))[0], instance);
     mManager.RemoveEffectInstance(9);
     EXPECT_EQ(table->GetRegionAt(2, 0)->size(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SavedEffectStateTest, TheKeptWordTravelsAndForeignListsAreSkipped)
+{
+    ZVEffectManager manager;
+    manager.SetKeptWord(77);
+    FSMemoryFile file;
+    ASSERT_EQ(manager.Save(1, 0, file), 0);
+    uint32_t length = 0;
+    file.GetLength(length);
+    EXPECT_EQ(length, 12u);
+    // A save of another kind: lists of 2 and 1 words, then the end.
+    const uint32_t words[] = {5, 2, 10, 11, 1, 12};
+    struct Case {
+        size_t count;
+        long result;
+        uint32_t kept;
+    } cases[] = {{6, 0, 5}, {4, 18, 5}, {1, 18, 5}};
+    for (const Case& c : cases) {
+        char* block = FSMemoryFile::AllocateBlock(c.count * 4 + 1);
+        std::memcpy(block, words, c.count * 4);
+        FSMemoryFile in(block, c.count * 4, 100, true);
+        ZVEffectManager loaded;
+        EXPECT_EQ(loaded.Load(1, 0, in), c.result) << c.count;
+        EXPECT_EQ(loaded.GetKeptWord(), c.kept) << c.count;
+    }
+    const uint32_t hostile[] = {5, 0x7FFFFFFF};
+    char* block = FSMemoryFile::AllocateBlock(9);
+    std::memcpy(block, hostile, 8);
+    FSMemoryFile in(block, 8, 100, true);
+    ZVEffectManager loaded;
+    EXPECT_NE(loaded.Load(1, 0, in), 0);
+    uint32_t id = 9;
+    EXPECT_EQ(loaded.CreateGraphicEffectAtPoint(GE3DPoint(), 188, &id), 0);
+    EXPECT_EQ(id, 0u);
 }
 
 } // namespace
