@@ -132,6 +132,11 @@ public:
     bool GetLimitEnabled() const { return mLimitEnabled; }
     // Active game instances (counted by the game's instances).
     uint32_t GetActiveCount() const { return mActiveCount; }
+    void RaiseActiveCount() { ++mActiveCount; }
+    void LowerActiveCount()
+    {
+        if (mActiveCount > 0) --mActiveCount;
+    }
     void SetInstanceLimit(uint32_t limit) { mInstanceLimit = limit; }
     size_t GetPendingCount() const;
     size_t GetPackageCount() const;

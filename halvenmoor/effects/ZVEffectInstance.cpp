@@ -1,7 +1,10 @@
 #include "halvenmoor/effects/ZVEffectInstance.h"
 
 #include "halvenmoor/effects/RTSEffect.h"
+#include <cmath>
+
 #include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/render/ZVEffectTileCounts.h"
 
 ZVEffectInstance::ZVEffectInstance(ZVFXManager& manager) : RTSEffectInstance(&manager.GetClock()), mManager(manager)
 {
@@ -36,4 +39,29 @@ void ZVEffectInstance::ReleaseResources()
     if (mCellColumn != -1 || mCellRow != -1) mManager.RemoveFromRegions(this, mCellColumn, mCellRow);
     mCellColumn = mCellRow = -1;
     RTSEffectInstance::ReleaseResources();
+}
+
+void ZVEffectInstance::OnAddedToPackage()
+{
+    RTSEffect* effect = GetEffect();
+    if (mCounted || effect == nullptr) return;
+    ++effect->mInstanceCount;
+    if (effect->mTileLimit != 0) {
+        const double x = std::floor(double(mLocalPosition.GetX()) + 0.5), y = std::floor(double(mLocalPosition.GetY()) + 0.5);
+        mCountedTileX = std::isfinite(x) && std::fabs(x) < 1.0e9 ? int32_t(x) : -1;
+        mCountedTileY = std::isfinite(y) && std::fabs(y) < 1.0e9 ? int32_t(y) : -1;
+        gEffectTileCounts.Raise(mCountedTileX, mCountedTileY);
+    }
+    mManager.RaiseActiveCount();
+    mCounted = true;
+}
+
+void ZVEffectInstance::OnRemovedFromPackage()
+{
+    RTSEffect* effect = GetEffect();
+    if (!mCounted || effect == nullptr) return;
+    if (effect->mInstanceCount > 0) --effect->mInstanceCount;
+    if (effect->mTileLimit != 0) gEffectTileCounts.Lower(mCountedTileX, mCountedTileY);
+    mManager.LowerActiveCount();
+    mCounted = false;
 }

@@ -16,11 +16,19 @@ public:
     bool IsInViewArea() override;
     // Map-wide classes stay out of the region table.
     void UpdatePlacement() override;
+    // The class's live count, the tile count of tile-limited classes (on
+    // the tile counted, whatever the instance does later) and the manager's
+    // active count.
+    void OnAddedToPackage() override;
+    void OnRemovedFromPackage() override;
     void ReleaseResources() override;
 
     // The region cell the instance is filed in (-1, -1: none yet).
     int32_t mCellColumn = -1;
     int32_t mCellRow = -1;
+    bool mCounted = false;
+    int32_t mCountedTileX = 0;
+    int32_t mCountedTileY = 0;
 
 protected:
     ~ZVEffectInstance() override;

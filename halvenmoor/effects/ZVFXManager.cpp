@@ -4,6 +4,7 @@
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/ZVEffectInstance.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/render/ZVEffectTileCounts.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 
@@ -27,7 +28,11 @@ void ZVFXManager::SetMap(uint32_t tilesAcross)
     // Instances filed in the old table keep their cells only until they move.
     RemoveAllEffectInstances();
     mRegionTable.reset();
-    if (tilesAcross != 0) mRegionTable = std::make_unique<ZVFXRegions>(tilesAcross, 5);
+    gEffectTileCounts.Free();
+    if (tilesAcross != 0) {
+        mRegionTable = std::make_unique<ZVFXRegions>(tilesAcross, 5);
+        gEffectTileCounts.Allocate(tilesAcross);
+    }
 }
 
 void ZVFXManager::PlaceInstance(RTSEffectInstance* instance, int32_t& column, int32_t& row)
@@ -108,6 +113,12 @@ bool ZVFXManager::CanPlaceEffect(const RTSEffect* effect, const GE3DPoint& posit
     if (effect == nullptr || !mHasVisibleArea) return false;
     if (GetDetailLevel(mSettings.mGraphicsQuality) > effect->mDetailLevel) return false;
     if (!effect->mIgnoreView && !IsTileInView(position.GetX(), position.GetY())) return false;
+    if (effect->mTileLimit != 0 && mRegionTable) {
+        const double x = std::floor(double(position.GetX()) + 0.5), y = std::floor(double(position.GetY()) + 0.5);
+        if (std::isfinite(x) && std::isfinite(y) && std::fabs(x) < 1.0e9 && std::fabs(y) < 1.0e9 &&
+            gEffectTileCounts.Get(int32_t(x), int32_t(y)) >= effect->mTileLimit)
+            return false;
+    }
     if (effect->mPriority < 2 && GetActiveCount() >= GetLowPriorityCap()) return false;
     if (GetLimitEnabled() && GetInstanceCount() >= GetInstanceLimit() && effect->mPriority != 4) return false;
     return true;

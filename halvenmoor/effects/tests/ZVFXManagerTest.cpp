@@ -6,6 +6,7 @@
 
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/render/ZVEffectTileCounts.h"
 
 namespace {
 
@@ -209,6 +210,46 @@ TEST(SavedEffectStateTest, TheKeptWordTravelsAndForeignListsAreSkipped)
     uint32_t id = 9;
     EXPECT_EQ(loaded.CreateGraphicEffectAtPoint(GE3DPoint(), 188, &id), 0);
     EXPECT_EQ(id, 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FXManagerTest, TileLimitedEffectsAreCountedOnTheirTile)
+{
+    mManager.SetMap(40);
+    mManager.SetVisibleArea(0, 0, 0, 0);
+    Class crater;
+    crater->mTileLimit = 2;
+    // Counted once filed (the effects of one tick are created before it).
+    for (int i = 0; i < 3; ++i) {
+        mManager.CreateEffect(crater.effect, GE3DPoint(3.2f, 2.8f, 0.0f), 1.0f, 1.0f);
+        mManager.AddPendingEffectInstances();
+    }
+    EXPECT_EQ(mManager.GetInstanceCount(), 2u);
+    EXPECT_EQ(gEffectTileCounts.Get(3, 3), 2);
+    EXPECT_EQ(crater->mInstanceCount, 2u);
+    // A moving one counts on the tile it started on, and is taken off there.
+    RTSEffectInstance* drifting = mManager.CreateEffectInstance();
+    drifting->Initialize(50, crater.effect, GE3DPoint(10.0f, 10.0f, 0.0f), GEVector(5.0f, 0.0f, 0.0f), 1.0f, 1.0f);
+    mManager.QueueEffectInstance(drifting, 50, nullptr, false);
+    mManager.UpdateEffectInstances(1000.0f, 1000);
+    EXPECT_EQ(gEffectTileCounts.Get(10, 10), 1);
+    EXPECT_EQ(gEffectTileCounts.Get(15, 10), 0);
+    mManager.RemoveEffectInstance(50);
+    EXPECT_EQ(gEffectTileCounts.Get(10, 10), 0);
+    // Off the map nothing is counted and nothing breaks.
+    RTSEffectInstance* outside = mManager.CreateEffectInstance();
+    outside->Initialize(51, crater.effect, GE3DPoint(-50.0f, 1.0e30f, 0.0f), GEVector(), 1.0f, 1.0f);
+    mManager.QueueEffectInstance(outside, 51, nullptr, false);
+    mManager.AddPendingEffectInstances();
+    mManager.RemoveAllEffectInstances();
+    EXPECT_EQ(gEffectTileCounts.Get(3, 3), 0);
+    EXPECT_EQ(crater->mInstanceCount, 0u);
+    EXPECT_EQ(mManager.GetActiveCount(), 0u);
+    mManager.SetMap(0);
+    EXPECT_EQ(gEffectTileCounts.Get(3, 3), 0);
 }
 
 } // namespace
