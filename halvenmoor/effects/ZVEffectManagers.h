@@ -1,10 +1,14 @@
 #pragma once
-// The world's effect managers. Visual effects come with their own subsystem;
-// until then the managers hold nothing and every effect they are asked to
-// start fails with the id -1.
+// The world's effect managers. The game's manager of effect instances runs
+// the instances of the world; until its creation operations are built every
+// effect it is asked to create fails with the id -1.
 
 #include <cstdint>
+#include <memory>
 
+#include "corvane/file/FSRestorable.h"
+#include "halvenmoor/effects/RTSEffectInstanceManager.h"
+#include "halvenmoor/effects/ZVFXRegions.h"
 // Effects drawn on the terrain and attached to units.
 #include "halvenmoor/render/ZVTerrainEffectManager.h"
 
@@ -13,48 +17,110 @@ class GE3DPoint;
 // Effect ids: -1 is "no effect".
 inline constexpr int32_t kzvNoEffect = -1;
 
-// World effects (weather, blood, dust and the like).
-class ZVEffectManager {
+// The game's keeper of effect state that belongs with the saved game rather
+// than with drawing: a saved word carried from one saved game into the next
+// and the graphic-effect entry points, which make nothing and answer the id
+// 0 (the running effects live in the game's effect manager).
+class ZVEffectManager : public FSRestorable {
 public:
     ZVEffectManager() = default;
     ZVEffectManager(const ZVEffectManager&) = delete;
     ZVEffectManager& operator=(const ZVEffectManager&) = delete;
-    virtual ~ZVEffectManager() = default;
+    ~ZVEffectManager() override = default;
 
     void RemoveAllEffects() { ++mRemoveAllCount; }
     unsigned GetRemoveAllCount() const { return mRemoveAllCount; }
+    void Clear() {}
+
+    // Nothing is made: the id out (when given) becomes 0; the answer is 0.
+    long CreateGraphicEffectAtPoint(const GE3DPoint&, int32_t graphicEffect, uint32_t* id);
+    void* FindGraphicEffect(uint32_t) const { return nullptr; }
+    void ScheduleGraphicEffectRemoval(uint32_t) {}
+
+    // The kept word, then two empty lists; loading accepts non-empty ones.
+    long Save(uint32_t major, uint32_t minor, FSFile& file) override;
+    long Load(uint32_t major, uint32_t minor, FSFile& file) override;
+    uint32_t GetKeptWord() const { return mKeptWord; }
+    void SetKeptWord(uint32_t word) { mKeptWord = word; }
 
 private:
     unsigned mRemoveAllCount = 0;
+    uint32_t mKeptWord = 0;
 };
 
-// The world's manager of running effect instances.
-class RTSEffectInstanceManager {
-public:
-    RTSEffectInstanceManager() = default;
-    RTSEffectInstanceManager(const RTSEffectInstanceManager&) = delete;
-    RTSEffectInstanceManager& operator=(const RTSEffectInstanceManager&) = delete;
-    virtual ~RTSEffectInstanceManager() = default;
-
-    // Starts an effect instance: its id, or -1.
-    int32_t StartEffectInstance(const GE3DPoint&, float, float) { return kzvNoEffect; }
-    void RemoveEffectInstance(int32_t) {}
-    void RemoveAllEffectInstances() { mInstanceCount = 0; }
-    unsigned GetInstanceCount() const { return mInstanceCount; }
-
-private:
-    unsigned mInstanceCount = 0;
-};
-
-// The game's effect instances.
+// The game's effect instances: the instance manager of the world, with the
+// operations through which units, calamities, the scenario code and the user
+// interface create effects and get an effect id back.
+//
+// Effect ids come from one counter (from 1, saved with the game) and are
+// never read by the simulation. Creation runs on the simulation and the
+// user-interface threads: the id, the instance's draws from the effects'
+// generator and the queueing all happen under the manager's lock.
+//
+// Admission keeps effects out of places nobody sees: without a visible area
+// (a headless game) nothing is made at all.
 class ZVFXManager : public RTSEffectInstanceManager {
 public:
+    static constexpr uint32_t kNoEffectID = 0xFFFFFFFFu;
+
+    // The settings admission reads ("Show Blood", "Graphics Quality",
+    // "Movie Mode"); the program's own come from the registry settings.
+    struct Settings {
+        bool mShowBlood = true;
+        int32_t mGraphicsQuality = 100;
+        bool mMovieMode = false;
+    };
+
+    ZVFXManager();
+    ~ZVFXManager() override;
+
     // Makes this the manager new effects go to.
     void Register() { mRegistered = true; }
     bool GetIsRegistered() const { return mRegistered; }
-    // A new effect of the model at the point: its id, or -1 (effects off).
-    int32_t CreateEffect(const char*, const GE3DPoint&, float, float, uint32_t) { return kzvNoEffect; }
+
+    // A world effect at a point: its id (also when admission refused it),
+    // or kNoEffectID when the class is optional and blood is not shown.
+    uint32_t CreateEffect(RTSEffect* effect, const GE3DPoint& position, float scale, float timeScale);
+    // A child of an emitting instance: queued with the emitter's package and
+    // id; no new id.
+    void CreateChildEffect(RTSEffectInstancePackage* package, uint32_t id, RTSEffect* effect,
+                           const GE3DPoint& position, const GEVector& velocity, float scale, float timeScale);
+    RTSEffectInstance* CreateEffectInstance() override;
+
+    // Whether an effect of the class may start at the point.
+    bool CanPlaceEffect(const RTSEffect* effect, const GE3DPoint& position) const;
+    // 0 below a quality of 5, 1 up to 74, 2 from 75.
+    static uint32_t GetDetailLevel(int32_t graphicsQuality);
+
+    // The tiles in view of the current screen (none: nothing is made).
+    void SetVisibleArea(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void ClearVisibleArea();
+    bool IsTileInView(float x, float y) const;
+    void SetSettings(const Settings& settings);
+    Settings GetSettings() const;
+    // The limit applies unless the game runs in movie mode.
+    void SetLimitEnabledFromSettings();
+
+    uint32_t GetNextEffectID() const;
+    void SetNextEffectID(uint32_t next);
+    // The base's form and the cursor effect's id.
+    long Save(FSFile& file) override;
+    long Load(uint32_t major, uint32_t minor, FSFile& file) override;
+    uint32_t GetCursorEffectID() const { return mCursorEffectID; }
+
+    // A map of that many tiles across gets a region table of 5-tile cells;
+    // 0 drops it.
+    void SetMap(uint32_t tilesAcross);
+    ZVFXRegions* GetRegionTable() const { return mRegionTable.get(); }
+    // Files a world instance by its position (the instance keeps its cell).
+    void PlaceInstance(RTSEffectInstance* instance, int32_t& column, int32_t& row);
+    void RemoveFromRegions(RTSEffectInstance* instance, int32_t column, int32_t row);
 
 private:
+    std::unique_ptr<ZVFXRegions> mRegionTable;
+    uint32_t mCursorEffectID = kNoEffectID;
     bool mRegistered = false;
+    bool mHasVisibleArea = false;
+    int32_t mVisibleX0 = 0, mVisibleY0 = 0, mVisibleX1 = 0, mVisibleY1 = 0;
+    Settings mSettings;
 };

@@ -2,6 +2,7 @@
 
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/util/ESChecksum.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
@@ -42,6 +43,11 @@ void ZVWorldPhysicsServices::UpdateWind(float seconds)
 void ZVWorldPhysicsServices::UpdatePathManager()
 {
     gPathManager.Update();
+}
+
+void ZVWorldPhysicsServices::UpdateEffects(float elapsedMs, uint32_t nowMs)
+{
+    if (ZVFXManager* effects = mWorld.GetFXManager()) effects->UpdateEffectInstances(elapsedMs, nowMs);
 }
 
 uint32_t ZVWorldPhysicsServices::GetPlayersChecksum(uint32_t) const

@@ -23,6 +23,9 @@ public:
     void SetTimeOfDay(float time) override;
     void UpdateWind(float seconds) override;
     void UpdatePathManager() override;
+    // The world's running effects advance with the step (they read nothing
+    // of the simulation and nothing of it reads them).
+    void UpdateEffects(float elapsedMs, uint32_t nowMs) override;
     uint32_t GetPlayersChecksum(uint32_t mask) const override;
     uint32_t GetWorldChecksum(uint32_t mask) const override;
     uint32_t GetContinentChecksum() const override;

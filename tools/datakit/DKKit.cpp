@@ -23,6 +23,7 @@
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/shell/ZVTableFile.h"
 #include "halvenmoor/shell/ZVTerrainColorTable.h"
+#include "tools/datakit/DKEffects.h"
 #include "tools/datakit/DKEnvironments.h"
 #include "tools/datakit/DKModels.h"
 #include "tools/datakit/DKMovies.h"
@@ -1040,6 +1041,8 @@ bool DKBuildFiles(const std::string& sourceFolder, DKFiles& files, std::string& 
     if (!AddUnitScripts(sourceFolder, built, error)) return false;
     if (!DKBuildMovies(sourceFolder, built, error)) return false;
     if (!DKBuildEnvironments(sourceFolder, built, error)) return false;
+    // The scenes name effect classes: these are built first.
+    if (!DKBuildEffects(sourceFolder, built, error)) return false;
     if (!DKBuildScenes(sourceFolder, built, error)) return false;
     files = std::move(built);
     return true;

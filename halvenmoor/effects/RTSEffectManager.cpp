@@ -1,0 +1,179 @@
+#include "halvenmoor/effects/RTSEffectManager.h"
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
+#include "halvenmoor/effects/RTSEffect.h"
+#include "halvenmoor/units/RTSUnitManager.h"
+
+RTSEffectManager* gEffectClassManager = nullptr;
+
+namespace {
+
+UWideString LowerCased(const UWideString& name)
+{
+    std::string key = static_cast<const char*>(name);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return UWideString(key.c_str());
+}
+
+} // namespace
+
+RTSEffectManager::RTSEffectManager(FSPath* path) : mPath(path)
+{
+    if (mPath != nullptr) mPath->Reference();
+    gEffectClassManager = this;
+}
+
+RTSEffectManager::~RTSEffectManager()
+{
+    RemoveAllEffects();
+    if (mPath != nullptr) mPath->Dereference();
+    if (gEffectClassManager == this) gEffectClassManager = nullptr;
+}
+
+RTSEffect* RTSEffectManager::GetEffect(const UWideString& name, uint32_t)
+{
+    UWideString path("effects\\");
+    path += name;
+    path += ".edf";
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    const UWideString key = LowerCased(name);
+    auto it = mEffects.find(key);
+    if (it != mEffects.end()) {
+        it->second->Reference();
+        return it->second;
+    }
+    if (mPath == nullptr || !ZVIsSafeDataName(name)) return nullptr;
+    FSFileSpec* found = nullptr;
+    if (mPath->FindFile(path, found) != 0 || found == nullptr) return nullptr;
+    std::unique_ptr<FSFileSpec> file(found);
+    ++mFilesRead;
+    auto* effect = new RTSEffect();
+    if (effect->Load(*file, this) != 0) {
+        std::fprintf(stderr, "effect class \"%s\" refused: \"%s\" is damaged\n", static_cast<const char*>(name),
+                     static_cast<const char*>(path));
+        DiscardTree(effect);
+        return nullptr;
+    }
+    effect->mCache = this;
+    mEffects[key] = effect;
+    mTotalSize += effect->GetMemorySize();
+    effect->Reference(); // the caller's
+    return effect;
+}
+
+RTSEffect* RTSEffectManager::CreateEffect()
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    auto* effect = new RTSEffect();
+    char key[16];
+    std::snprintf(key, sizeof key, "%u", mNextKey++);
+    effect->mCache = this;
+    mEffects[UWideString(key)] = effect;
+    return effect;
+}
+
+void RTSEffectManager::DiscardTree(RTSEffect* node)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    while (!node->mChildren.empty()) {
+        RTSEffect* child = node->mChildren.back();
+        node->RemoveChild(uint32_t(node->mChildren.size() - 1));
+        DiscardTree(child);
+    }
+    for (auto it = mEffects.begin(); it != mEffects.end(); ++it) {
+        if (it->second != node) continue;
+        mEffects.erase(it);
+        break;
+    }
+    node->mCache = nullptr;
+    node->Dereference();
+}
+
+long RTSEffectManager::GetEffectName(const RTSEffect* effect, UWideString& name) const
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    for (const auto& [key, cached] : mEffects) {
+        if (cached != effect) continue;
+        name = key;
+        return 0;
+    }
+    return 3;
+}
+
+long RTSEffectManager::RemoveLocked(RTSEffect* effect)
+{
+    for (auto it = mEffects.begin(); it != mEffects.end(); ++it) {
+        if (it->second != effect) continue;
+        if (effect->GetReferenceCount() != 1) return 5;
+        if (effect->mParent == nullptr) mTotalSize -= effect->GetMemorySize();
+        mEffects.erase(it);
+        effect->mCache = nullptr;
+        effect->Dereference();
+        return 0;
+    }
+    return 3;
+}
+
+long RTSEffectManager::RemoveEffect(RTSEffect* effect)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    return RemoveLocked(effect);
+}
+
+void RTSEffectManager::RemoveAllEffects()
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    for (auto& [key, effect] : mEffects) effect->RemoveAllChildren();
+    for (auto& [key, effect] : mEffects) {
+        effect->mCache = nullptr;
+        effect->Dereference();
+    }
+    mEffects.clear();
+    mTotalSize = 0;
+}
+
+void RTSEffectManager::AddReference(RTSEffect* effect)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    effect->Reference();
+}
+
+void RTSEffectManager::ReleaseEffect(RTSEffect* effect)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (effect->mCache != this) {
+        effect->Dereference(); // a plain reference once the cache was emptied
+        return;
+    }
+    const unsigned long count = effect->GetReferenceCount();
+    if (count > 2) {
+        effect->Dereference();
+    } else if (count == 2) {
+        effect->Dereference();
+        RemoveLocked(effect);
+    }
+}
+
+size_t RTSEffectManager::GetCount() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    return mEffects.size();
+}
+
+uint32_t RTSEffectManager::GetTotalSize() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    return mTotalSize;
+}
+
+uint32_t RTSEffectManager::GetFilesRead() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    return mFilesRead;
+}

@@ -1,0 +1,231 @@
+#include "halvenmoor/effects/RTSEffectInstance.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "halvenmoor/effects/RTSEffect.h"
+
+namespace {
+
+// An instance whose children are only recorded; the detail factor is the
+// test's.
+class TestInstance : public RTSEffectInstance {
+public:
+    void EmitChild(uint32_t childIndex, float, const GEVector& velocity) override
+    {
+        mChildren.push_back(childIndex);
+        mSpeeds.push_back(velocity.GetZ());
+    }
+    float ComputeDetailFactor() override { return mDetail; }
+    void Release() { Dereference(); }
+
+    float mDetail = 1.0f;
+    std::vector<uint32_t> mChildren;
+    std::vector<float> mSpeeds;
+};
+
+struct Class {
+    Class() : effect(new RTSEffect()) {}
+    ~Class() { effect->Release(); }
+    RTSEffect* operator->() const { return effect; }
+    void AddChildren(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            auto* child = new RTSEffect();
+            child->SetParent(effect);
+            effect->AddChild(child);
+            child->Dereference();
+        }
+    }
+    RTSEffect* effect;
+};
+
+TestInstance* Make(const Class& c, float scale = 1.0f, float timeScale = 1.0f, float detail = 1.0f)
+{
+    auto* instance = new TestInstance();
+    instance->mDetail = detail;
+    instance->Initialize(5, c.effect, GE3DPoint(1.0f, 2.0f, 0.0f), GEVector(0.0f, 0.0f, 0.0f), scale, timeScale);
+    return instance;
+}
+
+TEST(EffectInstanceTest, AStartDelayHoldsTheAgeAndTheDrawing)
+{
+    Class c;
+    c->mStartDelay = {500, 0};
+    TestInstance* i = Make(c);
+    uint32_t primitives = 0, vertices = 0;
+    for (int step = 1; step <= 4; ++step) {
+        EXPECT_EQ(i->Update(100.0f), RTSEffectInstance::kRunning);
+        EXPECT_EQ(i->PrepareDrawing(primitives, vertices), 9) << step;
+    }
+    i->Update(100.0f); // the delay reaches 0, the age does not move
+    EXPECT_EQ(i->mAge, 0.0f);
+    EXPECT_EQ(i->PrepareDrawing(primitives, vertices), 0);
+    EXPECT_EQ(primitives, 2u);
+    EXPECT_EQ(vertices, 6u);
+    i->Update(100.0f);
+    EXPECT_EQ(i->mAge, 100.0f);
+    i->Release();
+}
+
+TEST(EffectInstanceTest, AnInstanceFinishesOnlyPastItsDuration)
+{
+    struct Case {
+        uint8_t endless;
+        float timeScale;
+        uint32_t afterExactly, afterMore;
+    } cases[] = {{0, 1.0f, 0, 7}, {1, 1.0f, 0, 0}, {0, 0.0f, 0, 0}};
+    for (const Case& k : cases) {
+        Class c;
+        c->mLifetime = {1000, 0};
+        c->mEndless = k.endless;
+        TestInstance* i = Make(c, 1.0f, k.timeScale);
+        EXPECT_EQ(i->Update(1000.0f), k.afterExactly) << int(k.endless) << " " << k.timeScale;
+        EXPECT_EQ(i->Update(1.0f), k.afterMore) << int(k.endless) << " " << k.timeScale;
+        i->Release();
+    }
+}
+
+TEST(EffectInstanceTest, InitialisationClampsAndScales)
+{
+    Class c;
+    c->mGravity = {2.0f, 0.0f};
+    TestInstance* zero = Make(c, 0.0f);
+    EXPECT_FLOAT_EQ(zero->mScale, 0.0001f);
+    EXPECT_FLOAT_EQ(zero->mBounceFactor, 0.0f); // the default bounce of 1 gives 0
+    TestInstance* doubled = Make(c, 2.0f);
+    EXPECT_FLOAT_EQ(doubled->mFallAcceleration, 4.0f);
+    EXPECT_FLOAT_EQ(doubled->mSizeStart, 1.0f);
+    EXPECT_EQ(c->GetReferenceCount(), 3u); // each instance holds the class
+    zero->Release();
+    doubled->Release();
+    EXPECT_EQ(c->GetReferenceCount(), 1u);
+}
+
+TEST(EffectInstanceTest, CrowdedClassesLiveShorter)
+{
+    Class c;
+    c->mLifetime = {1000, 0};
+    c->mCrowdThreshold = 10;
+    c->mInstanceCount = 40;
+    TestInstance* i = Make(c);
+    EXPECT_NEAR(i->mDuration, 340.0f, 1e-3);
+    i->Release();
+}
+
+TEST(EffectInstanceTest, DrawLayersFollowPlacementGeometryAndHeight)
+{
+    struct Case {
+        uint32_t placement, geometry;
+        float z;
+        uint32_t layer;
+    } cases[] = {{0, 0, -0.01f, 3}, {0, 0, 0.0f, 4}, {1, 0, 0.0f, 5}, {0, 2, 0.0f, 1}, {0, 1, 0.0f, 0}};
+    for (const Case& k : cases) {
+        Class c;
+        c->mPlacement = k.placement;
+        c->mGeometryKind = k.geometry;
+        auto* i = new TestInstance();
+        i->Initialize(1, c.effect, GE3DPoint(0.0f, 0.0f, k.z), GEVector(), 1.0f, 1.0f);
+        EXPECT_EQ(i->GetDrawLayer(), k.layer) << k.placement << " " << k.geometry << " " << k.z;
+        i->Release();
+    }
+}
+
+TEST(EffectInstanceTest, EmittersEmitOnceInInitialiseAndOncePerUpdate)
+{
+    Class c;
+    c->mEmitter = 1;
+    c->mLifetime = {10000, 0};
+    c->mEmitInterval = {100, 100, 0, 0, kCurveConstant};
+    c.AddChildren(1);
+    TestInstance* i = Make(c);
+    EXPECT_EQ(i->mEmissionEvents, 1u);
+    EXPECT_EQ(i->mChildren.size(), 1u);
+    i->Update(250.0f);
+    EXPECT_EQ(i->mEmissionEvents, 2u);
+    EXPECT_EQ(i->mEmitCountdown, 0.0f);
+    i->Release();
+}
+
+TEST(EffectInstanceTest, EmissionCountsFollowTheDetailFactor)
+{
+    struct Case {
+        uint32_t count;
+        float detail;
+        size_t children;
+        float countdown; // after the emission in Initialize
+    } cases[] = {{3, 1.0f, 6, 100.0f}, {3, 0.25f, 2, 212.5f}, {0, 1.0f, 0, 100.0f}};
+    for (const Case& k : cases) {
+        Class c;
+        c->mEmitter = 1;
+        c->mEmitCount = {k.count, k.count, 0, 0, kCurveConstant};
+        c->mEmitSpeed = {3.0f, 3.0f, 0.0f, 0.0f, kCurveConstant};
+        c.AddChildren(2);
+        TestInstance* i = Make(c, 1.0f, 1.0f, k.detail);
+        EXPECT_EQ(i->mChildren.size(), k.children) << k.count << " " << k.detail;
+        for (float speed : i->mSpeeds) EXPECT_FLOAT_EQ(speed, 3.0f);
+        EXPECT_FLOAT_EQ(i->mEmitCountdown, k.countdown) << k.count << " " << k.detail;
+        i->Release();
+    }
+}
+
+TEST(EffectInstanceTest, AnAnimatedClassWithoutAModelPlaysNoFrames)
+{
+    Class c;
+    c->mDrawModel = 1;
+    c->mAnimateModel = 1;
+    c->mFrameTime = 0;
+    TestInstance* i = Make(c);
+    i->Update(250.0f);
+    EXPECT_EQ(i->mFrame, 0u);
+    EXPECT_EQ(i->mFrameBlend, 0.0f);
+    i->Release();
+}
+
+TEST(EffectInstanceTest, MotionFollowsGravityAndVelocity)
+{
+    Class c;
+    c->mGravity = {10.0f, 0.0f};
+    c->mLifetime = {5000, 0};
+    auto* i = new TestInstance();
+    i->Initialize(1, c.effect, GE3DPoint(0.0f, 0.0f, 10.0f), GEVector(1.0f, 0.0f, 0.0f), 1.0f, 1.0f);
+    i->Update(1000.0f);
+    EXPECT_FLOAT_EQ(i->mVelocity.GetZ(), -10.0f);
+    EXPECT_FLOAT_EQ(i->mWorldPosition.GetX(), 1.0f);
+    EXPECT_FLOAT_EQ(i->mWorldPosition.GetZ(), 0.0f);
+    i->Release();
+}
+
+// The effects' generator against an independent model of the same series.
+TEST(EffectInstanceTest, TheEffectsGeneratorFollowsItsSeries)
+{
+    if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+    FILE* pipe = ::popen("/usr/bin/python3 -c \"\n"
+                         "x = 1\n"
+                         "for _ in range(8):\n"
+                         "    x = (214013 * x + 2531011) % 2**31\n"
+                         "    print(repr(0.5 - x / 2**31))\n\"",
+                         "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string text;
+    char buffer[512];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    ::pclose(pipe);
+    gEffectRandom.SetSeed(1);
+    std::istringstream lines(text);
+    double expected = 0;
+    int count = 0;
+    while (lines >> expected) {
+        EXPECT_FLOAT_EQ(RTSEffectRandomFactor(gEffectRandom), float(expected)) << count;
+        ++count;
+    }
+    EXPECT_EQ(count, 8);
+}
+
+} // namespace

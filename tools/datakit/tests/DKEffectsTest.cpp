@@ -1,0 +1,127 @@
+#include "tools/datakit/DKEffects.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "corvane/file/FSMemoryFile.h"
+#include "halvenmoor/effects/RTSEffect.h"
+#include "halvenmoor/effects/RTSSound.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string SourceFolder()
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/data";
+}
+
+FSMemoryFile* Memory(const std::vector<uint8_t>& bytes, const std::string& name)
+{
+    char* block = FSMemoryFile::AllocateBlock(bytes.size() + 1);
+    std::memcpy(block, bytes.data(), bytes.size());
+    auto* file = new FSMemoryFile(block, bytes.size(), 1000, true);
+    file->SetFile(UWideString(name.c_str()));
+    return file;
+}
+
+TEST(DataKitEffectsTest, TheSampleEffectsAndSoundsReadBack)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildEffects(SourceFolder(), files, error)) << error;
+    size_t effects = 0, sounds = 0;
+    for (const auto& [name, bytes] : files) {
+        if (name.rfind("effects\\", 0) == 0) {
+            ++effects;
+            RTSEffect* e = new RTSEffect();
+            FSMemoryFile* file = Memory(bytes, name);
+            EXPECT_EQ(e->Load(*file), 0) << name;
+            EXPECT_EQ(e->mVersion, RTSEffect::kNewestVersion);
+            delete file;
+            if (name == "effects\\fire.edf") {
+                EXPECT_EQ(e->mChildren.size(), 2u);
+                EXPECT_EQ(e->mTotalDuration, RTSEffect::kEndless);
+                EXPECT_EQ(e->mLoopingSound, 1);
+                EXPECT_EQ(e->mChildren[0]->mAttachedInChain, 1);
+            }
+            e->Release();
+        } else if (name.rfind("sounds\\", 0) == 0) {
+            ++sounds;
+            RTSSound* s = new RTSSound();
+            FSMemoryFile* file = Memory(bytes, name);
+            EXPECT_EQ(s->Load(*file), 0) << name;
+            delete file;
+            const std::string stem = name.substr(7, name.size() - 11);
+            EXPECT_EQ(std::string(static_cast<const char*>(s->mSampleName)), stem + ".wav");
+            EXPECT_EQ(files.count("Sounds\\High\\" + stem + ".wav"), 1u) << stem;
+            EXPECT_EQ(files.count("Sounds\\Low\\" + stem + ".wav"), 1u) << stem;
+            s->Release();
+        }
+    }
+    EXPECT_GE(effects, 14u);
+    EXPECT_GE(sounds, 5u);
+    for (const char* texture : {"puff", "spark", "flame", "dust", "scorch", "splash", "glow", "flag"})
+        EXPECT_EQ(files.count(std::string("textures\\") + texture + ".tga"), 1u) << texture;
+}
+
+TEST(DataKitEffectsTest, BadSourcesAreRefusedWithTheirFileName)
+{
+    struct Case {
+        const char* folder;
+        const char* text;
+        const char* mentions;
+    } cases[] = {
+        {"effects", "sise = 0.5\n", "sise"},
+        {"effects", "size = nan\n", "size"},
+        {"sounds", "looping = 3\n", "looping"},
+        {"textures/effects", "kind = \"star\"\n", "kind"},
+    };
+    for (const Case& c : cases) {
+        std::string pattern = (fs::temp_directory_path() / "dkfx-XXXXXX").string();
+        const std::string root = mkdtemp(pattern.data());
+        fs::create_directories(root + "/" + c.folder);
+        std::ofstream(root + "/" + c.folder + "/bad.toml") << c.text;
+        DKFiles files;
+        std::string error;
+        EXPECT_FALSE(DKBuildEffects(root, files, error)) << c.text;
+        EXPECT_NE(error.find("bad.toml"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+        fs::remove_all(root);
+    }
+}
+
+// The synthesised samples against an independent reader of wave files.
+TEST(DataKitEffectsTest, SynthesisedSamplesAreWaveFiles)
+{
+    if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+    DKSoundSynthesis synthesis;
+    synthesis.mMilliseconds = 400;
+    for (uint32_t bits : {8u, 16u}) {
+        const uint32_t rate = bits == 8 ? 11025 : 22050;
+        const std::vector<uint8_t> bytes = DKSynthesizeWave(synthesis, rate, bits);
+        const std::string path = (fs::temp_directory_path() / ("dkfx-" + std::to_string(bits) + ".wav")).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        const std::string command = "/usr/bin/python3 -c \"import wave; w = wave.open('" + path +
+                                    "'); print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes())\"";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[128] = {};
+        ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+        ::pclose(pipe);
+        const std::string expected = "1 " + std::to_string(bits / 8) + " " + std::to_string(rate) + " " +
+                                     std::to_string(rate * 400 / 1000) + "\n";
+        EXPECT_EQ(std::string(line), expected);
+        fs::remove(path);
+    }
+}
+
+} // namespace
