@@ -29,6 +29,7 @@
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUGExplore.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/comms/ZVMessage.h"
@@ -45,6 +46,7 @@
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
+#include "halvenmoor/simulation/ZVPMAirplane.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 #include "halvenmoor/units/ZVSight.h"
@@ -288,6 +290,7 @@ bool StepGameObjects()
             Seams().allocatePhysicalModels();
         else
             AllocatePhysicalModels(ZVWorldTable::GetFloat(79));
+        ZVPMAirplane::sAltitudeScalePercent = ZVWorldTable::GetFloat(89);
         return true;
     }));
     gStartupManager.AddNode(new ZVStartupNode(42, {2, 22}, [](ZVStartupNode*) {
@@ -298,6 +301,7 @@ bool StepGameObjects()
         ZVUGBuildRepair::Register();
         ZVUGGather::Register();
         ZVUGUnloadTransport::Register();
+        ZVUGLoadTransport::Register();
         ZVUGExplore::Register();
         ZVLoadUnitClasses();
         return true;
