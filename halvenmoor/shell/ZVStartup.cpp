@@ -29,6 +29,7 @@
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUGExplore.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
@@ -295,6 +296,7 @@ bool StepGameObjects()
     }));
     gStartupManager.AddNode(new ZVStartupNode(42, {2, 22}, [](ZVStartupNode*) {
         ZVInstallActiveGroupHooks();
+        ZVInstallAutoCastHandlers();
         ZVUGAttackUnit::Register();
         ZVUGHealUnit::Register();
         ZVUGCastCalamity::Register();
