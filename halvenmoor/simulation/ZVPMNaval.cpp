@@ -320,3 +320,47 @@ void ZVPMNaval::Sink(ZVPhysicsModel& model, ZVComplexUnit& u)
     u.SetTransformation(t, true);
     u.SetOrientation(GEOrientation(yaw, pitch, roll), false);
 }
+
+void ZVPMNaval::UpdateManeuver(ZVComplexUnit& u, uint32_t)
+{
+    if (u.mManeuver.mPresent == 0 || u.mManeuver.mWord != kPivotTurnState) return;
+    GEOrientation o = u.mOrientation;
+    UpdatePivotTurn(u, o);
+}
+
+void ZVPMNaval::UpdatePivotTurn(ZVComplexUnit& u, GEOrientation& o)
+{
+    ZVManeuverRecord& m = u.mManeuver;
+    m.mPresent = 1;
+    const GE3DPoint target = u.mWaypoints.empty() ? m.mPoints[1] : u.mWaypoints.front().mPoint;
+    GETransformation t = u.mLocation;
+    GE3DPoint pivot;
+    t.Apply(m.mPoints[0], pivot);
+    const float yaw = ZVPMForwardYaw(t);
+    const float dx = target.GetX() - pivot.GetX(), dy = target.GetY() - pivot.GetY();
+    const float heading = dx == 0.0f && dy == 0.0f ? yaw : UMArcTan2(-dx, dy);
+    float delta = 0.0f, w = 0.0f, next = yaw;
+    ZVPhysicsModel::SteerTowardsPoint(u, pivot, target, delta, w, next, false, false);
+    const auto axis = [](float a, float b) {
+        const float d = ZVUUAxisAngleDifference(a, b);
+        return std::min(d, 3.1415927f - d);
+    };
+    const bool finished = u.mVelocity == 0.0f && axis(next, yaw) >= axis(yaw, heading);
+    // Turned about the pivot: out along the keel to it, round, and back.
+    const float along = m.mPoints[0].GetY();
+    GEVector out;
+    t.Apply(GEVector(0.0f, along, 0.0f), out);
+    const GE3DPoint centre(t.GetX() + out.GetX(), t.GetY() + out.GetY(), t.GetZ());
+    GETransformation turned;
+    turned.SetOrientationYPR(next, 0.0f, 0.0f);
+    GEVector back;
+    turned.Apply(GEVector(0.0f, -along, 0.0f), back);
+    turned.SetPosition(centre.GetX() + back.GetX(), centre.GetY() + back.GetY(), 0.0f);
+    u.SetTransformation(turned, true);
+    u.SetOrientation(GEOrientation(next, 0.0f, 0.0f), false);
+    o = GEOrientation(next, o.GetPitch(), o.GetRoll());
+    if (finished) {
+        m = ZVManeuverRecord();
+        m.mPresent = 1;
+    }
+}

@@ -6,6 +6,7 @@
 
 #include "halvenmoor/orders/ZVUUBallistics.h"
 #include "halvenmoor/simulation/ZVPMNaval.h"
+#include "halvenmoor/simulation/ZVPhysicsModelMath.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/tests/ModelSceneFixture.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -296,4 +297,37 @@ TEST_F(NavalModel, TwoRunsOfAFleetMatchStepForStep)
     const std::vector<uint32_t> second = RunFleet(*this, ship, shell, missile, mSeaX0, mSeaY0);
     ASSERT_EQ(first.size(), second.size());
     EXPECT_TRUE(first == second);
+}
+
+TEST_F(NavalModel, APivotTurnKeepsItsPivotPointAndEndsOnTheTargetsAxis)
+{
+    constexpr float kPi = 3.1415927f;
+    for (const float yaw : {0.0f, kPi * 0.5f, -2.0f}) {
+        ZVComplexUnit* ship = Ship(ShipClass(1530), mX, mY + 10.0f, yaw);
+        ship->mCurrentPhysicsAction = kzvPhysicsIdle;
+        ship->mManeuver = ZVManeuverRecord();
+        ship->mManeuver.mPresent = 1;
+        ship->mManeuver.mWord = ZVPMNaval::kPivotTurnState;
+        ship->mManeuver.mPoints[0] = GE3DPoint(0.0f, 2.0f, 0.0f);
+        GE3DPoint pivot;
+        ship->mLocation.Apply(ship->mManeuver.mPoints[0], pivot);
+        // A target off the ship's beam: a quarter turn about the bow point.
+        const GE3DPoint target(pivot.GetX() + 8.0f * std::cos(yaw), pivot.GetY() + 8.0f * std::sin(yaw), 0.0f);
+        ship->mManeuver.mPoints[1] = target;
+        ZVPMNaval model;
+        int32_t ticks = 0;
+        for (; ticks < 2000 && ship->mManeuver.mWord == ZVPMNaval::kPivotTurnState; ++ticks) {
+            model.Update(*ship);
+            GE3DPoint now;
+            ship->mLocation.Apply(GE3DPoint(0.0f, 2.0f, 0.0f), now);
+            ASSERT_NEAR(now.GetX(), pivot.GetX(), 0.05f) << yaw << " tick " << ticks;
+            ASSERT_NEAR(now.GetY(), pivot.GetY(), 0.05f) << yaw << " tick " << ticks;
+        }
+        ASSERT_LT(ticks, 2000) << "the turn ends";
+        EXPECT_GT(ticks, 1);
+        const float toTarget = ZVUUHeadingTo(pivot, target);
+        const float off = ZVUUAxisAngleDifference(ZVPMForwardYaw(ship->mLocation), toTarget);
+        EXPECT_LT(std::min(off, kPi - off), 0.05f) << yaw;
+        EXPECT_EQ(ship->mManeuver.mWord, 0u);
+    }
 }
