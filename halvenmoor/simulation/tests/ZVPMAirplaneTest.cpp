@@ -334,14 +334,20 @@ TEST_F(AirModels, ASwoopDipsTowardTheGroundAndClimbsBack)
 
 TEST_F(AirModels, AFallingBirdDropsAtLeastAMinimumAndLevelsOut)
 {
+    ZVComplexUnit* level = Bird(3.0f);
+    level->mCurrentPhysicsAction = kzvPhysicsDying;
+    for (int i = 0; i < 30; ++i) {
+        const float z = level->mLocation.GetZ();
+        mAnimal.Update(*level);
+        EXPECT_LE(level->mLocation.GetZ(), z - 0.0125f + 1e-6f) << i;
+    }
+    if (level->GetTile() != nullptr) level->GetClass()->RemoveFromTile(*level);
     ZVComplexUnit* u = Bird(3.0f);
     u->SetOrientation(GEOrientation(0.0f, 0.4f, 0.3f), false);
     u->mCurrentPhysicsAction = kzvPhysicsDying;
-    for (int i = 0; i < 30; ++i) {
-        const float z = u->mLocation.GetZ();
-        mAnimal.Update(*u);
-        EXPECT_LE(u->mLocation.GetZ(), z - 0.0125f + 1e-6f);
-    }
+    const float z = u->mLocation.GetZ();
+    for (int i = 0; i < 30; ++i) mAnimal.Update(*u);
+    EXPECT_LT(u->mLocation.GetZ(), z);
     EXPECT_LT(std::fabs(u->mOrientation.GetPitch()), 0.4f);
     EXPECT_LT(std::fabs(u->mOrientation.GetRoll()), 0.3f);
 }

@@ -331,3 +331,55 @@ TEST_F(NavalModel, APivotTurnKeepsItsPivotPointAndEndsOnTheTargetsAxis)
         EXPECT_EQ(ship->mManeuver.mWord, 0u);
     }
 }
+
+TEST_F(NavalModel, HullLinesDecideWhichShipGivesWay)
+{
+    ZVPMNaval model;
+    ZVUnitClass* big = ShipClass(1531);
+    ZVUnitClass* small = ShipClass(1532);
+    constexpr float kPi = 3.1415927f;
+    // A smaller ship crossing the bow gives way; attacking, it does not.
+    for (const bool attacking : {false, true}) {
+        ZVComplexUnit* a = Ship(big, mX, mY + 4.0f, 0.0f);
+        ZVComplexUnit* b = Ship(small, mX - 0.2f, mY + 4.6f, -kPi * 0.5f);
+        a->mInnerCollisionRadius = 1.5f;
+        b->mInnerCollisionRadius = 1.0f;
+        a->SetVelocity(1.0f);
+        if (attacking) b->AssignGoal(new AimGoal(2, GE3DPoint(mX, mY, 0)), false, 0);
+        EXPECT_FALSE(model.ResolveMovingCollision(*a, *b));
+        const bool bPushed = b->mCollisionPush[0] != 0.0f || b->mCollisionPush[1] != 0.0f;
+        const bool aPushed = a->mCollisionPush[0] != 0.0f || a->mCollisionPush[1] != 0.0f;
+        EXPECT_EQ(bPushed, !attacking) << attacking;
+        EXPECT_EQ(aPushed, attacking) << attacking;
+        EXPECT_EQ(a->mVelocity, attacking ? 0.0f : 1.0f) << "a ship pushed back off the other stops";
+    }
+}
+
+TEST_F(NavalModel, AShipRunningIntoABlockedOneLinedUpGivesUpItsOrders)
+{
+    ZVPMNaval model;
+    ZVUnitClass* c = ShipClass(1533);
+    ZVComplexUnit* a = Ship(c, mX, mY + 4.0f, 0.0f);
+    ZVComplexUnit* b = Ship(c, mX, mY + 5.2f, 0.0f); // straight ahead, at rest
+    a->mInnerCollisionRadius = b->mInnerCollisionRadius = 1.5f;
+    a->SetVelocity(1.0f);
+    a->AssignGoal(new AimGoal(1, GE3DPoint(mX, mY + 15.0f, 0)), false, 0);
+    EXPECT_FALSE(model.ResolveMovingCollision(*a, *b));
+    EXPECT_EQ(a->mBlockingUnit.Get(), b) << "the ship at rest ahead blocks it";
+    a->mCollisionState = kzvCollisionBlocked;
+    a->SetVelocity(1.0f);
+    EXPECT_TRUE(model.ResolveMovingCollision(*a, *b));
+    EXPECT_EQ(a->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(a->mVelocity, 0.0f);
+    EXPECT_EQ(a->mCurrentPhysicsAction, kzvPhysicsNone);
+    EXPECT_EQ(a->GetStateCode(), int32_t(kzvStateIdle));
+
+    // Two ships at rest, one just ahead: a nudge, and the ship waits 5 s.
+    ZVComplexUnit* p = Ship(c, mX + 5.0f, mY + 4.0f, 0.0f);
+    ZVComplexUnit* q = Ship(c, mX + 5.0f, mY + 4.5f, 0.0f);
+    p->mInnerCollisionRadius = q->mInnerCollisionRadius = 1.5f;
+    ZVGetSimulationClock().mNowMs = 1000;
+    EXPECT_FALSE(model.ResolveMovingCollision(*p, *q));
+    EXPECT_FLOAT_EQ(p->mCollisionPush[0], 0.001f);
+    EXPECT_EQ(p->mCollisionCoolDownEndMs, 6000u);
+}
