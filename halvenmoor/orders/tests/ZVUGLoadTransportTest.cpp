@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "halvenmoor/orders/ZVGroup.h"
@@ -196,4 +197,37 @@ TEST_F(LoadGoal, SavedUnitCountsBeyondTheBytesLeftFailCleanly)
         EXPECT_NE(back.VisitFields(r, 2, 23), 0) << count;
         EXPECT_LE(back.GetSavedUnitIds().size(), 5u);
     }
+}
+
+TEST_F(LoadGoal, LoadingGoesOnAlikeAfterASaveAndReloadMidWay)
+{
+    // Two identical harbours; in the second the goal is saved and read back
+    // after the first passenger boarded, then both go on boarding.
+    std::vector<uint32_t> cargo[2];
+    std::vector<uint32_t> checksums[2];
+    for (int run = 0; run < 2; ++run) {
+        const float x = run == 0 ? 6.0f : 20.0f;
+        ZVComplexUnit* ship = Make(mShip, x, 10, 1);
+        ZVComplexUnit* a = Make(mSoldier, x + 1, 10, 1);
+        ZVComplexUnit* b = Make(mSoldier, x, 11, 1);
+        ZVComplexUnit* c = Make(mSoldier, x - 1, 10, 1);
+        gFindable = {ship, a, b, c};
+        auto goal = std::make_unique<ZVUGLoadTransport>(ship, std::vector<ZVComplexUnit*>{a, b, c}, true);
+        const std::vector<ZVComplexUnit*> order = goal->GetLoadableUnits();
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i == 1 && run == 1) goal = RoundTripGoalBody(*goal);
+            checksums[run].push_back(goal->GetChecksum());
+            order[i]->SetState(int32_t(kzvStateLoadIntoContainer));
+            goal->PerformState(order[i]);
+        }
+        for (const ZVComplexUnit* u : ship->mCargo) cargo[run].push_back(u->GetID() - ship->GetID());
+        EXPECT_TRUE(goal->GetLoadableUnits().empty());
+    }
+    EXPECT_EQ(cargo[0].size(), 3u);
+    EXPECT_EQ(cargo[0], cargo[1]);
+    ASSERT_EQ(checksums[0].size(), checksums[1].size());
+    // The harbours differ only in place and ids: the sums differ by the same
+    // amount at every step.
+    for (size_t i = 0; i < checksums[0].size(); ++i)
+        EXPECT_EQ(checksums[0][i] - checksums[1][i], checksums[0][0] - checksums[1][0]) << i;
 }
