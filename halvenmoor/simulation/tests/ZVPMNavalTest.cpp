@@ -6,6 +6,7 @@
 
 #include "halvenmoor/orders/ZVUUBallistics.h"
 #include "halvenmoor/simulation/ZVPMNaval.h"
+#include "halvenmoor/simulation/ZVPMSubmergedNaval.h"
 #include "halvenmoor/simulation/ZVPhysicsModelMath.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/tests/ModelSceneFixture.h"
@@ -382,4 +383,28 @@ TEST_F(NavalModel, AShipRunningIntoABlockedOneLinedUpGivesUpItsOrders)
     EXPECT_FALSE(model.ResolveMovingCollision(*p, *q));
     EXPECT_FLOAT_EQ(p->mCollisionPush[0], 0.001f);
     EXPECT_EQ(p->mCollisionCoolDownEndMs, 6000u);
+}
+
+TEST_F(NavalModel, SubmarinesFindTheirCollisionPartnersOnTheTilesAround)
+{
+    ZVPMSubmergedNaval model;
+    ZVUnitClass* boat = ShipClass(1534, 10);
+    struct Case {
+        int32_t partnerHitPoints;
+        uint32_t marker;
+        bool pushed;
+    };
+    const Case cases[] = {{1, 1, true}, {0, 1, false}, {1, 0, false}};
+    for (const Case& k : cases) {
+        ZVComplexUnit* a = Ship(boat, mX, mY + 6.0f, 0.0f);
+        ZVComplexUnit* b = Ship(boat, mX + 0.4f, mY + 6.0f, 0.0f);
+        a->mContacts.clear();
+        b->mHitPoints = k.partnerHitPoints;
+        b->mWordAG = k.marker;
+        model.ResolveCollisions(*a);
+        const bool pushed = a->mCollisionPush[0] != 0.0f || a->mCollisionPush[1] != 0.0f ||
+                            b->mCollisionPush[0] != 0.0f || b->mCollisionPush[1] != 0.0f;
+        EXPECT_EQ(pushed, k.pushed) << k.partnerHitPoints << " " << k.marker;
+        for (ZVComplexUnit* u : {a, b}) u->GetClass()->RemoveFromTile(*u);
+    }
 }
