@@ -7,8 +7,13 @@
 
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVMergeSort.h"
+#include "halvenmoor/orders/ZVUUCombatHelpers.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/orders/ZVUUOrderings.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIPathArea.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
@@ -178,4 +183,83 @@ bool ZVUUFindBuildApproachPoint(ZVComplexUnit* unit, ZVComplexUnit* building, in
     if (first.empty()) return false;
     out = GE3DPoint(float(first.front().tile.x), float(first.front().tile.y), out.GetZ());
     return true;
+}
+
+namespace {
+
+ZVEightPointTest gEightPoint = nullptr;
+constexpr int32_t kNavalCitizenKind = 22;
+
+bool InWorld(const ZVComplexUnit& u) { return u.GetTile() != nullptr; }
+
+bool PlaceOnRing(ZVComplexUnit& unit, const ZVComplexUnit& target, GE3DPoint& out)
+{
+    ZVTileList tiles;
+    ZVUUCollectTilesAroundUnit(unit, target, 1, true, false, tiles);
+    return ZVUUFindPlacementInTileList(tiles, &unit, target, false, out, 0.0f);
+}
+
+} // namespace
+
+void ZVUUSetEightPointWorkTest(ZVEightPointTest test) { gEightPoint = test; }
+
+bool ZVUUFindMeleeApproachPoint(ZVComplexUnit& attacker, ZVComplexUnit& target, GE3DPoint& out)
+{
+    const ZVUnitClass* c = target.GetClass();
+    if (InWorld(target) && ((c != nullptr && c->GetRadius() < 1.0f) || target.GetMaxVelocity() > 0.0f))
+        return ZVUUFindApproachPointAround(attacker, target, out);
+    return PlaceOnRing(attacker, target, out);
+}
+
+bool ZVUUFindWorkApproachPoint(ZVComplexUnit& worker, ZVComplexUnit& target, GE3DPoint& out)
+{
+    const ZVComplexUnit* reference = &target;
+    if (target.mLinkedParent.Get() != nullptr || target.mLinkedChild.Get() != nullptr)
+        if (const ZVComplexUnit* part = ZVUUChooseTargetPart(worker, target)) reference = part;
+    const ZVUnitClass* c = target.GetClass();
+    if (c == nullptr || gEightPoint == nullptr || !gEightPoint(*c)) return PlaceOnRing(worker, *reference, out);
+    return ZVUUFindApproachPointAround(worker, target, out);
+}
+
+bool ZVUUFindGatherApproachPoint(ZVComplexUnit& gatherer, ZVComplexUnit& target, GE3DPoint& out)
+{
+    // A moving target (a mobile building on the move among them) is met
+    // at one of the eight points.
+    if (target.GetStats() != nullptr && InWorld(target) && target.GetMaxVelocity() > 0.0f)
+        return ZVUUFindApproachPointAround(gatherer, target, out);
+    const ZVUnitClass* gc = gatherer.GetClass();
+    const int32_t selector = gc != nullptr && (gc->mMovementDomain & kzvDomainWater) != 0 ? 1 : 2;
+    const int32_t gx = gatherer.GetTileX(), gy = gatherer.GetTileY();
+    const uint16_t group = gAIContinentManager.GetPathAreaGroupAt(gx, gy, selector);
+    const ZVAIPathArea* own = gAIContinentManager.GetPathAreaAt(gx, gy);
+    const uint16_t ownArea = own != nullptr ? own->mPathAreaID : 0;
+    struct Record {
+        ZVTilePoint mTile;
+        uint16_t mKey = 0;
+        uint16_t mGroup = 0;
+    };
+    ZVTileList around;
+    ZVUUCollectTilesAroundUnit(gatherer, target, 1, true, false, around);
+    std::vector<Record> records;
+    for (const ZVTilePoint& t : around) {
+        const ZVAIPathArea* area = gAIContinentManager.GetPathAreaAt(t.x, t.y);
+        records.push_back({t, area != nullptr ? area->mPathAreaID : uint16_t(0),
+                           gAIContinentManager.GetPathAreaGroupAt(t.x, t.y, selector)});
+    }
+    ZVStableMergeSort(records, ZVUUOrderByKeyFirst<Record>(ownArea));
+    ZVTileList tiles, connected;
+    if (gc == nullptr || gc->mKind == kNavalCitizenKind || group == 0) {
+        for (const Record& r : records) tiles.push_back(r.mTile);
+    } else {
+        for (size_t i = records.size(); i-- > 0;) {
+            if (records[i].mGroup == group) continue;
+            if (gAIContinentManager.AreTilesConnected(gx, gy, records[i].mTile.x, records[i].mTile.y,
+                                                      gc->mMovementDomain))
+                connected.push_back(records[i].mTile);
+            records.erase(records.begin() + std::ptrdiff_t(i));
+        }
+        for (const Record& r : records) tiles.push_back(r.mTile);
+        if (tiles.empty()) tiles = connected;
+    }
+    return !tiles.empty() && ZVUUFindPlacementInTileList(tiles, &gatherer, target, false, out, 0.0f);
 }

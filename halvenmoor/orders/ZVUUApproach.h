@@ -10,6 +10,7 @@
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
 
 class ZVComplexUnit;
+class ZVUnitClass;
 
 // The eight points at the two units' summed half sizes from the target,
 // nearest to the unit first; the first the unit may take is written out
@@ -33,3 +34,21 @@ void ZVUUKeepTilesOnAttackerSide(const ZVComplexUnit& attacker, const GE3DPoint&
 // in the adjacent tile. False without a unit or a building or when no
 // adjacent tile is free.
 bool ZVUUFindBuildApproachPoint(ZVComplexUnit* unit, ZVComplexUnit* building, int32_t rings, GE3DPoint& out);
+
+// A melee attacker's point: the eight-point search for a small or moving
+// target in the world, else the first free place on the ring of tiles
+// around the target, nearest to the attacker first.
+bool ZVUUFindMeleeApproachPoint(ZVComplexUnit& attacker, ZVComplexUnit& target, GE3DPoint& out);
+// A worker's point beside its target (or the part of the target's chain of
+// attached parts nearest to it): the ring of tiles, or the eight-point
+// search for a class that asks for it.
+bool ZVUUFindWorkApproachPoint(ZVComplexUnit& worker, ZVComplexUnit& target, GE3DPoint& out);
+// A gatherer's point: a moving target is approached as above; around a
+// static one the tiles of the gatherer's own path area come first, and
+// tiles the gatherer cannot reach by its water or land group are left out
+// (those on a connected continent only when nothing else is left).
+bool ZVUUFindGatherApproachPoint(ZVComplexUnit& gatherer, ZVComplexUnit& target, GE3DPoint& out);
+// Whether a target's class asks workers for the eight-point search (a class
+// byte of the data; no class asks until the class data installs the test).
+using ZVEightPointTest = bool (*)(const ZVUnitClass& targetClass);
+void ZVUUSetEightPointWorkTest(ZVEightPointTest test);

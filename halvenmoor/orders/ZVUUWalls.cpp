@@ -6,6 +6,9 @@
 
 #include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVMap.h"
 
@@ -250,4 +253,64 @@ std::vector<std::vector<uint32_t>> ZVUUShareWallPieces(uint32_t n, uint32_t m)
         }
     }
     return lists;
+}
+
+ZVWallPlacementServices& ZVGetWallPlacementServices()
+{
+    static ZVWallPlacementServices services;
+    return services;
+}
+
+void ZVUUPlaceWall(const GE3DPoint& first, const GE3DPoint& second, ZVUnitClass& wallClass, RTSPlayer* player,
+                   bool pay, uint32_t placementFlags, bool recordStatistics, bool asSite,
+                   std::vector<ZVComplexUnit*>& out)
+{
+    constexpr uint32_t kWallPieceFlag = 26;
+    constexpr int32_t kGateKind = 25;
+    const ZVWallPlacementServices& s = ZVGetWallPlacementServices();
+    ZVMap* map = ZVGetUnitServices().mMap;
+    const auto onMap = [map](int32_t x, int32_t y) {
+        return map != nullptr && x >= 0 && y >= 0 && map->GetTileAt((unsigned long)x, (unsigned long)y) != nullptr;
+    };
+    const auto canPlace = [&](int32_t x, int32_t y) {
+        if (!onMap(x, y)) return false;
+        return s.mCanPlaceOnTile == nullptr || s.mCanPlaceOnTile(player, wallClass, x, y, placementFlags);
+    };
+    ZVWallTerrain terrain = ZVUUGetMapWallTerrain();
+    terrain.mCanPlace = canPlace;
+    std::vector<ZVWallPiece> pieces;
+    ZVUUComputeWallPieces(first, second, terrain, wallClass.mClassFlags.Test(kWallPieceFlag), true, pieces);
+    for (const ZVWallPiece& piece : pieces) {
+        const int32_t x = TileOf(piece.mX), y = TileOf(piece.mY);
+        GETransformation where;
+        const bool build = (!pay || s.mCanPay == nullptr || s.mCanPay(player, wallClass)) && canPlace(x, y);
+        if (build) {
+            ZVComplexUnit* unit = ZVUUCreateUnit(player, wallClass.mId, x, y, asSite && recordStatistics, piece.mHeading);
+            if (unit == nullptr) continue;
+            unit->SetAnimation(piece.mKind, -1, 0, true);
+            unit->mWordBG = piece.mJoins;
+            where.SetOrientationYPR(piece.mHeading, 0.0f, 0.0f);
+            where.SetPosition(piece.mX, piece.mY, piece.mZ);
+            unit->SetTransformation(where, true);
+            unit->SetOrientation(GEOrientation(piece.mHeading, 0.0f, 0.0f), false);
+            if (!asSite) {
+                unit->SetHitPoints(unit->GetMaxHitPoints(), true);
+                unit->mConstructionComplete = 1;
+            } else if (s.mSiteCreated != nullptr) {
+                s.mSiteCreated(player, *unit);
+            }
+            out.push_back(unit);
+            continue;
+        }
+        if (!onMap(x, y)) continue;
+        ZVComplexUnit* existing = ZVUUFindPlayerUnitOfClassOnTile(ZVTilePoint(x, y), player, wallClass.mId);
+        const ZVUnitClass* c = existing != nullptr ? existing->GetClass() : nullptr;
+        if (c == nullptr || existing->mHitPoints < 1 || !c->mClassFlags.Test(kWallPieceFlag) || c->mKind == kGateKind)
+            continue;
+        existing->SetAnimation(0, -1, 0, true);
+        existing->mWordBG |= piece.mJoins;
+        where.SetPosition(piece.mX, piece.mY, piece.mZ);
+        existing->SetTransformation(where, true);
+        existing->SetOrientation(GEOrientation(0.0f, 0.0f, 0.0f), false);
+    }
 }

@@ -63,3 +63,31 @@ void ZVUUComputeWallPieces(const GE3DPoint& from, const GE3DPoint& to, const ZVW
 // time (the first walking forward, the last back, the others around their
 // start) until every piece has a builder.
 std::vector<std::vector<uint32_t>> ZVUUShareWallPieces(uint32_t builders, uint32_t pieces);
+
+class RTSPlayer;
+class ZVComplexUnit;
+class ZVUnitClass;
+
+// What placing wall pieces asks of the player and the world. Without a
+// hook: every cost is accepted, every tile of the map may be built on, and
+// a new site joins nothing.
+struct ZVWallPlacementServices {
+    // The player accepts the cost of the wall class's technology.
+    bool (*mCanPay)(RTSPlayer* player, const ZVUnitClass& wallClass) = nullptr;
+    // The per-tile building test for the class (the placement flags given).
+    bool (*mCanPlaceOnTile)(RTSPlayer* player, const ZVUnitClass& wallClass, int32_t x, int32_t y,
+                            uint32_t placementFlags) = nullptr;
+    // A new construction site: the fog-of-war images and the owner's wall
+    // list take it.
+    void (*mSiteCreated)(RTSPlayer* player, ZVComplexUnit& site) = nullptr;
+};
+ZVWallPlacementServices& ZVGetWallPlacementServices();
+
+// Builds the wall from `first` to `second` for the player: a unit for each
+// piece that may stand (paid for with `pay`), complete or, with `asSite`, a
+// construction site at 1 hit point; the new units go to `out` in order. A
+// piece that may not stand merges its joins into the player's living wall
+// piece of the class already on its tile (never a gate).
+void ZVUUPlaceWall(const GE3DPoint& first, const GE3DPoint& second, ZVUnitClass& wallClass, RTSPlayer* player,
+                   bool pay, uint32_t placementFlags, bool recordStatistics, bool asSite,
+                   std::vector<ZVComplexUnit*>& out);

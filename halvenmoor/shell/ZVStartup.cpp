@@ -29,6 +29,8 @@
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUGExplore.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVAutoCastHandler.h"
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/comms/ZVMessage.h"
@@ -45,6 +47,7 @@
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
+#include "halvenmoor/simulation/ZVPMAirplane.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 #include "halvenmoor/units/ZVSight.h"
@@ -288,16 +291,19 @@ bool StepGameObjects()
             Seams().allocatePhysicalModels();
         else
             AllocatePhysicalModels(ZVWorldTable::GetFloat(79));
+        ZVPMAirplane::sAltitudeScalePercent = ZVWorldTable::GetFloat(89);
         return true;
     }));
     gStartupManager.AddNode(new ZVStartupNode(42, {2, 22}, [](ZVStartupNode*) {
         ZVInstallActiveGroupHooks();
+        ZVInstallAutoCastHandlers();
         ZVUGAttackUnit::Register();
         ZVUGHealUnit::Register();
         ZVUGCastCalamity::Register();
         ZVUGBuildRepair::Register();
         ZVUGGather::Register();
         ZVUGUnloadTransport::Register();
+        ZVUGLoadTransport::Register();
         ZVUGExplore::Register();
         ZVLoadUnitClasses();
         return true;

@@ -7,6 +7,8 @@
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/simulation/ZVPMBuilding.h"
+#include "halvenmoor/simulation/ZVPMAirAnimal.h"
+#include "halvenmoor/simulation/ZVPMAirplane.h"
 #include "halvenmoor/simulation/ZVPMHelicopter.h"
 #include "halvenmoor/simulation/ZVPMHovercraft.h"
 #include "halvenmoor/simulation/ZVPMMissile.h"
@@ -409,6 +411,8 @@ void AllocatePhysicalModels(float collisionDamageDistance)
     ZVSetMovementModel(ZVMovementModelId::Hovercraft, new ZVPMHovercraft());
     ZVSetMovementModel(ZVMovementModelId::Helicopter, new ZVPMHelicopter());
     ZVSetMovementModel(ZVMovementModelId::SeaAnimal, new ZVPMSeaAnimal());
+    ZVSetMovementModel(ZVMovementModelId::Airplane, new ZVPMAirplane());
+    ZVSetMovementModel(ZVMovementModelId::AirAnimal, new ZVPMAirAnimal());
     ZVPhysicsModel::sCollisionDamageDistance = collisionDamageDistance;
 }
 

@@ -320,3 +320,144 @@ void ZVPMNaval::Sink(ZVPhysicsModel& model, ZVComplexUnit& u)
     u.SetTransformation(t, true);
     u.SetOrientation(GEOrientation(yaw, pitch, roll), false);
 }
+
+void ZVPMNaval::UpdateManeuver(ZVComplexUnit& u, uint32_t)
+{
+    if (u.mManeuver.mPresent == 0 || u.mManeuver.mWord != kPivotTurnState) return;
+    GEOrientation o = u.mOrientation;
+    UpdatePivotTurn(u, o);
+}
+
+void ZVPMNaval::UpdatePivotTurn(ZVComplexUnit& u, GEOrientation& o)
+{
+    ZVManeuverRecord& m = u.mManeuver;
+    m.mPresent = 1;
+    const GE3DPoint target = u.mWaypoints.empty() ? m.mPoints[1] : u.mWaypoints.front().mPoint;
+    GETransformation t = u.mLocation;
+    GE3DPoint pivot;
+    t.Apply(m.mPoints[0], pivot);
+    const float yaw = ZVPMForwardYaw(t);
+    const float dx = target.GetX() - pivot.GetX(), dy = target.GetY() - pivot.GetY();
+    const float heading = dx == 0.0f && dy == 0.0f ? yaw : UMArcTan2(-dx, dy);
+    float delta = 0.0f, w = 0.0f, next = yaw;
+    ZVPhysicsModel::SteerTowardsPoint(u, pivot, target, delta, w, next, false, false);
+    const auto axis = [](float a, float b) {
+        const float d = ZVUUAxisAngleDifference(a, b);
+        return std::min(d, 3.1415927f - d);
+    };
+    const bool finished = u.mVelocity == 0.0f && axis(next, yaw) >= axis(yaw, heading);
+    // Turned about the pivot: out along the keel to it, round, and back.
+    const float along = m.mPoints[0].GetY();
+    GEVector out;
+    t.Apply(GEVector(0.0f, along, 0.0f), out);
+    const GE3DPoint centre(t.GetX() + out.GetX(), t.GetY() + out.GetY(), t.GetZ());
+    GETransformation turned;
+    turned.SetOrientationYPR(next, 0.0f, 0.0f);
+    GEVector back;
+    turned.Apply(GEVector(0.0f, -along, 0.0f), back);
+    turned.SetPosition(centre.GetX() + back.GetX(), centre.GetY() + back.GetY(), 0.0f);
+    u.SetTransformation(turned, true);
+    u.SetOrientation(GEOrientation(next, 0.0f, 0.0f), false);
+    o = GEOrientation(next, o.GetPitch(), o.GetRoll());
+    if (finished) {
+        m = ZVManeuverRecord();
+        m.mPresent = 1;
+    }
+}
+
+bool ZVPMNaval::ResolveMovingCollision(ZVComplexUnit& a, ZVComplexUnit& b)
+{
+    constexpr float kPi = 3.1415927f, kHalfPi = 1.5707964f;
+    constexpr float kLinedUpAngle = 0.0872664675f; // 5 degrees
+    constexpr uint32_t kCoolDownMs = 5000;
+    const ZVSimulationClock& clock = ZVGetSimulationClock();
+    const float rA = a.mInnerCollisionRadius, rB = b.mInnerCollisionRadius;
+    GEVector fA, fB;
+    a.mLocation.Apply(GEVector(0.0f, 1.0f, 0.0f), fA);
+    b.mLocation.Apply(GEVector(0.0f, 1.0f, 0.0f), fB);
+    const auto unit = [](const GEVector& v) {
+        const float l = std::sqrt(v.GetX() * v.GetX() + v.GetY() * v.GetY() + v.GetZ() * v.GetZ());
+        return l > 0.0f ? GEVector(v.GetX() / l, v.GetY() / l, v.GetZ() / l) : GEVector(0.0f, 1.0f, 0.0f);
+    };
+    fA = unit(fA);
+    fB = unit(fB);
+    const float dot = std::clamp(fA.GetX() * fB.GetX() + fA.GetY() * fB.GetY() + fA.GetZ() * fB.GetZ(), -1.0f, 1.0f);
+    float theta = UMArcCos(dot);
+    if (theta > kHalfPi) theta = kPi - theta;
+    const float ax = a.mLocation.GetX(), ay = a.mLocation.GetY(), bx = b.mLocation.GetX(), by = b.mLocation.GetY();
+    const float lax = fA.GetX() * rA, lay = fA.GetY() * rA, lbx = fB.GetX() * rB, lby = fB.GetY() * rB;
+
+    float tA = 0.0f, tB = 0.0f, sA = 0.0f, sB = 0.0f;
+    const bool cross = ZVPMIntersect2D(ax, ay, lax, lay, bx, by, lbx, lby, tA, tB);
+    const bool side = ZVPMIntersect2D(ax, ay, lax, lay, bx, by, lby, -lbx, sA, sB);
+    const bool linedUp = side && std::fabs(sB) * rB <= 0.75f && (sA > 0.0f || a.mVelocity == 0.0f) &&
+                         theta <= kLinedUpAngle;
+    if (linedUp) tA = sA > 0.0f ? 0.5f : -0.5f;
+    float gA = 1.0f, gB = 1.0f;
+    if (cross) {
+        if (tA > 0.0f && tA < 0.25f) tA = -tA;
+        if (tB > 0.0f && tB < 0.25f) tB = -tB;
+        gA = tA > 0.0f ? -1.0f : 1.0f;
+        gB = tB > 0.0f ? -1.0f : 1.0f;
+        tA = std::fabs(tA);
+        tB = std::fabs(tB);
+    }
+    if (!linedUp && !(cross && tA < 0.75f && tB < 0.75f)) return false;
+
+    const bool bAttacks = b.GetCurrentGoal() != nullptr && b.GetCurrentGoal()->GetType() == kzvGoalAttackUnit;
+    if (rB <= rA && clock.mNowMs >= b.mCollisionCoolDownEndMs && !bAttacks && !linedUp) {
+        const float push = b.GetMaxVelocity() * gB;
+        b.mCollisionPush[0] += push * lbx;
+        b.mCollisionPush[1] += push * lby;
+        if (gB < 0.0f && tB > tA) {
+            b.SetVelocity(0.0f);
+            b.mAngularVelocity = GEOrientation(0.0f, 0.0f, 0.0f);
+        }
+        return false;
+    }
+
+    float k = 0.75f;
+    if (a.mVelocity > 0.0f && linedUp) {
+        if (a.mCollisionState == kzvCollisionBlocked) {
+            a.SetBlockingUnit(nullptr);
+            a.mCollisionResolutionCount = 0.0f;
+            a.SetVelocity(0.0f);
+            a.mCurrentPhysicsAction = kzvPhysicsNone;
+            const ZVUnitGoal* goal = a.GetCurrentGoal();
+            const ZVComplexUnit* work = goal != nullptr ? goal->GetWorkTarget() : nullptr;
+            const bool wood = goal != nullptr && goal->GetType() == kzvGoalGather && work != nullptr &&
+                              work->GetClass() != nullptr && work->GetClass()->mResourceType == 3;
+            a.StopAllGoals();
+            a.mCollisionState = kzvCollisionNone;
+            a.SetState(wood ? 4006 : int32_t(kzvStateIdle));
+            UpdateUnitState(a);
+            return true;
+        }
+        if (a.mCollisionState == kzvCollisionNone && b.mVelocity == 0.0f)
+            a.SetBlockingUnit(&b);
+        else
+            k = std::max(a.mVelocity, tA) - 0.5f;
+    }
+    const bool bothAtRest = a.mVelocity == 0.0f && a.mAngularVelocity.GetYaw() == 0.0f && b.mVelocity == 0.0f &&
+                            b.mAngularVelocity.GetYaw() == 0.0f;
+    if (bothAtRest) {
+        a.mCollisionPush[0] = 0.001f;
+        a.mCollisionPush[1] = 0.001f;
+        a.mCollisionCoolDownEndMs = clock.mNowMs + kCoolDownMs;
+    } else {
+        const float push = a.GetMaxVelocity() * (k + 0.5f - tA) * gA;
+        a.mCollisionPush[0] += push * lax;
+        a.mCollisionPush[1] += push * lay;
+        if (gA < 0.0f) {
+            a.SetVelocity(0.0f);
+            a.mAngularVelocity = GEOrientation(0.0f, 0.0f, 0.0f);
+        }
+    }
+    if (k > 0.0f) {
+        a.SetVelocity(a.mVelocity * 0.5f);
+    } else {
+        a.SetVelocity(0.0f);
+        a.mCollisionResolutionCount += clock.mStepMilliseconds;
+    }
+    return false;
+}

@@ -26,6 +26,19 @@ public:
     void UpdateStopping(ZVComplexUnit& unit) override;
     void UpdateTurnToFacing(ZVComplexUnit& unit) override;
     void TurnAfterCollision(ZVComplexUnit& unit) override;
+    // Two ships whose hull lines (from the position along the keel, the
+    // collision radius long) cross or line up: the smaller gives way unless
+    // it is attacking or cooling down; a ship that runs into another lined
+    // up and already blocked gives up its orders (true).
+    bool ResolveMovingCollision(ZVComplexUnit& a, ZVComplexUnit& b) override;
+    // Runs the pivot turn while the maneuver record is in state 3.
+    void UpdateManeuver(ZVComplexUnit& unit, uint32_t) override;
+    // A turn about the record's pivot point (hull coordinates, mPoints[0])
+    // toward its target point (mPoints[1]) or the front waypoint; a ship at
+    // rest ends it once this step reaches the target's axis (opposite
+    // headings count alike), and the record is reset.
+    virtual void UpdatePivotTurn(ZVComplexUnit& unit, GEOrientation& orientation);
+    static constexpr uint32_t kPivotTurnState = 3;
     // Sinking at the id's pitch and roll, a tenth of the class's speed
     // down, with the pitch and roll steps of `model` (ships, submarines,
     // sea animals, and land units that sink on water).

@@ -19,6 +19,14 @@ public:
     void UpdateTurnToFacing(ZVComplexUnit& unit) override;
     void TurnAfterCollision(ZVComplexUnit& unit) override;
     bool KeepOnGround(ZVComplexUnit& unit, const GEVector& move, GE3DPoint& point, float yaw) override;
+    // Partners from the tiles within half the class radius (doubled from
+    // 10 on), column by column: living units taking part in collisions.
+    void ResolveCollisions(ZVComplexUnit& unit) override;
+    // Boats do not take the ships' hull-line rule.
+    bool ResolveMovingCollision(ZVComplexUnit& a, ZVComplexUnit& b) override
+    {
+        return ZVPhysicsModel::ResolveMovingCollision(a, b);
+    }
 
     // The unit's position put through the depth keeping and written.
     static void KeepDepth(ZVComplexUnit& unit);

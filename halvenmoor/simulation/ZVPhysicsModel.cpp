@@ -68,6 +68,11 @@ bool Intersect2D(float px, float py, float dx, float dy, float qx, float qy, flo
 
 } // namespace
 
+bool ZVPMIntersect2D(float px, float py, float dx, float dy, float qx, float qy, float ex, float ey, float& t, float& s)
+{
+    return Intersect2D(px, py, dx, dy, qx, qy, ex, ey, t, s);
+}
+
 float ZVPMWrapAngle(float angle)
 {
     if (!std::isfinite(angle)) return 0.0f;

@@ -57,3 +57,7 @@ float ZVPMWrapOnce(float angle);
 float ZVPMForwardYaw(const GETransformation& t);
 // A rocking phase advanced by a step and brought back below pi.
 float ZVPMAdvancePhase(float phase, float step);
+
+// The 2-D intersection of the lines p + t d and q + s e; false for parallel
+// lines (t and s unchanged).
+bool ZVPMIntersect2D(float px, float py, float dx, float dy, float qx, float qy, float ex, float ey, float& t, float& s);

@@ -687,6 +687,12 @@ public:
     float mSubmergeFraction = 0.0f;
     // Buildings: the builders now counted at work on it.
     uint32_t mWorkersAtWork = 0;
+    // Where the next search for a ship's place on the water around this
+    // unit starts (radians); spreads consecutive ships around it.
+    float mNextShoreAngle = 0.0f;
+    // Ships: the simulation time (ms) until which the ship does not give
+    // way to another in a hull collision.
+    uint32_t mCollisionCoolDownEndMs = 0;
 
     // Held between the load and the repair / finish.
     ZVSavedUnitRefs mSavedRefs;

@@ -246,3 +246,48 @@ TEST_F(Approach, TheNearestLivingPartOfAChainIsHit)
         u->mLinkedParent.Set(nullptr);
     }
 }
+
+TEST_F(Approach, MeleeWorkAndGatherPointsChooseBetweenTheEightPointsAndTheRing)
+{
+    ZVUnitClass* c = mTarget->GetClass();
+    const float savedRadius = c->mInnerRadius;
+    const float savedSpeed = mTarget->GetStats()->mMaxVelocity;
+    mTarget->GetStats()->mMaxVelocity = 0.0f;
+    GE3DPoint around(0, 0, 0), out(0, 0, 0);
+    struct Case {
+        float radius;
+        bool eightPoints;
+    };
+    // Small targets always get the eight points; large static ones the ring.
+    for (const Case& k : {Case{0.5f, true}, Case{1.0f, false}}) {
+        c->mInnerRadius = k.radius;
+        const bool haveAround = ZVUUFindApproachPointAround(*mUnit, *mTarget, around);
+        ASSERT_TRUE(ZVUUFindMeleeApproachPoint(*mUnit, *mTarget, out)) << k.radius;
+        if (k.eightPoints) {
+            ASSERT_TRUE(haveAround);
+            EXPECT_EQ(out.GetX(), around.GetX());
+            EXPECT_EQ(out.GetY(), around.GetY());
+        } else {
+            EXPECT_EQ(ZVComplexUnit::TileOf(out.GetX()), mX - 1) << "the ring tile nearest the attacker";
+            EXPECT_EQ(ZVComplexUnit::TileOf(out.GetY()), mY);
+        }
+    }
+    // A worker takes the ring unless the target's class asks for the points.
+    ASSERT_TRUE(ZVUUFindWorkApproachPoint(*mUnit, *mTarget, out));
+    EXPECT_EQ(ZVComplexUnit::TileOf(out.GetX()), mX - 1);
+    ZVUUSetEightPointWorkTest([](const ZVUnitClass&) { return true; });
+    ASSERT_TRUE(ZVUUFindApproachPointAround(*mUnit, *mTarget, around));
+    ASSERT_TRUE(ZVUUFindWorkApproachPoint(*mUnit, *mTarget, out));
+    EXPECT_EQ(out.GetX(), around.GetX());
+    ZVUUSetEightPointWorkTest(nullptr);
+    // A gatherer at a static target stands on the ring, nearest first; at a
+    // moving one it takes the eight points.
+    ASSERT_TRUE(ZVUUFindGatherApproachPoint(*mUnit, *mTarget, out));
+    EXPECT_EQ(ZVComplexUnit::TileOf(out.GetX()), mX - 1);
+    EXPECT_EQ(ZVComplexUnit::TileOf(out.GetY()), mY);
+    mTarget->GetStats()->mMaxVelocity = 1.0f;
+    ASSERT_TRUE(ZVUUFindGatherApproachPoint(*mUnit, *mTarget, out));
+    EXPECT_EQ(out.GetX(), around.GetX());
+    c->mInnerRadius = savedRadius;
+    mTarget->GetStats()->mMaxVelocity = savedSpeed;
+}

@@ -1,6 +1,7 @@
-// A step of the weapon and ship models: 200 shells in flight, 100 ships
-// sailing their waypoints and 50 missiles homing on a point, each moved
-// once by its model (one core, as the simulation runs).
+// A step of the weapon, ship and aircraft models: 200 shells in flight, 100
+// ships sailing their waypoints, 50 missiles homing on a point and 50
+// airplanes circling at their cruise altitude, each moved once by its model
+// (one core, as the simulation runs).
 
 #include <benchmark/benchmark.h>
 
@@ -62,6 +63,10 @@ struct Fleet {
         ship->mTerrainPassable.fill(0);
         ship->mTerrainPassable[krtsKindDeepWater] = 1;
         ZVUnitClass* missile = Make(962, 12);
+        ZVUnitClass* airplane = Make(963, 3);
+        airplane->mCruiseHeight = 4.0f;
+        airplane->mRockingAngle = 0.02f;
+        airplane->mMaxBankAngle = 0.5f;
         for (int32_t i = 0; i < 200; ++i) {
             ZVComplexUnit* p = Add(shell, x0 + float(i % 40) * 2.0f, y0 + float(i / 40) * 2.0f, 1.0f, 0.1f * i, 0.6f);
             p->mProjectileStart = p->mLocation.GetPosition();
@@ -82,6 +87,17 @@ struct Fleet {
             m->GetStats()->mAcceleration = 2.0f;
             m->GetStats()->mMaxAngularVelocity = 1.0f;
             m->mCurrentPhysicsAction = kzvPhysicsFollowPath;
+        }
+        for (int32_t i = 0; i < 50; ++i) {
+            ZVComplexUnit* a = Add(airplane, x0 + float(i % 10) * 8.0f, y0 + 70.0f + float(i / 10) * 3.0f, 4.0f,
+                                   0.2f * float(i), 0.0f);
+            a->GetStats()->mMaxVelocity = 3.0f;
+            a->GetStats()->mAcceleration = 2.0f;
+            a->GetStats()->mAngularAcceleration = 1.5f;
+            a->GetStats()->mMaxAngularVelocity = 0.8f;
+            a->mCruiseAltitude = 4.0f;
+            a->mCurrentPhysicsOrder = i % 2;
+            a->mCurrentPhysicsAction = kzvPhysicsFollowPath;
         }
     }
     ~Fleet()

@@ -6,6 +6,8 @@
 
 #include "halvenmoor/orders/ZVUUBallistics.h"
 #include "halvenmoor/simulation/ZVPMNaval.h"
+#include "halvenmoor/simulation/ZVPMSubmergedNaval.h"
+#include "halvenmoor/simulation/ZVPhysicsModelMath.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/tests/ModelSceneFixture.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -296,4 +298,113 @@ TEST_F(NavalModel, TwoRunsOfAFleetMatchStepForStep)
     const std::vector<uint32_t> second = RunFleet(*this, ship, shell, missile, mSeaX0, mSeaY0);
     ASSERT_EQ(first.size(), second.size());
     EXPECT_TRUE(first == second);
+}
+
+TEST_F(NavalModel, APivotTurnKeepsItsPivotPointAndEndsOnTheTargetsAxis)
+{
+    constexpr float kPi = 3.1415927f;
+    for (const float yaw : {0.0f, kPi * 0.5f, -2.0f}) {
+        ZVComplexUnit* ship = Ship(ShipClass(1530), mX, mY + 10.0f, yaw);
+        ship->mCurrentPhysicsAction = kzvPhysicsIdle;
+        ship->mManeuver = ZVManeuverRecord();
+        ship->mManeuver.mPresent = 1;
+        ship->mManeuver.mWord = ZVPMNaval::kPivotTurnState;
+        ship->mManeuver.mPoints[0] = GE3DPoint(0.0f, 2.0f, 0.0f);
+        GE3DPoint pivot;
+        ship->mLocation.Apply(ship->mManeuver.mPoints[0], pivot);
+        // A target off the ship's beam: a quarter turn about the bow point.
+        const GE3DPoint target(pivot.GetX() + 8.0f * std::cos(yaw), pivot.GetY() + 8.0f * std::sin(yaw), 0.0f);
+        ship->mManeuver.mPoints[1] = target;
+        ZVPMNaval model;
+        int32_t ticks = 0;
+        for (; ticks < 2000 && ship->mManeuver.mWord == ZVPMNaval::kPivotTurnState; ++ticks) {
+            model.Update(*ship);
+            GE3DPoint now;
+            ship->mLocation.Apply(GE3DPoint(0.0f, 2.0f, 0.0f), now);
+            ASSERT_NEAR(now.GetX(), pivot.GetX(), 0.05f) << yaw << " tick " << ticks;
+            ASSERT_NEAR(now.GetY(), pivot.GetY(), 0.05f) << yaw << " tick " << ticks;
+        }
+        ASSERT_LT(ticks, 2000) << "the turn ends";
+        EXPECT_GT(ticks, 1);
+        const float toTarget = ZVUUHeadingTo(pivot, target);
+        const float off = ZVUUAxisAngleDifference(ZVPMForwardYaw(ship->mLocation), toTarget);
+        EXPECT_LT(std::min(off, kPi - off), 0.05f) << yaw;
+        EXPECT_EQ(ship->mManeuver.mWord, 0u);
+    }
+}
+
+TEST_F(NavalModel, HullLinesDecideWhichShipGivesWay)
+{
+    ZVPMNaval model;
+    ZVUnitClass* big = ShipClass(1531);
+    ZVUnitClass* small = ShipClass(1532);
+    constexpr float kPi = 3.1415927f;
+    // A smaller ship crossing the bow gives way; attacking, it does not.
+    for (const bool attacking : {false, true}) {
+        ZVComplexUnit* a = Ship(big, mX, mY + 4.0f, 0.0f);
+        ZVComplexUnit* b = Ship(small, mX - 0.2f, mY + 4.6f, -kPi * 0.5f);
+        a->mInnerCollisionRadius = 1.5f;
+        b->mInnerCollisionRadius = 1.0f;
+        a->SetVelocity(1.0f);
+        if (attacking) b->AssignGoal(new AimGoal(2, GE3DPoint(mX, mY, 0)), false, 0);
+        EXPECT_FALSE(model.ResolveMovingCollision(*a, *b));
+        const bool bPushed = b->mCollisionPush[0] != 0.0f || b->mCollisionPush[1] != 0.0f;
+        const bool aPushed = a->mCollisionPush[0] != 0.0f || a->mCollisionPush[1] != 0.0f;
+        EXPECT_EQ(bPushed, !attacking) << attacking;
+        EXPECT_EQ(aPushed, attacking) << attacking;
+        EXPECT_EQ(a->mVelocity, attacking ? 0.0f : 1.0f) << "a ship pushed back off the other stops";
+    }
+}
+
+TEST_F(NavalModel, AShipRunningIntoABlockedOneLinedUpGivesUpItsOrders)
+{
+    ZVPMNaval model;
+    ZVUnitClass* c = ShipClass(1533);
+    ZVComplexUnit* a = Ship(c, mX, mY + 4.0f, 0.0f);
+    ZVComplexUnit* b = Ship(c, mX, mY + 5.2f, 0.0f); // straight ahead, at rest
+    a->mInnerCollisionRadius = b->mInnerCollisionRadius = 1.5f;
+    a->SetVelocity(1.0f);
+    a->AssignGoal(new AimGoal(1, GE3DPoint(mX, mY + 15.0f, 0)), false, 0);
+    EXPECT_FALSE(model.ResolveMovingCollision(*a, *b));
+    EXPECT_EQ(a->mBlockingUnit.Get(), b) << "the ship at rest ahead blocks it";
+    a->mCollisionState = kzvCollisionBlocked;
+    a->SetVelocity(1.0f);
+    EXPECT_TRUE(model.ResolveMovingCollision(*a, *b));
+    EXPECT_EQ(a->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(a->mVelocity, 0.0f);
+    EXPECT_EQ(a->mCurrentPhysicsAction, kzvPhysicsNone);
+    EXPECT_EQ(a->GetStateCode(), int32_t(kzvStateIdle));
+
+    // Two ships at rest, one just ahead: a nudge, and the ship waits 5 s.
+    ZVComplexUnit* p = Ship(c, mX + 5.0f, mY + 4.0f, 0.0f);
+    ZVComplexUnit* q = Ship(c, mX + 5.0f, mY + 4.5f, 0.0f);
+    p->mInnerCollisionRadius = q->mInnerCollisionRadius = 1.5f;
+    ZVGetSimulationClock().mNowMs = 1000;
+    EXPECT_FALSE(model.ResolveMovingCollision(*p, *q));
+    EXPECT_FLOAT_EQ(p->mCollisionPush[0], 0.001f);
+    EXPECT_EQ(p->mCollisionCoolDownEndMs, 6000u);
+}
+
+TEST_F(NavalModel, SubmarinesFindTheirCollisionPartnersOnTheTilesAround)
+{
+    ZVPMSubmergedNaval model;
+    ZVUnitClass* boat = ShipClass(1534, 10);
+    struct Case {
+        int32_t partnerHitPoints;
+        uint32_t marker;
+        bool pushed;
+    };
+    const Case cases[] = {{1, 1, true}, {0, 1, false}, {1, 0, false}};
+    for (const Case& k : cases) {
+        ZVComplexUnit* a = Ship(boat, mX, mY + 6.0f, 0.0f);
+        ZVComplexUnit* b = Ship(boat, mX + 0.4f, mY + 6.0f, 0.0f);
+        a->mContacts.clear();
+        b->mHitPoints = k.partnerHitPoints;
+        b->mWordAG = k.marker;
+        model.ResolveCollisions(*a);
+        const bool pushed = a->mCollisionPush[0] != 0.0f || a->mCollisionPush[1] != 0.0f ||
+                            b->mCollisionPush[0] != 0.0f || b->mCollisionPush[1] != 0.0f;
+        EXPECT_EQ(pushed, k.pushed) << k.partnerHitPoints << " " << k.marker;
+        for (ZVComplexUnit* u : {a, b}) u->GetClass()->RemoveFromTile(*u);
+    }
 }
