@@ -199,6 +199,11 @@ long ZVEffectManager::Save(uint32_t, uint32_t, FSFile& file)
 
 long ZVEffectManager::Load(uint32_t, uint32_t, FSFile& file)
 {
+    // Games saved before the chunk had a body wrote it empty: nothing kept.
+    if (ZVBytesLeft(file) == 0) {
+        mKeptWord = 0;
+        return 0;
+    }
     unsigned int word = 0;
     long result = file.Read(word);
     if (result != 0) return result;

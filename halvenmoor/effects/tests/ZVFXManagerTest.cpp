@@ -192,7 +192,7 @@ TEST(SavedEffectStateTest, TheKeptWordTravelsAndForeignListsAreSkipped)
         size_t count;
         long result;
         uint32_t kept;
-    } cases[] = {{6, 0, 5}, {4, 18, 5}, {1, 18, 5}};
+    } cases[] = {{6, 0, 5}, {4, 18, 5}, {1, 18, 5}, {0, 0, 0}}; // empty: saved before the chunk had a body
     for (const Case& c : cases) {
         char* block = FSMemoryFile::AllocateBlock(c.count * 4 + 1);
         std::memcpy(block, words, c.count * 4);
