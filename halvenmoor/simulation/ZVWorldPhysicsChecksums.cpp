@@ -1,7 +1,8 @@
 #include <cstdio>
+#include <string>
 
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
-#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 uint32_t ZVWorldPhysicsServices::GetChecksumListSum(uint32_t mask) const
@@ -14,15 +15,20 @@ uint32_t ZVWorldPhysicsServices::GetChecksumListSum(uint32_t mask) const
 
 void ZVWorldPhysicsServices::DumpChecksumList(std::FILE* file, uint32_t mask) const
 {
-    std::fputs("\nOUT OF SYNCH DUMP:  **************  Units  *************\n", file);
     for (RTSUnit* unit = mWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld()) {
         const auto* game = dynamic_cast<const ZVUnit*>(unit);
         if (game == nullptr) continue;
-        float x = 0.0f, y = 0.0f;
-        game->GetPosition2D(x, y);
-        std::fprintf(file, "OUT OF SYNCH DUMP: Unit %u: hp %d, tile (%d,%d), at (%6.6f, %6.6f), sum %u\n",
-                     static_cast<unsigned>(unit->GetID()), static_cast<int>(game->mHitPoints),
-                     static_cast<int>(unit->GetTileX()), static_cast<int>(unit->GetTileY()), static_cast<double>(x),
-                     static_cast<double>(y), static_cast<unsigned>(game->ComputeChecksum(mask)));
+        if (const ZVComplexUnit* full = game->GetComplexUnit()) {
+            full->DumpOutOfSyncInformation(file);
+        } else {
+            std::fprintf(file, "\nOUT OF SYNCH DUMP:  **************  Unit ID: %08x  *************\n",
+                         static_cast<unsigned>(unit->GetID()));
+            std::fprintf(file, "OUT OF SYNCH DUMP:  Hit Points:         %d\n", static_cast<int>(game->mHitPoints));
+        }
+        // The unit's sum by the parts of the mask, so a difference names its part.
+        std::string parts;
+        for (uint32_t bit = 1; bit != 0 && bit <= mask; bit <<= 1)
+            if ((mask & bit) != 0) parts += " " + std::to_string(bit) + ":" + std::to_string(game->ComputeChecksum(bit));
+        std::fprintf(file, "OUT OF SYNCH DUMP:  Unit Checksum:%s\n", parts.c_str());
     }
 }

@@ -172,6 +172,11 @@ public:
         mOpen = TickEntry{};
         mLock.unlock();
     }
+    size_t Size()
+    {
+        std::lock_guard held(mLock);
+        return mEntries.size();
+    }
     bool Take(TickEntry& out)
     {
         std::lock_guard held(mLock);
@@ -469,9 +474,14 @@ int main(int argc, char** argv)
     const char* clockFile = std::getenv("ZV_MATCH_CLOCK");
     if (clockFile == nullptr) return Fail("ZV_MATCH_CLOCK is not set");
     const int clockFd = open(clockFile, O_RDWR);
-    void* mapped = clockFd >= 0 ? mmap(nullptr, sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, clockFd, 0) : MAP_FAILED;
+    // The clock, then each machine's count of ticks it has not run yet: the
+    // test holds the clock while a simulation falls behind.
+    void* mapped = clockFd >= 0 ? mmap(nullptr, 3 * sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, clockFd, 0)
+                                : MAP_FAILED;
     if (mapped == MAP_FAILED) return Fail("cannot map the shared clock");
-    SharedClock clock(static_cast<std::atomic<uint32_t>*>(mapped));
+    auto* shared = static_cast<std::atomic<uint32_t>*>(mapped);
+    SharedClock clock(shared);
+    std::atomic<uint32_t>& backlog = shared[host ? 1 : 2];
     NESetClock(&SharedClock::Read, &clock);
     NEMeasureWaitsOnClock(true);
     auto waitFor = [](const std::function<bool()>& done, int ms) {
@@ -516,7 +526,8 @@ int main(int argc, char** argv)
             joined = waitFor([&] { return client->GetAssignedSlot() != 255; }, 2000);
         }
         if (!joined) return Fail("could not join");
-        guestSlot = client->GetAssignedSlot();
+        // The slot the engine gave this machine: its inputs carry it.
+        guestSlot = client->GetMySendToSlot();
         if (s.lagLoss) {
             NELagLossSimulator* simulator = client->GetLagLossSimulator();
             simulator->SetSeed(s.seed);
@@ -543,8 +554,11 @@ int main(int argc, char** argv)
         if (gWorld.GetPlayerCount() < 3) return Fail("the game has no two players");
         gWorld.GetPlayer(1)->SetControllingSlot(kneSlotHost);
         gWorld.GetPlayer(2)->SetControllingSlot(guestSlot);
-        std::fprintf(stderr, "halvenmoor_match_peer %s: %u players, %u units, map %u\n", s.role.c_str(),
-                     gWorld.GetPlayerCount(), gWorld.GetPlayer(1)->GetUnitCount() + gWorld.GetPlayer(2)->GetUnitCount(),
+        uint32_t listed = 0;
+        for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) ++listed;
+        std::fprintf(stderr, "halvenmoor_match_peer %s: guest slot %u, %u players, %u units, %u in the world's list, map %u\n",
+                     s.role.c_str(), unsigned(guestSlot), gWorld.GetPlayerCount(),
+                     gWorld.GetPlayer(1)->GetUnitCount() + gWorld.GetPlayer(2)->GetUnitCount(), listed,
                      gWorld.GetMap() != nullptr ? unsigned(gWorld.GetMap()->GetWidth()) : 0u);
 
         if (s.corruptAt != 0) {
@@ -570,8 +584,12 @@ int main(int argc, char** argv)
             server->SetSendToSlotForPlayer(2, guestSlot);
             server->StartGame();
         }
+        std::ofstream trace;
+        if (!s.dumps.empty() && std::getenv("ZV_MATCH_TRACE") != nullptr) trace.open(s.dumps + "/inputs.txt");
         const uint32_t endMs = s.seconds * 1000u;
         uint32_t lastSecond = 0;
+        uint32_t checksumTicks = 0;
+        bool foundOutOfSynch = false, dumped = false;
         bool ended = false;
         const auto realLimit = std::chrono::steady_clock::now() + std::chrono::minutes(8);
         while (!ended && physics.GetGameTimeMs() < endMs) {
@@ -580,8 +598,12 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "halvenmoor_match_peer %s: out of time at %u ms\n", s.role.c_str(), physics.GetGameTimeMs());
                 break;
             }
-            if (host && server->GetIsOOS()) break;
+            // Found out of synch: the machines play on to the tick that has
+            // every machine write its dump.
+            if (host && server->GetIsOOS()) foundOutOfSynch = true;
+            if (dumped) break;
             if (!host && client->mHostLost) break;
+            backlog.store(static_cast<uint32_t>(queue.Size()));
             TickEntry entry;
             if (!queue.Take(entry)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -589,12 +611,25 @@ int main(int argc, char** argv)
             }
             // The state after the last step of the previous tick is what
             // every machine reports.
+            if (entry.mChecksum) ++checksumTicks;
+            dumped = dumped || entry.mDump;
             if (entry.mChecksum && !entry.mDump) {
                 const uint32_t sum = physics.GenerateChecksum(false, 1);
                 if (host)
                     server->Vote(entry.mCT, sum);
                 else
                     client->SendAMessage(new NEMWorldDatabaseChecksumResponse(entry.mCT, sum));
+            }
+            if (trace) {
+                trace << physics.GetStepCount() << " ct " << entry.mCT;
+                for (NEMessage* message : entry.mMessages) {
+                    std::vector<unsigned char> bytes(message->ExportSize());
+                    message->ExportTo(bytes.data(), static_cast<uint32_t>(bytes.size()));
+                    trace << " [";
+                    for (unsigned char b : bytes) trace << int(b) << ",";
+                    trace << "]";
+                }
+                trace << "\n";
             }
             for (NEMessage* message : entry.mMessages) physics.QueueMessageLocked(message);
             physics.RunReleasedSteps();
@@ -607,19 +642,26 @@ int main(int argc, char** argv)
                 if (s.hostile && !host && second % 7 == 3) SendHostileOrders(*client, me, hostileRandom);
             }
         }
+        // Behind no more: the clock goes on while the other machine finishes.
+        backlog.store(0);
         if (host) {
-            if (server->GetIsOOS()) status = 2;
-            // Ticks go on until the client has its steps too.
+            // Ticks go on until the client has its steps too (and its last
+            // checksum reports are in).
             const char* done = std::getenv("ZV_MATCH_DONE");
             waitFor([&] { return done == nullptr || std::ifstream(done).good(); }, 240000);
+            // A dump tick goes out only after the vote found a difference.
+            if (foundOutOfSynch || dumped || server->GetIsOOS()) status = 2;
         } else if (client->mHostLost && physics.GetGameTimeMs() < endMs) {
             status = 1;
         }
+        if (!s.dumps.empty() && std::getenv("ZV_MATCH_TRACE") != nullptr)
+            physics.DumpOOSInformation(s.dumps + "/end.txt", kLogMask);
         std::ofstream out(s.log);
         for (const std::string& line : physics.mLines) out << line << "\n";
         if (!out) status = 1;
-        std::fprintf(stderr, "halvenmoor_match_peer %s: %zu steps, %u ms of game time\n", s.role.c_str(),
-                     physics.mLines.size(), physics.GetGameTimeMs());
+        std::fprintf(stderr, "halvenmoor_match_peer %s: %zu steps, %u ms of game time, %u checksum ticks, %u humans\n",
+                     s.role.c_str(), physics.mLines.size(), physics.GetGameTimeMs(), checksumTicks,
+                     unsigned(comms.GetNumHumanPlayers()));
 
         gWorld.GetLock()->WriteLock();
         gWorld.Clear();

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -120,19 +121,22 @@ Match Play(const Setup& setup)
     for (const char* sub : {"host-profile", "client-profile", "host-dumps", "client-dumps"})
         fs::create_directories(folder / sub);
     const std::string peer = (fs::path(std::getenv("CORVANE_GAME_DIR")) / ".." / "tests" / "halvenmoor_match_peer").string();
-    const uint16_t port = static_cast<uint16_t>(20000 + (static_cast<unsigned>(getpid()) % 20000u) * 2u + 1u);
+    const uint16_t port = static_cast<uint16_t>(20001 + (static_cast<unsigned>(getpid()) % 10000u) * 4u);
     // The one game clock of both processes, moved here.
     const fs::path clockPath = folder / "clock";
     const int clockFd = open(clockPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    EXPECT_EQ(ftruncate(clockFd, sizeof(uint32_t)), 0);
+    // The clock, then the host's and the client's count of ticks not yet
+    // run: the clock waits for a simulation that falls behind, so game time
+    // runs as fast as both simulations allow.
+    EXPECT_EQ(ftruncate(clockFd, 3 * sizeof(uint32_t)), 0);
     auto* now = static_cast<std::atomic<uint32_t>*>(
-        mmap(nullptr, sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, clockFd, 0));
+        mmap(nullptr, 3 * sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, clockFd, 0));
     close(clockFd);
-    now->store(1000);
+    now[0].store(1000);
     std::atomic<bool> pumping{true};
     std::thread pump([&] {
         while (pumping) {
-            now->fetch_add(setup.speed);
+            if (now[1].load() <= 2 && now[2].load() <= 2) now[0].fetch_add(setup.speed);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
@@ -161,12 +165,12 @@ Match Play(const Setup& setup)
     match.hostStatus = Reap(host, 120);
     pumping = false;
     pump.join();
-    munmap(now, sizeof(uint32_t));
+    munmap(now, 3 * sizeof(uint32_t));
     match.host = ReadLog(folder / "host.log");
     match.client = ReadLog(folder / "client.log");
     match.hostDumps = FirstDump(folder / "host-dumps");
     match.clientDumps = FirstDump(folder / "client-dumps");
-    fs::remove_all(folder);
+    if (std::getenv("ZV_MATCH_KEEP") == nullptr) fs::remove_all(folder);
     return match;
 }
 
@@ -224,7 +228,7 @@ TEST(Match, AHostileClientsOrdersAreDroppedOnEveryMachine)
 
 TEST(Match, OneUnitsHitPointsChangedOnOneMachineAreFoundAndDumped)
 {
-    const Match match = Play({"desynch", 40, {}, {"corrupt=60"}, 8});
+    const Match match = Play({"desynch", 70, {}, {"corrupt=60"}, 8});
     EXPECT_EQ(match.hostStatus, 2);
     // The logs part at the changed step.
     auto host = match.host.find(60), client = match.client.find(60);
@@ -232,22 +236,25 @@ TEST(Match, OneUnitsHitPointsChangedOnOneMachineAreFoundAndDumped)
     ASSERT_NE(client, match.client.end());
     EXPECT_NE(host->second, client->second);
     EXPECT_EQ(match.host.at(59), match.client.at(59));
-    // Both machines dumped; the dumps differ in the changed unit's line and
-    // in the sums over it, nowhere else.
+    // Both machines dumped; the dumps differ in the changed unit's record
+    // and in the overall sum, nowhere else.
     ASSERT_FALSE(match.hostDumps.empty());
     ASSERT_EQ(match.hostDumps.size(), match.clientDumps.size());
+    std::set<std::string> records;
     std::vector<std::string> differing;
-    for (size_t i = 0; i < match.hostDumps.size(); ++i)
-        if (match.hostDumps[i] != match.clientDumps[i]) differing.push_back(match.clientDumps[i]);
-    ASSERT_FALSE(differing.empty());
-    size_t unitLines = 0;
-    for (const std::string& line : differing) {
-        const bool unit = line.find("Unit ") != std::string::npos;
-        const bool sum = line.find("Checksum") != std::string::npos;
-        EXPECT_TRUE(unit || sum) << line;
-        unitLines += unit ? 1 : 0;
+    std::string record;
+    for (size_t i = 0; i < match.clientDumps.size(); ++i) {
+        const std::string& line = match.clientDumps[i];
+        if (line.find("Unit ID:") != std::string::npos) record = line;
+        if (line == match.hostDumps[i]) continue;
+        if (line.find("Overall Checksum") != std::string::npos) continue;
+        differing.push_back(line);
+        records.insert(record);
     }
-    EXPECT_EQ(unitLines, 1u);
+    ASSERT_FALSE(differing.empty());
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_TRUE(std::any_of(differing.begin(), differing.end(),
+                            [](const std::string& l) { return l.find("Hit Points:") != std::string::npos; }));
 }
 
 } // namespace
