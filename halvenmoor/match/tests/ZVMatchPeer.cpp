@@ -69,6 +69,8 @@
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
@@ -104,13 +106,18 @@ struct Settings {
     uint32_t corruptAt = 0;
     bool lagLoss = false;
     bool hostile = false;
+    std::vector<uint32_t> saveAt;  // the host saves after the tick that reaches each step
+    std::string saveName;          // saved games are "<name>-<step>.zvs"
+    std::string inputs;            // every tick's messages, written (host) or read (replay)
+    std::string load;              // replay: the saved game to continue
+    std::string resave;            // replay: saved again right after loading, under this name
 };
 
 bool Parse(int argc, char** argv, Settings& s)
 {
     if (argc < 2) return false;
     s.role = argv[1];
-    if (s.role != "host" && s.role != "client") return false;
+    if (s.role != "host" && s.role != "client" && s.role != "replay") return false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         const size_t eq = arg.find('=');
@@ -127,6 +134,17 @@ bool Parse(int argc, char** argv, Settings& s)
         else if (key == "corrupt") s.corruptAt = number();
         else if (key == "lagloss") s.lagLoss = value == "1";
         else if (key == "hostile") s.hostile = value == "1";
+        else if (key == "save") {
+            for (size_t at = 0; at < value.size();) {
+                const size_t colon = std::min(value.find(':', at), value.size());
+                s.saveAt.push_back(static_cast<uint32_t>(std::strtoul(value.substr(at, colon - at).c_str(), nullptr, 10)));
+                at = colon + 1;
+            }
+        }
+        else if (key == "savename") s.saveName = value;
+        else if (key == "inputs") s.inputs = value;
+        else if (key == "load") s.load = value;
+        else if (key == "resave") s.resave = value;
         else return false;
     }
     return !s.log.empty();
@@ -415,6 +433,55 @@ void SendHostileOrders(ZVClient& client, uint32_t me, URandom& random)
     for (ZVMessage* order : orders) client.ProcessLocalUserInput(order, kneSlotAll);
 }
 
+// The recorded ticks: per tick the step count before it, its
+// communications tick, its two flags and its messages in their wire form.
+void PutU32(std::ostream& out, uint32_t v)
+{
+    const unsigned char b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    out.write(reinterpret_cast<const char*>(b), 4);
+}
+
+bool GetU32(std::istream& in, uint32_t& v)
+{
+    unsigned char b[4];
+    if (!in.read(reinterpret_cast<char*>(b), 4)) return false;
+    v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    return true;
+}
+
+void WriteEntry(std::ostream& out, uint32_t stepBefore, const TickEntry& entry)
+{
+    PutU32(out, stepBefore);
+    PutU32(out, entry.mCT);
+    PutU32(out, (entry.mChecksum ? 1u : 0u) | (entry.mDump ? 2u : 0u));
+    PutU32(out, static_cast<uint32_t>(entry.mMessages.size()));
+    for (const NEMessage* message : entry.mMessages) {
+        std::vector<unsigned char> bytes(message->ExportSize());
+        message->ExportTo(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        PutU32(out, static_cast<uint32_t>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+}
+
+// False at the end of the stream or for a damaged entry.
+bool ReadEntry(std::istream& in, uint32_t& stepBefore, TickEntry& entry)
+{
+    uint32_t flags = 0, count = 0;
+    if (!GetU32(in, stepBefore) || !GetU32(in, entry.mCT) || !GetU32(in, flags) || !GetU32(in, count)) return false;
+    entry.mChecksum = (flags & 1u) != 0;
+    entry.mDump = (flags & 2u) != 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t size = 0;
+        if (!GetU32(in, size) || size > 65536) return false;
+        std::vector<unsigned char> bytes(size);
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) return false;
+        NEMessage* message = NEMessage::ConvertMemoryToMessage(bytes.data(), size);
+        if (message == nullptr) return false;
+        entry.mMessages.push_back(message);
+    }
+    return true;
+}
+
 NEAddress Loopback()
 {
     NEAddress a{};
@@ -447,6 +514,55 @@ ZVGameOptions MatchOptions(const Settings& s, bool host)
     return options;
 }
 
+void ClearWorld()
+{
+    gWorld.GetLock()->WriteLock();
+    gWorld.Clear();
+    gWorld.GetLock()->WriteUnlock();
+}
+
+// A fresh machine continues a saved game with the recorded ticks, alone.
+int Replay(const Settings& s)
+{
+    std::ifstream inputs(s.inputs, std::ios::binary);
+    if (!inputs) return Fail("no recorded ticks");
+    ZVSelectionSequence sequence;
+    ZVGameSession session(gWorld, sequence);
+    MatchPhysics physics(&session.GetServices(), nullptr, nullptr, false);
+    session.AttachSimulation(&physics);
+    int status = 0;
+    if (ZVLoadGame(UWideString(s.load.c_str()), true, true, UWideString(kzvSavedGamesFolder), false) != 0) {
+        status = Fail("the saved game did not load: " + std::string(static_cast<const char*>(gLoadSaveErrorMessage)));
+    } else if (!s.resave.empty() &&
+               ZVSaveGame(UWideString(s.resave.c_str()), 1, true, UWideString(kzvSavedGamesFolder), true) != 0) {
+        status = Fail("the loaded game did not save again");
+    }
+    if (status == 0 && std::getenv("ZV_MATCH_TRACE") != nullptr) physics.DumpOOSInformation(s.log + ".loaded.txt", kLogMask);
+    uint32_t stepBefore = 0, ran = 0;
+    TickEntry entry;
+    while (status == 0 && ReadEntry(inputs, stepBefore, entry)) {
+        if (stepBefore < physics.GetStepCount()) {
+            for (NEMessage* message : entry.mMessages) message->Dereference();
+        } else if (stepBefore != physics.GetStepCount()) {
+            for (NEMessage* message : entry.mMessages) message->Dereference();
+            status = Fail("the recorded ticks do not meet the saved game's step " + std::to_string(physics.GetStepCount()));
+        } else {
+            for (NEMessage* message : entry.mMessages) physics.QueueMessageLocked(message);
+            physics.RunReleasedSteps();
+            ++ran;
+        }
+        entry = TickEntry{};
+    }
+    std::ofstream out(s.log);
+    for (const std::string& line : physics.mLines) out << line << "\n";
+    if (!out) status = 1;
+    std::fprintf(stderr, "halvenmoor_match_peer replay: %u ticks, %zu steps to step %u\n", ran, physics.mLines.size(),
+                 physics.GetStepCount());
+    ClearWorld();
+    session.AttachSimulation(nullptr);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -469,6 +585,13 @@ int main(int argc, char** argv)
                                 FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())), gResource) != 0)
         return Fail("no random maps");
     ZVInstallRandomMapStart();
+
+    if (s.role == "replay") {
+        const int status = Replay(s);
+        ZVShutdown();
+        UShutdown(true, false);
+        return status;
+    }
 
     // Game time runs as fast as the test moves the shared clock.
     const char* clockFile = std::getenv("ZV_MATCH_CLOCK");
@@ -584,6 +707,9 @@ int main(int argc, char** argv)
             server->SetSendToSlotForPlayer(2, guestSlot);
             server->StartGame();
         }
+        std::ofstream recording;
+        if (host && !s.inputs.empty()) recording.open(s.inputs, std::ios::binary);
+        size_t nextSave = 0;
         std::ofstream trace;
         if (!s.dumps.empty() && std::getenv("ZV_MATCH_TRACE") != nullptr) trace.open(s.dumps + "/inputs.txt");
         const uint32_t endMs = s.seconds * 1000u;
@@ -631,9 +757,21 @@ int main(int argc, char** argv)
                 }
                 trace << "\n";
             }
+            if (recording) WriteEntry(recording, physics.GetStepCount(), entry);
             for (NEMessage* message : entry.mMessages) physics.QueueMessageLocked(message);
             physics.RunReleasedSteps();
             comms.IncrementNumberOfCTsProcessedInPhysics();
+            // Saves go between ticks, where every machine's state is whole.
+            if (host && nextSave < s.saveAt.size() && physics.GetStepCount() >= s.saveAt[nextSave]) {
+                const std::string name = s.saveName + "-" + std::to_string(s.saveAt[nextSave]) + ".zvs";
+                if (ZVSaveGame(UWideString(name.c_str()), 1, true, UWideString(kzvSavedGamesFolder), true) != 0) {
+                    std::fprintf(stderr, "halvenmoor_match_peer: %s was not saved\n", name.c_str());
+                    status = 1;
+                }
+                if (!s.dumps.empty())
+                    physics.DumpOOSInformation(s.dumps + "/saved-" + std::to_string(s.saveAt[nextSave]) + ".txt", kLogMask);
+                ++nextSave;
+            }
             ended = physics.GetGameOver();
             const uint32_t second = physics.GetGameTimeMs() / 1000u;
             if (second != lastSecond) {
@@ -663,9 +801,7 @@ int main(int argc, char** argv)
                      s.role.c_str(), physics.mLines.size(), physics.GetGameTimeMs(), checksumTicks,
                      unsigned(comms.GetNumHumanPlayers()));
 
-        gWorld.GetLock()->WriteLock();
-        gWorld.Clear();
-        gWorld.GetLock()->WriteUnlock();
+        ClearWorld();
         session.AttachSimulation(nullptr);
     }
     server.reset();

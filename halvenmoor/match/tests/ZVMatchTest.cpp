@@ -112,15 +112,27 @@ struct Setup {
     std::vector<std::string> both;   // arguments for both machines
     std::vector<std::string> client; // for the client alone
     uint32_t speed = 8;              // game milliseconds per real one
+    std::vector<std::string> host;   // for the host alone
+    bool keep = false;               // the folder stays for the caller
 };
+
+fs::path MatchFolder(const std::string& name)
+{
+    return fs::temp_directory_path() / ("match-" + name + "-" + std::to_string(getpid()));
+}
+
+fs::path PeerProgram()
+{
+    return fs::path(std::getenv("CORVANE_GAME_DIR")) / ".." / "tests" / "halvenmoor_match_peer";
+}
 
 Match Play(const Setup& setup)
 {
-    const fs::path folder = fs::temp_directory_path() / ("match-" + setup.name + "-" + std::to_string(getpid()));
+    const fs::path folder = MatchFolder(setup.name);
     fs::remove_all(folder);
     for (const char* sub : {"host-profile", "client-profile", "host-dumps", "client-dumps"})
         fs::create_directories(folder / sub);
-    const std::string peer = (fs::path(std::getenv("CORVANE_GAME_DIR")) / ".." / "tests" / "halvenmoor_match_peer").string();
+    const std::string peer = PeerProgram().string();
     const uint16_t port = static_cast<uint16_t>(20001 + (static_cast<unsigned>(getpid()) % 10000u) * 4u);
     // The one game clock of both processes, moved here.
     const fs::path clockPath = folder / "clock";
@@ -155,6 +167,7 @@ Match Play(const Setup& setup)
                                       "dumps=" + (folder / (std::string(role) + "-dumps")).string()};
         list.insert(list.end(), setup.both.begin(), setup.both.end());
         if (std::string(role) == "client") list.insert(list.end(), setup.client.begin(), setup.client.end());
+        if (std::string(role) == "host") list.insert(list.end(), setup.host.begin(), setup.host.end());
         return list;
     };
     const pid_t host = Spawn(args("host", 11), env("host"));
@@ -170,7 +183,7 @@ Match Play(const Setup& setup)
     match.client = ReadLog(folder / "client.log");
     match.hostDumps = FirstDump(folder / "host-dumps");
     match.clientDumps = FirstDump(folder / "client-dumps");
-    if (std::getenv("ZV_MATCH_KEEP") == nullptr) fs::remove_all(folder);
+    if (std::getenv("ZV_MATCH_KEEP") == nullptr && !setup.keep) fs::remove_all(folder);
     return match;
 }
 
@@ -202,7 +215,7 @@ void ExpectSteps(const Match& match, uint32_t seconds)
 TEST(Match, TwoMachinesPlayTheSameMatch)
 {
     const uint32_t seconds = Seconds(300);
-    const Match match = Play({"plain", seconds, {}, {}, 8});
+    const Match match = Play({"plain", seconds, {}, {}, 8, {}, false});
     EXPECT_EQ(match.clientStatus, 0);
     EXPECT_EQ(match.hostStatus, 0); // the vote found no difference
     ExpectSteps(match, seconds);
@@ -211,7 +224,7 @@ TEST(Match, TwoMachinesPlayTheSameMatch)
 TEST(Match, TheMachinesStayInStepUnderLagAndLoss)
 {
     const uint32_t seconds = Seconds(300) / 5;
-    const Match match = Play({"lagloss", seconds, {}, {"lagloss=1"}, 2});
+    const Match match = Play({"lagloss", seconds, {}, {"lagloss=1"}, 4, {}, false});
     EXPECT_EQ(match.clientStatus, 0);
     EXPECT_EQ(match.hostStatus, 0);
     ExpectSteps(match, seconds);
@@ -220,15 +233,70 @@ TEST(Match, TheMachinesStayInStepUnderLagAndLoss)
 TEST(Match, AHostileClientsOrdersAreDroppedOnEveryMachine)
 {
     const uint32_t seconds = Seconds(300) / 5;
-    const Match match = Play({"hostile", seconds, {}, {"hostile=1"}, 8});
+    const Match match = Play({"hostile", seconds, {}, {"hostile=1"}, 8, {}, false});
     EXPECT_EQ(match.clientStatus, 0);
     EXPECT_EQ(match.hostStatus, 0);
     ExpectSteps(match, seconds);
 }
 
+// A fresh machine that continues a saved game with the recorded ticks.
+std::map<uint32_t, std::string> Continue(const fs::path& folder, const std::string& save, const std::string& name,
+                                         const std::string& resave = "")
+{
+    fs::create_directories(folder / (name + "-profile"));
+    std::vector<std::string> args{PeerProgram().string(), "replay", "load=" + save,
+                                  "inputs=" + (folder / "inputs.bin").string(), "log=" + (folder / (name + ".log")).string()};
+    if (!resave.empty()) args.push_back("resave=" + resave);
+    const pid_t replay = Spawn(args, {{"CORVANE_REGISTRY_DIR", (folder / (name + "-profile")).string()}});
+    EXPECT_EQ(Reap(replay, 300), 0) << name;
+    return ReadLog(folder / (name + ".log"));
+}
+
+// The host saves twice; fresh machines load the saves and go on with the
+// recorded ticks.
+TEST(Match, SavedGamesGoOnInStepOnFreshMachines)
+{
+    const uint32_t seconds = std::max(20u, Seconds(300) / 10);
+    const std::string prefix = "match-" + std::to_string(getpid());
+    const fs::path saves = fs::path(std::getenv("CORVANE_GAME_DIR")) / "data" / "Saved Games";
+    const fs::path folder = MatchFolder("saves");
+    const Match match = Play({"saves", seconds, {}, {}, 8,
+                              {"save=600:1800", "savename=" + prefix, "inputs=" + (folder / "inputs.bin").string()},
+                              true});
+    ASSERT_EQ(match.hostStatus, 0);
+    ASSERT_EQ(match.clientStatus, 0);
+    ExpectSameLogs(match);
+    const std::string late = prefix + "-1800.zvs", early = prefix + "-600.zvs";
+    ASSERT_TRUE(fs::exists(saves / late));
+    ASSERT_TRUE(fs::exists(saves / early));
+
+    // Two machines from the later save stay in step with each other (the
+    // first saves the loaded game again before it goes on).
+    const auto first = Continue(folder, late, "first", prefix + "-again.zvs");
+    const auto second = Continue(folder, late, "second");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+    EXPECT_GE(first.begin()->first, 1800u);
+    EXPECT_EQ(first.rbegin()->first, match.host.rbegin()->first);
+    EXPECT_TRUE(fs::exists(saves / (prefix + "-again.zvs")));
+
+    // The early save goes on exactly as the unbroken game did.
+    const auto early1 = Continue(folder, early, "early");
+    ASSERT_FALSE(early1.empty());
+    uint32_t differing = 0;
+    for (const auto& [step, line] : early1) {
+        auto unbroken = match.host.find(step);
+        ASSERT_NE(unbroken, match.host.end()) << step;
+        if (unbroken->second != line && ++differing <= 3) ADD_FAILURE() << "unbroken " << unbroken->second << ", loaded " << line;
+    }
+    EXPECT_EQ(differing, 0u);
+    for (const std::string& name : {late, early, prefix + "-again.zvs"}) fs::remove(saves / name);
+    if (std::getenv("ZV_MATCH_KEEP") == nullptr) fs::remove_all(folder);
+}
+
 TEST(Match, OneUnitsHitPointsChangedOnOneMachineAreFoundAndDumped)
 {
-    const Match match = Play({"desynch", 70, {}, {"corrupt=60"}, 8});
+    const Match match = Play({"desynch", 70, {}, {"corrupt=60"}, 8, {}, false});
     EXPECT_EQ(match.hostStatus, 2);
     // The logs part at the changed step.
     auto host = match.host.find(60), client = match.client.find(60);
