@@ -111,6 +111,7 @@ struct Settings {
     std::string inputs;            // every tick's messages, written (host) or read (replay)
     std::string load;              // replay: the saved game to continue
     std::string resave;            // replay: saved again right after loading, under this name
+    uint32_t players = 2;          // 2, or 4 in two teams (the host's and the guest's with a computer each)
 };
 
 bool Parse(int argc, char** argv, Settings& s)
@@ -145,6 +146,7 @@ bool Parse(int argc, char** argv, Settings& s)
         else if (key == "inputs") s.inputs = value;
         else if (key == "load") s.load = value;
         else if (key == "resave") s.resave = value;
+        else if (key == "players") s.players = number();
         else return false;
     }
     return !s.log.empty();
@@ -511,6 +513,16 @@ ZVGameOptions MatchOptions(const Settings& s, bool host)
         entry.mEntryValue = i;
         entry.mLocalFlag = (i == 0) == host ? 1 : 0;
     }
+    if (s.players == 4) {
+        // Teams 1 and 2: each human with a computer player.
+        for (uint32_t i = 0; i < 4; ++i) options.mPlayerOptions[i].mTeam = 1 + i % 2;
+        for (uint32_t i = 2; i < 4; ++i) {
+            ZVPlayerOptions& entry = options.mPlayerOptions[i];
+            entry.mPlayerType = 0;
+            entry.mColor = i;
+            entry.mEntryValue = i;
+        }
+    }
     return options;
 }
 
@@ -674,7 +686,7 @@ int main(int argc, char** argv)
         ZVGetPreLoadSeams().adoptGame(gGameState);
         gGameState.ReleaseManagers();
         const uint32_t me = host ? 1 : 2;
-        if (gWorld.GetPlayerCount() < 3) return Fail("the game has no two players");
+        if (gWorld.GetPlayerCount() < s.players + 1) return Fail("the game lacks players");
         gWorld.GetPlayer(1)->SetControllingSlot(kneSlotHost);
         gWorld.GetPlayer(2)->SetControllingSlot(guestSlot);
         uint32_t listed = 0;

@@ -221,6 +221,27 @@ TEST(Match, TwoMachinesPlayTheSameMatch)
     ExpectSteps(match, seconds);
 }
 
+// Each sample script on the smallest and the largest map, with two
+// players and with four in two teams.
+TEST(Match, EveryMapTypeAndSizeWithTwoAndFourPlayers)
+{
+    struct Case {
+        const char* map;
+        int size;
+        int players;
+    } cases[] = {{"Continental", 4, 2}, {"Islands", 0, 2}, {"Continental", 0, 4}, {"Islands", 4, 4}};
+    const uint32_t seconds = std::max(10u, Seconds(300) / 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.map) + " " + std::to_string(c.size) + " " + std::to_string(c.players));
+        const std::vector<std::string> both{std::string("map=") + c.map, "size=" + std::to_string(c.size),
+                                            "players=" + std::to_string(c.players)};
+        const Match match = Play({"maps", seconds, both, {}, 8, {}, false});
+        EXPECT_EQ(match.clientStatus, 0);
+        EXPECT_EQ(match.hostStatus, 0);
+        ExpectSteps(match, seconds);
+    }
+}
+
 TEST(Match, TheMachinesStayInStepUnderLagAndLoss)
 {
     const uint32_t seconds = Seconds(300) / 5;
