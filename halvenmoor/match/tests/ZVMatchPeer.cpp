@@ -294,9 +294,13 @@ public:
         ZVPhysics::Tick();
         if (GetStepCount() == before) return;
         if (mBeforeLog) mBeforeLog(GetStepCount());
+        if (GetStepCount() == mDumpAt && !mDumpName.empty()) DumpOOSInformation(mDumpName, kLogMask);
         mLines.push_back(std::to_string(GetStepCount()) + " " + std::to_string(GenerateChecksum(false, kLogMask)));
     }
     std::function<void(uint32_t)> mBeforeLog;
+    // A dump of the state after one step, for looking into a difference.
+    uint32_t mDumpAt = 0;
+    std::string mDumpName;
     std::vector<std::string> mLines;
 };
 
@@ -679,6 +683,10 @@ int main(int argc, char** argv)
         ZVGameSession session(gWorld, sequence);
         MatchPhysics physics(&session.GetServices(), nullptr, nullptr, false);
         if (!s.dumps.empty()) physics.SetDumpFolder(s.dumps);
+        if (const char* at = std::getenv("ZV_MATCH_DUMP_AT"); at != nullptr && !s.dumps.empty()) {
+            physics.mDumpAt = static_cast<uint32_t>(std::strtoul(at, nullptr, 10));
+            physics.mDumpName = s.dumps + "/at-" + std::to_string(physics.mDumpAt) + ".txt";
+        }
         session.AttachSimulation(&physics);
         gWorld.SetRandomSeed(s.mapSeed);
         if (!gGameState.StartGame(MatchOptions(s, host), error))
