@@ -88,10 +88,13 @@ namespace {
 // units' motion, state and goals.
 constexpr uint32_t kLogMask = 1u | 2u | 32u;
 
-int Fail(const std::string& what)
+// A failure ends the process at once: the threads the start left running
+// must not meet the program's static objects going away.
+[[noreturn]] int Fail(const std::string& what)
 {
     std::fprintf(stderr, "halvenmoor_match_peer: %s\n", what.c_str());
-    return 1;
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 struct Settings {
@@ -654,7 +657,8 @@ int main(int argc, char** argv)
         client->SetIsMultiplayerSession(true);
         client->StartThreads();
         bool joined = false;
-        for (int attempt = 0; attempt < 50 && !joined; ++attempt) {
+        // The host may take a while to start on a loaded machine.
+        for (int attempt = 0; attempt < 600 && !joined; ++attempt) {
             if (client->Connect(Loopback(), UWideString("ZVService"), UWideString("Match")) != 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 continue;

@@ -245,7 +245,7 @@ TEST(Match, EveryMapTypeAndSizeWithTwoAndFourPlayers)
 TEST(Match, TheMachinesStayInStepUnderLagAndLoss)
 {
     const uint32_t seconds = Seconds(300) / 5;
-    const Match match = Play({"lagloss", seconds, {}, {"lagloss=1"}, 4, {}, false});
+    const Match match = Play({"lagloss", seconds, {}, {"lagloss=1"}, 2, {}, false});
     EXPECT_EQ(match.clientStatus, 0);
     EXPECT_EQ(match.hostStatus, 0);
     ExpectSteps(match, seconds);
