@@ -302,6 +302,8 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
     if (mPlayers.size() > 1) mPlayers[1]->SetControllingSlot(254);
 
     if (randomMap) {
+        // The map is made for the options as this start settled them.
+        mGameOptions = options;
         if (auto generate = ZVGetGameStartSeams().generateRandomMap) {
             GE3DPoint start;
             if (generate(*this, options.mMapType, seed, start) != 0) {

@@ -51,6 +51,11 @@ public:
         if (mAfterPlayersUpdate) mAfterPlayersUpdate();
     }
     std::function<void()> mAfterPlayersUpdate;
+    // The world's units are its checksum list: every unit in world-list
+    // order adds its own checksum for the mask, and a line of its state to
+    // the out-of-synch dump (ZVWorldPhysicsChecksums.cpp).
+    uint32_t GetChecksumListSum(uint32_t mask) const override;
+    void DumpChecksumList(std::FILE* file, uint32_t mask) const override;
 
 private:
     ZVWorld& mWorld;

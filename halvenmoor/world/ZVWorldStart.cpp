@@ -255,6 +255,11 @@ void ZVWorld::InstallPlayers(ZVGameState& state, bool& computerTakenOver)
         }
         // The player's units: onto their tiles and into the world's queue.
         PlacePendingUnits(*player, map, [this](RTSUnit& unit) { QueueNewUnit(unit, nullptr); });
+        // Units the assembly placed straight into the player's list (a
+        // random map's start units) join the world's list as well, or no
+        // step would ever update them.
+        for (RTSUnit* unit = player->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+            if (!unit->IsInWorldList()) QueueNewUnit(*unit, nullptr);
         if (loaded)
             player->ReleasePendingUnits();
         else

@@ -1,0 +1,839 @@
+// One machine of a two-machine match over the TCP/IP plug-in: the game
+// starts as the program starts it (the shell's start-up tasks over the
+// staged program folder, a fresh profile), the game is set up as the
+// game-setup screen sets it up (player records, options, a random map from a
+// sample script at a fixed seed), one process hosts and one joins, and each
+// plays its own player through game messages sent as player inputs, chosen
+// by a seeded scripted player.
+//
+// Every physics step appends "step checksum" to the log; the host's network
+// engine compares the checksums both machines report.
+//
+//   halvenmoor_match_peer host|client key=value...
+//     seconds=N   game seconds to play (default 60)
+//     seed=N      the scripted player's seed (default 1)
+//     mapseed=N   the game's random seed (default 4242)
+//     map=NAME    the random-map type (default Continental)
+//     size=N      the map size 0..4 (default 0)
+//     log=PATH    the per-step log
+//     dumps=DIR   where out-of-synch dumps go (default: the current folder)
+//     corrupt=N   at step N this machine alone changes one unit's hit points
+//     lagloss=1   20 % loss and 50-150 ms lag on the client's traffic
+//     hostile=1   the client also sends malformed and foreign orders
+//
+// The environment names the game folder (CORVANE_GAME_DIR), the profile
+// folder (CORVANE_REGISTRY_DIR), the shared clock (ZV_MATCH_CLOCK), the
+// file whose creation lets the host stop (ZV_MATCH_DONE) and the plug-in's
+// ports (CORVANE_LANWARD_GAME_PORT, CORVANE_LANWARD_XFER_PORT).
+//
+// Exit status: 0 when the match ran to its end, 2 when the host found the
+// machines out of synch, 1 for any other failure.
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/network/NEClock.h"
+#include "corvane/network/NEEngineMessages.h"
+#include "corvane/network/NEEngineTime.h"
+#include "corvane/network/NEInitialize.h"
+#include "corvane/network/NELagLossSimulator.h"
+#include "corvane/network/NEMPlayerInput.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/util/UResourceFile.h"
+#include "corvane/util/URandom.h"
+#include "corvane/util/UShutdown.h"
+#include "halvenmoor/comms/ZVClient.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
+#include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVRandomMapStart.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/ZVStartup.h"
+#include "halvenmoor/shell/ZVStartupManager.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+extern UResourceFile* gResource;
+
+namespace {
+
+// The checksum of the per-step log: the simulation's own mask and the
+// units' motion, state and goals.
+constexpr uint32_t kLogMask = 1u | 2u | 32u;
+
+// A failure ends the process at once: the threads the start left running
+// must not meet the program's static objects going away.
+[[noreturn]] int Fail(const std::string& what)
+{
+    std::fprintf(stderr, "halvenmoor_match_peer: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+struct Settings {
+    std::string role;
+    uint32_t seconds = 60;
+    uint32_t seed = 1;
+    uint32_t mapSeed = 4242;
+    std::string map = "Continental";
+    int32_t size = 0;
+    std::string log;
+    std::string dumps;
+    uint32_t corruptAt = 0;
+    bool lagLoss = false;
+    bool hostile = false;
+    std::vector<uint32_t> saveAt;  // the host saves after the tick that reaches each step
+    std::string saveName;          // saved games are "<name>-<step>.zvs"
+    std::string inputs;            // every tick's messages, written (host) or read (replay)
+    std::string load;              // replay: the saved game to continue
+    std::string resave;            // replay: saved again right after loading, under this name
+    uint32_t players = 2;          // 2, or 4 in two teams (the host's and the guest's with a computer each)
+};
+
+bool Parse(int argc, char** argv, Settings& s)
+{
+    if (argc < 2) return false;
+    s.role = argv[1];
+    if (s.role != "host" && s.role != "client" && s.role != "replay") return false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const size_t eq = arg.find('=');
+        if (eq == std::string::npos) return false;
+        const std::string key = arg.substr(0, eq), value = arg.substr(eq + 1);
+        const auto number = [&] { return static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10)); };
+        if (key == "seconds") s.seconds = number();
+        else if (key == "seed") s.seed = number();
+        else if (key == "mapseed") s.mapSeed = number();
+        else if (key == "map") s.map = value;
+        else if (key == "size") s.size = static_cast<int32_t>(number());
+        else if (key == "log") s.log = value;
+        else if (key == "dumps") s.dumps = value;
+        else if (key == "corrupt") s.corruptAt = number();
+        else if (key == "lagloss") s.lagLoss = value == "1";
+        else if (key == "hostile") s.hostile = value == "1";
+        else if (key == "save") {
+            for (size_t at = 0; at < value.size();) {
+                const size_t colon = std::min(value.find(':', at), value.size());
+                s.saveAt.push_back(static_cast<uint32_t>(std::strtoul(value.substr(at, colon - at).c_str(), nullptr, 10)));
+                at = colon + 1;
+            }
+        }
+        else if (key == "savename") s.saveName = value;
+        else if (key == "inputs") s.inputs = value;
+        else if (key == "load") s.load = value;
+        else if (key == "resave") s.resave = value;
+        else if (key == "players") s.players = number();
+        else return false;
+    }
+    return !s.log.empty();
+}
+
+// The one game clock of both processes, moved by the test.
+class SharedClock {
+public:
+    explicit SharedClock(std::atomic<uint32_t>* now) : mNow(now) {}
+    uint32_t Get() const { return mNow->load(); }
+    static uint32_t Read(void* context) { return static_cast<SharedClock*>(context)->Get(); }
+
+private:
+    std::atomic<uint32_t>* mNow;
+};
+
+// One communications tick for the simulation: its physics tick first, then
+// the inputs for this machine.
+struct TickEntry {
+    uint32_t mCT = 0;
+    bool mChecksum = false;
+    bool mDump = false;
+    std::vector<NEMessage*> mMessages;
+};
+
+// What the network threads hand to the simulation, taken by the main thread.
+class TickQueue {
+public:
+    ~TickQueue()
+    {
+        for (TickEntry& entry : mEntries)
+            for (NEMessage* m : entry.mMessages) m->Dereference();
+    }
+    void Begin(uint32_t ct, bool checksum, bool dump)
+    {
+        mLock.lock();
+        mOpen = TickEntry{ct, checksum, dump, {}};
+    }
+    void Append(NEMessage* message) { mOpen.mMessages.push_back(message); }
+    void End()
+    {
+        if (!mOpen.mMessages.empty()) mEntries.push_back(std::move(mOpen));
+        mOpen = TickEntry{};
+        mLock.unlock();
+    }
+    size_t Size()
+    {
+        std::lock_guard held(mLock);
+        return mEntries.size();
+    }
+    bool Take(TickEntry& out)
+    {
+        std::lock_guard held(mLock);
+        if (mEntries.empty()) return false;
+        out = std::move(mEntries.front());
+        mEntries.pop_front();
+        return true;
+    }
+
+private:
+    std::recursive_mutex mLock;
+    TickEntry mOpen;
+    std::deque<TickEntry> mEntries;
+};
+
+class MatchHost : public ZVServer {
+public:
+    MatchHost(ZVGameOptions& options, TickQueue& queue) : ZVServer(options, UWideString("Match")), mQueue(queue)
+    {
+        mQueueForSimulation = [this](NEMessage* message) { mQueue.Append(message); };
+    }
+    ~MatchHost() override { StopThreads(); }
+    void Vote(uint32_t ct, uint32_t sum)
+    {
+        NEMWorldDatabaseChecksumResponse own(ct, sum);
+        own.SetOriginatingSlot(kneSlotHost);
+        LogChecksumResponse(&own);
+    }
+
+protected:
+    void ProcessReceivedMessage(NEMessage* message) override
+    {
+        if (message->GetType() != knemtCommunicationsTick) {
+            ZVServer::ProcessReceivedMessage(message);
+            return;
+        }
+        auto& tick = static_cast<NEMCommunicationsTick&>(*message);
+        mQueue.Begin(tick.GetCurrentCommunicationsTick(), tick.GetGenerateChecksum(), tick.GetDumpTheWorld());
+        ZVServer::ProcessReceivedMessage(message);
+        mQueue.End();
+    }
+
+private:
+    TickQueue& mQueue;
+};
+
+class MatchClientGame : public ZVClientGame {
+public:
+    explicit MatchClientGame(TickQueue& queue) : mQueue(queue) {}
+    void LockQueue() override { mQueue.Begin(mCT, mChecksum, mDump); }
+    void UnlockQueue() override { mQueue.End(); }
+    void AppendToQueue(NEMessage* message) override { mQueue.Append(message); }
+    void StartGame(uint32_t) override { mStarted = true; }
+    uint32_t mCT = 0;
+    bool mChecksum = false;
+    bool mDump = false;
+    std::atomic<bool> mStarted{false};
+
+private:
+    TickQueue& mQueue;
+};
+
+class MatchClient : public ZVClient {
+public:
+    explicit MatchClient(MatchClientGame& game) : ZVClient(game), mGame(game) {}
+    ~MatchClient() override { StopThreads(); }
+    void ProcessReceivedMessage(NEMessage* message) override
+    {
+        if (message != nullptr && message->GetType() == knemtCommunicationsTick) {
+            auto& tick = static_cast<NEMCommunicationsTick&>(*message);
+            mGame.mCT = tick.GetCurrentCommunicationsTick();
+            mGame.mChecksum = tick.GetGenerateChecksum();
+            mGame.mDump = tick.GetDumpTheWorld();
+        }
+        ZVClient::ProcessReceivedMessage(message);
+    }
+    void HostLost() override
+    {
+        mHostLost = true;
+        ZVClient::HostLost();
+    }
+    std::atomic<bool> mHostLost{false};
+
+private:
+    MatchClientGame& mGame;
+};
+
+// The simulation, with one log line after every step it runs.
+class MatchPhysics : public ZVPhysics {
+public:
+    using ZVPhysics::ZVPhysics;
+    void Tick() override
+    {
+        const uint32_t before = GetStepCount();
+        ZVPhysics::Tick();
+        if (GetStepCount() == before) return;
+        if (mBeforeLog) mBeforeLog(GetStepCount());
+        if (GetStepCount() == mDumpAt && !mDumpName.empty()) DumpOOSInformation(mDumpName, kLogMask);
+        mLines.push_back(std::to_string(GetStepCount()) + " " + std::to_string(GenerateChecksum(false, kLogMask)));
+    }
+    std::function<void(uint32_t)> mBeforeLog;
+    // A dump of the state after one step, for looking into a difference.
+    uint32_t mDumpAt = 0;
+    std::string mDumpName;
+    std::vector<std::string> mLines;
+};
+
+ZVComplexUnit* AsFull(RTSUnit* unit) { return unit != nullptr ? dynamic_cast<ZVComplexUnit*>(unit) : nullptr; }
+
+bool IsAlive(const ZVComplexUnit& unit) { return unit.mHitPoints > 0 && !unit.GetIsQueuedForRemoval(); }
+
+float Distance2(const ZVComplexUnit& a, const ZVComplexUnit& b)
+{
+    const float dx = a.mPosition.GetX() - b.mPosition.GetX(), dy = a.mPosition.GetY() - b.mPosition.GetY();
+    return dx * dx + dy * dy;
+}
+
+// A seeded player that decides once a game second what its units do, from
+// what its own player may know: its own units, and the enemy units inside
+// their sight.
+class ScriptedPlayer {
+public:
+    using Send = std::function<void(ZVMessage*)>;
+    ScriptedPlayer(uint32_t playerNumber, uint32_t seed, Send send) : mMe(playerNumber), mRandom(seed), mSend(std::move(send)) {}
+
+    void Decide(uint32_t gameSecond)
+    {
+        auto* me = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(mMe));
+        if (me == nullptr) return;
+        std::vector<ZVComplexUnit*> mobile;
+        for (RTSUnit* u = me->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            ZVComplexUnit* full = AsFull(u);
+            if (full != nullptr && IsAlive(*full) && full->GetClass() != nullptr && !full->GetClass()->IsBuilding())
+                mobile.push_back(full);
+        }
+        if (mobile.empty()) return;
+        // From minute two on, every fifth second the whole army goes for the
+        // nearest enemy it sees, or marches on the map's middle.
+        if (gameSecond >= 120 && gameSecond % 5 == 0) {
+            Select(mobile);
+            if (ZVComplexUnit* enemy = NearestSeenEnemy(mobile))
+                mSend(new ZVMAttackUnit(enemy->GetID()));
+            else
+                mSend(new ZVMPathTo(MapSide() * 0.5f, MapSide() * 0.5f, 0, 0, 0, 1));
+            return;
+        }
+        const double roll = mRandom.Generate();
+        std::vector<ZVComplexUnit*> group = PickGroup(mobile);
+        Select(group);
+        if (roll < 0.45) {
+            const ZVComplexUnit& lead = *group.front();
+            const float x = std::clamp(lead.mPosition.GetX() + float(mRandom.Generate(-8.0f, 8.0f)), 1.0f, MapSide() - 2.0f);
+            const float y = std::clamp(lead.mPosition.GetY() + float(mRandom.Generate(-8.0f, 8.0f)), 1.0f, MapSide() - 2.0f);
+            mSend(new ZVMPathTo(x, y, 0, 0, 0, group.size() > 1 ? 1 : 0));
+        } else if (roll < 0.6) {
+            if (ZVComplexUnit* enemy = NearestSeenEnemy(group)) mSend(new ZVMAttackUnit(enemy->GetID()));
+        } else if (roll < 0.7) {
+            mSend(new ZVMHaltSelectedGroup);
+        } else if (roll < 0.78) {
+            mSend(new ZVMStopActiveGroup);
+        } else if (roll < 0.86) {
+            mSend(new ZVMChangeFormation(static_cast<uint32_t>(mRandom.NextInSeries() % kzvFormationKinds)));
+        } else if (roll < 0.96) {
+            mSend(new ZVMSetUnitBehavior(static_cast<uint32_t>(mRandom.NextInSeries() % kzvUnitBehaviors)));
+        } else if (roll < 0.98 && mobile.size() > 6) {
+            // Now and then one unit is deleted.
+            Select({group.front()});
+            mSend(new ZVMKillUnit(0));
+        } else {
+            mSend(new ZVMIncrementZorva);
+        }
+    }
+
+private:
+    static float MapSide()
+    {
+        const RTSMap* map = gWorld.GetMap();
+        return map != nullptr ? float(map->GetWidth()) : 48.0f;
+    }
+    std::vector<ZVComplexUnit*> PickGroup(const std::vector<ZVComplexUnit*>& mobile)
+    {
+        std::vector<ZVComplexUnit*> group;
+        const size_t want = 1 + mRandom.NextInSeries() % std::min<size_t>(mobile.size(), 12);
+        const size_t start = mRandom.NextInSeries() % mobile.size();
+        for (size_t i = 0; i < want; ++i) group.push_back(mobile[(start + i) % mobile.size()]);
+        return group;
+    }
+    void Select(const std::vector<ZVComplexUnit*>& units)
+    {
+        std::vector<uint32_t> ids;
+        for (const ZVComplexUnit* u : units)
+            if (ids.size() < 63) ids.push_back(u->GetID());
+        mSend(new ZVMSelectUnits(ids, static_cast<uint8_t>(mMe), 0));
+    }
+    ZVComplexUnit* NearestSeenEnemy(const std::vector<ZVComplexUnit*>& units) const
+    {
+        constexpr float kSight2 = 12.0f * 12.0f;
+        ZVComplexUnit* best = nullptr;
+        float bestDistance = kSight2;
+        for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) {
+            ZVComplexUnit* other = AsFull(u);
+            const uint32_t owner = u->GetID() >> 24;
+            if (other == nullptr || owner == 0 || owner == mMe || !IsAlive(*other)) continue;
+            for (const ZVComplexUnit* mine : units) {
+                const float d = Distance2(*mine, *other);
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = other;
+                }
+            }
+        }
+        return best;
+    }
+
+    uint32_t mMe;
+    URandom mRandom;
+    Send mSend;
+};
+
+// The hostile client's messages: each breaks one check of the execution,
+// so every machine drops it alike.
+void SendHostileOrders(ZVClient& client, uint32_t me, URandom& random)
+{
+    std::vector<uint32_t> foreign;
+    for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld())
+        if ((u->GetID() >> 24) != me && (u->GetID() >> 24) != 0) foreign.push_back(u->GetID());
+    std::vector<ZVMessage*> orders;
+    if (!foreign.empty()) {
+        // Another player's units, as if they were its own.
+        const uint32_t id = foreign[random.NextInSeries() % foreign.size()];
+        orders.push_back(new ZVMSelectUnits({id}, static_cast<uint8_t>(id >> 24), 0));
+        orders.push_back(new ZVMPathTo(5.0f, 5.0f));
+        orders.push_back(new ZVMKillUnit(1));
+    }
+    // Off the map and not finite.
+    orders.push_back(new ZVMPathTo(-50.0f, 1e9f));
+    orders.push_back(new ZVMPathTo(std::nanf(""), 3.0f));
+    // Types only the host may send.
+    orders.push_back(new ZVMAddRemoveResources(1000, 1, 2, 0));
+    for (ZVMessage* order : orders) client.ProcessLocalUserInput(order, kneSlotAll);
+}
+
+// The recorded ticks: per tick the step count before it, its
+// communications tick, its two flags and its messages in their wire form.
+void PutU32(std::ostream& out, uint32_t v)
+{
+    const unsigned char b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    out.write(reinterpret_cast<const char*>(b), 4);
+}
+
+bool GetU32(std::istream& in, uint32_t& v)
+{
+    unsigned char b[4];
+    if (!in.read(reinterpret_cast<char*>(b), 4)) return false;
+    v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    return true;
+}
+
+void WriteEntry(std::ostream& out, uint32_t stepBefore, const TickEntry& entry)
+{
+    PutU32(out, stepBefore);
+    PutU32(out, entry.mCT);
+    PutU32(out, (entry.mChecksum ? 1u : 0u) | (entry.mDump ? 2u : 0u));
+    PutU32(out, static_cast<uint32_t>(entry.mMessages.size()));
+    for (const NEMessage* message : entry.mMessages) {
+        std::vector<unsigned char> bytes(message->ExportSize());
+        message->ExportTo(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        PutU32(out, static_cast<uint32_t>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+}
+
+// False at the end of the stream or for a damaged entry.
+bool ReadEntry(std::istream& in, uint32_t& stepBefore, TickEntry& entry)
+{
+    uint32_t flags = 0, count = 0;
+    if (!GetU32(in, stepBefore) || !GetU32(in, entry.mCT) || !GetU32(in, flags) || !GetU32(in, count)) return false;
+    entry.mChecksum = (flags & 1u) != 0;
+    entry.mDump = (flags & 2u) != 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t size = 0;
+        if (!GetU32(in, size) || size > 65536) return false;
+        std::vector<unsigned char> bytes(size);
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) return false;
+        NEMessage* message = NEMessage::ConvertMemoryToMessage(bytes.data(), size);
+        if (message == nullptr) return false;
+        entry.mMessages.push_back(message);
+    }
+    return true;
+}
+
+NEAddress Loopback()
+{
+    NEAddress a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(33321);
+    return a;
+}
+
+// The options the game-setup screen makes for two human players.
+ZVGameOptions MatchOptions(const Settings& s, bool host)
+{
+    ZVGameOptions options;
+    for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
+    options.mGameKind = 0;
+    options.mMultiplayer = true;
+    options.mStartingEpoch = 6;
+    options.mEndingEpoch = 9;
+    options.mMapSize = s.size;
+    options.mMapType = UWideString(s.map.c_str());
+    const char* names[2] = {"Ardent", "Brisk"};
+    for (uint32_t i = 0; i < 2; ++i) {
+        ZVPlayerOptions& entry = options.mPlayerOptions[i];
+        entry.mPlayerType = 1;
+        entry.mPlayerName = UWideString(names[i]);
+        entry.mColor = i;
+        entry.mEntryValue = i;
+        entry.mLocalFlag = (i == 0) == host ? 1 : 0;
+    }
+    if (s.players == 4) {
+        // Teams 1 and 2: each human with a computer player.
+        for (uint32_t i = 0; i < 4; ++i) options.mPlayerOptions[i].mTeam = 1 + i % 2;
+        for (uint32_t i = 2; i < 4; ++i) {
+            ZVPlayerOptions& entry = options.mPlayerOptions[i];
+            entry.mPlayerType = 0;
+            entry.mColor = i;
+            entry.mEntryValue = i;
+        }
+    }
+    return options;
+}
+
+void ClearWorld()
+{
+    gWorld.GetLock()->WriteLock();
+    gWorld.Clear();
+    gWorld.GetLock()->WriteUnlock();
+}
+
+// A fresh machine continues a saved game with the recorded ticks, alone.
+int Replay(const Settings& s)
+{
+    std::ifstream inputs(s.inputs, std::ios::binary);
+    if (!inputs) return Fail("no recorded ticks");
+    ZVSelectionSequence sequence;
+    ZVGameSession session(gWorld, sequence);
+    MatchPhysics physics(&session.GetServices(), nullptr, nullptr, false);
+    session.AttachSimulation(&physics);
+    int status = 0;
+    if (ZVLoadGame(UWideString(s.load.c_str()), true, true, UWideString(kzvSavedGamesFolder), false) != 0) {
+        status = Fail("the saved game did not load: " + std::string(static_cast<const char*>(gLoadSaveErrorMessage)));
+    } else if (!s.resave.empty() &&
+               ZVSaveGame(UWideString(s.resave.c_str()), 1, true, UWideString(kzvSavedGamesFolder), true) != 0) {
+        status = Fail("the loaded game did not save again");
+    }
+    if (status == 0 && std::getenv("ZV_MATCH_TRACE") != nullptr) physics.DumpOOSInformation(s.log + ".loaded.txt", kLogMask);
+    uint32_t stepBefore = 0, ran = 0;
+    TickEntry entry;
+    while (status == 0 && ReadEntry(inputs, stepBefore, entry)) {
+        if (stepBefore < physics.GetStepCount()) {
+            for (NEMessage* message : entry.mMessages) message->Dereference();
+        } else if (stepBefore != physics.GetStepCount()) {
+            for (NEMessage* message : entry.mMessages) message->Dereference();
+            status = Fail("the recorded ticks do not meet the saved game's step " + std::to_string(physics.GetStepCount()));
+        } else {
+            for (NEMessage* message : entry.mMessages) physics.QueueMessageLocked(message);
+            physics.RunReleasedSteps();
+            ++ran;
+        }
+        entry = TickEntry{};
+    }
+    std::ofstream out(s.log);
+    for (const std::string& line : physics.mLines) out << line << "\n";
+    if (!out) status = 1;
+    std::fprintf(stderr, "halvenmoor_match_peer replay: %u ticks, %zu steps to step %u\n", ran, physics.mLines.size(),
+                 physics.GetStepCount());
+    ClearWorld();
+    session.AttachSimulation(nullptr);
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Settings s;
+    if (!Parse(argc, argv, s)) return Fail("usage: host|client log=PATH [seconds= seed= mapseed= map= size= ...]");
+    const bool host = s.role == "host";
+    const char* gameDir = std::getenv("CORVANE_GAME_DIR");
+    if (gameDir == nullptr) return Fail("CORVANE_GAME_DIR is not set");
+    const std::string folder = std::string(gameDir) + "/";
+
+    // The program's own start, without a window.
+    FSInitialize(UWideString(gameDir));
+    ZVSetStartupProfile(ZVStartupProfile::Headless);
+    UWideString error;
+    if (!ZVInitialize(error)) return Fail("the start failed: " + std::string(static_cast<const char*>(error)));
+    gStartupManager.RunAllNodes();
+    for (const std::string& problem : ZVTakeStartupProblems()) std::fprintf(stderr, "start-up: %s\n", problem.c_str());
+    if (ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
+                                FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())), gResource) != 0)
+        return Fail("no random maps");
+    ZVInstallRandomMapStart();
+
+    if (s.role == "replay") {
+        const int status = Replay(s);
+        ZVShutdown();
+        UShutdown(true, false);
+        return status;
+    }
+
+    // Game time runs as fast as the test moves the shared clock.
+    const char* clockFile = std::getenv("ZV_MATCH_CLOCK");
+    if (clockFile == nullptr) return Fail("ZV_MATCH_CLOCK is not set");
+    const int clockFd = open(clockFile, O_RDWR);
+    // The clock, then each machine's count of ticks it has not run yet: the
+    // test holds the clock while a simulation falls behind.
+    void* mapped = clockFd >= 0 ? mmap(nullptr, 3 * sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, clockFd, 0)
+                                : MAP_FAILED;
+    if (mapped == MAP_FAILED) return Fail("cannot map the shared clock");
+    auto* shared = static_cast<std::atomic<uint32_t>*>(mapped);
+    SharedClock clock(shared);
+    std::atomic<uint32_t>& backlog = shared[host ? 1 : 2];
+    NESetClock(&SharedClock::Read, &clock);
+    NEMeasureWaitsOnClock(true);
+    auto waitFor = [](const std::function<bool()>& done, int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    };
+
+    TickQueue queue;
+    ZVGameOptions lobby = MatchOptions(s, true);
+    std::unique_ptr<MatchHost> server;
+    std::unique_ptr<MatchClientGame> clientGame;
+    std::unique_ptr<MatchClient> client;
+    uint8_t guestSlot = kneSlotAll;
+    if (host) {
+        server = std::make_unique<MatchHost>(lobby, queue);
+        server->SetIsMultiplayerSession(true);
+        server->StartThreads();
+        ZVPlayerOptions self;
+        self.mPlayerType = 1;
+        self.mPlayerName = UWideString("Ardent");
+        server->ProcessConnectionRequest(kneSlotHost, self, ZVServer::GetVersionText(), 0, UWideString(), 0, 0);
+        if (!waitFor([&] { return server->GetSlotOfRecord(1) != kneSlotAll; }, 60000)) return Fail("nobody joined");
+        guestSlot = server->GetSlotOfRecord(1);
+    } else {
+        clientGame = std::make_unique<MatchClientGame>(queue);
+        client = std::make_unique<MatchClient>(*clientGame);
+        client->SetIsMultiplayerSession(true);
+        client->StartThreads();
+        bool joined = false;
+        // The host may take a while to start on a loaded machine.
+        for (int attempt = 0; attempt < 600 && !joined; ++attempt) {
+            if (client->Connect(Loopback(), UWideString("ZVService"), UWideString("Match")) != 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            NEMessageRef<> request(new NEMClientConnectionRequest(UWideString("Brisk"), ZVServer::GetVersionText(), 0,
+                                                                  false, UWideString(), 0, 0, 0));
+            client->SendStartConnectMessage(request.Get(), true);
+            joined = waitFor([&] { return client->GetAssignedSlot() != 255; }, 2000);
+        }
+        if (!joined) return Fail("could not join");
+        // The slot the engine gave this machine: its inputs carry it.
+        guestSlot = client->GetMySendToSlot();
+        if (s.lagLoss) {
+            NELagLossSimulator* simulator = client->GetLagLossSimulator();
+            simulator->SetSeed(s.seed);
+            simulator->EnableLag(50, 150);
+            simulator->EnableReceiveLoss(20);
+            simulator->EnableSendLoss(20);
+        }
+    }
+    ZVSelectionSequence& sequence = host ? server->GetSelectionSequence() : client->GetSelectionSequence();
+
+    // The game, the same on both machines.
+    int status = 0;
+    {
+        ZVGameSession session(gWorld, sequence);
+        MatchPhysics physics(&session.GetServices(), nullptr, nullptr, false);
+        if (!s.dumps.empty()) physics.SetDumpFolder(s.dumps);
+        if (const char* at = std::getenv("ZV_MATCH_DUMP_AT"); at != nullptr && !s.dumps.empty()) {
+            physics.mDumpAt = static_cast<uint32_t>(std::strtoul(at, nullptr, 10));
+            physics.mDumpName = s.dumps + "/at-" + std::to_string(physics.mDumpAt) + ".txt";
+        }
+        session.AttachSimulation(&physics);
+        gWorld.SetRandomSeed(s.mapSeed);
+        if (!gGameState.StartGame(MatchOptions(s, host), error))
+            return Fail("the game did not start: " + std::string(static_cast<const char*>(error)));
+        ZVGetPreLoadSeams().adoptGame(gGameState);
+        gGameState.ReleaseManagers();
+        const uint32_t me = host ? 1 : 2;
+        if (gWorld.GetPlayerCount() < s.players + 1) return Fail("the game lacks players");
+        gWorld.GetPlayer(1)->SetControllingSlot(kneSlotHost);
+        gWorld.GetPlayer(2)->SetControllingSlot(guestSlot);
+        uint32_t listed = 0;
+        for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) ++listed;
+        std::fprintf(stderr, "halvenmoor_match_peer %s: guest slot %u, %u players, %u units, %u in the world's list, map %u\n",
+                     s.role.c_str(), unsigned(guestSlot), gWorld.GetPlayerCount(),
+                     gWorld.GetPlayer(1)->GetUnitCount() + gWorld.GetPlayer(2)->GetUnitCount(), listed,
+                     gWorld.GetMap() != nullptr ? unsigned(gWorld.GetMap()->GetWidth()) : 0u);
+
+        if (s.corruptAt != 0) {
+            physics.mBeforeLog = [&](uint32_t step) {
+                if (step != s.corruptAt) return;
+                for (RTSUnit* u = gWorld.GetPlayer(1)->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+                    if (ZVComplexUnit* full = AsFull(u); full != nullptr && full->mHitPoints > 1) {
+                        std::fprintf(stderr, "halvenmoor_match_peer: unit %u loses a hit point at step %u\n", u->GetID(), step);
+                        full->mHitPoints -= 1;
+                        return;
+                    }
+                }
+            };
+        }
+        NESynchronousCommunications& comms = host ? static_cast<NESynchronousCommunications&>(*server)
+                                                  : static_cast<NESynchronousCommunications&>(*client);
+        ScriptedPlayer player(me, s.seed, [&](ZVMessage* message) { comms.ProcessLocalUserInput(message, kneSlotAll); });
+        URandom hostileRandom(s.seed + 99);
+
+        if (host) {
+            server->SetNumHumanPlayers(2);
+            server->SetSendToSlotForPlayer(1, kneSlotHost);
+            server->SetSendToSlotForPlayer(2, guestSlot);
+            server->StartGame();
+        }
+        std::ofstream recording;
+        if (host && !s.inputs.empty()) recording.open(s.inputs, std::ios::binary);
+        size_t nextSave = 0;
+        std::ofstream trace;
+        if (!s.dumps.empty() && std::getenv("ZV_MATCH_TRACE") != nullptr) trace.open(s.dumps + "/inputs.txt");
+        const uint32_t endMs = s.seconds * 1000u;
+        uint32_t lastSecond = 0;
+        uint32_t checksumTicks = 0;
+        bool foundOutOfSynch = false, dumped = false;
+        bool ended = false;
+        const auto realLimit = std::chrono::steady_clock::now() + std::chrono::minutes(8);
+        while (!ended && physics.GetGameTimeMs() < endMs) {
+            if (std::chrono::steady_clock::now() > realLimit) {
+                status = 1;
+                std::fprintf(stderr, "halvenmoor_match_peer %s: out of time at %u ms\n", s.role.c_str(), physics.GetGameTimeMs());
+                break;
+            }
+            // Found out of synch: the machines play on to the tick that has
+            // every machine write its dump.
+            if (host && server->GetIsOOS()) foundOutOfSynch = true;
+            if (dumped) break;
+            if (!host && client->mHostLost) break;
+            backlog.store(static_cast<uint32_t>(queue.Size()));
+            TickEntry entry;
+            if (!queue.Take(entry)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            // The state after the last step of the previous tick is what
+            // every machine reports.
+            if (entry.mChecksum) ++checksumTicks;
+            dumped = dumped || entry.mDump;
+            if (entry.mChecksum && !entry.mDump) {
+                const uint32_t sum = physics.GenerateChecksum(false, 1);
+                if (host)
+                    server->Vote(entry.mCT, sum);
+                else
+                    client->SendAMessage(new NEMWorldDatabaseChecksumResponse(entry.mCT, sum));
+            }
+            if (trace) {
+                trace << physics.GetStepCount() << " ct " << entry.mCT;
+                for (NEMessage* message : entry.mMessages) {
+                    std::vector<unsigned char> bytes(message->ExportSize());
+                    message->ExportTo(bytes.data(), static_cast<uint32_t>(bytes.size()));
+                    trace << " [";
+                    for (unsigned char b : bytes) trace << int(b) << ",";
+                    trace << "]";
+                }
+                trace << "\n";
+            }
+            if (recording) WriteEntry(recording, physics.GetStepCount(), entry);
+            for (NEMessage* message : entry.mMessages) physics.QueueMessageLocked(message);
+            physics.RunReleasedSteps();
+            comms.IncrementNumberOfCTsProcessedInPhysics();
+            // Saves go between ticks, where every machine's state is whole.
+            if (host && nextSave < s.saveAt.size() && physics.GetStepCount() >= s.saveAt[nextSave]) {
+                const std::string name = s.saveName + "-" + std::to_string(s.saveAt[nextSave]) + ".zvs";
+                if (ZVSaveGame(UWideString(name.c_str()), 1, true, UWideString(kzvSavedGamesFolder), true) != 0) {
+                    std::fprintf(stderr, "halvenmoor_match_peer: %s was not saved\n", name.c_str());
+                    status = 1;
+                }
+                if (!s.dumps.empty())
+                    physics.DumpOOSInformation(s.dumps + "/saved-" + std::to_string(s.saveAt[nextSave]) + ".txt", kLogMask);
+                ++nextSave;
+            }
+            ended = physics.GetGameOver();
+            const uint32_t second = physics.GetGameTimeMs() / 1000u;
+            if (second != lastSecond) {
+                lastSecond = second;
+                player.Decide(second);
+                if (s.hostile && !host && second % 7 == 3) SendHostileOrders(*client, me, hostileRandom);
+            }
+        }
+        // Behind no more: the clock goes on while the other machine finishes.
+        backlog.store(0);
+        if (host) {
+            // Ticks go on until the client has its steps too (and its last
+            // checksum reports are in).
+            const char* done = std::getenv("ZV_MATCH_DONE");
+            waitFor([&] { return done == nullptr || std::ifstream(done).good(); }, 240000);
+            // A dump tick goes out only after the vote found a difference.
+            if (foundOutOfSynch || dumped || server->GetIsOOS()) status = 2;
+        } else if (client->mHostLost && physics.GetGameTimeMs() < endMs) {
+            status = 1;
+        }
+        if (!s.dumps.empty() && std::getenv("ZV_MATCH_TRACE") != nullptr)
+            physics.DumpOOSInformation(s.dumps + "/end.txt", kLogMask);
+        std::ofstream out(s.log);
+        for (const std::string& line : physics.mLines) out << line << "\n";
+        if (!out) status = 1;
+        std::fprintf(stderr, "halvenmoor_match_peer %s: %zu steps, %u ms of game time, %u checksum ticks, %u humans\n",
+                     s.role.c_str(), physics.mLines.size(), physics.GetGameTimeMs(), checksumTicks,
+                     unsigned(comms.GetNumHumanPlayers()));
+
+        ClearWorld();
+        session.AttachSimulation(nullptr);
+    }
+    server.reset();
+    client.reset();
+    clientGame.reset();
+    NEMeasureWaitsOnClock(false);
+    NESetClock(nullptr, nullptr);
+    ZVShutdown();
+    UShutdown(true, false);
+    return status;
+}

@@ -1,0 +1,349 @@
+// A whole match in two processes over the TCP/IP plug-in on 127.0.0.1: the
+// host and the client start the game as the program does, each plays its
+// player through game messages, and both log (step, checksum) after every
+// step. The logs must be the same, the host's checksum vote must find no
+// difference, with and without lag and loss and with a client that sends
+// orders it may not give; a machine that goes its own way is found out and
+// both machines write dumps that tell where.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Match {
+    int hostStatus = -1;
+    int clientStatus = -1;
+    std::map<uint32_t, std::string> host;
+    std::map<uint32_t, std::string> client;
+    std::vector<std::string> hostDumps;
+    std::vector<std::string> clientDumps;
+};
+
+std::map<uint32_t, std::string> ReadLog(const fs::path& path)
+{
+    std::map<uint32_t, std::string> lines;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        uint32_t step = 0;
+        fields >> step;
+        lines[step] = line;
+    }
+    return lines;
+}
+
+std::vector<std::string> ReadLines(const fs::path& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+// The first dump a machine wrote, line by line.
+std::vector<std::string> FirstDump(const fs::path& folder)
+{
+    std::set<fs::path> dumps;
+    if (fs::exists(folder))
+        for (const auto& entry : fs::directory_iterator(folder)) dumps.insert(entry.path());
+    return dumps.empty() ? std::vector<std::string>{} : ReadLines(*dumps.begin());
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// Waits for a child for at most the given real time, then kills it.
+int Reap(pid_t child, int seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -2;
+}
+
+uint32_t Seconds(uint32_t fallback)
+{
+    const char* text = std::getenv("ZV_MATCH_SECONDS");
+    return text != nullptr ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
+}
+
+struct Setup {
+    std::string name;
+    uint32_t seconds = 60;
+    std::vector<std::string> both;   // arguments for both machines
+    std::vector<std::string> client; // for the client alone
+    uint32_t speed = 8;              // game milliseconds per real one
+    std::vector<std::string> host;   // for the host alone
+    bool keep = false;               // the folder stays for the caller
+};
+
+fs::path MatchFolder(const std::string& name)
+{
+    return fs::temp_directory_path() / ("match-" + name + "-" + std::to_string(getpid()));
+}
+
+fs::path PeerProgram()
+{
+    return fs::path(std::getenv("CORVANE_GAME_DIR")) / ".." / "tests" / "halvenmoor_match_peer";
+}
+
+Match Play(const Setup& setup)
+{
+    const fs::path folder = MatchFolder(setup.name);
+    fs::remove_all(folder);
+    for (const char* sub : {"host-profile", "client-profile", "host-dumps", "client-dumps"})
+        fs::create_directories(folder / sub);
+    const std::string peer = PeerProgram().string();
+    const uint16_t port = static_cast<uint16_t>(20001 + (static_cast<unsigned>(getpid()) % 10000u) * 4u);
+    // The one game clock of both processes, moved here.
+    const fs::path clockPath = folder / "clock";
+    const int clockFd = open(clockPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    // The clock, then the host's and the client's count of ticks not yet
+    // run: the clock waits for a simulation that falls behind, so game time
+    // runs as fast as both simulations allow.
+    EXPECT_EQ(ftruncate(clockFd, 3 * sizeof(uint32_t)), 0);
+    auto* now = static_cast<std::atomic<uint32_t>*>(
+        mmap(nullptr, 3 * sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, clockFd, 0));
+    close(clockFd);
+    now[0].store(1000);
+    std::atomic<bool> pumping{true};
+    std::thread pump([&] {
+        while (pumping) {
+            if (now[1].load() <= 2 && now[2].load() <= 2) now[0].fetch_add(setup.speed);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    auto env = [&](const char* role) {
+        return std::map<std::string, std::string>{
+            {"ZV_MATCH_CLOCK", clockPath.string()},
+            {"ZV_MATCH_DONE", (folder / "done").string()},
+            {"CORVANE_REGISTRY_DIR", (folder / (std::string(role) + "-profile")).string()},
+            {"CORVANE_LANWARD_GAME_PORT", std::to_string(port)},
+            {"CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1)},
+        };
+    };
+    auto args = [&](const char* role, uint32_t seed) {
+        std::vector<std::string> list{peer, role, "seconds=" + std::to_string(setup.seconds),
+                                      "seed=" + std::to_string(seed), "log=" + (folder / (std::string(role) + ".log")).string(),
+                                      "dumps=" + (folder / (std::string(role) + "-dumps")).string()};
+        list.insert(list.end(), setup.both.begin(), setup.both.end());
+        if (std::string(role) == "client") list.insert(list.end(), setup.client.begin(), setup.client.end());
+        if (std::string(role) == "host") list.insert(list.end(), setup.host.begin(), setup.host.end());
+        return list;
+    };
+    const pid_t host = Spawn(args("host", 11), env("host"));
+    const pid_t client = Spawn(args("client", 22), env("client"));
+    Match match;
+    match.clientStatus = Reap(client, 600);
+    std::ofstream(folder / "done") << "done\n";
+    match.hostStatus = Reap(host, 120);
+    pumping = false;
+    pump.join();
+    munmap(now, 3 * sizeof(uint32_t));
+    match.host = ReadLog(folder / "host.log");
+    match.client = ReadLog(folder / "client.log");
+    match.hostDumps = FirstDump(folder / "host-dumps");
+    match.clientDumps = FirstDump(folder / "client-dumps");
+    if (std::getenv("ZV_MATCH_KEEP") == nullptr && !setup.keep) fs::remove_all(folder);
+    return match;
+}
+
+// The steps both machines ran, side by side; the number compared.
+uint32_t ExpectSameLogs(const Match& match)
+{
+    uint32_t compared = 0, differing = 0;
+    for (const auto& [step, line] : match.client) {
+        auto other = match.host.find(step);
+        if (other == match.host.end()) continue;
+        ++compared;
+        if (other->second != line && ++differing <= 5) ADD_FAILURE() << "host " << other->second << ", client " << line;
+    }
+    EXPECT_EQ(differing, 0u);
+    return compared;
+}
+
+// The steps of one game second and more: the logs cover the game time.
+void ExpectSteps(const Match& match, uint32_t seconds)
+{
+    ASSERT_FALSE(match.client.empty());
+    EXPECT_GE(ExpectSameLogs(match), seconds * 5u);
+    // The checksums change as the game goes on.
+    std::set<std::string> sums;
+    for (const auto& [step, line] : match.client) sums.insert(line.substr(line.find(' ')));
+    EXPECT_GT(sums.size(), match.client.size() / 4);
+}
+
+TEST(Match, TwoMachinesPlayTheSameMatch)
+{
+    const uint32_t seconds = Seconds(300);
+    const Match match = Play({"plain", seconds, {}, {}, 8, {}, false});
+    EXPECT_EQ(match.clientStatus, 0);
+    EXPECT_EQ(match.hostStatus, 0); // the vote found no difference
+    ExpectSteps(match, seconds);
+}
+
+// Each sample script on the smallest and the largest map, with two
+// players and with four in two teams.
+TEST(Match, EveryMapTypeAndSizeWithTwoAndFourPlayers)
+{
+    struct Case {
+        const char* map;
+        int size;
+        int players;
+    } cases[] = {{"Continental", 4, 2}, {"Islands", 0, 2}, {"Continental", 0, 4}, {"Islands", 4, 4}};
+    const uint32_t seconds = std::max(10u, Seconds(300) / 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.map) + " " + std::to_string(c.size) + " " + std::to_string(c.players));
+        const std::vector<std::string> both{std::string("map=") + c.map, "size=" + std::to_string(c.size),
+                                            "players=" + std::to_string(c.players)};
+        const Match match = Play({"maps", seconds, both, {}, 8, {}, false});
+        EXPECT_EQ(match.clientStatus, 0);
+        EXPECT_EQ(match.hostStatus, 0);
+        ExpectSteps(match, seconds);
+    }
+}
+
+TEST(Match, TheMachinesStayInStepUnderLagAndLoss)
+{
+    const uint32_t seconds = Seconds(300) / 5;
+    const Match match = Play({"lagloss", seconds, {}, {"lagloss=1"}, 2, {}, false});
+    EXPECT_EQ(match.clientStatus, 0);
+    EXPECT_EQ(match.hostStatus, 0);
+    ExpectSteps(match, seconds);
+}
+
+TEST(Match, AHostileClientsOrdersAreDroppedOnEveryMachine)
+{
+    const uint32_t seconds = Seconds(300) / 5;
+    const Match match = Play({"hostile", seconds, {}, {"hostile=1"}, 8, {}, false});
+    EXPECT_EQ(match.clientStatus, 0);
+    EXPECT_EQ(match.hostStatus, 0);
+    ExpectSteps(match, seconds);
+}
+
+// A fresh machine that continues a saved game with the recorded ticks.
+std::map<uint32_t, std::string> Continue(const fs::path& folder, const std::string& save, const std::string& name,
+                                         const std::string& resave = "")
+{
+    fs::create_directories(folder / (name + "-profile"));
+    std::vector<std::string> args{PeerProgram().string(), "replay", "load=" + save,
+                                  "inputs=" + (folder / "inputs.bin").string(), "log=" + (folder / (name + ".log")).string()};
+    if (!resave.empty()) args.push_back("resave=" + resave);
+    const pid_t replay = Spawn(args, {{"CORVANE_REGISTRY_DIR", (folder / (name + "-profile")).string()}});
+    EXPECT_EQ(Reap(replay, 300), 0) << name;
+    return ReadLog(folder / (name + ".log"));
+}
+
+// The host saves twice; fresh machines load the saves and go on with the
+// recorded ticks.
+TEST(Match, SavedGamesGoOnInStepOnFreshMachines)
+{
+    const uint32_t seconds = std::max(20u, Seconds(300) / 10);
+    const std::string prefix = "match-" + std::to_string(getpid());
+    const fs::path saves = fs::path(std::getenv("CORVANE_GAME_DIR")) / "data" / "Saved Games";
+    const fs::path folder = MatchFolder("saves");
+    const Match match = Play({"saves", seconds, {}, {}, 8,
+                              {"save=600:1800", "savename=" + prefix, "inputs=" + (folder / "inputs.bin").string()},
+                              true});
+    ASSERT_EQ(match.hostStatus, 0);
+    ASSERT_EQ(match.clientStatus, 0);
+    ExpectSameLogs(match);
+    const std::string late = prefix + "-1800.zvs", early = prefix + "-600.zvs";
+    ASSERT_TRUE(fs::exists(saves / late));
+    ASSERT_TRUE(fs::exists(saves / early));
+
+    // Two machines from the later save stay in step with each other (the
+    // first saves the loaded game again before it goes on).
+    const auto first = Continue(folder, late, "first", prefix + "-again.zvs");
+    const auto second = Continue(folder, late, "second");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+    EXPECT_GE(first.begin()->first, 1800u);
+    EXPECT_EQ(first.rbegin()->first, match.host.rbegin()->first);
+    EXPECT_TRUE(fs::exists(saves / (prefix + "-again.zvs")));
+
+    // The early save goes on exactly as the unbroken game did.
+    const auto early1 = Continue(folder, early, "early");
+    ASSERT_FALSE(early1.empty());
+    uint32_t differing = 0;
+    for (const auto& [step, line] : early1) {
+        auto unbroken = match.host.find(step);
+        ASSERT_NE(unbroken, match.host.end()) << step;
+        if (unbroken->second != line && ++differing <= 3) ADD_FAILURE() << "unbroken " << unbroken->second << ", loaded " << line;
+    }
+    EXPECT_EQ(differing, 0u);
+    for (const std::string& name : {late, early, prefix + "-again.zvs"}) fs::remove(saves / name);
+    if (std::getenv("ZV_MATCH_KEEP") == nullptr) fs::remove_all(folder);
+}
+
+TEST(Match, OneUnitsHitPointsChangedOnOneMachineAreFoundAndDumped)
+{
+    const Match match = Play({"desynch", 70, {}, {"corrupt=60"}, 8, {}, false});
+    EXPECT_EQ(match.hostStatus, 2);
+    // The logs part at the changed step.
+    auto host = match.host.find(60), client = match.client.find(60);
+    ASSERT_NE(host, match.host.end());
+    ASSERT_NE(client, match.client.end());
+    EXPECT_NE(host->second, client->second);
+    EXPECT_EQ(match.host.at(59), match.client.at(59));
+    // Both machines dumped; the dumps differ in the changed unit's record
+    // and in the overall sum, nowhere else.
+    ASSERT_FALSE(match.hostDumps.empty());
+    ASSERT_EQ(match.hostDumps.size(), match.clientDumps.size());
+    std::set<std::string> records;
+    std::vector<std::string> differing;
+    std::string record;
+    for (size_t i = 0; i < match.clientDumps.size(); ++i) {
+        const std::string& line = match.clientDumps[i];
+        if (line.find("Unit ID:") != std::string::npos) record = line;
+        if (line == match.hostDumps[i]) continue;
+        if (line.find("Overall Checksum") != std::string::npos) continue;
+        differing.push_back(line);
+        records.insert(record);
+    }
+    ASSERT_FALSE(differing.empty());
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_TRUE(std::any_of(differing.begin(), differing.end(),
+                            [](const std::string& l) { return l.find("Hit Points:") != std::string::npos; }));
+}
+
+} // namespace
