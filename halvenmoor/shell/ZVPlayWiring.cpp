@@ -1,19 +1,26 @@
 #include "halvenmoor/shell/ZVPlayWiring.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "corvane/file/FSFileSpec.h"
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NEMessage.h"
 #include "corvane/network/NESynchronousCommunications.h"
+#include "corvane/error/ESError.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/ui/UIForm.h"
+#include "corvane/util/URandom.h"
+#include "corvane/util/UResourceFile.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
+#include "halvenmoor/randommap/ZVRandomMapDriver.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVInGameHotKeys.h"
 #include "halvenmoor/render/ZVGraphics.h"
@@ -24,9 +31,12 @@
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
+#include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
+#include "halvenmoor/simulation/RTSPhysics.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
@@ -34,6 +44,7 @@
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/uishell/ZVWorldClickScene.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
@@ -81,6 +92,56 @@ void ReplaceCommunications(NESynchronousCommunications* next)
     ZVUISetCommunications(next);
 }
 
+// ---- the random map ------------------------------------------------------------
+
+// The map of a new random-map game, made by the generator of its type into
+// the state's map; the local player's start comes back.
+long GenerateRandomMap(ZVGameState& state, const UWideString& mapType, uint32_t seed, GE3DPoint& start)
+{
+    if (state.mMap == nullptr) return 3;
+    UResourceFile* strings = gUIManager != nullptr ? gUIManager->GetStringTable() : nullptr;
+    auto text = [strings](long id) {
+        UWideString found;
+        if (strings != nullptr) strings->GetString(id, found);
+        return found;
+    };
+    const UWideString resolved = ZVResolveMapType(mapType, text(kzvRandomMapTypeText), text(kzvTourneyMapTypeText));
+    ZVGameOptions options;
+    {
+        TSReadWriteLock* lock = gWorld.mGameOptions.GetLock();
+        if (lock != nullptr) lock->ReadLock();
+        options = gWorld.mGameOptions;
+        if (lock != nullptr) lock->ReadUnlock();
+    }
+    float camera[3] = {0.0f, 0.0f, 0.0f};
+    const long result =
+        ZVRandomMapDriver::Create(options, state.mPlayers, state.mLocalPlayer, resolved, seed, *state.mMap, camera);
+    uint32_t placed = 0;
+    for (RTSPlayer* player : state.mPlayers) placed += player != nullptr ? player->GetPendingUnitCount() : 0;
+    ZVPlayTrace("random map " + std::string(static_cast<const char*>(resolved)) + " with " + std::to_string(placed) +
+                " units");
+    if (result == 0) start = GE3DPoint(camera[0], camera[1], camera[2]);
+    else
+        ZVPlayTrace("random map " + std::string(static_cast<const char*>(resolved)) + " failed: " +
+                    std::to_string(result) + " of " + std::to_string(ZVRandomMap::GetMapTypeCount()) + " types");
+    return result;
+}
+
+// The lobby offers the first map type when the one the settings keep is
+// not in the list.
+void ChooseKnownMapType()
+{
+    if (ZVRandomMap::GetMapTypeCount() == 0) return;
+    TSReadWriteLock* lock = gGameOptions.GetLock();
+    if (lock != nullptr) lock->WriteLock();
+    size_t index = 0;
+    if (ZVRandomMap::FindMapType(gGameOptions.mMapType, index) != 0) {
+        ZVRandomMapType type;
+        if (ZVRandomMap::GetMapType(0, type)) gGameOptions.SetMapType(type.mName);
+    }
+    if (lock != nullptr) lock->WriteUnlock();
+}
+
 // ---- the local host ---------------------------------------------------------
 
 NESynchronousCommunications* MakeLocalHost(const UWideString& gameName)
@@ -94,6 +155,8 @@ NESynchronousCommunications* MakeLocalHost(const UWideString& gameName)
             return;
         }
         const bool first = message->GetType() == knemtPhysicsTick && sAwaitingFirstTick.exchange(false);
+        // The game's first step starts the simulation's clock.
+        if (first) physics->Post(kphStart);
         physics->QueueMessageLocked(message);
         if (first && gUserInterface != nullptr) gUserInterface->Post(kzvuiGameStarted, 0, 0);
     };
@@ -112,6 +175,7 @@ bool HostLocalGame(const UWideString& playerName)
         gGameOptions.mMultiplayer = false;
         if (lock != nullptr) lock->WriteUnlock();
     }
+    ChooseKnownMapType();
     ReplaceCommunications(nullptr);
     ZVServer* host = static_cast<ZVServer*>(MakeLocalHost(playerName));
     ReplaceCommunications(host);
@@ -251,9 +315,17 @@ void InstallInGameInput()
         ZVRegisterInGameHotKeys(gUIManager->mInGameForm, ZVInGameHotKeyTable(false, false), ZVMakeInGameHotKeyEvent);
 }
 
+// The error box of a game that failed to load, as the game set-up shows it.
+void (*sShowLoadError)(const UWideString& text) = nullptr;
+
 void InstallLoadingSeams()
 {
     ZVPreLoadSeams& p = ZVGetPreLoadSeams();
+    if (p.showError != nullptr && sShowLoadError == nullptr) sShowLoadError = p.showError;
+    p.showError = [](const UWideString& text) {
+        ZVPlayTrace(std::string("load failed: ") + static_cast<const char*>(text));
+        if (sShowLoadError != nullptr) sShowLoadError(text);
+    };
     p.reportProgress = [](float progress, long textId) {
         if (gUserInterface == nullptr) return;
         gUserInterface->PostLoadProgress(progress);
@@ -268,6 +340,37 @@ void InstallLoadingSeams()
 } // namespace
 
 void ZVEnterPlayRows() { ZVEnterScreenRows(); }
+
+UWideString ZVResolveMapType(const UWideString& name, const UWideString& randomText, const UWideString& tourneyText)
+{
+    const size_t count = ZVRandomMap::GetMapTypeCount();
+    if (count < 2) return name;
+    ZVRandomMapType random, tourney;
+    ZVRandomMap::GetMapType(count - 2, random);
+    ZVRandomMap::GetMapType(count - 1, tourney);
+    const bool isRandom = name == random.mName || (randomText.GetLength() != 0 && name == randomText);
+    const bool isTourney = name == tourney.mName || (tourneyText.GetLength() != 0 && name == tourneyText);
+    if (!isRandom && !isTourney) return name;
+    // Every machine draws the same: a generator seeded with 0, each draw
+    // over n choices floor(value * n + 0.5), n itself taken as n - 1.
+    URandom draws(0);
+    auto draw = [&draws](size_t n) {
+        size_t k = static_cast<size_t>(std::floor(draws.Generate() * static_cast<double>(n) + 0.5));
+        return k >= n ? n - 1 : k;
+    };
+    std::vector<size_t> choices;
+    for (size_t i = 0; i + 2 < count; ++i)
+        if (isRandom || ZVRandomMap::IsTourneyMapType(i)) choices.push_back(i);
+    if (choices.empty()) return name;
+    ZVRandomMapType chosen;
+    ZVRandomMap::GetMapType(choices[draw(choices.size())], chosen);
+    if (isTourney && chosen.mStringID != kzvPlainMapTypeStringID && draw(choices.size() + 1) == 0)
+        for (size_t i = 0; i + 2 < count; ++i) {
+            ZVRandomMapType type;
+            if (ZVRandomMap::GetMapType(i, type) && type.mStringID == kzvPlainMapTypeStringID) return type.mName;
+        }
+    return chosen.mName;
+}
 
 void ZVApplyPlayerInformation(ZVPlayerOptions& record, uint32_t item, uint32_t value, float floatValue)
 {
@@ -368,6 +471,13 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     InstallLoadingSeams();
     InstallInGameInput();
     ZVInstallUnitLayers();
+    // The map types: the scripts of the program folder with its generators.
+    if (ZVRandomMap::GetMapTypeCount() == 0 &&
+        ZVRandomMap::Initialize(FSFileSpec(gStartupVolume + gStartupDirectory), ui.GetUIManager() != nullptr
+                                                                                    ? ui.GetUIManager()->GetStringTable()
+                                                                                    : nullptr) != 0)
+        ESReportMessage("no random-map type could be found\n");
+    ZVGetGameStartSeams().generateRandomMap = GenerateRandomMap;
 
     ZVUILifecycleServices& life = ui.GetLifecycleServices();
     // The game's layers go with its render data: the front end draws the
@@ -402,6 +512,7 @@ void ZVRemovePlayWiring()
     sClickScene.reset();
     ZVGetHUDServices().sendMessage = nullptr;
     ZVGetScreenServices().hostLocalGame = nullptr;
+    ZVGetGameStartSeams().generateRandomMap = nullptr;
     ZVGetMenuEventServices().openOptions = nullptr;
     ZVGetPreLoadSeams().reportProgress = nullptr;
     ZVGetPreLoadSeams().sendStartLoadingResponse = nullptr;

@@ -70,8 +70,10 @@ public:
         e.window.windowID = Window();
         SDL_PushEvent(&e);
     }
+    // Another window of the test run may have taken the focus meanwhile.
     void Key(SDL_Scancode code) const
     {
+        Focus();
         for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
             SDL_Event e{};
             e.type = type;
@@ -117,6 +119,7 @@ public:
     }
     bool Click(float x, float y, Uint8 button = SDL_BUTTON_LEFT) const
     {
+        Focus();
         if (!MoveTo(x, y)) return false;
         Sleep(100);
         Button(button, true);

@@ -3,6 +3,8 @@
 // the countdown's tick reaches the interface with its first-tick flag.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "platform/sync/PSThread.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
@@ -171,6 +174,60 @@ TEST_F(PreGameInput, TheCountdownTickCarriesItsFirstTickFlag)
     const std::vector<ZVUIMessage> cancelled = Run(ZVMCancelCountdownTimer());
     ASSERT_EQ(cancelled.size(), 1u);
     EXPECT_EQ(cancelled[0].mId, kzvuiLobbyCountdownCancelled);
+}
+
+// The draws of the pseudo map types, modelled here from their rule: a
+// generator x -> (214013 x + 2531011) mod 2^31 seeded with 0 (taken as 1),
+// each draw over n choices floor(x / 2^31 * n + 0.5), n itself taken as n - 1.
+class MapTypeDraws {
+public:
+    size_t Draw(size_t n)
+    {
+        mX = (214013u * mX + 2531011u) % 0x80000000u;
+        const auto k = static_cast<size_t>(std::floor(double(mX) / 2147483648.0 * double(n) + 0.5));
+        return k >= n ? n - 1 : k;
+    }
+
+private:
+    uint64_t mX = 1;
+};
+
+TEST(MapTypeChoice, ThePseudoTypesDrawARealTypeAlikeOnEveryMachine)
+{
+    auto type = [](const char* name, int32_t id, bool tourney) {
+        ZVRandomMapType t(UWideString(name), id);
+        t.mIsTourney = tourney ? 1 : 0;
+        return t;
+    };
+    const std::vector<ZVRandomMapType> types = {type("Highlands", 27101, true), type("Marsh", 27102, false),
+                                                type("Plain", 27001, false), type("Coast", 27103, true),
+                                                type("Random", 27007, false), type("Tourney", 27019, false)};
+    ZVRandomMap::SetMapTypes(types);
+    const std::vector<std::string> real = {"Highlands", "Marsh", "Plain", "Coast"};
+    const std::vector<std::string> tourneys = {"Highlands", "Coast"};
+
+    MapTypeDraws random;
+    const std::string expectedRandom = real[random.Draw(real.size())];
+    MapTypeDraws tourney;
+    std::string expectedTourney = tourneys[tourney.Draw(tourneys.size())];
+    if (tourney.Draw(tourneys.size() + 1) == 0) expectedTourney = "Plain";
+
+    struct Case {
+        const char* name;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Random", expectedRandom},   {"Any Map", expectedRandom}, {"Tourney", expectedTourney},
+        {"Tourney Map", expectedTourney}, {"Marsh", "Marsh"},      {"Atlantis", "Atlantis"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UWideString first = ZVResolveMapType(UWideString(c.name), UWideString("Any Map"), UWideString("Tourney Map"));
+        EXPECT_EQ(std::string(static_cast<const char*>(first)), c.expected);
+        // The same name gives the same type again.
+        EXPECT_EQ(ZVResolveMapType(UWideString(c.name), UWideString("Any Map"), UWideString("Tourney Map")), first);
+    }
+    ZVRandomMap::ClearMapTypes();
 }
 
 } // namespace
