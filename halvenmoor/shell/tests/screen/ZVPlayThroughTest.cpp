@@ -47,7 +47,6 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned long kMainMenu = 12;
 constexpr unsigned long kSinglePlayer = 6;
 constexpr unsigned long kLobby = 26;
-constexpr unsigned long kLoading = 23;
 constexpr unsigned long kInGame = 11;
 constexpr unsigned long kInGameMenu = 28;
 // The message boxes have no id of their own.

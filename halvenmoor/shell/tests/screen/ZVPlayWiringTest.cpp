@@ -31,10 +31,10 @@ protected:
         // The interface's posts go to this thread's queue.
         ASSERT_EQ(TSScheduler::CreateThread(mSelf, PSOpenCurrentThread(), PSGetCurrentThreadId(), false), 0);
         // Posts an earlier test left stay out of this one.
-        uint32_t id;
+        uint32_t left;
         void* a;
         void* b;
-        while (mSelf->Receive(id, a, b) == 0) {
+        while (mSelf->Receive(left, a, b) == 0) {
         }
         gGameOptions.ResetToDefaults();
         mUI = std::make_unique<ZVUserInterface>();
