@@ -270,6 +270,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     EXPECT_NE(played.find("loading\n"), std::string::npos) << played;
     EXPECT_NE(played.find("in game\n"), std::string::npos) << played;
     EXPECT_NE(played.find("left\n"), std::string::npos) << played;
+    EXPECT_EQ(played.find("failed"), std::string::npos) << played;
     // The settings were written to the fresh profile.
     std::string stored;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(profile))
