@@ -6,11 +6,13 @@
 // the main menu's exit ends the program with 0 and writes the settings.
 // Everything reaches the game as SDL input events (focus, keys, mouse
 // motion and buttons); the test reads only the form stack, the mouse
-// pointer's place and the trace the program writes for tests. Needs a
+// pointer's place, the program's log and the trace it writes for tests. Needs a
 // display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,10 +258,25 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     ESInitialize(nullptr);
     FSInitialize(UWideString(game));
     ZVInstallScreenSeams();
+    // The program's log (its standard error) is kept for the checks below.
+    const std::string log = profile + "/program-log.txt";
+    std::fflush(stderr);
+    const int savedError = dup(2);
+    const int logFile = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(logFile, 0);
+    dup2(logFile, 2);
+    close(logFile);
     const int result = ZVRunProgram(UWideString(""));
     stop = true;
     driver.join();
     watchdog.join();
+    std::fflush(stderr);
+    dup2(savedError, 2);
+    close(savedError);
+    // Notes start with "!"; any other line is an error the program reported.
+    std::istringstream lines(ReadAll(log));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '!') ADD_FAILURE() << "the program reported: " << line;
 
     EXPECT_EQ(failure, "");
     EXPECT_EQ(result, 0);
@@ -274,7 +292,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     // The settings were written to the fresh profile.
     std::string stored;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(profile))
-        if (entry.is_regular_file() && entry.path() != trace) stored += ReadAll(entry.path());
+        if (entry.is_regular_file() && entry.path() != trace && entry.path() != log) stored += ReadAll(entry.path());
     EXPECT_NE(stored.find("Player Name"), std::string::npos) << stored.substr(0, 400);
     std::filesystem::remove_all(profile);
 }
