@@ -233,6 +233,8 @@ void LeaveToMainMenu(ZVUserInterface& ui)
     // The menu and its question close; the game's end pops the in-game form.
     if (game != nullptr && game->mInGameForm != nullptr && manager->IsFormOnStack(game->mInGameForm))
         manager->PopTo(game->mInGameForm, false);
+    const ZVPhysics* physics = ZVGetPlaySimulation();
+    ZVPlayTrace("steps " + std::to_string(physics != nullptr ? physics->GetStepCount() : 0));
     ui.LeaveGame(0);
     ReplaceCommunications(nullptr);
     if (UIForm* menu = manager->GetFormByID(ZVFirstFrontEndForm(*manager)); menu != nullptr) {

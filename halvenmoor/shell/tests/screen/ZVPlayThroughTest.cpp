@@ -289,6 +289,10 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     EXPECT_NE(played.find("in game\n"), std::string::npos) << played;
     EXPECT_NE(played.find("left\n"), std::string::npos) << played;
     EXPECT_EQ(played.find("failed"), std::string::npos) << played;
+    // The simulation ran the game's steps while it was shown.
+    const size_t steps = played.find("steps ");
+    ASSERT_NE(steps, std::string::npos) << played;
+    EXPECT_GE(std::stoul(played.substr(steps + 6)), 1ul) << played;
     // The settings were written to the fresh profile.
     std::string stored;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(profile))
