@@ -234,7 +234,9 @@ void LeaveToMainMenu(ZVUserInterface& ui)
     if (game != nullptr && game->mInGameForm != nullptr && manager->IsFormOnStack(game->mInGameForm))
         manager->PopTo(game->mInGameForm, false);
     const ZVPhysics* physics = ZVGetPlaySimulation();
-    ZVPlayTrace("steps " + std::to_string(physics != nullptr ? physics->GetStepCount() : 0));
+    ZVPlayTrace("steps " + std::to_string(physics != nullptr ? physics->GetStepCount() : 0) + " ticks " +
+                std::to_string(Host() != nullptr ? Host()->GetCurrentCommunicationsTick() : 0) + " released " +
+                std::to_string(physics != nullptr ? physics->GetReleasedStepBound() : 0));
     ui.LeaveGame(0);
     ReplaceCommunications(nullptr);
     if (UIForm* menu = manager->GetFormByID(ZVFirstFrontEndForm(*manager)); menu != nullptr) {

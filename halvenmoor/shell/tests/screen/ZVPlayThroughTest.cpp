@@ -1,6 +1,5 @@
 // A player's way through the program on screen, from the staged program
-// folder with a fresh profile: the intro movies are passed with Escape, the
-// main menu leads to the single-player screen, a random-map game is set up
+// folder with a fresh profile: the intro movies play, the main menu leads to the single-player screen, a random-map game is set up
 // in the lobby and started, the loading screen gives way to the game, the
 // in-game menu opens with Escape and leaves the game for the main menu, and
 // the main menu's exit ends the program with 0 and writes the settings.
@@ -221,14 +220,10 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
             if (ok) reached.push_back(what);
             return ok;
         };
-        // The window takes the focus; Escape passes each intro movie.
-        const auto untilWindow = Clock::now() + std::chrono::seconds(60);
-        while (gGameWindow == nullptr && Clock::now() < untilWindow) Sleep(50);
-        auto passMovies = [&] {
-            hands.Focus();
-            if (CurrentForm() == 0) hands.Key(SDL_SCANCODE_ESCAPE);
-        };
-        if (!step(WaitForForm(kMainMenu, 90, passMovies), "main menu")) return;
+        // The intro movies play to their end: a window event pushed from this
+        // thread while the display changes its mode (as it does around the
+        // movies) would meet the display's own locks in the other order.
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         hands.Focus();
         if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
         if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "lobby")) return;
