@@ -14,9 +14,15 @@ set(CORVANE_TEST_ENV
     "CORVANE_GAME_DIR=${CORVANE_GAME_DIR}"
     "CORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
-# corvane_gtest(<target> SOURCES ... LIBS ...)
+# corvane_gtest(<target> SOURCES ... LIBS ... [DISPLAY])
+# DISPLAY: the program opens the game's window; such programs take turns on
+# the one display of the test run.
 function(corvane_gtest target)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
+  set(display_lock)
+  if(T_DISPLAY)
+    set(display_lock RESOURCE_LOCK game_display)
+  endif()
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE corvane GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads ${T_LIBS})
   set_target_properties(${target} PROPERTIES
@@ -28,7 +34,7 @@ function(corvane_gtest target)
   gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CORVANE_TEST_DIR}
-      PROPERTIES TIMEOUT 300)
+      PROPERTIES TIMEOUT 300 ${display_lock})
 endfunction()
 
 # corvane_fuzz_target(<target> SOURCES ... LIBS ... [SEED_ENV <variable>] [SEEDS files...])

@@ -139,7 +139,9 @@ long ZVUIEMGOEOpenOptionsScreen::ProcessEvent(UIForm* form, UIEntity*)
     if (left) Show(*form, kzvMenuResign, false);
     if (host && Ask(services.loadedHeaderValue))
         for (unsigned long index : {kzvMenuResign, kzvMenuPause, kzvMenuSave}) Show(*form, index, false);
-    form->AddHotKey(kEscapeKey, 32767, 32767, 32767, nullptr, nullptr, new ZVUIEMGOEReturnToGame, nullptr, 0, true);
+    // On the press, as the in-game form's Escape opens the menu: the release
+    // of the key that opened it leaves the menu open.
+    form->AddHotKey(kEscapeKey, 32767, 32767, 32767, new ZVUIEMGOEReturnToGame, nullptr, nullptr, nullptr, 0, true);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "corvane/graphics/GEScreen.h"
 #include "corvane/graphics/GEWindow.h"
 #include "corvane/sound/SESoundManager.h"
+#include "corvane/thread/TMTimer.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/thread/TSThread.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
@@ -35,6 +36,8 @@ constexpr uint32_t kCleanUpFailedLoad = 1119;
 struct PlaySession {
     ZVSelectionSequence mSequence;
     std::unique_ptr<ZVGameSession> mSession;
+    // The clock of the simulation's thread (it outlives the simulation).
+    std::unique_ptr<TMTimer> mTimer;
     std::unique_ptr<ZVPhysics> mPhysics;
 };
 
@@ -61,7 +64,9 @@ void ZVStartPlaySession(bool startThread)
     if (Play()) return;
     auto play = std::make_unique<PlaySession>();
     play->mSession = std::make_unique<ZVGameSession>(gWorld, play->mSequence);
-    play->mPhysics = std::make_unique<ZVPhysics>(&play->mSession->GetServices(), nullptr, nullptr, startThread);
+    if (startThread) play->mTimer = std::make_unique<TMTimer>(100, false, true);
+    play->mPhysics =
+        std::make_unique<ZVPhysics>(&play->mSession->GetServices(), nullptr, play->mTimer.get(), startThread);
     play->mSession->AttachSimulation(play->mPhysics.get());
     Play() = std::move(play);
 }
@@ -73,6 +78,7 @@ void ZVStopPlaySession()
     StopSimulation();
     play->mSession->AttachSimulation(nullptr);
     play->mPhysics.reset();
+    play->mTimer.reset();
     play->mSession.reset();
     play.reset();
 }

@@ -36,6 +36,7 @@
 #include "halvenmoor/shell/ZVFonts.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
+#include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
 #include "halvenmoor/shell/ZVStartup.h"
@@ -162,6 +163,7 @@ void CreateScreenObjects()
         gRasterizer, ScreenID(), static_cast<unsigned long>(gGameWindow->GetWidth()),
         static_cast<unsigned long>(gGameWindow->GetHeight()), [](const char* name) { return Objects().mTextures.Find(name); });
     ZVEnterCatalogueRows();
+    ZVEnterPlayRows();
     gUIManager = new ZVUIManager(o.mDisplay.get(), nullptr,
                                  static_cast<unsigned long>(std::max<int32_t>(0, gRegistrySettings.mScreenSetupValue) + 1),
                                  static_cast<unsigned long>(gRegistrySettings.mTextureBitDepth), gResource, ScreenID());
@@ -266,9 +268,14 @@ long RunInterfaceLoop(const UWideString&)
     InstallInterfaceServices(*gUserInterface);
     ZVStartPlaySession(true);
     ZVInstallGameLifecycle(*gUserInterface);
+    ZVInstallPlayWiring(*gUserInterface);
     if (gUIManager->GetCurrentForm() == nullptr) ShowMainMenu(false);
     const long result = ZVRunUserInterface();
+    // A game still running when the program quits ends as a game left does:
+    // nothing of it outlives the tables it uses.
+    if (gUserInterface->mGameRunning) gUserInterface->LeaveGame(0);
     if (gGraphics != nullptr) gGraphics->PauseRendering();
+    ZVRemovePlayWiring();
     ZVStopPlaySession();
     if (made) {
         delete gUserInterface;

@@ -8,6 +8,7 @@
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
+#include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 void ZVWorldPhysicsServices::LockWorld()
@@ -80,6 +81,8 @@ uint32_t ZVWorldPhysicsServices::GetPlayerCount() const
 {
     return mWorld.GetPlayerCount();
 }
+
+void ZVWorldPhysicsServices::UpdateCamera(float seconds) { mWorld.mCameraControl.Update(seconds); }
 
 void ZVWorldPhysicsServices::ExecuteMessage(NEMessage& message)
 {

@@ -30,6 +30,8 @@ public:
     uint32_t GetWorldChecksum(uint32_t mask) const override;
     uint32_t GetContinentChecksum() const override;
     uint32_t GetPlayerCount() const override;
+    // The world's camera moves on by the step's length.
+    void UpdateCamera(float seconds) override;
     // The running game's step (ZVWorldPhysicsUnits.cpp): the pause byte,
     // the unit count, deferred deletions and active-list changes, every
     // unit's behaviour and class update in world-list order, the players'

@@ -5,6 +5,7 @@
 #include "corvane/error/ESError.h"
 #include "corvane/ui/UIBackgroundTable.h"
 #include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIFont.h"
 #include "corvane/ui/UIFontTable.h"
 #include "corvane/ui/UIManager.h"
@@ -82,6 +83,9 @@ ZVUIFError::ZVUIFError(UIManager* manager) : UIForm(7, 1, manager, 0xFFFFFFFFul,
     ES_VERIFY(this->mEditBox);
     AddControl(mEditBox, 0);
     if (font != nullptr) font->Dereference();
+    // A form not made from the forms table starts with its groups off: the
+    // box's buttons take the mouse only once their group is on.
+    if (UIEntityGroup* group = GetEntityGroup(0)) group->Enable();
     if (manager != nullptr && kBoxBackground < UIBackgroundTable::GetArraySize()) {
         mBackground = manager->CreateBackground(UIBackgroundTable::GetUIBackgroundTable(kBoxBackground), this);
         if (mBackground != nullptr) AddBackground(mBackground);

@@ -108,8 +108,8 @@ TEST(ProgramOnScreen, OpensItsWindowShowsTheFirstFormAndQuits)
     stop = true;
     watcher.join();
     EXPECT_EQ(result, 0);
-    // The main menu is the first front-end form.
-    EXPECT_EQ(shownForm.load(), 12u);
+    // The sample data's main menu opens first.
+    EXPECT_EQ(shownForm.load(), kzvMainMenuFormID);
     EXPECT_TRUE(drew.load());
     EXPECT_EQ(sessionForms.load(), 3);
     EXPECT_EQ(rasterizers.load(), 2u);

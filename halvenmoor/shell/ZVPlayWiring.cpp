@@ -1,0 +1,535 @@
+#include "halvenmoor/shell/ZVPlayWiring.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/network/NEEngineMessages.h"
+#include "corvane/network/NEMessage.h"
+#include "corvane/network/NESynchronousCommunications.h"
+#include "corvane/error/ESError.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/util/URandom.h"
+#include "corvane/util/UResourceFile.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
+#include "halvenmoor/randommap/ZVRandomMapDriver.h"
+#include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVInGameHotKeys.h"
+#include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/render/ZVRenderObject.h"
+#include "halvenmoor/render/ZVUnitLayers.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIInGameMenu.h"
+#include "halvenmoor/screens/ZVUILobby.h"
+#include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/shell/ZVGameSetup.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/shell/ZVScreenStartup.h"
+#include "halvenmoor/simulation/RTSPhysics.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
+#include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/uishell/ZVWorldClickScene.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+namespace {
+
+// The host machine's own slot and the slot of every machine.
+constexpr uint8_t kHostSlot = 254;
+constexpr uint8_t kAllSlots = 255;
+
+// Set from the start of loading until the first step is released: the
+// first tick of the game ends the interface's rendering hold.
+std::atomic<bool> sAwaitingFirstTick{false};
+std::unique_ptr<ZVWorldClickScene> sClickScene;
+
+ZVServer* Host()
+{
+    NESynchronousCommunications* c = ZVGetCommunications().mObject;
+    return c != nullptr && c->IsServer() ? static_cast<ZVServer*>(c) : nullptr;
+}
+
+// Hands a copy of a message to the communications object (it takes the
+// copy's reference); a message without a communications object is dropped.
+long SendCopy(const NEMessage& message, uint8_t toSlot)
+{
+    NESynchronousCommunications* c = ZVGetCommunications().mObject;
+    if (c == nullptr) return 9;
+    std::vector<unsigned char> bytes(message.ExportSize());
+    const uint32_t size = message.ExportTo(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    NEMessage* copy = NEMessage::ConvertMemoryToMessage(bytes.data(), size);
+    if (copy == nullptr) return 9;
+    return c->ProcessGuaranteedLocalUserInput(copy, toSlot);
+}
+
+uint8_t LocalPlayerNumber()
+{
+    const uint32_t local = gWorld.mLocalPlayer;
+    return local < 255 ? static_cast<uint8_t>(local) : uint8_t(255);
+}
+
+void ReplaceCommunications(NESynchronousCommunications* next)
+{
+    // Nothing sends through the old object once the global names the new one.
+    ZVUISetCommunications(nullptr);
+    ZVGetCommunications().Replace(next);
+    ZVUISetCommunications(next);
+}
+
+// ---- the random map ------------------------------------------------------------
+
+// The map of a new random-map game, made by the generator of its type into
+// the state's map; the local player's start comes back.
+long GenerateRandomMap(ZVGameState& state, const UWideString& mapType, uint32_t seed, GE3DPoint& start)
+{
+    if (state.mMap == nullptr) return 3;
+    UResourceFile* strings = gUIManager != nullptr ? gUIManager->GetStringTable() : nullptr;
+    auto text = [strings](long id) {
+        UWideString found;
+        if (strings != nullptr) strings->GetString(id, found);
+        return found;
+    };
+    const UWideString resolved = ZVResolveMapType(mapType, text(kzvRandomMapTypeText), text(kzvTourneyMapTypeText));
+    ZVGameOptions options;
+    {
+        TSReadWriteLock* lock = gWorld.mGameOptions.GetLock();
+        if (lock != nullptr) lock->ReadLock();
+        options = gWorld.mGameOptions;
+        if (lock != nullptr) lock->ReadUnlock();
+    }
+    float camera[3] = {0.0f, 0.0f, 0.0f};
+    const long result =
+        ZVRandomMapDriver::Create(options, state.mPlayers, state.mLocalPlayer, resolved, seed, *state.mMap, camera);
+    uint32_t placed = 0;
+    for (RTSPlayer* player : state.mPlayers) placed += player != nullptr ? player->GetPendingUnitCount() : 0;
+    ZVPlayTrace("random map " + std::string(static_cast<const char*>(resolved)) + " with " + std::to_string(placed) +
+                " units");
+    if (result == 0) start = GE3DPoint(camera[0], camera[1], camera[2]);
+    else
+        ZVPlayTrace("random map " + std::string(static_cast<const char*>(resolved)) + " failed: " +
+                    std::to_string(result) + " of " + std::to_string(ZVRandomMap::GetMapTypeCount()) + " types");
+    return result;
+}
+
+// The lobby offers the first map type when the one the settings keep is
+// not in the list.
+void ChooseKnownMapType()
+{
+    if (ZVRandomMap::GetMapTypeCount() == 0) return;
+    TSReadWriteLock* lock = gGameOptions.GetLock();
+    if (lock != nullptr) lock->WriteLock();
+    size_t index = 0;
+    if (ZVRandomMap::FindMapType(gGameOptions.mMapType, index) != 0) {
+        ZVRandomMapType type;
+        if (ZVRandomMap::GetMapType(0, type)) gGameOptions.SetMapType(type.mName);
+    }
+    if (lock != nullptr) lock->WriteUnlock();
+}
+
+// ---- the local host ---------------------------------------------------------
+
+NESynchronousCommunications* MakeLocalHost(const UWideString& gameName)
+{
+    auto* host = new ZVServer(gGameOptions, gameName);
+    host->mExecutePreGameInput = [](NEMessage& message) { ZVExecutePreGameInput(message); };
+    host->mQueueForSimulation = [](NEMessage* message) {
+        ZVPhysics* physics = ZVGetPlaySimulation();
+        if (physics == nullptr) {
+            message->Dereference();
+            return;
+        }
+        const bool first = message->GetType() == knemtPhysicsTick && sAwaitingFirstTick.exchange(false);
+        // The game's first step starts the simulation's clock.
+        if (first) physics->Post(kphStart);
+        physics->QueueMessageLocked(message);
+        if (first && gUserInterface != nullptr) gUserInterface->Post(kzvuiGameStarted, 0, 0);
+    };
+    host->StartThreads();
+    return host;
+}
+
+// The single-player screen's host: record 0 becomes the local player's
+// through the host's own request, and the lobby opens.
+bool HostLocalGame(const UWideString& playerName)
+{
+    {
+        TSReadWriteLock* lock = gGameOptions.GetLock();
+        if (lock != nullptr) lock->WriteLock();
+        gGameOptions.mPlayerOptions[0].mPlayerType = kzvRecordOpen;
+        gGameOptions.mMultiplayer = false;
+        if (lock != nullptr) lock->WriteUnlock();
+    }
+    ChooseKnownMapType();
+    ReplaceCommunications(nullptr);
+    ZVServer* host = static_cast<ZVServer*>(MakeLocalHost(playerName));
+    ReplaceCommunications(host);
+    host->ProcessLocalUserInput(new NEMClientConnectionRequest(playerName, ZVServer::GetVersionText(), 0, false,
+                                                               UWideString(), 0, 0, 0),
+                                kHostSlot);
+    if (host->GetSlotOfRecord(0) != kHostSlot) {
+        ReplaceCommunications(nullptr);
+        return false;
+    }
+    if (gUserInterface != nullptr && gUIManager != nullptr)
+        gUserInterface->PostPushForm(gUIManager->GetFormByID(kzvFormLobby), true);
+    return true;
+}
+
+// ---- starting the game --------------------------------------------------------
+
+void BeginLoading(const ZVMStartLoading& start)
+{
+    {
+        TSReadWriteLock* from = gGameOptions.GetLock();
+        TSReadWriteLock* to = gWorld.mGameOptions.GetLock();
+        if (from != nullptr) from->ReadLock();
+        const ZVGameOptions options = gGameOptions;
+        if (from != nullptr) from->ReadUnlock();
+        if (to != nullptr) to->WriteLock();
+        gWorld.mGameOptions = options;
+        if (to != nullptr) to->WriteUnlock();
+    }
+    gWorld.SetRandomSeed(start.mRandomSeed);
+    sAwaitingFirstTick = true;
+    ZVPlayTrace("loading");
+    if (gUserInterface != nullptr) gUserInterface->PostStartLoading();
+    if (gDataPreLoading != nullptr) gDataPreLoading->PostPreload(nullptr, false);
+}
+
+void ShowLoadedGame()
+{
+    // The world's render data are made while rendering is held; the game's
+    // layers go in as the in-game form opens.
+    if (gGraphicsThread != nullptr) {
+        gGraphicsThread->PostInitializeWorldRendering();
+        gGraphicsThread->InstallGameRenderObjects();
+    }
+    if (gUserInterface != nullptr) gUserInterface->Post(kzvuiLoadingFinished, 0, 0);
+}
+
+// ---- leaving the game -----------------------------------------------------------
+
+void LeaveToMainMenu(ZVUserInterface& ui)
+{
+    UIManager* manager = ui.GetUIManager();
+    auto* game = dynamic_cast<ZVUIManager*>(manager);
+    if (manager == nullptr) return;
+    // The menu and its question close; the game's end pops the in-game form.
+    if (game != nullptr && game->mInGameForm != nullptr && manager->IsFormOnStack(game->mInGameForm))
+        manager->PopTo(game->mInGameForm, false);
+    const ZVPhysics* physics = ZVGetPlaySimulation();
+    ZVPlayTrace("steps " + std::to_string(physics != nullptr ? physics->GetStepCount() : 0) + " ticks " +
+                std::to_string(Host() != nullptr ? Host()->GetCurrentCommunicationsTick() : 0) + " released " +
+                std::to_string(physics != nullptr ? physics->GetReleasedStepBound() : 0));
+    ui.LeaveGame(0);
+    ReplaceCommunications(nullptr);
+    if (UIForm* menu = manager->GetFormByID(ZVFirstFrontEndForm(*manager)); menu != nullptr) {
+        if (manager->IsFormOnStack(menu))
+            manager->PopTo(menu, true);
+        else
+            manager->Push(menu, true);
+    }
+    ZVPlayTrace("left");
+}
+
+void OpenInGameMenu()
+{
+    if (gUIManager == nullptr || gUserInterface == nullptr) return;
+    UIForm* menu = gUIManager->GetFormByID(kzvFormInGameMenu);
+    ZVPlayTrace(menu == nullptr ? "no in-game menu" : "in-game menu");
+    if (menu == nullptr || gUIManager->IsFormOnStack(menu)) return;
+    ZVBindFormOpenEvent(menu, new ZVUIEMGOEOpenOptionsScreen);
+    gUserInterface->PostPushForm(menu, true);
+}
+
+// ---- the services ---------------------------------------------------------------
+
+void InstallLobbyServices()
+{
+    ZVLobbyServices& s = ZVGetLobbyServices();
+    s.isHost = [] { return Host() != nullptr; };
+    s.send = [](const ZVMessage& message) { SendCopy(message, kAllSlots); };
+    s.sendGuaranteed = [](const ZVMessage& message) { SendCopy(message, kAllSlots); };
+    s.hostStarting = [] {
+        if (ZVServer* host = Host()) {
+            host->SetStarting(true);
+            host->StartLoading();
+        }
+    };
+    s.hostLeaves = [] { ReplaceCommunications(nullptr); };
+    s.clientLeaves = [] { ReplaceCommunications(nullptr); };
+    s.storeGameOptions = [](const ZVGameOptions& options) { gRegistrySettings.mGameOptions = options; };
+}
+
+void InstallMenuServices()
+{
+    ZVInGameMenuServices& m = ZVGetInGameMenuServices();
+    m.isHost = [] { return Host() != nullptr; };
+    m.isNetworkSession = [] {
+        NESynchronousCommunications* c = ZVGetCommunications().mObject;
+        return c != nullptr && c->GetIsMultiplayerSession();
+    };
+    m.isPaused = [] {
+        NESynchronousCommunications* c = ZVGetCommunications().mObject;
+        return c != nullptr && c->GetIsGamePaused();
+    };
+    m.send = [](const ZVMessage& message) { SendCopy(message, kAllSlots); };
+    m.leaveGame = [] {
+        if (gUserInterface != nullptr) gUserInterface->Post(kzvuiLeaveToMainMenu, 0, 0);
+    };
+    ZVGetMenuEventServices().openOptions = OpenInGameMenu;
+}
+
+void InstallInGameInput()
+{
+    ZVUISetMessageSink([](NEMessage* message, uint8_t slot) -> long {
+        NESynchronousCommunications* c = ZVGetCommunications().mObject;
+        if (c == nullptr) {
+            message->Dereference();
+            return 9;
+        }
+        return c->ProcessLocalUserInput(message, slot);
+    });
+    ZVGetHUDServices().sendMessage = [](ZVMessage* message) {
+        if (message == nullptr) return;
+        if (NESynchronousCommunications* c = ZVGetCommunications().mObject)
+            c->ProcessLocalUserInput(message, kAllSlots);
+        else
+            message->Dereference();
+    };
+    sClickScene = std::make_unique<ZVWorldClickScene>(gWorld);
+    ZVUISetClickScene(sClickScene.get());
+    if (gUIManager != nullptr && gUIManager->mInGameForm != nullptr)
+        ZVRegisterInGameHotKeys(gUIManager->mInGameForm, ZVInGameHotKeyTable(false, false), ZVMakeInGameHotKeyEvent);
+}
+
+// The error box of a game that failed to load, as the game set-up shows it.
+void (*sShowLoadError)(const UWideString& text) = nullptr;
+
+void InstallLoadingSeams()
+{
+    ZVPreLoadSeams& p = ZVGetPreLoadSeams();
+    if (p.showError != nullptr && sShowLoadError == nullptr) sShowLoadError = p.showError;
+    p.showError = [](const UWideString& text) {
+        ZVPlayTrace(std::string("load failed: ") + static_cast<const char*>(text));
+        if (sShowLoadError != nullptr) sShowLoadError(text);
+    };
+    p.reportProgress = [](float progress, long textId) {
+        if (gUserInterface == nullptr) return;
+        gUserInterface->PostLoadProgress(progress);
+        if (textId > 0) gUserInterface->PostLoadingText(static_cast<uint32_t>(textId));
+    };
+    p.sendStartLoadingResponse = [] {
+        if (ZVServer* host = Host())
+            host->ProcessLocalUserInput(new ZVMStartLoadingResponse(kHostSlot, LocalPlayerNumber(), 0), kAllSlots);
+    };
+}
+
+} // namespace
+
+void ZVEnterPlayRows() { ZVEnterScreenRows(); }
+
+UWideString ZVResolveMapType(const UWideString& name, const UWideString& randomText, const UWideString& tourneyText)
+{
+    const size_t count = ZVRandomMap::GetMapTypeCount();
+    if (count < 2) return name;
+    ZVRandomMapType random, tourney;
+    ZVRandomMap::GetMapType(count - 2, random);
+    ZVRandomMap::GetMapType(count - 1, tourney);
+    const bool isRandom = name == random.mName || (randomText.GetLength() != 0 && name == randomText);
+    const bool isTourney = name == tourney.mName || (tourneyText.GetLength() != 0 && name == tourneyText);
+    if (!isRandom && !isTourney) return name;
+    // Every machine draws the same: a generator seeded with 0, each draw
+    // over n choices floor(value * n + 0.5), n itself taken as n - 1.
+    URandom draws(0);
+    auto draw = [&draws](size_t n) {
+        size_t k = static_cast<size_t>(std::floor(draws.Generate() * static_cast<double>(n) + 0.5));
+        return k >= n ? n - 1 : k;
+    };
+    std::vector<size_t> choices;
+    for (size_t i = 0; i + 2 < count; ++i)
+        if (isRandom || ZVRandomMap::IsTourneyMapType(i)) choices.push_back(i);
+    if (choices.empty()) return name;
+    ZVRandomMapType chosen;
+    ZVRandomMap::GetMapType(choices[draw(choices.size())], chosen);
+    if (isTourney && chosen.mStringID != kzvPlainMapTypeStringID && draw(choices.size() + 1) == 0)
+        for (size_t i = 0; i + 2 < count; ++i) {
+            ZVRandomMapType type;
+            if (ZVRandomMap::GetMapType(i, type) && type.mStringID == kzvPlainMapTypeStringID) return type.mName;
+        }
+    return chosen.mName;
+}
+
+void ZVApplyPlayerInformation(ZVPlayerOptions& record, uint32_t item, uint32_t value, float floatValue)
+{
+    switch (item) {
+    case 0: record.mPlayerType = value; break;
+    case 1: record.mPing = floatValue; break;
+    case 2: record.mColor = value; break;
+    case 3: record.mTeam = value; break;
+    case 4: record.mKind4Value = value; break;
+    case 5: record.mKind5Flag = value > 0 ? 1 : 0; break;
+    case 7: record.mCivilization = value; break;
+    case 8: record.mSessionValue = value; break;
+    default: break;
+    }
+}
+
+void ZVApplyFullGameOptions(ZVGameOptions& options, const ZVMFullGameOptions& m)
+{
+    options.mGameKind = static_cast<int32_t>(m.mGameType);
+    options.SetMapType(m.mMapType);
+    options.mMapSize = static_cast<int32_t>(m.mMapSize);
+    options.mStartingResources = static_cast<int32_t>(m.mStartingResources);
+    options.SetStartingEpoch(static_cast<int32_t>(m.mStartingEpoch), true);
+    options.SetEndingEpoch(static_cast<int32_t>(m.mEndingEpoch));
+    options.mUnitLimit = static_cast<int32_t>(m.mGameUnitLimit);
+    options.mWondersForVictory = static_cast<int32_t>(m.mWondersForVictory);
+    options.mGameVariant = static_cast<int32_t>(m.mGameVariant);
+    options.mDifficultyLevel = static_cast<int32_t>(m.mDifficultyLevel);
+    options.mDifficultySlider = static_cast<int32_t>(m.mDifficultySlider);
+    options.mGameSpeed = static_cast<int32_t>(m.mGameSpeed);
+    options.mRecordGame = m.mRecordGame != 0;
+    options.mAllowCustomCivs = m.mAllowCustomCivs != 0;
+    options.mRevealMap = m.mRevealMap != 0;
+    options.mLockTeams = m.mLockTeams != 0;
+    options.mLockSpeed = m.mLockSpeed != 0;
+    options.mCheatCodes = m.mCheatCodes != 0;
+    options.mVictoryAllowed = m.mVictoryAllowed != 0;
+    options.mRuleFlag14 = m.mOptionFlag20 != 0;
+    options.mRuleFlag15 = false;
+}
+
+void ZVExecutePreGameInput(NEMessage& message)
+{
+    TSReadWriteLock* lock = gGameOptions.GetLock();
+    auto post = [](uint32_t id, uintptr_t first, uintptr_t second) {
+        if (gUserInterface != nullptr) gUserInterface->Post(id, first, second);
+    };
+    switch (message.GetType()) {
+    case kzvmtStartLoading: BeginLoading(static_cast<const ZVMStartLoading&>(message)); break;
+    case kzvmtLoadMainScreen: ShowLoadedGame(); break;
+    case kzvmtGameOptions: {
+        const auto& m = static_cast<const ZVMGameOptions&>(message);
+        if (lock != nullptr) lock->WriteLock();
+        if (m.mOptionID == 2)
+            gGameOptions.SetMapType(m.mText);
+        else
+            gGameOptions.SetOption(static_cast<int32_t>(m.mOptionID), static_cast<int32_t>(m.mValue));
+        if (lock != nullptr) lock->WriteUnlock();
+        post(kzvuiLobbyApplyRoles, 0, 0);
+        break;
+    }
+    case kzvmtFullGameOptions: {
+        if (lock != nullptr) lock->WriteLock();
+        ZVApplyFullGameOptions(gGameOptions, static_cast<const ZVMFullGameOptions&>(message));
+        if (lock != nullptr) lock->WriteUnlock();
+        post(kzvuiLobbyApplyRoles, 0, 0);
+        break;
+    }
+    case kzvmtPlayerInformation: {
+        const auto& m = static_cast<const ZVMPlayerInformation&>(message);
+        if (m.mSlot >= kzvMaxPlayers) break;
+        if (lock != nullptr) lock->WriteLock();
+        ZVPlayerOptions record = gGameOptions.mPlayerOptions[m.mSlot];
+        ZVApplyPlayerInformation(record, m.mItemID, m.mValue, m.mFloatValue);
+        gGameOptions.mPlayerOptions[m.mSlot] = record;
+        if (lock != nullptr) lock->WriteUnlock();
+        post(kzvuiLobbyRefreshSlot, m.mSlot, m.mItemID);
+        break;
+    }
+    case kzvmtUpdateCountdownTimer: {
+        // The seconds and whether it is the countdown's first tick.
+        const auto& m = static_cast<const ZVMUpdateCountdownTimer&>(message);
+        post(kzvuiLobbyCountdownTick, m.mSecondsLeft, m.mFlag);
+        break;
+    }
+    case kzvmtCancelCountdownTimer: post(kzvuiLobbyCountdownCancelled, 0, 0); break;
+    default: break;
+    }
+}
+
+void ZVInstallPlayWiring(ZVUserInterface& ui)
+{
+    ZVInstallScreens(ui);
+    ZVGetScreenServices().hostLocalGame = HostLocalGame;
+    ZVGetScreenServices().isGameRunning = [] { return gUserInterface != nullptr && gUserInterface->mGameRunning; };
+    InstallLobbyServices();
+    InstallMenuServices();
+    InstallLoadingSeams();
+    InstallInGameInput();
+    ZVInstallUnitLayers();
+    // The map types: the scripts of the program folder with its generators.
+    if (ZVRandomMap::GetMapTypeCount() == 0 &&
+        ZVRandomMap::Initialize(FSFileSpec(gStartupVolume + gStartupDirectory), ui.GetUIManager() != nullptr
+                                                                                    ? ui.GetUIManager()->GetStringTable()
+                                                                                    : nullptr) != 0)
+        ESReportMessage("no random-map type could be found\n");
+    ZVGetGameStartSeams().generateRandomMap = GenerateRandomMap;
+
+    ZVUILifecycleServices& life = ui.GetLifecycleServices();
+    // The game's layers go with its render data: the front end draws the
+    // interface alone again, and nothing draws a world being emptied.
+    life.releaseWorldRendering = [] {
+        if (gGraphicsThread == nullptr) return;
+        gGraphicsThread->PostFadeIn(0);
+        gGraphicsThread->PostRemoveAllRenderObjects();
+        if (gGameRenderObjects.mUserInterface != nullptr)
+            gGraphicsThread->PostAddRenderObject(gGameRenderObjects.mUserInterface);
+        gGraphicsThread->PostReleaseWorldRendering();
+        gGraphicsThread->SynchronizeWithGraphicsThread(false);
+    };
+    life.sendLoadMainScreenResponse = [] {
+        if (ZVServer* host = Host())
+            host->ProcessLocalUserInput(new ZVMLoadMainScreenResponse(kHostSlot, LocalPlayerNumber()), kAllSlots);
+    };
+    life.makeLocalHost = [] { ReplaceCommunications(MakeLocalHost(UWideString("ZVName"))); };
+    life.makeClient = [] { ReplaceCommunications(nullptr); };
+    ui.RegisterHandler(kzvuiGameStarted, [](ZVUserInterface& self, const ZVUIMessage&) {
+        self.ReleaseRenderingHold();
+        ZVPlayTrace("in game");
+    });
+    ui.RegisterHandler(kzvuiLeaveToMainMenu, [](ZVUserInterface& self, const ZVUIMessage&) { LeaveToMainMenu(self); });
+}
+
+void ZVRemovePlayWiring()
+{
+    ReplaceCommunications(nullptr);
+    ZVUISetMessageSink(nullptr);
+    ZVUISetClickScene(nullptr);
+    sClickScene.reset();
+    ZVGetHUDServices().sendMessage = nullptr;
+    ZVGetScreenServices().hostLocalGame = nullptr;
+    ZVGetGameStartSeams().generateRandomMap = nullptr;
+    ZVGetMenuEventServices().openOptions = nullptr;
+    ZVGetPreLoadSeams().reportProgress = nullptr;
+    ZVGetPreLoadSeams().sendStartLoadingResponse = nullptr;
+}
+
+void ZVPlayTrace(const std::string& line)
+{
+    static std::mutex lock;
+    const char* path = std::getenv("HALVENMOOR_PLAY_TRACE");
+    if (path == nullptr || *path == 0) return;
+    std::lock_guard hold(lock);
+    if (FILE* file = std::fopen(path, "a")) {
+        std::fprintf(file, "%s\n", line.c_str());
+        std::fclose(file);
+    }
+}
