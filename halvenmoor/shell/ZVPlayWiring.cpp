@@ -34,6 +34,7 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVRandomMapStart.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/simulation/RTSPhysics.h"
@@ -44,6 +45,7 @@
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/uishell/ZVWorldClickScene.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -114,8 +116,12 @@ long GenerateRandomMap(ZVGameState& state, const UWideString& mapType, uint32_t 
         if (lock != nullptr) lock->ReadUnlock();
     }
     float camera[3] = {0.0f, 0.0f, 0.0f};
+    // The units the map places go onto its tiles.
+    ZVMap* const before = ZVGetUnitServices().mMap;
+    ZVGetUnitServices().mMap = state.mMap;
     const long result =
         ZVRandomMapDriver::Create(options, state.mPlayers, state.mLocalPlayer, resolved, seed, *state.mMap, camera);
+    ZVGetUnitServices().mMap = before;
     uint32_t placed = 0;
     for (RTSPlayer* player : state.mPlayers) placed += player != nullptr ? player->GetPendingUnitCount() : 0;
     ZVPlayTrace("random map " + std::string(static_cast<const char*>(resolved)) + " with " + std::to_string(placed) +
@@ -481,6 +487,9 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
                                                                                     ? ui.GetUIManager()->GetStringTable()
                                                                                     : nullptr) != 0)
         ESReportMessage("no random-map type could be found\n");
+    // The random map's class substitutes and unit creation, then this
+    // program's own map seam.
+    ZVInstallRandomMapStart();
     ZVGetGameStartSeams().generateRandomMap = GenerateRandomMap;
 
     ZVUILifecycleServices& life = ui.GetLifecycleServices();
