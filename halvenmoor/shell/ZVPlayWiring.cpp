@@ -123,7 +123,8 @@ long GenerateRandomMap(ZVGameState& state, const UWideString& mapType, uint32_t 
         ZVRandomMapDriver::Create(options, state.mPlayers, state.mLocalPlayer, resolved, seed, *state.mMap, camera);
     ZVGetUnitServices().mMap = before;
     uint32_t placed = 0;
-    for (RTSPlayer* player : state.mPlayers) placed += player != nullptr ? player->GetPendingUnitCount() : 0;
+    for (RTSPlayer* player : state.mPlayers)
+        placed += player != nullptr ? player->GetPendingUnitCount() + player->GetUnitCount() : 0;
     ZVPlayTrace("random map " + std::string(static_cast<const char*>(resolved)) + " with " + std::to_string(placed) +
                 " units");
     if (result == 0) start = GE3DPoint(camera[0], camera[1], camera[2]);

@@ -284,6 +284,11 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     EXPECT_NE(played.find("in game\n"), std::string::npos) << played;
     EXPECT_NE(played.find("left\n"), std::string::npos) << played;
     EXPECT_EQ(played.find("failed"), std::string::npos) << played;
+    // The random map made the players' start units and nature's resources.
+    const size_t map = played.find(" units\n");
+    const size_t with = played.rfind(" with ", map);
+    ASSERT_TRUE(map != std::string::npos && with != std::string::npos) << played;
+    EXPECT_GE(std::stoul(played.substr(with + 6)), 1ul) << played;
     // The simulation ran the game's steps while it was shown.
     const size_t steps = played.find("steps ");
     ASSERT_NE(steps, std::string::npos) << played;
