@@ -27,6 +27,8 @@ class GEModelManager;
 class GETexture;
 class GETextureManager;
 class RTSEffectManager;
+template <class Cache, class Record>
+class RTSRecordCache;
 class RTSSound;
 class RTSSoundManager;
 class SESoundManager;
@@ -239,6 +241,7 @@ protected:
 
 private:
     friend class RTSEffectManager;
+    friend class RTSRecordCache<RTSEffectManager, RTSEffect>;
     friend struct RTSEffectReader;
 
     long LoadMediaNode(GEModelManager* models, GETextureManager* textures, RTSSoundManager* sounds,

@@ -43,8 +43,8 @@ RTSEffect* RTSEffectManager::GetEffect(const UWideString& name, uint32_t)
     path += ".edf";
     std::lock_guard<std::recursive_mutex> lock(mLock);
     const UWideString key = LowerCased(name);
-    auto it = mEffects.find(key);
-    if (it != mEffects.end()) {
+    auto it = mRecords.find(key);
+    if (it != mRecords.end()) {
         it->second->Reference();
         return it->second;
     }
@@ -61,7 +61,7 @@ RTSEffect* RTSEffectManager::GetEffect(const UWideString& name, uint32_t)
         return nullptr;
     }
     effect->mCache = this;
-    mEffects[key] = effect;
+    mRecords[key] = effect;
     mTotalSize += effect->GetMemorySize();
     effect->Reference(); // the caller's
     return effect;
@@ -74,7 +74,7 @@ RTSEffect* RTSEffectManager::CreateEffect()
     char key[16];
     std::snprintf(key, sizeof key, "%u", mNextKey++);
     effect->mCache = this;
-    mEffects[UWideString(key)] = effect;
+    mRecords[UWideString(key)] = effect;
     return effect;
 }
 
@@ -86,9 +86,9 @@ void RTSEffectManager::DiscardTree(RTSEffect* node)
         node->RemoveChild(uint32_t(node->mChildren.size() - 1));
         DiscardTree(child);
     }
-    for (auto it = mEffects.begin(); it != mEffects.end(); ++it) {
+    for (auto it = mRecords.begin(); it != mRecords.end(); ++it) {
         if (it->second != node) continue;
-        mEffects.erase(it);
+        mRecords.erase(it);
         break;
     }
     node->mCache = nullptr;
@@ -98,7 +98,7 @@ void RTSEffectManager::DiscardTree(RTSEffect* node)
 long RTSEffectManager::GetEffectName(const RTSEffect* effect, UWideString& name) const
 {
     std::lock_guard<std::recursive_mutex> lock(mLock);
-    for (const auto& [key, cached] : mEffects) {
+    for (const auto& [key, cached] : mRecords) {
         if (cached != effect) continue;
         name = key;
         return 0;
@@ -108,11 +108,11 @@ long RTSEffectManager::GetEffectName(const RTSEffect* effect, UWideString& name)
 
 long RTSEffectManager::RemoveLocked(RTSEffect* effect)
 {
-    for (auto it = mEffects.begin(); it != mEffects.end(); ++it) {
+    for (auto it = mRecords.begin(); it != mRecords.end(); ++it) {
         if (it->second != effect) continue;
         if (effect->GetReferenceCount() != 1) return 5;
         if (effect->mParent == nullptr) mTotalSize -= effect->GetMemorySize();
-        mEffects.erase(it);
+        mRecords.erase(it);
         effect->mCache = nullptr;
         effect->Dereference();
         return 0;
@@ -129,51 +129,14 @@ long RTSEffectManager::RemoveEffect(RTSEffect* effect)
 void RTSEffectManager::RemoveAllEffects()
 {
     std::lock_guard<std::recursive_mutex> lock(mLock);
-    for (auto& [key, effect] : mEffects) effect->RemoveAllChildren();
-    for (auto& [key, effect] : mEffects) {
+    for (auto& [key, effect] : mRecords) effect->RemoveAllChildren();
+    for (auto& [key, effect] : mRecords) {
         effect->mCache = nullptr;
         effect->Dereference();
     }
-    mEffects.clear();
+    mRecords.clear();
     mTotalSize = 0;
 }
 
-void RTSEffectManager::AddReference(RTSEffect* effect)
-{
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    effect->Reference();
-}
 
-void RTSEffectManager::ReleaseEffect(RTSEffect* effect)
-{
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    if (effect->mCache != this) {
-        effect->Dereference(); // a plain reference once the cache was emptied
-        return;
-    }
-    const unsigned long count = effect->GetReferenceCount();
-    if (count > 2) {
-        effect->Dereference();
-    } else if (count == 2) {
-        effect->Dereference();
-        RemoveLocked(effect);
-    }
-}
-
-size_t RTSEffectManager::GetCount() const
-{
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    return mEffects.size();
-}
-
-uint32_t RTSEffectManager::GetTotalSize() const
-{
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    return mTotalSize;
-}
-
-uint32_t RTSEffectManager::GetFilesRead() const
-{
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    return mFilesRead;
-}
+void RTSEffectManager::ReleaseEffect(RTSEffect* effect) { ReleaseCached(effect); }

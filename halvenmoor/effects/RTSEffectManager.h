@@ -15,11 +15,12 @@
 #include <mutex>
 
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/effects/RTSRecordCache.h"
 
 class FSPath;
 class RTSEffect;
 
-class RTSEffectManager {
+class RTSEffectManager : public RTSRecordCache<RTSEffectManager, RTSEffect> {
 public:
     explicit RTSEffectManager(FSPath* path);
     RTSEffectManager(const RTSEffectManager&) = delete;
@@ -40,27 +41,19 @@ public:
     // class, no longer cached.
     void RemoveAllEffects();
 
-    // What RTSEffect::AddReference and Release do for a cached class.
-    void AddReference(RTSEffect* effect);
+    // What RTSEffect::Release does for a cached class.
     void ReleaseEffect(RTSEffect* effect);
 
-    size_t GetCount() const;
-    uint32_t GetTotalSize() const;
-    uint32_t GetFilesRead() const;
-
 private:
+    friend class RTSRecordCache<RTSEffectManager, RTSEffect>;
     friend struct RTSEffectReader;
     long RemoveLocked(RTSEffect* effect);
     // Takes a node that a failed load created out of the map, unlinks its
     // subtree and frees every node of it.
     void DiscardTree(RTSEffect* node);
 
-    std::map<UWideString, RTSEffect*> mEffects;
     FSPath* mPath = nullptr;
-    mutable std::recursive_mutex mLock;
-    uint32_t mTotalSize = 0;
     uint32_t mNextKey = 1;
-    uint32_t mFilesRead = 0;
 };
 
 // The program's cache (null until the game shell makes it).

@@ -189,8 +189,8 @@ RTSSound* RTSSoundManager::GetSound(const UWideString& name)
     path += name;
     path += ".sdf";
     std::lock_guard<std::recursive_mutex> lock(mLock);
-    auto it = mSounds.find(name);
-    if (it != mSounds.end()) {
+    auto it = mRecords.find(name);
+    if (it != mRecords.end()) {
         it->second->Reference();
         return it->second;
     }
@@ -205,7 +205,7 @@ RTSSound* RTSSoundManager::GetSound(const UWideString& name)
         return nullptr;
     }
     sound->mCache = this;
-    mSounds[name] = sound;
+    mRecords[name] = sound;
     mTotalSize += sound->GetMemorySize();
     sound->Reference(); // the caller's
     return sound;
@@ -214,7 +214,7 @@ RTSSound* RTSSoundManager::GetSound(const UWideString& name)
 bool RTSSoundManager::GetSoundName(const RTSSound* sound, UWideString& name) const
 {
     std::lock_guard<std::recursive_mutex> lock(mLock);
-    for (const auto& [key, cached] : mSounds) {
+    for (const auto& [key, cached] : mRecords) {
         if (cached != sound) continue;
         name = key;
         return true;
@@ -224,11 +224,11 @@ bool RTSSoundManager::GetSoundName(const RTSSound* sound, UWideString& name) con
 
 long RTSSoundManager::RemoveLocked(RTSSound* sound)
 {
-    for (auto it = mSounds.begin(); it != mSounds.end(); ++it) {
+    for (auto it = mRecords.begin(); it != mRecords.end(); ++it) {
         if (it->second != sound) continue;
         if (sound->GetReferenceCount() != 1) return 5;
         mTotalSize -= sound->GetMemorySize();
-        mSounds.erase(it);
+        mRecords.erase(it);
         sound->mCache = nullptr;
         sound->Dereference();
         return 0;
@@ -245,50 +245,13 @@ long RTSSoundManager::RemoveSound(RTSSound* sound)
 void RTSSoundManager::RemoveAllSounds()
 {
     std::lock_guard<std::recursive_mutex> lock(mLock);
-    for (auto& [name, sound] : mSounds) {
+    for (auto& [name, sound] : mRecords) {
         sound->mCache = nullptr;
         sound->Dereference();
     }
-    mSounds.clear();
+    mRecords.clear();
     mTotalSize = 0;
 }
 
-void RTSSoundManager::AddReference(RTSSound* sound)
-{
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    sound->Reference();
-}
 
-void RTSSoundManager::ReleaseSound(RTSSound* sound)
-{
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    if (sound->mCache != this) {
-        sound->Dereference(); // a plain reference once the cache was emptied
-        return;
-    }
-    const unsigned long count = sound->GetReferenceCount();
-    if (count > 2) {
-        sound->Dereference();
-    } else if (count == 2) {
-        sound->Dereference();
-        RemoveLocked(sound);
-    }
-}
-
-size_t RTSSoundManager::GetCount() const
-{
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    return mSounds.size();
-}
-
-uint32_t RTSSoundManager::GetTotalSize() const
-{
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    return mTotalSize;
-}
-
-uint32_t RTSSoundManager::GetFilesRead() const
-{
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    return mFilesRead;
-}
+void RTSSoundManager::ReleaseSound(RTSSound* sound) { ReleaseCached(sound); }

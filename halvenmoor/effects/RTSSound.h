@@ -15,6 +15,7 @@
 
 #include "corvane/util/UReferenceCounter.h"
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/effects/RTSRecordCache.h"
 #include "halvenmoor/units/ZVUseCount.h"
 
 class FSFile;
@@ -60,11 +61,12 @@ protected:
 
 private:
     friend class RTSSoundManager;
+    friend class RTSRecordCache<RTSSoundManager, RTSSound>;
     RTSSoundManager* mCache = nullptr;
     ZVUseCount mSamples;
 };
 
-class RTSSoundManager {
+class RTSSoundManager : public RTSRecordCache<RTSSoundManager, RTSSound> {
 public:
     explicit RTSSoundManager(FSPath* path);
     RTSSoundManager(const RTSSoundManager&) = delete;
@@ -78,21 +80,14 @@ public:
     long RemoveSound(RTSSound* sound);
     void RemoveAllSounds();
 
-    void AddReference(RTSSound* sound);
+    // What RTSSound::Release does for a cached definition.
     void ReleaseSound(RTSSound* sound);
 
-    size_t GetCount() const;
-    uint32_t GetTotalSize() const;
-    uint32_t GetFilesRead() const;
-
 private:
+    friend class RTSRecordCache<RTSSoundManager, RTSSound>;
     long RemoveLocked(RTSSound* sound);
 
-    std::map<UWideString, RTSSound*> mSounds;
     FSPath* mPath = nullptr;
-    mutable std::recursive_mutex mLock;
-    uint32_t mTotalSize = 0;
-    uint32_t mFilesRead = 0;
 };
 
 extern RTSSoundManager* gSoundClassManager;
