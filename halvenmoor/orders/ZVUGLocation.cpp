@@ -107,6 +107,7 @@ ZVUnitGoal::ConditionTest ZVUGLocation::GetConditionTest(uint32_t code) const
     case kzvConditionHasMovedIntoAttackRange: return &HasMovedIntoAttackRange;
     case kzvStateUnitFacingNotRequired: return &IsFacingNotRequired;
     case kzvConditionCompletedUnitFacing: return &HasCompletedFacing;
+    case kzvConditionArrivedAtPoint: return &HasArrived;
     default: return ZVUnitGoal::GetConditionTest(code);
     }
 }
@@ -178,6 +179,11 @@ long ZVUGLocation::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
     if (hasRetaliation) a.U8("Retaliation", mIsRetaliation);
     if (a.IsReading()) mGroupPathState = 0;
     return a.Result();
+}
+
+bool ZVUGLocation::HasArrived(ZVComplexUnit* unit, ZVUnitGoal*)
+{
+    return unit != nullptr && unit->mWaypoints.empty() && unit->mCombat.mMovePrepared == 0;
 }
 
 bool ZVUGLocation::IsFacingNotRequired(ZVComplexUnit* unit, ZVUnitGoal* goal)

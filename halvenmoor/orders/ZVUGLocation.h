@@ -18,6 +18,7 @@
 
 // Script condition codes the goal answers.
 enum : uint32_t {
+    kzvConditionArrivedAtPoint = 8001,
     kzvConditionHasMovedIntoAttackRange = 8014,
     kzvConditionCompletedUnitFacing = 9015,
     kzvConditionCheckRangeShouldFaceEnemyUnit = 2065,
@@ -76,6 +77,8 @@ public:
     long VisitFields(ZVArchive& a, uint32_t major, uint32_t minor) override;
 
     // The three condition tests.
+    // The unit walked its prepared path to its end.
+    static bool HasArrived(ZVComplexUnit* unit, ZVUnitGoal* goal);
     static bool IsFacingNotRequired(ZVComplexUnit* unit, ZVUnitGoal* goal);
     static bool HasCompletedFacing(ZVComplexUnit* unit, ZVUnitGoal* goal);
     static bool HasMovedIntoAttackRange(ZVComplexUnit* unit, ZVUnitGoal* goal);

@@ -43,6 +43,11 @@ bool IsComputerPlayer(const RTSPlayer* player)
 
 void CancelPathRequests(ZVComplexUnit& unit) { gPathManager.CancelUnitRequests(&unit, true); }
 
+void RequestPath(ZVComplexUnit& unit, int32_t tileX, int32_t tileY)
+{
+    gPathManager.RequestPath(&unit, U2DPoint<long>(unit.GetTileX(), unit.GetTileY()), U2DPoint<long>(tileX, tileY));
+}
+
 void StartUpdating(ZVComplexUnit& unit)
 {
     if (gCurrentSession != nullptr) gCurrentSession->GetWorld().QueueActiveUnitAdd(&unit, false);
@@ -113,6 +118,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVCombatServices& combat = ZVGetCombatServices();
     combat.mIsComputerPlayer = &IsComputerPlayer;
     combat.mCancelPathRequests = &CancelPathRequests;
+    combat.mRequestPath = &RequestPath;
     combat.mStartUpdating = &StartUpdating;
     combat.mMakeAttackGoal = &MakeAttackGoal;
     ZVGetWeaponServices().mGetShotTarget = &ShotTarget;
@@ -148,6 +154,7 @@ ZVGameSession::~ZVGameSession()
     ZVCombatServices& combat = ZVGetCombatServices();
     combat.mIsComputerPlayer = nullptr;
     combat.mCancelPathRequests = nullptr;
+    combat.mRequestPath = nullptr;
     combat.mStartUpdating = nullptr;
     combat.mMakeAttackGoal = nullptr;
     combat.mFirstPlayer = nullptr;

@@ -301,6 +301,9 @@ public:
     virtual void GetNextMoveWaypoint(ZVComplexUnit& unit);
     virtual void HealUnit(ZVComplexUnit& unit);
     virtual void PrepareToMove(ZVComplexUnit& unit);
+    // The walk along the waypoints of a prepared move, before and after the
+    // movement model's step.
+    static void FollowPreparedPath(ZVComplexUnit& unit, bool afterModel);
     virtual void RepathAroundObstacle(ZVComplexUnit& unit);
     virtual void MoveToValidMapLocation(ZVComplexUnit& unit);
     void DieOfDetection(ZVComplexUnit& unit);

@@ -323,7 +323,26 @@ void ZVUnitClass::HealUnit(ZVComplexUnit& unit)
     }
 }
 
-void ZVUnitClass::PrepareToMove(ZVComplexUnit& unit) { (void)unit; }
+void ZVUnitClass::PrepareToMove(ZVComplexUnit& unit)
+{
+    unit.ClearWaypoints();
+    ZVUnitGoal* goal = unit.GetCurrentGoal();
+    if (goal == nullptr) return;
+    GE3DPoint target(0.0f, 0.0f, 0.0f);
+    goal->GetDestination(&unit, target);
+    unit.mFlags.Set(22);
+    unit.mCombat.mMovePrepared = 1;
+    if (unit.GetMaxVelocity() <= 0.0f) return;
+    ZVCombatServices& cs = ZVGetCombatServices();
+    const GE3DPoint& at = unit.GetPosition3D();
+    if (at.GetX() == target.GetX() && at.GetY() == target.GetY() && at.GetZ() == target.GetZ()) {
+        if (cs.mCancelPathRequests != nullptr) cs.mCancelPathRequests(unit);
+        return;
+    }
+    goal->SetRetryCount(goal->GetRetryCount() + 1);
+    if (cs.mRequestPath != nullptr)
+        cs.mRequestPath(unit, int32_t(std::floor(target.GetX() + 0.5f)), int32_t(std::floor(target.GetY() + 0.5f)));
+}
 
 void ZVUnitClass::RepathAroundObstacle(ZVComplexUnit& unit) { (void)unit; }
 

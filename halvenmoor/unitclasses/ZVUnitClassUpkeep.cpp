@@ -218,10 +218,39 @@ void ZVUnitClass::CountDownCooldown(ZVComplexUnit& unit, uint32_t tickMs)
     if (timer > 0) timer = std::max<int32_t>(0, timer - int32_t(tickMs));
 }
 
+// A unit whose move was prepared walks its waypoints: it starts to follow
+// them once they are there, takes the next one each time it reaches one and
+// brakes after the last; the move is then no longer prepared.
+void ZVUnitClass::FollowPreparedPath(ZVComplexUnit& u, bool afterModel)
+{
+    if (u.mCombat.mMovePrepared == 0 || u.mHitPoints <= 0) return;
+    if (!afterModel) {
+        if (!u.mWaypoints.empty() && u.mCurrentPhysicsAction != kzvPhysicsFollowPath &&
+            u.mCurrentPhysicsAction != kzvPhysicsDying) {
+            u.mCurrentPhysicsAction = kzvPhysicsFollowPath;
+            u.mReachedWaypoint = 0;
+            u.mHaltA = 0;
+        }
+        return;
+    }
+    if (u.mCurrentPhysicsAction != kzvPhysicsFollowPath) return;
+    if (u.mReachedWaypoint != 0 && !u.mWaypoints.empty()) {
+        u.mReachedWaypoint = 0;
+        u.PopWaypoint();
+    }
+    if (!u.mWaypoints.empty()) return;
+    u.mCombat.mMovePrepared = 0;
+    u.mCurrentPhysicsAction = kzvPhysicsStop;
+}
+
 void ZVUnitClass::UpdateLandUnit(ZVComplexUnit& u, uint32_t tickMs)
 {
     u.mPreviousHitPoints = u.mHitPoints;
-    if (u.GetTileX() != -10000 && mMovementModel != nullptr) mMovementModel->Update(u);
+    if (u.GetTileX() != -10000 && mMovementModel != nullptr) {
+        FollowPreparedPath(u, false);
+        mMovementModel->Update(u);
+        FollowPreparedPath(u, true);
+    }
     CountDownCooldown(u, tickMs);
     const uint32_t before = u.mGraphicsFrame;
     const uint32_t steps = AdvanceAnimation(u, tickMs);

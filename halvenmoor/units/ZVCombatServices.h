@@ -47,6 +47,9 @@ struct ZVCombatServices {
     void (*mDeselectUnit)(RTSPlayer* owner, ZVComplexUnit& unit) = nullptr;
     // The path manager drops a unit's queued requests.
     void (*mCancelPathRequests)(ZVComplexUnit& unit) = nullptr;
+    // The path manager is asked for the unit's path from its tile to the
+    // tile; the route arrives in the unit's waypoints.
+    void (*mRequestPath)(ZVComplexUnit& unit, int32_t tileX, int32_t tileY) = nullptr;
 
     // A new attack-unit goal of the unit on the target (the attack goals
     // install it); null: none can be made.

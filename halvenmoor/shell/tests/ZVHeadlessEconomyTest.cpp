@@ -13,6 +13,7 @@
 #include "corvane/file/FSPath.h"
 #include "corvane/network/NEMPlayerInput.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
 #include "halvenmoor/orders/ZVUUConvert.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
@@ -26,6 +27,7 @@
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -80,6 +82,9 @@ protected:
         ZVRegisterDatabaseTables();
         gStartupManager.RunAllNodes();
         for (const std::string& problem : ZVTakeStartupProblems()) ADD_FAILURE() << problem;
+        // The program's start makes the movement models before the classes
+        // take theirs.
+        AllocatePhysicalModels(0.0f);
         ZVLoadUnitClasses();
         ZVGetSimulationClock() = ZVSimulationClock();
         mSession = std::make_unique<ZVGameSession>(gWorld, mSequence);
@@ -91,6 +96,7 @@ protected:
         gGameState.Clear();
         ZVGetSimulationClock() = ZVSimulationClock();
         ZVReleaseUnitClasses();
+        FreePhysicalModels();
         gStartupManager.DeleteAllNodes();
         ZVSetDataPath(nullptr);
         gDataPath = mOldDataPath;
@@ -414,6 +420,51 @@ TEST_F(HeadlessEconomy, TwoAlliedPlayersSavedAndLoadedGoOnAlike)
     EXPECT_EQ(Units(kVillagerClass).size(), villagers);
     End();
     gSaveLoadThreadManager.Stop();
+}
+
+// A villager ordered through the message path (selection, then "path to")
+// walks to a point ten tiles away and stops there; the same orders from the
+// same start give the same checksums.
+TEST_F(HeadlessEconomy, AVillagerOrderedToAPointWalksThere)
+{
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(31, 1);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x0 = centre->GetTileX() - 4, y0 = centre->GetTileY() - 4;
+        ZVComplexUnit* villager = ZVUUCreateUnit(mPlayer, kVillagerClass, x0, y0, true, 0.0f);
+        ASSERT_NE(villager, nullptr);
+        villager->mConstructionComplete = 1;
+        villager->SetHitPoints(villager->GetMaxHitPoints(), true);
+        RunUntil([] { return false; }, 2);
+        ASSERT_GT(villager->GetMaxVelocity(), 0.0f);
+        const float tx = float(x0 - 10), ty = float(y0);
+        const uint8_t slot = mPlayer->GetControllingSlot();
+        auto* select = new ZVMSelectUnits({villager->GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0);
+        select->SetOriginatingSlot(slot);
+        auto* move = new ZVMPathTo(tx, ty, 0, 0, 0, 0);
+        move->SetOriginatingSlot(slot);
+        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, 2, 10, false, false));
+        mPhysics->QueueMessageLocked(select);
+        mPhysics->QueueMessageLocked(move);
+        mPhysics->RunReleasedSteps();
+        ASSERT_NE(villager->GetStateCode(), int32_t(kzvStateIdle)) << "the order started a move";
+        const std::vector<uint32_t> sums = RunUntil([&] { return villager->GetStateCode() == int32_t(kzvStateIdle); }, 600);
+        runs.push_back(sums);
+        EXPECT_LT(sums.size(), 600u) << "state " << villager->GetStateCode();
+        const float dx = villager->GetPosition3D().GetX() - tx, dy = villager->GetPosition3D().GetY() - ty;
+        EXPECT_LT(dx * dx + dy * dy, 0.25f) << villager->GetPosition3D().GetX() << ", " << villager->GetPosition3D().GetY();
+        EXPECT_TRUE(villager->mWaypoints.empty());
+        // Arrived, it stays.
+        const GE3DPoint at = villager->GetPosition3D();
+        RunUntil([] { return false; }, 50);
+        EXPECT_EQ(villager->GetPosition3D().GetX(), at.GetX());
+        EXPECT_EQ(villager->GetPosition3D().GetY(), at.GetY());
+        End();
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], runs[1]);
 }
 
 } // namespace
