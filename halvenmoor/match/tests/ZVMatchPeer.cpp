@@ -68,6 +68,7 @@
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
@@ -252,6 +253,12 @@ public:
     void LockQueue() override { mQueue.Begin(mCT, mChecksum, mDump); }
     void UnlockQueue() override { mQueue.End(); }
     void AppendToQueue(NEMessage* message) override { mQueue.Append(message); }
+    // The driver's lobby is set up by hand: of the program's pre-game
+    // handling only the players' slots run (nothing here opens screens).
+    void Execute(NEMessage& message) override
+    {
+        if (message.GetType() == kzvmtPlayerSlotInfo) ZVExecutePreGameInput(message);
+    }
     void StartGame(uint32_t) override { mStarted = true; }
     uint32_t mCT = 0;
     bool mChecksum = false;
@@ -669,8 +676,9 @@ int main(int argc, char** argv)
             joined = waitFor([&] { return client->GetAssignedSlot() != 255; }, 2000);
         }
         if (!joined) return Fail("could not join");
-        // The slot the engine gave this machine: its inputs carry it.
-        guestSlot = client->GetMySendToSlot();
+        // The slot the host gave this machine: its inputs carry it.
+        guestSlot = client->GetAssignedSlot();
+        if (guestSlot != client->GetMySendToSlot()) return Fail("the assigned slot is not the engine's");
         if (s.lagLoss) {
             NELagLossSimulator* simulator = client->GetLagLossSimulator();
             simulator->SetSeed(s.seed);
@@ -699,8 +707,6 @@ int main(int argc, char** argv)
         gGameState.ReleaseManagers();
         const uint32_t me = host ? 1 : 2;
         if (gWorld.GetPlayerCount() < s.players + 1) return Fail("the game lacks players");
-        gWorld.GetPlayer(1)->SetControllingSlot(kneSlotHost);
-        gWorld.GetPlayer(2)->SetControllingSlot(guestSlot);
         uint32_t listed = 0;
         for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) ++listed;
         std::fprintf(stderr, "halvenmoor_match_peer %s: guest slot %u, %u players, %u units, %u in the world's list, map %u\n",
@@ -725,12 +731,27 @@ int main(int argc, char** argv)
         ScriptedPlayer player(me, s.seed, [&](ZVMessage* message) { comms.ProcessLocalUserInput(message, kneSlotAll); });
         URandom hostileRandom(s.seed + 99);
 
+        // The start as the program makes it: every machine answers the
+        // loading once its world stands; the host then tells every machine
+        // each human player's slot, every machine answers again once it has
+        // them, and the host starts the game.
         if (host) {
             server->SetNumHumanPlayers(2);
             server->SetSendToSlotForPlayer(1, kneSlotHost);
             server->SetSendToSlotForPlayer(2, guestSlot);
-            server->StartGame();
+            server->mExecutePreGameInput = [](NEMessage& message) {
+                if (message.GetType() == kzvmtPlayerSlotInfo) ZVExecutePreGameInput(message);
+            };
+            server->SetSlotInfoWorld(&gWorld);
+            server->StartLoading();
         }
+        const uint8_t mySlot = host ? kneSlotHost : guestSlot;
+        comms.ProcessLocalUserInput(new ZVMStartLoadingResponse(mySlot, static_cast<uint8_t>(me), 0), kneSlotAll);
+        if (!waitFor([&] { return gWorld.GetPlayer(2)->GetControllingSlot() != kneSlotAll; }, 120000))
+            return Fail("the players' slots never came");
+        std::fprintf(stderr, "halvenmoor_match_peer %s: players controlled from slots %u and %u\n", s.role.c_str(),
+                     unsigned(gWorld.GetPlayer(1)->GetControllingSlot()), unsigned(gWorld.GetPlayer(2)->GetControllingSlot()));
+        comms.ProcessLocalUserInput(new ZVMLoadMainScreenResponse(mySlot, static_cast<uint8_t>(me)), kneSlotAll);
         std::ofstream recording;
         if (host && !s.inputs.empty()) recording.open(s.inputs, std::ios::binary);
         size_t nextSave = 0;
