@@ -620,6 +620,10 @@ void ZVServer::DeliverTick(NEMCommunicationsTick& tick)
         }
         return;
     }
+    // A tick before the start is taken at once, as on every joining
+    // machine: the count of ticks taken stays the same everywhere, and the
+    // checksum reports of the running game name the same ticks.
+    IncrementNumberOfCTsProcessedInPhysics();
     for (uint32_t i = 0; i < count; ++i) {
         NEMessage* input = nullptr;
         if (tick.GetPlayerInput(i, input) == 0 && forHost(input)) ExecutePreGameMessage(*input);

@@ -223,13 +223,6 @@ public:
         mQueueForSimulation = [this](NEMessage* message) { mQueue.Append(message); };
     }
     ~MatchHost() override { StopThreads(); }
-    void Vote(uint32_t ct, uint32_t sum)
-    {
-        NEMWorldDatabaseChecksumResponse own(ct, sum);
-        own.SetOriginatingSlot(kneSlotHost);
-        LogChecksumResponse(&own);
-    }
-
 protected:
     void ProcessReceivedMessage(NEMessage* message) override
     {
@@ -258,8 +251,10 @@ public:
     void Execute(NEMessage& message) override
     {
         if (message.GetType() == kzvmtPlayerSlotInfo) ZVExecutePreGameInput(message);
+        if (message.GetType() == kzvmtStartLoading) mLoadingAsked = true;
     }
     void StartGame(uint32_t) override { mStarted = true; }
+    std::atomic<bool> mLoadingAsked{false};
     uint32_t mCT = 0;
     bool mChecksum = false;
     bool mDump = false;
@@ -658,6 +653,10 @@ int main(int argc, char** argv)
         server->ProcessConnectionRequest(kneSlotHost, self, ZVServer::GetVersionText(), 0, UWideString(), 0, 0);
         if (!waitFor([&] { return server->GetSlotOfRecord(1) != kneSlotAll; }, 60000)) return Fail("nobody joined");
         guestSlot = server->GetSlotOfRecord(1);
+        // The loading begins: the machines answer it once their worlds stand.
+        server->SetNumHumanPlayers(2);
+        server->StartLoading();
+        server->ProcessLocalUserInput(new ZVMStartLoading(2, 0), kneSlotAll);
     } else {
         clientGame = std::make_unique<MatchClientGame>(queue);
         client = std::make_unique<MatchClient>(*clientGame);
@@ -728,6 +727,9 @@ int main(int argc, char** argv)
         }
         NESynchronousCommunications& comms = host ? static_cast<NESynchronousCommunications&>(*server)
                                                   : static_cast<NESynchronousCommunications&>(*client);
+        // The simulation counts the ticks it takes and reports its checksums
+        // through the communications object: the program's own vote.
+        session.GetServices().SetCommunications(&comms);
         ScriptedPlayer player(me, s.seed, [&](ZVMessage* message) { comms.ProcessLocalUserInput(message, kneSlotAll); });
         URandom hostileRandom(s.seed + 99);
 
@@ -736,14 +738,14 @@ int main(int argc, char** argv)
         // each human player's slot, every machine answers again once it has
         // them, and the host starts the game.
         if (host) {
-            server->SetNumHumanPlayers(2);
             server->SetSendToSlotForPlayer(1, kneSlotHost);
             server->SetSendToSlotForPlayer(2, guestSlot);
             server->mExecutePreGameInput = [](NEMessage& message) {
                 if (message.GetType() == kzvmtPlayerSlotInfo) ZVExecutePreGameInput(message);
             };
             server->SetSlotInfoWorld(&gWorld);
-            server->StartLoading();
+        } else if (!waitFor([&] { return clientGame->mLoadingAsked.load(); }, 120000)) {
+            return Fail("the host never began the loading");
         }
         const uint8_t mySlot = host ? kneSlotHost : guestSlot;
         comms.ProcessLocalUserInput(new ZVMStartLoadingResponse(mySlot, static_cast<uint8_t>(me), 0), kneSlotAll);
@@ -784,13 +786,6 @@ int main(int argc, char** argv)
             // every machine reports.
             if (entry.mChecksum) ++checksumTicks;
             dumped = dumped || entry.mDump;
-            if (entry.mChecksum && !entry.mDump) {
-                const uint32_t sum = physics.GenerateChecksum(false, 1);
-                if (host)
-                    server->Vote(entry.mCT, sum);
-                else
-                    client->SendAMessage(new NEMWorldDatabaseChecksumResponse(entry.mCT, sum));
-            }
             if (trace) {
                 trace << physics.GetStepCount() << " ct " << entry.mCT;
                 for (NEMessage* message : entry.mMessages) {
@@ -805,7 +800,12 @@ int main(int argc, char** argv)
             if (recording) WriteEntry(recording, physics.GetStepCount(), entry);
             for (NEMessage* message : entry.mMessages) physics.QueueMessageLocked(message);
             physics.RunReleasedSteps();
-            comms.IncrementNumberOfCTsProcessedInPhysics();
+            if (comms.GetNumberOfCTsProcessedInPhysics() != entry.mCT + 1) {
+                std::fprintf(stderr, "halvenmoor_match_peer %s: the simulation counted %u ticks at tick %u\n",
+                             s.role.c_str(), comms.GetNumberOfCTsProcessedInPhysics(), entry.mCT);
+                status = 1;
+                break;
+            }
             // Saves go between ticks, where every machine's state is whole.
             if (host && nextSave < s.saveAt.size() && physics.GetStepCount() >= s.saveAt[nextSave]) {
                 const std::string name = s.saveName + "-" + std::to_string(s.saveAt[nextSave]) + ".zvs";
