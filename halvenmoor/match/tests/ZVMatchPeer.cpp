@@ -748,12 +748,14 @@ int main(int argc, char** argv)
             return Fail("the host never began the loading");
         }
         const uint8_t mySlot = host ? kneSlotHost : guestSlot;
-        comms.ProcessLocalUserInput(new ZVMStartLoadingResponse(mySlot, static_cast<uint8_t>(me), 0), kneSlotAll);
+        // The answers are guaranteed: a lost one would hold the start for ever.
+        comms.ProcessGuaranteedLocalUserInput(new ZVMStartLoadingResponse(mySlot, static_cast<uint8_t>(me), 0),
+                                              kneSlotAll);
         if (!waitFor([&] { return gWorld.GetPlayer(2)->GetControllingSlot() != kneSlotAll; }, 120000))
             return Fail("the players' slots never came");
         std::fprintf(stderr, "halvenmoor_match_peer %s: players controlled from slots %u and %u\n", s.role.c_str(),
                      unsigned(gWorld.GetPlayer(1)->GetControllingSlot()), unsigned(gWorld.GetPlayer(2)->GetControllingSlot()));
-        comms.ProcessLocalUserInput(new ZVMLoadMainScreenResponse(mySlot, static_cast<uint8_t>(me)), kneSlotAll);
+        comms.ProcessGuaranteedLocalUserInput(new ZVMLoadMainScreenResponse(mySlot, static_cast<uint8_t>(me)), kneSlotAll);
         std::ofstream recording;
         if (host && !s.inputs.empty()) recording.open(s.inputs, std::ios::binary);
         size_t nextSave = 0;
