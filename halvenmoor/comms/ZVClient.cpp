@@ -89,7 +89,10 @@ void ZVClient::ProcessReceivedMessage(NEMessage* message)
         if (answer.GetError() == 0 || answer.GetError() == kzvConnectAcceptedAgain)
             SetLastTickReceived(answer.GetCurrentCT() - 1);
         if (answer.GetError() == kzvConnectAcceptedAgain) {
-            mAssignedSlot = answer.GetUISlotNumber();
+            // The engine slot is what this machine's inputs carry as their
+            // origin; the record is the lobby's row of this machine.
+            mAssignedSlot = answer.GetSendToSlot();
+            mAssignedRecord = answer.GetUISlotNumber();
             SetNumberOfCTsProcessedInPhysics(answer.GetCurrentCT());
             SetCurrentCommunicationsTick(answer.GetCurrentCT());
         } else if (answer.GetError() == kzvConnectHostGone) {

@@ -81,8 +81,12 @@ public:
     static std::string TransferFolder(const std::string& fileName);
 
     ZVSelectionSequence& GetSelectionSequence() { return mSelection; }
+    // The engine slot the host gave this machine (its inputs' origin, and
+    // the controlling slot of its player); 255 before it is accepted.
     uint8_t GetAssignedSlot() const { return mAssignedSlot; }
     void SetAssignedSlot(uint8_t slot) { mAssignedSlot = slot; }
+    // The game options' record the host gave this machine (255: none).
+    uint8_t GetAssignedRecord() const { return mAssignedRecord; }
     void SetIsMigrating(bool migrating)
     {
         mIsMigrating = migrating ? 1 : 0;
@@ -99,6 +103,7 @@ private:
     std::string mPreparedGameFile;
     uint8_t mDropHandled = 0;
     uint8_t mAssignedSlot = 255;
+    uint8_t mAssignedRecord = 255;
     uint8_t mMigrationNotTried = 1;
     uint8_t mIsMigrating = 0;
     uint8_t mMigrationAllowed = 1;

@@ -6,6 +6,8 @@
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/world/RTSWorld.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 
@@ -432,11 +434,52 @@ void ZVServer::CheckLoadingComplete()
     mLoadingAnswered.clear();
     if (mLoadingPhase == 1) {
         mLoadingPhase = 2;
+        if (mSlotInfoWorld != nullptr) SendPlayerSlotInfo(*mSlotInfoWorld);
         ProcessLocalUserInput(new ZVMLoadMainScreen, kneSlotAll);
         return;
     }
     mLoadingPhase = 0;
     StartGame();
+}
+
+void ZVServer::SendPlayerSlotInfo(const RTSWorld& world)
+{
+    const uint32_t humans = GetNumHumanPlayers();
+    if (humans <= mRemovedWhileLoading || humans - mRemovedWhileLoading <= 1) return;
+    for (uint32_t p = 1; p < world.GetPlayerCount() && p <= kzvMaxPlayers; ++p) {
+        const auto* player = dynamic_cast<const ZVPlayer*>(world.GetPlayer(p));
+        if (player == nullptr || !player->IsHuman()) continue;
+        uint8_t slot = kneSlotAll;
+        int32_t cookie = 0;
+        {
+            TSReadWriteLock* lock = mOptions.GetLock();
+            if (lock != nullptr) lock->ReadLock();
+            for (uint32_t i = 0; i < kzvMaxPlayers; ++i) {
+                const ZVPlayerOptions& record = mOptions.mPlayerOptions[i];
+                if (record.mPlayerName != player->GetName()) continue;
+                if (record.mPlayerType != 1 && record.mPlayerType != 2) continue;
+                slot = i == 0 ? kneSlotHost : GetSlotOfRecord(static_cast<uint8_t>(i));
+                const auto found = mNATCookies.find(slot);
+                cookie = found != mNATCookies.end() ? found->second : 0;
+                break;
+            }
+            if (lock != nullptr) lock->ReadUnlock();
+        }
+        auto* info = new ZVMPlayerSlotInfo;
+        info->mPlayerNumber = static_cast<uint8_t>(p);
+        info->mSlot = slot;
+        info->mValue = static_cast<uint32_t>(cookie);
+        info->mPlayerName = player->GetName();
+        ProcessLocalUserInput(info, kneSlotAll);
+    }
+    mNATCookies.clear();
+}
+
+void ZVServer::ApplyPlayerSlotInfo(RTSWorld& world, const ZVMPlayerSlotInfo& info)
+{
+    if (info.mPlayerNumber == 0 || info.mPlayerNumber >= world.GetPlayerCount()) return;
+    if (RTSPlayer* player = world.GetPlayer(info.mPlayerNumber); player != nullptr)
+        player->SetControllingSlot(info.mSlot);
 }
 
 void ZVServer::ExecutePreGameMessage(NEMessage& message)
@@ -577,6 +620,10 @@ void ZVServer::DeliverTick(NEMCommunicationsTick& tick)
         }
         return;
     }
+    // A tick before the start is taken at once, as on every joining
+    // machine: the count of ticks taken stays the same everywhere, and the
+    // checksum reports of the running game name the same ticks.
+    IncrementNumberOfCTsProcessedInPhysics();
     for (uint32_t i = 0; i < count; ++i) {
         NEMessage* input = nullptr;
         if (tick.GetPlayerInput(i, input) == 0 && forHost(input)) ExecutePreGameMessage(*input);

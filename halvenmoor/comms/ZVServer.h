@@ -20,7 +20,9 @@
 #include "halvenmoor/comms/ZVSelectionSequence.h"
 #include "halvenmoor/world/ZVPlayerOptions.h"
 
+class RTSWorld;
 class ZVGameOptions;
+class ZVMPlayerSlotInfo;
 class NEMCommunicationsTick;
 class ZVMessage;
 
@@ -90,6 +92,15 @@ public:
     // The inputs of a tick sent before the game started: the loading answers
     // are counted here, the rest go to the seam.
     void ExecutePreGameMessage(NEMessage& message);
+    // Tells every machine, through the ticks, the engine slot of each human
+    // player of the world (found by name in the records), so that every
+    // machine gives each player the same controlling slot. Sent once the
+    // start-loading answers are complete, when the world is set.
+    void SendPlayerSlotInfo(const RTSWorld& world);
+    void SetSlotInfoWorld(const RTSWorld* world) { mSlotInfoWorld = world; }
+    // What the slot information does on every machine, the host included:
+    // the named world player (when it exists) is controlled from the slot.
+    static void ApplyPlayerSlotInfo(RTSWorld& world, const ZVMPlayerSlotInfo& info);
 
     // Edict votes. Opening a vote first completes an open one: every human
     // machine that has not voted casts a weightless vote, once, and the vote
@@ -168,6 +179,7 @@ private:
     uint8_t mRemovedWhileLoading = 0;
     // The humans loading, and the origins whose answer of this phase counted.
     uint32_t mLoadingHumans = 0;
+    const RTSWorld* mSlotInfoWorld = nullptr;
     std::set<uint8_t> mLoadingAnswered;
     bool mStarting = false;
     uint16_t mLastLagMask = 0;

@@ -155,6 +155,7 @@ NESynchronousCommunications* MakeLocalHost(const UWideString& gameName)
 {
     auto* host = new ZVServer(gGameOptions, gameName);
     host->mExecutePreGameInput = [](NEMessage& message) { ZVExecutePreGameInput(message); };
+    host->SetSlotInfoWorld(&gWorld);
     host->mQueueForSimulation = [](NEMessage* message) {
         ZVPhysics* physics = ZVGetPlaySimulation();
         if (physics == nullptr) {
@@ -432,6 +433,7 @@ void ZVExecutePreGameInput(NEMessage& message)
     switch (message.GetType()) {
     case kzvmtStartLoading: BeginLoading(static_cast<const ZVMStartLoading&>(message)); break;
     case kzvmtLoadMainScreen: ShowLoadedGame(); break;
+    case kzvmtPlayerSlotInfo: ZVServer::ApplyPlayerSlotInfo(gWorld, static_cast<const ZVMPlayerSlotInfo&>(message)); break;
     case kzvmtGameOptions: {
         const auto& m = static_cast<const ZVMGameOptions&>(message);
         if (lock != nullptr) lock->WriteLock();

@@ -1,5 +1,8 @@
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 
+#include "corvane/network/NEEngineMessages.h"
+#include "corvane/network/NESynchronousClient.h"
+#include "corvane/network/NESynchronousServer.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
@@ -92,4 +95,31 @@ void ZVWorldPhysicsServices::ExecuteMessage(NEMessage& message)
         ZVMessage::ExecuteSelectionMessage(*game, *mExecution);
     else
         ZVMessage::ExecuteGameMessage(*game, *mExecution);
+}
+
+void ZVWorldPhysicsServices::IncrementCommunicationTicksProcessed()
+{
+    if (mCommunications != nullptr) mCommunications->IncrementNumberOfCTsProcessedInPhysics();
+}
+
+uint32_t ZVWorldPhysicsServices::GetCommunicationTicksProcessed() const
+{
+    return mCommunications != nullptr ? mCommunications->GetNumberOfCTsProcessedInPhysics() : 0;
+}
+
+uint32_t ZVWorldPhysicsServices::GetCurrentCommunicationTick() const
+{
+    return mCommunications != nullptr ? mCommunications->GetCurrentCommunicationsTick() : 0;
+}
+
+void ZVWorldPhysicsServices::ReportChecksum(uint32_t communicationsTick, uint32_t sum)
+{
+    if (mCommunications == nullptr) return;
+    if (auto* host = dynamic_cast<NESynchronousServer*>(mCommunications)) {
+        NEMWorldDatabaseChecksumResponse own(communicationsTick, sum);
+        own.SetOriginatingSlot(kneSlotHost);
+        host->LogChecksumResponse(&own);
+    } else if (auto* client = dynamic_cast<NESynchronousClient*>(mCommunications)) {
+        client->SendAMessage(new NEMWorldDatabaseChecksumResponse(communicationsTick, sum));
+    }
 }

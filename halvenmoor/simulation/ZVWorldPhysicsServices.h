@@ -9,6 +9,7 @@
 
 #include "halvenmoor/simulation/ZVPhysics.h"
 
+class NESynchronousCommunications;
 class ZVExecutionContext;
 class ZVWorld;
 
@@ -59,7 +60,18 @@ public:
     uint32_t GetChecksumListSum(uint32_t mask) const override;
     void DumpChecksumList(std::FILE* file, uint32_t mask) const override;
 
+    // The communications object (the host's or a joining machine's): the
+    // count of communications ticks the simulation has taken, and the step
+    // checksum reports, which a joining machine sends to the host and the
+    // host counts as its own vote. None: nothing is counted or reported.
+    void SetCommunications(NESynchronousCommunications* communications) { mCommunications = communications; }
+    void IncrementCommunicationTicksProcessed() override;
+    uint32_t GetCommunicationTicksProcessed() const override;
+    uint32_t GetCurrentCommunicationTick() const override;
+    void ReportChecksum(uint32_t communicationsTick, uint32_t sum) override;
+
 private:
     ZVWorld& mWorld;
+    NESynchronousCommunications* mCommunications = nullptr;
     ZVExecutionContext* mExecution = nullptr;
 };

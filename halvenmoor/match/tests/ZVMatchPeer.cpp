@@ -68,6 +68,7 @@
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
@@ -222,13 +223,6 @@ public:
         mQueueForSimulation = [this](NEMessage* message) { mQueue.Append(message); };
     }
     ~MatchHost() override { StopThreads(); }
-    void Vote(uint32_t ct, uint32_t sum)
-    {
-        NEMWorldDatabaseChecksumResponse own(ct, sum);
-        own.SetOriginatingSlot(kneSlotHost);
-        LogChecksumResponse(&own);
-    }
-
 protected:
     void ProcessReceivedMessage(NEMessage* message) override
     {
@@ -252,7 +246,15 @@ public:
     void LockQueue() override { mQueue.Begin(mCT, mChecksum, mDump); }
     void UnlockQueue() override { mQueue.End(); }
     void AppendToQueue(NEMessage* message) override { mQueue.Append(message); }
+    // The driver's lobby is set up by hand: of the program's pre-game
+    // handling only the players' slots run (nothing here opens screens).
+    void Execute(NEMessage& message) override
+    {
+        if (message.GetType() == kzvmtPlayerSlotInfo) ZVExecutePreGameInput(message);
+        if (message.GetType() == kzvmtStartLoading) mLoadingAsked = true;
+    }
     void StartGame(uint32_t) override { mStarted = true; }
+    std::atomic<bool> mLoadingAsked{false};
     uint32_t mCT = 0;
     bool mChecksum = false;
     bool mDump = false;
@@ -651,6 +653,10 @@ int main(int argc, char** argv)
         server->ProcessConnectionRequest(kneSlotHost, self, ZVServer::GetVersionText(), 0, UWideString(), 0, 0);
         if (!waitFor([&] { return server->GetSlotOfRecord(1) != kneSlotAll; }, 60000)) return Fail("nobody joined");
         guestSlot = server->GetSlotOfRecord(1);
+        // The loading begins: the machines answer it once their worlds stand.
+        server->SetNumHumanPlayers(2);
+        server->StartLoading();
+        server->ProcessLocalUserInput(new ZVMStartLoading(2, 0), kneSlotAll);
     } else {
         clientGame = std::make_unique<MatchClientGame>(queue);
         client = std::make_unique<MatchClient>(*clientGame);
@@ -669,8 +675,9 @@ int main(int argc, char** argv)
             joined = waitFor([&] { return client->GetAssignedSlot() != 255; }, 2000);
         }
         if (!joined) return Fail("could not join");
-        // The slot the engine gave this machine: its inputs carry it.
-        guestSlot = client->GetMySendToSlot();
+        // The slot the host gave this machine: its inputs carry it.
+        guestSlot = client->GetAssignedSlot();
+        if (guestSlot != client->GetMySendToSlot()) return Fail("the assigned slot is not the engine's");
         if (s.lagLoss) {
             NELagLossSimulator* simulator = client->GetLagLossSimulator();
             simulator->SetSeed(s.seed);
@@ -699,8 +706,6 @@ int main(int argc, char** argv)
         gGameState.ReleaseManagers();
         const uint32_t me = host ? 1 : 2;
         if (gWorld.GetPlayerCount() < s.players + 1) return Fail("the game lacks players");
-        gWorld.GetPlayer(1)->SetControllingSlot(kneSlotHost);
-        gWorld.GetPlayer(2)->SetControllingSlot(guestSlot);
         uint32_t listed = 0;
         for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) ++listed;
         std::fprintf(stderr, "halvenmoor_match_peer %s: guest slot %u, %u players, %u units, %u in the world's list, map %u\n",
@@ -722,15 +727,35 @@ int main(int argc, char** argv)
         }
         NESynchronousCommunications& comms = host ? static_cast<NESynchronousCommunications&>(*server)
                                                   : static_cast<NESynchronousCommunications&>(*client);
+        // The simulation counts the ticks it takes and reports its checksums
+        // through the communications object: the program's own vote.
+        session.GetServices().SetCommunications(&comms);
         ScriptedPlayer player(me, s.seed, [&](ZVMessage* message) { comms.ProcessLocalUserInput(message, kneSlotAll); });
         URandom hostileRandom(s.seed + 99);
 
+        // The start as the program makes it: every machine answers the
+        // loading once its world stands; the host then tells every machine
+        // each human player's slot, every machine answers again once it has
+        // them, and the host starts the game.
         if (host) {
-            server->SetNumHumanPlayers(2);
             server->SetSendToSlotForPlayer(1, kneSlotHost);
             server->SetSendToSlotForPlayer(2, guestSlot);
-            server->StartGame();
+            server->mExecutePreGameInput = [](NEMessage& message) {
+                if (message.GetType() == kzvmtPlayerSlotInfo) ZVExecutePreGameInput(message);
+            };
+            server->SetSlotInfoWorld(&gWorld);
+        } else if (!waitFor([&] { return clientGame->mLoadingAsked.load(); }, 120000)) {
+            return Fail("the host never began the loading");
         }
+        const uint8_t mySlot = host ? kneSlotHost : guestSlot;
+        // The answers are guaranteed: a lost one would hold the start for ever.
+        comms.ProcessGuaranteedLocalUserInput(new ZVMStartLoadingResponse(mySlot, static_cast<uint8_t>(me), 0),
+                                              kneSlotAll);
+        if (!waitFor([&] { return gWorld.GetPlayer(2)->GetControllingSlot() != kneSlotAll; }, 120000))
+            return Fail("the players' slots never came");
+        std::fprintf(stderr, "halvenmoor_match_peer %s: players controlled from slots %u and %u\n", s.role.c_str(),
+                     unsigned(gWorld.GetPlayer(1)->GetControllingSlot()), unsigned(gWorld.GetPlayer(2)->GetControllingSlot()));
+        comms.ProcessGuaranteedLocalUserInput(new ZVMLoadMainScreenResponse(mySlot, static_cast<uint8_t>(me)), kneSlotAll);
         std::ofstream recording;
         if (host && !s.inputs.empty()) recording.open(s.inputs, std::ios::binary);
         size_t nextSave = 0;
@@ -763,13 +788,6 @@ int main(int argc, char** argv)
             // every machine reports.
             if (entry.mChecksum) ++checksumTicks;
             dumped = dumped || entry.mDump;
-            if (entry.mChecksum && !entry.mDump) {
-                const uint32_t sum = physics.GenerateChecksum(false, 1);
-                if (host)
-                    server->Vote(entry.mCT, sum);
-                else
-                    client->SendAMessage(new NEMWorldDatabaseChecksumResponse(entry.mCT, sum));
-            }
             if (trace) {
                 trace << physics.GetStepCount() << " ct " << entry.mCT;
                 for (NEMessage* message : entry.mMessages) {
@@ -784,7 +802,12 @@ int main(int argc, char** argv)
             if (recording) WriteEntry(recording, physics.GetStepCount(), entry);
             for (NEMessage* message : entry.mMessages) physics.QueueMessageLocked(message);
             physics.RunReleasedSteps();
-            comms.IncrementNumberOfCTsProcessedInPhysics();
+            if (comms.GetNumberOfCTsProcessedInPhysics() != entry.mCT + 1) {
+                std::fprintf(stderr, "halvenmoor_match_peer %s: the simulation counted %u ticks at tick %u\n",
+                             s.role.c_str(), comms.GetNumberOfCTsProcessedInPhysics(), entry.mCT);
+                status = 1;
+                break;
+            }
             // Saves go between ticks, where every machine's state is whole.
             if (host && nextSave < s.saveAt.size() && physics.GetStepCount() >= s.saveAt[nextSave]) {
                 const std::string name = s.saveName + "-" + std::to_string(s.saveAt[nextSave]) + ".zvs";
