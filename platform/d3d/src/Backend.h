@@ -172,6 +172,10 @@ bool ProbeGlAdapters(std::vector<AdapterProfile>& out, std::string& error);
 // Focus changes of SDL windows, reported by the gl backend's event watch.
 void RegisterFocusListener(void* window, void* device);
 void UnregisterFocusListener(void* device);
+// Moves a device's registration to another window (none: removes it) without
+// waiting for a focus change being reported to it; callable under the
+// device's own lock.
+void RetargetFocusListener(void* window, void* device);
 // Called by the event watch (defined by the device front end).
 void DeviceFocusChanged(void* device, bool focused);
 

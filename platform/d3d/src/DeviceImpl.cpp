@@ -484,8 +484,7 @@ Result DeviceImpl::Reset(PresentParameters& params)
         mState = CoopState::NotReset;
         return done(r);
     }
-    UnregisterFocusListener(this);
-    if (setup.window) RegisterFocusListener(setup.window, this);
+    RetargetFocusListener(setup.window, this);
     params = p;
     mParams = p;
     mSetup = setup;

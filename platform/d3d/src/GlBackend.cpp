@@ -1274,6 +1274,29 @@ void RegisterFocusListener(void* window, void* device)
     sFocusTargets[SDL_GetWindowID(static_cast<SDL_Window*>(window))] = t;
 }
 
+void RetargetFocusListener(void* window, void* device)
+{
+    // Only the map changes here, never a target's device, so the target
+    // locks are not taken: a device may call this holding its own lock while
+    // the event watch holds a target lock and waits for that device lock.
+    std::lock_guard lock(sFocusMutex);
+    std::shared_ptr<FocusTarget> kept;
+    for (auto it = sFocusTargets.begin(); it != sFocusTargets.end();) {
+        if (it->second->device == device) {
+            kept = it->second;
+            it = sFocusTargets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!window) return;
+    if (!kept) {
+        kept = std::make_shared<FocusTarget>();
+        kept->device = device;
+    }
+    sFocusTargets[SDL_GetWindowID(static_cast<SDL_Window*>(window))] = kept;
+}
+
 void UnregisterFocusListener(void* device)
 {
     std::vector<std::shared_ptr<FocusTarget>> targets;

@@ -1,6 +1,14 @@
 // Device loss and reset on the OpenGL backend.
 
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include "platform/d3d/tests/GlFixture.h"
 
@@ -103,6 +111,63 @@ TEST_F(GlLoss, ResetChangesTheBackBuffer)
     auto px = ReadBack();
     ASSERT_EQ(px.size(), 32u * 16u);
     EXPECT_EQ(px.back(), (Texel8{0x11, 0x22, 0x33, 255}));
+}
+
+// Focus changes reported from another thread while the device resets: the
+// event watch holds the window's target while it waits for the device, and the
+// reset must not wait for that target while it holds the device.
+TEST(GlFocus, FocusEventsFromAnotherThreadDuringResetsDoNotDeadlock)
+{
+    D3D_REQUIRE_DISPLAY();
+    DisplayOptions o;
+    o.backend = BackendKind::Gl;
+    o.useEnvironment = false;
+    Ref<Display> display(CreateDisplay(kSdkVersion, o));
+    ASSERT_TRUE(display);
+    SDL_Window* window = SDL_CreateWindow("focus", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SetWindowResolver([window](WindowHandle h) { return h == 1 ? static_cast<void*>(window) : nullptr; });
+    PresentParameters pp;
+    pp.windowed = true;
+    pp.backBufferWidth = 64;
+    pp.backBufferHeight = 64;
+    pp.deviceWindow = 1;
+    Ref<Device> device;
+    ASSERT_EQ(display->CreateDevice(0, DeviceType::Hardware, 1, Create::HardwareVertexProcessing, pp,
+                                    device.Receive()),
+              kOk);
+    const uint32_t id = SDL_GetWindowID(window);
+    std::atomic<bool> stop{false};
+    std::thread reporter([&] {
+        for (uint32_t i = 0; !stop.load(); ++i) {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.windowID = id;
+            e.window.event = (i & 1) ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+            SDL_PushEvent(&e);
+            if ((i & 255) == 255) SDL_FlushEvents(SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+        }
+    });
+    auto resets = std::async(std::launch::async, [&] {
+        uint32_t ok = 0;
+        for (uint32_t i = 0; i < 200; ++i) {
+            PresentParameters p = pp;
+            p.backBufferWidth = 32 + (i & 1) * 32;
+            if (device->Reset(p) == kOk) ++ok;
+        }
+        return ok;
+    });
+    if (resets.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        std::fprintf(stderr, "resets with focus changes from another thread deadlocked\n");
+        std::_Exit(1);
+    }
+    stop = true;
+    reporter.join();
+    EXPECT_EQ(resets.get(), 200u) << "windowed resets succeed whatever the focus";
+    device.Reset();
+    SetWindowResolver(nullptr);
+    SDL_FlushEvents(SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    SDL_DestroyWindow(window);
 }
 
 TEST(GlSixteenBit, BackBufferReadsBackInTheModesFormat)
