@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d/AdapterProfile.h"
@@ -57,6 +58,10 @@ public:
 
 enum class BackendKind { Gl, Fake };
 
+namespace detail {
+class Backend;
+}
+
 struct DisplayOptions {
     BackendKind backend = BackendKind::Gl;
     // Adapters to present. Empty: the backend's own (gl: probed; fake: one
@@ -64,6 +69,10 @@ struct DisplayOptions {
     std::vector<AdapterProfile> adapters;
     // Whether the profile environment variables are read.
     bool useEnvironment = true;
+    // A backend of the caller's own for each device, in place of the kind's
+    // (tests: a CPU reference of the pixel pipeline); the kind still chooses
+    // the adapters.
+    std::function<std::unique_ptr<detail::Backend>(uint32_t adapter)> backendFactory;
 };
 
 // The root object, or null when the version is not kSdkVersion or the backend

@@ -364,7 +364,8 @@ private:
 // A Display over a set of adapter profiles.
 class DisplayImpl final : public Display, public RefCounted {
 public:
-    DisplayImpl(BackendKind backend, std::vector<AdapterProfile> adapters);
+    using BackendFactory = std::function<std::unique_ptr<Backend>(uint32_t adapter)>;
+    DisplayImpl(BackendKind backend, std::vector<AdapterProfile> adapters, BackendFactory factory = {});
     uint32_t AddRef() override { return AddRefImpl(); }
     uint32_t Release() override { return ReleaseImpl(); }
     uint32_t GetAdapterCount() override { return uint32_t(mAdapters.size()); }
@@ -390,6 +391,7 @@ public:
 private:
     BackendKind mBackend;
     std::vector<AdapterProfile> mAdapters;
+    BackendFactory mFactory;
 };
 
 // The SDL window of a handle through the installed resolver (null: none).

@@ -92,7 +92,7 @@ Display* CreateDisplay(uint32_t sdkVersion, const DisplayOptions& options)
         std::fprintf(stderr, "display: %s\n", error.c_str());
         return nullptr;
     }
-    return new detail::DisplayImpl(options.backend, std::move(adapters));
+    return new detail::DisplayImpl(options.backend, std::move(adapters), options.backendFactory);
 }
 
 namespace detail {
@@ -120,8 +120,8 @@ bool DefaultAdapters(std::vector<AdapterProfile>& out, BackendKind& backend)
     return true;
 }
 
-DisplayImpl::DisplayImpl(BackendKind backend, std::vector<AdapterProfile> adapters)
-    : mBackend(backend), mAdapters(std::move(adapters))
+DisplayImpl::DisplayImpl(BackendKind backend, std::vector<AdapterProfile> adapters, BackendFactory factory)
+    : mBackend(backend), mAdapters(std::move(adapters)), mFactory(std::move(factory))
 {
 }
 
@@ -246,11 +246,12 @@ Result DisplayImpl::CreateDevice(uint32_t adapter, DeviceType type, WindowHandle
     if ((behaviorFlags & Create::PureDevice) &&
         (vp != Create::HardwareVertexProcessing || !(p.caps.devCaps & DevCaps::PureDevice)))
         return kErrInvalidCall;
-    std::unique_ptr<Backend> backend =
-        mBackend == BackendKind::Gl ? CreateGlBackend(adapter) : CreateFakeBackend();
+    std::unique_ptr<Backend> backend = mFactory                     ? mFactory(adapter)
+                                       : mBackend == BackendKind::Gl ? CreateGlBackend(adapter)
+                                                                     : CreateFakeBackend();
     if (!backend) return kErrDriverFailure;
     CreationParameters creation{adapter, type, focusWindow, behaviorFlags};
-    auto* d = new DeviceImpl(this, adapter, p, creation, std::move(backend), mBackend == BackendKind::Fake);
+    auto* d = new DeviceImpl(this, adapter, p, creation, std::move(backend), mBackend == BackendKind::Fake && !mFactory);
     PresentParameters completed = params;
     Result r = d->Start(completed);
     if (Failed(r)) {

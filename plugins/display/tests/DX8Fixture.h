@@ -35,10 +35,12 @@ inline d3d::AdapterProfile Adapter(const std::string& keys)
     return p;
 }
 
-inline void UseAdapters(std::vector<d3d::AdapterProfile> adapters, d3d::BackendKind backend = d3d::BackendKind::Fake)
+inline void UseAdapters(std::vector<d3d::AdapterProfile> adapters, d3d::BackendKind backend = d3d::BackendKind::Fake,
+                        decltype(d3d::DisplayOptions::backendFactory) backendFactory = {})
 {
     d3d::DisplayOptions o;
     o.backend = backend;
+    o.backendFactory = std::move(backendFactory);
     o.adapters = std::move(adapters);
     o.useEnvironment = false;
     d3d::SetDefaultDisplayOptions(&o);
@@ -67,9 +69,10 @@ protected:
     }
 
     void Start(const d3d::AdapterProfile& profile, unsigned long width = 64, unsigned long height = 48,
-               d3d::BackendKind backend = d3d::BackendKind::Fake, bool lockableBackBuffer = true)
+               d3d::BackendKind backend = d3d::BackendKind::Fake, bool lockableBackBuffer = true,
+               decltype(d3d::DisplayOptions::backendFactory) backendFactory = {})
     {
-        UseAdapters({profile}, backend);
+        UseAdapters({profile}, backend, std::move(backendFactory));
         rasterizer = MakeRasterizer();
         ASSERT_EQ(rasterizer->Activate(), 0);
         ASSERT_EQ(rasterizer->GetScreenCount(), 1u);

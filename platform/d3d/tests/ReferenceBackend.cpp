@@ -1,0 +1,350 @@
+#include "platform/d3d/tests/ReferenceBackend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/d3d/Formats.h"
+
+namespace d3d::test {
+
+namespace {
+
+ReferenceBackend* sLast = nullptr;
+
+float ReadFloat(const uint8_t* p)
+{
+    float f;
+    std::memcpy(&f, p, 4);
+    return f;
+}
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Where each part of a vertex of a format code lies.
+struct FvfLayout {
+    bool valid = false, pretransformed = false;
+    uint32_t diffuse = 0, specular = 0;  // offsets, 0: absent (the position is first)
+    uint32_t tex[8] = {};
+    uint32_t texCount = 0;
+};
+
+FvfLayout Layout(uint32_t fvf)
+{
+    FvfLayout l;
+    uint32_t at = 0;
+    switch (fvf & Fvf::PositionMask) {
+    case Fvf::Xyz: at = 12; break;
+    case Fvf::XyzRhw: at = 16; l.pretransformed = true; break;
+    default: return l;  // blended positions are not drawn here
+    }
+    if (fvf & Fvf::Normal) at += 12;
+    if (fvf & Fvf::PSize) at += 4;
+    if (fvf & Fvf::Diffuse) l.diffuse = at, at += 4;
+    if (fvf & Fvf::Specular) l.specular = at, at += 4;
+    l.texCount = std::min<uint32_t>((fvf & Fvf::TexCountMask) >> Fvf::TexCountShift, 8);
+    for (uint32_t i = 0; i < l.texCount; ++i) {
+        l.tex[i] = at;
+        static constexpr uint32_t kFloats[4] = {2, 3, 4, 1};
+        at += 4 * kFloats[(fvf >> (16 + 2 * i)) & 3];
+    }
+    l.valid = true;
+    return l;
+}
+
+Matrix Product(const detail::Transforms& t)
+{
+    return t.Get(TransformType::World) * t.Get(TransformType::View) * t.Get(TransformType::Projection);
+}
+
+}  // namespace
+
+ReferenceBackend* ReferenceBackend::Last() { return sLast; }
+
+std::function<std::unique_ptr<detail::Backend>(uint32_t)> ReferenceBackend::MakeFactory()
+{
+    return [](uint32_t) -> std::unique_ptr<detail::Backend> {
+        auto b = std::make_unique<ReferenceBackend>();
+        sLast = b.get();
+        return b;
+    };
+}
+
+Result ReferenceBackend::Start(const detail::BackBufferSetup& setup) { return Reset(setup); }
+
+Result ReferenceBackend::Reset(const detail::BackBufferSetup& setup)
+{
+    if (setup.width == 0 || setup.height == 0) return kErrInvalidCall;
+    mTarget = std::make_unique<RefTarget>(setup.width, setup.height);
+    mFormat = setup.format;
+    mLinePixels.assign(size_t(setup.width) * setup.height, 0);
+    return kOk;
+}
+
+void ReferenceBackend::CreateBuffer(uint32_t id, uint32_t bytes, bool) { mBuffers[id].assign(bytes, 0); }
+
+void ReferenceBackend::UploadBuffer(uint32_t id, uint32_t offset, std::vector<uint8_t> data)
+{
+    auto it = mBuffers.find(id);
+    if (it == mBuffers.end() || offset > it->second.size()) return;
+    const size_t n = std::min(data.size(), it->second.size() - offset);
+    std::memcpy(it->second.data() + offset, data.data(), n);
+}
+
+void ReferenceBackend::DeleteBuffer(uint32_t id) { mBuffers.erase(id); }
+
+void ReferenceBackend::CreateTexture(uint32_t id, const detail::TextureSetup& setup)
+{
+    Texture& t = mTextures[id];
+    t = Texture{};
+    t.setup = setup;
+    const FormatInfo& info = GetFormatInfo(setup.format);
+    t.usable = !setup.renderTarget && (info.color || info.compressed()) && setup.width > 0 && setup.height > 0;
+    if (t.usable) t.level0.assign(size_t(RowPitch(setup.format, setup.width)) * RowCount(setup.format, setup.height), 0);
+}
+
+void ReferenceBackend::UploadTexture(uint32_t id, uint32_t level, const Rect& rect, std::vector<uint8_t> data,
+                                     uint32_t pitch)
+{
+    auto it = mTextures.find(id);
+    if (it == mTextures.end() || level != 0 || !it->second.usable) return;
+    Texture& t = it->second;
+    const Format f = t.setup.format;
+    const FormatInfo& info = GetFormatInfo(f);
+    const uint32_t rowPitch = RowPitch(f, t.setup.width);
+    // Rows of pixels, or of 4 x 4 blocks for compressed formats.
+    const uint32_t unit = info.compressed() ? 4 : 1;
+    const uint32_t firstRow = uint32_t(std::max(0, rect.top)) / unit;
+    const uint32_t rows = (uint32_t(std::max(0, rect.Height())) + unit - 1) / unit;
+    const uint32_t offset = uint32_t(std::max(0, rect.left)) / unit *
+                            (info.compressed() ? info.blockBytes : info.bitsPerPixel / 8);
+    const uint32_t bytes = RowPitch(f, uint32_t(std::max(0, rect.Width())));
+    for (uint32_t r = 0; r < rows; ++r) {
+        const size_t dst = size_t(firstRow + r) * rowPitch + offset;
+        const size_t src = size_t(r) * pitch;
+        if (dst + bytes > t.level0.size() || src + bytes > data.size()) break;
+        std::memcpy(&t.level0[dst], &data[src], bytes);
+    }
+    t.dirty = true;
+}
+
+void ReferenceBackend::DeleteTexture(uint32_t id) { mTextures.erase(id); }
+
+const RefTexture* ReferenceBackend::Sampled(uint32_t id)
+{
+    auto it = mTextures.find(id);
+    if (it == mTextures.end() || !it->second.usable) return nullptr;
+    Texture& t = it->second;
+    if (t.dirty) {
+        const Format f = t.setup.format;
+        if (GetFormatInfo(f).compressed()) {
+            std::vector<uint8_t> argb(size_t(t.setup.width) * t.setup.height * 4);
+            DecodeDxtLevel(f, t.level0.data(), t.setup.width, t.setup.height, argb.data(), t.setup.width * 4);
+            t.reference = MakeRefTexture(Format::A8R8G8B8, t.setup.width, t.setup.height, argb);
+        } else {
+            t.reference = MakeRefTexture(f, t.setup.width, t.setup.height, t.level0);
+        }
+        t.dirty = false;
+    }
+    return &t.reference;
+}
+
+void ReferenceBackend::Draw(const detail::DrawCall& draw)
+{
+    const detail::StateSnapshot& s = draw.state;
+    if (!mTarget || !s.rs || !s.stages || !s.bindings || !s.transforms) return Skip("no target or state");
+    if (draw.vertexShader || draw.pixelShader) return Skip("a shader");
+    const detail::Bindings& b = *s.bindings;
+    const FvfLayout layout = Layout(b.vertexShader);
+    const auto stream = mBuffers.find(b.streams[0].bufferId);
+    if (!layout.valid) return Skip("vertex format " + std::to_string(b.vertexShader));
+    if (stream == mBuffers.end() || b.streams[0].stride == 0) return Skip("no vertex stream");
+    if (!layout.pretransformed && (*s.rs)[RS::Lighting] != 0) return Skip("lit vertices");
+    RefState state;
+    std::memcpy(state.rs, s.rs->v, sizeof state.rs);
+    std::memcpy(state.ts, s.stages->v, sizeof state.ts);
+    for (uint32_t i = 0; i < kMaxTextureStages; ++i) {
+        state.textures[i] = nullptr;
+        if (b.textures[i].id != 0) state.textures[i] = Sampled(b.textures[i].id);
+    }
+    const Matrix m = Product(*s.transforms);
+    const Viewport& vp = b.viewport;
+    const bool fog = (*s.rs)[RS::FogEnable] != 0;
+    const std::vector<uint8_t>& vertices = stream->second;
+    const uint32_t stride = b.streams[0].stride;
+    // The base vertex applies to indexed draws only.
+    const uint32_t base = draw.indexed ? b.baseVertex : 0;
+    std::string why;
+    auto vertex = [&](uint32_t index, bool& ok) {
+        RefVertex r;
+        const size_t at = size_t(base + index) * stride;
+        if (at + stride > vertices.size()) {
+            ok = false;
+            why = "vertex " + std::to_string(base + index) + " past a stream of " + std::to_string(vertices.size()) +
+                  " bytes";
+            return r;
+        }
+        const uint8_t* p = &vertices[at];
+        const double x = ReadFloat(p), y = ReadFloat(p + 4), z = ReadFloat(p + 8);
+        if (layout.pretransformed) {
+            r.x = x, r.y = y, r.z = z;
+        } else {
+            double c[4];
+            for (int k = 0; k < 4; ++k) c[k] = x * m.m[0][k] + y * m.m[1][k] + z * m.m[2][k] + m.m[3][k];
+            if (c[3] <= 0) {
+                ok = false;
+                why = "a vertex behind the eye";
+                return r;
+            }
+            r.x = vp.x + (c[0] / c[3] + 1) * vp.width / 2;
+            r.y = vp.y + (1 - c[1] / c[3]) * vp.height / 2;
+            r.z = vp.minZ + c[2] / c[3] * (vp.maxZ - vp.minZ);
+        }
+        // Rasterisers snap positions to a grid of sub-pixels: a vertex a
+        // rounding error beside a pixel centre lies on it.
+        r.x = std::round(r.x * 256.0) / 256.0;
+        r.y = std::round(r.y * 256.0) / 256.0;
+        if (layout.diffuse) r.diffuse = FromArgb(ReadU32(p + layout.diffuse));
+        if (layout.specular) r.specular = FromArgb(ReadU32(p + layout.specular));
+        r.fog = fog && layout.specular ? r.specular.a : 1;
+        for (uint32_t st = 0; st < 8; ++st) {
+            const uint32_t set = state.ts[st][size_t(TSS::TexCoordIndex)] & 0xFFFF;
+            if (set < layout.texCount) {
+                r.u[st] = ReadFloat(p + layout.tex[set]);
+                r.v[st] = ReadFloat(p + layout.tex[set] + 4);
+            }
+        }
+        return r;
+    };
+    std::vector<uint32_t> indices;
+    const uint32_t total = draw.count;
+    if (draw.indexed) {
+        const auto ib = mBuffers.find(b.indexBufferId);
+        if (ib == mBuffers.end()) return Skip("no index buffer");
+        const uint32_t size = b.indexFormat == Format::Index32 ? 4 : 2;
+        for (uint32_t i = 0; i < total; ++i) {
+            const size_t at = size_t(draw.first + i) * size;
+            if (at + size > ib->second.size()) break;
+            uint32_t v = 0;
+            std::memcpy(&v, &ib->second[at], size);
+            indices.push_back(v);
+        }
+    } else {
+        for (uint32_t i = 0; i < total; ++i) indices.push_back(draw.first + i);
+    }
+    bool ok = true;
+    std::vector<RefVertex> v;
+    v.reserve(indices.size());
+    for (uint32_t i : indices) v.push_back(vertex(i, ok));
+    if (!ok) return Skip(why);
+    std::vector<RefVertex> triangles;
+    switch (draw.type) {
+    case PrimitiveType::TriangleList: triangles = v; break;
+    case PrimitiveType::TriangleStrip:
+        for (size_t i = 0; i + 2 < v.size(); ++i) {
+            // Odd triangles of a strip keep the winding of the first.
+            triangles.push_back(v[i]);
+            triangles.push_back(v[i % 2 ? i + 2 : i + 1]);
+            triangles.push_back(v[i % 2 ? i + 1 : i + 2]);
+        }
+        break;
+    case PrimitiveType::TriangleFan:
+        for (size_t i = 1; i + 1 < v.size(); ++i) {
+            triangles.push_back(v[0]);
+            triangles.push_back(v[i]);
+            triangles.push_back(v[i + 1]);
+        }
+        break;
+    case PrimitiveType::LineList:
+        for (size_t i = 0; i + 1 < v.size(); i += 2) DrawLine(v[i], v[i + 1], state);
+        ++mCounts.draws;
+        return;
+    case PrimitiveType::LineStrip:
+        for (size_t i = 0; i + 1 < v.size(); ++i) DrawLine(v[i], v[i + 1], state);
+        ++mCounts.draws;
+        return;
+    default: return Skip("points");
+    }
+    mTarget->DrawTriangles(triangles, state);
+    ++mCounts.draws;
+}
+
+void ReferenceBackend::Skip(const std::string& why)
+{
+    if (mCounts.skipped++ == 0) mCounts.firstSkip = why;
+}
+
+void ReferenceBackend::DrawLine(const RefVertex& a, const RefVertex& b, const RefState& state)
+{
+    // A line as a one-pixel-wide band along its major axis; the pixels it
+    // covers are remembered, since line rules differ between rasterisers.
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    if (dx == 0 && dy == 0) return;
+    RefVertex q[4] = {a, a, b, b};
+    if (std::fabs(dx) >= std::fabs(dy)) {
+        q[0].y -= 0.5, q[1].y += 0.5, q[2].y -= 0.5, q[3].y += 0.5;
+    } else {
+        q[0].x -= 0.5, q[1].x += 0.5, q[2].x -= 0.5, q[3].x += 0.5;
+    }
+    RefState solid = state;
+    solid[RS::CullMode] = Cull::None;
+    mTarget->DrawTriangles({q[0], q[1], q[2], q[2], q[1], q[3]}, solid);
+    const int32_t x0 = int32_t(std::floor(std::min(a.x, b.x))) - 1, x1 = int32_t(std::ceil(std::max(a.x, b.x))) + 1;
+    const int32_t y0 = int32_t(std::floor(std::min(a.y, b.y))) - 1, y1 = int32_t(std::ceil(std::max(a.y, b.y))) + 1;
+    for (int32_t y = std::max(0, y0); y <= std::min(int32_t(mTarget->height) - 1, y1); ++y)
+        for (int32_t x = std::max(0, x0); x <= std::min(int32_t(mTarget->width) - 1, x1); ++x)
+            mLinePixels[size_t(y) * mTarget->width + size_t(x)] = 1;
+    ++mCounts.lines;
+}
+
+void ReferenceBackend::Clear(const std::vector<Rect>& rects, uint32_t flags, uint32_t color, float z, uint32_t stencil)
+{
+    if (!mTarget) return;
+    if (rects.empty()) {
+        mTarget->Clear(flags, color, z, stencil);
+        return;
+    }
+    RefTarget part(mTarget->width, mTarget->height);
+    part.Clear(flags, color, z, stencil);
+    for (const Rect& r : rects)
+        for (int32_t y = std::max(0, r.top); y < std::min(int32_t(mTarget->height), r.bottom); ++y)
+            for (int32_t x = std::max(0, r.left); x < std::min(int32_t(mTarget->width), r.right); ++x) {
+                const size_t i = size_t(y) * mTarget->width + size_t(x);
+                if (flags & ClearFlag::Target) mTarget->color[i] = part.color[i], mTarget->tolerance[i] = 0;
+                if (flags & ClearFlag::ZBuffer) mTarget->depth[i] = part.depth[i];
+                if (flags & ClearFlag::Stencil) mTarget->stencil[i] = part.stencil[i];
+            }
+}
+
+void ReferenceBackend::ReadBackBuffer(const Rect& rect, uint8_t* dst, uint32_t pitch)
+{
+    if (!mTarget) return;
+    const uint32_t bytes = GetFormatInfo(mFormat).bitsPerPixel / 8;
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+        for (int32_t x = rect.left; x < rect.right; ++x) {
+            if (x < 0 || y < 0 || uint32_t(x) >= mTarget->width || uint32_t(y) >= mTarget->height) continue;
+            WriteTexel(mFormat, dst + size_t(y - rect.top) * pitch + size_t(x - rect.left) * bytes,
+                       mTarget->color[size_t(y) * mTarget->width + size_t(x)]);
+        }
+}
+
+void ReferenceBackend::WriteBackBuffer(const Rect& rect, std::vector<uint8_t> data, uint32_t pitch)
+{
+    if (!mTarget) return;
+    const uint32_t bytes = GetFormatInfo(mFormat).bitsPerPixel / 8;
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+        for (int32_t x = rect.left; x < rect.right; ++x) {
+            const size_t at = size_t(y - rect.top) * pitch + size_t(x - rect.left) * bytes;
+            if (x < 0 || y < 0 || uint32_t(x) >= mTarget->width || uint32_t(y) >= mTarget->height ||
+                at + bytes > data.size())
+                continue;
+            mTarget->color[size_t(y) * mTarget->width + size_t(x)] = ReadTexel(mFormat, &data[at]);
+        }
+}
+
+}  // namespace d3d::test
