@@ -270,7 +270,24 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
         return;
     default: return Skip("points");
     }
+    // Pixels outside the viewport are never drawn: with a narrower
+    // viewport, those the reference drew outside it are put back.
+    const bool narrowed = vp.x > 0 || vp.y > 0 || vp.x + vp.width < mTarget->width || vp.y + vp.height < mTarget->height;
+    const std::vector<Texel8> colour = narrowed ? mTarget->color : std::vector<Texel8>{};
+    const std::vector<uint8_t> ties = narrowed ? mTarget->tolerance : std::vector<uint8_t>{};
+    const std::vector<double> depth = narrowed ? mTarget->depth : std::vector<double>{};
+    const std::vector<uint8_t> stencil = narrowed ? mTarget->stencil : std::vector<uint8_t>{};
     mTarget->DrawTriangles(triangles, state);
+    if (narrowed)
+        for (uint32_t y = 0; y < mTarget->height; ++y)
+            for (uint32_t x = 0; x < mTarget->width; ++x) {
+                if (x >= vp.x && x < vp.x + vp.width && y >= vp.y && y < vp.y + vp.height) continue;
+                const size_t i = size_t(y) * mTarget->width + x;
+                mTarget->color[i] = colour[i];
+                mTarget->tolerance[i] = ties[i];
+                mTarget->depth[i] = depth[i];
+                mTarget->stencil[i] = stencil[i];
+            }
     ++mCounts.draws;
 }
 

@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <vector>
 
 #include "DX8Fixture.h"
@@ -32,18 +30,11 @@
 #include "corvane/util/UGraph.h"
 #include "platform/d3d/tests/GlFixture.h"
 #include "platform/d3d/tests/ReferenceBackend.h"
+#include "UIReferenceComparison.h"
 
 namespace {
 
 constexpr unsigned long kWidth = 192, kHeight = 128;
-
-void SavePicture(const std::vector<uint8_t>& pixels, const char* name)
-{
-    std::ofstream out(name, std::ios::binary);
-    out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-    for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i)
-        out.put(char(pixels[4 * i + 2])).put(char(pixels[4 * i + 1])).put(char(pixels[4 * i]));
-}
 
 class UIControlsAgainstTheReference : public dx8test::DX8Fixture {
 protected:
@@ -194,29 +185,6 @@ protected:
         checker->Dereference();
     }
 
-    // The OpenGL picture against the reference: the number of pixels outside
-    // the allowance, with a report of the first few.
-    static int Compare(const Picture& gl, const Picture& ref, std::string& report, int& lineMismatches)
-    {
-        std::ostringstream out;
-        int bad = 0;
-        lineMismatches = 0;
-        for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i) {
-            int worst = 0;
-            for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(gl.pixels[4 * i + c]) - int(ref.pixels[4 * i + c])));
-            if (worst <= 1) continue;
-            if (ref.lines[i]) {
-                ++lineMismatches;
-                continue;
-            }
-            if (++bad <= 8)
-                out << " (" << i % kWidth << "," << i / kWidth << ") gl " << int(gl.pixels[4 * i + 2]) << ","
-                    << int(gl.pixels[4 * i + 1]) << "," << int(gl.pixels[4 * i]) << " ref " << int(ref.pixels[4 * i + 2])
-                    << "," << int(ref.pixels[4 * i + 1]) << "," << int(ref.pixels[4 * i]);
-        }
-        report = out.str();
-        return bad;
-    }
 };
 
 TEST_F(UIControlsAgainstTheReference, EveryControlDrawsAsTheReferenceDoesAlsoHalfFaded)
@@ -230,12 +198,12 @@ TEST_F(UIControlsAgainstTheReference, EveryControlDrawsAsTheReferenceDoesAlsoHal
         EXPECT_GT(ref.counts.draws, 10u) << "the form was drawn on the reference";
         EXPECT_EQ(ref.counts.skipped, 0u) << "every call lay within what the reference draws: " << ref.counts.firstSkip;
         if (opacity == 1.0f) {
-            SavePicture(gl.pixels, "ui_all_controls_screenshot.ppm");
-            SavePicture(ref.pixels, "ui_all_controls_reference.ppm");
+            uitest::SavePicture(gl.pixels, kWidth, kHeight, "ui_all_controls_screenshot.ppm");
+            uitest::SavePicture(ref.pixels, kWidth, kHeight, "ui_all_controls_reference.ppm");
         }
-        std::string report;
-        int lineMismatches = 0;
-        EXPECT_EQ(Compare(gl, ref, report, lineMismatches), 0) << "at opacity " << opacity << ":" << report;
+        const uitest::Comparison c = uitest::ComparePictures(gl.pixels, ref.pixels, ref.lines, kWidth, kHeight);
+        EXPECT_EQ(c.mismatches, 0) << "at opacity " << opacity << ":" << c.report;
+        const int lineMismatches = c.lineMismatches;
         // Lines: each line pixel of one picture lies within a pixel of a line
         // pixel of the other; far fewer mismatch than lines drew.
         EXPECT_LE(lineMismatches, int(ref.counts.lines) * 2 + 8) << "at opacity " << opacity;

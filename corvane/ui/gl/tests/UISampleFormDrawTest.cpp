@@ -27,6 +27,8 @@
 #include "corvane/ui/UIRasterizerDisplay.h"
 #include "corvane/util/UResourceFile.h"
 #include "platform/d3d/tests/GlFixture.h"
+#include "platform/d3d/tests/ReferenceBackend.h"
+#include "UIReferenceComparison.h"
 
 namespace {
 
@@ -132,16 +134,11 @@ TEST_F(UISampleFormOnTheRasterizer, BackgroundsAndTableControlsReachTheBackBuffe
     EXPECT_FALSE(near(370, 232, 90, 150, 70, 3));
 }
 
-// An open combo box, an edit box with its caret and a selection, and the
-// candidate box over it: each changes the pixels of its own area from the
-// closed form's.
-TEST_F(UISampleFormOnTheRasterizer, OpenComboBoxEditSelectionAndCandidateBox)
+// Opens everything the sample form can show at once: the combo box's list,
+// a selection in the notes box, a composition there and the candidate box.
+UISampleFormOnTheRasterizer::Change OpenEverything(bool& listOpen, bool& selected, bool& candidate)
 {
-    std::vector<uint8_t> closed, open;
-    DrawSampleForm(closed, nullptr);
-    ASSERT_FALSE(HasFailure());
-    bool listOpen = false, selected = false, candidate = false;
-    DrawSampleForm(open, [&](UIManager& ui, UIForm& form, UIFont* font) {
+    return [&](UIManager& ui, UIForm& form, UIFont* font) {
         auto* combo = dynamic_cast<UIComboBox*>(form.GetControl(4));
         auto* name = dynamic_cast<UIEditBox*>(form.GetControl(7));
         ASSERT_NE(combo, nullptr);
@@ -166,7 +163,19 @@ TEST_F(UISampleFormOnTheRasterizer, OpenComboBoxEditSelectionAndCandidateBox)
         combo->OpenListBox();
         listOpen = combo->GetIsListBoxOpen();
         ui.RedrawAll();
-    });
+    };
+}
+
+// An open combo box, an edit box with its caret and a selection, and the
+// candidate box over it: each changes the pixels of its own area from the
+// closed form's.
+TEST_F(UISampleFormOnTheRasterizer, OpenComboBoxEditSelectionAndCandidateBox)
+{
+    std::vector<uint8_t> closed, open;
+    DrawSampleForm(closed, nullptr);
+    ASSERT_FALSE(HasFailure());
+    bool listOpen = false, selected = false, candidate = false;
+    DrawSampleForm(open, OpenEverything(listOpen, selected, candidate));
     ASSERT_EQ(open.size(), closed.size());
     EXPECT_TRUE(listOpen);
     EXPECT_TRUE(selected);
@@ -193,6 +202,34 @@ TEST_F(UISampleFormOnTheRasterizer, OpenComboBoxEditSelectionAndCandidateBox)
     EXPECT_GT(changed(595, 104, 780, 154), 50);
     // Below the form's visible controls nothing changes.
     EXPECT_EQ(changed(220, 400, 580, 599), 0);
+}
+
+// The same open form drawn on the display layer's CPU reference from the
+// very same calls: it agrees with OpenGL within one step per channel. Both
+// pictures are left beside the test program.
+TEST_F(UISampleFormOnTheRasterizer, OpenFormDrawsAsTheReferenceDoes)
+{
+    bool listOpen = false, selected = false, candidate = false;
+    std::vector<uint8_t> gl, ref;
+    DrawSampleForm(gl, OpenEverything(listOpen, selected, candidate));
+    ASSERT_FALSE(HasFailure());
+    TearDown();
+    rasterizer.reset();
+    window = nullptr;
+    Start(dx8test::Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Fake, true,
+          d3d::test::ReferenceBackend::MakeFactory());
+    ASSERT_FALSE(HasFailure());
+    DrawSampleForm(ref, OpenEverything(listOpen, selected, candidate));
+    ASSERT_FALSE(HasFailure());
+    const d3d::test::ReferenceBackend* backend = d3d::test::ReferenceBackend::Last();
+    ASSERT_NE(backend, nullptr);
+    EXPECT_EQ(backend->GetCounts().skipped, 0u) << backend->GetCounts().firstSkip;
+    EXPECT_GT(backend->GetCounts().draws, 20u);
+    EXPECT_TRUE(listOpen && selected && candidate);
+    uitest::SavePicture(ref, kWidth, kHeight, "ui_sample_form_open_reference.ppm");
+    const uitest::Comparison c = uitest::ComparePictures(gl, ref, backend->LinePixels(), kWidth, kHeight);
+    EXPECT_EQ(c.mismatches, 0) << c.report;
+    EXPECT_LE(c.lineMismatches, int(backend->GetCounts().lines) * 2 + 8);
 }
 
 } // namespace
