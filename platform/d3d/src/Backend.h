@@ -88,12 +88,14 @@ struct VertexShaderInfo {
     std::vector<VertexElement> elements;
     std::vector<std::pair<uint32_t, std::vector<float>>> constants;  // from the declaration
     std::string glsl;  // the translator's VsMain
+    std::vector<uint32_t> tokens;  // the function, up to and with its end token
     bool softwareOnly = false;
 };
 
 struct PixelShaderInfo {
     uint32_t handle = 0;
     std::string glsl;  // the translator's PsMain
+    std::vector<uint32_t> tokens;  // the function, up to and with its end token
 };
 
 struct DrawCall {

@@ -1146,6 +1146,7 @@ Result DeviceImpl::CreateVertexShader(const uint32_t* declaration, const uint32_
     if (!translator) return done(kErrNotAvailable);
     std::string error;
     if (!translator->TranslateVertexShader(function, info->glsl, error)) return done(kErrInvalidCall);
+    for (uint32_t i = 0; info->tokens.empty() || info->tokens.back() != 0x0000FFFFu; ++i) info->tokens.push_back(function[i]);
     info->handle = mNextShaderHandle;
     mNextShaderHandle += 2;
     handle = info->handle;
@@ -1218,6 +1219,7 @@ Result DeviceImpl::CreatePixelShader(const uint32_t* function, uint32_t& handle)
     auto info = std::make_shared<PixelShaderInfo>();
     std::string error;
     if (!translator->TranslatePixelShader(function, info->glsl, error)) return done(kErrInvalidCall);
+    for (uint32_t i = 0; info->tokens.empty() || info->tokens.back() != 0x0000FFFFu; ++i) info->tokens.push_back(function[i]);
     info->handle = mNextShaderHandle;
     mNextShaderHandle += 2;
     handle = info->handle;

@@ -56,6 +56,16 @@ Color4 Sample(const RefTexture& t, double u, double v, const RefState& s, uint32
                   mix(c00.a, c10.a, c01.a, c11.a)};
 }
 
+}  // namespace
+
+Color4 SampleStage(const RefState& state, uint32_t stage, double u, double v)
+{
+    if (stage >= kMaxTextureStages || !state.textures[stage]) return Color4{0, 0, 0, 1};
+    return Sample(*state.textures[stage], u, v, state, stage);
+}
+
+namespace {
+
 struct Regs {
     Color4 diffuse, specular, current, temp, tex, tfactor;
 };
@@ -246,52 +256,63 @@ void RefTarget::Shade(int32_t x, int32_t y, const RefVertex v[3], const double l
     Regs r;
     r.diffuse = lerpColor([](const RefVertex& q) { return q.diffuse; });
     r.specular = lerpColor([](const RefVertex& q) { return q.specular; });
-    r.current = r.diffuse;
-    r.tfactor = FromArgb(s.Get(RS::TextureFactor));
-    double bumpU = 0, bumpV = 0;
-    bool prevBump = false;
-    for (uint32_t i = 0; i < kMaxTextureStages; ++i) {
-        uint32_t op = s.Stage(i, TSS::ColorOp);
-        if (op == TexOp::Disable) break;
-        uint32_t tci = s.Stage(i, TSS::TexCoordIndex) & 7;
-        double u = lerp([&](const RefVertex& q) { return q.u[tci]; }), vv = lerp([&](const RefVertex& q) { return q.v[tci]; });
-        if (prevBump) u += bumpU, vv += bumpV;
-        r.tex = s.textures[i] ? Sample(*s.textures[i], u, vv, s, i) : Color4{0, 0, 0, 1};
-        Color4 a1 = ArgValue(s.Stage(i, TSS::ColorArg1), r), a2 = ArgValue(s.Stage(i, TSS::ColorArg2), r),
-               a0 = ArgValue(s.Stage(i, TSS::ColorArg0), r);
-        Color4 out;
-        const bool bump = op == TexOp::BumpEnvMap || op == TexOp::BumpEnvMapLuminance;
-        if (bump) {
-            double m00 = BitsFloat(s.Stage(i, TSS::BumpEnvMat00)), m01 = BitsFloat(s.Stage(i, TSS::BumpEnvMat01));
-            double m10 = BitsFloat(s.Stage(i, TSS::BumpEnvMat10)), m11 = BitsFloat(s.Stage(i, TSS::BumpEnvMat11));
-            bumpU = m00 * r.tex.r + m10 * r.tex.g;
-            bumpV = m01 * r.tex.r + m11 * r.tex.g;
-            out = r.current;
-        } else if (op == TexOp::DotProduct3) {
-            double d = Sat(4 * ((a1.r - 0.5) * (a2.r - 0.5) + (a1.g - 0.5) * (a2.g - 0.5) + (a1.b - 0.5) * (a2.b - 0.5)));
-            out = Color4{d, d, d, d};
-        } else {
-            out.r = Op(op, a1.r, a2.r, a0.r, a1.a, r);
-            out.g = Op(op, a1.g, a2.g, a0.g, a1.a, r);
-            out.b = Op(op, a1.b, a2.b, a0.b, a1.a, r);
+    Color4 c;
+    if (s.pixelProgram) {
+        double tu[8], tv[8];
+        for (int k = 0; k < 8; ++k) {
+            tu[k] = lerp([&](const RefVertex& q) { return q.u[k]; });
+            tv[k] = lerp([&](const RefVertex& q) { return q.v[k]; });
         }
-        prevBump = bump;
-        if (op != TexOp::DotProduct3) {
-            uint32_t aop = s.Stage(i, TSS::AlphaOp);
-            Color4 b1 = ArgValue(s.Stage(i, TSS::AlphaArg1), r), b2 = ArgValue(s.Stage(i, TSS::AlphaArg2), r),
-                   b0 = ArgValue(s.Stage(i, TSS::AlphaArg0), r);
-            if (aop == TexOp::Disable || aop == TexOp::BumpEnvMap || aop == TexOp::BumpEnvMapLuminance ||
-                (aop >= TexOp::ModulateAlphaAddColor && aop <= TexOp::ModulateInvColorAddAlpha))
-                out.a = r.current.a;
-            else
-                out.a = Op(aop, b1.a, b2.a, b0.a, b1.a, r);
+        if (!s.pixelProgram(r.diffuse, r.specular, tu, tv, c)) return;
+        c = Sat(c);
+    } else {
+        r.current = r.diffuse;
+        r.tfactor = FromArgb(s.Get(RS::TextureFactor));
+        double bumpU = 0, bumpV = 0;
+        bool prevBump = false;
+        for (uint32_t i = 0; i < kMaxTextureStages; ++i) {
+            uint32_t op = s.Stage(i, TSS::ColorOp);
+            if (op == TexOp::Disable) break;
+            uint32_t tci = s.Stage(i, TSS::TexCoordIndex) & 7;
+            double u = lerp([&](const RefVertex& q) { return q.u[tci]; }), vv = lerp([&](const RefVertex& q) { return q.v[tci]; });
+            if (prevBump) u += bumpU, vv += bumpV;
+            r.tex = s.textures[i] ? Sample(*s.textures[i], u, vv, s, i) : Color4{0, 0, 0, 1};
+            Color4 a1 = ArgValue(s.Stage(i, TSS::ColorArg1), r), a2 = ArgValue(s.Stage(i, TSS::ColorArg2), r),
+                   a0 = ArgValue(s.Stage(i, TSS::ColorArg0), r);
+            Color4 out;
+            const bool bump = op == TexOp::BumpEnvMap || op == TexOp::BumpEnvMapLuminance;
+            if (bump) {
+                double m00 = BitsFloat(s.Stage(i, TSS::BumpEnvMat00)), m01 = BitsFloat(s.Stage(i, TSS::BumpEnvMat01));
+                double m10 = BitsFloat(s.Stage(i, TSS::BumpEnvMat10)), m11 = BitsFloat(s.Stage(i, TSS::BumpEnvMat11));
+                bumpU = m00 * r.tex.r + m10 * r.tex.g;
+                bumpV = m01 * r.tex.r + m11 * r.tex.g;
+                out = r.current;
+            } else if (op == TexOp::DotProduct3) {
+                double d = Sat(4 * ((a1.r - 0.5) * (a2.r - 0.5) + (a1.g - 0.5) * (a2.g - 0.5) + (a1.b - 0.5) * (a2.b - 0.5)));
+                out = Color4{d, d, d, d};
+            } else {
+                out.r = Op(op, a1.r, a2.r, a0.r, a1.a, r);
+                out.g = Op(op, a1.g, a2.g, a0.g, a1.a, r);
+                out.b = Op(op, a1.b, a2.b, a0.b, a1.a, r);
+            }
+            prevBump = bump;
+            if (op != TexOp::DotProduct3) {
+                uint32_t aop = s.Stage(i, TSS::AlphaOp);
+                Color4 b1 = ArgValue(s.Stage(i, TSS::AlphaArg1), r), b2 = ArgValue(s.Stage(i, TSS::AlphaArg2), r),
+                       b0 = ArgValue(s.Stage(i, TSS::AlphaArg0), r);
+                if (aop == TexOp::Disable || aop == TexOp::BumpEnvMap || aop == TexOp::BumpEnvMapLuminance ||
+                    (aop >= TexOp::ModulateAlphaAddColor && aop <= TexOp::ModulateInvColorAddAlpha))
+                    out.a = r.current.a;
+                else
+                    out.a = Op(aop, b1.a, b2.a, b0.a, b1.a, r);
+            }
+            out = Sat(out);
+            if ((s.Stage(i, TSS::ResultArg) & Arg::SelectMask) == Arg::Temp) r.temp = out;
+            else r.current = out;
         }
-        out = Sat(out);
-        if ((s.Stage(i, TSS::ResultArg) & Arg::SelectMask) == Arg::Temp) r.temp = out;
-        else r.current = out;
+        c = r.current;
+        if (s.Get(RS::SpecularEnable)) c = Sat(Color4{c.r + r.specular.r, c.g + r.specular.g, c.b + r.specular.b, c.a});
     }
-    Color4 c = r.current;
-    if (s.Get(RS::SpecularEnable)) c = Sat(Color4{c.r + r.specular.r, c.g + r.specular.g, c.b + r.specular.b, c.a});
     if (s.Get(RS::FogEnable)) {
         double f = Sat(lerp([](const RefVertex& q) { return q.fog; }));
         Color4 fc = FromArgb(s.Get(RS::FogColor));

@@ -5,6 +5,7 @@
 // alpha test, depth and stencil tests, blending.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/d3d/Formats.h"
@@ -37,10 +38,20 @@ struct RefState {
     uint32_t rs[size_t(RS::Count)] = {};
     uint32_t ts[kMaxTextureStages][size_t(TSS::Count)] = {};
     const RefTexture* textures[kMaxTextureStages] = {};
+    // A pixel program in place of the texture stages (and the specular sum):
+    // from the interpolated colours and coordinates it gives the pixel's
+    // colour, or false to leave the pixel alone; fog and the tests follow.
+    std::function<bool(const Color4& diffuse, const Color4& specular, const double u[8], const double v[8],
+                       Color4& out)>
+        pixelProgram;
     uint32_t& operator[](RS s) { return rs[size_t(s)]; }
     uint32_t Get(RS s) const { return rs[size_t(s)]; }
     uint32_t Stage(uint32_t i, TSS s) const { return ts[i][size_t(s)]; }
 };
+
+// The colour a stage's texture gives at (u, v) with the stage's sampler
+// states (black when the stage has no texture).
+Color4 SampleStage(const RefState& state, uint32_t stage, double u, double v);
 
 class RefTarget {
 public:

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/d3d/Formats.h"
+#include "platform/d3d/tests/ShaderInterpreter.h"
 
 namespace d3d::test {
 
@@ -55,6 +56,44 @@ FvfLayout Layout(uint32_t fvf)
     }
     l.valid = true;
     return l;
+}
+
+// One declared input of a vertex as four floats (missing parts 0, 0, 0, 1).
+void ReadElement(const uint8_t* p, Decl::Type type, float out[4])
+{
+    out[0] = out[1] = out[2] = 0;
+    out[3] = 1;
+    switch (type) {
+    case Decl::Float4: out[3] = ReadFloat(p + 12); [[fallthrough]];
+    case Decl::Float3: out[2] = ReadFloat(p + 8); [[fallthrough]];
+    case Decl::Float2: out[1] = ReadFloat(p + 4); [[fallthrough]];
+    case Decl::Float1: out[0] = ReadFloat(p); break;
+    case Decl::Color:  // B, G, R, A bytes as r, g, b, a
+        out[0] = p[2] / 255.0f, out[1] = p[1] / 255.0f, out[2] = p[0] / 255.0f, out[3] = p[3] / 255.0f;
+        break;
+    case Decl::UByte4:
+        for (int k = 0; k < 4; ++k) out[k] = p[k];
+        break;
+    case Decl::Short4: {
+        int16_t v[4];
+        std::memcpy(v, p, 8);
+        for (int k = 0; k < 4; ++k) out[k] = v[k];
+        break;
+    }
+    case Decl::Short2: {
+        int16_t v[2];
+        std::memcpy(v, p, 4);
+        out[0] = v[0], out[1] = v[1];
+        break;
+    }
+    }
+}
+
+float BitsToFloat(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
 }
 
 Matrix Product(const detail::Transforms& t)
@@ -157,14 +196,17 @@ const RefTexture* ReferenceBackend::Sampled(uint32_t id)
 void ReferenceBackend::Draw(const detail::DrawCall& draw)
 {
     const detail::StateSnapshot& s = draw.state;
-    if (!mTarget || !s.rs || !s.stages || !s.bindings || !s.transforms) return Skip("no target or state");
-    if (draw.vertexShader || draw.pixelShader) return Skip("a shader");
+    if (!mTarget || !s.rs || !s.stages || !s.bindings || !s.transforms || !s.constants)
+        return Skip("no target or state");
     const detail::Bindings& b = *s.bindings;
-    const FvfLayout layout = Layout(b.vertexShader);
+    const detail::VertexShaderInfo* program = draw.vertexShader.get();
+    const FvfLayout layout = program ? FvfLayout{} : Layout(b.vertexShader);
     const auto stream = mBuffers.find(b.streams[0].bufferId);
-    if (!layout.valid) return Skip("vertex format " + std::to_string(b.vertexShader));
-    if (stream == mBuffers.end() || b.streams[0].stride == 0) return Skip("no vertex stream");
-    if (!layout.pretransformed && (*s.rs)[RS::Lighting] != 0) return Skip("lit vertices");
+    if (!program && !layout.valid) return Skip("vertex format " + std::to_string(b.vertexShader));
+    if (!program && (stream == mBuffers.end() || b.streams[0].stride == 0)) return Skip("no vertex stream");
+    if (!program && !layout.pretransformed && (*s.rs)[RS::Lighting] != 0) return Skip("lit vertices");
+    if ((program && program->tokens.empty()) || (draw.pixelShader && draw.pixelShader->tokens.empty()))
+        return Skip("a shader without its tokens");
     RefState state;
     std::memcpy(state.rs, s.rs->v, sizeof state.rs);
     std::memcpy(state.ts, s.stages->v, sizeof state.ts);
@@ -175,12 +217,64 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
     const Matrix m = Product(*s.transforms);
     const Viewport& vp = b.viewport;
     const bool fog = (*s.rs)[RS::FogEnable] != 0;
-    const std::vector<uint8_t>& vertices = stream->second;
+    static const std::vector<uint8_t> kNone;
+    const std::vector<uint8_t>& vertices = stream != mBuffers.end() ? stream->second : kNone;
     const uint32_t stride = b.streams[0].stride;
+    // The vertex shader's constants: the device's, then the declaration's.
+    float constants[kMaxVertexShaderConstants][4];
+    std::memcpy(constants, s.constants->vs, sizeof constants);
+    if (program)
+        for (const auto& [first, values] : program->constants)
+            std::memcpy(constants[first], values.data(), std::min(values.size(), size_t(kMaxVertexShaderConstants - first) * 4) * 4);
     // The base vertex applies to indexed draws only.
     const uint32_t base = draw.indexed ? b.baseVertex : 0;
     std::string why;
+    auto toScreen = [&](const double c[4], RefVertex& r) {
+        r.x = vp.x + (c[0] / c[3] + 1) * vp.width / 2;
+        r.y = vp.y + (1 - c[1] / c[3]) * vp.height / 2;
+        r.z = vp.minZ + c[2] / c[3] * (vp.maxZ - vp.minZ);
+    };
+    auto shaded = [&](uint32_t index, bool& ok) {
+        RefVertex r;
+        test::VsRun run;
+        for (const detail::VertexElement& e : program->elements) {
+            const detail::StreamBinding& sb = b.streams[e.stream];
+            const auto buffer = mBuffers.find(sb.bufferId);
+            const size_t at = size_t(base + index) * sb.stride + e.offset;
+            if (buffer == mBuffers.end() || at + Decl::TypeSize(e.type) > buffer->second.size()) {
+                ok = false;
+                why = "a declared input past its stream";
+                return r;
+            }
+            ReadElement(&buffer->second[at], e.type, run.v[e.reg]);
+        }
+        std::memcpy(run.c, constants, sizeof run.c);
+        if (!test::RunVertexShader(program->tokens.data(), run)) {
+            ok = false;
+            why = "a vertex shader the interpreter refuses";
+            return r;
+        }
+        const double c[4] = {run.pos[0], run.pos[1], run.pos[2], run.pos[3]};
+        if (c[3] <= 0) {
+            ok = false;
+            why = "a vertex behind the eye";
+            return r;
+        }
+        toScreen(c, r);
+        auto colour = [](const float d[4]) {
+            return Color4{std::clamp(double(d[0]), 0.0, 1.0), std::clamp(double(d[1]), 0.0, 1.0),
+                          std::clamp(double(d[2]), 0.0, 1.0), std::clamp(double(d[3]), 0.0, 1.0)};
+        };
+        r.diffuse = colour(run.d[0]);
+        r.specular = colour(run.d[1]);
+        r.fog = fog ? std::clamp(double(run.fog), 0.0, 1.0) : 1;
+        for (uint32_t st = 0; st < 8; ++st) r.u[st] = run.t[st][0], r.v[st] = run.t[st][1];
+        r.x = std::round(r.x * 256.0) / 256.0;
+        r.y = std::round(r.y * 256.0) / 256.0;
+        return r;
+    };
     auto vertex = [&](uint32_t index, bool& ok) {
+        if (program) return shaded(index, ok);
         RefVertex r;
         const size_t at = size_t(base + index) * stride;
         if (at + stride > vertices.size()) {
@@ -201,9 +295,7 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
                 why = "a vertex behind the eye";
                 return r;
             }
-            r.x = vp.x + (c[0] / c[3] + 1) * vp.width / 2;
-            r.y = vp.y + (1 - c[1] / c[3]) * vp.height / 2;
-            r.z = vp.minZ + c[2] / c[3] * (vp.maxZ - vp.minZ);
+            toScreen(c, r);
         }
         // Rasterisers snap positions to a grid of sub-pixels: a vertex a
         // rounding error beside a pixel centre lies on it.
@@ -221,6 +313,35 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
         }
         return r;
     };
+    if (draw.pixelShader) {
+        const detail::PixelShaderInfo* pixels = draw.pixelShader.get();
+        const detail::Constants* cs = s.constants.get();
+        state.pixelProgram = [pixels, cs, &state](const Color4& diffuse, const Color4& specular, const double u[8],
+                                                  const double v[8], Color4& out) {
+            test::PsRun run;
+            const Color4 colours[2] = {diffuse, specular};
+            for (int k = 0; k < 2; ++k) {
+                run.v[k][0] = float(colours[k].r), run.v[k][1] = float(colours[k].g);
+                run.v[k][2] = float(colours[k].b), run.v[k][3] = float(colours[k].a);
+            }
+            std::memcpy(run.c, cs->ps, sizeof run.c);
+            for (uint32_t st = 0; st < 8; ++st) {
+                run.t[st][0] = float(u[st]), run.t[st][1] = float(v[st]), run.t[st][2] = 0, run.t[st][3] = 1;
+                const Color4 t = SampleStage(state, st, u[st], v[st]);
+                run.tex[st][0] = float(t.r), run.tex[st][1] = float(t.g), run.tex[st][2] = float(t.b);
+                run.tex[st][3] = float(t.a);
+                run.bump[st][0] = BitsToFloat(state.Stage(st, TSS::BumpEnvMat00));
+                run.bump[st][1] = BitsToFloat(state.Stage(st, TSS::BumpEnvMat01));
+                run.bump[st][2] = BitsToFloat(state.Stage(st, TSS::BumpEnvMat10));
+                run.bump[st][3] = BitsToFloat(state.Stage(st, TSS::BumpEnvMat11));
+                run.lum[st][0] = BitsToFloat(state.Stage(st, TSS::BumpEnvLScale));
+                run.lum[st][1] = BitsToFloat(state.Stage(st, TSS::BumpEnvLOffset));
+            }
+            if (!test::RunPixelShader(pixels->tokens.data(), run) || run.killed) return false;
+            out = Color4{run.out[0], run.out[1], run.out[2], run.out[3]};
+            return true;
+        };
+    }
     std::vector<uint32_t> indices;
     const uint32_t total = draw.count;
     if (draw.indexed) {

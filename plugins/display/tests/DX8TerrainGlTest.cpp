@@ -6,12 +6,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "DX8Fixture.h"
 #include "TerrainMap.h"
 #include "platform/d3d/tests/GlFixture.h"
+#include "platform/d3d/GlslShaderTranslator.h"
 #include "platform/d3d/tests/Reference.h"
+#include "platform/d3d/tests/ReferenceBackend.h"
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
 
 using namespace dx8test;
 using namespace terraintest;
@@ -175,6 +181,144 @@ TEST_F(TerrainScene, PassesMatchTheReference)
                                << " expected " << int(e.r) << "," << int(e.g) << "," << int(e.b) << ";";
                 }
             }
+        EXPECT_GE(covered, c.covers) << "the pass covers part of the picture";
+        EXPECT_EQ(bad, 0) << "pixels that differ from the reference:" << report.str();
+    }
+}
+
+// The diamond map drawn on the shader path, with the game's terrain, fog of
+// war and water shaders from the built data set, on OpenGL and on the
+// display layer's CPU reference (its shader interpreter runs the same
+// tokens) from the very same calls: one step per channel.
+class TerrainShaderScene : public DX8Fixture {
+protected:
+    void SetUp() override
+    {
+        D3D_REQUIRE_DISPLAY();
+        const char* dir = std::getenv("CORVANE_GAME_DIR");
+        ASSERT_NE(dir, nullptr) << "CORVANE_GAME_DIR is not set";
+        ASSERT_TRUE(std::filesystem::exists(std::string(dir) + "/Data/Vertex Shaders/DX8/Terrain 1 Light.vsh"))
+            << "the data set is not built";
+        data = new FSPath();
+        data->AddDirectory(FSFileSpec(UWideString((std::string(dir) + "/Data/").c_str())), true);
+        d3d::SetShaderTranslator(&translator);
+    }
+    void TearDown() override
+    {
+        Close();
+        d3d::SetShaderTranslator(nullptr);
+        if (data != nullptr) data->Dereference();
+    }
+
+    void Open(bool reference)
+    {
+        if (reference)
+            Start(Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Fake, true,
+                  d3d::test::ReferenceBackend::MakeFactory());
+        else
+            Start(Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Gl);
+        ASSERT_FALSE(HasFatalFailure());
+        rasterizer->SetDataPath(data);
+        ASSERT_EQ(rasterizer->ReloadPixelAndVertexShaders(0, 0), 0);
+        view = Camera(GE3DPoint(16.5f, 16.0f, 70.0f), GE3DPoint(16.5f, 16.5f, 0.0f), 90.0f);
+        view.SetViewRectangle(GERectangle(0.0f, 0.0f, float(kWidth), float(kHeight)));
+        view.ComputeMatrices();
+        view.ComputePlanes();
+        rasterizer->SetViewport(view, 0);
+        mi = dynamic_cast<DX8MeshInterface*>(map.mesh.GetInterfaceMap()->GetInterface(rasterizer.get(), 0));
+        ASSERT_NE(mi, nullptr);
+        const long n = long(map.mesh.GetNumberOfPointRows());
+        for (long y = 0; y < n; ++y)
+            for (long x = 0; x < n; ++x)
+                if (map.mesh.GetIsValidPoint(x, y))
+                    map.mesh.SetVertexReferenceCount(x, y, std::hypot(x - 16.0, y - 16.0) < 7 ? 2 : x < 12 ? 1 : 0);
+        ASSERT_TRUE(mi->UpdateVisibleTerrain(view, 0, true));
+        mi->UpdateFogOfWar(10000, false);
+    }
+    void Close()
+    {
+        if (mi != nullptr) mi->Dereference();
+        mi = nullptr;
+        map.mesh.GetInterfaceMap()->RemoveAllInterfaces();
+        DX8Fixture::TearDown();
+        rasterizer.reset();
+        window = nullptr;
+    }
+
+    // Draws one pass with the given shader numbers into pixels (B, G, R, X).
+    void DrawPass(long (DX8Rasterizer::*pass)(GETerrainMesh&, unsigned long), unsigned long vertexShader,
+                  unsigned long pixelShader, std::vector<uint8_t>& pixels)
+    {
+        ASSERT_EQ(rasterizer->BeginScene(0), 0);
+        rasterizer->SetViewport(view, 0);
+        ASSERT_EQ(rasterizer->Clear(GEColor(0.1f, 0.1f, 0.2f), nullptr, 0), 0);
+        ASSERT_EQ(rasterizer->ClearDepthStencilBuffer(1.0f, 0, nullptr, 0), 0);
+        rasterizer->SetLighting(0, 0);
+        rasterizer->SetBlending(1, 0, 0);
+        rasterizer->SetTexture(nullptr, 0);
+        rasterizer->SetFog(0, 0);
+        device->SetRenderState(d3d::RS::CullMode, 1); // both sides
+        rasterizer->SetVertexShader(vertexShader, 0);
+        rasterizer->SetPixelShader(pixelShader, 0);
+        ASSERT_TRUE(d3d::IsFvfHandle(rasterizer->DX(0).mVertexShaders[vertexShader]) == false)
+            << "vertex shader " << vertexShader << " was made from its file";
+        ASSERT_EQ((rasterizer.get()->*pass)(map.mesh, 0), 0);
+        ASSERT_EQ(rasterizer->EndScene(0), 0);
+        unsigned long w = 0, h = 0;
+        ASSERT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
+        EXPECT_EQ(rasterizer->ShowScene(0), 0);
+        ASSERT_EQ(w, kWidth);
+        ASSERT_EQ(h, kHeight);
+    }
+
+    d3d::GlslShaderTranslator translator;
+    FSPath* data = nullptr;
+    DiamondMap map;
+    GEViewport view;
+    DX8MeshInterface* mi = nullptr;
+};
+
+TEST_F(TerrainShaderScene, ShaderPassesMatchTheReference)
+{
+    struct Case {
+        const char* name;
+        long (DX8Rasterizer::*pass)(GETerrainMesh&, unsigned long);
+        unsigned long vertexShader, pixelShader;
+        int covers; // at least this many pixels drawn
+    };
+    const Case cases[] = {{"terrain, one light", &DX8Rasterizer::DrawTerrain, 42, 0, 1000},
+                          {"terrain, depth fogged", &DX8Rasterizer::DrawTerrain, 47, 2, 1000},
+                          {"fog of war", &DX8Rasterizer::DrawTerrainFogOfWar, 44, 0, 1000},
+                          {"water", &DX8Rasterizer::DrawTerrainWater, 48, 0, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> gl, ref;
+        Open(false);
+        ASSERT_FALSE(HasFatalFailure());
+        DrawPass(c.pass, c.vertexShader, c.pixelShader, gl);
+        Close();
+        ASSERT_FALSE(HasFatalFailure());
+        Open(true);
+        ASSERT_FALSE(HasFatalFailure());
+        DrawPass(c.pass, c.vertexShader, c.pixelShader, ref);
+        const d3d::test::ReferenceBackend* backend = d3d::test::ReferenceBackend::Last();
+        ASSERT_NE(backend, nullptr);
+        const auto counts = backend->GetCounts();
+        Close();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(counts.skipped, 0u) << counts.firstSkip;
+        EXPECT_GT(counts.draws, 0u);
+        int bad = 0, covered = 0;
+        std::ostringstream report;
+        for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i) {
+            covered += std::abs(int(ref[4 * i + 2]) - 25) > 1 || std::abs(int(ref[4 * i]) - 51) > 1;
+            int worst = 0;
+            for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(int(gl[4 * i + k]) - int(ref[4 * i + k])));
+            if (worst > 1 && ++bad <= 8)
+                report << " (" << i % kWidth << "," << i / kWidth << ") gl " << int(gl[4 * i + 2]) << ","
+                       << int(gl[4 * i + 1]) << "," << int(gl[4 * i]) << " ref " << int(ref[4 * i + 2]) << ","
+                       << int(ref[4 * i + 1]) << "," << int(ref[4 * i]) << ";";
+        }
         EXPECT_GE(covered, c.covers) << "the pass covers part of the picture";
         EXPECT_EQ(bad, 0) << "pixels that differ from the reference:" << report.str();
     }
