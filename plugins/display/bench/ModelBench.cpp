@@ -2,8 +2,9 @@
 // the OpenGL backend (Mesa's software rasterizer under Xvfb), through the
 // fixed-function path and through the smoothed vertex shader on the models'
 // own buffers; the CPU time of their shadows (queued from the cache and
-// drawn); and the built-in shader files preprocessed, assembled and
-// translated.
+// drawn); the built-in shader files preprocessed, assembled and
+// translated; and frames of a thousand terrain tiles on the shader path
+// beside the fixed-function fallback.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 
 #include "DX8Rasterizer.h"
 #include "DX8ShaderPreprocessor.h"
+#include "TerrainMap.h"
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
 #include "corvane/graphics/GEModel.h"
@@ -238,5 +240,69 @@ void BM_ShaderFiles(benchmark::State& state)
     path->Dereference();
 }
 BENCHMARK(BM_ShaderFiles)->Unit(benchmark::kMillisecond);
+
+// Frames per second of about 1,000 terrain tiles in view at 1024 x 768 on the
+// OpenGL backend. Arguments: the vertex and pixel shader numbers (0, 0: the
+// fixed-function fallback; 42, 2: the lit terrain shader and the
+// depth-fogged pixel shader).
+void BM_TerrainFrames(benchmark::State& state)
+{
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display server (run under xvfb-run)");
+        return;
+    }
+    Setup s;
+    if (!s.Start(state, d3d::BackendKind::Gl)) return;
+    GETerrainMesh mesh;
+    mesh.CreateFlatMesh(22, 22, 1.0f);
+    unsigned long id = 0;
+    mesh.RegisterTextureSet(new GETextureSet(0), id);
+    mesh.RegisterTextureSet(new GETextureSet(1), id);
+    const long n = long(mesh.GetNumberOfPointRows());
+    for (long y = 0; y < n; ++y)
+        for (long x = 0; x < n; ++x) {
+            if (!mesh.GetIsValidPoint(x, y)) continue;
+            mesh.SetZ(x, y, 0.6f * std::sin(float(x) * 0.3f) * std::cos(float(y) * 0.2f));
+            if (x >= 23) mesh.SetTextureSet(x, y, 1, true);
+            mesh.SetVertexReferenceCount(x, y, 2);
+        }
+    for (long y = 1; y + 1 < n; ++y)
+        for (long x = 1; x + 1 < n; ++x)
+            if (mesh.GetIsValidPoint(x, y)) mesh.ComputeVertexNormal(x, y);
+    GEViewport view = terraintest::Camera(GE3DPoint(22.5f, 21.0f, 42.0f), GE3DPoint(22.5f, 22.5f, 0.0f), 120.0f);
+    view.SetViewRectangle(GERectangle(0.0f, 0.0f, float(kWidth), float(kHeight)));
+    view.ComputeMatrices();
+    view.ComputePlanes();
+    s.rasterizer->SetViewport(view, 0);
+    auto* mi = dynamic_cast<DX8MeshInterface*>(mesh.GetInterfaceMap()->GetInterface(s.rasterizer.get(), 0));
+    if (mi == nullptr) {
+        state.SkipWithError("no terrain interface");
+        return;
+    }
+    mi->UpdateVisibleTerrain(view, 0, true);
+    const auto vertexShader = static_cast<unsigned long>(state.range(0));
+    const auto pixelShader = static_cast<unsigned long>(state.range(1));
+    auto frame = [&] {
+        s.rasterizer->BeginScene(0);
+        s.rasterizer->SetViewport(view, 0);
+        s.rasterizer->SetLighting(0, 0);
+        s.rasterizer->SetZBuffer(1, 0);
+        s.rasterizer->SetZCompare(2, 0);
+        s.rasterizer->Clear(GEColor(0.1f, 0.1f, 0.2f), nullptr, 0);
+        s.rasterizer->ClearDepthStencilBuffer(1.0f, 0, nullptr, 0);
+        s.rasterizer->SetVertexShader(vertexShader, 0);
+        s.rasterizer->SetPixelShader(pixelShader, 0);
+        s.rasterizer->DrawTerrain(mesh, 0);
+        s.rasterizer->EndScene(0);
+        s.rasterizer->ShowScene(0);
+    };
+    frame();
+    for (auto _ : state) frame();
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["tiles"] = double(mi->GetVisibleTileCount());
+    mi->Dereference();
+    mesh.GetInterfaceMap()->RemoveAllInterfaces();
+}
+BENCHMARK(BM_TerrainFrames)->Args({0, 0})->Args({42, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
