@@ -288,8 +288,12 @@ TEST_F(TerrainShaderScene, ShaderPassesMatchTheReference)
     };
     const Case cases[] = {{"terrain, one light", &DX8Rasterizer::DrawTerrain, 42, 0, 1000},
                           {"terrain, depth fogged", &DX8Rasterizer::DrawTerrain, 47, 2, 1000},
+                          {"terrain, bump-mapped, plain pixels", &DX8Rasterizer::DrawTerrain, 46, 1, 1000},
                           {"fog of war", &DX8Rasterizer::DrawTerrainFogOfWar, 44, 0, 1000},
-                          {"water", &DX8Rasterizer::DrawTerrainWater, 48, 0, 50}};
+                          {"water", &DX8Rasterizer::DrawTerrainWater, 48, 0, 50},
+                          {"caustic", &DX8Rasterizer::DrawTerrainWaterCaustic, 45, 0, 50},
+                          {"shore line", &DX8Rasterizer::DrawTerrainShoreLine, 51, 0, 1},
+                          {"shore waves", &DX8Rasterizer::DrawTerrainShoreWaves, 51, 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> gl, ref;
