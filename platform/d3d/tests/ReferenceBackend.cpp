@@ -204,7 +204,15 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
     const auto stream = mBuffers.find(b.streams[0].bufferId);
     if (!program && !layout.valid) return Skip("vertex format " + std::to_string(b.vertexShader));
     if (!program && (stream == mBuffers.end() || b.streams[0].stride == 0)) return Skip("no vertex stream");
-    if (!program && !layout.pretransformed && (*s.rs)[RS::Lighting] != 0) return Skip("lit vertices");
+    // Lighting is drawn without lights only: the colour is then the emissive
+    // part plus the ambient light times the ambient material, the alpha the
+    // diffuse material's.
+    const bool lit = !program && !layout.pretransformed && (*s.rs)[RS::Lighting] != 0;
+    if (lit) {
+        if (!s.lighting) return Skip("no lighting state");
+        for (bool on : s.lighting->enabled)
+            if (on) return Skip("vertices lit by lights");
+    }
     if ((program && program->tokens.empty()) || (draw.pixelShader && draw.pixelShader->tokens.empty()))
         return Skip("a shader without its tokens");
     RefState state;
@@ -303,6 +311,24 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
         r.y = std::round(r.y * 256.0) / 256.0;
         if (layout.diffuse) r.diffuse = FromArgb(ReadU32(p + layout.diffuse));
         if (layout.specular) r.specular = FromArgb(ReadU32(p + layout.specular));
+        if (lit) {
+            const Material& mat = s.lighting->material;
+            const bool vertexColours = (*s.rs)[RS::ColorVertex] != 0;
+            auto source = [&](RS state, const ColorValue& own) {
+                const uint32_t from = vertexColours ? (*s.rs)[state] : MaterialSource::Material;
+                if (from == MaterialSource::Color1 && layout.diffuse) return r.diffuse;
+                if (from == MaterialSource::Color2 && layout.specular) return r.specular;
+                return Color4{own.r, own.g, own.b, own.a};
+            };
+            const Color4 ambient = source(RS::AmbientMaterialSource, mat.ambient);
+            const Color4 emissive = source(RS::EmissiveMaterialSource, mat.emissive);
+            const Color4 diffuse = source(RS::DiffuseMaterialSource, mat.diffuse);
+            const Color4 light = FromArgb((*s.rs)[RS::Ambient]);
+            auto sat = [](double v) { return std::clamp(v, 0.0, 1.0); };
+            r.diffuse = Color4{sat(emissive.r + light.r * ambient.r), sat(emissive.g + light.g * ambient.g),
+                               sat(emissive.b + light.b * ambient.b), sat(diffuse.a)};
+            r.specular = Color4{0, 0, 0, 0};
+        }
         r.fog = fog && layout.specular ? r.specular.a : 1;
         for (uint32_t st = 0; st < 8; ++st) {
             const uint32_t set = state.ts[st][size_t(TSS::TexCoordIndex)] & 0xFFFF;

@@ -230,15 +230,12 @@ void DX8Rasterizer::DrawLockedMousePointer(unsigned long screen)
     if (style >= GetMousePointers().size() || style >= r->mMousePointerTextures.size() ||
         r->mMousePointerTextures[style] == nullptr)
         return;
-    DX8RScreen& s = DX(screen);
     const MousePointer& p = GetMousePointers()[style];
-    float x = GetMouseScreenLocation().GetX() - static_cast<float>(p.mHotSpotX);
-    float y = GetMouseScreenLocation().GetY() - static_cast<float>(p.mHotSpotY);
-    if (!s.mScreen->GetIsFullScreen() && s.mScreen->GetCapturedWindow() != nullptr) {
-        const GE2DPoint& origin = s.mScreen->GetCapturedWindow()->GetClientOriginOnscreen();
-        x += origin.GetX();
-        y += origin.GetY();
-    }
+    // The pointer is drawn into the back buffer, whose pixels are the
+    // window's client area: the window's place on the desktop (which the
+    // device cursor needs) does not move it.
+    const float x = GetMouseScreenLocation().GetX() - static_cast<float>(p.mHotSpotX);
+    const float y = GetMouseScreenLocation().GetY() - static_cast<float>(p.mHotSpotY);
     if (sMouse == nullptr) sMouse = new GEBitmap();
     sMouse->SetTexture(r->mMousePointerTextures[style]);
     sMouse->SetLocation(GE2DPoint(x, y));

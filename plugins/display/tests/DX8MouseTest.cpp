@@ -9,6 +9,9 @@
 #include "corvane/graphics/GEImageFile.h"
 #include "corvane/graphics/GETexture.h"
 #include "corvane/graphics/GETextureFile.h"
+#include "corvane/graphics/GEVertexArray.h"
+#include "platform/d3d/tests/GlFixture.h"
+#include "platform/d3d/tests/ReferenceBackend.h"
 #include "platform/dxt/tests/ImageOracle.h"
 
 using namespace dx8test;
@@ -18,6 +21,11 @@ namespace {
 // The fixture's screen is 64 x 48.
 class DX8Mouse : public DX8Fixture {
 protected:
+    // The backend the screen draws on: the scripted one unless a test
+    // chooses OpenGL or the CPU reference.
+    d3d::BackendKind backend = d3d::BackendKind::Fake;
+    decltype(d3d::DisplayOptions::backendFactory) factory;
+    void SetUp() override { Start(Adapter("hardware_tnl=0"), 64, 48, backend, true, factory); }
     const float* Bounds() { return rasterizer->GetCurrentScreen(0)->mMouseBoundingRectangle; }
     std::string LastCursorMove()
     {
@@ -194,4 +202,164 @@ TEST_F(DX8MousePointers, ALockedPointerIsDrawnIntoTheSceneAndTheStatesComeBack)
     EXPECT_FLOAT_EQ(rasterizer->GetAmbientColor().GetRed(), 0.2f);
     EXPECT_EQ(DX8Rasterizer::sMouse->GetTexture(), nullptr) << "the pointer's texture is let go";
     rasterizer->SetMouseIsMovementLocked(false);
+}
+
+#include "corvane/graphics/GEWindow.h"
+#include "corvane/input/ISInput.h"
+#include "corvane/input/ISMouse.h"
+#include "platform/input/Input.h"
+#include "platform/input/tests/SdlInjector.h"
+
+namespace {
+
+// The engine's mouse over SDL's dummy video driver, moved by injected
+// relative motion: the pointer follows it within the bounding rectangle and
+// the device cursor follows the pointer.
+class DX8MouseMotion : public DX8Mouse {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sdl.ok) << SDL_GetError();
+        ASSERT_NE(sdl.window, nullptr);
+        char name[] = "/tmp/corvane-mouse-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+        FSInitialize(UWideString(folder.string().c_str()));
+        sdl.Focus(true);
+        DX8Mouse::SetUp();
+        inputWindow = std::make_unique<GEWindow>(sdl.window, false);
+        ASSERT_EQ(ISInitialize(nullptr, inputWindow.get(), nullptr, 100, 250), 0);
+        ASSERT_NE(gISMouse, nullptr);
+        gISMouse->Resume();
+        Frame();
+        // The engine's mouse leads, not the system cursor.
+        rasterizer->SetAlwaysUpdateMousePosition(true);
+        rasterizer->SetMouseBoundingRectangle(GERectangle(GE2DPoint(0, 0), GE2DPoint(64, 48)), 0);
+        rasterizer->SetMouseScreenLocation(GE2DPoint(10, 10), 0);
+        control->ClearJournal();
+    }
+    void TearDown() override
+    {
+        DX8Mouse::TearDown();
+        ISShutdown(true);
+        platform::input::ResetTestControl();
+        std::filesystem::remove_all(folder);
+        // Later displays of this process are real ones again.
+        unsetenv("SDL_VIDEODRIVER");
+    }
+    void Frame()
+    {
+        sdl.Pump();
+        if (gISMouse) gISMouse->Refresh();
+    }
+    GE2DPoint Moved(int dx, int dy)
+    {
+        sdl.Motion(dx, dy);
+        Frame();
+        rasterizer->UpdateMouse();
+        return rasterizer->GetMouseScreenLocation();
+    }
+
+    inputtest::SdlInjector sdl;
+    std::unique_ptr<GEWindow> inputWindow;
+    std::filesystem::path folder;
+};
+
+} // namespace
+
+TEST_F(DX8MouseMotion, ThePointerFollowsTheEngineMouseWithinItsBounds)
+{
+    struct Case {
+        int dx, dy;
+        float x, y;  // where the pointer is after the move
+    };
+    const Case cases[] = {{5, -3, 15, 7}, {0, 0, 15, 7}, {-40, 2, 0, 9}, {500, 500, 64, 48}, {-1, -1, 63, 47}};
+    for (const Case& c : cases) {
+        const GE2DPoint at = Moved(c.dx, c.dy);
+        EXPECT_EQ(at.GetX(), c.x) << c.dx << "," << c.dy;
+        EXPECT_EQ(at.GetY(), c.y) << c.dx << "," << c.dy;
+    }
+    EXPECT_FALSE(LastCursorMove().empty()) << "the device cursor followed";
+    EXPECT_NE(LastCursorMove().find("63"), std::string::npos) << LastCursorMove();
+    const GE2DPoint n = rasterizer->GetMouseNormalizedLocation();
+    EXPECT_FLOAT_EQ(n.GetX(), 63.0f / 64.0f);
+    EXPECT_FLOAT_EQ(n.GetY(), 47.0f / 48.0f);
+}
+
+TEST_F(DX8MouseMotion, LockedMovementHoldsThePointerAndTheCursor)
+{
+    rasterizer->SetMouseIsMovementLocked(true);
+    control->ClearJournal();
+    const GE2DPoint at = Moved(7, 7);
+    EXPECT_EQ(at.GetX(), 10.0f);
+    EXPECT_EQ(at.GetY(), 10.0f);
+    EXPECT_TRUE(LastCursorMove().empty());
+    rasterizer->SetMouseIsMovementLocked(false);
+    EXPECT_EQ(Moved(7, 7).GetX(), 17.0f) << "unlocked, it moves again";
+}
+
+namespace {
+
+// The locked pointer drawn into the scene on OpenGL and on the CPU
+// reference: the same pixels, and the pointer's texels around its hot spot.
+class DX8LockedPointerDrawn : public DX8MousePointers {
+protected:
+    void SetUp() override {}
+    void TearDown() override {}
+    std::vector<uint8_t> Draw(bool reference)
+    {
+        backend = reference ? d3d::BackendKind::Fake : d3d::BackendKind::Gl;
+        factory = reference ? d3d::test::ReferenceBackend::MakeFactory() : nullptr;
+        DX8MousePointers::SetUp();
+        std::vector<uint8_t> pixels;
+        if (!HasFatalFailure()) {
+            EXPECT_TRUE(rasterizer->SetMousePointerStyle(0));
+            rasterizer->SetMouseScreenLocation(GE2DPoint(20, 20), 0);
+            rasterizer->SetMouseIsMovementLocked(true);
+            EXPECT_EQ(rasterizer->BeginScene(0), 0);
+            EXPECT_EQ(rasterizer->Clear(GEColor(0.5f, 0.5f, 0.5f), nullptr, 0), 0);
+            EXPECT_EQ(rasterizer->ClearDepthStencilBuffer(1.0f, 0, nullptr, 0), 0);
+            EXPECT_EQ(rasterizer->EndScene(0), 0);
+            unsigned long w = 0, h = 0;
+            EXPECT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
+            EXPECT_EQ(w, 64u);
+            if (factory) counts = d3d::test::ReferenceBackend::Last()->GetCounts();
+            rasterizer->SetMouseIsMovementLocked(false);
+        }
+        DX8MousePointers::TearDown();
+        rasterizer.reset();
+        window = nullptr;
+        return pixels;
+    }
+    d3d::test::ReferenceBackend::Counts counts;
+};
+
+} // namespace
+
+TEST_F(DX8LockedPointerDrawn, OnOpenGLAsOnTheReference)
+{
+    D3D_REQUIRE_DISPLAY();
+    const std::vector<uint8_t> gl = Draw(false);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<uint8_t> ref = Draw(true);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(counts.skipped, 0u) << counts.firstSkip;
+    EXPECT_GE(counts.draws, 1u);
+    ASSERT_EQ(gl.size(), size_t(64 * 48 * 4));
+    ASSERT_EQ(ref.size(), gl.size());
+    int bad = 0, pointer = 0;
+    for (size_t i = 0; i < size_t(64 * 48); ++i) {
+        int worst = 0;
+        for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(int(gl[4 * i + k]) - int(ref[4 * i + k])));
+        bad += worst > 1;
+        const bool lit = gl[4 * i + 2] > 150 && gl[4 * i + 1] > 60 && gl[4 * i] < 100;  // the pointer's 200, 100, 50
+        if (lit) {
+            ++pointer;
+            const long x = long(i % 64), y = long(i / 64);
+            EXPECT_TRUE(x >= 20 - 3 && x < 20 - 3 + 8 && y >= 20 - 4 && y < 20 - 4 + 8)
+                << "a pointer pixel at " << x << "," << y << " lies outside the 8 x 8 image at its hot spot";
+        }
+    }
+    EXPECT_EQ(bad, 0) << "pixels that differ from the reference";
+    EXPECT_EQ(pointer, 64) << "the whole 8 x 8 pointer is drawn";
 }
