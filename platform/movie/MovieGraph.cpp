@@ -4,6 +4,7 @@
 #include "platform/movie/MovieGraph.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -26,7 +27,15 @@ namespace platform::movie {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
+
+std::atomic<const Clock*> sClock{nullptr};
+
+double Now()
+{
+    if (const Clock* c = sClock.load()) return c->Now();
+    return std::chrono::duration<double>(SteadyClock::now().time_since_epoch()).count();
+}
 
 // Frames larger than any texture the display makes are refused.
 constexpr int kMaxFrameSide = 2048;
@@ -54,6 +63,8 @@ struct Stream {
 
 } // namespace
 
+void SetClock(const Clock* clock) { sClock.store(clock); }
+
 struct Graph::Impl {
     AVFormatContext* format = nullptr;
     std::vector<Stream> streams;
@@ -67,7 +78,7 @@ struct Graph::Impl {
     bool paused = false;       // the worker holds
     bool stopping = false;     // the worker ends
     bool finished = false;     // the worker reached the end of the file
-    Clock::time_point base{};  // the clock's time of media time 0
+    double base = 0.0;         // the clock's time of media time 0
     double heldAt = 0.0;       // media time where a pause began
 
     std::mutex eventLock;
@@ -122,9 +133,11 @@ struct Graph::Impl {
                 wake.wait(hold);
                 continue;
             }
-            const auto due = base + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
-            if (Clock::now() >= due) return true;
-            wake.wait_until(hold, due);
+            const double due = base + t, now = Now();
+            if (now >= due) return true;
+            // A replaced clock is read again every millisecond.
+            const double wait = sClock.load() != nullptr ? 0.001 : due - now;
+            wake.wait_for(hold, std::chrono::duration<double>(wait));
         }
     }
 
@@ -356,7 +369,7 @@ bool Graph::Run()
     if (m.format == nullptr) return false;
     std::unique_lock<std::mutex> hold(m.lock);
     if (m.state == GraphState::Running) return true;
-    m.base = Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m.heldAt));
+    m.base = Now() - m.heldAt;
     m.paused = false;
     const bool start = m.state == GraphState::Stopped;
     m.state = GraphState::Running;
@@ -374,7 +387,7 @@ bool Graph::Pause()
     std::unique_lock<std::mutex> hold(m.lock);
     if (m.state == GraphState::Paused) return true;
     const bool start = m.state == GraphState::Stopped;
-    if (!start) m.heldAt = std::chrono::duration<double>(Clock::now() - m.base).count();
+    if (!start) m.heldAt = Now() - m.base;
     m.paused = true;
     m.state = GraphState::Paused;
     if (m.device != 0) SDL_PauseAudioDevice(m.device, 1);

@@ -49,6 +49,17 @@ public:
 
 enum class GraphState { Stopped, Paused, Running };
 
+// The time frames are paced by, in seconds: a steady clock unless a test puts
+// a clock of its own in place (SetClock), which the streaming threads then
+// read every millisecond while they wait.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual double Now() const = 0;
+};
+// Null puts the steady clock back. Set it while no graph runs.
+void SetClock(const Clock* clock);
+
 // Event codes.
 inline constexpr long kEventComplete = 1;
 

@@ -263,3 +263,56 @@ TEST_F(MovieGraph, DestroyingAPlayingGraphEndsItsThread)
 }
 
 } // namespace
+
+namespace {
+
+// A clock the test moves by hand.
+struct HandClock : platform::movie::Clock {
+    std::atomic<double> now{0.0};
+    double Now() const override { return now.load(); }
+};
+
+// Waits (a bounded real time) for the sink to hold n frames, then a little
+// longer to see that no more come while the clock stands still.
+size_t SettledCount(Sink& sink, size_t n)
+{
+    for (int i = 0; i < 2000 && sink.Count() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    return sink.Count();
+}
+
+} // namespace
+
+TEST_F(MovieGraph, FramesComeAtTheirTimeStampsOnTheClockThroughAPause)
+{
+    HandClock clock;
+    platform::movie::SetClock(&clock);
+    Graph g;
+    std::string error;
+    ASSERT_TRUE(g.AddSource(Movie(16, 16, 10, 25, false), error)) << error;  // a frame every 40 ms
+    Sink sink;
+    Build(g, sink);
+    ASSERT_TRUE(g.Run());
+    struct Step {
+        double at;   // the clock, seconds
+        size_t frames;  // frames delivered by then
+    };
+    for (const Step step : {Step{0.0, 1}, Step{0.039, 1}, Step{0.040, 2}, Step{0.2, 6}}) {
+        clock.now = step.at;
+        EXPECT_EQ(SettledCount(sink, step.frames), step.frames) << "at " << step.at << " s";
+    }
+    // Paused at media time 0.2: the clock runs on, the movie does not.
+    ASSERT_TRUE(g.Pause());
+    clock.now = 5.0;
+    EXPECT_EQ(SettledCount(sink, 6), 6u);
+    ASSERT_TRUE(g.Run());
+    clock.now = 5.039;
+    EXPECT_EQ(SettledCount(sink, 6), 6u) << "media time 0.239: the next frame is due at 0.24";
+    clock.now = 5.04;
+    EXPECT_EQ(SettledCount(sink, 7), 7u);
+    clock.now = 100.0;
+    EXPECT_TRUE(WaitComplete(g, 5000));
+    EXPECT_EQ(sink.Count(), 10u);
+    ASSERT_TRUE(g.Stop());
+    platform::movie::SetClock(nullptr);
+}
