@@ -225,6 +225,11 @@ void ZVMessage::RegisterGameMessages()
     // The bodies of the messages that act on players and the world.
     ZVRegisterPlayerMessageHandlers();
     ZVRegisterUnitOrderHandlers();
+    ZVRegisterSavedGroupHandlers();
+    ZVRegisterUnitCommandHandlers();
+    ZVRegisterTransportHandlers();
+    ZVRegisterRallyHandlers();
+    ZVRegisterAirOrderHandlers();
 }
 
 ZVMessage* ZVMessage::CreateGameMessage(uint8_t type)
