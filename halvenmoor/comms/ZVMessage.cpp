@@ -230,6 +230,7 @@ void ZVMessage::RegisterGameMessages()
     ZVRegisterTransportHandlers();
     ZVRegisterRallyHandlers();
     ZVRegisterAirOrderHandlers();
+    ZVRegisterCalamityOrderHandlers();
 }
 
 ZVMessage* ZVMessage::CreateGameMessage(uint8_t type)

@@ -60,6 +60,8 @@ void ZVRegisterTransportHandlers();
 void ZVRegisterRallyHandlers();
 // The handlers of the airport orders and of the aircraft sent out at once.
 void ZVRegisterAirOrderHandlers();
+// The handlers of the orders that spend one-time technologies.
+void ZVRegisterCalamityOrderHandlers();
 
 // Replaces each "%s" of a text, in order, by the next argument; other
 // characters, and "%s" past the last argument, stay as they are. The texts

@@ -672,3 +672,68 @@ TEST_F(OrderFamilies, BrokenChecksDropOrdersAlikeAndValidOnesRun)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OrderFamilies, ImmediateOneShotsSpendACharge)
+{
+    struct Case {
+        const char* what;
+        int32_t technology;
+        bool charged;
+        std::vector<int32_t> resourcesAfter; // resources 2 to 6
+        bool healed;
+        bool chargeLeft;
+    };
+    const Case cases[] = {
+        {"pooling", 6918, true, {11, 11, 11, 11, 5}, false, false},
+        {"full heal", 6366, true, {10, 10, 10, 10, 5}, true, false},
+        {"no charge", 6918, false, {10, 10, 10, 10, 5}, false, false},
+        {"no such effect keeps its charge", 1234, true, {10, 10, 10, 10, 5}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FamilyWorld w;
+        ZVPlayer& p = w.Player(1);
+        const int32_t start[] = {10, 10, 10, 10, 5};
+        for (int32_t n = 2; n <= 6; ++n) p.SetResource(n, start[n - 2]);
+        ZVComplexUnit* hurt = w.Add(classes->soldier, 1, 0.0f, 0.0f);
+        ZVComplexUnit* barracks = w.Add(classes->barracks, 1, 4.0f, 0.0f);
+        hurt->mHitPoints = 40;
+        barracks->mHitPoints = 40;
+        if (c.charged) p.AddCountedItem(c.technology);
+        ZVMImmediateOneShot shot(1, uint32_t(c.technology));
+        ASSERT_TRUE(w.Send(shot, 1));
+        std::vector<int32_t> after;
+        for (int32_t n = 2; n <= 6; ++n) after.push_back(p.GetResource(n));
+        EXPECT_EQ(after, c.resourcesAfter);
+        EXPECT_EQ(hurt->mHitPoints, c.healed ? hurt->GetMaxHitPoints() : 40);
+        EXPECT_EQ(barracks->mHitPoints, 40);
+        EXPECT_EQ(p.HasCountedItem(c.technology), c.chargeLeft);
+    }
+    // Another player's charge cannot be spent from this seat.
+    FamilyWorld w;
+    w.Player(1).AddCountedItem(6918);
+    ZVMImmediateOneShot theirs(1, 6918);
+    EXPECT_FALSE(w.Send(theirs, 2));
+    EXPECT_TRUE(w.Player(1).HasCountedItem(6918));
+}
+
+TEST_F(OrderFamilies, ARefusedImprovementIsHeardOnTheOwnersMachineOnly)
+{
+    for (uint32_t local : {1u, 2u}) {
+        SCOPED_TRACE(local);
+        FamilyWorld w;
+        ZVComplexUnit* soldier = w.Add(classes->soldier, 1, 0.0f, 0.0f);
+        std::vector<int32_t> sounds;
+        w.execution.mPlaySound = [&](int32_t sound) { sounds.push_back(sound); };
+        w.world.mLocalPlayer = local;
+        // The class has no improvement table: the improvement is refused.
+        ZVMImproveUnit improve(soldier->GetID(), 1);
+        ASSERT_TRUE(w.Send(improve, 1));
+        EXPECT_EQ(w.Player(1).CountQueuedImprovements(classes->soldier->mId, 1), 0);
+        EXPECT_EQ(sounds, local == 1 ? std::vector<int32_t>{1159} : std::vector<int32_t>{});
+    }
+}
+
+} // namespace
