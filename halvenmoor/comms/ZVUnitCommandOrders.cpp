@@ -11,6 +11,7 @@
 #include "halvenmoor/comms/ZVOrderSupport.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGExplore.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/orders/ZVUUClassValues.h"
@@ -91,7 +92,45 @@ void ReturnToBase(ZVMessage& message, ZVMessageCall& call)
     if (last != nullptr) AcknowledgeUnit(call, *last);
 }
 
+// The flagship: no class of this game's data names a flagship class to
+// become, so every candidate is refused; a player with a flagship is told
+// so first.
+constexpr long kTextHasFlagship = 8631;
+constexpr long kTextNoFlagshipCandidate = 8632;
+
+void DesignateFlagShip(ZVMessage&, ZVMessageCall& call)
+{
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr || orders->GetSelection().GetUnitCount() == 0) {
+        TellSender(call, kTextNoFlagshipCandidate);
+        return;
+    }
+    TellSender(call, call.mSender.mFlagshipCount > 0 ? kTextHasFlagship : kTextNoFlagshipCandidate);
+}
+
 // ---- combat and healing -----------------------------------------------------
+
+// The self-destroying class's members attack their group's first member
+// (the class of movement category 11); the group is never kept.
+void SelfDestruct(ZVMessage&, ZVMessageCall& call)
+{
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr) return;
+    ZVGroup* source = orders->MakeOrderableSource();
+    auto* group = new ZVActiveGroup(orders->GetOwner());
+    group->AssignUnits(*source, 0, 11, 3);
+    if (ZVComplexUnit* first = group->GetFirstUnit()) {
+        group->SetGoal(new ZVUGAttackUnit(nullptr, first, false), false);
+        group->SetAction(kzvActionAttackUnit);
+        group->IssueGoal();
+    }
+    group->RemoveAllUnits();
+    group->Dereference();
+    source->RemoveAllUnits();
+    source->Dereference();
+    ZVComplexUnit* first = orders->GetSelection().GetFirstUnit();
+    if (first != nullptr && orders->IsOrderable(first)) AcknowledgeUnit(call, *first);
+}
 
 void CancelArtilleryBarrage(ZVMessage& message, ZVMessageCall& call)
 {
@@ -218,7 +257,9 @@ void ZVRegisterUnitCommandHandlers()
     ZVSetMessageHandler(kzvmtExplore, Explore);
     ZVSetMessageHandler(kzvmtJoinPatrolRoute, JoinPatrolRoute);
     ZVSetMessageHandler(kzvmtReturnToBase, ReturnToBase);
+    ZVSetMessageHandler(kzvmtDesignateFlagShip, DesignateFlagShip);
     ZVSetMessageHandler(kzvmtCancelArtilleryBarage, CancelArtilleryBarrage);
+    ZVSetMessageHandler(kzvmtSelfDestruct, SelfDestruct);
     ZVSetMessageHandler(kzvmtHealUnit, HealUnit);
     ZVSetMessageHandler(kzvmtToggleAutoCast, ToggleAutoCast);
     ZVSetMessageHandler(kzvmtImproveUnit, ImproveUnit);

@@ -737,3 +737,43 @@ TEST_F(OrderFamilies, ARefusedImprovementIsHeardOnTheOwnersMachineOnly)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OrderFamilies, FlagshipRefusalsAreToldToTheSenderOnly)
+{
+    struct Case {
+        const char* what;
+        bool selected;
+        uint32_t flagships;
+        uint32_t local;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"nothing selected", false, 0, 1, {"8632"}},
+        {"a flagship already", true, 1, 1, {"8631"}},
+        {"no candidate", true, 0, 1, {"8632"}},
+        {"on another machine", true, 0, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FamilyWorld w;
+        ZVComplexUnit* soldier = w.Add(classes->soldier, 1, 0.0f, 0.0f);
+        if (c.selected) w.Select({soldier}, 1);
+        w.Player(1).mFlagshipCount = c.flagships;
+        w.world.mLocalPlayer = c.local;
+        std::vector<std::string> lines;
+        w.execution.mString = [](long id, UWideString& text) {
+            text = UWideString(std::to_string(id).c_str());
+            return true;
+        };
+        w.execution.mShowSystemLine = [&](const UWideString& text) { lines.emplace_back(static_cast<const char*>(text)); };
+        const uint32_t before = w.Checksum();
+        ZVMDesignateFlagShip designate;
+        ASSERT_TRUE(w.Send(designate, 1));
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(w.Checksum(), before);
+    }
+}
+
+} // namespace
