@@ -657,7 +657,17 @@ TEST_F(OrderFamilies, BrokenChecksDropOrdersAlikeAndValidOnesRun)
     ZVMToggleAutoCast toggle(kAbility);
     ZVMUnloadTransport unload(cart->GetID(), kOTile, kOTile);
     ZVMLoadTransport intoOwn(cart->GetID());
-    for (ZVMessage* m : std::initializer_list<ZVMessage*>{&heal, &explore, &create, &back, &toggle, &unload}) {
+    ZVMSelfDestruct destruct;
+    ZVMJoinPatrolRoute patrol(soldier->GetID(), 0);
+    ZVMIncrementRallyTimer timer(1);
+    ZVMClearAirportCommands clearAirport;
+    ZVMSetAirportCommand airportCommand(8, kO, kO, 0xFFFFFFFFu, 0);
+    ZVMRemoveImprovement removeImprovement(soldier->GetID(), 1);
+    ZVMSavedGroupAddSelection addGroup(0);
+    ZVMSavedGroupSelect selectGroup(0, 1);
+    for (ZVMessage* m : std::initializer_list<ZVMessage*>{&heal, &explore, &create, &back, &toggle, &unload, &destruct,
+                                                          &patrol, &timer, &clearAirport, &airportCommand,
+                                                          &removeImprovement, &addGroup, &selectGroup}) {
         SCOPED_TRACE(m->GetMessageLabel());
         w.Send(*m, 2);
         EXPECT_EQ(w.Checksum(), before);
