@@ -126,7 +126,10 @@ void LoadTransport(ZVMessage& message, ZVMessageCall& call)
         ZVComplexUnit* unit = FindLiving(call.mWorld, load.mUnitID);
         if (unit != nullptr && orders->IsOrderable(unit) && MayBoard(*unit)) consider(unit);
     }
-    for (ZVComplexUnit* unit : boarding) unit->Reference();
+    // Held while the goals are handed out (the filter moves some to the
+    // refused list).
+    const std::vector<ZVComplexUnit*> held = boarding;
+    for (ZVComplexUnit* unit : held) unit->Reference();
 
     std::vector<ZVComplexUnit*> rejected;
     carrier->FilterLoadableUnits(boarding, *transport, rejected);
@@ -162,7 +165,7 @@ void LoadTransport(ZVMessage& message, ZVMessageCall& call)
         MoveUnitsByCategory(*orders, walk, float(meetX), float(meetY), true);
         if (!aside.empty()) SendAside(*orders, aside, meetX, meetY);
     }
-    for (ZVComplexUnit* unit : boarding) unit->ReleaseReference();
+    for (ZVComplexUnit* unit : held) unit->ReleaseReference();
     AcknowledgeUnit(call, *transport);
 }
 

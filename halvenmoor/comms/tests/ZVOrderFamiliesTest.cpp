@@ -369,6 +369,25 @@ TEST_F(OrderFamilies, UnitsBoardATransportAndLoadedTransportsUnloadAtATile)
         EXPECT_EQ(drive->mPoint.GetX(), float(tx));
     }
 
+    // A member that carries nothing walks to the tile in a group of its
+    // own, answered by one drawn member; the cart keeps the unload order.
+    cart->StopAllGoals();
+    cart->SetActiveGroup(nullptr);
+    ZVComplexUnit* walker = w.Add(classes->soldier, 1, 2.0f, 2.0f);
+    w.Select({cart, walker}, 1);
+    const uint32_t draws = w.mDraws;
+    ZVMUnloadTransport mixed(cart->GetID(), tx, ty);
+    ASSERT_TRUE(w.Send(mixed, 1));
+    auto* walkGroup = dynamic_cast<ZVActiveGroup*>(walker->GetActiveGroup());
+    auto* cartGroup = dynamic_cast<ZVActiveGroup*>(cart->GetActiveGroup());
+    ASSERT_NE(walkGroup, nullptr);
+    ASSERT_NE(cartGroup, nullptr);
+    EXPECT_NE(walkGroup, cartGroup);
+    EXPECT_NE(dynamic_cast<ZVUGUnloadTransport*>(cartGroup->GetGoal()), nullptr);
+    ASSERT_NE(GoalIn<ZVUGLocation>(walker, 0), nullptr);
+    EXPECT_EQ(GoalIn<ZVUGLocation>(walker, 0)->mPoint.GetX(), float(tx));
+    EXPECT_EQ(w.mDraws, draws + 1);
+
     // A unit let out at once stands beside the cart; one not aboard stays.
     cart->StopAllGoals();
     ZVMImmediateCargoUnload out(cart->GetID(), soldiers[0]->GetID(), 0);
