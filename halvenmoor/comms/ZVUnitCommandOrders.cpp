@@ -153,6 +153,27 @@ void HealUnit(ZVMessage& message, ZVMessageCall& call)
     patient->ReleaseReference();
 }
 
+// Every active computer player hostile to the named player attacks it, the
+// last in the player table first; with the allies flag its friends (the
+// computer player itself among them) come to its support, last first too.
+void AttackPlayers(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& attack = static_cast<ZVMAttackPlayers&>(message);
+    auto* target = dynamic_cast<ZVPlayer*>(call.mWorld.GetPlayer(attack.mPlayerNumber));
+    if (target == nullptr) return;
+    std::vector<uint32_t> friendly, hostile;
+    for (uint32_t n = 1; n < call.mWorld.GetPlayerCount(); ++n) {
+        if (!call.mExecution.GetIsActiveComputerPlayer(n)) continue;
+        (n == attack.mPlayerNumber || target->GetStance(n) == 0 ? friendly : hostile).push_back(n);
+    }
+    if (!call.mExecution.mComputerPlayerCombat) return;
+    for (auto n = hostile.rbegin(); n != hostile.rend(); ++n)
+        call.mExecution.mComputerPlayerCombat(*n, attack.mPlayerNumber, false);
+    if (attack.mAlliesToo == 0) return;
+    for (auto n = friendly.rbegin(); n != friendly.rend(); ++n)
+        call.mExecution.mComputerPlayerCombat(*n, attack.mPlayerNumber, true);
+}
+
 // ---- behaviour --------------------------------------------------------------
 
 // How many entries of the unit's command list are the ability.
@@ -260,6 +281,7 @@ void ZVRegisterUnitCommandHandlers()
     ZVSetMessageHandler(kzvmtDesignateFlagShip, DesignateFlagShip);
     ZVSetMessageHandler(kzvmtCancelArtilleryBarage, CancelArtilleryBarrage);
     ZVSetMessageHandler(kzvmtSelfDestruct, SelfDestruct);
+    ZVSetMessageHandler(kzvmtAttackPlayers, AttackPlayers);
     ZVSetMessageHandler(kzvmtHealUnit, HealUnit);
     ZVSetMessageHandler(kzvmtToggleAutoCast, ToggleAutoCast);
     ZVSetMessageHandler(kzvmtImproveUnit, ImproveUnit);

@@ -138,6 +138,9 @@ public:
     // A client answers the host's default behaviour with its own setting
     // (sent to every machine); unset on the host.
     std::function<void()> mAnswerDefaultBehavior;
+    // A computer player's combat manager attacks, or supports, another
+    // player (the computer players install it; unset, nothing happens).
+    std::function<void(uint32_t computerPlayer, uint32_t target, bool support)> mComputerPlayerCombat;
     // The simulation applies a new game speed to its tick length.
     std::function<void()> mApplyGameSpeed;
     // The range of game speeds (world constant 43); unset 0.25 .. 4.

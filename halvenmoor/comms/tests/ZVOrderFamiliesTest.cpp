@@ -106,15 +106,15 @@ private:
 // 2 plays from slot 1) on a 64-tile map.
 class FamilyWorld {
 public:
-    FamilyWorld() : mRandom(99)
+    explicit FamilyWorld(uint32_t players = 3) : mRandom(99)
     {
-        for (uint32_t i = 0; i < 3; ++i) {
+        for (uint32_t i = 0; i < players; ++i) {
             auto* player = new ZVPlayer("p", i);
             player->SetName(UWideString(("player" + std::to_string(i)).c_str()));
             player->SetControllingSlot(static_cast<uint8_t>(i == 1 ? kneSlotHost : i - 1));
             world.SetPlayer(i, player);
         }
-        world.SetPlayerCount(3);
+        world.SetPlayerCount(players);
         world.SetMap(new ZVMap(64, 64, 3, maptest::kMeadow));
         ZVGetUnitServices().mMap = dynamic_cast<ZVMap*>(world.GetMap());
         execution.mDrawBetween = [this](int32_t low, int32_t high) {
@@ -802,6 +802,40 @@ TEST_F(OrderFamilies, FlagshipRefusalsAreToldToTheSenderOnly)
         ASSERT_TRUE(w.Send(designate, 1));
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(w.Checksum(), before);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OrderFamilies, ComputerPlayersAttackTheNamedPlayerAndItsFriendsSupportIt)
+{
+    struct Call {
+        uint32_t player, target;
+        bool support;
+        bool operator==(const Call&) const = default;
+    };
+    for (uint8_t allies : {0, 1}) {
+        SCOPED_TRACE(int(allies));
+        FamilyWorld w(5);
+        for (uint32_t p = 2; p < 5; ++p) w.Player(p).SetHuman(false);
+        for (uint32_t p = 0; p < 5; ++p) w.Player(1).SetDiplomaticStance(p, 1);
+        w.Player(1).SetDiplomaticStance(3, 0);
+        std::vector<Call> calls;
+        w.execution.mComputerPlayerCombat = [&](uint32_t player, uint32_t target, bool support) {
+            calls.push_back({player, target, support});
+        };
+        ZVMAttackPlayers attack(1, allies);
+        ASSERT_TRUE(w.Send(attack, 1));
+        std::vector<Call> expected{{4, 1, false}, {2, 1, false}};
+        if (allies != 0) expected.push_back({3, 1, true});
+        EXPECT_EQ(calls, expected);
+        // A player that does not exist is never attacked.
+        calls.clear();
+        ZVMAttackPlayers nobody(9, allies);
+        EXPECT_FALSE(w.Send(nobody, 1));
+        EXPECT_TRUE(calls.empty());
     }
 }
 
