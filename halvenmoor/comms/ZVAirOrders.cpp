@@ -68,9 +68,9 @@ void SetAirportCommand(ZVMessage& message, ZVMessageCall& call)
     std::unique_ptr<ZVUnitGoal> goal;
     if (command.mTargetID == kNoTarget) {
         goal.reset(PointGoal(command.mX, command.mY));
-    } else if (ZVComplexUnit* target = FindLiving(call.mWorld, command.mTargetID)) {
+    } else if (ZVComplexUnit* target = FindUnit(call.mWorld, command.mTargetID)) {
         auto* targetOwner = dynamic_cast<ZVPlayer*>(target->GetOwner());
-        const bool enemy = targetOwner != nullptr && targetOwner != &call.mSender &&
+        const bool enemy = target->IsAlive() && targetOwner != nullptr && targetOwner != &call.mSender &&
                            targetOwner->GetStance(call.mSenderNumber) != 0 &&
                            ZVUUIsUnitVisibleToPlayer(*target, &call.mSender, 1);
         const bool attackable = kind != nullptr && kind->mAttacks && target->GetClass() != nullptr &&

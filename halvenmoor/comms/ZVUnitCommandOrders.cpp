@@ -247,7 +247,7 @@ void RemoveImprovement(ZVMessage& message, ZVMessageCall& call)
     const auto kind = static_cast<int32_t>(remove.mImprovement);
     OrderedUnits units(*orders);
     for (const ZVComplexUnit* unit : units.Get()) {
-        if (unit->GetClass() != named->GetClass() || unit->mConstructionComplete == 0) continue;
+        if (unit->GetClass() != named->GetClass()) continue;
         const int32_t queued = call.mSender.CountQueuedImprovements(unitClass, kind);
         call.mSender.RemoveQueuedImprovement(unitClass, kind, queued != 0);
         PostInvalidateMainGame();

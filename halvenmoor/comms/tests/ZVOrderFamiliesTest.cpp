@@ -23,6 +23,8 @@
 #include "halvenmoor/orders/ZVSavedGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUGExplore.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
@@ -62,6 +64,8 @@ public:
         airport->mCategory = 1;
         barracks = Make(24, 2, 0, 0.0f);
         barracks->mMaxVelocity = 0.0f;
+        tree = Make(25, 1, 0, 0.0f);
+        tree->mCategory = 18;
     }
     ~FamilyClasses()
     {
@@ -79,6 +83,7 @@ public:
     ZVUnitClass* airplane;
     ZVUnitClass* airport;
     ZVUnitClass* barracks;
+    ZVUnitClass* tree;
     static inline std::vector<std::unique_ptr<ZVUnitClassUpgrade>> sStats;
 
 private:
@@ -836,6 +841,57 @@ TEST_F(OrderFamilies, ComputerPlayersAttackTheNamedPlayerAndItsFriendsSupportIt)
         ZVMAttackPlayers nobody(9, allies);
         EXPECT_FALSE(w.Send(nobody, 1));
         EXPECT_TRUE(calls.empty());
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OrderFamilies, ARallyTargetChoosesTheGoalOfTheUnitsMade)
+{
+    enum class Want { Gather, Repair, Point, Cleared };
+    struct Case {
+        const char* what;
+        Want want;
+    };
+    const Case cases[] = {
+        {"a resource", Want::Gather},
+        {"an own damaged building", Want::Repair},
+        {"an ally's soldier", Want::Point},
+        {"the producer itself", Want::Cleared},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FamilyWorld w;
+        ZVComplexUnit* barracks = w.Add(classes->barracks, 1, 0.0f, 0.0f);
+        barracks->AppendGoal(new ZVUGLocation(kO, kO, 0, true, true, false, 0, false, 0, false, false, false), 1);
+        ZVComplexUnit* target = barracks;
+        if (c.want == Want::Gather) {
+            target = w.Add(classes->tree, 0, 6.0f, 6.0f);
+            target->mResourceAmount = 50;
+        } else if (c.want == Want::Repair) {
+            target = w.Add(classes->barracks, 1, 8.0f, 0.0f);
+            target->mHitPoints = 10;
+        } else if (c.want == Want::Point) {
+            target = w.Add(classes->soldier, 2, 6.0f, 6.0f);
+            w.Player(2).SetDiplomaticStance(1, 0);
+        }
+        w.Select({barracks}, 1);
+        ZVMSetRallyGoal rally(barracks->GetID(), kO + 3.0f, kO + 3.0f, target->GetID(), 0);
+        ASSERT_TRUE(w.Send(rally, 1));
+        ZVGoalQueueContainer* queue = barracks->GetGoalQueue(1);
+        ASSERT_EQ(queue->GetSize(), c.want == Want::Cleared ? 0u : 1u);
+        if (c.want == Want::Cleared) continue;
+        ZVUnitGoal* goal = queue->GetFront();
+        EXPECT_EQ(dynamic_cast<ZVUGGather*>(goal) != nullptr, c.want == Want::Gather);
+        EXPECT_EQ(dynamic_cast<ZVUGBuildRepair*>(goal) != nullptr, c.want == Want::Repair);
+        if (c.want == Want::Point) {
+            auto* point = dynamic_cast<ZVUGLocation*>(goal);
+            ASSERT_NE(point, nullptr);
+            EXPECT_EQ(point->mPoint.GetX(), kO + 3.0f);
+        }
+        EXPECT_EQ(w.mAcknowledged, std::vector<uint32_t>{barracks->GetID()});
     }
 }
 
