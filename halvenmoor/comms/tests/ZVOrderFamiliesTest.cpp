@@ -896,3 +896,46 @@ TEST_F(OrderFamilies, ARallyTargetChoosesTheGoalOfTheUnitsMade)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OrderFamilies, JoiningARouteStopsOnlyItsQueueAndTiesGoToTheFirstPoint)
+{
+    FamilyWorld w;
+    ZVComplexUnit* producer = w.Add(classes->barracks, 1, 0.0f, 0.0f);
+    const int32_t x = producer->GetTileX(), y = producer->GetTileY();
+    producer->AppendGoal(new ZVUGLocation(kO, kO, 0, true, true, false, 0, false, 0, false, false, false), 0);
+    producer->AppendGoal(new ZVUGLocation(kO, kO, 0, true, true, false, 0, false, 0, false, false, false), 1);
+    const int32_t state = producer->GetStateCode();
+    struct Case {
+        const char* what;
+        std::vector<ZVRouteTile> route;
+        size_t goals;   // in queue 1 afterwards
+        int32_t firstX; // of the first goal, relative to the unit's tile
+    };
+    const Case cases[] = {
+        {"an empty route changes nothing", {}, 1, 0},
+        {"two points as near: the first", {{x + 2, y}, {x - 2, y}, {x, y + 9}}, 3, 2},
+        {"the nearest starts", {{x + 9, y}, {x + 1, y}, {x - 5, y}}, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVUUJoinPatrolRoute(*producer, c.route, 1);
+        ZVGoalQueueContainer* queue = producer->GetGoalQueue(1);
+        ASSERT_EQ(queue->GetSize(), c.goals);
+        GE3DPoint first(0, 0, 0);
+        queue->GetFront()->GetTargetPoint(first);
+        if (!c.route.empty()) {
+            EXPECT_EQ(int32_t(first.GetX()) - x, c.firstX);
+            EXPECT_TRUE(queue->GetFront()->IsPatrolPoint());
+        }
+        // Queue 0 and the state are left alone for any other queue.
+        EXPECT_EQ(producer->GetGoalQueue(0)->GetSize(), 1u);
+        EXPECT_EQ(producer->GetStateCode(), state);
+    }
+    // A queue the unit does not have is refused.
+    ZVUUJoinPatrolRoute(*producer, {{x, y}}, 7);
+    EXPECT_EQ(producer->GetGoalQueue(1)->GetSize(), 3u);
+}
+
+} // namespace
