@@ -82,6 +82,12 @@ void ClearSavedGroup(ZVMessage& message, ZVMessageCall& call)
 
 } // namespace
 
+ZVMessage* ZVMakeShiftModeExit(const ZVPlayerOrders* local, bool shiftHeld, bool clientPlayback, uint32_t tick)
+{
+    if (local == nullptr || !local->mShiftMode || shiftHeld || clientPlayback) return nullptr;
+    return new ZVMExitShiftMode(tick);
+}
+
 void ZVRegisterSavedGroupHandlers()
 {
     ZVSetMessageHandler(kzvmtSavedGroupAddSelection, AddSavedGroupToSelection);

@@ -50,6 +50,10 @@ void ZVRegisterPlayerMessageHandlers();
 void ZVRegisterUnitOrderHandlers();
 // The handlers of the hot-key group messages.
 void ZVRegisterSavedGroupHandlers();
+// The message that ends the local player's shift mode once the key is let
+// go (one reference for the caller), or null: no shift mode, the key still
+// held, or a client playing a recorded game back.
+ZVMessage* ZVMakeShiftModeExit(const ZVPlayerOrders* local, bool shiftHeld, bool clientPlayback, uint32_t tick);
 // The handlers of the movement, combat and behaviour orders beyond the
 // basic ones: exploring, patrol routes, return to base, healing, auto-cast,
 // improvements, default behaviours and the artillery barrage.

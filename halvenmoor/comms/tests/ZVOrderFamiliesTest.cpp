@@ -939,3 +939,30 @@ TEST_F(OrderFamilies, JoiningARouteStopsOnlyItsQueueAndTiesGoToTheFirstPoint)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShiftModeExit, OnlyALetGoShiftKeyOutsidePlaybackEndsIt)
+{
+    ZVPlayerOrders orders(nullptr);
+    struct Case {
+        bool shiftMode, held, playback, sent;
+    };
+    const Case cases[] = {
+        {true, false, false, true},
+        {false, false, false, false},
+        {true, true, false, false},
+        {true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        orders.mShiftMode = c.shiftMode;
+        NEMessageRef<ZVMessage> m(ZVMakeShiftModeExit(&orders, c.held, c.playback, 77));
+        ASSERT_EQ(bool(m), c.sent);
+        if (!m) continue;
+        EXPECT_EQ(m->GetType(), kzvmtExitShiftMode);
+        EXPECT_EQ(static_cast<ZVMExitShiftMode&>(*m).mTick, 77u);
+    }
+    EXPECT_EQ(ZVMakeShiftModeExit(nullptr, false, false, 1), nullptr);
+}
+
+} // namespace
