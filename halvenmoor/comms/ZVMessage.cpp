@@ -225,6 +225,12 @@ void ZVMessage::RegisterGameMessages()
     // The bodies of the messages that act on players and the world.
     ZVRegisterPlayerMessageHandlers();
     ZVRegisterUnitOrderHandlers();
+    ZVRegisterSavedGroupHandlers();
+    ZVRegisterUnitCommandHandlers();
+    ZVRegisterTransportHandlers();
+    ZVRegisterRallyHandlers();
+    ZVRegisterAirOrderHandlers();
+    ZVRegisterCalamityOrderHandlers();
 }
 
 ZVMessage* ZVMessage::CreateGameMessage(uint8_t type)

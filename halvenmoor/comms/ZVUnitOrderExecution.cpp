@@ -13,6 +13,7 @@
 
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVMessage.h"
+#include "halvenmoor/comms/ZVOrderSupport.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVMergeSort.h"
@@ -34,91 +35,7 @@
 
 namespace {
 
-// The number of movement categories of the group orders.
-constexpr uint32_t kCategories = 14;
-constexpr int32_t kStateIdle = 5000;
-constexpr int32_t kStatePrepareToMove = 8000;
-
-ZVComplexUnit* FindUnit(const ZVWorld& world, uint32_t id)
-{
-    return dynamic_cast<ZVComplexUnit*>(world.GetUnit(id));
-}
-
-ZVComplexUnit* FindLiving(const ZVWorld& world, uint32_t id)
-{
-    ZVComplexUnit* unit = FindUnit(world, id);
-    return unit != nullptr && unit->IsAlive() ? unit : nullptr;
-}
-
-ZVPlayerOrders* OrdersOf(ZVMessageCall& call) { return call.mExecution.GetPlayerOrders(call.mSenderNumber); }
-
-int32_t Round(float v) { return static_cast<int32_t>(std::floor(v + 0.5f)); }
-
-bool IsBuilding(const ZVComplexUnit& unit) { return unit.GetClass() != nullptr && unit.GetClass()->IsBuilding(); }
-
-// The sender's own living members of the selection, in order (each with a
-// reference held while a body works on them).
-class OrderedUnits {
-public:
-    explicit OrderedUnits(const ZVPlayerOrders& orders)
-    {
-        const ZVSelectedGroup& selection = orders.GetSelection();
-        for (size_t i = 0; i < selection.GetUnitCount(); ++i) {
-            ZVComplexUnit* unit = selection.GetUnit(i);
-            if (!orders.IsOrderable(unit)) continue;
-            unit->Reference();
-            mUnits.push_back(unit);
-        }
-    }
-    ~OrderedUnits()
-    {
-        for (ZVComplexUnit* unit : mUnits) unit->ReleaseReference();
-    }
-    OrderedUnits(const OrderedUnits&) = delete;
-    OrderedUnits& operator=(const OrderedUnits&) = delete;
-    const std::vector<ZVComplexUnit*>& Get() const { return mUnits; }
-
-private:
-    std::vector<ZVComplexUnit*> mUnits;
-};
-
-// A random member answers the order: the draw happens on every machine;
-// only the local machine lets it be heard.
-void Acknowledge(ZVMessageCall& call, ZVActiveGroup& group)
-{
-    const size_t count = group.GetUnitCount();
-    if (count == 0) return;
-    const int32_t r = call.mExecution.DrawBetween(0, static_cast<int32_t>(count) - 1);
-    ZVComplexUnit* unit = group.GetUnit(static_cast<size_t>(std::clamp<int32_t>(r, 0, int32_t(count) - 1)));
-    if (unit != nullptr && call.mExecution.mAcknowledgeOrder) call.mExecution.mAcknowledgeOrder(call.mSenderNumber, *unit);
-}
-
-// The group-order procedure: one moving group per movement category with
-// the selection's orderable members of that category; `order` gives each
-// non-empty group its goal. The player's list takes every group made
-// (split-offs among them).
-template <class Order>
-void OrderByCategory(ZVPlayerOrders& orders, int32_t sortMode, uint8_t goalType,
-                     uint32_t skippedCategory, Order order)
-{
-    ZVGroup* source = orders.MakeOrderableSource();
-    if (source->GetUnitCount() > 0) {
-        for (uint32_t category = 1; category <= kCategories; ++category) {
-            if (category == skippedCategory) continue;
-            auto* group = new ZVActiveGroup(orders.GetOwner());
-            group->AssignUnits(*source, sortMode, category, goalType);
-            if (group->GetUnitCount() == 0) {
-                group->Dereference();
-                continue;
-            }
-            orders.AdoptGroup(group);
-            order(*group);
-            orders.AdoptNewGroups();
-        }
-    }
-    source->RemoveAllUnits();
-    source->Dereference();
-}
+using namespace zvorders;
 
 // ---- selection ----------------------------------------------------------
 

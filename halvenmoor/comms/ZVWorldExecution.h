@@ -48,6 +48,24 @@ void ZVRegisterPlayerMessageHandlers();
 // act (movement, combat, behaviour, deletion), and of the unit gift, the
 // cheat unit, the cinematic end and the scenario effect.
 void ZVRegisterUnitOrderHandlers();
+// The handlers of the hot-key group messages.
+void ZVRegisterSavedGroupHandlers();
+// The message that ends the local player's shift mode once the key is let
+// go (one reference for the caller), or null: no shift mode, the key still
+// held, or a client playing a recorded game back.
+ZVMessage* ZVMakeShiftModeExit(const ZVPlayerOrders* local, bool shiftHeld, bool clientPlayback, uint32_t tick);
+// The handlers of the movement, combat and behaviour orders beyond the
+// basic ones: exploring, patrol routes, return to base, healing, auto-cast,
+// improvements, default behaviours and the artillery barrage.
+void ZVRegisterUnitCommandHandlers();
+// The handlers of the transport and cargo orders.
+void ZVRegisterTransportHandlers();
+// The handlers of the rally-point orders.
+void ZVRegisterRallyHandlers();
+// The handlers of the airport orders and of the aircraft sent out at once.
+void ZVRegisterAirOrderHandlers();
+// The handlers of the orders that spend one-time technologies.
+void ZVRegisterCalamityOrderHandlers();
 
 // Replaces each "%s" of a text, in order, by the next argument; other
 // characters, and "%s" past the last argument, stay as they are. The texts
@@ -117,6 +135,16 @@ public:
     // Whether the player is an active computer player (the computer players
     // answer when they exist).
     std::function<bool(uint32_t player)> mIsActiveComputerPlayer;
+    // The sender's selection became a hot-key group with a first unit, on
+    // the sender's own machine: the interface gives its feedback and, when
+    // asked, centres the camera on the unit (or the unit carrying it).
+    std::function<void(uint32_t player, ZVComplexUnit& first, bool centreCamera)> mSavedGroupSelected;
+    // A client answers the host's default behaviour with its own setting
+    // (sent to every machine); unset on the host.
+    std::function<void()> mAnswerDefaultBehavior;
+    // A computer player's combat manager attacks, or supports, another
+    // player (the computer players install it; unset, nothing happens).
+    std::function<void(uint32_t computerPlayer, uint32_t target, bool support)> mComputerPlayerCombat;
     // The simulation applies a new game speed to its tick length.
     std::function<void()> mApplyGameSpeed;
     // The range of game speeds (world constant 43); unset 0.25 .. 4.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayerResources.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -14,6 +15,42 @@ bool In(int32_t id, std::initializer_list<int32_t> ids) { return std::find(ids.b
 bool Bit(uint32_t word, uint32_t bit) { return ((word >> bit) & 1u) != 0; }
 
 } // namespace
+
+ZVOneShotInterface& ZVGetOneShotInterface()
+{
+    static ZVOneShotInterface hooks;
+    return hooks;
+}
+
+bool ZVUUExecuteImmediateOneShot(int32_t technologyId, RTSPlayer* player, ZVPlayerResources* resources, bool local)
+{
+    const ZVOneShotEffect effect = ZVUUGetOneShotEffect(technologyId);
+    if (player == nullptr || effect == ZVOneShotEffect::None) return false;
+    const ZVOneShotInterface& hooks = ZVGetOneShotInterface();
+    switch (effect) {
+    case ZVOneShotEffect::ResourcePooling:
+        if (resources != nullptr) ZVUUPoolResources(*resources);
+        break;
+    case ZVOneShotEffect::FullHeal:
+        for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            auto* unit = dynamic_cast<ZVComplexUnit*>(u);
+            if (unit == nullptr || !unit->IsAlive() || unit->GetClass() == nullptr || unit->GetClass()->IsBuilding())
+                continue;
+            unit->mHitPoints = unit->GetMaxHitPoints();
+        }
+        if (local && hooks.mPlaySound != nullptr) hooks.mPlaySound(1169);
+        break;
+    case ZVOneShotEffect::EconomyGraph:
+    case ZVOneShotEffect::ArmyGraph:
+        if (local && hooks.mShowGraph != nullptr) hooks.mShowGraph(effect);
+        break;
+    default:
+        // The production check, the bonus units and the stat refresh wait
+        // for the services they need; the charge is still spent.
+        break;
+    }
+    return true;
+}
 
 ZVOneShotEffect ZVUUGetOneShotEffect(int32_t id)
 {

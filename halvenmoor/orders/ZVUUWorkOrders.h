@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class RTSPlayer;
 class ZVComplexUnit;
 class ZVPlayerResources;
 
@@ -20,6 +21,21 @@ enum class ZVOneShotEffect : uint8_t {
     ArmyGraph,
 };
 ZVOneShotEffect ZVUUGetOneShotEffect(int32_t technologyId);
+
+// What an immediate one-shot shows the local player only: the in-game
+// economy or army graph opened, a sound played (none until installed).
+struct ZVOneShotInterface {
+    void (*mShowGraph)(ZVOneShotEffect graph) = nullptr;
+    void (*mPlaySound)(int32_t sound) = nullptr;
+};
+ZVOneShotInterface& ZVGetOneShotInterface();
+// Carries out the one-shot effect of a technology for a player: resources
+// pooled, or every living unit of the player that is no building healed to
+// its maximum, or (for the local player) a graph opened. True for every id
+// with an effect, even when it found nothing to do; false for any other id
+// or no player. `local` says whether the player is this machine's: it only
+// decides what is shown and heard.
+bool ZVUUExecuteImmediateOneShot(int32_t technologyId, RTSPlayer* player, ZVPlayerResources* resources, bool local);
 
 // Resources 2 to 5 each become a quarter of the sum of resources 2 to 6
 // (integer division); resource 6 stays.

@@ -382,6 +382,12 @@ void ZVPlayer::AddCountedItem(int32_t id)
     mCountedItems.push_back({id, 0});
 }
 
+bool ZVPlayer::HasCountedItem(int32_t id) const
+{
+    return std::any_of(mCountedItems.begin(), mCountedItems.end(),
+                       [id](const ZVPOneTimeUseTech& item) { return SameItem(item.mTechID, id); });
+}
+
 void ZVPlayer::DecrementCountedItem(int32_t id)
 {
     for (auto it = mCountedItems.begin(); it != mCountedItems.end(); ++it) {

@@ -357,6 +357,8 @@ public:
     void UpdateResearchQueue(float elapsed);
     bool GetResearchTimes(int32_t id, int32_t& done, int32_t& total) const;
     void DecrementCountedItem(int32_t id);
+    // Whether the player holds a charge of a counted (one-time) item.
+    bool HasCountedItem(int32_t id) const;
     // Improvements of unit classes, queued per class; the first of a class
     // counts down, 0 meaning not started.
     struct QueuedImprovements {

@@ -255,7 +255,10 @@ void ZVPhysics::Tick()
     mServices->UpdatePathManager();
     mServices->UpdateZones(mGameTimeMs);
     mShiftModeCarry += mStepMilliseconds;
-    if (mShiftModeCarry >= 4000.0f) mShiftModeCarry -= 4000.0f;
+    if (mShiftModeCarry >= 4000.0f) {
+        mShiftModeCarry -= 4000.0f;
+        mServices->OnShiftModeInterval(mStepCount);
+    }
     mServices->UpdateCalamities(mStepMilliseconds);
     UpdateUnits();
     mServices->UpdateEffects(mStepSeconds * 1000.0f, mGameTimeMs);

@@ -77,6 +77,9 @@ public:
     virtual void UpdateStorms(uint32_t) {}
     virtual void UpdatePathManager() {}
     virtual void UpdateZones(uint32_t) {}
+    // Every 4000 ms of simulation time (the remainder carried over), with
+    // the step count: the local player's shift mode may end.
+    virtual void OnShiftModeInterval(uint32_t) {}
     virtual void UpdateCalamities(float) {}
     virtual void RunPlayersPreUpdate() {}
     // Every unit of the world's list, in list order: its behaviour script

@@ -54,6 +54,13 @@ public:
         if (mAfterPlayersUpdate) mAfterPlayersUpdate();
     }
     std::function<void()> mAfterPlayersUpdate;
+    // The session ends the local player's shift mode once its key is let
+    // go (ZVMakeShiftModeExit), sending the message to every machine.
+    void OnShiftModeInterval(uint32_t tick) override
+    {
+        if (mShiftModeInterval) mShiftModeInterval(tick);
+    }
+    std::function<void(uint32_t tick)> mShiftModeInterval;
     // The world's units are its checksum list: every unit in world-list
     // order adds its own checksum for the mask, and a line of its state to
     // the out-of-synch dump (ZVWorldPhysicsChecksums.cpp).

@@ -439,3 +439,34 @@ TEST(PhysicsOutOfSync, DumpNameCarriesTheDate)
 }
 
 }  // namespace
+
+// The shift-mode check comes every 4000 ms of simulation time, whatever the
+// step length, the remainder carried over.
+TEST(PhysicsStep, ShiftModeIsCheckedEveryFourSecondsOfGameTime)
+{
+    struct Counting : RecordingServices {
+        std::vector<uint32_t> checks;
+        void OnShiftModeInterval(uint32_t tick) override { checks.push_back(tick); }
+    };
+    // Each check names the steps completed before the one that made it.
+    struct Case {
+        uint8_t rate;  // steps a second
+        uint8_t steps;
+        std::vector<uint32_t> checks;
+    };
+    const Case cases[] = {
+        {4, 15, {}},         // 3750 ms
+        {4, 16, {15}},       // 4000 ms in the 16th step
+        {4, 33, {15, 31}},   // 8250 ms
+        {3, 13, {12}},       // 333.3 ms steps: the 13th passes 4000 ms
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.steps));
+        Counting services;
+        ZVPhysics physics(&services, nullptr, nullptr, false);
+        for (uint8_t n = 0; n < c.steps; ++n) physics.QueueMessageLocked(MakeTick(1, 0, c.rate));
+        physics.RunReleasedSteps();
+        ASSERT_EQ(physics.GetStepCount(), c.steps);
+        EXPECT_EQ(services.checks, c.checks);
+    }
+}

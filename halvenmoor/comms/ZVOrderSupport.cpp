@@ -1,0 +1,108 @@
+#include "halvenmoor/comms/ZVOrderSupport.h"
+
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace zvorders {
+
+ZVComplexUnit* FindUnit(const ZVWorld& world, uint32_t id) { return dynamic_cast<ZVComplexUnit*>(world.GetUnit(id)); }
+
+ZVComplexUnit* FindLiving(const ZVWorld& world, uint32_t id)
+{
+    ZVComplexUnit* unit = FindUnit(world, id);
+    return unit != nullptr && unit->IsAlive() ? unit : nullptr;
+}
+
+bool IsBuilding(const ZVComplexUnit& unit) { return unit.GetClass() != nullptr && unit.GetClass()->IsBuilding(); }
+
+int32_t KindOf(const ZVComplexUnit& unit) { return unit.GetClass() != nullptr ? unit.GetClass()->mKind : 0; }
+
+bool IsAirport(const ZVComplexUnit& unit)
+{
+    return unit.GetClass() != nullptr && unit.GetClass()->IsBuildingOfCategory1();
+}
+
+bool CanMove(const ZVComplexUnit& unit) { return unit.GetMaxVelocity() > 0.0f; }
+
+OrderedUnits::OrderedUnits(const ZVPlayerOrders& orders)
+{
+    const ZVSelectedGroup& selection = orders.GetSelection();
+    for (size_t i = 0; i < selection.GetUnitCount(); ++i) {
+        ZVComplexUnit* unit = selection.GetUnit(i);
+        if (!orders.IsOrderable(unit)) continue;
+        unit->Reference();
+        mUnits.push_back(unit);
+    }
+}
+
+OrderedUnits::~OrderedUnits()
+{
+    for (ZVComplexUnit* unit : mUnits) unit->ReleaseReference();
+}
+
+void Acknowledge(ZVMessageCall& call, ZVActiveGroup& group)
+{
+    const size_t count = group.GetUnitCount();
+    if (count == 0) return;
+    const int32_t r = call.mExecution.DrawBetween(0, static_cast<int32_t>(count) - 1);
+    ZVComplexUnit* unit = group.GetUnit(static_cast<size_t>(std::clamp<int32_t>(r, 0, int32_t(count) - 1)));
+    if (unit != nullptr) AcknowledgeUnit(call, *unit);
+}
+
+void AcknowledgeUnit(ZVMessageCall& call, ZVComplexUnit& unit)
+{
+    if (call.mExecution.mAcknowledgeOrder) call.mExecution.mAcknowledgeOrder(call.mSenderNumber, unit);
+}
+
+void TellSender(ZVMessageCall& call, long textId)
+{
+    if (!call.mExecution.GetIsLocalPlayer(static_cast<int>(call.mSenderNumber))) return;
+    if (call.mExecution.mShowSystemLine) call.mExecution.mShowSystemLine(call.mExecution.Text(textId));
+}
+
+void StopGoalQueue(ZVComplexUnit& unit, uint32_t queue)
+{
+    ZVGoalQueueContainer* q = unit.GetGoalQueue(queue);
+    if (q == nullptr) return;
+    if (ZVUnitGoal* front = q->GetFront()) front->End(&unit);
+    q->Clear();
+    unit.RefreshGoalPointers();
+}
+
+void StartGoal(ZVComplexUnit& unit, ZVUnitGoal* goal, int32_t state)
+{
+    unit.AssignGoal(goal, false, 0);
+    unit.SetState(state);
+    unit.RunStateHandler();
+}
+
+void MoveUnitsByCategory(ZVPlayerOrders& orders, const std::vector<ZVComplexUnit*>& units, float x, float y,
+                         bool commanded)
+{
+    if (units.empty()) return;
+    auto* source = new ZVGroup(orders.GetOwner());
+    for (ZVComplexUnit* unit : units)
+        if (orders.IsOrderable(unit)) source->ZVGroup::AddUnit(unit);
+    for (uint32_t category = 1; category <= kCategories && source->GetUnitCount() > 0; ++category) {
+        auto* group = new ZVActiveGroup(orders.GetOwner());
+        group->AssignUnits(*source, 0, category, kzvGoalLocation);
+        group->RemoveUnfitMembers(true);
+        if (group->GetUnitCount() == 0) {
+            group->Dereference();
+            continue;
+        }
+        orders.AdoptGroup(group);
+        group->SetGoal(new ZVUGLocation(x, y, 0.0f, commanded, true, false, 0.0f, false, 0, false, false, false),
+                       false);
+        group->SetAction(kzvActionMove);
+        group->IssueGoal();
+        orders.AdoptNewGroups();
+    }
+    source->RemoveAllUnits();
+    source->Dereference();
+}
+
+} // namespace zvorders

@@ -1,0 +1,968 @@
+// The order families beyond movement and attack, executed on a real world
+// through the two execution wrappers as every machine runs them: hot-key
+// groups, transports and cargo, rally points, airports and aircraft,
+// patrol routes, exploring, healing and the behaviour orders. Each order's
+// expected state, and every broken check dropping it alike everywhere.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corvane/network/NEWire.h"
+#include "corvane/util/URandom.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVMessage.h"
+#include "halvenmoor/comms/ZVSelectionSequence.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSavedGroup.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUGExplore.h"
+#include "halvenmoor/orders/ZVUGHealUnit.h"
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUGUnloadTransport.h"
+#include "halvenmoor/orders/ZVUUPatrolRoute.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/tests/MapFixture.h"
+
+namespace {
+
+// The map is a diamond around its centre (64, 64): units stand around
+// (kO, kO), well inside it.
+constexpr float kO = 44.0f;
+constexpr int32_t kOTile = 44;
+// An ability every unit may cast on its own.
+constexpr int32_t kAbility = 37;
+
+class FamilyClasses {
+public:
+    FamilyClasses()
+    {
+        soldier = Make(20, 5, kzvDomainLand, 5.0f);
+        soldier->mCategoryFlags.Set(11); // carried by land transports
+        soldier->mCommandItemIds = {kAbility};
+        cart = Make(21, 16, kzvDomainLand, 0.0f);
+        cart->mCategoryFlags.Set(8);
+        airplane = Make(22, 3, kzvDomainAir, 5.0f);
+        airport = Make(23, 2, kzvDomainLand, 0.0f);
+        airport->mCategory = 1;
+        barracks = Make(24, 2, 0, 0.0f);
+        barracks->mMaxVelocity = 0.0f;
+        tree = Make(25, 1, 0, 0.0f);
+        tree->mCategory = 18;
+    }
+    ~FamilyClasses()
+    {
+        for (ZVUnitClass* c : mClasses) c->Dereference();
+    }
+    static ZVUnitClassUpgrade* Stats(RTSPlayer*, int32_t id)
+    {
+        for (auto& s : sStats)
+            if (s->GetClass().mId == id) return s.get();
+        return nullptr;
+    }
+
+    ZVUnitClass* soldier;
+    ZVUnitClass* cart;
+    ZVUnitClass* airplane;
+    ZVUnitClass* airport;
+    ZVUnitClass* barracks;
+    ZVUnitClass* tree;
+    static inline std::vector<std::unique_ptr<ZVUnitClassUpgrade>> sStats;
+
+private:
+    ZVUnitClass* Make(int32_t id, int32_t kind, uint8_t domain, float attack)
+    {
+        ZVUnitClass* c = ZVCreateUnitClass(MakeClassRecord(id, kind, "class" + std::to_string(id)), mSources);
+        c->mMaxHitPoints = 100;
+        c->mMaxVelocity = 2.0f;
+        c->mAcceleration = 1.0f;
+        c->mMaxAngularVelocity = 1.0f;
+        c->mMovementDomain = domain;
+        c->mCategoryFlags.Resize(kzvCategoryFlagCount, false);
+        auto stats = std::make_unique<ZVUnitClassUpgrade>(*c);
+        stats->mMaxVelocity = c->mMaxVelocity;
+        stats->mAttack = attack;
+        sStats.push_back(std::move(stats));
+        mClasses.push_back(c);
+        return c;
+    }
+    FixtureSources mSources;
+    std::vector<ZVUnitClass*> mClasses;
+};
+
+// One machine's world: nature and players 1 and 2 (player 1 hosts, player
+// 2 plays from slot 1) on a 64-tile map.
+class FamilyWorld {
+public:
+    explicit FamilyWorld(uint32_t players = 3) : mRandom(99)
+    {
+        for (uint32_t i = 0; i < players; ++i) {
+            auto* player = new ZVPlayer("p", i);
+            player->SetName(UWideString(("player" + std::to_string(i)).c_str()));
+            player->SetControllingSlot(static_cast<uint8_t>(i == 1 ? kneSlotHost : i - 1));
+            world.SetPlayer(i, player);
+        }
+        world.SetPlayerCount(players);
+        world.SetMap(new ZVMap(64, 64, 3, maptest::kMeadow));
+        ZVGetUnitServices().mMap = dynamic_cast<ZVMap*>(world.GetMap());
+        execution.mDrawBetween = [this](int32_t low, int32_t high) {
+            ++mDraws;
+            return static_cast<int32_t>(mRandom.Generate(low, high));
+        };
+        execution.mAcknowledgeOrder = [this](uint32_t, ZVComplexUnit& unit) { mAcknowledged.push_back(unit.GetID()); };
+    }
+    ~FamilyWorld()
+    {
+        for (ZVComplexUnit* u : mUnits) {
+            u->StopAllGoals();
+            u->SetActiveGroup(nullptr);
+            u->SetFollowedUnit(nullptr);
+            u->mRefC.Set(nullptr);
+        }
+        world.Clear();
+        ZVGetUnitServices().mMap = nullptr;
+        for (ZVComplexUnit* u : mUnits) u->ReleaseReference();
+    }
+
+    ZVComplexUnit* Add(ZVUnitClass* c, uint32_t player, float x, float y)
+    {
+        x += kO;
+        y += kO;
+        GETransformation at;
+        at.SetPosition(x, y, 0.0f);
+        RTSPlayer* owner = world.GetPlayer(player);
+        ZVComplexUnit* u = ZVComplexUnit::Create(c, at, owner, ZVComplexUnit::GetGoalQueueCountFor(c));
+        owner->AddUnit(*u, false);
+        u->SetTile(world.GetMap()->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y)));
+        u->SetTilePosition(int32_t(x), int32_t(y));
+        u->mHitPoints = 100;
+        mUnits.push_back(u);
+        return u;
+    }
+    ZVPlayer& Player(uint32_t n) { return *static_cast<ZVPlayer*>(world.GetPlayer(n)); }
+    ZVPlayerOrders& Orders(uint32_t player) { return *execution.GetPlayerOrders(player); }
+    // The message travels as bytes from player `from`'s machine, stamped
+    // with its selection number, and runs as every machine runs it.
+    bool Send(ZVMessage& message, uint32_t from)
+    {
+        const bool selection = ZVMessage::IsSelectionType(message.GetType());
+        message.SetSelectionSequence(selection ? static_cast<uint8_t>(mSequenceOf[from] + 1) : mSequenceOf[from]);
+        std::vector<unsigned char> bytes(message.ExportSize());
+        const uint32_t size = message.ExportTo(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        uint32_t consumed = 0;
+        NEMessageRef<NEMessage> back(ZVMessage::BuildZVMessage(bytes.data(), size, consumed));
+        auto* game = dynamic_cast<ZVMessage*>(back.Get());
+        if (game == nullptr) return false;
+        game->SetOriginatingSlot(static_cast<uint8_t>(from == 1 ? kneSlotHost : from - 1));
+        if (selection) {
+            ++mSequenceOf[from];
+            return ZVMessage::ExecuteSelectionMessage(*game, execution);
+        }
+        return ZVMessage::ExecuteGameMessage(*game, execution);
+    }
+    void Select(const std::vector<ZVComplexUnit*>& units, uint32_t player)
+    {
+        std::vector<uint32_t> ids;
+        for (ZVComplexUnit* u : units) ids.push_back(u->GetID());
+        ZVMSelectTheseUnits select;
+        select.mUnitIDs = ids;
+        ZVSelectedGroup& s = Orders(player).GetSelection();
+        Orders(player).UnselectAll();
+        for (ZVComplexUnit* u : units) Orders(player).AddToSelection(u);
+        ASSERT_EQ(s.GetUnitCount(), units.size());
+    }
+    std::vector<uint32_t> SelectedIds(uint32_t player)
+    {
+        std::vector<uint32_t> ids;
+        const ZVSelectedGroup& s = Orders(player).GetSelection();
+        for (size_t i = 0; i < s.GetUnitCount(); ++i) ids.push_back(s.GetUnit(i)->GetID());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    // Every unit's state, goals and place, and the players' hot-key groups
+    // and defaults.
+    uint32_t Checksum()
+    {
+        uint32_t sum = 0;
+        for (const ZVComplexUnit* u : mUnits) {
+            sum = sum * 31u + u->GetChecksum(0xFFFFFFFFu);
+            sum = sum * 31u + uint32_t(u->mFlightTime) + (u->mRefC.Get() != nullptr ? 7u : 0u);
+            sum = sum * 31u + (u->mFlags.Test(11) ? 1u : 0u) + uint32_t(u->mCargo.size());
+        }
+        for (uint32_t p = 1; p < 3; ++p) {
+            for (ZVSavedGroup* g : Player(p).mSavedGroups) sum = sum * 31u + uint32_t(g->GetUnitCount());
+            sum = sum * 31u + Player(p).mDefaultBehavior + uint32_t(Orders(p).GetActiveGroupCount());
+        }
+        return sum;
+    }
+
+    struct World : ZVWorld {
+        ~World() override { Clear(); }
+    } world;
+    ZVSelectionSequence sequence;
+    ZVWorldExecution execution{world, sequence};
+    std::vector<ZVComplexUnit*> mUnits;
+    URandomIntegers mRandom;
+    uint32_t mDraws = 0;
+    std::vector<uint32_t> mAcknowledged;
+    uint8_t mSequenceOf[3] = {0, 0, 0};
+};
+
+class OrderFamilies : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        maptest::InstallTables();
+        ZVMessage::RegisterGameMessages();
+        ZVResetGroupPathServices();
+        ZVResetCombatCounts();
+        ZVGetUnitServices().mGetUpgrade = &FamilyClasses::Stats;
+        classes = std::make_unique<FamilyClasses>();
+    }
+    void TearDown() override
+    {
+        classes.reset();
+        FamilyClasses::sStats.clear();
+        ZVGetUnitServices().mGetUpgrade = nullptr;
+        ZVDisbandQueuedGroups();
+    }
+    std::unique_ptr<FamilyClasses> classes;
+};
+
+template <class Goal> Goal* GoalIn(ZVComplexUnit* unit, uint32_t queue)
+{
+    ZVGoalQueueContainer* q = unit->GetGoalQueue(queue);
+    return q != nullptr ? dynamic_cast<Goal*>(q->GetFront()) : nullptr;
+}
+
+TEST_F(OrderFamilies, HotKeyGroupsAreMadeSelectedAddedAndCleared)
+{
+    FamilyWorld w;
+    std::vector<ZVComplexUnit*> soldiers;
+    for (int i = 0; i < 4; ++i) soldiers.push_back(w.Add(classes->soldier, 1, float(i), 0.0f));
+    std::vector<std::pair<uint32_t, bool>> camera;
+    w.execution.mSavedGroupSelected = [&](uint32_t player, ZVComplexUnit&, bool centre) {
+        camera.emplace_back(player, centre);
+    };
+    w.world.mLocalPlayer = 1;
+
+    w.Select({soldiers[0], soldiers[1]}, 1);
+    ZVMSavedGroupCreate create(3);
+    ASSERT_TRUE(w.Send(create, 1));
+    ASSERT_EQ(w.Player(1).mSavedGroups[3]->GetUnitCount(), 2u);
+
+    // Selecting it again after another selection gives the same units.
+    w.Select({soldiers[2]}, 1);
+    ZVMSavedGroupSelect select(3, 1);
+    ASSERT_TRUE(w.Send(select, 1));
+    EXPECT_EQ(w.SelectedIds(1), (std::vector<uint32_t>{soldiers[0]->GetID(), soldiers[1]->GetID()}));
+    EXPECT_EQ(camera, (std::vector<std::pair<uint32_t, bool>>{{1, true}}));
+
+    // Adding it to a selection adds only what is missing.
+    w.Select({soldiers[1], soldiers[3]}, 1);
+    ZVMSavedGroupAddSelection add(3);
+    ASSERT_TRUE(w.Send(add, 1));
+    EXPECT_EQ(w.SelectedIds(1), (std::vector<uint32_t>{soldiers[0]->GetID(), soldiers[1]->GetID(),
+                                                       soldiers[3]->GetID()}));
+
+    // Another player's group of the same number is its own (empty): its
+    // selection empties and player 1's group stays; its camera is not ours.
+    ZVMSavedGroupSelect theirs(3, 1);
+    ASSERT_TRUE(w.Send(theirs, 2));
+    EXPECT_TRUE(w.SelectedIds(2).empty());
+    EXPECT_EQ(camera.size(), 1u);
+    ZVMSavedGroupClear clearTheirs(3);
+    ASSERT_TRUE(w.Send(clearTheirs, 2));
+    EXPECT_EQ(w.Player(1).mSavedGroups[3]->GetUnitCount(), 2u);
+
+    // An empty selection makes no group; clearing empties it.
+    w.Orders(1).UnselectAll();
+    ZVMSavedGroupCreate fromNothing(3);
+    ASSERT_TRUE(w.Send(fromNothing, 1));
+    EXPECT_EQ(w.Player(1).mSavedGroups[3]->GetUnitCount(), 2u);
+    ZVMSavedGroupClear clear(3);
+    ASSERT_TRUE(w.Send(clear, 1));
+    EXPECT_EQ(w.Player(1).mSavedGroups[3]->GetUnitCount(), 0u);
+
+    // A group number past 9 never becomes a message.
+    std::vector<unsigned char> bytes(create.ExportSize());
+    create.ExportTo(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    bytes.back() = 10;
+    uint32_t consumed = 0;
+    NEMessageRef<NEMessage> bad(ZVMessage::BuildZVMessage(bytes.data(), uint32_t(bytes.size()), consumed));
+    EXPECT_FALSE(bad);
+}
+
+TEST_F(OrderFamilies, UnitsBoardATransportAndLoadedTransportsUnloadAtATile)
+{
+    FamilyWorld w;
+    ZVComplexUnit* cart = w.Add(classes->cart, 1, 0.0f, 0.0f);
+    std::vector<ZVComplexUnit*> soldiers;
+    for (int i = 0; i < 3; ++i) soldiers.push_back(w.Add(classes->soldier, 1, 4.0f + float(i), 0.0f));
+    ZVComplexUnit* plane = w.Add(classes->airplane, 1, 8.0f, 2.0f);
+    std::vector<ZVComplexUnit*> selection = soldiers;
+    selection.push_back(plane);
+    w.Select(selection, 1);
+    ZVMLoadTransport load(cart->GetID());
+    ASSERT_TRUE(w.Send(load, 1));
+
+    auto* goal = GoalIn<ZVUGLoadTransport>(cart, 0);
+    ASSERT_NE(goal, nullptr);
+    EXPECT_EQ(goal->GetLoadableUnits().size(), 3u);
+    for (ZVComplexUnit* s : soldiers) {
+        EXPECT_TRUE(goal->IsListed(s));
+        auto* copy = GoalIn<ZVUGLoadTransport>(s, 0);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetContainer(), cart);
+    }
+    // The airplane cannot board: it is sent to the meeting tile instead.
+    EXPECT_EQ(GoalIn<ZVUGLoadTransport>(plane, 0), nullptr);
+    EXPECT_EQ(w.mAcknowledged.back(), cart->GetID());
+
+    // Ordered again, the units already listed keep their places.
+    ZVMLoadTransport again(cart->GetID());
+    ASSERT_TRUE(w.Send(again, 1));
+    EXPECT_EQ(GoalIn<ZVUGLoadTransport>(cart, 0), goal);
+    EXPECT_EQ(goal->GetLoadableUnits().size(), 3u);
+
+    // Loaded, the cart unloads at a tile; an empty cart only drives there.
+    for (ZVComplexUnit* s : soldiers) {
+        s->StopAllGoals();
+        ASSERT_EQ(cart->LoadUnit(s, true, false), 0);
+    }
+    cart->StopAllGoals();
+    ZVComplexUnit* emptyCart = w.Add(classes->cart, 1, 0.0f, 6.0f);
+    const int32_t tx = kOTile + 10, ty = kOTile + 10;
+    struct Case {
+        const char* what;
+        ZVComplexUnit* unit;
+        bool unloads;
+    };
+    for (const Case& c : {Case{"loaded", cart, true}, Case{"empty", emptyCart, false}}) {
+        SCOPED_TRACE(c.what);
+        w.Select({c.unit}, 1);
+        ZVMUnloadTransport unload(c.unit->GetID(), tx, ty);
+        ASSERT_TRUE(w.Send(unload, 1));
+        // The moving group holds the order; its members drive to the tile.
+        auto* group = dynamic_cast<ZVActiveGroup*>(c.unit->GetActiveGroup());
+        ASSERT_NE(group, nullptr);
+        auto* unloadGoal = dynamic_cast<ZVUGUnloadTransport*>(group->GetGoal());
+        EXPECT_EQ(unloadGoal != nullptr, c.unloads);
+        EXPECT_EQ(group->GetAction(), c.unloads ? uint32_t(kzvActionUnload) : uint32_t(kzvActionMove));
+        if (unloadGoal != nullptr) {
+            EXPECT_EQ(unloadGoal->GetTransport(), c.unit);
+        }
+        auto* drive = GoalIn<ZVUGLocation>(c.unit, 0);
+        ASSERT_NE(drive, nullptr);
+        EXPECT_EQ(drive->mPoint.GetX(), float(tx));
+    }
+
+    // A member that carries nothing walks to the tile in a group of its
+    // own, answered by one drawn member; the cart keeps the unload order.
+    cart->StopAllGoals();
+    cart->SetActiveGroup(nullptr);
+    ZVComplexUnit* walker = w.Add(classes->soldier, 1, 2.0f, 2.0f);
+    w.Select({cart, walker}, 1);
+    const uint32_t draws = w.mDraws;
+    ZVMUnloadTransport mixed(cart->GetID(), tx, ty);
+    ASSERT_TRUE(w.Send(mixed, 1));
+    auto* walkGroup = dynamic_cast<ZVActiveGroup*>(walker->GetActiveGroup());
+    auto* cartGroup = dynamic_cast<ZVActiveGroup*>(cart->GetActiveGroup());
+    ASSERT_NE(walkGroup, nullptr);
+    ASSERT_NE(cartGroup, nullptr);
+    EXPECT_NE(walkGroup, cartGroup);
+    EXPECT_NE(dynamic_cast<ZVUGUnloadTransport*>(cartGroup->GetGoal()), nullptr);
+    ASSERT_NE(GoalIn<ZVUGLocation>(walker, 0), nullptr);
+    EXPECT_EQ(GoalIn<ZVUGLocation>(walker, 0)->mPoint.GetX(), float(tx));
+    EXPECT_EQ(w.mDraws, draws + 1);
+
+    // A unit let out at once stands beside the cart; one not aboard stays.
+    cart->StopAllGoals();
+    ZVMImmediateCargoUnload out(cart->GetID(), soldiers[0]->GetID(), 0);
+    ASSERT_TRUE(w.Send(out, 1));
+    EXPECT_EQ(cart->mCargo.size(), 2u);
+    EXPECT_EQ(soldiers[0]->mHolder.Get(), nullptr);
+    ZVMImmediateCargoUnload notAboard(cart->GetID(), plane->GetID(), 0);
+    ASSERT_TRUE(w.Send(notAboard, 1));
+    EXPECT_EQ(cart->mCargo.size(), 2u);
+    while (!cart->mCargo.empty()) cart->UnloadCargoUnitByPointer(cart->mCargo.front());
+}
+
+TEST_F(OrderFamilies, RallyPointsGoToTheSelectedProducersOfTheKind)
+{
+    FamilyWorld w;
+    ZVComplexUnit* a = w.Add(classes->barracks, 1, 0.0f, 0.0f);
+    ZVComplexUnit* b = w.Add(classes->barracks, 1, 4.0f, 0.0f);
+    ZVComplexUnit* soldier = w.Add(classes->soldier, 1, 8.0f, 0.0f);
+    w.Select({a, b, soldier}, 1);
+    ZVMSetRallyGoal point(a->GetID(), kO + 20.0f, kO + 5.0f, 0xFFFFFFFFu, 0);
+    ASSERT_TRUE(w.Send(point, 1));
+    for (ZVComplexUnit* producer : {a, b}) {
+        auto* goal = GoalIn<ZVUGLocation>(producer, 1);
+        ASSERT_NE(goal, nullptr);
+        EXPECT_EQ(goal->mPoint.GetX(), kO + 20.0f);
+        EXPECT_EQ(producer->GetGoalQueue(1)->GetSize(), 1u);
+    }
+    EXPECT_EQ(soldier->GetGoalQueue(0)->GetSize(), 0u);
+    // Appended, a second point queues behind; naming the producer itself
+    // clears the rally point.
+    ZVMSetRallyGoal second(a->GetID(), kO + 25.0f, kO + 5.0f, 0xFFFFFFFFu, 1);
+    ASSERT_TRUE(w.Send(second, 1));
+    EXPECT_EQ(b->GetGoalQueue(1)->GetSize(), 2u);
+    ZVMSetRallyGoal clear(a->GetID(), kO, kO, a->GetID(), 1);
+    ASSERT_TRUE(w.Send(clear, 1));
+    EXPECT_TRUE(a->GetGoalQueue(1)->IsEmpty());
+    EXPECT_TRUE(b->GetGoalQueue(1)->IsEmpty());
+
+    // A rally target that names no unit changes nothing; a producer that
+    // is not the sender's, or a point off the map, is dropped.
+    ZVMSetRallyGoal nobody(a->GetID(), kO, kO, 0x01FFFFF0u, 0);
+    ASSERT_TRUE(w.Send(nobody, 1));
+    EXPECT_TRUE(a->GetGoalQueue(1)->IsEmpty());
+    ZVMSetRallyGoal offMap(a->GetID(), -500.0f, kO, 0xFFFFFFFFu, 0);
+    EXPECT_FALSE(w.Send(offMap, 1));
+    EXPECT_TRUE(a->GetGoalQueue(1)->IsEmpty());
+}
+
+TEST_F(OrderFamilies, AirportCommandsFillTheirQueuesAndAircraftFlyAtOnce)
+{
+    FamilyWorld w;
+    ZVComplexUnit* airport = w.Add(classes->airport, 1, 0.0f, 0.0f);
+    ASSERT_EQ(airport->GetGoalQueueCount(), 5u);
+    w.Select({airport}, 1);
+    struct Case {
+        uint32_t kind;
+        std::vector<uint32_t> queues; // the queues given a goal
+        bool timed;
+    };
+    const Case cases[] = {{8, {1}, false}, {13, {2}, true}, {15, {1, 2, 3}, true}, {25, {4}, false}, {11, {}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        for (uint32_t q = 0; q < 5; ++q) airport->GetGoalQueue(q)->Clear();
+        ZVMSetAirportCommand command(c.kind, kO + 10.0f, kO + 10.0f, 0xFFFFFFFFu, 0);
+        ASSERT_TRUE(w.Send(command, 1));
+        for (uint32_t q = 0; q < 5; ++q) {
+            const bool given = std::find(c.queues.begin(), c.queues.end(), q) != c.queues.end();
+            EXPECT_EQ(airport->GetGoalQueue(q)->GetSize(), given ? 1u : 0u) << q;
+            EXPECT_EQ(airport->GetGoalQueue(q)->IsTimerActive(), given && c.timed) << q;
+        }
+    }
+    // A rally timer runs only on a queue with goals.
+    ZVMSetAirportCommand patrol(8, kO + 10.0f, kO + 10.0f, 0xFFFFFFFFu, 0);
+    ASSERT_TRUE(w.Send(patrol, 1));
+    ZVMIncrementRallyTimer timer(1);
+    ASSERT_TRUE(w.Send(timer, 1));
+    ASSERT_TRUE(w.Send(timer, 1));
+    EXPECT_TRUE(airport->GetGoalQueue(1)->IsTimerActive());
+    EXPECT_EQ(airport->GetGoalQueue(1)->GetTimerDuration(), 60000u * 2);
+    ZVMIncrementRallyTimer emptyQueue(0);
+    ASSERT_TRUE(w.Send(emptyQueue, 1));
+    EXPECT_FALSE(airport->GetGoalQueue(0)->IsTimerActive());
+    // Clearing the commands empties every queue.
+    ZVMClearAirportCommands clear;
+    ASSERT_TRUE(w.Send(clear, 1));
+    for (uint32_t q = 0; q < 5; ++q) EXPECT_TRUE(airport->GetGoalQueue(q)->IsEmpty()) << q;
+
+    // A scrambled airplane heads for the tile in queue 0 and, a second
+    // later, in queue 1.
+    ZVComplexUnit* plane = w.Add(classes->airplane, 1, 2.0f, 2.0f);
+    ZVMScrambleAircraft scramble(kOTile + 12, kOTile + 3, plane->GetID());
+    ASSERT_TRUE(w.Send(scramble, 1));
+    ASSERT_NE(GoalIn<ZVUGLocation>(plane, 0), nullptr);
+    ASSERT_NE(GoalIn<ZVUGLocation>(plane, 1), nullptr);
+    EXPECT_EQ(GoalIn<ZVUGLocation>(plane, 1)->mPoint.GetX(), kO + 12.0f);
+    EXPECT_EQ(plane->GetGoalQueue(1)->GetTimerDuration(), 1000u);
+    // Another player cannot scramble it, nor send it off the map.
+    const uint32_t before = w.Checksum();
+    ZVMScrambleAircraft stolen(kOTile, kOTile, plane->GetID());
+    EXPECT_FALSE(w.Send(stolen, 2));
+    ZVMScrambleAircraft offMap(-40, 500, plane->GetID());
+    EXPECT_FALSE(w.Send(offMap, 1));
+    EXPECT_EQ(w.Checksum(), before);
+}
+
+TEST_F(OrderFamilies, ReturnToBaseGivesFlyingAirplanesTheirHomeAirport)
+{
+    struct Case {
+        const char* what;
+        int32_t flightTime;
+        int32_t state;
+        uint8_t keepFlying;
+        bool homed;
+        int32_t flightTimeAfter;
+    };
+    const Case cases[] = {
+        {"in flight, lands", 500, 1010, 0, true, 0},
+        {"in flight, keeps flying", 500, 1010, 1, true, 500},
+        {"taxiing", 500, 1002, 0, false, 500},
+        {"on the ground", 0, 5000, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FamilyWorld w;
+        ZVComplexUnit* airport = w.Add(classes->airport, 1, 0.0f, 0.0f);
+        ZVComplexUnit* plane = w.Add(classes->airplane, 1, 5.0f, 5.0f);
+        plane->mFlightTime = c.flightTime;
+        plane->SetState(c.state);
+        w.Select({plane}, 1);
+        ZVMReturnToBase back(airport->GetID(), c.keepFlying);
+        ASSERT_TRUE(w.Send(back, 1));
+        EXPECT_EQ(plane->mRefC.Get(), c.homed ? airport : nullptr);
+        EXPECT_EQ(plane->mFlightTime, c.flightTimeAfter);
+        EXPECT_EQ(w.mAcknowledged.size(), c.homed ? 1u : 0u);
+        EXPECT_EQ(w.mDraws, 0u);
+    }
+}
+
+TEST_F(OrderFamilies, PatrolRoutesStartAtTheNearestPointAndGoRound)
+{
+    FamilyWorld w;
+    ZVComplexUnit* leader = w.Add(classes->soldier, 1, 0.0f, 0.0f);
+    const float xs[] = {0.0f, 10.0f, 20.0f};
+    for (float x : xs)
+        leader->AppendGoal(new ZVUGLocation(kO + x, kO + 10.4f, 0, true, false, false, 0, false, 0, true, false, false),
+                           0);
+    ZVComplexUnit* joiner = w.Add(classes->soldier, 1, 11.0f, 9.0f);
+    w.Select({joiner}, 1);
+    ZVMJoinPatrolRoute join(leader->GetID(), 0);
+    ASSERT_TRUE(w.Send(join, 1));
+    std::vector<float> got;
+    ZVGoalQueueContainer* queue = joiner->GetGoalQueue(0);
+    for (size_t i = 0; i < queue->GetSize(); ++i) {
+        auto* goal = dynamic_cast<ZVUGLocation*>(queue->GetAt(i));
+        ASSERT_NE(goal, nullptr);
+        EXPECT_TRUE(goal->IsPatrolPoint());
+        EXPECT_EQ(goal->mPoint.GetY(), kO + 10.0f);
+        got.push_back(goal->mPoint.GetX() - kO);
+    }
+    EXPECT_EQ(got, (std::vector<float>{10.0f, 20.0f, 0.0f}));
+    // A source without goals, or a town route, leaves the units as they are.
+    ZVComplexUnit* idle = w.Add(classes->soldier, 1, 3.0f, 3.0f);
+    ZVMJoinPatrolRoute fromIdle(idle->GetID(), 0), fromTown(leader->GetID(), 1);
+    for (ZVMJoinPatrolRoute* m : {&fromIdle, &fromTown}) {
+        ASSERT_TRUE(w.Send(*m, 1));
+        EXPECT_EQ(joiner->GetGoalQueue(0)->GetSize(), 3u);
+    }
+}
+
+TEST_F(OrderFamilies, ExploreAndHealFormOneGroupPerCategoryAlikeOnTwoMachines)
+{
+    FamilyWorld a, b;
+    for (FamilyWorld* w : {&a, &b}) {
+        std::vector<ZVComplexUnit*> units;
+        for (int i = 0; i < 3; ++i) units.push_back(w->Add(classes->soldier, 1, float(i), 0.0f));
+        units.push_back(w->Add(classes->airplane, 1, 5.0f, 5.0f));
+        ZVComplexUnit* hurt = w->Add(classes->soldier, 2, 20.0f, 20.0f);
+        w->Select(units, 1);
+        ZVMExplore explore;
+        ASSERT_TRUE(w->Send(explore, 1));
+        for (ZVComplexUnit* u : units) EXPECT_NE(dynamic_cast<ZVUGExplore*>(u->GetCurrentGoal()), nullptr);
+        ZVMHealUnit heal(hurt->GetID());
+        ASSERT_TRUE(w->Send(heal, 1));
+        for (ZVComplexUnit* u : units) {
+            auto* goal = dynamic_cast<ZVUGHealUnit*>(u->GetCurrentGoal());
+            ASSERT_NE(goal, nullptr);
+        }
+    }
+    // Land and air: two groups each time, two draws per order.
+    EXPECT_EQ(a.mDraws, 4u);
+    EXPECT_EQ(a.mAcknowledged, b.mAcknowledged);
+    EXPECT_EQ(a.Checksum(), b.Checksum());
+    // A patient that does not exist heals nobody.
+    const uint32_t before = a.Checksum();
+    ZVMHealUnit nobody(0x02FFFFF0u);
+    ASSERT_TRUE(a.Send(nobody, 1));
+    EXPECT_EQ(a.Checksum(), before);
+}
+
+TEST_F(OrderFamilies, BehaviourOrdersChangeOnlyTheSendersUnitsAndPlayer)
+{
+    FamilyWorld w;
+    ZVComplexUnit* s1 = w.Add(classes->soldier, 1, 0.0f, 0.0f);
+    ZVComplexUnit* s2 = w.Add(classes->soldier, 1, 1.0f, 0.0f);
+    w.Select({s1, s2}, 1);
+
+    // The first member offering the ability decides for everyone.
+    s2->EnableAutoCast(kAbility);
+    ZVMToggleAutoCast toggle(kAbility);
+    ASSERT_TRUE(w.Send(toggle, 1));
+    EXPECT_EQ(s1->IsAutoCastEnabled(kAbility), s2->IsAutoCastEnabled(kAbility));
+    const bool after = s1->IsAutoCastEnabled(kAbility);
+    ASSERT_TRUE(w.Send(toggle, 1));
+    EXPECT_NE(s1->IsAutoCastEnabled(kAbility), after);
+    EXPECT_EQ(s1->IsAutoCastEnabled(kAbility), s2->IsAutoCastEnabled(kAbility));
+
+    // The barrage flag goes; the default behaviour is recorded and a
+    // client answers the host's.
+    s1->mFlags.Set(11);
+    ZVMCancelArtilleryBarage cancel(s1->GetID());
+    ASSERT_TRUE(w.Send(cancel, 1));
+    EXPECT_FALSE(s1->mFlags.Test(11));
+    int answers = 0;
+    w.execution.mAnswerDefaultBehavior = [&] { ++answers; };
+    ZVMDefaultUnitBehavior asked(1, 4, 1);
+    ASSERT_TRUE(w.Send(asked, 1));
+    EXPECT_EQ(w.Player(1).mDefaultBehavior, 4u);
+    EXPECT_EQ(answers, 1);
+    ZVMDefaultUnitBehavior answer(1, 3, 0);
+    ASSERT_TRUE(w.Send(answer, 1));
+    EXPECT_EQ(w.Player(1).mDefaultBehavior, 3u);
+    EXPECT_EQ(answers, 1);
+}
+
+// Every order of these families sent by player 2 against player 1's units,
+// or with a broken field, is dropped by the checks: nothing changes and no
+// number is drawn. Made valid, the same orders run.
+TEST_F(OrderFamilies, BrokenChecksDropOrdersAlikeAndValidOnesRun)
+{
+    FamilyWorld w;
+    ZVComplexUnit* cart = w.Add(classes->cart, 1, 0.0f, 0.0f);
+    ZVComplexUnit* soldier = w.Add(classes->soldier, 1, 3.0f, 0.0f);
+    ZVComplexUnit* barracks = w.Add(classes->barracks, 1, 6.0f, 0.0f);
+    ZVComplexUnit* plane = w.Add(classes->airplane, 1, 9.0f, 0.0f);
+    soldier->mFlags.Set(11);
+    w.Select({soldier}, 1);
+    // Player 2 looks at player 1's soldier: the orders below name it.
+    ZVMSelectUnit look(soldier->GetID());
+    ASSERT_TRUE(w.Send(look, 2));
+    const uint32_t before = w.Checksum();
+
+    struct Case {
+        const char* what;
+        NEMessageRef<ZVMessage> message;
+        uint32_t from;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"load into another's transport", NEMessageRef<ZVMessage>(new ZVMLoadTransport(cart->GetID())), 2});
+    cases.push_back({"rally another's producer",
+                     NEMessageRef<ZVMessage>(new ZVMSetRallyGoal(barracks->GetID(), kO, kO, 0xFFFFFFFFu, 0)), 2});
+    cases.push_back({"scramble another's airplane",
+                     NEMessageRef<ZVMessage>(new ZVMScrambleAircraft(kOTile, kOTile, plane->GetID())), 2});
+    cases.push_back({"unload another's cargo",
+                     NEMessageRef<ZVMessage>(new ZVMImmediateCargoUnload(cart->GetID(), soldier->GetID(), 0)), 2});
+    cases.push_back({"cancel another's barrage", NEMessageRef<ZVMessage>(new ZVMCancelArtilleryBarage(soldier->GetID())), 2});
+    cases.push_back({"improve another's unit", NEMessageRef<ZVMessage>(new ZVMImproveUnit(soldier->GetID(), 1)), 2});
+    cases.push_back({"another player's default", NEMessageRef<ZVMessage>(new ZVMDefaultUnitBehavior(1, 2, 0)), 2});
+    cases.push_back({"a default for no player", NEMessageRef<ZVMessage>(new ZVMDefaultUnitBehavior(9, 2, 0)), 1});
+    cases.push_back({"unload off the map", NEMessageRef<ZVMessage>(new ZVMUnloadTransport(cart->GetID(), -3, 900)), 1});
+    cases.push_back({"airport command off the map",
+                     NEMessageRef<ZVMessage>(new ZVMSetAirportCommand(8, kO, 1.0e9f, 0xFFFFFFFFu, 0)), 1});
+    cases.push_back({"air strike off the map",
+                     NEMessageRef<ZVMessage>(new ZVMParatrooperAirStrike(soldier->GetID(), std::nanf(""), kO)), 1});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(w.Send(*c.message, c.from));
+        EXPECT_EQ(w.Checksum(), before);
+        EXPECT_EQ(w.mDraws, 0u);
+    }
+    // Orders that act on the sender's own selection change nothing of
+    // player 1's when player 2 sends them.
+    ZVMHealUnit heal(soldier->GetID());
+    ZVMExplore explore;
+    ZVMSavedGroupCreate create(0);
+    ZVMReturnToBase back(barracks->GetID(), 0);
+    ZVMToggleAutoCast toggle(kAbility);
+    ZVMUnloadTransport unload(cart->GetID(), kOTile, kOTile);
+    ZVMLoadTransport intoOwn(cart->GetID());
+    ZVMSelfDestruct destruct;
+    ZVMJoinPatrolRoute patrol(soldier->GetID(), 0);
+    ZVMIncrementRallyTimer timer(1);
+    ZVMClearAirportCommands clearAirport;
+    ZVMSetAirportCommand airportCommand(8, kO, kO, 0xFFFFFFFFu, 0);
+    ZVMRemoveImprovement removeImprovement(soldier->GetID(), 1);
+    ZVMSavedGroupAddSelection addGroup(0);
+    ZVMSavedGroupSelect selectGroup(0, 1);
+    for (ZVMessage* m : std::initializer_list<ZVMessage*>{&heal, &explore, &create, &back, &toggle, &unload, &destruct,
+                                                          &patrol, &timer, &clearAirport, &airportCommand,
+                                                          &removeImprovement, &addGroup, &selectGroup}) {
+        SCOPED_TRACE(m->GetMessageLabel());
+        w.Send(*m, 2);
+        EXPECT_EQ(w.Checksum(), before);
+        EXPECT_EQ(w.mDraws, 0u);
+    }
+    // Made valid, they run.
+    ZVMCancelArtilleryBarage cancel(soldier->GetID());
+    ASSERT_TRUE(w.Send(cancel, 1));
+    EXPECT_FALSE(soldier->mFlags.Test(11));
+    ASSERT_TRUE(w.Send(intoOwn, 1));
+    EXPECT_NE(GoalIn<ZVUGLoadTransport>(cart, 0), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OrderFamilies, ImmediateOneShotsSpendACharge)
+{
+    struct Case {
+        const char* what;
+        int32_t technology;
+        bool charged;
+        std::vector<int32_t> resourcesAfter; // resources 2 to 6
+        bool healed;
+        bool chargeLeft;
+    };
+    const Case cases[] = {
+        {"pooling", 6918, true, {11, 11, 11, 11, 5}, false, false},
+        {"full heal", 6366, true, {10, 10, 10, 10, 5}, true, false},
+        {"no charge", 6918, false, {10, 10, 10, 10, 5}, false, false},
+        {"no such effect keeps its charge", 1234, true, {10, 10, 10, 10, 5}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FamilyWorld w;
+        ZVPlayer& p = w.Player(1);
+        const int32_t start[] = {10, 10, 10, 10, 5};
+        for (int32_t n = 2; n <= 6; ++n) p.SetResource(n, start[n - 2]);
+        ZVComplexUnit* hurt = w.Add(classes->soldier, 1, 0.0f, 0.0f);
+        ZVComplexUnit* barracks = w.Add(classes->barracks, 1, 4.0f, 0.0f);
+        hurt->mHitPoints = 40;
+        barracks->mHitPoints = 40;
+        if (c.charged) p.AddCountedItem(c.technology);
+        ZVMImmediateOneShot shot(1, uint32_t(c.technology));
+        ASSERT_TRUE(w.Send(shot, 1));
+        std::vector<int32_t> after;
+        for (int32_t n = 2; n <= 6; ++n) after.push_back(p.GetResource(n));
+        EXPECT_EQ(after, c.resourcesAfter);
+        EXPECT_EQ(hurt->mHitPoints, c.healed ? hurt->GetMaxHitPoints() : 40);
+        EXPECT_EQ(barracks->mHitPoints, 40);
+        EXPECT_EQ(p.HasCountedItem(c.technology), c.chargeLeft);
+    }
+    // Another player's charge cannot be spent from this seat.
+    FamilyWorld w;
+    w.Player(1).AddCountedItem(6918);
+    ZVMImmediateOneShot theirs(1, 6918);
+    EXPECT_FALSE(w.Send(theirs, 2));
+    EXPECT_TRUE(w.Player(1).HasCountedItem(6918));
+}
+
+TEST_F(OrderFamilies, ARefusedImprovementIsHeardOnTheOwnersMachineOnly)
+{
+    for (uint32_t local : {1u, 2u}) {
+        SCOPED_TRACE(local);
+        FamilyWorld w;
+        ZVComplexUnit* soldier = w.Add(classes->soldier, 1, 0.0f, 0.0f);
+        std::vector<int32_t> sounds;
+        w.execution.mPlaySound = [&](int32_t sound) { sounds.push_back(sound); };
+        w.world.mLocalPlayer = local;
+        // The class has no improvement table: the improvement is refused.
+        ZVMImproveUnit improve(soldier->GetID(), 1);
+        ASSERT_TRUE(w.Send(improve, 1));
+        EXPECT_EQ(w.Player(1).CountQueuedImprovements(classes->soldier->mId, 1), 0);
+        EXPECT_EQ(sounds, local == 1 ? std::vector<int32_t>{1159} : std::vector<int32_t>{});
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OrderFamilies, FlagshipRefusalsAreToldToTheSenderOnly)
+{
+    struct Case {
+        const char* what;
+        bool selected;
+        uint32_t flagships;
+        uint32_t local;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"nothing selected", false, 0, 1, {"8632"}},
+        {"a flagship already", true, 1, 1, {"8631"}},
+        {"no candidate", true, 0, 1, {"8632"}},
+        {"on another machine", true, 0, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FamilyWorld w;
+        ZVComplexUnit* soldier = w.Add(classes->soldier, 1, 0.0f, 0.0f);
+        if (c.selected) w.Select({soldier}, 1);
+        w.Player(1).mFlagshipCount = c.flagships;
+        w.world.mLocalPlayer = c.local;
+        std::vector<std::string> lines;
+        w.execution.mString = [](long id, UWideString& text) {
+            text = UWideString(std::to_string(id).c_str());
+            return true;
+        };
+        w.execution.mShowSystemLine = [&](const UWideString& text) { lines.emplace_back(static_cast<const char*>(text)); };
+        const uint32_t before = w.Checksum();
+        ZVMDesignateFlagShip designate;
+        ASSERT_TRUE(w.Send(designate, 1));
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(w.Checksum(), before);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OrderFamilies, ComputerPlayersAttackTheNamedPlayerAndItsFriendsSupportIt)
+{
+    struct Call {
+        uint32_t player, target;
+        bool support;
+        bool operator==(const Call&) const = default;
+    };
+    for (uint8_t allies : {0, 1}) {
+        SCOPED_TRACE(int(allies));
+        FamilyWorld w(5);
+        for (uint32_t p = 2; p < 5; ++p) w.Player(p).SetHuman(false);
+        for (uint32_t p = 0; p < 5; ++p) w.Player(1).SetDiplomaticStance(p, 1);
+        w.Player(1).SetDiplomaticStance(3, 0);
+        std::vector<Call> calls;
+        w.execution.mComputerPlayerCombat = [&](uint32_t player, uint32_t target, bool support) {
+            calls.push_back({player, target, support});
+        };
+        ZVMAttackPlayers attack(1, allies);
+        ASSERT_TRUE(w.Send(attack, 1));
+        std::vector<Call> expected{{4, 1, false}, {2, 1, false}};
+        if (allies != 0) expected.push_back({3, 1, true});
+        EXPECT_EQ(calls, expected);
+        // A player that does not exist is never attacked.
+        calls.clear();
+        ZVMAttackPlayers nobody(9, allies);
+        EXPECT_FALSE(w.Send(nobody, 1));
+        EXPECT_TRUE(calls.empty());
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OrderFamilies, ARallyTargetChoosesTheGoalOfTheUnitsMade)
+{
+    enum class Want { Gather, Repair, Point, Cleared };
+    struct Case {
+        const char* what;
+        Want want;
+    };
+    const Case cases[] = {
+        {"a resource", Want::Gather},
+        {"an own damaged building", Want::Repair},
+        {"an ally's soldier", Want::Point},
+        {"the producer itself", Want::Cleared},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FamilyWorld w;
+        ZVComplexUnit* barracks = w.Add(classes->barracks, 1, 0.0f, 0.0f);
+        barracks->AppendGoal(new ZVUGLocation(kO, kO, 0, true, true, false, 0, false, 0, false, false, false), 1);
+        ZVComplexUnit* target = barracks;
+        if (c.want == Want::Gather) {
+            target = w.Add(classes->tree, 0, 6.0f, 6.0f);
+            target->mResourceAmount = 50;
+        } else if (c.want == Want::Repair) {
+            target = w.Add(classes->barracks, 1, 8.0f, 0.0f);
+            target->mHitPoints = 10;
+        } else if (c.want == Want::Point) {
+            target = w.Add(classes->soldier, 2, 6.0f, 6.0f);
+            w.Player(2).SetDiplomaticStance(1, 0);
+        }
+        w.Select({barracks}, 1);
+        ZVMSetRallyGoal rally(barracks->GetID(), kO + 3.0f, kO + 3.0f, target->GetID(), 0);
+        ASSERT_TRUE(w.Send(rally, 1));
+        ZVGoalQueueContainer* queue = barracks->GetGoalQueue(1);
+        ASSERT_EQ(queue->GetSize(), c.want == Want::Cleared ? 0u : 1u);
+        if (c.want == Want::Cleared) continue;
+        ZVUnitGoal* goal = queue->GetFront();
+        EXPECT_EQ(dynamic_cast<ZVUGGather*>(goal) != nullptr, c.want == Want::Gather);
+        EXPECT_EQ(dynamic_cast<ZVUGBuildRepair*>(goal) != nullptr, c.want == Want::Repair);
+        if (c.want == Want::Point) {
+            auto* point = dynamic_cast<ZVUGLocation*>(goal);
+            ASSERT_NE(point, nullptr);
+            EXPECT_EQ(point->mPoint.GetX(), kO + 3.0f);
+        }
+        EXPECT_EQ(w.mAcknowledged, std::vector<uint32_t>{barracks->GetID()});
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OrderFamilies, JoiningARouteStopsOnlyItsQueueAndTiesGoToTheFirstPoint)
+{
+    FamilyWorld w;
+    ZVComplexUnit* producer = w.Add(classes->barracks, 1, 0.0f, 0.0f);
+    const int32_t x = producer->GetTileX(), y = producer->GetTileY();
+    producer->AppendGoal(new ZVUGLocation(kO, kO, 0, true, true, false, 0, false, 0, false, false, false), 0);
+    producer->AppendGoal(new ZVUGLocation(kO, kO, 0, true, true, false, 0, false, 0, false, false, false), 1);
+    const int32_t state = producer->GetStateCode();
+    struct Case {
+        const char* what;
+        std::vector<ZVRouteTile> route;
+        size_t goals;   // in queue 1 afterwards
+        int32_t firstX; // of the first goal, relative to the unit's tile
+    };
+    const Case cases[] = {
+        {"an empty route changes nothing", {}, 1, 0},
+        {"two points as near: the first", {{x + 2, y}, {x - 2, y}, {x, y + 9}}, 3, 2},
+        {"the nearest starts", {{x + 9, y}, {x + 1, y}, {x - 5, y}}, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVUUJoinPatrolRoute(*producer, c.route, 1);
+        ZVGoalQueueContainer* queue = producer->GetGoalQueue(1);
+        ASSERT_EQ(queue->GetSize(), c.goals);
+        GE3DPoint first(0, 0, 0);
+        queue->GetFront()->GetTargetPoint(first);
+        if (!c.route.empty()) {
+            EXPECT_EQ(int32_t(first.GetX()) - x, c.firstX);
+            EXPECT_TRUE(queue->GetFront()->IsPatrolPoint());
+        }
+        // Queue 0 and the state are left alone for any other queue.
+        EXPECT_EQ(producer->GetGoalQueue(0)->GetSize(), 1u);
+        EXPECT_EQ(producer->GetStateCode(), state);
+    }
+    // A queue the unit does not have is refused.
+    ZVUUJoinPatrolRoute(*producer, {{x, y}}, 7);
+    EXPECT_EQ(producer->GetGoalQueue(1)->GetSize(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ShiftModeExit, OnlyALetGoShiftKeyOutsidePlaybackEndsIt)
+{
+    ZVPlayerOrders orders(nullptr);
+    struct Case {
+        bool shiftMode, held, playback, sent;
+    };
+    const Case cases[] = {
+        {true, false, false, true},
+        {false, false, false, false},
+        {true, true, false, false},
+        {true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        orders.mShiftMode = c.shiftMode;
+        NEMessageRef<ZVMessage> m(ZVMakeShiftModeExit(&orders, c.held, c.playback, 77));
+        ASSERT_EQ(bool(m), c.sent);
+        if (!m) continue;
+        EXPECT_EQ(m->GetType(), kzvmtExitShiftMode);
+        EXPECT_EQ(static_cast<ZVMExitShiftMode&>(*m).mTick, 77u);
+    }
+    EXPECT_EQ(ZVMakeShiftModeExit(nullptr, false, false, 1), nullptr);
+}
+
+} // namespace
