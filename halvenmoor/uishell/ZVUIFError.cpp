@@ -10,7 +10,10 @@
 #include "corvane/ui/UIFontTable.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
+#include "corvane/ui/UIStyledText.h"
+#include "corvane/ui/UITextObject.h"
 #include "corvane/util/UResourceFile.h"
+#include "halvenmoor/shell/ZVFonts.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
@@ -24,6 +27,22 @@ constexpr long kCancelText = 30225;
 // The box's background in the background table, and the buttons' one.
 constexpr unsigned long kBoxBackground = 195;
 constexpr unsigned long kButtonBackgroundEntry = 13;
+
+// The label's shade and the buttons' text colour.
+const GEColor kShadeColour(0.08f, 0.07f, 0.05f);
+const GEColor kButtonTextColour(0.96f, 0.90f, 0.72f);
+
+// The buttons' texts: the interface's bold serif face at 16 points, in the
+// button text colour; null (the button's own look) when that font is not made.
+const UIStyledText* ButtonStyle(UIStyledText& style)
+{
+    UIFont* font = ZVGetFont(ZVFontFace::Serif, true, 16);
+    if (font == nullptr) return nullptr;
+    style.SetFont(font);
+    style.SetFgColor(kButtonTextColour);
+    style.SetFlag(UIStyledText::kTransparent, true);
+    return &style;
+}
 
 // Buttons lie between these heights of the main window.
 constexpr float kButtonTop = 0.58333f, kButtonBottom = 0.63333f;
@@ -67,6 +86,14 @@ ZVUIFError::ZVUIFError(UIManager* manager) : UIForm(7, 1, manager, 0xFFFFFFFFul,
     UIFont* font = manager != nullptr ? UIFontTable::CreateClosestFont(manager, 28, height) : nullptr;
     mError = new UITextLabel(font, kMessage, GERectangle(0L, 0L, 279L, 134L), this, 2, kMessage, 0, 0, 0);
     ES_VERIFY(this->mError);
+    // White text over a faint shade.
+    UIStyledText white(*mError->GetGEText());
+    white.SetFgColor(GEColor(1.0f, 1.0f, 1.0f));
+    white.SetFlag(UIStyledText::kTransparent, true);
+    mError->ChangeGEText(&white);
+    mError->GetTextObject()->SetDefaultText(&white, false);
+    mError->SetBgColor(kShadeColour);
+    mError->SetBgOpacity(0.3f);
     mError->SetAlignment(2);
     AddControl(mError, 0);
     mOk = new ZVUIFEBOK(this, kOkButton);
@@ -206,11 +233,13 @@ void ZVUIFError::Place(UIControl* control, float left, float right, float top, f
 void ZVUIFError::Open()
 {
     UIForm::Open();
+    UIStyledText style;
+    const UIStyledText* buttons = ButtonStyle(style);
     switch (mKind) {
     case kOk:
         Place(mOk, kLeft, kRight, kButtonTop, kButtonBottom);
         Place(mError, kLeft, kRight, 0.36667f, 0.56667f);
-        mOk->SetText(mFirstButtonText, nullptr);
+        mOk->SetText(mFirstButtonText, buttons);
         break;
     case kYesNo:
     case kYesNoCancel:
@@ -221,22 +250,22 @@ void ZVUIFError::Open()
             Place(mOk, kLeft, 0.43125f, kButtonTop, kButtonBottom);
             Place(mNo, 0.4375f, 0.5625f, kButtonTop, kButtonBottom);
             Place(mCancel, 0.56875f, kRight, kButtonTop, kButtonBottom);
-            mCancel->SetText(mThirdButtonText, nullptr);
+            mCancel->SetText(mThirdButtonText, buttons);
         }
         Place(mError, kLeft, kRight, 0.36667f, 0.56667f);
-        mOk->SetText(mFirstButtonText, nullptr);
-        mNo->SetText(mSecondButtonText, nullptr);
+        mOk->SetText(mFirstButtonText, buttons);
+        mNo->SetText(mSecondButtonText, buttons);
         break;
     case kTextInput:
         Place(mOk, kLeft, kRight, kButtonTop, kButtonBottom);
         Place(mError, kLeft, kRight, 0.43333f, 0.56667f);
         Place(mEditBox, kLeft, kRight, 0.36667f, 0.41667f);
-        mOk->SetText(mFirstButtonText, nullptr);
+        mOk->SetText(mFirstButtonText, buttons);
         break;
     case kCancelOnly:
         Place(mCancel, kLeft, kRight, kButtonTop, kButtonBottom);
         Place(mError, kLeft, kRight, 0.36667f, 0.56667f);
-        mCancel->SetText(mFirstButtonText, nullptr);
+        mCancel->SetText(mFirstButtonText, buttons);
         break;
     }
     mError->SetText(mMessage);

@@ -16,33 +16,11 @@
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "platform/sync/PSMessageQueue.h"
 #include "platform/sync/PSThread.h"
+#include "ZVMainThreadEnvironment.h"
 
 namespace {
 
-// The test program's main thread, known to the scheduler for the whole run
-// (the interface runs on it).
-class MainThread : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_EQ(TSScheduler::CreateThread(mSelf, PSOpenCurrentThread(), PSGetCurrentThreadId(), false), 0);
-        // The loop saves the hot keys when it ends: into a folder of the run's own.
-        char pattern[] = "/tmp/uishell-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mRegistry = pattern;
-        setenv("CORVANE_REGISTRY_DIR", mRegistry.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        TSScheduler::DestroyThread(mSelf);
-        std::filesystem::remove_all(mRegistry);
-    }
-
-private:
-    TSThread* mSelf = nullptr;
-    std::string mRegistry;
-};
-const auto* const kMainThread = ::testing::AddGlobalTestEnvironment(new MainThread);
+const auto* const kMainThread = ::testing::AddGlobalTestEnvironment(new uishelltest::MainThread);
 
 class Recorder : public ZVAction {
 public:

@@ -453,18 +453,31 @@ bool UIReadControlSources(const std::string& file, std::vector<UIDbControl>& con
 }
 
 namespace {
+// Records at their places in the list. A record the program looks up by its
+// number may say where it lies (position = N); the places before it that no
+// record takes get `free`.
 template <class R, class K>
 bool ReadPlaces(const std::string& file, const char* list, const K& keys, std::vector<R>& out,
-                const std::function<bool(const R&)>& fits, std::string& error)
+                const std::function<bool(const R&)>& fits, const R& free, std::string& error)
 {
     try {
         const toml::table document = Parse(file);
         for (const toml::node& node : List(document, list, file)) {
             const toml::table* table = node.as_table();
             if (table == nullptr) Fail(Where(file, node) + ": a " + std::string(list) + " is a table");
+            toml::table own = *table;
+            size_t place = out.size();
+            if (const toml::node* position = table->get("position")) {
+                place = Whole<uint32_t>(*position, Where(file, node), "position");
+                if (place < out.size())
+                    Fail(Where(file, node) + ": position " + std::to_string(place) + " is taken by an earlier " + list);
+                if (place > 4095) Fail(Where(file, node) + ": position past 4095");
+                own.erase("position");
+            }
             R record;
-            Apply(record, *table, keys, file);
+            Apply(record, own, keys, file);
             if (!fits(record)) Fail(Where(file, node) + ": a name or texture name is too long");
+            while (out.size() < place) out.push_back(free);
             out.push_back(record);
         }
     } catch (const SourceFault& fault) {
@@ -478,14 +491,17 @@ bool ReadPlaces(const std::string& file, const char* list, const K& keys, std::v
 bool UIReadFontSources(const std::string& file, std::vector<UIFontRecord>& fonts, std::string& error)
 {
     return ReadPlaces<UIFontRecord>(file, "font", FontKeys(), fonts,
-                                    [](const UIFontRecord& r) { return !UIEncodeFontRecord(r).empty(); }, error);
+                                    [](const UIFontRecord& r) { return !UIEncodeFontRecord(r).empty(); },
+                                    UIFontRecord{}, error);
 }
 
 bool UIReadBackgroundSources(const std::string& file, std::vector<UIBackgroundRecord>& backgrounds, std::string& error)
 {
+    UIBackgroundRecord unowned;
+    unowned.mFormID = 1;
     return ReadPlaces<UIBackgroundRecord>(
         file, "background", BackgroundKeys(), backgrounds,
-        [](const UIBackgroundRecord& r) { return !UIEncodeBackgroundRecord(r).empty(); }, error);
+        [](const UIBackgroundRecord& r) { return !UIEncodeBackgroundRecord(r).empty(); }, unowned, error);
 }
 
 bool UIBuildArt(const std::string& file, std::map<std::string, std::vector<uint8_t>>& files, std::string& error)

@@ -156,7 +156,10 @@ TEST(UITableWriters, SampleTablesLoadIntoTheManagerAndGiveTheSampleFormItsBackgr
     manager.RegisterFormEventCallback([](UIManager*, unsigned long id) -> UIEvent* { return id == 1 ? new Counted() : nullptr; });
     FSFileSpec root((folder.path.string() + "/").c_str());
     ASSERT_EQ(manager.LoadDatabase(root, ""), 0);
-    EXPECT_EQ(UIFontTable::GetArraySize(), 4u);
+    // Four fonts, then free places up to the message box's font at 28.
+    EXPECT_EQ(UIFontTable::GetArraySize(), 29u);
+    EXPECT_NE(UIFontTable::GetFontTable(28), nullptr);
+    EXPECT_GE(UIBackgroundTable::GetArraySize(), 196u) << "the message box's background at 195";
     UIForm* form = manager.GetFormByID(10);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->GetEventList().size(), 2u);
@@ -271,6 +274,33 @@ TEST(UITableSources, ControlsAndFormsCompileOrNameTheirFault)
         EXPECT_NE(error.find(file), std::string::npos) << error;
         EXPECT_NE(error.find(c.fault), std::string::npos) << error;
     }
+
+    // Backgrounds and fonts the program finds by number say where they lie:
+    // the places before are free (no form, no face); a place already taken
+    // is refused.
+    const std::string backs = folder.File("backgrounds.toml");
+    std::vector<UIBackgroundRecord> placed;
+    std::ofstream(backs, std::ios::trunc) << "[[background]]\nname = \"a\"\nform = 10\n"
+                                             "[[background]]\nname = \"b\"\nposition = 3\nform = 1\n"
+                                             "[[background]]\nname = \"c\"\n";
+    ASSERT_TRUE(UIReadBackgroundSources(backs, placed, error)) << error;
+    ASSERT_EQ(placed.size(), 5u);
+    EXPECT_EQ(placed[1].mFormID, 1u);
+    EXPECT_EQ(placed[2].mFormID, 1u);
+    EXPECT_EQ(placed[3].mName, "b");
+    EXPECT_EQ(placed[4].mName, "c");
+    for (const char* text : {"[[background]]\n[[background]]\nposition = 1\n[[background]]\nposition = 1\n",
+                             "[[background]]\nposition = 5000\n", "[[background]]\nposition = -2\n"}) {
+        EXPECT_FALSE(UIReadBackgroundSources(backs, placed, error)) << text;
+        EXPECT_NE(error.find(backs), std::string::npos) << error;
+    }
+    const std::string fontFile = folder.File("fonts.toml");
+    std::vector<UIFontRecord> fonts;
+    std::ofstream(fontFile, std::ios::trunc) << "[[font]]\nname = \"body\"\n[[font]]\nposition = 4\nname = \"box\"\n";
+    ASSERT_TRUE(UIReadFontSources(fontFile, fonts, error)) << error;
+    ASSERT_EQ(fonts.size(), 5u);
+    EXPECT_TRUE(fonts[2].mName.empty()) << "a free place";
+    EXPECT_EQ(fonts[4].mName, "box");
 
     const std::string forms = folder.File("forms.toml");
     std::vector<UIDbDataForms> read;
