@@ -24,7 +24,43 @@ long TWGenerateNeutralPositions(ZVRMAttributes& record);
 // Heights: every valid point gets a normalised height; land around the
 // players and in the middle, water elsewhere when the script asks for less
 // land. Areas: player land is area player index + 1, neutral land 99.
+// The coast follows the record's fractal; "WaterBorder" keeps water along
+// the map's edge and "WaterInCenterWidth" in its middle, the players' land
+// always stays.
 long TWCreateLandWaterMap(ZVRMAttributes& record);
+// Heights on land: terraces three levels apart from the fractal, flat at
+// "FlatElevation" around the starts; water from -1 down. Every valid point
+// ends within "MinIntElevation" .. "MaxIntElevation".
+long TWCreateHeightMap(ZVRMAttributes& record);
 long TWFilterHeightMap(ZVRMAttributes& record);
+
+// The generator's own marks, bits of the record's first generator grid:
+// the water of a river, and the middle line of river number k (k from 0)
+// as the bit kTWRiverMiddle << k.
+inline constexpr uint8_t kTWRiverWater = 1;
+inline constexpr uint8_t kTWRiverMiddle = 2;
+// Bits of the second generator grid: a shallow point, a point of a ramp.
+inline constexpr uint8_t kTWShallow = 1;
+inline constexpr uint8_t kTWRamp = 2;
+
+// "RiverWidth" above 0: rivers from one edge of the map to the opposite
+// one, around the players' land (one, two on maps of 106 tiles and more);
+// "RiverLandFill" turns water beside them into low land.
+long TWGenerateRiverLandFill(ZVRMAttributes& record);
+// Crossings of shallow water: along each river, "TileDistanceBetweenShallows"
+// apart, and between each player's start and its nearest neighbours where
+// water lies between them; at most "MaxShallowConnectionsPerPlayer" per
+// player. Every shallow point is listed in mShallowPoints.
+long TWGenerateShallows(ZVRMAttributes& record);
+
+// A ramp: its low and high ends and their heights (normalised).
+struct TWRamp {
+    int32_t mLowX = 0, mLowY = 0, mHighX = 0, mHighY = 0;
+    float mLow = 0.0f, mHigh = 0.0f;
+};
+// Up to "MaxRampsPerPlayer" ramps near each start, where the land rises by
+// a cliff: "RampLength" points long, "RampWidth" wide, the heights evenly
+// between the two levels. The ramps made are appended to ramps when given.
+long TWGenerateRamps(ZVRMAttributes& record, std::vector<TWRamp>* ramps = nullptr);
 long TWGenerateResources(ZVRMAttributes& record);
 long TWCreateTrees(ZVRMAttributes& record);
