@@ -151,6 +151,29 @@ TEST_F(DriverTest, AMapTypeInAnyLetterCaseMakesAPlayableMapAlikeTwice)
     EXPECT_EQ(cameras[0][1], cameras[1][1]);
 }
 
+// The continental script's rivers reach the map with shallows painted as
+// shallow water, and the map's flags tell of its ramps and shallows.
+TEST_F(DriverTest, RiversWithShallowsAndRampsReachTheMap)
+{
+    MakePlayers(4);
+    for (uint32_t width : {76u, 106u}) {
+        SCOPED_TRACE(width);
+        ZVMap map(width, width, 5, ZVTerrainTable::GetDefaultTerrainIndex());
+        float camera[3] = {};
+        ASSERT_EQ(ZVRandomMapDriver::Create(options_, players_, 1, UWideString("Continental"), 4321 + width, map, camera), 0);
+        EXPECT_EQ(map.GetMapFlags(), 3u | 4u);
+        uint32_t shallow = 0, water = 0;
+        for (uint32_t y = 0; y < map.GetWidth(); ++y)
+            for (uint32_t x = 0; x < map.GetWidth(); ++x)
+                if (const RTSTile* t = map.GetTileAt(x, y)) {
+                    shallow += t->GetTerrainKind() == 10 ? 1 : 0;
+                    water += t->GetElevation() < 0.0f ? 1 : 0;
+                }
+        EXPECT_GT(shallow, 0u);
+        EXPECT_GT(water, width); // at least a river's length of water
+    }
+}
+
 TEST_F(DriverTest, AnAttemptPreparesTeamsFromTheFirstPlayersStances)
 {
     MakePlayers(4);
