@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSMemoryFile.h"
 #include "corvane/file/FSPath.h"
 #include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/util/PIMModule.h"
@@ -465,6 +466,98 @@ TEST_F(DriverTest, AHostileGeneratorMakesNoUnitOffTheMapOrOutsideTheTables)
             EXPECT_FALSE(gMadeUnits.empty());
         }
     }
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+}
+
+// A unit the driver placed: owner, class, tile and the bits of its position
+// and angle.
+struct PlacedUnit {
+    RTSPlayer* player;
+    int32_t classId;
+    uint32_t tileX, tileY, x, y, angle;
+    bool operator==(const PlacedUnit&) const = default;
+};
+std::vector<PlacedUnit> gPlacedUnits;
+
+uint32_t Bits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+ZVUnit* RecordPlacedUnit(RTSPlayer* player, ZVUnitClass& c, float x, float y, float angle)
+{
+    gPlacedUnits.push_back({player, c.mId, static_cast<uint32_t>(std::lround(std::fabs(x))),
+                            static_cast<uint32_t>(std::lround(std::fabs(y))), Bits(x), Bits(y), Bits(angle)});
+    return nullptr;
+}
+
+std::vector<char> SavedMap(ZVMap& map)
+{
+    FSMemoryFile file;
+    EXPECT_EQ(map.Save(2, 8, file), 0);
+    uint32_t length = 0;
+    file.GetLength(length);
+    return std::vector<char>(file.GetData(), file.GetData() + length);
+}
+
+// Both sample scripts at every map size, with one to sixteen players alone
+// or in teams: a playable map within the attempts; the same seed twice
+// gives byte-identical map saves and the same units in the same places.
+TEST_F(DriverTest, TheSampleScriptsGivePlayableMapsAlikeFromOneSeed)
+{
+    struct Case {
+        const char* script;
+        uint32_t tiles, players;
+        std::vector<std::pair<uint32_t, uint32_t>> allies; // pairs of allied players
+    };
+    const Case cases[] = {
+        {"Continental", 48, 1, {}},  {"Continental", 58, 16, {}}, {"Continental", 76, 4, {{1, 3}, {2, 4}}},
+        {"Continental", 106, 7, {}}, {"Continental", 160, 2, {}}, {"Islands", 48, 16, {}},
+        {"Islands", 58, 3, {}},      {"Islands", 76, 8, {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
+        {"Islands", 106, 5, {}},     {"Islands", 160, 12, {}},
+    };
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+    ZVGetRandomMapUnitServices().mCreateUnit = RecordPlacedUnit;
+    // Every civilisation builds each class itself.
+    ZVGetRandomMapUnitServices().mSubstitute = [](RTSPlayer*, int32_t classId) { return classId; };
+    PIMModule* module = nullptr;
+    ASSERT_EQ(PIMModule::GetFirstModule(ZVRandomMap::GetPluginFolder(), 0x726D6170, module), 0);
+    ASSERT_NE(module, nullptr);
+    ZVRandomMapDriver::Generator generator;
+    ASSERT_TRUE(generator.From(*module));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + " " + std::to_string(c.tiles) + " " + std::to_string(c.players));
+        MakePlayers(c.players);
+        for (const auto& [a, b] : c.allies) {
+            P(a).SetDiplomaticStance(b, 0);
+            P(b).SetDiplomaticStance(a, 0);
+        }
+        size_t type = 0;
+        ASSERT_EQ(ZVRandomMap::FindMapType(UWideString(c.script), type), 0);
+        std::vector<char> saves[2];
+        std::vector<PlacedUnit> units[2];
+        for (int run = 0; run < 2; ++run) {
+            gPlacedUnits.clear();
+            ZVMap map(c.tiles, c.tiles, 5, ZVTerrainTable::GetDefaultTerrainIndex());
+            float camera[3] = {};
+            const uint32_t attempts = ZVRandomMapDriver::Attempt(generator, options_, players_, 1, type,
+                                                                 900 + c.tiles + c.players, map, camera);
+            EXPECT_LE(attempts, 10u); // the last attempt was playable
+            saves[run] = SavedMap(map);
+            units[run] = gPlacedUnits;
+        }
+        EXPECT_FALSE(saves[0].empty());
+        EXPECT_TRUE(saves[0] == saves[1]);
+        EXPECT_EQ(units[0].size(), units[1].size());
+        EXPECT_TRUE(units[0] == units[1]);
+        // Every player got start units.
+        std::set<RTSPlayer*> owners;
+        for (const PlacedUnit& u : units[0]) owners.insert(u.player);
+        for (uint32_t p = 1; p <= c.players; ++p) EXPECT_EQ(owners.count(players_[p]), 1u) << p;
+    }
+    module->Unload();
     ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
 }
 
