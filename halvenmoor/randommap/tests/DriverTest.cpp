@@ -561,4 +561,125 @@ TEST_F(DriverTest, TheSampleScriptsGivePlayableMapsAlikeFromOneSeed)
     ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
 }
 
+// The driver's height and area passes over a prepared 48-tile map whose
+// record the test then sets point by point.
+TEST_F(DriverTest, AreaGrowthHeightsAndStrayCliffsOverAPreparedMap)
+{
+    MakePlayers(2);
+    PIMModule* module = nullptr;
+    ASSERT_EQ(PIMModule::GetFirstModule(ZVRandomMap::GetPluginFolder(), 0x726D6170, module), 0);
+    ASSERT_NE(module, nullptr);
+    ZVRandomMapDriver::Generator generator;
+    ASSERT_TRUE(generator.From(*module));
+    size_t type = 0;
+    ASSERT_EQ(ZVRandomMap::FindMapType(UWideString("Continental"), type), 0);
+    {
+        ZVMap map(48, 48, 5, ZVTerrainTable::GetDefaultTerrainIndex());
+        ZVRandomMapDriver driver(generator, options_, players_);
+        ASSERT_EQ(driver.Prepare(type, map, 7), 0);
+        ZVRMAttributes& r = driver.GetAttributes();
+        GETerrainMesh& mesh = *map.GetTerrainMesh();
+        // Dry land at elevation 0 everywhere; points are taken around the
+        // middle of the mesh (c, c).
+        const uint32_t side = r.mHeightMap.GetFirstDimension();
+        for (uint32_t x = 0; x < side; ++x)
+            for (uint32_t y = 0; y < side; ++y)
+                if (mesh.GetIsValidPoint(x, y)) mesh.SetZ(x, y, 0.0f);
+        const uint32_t c = static_cast<uint32_t>(r.mPlayerDisk.mCenterX);
+        ASSERT_TRUE(mesh.GetIsValidTile(c, c));
+        auto clearAreas = [&] {
+            for (uint32_t x = 0; x < r.mAreaMap.GetFirstDimension(); ++x)
+                for (uint32_t y = 0; y < r.mAreaMap.GetSecondDimension(); ++y) r.mAreaMap(x, y) = 0;
+        };
+
+        // The search square of range 3 around (c, c) is [c - 3, c + 2] on
+        // both axes; the last number met in scan order is taken.
+        struct Find {
+            uint32_t x, y, number;
+        };
+        for (const Find& f : {Find{c - 3, c, 5}, Find{c + 2, c, 5}, Find{c + 3, c, 1000}, Find{c, c - 3, 5},
+                              Find{c, c + 3, 1000}, Find{c - 4, c - 4, 1000}}) {
+            clearAreas();
+            r.mAreaMap(f.x, f.y) = 6;
+            uint32_t number = 0, cell = 0;
+            bool mixed = true;
+            driver.FindNeighbourArea(int32_t(c), int32_t(c), 3, number, cell, mixed);
+            EXPECT_EQ(number, f.number) << f.x << ", " << f.y;
+            EXPECT_EQ(cell, f.number == 1000 ? 0u : 6u);
+            EXPECT_FALSE(mixed);
+        }
+        clearAreas();
+        r.mAreaMap(c - 3, c) = 6;
+        r.mAreaMap(c + 2, c + 1) = 8;
+        uint32_t number = 0, cell = 0;
+        bool mixed = false;
+        driver.FindNeighbourArea(int32_t(c), int32_t(c), 3, number, cell, mixed);
+        EXPECT_EQ(number, 7u);
+        EXPECT_EQ(cell, 8u);
+        EXPECT_TRUE(mixed);
+
+        // Growth: land takes the area beside it, water loses its area.
+        clearAreas();
+        for (uint32_t x = 0; x < r.mHeightMap.GetFirstDimension(); ++x)
+            for (uint32_t y = 0; y < r.mHeightMap.GetSecondDimension(); ++y) r.mHeightMap(x, y) = 0.5f;
+        r.mLandElevationThreshold = 0.4f;
+        r.mAreaMap(c, c) = 6;
+        r.mAreaMap(c + 8, c + 8) = 6;
+        r.mHeightMap(c + 8, c + 8) = 0.3f;
+        EXPECT_GT(driver.GrowAreas(3), 0u);
+        EXPECT_EQ(r.mAreaMap(c - 1, c), 6u);
+        EXPECT_EQ(r.mAreaMap(c, c - 2), 6u);
+        EXPECT_EQ(r.mAreaMap(c + 8, c + 8), 0u);
+
+        // Heights into the mesh: above the initial elevation they are scaled.
+        r.mMinIntElevation = -10;
+        r.mMaxIntElevation = 20;
+        r.mInitialElevation = 2.0f;
+        r.mElevationScale = 0.5f;
+        const float unit = map.GetHeightUnit();
+        struct Height {
+            uint32_t x, y;
+            float h, z;
+        };
+        const Height heights[] = {{c - 4, c, 22.0f / 30.0f, 7.0f}, {c - 3, c, 11.0f / 30.0f, 1.0f},
+                                  {c - 2, c, 2.0f, 11.0f}, {c - 1, c, 0.0f, -10.0f}};
+        for (const Height& h : heights) r.mHeightMap(h.x, h.y) = h.h;
+        driver.ApplyHeightMap();
+        for (const Height& h : heights) {
+            EXPECT_NEAR(mesh.GetZ(h.x, h.y), h.z * unit, 1.0e-3f * unit) << h.x;
+            ASSERT_NE(map.GetTileAt(h.x, h.y), nullptr);
+            EXPECT_NEAR(map.GetTileAt(h.x, h.y)->GetElevation(), h.z * unit, 1.0e-3f * unit) << h.x;
+        }
+
+        // A low cliff tile with two cliff neighbours loses its cliff; with
+        // three it keeps it; a high one keeps it.
+        auto cliff = [&](uint32_t x, uint32_t y, float elevation) {
+            RTSTile* tile = map.GetTileAt(x, y);
+            tile->SetTerrainKind(9, int32_t(x), int32_t(y), &map);
+            tile->SetElevation(elevation);
+        };
+        for (uint32_t x = 0; x < side; ++x)
+            for (uint32_t y = 0; y < side; ++y)
+                if (RTSTile* t = map.GetTileAt(x, y)) {
+                    t->SetTerrainKind(0, int32_t(x), int32_t(y), &map);
+                    t->SetElevation(1.0f);
+                }
+        cliff(c - 6, c, 0.4f);
+        cliff(c - 7, c, 1.0f);
+        cliff(c - 5, c, 1.0f);
+        cliff(c + 6, c, 0.4f);
+        cliff(c + 5, c, 1.0f);
+        cliff(c + 7, c, 1.0f);
+        cliff(c + 6, c + 1, 1.0f);
+        cliff(c, c + 6, 0.6f);
+        ASSERT_EQ(map.GetTileAt(c - 6, c)->GetTerrainKind(), 9u);
+        driver.RemoveStrayCliffs();
+        EXPECT_NE(map.GetTileAt(c - 6, c)->GetTerrainKind(), 9u);
+        EXPECT_EQ(r.mPointFlags(c - 6, c), 4u);
+        EXPECT_EQ(map.GetTileAt(c + 6, c)->GetTerrainKind(), 9u);
+        EXPECT_EQ(map.GetTileAt(c, c + 6)->GetTerrainKind(), 9u);
+    }
+    module->Unload();
+}
+
 } // namespace
