@@ -682,4 +682,90 @@ TEST_F(DriverTest, AreaGrowthHeightsAndStrayCliffsOverAPreparedMap)
     module->Unload();
 }
 
+// A sound generator whose script values come from the test: flat land
+// everywhere and two starts along the middle row.
+struct FlagValues {
+    uint32_t characteristics;
+    int32_t ramps;
+    bool shallows;
+};
+FlagValues gFlagValues;
+
+long FlagScript(ZVRMAttributes* r, const UWideString&)
+{
+    r->mMinIntElevation = -10;
+    r->mMaxIntElevation = 10;
+    r->mElevationScale = 1.0f;
+    r->mMapCharacteristics = gFlagValues.characteristics;
+    r->mMaxRampsPerPlayer = gFlagValues.ramps;
+    r->mGenerateShallows = gFlagValues.shallows;
+    r->mMaxShallowConnectionsPerPlayer = gFlagValues.shallows ? 1 : 0;
+    return 0;
+}
+
+long FlagPlayers(ZVRMAttributes* r)
+{
+    const int32_t c = static_cast<int32_t>(r->mPlayerDisk.mCenterX);
+    r->mPlayers.clear();
+    for (uint32_t i = 0; i < r->mPlayerCount; ++i) {
+        ZVRMPlayer p;
+        p.mStartTileX = c - 6 + 12 * static_cast<int32_t>(i);
+        p.mStartTileY = c;
+        p.mStartX = static_cast<float>(p.mStartTileX);
+        p.mStartY = static_cast<float>(p.mStartTileY);
+        p.mPlayerIndex = i + 1;
+        r->mPlayers.push_back(p);
+    }
+    return 0;
+}
+
+long FlagLand(ZVRMAttributes* r)
+{
+    for (uint32_t x = 0; x < r->mHeightMap.GetFirstDimension(); ++x)
+        for (uint32_t y = 0; y < r->mHeightMap.GetSecondDimension(); ++y) r->mHeightMap(x, y) = 0.6f;
+    return 0;
+}
+
+// The map's flags: the script's characteristics, 3 with ramps, 4 with
+// shallows, and the island flag turned over for the type of string 22012.
+TEST_F(DriverTest, MapFlagsTellOfRampsShallowsAndTheTurnedIslandFlag)
+{
+    MakePlayers(2);
+    ZVRandomMapDriver::Generator g;
+    g.mSetRandomMapValues = FlagScript;
+    g.mGeneratePlayerPositions = FlagPlayers;
+    g.mCreatePlayerLandWaterMap = FlagLand;
+    for (auto* entry : {&g.mGenerateNeutralPositions, &g.mCreateNeutralLandWaterMap, &g.mCreateFlatMap,
+                        &g.mCreateHeightMap, &g.mFilterHeightMap, &g.mGenerateRiverLandFill, &g.mGenerateShallows,
+                        &g.mGenerateRamps, &g.mGenerateResources, &g.mCreateTrees})
+        *entry = HostileNothing;
+    std::vector<ZVRandomMapType> kept;
+    for (size_t i = 0; i < ZVRandomMap::GetMapTypeCount(); ++i) {
+        ZVRandomMapType type;
+        ZVRandomMap::GetMapType(i, type);
+        kept.push_back(type);
+    }
+    ZVRandomMap::SetMapTypes({ZVRandomMapType(UWideString("Turned"), 22012), ZVRandomMapType(UWideString("Plain"), 27101)});
+    struct Row {
+        size_t type;
+        FlagValues values;
+        uint32_t flags;
+    };
+    const Row rows[] = {
+        {0, {1, 0, false}, 0}, {0, {1, 2, false}, 2}, {0, {0, 2, false}, 2}, {0, {0, 0, false}, 1},
+        {1, {0, 2, false}, 3}, {1, {0, 0, true}, 4},  {1, {1, 0, false}, 1}, {1, {2, 1, true}, 7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.type) + " " + std::to_string(row.values.characteristics) + " " +
+                     std::to_string(row.values.ramps) + " " + std::to_string(row.values.shallows));
+        gFlagValues = row.values;
+        ZVMap map(48, 48, 3, ZVTerrainTable::GetDefaultTerrainIndex());
+        ZVRandomMapDriver driver(g, options_, players_);
+        ASSERT_EQ(driver.Prepare(row.type, map, 5), 0);
+        ASSERT_EQ(driver.RunGenerators(), 0);
+        EXPECT_EQ(map.GetMapFlags(), row.flags);
+    }
+    ZVRandomMap::SetMapTypes(kept);
+}
+
 } // namespace
