@@ -351,27 +351,174 @@ long TWFilterHeightMap(ZVRMAttributes&)
     return 0;
 }
 
+namespace {
+
+// Where resources go: every draw bounded by the record's loop count.
+class ResourcePlacer {
+public:
+    explicit ResourcePlacer(ZVRMAttributes& record)
+        : mRecord(record), mLoops(std::clamp(record.mMaxLoopCount, 1, 100000)),
+          mSide(static_cast<int32_t>(record.mValidMap.GetFirstDimension()))
+    {
+    }
+
+    int32_t Loops() const { return mLoops; }
+
+    // Whether a resource may stand on (x, y): a valid point of the wanted
+    // ground (land with an area, or water), not yet taken.
+    bool Free(int32_t x, int32_t y, bool water) const
+    {
+        const ZVRMAttributes& r = mRecord;
+        if (!IsValid(r, x, y) || r.mAreaMap.IsEmpty() || r.mHeightMap.IsEmpty()) return false;
+        if (uint32_t(x) >= r.mHeightMap.GetFirstDimension() || uint32_t(y) >= r.mHeightMap.GetSecondDimension() ||
+            uint32_t(x) >= r.mAreaMap.GetFirstDimension() || uint32_t(y) >= r.mAreaMap.GetSecondDimension())
+            return false;
+        const bool land = IsLandHeight(r, r.mHeightMap(uint32_t(x), uint32_t(y)));
+        if (water ? land : !land || r.mAreaMap(uint32_t(x), uint32_t(y)) == 0) return false;
+        if (!r.mOccupiedMap.IsEmpty() && (uint32_t(x) >= r.mOccupiedMap.GetFirstDimension() ||
+                                          uint32_t(y) >= r.mOccupiedMap.GetSecondDimension() ||
+                                          r.mOccupiedMap(uint32_t(x), uint32_t(y)) != 0))
+            return false;
+        return true;
+    }
+
+    void Place(int32_t x, int32_t y, uint32_t kind)
+    {
+        if (!mRecord.mOccupiedMap.IsEmpty()) mRecord.mOccupiedMap(uint32_t(x), uint32_t(y)) = 1;
+        mRecord.mResources.push_back({static_cast<float>(x), static_cast<float>(y), kind, 0});
+    }
+
+    // A point at a distance from low to high around (cx, cy).
+    std::pair<int32_t, int32_t> Around(float cx, float cy, float low, float high)
+    {
+        const float angle = Unit(mRecord) * 2.0f * kPi;
+        const float r = low + Unit(mRecord) * (high - low);
+        return {static_cast<int32_t>(std::lround(cx + r * std::cos(angle))),
+                static_cast<int32_t>(std::lround(cy + r * std::sin(angle)))};
+    }
+
+    // Any point of the grid.
+    std::pair<int32_t, int32_t> Anywhere()
+    {
+        const int32_t x = std::min(mSide - 1, static_cast<int32_t>(Unit(mRecord) * float(mSide)));
+        const int32_t y = std::min(mSide - 1, static_cast<int32_t>(Unit(mRecord) * float(mSide)));
+        return {x, y};
+    }
+
+    // Neutral land: land of area 99, away from every start.
+    bool Neutral(int32_t x, int32_t y) const
+    {
+        return Free(x, y, false) && mRecord.mAreaMap(uint32_t(x), uint32_t(y)) == 100 &&
+               NearestStartSquared(mRecord, float(x), float(y)) > 4.0f * PlayerRadius(mRecord) * PlayerRadius(mRecord);
+    }
+
+    // A herd of size animals within spread of (cx, cy): on land (kind 4)
+    // or on water (kind 5).
+    void Herd(float cx, float cy, int32_t size, int32_t spread, bool water)
+    {
+        const uint32_t kind = water ? kRMResourceFish : kRMResourceAnimal;
+        for (int32_t animal = 0; animal < size; ++animal)
+            for (int32_t tries = 0; tries < 16; ++tries) {
+                const auto [x, y] = Around(cx, cy, 0.0f, static_cast<float>(spread));
+                if (!Free(x, y, water)) continue;
+                Place(x, y, kind);
+                break;
+            }
+    }
+
+private:
+    ZVRMAttributes& mRecord;
+    int32_t mLoops;
+    int32_t mSide;
+};
+
+// The herd an instance stands for: its own, or one of the random set; null
+// when there is none.
+const ZVRMHerd* InstanceHerd(ZVRMAttributes& record, const ZVRMHerdInstance& instance, const std::vector<ZVRMHerd>& herds,
+                             const std::vector<uint32_t>& randomSet)
+{
+    uint32_t id = instance.mHerdID;
+    if (instance.mRandomHerd) {
+        if (randomSet.empty()) return nullptr;
+        id = randomSet[std::min(randomSet.size() - 1, static_cast<size_t>(Unit(record) * float(randomSet.size())))];
+    }
+    for (const ZVRMHerd& herd : herds)
+        if (herd.mID == static_cast<int32_t>(id)) return &herd;
+    return nullptr;
+}
+
+} // namespace
+
 long TWGenerateResources(ZVRMAttributes& record)
 {
-    // Resources of each kind around every start point, on land, clear of
-    // occupied points and of the start area.
-    const int32_t loops = std::clamp(record.mMaxLoopCount, 1, 100000);
+    ResourcePlacer placer(record);
+    const int32_t loops = placer.Loops();
+    // Around every start point, of each kind.
     for (const ZVRMPlayer& p : record.mPlayers) {
         for (uint32_t kind = 0; kind < kRMResourceKinds; ++kind) {
             if (kind == kRMResourceTree) continue;
             const int32_t wanted = std::clamp(record.mResourcePerPlayer[kind], 0, 64);
+            const ZVRMPlacementLimit& limit = record.mResourcePlacementLimit[kind];
+            float low = 6.0f, high = 14.0f;
+            if (limit.mMaximum > 0) {
+                low = static_cast<float>(std::clamp(limit.mMinimum, 0, 64));
+                high = std::max(low, static_cast<float>(std::clamp(limit.mMaximum, 0, 64)));
+            }
             int32_t placed = 0;
             for (int32_t loop = 0; loop < loops && placed < wanted; ++loop) {
-                const float angle = Unit(record) * 2.0f * kPi;
-                const float r = 6.0f + Unit(record) * 8.0f;
-                const int32_t x = static_cast<int32_t>(std::lround(p.mStartX + r * std::cos(angle)));
-                const int32_t y = static_cast<int32_t>(std::lround(p.mStartY + r * std::sin(angle)));
-                if (!IsValid(record, x, y) || record.mAreaMap.IsEmpty() || record.mAreaMap(uint32_t(x), uint32_t(y)) == 0)
-                    continue;
-                if (!record.mOccupiedMap.IsEmpty() && record.mOccupiedMap(uint32_t(x), uint32_t(y)) != 0) continue;
-                if (!record.mOccupiedMap.IsEmpty()) record.mOccupiedMap(uint32_t(x), uint32_t(y)) = 1;
-                record.mResources.push_back({static_cast<float>(x), static_cast<float>(y), kind, 0});
+                const auto [x, y] = placer.Around(p.mStartX, p.mStartY, low, high);
+                if (!placer.Free(x, y, false)) continue;
+                placer.Place(x, y, kind);
                 ++placed;
+            }
+        }
+    }
+
+    // On neutral land, for each neutral area the script asks for.
+    const int32_t neutrals = std::clamp(record.mNumOuterNeutrals + record.mNumInnerNeutrals, 1, 16);
+    for (uint32_t kind = 0; kind < kRMResourceKinds; ++kind) {
+        if (kind == kRMResourceTree) continue;
+        const int32_t wanted = std::clamp(record.mResourcePerNeutralLand[kind], 0, 64) * neutrals;
+        int32_t placed = 0;
+        for (int32_t loop = 0; loop < loops && placed < wanted; ++loop) {
+            const auto [x, y] = placer.Anywhere();
+            if (!placer.Neutral(x, y)) continue;
+            placer.Place(x, y, kind);
+            ++placed;
+        }
+    }
+
+    // Herds: around each start within the herd's distances, or on neutral
+    // land; herds of fish on the water near each start, or anywhere at sea.
+    for (bool water : {false, true}) {
+        const std::vector<ZVRMHerdInstance>& instances = water ? record.mWaterHerdInstances : record.mHerdInstances;
+        const std::vector<ZVRMHerd>& herds = water ? record.mWaterHerds : record.mHerds;
+        const std::vector<uint32_t>& randomSet = water ? record.mRandomWaterHerdSet : record.mRandomHerdSet;
+        for (size_t i = 0; i < instances.size() && i < 1000; ++i) {
+            const ZVRMHerdInstance instance = instances[i];
+            const size_t rounds = instance.mPerPlayer ? record.mPlayers.size() : 1;
+            for (size_t round = 0; round < rounds; ++round) {
+                const ZVRMHerd* herd = InstanceHerd(record, instance, herds, randomSet);
+                if (herd == nullptr) continue;
+                const int32_t size = std::clamp(herd->mValue2, 1, 32), spread = std::clamp(herd->mValue3, 0, 16);
+                float low = water ? 8.0f : static_cast<float>(std::clamp(herd->mValue4, 0, 64));
+                float high = water ? 24.0f : static_cast<float>(std::clamp(herd->mValue5, 0, 64));
+                if (high < low) std::swap(low, high);
+                for (int32_t loop = 0; loop < loops; ++loop) {
+                    std::pair<int32_t, int32_t> at;
+                    if (instance.mPerPlayer) {
+                        const ZVRMPlayer& p = record.mPlayers[round];
+                        at = placer.Around(p.mStartX, p.mStartY, low, high);
+                    } else {
+                        at = placer.Anywhere();
+                    }
+                    const bool fits = water ? placer.Free(at.first, at.second, true)
+                                            : (instance.mPerPlayer ? placer.Free(at.first, at.second, false)
+                                                                   : placer.Neutral(at.first, at.second));
+                    if (!fits) continue;
+                    placer.Herd(static_cast<float>(at.first), static_cast<float>(at.second), size, spread, water);
+                    break;
+                }
             }
         }
     }

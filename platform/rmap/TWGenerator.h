@@ -62,5 +62,11 @@ struct TWRamp {
 // a cliff: "RampLength" points long, "RampWidth" wide, the heights evenly
 // between the two levels. The ramps made are appended to ramps when given.
 long TWGenerateRamps(ZVRMAttributes& record, std::vector<TWRamp>* ramps = nullptr);
+// Resources: "ResourcePerPlayer" of each kind around every start (within
+// its "ResourcePlacementLimit" when one is set, else 6 to 14 points out),
+// "ResourcePerNeutralLand" for each neutral area on neutral land, herds of
+// animals (kind 4) around the starts and on neutral land, herds of fish
+// (kind 5) on the water near the starts and anywhere at sea; each on a
+// point of its own, clear of the occupied map.
 long TWGenerateResources(ZVRMAttributes& record);
 long TWCreateTrees(ZVRMAttributes& record);

@@ -71,10 +71,10 @@ TEST_F(SampleMatrix, DigestsArePinned)
         uint64_t digest;
     };
     const Row rows[] = {
-        {"Continental", 76, 4, 1, 0x6f1d23b5f7d0ca3bull},
-        {"Islands", 160, 16, 2, 0x3e1aa83c0394a795ull},
-        {"Continental", 48, 2, 3, 0x489151a2cea63883ull},
-        {"Islands", 106, 8, 4, 0xd82d9c9d100bdbfdull},
+        {"Continental", 76, 4, 1, 0xe41fdb34c31f35b5ull},
+        {"Islands", 160, 16, 2, 0xbd77b25c4fd9873eull},
+        {"Continental", 48, 2, 3, 0x07d12ee9184439edull},
+        {"Islands", 106, 8, 4, 0xce71aad02fca913cull},
     };
     for (const Row& row : rows) {
         const uint64_t digest = Attempt(row.script, row.tiles, row.players, row.seed);
@@ -332,6 +332,51 @@ TEST_F(SampleMatrix, RampsJoinHeightLevels)
         }
     }
     EXPECT_GT(total, 0u);
+}
+
+// Resources keep to their ground, one to a point: animals and mines on
+// land, fish on water; each start gets its gold within the script's
+// placement limit, neutral land its own share, and the herds are made.
+TEST_F(SampleMatrix, ResourcesHerdsAndFishKeepToTheirGround)
+{
+    struct Case {
+        const char* script;
+        uint32_t tiles, players;
+        bool fish;
+    };
+    for (const Case& c : {Case{"Continental", 106, 4, false}, Case{"Continental", 76, 2, false},
+                          Case{"Islands", 106, 4, true}, Case{"Islands", 160, 8, true}}) {
+        SCOPED_TRACE(std::string(c.script) + " " + std::to_string(c.tiles) + " " + std::to_string(c.players));
+        ZVRMAttributes record;
+        ASSERT_NE(Attempt(c.script, c.tiles, c.players, 60 + c.tiles, {}, nullptr, &record), 0u);
+        std::set<std::pair<int32_t, int32_t>> taken;
+        std::map<uint32_t, size_t> kinds;
+        size_t neutralGold = 0;
+        for (const ZVRMResource& r : record.mResources) {
+            const int32_t x = int32_t(r.mX), y = int32_t(r.mY);
+            ASSERT_TRUE(x >= 0 && y >= 0 && uint32_t(x) < record.mValidMap.GetFirstDimension() &&
+                        uint32_t(y) < record.mValidMap.GetSecondDimension());
+            EXPECT_NE(record.mValidMap(uint32_t(x), uint32_t(y)), 0);
+            EXPECT_TRUE(taken.insert({x, y}).second) << x << ", " << y;
+            const bool land = Level(record, record.mHeightMap(uint32_t(x), uint32_t(y))) >= 0.0f;
+            EXPECT_EQ(land, r.mKind != kRMResourceFish) << r.mKind;
+            ++kinds[r.mKind];
+            neutralGold += r.mKind == kRMResourceGold && record.mAreaMap(uint32_t(x), uint32_t(y)) == 100 ? 1 : 0;
+        }
+        EXPECT_GT(kinds[kRMResourceAnimal], 0u);
+        EXPECT_EQ(kinds[kRMResourceFish] > 0, c.fish);
+        for (const ZVRMPlayer& p : record.mPlayers) {
+            size_t gold = 0;
+            for (const ZVRMResource& r : record.mResources) {
+                const float d = std::hypot(r.mX - p.mStartX, r.mY - p.mStartY);
+                gold += r.mKind == kRMResourceGold && d >= 11.5f && d <= 30.5f ? 1 : 0;
+            }
+            EXPECT_GE(gold, 3u) << p.mPlayerIndex;
+        }
+        if (!c.fish) {
+            EXPECT_GT(neutralGold, 0u);
+        }
+    }
 }
 
 } // namespace
