@@ -32,14 +32,16 @@ bool IsValid(const ZVRMAttributes& record, int32_t x, int32_t y)
     return valid(uint32_t(x), uint32_t(y)) != 0;
 }
 
-// Whether the square of the start area around a start point lies on valid
+// Whether the tiles of the start area around a start point lie on valid
 // points.
 bool StartAreaFits(const ZVRMAttributes& record, int32_t x, int32_t y)
 {
     const int32_t top = std::clamp(record.mStartArea[0], -16, 16), left = std::clamp(record.mStartArea[1], -16, 16);
     const int32_t right = std::clamp(record.mStartArea[2], -16, 16), bottom = std::clamp(record.mStartArea[3], -16, 16);
-    for (int32_t dx = -std::abs(left); dx <= std::abs(right); ++dx)
-        for (int32_t dy = -std::abs(top); dy <= std::abs(bottom); ++dy)
+    // A tile needs the points around it; the map's edge points carry no
+    // tiles: one point more on every side.
+    for (int32_t dx = -std::abs(left) - 1; dx <= std::abs(right) + 1; ++dx)
+        for (int32_t dy = -std::abs(top) - 1; dy <= std::abs(bottom) + 1; ++dy)
             if (!IsValid(record, x + dx, y + dy)) return false;
     return true;
 }
@@ -86,10 +88,19 @@ float Elevation(const ZVRMAttributes& record, float height)
     return static_cast<float>(record.mMinIntElevation) + height * Range(record);
 }
 
-// The radius of the land kept around every start.
+// The radius of the land kept around every start
+// (at least as far as the corners of the start area, and a margin).
 float PlayerRadius(const ZVRMAttributes& record)
 {
-    return Bounded(record.mPlayerDisk.mInnerRadius * 0.5f, kTWMinimumStartDistance, 64.0f, kTWMinimumStartDistance);
+    const float across = static_cast<float>(std::max(std::abs(std::clamp(record.mStartArea[1], -16, 16)),
+                                                     std::abs(std::clamp(record.mStartArea[2], -16, 16))));
+    const float along = static_cast<float>(std::max(std::abs(std::clamp(record.mStartArea[0], -16, 16)),
+                                                    std::abs(std::clamp(record.mStartArea[3], -16, 16))));
+    // Three points more, so that the driver's smoothing of the coast never
+    // reaches into the start area.
+    const float area = std::sqrt(across * across + along * along) + 3.0f;
+    return Bounded(record.mPlayerDisk.mInnerRadius * 0.5f, std::max(kTWMinimumStartDistance, area), 64.0f,
+                   std::max(kTWMinimumStartDistance, area));
 }
 
 // The squared distance from a point to the nearest start (a large number
@@ -186,18 +197,39 @@ long TWSetRandomMapValues(ZVRMAttributes& record, const UWideString& name, std::
     return count == 0 ? 0 : 3;
 }
 
-long TWGeneratePlayerPositions(ZVRMAttributes& record)
+void TWSetStartArea(ZVRMAttributes& record)
 {
-    const uint32_t count = record.mPlayerCount;
-    if (count < 1 || count > 16 || record.mValidMap.IsEmpty()) return 3;
+    // What the record holds already stays inside the area.
+    int32_t top = -std::abs(std::clamp(record.mStartArea[0], -16, 16));
+    int32_t left = -std::abs(std::clamp(record.mStartArea[1], -16, 16));
+    int32_t right = std::abs(std::clamp(record.mStartArea[2], -16, 16));
+    int32_t bottom = std::abs(std::clamp(record.mStartArea[3], -16, 16));
+    for (const ZVRMInitialUnit& e : record.mInitialUnits) {
+        if (e.mInRing || e.mThirdFlag || e.mUnit < 0 || size_t(e.mUnit) >= record.mUnitData.size()) continue;
+        if (std::isnan(e.mValue2) || std::isnan(e.mValue3)) continue;
+        const int32_t f = static_cast<int32_t>(std::clamp<uint32_t>(record.mUnitData[size_t(e.mUnit)].mFootprint, 1, 8));
+        const int32_t dx = static_cast<int32_t>(std::lround(std::clamp(e.mValue2, -8.0f, 8.0f)));
+        const int32_t dy = static_cast<int32_t>(std::lround(std::clamp(e.mValue3, -8.0f, 8.0f)));
+        left = std::min(left, dx - f / 2);
+        right = std::max(right, dx + f / 2);
+        top = std::min(top, dy - f / 2);
+        bottom = std::max(bottom, dy + f / 2);
+    }
+    record.mStartArea[0] = top;
+    record.mStartArea[1] = left;
+    record.mStartArea[2] = right;
+    record.mStartArea[3] = bottom;
+}
+
+namespace {
+
+// The starts for the record's start area as it stands: on a circle that
+// shrinks until they fit, else on a lattice. 0 when every start fits.
+long PlaceStarts(ZVRMAttributes& record, uint32_t count, const std::vector<uint32_t>& order, float offset)
+{
     const float cx = record.mPlayerDisk.mCenterX, cy = record.mPlayerDisk.mCenterY;
     float radius = record.mPlayerDisk.mOuterRadius > 0.0f ? record.mPlayerDisk.mOuterRadius
                                                           : static_cast<float>(record.mGridSize) * 0.3f;
-    const std::vector<uint32_t> order = CircleOrder(record, count);
-    // Neighbouring seeds give neighbouring first draws: the third decides.
-    Unit(record);
-    Unit(record);
-    const float offset = Unit(record) * 2.0f * kPi;
     const float step = 2.0f * kPi / static_cast<float>(count);
 
     // The distance is a target: it shrinks until every start fits.
@@ -255,6 +287,32 @@ long TWGeneratePlayerPositions(ZVRMAttributes& record)
                      [](const ZVRMPlayer& a, const ZVRMPlayer& b) { return a.mPlayerIndex < b.mPlayerIndex; });
     record.mPlayers = std::move(players);
     return 0;
+}
+
+} // namespace
+
+long TWGeneratePlayerPositions(ZVRMAttributes& record)
+{
+    const uint32_t count = record.mPlayerCount;
+    if (count < 1 || count > 16 || record.mValidMap.IsEmpty()) return 3;
+    TWSetStartArea(record);
+    const std::vector<uint32_t> order = CircleOrder(record, count);
+    // Neighbouring seeds give neighbouring first draws: the third decides.
+    Unit(record);
+    Unit(record);
+    const float offset = Unit(record) * 2.0f * kPi;
+    // The start area is a target too: on a crowded map it shrinks a point
+    // on every side until the starts fit.
+    for (int shrink = 0; shrink <= 16; ++shrink) {
+        if (PlaceStarts(record, count, order, offset) == 0) return 0;
+        bool empty = true;
+        for (int32_t& side : record.mStartArea) {
+            side = side > 0 ? side - 1 : side < 0 ? side + 1 : 0;
+            empty = empty && side == 0;
+        }
+        if (empty && shrink > 0) break;
+    }
+    return PlaceStarts(record, count, order, offset);
 }
 
 long TWGenerateNeutralPositions(ZVRMAttributes&)

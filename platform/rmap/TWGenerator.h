@@ -19,6 +19,12 @@ inline constexpr float kTWMinimumStartDistance = 6.0f;
 // applying mode; any message makes it fail (the messages are kept in
 // messages when given).
 long TWSetRandomMapValues(ZVRMAttributes& record, const UWideString& name, std::vector<std::string>* messages);
+// The start area (offsets top, left, right, bottom from the start tile):
+// the area the record held, widened to both sides of the start, and the
+// footprints of the start units placed at fixed offsets.
+void TWSetStartArea(ZVRMAttributes& record);
+// Sets the start area, then one start per player, the start areas on the
+// map and the starts kTWMinimumStartDistance apart at least.
 long TWGeneratePlayerPositions(ZVRMAttributes& record);
 long TWGenerateNeutralPositions(ZVRMAttributes& record);
 // Heights: every valid point gets a normalised height; land around the

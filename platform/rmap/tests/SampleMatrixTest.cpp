@@ -71,10 +71,10 @@ TEST_F(SampleMatrix, DigestsArePinned)
         uint64_t digest;
     };
     const Row rows[] = {
-        {"Continental", 76, 4, 1, 0xe41fdb34c31f35b5ull},
-        {"Islands", 160, 16, 2, 0xbd77b25c4fd9873eull},
-        {"Continental", 48, 2, 3, 0x07d12ee9184439edull},
-        {"Islands", 106, 8, 4, 0xce71aad02fca913cull},
+        {"Continental", 76, 4, 1, 0xa5a8f0866c00781dull},
+        {"Islands", 160, 16, 2, 0x1a2b04e7a5e6518eull},
+        {"Continental", 48, 2, 3, 0x4cb228548ee34144ull},
+        {"Islands", 106, 8, 4, 0x38b1ba380dd14012ull},
     };
     for (const Row& row : rows) {
         const uint64_t digest = Attempt(row.script, row.tiles, row.players, row.seed);
@@ -286,7 +286,8 @@ TEST_F(SampleMatrix, HeightsStayInTheScriptsRangeAndStartsAreFlat)
                         EXPECT_LE(e, float(record.mMaxIntElevation) + 1.0e-3f);
                         if (e >= 0.0f) landLevels.insert(std::round(e));
                     }
-                if (tiles >= 76) {
+                // Beyond the flat land of a few starts the land rises.
+                if (tiles >= 76 && players <= 4) {
                     EXPECT_GE(landLevels.size(), 2u);
                 }
                 for (const ZVRMPlayer& p : record.mPlayers)
@@ -376,6 +377,40 @@ TEST_F(SampleMatrix, ResourcesHerdsAndFishKeepToTheirGround)
         if (!c.fish) {
             EXPECT_GT(neutralGold, 0u);
         }
+    }
+}
+
+// The start area holds the start units placed at fixed offsets (the
+// villagers 4 points out, 2 aside), shrinking only on crowded maps; every
+// start's area lies on land of the start's own area number.
+TEST_F(SampleMatrix, StartAreasHoldTheStartUnitsAndLieOnLand)
+{
+    struct Case {
+        const char* script;
+        uint32_t tiles, players;
+        bool whole;
+    };
+    for (const Case& c : {Case{"Continental", 76, 4, true}, Case{"Islands", 160, 16, true}, Case{"Islands", 106, 2, true},
+                          Case{"Continental", 48, 16, false}}) {
+        SCOPED_TRACE(std::string(c.script) + " " + std::to_string(c.tiles) + " " + std::to_string(c.players));
+        ZVRMAttributes record;
+        ASSERT_NE(Attempt(c.script, c.tiles, c.players, 5 + c.tiles, {}, nullptr, &record), 0u);
+        const int32_t top = record.mStartArea[0], left = record.mStartArea[1];
+        const int32_t right = record.mStartArea[2], bottom = record.mStartArea[3];
+        if (c.whole) {
+            EXPECT_LE(left, -4);
+            EXPECT_GE(right, 4);
+            EXPECT_LE(top, -2);
+            EXPECT_GE(bottom, 2);
+        }
+        EXPECT_TRUE(top <= 0 && left <= 0 && right >= 0 && bottom >= 0);
+        for (const ZVRMPlayer& p : record.mPlayers)
+            for (int32_t x = p.mStartTileX + left; x <= p.mStartTileX + right; ++x)
+                for (int32_t y = p.mStartTileY + top; y <= p.mStartTileY + bottom; ++y) {
+                    ASSERT_NE(record.mValidMap(uint32_t(x), uint32_t(y)), 0);
+                    EXPECT_GE(Level(record, record.mHeightMap(uint32_t(x), uint32_t(y))), 0.0f) << x << ", " << y;
+                    EXPECT_NE(record.mAreaMap(uint32_t(x), uint32_t(y)), 0u);
+                }
     }
 }
 
