@@ -768,4 +768,38 @@ TEST_F(DriverTest, MapFlagsTellOfRampsShallowsAndTheTurnedIslandFlag)
     ZVRandomMap::SetMapTypes(kept);
 }
 
+// Every player count at every map size in turn, for both sample scripts:
+// an attempt within the first ten is playable. (Every pair of size and
+// player count is run by the generator's own matrix.)
+TEST_F(DriverTest, EveryPlayerCountAtEverySizeInTurnIsPlayableWithinTheAttempts)
+{
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+    ZVGetRandomMapUnitServices().mCreateUnit = RecordPlacedUnit;
+    PIMModule* module = nullptr;
+    ASSERT_EQ(PIMModule::GetFirstModule(ZVRandomMap::GetPluginFolder(), 0x726D6170, module), 0);
+    ASSERT_NE(module, nullptr);
+    ZVRandomMapDriver::Generator generator;
+    ASSERT_TRUE(generator.From(*module));
+    const uint32_t sizes[] = {48, 58, 76, 106, 160};
+    for (uint32_t script = 0; script < 2; ++script) {
+        const char* name = script == 0 ? "Continental" : "Islands";
+        size_t type = 0;
+        ASSERT_EQ(ZVRandomMap::FindMapType(UWideString(name), type), 0);
+        for (uint32_t players = 1; players <= 16; ++players) {
+            const uint32_t tiles = sizes[(players + 2 * script) % 5];
+            {
+                SCOPED_TRACE(std::string(name) + " " + std::to_string(tiles) + " " + std::to_string(players));
+                MakePlayers(players);
+                ZVMap map(tiles, tiles, players + 1, ZVTerrainTable::GetDefaultTerrainIndex());
+                float camera[3] = {};
+                EXPECT_LE(ZVRandomMapDriver::Attempt(generator, options_, players_, 1, type, 31 * tiles + players, map,
+                                                     camera),
+                          10u);
+            }
+        }
+    }
+    module->Unload();
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+}
+
 } // namespace
