@@ -27,12 +27,12 @@ void TWSetStartArea(ZVRMAttributes& record);
 // map and the starts kTWMinimumStartDistance apart at least.
 long TWGeneratePlayerPositions(ZVRMAttributes& record);
 long TWGenerateNeutralPositions(ZVRMAttributes& record);
-// Heights: every valid point gets a normalised height; land around the
-// players and in the middle, water elsewhere when the script asks for less
-// land. Areas: player land is area player index + 1, neutral land 99.
-// The coast follows the record's fractal; "WaterBorder" keeps water along
-// the map's edge and "WaterInCenterWidth" in its middle, the players' land
-// always stays.
+// Land and water: every valid point gets a normalised height of land or
+// water; land around the players and in the middle, water elsewhere when
+// the script asks for less land. The coast follows the record's fractal;
+// "WaterBorder" keeps water along the map's edge and "WaterInCenterWidth"
+// in its middle; the players' land always stays. Areas: player land is
+// area player index + 1, neutral land 99.
 long TWCreateLandWaterMap(ZVRMAttributes& record);
 // Heights on land: terraces three levels apart from the fractal, flat at
 // "FlatElevation" around the starts; water from -1 down. Every valid point
