@@ -1,10 +1,14 @@
 #include "corvane/util/PIMModule.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <dlfcn.h>
+#include <link.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +31,36 @@ const std::string& ModulePattern()
 }
 
 void ShutdownModules(bool) {}
+
+// The load addresses of the libraries in the process that carry thread-local
+// data, sorted.
+std::vector<uintptr_t> ThreadLocalLibraries()
+{
+    std::vector<uintptr_t> found;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_tls_modid != 0)
+                static_cast<std::vector<uintptr_t>*>(data)->push_back(static_cast<uintptr_t>(info->dlpi_addr));
+            return 0;
+        },
+        &found);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Unloads a library, unless a library with thread-local data came into the
+// process since `before` was taken (the library itself, one it needs, or
+// one it loaded while it ran). Such a library stays to the end of the
+// process: threads may hold blocks of its thread-local data, and whatever
+// walks the threads' blocks until then (the thread library at each thread's
+// end, a checker at exit) would read them after the library was gone.
+void ReleaseLibrary(void* instance, const std::vector<uintptr_t>& before)
+{
+    const std::vector<uintptr_t> now = ThreadLocalLibraries();
+    for (uintptr_t address : now)
+        if (!std::binary_search(before.begin(), before.end(), address)) return;
+    dlclose(instance);
+}
 
 bool ReadAt(int fd, void* buffer, size_t size, uint64_t offset)
 {
@@ -90,14 +124,15 @@ FSFileSpec& PIMModule::Directory()
     return directory;
 }
 
-PIMModule::PIMModule(void* instance, PIMGetNameEntry name, PIMGetTypeEntry type, PIMIsValidEntry isValid)
-    : mName(name), mType(type), mIsValid(isValid), mInstance(instance)
+PIMModule::PIMModule(void* instance, std::vector<uintptr_t> threadLocalBefore, PIMGetNameEntry name,
+                     PIMGetTypeEntry type, PIMIsValidEntry isValid)
+    : mName(name), mType(type), mIsValid(isValid), mInstance(instance), mThreadLocalBefore(std::move(threadLocalBefore))
 {
 }
 
 PIMModule::~PIMModule()
 {
-    if (mInstance != nullptr) dlclose(mInstance);
+    if (mInstance != nullptr) ReleaseLibrary(mInstance, mThreadLocalBefore);
 }
 
 void* PIMModule::GetEntry(const char* name) const
@@ -146,6 +181,7 @@ long PIMModule::GetModule(bool start, PIMModule*& module)
             ESDebugOut("Plug-in %s skipped: %s\n", native.c_str(), notWhole);
             continue;
         }
+        std::vector<uintptr_t> threadLocalBefore = ThreadLocalLibraries();
         dlerror();
         void* instance = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
         // A library's start-up code may change the floating-point precision.
@@ -161,14 +197,14 @@ long PIMModule::GetModule(bool start, PIMModule*& module)
         auto isValid = reinterpret_cast<PIMIsValidEntry>(dlsym(instance, "PIMIsValid"));
         if (name == nullptr || type == nullptr || isValid == nullptr) {
             ESDebugOut("Plug-in %s skipped: it lacks an entry point\n", native.c_str());
-            dlclose(instance);
+            ReleaseLibrary(instance, threadLocalBefore);
             continue;
         }
         if (type() != sType) {
-            dlclose(instance);
+            ReleaseLibrary(instance, threadLocalBefore);
             continue;
         }
-        module = new PIMModule(instance, name, type, isValid);
+        module = new PIMModule(instance, std::move(threadLocalBefore), name, type, isValid);
         return keseOK;
     }
 }

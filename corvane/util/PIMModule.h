@@ -19,6 +19,7 @@
 // The scan state is process-wide: one scan at a time, on one thread.
 
 #include <cstdint>
+#include <vector>
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/util/UWideString.h"
@@ -75,13 +76,17 @@ public:
     PIMModule& operator=(const PIMModule&) = delete;
 
 private:
-    PIMModule(void* instance, PIMGetNameEntry name, PIMGetTypeEntry type, PIMIsValidEntry isValid);
+    PIMModule(void* instance, std::vector<uintptr_t> threadLocalBefore, PIMGetNameEntry name, PIMGetTypeEntry type,
+              PIMIsValidEntry isValid);
     ~PIMModule();
 
     PIMGetNameEntry mName;
     PIMGetTypeEntry mType;
     PIMIsValidEntry mIsValid;
     void* mInstance; // the loaded library, owned
+    // The libraries with thread-local data that were loaded before this one
+    // (their load addresses, sorted).
+    std::vector<uintptr_t> mThreadLocalBefore;
 };
 
 // Called once at start-up: registers the plug-in service's shutdown callback

@@ -27,15 +27,20 @@ extern "C" long ZVRMPIMSetRandomMapValues(ZVRMAttributes* record, const UWideStr
 TW_ENTRY(ZVRMPIMGeneratePlayerPositions, TWGeneratePlayerPositions)
 TW_ENTRY(ZVRMPIMGenerateNeutralPositions, TWGenerateNeutralPositions)
 TW_ENTRY(ZVRMPIMCreatePlayerLandWaterMap, TWCreateLandWaterMap)
+TW_ENTRY(ZVRMPIMCreateHeightMap, TWCreateHeightMap)
 TW_ENTRY(ZVRMPIMFilterHeightMap, TWFilterHeightMap)
+TW_ENTRY(ZVRMPIMGenerateRiverLandFill, TWGenerateRiverLandFill)
+TW_ENTRY(ZVRMPIMGenerateShallows, TWGenerateShallows)
 TW_ENTRY(ZVRMPIMGenerateResources, TWGenerateResources)
 TW_ENTRY(ZVRMPIMCreateTrees, TWCreateTrees)
 
+extern "C" long ZVRMPIMGenerateRamps(ZVRMAttributes* record)
+{
+    return record == nullptr ? 3 : TWGenerateRamps(*record, nullptr);
+}
+
 // The land and water of the whole map is made in one pass with the
-// players' land; these steps have nothing left to do.
+// players' land, and the flat land around the starts with the heights;
+// these steps have nothing left to do.
 extern "C" long ZVRMPIMCreateNeutralLandWaterMap(ZVRMAttributes* record) { return record == nullptr ? 3 : 0; }
 extern "C" long ZVRMPIMCreateFlatMap(ZVRMAttributes* record) { return record == nullptr ? 3 : 0; }
-extern "C" long ZVRMPIMCreateHeightMap(ZVRMAttributes* record) { return record == nullptr ? 3 : 0; }
-extern "C" long ZVRMPIMGenerateRiverLandFill(ZVRMAttributes* record) { return record == nullptr ? 3 : 0; }
-extern "C" long ZVRMPIMGenerateShallows(ZVRMAttributes* record) { return record == nullptr ? 3 : 0; }
-extern "C" long ZVRMPIMGenerateRamps(ZVRMAttributes* record) { return record == nullptr ? 3 : 0; }

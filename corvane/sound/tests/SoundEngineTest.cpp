@@ -35,11 +35,6 @@ public:
     {
         char name[] = "/tmp/corvane-sound-XXXXXX";
         gFolder = mkdtemp(name);
-        // Sound needs no display; with one, SDL's start loads the windowing
-        // libraries, whose thread-local blocks the leak checker at exit then
-        // trips over once they are unloaded.
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", (gFolder / "out.raw").c_str(), 1);
         const char* game = std::getenv("CORVANE_GAME_DIR");

@@ -588,11 +588,6 @@ int Replay(const Settings& s)
 
 int main(int argc, char** argv)
 {
-    // A headless machine needs no display; with one, the plug-ins' start
-    // loads the windowing libraries, whose thread-local blocks the leak
-    // checker at exit then trips over once they are unloaded.
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
     Settings s;
     if (!Parse(argc, argv, s)) return Fail("usage: host|client log=PATH [seconds= seed= mapseed= map= size= ...]");
     const bool host = s.role == "host";

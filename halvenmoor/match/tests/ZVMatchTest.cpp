@@ -77,12 +77,6 @@ pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, st
     const pid_t child = fork();
     if (child == 0) {
         for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
-        // The leak checker's own tracer crashes now and then at the exit of
-        // these processes, reading the thread-local blocks of unloaded
-        // plug-ins: the machines run without the exit leak check (their
-        // code's leaks are checked by the other tests).
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

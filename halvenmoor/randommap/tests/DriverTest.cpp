@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSMemoryFile.h"
 #include "corvane/file/FSPath.h"
 #include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/util/PIMModule.h"
@@ -149,6 +150,29 @@ TEST_F(DriverTest, AMapTypeInAnyLetterCaseMakesAPlayableMapAlikeTwice)
     EXPECT_EQ(digests[0], digests[1]);
     EXPECT_EQ(cameras[0][0], cameras[1][0]);
     EXPECT_EQ(cameras[0][1], cameras[1][1]);
+}
+
+// The continental script's rivers reach the map with shallows painted as
+// shallow water, and the map's flags tell of its ramps and shallows.
+TEST_F(DriverTest, RiversWithShallowsAndRampsReachTheMap)
+{
+    MakePlayers(4);
+    for (uint32_t width : {76u, 106u}) {
+        SCOPED_TRACE(width);
+        ZVMap map(width, width, 5, ZVTerrainTable::GetDefaultTerrainIndex());
+        float camera[3] = {};
+        ASSERT_EQ(ZVRandomMapDriver::Create(options_, players_, 1, UWideString("Continental"), 4321 + width, map, camera), 0);
+        EXPECT_EQ(map.GetMapFlags(), 3u | 4u);
+        uint32_t shallow = 0, water = 0;
+        for (uint32_t y = 0; y < map.GetWidth(); ++y)
+            for (uint32_t x = 0; x < map.GetWidth(); ++x)
+                if (const RTSTile* t = map.GetTileAt(x, y)) {
+                    shallow += t->GetTerrainKind() == 10 ? 1 : 0;
+                    water += t->GetElevation() < 0.0f ? 1 : 0;
+                }
+        EXPECT_GT(shallow, 0u);
+        EXPECT_GT(water, width); // at least a river's length of water
+    }
 }
 
 TEST_F(DriverTest, AnAttemptPreparesTeamsFromTheFirstPlayersStances)
@@ -442,6 +466,339 @@ TEST_F(DriverTest, AHostileGeneratorMakesNoUnitOffTheMapOrOutsideTheTables)
             EXPECT_FALSE(gMadeUnits.empty());
         }
     }
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+}
+
+// A unit the driver placed: owner, class, tile and the bits of its position
+// and angle.
+struct PlacedUnit {
+    RTSPlayer* player;
+    int32_t classId;
+    uint32_t tileX, tileY, x, y, angle;
+    bool operator==(const PlacedUnit&) const = default;
+};
+std::vector<PlacedUnit> gPlacedUnits;
+
+uint32_t Bits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+ZVUnit* RecordPlacedUnit(RTSPlayer* player, ZVUnitClass& c, float x, float y, float angle)
+{
+    gPlacedUnits.push_back({player, c.mId, static_cast<uint32_t>(std::lround(std::fabs(x))),
+                            static_cast<uint32_t>(std::lround(std::fabs(y))), Bits(x), Bits(y), Bits(angle)});
+    return nullptr;
+}
+
+std::vector<char> SavedMap(ZVMap& map)
+{
+    FSMemoryFile file;
+    EXPECT_EQ(map.Save(2, 8, file), 0);
+    uint32_t length = 0;
+    file.GetLength(length);
+    return std::vector<char>(file.GetData(), file.GetData() + length);
+}
+
+// Both sample scripts at every map size, with one to sixteen players alone
+// or in teams: a playable map within the attempts; the same seed twice
+// gives byte-identical map saves and the same units in the same places.
+TEST_F(DriverTest, TheSampleScriptsGivePlayableMapsAlikeFromOneSeed)
+{
+    struct Case {
+        const char* script;
+        uint32_t tiles, players;
+        std::vector<std::pair<uint32_t, uint32_t>> allies; // pairs of allied players
+    };
+    const Case cases[] = {
+        {"Continental", 48, 1, {}},  {"Continental", 58, 16, {}}, {"Continental", 76, 4, {{1, 3}, {2, 4}}},
+        {"Continental", 106, 7, {}}, {"Continental", 160, 2, {}}, {"Islands", 48, 16, {}},
+        {"Islands", 58, 3, {}},      {"Islands", 76, 8, {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
+        {"Islands", 106, 5, {}},     {"Islands", 160, 12, {}},
+    };
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+    ZVGetRandomMapUnitServices().mCreateUnit = RecordPlacedUnit;
+    // Every civilisation builds each class itself.
+    ZVGetRandomMapUnitServices().mSubstitute = [](RTSPlayer*, int32_t classId) { return classId; };
+    PIMModule* module = nullptr;
+    ASSERT_EQ(PIMModule::GetFirstModule(ZVRandomMap::GetPluginFolder(), 0x726D6170, module), 0);
+    ASSERT_NE(module, nullptr);
+    ZVRandomMapDriver::Generator generator;
+    ASSERT_TRUE(generator.From(*module));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + " " + std::to_string(c.tiles) + " " + std::to_string(c.players));
+        MakePlayers(c.players);
+        for (const auto& [a, b] : c.allies) {
+            P(a).SetDiplomaticStance(b, 0);
+            P(b).SetDiplomaticStance(a, 0);
+        }
+        size_t type = 0;
+        ASSERT_EQ(ZVRandomMap::FindMapType(UWideString(c.script), type), 0);
+        std::vector<char> saves[2];
+        std::vector<PlacedUnit> units[2];
+        for (int run = 0; run < 2; ++run) {
+            gPlacedUnits.clear();
+            ZVMap map(c.tiles, c.tiles, 5, ZVTerrainTable::GetDefaultTerrainIndex());
+            float camera[3] = {};
+            const uint32_t attempts = ZVRandomMapDriver::Attempt(generator, options_, players_, 1, type,
+                                                                 900 + c.tiles + c.players, map, camera);
+            EXPECT_LE(attempts, 10u); // the last attempt was playable
+            saves[run] = SavedMap(map);
+            units[run] = gPlacedUnits;
+        }
+        EXPECT_FALSE(saves[0].empty());
+        EXPECT_TRUE(saves[0] == saves[1]);
+        EXPECT_EQ(units[0].size(), units[1].size());
+        EXPECT_TRUE(units[0] == units[1]);
+        // Every player got start units.
+        std::set<RTSPlayer*> owners;
+        for (const PlacedUnit& u : units[0]) owners.insert(u.player);
+        for (uint32_t p = 1; p <= c.players; ++p) EXPECT_EQ(owners.count(players_[p]), 1u) << p;
+    }
+    module->Unload();
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+}
+
+// The driver's height and area passes over a prepared 48-tile map whose
+// record the test then sets point by point.
+TEST_F(DriverTest, AreaGrowthHeightsAndStrayCliffsOverAPreparedMap)
+{
+    MakePlayers(2);
+    PIMModule* module = nullptr;
+    ASSERT_EQ(PIMModule::GetFirstModule(ZVRandomMap::GetPluginFolder(), 0x726D6170, module), 0);
+    ASSERT_NE(module, nullptr);
+    ZVRandomMapDriver::Generator generator;
+    ASSERT_TRUE(generator.From(*module));
+    size_t type = 0;
+    ASSERT_EQ(ZVRandomMap::FindMapType(UWideString("Continental"), type), 0);
+    {
+        ZVMap map(48, 48, 5, ZVTerrainTable::GetDefaultTerrainIndex());
+        ZVRandomMapDriver driver(generator, options_, players_);
+        ASSERT_EQ(driver.Prepare(type, map, 7), 0);
+        ZVRMAttributes& r = driver.GetAttributes();
+        GETerrainMesh& mesh = *map.GetTerrainMesh();
+        // Dry land at elevation 0 everywhere; points are taken around the
+        // middle of the mesh (c, c).
+        const uint32_t side = r.mHeightMap.GetFirstDimension();
+        for (uint32_t x = 0; x < side; ++x)
+            for (uint32_t y = 0; y < side; ++y)
+                if (mesh.GetIsValidPoint(x, y)) mesh.SetZ(x, y, 0.0f);
+        const uint32_t c = static_cast<uint32_t>(r.mPlayerDisk.mCenterX);
+        ASSERT_TRUE(mesh.GetIsValidTile(c, c));
+        auto clearAreas = [&] {
+            for (uint32_t x = 0; x < r.mAreaMap.GetFirstDimension(); ++x)
+                for (uint32_t y = 0; y < r.mAreaMap.GetSecondDimension(); ++y) r.mAreaMap(x, y) = 0;
+        };
+
+        // The search square of range 3 around (c, c) is [c - 3, c + 2] on
+        // both axes; the last number met in scan order is taken.
+        struct Find {
+            uint32_t x, y, number;
+        };
+        for (const Find& f : {Find{c - 3, c, 5}, Find{c + 2, c, 5}, Find{c + 3, c, 1000}, Find{c, c - 3, 5},
+                              Find{c, c + 3, 1000}, Find{c - 4, c - 4, 1000}}) {
+            clearAreas();
+            r.mAreaMap(f.x, f.y) = 6;
+            uint32_t number = 0, cell = 0;
+            bool mixed = true;
+            driver.FindNeighbourArea(int32_t(c), int32_t(c), 3, number, cell, mixed);
+            EXPECT_EQ(number, f.number) << f.x << ", " << f.y;
+            EXPECT_EQ(cell, f.number == 1000 ? 0u : 6u);
+            EXPECT_FALSE(mixed);
+        }
+        clearAreas();
+        r.mAreaMap(c - 3, c) = 6;
+        r.mAreaMap(c + 2, c + 1) = 8;
+        uint32_t number = 0, cell = 0;
+        bool mixed = false;
+        driver.FindNeighbourArea(int32_t(c), int32_t(c), 3, number, cell, mixed);
+        EXPECT_EQ(number, 7u);
+        EXPECT_EQ(cell, 8u);
+        EXPECT_TRUE(mixed);
+
+        // Growth: land takes the area beside it, water loses its area.
+        clearAreas();
+        for (uint32_t x = 0; x < r.mHeightMap.GetFirstDimension(); ++x)
+            for (uint32_t y = 0; y < r.mHeightMap.GetSecondDimension(); ++y) r.mHeightMap(x, y) = 0.5f;
+        r.mLandElevationThreshold = 0.4f;
+        r.mAreaMap(c, c) = 6;
+        r.mAreaMap(c + 8, c + 8) = 6;
+        r.mHeightMap(c + 8, c + 8) = 0.3f;
+        EXPECT_GT(driver.GrowAreas(3), 0u);
+        EXPECT_EQ(r.mAreaMap(c - 1, c), 6u);
+        EXPECT_EQ(r.mAreaMap(c, c - 2), 6u);
+        EXPECT_EQ(r.mAreaMap(c + 8, c + 8), 0u);
+
+        // Heights into the mesh: above the initial elevation they are scaled.
+        r.mMinIntElevation = -10;
+        r.mMaxIntElevation = 20;
+        r.mInitialElevation = 2.0f;
+        r.mElevationScale = 0.5f;
+        const float unit = map.GetHeightUnit();
+        struct Height {
+            uint32_t x, y;
+            float h, z;
+        };
+        const Height heights[] = {{c - 4, c, 22.0f / 30.0f, 7.0f}, {c - 3, c, 11.0f / 30.0f, 1.0f},
+                                  {c - 2, c, 2.0f, 11.0f}, {c - 1, c, 0.0f, -10.0f}};
+        for (const Height& h : heights) r.mHeightMap(h.x, h.y) = h.h;
+        driver.ApplyHeightMap();
+        for (const Height& h : heights) {
+            EXPECT_NEAR(mesh.GetZ(h.x, h.y), h.z * unit, 1.0e-3f * unit) << h.x;
+            ASSERT_NE(map.GetTileAt(h.x, h.y), nullptr);
+            EXPECT_NEAR(map.GetTileAt(h.x, h.y)->GetElevation(), h.z * unit, 1.0e-3f * unit) << h.x;
+        }
+
+        // A low cliff tile with two cliff neighbours loses its cliff; with
+        // three it keeps it; a high one keeps it.
+        auto cliff = [&](uint32_t x, uint32_t y, float elevation) {
+            RTSTile* tile = map.GetTileAt(x, y);
+            tile->SetTerrainKind(9, int32_t(x), int32_t(y), &map);
+            tile->SetElevation(elevation);
+        };
+        for (uint32_t x = 0; x < side; ++x)
+            for (uint32_t y = 0; y < side; ++y)
+                if (RTSTile* t = map.GetTileAt(x, y)) {
+                    t->SetTerrainKind(0, int32_t(x), int32_t(y), &map);
+                    t->SetElevation(1.0f);
+                }
+        cliff(c - 6, c, 0.4f);
+        cliff(c - 7, c, 1.0f);
+        cliff(c - 5, c, 1.0f);
+        cliff(c + 6, c, 0.4f);
+        cliff(c + 5, c, 1.0f);
+        cliff(c + 7, c, 1.0f);
+        cliff(c + 6, c + 1, 1.0f);
+        cliff(c, c + 6, 0.6f);
+        ASSERT_EQ(map.GetTileAt(c - 6, c)->GetTerrainKind(), 9u);
+        driver.RemoveStrayCliffs();
+        EXPECT_NE(map.GetTileAt(c - 6, c)->GetTerrainKind(), 9u);
+        EXPECT_EQ(r.mPointFlags(c - 6, c), 4u);
+        EXPECT_EQ(map.GetTileAt(c + 6, c)->GetTerrainKind(), 9u);
+        EXPECT_EQ(map.GetTileAt(c, c + 6)->GetTerrainKind(), 9u);
+    }
+    module->Unload();
+}
+
+// A sound generator whose script values come from the test: flat land
+// everywhere and two starts along the middle row.
+struct FlagValues {
+    uint32_t characteristics;
+    int32_t ramps;
+    bool shallows;
+};
+FlagValues gFlagValues;
+
+long FlagScript(ZVRMAttributes* r, const UWideString&)
+{
+    r->mMinIntElevation = -10;
+    r->mMaxIntElevation = 10;
+    r->mElevationScale = 1.0f;
+    r->mMapCharacteristics = gFlagValues.characteristics;
+    r->mMaxRampsPerPlayer = gFlagValues.ramps;
+    r->mGenerateShallows = gFlagValues.shallows;
+    r->mMaxShallowConnectionsPerPlayer = gFlagValues.shallows ? 1 : 0;
+    return 0;
+}
+
+long FlagPlayers(ZVRMAttributes* r)
+{
+    const int32_t c = static_cast<int32_t>(r->mPlayerDisk.mCenterX);
+    r->mPlayers.clear();
+    for (uint32_t i = 0; i < r->mPlayerCount; ++i) {
+        ZVRMPlayer p;
+        p.mStartTileX = c - 6 + 12 * static_cast<int32_t>(i);
+        p.mStartTileY = c;
+        p.mStartX = static_cast<float>(p.mStartTileX);
+        p.mStartY = static_cast<float>(p.mStartTileY);
+        p.mPlayerIndex = i + 1;
+        r->mPlayers.push_back(p);
+    }
+    return 0;
+}
+
+long FlagLand(ZVRMAttributes* r)
+{
+    for (uint32_t x = 0; x < r->mHeightMap.GetFirstDimension(); ++x)
+        for (uint32_t y = 0; y < r->mHeightMap.GetSecondDimension(); ++y) r->mHeightMap(x, y) = 0.6f;
+    return 0;
+}
+
+// The map's flags: the script's characteristics, 3 with ramps, 4 with
+// shallows, and the island flag turned over for the type of string 22012.
+TEST_F(DriverTest, MapFlagsTellOfRampsShallowsAndTheTurnedIslandFlag)
+{
+    MakePlayers(2);
+    ZVRandomMapDriver::Generator g;
+    g.mSetRandomMapValues = FlagScript;
+    g.mGeneratePlayerPositions = FlagPlayers;
+    g.mCreatePlayerLandWaterMap = FlagLand;
+    for (auto* entry : {&g.mGenerateNeutralPositions, &g.mCreateNeutralLandWaterMap, &g.mCreateFlatMap,
+                        &g.mCreateHeightMap, &g.mFilterHeightMap, &g.mGenerateRiverLandFill, &g.mGenerateShallows,
+                        &g.mGenerateRamps, &g.mGenerateResources, &g.mCreateTrees})
+        *entry = HostileNothing;
+    std::vector<ZVRandomMapType> kept;
+    for (size_t i = 0; i < ZVRandomMap::GetMapTypeCount(); ++i) {
+        ZVRandomMapType type;
+        ZVRandomMap::GetMapType(i, type);
+        kept.push_back(type);
+    }
+    ZVRandomMap::SetMapTypes({ZVRandomMapType(UWideString("Turned"), 22012), ZVRandomMapType(UWideString("Plain"), 27101)});
+    struct Row {
+        size_t type;
+        FlagValues values;
+        uint32_t flags;
+    };
+    const Row rows[] = {
+        {0, {1, 0, false}, 0}, {0, {1, 2, false}, 2}, {0, {0, 2, false}, 2}, {0, {0, 0, false}, 1},
+        {1, {0, 2, false}, 3}, {1, {0, 0, true}, 4},  {1, {1, 0, false}, 1}, {1, {2, 1, true}, 7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.type) + " " + std::to_string(row.values.characteristics) + " " +
+                     std::to_string(row.values.ramps) + " " + std::to_string(row.values.shallows));
+        gFlagValues = row.values;
+        ZVMap map(48, 48, 3, ZVTerrainTable::GetDefaultTerrainIndex());
+        ZVRandomMapDriver driver(g, options_, players_);
+        ASSERT_EQ(driver.Prepare(row.type, map, 5), 0);
+        ASSERT_EQ(driver.RunGenerators(), 0);
+        EXPECT_EQ(map.GetMapFlags(), row.flags);
+    }
+    ZVRandomMap::SetMapTypes(kept);
+}
+
+// Every player count at every map size in turn, for both sample scripts:
+// an attempt within the first ten is playable. (Every pair of size and
+// player count is run by the generator's own matrix.)
+TEST_F(DriverTest, EveryPlayerCountAtEverySizeInTurnIsPlayableWithinTheAttempts)
+{
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+    ZVGetRandomMapUnitServices().mCreateUnit = RecordPlacedUnit;
+    PIMModule* module = nullptr;
+    ASSERT_EQ(PIMModule::GetFirstModule(ZVRandomMap::GetPluginFolder(), 0x726D6170, module), 0);
+    ASSERT_NE(module, nullptr);
+    ZVRandomMapDriver::Generator generator;
+    ASSERT_TRUE(generator.From(*module));
+    const uint32_t sizes[] = {48, 58, 76, 106, 160};
+    for (uint32_t script = 0; script < 2; ++script) {
+        const char* name = script == 0 ? "Continental" : "Islands";
+        size_t type = 0;
+        ASSERT_EQ(ZVRandomMap::FindMapType(UWideString(name), type), 0);
+        for (uint32_t players = 1; players <= 16; ++players) {
+            const uint32_t tiles = sizes[(players + 2 * script) % 5];
+            {
+                SCOPED_TRACE(std::string(name) + " " + std::to_string(tiles) + " " + std::to_string(players));
+                MakePlayers(players);
+                ZVMap map(tiles, tiles, players + 1, ZVTerrainTable::GetDefaultTerrainIndex());
+                float camera[3] = {};
+                EXPECT_LE(ZVRandomMapDriver::Attempt(generator, options_, players_, 1, type, 31 * tiles + players, map,
+                                                     camera),
+                          10u);
+            }
+        }
+    }
+    module->Unload();
     ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
 }
 

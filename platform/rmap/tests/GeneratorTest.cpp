@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +142,84 @@ TEST(GeneratorPositions, BadCountsAndGridsFailWithoutHarm)
     ZVRMAttributes empty;
     empty.mPlayerCount = 2;
     EXPECT_EQ(TWGeneratePlayerPositions(empty), 3);
+}
+
+// Out-of-range script values in every field the land-form steps read, and
+// grids of the wrong size: the steps stay on the map, within the record's
+// elevations, and refuse grids that disagree.
+TEST(GeneratorLandForms, HostileValuesStayBoundedAndWrongGridsAreRefused)
+{
+    struct Values {
+        int32_t riverWidth, shallowsWidth, spacing, connections, ramps, rampLength, rampWidth, fill;
+        float shallowsElevation, flat, scale, chaos, percentFlat;
+        int32_t minimum, maximum, border, centre;
+    };
+    const Values rows[] = {
+        {1000000, 1000000, -5, 1000000, 1000000, 1000000, 1000000, 1000000, 1.0e9f, 1.0e9f, 1.0e9f, 1.0e9f, 1.0e9f, -10, 20, 1000000, 1000000},
+        {-3, -3, -3, -3, -3, -3, -3, -3, -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f, 20, -10, -5, -5},
+        {INT32_MAX, INT32_MIN, INT32_MAX, 16, 16, 2, 1, 1, std::nanf(""), std::nanf(""), std::nanf(""), 0.0f, 0.5f, 0, 0, 0, 0},
+        {3, 4, 0, 2, 3, 5, 3, 1, -1.0f, 3.0f, 1.0f, 0.45f, 0.6f, -6, 16, 2, 0},
+    };
+    for (const Values& v : rows) {
+        SCOPED_TRACE(v.riverWidth);
+        ZVRMAttributes record;
+        Prepare(record, 107, 4, 9);
+        record.mMapSizeClass = 3;
+        record.mRiverWidth = v.riverWidth;
+        record.mShallowsWidth = v.shallowsWidth;
+        record.mTileDistanceBetweenShallows = v.spacing;
+        record.mMaxShallowConnectionsPerPlayer = v.connections;
+        record.mGenerateShallows = true;
+        record.mMaxRampsPerPlayer = v.ramps;
+        record.mRampLength = v.rampLength;
+        record.mRampWidth = v.rampWidth;
+        record.mRiverLandFill = true;
+        record.mRiverLandFillWidth = v.fill;
+        record.mShallowsElevation = v.shallowsElevation;
+        record.mFlatElevation = v.flat;
+        record.mElevationScale = v.scale;
+        record.mHeightMapChaos = v.chaos;
+        record.mPlayerPercentFlat = v.percentFlat;
+        record.mMinIntElevation = v.minimum;
+        record.mMaxIntElevation = v.maximum;
+        record.mWaterBorder = v.border;
+        record.mWaterInCenterWidth = v.centre;
+        record.mPercentLand = 0.6f;
+        ASSERT_EQ(TWGeneratePlayerPositions(record), 0);
+        ASSERT_EQ(TWCreateLandWaterMap(record), 0);
+        ASSERT_EQ(TWCreateHeightMap(record), 0);
+        EXPECT_EQ(TWGenerateRiverLandFill(record), 0);
+        EXPECT_EQ(TWGenerateShallows(record), 0);
+        std::vector<TWRamp> ramps;
+        EXPECT_EQ(TWGenerateRamps(record, &ramps), 0);
+        EXPECT_LE(ramps.size(), 4u * 16u);
+        for (uint32_t x = 0; x < record.mHeightMap.GetFirstDimension(); ++x)
+            for (uint32_t y = 0; y < record.mHeightMap.GetSecondDimension(); ++y) {
+                if (record.mValidMap(x, y) == 0) continue;
+                const float h = record.mHeightMap(x, y);
+                ASSERT_TRUE(h >= 0.0f && h <= 1.0f) << x << " " << y << " " << h;
+            }
+        for (const U2DPoint<int32_t>& p : record.mShallowPoints) {
+            ASSERT_TRUE(p.x >= 0 && p.y >= 0 && p.x < 108 && p.y < 108);
+            EXPECT_NE(record.mValidMap(uint32_t(p.x), uint32_t(p.y)), 0);
+        }
+    }
+
+    // A grid of another size: every land-form step refuses the record.
+    ZVRMAttributes record;
+    Prepare(record, 59, 2, 1);
+    ASSERT_EQ(TWGeneratePlayerPositions(record), 0);
+    record.mRiverWidth = 3;
+    record.mGenerateShallows = true;
+    record.mMaxShallowConnectionsPerPlayer = 1;
+    record.mMaxRampsPerPlayer = 2;
+    record.mGeneratorGrid1.Resize(5, 5, 0);
+    EXPECT_EQ(TWCreateLandWaterMap(record), 3);
+    EXPECT_EQ(TWCreateHeightMap(record), 3);
+    EXPECT_EQ(TWGenerateRiverLandFill(record), 3);
+    EXPECT_EQ(TWGenerateShallows(record), 3);
+    EXPECT_EQ(TWGenerateRamps(record), 3);
+    EXPECT_TRUE(record.mShallowPoints.empty());
 }
 
 TEST(GeneratorResources, ResourcesAndTreesLieOnLandAndApart)

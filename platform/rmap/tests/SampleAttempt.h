@@ -21,14 +21,19 @@ struct TWSampleStarts {
     float mCenterY = 0.0f;
 };
 
-// A digest of the starts and resources placed; 0 when a step fails (the
+// A digest of the starts, heights, shallows and resources placed; 0 when a
+// step fails (the
 // script's first message in message when the script failed). teams lists
 // the members of each team, as the driver prepares them from the stances.
+// The record after the attempt is left in made when given, the ramps made
+// in ramps.
 inline uint64_t TWSampleAttempt(const ZVRMAttributes& names, const char* script, uint32_t tiles, uint32_t players,
                                 uint32_t seed, std::string& message,
-                                const std::vector<std::vector<uint32_t>>& teams = {}, TWSampleStarts* starts = nullptr)
+                                const std::vector<std::vector<uint32_t>>& teams = {}, TWSampleStarts* starts = nullptr,
+                                ZVRMAttributes* made = nullptr, std::vector<TWRamp>* ramps = nullptr)
 {
-    ZVRMAttributes record;
+    ZVRMAttributes own;
+    ZVRMAttributes& record = made != nullptr ? *made : own;
     record.mUnitData = names.mUnitData;
     record.mTerrainInfos = names.mTerrainInfos;
     record.mCliffInfos = names.mCliffInfos;
@@ -47,8 +52,10 @@ inline uint64_t TWSampleAttempt(const ZVRMAttributes& names, const char* script,
     ZVRMAllocateGrids(record, w, nullptr);
     const int half = int(w) / 2;
     ZVRMCreateValidMap(record, w, [&](uint32_t x, uint32_t y) { return std::abs(int(x) - half) + std::abs(int(y) - half) <= half; });
-    if (TWGeneratePlayerPositions(record) != 0 || TWCreateLandWaterMap(record) != 0 || TWGenerateResources(record) != 0 ||
-        TWCreateTrees(record) != 0)
+    // The generator's steps in the driver's order.
+    if (TWGeneratePlayerPositions(record) != 0 || TWCreateLandWaterMap(record) != 0 || TWCreateHeightMap(record) != 0 ||
+        TWFilterHeightMap(record) != 0 || TWGenerateRiverLandFill(record) != 0 || TWGenerateShallows(record) != 0 ||
+        TWGenerateRamps(record, ramps) != 0 || TWGenerateResources(record) != 0 || TWCreateTrees(record) != 0)
         return 0;
     if (starts != nullptr) {
         starts->mPlayers = record.mPlayers;
@@ -68,6 +75,12 @@ inline uint64_t TWSampleAttempt(const ZVRMAttributes& names, const char* script,
         mix(p.mPlayerIndex);
         mix(uint32_t(p.mStartTileX));
         mix(uint32_t(p.mStartTileY));
+    }
+    for (uint32_t x = 0; x < record.mHeightMap.GetFirstDimension(); ++x)
+        for (uint32_t y = 0; y < record.mHeightMap.GetSecondDimension(); ++y) mix(bits(record.mHeightMap(x, y)));
+    for (const U2DPoint<int32_t>& p : record.mShallowPoints) {
+        mix(uint32_t(p.x));
+        mix(uint32_t(p.y));
     }
     for (const ZVRMResource& r : record.mResources) {
         mix(r.mKind);

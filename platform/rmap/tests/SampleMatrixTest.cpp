@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -32,10 +35,11 @@ protected:
     static void TearDownTestSuite() { delete names_; }
 
     static uint64_t Attempt(const char* script, uint32_t tiles, uint32_t players, uint32_t seed,
-                            const std::vector<std::vector<uint32_t>>& teams = {}, TWSampleStarts* starts = nullptr)
+                            const std::vector<std::vector<uint32_t>>& teams = {}, TWSampleStarts* starts = nullptr,
+                            ZVRMAttributes* made = nullptr, std::vector<TWRamp>* ramps = nullptr)
     {
         std::string message;
-        const uint64_t digest = TWSampleAttempt(*names_, script, tiles, players, seed, message, teams, starts);
+        const uint64_t digest = TWSampleAttempt(*names_, script, tiles, players, seed, message, teams, starts, made, ramps);
         if (!message.empty()) ADD_FAILURE() << script << ": " << message;
         return digest;
     }
@@ -67,10 +71,10 @@ TEST_F(SampleMatrix, DigestsArePinned)
         uint64_t digest;
     };
     const Row rows[] = {
-        {"Continental", 76, 4, 1, 0x0540ef1eb1e1e12bull},
-        {"Islands", 160, 16, 2, 0xa8a93c51ab5ae9e5ull},
-        {"Continental", 48, 2, 3, 0x8408725584e7a256ull},
-        {"Islands", 106, 8, 4, 0x7e411666badd1775ull},
+        {"Continental", 76, 4, 1, 0xa5a8f0866c00781dull},
+        {"Islands", 160, 16, 2, 0x1a2b04e7a5e6518eull},
+        {"Continental", 48, 2, 3, 0x4cb228548ee34144ull},
+        {"Islands", 106, 8, 4, 0x38b1ba380dd14012ull},
     };
     for (const Row& row : rows) {
         const uint64_t digest = Attempt(row.script, row.tiles, row.players, row.seed);
@@ -134,6 +138,279 @@ TEST_F(SampleMatrix, TeamLayoutsGiveMapsWithTeamsSideBySide)
                     }
             }
         }
+    }
+}
+
+// The 4-connected parts of the valid points that pass: each point's part
+// number (0 for points that do not pass).
+std::vector<uint32_t> Parts(const ZVRMAttributes& record, const std::function<bool(uint32_t, uint32_t)>& passes)
+{
+    const uint32_t a = record.mValidMap.GetFirstDimension(), b = record.mValidMap.GetSecondDimension();
+    std::vector<uint32_t> part(size_t(a) * b, 0);
+    uint32_t next = 0;
+    for (uint32_t x = 0; x < a; ++x)
+        for (uint32_t y = 0; y < b; ++y) {
+            if (part[size_t(x) * b + y] != 0 || record.mValidMap(x, y) == 0 || !passes(x, y)) continue;
+            ++next;
+            std::vector<std::pair<uint32_t, uint32_t>> open{{x, y}};
+            part[size_t(x) * b + y] = next;
+            while (!open.empty()) {
+                const auto [px, py] = open.back();
+                open.pop_back();
+                const int32_t steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+                for (const auto& st : steps) {
+                    const int64_t nx = int64_t(px) + st[0], ny = int64_t(py) + st[1];
+                    if (nx < 0 || ny < 0 || nx >= a || ny >= b) continue;
+                    const size_t at = size_t(nx) * b + size_t(ny);
+                    if (part[at] != 0 || record.mValidMap(uint32_t(nx), uint32_t(ny)) == 0 || !passes(uint32_t(nx), uint32_t(ny)))
+                        continue;
+                    part[at] = next;
+                    open.push_back({uint32_t(nx), uint32_t(ny)});
+                }
+            }
+        }
+    return part;
+}
+
+bool OnEdge(const ZVRMAttributes& record, int64_t x, int64_t y)
+{
+    const int64_t a = record.mValidMap.GetFirstDimension(), b = record.mValidMap.GetSecondDimension();
+    for (const auto& st : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+        const int64_t nx = x + st.first, ny = y + st.second;
+        if (nx < 0 || ny < 0 || nx >= a || ny >= b || record.mValidMap(uint32_t(nx), uint32_t(ny)) == 0) return true;
+    }
+    return false;
+}
+
+float Level(const ZVRMAttributes& record, float height)
+{
+    return float(record.mMinIntElevation) + height * float(record.mMaxIntElevation - record.mMinIntElevation);
+}
+
+// The continental script's rivers run unbroken from one edge of the map to
+// the far one, and each has shallows that join land the river parts.
+TEST_F(SampleMatrix, RiversCrossTheMapAndShallowsJoinTheLandTheyPart)
+{
+    struct Case {
+        uint32_t tiles, players, seed, rivers;
+    };
+    const Case cases[] = {{48, 2, 5, 1}, {76, 4, 6, 1}, {106, 3, 7, 2}, {106, 6, 8, 2}, {160, 12, 9, 2}, {160, 1, 10, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tiles) + " tiles, " + std::to_string(c.players) + " players");
+        ZVRMAttributes record;
+        ASSERT_NE(Attempt("Continental", c.tiles, c.players, c.seed, {}, nullptr, &record), 0u);
+        const uint32_t a = record.mValidMap.GetFirstDimension(), b = record.mValidMap.GetSecondDimension();
+        auto land = [&](uint32_t x, uint32_t y) { return Level(record, record.mHeightMap(x, y)) >= 0.0f; };
+        auto shallow = [&](uint32_t x, uint32_t y) { return (record.mGeneratorGrid2(x, y) & kTWShallow) != 0; };
+        const std::vector<uint32_t> dry = Parts(record, land);
+        const std::vector<uint32_t> wading = Parts(record, [&](uint32_t x, uint32_t y) { return land(x, y) || shallow(x, y); });
+        for (uint32_t river = 0; river < c.rivers; ++river) {
+            SCOPED_TRACE("river " + std::to_string(river));
+            const uint8_t middle = uint8_t(kTWRiverMiddle << river);
+            // The middle line: one part, with ends on the edge far apart.
+            const std::vector<uint32_t> line = Parts(record, [&](uint32_t x, uint32_t y) { return (record.mGeneratorGrid1(x, y) & middle) != 0; });
+            std::set<uint32_t> lines;
+            std::vector<std::pair<float, float>> ends;
+            for (uint32_t x = 0; x < a; ++x)
+                for (uint32_t y = 0; y < b; ++y) {
+                    if (line[size_t(x) * b + y] == 0) continue;
+                    lines.insert(line[size_t(x) * b + y]);
+                    if (OnEdge(record, x, y)) ends.push_back({float(x), float(y)});
+                }
+            ASSERT_EQ(lines.size(), 1u);
+            float farthest = 0.0f;
+            for (const auto& p : ends)
+                for (const auto& q : ends) farthest = std::max(farthest, std::hypot(p.first - q.first, p.second - q.second));
+            EXPECT_GE(farthest, float(c.tiles) * 0.5f);
+            // No start's land is cut: the river keeps off the start areas.
+            for (const ZVRMPlayer& p : record.mPlayers)
+                EXPECT_EQ(record.mGeneratorGrid1(uint32_t(p.mStartTileX), uint32_t(p.mStartTileY)), 0);
+            bool joined = false;
+            // A crossing of this river (shallows on its middle line) touches
+            // dry land of two parts or more, which the shallows make one.
+            std::map<uint32_t, std::set<uint32_t>> dryByCrossing;
+            const std::vector<uint32_t> crossings = Parts(record, shallow);
+            for (uint32_t x = 1; x + 1 < a; ++x)
+                for (uint32_t y = 1; y + 1 < b; ++y) {
+                    const uint32_t crossing = crossings[size_t(x) * b + y];
+                    if (crossing == 0) continue;
+                    for (const auto& st : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                        const size_t at = size_t(int64_t(x) + st.first) * b + size_t(int64_t(y) + st.second);
+                        if (dry[at] != 0) dryByCrossing[crossing].insert(dry[at]);
+                    }
+                }
+            for (const auto& [crossing, parts] : dryByCrossing) {
+                bool onRiver = false;
+                for (uint32_t x = 0; x < a && !onRiver; ++x)
+                    for (uint32_t y = 0; y < b && !onRiver; ++y)
+                        onRiver = crossings[size_t(x) * b + y] == crossing && (record.mGeneratorGrid1(x, y) & middle) != 0;
+                if (!onRiver || parts.size() < 2) continue;
+                std::set<uint32_t> wadingParts;
+                for (uint32_t x = 0; x < a; ++x)
+                    for (uint32_t y = 0; y < b; ++y)
+                        if (dry[size_t(x) * b + y] != 0 && parts.count(dry[size_t(x) * b + y]) != 0)
+                            wadingParts.insert(wading[size_t(x) * b + y]);
+                joined = joined || wadingParts.size() == 1;
+            }
+            EXPECT_TRUE(joined);
+        }
+        // Every shallow point is listed once, on valid water.
+        std::set<std::pair<int32_t, int32_t>> listed;
+        for (const U2DPoint<int32_t>& p : record.mShallowPoints) {
+            EXPECT_TRUE(listed.insert({p.x, p.y}).second);
+            EXPECT_TRUE(shallow(uint32_t(p.x), uint32_t(p.y)));
+            EXPECT_LT(Level(record, record.mHeightMap(uint32_t(p.x), uint32_t(p.y))), 0.0f);
+        }
+        EXPECT_FALSE(listed.empty());
+    }
+}
+
+// Heights stay within the script's elevations; the land has more than one
+// level beyond the starts, and each start stands on flat land.
+TEST_F(SampleMatrix, HeightsStayInTheScriptsRangeAndStartsAreFlat)
+{
+    for (const char* script : {"Continental", "Islands"}) {
+        for (uint32_t tiles : {48u, 76u, 160u}) {
+            for (uint32_t players : {1u, 4u, 16u}) {
+                SCOPED_TRACE(std::string(script) + " " + std::to_string(tiles) + " " + std::to_string(players));
+                ZVRMAttributes record;
+                ASSERT_NE(Attempt(script, tiles, players, 300 + tiles + players, {}, nullptr, &record), 0u);
+                std::set<float> landLevels;
+                for (uint32_t x = 0; x < record.mHeightMap.GetFirstDimension(); ++x)
+                    for (uint32_t y = 0; y < record.mHeightMap.GetSecondDimension(); ++y) {
+                        if (record.mValidMap(x, y) == 0) continue;
+                        const float h = record.mHeightMap(x, y);
+                        ASSERT_TRUE(h >= 0.0f && h <= 1.0f) << x << " " << y;
+                        const float e = Level(record, h);
+                        EXPECT_GE(e, float(record.mMinIntElevation) - 1.0e-3f);
+                        EXPECT_LE(e, float(record.mMaxIntElevation) + 1.0e-3f);
+                        if (e >= 0.0f) landLevels.insert(std::round(e));
+                    }
+                // Beyond the flat land of a few starts the land rises.
+                if (tiles >= 76 && players <= 4) {
+                    EXPECT_GE(landLevels.size(), 2u);
+                }
+                for (const ZVRMPlayer& p : record.mPlayers)
+                    EXPECT_NEAR(Level(record, record.mHeightMap(uint32_t(p.mStartTileX), uint32_t(p.mStartTileY))),
+                                record.mFlatElevation, 1.0e-3f);
+            }
+        }
+    }
+}
+
+// The continental script's ramps lead from one land level up to a higher
+// one: the heights along each ramp rise evenly from its low end to its high
+// end, at least two levels apart.
+TEST_F(SampleMatrix, RampsJoinHeightLevels)
+{
+    size_t total = 0;
+    for (uint32_t tiles : {76u, 106u, 160u}) {
+        for (uint32_t players : {2u, 4u, 8u}) {
+            SCOPED_TRACE(std::to_string(tiles) + " " + std::to_string(players));
+            ZVRMAttributes record;
+            std::vector<TWRamp> ramps;
+            ASSERT_NE(Attempt("Continental", tiles, players, 40 + tiles + players, {}, nullptr, &record, &ramps), 0u);
+            EXPECT_LE(ramps.size(), size_t(players) * size_t(record.mMaxRampsPerPlayer));
+            for (const TWRamp& ramp : ramps) {
+                EXPECT_GE(Level(record, ramp.mHigh) - Level(record, ramp.mLow), 2.0f - 1.0e-3f);
+                EXPECT_GE(Level(record, ramp.mLow), 0.0f);
+                const int32_t length = std::abs(ramp.mHighX - ramp.mLowX) + std::abs(ramp.mHighY - ramp.mLowY);
+                ASSERT_EQ(length, record.mRampLength);
+                const int32_t sx = (ramp.mHighX > ramp.mLowX) - (ramp.mHighX < ramp.mLowX);
+                const int32_t sy = (ramp.mHighY > ramp.mLowY) - (ramp.mHighY < ramp.mLowY);
+                const float rise = (ramp.mHigh - ramp.mLow) / float(length);
+                for (int32_t t = 0; t <= length; ++t) {
+                    const float h = record.mHeightMap(uint32_t(ramp.mLowX + sx * t), uint32_t(ramp.mLowY + sy * t));
+                    EXPECT_GE(h, ramp.mLow - 1.0e-5f);
+                    EXPECT_LE(h, ramp.mHigh + 1.0e-5f);
+                    if (t > 0) {
+                        const float before = record.mHeightMap(uint32_t(ramp.mLowX + sx * (t - 1)), uint32_t(ramp.mLowY + sy * (t - 1)));
+                        EXPECT_LE(std::fabs(h - before), rise * 2.0f + 1.0e-5f);
+                    }
+                }
+            }
+            total += ramps.size();
+        }
+    }
+    EXPECT_GT(total, 0u);
+}
+
+// Resources keep to their ground, one to a point: animals and mines on
+// land, fish on water; each start gets its gold within the script's
+// placement limit, neutral land its own share, and the herds are made.
+TEST_F(SampleMatrix, ResourcesHerdsAndFishKeepToTheirGround)
+{
+    struct Case {
+        const char* script;
+        uint32_t tiles, players;
+        bool fish;
+    };
+    for (const Case& c : {Case{"Continental", 106, 4, false}, Case{"Continental", 76, 2, false},
+                          Case{"Islands", 106, 4, true}, Case{"Islands", 160, 8, true}}) {
+        SCOPED_TRACE(std::string(c.script) + " " + std::to_string(c.tiles) + " " + std::to_string(c.players));
+        ZVRMAttributes record;
+        ASSERT_NE(Attempt(c.script, c.tiles, c.players, 60 + c.tiles, {}, nullptr, &record), 0u);
+        std::set<std::pair<int32_t, int32_t>> taken;
+        std::map<uint32_t, size_t> kinds;
+        size_t neutralGold = 0;
+        for (const ZVRMResource& r : record.mResources) {
+            const int32_t x = int32_t(r.mX), y = int32_t(r.mY);
+            ASSERT_TRUE(x >= 0 && y >= 0 && uint32_t(x) < record.mValidMap.GetFirstDimension() &&
+                        uint32_t(y) < record.mValidMap.GetSecondDimension());
+            EXPECT_NE(record.mValidMap(uint32_t(x), uint32_t(y)), 0);
+            EXPECT_TRUE(taken.insert({x, y}).second) << x << ", " << y;
+            const bool land = Level(record, record.mHeightMap(uint32_t(x), uint32_t(y))) >= 0.0f;
+            EXPECT_EQ(land, r.mKind != kRMResourceFish) << r.mKind;
+            ++kinds[r.mKind];
+            neutralGold += r.mKind == kRMResourceGold && record.mAreaMap(uint32_t(x), uint32_t(y)) == 100 ? 1 : 0;
+        }
+        EXPECT_GT(kinds[kRMResourceAnimal], 0u);
+        EXPECT_EQ(kinds[kRMResourceFish] > 0, c.fish);
+        for (const ZVRMPlayer& p : record.mPlayers) {
+            size_t gold = 0;
+            for (const ZVRMResource& r : record.mResources) {
+                const float d = std::hypot(r.mX - p.mStartX, r.mY - p.mStartY);
+                gold += r.mKind == kRMResourceGold && d >= 11.5f && d <= 30.5f ? 1 : 0;
+            }
+            EXPECT_GE(gold, 3u) << p.mPlayerIndex;
+        }
+        if (!c.fish) {
+            EXPECT_GT(neutralGold, 0u);
+        }
+    }
+}
+
+// The start area holds the start units placed at fixed offsets (the
+// villagers 4 points out, 2 aside), shrinking only on crowded maps; every
+// start's area lies on land of the start's own area number.
+TEST_F(SampleMatrix, StartAreasHoldTheStartUnitsAndLieOnLand)
+{
+    struct Case {
+        const char* script;
+        uint32_t tiles, players;
+        bool whole;
+    };
+    for (const Case& c : {Case{"Continental", 76, 4, true}, Case{"Islands", 160, 16, true}, Case{"Islands", 106, 2, true},
+                          Case{"Continental", 48, 16, false}}) {
+        SCOPED_TRACE(std::string(c.script) + " " + std::to_string(c.tiles) + " " + std::to_string(c.players));
+        ZVRMAttributes record;
+        ASSERT_NE(Attempt(c.script, c.tiles, c.players, 5 + c.tiles, {}, nullptr, &record), 0u);
+        const int32_t top = record.mStartArea[0], left = record.mStartArea[1];
+        const int32_t right = record.mStartArea[2], bottom = record.mStartArea[3];
+        if (c.whole) {
+            EXPECT_LE(left, -4);
+            EXPECT_GE(right, 4);
+            EXPECT_LE(top, -2);
+            EXPECT_GE(bottom, 2);
+        }
+        EXPECT_TRUE(top <= 0 && left <= 0 && right >= 0 && bottom >= 0);
+        for (const ZVRMPlayer& p : record.mPlayers)
+            for (int32_t x = p.mStartTileX + left; x <= p.mStartTileX + right; ++x)
+                for (int32_t y = p.mStartTileY + top; y <= p.mStartTileY + bottom; ++y) {
+                    ASSERT_NE(record.mValidMap(uint32_t(x), uint32_t(y)), 0);
+                    EXPECT_GE(Level(record, record.mHeightMap(uint32_t(x), uint32_t(y))), 0.0f) << x << ", " << y;
+                    EXPECT_NE(record.mAreaMap(uint32_t(x), uint32_t(y)), 0u);
+                }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
@@ -159,6 +160,41 @@ TEST_F(PIMModuleTest, NoModuleOfTheTypeOrNoFolder)
     EXPECT_EQ(module, untouched);
     EXPECT_EQ(PIMModule::GetNextModule(module), 9);
     EXPECT_EQ(module, untouched);
+}
+
+typedef int (*CountEntry)();
+
+// A library with data of each thread stays in the process when its module is
+// unloaded: threads that touched that data end, and the leak check at this
+// program's exit walks their blocks, after the module is gone. A library
+// without such data (the others above) is unloaded.
+TEST_F(PIMModuleTest, AModuleWithThreadLocalDataStaysLoadedAfterItsUnload)
+{
+    const std::string path = Path("TestThreadLocal.so");
+    fs::copy_file(fs::path(TEST_PLUGIN_DIR) / "TestThreadLocal.so", path);
+    PIMModule* module = nullptr;
+    ASSERT_EQ(PIMModule::GetFirstModule(FolderSpec(mFolder), kpimTypeSound, module), 0);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->GetName(), "Test Thread-Local Sound");
+    auto count = reinterpret_cast<CountEntry>(module->GetEntry("TestPluginCountCall"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(count(), 2);
+    int onThread = 0;
+    std::thread([&] { onThread = count() * 10 + count(); }).join();
+    EXPECT_EQ(onThread, 12);
+    module->Unload();
+    EXPECT_TRUE(IsLoaded(path));
+    // The library still answers on a thread started after the unload.
+    std::thread([&] { onThread = count(); }).join();
+    EXPECT_EQ(onThread, 1);
+    EXPECT_EQ(count(), 3);
+
+    // Found again, it is the same library with the same data.
+    ASSERT_EQ(PIMModule::GetFirstModule(FolderSpec(mFolder), kpimTypeSound, module), 0);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(reinterpret_cast<CountEntry>(module->GetEntry("TestPluginCountCall")), count);
+    module->Unload();
 }
 
 TEST(PIMInitialize, RegistersItsShutdown) { EXPECT_EQ(PIMInitialize(), 0); }
