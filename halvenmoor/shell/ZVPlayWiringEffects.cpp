@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include "halvenmoor/effects/ZVAmbientSoundManager.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/effects/ZVMusicManager.h"
+#include "halvenmoor/render/ZVFrameView.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVUnitLayerServices.h"
 #include "halvenmoor/render/ZVUnitRenderLists.h"
@@ -228,6 +230,10 @@ struct Installed {
     std::unique_ptr<ZVEngineConductor> mConductor;
     std::unique_ptr<CurrentSceneDrawer> mSceneDrawer;
     std::function<void()> mCollectEffects;
+    // Classes started through ZVStartWorldEffect: one reference and one
+    // media use each, given back when the play wiring goes.
+    std::mutex mStartedLock;
+    std::vector<RTSEffect*> mStarted;
     bool mMadeEffectClasses = false;
     bool mMadeSoundClasses = false;
     bool mMadeMusic = false;
@@ -246,6 +252,38 @@ GETransformation gWorldView;
 std::atomic<uint32_t> gWorldEffectsInFrame{0};
 std::atomic<uint32_t> gWorldEffectDraws{0};
 
+// The tiles in view of the last frame.
+struct Area {
+    int32_t mX0 = 0, mY0 = 0, mX1 = 0, mY1 = 0;
+    bool mValid = false;
+};
+Area gArea;
+// Tiles either side of the camera's ground point while the terrain has not
+// computed the frame's visible region.
+constexpr float kCameraAreaRadius = 24.0f;
+
+// The tiles around where the frame camera's view meets the ground (the
+// camera looks along its own y axis).
+Area AreaAroundCamera(const GETransformation& camera)
+{
+    GEVector direction;
+    camera.Apply(GEVector(0.0f, 1.0f, 0.0f), direction);
+    const GE3DPoint eye = camera.GetPosition();
+    const float dz = direction.GetZ();
+    if (!(dz < -0.01f) || !std::isfinite(eye.GetZ())) return Area();
+    const float t = -eye.GetZ() / dz;
+    const float x = eye.GetX() + t * direction.GetX();
+    const float y = eye.GetY() + t * direction.GetY();
+    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1.0e6f || std::fabs(y) > 1.0e6f) return Area();
+    Area a;
+    a.mX0 = static_cast<int32_t>(std::floor(x - kCameraAreaRadius));
+    a.mY0 = static_cast<int32_t>(std::floor(y - kCameraAreaRadius));
+    a.mX1 = static_cast<int32_t>(std::ceil(x + kCameraAreaRadius));
+    a.mY1 = static_cast<int32_t>(std::ceil(y + kCameraAreaRadius));
+    a.mValid = true;
+    return a;
+}
+
 const auto gProgramStart = std::chrono::steady_clock::now();
 
 uint32_t Milliseconds()
@@ -263,10 +301,19 @@ void CollectWorldEffects()
     ZVFXManager* fx = gWorld.GetFXManager();
     if (fx != nullptr) {
         const GETMVisibleRegion* region = mesh != nullptr ? &mesh->GetVisibleRegion(2) : nullptr;
+        Area area;
         if (region != nullptr && !region->mRows.empty()) {
-            fx->SetVisibleArea(region->mMinX, region->mMinY, region->mMaxX, region->mMaxY);
+            area = {region->mMinX, region->mMinY, region->mMaxX, region->mMaxY, true};
         } else {
+            area = AreaAroundCamera(gFrameViewport.GetCamera());
+        }
+        if (area.mValid)
+            fx->SetVisibleArea(area.mX0, area.mY0, area.mX1, area.mY1);
+        else
             fx->ClearVisibleArea();
+        {
+            std::lock_guard<std::mutex> lock(gViewLock);
+            gArea = area;
         }
         if (auto* map = dynamic_cast<ZVMap*>(gWorld.GetMap())) {
             const float across = static_cast<float>(std::max(map->GetSizeX(), map->GetSizeY()));
@@ -275,7 +322,7 @@ void CollectWorldEffects()
         fx->BuildDrawSets();
         gWorldEffectsInFrame = fx->GetDrawnCount();
         std::lock_guard<std::mutex> lock(gViewLock);
-        gWorldView = gWorld.GetCameraTransformation();
+        gWorldView = gFrameViewport.GetCamera();
     }
     if (ZVAmbientSoundManager* ambient = gAmbientSoundManager; ambient != nullptr && mesh != nullptr) {
         ZVAmbientSoundManager::Scene scene;
@@ -414,6 +461,7 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
         if (gAmbientSoundManager != nullptr) gAmbientSoundManager->StopAllSounds();
         std::lock_guard<std::mutex> lock(gViewLock);
         gWorldEffectsInFrame = 0;
+        gArea = Area();
     };
 }
 
@@ -422,6 +470,14 @@ void ZVRemoveEffectsAndSound()
     Installed& p = Pieces();
     // Nothing draws now; the models go back while their manager exists.
     ZVReleaseSceneModelPainter();
+    {
+        std::lock_guard<std::mutex> lock(p.mStartedLock);
+        for (RTSEffect* effect : p.mStarted) {
+            effect->UnloadMedia(gModelManager, gTextureManager, gSoundClassManager, gSoundManager);
+            effect->Release();
+        }
+        p.mStarted.clear();
+    }
     ZVUnitLayerServices& layers = ZVGetUnitLayerServices();
     layers.mDrawEffectLayer = nullptr;
     layers.mCollectEffects = p.mCollectEffects;
@@ -451,12 +507,28 @@ uint32_t ZVStartWorldEffect(const UWideString& name, const GE3DPoint& at)
     if (fx == nullptr || cache == nullptr) return ZVFXManager::kNoEffectID;
     RTSEffect* effect = cache->GetEffect(name);
     if (effect == nullptr) return ZVFXManager::kNoEffectID;
-    effect->LoadMedia(gModelManager, gTextureManager, gSoundClassManager, gSoundManager, false);
-    const uint32_t id = fx->CreateEffect(effect, at, 1.0f, 1.0f);
-    // The instances keep their own references on the class; its media stay
-    // loaded for the rest of the program.
-    effect->Release();
-    return id;
+    {
+        Installed& p = Pieces();
+        std::lock_guard<std::mutex> lock(p.mStartedLock);
+        if (std::find(p.mStarted.begin(), p.mStarted.end(), effect) == p.mStarted.end()) {
+            effect->LoadMedia(gModelManager, gTextureManager, gSoundClassManager, gSoundManager, false);
+            p.mStarted.push_back(effect);
+        } else {
+            effect->Release();
+        }
+    }
+    // The instances keep their own references on the class.
+    return fx->CreateEffect(effect, at, 1.0f, 1.0f);
+}
+
+bool ZVGetWorldEffectArea(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1)
+{
+    std::lock_guard<std::mutex> lock(gViewLock);
+    x0 = gArea.mX0;
+    y0 = gArea.mY0;
+    x1 = gArea.mX1;
+    y1 = gArea.mY1;
+    return gArea.mValid;
 }
 
 uint32_t ZVGetWorldEffectsInLastFrame() { return gWorldEffectsInFrame; }

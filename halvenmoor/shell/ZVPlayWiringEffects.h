@@ -29,6 +29,11 @@ void ZVRemoveEffectsAndSound();
 // when there is no class or no manager.
 uint32_t ZVStartWorldEffect(const UWideString& name, const GE3DPoint& at);
 
+// The tiles of the last frame's visible area (the terrain's visible region,
+// or the tiles around the camera's ground point until the terrain has one);
+// false when there is none (no game, or a camera that does not look down).
+bool ZVGetWorldEffectArea(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1);
+
 // What the game's effect layers drew (instances filed in the last frame's
 // batches, quads and models handed to the rasterizer since start-up).
 uint32_t ZVGetWorldEffectsInLastFrame();
