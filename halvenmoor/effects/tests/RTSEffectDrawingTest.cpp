@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "corvane/graphics/GEVertexBuffer.h"
+#include "corvane/graphics/tests/GEStubRasterizer.h"
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/RTSEffectInstance.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
 
 namespace {
 
@@ -156,6 +162,124 @@ TEST(EffectDrawData, GroundPatchesAndInstancesWithoutAClassHaveNoQuad)
     Plain* empty = new Plain();
     EXPECT_FALSE(RTSEffectComputeDrawData(*empty, Camera(0, 0), d));
     Plain::Release(empty);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the drawer
+
+namespace {
+
+class Unwritten : public GEVBModifier {
+public:
+    void SetColor(const GEColor&, void*, unsigned long) override {}
+    void SetNormal(const GEVector&, void*, unsigned long) override {}
+    void SetOpacity(float, void*, unsigned long) override {}
+    void SetPoint(const GE3DPoint&, void*, unsigned long) override {}
+    void SetTextureCoordinate(const GETextureCoordinate&, unsigned long, void*, unsigned long) override {}
+    void SetVertex(const GEColor&, const GE3DPoint&, const GEVector&, const GETextureCoordinate&, float, void*,
+                   unsigned long, unsigned long) override
+    {
+    }
+    void SetVertex(const GEColor&, const GE3DPoint&, const GEVector&, const GETextureCoordinate&, float, void*,
+                   unsigned long) override
+    {
+    }
+};
+
+class MemoryBuffer : public GEVertexBuffer {
+public:
+    MemoryBuffer(unsigned long type, unsigned long size) : GEVertexBuffer(new Unwritten(), type, size) {}
+    unsigned long SizeOf() const override { return 52; }
+};
+
+// Records the blending and the draws of vertex buffers.
+class DrawRecorder : public GEStubRasterizer {
+public:
+    void SetCulling(unsigned long) override {}
+    void SetZBuffer(unsigned long, unsigned long) override {}
+    void SetFog(unsigned long, unsigned long) override {}
+    void SetShadingColorSource(unsigned long, unsigned long) override {}
+    void SetZCompare(unsigned long, unsigned long) override {}
+    void SetBlending(unsigned long a, unsigned long b, unsigned long) override
+    {
+        mLog.push_back("blend " + std::to_string(a) + " " + std::to_string(b));
+    }
+    GEVertexBuffer* CreateVertexBuffer(unsigned long type, unsigned long count, unsigned long) override
+    {
+        ++mBuffersMade;
+        return new MemoryBuffer(type, count);
+    }
+    long Draw(GEVertexBuffer& buffer, GETexture*, unsigned long, unsigned long triangles, unsigned long) override
+    {
+        mLog.push_back("draw " + std::to_string(buffer.GetType()) + " " + std::to_string(triangles));
+        return 0;
+    }
+    std::vector<std::string> mLog;
+    int mBuffersMade = 0;
+};
+
+struct VisibleClass {
+    explicit VisibleClass(uint32_t blend) : effect(new RTSEffect())
+    {
+        effect->mLifetime = {10000, 0};
+        effect->mBlendMode = blend;
+    }
+    ~VisibleClass() { effect->Release(); }
+    RTSEffect* effect;
+};
+
+TEST(EffectLayerDrawer, DrawsEachQuadOfALayerWithTheBlendingOfItsBatch)
+{
+    ZVFXManager manager;
+    manager.SetVisibleArea(0, 0, 20, 20);
+    VisibleClass alpha(0), additive(1);
+    for (int i = 0; i < 2; ++i) manager.CreateEffect(additive.effect, GE3DPoint(3.0f + i, 4.0f, 1.0f), 1.0f, 1.0f);
+    manager.CreateEffect(alpha.effect, GE3DPoint(5.0f, 4.0f, 1.0f), 1.0f, 1.0f);
+    manager.AddPendingEffectInstances();
+    manager.BuildDrawSets();
+    ASSERT_EQ(manager.GetDrawnCount(), 3u);
+
+    DrawRecorder rasterizer;
+    RTSEffectRasterizerDrawer drawer(rasterizer, 0);
+    drawer.SetView(GETransformation());
+    for (uint32_t layer = 0; layer < 8; ++layer) manager.DrawLayer(layer, drawer);
+    EXPECT_EQ(drawer.GetQuadsDrawn(), 3u);
+    // Layer 4 only: the alpha-blended batch before the additive one, one
+    // call of two triangles per quad.
+    std::vector<std::string> layer4;
+    bool seenDraw = false;
+    for (const std::string& line : rasterizer.mLog) {
+        seenDraw = seenDraw || line.rfind("draw", 0) == 0;
+        if (seenDraw || line.rfind("draw", 0) == 0) layer4.push_back(line);
+    }
+    const std::vector<std::string> expected = {"draw 7 2", "blend 1 1", "draw 7 2", "draw 7 2", "blend 4 5"};
+    ASSERT_GE(layer4.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(layer4.begin(), layer4.begin() + 5), expected);
+    RTSEffectReleaseSharedBuffers();
+}
+
+TEST(EffectLayerDrawer, ANewRasterizerGetsBuffersOfItsOwn)
+{
+    ZVFXManager manager;
+    manager.SetVisibleArea(0, 0, 20, 20);
+    VisibleClass alpha(0);
+    manager.CreateEffect(alpha.effect, GE3DPoint(3.0f, 4.0f, 1.0f), 1.0f, 1.0f);
+    manager.AddPendingEffectInstances();
+    manager.BuildDrawSets();
+    DrawRecorder first, second;
+    for (DrawRecorder* r : {&first, &first, &second}) {
+        RTSEffectRasterizerDrawer drawer(*r, 0);
+        manager.DrawLayer(4, drawer);
+    }
+    EXPECT_GT(first.mBuffersMade, 0);
+    EXPECT_EQ(second.mBuffersMade, first.mBuffersMade);
+    const auto draws = [](const DrawRecorder& r) {
+        return std::count(r.mLog.begin(), r.mLog.end(), std::string("draw 7 2"));
+    };
+    EXPECT_EQ(draws(first), 2);
+    EXPECT_EQ(draws(second), 1);
+    RTSEffectReleaseSharedBuffers();
 }
 
 } // namespace
