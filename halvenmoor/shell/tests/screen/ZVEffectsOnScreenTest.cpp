@@ -14,7 +14,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <thread>
@@ -164,6 +167,40 @@ bool Eventually(int milliseconds, const std::function<bool()>& condition)
     return condition();
 }
 
+// A screenshot of the next frame as the program writes it (ZVnnn.bmp in
+// the folder); empty when none came.
+std::vector<char> Screenshot(const std::string& folder, int n)
+{
+    static ZVScreenCaptureRequest request;
+    if (gGraphicsThread == nullptr) return {};
+    gGraphicsThread->PostTakeScreenshot(&request);
+    char name[16];
+    std::snprintf(name, sizeof name, "ZV%03d.bmp", n);
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    uintmax_t size = 0;
+    Eventually(10000, [&] {
+        std::error_code error;
+        const uintmax_t now = std::filesystem::file_size(path, error);
+        const bool settled = !error && now > 54 && now == size;
+        size = error ? 0 : now;
+        Sleep(200);
+        return settled;
+    });
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The share of the pixel bytes (after the file's header) two pictures of
+// one size differ in by more than a few steps.
+double DifferingShare(const std::vector<char>& a, const std::vector<char>& b)
+{
+    if (a.size() != b.size() || a.size() <= 54) return 0.0;
+    size_t differing = 0;
+    for (size_t i = 54; i < a.size(); ++i)
+        differing += std::abs(int(static_cast<unsigned char>(a[i])) - int(static_cast<unsigned char>(b[i]))) > 8;
+    return double(differing) / double(a.size() - 54);
+}
+
 uint32_t MusicState() { return gMusicManager != nullptr ? gMusicManager->GetState() : 99u; }
 
 // What the driver saw, read after the program ended.
@@ -171,6 +208,8 @@ struct Seen {
     std::vector<std::string> reached;
     std::string failure;
     unsigned long scenePaints = 0;
+    size_t shotBytes = 0;
+    double sceneShare = 0.0;
     uint32_t sceneEffectDraws = 0;
     size_t scores = 0;
     uint32_t menuMusicState = 99;
@@ -216,6 +255,16 @@ TEST(EffectsOnScreen, MenuSceneGameEffectsSoundAndMusic)
         Eventually(8000, [] { return ZVGetScenePaintCount() > 0 && ZVUIB3DFXManager::GetDrawnByAllScenes() > 0; });
         seen.scenePaints = ZVGetScenePaintCount();
         seen.sceneEffectDraws = ZVUIB3DFXManager::GetDrawnByAllScenes();
+        // The picture with the scene's models, then without them: they
+        // make a visible part of it.
+        ZVGraphics::sScreenshotFolder = UWideString((profile + "/").c_str());
+        const std::vector<char> withModels = Screenshot(profile, 0);
+        ZVReleaseSceneModelPainter();
+        Sleep(300);
+        const std::vector<char> withoutModels = Screenshot(profile, 1);
+        ZVOpenSceneModelPainter();
+        seen.shotBytes = withModels.size();
+        seen.sceneShare = DifferingShare(withModels, withoutModels);
         Eventually(5000, [] { return MusicState() == ZVMusicManager::kStatePlaying; });
         seen.menuMusicState = MusicState();
         seen.scores = ZVMusicObjectMedia::GetCount();
@@ -225,7 +274,7 @@ TEST(EffectsOnScreen, MenuSceneGameEffectsSoundAndMusic)
         if (!step(ClickControl(0) && WaitForForm(kLobby, 30), "lobby")) return;
         // The start may be pressed before the lobby takes it: pressed again.
         bool started = false;
-        for (int attempt = 0; attempt < 3 && !started; ++attempt)
+        for (int attempt = 0; attempt < 2 && !started; ++attempt)
             started = ClickControl(10) && WaitForForm(kInGame, 60);
         if (!step(started, "in game")) return;
         Sleep(1000);
@@ -302,6 +351,8 @@ TEST(EffectsOnScreen, MenuSceneGameEffectsSoundAndMusic)
     EXPECT_EQ(seen.reached, expected);
     EXPECT_GT(seen.scenePaints, 0ul);
     EXPECT_GT(seen.sceneEffectDraws, 0u);
+    EXPECT_GT(seen.shotBytes, 54u);
+    EXPECT_GT(seen.sceneShare, 0.01);
     // The music plays in the menus and in the game when the data has
     // scores; without any the thread runs and stays stopped.
     const uint32_t music = seen.scores > 0 ? ZVMusicManager::kStatePlaying : ZVMusicManager::kStateStopped;
