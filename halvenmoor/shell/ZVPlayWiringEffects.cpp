@@ -371,7 +371,7 @@ void StartMusic(ZVUserInterface& ui)
     Installed& p = Pieces();
     if (gMusicManager != nullptr) return;
     SEMixer* mixer = SEMixer::GetActiveMixer();
-    if (mixer != nullptr && ZVMusicObjectMedia::GetCount() != 0) {
+    if (mixer != nullptr) {
         p.mConductor = std::make_unique<ZVEngineConductor>(mixer->GetConductor());
         ZVMusicServices services = ZVMusicServices::Game();
         ZVUserInterface* interface = &ui;

@@ -212,6 +212,7 @@ struct Seen {
     double sceneShare = 0.0;
     uint32_t sceneEffectDraws = 0;
     size_t scores = 0;
+    uint32_t musicWakes = 0;
     uint32_t menuMusicState = 99;
     uint32_t gameMusicState = 99;
     uint32_t effectID = 0xFFFFFFFFu;
@@ -268,6 +269,7 @@ TEST(EffectsOnScreen, MenuSceneGameEffectsSoundAndMusic)
         Eventually(5000, [] { return MusicState() == ZVMusicManager::kStatePlaying; });
         seen.menuMusicState = MusicState();
         seen.scores = ZVMusicObjectMedia::GetCount();
+        seen.musicWakes = gMusicManager != nullptr ? gMusicManager->GetWakeCount() : 0;
 
         Focus();
         if (!step(ClickControl(0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
@@ -357,6 +359,8 @@ TEST(EffectsOnScreen, MenuSceneGameEffectsSoundAndMusic)
     // scores; without any the thread runs and stays stopped.
     const uint32_t music = seen.scores > 0 ? ZVMusicManager::kStatePlaying : ZVMusicManager::kStateStopped;
     EXPECT_EQ(seen.menuMusicState, music);
+    // The music thread runs (it took the start request).
+    EXPECT_GE(seen.musicWakes, 1u);
     EXPECT_EQ(seen.gameMusicState, music);
     EXPECT_NE(seen.effectID, 0xFFFFFFFFu);
     EXPECT_GT(seen.effectsInFrame, 0u);
