@@ -72,6 +72,13 @@ NESynchronousServer::NESynchronousServer(uint8_t maxPlayers, uint32_t defaultSen
     NE_CREATE_EVENT(mXferInputAvailableEvent);
     NE_CREATE_EVENT(mXferAcceptEvent);
     NE_CREATE_EVENT(mXferStuffWaitingToGoEvent);
+    // The locks exist also when publishing fails: the host then still
+    // answers its own machine's input.
+    NE_CREATE_LOCK(mChecksumLock);
+    NE_CREATE_LOCK(mIncomingPlayerInputsLock);
+    NE_CREATE_LOCK(mPauseUnpauseLock);
+    NE_CREATE_LOCK(mSendToAllLock);
+    NE_CREATE_LOCK(mSendCommunicationsTickLock);
     const long published = mProtocol->Publish("ZVService", mGameName, kneModeDatagram, mInputAvailableEvent,
                                               mXferInputAvailableEvent, mXferAcceptEvent, mServer, publishFlag1,
                                               publishFlag2, publishValue);
@@ -97,11 +104,6 @@ NESynchronousServer::NESynchronousServer(uint8_t maxPlayers, uint32_t defaultSen
     NE_CREATE_EVENT(mXferThreadFinishedEvent);
     mRecordPlayback = new NERecordPlayback(&NESynchronousServer::RecordPlaybackCallback, this);
     ES_VERIFY(this->mRecordPlayback != NULL);
-    NE_CREATE_LOCK(mChecksumLock);
-    NE_CREATE_LOCK(mIncomingPlayerInputsLock);
-    NE_CREATE_LOCK(mPauseUnpauseLock);
-    NE_CREATE_LOCK(mSendToAllLock);
-    NE_CREATE_LOCK(mSendCommunicationsTickLock);
 }
 
 NESynchronousServer::~NESynchronousServer()
@@ -121,12 +123,12 @@ NESynchronousServer::~NESynchronousServer()
     }
     delete mMessageManager;
     mMessageManager = nullptr;
+    DestroyLock(mChecksumLock);
+    DestroyLock(mIncomingPlayerInputsLock);
+    DestroyLock(mPauseUnpauseLock);
+    DestroyLock(mSendToAllLock);
+    DestroyLock(mSendCommunicationsTickLock);
     if (mGameWasPublished) {
-        DestroyLock(mChecksumLock);
-        DestroyLock(mIncomingPlayerInputsLock);
-        DestroyLock(mPauseUnpauseLock);
-        DestroyLock(mSendToAllLock);
-        DestroyLock(mSendCommunicationsTickLock);
         if (mServer != nullptr) mProtocol->Close(mServer);
         mServer = nullptr;
     }

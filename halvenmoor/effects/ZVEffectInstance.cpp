@@ -1,10 +1,19 @@
 #include "halvenmoor/effects/ZVEffectInstance.h"
 
 #include "halvenmoor/effects/RTSEffect.h"
+#include <atomic>
 #include <cmath>
 
 #include "halvenmoor/effects/ZVEffectManagers.h"
+#include "corvane/sound/SESample.h"
+#include "corvane/sound/SESoundManager.h"
+#include "halvenmoor/effects/RTSSound.h"
 #include "halvenmoor/render/ZVEffectTileCounts.h"
+#include "halvenmoor/shell/ZVSoundStart.h"
+
+namespace {
+std::atomic<uint32_t> gSoundsStarted{0};
+}
 
 ZVEffectInstance::ZVEffectInstance(ZVFXManager& manager) : RTSEffectInstance(&manager.GetClock()), mManager(manager)
 {
@@ -32,6 +41,33 @@ void ZVEffectInstance::UpdatePlacement()
     const RTSEffect* effect = GetEffect();
     if (effect == nullptr || effect->mPlacement != 0) return;
     mManager.PlaceInstance(this, mCellColumn, mCellRow);
+}
+
+uint32_t ZVEffectInstance::GetSoundsStarted() { return gSoundsStarted; }
+
+void ZVEffectInstance::PlaySound(uint32_t)
+{
+    const RTSEffect* effect = GetEffect();
+    SESoundManager* engine = gSoundManager;
+    if (effect == nullptr || effect->mSound == nullptr || engine == nullptr) return;
+    const uint32_t sample = effect->mSound->GetSampleID();
+    if (sample == RTSSound::kNoSample) return;
+    if (mSoundHandle != kNoSound) StopSound();
+    SESoundDescription description(sample);
+    description.mVolume = effect->mSound->mVolume;
+    description.mLooping = effect->mLoopingSound != 0;
+    const uint32_t handle = engine->Play(description);
+    if (handle == kseNone) return;
+    ++gSoundsStarted;
+    // One-shots are left to finish by themselves.
+    if (description.mLooping) mSoundHandle = handle;
+}
+
+void ZVEffectInstance::StopSound()
+{
+    const uint32_t handle = mSoundHandle;
+    mSoundHandle = kNoSound;
+    if (handle != kNoSound && gSoundManager != nullptr) gSoundManager->Stop(handle, false);
 }
 
 void ZVEffectInstance::ReleaseResources()

@@ -22,6 +22,12 @@ public:
     void OnAddedToPackage() override;
     void OnRemovedFromPackage() override;
     void ReleaseResources() override;
+    // The class's sound through the program's sound engine (looping while
+    // the class says so); nothing without an engine or a loaded sample.
+    void PlaySound(uint32_t soundIndex) override;
+    void StopSound() override;
+    // Sounds effects started since the program began.
+    static uint32_t GetSoundsStarted();
 
     // The region cell the instance is filed in (-1, -1: none yet).
     int32_t mCellColumn = -1;

@@ -37,6 +37,7 @@
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
+#include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
 #include "halvenmoor/shell/ZVStartup.h"
@@ -145,6 +146,7 @@ void CreateScreenObjects()
     gRasterizer->SetAmbientIntensityModifier(ambient, ScreenID());
     ZVROUserInterface::sBrightnessSetting.store(ambient);
     ZVValidateTechniques(gRasterizer, ScreenID(), Quality());
+    ZVInstallEffectClassesAndScenes();
     if (ISInitialize(nullptr, gGameWindow, gResource, 100, 250) != 0)
         ESReportMessage("the keyboard or the mouse could not be set up");
     URegisterShutdown(ShutdownScreenObjects);

@@ -6,6 +6,7 @@
 #include "corvane/graphics/GERhombus.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
+#include "halvenmoor/uishell/ZVUIB3DFXManager.h"
 
 ZVUIB3DRasterizerDrawer::ZVUIB3DRasterizerDrawer(GERasterizer& rasterizer, unsigned long screen)
     : mRasterizer(rasterizer), mScreen(screen)
@@ -132,7 +133,12 @@ void ZVUIB3DRasterizerDrawer::EndReflections(ZVUIB3DScene& scene)
     mRasterizer.SetFog(scene.GetFogEnabled() ? 1 : 0, mScreen);
 }
 
-void ZVUIB3DRasterizerDrawer::DrawEffects(ZVUIB3DScene&, uint32_t) {}
+void ZVUIB3DRasterizerDrawer::DrawEffects(ZVUIB3DScene& scene, uint32_t elapsed)
+{
+    if (ZVUIB3DFXManager* effects = ZVUIB3DFXManager::ForScene(scene, false)) {
+        effects->DrawFrame(mRasterizer, mScreen, scene.GetViewport().GetCamera(), elapsed);
+    }
+}
 
 void ZVUIB3DRasterizerDrawer::EndFrame(ZVUIB3DScene&)
 {

@@ -1,8 +1,8 @@
 // The menu scenes' way into the engine: files through the data search path
 // (loose or inside data.vkd), tag points and models through the model
 // manager, descriptors through the descriptor cache, settings from the live
-// registry settings. Effect classes come with the effects: until they are
-// installed, an AddEffect finds no class.
+// registry settings. Effect classes come from the program's effect class
+// cache with their media; each scene's effects run in a manager of its own.
 
 #include <memory>
 
@@ -10,20 +10,27 @@
 #include "corvane/file/FSPath.h"
 #include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GEModelManager.h"
+#include "halvenmoor/effects/RTSEffect.h"
+#include "halvenmoor/effects/RTSEffectManager.h"
+#include "halvenmoor/effects/RTSSound.h"
 #include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/shell/ZVSoundStart.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/uishell/ZVUIB3DFXManager.h"
 #include "halvenmoor/uishell/ZVUIB3DScene.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 
 namespace {
 
-// "Models\NAME" names the model manager's NAME.
-std::string ModelName(const std::string& path)
+// The model manager finds models under "Models\": a descriptor's model
+// name gets the folder, a scene's tag-point path has it already.
+std::string ModelPath(const std::string& name)
 {
     const std::string prefix = "Models\\";
-    return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
+    return name.compare(0, prefix.size(), prefix) == 0 ? name : prefix + name;
 }
 
 void CollectTagPoints(GEModel& model, ZVTagPointList& out)
@@ -58,7 +65,7 @@ public:
             return false;
         }
         std::map<unsigned long, long> skipped;
-        GEModel* model = gModelManager->LoadModel(UWideString(ModelName(modelPath).c_str()), skipped, false, true);
+        GEModel* model = gModelManager->LoadModel(UWideString(ModelPath(modelPath).c_str()), skipped, false, true);
         if (model == nullptr) {
             return false;
         }
@@ -92,17 +99,44 @@ public:
             return;
         }
         std::map<unsigned long, long> skipped;
-        GEModel* model = gModelManager->LoadModel(d.GetMedia(0).mModelName, skipped, false, true);
+        GEModel* model = gModelManager->LoadModel(
+            UWideString(ModelPath(static_cast<const char*>(d.GetMedia(0).mModelName)).c_str()), skipped, false, true);
         if (model == nullptr) {
             return;
         }
         CollectTagPoints(*model, tags);
         model->Dereference();
     }
-    void* LoadEffectClass(const std::string&) override { return nullptr; }
-    void ReleaseEffectClass(void*) override {}
-    void StartEffect(ZVUIB3DScene&, void*, const GE3DPoint&, float) override {}
-    void RemoveAllEffects(ZVUIB3DScene&) override {}
+    void* LoadEffectClass(const std::string& name) override
+    {
+        RTSEffectManager* cache = gEffectClassManager;
+        if (cache == nullptr) {
+            return nullptr;
+        }
+        RTSEffect* effect = cache->GetEffect(UWideString(name.c_str()));
+        if (effect == nullptr) {
+            return nullptr;
+        }
+        effect->LoadMedia(gModelManager, gTextureManager, gSoundClassManager, gSoundManager, false);
+        return effect;
+    }
+    void ReleaseEffectClass(void* effectClass) override
+    {
+        auto* effect = static_cast<RTSEffect*>(effectClass);
+        if (effect == nullptr) {
+            return;
+        }
+        effect->UnloadMedia(gModelManager, gTextureManager, gSoundClassManager, gSoundManager);
+        effect->Release();
+    }
+    void StartEffect(ZVUIB3DScene& scene, void* effectClass, const GE3DPoint& at, float scale) override
+    {
+        if (effectClass == nullptr) {
+            return;
+        }
+        ZVUIB3DFXManager::ForScene(scene, true)->CreateEffect(static_cast<RTSEffect*>(effectClass), at, scale, 1.0f);
+    }
+    void RemoveAllEffects(ZVUIB3DScene& scene) override { ZVUIB3DFXManager::RemoveForScene(scene); }
     int32_t GetEffectiveShadowQuality() override { return gRegistrySettings.GetEffectiveShadowQuality(true); }
     bool GetRenderReflections() override { return gRegistrySettings.mRenderReflections; }
 };

@@ -41,6 +41,15 @@ protected:
     NEMessageManager* mManager = nullptr;
 };
 
+TEST_F(HostUnitTest, AHostWhoseGameIsAlreadyOnTheNetworkStillTakesItsOwnLocks)
+{
+    // The same game name again: publishing fails.
+    TestHost second;
+    ASSERT_FALSE(second.GetGameWasPublished());
+    second.LockSendCommunicationsTick();
+    second.UnlockSendCommunicationsTick();
+}
+
 TEST_F(HostUnitTest, RegistrationIsBoundedAndFreedSlotsAreTakenAgain)
 {
     HostSettings settings;

@@ -1,0 +1,535 @@
+#include "halvenmoor/shell/ZVPlayWiringEffects.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "corvane/graphics/GEMeshInterface.h"
+#include "corvane/graphics/GEModelManager.h"
+#include "corvane/graphics/GERasterizer.h"
+#include "corvane/sound/SEMixer.h"
+#include "corvane/sound/SESMInstanceNode.h"
+#include "corvane/sound/SESample.h"
+#include "corvane/sound/SESoundManager.h"
+#include "corvane/util/UShutdown.h"
+#include "halvenmoor/effects/RTSEffect.h"
+#include "halvenmoor/effects/RTSEffectDrawing.h"
+#include "halvenmoor/effects/RTSEffectManager.h"
+#include "halvenmoor/effects/RTSSound.h"
+#include "halvenmoor/effects/ZVAmbientSoundManager.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/effects/ZVMusicManager.h"
+#include "halvenmoor/render/ZVFrameView.h"
+#include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/render/ZVUnitLayerServices.h"
+#include "halvenmoor/render/ZVUnitRenderLists.h"
+#include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/shell/ZVSoundStart.h"
+#include "halvenmoor/uishell/ZVUIB3DFXManager.h"
+#include "halvenmoor/uishell/ZVUIB3DScene.h"
+#include "halvenmoor/uishell/ZVUIB3DSceneDrawer.h"
+#include "halvenmoor/uishell/ZVUIB3DScenePainter.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+namespace {
+
+// ---- ambient sound through the sound table and the sound engine -------------
+
+class EngineAmbientPlayer : public ZVAmbientSoundPlayer {
+public:
+    ~EngineAmbientPlayer() override { ReleaseAll(); }
+
+    bool Acquire(uint32_t soundIndex, bool& looped) override
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        Entry& e = mSounds[soundIndex];
+        if (e.mUses == 0) {
+            ZVSoundObjectEntry entry;
+            RTSSoundManager* cache = gSoundClassManager;
+            if (cache == nullptr || !ZVSoundObject::GetSoundObject(soundIndex, entry) || entry.mDefinition.empty()) {
+                mSounds.erase(soundIndex);
+                return false;
+            }
+            RTSSound* sound = cache->GetSound(UWideString(entry.mDefinition.c_str()));
+            if (sound == nullptr || sound->LoadSample(gSoundManager) != 0) {
+                if (sound != nullptr) {
+                    sound->UnloadSample(gSoundManager);
+                    sound->Release();
+                }
+                mSounds.erase(soundIndex);
+                return false;
+            }
+            e.mSound = sound;
+        }
+        ++e.mUses;
+        looped = e.mSound->mLooping != 0;
+        return true;
+    }
+    void Release(uint32_t soundIndex) override
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        auto it = mSounds.find(soundIndex);
+        if (it == mSounds.end() || --it->second.mUses > 0) return;
+        Drop(it->second);
+        mSounds.erase(it);
+    }
+    void PlayOnce(uint32_t soundIndex, float volume, float pan, float pitch) override
+    {
+        Start(soundIndex, false, volume, pan, pitch);
+    }
+    uint32_t Start(uint32_t soundIndex, bool looped, float volume, float pan, float pitch) override
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        auto it = mSounds.find(soundIndex);
+        SESoundManager* engine = gSoundManager;
+        if (it == mSounds.end() || engine == nullptr) return 0;
+        SESoundDescription d(it->second.mSound->GetSampleID());
+        d.mVolume = volume * it->second.mSound->mVolume;
+        d.mPan = pan;
+        d.mPitch = pitch;
+        d.mLooping = looped;
+        const uint32_t id = engine->Play(d);
+        if (id == kseNone) return 0;
+        ++mStarted;
+        // Instance 0 means "nothing plays": the engine's ids are moved by one.
+        return id + 1;
+    }
+    void SetParameters(uint32_t instance, float volume, float pan, float pitch) override
+    {
+        if (instance != 0 && gSoundManager != nullptr)
+            gSoundManager->SetSoundParameters(instance - 1, volume, pan, pitch, false);
+    }
+    void Stop(uint32_t instance) override
+    {
+        if (instance != 0 && gSoundManager != nullptr) gSoundManager->Stop(instance - 1, false);
+    }
+    void ReleaseAll()
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        for (auto& [index, entry] : mSounds) Drop(entry);
+        mSounds.clear();
+    }
+    uint32_t GetStarted() const { return mStarted; }
+
+private:
+    struct Entry {
+        RTSSound* mSound = nullptr;
+        uint32_t mUses = 0;
+    };
+    static void Drop(Entry& e)
+    {
+        if (e.mSound == nullptr) return;
+        e.mSound->UnloadSample(gSoundManager);
+        e.mSound->Release();
+        e.mSound = nullptr;
+    }
+
+    std::mutex mLock;
+    std::map<uint32_t, Entry> mSounds;
+    std::atomic<uint32_t> mStarted{0};
+};
+
+// ---- the menu scenes' drawer, following the display plug-in -----------------
+
+// The scenes draw through a rasterizer drawer made for the current display
+// plug-in; a change of plug-in makes a new one before the next frame.
+class CurrentSceneDrawer : public ZVUIB3DSceneDrawer {
+public:
+    void DrawBlack(ZVUIB3DScene& scene) override
+    {
+        if (ZVUIB3DSceneDrawer* d = Current()) d->DrawBlack(scene);
+    }
+    void BeginFrame(ZVUIB3DScene& scene) override
+    {
+        mFrame = Current();
+        if (mFrame != nullptr) mFrame->BeginFrame(scene);
+    }
+    void ApplyLighting(const ZVUIB3DLighting& lighting) override
+    {
+        if (mFrame != nullptr) mFrame->ApplyLighting(lighting);
+    }
+    void DrawModel(ZVUIB3DScene& scene, const ZVUIB3DModel& model) override
+    {
+        if (mFrame != nullptr) mFrame->DrawModel(scene, model);
+    }
+    void QueueShadow(ZVUIB3DScene& scene, const ZVUIB3DModel& model, const ZVUIB3DShadow& shadow) override
+    {
+        if (mFrame != nullptr) mFrame->QueueShadow(scene, model, shadow);
+    }
+    void DrawShadows(const GEColor& color, float intensity) override
+    {
+        if (mFrame != nullptr) mFrame->DrawShadows(color, intensity);
+    }
+    bool BeginReflections() override { return mFrame != nullptr && mFrame->BeginReflections(); }
+    void DrawReflection(ZVUIB3DScene& scene, const ZVUIB3DModel& model) override
+    {
+        if (mFrame != nullptr) mFrame->DrawReflection(scene, model);
+    }
+    void EndReflections(ZVUIB3DScene& scene) override
+    {
+        if (mFrame != nullptr) mFrame->EndReflections(scene);
+    }
+    void DrawEffects(ZVUIB3DScene& scene, uint32_t elapsed) override
+    {
+        if (mFrame != nullptr) mFrame->DrawEffects(scene, elapsed);
+    }
+    void EndFrame(ZVUIB3DScene& scene) override
+    {
+        if (mFrame != nullptr) mFrame->EndFrame(scene);
+        mFrame = nullptr;
+    }
+
+    void Remove()
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        ZVInstallSceneDrawer(nullptr, 0);
+        mRasterizer = nullptr;
+        mFrame = nullptr;
+    }
+
+private:
+    ZVUIB3DSceneDrawer* Current()
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        GERasterizer* r = gRasterizer;
+        if (r == nullptr) return nullptr;
+        const unsigned long screen = gGraphicsThread != nullptr ? gGraphicsThread->GetScreenIndex() : 0;
+        if (r != mRasterizer || screen != mScreen) {
+            ZVInstallSceneDrawer(r, screen);
+            if (ZVUIB3DRasterizerDrawer* d = ZVGetInstalledSceneDrawer()) d->SetModelPainter(ZVMakeSceneModelPainter());
+            // The scenes keep asking this drawer.
+            ZVSetSceneDrawer(this);
+            mRasterizer = r;
+            mScreen = screen;
+        }
+        return ZVGetInstalledSceneDrawer();
+    }
+
+    std::mutex mLock;
+    GERasterizer* mRasterizer = nullptr;
+    unsigned long mScreen = 0;
+    ZVUIB3DSceneDrawer* mFrame = nullptr;
+};
+
+// ---- the program's pieces ---------------------------------------------------
+
+struct Installed {
+    std::unique_ptr<EngineAmbientPlayer> mAmbientPlayer;
+    std::unique_ptr<ZVEngineConductor> mConductor;
+    std::unique_ptr<CurrentSceneDrawer> mSceneDrawer;
+    std::function<void()> mCollectEffects;
+    // Classes started through ZVStartWorldEffect: one reference and one
+    // media use each, given back when the play wiring goes.
+    std::mutex mStartedLock;
+    std::vector<RTSEffect*> mStarted;
+    bool mMadeEffectClasses = false;
+    bool mMadeSoundClasses = false;
+    bool mMadeMusic = false;
+    bool mMadeAmbient = false;
+};
+
+Installed& Pieces()
+{
+    static Installed installed;
+    return installed;
+}
+
+// What the world's effect layers draw with, kept from the copy step.
+std::mutex gViewLock;
+GETransformation gWorldView;
+std::atomic<uint32_t> gWorldEffectsInFrame{0};
+std::atomic<uint32_t> gWorldEffectDraws{0};
+
+// The tiles in view of the last frame.
+struct Area {
+    int32_t mX0 = 0, mY0 = 0, mX1 = 0, mY1 = 0;
+    bool mValid = false;
+};
+Area gArea;
+// Tiles either side of the camera's ground point while the terrain has not
+// computed the frame's visible region.
+constexpr float kCameraAreaRadius = 24.0f;
+
+// The tiles around where the frame camera's view meets the ground (the
+// camera looks along its own y axis).
+Area AreaAroundCamera(const GETransformation& camera)
+{
+    GEVector direction;
+    camera.Apply(GEVector(0.0f, 1.0f, 0.0f), direction);
+    const GE3DPoint eye = camera.GetPosition();
+    const float dz = direction.GetZ();
+    if (!(dz < -0.01f) || !std::isfinite(eye.GetZ())) return Area();
+    const float t = -eye.GetZ() / dz;
+    const float x = eye.GetX() + t * direction.GetX();
+    const float y = eye.GetY() + t * direction.GetY();
+    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1.0e6f || std::fabs(y) > 1.0e6f) return Area();
+    Area a;
+    a.mX0 = static_cast<int32_t>(std::floor(x - kCameraAreaRadius));
+    a.mY0 = static_cast<int32_t>(std::floor(y - kCameraAreaRadius));
+    a.mX1 = static_cast<int32_t>(std::ceil(x + kCameraAreaRadius));
+    a.mY1 = static_cast<int32_t>(std::ceil(y + kCameraAreaRadius));
+    a.mValid = true;
+    return a;
+}
+
+const auto gProgramStart = std::chrono::steady_clock::now();
+
+uint32_t Milliseconds()
+{
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gProgramStart).count());
+}
+
+// Copy step, world read lock held: the visible area from the frame's view,
+// the batches of the world's effects and the ambient sound's scene.
+void CollectWorldEffects()
+{
+    ZVGraphics* graphics = gGraphicsThread;
+    GEMeshInterface* mesh = graphics != nullptr ? graphics->GetCurrentMeshInterface() : nullptr;
+    ZVFXManager* fx = gWorld.GetFXManager();
+    if (fx != nullptr) {
+        const GETMVisibleRegion* region = mesh != nullptr ? &mesh->GetVisibleRegion(2) : nullptr;
+        Area area;
+        if (region != nullptr && !region->mRows.empty()) {
+            area = {region->mMinX, region->mMinY, region->mMaxX, region->mMaxY, true};
+        } else {
+            area = AreaAroundCamera(gFrameViewport.GetCamera());
+        }
+        if (area.mValid)
+            fx->SetVisibleArea(area.mX0, area.mY0, area.mX1, area.mY1);
+        else
+            fx->ClearVisibleArea();
+        {
+            std::lock_guard<std::mutex> lock(gViewLock);
+            gArea = area;
+        }
+        if (auto* map = dynamic_cast<ZVMap*>(gWorld.GetMap())) {
+            const float across = static_cast<float>(std::max(map->GetSizeX(), map->GetSizeY()));
+            RTSEffectSetMapDiagonal((across - 2.0f) * 1.41421356f);
+        }
+        fx->BuildDrawSets();
+        gWorldEffectsInFrame = fx->GetDrawnCount();
+        std::lock_guard<std::mutex> lock(gViewLock);
+        gWorldView = gFrameViewport.GetCamera();
+    }
+    if (ZVAmbientSoundManager* ambient = gAmbientSoundManager; ambient != nullptr && mesh != nullptr) {
+        ZVAmbientSoundManager::Scene scene;
+        scene.mVisibleTiles = static_cast<uint32_t>(mesh->GetVisibleTileCount());
+        scene.mWaterShare = mesh->GetVisibleWaterTilePercentage() / 100.0f;
+        scene.mNow = graphics->GetFrameStartTime();
+        ambient->SetScene(scene);
+    }
+}
+
+void DrawWorldEffectLayer(uint32_t layer, GERasterizer& rasterizer, unsigned long screen)
+{
+    ZVFXManager* fx = gWorld.GetFXManager();
+    if (fx == nullptr) return;
+    RTSEffectRasterizerDrawer drawer(rasterizer, screen);
+    {
+        std::lock_guard<std::mutex> lock(gViewLock);
+        drawer.SetView(gWorldView);
+    }
+    fx->DrawLayer(layer, drawer);
+    gWorldEffectDraws += drawer.GetQuadsDrawn() + drawer.GetModelsDrawn();
+}
+
+void MakeCaches()
+{
+    Installed& p = Pieces();
+    if (gEffectClassManager == nullptr && gDataPath != nullptr) {
+        new RTSEffectManager(gDataPath);
+        p.mMadeEffectClasses = true;
+    }
+    if (gSoundClassManager == nullptr && gDataPath != nullptr) {
+        new RTSSoundManager(gDataPath);
+        p.mMadeSoundClasses = true;
+    }
+}
+
+// The sound and music tables' media, from the loaded tables.
+void LoadMediaTables()
+{
+    if (ZVSoundObjectMedia::GetCount() == 0) ZVSoundObjectMedia::LoadTable();
+    if (ZVMusicObjectMedia::GetCount() == 0) ZVMusicObjectMedia::LoadTable();
+}
+
+void StartMusic(ZVUserInterface& ui)
+{
+    Installed& p = Pieces();
+    if (gMusicManager != nullptr) return;
+    SEMixer* mixer = SEMixer::GetActiveMixer();
+    if (mixer != nullptr) {
+        p.mConductor = std::make_unique<ZVEngineConductor>(mixer->GetConductor());
+        ZVMusicServices services = ZVMusicServices::Game();
+        ZVUserInterface* interface = &ui;
+        services.mGameOn = [interface] { return interface->mGameRunning.load(); };
+        services.mGameClock = Milliseconds;
+        gMusicManager = new ZVMusicManager(p.mConductor.get(), std::move(services), Milliseconds() | 1u);
+    } else {
+        // Without a mixer the manager only keeps what is asked of it.
+        gMusicManager = new ZVMusicManager();
+    }
+    p.mMadeMusic = true;
+    gMusicManager->Start();
+}
+
+void StartAmbientSound()
+{
+    Installed& p = Pieces();
+    if (gAmbientSoundManager != nullptr) return;
+    p.mAmbientPlayer = std::make_unique<EngineAmbientPlayer>();
+    gAmbientSoundManager = new ZVAmbientSoundManager(p.mAmbientPlayer.get());
+    gAmbientSoundManager->Load(Milliseconds() | 1u);
+    p.mMadeAmbient = true;
+    ZVGetRenderListServices().mAmbient = gAmbientSoundManager;
+}
+
+// After the forms are gone (their scenes give their effect classes back)
+// and before the display and the sound engine end.
+void ReleaseEffectClassesAndScenes(bool)
+{
+    Installed& p = Pieces();
+    if (p.mSceneDrawer) {
+        if (ZVGetSceneDrawer() == p.mSceneDrawer.get()) ZVSetSceneDrawer(nullptr);
+        p.mSceneDrawer->Remove();
+        p.mSceneDrawer.reset();
+    }
+    ZVUIB3DFXManager::RemoveAll();
+    ZVReleaseSceneModelPainter();
+    RTSEffectReleaseSharedBuffers();
+    if (p.mMadeEffectClasses && gEffectClassManager != nullptr) {
+        gEffectClassManager->RemoveAllEffects();
+        delete gEffectClassManager;
+    }
+    p.mMadeEffectClasses = false;
+    if (p.mMadeSoundClasses && gSoundClassManager != nullptr) {
+        gSoundClassManager->RemoveAllSounds();
+        delete gSoundClassManager;
+    }
+    p.mMadeSoundClasses = false;
+}
+
+} // namespace
+
+void ZVInstallEffectClassesAndScenes()
+{
+    Installed& p = Pieces();
+    if (p.mSceneDrawer) return;
+    MakeCaches();
+    ZVOpenSceneModelPainter();
+    ZVInstallSceneServices();
+    p.mSceneDrawer = std::make_unique<CurrentSceneDrawer>();
+    ZVSetSceneDrawer(p.mSceneDrawer.get());
+    URegisterShutdown(ReleaseEffectClassesAndScenes);
+}
+
+void ZVInstallEffectsAndSound(ZVUserInterface& ui)
+{
+    Installed& p = Pieces();
+    ZVInstallEffectClassesAndScenes();
+    LoadMediaTables();
+    StartMusic(ui);
+    StartAmbientSound();
+
+    // The game's effect layers.
+    ZVUnitLayerServices& layers = ZVGetUnitLayerServices();
+    p.mCollectEffects = layers.mCollectEffects;
+    layers.mCollectEffects = [] {
+        if (Pieces().mCollectEffects) Pieces().mCollectEffects();
+        CollectWorldEffects();
+    };
+    layers.mDrawEffectLayer = DrawWorldEffectLayer;
+
+    // The ambient sound plays in the game only.
+    ZVUILifecycleServices& life = ui.GetLifecycleServices();
+    auto released = life.releaseWorldRendering;
+    life.releaseWorldRendering = [released] {
+        if (released) released();
+        if (gAmbientSoundManager != nullptr) gAmbientSoundManager->StopAllSounds();
+        std::lock_guard<std::mutex> lock(gViewLock);
+        gWorldEffectsInFrame = 0;
+        gArea = Area();
+    };
+}
+
+void ZVRemoveEffectsAndSound()
+{
+    Installed& p = Pieces();
+    // Nothing draws now; the models go back while their manager exists.
+    ZVReleaseSceneModelPainter();
+    {
+        std::lock_guard<std::mutex> lock(p.mStartedLock);
+        for (RTSEffect* effect : p.mStarted) {
+            effect->UnloadMedia(gModelManager, gTextureManager, gSoundClassManager, gSoundManager);
+            effect->Release();
+        }
+        p.mStarted.clear();
+    }
+    ZVUnitLayerServices& layers = ZVGetUnitLayerServices();
+    layers.mDrawEffectLayer = nullptr;
+    layers.mCollectEffects = p.mCollectEffects;
+    p.mCollectEffects = nullptr;
+
+    if (p.mMadeAmbient) {
+        ZVGetRenderListServices().mAmbient = nullptr;
+        gAmbientSoundManager->StopAllSounds();
+        delete gAmbientSoundManager;
+        gAmbientSoundManager = nullptr;
+        p.mAmbientPlayer.reset();
+        p.mMadeAmbient = false;
+    }
+    if (p.mMadeMusic) {
+        // Ends the music thread and waits for it.
+        delete gMusicManager;
+        gMusicManager = nullptr;
+        p.mConductor.reset();
+        p.mMadeMusic = false;
+    }
+}
+
+uint32_t ZVStartWorldEffect(const UWideString& name, const GE3DPoint& at)
+{
+    ZVFXManager* fx = gWorld.GetFXManager();
+    RTSEffectManager* cache = gEffectClassManager;
+    if (fx == nullptr || cache == nullptr) return ZVFXManager::kNoEffectID;
+    RTSEffect* effect = cache->GetEffect(name);
+    if (effect == nullptr) return ZVFXManager::kNoEffectID;
+    {
+        Installed& p = Pieces();
+        std::lock_guard<std::mutex> lock(p.mStartedLock);
+        if (std::find(p.mStarted.begin(), p.mStarted.end(), effect) == p.mStarted.end()) {
+            effect->LoadMedia(gModelManager, gTextureManager, gSoundClassManager, gSoundManager, false);
+            p.mStarted.push_back(effect);
+        } else {
+            effect->Release();
+        }
+    }
+    // The instances keep their own references on the class.
+    return fx->CreateEffect(effect, at, 1.0f, 1.0f);
+}
+
+bool ZVGetWorldEffectArea(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1)
+{
+    std::lock_guard<std::mutex> lock(gViewLock);
+    x0 = gArea.mX0;
+    y0 = gArea.mY0;
+    x1 = gArea.mX1;
+    y1 = gArea.mY1;
+    return gArea.mValid;
+}
+
+uint32_t ZVGetWorldEffectsInLastFrame() { return gWorldEffectsInFrame; }
+uint32_t ZVGetWorldEffectDraws() { return gWorldEffectDraws; }

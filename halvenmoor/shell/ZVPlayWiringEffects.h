@@ -1,0 +1,40 @@
+#pragma once
+// The effects and sound of real play: the caches of effect classes and
+// sound definitions, the music thread, the ambient sound, the game's
+// effect layers over the rasterizer (the visible area and the batches made
+// in each frame's copy step, the layers drawn with the world camera) and
+// the menu scenes' services, drawer and model painter.
+
+#include <cstdint>
+
+#include "corvane/util/UWideString.h"
+
+class GE3DPoint;
+class ZVUserInterface;
+
+// The caches of effect classes and sound definitions and the menu scenes'
+// services and drawer: at screen start-up, once the display is active and
+// before the forms (and their scenes) are made. They are given back at
+// the program's end, after the forms.
+void ZVInstallEffectClassesAndScenes();
+// After the graphics thread and the interface exist (the play wiring): the
+// music, the ambient sound and the game's effect layers.
+void ZVInstallEffectsAndSound(ZVUserInterface& ui);
+// Ends the music thread, stops the ambient sound and takes the layers'
+// services out.
+void ZVRemoveEffectsAndSound();
+
+// Starts an effect class of the data ("effects\NAME.edf") at a point of the
+// world's effect manager, its media loaded; the effect id, or 0xFFFFFFFF
+// when there is no class or no manager.
+uint32_t ZVStartWorldEffect(const UWideString& name, const GE3DPoint& at);
+
+// The tiles of the last frame's visible area (the terrain's visible region,
+// or the tiles around the camera's ground point until the terrain has one);
+// false when there is none (no game, or a camera that does not look down).
+bool ZVGetWorldEffectArea(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1);
+
+// What the game's effect layers drew (instances filed in the last frame's
+// batches, quads and models handed to the rasterizer since start-up).
+uint32_t ZVGetWorldEffectsInLastFrame();
+uint32_t ZVGetWorldEffectDraws();

@@ -1,0 +1,376 @@
+// The effects and sound of the program on screen, from the staged program
+// folder with a fresh profile and SDL's dummy audio: the main menu shows its
+// 3D scene with the scene's models and the chimney's smoke, the music plays
+// in the menus and in the game, a fire started in a game in view draws its
+// particles and starts its looping sound through the sound engine, the
+// ambient sound follows the frames in view, and on quitting the music
+// thread ends and the program exits with 0. Needs a display (Xvfb in the
+// test run) and the staged program folder.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "corvane/error/ESError.h"
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/graphics/GEMeshInterface.h"
+#include "corvane/graphics/GERasterizer.h"
+#include "corvane/graphics/GEWindow.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/util/UMFastMath.h"
+#include "halvenmoor/effects/ZVAmbientSoundManager.h"
+#include "halvenmoor/effects/ZVEffectInstance.h"
+#include "halvenmoor/effects/ZVMusicManager.h"
+#include "halvenmoor/render/RTSGraphics.h"
+#include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/shell/ZVPlayWiringEffects.h"
+#include "halvenmoor/shell/ZVScreenStartup.h"
+#include "halvenmoor/shell/ZVStartup.h"
+#include "halvenmoor/uishell/ZVUIB3DFXManager.h"
+#include "halvenmoor/uishell/ZVUIB3DScenePainter.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned long kMainMenu = 12;
+constexpr unsigned long kSinglePlayer = 6;
+constexpr unsigned long kLobby = 26;
+constexpr unsigned long kInGame = 11;
+constexpr unsigned long kInGameMenu = 28;
+constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
+
+void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+uint32_t Window() { return gGameWindow != nullptr ? SDL_GetWindowID(gGameWindow->GetOSRepresentation()) : 0; }
+
+void Focus()
+{
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    e.window.windowID = Window();
+    SDL_PushEvent(&e);
+}
+
+void Key(SDL_Scancode code)
+{
+    Focus();
+    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = Window();
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        SDL_PushEvent(&e);
+        Sleep(120);
+    }
+}
+
+bool MoveTo(float x, float y)
+{
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        if (gRasterizer == nullptr) return false;
+        const GE2DPoint at = gRasterizer->GetMouseScreenLocation();
+        const float dx = x - at.GetX(), dy = y - at.GetY();
+        if (std::fabs(dx) < 2.0f && std::fabs(dy) < 2.0f) return true;
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = Window();
+        e.motion.xrel = static_cast<Sint32>(std::lround(dx));
+        e.motion.yrel = static_cast<Sint32>(std::lround(dy));
+        e.motion.x = static_cast<Sint32>(x);
+        e.motion.y = static_cast<Sint32>(y);
+        SDL_PushEvent(&e);
+        Sleep(60);
+    }
+    return false;
+}
+
+void Button(bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = Window();
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    SDL_PushEvent(&e);
+    Sleep(150);
+}
+
+unsigned long CurrentForm()
+{
+    ZVUIManager* manager = gUIManager;
+    UIForm* form = manager != nullptr ? manager->GetCurrentForm() : nullptr;
+    return form != nullptr ? form->GetFormID() : 0;
+}
+
+bool WaitForForm(unsigned long id, int seconds)
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        if (CurrentForm() == id && gGraphics != nullptr && gGraphics->GetFrameStartTime() != 0) {
+            Sleep(600);
+            if (CurrentForm() == id) return true;
+        }
+        Sleep(100);
+    }
+    return false;
+}
+
+bool ClickControl(unsigned long index)
+{
+    ZVUIManager* manager = gUIManager;
+    UIForm* form = manager != nullptr ? manager->GetCurrentForm() : nullptr;
+    UIControl* control = form != nullptr ? form->GetControl(index) : nullptr;
+    if (control == nullptr) return false;
+    const GERectangle& r = control->GetRectangle();
+    Focus();
+    if (!MoveTo((r.GetLeft() + r.GetRight()) * 0.5f, (r.GetTop() + r.GetBottom()) * 0.5f)) return false;
+    Sleep(100);
+    Button(true);
+    Button(false);
+    return true;
+}
+
+// Waits until the condition holds (polled every 50 ms).
+bool Eventually(int milliseconds, const std::function<bool()>& condition)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (Clock::now() < end) {
+        if (condition()) return true;
+        Sleep(50);
+    }
+    return condition();
+}
+
+// A screenshot of the next frame as the program writes it (ZVnnn.bmp in
+// the folder); empty when none came.
+std::vector<char> Screenshot(const std::string& folder, int n)
+{
+    static ZVScreenCaptureRequest request;
+    if (gGraphicsThread == nullptr) return {};
+    gGraphicsThread->PostTakeScreenshot(&request);
+    char name[16];
+    std::snprintf(name, sizeof name, "ZV%03d.bmp", n);
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    uintmax_t size = 0;
+    Eventually(10000, [&] {
+        std::error_code error;
+        const uintmax_t now = std::filesystem::file_size(path, error);
+        const bool settled = !error && now > 54 && now == size;
+        size = error ? 0 : now;
+        Sleep(200);
+        return settled;
+    });
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The share of the pixel bytes (after the file's header) two pictures of
+// one size differ in by more than a few steps.
+double DifferingShare(const std::vector<char>& a, const std::vector<char>& b)
+{
+    if (a.size() != b.size() || a.size() <= 54) return 0.0;
+    size_t differing = 0;
+    for (size_t i = 54; i < a.size(); ++i)
+        differing += std::abs(int(static_cast<unsigned char>(a[i])) - int(static_cast<unsigned char>(b[i]))) > 8;
+    return double(differing) / double(a.size() - 54);
+}
+
+uint32_t MusicState() { return gMusicManager != nullptr ? gMusicManager->GetState() : 99u; }
+
+// What the driver saw, read after the program ended.
+struct Seen {
+    std::vector<std::string> reached;
+    std::string failure;
+    unsigned long scenePaints = 0;
+    size_t shotBytes = 0;
+    double sceneShare = 0.0;
+    uint32_t sceneEffectDraws = 0;
+    size_t scores = 0;
+    uint32_t musicWakes = 0;
+    uint32_t menuMusicState = 99;
+    uint32_t gameMusicState = 99;
+    uint32_t effectID = 0xFFFFFFFFu;
+    uint32_t effectsInFrame = 0;
+    uint32_t effectDraws = 0;
+    uint32_t soundsStarted = 0;
+    uint32_t ambientUpdates = 0;
+};
+
+TEST(EffectsOnScreen, MenuSceneGameEffectsSoundAndMusic)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    for (const char* part : {"/Pyrlith.so", "/SoundSDL.so", "/Lanward.so", "/data/db/dbuiforms.dat"})
+        if (game == nullptr || !std::filesystem::exists(std::string(game) + part))
+            GTEST_SKIP() << "the program folder is not staged whole";
+    char pattern[] = "/tmp/effects-on-screen-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string profile = pattern;
+    setenv("CORVANE_REGISTRY_DIR", profile.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", profile.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("CORVANE_LANWARD_BROADCAST", "127.0.0.1", 1);
+
+    Seen seen;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        struct QuitAtTheEnd {
+            ~QuitAtTheEnd()
+            {
+                if (gUserInterface != nullptr) gUserInterface->PostQuit();
+            }
+        } quit;
+        auto step = [&](bool ok, const char* what) {
+            if (!ok && seen.failure.empty()) seen.failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ")";
+            if (ok) seen.reached.push_back(what);
+            return ok;
+        };
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        // The scene's models are painted and its smoke drawn.
+        Eventually(8000, [] { return ZVGetScenePaintCount() > 0 && ZVUIB3DFXManager::GetDrawnByAllScenes() > 0; });
+        seen.scenePaints = ZVGetScenePaintCount();
+        seen.sceneEffectDraws = ZVUIB3DFXManager::GetDrawnByAllScenes();
+        // The picture with the scene's models, then without them: they
+        // make a visible part of it.
+        ZVGraphics::sScreenshotFolder = UWideString((profile + "/").c_str());
+        const std::vector<char> withModels = Screenshot(profile, 0);
+        ZVReleaseSceneModelPainter();
+        Sleep(300);
+        const std::vector<char> withoutModels = Screenshot(profile, 1);
+        ZVOpenSceneModelPainter();
+        seen.shotBytes = withModels.size();
+        seen.sceneShare = DifferingShare(withModels, withoutModels);
+        Eventually(5000, [] { return MusicState() == ZVMusicManager::kStatePlaying; });
+        seen.menuMusicState = MusicState();
+        seen.scores = ZVMusicObjectMedia::GetCount();
+        seen.musicWakes = gMusicManager != nullptr ? gMusicManager->GetWakeCount() : 0;
+
+        Focus();
+        if (!step(ClickControl(0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
+        if (!step(ClickControl(0) && WaitForForm(kLobby, 30), "lobby")) return;
+        // The start may be pressed before the lobby takes it: pressed again.
+        bool started = false;
+        for (int attempt = 0; attempt < 2 && !started; ++attempt)
+            started = ClickControl(10) && WaitForForm(kInGame, 60);
+        if (!step(started, "in game")) return;
+        Sleep(1000);
+        seen.gameMusicState = MusicState();
+
+        // The camera looks down on the middle of the map, as the game
+        // screen's camera control places it, unless a camera control
+        // already moves it.
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (!Eventually(1500, [&] { return ZVGetWorldEffectArea(x0, y0, x1, y1); })) {
+            TSReadWriteLock* lock = gWorld.GetLock();
+            if (lock != nullptr) lock->WriteLock();
+            if (RTSMap* map = gWorld.GetMap()) {
+                const float cx = map->GetSizeX() * 0.5f, cy = map->GetSizeY() * 0.5f;
+                GETransformation camera;
+                camera.MakeLookAtTransform(GE3DPoint(cx - 12.0f, cy - 12.0f, 24.0f), GE3DPoint(cx, cy, 0.0f));
+                gWorld.SetCameraTransformation(camera);
+            }
+            if (lock != nullptr) lock->WriteUnlock();
+        }
+        GE3DPoint centre;
+        const bool inView = Eventually(5000, [&] {
+            int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            if (!ZVGetWorldEffectArea(x0, y0, x1, y1)) return false;
+            centre = GE3DPoint((x0 + x1) * 0.5f + 0.25f, (y0 + y1) * 0.5f + 0.25f, 1.0f);
+            return true;
+        });
+        if (!step(inView, "view")) return;
+        const uint32_t soundsBefore = ZVEffectInstance::GetSoundsStarted();
+        const uint32_t drawsBefore = ZVGetWorldEffectDraws();
+        {
+            TSReadWriteLock* lock = gWorld.GetLock();
+            if (lock != nullptr) lock->ReadLock();
+            seen.effectID = ZVStartWorldEffect(UWideString("fire"), centre);
+            if (lock != nullptr) lock->ReadUnlock();
+        }
+        Eventually(5000, [] { return ZVGetWorldEffectsInLastFrame() > 0; });
+        Eventually(5000, [&] { return ZVGetWorldEffectDraws() > drawsBefore; });
+        seen.effectsInFrame = ZVGetWorldEffectsInLastFrame();
+        seen.effectDraws = ZVGetWorldEffectDraws() - drawsBefore;
+        seen.soundsStarted = ZVEffectInstance::GetSoundsStarted() - soundsBefore;
+        Eventually(5000, [] { return gAmbientSoundManager != nullptr && gAmbientSoundManager->GetUpdates() > 0; });
+        seen.ambientUpdates = gAmbientSoundManager != nullptr ? gAmbientSoundManager->GetUpdates() : 0;
+
+        bool menu = false;
+        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+            Key(SDL_SCANCODE_ESCAPE);
+            menu = WaitForForm(kInGameMenu, 10);
+        }
+        if (!step(menu, "in-game menu")) return;
+        if (!step(ClickControl(11) && WaitForForm(kMessageBox, 30), "leave question")) return;
+        if (!step(ClickControl(1) && WaitForForm(kMainMenu, 60), "back to the main menu")) return;
+    });
+    std::thread watchdog([&] {
+        const auto end = Clock::now() + std::chrono::seconds(240);
+        while (!stop && Clock::now() < end) Sleep(100);
+        if (!stop && gUserInterface != nullptr) gUserInterface->PostQuit();
+    });
+
+    ZVSetStartupProfile(ZVStartupProfile::Full);
+    UMSetFloatingPointPrecision(kumFPPrecision53);
+    ESInitialize(nullptr);
+    FSInitialize(UWideString(game));
+    ZVInstallScreenSeams();
+    const int result = ZVRunProgram(UWideString(""));
+    stop = true;
+    driver.join();
+    watchdog.join();
+
+    EXPECT_EQ(seen.failure, "");
+    EXPECT_EQ(result, 0);
+    const std::vector<std::string> expected = {"main menu", "single player", "lobby", "in game", "view",
+                                               "in-game menu", "leave question", "back to the main menu"};
+    EXPECT_EQ(seen.reached, expected);
+    EXPECT_GT(seen.scenePaints, 0ul);
+    EXPECT_GT(seen.sceneEffectDraws, 0u);
+    EXPECT_GT(seen.shotBytes, 54u);
+    EXPECT_GT(seen.sceneShare, 0.01);
+    // The music plays in the menus and in the game when the data has
+    // scores; without any the thread runs and stays stopped.
+    const uint32_t music = seen.scores > 0 ? ZVMusicManager::kStatePlaying : ZVMusicManager::kStateStopped;
+    EXPECT_EQ(seen.menuMusicState, music);
+    // The music thread runs (it took the start request).
+    EXPECT_GE(seen.musicWakes, 1u);
+    EXPECT_EQ(seen.gameMusicState, music);
+    EXPECT_NE(seen.effectID, 0xFFFFFFFFu);
+    EXPECT_GT(seen.effectsInFrame, 0u);
+    EXPECT_GT(seen.effectDraws, 0u);
+    EXPECT_GE(seen.soundsStarted, 1u);
+    EXPECT_GT(seen.ambientUpdates, 0u);
+    // The music thread ended with the program.
+    EXPECT_EQ(gMusicManager, nullptr);
+    EXPECT_EQ(gAmbientSoundManager, nullptr);
+    std::filesystem::remove_all(profile);
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// The painter of a menu scene's models: each model is drawn with the model
+// of its descriptor's current animation (that of animation 0 when the
+// animation has none), at the animation's frames, with the animation's
+// main texture, placed, scaled and faded as the scene file says. In the
+// reflection pass the model is mirrored in the ground plane (z = 0).
+// Models and textures are loaded once through the engine's managers and
+// kept until the painter's cache is released.
+
+#include "halvenmoor/uishell/ZVUIB3DSceneDrawer.h"
+
+// The painter (graphics thread, under the user-interface manager's draw lock).
+ZVSceneModelPainter ZVMakeSceneModelPainter();
+// The painters load and draw between these two (start-up, and the end of
+// the interface, while the model and texture managers still exist):
+// release gives back every model and texture they loaded, and a painter
+// draws nothing afterwards.
+void ZVOpenSceneModelPainter();
+void ZVReleaseSceneModelPainter();
+// Models painted since the program began (both passes).
+unsigned long ZVGetScenePaintCount();
