@@ -20,6 +20,9 @@
 //     corrupt=N   at step N this machine alone changes one unit's hit points
 //     lagloss=1   20 % loss and 50-150 ms lag on the client's traffic
 //     hostile=1   the client also sends malformed and foreign orders
+//     record=NAME host: records the game into "Saved Games\NAME" (.zvr);
+//                 replay: plays that recording back (exit status 3 when the
+//                 recording is refused)
 //
 // The environment names the game folder (CORVANE_GAME_DIR), the profile
 // folder (CORVANE_REGISTRY_DIR), the shared clock (ZV_MATCH_CLOCK), the
@@ -54,6 +57,7 @@
 #include "corvane/network/NEEngineTime.h"
 #include "corvane/network/NEInitialize.h"
 #include "corvane/network/NELagLossSimulator.h"
+#include "corvane/network/NERecordPlayback.h"
 #include "corvane/network/NEMPlayerInput.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/util/UResourceFile.h"
@@ -70,6 +74,7 @@
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
+#include "halvenmoor/shell/ZVRecordedGamePlayback.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/ZVStartup.h"
@@ -116,6 +121,7 @@ struct Settings {
     std::string load;              // replay: the saved game to continue
     std::string resave;            // replay: saved again right after loading, under this name
     uint32_t players = 2;          // 2, or 4 in two teams (the host's and the guest's with a computer each)
+    std::string record;            // the recorded game (.zvr) the host writes or a replay plays
 };
 
 bool Parse(int argc, char** argv, Settings& s)
@@ -151,6 +157,7 @@ bool Parse(int argc, char** argv, Settings& s)
         else if (key == "load") s.load = value;
         else if (key == "resave") s.resave = value;
         else if (key == "players") s.players = number();
+        else if (key == "record") s.record = value;
         else return false;
     }
     return !s.log.empty();
@@ -223,6 +230,9 @@ public:
         mQueueForSimulation = [this](NEMessage* message) { mQueue.Append(message); };
     }
     ~MatchHost() override { StopThreads(); }
+    // A tick of a recording, delivered as the host delivered it.
+    void Deliver(NEMessage* message) { ProcessReceivedMessage(message); }
+
 protected:
     void ProcessReceivedMessage(NEMessage* message) override
     {
@@ -584,6 +594,69 @@ int Replay(const Settings& s)
     return status;
 }
 
+// A fresh machine plays a recorded game back: its starting state, the
+// players' slots, then the host's ticks through the engine's playback, at
+// full speed.
+int PlayRecording(const Settings& s)
+{
+    ZVSelectionSequence sequence;
+    ZVGameSession session(gWorld, sequence);
+    MatchPhysics physics(&session.GetServices(), nullptr, nullptr, false);
+    session.AttachSimulation(&physics);
+    FSFileSpec file;
+    ZVRecordedGameOpening opening;
+    long result = ZVOpenSaveFile(file, true, UWideString(s.record.c_str()), UWideString(kzvSavedGamesFolder));
+    if (result == 0) result = ZVOpenRecordedGame(file, opening);
+    if (result != 0) {
+        std::fprintf(stderr, "halvenmoor_match_peer replay: the recording was refused (%ld): %s\n", result,
+                     static_cast<const char*>(gLoadSaveErrorMessage));
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
+    std::fprintf(stderr, "halvenmoor_match_peer replay: %u players, controlled from slots", gWorld.GetPlayerCount());
+    for (uint8_t slot : opening.mSlots) std::fprintf(stderr, " %u", unsigned(slot));
+    std::fprintf(stderr, "\n");
+    TickQueue queue;
+    ZVGameOptions options;
+    MatchHost host(options, queue);
+    NERecordPlayback playback(
+        [](NEMessage* message, void* argument) {
+            if (message != nullptr && message->GetType() == knemtCommunicationsTick)
+                static_cast<MatchHost*>(argument)->Deliver(message);
+        },
+        &host);
+    if (const char* at = std::getenv("ZV_MATCH_DUMP_AT"); at != nullptr) {
+        physics.mDumpAt = static_cast<uint32_t>(std::strtoul(at, nullptr, 10));
+        physics.mDumpName = s.log + ".at-" + std::to_string(physics.mDumpAt) + ".txt";
+    }
+    playback.SetFastPlayback();
+    if (playback.PlaybackMode(&file, opening.mStreamOffset) != 0) return Fail("the playback did not start");
+    uint32_t ran = 0;
+    const auto realLimit = std::chrono::steady_clock::now() + std::chrono::minutes(8);
+    for (;;) {
+        TickEntry entry;
+        if (!queue.Take(entry)) {
+            if (playback.PlaybackComplete() && queue.Size() == 0) break;
+            if (std::chrono::steady_clock::now() > realLimit) return Fail("the playback did not end");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        for (NEMessage* message : entry.mMessages) physics.QueueMessageLocked(message);
+        physics.RunReleasedSteps();
+        ++ran;
+    }
+    int status = playback.GetPlaybackResult() == 0 && playback.GetPlaybackRecordCount() == opening.mRecords ? 0 : 1;
+    playback.PassMode();
+    std::ofstream out(s.log);
+    for (const std::string& line : physics.mLines) out << line << "\n";
+    if (!out) status = 1;
+    std::fprintf(stderr, "halvenmoor_match_peer replay: %u of %u records played, %u ticks, %zu steps\n",
+                 playback.GetPlaybackRecordCount(), opening.mRecords, ran, physics.mLines.size());
+    ClearWorld();
+    session.AttachSimulation(nullptr);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -613,7 +686,7 @@ int main(int argc, char** argv)
     ZVInstallRandomMapStart();
 
     if (s.role == "replay") {
-        const int status = Replay(s);
+        const int status = s.record.empty() ? Replay(s) : PlayRecording(s);
         ZVShutdown();
         UShutdown(true, false);
         return status;
@@ -738,6 +811,16 @@ int main(int argc, char** argv)
         ScriptedPlayer player(me, s.seed, [&](ZVMessage* message) { comms.ProcessLocalUserInput(message, kneSlotAll); });
         URandom hostileRandom(s.seed + 99);
 
+        // Recording: the starting state saved into the recording's file,
+        // which the host makes the recording's first part; the slot block
+        // and the stream follow when the game starts.
+        if (host && !s.record.empty()) {
+            FSFileSpec file;
+            const UWideString name(s.record.c_str()), folder(kzvSavedGamesFolder);
+            if (ZVSaveGame(name, 1, true, folder, true) != 0 || ZVOpenSaveFile(file, true, name, folder) != 0 ||
+                server->PrepareRecordFile(file) != 0)
+                return Fail("the recording was not prepared");
+        }
         // The start as the program makes it: every machine answers the
         // loading once its world stands; the host then tells every machine
         // each human player's slot, every machine answers again once it has

@@ -47,6 +47,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "corvane/file/FSChunk.h"
@@ -325,6 +326,19 @@ protected:
         return sums;
     }
     int32_t Epoch() const { return mPlayer->mTechTree->mCurrentEpoch; }
+    // Each tile's list of units, by tile.
+    static std::map<std::pair<int32_t, int32_t>, std::multiset<uint32_t>> UnitsOnTiles()
+    {
+        std::map<std::pair<int32_t, int32_t>, std::multiset<uint32_t>> out;
+        RTSMap* map = gWorld.GetMap();
+        if (map == nullptr) return out;
+        for (uint32_t y = 0; y < map->GetWidth(); ++y)
+            for (uint32_t x = 0; x < map->GetWidth(); ++x)
+                if (RTSTile* tile = map->GetTileAt(x, y))
+                    for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext)
+                        out[{int32_t(x), int32_t(y)}].insert(node->mUnit->GetID());
+        return out;
+    }
 
     std::unique_ptr<ZVGameSession> mSession;
     ZVSelectionSequence mSequence;
@@ -674,7 +688,13 @@ TEST_F(HeadlessEconomy, AGameLoadedAndSavedAgainGivesTheSameFile)
         const std::vector<uint8_t> first = ReadWholeFile(path);
         std::map<uint32_t, std::string> fieldsBefore;
         for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
-            if (auto* full = dynamic_cast<ZVComplexUnit*>(unit)) fieldsBefore[unit->GetID()] = full->DumpFields();
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(unit)) {
+                fieldsBefore[unit->GetID()] = full->DumpFields();
+                // Units made before their player had its class values (the
+                // town centres here) have them too.
+                EXPECT_NE(full->GetStats(), nullptr) << unit->GetID();
+            }
+        const std::map<std::pair<int32_t, int32_t>, std::multiset<uint32_t>> tilesBefore = UnitsOnTiles();
         End();
         mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
         mSession->AttachSimulation(mPhysics.get());
@@ -683,6 +703,8 @@ TEST_F(HeadlessEconomy, AGameLoadedAndSavedAgainGivesTheSameFile)
         ASSERT_EQ(ZVSaveGame(UWideString("again.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
             << static_cast<const char*>(gLoadSaveErrorMessage);
         const std::vector<uint8_t> second = ReadWholeFile(path);
+        // The tiles list the same units as before the save.
+        EXPECT_EQ(UnitsOnTiles(), tilesBefore);
         // Every unit comes back with the fields it was saved with.
         std::map<uint32_t, std::string> fieldsAfter;
         for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
