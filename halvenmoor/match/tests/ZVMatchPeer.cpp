@@ -68,6 +68,7 @@
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
+#include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameSession.h"
@@ -629,7 +630,9 @@ int PlayRecording(const Settings& s)
         physics.mDumpAt = static_cast<uint32_t>(std::strtoul(at, nullptr, 10));
         physics.mDumpName = s.log + ".at-" + std::to_string(physics.mDumpAt) + ".txt";
     }
-    playback.SetFastPlayback();
+    // The replay screen's controls, at their fast speed.
+    ZVGetReplaySettings().mSpeed = 3;
+    ZVInstallPlaybackControls(playback);
     if (playback.PlaybackMode(&file, opening.mStreamOffset) != 0) return Fail("the playback did not start");
     uint32_t ran = 0;
     const auto realLimit = std::chrono::steady_clock::now() + std::chrono::minutes(8);
@@ -647,6 +650,7 @@ int PlayRecording(const Settings& s)
     }
     int status = playback.GetPlaybackResult() == 0 && playback.GetPlaybackRecordCount() == opening.mRecords ? 0 : 1;
     playback.PassMode();
+    ZVGetReplayServices() = ZVReplayServices();
     std::ofstream out(s.log);
     for (const std::string& line : physics.mLines) out << line << "\n";
     if (!out) status = 1;
