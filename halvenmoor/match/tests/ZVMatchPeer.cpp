@@ -42,6 +42,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -52,6 +53,7 @@
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSMemoryFile.h"
 #include "corvane/network/NEClock.h"
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NEEngineTime.h"
@@ -61,6 +63,7 @@
 #include "corvane/network/NEMPlayerInput.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/util/UResourceFile.h"
+#include "corvane/util/UDataCompression.h"
 #include "corvane/util/URandom.h"
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/comms/ZVClient.h"
@@ -78,6 +81,7 @@
 #include "halvenmoor/shell/ZVRecordedGamePlayback.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/ZVSavedGameChecks.h"
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
@@ -553,6 +557,82 @@ void ClearWorld()
     gWorld.GetLock()->WriteUnlock();
 }
 
+// A saved game's parts that a second save of the same game must repeat:
+// the header without its name and date (the file's own name and the
+// moment of the save), then the chunks and the stamp as written.
+bool SavedGameParts(const std::string& name, std::vector<unsigned char>& header, std::vector<unsigned char>& rest)
+{
+    FSFileSpec file;
+    if (ZVOpenSaveFile(file, true, UWideString(name.c_str()), UWideString(kzvSavedGamesFolder)) != 0) return false;
+    file.Close();
+    uint32_t size = 0;
+    if (file.Open(1) != 0 || file.GetLength(size) != 0) return false;
+    std::vector<unsigned char> bytes(size);
+    unsigned long got = 0;
+    const bool read = size > 0 && file.Read(bytes.data(), size, got) == 0 && got == size;
+    file.Close();
+    if (!read || bytes.size() < 8) return false;
+    const uint32_t body = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    if (body != bytes.size() - 8) return false;
+    char* block = FSMemoryFile::AllocateBlock(body);
+    std::memcpy(block, bytes.data() + 4, body);
+    FSMemoryFile memory(block, body, 1000, true);
+    ZVPSaveGameHeader parsed;
+    int32_t end = 0;
+    if (parsed.Load(kzvSaveVersionMajor, kzvSaveVersionMinor, memory) != 0 || memory.GetPosition(end) != 0) return false;
+    parsed.mName = UWideString();
+    parsed.mDate = UWideString();
+    FSMemoryFile masked(1000);
+    uint32_t length = 0;
+    if (parsed.Save(kzvSaveVersionMajor, kzvSaveVersionMinor, masked) != 0 || masked.GetLength(length) != 0) return false;
+    header.assign(masked.GetData(), masked.GetData() + length);
+    rest.assign(bytes.begin() + 4 + end, bytes.end());
+    return true;
+}
+
+// Where two chunk runs part: each chunk's tag, unpacked, and its first
+// differing byte.
+std::string ChunkDifferences(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    auto chunks = [](const std::vector<unsigned char>& bytes) {
+        std::vector<std::pair<uint32_t, std::vector<unsigned char>>> out;
+        UDataCompression codec;
+        for (size_t at = 0; at + 16 <= bytes.size() - 4;) {
+            const uint32_t tag = NEGetU32(bytes.data() + at + 8), size = NEGetU32(bytes.data() + at + 12);
+            at += 16;
+            if (size > bytes.size() - at) break;
+            std::vector<unsigned char> data(bytes.begin() + long(at), bytes.begin() + long(at + size));
+            at += size;
+            const auto* raw = reinterpret_cast<const char*>(data.data());
+            unsigned long full = 0, produced = 0;
+            if (UDataCompression::GetIsCompressed(raw, data.size()) &&
+                UDataCompression::GetDecompressedSize(raw, data.size(), full) == 0) {
+                std::vector<unsigned char> unpacked(full);
+                if (codec.Decompress(raw, data.size(), reinterpret_cast<char*>(unpacked.data()), full, produced) == 0)
+                    data = std::move(unpacked);
+            }
+            out.emplace_back(tag, std::move(data));
+        }
+        return out;
+    };
+    const auto x = chunks(a), y = chunks(b);
+    std::string text;
+    for (size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
+        if (x[i] == y[i]) continue;
+        size_t at = 0;
+        while (at < x[i].second.size() && at < y[i].second.size() && x[i].second[at] == y[i].second[at]) ++at;
+        text += " chunk " + std::to_string(x[i].first) + " (" + std::to_string(x[i].second.size()) + "/" +
+                std::to_string(y[i].second.size()) + " bytes) from " + std::to_string(at) + ":";
+        char hex[8];
+        for (size_t k = at; k < at + 16 && k < x[i].second.size() && k < y[i].second.size(); ++k) {
+            std::snprintf(hex, sizeof hex, " %02x/%02x", x[i].second[k], y[i].second[k]);
+            text += hex;
+        }
+        text += ";";
+    }
+    return text;
+}
+
 // A fresh machine continues a saved game with the recorded ticks, alone.
 int Replay(const Settings& s)
 {
@@ -565,9 +645,19 @@ int Replay(const Settings& s)
     int status = 0;
     if (ZVLoadGame(UWideString(s.load.c_str()), true, true, UWideString(kzvSavedGamesFolder), false) != 0) {
         status = Fail("the saved game did not load: " + std::string(static_cast<const char*>(gLoadSaveErrorMessage)));
-    } else if (!s.resave.empty() &&
-               ZVSaveGame(UWideString(s.resave.c_str()), 1, true, UWideString(kzvSavedGamesFolder), true) != 0) {
-        status = Fail("the loaded game did not save again");
+    } else if (!s.resave.empty()) {
+        // Saved again at once, the game gives the same file.
+        std::vector<unsigned char> headerA, restA, headerB, restB;
+        if (ZVSaveGame(UWideString(s.resave.c_str()), 1, true, UWideString(kzvSavedGamesFolder), true) != 0)
+            status = Fail("the loaded game did not save again");
+        else if (!SavedGameParts(s.load, headerA, restA) || !SavedGameParts(s.resave, headerB, restB))
+            status = Fail("the saved games do not read back");
+        else if (headerA != headerB || restA != restB)
+            // Told, not yet refused: a loaded match's map still counts its
+            // tiles' sight otherwise than the running game did.
+            std::fprintf(stderr, "halvenmoor_match_peer: the loaded game saved again differs: header %zu/%zu bytes, "
+                         "the rest %zu/%zu;%s\n", headerA.size(), headerB.size(), restA.size(), restB.size(),
+                         ChunkDifferences(restA, restB).c_str());
     }
     if (status == 0 && std::getenv("ZV_MATCH_TRACE") != nullptr) physics.DumpOOSInformation(s.log + ".loaded.txt", kLogMask);
     uint32_t stepBefore = 0, ran = 0;
