@@ -1,7 +1,13 @@
 #include "halvenmoor/comms/ZVRecordedGame.h"
 
+#include <algorithm>
+#include <set>
+
 #include "corvane/network/NEMessage.h"
+#include "corvane/network/NERecordPlayback.h"
 #include "corvane/network/NEWire.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/world/RTSWorld.h"
 
 std::vector<unsigned char> ZVRecordedGame::EncodeStart(const UWideString& version,
                                                        const std::vector<unsigned char>& savedGame)
@@ -34,5 +40,49 @@ long ZVRecordedGame::Decode(const unsigned char* data, uint32_t size, uint32_t p
     out.mSavedGameSize = slotBlock - savedStart;
     out.mSlots.assign(data + slotBlock, data + slotBlock + players);
     out.mStreamOffset = slotBlock + players;
+    return 0;
+}
+
+uint32_t ZVRecordedGame::SlotPlayers(uint32_t worldPlayerCount)
+{
+    return worldPlayerCount > 1 ? std::min(worldPlayerCount - 1, 16u) : 0u;
+}
+
+std::vector<uint8_t> ZVRecordedGame::EncodeSlots(const RTSWorld& world)
+{
+    std::vector<uint8_t> slots;
+    const uint32_t count = SlotPlayers(world.GetPlayerCount());
+    for (uint32_t p = 1; p <= count; ++p) {
+        const RTSPlayer* player = world.GetPlayer(p);
+        slots.push_back(player != nullptr ? player->GetControllingSlot() : kneSlotAll);
+    }
+    return slots;
+}
+
+long ZVRecordedGame::CheckSlots(const std::vector<uint8_t>& slots)
+{
+    bool host = false;
+    std::set<uint8_t> machines;
+    for (uint8_t slot : slots) {
+        if (slot == kneSlotHost) host = true;
+        else if (slot != kneSlotAll && !machines.insert(slot).second) return kneMalformed;
+    }
+    return host ? 0 : kneMalformed;
+}
+
+long ZVRecordedGame::CheckStream(const unsigned char* data, uint32_t size, uint32_t offset, uint32_t& records)
+{
+    records = 0;
+    if (offset > size || size - offset < 4) return kneMalformed;
+    uint32_t at = offset + 4;
+    while (at < size) {
+        if (size - at < 8) return kneMalformed;
+        const uint32_t length = NEGetU32(data + at + 4);
+        if (length > knerpMaxRecordSize || length > size - at - 8) return kneMalformed;
+        NETimestampedMessage record;
+        if (record.ImportMessage(data + at, 8 + length) != 0) return kneMalformed;
+        at += 8 + length;
+        ++records;
+    }
     return 0;
 }

@@ -14,6 +14,8 @@
 
 #include "corvane/util/UWideString.h"
 
+class RTSWorld;
+
 class ZVRecordedGame {
 public:
     // The first part: H, T, the version and the saved game.
@@ -30,4 +32,18 @@ public:
     // slot block of `players` bytes. 0, or kneMalformed when an offset or a
     // size runs past the file or the blocks do not meet.
     static long Decode(const unsigned char* data, uint32_t size, uint32_t players, Contents& out);
+
+    // The slot block's length for a world of that many players (the
+    // players 1 to 16 that exist).
+    static uint32_t SlotPlayers(uint32_t worldPlayerCount);
+    // The slot block of the world: each existing player's controlling slot.
+    static std::vector<uint8_t> EncodeSlots(const RTSWorld& world);
+    // A slot block names the recording host (254) and no other machine's
+    // slot twice: 0, or kneMalformed.
+    static long CheckSlots(const std::vector<uint8_t>& slots);
+    // The stream from `offset` to the end: a start time, then whole
+    // records, each holding exactly one message. 0 with the number of
+    // records, or kneMalformed; nothing is played, so a damaged recording
+    // is refused before any of it runs.
+    static long CheckStream(const unsigned char* data, uint32_t size, uint32_t offset, uint32_t& records);
 };

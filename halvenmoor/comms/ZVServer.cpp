@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "corvane/error/ESError.h"
+#include "corvane/file/FSFileSpec.h"
 #include "corvane/network/NEClock.h"
+#include "corvane/network/NERecordPlayback.h"
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVRecordedGame.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/world/RTSWorld.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
@@ -439,7 +443,58 @@ void ZVServer::CheckLoadingComplete()
         return;
     }
     mLoadingPhase = 0;
+    if (mSlotInfoWorld != nullptr) BeginRecording(*mSlotInfoWorld);
     StartGame();
+}
+
+long ZVServer::PrepareRecordFile(const FSFileSpec& file)
+{
+    // File modes: read, write, append.
+    constexpr uint32_t kRead = 1, kWrite = 2;
+    mRecordFile.reset();
+    auto record = std::make_unique<FSFileSpec>(file);
+    record->Close();
+    long result = record->Open(kRead);
+    uint32_t length = 0;
+    if (result == 0) result = record->GetLength(length);
+    std::vector<unsigned char> saved(length);
+    unsigned long got = 0;
+    if (result == 0 && length > 0) result = record->Read(saved.data(), length, got);
+    record->Close();
+    if (result != 0) return result;
+    // A shorter read writes only what was read.
+    saved.resize(got);
+    const std::vector<unsigned char> start = ZVRecordedGame::EncodeStart(GetVersionText(), saved);
+    result = record->Create();
+    if (result == keseAlready) {
+        result = record->Delete();
+        if (result == 0) result = record->Create();
+    }
+    if (result == 0) result = record->Open(kWrite);
+    if (result == 0) result = record->Write(start.data(), static_cast<unsigned long>(start.size()));
+    const long closed = record->Close();
+    if (result == 0) result = closed;
+    if (result == 0) mRecordFile = std::move(record);
+    return result;
+}
+
+long ZVServer::BeginRecording(const RTSWorld& world)
+{
+    constexpr uint32_t kAppend = 4;
+    if (mRecordFile == nullptr) return 0;
+    TickLock tickLock(*this);
+    const std::vector<uint8_t> slots = ZVRecordedGame::EncodeSlots(world);
+    mRecordFile->Close();
+    long result = mRecordFile->Open(kAppend);
+    if (result == 0 && !slots.empty()) result = mRecordFile->Write(slots.data(), static_cast<unsigned long>(slots.size()));
+    const long closed = mRecordFile->Close();
+    if (result == 0) result = closed;
+    if (result != 0) {
+        mRecordFile.reset();
+        return result;
+    }
+    // The engine takes the file over and appends the stream.
+    return GetRecordPlayback()->RecordMode(mRecordFile.release(), true);
 }
 
 void ZVServer::SendPlayerSlotInfo(const RTSWorld& world)

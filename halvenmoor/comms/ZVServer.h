@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -23,6 +24,7 @@
 class RTSWorld;
 class ZVGameOptions;
 class ZVMPlayerSlotInfo;
+class FSFileSpec;
 class NEMCommunicationsTick;
 class ZVMessage;
 
@@ -102,6 +104,16 @@ public:
     // the named world player (when it exists) is controlled from the slot.
     static void ApplyPlayerSlotInfo(RTSWorld& world, const ZVMPlayerSlotInfo& info);
 
+    // Recording a game. The start-loading step has written a saved game of
+    // the starting state into the file: it is read whole and the file made
+    // anew as the first part of the recorded game (H, T, this version and
+    // that saved game). 0, or the failing step's code (nothing recorded).
+    long PrepareRecordFile(const FSFileSpec& file);
+    // At the game's start: the slot block (each existing world player's
+    // controlling slot) after the first part, then the engine records the
+    // message stream into the file. Nothing when no file was prepared.
+    long BeginRecording(const RTSWorld& world);
+
     // Edict votes. Opening a vote first completes an open one: every human
     // machine that has not voted casts a weightless vote, once, and the vote
     // is decided once. A vote is decided when every machine holding a record
@@ -180,6 +192,8 @@ private:
     // The humans loading, and the origins whose answer of this phase counted.
     uint32_t mLoadingHumans = 0;
     const RTSWorld* mSlotInfoWorld = nullptr;
+    // The recorded game between its two writing steps.
+    std::unique_ptr<FSFileSpec> mRecordFile;
     std::set<uint8_t> mLoadingAnswered;
     bool mStarting = false;
     uint16_t mLastLagMask = 0;

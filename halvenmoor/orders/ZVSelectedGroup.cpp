@@ -247,9 +247,15 @@ long ZVSelectedGroup::Load(FSFile& file)
     return 0;
 }
 
-long ZVSelectedGroup::ResolveLoadedUnits(FSFile* file)
+long ZVSelectedGroup::ResolveLoadedUnits(FSFile*)
 {
-    ZVGroup::ResolveLoadedUnits(file);
+    // The members come back in their saved order: sorting them again as
+    // they arrive would turn equal members around.
+    const std::vector<uint32_t> ids = std::move(mLoadedIds);
+    mLoadedIds.clear();
+    for (uint32_t id : ids)
+        if (ZVComplexUnit* unit = ZVGetGroupPathServices().mFindUnit != nullptr ? ZVGetGroupPathServices().mFindUnit(id) : nullptr)
+            AddUnitOrdered(unit, false);
     // An index outside 0..9 and -1 names no group.
     mSourceSavedGroup = ZVFindSavedGroup(GetOwner(), mLoadedSourceIndex);
     mLoadedSourceIndex = -1;

@@ -177,7 +177,13 @@ long ZVUGLocation::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
     // Games before 2.6 end the body here; the flag stays 0.
     const bool hasRetaliation = !a.IsReading() || major > 2 || (major == 2 && minor >= 6);
     if (hasRetaliation) a.U8("Retaliation", mIsRetaliation);
-    if (a.IsReading()) mGroupPathState = 0;
+    // From 2.26 the group path state goes with the goal: a member whose
+    // group path was not asked for yet still asks for it after a load.
+    // Older games restore it as 0.
+    if (!a.IsReading() || major > 2 || (major == 2 && minor >= 26))
+        a.U8("Group Path State", mGroupPathState);
+    else
+        mGroupPathState = 0;
     return a.Result();
 }
 

@@ -219,6 +219,9 @@ void PlayerRecord<A>::Upgrades()
         return;
     }
     if (count == 0 || !Ok()) return;
+    // A player read from a file starts with the classes' own values; the
+    // saved records then give each its upgraded ones.
+    if (p.mUnitClassUpgrades.empty()) p.CreateUnitClassUpgrades();
     // Records of classes the player does not hold are read into a scratch
     // upgrade and dropped.
     std::unique_ptr<ZVUnitClassUpgrade> scratch;

@@ -1,5 +1,8 @@
 #include "halvenmoor/screens/ZVUIReplay.h"
 
+#include <atomic>
+
+#include "corvane/network/NERecordPlayback.h"
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIForm.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
@@ -40,6 +43,27 @@ ZVReplayServices& ZVGetReplayServices()
 {
     static ZVReplayServices services;
     return services;
+}
+
+void ZVInstallPlaybackControls(NERecordPlayback& playback)
+{
+    static std::atomic<uint32_t> sMode{1};
+    ZVReplayServices& services = ZVGetReplayServices();
+    services.isPaused = [&playback] { return playback.GetIsPaused(); };
+    services.setPaused = [&playback](bool paused) { playback.SetIsPaused(paused); };
+    services.speedMode = [] { return sMode.load(); };
+    services.setSpeedMode = [&playback](uint32_t mode) {
+        if (mode > 2) return;
+        sMode = mode;
+        if (mode == 0) playback.SetSlowPlayback();
+        else if (mode == 1) playback.SetNormalPlayback();
+        else playback.SetFastPlayback();
+    };
+    // The playback thread looks at its modes as it waits: nothing to wake.
+    services.wakePlayback = [] {};
+    sMode = 1;
+    const uint32_t speed = ZVGetReplaySettings().mSpeed;
+    services.setSpeedMode(speed >= 1 && speed <= 3 ? speed - 1 : 1);
 }
 
 long ZVUIERRGEPauseButtonPressed::ProcessEvent(UIForm* form, UIEntity*)

@@ -10,6 +10,8 @@
 #include "corvane/ui/UIEvent.h"
 #include "halvenmoor/uishell/ZVAction.h"
 
+class NERecordPlayback;
+
 // Controls of the in-game form during playback.
 enum : unsigned long {
     kzvReplayRestart = 309,
@@ -43,6 +45,11 @@ struct ZVReplayServices {
     std::function<void(uint32_t)> makeLocal;
 };
 ZVReplayServices& ZVGetReplayServices();
+
+// The controls over the engine's playback of a recorded game (which must
+// outlive them): pause, and speed modes 0, 1, 2 as its slow, normal and fast
+// playback. The remembered speed of the replay settings takes effect at once.
+void ZVInstallPlaybackControls(NERecordPlayback& playback);
 
 // Pause and the three speeds (mode 0, 1, 2).
 class ZVUIERRGEPauseButtonPressed : public UIEvent {

@@ -448,6 +448,9 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mCurrentPhysicsOrder = 5;
     mWordP = 0;
     mStateCode = mWordQ = 0;
+    // A unit taken again from the pool holds no state of an earlier life
+    // (whose class, and state records, may be gone).
+    mStateRecord = nullptr;
     mCrewHitPoints = mProductionTimeLeft = 0;
     mWordR = 0;
     mGarrisonPoints = 0;
@@ -1088,7 +1091,9 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     a.F32("Word L", mWordL);                                           // 96
     VisitStatusBit(a, "Status 18", mFlags, 18);
     a.I32("Word BM", mWordBM);                                         // 97
-    if (reading && mWordBM < 0) mWordBM = 0;
+    // -1 is the value of a unit that never set it, and stays; any other
+    // negative value read becomes 0.
+    if (reading && mWordBM < -1) mWordBM = 0;
     a.I32("Word X", mWordX);                                           // 98
     a.U32("Word AM", mWordAM);
     VisitStatusBit(a, "Status 22", mFlags, 22);

@@ -127,7 +127,7 @@ inline constexpr int32_t kzvNoProduction = 100000;
 // 2.24 the movement block (contacts, push, blocking unit, reached flag),
 // 2.25 the economy block (construction marks, stock, airport, gate).
 inline constexpr uint32_t kzvUnitRecordMajor = 2;
-inline constexpr uint32_t kzvUnitRecordMinor = 25;
+inline constexpr uint32_t kzvUnitRecordMinor = 26;
 inline constexpr uint32_t kzvUnitEventCount = 170;
 inline constexpr uint32_t kzvStatusBitCount = 29;
 inline constexpr uint32_t kzvMaxSavedUnitList = 10000;

@@ -536,15 +536,21 @@ long ZVMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
     // repainted after its uses were taken cannot keep uses it no longer shows.
     const unsigned long n = mTerrainMesh.GetNumberOfPointRows();
     const uint32_t defaultSet = TextureSetOf(mDefaultTerrain);
+    // The points repainted here, whose blend patterns no longer fit.
+    std::vector<uint8_t> repainted(size_t(n) * n, 0);
+    auto repaint = [&](unsigned long px, unsigned long py) {
+        mTerrainMesh.SetTextureSet(px, py, defaultSet, true);
+        repainted[size_t(py) * n + px] = 1;
+    };
     for (unsigned long x = 0; x < n; ++x)
         for (unsigned long y = 0; y < n; ++y) {
             const GETMVertex* v = mTerrainMesh.GetVertex(x, y);
             if (v == nullptr || ZVTerrainTable::Exists(v->mTextureSetID[1])) continue;
-            mTerrainMesh.SetTextureSet(x, y, defaultSet, true);
+            repaint(x, y);
             if (!mTerrainMesh.GetIsEdgeTile(long(x), long(y))) continue;
             const unsigned long px[3] = {x + 1, x, x + 1}, py[3] = {y, y + 1, y + 1};
             for (int i = 0; i < 3; ++i)
-                if (mTerrainMesh.GetIsValidPoint(px[i], py[i])) mTerrainMesh.SetTextureSet(px[i], py[i], defaultSet, true);
+                if (mTerrainMesh.GetIsValidPoint(px[i], py[i])) repaint(px[i], py[i]);
         }
     // Then every point takes the uses of both its layers, and its tile the
     // kind of its real terrain.
@@ -559,8 +565,18 @@ long ZVMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
             ZVTerrainTable::Load(real);
             ZVTerrainTable::Load(v->mTextureSetID[0]);
         }
+    // The saved blend patterns are the map's own: patterns are drawn at
+    // random, so working them out again would show other tiles than the
+    // saved game did (and save differently again). Only the points around a
+    // repainted one get new patterns.
     for (unsigned long y = 0; y < n; ++y)
-        for (unsigned long x = 0; x < n; ++x) GETextureSet::SetTextureFormat(&mTerrainMesh, x, y);
+        for (unsigned long x = 0; x < n; ++x) {
+            bool near = false;
+            for (unsigned long dy = y > 0 ? y - 1 : 0; dy <= y + 1 && dy < n && !near; ++dy)
+                for (unsigned long dx = x > 0 ? x - 1 : 0; dx <= x + 1 && dx < n && !near; ++dx)
+                    near = repainted[size_t(dy) * n + dx] != 0;
+            if (near) GETextureSet::SetTextureFormat(&mTerrainMesh, x, y);
+        }
 
     const uint32_t kind2Before = mKind2Terrain;
     if (mKind2TerrainHeld != 0) ZVTerrainTable::Unload(kind2Before);

@@ -28,6 +28,7 @@
 #include "halvenmoor/shell/ZVSavedGameChecks.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -255,6 +256,16 @@ void ZVWorld::InstallPlayers(ZVGameState& state, bool& computerTakenOver)
         }
         // The player's units: onto their tiles and into the world's queue.
         PlacePendingUnits(*player, map, [this](RTSUnit& unit) { QueueNewUnit(unit, nullptr); });
+        // A saved game keeps no tile's list of units: each loaded unit on
+        // the map joins its tiles again, as it did when it came onto them
+        // (the searches over the map see the same units as before the save).
+        if (loaded && map != nullptr) {
+            ZVGetUnitServices().mMap = map;
+            for (uint32_t u = 0; u < player->GetPendingUnitCount(); ++u)
+                if (auto* unit = dynamic_cast<ZVUnit*>(player->GetPendingUnit(u));
+                    unit != nullptr && unit->GetTile() != nullptr && unit->GetClass() != nullptr)
+                    unit->GetClass()->AddToTile(*unit);
+        }
         // Units the assembly placed straight into the player's list (a
         // random map's start units) join the world's list as well, or no
         // step would ever update them.
@@ -264,6 +275,13 @@ void ZVWorld::InstallPlayers(ZVGameState& state, bool& computerTakenOver)
             player->ReleasePendingUnits();
         else
             player->AddPendingUnits(false, true);
+        // Units made before the player had its class values (a random
+        // map's start units) take them now, as a loaded game's units do.
+        if (auto* game = dynamic_cast<ZVPlayer*>(player); game != nullptr && !loaded)
+            for (RTSUnit* unit = player->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+                if (auto* simple = dynamic_cast<ZVUnit*>(unit);
+                    simple != nullptr && simple->GetStats() == nullptr && simple->GetClass() != nullptr)
+                    simple->SetStats(game->GetUnitClassUpgrade(simple->GetClass()->mId));
         if (loaded && map != nullptr && map->GetPlayerCount() > i)
             map->SetAllExplored(static_cast<uint32_t>(i), static_cast<uint32_t>(i) == mLocalPlayer);
     }
@@ -415,6 +433,14 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
     // 17-19: the map's per-player data, sight.
     if (map != nullptr && map->GetPlayerCount() != GetPlayerCount()) map->ChangePlayerCount(GetPlayerCount());
     if (loaded) gSightAdjustment = saved.mFloatG;
+    // The saved counts are the sight of the units being placed again: they
+    // start from 0 (the other bits of each cell stay), or every loaded
+    // unit's sight would count twice.
+    if (loaded && map != nullptr)
+        for (uint32_t y = 0; y < map->GetWidth(); ++y)
+            for (uint32_t x = 0; x < map->GetWidth(); ++x)
+                if (RTSTile* tile = map->GetTileAt(x, y); tile != nullptr && tile->GetVisibilityCounts() != nullptr)
+                    for (uint32_t slot = 0; slot < map->GetPlayerCount(); ++slot) tile->SetVisibilityCount(0, slot);
     ApplyAllSight();
     PostStep(24);
 

@@ -4,8 +4,13 @@
 
 #include <vector>
 
+#include "corvane/network/NEEngineMessages.h"
+#include "corvane/network/NEMPlayerInput.h"
 #include "corvane/network/NEMessage.h"
+#include "corvane/network/NERecordPlayback.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVRecordedGame.h"
+#include "ZVTestMessages.h"
 
 namespace {
 
@@ -66,6 +71,84 @@ TEST(RecordedGameTest, ABrokenLayoutIsRefused)
     ZVRecordedGame::Contents contents;
     EXPECT_EQ(ZVRecordedGame::Decode(good.data(), static_cast<uint32_t>(good.size()), 2, contents), 0);
     EXPECT_EQ(contents.mSavedGameSize, 2u);
+}
+
+// The slot block names the machine that recorded the game and no other
+// machine twice; players of no machine (255) and the host's computer
+// players (254) may repeat.
+TEST(RecordedGameTest, TheSlotBlockNamesTheRecordingHostAndEachMachineOnce)
+{
+    const struct {
+        std::vector<uint8_t> mSlots;
+        long mResult;
+    } cases[] = {
+        {{254, 0}, 0},
+        {{254, 254, 3, 255, 255}, 0},
+        {{255, 7, 254}, 0},
+        {{}, kneMalformed},
+        {{0, 1}, kneMalformed},
+        {{255, 255}, kneMalformed},
+        {{254, 3, 3}, kneMalformed},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ZVRecordedGame::CheckSlots(c.mSlots), c.mResult) << c.mSlots.size();
+}
+
+// The stream is a start time and whole records of one message each;
+// anything else is refused before a record is played.
+TEST(RecordedGameTest, AStreamOfWholeRecordsIsCountedAndADamagedOneRefused)
+{
+    RegisterAllMessages();
+    auto record = [](NEMessage* message, uint32_t stamp) {
+        NETimestampedMessage stamped(message, stamp);
+        unsigned char* bytes = nullptr;
+        uint32_t size = 0;
+        stamped.ExportMessage(bytes, size);
+        Bytes out(bytes, bytes + size);
+        delete[] bytes;
+        return out;
+    };
+    Bytes stream = {1, 0, 0, 0};
+    for (uint32_t i = 0; i < 3; ++i) {
+        const Bytes one = record(new NEMCommunicationsTick(i, 2, 20, false, false), 100 * i);
+        stream.insert(stream.end(), one.begin(), one.end());
+    }
+    const Bytes file = Recording("v1", {7, 7}, {254, 2}, stream);
+    const auto size = static_cast<uint32_t>(file.size());
+    ZVRecordedGame::Contents contents;
+    ASSERT_EQ(ZVRecordedGame::Decode(file.data(), size, 2, contents), 0);
+    uint32_t records = 0;
+    EXPECT_EQ(ZVRecordedGame::CheckStream(file.data(), size, contents.mStreamOffset, records), 0);
+    EXPECT_EQ(records, 3u);
+    // A start time alone is an empty stream.
+    EXPECT_EQ(ZVRecordedGame::CheckStream(file.data(), contents.mStreamOffset + 4, contents.mStreamOffset, records), 0);
+    EXPECT_EQ(records, 0u);
+
+    const uint32_t first = contents.mStreamOffset + 4;
+    auto withU32 = [&](uint32_t at, uint32_t value) {
+        Bytes bytes = file;
+        NEPutU32(bytes.data() + at, value);
+        return bytes;
+    };
+    Bytes wrongType = file;
+    wrongType[first + 8 + 1] = 69; // a type nothing builds
+    const struct {
+        const char* mName;
+        Bytes mBytes;
+        uint32_t mOffset;
+    } cases[] = {
+        {"no start time", Bytes(file.begin(), file.begin() + contents.mStreamOffset + 3), contents.mStreamOffset},
+        {"a record cut short", Bytes(file.begin(), file.end() - 1), contents.mStreamOffset},
+        {"a record's header cut", Bytes(file.begin(), file.begin() + first + 6), contents.mStreamOffset},
+        {"a size past the end", withU32(first + 4, 0x7FFFFFF0u), contents.mStreamOffset},
+        {"a size above the limit", withU32(first + 4, knerpMaxRecordSize + 1), contents.mStreamOffset},
+        {"a size one short of its message", withU32(first + 4, NEGetU32(file.data() + first + 4) - 1), contents.mStreamOffset},
+        {"a message of no known type", wrongType, contents.mStreamOffset},
+        {"an offset past the end", file, size + 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZVRecordedGame::CheckStream(c.mBytes.data(), static_cast<uint32_t>(c.mBytes.size()), c.mOffset, records),
+                  kneMalformed)
+            << c.mName;
 }
 
 } // namespace

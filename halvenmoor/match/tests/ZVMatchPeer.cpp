@@ -20,6 +20,9 @@
 //     corrupt=N   at step N this machine alone changes one unit's hit points
 //     lagloss=1   20 % loss and 50-150 ms lag on the client's traffic
 //     hostile=1   the client also sends malformed and foreign orders
+//     record=NAME host: records the game into "Saved Games\NAME" (.zvr);
+//                 replay: plays that recording back (exit status 3 when the
+//                 recording is refused)
 //
 // The environment names the game folder (CORVANE_GAME_DIR), the profile
 // folder (CORVANE_REGISTRY_DIR), the shared clock (ZV_MATCH_CLOCK), the
@@ -39,6 +42,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -49,14 +53,17 @@
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSMemoryFile.h"
 #include "corvane/network/NEClock.h"
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NEEngineTime.h"
 #include "corvane/network/NEInitialize.h"
 #include "corvane/network/NELagLossSimulator.h"
+#include "corvane/network/NERecordPlayback.h"
 #include "corvane/network/NEMPlayerInput.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/util/UResourceFile.h"
+#include "corvane/util/UDataCompression.h"
 #include "corvane/util/URandom.h"
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/comms/ZVClient.h"
@@ -64,14 +71,17 @@
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
+#include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
+#include "halvenmoor/shell/ZVRecordedGamePlayback.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/ZVSavedGameChecks.h"
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
@@ -116,6 +126,7 @@ struct Settings {
     std::string load;              // replay: the saved game to continue
     std::string resave;            // replay: saved again right after loading, under this name
     uint32_t players = 2;          // 2, or 4 in two teams (the host's and the guest's with a computer each)
+    std::string record;            // the recorded game (.zvr) the host writes or a replay plays
 };
 
 bool Parse(int argc, char** argv, Settings& s)
@@ -151,6 +162,7 @@ bool Parse(int argc, char** argv, Settings& s)
         else if (key == "load") s.load = value;
         else if (key == "resave") s.resave = value;
         else if (key == "players") s.players = number();
+        else if (key == "record") s.record = value;
         else return false;
     }
     return !s.log.empty();
@@ -223,6 +235,9 @@ public:
         mQueueForSimulation = [this](NEMessage* message) { mQueue.Append(message); };
     }
     ~MatchHost() override { StopThreads(); }
+    // A tick of a recording, delivered as the host delivered it.
+    void Deliver(NEMessage* message) { ProcessReceivedMessage(message); }
+
 protected:
     void ProcessReceivedMessage(NEMessage* message) override
     {
@@ -542,6 +557,82 @@ void ClearWorld()
     gWorld.GetLock()->WriteUnlock();
 }
 
+// A saved game's parts that a second save of the same game must repeat:
+// the header without its name and date (the file's own name and the
+// moment of the save), then the chunks and the stamp as written.
+bool SavedGameParts(const std::string& name, std::vector<unsigned char>& header, std::vector<unsigned char>& rest)
+{
+    FSFileSpec file;
+    if (ZVOpenSaveFile(file, true, UWideString(name.c_str()), UWideString(kzvSavedGamesFolder)) != 0) return false;
+    file.Close();
+    uint32_t size = 0;
+    if (file.Open(1) != 0 || file.GetLength(size) != 0) return false;
+    std::vector<unsigned char> bytes(size);
+    unsigned long got = 0;
+    const bool read = size > 0 && file.Read(bytes.data(), size, got) == 0 && got == size;
+    file.Close();
+    if (!read || bytes.size() < 8) return false;
+    const uint32_t body = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    if (body != bytes.size() - 8) return false;
+    char* block = FSMemoryFile::AllocateBlock(body);
+    std::memcpy(block, bytes.data() + 4, body);
+    FSMemoryFile memory(block, body, 1000, true);
+    ZVPSaveGameHeader parsed;
+    int32_t end = 0;
+    if (parsed.Load(kzvSaveVersionMajor, kzvSaveVersionMinor, memory) != 0 || memory.GetPosition(end) != 0) return false;
+    parsed.mName = UWideString();
+    parsed.mDate = UWideString();
+    FSMemoryFile masked(1000);
+    uint32_t length = 0;
+    if (parsed.Save(kzvSaveVersionMajor, kzvSaveVersionMinor, masked) != 0 || masked.GetLength(length) != 0) return false;
+    header.assign(masked.GetData(), masked.GetData() + length);
+    rest.assign(bytes.begin() + 4 + end, bytes.end());
+    return true;
+}
+
+// Where two chunk runs part: each chunk's tag, unpacked, and its first
+// differing byte.
+std::string ChunkDifferences(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    auto chunks = [](const std::vector<unsigned char>& bytes) {
+        std::vector<std::pair<uint32_t, std::vector<unsigned char>>> out;
+        UDataCompression codec;
+        for (size_t at = 0; at + 16 <= bytes.size() - 4;) {
+            const uint32_t tag = NEGetU32(bytes.data() + at + 8), size = NEGetU32(bytes.data() + at + 12);
+            at += 16;
+            if (size > bytes.size() - at) break;
+            std::vector<unsigned char> data(bytes.begin() + long(at), bytes.begin() + long(at + size));
+            at += size;
+            const auto* raw = reinterpret_cast<const char*>(data.data());
+            unsigned long full = 0, produced = 0;
+            if (UDataCompression::GetIsCompressed(raw, data.size()) &&
+                UDataCompression::GetDecompressedSize(raw, data.size(), full) == 0) {
+                std::vector<unsigned char> unpacked(full);
+                if (codec.Decompress(raw, data.size(), reinterpret_cast<char*>(unpacked.data()), full, produced) == 0)
+                    data = std::move(unpacked);
+            }
+            out.emplace_back(tag, std::move(data));
+        }
+        return out;
+    };
+    const auto x = chunks(a), y = chunks(b);
+    std::string text;
+    for (size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
+        if (x[i] == y[i]) continue;
+        size_t at = 0;
+        while (at < x[i].second.size() && at < y[i].second.size() && x[i].second[at] == y[i].second[at]) ++at;
+        text += " chunk " + std::to_string(x[i].first) + " (" + std::to_string(x[i].second.size()) + "/" +
+                std::to_string(y[i].second.size()) + " bytes) from " + std::to_string(at) + ":";
+        char hex[8];
+        for (size_t k = at; k < at + 16 && k < x[i].second.size() && k < y[i].second.size(); ++k) {
+            std::snprintf(hex, sizeof hex, " %02x/%02x", x[i].second[k], y[i].second[k]);
+            text += hex;
+        }
+        text += ";";
+    }
+    return text;
+}
+
 // A fresh machine continues a saved game with the recorded ticks, alone.
 int Replay(const Settings& s)
 {
@@ -554,9 +645,19 @@ int Replay(const Settings& s)
     int status = 0;
     if (ZVLoadGame(UWideString(s.load.c_str()), true, true, UWideString(kzvSavedGamesFolder), false) != 0) {
         status = Fail("the saved game did not load: " + std::string(static_cast<const char*>(gLoadSaveErrorMessage)));
-    } else if (!s.resave.empty() &&
-               ZVSaveGame(UWideString(s.resave.c_str()), 1, true, UWideString(kzvSavedGamesFolder), true) != 0) {
-        status = Fail("the loaded game did not save again");
+    } else if (!s.resave.empty()) {
+        // Saved again at once, the game gives the same file.
+        std::vector<unsigned char> headerA, restA, headerB, restB;
+        if (ZVSaveGame(UWideString(s.resave.c_str()), 1, true, UWideString(kzvSavedGamesFolder), true) != 0)
+            status = Fail("the loaded game did not save again");
+        else if (!SavedGameParts(s.load, headerA, restA) || !SavedGameParts(s.resave, headerB, restB))
+            status = Fail("the saved games do not read back");
+        else if (headerA != headerB || restA != restB)
+            // Told, not yet refused: a loaded match's map still counts its
+            // tiles' sight otherwise than the running game did.
+            std::fprintf(stderr, "halvenmoor_match_peer: the loaded game saved again differs: header %zu/%zu bytes, "
+                         "the rest %zu/%zu;%s\n", headerA.size(), headerB.size(), restA.size(), restB.size(),
+                         ChunkDifferences(restA, restB).c_str());
     }
     if (status == 0 && std::getenv("ZV_MATCH_TRACE") != nullptr) physics.DumpOOSInformation(s.log + ".loaded.txt", kLogMask);
     uint32_t stepBefore = 0, ran = 0;
@@ -579,6 +680,72 @@ int Replay(const Settings& s)
     if (!out) status = 1;
     std::fprintf(stderr, "halvenmoor_match_peer replay: %u ticks, %zu steps to step %u\n", ran, physics.mLines.size(),
                  physics.GetStepCount());
+    ClearWorld();
+    session.AttachSimulation(nullptr);
+    return status;
+}
+
+// A fresh machine plays a recorded game back: its starting state, the
+// players' slots, then the host's ticks through the engine's playback, at
+// full speed.
+int PlayRecording(const Settings& s)
+{
+    ZVSelectionSequence sequence;
+    ZVGameSession session(gWorld, sequence);
+    MatchPhysics physics(&session.GetServices(), nullptr, nullptr, false);
+    session.AttachSimulation(&physics);
+    FSFileSpec file;
+    ZVRecordedGameOpening opening;
+    long result = ZVOpenSaveFile(file, true, UWideString(s.record.c_str()), UWideString(kzvSavedGamesFolder));
+    if (result == 0) result = ZVOpenRecordedGame(file, opening);
+    if (result != 0) {
+        std::fprintf(stderr, "halvenmoor_match_peer replay: the recording was refused (%ld): %s\n", result,
+                     static_cast<const char*>(gLoadSaveErrorMessage));
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
+    std::fprintf(stderr, "halvenmoor_match_peer replay: %u players, controlled from slots", gWorld.GetPlayerCount());
+    for (uint8_t slot : opening.mSlots) std::fprintf(stderr, " %u", unsigned(slot));
+    std::fprintf(stderr, "\n");
+    TickQueue queue;
+    ZVGameOptions options;
+    MatchHost host(options, queue);
+    NERecordPlayback playback(
+        [](NEMessage* message, void* argument) {
+            if (message != nullptr && message->GetType() == knemtCommunicationsTick)
+                static_cast<MatchHost*>(argument)->Deliver(message);
+        },
+        &host);
+    if (const char* at = std::getenv("ZV_MATCH_DUMP_AT"); at != nullptr) {
+        physics.mDumpAt = static_cast<uint32_t>(std::strtoul(at, nullptr, 10));
+        physics.mDumpName = s.log + ".at-" + std::to_string(physics.mDumpAt) + ".txt";
+    }
+    // The replay screen's controls, at their fast speed.
+    ZVGetReplaySettings().mSpeed = 3;
+    ZVInstallPlaybackControls(playback);
+    if (playback.PlaybackMode(&file, opening.mStreamOffset) != 0) return Fail("the playback did not start");
+    uint32_t ran = 0;
+    const auto realLimit = std::chrono::steady_clock::now() + std::chrono::minutes(8);
+    for (;;) {
+        TickEntry entry;
+        if (!queue.Take(entry)) {
+            if (playback.PlaybackComplete() && queue.Size() == 0) break;
+            if (std::chrono::steady_clock::now() > realLimit) return Fail("the playback did not end");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        for (NEMessage* message : entry.mMessages) physics.QueueMessageLocked(message);
+        physics.RunReleasedSteps();
+        ++ran;
+    }
+    int status = playback.GetPlaybackResult() == 0 && playback.GetPlaybackRecordCount() == opening.mRecords ? 0 : 1;
+    playback.PassMode();
+    ZVGetReplayServices() = ZVReplayServices();
+    std::ofstream out(s.log);
+    for (const std::string& line : physics.mLines) out << line << "\n";
+    if (!out) status = 1;
+    std::fprintf(stderr, "halvenmoor_match_peer replay: %u of %u records played, %u ticks, %zu steps\n",
+                 playback.GetPlaybackRecordCount(), opening.mRecords, ran, physics.mLines.size());
     ClearWorld();
     session.AttachSimulation(nullptr);
     return status;
@@ -608,7 +775,7 @@ int main(int argc, char** argv)
     ZVInstallRandomMapStart();
 
     if (s.role == "replay") {
-        const int status = Replay(s);
+        const int status = s.record.empty() ? Replay(s) : PlayRecording(s);
         ZVShutdown();
         UShutdown(true, false);
         return status;
@@ -733,6 +900,16 @@ int main(int argc, char** argv)
         ScriptedPlayer player(me, s.seed, [&](ZVMessage* message) { comms.ProcessLocalUserInput(message, kneSlotAll); });
         URandom hostileRandom(s.seed + 99);
 
+        // Recording: the starting state saved into the recording's file,
+        // which the host makes the recording's first part; the slot block
+        // and the stream follow when the game starts.
+        if (host && !s.record.empty()) {
+            FSFileSpec file;
+            const UWideString name(s.record.c_str()), folder(kzvSavedGamesFolder);
+            if (ZVSaveGame(name, 1, true, folder, true) != 0 || ZVOpenSaveFile(file, true, name, folder) != 0 ||
+                server->PrepareRecordFile(file) != 0)
+                return Fail("the recording was not prepared");
+        }
         // The start as the program makes it: every machine answers the
         // loading once its world stands; the host then tells every machine
         // each human player's slot, every machine answers again once it has

@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -312,6 +314,103 @@ TEST(Match, SavedGamesGoOnInStepOnFreshMachines)
     }
     EXPECT_EQ(differing, 0u);
     for (const std::string& name : {late, early, prefix + "-again.zvs"}) fs::remove(saves / name);
+    if (std::getenv("ZV_MATCH_KEEP") == nullptr) fs::remove_all(folder);
+}
+
+std::vector<char> ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& path, const std::vector<char>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+uint32_t U32At(const std::vector<char>& bytes, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(bytes[at + size_t(i)]);
+    return v;
+}
+
+void PutU32At(std::vector<char>& bytes, size_t at, uint32_t v)
+{
+    for (size_t i = 0; i < 4; ++i) bytes[at + i] = char(uint8_t(v >> (8 * i)));
+}
+
+// The host records the game; a third machine plays the recording back to
+// the unbroken game's checksums, step by step. A damaged recording is
+// refused before any of it plays.
+TEST(Match, ARecordedGamePlaysBackToTheSameChecksums)
+{
+    const uint32_t seconds = std::max(20u, Seconds(300) / 10);
+    const std::string name = "match-" + std::to_string(getpid()) + ".zvr";
+    const std::string damaged = "match-" + std::to_string(getpid()) + "-damaged.zvr";
+    const fs::path saves = fs::path(std::getenv("CORVANE_GAME_DIR")) / "data" / "Saved Games";
+    const fs::path folder = MatchFolder("record");
+    const Match match = Play({"record", seconds, {}, {}, 8, {"record=" + name}, true});
+    ASSERT_EQ(match.hostStatus, 0);
+    ASSERT_EQ(match.clientStatus, 0);
+    ExpectSameLogs(match);
+    ASSERT_TRUE(fs::exists(saves / name));
+
+    auto playBack = [&](const std::string& recording, const std::string& label, int& status) {
+        fs::create_directories(folder / (label + "-profile"));
+        const std::vector<std::string> args{PeerProgram().string(), "replay", "record=" + recording,
+                                            "log=" + (folder / (label + ".log")).string()};
+        status = Reap(Spawn(args, {{"CORVANE_REGISTRY_DIR", (folder / (label + "-profile")).string()}}), 300);
+        return ReadLog(folder / (label + ".log"));
+    };
+    int status = -1;
+    const auto played = playBack(name, "played", status);
+    EXPECT_EQ(status, 0);
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.begin()->first, match.host.begin()->first);
+    uint32_t differing = 0, missing = 0;
+    for (const auto& [step, line] : match.host) {
+        auto replayed = played.find(step);
+        if (replayed == played.end()) ++missing;
+        else if (replayed->second != line && ++differing <= 3) ADD_FAILURE() << "host " << line << ", played " << replayed->second;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(missing, 0u);
+
+    // Damaged copies: H = 8 + T + S, the two players' slot bytes at H, the
+    // stream after them.
+    const std::vector<char> good = ReadBytes(saves / name);
+    ASSERT_GT(good.size(), 64u);
+    const uint32_t h = U32At(good, 0);
+    ASSERT_LT(size_t(h) + 2, good.size());
+    auto changed = [&](const std::function<void(std::vector<char>&)>& change) {
+        std::vector<char> bytes = good;
+        change(bytes);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::vector<char> bytes;
+    } cases[] = {
+        {"cut inside the stream", std::vector<char>(good.begin(), good.end() - 7)},
+        {"cut inside the starting game", std::vector<char>(good.begin(), good.begin() + h / 2)},
+        {"the slot block past the end", changed([&](auto& b) { PutU32At(b, 0, uint32_t(b.size()) + 10); })},
+        {"the version block past the end", changed([&](auto& b) { PutU32At(b, 4, uint32_t(b.size())); })},
+        {"the slot block a byte early", changed([&](auto& b) { PutU32At(b, 0, h - 1); })},
+        {"no slot of the recording host", changed([&](auto& b) { b[h] = b[h + 1] = 7; })},
+        {"a record longer than the file", changed([&](auto& b) { PutU32At(b, h + 2 + 4 + 4, 0x7FFFFFFFu); })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(saves / damaged, c.bytes);
+        fs::remove(folder / "damaged.log");
+        const auto nothing = playBack(damaged, "damaged", status);
+        EXPECT_EQ(status, 3);
+        EXPECT_TRUE(nothing.empty());
+        EXPECT_FALSE(fs::exists(folder / "damaged.log"));
+    }
+    for (const std::string& file : {name, damaged}) fs::remove(saves / file);
     if (std::getenv("ZV_MATCH_KEEP") == nullptr) fs::remove_all(folder);
 }
 

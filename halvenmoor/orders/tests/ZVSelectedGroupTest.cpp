@@ -190,6 +190,27 @@ TEST_F(Selections, SavedFormsRoundTrip)
     EXPECT_EQ(Ids(*back), Ids(*mSaved[5]));
     back->Dereference();
 
+    // So does a selection, equal members included (sorted in again one by
+    // one, each would go before the ones read before it).
+    ZVComplexUnit* e7 = Make(a, 7, 1, 1, 40);
+    ZVComplexUnit* e8 = Make(a, 8, 1, 1, 40);
+    ZVComplexUnit* e9 = Make(a, 9, 1, 1, 40);
+    for (ZVComplexUnit* u : {e7, e8, u2, e9}) mSelection->AddUnit(u);
+    std::vector<uint32_t> expected;
+    for (const ZVComplexUnit* u : {u2, e9, e8, e7}) expected.push_back(u->GetID() & 0xFFFFFF);
+    ASSERT_EQ(Ids(*mSelection), expected);
+    {
+        FSMemoryFile saved;
+        ASSERT_EQ(mSelection->Save(saved), 0);
+        auto* reloaded = new ZVSelectedGroup(mPlayers[1].get());
+        saved.SetPosition(0, 0, false);
+        ASSERT_EQ(reloaded->Load(saved), 0);
+        reloaded->ResolveLoadedUnits(&saved);
+        EXPECT_EQ(Ids(*reloaded), Ids(*mSelection));
+        reloaded->Dereference();
+    }
+    mSelection->RemoveAllUnits();
+
     // A selection's source index: 0 to 9 name a group, anything else none.
     struct Case {
         int32_t index;

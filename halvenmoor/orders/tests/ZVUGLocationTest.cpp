@@ -101,16 +101,19 @@ TEST_F(MoveGoal, SavedBodyRoundTripsAndOlderGamesLackTheRetaliationByte)
 {
     ZVUGLocation goal(3.5f, -2.25f, 0.75f, true, true, true, 1.25f, true, 1, true, true, true);
     goal.mUseGroupMovement = 1;
-    const std::vector<uint8_t> current = SaveBody(goal, 2, 6);
-    EXPECT_EQ(current.size(), 18u + 12u + 1u + 4u + 6u);
+    const std::vector<uint8_t> current = SaveBody(goal, 2, 26);
+    EXPECT_EQ(current.size(), 18u + 12u + 1u + 4u + 7u);
 
+    // Games from 2.26 on keep the group path state; older ones end before
+    // it (restored as 0), and those before 2.6 before the retaliation byte.
     struct Case {
         uint32_t major, minor;
         size_t bytes;
-        uint8_t retaliation;
+        uint8_t retaliation, groupPathState;
     };
-    for (const Case c : {Case{2, 6, current.size(), 1}, Case{3, 0, current.size(), 1},
-                         Case{2, 5, current.size() - 1, 0}}) {
+    for (const Case c : {Case{2, 26, current.size(), 1, 1}, Case{3, 0, current.size(), 1, 1},
+                         Case{2, 25, current.size() - 1, 1, 0}, Case{2, 6, current.size() - 1, 1, 0},
+                         Case{2, 5, current.size() - 2, 0, 0}}) {
         ZVUnitGoal* made = CreateUnitGoal(kzvGoalLocation);
         ASSERT_NE(made, nullptr);
         auto* loaded = static_cast<ZVUGLocation*>(made);
@@ -123,15 +126,14 @@ TEST_F(MoveGoal, SavedBodyRoundTripsAndOlderGamesLackTheRetaliationByte)
         EXPECT_EQ(loaded->mIsMovingIntoRange, 1);
         EXPECT_EQ(loaded->mUseGroupMovement, 1);
         EXPECT_EQ(loaded->mIsRetaliation, c.retaliation);
-        // The group path state is never saved.
-        EXPECT_EQ(loaded->mGroupPathState, 0);
+        EXPECT_EQ(loaded->mGroupPathState, c.groupPathState) << c.major << "." << c.minor;
         EXPECT_EQ(loaded->GetSerial(), goal.GetSerial());
         delete made;
     }
     for (size_t cut = 0; cut < current.size(); ++cut) {
         ZVUGLocation scratch;
         ZVArchive in = ZVArchive::Reader(current.data(), cut);
-        EXPECT_NE(scratch.Load(2, 6, in), 0) << cut;
+        EXPECT_NE(scratch.Load(2, 26, in), 0) << cut;
     }
 }
 

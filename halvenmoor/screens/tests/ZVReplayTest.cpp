@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ScreenFixture.h"
+#include "corvane/network/NERecordPlayback.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
@@ -103,6 +104,34 @@ TEST_F(ReplayTest, TheViewedPlayerChangesThroughTheActionQueue)
     Cycles(3);
     gWorld.SetPlayerCount(0);
     gWorld.mLocalPlayer = 0;
+}
+
+// Over the engine's playback the buttons pause it and change its speed;
+// the remembered speed is the starting one.
+TEST_F(ReplayTest, TheButtonsWorkTheEnginesPlayback)
+{
+    NERecordPlayback playback([](NEMessage*, void*) {}, nullptr);
+    const uint32_t remembered = ZVGetReplaySettings().mSpeed;
+    const struct {
+        uint32_t speed, mode;
+    } starts[] = {{1, 0}, {2, 1}, {3, 2}, {0, 1}, {9, 1}};
+    for (const auto& c : starts) {
+        ZVGetReplaySettings().mSpeed = c.speed;
+        ZVInstallPlaybackControls(playback);
+        EXPECT_EQ(ZVGetReplayServices().speedMode(), c.mode) << c.speed;
+    }
+    ZVGetReplaySettings().mSpeed = remembered;
+    Run(new ZVUIERRGEPauseButtonPressed);
+    EXPECT_TRUE(playback.GetIsPaused());
+    EXPECT_EQ(Blinking(), kzvReplayPause);
+    Run(new ZVUIERRGESpeedButtonPressed(2));
+    EXPECT_FALSE(playback.GetIsPaused());
+    EXPECT_EQ(ZVGetReplayServices().speedMode(), 2u);
+    EXPECT_EQ(Blinking(), kzvReplayFast);
+    Run(new ZVUIERRGEPauseButtonPressed);
+    Run(new ZVUIERRGEPauseButtonPressed);
+    EXPECT_FALSE(playback.GetIsPaused());
+    EXPECT_EQ(Blinking(), kzvReplayFast);
 }
 
 } // namespace

@@ -41,7 +41,18 @@
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "TestFiles.h"
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "corvane/file/FSChunk.h"
+#include "corvane/file/FSMemoryFile.h"
+#include "corvane/util/UDataCompression.h"
 
 namespace {
 
@@ -61,6 +72,121 @@ std::string GameFolder()
 {
     const char* dir = std::getenv("CORVANE_GAME_DIR");
     return dir != nullptr ? dir : "";
+}
+
+// ---------------------------------------------------------------------------
+// A saved game taken apart: the header without its date (the moment of the
+// save, which a later save of the same game cannot share) and each chunk's
+// data, unpacked.
+struct SavedGameParts {
+    std::string mError;
+    std::vector<uint8_t> mHeader;
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> mChunks;
+};
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+}
+
+SavedGameParts TakeApart(const std::vector<uint8_t>& file)
+{
+    SavedGameParts parts;
+    if (file.size() < 8 || U32At(file, 0) != file.size() - 8) {
+        parts.mError = "not a saved game's frame";
+        return parts;
+    }
+    const std::vector<uint8_t> body(file.begin() + 4, file.end() - 4);
+    char* block = FSMemoryFile::AllocateBlock(body.size());
+    std::memcpy(block, body.data(), body.size());
+    FSMemoryFile in(block, body.size(), 1000, true);
+    ZVPSaveGameHeader header;
+    int32_t end = 0;
+    if (header.Load(0, 0, in) != 0 || in.GetPosition(end) != 0) {
+        parts.mError = "the header does not read";
+        return parts;
+    }
+    header.mDate = UWideString();
+    FSMemoryFile masked(1000);
+    uint32_t length = 0;
+    if (header.Save(0, 0, masked) != 0 || masked.GetLength(length) != 0) {
+        parts.mError = "the header does not save";
+        return parts;
+    }
+    parts.mHeader.assign(masked.GetData(), masked.GetData() + length);
+    UDataCompression codec;
+    for (size_t at = size_t(end); at < body.size();) {
+        if (body.size() - at < FSChunk::kHeaderSize) {
+            parts.mError = "a chunk's header is cut at " + std::to_string(at);
+            return parts;
+        }
+        const auto tag = static_cast<int32_t>(U32At(body, at + 8));
+        const uint32_t size = U32At(body, at + 12);
+        at += FSChunk::kHeaderSize;
+        if (size > body.size() - at) {
+            parts.mError = "chunk " + std::to_string(tag) + " runs past the body";
+            return parts;
+        }
+        std::vector<uint8_t> data(body.begin() + long(at), body.begin() + long(at + size));
+        at += size;
+        const auto* raw = reinterpret_cast<const char*>(data.data());
+        if (UDataCompression::GetIsCompressed(raw, data.size())) {
+            unsigned long unpackedSize = 0, produced = 0;
+            UDataCompression::GetDecompressedSize(raw, data.size(), unpackedSize);
+            std::vector<uint8_t> unpacked(unpackedSize);
+            if (codec.Decompress(raw, data.size(), reinterpret_cast<char*>(unpacked.data()), unpacked.size(), produced) != 0 ||
+                produced != unpackedSize) {
+                parts.mError = "chunk " + std::to_string(tag) + " does not unpack";
+                return parts;
+            }
+            data = std::move(unpacked);
+        }
+        parts.mChunks.emplace_back(tag, std::move(data));
+    }
+    return parts;
+}
+
+std::string BytesNear(const std::vector<uint8_t>& bytes, size_t at)
+{
+    std::string text;
+    char hex[4];
+    for (size_t i = at >= 8 ? at - 8 : 0; i < std::min(bytes.size(), at + 24); ++i) {
+        std::snprintf(hex, sizeof hex, i == at ? "[%02x" : " %02x", bytes[i]);
+        text += hex;
+    }
+    return text;
+}
+
+// Every differing part, by chunk tag and first differing offset.
+std::vector<std::string> Differences(const SavedGameParts& a, const SavedGameParts& b)
+{
+    std::vector<std::string> out;
+    auto compare = [&](const std::string& what, const std::vector<uint8_t>& x, const std::vector<uint8_t>& y) {
+        if (x == y) return;
+        size_t at = 0;
+        while (at < x.size() && at < y.size() && x[at] == y[at]) ++at;
+        out.push_back(what + ": " + std::to_string(x.size()) + " and " + std::to_string(y.size()) +
+                      " bytes, first difference at " + std::to_string(at) + ":" + BytesNear(x, at) + " /" +
+                      BytesNear(y, at));
+    };
+    compare("header", a.mHeader, b.mHeader);
+    if (a.mChunks.size() != b.mChunks.size())
+        out.push_back(std::to_string(a.mChunks.size()) + " and " + std::to_string(b.mChunks.size()) + " chunks");
+    for (size_t i = 0; i < std::min(a.mChunks.size(), b.mChunks.size()); ++i) {
+        if (a.mChunks[i].first != b.mChunks[i].first)
+            out.push_back("chunk " + std::to_string(i) + " has tags " + std::to_string(a.mChunks[i].first) + " and " +
+                          std::to_string(b.mChunks[i].first));
+        else
+            compare("chunk " + std::to_string(a.mChunks[i].first), a.mChunks[i].second, b.mChunks[i].second);
+    }
+    return out;
 }
 
 class HeadlessEconomy : public ::testing::Test {
@@ -200,6 +326,19 @@ protected:
         return sums;
     }
     int32_t Epoch() const { return mPlayer->mTechTree->mCurrentEpoch; }
+    // Each tile's list of units, by tile.
+    static std::map<std::pair<int32_t, int32_t>, std::multiset<uint32_t>> UnitsOnTiles()
+    {
+        std::map<std::pair<int32_t, int32_t>, std::multiset<uint32_t>> out;
+        RTSMap* map = gWorld.GetMap();
+        if (map == nullptr) return out;
+        for (uint32_t y = 0; y < map->GetWidth(); ++y)
+            for (uint32_t x = 0; x < map->GetWidth(); ++x)
+                if (RTSTile* tile = map->GetTileAt(x, y))
+                    for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext)
+                        out[{int32_t(x), int32_t(y)}].insert(node->mUnit->GetID());
+        return out;
+    }
 
     std::unique_ptr<ZVGameSession> mSession;
     ZVSelectionSequence mSequence;
@@ -465,6 +604,128 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToAPointWalksThere)
     }
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+// A game saved, loaded into the emptied world and saved again under the
+// same name gives the same file, but for the date of the save: at the
+// start, with units walking, with production and research under way, and
+// with a unit gone over to another player.
+TEST_F(HeadlessEconomy, AGameLoadedAndSavedAgainGivesTheSameFile)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const std::string path = folder.Path() + "/data/Saved Games/again.zvs";
+
+    auto walking = [&] {
+        Begin(31, 1);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        std::vector<uint32_t> ids;
+        for (int i = 0; i < 3; ++i) {
+            ZVComplexUnit* villager =
+                ZVUUCreateUnit(mPlayer, kVillagerClass, centre->GetTileX() - 4, centre->GetTileY() - 4 + 2 * i, true, 0.0f);
+            ASSERT_NE(villager, nullptr);
+            villager->mConstructionComplete = 1;
+            villager->SetHitPoints(villager->GetMaxHitPoints(), true);
+            ids.push_back(villager->GetID());
+        }
+        RunUntil([] { return false; }, 2);
+        const uint8_t slot = mPlayer->GetControllingSlot();
+        auto* select = new ZVMSelectUnits(ids, uint8_t(mPlayer->GetPlayerNumber()), 0);
+        select->SetOriginatingSlot(slot);
+        auto* move = new ZVMPathTo(float(centre->GetTileX() - 14), float(centre->GetTileY()), 0, 0, 0, 1);
+        move->SetOriginatingSlot(slot);
+        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, 2, 10, false, false));
+        mPhysics->QueueMessageLocked(select);
+        mPhysics->QueueMessageLocked(move);
+        mPhysics->RunReleasedSteps();
+        RunUntil([] { return false; }, 25);
+    };
+    auto producing = [&] {
+        Begin(777, 1);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        for (int32_t item : {kTrainVillager, kTrainVillager, kAdvanceToSix}) centre->QueueProductionItem(item, false, true);
+        RunUntil([] { return false; }, 200);
+        ASSERT_EQ(Units(kVillagerClass).size(), 1u);
+    };
+    auto converted = [&] {
+        Begin(2024, 1);
+        auto* other = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+        ASSERT_NE(other, nullptr);
+        other->SetResource(kFood, 1000);
+        mPlayer->SetStance(other, 0, 1);
+        ZVComplexUnit* theirs = nullptr;
+        for (RTSUnit* unit = other->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(unit); full != nullptr && full->GetClass()->mId == kTownCentreClass)
+                theirs = full;
+        ASSERT_NE(theirs, nullptr);
+        theirs->QueueProductionItem(kTrainVillager, false, true);
+        RunUntil([&] { return other->mPopulation == 1; }, 400);
+        ZVComplexUnit* convert = nullptr;
+        for (RTSUnit* unit = other->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(unit); full != nullptr && full->GetClass()->mId == kVillagerClass)
+                convert = full;
+        ASSERT_NE(convert, nullptr);
+        ASSERT_NE(ZVUUConvertUnit(convert, mPlayer->GetPlayerNumber(), true, 0, 0), nullptr);
+        RunUntil([] { return false; }, 20);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } situations[] = {
+        {"at the start", [&] { Begin(4242, 1); }},
+        {"walking", walking},
+        {"training and researching", producing},
+        {"with a converted unit", converted},
+    };
+    for (const auto& situation : situations) {
+        SCOPED_TRACE(situation.name);
+        situation.make();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(ZVSaveGame(UWideString("again.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        const std::vector<uint8_t> first = ReadWholeFile(path);
+        std::map<uint32_t, std::string> fieldsBefore;
+        for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(unit)) {
+                fieldsBefore[unit->GetID()] = full->DumpFields();
+                // Units made before their player had its class values (the
+                // town centres here) have them too.
+                EXPECT_NE(full->GetStats(), nullptr) << unit->GetID();
+            }
+        const std::map<std::pair<int32_t, int32_t>, std::multiset<uint32_t>> tilesBefore = UnitsOnTiles();
+        End();
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ASSERT_EQ(ZVLoadGame(UWideString("again.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        ASSERT_EQ(ZVSaveGame(UWideString("again.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        const std::vector<uint8_t> second = ReadWholeFile(path);
+        // The tiles list the same units as before the save.
+        EXPECT_EQ(UnitsOnTiles(), tilesBefore);
+        // Every unit comes back with the fields it was saved with.
+        std::map<uint32_t, std::string> fieldsAfter;
+        for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(unit)) fieldsAfter[unit->GetID()] = full->DumpFields();
+        EXPECT_EQ(fieldsAfter.size(), fieldsBefore.size());
+        for (const auto& [id, fields] : fieldsAfter) {
+            std::istringstream x(fieldsBefore[id]), y(fields);
+            std::string lx, ly;
+            while (std::getline(x, lx) && std::getline(y, ly))
+                if (lx != ly) ADD_FAILURE() << "unit " << id << ": saved " << lx << ", loaded " << ly;
+        }
+        End();
+        const SavedGameParts a = TakeApart(first), b = TakeApart(second);
+        ASSERT_EQ(a.mError, "");
+        ASSERT_EQ(b.mError, "");
+        EXPECT_EQ(a.mChunks.size(), 12u);
+        EXPECT_EQ(first.size(), second.size());
+        EXPECT_EQ(U32At(first, first.size() - 4), U32At(second, second.size() - 4)) << "the stamp";
+        for (const std::string& difference : Differences(a, b)) ADD_FAILURE() << difference;
+    }
+    gSaveLoadThreadManager.Stop();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -340,6 +342,47 @@ TEST_F(FullUnits, ProofSavedLoadedRepairedUnitsDumpAndSumTheSame)
     EXPECT_EQ(loaded[20]->GetFrontGoal(0)->GetType(), kzvGoalAttackUnit);
     EXPECT_EQ(loaded[20]->mPreviousHitPoints, 60);
     ReleaseAll(loaded);
+    ReleaseAll(units);
+}
+
+// A unit that never set its value keeps -1 through a load; any other
+// negative value read becomes 0.
+TEST_F(FullUnits, TheUnsetWordComesBackUnsetAndOtherNegativesAsZero)
+{
+    const struct {
+        int32_t saved, loaded;
+    } cases[] = {{-1, -1}, {-2, 0}, {-700, 0}, {0, 0}, {12, 12}};
+    std::vector<ZVComplexUnit*> units;
+    for (const auto& c : cases) {
+        units.push_back(Make(mSoldier, float(units.size()), 0, 0, uint32_t(units.size() + 1)));
+        units.back()->mWordBM = c.saved;
+    }
+    std::vector<ZVComplexUnit*> loaded = SaveAndReload(units);
+    for (size_t i = 0; i < units.size(); ++i) EXPECT_EQ(loaded[i]->mWordBM, cases[i].loaded) << cases[i].saved;
+    ReleaseAll(loaded);
+    ReleaseAll(units);
+}
+
+// Units come from a pool: one made again in the place of a released one
+// (whose class and behaviour states may be gone) holds no state of it.
+TEST_F(FullUnits, AUnitMadeAgainFromThePoolHoldsNoStateOfAnEarlierOne)
+{
+    static const int kEarlierState = 0;
+    std::vector<ZVComplexUnit*> units;
+    for (uint32_t i = 0; i < 8; ++i) {
+        units.push_back(Make(mSoldier, float(i), 0, 0, i + 1));
+        units.back()->mStateRecord = reinterpret_cast<const ZVBehaviorState*>(&kEarlierState);
+    }
+    std::set<const ZVComplexUnit*> places(units.begin(), units.end());
+    for (ZVComplexUnit* u : units) gById.erase(u->GetID());
+    ReleaseAll(units);
+    size_t reused = 0;
+    for (uint32_t i = 0; i < 8; ++i) {
+        units.push_back(i % 2 == 0 ? Make(mSoldier, float(i), 1, 0, i + 1) : ZVComplexUnit::CreateBlank());
+        reused += places.count(units.back());
+        EXPECT_EQ(units.back()->mStateRecord, nullptr) << i;
+    }
+    EXPECT_GT(reused, 0u) << "the pool gave back the released places";
     ReleaseAll(units);
 }
 
@@ -1160,7 +1203,7 @@ TEST_F(FullUnits, MovementBlockKeepsContactOrderAndDropsOneSidedContacts)
     std::vector<ZVComplexUnit*> units;
     for (uint32_t i = 0; i < 4; ++i) {
         units.push_back(Make(mSoldier, float(i), 0, 0, i + 1));
-        units.back()->mWordBM = 0; // a load raises the negative start value to 0
+        units.back()->mWordBM = 0;
     }
     // Contacts both ways, in an order the tiles would not rebuild.
     for (uint32_t i : {3u, 1u, 2u}) {

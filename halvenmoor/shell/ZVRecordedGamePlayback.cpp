@@ -1,0 +1,111 @@
+#include "halvenmoor/shell/ZVRecordedGamePlayback.h"
+
+#include <cstring>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSMemoryFile.h"
+#include "corvane/network/NEWire.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/comms/ZVRecordedGame.h"
+#include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/ZVSavedGameChecks.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+// A recording larger than this is not one the game made.
+constexpr uint32_t kLargestRecording = 512u * 1024u * 1024u;
+
+long Refuse(long stringId)
+{
+    ZVSetLoadSaveError(stringId);
+    return stringId;
+}
+
+bool ReadWhole(FSFileSpec& file, std::vector<unsigned char>& bytes)
+{
+    file.Close();
+    if (file.Open(1) != 0) return false;
+    uint32_t length = 0;
+    bool ok = file.GetLength(length) == 0 && length <= kLargestRecording;
+    unsigned long got = 0;
+    if (ok) {
+        bytes.assign(length, 0);
+        ok = length == 0 || (file.Read(bytes.data(), length, got) == 0 && got == length);
+    }
+    file.Close();
+    return ok;
+}
+
+// The saved game's own player count, from its header: 0 when it has none.
+uint32_t SavedPlayerCount(const unsigned char* saved, uint32_t size)
+{
+    if (size < 8) return 0;
+    const uint32_t body = NEGetU32(saved);
+    if (body > size - 4) return 0;
+    char* block = FSMemoryFile::AllocateBlock(body);
+    if (block == nullptr) return 0;
+    std::memcpy(block, saved + 4, body);
+    FSMemoryFile in(block, body, 1000, true);
+    ZVPSaveGameHeader header;
+    if (header.Load(kzvSaveVersionMajor, kzvSaveVersionMinor, in) != 0) return 0;
+    return header.mPlayerCount;
+}
+
+} // namespace
+
+long ZVOpenRecordedGame(FSFileSpec& file, ZVRecordedGameOpening& out)
+{
+    gSaveLoadThreadManager.WaitUntilIdle();
+    out = ZVRecordedGameOpening{};
+    std::vector<unsigned char> bytes;
+    if (!ReadWhole(file, bytes)) return Refuse(kzvslCannotOpen);
+    const auto size = static_cast<uint32_t>(bytes.size());
+
+    // The first part alone, then again with the slot block its saved game
+    // asks for.
+    ZVRecordedGame::Contents contents;
+    if (ZVRecordedGame::Decode(bytes.data(), size, 0, contents) != 0) return Refuse(kzvslSaveGameInvalid);
+    const UWideString& ours = ZVServer::GetVersionText();
+    if (contents.mVersion.GetTCHARLength() != ours.GetTCHARLength() ||
+        std::memcmp(static_cast<const char*>(contents.mVersion), static_cast<const char*>(ours),
+                    ours.GetTCHARLength()) != 0)
+        return Refuse(kzvslRecordingOtherVersion);
+    const uint32_t players = SavedPlayerCount(bytes.data() + contents.mSavedGameOffset, contents.mSavedGameSize);
+    if (players == 0) return Refuse(kzvslSaveGameInvalid);
+    if (ZVRecordedGame::Decode(bytes.data(), size, ZVRecordedGame::SlotPlayers(players), contents) != 0 ||
+        ZVRecordedGame::CheckSlots(contents.mSlots) != 0)
+        return Refuse(kzvslSaveGameInvalid);
+    uint32_t records = 0;
+    if (ZVRecordedGame::CheckStream(bytes.data(), size, contents.mStreamOffset, records) != 0)
+        return Refuse(kzvslSaveGameInvalid);
+
+    // The starting state: the saved game's own checks run before anything
+    // of the running game changes.
+    char* block = FSMemoryFile::AllocateBlock(contents.mSavedGameSize);
+    if (block == nullptr) return Refuse(kzvslCannotOpen);
+    std::memcpy(block, bytes.data() + contents.mSavedGameOffset, contents.mSavedGameSize);
+    FSMemoryFile saved(block, contents.mSavedGameSize, 1000, true);
+    UWideString message;
+    if (!ZVCheckSavedGameFile(saved, message)) return Refuse(kzvslSaveGameInvalid);
+    ZVBeginSaveLoad(0, true);
+    long result = ZVLoadGameFromFile(saved, true, gGameState);
+    ZVEndSaveLoad(1, true);
+    if (result != 0) return Refuse(kzvslSaveGameInvalid);
+    {
+        TSReadWriteLock* lock = gWorld.GetLock();
+        if (lock != nullptr) lock->WriteLock();
+        for (uint32_t p = 1; p <= contents.mSlots.size(); ++p)
+            if (RTSPlayer* player = gWorld.GetPlayer(p)) player->SetControllingSlot(contents.mSlots[p - 1]);
+        if (lock != nullptr) lock->WriteUnlock();
+    }
+    out.mStreamOffset = contents.mStreamOffset;
+    out.mRecords = records;
+    out.mSlots = contents.mSlots;
+    return 0;
+}
