@@ -8,6 +8,7 @@
 #include "halvenmoor/comms/ZVExecutionContext.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
+#include "halvenmoor/comms/ZVWorkOrders.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 
 namespace {
@@ -225,6 +226,8 @@ void ZVMessage::RegisterGameMessages()
     // The bodies of the messages that act on players and the world.
     ZVRegisterPlayerMessageHandlers();
     ZVRegisterUnitOrderHandlers();
+    ZVRegisterConstructionOrderHandlers();
+    ZVRegisterGatherOrderHandlers();
 }
 
 ZVMessage* ZVMessage::CreateGameMessage(uint8_t type)

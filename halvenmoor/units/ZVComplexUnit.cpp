@@ -448,6 +448,9 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mCurrentPhysicsOrder = 5;
     mWordP = 0;
     mStateCode = mWordQ = 0;
+    // A unit taken again from the pool must not keep the state of its
+    // earlier life: that record belongs to a script that may be gone.
+    mStateRecord = nullptr;
     mCrewHitPoints = mProductionTimeLeft = 0;
     mWordR = 0;
     mGarrisonPoints = 0;
@@ -2017,6 +2020,15 @@ void ZVComplexUnit::QueueBuilding(ZVComplexUnit* building)
     if (std::find(mBuilderQueue.begin(), mBuilderQueue.end(), building) != mBuilderQueue.end()) return;
     building->Reference();
     mBuilderQueue.push_back(building);
+}
+
+void ZVComplexUnit::QueueBuildingFirst(ZVComplexUnit* building)
+{
+    if (building == nullptr) return;
+    const auto it = std::find(mBuilderQueue.begin(), mBuilderQueue.end(), building);
+    if (it != mBuilderQueue.end()) mBuilderQueue.erase(it);
+    else building->Reference();
+    mBuilderQueue.push_front(building);
 }
 
 ZVComplexUnit* ZVComplexUnit::PopBuilderQueue()
