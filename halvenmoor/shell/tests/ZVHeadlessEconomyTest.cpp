@@ -593,4 +593,83 @@ TEST_F(HeadlessEconomy, ASelectedTownCentreTrainsFromTheMessage)
     EXPECT_EQ(mPlayer->GetResource(kFood), 1000 - 6 * 50);
 }
 
+
+// Orders that must change nothing: the building, its price and the
+// builders stay as they were, and only a refused price is told (event kind
+// 13: short of wood) to the player.
+TEST_F(HeadlessEconomy, RefusedConstructionAndGatheringOrdersChangeNothing)
+{
+    struct Case {
+        const char* name;
+        int32_t wood;
+        float dx, dy;         // the place, from the villager's tile
+        int32_t node;
+        bool emptyTree;
+        bool gather;
+        bool wallOfAnother;
+        int32_t eventKind;    // 0: no event
+    };
+    const Case cases[] = {
+        {"too little wood for a house", 10, -6, 0, kBuildHouse, false, false, false, 13},
+        {"a house on the town centre", 500, 2, 2, kBuildHouse, false, false, false, 0},
+        {"a house off the map", 500, -500, 0, kBuildHouse, false, false, false, 0},
+        {"a node that is no building", 500, -6, 0, 999999, false, false, false, 0},
+        {"a tree that holds nothing", 500, 0, 0, 0, true, true, false, 0},
+        {"a wall named for another player", 500, -6, 0, kBuildWall, false, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(21, 1);
+        mPlayer->SetResource(kWood, c.wood);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x0 = centre->GetTileX() - 2, y0 = centre->GetTileY() - 2;
+        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0, y0);
+        ZVComplexUnit* tree = Place(gWorld.GetPlayer(0), kOakClass, x0 - 6, y0 - 3);
+        ASSERT_TRUE(villager != nullptr && tree != nullptr);
+        tree->mResourceAmount = c.emptyTree ? 0 : 100;
+        RunUntil([] { return false; }, 2);
+        const size_t events = mPlayer->mEvents.mEvents.size();
+        const size_t units = UnitsInWorldList(kHouseClass) + UnitsInWorldList(kWallClass);
+        const float x = float(x0) + c.dx, y = float(y0) + c.dy;
+        ZVMessage* order = nullptr;
+        if (c.gather) order = new ZVMGatherResource(tree->GetID(), 0);
+        else if (c.wallOfAnother) order = new ZVMBuildWall(x, y, x, y + 4.0f, uint32_t(c.node), 2);
+        else order = new ZVMBuildUnit(x, y, uint32_t(c.node), 0, 0.0f);
+        Send({Select({villager->GetID()}), order});
+        RunUntil([] { return false; }, 2);
+        EXPECT_EQ(UnitsInWorldList(kHouseClass) + UnitsInWorldList(kWallClass), units);
+        EXPECT_EQ(mPlayer->GetResource(kWood), c.wood);
+        EXPECT_EQ(villager->GetCurrentGoal(), nullptr);
+        EXPECT_TRUE(villager->mBuilderQueue.empty());
+        if (c.eventKind == 0) {
+            EXPECT_EQ(mPlayer->mEvents.mEvents.size(), events);
+        } else {
+            ASSERT_EQ(mPlayer->mEvents.mEvents.size(), events + 1);
+            EXPECT_EQ(mPlayer->mEvents.mEvents.front()->mType, c.eventKind);
+        }
+        End();
+    }
+}
+
+// An order naming a foreign unit's selection acts on nothing: the other
+// player's villager, selected alone to be looked at, is not sent to build.
+TEST_F(HeadlessEconomy, AnotherPlayersVillagerCannotBeOrderedToBuild)
+{
+    Begin(22, 1);
+    mPlayer->SetResource(kWood, 500);
+    auto* other = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(other, nullptr);
+    other->SetResource(kWood, 500);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    ZVComplexUnit* theirs = Place(other, kVillagerClass, centre->GetTileX() - 3, centre->GetTileY() - 3);
+    ASSERT_NE(theirs, nullptr);
+    RunUntil([] { return false; }, 2);
+    Send({Select({theirs->GetID()}),
+          new ZVMBuildUnit(float(theirs->GetTileX() - 6), float(theirs->GetTileY()), kBuildHouse, 0, 0.0f)});
+    EXPECT_EQ(UnitsInWorldList(kHouseClass), 0u);
+    EXPECT_EQ(mPlayer->GetResource(kWood), 500);
+    EXPECT_EQ(other->GetResource(kWood), 500);
+    EXPECT_TRUE(theirs->mBuilderQueue.empty());
+}
+
 } // namespace
