@@ -143,9 +143,9 @@ void ZVUGBuildRepair::GetDestination(ZVComplexUnit* unit, GE3DPoint& point)
         return;
     }
     GE3DPoint spot;
+    // The location stays the building's: it is not saved, and a loaded
+    // goal takes it from the building again.
     if (ZVUUFindWorkApproachPoint(*unit, *mTarget, spot)) {
-        mLocation = spot;
-        mCenter = GE3DPoint(spot.GetX() + float(mScale) * 0.5f, spot.GetY() + float(mScale) * 0.5f, 0.0f);
         point = spot;
     } else {
         point = unit->GetPosition3D();

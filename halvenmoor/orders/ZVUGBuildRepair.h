@@ -63,8 +63,8 @@ public:
     uint32_t GetInitialState() const override { return kzvStateMoveToRepairSite; }
     void Begin(ZVComplexUnit* unit) override;
     void GetTargetPoint(GE3DPoint& point) const override { point = mLocation; }
-    // The worker's place beside the building (it becomes the location), or
-    // where the worker stands when there is none.
+    // The worker's place beside the building, or where the worker stands
+    // when there is none.
     void GetDestination(ZVComplexUnit* unit, GE3DPoint& point) override;
     bool IsSameAs(const ZVComplexUnit*, const ZVComplexUnit*, const ZVUnitGoal* other) const override;
     bool CanStart(ZVComplexUnit* unit) override;
