@@ -60,7 +60,7 @@ constexpr int32_t kBuildWall = 6114;
 constexpr int32_t kTrainVillager = 6101;
 constexpr int32_t kAdvanceToSix = 6190;
 constexpr int32_t kFood = 2, kWood = 3, kGold = 5;
-constexpr int32_t kHouseClass = 26, kBarracksClass = 27, kOakClass = 6;
+constexpr int32_t kHouseClass = 26, kBarracksClass = 27, kOakClass = 6, kBerryClass = 15;
 constexpr int32_t kBuildHouse = 6110, kBuildBarracks = 6111;
 
 std::string GameFolder()
@@ -543,33 +543,42 @@ TEST_F(HeadlessEconomy, VillagersOrderedToBuildFinishTheirBuildings)
     EXPECT_EQ(runs[0], runs[1]);
 }
 
-// A villager ordered to gather a tree cuts wood and carries it to the town
-// centre until the player's stock has risen by several loads; two runs
-// step alike.
-TEST_F(HeadlessEconomy, AVillagerOrderedToGatherBringsWoodHome)
+// A villager ordered to gather a tree (a berry bush) cuts wood (picks
+// food) and carries it to the town centre until the player's stock has
+// risen by several loads; nothing is lost on the way, and two runs step
+// alike.
+TEST_F(HeadlessEconomy, AVillagerOrderedToGatherBringsItHome)
 {
-    std::vector<std::vector<uint32_t>> runs;
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(run);
-        Begin(13, 1);
-        mPlayer->SetResource(kWood, 0);
-        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
-        const int32_t x0 = centre->GetTileX() - 2, y0 = centre->GetTileY() - 2;
-        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0, y0);
-        ZVComplexUnit* tree = Place(gWorld.GetPlayer(0), kOakClass, x0 - 6, y0 - 3);
-        ASSERT_TRUE(villager != nullptr && tree != nullptr);
-        tree->mResourceAmount = 100;
-        RunUntil([] { return false; }, 2);
-        Send({Select({villager->GetID()}), new ZVMGatherResource(tree->GetID(), 0)});
-        const std::vector<uint32_t> sums = RunUntil([&] { return mPlayer->GetResource(kWood) >= 30; }, 8000);
-        EXPECT_GE(mPlayer->GetResource(kWood), 30) << "villager state " << villager->GetStateCode() << " carrying "
-                                                    << villager->mResourceAmount;
-        EXPECT_EQ(tree->mResourceAmount + mPlayer->GetResource(kWood) + villager->mResourceAmount, 100);
-        runs.push_back(sums);
-        End();
+    struct Case {
+        const char* name;
+        int32_t resourceClass, resource;
+    };
+    for (const Case& c : {Case{"wood", kOakClass, kWood}, Case{"food", kBerryClass, kFood}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<uint32_t>> runs;
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            Begin(13, 1);
+            mPlayer->SetResource(c.resource, 0);
+            ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+            const int32_t x0 = centre->GetTileX() - 2, y0 = centre->GetTileY() - 2;
+            ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0, y0);
+            ZVComplexUnit* source = Place(gWorld.GetPlayer(0), c.resourceClass, x0 - 6, y0 - 3);
+            ASSERT_TRUE(villager != nullptr && source != nullptr);
+            source->mResourceAmount = 100;
+            RunUntil([] { return false; }, 2);
+            Send({Select({villager->GetID()}), new ZVMGatherResource(source->GetID(), 0)});
+            const std::vector<uint32_t> sums =
+                RunUntil([&] { return mPlayer->GetResource(c.resource) >= 30; }, 8000);
+            EXPECT_GE(mPlayer->GetResource(c.resource), 30)
+                << "villager state " << villager->GetStateCode() << " carrying " << villager->mResourceAmount;
+            EXPECT_EQ(source->mResourceAmount + mPlayer->GetResource(c.resource) + villager->mResourceAmount, 100);
+            runs.push_back(sums);
+            End();
+        }
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0], runs[1]);
     }
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0], runs[1]);
 }
 
 // The selected town centre trains the villager a research message names,
