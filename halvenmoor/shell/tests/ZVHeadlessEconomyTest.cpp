@@ -681,4 +681,31 @@ TEST_F(HeadlessEconomy, AnotherPlayersVillagerCannotBeOrderedToBuild)
     EXPECT_TRUE(theirs->mBuilderQueue.empty());
 }
 
+
+// A villager ordered to repair a damaged house walks to it and brings it
+// back to full hit points; queued behind, a second repair waits its turn.
+TEST_F(HeadlessEconomy, AVillagerOrderedToRepairMendsTheHouse)
+{
+    Begin(31, 1);
+    mPlayer->SetResource(kWood, 500);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x0 = centre->GetTileX() - 3, y0 = centre->GetTileY() - 3;
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0, y0);
+    ZVComplexUnit* near = Place(mPlayer, kHouseClass, x0 - 6, y0);
+    ZVComplexUnit* far = Place(mPlayer, kHouseClass, x0 - 6, y0 + 5);
+    ASSERT_TRUE(villager != nullptr && near != nullptr && far != nullptr);
+    near->SetHitPoints(near->GetMaxHitPoints() / 2, true);
+    far->SetHitPoints(far->GetMaxHitPoints() - 20, true);
+    RunUntil([] { return false; }, 2);
+    Send({Select({villager->GetID()}), new ZVMRepairUnit(near->GetID(), 0), new ZVMRepairUnit(far->GetID(), 1)});
+    ASSERT_EQ(villager->mBuilderQueue.size(), 2u);
+    RunUntil([&] { return far->mHitPoints == far->GetMaxHitPoints(); }, 8000);
+    EXPECT_EQ(near->mHitPoints, near->GetMaxHitPoints()) << "villager state " << villager->GetStateCode();
+    EXPECT_EQ(far->mHitPoints, far->GetMaxHitPoints()) << "villager state " << villager->GetStateCode();
+    // Both mended, the list empties and the villager rests.
+    RunUntil([] { return false; }, 100);
+    EXPECT_TRUE(villager->mBuilderQueue.empty());
+    EXPECT_EQ(villager->GetStateCode(), int32_t(kzvStateIdle));
+}
+
 } // namespace
