@@ -8,6 +8,7 @@
 #include "halvenmoor/comms/ZVExecutionContext.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
+#include "halvenmoor/comms/ZVWorkOrders.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 
 namespace {
@@ -231,6 +232,8 @@ void ZVMessage::RegisterGameMessages()
     ZVRegisterRallyHandlers();
     ZVRegisterAirOrderHandlers();
     ZVRegisterCalamityOrderHandlers();
+    ZVRegisterConstructionOrderHandlers();
+    ZVRegisterGatherOrderHandlers();
 }
 
 ZVMessage* ZVMessage::CreateGameMessage(uint8_t type)

@@ -127,18 +127,6 @@ void AddRemoveResources(ZVMessage& message, ZVMessageCall& call)
     player->mHeldTribute[r] += static_cast<int32_t>(change.mAmount);
 }
 
-void ResearchTechnology(ZVMessage& message, ZVMessageCall& call)
-{
-    auto& research = static_cast<ZVMResearchTechnology&>(message);
-    const auto* building = dynamic_cast<const ZVUnit*>(call.mWorld.GetUnit(research.mUnitID));
-    if (building == nullptr || building->mHitPoints <= 0) {
-        // No building to work in it: research the player runs itself.
-        call.mSender.QueueResearch(static_cast<int32_t>(research.mItemID));
-    }
-    // Production in buildings runs through the buildings' production queues,
-    // whose handler takes this type over and keeps this first step.
-}
-
 void RemoveTechnology(ZVMessage& message, ZVMessageCall& call)
 {
     auto& removal = static_cast<ZVMRemoveTechnology&>(message);
@@ -253,7 +241,6 @@ void ZVRegisterPlayerMessageHandlers()
 {
     ZVSetMessageHandler(kzvmtEdictProposal, EdictProposal);
     ZVSetMessageHandler(kzvmtPayTribute, PayTribute);
-    ZVSetMessageHandler(kzvmtResearchTechnology, ResearchTechnology);
     ZVSetMessageHandler(kzvmtRemoveTechnology, RemoveTechnology);
     ZVSetMessageHandler(kzvmtIncrementZorva, IncrementEpoch);
     ZVSetMessageHandler(kzvmtSetDiplomaticStance, SetDiplomaticStance);

@@ -424,7 +424,10 @@ void ZVActiveGroup::GiveCloneToMembers()
         ZVComplexUnit* u = GetUnit(i);
         ZVUnitGoal* goal = mGoal->Clone();
         goal->SetUnit(u);
-        if (Deliver(*u, goal, mQueueOrder != 0)) u->RunStateHandler();
+        if (!Deliver(*u, goal, mQueueOrder != 0)) continue;
+        // The member starts the goal in the goal's first state.
+        if (const uint32_t first = goal->GetInitialState(); first != 0) u->SetState(int32_t(first));
+        u->RunStateHandler();
     }
 }
 

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVUUApproach.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -130,6 +133,24 @@ void ZVUGBuildRepair::Begin(ZVComplexUnit* unit)
     if (unit == nullptr) return;
     unit->SetState(mTarget != nullptr ? int32_t(kzvStateMoveToRepairSite) : int32_t(kzvStateIdle));
     unit->RunStateHandler();
+}
+
+void ZVUGBuildRepair::GetDestination(ZVComplexUnit* unit, GE3DPoint& point)
+{
+    if (unit == nullptr) return;
+    if (mTarget == nullptr) {
+        point = mLocation.GetX() > 0.0f ? mLocation : unit->GetPosition3D();
+        return;
+    }
+    GE3DPoint spot;
+    // The location stays the building's: it is not saved, and a loaded
+    // goal takes it from the building again.
+    if (ZVUUFindWorkApproachPoint(*unit, *mTarget, spot)) {
+        point = spot;
+    } else {
+        point = unit->GetPosition3D();
+    }
+    if (auto* group = dynamic_cast<ZVActiveGroup*>(unit->GetActiveGroup())) group->SetMemberDestination(*unit, point);
 }
 
 bool ZVUGBuildRepair::IsSameAs(const ZVComplexUnit*, const ZVComplexUnit*, const ZVUnitGoal* other) const
@@ -278,9 +299,38 @@ bool ZVUGBuildRepair::BetterRepairSiteFound(ZVComplexUnit* unit, ZVUnitGoal* goa
     return true;
 }
 
+// The worker stands on a tile of the ring around the building's footprint
+// (or on the footprint).
+bool BesideFootprint(const ZVComplexUnit& unit, const ZVComplexUnit& building)
+{
+    const ZVUnitClass* c = building.GetClass();
+    const int32_t side = c != nullptr ? std::max(c->mTileSize, 1) : 1;
+    const int32_t x = unit.GetTileX(), y = unit.GetTileY();
+    const int32_t bx = building.GetTileX(), by = building.GetTileY();
+    return x >= bx - 1 && x <= bx + side && y >= by - 1 && y <= by + side;
+}
+
+bool ZVUGBuildRepair::RepairSiteInRange(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVUGBuildRepair* g = Of(goal);
+    if (g == nullptr || g->mTarget == nullptr || unit == nullptr || g->mTarget->mVelocity != 0.0f) return false;
+    if (ZVUUIsWithinWorkReach(*unit, *g->mTarget)) return true;
+    // A building with a footprint is worked from the tiles around it.
+    return g->mTarget->GetClass() != nullptr && g->mTarget->GetClass()->mTileSize > 1 &&
+           unit->mWaypoints.size() < 2 && BesideFootprint(*unit, *g->mTarget);
+}
+
+bool ZVUGBuildRepair::RepairSiteNotInRange(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    return unit != nullptr && unit->mWaypoints.size() < 2 && unit->mCombat.mMovePrepared == 0 &&
+           !RepairSiteInRange(unit, goal);
+}
+
 ZVUnitGoal::ConditionTest ZVUGBuildRepair::GetConditionTest(uint32_t code) const
 {
     switch (code) {
+    case kzvConditionRepairSiteInRange: return &RepairSiteInRange;
+    case kzvConditionRepairSiteNotInRange: return &RepairSiteNotInRange;
     case kzvConditionBuildingDestroyed: return &BuildingDestroyed;
     case kzvConditionBuildingRepaired: return &BuildingRepaired;
     case kzvConditionBuildSiteVisible: return &BuildSiteVisible;

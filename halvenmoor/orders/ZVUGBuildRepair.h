@@ -25,6 +25,8 @@ enum : uint32_t {
     kzvStateMoveToRepairSite = 8017,
     kzvConditionBuildingDestroyed = 2001,
     kzvConditionBuildingRepaired = 4001,
+    kzvConditionRepairSiteInRange = 4014,
+    kzvConditionRepairSiteNotInRange = 4040,
     kzvConditionBuildSiteVisible = 4022,
     kzvConditionGoalIsBuild = 4031,
     kzvConditionBetterRepairSiteFound = 4041,
@@ -61,6 +63,9 @@ public:
     uint32_t GetInitialState() const override { return kzvStateMoveToRepairSite; }
     void Begin(ZVComplexUnit* unit) override;
     void GetTargetPoint(GE3DPoint& point) const override { point = mLocation; }
+    // The worker's place beside the building, or where the worker stands
+    // when there is none.
+    void GetDestination(ZVComplexUnit* unit, GE3DPoint& point) override;
     bool IsSameAs(const ZVComplexUnit*, const ZVComplexUnit*, const ZVUnitGoal* other) const override;
     bool CanStart(ZVComplexUnit* unit) override;
     void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, bool) override;
@@ -89,6 +94,10 @@ public:
     static bool BuildSiteVisible(ZVComplexUnit* unit, ZVUnitGoal* goal);
     static bool GoalIsBuild(ZVComplexUnit* unit, ZVUnitGoal* goal);
     static bool BetterRepairSiteFound(ZVComplexUnit* unit, ZVUnitGoal* goal);
+    // The worker can reach the building (it stands still) from where it is.
+    static bool RepairSiteInRange(ZVComplexUnit* unit, ZVUnitGoal* goal);
+    // Out of reach with at most its last waypoint left to walk.
+    static bool RepairSiteNotInRange(ZVComplexUnit* unit, ZVUnitGoal* goal);
 
     static ZVUnitGoal* MakeDefault() { return new ZVUGBuildRepair(); }
     static void Register();

@@ -8,6 +8,7 @@
 
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUUBallistics.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayerResources.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -48,6 +49,23 @@ void QueueState(ZVComplexUnit& u, uint32_t state)
 }
 
 uint32_t IdOf(const ZVComplexUnit* u) { return u != nullptr ? u->GetID() : kNoUnit; }
+
+// The unit walks to the goal's destination (its class prepares the move
+// and asks for the path).
+void WalkToDestination(ZVComplexUnit& u)
+{
+    if (ZVUnitClass* c = u.GetClass()) c->PrepareToMove(u);
+}
+
+// The walk is over: no waypoints left, and the move finished or the unit
+// already stands at the place it was sent to.
+bool WalkDone(const ZVComplexUnit& u, const GE3DPoint& destination)
+{
+    if (!u.mWaypoints.empty()) return false;
+    if (u.mCombat.mMovePrepared == 0) return true;
+    const float dx = u.mLocation.GetX() - destination.GetX(), dy = u.mLocation.GetY() - destination.GetY();
+    return dx * dx + dy * dy < 0.25f;
+}
 
 } // namespace
 
@@ -263,15 +281,30 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
         SetRetryCount(0);
         mIsGathering = 0;
         break;
+    case kzvStateMoveToWaitingArea:
+        // Straight to the resource (no crowd to wait for).
+        if (mResource == nullptr) {
+            unit->SetState(int32_t(kzvStateIdle));
+        } else {
+            unit->SetState(int32_t(kzvStateMoveToResource));
+        }
+        unit->RunStateHandler();
+        break;
     case kzvStateMoveToResource:
         if (mResource != nullptr && unit->mResourceAmount > 0 && unit->mResourceType != ResourceTypeOf(*mResource))
             unit->mResourceAmount = 0;
         mIsWaiting = 0;
         mIsGathering = 1;
+        if (mResource != nullptr && !ZVUUIsWithinGatherReach(*unit, *mResource)) WalkToDestination(*unit);
+        break;
+    case kzvStateFindStorage:
+        if (mStorage == nullptr || mStorage->mHitPoints <= 0)
+            SetStorage(gServices.mNextStorage != nullptr ? gServices.mNextStorage(*unit, nullptr) : nullptr);
         break;
     case kzvStateMoveToStorage:
         mIsGathering = 0;
         mIsWaiting = 0;
+        if (mStorage != nullptr && !ZVUUIsWithinWorkReach(*unit, *mStorage)) WalkToDestination(*unit);
         break;
     default: break;
     }
@@ -298,6 +331,28 @@ bool IsTree(ZVComplexUnit*, ZVUnitGoal* g)
     const ZVComplexUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
     return r != nullptr && ResourceTypeOf(*r) == kzvResourceWood;
 }
+bool AtResource(ZVComplexUnit* u, ZVUnitGoal* g)
+{
+    const ZVUGGather* gather = Of(g);
+    const ZVComplexUnit* r = gather != nullptr ? gather->GetResource() : nullptr;
+    return u != nullptr && r != nullptr && (ZVUUIsWithinGatherReach(*u, *r) || WalkDone(*u, gather->GetActualDestination()));
+}
+bool ResourceInReach(ZVComplexUnit* u, ZVUnitGoal* g)
+{
+    const ZVComplexUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
+    return u != nullptr && r != nullptr && ZVUUIsWithinGatherReach(*u, *r);
+}
+bool AtStorage(ZVComplexUnit* u, ZVUnitGoal* g)
+{
+    const ZVUGGather* gather = Of(g);
+    const ZVComplexUnit* s = gather != nullptr ? gather->GetStorage() : nullptr;
+    return u != nullptr && s != nullptr && (ZVUUIsWithinWorkReach(*u, *s) || WalkDone(*u, gather->GetActualDestination()));
+}
+bool StorageInReach(ZVComplexUnit* u, ZVUnitGoal* g)
+{
+    const ZVComplexUnit* s = Of(g) != nullptr ? Of(g)->GetStorage() : nullptr;
+    return u != nullptr && s != nullptr && ZVUUIsWithinWorkReach(*u, *s);
+}
 bool ToResource(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && Of(g)->IsGathering(); }
 bool ToStorage(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && !Of(g)->IsGathering() && !Of(g)->IsWaiting(); }
 bool ToWaitingArea(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && Of(g)->IsWaiting(); }
@@ -307,6 +362,10 @@ bool ToWaitingArea(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && O
 ZVUnitGoal::ConditionTest ZVUGGather::GetConditionTest(uint32_t code) const
 {
     switch (code) {
+    case kzvConditionArrivedAtResource: return &AtResource;
+    case kzvConditionResourceInRange: return &ResourceInReach;
+    case kzvConditionArrivedAtStorage: return &AtStorage;
+    case kzvConditionStorageInRange: return &StorageInReach;
     case kzvConditionResourceCapacityFilled: return &Filled;
     case kzvConditionResourceCapacityEmpty: return &Empty;
     case kzvConditionNewResourceFound: return &HasResource;

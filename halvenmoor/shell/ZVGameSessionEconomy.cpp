@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUUApproach.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUUReplace.h"
@@ -236,6 +237,12 @@ ZVComplexUnit* ProductionCreate(ZVUnitClass& unitClass, const GETransformation& 
     return CreateUnit(unitClass, where, owner, parent);
 }
 
+// The builder's place beside a building it is sent to.
+bool FindWorkSpot(ZVComplexUnit& unit, ZVComplexUnit& building, GE3DPoint& out, bool)
+{
+    return ZVUUFindWorkApproachPoint(unit, building, out);
+}
+
 } // namespace
 
 void ZVApplyBasePopulationLimit(ZVWorld& world)
@@ -268,6 +275,7 @@ void ZVInstallEconomyHooks(ZVWorld& world)
     ZVGetCreationHooks().mUnitCreated = &UnitCreated;
     ZVGetProductionServices().mCreateUnit = &ProductionCreate;
     ZVGetCitizenServices().mIsComputer = &IsComputer;
+    ZVGetCitizenServices().mFindWorkSpot = &FindWorkSpot;
     ZVGetMiningServices().mAddResource = &AddMinedResource;
     ZVGetTransportServices().mFindUnloadSpot = &FindUnloadSpot;
     ZVGetMissileServices().mFindHitUnit = &FindMissileHit;
@@ -299,6 +307,7 @@ void ZVRemoveEconomyHooks()
     ZVGetCreationHooks().mUnitCreated = nullptr;
     ZVGetProductionServices().mCreateUnit = nullptr;
     ZVGetCitizenServices().mIsComputer = nullptr;
+    ZVGetCitizenServices().mFindWorkSpot = nullptr;
     ZVGetMiningServices().mAddResource = nullptr;
     ZVGetTransportServices().mFindUnloadSpot = nullptr;
     ZVGetMissileServices().mFindHitUnit = nullptr;

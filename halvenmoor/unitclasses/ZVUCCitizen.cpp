@@ -612,8 +612,24 @@ bool ZVUCBasicCitizen::FindBuildSite(ZVComplexUnit& u, int32_t classIndex, GE3DP
 
 namespace {
 
+// Whether a listed building still wants work: alive, on the map, and
+// unfinished or damaged.
+bool WantsWork(const ZVComplexUnit* building)
+{
+    if (building == nullptr || !building->GetIsValid() || building->mHitPoints <= 0) return false;
+    if (building->GetTileX() == krtsNoTile) return false;
+    return building->mConstructionComplete == 0 || building->mHitPoints < building->GetMaxHitPoints();
+}
+
 bool BuildingInBuildQueue(U* u, G*)
 {
+    // Finished, destroyed and removed buildings leave the list; otherwise
+    // the citizen would be sent to its first building for ever.
+    while (!u->mBuilderQueue.empty() && !WantsWork(u->mBuilderQueue.front())) {
+        ZVComplexUnit* done = u->mBuilderQueue.front();
+        u->mBuilderQueue.pop_front();
+        done->ReleaseReference();
+    }
     if (u->mBuilderQueue.empty()) return false;
     ZVComplexUnit* building = u->mBuilderQueue.front();
     if (building == nullptr || building->GetTileX() == krtsNoTile || building->GetClass() == nullptr) return false;

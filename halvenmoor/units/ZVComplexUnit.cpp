@@ -2024,6 +2024,15 @@ void ZVComplexUnit::QueueBuilding(ZVComplexUnit* building)
     mBuilderQueue.push_back(building);
 }
 
+void ZVComplexUnit::QueueBuildingFirst(ZVComplexUnit* building)
+{
+    if (building == nullptr) return;
+    const auto it = std::find(mBuilderQueue.begin(), mBuilderQueue.end(), building);
+    if (it != mBuilderQueue.end()) mBuilderQueue.erase(it);
+    else building->Reference();
+    mBuilderQueue.push_front(building);
+}
+
 ZVComplexUnit* ZVComplexUnit::PopBuilderQueue()
 {
     while (!mBuilderQueue.empty()) {

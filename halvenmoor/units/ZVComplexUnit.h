@@ -252,6 +252,8 @@ public:
     // Counted in the world's gatherer counts while set.
     void SetWorkTarget(ZVComplexUnit* target);
     void QueueBuilding(ZVComplexUnit* building);
+    // The building becomes the first of the list (moved there when listed).
+    void QueueBuildingFirst(ZVComplexUnit* building);
     ZVComplexUnit* PopBuilderQueue();
     void ReleaseBuilderQueue();
 

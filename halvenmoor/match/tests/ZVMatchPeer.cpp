@@ -127,6 +127,7 @@ struct Settings {
     std::string resave;            // replay: saved again right after loading, under this name
     uint32_t players = 2;          // 2, or 4 in two teams (the host's and the guest's with a computer each)
     std::string record;            // the recorded game (.zvr) the host writes or a replay plays
+    bool economy = false;          // the scripted players also train, build and gather
 };
 
 bool Parse(int argc, char** argv, Settings& s)
@@ -163,6 +164,7 @@ bool Parse(int argc, char** argv, Settings& s)
         else if (key == "resave") s.resave = value;
         else if (key == "players") s.players = number();
         else if (key == "record") s.record = value;
+        else if (key == "economy") s.economy = value == "1";
         else return false;
     }
     return !s.log.empty();
@@ -316,7 +318,31 @@ public:
         if (mBeforeLog) mBeforeLog(GetStepCount());
         if (GetStepCount() == mDumpAt && !mDumpName.empty()) DumpOOSInformation(mDumpName, kLogMask);
         mLines.push_back(std::to_string(GetStepCount()) + " " + std::to_string(GenerateChecksum(false, kLogMask)));
+        if (GetStepCount() % 100 == 1) mEconomy.push_back(std::to_string(GetStepCount()) + EconomyLine());
     }
+    // Every player's stock of food and wood, finished houses and living
+    // villagers, as the simulation has them after the step.
+    static std::string EconomyLine()
+    {
+        std::string line;
+        for (uint32_t number = 1; number < gWorld.GetPlayerCount(); ++number) {
+            auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(number));
+            if (player == nullptr) continue;
+            uint32_t houses = 0, villagers = 0;
+            for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+                const auto* full = dynamic_cast<const ZVComplexUnit*>(u);
+                if (full == nullptr || full->mHitPoints <= 0 || full->GetClass() == nullptr) continue;
+                if (full->GetClass()->mId == kHouseClass && full->mConstructionComplete != 0) ++houses;
+                if (full->GetClass()->mId == kVillagerClass) ++villagers;
+            }
+            line += " p" + std::to_string(number) + " " + std::to_string(player->GetResource(2)) + " " +
+                    std::to_string(player->GetResource(3)) + " " + std::to_string(houses) + " " +
+                    std::to_string(villagers);
+        }
+        return line;
+    }
+    static constexpr int32_t kHouseClass = 26, kVillagerClass = 2;
+    std::vector<std::string> mEconomy;
     std::function<void(uint32_t)> mBeforeLog;
     // A dump of the state after one step, for looking into a difference.
     uint32_t mDumpAt = 0;
@@ -340,7 +366,10 @@ float Distance2(const ZVComplexUnit& a, const ZVComplexUnit& b)
 class ScriptedPlayer {
 public:
     using Send = std::function<void(ZVMessage*)>;
-    ScriptedPlayer(uint32_t playerNumber, uint32_t seed, Send send) : mMe(playerNumber), mRandom(seed), mSend(std::move(send)) {}
+    ScriptedPlayer(uint32_t playerNumber, uint32_t seed, Send send, bool economy = false)
+        : mMe(playerNumber), mRandom(seed), mSend(std::move(send)), mEconomy(economy)
+    {
+    }
 
     void Decide(uint32_t gameSecond)
     {
@@ -351,6 +380,17 @@ public:
             ZVComplexUnit* full = AsFull(u);
             if (full != nullptr && IsAlive(*full) && full->GetClass() != nullptr && !full->GetClass()->IsBuilding())
                 mobile.push_back(full);
+        }
+        if (mEconomy) {
+            // The villagers work; the other units make the army.
+            std::vector<ZVComplexUnit*> villagers;
+            for (ZVComplexUnit* unit : mobile)
+                if (unit->GetClass()->mKind == kCitizenKind) villagers.push_back(unit);
+            mobile.erase(std::remove_if(mobile.begin(), mobile.end(),
+                                        [](const ZVComplexUnit* u) { return u->GetClass()->mKind == kCitizenKind; }),
+                         mobile.end());
+            // One second in two goes to the economy.
+            if (mRandom.Generate() < 0.5 && EconomyOrder(*me, villagers, gameSecond)) return;
         }
         if (mobile.empty()) return;
         // From minute two on, every fifth second the whole army goes for the
@@ -391,6 +431,74 @@ public:
     }
 
 private:
+    static constexpr int32_t kTownCentreClass = 3;
+    static constexpr int32_t kCitizenKind = 6;
+    static constexpr uint32_t kTrainVillager = 6101, kBuildHouse = 6110;
+    static constexpr int32_t kFood = 2, kWood = 3;
+
+    // Trains a villager in the town centre, puts a villager to build a house
+    // beside it, or sends the villagers to the nearest wood or food; false
+    // when the turn's order has nothing to act on.
+    bool EconomyOrder(ZVPlayer& me, const std::vector<ZVComplexUnit*>& villagers, uint32_t gameSecond)
+    {
+        // Villagers at work are left to it (and those that cannot walk get
+        // no work).
+        std::vector<ZVComplexUnit*> idle;
+        for (ZVComplexUnit* unit : villagers)
+            if (unit->GetCurrentGoal() == nullptr && unit->mBuilderQueue.empty() && unit->GetMaxVelocity() > 0.0f)
+                idle.push_back(unit);
+        ZVComplexUnit* centre = nullptr;
+        for (RTSUnit* u = me.GetFirstUnit(); u != nullptr && centre == nullptr; u = u->GetNextInPlayer()) {
+            ZVComplexUnit* full = AsFull(u);
+            if (full != nullptr && IsAlive(*full) && full->mConstructionComplete != 0 && full->GetClass() != nullptr &&
+                full->GetClass()->mId == kTownCentreClass)
+                centre = full;
+        }
+        switch (gameSecond % 4) {
+        case 0:
+            if (centre == nullptr || me.GetResource(kFood) < 50) return false;
+            Select({centre});
+            mSend(new ZVMResearchTechnology(centre->GetID(), kTrainVillager, 0));
+            return true;
+        case 1: {
+            if (centre == nullptr || idle.empty() || me.GetResource(kWood) < 30) return false;
+            ZVComplexUnit* builder = idle[mRandom.NextInSeries() % idle.size()];
+            const int32_t k = static_cast<int32_t>(mRandom.NextInSeries() % 8);
+            const float x = std::clamp(float(centre->GetTileX() - 6 + 3 * (k % 4)), 1.0f, MapSide() - 3.0f);
+            const float y = std::clamp(float(centre->GetTileY() + (k < 4 ? -5 : 7)), 1.0f, MapSide() - 3.0f);
+            Select({builder});
+            mSend(new ZVMBuildUnit(x, y, kBuildHouse, 0, 0.0f));
+            return true;
+        }
+        default: {
+            if (idle.empty()) return false;
+            ZVComplexUnit* resource = NearestResource(*idle.front(), gameSecond % 4 == 2 ? kWood : kFood);
+            if (resource == nullptr) return false;
+            Select(idle);
+            mSend(new ZVMGatherResource(resource->GetID(), 0));
+            return true;
+        }
+        }
+    }
+    // The nature unit of the resource type nearest the unit that holds
+    // something (ties: the first in the world's list).
+    static ZVComplexUnit* NearestResource(const ZVComplexUnit& unit, int32_t type)
+    {
+        ZVComplexUnit* best = nullptr;
+        float bestDistance = 24.0f * 24.0f;
+        for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) {
+            ZVComplexUnit* other = AsFull(u);
+            if (other == nullptr || (u->GetID() >> 24) != 0 || other->mResourceAmount <= 0 ||
+                other->GetClass() == nullptr || other->GetClass()->mResourceType != type)
+                continue;
+            const float d = Distance2(unit, *other);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = other;
+            }
+        }
+        return best;
+    }
     static float MapSide()
     {
         const RTSMap* map = gWorld.GetMap();
@@ -434,6 +542,7 @@ private:
     uint32_t mMe;
     URandom mRandom;
     Send mSend;
+    bool mEconomy = false;
 };
 
 // The hostile client's messages: each breaks one check of the execution,
@@ -897,7 +1006,8 @@ int main(int argc, char** argv)
         // The simulation counts the ticks it takes and reports its checksums
         // through the communications object: the program's own vote.
         session.GetServices().SetCommunications(&comms);
-        ScriptedPlayer player(me, s.seed, [&](ZVMessage* message) { comms.ProcessLocalUserInput(message, kneSlotAll); });
+        ScriptedPlayer player(
+            me, s.seed, [&](ZVMessage* message) { comms.ProcessLocalUserInput(message, kneSlotAll); }, s.economy);
         URandom hostileRandom(s.seed + 99);
 
         // Recording: the starting state saved into the recording's file,
@@ -1021,6 +1131,8 @@ int main(int argc, char** argv)
         std::ofstream out(s.log);
         for (const std::string& line : physics.mLines) out << line << "\n";
         if (!out) status = 1;
+        std::ofstream economy(s.log + ".economy");
+        for (const std::string& line : physics.mEconomy) economy << line << "\n";
         std::fprintf(stderr, "halvenmoor_match_peer %s: %zu steps, %u ms of game time, %u checksum ticks, %u humans\n",
                      s.role.c_str(), physics.mLines.size(), physics.GetGameTimeMs(), checksumTicks,
                      unsigned(comms.GetNumHumanPlayers()));

@@ -40,7 +40,30 @@ struct Match {
     std::map<uint32_t, std::string> client;
     std::vector<std::string> hostDumps;
     std::vector<std::string> clientDumps;
+    // Every hundredth step: per player food, wood, finished houses and
+    // villagers.
+    std::map<uint32_t, std::string> hostEconomy;
+    std::map<uint32_t, std::string> clientEconomy;
 };
+
+struct Economy {
+    int32_t food = 0, wood = 0;
+    uint32_t houses = 0, villagers = 0;
+};
+
+// The players' records of an economy line ("step p1 food wood houses
+// villagers p2 ...").
+std::map<std::string, Economy> ParseEconomy(const std::string& line)
+{
+    std::map<std::string, Economy> players;
+    std::istringstream fields(line);
+    uint32_t step = 0;
+    fields >> step;
+    std::string name;
+    Economy e;
+    while (fields >> name >> e.food >> e.wood >> e.houses >> e.villagers) players[name] = e;
+    return players;
+}
 
 std::map<uint32_t, std::string> ReadLog(const fs::path& path)
 {
@@ -183,6 +206,8 @@ Match Play(const Setup& setup)
     munmap(now, 3 * sizeof(uint32_t));
     match.host = ReadLog(folder / "host.log");
     match.client = ReadLog(folder / "client.log");
+    match.hostEconomy = ReadLog(folder / "host.log.economy");
+    match.clientEconomy = ReadLog(folder / "client.log.economy");
     match.hostDumps = FirstDump(folder / "host-dumps");
     match.clientDumps = FirstDump(folder / "client-dumps");
     if (std::getenv("ZV_MATCH_KEEP") == nullptr && !setup.keep) fs::remove_all(folder);
@@ -214,13 +239,44 @@ void ExpectSteps(const Match& match, uint32_t seconds)
     EXPECT_GT(sums.size(), match.client.size() / 4);
 }
 
+// The scripted players trained villagers and had them build: both machines
+// report the same economy at every common step, and by the end each human
+// player has more villagers and a finished house, paid from its wood.
+void ExpectTheEconomyGrew(const Match& match)
+{
+    uint32_t compared = 0;
+    for (const auto& [step, line] : match.clientEconomy) {
+        auto other = match.hostEconomy.find(step);
+        if (other == match.hostEconomy.end()) continue;
+        ++compared;
+        EXPECT_EQ(other->second, line) << "step " << step;
+    }
+    ASSERT_GT(compared, 2u);
+    const auto first = ParseEconomy(match.clientEconomy.begin()->second);
+    auto last = match.clientEconomy.rbegin();
+    while (match.hostEconomy.count(last->first) == 0) ++last;
+    const auto end = ParseEconomy(last->second);
+    constexpr int32_t kHouseWood = 30;
+    for (const char* player : {"p1", "p2"}) {
+        SCOPED_TRACE(player);
+        ASSERT_TRUE(first.count(player) == 1 && end.count(player) == 1);
+        const Economy& a = first.at(player);
+        const Economy& b = end.at(player);
+        EXPECT_GE(b.houses, 1u);
+        EXPECT_GT(b.villagers, a.villagers);
+        EXPECT_LE(b.wood, a.wood - kHouseWood * int32_t(b.houses - a.houses));
+        EXPECT_LT(b.food, a.food);
+    }
+}
+
 TEST(Match, TwoMachinesPlayTheSameMatch)
 {
     const uint32_t seconds = Seconds(300);
-    const Match match = Play({"plain", seconds, {}, {}, 8, {}, false});
+    const Match match = Play({"plain", seconds, {"economy=1"}, {}, 8, {}, false});
     EXPECT_EQ(match.clientStatus, 0);
     EXPECT_EQ(match.hostStatus, 0); // the vote found no difference
     ExpectSteps(match, seconds);
+    ExpectTheEconomyGrew(match);
 }
 
 // Each sample script on the smallest and the largest map, with two

@@ -15,6 +15,10 @@
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUConvert.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -66,7 +70,9 @@ constexpr int32_t kBuildGate = 6115;
 constexpr int32_t kBuildWall = 6114;
 constexpr int32_t kTrainVillager = 6101;
 constexpr int32_t kAdvanceToSix = 6190;
-constexpr int32_t kFood = 2, kGold = 5;
+constexpr int32_t kFood = 2, kWood = 3, kGold = 5;
+constexpr int32_t kHouseClass = 26, kBarracksClass = 27, kOakClass = 6, kBerryClass = 15;
+constexpr int32_t kBuildHouse = 6110, kBuildBarracks = 6111;
 
 std::string GameFolder()
 {
@@ -211,6 +217,12 @@ protected:
         // The program's start makes the movement models before the classes
         // take theirs.
         AllocatePhysicalModels(0.0f);
+        // As the program's start: the goal kinds and the group hooks before
+        // the classes, whose scripts bind the goals' conditions.
+        ZVInstallActiveGroupHooks();
+        ZVUGAttackUnit::Register();
+        ZVUGBuildRepair::Register();
+        ZVUGGather::Register();
         ZVLoadUnitClasses();
         ZVGetSimulationClock() = ZVSimulationClock();
         mSession = std::make_unique<ZVGameSession>(gWorld, mSequence);
@@ -324,6 +336,30 @@ protected:
             sums.push_back(mPhysics->GenerateChecksum(false, 0xFFFFFFFFu));
         }
         return sums;
+    }
+    // The messages run in one tick, sent from the player's slot.
+    void Send(const std::vector<ZVMessage*>& messages)
+    {
+        const uint8_t slot = mPlayer->GetControllingSlot();
+        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, uint32_t(messages.size()), 10, false, false));
+        for (ZVMessage* message : messages) {
+            message->SetOriginatingSlot(slot);
+            mPhysics->QueueMessageLocked(message);
+        }
+        mPhysics->RunReleasedSteps();
+    }
+    ZVMessage* Select(const std::vector<uint32_t>& ids) const
+    {
+        return new ZVMSelectUnits(ids, uint8_t(mPlayer->GetPlayerNumber()), 0);
+    }
+    // A finished unit of the class at the tile for the owner.
+    static ZVComplexUnit* Place(RTSPlayer* owner, int32_t classId, int32_t x, int32_t y)
+    {
+        ZVComplexUnit* unit = ZVUUCreateUnit(owner, classId, x, y, true, 0.0f);
+        if (unit == nullptr) return nullptr;
+        unit->mConstructionComplete = 1;
+        unit->SetHitPoints(unit->GetMaxHitPoints(), true);
+        return unit;
     }
     int32_t Epoch() const { return mPlayer->mTechTree->mCurrentEpoch; }
     // Each tile's list of units, by tile.
@@ -726,6 +762,210 @@ TEST_F(HeadlessEconomy, AGameLoadedAndSavedAgainGivesTheSameFile)
         for (const std::string& difference : Differences(a, b)) ADD_FAILURE() << difference;
     }
     gSaveLoadThreadManager.Stop();
+
+
+// Two villagers ordered through the message path to build a house, and one
+// to build a barracks queued behind it: both buildings are placed at once,
+// paid for, and built to completion; two runs step alike.
+TEST_F(HeadlessEconomy, VillagersOrderedToBuildFinishTheirBuildings)
+{
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(77, 1);
+        mPlayer->SetResource(kWood, 500);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x0 = centre->GetTileX() - 4, y0 = centre->GetTileY() - 4;
+        ZVComplexUnit* a = Place(mPlayer, kVillagerClass, x0, y0);
+        ZVComplexUnit* b = Place(mPlayer, kVillagerClass, x0 + 1, y0);
+        ASSERT_TRUE(a != nullptr && b != nullptr);
+        RunUntil([] { return false; }, 2);
+        const float hx = float(x0 - 6), hy = float(y0);
+        Send({Select({a->GetID(), b->GetID()}), new ZVMBuildUnit(hx, hy, kBuildHouse, 0, 0.0f),
+              new ZVMBuildUnit(hx, hy + 5.0f, kBuildBarracks, 1, 0.0f)});
+        ASSERT_EQ(Units(kHouseClass).size(), 1u);
+        ASSERT_EQ(Units(kBarracksClass).size(), 1u);
+        EXPECT_EQ(mPlayer->GetResource(kWood), 500 - 30 - 125);
+        ZVComplexUnit* house = Units(kHouseClass).at(0);
+        ZVComplexUnit* barracks = Units(kBarracksClass).at(0);
+        EXPECT_EQ(house->GetTileX(), int32_t(hx));
+        EXPECT_EQ(house->GetTileY(), int32_t(hy));
+        EXPECT_EQ(house->mConstructionComplete, 0);
+        const std::vector<uint32_t> sums = RunUntil(
+            [&] { return house->mConstructionComplete != 0 && barracks->mConstructionComplete != 0; }, 6000);
+        EXPECT_EQ(house->mConstructionComplete, 1) << "villager state " << a->GetStateCode();
+        EXPECT_EQ(barracks->mConstructionComplete, 1) << "villager state " << b->GetStateCode();
+        EXPECT_EQ(house->mHitPoints, house->GetMaxHitPoints());
+        runs.push_back(sums);
+        End();
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+// A villager ordered to gather a tree (a berry bush) cuts wood (picks
+// food) and carries it to the town centre until the player's stock has
+// risen by several loads; nothing is lost on the way, and two runs step
+// alike.
+TEST_F(HeadlessEconomy, AVillagerOrderedToGatherBringsItHome)
+{
+    struct Case {
+        const char* name;
+        int32_t resourceClass, resource;
+    };
+    for (const Case& c : {Case{"wood", kOakClass, kWood}, Case{"food", kBerryClass, kFood}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<uint32_t>> runs;
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            Begin(13, 1);
+            mPlayer->SetResource(c.resource, 0);
+            ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+            const int32_t x0 = centre->GetTileX() - 2, y0 = centre->GetTileY() - 2;
+            ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0, y0);
+            ZVComplexUnit* source = Place(gWorld.GetPlayer(0), c.resourceClass, x0 - 6, y0 - 3);
+            ASSERT_TRUE(villager != nullptr && source != nullptr);
+            source->mResourceAmount = 100;
+            RunUntil([] { return false; }, 2);
+            Send({Select({villager->GetID()}), new ZVMGatherResource(source->GetID(), 0)});
+            const std::vector<uint32_t> sums =
+                RunUntil([&] { return mPlayer->GetResource(c.resource) >= 30; }, 8000);
+            EXPECT_GE(mPlayer->GetResource(c.resource), 30)
+                << "villager state " << villager->GetStateCode() << " carrying " << villager->mResourceAmount;
+            EXPECT_EQ(source->mResourceAmount + mPlayer->GetResource(c.resource) + villager->mResourceAmount, 100);
+            runs.push_back(sums);
+            End();
+        }
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0], runs[1]);
+    }
+}
+
+// The selected town centre trains the villager a research message names,
+// paid at once; a second town centre not selected trains nothing, and a
+// message naming a foreign building changes nothing.
+TEST_F(HeadlessEconomy, ASelectedTownCentreTrainsFromTheMessage)
+{
+    Begin(8, 2);
+    const std::vector<ZVComplexUnit*> centres = Units(kTownCentreClass);
+    ASSERT_EQ(centres.size(), 2u);
+    Send({Select({centres[0]->GetID()}), new ZVMResearchTechnology(centres[0]->GetID(), kTrainVillager, 0)});
+    EXPECT_EQ(mPlayer->GetResource(kFood), 1000 - 50);
+    RunUntil([&] { return Units(kVillagerClass).size() == 1; }, 2000);
+    ASSERT_EQ(Units(kVillagerClass).size(), 1u);
+    const int32_t dx = Units(kVillagerClass)[0]->GetTileX() - centres[0]->GetTileX();
+    EXPECT_LE(std::abs(dx), 6) << "beside the selected centre";
+    RunUntil([] { return false; }, 400);
+    EXPECT_EQ(Units(kVillagerClass).size(), 1u);
+    // The five-times flag queues five.
+    Send({Select({centres[1]->GetID()}), new ZVMResearchTechnology(centres[1]->GetID(), kTrainVillager, 1)});
+    EXPECT_EQ(mPlayer->GetResource(kFood), 1000 - 6 * 50);
+}
+
+
+// Orders that must change nothing: the building, its price and the
+// builders stay as they were, and only a refused price is told (event kind
+// 13: short of wood) to the player.
+TEST_F(HeadlessEconomy, RefusedConstructionAndGatheringOrdersChangeNothing)
+{
+    struct Case {
+        const char* name;
+        int32_t wood;
+        float dx, dy;         // the place, from the villager's tile
+        int32_t node;
+        bool emptyTree;
+        bool gather;
+        bool wallOfAnother;
+        int32_t eventKind;    // 0: no event
+    };
+    const Case cases[] = {
+        {"too little wood for a house", 10, -6, 0, kBuildHouse, false, false, false, 13},
+        {"a house on the town centre", 500, 2, 2, kBuildHouse, false, false, false, 0},
+        {"a house off the map", 500, -500, 0, kBuildHouse, false, false, false, 0},
+        {"a node that is no building", 500, -6, 0, 999999, false, false, false, 0},
+        {"a tree that holds nothing", 500, 0, 0, 0, true, true, false, 0},
+        {"a wall named for another player", 500, -6, 0, kBuildWall, false, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(21, 1);
+        mPlayer->SetResource(kWood, c.wood);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x0 = centre->GetTileX() - 2, y0 = centre->GetTileY() - 2;
+        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0, y0);
+        ZVComplexUnit* tree = Place(gWorld.GetPlayer(0), kOakClass, x0 - 6, y0 - 3);
+        ASSERT_TRUE(villager != nullptr && tree != nullptr);
+        tree->mResourceAmount = c.emptyTree ? 0 : 100;
+        RunUntil([] { return false; }, 2);
+        const size_t events = mPlayer->mEvents.mEvents.size();
+        const size_t units = UnitsInWorldList(kHouseClass) + UnitsInWorldList(kWallClass);
+        const float x = float(x0) + c.dx, y = float(y0) + c.dy;
+        ZVMessage* order = nullptr;
+        if (c.gather) order = new ZVMGatherResource(tree->GetID(), 0);
+        else if (c.wallOfAnother) order = new ZVMBuildWall(x, y, x, y + 4.0f, uint32_t(c.node), 2);
+        else order = new ZVMBuildUnit(x, y, uint32_t(c.node), 0, 0.0f);
+        Send({Select({villager->GetID()}), order});
+        RunUntil([] { return false; }, 2);
+        EXPECT_EQ(UnitsInWorldList(kHouseClass) + UnitsInWorldList(kWallClass), units);
+        EXPECT_EQ(mPlayer->GetResource(kWood), c.wood);
+        EXPECT_EQ(villager->GetCurrentGoal(), nullptr);
+        EXPECT_TRUE(villager->mBuilderQueue.empty());
+        if (c.eventKind == 0) {
+            EXPECT_EQ(mPlayer->mEvents.mEvents.size(), events);
+        } else {
+            ASSERT_EQ(mPlayer->mEvents.mEvents.size(), events + 1);
+            EXPECT_EQ(mPlayer->mEvents.mEvents.front()->mType, c.eventKind);
+        }
+        End();
+    }
+}
+
+// An order naming a foreign unit's selection acts on nothing: the other
+// player's villager, selected alone to be looked at, is not sent to build.
+TEST_F(HeadlessEconomy, AnotherPlayersVillagerCannotBeOrderedToBuild)
+{
+    Begin(22, 1);
+    mPlayer->SetResource(kWood, 500);
+    auto* other = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(other, nullptr);
+    other->SetResource(kWood, 500);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    ZVComplexUnit* theirs = Place(other, kVillagerClass, centre->GetTileX() - 3, centre->GetTileY() - 3);
+    ASSERT_NE(theirs, nullptr);
+    RunUntil([] { return false; }, 2);
+    Send({Select({theirs->GetID()}),
+          new ZVMBuildUnit(float(theirs->GetTileX() - 6), float(theirs->GetTileY()), kBuildHouse, 0, 0.0f)});
+    EXPECT_EQ(UnitsInWorldList(kHouseClass), 0u);
+    EXPECT_EQ(mPlayer->GetResource(kWood), 500);
+    EXPECT_EQ(other->GetResource(kWood), 500);
+    EXPECT_TRUE(theirs->mBuilderQueue.empty());
+}
+
+
+// A villager ordered to repair a damaged house walks to it and brings it
+// back to full hit points; queued behind, a second repair waits its turn.
+TEST_F(HeadlessEconomy, AVillagerOrderedToRepairMendsTheHouse)
+{
+    Begin(31, 1);
+    mPlayer->SetResource(kWood, 500);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x0 = centre->GetTileX() - 3, y0 = centre->GetTileY() - 3;
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0, y0);
+    ZVComplexUnit* near = Place(mPlayer, kHouseClass, x0 - 6, y0);
+    ZVComplexUnit* far = Place(mPlayer, kHouseClass, x0 - 6, y0 + 5);
+    ASSERT_TRUE(villager != nullptr && near != nullptr && far != nullptr);
+    near->SetHitPoints(near->GetMaxHitPoints() / 2, true);
+    far->SetHitPoints(far->GetMaxHitPoints() - 20, true);
+    RunUntil([] { return false; }, 2);
+    Send({Select({villager->GetID()}), new ZVMRepairUnit(near->GetID(), 0), new ZVMRepairUnit(far->GetID(), 1)});
+    ASSERT_EQ(villager->mBuilderQueue.size(), 2u);
+    RunUntil([&] { return far->mHitPoints == far->GetMaxHitPoints(); }, 8000);
+    EXPECT_EQ(near->mHitPoints, near->GetMaxHitPoints()) << "villager state " << villager->GetStateCode();
+    EXPECT_EQ(far->mHitPoints, far->GetMaxHitPoints()) << "villager state " << villager->GetStateCode();
+    // Both mended, the list empties and the villager rests.
+    RunUntil([] { return false; }, 100);
+    EXPECT_TRUE(villager->mBuilderQueue.empty());
+    EXPECT_EQ(villager->GetStateCode(), int32_t(kzvStateIdle));
 }
 
 } // namespace

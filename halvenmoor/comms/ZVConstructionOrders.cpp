@@ -1,0 +1,461 @@
+// The bodies of the construction orders: placing a building and putting
+// the selected citizens to work on it, laying a wall line, setting a gate
+// into a wall, repairing, locking gates, and the production a player orders
+// in its selected buildings. Every body acts on the sender's own living
+// units only and draws its random numbers from the simulation's generator,
+// so every machine builds the same thing in the same tick.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVMessage.h"
+#include "halvenmoor/comms/ZVWorkOrders.h"
+#include "halvenmoor/comms/ZVOrderSupport.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/orders/ZVUUWalls.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+constexpr int32_t kStateIdle = 5000;
+// The civilisation's farm class (define 39) and the fixed farm class: new
+// ones get their free farms handed out to the builders.
+constexpr uint32_t kFarmDefine = 39;
+constexpr int32_t kFarmClass = 698;
+
+ZVPlayerOrders* OrdersOf(ZVMessageCall& call) { return call.mExecution.GetPlayerOrders(call.mSenderNumber); }
+
+ZVComplexUnit* FindUnit(const ZVWorld& world, uint32_t id)
+{
+    return dynamic_cast<ZVComplexUnit*>(world.GetUnit(id));
+}
+
+// The tile of a coordinate: rounded to the nearest, halves up.
+int32_t TileOf(float v) { return static_cast<int32_t>(std::floor(v + 0.5f)); }
+
+
+void Acknowledge(ZVMessageCall& call, ZVActiveGroup& group) { ZVAcknowledgeWorkOrder(call, group); }
+
+// A builders' group: every orderable member of the selection, in formation
+// order, in the player's list of moving groups from the start (the list
+// holds it also when it ends empty).
+ZVActiveGroup* StartBuildersGroup(ZVPlayerOrders& orders)
+{
+    ZVGroup* source = orders.MakeOrderableSource();
+    auto* group = new ZVActiveGroup(orders.GetOwner());
+    group->AssignUnits(*source, 0, 0, kzvGoalBuildRepair);
+    source->RemoveAllUnits();
+    source->Dereference();
+    orders.AdoptGroup(group);
+    return group;
+}
+
+// The group keeps the citizens that the node lets build; the others that
+// can move walk to the place as a group of their own.
+void KeepBuildersOf(ZVPlayerOrders& orders, ZVActiveGroup& group, const ZVTechTreeNode* node, int32_t tx, int32_t ty)
+{
+    group.SplitOffNonCitizens(tx, ty);
+    orders.AdoptNewGroups();
+    for (size_t i = group.GetUnitCount(); i-- > 0;) {
+        ZVComplexUnit* unit = group.GetUnit(i);
+        if (node == nullptr || unit->GetClass() == nullptr || !node->ListsUnitClass(unit->GetClass()->mId))
+            group.RemoveUnit(unit);
+    }
+}
+
+// Whether a building of the class may stand with its corner at the tile:
+// every footprint tile on the map, on land, and free of standing units
+// (units that can walk away do not count).
+bool CanPlaceBuilding(const ZVWorld& world, const ZVUnitClass& c, int32_t tx, int32_t ty)
+{
+    const RTSMap* map = world.GetMap();
+    if (map == nullptr || tx < 0 || ty < 0) return false;
+    const int32_t side = std::max(c.mTileSize, 1);
+    for (int32_t y = ty; y < ty + side; ++y)
+        for (int32_t x = tx; x < tx + side; ++x) {
+            const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
+            if (tile == nullptr) return false;
+            const int32_t terrain = tile->GetTerrainKind();
+            if (terrain == 1 || terrain == 9 || terrain == 10) return false;
+            for (const RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
+                const auto* unit = static_cast<const ZVUnit*>(node->mUnit);
+                if (unit == nullptr || unit->mHitPoints <= 0) continue;
+                const ZVComplexUnit* full = unit->GetComplexUnit();
+                if (full != nullptr && full->GetMaxVelocity() > 0.0f) continue;
+                return false;
+            }
+        }
+    return true;
+}
+
+std::vector<ZVComplexUnit*> MembersOf(const ZVGroup& group)
+{
+    std::vector<ZVComplexUnit*> members;
+    for (size_t i = 0; i < group.GetUnitCount(); ++i) members.push_back(group.GetUnit(i));
+    return members;
+}
+
+// The event kind of a refused build order, by the resource that was short.
+int32_t RefusalEventKind(int32_t missing)
+{
+    switch (missing) {
+    case 2: return 9;
+    case 3: return 13;
+    case 4: return 12;
+    case 5: return 10;
+    case 8: return 14;
+    default: return 8;
+    }
+}
+
+// The builder starts on the building now: it leaves what it does (a
+// building it was working on goes back into its list) and goes idle, from
+// where its list sends it on.
+void StartOnFirstBuilding(ZVComplexUnit& unit)
+{
+    if (auto* build = dynamic_cast<ZVUGBuildRepair*>(unit.GetCurrentGoal())) unit.QueueBuilding(build->GetWorkTarget());
+    unit.StopAllGoals();
+    unit.SetState(kStateIdle);
+    unit.RunStateHandler();
+}
+
+// ---- the orders ---------------------------------------------------------
+
+void BuildUnit(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& order = static_cast<ZVMBuildUnit&>(message);
+    ZVPlayerOrders* orders = OrdersOf(call);
+    ZVPlayer& player = call.mSender;
+    ZVTechTree* tree = player.GetTechTree();
+    if (orders == nullptr || tree == nullptr || orders->GetSelection().GetFirstUnit() == nullptr) return;
+    if (!std::isfinite(order.mX) || !std::isfinite(order.mY) || !std::isfinite(order.mYaw)) return;
+    const int32_t tx = TileOf(order.mX), ty = TileOf(order.mY);
+    const int32_t nodeId = static_cast<int32_t>(order.mNodeID);
+    ZVTechTreeNode* node = tree->GetNode(nodeId);
+
+    ZVActiveGroup* group = StartBuildersGroup(*orders);
+    KeepBuildersOf(*orders, *group, node, tx, ty);
+    if (group->GetUnitCount() == 0 || node == nullptr) return;
+    ZVComplexUnit* first = group->GetUnit(0);
+    const int32_t classId = node->Data().mUnitClass;
+    ZVUnitClass* buildingClass = ZVGetUnitClass(classId);
+    const int32_t firstClass = first->GetClass() != nullptr ? first->GetClass()->mId : 0;
+
+    int32_t missing = 0;
+    const bool canBuild = player.CanUseTechNode(nodeId, firstClass, 1, true, 3, false, true, nullptr, nullptr);
+    if (canBuild && buildingClass != nullptr && CanPlaceBuilding(call.mWorld, *buildingClass, tx, ty)) {
+        ZVComplexUnit* building = ZVUUCreateUnit(&player, classId, tx, ty, true, order.mYaw);
+        if (building == nullptr) return;
+        player.PayForTechnology(node, 0, 1.0f);
+        std::vector<ZVComplexUnit*> farms;
+        if (classId == player.GetCivSpecificUnitClassID(kFarmDefine) || classId == kFarmClass)
+            {
+            farms = ZVFindFreeFarmsAround(call.mWorld, *building);
+            ZVSortCloserFirst(farms, first->GetTileX(), first->GetTileY());
+        }
+        std::vector<ZVComplexUnit*> left;
+        size_t builder = 0;
+        for (size_t i = 0; i < group->GetUnitCount(); ++i, ++builder) {
+            ZVComplexUnit* member = group->GetUnit(i);
+            const size_t before = group->GetUnitCount();
+            member->Reference();
+            if (member->GetClass() != nullptr && node->ListsUnitClass(member->GetClass()->mId)) {
+                const ZVUnitGoal* current = member->GetCurrentGoal();
+                if (order.mQueue == 0 || (current != nullptr && current->GetType() == kzvGoalGather)) {
+                    member->QueueBuildingFirst(building);
+                    StartOnFirstBuilding(*member);
+                } else {
+                    member->QueueBuilding(building);
+                }
+                if (!farms.empty()) {
+                    const size_t pick = builder < farms.size()
+                                            ? builder
+                                            : static_cast<size_t>(std::clamp<int32_t>(
+                                                  call.mExecution.DrawBetween(0, int32_t(farms.size()) - 1), 0,
+                                                  int32_t(farms.size()) - 1));
+                    member->QueueBuilding(farms[pick]);
+                }
+            }
+            if (group->GetUnitCount() != before) {
+                // The member left the group on the way: it comes back below.
+                left.push_back(member);
+                --i;
+            } else {
+                member->ReleaseReference();
+            }
+        }
+        for (ZVComplexUnit* member : left) {
+            group->TakeUnit(member, true);
+            member->ReleaseReference();
+        }
+        Acknowledge(call, *group);
+        return;
+    }
+    // Refused: a failed placement is silent, a refused build is told
+    // through the player's events.
+    int32_t reason = 0;
+    if (player.CanUseTechNode(nodeId, firstClass, 1, true, 3, false, true, &reason, &missing)) return;
+    UWideString text = call.mExecution.Text(reason);
+    player.mEvents.AddEvent(RefusalEventKind(missing), text, first->GetID(), false, 1);
+}
+
+void RepairUnit(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& order = static_cast<ZVMRepairUnit&>(message);
+    ZVPlayerOrders* orders = OrdersOf(call);
+    ZVComplexUnit* target = FindUnit(call.mWorld, order.mUnitID);
+    ZVTechTree* tree = call.mSender.GetTechTree();
+    if (orders == nullptr || target == nullptr || tree == nullptr || orders->GetSelection().GetUnitCount() == 0)
+        return;
+    // The last unit of the attached-part chain is the one repaired (a
+    // looped chain is walked once).
+    ZVComplexUnit* building = target;
+    std::vector<const ZVComplexUnit*> seen{building};
+    while (ZVComplexUnit* next = building->mLinkedChild.Get()) {
+        if (std::find(seen.begin(), seen.end(), next) != seen.end()) break;
+        seen.push_back(next);
+        building = next;
+    }
+    if (building->mHitPoints <= 0 || building->GetClass() == nullptr) return;
+    ZVActiveGroup* group = StartBuildersGroup(*orders);
+    KeepBuildersOf(*orders, *group, tree->GetNode(building->GetClass()->mTechNodeId), building->GetTileX(),
+                   building->GetTileY());
+    if (group->GetUnitCount() == 0) return;
+    const std::vector<ZVComplexUnit*> members = MembersOf(*group);
+    std::vector<ZVComplexUnit*> left;
+    for (ZVComplexUnit* member : members) {
+        if (order.mQueue != 0) {
+            member->QueueBuilding(building);
+            continue;
+        }
+        member->Reference();
+        member->QueueBuildingFirst(building);
+        member->SetState(kStateIdle);
+        member->RunStateHandler();
+        left.push_back(member);
+    }
+    for (ZVComplexUnit* member : left) {
+        group->TakeUnit(member, true);
+        member->ReleaseReference();
+    }
+    Acknowledge(call, *group);
+}
+
+void BuildWall(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& order = static_cast<ZVMBuildWall&>(message);
+    // Only the sender's own wall: the player named on the wire must be the
+    // sender's.
+    if (order.mPlayerNumber != call.mSenderNumber) return;
+    ZVPlayerOrders* orders = OrdersOf(call);
+    ZVPlayer& player = call.mSender;
+    ZVTechTree* tree = player.GetTechTree();
+    if (orders == nullptr || tree == nullptr || orders->GetSelection().GetFirstUnit() == nullptr) return;
+    for (float v : {order.mStartX, order.mStartY, order.mEndX, order.mEndY})
+        if (!std::isfinite(v)) return;
+    ZVTechTreeNode* node = tree->GetNode(static_cast<int32_t>(order.mNodeID));
+    ZVUnitClass* wallClass = node != nullptr ? ZVGetUnitClass(node->Data().mUnitClass) : nullptr;
+    ZVActiveGroup* group = StartBuildersGroup(*orders);
+    group->KeepOnlyCitizens();
+    for (size_t i = group->GetUnitCount(); i-- > 0;) {
+        ZVComplexUnit* unit = group->GetUnit(i);
+        if (node == nullptr || unit->GetClass() == nullptr || !node->ListsUnitClass(unit->GetClass()->mId))
+            group->RemoveUnit(unit);
+    }
+    if (group->GetUnitCount() == 0 || wallClass == nullptr) return;
+    std::vector<ZVComplexUnit*> pieces;
+    ZVUUPlaceWall(GE3DPoint(order.mStartX, order.mStartY, 0.0f), GE3DPoint(order.mEndX, order.mEndY, 0.0f), *wallClass,
+                  &player, true, 0, true, true, pieces);
+    if (group->GetUnitCount() > 0) Acknowledge(call, *group);
+    if (pieces.empty()) return;
+    const std::vector<std::vector<uint32_t>> shares =
+        ZVUUShareWallPieces(static_cast<uint32_t>(group->GetUnitCount()), static_cast<uint32_t>(pieces.size()));
+    const std::vector<ZVComplexUnit*> members = MembersOf(*group);
+    for (size_t i = 0; i < members.size() && i < shares.size(); ++i) {
+        ZVComplexUnit* member = members[i];
+        member->Reference();
+        bool firstPiece = true;
+        for (uint32_t index : shares[i]) {
+            if (index >= pieces.size()) continue;
+            if (firstPiece) member->QueueBuildingFirst(pieces[index]);
+            else member->QueueBuilding(pieces[index]);
+            firstPiece = false;
+        }
+        if (!firstPiece) StartOnFirstBuilding(*member);
+        if (member->GetActiveGroup() != group) group->TakeUnit(member, true);
+        member->ReleaseReference();
+    }
+}
+
+void BuildGate(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& order = static_cast<ZVMBuildGate&>(message);
+    if (order.mPlayerNumber != call.mSenderNumber || !std::isfinite(order.mX) || !std::isfinite(order.mY)) return;
+    const int32_t tx = TileOf(order.mX), ty = TileOf(order.mY);
+    const auto direction = static_cast<int32_t>(std::min<uint32_t>(order.mWallLineID, 0x7FFFFFFF));
+    if (!ZVUCGate::CanPlaceGateAt(tx, ty, direction, &call.mSender)) return;
+    ZVUCGate::PlaceGate(tx, ty, order.mPlayerNumber, static_cast<int32_t>(order.mNodeID), direction);
+}
+
+void LockUnlock(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& order = static_cast<ZVMLockUnlock&>(message);
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr) return;
+    const uint8_t lock = order.mLock != 0 ? 1 : 0;
+    const ZVSelectedGroup& selection = orders->GetSelection();
+    const size_t count = selection.GetUnitCount();
+    for (size_t i = 0; i < count; ++i) {
+        ZVComplexUnit* gate = selection.GetUnit(i);
+        if (!orders->IsOrderable(gate) || dynamic_cast<const ZVUCGate*>(gate->GetClass()) == nullptr) continue;
+        ZVComplexUnit* second = gate->mLinkedChild.Get();
+        ZVComplexUnit* third = second != nullptr ? second->mLinkedChild.Get() : nullptr;
+        for (ZVComplexUnit* part : {gate, third, second})
+            if (part != nullptr && part->mGateLocked != lock) part->mGateLocked = lock;
+    }
+}
+
+// ---- production in buildings ----------------------------------------------
+
+// Classes that stand for each other in a selection of producers.
+bool SameProducerClass(int32_t a, int32_t b)
+{
+    const auto twin = [](int32_t c) {
+        if (c == 480) return 32;
+        if (c == 41) return 35;
+        return c;
+    };
+    return twin(a) == twin(b);
+}
+
+int32_t QueueLength(const ZVComplexUnit& unit)
+{
+    return static_cast<int32_t>(unit.mProductionQueue.size()) + (unit.mProductionItemId != kzvNoProduction ? 1 : 0);
+}
+
+// Items that one building makes (units, advances and the like): the
+// producer with the shortest queue takes them; other items go to every
+// qualifying producer.
+bool IsOneBuildingItem(int32_t kind) { return kind == 0 || kind == 2 || kind == 7 || kind == 8; }
+
+void ResearchTechnology(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& order = static_cast<ZVMResearchTechnology&>(message);
+    ZVPlayer& player = call.mSender;
+    ZVTechTree* tree = player.GetTechTree();
+    const ZVComplexUnit* building = FindUnit(call.mWorld, order.mUnitID);
+    const int32_t itemId = static_cast<int32_t>(order.mItemID);
+    ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(itemId) : nullptr;
+    if (building == nullptr || building->mHitPoints <= 0) {
+        // No building to work in: research the player runs itself.
+        if (node != nullptr && !node->Data().HasFlag(0)) player.QueueResearch(itemId);
+        return;
+    }
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr || node == nullptr || building->GetClass() == nullptr) return;
+    const int32_t buildingClass = building->GetClass()->mId;
+    const int repeats = order.mFiveTimes != 0 ? 5 : 1;
+    const bool oneBuilding = IsOneBuildingItem(node->Data().mKind);
+    const ZVSelectedGroup& selection = orders->GetSelection();
+    ZVComplexUnit* chosen = nullptr;
+    int32_t best = 10000;
+    for (size_t i = 0; i < selection.GetUnitCount(); ++i) {
+        ZVComplexUnit* member = selection.GetUnit(i);
+        if (!orders->IsOrderable(member) || member->mHitPoints <= 0 || member->mConstructionComplete == 0 ||
+            member->GetClass() == nullptr || !SameProducerClass(member->GetClass()->mId, buildingClass))
+            continue;
+        for (int r = 0; r < repeats; ++r) {
+            if (oneBuilding) {
+                const int32_t length = QueueLength(*member);
+                if (length < best) {
+                    best = length;
+                    chosen = member;
+                }
+            } else {
+                member->QueueProductionItem(itemId, false, true);
+            }
+        }
+    }
+    if (chosen != nullptr)
+        for (int r = 0; r < repeats; ++r) chosen->QueueProductionItem(itemId, false, true);
+}
+
+} // namespace
+
+void ZVRegisterConstructionOrderHandlers()
+{
+    ZVSetMessageHandler(kzvmtBuildUnit, BuildUnit);
+    ZVSetMessageHandler(kzvmtRepairUnit, RepairUnit);
+    ZVSetMessageHandler(kzvmtBuildWall, BuildWall);
+    ZVSetMessageHandler(kzvmtBuildGate, BuildGate);
+    ZVSetMessageHandler(kzvmtLockUnlock, LockUnlock);
+    ZVSetMessageHandler(kzvmtResearchTechnology, ResearchTechnology);
+}
+
+void ZVAcknowledgeWorkOrder(ZVMessageCall& call, ZVActiveGroup& group) { zvorders::Acknowledge(call, group); }
+
+std::vector<ZVComplexUnit*> ZVFindFreeFarmsAround(const ZVWorld& world, const ZVComplexUnit& building)
+{
+    std::vector<ZVComplexUnit*> farms;
+    const RTSMap* map = world.GetMap();
+    const ZVUnitClass* bc = building.GetClass();
+    if (map == nullptr || bc == nullptr || building.GetTileX() == krtsNoTile) return farms;
+    const int32_t side = std::max(bc->mTileSize, 1);
+    const int32_t bx = building.GetTileX(), by = building.GetTileY();
+    for (int32_t ring = 1; ring <= 8; ++ring) {
+        ZVComplexUnit* found = nullptr;
+        for (int32_t y = by - ring; y < by + side + ring && found == nullptr; ++y)
+            for (int32_t x = bx - ring; x < bx + side + ring && found == nullptr; ++x) {
+                const bool edge = y == by - ring || y == by + side + ring - 1 || x == bx - ring ||
+                                  x == bx + side + ring - 1;
+                if (!edge || x < 0 || y < 0) continue;
+                const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
+                for (const RTSTUnitList* n = tile != nullptr ? tile->GetUnitList() : nullptr; n != nullptr;
+                     n = n->mNext) {
+                    ZVComplexUnit* farm = n->mUnit != nullptr ? static_cast<ZVUnit*>(n->mUnit)->GetComplexUnit()
+                                                              : nullptr;
+                    if (farm == nullptr || farm == &building || farm->GetClass() == nullptr ||
+                        !farm->GetClass()->mClassFlags.Test(53) || farm->mHitPoints <= 0 ||
+                        farm->GetOwner() != building.GetOwner() ||
+                        std::find(farms.begin(), farms.end(), farm) != farms.end() ||
+                        gWorld.GetGathererCount(farm) > 0)
+                        continue;
+                    found = farm;
+                    break;
+                }
+            }
+        if (found == nullptr) break;
+        farms.push_back(found);
+    }
+    return farms;
+}
+
+void ZVSortCloserFirst(std::vector<ZVComplexUnit*>& units, int32_t tileX, int32_t tileY)
+{
+    const auto distance = [tileX, tileY](const ZVComplexUnit* u) {
+        const int64_t dx = int64_t(u->GetTileX()) - tileX, dy = int64_t(u->GetTileY()) - tileY;
+        return dx * dx + dy * dy;
+    };
+    std::stable_sort(units.begin(), units.end(), [&](const ZVComplexUnit* a, const ZVComplexUnit* b) {
+        const bool ca = a->mConstructionComplete != 0, cb = b->mConstructionComplete != 0;
+        if (ca != cb) return ca;
+        return distance(a) < distance(b);
+    });
+}
