@@ -34,6 +34,7 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVPlayWiringUnits.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
@@ -518,10 +519,12 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
         ZVPlayTrace("in game");
     });
     ui.RegisterHandler(kzvuiLeaveToMainMenu, [](ZVUserInterface& self, const ZVUIMessage&) { LeaveToMainMenu(self); });
+    ZVInstallUnitDrawing();
 }
 
 void ZVRemovePlayWiring()
 {
+    ZVRemoveUnitDrawing();
     ReplaceCommunications(nullptr);
     ZVUISetMessageSink(nullptr);
     ZVUISetClickScene(nullptr);

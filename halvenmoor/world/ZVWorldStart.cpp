@@ -28,6 +28,7 @@
 #include "halvenmoor/shell/ZVSavedGameChecks.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -415,6 +416,16 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
     // 17-19: the map's per-player data, sight.
     if (map != nullptr && map->GetPlayerCount() != GetPlayerCount()) map->ChangePlayerCount(GetPlayerCount());
     if (loaded) gSightAdjustment = saved.mFloatG;
+    // The units see onto the tiles of the map just installed.
+    ZVGetUnitServices().mMap = map;
+    // Units placed before their owners' class statistics existed (a random
+    // map's start units) take them now: their sight, speed and attacks
+    // come from there.
+    if (ZVGetUnitServices().mGetUpgrade != nullptr)
+        for (RTSUnit* u = GetFirstUnit(); u != nullptr; u = u->GetNextInWorld())
+            if (auto* unit = dynamic_cast<ZVUnit*>(u); unit != nullptr && unit->GetStats() == nullptr &&
+                                                       unit->GetClass() != nullptr)
+                unit->SetStats(ZVGetUnitServices().mGetUpgrade(unit->GetOwner(), unit->GetClass()->mId));
     ApplyAllSight();
     PostStep(24);
 

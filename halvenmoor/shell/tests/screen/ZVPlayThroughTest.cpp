@@ -293,6 +293,13 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     const size_t steps = played.find("steps ");
     ASSERT_NE(steps, std::string::npos) << played;
     EXPECT_GE(std::stoul(played.substr(steps + 6)), 1ul) << played;
+    // The game's units and trees in view were drawn with their own models.
+    const size_t drawn = played.find("units drawn ");
+    ASSERT_NE(drawn, std::string::npos) << played;
+    EXPECT_GE(std::stoul(played.substr(drawn + 12)), 1ul) << played;
+    const size_t trees = played.find("trees drawn ", drawn);
+    ASSERT_NE(trees, std::string::npos) << played;
+    EXPECT_GE(std::stoul(played.substr(trees + 12)), 1ul) << played;
     // The settings were written to the fresh profile.
     std::string stored;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(profile))
