@@ -293,13 +293,15 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     const size_t steps = played.find("steps ");
     ASSERT_NE(steps, std::string::npos) << played;
     EXPECT_GE(std::stoul(played.substr(steps + 6)), 1ul) << played;
-    // The game's units and trees in view were drawn with their own models.
+    // The game's units in view were drawn with their own models, and so was
+    // every tree in view ("units drawn U of N, trees drawn T of M").
     const size_t drawn = played.find("units drawn ");
     ASSERT_NE(drawn, std::string::npos) << played;
     EXPECT_GE(std::stoul(played.substr(drawn + 12)), 1ul) << played;
     const size_t trees = played.find("trees drawn ", drawn);
-    ASSERT_NE(trees, std::string::npos) << played;
-    EXPECT_GE(std::stoul(played.substr(trees + 12)), 1ul) << played;
+    const size_t treesOf = played.find(" of ", trees);
+    ASSERT_TRUE(trees != std::string::npos && treesOf != std::string::npos) << played;
+    EXPECT_EQ(std::stoul(played.substr(trees + 12)), std::stoul(played.substr(treesOf + 4))) << played;
     // The settings were written to the fresh profile.
     std::string stored;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(profile))
