@@ -16,6 +16,7 @@
 #include "halvenmoor/render/ZVUnitLayerServices.h"
 #include "halvenmoor/render/ZVUnitLayers.h"
 #include "halvenmoor/render/ZVUnitMediaLibrary.h"
+#include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
@@ -31,9 +32,9 @@
 namespace {
 
 ZVUnitMediaLibrary* sLibrary = nullptr;
-std::atomic<uint32_t> sCounts[4];
+std::atomic<uint32_t> sCounts[5];
 // The most of each count in one frame since the game's render data were set up.
-uint32_t sMostCounts[4] = {};
+uint32_t sMostCounts[5] = {};
 bool sCountedFrames = false;
 
 GETextureManager* FrameTextures()
@@ -163,7 +164,11 @@ void CountFrame()
     sCounts[1] = c.mTrees;
     sCounts[2] = c.mUnitsWithModels;
     sCounts[3] = c.mTreesWithModels;
-    for (int i = 0; i < 4; ++i) {
+    for (uint32_t bucket : {kzvBucketGroundShadow, kzvBucketShadowVolume})
+        for (const ZVTechniqueBucket::Entry& e : ZVGetTechniqueBucket(bucket).GetEntries())
+            c.mShadowGroups += e.mSorter != nullptr && !e.mSorter->GetIsEmpty() ? 1 : 0;
+    sCounts[4] = c.mShadowGroups;
+    for (int i = 0; i < 5; ++i) {
         const uint32_t now = sCounts[i];
         if (now > sMostCounts[i]) sMostCounts[i] = now;
     }
@@ -197,6 +202,7 @@ void ReleaseWorldRendering()
         most.mTrees = sMostCounts[1];
         most.mUnitsWithModels = sMostCounts[2];
         most.mTreesWithModels = sMostCounts[3];
+        most.mShadowGroups = sMostCounts[4];
         ZVPlayTrace(ZVDescribeUnitDrawCounts(most));
     }
 }
@@ -212,13 +218,15 @@ ZVUnitDrawCounts ZVGetUnitDrawCounts()
     c.mTrees = sCounts[1];
     c.mUnitsWithModels = sCounts[2];
     c.mTreesWithModels = sCounts[3];
+    c.mShadowGroups = sCounts[4];
     return c;
 }
 
 std::string ZVDescribeUnitDrawCounts(const ZVUnitDrawCounts& c)
 {
     return "units drawn " + std::to_string(c.mUnitsWithModels) + " of " + std::to_string(c.mUnits) +
-           ", trees drawn " + std::to_string(c.mTreesWithModels) + " of " + std::to_string(c.mTrees);
+           ", trees drawn " + std::to_string(c.mTreesWithModels) + " of " + std::to_string(c.mTrees) +
+           ", shadow groups " + std::to_string(c.mShadowGroups);
 }
 
 void ZVInstallUnitDrawing()

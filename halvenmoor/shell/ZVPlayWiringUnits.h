@@ -30,8 +30,10 @@ struct ZVUnitDrawCounts {
     uint32_t mTrees = 0;
     uint32_t mUnitsWithModels = 0;
     uint32_t mTreesWithModels = 0;
+    // Groups of shadow casters (ground shadows by texture, shadow volumes).
+    uint32_t mShadowGroups = 0;
 };
 ZVUnitDrawCounts ZVGetUnitDrawCounts();
-// "units drawn U of N, trees drawn T of M": the trace line written when the
+// "units drawn U of N, trees drawn T of M, shadow groups S": the trace line written when the
 // game's render data go, with the most of each count in one frame.
 std::string ZVDescribeUnitDrawCounts(const ZVUnitDrawCounts& counts);

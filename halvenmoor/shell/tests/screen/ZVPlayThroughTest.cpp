@@ -347,6 +347,10 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     const size_t treesOf = played.find(" of ", trees);
     ASSERT_TRUE(trees != std::string::npos && treesOf != std::string::npos) << played;
     EXPECT_EQ(std::stoul(played.substr(trees + 12)), std::stoul(played.substr(treesOf + 4))) << played;
+    // Units in view cast their shadows.
+    const size_t shadows = played.find("shadow groups ", trees);
+    ASSERT_NE(shadows, std::string::npos) << played;
+    EXPECT_GE(std::stoul(played.substr(shadows + 14)), 1ul) << played;
     // The in-game view was kept in the build folder, and it shows a scene,
     // not a cleared screen.
     EXPECT_NE(screenshot, "");
