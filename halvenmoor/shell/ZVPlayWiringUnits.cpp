@@ -3,7 +3,6 @@
 #include <atomic>
 #include <set>
 
-
 #include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/GEScreen.h"
@@ -15,8 +14,8 @@
 #include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVUnitLayerServices.h"
 #include "halvenmoor/render/ZVUnitLayers.h"
-#include "halvenmoor/render/ZVUnitMediaLibrary.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
+#include "halvenmoor/render/ZVUnitMediaLibrary.h"
 #include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
@@ -25,7 +24,6 @@
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVWorldClickScene.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
-#include "halvenmoor/units/RTSUnitManager.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -241,7 +239,9 @@ void ZVInstallUnitDrawing()
 
     ZVUnitLayerServices& services = ZVGetUnitLayerServices();
     services.mShadowMayBeCached = ShadowMayBeCached;
-    if (services.mPrepareUnitFrame) {
+    static bool counting = false;
+    if (services.mPrepareUnitFrame && !counting) {
+        counting = true;
         // The lists are built once a frame; the first layer to ask counts.
         auto prepare = services.mPrepareUnitFrame;
         services.mPrepareUnitFrame = [prepare] {
