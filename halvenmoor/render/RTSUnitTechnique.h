@@ -31,6 +31,8 @@ struct RTSUnitStateMedia {
     GETexture* mBumpTexture = nullptr;
     GETexture* mSecondTexture = nullptr;
     GETexture* mBurnTexture = nullptr;
+    // The ground shadow drawn under the unit.
+    GETexture* mShadowTexture = nullptr;
 };
 
 // Where the techniques find a descriptor's loaded media and its player-colour

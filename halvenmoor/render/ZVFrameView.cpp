@@ -24,6 +24,8 @@ ZVFrameViewServices gServices;
 uint32_t gLastCameraTime = 0;
 bool gHasCameraTime = false;
 uint8_t gStoredReveal = 0;
+// The camera the visible terrain was last worked out for.
+GETransformation gTerrainCamera;
 
 bool DefaultRevealState() { return !ZVMap::GetFogOfWarEnabled() || ZVGetUnitServices().mEditorMode; }
 } // namespace
@@ -68,7 +70,11 @@ void ZVRenderObject::PrepareTerrainTechniques()
         UpdateFrameView();
     }
     GEMeshInterface* mesh = graphics->GetCurrentMeshInterface();
-    const bool visibleChanged = mesh != nullptr && mesh->UpdateVisibleTerrain(viewport, screen, changed);
+    // A camera that moved sees other terrain (and other units) even while
+    // the mesh itself stays as it was.
+    const bool cameraMoved = !(gFrameViewport.GetCamera() == gTerrainCamera);
+    const bool visibleChanged = mesh != nullptr && mesh->UpdateVisibleTerrain(viewport, screen, changed || cameraMoved);
+    if (mesh != nullptr) gTerrainCamera = gFrameViewport.GetCamera();
     gVisibleTerrainRebuilt.store(visibleChanged);
     if (visibleChanged || gForceTerrainPreparation.load() || graphics->GetFrameEffects().mBrightness < 1.0f) {
         RTSMap* map = gWorld.GetMap();

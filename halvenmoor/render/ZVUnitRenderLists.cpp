@@ -186,12 +186,11 @@ UWideString ZVRenderListHooks::GetDisplayName(const ZVUnit& unit) const
 
 GETexture* ZVRenderListHooks::GetShadowTexture(const RTSUnitParameters& record) const
 {
-    // The media source keeps each animation's shadow as its second texture.
     RTSUnitStateMedia media;
     if (record.mDescriptor == nullptr || RTSUnitTechnique::sMedia == nullptr ||
         !RTSUnitTechnique::sMedia->GetStateMedia(*record.mDescriptor, record.mAnimation, record.mLevelOfDetail, media))
         return nullptr;
-    return media.mSecondTexture;
+    return media.mShadowTexture;
 }
 
 RTSUnitDescriptor* ZVRenderListHooks::GetDescriptor(const ZVUnit& unit) const

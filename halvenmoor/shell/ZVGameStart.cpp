@@ -311,6 +311,8 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
                 return false;
             }
             mMapCentre = start;
+            // A new game opens over the local player's start.
+            mCameraPoint = start;
         }
     }
 

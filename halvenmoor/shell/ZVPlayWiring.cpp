@@ -35,6 +35,7 @@
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
+#include "halvenmoor/shell/ZVPlayWiringUnits.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
@@ -520,11 +521,13 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     });
     ui.RegisterHandler(kzvuiLeaveToMainMenu, [](ZVUserInterface& self, const ZVUIMessage&) { LeaveToMainMenu(self); });
     ZVInstallEffectsAndSound(ui);
+    ZVInstallUnitDrawing();
 }
 
 void ZVRemovePlayWiring()
 {
     ZVRemoveEffectsAndSound();
+    ZVRemoveUnitDrawing();
     ReplaceCommunications(nullptr);
     ZVUISetMessageSink(nullptr);
     ZVUISetClickScene(nullptr);

@@ -441,6 +441,8 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
             for (uint32_t x = 0; x < map->GetWidth(); ++x)
                 if (RTSTile* tile = map->GetTileAt(x, y); tile != nullptr && tile->GetVisibilityCounts() != nullptr)
                     for (uint32_t slot = 0; slot < map->GetPlayerCount(); ++slot) tile->SetVisibilityCount(0, slot);
+    // The units see onto the tiles of the map just installed.
+    ZVGetUnitServices().mMap = map;
     ApplyAllSight();
     PostStep(24);
 

@@ -25,6 +25,7 @@
 #include "halvenmoor/shell/ZVTerrainColorTable.h"
 #include "tools/datakit/DKEffects.h"
 #include "tools/datakit/DKEnvironments.h"
+#include "tools/datakit/DKUnitLooks.h"
 #include "tools/datakit/DKModels.h"
 #include "tools/datakit/DKMovies.h"
 #include "tools/datakit/DKScenes.h"
@@ -1043,6 +1044,8 @@ bool DKBuildFiles(const std::string& sourceFolder, DKFiles& files, std::string& 
     if (!DKBuildEnvironments(sourceFolder, built, error)) return false;
     // The scenes name effect classes: these are built first.
     if (!DKBuildEffects(sourceFolder, built, error)) return false;
+    // The units' own models and textures, once every other source is in.
+    if (!DKBuildUnitLooks(sourceFolder, built, error)) return false;
     if (!DKBuildScenes(sourceFolder, built, error)) return false;
     files = std::move(built);
     return true;

@@ -12,6 +12,7 @@
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/tests/RenderTestSupport.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
@@ -134,6 +135,15 @@ TEST_F(ZVFrameViewTest, TheRevealStateForcesAnUpdateAndAFadePreparesEveryFrame)
         {"quiet", [](ZVGraphics&) {}, 0, 0},
         {"fog off", [](ZVGraphics&) { gReveal = true; }, 1, 1},
         {"quiet again", [](ZVGraphics&) {}, 0, 0},
+        // A camera that moves sees other terrain; one at rest does not.
+        {"camera moved",
+         [](ZVGraphics&) {
+             GETransformation moved;
+             moved.SetPosition(5.0f, 6.0f, 7.0f);
+             gWorld.SetCameraTransformation(moved);
+         },
+         1, 1},
+        {"camera at rest", [](ZVGraphics&) {}, 0, 0},
         {"reset", [](ZVGraphics&) { ZVROUnitCopyingManager::RequestReset(); }, 1, 1},
         {"forced", [](ZVGraphics&) { gForceTerrainPreparation.store(true); }, 0, 1},
         // While the picture is dimmed every preparation runs (both calls).
@@ -151,6 +161,7 @@ TEST_F(ZVFrameViewTest, TheRevealStateForcesAnUpdateAndAFadePreparesEveryFrame)
         EXPECT_TRUE(gTerrainPrepared.load()) << s.what;
     }
     EXPECT_FALSE(gForceTerrainPreparation.load());
+    gWorld.SetCameraTransformation(GETransformation());
 }
 
 } // namespace

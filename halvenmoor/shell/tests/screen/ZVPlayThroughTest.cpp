@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -34,6 +35,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/render/RTSGraphics.h"
+#include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/shell/ZVStartup.h"
@@ -176,6 +178,46 @@ std::string ReadAll(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The in-game view as the game's own screenshot key takes it, kept in the
+// build folder (the working folder of the test run) as
+// "play-through-in-game.bmp". Empty when none was written; else how many
+// different colours it shows.
+std::string SaveInGameScreenshot(size_t& colours)
+{
+    colours = 0;
+    ZVGraphics* graphics = gGraphicsThread;
+    if (graphics == nullptr) return "";
+    const std::filesystem::path folder = std::filesystem::current_path();
+    const std::filesystem::path shot = folder / "ZV000.bmp";
+    std::error_code code;
+    std::filesystem::remove(shot, code);
+    ZVGraphics::sScreenshotFolder = UWideString((folder.string() + "/").c_str());
+    static ZVScreenCaptureRequest request;
+    request = ZVScreenCaptureRequest();
+    graphics->PostTakeScreenshot(&request);
+    for (int i = 0; i < 100 && !std::filesystem::exists(shot); ++i) Sleep(100);
+    Sleep(300);
+    const std::filesystem::path kept = folder / "play-through-in-game.bmp";
+    std::filesystem::rename(shot, kept, code);
+    if (code) return "";
+    // An uncompressed picture: its pixels from the offset in the header.
+    const std::string bytes = ReadAll(kept);
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return "";
+    auto u32 = [&bytes](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    const uint32_t offset = u32(10);
+    const uint32_t bits = uint32_t(uint8_t(bytes[28])) | uint32_t(uint8_t(bytes[29])) << 8;
+    const size_t step = bits / 8;
+    std::set<uint32_t> seen;
+    for (size_t at = offset; step >= 3 && at + 3 <= bytes.size() && seen.size() < 100000; at += step)
+        seen.insert(uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+                    uint32_t(uint8_t(bytes[at + 2])) << 16);
+    colours = seen.size();
+    return kept.string();
+}
+
 TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
@@ -196,6 +238,8 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
 
     std::vector<std::string> reached;
     std::string failure;
+    std::string screenshot;
+    size_t screenshotColours = 0;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -231,6 +275,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         // The loading screen shows (it may pass quickly) and the game begins.
         if (!step(WaitForForm(kInGame, 120), "in game")) return;
         Sleep(1500);
+        screenshot = SaveInGameScreenshot(screenshotColours);
         // Escape first leaves any command mode, then opens the menu.
         bool menu = false;
         for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
@@ -293,6 +338,23 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     const size_t steps = played.find("steps ");
     ASSERT_NE(steps, std::string::npos) << played;
     EXPECT_GE(std::stoul(played.substr(steps + 6)), 1ul) << played;
+    // The game's units in view were drawn with their own models, and so was
+    // every tree in view ("units drawn U of N, trees drawn T of M").
+    const size_t drawn = played.find("units drawn ");
+    ASSERT_NE(drawn, std::string::npos) << played;
+    EXPECT_GE(std::stoul(played.substr(drawn + 12)), 1ul) << played;
+    const size_t trees = played.find("trees drawn ", drawn);
+    const size_t treesOf = played.find(" of ", trees);
+    ASSERT_TRUE(trees != std::string::npos && treesOf != std::string::npos) << played;
+    EXPECT_EQ(std::stoul(played.substr(trees + 12)), std::stoul(played.substr(treesOf + 4))) << played;
+    // Units in view cast their shadows.
+    const size_t shadows = played.find("shadow groups ", trees);
+    ASSERT_NE(shadows, std::string::npos) << played;
+    EXPECT_GE(std::stoul(played.substr(shadows + 14)), 1ul) << played;
+    // The in-game view was kept in the build folder, and it shows a scene,
+    // not a cleared screen.
+    EXPECT_NE(screenshot, "");
+    EXPECT_GE(screenshotColours, 16u) << screenshot;
     // The settings were written to the fresh profile.
     std::string stored;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(profile))

@@ -1,0 +1,282 @@
+#include "halvenmoor/shell/ZVPlayWiringUnits.h"
+
+#include <atomic>
+#include <set>
+
+#include "corvane/graphics/GEModelManager.h"
+#include "corvane/graphics/GERasterizer.h"
+#include "corvane/graphics/GEScreen.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureDescription.h"
+#include "corvane/graphics/GETextureManager.h"
+#include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/render/ZVROGroundShadows.h"
+#include "halvenmoor/render/ZVROUnits.h"
+#include "halvenmoor/render/ZVUnitLayerServices.h"
+#include "halvenmoor/render/ZVUnitLayers.h"
+#include "halvenmoor/render/ZVTechniqueBuckets.h"
+#include "halvenmoor/render/ZVUnitMediaLibrary.h"
+#include "halvenmoor/render/ZVUnitRenderLists.h"
+#include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/shell/ZVPlayWiring.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVWorldClickScene.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+ZVUnitMediaLibrary* sLibrary = nullptr;
+std::atomic<uint32_t> sCounts[5];
+// The most of each count in one frame since the game's render data were set up.
+uint32_t sMostCounts[5] = {};
+bool sCountedFrames = false;
+
+GETextureManager* FrameTextures()
+{
+    ZVGraphics* graphics = gGraphicsThread;
+    GERasterizer* r = graphics != nullptr ? graphics->GetRasterizer() : nullptr;
+    GERasterizer::Screen* screen = r != nullptr ? r->GetCurrentScreen(graphics->GetScreenIndex()) : nullptr;
+    return screen != nullptr && screen->mScreen != nullptr ? screen->mScreen->GetTextureManager() : nullptr;
+}
+
+ZVUnitMediaLoaders GameLoaders()
+{
+    ZVUnitMediaLoaders l;
+    l.mModels = [] { return gModelManager; };
+    l.mLoadTexture = [](const UWideString& name, bool alpha) -> GETexture* {
+        GETextureManager* textures = FrameTextures();
+        if (textures == nullptr) return nullptr;
+        GETextureDescription description;
+        description.mHighResolutionAlpha = alpha;
+        return textures->LoadTexture(name, description);
+    };
+    l.mReleaseTexture = [](GETexture* texture) {
+        texture->Dereference();
+        if (GETextureManager* textures = FrameTextures()) textures->RemoveTexture(texture);
+    };
+    l.mCanDoPixelShaders = [] {
+        ZVGraphics* graphics = gGraphicsThread;
+        GERasterizer* r = graphics != nullptr ? graphics->GetRasterizer() : nullptr;
+        return r != nullptr && r->GetCanDoPixelShaders(graphics->GetScreenIndex());
+    };
+    l.mModelDetail = [] { return uint32_t(gRegistrySettings.mModelDetail != 0 ? 1 : 0); };
+    return l;
+}
+
+// The local player's selection, read with the frame's world lock held.
+class GameHooks : public ZVRenderListHooks {
+public:
+    bool IsInLocalSelection(const ZVUnit& unit) const override
+    {
+        return unit.mComplexUnit != nullptr && mSelected.count(unit.mComplexUnit) != 0;
+    }
+    // The descriptor of the unit's graphic object; the first unit drawn
+    // with one whose media nobody holds yet loads them for the game.
+    RTSUnitDescriptor* GetDescriptor(const ZVUnit& unit) const override
+    {
+        const int32_t object = ZVGetUnitGraphicObject(unit);
+        ZVGraphicObjectMedia* media = object >= 0 ? ZVGraphicObjectMedia::Get(size_t(object)) : nullptr;
+        if (media == nullptr) return nullptr;
+        if (media->GetDescriptor() == nullptr && mHeld.insert(size_t(object)).second) media->Load();
+        return media->GetDescriptor();
+    }
+    // Gives back the media the drawing loaded.
+    void ReleaseHeld()
+    {
+        for (size_t object : mHeld)
+            if (ZVGraphicObjectMedia* media = ZVGraphicObjectMedia::Get(object)) media->Unload();
+        mHeld.clear();
+    }
+    std::set<const ZVComplexUnit*> mSelected;
+    mutable std::set<size_t> mHeld;
+};
+GameHooks sHooks;
+
+void GatherFrame(ZVRenderListFrame& frame, ZVRenderListContext& context)
+{
+    ZVGatherDefaultRenderListFrame(frame);
+    context.mCameraHeading = ZVComputeCameraHeading(gWorld.GetCameraTransformation());
+    ZVGraphics* graphics = gGraphicsThread;
+    GERasterizer* r = graphics != nullptr ? graphics->GetRasterizer() : nullptr;
+    frame.mCanStencil = r != nullptr && r->GetCanStencilBuffer(graphics->GetScreenIndex());
+    if (graphics != nullptr) {
+        const ZVFrameSettings& settings = graphics->GetFrameSettings();
+        frame.mQuality = uint32_t(settings.mGraphicsQuality > 0 ? settings.mGraphicsQuality : 0);
+        frame.mRenderReflections = settings.mRenderReflections;
+        frame.mMovieMode = settings.mMovieMode || ZVGraphics::sCinematicMode.load();
+    }
+    const int32_t shadows = gRegistrySettings.GetEffectiveShadowQuality(frame.mCanStencil);
+    frame.mShadowQuality = uint32_t(shadows > 0 ? shadows : 0);
+    frame.mSeesWholeMap = gWorld.mGameOptions.mRevealMap;
+    sHooks.mSelected.clear();
+    for (const ZVComplexUnit* unit : ZVUIGetLocalSelectionUnits()) sHooks.mSelected.insert(unit);
+}
+
+void FillFrameFacts(ZVUnitFrameFacts& facts)
+{
+    ZVGraphics* graphics = gGraphicsThread;
+    if (graphics != nullptr) {
+        const ZVFrameSettings& settings = graphics->GetFrameSettings();
+        facts.mQuality = uint32_t(settings.mGraphicsQuality > 0 ? settings.mGraphicsQuality : 0);
+        facts.mMovieModeSetting = settings.mMovieMode;
+        facts.mScreenshot = graphics->GetIsTakingScreenshot();
+    }
+    facts.mScenarioMovieMode = ZVGraphics::sCinematicMode.load();
+    if (UIManager* manager = gUIManager) {
+        if (manager->GetWindowWidth() != 0) facts.mScreenWidth = uint32_t(manager->GetWindowWidth());
+        if (manager->GetWindowHeight() != 0) facts.mScreenHeight = uint32_t(manager->GetWindowHeight());
+    }
+}
+
+// A unit's shadow volume may be reused while nothing about it moves: a
+// living unit of the full kind standing still. The map has no day and
+// night blend that could change the light meanwhile.
+bool ShadowMayBeCached(const ZVUnit& unit)
+{
+    const ZVComplexUnit* full = unit.mComplexUnit;
+    return full != nullptr && unit.mHitPoints > 0 && full->mVelocity == 0.0f;
+}
+
+bool HasModel(const RTSUnitParameters& record)
+{
+    if (record.mModelOverride != nullptr) return true;
+    RTSUnitStateMedia media;
+    return record.mDescriptor != nullptr && sLibrary != nullptr &&
+           sLibrary->GetStateMedia(*record.mDescriptor, record.mAnimation, record.mLevelOfDetail, media);
+}
+
+// After each frame's list build: the frame's counts and the most so far.
+void CountFrame()
+{
+    const ZVUnitRenderLists& lists = ZVGetUnitRenderLists();
+    ZVUnitDrawCounts c;
+    c.mUnits = std::min(lists.GetUnitCount(), ZVRenderObject::kUnitRecordCount);
+    c.mTrees = std::min(lists.GetTreeCount(), ZVRenderObject::kTreeRecordCount);
+    for (uint32_t i = 0; i < c.mUnits; ++i) c.mUnitsWithModels += HasModel(ZVGetUnitRecords()[i]) ? 1 : 0;
+    for (uint32_t i = 0; i < c.mTrees; ++i) c.mTreesWithModels += HasModel(ZVGetTreeRecords()[i]) ? 1 : 0;
+    sCounts[0] = c.mUnits;
+    sCounts[1] = c.mTrees;
+    sCounts[2] = c.mUnitsWithModels;
+    sCounts[3] = c.mTreesWithModels;
+    for (uint32_t bucket : {kzvBucketGroundShadow, kzvBucketShadowVolume})
+        for (const ZVTechniqueBucket::Entry& e : ZVGetTechniqueBucket(bucket).GetEntries())
+            c.mShadowGroups += e.mSorter != nullptr && !e.mSorter->GetIsEmpty() ? 1 : 0;
+    sCounts[4] = c.mShadowGroups;
+    for (int i = 0; i < 5; ++i) {
+        const uint32_t now = sCounts[i];
+        if (now > sMostCounts[i]) sMostCounts[i] = now;
+    }
+    sCountedFrames = true;
+}
+
+void SetUpWorldRendering()
+{
+    // The graphic objects' use-counted media follow the loaded records.
+    if (ZVGraphicObjectMedia::GetCount() == 0 && ZVGraphicObject::GetCount() != 0) ZVGraphicObjectMedia::LoadTable();
+    ZVGetUnitRenderLists().ReleaseRecords();
+    if (gModelManager != nullptr) {
+        ZVROUnits::LoadStaticResources(*gModelManager);
+        ZVROGroundShadows::CreateShadowModel(*gModelManager);
+    }
+    for (uint32_t& c : sMostCounts) c = 0;
+    sCountedFrames = false;
+}
+
+void ReleaseWorldRendering()
+{
+    ZVGetUnitRenderLists().ReleaseRecords();
+    ZVROUnits::FreeStaticResources();
+    ZVROGroundShadows::ReleaseShadowModel();
+    if (sLibrary != nullptr) sLibrary->Clear();
+    sHooks.ReleaseHeld();
+    for (auto& c : sCounts) c = 0;
+    if (sCountedFrames) {
+        ZVUnitDrawCounts most;
+        most.mUnits = sMostCounts[0];
+        most.mTrees = sMostCounts[1];
+        most.mUnitsWithModels = sMostCounts[2];
+        most.mTreesWithModels = sMostCounts[3];
+        most.mShadowGroups = sMostCounts[4];
+        ZVPlayTrace(ZVDescribeUnitDrawCounts(most));
+    }
+}
+
+} // namespace
+
+ZVUnitMediaLibrary* ZVGetUnitMediaLibrary() { return sLibrary; }
+
+ZVUnitDrawCounts ZVGetUnitDrawCounts()
+{
+    ZVUnitDrawCounts c;
+    c.mUnits = sCounts[0];
+    c.mTrees = sCounts[1];
+    c.mUnitsWithModels = sCounts[2];
+    c.mTreesWithModels = sCounts[3];
+    c.mShadowGroups = sCounts[4];
+    return c;
+}
+
+std::string ZVDescribeUnitDrawCounts(const ZVUnitDrawCounts& c)
+{
+    return "units drawn " + std::to_string(c.mUnitsWithModels) + " of " + std::to_string(c.mUnits) +
+           ", trees drawn " + std::to_string(c.mTreesWithModels) + " of " + std::to_string(c.mTrees) +
+           ", shadow groups " + std::to_string(c.mShadowGroups);
+}
+
+void ZVInstallUnitDrawing()
+{
+    if (sLibrary == nullptr) sLibrary = new ZVUnitMediaLibrary(GameLoaders());
+    RTSUnitTechnique::sMedia = sLibrary;
+    ZVROUnits::sFrameFacts = FillFrameFacts;
+
+    ZVRenderListServices& lists = ZVGetRenderListServices();
+    lists.mGatherFrame = GatherFrame;
+    lists.mHooks = &sHooks;
+
+    ZVUnitLayerServices& services = ZVGetUnitLayerServices();
+    services.mShadowMayBeCached = ShadowMayBeCached;
+    static bool counting = false;
+    if (services.mPrepareUnitFrame && !counting) {
+        counting = true;
+        // The lists are built once a frame; the first layer to ask counts.
+        auto prepare = services.mPrepareUnitFrame;
+        services.mPrepareUnitFrame = [prepare] {
+            prepare();
+            static uint32_t counted = 0;
+            ZVGraphics* graphics = gGraphicsThread;
+            const uint32_t frame = graphics != nullptr ? graphics->GetFrameStartTime() : 0;
+            if (frame != counted) {
+                counted = frame;
+                CountFrame();
+            }
+        };
+    }
+
+    ZVGraphics::sEmptyRenderLists = SetUpWorldRendering;
+    ZVGraphics::sReleaseRenderLists = ReleaseWorldRendering;
+    // From the quality change on any thread: carried out by the next copy step.
+    ZVGraphics::sSharedVertexBuffers = [](bool prepare) {
+        if (prepare)
+            ZVROUnits::RequestSharedVertexBufferRebuild();
+        else
+            ZVROUnits::RequestSharedVertexBufferRelease();
+    };
+}
+
+void ZVRemoveUnitDrawing()
+{
+    if (RTSUnitTechnique::sMedia == sLibrary) RTSUnitTechnique::sMedia = nullptr;
+    ZVROUnits::sFrameFacts = nullptr;
+    ZVRenderListServices& lists = ZVGetRenderListServices();
+    if (lists.mHooks == &sHooks) lists.mHooks = nullptr;
+    ZVGetUnitLayerServices().mShadowMayBeCached = nullptr;
+    ZVGraphics::sEmptyRenderLists = nullptr;
+    ZVGraphics::sReleaseRenderLists = nullptr;
+    ZVGraphics::sSharedVertexBuffers = nullptr;
+    delete sLibrary;
+    sLibrary = nullptr;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The sample units' models and textures: every model a built unit
+// descriptor names that no model source made is built from its row of
+// data/looks/units.toml (a shape sized and coloured there), with as many
+// frames as the descriptor's animations reach and an "hpbar" tag point above
+// it; every main texture a descriptor names that no other source made is a
+// small image of its look's colour. A descriptor naming a model with neither
+// a source nor a look, or any other texture nothing made, is a fault.
+
+#include <string>
+
+#include "tools/datakit/DKKit.h"
+
+// Runs after the descriptors, models and effect textures are in files.
+bool DKBuildUnitLooks(const std::string& sourceFolder, DKFiles& files, std::string& error);
+
+// The model source text of one look (the form of data/models/*.toml).
+// False with error set for an unknown shape.
+bool DKLookModelSource(const std::string& model, const std::string& shape, const float size[3],
+                       const std::string& texture, uint32_t frames, std::string& text, std::string& error);

@@ -1,0 +1,330 @@
+// The units' looks made by the kit, and the game's media source that loads
+// them for the unit techniques: models at three detail slots with their
+// fallbacks, frames that must cover the animations, the five textures, the
+// player-colour materials; and every sample descriptor's media loading.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
+#include "corvane/graphics/GEMaterial.h"
+#include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GEModelManager.h"
+#include "halvenmoor/render/ZVUnitMediaLibrary.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "tools/datakit/DKModels.h"
+#include "tools/datakit/DKUnitDescriptors.h"
+#include "tools/datakit/DKUnitLooks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DescriptorDeleter {
+    void operator()(RTSUnitDescriptor* d) const { d->Dereference(); }
+};
+using Descriptor = std::unique_ptr<RTSUnitDescriptor, DescriptorDeleter>;
+
+Descriptor MakeDescriptor(const char* name, const char* model, uint32_t lastFrame)
+{
+    Descriptor d(new RTSUnitDescriptor());
+    d->mName = name;
+    d->mAnimationMedia[0].mModelName = model;
+    d->mAnimationMedia[0].mTextureNames[0] = model;
+    d->mAnimationTiming[0].mLastFrame = lastFrame;
+    return d;
+}
+
+// Textures stand for themselves: the library only hands them on and back.
+struct TextureLog {
+    std::vector<std::string> loaded;
+    std::multiset<GETexture*> released;
+    std::set<std::string> missing;
+    std::map<std::string, std::unique_ptr<char>> store;
+    GETexture* Load(const std::string& name)
+    {
+        if (missing.count(name) != 0) return nullptr;
+        loaded.push_back(name);
+        auto& slot = store[name];
+        if (!slot) slot = std::make_unique<char>('t');
+        return reinterpret_cast<GETexture*>(slot.get());
+    }
+    GETexture* Of(const std::string& name) { return reinterpret_cast<GETexture*>(store.at(name).get()); }
+};
+
+class UnitLooks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "dklooks.XXXXXX").string();
+        mFolder = ::mkdtemp(pattern.data());
+        fs::create_directories(mFolder / "models");
+        auto* path = new FSPath();
+        path->AddDirectory(FSFileSpec(UWideString((mFolder.string() + "/models/").c_str())), true);
+        mModels = std::make_unique<GEModelManager>(path);
+        path->Dereference();
+    }
+    void TearDown() override
+    {
+        mLibrary.reset();
+        mModels.reset();
+        std::error_code code;
+        fs::remove_all(mFolder, code);
+    }
+    // A model file of a look's shape under a file name of its own.
+    void WriteModel(const std::string& file, const std::string& shape, uint32_t frames)
+    {
+        const float size[3] = {1.0f, 1.0f, 1.0f};
+        std::string text, error;
+        ASSERT_TRUE(DKLookModelSource(file, shape, size, "tex", frames, text, error)) << error;
+        std::vector<uint8_t> bytes;
+        std::map<std::string, uint32_t> textures;
+        ASSERT_TRUE(DKBuildModel(text, file, bytes, textures, error)) << error;
+        FILE* out = std::fopen((mFolder / "models" / (file + ".cem")).string().c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    ZVUnitMediaLibrary& Library(bool pixelShaders = true, uint32_t detail = 0)
+    {
+        ZVUnitMediaLoaders l;
+        l.mModels = [this] { return mModels.get(); };
+        l.mLoadTexture = [this](const UWideString& name, bool) { return mTextures.Load(static_cast<const char*>(name)); };
+        l.mReleaseTexture = [this](GETexture* t) { mTextures.released.insert(t); };
+        l.mCanDoPixelShaders = [pixelShaders] { return pixelShaders; };
+        l.mModelDetail = [detail] { return detail; };
+        mLibrary = std::make_unique<ZVUnitMediaLibrary>(l);
+        return *mLibrary;
+    }
+    std::string SlotModel(const RTSUnitDescriptor& d, uint32_t slot)
+    {
+        RTSUnitStateMedia media;
+        if (!mLibrary->GetStateMedia(d, 0, slot, media) || media.mModel == nullptr) return "none";
+        return static_cast<const char*>(media.mModel->GetName());
+    }
+
+    fs::path mFolder;
+    std::unique_ptr<GEModelManager> mModels;
+    std::unique_ptr<ZVUnitMediaLibrary> mLibrary;
+    TextureLog mTextures;
+};
+
+TEST_F(UnitLooks, DetailSlotsTakeTheirLevelOrTheNextLowerOne)
+{
+    struct Case {
+        const char* files; // which of full (0), _med (1), _low (2) exist
+        uint32_t preference, scheme;
+        const char* slots[3];
+    } cases[] = {
+        {"012", 0, 0, {"thing", "thing", "thing_low"}},
+        {"012", 1, 0, {"thing_med", "thing_med", "thing_low"}},
+        {"012", 0, 1, {"thing", "thing_med", "thing_med"}},
+        {"012", 1, 1, {"thing_med", "thing_med", "thing_med"}},
+        {"01", 0, 0, {"thing", "thing", "thing_med"}},  // "_low" missing: "_med"
+        {"0", 0, 0, {"thing", "thing", "thing"}},        // both missing: the model itself
+        {"02", 1, 1, {"thing", "thing", "thing"}},       // "_med" missing: down to level 0
+        {"", 0, 0, {"none", "none", "none"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.files) + " preference " + std::to_string(c.preference) + " scheme " +
+                     std::to_string(c.scheme));
+        TearDown();
+        SetUp();
+        const std::string names[3] = {"thing", "thing_med", "thing_low"};
+        for (const char* f = c.files; *f != 0; ++f) WriteModel(names[*f - '0'], "figure", 10);
+        Descriptor d = MakeDescriptor("unit", "thing", 9);
+        d->mDetailScheme = c.scheme;
+        Library(true, c.preference);
+        for (uint32_t s = 0; s < 3; ++s) EXPECT_EQ(SlotModel(*d, s), c.slots[s]) << "slot " << s;
+    }
+}
+
+TEST_F(UnitLooks, AModelShorterThanItsAnimationsIsNotDrawn)
+{
+    WriteModel("short", "figure", 5);
+    Library();
+    // Frames 0 to 4 fit a five-frame model; frame 5 would be posed past it.
+    for (const auto& [last, drawn] : std::map<uint32_t, bool>{{4, true}, {5, false}, {40, false}}) {
+        mLibrary->Clear();
+        Descriptor d = MakeDescriptor(("unit" + std::to_string(last)).c_str(), "short", last);
+        RTSUnitStateMedia media;
+        EXPECT_EQ(mLibrary->GetStateMedia(*d, 0, 0, media), drawn) << last;
+        EXPECT_EQ(media.mModel != nullptr, drawn) << last;
+    }
+    // Another animation of the same model reaching further counts too.
+    Descriptor d = MakeDescriptor("two", "short", 4);
+    d->mAnimationMedia[3].mModelName = "short";
+    d->mAnimationTiming[3].mLastFrame = 12;
+    RTSUnitStateMedia media;
+    EXPECT_FALSE(mLibrary->GetStateMedia(*d, 0, 0, media));
+}
+
+TEST_F(UnitLooks, TheFiveTexturesFillTheirSlots)
+{
+    WriteModel("boat", "ship", 1);
+    Descriptor d = MakeDescriptor("boat", "boat", 0);
+    auto& names = d->mAnimationMedia[0].mTextureNames;
+    names[1] = "shade";
+    names[2] = "bumps";
+    names[3] = "damage";
+    names[4] = "flames";
+    for (bool pixelShaders : {true, false}) {
+        SCOPED_TRACE(pixelShaders);
+        mTextures = TextureLog();
+        Library(pixelShaders);
+        RTSUnitStateMedia media;
+        ASSERT_TRUE(mLibrary->GetStateMedia(*d, 0, 0, media));
+        EXPECT_EQ(media.mMainTexture, mTextures.Of("textures\\boat"));
+        EXPECT_EQ(media.mShadowTexture, mTextures.Of("textures\\shade"));
+        EXPECT_EQ(media.mSecondTexture, mTextures.Of("textures\\damage"));
+        EXPECT_EQ(media.mBurnTexture, mTextures.Of("textures\\flames"));
+        // Bump maps only for a screen that runs pixel shaders.
+        EXPECT_EQ(media.mBumpTexture, pixelShaders ? mTextures.Of("textures\\bumps") : nullptr);
+        EXPECT_EQ(mTextures.loaded.size(), pixelShaders ? 5u : 4u);
+        // Each texture is given back once.
+        mLibrary->Clear();
+        EXPECT_EQ(mTextures.released.size(), mTextures.loaded.size());
+        for (GETexture* t : mTextures.released) EXPECT_EQ(mTextures.released.count(t), 1u);
+        EXPECT_EQ(mLibrary->GetDescriptorCount(), 0u);
+    }
+    // Only the main texture tries its plain name when the folder has none.
+    mTextures = TextureLog();
+    mTextures.missing = {"textures\\boat", "textures\\shade"};
+    Library();
+    RTSUnitStateMedia media;
+    ASSERT_TRUE(mLibrary->GetStateMedia(*d, 0, 0, media));
+    EXPECT_EQ(media.mMainTexture, mTextures.Of("boat"));
+    EXPECT_EQ(media.mShadowTexture, nullptr);
+}
+
+TEST_F(UnitLooks, PlayerColourMaterialsTakeTheOwnersColourAndGoBackToWhite)
+{
+    WriteModel("person", "figure", 1);
+    WriteModel("wall", "wall", 1);
+    Library();
+    Descriptor person = MakeDescriptor("person", "person", 0);
+    Descriptor wall = MakeDescriptor("wall", "wall", 0);
+    RTSUnitStateMedia media;
+    ASSERT_TRUE(mLibrary->GetStateMedia(*person, 0, 0, media));
+    ASSERT_TRUE(mLibrary->GetStateMedia(*wall, 0, 0, media));
+    // Found on the model, and the default for a model without such a material.
+    EXPECT_EQ(person->mPlayerColorMode, 1u);
+    EXPECT_EQ(wall->mPlayerColorMode, 1u);
+
+    ASSERT_TRUE(mLibrary->GetStateMedia(*person, 0, 0, media));
+    GEModel& model = *media.mModel;
+    GEMaterial* team = nullptr;
+    GEMaterial* body = nullptr;
+    for (unsigned long i = 0; i < model.GetMaterialCount(); ++i)
+        (std::string(static_cast<const char*>(model.GetMaterial(i)->GetName())) == "player color" ? team : body) =
+            model.GetMaterial(i);
+    ASSERT_TRUE(team != nullptr && body != nullptr);
+
+    mLibrary->ColorPlayerMaterials(*person, 0, 0, GEColor(1.0f, 0.5f, 0.0f), 0.5f, false);
+    EXPECT_FLOAT_EQ(team->GetColor().GetRed(), 0.5f);
+    EXPECT_FLOAT_EQ(team->GetColor().GetGreen(), 0.25f);
+    EXPECT_TRUE(body->GetShouldDraw());
+    mLibrary->ColorPlayerMaterials(*person, 0, 0, GEColor(0.0f, 0.0f, 1.0f), 1.0f, true);
+    EXPECT_FLOAT_EQ(team->GetColor().GetBlue(), 1.0f);
+    EXPECT_TRUE(team->GetShouldDraw());
+    EXPECT_FALSE(body->GetShouldDraw());
+    mLibrary->RestoreMaterials(*person, 0, 0);
+    EXPECT_FLOAT_EQ(team->GetColor().GetRed(), 1.0f);
+    EXPECT_FLOAT_EQ(team->GetColor().GetBlue(), 1.0f);
+    EXPECT_TRUE(body->GetShouldDraw());
+    // A state the descriptor cannot have changes nothing and draws nothing.
+    mLibrary->ColorPlayerMaterials(*person, 40, 0, GEColor(0.0f, 0.0f, 0.0f), 1.0f, true);
+    EXPECT_TRUE(body->GetShouldDraw());
+    EXPECT_FALSE(mLibrary->GetStateMedia(*person, 40, 0, media));
+}
+
+TEST_F(UnitLooks, EverySampleDescriptorLoadsItsModelsAndTextures)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles((fs::path(source) / "data").string(), files, error)) << error;
+    ASSERT_TRUE(DKWriteFiles(files, mFolder.string(), "", error)) << error;
+    auto* path = new FSPath();
+    path->AddDirectory(FSFileSpec(UWideString((mFolder.string() + "/models/").c_str())), true);
+    mModels = std::make_unique<GEModelManager>(path);
+    path->Dereference();
+    Library();
+
+    size_t descriptors = 0;
+    for (const auto& [name, bytes] : files) {
+        if (name.rfind("units\\", 0) != 0) continue;
+        SCOPED_TRACE(name);
+        ++descriptors;
+        Descriptor d(new RTSUnitDescriptor());
+        ASSERT_EQ(d->LoadFromBytes(bytes.data(), bytes.size()), 0);
+        for (uint32_t a = 0; a < krtsAnimationCount; ++a) {
+            if (d->GetMedia(a).mModelName.GetLength() == 0) continue;
+            RTSUnitStateMedia media;
+            EXPECT_TRUE(mLibrary->GetStateMedia(*d, a, 0, media)) << "animation " << a;
+            EXPECT_NE(media.mMainTexture, nullptr) << "animation " << a;
+            ASSERT_NE(media.mModel, nullptr);
+            EXPECT_GT(media.mModel->GetFrameCount(), d->GetTiming(a).mLastFrame) << "animation " << a;
+            // The bars and plates sit on the model's "hpbar" tag point.
+            bool hasBarTag = false;
+            for (unsigned long t = 0; t < media.mModel->GetTagPointCount(); ++t)
+                hasBarTag |= std::string(static_cast<const char*>(media.mModel->GetTagPointName(t))) == "hpbar";
+            const bool menuScene = d->mName == "menu_cart" || d->mName == "menu_ship" || d->mName == "menu_windmill";
+            EXPECT_TRUE(hasBarTag || menuScene) << "animation " << a;
+        }
+    }
+    EXPECT_GE(descriptors, 40u);
+    // Every texture a descriptor asked for is made by the kit.
+    ASSERT_FALSE(mTextures.loaded.empty());
+    for (const std::string& t : mTextures.loaded) EXPECT_EQ(files.count(t + ".tga"), 1u) << t;
+    EXPECT_EQ(files.count("textures\\unit_shadow.tga"), 1u);
+    EXPECT_EQ(files.count("models\\villager.cem"), 1u);
+}
+
+TEST_F(UnitLooks, ALooksFileFaultIsReportedWithItsPlace)
+{
+    struct Case {
+        const char* looks;
+        const char* expected;
+    } cases[] = {
+        {"[[look]]\nmodel = \"thing\"\nshape = \"blob\"\nsize = [1, 1, 1]\n", "no shape is called 'blob'"},
+        {"[[look]]\nmodel = \"thing\"\nshape = \"figure\"\nsize = [1, 0, 1]\n", "units.toml:1: a size is above 0"},
+        {"[[look]]\nmodel = \"thing\"\nshape = \"figure\"\n", "size is three numbers"},
+        {"[[look]]\nmodel = \"thing\"\nshape = \"figure\"\nsize = [1, 1, 1]\ncolour = \"red\"\n", "#rrggbb"},
+        {"[[look]]\nmodel = \"other\"\nshape = \"figure\"\nsize = [1, 1, 1]\n", "'thing' has neither a source"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.looks);
+        const fs::path sources = mFolder / "sources";
+        fs::remove_all(sources);
+        fs::create_directories(sources / "looks");
+        FILE* out = std::fopen((sources / "looks" / "units.toml").string().c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fputs(c.looks, out);
+        std::fclose(out);
+        // One built descriptor naming model "thing".
+        fs::create_directories(sources / "units");
+        FILE* unit = std::fopen((sources / "units" / "unit.toml").string().c_str(), "wb");
+        ASSERT_NE(unit, nullptr);
+        std::fputs("name = \"unit\"\n[[animation]]\nindex = 0\nmodel = \"thing\"\ntexture = \"thing\"\n", unit);
+        std::fclose(unit);
+        DKFiles files;
+        std::string built;
+        ASSERT_TRUE(DKBuildUnitDescriptors(sources.string(), files, built)) << built;
+        ASSERT_EQ(files.count("units\\unit.udf"), 1u);
+        std::string error;
+        EXPECT_FALSE(DKBuildUnitLooks(sources.string(), files, error));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_EQ(files.count("models\\thing.cem"), 0u);
+    }
+}
+
+} // namespace
