@@ -762,7 +762,7 @@ TEST_F(HeadlessEconomy, AGameLoadedAndSavedAgainGivesTheSameFile)
         for (const std::string& difference : Differences(a, b)) ADD_FAILURE() << difference;
     }
     gSaveLoadThreadManager.Stop();
-
+}
 
 // Two villagers ordered through the message path to build a house, and one
 // to build a barracks queued behind it: both buildings are placed at once,
