@@ -10,6 +10,7 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/shell/ZVSavedGameChecks.h"
 #include "halvenmoor/shell/ZVTableFile.h"
 #include "halvenmoor/simulation/ZVPMLand.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
@@ -440,7 +441,7 @@ long ZVWalkScene::SaveState(ZVPhysics& physics, FSMemoryFile& file)
         ZVComplexUnit& u = *mUnits[i];
         PutWord(file, u.GetClass() == mClasses[1] ? 1u : 0u);
         PutWord(file, u.GetOwner() == mPlayers[1].get() ? 1u : 0u);
-        if (const long result = u.Save(2, 22, file); result != 0) return result;
+        if (const long result = u.Save(kzvSaveVersionMajor, kzvSaveVersionMinor, file); result != 0) return result;
         PutWord(file, Bits(u.mCollisionPush[0]));
         PutWord(file, Bits(u.mCollisionPush[1]));
         PutWord(file, Bits(u.mSavedCollisionResolutionCount));
@@ -476,7 +477,7 @@ long ZVWalkScene::LoadState(ZVPhysics& physics, FSMemoryFile& file)
         mOrders.push_back(Order{});
         u->Initialize(mClasses[classIndex], GETransformation(), mPlayers[player].get(), 1);
         u->ResetFields(1, false);
-        if (const long result = u->Load(2, 22, file); result != 0) return result;
+        if (const long result = u->Load(kzvSaveVersionMajor, kzvSaveVersionMinor, file); result != 0) return result;
         uint32_t px = 0, py = 0, saved = 0, reached = 0, contacts = 0;
         if (!GetWord(file, px) || !GetWord(file, py) || !GetWord(file, saved) || !GetWord(file, reached) ||
             !GetWord(file, trailers[i].blocking) || !GetWord(file, contacts) || contacts > BytesLeft(file) / 4)
