@@ -310,7 +310,9 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
                 error = Text(kNoStartPositionText);
                 return false;
             }
+            // The camera of a new game starts over the local player's start.
             mMapCentre = start;
+            mCameraPoint = start;
         }
     }
 

@@ -34,6 +34,7 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVPlayWiringHUD.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
@@ -307,6 +308,7 @@ void InstallMenuServices()
 void InstallInGameInput()
 {
     ZVUISetMessageSink([](NEMessage* message, uint8_t slot) -> long {
+        ZVPlayTrace("DEBUG send " + std::to_string(message->GetType()));
         NESynchronousCommunications* c = ZVGetCommunications().mObject;
         if (c == nullptr) {
             message->Dereference();
@@ -518,10 +520,12 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
         ZVPlayTrace("in game");
     });
     ui.RegisterHandler(kzvuiLeaveToMainMenu, [](ZVUserInterface& self, const ZVUIMessage&) { LeaveToMainMenu(self); });
+    ZVInstallPlayWiringHUD(ui);
 }
 
 void ZVRemovePlayWiring()
 {
+    ZVRemovePlayWiringHUD();
     ReplaceCommunications(nullptr);
     ZVUISetMessageSink(nullptr);
     ZVUISetClickScene(nullptr);

@@ -1,11 +1,16 @@
 // A player's way through the program on screen, from the staged program
 // folder with a fresh profile: the intro movies play, the main menu leads to the single-player screen, a random-map game is set up
-// in the lobby and started, the loading screen gives way to the game, the
+// in the lobby and started, the loading screen gives way to the game, a
+// band drawn with the mouse selects the start units and the command panel
+// shows their commands, a right click on the ground walks them there, a
+// click on the minimap moves the camera, the
 // in-game menu opens with Escape and leaves the game for the main menu, and
 // the main menu's exit ends the program with 0 and writes the settings.
 // Everything reaches the game as SDL input events (focus, keys, mouse
-// motion and buttons); the test reads only the form stack, the mouse
-// pointer's place, the program's log and the trace it writes for tests. Needs a
+// motion and buttons); the test reads only the form stack and its
+// controls' places and display modes, the mouse pointer's place, the
+// program's log and the trace it writes for tests (the selection's size
+// and centre, the command buttons shown, the camera's focus). Needs a
 // display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -13,9 +18,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +125,26 @@ public:
         SDL_PushEvent(&e);
         Sleep(150);
     }
+    // A press at one point, the pointer carried in steps to the other, the
+    // release there.
+    bool Drag(float fromX, float fromY, float toX, float toY) const
+    {
+        Focus();
+        if (!MoveTo(fromX, fromY)) return false;
+        Sleep(100);
+        Button(SDL_BUTTON_LEFT, true);
+        constexpr int kSteps = 6;
+        for (int i = 1; i <= kSteps; ++i) {
+            const float f = static_cast<float>(i) / kSteps;
+            if (!MoveTo(fromX + (toX - fromX) * f, fromY + (toY - fromY) * f)) {
+                Button(SDL_BUTTON_LEFT, false);
+                return false;
+            }
+        }
+        Sleep(100);
+        Button(SDL_BUTTON_LEFT, false);
+        return true;
+    }
     bool Click(float x, float y, Uint8 button = SDL_BUTTON_LEFT) const
     {
         Focus();
@@ -176,6 +203,100 @@ std::string ReadAll(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The trace's lines that start with a prefix, from a line number on.
+std::vector<std::string> TraceLines(const std::string& trace, const std::string& prefix, size_t from = 0)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(ReadAll(trace));
+    size_t n = 0;
+    for (std::string line; std::getline(lines, line); ++n)
+        if (n >= from && line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
+    return found;
+}
+
+size_t TraceLineCount(const std::string& trace)
+{
+    const std::string all = ReadAll(trace);
+    return static_cast<size_t>(std::count(all.begin(), all.end(), '\n'));
+}
+
+// Waits until the trace has, after line `from`, a line of the prefix whose
+// rest the test accepts.
+bool WaitForTrace(const std::string& trace, const std::string& prefix, size_t from, int seconds,
+                  const std::function<bool(const std::string&)>& accepts)
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        for (const std::string& rest : TraceLines(trace, prefix, from))
+            if (accepts(rest)) return true;
+        Sleep(150);
+    }
+    return false;
+}
+
+bool TwoNumbers(const std::string& text, float& x, float& y)
+{
+    return std::sscanf(text.c_str(), "%f %f", &x, &y) == 2;
+}
+
+// The world view of a 1024 x 768 window lies above the bottom panels
+// (three quarters of the height down) and below the top bar.
+bool SelectByBand(const Player& hands, const std::string& trace)
+{
+    const size_t from = TraceLineCount(trace);
+    if (!hands.Drag(120.0f, 60.0f, 900.0f, 560.0f)) return false;
+    return WaitForTrace(trace, "selected ", from, 20, [](const std::string& n) { return std::stoul(n) >= 1; });
+}
+
+// The command slots of the in-game form show the first selected unit's
+// commands.
+bool CommandPanelShowsButtons(const std::string& trace)
+{
+    if (!WaitForTrace(trace, "command buttons ", 0, 10, [](const std::string& n) { return std::stoul(n) >= 1; }))
+        return false;
+    ZVUIManager* manager = gUIManager;
+    UIForm* form = manager != nullptr ? manager->GetFormByID(kInGame) : nullptr;
+    UIControl* first = form != nullptr ? form->GetControl(78) : nullptr;
+    return first != nullptr && first->GetDisplayMode() != 0;
+}
+
+// A right click on open ground away from the selection: the selection
+// walks there.
+bool RightClickMovesTheSelection(const Player& hands, const std::string& trace)
+{
+    const std::vector<std::string> before = TraceLines(trace, "selection at ");
+    float x0 = 0, y0 = 0;
+    if (before.empty() || !TwoNumbers(before.back(), x0, y0)) return false;
+    const size_t from = TraceLineCount(trace);
+    if (!hands.Click(300.0f, 250.0f, SDL_BUTTON_RIGHT)) return false;
+    return WaitForTrace(trace, "selection at ", from, 40, [&](const std::string& at) {
+        float x = 0, y = 0;
+        return TwoNumbers(at, x, y) && std::hypot(x - x0, y - y0) >= 1.0f;
+    });
+}
+
+// A click on the minimap: the camera looks at another place.
+bool MiniMapClickMovesTheCamera(const Player& hands, const std::string& trace)
+{
+    const std::vector<std::string> before = TraceLines(trace, "camera at ");
+    float x0 = 0, y0 = 0;
+    if (before.empty() || !TwoNumbers(before.back(), x0, y0)) return false;
+    ZVUIManager* manager = gUIManager;
+    UIForm* form = manager != nullptr ? manager->GetFormByID(kInGame) : nullptr;
+    UIControl* minimap = form != nullptr ? form->GetControl(26) : nullptr;
+    if (minimap == nullptr) return false;
+    const GERectangle& r = minimap->GetRectangle();
+    // Left of the minimap's middle, half-way down.
+    const float x = r.GetLeft() + (r.GetRight() - r.GetLeft()) * 0.3f;
+    const float y = r.GetTop() + (r.GetBottom() - r.GetTop()) * 0.5f;
+    const size_t from = TraceLineCount(trace);
+    if (!hands.Click(x, y)) return false;
+    return WaitForTrace(trace, "camera at ", from, 20, [&](const std::string& at) {
+        float cx = 0, cy = 0;
+        return TwoNumbers(at, cx, cy) && std::hypot(cx - x0, cy - y0) >= 2.0f;
+    });
+}
+
 TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
@@ -231,6 +352,11 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         // The loading screen shows (it may pass quickly) and the game begins.
         if (!step(WaitForForm(kInGame, 120), "in game")) return;
         Sleep(1500);
+        // The start units by mouse: a band, their commands, a move, the minimap.
+        if (!step(SelectByBand(hands, trace), "band selection")) return;
+        if (!step(CommandPanelShowsButtons(trace), "command panel")) return;
+        if (!step(RightClickMovesTheSelection(hands, trace), "move order")) return;
+        if (!step(MiniMapClickMovesTheCamera(hands, trace), "minimap look")) return;
         // Escape first leaves any command mode, then opens the menu.
         bool menu = false;
         for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
@@ -275,8 +401,9 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
 
     EXPECT_EQ(failure, "");
     EXPECT_EQ(result, 0);
-    const std::vector<std::string> expected = {"main menu", "single player", "lobby", "start", "in game",
-                                               "in-game menu", "leave question", "back to the main menu", "exit"};
+    const std::vector<std::string> expected = {"main menu",    "single player", "lobby",       "start",
+                                               "in game",      "band selection", "command panel", "move order",
+                                               "minimap look", "in-game menu", "leave question", "back to the main menu", "exit"};
     EXPECT_EQ(reached, expected);
     // The program's own trace: the game loaded, ran and was left.
     const std::string played = ReadAll(trace);
