@@ -155,6 +155,13 @@ void ChooseKnownMapType()
 NESynchronousCommunications* MakeLocalHost(const UWideString& gameName)
 {
     auto* host = new ZVServer(gGameOptions, gameName);
+    // A host whose protocol could not publish it (its port taken) has no
+    // threads, locks or events: there is no game to host.
+    if (!host->GetGameWasPublished()) {
+        ZVPlayTrace("host not published");
+        delete host;
+        return nullptr;
+    }
     host->mExecutePreGameInput = [](NEMessage& message) { ZVExecutePreGameInput(message); };
     host->SetSlotInfoWorld(&gWorld);
     host->mQueueForSimulation = [](NEMessage* message) {
@@ -187,6 +194,7 @@ bool HostLocalGame(const UWideString& playerName)
     ChooseKnownMapType();
     ReplaceCommunications(nullptr);
     ZVServer* host = static_cast<ZVServer*>(MakeLocalHost(playerName));
+    if (host == nullptr) return false;
     ReplaceCommunications(host);
     host->ProcessLocalUserInput(new NEMClientConnectionRequest(playerName, ZVServer::GetVersionText(), 0, false,
                                                                UWideString(), 0, 0, 0),
@@ -308,7 +316,6 @@ void InstallMenuServices()
 void InstallInGameInput()
 {
     ZVUISetMessageSink([](NEMessage* message, uint8_t slot) -> long {
-        ZVPlayTrace("DEBUG send " + std::to_string(message->GetType()));
         NESynchronousCommunications* c = ZVGetCommunications().mObject;
         if (c == nullptr) {
             message->Dereference();

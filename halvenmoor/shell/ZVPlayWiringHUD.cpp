@@ -22,6 +22,7 @@
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIMainGameTargeting.h"
 #include "halvenmoor/hud/ZVUIMiniMap.h"
+#include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -37,6 +38,7 @@
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVMiniMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -393,6 +395,28 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
                                ? static_cast<uint32_t>(manager->GetWindowWidth())
                                : 1024u,
                            32u);
+    // The world view's ground picks and the selection's centre.
+    ZVUIWorldView& view = ZVGetWorldView();
+    ZVUseMainViewportPicking(view);
+    // Where the picks of units and ground miss, the tile under the pixel.
+    view.pickGround = [pick = view.pickGround](const GE2DPoint& screen, GE3DPoint& ground) {
+        if (pick && pick(screen, ground)) return true;
+        const ZVMap* map = gWorld.GetGameMap();
+        long x = 0, y = 0;
+        if (map == nullptr || map->GetTileAtPixel(gMainViewport, screen, x, y) == nullptr) return false;
+        const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+        ground = GE3DPoint(fx, fy, TerrainHeight(fx, fy));
+        return true;
+    };
+    if (manager != nullptr && manager->GetWindowWidth() > 0 && manager->GetWindowHeight() > 0) {
+        view.mWindowWidth = static_cast<float>(manager->GetWindowWidth());
+        view.mWindowHeight = static_cast<float>(manager->GetWindowHeight());
+        view.mViewRect = GERectangle(0.0f, 0.0f, view.mWindowWidth - 1.0f, view.mWindowHeight - 1.0f);
+        view.mViewportRect = view.mViewRect;
+    }
+    view.selectionCentre = [](float& x, float& y) {
+        return sTargetingScene != nullptr && sTargetingScene->GetSelectionGroupCentre(x, y);
+    };
     if (ZVUIFMainGame* form = InGameForm()) {
         form->SetPanels(new PlayPanels(*form));
         // The mouse pointer follows the modes; the pick reads the rasterizer.
@@ -410,6 +434,7 @@ void ZVRemovePlayWiringHUD()
         form->GetHooks().localPlayerHasSelection = nullptr;
     }
     ZVFreeAttributeBitmaps();
+    ZVGetWorldView() = ZVUIWorldView();
     ZVGetMiniMapSource() = ZVUIMiniMapSource();
     if (auto* scene = dynamic_cast<ZVWorldClickScene*>(ZVUIGetClickScene())) scene->unitsInBand = nullptr;
     ZVSetTargetingScene(nullptr);

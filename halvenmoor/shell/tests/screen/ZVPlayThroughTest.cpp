@@ -312,6 +312,10 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     // Nothing of the local host's goes beyond this machine.
     setenv("CORVANE_LANWARD_BROADCAST", "127.0.0.1", 1);
+    // Ports of this run's own, so that other runs on the machine keep theirs.
+    const int port = 40000 + static_cast<int>(getpid() % 10000) * 2;
+    setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(port).c_str(), 1);
+    setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1).c_str(), 1);
     const std::string trace = profile + "/play-trace.txt";
     setenv("HALVENMOOR_PLAY_TRACE", trace.c_str(), 1);
 
