@@ -13,6 +13,7 @@
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/uishell/ZVAMiniMap.h"
+#include "halvenmoor/uishell/ZVGameActions.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -209,10 +210,33 @@ void ZVUIMiniMap::Scroll()
     Queue(p, 0, 0);
 }
 
+bool ZVUIMiniMap::CastTargetAt(const GE2DPoint& mouse, int32_t& tileX, int32_t& tileY) const
+{
+    const ZVUIFMainGame* form = Game();
+    if (form == nullptr || form->GetMode() != kzvModeCalamity || form->GetCalamityAction() == nullptr) return false;
+    float x = 0, y = 0;
+    bool valid = false;
+    {
+        ZVHUDWorldRead world;
+        SourceLock lock;
+        valid = GetRectangle().Contains(mouse) && TileAt(ToReferenceFromCorner(mouse), x, y, tileX, tileY);
+    }
+    return valid && tileX >= 0 && tileY >= 0 &&
+           form->GetCalamityAction()->IsValidTarget(static_cast<uint32_t>(tileX), static_cast<uint32_t>(tileY));
+}
+
 long ZVUIMiniMap::MouseMove(const GE2DPoint&)
 {
     ZVUIFMainGame* form = Game();
-    if (form == nullptr || !GetHasMouseCapture()) return 0;
+    if (form == nullptr) return 0;
+    // A power's target tile follows the mouse over the minimap.
+    int32_t castX = 0, castY = 0;
+    const bool castTarget = CastTargetAt(form->GetMouseLocation(), castX, castY);
+    if (castTarget) {
+        form->GetCalamityAction()->mTileX = static_cast<uint32_t>(castX);
+        form->GetCalamityAction()->mTileY = static_cast<uint32_t>(castY);
+    }
+    if (!GetHasMouseCapture() || castTarget) return 0;
     const UIInputEntity* left = UIManager::GetLMouseButton();
     if (left == nullptr || left->GetValue() == 0) return 0;
     const int32_t mode = form->GetMode();
@@ -227,6 +251,15 @@ long ZVUIMiniMap::MouseLButtonUp()
     if (!GetHasMouseCapture()) return 0;
     ZVUIFMainGame* form = Game();
     if (form == nullptr) {
+        ReleaseCapturedMouse();
+        return 0;
+    }
+    // A power cast at the tile.
+    int32_t castX = 0, castY = 0;
+    if (CastTargetAt(form->GetMouseLocation(), castX, castY)) {
+        form->GetCalamityAction()->CastAtTile(static_cast<uint32_t>(castX), static_cast<uint32_t>(castY), 0);
+        EndTargeting(*form);
+        form->mPointerFixed = false;
         ReleaseCapturedMouse();
         return 0;
     }

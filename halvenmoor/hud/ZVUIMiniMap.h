@@ -2,7 +2,8 @@
 // The minimap control of the in-game form: the camera's outline over the
 // world minimap's image, up to eight blinking flares, and its clicks: a
 // left drag moves the camera, a right click orders the selection to the
-// point, and both complete a move, attack-move or flare targeting mode.
+// point, and both complete a move, attack-move or flare targeting mode; in
+// the power-casting mode a left click casts at the tile the power accepts.
 //
 // Minimap geometry is kept in reference pixels of an 800 x 600 screen and
 // scaled by the window's size (x by W * 0.00125, y by H * 0.0016666667).
@@ -103,6 +104,9 @@ private:
     ZVUIFMainGame* Game() const;
     void Scroll();
     void Queue(const GE2DPoint& reference, uint32_t mode, uint32_t modifiers);
+    // In the power-casting mode: the tile under the mouse is on the map and
+    // the calamity action accepts it.
+    bool CastTargetAt(const GE2DPoint& mouse, int32_t& tileX, int32_t& tileY) const;
     bool OutsideEdgeBand(const FlareImage& flare) const;
 
     float mOriginX = 0, mOriginY = 0;

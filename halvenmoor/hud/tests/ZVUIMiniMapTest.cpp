@@ -11,6 +11,7 @@
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIMiniMap.h"
 #include "halvenmoor/uishell/ZVAMiniMap.h"
+#include "halvenmoor/uishell/ZVGameActions.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/tests/ZVClickSceneFixture.h"
 
@@ -229,3 +230,58 @@ TEST_F(MiniMapTest, TheOutlineJoinsTheCornersOnTheScreen)
 }
 
 } // namespace
+
+// A power that accepts the tiles left of x = 60 on the map.
+struct WestCursor : ZVCalamityCursor {
+    bool IsValidTarget(uint32_t x, uint32_t) const override { return x < 60; }
+    uint32_t GetPointer(uint32_t state) const override { return 40 + state; }
+    float GetRadius() const override { return 2.0f; }
+};
+
+TEST_F(MiniMapTest, ACastFromTheMinimapTargetsTheTileThePowerAccepts)
+{
+    WestCursor cursor;
+    ZVACalamity* action = form->GetCalamityAction();
+    action->mCursor = &cursor;
+    action->mCalamityID = 7001;
+    action->SetCaster(9);
+    action->livingUnitClass = [](uint32_t, uint32_t& classID) {
+        classID = 400;
+        return true;
+    };
+    action->tileHeight = [](uint32_t, uint32_t, float& h) {
+        h = 3.0f;
+        return true;
+    };
+    form->SetMode(kzvModeCalamity);
+    form->mPointerFixed = true;
+    // Moving over an accepted tile keeps it as the target; the camera stays.
+    Frame(GE2DPoint(650.4f, 500.6f));
+    EXPECT_EQ(action->mTileX, 50u);
+    EXPECT_EQ(action->mTileY, 51u);
+    Press(Left(), GE2DPoint(650.4f, 500.6f));
+    Frame(GE2DPoint(650.4f, 500.6f));
+    EXPECT_EQ(map->GetAction()->mMode, 0u);
+    Release(Left(), GE2DPoint(650.4f, 500.6f));
+    Pass();
+    ASSERT_EQ(Types(), (std::vector<uint8_t>{kzvmtCastCalamity}));
+    const auto& cast = sent[0].As<ZVMCastCalamity>();
+    EXPECT_FLOAT_EQ(cast.mPoint[0], 50.0f);
+    EXPECT_FLOAT_EQ(cast.mPoint[1], 51.0f);
+    EXPECT_FLOAT_EQ(cast.mPoint[2], 3.0f);
+    EXPECT_EQ(cast.mCasterID, 9u);
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_FALSE(form->mPointerFixed);
+
+    // A tile the power refuses casts nothing: the click looks there.
+    sent.clear();
+    action->mCursor = &cursor;
+    action->mCalamityID = 7001;
+    form->SetMode(kzvModeCalamity);
+    Press(Left(), GE2DPoint(700.4f, 500.6f));
+    Release(Left(), GE2DPoint(700.4f, 500.6f));
+    Pass();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(form->GetMode(), kzvModeCalamity);
+    action->mCursor = nullptr;
+}
