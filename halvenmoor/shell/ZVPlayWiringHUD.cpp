@@ -35,6 +35,7 @@
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/uishell/ZVWorldClickScene.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -113,12 +114,42 @@ float TerrainHeight(float x, float y)
     return tile != nullptr ? tile->GetElevation() : 0.0f;
 }
 
+// The world minimap draws for the minimap control's rectangle: laid out
+// (its images made and the terrain drawn) the first time the control shows,
+// its unit image uploaded every so many frames.
+constexpr uint32_t kUnitImageFrames = 30;
+
+void ActivateWorldMiniMap()
+{
+    if (gMiniMap == nullptr || gMiniMap->GetMap() == nullptr || gMiniMap->IsActive() || gUIManager == nullptr) return;
+    const UIForm* form = gUIManager->mInGameForm;
+    const UIControl* control = form != nullptr ? form->GetControl(kzvMainGameMinimapControl) : nullptr;
+    if (control == nullptr) return;
+    const GERectangle& r = control->GetRectangle();
+    const auto height = static_cast<float>(gUIManager->GetWindowHeight());
+    RTSMiniMapBounds bounds;
+    bounds.mLeft = r.GetLeft();
+    bounds.mRight = r.GetRight();
+    bounds.mTop = height - r.GetTop();
+    bounds.mBottom = height - r.GetBottom();
+    gMiniMap->SetBounds(bounds);
+    gMiniMap->RedrawTerrain();
+    const bool images = gMiniMap->GetTerrainTexture() != nullptr && gMiniMap->GetWorldTexture() != nullptr;
+    ZVPlayTrace(images ? "minimap images made" : "minimap images missing");
+}
+
 void InstallMiniMapSource()
 {
     ZVUIMiniMapSource& s = ZVGetMiniMapSource();
     s.updateOutline = [] {
-        if (gMiniMap != nullptr && gMiniMap->GetMap() != nullptr) gMiniMap->RefreshViewRectangle(gMainViewport);
+        if (gMiniMap == nullptr || gMiniMap->GetMap() == nullptr) return;
+        ActivateWorldMiniMap();
+        static uint32_t frames = 0;
+        if (++frames % kUnitImageFrames == 1) gMiniMap->UpdateTexture();
+        gMiniMap->RefreshViewRectangle(gMainViewport);
     };
+    s.terrainTexture = []() -> GETexture* { return gMiniMap != nullptr ? gMiniMap->GetTerrainTexture() : nullptr; };
+    s.unitTexture = []() -> GETexture* { return gMiniMap != nullptr ? gMiniMap->GetWorldTexture() : nullptr; };
     s.outline = [] {
         std::array<GE2DPoint, 4> corners{};
         if (gMiniMap == nullptr) return corners;
@@ -174,6 +205,12 @@ public:
                 ZVSelectedGroup::CommandOfNodeInTree(source->GetOwner(), id) == static_cast<int32_t>(command))
                 return true;
         return false;
+    }
+    bool IsFinalUpgrade(const ZVClickUnit& unit) const override
+    {
+        const auto* source = static_cast<const ZVComplexUnit*>(unit.mSource);
+        ZVUnitClassUpgrade* stats = source != nullptr ? source->GetStats() : nullptr;
+        return stats == nullptr || stats->IsFinalUpgrade();
     }
     std::optional<ZVClickUnit> FindUnit(uint32_t id) const override
     {

@@ -229,8 +229,6 @@ TEST_F(MiniMapTest, TheOutlineJoinsTheCornersOnTheScreen)
     EXPECT_FLOAT_EQ(lines[3][1].GetX(), 622.0f); // B-A ends at A
 }
 
-} // namespace
-
 // A power that accepts the tiles left of x = 60 on the map.
 struct WestCursor : ZVCalamityCursor {
     bool IsValidTarget(uint32_t x, uint32_t) const override { return x < 60; }
@@ -285,3 +283,61 @@ TEST_F(MiniMapTest, ACastFromTheMinimapTargetsTheTileThePowerAccepts)
     EXPECT_EQ(form->GetMode(), kzvModeCalamity);
     action->mCursor = nullptr;
 }
+
+TEST(ClipSegment, KeepsOnlyThePartInsideTheRectangle)
+{
+    const GERectangle r(10, 20, 110, 80);
+    struct Case {
+        GE2DPoint a, b;
+        bool kept;
+        GE2DPoint ka, kb;
+    };
+    const Case cases[] = {
+        {{20, 30}, {60, 70}, true, {20, 30}, {60, 70}},      // inside: unchanged
+        {{0, 50}, {200, 50}, true, {10, 50}, {110, 50}},     // across: both ends cut
+        {{60, 0}, {60, 50}, true, {60, 20}, {60, 50}},       // in from the top
+        {{0, 0}, {5, 100}, false, {}, {}},                   // left of it
+        {{0, 10}, {200, 10}, false, {}, {}},                 // above it
+        {{110, 80}, {150, 120}, true, {110, 80}, {110, 80}}, // touches a corner
+        {{0, 40}, {40, 0}, true, {10, 30}, {20, 20}},        // cuts the top left corner
+    };
+    for (const Case& c : cases) {
+        GE2DPoint a = c.a, b = c.b;
+        SCOPED_TRACE(testing::Message() << c.a.GetX() << "," << c.a.GetY() << " " << c.b.GetX() << "," << c.b.GetY());
+        ASSERT_EQ(ZVClipSegment(r, a, b), c.kept);
+        if (!c.kept) continue;
+        EXPECT_NEAR(a.GetX(), c.ka.GetX(), 1e-4f);
+        EXPECT_NEAR(a.GetY(), c.ka.GetY(), 1e-4f);
+        EXPECT_NEAR(b.GetX(), c.kb.GetX(), 1e-4f);
+        EXPECT_NEAR(b.GetY(), c.kb.GetY(), 1e-4f);
+    }
+}
+
+TEST_F(MiniMapTest, TheOutlineIsDrawnClippedToTheImageAndFlaresOverIt)
+{
+    // A view reaching beyond the minimap's bottom right.
+    outline = {GE2DPoint(10, 10), GE2DPoint(200, 10), GE2DPoint(10, 200), GE2DPoint(200, 200)};
+    flares = {{30, 30, true}};
+    Frame(GE2DPoint(10, 10));
+    display.ClearDrawn();
+    map->DrawPolygons();
+    const GERectangle clip = map->GetOutlineClip();
+    EXPECT_FLOAT_EQ(clip.GetLeft(), 602.0f);
+    EXPECT_FLOAT_EQ(clip.GetTop(), 452.0f);
+    // A-C and B-A are cut at the bottom and right edges, D-B and C-D lie
+    // beyond them.
+    ASSERT_EQ(display.lines.size(), 2u);
+    for (const auto& [a, b] : display.lines)
+        for (const GE2DPoint& p : {a, b}) {
+            EXPECT_GE(p.GetX(), clip.GetLeft());
+            EXPECT_LE(p.GetX(), clip.GetRight());
+            EXPECT_GE(p.GetY(), clip.GetTop());
+            EXPECT_LE(p.GetY(), clip.GetBottom());
+        }
+    EXPECT_FLOAT_EQ(display.lines[0].second.GetY(), clip.GetBottom());
+    // Without the world minimap's images no image is drawn.
+    EXPECT_TRUE(display.bitmaps.empty());
+    EXPECT_EQ(locks, 0);
+}
+
+} // namespace

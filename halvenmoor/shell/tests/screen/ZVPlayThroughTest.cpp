@@ -415,6 +415,8 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     EXPECT_NE(played.find("in game\n"), std::string::npos) << played;
     EXPECT_NE(played.find("left\n"), std::string::npos) << played;
     EXPECT_EQ(played.find("failed"), std::string::npos) << played;
+    // The minimap shows the world minimap's images.
+    EXPECT_NE(played.find("minimap images made\n"), std::string::npos) << played;
     // The random map made the players' start units and nature's resources.
     const size_t map = played.find(" units\n");
     const size_t with = played.rfind(" with ", map);
