@@ -57,7 +57,7 @@ ZVUITLObjectives::ZVUITLObjectives(UIFont* font, unsigned long id, const GERecta
     if (const UIStyledText* current = GetGEText()) style = *current;
     style.SetFgColor(GEColor(1.0f, 1.0f, 1.0f));
     style.SetFlag(UIStyledText::kTransparent, true);
-    ChangeGEText(&style);
+    if (UITextObject* text = GetTextObject()) text->SetDefaultText(&style, false);
 }
 
 void ZVUITLObjectives::AddObjective(const UWideString& text, int32_t objective, bool keepColour, bool completed)

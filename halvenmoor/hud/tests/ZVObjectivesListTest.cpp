@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "corvane/graphics/GEColor.h"
 #include "corvane/ui/UIFont.h"
+#include "corvane/ui/UIStyledText.h"
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/ui/tests/UIControlFixture.h"
 #include "halvenmoor/hud/ZVUITLObjectives.h"
@@ -65,6 +67,7 @@ TEST_F(ObjectivesFixture, EachLineKnowsItsObjectiveAndTheHoverShowsItsHelp)
     Open();
     ZVUITLObjectives& list = List();
     Show();
+    EXPECT_FLOAT_EQ(list.GetGEText()->GetFgColor().GetGreen(), 1.0f) << "white text";
     list.AddObjective(UWideString("Scenario"), -1, true, false);
     list.AddObjective(UWideString("Build a keep"), 0, false, false);
     list.AddObjective(UWideString("Gather wood"), 2, false, true);
