@@ -1,9 +1,11 @@
 #include "halvenmoor/shell/ZVPlayWiringHUD.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,12 +13,14 @@
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
+#include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/hud/ZVAttributeAtlas.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVHUDTextParsers.h"
 #include "halvenmoor/hud/ZVHUDWorldViews.h"
+#include "halvenmoor/hud/ZVUICPortrait.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/hud/ZVUIFMGStatusBox.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
@@ -52,6 +56,7 @@ constexpr unsigned long kFirstCommandControl = 78;
 constexpr unsigned long kCommandControls = 9;
 constexpr unsigned long kFirstAttributeControl = 32;
 constexpr unsigned long kFirstAttributeLabel = 69;
+constexpr unsigned long kNameLabel = 30, kCivilizationLabel = 31, kPortrait = 42, kHitPointBar = 43, kReserveBar = 68;
 
 ZVSelectedGroup* LocalSelection()
 {
@@ -283,12 +288,23 @@ std::string Point(float x, float y)
     return text;
 }
 
+// Set from the end of a game until the next one shows: the panels hold no
+// unit then (the world frees its units' memory as the game is cleared).
+std::atomic<bool> sGameEnding{false};
+
 class PlayPanels : public ZVUIMainGamePanels {
 public:
     explicit PlayPanels(ZVUIFMainGame& form) : mForm(form), mStatusBox(&form) {}
 
     void Initialize() override
     {
+        sGameEnding = false;
+        // The box's single controls: name, civilisation, portrait, the two bars.
+        mStatusBox.mNameLabel = dynamic_cast<UITextLabel*>(mForm.GetControl(kNameLabel));
+        mStatusBox.mCivilizationLabel = dynamic_cast<UITextLabel*>(mForm.GetControl(kCivilizationLabel));
+        mStatusBox.mPortrait = dynamic_cast<ZVUICPortrait*>(mForm.GetControl(kPortrait));
+        mStatusBox.mHitPointBar = dynamic_cast<UIStatusBar*>(mForm.GetControl(kHitPointBar));
+        mStatusBox.mReserveBar = dynamic_cast<UIStatusBar*>(mForm.GetControl(kReserveBar));
         for (unsigned long i = 0; i < kzvuifmgsbMaxAttributes; ++i) {
             mStatusBox.mAttributeButtons[i] = dynamic_cast<ZVUIFMGAttribute*>(mForm.GetControl(kFirstAttributeControl + i));
             mStatusBox.mAttributeLabels[i] = dynamic_cast<UITextLabel*>(mForm.GetControl(kFirstAttributeLabel + i));
@@ -297,9 +313,14 @@ public:
         mRebuild = true;
     }
     void RequestRebuild() override { mRebuild = true; }
-    bool GetSelectionChanged() override { return PrimaryUnitID() != mShownUnit; }
+    bool GetSelectionChanged() override { return !sGameEnding && PrimaryUnitID() != mShownUnit; }
     void Update() override
     {
+        std::lock_guard hold(mLock);
+        if (sGameEnding) {
+            Release();
+            return;
+        }
         ZVComplexUnit* primary = PrimaryUnit();
         const uint32_t id = primary != nullptr ? primary->GetID() : 0xFFFFFFFFu;
         if (id != mShownUnit || mRebuild) {
@@ -307,6 +328,11 @@ public:
             mRebuild = false;
             RebuildCommands(primary);
             mStatusBox.SetUnit(primary);
+            if (primary != nullptr && mStatusBox.mNameLabel != nullptr && mStatusBox.mNameLabel->GetLineCount() > 0) {
+                UWideString name;
+                mStatusBox.mNameLabel->GetText(name, 0);
+                ZVPlayTrace(std::string("status ") + static_cast<const char*>(name) + " " + mStatusBox.GetHitPointText());
+            }
         } else {
             mStatusBox.RefreshValues(primary);
         }
@@ -314,12 +340,18 @@ public:
     }
     void Close() override
     {
+        std::lock_guard hold(mLock);
+        Release();
+    }
+
+private:
+    void Release()
+    {
         RebuildCommands(nullptr);
         mStatusBox.SetUnit(nullptr);
         mShownUnit = 0xFFFFFFFFu;
     }
 
-private:
     // The first member with hit points left, else the last one.
     static ZVComplexUnit* PrimaryUnit()
     {
@@ -398,6 +430,7 @@ private:
         }
     }
 
+    std::mutex mLock;
     ZVUIFMainGame& mForm;
     ZVUIFMGStatusBox mStatusBox;
     uint32_t mShownUnit = 0xFFFFFFFFu;
@@ -405,6 +438,26 @@ private:
     bool mRebuild = true;
     TraceState mTraced;
 };
+
+// What the status box shows of a unit: its name, its owner and its hit
+// points (the attribute values come with the unit classes' own view).
+void DescribeStatusSubject(const ZVHUDStatusRequest& request, ZVHUDStatusSubject& out)
+{
+    const auto* unit = dynamic_cast<const ZVComplexUnit*>(request.mUnit);
+    const ZVUnitClass* unitClass = unit != nullptr ? unit->GetClass() : nullptr;
+    if (unitClass == nullptr) return;
+    out.mExists = out.mLive = out.mFull = true;
+    out.mClassID = static_cast<uint32_t>(unitClass->mId);
+    out.mKind = static_cast<uint32_t>(std::max(0, unitClass->mKind));
+    UWideString name;
+    unit->GetDisplayName(name, false);
+    if (name.GetLength() == 0) name = unitClass->GetName();
+    out.mName = static_cast<const char*>(name);
+    out.mOwnerNumber = unit->GetOwner() != nullptr ? unit->GetOwner()->GetPlayerNumber() : 0;
+    out.mMaxHitPoints = static_cast<float>(unit->GetMaxHitPoints());
+    out.mHitPoints = static_cast<float>(unit->mHitPoints);
+    out.mHitPointBar = out.mHitPointText = out.mMaxHitPoints > 0.0f && out.mKind != 1;
+}
 
 void InstallTextServices(ZVUserInterface& ui)
 {
@@ -423,6 +476,7 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
 {
     ZVInstallHUDWorldViews({LocalPlayer, LocalSelection});
     InstallTextServices(ui);
+    ZVStatusSubjectHook() = DescribeStatusSubject;
     sTargetingScene = std::make_unique<WorldTargetingScene>();
     ZVSetTargetingScene(sTargetingScene.get());
     InstallMiniMapSource();
@@ -454,6 +508,14 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
     view.selectionCentre = [](float& x, float& y) {
         return sTargetingScene != nullptr && sTargetingScene->GetSelectionGroupCentre(x, y);
     };
+    // The panels give their units back before the world is cleared.
+    ZVUILifecycleServices& life = ui.GetLifecycleServices();
+    life.releaseWorldRendering = [release = life.releaseWorldRendering] {
+        sGameEnding = true;
+        if (ZVUIFMainGame* form = InGameForm())
+            if (form->GetPanels() != nullptr) form->GetPanels()->Close();
+        if (release) release();
+    };
     if (ZVUIFMainGame* form = InGameForm()) {
         form->SetPanels(new PlayPanels(*form));
         // The mouse pointer follows the modes; the pick reads the rasterizer.
@@ -471,6 +533,7 @@ void ZVRemovePlayWiringHUD()
         form->GetHooks().localPlayerHasSelection = nullptr;
     }
     ZVFreeAttributeBitmaps();
+    ZVStatusSubjectHook() = nullptr;
     ZVGetWorldView() = ZVUIWorldView();
     ZVGetMiniMapSource() = ZVUIMiniMapSource();
     if (auto* scene = dynamic_cast<ZVWorldClickScene*>(ZVUIGetClickScene())) scene->unitsInBand = nullptr;

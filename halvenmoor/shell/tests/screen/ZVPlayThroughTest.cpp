@@ -249,10 +249,13 @@ bool SelectByBand(const Player& hands, const std::string& trace)
 }
 
 // The command slots of the in-game form show the first selected unit's
-// commands.
+// commands, the status box its name and hit points.
 bool CommandPanelShowsButtons(const std::string& trace)
 {
     if (!WaitForTrace(trace, "command buttons ", 0, 10, [](const std::string& n) { return std::stoul(n) >= 1; }))
+        return false;
+    // The status box names the first selected unit and its hit points.
+    if (!WaitForTrace(trace, "status ", 0, 10, [](const std::string& s) { return s.find('/') != std::string::npos; }))
         return false;
     ZVUIManager* manager = gUIManager;
     UIForm* form = manager != nullptr ? manager->GetFormByID(kInGame) : nullptr;
