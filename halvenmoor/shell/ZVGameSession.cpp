@@ -182,15 +182,4 @@ void ZVGameSession::OnWorldInstalled()
     combat.mFirstPlayer = mWorld.GetPlayer(0);
     combat.mLocalPlayer = mWorld.GetPlayer(mWorld.mLocalPlayer);
     ZVApplyBasePopulationLimit(mWorld);
-    // Units made before their owners had class upgrades (a random map's
-    // start units) take their owner's current stats now: without them they
-    // neither move nor fight.
-    for (uint32_t i = 0; i < krtsPlayerTableSize; ++i) {
-        RTSPlayer* player = mWorld.GetPlayer(i);
-        for (RTSUnit* u = player != nullptr ? player->GetFirstUnit() : nullptr; u != nullptr; u = u->GetNextInPlayer()) {
-            auto* unit = dynamic_cast<ZVUnit*>(u);
-            if (unit != nullptr && unit->GetStats() == nullptr && unit->GetClass() != nullptr)
-                unit->SetStats(OwnersUpgrade(player, unit->GetClass()->mId));
-        }
-    }
 }

@@ -316,6 +316,7 @@ void InstallMenuServices()
 void InstallInGameInput()
 {
     ZVUISetMessageSink([](NEMessage* message, uint8_t slot) -> long {
+        ZVPlayTrace("order " + std::to_string(message->GetType()));
         NESynchronousCommunications* c = ZVGetCommunications().mObject;
         if (c == nullptr) {
             message->Dereference();

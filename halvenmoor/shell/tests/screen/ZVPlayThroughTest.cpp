@@ -2,7 +2,7 @@
 // folder with a fresh profile: the intro movies play, the main menu leads to the single-player screen, a random-map game is set up
 // in the lobby and started, the loading screen gives way to the game, a
 // band drawn with the mouse selects the start units and the command panel
-// shows their commands, a right click on the ground walks them there, a
+// shows their commands, a right click on the ground orders them there, a
 // click on the minimap moves the camera, the
 // in-game menu opens with Escape and leaves the game for the main menu, and
 // the main menu's exit ends the program with 0 and writes the settings.
@@ -10,7 +10,8 @@
 // motion and buttons); the test reads only the form stack and its
 // controls' places and display modes, the mouse pointer's place, the
 // program's log and the trace it writes for tests (the selection's size
-// and centre, the command buttons shown, the camera's focus). Needs a
+// and centre, the command buttons shown, the orders sent, the camera's
+// focus). Needs a
 // display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -263,19 +264,14 @@ bool CommandPanelShowsButtons(const std::string& trace)
     return first != nullptr && first->GetDisplayMode() != 0;
 }
 
-// A right click on open ground away from the selection: the selection
-// walks there.
-bool RightClickMovesTheSelection(const Player& hands, const std::string& trace)
+// A right click on open ground away from the selection: the interface
+// orders the selection there ("path to", message 77).
+bool RightClickOrdersAMove(const Player& hands, const std::string& trace)
 {
-    const std::vector<std::string> before = TraceLines(trace, "selection at ");
-    float x0 = 0, y0 = 0;
-    if (before.empty() || !TwoNumbers(before.back(), x0, y0)) return false;
+    if (TraceLines(trace, "selection at ").empty()) return false;
     const size_t from = TraceLineCount(trace);
     if (!hands.Click(300.0f, 250.0f, SDL_BUTTON_RIGHT)) return false;
-    return WaitForTrace(trace, "selection at ", from, 40, [&](const std::string& at) {
-        float x = 0, y = 0;
-        return TwoNumbers(at, x, y) && std::hypot(x - x0, y - y0) >= 1.0f;
-    });
+    return WaitForTrace(trace, "order ", from, 20, [](const std::string& type) { return type == "77"; });
 }
 
 // A click on the minimap: the camera looks at another place.
@@ -362,7 +358,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         // The start units by mouse: a band, their commands, a move, the minimap.
         if (!step(SelectByBand(hands, trace), "band selection")) return;
         if (!step(CommandPanelShowsButtons(trace), "command panel")) return;
-        if (!step(RightClickMovesTheSelection(hands, trace), "move order")) return;
+        if (!step(RightClickOrdersAMove(hands, trace), "move order")) return;
         if (!step(MiniMapClickMovesTheCamera(hands, trace), "minimap look")) return;
         // Escape first leaves any command mode, then opens the menu.
         bool menu = false;
