@@ -8,6 +8,7 @@
 #include "halvenmoor/hud/ZVUIFMGImprovementButtons.h"
 #include "halvenmoor/hud/ZVUIMiniMap.h"
 #include "halvenmoor/hud/ZVUIPGSLineGraph.h"
+#include "halvenmoor/hud/ZVUITLObjectives.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 
 void ZVEnterHUDCatalogueRows()
@@ -20,5 +21,6 @@ void ZVEnterHUDCatalogueRows()
     ZVEnterMiniMapKind();
     ZVEnterImprovementButtonKinds();
     ZVEnterStatisticsGraphKind();
+    ZVEnterObjectivesKind();
     ZVInstallCommandEvents();
 }

@@ -1,12 +1,20 @@
 #include "halvenmoor/hud/ZVUIFMGStatusBox.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 #include <cstdio>
 
 #include "corvane/graphics/GEBitmap.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
+#include "corvane/graphics/GEColor.h"
+#include "corvane/ui/UIStatusBar.h"
+#include "corvane/ui/UIStyledText.h"
 #include "corvane/ui/UITextLabel.h"
+#include "corvane/ui/UITextObject.h"
+#include "halvenmoor/hud/ZVUICPortrait.h"
 #include "halvenmoor/hud/ZVAttributeAtlas.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
@@ -104,18 +112,114 @@ void ZVUIFMGStatusBox::SetText(uint32_t button, const std::string& text)
     if (ZVUIFMGAttribute* b = mAttributeButtons[button]) b->UpdateDisplay(UWideString(text.c_str()));
 }
 
+namespace {
+
+void Shown(UIControl* control, bool shown)
+{
+    if (control != nullptr) control->SetDisplayMode(shown ? 1 : 0);
+}
+
+// A label's first line is replaced only when it differs.
+void SetLabel(UITextLabel* label, const std::string& text)
+{
+    if (label == nullptr) return;
+    UWideString current;
+    if (label->GetLineCount() > 0) label->GetText(current, 0);
+    if (std::string(static_cast<const char*>(current)) != text) label->SetText(UWideString(text.c_str()));
+}
+
+long Whole(float value) { return static_cast<long>(std::floor(value + 0.5f)); }
+
+} // namespace
+
+void ZVUIFMGStatusBox::HideSingles()
+{
+    for (UIControl* c : std::initializer_list<UIControl*>{mHitPointBar, mReserveBar, mPortrait, mNameLabel,
+                                                          mCivilizationLabel})
+        Shown(c, false);
+    mHitPointText.clear();
+    mReserveText.clear();
+}
+
+void ZVUIFMGStatusBox::ShowSingles(RTSUnit* unit, const ZVHUDStatusSubject& s)
+{
+    Shown(mNameLabel, true);
+    Shown(mCivilizationLabel, s.mOwnerNumber != 0);
+    if (mHitPointBar != nullptr && s.mHitPointBar) {
+        mHitPointBar->SetRange(0, static_cast<unsigned long>(std::max(0L, Whole(s.mMaxHitPoints))));
+        mHitPointBar->SetCurrentRangeValue(Whole(s.mHitPoints));
+        mHitPointBar->SetDirty(true);
+        Shown(mHitPointBar, true);
+    }
+    if (mPortrait != nullptr) {
+        mPortrait->SetUnit(unit);
+        Shown(mPortrait, true);
+    }
+    if (mReserveBar != nullptr && s.mFull && s.mReserveKind != kzvReserveNone && s.mReserveMaximum > 0.0f) {
+        mReserveBar->SetStatusBarColor(s.mReserveKind == kzvReserveTimed ? GEColor(1.0f, 1.0f, 0.0f)
+                                                                         : GEColor(0.0f, 0.0f, 1.0f));
+        mReserveBar->SetRange(0, static_cast<unsigned long>(Whole(s.mReserveMaximum)));
+        mReserveBar->SetCurrentRangeValue(Whole(s.mReserveValue));
+        Shown(mReserveBar, true);
+    }
+}
+
+void ZVUIFMGStatusBox::RefreshSingles(const ZVHUDStatusSubject& s)
+{
+    SetLabel(mNameLabel, s.mName);
+    if (s.mOwnerNumber != 0) SetLabel(mCivilizationLabel, s.mCivilizationName);
+    if (mHitPointBar != nullptr && s.mHitPointBar && s.mHitPointText) {
+        const std::string text = Pair(static_cast<int32_t>(Whole(s.mHitPoints)), static_cast<int32_t>(Whole(s.mMaxHitPoints)));
+        if (text != mHitPointText) {
+            mHitPointText = text;
+            mHitPointBar->SetText(UWideString(text.c_str()), mHitPointBar->GetGEText());
+            mHitPointBar->SetCurrentRangeValue(Whole(s.mHitPoints));
+        }
+    }
+    if (mReserveBar != nullptr && s.mFull && s.mReserveKind != kzvReserveNone && s.mReserveMaximum > 0.0f) {
+        const std::string text =
+            Pair(static_cast<int32_t>(Whole(s.mReserveValue)), static_cast<int32_t>(Whole(s.mReserveMaximum)));
+        if (text != mReserveText) {
+            mReserveText = text;
+            mReserveBar->SetText(UWideString(text.c_str()), mReserveBar->GetGEText());
+            mReserveBar->SetCurrentRangeValue(Whole(s.mReserveValue));
+        }
+    }
+    if (mPortrait != nullptr) mPortrait->Update();
+}
+
+void ZVUIFMGStatusBox::SetTextColor(const GEColor& colour)
+{
+    std::vector<UITextLabel*> labels(mAttributeLabels.begin(), mAttributeLabels.end());
+    labels.push_back(mNameLabel);
+    labels.push_back(mCivilizationLabel);
+    for (UITextLabel* label : labels) {
+        if (label == nullptr || label->GetGEText() == nullptr) continue;
+        UIStyledText style(*label->GetGEText());
+        style.SetFgColor(colour);
+        // The shown lines and every text set later.
+        label->ChangeGEText(&style);
+        if (UITextObject* text = label->GetTextObject()) text->SetDefaultText(&style, false);
+    }
+}
+
 void ZVUIFMGStatusBox::SetUnit(RTSUnit* unit)
 {
     mAttributeCount = 0;
     mResourceShown = false;
     mAttributeIndex.fill(-1);
     for (uint32_t i = 0; i < kzvuifmgsbMaxAttributes; ++i) Show(i, false, 0, 0);
+    HideSingles();
     ZVHUDStatusSubject s;
     if (unit != nullptr && ZVStatusSubjectHook()) {
         ZVHUDWorldRead lock;
         ZVStatusSubjectHook()({unit}, s);
     }
-    if (!s.mExists) return;
+    if (!s.mExists) {
+        if (mPortrait != nullptr) mPortrait->SetUnit(nullptr);
+        return;
+    }
+    ShowSingles(unit, s);
 
     const bool emptyHolder = s.mClassID == kHolderClass && !s.mHeldAlive;
     const bool linked = s.mLinkedAttacker && s.mClassID != kNoLinkedAttackClass;
@@ -188,6 +292,7 @@ void ZVUIFMGStatusBox::RefreshValues(RTSUnit* unit)
         ZVStatusSubjectHook()({unit}, s);
     }
     if (!s.mExists) return;
+    RefreshSingles(s);
     for (uint32_t kind = 0; kind < kzvStatusAttributeKinds; ++kind)
         if (mAttributeIndex[kind] >= 0) SetText(static_cast<uint32_t>(mAttributeIndex[kind]), ValueText(kind, s));
 

@@ -14,9 +14,12 @@
 #include <functional>
 #include <string>
 
+class GEColor;
 class RTSUnit;
 class UIForm;
+class UIStatusBar;
 class UITextLabel;
+class ZVUICPortrait;
 class ZVUIFMGAttribute;
 
 inline constexpr uint32_t kzvuifmgsbMaxAttributes = 9;
@@ -66,7 +69,26 @@ struct ZVHUDStatusSubject {
     bool mHasWorldEntry = false;
     int32_t mWorldEntry = 0;
     float mWorkedAmount = -1; // a mining building's worked resource, -1 none
+
+    // The name (display name, custom name or class name, with its state
+    // words) and the owner's civilisation as the local player sees it.
+    std::string mName;
+    uint32_t mOwnerNumber = 0;
+    std::string mCivilizationName;
+    // Hit points: the bar shows (the class has hit points, is no resource
+    // and its settings allow it), and its "%d/%d" text is written.
+    bool mHitPointBar = false;
+    bool mHitPointText = false;
+    float mHitPoints = 0, mMaxHitPoints = 0;
+    // The second bar of a full unit: none, a timed reserve (yellow, whole
+    // seconds) or mana (blue).
+    uint32_t mReserveKind = 0;
+    float mReserveValue = 0, mReserveMaximum = 0;
 };
+
+inline constexpr uint32_t kzvReserveNone = 0;
+inline constexpr uint32_t kzvReserveTimed = 1;
+inline constexpr uint32_t kzvReserveMana = 2;
 
 struct ZVHUDStatusRequest {
     RTSUnit* mUnit = nullptr;
@@ -93,14 +115,29 @@ public:
     // The value text last given to button i.
     const std::string& GetValueText(uint32_t button) const { return mTexts[button]; }
 
+    // The value text each bar shows now.
+    const std::string& GetHitPointText() const { return mHitPointText; }
+    const std::string& GetReserveText() const { return mReserveText; }
+    // The name, civilisation and value labels take the colour.
+    void SetTextColor(const GEColor& colour);
+
     std::array<ZVUIFMGAttribute*, kzvuifmgsbMaxAttributes> mAttributeButtons{};
     std::array<UITextLabel*, kzvuifmgsbMaxAttributes> mAttributeLabels{};
+    // The box's single controls (any may be missing).
+    UITextLabel* mNameLabel = nullptr;
+    UITextLabel* mCivilizationLabel = nullptr;
+    ZVUICPortrait* mPortrait = nullptr;
+    UIStatusBar* mHitPointBar = nullptr;
+    UIStatusBar* mReserveBar = nullptr;
 
 private:
     bool Place(uint32_t kind, uint32_t normalCell, uint32_t category);
     void Show(uint32_t button, bool shown, uint32_t category, uint32_t normalCell);
     void SetText(uint32_t button, const std::string& text);
     std::string ValueText(uint32_t kind, const ZVHUDStatusSubject& s) const;
+    void HideSingles();
+    void ShowSingles(RTSUnit* unit, const ZVHUDStatusSubject& s);
+    void RefreshSingles(const ZVHUDStatusSubject& s);
 
     std::array<int32_t, kzvStatusAttributeKinds> mAttributeIndex{};
     std::array<std::string, kzvuifmgsbMaxAttributes> mTexts{};
@@ -110,4 +147,5 @@ private:
     uint32_t mArmorAttributeCount = 0;
     bool mResourceShown = false;
     uint32_t mResourceButton = 0;
+    std::string mHitPointText, mReserveText;
 };

@@ -1,5 +1,6 @@
 #include "halvenmoor/hud/ZVUIMainGameTargeting.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "corvane/ui/UIControl.h"
@@ -115,6 +116,108 @@ struct Frame {
     uint32_t Local() const { return scene != nullptr ? scene->GetLocalPlayer() : 0; }
     bool Enemy(uint32_t owner) const { return scene != nullptr && owner != Local() && scene->IsAtWarWith(owner); }
 };
+
+// ---- building placement: mode 1 ----------------------------------------------
+
+long PlaceBuildingMouse(const GE2DPoint&, ZVUIFMainGame& form)
+{
+    Frame f;
+    form.mPointerFixed = true;
+    Pointer(form, 0);
+    const UIInputEntity* right = UIManager::GetRMouseButton();
+    const bool rightActive = right != nullptr && (right->GetValue() != 0 || f.input.rightPressed || f.input.rightReleased);
+    if (f.input.rightReleased || (!rightActive && f.Selection().empty())) {
+        f.targeting.DeletePendingObjects();
+        EndMode(form);
+        return 0;
+    }
+    if (!f.input.leftReleased) return 0;
+    const ZVPendingPlacement pending = f.targeting.GetPendingPlacement();
+    if (!pending.mPending || pending.mWaiting) return 0;
+    if (ZVABuild* build = form.GetBuildAction()) {
+        build->mShift = f.input.shift ? 1 : 0;
+        const float point[2] = {pending.mTileX, pending.mTileY};
+        build->BuildUnitAt(point, std::atan2(pending.mFacingY, pending.mFacingX));
+    }
+    if (!f.input.shift || pending.mDefine4Class) {
+        f.targeting.DeletePendingObjects();
+        EndMode(form);
+    }
+    return 0;
+}
+
+// ---- casting a power: mode 5 ---------------------------------------------------
+
+bool IsStealPower(uint32_t power)
+{
+    for (uint32_t id : {6913u, 7214u, 8155u, 9509u, 10198u})
+        if (power == id) return true;
+    return false;
+}
+
+long CastPowerMouse(const GE2DPoint& mouse, ZVUIFMainGame& form)
+{
+    Frame f;
+    form.mPointerFixed = true;
+    ZVACalamity* action = form.GetCalamityAction();
+    if (action == nullptr) {
+        EndMode(form);
+        return 0;
+    }
+    if (f.input.rightReleased) {
+        f.targeting.DeletePendingObjects();
+        EndMode(form);
+        return 0;
+    }
+    if (!form.IsInWorldView(mouse)) {
+        const bool accepts = OverControl26(form, mouse) && action->IsValidTarget(action->mTileX, action->mTileY);
+        if (accepts)
+            Pointer(form, action->GetMousePointer(0), 0.0f);
+        else
+            Pointer(form, 0);
+        return 0;
+    }
+    if (f.targeting.CasterMissing(action->mCalamityID)) {
+        f.targeting.DeletePendingObjects();
+        EndMode(form);
+        return 0;
+    }
+    if (IsStealPower(action->mCalamityID)) {
+        const std::optional<ZVClickUnit> target = f.Target(mouse);
+        if (target && target->mOwner != f.Local() && target->mOwner != 0 && f.Enemy(target->mOwner) &&
+            !f.targeting.IsFinalUpgrade(*target)) {
+            Pointer(form, action->GetMousePointer(0), 0.0f);
+            if (f.input.leftReleased) {
+                ZVHUDSend(new ZVMStealImprovement(target->mID));
+                EndMode(form);
+            }
+        } else {
+            Pointer(form, action->GetMousePointer(1));
+        }
+        return 0;
+    }
+    ZVGroundPoint ground;
+    const bool onGround = f.targeting.PickGroundPoint(mouse, ground);
+    const bool accepted = onGround && action->IsValidTarget(static_cast<uint32_t>(std::max(0, ground.mTileX)),
+                                                            static_cast<uint32_t>(std::max(0, ground.mTileY)));
+    // The caster, when the power needs one, must still live.
+    bool casterAlive = action->mCasterID == kNone;
+    if (!casterAlive) {
+        uint32_t classID = 0;
+        casterAlive = action->livingUnitClass && action->livingUnitClass(action->mCasterID, classID);
+    }
+    if (!accepted) {
+        Pointer(form, casterAlive ? action->GetMousePointer(1) : 0);
+        return 0;
+    }
+    Pointer(form, action->GetMousePointer(0), action->GetAreaRadius());
+    if (f.input.leftReleased && casterAlive) {
+        action->CastAt(ground.mX, ground.mY, ground.mZ, 0);
+        f.targeting.DeletePendingObjects();
+        EndMode(form);
+    }
+    return 0;
+}
 
 // ---- aircraft commands: modes 8 to 15 and 25 -------------------------------
 
@@ -533,6 +636,8 @@ void ZVInstallTargetingHandlers(ZVUIFMainGame& form)
 {
     // Mode 11 among them is the gate placement's.
     for (uint32_t mode : {8u, 9u, 10u, 12u, 13u, 14u, 15u, 25u}) form.SetModeMouseHandler(mode, &AircraftMouse);
+    form.SetModeMouseHandler(kzvModePlaceBuilding, &PlaceBuildingMouse);
+    form.SetModeMouseHandler(kzvModeCalamity, &CastPowerMouse);
     form.SetModeMouseHandler(kzvModeRallyPoint, &RallyMouse);
     form.SetModeMouseHandler(kzvModeMove, &MoveMouse);
     form.SetModeMouseHandler(kzvModeAttackMove, &AttackMoveMouse);

@@ -29,6 +29,20 @@ struct ZVGroundPoint {
     int32_t mTileX = 0, mTileY = 0;
 };
 
+// The building placement's pending ghosts, as the placement mode sees them.
+struct ZVPendingPlacement {
+    // A ghost is pending.
+    bool mPending = false;
+    // Placement waits: a pending ghost is not ready to be placed.
+    bool mWaiting = false;
+    // The first ghost's tile and facing vector.
+    float mTileX = 0, mTileY = 0;
+    float mFacingX = 1, mFacingY = 0;
+    // The building is the local player's class of unit define 4 (Shift
+    // does not keep the mode for it).
+    bool mDefine4Class = false;
+};
+
 // Garrison targets, by what a click on them would do.
 enum class ZVGarrisonVerdict { kInvalid, kLimitReached, kFull, kAccepts };
 
@@ -90,6 +104,15 @@ public:
     virtual void AddPlayerEvent(uint32_t, int32_t, int32_t) const {}
     // The click feedback at a screen point (the marker of the click).
     virtual void ClickFeedback(const GE2DPoint&, const std::optional<ZVClickUnit>&) const {}
+    // The building placement's ghosts, under the world's deletion lock;
+    // their removal.
+    virtual ZVPendingPlacement GetPendingPlacement() const { return {}; }
+    virtual void DeletePendingObjects() const {}
+    // A power's caster: the power needs one and no selected unit offers it,
+    // or the caster's node reports the power unusable.
+    virtual bool CasterMissing(uint32_t) const { return false; }
+    // The unit's owner's upgrade record of its class is the final one.
+    virtual bool IsFinalUpgrade(const ZVClickUnit&) const { return true; }
 };
 
 // The scene the handlers read (not owned; null: none).

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "corvane/graphics/GEBitmap.h"
+#include "corvane/graphics/GEColor.h"
+#include "corvane/graphics/GELine.h"
 #include "corvane/ui/UIControlsTable.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIInput.h"
@@ -13,6 +16,7 @@
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/uishell/ZVAMiniMap.h"
+#include "halvenmoor/uishell/ZVGameActions.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -80,11 +84,103 @@ ZVUIMiniMap::ZVUIMiniMap(UIForm* form, const GERectangle& rectangle, unsigned lo
     mOriginY = rectangle.GetTop() + static_cast<float>(borderWidth);
     mAction = new ZVAMiniMap;
     if (ZVGetMiniMapSource().configureAction) ZVGetMiniMapSource().configureAction(*mAction);
+    mTerrainBitmap = new GEBitmap;
+    mUnitBitmap = new GEBitmap;
+    for (GEBitmap*& flare : mFlareBitmaps) {
+        flare = new GEBitmap;
+        flare->SetColor(GEColor(1.0f, 0.0f, 0.0f));
+    }
 }
 
 ZVUIMiniMap::~ZVUIMiniMap()
 {
     if (mAction != nullptr) mAction->Dereference();
+    mTerrainBitmap->Dereference();
+    mUnitBitmap->Dereference();
+    for (GEBitmap* flare : mFlareBitmaps) flare->Dereference();
+}
+
+bool ZVClipSegment(const GERectangle& r, GE2DPoint& a, GE2DPoint& b)
+{
+    // Liang-Barsky: the parameter range of a + t (b - a) inside each slab.
+    const float dx = b.GetX() - a.GetX(), dy = b.GetY() - a.GetY();
+    float t0 = 0.0f, t1 = 1.0f;
+    const float p[4] = {-dx, dx, -dy, dy};
+    const float q[4] = {a.GetX() - r.GetLeft(), r.GetRight() - a.GetX(), a.GetY() - r.GetTop(), r.GetBottom() - a.GetY()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0f) {
+            if (q[i] < 0.0f) return false;
+            continue;
+        }
+        const float t = q[i] / p[i];
+        if (p[i] < 0.0f) t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    const GE2DPoint start(a.GetX() + t0 * dx, a.GetY() + t0 * dy);
+    const GE2DPoint end(a.GetX() + t1 * dx, a.GetY() + t1 * dy);
+    a = start;
+    b = end;
+    return true;
+}
+
+GERectangle ZVUIMiniMap::GetOutlineClip() const
+{
+    const GERectangle& r = GetCopiedDrawRectangle();
+    const auto w = static_cast<float>(mWidthBorderThickness), h = static_cast<float>(mHeightBorderThickness);
+    return GERectangle(r.GetLeft() + w, r.GetTop() + h, r.GetRight() - (w - 1.0f), r.GetBottom() - (h - 1.0f));
+}
+
+// The image stretched over the control inside its border, from the origin.
+void ZVUIMiniMap::PlaceImage(GEBitmap& bitmap, GETexture* texture)
+{
+    bitmap.SetTexture(texture);
+    const GERectangle& r = GetRectangle();
+    const float width = r.GetRight() - r.GetLeft() + 1.0f - 2.0f * static_cast<float>(mBorder);
+    const float height = r.GetBottom() - r.GetTop() + 1.0f - 2.0f * static_cast<float>(mBorder);
+    if (bitmap.GetBaseWidth() > 0.0f && bitmap.GetBaseHeight() > 0.0f)
+        bitmap.SetXYScale(width / bitmap.GetBaseWidth(), height / bitmap.GetBaseHeight());
+    bitmap.SetLocation(GE2DPoint(mOriginX, mOriginY));
+    bitmap.ComputeRotation();
+}
+
+long ZVUIMiniMap::DrawPolygons()
+{
+    long result = UIControl::DrawPolygons();
+    UIForm* form = GetForm();
+    if (form == nullptr) return result;
+    SourceLock lock;
+    if (mTerrainBitmap->GetTexture() != nullptr) result = form->Draw(*mTerrainBitmap, !mIsNotAffectedByTransition);
+    if (mUnitBitmap->GetTexture() != nullptr) result = form->Draw(*mUnitBitmap, !mIsNotAffectedByTransition);
+    for (uint32_t i = 0; i < kzvMiniMapFlareSlots; ++i) {
+        if (mFlareShown[i] == 0) continue;
+        const FlareImage& flare = mFlares[i];
+        const GEColor colour = flare.mRed ? GEColor(1.0f, 0.0f, 0.0f) : GEColor(1.0f, 1.0f, 1.0f);
+        GEBitmap& bitmap = *mFlareBitmaps[i];
+        if (bitmap.GetTexture() != nullptr) {
+            bitmap.SetColor(colour);
+            bitmap.SetXYScale(flare.mScaleX, flare.mScaleY);
+            bitmap.SetLocation(flare.mLocation);
+            bitmap.ComputeRotation();
+            form->Draw(bitmap, !mIsNotAffectedByTransition);
+        } else {
+            const GE2DPoint& at = flare.mLocation;
+            form->DrawFilledRectangle(GERectangle(at.GetX(), at.GetY(), at.GetX() + kzvFlareTextureSize * flare.mScaleX,
+                                                  at.GetY() + kzvFlareTextureSize * flare.mScaleY),
+                                      colour, 1.0f, !mIsNotAffectedByTransition);
+        }
+    }
+    const GERectangle clip = GetOutlineClip();
+    const GEColor white(1.0f, 1.0f, 1.0f);
+    for (size_t i = 0; i < mLines.size(); ++i) {
+        if (mLineShown[i] == 0) continue;
+        GE2DPoint a = mLines[i][0], b = mLines[i][1];
+        if (!ZVClipSegment(clip, a, b)) continue;
+        GELine line(a, b, white, white, 1.0f);
+        form->Draw(line, !mIsNotAffectedByTransition);
+    }
+    return result;
 }
 
 float ZVUIMiniMap::ScaleX() const
@@ -173,6 +269,12 @@ long ZVUIMiniMap::CopyData()
                 mFlareShown[i] = 0;
             }
         }
+        // The world minimap's two images over the control, the flares'
+        // texture on each flare.
+        PlaceImage(*mTerrainBitmap, s.terrainTexture ? s.terrainTexture() : nullptr);
+        PlaceImage(*mUnitBitmap, s.unitTexture ? s.unitTexture() : nullptr);
+        GETexture* flareTexture = s.flareTexture ? s.flareTexture() : nullptr;
+        for (GEBitmap* flare : mFlareBitmaps) flare->SetTexture(flareTexture);
         // A-C, C-D, D-B, B-A.
         mLines = {{{corners[0], corners[2]}, {corners[2], corners[3]}, {corners[3], corners[1]},
                    {corners[1], corners[0]}}};
@@ -209,10 +311,33 @@ void ZVUIMiniMap::Scroll()
     Queue(p, 0, 0);
 }
 
+bool ZVUIMiniMap::CastTargetAt(const GE2DPoint& mouse, int32_t& tileX, int32_t& tileY) const
+{
+    const ZVUIFMainGame* form = Game();
+    if (form == nullptr || form->GetMode() != kzvModeCalamity || form->GetCalamityAction() == nullptr) return false;
+    float x = 0, y = 0;
+    bool valid = false;
+    {
+        ZVHUDWorldRead world;
+        SourceLock lock;
+        valid = GetRectangle().Contains(mouse) && TileAt(ToReferenceFromCorner(mouse), x, y, tileX, tileY);
+    }
+    return valid && tileX >= 0 && tileY >= 0 &&
+           form->GetCalamityAction()->IsValidTarget(static_cast<uint32_t>(tileX), static_cast<uint32_t>(tileY));
+}
+
 long ZVUIMiniMap::MouseMove(const GE2DPoint&)
 {
     ZVUIFMainGame* form = Game();
-    if (form == nullptr || !GetHasMouseCapture()) return 0;
+    if (form == nullptr) return 0;
+    // A power's target tile follows the mouse over the minimap.
+    int32_t castX = 0, castY = 0;
+    const bool castTarget = CastTargetAt(form->GetMouseLocation(), castX, castY);
+    if (castTarget) {
+        form->GetCalamityAction()->mTileX = static_cast<uint32_t>(castX);
+        form->GetCalamityAction()->mTileY = static_cast<uint32_t>(castY);
+    }
+    if (!GetHasMouseCapture() || castTarget) return 0;
     const UIInputEntity* left = UIManager::GetLMouseButton();
     if (left == nullptr || left->GetValue() == 0) return 0;
     const int32_t mode = form->GetMode();
@@ -227,6 +352,15 @@ long ZVUIMiniMap::MouseLButtonUp()
     if (!GetHasMouseCapture()) return 0;
     ZVUIFMainGame* form = Game();
     if (form == nullptr) {
+        ReleaseCapturedMouse();
+        return 0;
+    }
+    // A power cast at the tile.
+    int32_t castX = 0, castY = 0;
+    if (CastTargetAt(form->GetMouseLocation(), castX, castY)) {
+        form->GetCalamityAction()->CastAtTile(static_cast<uint32_t>(castX), static_cast<uint32_t>(castY), 0);
+        EndTargeting(*form);
+        form->mPointerFixed = false;
         ReleaseCapturedMouse();
         return 0;
     }

@@ -2,7 +2,8 @@
 // The minimap control of the in-game form: the camera's outline over the
 // world minimap's image, up to eight blinking flares, and its clicks: a
 // left drag moves the camera, a right click orders the selection to the
-// point, and both complete a move, attack-move or flare targeting mode.
+// point, and both complete a move, attack-move or flare targeting mode; in
+// the power-casting mode a left click casts at the tile the power accepts.
 //
 // Minimap geometry is kept in reference pixels of an 800 x 600 screen and
 // scaled by the window's size (x by W * 0.00125, y by H * 0.0016666667).
@@ -18,6 +19,8 @@
 #include "corvane/graphics/GERectangle.h"
 #include "corvane/ui/UIControl.h"
 
+class GEBitmap;
+class GETexture;
 class ZVAMiniMap;
 class ZVUIFMainGame;
 
@@ -50,6 +53,11 @@ struct ZVUIMiniMapSource {
     std::function<uint32_t()> currentPointer;
     // Fills the camera-move and order action's world hooks.
     std::function<void(ZVAMiniMap& action)> configureAction;
+    // The world minimap's terrain image and unit image (null: none yet),
+    // and the flares' texture (null: flares are drawn as plain squares).
+    std::function<GETexture*()> terrainTexture;
+    std::function<GETexture*()> unitTexture;
+    std::function<GETexture*()> flareTexture;
 };
 ZVUIMiniMapSource& ZVGetMiniMapSource();
 
@@ -68,6 +76,9 @@ public:
     ZVUIMiniMap& operator=(const ZVUIMiniMap&) = delete;
 
     long CopyData() override;
+    // The terrain image, the unit image, the shown flares, then the camera
+    // outline clipped to the image inside the border.
+    long DrawPolygons() override;
     long MouseLButtonDown() override;
     long MouseLButtonUp() override;
     long MouseMove(const GE2DPoint& location) override;
@@ -93,6 +104,10 @@ public:
     bool IsFlareShown(uint32_t slot) const { return mFlareShown[slot] != 0; }
     // The outline's four lines A-C, C-D, D-B, B-A on the screen.
     const std::array<std::array<GE2DPoint, 2>, 4>& GetOutline() const { return mLines; }
+    // The rectangle the outline is clipped to.
+    GERectangle GetOutlineClip() const;
+    const GEBitmap& GetTerrainBitmap() const { return *mTerrainBitmap; }
+    const GEBitmap& GetUnitBitmap() const { return *mUnitBitmap; }
     float GetOriginX() const { return mOriginX; }
     float GetOriginY() const { return mOriginY; }
     ZVAMiniMap* GetAction() const { return mAction; }
@@ -103,16 +118,28 @@ private:
     ZVUIFMainGame* Game() const;
     void Scroll();
     void Queue(const GE2DPoint& reference, uint32_t mode, uint32_t modifiers);
+    // In the power-casting mode: the tile under the mouse is on the map and
+    // the calamity action accepts it.
+    bool CastTargetAt(const GE2DPoint& mouse, int32_t& tileX, int32_t& tileY) const;
     bool OutsideEdgeBand(const FlareImage& flare) const;
+
+    void PlaceImage(GEBitmap& bitmap, GETexture* texture);
 
     float mOriginX = 0, mOriginY = 0;
     unsigned long mBorder = 0;
+    GEBitmap* mTerrainBitmap = nullptr;
+    GEBitmap* mUnitBitmap = nullptr;
+    std::array<GEBitmap*, kzvMiniMapFlareSlots> mFlareBitmaps{};
     std::array<std::array<GE2DPoint, 2>, 4> mLines{};
     ZVAMiniMap* mAction = nullptr;
     std::array<FlareImage, kzvMiniMapFlareSlots> mFlares{};
     std::array<uint8_t, kzvMiniMapFlareSlots> mFlareShown{};
     std::array<uint8_t, 4> mLineShown{};
 };
+
+// The part of the segment a-b inside the rectangle (edges included); false
+// when none of it is.
+bool ZVClipSegment(const GERectangle& rectangle, GE2DPoint& a, GE2DPoint& b);
 
 // Enters the minimap's control kind (1001) into the form catalogue.
 void ZVEnterMiniMapKind();

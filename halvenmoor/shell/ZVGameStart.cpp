@@ -310,8 +310,8 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
                 error = Text(kNoStartPositionText);
                 return false;
             }
+            // The camera of a new game starts over the local player's start.
             mMapCentre = start;
-            // A new game opens over the local player's start.
             mCameraPoint = start;
         }
     }

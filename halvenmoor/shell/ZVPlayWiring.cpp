@@ -36,6 +36,7 @@
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/shell/ZVPlayWiringUnits.h"
+#include "halvenmoor/shell/ZVPlayWiringHUD.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
@@ -156,6 +157,13 @@ void ChooseKnownMapType()
 NESynchronousCommunications* MakeLocalHost(const UWideString& gameName)
 {
     auto* host = new ZVServer(gGameOptions, gameName);
+    // A host whose protocol could not publish it (its port taken) has no
+    // threads, locks or events: there is no game to host.
+    if (!host->GetGameWasPublished()) {
+        ZVPlayTrace("host not published");
+        delete host;
+        return nullptr;
+    }
     host->mExecutePreGameInput = [](NEMessage& message) { ZVExecutePreGameInput(message); };
     host->SetSlotInfoWorld(&gWorld);
     host->mQueueForSimulation = [](NEMessage* message) {
@@ -188,6 +196,7 @@ bool HostLocalGame(const UWideString& playerName)
     ChooseKnownMapType();
     ReplaceCommunications(nullptr);
     ZVServer* host = static_cast<ZVServer*>(MakeLocalHost(playerName));
+    if (host == nullptr) return false;
     ReplaceCommunications(host);
     host->ProcessLocalUserInput(new NEMClientConnectionRequest(playerName, ZVServer::GetVersionText(), 0, false,
                                                                UWideString(), 0, 0, 0),
@@ -309,6 +318,7 @@ void InstallMenuServices()
 void InstallInGameInput()
 {
     ZVUISetMessageSink([](NEMessage* message, uint8_t slot) -> long {
+        ZVPlayTrace("order " + std::to_string(message->GetType()));
         NESynchronousCommunications* c = ZVGetCommunications().mObject;
         if (c == nullptr) {
             message->Dereference();
@@ -522,10 +532,12 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     ui.RegisterHandler(kzvuiLeaveToMainMenu, [](ZVUserInterface& self, const ZVUIMessage&) { LeaveToMainMenu(self); });
     ZVInstallEffectsAndSound(ui);
     ZVInstallUnitDrawing();
+    ZVInstallPlayWiringHUD(ui);
 }
 
 void ZVRemovePlayWiring()
 {
+    ZVRemovePlayWiringHUD();
     ZVRemoveEffectsAndSound();
     ZVRemoveUnitDrawing();
     ReplaceCommunications(nullptr);

@@ -78,6 +78,11 @@ ZVMap::~ZVMap()
 {
     mUnitRegions.reset();
     mEffectsTable.reset();
+    // The remembered images still on tiles are released with the map (each
+    // gives back its unit); nothing else would free them.
+    if (mTileStore != nullptr)
+        for (int32_t x = 0; x < int32_t(GetWidth()); ++x)
+            for (int32_t y = 0; y < int32_t(GetWidth()); ++y) gDoppelgangerManager.RemoveImagesAt(*this, x, y);
     // Units still listed on tiles give their references back before the
     // store goes.
     delete[] mTileStore;

@@ -1,7 +1,18 @@
 // The status box's attribute rows over scripted unit views.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
+#include <string>
 #include <vector>
+
+#include "corvane/graphics/GEColor.h"
+#include "corvane/ui/UIFont.h"
+#include "corvane/ui/UIStatusBar.h"
+#include "corvane/ui/UIStyledText.h"
+#include "corvane/ui/UITextLabel.h"
+#include "corvane/ui/tests/UIControlFixture.h"
+#include "halvenmoor/hud/ZVUICPortrait.h"
 
 #include "halvenmoor/hud/ZVUIFMGStatusBox.h"
 #include "halvenmoor/units/RTSUnit.h"
@@ -167,6 +178,114 @@ TEST_F(StatusBox, NoUnitPlacesNothing)
     box.SetUnit(nullptr);
     EXPECT_EQ(box.GetAttributeCount(), 0u);
     EXPECT_EQ(Indexes(), std::vector<int32_t>(kzvStatusAttributeKinds, -1));
+}
+
+
+
+// The box's single controls: name, civilisation, portrait and both bars.
+struct StatusBoxControls : uitest::ControlFixture {
+    uitest::Fonts fonts;
+    ZVHUDStatusSubject view;
+    AnyUnit unit;
+    std::unique_ptr<ZVUIFMGStatusBox> box;
+    UITextLabel* name = nullptr;
+    UITextLabel* civilisation = nullptr;
+    UIStatusBar* hitPoints = nullptr;
+    UIStatusBar* reserve = nullptr;
+    ZVUICPortrait* portrait = nullptr;
+
+    void Build()
+    {
+        Open(16);
+        UIFont* font = fonts.FindOrCreateFont(UWideString("Sans"), 12, 0, 0);
+        font->Dereference();
+        name = &Make<UITextLabel>(font, 30, GERectangle(0, 0, 100, 14), form.get(), 0, 0, 0, 0, 0);
+        civilisation = &Make<UITextLabel>(font, 31, GERectangle(0, 16, 100, 30), form.get(), 0, 1, 0, 0, 0);
+        hitPoints = &Make<UIStatusBar>(43, GERectangle(0, 32, 100, 40), form.get(), 2, 0, 0, 0);
+        reserve = &Make<UIStatusBar>(68, GERectangle(0, 42, 100, 50), form.get(), 3, 0, 0, 0);
+        portrait = &Make<ZVUICPortrait>(form.get(), GERectangle(0, 52, 40, 92), 42, 4);
+        box = std::make_unique<ZVUIFMGStatusBox>(form.get());
+        box->mNameLabel = name;
+        box->mCivilizationLabel = civilisation;
+        box->mHitPointBar = hitPoints;
+        box->mReserveBar = reserve;
+        box->mPortrait = portrait;
+        view.mExists = view.mLive = view.mFull = true;
+        view.mName = "Villager";
+        view.mCivilizationName = "Northmarch";
+        view.mOwnerNumber = 1;
+        view.mHitPointBar = view.mHitPointText = true;
+        view.mHitPoints = 12.5f;
+        view.mMaxHitPoints = 25.0f;
+        ZVStatusSubjectHook() = [this](const ZVHUDStatusRequest&, ZVHUDStatusSubject& out) { out = view; };
+    }
+    void TearDown() override
+    {
+        ZVStatusSubjectHook() = nullptr;
+        if (box) box->SetUnit(nullptr);
+        box.reset();
+        uitest::ControlFixture::TearDown();
+    }
+    static std::string Text(const UITextLabel* label)
+    {
+        UWideString text;
+        if (label->GetLineCount() > 0) label->GetText(text, 0);
+        return static_cast<const char*>(text);
+    }
+};
+
+TEST_F(StatusBoxControls, NameCivilisationBarsAndPortraitFollowTheUnit)
+{
+    Build();
+    view.mReserveKind = kzvReserveTimed;
+    view.mReserveValue = 29.6f;
+    view.mReserveMaximum = 60.0f;
+    box->SetUnit(&unit);
+    EXPECT_EQ(Text(name), "Villager");
+    EXPECT_EQ(Text(civilisation), "Northmarch");
+    for (UIControl* c : std::initializer_list<UIControl*>{name, civilisation, hitPoints, reserve, portrait})
+        EXPECT_EQ(c->GetDisplayMode(), 1u) << c->GetId();
+    EXPECT_EQ(hitPoints->GetMaxRange(), 25);
+    EXPECT_EQ(hitPoints->GetCurrentRangeValue(), 13) << "half up";
+    EXPECT_EQ(box->GetHitPointText(), "13/25");
+    EXPECT_EQ(box->GetReserveText(), "30/60");
+    EXPECT_EQ(portrait->GetUnit(), &unit);
+
+    // A refresh rewrites only what changed.
+    view.mHitPoints = 7.0f;
+    view.mName = "Villager (idle)";
+    box->RefreshValues(&unit);
+    EXPECT_EQ(box->GetHitPointText(), "7/25");
+    EXPECT_EQ(hitPoints->GetCurrentRangeValue(), 7);
+    EXPECT_EQ(Text(name), "Villager (idle)");
+
+    // Nature's units name no civilisation; units without a reserve or
+    // whose class hides the bar show neither bar.
+    view.mOwnerNumber = 0;
+    view.mReserveKind = kzvReserveNone;
+    view.mHitPointBar = false;
+    box->SetUnit(&unit);
+    EXPECT_EQ(civilisation->GetDisplayMode(), 0u);
+    EXPECT_EQ(reserve->GetDisplayMode(), 0u);
+    EXPECT_EQ(hitPoints->GetDisplayMode(), 0u);
+    EXPECT_EQ(box->GetHitPointText(), "");
+
+    // No unit: everything hidden, the portrait empty.
+    box->SetUnit(nullptr);
+    for (UIControl* c : std::initializer_list<UIControl*>{name, civilisation, hitPoints, reserve, portrait})
+        EXPECT_EQ(c->GetDisplayMode(), 0u) << c->GetId();
+    EXPECT_EQ(portrait->GetUnit(), nullptr);
+}
+
+TEST_F(StatusBoxControls, TheColourReachesEveryLabel)
+{
+    Build();
+    box->SetTextColor(GEColor(0.25f, 0.5f, 0.75f));
+    for (const UITextLabel* label : {name, civilisation}) {
+        const GEColor& c = label->GetGEText()->GetFgColor();
+        EXPECT_FLOAT_EQ(c.GetRed(), 0.25f);
+        EXPECT_FLOAT_EQ(c.GetBlue(), 0.75f);
+    }
 }
 
 } // namespace

@@ -78,6 +78,14 @@ struct Targets : ZVTargetingScene {
     bool FlaresDisabled() const override { return flaresOff; }
     void AddPlayerEvent(uint32_t text, int32_t, int32_t) const override { events.push_back(text); }
     void ClickFeedback(const GE2DPoint&, const std::optional<ZVClickUnit>&) const override { ++feedback; }
+
+    ZVPendingPlacement pending;
+    mutable int deleted = 0;
+    bool casterMissing = false, finalUpgrade = false;
+    ZVPendingPlacement GetPendingPlacement() const override { return pending; }
+    void DeletePendingObjects() const override { ++deleted; }
+    bool CasterMissing(uint32_t) const override { return casterMissing; }
+    bool IsFinalUpgrade(const ZVClickUnit&) const override { return finalUpgrade; }
 };
 
 class TargetingModes : public ClickFixture {
@@ -461,3 +469,115 @@ TEST_F(TargetingModes, ImprovementClickGivesTheOrderAndEndsTheMode)
 }
 
 } // namespace
+
+TEST_F(TargetingModes, PlacingABuildingSendsItsTileAndFacing)
+{
+    ZVABuild* build = form->GetBuildAction();
+    build->mClassID = 300;
+    build->GetRules().canPlace = [](uint32_t, uint32_t&, UWideString&) { return true; };
+    build->GetRules().footprint = [](uint32_t) { return 1u; };
+    struct Case {
+        bool shift, define4, waiting;
+        size_t built;
+        int32_t modeAfter;
+        int deleted;
+    };
+    const Case cases[] = {
+        {false, false, false, 1, 0, 1},                   // placed: the ghosts go, the mode ends
+        {true, false, false, 1, kzvModePlaceBuilding, 0}, // Shift keeps the mode for the next one
+        {true, true, false, 1, 0, 1},                     // but not for the define-4 building
+        {false, false, true, 0, kzvModePlaceBuilding, 0}, // a ghost not ready: placement waits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shift << c.define4 << c.waiting);
+        sent.clear();
+        targets.deleted = 0;
+        targets.pending = {true, c.waiting, 14.0f, 9.0f, 0.0f, 1.0f, c.define4};
+        Enter(kzvModePlaceBuilding);
+        Shift(c.shift);
+        Click(Left(), view);
+        Pass();
+        Shift(false);
+        ASSERT_EQ(sent.size(), c.built);
+        if (c.built == 1) {
+            const auto& m = sent[0].As<ZVMBuildUnit>();
+            EXPECT_FLOAT_EQ(m.mX, 14.0f);
+            EXPECT_FLOAT_EQ(m.mY, 9.0f);
+            EXPECT_NEAR(m.mYaw, 1.5707964f, 1e-6f);
+            EXPECT_EQ(m.mQueue, c.shift ? 1 : 0);
+        }
+        EXPECT_EQ(form->GetMode(), c.modeAfter);
+        EXPECT_EQ(targets.deleted, c.deleted);
+        EXPECT_EQ(pointer, 0u);
+    }
+    // A right release gives the ghosts up and ends the mode; so does an
+    // empty selection.
+    for (bool emptySelection : {false, true}) {
+        targets.deleted = 0;
+        scene.selection = emptySelection ? std::vector<ZVClickUnit>{} : std::vector<ZVClickUnit>{leader};
+        Enter(kzvModePlaceBuilding);
+        if (emptySelection)
+            Frame(view);
+        else
+            Click(Right(), view);
+        EXPECT_EQ(form->GetMode(), 0) << emptySelection;
+        EXPECT_EQ(targets.deleted, 1) << emptySelection;
+        Pass();
+        EXPECT_TRUE(sent.empty() || sent.size() == 1);
+    }
+}
+
+TEST_F(TargetingModes, AStealPowerTakesAnEnemysImprovementThatIsNotFinal)
+{
+    ZVACalamity* action = form->GetCalamityAction();
+    const ZVClickUnit enemy = Unit(40, 2);
+    scene.target = enemy;
+    struct Case {
+        uint32_t owner;
+        bool final;
+        bool steals;
+    };
+    for (const Case& c : {Case{2, false, true}, Case{2, true, false}, Case{0, false, false}, Case{1, false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.owner << c.final);
+        sent.clear();
+        ZVClickUnit target = enemy;
+        target.mOwner = c.owner;
+        scene.target = target;
+        targets.finalUpgrade = c.final;
+        action->mCalamityID = 6913;
+        Enter(kzvModeCalamity);
+        Frame(view);
+        EXPECT_EQ(pointer, c.steals ? 13u : 14u);
+        Click(Left(), view);
+        Pass();
+        if (c.steals) {
+            ASSERT_EQ(Types(), (std::vector<uint8_t>{kzvmtStealImprovement}));
+            EXPECT_EQ(sent[0].As<ZVMStealImprovement>().mUnitID, target.mID);
+            EXPECT_EQ(form->GetMode(), 0);
+        } else {
+            EXPECT_TRUE(sent.empty());
+            EXPECT_EQ(form->GetMode(), kzvModeCalamity);
+        }
+    }
+}
+
+TEST_F(TargetingModes, ACastEndsOnARightReleaseOrWithoutItsCaster)
+{
+    ZVACalamity* action = form->GetCalamityAction();
+    action->mCalamityID = 7001;
+    Enter(kzvModeCalamity);
+    Frame(view);
+    EXPECT_EQ(form->GetMode(), kzvModeCalamity);
+    EXPECT_EQ(pointer, 14u) << "no power accepts the ground without its cursor";
+    Click(Right(), view);
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_EQ(targets.deleted, 1);
+
+    targets.casterMissing = true;
+    Enter(kzvModeCalamity);
+    Frame(view);
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_EQ(targets.deleted, 2);
+    Pass();
+    EXPECT_TRUE(sent.empty());
+}

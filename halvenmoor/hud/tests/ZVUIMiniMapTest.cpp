@@ -11,6 +11,7 @@
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIMiniMap.h"
 #include "halvenmoor/uishell/ZVAMiniMap.h"
+#include "halvenmoor/uishell/ZVGameActions.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/tests/ZVClickSceneFixture.h"
 
@@ -226,6 +227,117 @@ TEST_F(MiniMapTest, TheOutlineJoinsTheCornersOnTheScreen)
     EXPECT_FLOAT_EQ(lines[1][1].GetX(), 702.0f); // C-D ends at D
     EXPECT_FLOAT_EQ(lines[2][1].GetX(), 682.0f); // D-B ends at B
     EXPECT_FLOAT_EQ(lines[3][1].GetX(), 622.0f); // B-A ends at A
+}
+
+// A power that accepts the tiles left of x = 60 on the map.
+struct WestCursor : ZVCalamityCursor {
+    bool IsValidTarget(uint32_t x, uint32_t) const override { return x < 60; }
+    uint32_t GetPointer(uint32_t state) const override { return 40 + state; }
+    float GetRadius() const override { return 2.0f; }
+};
+
+TEST_F(MiniMapTest, ACastFromTheMinimapTargetsTheTileThePowerAccepts)
+{
+    WestCursor cursor;
+    ZVACalamity* action = form->GetCalamityAction();
+    action->mCursor = &cursor;
+    action->mCalamityID = 7001;
+    action->SetCaster(9);
+    action->livingUnitClass = [](uint32_t, uint32_t& classID) {
+        classID = 400;
+        return true;
+    };
+    action->tileHeight = [](uint32_t, uint32_t, float& h) {
+        h = 3.0f;
+        return true;
+    };
+    form->SetMode(kzvModeCalamity);
+    form->mPointerFixed = true;
+    // Moving over an accepted tile keeps it as the target; the camera stays.
+    Frame(GE2DPoint(650.4f, 500.6f));
+    EXPECT_EQ(action->mTileX, 50u);
+    EXPECT_EQ(action->mTileY, 51u);
+    Press(Left(), GE2DPoint(650.4f, 500.6f));
+    Frame(GE2DPoint(650.4f, 500.6f));
+    EXPECT_EQ(map->GetAction()->mMode, 0u);
+    Release(Left(), GE2DPoint(650.4f, 500.6f));
+    Pass();
+    ASSERT_EQ(Types(), (std::vector<uint8_t>{kzvmtCastCalamity}));
+    const auto& cast = sent[0].As<ZVMCastCalamity>();
+    EXPECT_FLOAT_EQ(cast.mPoint[0], 50.0f);
+    EXPECT_FLOAT_EQ(cast.mPoint[1], 51.0f);
+    EXPECT_FLOAT_EQ(cast.mPoint[2], 3.0f);
+    EXPECT_EQ(cast.mCasterID, 9u);
+    EXPECT_EQ(form->GetMode(), 0);
+    EXPECT_FALSE(form->mPointerFixed);
+
+    // A tile the power refuses casts nothing: the click looks there.
+    sent.clear();
+    action->mCursor = &cursor;
+    action->mCalamityID = 7001;
+    form->SetMode(kzvModeCalamity);
+    Press(Left(), GE2DPoint(700.4f, 500.6f));
+    Release(Left(), GE2DPoint(700.4f, 500.6f));
+    Pass();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(form->GetMode(), kzvModeCalamity);
+    action->mCursor = nullptr;
+}
+
+TEST(ClipSegment, KeepsOnlyThePartInsideTheRectangle)
+{
+    const GERectangle r(10, 20, 110, 80);
+    struct Case {
+        GE2DPoint a, b;
+        bool kept;
+        GE2DPoint ka, kb;
+    };
+    const Case cases[] = {
+        {{20, 30}, {60, 70}, true, {20, 30}, {60, 70}},      // inside: unchanged
+        {{0, 50}, {200, 50}, true, {10, 50}, {110, 50}},     // across: both ends cut
+        {{60, 0}, {60, 50}, true, {60, 20}, {60, 50}},       // in from the top
+        {{0, 0}, {5, 100}, false, {}, {}},                   // left of it
+        {{0, 10}, {200, 10}, false, {}, {}},                 // above it
+        {{110, 80}, {150, 120}, true, {110, 80}, {110, 80}}, // touches a corner
+        {{0, 40}, {40, 0}, true, {10, 30}, {20, 20}},        // cuts the top left corner
+    };
+    for (const Case& c : cases) {
+        GE2DPoint a = c.a, b = c.b;
+        SCOPED_TRACE(testing::Message() << c.a.GetX() << "," << c.a.GetY() << " " << c.b.GetX() << "," << c.b.GetY());
+        ASSERT_EQ(ZVClipSegment(r, a, b), c.kept);
+        if (!c.kept) continue;
+        EXPECT_NEAR(a.GetX(), c.ka.GetX(), 1e-4f);
+        EXPECT_NEAR(a.GetY(), c.ka.GetY(), 1e-4f);
+        EXPECT_NEAR(b.GetX(), c.kb.GetX(), 1e-4f);
+        EXPECT_NEAR(b.GetY(), c.kb.GetY(), 1e-4f);
+    }
+}
+
+TEST_F(MiniMapTest, TheOutlineIsDrawnClippedToTheImageAndFlaresOverIt)
+{
+    // A view reaching beyond the minimap's bottom right.
+    outline = {GE2DPoint(10, 10), GE2DPoint(200, 10), GE2DPoint(10, 200), GE2DPoint(200, 200)};
+    flares = {{30, 30, true}};
+    Frame(GE2DPoint(10, 10));
+    display.ClearDrawn();
+    map->DrawPolygons();
+    const GERectangle clip = map->GetOutlineClip();
+    EXPECT_FLOAT_EQ(clip.GetLeft(), 602.0f);
+    EXPECT_FLOAT_EQ(clip.GetTop(), 452.0f);
+    // A-C and B-A are cut at the bottom and right edges, D-B and C-D lie
+    // beyond them.
+    ASSERT_EQ(display.lines.size(), 2u);
+    for (const auto& [a, b] : display.lines)
+        for (const GE2DPoint& p : {a, b}) {
+            EXPECT_GE(p.GetX(), clip.GetLeft());
+            EXPECT_LE(p.GetX(), clip.GetRight());
+            EXPECT_GE(p.GetY(), clip.GetTop());
+            EXPECT_LE(p.GetY(), clip.GetBottom());
+        }
+    EXPECT_FLOAT_EQ(display.lines[0].second.GetY(), clip.GetBottom());
+    // Without the world minimap's images no image is drawn.
+    EXPECT_TRUE(display.bitmaps.empty());
+    EXPECT_EQ(locks, 0);
 }
 
 } // namespace

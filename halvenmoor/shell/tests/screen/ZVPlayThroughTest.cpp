@@ -1,11 +1,17 @@
 // A player's way through the program on screen, from the staged program
 // folder with a fresh profile: the intro movies play, the main menu leads to the single-player screen, a random-map game is set up
-// in the lobby and started, the loading screen gives way to the game, the
+// in the lobby and started, the loading screen gives way to the game, a
+// band drawn with the mouse selects the start units and the command panel
+// shows their commands, a right click on the ground orders them there, a
+// click on the minimap moves the camera, the
 // in-game menu opens with Escape and leaves the game for the main menu, and
 // the main menu's exit ends the program with 0 and writes the settings.
 // Everything reaches the game as SDL input events (focus, keys, mouse
-// motion and buttons); the test reads only the form stack, the mouse
-// pointer's place, the program's log and the trace it writes for tests. Needs a
+// motion and buttons); the test reads only the form stack and its
+// controls' places and display modes, the mouse pointer's place, the
+// program's log and the trace it writes for tests (the selection's size
+// and centre, the command buttons shown, the orders sent, the camera's
+// focus). Needs a
 // display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -13,9 +19,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +128,26 @@ public:
         SDL_PushEvent(&e);
         Sleep(150);
     }
+    // A press at one point, the pointer carried in steps to the other, the
+    // release there.
+    bool Drag(float fromX, float fromY, float toX, float toY) const
+    {
+        Focus();
+        if (!MoveTo(fromX, fromY)) return false;
+        Sleep(100);
+        Button(SDL_BUTTON_LEFT, true);
+        constexpr int kSteps = 6;
+        for (int i = 1; i <= kSteps; ++i) {
+            const float f = static_cast<float>(i) / kSteps;
+            if (!MoveTo(fromX + (toX - fromX) * f, fromY + (toY - fromY) * f)) {
+                Button(SDL_BUTTON_LEFT, false);
+                return false;
+            }
+        }
+        Sleep(100);
+        Button(SDL_BUTTON_LEFT, false);
+        return true;
+    }
     bool Click(float x, float y, Uint8 button = SDL_BUTTON_LEFT) const
     {
         Focus();
@@ -218,6 +246,98 @@ std::string SaveInGameScreenshot(size_t& colours)
     return kept.string();
 }
 
+// The trace's lines that start with a prefix, from a line number on.
+std::vector<std::string> TraceLines(const std::string& trace, const std::string& prefix, size_t from = 0)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(ReadAll(trace));
+    size_t n = 0;
+    for (std::string line; std::getline(lines, line); ++n)
+        if (n >= from && line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
+    return found;
+}
+
+size_t TraceLineCount(const std::string& trace)
+{
+    const std::string all = ReadAll(trace);
+    return static_cast<size_t>(std::count(all.begin(), all.end(), '\n'));
+}
+
+// Waits until the trace has, after line `from`, a line of the prefix whose
+// rest the test accepts.
+bool WaitForTrace(const std::string& trace, const std::string& prefix, size_t from, int seconds,
+                  const std::function<bool(const std::string&)>& accepts)
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        for (const std::string& rest : TraceLines(trace, prefix, from))
+            if (accepts(rest)) return true;
+        Sleep(150);
+    }
+    return false;
+}
+
+bool TwoNumbers(const std::string& text, float& x, float& y)
+{
+    return std::sscanf(text.c_str(), "%f %f", &x, &y) == 2;
+}
+
+// The world view of a 1024 x 768 window lies above the bottom panels
+// (three quarters of the height down) and below the top bar.
+bool SelectByBand(const Player& hands, const std::string& trace)
+{
+    const size_t from = TraceLineCount(trace);
+    if (!hands.Drag(120.0f, 60.0f, 900.0f, 560.0f)) return false;
+    return WaitForTrace(trace, "selected ", from, 20, [](const std::string& n) { return std::stoul(n) >= 1; });
+}
+
+// The command slots of the in-game form show the first selected unit's
+// commands, the status box its name and hit points.
+bool CommandPanelShowsButtons(const std::string& trace)
+{
+    if (!WaitForTrace(trace, "command buttons ", 0, 10, [](const std::string& n) { return std::stoul(n) >= 1; }))
+        return false;
+    // The status box names the first selected unit and its hit points.
+    if (!WaitForTrace(trace, "status ", 0, 10, [](const std::string& s) { return s.find('/') != std::string::npos; }))
+        return false;
+    ZVUIManager* manager = gUIManager;
+    UIForm* form = manager != nullptr ? manager->GetFormByID(kInGame) : nullptr;
+    UIControl* first = form != nullptr ? form->GetControl(78) : nullptr;
+    return first != nullptr && first->GetDisplayMode() != 0;
+}
+
+// A right click on open ground away from the selection: the interface
+// orders the selection there ("path to", message 77).
+bool RightClickOrdersAMove(const Player& hands, const std::string& trace)
+{
+    if (TraceLines(trace, "selection at ").empty()) return false;
+    const size_t from = TraceLineCount(trace);
+    if (!hands.Click(300.0f, 250.0f, SDL_BUTTON_RIGHT)) return false;
+    return WaitForTrace(trace, "order ", from, 20, [](const std::string& type) { return type == "77"; });
+}
+
+// A click on the minimap: the camera looks at another place.
+bool MiniMapClickMovesTheCamera(const Player& hands, const std::string& trace)
+{
+    const std::vector<std::string> before = TraceLines(trace, "camera at ");
+    float x0 = 0, y0 = 0;
+    if (before.empty() || !TwoNumbers(before.back(), x0, y0)) return false;
+    ZVUIManager* manager = gUIManager;
+    UIForm* form = manager != nullptr ? manager->GetFormByID(kInGame) : nullptr;
+    UIControl* minimap = form != nullptr ? form->GetControl(26) : nullptr;
+    if (minimap == nullptr) return false;
+    const GERectangle& r = minimap->GetRectangle();
+    // Left of the minimap's middle, half-way down.
+    const float x = r.GetLeft() + (r.GetRight() - r.GetLeft()) * 0.3f;
+    const float y = r.GetTop() + (r.GetBottom() - r.GetTop()) * 0.5f;
+    const size_t from = TraceLineCount(trace);
+    if (!hands.Click(x, y)) return false;
+    return WaitForTrace(trace, "camera at ", from, 20, [&](const std::string& at) {
+        float cx = 0, cy = 0;
+        return TwoNumbers(at, cx, cy) && std::hypot(cx - x0, cy - y0) >= 2.0f;
+    });
+}
+
 TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
@@ -233,6 +353,10 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     // Nothing of the local host's goes beyond this machine.
     setenv("CORVANE_LANWARD_BROADCAST", "127.0.0.1", 1);
+    // Ports of this run's own, so that other runs on the machine keep theirs.
+    const int port = 40000 + static_cast<int>(getpid() % 10000) * 2;
+    setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(port).c_str(), 1);
+    setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1).c_str(), 1);
     const std::string trace = profile + "/play-trace.txt";
     setenv("HALVENMOOR_PLAY_TRACE", trace.c_str(), 1);
 
@@ -276,6 +400,11 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         if (!step(WaitForForm(kInGame, 120), "in game")) return;
         Sleep(1500);
         screenshot = SaveInGameScreenshot(screenshotColours);
+        // The start units by mouse: a band, their commands, a move, the minimap.
+        if (!step(SelectByBand(hands, trace), "band selection")) return;
+        if (!step(CommandPanelShowsButtons(trace), "command panel")) return;
+        if (!step(RightClickOrdersAMove(hands, trace), "move order")) return;
+        if (!step(MiniMapClickMovesTheCamera(hands, trace), "minimap look")) return;
         // Escape first leaves any command mode, then opens the menu.
         bool menu = false;
         for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
@@ -320,8 +449,9 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
 
     EXPECT_EQ(failure, "");
     EXPECT_EQ(result, 0);
-    const std::vector<std::string> expected = {"main menu", "single player", "lobby", "start", "in game",
-                                               "in-game menu", "leave question", "back to the main menu", "exit"};
+    const std::vector<std::string> expected = {"main menu",    "single player", "lobby",       "start",
+                                               "in game",      "band selection", "command panel", "move order",
+                                               "minimap look", "in-game menu", "leave question", "back to the main menu", "exit"};
     EXPECT_EQ(reached, expected);
     // The program's own trace: the game loaded, ran and was left.
     const std::string played = ReadAll(trace);
@@ -329,6 +459,8 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     EXPECT_NE(played.find("in game\n"), std::string::npos) << played;
     EXPECT_NE(played.find("left\n"), std::string::npos) << played;
     EXPECT_EQ(played.find("failed"), std::string::npos) << played;
+    // The minimap shows the world minimap's images.
+    EXPECT_NE(played.find("minimap images made\n"), std::string::npos) << played;
     // The random map made the players' start units and nature's resources.
     const size_t map = played.find(" units\n");
     const size_t with = played.rfind(" with ", map);

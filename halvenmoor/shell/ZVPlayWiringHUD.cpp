@@ -1,0 +1,543 @@
+#include "halvenmoor/shell/ZVPlayWiringHUD.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "corvane/graphics/GEViewport.h"
+#include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIManager.h"
+#include "corvane/ui/UIStatusBar.h"
+#include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/hud/ZVAttributeAtlas.h"
+#include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVHUDTextParsers.h"
+#include "halvenmoor/hud/ZVHUDWorldViews.h"
+#include "halvenmoor/hud/ZVUICPortrait.h"
+#include "halvenmoor/hud/ZVUIFMGButtons.h"
+#include "halvenmoor/hud/ZVUIFMGStatusBox.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/hud/ZVUIMainGameTargeting.h"
+#include "halvenmoor/hud/ZVUIMiniMap.h"
+#include "halvenmoor/hud/ZVUIWorldView.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/render/ZVUnitPicker.h"
+#include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/shell/ZVPlayWiring.h"
+#include "halvenmoor/uishell/ZVAMiniMap.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/uishell/ZVWorldClickScene.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVMiniMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+namespace {
+
+// The in-game form's command slots and the status box's attribute rows
+// and their labels.
+constexpr unsigned long kFirstCommandControl = 78;
+constexpr unsigned long kCommandControls = 9;
+constexpr unsigned long kFirstAttributeControl = 32;
+constexpr unsigned long kFirstAttributeLabel = 69;
+constexpr unsigned long kNameLabel = 30, kCivilizationLabel = 31, kPortrait = 42, kHitPointBar = 43, kReserveBar = 68;
+
+ZVSelectedGroup* LocalSelection()
+{
+    ZVGameSession* session = ZVGameSession::GetCurrent();
+    if (session == nullptr) return nullptr;
+    ZVPlayerOrders* orders = session->GetExecution().GetPlayerOrders(session->GetWorld().mLocalPlayer);
+    return orders != nullptr ? &orders->GetSelection() : nullptr;
+}
+
+RTSPlayer* LocalPlayer() { return gWorld.GetPlayer(gWorld.mLocalPlayer); }
+
+ZVUIFMainGame* InGameForm()
+{
+    return gUIManager != nullptr ? dynamic_cast<ZVUIFMainGame*>(gUIManager->mInGameForm) : nullptr;
+}
+
+// ---- the minimap --------------------------------------------------------------------
+
+// The minimap's image in reference pixels (the minimap control's row less
+// its border) over the world minimap's terrain image.
+constexpr float kMiniMapImageWidth = 158.0f;
+constexpr float kMiniMapImageHeight = 136.0f;
+constexpr float kToReferenceX = kMiniMapImageWidth / static_cast<float>(RTSMiniMap::kTerrainSide);
+constexpr float kToReferenceY = kMiniMapImageHeight / static_cast<float>(RTSMiniMap::kTerrainSide);
+
+GE2DPoint WorldToMiniMap(float x, float y)
+{
+    if (gMiniMap == nullptr) return GE2DPoint(0.0f, 0.0f);
+    const RTSMiniMapPoint p = RTSMiniMapApply(gMiniMap->GetTerrainTransformation(), x, y);
+    return GE2DPoint(p.x * kToReferenceX, p.y * kToReferenceY);
+}
+
+void MiniMapToWorld(const GE2DPoint& reference, float& x, float& y)
+{
+    if (gMiniMap == nullptr) {
+        x = y = -1.0f;
+        return;
+    }
+    const RTSMiniMapPoint p = RTSMiniMapApply(gMiniMap->GetTerrainInverse(), reference.GetX() / kToReferenceX,
+                                              reference.GetY() / kToReferenceY);
+    x = p.x;
+    y = p.y;
+}
+
+bool MapHasTile(int32_t x, int32_t y)
+{
+    const RTSMap* map = gWorld.GetMap();
+    return map != nullptr && x >= 0 && y >= 0 &&
+           map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y)) != nullptr;
+}
+
+float TerrainHeight(float x, float y)
+{
+    const RTSMap* map = gWorld.GetMap();
+    if (map == nullptr || map->GetWidth() == 0) return 0.0f;
+    const auto last = static_cast<float>(map->GetWidth() - 1);
+    const auto tx = static_cast<unsigned long>(std::clamp(std::floor(x + 0.5f), 0.0f, last));
+    const auto ty = static_cast<unsigned long>(std::clamp(std::floor(y + 0.5f), 0.0f, last));
+    const RTSTile* tile = map->GetTileAt(tx, ty);
+    return tile != nullptr ? tile->GetElevation() : 0.0f;
+}
+
+// The world minimap draws for the minimap control's rectangle: laid out
+// (its images made and the terrain drawn) the first time the control shows,
+// its unit image uploaded every so many frames.
+constexpr uint32_t kUnitImageFrames = 30;
+
+void ActivateWorldMiniMap()
+{
+    if (gMiniMap == nullptr || gMiniMap->GetMap() == nullptr || gMiniMap->IsActive() || gUIManager == nullptr) return;
+    const UIForm* form = gUIManager->mInGameForm;
+    const UIControl* control = form != nullptr ? form->GetControl(kzvMainGameMinimapControl) : nullptr;
+    if (control == nullptr) return;
+    const GERectangle& r = control->GetRectangle();
+    const auto height = static_cast<float>(gUIManager->GetWindowHeight());
+    RTSMiniMapBounds bounds;
+    bounds.mLeft = r.GetLeft();
+    bounds.mRight = r.GetRight();
+    bounds.mTop = height - r.GetTop();
+    bounds.mBottom = height - r.GetBottom();
+    gMiniMap->SetBounds(bounds);
+    gMiniMap->RedrawTerrain();
+    const bool images = gMiniMap->GetTerrainTexture() != nullptr && gMiniMap->GetWorldTexture() != nullptr;
+    ZVPlayTrace(images ? "minimap images made" : "minimap images missing");
+}
+
+void InstallMiniMapSource()
+{
+    ZVUIMiniMapSource& s = ZVGetMiniMapSource();
+    s.updateOutline = [] {
+        if (gMiniMap == nullptr || gMiniMap->GetMap() == nullptr) return;
+        ActivateWorldMiniMap();
+        static uint32_t frames = 0;
+        if (++frames % kUnitImageFrames == 1) gMiniMap->UpdateTexture();
+        gMiniMap->RefreshViewRectangle(gMainViewport);
+    };
+    s.terrainTexture = []() -> GETexture* { return gMiniMap != nullptr ? gMiniMap->GetTerrainTexture() : nullptr; };
+    s.unitTexture = []() -> GETexture* { return gMiniMap != nullptr ? gMiniMap->GetWorldTexture() : nullptr; };
+    s.outline = [] {
+        std::array<GE2DPoint, 4> corners{};
+        if (gMiniMap == nullptr) return corners;
+        const std::array<RTSMiniMapPoint, 4>& o = gMiniMap->GetViewOutline();
+        for (size_t i = 0; i < 4; ++i) corners[i] = GE2DPoint(o[i].x * kToReferenceX, o[i].y * kToReferenceY);
+        return corners;
+    };
+    s.toMinimap = WorldToMiniMap;
+    s.toWorld = MiniMapToWorld;
+    s.flares = [] {
+        std::vector<ZVUIMiniMapFlare> flares;
+        if (gMiniMap == nullptr) return flares;
+        for (const ZVMiniMap::EventFlag& f : gMiniMap->GetEventFlags()) flares.push_back({f.mX, f.mY, true});
+        return flares;
+    };
+    s.hasTile = MapHasTile;
+    s.configureAction = [](ZVAMiniMap& action) {
+        action.toWorld = MiniMapToWorld;
+        action.hasTile = MapHasTile;
+        action.closestTile = [](float x, float y, int32_t& tileX, int32_t& tileY) {
+            const RTSMap* map = gWorld.GetMap();
+            const float last = map != nullptr && map->GetWidth() > 0 ? static_cast<float>(map->GetWidth() - 1) : 0.0f;
+            tileX = static_cast<int32_t>(std::clamp(std::floor(x + 0.5f), 0.0f, last));
+            tileY = static_cast<int32_t>(std::clamp(std::floor(y + 0.5f), 0.0f, last));
+        };
+        action.terrainHeight = TerrainHeight;
+    };
+}
+
+// ---- the targeting modes' scene ----------------------------------------------------------
+
+class WorldTargetingScene : public ZVTargetingScene {
+public:
+    bool PickGroundPoint(const GE2DPoint& mouse, ZVGroundPoint& point) const override
+    {
+        const ZVClickScene* scene = ZVUIGetClickScene();
+        int32_t x = 0, y = 0;
+        if (scene == nullptr || !scene->PickTile(mouse, false, x, y)) return false;
+        point.mTileX = x;
+        point.mTileY = y;
+        point.mX = static_cast<float>(x);
+        point.mY = static_cast<float>(y);
+        point.mZ = TerrainHeight(point.mX, point.mY);
+        return true;
+    }
+    bool OffersCommand(const ZVClickUnit& unit, uint32_t command) const override
+    {
+        const auto* source = static_cast<const ZVComplexUnit*>(unit.mSource);
+        const ZVUnitClass* unitClass = source != nullptr ? source->GetClass() : nullptr;
+        if (unitClass == nullptr) return false;
+        for (int32_t id : unitClass->mCommandItemIds)
+            if (id != kzvEmptyTechSlot &&
+                ZVSelectedGroup::CommandOfNodeInTree(source->GetOwner(), id) == static_cast<int32_t>(command))
+                return true;
+        return false;
+    }
+    bool IsFinalUpgrade(const ZVClickUnit& unit) const override
+    {
+        const auto* source = static_cast<const ZVComplexUnit*>(unit.mSource);
+        ZVUnitClassUpgrade* stats = source != nullptr ? source->GetStats() : nullptr;
+        return stats == nullptr || stats->IsFinalUpgrade();
+    }
+    std::optional<ZVClickUnit> FindUnit(uint32_t id) const override
+    {
+        const auto* unit = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(id));
+        if (unit == nullptr) return std::nullopt;
+        return ZVWorldClickScene::Describe(*unit);
+    }
+    bool GetSelectionGroupCentre(float& x, float& y) const override
+    {
+        const ZVClickScene* scene = ZVUIGetClickScene();
+        const std::vector<ZVClickUnit> selection = scene != nullptr ? scene->GetSelection() : std::vector<ZVClickUnit>();
+        if (selection.empty()) return false;
+        float left = selection[0].mX, right = left, top = selection[0].mY, bottom = top;
+        for (const ZVClickUnit& u : selection) {
+            left = std::min(left, u.mX);
+            right = std::max(right, u.mX);
+            top = std::min(top, u.mY);
+            bottom = std::max(bottom, u.mY);
+        }
+        x = (left + right) * 0.5f;
+        y = (top + bottom) * 0.5f;
+        return true;
+    }
+};
+
+std::unique_ptr<WorldTargetingScene> sTargetingScene;
+
+// The band's units: those the unit picker saw drawn inside it; while it
+// knows of none drawn, the local player's units whose place on the ground
+// shows inside the band, mobile units before buildings.
+std::vector<ZVComplexUnit*> UnitsInBand(const float band[4])
+{
+    std::vector<ZVComplexUnit*> units;
+    const float left = std::min(band[0], band[2]), right = std::max(band[0], band[2]);
+    const float top = std::min(band[1], band[3]), bottom = std::max(band[1], band[3]);
+    if (gUnitPicker != nullptr && gUnitPicker->GetCandidateCount() > 0) {
+        std::vector<uint32_t> found;
+        gUnitPicker->SelectUnitsInRectangle(GERectangle(left, top, right, bottom), GE2DPoint(band[0], band[1]),
+                                            LocalPlayer(), 0, found, false);
+        for (uint32_t id : found)
+            if (auto* unit = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id))) units.push_back(unit);
+        return units;
+    }
+    const RTSPlayer* player = LocalPlayer();
+    std::vector<ZVComplexUnit*> buildings;
+    for (RTSUnit* u = player != nullptr ? player->GetFirstUnit() : nullptr; u != nullptr; u = u->GetNextInPlayer()) {
+        auto* unit = dynamic_cast<ZVComplexUnit*>(u);
+        if (unit == nullptr || unit->GetClass() == nullptr || unit->mHitPoints <= 0) continue;
+        GE2DPoint pixel;
+        gMainViewport.ConvertWorldToPixel(unit->mPosition, pixel);
+        if (pixel.GetX() < left || pixel.GetX() > right || pixel.GetY() < top || pixel.GetY() > bottom) continue;
+        (unit->GetClass()->IsBuilding() ? buildings : units).push_back(unit);
+    }
+    return units.empty() ? buildings : units;
+}
+
+// ---- the in-game form's panels -----------------------------------------------------------
+
+// What the trace last said, so that only changes are written.
+struct TraceState {
+    size_t mSelected = 0;
+    float mX = -1.0f, mY = -1.0f;
+    float mCameraX = -1.0e9f, mCameraY = -1.0e9f;
+};
+
+std::string Point(float x, float y)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f %.1f", static_cast<double>(x), static_cast<double>(y));
+    return text;
+}
+
+// Set from the end of a game until the next one shows: the panels hold no
+// unit then (the world frees its units' memory as the game is cleared).
+std::atomic<bool> sGameEnding{false};
+
+class PlayPanels : public ZVUIMainGamePanels {
+public:
+    explicit PlayPanels(ZVUIFMainGame& form) : mForm(form), mStatusBox(&form) {}
+
+    void Initialize() override
+    {
+        sGameEnding = false;
+        // The box's single controls: name, civilisation, portrait, the two bars.
+        mStatusBox.mNameLabel = dynamic_cast<UITextLabel*>(mForm.GetControl(kNameLabel));
+        mStatusBox.mCivilizationLabel = dynamic_cast<UITextLabel*>(mForm.GetControl(kCivilizationLabel));
+        mStatusBox.mPortrait = dynamic_cast<ZVUICPortrait*>(mForm.GetControl(kPortrait));
+        mStatusBox.mHitPointBar = dynamic_cast<UIStatusBar*>(mForm.GetControl(kHitPointBar));
+        mStatusBox.mReserveBar = dynamic_cast<UIStatusBar*>(mForm.GetControl(kReserveBar));
+        for (unsigned long i = 0; i < kzvuifmgsbMaxAttributes; ++i) {
+            mStatusBox.mAttributeButtons[i] = dynamic_cast<ZVUIFMGAttribute*>(mForm.GetControl(kFirstAttributeControl + i));
+            mStatusBox.mAttributeLabels[i] = dynamic_cast<UITextLabel*>(mForm.GetControl(kFirstAttributeLabel + i));
+        }
+        mShownUnit = 0xFFFFFFFFu;
+        mRebuild = true;
+    }
+    void RequestRebuild() override { mRebuild = true; }
+    bool GetSelectionChanged() override { return !sGameEnding && PrimaryUnitID() != mShownUnit; }
+    void Update() override
+    {
+        std::lock_guard hold(mLock);
+        if (sGameEnding) {
+            Release();
+            return;
+        }
+        ZVComplexUnit* primary = PrimaryUnit();
+        const uint32_t id = primary != nullptr ? primary->GetID() : 0xFFFFFFFFu;
+        if (id != mShownUnit || mRebuild) {
+            mShownUnit = id;
+            mRebuild = false;
+            RebuildCommands(primary);
+            mStatusBox.SetUnit(primary);
+            if (primary != nullptr && mStatusBox.mNameLabel != nullptr && mStatusBox.mNameLabel->GetLineCount() > 0) {
+                UWideString name;
+                mStatusBox.mNameLabel->GetText(name, 0);
+                ZVPlayTrace(std::string("status ") + static_cast<const char*>(name) + " " + mStatusBox.GetHitPointText());
+            }
+        } else {
+            mStatusBox.RefreshValues(primary);
+        }
+        Trace();
+    }
+    void Close() override
+    {
+        std::lock_guard hold(mLock);
+        Release();
+    }
+
+private:
+    void Release()
+    {
+        RebuildCommands(nullptr);
+        mStatusBox.SetUnit(nullptr);
+        mShownUnit = 0xFFFFFFFFu;
+    }
+
+    // The first member with hit points left, else the last one.
+    static ZVComplexUnit* PrimaryUnit()
+    {
+        const ZVSelectedGroup* group = LocalSelection();
+        if (group == nullptr || group->GetUnitCount() == 0) return nullptr;
+        for (size_t i = 0; i < group->GetUnitCount(); ++i)
+            if (ZVComplexUnit* u = group->GetUnit(i); u != nullptr && u->mHitPoints != 0) return u;
+        return group->GetUnit(group->GetUnitCount() - 1);
+    }
+    static uint32_t PrimaryUnitID()
+    {
+        const ZVComplexUnit* u = PrimaryUnit();
+        return u != nullptr ? u->GetID() : 0xFFFFFFFFu;
+    }
+
+    // The unit's command technologies of its class, in list order, on the
+    // nine command slots; the other slots are hidden. Only the local
+    // player's own units offer commands.
+    void RebuildCommands(ZVComplexUnit* unit)
+    {
+        std::vector<int32_t> commands;
+        const ZVUnitClass* unitClass = unit != nullptr ? unit->GetClass() : nullptr;
+        if (unitClass != nullptr && unit->GetOwner() != nullptr && unit->GetOwner() == LocalPlayer())
+            for (int32_t id : unitClass->mCommandItemIds)
+                if (id != kzvEmptyTechSlot && commands.size() < kCommandControls &&
+                    ZVSelectedGroup::CommandOfNodeInTree(unit->GetOwner(), id) > 0)
+                    commands.push_back(id);
+        uint32_t shown = 0;
+        for (unsigned long i = 0; i < kCommandControls; ++i) {
+            auto* button = dynamic_cast<ZVUIFMGActionButton*>(mForm.GetControl(kFirstCommandControl + i));
+            if (button == nullptr) continue;
+            if (i < commands.size()) {
+                button->SetCommand(commands[i], 1);
+                button->SetDisplayMode(1);
+                ++shown;
+            } else {
+                button->ReleaseButtonObject();
+                button->SetDisplayMode(0);
+            }
+        }
+        if (unit != nullptr || mShownCommands != 0) ZVPlayTrace("command buttons " + std::to_string(shown));
+        mShownCommands = shown;
+    }
+
+    // The selection's size, its centre and the camera's focus, when they
+    // change.
+    void Trace()
+    {
+        const ZVSelectedGroup* group = LocalSelection();
+        const size_t count = group != nullptr ? group->GetUnitCount() : 0;
+        if (count != mTraced.mSelected) {
+            mTraced.mSelected = count;
+            ZVPlayTrace("selected " + std::to_string(count));
+        }
+        if (count > 0) {
+            float x = 0.0f, y = 0.0f;
+            for (size_t i = 0; i < count; ++i) {
+                const ZVComplexUnit* u = group->GetUnit(i);
+                if (u == nullptr) continue;
+                x += u->mPosition.GetX();
+                y += u->mPosition.GetY();
+            }
+            x /= static_cast<float>(count);
+            y /= static_cast<float>(count);
+            if (std::fabs(x - mTraced.mX) >= 0.5f || std::fabs(y - mTraced.mY) >= 0.5f) {
+                mTraced.mX = x;
+                mTraced.mY = y;
+                ZVPlayTrace("selection at " + Point(x, y));
+            }
+        }
+        const GEVector& focus = gWorld.mCameraControl.mToFocus;
+        if (std::fabs(focus.GetX() - mTraced.mCameraX) >= 1.0f || std::fabs(focus.GetY() - mTraced.mCameraY) >= 1.0f) {
+            mTraced.mCameraX = focus.GetX();
+            mTraced.mCameraY = focus.GetY();
+            ZVPlayTrace("camera at " + Point(focus.GetX(), focus.GetY()));
+        }
+    }
+
+    std::mutex mLock;
+    ZVUIFMainGame& mForm;
+    ZVUIFMGStatusBox mStatusBox;
+    uint32_t mShownUnit = 0xFFFFFFFFu;
+    uint32_t mShownCommands = 0;
+    bool mRebuild = true;
+    TraceState mTraced;
+};
+
+// What the status box shows of a unit: its name, its owner and its hit
+// points (the attribute values come with the unit classes' own view).
+void DescribeStatusSubject(const ZVHUDStatusRequest& request, ZVHUDStatusSubject& out)
+{
+    const auto* unit = dynamic_cast<const ZVComplexUnit*>(request.mUnit);
+    const ZVUnitClass* unitClass = unit != nullptr ? unit->GetClass() : nullptr;
+    if (unitClass == nullptr) return;
+    out.mExists = out.mLive = out.mFull = true;
+    out.mClassID = static_cast<uint32_t>(unitClass->mId);
+    out.mKind = static_cast<uint32_t>(std::max(0, unitClass->mKind));
+    UWideString name;
+    unit->GetDisplayName(name, false);
+    if (name.GetLength() == 0) name = unitClass->GetName();
+    out.mName = static_cast<const char*>(name);
+    out.mOwnerNumber = unit->GetOwner() != nullptr ? unit->GetOwner()->GetPlayerNumber() : 0;
+    out.mMaxHitPoints = static_cast<float>(unit->GetMaxHitPoints());
+    out.mHitPoints = static_cast<float>(unit->mHitPoints);
+    out.mHitPointBar = out.mHitPointText = out.mMaxHitPoints > 0.0f && out.mKind != 1;
+}
+
+void InstallTextServices(ZVUserInterface& ui)
+{
+    ZVHUDTextServices& t = ZVGetHUDTextServices();
+    t.mouseMode = [] {
+        const ZVUIFMainGame* form = InGameForm();
+        return form != nullptr ? form->GetMode() : 0;
+    };
+    ZVUserInterface* interface = &ui;
+    t.hotKeys = [interface]() -> const ZVUIHotKeyManager* { return interface->GetHotKeys(); };
+}
+
+} // namespace
+
+void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
+{
+    ZVInstallHUDWorldViews({LocalPlayer, LocalSelection});
+    InstallTextServices(ui);
+    ZVStatusSubjectHook() = DescribeStatusSubject;
+    sTargetingScene = std::make_unique<WorldTargetingScene>();
+    ZVSetTargetingScene(sTargetingScene.get());
+    InstallMiniMapSource();
+    if (auto* scene = dynamic_cast<ZVWorldClickScene*>(ZVUIGetClickScene())) scene->unitsInBand = UnitsInBand;
+    const UIManager* manager = ui.GetUIManager();
+    ZVLoadAttributeBitmaps(manager != nullptr && manager->GetWindowWidth() > 0
+                               ? static_cast<uint32_t>(manager->GetWindowWidth())
+                               : 1024u,
+                           32u);
+    // The world view's ground picks and the selection's centre.
+    ZVUIWorldView& view = ZVGetWorldView();
+    ZVUseMainViewportPicking(view);
+    // Where the picks of units and ground miss, the tile under the pixel.
+    view.pickGround = [pick = view.pickGround](const GE2DPoint& screen, GE3DPoint& ground) {
+        if (pick && pick(screen, ground)) return true;
+        const ZVMap* map = gWorld.GetGameMap();
+        long x = 0, y = 0;
+        if (map == nullptr || map->GetTileAtPixel(gMainViewport, screen, x, y) == nullptr) return false;
+        const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+        ground = GE3DPoint(fx, fy, TerrainHeight(fx, fy));
+        return true;
+    };
+    if (manager != nullptr && manager->GetWindowWidth() > 0 && manager->GetWindowHeight() > 0) {
+        view.mWindowWidth = static_cast<float>(manager->GetWindowWidth());
+        view.mWindowHeight = static_cast<float>(manager->GetWindowHeight());
+        view.mViewRect = GERectangle(0.0f, 0.0f, view.mWindowWidth - 1.0f, view.mWindowHeight - 1.0f);
+        view.mViewportRect = view.mViewRect;
+    }
+    view.selectionCentre = [](float& x, float& y) {
+        return sTargetingScene != nullptr && sTargetingScene->GetSelectionGroupCentre(x, y);
+    };
+    // The panels give their units back before the world is cleared.
+    ZVUILifecycleServices& life = ui.GetLifecycleServices();
+    life.releaseWorldRendering = [release = life.releaseWorldRendering] {
+        sGameEnding = true;
+        if (ZVUIFMainGame* form = InGameForm())
+            if (form->GetPanels() != nullptr) form->GetPanels()->Close();
+        if (release) release();
+    };
+    if (ZVUIFMainGame* form = InGameForm()) {
+        form->SetPanels(new PlayPanels(*form));
+        // The mouse pointer follows the modes; the pick reads the rasterizer.
+        form->GetHooks().localPlayerHasSelection = [] {
+            const ZVSelectedGroup* group = LocalSelection();
+            return group != nullptr && group->GetUnitCount() > 0;
+        };
+    }
+}
+
+void ZVRemovePlayWiringHUD()
+{
+    if (ZVUIFMainGame* form = InGameForm()) {
+        form->SetPanels(nullptr);
+        form->GetHooks().localPlayerHasSelection = nullptr;
+    }
+    ZVFreeAttributeBitmaps();
+    ZVStatusSubjectHook() = nullptr;
+    ZVGetWorldView() = ZVUIWorldView();
+    ZVGetMiniMapSource() = ZVUIMiniMapSource();
+    if (auto* scene = dynamic_cast<ZVWorldClickScene*>(ZVUIGetClickScene())) scene->unitsInBand = nullptr;
+    ZVSetTargetingScene(nullptr);
+    sTargetingScene.reset();
+    ZVResetHUDTextServices();
+}

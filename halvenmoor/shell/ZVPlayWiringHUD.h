@@ -1,0 +1,15 @@
+#pragma once
+// The HUD's part of real play on screen: the views of the local player's
+// tech tree and selection, the help texts' services, the targeting modes'
+// scene, the minimap's source and camera action, the attribute icons, and
+// the in-game form's panels (the command buttons of the selection's first
+// unit and the status box's attribute rows). The panels also write what a
+// player sees change to the play trace: the selection's size, where the
+// selection stands and where the camera looks.
+
+class ZVUserInterface;
+
+// After ZVInstallPlayWiring (the in-game form and the click scene exist).
+void ZVInstallPlayWiringHUD(ZVUserInterface& ui);
+// Before the interface goes away.
+void ZVRemovePlayWiringHUD();
