@@ -184,8 +184,15 @@ long ZVUIEMSOpenMultiplayerScreen::ProcessEvent(UIForm* form, UIEntity*)
         Show(form, index, false);
     ZVBindFormCloseEvent(form, new ZVUIEMSCloseMultiplayerScreen);
     ZVBindFormUpdateEvent(form, new ZVUIEMSFormUpdate);
-    SetBoxText(form, kzvMPPlayerNameBox, gRegistrySettings.mPlayerName);
-    SetBoxText(form, kzvMPGameNameBox, gRegistrySettings.mHostGameName);
+    // A profile that remembers no names offers the default ones.
+    auto remembered = [](const UWideString& name, const UWideString& fallback) {
+        if (name.GetLength() != 0) return name;
+        if (fallback.GetLength() != 0) return fallback;
+        return ZVScreenText(kzvMPDefaultNameText);
+    };
+    SetBoxText(form, kzvMPPlayerNameBox, remembered(gRegistrySettings.mPlayerName, gDefaultRegistrySettings.mPlayerName));
+    SetBoxText(form, kzvMPGameNameBox,
+               remembered(gRegistrySettings.mHostGameName, gDefaultRegistrySettings.mHostGameName));
 
     // A session left from before is quietened; a host gives way to a client.
     ZVCommunications& c = ZVGetCommunications();

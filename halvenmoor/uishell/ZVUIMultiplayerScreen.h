@@ -37,6 +37,8 @@ enum : unsigned long {
 inline constexpr long kzvMPJoinText = 30227;
 inline constexpr long kzvMPHostText = 30226;
 inline constexpr long kzvMPBadAddressText = 31898;
+// The player name offered when the settings hold none.
+inline constexpr long kzvMPDefaultNameText = 20552;
 
 // Fills the games list from the search's results (names only, ascending),
 // keeping the selected game selected; only while form 30 shows and the

@@ -143,7 +143,15 @@ int main(int argc, char** argv)
             }
         } quit{failure};
         auto step = [&](bool ok, const char* what) {
-            if (!ok && failure.empty()) failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ")";
+            if (!ok && failure.empty()) {
+                failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ", frame at " +
+                          std::to_string(gGraphics != nullptr ? gGraphics->GetFrameStartTime() : 0) + ", window flags " +
+                          std::to_string(gGameWindow != nullptr ? SDL_GetWindowFlags(gGameWindow->GetOSRepresentation()) : 0);
+                if (gRasterizer != nullptr)
+                    failure += ", mouse " + std::to_string(gRasterizer->GetMouseScreenLocation().GetX()) + "," +
+                               std::to_string(gRasterizer->GetMouseScreenLocation().GetY());
+                failure += ")";
+            }
             if (ok) reached.push_back(what);
             return ok;
         };
@@ -160,6 +168,7 @@ int main(int argc, char** argv)
             }
             if (!step(hosting, "host mode")) return;
             if (!step(ClickInto(hands, kStartButton, kLobby, 60), "lobby")) return;
+            if (const char* hosting = std::getenv("ZV_LAN_HOSTING")) std::ofstream(hosting) << "hosting\n";
             // The other machine joins; then the countdown and the start.
             if (!step(WaitFor([] { return LobbyHumans() >= 2; }, 120), "joined")) return;
             Sleep(1500);

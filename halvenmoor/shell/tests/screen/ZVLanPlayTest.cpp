@@ -102,11 +102,14 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
             {"CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1)},
             {"ZV_LAN_SECONDS", "30"},
             {"ZV_LAN_CLIENT_LEFT", (folder / "client-left").string()},
+            {"ZV_LAN_HOSTING", (folder / "hosting").string()},
         };
     };
     const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
-    // The host's game is published before the client looks for it.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The client's program starts once the host's game is open (one
+    // program's window coming up takes the pointer from the other's).
+    for (int waited = 0; waited < 1200 && !fs::exists(folder / "hosting"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const pid_t client =
         Spawn({peer.string(), "client", (folder / "client.result").string()}, env("client"), folder / "client.log");
     const int clientStatus = Reap(client, 240);
