@@ -1,5 +1,6 @@
 #include "halvenmoor/uishell/ZVUIMultiplayerScreen.h"
 
+#include <string>
 #include <vector>
 
 #include "corvane/network/NESynchronousClient.h"
@@ -86,9 +87,11 @@ bool IsChecked(UIForm* form, unsigned long index)
 UWideString FirstLine(UIForm* form, unsigned long index)
 {
     auto* box = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(index) : nullptr);
-    if (box == nullptr || box->GetLineCount() == 0) return UWideString();
-    const char* text = box->GetText(0);
-    return UWideString(text != nullptr ? text : "");
+    if (box == nullptr) return UWideString();
+    UWideString all;
+    box->GetAllText(all);
+    const std::string text = static_cast<const char*>(all);
+    return UWideString(text.substr(0, text.find_first_of("\r\n")).c_str());
 }
 
 void SetBoxText(UIForm* form, unsigned long index, const UWideString& text)
@@ -188,7 +191,8 @@ long ZVUIEMSOpenMultiplayerScreen::ProcessEvent(UIForm* form, UIEntity*)
     auto remembered = [](const UWideString& name, const UWideString& fallback) {
         if (name.GetLength() != 0) return name;
         if (fallback.GetLength() != 0) return fallback;
-        return ZVScreenText(kzvMPDefaultNameText);
+        const UWideString text = ZVScreenText(kzvMPDefaultNameText);
+        return text.GetLength() != 0 ? text : UWideString("Player");
     };
     SetBoxText(form, kzvMPPlayerNameBox, remembered(gRegistrySettings.mPlayerName, gDefaultRegistrySettings.mPlayerName));
     SetBoxText(form, kzvMPGameNameBox,
