@@ -122,6 +122,22 @@ void SetListRefresh(UIForm* form, bool running)
     if (ZVUIEMSFormUpdate* update = UpdateOf(form)) update->mRunning = running;
 }
 
+// A profile that remembers no names offers the default ones.
+UWideString Remembered(const UWideString& name, const UWideString& fallback)
+{
+    if (name.GetLength() != 0) return name;
+    if (fallback.GetLength() != 0) return fallback;
+    const UWideString text = ZVScreenText(kzvMPDefaultNameText);
+    return text.GetLength() != 0 ? text : UWideString("Player");
+}
+
+// A name box left empty stands for the name it offered.
+UWideString NameIn(UIForm* form, unsigned long index, const UWideString& name, const UWideString& fallback)
+{
+    const UWideString typed = FirstLine(form, index);
+    return typed.GetLength() != 0 ? typed : Remembered(name, fallback);
+}
+
 void DisableOnlineButton(UIForm* form) { Enable(form, kzvMPOnlineButton, false); }
 
 } // namespace
@@ -187,16 +203,9 @@ long ZVUIEMSOpenMultiplayerScreen::ProcessEvent(UIForm* form, UIEntity*)
         Show(form, index, false);
     ZVBindFormCloseEvent(form, new ZVUIEMSCloseMultiplayerScreen);
     ZVBindFormUpdateEvent(form, new ZVUIEMSFormUpdate);
-    // A profile that remembers no names offers the default ones.
-    auto remembered = [](const UWideString& name, const UWideString& fallback) {
-        if (name.GetLength() != 0) return name;
-        if (fallback.GetLength() != 0) return fallback;
-        const UWideString text = ZVScreenText(kzvMPDefaultNameText);
-        return text.GetLength() != 0 ? text : UWideString("Player");
-    };
-    SetBoxText(form, kzvMPPlayerNameBox, remembered(gRegistrySettings.mPlayerName, gDefaultRegistrySettings.mPlayerName));
+    SetBoxText(form, kzvMPPlayerNameBox, Remembered(gRegistrySettings.mPlayerName, gDefaultRegistrySettings.mPlayerName));
     SetBoxText(form, kzvMPGameNameBox,
-               remembered(gRegistrySettings.mHostGameName, gDefaultRegistrySettings.mHostGameName));
+               Remembered(gRegistrySettings.mHostGameName, gDefaultRegistrySettings.mHostGameName));
 
     // A session left from before is quietened; a host gives way to a client.
     ZVCommunications& c = ZVGetCommunications();
@@ -261,10 +270,13 @@ long ZVUIEMSStartGame::ProcessEvent(UIForm* form, UIEntity*)
     if (form == nullptr) return 0;
     if (mRepeatGuard.GetIsRunning() && mRepeatGuard.Poll() == 0) return 0;
     mRepeatGuard.Start();
-    const UWideString player = FirstLine(form, kzvMPPlayerNameBox);
+    const UWideString player =
+        NameIn(form, kzvMPPlayerNameBox, gRegistrySettings.mPlayerName, gDefaultRegistrySettings.mPlayerName);
     if (IsChecked(form, kzvMPHostRadio)) {
         DisableOnlineButton(form);
-        ZVQueueJoinOrHost(0, player, FirstLine(form, kzvMPGameNameBox));
+        ZVQueueJoinOrHost(0, player,
+                          NameIn(form, kzvMPGameNameBox, gRegistrySettings.mHostGameName,
+                                 gDefaultRegistrySettings.mHostGameName));
     } else if (IsChecked(form, kzvMPJoinListedRadio)) {
         // The list shows names only: the game is found again by its name.
         UILBString* list = GamesList(form);
