@@ -249,8 +249,11 @@ bool Connect(uint32_t mode, const UWideString& target, const UWideString& player
         }
         if (!found) return false;
     }
-    if (client->Connect(address, UWideString("ZVService"), game) != 0) {
-        ZVPlayTrace("connect failed");
+    // The search's sockets go before the connection's.
+    client->SearchForGame(false);
+    const long connected = client->Connect(address, UWideString("ZVService"), game);
+    if (connected != 0) {
+        ZVPlayTrace("connect failed: " + std::to_string(connected));
         return false;
     }
     ZVBindFormOpenEvent(lobby, new ZVUIELEActivate(ZVUIELEActivate::kClient));
