@@ -364,6 +364,7 @@ void ZVExecutePreGameInput(NEMessage& message)
     case kzvmtUpdateCountdownTimer: {
         // The seconds and whether it is the countdown's first tick.
         const auto& m = static_cast<const ZVMUpdateCountdownTimer&>(message);
+        ZVPlayTrace("countdown " + std::to_string(m.mSecondsLeft));
         post(kzvuiLobbyCountdownTick, m.mSecondsLeft, m.mFlag);
         break;
     }

@@ -127,6 +127,13 @@ class PlayClient : public ZVClient {
 public:
     explicit PlayClient(PlayClientGame& game) : ZVClient(game) {}
     ~PlayClient() override { StopThreads(); }
+    void ProcessReceivedMessage(NEMessage* message) override
+    {
+        if (message != nullptr && message->GetType() == knemtClientConnectionRequestResponse)
+            ZVPlayTrace("connection answer " +
+                        std::to_string(static_cast<NEMClientConnectionRequestResponse&>(*message).GetError()));
+        ZVClient::ProcessReceivedMessage(message);
+    }
 };
 
 ZVClient* CurrentClient()
@@ -249,8 +256,15 @@ bool Connect(uint32_t mode, const UWideString& target, const UWideString& player
         }
         if (!found) return false;
     }
-    // The search's sockets go before the connection's.
+    // The search's sockets go before the connection's, and the connection
+    // is a fresh client's: the one that searched has counted its unheard
+    // host as silent all along.
     client->SearchForGame(false);
+    ZVCommunications& c = ZVGetCommunications();
+    c.Replace(nullptr);
+    if (c.makeClient) c.Replace(c.makeClient());
+    client = CurrentClient();
+    if (client == nullptr) return false;
     const long connected = client->Connect(address, UWideString("ZVService"), game);
     if (connected != 0) {
         ZVPlayTrace("connect failed: " + std::to_string(connected));
@@ -259,7 +273,8 @@ bool Connect(uint32_t mode, const UWideString& target, const UWideString& player
     ZVBindFormOpenEvent(lobby, new ZVUIELEActivate(ZVUIELEActivate::kClient));
     NEMessageRef<> request(MakeRequest(playerName, password));
     client->SendStartConnectMessage(request.Get(), true);
-    ZVPlayTrace("joining " + std::string(static_cast<const char*>(target)));
+    ZVPlayTrace("joining " + std::string(static_cast<const char*>(target)) + " as " +
+                std::string(static_cast<const char*>(playerName)));
     return true;
 }
 

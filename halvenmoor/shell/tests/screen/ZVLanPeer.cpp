@@ -183,7 +183,7 @@ int main(int argc, char** argv)
             if (!step(SelectFirstGame(hands), "game selected")) return;
             if (!step(ClickInto(hands, kStartButton, kLobby, 60), "lobby")) return;
         }
-        if (!step(WaitForForm(kInGame, 240), "in game")) return;
+        if (!step(WaitForForm(kInGame, 150), "in game")) return;
         // The game runs; now and then the player looks around.
         const auto playEnd = Clock::now() + std::chrono::seconds(seconds);
         while (Clock::now() < playEnd) {

@@ -77,9 +77,7 @@ std::map<uint32_t, std::string> Checksums(const std::string& trace)
     return sums;
 }
 
-// Off until the joining machine's admission completes: the client finds the
-// game and connects, but the host's lobby never sees it join.
-TEST(LanPlay, DISABLED_TwoProgramsHostJoinPlayInStepAndLeave)
+TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     const char* game = std::getenv("CORVANE_GAME_DIR");
@@ -93,6 +91,13 @@ TEST(LanPlay, DISABLED_TwoProgramsHostJoinPlayInStepAndLeave)
     auto env = [&](const std::string& role) {
         const fs::path profile = folder / role;
         fs::create_directories(profile);
+        // The joining player has a name of its own: a host refuses a second
+        // player of its own name.
+        if (role == "client")
+            std::ofstream(profile / "current-user.reg")
+                << "# Settings of Velmora, one registry root. Written by the program.\nvelmora-registry\t1\n"
+                   "key\tSoftware\nkey\tSoftware\\Tavik\nkey\tSoftware\\Tavik\\Velmora\n"
+                   "string\tPlayer Name\tBrisk\nend\t3\t1\n";
         return std::map<std::string, std::string>{
             {"CORVANE_REGISTRY_DIR", profile.string()},
             {"XDG_CONFIG_HOME", profile.string()},
