@@ -33,6 +33,7 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/ui/UILBString.h"
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/shell/ZVStartup.h"
@@ -133,15 +134,28 @@ int main(int argc, char** argv)
     std::vector<std::string> reached;
     std::string failure;
     std::atomic<bool> stop{false};
+    // Only one of the two windows has the display's focus, and an inactive
+    // program holds its interface: each program's window is told it has the
+    // focus again and again, from the main menu to the exit.
+    std::atomic<bool> keepFocus{false};
+    std::thread focus([&] {
+        Player hands;
+        while (!stop) {
+            if (keepFocus) hands.Focus();
+            Sleep(250);
+        }
+    });
     std::thread driver([&] {
         Player hands;
         struct QuitOnFailure {
             std::string& failure;
+            std::atomic<bool>& keepFocus;
             ~QuitOnFailure()
             {
+                keepFocus = false;
                 if (!failure.empty() && gUserInterface != nullptr) gUserInterface->PostQuit();
             }
-        } quit{failure};
+        } quit{failure, keepFocus};
         auto step = [&](bool ok, const char* what) {
             if (!ok && failure.empty()) {
                 failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ", frame at " +
@@ -150,6 +164,9 @@ int main(int argc, char** argv)
                 if (gRasterizer != nullptr)
                     failure += ", mouse " + std::to_string(gRasterizer->GetMouseScreenLocation().GetX()) + "," +
                                std::to_string(gRasterizer->GetMouseScreenLocation().GetY());
+                if (UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr)
+                    failure += std::string(", update event ") + (form->GetFormUpdateEvent() != nullptr ? "set" : "none") +
+                               ", countdown " + (ZVLobbyIsCountdownRunning() ? "running" : "off");
                 failure += ")";
             }
             if (ok) reached.push_back(what);
@@ -157,6 +174,7 @@ int main(int argc, char** argv)
         };
         if (!step(WaitForForm(kMainMenu, 120), "main menu")) return;
         hands.Focus();
+        keepFocus = true;
         if (!step(ClickInto(hands, kMainMultiplayerButton, kMultiplayer, 40), "multiplayer")) return;
         if (host) {
             bool hosting = false;
@@ -172,7 +190,19 @@ int main(int argc, char** argv)
             // The other machine joins; then the countdown and the start.
             if (!step(WaitFor([] { return LobbyHumans() >= 2; }, 120), "joined")) return;
             Sleep(1500);
-            if (!step(ClickControl(hands, kLobbyStart), "start")) return;
+            // The start begins the countdown (two humans), or the loading.
+            bool started = false;
+            std::string seen;
+            for (int attempt = 0; attempt < 4 && !started; ++attempt) {
+                UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+                UIControl* button = form != nullptr ? form->GetControl(kLobbyStart) : nullptr;
+                seen += " button " + std::to_string(button != nullptr ? long(button->GetDisplayMode()) : -1L) + "/" +
+                        std::to_string(button != nullptr && button->GetEnabled());
+                ClickControl(hands, kLobbyStart);
+                started = WaitFor([] { return ZVLobbyIsCountdownRunning() || CurrentForm() != kLobby; }, 3);
+            }
+            if (!started) failure = "start:" + seen;
+            if (!step(started, "start")) return;
         } else {
             // Another name than the host's default one: typed into the box.
             if (!step(ClickControl(hands, kPlayerNameBox), "name box")) return;
@@ -202,6 +232,8 @@ int main(int argc, char** argv)
         if (!step(ClickControl(hands, kLeaveGame) && WaitForForm(kMessageBox, 30), "leave question")) return;
         if (!step(ClickControl(hands, kLeaveYes) && WaitForForm(kMainMenu, 60), "back to the main menu")) return;
         if (!host && clientLeft != nullptr) std::ofstream(clientLeft) << "left\n";
+        keepFocus = false;
+        Sleep(300);
         step(ClickControl(hands, kMainExitButton), "exit");
     });
     std::thread watchdog([&] {
@@ -218,6 +250,7 @@ int main(int argc, char** argv)
     const int result = ZVRunProgram(UWideString(""));
     stop = true;
     driver.join();
+    focus.join();
     watchdog.join();
     std::ofstream out(argv[2]);
     for (const std::string& line : reached) out << line << "\n";
