@@ -166,7 +166,10 @@ int main(int argc, char** argv)
                                std::to_string(gRasterizer->GetMouseScreenLocation().GetY());
                 if (UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr)
                     failure += std::string(", update event ") + (form->GetFormUpdateEvent() != nullptr ? "set" : "none") +
-                               ", countdown " + (ZVLobbyIsCountdownRunning() ? "running" : "off");
+                               ", countdown " + (ZVLobbyIsCountdownRunning() ? "running" : "off") + ", remaining " +
+                               std::to_string(dynamic_cast<ZVUIELEUpdate*>(form->GetFormUpdateEvent()) != nullptr
+                                                  ? long(dynamic_cast<ZVUIELEUpdate*>(form->GetFormUpdateEvent())->GetRemaining())
+                                                  : -1L);
                 failure += ")";
             }
             if (ok) reached.push_back(what);

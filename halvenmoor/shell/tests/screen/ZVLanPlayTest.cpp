@@ -91,13 +91,14 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
     auto env = [&](const std::string& role) {
         const fs::path profile = folder / role;
         fs::create_directories(profile);
-        // The joining player has a name of its own: a host refuses a second
-        // player of its own name.
-        if (role == "client")
-            std::ofstream(profile / "current-user.reg")
-                << "# Settings of Velmora, one registry root. Written by the program.\nvelmora-registry\t1\n"
-                   "key\tSoftware\nkey\tSoftware\\Tavik\nkey\tSoftware\\Tavik\\Velmora\n"
-                   "string\tPlayer Name\tBrisk\nend\t3\t1\n";
+        // Each program plays in a window (two full-screen programs would take
+        // the one display from each other), and the joining player has a
+        // name of its own: a host refuses a second player of its own name.
+        std::ofstream(profile / "current-user.reg")
+            << "# Settings of Velmora, one registry root. Written by the program.\nvelmora-registry\t1\n"
+               "key\tSoftware\nkey\tSoftware\\Tavik\nkey\tSoftware\\Tavik\\Velmora\n"
+               "dword\tFull Screen Mode\t0\n"
+            << (role == "client" ? "string\tPlayer Name\tBrisk\nend\t3\t2\n" : "end\t3\t1\n");
         return std::map<std::string, std::string>{
             {"CORVANE_REGISTRY_DIR", profile.string()},
             {"XDG_CONFIG_HOME", profile.string()},
