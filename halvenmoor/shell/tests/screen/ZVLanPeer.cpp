@@ -189,7 +189,7 @@ int main(int argc, char** argv)
             }
             if (!step(hosting, "host mode")) return;
             if (!step(ClickInto(hands, kStartButton, kLobby, 60), "lobby")) return;
-            if (const char* hosting = std::getenv("ZV_LAN_HOSTING")) std::ofstream(hosting) << "hosting\n";
+            if (const char* opened = std::getenv("ZV_LAN_HOSTING")) std::ofstream(opened) << "hosting\n";
             // The other machine joins; then the countdown and the start.
             if (!step(WaitFor([] { return LobbyHumans() >= 2; }, 120), "joined")) return;
             Sleep(1500);
