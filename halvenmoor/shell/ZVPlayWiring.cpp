@@ -37,6 +37,7 @@
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/shell/ZVPlayWiringUnits.h"
 #include "halvenmoor/shell/ZVPlayWiringHUD.h"
+#include "halvenmoor/shell/ZVPlayWiringNetwork.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
@@ -59,9 +60,6 @@ namespace {
 constexpr uint8_t kHostSlot = 254;
 constexpr uint8_t kAllSlots = 255;
 
-// Set from the start of loading until the first step is released: the
-// first tick of the game ends the interface's rendering hold.
-std::atomic<bool> sAwaitingFirstTick{false};
 std::unique_ptr<ZVWorldClickScene> sClickScene;
 
 ZVServer* Host()
@@ -83,59 +81,12 @@ long SendCopy(const NEMessage& message, uint8_t toSlot)
     return c->ProcessGuaranteedLocalUserInput(copy, toSlot);
 }
 
-uint8_t LocalPlayerNumber()
-{
-    const uint32_t local = gWorld.mLocalPlayer;
-    return local < 255 ? static_cast<uint8_t>(local) : uint8_t(255);
-}
-
-void ReplaceCommunications(NESynchronousCommunications* next)
-{
-    // Nothing sends through the old object once the global names the new one.
-    ZVUISetCommunications(nullptr);
-    ZVGetCommunications().Replace(next);
-    ZVUISetCommunications(next);
-}
+// The holder tells the interface's input and the simulation (its publish
+// callback, ZVPlayWiringNetwork.cpp): nothing reads the old object once the
+// global names the new one.
+void ReplaceCommunications(NESynchronousCommunications* next) { ZVGetCommunications().Replace(next); }
 
 // ---- the random map ------------------------------------------------------------
-
-// The map of a new random-map game, made by the generator of its type into
-// the state's map; the local player's start comes back.
-long GenerateRandomMap(ZVGameState& state, const UWideString& mapType, uint32_t seed, GE3DPoint& start)
-{
-    if (state.mMap == nullptr) return 3;
-    UResourceFile* strings = gUIManager != nullptr ? gUIManager->GetStringTable() : nullptr;
-    auto text = [strings](long id) {
-        UWideString found;
-        if (strings != nullptr) strings->GetString(id, found);
-        return found;
-    };
-    const UWideString resolved = ZVResolveMapType(mapType, text(kzvRandomMapTypeText), text(kzvTourneyMapTypeText));
-    ZVGameOptions options;
-    {
-        TSReadWriteLock* lock = gWorld.mGameOptions.GetLock();
-        if (lock != nullptr) lock->ReadLock();
-        options = gWorld.mGameOptions;
-        if (lock != nullptr) lock->ReadUnlock();
-    }
-    float camera[3] = {0.0f, 0.0f, 0.0f};
-    // The units the map places go onto its tiles.
-    ZVMap* const before = ZVGetUnitServices().mMap;
-    ZVGetUnitServices().mMap = state.mMap;
-    const long result =
-        ZVRandomMapDriver::Create(options, state.mPlayers, state.mLocalPlayer, resolved, seed, *state.mMap, camera);
-    ZVGetUnitServices().mMap = before;
-    uint32_t placed = 0;
-    for (RTSPlayer* player : state.mPlayers)
-        placed += player != nullptr ? player->GetPendingUnitCount() + player->GetUnitCount() : 0;
-    ZVPlayTrace("random map " + std::string(static_cast<const char*>(resolved)) + " with " + std::to_string(placed) +
-                " units");
-    if (result == 0) start = GE3DPoint(camera[0], camera[1], camera[2]);
-    else
-        ZVPlayTrace("random map " + std::string(static_cast<const char*>(resolved)) + " failed: " +
-                    std::to_string(result) + " of " + std::to_string(ZVRandomMap::GetMapTypeCount()) + " types");
-    return result;
-}
 
 // The lobby offers the first map type when the one the settings keep is
 // not in the list.
@@ -154,33 +105,7 @@ void ChooseKnownMapType()
 
 // ---- the local host ---------------------------------------------------------
 
-NESynchronousCommunications* MakeLocalHost(const UWideString& gameName)
-{
-    auto* host = new ZVServer(gGameOptions, gameName);
-    // A host whose protocol could not publish it (its port taken) has no
-    // threads, locks or events: there is no game to host.
-    if (!host->GetGameWasPublished()) {
-        ZVPlayTrace("host not published");
-        delete host;
-        return nullptr;
-    }
-    host->mExecutePreGameInput = [](NEMessage& message) { ZVExecutePreGameInput(message); };
-    host->SetSlotInfoWorld(&gWorld);
-    host->mQueueForSimulation = [](NEMessage* message) {
-        ZVPhysics* physics = ZVGetPlaySimulation();
-        if (physics == nullptr) {
-            message->Dereference();
-            return;
-        }
-        const bool first = message->GetType() == knemtPhysicsTick && sAwaitingFirstTick.exchange(false);
-        // The game's first step starts the simulation's clock.
-        if (first) physics->Post(kphStart);
-        physics->QueueMessageLocked(message);
-        if (first && gUserInterface != nullptr) gUserInterface->Post(kzvuiGameStarted, 0, 0);
-    };
-    host->StartThreads();
-    return host;
-}
+NESynchronousCommunications* MakeLocalHost(const UWideString& gameName) { return ZVMakePlayHost(gameName, false); }
 
 // The single-player screen's host: record 0 becomes the local player's
 // through the host's own request, and the lobby opens.
@@ -225,7 +150,7 @@ void BeginLoading(const ZVMStartLoading& start)
         if (to != nullptr) to->WriteUnlock();
     }
     gWorld.SetRandomSeed(start.mRandomSeed);
-    sAwaitingFirstTick = true;
+    ZVAwaitFirstPlayTick();
     ZVPlayTrace("loading");
     if (gUserInterface != nullptr) gUserInterface->PostStartLoading();
     if (gDataPreLoading != nullptr) gDataPreLoading->PostPreload(nullptr, false);
@@ -355,46 +280,12 @@ void InstallLoadingSeams()
         gUserInterface->PostLoadProgress(progress);
         if (textId > 0) gUserInterface->PostLoadingText(static_cast<uint32_t>(textId));
     };
-    p.sendStartLoadingResponse = [] {
-        if (ZVServer* host = Host())
-            host->ProcessLocalUserInput(new ZVMStartLoadingResponse(kHostSlot, LocalPlayerNumber(), 0), kAllSlots);
-    };
+    p.sendStartLoadingResponse = ZVSendStartLoadingAnswer;
 }
 
 } // namespace
 
 void ZVEnterPlayRows() { ZVEnterScreenRows(); }
-
-UWideString ZVResolveMapType(const UWideString& name, const UWideString& randomText, const UWideString& tourneyText)
-{
-    const size_t count = ZVRandomMap::GetMapTypeCount();
-    if (count < 2) return name;
-    ZVRandomMapType random, tourney;
-    ZVRandomMap::GetMapType(count - 2, random);
-    ZVRandomMap::GetMapType(count - 1, tourney);
-    const bool isRandom = name == random.mName || (randomText.GetLength() != 0 && name == randomText);
-    const bool isTourney = name == tourney.mName || (tourneyText.GetLength() != 0 && name == tourneyText);
-    if (!isRandom && !isTourney) return name;
-    // Every machine draws the same: a generator seeded with 0, each draw
-    // over n choices floor(value * n + 0.5), n itself taken as n - 1.
-    URandom draws(0);
-    auto draw = [&draws](size_t n) {
-        size_t k = static_cast<size_t>(std::floor(draws.Generate() * static_cast<double>(n) + 0.5));
-        return k >= n ? n - 1 : k;
-    };
-    std::vector<size_t> choices;
-    for (size_t i = 0; i + 2 < count; ++i)
-        if (isRandom || ZVRandomMap::IsTourneyMapType(i)) choices.push_back(i);
-    if (choices.empty()) return name;
-    ZVRandomMapType chosen;
-    ZVRandomMap::GetMapType(choices[draw(choices.size())], chosen);
-    if (isTourney && chosen.mStringID != kzvPlainMapTypeStringID && draw(choices.size() + 1) == 0)
-        for (size_t i = 0; i + 2 < count; ++i) {
-            ZVRandomMapType type;
-            if (ZVRandomMap::GetMapType(i, type) && type.mStringID == kzvPlainMapTypeStringID) return type.mName;
-        }
-    return chosen.mName;
-}
 
 void ZVApplyPlayerInformation(ZVPlayerOptions& record, uint32_t item, uint32_t value, float floatValue)
 {
@@ -478,6 +369,7 @@ void ZVExecutePreGameInput(NEMessage& message)
     case kzvmtUpdateCountdownTimer: {
         // The seconds and whether it is the countdown's first tick.
         const auto& m = static_cast<const ZVMUpdateCountdownTimer&>(message);
+        ZVPlayTrace("countdown " + std::to_string(m.mSecondsLeft));
         post(kzvuiLobbyCountdownTick, m.mSecondsLeft, m.mFlag);
         break;
     }
@@ -495,6 +387,7 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     InstallMenuServices();
     InstallLoadingSeams();
     InstallInGameInput();
+    ZVInstallNetworkPlay(ui);
     ZVInstallUnitLayers();
     // The map types: the scripts of the program folder with its generators.
     if (ZVRandomMap::GetMapTypeCount() == 0 &&
@@ -502,10 +395,13 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
                                                                                     ? ui.GetUIManager()->GetStringTable()
                                                                                     : nullptr) != 0)
         ESReportMessage("no random-map type could be found\n");
-    // The random map's class substitutes and unit creation, then this
-    // program's own map seam.
-    ZVInstallRandomMapStart();
-    ZVGetGameStartSeams().generateRandomMap = GenerateRandomMap;
+    // The random map: the pseudo types by the string table's texts too, the
+    // options the lobby wrote under their lock, each map in the trace.
+    ZVRandomMapStartOptions maps;
+    maps.mStrings = ui.GetUIManager() != nullptr ? ui.GetUIManager()->GetStringTable() : nullptr;
+    maps.mWorldOptionsUnderLock = true;
+    maps.mTrace = ZVPlayTrace;
+    ZVInstallRandomMapStart(maps);
 
     ZVUILifecycleServices& life = ui.GetLifecycleServices();
     // The game's layers go with its render data: the front end draws the
@@ -519,10 +415,7 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
         gGraphicsThread->PostReleaseWorldRendering();
         gGraphicsThread->SynchronizeWithGraphicsThread(false);
     };
-    life.sendLoadMainScreenResponse = [] {
-        if (ZVServer* host = Host())
-            host->ProcessLocalUserInput(new ZVMLoadMainScreenResponse(kHostSlot, LocalPlayerNumber()), kAllSlots);
-    };
+    life.sendLoadMainScreenResponse = ZVSendLoadMainScreenAnswer;
     life.makeLocalHost = [] { ReplaceCommunications(MakeLocalHost(UWideString("ZVName"))); };
     life.makeClient = [] { ReplaceCommunications(nullptr); };
     ui.RegisterHandler(kzvuiGameStarted, [](ZVUserInterface& self, const ZVUIMessage&) {
@@ -540,7 +433,7 @@ void ZVRemovePlayWiring()
     ZVRemovePlayWiringHUD();
     ZVRemoveEffectsAndSound();
     ZVRemoveUnitDrawing();
-    ReplaceCommunications(nullptr);
+    ZVRemoveNetworkPlay();
     ZVUISetMessageSink(nullptr);
     ZVUISetClickScene(nullptr);
     sClickScene.reset();

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/shell/ZVRandomMapStart.h"
 
 class NEMessage;
 class ZVGameOptions;
@@ -47,16 +48,8 @@ void ZVApplyPlayerInformation(ZVPlayerOptions& record, uint32_t item, uint32_t v
 // Every option a full-options message carries.
 void ZVApplyFullGameOptions(ZVGameOptions& options, const ZVMFullGameOptions& message);
 
-// The texts that name the two pseudo map types, and the string id of the
-// type a tourney draw may fall back to.
-inline constexpr long kzvRandomMapTypeText = 27007;
-inline constexpr long kzvTourneyMapTypeText = 27019;
-inline constexpr int32_t kzvPlainMapTypeStringID = 27001;
-// The real map type a game of this map-type name is made with: "Random"
-// (or its text) draws among all real types, "Tourney" among the tourney
-// types (falling back by a second draw to the type of string 27001), the
-// same draws on every machine; any other name stands as given.
-UWideString ZVResolveMapType(const UWideString& name, const UWideString& randomText, const UWideString& tourneyText);
+// The pseudo map types and their draw are the random-map seam's
+// (ZVRandomMapStart.h), which this wiring installs with its options.
 
 // An optional trace of what a player sees of the game (form changes, the
 // local player's resources, the world checksum), one line each; written to

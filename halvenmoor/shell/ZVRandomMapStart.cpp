@@ -1,15 +1,22 @@
 #include "halvenmoor/shell/ZVRandomMapStart.h"
 
+#include <cmath>
 #include <set>
+#include <vector>
 
+#include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/util/URandom.h"
+#include "corvane/util/UResourceFile.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -42,24 +49,95 @@ ZVUnit* CreateUnit(RTSPlayer* player, ZVUnitClass& unitClass, float x, float y, 
     return unit;
 }
 
+ZVRandomMapStartOptions& Options()
+{
+    static ZVRandomMapStartOptions options;
+    return options;
+}
+
+UWideString Text(long id)
+{
+    UWideString found;
+    if (Options().mStrings != nullptr) Options().mStrings->GetString(id, found);
+    return found;
+}
+
+void Trace(const std::string& line)
+{
+    if (Options().mTrace) Options().mTrace(line);
+}
+
 long GenerateRandomMap(ZVGameState& state, const UWideString& mapType, uint32_t seed, GE3DPoint& start)
 {
     if (state.mMap == nullptr) return 3;
+    const UWideString resolved = ZVResolveMapType(mapType, Text(kzvRandomMapTypeText), Text(kzvTourneyMapTypeText));
+    ZVGameOptions options;
+    if (Options().mWorldOptionsUnderLock) {
+        TSReadWriteLock* lock = gWorld.mGameOptions.GetLock();
+        if (lock != nullptr) lock->ReadLock();
+        options = gWorld.mGameOptions;
+        if (lock != nullptr) lock->ReadUnlock();
+    } else {
+        options = state.mGameOptions;
+    }
     // The units the map places go onto its tiles.
     ZVMap* const before = ZVGetUnitServices().mMap;
     ZVGetUnitServices().mMap = state.mMap;
     float camera[3] = {};
-    const long result = ZVRandomMapDriver::Create(state.mGameOptions, state.mPlayers, state.mLocalPlayer, mapType, seed,
-                                                  *state.mMap, camera);
+    const long result =
+        ZVRandomMapDriver::Create(options, state.mPlayers, state.mLocalPlayer, resolved, seed, *state.mMap, camera);
     ZVGetUnitServices().mMap = before;
-    if (result == 0) start = GE3DPoint(camera[0], camera[1], camera[2]);
+    const std::string name = static_cast<const char*>(resolved);
+    if (Options().mTrace) {
+        uint32_t placed = 0;
+        for (RTSPlayer* player : state.mPlayers)
+            placed += player != nullptr ? player->GetPendingUnitCount() + player->GetUnitCount() : 0;
+        Trace("random map " + name + " with " + std::to_string(placed) + " units");
+    }
+    if (result == 0)
+        start = GE3DPoint(camera[0], camera[1], camera[2]);
+    else
+        Trace("random map " + name + " failed: " + std::to_string(result) + " of " +
+              std::to_string(ZVRandomMap::GetMapTypeCount()) + " types");
     return result;
 }
 
 } // namespace
 
-void ZVInstallRandomMapStart()
+UWideString ZVResolveMapType(const UWideString& name, const UWideString& randomText, const UWideString& tourneyText)
 {
+    const size_t count = ZVRandomMap::GetMapTypeCount();
+    if (count < 2) return name;
+    ZVRandomMapType random, tourney;
+    ZVRandomMap::GetMapType(count - 2, random);
+    ZVRandomMap::GetMapType(count - 1, tourney);
+    const bool isRandom = name == random.mName || (randomText.GetLength() != 0 && name == randomText);
+    const bool isTourney = name == tourney.mName || (tourneyText.GetLength() != 0 && name == tourneyText);
+    if (!isRandom && !isTourney) return name;
+    // Every machine draws the same: a generator seeded with 0, each draw
+    // over n choices floor(value * n + 0.5), n itself taken as n - 1.
+    URandom draws(0);
+    auto draw = [&draws](size_t n) {
+        size_t k = static_cast<size_t>(std::floor(draws.Generate() * static_cast<double>(n) + 0.5));
+        return k >= n ? n - 1 : k;
+    };
+    std::vector<size_t> choices;
+    for (size_t i = 0; i + 2 < count; ++i)
+        if (isRandom || ZVRandomMap::IsTourneyMapType(i)) choices.push_back(i);
+    if (choices.empty()) return name;
+    ZVRandomMapType chosen;
+    ZVRandomMap::GetMapType(choices[draw(choices.size())], chosen);
+    if (isTourney && chosen.mStringID != kzvPlainMapTypeStringID && draw(choices.size() + 1) == 0)
+        for (size_t i = 0; i + 2 < count; ++i) {
+            ZVRandomMapType type;
+            if (ZVRandomMap::GetMapType(i, type) && type.mStringID == kzvPlainMapTypeStringID) return type.mName;
+        }
+    return chosen.mName;
+}
+
+void ZVInstallRandomMapStart(const ZVRandomMapStartOptions& options)
+{
+    Options() = options;
     ZVGetGameStartSeams().generateRandomMap = GenerateRandomMap;
     ZVGetRandomMapUnitServices().mSubstitute = Substitute;
     ZVGetRandomMapUnitServices().mCreateUnit = CreateUnit;

@@ -114,6 +114,7 @@ uint32_t ZVWorldPhysicsServices::GetCurrentCommunicationTick() const
 
 void ZVWorldPhysicsServices::ReportChecksum(uint32_t communicationsTick, uint32_t sum)
 {
+    if (mChecksumObserver) mChecksumObserver(communicationsTick, sum);
     if (mCommunications == nullptr) return;
     if (auto* host = dynamic_cast<NESynchronousServer*>(mCommunications)) {
         NEMWorldDatabaseChecksumResponse own(communicationsTick, sum);

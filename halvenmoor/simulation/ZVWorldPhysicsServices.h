@@ -76,6 +76,9 @@ public:
     uint32_t GetCommunicationTicksProcessed() const override;
     uint32_t GetCurrentCommunicationTick() const override;
     void ReportChecksum(uint32_t communicationsTick, uint32_t sum) override;
+    // Sees every step checksum this machine reports (a trace of the game;
+    // it must not touch the simulation).
+    std::function<void(uint32_t communicationsTick, uint32_t sum)> mChecksumObserver;
 
 private:
     ZVWorld& mWorld;

@@ -135,8 +135,10 @@ ZVCommunications& ZVGetCommunications()
 void ZVCommunications::Replace(NESynchronousCommunications* next)
 {
     NESynchronousCommunications* old = mObject;
+    if (publish) publish(nullptr);
     mObject = next;
     if (old != next) delete old;
+    if (publish) publish(next);
 }
 
 bool ZVCommunications::IsHost() const { return mObject != nullptr && mObject->IsServer(); }

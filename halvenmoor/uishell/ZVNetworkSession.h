@@ -72,6 +72,10 @@ struct ZVCommunications {
     // Shows a message box (the close callback may be null).
     std::function<void(const UWideString& text, void (*onClose)(void*))> showError;
     const UResourceFile* mStrings = nullptr;
+    // Tells the object's other readers (the simulation, the interface's
+    // input) which object is current: null before the old one is deleted,
+    // then the new one.
+    std::function<void(NESynchronousCommunications*)> publish;
 
     void Replace(NESynchronousCommunications* next);
     bool IsHost() const;

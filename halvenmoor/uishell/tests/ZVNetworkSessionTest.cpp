@@ -232,3 +232,26 @@ TEST_F(JoinOrHost, HostingJoiningAndTheNamesChecksFirst)
 }
 
 } // namespace
+
+namespace {
+
+// The object's other readers learn of every change: none while the old one
+// is deleted, then the new one; each step of a host giving way to a client.
+TEST_F(JoinOrHost, EveryReplacementTellsTheReadersNoneBeforeTheOldObjectGoes)
+{
+    std::vector<std::string> seen;
+    ZVGetCommunications().publish = [&](NESynchronousCommunications* current) {
+        seen.push_back(current == nullptr ? "none" : current->IsServer() ? "host" : "client");
+        seen.back() += " with " + std::to_string(alive) + " alive";
+    };
+    ZVGetCommunications().Replace(new FakeCommunications(true, &alive));
+    Run(1, "Anna", "Evening game"); // a join: the host gives way to a client
+    ZVGetCommunications().publish = nullptr;
+    const std::vector<std::string> expected = {"none with 1 alive", "host with 1 alive", // the host
+                                               "none with 1 alive", "none with 0 alive", // the host goes
+                                               "none with 1 alive", "client with 1 alive"}; // the client
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(connects, std::vector<std::string>{"1:Evening game"});
+}
+
+} // namespace

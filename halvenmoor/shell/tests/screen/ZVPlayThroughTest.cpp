@@ -50,10 +50,11 @@
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"
+#include "ScreenHands.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace screenhands;
 
 // The forms of the way through.
 constexpr unsigned long kMainMenu = 12;
@@ -63,148 +64,6 @@ constexpr unsigned long kInGame = 11;
 constexpr unsigned long kInGameMenu = 28;
 // The message boxes have no id of their own.
 constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
-
-void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
-// The player's hands: SDL events for the game's window.
-class Player {
-public:
-    uint32_t Window() const
-    {
-        return gGameWindow != nullptr ? SDL_GetWindowID(gGameWindow->GetOSRepresentation()) : 0;
-    }
-    void Focus() const
-    {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-        e.window.windowID = Window();
-        SDL_PushEvent(&e);
-    }
-    // Another window of the test run may have taken the focus meanwhile.
-    void Key(SDL_Scancode code) const
-    {
-        Focus();
-        for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
-            SDL_Event e{};
-            e.type = type;
-            e.key.windowID = Window();
-            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.scancode = code;
-            e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-            SDL_PushEvent(&e);
-            Sleep(120);
-        }
-    }
-    // The pointer is moved as a hand moves it, by relative motion, until it
-    // is over the point.
-    bool MoveTo(float x, float y) const
-    {
-        for (int attempt = 0; attempt < 60; ++attempt) {
-            if (gRasterizer == nullptr) return false;
-            const GE2DPoint at = gRasterizer->GetMouseScreenLocation();
-            const float dx = x - at.GetX(), dy = y - at.GetY();
-            if (std::fabs(dx) < 2.0f && std::fabs(dy) < 2.0f) return true;
-            SDL_Event e{};
-            e.type = SDL_MOUSEMOTION;
-            e.motion.windowID = Window();
-            e.motion.xrel = static_cast<Sint32>(std::lround(dx));
-            e.motion.yrel = static_cast<Sint32>(std::lround(dy));
-            e.motion.x = static_cast<Sint32>(x);
-            e.motion.y = static_cast<Sint32>(y);
-            SDL_PushEvent(&e);
-            Sleep(60);
-        }
-        return false;
-    }
-    void Button(Uint8 button, bool down) const
-    {
-        SDL_Event e{};
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.windowID = Window();
-        e.button.button = button;
-        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        SDL_PushEvent(&e);
-        Sleep(150);
-    }
-    // A press at one point, the pointer carried in steps to the other, the
-    // release there.
-    bool Drag(float fromX, float fromY, float toX, float toY) const
-    {
-        Focus();
-        if (!MoveTo(fromX, fromY)) return false;
-        Sleep(100);
-        Button(SDL_BUTTON_LEFT, true);
-        constexpr int kSteps = 6;
-        for (int i = 1; i <= kSteps; ++i) {
-            const float f = static_cast<float>(i) / kSteps;
-            if (!MoveTo(fromX + (toX - fromX) * f, fromY + (toY - fromY) * f)) {
-                Button(SDL_BUTTON_LEFT, false);
-                return false;
-            }
-        }
-        Sleep(100);
-        Button(SDL_BUTTON_LEFT, false);
-        return true;
-    }
-    bool Click(float x, float y, Uint8 button = SDL_BUTTON_LEFT) const
-    {
-        Focus();
-        if (!MoveTo(x, y)) return false;
-        Sleep(100);
-        Button(button, true);
-        Button(button, false);
-        return true;
-    }
-};
-
-unsigned long CurrentForm()
-{
-    ZVUIManager* manager = gUIManager;
-    UIForm* form = manager != nullptr ? manager->GetCurrentForm() : nullptr;
-    return form != nullptr ? form->GetFormID() : 0;
-}
-
-// Waits until the form is current and has been drawn for a moment.
-bool WaitForForm(unsigned long id, int seconds, const std::function<void()>& meanwhile = {})
-{
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < end) {
-        if (CurrentForm() == id && gGraphics != nullptr && gGraphics->GetFrameStartTime() != 0) {
-            Sleep(600);
-            if (CurrentForm() == id) return true;
-        }
-        if (meanwhile) meanwhile();
-        Sleep(100);
-    }
-    return false;
-}
-
-// The centre of a control of the current form, in screen pixels.
-bool ControlCentre(unsigned long index, float& x, float& y)
-{
-    ZVUIManager* manager = gUIManager;
-    UIForm* form = manager != nullptr ? manager->GetCurrentForm() : nullptr;
-    UIControl* control = form != nullptr ? form->GetControl(index) : nullptr;
-    if (control == nullptr) return false;
-    const GERectangle& r = control->GetRectangle();
-    x = (r.GetLeft() + r.GetRight()) * 0.5f;
-    y = (r.GetTop() + r.GetBottom()) * 0.5f;
-    return true;
-}
-
-bool ClickControl(const Player& hands, unsigned long index)
-{
-    float x = 0, y = 0;
-    return ControlCentre(index, x, y) && hands.Click(x, y);
-}
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The in-game view as the game's own screenshot key takes it, kept in the
 // build folder (the working folder of the test run) as

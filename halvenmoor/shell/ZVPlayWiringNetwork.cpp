@@ -1,0 +1,391 @@
+#include "halvenmoor/shell/ZVPlayWiringNetwork.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "corvane/network/NEEngineMessages.h"
+#include "corvane/network/NEMessage.h"
+#include "corvane/thread/TSCriticalSection.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/comms/ZVClient.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUILobby.h"
+#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/shell/ZVGameSetup.h"
+#include "halvenmoor/shell/ZVPlayWiring.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUIMultiplayerScreen.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+namespace {
+
+constexpr uint8_t kHostSlot = 254;
+constexpr uint8_t kAllSlots = 255;
+// A physics tick's step count before the game starts.
+constexpr uint8_t kNotStarted = 255;
+
+std::atomic<bool> sAwaitingFirstTick{false};
+
+// The simulation's message queue, held while one tick's messages go in.
+class QueueHold {
+public:
+    QueueHold()
+    {
+        ZVPhysics* physics = ZVGetPlaySimulation();
+        mLock = physics != nullptr ? physics->GetServerMessageQueueLock() : nullptr;
+        if (mLock != nullptr) mLock->Enter();
+    }
+    ~QueueHold()
+    {
+        if (mLock != nullptr) mLock->Leave();
+    }
+    QueueHold(const QueueHold&) = delete;
+    QueueHold& operator=(const QueueHold&) = delete;
+
+private:
+    TSCriticalSection* mLock;
+};
+
+class PlayHost : public ZVServer {
+public:
+    PlayHost(const UWideString& gameName, bool published)
+        : ZVServer(gGameOptions, gameName, 0, 0, false, published,
+                   static_cast<uint32_t>(gRegistrySettings.mNetworkAdapter < 0 ? 0 : gRegistrySettings.mNetworkAdapter))
+    {
+    }
+    ~PlayHost() override { StopThreads(); }
+
+protected:
+    void ProcessReceivedMessage(NEMessage* message) override
+    {
+        // A running game's tick reaches the simulation whole.
+        if (message != nullptr && message->GetType() == knemtCommunicationsTick &&
+            static_cast<NEMCommunicationsTick&>(*message).GetPhysicsTicksToPerform() != kNotStarted) {
+            QueueHold hold;
+            ZVServer::ProcessReceivedMessage(message);
+            return;
+        }
+        ZVServer::ProcessReceivedMessage(message);
+    }
+};
+
+// What a joining machine's client asks of the program.
+class PlayClientGame : public ZVClientGame {
+public:
+    void LockQueue() override
+    {
+        ZVPhysics* physics = ZVGetPlaySimulation();
+        mHeld = physics != nullptr ? physics->GetServerMessageQueueLock() : nullptr;
+        if (mHeld != nullptr) mHeld->Enter();
+    }
+    void UnlockQueue() override
+    {
+        if (mHeld != nullptr) mHeld->Leave();
+        mHeld = nullptr;
+    }
+    void AppendToQueue(NEMessage* message) override { ZVQueueForPlaySimulation(message); }
+    void Execute(NEMessage& message) override;
+    void Notify(int32_t text, const std::string& argument) override
+    {
+        ZVPlayTrace("client notice " + std::to_string(text) + (argument.empty() ? "" : " " + argument));
+        // Accepted by the host: the lobby opens as a joining machine's.
+        if (text == 0 && argument == "connected" && gUserInterface != nullptr && gUIManager != nullptr)
+            gUserInterface->PostPushForm(gUIManager->GetFormByID(kzvFormLobby), true);
+    }
+    std::string GetPlayerName(uint8_t slot) const override
+    {
+        ZVReadHold hold(gGameOptions.GetLock());
+        for (uint32_t i = 0; i < kzvMaxPlayers; ++i)
+            if (i == slot) return static_cast<const char*>(gGameOptions.mPlayerOptions[i].mPlayerName);
+        return {};
+    }
+
+    ZVClient* mClient = nullptr;
+
+private:
+    TSCriticalSection* mHeld = nullptr;
+};
+
+std::unique_ptr<PlayClientGame> sClientGame;
+
+class PlayClient : public ZVClient {
+public:
+    explicit PlayClient(PlayClientGame& game) : ZVClient(game) {}
+    ~PlayClient() override { StopThreads(); }
+    void ProcessReceivedMessage(NEMessage* message) override
+    {
+        if (message != nullptr && message->GetType() == knemtClientConnectionRequestResponse)
+            ZVPlayTrace("connection answer " +
+                        std::to_string(static_cast<NEMClientConnectionRequestResponse&>(*message).GetError()));
+        ZVClient::ProcessReceivedMessage(message);
+    }
+};
+
+ZVClient* CurrentClient()
+{
+    ZVCommunications& c = ZVGetCommunications();
+    return c.IsClient() ? dynamic_cast<ZVClient*>(c.mObject) : nullptr;
+}
+
+ZVServer* CurrentHost()
+{
+    ZVCommunications& c = ZVGetCommunications();
+    return c.IsHost() ? dynamic_cast<ZVServer*>(c.mObject) : nullptr;
+}
+
+void PlayClientGame::Execute(NEMessage& message)
+{
+    if (message.GetType() != kzvmtFullPlayerInformation) {
+        ZVExecutePreGameInput(message);
+        return;
+    }
+    // A record of the lobby: this machine's own is the one the host gave it.
+    const auto& m = static_cast<const ZVMFullPlayerInformation&>(message);
+    if (m.mRecord >= kzvMaxPlayers) return;
+    ZVClient* client = CurrentClient();
+    {
+        ZVWriteHold hold(gGameOptions.GetLock());
+        ZVPlayerOptions& record = gGameOptions.mPlayerOptions[m.mRecord];
+        record.mPlayerType = m.mPlayerType;
+        record.mSavedPlayerType = m.mValueB;
+        record.mPlayerName = m.mPlayerName;
+        record.mPing = m.mValueP;
+        record.mColor = m.mColour;
+        record.mTeam = m.mTeam;
+        record.mKind4Value = m.mValueF;
+        record.mKind5Flag = m.mFlag2;
+        record.mLocalFlag = client != nullptr && client->GetAssignedRecord() == m.mRecord ? 1 : 0;
+        record.mOpenFlag = m.mFlag3;
+        record.mCivilization = m.mCivilization;
+        record.mSessionValue = m.mValueC;
+    }
+    if (gUserInterface != nullptr) {
+        gUserInterface->Post(kzvuiLobbyRefreshSlot, m.mRecord, 0);
+        gUserInterface->Post(kzvuiLobbyApplyRoles, 0, 0);
+    }
+}
+
+uint8_t LocalPlayerNumber()
+{
+    const uint32_t local = gWorld.mLocalPlayer;
+    return local < 255 ? static_cast<uint8_t>(local) : uint8_t(255);
+}
+
+// This machine's slot in the engine: the host's, or the one its host gave.
+bool OwnSlot(uint8_t& slot)
+{
+    if (CurrentHost() != nullptr) {
+        slot = kHostSlot;
+        return true;
+    }
+    if (ZVClient* client = CurrentClient(); client != nullptr && client->GetAssignedSlot() != 255) {
+        slot = client->GetAssignedSlot();
+        return true;
+    }
+    return false;
+}
+
+// The port of the TCP/IP plug-in's games (its setting, as the plug-in reads it).
+uint16_t GamePort()
+{
+    const char* text = std::getenv("CORVANE_LANWARD_GAME_PORT");
+    if (text == nullptr || *text == 0) return 33321;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return *end == 0 && value > 0 && value < 65536 ? static_cast<uint16_t>(value) : uint16_t(33321);
+}
+
+NEMClientConnectionRequest* MakeRequest(const UWideString& playerName, const UWideString& password)
+{
+    return new NEMClientConnectionRequest(playerName, ZVServer::GetVersionText(), 0, false, password, 0, 0, 0);
+}
+
+// The join-or-host action's connection: the host joins its own game, a
+// client connects to a listed game (by name) or an address.
+bool Connect(uint32_t mode, const UWideString& target, const UWideString& playerName, const UWideString& password)
+{
+    {
+        ZVWriteHold hold(gGameOptions.GetLock());
+        gGameOptions.mMultiplayer = true;
+    }
+    UIForm* lobby = gUIManager != nullptr ? gUIManager->GetFormByID(kzvFormLobby) : nullptr;
+    if (mode == 0) {
+        ZVServer* host = CurrentHost();
+        if (host == nullptr) return false;
+        host->SetPassword(password);
+        ZVBindFormOpenEvent(lobby, new ZVUIELEActivate(ZVUIELEActivate::kHost));
+        host->ProcessLocalUserInput(MakeRequest(playerName, password), kHostSlot);
+        if (host->GetSlotOfRecord(0) != kHostSlot) return false;
+        ZVPlayTrace("hosting " + std::string(static_cast<const char*>(gRegistrySettings.mHostGameName)));
+        if (gUserInterface != nullptr && lobby != nullptr) gUserInterface->PostPushForm(lobby, true);
+        return true;
+    }
+    ZVClient* client = CurrentClient();
+    if (client == nullptr) return false;
+    NEAddress address{};
+    UWideString game;
+    if (mode == 2) {
+        const uint32_t parsed = ZVParseDottedAddress(static_cast<const char*>(target));
+        if (parsed == kzvNoAddress) return false;
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(parsed);
+        address.sin_port = htons(GamePort());
+    } else {
+        bool found = false;
+        const uint32_t count = client->GetDetectedGameCount();
+        for (uint32_t i = 0; i < count && !found; ++i) {
+            UWideString service, name;
+            if (client->GetDetectedGame(i, address, service, name) != 0) continue;
+            found = std::string(static_cast<const char*>(service)) == "ZVService" && name == target;
+            if (found) game = name;
+        }
+        if (!found) return false;
+    }
+    // The search's sockets go before the connection's, and the connection
+    // is a fresh client's: the one that searched has counted its unheard
+    // host as silent all along.
+    client->SearchForGame(false);
+    ZVCommunications& c = ZVGetCommunications();
+    c.Replace(nullptr);
+    if (c.makeClient) c.Replace(c.makeClient());
+    client = CurrentClient();
+    if (client == nullptr) return false;
+    const long connected = client->Connect(address, UWideString("ZVService"), game);
+    if (connected != 0) {
+        ZVPlayTrace("connect failed: " + std::to_string(connected));
+        return false;
+    }
+    ZVBindFormOpenEvent(lobby, new ZVUIELEActivate(ZVUIELEActivate::kClient));
+    NEMessageRef<> request(MakeRequest(playerName, password));
+    client->SendStartConnectMessage(request.Get(), true);
+    ZVPlayTrace("joining " + std::string(static_cast<const char*>(target)) + " as " +
+                std::string(static_cast<const char*>(playerName)));
+    return true;
+}
+
+void Publish(NESynchronousCommunications* current)
+{
+    ZVUISetCommunications(current);
+    ZVGameSession* session = ZVGetPlaySession();
+    if (session == nullptr) return;
+    // No tick runs while the simulation's object changes.
+    QueueHold hold;
+    session->GetServices().SetCommunications(current);
+}
+
+void ShowNetworkError(const UWideString& text, void (*onClose)(void*))
+{
+    ZVPlayTrace(std::string("network message: ") + static_cast<const char*>(text));
+    if (gUIManager != nullptr) gUIManager->OpenErrorForm(text, 2, nullptr, onClose, true, nullptr);
+}
+
+} // namespace
+
+ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published)
+{
+    auto* host = new PlayHost(gameName, published);
+    if (published && !host->GetGameWasPublished()) {
+        delete host;
+        return nullptr;
+    }
+    host->mExecutePreGameInput = [](NEMessage& message) { ZVExecutePreGameInput(message); };
+    host->SetSlotInfoWorld(&gWorld);
+    host->mQueueForSimulation = ZVQueueForPlaySimulation;
+    if (published) host->SetIsMultiplayerSession(true);
+    host->StartThreads();
+    return host;
+}
+
+void ZVAwaitFirstPlayTick() { sAwaitingFirstTick = true; }
+
+void ZVQueueForPlaySimulation(NEMessage* message)
+{
+    ZVPhysics* physics = ZVGetPlaySimulation();
+    if (physics == nullptr) {
+        message->Dereference();
+        return;
+    }
+    const bool first = message->GetType() == knemtPhysicsTick && sAwaitingFirstTick.exchange(false);
+    // The game's first step starts the simulation's clock.
+    if (first) physics->Post(kphStart);
+    physics->QueueMessageLocked(message);
+    if (first && gUserInterface != nullptr) gUserInterface->Post(kzvuiGameStarted, 0, 0);
+}
+
+void ZVSendStartLoadingAnswer()
+{
+    uint8_t slot = 0;
+    NESynchronousCommunications* c = ZVGetCommunications().mObject;
+    if (c == nullptr || !OwnSlot(slot)) return;
+    // Guaranteed: a lost answer would hold the start for ever.
+    c->ProcessGuaranteedLocalUserInput(new ZVMStartLoadingResponse(slot, LocalPlayerNumber(), 0), kAllSlots);
+}
+
+void ZVSendLoadMainScreenAnswer()
+{
+    uint8_t slot = 0;
+    NESynchronousCommunications* c = ZVGetCommunications().mObject;
+    if (c == nullptr || !OwnSlot(slot)) return;
+    c->ProcessGuaranteedLocalUserInput(new ZVMLoadMainScreenResponse(slot, LocalPlayerNumber()), kAllSlots);
+}
+
+void ZVInstallNetworkPlay(ZVUserInterface& ui)
+{
+    ZVCommunications& c = ZVGetCommunications();
+    c.publish = Publish;
+    c.mStrings = ui.GetUIManager() != nullptr ? ui.GetUIManager()->GetStringTable() : nullptr;
+    c.makeHost = [](const UWideString& gameName) -> NESynchronousCommunications* {
+        {
+            ZVWriteHold hold(gGameOptions.GetLock());
+            gGameOptions.mMultiplayer = true;
+        }
+        return ZVMakePlayHost(gameName, true);
+    };
+    c.makeClient = []() -> NESynchronousCommunications* {
+        if (!sClientGame) sClientGame = std::make_unique<PlayClientGame>();
+        auto* client = new PlayClient(*sClientGame);
+        client->mDataFolder = "data";
+        client->SetIsMultiplayerSession(true);
+        client->StartThreads();
+        return client;
+    };
+    c.connect = Connect;
+    c.showError = ShowNetworkError;
+    ZVGetScreenServices().makeMultiplayerOpen = []() -> UIEvent* { return new ZVUIEMSOpenMultiplayerScreen; };
+    // The simulation's checksums, as this machine reports them.
+    if (ZVGameSession* session = ZVGetPlaySession()) {
+        session->GetServices().mChecksumObserver = [](uint32_t tick, uint32_t sum) {
+            ZVPlayTrace("checksum " + std::to_string(tick) + " " + std::to_string(sum));
+        };
+        session->GetServices().SetCommunications(c.mObject);
+    }
+}
+
+void ZVRemoveNetworkPlay()
+{
+    ZVCommunications& c = ZVGetCommunications();
+    c.Replace(nullptr);
+    c.makeHost = nullptr;
+    c.makeClient = nullptr;
+    c.connect = nullptr;
+    c.showError = nullptr;
+    c.publish = nullptr;
+    ZVGetScreenServices().makeMultiplayerOpen = nullptr;
+    if (ZVGameSession* session = ZVGetPlaySession()) session->GetServices().mChecksumObserver = nullptr;
+    sClientGame.reset();
+}

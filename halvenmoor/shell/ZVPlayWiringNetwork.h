@@ -1,0 +1,37 @@
+#pragma once
+// The network side of real play: the program's host (published on the
+// local network, or this machine's alone), the joining machine's client and
+// its game, the join-or-host action's connection requests, the multiplayer
+// screen, and the publishing of the one communications object to the
+// simulation (its tick count and checksum vote) and the interface's input.
+
+#include <cstdint>
+
+#include "corvane/util/UWideString.h"
+
+class NEMessage;
+class ZVServer;
+class ZVUserInterface;
+
+// A host of that game name whose ticks reach the simulation as whole ticks
+// (the physics tick and its inputs in one holding) and whose pre-game
+// messages run as the lobby's; published on the local network or this
+// machine's alone. Its threads run; null when it could not be published.
+ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published);
+
+// A message of the host's or the client's ticks for the simulation (the
+// queue takes the reference): the game's first step starts its clock and
+// ends the interface's rendering hold.
+void ZVQueueForPlaySimulation(NEMessage* message);
+// Set when the loading starts: the next physics tick is the game's first.
+void ZVAwaitFirstPlayTick();
+
+// This machine's answers to the loading's two steps (the world stands; the
+// game's screen shows), from the host's slot or the client's.
+void ZVSendStartLoadingAnswer();
+void ZVSendLoadMainScreenAnswer();
+
+// Installs the makers, the connection requests, the multiplayer screen's
+// open event and the publishing of the communications object.
+void ZVInstallNetworkPlay(ZVUserInterface& ui);
+void ZVRemoveNetworkPlay();

@@ -1,0 +1,186 @@
+#pragma once
+// A player's hands and eyes for the tests that play the program on screen:
+// SDL input events pushed into the game's own window (focus, keys, text,
+// mouse motion and buttons), and what a player could see of the screens
+// (the current form, a control's place). Used from a thread of the test
+// while the program runs.
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "corvane/graphics/GERasterizer.h"
+#include "corvane/graphics/GEWindow.h"
+#include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIForm.h"
+#include "halvenmoor/render/RTSGraphics.h"
+#include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+namespace screenhands {
+
+using Clock = std::chrono::steady_clock;
+
+inline void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+// The player's hands: SDL events for the game's window.
+class Player {
+public:
+    uint32_t Window() const
+    {
+        return gGameWindow != nullptr ? SDL_GetWindowID(gGameWindow->GetOSRepresentation()) : 0;
+    }
+    void Focus() const
+    {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        e.window.windowID = Window();
+        SDL_PushEvent(&e);
+    }
+    // Another window of the test run may have taken the focus meanwhile.
+    void Key(SDL_Scancode code) const
+    {
+        Focus();
+        for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.windowID = Window();
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = code;
+            e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+            SDL_PushEvent(&e);
+            Sleep(120);
+        }
+    }
+    // Text typed into the focused control.
+    void Type(const char* text) const
+    {
+        Focus();
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = Window();
+        std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+        SDL_PushEvent(&e);
+        Sleep(150);
+    }
+    // The pointer is moved as a hand moves it, by relative motion, until it
+    // is over the point.
+    bool MoveTo(float x, float y) const
+    {
+        for (int attempt = 0; attempt < 60; ++attempt) {
+            if (gRasterizer == nullptr) return false;
+            const GE2DPoint at = gRasterizer->GetMouseScreenLocation();
+            const float dx = x - at.GetX(), dy = y - at.GetY();
+            if (std::fabs(dx) < 2.0f && std::fabs(dy) < 2.0f) return true;
+            SDL_Event e{};
+            e.type = SDL_MOUSEMOTION;
+            e.motion.windowID = Window();
+            e.motion.xrel = static_cast<Sint32>(std::lround(dx));
+            e.motion.yrel = static_cast<Sint32>(std::lround(dy));
+            e.motion.x = static_cast<Sint32>(x);
+            e.motion.y = static_cast<Sint32>(y);
+            SDL_PushEvent(&e);
+            Sleep(60);
+        }
+        return false;
+    }
+    void Button(Uint8 button, bool down) const
+    {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = Window();
+        e.button.button = button;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        SDL_PushEvent(&e);
+        Sleep(150);
+    }
+    // A press at one point, the pointer carried in steps to the other, the
+    // release there.
+    bool Drag(float fromX, float fromY, float toX, float toY) const
+    {
+        Focus();
+        if (!MoveTo(fromX, fromY)) return false;
+        Sleep(100);
+        Button(SDL_BUTTON_LEFT, true);
+        constexpr int kSteps = 6;
+        for (int i = 1; i <= kSteps; ++i) {
+            const float f = static_cast<float>(i) / kSteps;
+            if (!MoveTo(fromX + (toX - fromX) * f, fromY + (toY - fromY) * f)) {
+                Button(SDL_BUTTON_LEFT, false);
+                return false;
+            }
+        }
+        Sleep(100);
+        Button(SDL_BUTTON_LEFT, false);
+        return true;
+    }
+    bool Click(float x, float y, Uint8 button = SDL_BUTTON_LEFT) const
+    {
+        Focus();
+        if (!MoveTo(x, y)) return false;
+        Sleep(100);
+        Button(button, true);
+        Button(button, false);
+        return true;
+    }
+};
+
+inline unsigned long CurrentForm()
+{
+    ZVUIManager* manager = gUIManager;
+    UIForm* form = manager != nullptr ? manager->GetCurrentForm() : nullptr;
+    return form != nullptr ? form->GetFormID() : 0;
+}
+
+// Waits until the form is current and has been drawn for a moment.
+inline bool WaitForForm(unsigned long id, int seconds, const std::function<void()>& meanwhile = {})
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        if (CurrentForm() == id && gGraphics != nullptr && gGraphics->GetFrameStartTime() != 0) {
+            Sleep(600);
+            if (CurrentForm() == id) return true;
+        }
+        if (meanwhile) meanwhile();
+        Sleep(100);
+    }
+    return false;
+}
+
+// The centre of a control of the current form, in screen pixels.
+inline bool ControlCentre(unsigned long index, float& x, float& y)
+{
+    ZVUIManager* manager = gUIManager;
+    UIForm* form = manager != nullptr ? manager->GetCurrentForm() : nullptr;
+    UIControl* control = form != nullptr ? form->GetControl(index) : nullptr;
+    if (control == nullptr) return false;
+    const GERectangle& r = control->GetRectangle();
+    x = (r.GetLeft() + r.GetRight()) * 0.5f;
+    y = (r.GetTop() + r.GetBottom()) * 0.5f;
+    return true;
+}
+
+inline bool ClickControl(const Player& hands, unsigned long index)
+{
+    float x = 0, y = 0;
+    return ControlCentre(index, x, y) && hands.Click(x, y);
+}
+
+inline std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace screenhands

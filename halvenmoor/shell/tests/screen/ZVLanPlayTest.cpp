@@ -1,0 +1,158 @@
+// A LAN game played through the program on screen by two processes under
+// one display: each runs the staged program with its own profile, driven by
+// SDL input alone (halvenmoor_lan_peer). One hosts from the multiplayer
+// screen, the other finds the game in the list and joins it over
+// 127.0.0.1; both start, play, leave for the main menu and exit with 0, and
+// the step checksums both machines reported are the same.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env, const fs::path& log)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
+        // The leak checker's tracer trips over the unloaded plug-ins'
+        // thread-local blocks at exit (the play-through checks leaks).
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
+        if (FILE* out = std::freopen(log.c_str(), "w", stderr); out == nullptr) _exit(126);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+int Reap(pid_t child, int seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -2;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The trace's "checksum <tick> <sum>" lines by tick.
+std::map<uint32_t, std::string> Checksums(const std::string& trace)
+{
+    std::map<uint32_t, std::string> sums;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("checksum ", 0) != 0) continue;
+        std::istringstream fields(line.substr(9));
+        uint32_t tick = 0;
+        std::string sum;
+        if (fields >> tick >> sum) sums[tick] = sum;
+    }
+    return sums;
+}
+
+TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    for (const char* part : {"/Pyrlith.so", "/SoundSDL.so", "/Lanward.so", "/data/db/dbuiforms.dat"})
+        if (game == nullptr || !fs::exists(std::string(game) + part)) GTEST_SKIP() << "the program folder is not staged whole";
+    const fs::path peer = fs::path(game) / ".." / "tests" / "halvenmoor_lan_peer";
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    const fs::path folder = fs::temp_directory_path() / ("lan-play-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    const uint16_t port = static_cast<uint16_t>(30001 + (static_cast<unsigned>(getpid()) % 8000u) * 4u);
+    auto env = [&](const std::string& role) {
+        const fs::path profile = folder / role;
+        fs::create_directories(profile);
+        // Each program plays in a window (two full-screen programs would take
+        // the one display from each other), and the joining player has a
+        // name of its own: a host refuses a second player of its own name.
+        std::ofstream(profile / "current-user.reg")
+            << "# Settings of Velmora, one registry root. Written by the program.\nvelmora-registry\t1\n"
+               "key\tSoftware\nkey\tSoftware\\Tavik\nkey\tSoftware\\Tavik\\Velmora\n"
+               "dword\tFull Screen Mode\t0\n"
+            << (role == "client" ? "string\tPlayer Name\tBrisk\nend\t3\t2\n" : "end\t3\t1\n");
+        return std::map<std::string, std::string>{
+            {"CORVANE_REGISTRY_DIR", profile.string()},
+            {"XDG_CONFIG_HOME", profile.string()},
+            {"HALVENMOOR_PLAY_TRACE", (profile / "trace.txt").string()},
+            {"SDL_AUDIODRIVER", "dummy"},
+            // Discovery stays on the loopback network, as the plug-in's own tests keep it.
+            {"CORVANE_LANWARD_BROADCAST", "127.255.255.255"},
+            {"CORVANE_LANWARD_GAME_PORT", std::to_string(port)},
+            {"CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1)},
+            {"ZV_LAN_SECONDS", "30"},
+            {"ZV_LAN_CLIENT_LEFT", (folder / "client-left").string()},
+            {"ZV_LAN_HOSTING", (folder / "hosting").string()},
+        };
+    };
+    const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
+    // The client's program starts once the host's game is open (one
+    // program's window coming up takes the pointer from the other's).
+    for (int waited = 0; waited < 1200 && !fs::exists(folder / "hosting"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const pid_t client =
+        Spawn({peer.string(), "client", (folder / "client.result").string()}, env("client"), folder / "client.log");
+    const int clientStatus = Reap(client, 240);
+    const int hostStatus = Reap(host, 45);
+
+    const std::string expectedHost = "main menu\nmultiplayer\nhost mode\nlobby\njoined\nstart\nin game\nplayed\n"
+                                     "in-game menu\nleave question\nback to the main menu\nexit\n";
+    const std::string expectedClient = "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\nin game\n"
+                                       "played\nin-game menu\nleave question\nback to the main menu\nexit\n";
+    EXPECT_EQ(ReadAll(folder / "host.result"), expectedHost) << ReadAll(folder / "host" / "trace.txt");
+    EXPECT_EQ(ReadAll(folder / "client.result"), expectedClient) << ReadAll(folder / "client" / "trace.txt");
+    EXPECT_EQ(hostStatus, 0);
+    EXPECT_EQ(clientStatus, 0);
+    // Notes start with "!"; any other line is an error the program reported.
+    for (const char* role : {"host", "client"}) {
+        std::istringstream lines(ReadAll(folder / (std::string(role) + ".log")));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line[0] != '!') ADD_FAILURE() << role << " reported: " << line;
+    }
+
+    // Both machines reported the same checksum for every tick both reached,
+    // and the game ran long enough for many of them.
+    const std::map<uint32_t, std::string> hostSums = Checksums(ReadAll(folder / "host" / "trace.txt"));
+    const std::map<uint32_t, std::string> clientSums = Checksums(ReadAll(folder / "client" / "trace.txt"));
+    uint32_t compared = 0, differing = 0;
+    for (const auto& [tick, sum] : clientSums) {
+        const auto other = hostSums.find(tick);
+        if (other == hostSums.end()) continue;
+        ++compared;
+        if (other->second != sum && ++differing <= 5)
+            ADD_FAILURE() << "tick " << tick << ": host " << other->second << ", client " << sum;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GE(compared, 10u) << "host " << hostSums.size() << ", client " << clientSums.size();
+    if (!HasFailure()) fs::remove_all(folder);
+}
+
+} // namespace
