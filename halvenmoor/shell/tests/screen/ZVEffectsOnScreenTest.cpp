@@ -49,10 +49,11 @@
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
+#include "ScreenHands.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace screenhands;
 
 constexpr unsigned long kMainMenu = 12;
 constexpr unsigned long kSinglePlayer = 6;
@@ -61,100 +62,8 @@ constexpr unsigned long kInGame = 11;
 constexpr unsigned long kInGameMenu = 28;
 constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
 
-void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
-uint32_t Window() { return gGameWindow != nullptr ? SDL_GetWindowID(gGameWindow->GetOSRepresentation()) : 0; }
-
-void Focus()
-{
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-    e.window.windowID = Window();
-    SDL_PushEvent(&e);
-}
-
-void Key(SDL_Scancode code)
-{
-    Focus();
-    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.windowID = Window();
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-        SDL_PushEvent(&e);
-        Sleep(120);
-    }
-}
-
-bool MoveTo(float x, float y)
-{
-    for (int attempt = 0; attempt < 60; ++attempt) {
-        if (gRasterizer == nullptr) return false;
-        const GE2DPoint at = gRasterizer->GetMouseScreenLocation();
-        const float dx = x - at.GetX(), dy = y - at.GetY();
-        if (std::fabs(dx) < 2.0f && std::fabs(dy) < 2.0f) return true;
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = Window();
-        e.motion.xrel = static_cast<Sint32>(std::lround(dx));
-        e.motion.yrel = static_cast<Sint32>(std::lround(dy));
-        e.motion.x = static_cast<Sint32>(x);
-        e.motion.y = static_cast<Sint32>(y);
-        SDL_PushEvent(&e);
-        Sleep(60);
-    }
-    return false;
-}
-
-void Button(bool down)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = Window();
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    SDL_PushEvent(&e);
-    Sleep(150);
-}
-
-unsigned long CurrentForm()
-{
-    ZVUIManager* manager = gUIManager;
-    UIForm* form = manager != nullptr ? manager->GetCurrentForm() : nullptr;
-    return form != nullptr ? form->GetFormID() : 0;
-}
-
-bool WaitForForm(unsigned long id, int seconds)
-{
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < end) {
-        if (CurrentForm() == id && gGraphics != nullptr && gGraphics->GetFrameStartTime() != 0) {
-            Sleep(600);
-            if (CurrentForm() == id) return true;
-        }
-        Sleep(100);
-    }
-    return false;
-}
-
-bool ClickControl(unsigned long index)
-{
-    ZVUIManager* manager = gUIManager;
-    UIForm* form = manager != nullptr ? manager->GetCurrentForm() : nullptr;
-    UIControl* control = form != nullptr ? form->GetControl(index) : nullptr;
-    if (control == nullptr) return false;
-    const GERectangle& r = control->GetRectangle();
-    Focus();
-    if (!MoveTo((r.GetLeft() + r.GetRight()) * 0.5f, (r.GetTop() + r.GetBottom()) * 0.5f)) return false;
-    Sleep(100);
-    Button(true);
-    Button(false);
-    return true;
-}
+// The player's hands: SDL events for the game's window.
+const Player kHands;
 
 // Waits until the condition holds (polled every 50 ms).
 bool Eventually(int milliseconds, const std::function<bool()>& condition)
@@ -271,13 +180,13 @@ TEST(EffectsOnScreen, MenuSceneGameEffectsSoundAndMusic)
         seen.scores = ZVMusicObjectMedia::GetCount();
         seen.musicWakes = gMusicManager != nullptr ? gMusicManager->GetWakeCount() : 0;
 
-        Focus();
-        if (!step(ClickControl(0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
-        if (!step(ClickControl(0) && WaitForForm(kLobby, 30), "lobby")) return;
+        kHands.Focus();
+        if (!step(ClickControl(kHands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
+        if (!step(ClickControl(kHands, 0) && WaitForForm(kLobby, 30), "lobby")) return;
         // The start may be pressed before the lobby takes it: pressed again.
         bool started = false;
         for (int attempt = 0; attempt < 2 && !started; ++attempt)
-            started = ClickControl(10) && WaitForForm(kInGame, 60);
+            started = ClickControl(kHands, 10) && WaitForForm(kInGame, 60);
         if (!step(started, "in game")) return;
         Sleep(1000);
         seen.gameMusicState = MusicState();
@@ -323,12 +232,12 @@ TEST(EffectsOnScreen, MenuSceneGameEffectsSoundAndMusic)
 
         bool menu = false;
         for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-            Key(SDL_SCANCODE_ESCAPE);
+            kHands.Key(SDL_SCANCODE_ESCAPE);
             menu = WaitForForm(kInGameMenu, 10);
         }
         if (!step(menu, "in-game menu")) return;
-        if (!step(ClickControl(11) && WaitForForm(kMessageBox, 30), "leave question")) return;
-        if (!step(ClickControl(1) && WaitForForm(kMainMenu, 60), "back to the main menu")) return;
+        if (!step(ClickControl(kHands, 11) && WaitForForm(kMessageBox, 30), "leave question")) return;
+        if (!step(ClickControl(kHands, 1) && WaitForForm(kMainMenu, 60), "back to the main menu")) return;
     });
     std::thread watchdog([&] {
         const auto end = Clock::now() + std::chrono::seconds(240);
