@@ -244,8 +244,8 @@ public:
 std::unique_ptr<WorldTargetingScene> sTargetingScene;
 
 // The band's units: those the unit picker saw drawn inside it; while it
-// knows of none drawn, the local player's units whose place on the ground
-// shows inside the band, mobile units before buildings.
+// knows of none drawn or finds none, the local player's units whose place on
+// the ground shows inside the band, mobile units before buildings.
 std::vector<ZVComplexUnit*> UnitsInBand(const float band[4])
 {
     std::vector<ZVComplexUnit*> units;
@@ -257,7 +257,10 @@ std::vector<ZVComplexUnit*> UnitsInBand(const float band[4])
                                             LocalPlayer(), 0, found, false);
         for (uint32_t id : found)
             if (auto* unit = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id))) units.push_back(unit);
-        return units;
+        // A picker whose frame holds none of the player's units in the band
+        // (its view can lag the camera's) leaves the choice to the units'
+        // places on the ground.
+        if (!units.empty()) return units;
     }
     const RTSPlayer* player = LocalPlayer();
     std::vector<ZVComplexUnit*> buildings;

@@ -30,6 +30,7 @@
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVMiniMap.h"
@@ -290,6 +291,10 @@ void ZVWorld::InstallPlayers(ZVGameState& state, bool& computerTakenOver)
         for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
             if (RTSPlayer* player = GetPlayer(i)) player->RepairPointers(state.mSavedMajor, state.mSavedMinor);
     ProcessNewUnits();
+    // The remembered images the map's tiles were saved with find their units
+    // and players again and go back onto their tiles (those of units that
+    // are gone are dropped); until then they wait in the repair queue.
+    if (loaded && map != nullptr) gDoppelgangerManager.RepairImages(*map, *this);
     if (state.mFillEmptySlots != 0) AddComputerPlayers(state);
 }
 
