@@ -17,6 +17,7 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/network/NEMPlayerInput.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/shell/ZVSavedGameChecks.h"
 #include "halvenmoor/simulation/ZVPForceObject.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -80,14 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ZVArchive reader = ZVArchive::Reader(body, length);
         if (queue.Load(2, minor, reader) == 0) {
             // What loaded saves, and loads back to the same bytes.
+            // (A save is always of the current version.)
             std::vector<uint8_t> once, twice;
             ZVArchive writer = ZVArchive::Writer(once);
-            queue.Save(2, 6, writer);
+            queue.Save(kzvSaveVersionMajor, kzvSaveVersionMinor, writer);
             ZVGoalQueueContainer again;
             ZVArchive back = ZVArchive::Reader(once.data(), once.size());
-            if (again.Load(2, 6, back) != 0) std::abort();
+            if (again.Load(kzvSaveVersionMajor, kzvSaveVersionMinor, back) != 0) std::abort();
             ZVArchive writer2 = ZVArchive::Writer(twice);
-            again.Save(2, 6, writer2);
+            again.Save(kzvSaveVersionMajor, kzvSaveVersionMinor, writer2);
             if (once != twice) std::abort();
         }
     } else if ((data[0] & 1) == 0) {
