@@ -106,18 +106,9 @@ long RTSEffectManager::GetEffectName(const RTSEffect* effect, UWideString& name)
     return 3;
 }
 
-long RTSEffectManager::RemoveLocked(RTSEffect* effect)
+uint32_t RTSEffectManager::CountedSize(const RTSEffect& effect) const
 {
-    for (auto it = mRecords.begin(); it != mRecords.end(); ++it) {
-        if (it->second != effect) continue;
-        if (effect->GetReferenceCount() != 1) return 5;
-        if (effect->mParent == nullptr) mTotalSize -= effect->GetMemorySize();
-        mRecords.erase(it);
-        effect->mCache = nullptr;
-        effect->Dereference();
-        return 0;
-    }
-    return 3;
+    return effect.mParent == nullptr ? effect.GetMemorySize() : 0;
 }
 
 long RTSEffectManager::RemoveEffect(RTSEffect* effect)

@@ -47,7 +47,8 @@ public:
 private:
     friend class RTSRecordCache<RTSEffectManager, RTSEffect>;
     friend struct RTSEffectReader;
-    long RemoveLocked(RTSEffect* effect);
+    // A child class counts with its root's file.
+    uint32_t CountedSize(const RTSEffect& effect) const;
     // Takes a node that a failed load created out of the map, unlinks its
     // subtree and frees every node of it.
     void DiscardTree(RTSEffect* node);

@@ -4,8 +4,9 @@
 // by which a holder's release frees a cached record once only the cache's
 // own reference is left.
 //
-// Cache is the cache class itself (it provides RemoveLocked(Record*), run
-// under the lock); Record counts references and names its cache in mCache.
+// Cache is the cache class itself (it provides CountedSize(const Record&),
+// the part of the total a cached record counts for); Record counts
+// references and names its cache in mCache.
 
 #include <cstddef>
 #include <cstdint>
@@ -59,8 +60,25 @@ protected:
             record->Dereference();
         } else if (count == 2) {
             record->Dereference();
-            static_cast<Cache*>(this)->RemoveLocked(record);
+            RemoveLocked(record);
         }
+    }
+
+    // Under the lock: takes the record out of the cache and drops the
+    // cache's reference when nobody else holds it (0); 5 while others hold
+    // it, 3 when it is not cached.
+    long RemoveLocked(Record* record)
+    {
+        for (auto it = mRecords.begin(); it != mRecords.end(); ++it) {
+            if (it->second != record) continue;
+            if (record->GetReferenceCount() != 1) return 5;
+            mTotalSize -= static_cast<Cache*>(this)->CountedSize(*record);
+            mRecords.erase(it);
+            record->mCache = nullptr;
+            record->Dereference();
+            return 0;
+        }
+        return 3;
     }
 
     std::map<UWideString, Record*> mRecords;

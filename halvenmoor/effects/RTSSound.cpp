@@ -222,20 +222,6 @@ bool RTSSoundManager::GetSoundName(const RTSSound* sound, UWideString& name) con
     return false;
 }
 
-long RTSSoundManager::RemoveLocked(RTSSound* sound)
-{
-    for (auto it = mRecords.begin(); it != mRecords.end(); ++it) {
-        if (it->second != sound) continue;
-        if (sound->GetReferenceCount() != 1) return 5;
-        mTotalSize -= sound->GetMemorySize();
-        mRecords.erase(it);
-        sound->mCache = nullptr;
-        sound->Dereference();
-        return 0;
-    }
-    return 3;
-}
-
 long RTSSoundManager::RemoveSound(RTSSound* sound)
 {
     std::lock_guard<std::recursive_mutex> lock(mLock);

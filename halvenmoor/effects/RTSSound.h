@@ -85,7 +85,7 @@ public:
 
 private:
     friend class RTSRecordCache<RTSSoundManager, RTSSound>;
-    long RemoveLocked(RTSSound* sound);
+    uint32_t CountedSize(const RTSSound& sound) const { return sound.GetMemorySize(); }
 
     FSPath* mPath = nullptr;
 };
