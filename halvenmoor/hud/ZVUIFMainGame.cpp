@@ -4,6 +4,7 @@
 
 #include "corvane/thread/TMPoll.h"
 #include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIBackground.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIFormRecord.h"
 #include "corvane/ui/UIInput.h"
@@ -269,6 +270,32 @@ void ZVUIFMainGame::SetMode(int32_t mode)
     const bool cinematic = mHooks.cinematic && mHooks.cinematic();
     const bool known = mode >= 0 && mode < static_cast<int32_t>(kzvMainGameModeCount);
     mMode = cinematic ? static_cast<int32_t>(kzvModeCinematic) : (known ? mode : static_cast<int32_t>(kzvModeNormal));
+}
+
+void ZVUIFMainGame::ShowHudBackgrounds(bool shown)
+{
+    // The HUD's pictures: 100 to 119 (115 to 117 among them).
+    for (unsigned long id = 100; id <= 119; ++id)
+        if (UIBackground* background = GetBackgroundByID(id)) background->SetVisibility(shown);
+}
+
+void ZVUIFMainGame::EnterCinematicLayout()
+{
+    ShowHudBackgrounds(false);
+    for (unsigned long g = 0; g < 3; ++g)
+        if (UIEntityGroup* group = GetEntityGroup(g)) group->Disable();
+    SetMode(static_cast<int32_t>(kzvModeCinematic));
+    mPointerFixed = true;
+}
+
+void ZVUIFMainGame::LeaveCinematicLayout()
+{
+    ShowHudBackgrounds(true);
+    for (unsigned long g = 0; g < 2; ++g)
+        if (UIEntityGroup* group = GetEntityGroup(g)) group->Enable();
+    Invalidate();
+    SetMode(static_cast<int32_t>(kzvModeNormal));
+    mPointerFixed = false;
 }
 
 void ZVUIFMainGame::SetMessageText(const UWideString& text, uint32_t line)

@@ -183,6 +183,12 @@ public:
     void Invalidate() { mInvalid = true; }
     bool GetInvalid() const { return mInvalid; }
 
+    // A movie's layout: the HUD's pictures hidden, its control groups 0 to 2
+    // off, input ignored (mode 17) and the pointer fixed; leaving shows and
+    // enables them again (groups 0 and 1) in the normal mode.
+    void EnterCinematicLayout();
+    void LeaveCinematicLayout();
+
     // Any thread: line index 0..35 of the error list; others are ignored.
     void SetMessageText(const UWideString& text, uint32_t line);
     // The error lines the form shows (copied into control 27 by CopyData).
@@ -279,6 +285,7 @@ private:
     static bool NoKeys(ZVUIFMainGame& form);
     static bool CinematicKeys(ZVUIFMainGame& form);
     void StartBandAt(const GE2DPoint& mouse);
+    void ShowHudBackgrounds(bool shown);
     uint32_t PointerOverWorld() const;
     void LeaveModeObject(int32_t mode);
     void PlaceGhosts();

@@ -12,6 +12,7 @@
 
 #include "corvane/ui/UIEvent.h"
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
 
 class ZVGameOptions;
 class ZVMessage;
@@ -75,11 +76,7 @@ void ZVLobbyCountdownCancelled();
 // The interface messages of the countdown: 1117 cancelled, 1118 a tick
 // (seconds, first-tick flag above 0), 1078 one row (slot, kind), and 1080
 // players joined or left.
-// Registered on the interface thread.
-inline constexpr uint32_t kzvuiLobbyCountdownCancelled = 1117;
-inline constexpr uint32_t kzvuiLobbyCountdownTick = 1118;
-inline constexpr uint32_t kzvuiLobbyApplyRoles = 1080;
-inline constexpr uint32_t kzvuiLobbyRefreshSlot = 1078;
+// Registered on the interface thread (the ids are the interface's).
 void ZVRegisterLobbyHandlers(class ZVUserInterface& ui);
 
 // The lobby's chat lines, oldest first (one lock: the interface adds while

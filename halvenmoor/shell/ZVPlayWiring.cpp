@@ -181,6 +181,7 @@ void LeaveToMainMenu(ZVUserInterface& ui)
     ZVPlayTrace("steps " + std::to_string(physics != nullptr ? physics->GetStepCount() : 0) + " ticks " +
                 std::to_string(Host() != nullptr ? Host()->GetCurrentCommunicationsTick() : 0) + " released " +
                 std::to_string(physics != nullptr ? physics->GetReleasedStepBound() : 0));
+    ZVLeaveSessionAtOnce();
     ui.LeaveGame(0);
     ReplaceCommunications(nullptr);
     if (UIForm* menu = manager->GetFormByID(ZVFirstFrontEndForm(*manager)); menu != nullptr) {

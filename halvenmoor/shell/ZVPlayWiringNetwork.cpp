@@ -10,6 +10,7 @@
 
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NEMessage.h"
+#include "corvane/network/NEWire.h"
 #include "corvane/thread/TSCriticalSection.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/comms/ZVClient.h"
@@ -344,8 +345,23 @@ void ZVSendLoadMainScreenAnswer()
     c->ProcessGuaranteedLocalUserInput(new ZVMLoadMainScreenResponse(slot, LocalPlayerNumber()), kAllSlots);
 }
 
+void ZVLeaveSessionAtOnce()
+{
+    ZVCommunications& c = ZVGetCommunications();
+    if (c.mObject == nullptr) return;
+    if (!c.IsHost()) {
+        ZVLeaveSession();
+        return;
+    }
+    // The host's own removal runs before its object goes.
+    auto* remove = new ZVARemovePlayer(kneSlotHost, false, true);
+    remove->Execute();
+    remove->Dereference();
+}
+
 void ZVInstallNetworkPlay(ZVUserInterface& ui)
 {
+    ui.GetServices().leaveSession = ZVLeaveSessionAtOnce;
     ZVCommunications& c = ZVGetCommunications();
     c.publish = Publish;
     c.mStrings = ui.GetUIManager() != nullptr ? ui.GetUIManager()->GetStringTable() : nullptr;
@@ -378,6 +394,7 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
 
 void ZVRemoveNetworkPlay()
 {
+    if (gUserInterface != nullptr) gUserInterface->GetServices().leaveSession = nullptr;
     ZVCommunications& c = ZVGetCommunications();
     c.Replace(nullptr);
     c.makeHost = nullptr;

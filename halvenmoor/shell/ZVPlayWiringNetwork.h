@@ -34,4 +34,8 @@ void ZVSendLoadMainScreenAnswer();
 // Installs the makers, the connection requests, the multiplayer screen's
 // open event and the publishing of the communications object.
 void ZVInstallNetworkPlay(ZVUserInterface& ui);
+// The player leaves the network game now (the program quits, or the game is
+// left for the menus): a client tells its host; a host removes its own slot
+// before its object is replaced.
+void ZVLeaveSessionAtOnce();
 void ZVRemoveNetworkPlay();

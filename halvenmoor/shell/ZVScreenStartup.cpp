@@ -24,6 +24,8 @@
 #include "corvane/ui/UIGEFontService.h"
 #include "corvane/ui/UIInput.h"
 #include "corvane/ui/UIRasterizerDisplay.h"
+#include "corvane/thread/TSEvent.h"
+#include "corvane/thread/TSScheduler.h"
 #include "corvane/util/UResourceFile.h"
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/render/RTSGraphics.h"
@@ -245,6 +247,40 @@ void InstallInterfaceServices(ZVUserInterface& ui)
     s.resumeSound = [] {
         if (gSoundManager != nullptr) gSoundManager->Resume();
         if (SEMixer* mixer = SEMixer::GetActiveMixer()) mixer->GetConductor().Resume();
+    };
+    // A capture waits for the graphics thread's picture; one without the
+    // interface leaves that layer out only while it is taken (in a game).
+    s.captureScreen = [](ZVScreenCapture& capture, bool withInterface) {
+        ZVGraphics* graphics = gGraphicsThread;
+        if (graphics == nullptr) return;
+        const bool inGame = gUserInterface != nullptr && gUserInterface->mGameRunning;
+        const bool leaveOut = !withInterface && inGame;
+        TSEvent* done = nullptr;
+        if (TSScheduler::CreateEvent(done, true) != keseOK || done == nullptr) {
+            ESReportMessage("the screen capture could not make its event\n");
+            return;
+        }
+        if (leaveOut) graphics->InstallGameRenderObjectsWithoutInterface();
+        ZVScreenCaptureRequest request;
+        request.mSize = capture.mMode;
+        request.mPostGame = capture.mFlag;
+        request.mCaptureComplete = done;
+        graphics->PostTakeScreenshot(&request);
+        done->Wait(0xFFFFFFFFul);
+        TSScheduler::DestroyEvent(done);
+        capture.mResult = request.mObject;
+        if (leaveOut) graphics->InstallGameRenderObjects();
+    };
+    s.setMousePointer = [](unsigned long record) { ZVSetMousePointer(record); };
+    s.showMousePointer = [](bool shown) {
+        if (gRasterizer != nullptr) gRasterizer->ShowMousePointer(shown);
+    };
+    s.setGameViewRectangle = [](const float r[4]) { ZVSetGameViewRectangle(GERectangle(r[0], r[1], r[2], r[3])); };
+    s.centreMouse = [] {
+        if (gRasterizer == nullptr || gUIManager == nullptr) return;
+        gRasterizer->SetMouseScreenLocation(GE2DPoint(static_cast<float>(gUIManager->GetWindowWidth()) / 2.0f,
+                                                      static_cast<float>(gUIManager->GetWindowHeight()) / 2.0f),
+                                            ScreenID());
     };
     s.pauseSounds = [](bool paused) {
         SEMixer* mixer = SEMixer::GetActiveMixer();

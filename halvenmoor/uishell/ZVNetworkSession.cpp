@@ -8,8 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "corvane/network/NEEngineMessages.h"
+#include "corvane/network/NESynchronousClient.h"
 #include "corvane/network/NESynchronousCommunications.h"
+#include "corvane/network/NESynchronousServer.h"
+#include "corvane/network/NEWire.h"
 #include "corvane/util/UResourceFile.h"
+#include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+
+extern ZVUserInterface* gUserInterface;
 
 namespace {
 
@@ -192,4 +200,29 @@ long ZVAJoinOrHostAGame::Execute()
     if (c.mObject == nullptr) return 0;
     if (c.connect) c.connect(mMode, mTarget, mPlayerName, mPassword);
     return 0;
+}
+
+long ZVARemovePlayer::Execute()
+{
+    auto* host = dynamic_cast<ZVServer*>(ZVGetCommunications().mObject);
+    if (host != nullptr) host->RemovePlayer(mSlot, mNotify, mLeftVoluntarily);
+    return 0;
+}
+
+void ZVLeaveSession()
+{
+    NESynchronousCommunications* object = ZVGetCommunications().mObject;
+    if (object == nullptr) return;
+    if (auto* client = dynamic_cast<NESynchronousClient*>(object)) {
+        if (client->GetConnection() == nullptr) return;
+        client->ProcessLocalUserInput(new NEMClientDisconnectionNotification(true), kneSlotAll);
+        return;
+    }
+    auto* host = dynamic_cast<ZVServer*>(object);
+    if (host == nullptr || gUserInterface == nullptr) return;
+    const uint8_t state = host->GetGameState();
+    if (state != knessOpen && state != knessRunning && state != knessPaused) return;
+    auto* remove = new ZVARemovePlayer(kneSlotHost, false, true);
+    gUserInterface->AddAction(remove);
+    remove->Dereference();
 }

@@ -104,3 +104,26 @@ private:
     UWideString mTarget;
     bool mPrepare;
 };
+
+// The host's removal of a player slot (254: the host itself leaves the
+// game), with the removal's two flags: whether the others are told and
+// whether the player left of its own will. Only a host acts.
+class ZVARemovePlayer : public ZVAction {
+public:
+    ZVARemovePlayer(uint8_t slot, bool notify, bool leftVoluntarily)
+        : ZVAction(false), mSlot(slot), mNotify(notify), mLeftVoluntarily(leftVoluntarily)
+    {
+    }
+    long Execute() override;
+
+private:
+    uint8_t mSlot;
+    bool mNotify;
+    bool mLeftVoluntarily;
+};
+
+// The player leaves a network game: a connected client tells the host it
+// is leaving; a host whose game is open, running or paused queues its own
+// removal on the interface's action queue (where one exists). Nothing
+// happens without a communications object.
+void ZVLeaveSession();

@@ -17,12 +17,15 @@
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UITextLabel.h"
+#include "corvane/util/UReferenceCounter.h"
 #include "corvane/util/UResourceFile.h"
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIHotKeyManager.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/uishell/ZVAction.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "platform/sync/PSMessageQueue.h"
 
@@ -489,6 +492,23 @@ long ZVUserInterface::PostCaptureScreen(int32_t mode, bool withInterface, uint8_
     return Post(kzvuiCaptureScreen, Pointer(capture), withInterface ? 1 : 0);
 }
 
+long ZVUserInterface::PostLoadSavedGame(const FSFileSpec& file)
+{
+    // The message owns its copy of the name: a once-post that found one
+    // pending would lose the copy, so every load is posted.
+    return Post(kzvuiLoadSavedGame, Pointer(new FSFileSpec(file)), 0);
+}
+
+long ZVUserInterface::PostLeaveMovieMode(const float rectangle[4], bool flag)
+{
+    float* copy = nullptr;
+    if (flag && rectangle != nullptr) {
+        copy = new float[4];
+        for (int i = 0; i < 4; ++i) copy[i] = rectangle[i];
+    }
+    return Post(kzvuiLeaveMovieMode, Pointer(copy), 0);
+}
+
 // ---- handling -------------------------------------------------------------
 
 void ZVUserInterface::ProcessMessage(const ZVUIMessage& message)
@@ -600,6 +620,15 @@ void ZVUserInterface::DefaultHandling(const ZVUIMessage& message)
         }
         UnlockUI();
         return;
+    case kzvuiCaptureScreen:
+        HandleCaptureScreen(message);
+        return;
+    case kzvuiEnterMovieMode:
+        EnterMovieMode();
+        return;
+    case kzvuiLeaveMovieMode:
+        LeaveMovieMode(message);
+        return;
     case kzvuiOptionsProgress:
         LockUI();
         if (UIForm* progress = VisibleForm(kzvProgressFormID)) SetBar(progress, 1, static_cast<long>(message.mParameter1));
@@ -645,6 +674,52 @@ void ZVUserInterface::FreeRecord(const ZVUIMessage& message)
     default:
         break;
     }
+}
+
+void ZVUserInterface::HandleCaptureScreen(const ZVUIMessage& message)
+{
+    auto* capture = reinterpret_cast<ZVScreenCapture*>(message.mParameter1);
+    if (capture == nullptr) return;
+    if (mServices.captureScreen) mServices.captureScreen(*capture, message.mParameter2 != 0);
+    if (capture->mResult != nullptr) capture->mResult->Dereference();
+    delete capture;
+}
+
+namespace {
+// The in-game form while it is shown (null otherwise).
+ZVUIFMainGame* ShownInGameForm(UIManager* manager)
+{
+    auto* game = dynamic_cast<ZVUIManager*>(manager);
+    if (game == nullptr || game->mInGameForm == nullptr || !manager->IsFormVisible(game->mInGameForm)) return nullptr;
+    return dynamic_cast<ZVUIFMainGame*>(game->mInGameForm);
+}
+} // namespace
+
+void ZVUserInterface::EnterMovieMode()
+{
+    LockUI();
+    if (mServices.setMousePointer) mServices.setMousePointer(kzvMoviePointer);
+    if (mServices.showMousePointer) mServices.showMousePointer(false);
+    if (ZVUIFMainGame* game = ShownInGameForm(mUIManager)) game->EnterCinematicLayout();
+    if (mUIManager != nullptr) mUIManager->RedrawAll();
+    UnlockUI();
+}
+
+void ZVUserInterface::LeaveMovieMode(const ZVUIMessage& message)
+{
+    PauseRenderingAndWait();
+    if (auto* rectangle = reinterpret_cast<float*>(message.mParameter1)) {
+        if (mServices.setGameViewRectangle) mServices.setGameViewRectangle(rectangle);
+        delete[] rectangle;
+    }
+    LockUI();
+    if (mServices.setMousePointer) mServices.setMousePointer(0);
+    if (mServices.showMousePointer) mServices.showMousePointer(true);
+    if (mServices.centreMouse) mServices.centreMouse();
+    if (ZVUIFMainGame* game = ShownInGameForm(mUIManager)) game->LeaveCinematicLayout();
+    if (mUIManager != nullptr) mUIManager->RedrawAll();
+    UnlockUI();
+    ResumeRenderingAndWait();
 }
 
 void ZVUserInterface::HandleQuit()

@@ -29,6 +29,7 @@ class FSFileSpec;
 class TSCriticalSection;
 class TSThread;
 class UIEvent;
+class UReferenceCounter;
 class UIForm;
 class UIManager;
 class ZVAction;
@@ -68,6 +69,33 @@ enum : uint32_t {
     kzvuiRefreshDiplomacy = 1114,
 };
 
+// Messages whose handlers belong to the screens, the HUD, the editor and the
+// scenario manager (each registers its own).
+enum : uint32_t {
+    kzvuiSaveAndTestScenario = 1039,
+    kzvuiLeaveScenarioEditor = 1040,
+    kzvuiEnterScenarioEditor = 1041,
+    kzvuiTestScenario = 1045,
+    kzvuiSelectEditorPage = 1057,
+    kzvuiCloseScenarioDialogue = 1074,
+    kzvuiLobbyRefreshSlot = 1078, // one row (slot, kind)
+    kzvuiLobbyOptionsChanged = 1079,
+    kzvuiLobbyApplyRoles = 1080, // players joined or left
+    kzvuiLobbyStatus = 1081,
+    kzvuiRefreshCastableButton = 1094,
+    kzvuiRefreshCastableButtons = 1095,
+    kzvuiToggleTechTreePanel = 1096,
+    kzvuiCloseTechTreePanel = 1097,
+    kzvuiUpdateHelpString = 1104,
+    kzvuiUnitBehaviorChanged = 1106,
+    kzvuiRefreshObjectives = 1109,
+    kzvuiEnterMovieMode = 1110,
+    kzvuiCloseOnlineService = 1115,
+    kzvuiReturnFromOnlineService = 1116,
+    kzvuiLobbyCountdownCancelled = 1117,
+    kzvuiLobbyCountdownTick = 1118, // seconds, first-tick flag
+};
+
 // The game's start, end and display-mode messages.
 enum : uint32_t {
     kzvuiLeaveGame = 1042,
@@ -85,6 +113,8 @@ inline constexpr unsigned long kzvPostGameFormID = 25;
 inline constexpr unsigned long kzvLoadingStartForms[] = {13, 19, 20, 26, 43, 71};
 
 inline constexpr uint32_t kzvNoUnitClass = 100000;
+// The pointer record shown while a movie plays.
+inline constexpr unsigned long kzvMoviePointer = 6;
 // The forms the messages speak of: the loading screen and the progress bar.
 inline constexpr unsigned long kzvLoadingFormID = 23;
 inline constexpr unsigned long kzvProgressFormID = 42;
@@ -101,8 +131,8 @@ struct ZVUIMessage {
 
 // The screen capture's record (posted with 1051; the handler frees it).
 struct ZVScreenCapture {
-    int32_t mMode = -1;
-    void* mResult = nullptr;
+    int32_t mMode = -1; // -1: the screen as drawn, to a file
+    UReferenceCounter* mResult = nullptr; // what another mode made (released)
     uint8_t mFlag = 0;
 };
 
@@ -150,6 +180,16 @@ struct ZVUIServices {
     std::function<void()> leaveSession;
     // Shows a chat line on the in-game form (null: not shown).
     std::function<void(const ZVChatLine&)> displayChatLine;
+    // 1051: the graphics thread takes the capture and the call returns when
+    // it is done; without the interface, the interface layer is left out
+    // for exactly the capture's duration.
+    std::function<void(ZVScreenCapture& capture, bool withInterface)> captureScreen;
+    // Movie mode (1110, 1111): the pointer's record and whether it shows,
+    // the game view's rectangle, the pointer moved to the window's middle.
+    std::function<void(unsigned long record)> setMousePointer;
+    std::function<void(bool shown)> showMousePointer;
+    std::function<void(const float rectangle[4])> setGameViewRectangle;
+    std::function<void()> centreMouse;
 };
 
 // What the game's start, end and display changes need of the display, the
@@ -311,6 +351,42 @@ public:
     long PostRefreshEffectTimers() { return Post(kzvuiRefreshEffectTimers, 0, 0, true); }
     long PostRefreshDiplomacy() { return Post(kzvuiRefreshDiplomacy, 0, 0, true); }
     long PostQuit() { return Post(kzvuiQuit, 0, 0); }
+    long PostLoadSavedGame(const FSFileSpec& file);
+    long PostDialogMessage(void* copy) { return Post(kzvuiDialogMessage, Pointer(copy), 0); }
+    long PostScenarioEnded(uint32_t outcome, bool ask) { return Post(kzvuiScenarioEnded, outcome, ask ? 1 : 0); }
+    long PostChangeRasterizer(unsigned long rasterizer, unsigned long screen) { return Post(kzvuiChangeRasterizer, rasterizer, screen); }
+    long PostRestoreDisplayAndPop(uintptr_t flag, void* form) { return Post(kzvuiRestoreDisplayAndPopTo, flag, Pointer(form)); }
+    long PostRestoreDisplayAndPopTop(uintptr_t flag) { return Post(kzvuiRestoreDisplayAndPop, 0, flag); }
+    long PostShowMainScreen() { return Post(kzvuiShowMainScreenNow, 0, 0); }
+    long PostLoadingFinished() { return Post(kzvuiLoadingFinished, 0, 0); }
+    long PostEnterMovieMode() { return Post(kzvuiEnterMovieMode, 0, 0); }
+    // With the flag, the game view becomes that rectangle (left, top,
+    // right, bottom) as the movie mode ends.
+    long PostLeaveMovieMode(const float rectangle[4], bool flag);
+    long PostSaveAndTestScenario() { return Post(kzvuiSaveAndTestScenario, 0, 0); }
+    long PostLeaveScenarioEditor() { return Post(kzvuiLeaveScenarioEditor, 0, 0); }
+    long PostEnterScenarioEditor(uintptr_t flag) { return Post(kzvuiEnterScenarioEditor, flag, 0); }
+    long PostTestScenario() { return Post(kzvuiTestScenario, 0, 0); }
+    long PostSelectEditorPage(uintptr_t group, uintptr_t page) { return Post(kzvuiSelectEditorPage, group, page); }
+    long PostCloseScenarioDialogue() { return Post(kzvuiCloseScenarioDialogue, 0, 0); }
+    long PostLobbyPlayerChanged(uintptr_t a, uintptr_t b) { return Post(kzvuiLobbyRefreshSlot, a, b); }
+    long PostLobbyOptionsChanged() { return Post(kzvuiLobbyOptionsChanged, 0, 0); }
+    long PostLobbyRefreshControls() { return Post(kzvuiLobbyApplyRoles, 0, 0); }
+    long PostLobbyStatus(uint8_t a, uint8_t b) { return Post(kzvuiLobbyStatus, a, b); }
+    long PostRefreshCastableButton(uint32_t technology) { return Post(kzvuiRefreshCastableButton, technology, 0); }
+    long PostRefreshCastableButtons() { return Post(kzvuiRefreshCastableButtons, 0, 0); }
+    long PostToggleTechTreePanel() { return Post(kzvuiToggleTechTreePanel, 0, 0); }
+    long PostCloseTechTreePanel() { return Post(kzvuiCloseTechTreePanel, 0, 0); }
+    long PostUpdateHelpString() { return Post(kzvuiUpdateHelpString, 0, 0); }
+    long PostUnitBehaviorChanged(uintptr_t a, uintptr_t b) { return Post(kzvuiUnitBehaviorChanged, a, b); }
+    long PostRefreshObjectives() { return Post(kzvuiRefreshObjectives, 0, 0); }
+    long PostCloseOnlineService(void* form) { return Post(kzvuiCloseOnlineService, Pointer(form), 0); }
+    long PostReturnFromOnlineService(void* form, uint32_t stringID)
+    {
+        return Post(kzvuiReturnFromOnlineService, Pointer(form), stringID);
+    }
+    long PostLobbyCountdownCancelled() { return Post(kzvuiLobbyCountdownCancelled, 0, 0); }
+    long PostLobbyCountdownUpdate(uintptr_t value, bool flag) { return Post(kzvuiLobbyCountdownTick, value, flag ? 1 : 0); }
 
     // Whether a game runs or the editor is open (the first chat post).
     std::atomic<bool> mGameRunning{false};
@@ -334,6 +410,9 @@ private:
     void HandleChatLine(const ZVUIMessage& message);
     void HandleCallback(const ZVUIMessage& message);
     void HandleFormMessage(const ZVUIMessage& message);
+    void HandleCaptureScreen(const ZVUIMessage& message);
+    void EnterMovieMode();
+    void LeaveMovieMode(const ZVUIMessage& message);
     void LockUI();
     void UnlockUI();
 

@@ -15,6 +15,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
 
 namespace {
 
@@ -471,3 +472,20 @@ TEST_F(ServerTest, AKickedOrAbandonedMachineIsToldWhy)
 }
 
 } // namespace
+
+TEST_F(ServerTest, AClientThatLeavesTheSessionIsRemovedByItsHostAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    TestClient* ann = nullptr;
+    ASSERT_EQ(Join(ann, "Ann"), kzvcaJoined);
+    const uint8_t slot = ann->GetMySendToSlot();
+    ASSERT_NE(mHost->GetRecordOfSlot(slot), 0); // 0: no record (the host's own)
+    // Ann's machine leaves: the host hears it from her, not from a timeout.
+    ZVCommunications& communications = ZVGetCommunications();
+    communications.mObject = ann;
+    ZVLeaveSession();
+    communications.mObject = nullptr;
+    EXPECT_TRUE(WaitFor([&] { return mHost->GetRecordOfSlot(slot) == 0; }));
+    // Without a session there is nothing to leave.
+    ZVLeaveSession();
+}

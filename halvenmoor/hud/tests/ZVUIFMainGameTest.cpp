@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "corvane/ui/UIBackground.h"
+#include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIFormRecord.h"
 #include "corvane/ui/tests/UITestSupport.h"
 #include "halvenmoor/hud/ZVUIBuildPlacement.h"
@@ -469,3 +471,43 @@ TEST_F(MainGameFixture, CommandEventsReachTheFormThroughItsModeInterface)
 }
 
 } // namespace
+
+namespace {
+// A HUD picture that draws nothing.
+class Picture : public UIBackground {
+public:
+    Picture(unsigned long id, UIForm* form) : UIBackground(id, UILayoutUtility(), form, 0, true) {}
+    long LoadBackground() override { return 0; }
+    long UnloadBackground() override { return 0; }
+    long DrawBackground(const GERectangle&) override { return 0; }
+};
+} // namespace
+
+TEST_F(MainGameFixture, TheCinematicLayoutHidesTheHudAndLeavingItGivesItBack)
+{
+    for (unsigned long id : {99ul, 100ul, 115ul, 119ul, 120ul}) form->AddBackground(new Picture(id, form.get()));
+    for (unsigned long g = 0; g < 4; ++g) form->GetEntityGroup(g)->Enable();
+    form->mPointerFixed = false;
+    form->EnterCinematicLayout();
+    auto visible = [this](unsigned long id) { return form->GetBackgroundByID(id)->GetIsVisible(); };
+    auto enabled = [this](unsigned long g) { return form->GetEntityGroup(g)->GetIsEnabled(); };
+    EXPECT_EQ(form->GetMode(), kzvModeCinematic);
+    EXPECT_TRUE(form->mPointerFixed);
+    // Only the HUD's pictures and its first three groups go.
+    EXPECT_TRUE(visible(99));
+    EXPECT_FALSE(visible(100));
+    EXPECT_FALSE(visible(115));
+    EXPECT_FALSE(visible(119));
+    EXPECT_TRUE(visible(120));
+    EXPECT_FALSE(enabled(0) || enabled(1) || enabled(2));
+    EXPECT_TRUE(enabled(3));
+
+    form->LeaveCinematicLayout();
+    EXPECT_EQ(form->GetMode(), kzvModeNormal);
+    EXPECT_FALSE(form->mPointerFixed);
+    EXPECT_TRUE(visible(100) && visible(115) && visible(119));
+    // The third group stays off: the layout it belongs to turns it on.
+    EXPECT_TRUE(enabled(0) && enabled(1));
+    EXPECT_FALSE(enabled(2));
+    EXPECT_TRUE(form->GetInvalid());
+}

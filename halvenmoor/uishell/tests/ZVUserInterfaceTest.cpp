@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "corvane/thread/TSScheduler.h"
 #include "corvane/thread/TSThread.h"
+#include "corvane/util/UReferenceCounter.h"
 #include "corvane/util/URegistry.h"
 #include "halvenmoor/hud/ZVUIHotKeyManager.h"
 #include "halvenmoor/uishell/ZVAction.h"
@@ -330,10 +332,86 @@ TEST_F(UserInterfaceTest, PlayerLoadBarsActOnlyForSlotsTheFormHas)
 
 TEST_F(UserInterfaceTest, UnhandledPostsAreLoggedAndTheirRecordsFreed)
 {
-    ui->PostCaptureScreen(-1, false, 0); // a record that must not leak
     ui->Post(1078, 1, 2);
+    ui->Post(1200, 0, 0);
     ui->RunCycle();
-    EXPECT_EQ(ui->TakeUnhandled(), (std::vector<uint32_t>{kzvuiCaptureScreen, 1078}));
+    EXPECT_EQ(ui->TakeUnhandled(), (std::vector<uint32_t>{1078, 1200}));
+}
+
+namespace {
+// What a capture of another mode hands back.
+class Picture : public UReferenceCounter {
+public:
+    explicit Picture(std::atomic<int>* alive) : mAlive(alive) { ++*mAlive; }
+
+protected:
+    ~Picture() override { --*mAlive; }
+
+private:
+    std::atomic<int>* mAlive;
+};
+} // namespace
+
+TEST_F(UserInterfaceTest, AScreenCaptureWaitsForTheGraphicsAndReleasesWhatItMade)
+{
+    struct Seen {
+        int32_t mode;
+        bool withInterface;
+        uint8_t flag;
+    };
+    std::vector<Seen> seen;
+    std::atomic<int> pictures{0};
+    ui->GetServices().captureScreen = [&](ZVScreenCapture& capture, bool withInterface) {
+        seen.push_back({capture.mMode, withInterface, capture.mFlag});
+        if (capture.mMode != -1) capture.mResult = new Picture(&pictures);
+    };
+    ui->PostCaptureScreen(-1, true, 0);
+    ui->PostCaptureScreen(4096, false, 7);
+    ui->PostCaptureScreen(1024, false, 0);
+    ui->RunCycle();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[0].mode == -1 && seen[0].withInterface);
+    EXPECT_TRUE(seen[1].mode == 4096 && !seen[1].withInterface && seen[1].flag == 7);
+    EXPECT_TRUE(seen[2].mode == 1024 && !seen[2].withInterface);
+    EXPECT_EQ(pictures.load(), 0);
+    EXPECT_TRUE(ui->TakeUnhandled().empty());
+    // Without a graphics service the record is still freed.
+    ui->GetServices().captureScreen = nullptr;
+    ui->PostCaptureScreen(-1, true, 0);
+    ui->RunCycle();
+    EXPECT_TRUE(ui->TakeUnhandled().empty());
+}
+
+TEST_F(UserInterfaceTest, MovieModeHidesThePointerAndLeavingItRestoresTheViewAndPointer)
+{
+    std::vector<std::string> calls;
+    bool paused = false;
+    auto& s = ui->GetServices();
+    s.pauseRendering = [&] { paused = true; calls.push_back("pause"); };
+    s.resumeRendering = [&] { paused = false; calls.push_back("resume"); };
+    s.isRenderingPaused = [&] { return paused; };
+    s.setMousePointer = [&](unsigned long record) { calls.push_back("pointer " + std::to_string(record)); };
+    s.showMousePointer = [&](bool shown) { calls.push_back(shown ? "show" : "hide"); };
+    s.setGameViewRectangle = [&](const float r[4]) {
+        calls.push_back("view " + std::to_string(int(r[0])) + " " + std::to_string(int(r[1])) + " " +
+                        std::to_string(int(r[2])) + " " + std::to_string(int(r[3])));
+    };
+    s.centreMouse = [&] { calls.push_back("centre"); };
+    ui->PostEnterMovieMode();
+    ui->RunCycle();
+    EXPECT_EQ(calls, (std::vector<std::string>{"pointer 6", "hide"}));
+    calls.clear();
+    const float view[4] = {0, 0, 1599, 1199};
+    ui->PostLeaveMovieMode(view, true);
+    ui->RunCycle();
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"pause", "view 0 0 1599 1199", "pointer 0", "show", "centre", "resume"}));
+    // Without the flag the view stays as it is.
+    calls.clear();
+    ui->PostLeaveMovieMode(view, false);
+    ui->RunCycle();
+    EXPECT_EQ(calls, (std::vector<std::string>{"pause", "pointer 0", "show", "centre", "resume"}));
+    EXPECT_TRUE(ui->TakeUnhandled().empty());
 }
 
 TEST_F(UserInterfaceTest, QuitEndsTheLoopWithoutTheCycleUpdate)

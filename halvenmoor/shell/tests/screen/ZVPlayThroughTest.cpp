@@ -45,6 +45,7 @@
 #include "halvenmoor/render/RTSGraphics.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -65,23 +66,23 @@ constexpr unsigned long kInGameMenu = 28;
 // The message boxes have no id of their own.
 constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
 
-// The in-game view as the game's own screenshot key takes it, kept in the
-// build folder (the working folder of the test run) as
+// The in-game view as the game's own screenshot key takes it (the F8 key
+// pressed by the player's hands, with the setting that allows screenshots),
+// kept in the build folder (the working folder of the test run) as
 // "play-through-in-game.bmp". Empty when none was written; else how many
 // different colours it shows.
-std::string SaveInGameScreenshot(size_t& colours)
+std::string SaveInGameScreenshot(const Player& hands, size_t& colours)
 {
     colours = 0;
-    ZVGraphics* graphics = gGraphicsThread;
-    if (graphics == nullptr) return "";
+    if (gGraphicsThread == nullptr) return "";
     const std::filesystem::path folder = std::filesystem::current_path();
     const std::filesystem::path shot = folder / "ZV000.bmp";
     std::error_code code;
     std::filesystem::remove(shot, code);
     ZVGraphics::sScreenshotFolder = UWideString((folder.string() + "/").c_str());
-    static ZVScreenCaptureRequest request;
-    request = ZVScreenCaptureRequest();
-    graphics->PostTakeScreenshot(&request);
+    gRegistrySettings.mAllowScreenshots = true;
+    gRegistrySettings.mTakeJPGScreenshots = false;
+    hands.Key(SDL_SCANCODE_F8);
     for (int i = 0; i < 100 && !std::filesystem::exists(shot); ++i) Sleep(100);
     Sleep(300);
     const std::filesystem::path kept = folder / "play-through-in-game.bmp";
@@ -258,7 +259,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         // The loading screen shows (it may pass quickly) and the game begins.
         if (!step(WaitForForm(kInGame, 120), "in game")) return;
         Sleep(1500);
-        screenshot = SaveInGameScreenshot(screenshotColours);
+        screenshot = SaveInGameScreenshot(hands, screenshotColours);
         // The start units by mouse: a band, their commands, a move, the minimap.
         if (!step(SelectByBand(hands, trace), "band selection")) return;
         if (!step(CommandPanelShowsButtons(trace), "command panel")) return;
