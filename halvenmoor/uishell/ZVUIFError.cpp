@@ -27,18 +27,29 @@ constexpr long kCancelText = 30225;
 // The box's background in the background table, and the buttons' one.
 constexpr unsigned long kBoxBackground = 195;
 constexpr unsigned long kButtonBackgroundEntry = 13;
+// The buttons' font in the font table.
+constexpr unsigned long kButtonFont = 4;
 
 // The label's shade and the buttons' text colour.
 const GEColor kShadeColour(0.08f, 0.07f, 0.05f);
 const GEColor kButtonTextColour(0.96f, 0.90f, 0.72f);
 
-// The buttons' texts: the interface's bold serif face at 16 points, in the
-// button text colour; null (the button's own look) when that font is not made.
-const UIStyledText* ButtonStyle(UIStyledText& style)
+// The buttons' texts, in the button text colour: the box's button font
+// sized to the button (its height less the two margins); the interface's
+// bold serif face at 16 points where the table has no such font; null (the
+// button's own look) when neither is made.
+const UIStyledText* ButtonStyle(UIStyledText& style, UIManager* manager, unsigned long size)
 {
-    UIFont* font = ZVGetFont(ZVFontFace::Serif, true, 16);
-    if (font == nullptr) return nullptr;
-    style.SetFont(font);
+    // The table's font comes with a reference of ours; the style keeps its own.
+    if (UIFont* sized = manager != nullptr && size > 0 ? UIFontTable::CreateClosestFont(manager, kButtonFont, size)
+                                                       : nullptr) {
+        style.SetFont(sized);
+        sized->Dereference();
+    } else if (UIFont* font = ZVGetFont(ZVFontFace::Serif, true, 16)) {
+        style.SetFont(font);
+    } else {
+        return nullptr;
+    }
     style.SetFgColor(kButtonTextColour);
     style.SetFlag(UIStyledText::kTransparent, true);
     return &style;
@@ -233,8 +244,14 @@ void ZVUIFError::Place(UIControl* control, float left, float right, float top, f
 void ZVUIFError::Open()
 {
     UIForm::Open();
+    // The margin inside the controls, from the main window's height.
+    const unsigned long windowHeight = GetManager() != nullptr ? GetManager()->GetWindowHeight() : 0;
+    const auto margin = static_cast<unsigned long>(std::ceil(windowHeight * 10.0 / 1200.0));
+    const double buttonHeight = std::floor((kButtonBottom - kButtonTop) * static_cast<float>(windowHeight));
+    const double fontSize = buttonHeight - 2.0 * static_cast<double>(margin);
     UIStyledText style;
-    const UIStyledText* buttons = ButtonStyle(style);
+    const UIStyledText* buttons =
+        ButtonStyle(style, GetManager(), fontSize > 1.0 ? static_cast<unsigned long>(fontSize) : 0);
     switch (mKind) {
     case kOk:
         Place(mOk, kLeft, kRight, kButtonTop, kButtonBottom);
