@@ -8,6 +8,7 @@
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
 #include "corvane/ui/UIManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
@@ -92,7 +93,33 @@ void PasswordTyped(void* typed)
     load->Dereference();
 }
 
+// A file screen's list (control 4): the folder's files of the extension,
+// the last one used selected (else the first).
+void FillFileList(UIForm* form, const UWideString& folder, const UWideString& extension, const UWideString& last)
+{
+    auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kzvSaveFileList) : nullptr);
+    if (list == nullptr) return;
+    list->DeleteAllEntries();
+    ZVSaveServices& services = ZVGetSaveServices();
+    if (services.listFiles)
+        for (const UWideString& name : services.listFiles(folder, extension)) list->AppendLine(name);
+    unsigned long line = 0;
+    if (list->FindString(last, line, false)) {
+        list->ChangeSelectionIndex(line, false, true);
+    } else if (list->GetLineCount() != 0) {
+        list->ChangeSelectionIndex(0, false, true);
+    }
+}
+
 } // namespace
+
+long ZVUIESPLEOpen::ProcessEvent(UIForm* form, UIEntity*)
+{
+    const bool inEditor = gUIManager != nullptr && gUIManager->mInEditor;
+    FillFileList(form, UWideString(kzvSavedGamesFolder), UWideString(".zvs"),
+                 inEditor ? gRegistrySettings.mLastScenarioFile : gRegistrySettings.mLastGameFile);
+    return 0;
+}
 
 bool ZVPasswordMatches(const UWideString& typed, const UWideString& password)
 {
@@ -184,18 +211,8 @@ long ZVUIESLScreen::ProcessEvent(UIForm*, UIEntity*)
         manager->Push(target, true);
     }
     if (services.pauseForFileScreen) services.pauseForFileScreen();
-    if (auto* list = dynamic_cast<UILBString*>(target->GetControl(kzvSaveFileList))) {
-        list->DeleteAllEntries();
-        if (services.listFiles)
-            for (const UWideString& name : services.listFiles(mFolder, mExtension)) list->AppendLine(name);
-        const UWideString& last = inEditor ? gRegistrySettings.mLastScenarioFile : gRegistrySettings.mLastGameFile;
-        unsigned long line = 0;
-        if (list->FindString(last, line, false)) {
-            list->ChangeSelectionIndex(line, false, true);
-        } else if (list->GetLineCount() != 0) {
-            list->ChangeSelectionIndex(0, false, true);
-        }
-    }
+    FillFileList(target, mFolder, mExtension,
+                 inEditor ? gRegistrySettings.mLastScenarioFile : gRegistrySettings.mLastGameFile);
     if (mSave) ZVSetSaveInProgress(false);
     return 0;
 }
@@ -262,6 +279,8 @@ long ZVUIESLECancelSave::ProcessEvent(UIForm*, UIEntity*)
 
 void ZVEnterSaveLoadRows()
 {
+    // The saved-game load screen fills its list as it opens.
+    ZVEnterFormEvent(kzvSavedGameLoadOpenEvent, [](UIManager*, unsigned long) -> UIEvent* { return new ZVUIESPLEOpen; });
     // The save buttons: scenarios while the editor runs, saved games else;
     // the form is the in-game form during a game, else the editor's.
     for (uint32_t id : {14u, 18u, 19u}) {

@@ -111,6 +111,14 @@ private:
     int32_t mGameType;
 };
 
+// The saved-game load screen (form 13) opens (form event 11): its list
+// shows the saved games, the last one used selected.
+inline constexpr uint32_t kzvSavedGameLoadOpenEvent = 11;
+class ZVUIESPLEOpen : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
 // The in-game menu's save and load buttons: the file screen in place of
 // the menu, its list filled from the folder with the last name selected.
 class ZVUIESLScreen : public UIEvent {

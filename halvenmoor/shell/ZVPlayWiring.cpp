@@ -1,9 +1,13 @@
 #include "halvenmoor/shell/ZVPlayWiring.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -29,6 +33,7 @@
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUILobby.h"
+#include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -40,6 +45,8 @@
 #include "halvenmoor/shell/ZVPlayWiringNetwork.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/simulation/RTSPhysics.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
@@ -53,6 +60,7 @@
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
+#include "platform/paths/PFPath.h"
 
 namespace {
 
@@ -109,7 +117,9 @@ NESynchronousCommunications* MakeLocalHost(const UWideString& gameName) { return
 
 // The single-player screen's host: record 0 becomes the local player's
 // through the host's own request, and the lobby opens.
-bool HostLocalGame(const UWideString& playerName)
+// A host of this machine alone that has taken its own record; null when it
+// could not start.
+ZVServer* StartLocalHost(const UWideString& playerName)
 {
     {
         TSReadWriteLock* lock = gGameOptions.GetLock();
@@ -118,18 +128,24 @@ bool HostLocalGame(const UWideString& playerName)
         gGameOptions.mMultiplayer = false;
         if (lock != nullptr) lock->WriteUnlock();
     }
-    ChooseKnownMapType();
     ReplaceCommunications(nullptr);
     ZVServer* host = static_cast<ZVServer*>(MakeLocalHost(playerName));
-    if (host == nullptr) return false;
+    if (host == nullptr) return nullptr;
     ReplaceCommunications(host);
     host->ProcessLocalUserInput(new NEMClientConnectionRequest(playerName, ZVServer::GetVersionText(), 0, false,
                                                                UWideString(), 0, 0, 0),
                                 kHostSlot);
     if (host->GetSlotOfRecord(0) != kHostSlot) {
         ReplaceCommunications(nullptr);
-        return false;
+        return nullptr;
     }
+    return host;
+}
+
+bool HostLocalGame(const UWideString& playerName)
+{
+    ChooseKnownMapType();
+    if (StartLocalHost(playerName) == nullptr) return false;
     if (gUserInterface != nullptr && gUIManager != nullptr)
         gUserInterface->PostPushForm(gUIManager->GetFormByID(kzvFormLobby), true);
     return true;
@@ -265,6 +281,99 @@ void InstallInGameInput()
         ZVRegisterInGameHotKeys(gUIManager->mInGameForm, ZVInGameHotKeyTable(false, false), ZVMakeInGameHotKeyEvent);
 }
 
+// ---- saving and loading through the screens ------------------------------------
+
+// The screens name folders below the program's data folder with or without
+// it ("Saved Games\\", "data\\Saved Games\\"): the data folder's one.
+UWideString DataFolder(const UWideString& folder)
+{
+    const std::string text(static_cast<const char*>(folder));
+    if (text.rfind("data\\", 0) == 0) return folder;
+    return UWideString(("data\\" + text).c_str());
+}
+
+std::string NativeFolder(const UWideString& folder)
+{
+    FSFileSpec spec;
+    spec.SetVolume(gStartupVolume);
+    spec.SetDirectory(gStartupDirectory + DataFolder(folder));
+    std::string native;
+    const UWideString joined = spec.GetVolume() + spec.GetDirectory();
+    if (!PFPath::ToNative(static_cast<const char*>(joined), native)) return {};
+    return native;
+}
+
+void InstallSaveServices()
+{
+    ZVSaveServices& s = ZVGetSaveServices();
+    s.gameRunning = [] { return gUserInterface != nullptr && gUserInterface->mGameRunning; };
+    s.networkSession = [] {
+        NESynchronousCommunications* c = ZVGetCommunications().mObject;
+        return c != nullptr && c->GetIsMultiplayerSession();
+    };
+    s.fileExists = [](const UWideString& folder, const UWideString& file) {
+        const std::string native = NativeFolder(folder);
+        std::error_code code;
+        return !native.empty() && std::filesystem::is_regular_file(
+                                      std::filesystem::path(native) / static_cast<const char*>(file), code);
+    };
+    s.listFiles = [](const UWideString& folder, const UWideString& extension) {
+        std::vector<std::string> names;
+        const std::string native = NativeFolder(folder);
+        const std::string wanted(static_cast<const char*>(extension));
+        std::error_code code;
+        if (!native.empty())
+            for (const auto& entry : std::filesystem::directory_iterator(native, code)) {
+                if (!entry.is_regular_file(code)) continue;
+                const std::filesystem::path name = entry.path().filename();
+                std::string ext = name.extension().string();
+                for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (ext == wanted) names.push_back(name.stem().string());
+            }
+        std::sort(names.begin(), names.end());
+        std::vector<UWideString> out;
+        for (const std::string& name : names) out.emplace_back(name.c_str());
+        return out;
+    };
+    s.checkFile = [](const UWideString& folder, const UWideString& file, UWideString& why) {
+        FSFileSpec spec;
+        spec.SetVolume(gStartupVolume);
+        spec.SetDirectory(gStartupDirectory + DataFolder(folder));
+        spec.SetFile(file);
+        return ZVCheckSavedGameFile(spec, why);
+    };
+    // A game of one machine is saved at once, between two steps of its
+    // simulation (the capture holds the world); the save screen closes and
+    // the game goes on. Every machine's save of a network game is not made
+    // from here.
+    s.saveEverywhere = [](const UWideString&, const UWideString& name, const UWideString& extension) {
+        ZVServer* host = Host();
+        if (host == nullptr || host->GetIsMultiplayerSession()) return false;
+        const UWideString file((std::string(static_cast<const char*>(name)) + static_cast<const char*>(extension)).c_str());
+        const long result = ZVSaveGame(file, static_cast<uint32_t>(std::time(nullptr)), false,
+                                       UWideString(kzvSavedGamesFolder), true);
+        ZVPlayTrace(std::string("saved ") + static_cast<const char*>(file) + " " + std::to_string(result));
+        if (result != 0) {
+            if (gUIManager != nullptr) gUIManager->OpenErrorForm(gLoadSaveErrorMessage, 2, nullptr, nullptr, true, nullptr);
+            return false;
+        }
+        gRegistrySettings.mLastGameFile = name;
+        if (gUserInterface != nullptr) gUserInterface->PostPopForm(nullptr, true);
+        return true;
+    };
+    // A saved game started from the load screen: a host of this machine
+    // alone, straight into loading (the set-up options already name it).
+    s.hostLoadedGame = [](const UWideString& file, int32_t gameType) {
+        ZVPlayTrace(std::string("load ") + static_cast<const char*>(file) + " type " + std::to_string(gameType));
+        ZVServer* host = StartLocalHost(UWideString("ZVName"));
+        if (host == nullptr) return;
+        host->SetStarting(true);
+        host->StartLoading();
+        // One human; the seed from the clock (a loaded game keeps its own).
+        SendCopy(ZVMStartLoading(1, static_cast<uint32_t>(std::time(nullptr)), nullptr), kAllSlots);
+    };
+}
+
 // The error box of a game that failed to load, as the game set-up shows it.
 void (*sShowLoadError)(const UWideString& text) = nullptr;
 
@@ -387,6 +496,7 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     InstallLobbyServices();
     InstallMenuServices();
     InstallLoadingSeams();
+    InstallSaveServices();
     InstallInGameInput();
     ZVInstallNetworkPlay(ui);
     ZVInstallUnitLayers();
@@ -431,6 +541,7 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
 
 void ZVRemovePlayWiring()
 {
+    ZVGetSaveServices() = ZVSaveServices();
     ZVRemovePlayWiringHUD();
     ZVRemoveEffectsAndSound();
     ZVRemoveUnitDrawing();

@@ -341,10 +341,21 @@ public:
         }
         Trace();
     }
+    // The form's controls go with its close (a form covering the in-game
+    // form closes it too): the box forgets them until the form opens again.
     void Close() override
     {
         std::lock_guard hold(mLock);
         Release();
+        mStatusBox.mNameLabel = nullptr;
+        mStatusBox.mCivilizationLabel = nullptr;
+        mStatusBox.mPortrait = nullptr;
+        mStatusBox.mHitPointBar = nullptr;
+        mStatusBox.mReserveBar = nullptr;
+        for (unsigned long i = 0; i < kzvuifmgsbMaxAttributes; ++i) {
+            mStatusBox.mAttributeButtons[i] = nullptr;
+            mStatusBox.mAttributeLabels[i] = nullptr;
+        }
     }
 
 private:

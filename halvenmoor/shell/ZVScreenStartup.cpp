@@ -24,6 +24,7 @@
 #include "corvane/ui/UIGEFontService.h"
 #include "corvane/ui/UIInput.h"
 #include "corvane/ui/UIRasterizerDisplay.h"
+#include "corvane/ui/UIWindowTextInput.h"
 #include "corvane/thread/TSEvent.h"
 #include "corvane/thread/TSScheduler.h"
 #include "corvane/util/UResourceFile.h"
@@ -308,6 +309,9 @@ long RunInterfaceLoop(const UWideString&)
     ZVInstallGameLifecycle(*gUserInterface);
     ZVInstallPlayWiring(*gUserInterface);
     if (gUIManager->GetCurrentForm() == nullptr) ShowMainMenu(false);
+    // What the player types (and composes) reaches the form in front while
+    // the loop runs.
+    UIWindowTextInput textInput(gUIManager);
     const long result = ZVRunUserInterface();
     // A game still running when the program quits ends as a game left does:
     // nothing of it outlives the tables it uses.

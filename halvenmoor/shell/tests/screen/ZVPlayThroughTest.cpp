@@ -46,6 +46,7 @@
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -63,6 +64,13 @@ constexpr unsigned long kSinglePlayer = 6;
 constexpr unsigned long kLobby = 26;
 constexpr unsigned long kInGame = 11;
 constexpr unsigned long kInGameMenu = 28;
+constexpr unsigned long kSaveScreen = 3;
+// The in-game menu's save and leave buttons, the save screen's name box and
+// save button.
+constexpr unsigned long kMenuSave = 8;
+constexpr unsigned long kMenuLeave = 11;
+constexpr unsigned long kSaveNameBox = 5;
+constexpr unsigned long kSaveButton = 14;
 // The message boxes have no id of their own.
 constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
 
@@ -104,6 +112,17 @@ std::string SaveInGameScreenshot(const Player& hands, size_t& colours)
                     uint32_t(uint8_t(bytes[at + 2])) << 16);
     colours = seen.size();
     return kept.string();
+}
+
+// Whether the condition held within that many seconds.
+bool WaitUntil(const std::function<bool()>& condition, int seconds)
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        if (condition()) return true;
+        Sleep(100);
+    }
+    return condition();
 }
 
 // The trace's lines that start with a prefix, from a line number on.
@@ -208,6 +227,8 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     char pattern[] = "/tmp/play-through-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string profile = pattern;
+    // The saved game the player makes lies in the program's saved-games folder.
+    const std::filesystem::path savedGame = std::filesystem::path(game) / "data" / "Saved Games" / "t1.zvs";
     setenv("CORVANE_REGISTRY_DIR", profile.c_str(), 1);
     setenv("XDG_CONFIG_HOME", profile.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -266,14 +287,34 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         if (!step(RightClickOrdersAMove(hands, trace), "move order")) return;
         if (!step(MiniMapClickMovesTheCamera(hands, trace), "minimap look")) return;
         // Escape first leaves any command mode, then opens the menu.
-        bool menu = false;
-        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-            hands.Key(SDL_SCANCODE_ESCAPE);
-            menu = WaitForForm(kInGameMenu, 10);
-        }
-        if (!step(menu, "in-game menu")) return;
-        if (!step(ClickControl(hands, 11) && WaitForForm(kMessageBox, 30), "leave question")) return;
-        if (!step(ClickControl(hands, 1) && WaitForForm(kMainMenu, 60), "back to the main menu")) return;
+        auto openMenu = [&hands] {
+            bool menu = false;
+            for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+                hands.Key(SDL_SCANCODE_ESCAPE);
+                menu = WaitForForm(kInGameMenu, 10);
+            }
+            return menu;
+        };
+        auto leaveToMainMenu = [&](const char* menuStep, const char* questionStep, const char* backStep) {
+            return step(openMenu(), menuStep) &&
+                   step(ClickControl(hands, kMenuLeave) && WaitForForm(kMessageBox, 30), questionStep) &&
+                   step(ClickControl(hands, 1) && WaitForForm(kMainMenu, 60), backStep);
+        };
+        // The game saved from the in-game menu under a name typed into the
+        // save screen; the game goes on.
+        std::error_code code;
+        std::filesystem::remove(savedGame, code);
+        if (!step(openMenu(), "in-game menu")) return;
+        if (!step(ClickControl(hands, kMenuSave) && WaitForForm(kSaveScreen, 30), "save screen")) return;
+        Sleep(500);
+        if (!step(ClickControl(hands, kSaveNameBox), "save name")) return;
+        Sleep(300);
+        hands.Type("t1");
+        if (!step(ClickControl(hands, kSaveButton) && WaitForForm(kInGame, 30) &&
+                      WaitUntil([&] { return std::filesystem::exists(savedGame); }, 30),
+                  "saved"))
+            return;
+        if (!leaveToMainMenu("in-game menu again", "leave question", "back to the main menu")) return;
         step(ClickControl(hands, 3), "exit");
     });
     std::thread watchdog([&] {
@@ -309,10 +350,37 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
 
     EXPECT_EQ(failure, "");
     EXPECT_EQ(result, 0);
-    const std::vector<std::string> expected = {"main menu",    "single player", "lobby",       "start",
-                                               "in game",      "band selection", "command panel", "move order",
-                                               "minimap look", "in-game menu", "leave question", "back to the main menu", "exit"};
+    const std::vector<std::string> expected = {"main menu",
+                                               "single player",
+                                               "lobby",
+                                               "start",
+                                               "in game",
+                                               "band selection",
+                                               "command panel",
+                                               "move order",
+                                               "minimap look",
+                                               "in-game menu",
+                                               "save screen",
+                                               "save name",
+                                               "saved",
+                                               "in-game menu again",
+                                               "leave question",
+                                               "back to the main menu",
+                                               "exit"};
     EXPECT_EQ(reached, expected);
+    // The game was saved under the typed name, and the file is a saved game.
+    const std::string log2 = ReadAll(trace);
+    EXPECT_NE(log2.find("saved t1.zvs 0\n"), std::string::npos) << log2;
+    {
+        FSFileSpec saved;
+        saved.SetVolume(gStartupVolume);
+        saved.SetDirectory(gStartupDirectory + UWideString("data\\Saved Games\\"));
+        saved.SetFile(UWideString("t1.zvs"));
+        UWideString why;
+        EXPECT_TRUE(ZVCheckSavedGameFile(saved, why)) << static_cast<const char*>(why);
+    }
+    std::error_code removed;
+    std::filesystem::remove(savedGame, removed);
     // The program's own trace: the game loaded, ran and was left.
     const std::string played = ReadAll(trace);
     EXPECT_NE(played.find("loading\n"), std::string::npos) << played;
