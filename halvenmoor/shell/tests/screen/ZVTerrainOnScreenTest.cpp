@@ -256,9 +256,9 @@ void SavePicture(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t he
         out.put(char(pixels[4 * i + 2])).put(char(pixels[4 * i + 1])).put(char(pixels[4 * i]));
 }
 
-// Not run yet: the program's in-game frame does not draw its terrain yet
-// (the frame's view and the terrain's shader path in the running game), so
-// both pictures show the same empty ground. Run it by name with
+// Not run yet: in the running game the frame draws its terrain into part of
+// the view only, and with lit fixed-function vertices (not the terrain's
+// shader files), which the reference does not draw. Run it with
 // --gtest_also_run_disabled_tests.
 TEST(TerrainOnScreen, DISABLED_ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
 {
