@@ -483,5 +483,6 @@ void ZVShutdownGraphicsThread()
         gGraphicsThread = nullptr;
         delete g;
     }
+    ZVReleaseEnvironments();
     ZVFreeRenderObjects();
 }

@@ -10,6 +10,7 @@
 #include "corvane/graphics/GETechnique.h"
 #include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/util/UShutdown.h"
 #include "halvenmoor/render/RTSEnvironment.h"
 #include "halvenmoor/render/RTSEnvironmentManager.h"
 #include "halvenmoor/render/RTSTechniqueRegistry.h"
@@ -234,4 +235,34 @@ void ZVROTerrain::RenderSecondPass()
         if (mDebugMode == 0) break;
     }
     if (lock != nullptr) lock->ReadUnlock();
+}
+
+RTSEnvironmentManager* ZVInstallEnvironments(FSPath* dataPath)
+{
+    if (ZVROTerrain::sEnvironments == nullptr) {
+        ZVROTerrain::sEnvironments = new RTSEnvironmentManager(dataPath);
+        ZVGetFrameViewServices().mCurrentEnvironment = [] {
+            return ZVROTerrain::sEnvironments != nullptr ? ZVROTerrain::sEnvironments->GetCurrentEnvironment() : nullptr;
+        };
+        // Before the model and texture managers go: the environments hold
+        // their media.
+        URegisterShutdown([](bool) { ZVReleaseEnvironments(); });
+    }
+    return ZVROTerrain::sEnvironments;
+}
+
+void ZVReleaseEnvironments()
+{
+    RTSEnvironmentManager* manager = ZVROTerrain::sEnvironments;
+    if (manager == nullptr) return;
+    // No layer draws with the environments' media any more (the terrain's
+    // parameters point into them).
+    if (ZVGraphics* g = gGraphicsThread) {
+        g->PostRemoveAllRenderObjects();
+        g->SynchronizeWithGraphicsThread(false);
+    }
+    ZVGetFrameViewServices().mCurrentEnvironment = nullptr;
+    ZVROTerrain::sEnvironments = nullptr;
+    manager->ClearCache();
+    delete manager;
 }

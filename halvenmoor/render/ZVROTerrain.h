@@ -106,3 +106,12 @@ private:
     bool mEnvironmentChanged = false;
     uint32_t mLastFogElapsed = 0;
 };
+
+class FSPath;
+
+// The game's environments: one manager over the data path's environment
+// files, the terrain layer's source of environments and the frame's
+// current one. Made once (later calls return the same); released after the
+// graphics thread has stopped.
+RTSEnvironmentManager* ZVInstallEnvironments(FSPath* dataPath);
+void ZVReleaseEnvironments();

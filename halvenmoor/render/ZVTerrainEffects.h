@@ -5,6 +5,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <vector>
+
+#include "halvenmoor/shell/ZVMediaTables.h"
+
+// One terrain-effect record as loaded: its keys and the graphic effects
+// they name.
+class ZVTerrainEffectRecord {
+public:
+    virtual ~ZVTerrainEffectRecord() = default;
+    // The graphic effect of the key, or null.
+    const ZVGraphicEffectEntry* Find(int32_t key) const;
+
+    std::map<int32_t, ZVGraphicEffectEntry> mEffects;
+};
 
 class ZVTerrainEffects {
 public:
@@ -12,4 +27,14 @@ public:
     // The record's map from key to graphic-effect position: pairs whose key
     // is above -1 and whose index names a graphic effect.
     static std::map<int32_t, int32_t> GetRecord(size_t index);
+
+    // Builds the terrain-effect table from the database table, one record
+    // per row in file order (also rows with no valid pair); the table is
+    // emptied first. Returns the number of records.
+    static size_t LoadRecords();
+    // The loaded record at the position, or null.
+    static const ZVTerrainEffectRecord* GetLoadedRecord(size_t index);
+    static size_t GetLoadedCount();
+    // Deletes every loaded record (shut-down).
+    static void ReleaseRecords();
 };

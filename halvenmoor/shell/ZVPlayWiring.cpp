@@ -29,7 +29,9 @@
 #include "halvenmoor/hud/ZVInGameHotKeys.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVRenderObject.h"
+#include "halvenmoor/render/ZVROTerrain.h"
 #include "halvenmoor/render/ZVUnitLayers.h"
+#include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUILobby.h"
@@ -500,6 +502,8 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     InstallInGameInput();
     ZVInstallNetworkPlay(ui);
     ZVInstallUnitLayers();
+    // The terrain's environments, from the program's data.
+    ZVInstallEnvironments(gDataPath);
     // The map types: the scripts of the program folder with its generators.
     if (ZVRandomMap::GetMapTypeCount() == 0 &&
         ZVRandomMap::Initialize(FSFileSpec(gStartupVolume + gStartupDirectory), ui.GetUIManager() != nullptr

@@ -98,6 +98,22 @@ TEST_F(SubsystemTablesTest, TerrainEffectsKeepPairsThatNameAnEffect)
     ZVGetTable(35)->Assign({r, none});
     EXPECT_EQ(ZVTerrainEffects::GetRecord(0), (std::map<int32_t, int32_t>{{3, 0}}));
     EXPECT_TRUE(ZVTerrainEffects::GetRecord(1).empty());
+
+    // The loaded table: one record per row, the empty row too; a second
+    // load replaces the first.
+    for (int load = 0; load < 2; ++load) {
+        ASSERT_EQ(ZVTerrainEffects::LoadRecords(), 2u);
+        const ZVTerrainEffectRecord* first = ZVTerrainEffects::GetLoadedRecord(0);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(first->Find(3), nullptr);
+        EXPECT_EQ(first->Find(3)->mId, 1);
+        EXPECT_EQ(first->Find(4), nullptr) << "its effect does not exist";
+        ASSERT_NE(ZVTerrainEffects::GetLoadedRecord(1), nullptr);
+        EXPECT_TRUE(ZVTerrainEffects::GetLoadedRecord(1)->mEffects.empty());
+        EXPECT_EQ(ZVTerrainEffects::GetLoadedRecord(2), nullptr);
+    }
+    ZVTerrainEffects::ReleaseRecords();
+    EXPECT_EQ(ZVTerrainEffects::GetLoadedCount(), 0u);
 }
 
 TEST_F(SubsystemTablesTest, MousePointersKeepRecordNumbers)

@@ -56,6 +56,15 @@ void DX8Rasterizer::DrawQueuedText(unsigned long screen)
         if (screen < GetDXScreenCount() && DX(screen).mScreen != nullptr) device = DX(screen).mScreen->GetD3DDevice();
         const DX8RScreen& s = DX(screen);
         queue->second.DrawQueued(device, int32_t(s.mViewport.width), int32_t(s.mViewport.height));
+        // The font draws from user memory, which leaves the device without a
+        // vertex stream 0: the binding remembered for it no longer holds, and
+        // the next draw through the shared buffers must set it again.
+        DX8RScreen& bound = DX(screen);
+        if (device != nullptr && !bound.mStreams.empty()) {
+            StreamBinding& b = bound.mStreams[0];
+            if (b.known && b.buffer != nullptr) b.buffer->Release();
+            b = StreamBinding{nullptr, 0, false};
+        }
     }
     if (lock != nullptr) lock->Leave();
     SetFog(fog, screen);

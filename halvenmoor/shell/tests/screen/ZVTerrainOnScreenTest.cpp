@@ -1,0 +1,423 @@
+// The terrain of a game on a sample random map, started as a player starts
+// it: the program from the staged program folder with a fresh profile, its
+// window and display plug-in on OpenGL under Xvfb, through the main menu,
+// the single-player screen and the lobby into the game. Once the game is
+// shown the frame keeps only its terrain layer, and one whole frame is drawn
+// on OpenGL and, call for call, on the display layer's CPU reference: the
+// two pictures agree within one step per channel (pixels lines touched are
+// compared by presence only). Both pictures are left in the build folder
+// for review ("terrain-on-screen-gl.ppm", "terrain-on-screen-reference.ppm").
+// Needs a display (Xvfb in the test run) and the staged program folder.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "corvane/error/ESError.h"
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/util/UMFastMath.h"
+#include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/render/ZVFrameView.h"
+#include "corvane/graphics/GEMeshInterface.h"
+#include "corvane/graphics/GETerrainMesh.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/render/ZVRenderObject.h"
+#include "halvenmoor/shell/ZVScreenStartup.h"
+#include "halvenmoor/shell/ZVStartup.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "platform/d3d/Display.h"
+#include "platform/d3d/src/Backend.h"
+#include "platform/d3d/tests/ReferenceBackend.h"
+#include "ScreenHands.h"
+
+namespace {
+
+using namespace screenhands;
+using d3d::detail::Backend;
+
+constexpr unsigned long kMainMenu = 12;
+constexpr unsigned long kSinglePlayer = 6;
+constexpr unsigned long kLobby = 26;
+constexpr unsigned long kInGame = 11;
+
+// Draws every call on OpenGL; the resources also go to the CPU reference,
+// and while a frame is taken so do its clears and draws. The frame taken
+// runs from one presentation to the next; both back buffers are read just
+// before the second.
+// The frame taken, kept past the device that drew it.
+struct TakenFrame {
+    uint32_t width = 0, height = 0;
+    GERectangle view; // the frame's view: the rows below it are the interface's
+    std::vector<uint8_t> gl, reference, lines; // B, G, R, X per pixel; lines: pixels lines touched
+    d3d::test::ReferenceBackend::Counts counts;
+};
+std::mutex gTakenLock;
+TakenFrame gTaken;
+std::atomic<bool> gFrameTaken{false};
+// A frame is wanted; once the graphics thread begins it, the calls of that
+// thread are mirrored until it presents.
+std::atomic<bool> gFrameWanted{false};
+std::atomic<bool> gMirroring{false};
+std::mutex gMirrorLock;
+std::thread::id gMirrorThread;
+
+bool MirrorsThisThread()
+{
+    if (!gMirroring.load()) return false;
+    std::lock_guard lock(gMirrorLock);
+    return gMirrorThread == std::this_thread::get_id();
+}
+
+// The first layer of the frame taken: its copy step starts the mirroring
+// on the graphics thread, before any layer draws.
+class FrameMarker : public ZVRenderObject {
+public:
+    void CopyData() override
+    {
+        if (!gFrameWanted.exchange(false)) return;
+        std::lock_guard lock(gMirrorLock);
+        gMirrorThread = std::this_thread::get_id();
+        gMirroring.store(true);
+        std::lock_guard taken(gTakenLock);
+        gTaken.view = gFrameViewport.GetViewRectangle();
+    }
+    // The picture starts black on both sides.
+    void Render() override
+    {
+        if (ZVGraphics* g = gGraphicsThread)
+            if (GERasterizer* r = g->GetRasterizer()) r->Clear(GEColor(0.0f, 0.0f, 0.0f), nullptr, g->GetScreenIndex());
+    }
+};
+
+class TeeBackend final : public Backend {
+public:
+    explicit TeeBackend(std::unique_ptr<Backend> gl) : mGl(std::move(gl)) {}
+    ~TeeBackend() override;
+
+    d3d::Result Start(const d3d::detail::BackBufferSetup& setup) override
+    {
+        Size(setup);
+        mReference.Start(setup);
+        return mGl->Start(setup);
+    }
+    d3d::Result Reset(const d3d::detail::BackBufferSetup& setup) override
+    {
+        Size(setup);
+        mReference.Reset(setup);
+        return mGl->Reset(setup);
+    }
+    void CreateBuffer(uint32_t id, uint32_t bytes, bool index) override
+    {
+        mReference.CreateBuffer(id, bytes, index);
+        mGl->CreateBuffer(id, bytes, index);
+    }
+    void UploadBuffer(uint32_t id, uint32_t offset, std::vector<uint8_t> data) override
+    {
+        mReference.UploadBuffer(id, offset, data);
+        mGl->UploadBuffer(id, offset, std::move(data));
+    }
+    void DeleteBuffer(uint32_t id) override
+    {
+        mReference.DeleteBuffer(id);
+        mGl->DeleteBuffer(id);
+    }
+    void CreateTexture(uint32_t id, const d3d::detail::TextureSetup& setup) override
+    {
+        mReference.CreateTexture(id, setup);
+        mGl->CreateTexture(id, setup);
+    }
+    void UploadTexture(uint32_t id, uint32_t level, const d3d::Rect& rect, std::vector<uint8_t> data,
+                       uint32_t pitch) override
+    {
+        mReference.UploadTexture(id, level, rect, data, pitch);
+        mGl->UploadTexture(id, level, rect, std::move(data), pitch);
+    }
+    void DeleteTexture(uint32_t id) override
+    {
+        mReference.DeleteTexture(id);
+        mGl->DeleteTexture(id);
+    }
+    void Draw(const d3d::detail::DrawCall& draw) override
+    {
+        if (MirrorsThisThread()) mReference.Draw(draw);
+        mGl->Draw(draw);
+    }
+    void Clear(const std::vector<d3d::Rect>& rects, uint32_t flags, uint32_t color, float z, uint32_t stencil) override
+    {
+        if (MirrorsThisThread()) mReference.Clear(rects, flags, color, z, stencil);
+        mGl->Clear(rects, flags, color, z, stencil);
+    }
+    d3d::Result Present(const d3d::Rect* source, const d3d::Rect* dest) override
+    {
+        if (MirrorsThisThread()) {
+            gMirroring.store(false);
+            const d3d::Rect all{0, 0, int32_t(mWidth), int32_t(mHeight)};
+            std::lock_guard lock(gTakenLock);
+            gTaken.width = mWidth;
+            gTaken.height = mHeight;
+            gTaken.gl.assign(size_t(mWidth) * mHeight * 4, 0);
+            gTaken.reference.assign(gTaken.gl.size(), 0);
+            mGl->ReadBackBuffer(all, gTaken.gl.data(), mWidth * 4);
+            mReference.ReadBackBuffer(all, gTaken.reference.data(), mWidth * 4);
+            gTaken.lines = mReference.LinePixels();
+            gTaken.counts = mReference.GetCounts();
+            gFrameTaken.store(true);
+        }
+        return mGl->Present(source, dest);
+    }
+    void ReadBackBuffer(const d3d::Rect& rect, uint8_t* dst, uint32_t pitch) override
+    {
+        mGl->ReadBackBuffer(rect, dst, pitch);
+    }
+    void WriteBackBuffer(const d3d::Rect& rect, std::vector<uint8_t> data, uint32_t pitch) override
+    {
+        mReference.WriteBackBuffer(rect, data, pitch);
+        mGl->WriteBackBuffer(rect, std::move(data), pitch);
+    }
+    void SetGammaRamp(const d3d::GammaRamp& ramp) override { mGl->SetGammaRamp(ramp); }
+    void SetCursor(std::shared_ptr<const d3d::detail::CursorImage> image) override { mGl->SetCursor(std::move(image)); }
+    void SetCursorState(int32_t x, int32_t y, bool visible) override { mGl->SetCursorState(x, y, visible); }
+    void Finish() override { mGl->Finish(); }
+    std::string RendererName() override { return mGl->RendererName(); }
+    uint64_t ProgramCount() override { return mGl->ProgramCount(); }
+
+private:
+    void Size(const d3d::detail::BackBufferSetup& setup)
+    {
+        mWidth = setup.width;
+        mHeight = setup.height;
+    }
+    std::unique_ptr<Backend> mGl;
+    d3d::test::ReferenceBackend mReference;
+    uint32_t mWidth = 0, mHeight = 0;
+};
+
+std::mutex gTeeLock;
+TeeBackend* gLastTee = nullptr; // the display's current backend, while it lives
+
+TeeBackend::~TeeBackend()
+{
+    std::lock_guard lock(gTeeLock);
+    if (gLastTee == this) gLastTee = nullptr;
+}
+
+// The display plug-ins each carry their own display layer: each gets the
+// tee as its backend, made with that plug-in's own OpenGL backend. The
+// program later opens the same files and finds them loaded.
+std::vector<void*> InstallTee(const std::string& game)
+{
+    std::vector<void*> handles;
+    using SetOptions = void (*)(const d3d::DisplayOptions*);
+    using MakeGl = std::unique_ptr<Backend> (*)(uint32_t);
+    for (const char* plugin : {"/Pyrlith.so", "/Sarnwick.so"}) {
+        void* handle = dlopen((game + plugin).c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) continue;
+        auto set = reinterpret_cast<SetOptions>(dlsym(handle, "_ZN3d3d24SetDefaultDisplayOptionsEPKNS_14DisplayOptionsE"));
+        auto gl = reinterpret_cast<MakeGl>(dlsym(handle, "_ZN3d3d6detail15CreateGlBackendEj"));
+        if (set == nullptr || gl == nullptr) {
+            dlclose(handle);
+            continue;
+        }
+        d3d::DisplayOptions options;
+        options.backend = d3d::BackendKind::Gl;
+        options.backendFactory = [gl](uint32_t adapter) -> std::unique_ptr<Backend> {
+            auto tee = std::make_unique<TeeBackend>(gl(adapter));
+            std::lock_guard lock(gTeeLock);
+            gLastTee = tee.get();
+            return tee;
+        };
+        set(&options);
+        handles.push_back(handle);
+    }
+    return handles;
+}
+
+void SavePicture(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height, const std::string& name)
+{
+    std::ofstream out(name, std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (size_t i = 0; i < size_t(width) * height; ++i)
+        out.put(char(pixels[4 * i + 2])).put(char(pixels[4 * i + 1])).put(char(pixels[4 * i]));
+}
+
+// Not run yet: in the running game the frame draws its terrain into part of
+// the view only, and with lit fixed-function vertices (not the terrain's
+// shader files), which the reference does not draw. Run it with
+// --gtest_also_run_disabled_tests.
+TEST(TerrainOnScreen, DISABLED_ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    for (const char* part : {"/Pyrlith.so", "/Sarnwick.so", "/SoundSDL.so", "/Lanward.so", "/data/db/dbuiforms.dat"})
+        if (game == nullptr || !std::filesystem::exists(std::string(game) + part))
+            GTEST_SKIP() << "the program folder is not staged whole";
+    char pattern[] = "/tmp/terrain-on-screen-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string profile = pattern;
+    setenv("CORVANE_REGISTRY_DIR", profile.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", profile.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("CORVANE_LANWARD_BROADCAST", "127.0.0.1", 1);
+    const int port = 42000 + static_cast<int>(getpid() % 10000) * 2;
+    setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(port).c_str(), 1);
+    setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1).c_str(), 1);
+    // One adapter, without hardware transform and lighting: the plain
+    // rasterizer draws, whose calls the reference covers.
+    const std::string adapters = profile + "/adapters.txt";
+    std::ofstream(adapters) << "[adapter]\nhardware_tnl = 0\n";
+    setenv("CORVANE_D3D_PROFILE", adapters.c_str(), 1);
+    const std::vector<void*> plugins = InstallTee(game);
+    ASSERT_FALSE(plugins.empty()) << dlerror();
+
+    std::string failure;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        struct QuitAtTheEnd {
+            ~QuitAtTheEnd()
+            {
+                if (gUserInterface != nullptr) gUserInterface->PostQuit();
+            }
+        } quit;
+        auto step = [&](bool ok, const char* what) {
+            if (!ok && failure.empty()) failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ")";
+            return ok;
+        };
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        hands.Focus();
+        if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
+        if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "lobby")) return;
+        if (!step(ClickControl(hands, 10), "start")) return;
+        if (!step(WaitForForm(kInGame, 120), "in game")) return;
+        Sleep(1500);
+        ZVGraphics* graphics = gGraphicsThread;
+        if (!step(graphics != nullptr && gGameRenderObjects.mTerrain != nullptr, "the game's layers")) return;
+        // The terrain alone: its layer runs the view update and draws the
+        // ground, the sky and the caustics.
+        static FrameMarker* marker = new FrameMarker();
+        // A fixed look at the middle of the map from above and behind,
+        // nearer than the environments' fog.
+        RTSMap* map = gWorld.GetMap();
+        GETerrainMesh* mesh = map != nullptr ? map->GetTerrainMesh() : nullptr;
+        if (!step(mesh != nullptr, "the map's terrain")) return;
+        const float middle = float(mesh->GetNumberOfPointRows()) * 0.5f;
+        GETransformation camera;
+        camera.MakeLookAtTransform(GE3DPoint(middle, middle - 5.0f, 6.0f), GE3DPoint(middle, middle, 0.0f));
+        std::atomic<bool> placing{true};
+        std::thread place([&] {
+            while (placing.load()) {
+                gWorld.GetLock()->WriteLock();
+                gWorld.SetCameraTransformation(camera);
+                gWorld.GetLock()->WriteUnlock();
+                Sleep(10);
+            }
+        });
+        graphics->PostRemoveAllRenderObjects();
+        graphics->PostAddRenderObject(marker);
+        graphics->PostAddRenderObject(gGameRenderObjects.mTerrain);
+        graphics->SynchronizeWithGraphicsThread(true);
+        Sleep(500);
+        {
+            std::lock_guard lock(gTeeLock);
+            if (!step(gLastTee != nullptr, "the display's backend")) return;
+        }
+        gFrameWanted.store(true);
+        const auto end = Clock::now() + std::chrono::seconds(120);
+        while (!gFrameTaken.load() && Clock::now() < end) Sleep(100);
+        placing.store(false);
+        place.join();
+        step(gFrameTaken.load(), "a terrain frame taken");
+        // The game's layers again before it ends.
+        graphics->InstallGameRenderObjects();
+        graphics->SynchronizeWithGraphicsThread(true);
+    });
+    std::thread watchdog([&] {
+        const auto end = Clock::now() + std::chrono::seconds(360);
+        while (!stop && Clock::now() < end) Sleep(100);
+        if (!stop && gUserInterface != nullptr) gUserInterface->PostQuit();
+    });
+
+    ZVSetStartupProfile(ZVStartupProfile::Full);
+    UMSetFloatingPointPrecision(kumFPPrecision53);
+    ESInitialize(nullptr);
+    FSInitialize(UWideString(game));
+    ZVInstallScreenSeams();
+    const std::string log = profile + "/program-log.txt";
+    std::fflush(stderr);
+    const int savedError = dup(2);
+    const int logFile = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(logFile, 0);
+    dup2(logFile, 2);
+    close(logFile);
+    const int result = ZVRunProgram(UWideString(""));
+    stop = true;
+    driver.join();
+    watchdog.join();
+    std::fflush(stderr);
+    dup2(savedError, 2);
+    close(savedError);
+    std::istringstream lines(ReadAll(log));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '!') ADD_FAILURE() << "the program reported: " << line;
+
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(result, 0);
+    ASSERT_TRUE(gFrameTaken.load());
+    std::lock_guard taken(gTakenLock);
+    const TakenFrame& frame = gTaken;
+    const uint32_t w = frame.width, h = frame.height;
+    ASSERT_EQ(size_t(w) * h * 4, frame.gl.size());
+    SavePicture(frame.gl, w, h, "terrain-on-screen-gl.ppm");
+    SavePicture(frame.reference, w, h, "terrain-on-screen-reference.ppm");
+    EXPECT_GT(frame.counts.draws, 10u) << "the terrain was drawn on the reference";
+    EXPECT_EQ(frame.counts.skipped, 0u) << "every call lay within what the reference draws: "
+                                        << frame.counts.firstSkip;
+    int mismatches = 0, lineMismatches = 0, coloured = 0;
+    std::ostringstream report;
+    std::vector<uint32_t> seen;
+    const size_t top = size_t(std::max(0.0f, frame.view.GetTop()));
+    const size_t bottom = std::min(size_t(h), size_t(std::max(0.0f, frame.view.GetBottom())));
+    ASSERT_LT(top, bottom);
+    for (size_t i = top * w; i < bottom * w; ++i) {
+        const uint8_t* a = &frame.gl[4 * i];
+        const uint8_t* b = &frame.reference[4 * i];
+        int worst = 0;
+        for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(int(a[k]) - int(b[k])));
+        if (i % 97 == 0) seen.push_back(uint32_t(a[0]) | uint32_t(a[1]) << 8 | uint32_t(a[2]) << 16);
+        coloured += (a[0] | a[1] | a[2]) != 0;
+        if (worst <= 1) continue;
+        if (i < frame.lines.size() && frame.lines[i]) {
+            ++lineMismatches;
+            continue;
+        }
+        if (++mismatches <= 8)
+            report << " (" << i % w << "," << i / w << ") gl " << int(a[2]) << "," << int(a[1]) << "," << int(a[0])
+                   << " ref " << int(b[2]) << "," << int(b[1]) << "," << int(b[0]);
+    }
+    EXPECT_EQ(mismatches, 0) << report.str();
+    EXPECT_LE(lineMismatches, int(frame.counts.lines) * 2 + 8);
+    // A picture of ground, not a cleared screen.
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    EXPECT_GT(coloured, int((bottom - top) * w / 2));
+    EXPECT_GE(seen.size(), 16u);
+    std::filesystem::remove_all(profile);
+}
+
+} // namespace
