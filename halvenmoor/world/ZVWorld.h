@@ -277,7 +277,7 @@ public:
     void LoadGameMedia();
     void UnloadGameMedia();
     void CallPlayersLoadFixup(uint32_t major, uint32_t minor);
-    // Nature's resource units (class kinds 4 to 6) take the rules' scale and
+    // Nature's units of resource kinds 4 to 6 take the rules' scale and
     // spread: amount x scale rounded, plus a draw of the simulation's
     // generator from -spread to spread (none for a spread of 0), never
     // below 0. The rules are those of the game options' variant with

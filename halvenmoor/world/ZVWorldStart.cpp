@@ -243,7 +243,8 @@ void ZVWorld::ScaleResourceAmounts(bool newUnitsOnly)
         if (unit.GetOwner() != GetPlayer(0)) return;
         auto* simple = dynamic_cast<ZVUnit*>(&unit);
         const ZVUnitClass* unitClass = simple != nullptr ? simple->GetClass() : nullptr;
-        if (unitClass == nullptr || unitClass->mKind < 4 || unitClass->mKind > 6) return;
+        // The resource kinds 4 to 6 (stone, gold and the last): the mines.
+        if (unitClass == nullptr || unitClass->mResourceType < 4 || unitClass->mResourceType > 6) return;
         const double scaled = std::floor(double(simple->mResourceAmount) * double(scale) + 0.5);
         int64_t amount = int64_t(std::clamp(scaled, 0.0, 2.0e9));
         if (spread > 0) amount += DrawBetween(-spread, spread);
