@@ -32,8 +32,10 @@
 #include "halvenmoor/shell/ZVSavedGameChecks.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/unitclasses/ZVEventEffects.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/world/ZVEnvironmentManager.h"
@@ -156,6 +158,54 @@ void AcquireBuildingData(ZVPlayer& player)
         if (unitClass == nullptr || !unitClass->IsBuilding()) continue;
         if (full != nullptr && full->mConstructionComplete == 0) continue;
         player.AcquireUnitClassData(unitClass->mId);
+    }
+}
+
+// One event's effects for the unit, through the unit code's service.
+void CreateEvent(ZVUnit& unit, uint32_t event, uint32_t variant = 0)
+{
+    const auto create = ZVGetCombatServices().mCreateEvent;
+    if (create == nullptr) return;
+    ZVEventCall call;
+    call.mEvent = event;
+    call.mVariant = variant;
+    create(unit, call);
+}
+
+// The idle effects the units of a starting game show: the standing effects
+// (events 6 and 29), a finished construction's (122), a loaded transport's
+// (97).
+void StartIdleEffects(ZVWorld& world)
+{
+    for (uint32_t i = 0; i < world.GetPlayerCount(); ++i) {
+        RTSPlayer* player = world.GetPlayer(i);
+        if (player == nullptr) continue;
+        for (RTSUnit* unit = player->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            auto* simple = dynamic_cast<ZVUnit*>(unit);
+            if (simple == nullptr) continue;
+            simple->mEventEffects.clear();
+            CreateEvent(*simple, 6);
+            CreateEvent(*simple, 29);
+            ZVComplexUnit* full = simple->GetComplexUnit();
+            const ZVUnitClass* unitClass = simple->GetClass();
+            if (full == nullptr || unitClass == nullptr) continue;
+            if (unitClass->IsBuilding() && full->mConstructionComplete != 0) CreateEvent(*simple, 122);
+            if (unitClass->mIsTransportKind != 0 && !full->mCargo.empty()) CreateEvent(*simple, 97);
+        }
+    }
+}
+
+// Every player's unit on the map shows its owner's mark (event 123) once.
+void StartOwnerMarks(ZVWorld& world)
+{
+    for (uint32_t i = 1; i < world.GetPlayerCount(); ++i) {
+        RTSPlayer* player = world.GetPlayer(i);
+        if (player == nullptr) continue;
+        for (RTSUnit* unit = player->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            auto* simple = dynamic_cast<ZVUnit*>(unit);
+            if (simple == nullptr || unit->GetTileX() == krtsNoTile || simple->mEventEffects.count(123) != 0) continue;
+            CreateEvent(*simple, 123, i);
+        }
     }
 }
 
@@ -712,6 +762,14 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
         mScenarioManager->PlaceObjects();
         mCinematicMode = cinematic;
     }
+
+    // 33-34: the units' idle effects (a loaded game keeps its own, a loaded
+    // scenario starts them afresh).
+    if (!loaded || state.mFillEmptySlots != 0) {
+        if (loaded && GetEffectManager() != nullptr) GetEffectManager()->RemoveAllEffects();
+        StartIdleEffects(*this);
+    }
+    StartOwnerMarks(*this);
 
     // 35.
     gGameReady = 1;

@@ -346,6 +346,30 @@ TEST_F(GameStartRules, ANewGamesBuildingsTakeRandomStartDelays)
     EXPECT_EQ(runs[0], runs[1]);
 }
 
+TEST_F(GameStartRules, ANewGamesUnitsStartTheirIdleEffectsAndOwnerMarks)
+{
+    ZVUnitClass* house = MakeClass(70, 2);
+    ZVUnitClass* tree = MakeClass(73, 1);
+    ZVUnitClass* soldier = MakeClass(72, 5);
+    ZVGameState state;
+    Prepare(state, 3);
+    ZVComplexUnit* built = AddUnit(state, house, 1, 0.0f);
+    ZVComplexUnit* wood = AddUnit(state, tree, 0, 3.0f);
+    ZVComplexUnit* man = AddUnit(state, soldier, 2, 5.0f);
+    gCombatLog.mEvents.clear();
+    gWorld.StartGame(state, false);
+    auto events = [](const ZVUnit* u) {
+        std::vector<uint32_t> out;
+        for (const auto& [unit, event] : gCombatLog.mEvents)
+            if (unit == u) out.push_back(event);
+        return out;
+    };
+    EXPECT_EQ(events(built), (std::vector<uint32_t>{6, 29, 122, 123}));
+    EXPECT_EQ(events(man), (std::vector<uint32_t>{6, 29, 123}));
+    // Nature's units take no owner mark.
+    EXPECT_EQ(events(wood), (std::vector<uint32_t>{6, 29}));
+}
+
 TEST_F(GameStartRules, SharedClassUpgradesHoldMediaWhileTheGameMediaAreLoaded)
 {
     for (int32_t id : {310, 42}) ASSERT_TRUE(ZVRegisterUnitClass(MakeClass(id, 5)));
