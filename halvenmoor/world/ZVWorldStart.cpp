@@ -673,7 +673,9 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
     }
     PostStep(25);
 
-    // 21: the calamity helper.
+    // 21: the weather; the calamity helper.
+    if (ZVEnvironmentManager* environment = GetEnvironmentManager())
+        if (hooks.mWeatherAllowed && hooks.mWeatherAllowed()) environment->SetWeatherEnabled(true);
     SetCalamityHelper(state.mCalamityHelper);
     state.mCalamityHelper = nullptr;
     PostStep(26);

@@ -31,6 +31,9 @@ struct ZVWorldStartHooks {
     std::function<void(ZVWorld& world)> mWorldInstalled;
     // The simulation's game-started byte is set and its tick counter cleared.
     std::function<void()> mSimulationStarted;
+    // Whether the game's weather runs: the weather setting is on and the
+    // communications object does not forbid it (unset: no weather).
+    std::function<bool()> mWeatherAllowed;
     // A new game's finished buildings (walls aside) each take a start delay
     // of minus 0 to 1000 ms, drawn from the simulation's generator in player
     // and unit order; the unit code that staggers them receives it here.

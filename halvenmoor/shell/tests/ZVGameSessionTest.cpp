@@ -31,6 +31,7 @@
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldStart.h"
@@ -368,6 +369,23 @@ TEST_F(GameStartRules, ANewGamesUnitsStartTheirIdleEffectsAndOwnerMarks)
     EXPECT_EQ(events(man), (std::vector<uint32_t>{6, 29, 123}));
     // Nature's units take no owner mark.
     EXPECT_EQ(events(wood), (std::vector<uint32_t>{6, 29}));
+}
+
+TEST_F(GameStartRules, TheWeatherRunsOnlyWhereItIsAllowed)
+{
+    for (int allowed : {-1, 0, 1}) {
+        SCOPED_TRACE(allowed);
+        if (allowed >= 0)
+            ZVGetWorldStartHooks().mWeatherAllowed = [allowed] { return allowed == 1; };
+        ZVGameState state;
+        Prepare(state, 3);
+        state.mEnvironmentManager = new ZVEnvironmentManager();
+        gWorld.StartGame(state, false);
+        ASSERT_NE(gWorld.GetEnvironmentManager(), nullptr);
+        EXPECT_EQ(gWorld.GetEnvironmentManager()->GetWeatherEnabled(), allowed == 1);
+        ClearWorld();
+    }
+    ZVGetWorldStartHooks().mWeatherAllowed = nullptr;
 }
 
 TEST_F(GameStartRules, SharedClassUpgradesHoldMediaWhileTheGameMediaAreLoaded)
