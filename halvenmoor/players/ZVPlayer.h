@@ -413,6 +413,21 @@ public:
     // The periodic grants of a power building (step 12 of the update).
     void UpdateGrants(uint32_t gameTime);
 
+    // ---- the start of a game (ZVPlayerGameStart.cpp) ----
+    // The world runs the three on every player of a new or loaded game, in
+    // this order, once the players, the map and the managers are in place.
+    // Prepare: the population and the units that keep the player in the
+    // game are counted afresh. Start: the civilisation's powers that wait
+    // for a running world are applied. Finish: nothing for a player of its
+    // own; a computer player's strategy takes the game up there.
+    virtual void PrepareStartOfGame();
+    virtual void StartOfGame();
+    virtual void FinishStartOfGame();
+    // The civilisation's bought powers registered at the start: each one
+    // applies, those that wait for a running world are kept for
+    // StartOfGame. 0, or 13 when a power could not be applied.
+    long RegisterCivilizationPowers();
+
     // ---- carried by the saved record ----
     std::array<uint32_t, 10> mMatchValues{};
     uint32_t mAuxValue = 0;

@@ -27,6 +27,16 @@ public:
     // index past the effects.
     virtual bool FireEffect(uint32_t) { return false; }
 
+    // A game start hands over to the scenario: its triggers begin to run
+    // (Start), its camera path starts from nothing, its opening sequence
+    // plays when the scenario has one, and the objects it places go onto
+    // the map. The scenario code overrides them; a scenario without
+    // triggers, cameras or objects does nothing.
+    virtual void Start() {}
+    virtual void ResetCameraPath() {}
+    virtual void StartOpeningSequence() {}
+    virtual void PlaceObjects() {}
+
     // The media names a saved game's header copies.
     ZVSMMediaStrings mMediaStrings;
 

@@ -83,7 +83,12 @@ void AdoptNewGame(ZVGameState& state)
         physics->GetRandomNumberGenerator().SetSeed(state.mRandomMapSeed);
     }
     if (TSReadWriteLock* lock = world.GetLock()) lock->WriteUnlock();
+    // Campaign games (kinds 1, 2 and 4) carry the players' state over.
+    const int32_t kind = state.mGameOptions.mGameKind;
+    const bool carryOver = kind == 1 || kind == 2 || kind == 4;
+    if (carryOver) world.CapturePlayerState();
     world.StartGame(state, false);
+    if (carryOver) world.RestorePlayerState();
 }
 
 // A saved game from the save/load thread, which holds the state's write
@@ -95,8 +100,10 @@ long StartLoadedGame(ZVGameState& state)
     ZVWorld& world = gCurrentSession->GetWorld();
     TSReadWriteLock* lock = ZVIsConvertingSavedGames() ? nullptr : world.GetLock();
     if (lock != nullptr) lock->WriteLock();
+    world.CapturePlayerState();
     world.Clear();
     world.StartGame(state, true);
+    world.RestorePlayerState();
     if (lock != nullptr) lock->WriteUnlock();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -74,7 +75,17 @@ int32_t ZVGameVariantEntry::GetInt(size_t position) const
     return position < mValues.size() ? static_cast<int32_t>(mValues[position]) : 0;
 }
 
+float ZVGameVariantEntry::GetResourceScale() const
+{
+    const float f = GetFloat(18);
+    return std::isfinite(f) && f > 0.0f ? f : 1.0f;
+}
+
+int32_t ZVGameVariantEntry::GetResourceSpread() const { return std::max(0, GetInt(45)); }
+
 size_t ZVGameVariant::GetCount() { return Count(kGameVariant); }
+
+bool ZVDbGetRulesRecord(size_t index, ZVGameVariantEntry& out) { return ZVGameVariant::GetEntry(index, out); }
 
 ZVGameVariantEntry ZVGameVariant::FromRecord(const ZVTableRecord& record)
 {
@@ -127,6 +138,27 @@ bool ZVRandomMapTable::GetEntry(size_t index, ZVRandomMapTableEntry& out)
 }
 
 size_t ZVColorTable::GetCount() { return Count(10); }
+
+namespace {
+uint32_t PackOpaque(float r, float g, float b)
+{
+    const auto c = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return 0xff000000u | (c(r) << 16) | (c(g) << 8) | c(b);
+}
+
+uint32_t MapColor(int32_t index, float factor)
+{
+    ZVPlayerColors colors;
+    if (index < 0 || !ZVColorTable::GetEntry(size_t(index), colors)) {
+        if (!ZVColorTable::GetEntry(0, colors)) return PackOpaque(factor, factor, factor);
+    }
+    const auto& c = colors.mColors[1];
+    return PackOpaque(c[0] * factor, c[1] * factor, c[2] * factor);
+}
+} // namespace
+
+uint32_t ZVColorTable::GetMapColor(int32_t index) { return MapColor(index, 1.0f); }
+uint32_t ZVColorTable::GetDimMapColor(int32_t index) { return MapColor(index, 0.6f); }
 
 bool ZVColorTable::GetEntry(size_t index, ZVPlayerColors& out)
 {

@@ -31,6 +31,12 @@ struct ZVGameVariantEntry {
     uint8_t mFlag = 0;
     float GetFloat(size_t position) const;
     int32_t GetInt(size_t position) const;
+    // The factor and the spread a new game's resource amounts take (an
+    // amount becomes amount x factor, rounded, plus a draw from -spread to
+    // spread). A factor that is no positive number counts as 1, a spread
+    // below 0 as 0.
+    float GetResourceScale() const;
+    int32_t GetResourceSpread() const;
 };
 
 // Whether the unit set (by id) holds the unit class (by id).
@@ -52,6 +58,10 @@ public:
     static bool GetEntry(size_t index, ZVGameVariantEntry& out);
     static ZVGameVariantEntry FromRecord(const ZVTableRecord& record);
 };
+
+// The rules of a game: the game-variant entry of that index (the game
+// options' "Game Variant"); false when the table has no such entry.
+bool ZVDbGetRulesRecord(size_t index, ZVGameVariantEntry& out);
 
 struct ZVStartingResourcesEntry {
     int32_t mId = 0;
@@ -113,6 +123,11 @@ class ZVColorTable {
 public:
     static size_t GetCount();
     static bool GetEntry(size_t index, ZVPlayerColors& out);
+    // The packed map colour (A8R8G8B8, alpha 1) of an entry: its second
+    // colour; the dim one is that colour x 0.6. An index outside the table
+    // gives the table's default (its first entry; white without a table).
+    static uint32_t GetMapColor(int32_t index);
+    static uint32_t GetDimMapColor(int32_t index);
 };
 
 // The random-map table: one entry per record, by file position. The records

@@ -161,14 +161,7 @@ int32_t Round(float v) { return int32_t(std::lround(v)); }
 
 uint32_t ZVMiniMapColorFromTable(int32_t index, bool dim)
 {
-    ZVPlayerColors colors;
-    if (index < 0 || !ZVColorTable::GetEntry(size_t(index), colors)) {
-        // The table's default: its first entry, or white without a table.
-        if (!ZVColorTable::GetEntry(0, colors)) return dim ? PackColor(0.6f, 0.6f, 0.6f) : 0xffffffffu;
-    }
-    const auto& c = colors.mColors[1];
-    const float f = dim ? 0.6f : 1.0f;
-    return PackColor(c[0] * f, c[1] * f, c[2] * f);
+    return dim ? ZVColorTable::GetDimMapColor(index) : ZVColorTable::GetMapColor(index);
 }
 
 // ------------------------------------------------------------ life

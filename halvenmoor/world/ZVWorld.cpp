@@ -107,6 +107,9 @@ void ZVWorld::Clear()
         mFXManager.Set(fx);
     }
 
+    // The game's media and the players' shared class upgrades go.
+    UnloadGameMedia();
+
     // Units, scenario, teams, calamities and zones.
     ReleaseAllUnits();
     mScenarioManager.Reset();

@@ -277,6 +277,22 @@ public:
     void LoadGameMedia();
     void UnloadGameMedia();
     void CallPlayersLoadFixup(uint32_t major, uint32_t minor);
+    // Nature's units of resource kinds 4 to 6 take the rules' scale and
+    // spread: amount x scale rounded, plus a draw of the simulation's
+    // generator from -spread to spread (none for a spread of 0), never
+    // below 0. The rules are those of the game options' variant with
+    // newUnitsOnly (then only nature's units waiting in the new-unit queue
+    // change), else of the setup options' variant.
+    void ScaleResourceAmounts(bool newUnitsOnly);
+    // Around a new game or a load: the players' state that carries over into
+    // the next game. Nothing carries over yet; the capture runs with
+    // mSavingPlayers set.
+    void CapturePlayerState();
+    void RestorePlayerState();
+    // The upgrades of the unit classes every player shares, switched on
+    // (one media reference each) or off for the player at the index;
+    // nothing for nature or an empty slot.
+    void SetSharedClassUpgrades(uint32_t index, bool on);
     // ---- a running game (ZVWorldSession.cpp) ----
     // Only the running host pauses and resumes, and only into the other
     // state: 0, else 9 with nothing changed.

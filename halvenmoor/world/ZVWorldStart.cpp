@@ -17,6 +17,9 @@
 #include "halvenmoor/calamities/ZVPCalamityHelper.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/effects/ZVMusicManager.h"
+#include "halvenmoor/orders/ZVUUClassValues.h"
+#include "halvenmoor/orders/ZVUUDirections.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVAIMapTerrainView.h"
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
@@ -25,15 +28,20 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/shell/ZVSavedGameChecks.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/unitclasses/ZVEventEffects.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVMiniMap.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/world/ZVWorldStart.h"
@@ -93,6 +101,114 @@ void ForEachFullUnit(ZVWorld& world, F&& f)
     }
 }
 
+// The lock-step generator (null outside a game).
+URandom* SimulationGenerator()
+{
+    ZVSimulationClock& clock = ZVGetSimulationClock();
+    return clock.mRandom != nullptr ? clock.mRandom : ZVGetUnitServices().mRandom;
+}
+
+// A whole number from low to high of the simulation's generator; low (and
+// no draw) without one.
+int32_t DrawBetween(int32_t low, int32_t high)
+{
+    URandom* random = SimulationGenerator();
+    return random != nullptr ? ZVUURandomIntegerBetween(low, high, *random) : low;
+}
+
+// What a player's class upgrades ask of it while their media come and go.
+class SharedUpgradeOwner : public ZVUpgradePlayer {
+public:
+    explicit SharedUpgradeOwner(const ZVPlayer& player) : mPlayer(player) {}
+    int32_t GetPlayerNumber() const override { return int32_t(mPlayer.GetPlayerNumber()); }
+    bool IsLocalPlayer() const override { return mPlayer.IsLocalPlayer(); }
+
+private:
+    const ZVPlayer& mPlayer;
+};
+
+// The rules of the variant (false: the table has none).
+bool Rules(int32_t variant, ZVGameVariantEntry& out)
+{
+    return variant >= 0 && ZVDbGetRulesRecord(static_cast<size_t>(variant), out);
+}
+
+// A new game's hit points of the player's classes: the rules' bonus of each
+// class it has raises the class's maximum and its units.
+void ApplyRulesHitPoints(ZVPlayer& player, const ZVGameVariantEntry& rules)
+{
+    for (int32_t id = 0; id <= int32_t(kzvMaxUnitClassNumber); ++id) {
+        ZVUnitClassUpgrade* record = player.GetUnitClassUpgrade(id);
+        if (record == nullptr) continue;
+        const float bonus = ZVGameVariant::GetHitPointBonus(rules, id, [](int32_t set, int32_t unitClass) {
+            return set > 0 && unitClass >= 0 && ZVIsUnitInUnitSet(uint32_t(unitClass), uint32_t(set));
+        });
+        if (bonus != 0.0f && std::isfinite(bonus)) ZVUUUpgradeHitPoints(*record, id, bonus, player);
+    }
+}
+
+// A finished building of the player's list makes the player take its
+// class's data.
+void AcquireBuildingData(ZVPlayer& player)
+{
+    for (RTSUnit* unit = player.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+        auto* simple = dynamic_cast<ZVUnit*>(unit);
+        const ZVUnitClass* unitClass = simple != nullptr ? simple->GetClass() : nullptr;
+        ZVComplexUnit* full = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+        if (unitClass == nullptr || !unitClass->IsBuilding()) continue;
+        if (full != nullptr && full->mConstructionComplete == 0) continue;
+        player.AcquireUnitClassData(unitClass->mId);
+    }
+}
+
+// One event's effects for the unit, through the unit code's service.
+void CreateEvent(ZVUnit& unit, uint32_t event, uint32_t variant = 0)
+{
+    const auto create = ZVGetCombatServices().mCreateEvent;
+    if (create == nullptr) return;
+    ZVEventCall call;
+    call.mEvent = event;
+    call.mVariant = variant;
+    create(unit, call);
+}
+
+// The idle effects the units of a starting game show: the standing effects
+// (events 6 and 29), a finished construction's (122), a loaded transport's
+// (97).
+void StartIdleEffects(ZVWorld& world)
+{
+    for (uint32_t i = 0; i < world.GetPlayerCount(); ++i) {
+        RTSPlayer* player = world.GetPlayer(i);
+        if (player == nullptr) continue;
+        for (RTSUnit* unit = player->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            auto* simple = dynamic_cast<ZVUnit*>(unit);
+            if (simple == nullptr) continue;
+            simple->mEventEffects.clear();
+            CreateEvent(*simple, 6);
+            CreateEvent(*simple, 29);
+            ZVComplexUnit* full = simple->GetComplexUnit();
+            const ZVUnitClass* unitClass = simple->GetClass();
+            if (full == nullptr || unitClass == nullptr) continue;
+            if (unitClass->IsBuilding() && full->mConstructionComplete != 0) CreateEvent(*simple, 122);
+            if (unitClass->mIsTransportKind != 0 && !full->mCargo.empty()) CreateEvent(*simple, 97);
+        }
+    }
+}
+
+// Every player's unit on the map shows its owner's mark (event 123) once.
+void StartOwnerMarks(ZVWorld& world)
+{
+    for (uint32_t i = 1; i < world.GetPlayerCount(); ++i) {
+        RTSPlayer* player = world.GetPlayer(i);
+        if (player == nullptr) continue;
+        for (RTSUnit* unit = player->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            auto* simple = dynamic_cast<ZVUnit*>(unit);
+            if (simple == nullptr || unit->GetTileX() == krtsNoTile || simple->mEventEffects.count(123) != 0) continue;
+            CreateEvent(*simple, 123, i);
+        }
+    }
+}
+
 } // namespace
 
 ZVWorldStartHooks& ZVGetWorldStartHooks()
@@ -125,12 +241,73 @@ void ZVWorld::CreateMiniMap(ZVGameState&)
 
 void ZVWorld::LoadGameMedia()
 {
-    // The sound objects of the game load with the sound system; headless
-    // there is nothing to load, and the flag says the media are in place.
+    if (mGameMediaLoaded != 0) return;
+    // The game's sound objects (headless they load no sample).
+    for (int32_t index : kzvGameSoundObjects)
+        if (ZVSoundObjectMedia* sound = ZVSoundObjectMedia::Get(size_t(index))) sound->Load();
     mGameMediaLoaded = 1;
 }
 
-void ZVWorld::UnloadGameMedia() { mGameMediaLoaded = 0; }
+void ZVWorld::UnloadGameMedia()
+{
+    if (mGameMediaLoaded == 0) return;
+    for (uint32_t i = 1; i < krtsPlayerTableSize; ++i) SetSharedClassUpgrades(i, false);
+    for (int32_t index : kzvGameSoundObjects)
+        if (ZVSoundObjectMedia* sound = ZVSoundObjectMedia::Get(size_t(index))) sound->Unload();
+    mGameMediaLoaded = 0;
+}
+
+void ZVWorld::SetSharedClassUpgrades(uint32_t index, bool on)
+{
+    auto* player = index > 0 ? dynamic_cast<ZVPlayer*>(GetPlayer(index)) : nullptr;
+    if (player == nullptr) return;
+    SharedUpgradeOwner owner(*player);
+    for (int32_t id : kzvSharedUnitClasses) {
+        ZVUnitClassUpgrade* upgrade = player->GetUnitClassUpgrade(id);
+        if (upgrade == nullptr) continue;
+        if (on)
+            upgrade->Activate(owner, 127);
+        else if (upgrade->GetMediaCount() > 0)
+            upgrade->Deactivate(owner);
+    }
+}
+
+void ZVWorld::CapturePlayerState()
+{
+    // What a campaign carries from one game to the next is captured here;
+    // nothing does yet.
+    mSavingPlayers = 1;
+    mSavingPlayers = 0;
+}
+
+void ZVWorld::RestorePlayerState() {}
+
+void ZVWorld::ScaleResourceAmounts(bool newUnitsOnly)
+{
+    ZVGameVariantEntry rules;
+    const int32_t variant = newUnitsOnly ? mGameOptions.mGameVariant : mSetupOptions.mGameVariant;
+    if (!Rules(variant, rules)) return;
+    const float scale = rules.GetResourceScale();
+    const int32_t spread = rules.GetResourceSpread();
+    auto scaleUnit = [&](RTSUnit& unit) {
+        if (unit.GetOwner() != GetPlayer(0)) return;
+        auto* simple = dynamic_cast<ZVUnit*>(&unit);
+        const ZVUnitClass* unitClass = simple != nullptr ? simple->GetClass() : nullptr;
+        // The resource kinds 4 to 6 (stone, gold and the last): the mines.
+        if (unitClass == nullptr || unitClass->mResourceType < 4 || unitClass->mResourceType > 6) return;
+        const double scaled = std::floor(double(simple->mResourceAmount) * double(scale) + 0.5);
+        int64_t amount = int64_t(std::clamp(scaled, 0.0, 2.0e9));
+        if (spread > 0) amount += DrawBetween(-spread, spread);
+        const int32_t result = int32_t(std::clamp<int64_t>(amount, 0, 2000000000));
+        if (result != simple->mResourceAmount) simple->mResourceAmount = result;
+    };
+    if (newUnitsOnly) {
+        for (const NewUnit& entry : GetNewUnits()) scaleUnit(*entry.mUnit);
+        return;
+    }
+    if (RTSPlayer* nature = GetPlayer(0))
+        for (RTSUnit* unit = nature->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) scaleUnit(*unit);
+}
 
 void ZVWorld::CallPlayersLoadFixup(uint32_t, uint32_t)
 {
@@ -162,7 +339,11 @@ void ZVWorld::AddComputerPlayers(ZVGameState& state)
             break;
         }
         computer->SetAllResources(999999);
-        if (!SetPlayer(slot, computer)) delete computer;
+        if (!SetPlayer(slot, computer)) {
+            delete computer;
+            continue;
+        }
+        if (mGameMediaLoaded == 0) SetSharedClassUpgrades(slot, true);
     }
 }
 
@@ -222,11 +403,14 @@ void ZVWorld::ReplaceWithHumanPlayer(uint32_t index, uint32_t major, uint32_t mi
     std::vector<NewUnit> queued;
     queued.swap(mNewUnits);
     for (NewUnit& entry : queued) entry.mUnit->ReleaseReference();
+    if (mGameMediaLoaded == 0) SetSharedClassUpgrades(index, false);
 
     SetPlayer(index, human);
     if (human->GetTechTree() != nullptr) human->GetTechTree()->SetOwner(human);
     PlacePendingUnits(*human, map, [this](RTSUnit& unit) { QueueNewUnit(unit, nullptr); });
     human->ReleasePendingUnits();
+    if (mGameMediaLoaded == 0) SetSharedClassUpgrades(index, true);
+    AcquireBuildingData(*human);
     human->RepairPointers(major, minor);
     human->mLocal = index == mLocalPlayer;
     mReplacingPlayer = 0;
@@ -241,6 +425,8 @@ void ZVWorld::InstallPlayers(ZVGameState& state, bool& computerTakenOver)
     // file of another program) installs the first 17, and null entries are
     // passed over.
     const size_t count = std::min<size_t>(state.mPlayers.size(), krtsPlayerTableSize);
+    ZVGameVariantEntry rules;
+    const bool haveRules = Rules(mGameOptions.mGameVariant, rules);
     for (size_t i = 0; i < count; ++i) {
         RTSPlayer* player = state.mPlayers[i];
         if (player == nullptr) continue;
@@ -285,6 +471,13 @@ void ZVWorld::InstallPlayers(ZVGameState& state, bool& computerTakenOver)
                     simple->SetStats(game->GetUnitClassUpgrade(simple->GetClass()->mId));
         if (loaded && map != nullptr && map->GetPlayerCount() > i)
             map->SetAllExplored(static_cast<uint32_t>(i), static_cast<uint32_t>(i) == mLocalPlayer);
+        if (auto* game = dynamic_cast<ZVPlayer*>(player)) {
+            // The rules' hit points of a new game (a loaded game's class
+            // values hold them already).
+            if (!loaded && haveRules) ApplyRulesHitPoints(*game, rules);
+            if (mGameMediaLoaded == 0) SetSharedClassUpgrades(static_cast<uint32_t>(i), true);
+            AcquireBuildingData(*game);
+        }
     }
     UpdatePlayers(false);
     if (loaded)
@@ -384,6 +577,9 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
         if (auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i))) player->mLocal = i == mLocalPlayer;
     PostStep(21);
     SetPlayerCount(StartCount(state));
+    // The civilisations' powers.
+    for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
+        if (auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i))) player->RegisterCivilizationPowers();
     PostStep(22);
 
     // 11: teams; saved members that name no player are dropped.
@@ -437,6 +633,18 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
 
     // 17-19: the map's per-player data, sight.
     if (map != nullptr && map->GetPlayerCount() != GetPlayerCount()) map->ChangePlayerCount(GetPlayerCount());
+    // 18: every tile's texture applied again (its vertex reference given
+    // back at once).
+    if (state.mRebuildTileTextures != 0 && map != nullptr) {
+        GETerrainMesh* mesh = map->GetTerrainMesh();
+        const unsigned long side = mesh->GetNumberOfPointRows();
+        for (unsigned long y = 0; y < side; ++y)
+            for (unsigned long x = 0; x < side; ++x)
+                if (mesh->GetIsValidPoint(x, y)) {
+                    map->UpdateTileTexture(x, y);
+                    mesh->DereferenceVertex(x, y);
+                }
+    }
     if (loaded) gSightAdjustment = saved.mFloatG;
     // The saved counts are the sight of the units being placed again: they
     // start from 0 (the other bits of each cell stay), or every loaded
@@ -465,17 +673,30 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
     }
     PostStep(25);
 
-    // 21: the calamity helper.
+    // 21: the weather; the calamity helper.
+    if (ZVEnvironmentManager* environment = GetEnvironmentManager())
+        if (hooks.mWeatherAllowed && hooks.mWeatherAllowed()) environment->SetWeatherEnabled(true);
     SetCalamityHelper(state.mCalamityHelper);
     state.mCalamityHelper = nullptr;
     PostStep(26);
 
-    // 22: the state is let go.
+    // 22: the state is let go; the music starts.
     if (!skipLock) state.ReadUnlock();
+    if (!gInScenarioEditor && gMusicManager != nullptr) {
+        gMusicManager->SetAction(0);
+        gMusicManager->SetMood(0);
+        gMusicManager->Start();
+    }
     PostStep(27);
 
-    // 23: the world is in place; the simulation starts.
+    // 23: the world is in place; the players start; the simulation starts.
     if (hooks.mWorldInstalled) hooks.mWorldInstalled(*this);
+    for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
+        if (auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i))) {
+            player->PrepareStartOfGame();
+            player->StartOfGame();
+            player->FinishStartOfGame();
+        }
     ZVGetSimulationClock().mGameStarted = 1;
     if (hooks.mSimulationStarted) hooks.mSimulationStarted();
 
@@ -492,14 +713,36 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
     // 25-26: media and the scenario.
     LoadGameMedia();
     PostStep(28);
+    if (!gInScenarioEditor && mScenarioManager) {
+        mScenarioManager->Start();
+        mScenarioManager->ResetCameraPath();
+        if (state.mFillEmptySlots == 0) mScenarioManager->StartOpeningSequence();
+    }
     PostStep(29);
 
     // 27-28.
     RebuildActiveUnits();
+    if (gInScenarioEditor && mInGame != 0) SetPlayerCount(mScenarioPlayerCount);
     if (loaded) CallPlayersLoadFixup(state.mSavedMajor, state.mSavedMinor);
     mNextAreaSerial = 0;
     mInitialisingPlayers = 1;
     mInitialisingPlayers = 0;
+    // A new game's buildings start out of step with each other.
+    if (!loaded) {
+        for (uint32_t i = 0; i < GetPlayerCount(); ++i) {
+            RTSPlayer* player = GetPlayer(i);
+            if (player == nullptr) continue;
+            for (RTSUnit* unit = player->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+                auto* simple = dynamic_cast<ZVUnit*>(unit);
+                const ZVUnitClass* unitClass = simple != nullptr ? simple->GetClass() : nullptr;
+                ZVComplexUnit* full = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+                if (full == nullptr || unitClass == nullptr || !unitClass->IsBuilding() || !unitClass->IsNotWallPart())
+                    continue;
+                const int32_t delay = -DrawBetween(0, 1000);
+                if (hooks.mStartDelay) hooks.mStartDelay(*full, delay);
+            }
+        }
+    }
 
     // 29-30.
     mPausedByPlayer = 0;
@@ -512,6 +755,23 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
         const float factor = ZVWorldTable::GetFloat(record);
         mDifficultyFactor = std::isfinite(factor) && factor > 0.0f ? factor : 1.0f;
     }
+
+    // 31-32: a new random map's resources; the scenario's objects.
+    if (!loaded && mGameOptions.mGameKind == 0) ScaleResourceAmounts(false);
+    if (state.mFillEmptySlots == 0 && mScenarioManager) {
+        const uint8_t cinematic = mCinematicMode;
+        mCinematicMode = 0;
+        mScenarioManager->PlaceObjects();
+        mCinematicMode = cinematic;
+    }
+
+    // 33-34: the units' idle effects (a loaded game keeps its own, a loaded
+    // scenario starts them afresh).
+    if (!loaded || state.mFillEmptySlots != 0) {
+        if (loaded && GetEffectManager() != nullptr) GetEffectManager()->RemoveAllEffects();
+        StartIdleEffects(*this);
+    }
+    StartOwnerMarks(*this);
 
     // 35.
     gGameReady = 1;

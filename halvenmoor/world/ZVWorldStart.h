@@ -12,6 +12,7 @@
 
 #include "corvane/util/UWideString.h"
 
+class ZVComplexUnit;
 class ZVWorld;
 
 struct ZVWorldStartHooks {
@@ -30,6 +31,13 @@ struct ZVWorldStartHooks {
     std::function<void(ZVWorld& world)> mWorldInstalled;
     // The simulation's game-started byte is set and its tick counter cleared.
     std::function<void()> mSimulationStarted;
+    // Whether the game's weather runs: the weather setting is on and the
+    // communications object does not forbid it (unset: no weather).
+    std::function<bool()> mWeatherAllowed;
+    // A new game's finished buildings (walls aside) each take a start delay
+    // of minus 0 to 1000 ms, drawn from the simulation's generator in player
+    // and unit order; the unit code that staggers them receives it here.
+    std::function<void(ZVComplexUnit& building, int32_t delay)> mStartDelay;
 
     // While a game runs (ZVWorldSession.cpp): whether this machine is the
     // running host; the host pauses or resumes the session on behalf of its
@@ -49,3 +57,8 @@ extern std::atomic<uint8_t> gGameReady;
 
 // The string id of the computer players' name.
 inline constexpr long kzvComputerPlayerNameText = 30241;
+
+// The unit classes whose upgrades every player of a game shares.
+inline constexpr int32_t kzvSharedUnitClasses[9] = {310, 306, 307, 360, 717, 1941, 327, 42, 1732};
+// The sound objects a running game keeps loaded.
+inline constexpr int32_t kzvGameSoundObjects[5] = {1158, 1159, 962, 1298, 1301};

@@ -30,6 +30,8 @@
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldStart.h"
@@ -205,6 +207,284 @@ TEST_F(GameSession, OldSavesGetTheirColourIndexesFromThePlayers)
         ASSERT_EQ(mReports.size(), 1u);
         EXPECT_EQ(mReports[0].rfind("Game loaded.", 0), 0u) << mReports[0];
         mReports.clear();
+        ClearWorld();
+    }
+}
+
+// What a start asks of the rules, the scenario and the players beyond
+// installing them: resource amounts, start delays, shared class upgrades,
+// the scenario's start and the players' own start operations.
+class GameStartRules : public GameSession {
+protected:
+    void TearDown() override
+    {
+        ZVGetWorldStartHooks().mStartDelay = nullptr;
+        gInScenarioEditor = false;
+        GameSession::TearDown();
+        ZVReleaseUnitClasses();
+    }
+    // Game variants by position: (scale, spread) each.
+    static void SetVariants(const std::vector<std::pair<float, int32_t>>& variants)
+    {
+        std::vector<ZVTableRecord> rows;
+        for (size_t i = 0; i < variants.size(); ++i) {
+            ZVTableRecord r(ZVFindTableInfo(31)->mLayout);
+            r.SetInt(104, int32_t(i));
+            r.SetFloat(256, variants[i].first);
+            r.SetInt(304, variants[i].second);
+            rows.push_back(r);
+        }
+        ZVGetTable(31)->Assign(rows);
+    }
+    // A unit of the class for the state's player, with an amount.
+    ZVComplexUnit* AddUnit(ZVGameState& state, ZVUnitClass* c, uint32_t player, float x, int32_t amount = 0)
+    {
+        ZVGetUnitServices().mMap = state.mMap;
+        GETransformation t;
+        t.SetPosition(kOrigin + x, kOrigin, 0.0f);
+        RTSPlayer* owner = state.mPlayers[player];
+        ZVComplexUnit* u = ZVComplexUnit::Create(c, t, owner, ZVComplexUnit::GetGoalQueueCountFor(c));
+        u->mPosition = GE3DPoint(kOrigin + x, kOrigin, 0.0f);
+        u->mResourceAmount = amount;
+        owner->AppendPendingUnit(*u);
+        return u;
+    }
+    static int32_t AmountOf(const ZVComplexUnit* u) { return u->mResourceAmount; }
+};
+
+TEST_F(GameStartRules, ARandomMapScalesNaturesMinesByTheSetupRules)
+{
+    SetVariants({{2.0f, 0}, {1.5f, 5}});
+    ZVUnitClass* mine = MakeClass(60, 1);
+    mine->mResourceType = 5;
+    ZVUnitClass* quarry = MakeClass(61, 1);
+    quarry->mResourceType = 4;
+    ZVUnitClass* bush = MakeClass(62, 1);
+    bush->mResourceType = 2;
+
+    struct Case {
+        int32_t variant;
+        int32_t kind;
+        bool scaled;
+    } cases[] = {{0, 0, true}, {1, 0, true}, {0, 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.variant) + " " + std::to_string(c.kind));
+        std::vector<std::vector<int32_t>> runs;
+        std::vector<uint32_t> after;
+        for (int run = 0; run < 2; ++run) {
+            URandom generator(777);
+            ZVGetSimulationClock().mRandom = &generator;
+            gWorld.mSetupOptions.mGameVariant = c.variant;
+            ZVGameState state;
+            Prepare(state, 3);
+            state.mGameOptions.mGameKind = c.kind;
+            std::vector<ZVComplexUnit*> units{AddUnit(state, mine, 0, 0.0f, 801), AddUnit(state, quarry, 0, 2.0f, 100),
+                                              AddUnit(state, bush, 0, 4.0f, 150), AddUnit(state, mine, 1, 6.0f, 801)};
+            gWorld.StartGame(state, false);
+            std::vector<int32_t> amounts;
+            for (const ZVComplexUnit* u : units) amounts.push_back(AmountOf(u));
+            runs.push_back(amounts);
+            after.push_back(uint32_t(generator.Generate() * 1.0e6));
+            ClearWorld();
+            ZVGetSimulationClock().mRandom = nullptr;
+        }
+        // Equal generators, equal amounts and equal draws.
+        EXPECT_EQ(runs[0], runs[1]);
+        EXPECT_EQ(after[0], after[1]);
+        const std::vector<int32_t>& a = runs[0];
+        // Food and the players' own mines are never touched.
+        EXPECT_EQ(a[2], 150);
+        EXPECT_EQ(a[3], 801);
+        if (!c.scaled) {
+            EXPECT_EQ(a[0], 801);
+            EXPECT_EQ(a[1], 100);
+        } else if (c.variant == 0) {
+            EXPECT_EQ(a[0], 1602);
+            EXPECT_EQ(a[1], 200);
+        } else {
+            // 801 x 1.5 = 1201.5 rounds to 1202; 100 x 1.5 = 150; then -5 .. 5.
+            EXPECT_GE(a[0], 1197);
+            EXPECT_LE(a[0], 1207);
+            EXPECT_GE(a[1], 145);
+            EXPECT_LE(a[1], 155);
+        }
+    }
+}
+
+TEST_F(GameStartRules, ANewGamesBuildingsTakeRandomStartDelays)
+{
+    ZVUnitClass* house = MakeClass(70, 2);
+    ZVUnitClass* gate = MakeClass(71, 25);
+    ZVUnitClass* soldier = MakeClass(72, 5);
+    std::vector<std::vector<int32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        std::vector<std::pair<ZVComplexUnit*, int32_t>> delays;
+        ZVGetWorldStartHooks().mStartDelay = [&](ZVComplexUnit& u, int32_t d) { delays.emplace_back(&u, d); };
+        URandom generator(99);
+        ZVGetSimulationClock().mRandom = &generator;
+        ZVGameState state;
+        Prepare(state, 3);
+        ZVComplexUnit* a = AddUnit(state, house, 1, 0.0f);
+        AddUnit(state, gate, 1, 3.0f);
+        AddUnit(state, soldier, 1, 5.0f);
+        ZVComplexUnit* b = AddUnit(state, house, 2, 7.0f);
+        gWorld.StartGame(state, false);
+        ZVGetSimulationClock().mRandom = nullptr;
+        // The two houses only, in player order; the gate (a wall) and the
+        // soldier take none.
+        ASSERT_EQ(delays.size(), 2u);
+        EXPECT_EQ(delays[0].first, a);
+        EXPECT_EQ(delays[1].first, b);
+        std::vector<int32_t> values;
+        for (const auto& [unit, d] : delays) {
+            EXPECT_LE(d, 0);
+            EXPECT_GE(d, -1000);
+            values.push_back(d);
+        }
+        runs.push_back(values);
+        ClearWorld();
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST_F(GameStartRules, ANewGamesUnitsStartTheirIdleEffectsAndOwnerMarks)
+{
+    ZVUnitClass* house = MakeClass(70, 2);
+    ZVUnitClass* tree = MakeClass(73, 1);
+    ZVUnitClass* soldier = MakeClass(72, 5);
+    ZVGameState state;
+    Prepare(state, 3);
+    ZVComplexUnit* built = AddUnit(state, house, 1, 0.0f);
+    ZVComplexUnit* wood = AddUnit(state, tree, 0, 3.0f);
+    ZVComplexUnit* man = AddUnit(state, soldier, 2, 5.0f);
+    gCombatLog.mEvents.clear();
+    gWorld.StartGame(state, false);
+    auto events = [](const ZVUnit* u) {
+        std::vector<uint32_t> out;
+        for (const auto& [unit, event] : gCombatLog.mEvents)
+            if (unit == u) out.push_back(event);
+        return out;
+    };
+    EXPECT_EQ(events(built), (std::vector<uint32_t>{6, 29, 122, 123}));
+    EXPECT_EQ(events(man), (std::vector<uint32_t>{6, 29, 123}));
+    // Nature's units take no owner mark.
+    EXPECT_EQ(events(wood), (std::vector<uint32_t>{6, 29}));
+}
+
+TEST_F(GameStartRules, TheWeatherRunsOnlyWhereItIsAllowed)
+{
+    for (int allowed : {-1, 0, 1}) {
+        SCOPED_TRACE(allowed);
+        if (allowed >= 0)
+            ZVGetWorldStartHooks().mWeatherAllowed = [allowed] { return allowed == 1; };
+        ZVGameState state;
+        Prepare(state, 3);
+        state.mEnvironmentManager = new ZVEnvironmentManager();
+        gWorld.StartGame(state, false);
+        ASSERT_NE(gWorld.GetEnvironmentManager(), nullptr);
+        EXPECT_EQ(gWorld.GetEnvironmentManager()->GetWeatherEnabled(), allowed == 1);
+        ClearWorld();
+    }
+    ZVGetWorldStartHooks().mWeatherAllowed = nullptr;
+}
+
+TEST_F(GameStartRules, SharedClassUpgradesHoldMediaWhileTheGameMediaAreLoaded)
+{
+    for (int32_t id : {310, 42}) ASSERT_TRUE(ZVRegisterUnitClass(MakeClass(id, 5)));
+    ZVGameState state;
+    Prepare(state, 3);
+    for (RTSPlayer* p : state.mPlayers) dynamic_cast<ZVPlayer*>(p)->CreateUnitClassUpgrades();
+    state.mFillEmptySlots = 1;
+    gWorld.StartGame(state, false);
+    ASSERT_EQ(gWorld.mGameMediaLoaded.load(), 1);
+    auto media = [](uint32_t index, int32_t id) {
+        auto* p = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(index));
+        ZVUnitClassUpgrade* upgrade = p != nullptr ? p->GetUnitClassUpgrade(id) : nullptr;
+        return upgrade != nullptr ? upgrade->GetMediaCount() : -1;
+    };
+    // Nature holds none; the players each one reference (the filled slots
+    // have no class values of their own).
+    EXPECT_EQ(media(0, 310), 0);
+    for (uint32_t i : {1u, 2u})
+        for (int32_t id : {310, 42}) EXPECT_EQ(media(i, id), 1) << i << " " << id;
+    gWorld.UnloadGameMedia();
+    EXPECT_EQ(gWorld.mGameMediaLoaded.load(), 0);
+    for (uint32_t i : {1u, 2u}) EXPECT_EQ(media(i, 310), 0) << i;
+    gWorld.UnloadGameMedia();
+    EXPECT_EQ(media(1, 310), 0);
+}
+
+// The scenario's part of a start and the players' three start operations.
+struct StartLog {
+    std::vector<std::string> mCalls;
+};
+
+class RecordingScenario : public ZVScenarioManager {
+public:
+    explicit RecordingScenario(StartLog& log) : mLog(log) {}
+    void Start() override
+    {
+        mLog.mCalls.push_back("start");
+        // A scenario may open with a cinematic; placing objects runs outside it.
+        gWorld.mCinematicMode = 1;
+    }
+    void ResetCameraPath() override { mLog.mCalls.push_back("camera"); }
+    void StartOpeningSequence() override { mLog.mCalls.push_back("opening"); }
+    void PlaceObjects() override { mLog.mCalls.push_back("objects " + std::to_string(int(gWorld.mCinematicMode.load()))); }
+
+private:
+    StartLog& mLog;
+};
+
+class RecordingPlayer : public ZVPlayer {
+public:
+    RecordingPlayer(StartLog& log, uint32_t number)
+        : ZVPlayer(UWideString(("R" + std::to_string(number)).c_str()), number), mLog(log)
+    {
+    }
+    void PrepareStartOfGame() override { Note("prepare"); }
+    void StartOfGame() override { Note("start"); }
+    void FinishStartOfGame() override { Note("finish"); }
+
+private:
+    void Note(const char* what) { mLog.mCalls.push_back(std::string(what) + " " + std::to_string(GetPlayerNumber())); }
+    StartLog& mLog;
+};
+
+TEST_F(GameStartRules, TheScenarioAndThePlayersStartInOrder)
+{
+    struct Case {
+        uint8_t fill;
+        bool editor;
+        std::vector<std::string> scenario;
+    } cases[] = {
+        {0, false, {"start", "camera", "opening", "objects 0"}},
+        {1, false, {"start", "camera"}},
+        {0, true, {"objects 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fill) + (c.editor ? " editor" : ""));
+        StartLog log;
+        ZVGameState state;
+        state.SetMap(new ZVMap(32, 32, 3, 0));
+        for (uint32_t i = 0; i < 3; ++i) state.mPlayers.push_back(new RecordingPlayer(log, i));
+        state.mPlayerCount = 3;
+        state.mScenarioManager = new RecordingScenario(log);
+        state.mFillEmptySlots = c.fill;
+        gInScenarioEditor = c.editor;
+        gWorld.StartGame(state, false);
+        gInScenarioEditor = false;
+        std::vector<std::string> players, scenario;
+        for (const std::string& call : log.mCalls)
+            (call.find(' ') != std::string::npos && call.rfind("objects", 0) != 0 ? players : scenario).push_back(call);
+        EXPECT_EQ(scenario, c.scenario);
+        // Each player its three, in table order.
+        EXPECT_EQ(players, (std::vector<std::string>{"prepare 0", "start 0", "finish 0", "prepare 1", "start 1",
+                                                     "finish 1", "prepare 2", "start 2", "finish 2"}));
+        // The cinematic a scenario opened with is kept.
+        if (!c.editor) {
+            EXPECT_EQ(gWorld.mCinematicMode.load(), 1);
+        }
         ClearWorld();
     }
 }

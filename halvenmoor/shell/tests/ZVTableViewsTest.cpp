@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
@@ -396,4 +398,53 @@ TEST_F(TableViewsTest, RandomMapEntriesAreByPositionAndHoldZeros)
     EXPECT_EQ(entry.mValues[0], 0);
     EXPECT_EQ(entry.mFactors[1], 0.0f);
     EXPECT_FALSE(ZVRandomMapTable::GetEntry(2, entry));
+}
+
+TEST_F(TableViewsTest, MapColoursAreTheSecondColourPackedAndDimmed)
+{
+    // Without a table every index gives white (and its dim grey).
+    EXPECT_EQ(ZVColorTable::GetMapColor(3), 0xffffffffu);
+    EXPECT_EQ(ZVColorTable::GetDimMapColor(3), 0xff999999u);
+
+    std::vector<ZVTableRecord> rows(2, Record(10));
+    rows[0].SetFloat(120, 1.0f); // red
+    rows[1].SetFloat(108, 1.0f); // the first colour is not the map's
+    rows[1].SetFloat(124, 0.5f);
+    rows[1].SetFloat(128, 2.0f); // held at full
+    ZVGetTable(10)->Assign(rows);
+    struct Case {
+        int32_t index;
+        uint32_t live, dim;
+    } cases[] = {
+        {0, 0xffff0000u, 0xff990000u},
+        {1, 0xff0080ffu, 0xff004dffu},
+        {2, 0xffff0000u, 0xff990000u},  // past the table: the first entry
+        {-1, 0xffff0000u, 0xff990000u},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ZVColorTable::GetMapColor(c.index), c.live) << c.index;
+        EXPECT_EQ(ZVColorTable::GetDimMapColor(c.index), c.dim) << c.index;
+    }
+}
+
+TEST_F(TableViewsTest, TheRulesRecordGivesTheResourceScaleAndSpread)
+{
+    std::vector<ZVTableRecord> rows(4, Record(31));
+    for (int32_t i = 0; i < 4; ++i) rows[size_t(i)].SetInt(104, i);
+    rows[0].SetFloat(256, 1.5f);
+    rows[0].SetInt(304, 7);
+    rows[1].SetFloat(256, 0.0f);   // no factor: 1
+    rows[1].SetInt(304, -3);       // no spread below 0
+    rows[2].SetFloat(256, -2.0f);
+    rows[3].SetFloat(256, std::nanf(""));
+    ZVGetTable(31)->Assign(rows);
+    const std::pair<float, int32_t> expected[] = {{1.5f, 7}, {1.0f, 0}, {1.0f, 0}, {1.0f, 0}};
+    for (size_t i = 0; i < 4; ++i) {
+        ZVGameVariantEntry rules;
+        ASSERT_TRUE(ZVDbGetRulesRecord(i, rules)) << i;
+        EXPECT_FLOAT_EQ(rules.GetResourceScale(), expected[i].first) << i;
+        EXPECT_EQ(rules.GetResourceSpread(), expected[i].second) << i;
+    }
+    ZVGameVariantEntry none;
+    EXPECT_FALSE(ZVDbGetRulesRecord(4, none));
 }
