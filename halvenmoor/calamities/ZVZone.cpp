@@ -349,6 +349,22 @@ void ZVZoneBase::OutOfSynchDump(std::FILE* out) const
                      unsigned(mPotentialUnits[i]->GetID()));
 }
 
+void ZVZoneBase::VisitMembers(ZVArchive& a, const char* name, const std::vector<ZVComplexUnit*>& units,
+                              std::vector<uint32_t>& saved)
+{
+    uint32_t count = uint32_t(a.IsReading() ? 0 : units.size());
+    if (!a.Count(name, count, 100000, 4)) return;
+    if (a.IsReading()) {
+        saved.assign(count, 0);
+        for (uint32_t& id : saved) a.U32("UnitID", id);
+        return;
+    }
+    for (ZVComplexUnit* unit : units) {
+        uint32_t id = unit->GetID();
+        a.U32("UnitID", id);
+    }
+}
+
 long ZVZoneBase::Visit(ZVArchive& a)
 {
     a.U32("mZoneID", mZoneID);
@@ -371,10 +387,13 @@ long ZVZoneBase::Visit(ZVArchive& a)
     a.Bool("mIsUpdateable", mIsUpdateable);
     a.Bool("mAddPotentialUnits", mAddPotentialUnits);
     a.Bool("mAutomaticAddRemoveUnit", mAutomaticAddRemoveUnit);
-    // The member lists are never saved: the units find their zones again.
-    uint8_t lists = 0;
+    // The member lists, in order, so that a loaded zone sums as it did.
+    uint8_t lists = 1;
     a.Bool("SavesMemberLists", lists);
-    if (a.IsReading() && lists != 0) a.Fail();
+    if (lists != 0) {
+        VisitMembers(a, "Units", mUnits, mSavedUnitIDs);
+        VisitMembers(a, "PotentialUnits", mPotentialUnits, mSavedPotentialIDs);
+    }
     a.Bool("mOffMap", mOffMap);
     a.I32("mCalamityClassID", mCalamityClassID);
     a.I32("mCalamityTableValue", mCalamityTableValue);
@@ -385,16 +404,39 @@ long ZVZoneBase::Visit(ZVArchive& a)
 
 long ZVZoneBase::RepairPointers(UnitLookup lookup, void* context)
 {
-    if (mSavedSourceID == 0xFFFFFFFFu) return 0;
+    if (mSavedSourceID == 0xFFFFFFFFu) {
+        RepairMembers(lookup, context);
+        return 0;
+    }
     ZVComplexUnit* unit = lookup != nullptr ? lookup(mSavedSourceID, context) : nullptr;
     mSavedSourceID = 0xFFFFFFFFu;
     if (unit == nullptr) {
-        RemoveAllUnits(false, false);
-        RemoveAllPotentialUnits(false);
+        mSavedUnitIDs.clear();
+        mSavedPotentialIDs.clear();
         return 9;
     }
     SetSourceUnit(unit);
+    RepairMembers(lookup, context);
     return 0;
+}
+
+void ZVZoneBase::RepairMembers(UnitLookup lookup, void* context)
+{
+    for (auto [ids, list] : {std::pair{&mSavedUnitIDs, &mUnits}, std::pair{&mSavedPotentialIDs, &mPotentialUnits}}) {
+        for (uint32_t id : *ids) {
+            ZVComplexUnit* unit = lookup != nullptr ? lookup(id, context) : nullptr;
+            if (unit == nullptr || std::find(list->begin(), list->end(), unit) != list->end()) continue;
+            unit->Reference();
+            list->push_back(unit);
+        }
+        ids->clear();
+    }
+}
+
+void ZVZoneBase::ReattachMembers()
+{
+    for (ZVComplexUnit* unit : mUnits) unit->AddAffectingZone(this);
+    for (ZVComplexUnit* unit : mPotentialUnits) unit->AddPotentialZone(this);
 }
 
 // ---- area-effect zone ----

@@ -150,6 +150,9 @@ public:
     // The saved source id back to a unit; 9 when it has gone.
     using UnitLookup = ZVComplexUnit* (*)(uint32_t id, void* context);
     long RepairPointers(UnitLookup lookup, void* context);
+    // After the repair: the listed units learn of the zone again, in list
+    // order.
+    void ReattachMembers();
 
     uint32_t mNextUpdateTime = 0;
     uint32_t mLastUpdateTime = 0;
@@ -161,6 +164,9 @@ public:
 
 protected:
     virtual void VisitKind(ZVArchive&) {}
+    static void VisitMembers(ZVArchive& a, const char* name, const std::vector<ZVComplexUnit*>& units,
+                             std::vector<uint32_t>& saved);
+    void RepairMembers(UnitLookup lookup, void* context);
     // Re-tests the listed units and gathers new ones from the map's tiles.
     void RefreshMembers();
 
@@ -169,6 +175,7 @@ protected:
     std::vector<ZVComplexUnit*> mPotentialUnits; // one reference each
     ZVComplexUnit* mSourceUnit = nullptr;        // one reference
     uint32_t mSavedSourceID = 0xFFFFFFFFu;
+    std::vector<uint32_t> mSavedUnitIDs, mSavedPotentialIDs; // until RepairPointers
     uint32_t mZoneType = 0;
     uint32_t mZoneID = 0;
     uint32_t mOwningPlayerID = 0;

@@ -290,7 +290,7 @@ void ZVZoneManager::PlaceQueuedUnits()
     std::vector<ZVComplexUnit*> queued;
     queued.swap(mQueuedUnits);
     for (ZVComplexUnit* unit : queued) {
-        if (unit->GetIsValid()) unit->ReevaluateZones(false);
+        unit->ReevaluateZones(false);
         unit->ReleaseReference();
     }
 }
@@ -304,13 +304,13 @@ void ZVZoneManager::Update(uint32_t nowMs)
     for (ZVZoneBase* zone : zones) zone->Reference();
     for (ZVZoneBase* zone : zones) {
         if (HoldsZone(zone) && zone->mIsUpdateable && zone->mNextUpdateTime <= nowMs && !zone->Update(nowMs)) {
-            // The source forgets the zone before it goes.
+            // The zone's end reaches its source, then the source forgets it.
+            zone->OnExpired(true);
             if (ZVComplexUnit* source = zone->GetSourceUnit()) {
                 source->Reference();
                 source->RemoveGeneratedZone(zone, false, false, false);
                 source->ReleaseReference();
             }
-            zone->OnExpired(true);
             DeleteZone(zone);
         }
         zone->Dereference();
@@ -334,6 +334,11 @@ long ZVZoneManager::VisitZones(ZVArchive& a)
             }
             zone->Visit(a);
             mLoaded.push_back(zone);
+        }
+        // A failed read keeps none of what it read.
+        if (a.Failed()) {
+            for (ZVZoneBase* zone : mLoaded) zone->Dereference();
+            mLoaded.clear();
         }
         return a.Result();
     }
@@ -382,10 +387,10 @@ long ZVZoneManager::Load(uint32_t, uint32_t minor, FSFile& file)
     }
     ZVArchive a = ZVArchive::Reader(bytes.data(), bytes.size());
     const long result = VisitZones(a);
-    if (result == 0 && a.GetRemaining() != 0) return kzvArchiveBadData;
-    if (result != 0) {
+    if (result == 0 && a.GetRemaining() != 0) {
         for (ZVZoneBase* zone : mLoaded) zone->Dereference();
         mLoaded.clear();
+        return kzvArchiveBadData;
     }
     return result;
 }
@@ -399,6 +404,7 @@ long ZVZoneManager::RepairPointers(uint32_t, uint32_t)
         if (zone->RepairPointers(lookup, mLookupContext) == 0) {
             AddZone(zone, false);
             if (ZVComplexUnit* source = zone->GetSourceUnit()) source->AddAreaEffect(zone);
+            zone->ReattachMembers();
         }
         zone->Dereference();
     }
