@@ -16,7 +16,9 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/calamities/ZVZone.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
+#include "halvenmoor/players/ZVClassZoneEffects.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -392,6 +394,65 @@ TEST_F(UnitZones, ATimedStatusEndsWithItsZone)
     EXPECT_TRUE(u->mZonesAffectedBy.empty());
     EXPECT_EQ(mZones->CreateZoneOfType(1, u, 1, 0, 0), nullptr) << "a healing zone needs its area effect";
     EXPECT_EQ(mZones->CreateAreaEffectZone(999, u, 1), nullptr);
+}
+
+TEST_F(UnitZones, ATechnologyGivesAClassAZoneAndSwapsItsAreaEffect)
+{
+    ZVComplexUnit* a = Place(*mOwner, 10, 10);
+    ZVComplexUnit* b = Place(*mOwner, 20, 10);
+    ZVComplexUnit* dead = Place(*mOwner, 5, 5);
+    ZVComplexUnit* foreign = Place(*mOther, 12, 12);
+    for (ZVComplexUnit* u : {a, b, dead}) mOwner->AddUnit(*u, true);
+    // (late, below, joins the list too)
+    mOther->AddUnit(*foreign, true);
+    dead->mHitPoints = 0;
+    ZVEffectRecord record;
+    record.SetInt(ZVEffectField::kKind, 2);
+    record.SetInt(ZVEffectField::kAttribute, 45);
+    record.SetInt(ZVEffectField::kZoneType, 19);
+    mStats->mAreaEffects.clear();
+    EXPECT_EQ(ZVTechnologyEffects::AddClassZone(record, 1, mOwner.get(), *mClass, mStats.get()), 0);
+    EXPECT_EQ(mStats->mAreaEffects, (std::vector<std::pair<int32_t, int32_t>>{{19, 0}}));
+    for (ZVComplexUnit* u : {a, b}) {
+        ASSERT_EQ(u->mZonesGeneratedBy.size(), 1u);
+        EXPECT_EQ(u->mZonesGeneratedBy[0]->GetZoneType(), 19u);
+    }
+    EXPECT_TRUE(dead->mZonesGeneratedBy.empty()) << "no zone for a unit without hit points";
+    EXPECT_TRUE(foreign->mZonesGeneratedBy.empty()) << "another player's unit";
+    // A unit placed later gets the class's zone when it re-evaluates, once.
+    ZVComplexUnit* late = Place(*mOwner, 25, 25);
+    mOwner->AddUnit(*late, true);
+    late->ReevaluateZones(false);
+    late->ReevaluateZones(false);
+    EXPECT_EQ(late->mZonesGeneratedBy.size(), 1u);
+    // While a game is saved or loaded only the class changes.
+    {
+        ZVWorld::SaveLoadScope scope(gWorld);
+        EXPECT_EQ(ZVTechnologyEffects::AddClassZone(record, 1, mOwner.get(), *mClass, mStats.get()), 0);
+    }
+    EXPECT_EQ(mStats->mAreaEffects.size(), 2u);
+    EXPECT_EQ(a->mZonesGeneratedBy.size(), 1u);
+
+    // The class's area effect is swapped on its living units.
+    mClass->mDb764 = {kHeal3, 0, 0, 0};
+    mStats->mAreaEffects = {{kzvZoneHealing, kHeal3}};
+    const unsigned before = mZones->GetZoneCount();
+    ZVZoneBase* old = Aura(a, kHeal3);
+    ZVComplexUnit* patient = Place(*mOther, 11, 10);
+    EXPECT_EQ(patient->mHealingRate, 3);
+    record.SetInt(ZVEffectField::kAttribute, 40);
+    record.SetInt(ZVEffectField::kAreaEffect, kHeal5);
+    EXPECT_EQ(ZVTechnologyEffects::ReplaceClassAreaEffect(record, 1, mOwner.get(), *mClass, mStats.get()), 0);
+    EXPECT_EQ(mStats->mAreaEffects, (std::vector<std::pair<int32_t, int32_t>>{{kzvZoneHealing, kHeal5}}));
+    EXPECT_FALSE(mZones->HoldsZone(old));
+    EXPECT_EQ(mZones->GetZoneCount(), before + 1);
+    EXPECT_EQ(patient->mHealingRate, 5) << "the new aura acts at once";
+    // An area effect the table does not have changes nothing.
+    mClass->mDb764 = {777, 0, 0, 0};
+    EXPECT_EQ(ZVTechnologyEffects::ReplaceClassAreaEffect(record, 1, mOwner.get(), *mClass, mStats.get()), 0);
+    EXPECT_EQ(mStats->mAreaEffects.size(), 1u);
+    mOwner->ReleaseUnits();
+    mOther->ReleaseUnits();
 }
 
 ZVComplexUnit* FindIn(uint32_t id, void* context)
