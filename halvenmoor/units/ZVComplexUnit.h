@@ -397,6 +397,22 @@ public:
     // is promoted once: more hit points, a larger model. A unit without
     // hit points is left alone.
     void SetKillCount(uint16_t count);
+    // Stores the total; a kill also counts toward promotion when the
+    // promotion raises hit points and the unit may be promoted (its class
+    // values, or the owner's technology flag 25).
+    void SetTotalKills(uint16_t total);
+    static inline bool sPromotable = false;
+    // The timed statuses: each on-switch makes a timed zone of its type
+    // that the unit carries; the zone's end switches the byte off again.
+    // The boost needs sSpeedBoostCost ability points and spends them.
+    void SetSpeedBoost(bool on);
+    void SetFlagM(bool on);
+    void SetFlagR(bool on);
+    // A fresh halt: an earlier halt's zone goes first; queue 0 stops.
+    void SetHaltB(bool on);
+    // The attack-unit goal's timed zone (type 28).
+    void StartAttackZone();
+    static inline int32_t sSpeedBoostCost = 0;
     void DisableAutoCast(int32_t abilityId);
     uint32_t GetEventTime(uint32_t event) const { return event < mEventTimes.size() ? mEventTimes[event] : 0; }
     // The promotion record's values (threshold, scale), until the record

@@ -390,3 +390,79 @@ void ZVComplexUnit::ReleaseZoneLists()
     mBestAreaEffectValue = 0;
     mSpeedFactorE = 1.0f;
 }
+
+// ---- timed statuses ----
+
+namespace {
+
+// A timed zone of the type for the unit, carried by it and added.
+void StartTimedZone(ZVComplexUnit& unit, uint32_t type)
+{
+    ZVZoneManager* manager = ZVGetZoneManager();
+    if (manager == nullptr) return;
+    const uint32_t player = unit.GetOwner() != nullptr ? unit.GetOwner()->GetPlayerNumber() : 0;
+    ZVZoneBase* zone = manager->CreateZoneOfType(type, &unit, player, 0, 0);
+    if (zone == nullptr) return;
+    unit.AddAreaEffect(zone);
+    manager->AddZone(zone, !ZonesAreCapturedNow());
+    zone->Dereference();
+}
+
+} // namespace
+
+void ZVComplexUnit::SetSpeedBoost(bool on)
+{
+    if (!on) {
+        mSpeedBoost = 0;
+        return;
+    }
+    if (mAbilityPoints < sSpeedBoostCost) return;
+    mSpeedBoost = 1;
+    StartTimedZone(*this, 25);
+    mAbilityPoints -= sSpeedBoostCost;
+}
+
+void ZVComplexUnit::SetFlagM(bool on)
+{
+    mFlagM = on ? 1 : 0;
+    if (on) StartTimedZone(*this, 19);
+}
+
+void ZVComplexUnit::SetFlagR(bool on)
+{
+    mFlagR = on ? 1 : 0;
+    if (on) StartTimedZone(*this, 27);
+}
+
+void ZVComplexUnit::SetHaltB(bool on)
+{
+    if (on) {
+        if (mHaltB != 0)
+            for (size_t i = mZonesGeneratedBy.size(); i-- > 0;)
+                if (mZonesGeneratedBy[i]->GetZoneType() == 20) {
+                    RemoveGeneratedZone(mZonesGeneratedBy[i], true, true, true);
+                    break;
+                }
+        StartTimedZone(*this, 20);
+        ClearGoalQueue(0);
+        mCurrentPhysicsAction = 3;
+        SetState(5000);
+        RunStateHandler();
+    }
+    mHaltB = on ? 1 : 0;
+}
+
+void ZVComplexUnit::StartAttackZone()
+{
+    StartTimedZone(*this, 28);
+    mFlags.Clear(18);
+    mStateEvaluationOn = 0;
+}
+
+void ZVComplexUnit::SetTotalKills(uint16_t total)
+{
+    mTotalKills = total;
+    const auto* owner = dynamic_cast<const ZVPlayer*>(GetOwner());
+    if (sPromotionHitPointFactor != 1.0f && (sPromotable || (owner != nullptr && owner->HasAbilityFlag(25))))
+        SetKillCount(uint16_t(mKillCount + 1));
+}

@@ -455,6 +455,55 @@ TEST_F(UnitZones, ATechnologyGivesAClassAZoneAndSwapsItsAreaEffect)
     mOther->ReleaseUnits();
 }
 
+TEST_F(UnitZones, TimedStatusesCarryOneZoneEachAndEndWithIt)
+{
+    ZVComplexUnit* u = Place(*mOwner, 10, 10);
+    auto count = [u](uint32_t type) {
+        return std::count_if(u->mZonesGeneratedBy.begin(), u->mZonesGeneratedBy.end(),
+                             [type](const ZVZoneBase* z) { return z->GetZoneType() == type; });
+    };
+    mZones->Update(0);
+    ZVComplexUnit::sSpeedBoostCost = 4;
+    u->mAbilityPoints = 6;
+    u->SetSpeedBoost(true);
+    EXPECT_EQ(u->mSpeedBoost, 1);
+    EXPECT_EQ(u->mAbilityPoints, 2);
+    EXPECT_EQ(count(25), 1);
+    u->SetSpeedBoost(false);
+    u->SetSpeedBoost(true);
+    EXPECT_EQ(u->mSpeedBoost, 0) << "too few points";
+    EXPECT_EQ(count(25), 1);
+    ZVComplexUnit::sSpeedBoostCost = 0;
+    // A second halt replaces the first one's zone.
+    u->SetHaltB(true);
+    u->SetHaltB(true);
+    EXPECT_EQ(count(20), 1);
+    EXPECT_EQ(u->mHaltB, 1);
+    u->mFlags.Set(18);
+    u->StartAttackZone();
+    EXPECT_EQ(count(28), 1);
+    EXPECT_FALSE(u->mFlags.Test(18));
+    EXPECT_EQ(u->mStateEvaluationOn, 0);
+    mZones->SetTimerDuration(27, 500);
+    u->SetFlagR(true);
+    mZones->Update(500);
+    EXPECT_EQ(u->mFlagR, 0) << "its zone ran out";
+    EXPECT_EQ(count(27), 0);
+    EXPECT_EQ(count(20), 1) << "the halt lasts longer";
+
+    // Kills count toward promotion only where promotion gives something.
+    const float factor = ZVComplexUnit::sPromotionHitPointFactor;
+    u->SetTotalKills(3);
+    EXPECT_EQ(u->mTotalKills, 3);
+    EXPECT_EQ(u->mKillCount, 0);
+    ZVComplexUnit::sPromotionHitPointFactor = 1.5f;
+    ZVComplexUnit::sPromotable = true;
+    u->SetTotalKills(4);
+    EXPECT_EQ(u->mKillCount, 1);
+    ZVComplexUnit::sPromotable = false;
+    ZVComplexUnit::sPromotionHitPointFactor = factor;
+}
+
 ZVComplexUnit* FindIn(uint32_t id, void* context)
 {
     for (ZVComplexUnit* u : *static_cast<std::vector<ZVComplexUnit*>*>(context))
