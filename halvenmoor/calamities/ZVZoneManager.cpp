@@ -363,10 +363,10 @@ long ZVZoneManager::Save(uint32_t, uint32_t, FSFile& file)
     return bytes.empty() ? 0 : file.Write(bytes.data(), (unsigned long)bytes.size());
 }
 
-long ZVZoneManager::Load(uint32_t, uint32_t minor, FSFile& file)
+long ZVZoneManager::Load(uint32_t major, uint32_t minor, FSFile& file)
 {
     // Older games hold no zones: the units make theirs again.
-    if (minor < kSavedSinceMinor) return 0;
+    if (major < kSavedSinceMajor || (major == kSavedSinceMajor && minor < kSavedSinceMinor)) return 0;
     uint8_t head[4] = {0, 0, 0, 0};
     unsigned long got = 0;
     if (const long result = file.Read(head, 4, got); result != 0) return result;

@@ -111,6 +111,7 @@ public:
     }
 
     // The version from which the saved game holds the manager's zones.
+    static constexpr uint32_t kSavedSinceMajor = 2;
     static constexpr uint32_t kSavedSinceMinor = 27;
 
 private:

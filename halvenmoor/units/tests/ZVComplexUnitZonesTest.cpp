@@ -504,6 +504,29 @@ TEST_F(UnitZones, TimedStatusesCarryOneZoneEachAndEndWithIt)
     ZVComplexUnit::sPromotionHitPointFactor = factor;
 }
 
+TEST_F(UnitZones, UnitsLeaveCapturableZonesUnlessTheirOwnerKeepsThem)
+{
+    ZVComplexUnit* building = Place(*mOther, 10, 10);
+    ZVZoneBase* capture = mZones->CreateZoneOfType(kzvZoneCapturableUnits, building, 2, 0, 0);
+    ASSERT_NE(capture, nullptr);
+    building->AddAreaEffect(capture);
+    mZones->AddZone(capture, true);
+    capture->Dereference();
+    ZVComplexUnit* soldier = Place(*mOwner, 10, 10);
+    ASSERT_TRUE(Under(soldier, capture));
+    mOwner->mAbilityFlags.Set(32);
+    soldier->LeaveCapturableZones();
+    EXPECT_TRUE(Under(soldier, capture)) << "technology flag 32 keeps them";
+    mOwner->mAbilityFlags.Clear(32);
+    soldier->LeaveCapturableZones();
+    EXPECT_FALSE(Under(soldier, capture));
+    EXPECT_FALSE(capture->HasUnit(soldier));
+    // A unit carrying no area-effect zone re-evaluates instead of changing
+    // a calamity; with no class zones nothing is made.
+    soldier->ChangeZoneCalamity({kzvZoneAllTypes, 0}, {kzvZoneAllTypes, 0});
+    EXPECT_TRUE(soldier->mZonesGeneratedBy.empty());
+}
+
 ZVComplexUnit* FindIn(uint32_t id, void* context)
 {
     for (ZVComplexUnit* u : *static_cast<std::vector<ZVComplexUnit*>*>(context))
@@ -572,6 +595,7 @@ TEST_F(UnitZones, SavedZonesComeBackWithTheirUnitsAndChecksums)
     FSMemoryFile empty;
     ZVZoneManager older;
     EXPECT_EQ(older.Load(2, ZVZoneManager::kSavedSinceMinor - 1, empty), 0);
+    EXPECT_EQ(older.Load(1, 182, empty), 0);
     EXPECT_EQ(older.RepairPointers(2, 26), 0);
     EXPECT_EQ(older.GetZoneCount(), 0u);
 }
