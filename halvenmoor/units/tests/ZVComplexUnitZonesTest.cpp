@@ -23,7 +23,10 @@
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/effects/ZVEffectInstance.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVCUFORemoveDurationEffects.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVSight.h"
 #include "halvenmoor/units/ZVUnit.h"
@@ -525,6 +528,31 @@ TEST_F(UnitZones, UnitsLeaveCapturableZonesUnlessTheirOwnerKeepsThem)
     // a calamity; with no class zones nothing is made.
     soldier->ChangeZoneCalamity({kzvZoneAllTypes, 0}, {kzvZoneAllTypes, 0});
     EXPECT_TRUE(soldier->mZonesGeneratedBy.empty());
+}
+
+const ZVComplexUnit* gEffectOwner = nullptr;
+const ZVComplexUnit* EffectOwner(const RTSEffectInstance&) { return gEffectOwner; }
+
+TEST_F(UnitZones, TheDurationEffectFilterPicksTheUnitsOwnInstances)
+{
+    ZVComplexUnit* building = Place(*mOwner, 10, 10);
+    ZVComplexUnit* other = Place(*mOwner, 12, 10);
+    ZVCUFORemoveDurationEffects filter(false, true, false, building);
+    EXPECT_FALSE(filter.mEveryTick);
+    EXPECT_TRUE(filter.mTimed);
+    EXPECT_FALSE(filter.TestInstance(nullptr));
+    EXPECT_FALSE(filter.TestPackage(nullptr));
+    ZVFXManager effects;
+    auto* instance = new ZVEffectInstance(effects);
+    EXPECT_FALSE(filter.TestInstance(instance)) << "nobody's without the owner lookup";
+    ZVCUFORemoveDurationEffects::sOwnerOf = &EffectOwner;
+    gEffectOwner = building;
+    EXPECT_TRUE(filter.TestInstance(instance));
+    gEffectOwner = other;
+    EXPECT_FALSE(filter.TestInstance(instance));
+    ZVCUFORemoveDurationEffects::sOwnerOf = nullptr;
+    gEffectOwner = nullptr;
+    instance->Dereference();
 }
 
 ZVComplexUnit* FindIn(uint32_t id, void* context)
