@@ -373,10 +373,10 @@ long ZVZoneManager::Load(uint32_t major, uint32_t minor, FSFile& file)
     if (got != 4) return kzvArchiveBadData;
     const uint32_t length = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
     if (length > kMostSavedBytes) return kzvArchiveBadData;
-    if (auto* spec = dynamic_cast<FSFileSpec*>(&file)) {
+    if (auto* sized = dynamic_cast<FSFileSpec*>(&file)) {
         uint32_t size = 0;
         int32_t position = 0;
-        if (spec->GetLength(size) == 0 && spec->GetPosition(position) == 0 && position >= 0 &&
+        if (sized->GetLength(size) == 0 && sized->GetPosition(position) == 0 && position >= 0 &&
             uint64_t(uint32_t(position)) + length > size)
             return kzvArchiveBadData;
     }
