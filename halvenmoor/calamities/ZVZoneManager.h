@@ -1,27 +1,134 @@
 #pragma once
-// The manager of area-effect zones, owned by the world during a game. No
-// kind of zone exists yet: the manager holds none and makes none.
+// The manager of area-effect zones, owned by the world during a game. It
+// holds every zone (one reference each, in the order they were added),
+// hands out zone ids, makes zones of a type or from an area effect, routes
+// the moves of units to the zones they stand in and the zones they carry,
+// times the zones out, and keeps the units that wait to be placed in zones
+// until it runs. Its zones are saved with the game (without their members:
+// the units find their zones again when they are placed after the load).
 
-class ZVZoneBase;
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "halvenmoor/calamities/ZVZone.h"
+
+class ESChecksum;
+class FSFile;
 class RTSUnit;
+class ZVArchive;
+class ZVComplexUnit;
 
 class ZVZoneManager {
 public:
     ZVZoneManager() = default;
     ZVZoneManager(const ZVZoneManager&) = delete;
     ZVZoneManager& operator=(const ZVZoneManager&) = delete;
-    virtual ~ZVZoneManager() = default;
+    virtual ~ZVZoneManager();
 
     // Starts the manager for a game.
     void Start() { mActive = 1; }
-    // Releases every zone the manager holds.
-    void ReleaseZones() { mZoneCount = 0; }
+    // Releases every zone the manager holds and the units waiting for it.
+    void ReleaseZones();
     bool IsActive() const { return mActive != 0; }
-    unsigned GetZoneCount() const { return mZoneCount; }
-    // A new zone of the type for the unit, or null: no type makes one yet.
-    ZVZoneBase* CreateZoneOfType(unsigned, RTSUnit*, unsigned, unsigned, unsigned) { return nullptr; }
+    unsigned GetZoneCount() const { return unsigned(mZones.size()); }
+    const std::vector<ZVZoneBase*>& GetZones() const { return mZones; }
+    bool HoldsZone(const ZVZoneBase* zone) const;
+
+    // ---- area effects ----
+    // Templates of this game over those of the area-effect table.
+    void AddAreaEffectTemplate(const ZVAreaEffectTemplate& areaEffect) { mTemplates[areaEffect.mID] = areaEffect; }
+    // The template of an id (its place in the table); false when none.
+    bool GetAreaEffectTemplate(int32_t id, ZVAreaEffectTemplate& out) const;
+    // The zone type of an area-effect kind (0: the kind makes no zone).
+    static uint32_t GetZoneTypeForAreaEffect(int32_t kind);
+    // How long a timed status of a type lasts (milliseconds).
+    void SetTimerDuration(uint32_t type, uint32_t durationMs) { mTimerDurations[type] = durationMs; }
+    uint32_t GetTimerDuration(uint32_t type) const;
+
+    // ---- making zones ----
+    // A new zone of the type for the unit, with one reference for the
+    // caller, or null (a type that needs an area effect, or no unit). A
+    // timer's argument, when above 0, is its duration.
+    ZVZoneBase* CreateZoneOfType(unsigned type, RTSUnit* unit, unsigned playerNumber, unsigned, unsigned argument);
+    // A new zone of an area effect carried by the unit (one reference for
+    // the caller), or null when the area effect is unknown or makes none.
+    ZVZoneBase* CreateAreaEffectZone(int32_t areaEffectID, ZVComplexUnit* unit, uint32_t playerNumber);
+    // The zones the unit's class values list that it does not carry yet
+    // are made, carried by it and added.
+    void ApplyClassZones(ZVComplexUnit& unit);
+
+    // ---- the zones held ----
+    // Inserts the zone (the manager takes its own reference); with
+    // updateNow the zone takes its place and its members at once.
+    void AddZone(ZVZoneBase* zone, bool updateNow);
+    // Takes the zone out: it lets its members go and the manager's
+    // reference is released. A zone it does not hold is left alone.
+    void DeleteZone(ZVZoneBase* zone);
+    // The zone no longer has the unit as its source.
+    void UnbindZoneSource(ZVZoneBase* zone, ZVComplexUnit* unit);
+
+    // ---- units ----
+    // The zones the unit carries move with it (or leave the map with it).
+    void UpdateGeneratedZones(ZVComplexUnit& unit, float x, float y, bool tileChanged);
+    // The unit enters the zones it now stands in and leaves the others.
+    void UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool tileChanged);
+    // The unit (one reference) waits to be placed in zones until the
+    // manager runs.
+    void QueueUnitForZones(ZVComplexUnit* unit);
+    size_t GetQueuedUnitCount() const { return mQueuedUnits.size(); }
+    // Every zone the unit carries is taken from it and deleted.
+    void DeleteGeneratedZones(ZVComplexUnit& unit);
+    // Every zone that acts or might act on the unit drops it, then every
+    // zone it carries is deleted.
+    void DetachUnitFromZones(ZVComplexUnit& unit, bool followReplacement);
+
+    // ---- the simulation's step ----
+    // Places the waiting units, then lets every zone whose time has come
+    // update; a zone that ends is taken from its source and deleted.
+    void Update(uint32_t nowMs);
+    uint32_t GetTime() const { return mNowMs; }
+
+    // ---- saved game ----
+    long Save(uint32_t major, uint32_t minor, FSFile& file);
+    long Load(uint32_t major, uint32_t minor, FSFile& file);
+    // The loaded zones go back to the units that carry them; a zone whose
+    // unit has gone is dropped.
+    long RepairPointers(uint32_t major, uint32_t minor);
+    void GetChecksum(ESChecksum& checksum) const;
+    uint32_t GetChecksum() const;
+    void OutOfSynchDump(std::FILE* out) const;
+    // The zones' saved bytes (Save/Load use them inside the chunk).
+    long VisitZones(ZVArchive& a);
+
+    // How a loaded zone finds its unit (the world's lookup unless set).
+    using UnitLookup = ZVComplexUnit* (*)(uint32_t id, void* context);
+    void SetUnitLookup(UnitLookup lookup, void* context)
+    {
+        mLookup = lookup;
+        mLookupContext = context;
+    }
+
+    // The version from which the saved game holds the manager's zones.
+    static constexpr uint32_t kSavedSinceMajor = 2;
+    static constexpr uint32_t kSavedSinceMinor = 27;
 
 private:
-    unsigned mZoneCount = 0;
+    void RemoveHeld(ZVZoneBase* zone);
+    void PlaceQueuedUnits();
+
+    std::vector<ZVZoneBase*> mZones;         // one reference each
+    std::vector<ZVComplexUnit*> mQueuedUnits; // one reference each
+    std::vector<ZVZoneBase*> mLoaded;         // one reference each, until repaired
+    std::map<int32_t, ZVAreaEffectTemplate> mTemplates;
+    std::map<uint32_t, uint32_t> mTimerDurations;
+    uint32_t mNextZoneID = 1;
+    uint32_t mNowMs = 0;
+    UnitLookup mLookup = nullptr;
+    void* mLookupContext = nullptr;
     unsigned char mActive = 0;
 };
+
+// The world's zone manager, or null outside a game.
+ZVZoneManager* ZVGetZoneManager();

@@ -4,6 +4,8 @@
 
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/players/ZVClassAttributeEffects.h"
+#include "halvenmoor/players/ZVClassZoneEffects.h"
+#include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 
@@ -67,6 +69,12 @@ long ZVPlayer::ApplyClassAttribute(const ZVEffectRecord& record, int32_t unitCla
     const ZVUnitClass* base = ZVGetUnitClass(unitClass);
     // A class without upgraded values is passed over.
     if (values == nullptr || base == nullptr) return 0;
+    // The zone attributes reach the player's units too; they are not undone.
+    if (!undo) {
+        const int32_t code = record.GetInt(ZVEffectField::kAttribute);
+        if (code == 45) return ZVTechnologyEffects::AddClassZone(record, GetPlayerNumber(), this, *base, values);
+        if (code == 40) return ZVTechnologyEffects::ReplaceClassAreaEffect(record, GetPlayerNumber(), this, *base, values);
+    }
     return ZVTechnologyEffects::ApplyClassValue(record, *base, *values, undo);
 }
 

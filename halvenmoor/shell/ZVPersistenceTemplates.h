@@ -123,6 +123,15 @@ public:
         (void)major, (void)minor, (void)file;
         return 0;
     }
+    // An object that mends its references after the load does so here.
+    long RepairPointers(uint32_t major, uint32_t minor) override
+    {
+        if constexpr (requires(T& object, uint32_t v) { object.RepairPointers(v, v); }) {
+            if (mObject != nullptr) return mObject->RepairPointers(major, minor);
+        }
+        (void)major, (void)minor;
+        return 0;
+    }
     FSPersistent* CreateDefault() override { return new ZVPTPRestorable(new T(), true, GetTagID()); }
 
     T* GetObject() const { return mObject; }

@@ -13,8 +13,9 @@ class FSFile;
 // The format this program writes.
 inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // 2.23: player tribute and the unit combat block; 2.24: unit movement; 2.25:
-// the unit economy block; 2.26: a move goal's group path state.
-inline constexpr uint32_t kzvSaveVersionMinor = 26;
+// the unit economy block; 2.26: a move goal's group path state; 2.27: the
+// zone manager's zones.
+inline constexpr uint32_t kzvSaveVersionMinor = 27;
 
 // The chunks of a saved game, by the tag of the object each holds.
 enum ZVChunkID : uint32_t {

@@ -5,6 +5,7 @@
 #include "corvane/network/NESynchronousServer.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/util/ESChecksum.h"
+#include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
@@ -47,6 +48,17 @@ void ZVWorldPhysicsServices::UpdateWind(float seconds)
 void ZVWorldPhysicsServices::UpdatePathManager()
 {
     gPathManager.Update();
+}
+
+void ZVWorldPhysicsServices::UpdateZones(uint32_t nowMs)
+{
+    if (ZVZoneManager* zones = mWorld.GetZoneManager()) zones->Update(nowMs);
+}
+
+uint32_t ZVWorldPhysicsServices::GetZoneChecksum() const
+{
+    const ZVZoneManager* zones = mWorld.GetZoneManager();
+    return zones != nullptr ? zones->GetChecksum() : 0;
 }
 
 void ZVWorldPhysicsServices::UpdateEffects(float elapsedMs, uint32_t nowMs)

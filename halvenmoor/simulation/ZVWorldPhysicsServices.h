@@ -24,6 +24,10 @@ public:
     void SetTimeOfDay(float time) override;
     void UpdateWind(float seconds) override;
     void UpdatePathManager() override;
+    // The world's zones: units waiting for them are placed, timed zones run
+    // out; their sum joins the checksum.
+    void UpdateZones(uint32_t nowMs) override;
+    uint32_t GetZoneChecksum() const override;
     // The world's running effects advance with the step (they read nothing
     // of the simulation and nothing of it reads them).
     void UpdateEffects(float elapsedMs, uint32_t nowMs) override;

@@ -45,6 +45,8 @@ struct ZVUnitBehaviorEntry;
 class ZVBehaviorState;
 class ZVGroup;
 class ZVTechTreeNode;
+class ZVZoneBase;
+class ZVZoneContainer;
 
 // A counted reference to a full unit: setting it references the new target
 // and releases the old one.
@@ -395,6 +397,22 @@ public:
     // is promoted once: more hit points, a larger model. A unit without
     // hit points is left alone.
     void SetKillCount(uint16_t count);
+    // Stores the total; a kill also counts toward promotion when the
+    // promotion raises hit points and the unit may be promoted (its class
+    // values, or the owner's technology flag 25).
+    void SetTotalKills(uint16_t total);
+    static inline bool sPromotable = false;
+    // The timed statuses: each on-switch makes a timed zone of its type
+    // that the unit carries; the zone's end switches the byte off again.
+    // The boost needs sSpeedBoostCost ability points and spends them.
+    void SetSpeedBoost(bool on);
+    void SetFlagM(bool on);
+    void SetFlagR(bool on);
+    // A fresh halt: an earlier halt's zone goes first; queue 0 stops.
+    void SetHaltB(bool on);
+    // The attack-unit goal's timed zone (type 28).
+    void StartAttackZone();
+    static inline int32_t sSpeedBoostCost = 0;
     void DisableAutoCast(int32_t abilityId);
     uint32_t GetEventTime(uint32_t event) const { return event < mEventTimes.size() ? mEventTimes[event] : 0; }
     // The promotion record's values (threshold, scale), until the record
@@ -515,6 +533,68 @@ public:
     // the test accepts.
     bool FindRandomPointInSector(const GE3DPoint& target, GE3DPoint& out, int32_t tries, float minimum, float maximum,
                                  bool (*accept)(const GE3DPoint& point, void* context), void* context);
+
+    // ---- zones and area effects ----
+    // The unit's side of its zones: the zones whose effect acts on it, the
+    // zones it may come under, the zones it carries, and per zone type one
+    // handler (a zone container) that ranks the zones of that type. Every
+    // list element holds one reference; a handler exists exactly while it
+    // holds a zone.
+    void AddAffectingZone(ZVZoneBase* zone);
+    void AddPotentialZone(ZVZoneBase* zone);
+    // The unit carries the zone (suspended while the unit is off the map).
+    void AddAreaEffect(ZVZoneBase* zone);
+    // True when the zone was found, here or, with followReplacement, at the
+    // unit that replaced this one. unordered lets the last element take the
+    // removed one's place.
+    bool RemoveZoneAffecting(ZVZoneBase* zone, bool unordered, bool followReplacement);
+    bool RemovePotentialZone(ZVZoneBase* zone, bool unordered, bool followReplacement);
+    // With deleteZone the manager deletes the zone (found or not, once).
+    bool RemoveGeneratedZone(ZVZoneBase* zone, bool deleteZone, bool unordered, bool followReplacement);
+    // The best morale value (zone types 4, 7, 8) and the type-26 speed factor.
+    void RefreshAreaEffectValues();
+    void ResortAreaEffectHandlers();
+    // Whether a zone of the type of an area-effect kind acts on the unit;
+    // with playEffects its status shows on the unit.
+    bool HasAreaEffectOfKind(int32_t kind, bool playEffects);
+    // The handler of zone type `selector` (29: the strongest handler that
+    // has the modifier) lets its active zone modify a value for the
+    // modifier kind `type`; true when one did.
+    bool ApplyAreaEffectHandlers(uint32_t selector, int32_t type, int32_t value, int32_t& result,
+                                 ZVComplexUnit* target);
+    // A move on the map: the zones the unit carries follow it and the zones
+    // it stands in are re-tested.
+    void OnMoved(RTSTile* oldTile, RTSTile* newTile, float x, float y, bool tileChanged) override;
+    void OnMovedOnMap(RTSTile* oldTile, RTSTile* newTile, float x, float y, bool tileChanged);
+    // The replacing unit takes the old unit's zones (see the .cpp).
+    void TransferZones(ZVComplexUnit* old, uint8_t flag);
+    // Keys are (zone type, calamity class id): the carried area-effect zones
+    // of the old key's type (29: any) take the new calamity class.
+    void ChangeZoneCalamity(std::pair<uint32_t, uint32_t> oldKey, std::pair<uint32_t, uint32_t> newKey);
+    // Swaps the carried area effect of the old (zone type, area-effect id)
+    // for the new one.
+    void ReplaceAreaEffect(std::pair<int32_t, int32_t> oldEffect, std::pair<int32_t, int32_t> newEffect);
+    virtual void LeaveCapturableZones();
+    // The unit gets its class's zones and its place in the zones around it
+    // (or waits for the manager to run). Always false.
+    bool ReevaluateZones(bool onlyWhenComplete);
+    // A timed status's zone ran out: its byte goes off.
+    void EndTimedStatus(uint32_t zoneType);
+    ZVZoneContainer* GetZoneContainer(uint32_t type) const;
+    uint32_t GetBestAreaEffectValue() const { return mBestAreaEffectValue; }
+    // Shows a zone's status effects on a unit (the unit class's event
+    // effects install it; nothing is shown without it).
+    using ZoneStatusEffects = void (*)(ZVComplexUnit& unit, int32_t status);
+    static inline ZoneStatusEffects sZoneStatusEffects = nullptr;
+    // Lets go of every zone relation without telling the zones (a unit
+    // going back to the pool).
+    void ReleaseZoneLists();
+
+    std::vector<ZVZoneBase*> mZonesAffectedBy;
+    std::vector<ZVZoneBase*> mPotentialZones;
+    std::vector<ZVZoneBase*> mZonesGeneratedBy;
+    std::map<uint32_t, std::unique_ptr<ZVZoneContainer>> mAreaEffectHandlers;
+    uint32_t mBestAreaEffectValue = 0;
 
     // ---- diagnostics ----
     // The out-of-synch dump lines of the unit to an open stream.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -28,7 +29,6 @@ int32_t ZVComplexUnit::ScaleToMaximum(int32_t value, int32_t oldMaximum, int32_t
 
 void ZVComplexUnit::TakeOverUnit(RTSUnit* oldUnit, uint8_t flag)
 {
-    (void)flag; // for the area effects and the simple unit's part, when they take over
     auto* simple = dynamic_cast<ZVUnit*>(oldUnit);
     ZVComplexUnit* old = simple != nullptr ? simple->GetComplexUnit() : nullptr;
     if (old == nullptr || old == this) return;
@@ -181,6 +181,10 @@ void ZVComplexUnit::TakeOverUnit(RTSUnit* oldUnit, uint8_t flag)
     mProductionTimeLeft = old->mProductionTimeLeft;
     old->mFlags.Set(4);
 
+    // Zones: the new unit lets go of those it came under at creation and
+    // takes the old unit's.
+    if (ZVZoneManager* zones = ZVGetZoneManager()) zones->DetachUnitFromZones(*this, false);
+    TransferZones(old, flag);
     mWordBN = old->mWordBN;
     mWordBI = old->mWordBI;
     mWordBJ = old->mWordBJ;

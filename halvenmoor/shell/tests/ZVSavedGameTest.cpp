@@ -495,8 +495,8 @@ TEST_F(SavedGameTest, DamagedFilesGiveTheirTextAndTheRunningGameStays)
     cases.push_back({"the parts as written", good(), 0});
     {
         FileParts p = good();
-        p.major = 2, p.minor = 27;
-        cases.push_back({"version (2, 27)", p, kzvslSaveGameTooNew});
+        p.major = 2, p.minor = kzvSaveVersionMinor + 1;
+        cases.push_back({"a newer minor version", p, kzvslSaveGameTooNew});
         p.major = 3, p.minor = 0;
         cases.push_back({"version (3, 0)", p, kzvslSaveGameTooNew});
         p.major = 1, p.minor = 181;

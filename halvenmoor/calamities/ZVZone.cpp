@@ -1,0 +1,727 @@
+#include "halvenmoor/calamities/ZVZone.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVUnitSet.h"
+
+namespace {
+
+int32_t TileOf(float v) { return int32_t(std::floor(v + 0.5f)); }
+
+void Drop(std::vector<ZVComplexUnit*>& list, size_t i, bool unordered)
+{
+    if (unordered) {
+        list[i] = list.back();
+        list.pop_back();
+    } else {
+        list.erase(list.begin() + long(i));
+    }
+}
+
+long Find(const std::vector<ZVComplexUnit*>& list, const ZVComplexUnit* unit)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == unit) return long(i);
+    return -1;
+}
+
+} // namespace
+
+bool ZVIsUnitTimerZoneType(uint32_t type)
+{
+    switch (type) {
+    case 14: case 16: case 18: case 19: case 20: case 23: case 24: case 25: case 27: case 28: return true;
+    default: return false;
+    }
+}
+
+// ---- shape ----
+
+void ZVZoneShape::MoveTo(float x, float y, float radius)
+{
+    mCentreX = x;
+    mCentreY = y;
+    mRadius = radius;
+    mLeft = TileOf(x - radius);
+    mRight = TileOf(x + radius);
+    mBottom = TileOf(y - radius);
+    mTop = TileOf(y + radius);
+}
+
+void ZVZoneShape::Clear()
+{
+    mCentreX = mCentreY = mRadius = 0.0f;
+    mTop = mLeft = mBottom = 0;
+    mRight = -1;
+}
+
+bool ZVZoneShape::Contains(float x, float y) const
+{
+    if (mKind == 0 || mRight < mLeft) return false;
+    const float dx = x - mCentreX, dy = y - mCentreY;
+    if (mKind == 3) return std::fabs(dx) <= mRadius && std::fabs(dy) <= mRadius;
+    return dx * dx + dy * dy <= mRadius * mRadius;
+}
+
+// ---- zone base ----
+
+ZVZoneBase::ZVZoneBase(uint32_t zoneID, uint32_t type, ZVComplexUnit* source, uint32_t owningPlayerID)
+    : mZoneType(type), mZoneID(zoneID), mOwningPlayerID(owningPlayerID)
+{
+    mShape.mKind = 1;
+    SetSourceUnit(source);
+}
+
+ZVZoneBase::ZVZoneBase(uint32_t type) : mZoneType(type) {}
+
+ZVZoneBase::~ZVZoneBase()
+{
+    RemoveAllUnits(true, false);
+    RemoveAllPotentialUnits(true);
+    SetSourceUnit(nullptr);
+}
+
+void ZVZoneBase::SetSourceUnit(ZVComplexUnit* unit)
+{
+    if (unit == mSourceUnit) return;
+    if (unit != nullptr) unit->Reference();
+    ZVComplexUnit* old = mSourceUnit;
+    mSourceUnit = unit;
+    if (old != nullptr) old->ReleaseReference();
+}
+
+bool ZVZoneBase::HasUnit(const ZVComplexUnit* unit) const { return Find(mUnits, unit) >= 0; }
+bool ZVZoneBase::HasPotentialUnit(const ZVComplexUnit* unit) const { return Find(mPotentialUnits, unit) >= 0; }
+
+bool ZVZoneBase::AddUnit(ZVComplexUnit* unit)
+{
+    if (unit == nullptr || HasUnit(unit)) return false;
+    unit->Reference();
+    mUnits.push_back(unit);
+    unit->AddAffectingZone(this);
+    OnUnitEntered(*unit);
+    return true;
+}
+
+bool ZVZoneBase::AddPotentialUnit(ZVComplexUnit* unit)
+{
+    if (unit == nullptr || HasPotentialUnit(unit)) return false;
+    unit->Reference();
+    mPotentialUnits.push_back(unit);
+    unit->AddPotentialZone(this);
+    return true;
+}
+
+bool ZVZoneBase::RemoveUnit(ZVComplexUnit* unit, bool notifyUnit, bool unordered, bool followReplacement)
+{
+    const long i = Find(mUnits, unit);
+    if (i < 0) return false;
+    Drop(mUnits, size_t(i), unordered);
+    OnUnitLeft(*unit);
+    if (notifyUnit) unit->RemoveZoneAffecting(this, unordered, followReplacement);
+    unit->ReleaseReference();
+    return true;
+}
+
+bool ZVZoneBase::RemovePotentialUnit(ZVComplexUnit* unit, bool notifyUnit, bool unordered, bool followReplacement)
+{
+    const long i = Find(mPotentialUnits, unit);
+    if (i < 0) return false;
+    Drop(mPotentialUnits, size_t(i), unordered);
+    if (notifyUnit) unit->RemovePotentialZone(this, unordered, followReplacement);
+    unit->ReleaseReference();
+    return true;
+}
+
+void ZVZoneBase::RemoveAllUnits(bool notifyUnits, bool callOnUnitLeft)
+{
+    while (!mUnits.empty()) {
+        ZVComplexUnit* unit = mUnits.back();
+        mUnits.pop_back();
+        if (notifyUnits) unit->RemoveZoneAffecting(this, true, true);
+        if (callOnUnitLeft) OnUnitLeft(*unit);
+        unit->ReleaseReference();
+    }
+}
+
+void ZVZoneBase::RemoveAllPotentialUnits(bool notifyUnits)
+{
+    for (size_t i = mPotentialUnits.size(); i-- > 0;) {
+        ZVComplexUnit* unit = mPotentialUnits[i];
+        if (notifyUnits) unit->RemovePotentialZone(this, true, true);
+        unit->ReleaseReference();
+    }
+    mPotentialUnits.clear();
+}
+
+void ZVZoneBase::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
+{
+    if (oldUnit == nullptr || newUnit == nullptr || oldUnit == newUnit) return;
+    bool matched = false;
+    for (ZVComplexUnit*& unit : mUnits) {
+        if (unit != oldUnit) continue;
+        if (HasUnit(newUnit)) continue;
+        newUnit->Reference();
+        unit = newUnit;
+        oldUnit->ReleaseReference();
+        matched = true;
+    }
+    if (!matched)
+        for (ZVComplexUnit*& unit : mPotentialUnits) {
+            if (unit != oldUnit || HasPotentialUnit(newUnit)) continue;
+            newUnit->Reference();
+            unit = newUnit;
+            oldUnit->ReleaseReference();
+        }
+    if (mSourceUnit == oldUnit) {
+        SetSourceUnit(newUnit);
+        if (newUnit->GetOwner() != nullptr) mOwningPlayerID = newUnit->GetOwner()->GetPlayerNumber();
+    }
+}
+
+bool ZVZoneBase::AcceptsUnit(const ZVComplexUnit& unit) const { return unit.mHitPoints >= 1; }
+bool ZVZoneBase::IsUnitValid(const ZVComplexUnit& unit) const { return unit.mHitPoints > 0; }
+
+bool ZVZoneBase::Contains(const ZVComplexUnit& unit, float x, float y) const
+{
+    return !IsOffMap() && mShape.Contains(x, y) && AcceptsUnit(unit);
+}
+
+void ZVZoneBase::MoveTo(float x, float y)
+{
+    if (mShape.mKind == 0) return;
+    mShape.MoveTo(x, y, GetRadius());
+    RefreshMembers();
+}
+
+void ZVZoneBase::RefreshMembers()
+{
+    if (!mAutomaticAddRemoveUnit || IsOffMap()) return;
+    // The listed units first, from the last: in, near or gone.
+    for (size_t i = mUnits.size(); i-- > 0;) {
+        if (i >= mUnits.size()) continue;
+        ZVComplexUnit* unit = mUnits[i];
+        float x, y;
+        unit->GetModelPosition2D(x, y);
+        if (mShape.TileRectangleContains(unit->GetTileX(), unit->GetTileY()) && IsUnitValid(*unit) &&
+            mShape.Contains(x, y))
+            continue;
+        unit->Reference();
+        RemoveUnit(unit, true, false, true);
+        if (mAddPotentialUnits && IsUnitValid(*unit) &&
+            mShape.TileRectangleContains(unit->GetTileX(), unit->GetTileY()))
+            AddPotentialUnit(unit);
+        unit->ReleaseReference();
+    }
+    for (size_t i = mPotentialUnits.size(); i-- > 0;) {
+        if (i >= mPotentialUnits.size()) continue;
+        ZVComplexUnit* unit = mPotentialUnits[i];
+        float x, y;
+        unit->GetModelPosition2D(x, y);
+        const bool near = mShape.TileRectangleContains(unit->GetTileX(), unit->GetTileY()) && IsUnitValid(*unit);
+        if (near && !mShape.Contains(x, y)) continue;
+        unit->Reference();
+        RemovePotentialUnit(unit, true, false, true);
+        if (near) AddUnit(unit);
+        unit->ReleaseReference();
+    }
+    // New candidates from the tiles the rectangle covers, row by row.
+    ZVMap* map = ZVGetUnitServices().mMap;
+    if (map == nullptr || mShape.mRight < mShape.mLeft) return;
+    std::vector<ZVComplexUnit*> found;
+    for (int32_t y = std::max(mShape.mBottom, 0); y <= mShape.mTop; ++y)
+        for (int32_t x = std::max(mShape.mLeft, 0); x <= mShape.mRight; ++x) {
+            RTSTile* tile = map->GetTileAt((unsigned long)x, (unsigned long)y);
+            if (tile == nullptr) continue;
+            for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
+                auto* simple = dynamic_cast<ZVUnit*>(node->mUnit);
+                ZVComplexUnit* unit = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+                if (unit == nullptr || std::find(found.begin(), found.end(), unit) != found.end()) continue;
+                found.push_back(unit);
+            }
+        }
+    for (size_t i = found.size(); i-- > 0;) {
+        ZVComplexUnit* unit = found[i];
+        if (!AcceptsUnit(*unit) || HasUnit(unit) || HasPotentialUnit(unit)) continue;
+        if (!mShape.TileRectangleContains(unit->GetTileX(), unit->GetTileY())) continue;
+        float x, y;
+        unit->GetModelPosition2D(x, y);
+        if (mShape.Contains(x, y))
+            AddUnit(unit);
+        else if (mAddPotentialUnits)
+            AddPotentialUnit(unit);
+    }
+}
+
+void ZVZoneBase::LeaveMap(bool removeUnits, bool notifyUnits)
+{
+    if (mOffMap) return;
+    mOffMap = 1;
+    mUnitWasOffMap = mSourceUnit != nullptr && mSourceUnit->GetTileX() == krtsOffMap ? 1 : 0;
+    if (removeUnits) {
+        RemoveAllUnits(notifyUnits, true);
+        RemoveAllPotentialUnits(notifyUnits);
+    }
+    const uint32_t kind = mShape.mKind;
+    mShape.Clear();
+    mShape.mKind = kind;
+}
+
+void ZVZoneBase::ReturnToMap()
+{
+    if (!mOffMap || !mInRegionTable) return;
+    mOffMap = 0;
+    mUnitWasOffMap = 0;
+    Rebuild(true, true, false);
+}
+
+void ZVZoneBase::Rebuild(bool moveToSource, bool refresh, bool full)
+{
+    if (IsOffMap()) return;
+    if (full) {
+        RemoveAllUnits(true, true);
+        RemoveAllPotentialUnits(true);
+    }
+    if (moveToSource && mSourceUnit != nullptr && mSourceUnit->GetTileX() != krtsOffMap) {
+        float x, y;
+        mSourceUnit->GetModelPosition2D(x, y);
+        if (mShape.mKind != 0) mShape.MoveTo(x, y, GetRadius());
+    }
+    if (refresh) RefreshMembers();
+}
+
+void ZVZoneBase::SetCalamityClass(int32_t classID, int32_t tableValue)
+{
+    mCalamityClassID = classID;
+    mCalamityTableValue = tableValue;
+}
+
+bool ZVZoneBase::Update(uint32_t nowMs)
+{
+    mLastUpdateTime = nowMs;
+    return true;
+}
+
+uint32_t ZVZoneBase::GetChecksum() const
+{
+    uint32_t sum = uint32_t(mAddPotentialUnits) + mZoneType + uint32_t(mPotentialUnits.size()) + uint32_t(mUnits.size());
+    for (size_t i = 0; i < mPotentialUnits.size(); ++i) sum += mPotentialUnits[i]->GetID() / uint32_t(i + 1);
+    for (size_t i = 0; i < mUnits.size(); ++i) sum += mUnits[i]->GetID() / uint32_t(i + 1);
+    sum += uint32_t(mUnitWasOffMap) + uint32_t(mOffMap) + mLastUpdateTime + mOwningPlayerID + mNextUpdateTime;
+    if (mShape.mKind != 0) {
+        const float r = mShape.mRadius;
+        const float outer = (mShape.mCentreY + r) + (mShape.mCentreX - r) + (mShape.mCentreX + r) + (mShape.mCentreY - r);
+        sum += uint32_t(int64_t(std::floor(std::fabs(outer) + 0.5f)));
+        sum += mShape.mKind + uint32_t(mShape.mTop) + uint32_t(mShape.mLeft) + uint32_t(mShape.mRight) +
+               uint32_t(mShape.mBottom);
+    }
+    return sum;
+}
+
+void ZVZoneBase::OutOfSynchDump(std::FILE* out) const
+{
+    if (out == nullptr) return;
+    auto flag = [](uint8_t v) { return v != 0 ? "true" : "false"; };
+    std::fprintf(out, "\n");
+    std::fprintf(out, "OUT OF SYNCH DUMP: Z:Zone Type: %d\n", int(mZoneType));
+    std::fprintf(out, "OUT OF SYNCH DUMP: Z:LastUpdateTime: %d\n", int(mLastUpdateTime));
+    std::fprintf(out, "OUT OF SYNCH DUMP: Z:NextUpdateTime: %d\n", int(mNextUpdateTime));
+    std::fprintf(out, "OUT OF SYNCH DUMP: Z:OwningPlayer ID: %d\n", int(mOwningPlayerID));
+    std::fprintf(out, "OUT OF SYNCH DUMP: Z:IsUpdateable: %s\n", flag(mIsUpdateable));
+    std::fprintf(out, "OUT OF SYNCH DUMP: Z:AddPotentialUnits: %s\n", flag(mAddPotentialUnits));
+    std::fprintf(out, "OUT OF SYNCH DUMP: Z:AutomaticAddRemoveUnit: %s\n", flag(mAutomaticAddRemoveUnit));
+    std::fprintf(out, "OUT OF SYNCH DUMP: Z:OffMap: %s\n", flag(mOffMap));
+    std::fprintf(out, "OUT OF SYNCH DUMP: Z:UnitWasOffMap: %s\n", flag(mUnitWasOffMap));
+    std::fprintf(out, "OUT OF SYNCH DUMP: Z:Unit Count: %d\n", int(mUnits.size()));
+    for (size_t i = mUnits.size(); i-- > 0;)
+        std::fprintf(out, "OUT OF SYNCH DUMP: Z:Loop(%d) - UnitID:  %08x\n", int(i), unsigned(mUnits[i]->GetID()));
+    std::fprintf(out, "OUT OF SYNCH DUMP: Z:Unit Potentials Count: %d\n", int(mPotentialUnits.size()));
+    for (size_t i = mPotentialUnits.size(); i-- > 0;)
+        std::fprintf(out, "OUT OF SYNCH DUMP: Z:UnitPotentialLoop(%d) - UnitID:  %08x\n", int(i),
+                     unsigned(mPotentialUnits[i]->GetID()));
+}
+
+void ZVZoneBase::VisitMembers(ZVArchive& a, const char* name, const std::vector<ZVComplexUnit*>& units,
+                              std::vector<uint32_t>& saved)
+{
+    uint32_t count = uint32_t(a.IsReading() ? 0 : units.size());
+    if (!a.Count(name, count, 100000, 4)) return;
+    if (a.IsReading()) {
+        saved.assign(count, 0);
+        for (uint32_t& id : saved) a.U32("UnitID", id);
+        return;
+    }
+    for (ZVComplexUnit* unit : units) {
+        uint32_t id = unit->GetID();
+        a.U32("UnitID", id);
+    }
+}
+
+long ZVZoneBase::Visit(ZVArchive& a)
+{
+    a.U32("mZoneID", mZoneID);
+    a.U32("mZoneType", mZoneType);
+    a.U32("ShapeKind", mShape.mKind);
+    if (a.IsReading() && mShape.mKind != 0 && mShape.mKind != 1 && mShape.mKind != 3) a.Fail();
+    a.F32("CentreX", mShape.mCentreX);
+    a.F32("CentreY", mShape.mCentreY);
+    a.F32("Radius", mShape.mRadius);
+    a.I32("Top", mShape.mTop);
+    a.I32("Left", mShape.mLeft);
+    a.I32("Right", mShape.mRight);
+    a.I32("Bottom", mShape.mBottom);
+    uint32_t source = mSourceUnit != nullptr ? mSourceUnit->GetID() : mSavedSourceID;
+    a.U32("SourceUnit", source);
+    if (a.IsReading()) mSavedSourceID = source;
+    a.U32("mNextUpdateTime", mNextUpdateTime);
+    a.U32("mOwningPlayerID", mOwningPlayerID);
+    a.U32("mLastUpdateTime", mLastUpdateTime);
+    a.Bool("mIsUpdateable", mIsUpdateable);
+    a.Bool("mAddPotentialUnits", mAddPotentialUnits);
+    a.Bool("mAutomaticAddRemoveUnit", mAutomaticAddRemoveUnit);
+    // The member lists, in order, so that a loaded zone sums as it did.
+    uint8_t lists = 1;
+    a.Bool("SavesMemberLists", lists);
+    if (lists != 0) {
+        VisitMembers(a, "Units", mUnits, mSavedUnitIDs);
+        VisitMembers(a, "PotentialUnits", mPotentialUnits, mSavedPotentialIDs);
+    }
+    a.Bool("mOffMap", mOffMap);
+    a.I32("mCalamityClassID", mCalamityClassID);
+    a.I32("mCalamityTableValue", mCalamityTableValue);
+    VisitKind(a);
+    if (a.IsReading() && (std::isnan(mShape.mRadius) || mShape.mRadius < 0.0f)) a.Fail();
+    return a.Result();
+}
+
+long ZVZoneBase::RepairPointers(UnitLookup lookup, void* context)
+{
+    if (mSavedSourceID == 0xFFFFFFFFu) {
+        RepairMembers(lookup, context);
+        return 0;
+    }
+    ZVComplexUnit* unit = lookup != nullptr ? lookup(mSavedSourceID, context) : nullptr;
+    mSavedSourceID = 0xFFFFFFFFu;
+    if (unit == nullptr) {
+        mSavedUnitIDs.clear();
+        mSavedPotentialIDs.clear();
+        return 9;
+    }
+    SetSourceUnit(unit);
+    RepairMembers(lookup, context);
+    return 0;
+}
+
+void ZVZoneBase::RepairMembers(UnitLookup lookup, void* context)
+{
+    for (auto [ids, list] : {std::pair{&mSavedUnitIDs, &mUnits}, std::pair{&mSavedPotentialIDs, &mPotentialUnits}}) {
+        for (uint32_t id : *ids) {
+            ZVComplexUnit* unit = lookup != nullptr ? lookup(id, context) : nullptr;
+            if (unit == nullptr || std::find(list->begin(), list->end(), unit) != list->end()) continue;
+            unit->Reference();
+            list->push_back(unit);
+        }
+        ids->clear();
+    }
+}
+
+void ZVZoneBase::ReattachMembers()
+{
+    for (ZVComplexUnit* unit : mUnits) unit->AddAffectingZone(this);
+    for (ZVComplexUnit* unit : mPotentialUnits) unit->AddPotentialZone(this);
+}
+
+// ---- area-effect zone ----
+
+ZVZoneAreaEffect::ZVZoneAreaEffect(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect, ZVComplexUnit* source,
+                                   uint32_t type, uint32_t owningPlayerID)
+    : ZVZoneBase(zoneID, type, source, owningPlayerID), mTemplate(areaEffect)
+{
+    mShape.mKind = areaEffect.mShape == 1 ? 3 : areaEffect.mShape == 2 ? 1 : 0;
+}
+
+void ZVZoneAreaEffect::SetTemplate(const ZVAreaEffectTemplate& areaEffect)
+{
+    mTemplate = areaEffect;
+    mShape.mKind = areaEffect.mShape == 1 ? 3 : areaEffect.mShape == 2 ? 1 : 0;
+}
+
+float ZVZoneAreaEffect::GetRadius() const
+{
+    float factor = 1.0f;
+    if (mSourceUnit != nullptr)
+        if (const ZVUnitClassUpgrade* stats = mSourceUnit->GetStats(); stats != nullptr && stats->mAreaEffect > 0.0f)
+            factor = stats->mAreaEffect;
+    return factor * mTemplate.mRadius;
+}
+
+bool ZVZoneAreaEffect::AcceptsUnit(const ZVComplexUnit& unit) const
+{
+    if (unit.mHitPoints < 1 || !unit.mConstructionComplete) return false;
+    if (mTemplate.mUnitSet >= 0) {
+        const ZVUnitClass* c = unit.GetClass();
+        if (c == nullptr || !ZVIsUnitInUnitSet(uint32_t(c->mId), uint32_t(mTemplate.mUnitSet))) return false;
+    }
+    const auto* zoneOwner = mSourceUnit != nullptr ? dynamic_cast<const ZVPlayer*>(mSourceUnit->GetOwner()) : nullptr;
+    const auto* unitOwner = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+    if (zoneOwner != nullptr && unitOwner != nullptr) return zoneOwner->MatchesRelation(unitOwner, mTemplate.mRelation);
+    return mTemplate.mRelation == 4;
+}
+
+uint32_t ZVZoneAreaEffect::GetStrength() const
+{
+    return mTemplate.mIntegers[0] > 0 ? uint32_t(mTemplate.mIntegers[0]) : 0u;
+}
+
+bool ZVZoneAreaEffect::IsUnitValid(const ZVComplexUnit& unit) const { return unit.mHitPoints > 0; }
+
+bool ZVZoneAreaEffect::GetUnitEffect(int32_t& effectID) const
+{
+    effectID = mTemplate.mKind;
+    return mTemplate.mKind > 0;
+}
+
+void ZVZoneAreaEffect::VisitKind(ZVArchive& a)
+{
+    a.I32("mAreaEffectID", mTemplate.mID);
+    a.I32("mAreaEffectKind", mTemplate.mKind);
+    a.I32("mZoneShape", mTemplate.mShape);
+    a.I32("mAffectedUnitSet", mTemplate.mUnitSet);
+    a.I32("mAffectedRelation", mTemplate.mRelation);
+    for (int32_t& value : mTemplate.mIntegers) a.I32("mInt", value);
+    a.F32("mBaseRadius", mTemplate.mRadius);
+    for (float& value : mTemplate.mFloats) a.F32("mFloat", value);
+    if (a.IsReading() && (std::isnan(mTemplate.mRadius) || std::isnan(mTemplate.mFloats[0]))) a.Fail();
+}
+
+uint32_t ZVZGenericUnitAttribute::GetStrength() const
+{
+    // The zone that changes the value most ranks first.
+    const float change = std::fabs(mTemplate.mFloats[0] - 1.0f) * 1000.0f;
+    if (!(change >= 0.0f)) return 0;
+    return change >= 4.0e9f ? 0xFFFFFFFFu : uint32_t(change);
+}
+
+bool ZVZGenericUnitAttribute::ModifyIntegerValue(int32_t kind, int32_t value, int32_t& result, ZVComplexUnit*) const
+{
+    if (kind != kzvZoneUnitAttribute) return false;
+    const double v = double(value) * double(mTemplate.mFloats[0]);
+    result = v >= 2147483647.0 ? 2147483647 : v <= -2147483648.0 ? int32_t(-2147483647 - 1) : int32_t(v);
+    return true;
+}
+
+// ---- unit-based timer ----
+
+ZVZUnitBasedTimer::ZVZUnitBasedTimer(uint32_t zoneID, uint32_t type, ZVComplexUnit* source, uint32_t owningPlayerID,
+                                     uint32_t startMs, uint32_t durationMs)
+    : ZVZoneBase(zoneID, type, source, owningPlayerID), mEndTime(startMs + durationMs)
+{
+    mAddPotentialUnits = 0;
+    mLastUpdateTime = startMs;
+    mNextUpdateTime = mEndTime;
+}
+
+bool ZVZUnitBasedTimer::AcceptsUnit(const ZVComplexUnit& unit) const
+{
+    return &unit == mSourceUnit && unit.mHitPoints >= 1;
+}
+
+bool ZVZUnitBasedTimer::Update(uint32_t nowMs)
+{
+    mLastUpdateTime = nowMs;
+    return nowMs < mEndTime;
+}
+
+void ZVZUnitBasedTimer::OnExpired(bool)
+{
+    if (mSourceUnit != nullptr) mSourceUnit->EndTimedStatus(mZoneType);
+}
+
+void ZVZUnitBasedTimer::VisitKind(ZVArchive& a) { a.U32("mEndTime", mEndTime); }
+
+// ---- containers ----
+
+ZVZoneContainer::ZVZoneContainer(uint32_t type, uint16_t kind, ZVComplexUnit* unit)
+    : mUnit(unit), mZoneType(type), mContainerKind(kind)
+{
+    if (mUnit != nullptr) mUnit->Reference();
+}
+
+ZVZoneContainer::~ZVZoneContainer()
+{
+    Clear();
+    if (mUnit != nullptr) mUnit->ReleaseReference();
+}
+
+long ZVZoneContainer::AddZone(ZVZoneBase* zone)
+{
+    if (zone == nullptr || std::find(mZones.begin(), mZones.end(), zone) != mZones.end()) return 2;
+    zone->Reference();
+    mZones.push_back(zone);
+    return 0;
+}
+
+void ZVZoneContainer::Clear()
+{
+    for (size_t i = mZones.size(); i-- > 0;) mZones[i]->Dereference();
+    mZones.clear();
+}
+
+long ZVZoneContainer::RemoveZone(ZVZoneBase* zone, bool unordered)
+{
+    auto it = std::find(mZones.begin(), mZones.end(), zone);
+    if (it == mZones.end()) return 3;
+    if (unordered) {
+        *it = mZones.back();
+        mZones.pop_back();
+    } else {
+        mZones.erase(it);
+    }
+    zone->Dereference();
+    return 0;
+}
+
+bool ZVZoneContainer::Apply(int32_t, int32_t, int32_t&, ZVComplexUnit*, bool) { return false; }
+
+long ZVZoneAreaEffectContainer::AddZone(ZVZoneBase* zone)
+{
+    const long result = ZVZoneContainer::AddZone(zone);
+    if (result == 0) SortZones();
+    return result;
+}
+
+long ZVZoneAreaEffectContainer::RemoveZone(ZVZoneBase* zone, bool) { return ZVZoneContainer::RemoveZone(zone, false); }
+
+ZVZoneAreaEffect* ZVZoneAreaEffectContainer::GetActiveZone() const
+{
+    return mZones.empty() ? nullptr : static_cast<ZVZoneAreaEffect*>(mZones.front());
+}
+
+void ZVZoneAreaEffectContainer::SortZones()
+{
+    // Stable, so that equal strengths keep their order on every machine.
+    std::stable_sort(mZones.begin(), mZones.end(), [](const ZVZoneBase* a, const ZVZoneBase* b) {
+        return static_cast<const ZVZoneAreaEffect*>(a)->GetStrength() >
+               static_cast<const ZVZoneAreaEffect*>(b)->GetStrength();
+    });
+}
+
+uint32_t ZVZoneAreaEffectContainer::GetActiveStrength() const
+{
+    const ZVZoneAreaEffect* zone = GetActiveZone();
+    return zone != nullptr ? zone->GetStrength() : 0;
+}
+
+float ZVZoneAreaEffectContainer::GetActiveFloatValue() const
+{
+    const ZVZoneAreaEffect* zone = GetActiveZone();
+    return zone != nullptr ? zone->GetFloatValue() : 0.0f;
+}
+
+float ZVZoneAreaEffectContainer::GetCombinedFactor() const
+{
+    return GetActiveZone() != nullptr ? GetActiveFloatValue() : 1.0f;
+}
+
+ZVZoneAreaEffect* ZVZoneAreaEffectContainer::GetStrongestZone() const
+{
+    ZVZoneAreaEffect* best = nullptr;
+    for (ZVZoneBase* zone : mZones) {
+        auto* z = static_cast<ZVZoneAreaEffect*>(zone);
+        if (best == nullptr || z->GetStrength() > best->GetStrength()) best = z;
+    }
+    return best;
+}
+
+bool ZVZoneAreaEffectContainer::HasModifier(int32_t kind) const
+{
+    return !mZones.empty() && static_cast<const ZVZoneAreaEffect*>(mZones.front())->HasModifier(kind);
+}
+
+bool ZVZoneAreaEffectContainer::Apply(int32_t kind, int32_t value, int32_t& result, ZVComplexUnit* unit,
+                                      bool onlyActive)
+{
+    if (unit == nullptr) unit = mUnit;
+    if (onlyActive) {
+        const ZVZoneAreaEffect* zone = GetActiveZone();
+        return zone != nullptr && zone->ModifyIntegerValue(kind, value, result, unit);
+    }
+    bool any = false;
+    for (ZVZoneBase* zone : mZones)
+        if (static_cast<const ZVZoneAreaEffect*>(zone)->ModifyIntegerValue(kind, value, result, unit)) any = true;
+    return any;
+}
+
+namespace {
+
+uint32_t MoraleKey(const ZVZoneBase* zone, const ZVComplexUnit* unit)
+{
+    const auto* morale = dynamic_cast<const ZVZoneMorale*>(zone);
+    const auto* z = static_cast<const ZVZoneAreaEffect*>(zone);
+    return morale != nullptr && morale->ExcludesUnit(unit) ? 0 : z->GetStrength();
+}
+
+} // namespace
+
+ZVZoneAreaEffect* ZVZoneMoraleAreaEffectContainer::GetActiveZone() const
+{
+    if (mZones.empty()) return nullptr;
+    ZVZoneBase* best = mZones.front();
+    uint32_t strength = MoraleKey(best, mUnit);
+    for (size_t i = 1; i < mZones.size(); ++i) {
+        const uint32_t s = MoraleKey(mZones[i], mUnit);
+        const auto* morale = dynamic_cast<const ZVZoneMorale*>(mZones[i]);
+        if ((morale == nullptr || !morale->ExcludesUnit(mUnit)) && s > strength) {
+            best = mZones[i];
+            strength = s;
+        }
+    }
+    return static_cast<ZVZoneAreaEffect*>(best);
+}
+
+void ZVZoneMoraleAreaEffectContainer::SortZones()
+{
+    const ZVComplexUnit* unit = mUnit;
+    std::stable_sort(mZones.begin(), mZones.end(), [unit](const ZVZoneBase* a, const ZVZoneBase* b) {
+        return MoraleKey(a, unit) > MoraleKey(b, unit);
+    });
+}
+
+uint32_t ZVZoneMoraleAreaEffectContainer::GetActiveStrength() const
+{
+    const ZVZoneAreaEffect* zone = GetActiveZone();
+    if (zone == nullptr) return 0;
+    const auto* morale = dynamic_cast<const ZVZoneMorale*>(zone);
+    if (morale != nullptr && morale->ExcludesUnit(mUnit)) return 0;
+    return zone->GetStrength();
+}
+
+uint16_t ZVGetZoneContainerKind(const ZVZoneBase& zone)
+{
+    if (dynamic_cast<const ZVZoneAreaEffect*>(&zone) == nullptr) return 1;
+    if (dynamic_cast<const ZVZoneMorale*>(&zone) != nullptr) return 3;
+    return 2;
+}
+
+ZVZoneContainer* ZVCreateZoneContainerOfKind(uint16_t kind, uint32_t type, ZVComplexUnit* unit)
+{
+    switch (kind) {
+    case 1: return new ZVZoneContainer(type, 1, unit);
+    case 2: return new ZVZoneAreaEffectContainer(type, 2, unit);
+    case 3: return new ZVZoneMoraleAreaEffectContainer(type, 3, unit);
+    default: return nullptr;
+    }
+}
+
+ZVZoneContainer* ZVCreateZoneContainer(const ZVZoneBase& zone, ZVComplexUnit* unit)
+{
+    return ZVCreateZoneContainerOfKind(ZVGetZoneContainerKind(zone), zone.GetZoneType(), unit);
+}

@@ -1,0 +1,342 @@
+#pragma once
+// Area-effect zones: areas of the map that act on the units in them (heal
+// them, lift their morale, change one of their values, time a status of
+// the unit that carries them). A zone keeps the units inside its shape and
+// the potential units near it (inside its tile rectangle but outside the
+// exact shape); the units keep their side of the relation (the zones they
+// are under, near, or generate) and one zone container per zone type that
+// ranks the zones of that type by strength.
+//
+// Zones are counted: whoever keeps a zone pointer holds one reference
+// (count 1 after construction, the creator's). Everything here runs on the
+// simulation thread under the world lock.
+//
+// The saved fields of a zone are listed once (Visit): the saved form, the
+// checksum fields and the out-of-synch dump follow that list.
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "corvane/util/UReferenceCounter.h"
+#include "halvenmoor/calamities/ZVCalamityTableRecord.h"
+
+class ZVArchive;
+class ZVComplexUnit;
+class ZVZoneManager;
+
+// Zone type codes.
+enum ZVZoneType : uint32_t {
+    kzvZoneHealing = 1,
+    kzvZoneMeteorology = 2,
+    kzvZoneMorale = 4,
+    kzvZoneCalamityImmunity = 5,
+    kzvZoneConversionImmunity = 6,
+    kzvZoneMoraleFromBuildings = 7,
+    kzvZoneMoraleFromHeroes = 8,
+    kzvZoneEconomyFromUnits = 9,
+    kzvZoneCloaking = 10,
+    kzvZoneManaRegeneration = 11,
+    kzvZoneCapturableUnits = 12,
+    kzvZoneCamouflageUnits = 13,
+    kzvZoneRadarUnits = 15,
+    kzvZoneStealth = 21,
+    kzvZoneCloakingDetection = 22,
+    kzvZoneUnitAttribute = 26,
+    kzvZoneAllTypes = 29,
+};
+
+// Whether a type code makes a unit-based timer zone (a timed status of the
+// unit that carries it).
+bool ZVIsUnitTimerZoneType(uint32_t type);
+
+// The zone's area: a circle (kind 1) or a square (kind 3) around a centre,
+// with the tile rectangle that covers it (inclusive; top is the greatest y).
+struct ZVZoneShape {
+    uint32_t mKind = 0; // 0 none
+    float mCentreX = 0, mCentreY = 0, mRadius = 0;
+    int32_t mTop = 0, mLeft = 0, mRight = -1, mBottom = 0;
+
+    bool Exists() const { return mKind != 0; }
+    void MoveTo(float x, float y, float radius);
+    void Clear();
+    bool Contains(float x, float y) const;
+    bool TileRectangleContains(int32_t tileX, int32_t tileY) const
+    {
+        return mKind != 0 && tileX >= mLeft && tileX <= mRight && tileY >= mBottom && tileY <= mTop;
+    }
+    bool SameTiles(const ZVZoneShape& other) const
+    {
+        return mTop == other.mTop && mLeft == other.mLeft && mRight == other.mRight && mBottom == other.mBottom;
+    }
+};
+
+class ZVZoneBase : public UReferenceCounter {
+public:
+    ZVZoneBase(uint32_t zoneID, uint32_t type, ZVComplexUnit* source, uint32_t owningPlayerID);
+    // The empty zone a load fills.
+    explicit ZVZoneBase(uint32_t type);
+    ZVZoneBase(const ZVZoneBase&) = delete;
+    ZVZoneBase& operator=(const ZVZoneBase&) = delete;
+    ~ZVZoneBase() override;
+
+    uint32_t GetZoneType() const { return mZoneType; }
+    uint32_t GetZoneID() const { return mZoneID; }
+    uint32_t GetOwningPlayerID() const { return mOwningPlayerID; }
+    ZVComplexUnit* GetSourceUnit() const { return mSourceUnit; }
+    const std::vector<ZVComplexUnit*>& GetUnits() const { return mUnits; }
+    const std::vector<ZVComplexUnit*>& GetPotentialUnits() const { return mPotentialUnits; }
+    const ZVZoneShape& GetShape() const { return mShape; }
+    bool IsOffMap() const { return mOffMap != 0; }
+
+    // The unit comes under the zone (false when listed already); the unit
+    // is told (AddAffectingZone) and the kind's entry hook runs.
+    bool AddUnit(ZVComplexUnit* unit);
+    bool AddPotentialUnit(ZVComplexUnit* unit);
+    // False when the unit is not listed. notifyUnit tells the unit, passing
+    // unordered and followReplacement to its removal.
+    bool RemoveUnit(ZVComplexUnit* unit, bool notifyUnit, bool unordered, bool followReplacement);
+    bool RemovePotentialUnit(ZVComplexUnit* unit, bool notifyUnit, bool unordered, bool followReplacement);
+    void RemoveAllUnits(bool notifyUnits, bool callOnUnitLeft);
+    void RemoveAllPotentialUnits(bool notifyUnits);
+    bool HasUnit(const ZVComplexUnit* unit) const;
+    bool HasPotentialUnit(const ZVComplexUnit* unit) const;
+
+    // A unit object replaced by another: the lists and the source name the
+    // new one (references move; a new unit listed already keeps its entry).
+    void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit);
+    // The zone is carried by the unit (one reference), or by none.
+    void SetSourceUnit(ZVComplexUnit* unit);
+
+    // Whether the unit is inside the exact shape at (x, y) and acceptable.
+    bool Contains(const ZVComplexUnit& unit, float x, float y) const;
+    // The shape goes to (x, y) around the source; the members are re-tested.
+    void MoveTo(float x, float y);
+    // Suspended: no shape, no members (with removeUnits); the manager's
+    // region queries no longer find it.
+    void LeaveMap(bool removeUnits, bool notifyUnits);
+    // Back at the source unit when off the map (and still following it).
+    void ReturnToMap();
+    // Rebuilds the shape at the source and re-tests the members.
+    virtual void Rebuild(bool moveToSource, bool refresh, bool full);
+
+    // The calamity class the zone applies (0 none) and the value its table
+    // record gives at offset 228.
+    void SetCalamityClass(int32_t classID, int32_t tableValue);
+    int32_t GetCalamityClass() const { return mCalamityClassID; }
+    int32_t GetCalamityTableValue() const { return mCalamityTableValue; }
+
+    virtual bool AcceptsUnit(const ZVComplexUnit& unit) const;
+    virtual bool IsUnitValid(const ZVComplexUnit& unit) const;
+    virtual void OnUnitEntered(ZVComplexUnit&) {}
+    virtual void OnUnitLeft(ZVComplexUnit&) {}
+    virtual void OnExpired(bool) {}
+    // The radius of the shape around the source (0: the source's own tile).
+    virtual float GetRadius() const { return 0.0f; }
+    // The status the zone shows on a unit it acts on (false: none).
+    virtual bool GetUnitEffect(int32_t& effectID) const
+    {
+        effectID = 170;
+        return false;
+    }
+    // Timed update; false ends the zone.
+    virtual bool Update(uint32_t nowMs);
+
+    uint32_t GetChecksum() const;
+    void OutOfSynchDump(std::FILE* out) const;
+
+    // The saved fields (the source as its id until RepairPointers).
+    long Visit(ZVArchive& a);
+    // The saved source id back to a unit; 9 when it has gone.
+    using UnitLookup = ZVComplexUnit* (*)(uint32_t id, void* context);
+    long RepairPointers(UnitLookup lookup, void* context);
+    // After the repair: the listed units learn of the zone again, in list
+    // order.
+    void ReattachMembers();
+
+    uint32_t mNextUpdateTime = 0;
+    uint32_t mLastUpdateTime = 0;
+    uint8_t mIsUpdateable = 1;
+    uint8_t mAddPotentialUnits = 1;
+    uint8_t mAutomaticAddRemoveUnit = 1;
+    uint8_t mInRegionTable = 1;
+    uint8_t mUnitWasOffMap = 0;
+
+protected:
+    virtual void VisitKind(ZVArchive&) {}
+    static void VisitMembers(ZVArchive& a, const char* name, const std::vector<ZVComplexUnit*>& units,
+                             std::vector<uint32_t>& saved);
+    void RepairMembers(UnitLookup lookup, void* context);
+    // Re-tests the listed units and gathers new ones from the map's tiles.
+    void RefreshMembers();
+
+    ZVZoneShape mShape;
+    std::vector<ZVComplexUnit*> mUnits;          // one reference each
+    std::vector<ZVComplexUnit*> mPotentialUnits; // one reference each
+    ZVComplexUnit* mSourceUnit = nullptr;        // one reference
+    uint32_t mSavedSourceID = 0xFFFFFFFFu;
+    std::vector<uint32_t> mSavedUnitIDs, mSavedPotentialIDs; // until RepairPointers
+    uint32_t mZoneType = 0;
+    uint32_t mZoneID = 0;
+    uint32_t mOwningPlayerID = 0;
+    uint8_t mOffMap = 0;
+    int32_t mCalamityClassID = 0;
+    int32_t mCalamityTableValue = 0;
+};
+
+// A zone a unit carries because its class or a technology gives it an area
+// effect: shape, radius, affected units and numbers come from a template.
+class ZVZoneAreaEffect : public ZVZoneBase {
+public:
+    ZVZoneAreaEffect(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect, ZVComplexUnit* source, uint32_t type,
+                     uint32_t owningPlayerID);
+    explicit ZVZoneAreaEffect(uint32_t type) : ZVZoneBase(type) {}
+
+    const ZVAreaEffectTemplate& GetTemplate() const { return mTemplate; }
+    void SetTemplate(const ZVAreaEffectTemplate& areaEffect);
+
+    bool AcceptsUnit(const ZVComplexUnit& unit) const override;
+    bool IsUnitValid(const ZVComplexUnit& unit) const override;
+    float GetRadius() const override;
+
+    virtual bool HasModifier(int32_t) const { return false; }
+    // The template's first integer parameter (0 when below 0).
+    virtual uint32_t GetStrength() const;
+    virtual float GetFloatValue() const { return 0.0f; }
+    // False: the result stays as it is.
+    virtual bool ModifyIntegerValue(int32_t, int32_t, int32_t&, ZVComplexUnit*) const { return false; }
+    // The zone's status on units it acts on (the area-effect kind).
+    bool GetUnitEffect(int32_t& effectID) const override;
+
+protected:
+    void VisitKind(ZVArchive& a) override;
+
+    ZVAreaEffectTemplate mTemplate;
+};
+
+class ZVZoneHealing : public ZVZoneAreaEffect {
+public:
+    using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    // The template's second integer parameter.
+    int32_t GetHealingRate() const { return mTemplate.mIntegers[1]; }
+    uint32_t GetStrength() const override { return GetHealingRate() > 0 ? uint32_t(GetHealingRate()) : 0u; }
+};
+
+class ZVZoneMorale : public ZVZoneAreaEffect {
+public:
+    using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    bool HasModifier(int32_t kind) const override { return kind == 1; }
+    // A morale zone does not lift the unit that carries it.
+    bool ExcludesUnit(const ZVComplexUnit* unit) const { return unit != nullptr && unit == mSourceUnit; }
+};
+
+// Changes one value of the units in it by a factor (the speed factor of the
+// units of a technology's area effect).
+class ZVZGenericUnitAttribute : public ZVZoneAreaEffect {
+public:
+    using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    // The template's first float parameter.
+    float GetFloatValue() const override { return mTemplate.mFloats[0]; }
+    uint32_t GetStrength() const override;
+    bool HasModifier(int32_t kind) const override { return kind == kzvZoneUnitAttribute; }
+    // The value times the factor, truncated.
+    bool ModifyIntegerValue(int32_t kind, int32_t value, int32_t& result, ZVComplexUnit* unit) const override;
+};
+
+// A timed status of the unit that carries it: acts on that unit alone and
+// ends when its time has run out.
+class ZVZUnitBasedTimer : public ZVZoneBase {
+public:
+    ZVZUnitBasedTimer(uint32_t zoneID, uint32_t type, ZVComplexUnit* source, uint32_t owningPlayerID,
+                      uint32_t startMs, uint32_t durationMs);
+    explicit ZVZUnitBasedTimer(uint32_t type) : ZVZoneBase(type) {}
+    bool AcceptsUnit(const ZVComplexUnit& unit) const override;
+    bool Update(uint32_t nowMs) override;
+    void OnExpired(bool) override;
+    uint32_t GetEndTime() const { return mEndTime; }
+
+protected:
+    void VisitKind(ZVArchive& a) override;
+
+    uint32_t mEndTime = 0;
+};
+
+// Zones of the unit-attribute kinds that need nothing but their type
+// (capturable, camouflage, radar): they act on the units of their shape.
+class ZVZUnitAttribute : public ZVZoneBase {
+public:
+    using ZVZoneBase::ZVZoneBase;
+};
+
+// The handler a unit keeps per zone type: the zones of that type it is
+// under, the strongest first for the area-effect kinds.
+class ZVZoneContainer {
+public:
+    ZVZoneContainer(uint32_t type, uint16_t kind, ZVComplexUnit* unit);
+    ZVZoneContainer(const ZVZoneContainer&) = delete;
+    ZVZoneContainer& operator=(const ZVZoneContainer&) = delete;
+    virtual ~ZVZoneContainer();
+
+    // 0 added; 2 listed already.
+    virtual long AddZone(ZVZoneBase* zone);
+    void Clear();
+    // 0 removed; 3 absent.
+    virtual long RemoveZone(ZVZoneBase* zone, bool unordered);
+
+    size_t GetZoneCount() const { return mZones.size(); }
+    const std::vector<ZVZoneBase*>& GetZones() const { return mZones; }
+    uint32_t GetZoneType() const { return mZoneType; }
+    uint16_t GetContainerKind() const { return mContainerKind; }
+    // Whether the container answers for a zone type (29: every type).
+    bool AcceptsType(uint32_t type) const { return type == kzvZoneAllTypes || type == mZoneType; }
+    // The value the handler combines from its zones (the strongest zone's
+    // strength; 0 for a plain container).
+    virtual uint32_t GetCombinedValue() const { return 0; }
+    virtual float GetCombinedFactor() const { return 1.0f; }
+    virtual uint32_t GetStrength() const { return 0; }
+    // Lets the active zone (every zone without onlyActive) modify a value of
+    // the unit for a modifier kind; true when one did.
+    virtual bool Apply(int32_t kind, int32_t value, int32_t& result, ZVComplexUnit* unit, bool onlyActive);
+    virtual void Resort() {}
+
+    uint32_t mLastApplyTime = 0;
+
+protected:
+    std::vector<ZVZoneBase*> mZones; // one reference each
+    ZVComplexUnit* mUnit;            // one reference
+    uint32_t mZoneType;
+    uint16_t mContainerKind;
+};
+
+class ZVZoneAreaEffectContainer : public ZVZoneContainer {
+public:
+    using ZVZoneContainer::ZVZoneContainer;
+    long AddZone(ZVZoneBase* zone) override;
+    long RemoveZone(ZVZoneBase* zone, bool unordered) override;
+    virtual ZVZoneAreaEffect* GetActiveZone() const;
+    virtual void SortZones();
+    virtual uint32_t GetActiveStrength() const;
+    virtual float GetActiveFloatValue() const;
+    ZVZoneAreaEffect* GetStrongestZone() const;
+    bool HasModifier(int32_t kind) const;
+
+    uint32_t GetCombinedValue() const override { return GetActiveStrength(); }
+    float GetCombinedFactor() const override;
+    uint32_t GetStrength() const override { return GetActiveStrength(); }
+    bool Apply(int32_t kind, int32_t value, int32_t& result, ZVComplexUnit* unit, bool onlyActive) override;
+    void Resort() override { SortZones(); }
+};
+
+class ZVZoneMoraleAreaEffectContainer : public ZVZoneAreaEffectContainer {
+public:
+    using ZVZoneAreaEffectContainer::ZVZoneAreaEffectContainer;
+    ZVZoneAreaEffect* GetActiveZone() const override;
+    void SortZones() override;
+    uint32_t GetActiveStrength() const override;
+    float GetActiveFloatValue() const override { return float(GetActiveStrength()); }
+};
+
+// 1 plain, 2 area effect, 3 morale area effect.
+uint16_t ZVGetZoneContainerKind(const ZVZoneBase& zone);
+ZVZoneContainer* ZVCreateZoneContainerOfKind(uint16_t kind, uint32_t type, ZVComplexUnit* unit);
+ZVZoneContainer* ZVCreateZoneContainer(const ZVZoneBase& zone, ZVComplexUnit* unit);

@@ -1,0 +1,428 @@
+#include "halvenmoor/calamities/ZVZoneManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "corvane/file/FSFile.h"
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/util/ESChecksum.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+// The saved class of a zone: which kind the load makes before the fields.
+enum SavedKind : uint32_t {
+    kSavedPlain = 1,
+    kSavedAreaEffect = 2,
+    kSavedHealing = 3,
+    kSavedMorale = 4,
+    kSavedUnitAttribute = 5,
+    kSavedTimer = 6,
+};
+
+uint32_t SavedKindOf(const ZVZoneBase& zone)
+{
+    if (dynamic_cast<const ZVZUnitBasedTimer*>(&zone) != nullptr) return kSavedTimer;
+    if (dynamic_cast<const ZVZoneHealing*>(&zone) != nullptr) return kSavedHealing;
+    if (dynamic_cast<const ZVZoneMorale*>(&zone) != nullptr) return kSavedMorale;
+    if (dynamic_cast<const ZVZGenericUnitAttribute*>(&zone) != nullptr) return kSavedUnitAttribute;
+    if (dynamic_cast<const ZVZoneAreaEffect*>(&zone) != nullptr) return kSavedAreaEffect;
+    return kSavedPlain;
+}
+
+ZVZoneBase* MakeEmpty(uint32_t kind)
+{
+    switch (kind) {
+    case kSavedPlain: return new ZVZUnitAttribute(0u);
+    case kSavedAreaEffect: return new ZVZoneAreaEffect(0u);
+    case kSavedHealing: return new ZVZoneHealing(0u);
+    case kSavedMorale: return new ZVZoneMorale(0u);
+    case kSavedUnitAttribute: return new ZVZGenericUnitAttribute(0u);
+    case kSavedTimer: return new ZVZUnitBasedTimer(0u);
+    default: return nullptr;
+    }
+}
+
+ZVComplexUnit* WorldLookup(uint32_t id, void*)
+{
+    auto* simple = dynamic_cast<ZVUnit*>(gWorld.GetUnit(id));
+    return simple != nullptr ? simple->GetComplexUnit() : nullptr;
+}
+
+int32_t TileOf(float v) { return int32_t(std::floor(v + 0.5f)); }
+
+constexpr uint32_t kMostSavedZones = 100000;
+constexpr uint32_t kMostSavedBytes = 64u * 1024u * 1024u;
+
+} // namespace
+
+ZVZoneManager* ZVGetZoneManager() { return gWorld.GetZoneManager(); }
+
+ZVZoneManager::~ZVZoneManager() { ReleaseZones(); }
+
+void ZVZoneManager::ReleaseZones()
+{
+    while (!mZones.empty()) {
+        ZVZoneBase* zone = mZones.back();
+        mZones.pop_back();
+        if (ZVComplexUnit* source = zone->GetSourceUnit()) source->RemoveGeneratedZone(zone, false, true, false);
+        zone->RemoveAllUnits(true, true);
+        zone->RemoveAllPotentialUnits(true);
+        zone->SetSourceUnit(nullptr);
+        zone->Dereference();
+    }
+    for (ZVZoneBase* zone : mLoaded) zone->Dereference();
+    mLoaded.clear();
+    std::vector<ZVComplexUnit*> queued;
+    queued.swap(mQueuedUnits);
+    for (ZVComplexUnit* unit : queued) unit->ReleaseReference();
+}
+
+bool ZVZoneManager::HoldsZone(const ZVZoneBase* zone) const
+{
+    return std::find(mZones.begin(), mZones.end(), zone) != mZones.end();
+}
+
+bool ZVZoneManager::GetAreaEffectTemplate(int32_t id, ZVAreaEffectTemplate& out) const
+{
+    if (auto it = mTemplates.find(id); it != mTemplates.end()) {
+        out = it->second;
+        return true;
+    }
+    return id > 0 && ZVAEManager::GetTemplate(size_t(id), out) && out.mID > 0;
+}
+
+uint32_t ZVZoneManager::GetZoneTypeForAreaEffect(int32_t kind)
+{
+    if (kind == 1) return 1;
+    if (kind == 2) return 4;
+    if (kind >= 3 && kind <= 9) return uint32_t(kind + 2);
+    if (kind == 10) return 2;
+    if (kind == 12) return 22;
+    if (kind == 13) return 21;
+    if (kind == 14) return 26;
+    return 0;
+}
+
+uint32_t ZVZoneManager::GetTimerDuration(uint32_t type) const
+{
+    auto it = mTimerDurations.find(type);
+    return it != mTimerDurations.end() ? it->second : 10000u;
+}
+
+ZVZoneBase* ZVZoneManager::CreateZoneOfType(unsigned type, RTSUnit* unit, unsigned playerNumber, unsigned,
+                                            unsigned argument)
+{
+    auto* simple = dynamic_cast<ZVUnit*>(unit);
+    ZVComplexUnit* source = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+    if (source == nullptr) return nullptr;
+    if (ZVIsUnitTimerZoneType(type)) {
+        const uint32_t duration = argument > 0 ? argument : GetTimerDuration(type);
+        return new ZVZUnitBasedTimer(mNextZoneID++, type, source, playerNumber, mNowMs, duration);
+    }
+    if (type == kzvZoneCapturableUnits || type == kzvZoneCamouflageUnits || type == kzvZoneRadarUnits)
+        return new ZVZUnitAttribute(mNextZoneID++, type, source, playerNumber);
+    return nullptr;
+}
+
+ZVZoneBase* ZVZoneManager::CreateAreaEffectZone(int32_t areaEffectID, ZVComplexUnit* unit, uint32_t playerNumber)
+{
+    ZVAreaEffectTemplate found;
+    if (unit == nullptr || !GetAreaEffectTemplate(areaEffectID, found)) return nullptr;
+    const ZVAreaEffectTemplate* areaEffect = &found;
+    const uint32_t type = GetZoneTypeForAreaEffect(areaEffect->mKind);
+    switch (type) {
+    case 0: return nullptr;
+    case kzvZoneHealing: return new ZVZoneHealing(mNextZoneID++, *areaEffect, unit, type, playerNumber);
+    case kzvZoneMorale:
+    case kzvZoneMoraleFromBuildings:
+    case kzvZoneMoraleFromHeroes: return new ZVZoneMorale(mNextZoneID++, *areaEffect, unit, type, playerNumber);
+    case kzvZoneUnitAttribute:
+        return new ZVZGenericUnitAttribute(mNextZoneID++, *areaEffect, unit, type, playerNumber);
+    default: return new ZVZoneAreaEffect(mNextZoneID++, *areaEffect, unit, type, playerNumber);
+    }
+}
+
+void ZVZoneManager::ApplyClassZones(ZVComplexUnit& unit)
+{
+    const ZVUnitClassUpgrade* stats = unit.GetStats();
+    if (stats == nullptr) return;
+    const uint32_t player = unit.GetOwner() != nullptr ? unit.GetOwner()->GetPlayerNumber() : 0;
+    const bool now = gWorld.mSavingPlayers == 0;
+    for (const auto& [type, areaEffectID] : stats->mAreaEffects) {
+        // A zone of the entry that the unit carries already stays.
+        bool carried = false;
+        for (const ZVZoneBase* zone : unit.mZonesGeneratedBy) {
+            const auto* ae = dynamic_cast<const ZVZoneAreaEffect*>(zone);
+            if (areaEffectID > 0 ? ae != nullptr && ae->GetTemplate().mID == areaEffectID
+                                 : zone->GetZoneType() == uint32_t(type))
+                carried = true;
+        }
+        if (carried) continue;
+        ZVZoneBase* zone = areaEffectID > 0 ? CreateAreaEffectZone(areaEffectID, &unit, player)
+                                            : CreateZoneOfType(unsigned(type), &unit, player, 0, 0);
+        if (zone == nullptr) continue;
+        unit.AddAreaEffect(zone);
+        AddZone(zone, now);
+        zone->Dereference();
+    }
+}
+
+void ZVZoneManager::AddZone(ZVZoneBase* zone, bool updateNow)
+{
+    if (zone == nullptr || HoldsZone(zone)) return;
+    zone->Reference();
+    mZones.push_back(zone);
+    if (updateNow && !zone->IsOffMap()) zone->Rebuild(true, true, false);
+}
+
+void ZVZoneManager::RemoveHeld(ZVZoneBase* zone)
+{
+    mZones.erase(std::find(mZones.begin(), mZones.end(), zone));
+}
+
+void ZVZoneManager::DeleteZone(ZVZoneBase* zone)
+{
+    if (zone == nullptr || !HoldsZone(zone)) return;
+    RemoveHeld(zone);
+    zone->RemoveAllUnits(true, true);
+    zone->RemoveAllPotentialUnits(true);
+    zone->Dereference();
+}
+
+void ZVZoneManager::UnbindZoneSource(ZVZoneBase* zone, ZVComplexUnit* unit)
+{
+    if (zone != nullptr && zone->GetSourceUnit() == unit) zone->SetSourceUnit(nullptr);
+}
+
+void ZVZoneManager::UpdateGeneratedZones(ZVComplexUnit& unit, float x, float y, bool)
+{
+    std::vector<ZVZoneBase*> zones = unit.mZonesGeneratedBy;
+    for (ZVZoneBase* zone : zones) zone->Reference();
+    for (ZVZoneBase* zone : zones) {
+        if (unit.GetTileX() == krtsOffMap || x == -10000.0f)
+            zone->LeaveMap(true, true);
+        else if (zone->IsOffMap())
+            zone->ReturnToMap();
+        else
+            zone->MoveTo(x, y);
+        zone->Dereference();
+    }
+}
+
+void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool)
+{
+    const bool offMap = unit.GetTileX() == krtsOffMap || x == -10000.0f;
+    const int32_t tileX = TileOf(x), tileY = TileOf(y);
+    unit.Reference();
+    std::vector<ZVZoneBase*> zones = mZones;
+    for (ZVZoneBase* zone : zones) zone->Reference();
+    for (ZVZoneBase* zone : zones) {
+        const bool inside = !offMap && zone->Contains(unit, x, y);
+        const bool near = !offMap && !inside && !zone->IsOffMap() && zone->mAddPotentialUnits &&
+                          zone->GetShape().TileRectangleContains(tileX, tileY) && zone->AcceptsUnit(unit);
+        if (inside) {
+            zone->RemovePotentialUnit(&unit, true, false, true);
+            zone->AddUnit(&unit);
+        } else {
+            zone->RemoveUnit(&unit, true, false, true);
+            if (near)
+                zone->AddPotentialUnit(&unit);
+            else
+                zone->RemovePotentialUnit(&unit, true, false, true);
+        }
+    }
+    for (ZVZoneBase* zone : zones) zone->Dereference();
+    unit.ReleaseReference();
+}
+
+void ZVZoneManager::QueueUnitForZones(ZVComplexUnit* unit)
+{
+    if (unit == nullptr) return;
+    unit->Reference();
+    mQueuedUnits.push_back(unit);
+}
+
+void ZVZoneManager::DeleteGeneratedZones(ZVComplexUnit& unit)
+{
+    while (!unit.mZonesGeneratedBy.empty()) {
+        ZVZoneBase* zone = unit.mZonesGeneratedBy.back();
+        zone->Reference();
+        unit.RemoveGeneratedZone(zone, false, true, true);
+        DeleteZone(zone);
+        // A zone the unit could not let go of (not found) would loop.
+        if (!unit.mZonesGeneratedBy.empty() && unit.mZonesGeneratedBy.back() == zone) {
+            unit.mZonesGeneratedBy.pop_back();
+            zone->Dereference();
+        }
+        zone->Dereference();
+    }
+}
+
+void ZVZoneManager::DetachUnitFromZones(ZVComplexUnit& unit, bool followReplacement)
+{
+    unit.Reference();
+    std::vector<ZVZoneBase*> affecting = unit.mZonesAffectedBy;
+    for (ZVZoneBase* zone : affecting) zone->Reference();
+    for (ZVZoneBase* zone : affecting) {
+        if (!zone->RemoveUnit(&unit, true, true, followReplacement))
+            unit.RemoveZoneAffecting(zone, true, followReplacement);
+        zone->Dereference();
+    }
+    std::vector<ZVZoneBase*> potential = unit.mPotentialZones;
+    for (ZVZoneBase* zone : potential) zone->Reference();
+    for (ZVZoneBase* zone : potential) {
+        if (!zone->RemovePotentialUnit(&unit, true, true, followReplacement))
+            unit.RemovePotentialZone(zone, true, followReplacement);
+        zone->Dereference();
+    }
+    DeleteGeneratedZones(unit);
+    unit.ReleaseReference();
+}
+
+void ZVZoneManager::PlaceQueuedUnits()
+{
+    std::vector<ZVComplexUnit*> queued;
+    queued.swap(mQueuedUnits);
+    for (ZVComplexUnit* unit : queued) {
+        unit->ReevaluateZones(false);
+        unit->ReleaseReference();
+    }
+}
+
+void ZVZoneManager::Update(uint32_t nowMs)
+{
+    mNowMs = nowMs;
+    if (!mActive) return;
+    PlaceQueuedUnits();
+    std::vector<ZVZoneBase*> zones = mZones;
+    for (ZVZoneBase* zone : zones) zone->Reference();
+    for (ZVZoneBase* zone : zones) {
+        if (HoldsZone(zone) && zone->mIsUpdateable && zone->mNextUpdateTime <= nowMs && !zone->Update(nowMs)) {
+            // The zone's end reaches its source, then the source forgets it.
+            zone->OnExpired(true);
+            if (ZVComplexUnit* source = zone->GetSourceUnit()) {
+                source->Reference();
+                source->RemoveGeneratedZone(zone, false, false, false);
+                source->ReleaseReference();
+            }
+            DeleteZone(zone);
+        }
+        zone->Dereference();
+    }
+}
+
+long ZVZoneManager::VisitZones(ZVArchive& a)
+{
+    a.U32("NextZoneID", mNextZoneID);
+    a.U32("Now", mNowMs);
+    if (a.IsReading()) {
+        uint32_t count = 0;
+        if (!a.Count("Zones", count, kMostSavedZones, 8)) return a.Result();
+        for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+            uint32_t kind = 0;
+            a.U32("Kind", kind);
+            ZVZoneBase* zone = MakeEmpty(kind);
+            if (zone == nullptr) {
+                a.Fail();
+                break;
+            }
+            zone->Visit(a);
+            mLoaded.push_back(zone);
+        }
+        // A failed read keeps none of what it read.
+        if (a.Failed()) {
+            for (ZVZoneBase* zone : mLoaded) zone->Dereference();
+            mLoaded.clear();
+        }
+        return a.Result();
+    }
+    uint32_t count = uint32_t(mZones.size());
+    a.Count("Zones", count, kMostSavedZones, 8);
+    for (ZVZoneBase* zone : mZones) {
+        uint32_t kind = SavedKindOf(*zone);
+        a.U32("Kind", kind);
+        zone->Visit(a);
+    }
+    return a.Result();
+}
+
+long ZVZoneManager::Save(uint32_t, uint32_t, FSFile& file)
+{
+    std::vector<uint8_t> bytes;
+    ZVArchive a = ZVArchive::Writer(bytes);
+    if (const long result = VisitZones(a); result != 0) return result;
+    uint32_t length = uint32_t(bytes.size());
+    uint8_t head[4] = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
+    if (const long result = file.Write(head, 4); result != 0) return result;
+    return bytes.empty() ? 0 : file.Write(bytes.data(), (unsigned long)bytes.size());
+}
+
+long ZVZoneManager::Load(uint32_t major, uint32_t minor, FSFile& file)
+{
+    // Older games hold no zones: the units make theirs again.
+    if (major < kSavedSinceMajor || (major == kSavedSinceMajor && minor < kSavedSinceMinor)) return 0;
+    uint8_t head[4] = {0, 0, 0, 0};
+    unsigned long got = 0;
+    if (const long result = file.Read(head, 4, got); result != 0) return result;
+    if (got != 4) return kzvArchiveBadData;
+    const uint32_t length = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+    if (length > kMostSavedBytes) return kzvArchiveBadData;
+    if (auto* sized = dynamic_cast<FSFileSpec*>(&file)) {
+        uint32_t size = 0;
+        int32_t position = 0;
+        if (sized->GetLength(size) == 0 && sized->GetPosition(position) == 0 && position >= 0 &&
+            uint64_t(uint32_t(position)) + length > size)
+            return kzvArchiveBadData;
+    }
+    std::vector<uint8_t> bytes(length);
+    if (length > 0) {
+        if (const long result = file.Read(bytes.data(), length, got); result != 0) return result;
+        if (got != length) return kzvArchiveBadData;
+    }
+    ZVArchive a = ZVArchive::Reader(bytes.data(), bytes.size());
+    const long result = VisitZones(a);
+    if (result == 0 && a.GetRemaining() != 0) {
+        for (ZVZoneBase* zone : mLoaded) zone->Dereference();
+        mLoaded.clear();
+        return kzvArchiveBadData;
+    }
+    return result;
+}
+
+long ZVZoneManager::RepairPointers(uint32_t, uint32_t)
+{
+    UnitLookup lookup = mLookup != nullptr ? mLookup : &WorldLookup;
+    std::vector<ZVZoneBase*> loaded;
+    loaded.swap(mLoaded);
+    for (ZVZoneBase* zone : loaded) {
+        if (zone->RepairPointers(lookup, mLookupContext) == 0) {
+            AddZone(zone, false);
+            if (ZVComplexUnit* source = zone->GetSourceUnit()) source->AddAreaEffect(zone);
+            zone->ReattachMembers();
+        }
+        zone->Dereference();
+    }
+    return 0;
+}
+
+uint32_t ZVZoneManager::GetChecksum() const
+{
+    uint32_t sum = 0;
+    for (const ZVZoneBase* zone : mZones) sum += zone->GetChecksum();
+    return sum;
+}
+
+void ZVZoneManager::GetChecksum(ESChecksum& checksum) const { checksum.AddChecksum("ZVZoneManager", GetChecksum()); }
+
+void ZVZoneManager::OutOfSynchDump(std::FILE* out) const
+{
+    if (out == nullptr) return;
+    std::fprintf(out, "OUT OF SYNCH DUMP: Zone Manager: %d zones\n", int(mZones.size()));
+    for (const ZVZoneBase* zone : mZones) zone->OutOfSynchDump(out);
+}

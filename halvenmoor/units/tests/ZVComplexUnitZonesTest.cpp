@@ -1,0 +1,714 @@
+// A full unit's zones: units entering and leaving an aura's radius, the
+// handlers that rank zones of one type, the derived values, the zones a
+// unit carries (suspended off the map), hand-over on replacement, zones
+// going with their unit, timed statuses running out, and the manager's
+// zones through a save and a load.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "corvane/file/FSMemoryFile.h"
+#include "halvenmoor/calamities/ZVZone.h"
+#include "halvenmoor/calamities/ZVZoneManager.h"
+#include "halvenmoor/players/ZVClassZoneEffects.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/effects/ZVEffectInstance.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVCUFORemoveDurationEffects.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVSight.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+#include "halvenmoor/world/tests/MapFixture.h"
+
+namespace {
+
+ZVUnitClassUpgrade* gZoneStats = nullptr;
+ZVUnitClassUpgrade* StatsOf(RTSPlayer*, int32_t) { return gZoneStats; }
+
+constexpr float kOrigin = 35.0f;
+
+enum : int32_t { kHeal3 = 1, kHeal5 = 2, kMorale2 = 3, kMorale7 = 4, kFast = 5, kOwnOnly = 6 };
+
+ZVAreaEffectTemplate Template(int32_t id, int32_t kind, float radius, int32_t strength, int32_t healing, float factor,
+                              int32_t relation = 4)
+{
+    ZVAreaEffectTemplate t;
+    t.mID = id;
+    t.mKind = kind;
+    t.mShape = 2;
+    t.mRadius = radius;
+    t.mRelation = relation;
+    t.mUnitSet = -1;
+    t.mIntegers = {strength, healing, 0, 0, 0};
+    t.mFloats = {factor, 0, 0, 0, 0};
+    return t;
+}
+
+class UnitZones : public maptest::MapTest {
+protected:
+    void SetUp() override
+    {
+        MapTest::SetUp();
+        ZVSightBuildRings();
+        mMap = std::make_unique<ZVMap>(48, 48, 3, maptest::kMeadow);
+        ZVGetUnitServices().mMap = mMap.get();
+        ZVGetUnitServices().mGetUpgrade = &StatsOf;
+        mOwner = std::make_unique<ZVPlayer>(UWideString("owner"), 1);
+        mOther = std::make_unique<ZVPlayer>(UWideString("other"), 2);
+        ZVTableRecord record = MakeClassRecord(40, 5, "healer");
+        mClass = ZVCreateUnitClass(record, mSources);
+        mClass->mMaxHitPoints = 50;
+        mClass->mClassFlags.Set(25); // shown on the minimap: its moves reach the zones
+        mStats = std::make_unique<ZVUnitClassUpgrade>(*mClass);
+        mStats->mMaxHitPoints = 50;
+        gZoneStats = mStats.get();
+        mZones = new ZVZoneManager();
+        gWorld.SetZoneManager(mZones);
+        mZones->Start();
+        mZones->AddAreaEffectTemplate(Template(kHeal3, 1, 3.0f, 0, 3, 0.0f));
+        mZones->AddAreaEffectTemplate(Template(kHeal5, 1, 3.0f, 0, 5, 0.0f));
+        mZones->AddAreaEffectTemplate(Template(kMorale2, 2, 4.0f, 2, 0, 0.0f));
+        mZones->AddAreaEffectTemplate(Template(kMorale7, 2, 4.0f, 7, 0, 0.0f));
+        mZones->AddAreaEffectTemplate(Template(kFast, 14, 2.0f, 0, 0, 1.5f));
+        mZones->AddAreaEffectTemplate(Template(kOwnOnly, 1, 3.0f, 0, 4, 0.0f, 1));
+    }
+    void TearDown() override
+    {
+        // The zones let go of their units first, then the units go.
+        gWorld.SetZoneManager(nullptr);
+        for (ZVComplexUnit* u : mUnits) u->ReleaseReference();
+        mUnits.clear();
+        mClass->Dereference();
+        gZoneStats = nullptr;
+        ZVGetUnitServices() = ZVUnitServices();
+        mMap.reset();
+        MapTest::TearDown();
+    }
+
+    ZVComplexUnit* Place(ZVPlayer& owner, float x, float y)
+    {
+        GETransformation at;
+        at.SetPosition(x + kOrigin, y + kOrigin, 0.0f);
+        ZVComplexUnit* u = ZVComplexUnit::Create(mClass, at, &owner, 1);
+        u->SetID(uint32_t(owner.GetPlayerIndex()) << 24 | uint32_t(mUnits.size() + 1));
+        u->mHitPoints = 50;
+        mUnits.push_back(u);
+        u->SetTilePosition(krtsOffMap, krtsOffMap);
+        u->SetTile(nullptr);
+        Move(u, x, y);
+        return u;
+    }
+    // The test's coordinates, placed where the map has tiles.
+    static void Move(ZVComplexUnit* u, float x, float y)
+    {
+        x += kOrigin;
+        y += kOrigin;
+        GETransformation at = u->mLocation;
+        at.SetPosition(x, y, 0.0f);
+        u->mLocation = at;
+        u->MoveOnMap(ZVComplexUnit::TileOf(x), ZVComplexUnit::TileOf(y), x, y, 0.0f, true);
+    }
+    static void TakeOff(ZVComplexUnit* u) { u->MoveOnMap(krtsOffMap, krtsOffMap, -10000.0f, -10000.0f, -10000.0f, true); }
+    // The unit carries an aura of the area effect.
+    ZVZoneBase* Aura(ZVComplexUnit* u, int32_t areaEffect)
+    {
+        ZVZoneBase* zone = mZones->CreateAreaEffectZone(areaEffect, u, u->GetOwner()->GetPlayerNumber());
+        EXPECT_NE(zone, nullptr);
+        u->AddAreaEffect(zone);
+        mZones->AddZone(zone, true);
+        zone->Dereference();
+        return zone;
+    }
+    static bool Under(const ZVComplexUnit* u, const ZVZoneBase* zone)
+    {
+        return std::find(u->mZonesAffectedBy.begin(), u->mZonesAffectedBy.end(), zone) != u->mZonesAffectedBy.end();
+    }
+    static bool Near(const ZVComplexUnit* u, const ZVZoneBase* zone)
+    {
+        return std::find(u->mPotentialZones.begin(), u->mPotentialZones.end(), zone) != u->mPotentialZones.end();
+    }
+
+    FixtureSources mSources;
+    std::unique_ptr<ZVMap> mMap;
+    std::unique_ptr<ZVPlayer> mOwner, mOther;
+    ZVUnitClass* mClass = nullptr;
+    std::unique_ptr<ZVUnitClassUpgrade> mStats;
+    ZVZoneManager* mZones = nullptr;
+    std::vector<ZVComplexUnit*> mUnits;
+};
+
+TEST_F(UnitZones, AUnitEntersAndLeavesAnAurasRadius)
+{
+    ZVComplexUnit* healer = Place(*mOwner, 10, 10);
+    ZVZoneBase* aura = Aura(healer, kHeal5);
+    ZVComplexUnit* walker = Place(*mOther, 20, 10);
+    EXPECT_TRUE(Under(healer, aura)) << "the aura acts on its own carrier";
+    struct Step {
+        float x;
+        bool under, near;
+        int32_t healing;
+    } steps[] = {
+        {20.0f, false, false, 0}, {12.0f, true, false, 5}, {13.0f, true, false, 5}, // the edge counts as inside
+        {13.4f, false, true, 0},  // past the radius, still on a tile of the rectangle
+        {12.5f, true, false, 5},  {25.0f, false, false, 0},
+    };
+    for (const Step& s : steps) {
+        Move(walker, s.x, 10.0f);
+        EXPECT_EQ(Under(walker, aura), s.under) << s.x;
+        EXPECT_EQ(aura->HasUnit(walker), s.under) << s.x;
+        EXPECT_EQ(Near(walker, aura), s.near) << s.x;
+        EXPECT_EQ(aura->HasPotentialUnit(walker), s.near) << s.x;
+        EXPECT_EQ(walker->mHealingRate, s.healing) << s.x;
+        EXPECT_EQ(walker->GetZoneContainer(kzvZoneHealing) != nullptr, s.under) << "a handler lives with its zones";
+    }
+    // The aura follows its carrier: the walker at 25 comes under it.
+    Move(healer, 23.0f, 10.0f);
+    EXPECT_TRUE(Under(walker, aura));
+    EXPECT_TRUE(walker->HasAreaEffectOfKind(1, true));
+    EXPECT_FALSE(walker->HasAreaEffectOfKind(11, false)) << "kind 11 makes no zone";
+    EXPECT_FALSE(walker->HasAreaEffectOfKind(99, false));
+    EXPECT_FALSE(walker->HasAreaEffectOfKind(2, false)) << "no morale zone here";
+}
+
+TEST_F(UnitZones, ZonesOfOneTypeShareAHandlerAndTheStrongestActs)
+{
+    ZVComplexUnit* a = Place(*mOwner, 8, 10);
+    ZVComplexUnit* b = Place(*mOwner, 12, 10);
+    ZVComplexUnit* target = Place(*mOther, 10, 10);
+    ZVZoneBase* weak = Aura(a, kHeal3);
+    ZVZoneBase* strong = Aura(b, kHeal5);
+    auto* handler = dynamic_cast<ZVZoneAreaEffectContainer*>(target->GetZoneContainer(kzvZoneHealing));
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(target->mAreaEffectHandlers.size(), 1u);
+    ASSERT_EQ(handler->GetZoneCount(), 2u);
+    EXPECT_EQ(handler->GetActiveZone(), strong);
+    EXPECT_EQ(handler->GetActiveStrength(), 5u);
+    EXPECT_EQ(target->mHealingRate, 5);
+    EXPECT_EQ(handler->AddZone(strong), 2) << "listed already";
+    // Leaving the strong zone sets the unit's own rate, though the weak one
+    // still acts.
+    Move(b, 20, 10);
+    EXPECT_EQ(handler->GetZoneCount(), 1u);
+    EXPECT_EQ(target->mHealingRate, 0);
+    EXPECT_TRUE(Under(target, weak));
+    EXPECT_EQ(handler->RemoveZone(strong, false), 3) << "absent";
+    Move(a, 2, 10);
+    EXPECT_EQ(target->GetZoneContainer(kzvZoneHealing), nullptr);
+    EXPECT_TRUE(target->mAreaEffectHandlers.empty());
+}
+
+TEST_F(UnitZones, DerivedValuesFollowTheMoraleAndSpeedHandlers)
+{
+    ZVComplexUnit* a = Place(*mOwner, 8, 10);
+    ZVComplexUnit* b = Place(*mOwner, 12, 10);
+    ZVComplexUnit* c = Place(*mOwner, 10, 12);
+    ZVComplexUnit* target = Place(*mOther, 10, 10);
+    EXPECT_EQ(target->GetBestAreaEffectValue(), 0u);
+    EXPECT_FLOAT_EQ(target->mSpeedFactorE, 1.0f);
+    Aura(a, kMorale2);
+    EXPECT_EQ(target->GetBestAreaEffectValue(), 2u);
+    Aura(b, kMorale7);
+    EXPECT_EQ(target->GetBestAreaEffectValue(), 7u);
+    // A morale zone lifts everybody but its carrier.
+    auto* own = dynamic_cast<ZVZoneMoraleAreaEffectContainer*>(b->GetZoneContainer(kzvZoneMorale));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetActiveStrength(), 2u) << "b is under a's zone (2) and its own (excluded)";
+    Aura(c, kFast);
+    EXPECT_FLOAT_EQ(target->mSpeedFactorE, 1.5f);
+    int32_t result = 0;
+    EXPECT_TRUE(target->ApplyAreaEffectHandlers(kzvZoneUnitAttribute, kzvZoneUnitAttribute, 10, result, nullptr));
+    EXPECT_EQ(result, 15);
+    result = 0;
+    EXPECT_TRUE(target->ApplyAreaEffectHandlers(kzvZoneAllTypes, kzvZoneUnitAttribute, 4, result, nullptr));
+    EXPECT_EQ(result, 6);
+    EXPECT_FALSE(target->ApplyAreaEffectHandlers(kzvZoneHealing, kzvZoneUnitAttribute, 4, result, nullptr));
+    Move(target, 25, 25);
+    EXPECT_EQ(target->GetBestAreaEffectValue(), 0u);
+    EXPECT_FLOAT_EQ(target->mSpeedFactorE, 1.0f) << "back to 1 without a type-26 zone";
+}
+
+TEST_F(UnitZones, RemovalsAnswerWhetherTheZoneWasThereAndKeepOrderWhenAsked)
+{
+    ZVComplexUnit* target = Place(*mOther, 10, 10);
+    std::vector<ZVZoneBase*> zones;
+    for (int i = 0; i < 4; ++i) {
+        ZVComplexUnit* source = Place(*mOwner, 9.0f + float(i) * 0.5f, 10.0f);
+        zones.push_back(Aura(source, kHeal3));
+    }
+    ZVZoneBase* stranger = Aura(Place(*mOwner, 30, 30), kHeal3);
+    ASSERT_EQ(target->mZonesAffectedBy.size(), 4u);
+    EXPECT_FALSE(target->RemoveZoneAffecting(stranger, false, true)) << "not held, no replacement";
+    EXPECT_FALSE(target->RemovePotentialZone(stranger, false, true));
+    EXPECT_EQ(target->mZonesAffectedBy.size(), 4u);
+    // Ordered: the rest keep their order; unordered: the last takes the
+    // removed one's place.
+    zones[0]->RemoveUnit(target, true, false, false);
+    EXPECT_EQ(target->mZonesAffectedBy, (std::vector<ZVZoneBase*>{zones[1], zones[2], zones[3]}));
+    zones[1]->RemoveUnit(target, true, true, false);
+    EXPECT_EQ(target->mZonesAffectedBy, (std::vector<ZVZoneBase*>{zones[3], zones[2]}));
+}
+
+TEST_F(UnitZones, AUnitOffTheMapCarriesItsZonesSuspended)
+{
+    ZVComplexUnit* carrier = Place(*mOwner, 10, 10);
+    ZVComplexUnit* target = Place(*mOther, 11, 10);
+    TakeOff(carrier);
+    ZVZoneBase* aura = Aura(carrier, kHeal3);
+    EXPECT_TRUE(aura->IsOffMap());
+    EXPECT_FALSE(Under(target, aura));
+    Move(carrier, 10, 10);
+    EXPECT_FALSE(aura->IsOffMap());
+    EXPECT_TRUE(Under(target, aura));
+    TakeOff(carrier);
+    EXPECT_TRUE(aura->IsOffMap());
+    EXPECT_FALSE(Under(target, aura)) << "a zone leaving the map lets its units go";
+    EXPECT_EQ(carrier->mZonesGeneratedBy.size(), 1u);
+}
+
+TEST_F(UnitZones, AMoveWithinATileSkipsTheZoneTestWhenTheUnitIsOnlyNear)
+{
+    ZVComplexUnit* carrier = Place(*mOwner, 10, 10);
+    ZVZoneBase* aura = Aura(carrier, kHeal3);
+    ZVComplexUnit* target = Place(*mOther, 13.4f, 10.0f);
+    ASSERT_TRUE(Near(target, aura));
+    target->mUpdateZonesInTile = 0;
+    Move(target, 12.9f, 10.0f); // same tile 13, now inside
+    EXPECT_FALSE(Under(target, aura)) << "no update within the tile";
+    target->mUpdateZonesInTile = 1;
+    Move(target, 12.8f, 10.0f);
+    EXPECT_TRUE(Under(target, aura));
+}
+
+TEST_F(UnitZones, ARelationLimitsWhomAnAuraReaches)
+{
+    ZVComplexUnit* carrier = Place(*mOwner, 10, 10);
+    ZVZoneBase* aura = Aura(carrier, kOwnOnly);
+    ZVComplexUnit* friendUnit = Place(*mOwner, 11, 10);
+    ZVComplexUnit* enemy = Place(*mOther, 9, 10);
+    EXPECT_TRUE(Under(friendUnit, aura));
+    EXPECT_FALSE(Under(enemy, aura));
+    EXPECT_FALSE(Near(enemy, aura));
+    // A unit without hit points is not accepted.
+    friendUnit->mHitPoints = 0;
+    Move(friendUnit, 11.5f, 10.0f);
+    EXPECT_FALSE(Under(friendUnit, aura));
+}
+
+TEST_F(UnitZones, AReplacingUnitTakesTheZonesOver)
+{
+    ZVComplexUnit* healer = Place(*mOwner, 10, 10);
+    ZVZoneBase* heal = Aura(healer, kHeal5);
+    ZVComplexUnit* old = Place(*mOwner, 11, 10);
+    ZVZoneBase* carried = Aura(old, kMorale2);
+    ASSERT_TRUE(Under(old, heal));
+    ZVComplexUnit* successor = Place(*mOther, 25, 25);
+    successor->TransferZones(old, 1);
+    EXPECT_TRUE(Under(successor, heal));
+    EXPECT_TRUE(heal->HasUnit(successor));
+    EXPECT_FALSE(heal->HasUnit(old));
+    EXPECT_TRUE(old->mZonesAffectedBy.empty());
+    EXPECT_TRUE(old->mAreaEffectHandlers.empty());
+    EXPECT_TRUE(old->mZonesGeneratedBy.empty());
+    ASSERT_EQ(successor->mZonesGeneratedBy.size(), 1u);
+    EXPECT_EQ(successor->mZonesGeneratedBy[0], carried);
+    EXPECT_EQ(carried->GetSourceUnit(), successor);
+    EXPECT_EQ(carried->GetOwningPlayerID(), mOther->GetPlayerNumber());
+    EXPECT_NE(successor->GetZoneContainer(kzvZoneHealing), nullptr);
+    EXPECT_EQ(successor->mHealingRate, 0) << "the rate comes with the zone's next entry, not the transfer";
+}
+
+TEST_F(UnitZones, AReplacedBuildingKeepsNoneOfItsZones)
+{
+    ZVTableRecord record = MakeClassRecord(41, 19, "tower");
+    ZVUnitClass* building = ZVCreateUnitClass(record, mSources);
+    building->mClassFlags.Set(25);
+    ASSERT_TRUE(building->IsBuilding());
+    GETransformation at;
+    at.SetPosition(kOrigin + 10, kOrigin + 10, 0);
+    ZVComplexUnit* tower = ZVComplexUnit::Create(building, at, mOwner.get(), 1);
+    tower->SetID(900);
+    tower->mHitPoints = 50;
+    mUnits.push_back(tower);
+    tower->SetTilePosition(krtsOffMap, krtsOffMap);
+    tower->SetTile(nullptr);
+    Move(tower, 10, 10);
+    ZVComplexUnit* near = Place(*mOther, 11, 10);
+    for (int32_t id : {kHeal3, kMorale2, kFast}) Aura(tower, id);
+    ASSERT_EQ(mZones->GetZoneCount(), 3u);
+    ZVComplexUnit* successor = Place(*mOther, 20, 20);
+    successor->TransferZones(tower, 1);
+    EXPECT_TRUE(tower->mZonesGeneratedBy.empty());
+    EXPECT_EQ(mZones->GetZoneCount(), 0u) << "every zone of the building was deleted";
+    EXPECT_TRUE(near->mZonesAffectedBy.empty());
+    EXPECT_TRUE(near->mAreaEffectHandlers.empty());
+    building->Dereference();
+}
+
+TEST_F(UnitZones, ZonesGoWithTheirUnitWhenItDies)
+{
+    ZVComplexUnit* carrier = Place(*mOwner, 10, 10);
+    ZVComplexUnit* other = Place(*mOwner, 12, 10);
+    ZVZoneBase* aura = Aura(carrier, kHeal5);
+    Aura(other, kHeal3);
+    ASSERT_TRUE(Under(other, aura));
+    ASSERT_EQ(mZones->GetZoneCount(), 2u);
+    carrier->Die(false, true, false, true, 0);
+    EXPECT_EQ(mZones->GetZoneCount(), 1u);
+    EXPECT_TRUE(carrier->mZonesGeneratedBy.empty());
+    EXPECT_TRUE(carrier->mZonesAffectedBy.empty());
+    EXPECT_TRUE(carrier->mAreaEffectHandlers.empty());
+    EXPECT_FALSE(Under(other, aura));
+    EXPECT_EQ(other->mHealingRate, 0);
+}
+
+TEST_F(UnitZones, ATimedStatusEndsWithItsZone)
+{
+    ZVComplexUnit* u = Place(*mOwner, 10, 10);
+    mZones->SetTimerDuration(25, 3000);
+    mZones->Update(1000);
+    ZVZoneBase* zone = mZones->CreateZoneOfType(25, u, 1, 0, 0);
+    ASSERT_NE(zone, nullptr);
+    u->mSpeedBoost = 1;
+    u->AddAreaEffect(zone);
+    mZones->AddZone(zone, true);
+    zone->Dereference();
+    EXPECT_TRUE(Under(u, zone)) << "a timer acts on its own unit";
+    mZones->Update(3999);
+    EXPECT_EQ(u->mSpeedBoost, 1);
+    EXPECT_EQ(mZones->GetZoneCount(), 1u);
+    mZones->Update(4000);
+    EXPECT_EQ(u->mSpeedBoost, 0);
+    EXPECT_EQ(mZones->GetZoneCount(), 0u);
+    EXPECT_TRUE(u->mZonesGeneratedBy.empty());
+    EXPECT_TRUE(u->mZonesAffectedBy.empty());
+    EXPECT_EQ(mZones->CreateZoneOfType(1, u, 1, 0, 0), nullptr) << "a healing zone needs its area effect";
+    EXPECT_EQ(mZones->CreateAreaEffectZone(999, u, 1), nullptr);
+}
+
+TEST_F(UnitZones, ATechnologyGivesAClassAZoneAndSwapsItsAreaEffect)
+{
+    ZVComplexUnit* a = Place(*mOwner, 10, 10);
+    ZVComplexUnit* b = Place(*mOwner, 20, 10);
+    ZVComplexUnit* dead = Place(*mOwner, 5, 5);
+    ZVComplexUnit* foreign = Place(*mOther, 12, 12);
+    for (ZVComplexUnit* u : {a, b, dead}) mOwner->AddUnit(*u, true);
+    // (late, below, joins the list too)
+    mOther->AddUnit(*foreign, true);
+    dead->mHitPoints = 0;
+    ZVEffectRecord record;
+    record.SetInt(ZVEffectField::kKind, 2);
+    record.SetInt(ZVEffectField::kAttribute, 45);
+    record.SetInt(ZVEffectField::kZoneType, 19);
+    mStats->mAreaEffects.clear();
+    EXPECT_EQ(ZVTechnologyEffects::AddClassZone(record, 1, mOwner.get(), *mClass, mStats.get()), 0);
+    EXPECT_EQ(mStats->mAreaEffects, (std::vector<std::pair<int32_t, int32_t>>{{19, 0}}));
+    for (ZVComplexUnit* u : {a, b}) {
+        ASSERT_EQ(u->mZonesGeneratedBy.size(), 1u);
+        EXPECT_EQ(u->mZonesGeneratedBy[0]->GetZoneType(), 19u);
+    }
+    EXPECT_TRUE(dead->mZonesGeneratedBy.empty()) << "no zone for a unit without hit points";
+    EXPECT_TRUE(foreign->mZonesGeneratedBy.empty()) << "another player's unit";
+    // A unit placed later gets the class's zone when it re-evaluates, once.
+    ZVComplexUnit* late = Place(*mOwner, 25, 25);
+    mOwner->AddUnit(*late, true);
+    late->ReevaluateZones(false);
+    late->ReevaluateZones(false);
+    EXPECT_EQ(late->mZonesGeneratedBy.size(), 1u);
+    // While a game is saved or loaded only the class changes.
+    {
+        ZVWorld::SaveLoadScope scope(gWorld);
+        EXPECT_EQ(ZVTechnologyEffects::AddClassZone(record, 1, mOwner.get(), *mClass, mStats.get()), 0);
+    }
+    EXPECT_EQ(mStats->mAreaEffects.size(), 2u);
+    EXPECT_EQ(a->mZonesGeneratedBy.size(), 1u);
+
+    // The class's area effect is swapped on its living units.
+    mClass->mDb764 = {kHeal3, 0, 0, 0};
+    mStats->mAreaEffects = {{kzvZoneHealing, kHeal3}};
+    const unsigned before = mZones->GetZoneCount();
+    ZVZoneBase* old = Aura(a, kHeal3);
+    ZVComplexUnit* patient = Place(*mOther, 11, 10);
+    EXPECT_EQ(patient->mHealingRate, 3);
+    record.SetInt(ZVEffectField::kAttribute, 40);
+    record.SetInt(ZVEffectField::kAreaEffect, kHeal5);
+    EXPECT_EQ(ZVTechnologyEffects::ReplaceClassAreaEffect(record, 1, mOwner.get(), *mClass, mStats.get()), 0);
+    EXPECT_EQ(mStats->mAreaEffects, (std::vector<std::pair<int32_t, int32_t>>{{kzvZoneHealing, kHeal5}}));
+    EXPECT_FALSE(mZones->HoldsZone(old));
+    EXPECT_EQ(mZones->GetZoneCount(), before + 1);
+    EXPECT_EQ(patient->mHealingRate, 5) << "the new aura acts at once";
+    // An area effect the table does not have changes nothing.
+    mClass->mDb764 = {777, 0, 0, 0};
+    EXPECT_EQ(ZVTechnologyEffects::ReplaceClassAreaEffect(record, 1, mOwner.get(), *mClass, mStats.get()), 0);
+    EXPECT_EQ(mStats->mAreaEffects.size(), 1u);
+    mOwner->ReleaseUnits();
+    mOther->ReleaseUnits();
+}
+
+TEST_F(UnitZones, TimedStatusesCarryOneZoneEachAndEndWithIt)
+{
+    ZVComplexUnit* u = Place(*mOwner, 10, 10);
+    auto count = [u](uint32_t type) {
+        return std::count_if(u->mZonesGeneratedBy.begin(), u->mZonesGeneratedBy.end(),
+                             [type](const ZVZoneBase* z) { return z->GetZoneType() == type; });
+    };
+    mZones->Update(0);
+    ZVComplexUnit::sSpeedBoostCost = 4;
+    u->mAbilityPoints = 6;
+    u->SetSpeedBoost(true);
+    EXPECT_EQ(u->mSpeedBoost, 1);
+    EXPECT_EQ(u->mAbilityPoints, 2);
+    EXPECT_EQ(count(25), 1);
+    u->SetSpeedBoost(false);
+    u->SetSpeedBoost(true);
+    EXPECT_EQ(u->mSpeedBoost, 0) << "too few points";
+    EXPECT_EQ(count(25), 1);
+    ZVComplexUnit::sSpeedBoostCost = 0;
+    // A second halt replaces the first one's zone.
+    u->SetHaltB(true);
+    u->SetHaltB(true);
+    EXPECT_EQ(count(20), 1);
+    EXPECT_EQ(u->mHaltB, 1);
+    u->mFlags.Set(18);
+    u->StartAttackZone();
+    EXPECT_EQ(count(28), 1);
+    EXPECT_FALSE(u->mFlags.Test(18));
+    EXPECT_EQ(u->mStateEvaluationOn, 0);
+    mZones->SetTimerDuration(27, 500);
+    u->SetFlagR(true);
+    mZones->Update(500);
+    EXPECT_EQ(u->mFlagR, 0) << "its zone ran out";
+    EXPECT_EQ(count(27), 0);
+    EXPECT_EQ(count(20), 1) << "the halt lasts longer";
+
+    // Kills count toward promotion only where promotion gives something.
+    const float factor = ZVComplexUnit::sPromotionHitPointFactor;
+    u->SetTotalKills(3);
+    EXPECT_EQ(u->mTotalKills, 3);
+    EXPECT_EQ(u->mKillCount, 0);
+    ZVComplexUnit::sPromotionHitPointFactor = 1.5f;
+    ZVComplexUnit::sPromotable = true;
+    u->SetTotalKills(4);
+    EXPECT_EQ(u->mKillCount, 1);
+    ZVComplexUnit::sPromotable = false;
+    ZVComplexUnit::sPromotionHitPointFactor = factor;
+}
+
+TEST_F(UnitZones, UnitsLeaveCapturableZonesUnlessTheirOwnerKeepsThem)
+{
+    ZVComplexUnit* building = Place(*mOther, 10, 10);
+    ZVZoneBase* capture = mZones->CreateZoneOfType(kzvZoneCapturableUnits, building, 2, 0, 0);
+    ASSERT_NE(capture, nullptr);
+    building->AddAreaEffect(capture);
+    mZones->AddZone(capture, true);
+    capture->Dereference();
+    ZVComplexUnit* soldier = Place(*mOwner, 10, 10);
+    ASSERT_TRUE(Under(soldier, capture));
+    mOwner->mAbilityFlags.Set(32);
+    soldier->LeaveCapturableZones();
+    EXPECT_TRUE(Under(soldier, capture)) << "technology flag 32 keeps them";
+    mOwner->mAbilityFlags.Clear(32);
+    soldier->LeaveCapturableZones();
+    EXPECT_FALSE(Under(soldier, capture));
+    EXPECT_FALSE(capture->HasUnit(soldier));
+    // A unit carrying no area-effect zone re-evaluates instead of changing
+    // a calamity; with no class zones nothing is made.
+    soldier->ChangeZoneCalamity({kzvZoneAllTypes, 0}, {kzvZoneAllTypes, 0});
+    EXPECT_TRUE(soldier->mZonesGeneratedBy.empty());
+}
+
+const ZVComplexUnit* gEffectOwner = nullptr;
+const ZVComplexUnit* EffectOwner(const RTSEffectInstance&) { return gEffectOwner; }
+
+TEST_F(UnitZones, TheDurationEffectFilterPicksTheUnitsOwnInstances)
+{
+    ZVComplexUnit* building = Place(*mOwner, 10, 10);
+    ZVComplexUnit* other = Place(*mOwner, 12, 10);
+    ZVCUFORemoveDurationEffects filter(false, true, false, building);
+    EXPECT_FALSE(filter.mEveryTick);
+    EXPECT_TRUE(filter.mTimed);
+    EXPECT_FALSE(filter.TestInstance(nullptr));
+    EXPECT_FALSE(filter.TestPackage(nullptr));
+    ZVFXManager effects;
+    auto* instance = new ZVEffectInstance(effects);
+    EXPECT_FALSE(filter.TestInstance(instance)) << "nobody's without the owner lookup";
+    ZVCUFORemoveDurationEffects::sOwnerOf = &EffectOwner;
+    gEffectOwner = building;
+    EXPECT_TRUE(filter.TestInstance(instance));
+    gEffectOwner = other;
+    EXPECT_FALSE(filter.TestInstance(instance));
+    ZVCUFORemoveDurationEffects::sOwnerOf = nullptr;
+    gEffectOwner = nullptr;
+    instance->Dereference();
+}
+
+ZVComplexUnit* FindIn(uint32_t id, void* context)
+{
+    for (ZVComplexUnit* u : *static_cast<std::vector<ZVComplexUnit*>*>(context))
+        if (u->GetID() == id) return u;
+    return nullptr;
+}
+
+std::string Dump(const ZVZoneManager& zones)
+{
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    zones.OutOfSynchDump(out);
+    std::fclose(out);
+    std::string result(text, size);
+    std::free(text);
+    return result;
+}
+
+TEST_F(UnitZones, SavedZonesComeBackWithTheirUnitsAndChecksums)
+{
+    ZVComplexUnit* a = Place(*mOwner, 10, 10);
+    ZVComplexUnit* b = Place(*mOther, 11, 10);
+    ZVComplexUnit* c = Place(*mOther, 13.4f, 10.0f);
+    Aura(a, kHeal5);
+    Aura(b, kMorale7);
+    mZones->Update(500);
+    ZVZoneBase* timer = mZones->CreateZoneOfType(19, b, 2, 0, 2500);
+    b->AddAreaEffect(timer);
+    mZones->AddZone(timer, true);
+    timer->Dereference();
+    const uint32_t managerSum = mZones->GetChecksum();
+    const uint32_t sums[] = {a->GetChecksum(8), b->GetChecksum(8), c->GetChecksum(8)};
+    const std::string dump = Dump(*mZones);
+
+    FSMemoryFile file;
+    ASSERT_EQ(mZones->Save(2, ZVZoneManager::kSavedSinceMinor, file), 0);
+    // A new game's manager over the same units, which forget their zones.
+    gWorld.SetZoneManager(nullptr);
+    for (ZVComplexUnit* u : mUnits) EXPECT_TRUE(u->mZonesGeneratedBy.empty() && u->mZonesAffectedBy.empty());
+    mZones = new ZVZoneManager();
+    gWorld.SetZoneManager(mZones);
+    mZones->SetUnitLookup(&FindIn, &mUnits);
+    file.SetPosition(0, 0, false);
+    ASSERT_EQ(mZones->Load(2, ZVZoneManager::kSavedSinceMinor, file), 0);
+    ASSERT_EQ(mZones->RepairPointers(2, ZVZoneManager::kSavedSinceMinor), 0);
+    EXPECT_EQ(mZones->GetZoneCount(), 3u);
+    // The repaired units wait for the running manager and find their zones.
+    for (ZVComplexUnit* u : mUnits) u->ReevaluateZones(false);
+    EXPECT_EQ(mZones->GetQueuedUnitCount(), mUnits.size());
+    mZones->Start();
+    mZones->Update(500);
+    EXPECT_EQ(mZones->GetZoneCount(), 3u) << "the class lists no zones: none is made twice";
+    EXPECT_EQ(mZones->GetChecksum(), managerSum);
+    EXPECT_EQ(a->GetChecksum(8), sums[0]);
+    EXPECT_EQ(b->GetChecksum(8), sums[1]);
+    EXPECT_EQ(c->GetChecksum(8), sums[2]);
+    EXPECT_EQ(Dump(*mZones), dump);
+    // The timer runs out when it would have.
+    mZones->Update(2999);
+    EXPECT_EQ(mZones->GetZoneCount(), 3u);
+    mZones->Update(3000);
+    EXPECT_EQ(mZones->GetZoneCount(), 2u);
+
+    // An older game holds no zones.
+    FSMemoryFile empty;
+    ZVZoneManager older;
+    EXPECT_EQ(older.Load(2, ZVZoneManager::kSavedSinceMinor - 1, empty), 0);
+    EXPECT_EQ(older.Load(1, 182, empty), 0);
+    EXPECT_EQ(older.RepairPointers(2, 26), 0);
+    EXPECT_EQ(older.GetZoneCount(), 0u);
+}
+
+TEST_F(UnitZones, HostileSavedZonesFailTheLoadAndLeaveNothing)
+{
+    ZVComplexUnit* a = Place(*mOwner, 10, 10);
+    Aura(a, kHeal5);
+    Aura(a, kFast);
+    std::vector<uint8_t> bytes;
+    ZVArchive w = ZVArchive::Writer(bytes);
+    ASSERT_EQ(mZones->VisitZones(w), 0);
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        ZVZoneManager loader;
+        ZVArchive r = ZVArchive::Reader(bytes.data(), cut);
+        EXPECT_NE(loader.VisitZones(r), 0) << cut;
+        EXPECT_EQ(loader.RepairPointers(2, 27), 0);
+        EXPECT_EQ(loader.GetZoneCount(), 0u) << cut;
+    }
+    // An unknown kind and a huge count are refused.
+    for (auto patch : {std::pair<size_t, uint8_t>{12, 77}, std::pair<size_t, uint8_t>{11, 0xFF}}) {
+        std::vector<uint8_t> bad = bytes;
+        bad[patch.first] = patch.second;
+        ZVZoneManager loader;
+        ZVArchive r = ZVArchive::Reader(bad.data(), bad.size());
+        EXPECT_NE(loader.VisitZones(r), 0);
+    }
+    // A zone whose unit has gone is dropped at the repair.
+    FSMemoryFile file;
+    ASSERT_EQ(mZones->Save(2, 27, file), 0);
+    file.SetPosition(0, 0, false);
+    ZVZoneManager loader;
+    std::vector<ZVComplexUnit*> none;
+    loader.SetUnitLookup(&FindIn, &none);
+    ASSERT_EQ(loader.Load(2, 27, file), 0);
+    EXPECT_EQ(loader.RepairPointers(2, 27), 0);
+    EXPECT_EQ(loader.GetZoneCount(), 0u);
+}
+
+// One scripted game of zones: checksums and dumps after each step.
+std::vector<std::string> Script(ZVZoneManager& zones, const std::function<ZVComplexUnit*(float, float, bool)>& place,
+                                const std::function<ZVZoneBase*(ZVComplexUnit*, int32_t)>& aura)
+{
+    std::vector<std::string> record;
+    ZVComplexUnit* a = place(10, 10, true);
+    ZVComplexUnit* b = place(12, 11, false);
+    ZVComplexUnit* c = place(14, 9, false);
+    aura(a, kHeal5);
+    aura(c, kMorale7);
+    aura(b, kFast);
+    for (int step = 0; step < 20; ++step) {
+        ZVComplexUnit* u = step % 3 == 0 ? a : step % 3 == 1 ? b : c;
+        const float x = kOrigin + 6.0f + float((step * 7) % 13), y = kOrigin + 6.0f + float((step * 5) % 11);
+        u->mLocation.SetPosition(x, y, 0.0f);
+        u->MoveOnMap(ZVComplexUnit::TileOf(x), ZVComplexUnit::TileOf(y), x, y, 0.0f, true);
+        zones.Update(uint32_t(step) * 100);
+        record.push_back(std::to_string(zones.GetChecksum()) + ":" + std::to_string(a->GetChecksum(8)) + ":" +
+                         std::to_string(b->GetChecksum(8)) + ":" + std::to_string(c->GetChecksum(8)) + ":" +
+                         std::to_string(b->mSpeedFactorE) + ":" + std::to_string(a->GetBestAreaEffectValue()));
+    }
+    record.push_back(Dump(zones));
+    return record;
+}
+
+TEST_F(UnitZones, TwoRunsOfOneScriptAgree)
+{
+    auto place = [this](float x, float y, bool own) { return Place(own ? *mOwner : *mOther, x, y); };
+    auto aura = [this](ZVComplexUnit* u, int32_t id) { return Aura(u, id); };
+    const std::vector<std::string> first = Script(*mZones, place, aura);
+    gWorld.SetZoneManager(nullptr);
+    for (ZVComplexUnit* u : mUnits) {
+        TakeOff(u);
+        u->ReleaseReference();
+    }
+    mUnits.clear();
+    mZones = new ZVZoneManager();
+    gWorld.SetZoneManager(mZones);
+    mZones->Start();
+    mZones->AddAreaEffectTemplate(Template(kHeal5, 1, 3.0f, 0, 5, 0.0f));
+    mZones->AddAreaEffectTemplate(Template(kMorale7, 2, 4.0f, 7, 0, 0.0f));
+    mZones->AddAreaEffectTemplate(Template(kFast, 14, 2.0f, 0, 0, 1.5f));
+    const std::vector<std::string> second = Script(*mZones, place, aura);
+    EXPECT_EQ(first, second);
+    // The script moves units through the zones: the record is not constant.
+    EXPECT_NE(first.front(), first[first.size() - 2]);
+}
+
+} // namespace
