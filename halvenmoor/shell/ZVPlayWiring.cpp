@@ -34,6 +34,7 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVPlayWiringCamera.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/shell/ZVPlayWiringUnits.h"
 #include "halvenmoor/shell/ZVPlayWiringHUD.h"
@@ -426,10 +427,12 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     ZVInstallEffectsAndSound(ui);
     ZVInstallUnitDrawing();
     ZVInstallPlayWiringHUD(ui);
+    ZVInstallPlayWiringCamera(ui);
 }
 
 void ZVRemovePlayWiring()
 {
+    ZVRemovePlayWiringCamera();
     ZVRemovePlayWiringHUD();
     ZVRemoveEffectsAndSound();
     ZVRemoveUnitDrawing();
