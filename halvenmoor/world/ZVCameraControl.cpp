@@ -13,6 +13,7 @@
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 #include "platform/sync/PSTimer.h"
 
 
@@ -286,11 +287,44 @@ void ZVCameraControl::KeepAboveTerrain(GETransformation& transformation) const
     transformation.SetZ(h);
 }
 
+float ZVCameraControl::GetGroundDistance(const GE2DPoint& pixel, float planeHeight, float fallback) const
+{
+    constexpr float kLimit = 85.0f;
+    const GERectangle& r = gMainViewport.GetViewRectangle();
+    if (!(r.GetRight() > r.GetLeft()) || !(r.GetBottom() > r.GetTop())) return std::min(fallback, kLimit);
+    const GETransformation& camera = gMainViewport.GetCamera();
+    const GE3DPoint eye(camera.GetX(), camera.GetY(), camera.GetZ());
+    GE3DPoint n, through;
+    gMainViewport.ConvertPixelToNormalizedXY(pixel, n);
+    n.SetZ(0.0f);
+    gMainViewport.ConvertNormalizedToWorld(n, gMainViewport.GetFrontClippingDistance(), through);
+    const float dx = through.GetX() - eye.GetX(), dy = through.GetY() - eye.GetY(), dz = through.GetZ() - eye.GetZ();
+    if (!(dz < 0.0f)) return std::min(fallback, kLimit);
+    const float t = (planeHeight - eye.GetZ()) / dz;
+    if (!(t > 0.0f)) return std::min(fallback, kLimit);
+    const float distance = t * std::sqrt(dx * dx + dy * dy + dz * dz);
+    return std::isfinite(distance) ? std::min(distance, kLimit) : std::min(fallback, kLimit);
+}
+
 void ZVCameraControl::UpdateClipPlanes()
 {
     std::lock_guard<std::recursive_mutex> guard(mLock);
     const float z = std::clamp(mZoom, 0.0f, 1.0f);
-    mNearClip = z * z + (1.0f - z * z) * 0.1f;
+    const float m0 = z * z + (1.0f - z * z) * 0.1f;
+    mNearClip = m0;
+    if (!gInScenarioEditor && gWorld.GetMap() != nullptr) {
+        // Three points of the view's vertical centre line: the middle and
+        // half the view's height above and below it.
+        const GERectangle& r = gMainViewport.GetViewRectangle();
+        const float x = (r.GetLeft() + r.GetRight()) * 0.5f, y = (r.GetTop() + r.GetBottom()) * 0.5f;
+        const float half = (r.GetBottom() - r.GetTop()) * 0.5f;
+        float most = 0.0f, least = 3.4028235e38f;
+        for (const float py : {y, y - half, y + half}) {
+            most = std::max(most, GetGroundDistance(GE2DPoint(x, py), -5.0f, 85.0f));
+            least = std::min(least, GetGroundDistance(GE2DPoint(x, py), 10.0f, m0));
+        }
+        mNearClip = std::min(std::max(least, m0), std::min(most, 85.0f));
+    }
 
     const ZVCameraViewPreset& preset = mViewPresets[mViewPreset == 1 ? 1 : 0];
     const float pitch = kMaximumPitch[mPitchPreset < 3 ? mPitchPreset : 0];
@@ -298,6 +332,15 @@ void ZVCameraControl::UpdateClipPlanes()
     float ratio = 1.0f;
     if (fullHeight > 0.0f) ratio = std::clamp(mTransformation.GetZ(), 0.0f, fullHeight) / fullHeight;
     mFarClip = preset.mFarClipBase * (ratio + (1.0f - ratio) * 0.6f);
+}
+
+void ZVCameraControl::ApplyToViewport(float fieldOfView) const
+{
+    // The rear distance first: a front distance beyond the old rear one
+    // would push the rear one.
+    gMainViewport.SetFieldOfView(fieldOfView);
+    gMainViewport.SetRearClippingDistance(mFarClip);
+    gMainViewport.SetFrontClippingDistance(mNearClip);
 }
 
 void ZVCameraControl::Update(float elapsed)
@@ -338,11 +381,15 @@ void ZVCameraControl::Update(float elapsed)
     }
 
     ComputeTransformation(mTransformation, s);
-    if (gWorld.GetMap() != nullptr) {
+    const bool withMap = gWorld.GetMap() != nullptr;
+    float fieldOfView = 0.0f;
+    if (withMap) {
         gWorld.SetCameraTransformation(mTransformation);
-        mViewPresets[mViewPreset == 1 ? 1 : 0].mFieldOfView = InterpolateFieldOfView(s);
+        fieldOfView = InterpolateFieldOfView(s);
+        mViewPresets[mViewPreset == 1 ? 1 : 0].mFieldOfView = fieldOfView;
     }
     UpdateClipPlanes();
+    if (withMap && fieldOfView > 0.0f) ApplyToViewport(fieldOfView);
 }
 
 // Requests.

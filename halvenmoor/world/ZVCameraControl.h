@@ -11,6 +11,7 @@
 #include <list>
 #include <mutex>
 
+#include "corvane/graphics/GE2DPoint.h"
 #include "corvane/graphics/GEQuaternion.h"
 #include "corvane/graphics/GETransformation.h"
 #include "corvane/graphics/GEVector.h"
@@ -69,7 +70,13 @@ public:
     void KeepAboveTerrain(GETransformation& transformation) const;
     // Near and far clipping distances for the current zoom and height.
     void UpdateClipPlanes();
+    // The game viewport takes the field of view and the clipping distances.
+    void ApplyToViewport(float fieldOfView) const;
     float GetClearance() const;
+    // The distance from the eye to where the view ray through a pixel of
+    // the game viewport meets the level plane at a height; the default when
+    // it meets it behind the eye or not at all; at most 85 either way.
+    float GetGroundDistance(const GE2DPoint& pixel, float planeHeight, float fallback) const;
     float InterpolateFieldOfView(float s) const;
     void InterpolateState(float s, GEQuaternion& look, GEQuaternion& orientation, GEVector& offset,
                           GEVector& focus) const;

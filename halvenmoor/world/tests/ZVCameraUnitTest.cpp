@@ -10,6 +10,7 @@
 #include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/world/tests/MapFixture.h"
 
 namespace {
@@ -309,4 +310,38 @@ TEST_F(ZVCameraUnitTest, AResetViewLooksDownFromAbove)
     EXPECT_NEAR(camera.mTransformation.GetZ(), ground + 0.5f - distance * std::sin(40.0f * kDegrees), 1e-2f);
     const float* m = camera.mTransformation.GetData();
     EXPECT_LT(m[6], -0.6f);  // the view axis points down
+}
+
+TEST_F(ZVCameraUnitTest, TheGameViewportTakesTheFieldOfViewAndTheClippingDistances)
+{
+    const GEViewport saved = gMainViewport;
+    gMainViewport.SetViewRectangle(GERectangle(0.0f, 0.0f, 640.0f, 480.0f));
+    struct Case {
+        uint32_t preset;
+        bool nearAboveZoomFloor;  // the eye is above the height-10 plane
+    };
+    for (const Case& c : {Case{0, false}, Case{1, true}}) {
+        ZVCameraControl camera;
+        camera.ResetView();
+        camera.mViewPreset = c.preset;
+        camera.SetZoom(1.0f);
+        camera.LookAt(Middle(), true, true);
+        camera.MarkDirty();
+        camera.Update(0.0f);
+        camera.MarkDirty();
+        camera.Update(0.0f);
+        EXPECT_NEAR(gMainViewport.GetFieldOfView(), camera.mViewPresets[c.preset].mFieldOfView, 1e-6f);
+        EXPECT_FLOAT_EQ(gMainViewport.GetRearClippingDistance(), camera.GetFarClip());
+        EXPECT_FLOAT_EQ(gMainViewport.GetFrontClippingDistance(), camera.GetNearClip());
+        // At full zoom the ground below the focus lies inside the view's depth.
+        const float toFocus = std::fabs(camera.mToOffset.GetY());
+        EXPECT_GT(camera.GetFarClip(), toFocus) << c.preset;
+        if (c.nearAboveZoomFloor) {
+            EXPECT_GT(camera.GetNearClip(), 1.0f);
+            EXPECT_LT(camera.GetNearClip(), toFocus);
+        } else {
+            EXPECT_FLOAT_EQ(camera.GetNearClip(), 1.0f);
+        }
+    }
+    gMainViewport = saved;
 }
