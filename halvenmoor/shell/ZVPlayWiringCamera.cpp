@@ -7,15 +7,22 @@
 
 #include "corvane/graphics/GE2DPoint.h"
 #include "corvane/graphics/GERasterizer.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVInGameHotKeys.h"
 #include "halvenmoor/hud/ZVUICameraEvents.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/render/ZVFrameView.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/uishell/ZVAScroll.h"
+#include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
@@ -87,11 +94,55 @@ UIEvent* MakeCameraKeyEvent(const ZVInGameHotKey& key, ZVAScroll* scroll)
     return nullptr;
 }
 
+// The ids of the local player's selection.
+std::vector<uint32_t> LocalSelectionIds()
+{
+    std::vector<uint32_t> ids;
+    ZVGameSession* session = ZVGameSession::GetCurrent();
+    ZVPlayerOrders* orders =
+        session != nullptr ? session->GetExecution().GetPlayerOrders(session->GetWorld().mLocalPlayer) : nullptr;
+    if (orders == nullptr) return ids;
+    const ZVSelectedGroup& group = orders->GetSelection();
+    for (size_t i = 0; i < group.GetUnitCount(); ++i)
+        if (const ZVComplexUnit* unit = group.GetUnit(i)) ids.push_back(unit->GetID());
+    return ids;
+}
+
+// The follow-unit keys and the view and zoom style toggles (view: the
+// pitch preset, zoom: the zoom style).
+void InstallCameraKeyServices()
+{
+    ZVCameraEventServices& c = ZVGetCameraEventServices();
+    c.trackedUnit = []() -> int64_t {
+        const RTSUnit* unit = gWorld.mCameraControl.mTrackedUnit;
+        return unit != nullptr ? int64_t(unit->GetID()) : -1;
+    };
+    c.trackedIsFull = [] { return dynamic_cast<const ZVComplexUnit*>(gWorld.mCameraControl.mTrackedUnit) != nullptr; };
+    c.focusedObject = []() -> int64_t { return -1; };
+    c.selection = LocalSelectionIds;
+    c.trackUnit = [](uint32_t id, bool follow) {
+        ZVHUDWorldRead read;
+        RTSUnit* unit = gWorld.GetUnit(id);
+        if (unit == nullptr) return;
+        gWorld.mCameraControl.TrackUnit(unit, follow, 1.0f, 0.0f, 0.0f);
+        gWorld.mCameraControl.MarkDirty();
+    };
+    c.style = [](int which) { return which == 0 ? gWorld.mCameraControl.mPitchPreset : gWorld.mCameraControl.mZoomStyle; };
+    c.setStyle = [](int which, uint32_t value) {
+        if (which == 0)
+            gWorld.mCameraControl.SetPitchPreset(value);
+        else
+            gWorld.mCameraControl.SetZoomStyle(value);
+    };
+    c.scriptLocked = [] { return gWorld.mCameraControl.mPlayingPath != 0; };
+}
+
 } // namespace
 
 void ZVInstallPlayWiringCamera(ZVUserInterface&)
 {
     ZVGetFrameViewServices().mMoveCamera = MoveCamera;
+    InstallCameraKeyServices();
     ZVUIFMainGame* form = InGameForm();
     if (form == nullptr) return;
     form->GetHooks().rasterizerMouse = RasterizerMouse;
@@ -109,6 +160,7 @@ void ZVInstallPlayWiringCamera(ZVUserInterface&)
 void ZVRemovePlayWiringCamera()
 {
     ZVGetFrameViewServices().mMoveCamera = nullptr;
+    ZVGetCameraEventServices() = ZVCameraEventServices();
     if (ZVUIFMainGame* form = InGameForm()) {
         form->GetHooks().rasterizerMouse = nullptr;
         form->GetHooks().returnToHomeRotation = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // The game camera's controls in real play: the frame's camera move (the
 // pointer at the screen's edge scrolls the view), the in-game form's edge,
-// key and grab scrolling, the zoom keys and the camera's rotation key.
+// key and grab scrolling, the zoom keys, the camera's rotation key, the
+// follow-unit keys and the view and zoom style toggles.
 
 class ZVUserInterface;
 
