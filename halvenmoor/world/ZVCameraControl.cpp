@@ -177,6 +177,15 @@ void ZVCameraControl::CaptureCurrentState()
     mFromFieldOfView = fieldOfView;
 }
 
+GEVector ZVCameraControl::GetLookAtPoint() const
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    GEQuaternion look, orientation;
+    GEVector offset, focus;
+    InterpolateState(mProgress, look, orientation, offset, focus);
+    return focus;
+}
+
 void ZVCameraControl::StartMotion(const ZVCCScriptWaypoint& state)
 {
     std::lock_guard<std::recursive_mutex> guard(mLock);

@@ -64,6 +64,9 @@ public:
     void StartMotion(const ZVCCScriptWaypoint& state);
     // The interpolated state at the current progress becomes the start state.
     void CaptureCurrentState();
+    // The focus at the current progress: what a saved game keeps of the
+    // camera and looks at again when it is loaded.
+    GEVector GetLookAtPoint() const;
     void ComputeTransformation(GETransformation& out, float s) const;
     // Raises the camera to the clearance above the terrain under it and
     // ahead of it, and above the water line.

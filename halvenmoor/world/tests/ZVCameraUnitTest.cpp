@@ -310,6 +310,12 @@ TEST_F(ZVCameraUnitTest, AResetViewLooksDownFromAbove)
     EXPECT_NEAR(camera.mTransformation.GetZ(), ground + 0.5f - distance * std::sin(40.0f * kDegrees), 1e-2f);
     const float* m = camera.mTransformation.GetData();
     EXPECT_LT(m[6], -0.6f);  // the view axis points down
+    // A saved game keeps the point looked at, not the eye behind it.
+    const GEVector look = camera.GetLookAtPoint();
+    EXPECT_FLOAT_EQ(look.GetX(), middle.GetX());
+    EXPECT_FLOAT_EQ(look.GetY(), middle.GetY());
+    EXPECT_NEAR(look.GetZ(), ground + 0.5f, 1e-4f);
+    EXPECT_GT(std::hypot(camera.mTransformation.GetX() - look.GetX(), camera.mTransformation.GetY() - look.GetY()), 5.0f);
 }
 
 TEST_F(ZVCameraUnitTest, TheGameViewportTakesTheFieldOfViewAndTheClippingDistances)
