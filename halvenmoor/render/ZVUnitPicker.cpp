@@ -210,7 +210,8 @@ void ZVUnitPicker::ReleaseCachedPicks()
     mResourceBiasedPick = nullptr;
 }
 
-void ZVUnitPicker::AddCandidate(ZVUnit* unit, const GETransformation& location, float opacity, float groundHeight)
+void ZVUnitPicker::AddCandidate(ZVUnit* unit, const GETransformation& location, float opacity, float groundHeight,
+                                GEModel* drawnModel)
 {
     if (unit == nullptr || mCandidateCount == mCandidateCapacity) return;
     if (!(opacity >= kMinimumPickOpacity)) return;
@@ -222,7 +223,7 @@ void ZVUnitPicker::AddCandidate(ZVUnit* unit, const GETransformation& location, 
     record.mUnit = unit;
     SetStatusBits(*unit, kCandidateStatusBit, true);
     if (ZVComplexUnit* full = unit->GetComplexUnit()) {
-        record.mModel.SetModel(full->mModel);
+        record.mModel.SetModel(full->mModel != nullptr ? full->mModel : drawnModel);
         record.mModel.SetScale(full->mModelScale);
         record.mModel.SetPhysicsFrame(full->mPhysicsFrame);
         record.mModel.SetLocation(location);
@@ -234,7 +235,7 @@ void ZVUnitPicker::AddCandidate(ZVUnit* unit, const GETransformation& location, 
         }
     } else {
         record.mModel.SetPhysicsFrame(0);
-        record.mModel.SetModel(nullptr);
+        record.mModel.SetModel(drawnModel);
         record.mModel.SetLocation(location);
         record.mModel.SetScale(unit->GetStats() != nullptr ? unit->GetStats()->mUnitScale : 1.0f);
     }

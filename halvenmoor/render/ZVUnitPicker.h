@@ -87,7 +87,10 @@ public:
     void Reset(const GEViewport& viewport);
     // The same with the game's main viewport.
     void Reset();
-    void AddCandidate(ZVUnit* unit, const GETransformation& location, float opacity, float groundHeight);
+    // drawnModel: the model the frame draws the unit with, which stands for
+    // the physical model of a unit that has none.
+    void AddCandidate(ZVUnit* unit, const GETransformation& location, float opacity, float groundHeight,
+                      GEModel* drawnModel = nullptr);
     void ClearCandidates();
     void ReleaseCachedPicks();
 

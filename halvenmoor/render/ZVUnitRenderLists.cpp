@@ -37,6 +37,12 @@
 
 namespace {
 
+// The model a record is drawn with: its override, else its state's model.
+GEModel* DrawnModel(const RTSUnitParameters& record)
+{
+    return record.mModelOverride != nullptr ? record.mModelOverride : RTSGetStateMedia(record).mModel;
+}
+
 ZVComplexUnit* Full(const ZVUnit& unit) { return unit.GetComplexUnit(); }
 
 uint32_t OwnerNumber(const ZVUnit& unit)
@@ -666,13 +672,15 @@ void ZVUnitRenderLists::AddUnitChain(ZVUnit& start, uint32_t visibility, float l
             record.mCopyNode = mFrame->mCopying != nullptr ? mFrame->mCopying->AcquireRecordForUnit(unit, false) : nullptr;
             mHooks->FillUnitRecord(unit, record, *mContext, *mFrame, mElapsed);
             if (mFrame->mPicker != nullptr)
-                mFrame->mPicker->AddCandidate(&unit, record.mTransformation, record.mFadeAlpha, record.mUnadjustedHeight);
+                mFrame->mPicker->AddCandidate(&unit, record.mTransformation, record.mFadeAlpha, record.mUnadjustedHeight,
+                                              DrawnModel(record));
             ++mUnitCount;
         } else {
             ZVRenderObject::ZVROTree& record = ZVGetTreeRecords()[mTreeCount];
             record.mCopyNode = mFrame->mCopying != nullptr ? mFrame->mCopying->AcquireRecordForUnit(unit, true) : nullptr;
             mHooks->FillTreeRecord(unit, record, *mContext, *mFrame, mElapsed);
-            if (mFrame->mPicker != nullptr) mFrame->mPicker->AddCandidate(&unit, record.mTransformation, record.mFadeAlpha, 0.0f);
+            if (mFrame->mPicker != nullptr)
+                mFrame->mPicker->AddCandidate(&unit, record.mTransformation, record.mFadeAlpha, 0.0f, DrawnModel(record));
             ++mTreeCount;
         }
     }

@@ -41,6 +41,7 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVPlayWiringCamera.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/shell/ZVPlayWiringUnits.h"
 #include "halvenmoor/shell/ZVPlayWiringHUD.h"
@@ -541,11 +542,13 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     ZVInstallEffectsAndSound(ui);
     ZVInstallUnitDrawing();
     ZVInstallPlayWiringHUD(ui);
+    ZVInstallPlayWiringCamera(ui);
 }
 
 void ZVRemovePlayWiring()
 {
     ZVGetSaveServices() = ZVSaveServices();
+    ZVRemovePlayWiringCamera();
     ZVRemovePlayWiringHUD();
     ZVRemoveEffectsAndSound();
     ZVRemoveUnitDrawing();

@@ -243,36 +243,21 @@ public:
 
 std::unique_ptr<WorldTargetingScene> sTargetingScene;
 
-// The band's units: those the unit picker saw drawn inside it; while it
-// knows of none drawn or finds none, the local player's units whose place on
-// the ground shows inside the band, mobile units before buildings.
+// The band's units: those the unit picker saw drawn inside it this frame.
 std::vector<ZVComplexUnit*> UnitsInBand(const float band[4])
 {
     std::vector<ZVComplexUnit*> units;
     const float left = std::min(band[0], band[2]), right = std::max(band[0], band[2]);
     const float top = std::min(band[1], band[3]), bottom = std::max(band[1], band[3]);
-    if (gUnitPicker != nullptr && gUnitPicker->GetCandidateCount() > 0) {
+    if (gUnitPicker != nullptr) {
         std::vector<uint32_t> found;
         gUnitPicker->SelectUnitsInRectangle(GERectangle(left, top, right, bottom), GE2DPoint(band[0], band[1]),
                                             LocalPlayer(), 0, found, false);
         for (uint32_t id : found)
             if (auto* unit = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id))) units.push_back(unit);
-        // A picker whose frame holds none of the player's units in the band
-        // (its view can lag the camera's) leaves the choice to the units'
-        // places on the ground.
-        if (!units.empty()) return units;
     }
-    const RTSPlayer* player = LocalPlayer();
-    std::vector<ZVComplexUnit*> buildings;
-    for (RTSUnit* u = player != nullptr ? player->GetFirstUnit() : nullptr; u != nullptr; u = u->GetNextInPlayer()) {
-        auto* unit = dynamic_cast<ZVComplexUnit*>(u);
-        if (unit == nullptr || unit->GetClass() == nullptr || unit->mHitPoints <= 0) continue;
-        GE2DPoint pixel;
-        gMainViewport.ConvertWorldToPixel(unit->mPosition, pixel);
-        if (pixel.GetX() < left || pixel.GetX() > right || pixel.GetY() < top || pixel.GetY() > bottom) continue;
-        (unit->GetClass()->IsBuilding() ? buildings : units).push_back(unit);
-    }
-    return units.empty() ? buildings : units;
+    ZVPlayTrace("band answered by the picker " + std::to_string(units.size()));
+    return units;
 }
 
 // ---- the in-game form's panels -----------------------------------------------------------

@@ -158,7 +158,11 @@ void ZVCollectSavePersistents(std::vector<FSPersistent*>& list)
     ZVMap* map = gWorld.GetGameMap();
     list.push_back(map != nullptr ? new ZVPTPRestorable<ZVMap>(map, false, kzvcidMap)
                                   : new ZVPTPRestorable<ZVMap>(new ZVMap(), true, kzvcidMap));
-    list.push_back(new ZVPTRestorable<GE3DPoint>(GE3DPoint(gWorld.GetCameraTransformation()), kzvcidCamera));
+    // The point the camera looks at (not its eye, which sits back from it):
+    // a loaded game looks at it again.
+    const GEVector look = gWorld.mCameraControl.GetLookAtPoint();
+    list.push_back(
+        new ZVPTRestorable<GE3DPoint>(GE3DPoint(look.GetX(), look.GetY(), look.GetZ()), kzvcidCamera));
     // Objects the world does not hold are saved in their default state, so
     // that every required chunk is present.
     auto wrap = [&list]<class T>(T* live, uint32_t tag) {

@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "corvane/graphics/GE3DLine.h"
+#include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GETerrainMesh.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/units/RTSUnit.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 #include "platform/sync/PSTimer.h"
 
 
@@ -38,6 +45,43 @@ GEQuaternion Slerp(const GEQuaternion& a, const GEQuaternion& b, float s)
     GEQuaternion out;
     a.Slerp(b, s, out);
     return out;
+}
+
+const GEVector kNoPoint(-10000.0f, -10000.0f, -10000.0f);
+// A zoom that keeps the zoom and the pitch.
+constexpr float kKeepZoom = -1.1f;
+
+bool HasPoint(const GEVector& p) { return p.GetX() != -10000.0f; }
+
+// The full unit a unit stands for, or null.
+const ZVComplexUnit* FullUnit(const RTSUnit* unit)
+{
+    const auto* simple = dynamic_cast<const ZVUnit*>(unit);
+    return simple != nullptr ? simple->GetComplexUnit() : nullptr;
+}
+
+// The outermost unit that carries the unit (the unit itself when none does).
+RTSUnit* TopCarrier(RTSUnit* unit)
+{
+    auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+    for (int depth = 0; full != nullptr && full->mHolder.Get() != nullptr && depth < 64; ++depth)
+        full = full->mHolder.Get();
+    return full != nullptr ? full : unit;
+}
+
+// The rotation of a transformation with unit axes and no translation.
+GETransformation RotationOf(const GETransformation& t)
+{
+    GETransformation r = t;
+    r.SetPosition(0.0f, 0.0f, 0.0f);
+    float* m = r.GetData();
+    for (int row = 0; row < 3; ++row) {
+        const float length = std::sqrt(m[4 * row] * m[4 * row] + m[4 * row + 1] * m[4 * row + 1] +
+                                       m[4 * row + 2] * m[4 * row + 2]);
+        if (length > 0.0f)
+            for (int c = 0; c < 3; ++c) m[4 * row + c] /= length;
+    }
+    return r;
 }
 
 // Terrain height at a tile of the world's map; false when the tile is not on it.
@@ -133,6 +177,15 @@ void ZVCameraControl::CaptureCurrentState()
     mFromFieldOfView = fieldOfView;
 }
 
+GEVector ZVCameraControl::GetLookAtPoint() const
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    GEQuaternion look, orientation;
+    GEVector offset, focus;
+    InterpolateState(mProgress, look, orientation, offset, focus);
+    return focus;
+}
+
 void ZVCameraControl::StartMotion(const ZVCCScriptWaypoint& state)
 {
     std::lock_guard<std::recursive_mutex> guard(mLock);
@@ -154,10 +207,10 @@ void ZVCameraControl::StartMotion(const ZVCCScriptWaypoint& state)
     else
         rate = kGlideSpeed * k / d1;
 
-    // Riding a unit needs its movement, which the camera takes from the
-    // world's units; without it the focus glides at the usual speed.
-    const bool riding = false;
-    const float v = kGlideSpeed;
+    // Riding a unit: the focus keeps up with the unit however fast it goes.
+    float unitSpeed = 0.0f;
+    const bool riding = IsRiding(unitSpeed);
+    const float v = riding ? std::max(kGlideSpeed, unitSpeed) : kGlideSpeed;
     const float d2 = Distance(mFromFocus, mToFocus);
     if (!riding && d2 <= 0.001f) {
         mFromFocus = mToFocus;
@@ -243,11 +296,44 @@ void ZVCameraControl::KeepAboveTerrain(GETransformation& transformation) const
     transformation.SetZ(h);
 }
 
+float ZVCameraControl::GetGroundDistance(const GE2DPoint& pixel, float planeHeight, float fallback) const
+{
+    constexpr float kLimit = 85.0f;
+    const GERectangle& r = gMainViewport.GetViewRectangle();
+    if (!(r.GetRight() > r.GetLeft()) || !(r.GetBottom() > r.GetTop())) return std::min(fallback, kLimit);
+    const GETransformation& camera = gMainViewport.GetCamera();
+    const GE3DPoint eye(camera.GetX(), camera.GetY(), camera.GetZ());
+    GE3DPoint n, through;
+    gMainViewport.ConvertPixelToNormalizedXY(pixel, n);
+    n.SetZ(0.0f);
+    gMainViewport.ConvertNormalizedToWorld(n, gMainViewport.GetFrontClippingDistance(), through);
+    const float dx = through.GetX() - eye.GetX(), dy = through.GetY() - eye.GetY(), dz = through.GetZ() - eye.GetZ();
+    if (!(dz < 0.0f)) return std::min(fallback, kLimit);
+    const float t = (planeHeight - eye.GetZ()) / dz;
+    if (!(t > 0.0f)) return std::min(fallback, kLimit);
+    const float distance = t * std::sqrt(dx * dx + dy * dy + dz * dz);
+    return std::isfinite(distance) ? std::min(distance, kLimit) : std::min(fallback, kLimit);
+}
+
 void ZVCameraControl::UpdateClipPlanes()
 {
     std::lock_guard<std::recursive_mutex> guard(mLock);
     const float z = std::clamp(mZoom, 0.0f, 1.0f);
-    mNearClip = z * z + (1.0f - z * z) * 0.1f;
+    const float m0 = z * z + (1.0f - z * z) * 0.1f;
+    mNearClip = m0;
+    if (!gInScenarioEditor && gWorld.GetMap() != nullptr) {
+        // Three points of the view's vertical centre line: the middle and
+        // half the view's height above and below it.
+        const GERectangle& r = gMainViewport.GetViewRectangle();
+        const float x = (r.GetLeft() + r.GetRight()) * 0.5f, y = (r.GetTop() + r.GetBottom()) * 0.5f;
+        const float half = (r.GetBottom() - r.GetTop()) * 0.5f;
+        float most = 0.0f, least = 3.4028235e38f;
+        for (const float py : {y, y - half, y + half}) {
+            most = std::max(most, GetGroundDistance(GE2DPoint(x, py), -5.0f, 85.0f));
+            least = std::min(least, GetGroundDistance(GE2DPoint(x, py), 10.0f, m0));
+        }
+        mNearClip = std::min(std::max(least, m0), std::min(most, 85.0f));
+    }
 
     const ZVCameraViewPreset& preset = mViewPresets[mViewPreset == 1 ? 1 : 0];
     const float pitch = kMaximumPitch[mPitchPreset < 3 ? mPitchPreset : 0];
@@ -255,6 +341,15 @@ void ZVCameraControl::UpdateClipPlanes()
     float ratio = 1.0f;
     if (fullHeight > 0.0f) ratio = std::clamp(mTransformation.GetZ(), 0.0f, fullHeight) / fullHeight;
     mFarClip = preset.mFarClipBase * (ratio + (1.0f - ratio) * 0.6f);
+}
+
+void ZVCameraControl::ApplyToViewport(float fieldOfView) const
+{
+    // The rear distance first: a front distance beyond the old rear one
+    // would push the rear one.
+    gMainViewport.SetFieldOfView(fieldOfView);
+    gMainViewport.SetRearClippingDistance(mFarClip);
+    gMainViewport.SetFrontClippingDistance(mNearClip);
 }
 
 void ZVCameraControl::Update(float elapsed)
@@ -269,6 +364,14 @@ void ZVCameraControl::Update(float elapsed)
         settled = mProgress < 1.0f;
         mProgress = 1.0f;
     }
+
+    // Units that died, left the map or went out of sight are let go; the
+    // ones still followed are aimed at again.
+    if (mTrackedUnit != nullptr && !MayFollow(mTrackedUnit, mZoomStyle != 3)) ReleaseTrackedUnit();
+    if (mLookUnit != nullptr && !MayFollow(mLookUnit, mZoomStyle != 3)) ReleaseLookUnit();
+    if (mTrackedUnit != nullptr || mLookUnit != nullptr || HasPoint(mLookPoint))
+        Move(mTrackedUnit, kNoPoint, mTrackedUnit != nullptr, mDirty != 0 ? 0.0f : 1.0f, mLookUnit, mLookPoint,
+             HasPoint(mLookPoint) || mLookUnit != nullptr, kKeepZoom, mYawOffset, mPitchOffset);
 
     float s = mProgress;
     if (mDirty != 0 || settled) {
@@ -287,11 +390,15 @@ void ZVCameraControl::Update(float elapsed)
     }
 
     ComputeTransformation(mTransformation, s);
-    if (gWorld.GetMap() != nullptr) {
+    const bool withMap = gWorld.GetMap() != nullptr;
+    float fieldOfView = 0.0f;
+    if (withMap) {
         gWorld.SetCameraTransformation(mTransformation);
-        mViewPresets[mViewPreset == 1 ? 1 : 0].mFieldOfView = InterpolateFieldOfView(s);
+        fieldOfView = InterpolateFieldOfView(s);
+        mViewPresets[mViewPreset == 1 ? 1 : 0].mFieldOfView = fieldOfView;
     }
     UpdateClipPlanes();
+    if (withMap && fieldOfView > 0.0f) ApplyToViewport(fieldOfView);
 }
 
 // Requests.
@@ -300,9 +407,6 @@ namespace {
 constexpr float kMinimumPitch = -5.0f * kDegrees;
 constexpr float kFreePitchRange = -35.0f * kDegrees;
 constexpr float kWideViewZoomFloor = 0.667f;
-const GEVector kNoPoint(-10000.0f, -10000.0f, -10000.0f);
-
-bool HasPoint(const GEVector& p) { return p.GetX() != -10000.0f; }
 
 // Yaw and pitch that aim along the normalised vector from a to b.
 void AimAngles(const GEVector& a, const GEVector& b, float& yaw, float& pitch)
@@ -342,7 +446,18 @@ float ZVCameraControl::PitchForZoom(float zoom) const
 void ZVCameraControl::Move(const GEVector& focusPoint, float duration, const GEVector& lookPoint, bool attach,
                            float zoom, float yawOffset, float pitchOffset)
 {
+    Move(nullptr, focusPoint, false, duration, nullptr, lookPoint, attach, zoom, yawOffset, pitchOffset);
+}
+
+void ZVCameraControl::Move(RTSUnit* focusUnit, GEVector focusPoint, bool track, float duration, RTSUnit* lookUnit,
+                           GEVector lookPoint, bool attach, float zoom, float yawOffset, float pitchOffset)
+{
     std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (focusUnit != nullptr && !MayFollow(focusUnit, false)) focusUnit = nullptr;
+    if (lookUnit != nullptr && !MayFollow(lookUnit, false)) lookUnit = nullptr;
+    // The units may be the ones held now: keep them while they are swapped.
+    if (focusUnit != nullptr) focusUnit->Reference();
+    if (lookUnit != nullptr) lookUnit->Reference();
     mYawOffset = yawOffset;
     mPitchOffset = pitchOffset;
     ZVCCScriptWaypoint state;
@@ -355,37 +470,240 @@ void ZVCameraControl::Move(const GEVector& focusPoint, float duration, const GEV
         const float d = mViewPresets[mViewPreset == 1 ? 1 : 0].mFullZoomDistance;
         state.mOffset.SetY((d - c) * z + c);
     }
-    if (HasPoint(focusPoint)) {
+
+    RTSUnit* focusCarrier = nullptr;
+    if (focusUnit != nullptr) {
+        ReleaseTrackedUnit();
+        if (zoom >= -1.0f) mZoom = zoom;
+        focusCarrier = TopCarrier(focusUnit);
+        if (track) {
+            focusCarrier->Reference();
+            mTrackedUnit = focusCarrier;
+        }
+        state.mFocus = GetUnitFocusPoint(*focusCarrier);
+        if (editorLike) state.mFocus.SetZ(state.mFocus.GetZ() - 0.1f * state.mOffset.GetY());
+    } else if (HasPoint(focusPoint)) {
         ReleaseTrackedUnit();
         state.mFocus = focusPoint;
     }
-    const bool haveLook = HasPoint(lookPoint);
-    if (haveLook) {
+
+    RTSUnit* lookCarrier = nullptr;
+    bool haveLook = false;
+    GEVector look = kNoPoint;
+    if (lookUnit != nullptr) {
+        ReleaseLookUnit();
+        if (zoom >= -1.0f) mZoom = zoom;
+        lookCarrier = TopCarrier(lookUnit);
+        if (attach) {
+            lookCarrier->Reference();
+            mLookUnit = lookCarrier;
+            mLookAttached = 1;
+        } else {
+            mLookAttached = 0;
+        }
+        look = GetUnitFocusPoint(*lookCarrier);
+        haveLook = true;
+    } else if (HasPoint(lookPoint)) {
         ReleaseLookUnit();
         if (attach) mLookPoint = lookPoint;
+        look = lookPoint;
+        haveLook = true;
     }
 
     GETransformation target;
     mToOrientation.ConvertTo(target);
     float yaw = target.GetYaw();
     float pitch = target.GetPitch();
+    const bool riding = haveLook && focusCarrier != nullptr && focusCarrier == lookCarrier;
+    bool aim = false;
     if (!haveLook) {
         if (mZoomStyle != 2 && zoom >= -1.0f) pitch = PitchForZoom(zoom);
-    } else if (HasPoint(focusPoint) && mZoomStyle != 2 && zoom >= -1.0f) {
-        yaw = gWorld.GetMap() != nullptr ? gWorld.GetCameraTransformation().GetYaw() : yaw;
-        pitch = PitchForZoom(zoom);
-        if (editorLike) state.mFocus.SetZ(state.mFocus.GetZ() - 0.1f * state.mOffset.GetY());
+        state.mOrientation.SetOrientationYPR(yaw, pitch, 0.0f);
+    } else if (!riding) {
+        if (focusUnit == nullptr && lookUnit == nullptr && HasPoint(focusPoint) && mZoomStyle != 2 &&
+            zoom >= -1.0f) {
+            yaw = gWorld.GetMap() != nullptr ? gWorld.GetCameraTransformation().GetYaw() : yaw;
+            pitch = PitchForZoom(zoom);
+            if (editorLike) state.mFocus.SetZ(state.mFocus.GetZ() - 0.1f * state.mOffset.GetY());
+        }
+        state.mOrientation.SetOrientationYPR(yaw, pitch, 0.0f);
+        aim = true;
+    } else {
+        GetRideOrientation(*focusCarrier, zoom >= -1.0f ? zoom : mZoom, state.mOrientation);
     }
-    state.mOrientation.SetOrientationYPR(yaw, pitch, 0.0f);
     state.mFieldOfView = mViewPresets[mViewPreset == 1 ? 1 : 0].mFieldOfView;
     state.mSpeed = duration > 0.0f ? 1.0f / duration : 0.0f;
     state.mInstant = duration == 0.0f ? 1 : 0;
     StartMotion(state);
-    if (haveLook) {
+    if (aim) {
         float aimYaw = 0.0f, aimPitch = 0.0f;
-        AimAngles(state.mFocus, lookPoint, aimYaw, aimPitch);
+        AimAngles(state.mFocus, look, aimYaw, aimPitch);
         state.mOrientation.SetOrientationYPR(aimYaw, aimPitch, 0.0f);
         StartMotion(state);
+    }
+    if (focusUnit != nullptr) focusUnit->ReleaseReference();
+    if (lookUnit != nullptr) lookUnit->ReleaseReference();
+}
+
+bool ZVCameraControl::MayFollow(const RTSUnit* unit, bool needSight) const
+{
+    const auto* simple = dynamic_cast<const ZVUnit*>(unit);
+    if (simple == nullptr || simple->mHitPoints < 1 || simple->GetTileX() == krtsNoTile ||
+        simple->GetTileY() == krtsNoTile)
+        return false;
+    if (!needSight) return true;
+    const RTSPlayer* local = gWorld.GetPlayer(gWorld.mLocalPlayer);
+    if (local == nullptr || simple->GetOwner() == local) return true;
+    if (sIsVisibleToLocalPlayer != nullptr) return sIsVisibleToLocalPlayer(*unit);
+    const ZVComplexUnit* full = FullUnit(unit);
+    return full == nullptr || ZVUUIsUnitVisibleToPlayer(*full, local, 0);
+}
+
+bool ZVCameraControl::IsRiding(float& speed) const
+{
+    speed = 0.0f;
+    const ZVComplexUnit* full = FullUnit(mTrackedUnit);
+    if (full == nullptr || gWorld.mCinematicMode != 0) return false;
+    speed = std::fabs(full->mVelocity) * gWorld.GetGameSpeed();
+    return true;
+}
+
+GEVector ZVCameraControl::GetUnitFocusPoint(const RTSUnit& unit) const
+{
+    const ZVComplexUnit* full = FullUnit(&unit);
+    if (full != nullptr && full->mModel != nullptr) {
+        GE3DPoint centre;
+        full->mLocation.Apply(full->mModel->GetCenterPoint(), centre);
+        return GEVector(centre.GetX(), centre.GetY(), centre.GetZ());
+    }
+    const float x = float(unit.GetTileX()), y = float(unit.GetTileY());
+    float ground = 0.0f;
+    const RTSMap* map = gWorld.GetMap();
+    if (map == nullptr || !TerrainHeightAt(map, x, y, ground)) ground = 0.0f;
+    return GEVector(x, y, ground + 0.3f);
+}
+
+void ZVCameraControl::GetRideOrientation(const RTSUnit& unit, float zoom, GETransformation& out) const
+{
+    const ZVComplexUnit* full = FullUnit(&unit);
+    if (full == nullptr) {
+        mToOrientation.ConvertTo(out);
+        return;
+    }
+    const GETransformation body = RotationOf(full->mLocation);
+    GETransformation turn, turned, pitch;
+    turn.SetOrientationYPR(mYawOffset, mPitchOffset, 0.0f);
+    body.Apply(turn, turned);
+    pitch.SetOrientationYPR(0.0f, PitchForZoom(zoom), 0.0f);
+    turned.Apply(pitch, out);
+    out.SetPosition(0.0f, 0.0f, 0.0f);
+}
+
+void ZVCameraControl::TrackUnit(RTSUnit* unit, bool ride, float duration, float yawOffset, float pitchOffset)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (mPlayingPath != 0) {
+        ReleaseTrackedUnit();
+        ReleaseLookUnit();
+        return;
+    }
+    if (unit != nullptr && !MayFollow(unit, true)) return;
+    if (unit != nullptr) unit->Reference();
+    ReleaseTrackedUnit();
+    ReleaseLookUnit();
+    mYawOffset = yawOffset;
+    mPitchOffset = pitchOffset;
+    if (IsWideViewRestricted()) ride = false;
+    Move(unit, kNoPoint, true, duration, ride ? unit : nullptr, kNoPoint, ride, mZoom, yawOffset, pitchOffset);
+    if (unit != nullptr) unit->ReleaseReference();
+}
+
+void ZVCameraControl::ViewFromUnit(RTSUnit* unit)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (mPlayingPath != 0) {
+        SkipToPathEnd();
+        mZoomStyle = 2;
+    }
+    const ZVComplexUnit* full = FullUnit(unit);
+    if (full == nullptr) return;
+    const GETransformation& body = full->mLocation;
+    const GE3DPoint eye(body.GetX(), body.GetY(), body.GetZ());
+    const float yaw = body.GetYaw();
+    const float pitch = std::min(body.GetPitch(), 0.0f);
+    GETransformation view;
+    view.SetOrientationYPR(yaw, pitch, 0.0f);
+    const float* m = view.GetData();
+    const GEVector ahead(m[4], m[5], m[6]);
+    GE3DPoint far(eye.GetX() + ahead.GetX() * 1000.0f, eye.GetY() + ahead.GetY() * 1000.0f,
+                  std::min(eye.GetZ() + ahead.GetZ() * 1000.0f, 0.0f));
+    const GE3DLine line(eye, far);
+    float distance = std::sqrt((far.GetX() - eye.GetX()) * (far.GetX() - eye.GetX()) +
+                               (far.GetY() - eye.GetY()) * (far.GetY() - eye.GetY()) +
+                               (far.GetZ() - eye.GetZ()) * (far.GetZ() - eye.GetZ()));
+    float t = 0.0f;
+    const RTSMap* map = gWorld.GetMap();
+    if (map != nullptr && map->GetTerrainMesh()->Intersects(line, t) && t >= 0.0f && t <= 1.0f) {
+        // Back off from the hit so that the camera stays above the ground.
+        const float slope = std::fabs(std::cos(kHalfPi - pitch));
+        distance = std::max(0.0f, distance * t - (slope > 1e-4f ? 0.1f / slope : 0.0f));
+    } else {
+        GE3DPoint water;
+        float u = 0.0f;
+        if (line.SolveForZ(0.0f, u, water) && u >= 0.0f && u <= 1.0f) distance *= u;
+    }
+    mZoom = std::min(distance / 21.56f, 1.0f);
+    ZVCCScriptWaypoint state;
+    state.mOrientation = view;
+    state.mOrientation.SetPosition(0.0f, 0.0f, 0.0f);
+    state.mOffset = GEVector(0.0f, -distance, 0.0f);
+    state.mFocus = GEVector(eye.GetX() + ahead.GetX() * distance, eye.GetY() + ahead.GetY() * distance,
+                            eye.GetZ() + ahead.GetZ() * distance);
+    state.mFieldOfView = mViewPresets[mViewPreset == 1 ? 1 : 0].mFieldOfView;
+    state.mSpeed = 0.0f;
+    state.mInstant = 1;
+    StartMotion(state);
+    Update(0.0f);
+}
+
+GEVector ZVCameraControl::ClipToMapBorders(const GEVector& from, const GEVector& to) const
+{
+    const RTSMap* map = gWorld.GetMap();
+    if (map == nullptr) return to;
+    const GETerrainMesh* mesh = map->GetTerrainMesh();
+    const GE3DPlane* planes[4] = {&mesh->GetFrontPlane(), &mesh->GetBackPlane(), &mesh->GetLeftPlane(),
+                                  &mesh->GetRightPlane()};
+    const GE3DPoint a(from.GetX(), from.GetY(), 0.0f), b(to.GetX(), to.GetY(), 0.0f);
+    float first = 2.0f;
+    const GE3DPlane* crossed = nullptr;
+    for (const GE3DPlane* plane : planes) {
+        const float da = plane->GetSignedDistance(a), db = plane->GetSignedDistance(b);
+        if (db >= 0.0f || da < 0.0f || da - db <= 0.0f) continue;
+        const float t = da / (da - db);
+        if (t < first) {
+            first = t;
+            crossed = plane;
+        }
+    }
+    if (crossed == nullptr) return to;
+    const GEVector& n = crossed->GetNormal();
+    return GEVector(from.GetX() + (to.GetX() - from.GetX()) * first + n.GetX() * 0.0001f,
+                    from.GetY() + (to.GetY() - from.GetY()) * first + n.GetY() * 0.0001f,
+                    from.GetZ() + (to.GetZ() - from.GetZ()) * first);
+}
+
+void ZVCameraControl::KeepInsideMapBorders(GEVector& point) const
+{
+    const RTSMap* map = gWorld.GetMap();
+    if (map == nullptr) return;
+    const GETerrainMesh* mesh = map->GetTerrainMesh();
+    for (const GE3DPlane* plane : {&mesh->GetFrontPlane(), &mesh->GetBackPlane(), &mesh->GetLeftPlane(),
+                                   &mesh->GetRightPlane()}) {
+        const float d = plane->GetSignedDistance(GE3DPoint(point.GetX(), point.GetY(), 0.0f));
+        if (d > 0.0f) continue;
+        const GEVector& n = plane->GetNormal();
+        point.SetX(point.GetX() - n.GetX() * d);
+        point.SetY(point.GetY() - n.GetY() * d);
     }
 }
 
@@ -426,8 +744,8 @@ void ZVCameraControl::SetZoom(float zoom)
         mZoom = kWideViewZoomFloor;
     else
         mZoom = zoom;
-    Move(kNoPoint, 0.3f, HasPoint(mLookPoint) ? mLookPoint : kNoPoint, HasPoint(mLookPoint), mZoom, mYawOffset,
-         mPitchOffset);
+    Move(mTrackedUnit, kNoPoint, mTrackedUnit != nullptr, 0.3f, mLookUnit, HasPoint(mLookPoint) ? mLookPoint : kNoPoint,
+         HasPoint(mLookPoint) || mLookUnit != nullptr, mZoom, mYawOffset, mPitchOffset);
 }
 
 void ZVCameraControl::SetZoomStyle(uint32_t style)
@@ -446,10 +764,12 @@ void ZVCameraControl::SetPitchPreset(uint32_t index)
 
 void ZVCameraControl::ResetOrientation()
 {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
     GETransformation orientation;
     orientation.SetOrientationYPR(45.0f * kDegrees, 0.0f, 0.0f);
     mToOrientation = GEQuaternion(orientation);
-    mZoom = 1.0f;
+    // The zoom request sets the distance and the pitch that go with it.
+    SetZoom(1.0f);
 }
 
 void ZVCameraControl::ResetView()
@@ -533,13 +853,24 @@ void ZVCameraControl::Scroll(float dx, float dy)
     GEQuaternion look, orientation;
     GEVector offset, focus;
     InterpolateState(mProgress, look, orientation, offset, focus);
-    GEVector next(focus.GetX() + tx, focus.GetY() + ty, 0.0f);
+    GEVector next = ClipToMapBorders(focus, GEVector(focus.GetX() + tx, focus.GetY() + ty, focus.GetZ()));
     const float c = GetClearance();
     float z = c;
     float ground = 0.0f;
     const RTSMap* map = gWorld.GetMap();
     if (map != nullptr && TerrainHeightAt(map, next.GetX(), next.GetY(), ground)) z = std::max(ground, 0.0f) + c;
     next.SetZ(z);
+    // A camera close to its focus keeps above the ground its view meets.
+    if (map != nullptr && offset.GetX() * offset.GetX() + offset.GetY() * offset.GetY() +
+                                  offset.GetZ() * offset.GetZ() <= 100.0f) {
+        const float* m = mTransformation.GetData();
+        const GE3DPoint eye(mTransformation.GetX(), mTransformation.GetY(), mTransformation.GetZ());
+        const GE3DLine ray(eye, GEVector(m[4] * 100.0f, m[5] * 100.0f, m[6] * 100.0f));
+        float t = 0.0f;
+        if (map->GetTerrainMesh()->Intersects(ray, t) && t >= 0.0f && t <= 1.0f)
+            next.SetZ(std::max(next.GetZ(), eye.GetZ() + m[6] * 100.0f * t + c));
+    }
+    KeepInsideMapBorders(next);
 
     ZVCCScriptWaypoint state;
     mToOrientation.ConvertTo(state.mOrientation);

@@ -11,6 +11,7 @@
 #include <list>
 #include <mutex>
 
+#include "corvane/graphics/GE2DPoint.h"
 #include "corvane/graphics/GEQuaternion.h"
 #include "corvane/graphics/GETransformation.h"
 #include "corvane/graphics/GEVector.h"
@@ -63,13 +64,22 @@ public:
     void StartMotion(const ZVCCScriptWaypoint& state);
     // The interpolated state at the current progress becomes the start state.
     void CaptureCurrentState();
+    // The focus at the current progress: what a saved game keeps of the
+    // camera and looks at again when it is loaded.
+    GEVector GetLookAtPoint() const;
     void ComputeTransformation(GETransformation& out, float s) const;
     // Raises the camera to the clearance above the terrain under it and
     // ahead of it, and above the water line.
     void KeepAboveTerrain(GETransformation& transformation) const;
     // Near and far clipping distances for the current zoom and height.
     void UpdateClipPlanes();
+    // The game viewport takes the field of view and the clipping distances.
+    void ApplyToViewport(float fieldOfView) const;
     float GetClearance() const;
+    // The distance from the eye to where the view ray through a pixel of
+    // the game viewport meets the level plane at a height; the default when
+    // it meets it behind the eye or not at all; at most 85 either way.
+    float GetGroundDistance(const GE2DPoint& pixel, float planeHeight, float fallback) const;
     float InterpolateFieldOfView(float s) const;
     void InterpolateState(float s, GEQuaternion& look, GEQuaternion& orientation, GEVector& offset,
                           GEVector& focus) const;
@@ -81,6 +91,31 @@ public:
     // zoom and the pitch.
     void Move(const GEVector& focusPoint, float duration, const GEVector& lookPoint, bool attach, float zoom,
               float yawOffset, float pitchOffset);
+    // The general request: a focus unit (followed when track is set) or a
+    // focus point, a look unit (kept and aimed at, or ridden with when it is
+    // also the focus unit, when attach is set) or a look point. A unit
+    // without hit points or off the map counts as none; a carried unit
+    // stands for its carrier.
+    void Move(RTSUnit* focusUnit, GEVector focusPoint, bool track, float duration, RTSUnit* lookUnit,
+              GEVector lookPoint, bool attach, float zoom, float yawOffset, float pitchOffset);
+    // Follows a unit the local player owns or sees; with ride (not under the
+    // wide-view restriction) the camera also turns with it.
+    void TrackUnit(RTSUnit* unit, bool ride, float duration, float yawOffset, float pitchOffset);
+    // The camera at the unit's eye, looking the way it looks, as far back as
+    // the ground ahead allows.
+    void ViewFromUnit(RTSUnit* unit);
+    // The model centre through the unit's transformation, or its tile at the
+    // terrain height + 0.3.
+    GEVector GetUnitFocusPoint(const RTSUnit& unit) const;
+    // The unit's model rotation turned by the stored yaw and pitch offsets,
+    // then pitched for the zoom; the target orientation for a unit that
+    // cannot be ridden.
+    void GetRideOrientation(const RTSUnit& unit, float zoom, GETransformation& out) const;
+    // The end of a step from one point towards another, stopped 0.0001
+    // inside the first border of the map it would cross.
+    GEVector ClipToMapBorders(const GEVector& from, const GEVector& to) const;
+    // A point on or outside a border of the map moved onto that border.
+    void KeepInsideMapBorders(GEVector& point) const;
     void LookAt(const GEVector& point, bool atOnce, bool onTerrain);
     void SetZoom(float zoom);
     void SetZoomStyle(uint32_t style);
@@ -119,6 +154,9 @@ public:
     float GetFarClip() const { return mFarClip; }
     // The millisecond clock the scroll settling reads; tests replace it.
     uint32_t (*mClock)() = nullptr;
+    // Whether the local player sees a unit it does not own (unset: the
+    // world's sight rules).
+    static inline bool (*sIsVisibleToLocalPlayer)(const RTSUnit& unit) = nullptr;
 
     std::list<ZVCCScriptWaypoint> mPathWaypoints;
     ZVCameraViewPreset mViewPresets[2];
@@ -162,6 +200,11 @@ private:
     // The four control waypoints around the approached one.
     void GetControlWaypoints(const ZVCCScriptWaypoint* out[4]) const;
     void UpdatePath(float elapsed, float& s);
+    // Alive, on the map, and owned or seen by the local player (the sight
+    // test only when asked).
+    bool MayFollow(const RTSUnit* unit, bool needSight) const;
+    // Riding: a tracked full unit outside the cinematic mode; its speed.
+    bool IsRiding(float& speed) const;
 
     mutable std::recursive_mutex mLock;
     float mNearClip = 0.1f;

@@ -213,6 +213,35 @@ TEST_F(UnitPickerTest, RectanglesListTheUnitsInsideAndMatchTypes32And480)
     EXPECT_EQ(ids, (std::vector<uint32_t>{7})) << "an inactive picker leaves the list as it was";
 }
 
+TEST_F(UnitPickerTest, AUnitWithoutAPhysicalModelIsPickedByTheModelItIsDrawnWith)
+{
+    // Units drawn from their class's media carry no physical model: the
+    // frame hands the picker the model it drew instead.
+    ZVComplexUnit* drawn = Make(mMobile, 0.0f, 0.0f);
+    ZVComplexUnit* bare = Make(mMobile, 2.0f, 0.0f);
+    ZVComplexUnit* own = Make(mMobile, -2.0f, 0.0f);
+    drawn->mModel = nullptr;
+    bare->mModel = nullptr;
+    mPicker.Reset(mViewport);
+    GETransformation at;
+    at.SetPosition(0.0f, 0.0f, 0.0f);
+    mPicker.AddCandidate(drawn, at, 1.0f, 0.0f, mCube);
+    at.SetPosition(2.0f, 0.0f, 0.0f);
+    mPicker.AddCandidate(bare, at, 1.0f, 0.0f);
+    at.SetPosition(-2.0f, 0.0f, 0.0f);
+    mPicker.AddCandidate(own, at, 1.0f, 0.0f, nullptr);
+    EXPECT_EQ(mPicker.GetCandidate(0).mModel.GetModel(), mCube);
+    EXPECT_EQ(mPicker.GetCandidate(1).mModel.GetModel(), nullptr);
+    EXPECT_EQ(mPicker.GetCandidate(2).mModel.GetModel(), mCube) << "a physical model goes first";
+    std::vector<uint32_t> ids;
+    mPicker.SelectUnitsInRectangle(GERectangle(0.0f, 0.0f, 639.0f, 479.0f), GE2DPoint(0, 0), mPlayers[1].get(), 0,
+                                   ids, false);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{own->GetID(), drawn->GetID()}));
+    ZVUnit* picked = Pick(0.5f, 0.5f, 1.0f);
+    EXPECT_EQ(picked, drawn);
+    if (picked != nullptr) picked->ReleaseReference();
+}
+
 TEST_F(UnitPickerTest, PickingWhileAnotherThreadResetsAndDropsPicks)
 {
     std::vector<ZVComplexUnit*> units;

@@ -3,7 +3,8 @@
 // in the lobby and started, the loading screen gives way to the game, a
 // band drawn with the mouse selects the start units and the command panel
 // shows their commands, a right click on the ground orders them there, a
-// click on the minimap moves the camera, the
+// an arrow key and the pointer at the window's edge scroll the view, a click
+// on the minimap moves the camera, the
 // in-game menu opens with Escape and leaves the game for the main menu, and
 // the main menu's exit ends the program with 0 and writes the settings.
 // Everything reaches the game as SDL input events (focus, keys, mouse
@@ -167,7 +168,10 @@ bool SelectByBand(const Player& hands, const std::string& trace)
 {
     const size_t from = TraceLineCount(trace);
     if (!hands.Drag(120.0f, 60.0f, 900.0f, 560.0f)) return false;
-    return WaitForTrace(trace, "selected ", from, 20, [](const std::string& n) { return std::stoul(n) >= 1; });
+    // The unit picker, which knows what the frame drew, answers the band.
+    return WaitForTrace(trace, "band answered by the picker ", from, 20,
+                        [](const std::string& n) { return std::stoul(n) >= 1; }) &&
+           WaitForTrace(trace, "selected ", from, 20, [](const std::string& n) { return std::stoul(n) >= 1; });
 }
 
 // The command slots of the in-game form show the first selected unit's
@@ -215,6 +219,57 @@ bool MiniMapClickMovesTheCamera(const Player& hands, const std::string& trace)
         float cx = 0, cy = 0;
         return TwoNumbers(at, cx, cy) && std::hypot(cx - x0, cy - y0) >= 2.0f;
     });
+}
+
+// The camera's focus as the trace last gave it.
+bool LastCameraFocus(const std::string& trace, float& x, float& y)
+{
+    const std::vector<std::string> at = TraceLines(trace, "camera at ");
+    return !at.empty() && TwoNumbers(at.back(), x, y);
+}
+
+// Waits until the camera's focus has moved a distance away from (x0, y0).
+bool CameraMovesFrom(const std::string& trace, size_t from, float x0, float y0)
+{
+    return WaitForTrace(trace, "camera at ", from, 20, [&](const std::string& at) {
+        float cx = 0, cy = 0;
+        return TwoNumbers(at, cx, cy) && std::hypot(cx - x0, cy - y0) >= 1.0f;
+    });
+}
+
+// An arrow key held down for a while scrolls the view.
+bool ArrowKeyScrollsTheCamera(const Player& hands, const std::string& trace)
+{
+    float x0 = 0, y0 = 0;
+    if (!LastCameraFocus(trace, x0, y0)) return false;
+    const size_t from = TraceLineCount(trace);
+    hands.Focus();
+    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = hands.Window();
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = SDL_SCANCODE_UP;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(SDL_SCANCODE_UP);
+        SDL_PushEvent(&e);
+        if (type == SDL_KEYDOWN) Sleep(1500);
+    }
+    return CameraMovesFrom(trace, from, x0, y0);
+}
+
+// The pointer on the window's right edge scrolls the view; back in the
+// middle it stops.
+bool EdgeScrollsTheCamera(const Player& hands, const std::string& trace)
+{
+    float x0 = 0, y0 = 0;
+    if (!LastCameraFocus(trace, x0, y0) || gUIManager == nullptr) return false;
+    const size_t from = TraceLineCount(trace);
+    const float right = static_cast<float>(gUIManager->GetWindowWidth() - 1);
+    hands.Focus();
+    if (!hands.MoveTo(right, 300.0f)) return false;
+    const bool moved = CameraMovesFrom(trace, from, x0, y0);
+    hands.MoveTo(right * 0.5f, 300.0f);
+    return moved;
 }
 
 TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
@@ -285,6 +340,8 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         if (!step(SelectByBand(hands, trace), "band selection")) return;
         if (!step(CommandPanelShowsButtons(trace), "command panel")) return;
         if (!step(RightClickOrdersAMove(hands, trace), "move order")) return;
+        if (!step(ArrowKeyScrollsTheCamera(hands, trace), "key scroll")) return;
+        if (!step(EdgeScrollsTheCamera(hands, trace), "edge scroll")) return;
         if (!step(MiniMapClickMovesTheCamera(hands, trace), "minimap look")) return;
         // Escape first leaves any command mode, then opens the menu.
         auto openMenu = [&hands] {
@@ -340,6 +397,10 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     stop = true;
     driver.join();
     watchdog.join();
+    // The trace is kept beside the screenshot for a look after the run.
+    std::error_code kept;
+    std::filesystem::copy_file(trace, std::filesystem::current_path() / "play-through-trace.txt",
+                               std::filesystem::copy_options::overwrite_existing, kept);
     std::fflush(stderr);
     dup2(savedError, 2);
     close(savedError);
@@ -358,6 +419,8 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                                                "band selection",
                                                "command panel",
                                                "move order",
+                                               "key scroll",
+                                               "edge scroll",
                                                "minimap look",
                                                "in-game menu",
                                                "save screen",
