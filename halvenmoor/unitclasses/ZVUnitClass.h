@@ -193,6 +193,17 @@ public:
         return -1;
     }
 
+    // Whether the converter may convert the target now (slot 44): an enemy
+    // that is not nature, a converter with power, the ability and mana for
+    // it, a target that can be converted, hit and (as a special or a
+    // building) is allowed by the converter's stats. Classes with flag 27
+    // always may; otherwise busy is set when the target holds a modifier of
+    // kind 4, and then it may not.
+    virtual bool CanConvertUnit(const ZVComplexUnit& converter, const ZVComplexUnit& target, bool& busy) const;
+    // The converter's conversion cost: its current maximum mana, capped by
+    // world constant 46; 0 when that is below 1.
+    static int32_t GetCappedUpgradeValue(const ZVUnit& unit);
+
     // A player's media and command items of the class (slots 57, 58, 60,
     // 61): each release undoes its acquire item for item, in the same order.
     virtual void AcquireCommandItemsForPlayer(class ZVUpgradePlayer& player) const;
