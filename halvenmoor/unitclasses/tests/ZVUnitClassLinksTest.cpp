@@ -6,6 +6,7 @@
 #include "halvenmoor/orders/ZVGathererScreens.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -248,4 +249,16 @@ TEST_F(UnstickFixture, UnitsAboutToMoveAreMarkedStuckInTreesAndOnCliffs)
     none.Apply(*idle);
     none.Apply(static_cast<ZVUnit&>(*idle));
     EXPECT_FALSE(idle->mFlags.Test(3));
+}
+
+TEST_F(UnstickFixture, TheModelsSpeedLimitIsTheCurrentClassSpeedOutsideAGroup)
+{
+    ZVUnitClass* rider = MakeClass(40, 5);
+    rider->mMaxVelocity = 2.0f;
+    Stats(rider).mMaxVelocity = 3.5f; // improved
+    ZVComplexUnit* u = Make(rider, 2, 2, 1);
+    const ZVPhysicsModel model;
+    EXPECT_FLOAT_EQ(model.GetMaximumSpeed(*u), 3.5f);
+    u->SetStats(nullptr);
+    EXPECT_FLOAT_EQ(model.GetMaximumSpeed(*u), 2.0f);
 }
