@@ -4,6 +4,7 @@
 #include <string>
 
 #include "corvane/file/FSFile.h"
+#include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "halvenmoor/shell/ZVTableFile.h"
 #include "halvenmoor/units/RTSUnitManager.h"
@@ -69,6 +70,7 @@ void RTSUnitDescriptor::Reset()
     mSoundAttachments.clear();
     for (RTSModelParts& parts : mParts) parts.Clear();
     for (auto& frames : mKeptFrames) frames.clear();
+    ForgetNoBurnModels();
     mAnimation0Choices.clear();
     mAnimation21Choices.clear();
     mAnimation4FollowUps.clear();
@@ -470,4 +472,31 @@ uint32_t RTSUnitDescriptor::SelectDetailSlot(GEModel* nearModel, GEModel* farMod
 {
     if (fixedDetail || nearModel == farModel || lowestModel == nullptr || viewport == nullptr) return 0;
     return GERasterizer::GetPixelSize(lowestModel, viewport, placement, scale) < mDetailSwitchSize ? 1u : 0u;
+}
+
+void RTSUnitDescriptor::CollectNoBurnModels(uint32_t animation, GEModel* model)
+{
+    if (model == nullptr || animation >= krtsAnimationCount) return;
+    std::string name(static_cast<const char*>(model->GetName()));
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (name.size() >= 6 && name.compare(name.size() - 6, 6, "noburn") == 0) mNoBurnModels[animation].push_back(model);
+    for (unsigned long i = 0; i < model->GetSubModelCount(); ++i) CollectNoBurnModels(animation, model->GetSubModel(i));
+}
+
+void RTSUnitDescriptor::ForgetNoBurnModels()
+{
+    for (auto& models : mNoBurnModels) models.clear();
+}
+
+void RTSUnitDescriptor::HideNoBurnModels(uint32_t animation) const
+{
+    if (animation >= krtsAnimationCount) return;
+    for (GEModel* model : mNoBurnModels[animation]) model->SetShouldDraw(false);
+}
+
+void RTSUnitDescriptor::ShowNoBurnModels(uint32_t animation) const
+{
+    if (animation >= krtsAnimationCount) return;
+    for (GEModel* model : mNoBurnModels[animation]) model->SetShouldDraw(true);
 }

@@ -147,6 +147,15 @@ public:
     uint32_t GetKeptFrame(uint32_t animation, uint32_t frame) const;
     // Works out the dropped frames again from the timings (loading does).
     void BuildKeptFrames();
+    // Notes the sub-models of an animation's model tree that burning leaves
+    // out (names ending in "noburn", any letter case); whoever loads the
+    // models calls it, and forgets them with the models.
+    void CollectNoBurnModels(uint32_t animation, GEModel* model);
+    void ForgetNoBurnModels();
+    // The burning passes hide those models around their pass and show them
+    // again; nothing for an animation without them.
+    void HideNoBurnModels(uint32_t animation) const;
+    void ShowNoBurnModels(uint32_t animation) const;
     // The detail slot to draw: 1 (far) when the near and far models differ,
     // detail is not held fixed and the lowest model covers fewer pixels than
     // the switch size; else 0.
@@ -168,6 +177,9 @@ public:
     // Per animation: the frames its model group drops, each with its step
     // to the frame kept (-1).
     std::array<std::map<uint32_t, int32_t>, krtsAnimationCount> mKeptFrames;
+    // Per animation: the loaded models burning leaves out (no references:
+    // the loader holds the models).
+    std::array<std::vector<GEModel*>, krtsAnimationCount> mNoBurnModels;
     std::array<AnimationTiming, krtsAnimationCount> mAnimationTiming;
     std::array<AnimationMedia, krtsAnimationCount> mAnimationMedia;
     UWideString mName;

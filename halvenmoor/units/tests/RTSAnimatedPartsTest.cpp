@@ -84,7 +84,7 @@ GETransformation At(float x, float y, float z)
 TEST(AnimatedParts, ATreeWalkPlacesTurretsAndMeasuresWheelsAndTreads)
 {
     GEModelManager models(nullptr);
-    GEModel* body = Node(models, nullptr, 0, "body", 4, At(1, 0, 0));
+    GEModel* body = Node(models, nullptr, 0, "body", 5, At(1, 0, 0));
     GEModel* turret = Node(models, body, 0, "turret_wheel", 1, At(0, 2, 0));
     GEModel* barrel = Node(models, turret, 0, "orbital_cw_90_fan", 0, At(0, 0, 3));
     GETransformation doubled;
@@ -114,6 +114,17 @@ TEST(AnimatedParts, ATreeWalkPlacesTurretsAndMeasuresWheelsAndTreads)
     EXPECT_EQ(p.mTreads[0].mIsTread, 1u);
     EXPECT_FLOAT_EQ(p.mTreads[0].mLength, tread->GetBoundingBox(0).GetDepth());
     EXPECT_TRUE(d->mParts[0].mTurrets.empty() && d->mParts[1].mTurrets.empty());
+
+    GEModel* hull = Node(models, body, 4, "Hull_NoBurn", 0, GETransformation());
+    d->CollectNoBurnModels(5, body);
+    d->CollectNoBurnModels(40, body); // no such animation
+    ASSERT_EQ(d->mNoBurnModels[5], (std::vector<GEModel*>{hull}));
+    d->HideNoBurnModels(5);
+    EXPECT_FALSE(hull->GetShouldDraw());
+    EXPECT_TRUE(body->GetShouldDraw());
+    d->HideNoBurnModels(6); // none noted
+    d->ShowNoBurnModels(5);
+    EXPECT_TRUE(hull->GetShouldDraw());
 
     uint32_t index = 99;
     EXPECT_EQ(d->FindTurret(turret, index), 0);
