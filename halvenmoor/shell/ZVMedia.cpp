@@ -1,7 +1,14 @@
 #include "halvenmoor/shell/ZVMedia.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
+
+#include "corvane/sound/SESMInstanceNode.h"
+#include "corvane/sound/SESample.h"
+#include "corvane/sound/SESoundManager.h"
+#include "halvenmoor/shell/ZVSoundStart.h"
 
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
@@ -145,22 +152,127 @@ long ZVSoundObjectMedia::LoadResources()
     // Without a sound engine no sample comes back: a sound with a name
     // counts as loaded for its users, one without a name fails.
     if (mName.empty()) return 9;
+    if (gSoundManager != nullptr) {
+        mSampleId = gSoundManager->Load(UWideString(mName.c_str()), 2, 1);
+        if (mSampleId == kseNone) return 9;
+    }
     mSampleLoaded = true;
     return 0;
 }
 
 long ZVSoundObjectMedia::UnloadResources()
 {
+    if (gSoundManager != nullptr && mSampleId != kseNone) gSoundManager->Unload(mSampleId);
+    mSampleId = kseNone;
     mSampleLoaded = false;
     return 0;
+}
+
+SESMInstanceNode* ZVSoundObjectMedia::Play(float volumeScale, float pan) const
+{
+    if (gSoundManager == nullptr || !mSampleLoaded || mSampleId == kseNone) return nullptr;
+    SESoundDescription description(mSampleId);
+    description.mVolume = volumeScale * mVolume;
+    description.mPan = pan;
+    description.mPitch = 1.0f;
+    description.mLooping = mPlay != 0;
+    return gSoundManager->PlayAndReturnReferencedNode(description);
+}
+
+int32_t ZVSoundObjectMedia::PlayAndGetId(float volumeScale, float pan) const
+{
+    SESMInstanceNode* node = Play(volumeScale, pan);
+    if (node == nullptr) return -1;
+    const int32_t id = int32_t(node->GetInstanceID());
+    if (node->GetReferenceCount() < 2)
+        node->LastDereference();
+    else
+        node->Dereference();
+    return id;
+}
+
+namespace {
+
+struct Listener {
+    bool mSet = false;
+    GE3DPoint mPosition{0, 0, 0};
+    GE3DPoint mRight{1, 0, 0};
+};
+std::mutex gListenerLock;
+Listener gListener;
+
+} // namespace
+
+void ZVSoundObjectMedia::SetListener(const GE3DPoint& position, const GE3DPoint& right)
+{
+    std::lock_guard<std::mutex> lock(gListenerLock);
+    gListener.mSet = true;
+    gListener.mPosition = position;
+    const float length = std::sqrt(right.GetX() * right.GetX() + right.GetY() * right.GetY());
+    gListener.mRight = length > 0.0f ? GE3DPoint(right.GetX() / length, right.GetY() / length, 0.0f)
+                                     : GE3DPoint(1.0f, 0.0f, 0.0f);
+}
+
+void ZVSoundObjectMedia::ClearListener()
+{
+    std::lock_guard<std::mutex> lock(gListenerLock);
+    gListener = Listener();
+}
+
+void ZVSoundObjectMedia::GetPositionalParameters(const GE3DPoint& position, float factor, float& volume, float& pan,
+                                                 float& distance)
+{
+    constexpr float kReachPerFactor = 10.0f;
+    Listener listener;
+    {
+        std::lock_guard<std::mutex> lock(gListenerLock);
+        listener = gListener;
+    }
+    volume = 1.0f;
+    pan = 0.0f;
+    distance = 0.0f;
+    if (!listener.mSet) return;
+    const float dx = position.GetX() - listener.mPosition.GetX();
+    const float dy = position.GetY() - listener.mPosition.GetY();
+    distance = std::sqrt(dx * dx + dy * dy);
+    const float reach = factor * kReachPerFactor;
+    if (!(reach > 0.0f)) {
+        volume = distance == 0.0f ? 1.0f : 0.0f;
+        return;
+    }
+    volume = std::clamp(1.0f - distance / reach, 0.0f, 1.0f);
+    pan = std::clamp((dx * listener.mRight.GetX() + dy * listener.mRight.GetY()) / reach, -1.0f, 1.0f);
+}
+
+SESMInstanceNode* ZVSoundObjectMedia::PlayAt(const GE3DPoint& position) const
+{
+    float volume = 0.0f, pan = 0.0f, distance = 0.0f;
+    GetPositionalParameters(position, 4.0f, volume, pan, distance);
+    if (!(volume > 0.0f)) return nullptr;
+    return Play(volume, pan);
 }
 
 long ZVSoundObjectMedia::PlayDefault()
 {
     const long loaded = Load();
+    long result = loaded == 0 ? 9 : loaded; // nothing plays without a sound engine
+    if (loaded == 0 && gSoundManager != nullptr && !mName.empty()) {
+        // A sample of its own, which the engine lets go when the sound ends.
+        const uint32_t sample = gSoundManager->Load(UWideString(mName.c_str()), 2, 1);
+        if (sample != kseNone) {
+            SESoundDescription description(sample);
+            description.mVolume = mVolume;
+            const uint32_t instance = gSoundManager->Play(description);
+            if (instance == kseNone) {
+                gSoundManager->Unload(sample);
+            } else {
+                gSoundManager->RegisterOneShotSound(sample, instance);
+                result = 0;
+            }
+        }
+    }
     Unload();
-    // Nothing plays without a sound engine.
-    return loaded == 0 ? 9 : loaded;
+    return result;
 }
 
 ZVSoundObjectMedia* ZVSoundObjectMedia::Get(size_t index)

@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "corvane/graphics/GE3DPoint.h"
 #include "corvane/util/URandom.h"
 #include "halvenmoor/units/ZVUseCount.h"
 
 class RTSUnitDescriptor;
+class SESMInstanceNode;
 
 class ZVMedia {
 public:
@@ -78,6 +80,27 @@ public:
     // Plays once: loads, plays, unloads; 9 when nothing could play (no
     // sound engine plays anything headless).
     long PlayDefault();
+    // Plays the loaded sample at a volume (times the entry's) and pan, with
+    // the entry's play flag as its looping: the playing instance with one
+    // reference for the caller, or null (not loaded, no sound engine).
+    SESMInstanceNode* Play(float volumeScale, float pan) const;
+    // The same, answering the instance id (-1 when nothing plays); the
+    // reference is given back at once.
+    int32_t PlayAndGetId(float volumeScale, float pan) const;
+    // Plays at a world position: volume and pan from where the listener is.
+    SESMInstanceNode* PlayAt(const GE3DPoint& position) const;
+
+    // Where sounds are heard from (the camera's point on the ground and its
+    // right-hand direction); until set, everything sounds at full volume in
+    // the middle.
+    static void SetListener(const GE3DPoint& position, const GE3DPoint& right);
+    static void ClearListener();
+    // The volume (0 to 1) and pan (-1 left to 1 right) of a sound at a world
+    // position, and its distance from the listener (map units, on the
+    // ground). A sound fades out linearly over factor x 10 units; the pan
+    // is the sideways offset over the same reach.
+    static void GetPositionalParameters(const GE3DPoint& position, float factor, float& volume, float& pan,
+                                        float& distance);
 
     static ZVSoundObjectMedia* Get(size_t index);
     static size_t GetCount();
@@ -95,6 +118,7 @@ private:
     float mVolume;
     uint8_t mPlay;
     bool mSampleLoaded = false;
+    uint32_t mSampleId = 0xFFFFFFFFu;
 };
 
 class ZVMusicObjectMedia : public ZVMedia {

@@ -65,6 +65,8 @@ public:
     static size_t GetCount();
     static bool GetEntry(size_t index, ZVAnimalEntry& out);
     static ZVAnimalEntry FromRecord(const ZVTableRecord& record);
+    // The loaded unit class the row names, or null (the class table's).
+    static class ZVUnitClass* GetUnitClass(const ZVAnimalEntry& animal);
 };
 // The last animal (from the end) of the class, or false.
 bool ZVFindAnimalByClassId(int32_t classId, ZVAnimalEntry& out);

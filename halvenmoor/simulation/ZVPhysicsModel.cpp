@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/simulation/ZVCollision.h"
@@ -875,4 +876,12 @@ void ZVPhysicsModel::TurnAfterCollision(ZVComplexUnit& a)
             a.SetAnimation(7, -1, a.mAnimationLoop, false);
     }
     a.mCollisionPush[0] = a.mCollisionPush[1] = 0.0f;
+}
+
+float ZVPhysicsModel::GetMaximumSpeed(const ZVComplexUnit& unit) const
+{
+    if (const auto* group = dynamic_cast<const ZVActiveGroup*>(unit.mActiveGroup))
+        if (group->GetCommonMaxVelocity() > 0.0f) return group->GetCommonMaxVelocity();
+    if (unit.GetStats() != nullptr) return unit.GetStats()->mMaxVelocity;
+    return unit.GetClass() != nullptr ? unit.GetClass()->mMaxVelocity : 0.0f;
 }

@@ -68,6 +68,9 @@ public:
     virtual void SteerTowardsPoint(ZVComplexUnit& unit, const GE3DPoint& from, const GE3DPoint& to, float& outDelta,
                                    float& outYawVelocity, float& outYaw, bool useFacingOffset, bool snapVelocity);
     virtual float ComputeForwardSpeed(ZVComplexUnit& unit, float distance, float turnAngle);
+    // The unit's speed limit: its moving group's common speed while it moves
+    // in one, else its current class speed.
+    virtual float GetMaximumSpeed(const ZVComplexUnit& unit) const;
     // 2 hold, 3 accelerate, 4 brake; the slope factor and the decision
     // before the slope test come out too.
     virtual uint32_t ChooseSpeedChange(ZVComplexUnit& unit, float distance, float turnAngle, float& outSlopeFactor,

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,17 @@ public:
         (void)distance;
         return -1;
     }
+
+    // Whether the converter may convert the target now (slot 44): an enemy
+    // that is not nature, a converter with power, the ability and mana for
+    // it, a target that can be converted, hit and (as a special or a
+    // building) is allowed by the converter's stats. Classes with flag 27
+    // always may; otherwise busy is set when the target holds a modifier of
+    // kind 4, and then it may not.
+    virtual bool CanConvertUnit(const ZVComplexUnit& converter, const ZVComplexUnit& target, bool& busy) const;
+    // The converter's conversion cost: its current maximum mana, capped by
+    // world constant 46; 0 when that is below 1.
+    static int32_t GetCappedUpgradeValue(const ZVUnit& unit);
 
     // A player's media and command items of the class (slots 57, 58, 60,
     // 61): each release undoes its acquire item for item, in the same order.
@@ -382,6 +394,26 @@ public:
     // rotting.
     void UpdateReduced(ZVComplexUnit& unit, uint32_t tickMs);
 
+    // ---- civilisations, class lists, preloading and unlinking ----
+    // The class that stands for this one in a civilisation (1 to 11): the
+    // class id its civilisation-specific define gives for it, null when the
+    // class has no define or the define names no loaded class.
+    ZVUnitClass* GetClassForCivilization(int32_t civilization) const;
+    // Appends the id of every loaded class the screen accepts, in id order;
+    // the number added.
+    static int32_t GatherClassIds(const class ZVUnitClassGathererBaseScreen& screen, std::vector<int32_t>& ids);
+    // What AcquireCommandItemsForPlayer and AcquireMediaForPlayer would load,
+    // noted in a preload set instead.
+    void AddCommandItemsToPreload(class ZVUpgradePlayer& player, struct ZVClassPreloadSet& set) const;
+    void AddRelatedClassesToPreload(class ZVUpgradePlayer& player, struct ZVClassPreloadSet& set) const;
+    // Gives back the class's own graphic effect and button textures.
+    void UnloadClassMedia() const;
+    // Drops the class's pack, completed and foundation links and the
+    // table's reference; the entry becomes null (also when it held none).
+    static void UnlinkClass(int32_t id);
+    // UnlinkClass for every id, 0 to 2048 (shutdown).
+    static void UnlinkAllClasses();
+
     // Called by the loader's second pass.
     void ResolveLinks(const ZVTableRecord& record, ZVUnitClass* const* table, const ZVUnitClassSources& sources);
     void SetFoundationClass(ZVUnitClass* foundation);
@@ -497,6 +529,15 @@ public:
 
 protected:
     ~ZVUnitClass() override;
+};
+
+// What a player means to load before it needs it: classes (their media),
+// the tech-tree nodes whose buttons it shows and the calamity items whose
+// media it takes. Ordered sets, so walking them is the same everywhere.
+struct ZVClassPreloadSet {
+    std::set<int32_t> mClassIds;
+    std::set<int32_t> mButtonNodes;
+    std::set<int32_t> mCalamityNodes;
 };
 
 // The terrain rules a path request carries: a word and seventeen flags.

@@ -384,6 +384,11 @@ ZVUnitClass::ConditionTest ZVUnitClass::GetConditionTest(int32_t code)
         const U* t = OrderType(*u) == kzvGoalAttackUnit ? OrderTarget(*u) : nullptr;
         return t != nullptr && ZVIsFriendly(u->GetOwner(), t->GetOwner());
     };
+    case 15009: return [](U* u, G*) {
+        const U* a = u->mAttacker.Get();
+        bool busy = false;
+        return a != nullptr && u->GetClass()->CanConvertUnit(*u, *a, busy);
+    };
     case 15004: return [](U* u, G*) {
         const G* g = u->GetCurrentGoal();
         return g != nullptr && g->GetType() == kzvGoalAttackUnit && u->GetClass()->mId != 1385 &&

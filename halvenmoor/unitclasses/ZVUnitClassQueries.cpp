@@ -1,9 +1,14 @@
+#include <algorithm>
 #include <cmath>
 
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/shell/ZVUnitTables.h"
+#include "halvenmoor/units/ZVCombatServices.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 
 namespace {
@@ -204,4 +209,40 @@ bool ZVCloserToUnit::operator()(const ZVUnit* a, const ZVUnit* b) const
         return dx * dx + dy * dy;
     };
     return d2(a) < d2(b);
+}
+
+int32_t ZVUnitClass::GetCappedUpgradeValue(const ZVUnit& unit)
+{
+    constexpr size_t kConversionCostCap = 46;
+    const int32_t current = unit.GetStats() != nullptr ? unit.GetStats()->mMaxMana : 0;
+    const float cap = ZVWorldTable::GetFloat(kConversionCostCap);
+    const float capped = std::min(float(current), cap);
+    return capped >= 1.0f ? int32_t(capped) : 0;
+}
+
+bool ZVUnitClass::CanConvertUnit(const ZVComplexUnit& converter, const ZVComplexUnit& target, bool& busy) const
+{
+    constexpr uint32_t kAlwaysConvertsFlag = 27;
+    constexpr int32_t kBusyModifier = 4;
+    const ZVCombatServices& cs = ZVGetCombatServices();
+    const RTSPlayer* owner = target.GetOwner();
+    if (owner == nullptr || owner->GetPlayerNumber() == 0 || owner == converter.GetOwner()) return false;
+    if (ZVGetStance(converter.GetOwner(), owner) == 0) return false;
+    const ZVUnitClassUpgrade* stats = converter.GetStats();
+    if (stats == nullptr || !(stats->mConversionRate > 0.0f)) return false;
+    if (cs.mConvertible != nullptr && !cs.mConvertible(target)) return false;
+    if (cs.mConversionAbilityAvailable != nullptr && !cs.mConversionAbilityAvailable(converter)) return false;
+    const float resistance = cs.mConversionResistance != nullptr ? cs.mConversionResistance(target) : 0.0f;
+    if (!(resistance < 1.0f) || target.mHitPoints <= 0) return false;
+    const ZVUnitClass* targetClass = target.GetClass();
+    if (targetClass == nullptr || !targetClass->IsTargetable()) return false;
+    if (targetClass->mUnitType < 0 || mAmmunitionType < 0 ||
+        ZVToHitTable::Get(size_t(targetClass->mUnitType), size_t(mAmmunitionType)) == 0.0f)
+        return false;
+    if (targetClass->mConversionRate != 0.0f && stats->mConvertPriests == 0) return false;
+    if (converter.mAbilityPoints < GetCappedUpgradeValue(converter)) return false;
+    if (targetClass->IsBuilding() && stats->mConvertBuildings == 0) return false;
+    if (mClassFlags.Test(kAlwaysConvertsFlag) || targetClass->mClassFlags.Test(kAlwaysConvertsFlag)) return true;
+    busy = cs.mHasModifier != nullptr && cs.mHasModifier(target, kBusyModifier);
+    return !busy;
 }

@@ -286,7 +286,8 @@ void ZVReleaseUnitClasses()
     ZVFreeUnitScripts();
 }
 
-ZVUnitClass* ZVAnimalGetUnitClass(const ZVAnimalEntry& animal) { return ZVGetUnitClass(animal.mUnitClassId); }
+ZVUnitClass* ZVAnimal::GetUnitClass(const ZVAnimalEntry& animal) { return ZVGetUnitClass(animal.mUnitClassId); }
+ZVUnitClass* ZVAnimalGetUnitClass(const ZVAnimalEntry& animal) { return ZVAnimal::GetUnitClass(animal); }
 
 void ZVFindCivSpecificUnitDefines(int32_t classId, std::set<int32_t>& ids, int32_t category, bool firstOnly)
 {

@@ -8,6 +8,7 @@
 
 #include "corvane/file/FSFile.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVUnit.h"
 
 ZVUseGuard ZVUnitClassUpgrade::sMediaGuard;
 ZVUseGuard ZVUnitClassUpgrade::sDataGuard;
@@ -502,6 +503,34 @@ void ZVUnitClassUpgrade::ApplyUpgradeSlot(ZVUpgradePlayer& player, int32_t slot,
     if (entry != kNoSlot) DoSlotEffect(player, entry, false);
     entry = id;
     if (id != kNoSlot) DoSlotEffect(player, id, true);
+}
+
+void ZVUnitClassUpgrade::SetUpgradeSlot(ZVUnit& unit, ZVUpgradePlayer& owner, int32_t slot, int32_t id)
+{
+    for (int32_t& s : mUpgradeSlots)
+        if (s < 0) s = -s;
+    if (mUpgradeSlots.size() < kzvUpgradeSlotCount) mUpgradeSlots.resize(kzvUpgradeSlotCount, kNoSlot);
+    if (slot < 0 || slot >= int32_t(kzvUpgradeSlotCount)) slot = 0;
+    if (id != kNoSlot) {
+        if (mUpgradeSlots[0] == kNoSlot)
+            slot = 0;
+        else if (mUpgradeSlots[1] == kNoSlot)
+            slot = 1;
+    }
+    ApplyUpgradeSlot(owner, slot, id);
+
+    const ZVUnitClass* unitClass = unit.GetClass();
+    const ZVUnitClass* counterpart = unitClass != nullptr ? unitClass->mPackUnpackClass : nullptr;
+    if (counterpart == nullptr || counterpart == unitClass) return;
+    const bool counterpartOnWater = (counterpart->mMovementDomain & kzvDomainWater) != 0;
+    const bool classOnWater = (unitClass->mMovementDomain & kzvDomainWater) != 0;
+    if (counterpartOnWater && !classOnWater) return;
+    auto* getUpgrade = ZVGetUnitServices().mGetUpgrade;
+    ZVUnitClassUpgrade* other = getUpgrade != nullptr ? getUpgrade(unit.GetOwner(), counterpart->mId) : nullptr;
+    if (other == nullptr || other == this) return;
+    if (other->mUpgradeSlots.size() < kzvUpgradeSlotCount) other->mUpgradeSlots.resize(kzvUpgradeSlotCount, kNoSlot);
+    if (other->mUpgradeSlots[size_t(slot)] < 0) other->mUpgradeSlots[size_t(slot)] = kNoSlot;
+    other->ApplyUpgradeSlot(owner, slot, id);
 }
 
 void ZVUnitClassUpgrade::CopyImprovementsTo(ZVUnitClassUpgrade& other) const

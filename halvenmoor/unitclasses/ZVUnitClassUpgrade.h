@@ -24,6 +24,7 @@
 class FSFile;
 class ZVUnitClass;
 class ZVUnitClassUpgrade;
+class ZVUnit;
 
 inline constexpr int32_t kzvImprovementCategories = 16;
 inline constexpr int32_t kzvMaxImprovementLevel = 1000;
@@ -154,6 +155,13 @@ public:
     // Puts the id into a free slot (or the slot asked for when both are
     // taken), undoing the old item's effect first; 100000 clears the slot.
     void ApplyUpgradeSlot(ZVUpgradePlayer& player, int32_t slot, int32_t id);
+    // The research of an upgrade item for one unit (this is the upgrade of
+    // the unit's class for its owner, owner the owner's side of it): the
+    // slot is chosen and filled as ApplyUpgradeSlot does, and the owner's
+    // upgrade of the class's pack/unpack counterpart takes the same item in
+    // the same slot, unless the counterpart goes on water and the class does
+    // not. A slot the load marked negative is cleared there first.
+    void SetUpgradeSlot(ZVUnit& unit, ZVUpgradePlayer& owner, int32_t slot, int32_t id);
     // Raises the other upgrade's categories to this one's levels and copies
     // the slot flags (a unit changing owner or class).
     virtual void CopyImprovementsTo(ZVUnitClassUpgrade& other) const;

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "corvane/graphics/GEBoundingBox.h"
+#include "corvane/graphics/GEModel.h"
+
 namespace {
 
 bool StartsWithIgnoringCase(const std::string& name, const char* prefix)
@@ -81,4 +84,63 @@ RTSPartKind RTSClassifyPartName(const std::string& name)
     if (RTSWheel::IsWheelNode(name)) return RTSPartKind::Wheel;
     if (RTSTread::IsTreadNode(name)) return RTSPartKind::Tread;
     return RTSPartKind::None;
+}
+
+namespace {
+
+std::string NameOf(const GEModel& model) { return std::string(static_cast<const char*>(model.GetName())); }
+
+} // namespace
+
+RTSTurret::RTSTurret(const GETransformation& transformation, GEModel* model)
+    : mTransformation(transformation), mPivot{0, 0, 0}, mModel(model)
+{
+    GE3DPoint origin(0, 0, 0);
+    GE3DPoint at(0, 0, 0);
+    transformation.Apply(origin, at);
+    mPivot[0] = at.GetX();
+    mPivot[1] = at.GetY();
+    mPivot[2] = at.GetZ();
+}
+
+RTSWheel::RTSWheel(GEModel* model) : mModel(model), mRadius(0)
+{
+    if (model == nullptr || model->GetFrameCount() == 0) return;
+    GETransformation placed = model->GetInternalTransform(0);
+    for (const GEModel* up = model->GetParentModel(); up != nullptr; up = up->GetParentModel())
+        if (up->GetFrameCount() > 0) up->GetInternalTransform(0).Apply(placed, placed);
+    GEBoundingBox box;
+    model->GetBoundingBox(0).Transform(placed, box);
+    mRadius = 0.5f * box.GetHeight();
+}
+
+RTSTread::RTSTread(GEModel* model)
+    : RTSTread(model != nullptr ? NameOf(*model) : std::string(), model,
+               model != nullptr && model->GetFrameCount() > 0 ? model->GetBoundingBox(0).GetDepth() : 0.0f)
+{
+}
+
+void RTSModelParts::Build(GEModel* model, const GETransformation& parent)
+{
+    if (model == nullptr) return;
+    GETransformation placed;
+    if (model->GetFrameCount() > 0)
+        parent.Apply(model->GetInternalTransform(0), placed);
+    else
+        placed = parent;
+    switch (RTSClassifyPartName(NameOf(*model))) {
+    case RTSPartKind::Turret: mTurrets.emplace_back(placed, model); break;
+    case RTSPartKind::Orbital: mOrbitals.emplace_back(NameOf(*model), model); break;
+    case RTSPartKind::Wheel: mWheels.emplace_back(model); break;
+    case RTSPartKind::Tread: mTreads.emplace_back(model); break;
+    case RTSPartKind::None: break;
+    }
+    for (unsigned long i = 0; i < model->GetSubModelCount(); ++i) Build(model->GetSubModel(i), placed);
+}
+
+int32_t RTSModelParts::FindTurret(const GEModel* model) const
+{
+    for (size_t i = 0; i < mTurrets.size(); ++i)
+        if (mTurrets[i].mModel == model) return int32_t(i);
+    return -1;
 }

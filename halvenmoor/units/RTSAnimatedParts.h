@@ -19,13 +19,19 @@
 #include <string>
 #include <vector>
 
+#include "corvane/graphics/GETransformation.h"
+
 class GEModel;
 
 class RTSTurret {
 public:
     static bool IsTurretNode(const std::string& name);
     RTSTurret(const float pivot[3], GEModel* model) : mPivot{pivot[0], pivot[1], pivot[2]}, mModel(model) {}
+    // The turret sub-model placed by its transformation in the top model's
+    // coordinates: the pivot is that transformation's origin.
+    RTSTurret(const GETransformation& transformation, GEModel* model);
     virtual ~RTSTurret() = default;
+    GETransformation mTransformation;
     float mPivot[3];
     GEModel* mModel;
 };
@@ -45,6 +51,9 @@ class RTSWheel {
 public:
     static bool IsWheelNode(const std::string& name);
     RTSWheel(GEModel* model, float radius) : mModel(model), mRadius(radius) {}
+    // Half the height of the model's first-frame box, placed by its own and
+    // every parent's first-frame transformation.
+    explicit RTSWheel(GEModel* model);
     virtual ~RTSWheel() = default;
     GEModel* mModel;
     float mRadius;
@@ -55,6 +64,8 @@ public:
     static bool IsTreadNode(const std::string& name);
     static float ScrollSpeedFromName(const std::string& name);
     RTSTread(const std::string& name, GEModel* model, float length);
+    // Named by the model, as long as its first-frame box is deep.
+    explicit RTSTread(GEModel* model);
     virtual ~RTSTread() = default;
     GEModel* mModel;
     float mScrollSpeed;
@@ -79,4 +90,10 @@ struct RTSModelParts {
         mWheels.clear();
         mTreads.clear();
     }
+    // Walks a model tree (each sub-model placed by its first-frame
+    // transformation and its parents') and adds a part for every sub-model
+    // whose name makes one; the children of a part are walked too.
+    void Build(GEModel* model, const GETransformation& parent);
+    // The index of the turret of that model, or -1.
+    int32_t FindTurret(const GEModel* model) const;
 };

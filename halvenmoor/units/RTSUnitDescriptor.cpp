@@ -4,6 +4,8 @@
 #include <string>
 
 #include "corvane/file/FSFile.h"
+#include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GERasterizer.h"
 #include "halvenmoor/shell/ZVTableFile.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -67,6 +69,8 @@ void RTSUnitDescriptor::Reset()
     mEffectAttachments.clear();
     mSoundAttachments.clear();
     for (RTSModelParts& parts : mParts) parts.Clear();
+    for (auto& frames : mKeptFrames) frames.clear();
+    ForgetNoBurnModels();
     mAnimation0Choices.clear();
     mAnimation21Choices.clear();
     mAnimation4FollowUps.clear();
@@ -145,6 +149,7 @@ long RTSUnitDescriptor::LoadFromBytes(const uint8_t* data, size_t size)
     }
     mName.Compact();
     BuildChoiceLists();
+    BuildKeptFrames();
     return 0;
 }
 
@@ -409,3 +414,89 @@ long RTSUnitDescriptor::UnloadMedia(RTSUnitDescriptorMedia* media)
 }
 
 int32_t RTSUnitDescriptor::GetMediaLoadCount() const { return mUse->mCount.GetCount(MediaGuard()); }
+
+void RTSUnitDescriptor::BuildKeptFrames()
+{
+    for (auto& frames : mKeptFrames) frames.clear();
+    // Animations naming one model (ignoring letter case) share their group's
+    // map: every animation of the group drops the frames any of them drops.
+    std::vector<std::string> names;
+    std::vector<size_t> group(krtsAnimationCount, 0);
+    std::vector<std::map<uint32_t, int32_t>> dropped;
+    for (size_t a = 0; a < krtsAnimationCount; ++a) {
+        std::string name(static_cast<const char*>(mAnimationMedia[a].mModelName));
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        size_t g = 0;
+        while (g < names.size() && names[g] != name) ++g;
+        if (g == names.size()) {
+            names.push_back(name);
+            dropped.emplace_back();
+        }
+        group[a] = g;
+        const AnimationTiming& t = mAnimationTiming[a];
+        if (t.mHalvable != 0 && t.mLastFrame >= t.mFirstFrame && t.mLastFrame - t.mFirstFrame + 1 > 4)
+            for (uint32_t f = t.mFirstFrame + 1; f < t.mLastFrame; f += 2) dropped[g][f] = -1;
+    }
+    for (size_t a = 0; a < krtsAnimationCount; ++a) mKeptFrames[a] = dropped[group[a]];
+}
+
+uint32_t RTSUnitDescriptor::GetKeptFrame(uint32_t animation, uint32_t frame) const
+{
+    if (animation >= krtsAnimationCount) return frame;
+    const auto& frames = mKeptFrames[animation];
+    const auto it = frames.find(frame);
+    return it != frames.end() ? uint32_t(int64_t(frame) + it->second) : frame;
+}
+
+void RTSUnitDescriptor::BuildParts(GEModel* model, const GETransformation& parent, uint32_t slot)
+{
+    if (slot < mParts.size()) mParts[slot].Build(model, parent);
+}
+
+long RTSUnitDescriptor::FindTurret(const GEModel* model, uint32_t& index) const
+{
+    for (const RTSModelParts& parts : mParts) {
+        const int32_t found = parts.FindTurret(model);
+        if (found >= 0) {
+            index = uint32_t(found);
+            return 0;
+        }
+    }
+    return 3;
+}
+
+uint32_t RTSUnitDescriptor::SelectDetailSlot(GEModel* nearModel, GEModel* farModel, GEModel* lowestModel,
+                                             GEViewport* viewport, GETransformation& placement, float scale,
+                                             bool fixedDetail) const
+{
+    if (fixedDetail || nearModel == farModel || lowestModel == nullptr || viewport == nullptr) return 0;
+    return GERasterizer::GetPixelSize(lowestModel, viewport, placement, scale) < mDetailSwitchSize ? 1u : 0u;
+}
+
+void RTSUnitDescriptor::CollectNoBurnModels(uint32_t animation, GEModel* model)
+{
+    if (model == nullptr || animation >= krtsAnimationCount) return;
+    std::string name(static_cast<const char*>(model->GetName()));
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (name.size() >= 6 && name.compare(name.size() - 6, 6, "noburn") == 0) mNoBurnModels[animation].push_back(model);
+    for (unsigned long i = 0; i < model->GetSubModelCount(); ++i) CollectNoBurnModels(animation, model->GetSubModel(i));
+}
+
+void RTSUnitDescriptor::ForgetNoBurnModels()
+{
+    for (auto& models : mNoBurnModels) models.clear();
+}
+
+void RTSUnitDescriptor::HideNoBurnModels(uint32_t animation) const
+{
+    if (animation >= krtsAnimationCount) return;
+    for (GEModel* model : mNoBurnModels[animation]) model->SetShouldDraw(false);
+}
+
+void RTSUnitDescriptor::ShowNoBurnModels(uint32_t animation) const
+{
+    if (animation >= krtsAnimationCount) return;
+    for (GEModel* model : mNoBurnModels[animation]) model->SetShouldDraw(true);
+}

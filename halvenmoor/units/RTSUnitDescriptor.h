@@ -49,6 +49,9 @@
 #include "halvenmoor/units/RTSAnimatedParts.h"
 
 class FSFile;
+class GEModel;
+class GETransformation;
+class GEViewport;
 class RTSUnitManager;
 class RTSUnitDescriptorMedia;
 
@@ -132,6 +135,33 @@ public:
     long UnloadMedia(RTSUnitDescriptorMedia* media);
     int32_t GetMediaLoadCount() const;
 
+    // The parts of a detail slot (0 to 2) from its model tree (the slot's
+    // model of animation 0, placed at the parent transformation).
+    void BuildParts(GEModel* model, const GETransformation& parent, uint32_t slot);
+    // 0 and the turret's index within its slot (slots 0, 1, 2 searched in
+    // order) for a turret of that model, else 3.
+    long FindTurret(const GEModel* model, uint32_t& index) const;
+    // The frame a halved animation keeps in place of a dropped one: frames
+    // the animation's model group drops (every second frame of a halvable
+    // animation of more than four frames) step back by one.
+    uint32_t GetKeptFrame(uint32_t animation, uint32_t frame) const;
+    // Works out the dropped frames again from the timings (loading does).
+    void BuildKeptFrames();
+    // Notes the sub-models of an animation's model tree that burning leaves
+    // out (names ending in "noburn", any letter case); whoever loads the
+    // models calls it, and forgets them with the models.
+    void CollectNoBurnModels(uint32_t animation, GEModel* model);
+    void ForgetNoBurnModels();
+    // The burning passes hide those models around their pass and show them
+    // again; nothing for an animation without them.
+    void HideNoBurnModels(uint32_t animation) const;
+    void ShowNoBurnModels(uint32_t animation) const;
+    // The detail slot to draw: 1 (far) when the near and far models differ,
+    // detail is not held fixed and the lowest model covers fewer pixels than
+    // the switch size; else 0.
+    uint32_t SelectDetailSlot(GEModel* nearModel, GEModel* farModel, GEModel* lowestModel, GEViewport* viewport,
+                              GETransformation& placement, float scale, bool fixedDetail) const;
+
     const AnimationTiming& GetTiming(size_t animation) const { return mAnimationTiming[animation]; }
     const AnimationMedia& GetMedia(size_t animation) const { return mAnimationMedia[animation]; }
 
@@ -144,6 +174,12 @@ public:
     std::map<uint32_t, NumberList> mFirstEffectsByEvent, mSecondEffectsByEvent;
     std::map<uint32_t, NumberList> mFirstSoundsByEvent, mSecondSoundsByEvent;
     std::array<std::map<uint32_t, uint32_t>, krtsAnimationCount> mFrameSounds;
+    // Per animation: the frames its model group drops, each with its step
+    // to the frame kept (-1).
+    std::array<std::map<uint32_t, int32_t>, krtsAnimationCount> mKeptFrames;
+    // Per animation: the loaded models burning leaves out (no references:
+    // the loader holds the models).
+    std::array<std::vector<GEModel*>, krtsAnimationCount> mNoBurnModels;
     std::array<AnimationTiming, krtsAnimationCount> mAnimationTiming;
     std::array<AnimationMedia, krtsAnimationCount> mAnimationMedia;
     UWideString mName;

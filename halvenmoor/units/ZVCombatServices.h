@@ -65,6 +65,13 @@ struct ZVCombatServices {
     int32_t (*mConversionCost)(const ZVComplexUnit& converter) = nullptr;
     float (*mConversionResistance)(const ZVComplexUnit& target) = nullptr;
     int32_t (*mInstantConversions)(const RTSPlayer* owner) = nullptr;
+    // Whether a target may be converted at all (inactive or conversion-immune
+    // units may not), whether the converter's conversion ability is
+    // available, and whether a unit holds an active modifier of a kind
+    // (without the hooks: yes, yes, no).
+    bool (*mConvertible)(const ZVComplexUnit& target) = nullptr;
+    bool (*mConversionAbilityAvailable)(const ZVComplexUnit& converter) = nullptr;
+    bool (*mHasModifier)(const ZVComplexUnit& unit, int32_t kind) = nullptr;
 
     // Game switches.
     // The world's pause byte: regeneration and conversion wait.

@@ -522,13 +522,7 @@ void ZVComplexUnit::Initialize(ZVUnitClass* unitClass, const GETransformation& w
     ZVUnitServices& services = ZVGetUnitServices();
     DropWorldLink();
     // Full units live in the world's x-ordered unit list.
-    RTSUnit::Initialize(true);
-    ResetGameState();
-    mComplexUnit = this;
-    if (GetReferenceCount() == 0) Reference();
-    SetOwner(owner);
-    mClass = unitClass;
-    if (unitClass != nullptr && services.mGetUpgrade != nullptr) mStats = services.mGetUpgrade(owner, unitClass->mId);
+    InitializeComplex(unitClass, owner);
     ResetFields(goalQueueCount, true);
     if (unitClass != nullptr) mTechTreeNodeId = unitClass->mTechNodeId;
 

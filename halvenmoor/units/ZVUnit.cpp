@@ -8,6 +8,8 @@
 #include "corvane/util/URandom.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVCombatServices.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVMiniMap.h"
@@ -273,6 +275,65 @@ void ZVUnit::RemoveEventEffect(uint32_t key)
     for (uint32_t id : it->second.mInstanceIds)
         if (services.mRemoveEffectInstance != nullptr) services.mRemoveEffectInstance(id);
     mEventEffects.erase(it);
+}
+
+void ZVUnit::DropEventEffects(const std::vector<uint32_t>& keys)
+{
+    for (size_t i = keys.size(); i-- > 0;) RemoveEventEffect(keys[i]);
+}
+
+void ZVUnit::RemoveEventEffectInstances(uint32_t key)
+{
+    auto it = mEventEffects.find(key);
+    if (it == mEventEffects.end()) return;
+    ZVUnitServices& services = ZVGetUnitServices();
+    for (uint32_t id : it->second.mInstanceIds)
+        if (services.mRemoveEffectInstance != nullptr) services.mRemoveEffectInstance(id);
+    it->second.mInstanceIds.clear();
+}
+
+bool ZVUnit::IsClaimableBy(const RTSPlayer* player) const
+{
+    constexpr uint32_t kUnclaimableSet = 176;
+    if (mHitPoints > 0 || GetOwner() == player) return false;
+    if (ZVGetStance(player, GetOwner()) == 0) return false;
+    return mClass == nullptr || !mClass->IsInUnitSet(kUnclaimableSet);
+}
+
+void ZVUnit::FindTileInArea(int32_t area, int32_t margin, int32_t& tileX, int32_t& tileY) const
+{
+    tileX = GetTileX();
+    tileY = GetTileY();
+    ZVUnitServices& services = ZVGetUnitServices();
+    if (services.mTileAreaNumber == nullptr) return;
+    if (services.mTileAreaNumber(tileX, tileY) == area) return;
+    const int32_t side = mClass != nullptr ? mClass->mTileSize : 1;
+    if (side <= 1) return;
+    const int32_t mapSide = services.mMap != nullptr ? int32_t(services.mMap->GetWidth()) : 0;
+    for (int32_t x = tileX - margin; x <= tileX + side + margin - 1; ++x)
+        for (int32_t y = tileY - margin; y <= tileY + side + margin - 1; ++y) {
+            if (x < 0 || y < 0 || x >= mapSide || y >= mapSide) continue;
+            if (services.mTileAreaNumber(x, y) != area) continue;
+            tileX = x;
+            tileY = y;
+            return;
+        }
+}
+
+void ZVUnit::InitializeComplex(ZVUnitClass* unitClass, RTSPlayer* owner)
+{
+    RTSUnit::Initialize(true);
+    ResetGameState();
+    mComplexUnit = static_cast<ZVComplexUnit*>(this);
+    if (GetReferenceCount() == 0) Reference();
+    SetOwner(owner);
+    mClass = unitClass;
+    ZVUnitServices& services = ZVGetUnitServices();
+    if (unitClass != nullptr && services.mGetUpgrade != nullptr) mStats = services.mGetUpgrade(owner, unitClass->mId);
+    mResourceType = 0;
+    mResourceAmount = 0;
+    mHitPoints = 0;
+    mDecayState = 0;
 }
 
 void ZVUnit::ClearEventEffects()

@@ -55,6 +55,9 @@ struct ZVUnitServices {
     void (*mRemoveUnitStatus)(ZVUnit& unit, int32_t status) = nullptr;
     // The time the media of a class were last released (milliseconds).
     int32_t (*mNowMs)() = nullptr;
+    // The area number of the map analysis's continent at a tile, -1 for none
+    // (the path search's analysis installs it).
+    int32_t (*mTileAreaNumber)(int32_t tileX, int32_t tileY) = nullptr;
 };
 ZVUnitServices& ZVGetUnitServices();
 
@@ -159,6 +162,19 @@ public:
     // equal ones); x and y receive that tile.
     int64_t GetDistanceToUnit(const ZVUnit& other, int32_t& x, int32_t& y) const;
     void AddEventEffect(const std::vector<uint32_t>& instanceIds, uint32_t key);
+    // RemoveEventEffect for each key, the last first.
+    void DropEventEffects(const std::vector<uint32_t>& keys);
+    // Removes the instances of a key's entry; the entry and its use count stay.
+    void RemoveEventEffectInstances(uint32_t key);
+    // Whether the player may take the unit over: it has no hit points left,
+    // belongs to another player the claimer does not stand allied with, and
+    // its class is not in unit set 176.
+    bool IsClaimableBy(const RTSPlayer* player) const;
+    // A tile of the unit's footprint widened by the margin whose continent
+    // has the area number (x outer, y inner, the first found); the unit's own
+    // tile when it stands in that area already, when its class covers one
+    // tile, or when no tile does. Without the map analysis, the own tile.
+    void FindTileInArea(int32_t area, int32_t margin, int32_t& tileX, int32_t& tileY) const;
     bool HasEffect(uint32_t key) const { return mEventEffects.count(key) != 0; }
     void ClearEventEffects();
     void AddCalamityIcon(int32_t calamityId);
@@ -200,6 +216,11 @@ public:
     // RestoreHitPoints converts it.
     float mSavedHitPointFraction = 0;
     bool mHitPointsPending = false;
+
+protected:
+    // The simple part of a full game unit: a world link, the unit as its own
+    // full unit, no move, and no resource, hit points or decay.
+    void InitializeComplex(ZVUnitClass* unitClass, RTSPlayer* owner);
 
 private:
     void AddIcon(int32_t calamityId, int32_t templateId);

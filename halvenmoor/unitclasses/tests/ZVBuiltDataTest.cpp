@@ -105,6 +105,7 @@ TEST_F(BuiltData, EveryClassRowBecomesItsClass)
     ZVAnimalEntry animal;
     ASSERT_TRUE(ZVFindAnimalByClassId(327, animal));
     EXPECT_EQ(ZVAnimalGetUnitClass(animal), ZVGetUnitClass(327));
+    EXPECT_EQ(ZVAnimal::GetUnitClass(animal), ZVGetUnitClass(327));
     EXPECT_EQ(ZVGetUnitClass(10)->mAnimalValue, 1);
     EXPECT_EQ(ZVGetUnitClass(2)->mMovementDomain, kzvDomainLand);
     ASSERT_TRUE(ZVGetUnitClass(35)->mSpecialAbility.has_value()); // the power building

@@ -9,6 +9,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/units/tests/TestUnits.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 
@@ -229,5 +230,90 @@ TEST_F(SimpleUnits, DistancesToLargeFootprintsTakeTheNearestBorderTile)
     EXPECT_EQ(inside->GetDistanceToUnit(*stone, x, y), 1); // the centre itself is not searched
     EXPECT_EQ(stone->GetDistanceToUnit(*me, x, y), 1 + 36);  // a small unit: its own tile
     for (ZVUnit* u : {stone, me, inside}) u->ReleaseReference();
+    big->Dereference();
+}
+
+TEST_F(SimpleUnits, DroppedKeysGoLastFirstAndInstancesCanGoWithoutTheirEntry)
+{
+    static std::vector<uint32_t> removed;
+    removed.clear();
+    ZVGetUnitServices().mRemoveEffectInstance = [](uint32_t id) { removed.push_back(id); };
+    ZVUnit* u = ZVUnit::CreateSimpleUnit(mClass, 3, 3, nullptr);
+    u->AddEventEffect({10}, 6);
+    u->AddEventEffect({20}, 7);
+    u->AddEventEffect({30, 31}, 9);
+    u->AddEventEffect({}, 9); // a second use of key 9
+    u->DropEventEffects({6, 7, 9, 42});
+    EXPECT_EQ(removed, (std::vector<uint32_t>{20, 10})) << "last key first; 9 keeps one use; 42 unknown";
+    EXPECT_TRUE(u->HasEffect(9));
+    u->RemoveEventEffectInstances(9);
+    EXPECT_EQ(removed, (std::vector<uint32_t>{20, 10, 30, 31}));
+    ASSERT_TRUE(u->HasEffect(9)) << "the entry stays";
+    EXPECT_TRUE(u->mEventEffects[9].mInstanceIds.empty());
+    EXPECT_EQ(u->mEventEffects[9].mUseCount, 1u);
+    u->RemoveEventEffectInstances(77); // no entry: nothing
+    u->RemoveEventEffect(9);
+    EXPECT_FALSE(u->HasEffect(9));
+    EXPECT_EQ(removed.size(), 4u) << "nothing removed twice";
+    u->RemoveFromWorld(0);
+    u->ReleaseReference();
+}
+
+TEST_F(SimpleUnits, OnlyDeadUnitsOfNonAlliedOthersOutsideSet176AreClaimable)
+{
+    TestPlayer me(UWideString("me"), 1);
+    TestPlayer them(UWideString("them"), 2);
+    ZVUnit* u = ZVUnit::CreateSimpleUnit(mClass, 3, 3, &them);
+    u->mHitPoints = 5;
+    EXPECT_FALSE(u->IsClaimableBy(&me)) << "alive";
+    u->mHitPoints = 0;
+    EXPECT_TRUE(u->IsClaimableBy(&me));
+    EXPECT_FALSE(u->IsClaimableBy(&them)) << "its own owner";
+    mClass->mUnitSetBits.Resize(200, false);
+    mClass->mUnitSetBits.Set(176);
+    EXPECT_FALSE(u->IsClaimableBy(&me)) << "unit set 176";
+    mClass->mUnitSetBits.Clear(176);
+    u->mHitPoints = -3;
+    EXPECT_TRUE(u->IsClaimableBy(&me));
+    u->RemoveFromWorld(0);
+    u->ReleaseReference();
+}
+
+TEST_F(SimpleUnits, TheTileInAnAreaIsSearchedOverTheWidenedFootprint)
+{
+    static std::map<std::pair<int32_t, int32_t>, int32_t> areas;
+    areas.clear();
+    ZVMap map(20, 20, 2, 0);
+    ZVGetUnitServices().mMap = &map;
+    ZVTableRecord quarry = MakeClassRecord(17, 1, "Quarry");
+    quarry.SetInt(408, 3);
+    ZVUnitClass* big = ZVCreateUnitClass(quarry, mSources);
+    ZVUnit* stone = ZVUnit::CreateSimpleUnit(big, 10, 10, nullptr);
+    ZVUnit* small = ZVUnit::CreateSimpleUnit(mClass, 4, 4, nullptr);
+    int32_t x = 0, y = 0;
+    stone->FindTileInArea(5, 1, x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(10, 10)) << "without the analysis: the own tile";
+    ZVGetUnitServices().mTileAreaNumber = [](int32_t tx, int32_t ty) {
+        auto it = areas.find({tx, ty});
+        return it != areas.end() ? it->second : -1;
+    };
+    areas[{13, 9}] = 5;  // inside the widened square (x 9 to 13, y 9 to 13)
+    areas[{12, 12}] = 5; // found later: x is the outer walk
+    areas[{14, 10}] = 5; // outside it
+    stone->FindTileInArea(5, 1, x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(12, 12));
+    stone->FindTileInArea(5, 0, x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(12, 12));
+    stone->FindTileInArea(6, 1, x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(10, 10)) << "none: the own tile";
+    areas[{10, 10}] = 6;
+    stone->FindTileInArea(6, 1, x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(10, 10)) << "already there";
+    small->FindTileInArea(5, 3, x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(4, 4)) << "one tile: never searched";
+    for (ZVUnit* u : {stone, small}) {
+        u->RemoveFromWorld(0);
+        u->ReleaseReference();
+    }
     big->Dereference();
 }
