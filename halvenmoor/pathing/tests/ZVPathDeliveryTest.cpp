@@ -390,6 +390,112 @@ TEST(ZVPathRoutes, AutoRequestsSearchTheSubSectorGraph)
     for (ZVAutoPathRequest* r : {a, b, c, d}) r->Dereference();
 }
 
+// A unit's request with the sub-sector graph: the route becomes automatic
+// waypoint goals in front of the order, the tile search walks towards the
+// first of them, and the order itself stays last.
+TEST(ZVPathRoutes, UnitRoutesBecomeWaypointGoals)
+{
+    Field f(48);
+    for (long x = 14; x < 34; ++x)
+        for (long y = 6; y < 46; ++y) f.Water(x, y);
+    ZVAIContinentManager analysis;
+    analysis.AnalyzeTerrainOnly(f);
+    analysis.Analyze(f);
+    ZVGetSimulationClock() = ZVSimulationClock();
+
+    for (const bool immediate : {true, false}) {
+        ZVPathManager manager;
+        manager.SetTerrainView(&f);
+        manager.SetAnalysis(&analysis);
+        ZVComplexUnit* u = ZVComplexUnit::CreateBlank();
+        u->ResetFields(1, false);
+        u->SetID(300);
+        u->MoveOnMap(5, 40, 5.0f, 40.0f, 0.0f, false);
+        auto* order = new NotedGoal(At(42, 40));
+        u->AssignGoal(order, false, 0);
+
+        manager.RequestPath(u, P(5, 40), P(42, 40), immediate, nullptr, nullptr, nullptr, nullptr, -1, true, false,
+                            false);
+        SCOPED_TRACE(immediate ? "immediate" : "queued");
+        for (int tick = 0; tick < 400 && (manager.GetQueuedGraphSearchCount() != 0 || manager.GetQueuedTileSearchCount() != 0);
+             ++tick)
+            manager.Update();
+        EXPECT_FALSE(manager.IsUnitInGraphQueue(u));
+
+        const ZVGoalQueueContainer* q = u->GetGoalQueue(0);
+        ASSERT_NE(q, nullptr);
+        ASSERT_GE(q->GetSize(), 2u) << "immediate " << immediate;
+        EXPECT_EQ(q->GetAt(q->GetSize() - 1), order) << "the order stays last";
+        EXPECT_TRUE(order->IsPathDone()) << "marked as routed";
+        for (std::size_t i = 0; i + 1 < q->GetSize(); ++i) {
+            const ZVUnitGoal* g = q->GetAt(i);
+            ASSERT_TRUE(g->IsAutoWaypoint());
+            GE3DPoint p;
+            g->GetTargetPoint(p);
+            const ZVAIPathSubSector* s = analysis.GetPathSubSectorAt(long(p.GetX()), long(p.GetY()));
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->mCentre, TileOf(p)) << "a sub-sector's centre";
+            EXPECT_NE(f.GetTerrainType(std::uint32_t(p.GetX()), std::uint32_t(p.GetY())), kzvTerrainWater);
+        }
+        // The route goes round the water: its waypoint goals pass south of it.
+        bool round = false;
+        for (std::size_t i = 0; i + 1 < q->GetSize(); ++i) {
+            GE3DPoint p;
+            q->GetAt(i)->GetTargetPoint(p);
+            round = round || p.GetY() > 45.0f;
+        }
+        EXPECT_TRUE(round);
+        EXPECT_TRUE(q->GetAt(0)->IsAutoWaypoint());
+        EXPECT_EQ(u->GetStateCode(), 8000);
+        ASSERT_FALSE(u->mWaypoints.empty()) << "a tile path towards the first route goal";
+        GE3DPoint first;
+        q->GetAt(0)->GetTargetPoint(first);
+        std::vector<P> tiles;
+        for (const ZVWaypoint& w : u->mWaypoints) tiles.push_back(TileOf(w.mPoint));
+        ExpectWalk(u, tiles, TileOf(first));
+
+        // Cancelling the unit's searches drops a queued route search too.
+        if (manager.RequestGraphPath(u, P(5, 40), P(42, 40), 0, ZVPathManager::kLandMovement, 100000)) {
+            EXPECT_TRUE(manager.IsUnitInGraphQueue(u));
+        }
+        manager.CancelUnitRequests(u, true);
+        EXPECT_FALSE(manager.IsUnitInGraphQueue(u));
+        manager.Reset();
+        u->ReleaseReference();
+    }
+}
+
+// The node cap of a route search: the trip's length times a factor that
+// shrinks when the goal does not allow the destination's kind.
+TEST(ZVPathRoutes, GraphSearchCaps)
+{
+    Field f(48);
+    ZVAIContinentManager analysis;
+    analysis.AnalyzeTerrainOnly(f);
+    analysis.Analyze(f);
+    ZVPathManager manager;
+    manager.SetTerrainView(&f);
+    manager.SetAnalysis(&analysis);
+    ZVAIAStarPathGraphMachine machine(ZVPathManager::kLandMovement);
+    std::uint8_t land[ZVAutoPathRequest::kKindCount] = {};
+    land[kzvPathOpenLand] = 1;
+    const std::uint8_t none[ZVAutoPathRequest::kKindCount] = {};
+    struct Case {
+        long x1, y1, x2, y2;
+        bool allowed;
+        long cap;
+    } cases[] = {
+        {0, 0, 10, 0, true, 10 * 250},  {0, 0, 15, 0, true, 15 * 250},  {0, 0, 16, 0, true, 16 * 75},
+        {0, 0, 40, 30, true, 50 * 75},  {0, 0, 47, 0, true, 47 * 75},   {0, 0, 10, 0, false, 10 * 40},
+        {0, 0, 47, 47, true, 66 * 75},  {5, 5, 5, 5, true, 1},
+    };
+    for (const Case& c : cases) {
+        machine.GetGoal().SetAllowedKinds(c.allowed ? land : none);
+        EXPECT_EQ(manager.SetGraphSearchCap(machine, P(c.x1, c.y1), P(c.x2, c.y2)), c.cap) << c.x2 << "," << c.y2;
+        EXPECT_EQ(machine.GetTileCap(), c.cap);
+    }
+}
+
 TEST_F(Delivery, HistoryCountsRepeatsAndStopsStuckUnits)
 {
     ZVComplexUnit* u = Unit(2, 2, 7);
