@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/graphics/GEModelManager.h"
 #include "corvane/util/ESChecksum.h"
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/calamities/ZVPCalamityHelper.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "corvane/graphics/GE2DPoint.h"
 #include "corvane/graphics/GEViewport.h"
 #include "halvenmoor/units/ZVUnit.h"
@@ -618,6 +621,52 @@ TEST_F(WorldTest, NearestUnitOnScreenStartsFromTheFirstUnitThatExists)
     EXPECT_EQ(mWorld.FindNearestUnitOnScreen(left, {missing, 0x7F000000u}), nullptr);
     EXPECT_EQ(mWorld.FindNearestUnitOnScreen(left, {}), nullptr);
     gMainViewport = GEViewport();
+}
+
+// The media report: the players' lists in table order, each closed by two
+// line breaks, then the tables and the managers; the leak part only when
+// asked for.
+TEST_F(WorldTest, LoadedMediaReportFollowsThePlayersAndTheManagers)
+{
+    Start(3);
+    ZVWorld::sWritePlayerMedia = [](RTSPlayer& player, std::FILE* out) {
+        std::fprintf(out, "media of %s", static_cast<const char*>(player.GetName()));
+    };
+    ZVWorld::sWriteMediaTables = [](std::FILE* out) { std::fputs("tables\n", out); };
+    GEModelManager models(nullptr);
+    GEModelManager* const oldModels = gModelManager;
+    GETextureManager* const oldTextures = gTextureManager;
+    gModelManager = &models;
+    gTextureManager = nullptr;  // none made: its part is left out
+    auto report = [&](bool leaks) {
+        char* text = nullptr;
+        size_t size = 0;
+        std::FILE* stream = open_memstream(&text, &size);
+        struct StreamFile : FSFileSpec {
+            explicit StreamFile(std::FILE* s) { mStream = s; }
+            ~StreamFile() override { mStream = nullptr; }
+        } file(stream);
+        mWorld.DumpLoadedMedia(file, leaks);
+        std::fclose(stream);
+        std::string dump(text, size);
+        std::free(text);
+        return dump;
+    };
+    const std::string plain = report(false);
+    EXPECT_EQ(plain.rfind("media of p0\n\nmedia of p1\n\nmedia of p2\n\ntables\n", 0), 0u) << plain;
+    EXPECT_NE(plain.find("Model"), std::string::npos) << "the model manager's part follows";
+    EXPECT_EQ(plain.find("Unit pool"), std::string::npos);
+    const std::string withLeaks = report(true);
+    EXPECT_EQ(withLeaks.rfind(plain, 0), 0u) << "the same report, then the leaks";
+    EXPECT_NE(withLeaks.find("Unit pool:", plain.size()), std::string::npos);
+
+    // No writers installed: only the line breaks of each player.
+    ZVWorld::sWritePlayerMedia = nullptr;
+    ZVWorld::sWriteMediaTables = nullptr;
+    gModelManager = nullptr;
+    EXPECT_EQ(report(false), "\n\n\n\n\n\n");
+    gModelManager = oldModels;
+    gTextureManager = oldTextures;
 }
 
 TEST_F(WorldTest, PlayersAndMapOfAWorldSurviveASaveAndReload)
