@@ -241,7 +241,9 @@ void ZVPathManager::FreeNode(Node& node)
 void ZVPathManager::AttachSea(ZVAIAStarPathfindingGoalBase& goal, const ZVAITerrainView& map, ZVComplexUnit* unit,
                               bool bounded) const
 {
-    auto* sea = new ZVAIPathGoalModifierSea(&map, mAnalysis != nullptr ? mAnalysis : &gAIContinentManager, bounded);
+    const ZVAIContinentManager* analysis = mAnalysis != nullptr ? mAnalysis : &gAIContinentManager;
+    ZVAIPathGoalModifierBase* sea = bounded ? static_cast<ZVAIPathGoalModifierBase*>(new ZVAIBPGModifierSea(&map, analysis))
+                                            : new ZVAIPathGoalModifierSea(&map, analysis);
     sea->SetUnit(unit);
     goal.SetModifier(sea);
     sea->Dereference();  // the goal holds it
