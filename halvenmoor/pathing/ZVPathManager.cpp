@@ -323,6 +323,7 @@ ZVPathRequest* ZVPathManager::RequestPath(ZVComplexUnit* unit, const U2DPoint<lo
     m.SetStart(from);
     m.SetDestination(to);
     m.SetNoCornerCutting(true);
+    m.GetGoal().SetUnit(unit);
     if (tileModifier != nullptr) m.GetGoal().SetModifier(tileModifier);
     m.FindPath();
     node.mQueuedCount = 1;
@@ -345,6 +346,7 @@ bool ZVPathManager::TryBoundedPath(ZVComplexUnit* unit, const ZVAITerrainView& m
     } else if (kind == kWaterMovement) {
         AttachSea(m.GetGoal(), map, unit, true);
     }
+    m.GetGoal().SetUnit(unit);
     m.SetStart(start);
     m.SetDestination(destination);
     const long cap = ComputeBoundedCap(start, destination, mTileQueue.size());
@@ -956,6 +958,7 @@ bool ZVPathManager::FindPathNow(ZVComplexUnit* unit, const ZVAITerrainView& map,
     } else if (kind == kWaterMovement) {
         AttachSea(m.GetGoal(), map, unit, true);
     }
+    m.GetGoal().SetUnit(unit);
     m.GetGoal().mReferencePoint = to;
     long n = kBoundedCap;
     if (cap >= 1) {

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/pathing/tests/PathField.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 
@@ -388,6 +390,108 @@ TEST(ZVPathRoutes, AutoRequestsSearchTheSubSectorGraph)
     ZVAutoPathRequest* d = manager.CreateAutoPathRequest(3, P(5, 40), P(42, 40), land);
     EXPECT_EQ(d->mID, 0u) << "ids start again after a reset";
     for (ZVAutoPathRequest* r : {a, b, c, d}) r->Dereference();
+}
+
+// An attack order whose unit may or may not hold its place.
+class AttackOrder : public NotedGoal {
+public:
+    explicit AttackOrder(const GE3DPoint& target) : NotedGoal(target) { mIsAttack = 1; }
+    ZVUnitGoal* Clone() const override { return new AttackOrder(*this); }
+};
+
+// The estimate mode of a trip: the rounded distance (factor 15) only for a
+// human player's unit, not player 0's, following its own order at a fast
+// tick rate over a short trip that is diagonal enough; Manhattan else.
+TEST(ZVPathGoals, EstimateModesAndStandingUnits)
+{
+    ZVPlayer human(UWideString("h"), 2);
+    human.SetHuman(true);
+    ZVPlayer first(UWideString("f"), 0);
+    first.SetHuman(true);
+    ZVPlayer computer(UWideString("c"), 3);
+    computer.SetHuman(false);
+    ZVComplexUnit* u = ZVComplexUnit::CreateBlank();
+    u->ResetFields(1, false);
+    u->SetID(0x02000001u);
+    u->MoveOnMap(10, 10, 10.0f, 10.0f, 0.0f, false);
+    u->AssignGoal(new NotedGoal(At(20, 20)), false, 0);
+    ZVPathTileMachine machine(1, nullptr);
+    ZVAIAStarPathfindingGoalBase& goal = machine.GetGoal();
+    struct Case {
+        RTSPlayer* owner;
+        float rate;
+        long dx, dy;
+        long mode;
+        std::uint32_t factor;
+    } cases[] = {
+        {&human, 25.0f, 5, 5, 2, 15},     {&human, 25.0f, 3, -3, 2, 15},  {&human, 25.0f, -11, 11, 2, 15},
+        {&human, 22.0f, 5, 5, 0, 10},     {&first, 25.0f, 5, 5, 0, 10},   {&computer, 25.0f, 5, 5, 0, 10},
+        {&human, 25.0f, 2, 5, 0, 10},     {&human, 25.0f, 12, 12, 0, 10}, {&human, 25.0f, 3, 2, 0, 10},
+    };
+    for (const Case& c : cases) {
+        u->SetOwner(c.owner);
+        ZVGetSimulationClock().mStepRate = c.rate;
+        EXPECT_EQ(goal.ChooseEstimateMode(u, P(10, 10), P(10 + c.dx, 10 + c.dy)), c.mode) << c.dx << "," << c.dy;
+        EXPECT_EQ(goal.GetEstimateFactor(), c.factor);
+        const bool initial = c.owner == &human && c.rate > 22.0f;
+        EXPECT_EQ(ZVAIAStarPathfindingGoalBase::ChooseInitialEstimateMode(u), initial ? 2 : 0);
+    }
+    // A queued order in front of which another goal stands is not followed.
+    u->SetOwner(&human);
+    ZVGetSimulationClock().mStepRate = 25.0f;
+    goal.SetUnit(u);
+    EXPECT_EQ(goal.GetEstimateMode(), 2) << "chosen when the unit is set";
+    goal.SetUnit(nullptr);
+    EXPECT_EQ(ZVAIAStarPathfindingGoalBase::ChooseInitialEstimateMode(nullptr), 0);
+
+    // Standing for paths: an attack order while the unit holds its place.
+    EXPECT_FALSE(ZVAIAStarPathfindingGoalBase::IsUnitStationaryForPaths(u)) << "no attack";
+    u->AssignGoal(new AttackOrder(At(20, 20)), false, 0);
+    EXPECT_FALSE(ZVAIAStarPathfindingGoalBase::IsUnitStationaryForPaths(u));
+    for (std::int32_t code : {0, 14, 15}) {
+        u->mCurrentPhysicsAction = code;
+        EXPECT_TRUE(ZVAIAStarPathfindingGoalBase::IsUnitStationaryForPaths(u)) << code;
+        u->mCurrentPhysicsAction = 6;
+        u->mCurrentPhysicsOrder = code;
+        EXPECT_TRUE(ZVAIAStarPathfindingGoalBase::IsUnitStationaryForPaths(u)) << code;
+        u->mCurrentPhysicsOrder = 5;
+    }
+    EXPECT_FALSE(ZVAIAStarPathfindingGoalBase::IsUnitStationaryForPaths(u));
+    u->mFlags.Set(9);
+    EXPECT_TRUE(ZVAIAStarPathfindingGoalBase::IsUnitStationaryForPaths(u)) << "holding its place";
+    EXPECT_FALSE(ZVAIAStarPathfindingGoalBase::IsUnitStationaryForPaths(nullptr));
+    u->mFlags.Clear(9);
+
+    // A unit attacking a target within 8 tiles: the target's rectangle and
+    // the target never an obstacle; farther away only the latter.
+    for (const float far : {5.0f, 9.0f}) {
+        ZVComplexUnit* target = ZVComplexUnit::CreateBlank();
+        target->ResetFields(1, false);
+        target->SetID(0x03000007u);
+        struct ValidAccess : RTSUnit {
+            using RTSUnit::SetIsValid;
+        };
+        void (RTSUnit::*setValid)(bool) = &ValidAccess::SetIsValid;
+        (target->*setValid)(true);
+        target->MoveOnMap(int32_t(10 + far), 10, 10.0f + far, 10.0f, 0.0f, false);
+        u->AssignGoal(new ZVUGAttackUnit(u, target, true), false, 0);
+        ZVPathTileMachine m(1, nullptr);
+        m.GetGoal().SetUnit(u);
+        EXPECT_EQ(m.GetGoal().GetNearTarget(), far < 8.0f) << far;
+        EXPECT_EQ(m.GetGoal().GetIgnoredUnitID(), std::int32_t(target->GetID()));
+        if (far < 8.0f) {
+            EXPECT_TRUE(m.GetGoal().GetTargetRect().Contains(15 + 7, 10 - 7));
+            EXPECT_FALSE(m.GetGoal().GetTargetRect().Contains(15 + 8, 10));
+        }
+        m.Reset();
+        EXPECT_EQ(m.GetGoal().GetUnit(), nullptr) << "a reset lets the unit go";
+        EXPECT_FALSE(m.GetGoal().GetNearTarget());
+        u->ClearGoalQueue(0);
+        target->ReleaseReference();
+    }
+    u->SetOwner(nullptr);
+    u->ReleaseReference();
+    ZVGetSimulationClock() = ZVSimulationClock();
 }
 
 // A unit's request with the sub-sector graph: the route becomes automatic
