@@ -16,6 +16,8 @@
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/pathing/tests/UnitTerrain.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
 namespace {
@@ -284,6 +286,103 @@ TEST_F(ScriptedGameTest, TwoLoadsOfOneSaveStayEqual)
     }
     EXPECT_EQ(a->Dump(), b->Dump());
     EXPECT_GT(a->mSteps, 100u);
+}
+
+// A map of 160 tiles: 50 land units and 5 ships ordered across it. Each
+// gets waypoints that walk to its destination, or, where it cannot get
+// there, to a tile of its own continent nearer to it; two runs alike.
+TEST_F(ScriptedGameTest, FiftyLandUnitsAndFiveShipsCrossAMap)
+{
+    constexpr long w = 160;
+    UnitTerrain t = UnitTerrain::FromRows(std::vector<std::string>(w, std::string(w, '.')));
+    t.Put(60, 20, 50, '~');   // a sea the ships sail and the land units go round
+    t.Put(78, 38, 14, '.');   // an island in it no land unit reaches
+    t.Put(20, 110, 20, 'T');  // a wood
+    ZVAIContinentManager analysis;
+    analysis.AnalyzeTerrainOnly(t);
+    analysis.Analyze(t);
+
+    FixtureSources sources;
+    ZVUnitClass* shipClass = ZVCreateUnitClass(MakeClassRecord(7, 5, "ship"), sources);
+    shipClass->mTerrainPassable.fill(0);
+    shipClass->mTerrainPassable[kzvTerrainWater] = 1;
+
+    struct Order {
+        P from, to;
+        bool ship;
+    };
+    std::vector<Order> orders;
+    for (long i = 0; i < 50; ++i) {
+        const P from(2 + (i % 10) * 3, 2 + (i / 10) * 3);
+        const P to = i % 7 == 3 ? P(84, 44) : P(150 - (i % 10) * 4, 150 - (i / 10) * 5);
+        orders.push_back({from, to, false});
+    }
+    for (long i = 0; i < 5; ++i) orders.push_back({P(62, 22 + 8 * i), P(107, 67 - 9 * i), true});
+
+    auto run = [&]() {
+        ZVGetSimulationClock() = ZVSimulationClock();
+        ZVPathManager manager;
+        manager.SetTerrainView(&t);
+        manager.SetAnalysis(&analysis);
+        std::vector<ZVComplexUnit*> units;
+        std::uint32_t id = 0x01000000u;
+        for (const Order& o : orders) {
+            GETransformation at;
+            at.SetPosition(float(o.from.x), float(o.from.y), 0.0f);
+            ZVComplexUnit* u = o.ship ? ZVComplexUnit::Create(shipClass, at, nullptr, 1) : ZVComplexUnit::CreateBlank();
+            if (!o.ship) u->ResetFields(1, false);
+            u->SetID(id++);
+            u->MoveOnMap(int32_t(o.from.x), int32_t(o.from.y), float(o.from.x), float(o.from.y), 0.0f, false);
+            units.push_back(u);
+            manager.RequestPath(u, o.from, o.to);
+        }
+        for (int tick = 0; tick < 20000 && manager.GetQueuedTileSearchCount() != 0; ++tick) {
+            ZVGetSimulationClock().mNowMs += 50;
+            manager.Update();
+        }
+        EXPECT_EQ(manager.GetQueuedTileSearchCount(), 0u);
+        std::vector<std::vector<P>> paths;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            ZVComplexUnit* u = units[i];
+            const Order& o = orders[i];
+            std::vector<P> tiles;
+            for (const ZVWaypoint& wp : u->mWaypoints) tiles.emplace_back(TileOf(wp.mPoint.GetX()), TileOf(wp.mPoint.GetY()));
+            EXPECT_FALSE(tiles.empty()) << i;
+            if (tiles.empty()) {
+                paths.push_back(tiles);
+                continue;
+            }
+            P at = o.from;
+            for (const P& q : tiles) {
+                EXPECT_LE(std::labs(q.x - at.x), 1) << i;
+                EXPECT_LE(std::labs(q.y - at.y), 1) << i;
+                const std::uint32_t terrain = t.GetTerrainType(std::uint32_t(q.x), std::uint32_t(q.y));
+                EXPECT_EQ(terrain == kzvTerrainWater, o.ship) << i << " at " << q.x << "," << q.y;
+                at = q;
+            }
+            const bool reachable = analysis.GetRegionIDAt(o.from.x, o.from.y) == analysis.GetRegionIDAt(o.to.x, o.to.y);
+            if (reachable) {
+                EXPECT_EQ(tiles.back(), o.to) << i;
+            } else {
+                EXPECT_EQ(analysis.GetRegionIDAt(tiles.back().x, tiles.back().y), analysis.GetRegionIDAt(o.from.x, o.from.y));
+                EXPECT_LT(std::labs(tiles.back().x - o.to.x) + std::labs(tiles.back().y - o.to.y),
+                          std::labs(o.from.x - o.to.x) + std::labs(o.from.y - o.to.y))
+                    << i;
+            }
+            paths.push_back(tiles);
+        }
+        manager.Reset();
+        for (ZVComplexUnit* u : units) u->ReleaseReference();
+        return paths;
+    };
+    const std::vector<std::vector<P>> first = run();
+    const std::vector<std::vector<P>> second = run();
+    EXPECT_EQ(first, second);
+    std::size_t unreachable = 0;
+    for (const Order& o : orders)
+        unreachable += analysis.GetRegionIDAt(o.from.x, o.from.y) != analysis.GetRegionIDAt(o.to.x, o.to.y) ? 1 : 0;
+    EXPECT_GE(unreachable, 5u) << "some destinations lie on the island";
+    shipClass->Dereference();
 }
 
 } // namespace
