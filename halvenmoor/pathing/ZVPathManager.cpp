@@ -557,6 +557,13 @@ void ZVPathManager::CancelUnitGraphSearch(ZVComplexUnit* unit)
         }
 }
 
+const ZVPathManager::ZVPathManagerNode* ZVPathManager::FindQueuedTileNode(const ZVComplexUnit* unit) const
+{
+    for (const Node& n : mTileQueue)
+        if (unit != nullptr && n.mUnit == unit) return &n;
+    return nullptr;
+}
+
 void ZVPathManager::FinishUnitGraphSearch(ZVComplexUnit* unit)
 {
     for (auto it = mGraphQueue.begin(); it != mGraphQueue.end(); ++it)

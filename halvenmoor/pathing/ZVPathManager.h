@@ -96,6 +96,7 @@ protected:
 
 class ZVPathManager {
 public:
+    struct ZVPathManagerNode;
     static constexpr std::int32_t kTickBudget = 32;
     static constexpr std::int32_t kFirstRevsPerUpdate = 15;
     static constexpr std::size_t kMaximumFreeTileMachines = 35;
@@ -191,6 +192,8 @@ public:
     void FinishAutoRequestSearch(ZVAutoPathRequest* request);
     // Drops the unit's queued sub-sector search without delivery.
     void CancelUnitGraphSearch(ZVComplexUnit* unit);
+    // The unit's queued tile search, or null.
+    const ZVPathManagerNode* FindQueuedTileNode(const ZVComplexUnit* unit) const;
     // Hands a finished sub-sector route to its request (route points and
     // length) or its unit (automatic waypoint goals). True when the route
     // ended in the destination sub-sector.

@@ -387,9 +387,16 @@ void ZVWorld::ReleaseAllUnits()
     for (RTSPlayer* player : mPlayers) {
         if (player != nullptr) player->AddPendingUnits(false, true);
     }
-    // Every listed unit leaves its owner (the full unit dies first, with the
-    // game's units).
+    // Every listed unit leaves its owner; a full unit first stops where it
+    // stands and dies, which lets go of what it holds of other units.
     for (RTSUnit* unit = mUnitListHead.mFirst; unit != nullptr; unit = unit->GetNextInWorld()) {
+        auto* simple = dynamic_cast<ZVUnit*>(unit);
+        if (ZVComplexUnit* full = simple != nullptr ? simple->GetComplexUnit() : nullptr) {
+            full->mCollisionState = 0;
+            full->mCollisionTileX = full->mCollisionTileY = krtsNoTile;
+            full->mCollisionResolutionCount = 0;
+            full->Die(false, false, false, false, 0);
+        }
         if (unit->GetOwner() != nullptr) unit->GetOwner()->QueueUnitRemoval(*unit, false);
     }
     for (RTSPlayer* player : mPlayers) {

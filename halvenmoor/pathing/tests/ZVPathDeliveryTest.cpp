@@ -379,6 +379,17 @@ TEST(ZVPathRoutes, AutoRequestsSearchTheSubSectorGraph)
     }
     manager.CancelRequest(b);  // not queued: nothing
 
+    // A queued search finished on demand: delivered at once, dequeued.
+    ZVAutoPathRequest* e = manager.CreateAutoPathRequest(3, P(5, 40), P(42, 40), land, 100000);
+    if (!e->mDone) {
+        manager.FinishAutoRequestSearch(e);
+        EXPECT_EQ(manager.GetQueuedGraphSearchCount(), 0u);
+    }
+    EXPECT_TRUE(e->mDone);
+    EXPECT_EQ(e->mRoute, a->mRoute) << "the same route as when continued tick by tick";
+    manager.FinishAutoRequestSearch(e);  // not queued: nothing
+    e->Dereference();
+
     // Without a sub-sector at both ends: done at once, empty.
     ZVAIContinentManager none;
     manager.SetAnalysis(&none);
