@@ -280,7 +280,10 @@ TEST_F(UnitPickerTest, TheWorldPicksTheLocalPlayersUnitsFirst)
     gUnitPicker = oldPicker;
     gMainViewport = oldViewport;
     mPicker.ClearCandidates();
-    for (uint32_t i = 0; i < 3; ++i) world.GetPlayer(i)->ReleaseUnits();
+    for (uint32_t i = 0; i < 3; ++i) {
+        world.GetPlayer(i)->ReleaseUnits();
+        world.SetPlayer(i, nullptr);
+    }
 }
 
 TEST_F(UnitPickerTest, PickingWhileAnotherThreadResetsAndDropsPicks)
