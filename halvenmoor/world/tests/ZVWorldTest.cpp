@@ -16,6 +16,7 @@
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "corvane/graphics/GE2DPoint.h"
 #include "corvane/graphics/GEViewport.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/units/tests/TestUnits.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -276,6 +277,35 @@ TEST_F(WorldTest, TilePointersFollowTheMap)
             EXPECT_EQ(unit.GetTileY(), -10000);
         }
     }
+}
+
+// Releasing the units: a full unit stops where it stands and dies before
+// it leaves its player; nothing of the world holds it afterwards.
+TEST_F(WorldTest, ReleasedFullUnitsStopAndDie)
+{
+    Start(2);
+    ZVComplexUnit* ship = ZVComplexUnit::Create(nullptr, GETransformation(), &Player(1), 1);
+    ZVComplexUnit* rider = ZVComplexUnit::CreateBlank();
+    ship->mHitPoints = rider->mHitPoints = 10;
+    ship->mCollisionTileX = 4;
+    ship->mCollisionState = 3;
+    rider->mHolder.Set(ship);
+    ship->Reference();  // the test's own, to look at it afterwards
+    Player(1).AppendPendingUnit(*ship);
+    mWorld.QueueNewUnit(*ship, nullptr);
+    Pass();
+    ASSERT_EQ(mWorld.GetFirstUnit(), ship);
+    mWorld.ReleaseAllUnits();
+    EXPECT_EQ(mWorld.GetFirstUnit(), nullptr);
+    EXPECT_EQ(Player(1).GetUnitCount(), 0u);
+    EXPECT_EQ(ship->GetStateCode(), 6003) << "it died";
+    EXPECT_EQ(ship->mCollisionTileX, krtsNoTile);
+    EXPECT_EQ(ship->mCollisionState, 0);
+    EXPECT_EQ(mWorld.mClearing, 0) << "the clearing flag is put back";
+    rider->mHolder.Set(nullptr);
+    rider->ReleaseReference();
+    EXPECT_EQ(ship->GetReferenceCount(), 1u) << "only the test's reference is left";
+    ship->ReleaseReference();
 }
 
 TEST_F(WorldTest, ClearLeavesNoUnitManagerOrMap)
