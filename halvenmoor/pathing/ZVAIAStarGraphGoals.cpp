@@ -4,6 +4,29 @@
 #include <cstdlib>
 
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIPathArea.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+ZVAIAStarPathGraphGoal::KindFiller ZVAIAStarPathGraphGoal::sFillAllowedKinds = &ZVAIAStarPathGraphGoal::FillDefaultKinds;
+
+void ZVAIAStarPathGraphGoal::FillDefaultKinds(const ZVComplexUnit& unit, std::uint8_t kinds[kKindCount])
+{
+    for (int k = 0; k < kKindCount; ++k) kinds[k] = 0;
+    const ZVUnitClass* c = unit.GetClass();
+    const bool land = c == nullptr || c->CanTraverseTerrainType(&unit, 0);
+    const bool water = c != nullptr && c->CanTraverseTerrainType(&unit, 1);
+    if (land) kinds[kzvPathOpenLand] = 1;
+    if (water) kinds[kzvPathOpenWater] = kinds[kzvPathWaterShore] = kinds[kzvPathWaterNearShore] = 1;
+    kinds[kzvPathShallow] = kinds[kzvPathShallowShore] = kinds[kzvPathShallowNearShore] = 1;
+}
+
+void ZVAIAStarPathGraphGoal::SetUnit(ZVComplexUnit* unit)
+{
+    if (unit != nullptr) unit->Reference();
+    if (mUnit != nullptr) mUnit->ReleaseReference();
+    mUnit = unit;
+}
 
 const ZVAIPathSubSector* ZVAIAStarPathGraphGoal::Get(std::int32_t index) const
 {
@@ -12,6 +35,7 @@ const ZVAIPathSubSector* ZVAIAStarPathGraphGoal::Get(std::int32_t index) const
 
 bool ZVAIAStarPathGraphGoal::Prepare()
 {
+    if (mUnit != nullptr && sFillAllowedKinds != nullptr) sFillAllowedKinds(*mUnit, mAllowedKinds);
     const ZVAIPathSubSector* d = Get(mDestinationIndex);
     mDestinationSector = d != nullptr && d->mSector != nullptr ? U2DPoint<long>(d->mSector->mXIndex, d->mSector->mYIndex)
                                                                : U2DPoint<long>();

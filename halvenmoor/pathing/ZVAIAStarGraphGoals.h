@@ -89,6 +89,7 @@ inline void ZVAIAStarGraphContinentalChainGoal::StampChain(std::uint16_t counter
 class ZVAIContinentManager;
 class ZVAIPathSubSector;
 class ZVAIAStarPathGraphGoal;
+class ZVComplexUnit;
 
 // A graph modifier replaces the sub-sector graph goal's step cost and entry
 // test (the route planners). Reference counted; the goal holds one
@@ -116,12 +117,30 @@ public:
     static constexpr ZVAIAStarSearchKind kSearchKind = ZVAIAStarSearchKind::kUnitPath;
     static constexpr int kKindCount = 17;
 
-    ~ZVAIAStarPathGraphGoal() override { SetModifier(nullptr); }
+    ~ZVAIAStarPathGraphGoal() override
+    {
+        SetModifier(nullptr);
+        SetUnit(nullptr);
+    }
+    // Back to a fresh goal: no unit, no modifier, no kind allowed.
     void ResetGoal()
     {
         ResetGoalBase();
         SetModifier(nullptr);
+        SetUnit(nullptr);
+        for (std::uint8_t& k : mAllowedKinds) k = 0;
     }
+    // The unit whose route this is (one reference held), or null for a
+    // player's route request.
+    void SetUnit(ZVComplexUnit* unit);
+    ZVComplexUnit* GetUnit() const { return mUnit; }
+    // How a unit's class names the path-area kinds it may enter. The
+    // default lets a unit that walks on land use open land and the three
+    // shallow kinds, and one that sails open water, the shallow kinds and
+    // the two water shores.
+    using KindFiller = void (*)(const ZVComplexUnit& unit, std::uint8_t kinds[kKindCount]);
+    static KindFiller sFillAllowedKinds;
+    static void FillDefaultKinds(const ZVComplexUnit& unit, std::uint8_t kinds[kKindCount]);
     // Attaches (counted) or, with null, releases the route planner.
     void SetModifier(ZVAIGraphPathGoalModifierBase* modifier);
     ZVAIGraphPathGoalModifierBase* GetModifier() const { return mModifier; }
@@ -153,6 +172,7 @@ private:
 
     const ZVAIContinentManager* mManager = nullptr;
     ZVAIGraphPathGoalModifierBase* mModifier = nullptr;
+    ZVComplexUnit* mUnit = nullptr;
     U2DPoint<long> mDestinationSector;
     std::uint8_t mAllowedKinds[kKindCount] = {};
 };

@@ -16,6 +16,8 @@
 #include "halvenmoor/pathing/ZVAIAStarMachine.h"
 #include "halvenmoor/pathing/ZVAIPathGoalModifier.h"
 
+class ZVComplexUnit;
+
 // What a unit path goal knows of its unit, and its cost constants.
 class ZVAIAStarPathfindingGoalBase {
 public:
@@ -25,7 +27,31 @@ public:
     ZVAIAStarPathfindingGoalBase() = default;
     ZVAIAStarPathfindingGoalBase(const ZVAIAStarPathfindingGoalBase&) = delete;
     ZVAIAStarPathfindingGoalBase& operator=(const ZVAIAStarPathfindingGoalBase&) = delete;
-    virtual ~ZVAIAStarPathfindingGoalBase() { ZVAIAStarPathfindingGoalBase::ReleaseModifier(); }
+    virtual ~ZVAIAStarPathfindingGoalBase()
+    {
+        ZVAIAStarPathfindingGoalBase::ReleaseModifier();
+        SetUnit(nullptr);
+    }
+
+    // The unit whose path is sought (one reference held). A new unit
+    // clears the point offset and notes its continent, an attack target
+    // within 8 tiles (near-target rectangle, the target never counts as an
+    // obstacle) and its first estimate mode; null only lets go.
+    void SetUnit(ZVComplexUnit* unit);
+    ZVComplexUnit* GetUnit() const { return mUnit; }
+    // The estimate for this trip (the cost constants back to 14, 10, 10):
+    // the rounded distance with factor 15 for a short diagonal trip of a
+    // human player's unit at a fast tick rate, else Manhattan.
+    long ChooseEstimateMode(const ZVComplexUnit* unit, const U2DPoint<long>& start, const U2DPoint<long>& destination);
+    // The same without the trip: the rounded distance for such a unit.
+    static long ChooseInitialEstimateMode(const ZVComplexUnit* unit);
+    // A unit that stands to fight: its first real goal is an attack and it
+    // holds its place (or its status says so).
+    static bool IsUnitStationaryForPaths(const ZVComplexUnit* unit);
+    std::uint16_t GetContinentID() const { return mContinentID; }
+    bool GetNearTarget() const { return mNearTarget; }
+    std::int32_t GetIgnoredUnitID() const { return mIgnoredUnitID; }
+    const U2DRectangle<long>& GetTargetRect() const { return mTargetRect; }
 
     virtual void ReleaseModifier()
     {
@@ -48,11 +74,12 @@ public:
     virtual void PreBlockTiles() = 0;
     // The unit's blocked tiles and estimate mode for this trip. Without a
     // unit the blocked tiles stay as set and the estimate is Manhattan.
-    virtual void ConfigureForUnit(const U2DPoint<long>& /*start*/, const U2DPoint<long>& /*destination*/)
+    virtual void ConfigureForUnit(const U2DPoint<long>& start, const U2DPoint<long>& destination)
     {
         mDiagonalCost = kDiagonalCost;
         mStraightCost = kStraightCost;
         mEstimateFactor = 10;
+        if (mUnit != nullptr) mEstimateMode = ChooseEstimateMode(mUnit, start, destination);
     }
 
     ZVAIPathGoalModifier* GetModifier() const { return mModifier; }
@@ -94,6 +121,7 @@ protected:
     void ResetUnitPart()
     {
         ReleaseModifier();
+        SetUnit(nullptr);
         mBlockedTiles.clear();
         mFootprintTiles.clear();
         mDestinationRect = mStartRect = mTargetRect = U2DRectangle<long>();
@@ -117,6 +145,7 @@ protected:
     float mPointOffsetX = 0.0f;
     float mPointOffsetY = 0.0f;
     ZVAIPathGoalModifier* mModifier = nullptr;
+    ZVComplexUnit* mUnit = nullptr;
     std::int32_t mIgnoredUnitID = -1;
     std::uint32_t mDiagonalCost = kDiagonalCost;
     std::uint32_t mStraightCost = kStraightCost;

@@ -7,8 +7,13 @@
 #include "corvane/error/ESError.h"
 #include "corvane/util/URandom.h"
 
+#include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/pathing/ZVAIAStarGraphGoals.h"
 #include "halvenmoor/pathing/ZVAIAStarRegionGoals.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -51,6 +56,7 @@ void ZVAIContinentManager::Clear()
     mNextAreaSerial = 0;
     mShoreTiles.clear();
     mTerrain9ShoreTiles.clear();
+    mCrossingTiles.clear();
     mHills.clear();
     mHillIDGrid.clear();
     for (std::uint16_t& c : mChainCounters) c = 0;
@@ -485,6 +491,7 @@ void ZVAIContinentManager::Analyze(const ZVAITerrainView& map)
     AssignPathAreaGroups(map, 1);
     AssignPathAreaGroups(map, 2);
     for (int pass = 1; pass <= 3; ++pass) BuildContinentalChains(pass);
+    CollectCrossingTiles(map);
     mShoreValueGrid.clear();
     mShoreValueGrid.shrink_to_fit();
     mChecksum = 0;
@@ -882,6 +889,67 @@ bool ZVAIContinentManager::IsOnOrNextToContinent(long x, long y, std::uint16_t i
             if (stopAtFirst) break;
         }
     return found;
+}
+
+void ZVAIContinentManager::CollectCrossingTiles(const ZVAITerrainView& map)
+{
+    mCrossingTiles.clear();
+    const long w = map.GetWidth();
+    for (long x = w - 1; x >= 0; --x)
+        for (long y = w - 1; y >= 0; --y)
+            if (IsWaterCrossingTile(x, y, map)) mCrossingTiles.push_back(U2DPoint<long>(x, y));
+    std::sort(mCrossingTiles.begin(), mCrossingTiles.end());
+}
+
+std::function<std::uint32_t()> ZVAIContinentManager::sEffectsDetailLevel;
+std::function<void(long, long, const std::vector<std::uint32_t>&)> ZVAIContinentManager::sStopTileEffects =
+    [](long x, long y, const std::vector<std::uint32_t>& kinds) {
+        const RTSMap* map = gWorld.GetMap();
+        if (map == nullptr || x < 0 || y < 0) return;
+        const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
+        if (tile == nullptr) return;
+        for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
+            auto* unit = dynamic_cast<ZVUnit*>(node->mUnit);
+            if (unit == nullptr) continue;
+            for (std::uint32_t kind : kinds)
+                while (unit->HasEffect(kind)) unit->RemoveEventEffect(kind);
+        }
+    };
+
+void ZVAIContinentManager::CollectForestRefreshTiles(const ZVAIForest& forest, std::uint32_t detailLevel,
+                                                     std::vector<U2DPoint<long>>& tiles)
+{
+    std::vector<U2DPoint<long>> all;
+    forest.GetTiles().BuildPointList(all, 1);
+    tiles.clear();
+    if (detailLevel == 2) {
+        for (std::size_t i = all.size(); i-- > 0;) tiles.push_back(all[i]);
+        return;
+    }
+    std::sort(all.begin(), all.end());
+    auto in = [&all](long x, long y) { return std::binary_search(all.begin(), all.end(), U2DPoint<long>(x, y)); };
+    for (std::size_t i = all.size(); i-- > 0;) {
+        const long x = all[i].x, y = all[i].y;
+        if (!in(x - 1, y) || !in(x, y - 1) || !in(x, y + 1) || !in(x + 1, y)) continue;
+        const int open = int(!in(x - 1, y - 1)) + int(!in(x - 1, y + 1)) + int(!in(x + 1, y - 1)) + int(!in(x + 1, y + 1));
+        if (open <= 1) tiles.push_back(all[i]);
+    }
+}
+
+void ZVAIContinentManager::RefreshForest(const ZVAIForest* forest) const
+{
+    if (forest == nullptr || gWorld.GetMap() == nullptr || !sStopTileEffects) return;
+    static const std::vector<std::uint32_t> kKinds = {29, 6};
+    std::vector<U2DPoint<long>> tiles;
+    CollectForestRefreshTiles(*forest, sEffectsDetailLevel ? sEffectsDetailLevel() : 0, tiles);
+    for (const U2DPoint<long>& t : tiles) sStopTileEffects(t.x, t.y, kKinds);
+}
+
+void ZVAIContinentManager::RefreshAllForests() const
+{
+    // Tree effects made this tick exist before they are refreshed.
+    if (ZVFXManager* effects = gWorld.GetFXManager()) effects->AddPendingEffectInstances();
+    for (std::size_t i = mForests.size(); i-- > 0;) RefreshForest(mForests[i].get());
 }
 
 bool ZVAIContinentManager::IsWaterCrossingTile(long x, long y, const ZVAITerrainView& map) const

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -114,6 +115,28 @@ public:
     // forest when no tree with wood is left on it; the forest goes with its
     // last tile.
     void OnTreeRemoved(const U2DPoint<long>& tile, std::uint32_t treeKind);
+
+    // The trees of a forest stop their surroundings effects (event effects
+    // of kinds 29 and 6) where the forest closes around them: on its
+    // interior tiles (all four sides and at least three corners in the
+    // forest), or on every tile at effects detail level 2. Nothing for no
+    // forest. Only what is drawn changes: no simulation state.
+    void RefreshForest(const ZVAIForest* forest) const;
+    // Every forest, last first.
+    void RefreshAllForests() const;
+    // The tiles RefreshForest works on, in the order it visits them.
+    static void CollectForestRefreshTiles(const ZVAIForest& forest, std::uint32_t detailLevel,
+                                          std::vector<U2DPoint<long>>& tiles);
+    // The effects detail level (0 without a reader) and what stops the
+    // effects of the given kinds of the units on a tile (by default the
+    // world map's units on it).
+    static std::function<std::uint32_t()> sEffectsDetailLevel;
+    static std::function<void(long x, long y, const std::vector<std::uint32_t>& kinds)> sStopTileEffects;
+
+    // The shallow tiles where two water continents meet within 7 tiles
+    // (the last pass of the full analysis), sorted.
+    void CollectCrossingTiles(const ZVAITerrainView& map);
+    const std::vector<U2DPoint<long>>& GetCrossingTiles() const { return mCrossingTiles; }
 
     ZVAIForest* GetForest(std::uint32_t id) const { return id < mForests.size() ? mForests[id].get() : nullptr; }
     ZVAIForest* GetForestAt(long x, long y) const;
@@ -255,6 +278,7 @@ private:
     std::map<std::uint16_t, std::vector<U2DPoint<long>>> mDirtySectors;
     std::vector<std::uint16_t> mFreePathAreaIDs;
     std::vector<std::unique_ptr<ZVAIForest>> mForests;
+    std::vector<U2DPoint<long>> mCrossingTiles;
     int mPathAreaLookupMode = 0;
     bool mTerrainOnly = true;
     std::uint32_t mChecksum = 0;

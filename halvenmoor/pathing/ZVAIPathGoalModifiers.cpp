@@ -44,28 +44,41 @@ bool ZVAIPathGoalModifierBase::PassesShoreMode(std::uint32_t x, std::uint32_t y)
 
 // ---------------------------------------------------------------- sea
 
-ZVAIPathGoalModifierSea::ZVAIPathGoalModifierSea(const ZVAITerrainView* map, const ZVAIContinentManager* analysis,
-                                                 bool bounded)
-    : ZVAIPathGoalModifierBase(map, analysis), mBounded(bounded)
+ZVAIPathGoalModifierSea::ZVAIPathGoalModifierSea(const ZVAITerrainView* map, const ZVAIContinentManager* analysis)
+    : ZVAIPathGoalModifierBase(map, analysis)
 {
-    if (bounded) mTag = kzvModifierTagSea;
 }
 
-bool ZVAIPathGoalModifierSea::TestTile(std::uint32_t x, std::uint32_t y, int)
-{
-    return PassesEdgeAndTerrain(x, y) && PassesShoreMode(x, y);
-}
+bool ZVAIPathGoalModifierSea::TestTile(std::uint32_t x, std::uint32_t y, int) { return TestSeaTile(*this, x, y); }
 
 std::uint32_t ZVAIPathGoalModifierSea::GetStepCost(std::uint32_t fromX, std::uint32_t fromY, std::uint32_t toX,
                                                    std::uint32_t toY)
 {
+    return SeaStepCost(*this, fromX, fromY, toX, toY);
+}
+
+bool ZVAIPathGoalModifierSea::TestSeaTile(const ZVAIPathGoalModifierBase& modifier, std::uint32_t x, std::uint32_t y)
+{
+    return modifier.PassesEdgeAndTerrain(x, y) && modifier.PassesShoreMode(x, y);
+}
+
+std::uint32_t ZVAIPathGoalModifierSea::SeaStepCost(const ZVAIPathGoalModifierBase& modifier, std::uint32_t fromX,
+                                                   std::uint32_t fromY, std::uint32_t toX, std::uint32_t toY)
+{
     std::uint32_t c = (fromX != toX && fromY != toY) ? 14 : 10;
-    const long v = ShoreValue(toX, toY);
-    const bool inside = mGoal != nullptr && mGoal->GetDestinationRect().Contains(static_cast<long>(toX), static_cast<long>(toY));
+    const long v = modifier.ShoreValue(toX, toY);
+    const ZVAIAStarPathfindingGoalBase* goal = modifier.GetGoal();
+    const bool inside = goal != nullptr && goal->GetDestinationRect().Contains(static_cast<long>(toX), static_cast<long>(toY));
     // Units without a footprint reach and without a group pay the shore
     // value outside the destination rectangle.
     if (v != 0 && !inside) c += static_cast<std::uint32_t>(std::labs(v));
     return c;
+}
+
+ZVAIBPGModifierSea::ZVAIBPGModifierSea(const ZVAITerrainView* map, const ZVAIContinentManager* analysis)
+    : ZVAIBoundedPathGoalModifierBase(map, analysis)
+{
+    mTag = kzvModifierTagSea;
 }
 
 // ---------------------------------------------------------------- attack range
@@ -74,7 +87,7 @@ ZVAIBPGModifierEnemyIsAttackableByUnit::ZVAIBPGModifierEnemyIsAttackableByUnit(c
                                                                                const ZVAIContinentManager* analysis,
                                                                                ZVComplexUnit* attacker,
                                                                                ZVComplexUnit* target, float range)
-    : ZVAIPathGoalModifierBase(map, analysis), mAttackRangeSquared(range * range)
+    : ZVAIBoundedPathGoalModifierBase(map, analysis), mAttackRangeSquared(range * range)
 {
     mTag = kzvModifierTagEnemyIsAttackable;
     SetUnit(attacker);
@@ -104,16 +117,11 @@ bool ZVAIBPGModifierEnemyIsAttackableByUnit::AcceptNode(bool hasNode, std::uint3
     return true;
 }
 
-void ZVAIBPGModifierEnemyIsAttackableByUnit::OnEndTest(std::uint32_t x, std::uint32_t y, bool)
-{
-    AcceptNode(true, x, y);
-}
-
 // ---------------------------------------------------------------- walls
 
 ZVAIBPGModifierWallsDoNotBlock::ZVAIBPGModifierWallsDoNotBlock(const ZVAITerrainView* map,
                                                                const ZVAIContinentManager* analysis)
-    : ZVAIPathGoalModifierBase(map, analysis)
+    : ZVAIBoundedPathGoalModifierBase(map, analysis)
 {
     mTag = kzvModifierTagWallsDoNotBlock;
 }

@@ -48,37 +48,73 @@ protected:
     std::uint32_t mShoreMode = 0;
 };
 
+// What every modifier of a bounded search shares: it hears every end test
+// (AcceptNode with the tile just tested) and forgets what one search
+// taught it with Reset.
+class ZVAIBoundedPathGoalModifierBase : public ZVAIPathGoalModifierBase {
+public:
+    ZVAIBoundedPathGoalModifierBase(const ZVAITerrainView* map, const ZVAIContinentManager* analysis)
+        : ZVAIPathGoalModifierBase(map, analysis)
+    {
+    }
+    bool IsBoundedModifier() const override { return true; }
+    void OnEndTest(std::uint32_t x, std::uint32_t y, bool) override { AcceptNode(true, x, y); }
+    // The answer for the node on (x, y); a search that ran dry (no node)
+    // is accepted.
+    virtual bool AcceptNode(bool hasNode, std::uint32_t, std::uint32_t) { return !hasNode; }
+    virtual void Reset() {}
+
+protected:
+    ~ZVAIBoundedPathGoalModifierBase() override = default;
+};
+
 // Water searches: edge, terrain and shore-mode tests; steps cost 10 or 14
-// plus the shore value outside the destination rectangle.
+// plus the shore value outside the destination rectangle. The tile
+// search's modifier; ZVAIBPGModifierSea is the same for bounded searches.
 class ZVAIPathGoalModifierSea : public ZVAIPathGoalModifierBase {
 public:
-    ZVAIPathGoalModifierSea(const ZVAITerrainView* map, const ZVAIContinentManager* analysis, bool bounded = false);
+    ZVAIPathGoalModifierSea(const ZVAITerrainView* map, const ZVAIContinentManager* analysis);
     bool TestTile(std::uint32_t x, std::uint32_t y, int flag) override;
     std::uint32_t GetStepCost(std::uint32_t fromX, std::uint32_t fromY, std::uint32_t toX, std::uint32_t toY) override;
-    bool IsBoundedModifier() const override { return mBounded; }
+
+    // The sea rules, shared by both sea modifiers.
+    static bool TestSeaTile(const ZVAIPathGoalModifierBase& modifier, std::uint32_t x, std::uint32_t y);
+    static std::uint32_t SeaStepCost(const ZVAIPathGoalModifierBase& modifier, std::uint32_t fromX, std::uint32_t fromY,
+                                     std::uint32_t toX, std::uint32_t toY);
 
 protected:
     bool DefaultTerrain(std::uint32_t terrain) const override
     {
         return terrain == kzvTerrainWater || terrain == kzvTerrainShallow;
     }
+};
 
-private:
-    bool mBounded;
+class ZVAIBPGModifierSea : public ZVAIBoundedPathGoalModifierBase {
+public:
+    ZVAIBPGModifierSea(const ZVAITerrainView* map, const ZVAIContinentManager* analysis);
+    bool TestTile(std::uint32_t x, std::uint32_t y, int) override { return ZVAIPathGoalModifierSea::TestSeaTile(*this, x, y); }
+    std::uint32_t GetStepCost(std::uint32_t fromX, std::uint32_t fromY, std::uint32_t toX, std::uint32_t toY) override
+    {
+        return ZVAIPathGoalModifierSea::SeaStepCost(*this, fromX, fromY, toX, toY);
+    }
+
+protected:
+    bool DefaultTerrain(std::uint32_t terrain) const override
+    {
+        return terrain == kzvTerrainWater || terrain == kzvTerrainShallow;
+    }
 };
 
 // Ends a bounded search at the first tile within the attacker's range of
 // the goal's reference point, which follows the accepted tiles.
-class ZVAIBPGModifierEnemyIsAttackableByUnit : public ZVAIPathGoalModifierBase {
+class ZVAIBPGModifierEnemyIsAttackableByUnit : public ZVAIBoundedPathGoalModifierBase {
 public:
     ZVAIBPGModifierEnemyIsAttackableByUnit(const ZVAITerrainView* map, const ZVAIContinentManager* analysis,
                                            ZVComplexUnit* attacker, ZVComplexUnit* target, float range);
     bool TestTile(std::uint32_t x, std::uint32_t y, int flag) override;
     std::uint32_t GetStepCost(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override { return 10; }
-    bool IsBoundedModifier() const override { return true; }
-    void OnEndTest(std::uint32_t x, std::uint32_t y, bool done) override;
     // The answer for the node on (x, y) (a search that ran dry: accepted).
-    bool AcceptNode(bool hasNode, std::uint32_t x, std::uint32_t y);
+    bool AcceptNode(bool hasNode, std::uint32_t x, std::uint32_t y) override;
     ZVComplexUnit* GetTarget() const { return mTarget; }
 
 protected:
@@ -90,7 +126,7 @@ private:
 };
 
 // Walls do not block: edge and terrain tests only; 10 or 14 a step.
-class ZVAIBPGModifierWallsDoNotBlock : public ZVAIPathGoalModifierBase {
+class ZVAIBPGModifierWallsDoNotBlock : public ZVAIBoundedPathGoalModifierBase {
 public:
     ZVAIBPGModifierWallsDoNotBlock(const ZVAITerrainView* map, const ZVAIContinentManager* analysis);
     bool TestTile(std::uint32_t x, std::uint32_t y, int) override { return PassesEdgeAndTerrain(x, y); }
@@ -98,5 +134,4 @@ public:
     {
         return (fx != tx && fy != ty) ? 14 : 10;
     }
-    bool IsBoundedModifier() const override { return true; }
 };

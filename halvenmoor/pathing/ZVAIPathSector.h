@@ -46,6 +46,24 @@ public:
     {
         return std::find(mNeighbours.begin(), mNeighbours.end(), other) != mNeighbours.end();
     }
+    // Whether a search may step from here into the other sub-sector with
+    // the kinds the table allows (kinds[k] != 0, k below count): always for
+    // no other, this one or one that is no neighbour, and for one met
+    // along a side; across a corner only when a sub-sector flanking the
+    // corner is of an allowed kind.
+    bool IsPassageOpen(const ZVAIPathSubSector* other, const std::uint8_t* kinds, std::size_t count) const
+    {
+        if (other == nullptr || other == this || !IsNeighbour(other)) return true;
+        std::vector<Pair> pairs;
+        other->GetLinks(mID, pairs);
+        if (pairs.empty()) return true;
+        auto allowed = [&](const ZVAIPathSubSector* s) {
+            return s != nullptr && s->mKind >= 0 && static_cast<std::size_t>(s->mKind) < count && kinds[s->mKind] != 0;
+        };
+        for (std::size_t i = pairs.size(); i-- > 0;)
+            if (allowed(pairs[i].first) || allowed(pairs[i].second)) return true;
+        return false;
+    }
 
     std::multimap<std::uint16_t, Pair> mLinks;
     U2DSparseArrayPointContainer mTiles;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/pathing/ZVAIPathGoalModifiers.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -18,7 +19,16 @@ namespace {
 long TileOf(float v) { return static_cast<long>(std::floor(v + 0.5f)); }
 U2DPoint<long> TileOf(const GE3DPoint& p) { return U2DPoint<long>(TileOf(p.GetX()), TileOf(p.GetY())); }
 U2DPoint<long> UnitTile(const ZVComplexUnit* unit) { return U2DPoint<long>(unit->GetTileX(), unit->GetTileY()); }
+// Whether the unit stands on a tile of the map (not carried, not held).
+bool IsOnMap(const ZVComplexUnit* unit)
+{
+    return unit->GetTileX() != krtsNoTile && unit->GetTileY() != krtsNoTile && unit->GetTileX() >= 0 &&
+           unit->GetTileY() >= 0;
+}
 std::uint32_t NowMs() { return ZVGetSimulationClock().mNowMs; }
+
+// The state of a unit that was given new move goals.
+constexpr std::int32_t kMoveGoalsState = 8000;
 
 ZVComplexUnit* WorldUnit(std::uint32_t id) { return dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id)); }
 
@@ -231,7 +241,9 @@ void ZVPathManager::FreeNode(Node& node)
 void ZVPathManager::AttachSea(ZVAIAStarPathfindingGoalBase& goal, const ZVAITerrainView& map, ZVComplexUnit* unit,
                               bool bounded) const
 {
-    auto* sea = new ZVAIPathGoalModifierSea(&map, mAnalysis != nullptr ? mAnalysis : &gAIContinentManager, bounded);
+    const ZVAIContinentManager* analysis = mAnalysis != nullptr ? mAnalysis : &gAIContinentManager;
+    ZVAIPathGoalModifierBase* sea = bounded ? static_cast<ZVAIPathGoalModifierBase*>(new ZVAIBPGModifierSea(&map, analysis))
+                                            : new ZVAIPathGoalModifierSea(&map, analysis);
     sea->SetUnit(unit);
     goal.SetModifier(sea);
     sea->Dereference();  // the goal holds it
@@ -248,9 +260,9 @@ void ZVPathManager::RecordRequest(const ZVComplexUnit* unit, const U2DPoint<long
 
 ZVPathRequest* ZVPathManager::RequestPath(ZVComplexUnit* unit, const U2DPoint<long>& start,
                                           const U2DPoint<long>& destination, bool immediate,
-                                          ZVAIGraphPathGoalModifierBase* /*graphModifier*/,
+                                          ZVAIGraphPathGoalModifierBase* graphModifier,
                                           ZVAIPathGoalModifier* boundedModifier, ZVAIPathGoalModifier* tileModifier,
-                                          ZVPathRequestInformationBase* information, long cap, bool /*useGraph*/,
+                                          ZVPathRequestInformationBase* information, long cap, bool useGraph,
                                           bool limitImmediate, bool makeRequest, float capFactor)
 {
     ZVPathRequest* request = nullptr;
@@ -263,7 +275,22 @@ ZVPathRequest* ZVPathManager::RequestPath(ZVComplexUnit* unit, const U2DPoint<lo
     if (unit == nullptr || mTerrainView == nullptr || start.x == kOffMap || start.y == kOffMap) return request;
     const ZVAITerrainView& map = *mTerrainView;
     U2DPoint<long> from = Clamp(map, start);
-    const U2DPoint<long> to = Clamp(map, destination);
+    U2DPoint<long> to = Clamp(map, destination);
+
+    bool graphQueued = false;
+    if (useGraph) {
+        const std::int32_t player =
+            unit->GetOwner() != nullptr ? static_cast<std::int32_t>(unit->GetOwner()->GetPlayerNumber()) : 0;
+        graphQueued = RequestGraphPath(unit, from, to, player, kLandMovement, -1, graphModifier, immediate);
+        const ZVUnitGoal* front = unit->GetFrontGoal(0);
+        if (!graphQueued && front != nullptr && front->GetType() == kzvGoalLocation && front->IsAutoWaypoint()) {
+            // The route's first waypoint goal is where the tile search goes.
+            GE3DPoint point;
+            front->GetTargetPoint(point);
+            to = U2DPoint<long>(static_cast<long>(point.GetX()), static_cast<long>(point.GetY()));
+        }
+        if (!unit->mWaypoints.empty()) return request;
+    }
 
     const std::uint32_t kind = GetMovementKind(unit);
     ++unit->mPathRequestCount;
@@ -276,6 +303,7 @@ ZVPathRequest* ZVPathManager::RequestPath(ZVComplexUnit* unit, const U2DPoint<lo
         if (partial) return request;
         from = ended;
     }
+    if (graphQueued) return request;
 
     Node node;
     if (request != nullptr) {
@@ -295,6 +323,7 @@ ZVPathRequest* ZVPathManager::RequestPath(ZVComplexUnit* unit, const U2DPoint<lo
     m.SetStart(from);
     m.SetDestination(to);
     m.SetNoCornerCutting(true);
+    m.GetGoal().SetUnit(unit);
     if (tileModifier != nullptr) m.GetGoal().SetModifier(tileModifier);
     m.FindPath();
     node.mQueuedCount = 1;
@@ -317,6 +346,7 @@ bool ZVPathManager::TryBoundedPath(ZVComplexUnit* unit, const ZVAITerrainView& m
     } else if (kind == kWaterMovement) {
         AttachSea(m.GetGoal(), map, unit, true);
     }
+    m.GetGoal().SetUnit(unit);
     m.SetStart(start);
     m.SetDestination(destination);
     const long cap = ComputeBoundedCap(start, destination, mTileQueue.size());
@@ -349,7 +379,7 @@ void ZVPathManager::CancelUnitRequests(ZVComplexUnit* unit, bool alsoGraph)
                 return;
             }
     };
-    if (alsoGraph) drop(mGraphQueue);
+    if (alsoGraph) CancelUnitGraphSearch(unit);
     drop(mTileQueue);
 }
 
@@ -410,7 +440,27 @@ ZVAutoPathRequest* ZVPathManager::CreateAutoPathRequest(std::int32_t owner, cons
     request->mStart = start;
     request->mDestination = destination;
     for (int k = 0; k < ZVAutoPathRequest::kKindCount; ++k) request->mKinds[k] = kinds != nullptr ? kinds[k] : 0;
+    bool queued = false;
+    StartGraphSearch(nullptr, start, destination, queued, owner, request, kLandMovement, cap, modifier, immediate);
+    return request;
+}
 
+bool ZVPathManager::RequestGraphPath(ZVComplexUnit* unit, const U2DPoint<long>& start,
+                                     const U2DPoint<long>& destination, std::int32_t player, std::uint32_t kind,
+                                     long cap, ZVAIGraphPathGoalModifierBase* modifier, bool immediate)
+{
+    bool queued = false;
+    StartGraphSearch(unit, start, destination, queued, player, nullptr, kind, cap, modifier, immediate);
+    return queued;
+}
+
+void ZVPathManager::StartGraphSearch(ZVComplexUnit* unit, const U2DPoint<long>& start,
+                                     const U2DPoint<long>& destination, bool& queued, std::int32_t player,
+                                     ZVAutoPathRequest* request, std::uint32_t /*kind*/, long cap,
+                                     ZVAIGraphPathGoalModifierBase* modifier, bool immediate)
+{
+    queued = false;
+    if (unit != nullptr) CancelUnitGraphSearch(unit);
     const ZVAIContinentManager* analysis = mAnalysis != nullptr ? mAnalysis : &gAIContinentManager;
     U2DPoint<long> from = start, to = destination;
     if (mTerrainView != nullptr) {
@@ -421,40 +471,70 @@ ZVAutoPathRequest* ZVPathManager::CreateAutoPathRequest(std::int32_t owner, cons
     const ZVAIPathSubSector* b = analysis->GetPathSubSectorAt(to.x, to.y);
     if (a == nullptr || b == nullptr || a->mSector == nullptr || b->mSector == nullptr) {
         // No route without a sub-sector at both ends: done and empty.
-        request->mDone = true;
-        return request;
+        if (request != nullptr) request->mDone = true;
+        return;
     }
     Node node;
     node.mGraphMachine = AcquireGraphMachine(static_cast<std::uint32_t>(analysis->GetPathSubSectorTableSize()) + 1);
     ZVAIAStarPathGraphMachine& m = *node.mGraphMachine;
+    m.Reset();
     ZVAIAStarPathGraphGoal& goal = m.GetGoal();
     goal.SetManager(analysis);
-    goal.SetAllowedKinds(request->mKinds);
-    goal.mPlayer = owner;
-    if (modifier != nullptr) goal.SetModifier(modifier);
     if (!immediate) m.SetRevsPerUpdate(kFirstRevsPerUpdate);
+    if (modifier != nullptr) goal.SetModifier(modifier);
+    goal.SetUnit(unit);
+    goal.mPlayer = player;
     m.SetStart(U2DPoint<long>(a->mSector->mXIndex, a->mSector->mYIndex), a->mID);
     m.SetDestination(U2DPoint<long>(b->mSector->mXIndex, b->mSector->mYIndex), b->mID);
-    if (cap >= 1) {
-        m.SetTileCap(cap);
-    } else {
-        const long d = from.Distance(to);
-        long mult = d <= 15 ? 250 : d <= 80 ? 75 : d <= 160 ? 90 : 110;
-        if (b->mKind < 0 || b->mKind >= ZVAutoPathRequest::kKindCount || request->mKinds[b->mKind] == 0) mult = 40;
-        m.SetTileCap(std::max(d * mult, 1L));
+    if (request != nullptr) goal.SetAllowedKinds(request->mKinds);
+    m.SetTileCap(cap >= 1 ? cap : SetGraphSearchCap(m, from, to));
+    if (request != nullptr) {
+        request->Reference();  // the node's
+        node.mAutoRequest = request;
     }
-    request->Reference();  // the node's
-    node.mAutoRequest = request;
+    if (unit != nullptr) {
+        unit->Reference();
+        node.mUnit = unit;
+    }
     node.mDestination = to;
     m.FindPath();
     node.mQueuedCount = 1;
     if (m.GetInProgress()) {
+        queued = true;
         mGraphQueue.push_back(std::move(node));
     } else {
-        DeliverGraphRoute(node);
+        DeliverGraphRoute(node.mUnit, node.mAutoRequest, m);
         FreeNode(node);
     }
-    return request;
+}
+
+long ZVPathManager::SetGraphSearchCap(ZVAIAStarPathGraphMachine& machine, const U2DPoint<long>& start,
+                                      const U2DPoint<long>& destination) const
+{
+    ZVAIAStarPathGraphGoal& goal = machine.GetGoal();
+    const ZVAIContinentManager* analysis = mAnalysis != nullptr ? mAnalysis : &gAIContinentManager;
+    const ZVAIPathSubSector* s = analysis->GetPathSubSectorAt(destination.x, destination.y);
+    const long d = start.Distance(destination);
+    const std::uint32_t now = NowMs();
+    const std::uint32_t window = now > 4000 ? now - 4000 : now;
+    long m = d <= 15 ? 250 : d <= 80 ? 75 : d <= 160 ? 90 : 110;
+    if (s == nullptr || !goal.IsKindAllowed(s->mKind)) m = 40;
+    // A computer player's citizen asking again for where it asked a moment
+    // ago gets a small search.
+    if (ZVComplexUnit* unit = goal.GetUnit()) {
+        const auto* owner = dynamic_cast<const ZVPlayer*>(unit->GetOwner());
+        if (owner != nullptr && !owner->IsHuman() && unit->mIsCitizen != 0) {
+            for (const RecentRequest& r : mRecentRequests) {
+                if (r.mTimeMs < window) break;
+                if (r.mUnitID != unit->GetID()) continue;
+                if (r.mDestination == destination) m = 3;
+                break;
+            }
+        }
+    }
+    const long cap = std::max(d * m, 1L);
+    machine.SetTileCap(cap);
+    return cap;
 }
 
 void ZVPathManager::CancelRequest(ZVAutoPathRequest* request)
@@ -467,33 +547,130 @@ void ZVPathManager::CancelRequest(ZVAutoPathRequest* request)
         }
 }
 
-void ZVPathManager::DeliverGraphRoute(Node& node)
+void ZVPathManager::CancelUnitGraphSearch(ZVComplexUnit* unit)
 {
-    ZVAutoPathRequest* request = node.mAutoRequest;
-    if (request == nullptr || !node.mGraphMachine) return;
+    for (auto it = mGraphQueue.begin(); it != mGraphQueue.end(); ++it)
+        if (unit != nullptr && it->mUnit == unit) {
+            FreeNode(*it);
+            mGraphQueue.erase(it);
+            return;
+        }
+}
+
+const ZVPathManager::ZVPathManagerNode* ZVPathManager::FindQueuedTileNode(const ZVComplexUnit* unit) const
+{
+    for (const Node& n : mTileQueue)
+        if (unit != nullptr && n.mUnit == unit) return &n;
+    return nullptr;
+}
+
+void ZVPathManager::FinishUnitGraphSearch(ZVComplexUnit* unit)
+{
+    for (auto it = mGraphQueue.begin(); it != mGraphQueue.end(); ++it)
+        if (unit != nullptr && it->mUnit == unit) {
+            Node node = std::move(*it);
+            mGraphQueue.erase(it);
+            node.mGraphMachine->SetRevsPerUpdate(-1);
+            node.mGraphMachine->FindPath();
+            FinishGraphSearch(node);
+            FreeNode(node);
+            return;
+        }
+}
+
+void ZVPathManager::FinishAutoRequestSearch(ZVAutoPathRequest* request)
+{
+    for (auto it = mGraphQueue.begin(); it != mGraphQueue.end(); ++it)
+        if (request != nullptr && it->mAutoRequest == request) {
+            Node node = std::move(*it);
+            mGraphQueue.erase(it);
+            node.mGraphMachine->SetRevsPerUpdate(-1);
+            node.mGraphMachine->FindPath();
+            FinishGraphSearch(node);
+            FreeNode(node);
+            return;
+        }
+}
+
+bool ZVPathManager::DeliverGraphRoute(ZVComplexUnit* unit, ZVAutoPathRequest* request,
+                                      ZVAIAStarPathGraphMachine& machine)
+{
     const ZVAIContinentManager* analysis = mAnalysis != nullptr ? mAnalysis : &gAIContinentManager;
     std::vector<long> ids;
-    node.mGraphMachine->GetPathIndices(ids);
+    machine.GetPathIndices(ids);
     // Entries without a sub-sector are dropped.
     std::vector<const ZVAIPathSubSector*> route;
     for (long id : ids)
         if (id > 0)
             if (const ZVAIPathSubSector* s = analysis->GetPathSubSector(static_cast<std::uint32_t>(id))) route.push_back(s);
-    request->mRoute.clear();
-    std::int32_t length = 0;
-    if (!route.empty()) {
-        const U2DPoint<long> first = route.back()->mCentre;
-        request->mRoute.push_back(first);
-        if (const ZVAIPathSubSector* s = analysis->GetPathSubSector(static_cast<std::uint32_t>(node.mGraphMachine->GetGoal().mStartIndex)))
-            length = static_cast<std::int32_t>(std::labs(s->mCentre.x - first.x) + std::labs(s->mCentre.y - first.y));
-        for (std::size_t i = route.size() - 1; i-- > 0;) {
-            const U2DPoint<long> c = route[i]->mCentre;
-            request->mRoute.push_back(c);
-            length += static_cast<std::int32_t>(std::labs(first.x - c.x) + std::labs(first.y - c.y));
+    const bool arrived = !route.empty() && route.front()->mID == machine.GetGoal().mDestinationIndex;
+    if (request != nullptr) {
+        request->mRoute.clear();
+        std::int32_t length = 0;
+        if (!route.empty()) {
+            const U2DPoint<long> first = route.back()->mCentre;
+            request->mRoute.push_back(first);
+            if (const ZVAIPathSubSector* s =
+                    analysis->GetPathSubSector(static_cast<std::uint32_t>(machine.GetGoal().mStartIndex)))
+                length = static_cast<std::int32_t>(std::labs(s->mCentre.x - first.x) + std::labs(s->mCentre.y - first.y));
+            for (std::size_t i = route.size() - 1; i-- > 0;) {
+                const U2DPoint<long> c = route[i]->mCentre;
+                request->mRoute.push_back(c);
+                length += static_cast<std::int32_t>(std::labs(first.x - c.x) + std::labs(first.y - c.y));
+            }
+        }
+        request->mRouteLength = length;
+        request->mDone = true;
+        return arrived;
+    }
+    if (unit == nullptr) return arrived;
+    ZVUnitGoal* current = unit->GetCurrentGoal();
+    if (current != nullptr) current->SetPathDone(true);  // the route is planned
+    auto* location = dynamic_cast<ZVUGLocation*>(current);
+    const bool inherited = location != nullptr ? location->mIsForcedMove != 0 : true;
+    const bool behindAttack = location == nullptr && current != nullptr && current->GetType() == kzvGoalAttackUnit &&
+                              !current->IsCommanded();
+    ZVGoalQueueContainer* queue = unit->GetGoalQueue(0);
+    if (queue == nullptr) return arrived;
+    if (behindAttack) {
+        if (queue->GetSize() <= 1) return arrived;
+    } else {
+        const ZVUnitGoal* last = queue->IsEmpty() ? nullptr : queue->GetAt(queue->GetSize() - 1);
+        if (last == nullptr || (last->GetType() == kzvGoalLocation && last->IsAutoWaypoint())) return arrived;
+    }
+    if (route.size() < 2 || !IsOnMap(unit)) return arrived;
+    const bool commanded = current != nullptr && current->IsCommanded();
+    bool assigned = false;
+    // The two entries nearest the start are skipped: the unit is there.
+    for (std::size_t i = 0; i + 2 < route.size(); ++i) {
+        const U2DPoint<long> c = route[i]->mCentre;
+        auto* waypoint = new ZVUGLocation(float(c.x), float(c.y), 0.0f, commanded, inherited, false, 0.0f, true, 0,
+                                          false, false, false);
+        if (behindAttack) {
+            queue->InsertAt(1, waypoint);
+            unit->RefreshGoalPointers();
+        } else {
+            unit->AssignGoal(waypoint, true, 0);
+            assigned = true;
         }
     }
-    request->mRouteLength = length;
-    request->mDone = true;
+    unit->RefreshGoalPointers();
+    if (assigned) unit->SetState(kMoveGoalsState);
+    return arrived;
+}
+
+void ZVPathManager::FinishGraphSearch(Node& node)
+{
+    if (!node.mGraphMachine) return;
+    DeliverGraphRoute(node.mUnit, node.mAutoRequest, *node.mGraphMachine);
+    ZVComplexUnit* unit = node.mUnit;
+    const ZVUnitGoal* front = unit != nullptr ? unit->GetFrontGoal(0) : nullptr;
+    if (front == nullptr || front->GetType() != kzvGoalLocation || !front->IsAutoWaypoint() || !IsOnMap(unit)) return;
+    GE3DPoint point;
+    front->GetTargetPoint(point);
+    unit->ClearWaypoints();
+    RequestPath(unit, UnitTile(unit), TileOf(point), false, nullptr, nullptr, nullptr, nullptr, -1, false, false, false,
+                1.0f);
 }
 
 // ---------------------------------------------------------------- per tick
@@ -558,7 +735,7 @@ void ZVPathManager::UpdateGraphQueue()
             if (k >= 0 && k < kTickBudget) m.SetRevsPerUpdate(k + 1);
             mGraphQueue.push_back(std::move(node));
         } else {
-            DeliverGraphRoute(node);
+            FinishGraphSearch(node);
             FreeNode(node);
         }
     }
@@ -788,6 +965,7 @@ bool ZVPathManager::FindPathNow(ZVComplexUnit* unit, const ZVAITerrainView& map,
     } else if (kind == kWaterMovement) {
         AttachSea(m.GetGoal(), map, unit, true);
     }
+    m.GetGoal().SetUnit(unit);
     m.GetGoal().mReferencePoint = to;
     long n = kBoundedCap;
     if (cap >= 1) {

@@ -96,6 +96,7 @@ protected:
 
 class ZVPathManager {
 public:
+    struct ZVPathManagerNode;
     static constexpr std::int32_t kTickBudget = 32;
     static constexpr std::int32_t kFirstRevsPerUpdate = 15;
     static constexpr std::size_t kMaximumFreeTileMachines = 35;
@@ -133,7 +134,8 @@ public:
     // waypoints and, when makeRequest is set, in the returned request (the
     // caller owns one reference). A unit off the map (tile -10000) starts
     // nothing. A cap of 0 or less is computed from the trip and capFactor.
-    // The sub-sector route of useGraph is not searched for units yet.
+    // With useGraph a sub-sector route is searched first; a unit that
+    // already has waypoints from it ends there.
     ZVPathRequest* RequestPath(ZVComplexUnit* unit, const U2DPoint<long>& start, const U2DPoint<long>& destination,
                                bool immediate = false, ZVAIGraphPathGoalModifierBase* graphModifier = nullptr,
                                ZVAIPathGoalModifier* boundedModifier = nullptr,
@@ -168,6 +170,34 @@ public:
                                              bool immediate = false, ZVAIGraphPathGoalModifierBase* modifier = nullptr);
     // Drops the request's queued search; nothing when it is not queued.
     void CancelRequest(ZVAutoPathRequest* request);
+    // A sub-sector route for a unit: its automatic waypoint goals arrive
+    // when the search ends (at once, or in later ticks). True when the
+    // search was queued. A cap of 0 or less is computed.
+    bool RequestGraphPath(ZVComplexUnit* unit, const U2DPoint<long>& start, const U2DPoint<long>& destination,
+                          std::int32_t player, std::uint32_t kind, long cap = -1,
+                          ZVAIGraphPathGoalModifierBase* modifier = nullptr, bool immediate = false);
+    // The one start of every sub-sector search, for a unit or a route
+    // request. Without a sub-sector (in a sector) at both ends nothing is
+    // searched: a route request ends done and empty.
+    void StartGraphSearch(ZVComplexUnit* unit, const U2DPoint<long>& start, const U2DPoint<long>& destination,
+                          bool& queued, std::int32_t player, ZVAutoPathRequest* request, std::uint32_t kind, long cap,
+                          ZVAIGraphPathGoalModifierBase* modifier, bool immediate);
+    // The node cap of a sub-sector search from the trip, the kinds the goal
+    // allows at the destination and a computer citizen's repeated request.
+    long SetGraphSearchCap(ZVAIAStarPathGraphMachine& machine, const U2DPoint<long>& start,
+                           const U2DPoint<long>& destination) const;
+    // The unit's queued sub-sector search (or the request's) run to its end
+    // and delivered at once; nothing when none is queued.
+    void FinishUnitGraphSearch(ZVComplexUnit* unit);
+    void FinishAutoRequestSearch(ZVAutoPathRequest* request);
+    // Drops the unit's queued sub-sector search without delivery.
+    void CancelUnitGraphSearch(ZVComplexUnit* unit);
+    // The unit's queued tile search, or null.
+    const ZVPathManagerNode* FindQueuedTileNode(const ZVComplexUnit* unit) const;
+    // Hands a finished sub-sector route to its request (route points and
+    // length) or its unit (automatic waypoint goals). True when the route
+    // ended in the destination sub-sector.
+    bool DeliverGraphRoute(ZVComplexUnit* unit, ZVAutoPathRequest* request, ZVAIAStarPathGraphMachine& machine);
     std::size_t GetQueuedGraphSearchCount() const { return mGraphQueue.size(); }
     std::uint32_t GetNextAutoRequestID() const { return mNextAutoRequestID; }
 
@@ -287,16 +317,20 @@ public:
     static bool SplicePaths(const std::vector<GE3DPoint>& path, const std::vector<GE3DPoint>& patch,
                             std::vector<GE3DPoint>* out, std::size_t k);
 
-private:
-    struct Node {
+    // One search of a queue: its machine, who asked, and where to.
+    struct ZVPathManagerNode {
         std::unique_ptr<ZVPathTileMachine> mMachine;
         std::unique_ptr<ZVAIAStarPathGraphMachine> mGraphMachine;
         ZVComplexUnit* mUnit = nullptr;              // counted
         ZVPathRequest* mRequest = nullptr;           // counted
         ZVAutoPathRequest* mAutoRequest = nullptr;   // counted
         U2DPoint<long> mDestination;
+        std::uint32_t mModifierTag = 0;
         std::uint32_t mQueuedCount = 0;
     };
+
+private:
+    using Node = ZVPathManagerNode;
 
     std::unique_ptr<ZVPathTileMachine> AcquireTileMachine(const ZVAITerrainView& map, std::uint32_t kind);
     void ReleaseTileMachine(std::unique_ptr<ZVPathTileMachine> machine);
@@ -323,7 +357,7 @@ private:
     void DeliverPathReconnected(ZVAIAStarMachineBase& machine, Node& node, const ZVAITerrainView& map);
     bool RunPatchSearch(ZVPathBoundedMachine& machine, ZVComplexUnit* unit, const U2DPoint<long>& from,
                         const U2DPoint<long>& to, long cap);
-    void DeliverGraphRoute(Node& node);
+    void FinishGraphSearch(Node& node);
     void DrainQueues();
     void ClearRepeatTable() { mRepeatTable.clear(); }
 

@@ -216,7 +216,11 @@ void ZVMap::ReseatUnit(RTSUnit* unit)
     // and a unit inside a holder goes with its holder.
     auto* simple = dynamic_cast<ZVUnit*>(unit);
     ZVComplexUnit* full = simple != nullptr ? simple->GetComplexUnit() : nullptr;
-    if (full == nullptr || full->mHolder.Get() != nullptr) return;
+    if (full == nullptr) return;
+    if (full->mHolder.Get() != nullptr) {
+        if (full->mHitPoints > 0 && sReplaceContainedUnit != nullptr) sReplaceContainedUnit(*full);
+        return;
+    }
     GE3DPoint p = full->mLocation.GetPosition();
     SnapPointToTerrain(p);
     full->SetPosition(p, true);

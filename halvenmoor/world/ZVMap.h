@@ -59,6 +59,11 @@ public:
     RTSTile* NewTile(float elevation) override;
     void AllocateTiles(uint32_t count) override;
     void ReseatUnit(RTSUnit* unit) override;
+    // How a unit inside a holder is placed again when the ground under the
+    // holder changed: the unit class's rule, installed with the classes
+    // (without one the unit stays with its holder). Only units with hit
+    // points are asked.
+    static inline void (*sReplaceContainedUnit)(ZVComplexUnit& unit) = nullptr;
     RTSTile* LoadTile(uint32_t version, uint32_t subversion, FSFile& file, long, long) override;
     // The remembered images of the world's player in that slot go.
     void ForgetRememberedImages(uint32_t slot) override;

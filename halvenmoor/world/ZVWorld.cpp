@@ -8,6 +8,10 @@
 
 #include "corvane/error/ESError.h"
 #include "corvane/graphics/GE2DPoint.h"
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/graphics/GEModelManager.h"
+#include "corvane/graphics/GERectangle.h"
+#include "corvane/graphics/GETextureManager.h"
 #include "corvane/graphics/GEViewport.h"
 #include "corvane/thread/TSCriticalSection.h"
 #include "corvane/thread/TSReadWriteLock.h"
@@ -22,7 +26,9 @@
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
@@ -321,6 +327,56 @@ RTSUnit* ZVWorld::FindNearestUnitOnScreen(const GE2DPoint& point, const std::vec
     return best;
 }
 
+void ZVWorld::PickUnits(const GERectangle& rectangle, const GE2DPoint& point, uint32_t mode,
+                        std::vector<uint32_t>& ids, uint32_t& player, uint32_t flags) const
+{
+    ids.clear();
+    RTSPlayer* local = mLocalPlayer < krtsPlayerTableSize ? mPlayers[mLocalPlayer] : nullptr;
+    player = local != nullptr ? local->GetPlayerIndex() : mLocalPlayer;
+    if (gUnitPicker == nullptr || local == nullptr) return;
+    const bool flyingOnly = (flags & kPickFlyingOnly) != 0;
+    gUnitPicker->SelectUnitsInRectangle(rectangle, point, local, mode, ids, flyingOnly);
+    if (!ids.empty()) {
+        std::sort(ids.begin(), ids.end());
+        return;
+    }
+    std::vector<uint32_t> candidates;
+    gUnitPicker->GetUnitsInRectangle(rectangle, mode, candidates, flyingOnly);
+    RTSUnit* taken = nullptr;
+    if (candidates.size() == 1) {
+        taken = GetUnit(candidates.front());
+    } else if (candidates.size() > 1) {
+        taken = FindNearestUnitOnScreen(point, candidates);
+    }
+    const auto* unit = dynamic_cast<const ZVUnit*>(taken);
+    if (unit == nullptr || unit->mHitPoints <= 0) return;
+    ids.push_back(unit->GetID());
+    if (unit->GetOwner() != nullptr) player = unit->GetOwner()->GetPlayerIndex();
+}
+
+std::function<void(RTSPlayer&, std::FILE*)> ZVWorld::sWritePlayerMedia;
+std::function<void(std::FILE*)> ZVWorld::sWriteMediaTables;
+
+void ZVWorld::DumpLoadedMedia(FSFileSpec& file, bool leaks) const
+{
+    std::FILE* out = file;
+    if (out == nullptr) return;
+    for (uint32_t i = 0; i < mPlayerCount && i < krtsPlayerTableSize; ++i) {
+        if (mPlayers[i] == nullptr) continue;
+        if (sWritePlayerMedia) sWritePlayerMedia(*mPlayers[i], out);
+        std::fputs("\n\n", out);
+    }
+    if (sWriteMediaTables) sWriteMediaTables(out);
+    if (gTextureManager != nullptr) gTextureManager->DumpAllLoadedMedia(file);
+    if (gModelManager != nullptr) gModelManager->DumpAllLoadedMedia(file);
+    if (!leaks) return;
+    const UMemoryPool<ZVComplexUnit>& pool = ZVComplexUnit::GetPool();
+    std::fprintf(out, "\n\nUnit pool: %u units live, %u allocated, %u freed, at most %u at once.\n",
+                 unsigned(pool.GetLiveCount()), unsigned(pool.GetAllocations()), unsigned(pool.GetFrees()),
+                 unsigned(pool.GetHighWaterMark()));
+    UReferenceCounter::DumpAllLeakedReferences(out);
+}
+
 void ZVWorld::ReleasePlayerLoadIndexes()
 {
     for (RTSPlayer* player : mPlayers) {
@@ -334,9 +390,16 @@ void ZVWorld::ReleaseAllUnits()
     for (RTSPlayer* player : mPlayers) {
         if (player != nullptr) player->AddPendingUnits(false, true);
     }
-    // Every listed unit leaves its owner (the full unit dies first, with the
-    // game's units).
+    // Every listed unit leaves its owner; a full unit first stops where it
+    // stands and dies, which lets go of what it holds of other units.
     for (RTSUnit* unit = mUnitListHead.mFirst; unit != nullptr; unit = unit->GetNextInWorld()) {
+        auto* simple = dynamic_cast<ZVUnit*>(unit);
+        if (ZVComplexUnit* full = simple != nullptr ? simple->GetComplexUnit() : nullptr) {
+            full->mCollisionState = 0;
+            full->mCollisionTileX = full->mCollisionTileY = krtsNoTile;
+            full->mCollisionResolutionCount = 0;
+            full->Die(false, false, false, false, 0);
+        }
         if (unit->GetOwner() != nullptr) unit->GetOwner()->QueueUnitRemoval(*unit, false);
     }
     for (RTSPlayer* player : mPlayers) {

@@ -38,7 +38,9 @@
 #include "halvenmoor/world/ZVVoting.h"
 
 class ESChecksum;
+class FSFileSpec;
 class GE2DPoint;
+class GERectangle;
 class RTSWindSystem;
 class TSCriticalSection;
 class ZVContagionManager;
@@ -152,6 +154,26 @@ public:
     // main viewport (the first unit that exists starts the search; ids that
     // name no placed unit are passed over). Null when none exists.
     RTSUnit* FindNearestUnitOnScreen(const GE2DPoint& point, const std::vector<uint32_t>& ids) const;
+
+    // What a click or a band on the screen picks (through the unit picker,
+    // which must hold the drawn units): the local player's units in the
+    // rectangle that match the mode, by ascending id; when it holds none of
+    // them, the one unit of any owner there (the one nearest to the point
+    // when there are several), if it has hit points. The player becomes the
+    // owner's table index (it starts as the local player's). Flag 1 asks
+    // for flying units only. Nothing is picked without a picker.
+    static constexpr uint32_t kPickFlyingOnly = 1;
+    void PickUnits(const GERectangle& rectangle, const GE2DPoint& point, uint32_t mode, std::vector<uint32_t>& ids,
+                   uint32_t& player, uint32_t flags) const;
+
+    // The report of loaded media into an open text file: every player's
+    // media list (two line breaks after each), the media tables', the
+    // texture and model managers'; with leaks also the unit pool's counts
+    // and the references still held. The player and table writers are the
+    // game's to install (nothing is written for them without).
+    void DumpLoadedMedia(FSFileSpec& file, bool leaks) const;
+    static std::function<void(RTSPlayer& player, std::FILE* out)> sWritePlayerMedia;
+    static std::function<void(std::FILE* out)> sWriteMediaTables;
 
     // After a saved game has loaded: every player drops its load index.
     void ReleasePlayerLoadIndexes();

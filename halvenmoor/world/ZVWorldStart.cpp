@@ -665,6 +665,7 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
         auto* view = new ZVAIMapTerrainView(*map);
         mTerrainView.Set(view);
         gAIContinentManager.Analyze(*view);
+        gAIContinentManager.RefreshAllForests();
         gPathManager.Reset();
         gPathManager.SetTerrainView(view);
     } else {

@@ -6,6 +6,8 @@
 
 #include "halvenmoor/pathing/ZVAIAStarPathfindingGoal.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/pathing/tests/ZVPathTestGrid.h"
 
 namespace {
@@ -103,6 +105,40 @@ private:
     const Grid& mGrid;
 };
 
+// The continents pass alone (the first analysis driver).
+void BM_AnalyzeTerrainOnly(benchmark::State& state)
+{
+    const Grid g = Grid::Random(256, 11, 35);
+    const BenchTerrain terrain(g);
+    ZVAIContinentManager m;
+    for (auto _ : state) {
+        m.AnalyzeTerrainOnly(terrain);
+        benchmark::DoNotOptimize(m.GetContinentIDCount());
+    }
+    state.counters["continents"] = static_cast<double>(m.GetContinentIDCount());
+}
+BENCHMARK(BM_AnalyzeTerrainOnly)->Unit(benchmark::kMillisecond);
+
+// The full analysis after its continents pass (the second driver): path
+// areas, forests, sectors and sub-sectors, groups and chains.
+void BM_AnalyzePathAreasAndSectors(benchmark::State& state)
+{
+    const Grid g = Grid::Random(256, 11, 35);
+    const BenchTerrain terrain(g);
+    ZVAIContinentManager m;
+    for (auto _ : state) {
+        state.PauseTiming();
+        m.AnalyzeTerrainOnly(terrain);
+        state.ResumeTiming();
+        m.Analyze(terrain);
+        benchmark::DoNotOptimize(m.GetPathAreaCount());
+    }
+    state.counters["path_areas"] = static_cast<double>(m.GetPathAreaCount());
+    state.counters["sub_sectors"] = static_cast<double>(m.GetPathSubSectorTableSize());
+}
+BENCHMARK(BM_AnalyzePathAreasAndSectors)->Unit(benchmark::kMillisecond);
+
+// Both drivers, as a game start runs them.
 void BM_AnalyzeContinents(benchmark::State& state)
 {
     const Grid g = Grid::Random(256, 11, 35);
@@ -116,5 +152,153 @@ void BM_AnalyzeContinents(benchmark::State& state)
     state.counters["continents"] = static_cast<double>(m.GetContinentIDCount());
 }
 BENCHMARK(BM_AnalyzeContinents)->Unit(benchmark::kMillisecond);
+
+// The island asked for as a land unit's request would be: start and goal on
+// different continents, so the node cap is the distance times 40 and the
+// search ends on the fallback (the nearest reached tile) long before the
+// raw flood would.
+void BM_IslandFromTheContinents(benchmark::State& state)
+{
+    const Grid g = Island();
+    const BenchTerrain terrain(g);
+    ZVAIContinentManager analysis;
+    analysis.AnalyzeTerrainOnly(terrain);
+    analysis.Analyze(terrain);
+    const P from(1, 1), to(128, 128);
+    const bool across = analysis.GetRegionIDAt(from.x, from.y) != analysis.GetRegionIDAt(to.x, to.y);
+    const long cap = ZVPathManager::ComputeTileSearchCap(from, to, across, 1.0f);
+    UnitMachine m(1, &g);
+    std::vector<P> path;
+    for (auto _ : state) {
+        m.SetStart(from);
+        m.SetDestination(to);
+        m.SetTileCap(cap);
+        m.FindPath();
+        path.clear();
+        m.GetPathTiles(path);
+        benchmark::DoNotOptimize(path.data());
+    }
+    const double nodes = static_cast<double>(m.GetRevsCompleted());
+    state.counters["nodes"] = nodes;
+    state.counters["cap"] = static_cast<double>(cap);
+    state.counters["ns_per_node"] =
+        benchmark::Counter(nodes * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["path"] = static_cast<double>(path.size());
+    state.counters["across"] = across ? 1.0 : 0.0;
+}
+BENCHMARK(BM_IslandFromTheContinents);
+
+// 32 units ask for paths in one tick: searched at once (the time of the
+// tick), or queued (the ticks until every path is delivered).
+class ThirtyTwo {
+public:
+    ThirtyTwo() : mGrid(Grid::Random(256, 5, 12)), mTerrain(mGrid)
+    {
+        mAnalysis.AnalyzeTerrainOnly(mTerrain);
+        mAnalysis.Analyze(mTerrain);
+        mManager.SetTerrainView(&mTerrain);
+        mManager.SetAnalysis(&mAnalysis);
+        for (std::uint32_t i = 0; i < 32; ++i) {
+            ZVComplexUnit* u = ZVComplexUnit::CreateBlank();
+            u->ResetFields(1, false);
+            u->SetID(0x01000000u + i);
+            const P from = Open(P(8 + 7 * long(i), 10));
+            u->MoveOnMap(int32_t(from.x), int32_t(from.y), float(from.x), float(from.y), 0.0f, false);
+            mUnits.push_back(u);
+            mFrom.push_back(from);
+            mTo.push_back(Open(P(240 - 7 * long(i), 236)));
+        }
+    }
+    ~ThirtyTwo()
+    {
+        mManager.Reset();
+        for (ZVComplexUnit* u : mUnits) u->ReleaseReference();
+    }
+    void Ask(bool immediate)
+    {
+        for (std::size_t i = 0; i < mUnits.size(); ++i) {
+            mUnits[i]->ClearWaypoints();
+            mManager.RequestPath(mUnits[i], mFrom[i], mTo[i], immediate);
+        }
+    }
+    std::uint32_t RunQueue()
+    {
+        std::uint32_t ticks = 0;
+        while (mManager.GetQueuedTileSearchCount() != 0 && ticks < 100000) {
+            mManager.Update();
+            ++ticks;
+        }
+        return ticks;
+    }
+    double Waypoints() const
+    {
+        double n = 0;
+        for (const ZVComplexUnit* u : mUnits) n += static_cast<double>(u->mWaypoints.size());
+        return n;
+    }
+
+private:
+    P Open(P p) const
+    {
+        while (!mGrid.Open(p.x, p.y)) ++p.x;
+        return p;
+    }
+    Grid mGrid;
+    BenchTerrain mTerrain;
+    ZVAIContinentManager mAnalysis;
+    ZVPathManager mManager;
+    std::vector<ZVComplexUnit*> mUnits;
+    std::vector<P> mFrom, mTo;
+};
+
+void BM_ThirtyTwoRequestsAtOnce(benchmark::State& state)
+{
+    ThirtyTwo t;
+    for (auto _ : state) {
+        t.Ask(true);
+        benchmark::DoNotOptimize(t.Waypoints());
+    }
+    state.counters["waypoints"] = t.Waypoints();
+}
+BENCHMARK(BM_ThirtyTwoRequestsAtOnce)->Unit(benchmark::kMillisecond);
+
+void BM_ThirtyTwoRequestsQueued(benchmark::State& state)
+{
+    ThirtyTwo t;
+    std::uint32_t ticks = 0;
+    for (auto _ : state) {
+        t.Ask(false);
+        ticks = t.RunQueue();
+        benchmark::DoNotOptimize(ticks);
+    }
+    state.counters["ticks"] = static_cast<double>(ticks);
+    state.counters["waypoints"] = t.Waypoints();
+}
+BENCHMARK(BM_ThirtyTwoRequestsQueued)->Unit(benchmark::kMillisecond);
+
+// One sector repaired after a unit came or went on a 3 x 3 square.
+void BM_SectorRepair(benchmark::State& state)
+{
+    const Grid g = Grid::Random(256, 11, 35);
+    const BenchTerrain terrain(g);
+    ZVAIContinentManager m;
+    m.AnalyzeTerrainOnly(terrain);
+    m.Analyze(terrain);
+    std::vector<P> square;
+    for (long x = 120; x < 123; ++x)
+        for (long y = 120; y < 123; ++y) square.emplace_back(x, y);
+    for (auto _ : state) {
+        state.PauseTiming();
+        m.MarkPathSectorsDirty(square);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(m.UpdateNextDirtyPathSector());
+        state.PauseTiming();
+        while (!m.UpdateNextDirtyPathSector()) {
+        }
+        state.ResumeTiming();
+    }
+    state.counters["sector_size"] = static_cast<double>(m.GetSectorInfo().mSectorSize);
+}
+BENCHMARK(BM_SectorRepair)->Unit(benchmark::kMicrosecond);
 
 } // namespace

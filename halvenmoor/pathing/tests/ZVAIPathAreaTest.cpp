@@ -12,98 +12,12 @@
 
 #include "halvenmoor/pathing/ZVAIAStarPathfindingGoal.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/tests/UnitTerrain.h"
 
 namespace {
 
 using P = U2DPoint<long>;
-
-// '.' land (type 4), '3' land of type 3, '~' water, ',' shallow, '^'
-// terrain 9, 'E' edge land, 'T' a tree, 'A'/'B' buildings, 'w'/'v' wall
-// pieces of players 1 and 2, 'G' a gate.
-class UnitTerrain : public ZVAITerrainView {
-public:
-    static UnitTerrain FromRows(const std::vector<std::string>& rows)
-    {
-        UnitTerrain t;
-        t.mWidth = static_cast<long>(rows.size());
-        t.mCells.assign(static_cast<std::size_t>(t.mWidth * t.mWidth), '.');
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            for (std::size_t x = 0; x < rows.size(); ++x)
-                t.mCells[t.Index(static_cast<long>(x), t.mWidth - 1 - static_cast<long>(r))] = rows[r][x];
-        return t;
-    }
-    static UnitTerrain Random(long width, unsigned seed)
-    {
-        UnitTerrain t;
-        t.mWidth = width;
-        t.mCells.resize(static_cast<std::size_t>(width * width));
-        unsigned s = seed * 2654435761u + 11u;
-        const char kinds[] = "....3333~~~~,,^";
-        for (char& c : t.mCells) {
-            s = s * 1664525u + 1013904223u;
-            c = kinds[(s >> 16) % 15];
-        }
-        return t;
-    }
-    std::size_t Index(long x, long y) const { return static_cast<std::size_t>(y * mWidth + x); }
-    char At(std::uint32_t x, std::uint32_t y) const { return mCells[Index(static_cast<long>(x), static_cast<long>(y))]; }
-
-    long GetWidth() const override { return mWidth; }
-    bool HasTile(std::uint32_t x, std::uint32_t y) const override { return x < mWidth && y < mWidth; }
-    std::uint32_t GetTerrainType(std::uint32_t x, std::uint32_t y) const override
-    {
-        switch (At(x, y)) {
-        case '~': return kzvTerrainWater;
-        case ',': return kzvTerrainShallow;
-        case '^': return kzvTerrainNine;
-        case '3': return 3;
-        default: return 4;
-        }
-    }
-    bool IsEdgeTile(std::uint32_t x, std::uint32_t y) const override { return At(x, y) == 'E'; }
-    // 'T' a tree of kind 1, 'K' one of kind 3.
-    std::uint32_t GetForestKind(std::uint32_t x, std::uint32_t y) const override
-    {
-        return At(x, y) == 'T' ? 1 : At(x, y) == 'K' ? 3 : 0;
-    }
-    std::uint32_t GetTreeCount(std::uint32_t x, std::uint32_t y) const override { return GetForestKind(x, y) != 0 ? 1 : 0; }
-    bool GetBlockingUnit(std::uint32_t x, std::uint32_t y, BlockingUnit& unit) const override
-    {
-        const char c = At(x, y);
-        if (c == 'A' || c == 'B') {
-            unit = BlockingUnit{c == 'A' ? 100 : 101, 1, false, false};
-            return true;
-        }
-        if (c == 'w' || c == 'v') {
-            // Every wall piece is a unit of its own.
-            unit = BlockingUnit{static_cast<std::int32_t>(200 + Index(static_cast<long>(x), static_cast<long>(y))),
-                                c == 'w' ? 1 : 2, false, true};
-            return true;
-        }
-        if (c == 'G') {
-            unit = BlockingUnit{300, 1, true, false};
-            return true;
-        }
-        return false;
-    }
-
-    long GetSizeValue() const override { return mSizeValue < 0 ? mWidth : mSizeValue; }
-    // For unit searches over the same tiles: land without buildings.
-    bool IsTileOpen(std::uint32_t x, std::uint32_t y) const override
-    {
-        const char c = At(x, y);
-        return c == '.' || c == '3' || c == ',';
-    }
-    void Put(long x0, long y0, long size, char c)
-    {
-        for (long x = x0; x < x0 + size; ++x)
-            for (long y = y0; y < y0 + size; ++y) mCells[Index(x, y)] = c;
-    }
-
-    long mWidth = 0;
-    long mSizeValue = -1;
-    std::vector<char> mCells;
-};
+using pathtest::UnitTerrain;
 
 ZVAIContinentManager& Analyzed(ZVAIContinentManager& m, const UnitTerrain& t)
 {
@@ -412,6 +326,21 @@ TEST(ZVAIPathSectors, CornerLinks)
     a->GetLinks(land->mID, pairs);
     EXPECT_TRUE(pairs.empty());
     EXPECT_TRUE(a->IsNeighbour(land));
+
+    // Passage across the corner: open when a flanking sub-sector's kind is
+    // allowed; along a side, to itself or to none, always.
+    std::uint8_t buildings[17] = {}, water[17] = {}, none[17] = {};
+    buildings[a->mKind] = buildings[bb->mKind] = 1;
+    water[low->mKind] = water[high->mKind] = 1;
+    EXPECT_TRUE(low->IsPassageOpen(high, buildings, 17));
+    EXPECT_FALSE(low->IsPassageOpen(high, water, 17));
+    EXPECT_FALSE(low->IsPassageOpen(high, none, 17));
+    EXPECT_TRUE(a->IsPassageOpen(bb, water, 17));
+    EXPECT_FALSE(a->IsPassageOpen(bb, buildings, 17));
+    EXPECT_FALSE(a->IsPassageOpen(bb, water, 0)) << "kinds past the table are not allowed";
+    EXPECT_TRUE(a->IsPassageOpen(land, none, 17));
+    EXPECT_TRUE(a->IsPassageOpen(a, none, 17));
+    EXPECT_TRUE(a->IsPassageOpen(nullptr, none, 17));
 }
 
 std::vector<P> Square(long x0, long y0, long size)
@@ -552,6 +481,93 @@ TEST(ZVAIPathUpdates, FellingTrees)
     EXPECT_EQ(big->GetTileCount(), 2u);
     EXPECT_EQ(big->mKindCounts[2], 0u);
     EXPECT_EQ(big->mDominantKind, 3u);  // fixed when the forest was made
+}
+
+// Where a forest closes round its trees: the centre of a 3 x 3 block, no
+// tile of a plus shape (four open corners), every tile at detail level 2,
+// and nothing without a map to find the trees on.
+TEST(ZVAIPathUpdates, ForestRefreshFindsTheInteriorTrees)
+{
+    UnitTerrain t = UnitTerrain::FromRows({
+        "..........",
+        ".TTT......",
+        ".TTT...T..",
+        ".TTT..TTT.",
+        ".......T..",
+        "..........",
+        "..........",
+        "TTTTT.....",
+        "TTTTT.....",
+        "TTTTT.....",
+    });
+    ZVAIContinentManager m;
+    Analyzed(m, t);
+    ASSERT_EQ(m.GetForestCount(), 3u);
+    struct Case {
+        P at;
+        std::uint32_t level;
+        std::vector<P> tiles;
+    } cases[] = {
+        {P(2, 7), 0, {P(2, 7)}},
+        {P(7, 6), 0, {}},
+        {P(0, 0), 0, {P(1, 1), P(2, 1), P(3, 1)}},
+        {P(2, 7), 1, {P(2, 7)}},
+    };
+    for (const Case& c : cases) {
+        const ZVAIForest* forest = m.GetForestAt(c.at.x, c.at.y);
+        ASSERT_NE(forest, nullptr);
+        std::vector<P> tiles;
+        ZVAIContinentManager::CollectForestRefreshTiles(*forest, c.level, tiles);
+        EXPECT_EQ(tiles, c.tiles) << c.at.x << "," << c.at.y;
+    }
+    for (const P& at : {P(2, 7), P(7, 6), P(0, 0)}) {
+        const ZVAIForest* forest = m.GetForestAt(at.x, at.y);
+        std::vector<P> tiles;
+        ZVAIContinentManager::CollectForestRefreshTiles(*forest, 2, tiles);
+        EXPECT_EQ(tiles.size(), forest->GetTileCount()) << "every tree at detail level 2";
+    }
+
+    int calls = 0;
+    auto old = ZVAIContinentManager::sStopTileEffects;
+    ZVAIContinentManager::sStopTileEffects = [&](long, long, const std::vector<std::uint32_t>& kinds) {
+        ++calls;
+        EXPECT_EQ(kinds, (std::vector<std::uint32_t>{29, 6}));
+    };
+    m.RefreshAllForests();  // the world has no map here
+    m.RefreshForest(nullptr);
+    EXPECT_EQ(calls, 0);
+    ZVAIContinentManager::sStopTileEffects = old;
+}
+
+// Crossing tiles: shallow tiles off the land's shore with two water
+// continents in reach along their row or column, sorted; none between two
+// parts of one sea, and none after a clear.
+TEST(ZVAIPathAreas, CrossingTilesJoinTwoSeas)
+{
+    std::vector<std::string> rows(16, std::string("~~~~~~,,,,,~~~~~"));
+    UnitTerrain t = UnitTerrain::FromRows(rows);
+    ZVAIContinentManager m;
+    Analyzed(m, t);
+    const std::vector<P>& crossing = m.GetCrossingTiles();
+    ASSERT_FALSE(crossing.empty());
+    EXPECT_TRUE(std::is_sorted(crossing.begin(), crossing.end()));
+    for (const P& p : crossing) {
+        EXPECT_EQ(t.GetTerrainType(std::uint32_t(p.x), std::uint32_t(p.y)), kzvTerrainShallow);
+        EXPECT_TRUE(m.IsWaterCrossingTile(p.x, p.y, t));
+    }
+    std::size_t expected = 0;
+    for (long x = 0; x < 16; ++x)
+        for (long y = 0; y < 16; ++y) expected += m.IsWaterCrossingTile(x, y, t) ? 1 : 0;
+    EXPECT_EQ(crossing.size(), expected);
+
+    // One sea round a shallow bank: nothing to cross.
+    UnitTerrain one = UnitTerrain::FromRows(std::vector<std::string>(16, std::string("~~~~~~~~~~~~~~~~")));
+    one.Put(6, 6, 4, ',');
+    ZVAIContinentManager n;
+    Analyzed(n, one);
+    EXPECT_TRUE(n.GetCrossingTiles().empty());
+    m.Clear();
+    EXPECT_TRUE(m.GetCrossingTiles().empty());
 }
 
 } // namespace

@@ -38,7 +38,7 @@ protected:
 
 TEST_F(Modifiers, SeaTestsAndShoreCosts)
 {
-    auto* sea = new ZVAIPathGoalModifierSea(&mLake, &mAnalysis, true);
+    auto* sea = new ZVAIBPGModifierSea(&mLake, &mAnalysis);
     EXPECT_TRUE(sea->IsBoundedModifier());
     EXPECT_EQ(sea->GetTag(), kzvModifierTagSea);
     EXPECT_TRUE(sea->TestTile(30, 30, 0));
@@ -72,12 +72,26 @@ TEST_F(Modifiers, SeaTestsAndShoreCosts)
         }
         sea->SetShoreMode(0);
     }
+    // The tile search's sea modifier follows the same rules, untagged and
+    // deaf to end tests; the bounded one accepts only a search run dry.
+    auto* tileSea = new ZVAIPathGoalModifierSea(&mLake, &mAnalysis);
+    EXPECT_FALSE(tileSea->IsBoundedModifier());
+    EXPECT_EQ(tileSea->GetTag(), 0u);
+    for (const P& t : {zero, negative, positive, P(5, 5), P(63, 30)}) {
+        if (t.x < 0) continue;
+        const auto x = std::uint32_t(t.x), y = std::uint32_t(t.y);
+        EXPECT_EQ(tileSea->TestTile(x, y, 0), sea->TestTile(x, y, 0));
+        EXPECT_EQ(tileSea->GetStepCost(x - 1, y - 1, x, y), sea->GetStepCost(x - 1, y - 1, x, y));
+    }
+    tileSea->Dereference();
+    EXPECT_TRUE(sea->AcceptNode(false, 0, 0));
+    EXPECT_FALSE(sea->AcceptNode(true, 30, 30));
     sea->Dereference();
 
     // Inside the destination rectangle the shore costs nothing.
     const P shore = negative.x >= 0 ? negative : positive;
     ZVPathBoundedMachine m(4, &mLake);
-    auto* seaOnGoal = new ZVAIPathGoalModifierSea(&mLake, &mAnalysis, true);
+    auto* seaOnGoal = new ZVAIBPGModifierSea(&mLake, &mAnalysis);
     m.GetGoal().SetModifier(seaOnGoal);
     m.SetStart(P(30, 30));
     m.SetDestination(shore);

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/pathing/tests/PathField.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 
@@ -377,6 +379,17 @@ TEST(ZVPathRoutes, AutoRequestsSearchTheSubSectorGraph)
     }
     manager.CancelRequest(b);  // not queued: nothing
 
+    // A queued search finished on demand: delivered at once, dequeued.
+    ZVAutoPathRequest* e = manager.CreateAutoPathRequest(3, P(5, 40), P(42, 40), land, 100000);
+    if (!e->mDone) {
+        manager.FinishAutoRequestSearch(e);
+        EXPECT_EQ(manager.GetQueuedGraphSearchCount(), 0u);
+    }
+    EXPECT_TRUE(e->mDone);
+    EXPECT_EQ(e->mRoute, a->mRoute) << "the same route as when continued tick by tick";
+    manager.FinishAutoRequestSearch(e);  // not queued: nothing
+    e->Dereference();
+
     // Without a sub-sector at both ends: done at once, empty.
     ZVAIContinentManager none;
     manager.SetAnalysis(&none);
@@ -388,6 +401,214 @@ TEST(ZVPathRoutes, AutoRequestsSearchTheSubSectorGraph)
     ZVAutoPathRequest* d = manager.CreateAutoPathRequest(3, P(5, 40), P(42, 40), land);
     EXPECT_EQ(d->mID, 0u) << "ids start again after a reset";
     for (ZVAutoPathRequest* r : {a, b, c, d}) r->Dereference();
+}
+
+// An attack order whose unit may or may not hold its place.
+class AttackOrder : public NotedGoal {
+public:
+    explicit AttackOrder(const GE3DPoint& target) : NotedGoal(target) { mIsAttack = 1; }
+    ZVUnitGoal* Clone() const override { return new AttackOrder(*this); }
+};
+
+// The estimate mode of a trip: the rounded distance (factor 15) only for a
+// human player's unit, not player 0's, following its own order at a fast
+// tick rate over a short trip that is diagonal enough; Manhattan else.
+TEST(ZVPathGoals, EstimateModesAndStandingUnits)
+{
+    ZVPlayer human(UWideString("h"), 2);
+    human.SetHuman(true);
+    ZVPlayer first(UWideString("f"), 0);
+    first.SetHuman(true);
+    ZVPlayer computer(UWideString("c"), 3);
+    computer.SetHuman(false);
+    ZVComplexUnit* u = ZVComplexUnit::CreateBlank();
+    u->ResetFields(1, false);
+    u->SetID(0x02000001u);
+    u->MoveOnMap(10, 10, 10.0f, 10.0f, 0.0f, false);
+    u->AssignGoal(new NotedGoal(At(20, 20)), false, 0);
+    ZVPathTileMachine machine(1, nullptr);
+    ZVAIAStarPathfindingGoalBase& goal = machine.GetGoal();
+    struct Case {
+        RTSPlayer* owner;
+        float rate;
+        long dx, dy;
+        long mode;
+        std::uint32_t factor;
+    } cases[] = {
+        {&human, 25.0f, 5, 5, 2, 15},     {&human, 25.0f, 3, -3, 2, 15},  {&human, 25.0f, -11, 11, 2, 15},
+        {&human, 22.0f, 5, 5, 0, 10},     {&first, 25.0f, 5, 5, 0, 10},   {&computer, 25.0f, 5, 5, 0, 10},
+        {&human, 25.0f, 2, 5, 0, 10},     {&human, 25.0f, 12, 12, 0, 10}, {&human, 25.0f, 3, 2, 0, 10},
+    };
+    for (const Case& c : cases) {
+        u->SetOwner(c.owner);
+        ZVGetSimulationClock().mStepRate = c.rate;
+        EXPECT_EQ(goal.ChooseEstimateMode(u, P(10, 10), P(10 + c.dx, 10 + c.dy)), c.mode) << c.dx << "," << c.dy;
+        EXPECT_EQ(goal.GetEstimateFactor(), c.factor);
+        const bool initial = c.owner == &human && c.rate > 22.0f;
+        EXPECT_EQ(ZVAIAStarPathfindingGoalBase::ChooseInitialEstimateMode(u), initial ? 2 : 0);
+    }
+    // A queued order in front of which another goal stands is not followed.
+    u->SetOwner(&human);
+    ZVGetSimulationClock().mStepRate = 25.0f;
+    goal.SetUnit(u);
+    EXPECT_EQ(goal.GetEstimateMode(), 2) << "chosen when the unit is set";
+    goal.SetUnit(nullptr);
+    EXPECT_EQ(ZVAIAStarPathfindingGoalBase::ChooseInitialEstimateMode(nullptr), 0);
+
+    // Standing for paths: an attack order while the unit holds its place.
+    EXPECT_FALSE(ZVAIAStarPathfindingGoalBase::IsUnitStationaryForPaths(u)) << "no attack";
+    u->AssignGoal(new AttackOrder(At(20, 20)), false, 0);
+    EXPECT_FALSE(ZVAIAStarPathfindingGoalBase::IsUnitStationaryForPaths(u));
+    for (std::int32_t code : {0, 14, 15}) {
+        u->mCurrentPhysicsAction = code;
+        EXPECT_TRUE(ZVAIAStarPathfindingGoalBase::IsUnitStationaryForPaths(u)) << code;
+        u->mCurrentPhysicsAction = 6;
+        u->mCurrentPhysicsOrder = code;
+        EXPECT_TRUE(ZVAIAStarPathfindingGoalBase::IsUnitStationaryForPaths(u)) << code;
+        u->mCurrentPhysicsOrder = 5;
+    }
+    EXPECT_FALSE(ZVAIAStarPathfindingGoalBase::IsUnitStationaryForPaths(u));
+    u->mFlags.Set(9);
+    EXPECT_TRUE(ZVAIAStarPathfindingGoalBase::IsUnitStationaryForPaths(u)) << "holding its place";
+    EXPECT_FALSE(ZVAIAStarPathfindingGoalBase::IsUnitStationaryForPaths(nullptr));
+    u->mFlags.Clear(9);
+
+    // A unit attacking a target within 8 tiles: the target's rectangle and
+    // the target never an obstacle; farther away only the latter.
+    for (const float far : {5.0f, 9.0f}) {
+        ZVComplexUnit* target = ZVComplexUnit::CreateBlank();
+        target->ResetFields(1, false);
+        target->SetID(0x03000007u);
+        struct ValidAccess : RTSUnit {
+            using RTSUnit::SetIsValid;
+        };
+        void (RTSUnit::*setValid)(bool) = &ValidAccess::SetIsValid;
+        (target->*setValid)(true);
+        target->MoveOnMap(int32_t(10 + far), 10, 10.0f + far, 10.0f, 0.0f, false);
+        u->AssignGoal(new ZVUGAttackUnit(u, target, true), false, 0);
+        ZVPathTileMachine m(1, nullptr);
+        m.GetGoal().SetUnit(u);
+        EXPECT_EQ(m.GetGoal().GetNearTarget(), far < 8.0f) << far;
+        EXPECT_EQ(m.GetGoal().GetIgnoredUnitID(), std::int32_t(target->GetID()));
+        if (far < 8.0f) {
+            EXPECT_TRUE(m.GetGoal().GetTargetRect().Contains(15 + 7, 10 - 7));
+            EXPECT_FALSE(m.GetGoal().GetTargetRect().Contains(15 + 8, 10));
+        }
+        m.Reset();
+        EXPECT_EQ(m.GetGoal().GetUnit(), nullptr) << "a reset lets the unit go";
+        EXPECT_FALSE(m.GetGoal().GetNearTarget());
+        u->ClearGoalQueue(0);
+        target->ReleaseReference();
+    }
+    u->SetOwner(nullptr);
+    u->ReleaseReference();
+    ZVGetSimulationClock() = ZVSimulationClock();
+}
+
+// A unit's request with the sub-sector graph: the route becomes automatic
+// waypoint goals in front of the order, the tile search walks towards the
+// first of them, and the order itself stays last.
+TEST(ZVPathRoutes, UnitRoutesBecomeWaypointGoals)
+{
+    Field f(48);
+    for (long x = 14; x < 34; ++x)
+        for (long y = 6; y < 46; ++y) f.Water(x, y);
+    ZVAIContinentManager analysis;
+    analysis.AnalyzeTerrainOnly(f);
+    analysis.Analyze(f);
+    ZVGetSimulationClock() = ZVSimulationClock();
+
+    for (const bool immediate : {true, false}) {
+        ZVPathManager manager;
+        manager.SetTerrainView(&f);
+        manager.SetAnalysis(&analysis);
+        ZVComplexUnit* u = ZVComplexUnit::CreateBlank();
+        u->ResetFields(1, false);
+        u->SetID(300);
+        u->MoveOnMap(5, 40, 5.0f, 40.0f, 0.0f, false);
+        auto* order = new NotedGoal(At(42, 40));
+        u->AssignGoal(order, false, 0);
+
+        manager.RequestPath(u, P(5, 40), P(42, 40), immediate, nullptr, nullptr, nullptr, nullptr, -1, true, false,
+                            false);
+        SCOPED_TRACE(immediate ? "immediate" : "queued");
+        for (int tick = 0; tick < 400 && (manager.GetQueuedGraphSearchCount() != 0 || manager.GetQueuedTileSearchCount() != 0);
+             ++tick)
+            manager.Update();
+        EXPECT_FALSE(manager.IsUnitInGraphQueue(u));
+
+        const ZVGoalQueueContainer* q = u->GetGoalQueue(0);
+        ASSERT_NE(q, nullptr);
+        ASSERT_GE(q->GetSize(), 2u) << "immediate " << immediate;
+        EXPECT_EQ(q->GetAt(q->GetSize() - 1), order) << "the order stays last";
+        EXPECT_TRUE(order->IsPathDone()) << "marked as routed";
+        for (std::size_t i = 0; i + 1 < q->GetSize(); ++i) {
+            const ZVUnitGoal* g = q->GetAt(i);
+            ASSERT_TRUE(g->IsAutoWaypoint());
+            GE3DPoint p;
+            g->GetTargetPoint(p);
+            const ZVAIPathSubSector* s = analysis.GetPathSubSectorAt(long(p.GetX()), long(p.GetY()));
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->mCentre, TileOf(p)) << "a sub-sector's centre";
+            EXPECT_NE(f.GetTerrainType(std::uint32_t(p.GetX()), std::uint32_t(p.GetY())), kzvTerrainWater);
+        }
+        // The route goes round the water: its waypoint goals pass south of it.
+        bool round = false;
+        for (std::size_t i = 0; i + 1 < q->GetSize(); ++i) {
+            GE3DPoint p;
+            q->GetAt(i)->GetTargetPoint(p);
+            round = round || p.GetY() > 45.0f;
+        }
+        EXPECT_TRUE(round);
+        EXPECT_TRUE(q->GetAt(0)->IsAutoWaypoint());
+        EXPECT_EQ(u->GetStateCode(), 8000);
+        ASSERT_FALSE(u->mWaypoints.empty()) << "a tile path towards the first route goal";
+        GE3DPoint first;
+        q->GetAt(0)->GetTargetPoint(first);
+        std::vector<P> tiles;
+        for (const ZVWaypoint& w : u->mWaypoints) tiles.push_back(TileOf(w.mPoint));
+        ExpectWalk(u, tiles, TileOf(first));
+
+        // Cancelling the unit's searches drops a queued route search too.
+        if (manager.RequestGraphPath(u, P(5, 40), P(42, 40), 0, ZVPathManager::kLandMovement, 100000)) {
+            EXPECT_TRUE(manager.IsUnitInGraphQueue(u));
+        }
+        manager.CancelUnitRequests(u, true);
+        EXPECT_FALSE(manager.IsUnitInGraphQueue(u));
+        manager.Reset();
+        u->ReleaseReference();
+    }
+}
+
+// The node cap of a route search: the trip's length times a factor that
+// shrinks when the goal does not allow the destination's kind.
+TEST(ZVPathRoutes, GraphSearchCaps)
+{
+    Field f(48);
+    ZVAIContinentManager analysis;
+    analysis.AnalyzeTerrainOnly(f);
+    analysis.Analyze(f);
+    ZVPathManager manager;
+    manager.SetTerrainView(&f);
+    manager.SetAnalysis(&analysis);
+    ZVAIAStarPathGraphMachine machine(ZVPathManager::kLandMovement);
+    std::uint8_t land[ZVAutoPathRequest::kKindCount] = {};
+    land[kzvPathOpenLand] = 1;
+    const std::uint8_t none[ZVAutoPathRequest::kKindCount] = {};
+    struct Case {
+        long x1, y1, x2, y2;
+        bool allowed;
+        long cap;
+    } cases[] = {
+        {0, 0, 10, 0, true, 10 * 250},  {0, 0, 15, 0, true, 15 * 250},  {0, 0, 16, 0, true, 16 * 75},
+        {0, 0, 40, 30, true, 50 * 75},  {0, 0, 47, 0, true, 47 * 75},   {0, 0, 10, 0, false, 10 * 40},
+        {0, 0, 47, 47, true, 66 * 75},  {5, 5, 5, 5, true, 1},
+    };
+    for (const Case& c : cases) {
+        machine.GetGoal().SetAllowedKinds(c.allowed ? land : none);
+        EXPECT_EQ(manager.SetGraphSearchCap(machine, P(c.x1, c.y1), P(c.x2, c.y2)), c.cap) << c.x2 << "," << c.y2;
+        EXPECT_EQ(machine.GetTileCap(), c.cap);
+    }
 }
 
 TEST_F(Delivery, HistoryCountsRepeatsAndStopsStuckUnits)

@@ -18,6 +18,8 @@
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/tests/TestUnits.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
 
@@ -240,6 +242,77 @@ TEST_F(UnitPickerTest, AUnitWithoutAPhysicalModelIsPickedByTheModelItIsDrawnWith
     ZVUnit* picked = Pick(0.5f, 0.5f, 1.0f);
     EXPECT_EQ(picked, drawn);
     if (picked != nullptr) picked->ReleaseReference();
+}
+
+// The world's pick of a click or band: the local player's units first, by
+// id; else the one other unit there (the nearest to the point of several),
+// and the player becomes its owner; a unit without hit points is no pick.
+TEST_F(UnitPickerTest, TheWorldPicksTheLocalPlayersUnitsFirst)
+{
+    ZVWorld world;
+    world.SetPlayerCount(3);
+    for (uint32_t i = 0; i < 3; ++i) world.SetPlayer(i, new TestPlayer(UWideString("w"), i));
+    world.mLocalPlayer = 1;
+    auto make = [&](float x, float y, uint32_t owner) {
+        GETransformation at;
+        at.SetPosition(x, y, 0.0f);
+        ZVComplexUnit* u = ZVComplexUnit::Create(mMobile, at, world.GetPlayer(owner), 1);
+        world.GetPlayer(owner)->AddUnit(*u, false);
+        u->SetTilePosition(int32_t(x), int32_t(y));
+        u->mHitPoints = 100;
+        u->mModel = mCube;
+        u->mModelScale = 1.0f;
+        u->mPhysicsFrame = 0;
+        mUnits.push_back(u);
+        return u;
+    };
+    ZVComplexUnit* mineB = make(-6.0f, 0.0f, 1);
+    ZVComplexUnit* mineA = make(-4.0f, 0.0f, 1);
+    ZVComplexUnit* theirsNear = make(4.0f, 0.0f, 2);
+    ZVComplexUnit* theirsFar = make(7.0f, 0.0f, 2);
+    mPicker.Reset(mViewport);
+    for (ZVComplexUnit* u : {mineB, mineA, theirsNear, theirsFar}) Add(u);
+    const GEViewport oldViewport = gMainViewport;
+    gMainViewport = mViewport;
+    ZVUnitPicker* const oldPicker = gUnitPicker;
+
+    std::vector<uint32_t> ids = {5};
+    uint32_t player = 9;
+    world.PickUnits(GERectangle(0.0f, 0.0f, 639.0f, 479.0f), GE2DPoint(0, 0), 0, ids, player, 0);
+    EXPECT_TRUE(ids.empty()) << "no picker, no pick";
+    EXPECT_EQ(player, 1u);
+
+    gUnitPicker = &mPicker;
+    world.PickUnits(GERectangle(0.0f, 0.0f, 639.0f, 479.0f), PixelOf(7.0f, 0.0f, 0.0f), 0, ids, player, 0);
+    std::vector<uint32_t> mine = {mineA->GetID(), mineB->GetID()};
+    std::sort(mine.begin(), mine.end());
+    EXPECT_EQ(ids, mine) << "the local player's, by id, whatever the point";
+    EXPECT_EQ(player, 1u);
+
+    // Only the other player's units in the band: the one nearer the point.
+    const GE2DPoint from = PixelOf(2.5f, 0.0f, 0.0f);
+    const GERectangle right(from.GetX(), 0.0f, 639.0f, 479.0f);
+    for (const auto& [x, expected] : {std::pair{4.0f, theirsNear}, std::pair{7.0f, theirsFar}}) {
+        player = 9;
+        world.PickUnits(right, PixelOf(x, 0.0f, 0.0f), 0, ids, player, 0);
+        ASSERT_EQ(ids.size(), 1u) << x;
+        EXPECT_EQ(ids[0], expected->GetID()) << x;
+        EXPECT_EQ(player, 2u);
+    }
+    // A taken unit without hit points gives nothing.
+    theirsNear->mHitPoints = 0;
+    theirsFar->mHitPoints = 0;
+    world.PickUnits(right, PixelOf(4.0f, 0.0f, 0.0f), 0, ids, player, 0);
+    EXPECT_TRUE(ids.empty());
+    EXPECT_EQ(player, 1u);
+
+    gUnitPicker = oldPicker;
+    gMainViewport = oldViewport;
+    mPicker.ClearCandidates();
+    for (uint32_t i = 0; i < 3; ++i) {
+        world.GetPlayer(i)->ReleaseUnits();
+        world.SetPlayer(i, nullptr);
+    }
 }
 
 TEST_F(UnitPickerTest, PickingWhileAnotherThreadResetsAndDropsPicks)

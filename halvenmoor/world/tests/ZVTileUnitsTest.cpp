@@ -1,6 +1,7 @@
 // Unit lists on tiles: pooled nodes holding one reference each, removal from
 // head and middle, clearing, and re-seating when the ground moves.
 
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/tests/TestUnits.h"
 #include "halvenmoor/world/tests/MapFixture.h"
 
@@ -77,6 +78,33 @@ TEST_F(MapTest, UnitsAreReseatedWhereTheGroundMoves)
     for (TestUnit* u : {near, far}) {
         u->ReleaseReference();
     }
+}
+
+// A unit inside a holder is placed again by its class's rule, and only
+// while it has hit points; a unit on the ground stands on the new height.
+TEST_F(MapTest, HeldUnitsArePlacedByTheirClassesRule)
+{
+    ZVMap map(10, 10, 2, kMeadow);
+    ZVComplexUnit* holder = ZVComplexUnit::CreateBlank();
+    ZVComplexUnit* held = ZVComplexUnit::CreateBlank();
+    held->mHolder.Set(holder);
+    static std::vector<ZVComplexUnit*> placed;
+    placed.clear();
+    ZVMap::sReplaceContainedUnit = [](ZVComplexUnit& unit) { placed.push_back(&unit); };
+    for (const int32_t hitPoints : {10, 0}) {
+        held->mHitPoints = hitPoints;
+        map.ReseatUnit(held);
+    }
+    EXPECT_EQ(placed, std::vector<ZVComplexUnit*>{held}) << "asked once, while it had hit points";
+    ZVMap::sReplaceContainedUnit = nullptr;
+    held->mHitPoints = 10;
+    map.ReseatUnit(held);  // no rule: it stays with its holder
+    EXPECT_EQ(placed.size(), 1u);
+    map.ReseatUnit(holder);
+    EXPECT_EQ(placed.size(), 1u) << "a unit on the ground is not asked";
+    held->mHolder.Set(nullptr);
+    held->ReleaseReference();
+    holder->ReleaseReference();
 }
 
 TEST(ZVTUnitList, PoolHasTheGameSizes)

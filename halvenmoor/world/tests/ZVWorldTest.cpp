@@ -5,14 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/graphics/GEModelManager.h"
 #include "corvane/util/ESChecksum.h"
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/calamities/ZVPCalamityHelper.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "corvane/graphics/GE2DPoint.h"
 #include "corvane/graphics/GEViewport.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/units/tests/TestUnits.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -273,6 +277,35 @@ TEST_F(WorldTest, TilePointersFollowTheMap)
             EXPECT_EQ(unit.GetTileY(), -10000);
         }
     }
+}
+
+// Releasing the units: a full unit stops where it stands and dies before
+// it leaves its player; nothing of the world holds it afterwards.
+TEST_F(WorldTest, ReleasedFullUnitsStopAndDie)
+{
+    Start(2);
+    ZVComplexUnit* ship = ZVComplexUnit::Create(nullptr, GETransformation(), &Player(1), 1);
+    ZVComplexUnit* rider = ZVComplexUnit::CreateBlank();
+    ship->mHitPoints = rider->mHitPoints = 10;
+    ship->mCollisionTileX = 4;
+    ship->mCollisionState = 3;
+    rider->mHolder.Set(ship);
+    ship->Reference();  // the test's own, to look at it afterwards
+    Player(1).AppendPendingUnit(*ship);
+    mWorld.QueueNewUnit(*ship, nullptr);
+    Pass();
+    ASSERT_EQ(mWorld.GetFirstUnit(), ship);
+    mWorld.ReleaseAllUnits();
+    EXPECT_EQ(mWorld.GetFirstUnit(), nullptr);
+    EXPECT_EQ(Player(1).GetUnitCount(), 0u);
+    EXPECT_EQ(ship->GetStateCode(), 6003) << "it died";
+    EXPECT_EQ(ship->mCollisionTileX, krtsNoTile);
+    EXPECT_EQ(ship->mCollisionState, 0);
+    EXPECT_EQ(mWorld.mClearing, 0) << "the clearing flag is put back";
+    rider->mHolder.Set(nullptr);
+    rider->ReleaseReference();
+    EXPECT_EQ(ship->GetReferenceCount(), 1u) << "only the test's reference is left";
+    ship->ReleaseReference();
 }
 
 TEST_F(WorldTest, ClearLeavesNoUnitManagerOrMap)
@@ -618,6 +651,52 @@ TEST_F(WorldTest, NearestUnitOnScreenStartsFromTheFirstUnitThatExists)
     EXPECT_EQ(mWorld.FindNearestUnitOnScreen(left, {missing, 0x7F000000u}), nullptr);
     EXPECT_EQ(mWorld.FindNearestUnitOnScreen(left, {}), nullptr);
     gMainViewport = GEViewport();
+}
+
+// The media report: the players' lists in table order, each closed by two
+// line breaks, then the tables and the managers; the leak part only when
+// asked for.
+TEST_F(WorldTest, LoadedMediaReportFollowsThePlayersAndTheManagers)
+{
+    Start(3);
+    ZVWorld::sWritePlayerMedia = [](RTSPlayer& player, std::FILE* out) {
+        std::fprintf(out, "media of %s", static_cast<const char*>(player.GetName()));
+    };
+    ZVWorld::sWriteMediaTables = [](std::FILE* out) { std::fputs("tables\n", out); };
+    GEModelManager models(nullptr);
+    GEModelManager* const oldModels = gModelManager;
+    GETextureManager* const oldTextures = gTextureManager;
+    gModelManager = &models;
+    gTextureManager = nullptr;  // none made: its part is left out
+    auto report = [&](bool leaks) {
+        char* text = nullptr;
+        size_t size = 0;
+        std::FILE* stream = open_memstream(&text, &size);
+        struct StreamFile : FSFileSpec {
+            explicit StreamFile(std::FILE* s) { mStream = s; }
+            ~StreamFile() override { mStream = nullptr; }
+        } file(stream);
+        mWorld.DumpLoadedMedia(file, leaks);
+        std::fclose(stream);
+        std::string dump(text, size);
+        std::free(text);
+        return dump;
+    };
+    const std::string plain = report(false);
+    EXPECT_EQ(plain.rfind("media of p0\n\nmedia of p1\n\nmedia of p2\n\ntables\n", 0), 0u) << plain;
+    EXPECT_NE(plain.find("Model"), std::string::npos) << "the model manager's part follows";
+    EXPECT_EQ(plain.find("Unit pool"), std::string::npos);
+    const std::string withLeaks = report(true);
+    EXPECT_EQ(withLeaks.rfind(plain, 0), 0u) << "the same report, then the leaks";
+    EXPECT_NE(withLeaks.find("Unit pool:", plain.size()), std::string::npos);
+
+    // No writers installed: only the line breaks of each player.
+    ZVWorld::sWritePlayerMedia = nullptr;
+    ZVWorld::sWriteMediaTables = nullptr;
+    gModelManager = nullptr;
+    EXPECT_EQ(report(false), "\n\n\n\n\n\n");
+    gModelManager = oldModels;
+    gTextureManager = oldTextures;
 }
 
 TEST_F(WorldTest, PlayersAndMapOfAWorldSurviveASaveAndReload)
