@@ -348,6 +348,68 @@ public:
     virtual bool CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, bool checkCost, int32_t limitMode,
                                 bool allProducers, bool checkPopulation, int32_t* reason, int32_t* missing);
 
+    // ---- requirements, production and population ----
+    // A requirement id of powers and unit functions: 0 to 59 an ability
+    // flag, 1000 to 1028 a civilisation-specific unit define the
+    // civilisation fills, 10000 the special requirement; others never met.
+    bool IsRequirementMet(int32_t id) const;
+    // The node that makes the class available, through CanUseTechNode with
+    // one unit, its price, limit mode 3 and the population test.
+    bool CanProduceUnitClass(int32_t unitClass, int32_t producerClass, int32_t* reason);
+    // A class outside the population always fits; else its cost in the
+    // player's values fits under the limit and the allowance of one.
+    bool HasPopulationRoomFor(int32_t unitClass) const;
+    // The special units (role 27) existing and being made.
+    int32_t GetProductionCount(bool units, bool production) const
+    {
+        return (units ? mProductionCountA : 0) + (production ? mProductionCountB : 0);
+    }
+    // Damage taken from a player (by number); damage from another player
+    // held as not allied puts the player at war (state 2).
+    void AddDamageFromPlayer(uint32_t number, int32_t amount, int32_t unused);
+    // The first sight of a unit of another player than nature (state 1).
+    void MarkContacted(const RTSUnit& unit);
+    // With ability flag 1, every world-table-84th call a producer of unit
+    // set 257 makes a citizen for free while the population stays below the
+    // limit less world-table integer 22.
+    void SpawnFreeCitizen();
+
+    // ---- improvements, epochs and the civilisation ----
+    // The price of one improvement of the node at the factor; reason 10042.
+    bool CanAffordImprovement(int32_t nodeId, float factor, int32_t* reason) const;
+    // The limits of CanImproveUnitClass (queue counted) fail, or the class
+    // has no node.
+    bool IsImprovementLimitReached(int32_t unitClass, int32_t kind) const;
+    // The queue of one class moves to another.
+    void MoveImprovementQueue(int32_t fromClass, int32_t toClass);
+    // A scenario area's objects exempt from building there: a first value of
+    // 0 or less keeps the area closed to everyone; later values of 0 or less
+    // empty the list.
+    void AddNoBuildZoneValue(uint32_t area, int32_t value);
+    bool IsInNoBuildZone(const RTSUnit* unit, int32_t x, int32_t y) const;
+    // The current epoch is world-table integer 95 (96) epochs past the
+    // start, or the game spans one epoch.
+    bool HasReachedEpochLimit() const;
+    bool HasReachedEpochLimitB() const;
+    // The node the civilisation's record names, or null.
+    ZVTechTreeNode* GetCivilizationNode() const;
+    // The civilisation's unit set (229 to 239), 0 without one.
+    int32_t GetCivilizationUnitSetID() const;
+    // The latest-epoch class of the civilisation's unit set the tree offers;
+    // else one researched and granted; else one granted of any
+    // civilisation's set; 0 for none.
+    int32_t GetCivilizationUnitClass() const;
+    // The citizen's movement kinds: 4 land, 2 water, 1 the third kind.
+    int32_t GetCitizenMovementFlags() const;
+    // The node of the first offering class whose node is granted to the
+    // civilisation, or null.
+    ZVTechTreeNode* FindGrantedNode(const ZVTechTreeNode& node) const;
+    // A copy of the first preload list (empty when none).
+    void GetFirstPreloadGroup(std::vector<int32_t>& out) const
+    {
+        out = mPreloadGroups.empty() ? std::vector<int32_t>{} : mPreloadGroups.front();
+    }
+
     // The research queue.
     bool QueueResearch(int32_t id);
     void RemoveResearch(int32_t id);

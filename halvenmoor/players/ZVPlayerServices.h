@@ -145,6 +145,13 @@ struct ZVPlayerServices {
     // The simulation's one generator: a whole number from low to high.
     std::function<int32_t(int32_t low, int32_t high)> mRandomBetween;
 
+    // Scenario areas: whether the area exists and holds the tile, and
+    // whether a scenario object is the unit. Unset, there are no areas.
+    std::function<bool(uint32_t area, int32_t x, int32_t y)> mScenarioAreaHolds;
+    std::function<bool(int32_t object, const RTSUnit* unit)> mScenarioObjectIs;
+    // The world takes away the units queued for removal.
+    std::function<void()> mProcessUnitRemovals;
+
     // A world constant's integer (0) or its second integer (1); unset, the
     // world table's.
     std::function<int32_t(size_t entry, int which)> mWorldInteger;

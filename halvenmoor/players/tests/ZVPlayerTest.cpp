@@ -587,4 +587,117 @@ TEST_F(ImprovementTest, RemovingAQueuedImprovementRefundsItsLevel)
     EXPECT_TRUE(mPlayer->mQueuedImprovements.empty());
 }
 
+TEST_F(ImprovementTest, PriceLimitsAndMovedQueues)
+{
+    int32_t reason = 0;
+    EXPECT_TRUE(mPlayer->CanAffordImprovement(1005, 1.0f, &reason));
+    EXPECT_FALSE(mPlayer->CanAffordImprovement(1005, 10.0f, &reason));
+    EXPECT_EQ(reason, kzvTextCannotAfford);
+    // Short of the price is not a limit; the weight cap and a class without
+    // a node are.
+    mPlayer->SetResource(2, 0);
+    EXPECT_FALSE(mPlayer->IsImprovementLimitReached(50, 9));
+    EXPECT_TRUE(mPlayer->IsImprovementLimitReached(51, 9));
+    mPlayer->SetResource(2, 1000);
+    ASSERT_TRUE(mPlayer->QueueImprovement(50, 9, false, false));
+    ASSERT_TRUE(mPlayer->QueueImprovement(50, 9, false, false));
+    EXPECT_TRUE(mPlayer->IsImprovementLimitReached(50, 9));
+
+    mPlayer->mQueuedImprovements.at(50).mCountdown = 1500.0f;
+    mPlayer->MoveImprovementQueue(50, 77);
+    EXPECT_EQ(mPlayer->mQueuedImprovements.count(50), 0u);
+    EXPECT_FLOAT_EQ(mPlayer->mQueuedImprovements.at(77).mCountdown, 1500.0f);
+    EXPECT_EQ(mPlayer->mQueuedImprovements.at(77).mKinds, (std::vector<int32_t>{9, 9}));
+    mPlayer->MoveImprovementQueue(50, 78); // nothing queued there: nothing moves
+    EXPECT_EQ(mPlayer->mQueuedImprovements.count(78), 0u);
+    mPlayer->mQueuedImprovements.clear();
+}
+
+TEST_F(ImprovementTest, PopulationRoomKeepsTheAllowanceOfOne)
+{
+    ZVGetUnitClass(50)->mPopulation = 1;
+    mPlayer->GetUnitClassUpgrade(50)->mPopulation = 2;
+    gPlayerServices.mWorldInteger = [](size_t, int) { return 0; };
+    mPlayer->mBasePopulationLimit = 10;
+    mPlayer->mPopulation = 9;
+    EXPECT_TRUE(mPlayer->HasPopulationRoomFor(50)); // 9 + 2 <= 10 + 1
+    mPlayer->mPopulation = 10;
+    EXPECT_FALSE(mPlayer->HasPopulationRoomFor(50));
+    ZVGetUnitClass(50)->mPopulation = 0; // outside the population
+    EXPECT_TRUE(mPlayer->HasPopulationRoomFor(50));
+}
+
+TEST_F(PlayerTest, NoBuildZonesKeepTheirFirstRule)
+{
+    mPlayer->AddNoBuildZoneValue(1, 0); // closed to everyone
+    mPlayer->AddNoBuildZoneValue(1, 5);
+    EXPECT_TRUE(mPlayer->mNoBuildZones.at(1).empty());
+    mPlayer->AddNoBuildZoneValue(2, 5);
+    mPlayer->AddNoBuildZoneValue(2, 5);
+    mPlayer->AddNoBuildZoneValue(2, 6);
+    EXPECT_EQ(mPlayer->mNoBuildZones.at(2), (std::vector<uint32_t>{5, 6}));
+    mPlayer->AddNoBuildZoneValue(2, -1);
+    EXPECT_TRUE(mPlayer->mNoBuildZones.at(2).empty());
+
+    mPlayer->mNoBuildZones = {{3, {7}}, {4, {}}};
+    // Area 3 holds x < 10, area 4 holds x >= 20; object 7 is any unit.
+    gPlayerServices.mScenarioAreaHolds = [](uint32_t area, int32_t x, int32_t) {
+        return (area == 3 && x < 10) || (area == 4 && x >= 20);
+    };
+    bool matches = false;
+    gPlayerServices.mScenarioObjectIs = [&matches](int32_t object, const RTSUnit*) { return object == 7 && matches; };
+    const RTSUnit* someUnit = reinterpret_cast<const RTSUnit*>(&matches); // only passed through
+    EXPECT_TRUE(mPlayer->IsInNoBuildZone(nullptr, 5, 0));
+    EXPECT_FALSE(mPlayer->IsInNoBuildZone(someUnit, 5, 0));
+    matches = true;
+    EXPECT_TRUE(mPlayer->IsInNoBuildZone(someUnit, 5, 0));
+    EXPECT_FALSE(mPlayer->IsInNoBuildZone(someUnit, 15, 0));
+    EXPECT_TRUE(mPlayer->IsInNoBuildZone(someUnit, 25, 0)); // an empty list: everyone
+}
+
+TEST_F(PlayerTest, EpochLimitsAndRequirements)
+{
+    gPlayerServices.mWorldInteger = [](size_t entry, int) { return entry == 95 ? 2 : entry == 96 ? 3 : 0; };
+    ZVTechTree& tree = *mPlayer->mTechTree;
+    tree.mStartEpoch = 5;
+    tree.mEndEpoch = 13;
+    tree.mCurrentEpoch = 6;
+    EXPECT_FALSE(mPlayer->HasReachedEpochLimit());
+    tree.mCurrentEpoch = 7;
+    EXPECT_TRUE(mPlayer->HasReachedEpochLimit());
+    EXPECT_FALSE(mPlayer->HasReachedEpochLimitB());
+    tree.mEndEpoch = 5;
+    tree.mCurrentEpoch = 5;
+    EXPECT_TRUE(mPlayer->HasReachedEpochLimitB()); // a game of one epoch
+
+    mPlayer->mAbilityFlags.Set(59);
+    gPlayerServices.mCivDefine = [](uint32_t define, int32_t, int32_t& set, int32_t& fixed) {
+        set = 0;
+        fixed = define == 28 ? 12 : -3;
+        return define <= 28;
+    };
+    const std::pair<int32_t, bool> cases[] = {{59, true}, {58, false}, {60, false}, {999, false}, {1028, true},
+                                              {1027, false}, {1029, false}, {10000, false}, {-1, false}};
+    for (const auto& [id, met] : cases) EXPECT_EQ(mPlayer->IsRequirementMet(id), met) << id;
+}
+
+TEST_F(PlayerTest, DamageFromAnEnemyMeansWarButNatureNever)
+{
+    mPlayer->SetDiplomaticStance(2, 1);
+    mPlayer->SetDiplomaticStance(3, 0);
+    mPlayer->AddDamageFromPlayer(0, 5, 0);
+    EXPECT_EQ(mPlayer->mStateCode, 0u);
+    mPlayer->AddDamageFromPlayer(3, 5, 0); // an ally
+    EXPECT_EQ(mPlayer->mStateCode, 0u);
+    mPlayer->AddDamageFromPlayer(2, 7, 0);
+    EXPECT_EQ(mPlayer->mStateCode, 2u);
+    EXPECT_EQ(mPlayer->mDamageFromPlayer[2], 7);
+    mPlayer->AddDamageFromPlayer(40, 7, 0); // no such player: nothing
+    mPlayer->mProductionCountA = 2;
+    mPlayer->mProductionCountB = 3;
+    EXPECT_EQ(mPlayer->GetProductionCount(true, true), 5);
+    EXPECT_EQ(mPlayer->GetProductionCount(false, true), 3);
+    EXPECT_EQ(mPlayer->GetProductionCount(true, false), 2);
+}
+
 } // namespace
