@@ -289,6 +289,26 @@ public:
     // The computer player's replanning; nothing for other players.
     virtual void Rethink() {}
 
+    // ---- selection by id ----
+    // One unit by id: the selected object goes (the group stays unless
+    // clearGroup); a living unit is clicked (SelectUnit) unless only its
+    // remembered image is seen; a unit holding resources may be looked at.
+    void SelectUnitByID(uint32_t id, uint8_t mode, uint8_t clearGroup);
+    // The group becomes the listed own full units, in order, each once; with
+    // classFilter only classes of behaviour bit 0.
+    void SelectUnits(const std::vector<uint32_t>& ids, uint8_t ignored, uint8_t classFilter);
+    // The local player hears its own unit answer to a selection, at most
+    // once every world-table-93 milliseconds.
+    virtual void AcknowledgeSelection(RTSUnit& unit);
+    // Runs a command at once on this machine: the local selection stands in
+    // for the lock-step one while it runs (with the local-selection flag
+    // set), and the object it selects becomes the local selected object.
+    void ExecuteLocally(const std::function<void()>& execute);
+    // Set only while a command runs through ExecuteLocally; clear whenever
+    // the simulation executes messages.
+    static bool IsExecutingLocally() { return sExecutingLocally != 0; }
+    ZVSelectedGroup* GetLocalSelection() const { return mLocalSelection; }
+
     // ---- clicks and sync values ----
     // A click on a unit (mode 0 plain, others adding): an own full unit
     // joins the selection; any other unit can only become the selected
@@ -504,6 +524,8 @@ public:
     std::map<uint32_t, std::vector<uint32_t>> mNoBuildZones;
     std::array<std::unique_ptr<ZVAirTrafficControl>, 2> mAirTrafficControls;
     ZVSelectedGroup* mSelection = nullptr;              // one reference
+    ZVSelectedGroup* mLocalSelection = nullptr;         // one reference
+    uint32_t mAcknowledgedAt = 0;                       // game time, not saved
     std::unique_ptr<ZVPlayerOrders> mOrders;            // over mSelection
     std::array<ZVSavedGroup*, 10> mSavedGroups{};       // one reference each
     std::vector<std::unique_ptr<ZVHerd>> mHerds;
@@ -604,6 +626,7 @@ public:
     uint32_t mAdvanceSiteId = 0;
 
 private:
+    static uint8_t sExecutingLocally;
     // The air-traffic controls, the selection and the ten hot-key groups.
     void CreateCompanions();
     // Holds one reference of the unit in the slot, letting go of the old.
