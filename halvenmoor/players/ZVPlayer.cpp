@@ -83,8 +83,11 @@ void ZVPlayer::GetChecksum(ESChecksum& checksum)
 void ZVPlayer::Update()
 {
     const float elapsed = gPlayerServices.TickLength();
+    DropUnseenSelectedObjects();
+    UpdateAirTrafficControls();
     UpdateResearchQueue(elapsed);
     mEvents.Update(elapsed);
+    UpdateWatchedUnits(elapsed);
     UpdateImprovements(elapsed);
     const bool messages = !mTimedMessages.empty() || !mMessageHistory.empty();
     for (size_t i = mTimedMessages.size(); i-- > 0;) {

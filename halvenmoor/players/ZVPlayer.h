@@ -492,6 +492,19 @@ public:
     bool IsDefeated() const { return mDefeated != 0; }
     void SetRevealAll(bool reveal) { mRevealAll = reveal; }
 
+    // ---- the per-tick steps ----
+    // A selected object (lock-step and local) goes when its tile is not in
+    // sight or it has no hit points left, unless it is nature's resource
+    // that is not a building.
+    void DropUnseenSelectedObjects();
+    void UpdateAirTrafficControls();
+    // Each watched unit's timed states run on by the time; the units whose
+    // states are done leave the list, the last done first.
+    void UpdateWatchedUnits(float elapsed);
+    // A unit joins the watched units once (with a reference), and leaves.
+    void AddWatchedUnit(RTSUnit* unit);
+    void RemoveWatchedUnit(RTSUnit* unit);
+
     // The periodic grants of a power building (step 12 of the update).
     void UpdateGrants(uint32_t gameTime);
 

@@ -1,5 +1,7 @@
 // The player's clicks on units and its sync value.
 
+#include <algorithm>
+
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -142,4 +144,61 @@ uint32_t ZVPlayer::GetSyncValue(uint32_t flags) const
     if ((flags & 0x40u) != 0)
         for (const auto& control : mAirTrafficControls) sum += control->ComputeChecksum();
     return sum + mDefaultBehavior;
+}
+
+namespace {
+
+// Whether a selected object may stay selected: on a tile in sight, and alive
+// unless it is nature's resource that is not a building.
+bool StaysSelected(const RTSUnit& unit, const RTSPlayer& player)
+{
+    const RTSTile* tile = unit.GetTile();
+    if (tile == nullptr) return false;
+    if (!player.GetRevealMap() && tile->GetVisibilityCount(RTSPlayerSlot(&player)) < 2) return false;
+    if (HitPointsOf(&unit) > 0) return true;
+    const ZVUnitClass* c = ClassOf(unit);
+    const RTSPlayer* owner = unit.GetOwner();
+    return c != nullptr && c->mResourceAmount > 0 && !c->IsBuilding() && owner != nullptr &&
+           owner->GetPlayerNumber() == 0;
+}
+
+} // namespace
+
+void ZVPlayer::DropUnseenSelectedObjects()
+{
+    if (mSelectedObject != nullptr && !StaysSelected(*mSelectedObject, *this)) SetSelectedObject(nullptr, true);
+    if (mLocalSelectedObject != nullptr && !StaysSelected(*mLocalSelectedObject, *this)) SetLocalSelectedObject(nullptr);
+}
+
+void ZVPlayer::UpdateAirTrafficControls()
+{
+    for (auto& control : mAirTrafficControls)
+        if (control) control->Update();
+}
+
+void ZVPlayer::AddWatchedUnit(RTSUnit* unit)
+{
+    if (unit == nullptr || std::find(mWatchedUnits.begin(), mWatchedUnits.end(), unit) != mWatchedUnits.end()) return;
+    unit->Reference();
+    mWatchedUnits.push_back(unit);
+}
+
+void ZVPlayer::RemoveWatchedUnit(RTSUnit* unit)
+{
+    const auto found = std::find(mWatchedUnits.begin(), mWatchedUnits.end(), unit);
+    if (found == mWatchedUnits.end()) return;
+    mWatchedUnits.erase(found);
+    unit->ReleaseReference();
+}
+
+void ZVPlayer::UpdateWatchedUnits(float elapsed)
+{
+    if (!gPlayerServices.mStepWatchedUnit) return;
+    std::vector<RTSUnit*> done;
+    // The walk runs over a copy, so a step that changes the list does not
+    // disturb it.
+    const std::vector<RTSUnit*> watched = mWatchedUnits;
+    for (RTSUnit* unit : watched)
+        if (gPlayerServices.mStepWatchedUnit(*unit, elapsed)) done.push_back(unit);
+    for (auto it = done.rbegin(); it != done.rend(); ++it) RemoveWatchedUnit(*it);
 }

@@ -149,6 +149,9 @@ struct ZVPlayerServices {
     // whether a scenario object is the unit. Unset, there are no areas.
     std::function<bool(uint32_t area, int32_t x, int32_t y)> mScenarioAreaHolds;
     std::function<bool(int32_t object, const RTSUnit* unit)> mScenarioObjectIs;
+    // A watched unit's timed states run on by the time; true when done.
+    // Unset, nothing is ever done.
+    std::function<bool(RTSUnit& unit, float elapsed)> mStepWatchedUnit;
     // The world takes away the units queued for removal.
     std::function<void()> mProcessUnitRemovals;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <memory>
 
 #include "halvenmoor/orders/ZVSelectedGroup.h"
@@ -433,6 +434,51 @@ TEST_F(SelectionById, ALocalCommandChangesOnlyTheLocalSelection)
     EXPECT_EQ(one.GetLocalSelectedObject(), nullptr);
     EXPECT_EQ(&one.GetOrders().GetSelection(), one.mSelection);
     one.GetLocalSelection()->RemoveAllUnits();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SelectionById, TheTickDropsObjectsOutOfSightAndFinishedWatchedUnits)
+{
+    ZVPlayer& one = *mPlayers[1];
+    ZVComplexUnit* seen = Make(2);
+    ZVComplexUnit* offMap = Make(2);
+    seen->SetTile(&mTile);
+    mTile.SetVisibilityCount(2, RTSPlayerSlot(&one));
+    one.SetSelectedObject(seen, true);
+    one.SetLocalSelectedObject(offMap);
+    one.Update();
+    EXPECT_EQ(one.GetSelectedObject(), seen);
+    EXPECT_EQ(one.GetLocalSelectedObject(), nullptr);
+    // Explored but not in sight, or dead: it goes.
+    mTile.SetVisibilityCount(1, RTSPlayerSlot(&one));
+    one.Update();
+    EXPECT_EQ(one.GetSelectedObject(), nullptr);
+    mTile.SetVisibilityCount(2, RTSPlayerSlot(&one));
+    one.SetSelectedObject(seen, true);
+    seen->mHitPoints = 0;
+    one.Update();
+    EXPECT_EQ(one.GetSelectedObject(), nullptr);
+    seen->SetTile(nullptr);
+
+    ZVComplexUnit* a = Make(1);
+    ZVComplexUnit* b = Make(1);
+    one.AddWatchedUnit(a);
+    one.AddWatchedUnit(b);
+    one.AddWatchedUnit(a);
+    ASSERT_EQ(one.mWatchedUnits.size(), 2u);
+    std::map<RTSUnit*, float> left{{a, 250.0f}, {b, 50.0f}};
+    gPlayerServices.mTickLength = [] { return 100.0f; };
+    gPlayerServices.mStepWatchedUnit = [&left](RTSUnit& unit, float elapsed) {
+        return (left[&unit] -= elapsed) <= 0.0f;
+    };
+    one.Update();
+    EXPECT_EQ(one.mWatchedUnits, (std::vector<RTSUnit*>{a}));
+    one.Update();
+    one.Update();
+    EXPECT_TRUE(one.mWatchedUnits.empty());
 }
 
 } // namespace
