@@ -4,8 +4,10 @@
 
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/players/ZVClassAttributeEffects.h"
+#include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/RTSUnit.h"
 
 ZVPlayer::ZVPlayer(const UWideString& name, uint32_t number) : RTSPlayer(name, number)
 {
@@ -67,7 +69,27 @@ long ZVPlayer::ApplyClassAttribute(const ZVEffectRecord& record, int32_t unitCla
     const ZVUnitClass* base = ZVGetUnitClass(unitClass);
     // A class without upgraded values is passed over.
     if (values == nullptr || base == nullptr) return 0;
+    // A movement kind taken away moves the player's units out of where
+    // they could no longer stand first.
+    if (record.GetInt(ZVEffectField::kAttribute) == 42 && (undo || record.GetFloat(ZVEffectField::kValue) == 0.0f))
+        ClearPathfindingBit(unitClass, record.GetInt(ZVEffectField::kPathBit));
     return ZVTechnologyEffects::ApplyClassValue(record, *base, *values, undo);
+}
+
+void ZVPlayer::ClearPathfindingBit(int32_t unitClass, int32_t bit)
+{
+    ZVUnitClassUpgrade* values = GetUnitClassUpgrade(unitClass);
+    if (values == nullptr || bit < 0 || bit >= 17 || (values->mMovementMask & (1u << bit)) == 0) return;
+    const std::function<void(RTSUnit&)>* unstick = bit == 14  ? &gPlayerServices.mUnstickFromTrees
+                                                   : bit == 9 ? &gPlayerServices.mUnstickFromCliffs
+                                                              : nullptr;
+    if (unstick != nullptr && *unstick) {
+        // Over a copy of the list: moving a unit may reorder the player's units.
+        std::vector<RTSUnit*> units;
+        for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) units.push_back(unit);
+        for (RTSUnit* unit : units) (*unstick)(*unit);
+    }
+    values->ClearMovementType(bit);
 }
 
 void ZVPlayer::GetChecksum(ESChecksum& checksum)

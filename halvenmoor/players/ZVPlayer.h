@@ -345,6 +345,10 @@ public:
     float GetCostFactor() const override { return mValues.mRateE; }
     Values* GetEffectValues() override { return &mValues; }
     long ApplyClassAttribute(const ZVEffectRecord& record, int32_t unitClass, bool undo) override;
+    // Takes a movement kind (0 to 16) from the class's upgraded values; when
+    // the class had it, the player's units first leave the forest (kind 14)
+    // or the cliffs (kind 9) through the unit services' unstick steps.
+    void ClearPathfindingBit(int32_t unitClass, int32_t bit);
     // The player's upgraded values of a class, or null.
     ZVUnitClassUpgrade* GetUnitClassUpgrade(int32_t unitClass) const;
     // One set of upgraded values for every class the class table holds.

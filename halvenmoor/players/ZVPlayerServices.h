@@ -152,6 +152,10 @@ struct ZVPlayerServices {
     // A watched unit's timed states run on by the time; true when done.
     // Unset, nothing is ever done.
     std::function<bool(RTSUnit& unit, float elapsed)> mStepWatchedUnit;
+    // The steps that move one unit out of the forest and off the cliffs
+    // when its class may no longer stand there. Unset, units stay.
+    std::function<void(RTSUnit& unit)> mUnstickFromTrees;
+    std::function<void(RTSUnit& unit)> mUnstickFromCliffs;
     // The world takes away the units queued for removal.
     std::function<void()> mProcessUnitRemovals;
 

@@ -7,6 +7,7 @@
 #include "corvane/util/URandom.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/players/tests/TechTreeFixture.h"
 #include "tools/datakit/DKKit.h"
 
@@ -698,6 +699,46 @@ TEST_F(PlayerTest, DamageFromAnEnemyMeansWarButNatureNever)
     EXPECT_EQ(mPlayer->GetProductionCount(true, true), 5);
     EXPECT_EQ(mPlayer->GetProductionCount(false, true), 3);
     EXPECT_EQ(mPlayer->GetProductionCount(true, false), 2);
+}
+
+TEST_F(ImprovementTest, TakingAMovementKindUnsticksThePlayersUnitsFirst)
+{
+    GETransformation at;
+    ZVComplexUnit* unit = ZVComplexUnit::Create(ZVGetUnitClass(50), at, mPlayer.get(), 1);
+    mPlayer->AddUnit(*unit, false);
+    ZVUnitClassUpgrade* values = mPlayer->GetUnitClassUpgrade(50);
+    std::vector<std::pair<int, uint32_t>> calls; // (which, mask at the call)
+    gPlayerServices.mUnstickFromTrees = [&](RTSUnit& u) {
+        EXPECT_EQ(&u, unit);
+        calls.push_back({14, values->mMovementMask});
+    };
+    gPlayerServices.mUnstickFromCliffs = [&](RTSUnit&) { calls.push_back({9, values->mMovementMask}); };
+    auto record = [](int32_t bit, float v) {
+        ZVEffectRecord r;
+        r.SetInt(ZVEffectField::kKind, 2);
+        r.SetInt(ZVEffectField::kAttribute, 42);
+        r.SetInt(ZVEffectField::kPathBit, bit);
+        r.SetFloat(ZVEffectField::kValue, v);
+        return r;
+    };
+    values->mMovementMask = (1u << 14) | (1u << 9) | (1u << 3);
+    mPlayer->ApplyClassAttribute(record(14, 0.0f), 50, false);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, 14);
+    EXPECT_NE(calls[0].second & (1u << 14), 0u); // the units moved while the kind was held
+    EXPECT_EQ(values->mMovementMask, (1u << 9) | (1u << 3));
+    // A kind already gone, another kind, a bit out of range: no moves.
+    mPlayer->ApplyClassAttribute(record(14, 0.0f), 50, false);
+    mPlayer->ApplyClassAttribute(record(3, 0.0f), 50, false);
+    mPlayer->ApplyClassAttribute(record(17, 0.0f), 50, false);
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(values->mMovementMask, 1u << 9);
+    // Undoing a grant of the cliffs takes them away the same way.
+    mPlayer->ApplyClassAttribute(record(9, 1.0f), 50, true);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].first, 9);
+    EXPECT_EQ(values->mMovementMask, 0u);
+    unit->ReleaseReference();
 }
 
 } // namespace
