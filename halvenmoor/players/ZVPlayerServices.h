@@ -156,6 +156,9 @@ struct ZVPlayerServices {
     // when its class may no longer stand there. Unset, units stay.
     std::function<void(RTSUnit& unit)> mUnstickFromTrees;
     std::function<void(RTSUnit& unit)> mUnstickFromCliffs;
+    // The area-effect manager calls the hook of an area effect's template
+    // (a technology about to be researched needs its media).
+    std::function<void(int32_t areaEffect)> mCallTemplateHook;
     // The world takes away the units queued for removal.
     std::function<void()> mProcessUnitRemovals;
 
