@@ -741,4 +741,58 @@ TEST_F(ImprovementTest, TakingAMovementKindUnsticksThePlayersUnitsFirst)
     unit->ReleaseReference();
 }
 
+TEST_F(ImprovementTest, TheCivilisationsNodeSetClassAndCitizen)
+{
+    const int32_t node = ZVGetUnitClass(50)->mTechNodeId;
+    ZVTechTreeNode* own = mPlayer->mTechTree->GetNode(node);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(mPlayer->GetCivilizationNode(), nullptr); // no record
+    gPlayerServices.mCivilisationRecord = [node](int32_t, int32_t& out, std::vector<int32_t>&) {
+        out = node;
+        return true;
+    };
+    EXPECT_EQ(mPlayer->GetCivilizationNode(), own);
+    EXPECT_EQ(mPlayer->GetCivilizationUnitSetID(), 0); // the node names no civilisation
+    auto data = std::make_shared<ZVTechTreeNodeData>(own->Data());
+    data->mCivilisation = 4;
+    own->mData = data;
+    EXPECT_EQ(mPlayer->GetCivilizationUnitSetID(), 232);
+    gPlayerServices.mUnitSetMembers = [](int32_t set) { return set == 232 ? std::vector<int32_t>{50} : std::vector<int32_t>{}; };
+    own->mAvailable = 1;
+    ASSERT_TRUE(own->CanResearch());
+    EXPECT_EQ(mPlayer->GetCivilizationUnitClass(), 50);
+    // Not offered now: a researched and granted member serves.
+    own->mResearched = 1;
+    own->mCivilisationGranted = 1;
+    EXPECT_FALSE(own->CanResearch());
+    EXPECT_EQ(mPlayer->GetCivilizationUnitClass(), 50);
+    own->mCivilisationGranted = 0;
+    own->mAvailable = 0;
+    EXPECT_EQ(mPlayer->GetCivilizationUnitClass(), 0);
+
+    // The granted node among a node's offering classes.
+    ZVTechTreeNode offered;
+    auto offers = std::make_shared<ZVTechTreeNodeData>();
+    offers->mOfferingClasses = {51, 50};
+    offered.mData = offers;
+    own->mCivilisationGranted = 0;
+    EXPECT_EQ(mPlayer->FindGrantedNode(offered), nullptr);
+    own->mCivilisationGranted = 1;
+    EXPECT_EQ(mPlayer->FindGrantedNode(offered), own);
+
+    // The citizen's movement kinds; a negative citizen class reads as 0.
+    int32_t citizen = -3;
+    gPlayerServices.mCivDefine = [&citizen](uint32_t define, int32_t, int32_t& set, int32_t& fixed) {
+        set = 0;
+        fixed = citizen;
+        return define == 0;
+    };
+    EXPECT_EQ(mPlayer->GetCitizenMovementFlags(), 0);
+    citizen = 50;
+    mPlayer->GetUnitClassUpgrade(50)->mMovementMask = 1u | (1u << 9);
+    EXPECT_EQ(mPlayer->GetCitizenMovementFlags(), 5);
+    mPlayer->GetUnitClassUpgrade(50)->mMovementMask = 2u;
+    EXPECT_EQ(mPlayer->GetCitizenMovementFlags(), 2);
+}
+
 } // namespace
