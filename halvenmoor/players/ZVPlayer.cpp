@@ -8,6 +8,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/RTSUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
 
 ZVPlayer::ZVPlayer(const UWideString& name, uint32_t number) : RTSPlayer(name, number)
 {
@@ -111,6 +112,7 @@ void ZVPlayer::Update()
     mEvents.Update(elapsed);
     UpdateWatchedUnits(elapsed);
     UpdateImprovements(elapsed);
+    UpdateRegeneration(elapsed);
     const bool messages = !mTimedMessages.empty() || !mMessageHistory.empty();
     for (size_t i = mTimedMessages.size(); i-- > 0;) {
         mTimedMessages[i].mRemaining -= elapsed;
@@ -122,6 +124,31 @@ void ZVPlayer::Update()
     }
     if (messages) gPlayerServices.PostToUI(1108, 0);
     UpdateGrants(gPlayerServices.GameTime());
+}
+
+void ZVPlayer::UpdateRegeneration(float elapsed)
+{
+    if (mRegenerationEnabled != 1) return;
+    const float left = mRegenerationCountdown - elapsed;
+    if (left > 0.0f) {
+        mRegenerationCountdown = left;
+        return;
+    }
+    const int32_t step = gPlayerServices.WorldInteger(52, 0);
+    const int32_t epochs = step != 0 && mTechTree ? mTechTree->mCurrentEpoch / step : 0;
+    const int32_t base = gPlayerServices.WorldInteger(37, 0);
+    const int32_t amount =
+        int32_t(float(base) * float(int64_t(gPlayerServices.WorldInteger(51, 0)) * epochs)) + base;
+    for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+        auto* simple = dynamic_cast<ZVUnit*>(unit);
+        const ZVUnitClass* c = simple != nullptr ? simple->GetClass() : nullptr;
+        if (c == nullptr || mRegeneratingClasses < 0 || !gPlayerServices.UnitSetHas(mRegeneratingClasses, c->mId))
+            continue;
+        const int32_t maximum = simple->GetMaxHitPoints();
+        if (simple->mHitPoints <= 0 || simple->mHitPoints >= maximum) continue;
+        simple->SetHitPoints(int32_t(std::min<int64_t>(int64_t(simple->mHitPoints) + amount, maximum)), true);
+    }
+    mRegenerationCountdown = float(gPlayerServices.WorldInteger(37, 1));
 }
 
 void ZVShuffle(std::vector<int32_t>& ids, const std::function<int32_t(int32_t, int32_t)>& draw)

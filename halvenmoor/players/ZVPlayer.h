@@ -508,6 +508,10 @@ public:
     // A unit joins the watched units once (with a reference), and leaves.
     void AddWatchedUnit(RTSUnit* unit);
     void RemoveWatchedUnit(RTSUnit* unit);
+    // While regeneration is on, every world-table-37 period the living,
+    // hurt units of the regenerating classes heal by an amount that grows
+    // with the epochs.
+    void UpdateRegeneration(float elapsed);
 
     // The periodic grants of a power building (step 12 of the update).
     void UpdateGrants(uint32_t gameTime);

@@ -482,3 +482,40 @@ TEST_F(SelectionById, TheTickDropsObjectsOutOfSightAndFinishedWatchedUnits)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SelectionById, RegenerationHealsHurtUnitsOfItsClassesEachPeriod)
+{
+    ZVPlayer& one = *mPlayers[1];
+    mSoldier->mMaxHitPoints = 40;
+    ZVComplexUnit* hurt = Make(1);
+    ZVComplexUnit* other = Make(1, mHidden);
+    ZVComplexUnit* dead = Make(1);
+    const int32_t maximum = hurt->GetMaxHitPoints();
+    ASSERT_GT(maximum, 12);
+    hurt->mHitPoints = maximum - 7;
+    other->mHitPoints = 1;
+    dead->mHitPoints = 0;
+    gPlayerServices.mTickLength = [] { return 100.0f; };
+    gPlayerServices.mWorldInteger = [](size_t entry, int which) {
+        if (entry == 37) return which == 0 ? 5 : 1000;
+        return entry == 52 ? 2 : 0;
+    };
+    gPlayerServices.mUnitSetHas = [](int32_t set, int32_t unitClass) { return set == 9 && unitClass == 20; };
+    one.mRegeneratingClasses = 9;
+    one.mRegenerationEnabled = 1;
+    one.mRegenerationCountdown = 150.0f;
+    one.Update();
+    EXPECT_EQ(hurt->mHitPoints, maximum - 7);
+    one.Update();
+    EXPECT_EQ(hurt->mHitPoints, maximum - 2);
+    EXPECT_EQ(other->mHitPoints, 1);
+    EXPECT_EQ(dead->mHitPoints, 0);
+    EXPECT_FLOAT_EQ(one.mRegenerationCountdown, 1000.0f);
+    one.mRegenerationCountdown = 0.0f;
+    one.Update(); // never above the maximum
+    EXPECT_EQ(hurt->mHitPoints, maximum);
+}
+
+} // namespace
