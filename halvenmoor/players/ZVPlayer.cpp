@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "corvane/util/ESChecksum.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/players/ZVClassAttributeEffects.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -225,7 +226,7 @@ int32_t ZVPlayer::GetPopulationLimit(bool) const
     return limit;
 }
 
-bool ZVPlayer::CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, bool checkCost, int32_t,
+bool ZVPlayer::CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, bool checkCost, int32_t limitMode,
                               bool, bool checkPopulation, int32_t* reason, int32_t* missing)
 {
     if (missing != nullptr) *missing = 0;
@@ -238,6 +239,14 @@ bool ZVPlayer::CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, 
         return false;
     };
     if (node->CanResearch()) {
+        const ZVUnitClass* made = d.HasFlag(0) ? ZVGetUnitClass(d.mUnitClass) : nullptr;
+        if (made != nullptr && d.mKind == kzvTechKindUnique) {
+            ZVUnitList existing;
+            if (ZVUUFindPlayerUnitsOfClass(made->mId, *this, existing, false, true) > 0) {
+                if (missing != nullptr) *missing = 0;
+                return refuse(kzvTextUniqueBuildingExists);
+            }
+        }
         if (d.HasFlag(0) && checkPopulation) {
             const int32_t cost =
                 gPlayerServices.mClassPopulationCost ? gPlayerServices.mClassPopulationCost(d.mUnitClass) : 0;
@@ -246,6 +255,12 @@ bool ZVPlayer::CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, 
                 if (missing != nullptr) *missing = 8;
                 return refuse(kzvTextPopulationCap);
             }
+        }
+        // The special units (role 27): what exists and what is being made,
+        // as the limit mode counts them, stays below the limit.
+        if (made != nullptr && made->mCategory == 27 && limitMode != 0) {
+            const int32_t counted = GetProductionCount(limitMode != 1, limitMode != 2);
+            if (counted >= mSpecialUnitLimit) return refuse(kzvTextSpecialUnitLimit);
         }
         if (checkCost && !CheckCost(node, producerClass, count, 1.0f, missing))
             return refuse(d.HasFlag(0) ? kzvTextCannotAfford : kzvTextCannotAffordResearch);

@@ -67,6 +67,8 @@ inline constexpr int32_t kzvTextCannotAfford = 10042;
 inline constexpr int32_t kzvTextPopulationCap = 10059;
 inline constexpr int32_t kzvTextCannotAffordResearch = 10061;
 inline constexpr int32_t kzvTextPrerequisiteNotQueued = 10072;
+inline constexpr int32_t kzvTextSpecialUnitLimit = 23000;
+inline constexpr int32_t kzvTextUniqueBuildingExists = 33233;
 // The epoch a game starts in when its options name none.
 inline constexpr int32_t kzvDefaultStartingEpoch = 5;
 

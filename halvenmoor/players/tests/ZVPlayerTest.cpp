@@ -795,4 +795,45 @@ TEST_F(ImprovementTest, TheCivilisationsNodeSetClassAndCitizen)
     EXPECT_EQ(mPlayer->GetCitizenMovementFlags(), 2);
 }
 
+TEST_F(ImprovementTest, SpecialUnitsAreLimitedAndAUniqueBuildingStandsOnce)
+{
+    mPlayer->mUnitClassUpgrades.clear();
+    ZVReleaseUnitClasses();
+    ZVTableRecord special = MakeClassRecord(30, 5, "Champion");
+    ASSERT_EQ(ZVLoadUnitClassesFrom({&special}, UpgradeSources()), 1u);
+    ZVGetUnitClass(30)->mCategory = 27;
+    int32_t reason = 0;
+    auto usable = [&](int32_t mode) {
+        reason = 0;
+        return mPlayer->CanUseTechNode(1030, 0, 1, false, mode, false, false, &reason, nullptr);
+    };
+    EXPECT_TRUE(usable(3));
+    mPlayer->mProductionCountB = 1; // one being made
+    EXPECT_FALSE(usable(3));
+    EXPECT_EQ(reason, kzvTextSpecialUnitLimit);
+    EXPECT_FALSE(usable(1));
+    EXPECT_TRUE(usable(2)); // counts only those that exist
+    EXPECT_TRUE(usable(0)); // no limit asked
+    mPlayer->mSpecialUnitLimit = 2;
+    EXPECT_TRUE(usable(3));
+    mPlayer->mProductionCountB = 0;
+
+    // As a unique building: refused while one stands.
+    ZVTechTreeNode* node = mPlayer->mTechTree->GetNode(1030);
+    auto data = std::make_shared<ZVTechTreeNodeData>(node->Data());
+    data->mKind = kzvTechKindUnique;
+    node->mData = data;
+    mPlayer->mTechTree->mMinEpochsForUnique = 0; // offered from the start epoch
+    EXPECT_TRUE(usable(3));
+    GETransformation at;
+    ZVComplexUnit* standing = ZVComplexUnit::Create(ZVGetUnitClass(30), at, mPlayer.get(), 1);
+    mPlayer->AddUnit(*standing, false);
+    standing->mHitPoints = 10;
+    int32_t missing = 5;
+    EXPECT_FALSE(mPlayer->CanUseTechNode(1030, 0, 1, false, 3, false, false, &reason, &missing));
+    EXPECT_EQ(reason, kzvTextUniqueBuildingExists);
+    EXPECT_EQ(missing, 0);
+    standing->ReleaseReference();
+}
+
 } // namespace
