@@ -97,6 +97,8 @@ void ZVClient::ProcessReceivedMessage(NEMessage* message)
             SetCurrentCommunicationsTick(answer.GetCurrentCT());
         } else if (answer.GetError() == kzvConnectHostGone) {
             OnPlayerDropped(254, false, false);
+        } else if (answer.GetError() != 0) {
+            HandleConnectionRefusal(answer.GetError(), answer.GetVersion());
         }
         return;
     }
@@ -118,6 +120,64 @@ void ZVClient::ProcessReceivedMessage(NEMessage* message)
         mGame.Execute(*message);
     }
     message->Dereference();
+}
+
+void ZVClient::BootFromCanceledGame()
+{
+    mGame.BootFromCanceledGame(0, 0);
+    Disconnect();
+    mAssignedSlot = 255;
+}
+
+void ZVClient::BootFromCanceledGameQuiet()
+{
+    mGame.BootFromCanceledGame(0, 1);
+    Disconnect();
+    mAssignedSlot = 255;
+}
+
+void ZVClient::HandleConnectionRefusal(long code, const UWideString& hostVersion)
+{
+    constexpr int kNoCallback = 0, kBoot = 1, kBootQuiet = 2;
+    if (mAssignedSlot == 255) {
+        int32_t text = 0;
+        switch (code) {
+        case 2: text = 10001; break;
+        case 8: text = 30445; break;
+        case 3: text = 10002; break;
+        case 12: text = 10090; break;
+        case 4: text = 10008; break;
+        case 11: text = 30413; break;
+        case 9: text = 10065; break;
+        case 10:
+            // The game is full or gone: the box's button leaves quietly.
+            mGame.ShowConnectionError(34548, hostVersion, kBootQuiet);
+            return;
+        default: return;
+        }
+        mGame.ShowConnectionError(text, hostVersion, kNoCallback);
+        Disconnect();
+        if (code == 9) mAssignedSlot = 255;
+        return;
+    }
+    switch (code) {
+    case 5:
+        mGame.BootFromCanceledGame(10007, 0);
+        Disconnect();
+        mAssignedSlot = 255;
+        return;
+    case 10: mGame.ShowConnectionError(34548, hostVersion, kBoot); return;
+    case 9:
+        mGame.ShowConnectionError(10065, hostVersion, kNoCallback);
+        Disconnect();
+        mAssignedSlot = 255;
+        return;
+    case 6:
+        Disconnect();
+        mAssignedSlot = 255;
+        return;
+    default: return;
+    }
 }
 
 void ZVClient::ProcessPreStartInput(NEMessage& input)

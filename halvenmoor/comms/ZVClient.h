@@ -40,6 +40,15 @@ public:
     virtual std::string GetPlayerName(uint8_t) const { return {}; }
     // Starts host migration (once per game).
     virtual void StartMigration() {}
+    // Leaves the game: the host cancelled it or dropped this machine (the
+    // front end's boot action: a string-table text, none for 0, and the
+    // quiet flag).
+    virtual void BootFromCanceledGame(int32_t, uint8_t) {}
+    // The forms go back to the first and an error box shows a string-table
+    // text (with the host's and this program's version texts). The box's
+    // button calls back: 0 nothing, 1 ZVClient::BootFromCanceledGame, 2
+    // ZVClient::BootFromCanceledGameQuiet.
+    virtual void ShowConnectionError(int32_t, const UWideString&, int) {}
 };
 
 // Result codes of a connection answer that the client acts on.
@@ -73,6 +82,13 @@ public:
     void OnPlayerDropped(uint8_t slot, bool outOfSynch, bool quiet);
     void ProcessPreStartInput(NEMessage& input);
     void ResetFastSelection() { mSelection.Reset(); }
+    // The error boxes' buttons: the game is left (loudly or quietly), the
+    // engine client disconnects and no slot is assigned any more.
+    void BootFromCanceledGame();
+    void BootFromCanceledGameQuiet();
+    // A refused connection answer (codes other than 0, 1 and 7), before and
+    // after a slot was assigned.
+    void HandleConnectionRefusal(long code, const UWideString& hostVersion);
     // Puts the version text in front of a received saved game: written
     // under a temporary name and renamed over the file when complete, so a
     // failure keeps the file as it was. 0, or the failure's code.

@@ -30,6 +30,14 @@ public:
 
     RTSPlayer* GetOwner() const { return mOwner; }
     ZVSelectedGroup& GetSelection() const { return *mSelection; }
+    // Puts another group in the selection's place (the reference moves with
+    // it) and hands back the one that was there.
+    ZVSelectedGroup* SwapSelection(ZVSelectedGroup* group)
+    {
+        ZVSelectedGroup* old = mSelection;
+        mSelection = group;
+        return old;
+    }
 
     // Whether the unit may be ordered by the owner: alive, on the map and
     // the owner's.

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "corvane/util/ESChecksum.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/players/ZVClassAttributeEffects.h"
 #include "halvenmoor/players/ZVClassZoneEffects.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/RTSUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
 
 ZVPlayer::ZVPlayer(const UWideString& name, uint32_t number) : RTSPlayer(name, number)
 {
@@ -75,7 +78,27 @@ long ZVPlayer::ApplyClassAttribute(const ZVEffectRecord& record, int32_t unitCla
         if (code == 45) return ZVTechnologyEffects::AddClassZone(record, GetPlayerNumber(), this, *base, values);
         if (code == 40) return ZVTechnologyEffects::ReplaceClassAreaEffect(record, GetPlayerNumber(), this, *base, values);
     }
+    // A movement kind taken away moves the player's units out of where
+    // they could no longer stand first.
+    if (record.GetInt(ZVEffectField::kAttribute) == 42 && (undo || record.GetFloat(ZVEffectField::kValue) == 0.0f))
+        ClearPathfindingBit(unitClass, record.GetInt(ZVEffectField::kPathBit));
     return ZVTechnologyEffects::ApplyClassValue(record, *base, *values, undo);
+}
+
+void ZVPlayer::ClearPathfindingBit(int32_t unitClass, int32_t bit)
+{
+    ZVUnitClassUpgrade* values = GetUnitClassUpgrade(unitClass);
+    if (values == nullptr || bit < 0 || bit >= 17 || (values->mMovementMask & (1u << bit)) == 0) return;
+    const std::function<void(RTSUnit&)>* unstick = bit == 14  ? &gPlayerServices.mUnstickFromTrees
+                                                   : bit == 9 ? &gPlayerServices.mUnstickFromCliffs
+                                                              : nullptr;
+    if (unstick != nullptr && *unstick) {
+        // Over a copy of the list: moving a unit may reorder the player's units.
+        std::vector<RTSUnit*> units;
+        for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) units.push_back(unit);
+        for (RTSUnit* unit : units) (*unstick)(*unit);
+    }
+    values->ClearMovementType(bit);
 }
 
 void ZVPlayer::GetChecksum(ESChecksum& checksum)
@@ -91,9 +114,13 @@ void ZVPlayer::GetChecksum(ESChecksum& checksum)
 void ZVPlayer::Update()
 {
     const float elapsed = gPlayerServices.TickLength();
+    DropUnseenSelectedObjects();
+    UpdateAirTrafficControls();
     UpdateResearchQueue(elapsed);
     mEvents.Update(elapsed);
+    UpdateWatchedUnits(elapsed);
     UpdateImprovements(elapsed);
+    UpdateRegeneration(elapsed);
     const bool messages = !mTimedMessages.empty() || !mMessageHistory.empty();
     for (size_t i = mTimedMessages.size(); i-- > 0;) {
         mTimedMessages[i].mRemaining -= elapsed;
@@ -105,6 +132,31 @@ void ZVPlayer::Update()
     }
     if (messages) gPlayerServices.PostToUI(1108, 0);
     UpdateGrants(gPlayerServices.GameTime());
+}
+
+void ZVPlayer::UpdateRegeneration(float elapsed)
+{
+    if (mRegenerationEnabled != 1) return;
+    const float left = mRegenerationCountdown - elapsed;
+    if (left > 0.0f) {
+        mRegenerationCountdown = left;
+        return;
+    }
+    const int32_t step = gPlayerServices.WorldInteger(52, 0);
+    const int32_t epochs = step != 0 && mTechTree ? mTechTree->mCurrentEpoch / step : 0;
+    const int32_t base = gPlayerServices.WorldInteger(37, 0);
+    const int32_t amount =
+        int32_t(float(base) * float(int64_t(gPlayerServices.WorldInteger(51, 0)) * epochs)) + base;
+    for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+        auto* simple = dynamic_cast<ZVUnit*>(unit);
+        const ZVUnitClass* c = simple != nullptr ? simple->GetClass() : nullptr;
+        if (c == nullptr || mRegeneratingClasses < 0 || !gPlayerServices.UnitSetHas(mRegeneratingClasses, c->mId))
+            continue;
+        const int32_t maximum = simple->GetMaxHitPoints();
+        if (simple->mHitPoints <= 0 || simple->mHitPoints >= maximum) continue;
+        simple->SetHitPoints(int32_t(std::min<int64_t>(int64_t(simple->mHitPoints) + amount, maximum)), true);
+    }
+    mRegenerationCountdown = float(gPlayerServices.WorldInteger(37, 1));
 }
 
 void ZVShuffle(std::vector<int32_t>& ids, const std::function<int32_t(int32_t, int32_t)>& draw)
@@ -181,7 +233,7 @@ int32_t ZVPlayer::GetPopulationLimit(bool) const
     return limit;
 }
 
-bool ZVPlayer::CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, bool checkCost, int32_t,
+bool ZVPlayer::CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, bool checkCost, int32_t limitMode,
                               bool, bool checkPopulation, int32_t* reason, int32_t* missing)
 {
     if (missing != nullptr) *missing = 0;
@@ -194,6 +246,14 @@ bool ZVPlayer::CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, 
         return false;
     };
     if (node->CanResearch()) {
+        const ZVUnitClass* made = d.HasFlag(0) ? ZVGetUnitClass(d.mUnitClass) : nullptr;
+        if (made != nullptr && d.mKind == kzvTechKindUnique) {
+            ZVUnitList existing;
+            if (ZVUUFindPlayerUnitsOfClass(made->mId, *this, existing, false, true) > 0) {
+                if (missing != nullptr) *missing = 0;
+                return refuse(kzvTextUniqueBuildingExists);
+            }
+        }
         if (d.HasFlag(0) && checkPopulation) {
             const int32_t cost =
                 gPlayerServices.mClassPopulationCost ? gPlayerServices.mClassPopulationCost(d.mUnitClass) : 0;
@@ -202,6 +262,12 @@ bool ZVPlayer::CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, 
                 if (missing != nullptr) *missing = 8;
                 return refuse(kzvTextPopulationCap);
             }
+        }
+        // The special units (role 27): what exists and what is being made,
+        // as the limit mode counts them, stays below the limit.
+        if (made != nullptr && made->mCategory == 27 && limitMode != 0) {
+            const int32_t counted = GetProductionCount(limitMode != 1, limitMode != 2);
+            if (counted >= mSpecialUnitLimit) return refuse(kzvTextSpecialUnitLimit);
         }
         if (checkCost && !CheckCost(node, producerClass, count, 1.0f, missing))
             return refuse(d.HasFlag(0) ? kzvTextCannotAfford : kzvTextCannotAffordResearch);

@@ -67,6 +67,8 @@ inline constexpr int32_t kzvTextCannotAfford = 10042;
 inline constexpr int32_t kzvTextPopulationCap = 10059;
 inline constexpr int32_t kzvTextCannotAffordResearch = 10061;
 inline constexpr int32_t kzvTextPrerequisiteNotQueued = 10072;
+inline constexpr int32_t kzvTextSpecialUnitLimit = 23000;
+inline constexpr int32_t kzvTextUniqueBuildingExists = 33233;
 // The epoch a game starts in when its options name none.
 inline constexpr int32_t kzvDefaultStartingEpoch = 5;
 
@@ -289,6 +291,26 @@ public:
     // The computer player's replanning; nothing for other players.
     virtual void Rethink() {}
 
+    // ---- selection by id ----
+    // One unit by id: the selected object goes (the group stays unless
+    // clearGroup); a living unit is clicked (SelectUnit) unless only its
+    // remembered image is seen; a unit holding resources may be looked at.
+    void SelectUnitByID(uint32_t id, uint8_t mode, uint8_t clearGroup);
+    // The group becomes the listed own full units, in order, each once; with
+    // classFilter only classes of behaviour bit 0.
+    void SelectUnits(const std::vector<uint32_t>& ids, uint8_t ignored, uint8_t classFilter);
+    // The local player hears its own unit answer to a selection, at most
+    // once every world-table-93 milliseconds.
+    virtual void AcknowledgeSelection(RTSUnit& unit);
+    // Runs a command at once on this machine: the local selection stands in
+    // for the lock-step one while it runs (with the local-selection flag
+    // set), and the object it selects becomes the local selected object.
+    void ExecuteLocally(const std::function<void()>& execute);
+    // Set only while a command runs through ExecuteLocally; clear whenever
+    // the simulation executes messages.
+    static bool IsExecutingLocally() { return sExecutingLocally != 0; }
+    ZVSelectedGroup* GetLocalSelection() const { return mLocalSelection; }
+
     // ---- clicks and sync values ----
     // A click on a unit (mode 0 plain, others adding): an own full unit
     // joins the selection; any other unit can only become the selected
@@ -325,6 +347,10 @@ public:
     float GetCostFactor() const override { return mValues.mRateE; }
     Values* GetEffectValues() override { return &mValues; }
     long ApplyClassAttribute(const ZVEffectRecord& record, int32_t unitClass, bool undo) override;
+    // Takes a movement kind (0 to 16) from the class's upgraded values; when
+    // the class had it, the player's units first leave the forest (kind 14)
+    // or the cliffs (kind 9) through the unit services' unstick steps.
+    void ClearPathfindingBit(int32_t unitClass, int32_t bit);
     // The player's upgraded values of a class, or null.
     ZVUnitClassUpgrade* GetUnitClassUpgrade(int32_t unitClass) const;
     // One set of upgraded values for every class the class table holds.
@@ -347,6 +373,68 @@ public:
     // price when checkCost is set; reason (when given) names the refusal.
     virtual bool CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, bool checkCost, int32_t limitMode,
                                 bool allProducers, bool checkPopulation, int32_t* reason, int32_t* missing);
+
+    // ---- requirements, production and population ----
+    // A requirement id of powers and unit functions: 0 to 59 an ability
+    // flag, 1000 to 1028 a civilisation-specific unit define the
+    // civilisation fills, 10000 the special requirement; others never met.
+    bool IsRequirementMet(int32_t id) const;
+    // The node that makes the class available, through CanUseTechNode with
+    // one unit, its price, limit mode 3 and the population test.
+    bool CanProduceUnitClass(int32_t unitClass, int32_t producerClass, int32_t* reason);
+    // A class outside the population always fits; else its cost in the
+    // player's values fits under the limit and the allowance of one.
+    bool HasPopulationRoomFor(int32_t unitClass) const;
+    // The special units (role 27) existing and being made.
+    int32_t GetProductionCount(bool units, bool production) const
+    {
+        return (units ? mProductionCountA : 0) + (production ? mProductionCountB : 0);
+    }
+    // Damage taken from a player (by number); damage from another player
+    // held as not allied puts the player at war (state 2).
+    void AddDamageFromPlayer(uint32_t number, int32_t amount, int32_t unused);
+    // The first sight of a unit of another player than nature (state 1).
+    void MarkContacted(const RTSUnit& unit);
+    // With ability flag 1, every world-table-84th call a producer of unit
+    // set 257 makes a citizen for free while the population stays below the
+    // limit less world-table integer 22.
+    void SpawnFreeCitizen();
+
+    // ---- improvements, epochs and the civilisation ----
+    // The price of one improvement of the node at the factor; reason 10042.
+    bool CanAffordImprovement(int32_t nodeId, float factor, int32_t* reason) const;
+    // The limits of CanImproveUnitClass (queue counted) fail, or the class
+    // has no node.
+    bool IsImprovementLimitReached(int32_t unitClass, int32_t kind) const;
+    // The queue of one class moves to another.
+    void MoveImprovementQueue(int32_t fromClass, int32_t toClass);
+    // A scenario area's objects exempt from building there: a first value of
+    // 0 or less keeps the area closed to everyone; later values of 0 or less
+    // empty the list.
+    void AddNoBuildZoneValue(uint32_t area, int32_t value);
+    bool IsInNoBuildZone(const RTSUnit* unit, int32_t x, int32_t y) const;
+    // The current epoch is world-table integer 95 (96) epochs past the
+    // start, or the game spans one epoch.
+    bool HasReachedEpochLimit() const;
+    bool HasReachedEpochLimitB() const;
+    // The node the civilisation's record names, or null.
+    ZVTechTreeNode* GetCivilizationNode() const;
+    // The civilisation's unit set (229 to 239), 0 without one.
+    int32_t GetCivilizationUnitSetID() const;
+    // The latest-epoch class of the civilisation's unit set the tree offers;
+    // else one researched and granted; else one granted of any
+    // civilisation's set; 0 for none.
+    int32_t GetCivilizationUnitClass() const;
+    // The citizen's movement kinds: 4 land, 2 water, 1 the third kind.
+    int32_t GetCitizenMovementFlags() const;
+    // The node of the first offering class whose node is granted to the
+    // civilisation, or null.
+    ZVTechTreeNode* FindGrantedNode(const ZVTechTreeNode& node) const;
+    // A copy of the first preload list (empty when none).
+    void GetFirstPreloadGroup(std::vector<int32_t>& out) const
+    {
+        out = mPreloadGroups.empty() ? std::vector<int32_t>{} : mPreloadGroups.front();
+    }
 
     // The research queue.
     bool QueueResearch(int32_t id);
@@ -410,6 +498,23 @@ public:
     bool IsDefeated() const { return mDefeated != 0; }
     void SetRevealAll(bool reveal) { mRevealAll = reveal; }
 
+    // ---- the per-tick steps ----
+    // A selected object (lock-step and local) goes when its tile is not in
+    // sight or it has no hit points left, unless it is nature's resource
+    // that is not a building.
+    void DropUnseenSelectedObjects();
+    void UpdateAirTrafficControls();
+    // Each watched unit's timed states run on by the time; the units whose
+    // states are done leave the list, the last done first.
+    void UpdateWatchedUnits(float elapsed);
+    // A unit joins the watched units once (with a reference), and leaves.
+    void AddWatchedUnit(RTSUnit* unit);
+    void RemoveWatchedUnit(RTSUnit* unit);
+    // While regeneration is on, every world-table-37 period the living,
+    // hurt units of the regenerating classes heal by an amount that grows
+    // with the epochs.
+    void UpdateRegeneration(float elapsed);
+
     // The periodic grants of a power building (step 12 of the update).
     void UpdateGrants(uint32_t gameTime);
 
@@ -457,6 +562,8 @@ public:
     std::map<uint32_t, std::vector<uint32_t>> mNoBuildZones;
     std::array<std::unique_ptr<ZVAirTrafficControl>, 2> mAirTrafficControls;
     ZVSelectedGroup* mSelection = nullptr;              // one reference
+    ZVSelectedGroup* mLocalSelection = nullptr;         // one reference
+    uint32_t mAcknowledgedAt = 0;                       // game time, not saved
     std::unique_ptr<ZVPlayerOrders> mOrders;            // over mSelection
     std::array<ZVSavedGroup*, 10> mSavedGroups{};       // one reference each
     std::vector<std::unique_ptr<ZVHerd>> mHerds;
@@ -557,6 +664,7 @@ public:
     uint32_t mAdvanceSiteId = 0;
 
 private:
+    static uint8_t sExecutingLocally;
     // The air-traffic controls, the selection and the ten hot-key groups.
     void CreateCompanions();
     // Holds one reference of the unit in the slot, letting go of the old.

@@ -507,6 +507,7 @@ void ZVPlayer::CreateCompanions()
 {
     for (auto& control : mAirTrafficControls) control = std::make_unique<ZVAirTrafficControl>(this);
     mSelection = new ZVSelectedGroup(this);
+    mLocalSelection = new ZVSelectedGroup(this);
     mOrders = std::make_unique<ZVPlayerOrders>(this, mSelection);
     mOrders->mLookAt = [this](ZVComplexUnit* unit) { SetSelectedObject(unit, false); };
     for (uint32_t i = 0; i < mSavedGroups.size(); ++i) mSavedGroups[i] = new ZVSavedGroup(this, i + 1);
@@ -518,6 +519,10 @@ ZVPlayer::~ZVPlayer()
     ClearGameObjects();
     mOrders.reset();
     if (mSelection != nullptr) mSelection->Dereference();
+    if (mLocalSelection != nullptr) {
+        mLocalSelection->RemoveAllUnits();
+        mLocalSelection->Dereference();
+    }
     for (ZVSavedGroup* group : mSavedGroups)
         if (group != nullptr) group->Dereference();
 }
@@ -543,6 +548,7 @@ void ZVPlayer::ClearGameObjects()
     mPendingReferences = PendingReferences{};
     mDroppedUnitIds.clear();
     if (mSelection != nullptr) mSelection->RemoveAllUnits();
+    if (mLocalSelection != nullptr) mLocalSelection->RemoveAllUnits();
     for (ZVSavedGroup* group : mSavedGroups)
         if (group != nullptr) group->RemoveAllUnits();
     for (auto& control : mAirTrafficControls)

@@ -1,8 +1,118 @@
 // The player's clicks on units and its sync value.
 
+#include <algorithm>
+
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/world/ZVTile.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+uint8_t ZVPlayer::sExecutingLocally = 0;
+
+namespace {
+
+// The class of which nothing is ever selected.
+constexpr int32_t kUnselectableClass = 366;
+
+const ZVUnitClass* ClassOf(const RTSUnit& unit)
+{
+    const auto* simple = dynamic_cast<const ZVUnit*>(&unit);
+    return simple != nullptr ? simple->GetClass() : nullptr;
+}
+
+// The player sees only a remembered image of the unit on its tile.
+bool SeenOnlyAsImage(const RTSUnit& unit, const RTSPlayer& player)
+{
+    const auto* simple = dynamic_cast<const ZVUnit*>(&unit);
+    const auto* tile = dynamic_cast<const ZVTile*>(unit.GetTile());
+    return simple != nullptr && tile != nullptr && gDoppelgangerManager.HasImage(tile, simple, &player);
+}
+
+int32_t HitPointsOf(const RTSUnit* unit)
+{
+    const auto* simple = dynamic_cast<const ZVUnit*>(unit);
+    return simple != nullptr ? simple->mHitPoints : 0;
+}
+
+} // namespace
+
+void ZVPlayer::SelectUnitByID(uint32_t id, uint8_t mode, uint8_t clearGroup)
+{
+    RTSUnit* unit = gWorld.GetUnit(id);
+    SetSelectedObject(nullptr, true);
+    if (clearGroup != 0 && mSelection != nullptr) mSelection->RemoveAllUnits();
+    if (unit == nullptr) return;
+    const ZVUnitClass* c = ClassOf(*unit);
+    if (c == nullptr || !c->CanBeSelected() || c->mId == kUnselectableClass) return;
+    const RTSPlayer* owner = unit->GetOwner();
+    const bool own = owner == this;
+    const bool nature = owner != nullptr && owner->GetPlayerNumber() == 0;
+    if (HitPointsOf(unit) > 0) {
+        const bool imageOnly = mode != 0 && !GetRevealMap() && !own && SeenOnlyAsImage(*unit, *this);
+        if (!imageOnly && SelectUnit(unit, mode)) {
+            if (own || nature) {
+                if (IsExecutingLocally() && own && mLocal) AcknowledgeSelection(*unit);
+                return;
+            }
+        }
+    }
+    const auto* simple = dynamic_cast<const ZVUnit*>(unit);
+    if (simple == nullptr || simple->mResourceAmount <= 0 || c->mClassFlags.Test(53)) return;
+    if (!GetRevealMap() && SeenOnlyAsImage(*unit, *this)) return;
+    SelectUnit(unit, mode);
+}
+
+void ZVPlayer::SelectUnits(const std::vector<uint32_t>& ids, uint8_t, uint8_t classFilter)
+{
+    SetSelectedObject(nullptr, true);
+    if (mSelection == nullptr) return;
+    mSelection->RemoveAllUnits();
+    ZVComplexUnit* last = nullptr;
+    for (uint32_t id : ids) {
+        RTSUnit* unit = FindUnit(id);
+        if (unit == nullptr) continue;
+        const ZVUnitClass* c = ClassOf(*unit);
+        if (classFilter != 0 && (c == nullptr || !c->CanBeSelectedInRectangle(false))) continue;
+        auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+        if (full == nullptr || mSelection->ContainsUnit(full)) continue;
+        mSelection->AddUnit(full);
+        last = full;
+    }
+    if (last != nullptr && IsExecutingLocally() && last->GetOwner() == this && mLocal) AcknowledgeSelection(*last);
+}
+
+void ZVPlayer::AcknowledgeSelection(RTSUnit& unit)
+{
+    if (unit.GetOwner() != this || !mLocal) return;
+    const uint32_t now = gPlayerServices.GameTime();
+    if (int64_t(now) - int64_t(mAcknowledgedAt) <= int64_t(gPlayerServices.WorldInteger(93, 0))) return;
+    mAcknowledgedAt = now;
+    if (auto* simple = dynamic_cast<ZVUnit*>(&unit)) simple->CreateEvent(16, 0, nullptr, false, false);
+}
+
+void ZVPlayer::ExecuteLocally(const std::function<void()>& execute)
+{
+    if (!execute || mSelection == nullptr || mLocalSelection == nullptr) return;
+    RTSUnit* kept = mSelectedObject;
+    if (kept != nullptr) kept->Reference();
+    ZVSelectedGroup* lockStep = mSelection;
+    mSelection = mLocalSelection;
+    mOrders->SwapSelection(mLocalSelection);
+    sExecutingLocally = 1;
+    execute();
+    sExecutingLocally = 0;
+    mOrders->SwapSelection(lockStep);
+    mSelection = lockStep;
+    // What the command selected shows here at once; the lock-step object
+    // waits for the message to come back.
+    SetLocalSelectedObject(mSelectedObject);
+    SetSelectedObject(kept, false);
+    if (kept != nullptr) kept->ReleaseReference();
+    if (mTechTree != nullptr) mTechTree->RefreshUserInterface(false);
+}
 
 bool ZVPlayer::SelectUnit(RTSUnit* unit, uint8_t mode)
 {
@@ -34,4 +144,61 @@ uint32_t ZVPlayer::GetSyncValue(uint32_t flags) const
     if ((flags & 0x40u) != 0)
         for (const auto& control : mAirTrafficControls) sum += control->ComputeChecksum();
     return sum + mDefaultBehavior;
+}
+
+namespace {
+
+// Whether a selected object may stay selected: on a tile in sight, and alive
+// unless it is nature's resource that is not a building.
+bool StaysSelected(const RTSUnit& unit, const RTSPlayer& player)
+{
+    const RTSTile* tile = unit.GetTile();
+    if (tile == nullptr) return false;
+    if (!player.GetRevealMap() && tile->GetVisibilityCount(RTSPlayerSlot(&player)) < 2) return false;
+    if (HitPointsOf(&unit) > 0) return true;
+    const ZVUnitClass* c = ClassOf(unit);
+    const RTSPlayer* owner = unit.GetOwner();
+    return c != nullptr && c->mResourceAmount > 0 && !c->IsBuilding() && owner != nullptr &&
+           owner->GetPlayerNumber() == 0;
+}
+
+} // namespace
+
+void ZVPlayer::DropUnseenSelectedObjects()
+{
+    if (mSelectedObject != nullptr && !StaysSelected(*mSelectedObject, *this)) SetSelectedObject(nullptr, true);
+    if (mLocalSelectedObject != nullptr && !StaysSelected(*mLocalSelectedObject, *this)) SetLocalSelectedObject(nullptr);
+}
+
+void ZVPlayer::UpdateAirTrafficControls()
+{
+    for (auto& control : mAirTrafficControls)
+        if (control) control->Update();
+}
+
+void ZVPlayer::AddWatchedUnit(RTSUnit* unit)
+{
+    if (unit == nullptr || std::find(mWatchedUnits.begin(), mWatchedUnits.end(), unit) != mWatchedUnits.end()) return;
+    unit->Reference();
+    mWatchedUnits.push_back(unit);
+}
+
+void ZVPlayer::RemoveWatchedUnit(RTSUnit* unit)
+{
+    const auto found = std::find(mWatchedUnits.begin(), mWatchedUnits.end(), unit);
+    if (found == mWatchedUnits.end()) return;
+    mWatchedUnits.erase(found);
+    unit->ReleaseReference();
+}
+
+void ZVPlayer::UpdateWatchedUnits(float elapsed)
+{
+    if (!gPlayerServices.mStepWatchedUnit) return;
+    std::vector<RTSUnit*> done;
+    // The walk runs over a copy, so a step that changes the list does not
+    // disturb it.
+    const std::vector<RTSUnit*> watched = mWatchedUnits;
+    for (RTSUnit* unit : watched)
+        if (gPlayerServices.mStepWatchedUnit(*unit, elapsed)) done.push_back(unit);
+    for (auto it = done.rbegin(); it != done.rend(); ++it) RemoveWatchedUnit(*it);
 }

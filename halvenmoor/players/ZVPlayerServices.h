@@ -145,6 +145,23 @@ struct ZVPlayerServices {
     // The simulation's one generator: a whole number from low to high.
     std::function<int32_t(int32_t low, int32_t high)> mRandomBetween;
 
+    // Scenario areas: whether the area exists and holds the tile, and
+    // whether a scenario object is the unit. Unset, there are no areas.
+    std::function<bool(uint32_t area, int32_t x, int32_t y)> mScenarioAreaHolds;
+    std::function<bool(int32_t object, const RTSUnit* unit)> mScenarioObjectIs;
+    // A watched unit's timed states run on by the time; true when done.
+    // Unset, nothing is ever done.
+    std::function<bool(RTSUnit& unit, float elapsed)> mStepWatchedUnit;
+    // The steps that move one unit out of the forest and off the cliffs
+    // when its class may no longer stand there. Unset, units stay.
+    std::function<void(RTSUnit& unit)> mUnstickFromTrees;
+    std::function<void(RTSUnit& unit)> mUnstickFromCliffs;
+    // The area-effect manager calls the hook of an area effect's template
+    // (a technology about to be researched needs its media).
+    std::function<void(int32_t areaEffect)> mCallTemplateHook;
+    // The world takes away the units queued for removal.
+    std::function<void()> mProcessUnitRemovals;
+
     // A world constant's integer (0) or its second integer (1); unset, the
     // world table's.
     std::function<int32_t(size_t entry, int which)> mWorldInteger;

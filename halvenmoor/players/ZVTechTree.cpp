@@ -1455,6 +1455,11 @@ void ZVTechTreeNode::PreloadMedia(ZVTechTreeOwner* player)
                     node->PreloadMedia(player);
             }
             break;
+        case 2:
+            // An area effect's class attribute: its template gets its hook.
+            if (effect.GetInt(ZVEffectField::kAttribute) == 40 && gPlayerServices.mCallTemplateHook)
+                gPlayerServices.mCallTemplateHook(effect.GetInt(ZVEffectField::kAreaEffect));
+            break;
         case 12: EffectTextures(effect.GetInt(ZVEffectField::kGraphicEffect), true); break;
         case 19:
             if (player != nullptr) {

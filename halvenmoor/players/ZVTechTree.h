@@ -4,6 +4,7 @@
 // template tree is built from the loaded technology table; every player's
 // tree is a copy of it that shares the template's read-only records.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -216,6 +217,16 @@ protected:
 
 class ZVUIHotKeyManager;
 
+// One line of the technology-chain lists of the user interface.
+struct ZVTechChainEntry {
+    int32_t mCivilisation = 0;
+    int32_t mValue = 0;
+    std::string mKeyName;
+    std::array<uint8_t, 9> mBytes{}; // eight zeros, then the chain's low byte
+    int32_t mTextID = 0;
+    int32_t mFlag = 1;
+};
+
 class ZVTechTree : public RTSTechTree {
 public:
     ZVTechTree();
@@ -260,6 +271,9 @@ public:
     // Enters every node that has a hot-key group into the hot-key tables of
     // each civilisation it is open to (no key yet, listed).
     void AddHotKeyEntries(ZVUIHotKeyManager& manager) const;
+    // A line for every chain root (a node whose chain id names no node)
+    // with a key name, per civilisation 0 to 11 open to it, in node order.
+    void FillChainList(std::vector<ZVTechChainEntry>& list) const;
 
     long Save(uint32_t major, uint32_t minor, FSFile& file) const;
     long Load(uint32_t major, uint32_t minor, FSFile& file);

@@ -36,6 +36,11 @@ public:
     void StartGame(uint32_t value) override { mStarted.push_back(value); }
     void Notify(int32_t text, const std::string&) override { mTexts.push_back(text); }
     void StartMigration() override { ++mMigrations; }
+    void BootFromCanceledGame(int32_t text, uint8_t quiet) override { mBoots.push_back({text, quiet}); }
+    void ShowConnectionError(int32_t text, const UWideString&, int callback) override
+    {
+        mErrors.push_back({text, callback});
+    }
     ~FakeGame() override
     {
         for (NEMessage* m : mQueue) m->Dereference();
@@ -48,6 +53,7 @@ public:
     std::vector<uint32_t> mStarted;
     std::vector<int32_t> mTexts;
     int mMigrations = 0;
+    std::vector<std::pair<int32_t, int>> mBoots, mErrors;
 };
 
 // A game message of a type the factory makes; selection or not as asked.
@@ -178,6 +184,42 @@ TEST_F(ClientTest, LosingTheHostStartsMigrationOnce)
     mClient->OnPlayerDropped(2, false, false);
     EXPECT_TRUE(mClient->GetIsBooted());
     EXPECT_EQ(mGame.mTexts.back(), 31711);
+}
+
+TEST_F(ClientTest, RefusedAnswersShowTheirTextAndBootWhereTheHostSaysSo)
+{
+    auto answer = [&](long code) {
+        // The engine keeps its reference to an answer.
+        auto* message = new NEMClientConnectionRequestResponse(code, UWideString("v2"), 4, 9, 1);
+        mClient->ProcessReceivedMessage(message);
+        message->Dereference();
+    };
+    // Before a slot: an error box per code; the full game's box boots quietly.
+    answer(2);
+    answer(12);
+    answer(10);
+    answer(77);
+    EXPECT_EQ(mGame.mErrors, (std::vector<std::pair<int32_t, int>>{{10001, 0}, {10090, 0}, {34548, 2}}));
+    EXPECT_TRUE(mGame.mBoots.empty());
+    mClient->BootFromCanceledGameQuiet();
+    EXPECT_EQ(mGame.mBoots, (std::vector<std::pair<int32_t, int>>{{0, 1}}));
+    // With a slot: the host's cancel boots at once and takes the slot away.
+    mGame.mErrors.clear();
+    mGame.mBoots.clear();
+    mClient->SetAssignedSlot(3);
+    answer(10);
+    EXPECT_EQ(mGame.mErrors, (std::vector<std::pair<int32_t, int>>{{34548, 1}}));
+    EXPECT_EQ(mClient->GetAssignedSlot(), 3);
+    answer(5);
+    EXPECT_EQ(mGame.mBoots, (std::vector<std::pair<int32_t, int>>{{10007, 0}}));
+    EXPECT_EQ(mClient->GetAssignedSlot(), 255);
+    mClient->SetAssignedSlot(3);
+    answer(6);
+    EXPECT_EQ(mClient->GetAssignedSlot(), 255);
+    mClient->SetAssignedSlot(3);
+    mClient->BootFromCanceledGame();
+    EXPECT_EQ(mGame.mBoots.back(), (std::pair<int32_t, int>{0, 0}));
+    EXPECT_EQ(mClient->GetAssignedSlot(), 255);
 }
 
 TEST(ClientFiles, TransferFoldersByExtension)

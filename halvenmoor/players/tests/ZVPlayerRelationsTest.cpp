@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <memory>
 
 #include "halvenmoor/orders/ZVSelectedGroup.h"
@@ -313,6 +314,208 @@ TEST_F(Relations, AMessageWithoutADurationGoesOnlyIntoTheHistory)
     one.AddOnScreenMessage(UWideString("loud"), 4, 500.0f);
     EXPECT_EQ(one.mTimedMessages.size(), 1u);
     EXPECT_EQ(one.mMessageHistory.size(), 2u);
+}
+
+} // namespace
+
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+
+namespace {
+
+// Selection by id: soldiers (class 20), a class nobody selects (366), and
+// units of players 1 and 2 listed in the world.
+class SelectionById : public Relations {
+protected:
+    void SetUp() override
+    {
+        Relations::SetUp();
+        FixtureSources sources;
+        mSoldier = ZVCreateUnitClass(MakeClassRecord(20, 5, "soldier"), sources);
+        mHidden = ZVCreateUnitClass(MakeClassRecord(366, 5, "hidden"), sources);
+        ASSERT_NE(mSoldier, nullptr);
+        ASSERT_NE(mHidden, nullptr);
+    }
+    void TearDown() override
+    {
+        for (ZVPlayer* p : mPlayers) {
+            p->UnselectAll();
+            p->SetLocalSelectedObject(nullptr);
+        }
+        for (ZVComplexUnit* u : mMade) u->ReleaseReference();
+        mSoldier->Dereference();
+        mHidden->Dereference();
+        Relations::TearDown();
+    }
+    ZVComplexUnit* Make(uint32_t owner, ZVUnitClass* c = nullptr)
+    {
+        GETransformation at;
+        ZVComplexUnit* u = ZVComplexUnit::Create(c != nullptr ? c : mSoldier, at, mPlayers[owner], 1);
+        mPlayers[owner]->AddUnit(*u, false);
+        u->mHitPoints = 10;
+        mMade.push_back(u);
+        return u;
+    }
+    ZVUnitClass* mSoldier = nullptr;
+    ZVUnitClass* mHidden = nullptr;
+    std::vector<ZVComplexUnit*> mMade;
+};
+
+TEST_F(SelectionById, OneUnitByIdFollowsTheClickRules)
+{
+    ZVPlayer& one = *mPlayers[1];
+    ZVComplexUnit* mine = Make(1);
+    ZVComplexUnit* mine2 = Make(1);
+    ZVComplexUnit* theirs = Make(2);
+    ZVComplexUnit* hidden = Make(1, mHidden);
+
+    one.SelectUnitByID(mine->GetID(), 1, 1);
+    EXPECT_EQ(one.mSelection->GetUnitCount(), 1u);
+    // Without clearing, an own unit joins; a foreign one is refused while
+    // the group holds units and leaves the group as it was.
+    one.SelectUnitByID(mine2->GetID(), 1, 0);
+    EXPECT_EQ(one.mSelection->GetUnitCount(), 2u);
+    one.SelectUnitByID(theirs->GetID(), 1, 0);
+    EXPECT_EQ(one.mSelection->GetUnitCount(), 2u);
+    EXPECT_EQ(one.GetSelectedObject(), nullptr);
+    // Cleared first, the foreign unit is shown as the selected object.
+    one.SelectUnitByID(theirs->GetID(), 1, 1);
+    EXPECT_EQ(one.mSelection->GetUnitCount(), 0u);
+    EXPECT_EQ(one.GetSelectedObject(), theirs);
+    EXPECT_NE(one.mVisibleOwners & (1u << 2), 0u);
+    // The unselectable class, and an id of no player, clear and select nothing.
+    one.SelectUnitByID(mine->GetID(), 1, 1);
+    one.SelectUnitByID(hidden->GetID(), 1, 1);
+    EXPECT_EQ(one.mSelection->GetUnitCount(), 0u);
+    EXPECT_EQ(one.GetSelectedObject(), nullptr);
+    one.SelectUnitByID(mine->GetID(), 1, 1);
+    one.SelectUnitByID(0x3F000001u, 1, 1);
+    EXPECT_EQ(one.mSelection->GetUnitCount(), 0u);
+}
+
+TEST_F(SelectionById, AListTakesOwnUnitsOnce)
+{
+    ZVPlayer& one = *mPlayers[1];
+    ZVComplexUnit* a = Make(1);
+    ZVComplexUnit* b = Make(1);
+    ZVComplexUnit* theirs = Make(2);
+    one.SetSelectedObject(theirs, true);
+    one.SelectUnits({b->GetID(), theirs->GetID(), a->GetID(), b->GetID(), 0x01FFFFFFu}, 0, 0);
+    // Each own unit once (the group keeps its own order of members).
+    ASSERT_EQ(one.mSelection->GetUnitCount(), 2u);
+    EXPECT_TRUE(one.mSelection->ContainsUnit(a));
+    EXPECT_TRUE(one.mSelection->ContainsUnit(b));
+    EXPECT_EQ(one.GetSelectedObject(), nullptr);
+}
+
+TEST_F(SelectionById, ALocalCommandChangesOnlyTheLocalSelection)
+{
+    ZVPlayer& one = *mPlayers[1];
+    ZVComplexUnit* a = Make(1);
+    ZVComplexUnit* b = Make(1);
+    ZVComplexUnit* theirs = Make(2);
+    one.SelectUnitByID(a->GetID(), 1, 1);
+    one.SetSelectedObject(theirs, false);
+    bool flagSeen = false;
+    one.ExecuteLocally([&] {
+        flagSeen = ZVPlayer::IsExecutingLocally();
+        one.SelectUnits({b->GetID()}, 0, 0);
+    });
+    EXPECT_TRUE(flagSeen);
+    EXPECT_FALSE(ZVPlayer::IsExecutingLocally());
+    // The lock-step group and object are as they were; the local group holds
+    // what the command chose, and the object it left shows locally.
+    ASSERT_EQ(one.mSelection->GetUnitCount(), 1u);
+    EXPECT_EQ(one.mSelection->GetUnit(0), a);
+    EXPECT_EQ(one.GetSelectedObject(), theirs);
+    ASSERT_EQ(one.GetLocalSelection()->GetUnitCount(), 1u);
+    EXPECT_EQ(one.GetLocalSelection()->GetUnit(0), b);
+    EXPECT_EQ(one.GetLocalSelectedObject(), nullptr);
+    EXPECT_EQ(&one.GetOrders().GetSelection(), one.mSelection);
+    one.GetLocalSelection()->RemoveAllUnits();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SelectionById, TheTickDropsObjectsOutOfSightAndFinishedWatchedUnits)
+{
+    ZVPlayer& one = *mPlayers[1];
+    ZVComplexUnit* seen = Make(2);
+    ZVComplexUnit* offMap = Make(2);
+    seen->SetTile(&mTile);
+    mTile.SetVisibilityCount(2, RTSPlayerSlot(&one));
+    one.SetSelectedObject(seen, true);
+    one.SetLocalSelectedObject(offMap);
+    one.Update();
+    EXPECT_EQ(one.GetSelectedObject(), seen);
+    EXPECT_EQ(one.GetLocalSelectedObject(), nullptr);
+    // Explored but not in sight, or dead: it goes.
+    mTile.SetVisibilityCount(1, RTSPlayerSlot(&one));
+    one.Update();
+    EXPECT_EQ(one.GetSelectedObject(), nullptr);
+    mTile.SetVisibilityCount(2, RTSPlayerSlot(&one));
+    one.SetSelectedObject(seen, true);
+    seen->mHitPoints = 0;
+    one.Update();
+    EXPECT_EQ(one.GetSelectedObject(), nullptr);
+    seen->SetTile(nullptr);
+
+    ZVComplexUnit* a = Make(1);
+    ZVComplexUnit* b = Make(1);
+    one.AddWatchedUnit(a);
+    one.AddWatchedUnit(b);
+    one.AddWatchedUnit(a);
+    ASSERT_EQ(one.mWatchedUnits.size(), 2u);
+    std::map<RTSUnit*, float> left{{a, 250.0f}, {b, 50.0f}};
+    gPlayerServices.mTickLength = [] { return 100.0f; };
+    gPlayerServices.mStepWatchedUnit = [&left](RTSUnit& unit, float elapsed) {
+        return (left[&unit] -= elapsed) <= 0.0f;
+    };
+    one.Update();
+    EXPECT_EQ(one.mWatchedUnits, (std::vector<RTSUnit*>{a}));
+    one.Update();
+    one.Update();
+    EXPECT_TRUE(one.mWatchedUnits.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SelectionById, RegenerationHealsHurtUnitsOfItsClassesEachPeriod)
+{
+    ZVPlayer& one = *mPlayers[1];
+    mSoldier->mMaxHitPoints = 40;
+    ZVComplexUnit* hurt = Make(1);
+    ZVComplexUnit* other = Make(1, mHidden);
+    ZVComplexUnit* dead = Make(1);
+    const int32_t maximum = hurt->GetMaxHitPoints();
+    ASSERT_GT(maximum, 12);
+    hurt->mHitPoints = maximum - 7;
+    other->mHitPoints = 1;
+    dead->mHitPoints = 0;
+    gPlayerServices.mTickLength = [] { return 100.0f; };
+    gPlayerServices.mWorldInteger = [](size_t entry, int which) {
+        if (entry == 37) return which == 0 ? 5 : 1000;
+        return entry == 52 ? 2 : 0;
+    };
+    gPlayerServices.mUnitSetHas = [](int32_t set, int32_t unitClass) { return set == 9 && unitClass == 20; };
+    one.mRegeneratingClasses = 9;
+    one.mRegenerationEnabled = 1;
+    one.mRegenerationCountdown = 150.0f;
+    one.Update();
+    EXPECT_EQ(hurt->mHitPoints, maximum - 7);
+    one.Update();
+    EXPECT_EQ(hurt->mHitPoints, maximum - 2);
+    EXPECT_EQ(other->mHitPoints, 1);
+    EXPECT_EQ(dead->mHitPoints, 0);
+    EXPECT_FLOAT_EQ(one.mRegenerationCountdown, 1000.0f);
+    one.mRegenerationCountdown = 0.0f;
+    one.Update(); // never above the maximum
+    EXPECT_EQ(hurt->mHitPoints, maximum);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "corvane/util/URandom.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/players/tests/TechTreeFixture.h"
 #include "tools/datakit/DKKit.h"
 
@@ -585,6 +586,254 @@ TEST_F(ImprovementTest, RemovingAQueuedImprovementRefundsItsLevel)
     mPlayer->RemoveQueuedImprovement(50, 9, false);
     EXPECT_EQ(mPlayer->GetResource(2), 1000);
     EXPECT_TRUE(mPlayer->mQueuedImprovements.empty());
+}
+
+TEST_F(ImprovementTest, PriceLimitsAndMovedQueues)
+{
+    int32_t reason = 0;
+    EXPECT_TRUE(mPlayer->CanAffordImprovement(1005, 1.0f, &reason));
+    EXPECT_FALSE(mPlayer->CanAffordImprovement(1005, 10.0f, &reason));
+    EXPECT_EQ(reason, kzvTextCannotAfford);
+    // Short of the price is not a limit; the weight cap and a class without
+    // a node are.
+    mPlayer->SetResource(2, 0);
+    EXPECT_FALSE(mPlayer->IsImprovementLimitReached(50, 9));
+    EXPECT_TRUE(mPlayer->IsImprovementLimitReached(51, 9));
+    mPlayer->SetResource(2, 1000);
+    ASSERT_TRUE(mPlayer->QueueImprovement(50, 9, false, false));
+    ASSERT_TRUE(mPlayer->QueueImprovement(50, 9, false, false));
+    EXPECT_TRUE(mPlayer->IsImprovementLimitReached(50, 9));
+
+    mPlayer->mQueuedImprovements.at(50).mCountdown = 1500.0f;
+    mPlayer->MoveImprovementQueue(50, 77);
+    EXPECT_EQ(mPlayer->mQueuedImprovements.count(50), 0u);
+    EXPECT_FLOAT_EQ(mPlayer->mQueuedImprovements.at(77).mCountdown, 1500.0f);
+    EXPECT_EQ(mPlayer->mQueuedImprovements.at(77).mKinds, (std::vector<int32_t>{9, 9}));
+    mPlayer->MoveImprovementQueue(50, 78); // nothing queued there: nothing moves
+    EXPECT_EQ(mPlayer->mQueuedImprovements.count(78), 0u);
+    mPlayer->mQueuedImprovements.clear();
+}
+
+TEST_F(ImprovementTest, PopulationRoomKeepsTheAllowanceOfOne)
+{
+    ZVGetUnitClass(50)->mPopulation = 1;
+    mPlayer->GetUnitClassUpgrade(50)->mPopulation = 2;
+    gPlayerServices.mWorldInteger = [](size_t, int) { return 0; };
+    mPlayer->mBasePopulationLimit = 10;
+    mPlayer->mPopulation = 9;
+    EXPECT_TRUE(mPlayer->HasPopulationRoomFor(50)); // 9 + 2 <= 10 + 1
+    mPlayer->mPopulation = 10;
+    EXPECT_FALSE(mPlayer->HasPopulationRoomFor(50));
+    ZVGetUnitClass(50)->mPopulation = 0; // outside the population
+    EXPECT_TRUE(mPlayer->HasPopulationRoomFor(50));
+}
+
+TEST_F(PlayerTest, NoBuildZonesKeepTheirFirstRule)
+{
+    mPlayer->AddNoBuildZoneValue(1, 0); // closed to everyone
+    mPlayer->AddNoBuildZoneValue(1, 5);
+    EXPECT_TRUE(mPlayer->mNoBuildZones.at(1).empty());
+    mPlayer->AddNoBuildZoneValue(2, 5);
+    mPlayer->AddNoBuildZoneValue(2, 5);
+    mPlayer->AddNoBuildZoneValue(2, 6);
+    EXPECT_EQ(mPlayer->mNoBuildZones.at(2), (std::vector<uint32_t>{5, 6}));
+    mPlayer->AddNoBuildZoneValue(2, -1);
+    EXPECT_TRUE(mPlayer->mNoBuildZones.at(2).empty());
+
+    mPlayer->mNoBuildZones = {{3, {7}}, {4, {}}};
+    // Area 3 holds x < 10, area 4 holds x >= 20; object 7 is any unit.
+    gPlayerServices.mScenarioAreaHolds = [](uint32_t area, int32_t x, int32_t) {
+        return (area == 3 && x < 10) || (area == 4 && x >= 20);
+    };
+    bool matches = false;
+    gPlayerServices.mScenarioObjectIs = [&matches](int32_t object, const RTSUnit*) { return object == 7 && matches; };
+    const RTSUnit* someUnit = reinterpret_cast<const RTSUnit*>(&matches); // only passed through
+    EXPECT_TRUE(mPlayer->IsInNoBuildZone(nullptr, 5, 0));
+    EXPECT_FALSE(mPlayer->IsInNoBuildZone(someUnit, 5, 0));
+    matches = true;
+    EXPECT_TRUE(mPlayer->IsInNoBuildZone(someUnit, 5, 0));
+    EXPECT_FALSE(mPlayer->IsInNoBuildZone(someUnit, 15, 0));
+    EXPECT_TRUE(mPlayer->IsInNoBuildZone(someUnit, 25, 0)); // an empty list: everyone
+}
+
+TEST_F(PlayerTest, EpochLimitsAndRequirements)
+{
+    gPlayerServices.mWorldInteger = [](size_t entry, int) { return entry == 95 ? 2 : entry == 96 ? 3 : 0; };
+    ZVTechTree& tree = *mPlayer->mTechTree;
+    tree.mStartEpoch = 5;
+    tree.mEndEpoch = 13;
+    tree.mCurrentEpoch = 6;
+    EXPECT_FALSE(mPlayer->HasReachedEpochLimit());
+    tree.mCurrentEpoch = 7;
+    EXPECT_TRUE(mPlayer->HasReachedEpochLimit());
+    EXPECT_FALSE(mPlayer->HasReachedEpochLimitB());
+    tree.mEndEpoch = 5;
+    tree.mCurrentEpoch = 5;
+    EXPECT_TRUE(mPlayer->HasReachedEpochLimitB()); // a game of one epoch
+
+    mPlayer->mAbilityFlags.Set(59);
+    gPlayerServices.mCivDefine = [](uint32_t define, int32_t, int32_t& set, int32_t& fixed) {
+        set = 0;
+        fixed = define == 28 ? 12 : -3;
+        return define <= 28;
+    };
+    const std::pair<int32_t, bool> cases[] = {{59, true}, {58, false}, {60, false}, {999, false}, {1028, true},
+                                              {1027, false}, {1029, false}, {10000, false}, {-1, false}};
+    for (const auto& [id, met] : cases) EXPECT_EQ(mPlayer->IsRequirementMet(id), met) << id;
+}
+
+TEST_F(PlayerTest, DamageFromAnEnemyMeansWarButNatureNever)
+{
+    mPlayer->SetDiplomaticStance(2, 1);
+    mPlayer->SetDiplomaticStance(3, 0);
+    mPlayer->AddDamageFromPlayer(0, 5, 0);
+    EXPECT_EQ(mPlayer->mStateCode, 0u);
+    mPlayer->AddDamageFromPlayer(3, 5, 0); // an ally
+    EXPECT_EQ(mPlayer->mStateCode, 0u);
+    mPlayer->AddDamageFromPlayer(2, 7, 0);
+    EXPECT_EQ(mPlayer->mStateCode, 2u);
+    EXPECT_EQ(mPlayer->mDamageFromPlayer[2], 7);
+    mPlayer->AddDamageFromPlayer(40, 7, 0); // no such player: nothing
+    mPlayer->mProductionCountA = 2;
+    mPlayer->mProductionCountB = 3;
+    EXPECT_EQ(mPlayer->GetProductionCount(true, true), 5);
+    EXPECT_EQ(mPlayer->GetProductionCount(false, true), 3);
+    EXPECT_EQ(mPlayer->GetProductionCount(true, false), 2);
+}
+
+TEST_F(ImprovementTest, TakingAMovementKindUnsticksThePlayersUnitsFirst)
+{
+    GETransformation at;
+    ZVComplexUnit* unit = ZVComplexUnit::Create(ZVGetUnitClass(50), at, mPlayer.get(), 1);
+    mPlayer->AddUnit(*unit, false);
+    ZVUnitClassUpgrade* values = mPlayer->GetUnitClassUpgrade(50);
+    std::vector<std::pair<int, uint32_t>> calls; // (which, mask at the call)
+    gPlayerServices.mUnstickFromTrees = [&](RTSUnit& u) {
+        EXPECT_EQ(&u, unit);
+        calls.push_back({14, values->mMovementMask});
+    };
+    gPlayerServices.mUnstickFromCliffs = [&](RTSUnit&) { calls.push_back({9, values->mMovementMask}); };
+    auto record = [](int32_t bit, float v) {
+        ZVEffectRecord r;
+        r.SetInt(ZVEffectField::kKind, 2);
+        r.SetInt(ZVEffectField::kAttribute, 42);
+        r.SetInt(ZVEffectField::kPathBit, bit);
+        r.SetFloat(ZVEffectField::kValue, v);
+        return r;
+    };
+    values->mMovementMask = (1u << 14) | (1u << 9) | (1u << 3);
+    mPlayer->ApplyClassAttribute(record(14, 0.0f), 50, false);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, 14);
+    EXPECT_NE(calls[0].second & (1u << 14), 0u); // the units moved while the kind was held
+    EXPECT_EQ(values->mMovementMask, (1u << 9) | (1u << 3));
+    // A kind already gone, another kind, a bit out of range: no moves.
+    mPlayer->ApplyClassAttribute(record(14, 0.0f), 50, false);
+    mPlayer->ApplyClassAttribute(record(3, 0.0f), 50, false);
+    mPlayer->ApplyClassAttribute(record(17, 0.0f), 50, false);
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(values->mMovementMask, 1u << 9);
+    // Undoing a grant of the cliffs takes them away the same way.
+    mPlayer->ApplyClassAttribute(record(9, 1.0f), 50, true);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].first, 9);
+    EXPECT_EQ(values->mMovementMask, 0u);
+    unit->ReleaseReference();
+}
+
+TEST_F(ImprovementTest, TheCivilisationsNodeSetClassAndCitizen)
+{
+    const int32_t node = ZVGetUnitClass(50)->mTechNodeId;
+    ZVTechTreeNode* own = mPlayer->mTechTree->GetNode(node);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(mPlayer->GetCivilizationNode(), nullptr); // no record
+    gPlayerServices.mCivilisationRecord = [node](int32_t, int32_t& out, std::vector<int32_t>&) {
+        out = node;
+        return true;
+    };
+    EXPECT_EQ(mPlayer->GetCivilizationNode(), own);
+    EXPECT_EQ(mPlayer->GetCivilizationUnitSetID(), 0); // the node names no civilisation
+    auto data = std::make_shared<ZVTechTreeNodeData>(own->Data());
+    data->mCivilisation = 4;
+    own->mData = data;
+    EXPECT_EQ(mPlayer->GetCivilizationUnitSetID(), 232);
+    gPlayerServices.mUnitSetMembers = [](int32_t set) { return set == 232 ? std::vector<int32_t>{50} : std::vector<int32_t>{}; };
+    own->mAvailable = 1;
+    ASSERT_TRUE(own->CanResearch());
+    EXPECT_EQ(mPlayer->GetCivilizationUnitClass(), 50);
+    // Not offered now: a researched and granted member serves.
+    own->mResearched = 1;
+    own->mCivilisationGranted = 1;
+    EXPECT_FALSE(own->CanResearch());
+    EXPECT_EQ(mPlayer->GetCivilizationUnitClass(), 50);
+    own->mCivilisationGranted = 0;
+    own->mAvailable = 0;
+    EXPECT_EQ(mPlayer->GetCivilizationUnitClass(), 0);
+
+    // The granted node among a node's offering classes.
+    ZVTechTreeNode offered;
+    auto offers = std::make_shared<ZVTechTreeNodeData>();
+    offers->mOfferingClasses = {51, 50};
+    offered.mData = offers;
+    own->mCivilisationGranted = 0;
+    EXPECT_EQ(mPlayer->FindGrantedNode(offered), nullptr);
+    own->mCivilisationGranted = 1;
+    EXPECT_EQ(mPlayer->FindGrantedNode(offered), own);
+
+    // The citizen's movement kinds; a negative citizen class reads as 0.
+    int32_t citizen = -3;
+    gPlayerServices.mCivDefine = [&citizen](uint32_t define, int32_t, int32_t& set, int32_t& fixed) {
+        set = 0;
+        fixed = citizen;
+        return define == 0;
+    };
+    EXPECT_EQ(mPlayer->GetCitizenMovementFlags(), 0);
+    citizen = 50;
+    mPlayer->GetUnitClassUpgrade(50)->mMovementMask = 1u | (1u << 9);
+    EXPECT_EQ(mPlayer->GetCitizenMovementFlags(), 5);
+    mPlayer->GetUnitClassUpgrade(50)->mMovementMask = 2u;
+    EXPECT_EQ(mPlayer->GetCitizenMovementFlags(), 2);
+}
+
+TEST_F(ImprovementTest, SpecialUnitsAreLimitedAndAUniqueBuildingStandsOnce)
+{
+    mPlayer->mUnitClassUpgrades.clear();
+    ZVReleaseUnitClasses();
+    ZVTableRecord special = MakeClassRecord(30, 5, "Champion");
+    ASSERT_EQ(ZVLoadUnitClassesFrom({&special}, UpgradeSources()), 1u);
+    ZVGetUnitClass(30)->mCategory = 27;
+    int32_t reason = 0;
+    auto usable = [&](int32_t mode) {
+        reason = 0;
+        return mPlayer->CanUseTechNode(1030, 0, 1, false, mode, false, false, &reason, nullptr);
+    };
+    EXPECT_TRUE(usable(3));
+    mPlayer->mProductionCountB = 1; // one being made
+    EXPECT_FALSE(usable(3));
+    EXPECT_EQ(reason, kzvTextSpecialUnitLimit);
+    EXPECT_FALSE(usable(1));
+    EXPECT_TRUE(usable(2)); // counts only those that exist
+    EXPECT_TRUE(usable(0)); // no limit asked
+    mPlayer->mSpecialUnitLimit = 2;
+    EXPECT_TRUE(usable(3));
+    mPlayer->mProductionCountB = 0;
+
+    // As a unique building: refused while one stands.
+    ZVTechTreeNode* node = mPlayer->mTechTree->GetNode(1030);
+    auto data = std::make_shared<ZVTechTreeNodeData>(node->Data());
+    data->mKind = kzvTechKindUnique;
+    node->mData = data;
+    mPlayer->mTechTree->mMinEpochsForUnique = 0; // offered from the start epoch
+    EXPECT_TRUE(usable(3));
+    GETransformation at;
+    ZVComplexUnit* standing = ZVComplexUnit::Create(ZVGetUnitClass(30), at, mPlayer.get(), 1);
+    mPlayer->AddUnit(*standing, false);
+    standing->mHitPoints = 10;
+    int32_t missing = 5;
+    EXPECT_FALSE(mPlayer->CanUseTechNode(1030, 0, 1, false, 3, false, false, &reason, &missing));
+    EXPECT_EQ(reason, kzvTextUniqueBuildingExists);
+    EXPECT_EQ(missing, 0);
+    standing->ReleaseReference();
 }
 
 } // namespace

@@ -609,3 +609,45 @@ TEST_F(TreeTest, AReloadedTreeGoesOnAlike)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TreeTest, ChainListsHoldOneLinePerRootAndCivilisation)
+{
+    auto epochs = Epochs();
+    ZVTechRecord root = Tech(1005);
+    root.SetInt(200, 7);
+    root.SetInt(220, 2);
+    root.SetInt(224, kzvNoTechnology);
+    root.SetInt(176, 4321);
+    OnlyFor(root, {{2, 1}, {5, 1}});
+    ZVTechRecord link = Tech(1006);
+    link.SetInt(200, 3);
+    link.SetInt(220, 2);
+    link.SetInt(224, 1005); // part of 1005's chain
+    ZVTechRecord named = Tech(1007);
+    named.SetInt(200, 260); // no key name
+    named.SetInt(224, kzvNoTechnology);
+    ZVTechRecord titled = Tech(1008);
+    titled.SetInt(200, 1);
+    titled.SetInt(220, 4);
+    titled.SetInt(224, kzvNoTechnology);
+    titled.SetInt(228, 555);
+    OnlyFor(titled, {{11, 1}});
+    epochs[0].mNodes = {root, link, named, titled};
+    Build(epochs);
+    std::vector<ZVTechChainEntry> list;
+    mTemplate.FillChainList(list);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].mCivilisation, 2);
+    EXPECT_EQ(list[1].mCivilisation, 5);
+    EXPECT_EQ(list[0].mKeyName, "Tech_1005");
+    EXPECT_EQ(list[0].mValue, 2);
+    EXPECT_EQ(list[0].mBytes, (std::array<uint8_t, 9>{0, 0, 0, 0, 0, 0, 0, 0, 7}));
+    EXPECT_EQ(list[0].mTextID, 4321);
+    EXPECT_EQ(list[0].mFlag, 1);
+    EXPECT_EQ(list[2].mCivilisation, 11);
+    EXPECT_EQ(list[2].mTextID, 555);
+}
+
+} // namespace

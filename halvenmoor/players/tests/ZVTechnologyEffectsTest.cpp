@@ -292,3 +292,26 @@ TEST_F(EffectsTest, GraphicEffectTexturesAreCountedAcrossPreloads)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EffectsTest, PreloadingCallsTheHookOfAnAreaEffectsTemplate)
+{
+    // 1010's event replaces a class's area effect (kind 2, attribute 40)
+    // and changes its attack (attribute 1).
+    mEffects[1] = Effect(2);
+    mEffects[1].SetInt(ZVEffectField::kAttribute, 40);
+    mEffects[1].SetInt(ZVEffectField::kAreaEffect, 17);
+    mEffects[2] = Effect(2);
+    mEffects[2].SetInt(ZVEffectField::kAttribute, 1);
+    mEffects[2].SetInt(ZVEffectField::kAreaEffect, 18);
+    mEvents[20].mEffects = {1, 2};
+    Tables();
+    std::vector<int32_t> hooked;
+    gPlayerServices.mCallTemplateHook = [&hooked](int32_t areaEffect) { hooked.push_back(areaEffect); };
+    mPlayer->mTree.GetNode(1010)->PreloadMedia(&mPlayer->mOwner);
+    EXPECT_EQ(hooked, (std::vector<int32_t>{17}));
+    mPlayer->mTree.GetNode(1010)->ReleaseMedia(&mPlayer->mOwner);
+}
+
+} // namespace
