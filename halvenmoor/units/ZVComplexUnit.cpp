@@ -849,6 +849,12 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         if (reading) saved.mHolder = id;
     }
     a.U32("State", mStateCode);                                        // 19
+    // The state comes back as its code; a class whose script knows the code
+    // gives the unit its record again, or the loaded unit would never leave
+    // the state it was saved in.
+    if (reading && !a.Failed() && mClass != nullptr && mClass->mBehaviourStates != nullptr)
+        if (const ZVBehaviorState* state = mClass->GetStateByCode(int32_t(mStateCode)); state != nullptr)
+            mStateRecord = state;
     {                                                                  // 20
         uint32_t count = mNodeCounts[2];
         if (!a.Count("Weapon Nodes", count, kzvMaxSavedWords, 4)) return a.Result();

@@ -316,7 +316,8 @@ public:
         ZVPhysics::Tick();
         if (GetStepCount() == before) return;
         if (mBeforeLog) mBeforeLog(GetStepCount());
-        if (GetStepCount() == mDumpAt && !mDumpName.empty()) DumpOOSInformation(mDumpName, kLogMask);
+        if (GetStepCount() >= mDumpAt && GetStepCount() < mDumpAt + mDumpCount && !mDumpName.empty())
+            DumpOOSInformation(mDumpName + std::to_string(GetStepCount()) + ".txt", kLogMask);
         mLines.push_back(std::to_string(GetStepCount()) + " " + std::to_string(GenerateChecksum(false, kLogMask)));
         if (GetStepCount() % 100 == 1) mEconomy.push_back(std::to_string(GetStepCount()) + EconomyLine());
     }
@@ -344,9 +345,21 @@ public:
     static constexpr int32_t kHouseClass = 26, kVillagerClass = 2;
     std::vector<std::string> mEconomy;
     std::function<void(uint32_t)> mBeforeLog;
-    // A dump of the state after one step, for looking into a difference.
+    // Dumps of the state after some steps, for looking into a difference:
+    // "<name><step>.txt" after each of mDumpCount steps from mDumpAt.
     uint32_t mDumpAt = 0;
+    uint32_t mDumpCount = 1;
     std::string mDumpName;
+    // ZV_MATCH_DUMP_AT=N[:COUNT] asks for them.
+    void DumpFromEnvironment(const std::string& name)
+    {
+        const char* at = std::getenv("ZV_MATCH_DUMP_AT");
+        if (at == nullptr) return;
+        char* end = nullptr;
+        mDumpAt = static_cast<uint32_t>(std::strtoul(at, &end, 10));
+        if (end != nullptr && *end == ':') mDumpCount = static_cast<uint32_t>(std::strtoul(end + 1, nullptr, 10));
+        mDumpName = name;
+    }
     std::vector<std::string> mLines;
 };
 
@@ -751,6 +764,7 @@ int Replay(const Settings& s)
     ZVGameSession session(gWorld, sequence);
     MatchPhysics physics(&session.GetServices(), nullptr, nullptr, false);
     session.AttachSimulation(&physics);
+    physics.DumpFromEnvironment(s.log + ".at-");
     int status = 0;
     if (ZVLoadGame(UWideString(s.load.c_str()), true, true, UWideString(kzvSavedGamesFolder), false) != 0) {
         status = Fail("the saved game did not load: " + std::string(static_cast<const char*>(gLoadSaveErrorMessage)));
@@ -825,10 +839,7 @@ int PlayRecording(const Settings& s)
                 static_cast<MatchHost*>(argument)->Deliver(message);
         },
         &host);
-    if (const char* at = std::getenv("ZV_MATCH_DUMP_AT"); at != nullptr) {
-        physics.mDumpAt = static_cast<uint32_t>(std::strtoul(at, nullptr, 10));
-        physics.mDumpName = s.log + ".at-" + std::to_string(physics.mDumpAt) + ".txt";
-    }
+    physics.DumpFromEnvironment(s.log + ".at-");
     // The replay screen's controls, at their fast speed.
     ZVGetReplaySettings().mSpeed = 3;
     ZVInstallPlaybackControls(playback);
@@ -970,10 +981,7 @@ int main(int argc, char** argv)
         ZVGameSession session(gWorld, sequence);
         MatchPhysics physics(&session.GetServices(), nullptr, nullptr, false);
         if (!s.dumps.empty()) physics.SetDumpFolder(s.dumps);
-        if (const char* at = std::getenv("ZV_MATCH_DUMP_AT"); at != nullptr && !s.dumps.empty()) {
-            physics.mDumpAt = static_cast<uint32_t>(std::strtoul(at, nullptr, 10));
-            physics.mDumpName = s.dumps + "/at-" + std::to_string(physics.mDumpAt) + ".txt";
-        }
+        if (!s.dumps.empty()) physics.DumpFromEnvironment(s.dumps + "/at-");
         session.AttachSimulation(&physics);
         gWorld.SetRandomSeed(s.mapSeed);
         if (!gGameState.StartGame(MatchOptions(s, host), error))

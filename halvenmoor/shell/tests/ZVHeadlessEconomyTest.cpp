@@ -764,6 +764,57 @@ TEST_F(HeadlessEconomy, AGameLoadedAndSavedAgainGivesTheSameFile)
     gSaveLoadThreadManager.Stop();
 }
 
+// Two villagers saved on their way to build a house: loaded, they go on in
+// the states they were saved in (their behaviour records come back with
+// the saved codes), reach the site and build as in the unbroken run, step
+// for step.
+TEST_F(HeadlessEconomy, VillagersSavedOnTheirWayToBuildGoOnAsTheUnbrokenRun)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(77, 1);
+    mPlayer->SetResource(kWood, 500);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x0 = centre->GetTileX() - 4, y0 = centre->GetTileY() - 4;
+    ZVComplexUnit* a = Place(mPlayer, kVillagerClass, x0, y0);
+    ZVComplexUnit* b = Place(mPlayer, kVillagerClass, x0 + 1, y0);
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    const uint32_t ids[2] = {a->GetID(), b->GetID()};
+    RunUntil([] { return false; }, 2);
+    Send({Select({ids[0], ids[1]}), new ZVMBuildUnit(float(x0 - 8), float(y0), kBuildHouse, 0, 0.0f)});
+    RunUntil([] { return false; }, 20);
+    const int32_t walking = a->GetStateCode();
+    ASSERT_NE(walking, int32_t(kzvStateIdle));
+    ASSERT_NE(walking, int32_t(kzvStateRepairBuilding));
+    ASSERT_EQ(ZVSaveGame(UWideString("builders.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 900);
+    ASSERT_EQ(Units(kHouseClass).size(), 1u);
+    EXPECT_EQ(Units(kHouseClass).at(0)->mConstructionComplete, 1) << "villager state " << a->GetStateCode();
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("builders.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    for (uint32_t id : ids) {
+        auto* loaded = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetStateCode(), walking);
+        EXPECT_NE(loaded->mStateRecord, nullptr) << "the loaded state has its record";
+    }
+    EXPECT_EQ(RunUntil([] { return false; }, 900), unbroken);
+    ASSERT_EQ(Units(kHouseClass).size(), 1u);
+    EXPECT_EQ(Units(kHouseClass).at(0)->mConstructionComplete, 1);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
 // Two villagers ordered through the message path to build a house, and one
 // to build a barracks queued behind it: both buildings are placed at once,
 // paid for, and built to completion; two runs step alike.
