@@ -1511,7 +1511,10 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
     mAutoCastCalamityIds.clear();
     mAutoCastHandlers.clear();
     mSpeedFactorA = mSpeedFactorB = mSpeedFactorC = mSpeedFactorD = 1.0f;
+    // Its owner's sight of it shrinks to the body's footprint.
+    ConcealAtOwnTile();
     mHitPoints = 0;
+    RevealAtOwnTile();
     mFlags.Clear(28);
     // The owner's bookkeeping lets go of the unit (a killer only for a
     // death in combat, where extra is the attacker's id).

@@ -712,6 +712,69 @@ bool SavedGameParts(const std::string& name, std::vector<unsigned char>& header,
     return true;
 }
 
+// The map chunk's tiles that differ: "(x, y) kind a/b" for the terrain
+// kind, "(x, y) player p a/b" for a sight cell, "(x, y) images" for the
+// remembered images. The chunk holds the two
+// sizes and the player count, then per grid slot a present byte and, for a
+// present tile, its kind, its cells two to a word and its images (a count,
+// then per image a kind byte and 8 or 109 bytes).
+std::string MapTileDifferences(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    struct Tile {
+        uint32_t kind = 0;
+        std::vector<uint16_t> cells;
+        std::vector<unsigned char> images;
+    };
+    auto tiles = [](const std::vector<unsigned char>& bytes) {
+        std::map<std::pair<uint32_t, uint32_t>, Tile> out;
+        if (bytes.size() < 12) return out;
+        // The grid's side is the mesh's rows of points: both sizes and one.
+        const uint32_t side = NEGetU32(bytes.data()) + NEGetU32(bytes.data() + 4) + 1;
+        const size_t words = (NEGetU32(bytes.data() + 8) + 1) / 2;
+        size_t at = 12;
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x) {
+                if (at >= bytes.size()) return out;
+                if (bytes[at++] == 0) continue;
+                if (at + 8 + 4 * words > bytes.size()) return out;
+                Tile& tile = out[{x, y}];
+                tile.kind = NEGetU32(bytes.data() + at);
+                at += 4;
+                for (size_t w = 0; w < words; ++w, at += 4) {
+                    const uint32_t v = NEGetU32(bytes.data() + at);
+                    tile.cells.push_back(uint16_t(v & 0xFFFF));
+                    tile.cells.push_back(uint16_t(v >> 16));
+                }
+                const uint32_t count = NEGetU32(bytes.data() + at);
+                const size_t from = at;
+                at += 4;
+                for (uint32_t i = 0; i < count && at < bytes.size(); ++i) at += bytes[at] == 1 ? 110 : 9;
+                if (at > bytes.size()) return out;
+                tile.images.assign(bytes.begin() + long(from), bytes.begin() + long(at));
+            }
+        return out;
+    };
+    const auto x = tiles(a), y = tiles(b);
+    const size_t kShown = std::getenv("ZV_MATCH_TRACE") != nullptr ? 100000 : 12;
+    std::string text;
+    size_t shown = 0;
+    for (const auto& [where, tile] : x) {
+        const auto other = y.find(where);
+        if (other == y.end()) continue;
+        const std::string place = " (" + std::to_string(where.first) + ", " + std::to_string(where.second) + ")";
+        if (tile.kind != other->second.kind && ++shown <= kShown)
+            text += place + " kind " + std::to_string(tile.kind) + "/" + std::to_string(other->second.kind);
+        for (size_t p = 0; p < tile.cells.size() && p < other->second.cells.size(); ++p)
+            if (tile.cells[p] != other->second.cells[p] && ++shown <= kShown)
+                text += place + " player " + std::to_string(p) + " " + std::to_string(tile.cells[p]) + "/" +
+                        std::to_string(other->second.cells[p]);
+        if (tile.images != other->second.images && ++shown <= kShown) text += place + " images";
+    }
+    if (x.size() != y.size()) text += " " + std::to_string(x.size()) + "/" + std::to_string(y.size()) + " tiles";
+    if (shown > kShown) text += " and " + std::to_string(shown - kShown) + " more";
+    return text;
+}
+
 // Where two chunk runs part: each chunk's tag, unpacked, and its first
 // differing byte.
 std::string ChunkDifferences(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
@@ -751,6 +814,7 @@ std::string ChunkDifferences(const std::vector<unsigned char>& a, const std::vec
             text += hex;
         }
         text += ";";
+        if (x[i].first == 4) text += MapTileDifferences(x[i].second, y[i].second);
     }
     return text;
 }
