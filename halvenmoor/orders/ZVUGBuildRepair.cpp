@@ -220,7 +220,7 @@ bool ZVUGBuildRepair::IsRepairDone(ZVComplexUnit& unit)
     ZVComplexUnit* top = TopOf(mTarget);
     if (top == nullptr || top->mHitPoints <= 0 || top->mHitPoints < top->GetMaxHitPoints()) return false;
     if (!IsComplete(*top)) {
-        top->mConstructionComplete = 1;
+        top->SetConstructionComplete();
         // The owner learns of its new building (housing, power, the ground).
         if (auto* owner = dynamic_cast<ZVPlayer*>(top->GetOwner())) owner->OnPowerBuildingCompleted(*top);
     }

@@ -87,6 +87,9 @@ ZVComplexUnit* ZVUUConvertUnit(ZVComplexUnit* unit, uint32_t newOwnerNumber, boo
     // old one, so the steps update it.
     if (const RTSTile* tile = made->GetTile(); tile != nullptr && unitClass != nullptr && !tile->ContainsUnit(made))
         unitClass->AddToTile(*made);
+    // The new owner sees from it (the old owner's sight goes with the old
+    // unit's removal).
+    made->RevealAtOwnTile();
     gWorld.QueueNewUnit(*made, unit);
     gWorld.ProcessNewUnits();
     oldOwner->QueueUnitRemoval(*unit, false);

@@ -77,6 +77,8 @@ ZVComplexUnit* ZVUUCreateUnit(RTSPlayer* player, int32_t classIndex, int32_t til
              up = up->mLinkedParent.Get(), ++steps)
             up->SetHitPoints(1, true);
     }
+    // The site's owner sees what an unfinished building sees: its footprint.
+    unit->RevealAtOwnTile();
     const bool quiet = c->mClassFlags.Test(53);
     if (auto created = ZVGetCreationHooks().mUnitCreated) created(*unit, recordStatistics && !quiet);
     return unit;

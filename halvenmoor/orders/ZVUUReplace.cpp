@@ -28,6 +28,7 @@ ZVComplexUnit* ZVUUReplaceUnit(ZVComplexUnit* old, uint32_t playerNumber, ZVUnit
         return nullptr;
     }
     made->TakeOverUnit(old, 0);
+    made->RevealAtOwnTile();
     gWorld.QueueNewUnit(*made, old);
     gWorld.ProcessNewUnits();
     oldOwner->QueueUnitRemoval(*old, false);

@@ -123,6 +123,13 @@ void ZVPlayer::OnUnitAdded(RTSUnit& unit)
 void ZVPlayer::OnUnitRemoving(RTSUnit& unit)
 {
     if (mArrivedUnits.count(unit.GetID()) != 0) OnUnitDeparted(unit, 1, 0, krtsNoUnitID);
+    // A unit leaving the game takes its sight (a body's footprint, a
+    // replaced unit's circle) off the map it stood on; a world being
+    // cleared takes the whole map.
+    ZVComplexUnit* full = FullOf(unit);
+    if (full != nullptr && gWorld.mClearing == 0 && gWorld.mSaveLoadInProgress == 0 && gWorld.GetMap() != nullptr &&
+        static_cast<RTSMap*>(ZVGetUnitServices().mMap) == gWorld.GetMap() && unit.GetTileX() != krtsNoTile)
+        full->ConcealAtOwnTile();
 }
 
 void ZVPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId)

@@ -88,6 +88,8 @@ ZVComplexUnit* CreateUnit(ZVUnitClass& unitClass, const GETransformation& where,
     GE3DPoint at;
     where.GetPosition(at);
     ZVComplexUnit* unit = ZVUUPlaceNewUnit(unitClass, at, where.GetYaw(), owner);
+    // It enters the running game: its owner sees from its place.
+    if (unit != nullptr) unit->RevealAtOwnTile();
     if (unit != nullptr && gEconomyWorld != nullptr) {
         gEconomyWorld->QueueNewUnit(*unit, hint);
         gEconomyWorld->ProcessNewUnits();
@@ -142,7 +144,7 @@ ZVComplexUnit* UnitOfId(uint32_t id)
 void CompleteConstruction(ZVComplexUnit& building, ZVComplexUnit&)
 {
     if (building.mConstructionComplete != 0) return;
-    building.mConstructionComplete = 1;
+    building.SetConstructionComplete();
     if (ZVPlayer* owner = AsPlayer(building.GetOwner())) owner->OnPowerBuildingCompleted(building);
 }
 

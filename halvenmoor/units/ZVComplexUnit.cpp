@@ -848,6 +848,12 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         if (reading) saved.mHolder = id;
     }
     a.U32("State", mStateCode);                                        // 19
+    // The state comes back as its code; a class whose script knows the code
+    // gives the unit its record again, or the loaded unit would never leave
+    // the state it was saved in.
+    if (reading && !a.Failed() && mClass != nullptr && mClass->mBehaviourStates != nullptr)
+        if (const ZVBehaviorState* state = mClass->GetStateByCode(int32_t(mStateCode)); state != nullptr)
+            mStateRecord = state;
     {                                                                  // 20
         uint32_t count = mNodeCounts[2];
         if (!a.Count("Weapon Nodes", count, kzvMaxSavedWords, 4)) return a.Result();
@@ -1516,7 +1522,10 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
     mAutoCastCalamityIds.clear();
     mAutoCastHandlers.clear();
     mSpeedFactorA = mSpeedFactorB = mSpeedFactorC = mSpeedFactorD = 1.0f;
+    // Its owner's sight of it shrinks to the body's footprint.
+    ConcealAtOwnTile();
     mHitPoints = 0;
+    RevealAtOwnTile();
     mFlags.Clear(28);
     // The owner's bookkeeping lets go of the unit (a killer only for a
     // death in combat, where extra is the attacker's id).

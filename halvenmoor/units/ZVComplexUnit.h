@@ -380,6 +380,9 @@ public:
     void RemoveSightAt(int32_t tileX, int32_t tileY) override;
     void MoveSight(int32_t oldX, int32_t oldY, int32_t newX, int32_t newY) override;
     void RevealAtOwnTile() { AddSightAt(GetTileX(), GetTileY()); }
+    // The construction is complete: the owner's sight of the unit changes
+    // from the unfinished footprint to the full circle.
+    void SetConstructionComplete();
     void ConcealAtOwnTile() { RemoveSightAt(GetTileX(), GetTileY()); }
     static inline bool sRevealSwitch = true;
     float GetRange() const;

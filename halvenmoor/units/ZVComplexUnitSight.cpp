@@ -126,3 +126,11 @@ void ZVComplexUnit::MoveSight(int32_t oldX, int32_t oldY, int32_t newX, int32_t 
     AddSightAt(newX, newY);
     RemoveSightAt(oldX, oldY);
 }
+
+void ZVComplexUnit::SetConstructionComplete()
+{
+    if (mConstructionComplete != 0) return;
+    ConcealAtOwnTile();
+    mConstructionComplete = 1;
+    RevealAtOwnTile();
+}

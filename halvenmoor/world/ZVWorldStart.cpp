@@ -646,14 +646,16 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
                 }
     }
     if (loaded) gSightAdjustment = saved.mFloatG;
-    // The saved counts are the sight of the units being placed again: they
-    // start from 0 (the other bits of each cell stay), or every loaded
-    // unit's sight would count twice.
+    // The saved counts hold the sight of the units being placed again: a
+    // tile seen now goes back to explored (1) and one never seen stays 0
+    // (the other bits of each cell stay), so that every loaded unit's sight
+    // counts once and the explored tiles stay explored.
     if (loaded && map != nullptr)
         for (uint32_t y = 0; y < map->GetWidth(); ++y)
             for (uint32_t x = 0; x < map->GetWidth(); ++x)
                 if (RTSTile* tile = map->GetTileAt(x, y); tile != nullptr && tile->GetVisibilityCounts() != nullptr)
-                    for (uint32_t slot = 0; slot < map->GetPlayerCount(); ++slot) tile->SetVisibilityCount(0, slot);
+                    for (uint32_t slot = 0; slot < map->GetPlayerCount(); ++slot)
+                        if (tile->GetVisibilityCount(slot) > 1) tile->SetVisibilityCount(1, slot);
     // The units see onto the tiles of the map just installed.
     ZVGetUnitServices().mMap = map;
     ApplyAllSight();

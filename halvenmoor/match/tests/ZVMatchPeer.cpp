@@ -316,7 +316,8 @@ public:
         ZVPhysics::Tick();
         if (GetStepCount() == before) return;
         if (mBeforeLog) mBeforeLog(GetStepCount());
-        if (GetStepCount() == mDumpAt && !mDumpName.empty()) DumpOOSInformation(mDumpName, kLogMask);
+        if (GetStepCount() >= mDumpAt && GetStepCount() < mDumpAt + mDumpCount && !mDumpName.empty())
+            DumpOOSInformation(mDumpName + std::to_string(GetStepCount()) + ".txt", kLogMask);
         mLines.push_back(std::to_string(GetStepCount()) + " " + std::to_string(GenerateChecksum(false, kLogMask)));
         if (GetStepCount() % 100 == 1) mEconomy.push_back(std::to_string(GetStepCount()) + EconomyLine());
     }
@@ -344,9 +345,21 @@ public:
     static constexpr int32_t kHouseClass = 26, kVillagerClass = 2;
     std::vector<std::string> mEconomy;
     std::function<void(uint32_t)> mBeforeLog;
-    // A dump of the state after one step, for looking into a difference.
+    // Dumps of the state after some steps, for looking into a difference:
+    // "<name><step>.txt" after each of mDumpCount steps from mDumpAt.
     uint32_t mDumpAt = 0;
+    uint32_t mDumpCount = 1;
     std::string mDumpName;
+    // ZV_MATCH_DUMP_AT=N[:COUNT] asks for them.
+    void DumpFromEnvironment(const std::string& name)
+    {
+        const char* at = std::getenv("ZV_MATCH_DUMP_AT");
+        if (at == nullptr) return;
+        char* end = nullptr;
+        mDumpAt = static_cast<uint32_t>(std::strtoul(at, &end, 10));
+        if (end != nullptr && *end == ':') mDumpCount = static_cast<uint32_t>(std::strtoul(end + 1, nullptr, 10));
+        mDumpName = name;
+    }
     std::vector<std::string> mLines;
 };
 
@@ -699,6 +712,69 @@ bool SavedGameParts(const std::string& name, std::vector<unsigned char>& header,
     return true;
 }
 
+// The map chunk's tiles that differ: "(x, y) kind a/b" for the terrain
+// kind, "(x, y) player p a/b" for a sight cell, "(x, y) images" for the
+// remembered images. The chunk holds the two
+// sizes and the player count, then per grid slot a present byte and, for a
+// present tile, its kind, its cells two to a word and its images (a count,
+// then per image a kind byte and 8 or 109 bytes).
+std::string MapTileDifferences(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    struct Tile {
+        uint32_t kind = 0;
+        std::vector<uint16_t> cells;
+        std::vector<unsigned char> images;
+    };
+    auto tiles = [](const std::vector<unsigned char>& bytes) {
+        std::map<std::pair<uint32_t, uint32_t>, Tile> out;
+        if (bytes.size() < 12) return out;
+        // The grid's side is the mesh's rows of points: both sizes and one.
+        const uint32_t side = NEGetU32(bytes.data()) + NEGetU32(bytes.data() + 4) + 1;
+        const size_t words = (NEGetU32(bytes.data() + 8) + 1) / 2;
+        size_t at = 12;
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x) {
+                if (at >= bytes.size()) return out;
+                if (bytes[at++] == 0) continue;
+                if (at + 8 + 4 * words > bytes.size()) return out;
+                Tile& tile = out[{x, y}];
+                tile.kind = NEGetU32(bytes.data() + at);
+                at += 4;
+                for (size_t w = 0; w < words; ++w, at += 4) {
+                    const uint32_t v = NEGetU32(bytes.data() + at);
+                    tile.cells.push_back(uint16_t(v & 0xFFFF));
+                    tile.cells.push_back(uint16_t(v >> 16));
+                }
+                const uint32_t count = NEGetU32(bytes.data() + at);
+                const size_t from = at;
+                at += 4;
+                for (uint32_t i = 0; i < count && at < bytes.size(); ++i) at += bytes[at] == 1 ? 110 : 9;
+                if (at > bytes.size()) return out;
+                tile.images.assign(bytes.begin() + long(from), bytes.begin() + long(at));
+            }
+        return out;
+    };
+    const auto x = tiles(a), y = tiles(b);
+    const size_t kShown = std::getenv("ZV_MATCH_TRACE") != nullptr ? 100000 : 12;
+    std::string text;
+    size_t shown = 0;
+    for (const auto& [where, tile] : x) {
+        const auto other = y.find(where);
+        if (other == y.end()) continue;
+        const std::string place = " (" + std::to_string(where.first) + ", " + std::to_string(where.second) + ")";
+        if (tile.kind != other->second.kind && ++shown <= kShown)
+            text += place + " kind " + std::to_string(tile.kind) + "/" + std::to_string(other->second.kind);
+        for (size_t p = 0; p < tile.cells.size() && p < other->second.cells.size(); ++p)
+            if (tile.cells[p] != other->second.cells[p] && ++shown <= kShown)
+                text += place + " player " + std::to_string(p) + " " + std::to_string(tile.cells[p]) + "/" +
+                        std::to_string(other->second.cells[p]);
+        if (tile.images != other->second.images && ++shown <= kShown) text += place + " images";
+    }
+    if (x.size() != y.size()) text += " " + std::to_string(x.size()) + "/" + std::to_string(y.size()) + " tiles";
+    if (shown > kShown) text += " and " + std::to_string(shown - kShown) + " more";
+    return text;
+}
+
 // Where two chunk runs part: each chunk's tag, unpacked, and its first
 // differing byte.
 std::string ChunkDifferences(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
@@ -738,6 +814,7 @@ std::string ChunkDifferences(const std::vector<unsigned char>& a, const std::vec
             text += hex;
         }
         text += ";";
+        if (x[i].first == 4) text += MapTileDifferences(x[i].second, y[i].second);
     }
     return text;
 }
@@ -751,6 +828,7 @@ int Replay(const Settings& s)
     ZVGameSession session(gWorld, sequence);
     MatchPhysics physics(&session.GetServices(), nullptr, nullptr, false);
     session.AttachSimulation(&physics);
+    physics.DumpFromEnvironment(s.log + ".at-");
     int status = 0;
     if (ZVLoadGame(UWideString(s.load.c_str()), true, true, UWideString(kzvSavedGamesFolder), false) != 0) {
         status = Fail("the saved game did not load: " + std::string(static_cast<const char*>(gLoadSaveErrorMessage)));
@@ -825,10 +903,7 @@ int PlayRecording(const Settings& s)
                 static_cast<MatchHost*>(argument)->Deliver(message);
         },
         &host);
-    if (const char* at = std::getenv("ZV_MATCH_DUMP_AT"); at != nullptr) {
-        physics.mDumpAt = static_cast<uint32_t>(std::strtoul(at, nullptr, 10));
-        physics.mDumpName = s.log + ".at-" + std::to_string(physics.mDumpAt) + ".txt";
-    }
+    physics.DumpFromEnvironment(s.log + ".at-");
     // The replay screen's controls, at their fast speed.
     ZVGetReplaySettings().mSpeed = 3;
     ZVInstallPlaybackControls(playback);
@@ -970,10 +1045,7 @@ int main(int argc, char** argv)
         ZVGameSession session(gWorld, sequence);
         MatchPhysics physics(&session.GetServices(), nullptr, nullptr, false);
         if (!s.dumps.empty()) physics.SetDumpFolder(s.dumps);
-        if (const char* at = std::getenv("ZV_MATCH_DUMP_AT"); at != nullptr && !s.dumps.empty()) {
-            physics.mDumpAt = static_cast<uint32_t>(std::strtoul(at, nullptr, 10));
-            physics.mDumpName = s.dumps + "/at-" + std::to_string(physics.mDumpAt) + ".txt";
-        }
+        if (!s.dumps.empty()) physics.DumpFromEnvironment(s.dumps + "/at-");
         session.AttachSimulation(&physics);
         gWorld.SetRandomSeed(s.mapSeed);
         if (!gGameState.StartGame(MatchOptions(s, host), error))

@@ -339,7 +339,7 @@ TEST(Match, SavedGamesGoOnInStepOnFreshMachines)
     const std::string prefix = "match-" + std::to_string(getpid());
     const fs::path saves = fs::path(std::getenv("CORVANE_GAME_DIR")) / "data" / "Saved Games";
     const fs::path folder = MatchFolder("saves");
-    const Match match = Play({"saves", seconds, {}, {}, 8,
+    const Match match = Play({"saves", seconds, {"economy=1"}, {}, 8,
                               {"save=600:1800", "savename=" + prefix, "inputs=" + (folder / "inputs.bin").string()},
                               true});
     ASSERT_EQ(match.hostStatus, 0);
@@ -369,8 +369,10 @@ TEST(Match, SavedGamesGoOnInStepOnFreshMachines)
         if (unbroken->second != line && ++differing <= 3) ADD_FAILURE() << "unbroken " << unbroken->second << ", loaded " << line;
     }
     EXPECT_EQ(differing, 0u);
-    for (const std::string& name : {late, early, prefix + "-again.zvs"}) fs::remove(saves / name);
-    if (std::getenv("ZV_MATCH_KEEP") == nullptr) fs::remove_all(folder);
+    if (std::getenv("ZV_MATCH_KEEP") == nullptr) {
+        for (const std::string& name : {late, early, prefix + "-again.zvs"}) fs::remove(saves / name);
+        fs::remove_all(folder);
+    }
 }
 
 std::vector<char> ReadBytes(const fs::path& path)

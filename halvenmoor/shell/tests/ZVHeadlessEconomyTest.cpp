@@ -38,6 +38,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVSight.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
@@ -53,6 +54,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "corvane/file/FSChunk.h"
 #include "corvane/file/FSMemoryFile.h"
@@ -761,6 +763,153 @@ TEST_F(HeadlessEconomy, AGameLoadedAndSavedAgainGivesTheSameFile)
         EXPECT_EQ(U32At(first, first.size() - 4), U32At(second, second.size() - 4)) << "the stamp";
         for (const std::string& difference : Differences(a, b)) ADD_FAILURE() << difference;
     }
+    gSaveLoadThreadManager.Stop();
+}
+
+// Every tile's sight count of every player comes back from a saved game as
+// the running game had it: a house built from its site (its footprint
+// sight became its full sight), a villager trained (it sees from where it
+// came out), a villager killed (its body sees its footprint) and one killed
+// whose body left the game (its sight went with it).
+TEST_F(HeadlessEconomy, SightCountsComeBackFromASavedGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    // The program's start lays out the sight circles once.
+    ZVSightBuildRings();
+    auto counts = [] {
+        std::map<std::tuple<uint32_t, uint32_t, uint32_t>, uint16_t> out;
+        RTSMap* map = gWorld.GetMap();
+        if (map == nullptr) return out;
+        for (uint32_t y = 0; y < map->GetWidth(); ++y)
+            for (uint32_t x = 0; x < map->GetWidth(); ++x)
+                if (RTSTile* tile = map->GetTileAt(x, y); tile != nullptr && tile->GetVisibilityCounts() != nullptr)
+                    for (uint32_t slot = 0; slot < map->GetPlayerCount(); ++slot)
+                        if (const uint16_t n = tile->GetVisibilityCount(slot); n != 0) out[{x, y, slot}] = n;
+        return out;
+    };
+    auto builtAndTrained = [&] {
+        Begin(77, 1);
+        mPlayer->SetResource(kWood, 500);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x0 = centre->GetTileX() - 4, y0 = centre->GetTileY() - 4;
+        ZVComplexUnit* builder = Place(mPlayer, kVillagerClass, x0, y0);
+        ASSERT_NE(builder, nullptr);
+        RunUntil([] { return false; }, 2);
+        Send({Select({builder->GetID()}), new ZVMBuildUnit(float(x0 - 6), float(y0), kBuildHouse, 0, 0.0f)});
+        ASSERT_EQ(Units(kHouseClass).size(), 1u);
+        ZVComplexUnit* house = Units(kHouseClass).at(0);
+        centre->QueueProductionItem(kTrainVillager, false, true);
+        RunUntil([&] { return house->mConstructionComplete != 0 && Units(kVillagerClass).size() == 2; }, 6000);
+        ASSERT_EQ(house->mConstructionComplete, 1);
+        ASSERT_EQ(Units(kVillagerClass).size(), 2u);
+        // The builder walks away from the house.
+        Send({Select({builder->GetID()}), new ZVMPathTo(float(x0 + 8), float(y0 - 8), 0, 0, 0, 0)});
+        RunUntil([] { return false; }, 300);
+    };
+    auto killed = [&](bool leaves) {
+        Begin(13, 1);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        ZVComplexUnit* victim = Place(mPlayer, kVillagerClass, centre->GetTileX() - 9, centre->GetTileY() - 9);
+        ASSERT_NE(victim, nullptr);
+        const uint32_t id = victim->GetID();
+        RunUntil([] { return false; }, 2);
+        Send({Select({id}), new ZVMKillUnit(0)});
+        RunUntil([] { return false; }, 5);
+        ASSERT_EQ(victim->mHitPoints, 0);
+        if (leaves) {
+            // The body's removal, as its owner's removal pass makes it.
+            mPlayer->QueueUnitRemoval(*victim, false);
+            RunUntil([] { return false; }, 2);
+            ASSERT_EQ(gWorld.GetUnit(id), nullptr);
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } situations[] = {
+        {"a house built and a villager trained", builtAndTrained},
+        {"a villager's body", [&] { killed(false); }},
+        {"a body gone", [&] { killed(true); }},
+    };
+    for (const auto& situation : situations) {
+        SCOPED_TRACE(situation.name);
+        situation.make();
+        if (HasFatalFailure()) return;
+        const auto before = counts();
+        ASSERT_EQ(ZVSaveGame(UWideString("sight.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        End();
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ASSERT_EQ(ZVLoadGame(UWideString("sight.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        const auto after = counts();
+        EXPECT_EQ(after.size(), before.size());
+        size_t differing = 0;
+        for (const auto& [where, n] : before) {
+            const auto found = after.find(where);
+            const uint16_t m = found != after.end() ? found->second : 0;
+            if (m != n && ++differing <= 8)
+                ADD_FAILURE() << "tile (" << std::get<0>(where) << ", " << std::get<1>(where) << ") player "
+                              << std::get<2>(where) << ": " << n << " in the game, " << m << " loaded";
+        }
+        EXPECT_EQ(differing, 0u);
+        End();
+    }
+    gSaveLoadThreadManager.Stop();
+}
+
+// Two villagers saved on their way to build a house: loaded, they go on in
+// the states they were saved in (their behaviour records come back with
+// the saved codes), reach the site and build as in the unbroken run, step
+// for step.
+TEST_F(HeadlessEconomy, VillagersSavedOnTheirWayToBuildGoOnAsTheUnbrokenRun)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(77, 1);
+    mPlayer->SetResource(kWood, 500);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x0 = centre->GetTileX() - 4, y0 = centre->GetTileY() - 4;
+    ZVComplexUnit* a = Place(mPlayer, kVillagerClass, x0, y0);
+    ZVComplexUnit* b = Place(mPlayer, kVillagerClass, x0 + 1, y0);
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    const uint32_t ids[2] = {a->GetID(), b->GetID()};
+    RunUntil([] { return false; }, 2);
+    Send({Select({ids[0], ids[1]}), new ZVMBuildUnit(float(x0 - 8), float(y0), kBuildHouse, 0, 0.0f)});
+    RunUntil([] { return false; }, 20);
+    const int32_t walking = a->GetStateCode();
+    ASSERT_NE(walking, int32_t(kzvStateIdle));
+    ASSERT_NE(walking, int32_t(kzvStateRepairBuilding));
+    ASSERT_EQ(ZVSaveGame(UWideString("builders.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 900);
+    ASSERT_EQ(Units(kHouseClass).size(), 1u);
+    EXPECT_EQ(Units(kHouseClass).at(0)->mConstructionComplete, 1) << "villager state " << a->GetStateCode();
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("builders.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    for (uint32_t id : ids) {
+        auto* loaded = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetStateCode(), walking);
+        EXPECT_NE(loaded->mStateRecord, nullptr) << "the loaded state has its record";
+    }
+    EXPECT_EQ(RunUntil([] { return false; }, 900), unbroken);
+    ASSERT_EQ(Units(kHouseClass).size(), 1u);
+    EXPECT_EQ(Units(kHouseClass).at(0)->mConstructionComplete, 1);
+    End();
     gSaveLoadThreadManager.Stop();
 }
 
