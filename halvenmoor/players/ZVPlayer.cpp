@@ -9,7 +9,9 @@
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitFunctors.h"
 #include "halvenmoor/units/RTSUnit.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 
 ZVPlayer::ZVPlayer(const UWideString& name, uint32_t number) : RTSPlayer(name, number)
@@ -92,11 +94,18 @@ void ZVPlayer::ClearPathfindingBit(int32_t unitClass, int32_t bit)
     const std::function<void(RTSUnit&)>* unstick = bit == 14  ? &gPlayerServices.mUnstickFromTrees
                                                    : bit == 9 ? &gPlayerServices.mUnstickFromCliffs
                                                               : nullptr;
-    if (unstick != nullptr && *unstick) {
+    if (bit == 14 || bit == 9) {
         // Over a copy of the list: moving a unit may reorder the player's units.
         std::vector<RTSUnit*> units;
         for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) units.push_back(unit);
-        for (RTSUnit* unit : units) (*unstick)(*unit);
+        // The unit classes' own steps unless another is installed.
+        ZVUUFUnstickUnitsFromTrees fromTrees;
+        ZVUUFUnstickUnitsFromCliffs fromCliffs;
+        ZVUUUnitFunctor& own = bit == 14 ? static_cast<ZVUUUnitFunctor&>(fromTrees) : fromCliffs;
+        for (RTSUnit* unit : units) {
+            if (*unstick) (*unstick)(*unit);
+            else if (auto* full = dynamic_cast<ZVComplexUnit*>(unit)) own.Apply(*full);
+        }
     }
     values->ClearMovementType(bit);
 }

@@ -1,5 +1,6 @@
 #include "halvenmoor/shell/ZVStartup.h"
 
+#include "halvenmoor/render/ZVGraphicsPreferences.h"
 #include "halvenmoor/shell/ZVBinaryChecksum.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVHeadlessInterface.h"
@@ -340,6 +341,9 @@ bool StepGameThreads()
 {
     URegisterShutdown(StopDataPreLoading);
     if (gDataPreLoading == nullptr) gDataPreLoading = new ZVDataPreLoading(0);
+    // The drawing's preferences (quality, detail, movie mode) from the settings.
+    ZVCreateGraphicsPreferences();
+    URegisterShutdown(ZVDeleteGraphicsPreferences);
     // Without a window the stand-in takes the interface's posts.
     if (Headless()) gHeadlessInterface.Install();
     return true;
