@@ -343,7 +343,7 @@ bool StepGameThreads()
     if (gDataPreLoading == nullptr) gDataPreLoading = new ZVDataPreLoading(0);
     // The drawing's preferences (quality, detail, movie mode) from the settings.
     ZVCreateGraphicsPreferences();
-    URegisterShutdown(ZVDeleteGraphicsPreferences);
+    URegisterShutdown([](bool) { ZVDeleteGraphicsPreferences(); });
     // Without a window the stand-in takes the interface's posts.
     if (Headless()) gHeadlessInterface.Install();
     return true;
