@@ -566,22 +566,19 @@ const ZVPathManager::ZVPathManagerNode* ZVPathManager::FindQueuedTileNode(const 
 
 void ZVPathManager::FinishUnitGraphSearch(ZVComplexUnit* unit)
 {
-    for (auto it = mGraphQueue.begin(); it != mGraphQueue.end(); ++it)
-        if (unit != nullptr && it->mUnit == unit) {
-            Node node = std::move(*it);
-            mGraphQueue.erase(it);
-            node.mGraphMachine->SetRevsPerUpdate(-1);
-            node.mGraphMachine->FindPath();
-            FinishGraphSearch(node);
-            FreeNode(node);
-            return;
-        }
+    if (unit != nullptr) FinishQueuedGraphSearch([unit](const Node& n) { return n.mUnit == unit; });
 }
 
 void ZVPathManager::FinishAutoRequestSearch(ZVAutoPathRequest* request)
 {
+    if (request != nullptr) FinishQueuedGraphSearch([request](const Node& n) { return n.mAutoRequest == request; });
+}
+
+void ZVPathManager::FinishQueuedGraphSearch(const std::function<bool(const Node&)>& wanted)
+{
+    // The first queued search it names is run to its end at once.
     for (auto it = mGraphQueue.begin(); it != mGraphQueue.end(); ++it)
-        if (request != nullptr && it->mAutoRequest == request) {
+        if (wanted(*it)) {
             Node node = std::move(*it);
             mGraphQueue.erase(it);
             node.mGraphMachine->SetRevsPerUpdate(-1);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -338,6 +339,7 @@ private:
     void ReleaseGraphMachine(std::unique_ptr<ZVAIAStarPathGraphMachine> machine);
     void Deliver(Node& node);
     void FreeNode(Node& node);
+    void FinishQueuedGraphSearch(const std::function<bool(const Node&)>& wanted);
     ZVPathBoundedMachine& PrepareBoundedMachine(const ZVAITerrainView& map);
     static U2DPoint<long> Clamp(const ZVAITerrainView& map, const U2DPoint<long>& p);
     static U2DRectangle<long> BoxAround(const U2DPoint<long>& centre, long half, long last);

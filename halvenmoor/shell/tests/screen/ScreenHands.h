@@ -6,8 +6,12 @@
 // while the program runs.
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -16,13 +20,20 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/GEWindow.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIForm.h"
+#include "corvane/error/ESError.h"
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/util/UMFastMath.h"
 #include "halvenmoor/render/RTSGraphics.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/shell/ZVScreenStartup.h"
+#include "halvenmoor/shell/ZVStartup.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
@@ -181,6 +192,50 @@ inline std::string ReadAll(const std::filesystem::path& path)
 {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the staged program (the folder game) in this process with the
+// screens' start-up, its standard error written to log when one is named; a
+// watchdog asks it to quit after that many seconds. When it has ended, stop
+// is set and the driver (the test's hands) and the helpers are joined.
+// The program's result, or -1 when the log could not be made.
+inline int RunStagedProgram(const char* game, const std::string& log, int seconds, std::atomic<bool>& stop,
+                            std::thread& driver, std::vector<std::thread*> helpers = {})
+{
+    std::thread watchdog([&stop, seconds] {
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        while (!stop && Clock::now() < end) Sleep(100);
+        if (!stop && gUserInterface != nullptr) gUserInterface->PostQuit();
+    });
+    ZVSetStartupProfile(ZVStartupProfile::Full);
+    UMSetFloatingPointPrecision(kumFPPrecision53);
+    ESInitialize(nullptr);
+    FSInitialize(UWideString(game));
+    ZVInstallScreenSeams();
+    int savedError = -1;
+    bool logged = true;
+    if (!log.empty()) {
+        std::fflush(stderr);
+        savedError = dup(2);
+        const int logFile = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        logged = logFile >= 0;
+        if (logged) {
+            dup2(logFile, 2);
+            close(logFile);
+        }
+    }
+    const int result = logged ? ZVRunProgram(UWideString("")) : -1;
+    if (!logged && gUserInterface != nullptr) gUserInterface->PostQuit();
+    stop = true;
+    driver.join();
+    for (std::thread* helper : helpers) helper->join();
+    watchdog.join();
+    if (savedError >= 0) {
+        std::fflush(stderr);
+        dup2(savedError, 2);
+        close(savedError);
+    }
+    return result;
 }
 
 } // namespace screenhands

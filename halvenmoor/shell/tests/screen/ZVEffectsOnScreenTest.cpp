@@ -239,21 +239,7 @@ TEST(EffectsOnScreen, MenuSceneGameEffectsSoundAndMusic)
         if (!step(ClickControl(kHands, 11) && WaitForForm(kMessageBox, 30), "leave question")) return;
         if (!step(ClickControl(kHands, 1) && WaitForForm(kMainMenu, 60), "back to the main menu")) return;
     });
-    std::thread watchdog([&] {
-        const auto end = Clock::now() + std::chrono::seconds(240);
-        while (!stop && Clock::now() < end) Sleep(100);
-        if (!stop && gUserInterface != nullptr) gUserInterface->PostQuit();
-    });
-
-    ZVSetStartupProfile(ZVStartupProfile::Full);
-    UMSetFloatingPointPrecision(kumFPPrecision53);
-    ESInitialize(nullptr);
-    FSInitialize(UWideString(game));
-    ZVInstallScreenSeams();
-    const int result = ZVRunProgram(UWideString(""));
-    stop = true;
-    driver.join();
-    watchdog.join();
+    const int result = RunStagedProgram(game, "", 240, stop, driver);
 
     EXPECT_EQ(seen.failure, "");
     EXPECT_EQ(result, 0);

@@ -239,22 +239,7 @@ int main(int argc, char** argv)
         Sleep(300);
         step(ClickControl(hands, kMainExitButton), "exit");
     });
-    std::thread watchdog([&] {
-        const auto end = Clock::now() + std::chrono::seconds(230);
-        while (!stop && Clock::now() < end) Sleep(100);
-        if (!stop && gUserInterface != nullptr) gUserInterface->PostQuit();
-    });
-
-    ZVSetStartupProfile(ZVStartupProfile::Full);
-    UMSetFloatingPointPrecision(kumFPPrecision53);
-    ESInitialize(nullptr);
-    FSInitialize(UWideString(game));
-    ZVInstallScreenSeams();
-    const int result = ZVRunProgram(UWideString(""));
-    stop = true;
-    driver.join();
-    focus.join();
-    watchdog.join();
+    const int result = RunStagedProgram(game, "", 230, stop, driver, {&focus});
     std::ofstream out(argv[2]);
     for (const std::string& line : reached) out << line << "\n";
     if (!failure.empty()) out << "failed: " << failure << "\n";

@@ -374,36 +374,14 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         if (!leaveToMainMenu("in-game menu again", "leave question", "back to the main menu")) return;
         step(ClickControl(hands, 3), "exit");
     });
-    std::thread watchdog([&] {
-        const auto end = Clock::now() + std::chrono::seconds(240);
-        while (!stop && Clock::now() < end) Sleep(100);
-        if (!stop && gUserInterface != nullptr) gUserInterface->PostQuit();
-    });
-
-    ZVSetStartupProfile(ZVStartupProfile::Full);
-    UMSetFloatingPointPrecision(kumFPPrecision53);
-    ESInitialize(nullptr);
-    FSInitialize(UWideString(game));
-    ZVInstallScreenSeams();
     // The program's log (its standard error) is kept for the checks below.
     const std::string log = profile + "/program-log.txt";
-    std::fflush(stderr);
-    const int savedError = dup(2);
-    const int logFile = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(logFile, 0);
-    dup2(logFile, 2);
-    close(logFile);
-    const int result = ZVRunProgram(UWideString(""));
-    stop = true;
-    driver.join();
-    watchdog.join();
+    const int result = RunStagedProgram(game, log, 240, stop, driver);
+    ASSERT_GE(result, 0) << "no program log";
     // The trace is kept beside the screenshot for a look after the run.
     std::error_code kept;
     std::filesystem::copy_file(trace, std::filesystem::current_path() / "play-through-trace.txt",
                                std::filesystem::copy_options::overwrite_existing, kept);
-    std::fflush(stderr);
-    dup2(savedError, 2);
-    close(savedError);
     // Notes start with "!"; any other line is an error the program reported.
     std::istringstream lines(ReadAll(log));
     for (std::string line; std::getline(lines, line);)

@@ -347,31 +347,9 @@ TEST(TerrainOnScreen, DISABLED_ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
         graphics->InstallGameRenderObjects();
         graphics->SynchronizeWithGraphicsThread(true);
     });
-    std::thread watchdog([&] {
-        const auto end = Clock::now() + std::chrono::seconds(360);
-        while (!stop && Clock::now() < end) Sleep(100);
-        if (!stop && gUserInterface != nullptr) gUserInterface->PostQuit();
-    });
-
-    ZVSetStartupProfile(ZVStartupProfile::Full);
-    UMSetFloatingPointPrecision(kumFPPrecision53);
-    ESInitialize(nullptr);
-    FSInitialize(UWideString(game));
-    ZVInstallScreenSeams();
     const std::string log = profile + "/program-log.txt";
-    std::fflush(stderr);
-    const int savedError = dup(2);
-    const int logFile = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(logFile, 0);
-    dup2(logFile, 2);
-    close(logFile);
-    const int result = ZVRunProgram(UWideString(""));
-    stop = true;
-    driver.join();
-    watchdog.join();
-    std::fflush(stderr);
-    dup2(savedError, 2);
-    close(savedError);
+    const int result = RunStagedProgram(game, log, 360, stop, driver);
+    ASSERT_GE(result, 0) << "no program log";
     std::istringstream lines(ReadAll(log));
     for (std::string line; std::getline(lines, line);)
         if (!line.empty() && line[0] != '!') ADD_FAILURE() << "the program reported: " << line;
