@@ -365,11 +365,19 @@ void InstallSaveServices()
         return true;
     };
     // A saved game started from the load screen: a host of this machine
-    // alone, straight into loading (the set-up options already name it).
+    // alone, straight into loading (the set-up options already name the
+    // file). Its players are the saved game's: no record is taken by a
+    // connection request.
     s.hostLoadedGame = [](const UWideString& file, int32_t gameType) {
         ZVPlayTrace(std::string("load ") + static_cast<const char*>(file) + " type " + std::to_string(gameType));
-        ZVServer* host = StartLocalHost(UWideString("ZVName"));
+        {
+            ZVWriteHold hold(gGameOptions.GetLock());
+            gGameOptions.mMultiplayer = false;
+        }
+        ReplaceCommunications(nullptr);
+        auto* host = static_cast<ZVServer*>(MakeLocalHost(UWideString("ZVName")));
         if (host == nullptr) return;
+        ReplaceCommunications(host);
         host->SetStarting(true);
         host->StartLoading();
         // One human; the seed from the clock (a loaded game keeps its own).

@@ -66,12 +66,16 @@ constexpr unsigned long kLobby = 26;
 constexpr unsigned long kInGame = 11;
 constexpr unsigned long kInGameMenu = 28;
 constexpr unsigned long kSaveScreen = 3;
+constexpr unsigned long kLoadScreen = 13;
 // The in-game menu's save and leave buttons, the save screen's name box and
 // save button.
 constexpr unsigned long kMenuSave = 8;
 constexpr unsigned long kMenuLeave = 11;
 constexpr unsigned long kSaveNameBox = 5;
 constexpr unsigned long kSaveButton = 14;
+// The single-player screen's load button and the load screen's start.
+constexpr unsigned long kLoadGameButton = 1;
+constexpr unsigned long kLoadStartButton = 41;
 // The message boxes have no id of their own.
 constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
 
@@ -113,6 +117,14 @@ std::string SaveInGameScreenshot(const Player& hands, size_t& colours)
                     uint32_t(uint8_t(bytes[at + 2])) << 16);
     colours = seen.size();
     return kept.string();
+}
+
+// Whether the trace holds the line after the first place of another.
+bool TraceHas(const std::string& trace, const std::string& line, const std::string& after)
+{
+    const std::string text = ReadAll(trace);
+    const size_t from = text.find(after);
+    return from != std::string::npos && text.find(line, from) != std::string::npos;
 }
 
 // Whether the condition held within that many seconds.
@@ -372,6 +384,17 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                   "saved"))
             return;
         if (!leaveToMainMenu("in-game menu again", "leave question", "back to the main menu")) return;
+        // The saved game loaded from the single-player screen's load screen
+        // (its list selects the last game saved) plays on.
+        if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player again")) return;
+        if (!step(ClickControl(hands, kLoadGameButton) && WaitForForm(kLoadScreen, 30), "load screen")) return;
+        if (!step(ClickControl(hands, kLoadStartButton) && WaitForForm(kInGame, 120) &&
+                      WaitUntil([&] { return TraceHas(trace, "in game\n", "load t1.zvs"); }, 60),
+                  "loaded game"))
+            return;
+        Sleep(1500);
+        if (!leaveToMainMenu("in-game menu of the loaded game", "leave question again", "back to the main menu again"))
+            return;
         step(ClickControl(hands, 3), "exit");
     });
     // The program's log (its standard error) is kept for the checks below.
@@ -407,11 +430,19 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                                                "in-game menu again",
                                                "leave question",
                                                "back to the main menu",
+                                               "single player again",
+                                               "load screen",
+                                               "loaded game",
+                                               "in-game menu of the loaded game",
+                                               "leave question again",
+                                               "back to the main menu again",
                                                "exit"};
     EXPECT_EQ(reached, expected);
-    // The game was saved under the typed name, and the file is a saved game.
+    // The game was saved under the typed name, the file is a saved game, and
+    // that game was loaded and played.
     const std::string log2 = ReadAll(trace);
     EXPECT_NE(log2.find("saved t1.zvs 0\n"), std::string::npos) << log2;
+    EXPECT_TRUE(TraceHas(trace, "in game\n", "load t1.zvs type 2\n")) << log2;
     {
         FSFileSpec saved;
         saved.SetVolume(gStartupVolume);
