@@ -19,9 +19,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <utility>
 #include <map>
 #include <set>
 #include <sstream>
@@ -97,11 +99,20 @@ std::vector<std::string> FirstDump(const fs::path& folder)
     return dumps.empty() ? std::vector<std::string>{} : ReadLines(*dumps.begin());
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env)
+pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+            const fs::path& errors = {})
 {
     const pid_t child = fork();
     if (child == 0) {
         for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
+        // The standard error kept in a file when one is named.
+        if (!errors.empty()) {
+            const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (file >= 0) {
+                dup2(file, 2);
+                close(file);
+            }
+        }
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -151,7 +162,23 @@ fs::path PeerProgram()
     return fs::path(std::getenv("CORVANE_GAME_DIR")) / ".." / "tests" / "halvenmoor_match_peer";
 }
 
+Match PlayOnce(const Setup& setup, bool& toolFailed);
+
+// The leak checker's own stop-the-world step sometimes fails as a process
+// ends ("Tracer caught signal 11" from the sanitizer's tracer, not from the
+// game): a match whose machine ended so is played once more.
 Match Play(const Setup& setup)
+{
+    bool toolFailed = false;
+    Match match = PlayOnce(setup, toolFailed);
+    if (toolFailed) {
+        std::fprintf(stderr, "the leak checker's tracer failed at a machine's exit: the match is played again\n");
+        match = PlayOnce(setup, toolFailed);
+    }
+    return match;
+}
+
+Match PlayOnce(const Setup& setup, bool& toolFailed)
 {
     const fs::path folder = MatchFolder(setup.name);
     fs::remove_all(folder);
@@ -195,12 +222,21 @@ Match Play(const Setup& setup)
         if (std::string(role) == "host") list.insert(list.end(), setup.host.begin(), setup.host.end());
         return list;
     };
-    const pid_t host = Spawn(args("host", 11), env("host"));
-    const pid_t client = Spawn(args("client", 22), env("client"));
+    const pid_t host = Spawn(args("host", 11), env("host"), folder / "host.err");
+    const pid_t client = Spawn(args("client", 22), env("client"), folder / "client.err");
     Match match;
     match.clientStatus = Reap(client, 600);
     std::ofstream(folder / "done") << "done\n";
     match.hostStatus = Reap(host, 120);
+    toolFailed = false;
+    for (const auto& [role, status] : {std::pair{"host", match.hostStatus}, std::pair{"client", match.clientStatus}}) {
+        std::ifstream in(folder / (std::string(role) + ".err"));
+        const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::fputs(errors.c_str(), stderr);
+        if (status != 0 && errors.find("Tracer caught signal") != std::string::npos &&
+            errors.find("LeakSanitizer has encountered a fatal error") != std::string::npos)
+            toolFailed = true;
+    }
     pumping = false;
     pump.join();
     munmap(now, 3 * sizeof(uint32_t));
