@@ -120,21 +120,30 @@ NESynchronousCommunications* MakeLocalHost(const UWideString& gameName) { return
 
 // The single-player screen's host: record 0 becomes the local player's
 // through the host's own request, and the lobby opens.
-// A host of this machine alone that has taken its own record; null when it
-// could not start.
+// A host of this machine alone in place of the communications object; null
+// when it could not start.
+ZVServer* ReplaceWithLocalHost(const UWideString& gameName)
+{
+    {
+        ZVWriteHold hold(gGameOptions.GetLock());
+        gGameOptions.mMultiplayer = false;
+    }
+    ReplaceCommunications(nullptr);
+    auto* host = static_cast<ZVServer*>(MakeLocalHost(gameName));
+    if (host != nullptr) ReplaceCommunications(host);
+    return host;
+}
+
+// The host of a new game, which takes its own record; null when it could
+// not start.
 ZVServer* StartLocalHost(const UWideString& playerName)
 {
     {
-        TSReadWriteLock* lock = gGameOptions.GetLock();
-        if (lock != nullptr) lock->WriteLock();
+        ZVWriteHold hold(gGameOptions.GetLock());
         gGameOptions.mPlayerOptions[0].mPlayerType = kzvRecordOpen;
-        gGameOptions.mMultiplayer = false;
-        if (lock != nullptr) lock->WriteUnlock();
     }
-    ReplaceCommunications(nullptr);
-    ZVServer* host = static_cast<ZVServer*>(MakeLocalHost(playerName));
+    ZVServer* host = ReplaceWithLocalHost(playerName);
     if (host == nullptr) return nullptr;
-    ReplaceCommunications(host);
     host->ProcessLocalUserInput(new NEMClientConnectionRequest(playerName, ZVServer::GetVersionText(), 0, false,
                                                                UWideString(), 0, 0, 0),
                                 kHostSlot);
@@ -370,14 +379,8 @@ void InstallSaveServices()
     // connection request.
     s.hostLoadedGame = [](const UWideString& file, int32_t gameType) {
         ZVPlayTrace(std::string("load ") + static_cast<const char*>(file) + " type " + std::to_string(gameType));
-        {
-            ZVWriteHold hold(gGameOptions.GetLock());
-            gGameOptions.mMultiplayer = false;
-        }
-        ReplaceCommunications(nullptr);
-        auto* host = static_cast<ZVServer*>(MakeLocalHost(UWideString("ZVName")));
+        ZVServer* host = ReplaceWithLocalHost(UWideString("ZVName"));
         if (host == nullptr) return;
-        ReplaceCommunications(host);
         host->SetStarting(true);
         host->StartLoading();
         // One human; the seed from the clock (a loaded game keeps its own).
