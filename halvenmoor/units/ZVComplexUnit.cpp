@@ -2446,10 +2446,12 @@ void ZVComplexUnit::SetKillCount(uint16_t count)
     if (mHitPoints <= 0) return;
     mKillCount = count;
     if (count < sPromotionThreshold || mPromoted != 0) return;
+    CreateEvent(90, 0, nullptr, false, true);
     // The maximum before promotion, times the factor's gain.
     const double gain = double(GetMaxHitPoints()) * (double(sPromotionHitPointFactor) - 1.0);
     mHitPoints += int32_t(gain);
     mModelScale *= sPromotionScaleFactor;
+    PlayPromotionSound();
     mPromoted = 1;
 }
 

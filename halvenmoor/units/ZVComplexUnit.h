@@ -138,6 +138,7 @@ inline constexpr uint32_t kzvMaxSavedProduction = 1000;
 inline constexpr uint32_t kzvMaxSavedWaypoints = 10000;
 inline constexpr uint32_t kzvMaxSavedWords = 100000;
 
+struct ZVEventCall;
 class ZVComplexUnit : public ZVUnit {
 public:
     ZVComplexUnit();
@@ -400,6 +401,7 @@ public:
     // is promoted once: more hit points, a larger model. A unit without
     // hit points is left alone.
     void SetKillCount(uint16_t count);
+    void PlayPromotionSound() const;
     // Stores the total; a kill also counts toward promotion when the
     // promotion raises hit points and the unit may be promoted (its class
     // values, or the owner's technology flag 25).
@@ -413,8 +415,23 @@ public:
     void SetFlagR(bool on);
     // A fresh halt: an earlier halt's zone goes first; queue 0 stops.
     void SetHaltB(bool on);
+    // A halt (knock-back, stun): the halt's effects, a timed zone carrying
+    // the argument, and the unit goes idle at its owner's next update.
+    void SetHaltA(bool on, uint32_t zoneArgument = 0);
     // The attack-unit goal's timed zone (type 28).
     void StartAttackZone();
+    // Event effect 94 on, or off again.
+    void ToggleEventEffect94();
+    // The civilisation power's sight and range bonus (status 53) on or off;
+    // the sight follows, and an attack on ground no longer seen stops.
+    void ToggleCivPowerBonus();
+    // Blinded units see one tile, are tinted and cry out.
+    void SetBlinded(uint8_t blinded);
+    static inline GEColor sBlindedTint{0.45f, 0.45f, 0.55f};
+    // The status's effects end and start again with the call's arguments.
+    void RestartStatusEffects(int32_t status, const ZVEventCall& call);
+    // The calamity the unit carries (0: none); its creator pays for most.
+    void SetCarriedCalamity(uint32_t calamityId);
     static inline int32_t sSpeedBoostCost = 0;
     void DisableAutoCast(int32_t abilityId);
     uint32_t GetEventTime(uint32_t event) const { return event < mEventTimes.size() ? mEventTimes[event] : 0; }
@@ -422,6 +439,7 @@ public:
     // table supplies them.
     static inline uint16_t sPromotionThreshold = 0xFFFF;
     static inline float sPromotionScaleFactor = 1.0f;
+    static inline int32_t sPromotionSound = -1;
 
     // ---- attack range ----
     // Whether the target is in reach of the unit's weapon. Ballistic

@@ -396,12 +396,12 @@ void ZVComplexUnit::ReleaseZoneLists()
 namespace {
 
 // A timed zone of the type for the unit, carried by it and added.
-void StartTimedZone(ZVComplexUnit& unit, uint32_t type)
+void StartTimedZone(ZVComplexUnit& unit, uint32_t type, uint32_t argument = 0)
 {
     ZVZoneManager* manager = ZVGetZoneManager();
     if (manager == nullptr) return;
     const uint32_t player = unit.GetOwner() != nullptr ? unit.GetOwner()->GetPlayerNumber() : 0;
-    ZVZoneBase* zone = manager->CreateZoneOfType(type, &unit, player, 0, 0);
+    ZVZoneBase* zone = manager->CreateZoneOfType(type, &unit, player, 0, argument);
     if (zone == nullptr) return;
     unit.AddAreaEffect(zone);
     manager->AddZone(zone, !ZonesAreCapturedNow());
@@ -450,6 +450,20 @@ void ZVComplexUnit::SetHaltB(bool on)
         RunStateHandler();
     }
     mHaltB = on ? 1 : 0;
+}
+
+void ZVComplexUnit::SetHaltA(bool on, uint32_t zoneArgument)
+{
+    mHaltA = on ? 1 : 0;
+    if (!on) {
+        RemoveStatus(49);
+        return;
+    }
+    CreateEvent(49, 0, nullptr, false, true);
+    StartTimedZone(*this, 16, zoneArgument);
+    // The halted unit goes idle at its owner's next update.
+    if (auto* owner = dynamic_cast<ZVPlayer*>(GetOwner()))
+        owner->AddUnitStateChange(ZVPUnitStateChange(ZVPUnitStateChange::kSetState, this, 5000));
 }
 
 void ZVComplexUnit::StartAttackZone()

@@ -144,6 +144,14 @@ public:
     // event kind until removed.
     void CreateEvent(const struct ZVEventCall& call);
     void CreateEvent(uint32_t event, uint32_t variant, ZVUnit* other, bool ownerOnlySound, bool keep);
+    // Takes one use of a status (an event-effect key) off the unit, as its
+    // class does.
+    void RemoveStatus(int32_t status);
+    // The tint the unit is drawn with; stored only when it differs.
+    void SetTint(const GEColor& tint)
+    {
+        if (!(mColor == tint)) mColor = tint;
+    }
     // Whether units of the class may take this unit as a target.
     bool IsTargetOf(const ZVUnitClass& attackerClass) const;
 
@@ -194,6 +202,8 @@ public:
 
     std::map<uint32_t, ZVUnitEventEffect> mEventEffects;
     GEColor mColor{1.0f, 1.0f, 1.0f};
+    // Set while the unit is blinded.
+    uint8_t mBlind = 0;
     std::vector<ZVUSpellIcon> mSpellIcons;
     ZVUnitClass* mClass = nullptr;
     ZVComplexUnit* mComplexUnit = nullptr;

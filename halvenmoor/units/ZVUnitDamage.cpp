@@ -82,15 +82,6 @@ void CreateStageEffect(ZVUnit& unit, uint32_t event)
     unit.CreateEvent(call);
 }
 
-void RemoveStatus(ZVUnit& unit, int32_t status)
-{
-    ZVUnitServices& services = ZVGetUnitServices();
-    if (services.mRemoveUnitStatus != nullptr)
-        services.mRemoveUnitStatus(unit, status);
-    else
-        ZVUnitClass::RemoveUnitStatus(status, unit);
-}
-
 // A gate shows its stages on its root and its first part.
 template <class F>
 void ForStageUnits(ZVUnit& unit, F f)
@@ -107,6 +98,15 @@ void ForStageUnits(ZVUnit& unit, F f)
 }
 
 } // namespace
+
+void ZVUnit::RemoveStatus(int32_t status)
+{
+    ZVUnitServices& services = ZVGetUnitServices();
+    if (services.mRemoveUnitStatus != nullptr)
+        services.mRemoveUnitStatus(*this, status);
+    else
+        ZVUnitClass::RemoveUnitStatus(status, *this);
+}
 
 void ZVUnit::CreateEvent(const ZVEventCall& call)
 {
@@ -349,7 +349,7 @@ void ZVUnit::RemoveDamageStageEffects(ZVUnit& stageUnit, float oldShare, float n
 {
     for (const StageThreshold& stage : kStages)
         if (oldShare < stage.mShare && stage.mShare <= newShare)
-            ForStageUnits(stageUnit, [&](ZVUnit& u) { RemoveStatus(u, int32_t(stage.mEvent)); });
+            ForStageUnits(stageUnit, [&](ZVUnit& u) { u.RemoveStatus(int32_t(stage.mEvent)); });
 }
 
 void ZVUnit::ConsumeResource(int32_t amount)
@@ -368,8 +368,8 @@ void ZVUnit::ConsumeResource(int32_t amount)
     if (mResourceType == 3) {
         if (mHitPoints > 0) TakeDamage(nullptr, 1000, 0, true, false);
         if (had) {
-            RemoveStatus(*this, 29);
-            RemoveStatus(*this, 6);
+            RemoveStatus(29);
+            RemoveStatus(6);
             StartDecay(mDecayState == 0 || mDecayState == 1);
         } else {
             RemoveRemains();

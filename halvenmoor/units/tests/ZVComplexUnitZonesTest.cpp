@@ -14,8 +14,11 @@
 #include <string>
 
 #include "corvane/file/FSMemoryFile.h"
+#include "corvane/util/URandom.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/calamities/ZVZone.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/players/ZVClassZoneEffects.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
@@ -27,9 +30,12 @@
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVCUFORemoveDurationEffects.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVSight.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/unitclasses/ZVEventEffects.h"
+#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/world/tests/MapFixture.h"
@@ -709,6 +715,189 @@ TEST_F(UnitZones, TwoRunsOfOneScriptAgree)
     EXPECT_EQ(first, second);
     // The script moves units through the zones: the record is not constant.
     EXPECT_NE(first.front(), first[first.size() - 2]);
+}
+
+// The unit events a status shows and takes off, as the effects see them.
+struct EventLog {
+    EventLog()
+    {
+        sLog = this;
+        ZVGetCombatServices().mCreateEvent = [](ZVUnit&, const ZVEventCall& call) {
+            sLog->mShown.push_back(int32_t(call.mEvent));
+            return std::vector<uint32_t>();
+        };
+        ZVGetUnitServices().mRemoveUnitStatus = [](ZVUnit&, int32_t status) { sLog->mRemoved.push_back(status); };
+    }
+    ~EventLog()
+    {
+        ZVGetCombatServices().mCreateEvent = nullptr;
+        ZVGetUnitServices().mRemoveUnitStatus = nullptr;
+        sLog = nullptr;
+    }
+    std::vector<int32_t> mShown, mRemoved;
+    static inline EventLog* sLog = nullptr;
+};
+
+TEST_F(UnitZones, AHaltShowsItselfCarriesItsZoneAndSendsTheUnitIdle)
+{
+    EventLog log;
+    ZVComplexUnit* u = Place(*mOwner, 10, 10);
+    mZones->Update(0);
+    u->SetState(2000);
+    u->SetHaltA(true, 7);
+    EXPECT_EQ(u->mHaltA, 1);
+    EXPECT_EQ(log.mShown, std::vector<int32_t>{49});
+    ASSERT_EQ(u->mZonesGeneratedBy.size(), 1u);
+    EXPECT_EQ(u->mZonesGeneratedBy[0]->GetZoneType(), 16u);
+    EXPECT_EQ(u->GetStateCode(), 2000) << "the owner applies the change at its update";
+    mOwner->ApplyUnitStateChanges();
+    EXPECT_EQ(u->GetStateCode(), 5000);
+    u->SetHaltA(false);
+    EXPECT_EQ(u->mHaltA, 0);
+    EXPECT_EQ(log.mRemoved, std::vector<int32_t>{49});
+}
+
+TEST_F(UnitZones, EventEffectAndPowerTogglesComeBackToWhereTheyStarted)
+{
+    EventLog log;
+    ZVComplexUnit* u = Place(*mOwner, 10, 10);
+    u->ToggleEventEffect94();
+    EXPECT_EQ(u->mEventEffectOn, 1);
+    u->ToggleEventEffect94();
+    EXPECT_EQ(u->mEventEffectOn, 0);
+    EXPECT_EQ(log.mShown, std::vector<int32_t>{94});
+    EXPECT_EQ(log.mRemoved, std::vector<int32_t>{94});
+
+    // Switching the bonus off stops an attack on ground the unit no longer
+    // sees, and only that.
+    struct Case {
+        const char* what;
+        bool seen;
+        int32_t state;
+    };
+    for (const Case& c : {Case{"unseen ground", false, 5000}, Case{"seen ground", true, 2000}}) {
+        SCOPED_TRACE(c.what);
+        u->ToggleCivPowerBonus();
+        EXPECT_EQ(u->mCivPowerBonus, 1);
+        const GE3DPoint target(kOrigin + 1.2f, kOrigin + 11.6f, 0.0f);
+        RTSTile* tile = mMap->GetTileAt(static_cast<unsigned long>(kOrigin + 1), static_cast<unsigned long>(kOrigin + 12));
+        ASSERT_NE(tile, nullptr);
+        tile->SetVisibilityCount(c.seen ? 3 : 1, mOwner.get());
+        u->AssignGoal(new ZVUGAttackGround(target, true), false, 0);
+        ASSERT_NE(u->GetCurrentGoal(), nullptr);
+        u->SetState(2000);
+        u->ToggleCivPowerBonus();
+        EXPECT_EQ(u->mCivPowerBonus, 0);
+        EXPECT_EQ(u->GetStateCode(), c.state);
+        u->StopAllGoals();
+    }
+    EXPECT_EQ(std::count(log.mShown.begin(), log.mShown.end(), 53), 2);
+    EXPECT_EQ(std::count(log.mRemoved.begin(), log.mRemoved.end(), 53), 2);
+}
+
+TEST_F(UnitZones, ABlindedUnitSeesOneTileIsTintedAndOnlyCitizensDrawACry)
+{
+    mOwner->mSharesVision = 1;
+    mStats->mLineOfSight = 6.0f;
+    ZVComplexUnit* u = Place(*mOwner, 10, 10);
+    URandom random(99);
+    ZVGetUnitServices().mRandom = &random;
+    u->RevealAtOwnTile();
+    RTSTile* far = mMap->GetTileAt(static_cast<unsigned long>(kOrigin + 13), static_cast<unsigned long>(kOrigin + 10));
+    ASSERT_NE(far, nullptr);
+    const uint16_t seenBefore = far->GetVisibilityCount(RTSPlayerSlot(mOwner.get()));
+    ASSERT_GT(u->GetLineOfSight(), 3.0f);
+    ASSERT_GE(seenBefore, 1u);
+
+    const double untouched = URandom(99).Generate();
+    u->SetBlinded(1);
+    EXPECT_EQ(u->GetLineOfSight(), 1.0f);
+    EXPECT_EQ(u->mBlind, 1);
+    EXPECT_EQ(u->mColor, ZVComplexUnit::sBlindedTint);
+    EXPECT_LT(far->GetVisibilityCount(RTSPlayerSlot(mOwner.get())), seenBefore) << "the sight shrank";
+    EXPECT_EQ(random.Generate(), untouched) << "a soldier draws nothing";
+    u->SetBlinded(0);
+    EXPECT_EQ(far->GetVisibilityCount(RTSPlayerSlot(mOwner.get())), seenBefore);
+    EXPECT_EQ(u->mColor, GEColor(1.0f, 1.0f, 1.0f));
+
+    // A citizen's cry takes one draw of the simulation's generator.
+    mClass->mKind = 6;
+    URandom expected(5);
+    random = URandom(5);
+    expected.Generate();
+    u->SetBlinded(1);
+    EXPECT_EQ(random.Generate(), expected.Generate());
+    u->SetBlinded(0);
+    mClass->mKind = 5;
+    u->ConcealAtOwnTile();
+    mStats->mLineOfSight = 0.0f;
+}
+
+TEST_F(UnitZones, CarriedCalamitiesAreStoredAndPaidForByKind)
+{
+    ZVCalamityManager& calamities = ZVCalamityManager::GetSingleton();
+    struct Case {
+        const char* what;
+        int32_t kind;
+        bool stored;
+        int32_t creatorPoints;
+    };
+    const Case cases[] = {
+        {"an ordinary kind is paid for and carried", 7, true, 6},
+        {"a free kind is carried without payment", 12, true, 10},
+        {"kind 80 is paid for but not carried", 80, false, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calamities.ClearCalamityClasses();
+        ZVCalamityClass calamity;
+        calamity.mType = 31;
+        calamity.mKind = c.kind;
+        calamity.mCost = 4;
+        calamities.SetCalamityClass(calamity);
+        ZVComplexUnit* creator = Place(*mOwner, 2, 2);
+        creator->mAbilityPoints = 10;
+        ZVComplexUnit* u = Place(*mOwner, 3, 2);
+        u->mCreator.Set(creator);
+        const uint32_t before = mOwner->GetResourceStatistics()->GetStatistic(6);
+        u->SetCarriedCalamity(31);
+        EXPECT_EQ(u->mWordBF, c.stored ? 31u : 0u);
+        EXPECT_EQ(creator->mAbilityPoints, c.creatorPoints);
+        EXPECT_EQ(mOwner->GetResourceStatistics()->GetStatistic(6), before + 1);
+        u->SetCarriedCalamity(0);
+        u->SetCarriedCalamity(77);
+        EXPECT_EQ(u->mWordBF, c.stored ? 31u : 0u) << "none and an unknown id change nothing";
+        EXPECT_EQ(mOwner->GetResourceStatistics()->GetStatistic(6), before + 1);
+    }
+    calamities.ClearCalamityClasses();
+}
+
+TEST_F(UnitZones, AUnitIsPromotedOnceAndNotWhenDead)
+{
+    EventLog log;
+    ZVComplexUnit* u = Place(*mOwner, 10, 10);
+    const uint16_t threshold = ZVComplexUnit::sPromotionThreshold;
+    const float factor = ZVComplexUnit::sPromotionHitPointFactor, scale = ZVComplexUnit::sPromotionScaleFactor;
+    ZVComplexUnit::sPromotionThreshold = 2;
+    ZVComplexUnit::sPromotionHitPointFactor = 1.5f;
+    ZVComplexUnit::sPromotionScaleFactor = 1.25f;
+    const float modelScale = u->mModelScale;
+    u->SetKillCount(1);
+    EXPECT_EQ(u->mPromoted, 0);
+    u->SetKillCount(2);
+    EXPECT_EQ(u->mPromoted, 1);
+    EXPECT_EQ(u->mHitPoints, 50 + 25);
+    EXPECT_FLOAT_EQ(u->mModelScale, modelScale * 1.25f);
+    u->SetKillCount(3);
+    EXPECT_EQ(u->mKillCount, 3);
+    EXPECT_EQ(u->mHitPoints, 75) << "no second promotion";
+    EXPECT_EQ(log.mShown, std::vector<int32_t>{90});
+    u->mHitPoints = 0;
+    u->SetKillCount(9);
+    EXPECT_EQ(u->mKillCount, 3) << "a dead unit's count stays";
+    ZVComplexUnit::sPromotionThreshold = threshold;
+    ZVComplexUnit::sPromotionHitPointFactor = factor;
+    ZVComplexUnit::sPromotionScaleFactor = scale;
 }
 
 } // namespace
