@@ -724,31 +724,6 @@ void ZVComplexUnit::DropUnstartableGoals(uint32_t queue)
 
 // ---- unit references ----
 
-void ZVComplexUnit::SetFollowedUnit(ZVComplexUnit* leader)
-{
-    if (leader == this) leader = nullptr; // a unit never escorts itself
-    if (ZVComplexUnit* old = mFollowedUnit.Get(); old != nullptr && old != leader) {
-        auto it = std::find(old->mFollowers.begin(), old->mFollowers.end(), this);
-        if (it != old->mFollowers.end()) {
-            old->mFollowers.erase(it);
-            ReleaseReference();
-        }
-    }
-    if (leader != nullptr && leader != mFollowedUnit.Get()) {
-        Reference();
-        leader->mFollowers.push_back(this);
-    }
-    mFollowedUnit.Set(leader);
-}
-
-void ZVComplexUnit::AddAttachedUnit(ZVComplexUnit* unit)
-{
-    if (unit == nullptr || unit == this) return;
-    unit->Reference();
-    mAttachedUnits.push_back(unit);
-    unit->mAttachedTo.Set(this);
-}
-
 void ZVComplexUnit::SetLinkedChild(ZVComplexUnit* child)
 {
     if (child == this) child = nullptr;

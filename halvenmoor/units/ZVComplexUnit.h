@@ -275,9 +275,36 @@ public:
     void RingTownBell(bool on) { mTownBellRung = on ? 1 : 0; }
 
     // ---- unit references ----
+    // Escorts: the followed unit lists its followers, each once and counted.
     void SetFollowedUnit(ZVComplexUnit* leader);
-    void AddAttachedUnit(ZVComplexUnit* unit);
+    void AddFollower(ZVComplexUnit* unit);
+    void RemoveFollower(ZVComplexUnit* unit);
+    bool IsFollower(const ZVComplexUnit* unit) const;
+    // Every follower of this unit follows the leader instead.
+    void MoveFollowersTo(ZVComplexUnit* leader);
+    // A linked pair: the parent's child points back.
+    void SetLinkedParent(ZVComplexUnit* parent);
     void SetLinkedChild(ZVComplexUnit* child);
+    // Attached units: listed once, by growth rate, lowest first.
+    void AttachUnit(ZVComplexUnit* unit);
+    void AddAttachedUnit(ZVComplexUnit* unit);
+    bool DetachUnit(ZVComplexUnit* unit);
+    void SetAttachedTo(ZVComplexUnit* parent);
+    // Single counted references.
+    void SetHomeAirport(ZVComplexUnit* airport);
+    void SetProducedUnit(ZVComplexUnit* unit);
+    void SetRefL(ZVComplexUnit* unit);
+    // The living units inside the tile rectangle whose first real goal
+    // attacks the target, appended; the list's size.
+    size_t CollectAttackersInRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                  std::vector<ZVComplexUnit*>& attackers, const ZVComplexUnit* target, bool unique);
+    // A held unit is frozen in place: its attackers nearby go idle.
+    void SetHeld(bool held);
+    void Unfreeze();
+    // One unit takes another's place in this unit's cargo, links and escorts.
+    void ReplaceUnitReference(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit);
+    // The same for every pair, and in every goal and the builder queue.
+    void ReplaceUnitReferences(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& pairs);
     void AddCargo(ZVComplexUnit* unit);
     void RemoveCargo(ZVComplexUnit* unit);
     // Drops every reference this unit holds on others.
@@ -382,8 +409,11 @@ public:
     void MoveSight(int32_t oldX, int32_t oldY, int32_t newX, int32_t newY) override;
     void RevealAtOwnTile() { AddSightAt(GetTileX(), GetTileY()); }
     // The construction is complete: the owner's sight of the unit changes
-    // from the unfinished footprint to the full circle.
-    void SetConstructionComplete();
+    // from the unfinished footprint to the full circle with moveSight. Its
+    // linked parts complete with it; a finished
+    // gathering building (kind 24) starts gathering; zones are looked at
+    // again.
+    void SetConstructionComplete(uint8_t complete = 1, bool moveSight = true);
     void ConcealAtOwnTile() { RemoveSightAt(GetTileX(), GetTileY()); }
     static inline bool sRevealSwitch = true;
     float GetRange() const;
@@ -402,6 +432,7 @@ public:
     // hit points is left alone.
     void SetKillCount(uint16_t count);
     void PlayPromotionSound() const;
+    void CompleteOwnConstruction(uint8_t complete, bool moveSight);
     // Stores the total; a kill also counts toward promotion when the
     // promotion raises hit points and the unit may be promoted (its class
     // values, or the owner's technology flag 25).

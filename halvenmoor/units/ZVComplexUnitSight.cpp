@@ -127,10 +127,33 @@ void ZVComplexUnit::MoveSight(int32_t oldX, int32_t oldY, int32_t newX, int32_t 
     RemoveSightAt(oldX, oldY);
 }
 
-void ZVComplexUnit::SetConstructionComplete()
+void ZVComplexUnit::SetConstructionComplete(uint8_t complete, bool moveSight)
 {
-    if (mConstructionComplete != 0) return;
-    ConcealAtOwnTile();
-    mConstructionComplete = 1;
-    RevealAtOwnTile();
+    // The linked parts complete with their head; a crafted saved game's
+    // cycle of links ends the walk.
+    ZVComplexUnit* part = this;
+    for (int steps = 0; part != nullptr && steps < 64; ++steps) {
+        part->CompleteOwnConstruction(complete, moveSight);
+        part = part->mLinkedChild.Get();
+        if (part == this) break;
+    }
+}
+
+void ZVComplexUnit::CompleteOwnConstruction(uint8_t complete, bool moveSight)
+{
+    if (complete != 0 && mConstructionComplete == 0) {
+        // The sight changes from the unfinished footprint to the full one.
+        if (moveSight) ConcealAtOwnTile();
+        mConstructionComplete = complete;
+        if (moveSight) RevealAtOwnTile();
+        // A finished gathering building starts gathering at once.
+        if (mClass != nullptr && mClass->mKind == 24 && mHitPoints > 0) {
+            SetState(4004);
+            RunStateHandler();
+        }
+    } else {
+        mConstructionComplete = complete;
+    }
+    if (complete != 0) mCompletionCounted = 1;
+    ReevaluateZones(true);
 }

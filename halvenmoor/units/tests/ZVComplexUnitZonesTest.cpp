@@ -900,4 +900,159 @@ TEST_F(UnitZones, AUnitIsPromotedOnceAndNotWhenDead)
     ZVComplexUnit::sPromotionScaleFactor = scale;
 }
 
+// How full units point at each other: escorts, pairs, attachment, the hold
+// and replacement, with their reference counts.
+class UnitLinks : public UnitZones {
+};
+
+TEST_F(UnitLinks, EscortsListEachFollowerOnceAndMoveToANewLeader)
+{
+    ZVComplexUnit* first = Place(*mOwner, 1, 1);
+    ZVComplexUnit* second = Place(*mOwner, 2, 1);
+    ZVComplexUnit* a = Place(*mOwner, 3, 1);
+    ZVComplexUnit* b = Place(*mOwner, 4, 1);
+    const uint32_t refsA = a->GetReferenceCount();
+    a->SetFollowedUnit(first);
+    a->SetFollowedUnit(first);
+    b->SetFollowedUnit(first);
+    EXPECT_EQ(first->mFollowers, (std::vector<ZVComplexUnit*>{a, b}));
+    EXPECT_TRUE(first->IsFollower(a));
+    EXPECT_EQ(a->GetReferenceCount(), refsA + 1) << "one entry, one reference";
+    a->SetFollowedUnit(a);
+    EXPECT_EQ(a->mFollowedUnit.Get(), nullptr) << "no unit escorts itself";
+    EXPECT_EQ(first->mFollowers, std::vector<ZVComplexUnit*>{b});
+    a->SetFollowedUnit(first);
+    first->MoveFollowersTo(second);
+    EXPECT_TRUE(first->mFollowers.empty());
+    EXPECT_EQ(second->mFollowers, (std::vector<ZVComplexUnit*>{b, a}));
+    EXPECT_EQ(a->mFollowedUnit.Get(), second);
+    // A follower that names another leader still leaves.
+    first->AddFollower(a);
+    first->MoveFollowersTo(nullptr);
+    EXPECT_TRUE(first->mFollowers.empty());
+    second->MoveFollowersTo(nullptr);
+    EXPECT_EQ(a->GetReferenceCount(), refsA);
+}
+
+TEST_F(UnitLinks, PairsAndAttachmentsKeepBothSidesAndTheGrowthOrder)
+{
+    ZVComplexUnit* parent = Place(*mOwner, 1, 1);
+    ZVComplexUnit* other = Place(*mOwner, 2, 1);
+    ZVComplexUnit* child = Place(*mOwner, 3, 1);
+    child->SetLinkedParent(parent);
+    EXPECT_EQ(parent->mLinkedChild.Get(), child);
+    child->SetLinkedParent(other);
+    EXPECT_EQ(parent->mLinkedChild.Get(), nullptr);
+    EXPECT_EQ(other->mLinkedChild.Get(), child);
+    child->SetLinkedParent(nullptr);
+    EXPECT_EQ(other->mLinkedChild.Get(), nullptr);
+
+    ZVComplexUnit* slow = Place(*mOwner, 4, 1);
+    ZVComplexUnit* fast = Place(*mOwner, 5, 1);
+    slow->mGrowthRate = 2.0f;
+    fast->mGrowthRate = 0.5f;
+    parent->AttachUnit(slow);
+    parent->AttachUnit(fast);
+    parent->AttachUnit(slow);
+    EXPECT_EQ(parent->mAttachedUnits, (std::vector<ZVComplexUnit*>{fast, slow}));
+    EXPECT_EQ(slow->mAttachedTo.Get(), parent);
+    EXPECT_TRUE(parent->DetachUnit(slow));
+    EXPECT_FALSE(parent->DetachUnit(slow));
+    EXPECT_TRUE(parent->DetachUnit(fast));
+}
+
+TEST_F(UnitLinks, HoldingAUnitSendsItsAttackersIdleAndReleasingSendsNone)
+{
+    ZVComplexUnit* held = Place(*mOwner, 10, 10);
+    std::vector<ZVComplexUnit*> attackers;
+    for (float x : {12.0f, 11.0f, 8.0f}) attackers.push_back(Place(*mOther, x, 10));
+    ZVComplexUnit* far = Place(*mOther, -5, -5); // beyond 12 tiles
+    for (ZVComplexUnit* a : attackers) a->AssignGoal(new ZVUGAttackUnit(a, held, true), false, 0);
+    far->AssignGoal(new ZVUGAttackUnit(far, held, true), false, 0);
+    for (ZVComplexUnit* a : attackers) a->SetState(2000);
+    far->SetState(2000);
+    for (ZVComplexUnit* a : attackers) ASSERT_NE(a->GetFirstRealGoal(), nullptr);
+    ASSERT_NE(far->GetFirstRealGoal(), nullptr);
+    std::vector<ZVComplexUnit*> found;
+    EXPECT_EQ(held->CollectAttackersInRect(0, 0, 47, 47, found, held, true), 4u);
+
+    held->SetHeld(true);
+    EXPECT_EQ(held->mHeld, 1);
+    EXPECT_EQ(held->mStateEvaluationOn, 0);
+    mOther->ApplyUnitStateChanges();
+    for (ZVComplexUnit* a : attackers) EXPECT_EQ(a->GetStateCode(), 5000);
+    EXPECT_EQ(far->GetStateCode(), 2000);
+
+    for (ZVComplexUnit* a : attackers) a->SetState(2000);
+    held->SetHeld(false);
+    EXPECT_EQ(held->mStateEvaluationOn, 1);
+    mOther->ApplyUnitStateChanges();
+    for (ZVComplexUnit* a : attackers) EXPECT_EQ(a->GetStateCode(), 2000);
+    held->Freeze();
+    held->Unfreeze();
+    EXPECT_EQ(held->mHeld, 0);
+    EXPECT_TRUE(held->CanOwnerDelete());
+    EXPECT_EQ(held->mSelectable, 1);
+    for (ZVComplexUnit* a : attackers) a->StopAllGoals();
+    far->StopAllGoals();
+}
+
+TEST_F(UnitLinks, AReplacementTakesTheOldUnitsPlaceEverywhere)
+{
+    ZVComplexUnit* carrier = Place(*mOwner, 1, 1);
+    ZVComplexUnit* oldUnit = Place(*mOwner, 2, 1);
+    ZVComplexUnit* newUnit = Place(*mOwner, 3, 1);
+    ZVComplexUnit* passenger = Place(*mOwner, 4, 1);
+    ZVComplexUnit* enemy = Place(*mOther, 5, 1);
+    carrier->AddCargo(passenger);
+    carrier->AddCargo(oldUnit);
+    carrier->AddFollower(oldUnit);
+    carrier->QueueBuilding(oldUnit);
+    carrier->QueueBuilding(passenger);
+    enemy->AssignGoal(new ZVUGAttackUnit(enemy, oldUnit, true), false, 0);
+    const uint32_t oldRefs = oldUnit->GetReferenceCount();
+
+    carrier->ReplaceUnitReferences({{oldUnit, newUnit}});
+    EXPECT_EQ(carrier->mCargo, (std::vector<ZVComplexUnit*>{passenger, newUnit}));
+    EXPECT_EQ(newUnit->mHolder.Get(), carrier);
+    EXPECT_EQ(carrier->mFollowers, std::vector<ZVComplexUnit*>{newUnit});
+    EXPECT_EQ(carrier->PopBuilderQueue(), newUnit);
+    EXPECT_EQ(carrier->PopBuilderQueue(), passenger);
+    EXPECT_EQ(oldUnit->GetReferenceCount(), oldRefs - 3) << "cargo, follower and builder entries let go";
+
+    enemy->ReplaceUnitReferences({{oldUnit, newUnit}});
+    EXPECT_EQ(static_cast<ZVUGAttackUnit*>(enemy->GetFrontGoal(0))->GetTarget(), newUnit);
+    enemy->StopAllGoals();
+    carrier->RemoveCargo(passenger);
+    carrier->RemoveCargo(newUnit);
+    carrier->RemoveFollower(newUnit);
+}
+
+TEST_F(UnitLinks, AConstructionCompletesOnceWithItsLinkedParts)
+{
+    ZVComplexUnit* head = Place(*mOwner, 1, 1);
+    ZVComplexUnit* part = Place(*mOwner, 2, 1);
+    part->SetLinkedParent(head);
+    head->mConstructionComplete = part->mConstructionComplete = 0;
+    mClass->mKind = 24;
+    head->SetState(2000);
+    head->SetConstructionComplete();
+    EXPECT_EQ(head->mConstructionComplete, 1);
+    EXPECT_EQ(part->mConstructionComplete, 1);
+    EXPECT_EQ(head->mCompletionCounted, 1);
+    EXPECT_EQ(part->mCompletionCounted, 1);
+    EXPECT_EQ(head->GetStateCode(), 4004) << "a finished gathering building gathers";
+    head->SetState(2000);
+    head->SetConstructionComplete();
+    EXPECT_EQ(head->GetStateCode(), 2000) << "the second completion runs no steps";
+    mClass->mKind = 5;
+    // A cycle of links from a crafted saved game ends.
+    head->mLinkedParent.Set(part);
+    head->mConstructionComplete = 0;
+    head->SetConstructionComplete();
+    EXPECT_EQ(head->mConstructionComplete, 1);
+    head->mLinkedParent.Set(nullptr);
+    part->SetLinkedParent(nullptr);
+}
+
 } // namespace

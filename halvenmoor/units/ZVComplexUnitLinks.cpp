@@ -1,0 +1,229 @@
+// How full units point at each other besides cargo: escorts and their
+// followers, linked pairs, attached units, single counted references, the
+// hold that freezes a unit, and the replacement of one unit by another in
+// all of these.
+
+#include <algorithm>
+
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
+
+// ---- escorts ----
+
+bool ZVComplexUnit::IsFollower(const ZVComplexUnit* unit) const
+{
+    return unit != nullptr && std::find(mFollowers.begin(), mFollowers.end(), unit) != mFollowers.end();
+}
+
+void ZVComplexUnit::AddFollower(ZVComplexUnit* unit)
+{
+    if (unit == nullptr || IsFollower(unit)) return;
+    unit->Reference();
+    mFollowers.push_back(unit);
+}
+
+void ZVComplexUnit::RemoveFollower(ZVComplexUnit* unit)
+{
+    auto it = std::find(mFollowers.begin(), mFollowers.end(), unit);
+    if (it == mFollowers.end()) return;
+    mFollowers.erase(it);
+    unit->ReleaseReference();
+}
+
+void ZVComplexUnit::SetFollowedUnit(ZVComplexUnit* leader)
+{
+    if (leader == this) leader = nullptr; // a unit never escorts itself
+    // Hold this unit while it leaves: the old leader's list may hold the
+    // last reference.
+    Reference();
+    if (ZVComplexUnit* old = mFollowedUnit.Get()) old->RemoveFollower(this);
+    if (leader != nullptr) leader->AddFollower(this);
+    mFollowedUnit.Set(leader);
+    ReleaseReference();
+}
+
+void ZVComplexUnit::MoveFollowersTo(ZVComplexUnit* leader)
+{
+    if (leader == this) return;
+    while (!mFollowers.empty()) {
+        ZVComplexUnit* follower = mFollowers.front();
+        follower->SetFollowedUnit(leader);
+        // A follower that did not name this unit as its leader (a crafted
+        // saved game) still leaves the list.
+        if (!mFollowers.empty() && mFollowers.front() == follower) RemoveFollower(follower);
+    }
+}
+
+// ---- linked pairs and attachment ----
+
+void ZVComplexUnit::SetLinkedParent(ZVComplexUnit* parent)
+{
+    if (parent == this) parent = nullptr;
+    if (ZVComplexUnit* old = mLinkedParent.Get(); old != nullptr && old->mLinkedChild.Get() == this)
+        old->mLinkedChild.Set(nullptr);
+    mLinkedParent.Set(parent);
+    if (parent != nullptr) parent->mLinkedChild.Set(this);
+}
+
+void ZVComplexUnit::SetAttachedTo(ZVComplexUnit* parent)
+{
+    if (parent == nullptr || mAttachedTo.Get() == parent) return;
+    mAttachedTo.Set(parent);
+}
+
+void ZVComplexUnit::AttachUnit(ZVComplexUnit* unit)
+{
+    if (unit == nullptr || unit == this) return;
+    unit->SetAttachedTo(this);
+    if (std::find(mAttachedUnits.begin(), mAttachedUnits.end(), unit) != mAttachedUnits.end()) return;
+    unit->Reference();
+    mAttachedUnits.push_back(unit);
+    std::stable_sort(mAttachedUnits.begin(), mAttachedUnits.end(),
+                     [](const ZVComplexUnit* a, const ZVComplexUnit* b) { return a->mGrowthRate < b->mGrowthRate; });
+}
+
+void ZVComplexUnit::AddAttachedUnit(ZVComplexUnit* unit) { AttachUnit(unit); }
+
+bool ZVComplexUnit::DetachUnit(ZVComplexUnit* unit)
+{
+    auto it = std::find(mAttachedUnits.begin(), mAttachedUnits.end(), unit);
+    if (it == mAttachedUnits.end()) return false;
+    mAttachedUnits.erase(it);
+    unit->ReleaseReference();
+    return true;
+}
+
+// ---- single references ----
+
+void ZVComplexUnit::SetHomeAirport(ZVComplexUnit* airport) { mRefC.Set(airport); }
+
+void ZVComplexUnit::SetProducedUnit(ZVComplexUnit* unit)
+{
+    if (unit == nullptr || unit == mProducedUnit.Get()) return;
+    mProducedUnit.Set(unit);
+}
+
+void ZVComplexUnit::SetRefL(ZVComplexUnit* unit) { mRefL.Set(unit); }
+
+// ---- hold ----
+
+size_t ZVComplexUnit::CollectAttackersInRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                              std::vector<ZVComplexUnit*>& attackers, const ZVComplexUnit* target,
+                                              bool unique)
+{
+    ZVMap* map = ZVGetUnitServices().mMap;
+    if (map == nullptr || target == nullptr) return attackers.size();
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, int32_t(map->GetWidth()) - 1);
+    bottom = std::min(bottom, int32_t(map->GetWidth()) - 1);
+    bool large = false;
+    for (int32_t x = left; x <= right; ++x)
+        for (int32_t y = top; y <= bottom; ++y) {
+            const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
+            for (const RTSTUnitList* n = tile != nullptr ? tile->GetUnitList() : nullptr; n != nullptr; n = n->mNext) {
+                const auto* simple = dynamic_cast<const ZVUnit*>(n->mUnit);
+                ZVComplexUnit* u = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+                if (u == nullptr || u->mHitPoints <= 0) continue;
+                const ZVUnitGoal* goal = u->GetFirstRealGoal();
+                if (goal == nullptr || goal->GetType() != kzvGoalAttackUnit) continue;
+                if (static_cast<const ZVUGAttackUnit*>(goal)->GetTarget() != target) continue;
+                if (u->mClass != nullptr && u->mClass->mTileSize >= 2) large = true;
+                attackers.push_back(u);
+            }
+        }
+    if (unique && large) {
+        std::vector<ZVComplexUnit*> once;
+        for (ZVComplexUnit* u : attackers)
+            if (std::find(once.begin(), once.end(), u) == once.end()) once.push_back(u);
+        attackers.swap(once);
+    }
+    return attackers.size();
+}
+
+void ZVComplexUnit::SetHeld(bool held)
+{
+    const uint8_t h = held ? 1 : 0;
+    if (mHeld != h) mHeld = h;
+    if (h != 0 && GetTileX() != krtsOffMap) {
+        // Whoever was attacking the unit stops and looks for something else.
+        std::vector<ZVComplexUnit*> attackers;
+        const int32_t x = GetTileX(), y = GetTileY();
+        CollectAttackersInRect(std::max(x - 12, 0), std::max(y - 12, 0), x + 12, y + 12, attackers, this, true);
+        for (size_t i = attackers.size(); i-- > 0;)
+            if (auto* owner = dynamic_cast<ZVPlayer*>(attackers[i]->GetOwner()))
+                owner->AddUnitStateChange(ZVPUnitStateChange(ZVPUnitStateChange::kSetState, attackers[i], 5000));
+    }
+    mStateEvaluationOn = (mHeld == 0 && !mFlags.Test(12)) ? 1 : 0;
+}
+
+void ZVComplexUnit::Unfreeze()
+{
+    mDeletable = 1;
+    SetHeld(false);
+    mSelectable = 1;
+}
+
+// ---- replacement ----
+
+void ZVComplexUnit::ReplaceUnitReference(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
+{
+    if (oldUnit == nullptr || oldUnit == newUnit) return;
+    // Cargo: the last place the old unit held.
+    for (size_t i = mCargo.size(); i-- > 0;) {
+        if (mCargo[i] != oldUnit) continue;
+        if (newUnit != nullptr) {
+            newUnit->Reference();
+            mCargo[i] = newUnit;
+            if (newUnit->mHolder.Get() != this) newUnit->mHolder.Set(this);
+        } else {
+            mCargo.erase(mCargo.begin() + std::ptrdiff_t(i));
+        }
+        oldUnit->ReleaseReference();
+        break;
+    }
+    if (mLinkedParent.Get() == oldUnit) SetLinkedParent(newUnit);
+    if (IsFollower(oldUnit)) {
+        RemoveFollower(oldUnit);
+        AddFollower(newUnit);
+    }
+    if (mFollowedUnit.Get() == oldUnit) SetFollowedUnit(newUnit);
+    if (newUnit == this && mHolder.Get() != nullptr && mHolder->mClass != nullptr &&
+        mHolder->mClass->mClassFlags.Test(42) && mClass != nullptr && mClass->mClassFlags.Test(23)) {
+        GE3DPoint place(0, 0, 0);
+        GetPositionInHolder(place);
+        SetPosition(place, false);
+    }
+}
+
+void ZVComplexUnit::ReplaceUnitReferences(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& pairs)
+{
+    for (ZVGoalQueueContainer& queue : mGoalQueues) {
+        const std::vector<ZVUnitGoal*> goals(queue.GetGoals().begin(), queue.GetGoals().end());
+        for (ZVUnitGoal* goal : goals)
+            for (const auto& [oldUnit, newUnit] : pairs) {
+                const auto& now = queue.GetGoals();
+                // A goal that left its queue hears no more pairs.
+                if (std::find(now.begin(), now.end(), goal) == now.end()) break;
+                goal->ReplaceUnitReference(oldUnit, newUnit, this);
+            }
+    }
+    if (!mCargo.empty() || mHolder.Get() != nullptr)
+        for (const auto& [oldUnit, newUnit] : pairs) ReplaceUnitReference(oldUnit, newUnit);
+    std::vector<ZVComplexUnit*> buildings;
+    while (ZVComplexUnit* building = PopBuilderQueue()) {
+        for (const auto& [oldUnit, newUnit] : pairs)
+            if (building == oldUnit) {
+                building = newUnit;
+                break;
+            }
+        buildings.push_back(building);
+    }
+    for (ZVComplexUnit* building : buildings)
+        if (building != nullptr) QueueBuilding(building);
+}
