@@ -272,6 +272,17 @@ public:
     ZVComplexUnit* GetCargoUnitById(uint32_t id) const;
     bool TransferCargoUnit(ZVComplexUnit* newHolder, ZVComplexUnit* unit);
     void GetPositionInHolder(GE3DPoint& point) const;
+    // The first held unit with the id comes out at `where`; as
+    // UnloadCargoUnit, null when none has the id.
+    ZVComplexUnit* UnloadCargoUnitById(uint32_t id, const GETransformation& where, const GEOrientation& facing);
+    // A held unit's replacement takes its place and its room in the cargo.
+    void ReplaceCargoUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit);
+    // A held unit's ejection countdown; at 0 its holder lets it out (tried
+    // again each tick until a place is found). True when it came out.
+    bool UpdateEjectTimer(uint32_t tickMs);
+    // Garrison points taken (or given back when negative) within the class's
+    // garrison maximum, and the garrison's strength; false when they do not fit.
+    bool AddGarrisonPoints(int32_t points, uint32_t strength);
     void RingTownBell(bool on) { mTownBellRung = on ? 1 : 0; }
 
     // ---- unit references ----

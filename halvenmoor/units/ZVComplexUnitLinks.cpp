@@ -169,6 +169,50 @@ void ZVComplexUnit::Unfreeze()
     mSelectable = 1;
 }
 
+// ---- cargo by id, replacement, ejection and garrison points ----
+
+ZVComplexUnit* ZVComplexUnit::UnloadCargoUnitById(uint32_t id, const GETransformation& where, const GEOrientation& facing)
+{
+    for (size_t i = 0; i < mCargo.size(); ++i)
+        if (mCargo[i]->GetID() == id) return UnloadCargoUnit(i, where, facing);
+    return nullptr;
+}
+
+void ZVComplexUnit::ReplaceCargoUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
+{
+    if (oldUnit == nullptr || newUnit == nullptr || oldUnit == newUnit) return;
+    auto it = std::find(mCargo.begin(), mCargo.end(), oldUnit);
+    if (it == mCargo.end()) return;
+    mFreeCapacity += GetCargoSize(*oldUnit);
+    if (oldUnit->mHolder.Get() == this) oldUnit->mHolder.Set(nullptr);
+    newUnit->Reference();
+    *it = newUnit;
+    oldUnit->ReleaseReference();
+    mFreeCapacity = std::max(mFreeCapacity - GetCargoSize(*newUnit), 0);
+    if (newUnit->mHolder.Get() != this) newUnit->mHolder.Set(this);
+}
+
+bool ZVComplexUnit::UpdateEjectTimer(uint32_t tickMs)
+{
+    if (mCargoEjectTimer < 0) return false;
+    mCargoEjectTimer = std::max(mCargoEjectTimer - int32_t(std::min<uint32_t>(tickMs, 0x7FFFFFFFu)), 0);
+    if (mCargoEjectTimer != 0) return false;
+    ZVComplexUnit* holder = mHolder.Get();
+    // No place to come out: the next tick tries again.
+    if (holder == nullptr || !holder->UnloadCargoUnitByPointer(this)) return false;
+    mCargoEjectTimer = -1;
+    return true;
+}
+
+bool ZVComplexUnit::AddGarrisonPoints(int32_t points, uint32_t strength)
+{
+    const int32_t maximum = mClass != nullptr ? mClass->mGarrisonCapacity : 0;
+    if (maximum - mGarrisonPoints < points) return false;
+    mGarrisonPoints = std::max(mGarrisonPoints + points, 0);
+    mWordS = strength;
+    return true;
+}
+
 // ---- replacement ----
 
 void ZVComplexUnit::ReplaceUnitReference(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)

@@ -1055,4 +1055,48 @@ TEST_F(UnitLinks, AConstructionCompletesOnceWithItsLinkedParts)
     part->SetLinkedParent(nullptr);
 }
 
+TEST_F(UnitLinks, HeldUnitsComeOutByIdAreReplacedInPlaceAndEjectedOnTime)
+{
+    ZVComplexUnit* holder = Place(*mOwner, 5, 5);
+    holder->mFreeCapacity = 3;
+    ZVComplexUnit* a = Place(*mOwner, 6, 5);
+    ZVComplexUnit* b = Place(*mOwner, 7, 5);
+    ZVComplexUnit* c = Place(*mOwner, 8, 5);
+    ASSERT_EQ(holder->LoadUnit(a, false, false), 0);
+    ASSERT_EQ(holder->LoadUnit(b, false, false), 0);
+    EXPECT_EQ(holder->mFreeCapacity, 1);
+
+    holder->ReplaceCargoUnit(a, c);
+    EXPECT_EQ(holder->mCargo, (std::vector<ZVComplexUnit*>{c, b}));
+    EXPECT_EQ(a->mHolder.Get(), nullptr);
+    EXPECT_EQ(c->mHolder.Get(), holder);
+    EXPECT_EQ(holder->mFreeCapacity, 1);
+
+    GETransformation out;
+    out.SetPosition(kOrigin + 9, kOrigin + 9, 0);
+    EXPECT_EQ(holder->UnloadCargoUnitById(0xDEAD, out, GEOrientation()), nullptr);
+    EXPECT_EQ(holder->mCargo.size(), 2u);
+    EXPECT_NE(holder->UnloadCargoUnitById(c->GetID(), out, GEOrientation()), nullptr);
+    EXPECT_EQ(holder->mCargo, std::vector<ZVComplexUnit*>{b});
+    EXPECT_EQ(c->GetTileX(), int32_t(kOrigin + 9));
+
+    b->mCargoEjectTimer = 250;
+    EXPECT_FALSE(b->UpdateEjectTimer(100));
+    EXPECT_EQ(b->mCargoEjectTimer, 150);
+    EXPECT_TRUE(b->UpdateEjectTimer(1000));
+    EXPECT_EQ(b->mCargoEjectTimer, -1);
+    EXPECT_TRUE(holder->mCargo.empty());
+    EXPECT_FALSE(b->UpdateEjectTimer(1000)) << "no timer, nothing happens";
+    EXPECT_EQ(holder->mFreeCapacity, 3);
+
+    mClass->mGarrisonCapacity = 5;
+    EXPECT_TRUE(holder->AddGarrisonPoints(4, 7));
+    EXPECT_FALSE(holder->AddGarrisonPoints(2, 9));
+    EXPECT_EQ(holder->mGarrisonPoints, 4);
+    EXPECT_EQ(holder->mWordS, 7u);
+    EXPECT_TRUE(holder->AddGarrisonPoints(-10, 0));
+    EXPECT_EQ(holder->mGarrisonPoints, 0) << "points given back stop at 0";
+    mClass->mGarrisonCapacity = 0;
+}
+
 } // namespace
