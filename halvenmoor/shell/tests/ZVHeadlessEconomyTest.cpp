@@ -18,6 +18,20 @@
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIHotKey.h"
+#include "corvane/ui/UIManager.h"
+#include "corvane/ui/tests/UITestSupport.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVHUDWorldViews.h"
+#include "halvenmoor/hud/ZVInGameHotKeys.h"
+#include "halvenmoor/hud/ZVUIFMGMainGroup.h"
+#include "halvenmoor/hud/ZVUIFMGResearchButton.h"
+#include "halvenmoor/hud/ZVUIHotKeyManager.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUConvert.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
@@ -1115,6 +1129,122 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToRepairMendsTheHouse)
     RunUntil([] { return false; }, 100);
     EXPECT_TRUE(villager->mBuilderQueue.empty());
     EXPECT_EQ(villager->GetStateCode(), int32_t(kzvStateIdle));
+}
+
+// The command panel over a selected barracks of the built data: its two
+// training buttons on the grid, the queue [spearman, spearman, archer] shown
+// as 2 and 1, a click sending one training message for the barracks (the
+// Shift batch of five sets its five-times flag), and a key given to the
+// training by the custom hot keys pressing the same button.
+TEST_F(HeadlessEconomy, TheCommandPanelOfASelectedBarracksShowsAndTrainsItsQueue)
+{
+    constexpr int32_t kTrainSpearman = 6102, kTrainArcher = 6103;
+    Begin(31, 1);
+    mPlayer->SetResource(kWood, 1000);
+    ZVComplexUnit* barracks = Place(mPlayer, kBarracksClass, 30, 30);
+    ASSERT_NE(barracks, nullptr);
+    Send({Select({barracks->GetID()})});
+    ZVPlayerOrders* orders = mSession->GetExecution().GetPlayerOrders(mPlayer->GetPlayerNumber());
+    ASSERT_NE(orders, nullptr);
+    ASSERT_EQ(orders->GetSelection().GetUnitCount(), 1u);
+
+    std::vector<ZVMessage*> sent;
+    bool shift = false;
+    ZVHUDServices& services = ZVGetHUDServices();
+    services.sendMessage = [&sent](ZVMessage* m) { sent.push_back(m); };
+    services.shiftHeld = [&shift] { return shift; };
+    const ZVHUDWorldSources sources{[this] { return static_cast<RTSPlayer*>(mPlayer); },
+                                    [orders] { return &orders->GetSelection(); }};
+    ZVInstallHUDWorldViews(sources);
+    ZVInstallCommandEvents();
+
+    uitest::Display display;
+    UIManager manager(&display, nullptr, 2, 32, nullptr, 0);
+    UIForm form(432, 1, &manager, 11, false);
+    std::vector<std::unique_ptr<UIControl>> controls;
+    for (unsigned long i = 0; i < kzvCommandSlots; ++i)
+        controls.push_back(std::make_unique<ZVUIFMGActionButton>(
+            kzvFirstCommandSlot + i, GERectangle(0.0f, 0.0f, 40.0f, 40.0f), &form, kzvFirstCommandSlot + i, nullptr));
+    for (unsigned long i = 0; i < kzvGridButtons; ++i)
+        controls.push_back(std::make_unique<ZVUIFMGResearchButton>(
+            kzvFirstGridButton + i, GERectangle(0.0f, 0.0f, 40.0f, 40.0f), &form, kzvFirstGridButton + i, nullptr));
+    for (auto& c : controls) form.AddControl(c.get(), 0);
+    ZVUIHotKeyManager keys;
+    ZVUIHKMHotKeyData key;
+    key.mKey = 0x1F; // S
+    const ZVTechTreeNode* spearmanNode = mPlayer->GetTechTree()->GetNode(kTrainSpearman);
+    ASSERT_NE(spearmanNode, nullptr);
+    // A barracks placed outright: its training opens as a built one's does.
+    for (int32_t id : {kTrainSpearman, kTrainArcher}) mPlayer->GetTechTree()->GetNode(id)->mAvailable = 1;
+    keys.SetEntryKey(uint32_t(std::max(0, mPlayer->GetTechTree()->mCivilisation)),
+                     uint32_t(spearmanNode->Data().mBlock220),
+                     UWideString(spearmanNode->GetChainKeyName().c_str()), key);
+
+    ZVUIFMGMainGroup group(&form, sources);
+    group.hotKeys = [&keys]() -> const ZVUIHotKeyManager* { return &keys; };
+    group.Initialize();
+    for (int32_t item : {kTrainSpearman, kTrainSpearman, kTrainArcher}) barracks->QueueProductionItem(item, false, true);
+    group.Update();
+    EXPECT_EQ(group.GetShownUnitID(), barracks->GetID());
+    EXPECT_EQ(group.GetShownGridButtons(), 2u);
+    auto* spearman = dynamic_cast<ZVUIFMGResearchButton*>(form.GetControl(kzvFirstGridButton + 1));
+    auto* archer = dynamic_cast<ZVUIFMGResearchButton*>(form.GetControl(kzvFirstGridButton + 2));
+    ASSERT_NE(spearman, nullptr);
+    ASSERT_NE(archer, nullptr);
+    EXPECT_EQ(spearman->GetTechnology(), kTrainSpearman);
+    EXPECT_EQ(archer->GetTechnology(), kTrainArcher);
+    EXPECT_EQ(spearman->GetDisplayMode(), 1u);
+    EXPECT_EQ(spearman->GetQueueCount(), 2u);
+    EXPECT_EQ(archer->GetQueueCount(), 1u);
+    EXPECT_EQ(form.GetControl(kzvFirstGridButton)->GetDisplayMode(), 0u) << "an empty position stays hidden";
+
+    // The counts follow the queue on the next refresh, without a rebuild.
+    barracks->CancelQueuedItemsOfTechnology(kTrainArcher, false, true);
+    group.Update();
+    EXPECT_EQ(archer->GetQueueCount(), 0u);
+    EXPECT_EQ(spearman->GetQueueCount(), 2u);
+
+    struct Click {
+        bool shift;
+        uint8_t fiveTimes;
+    };
+    for (const Click& c : {Click{false, 0}, Click{true, 1}}) {
+        shift = c.shift;
+        UIEvent* click = spearman->GetTriggerEvent(1008);
+        ASSERT_NE(click, nullptr);
+        click->ProcessEvent(&form, spearman);
+        ASSERT_EQ(sent.size(), 1u) << c.shift;
+        auto* research = dynamic_cast<ZVMResearchTechnology*>(sent[0]);
+        ASSERT_NE(research, nullptr);
+        EXPECT_EQ(research->GetType(), 82);
+        EXPECT_EQ(research->mUnitID, barracks->GetID());
+        EXPECT_EQ(research->mItemID, uint32_t(kTrainSpearman));
+        EXPECT_EQ(research->mTarget, kzvNoUnit);
+        EXPECT_EQ(research->mFiveTimes, c.fiveTimes);
+        sent[0]->Dereference();
+        sent.clear();
+    }
+
+    // The custom key presses the spearman's button (with and without Shift).
+    UIHotKey* hot = form.GetHotKey(UIInputKey(0, 0, 0x1F), kzvPanelHotKeyGroup);
+    ASSERT_NE(hot, nullptr);
+    EXPECT_NE(form.GetHotKey(UIInputKey(0, 1, 0x1F), kzvPanelHotKeyGroup), nullptr);
+    hot->GetJustPressedEvent()->ProcessEvent(&form, nullptr);
+    const size_t queued = manager.GetEventsToTriggerCount();
+    hot->GetJustUnpressedEvent()->ProcessEvent(&form, nullptr);
+    EXPECT_EQ(manager.GetEventsToTriggerCount(), queued + 1) << "the release fires the button's trigger";
+
+    // An empty selection hides the panel again.
+    orders->GetSelection().RemoveAllUnits();
+    group.Update();
+    EXPECT_EQ(group.GetShownUnitID(), 0xFFFFFFFFu);
+    EXPECT_EQ(spearman->GetDisplayMode(), 0u);
+    EXPECT_EQ(form.GetHotKey(UIInputKey(0, 0, 0x1F), kzvPanelHotKeyGroup), nullptr);
+
+    form.RemoveAllHotKeys();
+    for (auto& c : controls) form.RemoveControl(c.get(), 0);
+    ZVResetHUDServices();
+    ZVTechnologyClickEventMaker() = nullptr;
 }
 
 } // namespace
