@@ -26,6 +26,7 @@
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVHUDWorldViews.h"
 #include "halvenmoor/hud/ZVInGameHotKeys.h"
+#include "halvenmoor/hud/ZVUICUnitIconBar.h"
 #include "halvenmoor/hud/ZVUIFMGMainGroup.h"
 #include "halvenmoor/hud/ZVUIFMGResearchButton.h"
 #include "halvenmoor/hud/ZVUIHotKeyManager.h"
@@ -1131,6 +1132,47 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToRepairMendsTheHouse)
     EXPECT_EQ(villager->GetStateCode(), int32_t(kzvStateIdle));
 }
 
+// The in-game form's command slots and production grid on a form of the
+// toolkit's recording display.
+struct PanelForm {
+    uitest::Display display;
+    UIManager manager{&display, nullptr, 2, 32, nullptr, 0};
+    UIForm form{432, 1, &manager, 11, false};
+    std::vector<std::unique_ptr<UIControl>> controls;
+
+    PanelForm()
+    {
+        for (unsigned long i = 0; i < kzvCommandSlots; ++i)
+            controls.push_back(std::make_unique<ZVUIFMGActionButton>(kzvFirstCommandSlot + i,
+                                                                     GERectangle(0.0f, 0.0f, 40.0f, 40.0f), &form,
+                                                                     kzvFirstCommandSlot + i, nullptr));
+        for (unsigned long i = 0; i < kzvGridButtons; ++i)
+            controls.push_back(std::make_unique<ZVUIFMGResearchButton>(kzvFirstGridButton + i,
+                                                                       GERectangle(0.0f, 0.0f, 40.0f, 40.0f), &form,
+                                                                       kzvFirstGridButton + i, nullptr));
+        for (auto& c : controls) form.AddControl(c.get(), 0);
+    }
+    ~PanelForm()
+    {
+        form.RemoveAllHotKeys();
+        for (auto& c : controls) form.RemoveControl(c.get(), 0);
+        ZVResetHUDServices();
+        ZVTechnologyClickEventMaker() = nullptr;
+    }
+    ZVUIFMGResearchButton* Grid(unsigned long position) const
+    {
+        return dynamic_cast<ZVUIFMGResearchButton*>(form.GetControl(kzvFirstGridButton + position));
+    }
+    // The technologies the shown grid buttons hold, by position.
+    std::vector<std::pair<unsigned long, int32_t>> ShownGrid() const
+    {
+        std::vector<std::pair<unsigned long, int32_t>> out;
+        for (unsigned long i = 0; i < kzvGridButtons; ++i)
+            if (Grid(i)->GetDisplayMode() != 0) out.emplace_back(i, Grid(i)->GetTechnology());
+        return out;
+    }
+};
+
 // The command panel over a selected barracks of the built data: its two
 // training buttons on the grid, the queue [spearman, spearman, archer] shown
 // as 2 and 1, a click sending one training message for the barracks (the
@@ -1158,17 +1200,8 @@ TEST_F(HeadlessEconomy, TheCommandPanelOfASelectedBarracksShowsAndTrainsItsQueue
     ZVInstallHUDWorldViews(sources);
     ZVInstallCommandEvents();
 
-    uitest::Display display;
-    UIManager manager(&display, nullptr, 2, 32, nullptr, 0);
-    UIForm form(432, 1, &manager, 11, false);
-    std::vector<std::unique_ptr<UIControl>> controls;
-    for (unsigned long i = 0; i < kzvCommandSlots; ++i)
-        controls.push_back(std::make_unique<ZVUIFMGActionButton>(
-            kzvFirstCommandSlot + i, GERectangle(0.0f, 0.0f, 40.0f, 40.0f), &form, kzvFirstCommandSlot + i, nullptr));
-    for (unsigned long i = 0; i < kzvGridButtons; ++i)
-        controls.push_back(std::make_unique<ZVUIFMGResearchButton>(
-            kzvFirstGridButton + i, GERectangle(0.0f, 0.0f, 40.0f, 40.0f), &form, kzvFirstGridButton + i, nullptr));
-    for (auto& c : controls) form.AddControl(c.get(), 0);
+    PanelForm panel;
+    UIForm& form = panel.form;
     ZVUIHotKeyManager keys;
     ZVUIHKMHotKeyData key;
     key.mKey = 0x1F; // S
@@ -1230,9 +1263,9 @@ TEST_F(HeadlessEconomy, TheCommandPanelOfASelectedBarracksShowsAndTrainsItsQueue
     ASSERT_NE(hot, nullptr);
     EXPECT_NE(form.GetHotKey(UIInputKey(0, 1, 0x1F), kzvPanelHotKeyGroup), nullptr);
     hot->GetJustPressedEvent()->ProcessEvent(&form, nullptr);
-    const size_t queued = manager.GetEventsToTriggerCount();
+    const size_t queued = panel.manager.GetEventsToTriggerCount();
     hot->GetJustUnpressedEvent()->ProcessEvent(&form, nullptr);
-    EXPECT_EQ(manager.GetEventsToTriggerCount(), queued + 1) << "the release fires the button's trigger";
+    EXPECT_EQ(panel.manager.GetEventsToTriggerCount(), queued + 1) << "the release fires the button's trigger";
 
     // An empty selection hides the panel again.
     orders->GetSelection().RemoveAllUnits();
@@ -1240,11 +1273,169 @@ TEST_F(HeadlessEconomy, TheCommandPanelOfASelectedBarracksShowsAndTrainsItsQueue
     EXPECT_EQ(group.GetShownUnitID(), 0xFFFFFFFFu);
     EXPECT_EQ(spearman->GetDisplayMode(), 0u);
     EXPECT_EQ(form.GetHotKey(UIInputKey(0, 0, 0x1F), kzvPanelHotKeyGroup), nullptr);
+}
 
-    form.RemoveAllHotKeys();
-    for (auto& c : controls) form.RemoveControl(c.get(), 0);
+// Which unit the panel shows and when it shows nothing: the first member
+// with hit points left (the last when none has), only the local player's
+// own units offer their grid, the civilisation page and the playback of a
+// recorded game leave the commands out; a rebuild asked for is done on the
+// next refresh.
+TEST_F(HeadlessEconomy, TheMainGroupShowsTheRightUnitOrNothing)
+{
+    Begin(32, 1);
+    const std::vector<ZVComplexUnit*> centres = Units(kTownCentreClass);
+    ASSERT_EQ(centres.size(), 1u);
+    ZVComplexUnit* centre = centres[0];
+    ZVComplexUnit* fallen = Place(mPlayer, kVillagerClass, 20, 20);
+    ZVComplexUnit* foreign = Place(gWorld.GetPlayer(2), kTownCentreClass, 10, 10);
+    ASSERT_NE(fallen, nullptr);
+    ASSERT_NE(foreign, nullptr);
+    fallen->mHitPoints = 0;
+    for (int32_t id : {kTrainVillager, kAdvanceToSix}) mPlayer->GetTechTree()->GetNode(id)->mAvailable = 1;
+    const std::unique_ptr<ZVSelectedGroup, void (*)(ZVSelectedGroup*)> held(
+        new ZVSelectedGroup(mPlayer), [](ZVSelectedGroup* g) {
+            g->RemoveAllUnits();
+            g->Dereference();
+        });
+    ZVSelectedGroup& selection = *held;
+    const ZVHUDWorldSources sources{[this] { return static_cast<RTSPlayer*>(mPlayer); },
+                                    [&selection] { return &selection; }};
+    PanelForm panel;
+    ZVUIFMGMainGroup group(&panel.form, sources);
+    group.Initialize();
+    using Grid = std::vector<std::pair<unsigned long, int32_t>>;
+    const Grid centreGrid = {{1, kTrainVillager}, {5, kAdvanceToSix}};
+
+    struct Case {
+        const char* what;
+        std::vector<ZVComplexUnit*> members;
+        ZVComplexUnit* shown;
+        bool grid;
+    };
+    for (const Case& c : {Case{"a fallen member is passed over", {fallen, centre}, centre, true},
+                          Case{"none alive: the last", {fallen}, fallen, false},
+                          Case{"another player's building", {foreign}, foreign, false},
+                          Case{"nothing selected", {}, nullptr, false}}) {
+        SCOPED_TRACE(c.what);
+        selection.RemoveAllUnits();
+        for (ZVComplexUnit* u : c.members) selection.AddUnitOrdered(u, false);
+        EXPECT_EQ(group.GetSelectionChanged(), (c.shown != nullptr ? c.shown->GetID() : 0xFFFFFFFFu) !=
+                                                   group.GetShownUnitID());
+        group.Update();
+        EXPECT_FALSE(group.GetSelectionChanged());
+        EXPECT_EQ(group.GetShownUnitID(), c.shown != nullptr ? c.shown->GetID() : 0xFFFFFFFFu);
+        EXPECT_EQ(panel.ShownGrid(), c.grid ? centreGrid : Grid{});
+    }
+
+    // The town centre again; the civilisation page and a playback hide its
+    // grid at the next rebuild, and it comes back after them.
+    selection.RemoveAllUnits();
+    selection.AddUnitOrdered(centre, false);
+    group.Update();
+    EXPECT_EQ(panel.ShownGrid(), centreGrid);
+    group.SetShowCivTechs(true);
+    group.Update();
+    EXPECT_EQ(panel.ShownGrid(), Grid{}) << "the civilisation page";
+    group.SetShowCivTechs(false);
+    bool playback = true;
+    group.playingBack = [&playback] { return playback; };
+    group.Update();
+    EXPECT_EQ(panel.ShownGrid(), Grid{}) << "a recorded game played back";
+    playback = false;
+    group.RequestRebuild();
+    group.Update();
+    EXPECT_EQ(panel.ShownGrid(), centreGrid);
+    group.Release();
+}
+
+// The unit icon bar over the built data: a selected barracks shows its
+// item in production and its queue (no health bars), a click cancels one
+// item and a Shift click every copy; a selection of villagers shows them
+// with their health, a click selects one and a Ctrl click takes it out.
+TEST_F(HeadlessEconomy, TheIconBarShowsAndCancelsTheQueueAndPicksFromTheSelection)
+{
+    constexpr int32_t kTrainSpearman = 6102, kTrainArcher = 6103;
+    Begin(33, 1);
+    mPlayer->SetResource(kWood, 1000);
+    for (int32_t id : {kTrainSpearman, kTrainArcher}) mPlayer->GetTechTree()->GetNode(id)->mAvailable = 1;
+    ZVComplexUnit* barracks = Place(mPlayer, kBarracksClass, 30, 30);
+    ZVComplexUnit* first = Place(mPlayer, kVillagerClass, 20, 20);
+    ZVComplexUnit* second = Place(mPlayer, kVillagerClass, 21, 20);
+    ASSERT_NE(barracks, nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    second->mHitPoints = second->GetMaxHitPoints() / 2;
+    for (int32_t item : {kTrainSpearman, kTrainArcher, kTrainSpearman}) barracks->QueueProductionItem(item, false, true);
+    const std::unique_ptr<ZVSelectedGroup, void (*)(ZVSelectedGroup*)> held(
+        new ZVSelectedGroup(mPlayer), [](ZVSelectedGroup* g) {
+            g->RemoveAllUnits();
+            g->Dereference();
+        });
+    ZVSelectedGroup& selection = *held;
+    ZVGetUnitIconBarSources() = {[this] { return static_cast<RTSPlayer*>(mPlayer); },
+                                 [&selection] { return &selection; }};
+    std::vector<ZVMessage*> sent;
+    std::vector<uint32_t> sounds;
+    ZVGetHUDServices().sendMessage = [&sent](ZVMessage* m) { sent.push_back(m); };
+    ZVGetHUDServices().playSound = [&sounds](uint32_t s) { sounds.push_back(s); };
+    auto take = [&sent] {
+        std::vector<std::vector<uint32_t>> out;
+        for (ZVMessage* m : sent) {
+            if (auto* r = dynamic_cast<ZVMRemoveTechnology*>(m))
+                out.push_back({uint32_t(m->GetType()), r->mUnitID, r->mItemID, r->mCancelAll});
+            else if (auto* u = dynamic_cast<ZVMSelectUnit*>(m))
+                out.push_back({uint32_t(m->GetType()), u->mUnitID});
+            else if (auto* x = dynamic_cast<ZVMRemoveUnitFromSelectedGroup*>(m))
+                out.push_back({uint32_t(m->GetType()), x->mUnitID});
+            m->Dereference();
+        }
+        sent.clear();
+        return out;
+    };
+    PanelForm panel;
+    ZVUICUnitIconBar bar(GERectangle(0.0f, 700.0f, 600.0f, 740.0f), &panel.form, 1, 430);
+
+    selection.AddUnitOrdered(barracks, false);
+    EXPECT_EQ(ZVUICUnitIconBar::ComputeMode(&selection), uint32_t(kzvIconBarProduction));
+    bar.Refresh();
+    ASSERT_EQ(bar.GetMode(), uint32_t(kzvIconBarProduction));
+    EXPECT_FALSE(bar.GetShowHealth());
+    std::vector<uint32_t> types;
+    for (size_t i = 0; i < bar.GetEntryCount(); ++i) types.push_back(bar.GetEntry(i).mTypeId);
+    const bool producing = barracks->mProductionItemId == kTrainSpearman;
+    EXPECT_EQ(types, (std::vector<uint32_t>{6102, 6103, 6102})) << "the item in production first, then the queue";
+    const uint32_t b = barracks->GetID();
+    bar.ClickUnitSlot(1, false, false);
+    EXPECT_EQ(take(), (std::vector<std::vector<uint32_t>>{{83, b, 6103, 0}}));
+    bar.ClickUnitSlot(0, true, false);
+    const std::vector<std::vector<uint32_t>> everySpearman =
+        producing ? std::vector<std::vector<uint32_t>>{{83, b, 6102, 1}, {83, b, 6102, 0}}
+                  : std::vector<std::vector<uint32_t>>{{83, b, 6102, 0}, {83, b, 6102, 0}};
+    EXPECT_EQ(take(), everySpearman) << "the item in production, then each queued copy";
+    EXPECT_EQ(sounds, (std::vector<uint32_t>{519, 520}));
+
+    selection.RemoveAllUnits();
+    selection.AddUnitOrdered(first, false);
+    selection.AddUnitOrdered(second, false);
+    bar.Refresh();
+    ASSERT_EQ(bar.GetMode(), uint32_t(kzvIconBarSelection));
+    EXPECT_TRUE(bar.GetShowHealth());
+    ASSERT_EQ(bar.GetEntryCount(), 2u);
+    EXPECT_EQ(bar.GetEntry(0).mHealth, 1.0f);
+    EXPECT_EQ(bar.GetEntry(1).mHealth, float(second->mHitPoints) / float(second->GetMaxHitPoints()));
+    EXPECT_LT(bar.GetEntry(1).mHealth, 0.6f);
+    EXPECT_EQ(bar.GetEntry(1).mUnitId, second->GetID());
+    bar.ClickUnitSlot(1, false, false);
+    bar.ClickUnitSlot(0, false, true);
+    bar.ClickUnitSlot(5, false, false);
+    EXPECT_EQ(take(), (std::vector<std::vector<uint32_t>>{{72, second->GetID()}, {74, first->GetID()}}))
+        << "a slot past the selection sends nothing";
+
+    ZVGetUnitIconBarSources() = ZVUnitIconBarSources();
+    bar.ClickUnitSlot(0, false, false);
+    EXPECT_TRUE(sent.empty()) << "no local player: no message";
+    EXPECT_EQ(sounds.size(), 5u) << "and no sound";
     ZVResetHUDServices();
-    ZVTechnologyClickEventMaker() = nullptr;
 }
 
 } // namespace
