@@ -291,6 +291,11 @@ public:
         mGroup.Initialize();
     }
     void RequestRebuild() override { mGroup.RequestRebuild(); }
+    void SetUnitBehavior(int32_t behaviour) override
+    {
+        std::lock_guard hold(mLock);
+        mGroup.SetUnitBehavior(mGroup.GetShownUnitID(), behaviour);
+    }
     bool GetSelectionChanged() override { return !sGameEnding && mGroup.GetSelectionChanged(); }
     void Update() override
     {

@@ -667,7 +667,10 @@ long ZVUIEMGUnitBehavior::ProcessEvent(UIForm* form, UIEntity*)
     }
     ZVHUDSend(new ZVMSetUnitBehavior(mBehavior));
     ZVClosePopupPanel(form, kzvBehaviourPanel);
-    if (modes != nullptr) modes->SetInvalid();
+    if (modes != nullptr) {
+        modes->RecordUnitBehavior(mBehavior);
+        modes->SetInvalid();
+    }
     return 0;
 }
 
