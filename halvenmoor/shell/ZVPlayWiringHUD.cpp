@@ -33,6 +33,7 @@
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
@@ -318,6 +319,10 @@ public:
             TraceStatus(shown);
         }
         TraceQueue();
+        if (mForm.GetMode() != mTracedMode) {
+            mTracedMode = mForm.GetMode();
+            ZVPlayTrace("mode " + std::to_string(mTracedMode));
+        }
         Trace();
     }
     // The form's controls go with its close (a form covering the in-game
@@ -393,6 +398,7 @@ private:
     uint32_t mTracedCommands = 0;
     uint32_t mTracedGrid = 0;
     std::string mTracedQueue;
+    int32_t mTracedMode = 0;
     TraceState mTraced;
 };
 
@@ -477,6 +483,19 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
     if (ZVUIFMainGame* form = InGameForm()) {
         form->SetPanels(new PlayPanels(*form, ui));
         // The mouse pointer follows the modes; the pick reads the rasterizer.
+        // A building's placement starts when the local player may build it
+        // with the builder (0), else the refusal's reason.
+        form->GetHooks().buildTest = [](uint32_t builderID, uint32_t technologyID) -> uint32_t {
+            auto* player = dynamic_cast<ZVPlayer*>(LocalPlayer());
+            const auto* builder = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(builderID));
+            const int32_t builderClass =
+                builder != nullptr && builder->GetClass() != nullptr ? builder->GetClass()->mId : 0;
+            int32_t reason = 0;
+            if (player != nullptr && player->CanUseTechNode(int32_t(technologyID), builderClass, 1, true, 3, false,
+                                                            true, &reason, nullptr))
+                return 0;
+            return reason > 0 ? uint32_t(reason) : 1u;
+        };
         form->GetHooks().localPlayerHasSelection = [] {
             const ZVSelectedGroup* group = LocalSelection();
             return group != nullptr && group->GetUnitCount() > 0;
@@ -489,6 +508,7 @@ void ZVRemovePlayWiringHUD()
     if (ZVUIFMainGame* form = InGameForm()) {
         form->SetPanels(nullptr);
         form->GetHooks().localPlayerHasSelection = nullptr;
+        form->GetHooks().buildTest = nullptr;
     }
     ZVFreeAttributeBitmaps();
     ZVGetUnitIconBarSources() = ZVUnitIconBarSources();
