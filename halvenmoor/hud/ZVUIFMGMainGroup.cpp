@@ -20,7 +20,9 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/uishell/ZVMainGameModes.h"
+#include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/world/ZVFormation.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
 namespace {
@@ -310,6 +312,20 @@ void ZVUIFMGMainGroup::AddButtonKeys(const ZVTechTreeNode& node, UIButton* butto
     if (shifted) ZVAddPanelButtonHotKey(mForm, key.mKey & 0xFF, kzvShift, button);
 }
 
+void ZVUIFMGMainGroup::AddStanceKeys(const ZVTechTree& tree)
+{
+    const ZVUIHotKeyManager* keys = hotKeys ? hotKeys() : nullptr;
+    if (keys == nullptr || tree.mCivilisation < 0 || tree.mCivilisation >= int32_t(kzvHotKeyCivilisations)) return;
+    struct Stance {
+        uint32_t behaviour;
+        const char* name;
+    };
+    for (const Stance& st : {Stance{0, "Global_Scout"}, Stance{1, "Global_Stand Ground"}, Stance{2, "Global_Guard"},
+                             Stance{5, "Global_Aggressive"}})
+        keys->Register(uint32_t(tree.mCivilisation), 1, UWideString(st.name), mForm, new ZVUIEMGUnitBehavior(st.behaviour),
+                       nullptr, nullptr, nullptr, kzvPanelHotKeyGroup);
+}
+
 void ZVUIFMGMainGroup::BuildCommands(ZVComplexUnit* u)
 {
     ZVPlayer* local = LocalPlayer();
@@ -348,7 +364,13 @@ void ZVUIFMGMainGroup::BuildCommands(ZVComplexUnit* u)
             const int32_t image = ZVStanceImageControl(mBehavior >= 0 ? mBehavior : u->mBehaviorIndex);
             ZVTakeButtonImages(button, mForm, image);
             shown = mBehavior >= 0 && !popup;
+            if (mBehavior >= 0) AddStanceKeys(*tree);
         } else if (code == kFormationCode) {
+            // The selection's formation picks its image (none for a code
+            // above 7: the button keeps what it shows).
+            const ZVSelectedGroup* group = mSources.selection ? mSources.selection() : nullptr;
+            const ZVFormation* formation = group != nullptr ? group->GetFormation() : nullptr;
+            if (formation != nullptr) ZVTakeButtonImages(button, mForm, ZVFormationImageControl(int32_t(formation->mKind)));
             shown = !popup;
         } else if (code == kUnitTributeCode) {
             shown = false; // no scenario option allows unit tribute here

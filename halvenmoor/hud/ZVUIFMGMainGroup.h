@@ -24,6 +24,7 @@ class RTSPlayer;
 class ZVComplexUnit;
 class ZVPlayer;
 class ZVSelectedGroup;
+class ZVTechTree;
 class ZVTechTreeNode;
 class ZVUIHotKeyManager;
 
@@ -108,6 +109,8 @@ private:
     void TakeBehaviour(ZVComplexUnit* unit);
     void BuildCivTechPage();
     void AddButtonKeys(const ZVTechTreeNode& node, UIButton* button, bool shifted);
+    // The four stance keys of the custom table (group 1) in the panel's group.
+    void AddStanceKeys(const ZVTechTree& tree);
     bool IsOwnPlacedUnit(const ZVComplexUnit* unit) const;
 
     ZVHUDWorldSources mSources;

@@ -1438,4 +1438,61 @@ TEST_F(HeadlessEconomy, TheIconBarShowsAndCancelsTheQueueAndPicksFromTheSelectio
     ZVResetHUDServices();
 }
 
+// A villager's command slots: stop, move, patrol, stance and formation in
+// list order; the stance slot shows while the unit has a stance of the four
+// and takes the stance keys of the custom table; a stance chosen for the
+// shown unit is kept (another unit's, or a code outside the four, is not).
+TEST_F(HeadlessEconomy, AVillagersCommandsFollowItsStance)
+{
+    constexpr int32_t kStop = 6180, kMove = 6181, kPatrol = 6182, kStance = 6183, kFormation = 6184;
+    Begin(34, 1);
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, 20, 20);
+    ASSERT_NE(villager, nullptr);
+    const std::unique_ptr<ZVSelectedGroup, void (*)(ZVSelectedGroup*)> held(
+        new ZVSelectedGroup(mPlayer), [](ZVSelectedGroup* g) {
+            g->RemoveAllUnits();
+            g->Dereference();
+        });
+    held->AddUnitOrdered(villager, false);
+    ZVSelectedGroup* selection = held.get();
+    PanelForm panel;
+    ZVUIFMGMainGroup group(&panel.form, {[this] { return static_cast<RTSPlayer*>(mPlayer); },
+                                         [selection] { return selection; }});
+    ZVUIHotKeyManager keys;
+    ZVUIHKMHotKeyData guard;
+    guard.mKey = 0x22; // G
+    // The stance entries come from the hot-key table; the user's key for one.
+    keys.AddEntry(uint32_t(std::max(0, mPlayer->GetTechTree()->mCivilisation)), 1, UWideString("Global_Guard"), guard,
+                  0, true);
+    group.hotKeys = [&keys]() -> const ZVUIHotKeyManager* { return &keys; };
+    group.Initialize();
+    villager->mBehaviorIndex = 0;
+    group.Update();
+    auto slots = [&panel] {
+        std::vector<std::pair<int32_t, bool>> out;
+        for (unsigned long i = 0; i < kzvCommandSlots; ++i) {
+            auto* b = static_cast<ZVUIFMGActionButton*>(panel.form.GetControl(kzvFirstCommandSlot + i));
+            if (b->GetTechnologyID() != kzvNoTechnology) out.emplace_back(b->GetTechnologyID(), b->GetDisplayMode() != 0);
+        }
+        return out;
+    };
+    using Slots = std::vector<std::pair<int32_t, bool>>;
+    EXPECT_EQ(slots(), (Slots{{kStop, true}, {kMove, true}, {kPatrol, true}, {kStance, true}, {kFormation, true}}));
+    EXPECT_EQ(group.GetBehavior(), 0);
+    EXPECT_NE(panel.form.GetHotKey(UIInputKey(0, 0, 0x22), kzvPanelHotKeyGroup), nullptr) << "the stance keys";
+
+    group.SetUnitBehavior(villager->GetID() + 1, 1);
+    EXPECT_EQ(group.GetBehavior(), 0) << "another unit's stance";
+    group.SetUnitBehavior(villager->GetID(), 3);
+    group.Update();
+    EXPECT_EQ(group.GetBehavior(), -1);
+    EXPECT_EQ(slots()[3], std::make_pair(kStance, false)) << "no stance of the four: the stance slot is hidden";
+    EXPECT_EQ(panel.form.GetHotKey(UIInputKey(0, 0, 0x22), kzvPanelHotKeyGroup), nullptr);
+    group.SetUnitBehavior(villager->GetID(), 5);
+    group.Update();
+    EXPECT_EQ(group.GetBehavior(), 5);
+    EXPECT_EQ(slots()[3], std::make_pair(kStance, true));
+    group.Release();
+}
+
 } // namespace
