@@ -4,6 +4,9 @@
 
 #include "corvane/ui/UIControlsTable.h"
 #include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIManager.h"
+#include "corvane/ui/UITextLabel.h"
+#include "corvane/util/UResourceFile.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
@@ -140,6 +143,39 @@ void ZVUICUnitIconBar::Refresh()
     mRefreshPending = 0;
     SetDirty(true);
     if (mMode != oldMode && mForm != nullptr) mForm->UpdateHelpString();
+}
+
+int32_t ZVUICUnitIconBar::HelpTextId(uint32_t hover, uint32_t divider, uint32_t mode)
+{
+    if (hover == divider) return 11016;
+    if (hover > divider) return 11015;
+    switch (mode) {
+    case kzvIconBarProduction: return 11012;
+    case kzvIconBarCargo: return 11014;
+    case kzvIconBarAircraft: return 11011;
+    default: return 11013;
+    }
+}
+
+bool ZVUICUnitIconBar::SetHelpString(UITextLabel* label) const
+{
+    if (label == nullptr) return false;
+    if (mHoverSlot < mDividerSlot && mMode == kzvIconBarCargo && !mEntries.empty()) {
+        // The cargo of a carrier whose class has flag 0 has no tooltip.
+        ZVHUDWorldRead read;
+        const auto* unit = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(mEntries[0].mUnitId));
+        const ZVComplexUnit* carrier = SingleUnit(LocalSelection());
+        if (unit != nullptr && unit->GetIsValid() && carrier != nullptr && carrier->GetClass() != nullptr &&
+            carrier->GetClass()->mClassFlags.Test(0))
+            return false;
+    }
+    UIManager* manager = GetManager();
+    UWideString text;
+    if (manager == nullptr || manager->GetStringTable() == nullptr ||
+        manager->GetStringTable()->GetString(HelpTextId(mHoverSlot, mDividerSlot, mMode), text) != 0)
+        return false;
+    label->SetText(text);
+    return true;
 }
 
 void ZVUICUnitIconBar::ClickUnitSlot(uint32_t pressed, bool shift, bool control)

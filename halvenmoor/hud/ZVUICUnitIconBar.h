@@ -69,6 +69,13 @@ public:
     long MouseLButtonDoublePressed() override;
     long MouseMove(const GE2DPoint& location) override;
     long MouseRButtonDown() override;
+    // The hovered slot's tooltip: the grip (11016), a group (11015), or an
+    // icon of the mode (11012 production, 11014 cargo, 11011 aircraft,
+    // 11013 the selection); no text for the cargo of a carrier with class
+    // flag 0.
+    bool SetHelpString(UITextLabel* label) const override;
+    // The tooltip's string id for a hovered slot, divider and mode; 0 none.
+    static int32_t HelpTextId(uint32_t hover, uint32_t divider, uint32_t mode);
     void TabbedTo() override {}
     void TabbedFrom() override {}
     long UpdateKeyboard() override { return 0; }
