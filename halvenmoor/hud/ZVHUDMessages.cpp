@@ -1,11 +1,13 @@
 #include "halvenmoor/hud/ZVHUDMessages.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "corvane/thread/TMTime.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UILBString.h"
+#include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/hud/ZVUICChatLine.h"
 
 // ====================================================================== chat lines
@@ -181,4 +183,92 @@ unsigned long ZVHUDGameResult::Show(bool won, bool english, uint32_t nowMs, bool
     if (nowMs >= mDeadline) return 13;
     if (english) return won ? 428 : 429;
     return won ? 430 : 431;
+}
+
+namespace {
+
+constexpr unsigned long kDialogueText = 1, kDialogueName = 28, kDialogueSecondText = 211, kDialogueFrame = 223;
+constexpr unsigned long kResultText = 13, kFirstResultPicture = 428, kLastResultPicture = 431;
+constexpr int32_t kWonText = 30401, kLostText = 30402;
+
+void ShowControl(UIControl* control, bool shown)
+{
+    if (control != nullptr && control->GetDisplayMode() != (shown ? 1u : 0u)) control->SetDisplayMode(shown ? 1 : 0);
+}
+
+} // namespace
+
+void ZVHUDScenarioDialogue::Show(const ZVScenarioDialogueRecord& record, bool cinematic, float designHeight)
+{
+    if (mForm == nullptr) return;
+    auto* name = dynamic_cast<UITextLabel*>(mForm->GetControl(kDialogueName));
+    auto* label = dynamic_cast<UITextLabel*>(mForm->GetControl(kDialogueText));
+    if (label == nullptr || name == nullptr) {
+        Close(true);
+        return;
+    }
+    const float height = mForm->GetRectangle().GetBottom() - mForm->GetRectangle().GetTop() + 1.0f;
+    auto scaled = [&](float n) { return designHeight > 0.0f ? std::floor(height * n / designHeight + 0.5f) : n; };
+    GERectangle r = name->GetRectangle();
+    const float nameHeight = r.GetBottom() - r.GetTop();
+    r.SetTop(scaled(cinematic ? 25.0f : 47.0f));
+    r.SetBottom(r.GetTop() + nameHeight);
+    name->SetRectangle(r);
+    GERectangle t = label->GetRectangle();
+    const float textHeight = t.GetBottom() - t.GetTop();
+    const float textWidth = t.GetRight() - t.GetLeft();
+    t = GERectangle(r.GetLeft(), r.GetBottom() + 1.0f, r.GetLeft() + textWidth, r.GetBottom() + 1.0f + textHeight);
+    label->SetRectangle(t);
+    for (UITextLabel* l : {name, label}) l->SetBgOpacity(cinematic ? 0.0f : 0.5f);
+    label->SetText(record.mText);
+    ShowControl(label, true);
+    if (record.mSpeaker.GetLength() > 0) name->SetText(record.mSpeaker);
+    ShowControl(name, true);
+    const uint32_t scroll = mVoice.Show(record.mVoiceFile, record.mScrollTime);
+    if (auto* rolling = dynamic_cast<UITLScrolling*>(label)) rolling->ScrollText(scroll, 0);
+}
+
+void ZVHUDScenarioDialogue::Pause()
+{
+    for (unsigned long i : {kDialogueSecondText, kDialogueText})
+        if (auto* rolling = mForm != nullptr ? dynamic_cast<UITLScrolling*>(mForm->GetControl(i)) : nullptr)
+            if (rolling->GetDisplayMode() != 0) rolling->PauseScrolling();
+    mVoice.Pause();
+}
+
+void ZVHUDScenarioDialogue::Resume()
+{
+    for (unsigned long i : {kDialogueSecondText, kDialogueText})
+        if (auto* rolling = mForm != nullptr ? dynamic_cast<UITLScrolling*>(mForm->GetControl(i)) : nullptr)
+            if (rolling->GetDisplayMode() != 0) rolling->ResumeScrolling();
+    mVoice.Resume();
+}
+
+void ZVHUDScenarioDialogue::Close(bool resumeGame)
+{
+    bool anyText = false;
+    for (unsigned long i : {kDialogueSecondText, kDialogueText}) {
+        UIControl* control = mForm != nullptr ? mForm->GetControl(i) : nullptr;
+        anyText = anyText || control != nullptr;
+        if (auto* rolling = dynamic_cast<UITLScrolling*>(control)) rolling->StopScrolling();
+        ShowControl(control, false);
+    }
+    if (resumeGame && dialogueEnded) dialogueEnded(anyText ? 0 : 1);
+    for (unsigned long i : {kDialogueFrame, kDialogueName})
+        ShowControl(mForm != nullptr ? mForm->GetControl(i) : nullptr, false);
+    mVoice.Close();
+}
+
+void ZVHUDScenarioDialogue::ShowGameResult(bool won, bool english, uint32_t nowMs)
+{
+    if (mForm == nullptr) return;
+    UIControl* notice = mForm->GetControl(kResultText);
+    if (auto* label = dynamic_cast<UITextLabel*>(notice))
+        if (text) label->SetText(text(won ? kWonText : kLostText));
+    bool first = false;
+    const unsigned long shown = mResult.Show(won, english, nowMs, first);
+    if (first) Close(true);
+    for (unsigned long i = kFirstResultPicture; i <= kLastResultPicture; ++i)
+        ShowControl(mForm->GetControl(i), i == shown);
+    ShowControl(notice, shown == kResultText);
 }

@@ -124,3 +124,54 @@ private:
     int32_t mHandle = -1;
     uint32_t mPosition = 0;
 };
+
+// One line of a scenario's dialogue as the form shows it: the text, the
+// speaker's name (empty: the name label keeps its text), the voice file and
+// the scroll time used when no voice plays.
+struct ZVScenarioDialogueRecord {
+    UWideString mText;
+    UWideString mSpeaker;
+    UWideString mVoiceFile;
+    uint32_t mScrollTime = 0;
+};
+
+// The in-game form's scenario dialogue (text label 1, name label 28, the
+// second scrolling text 211, the frame 223) with its voice, and the game's
+// result notice (control 13, pictures 428 to 431).
+class ZVHUDScenarioDialogue {
+public:
+    ZVHUDScenarioDialogue(UIForm* form, ZVDialogueSound sound) : mForm(form), mVoice(std::move(sound)) {}
+
+    // Lays the labels out (name at 47 design pixels down, 25 in a
+    // cinematic; the text below it; half-opaque backgrounds outside a
+    // cinematic), shows the text and the speaker and plays the voice once
+    // (the previous voice closed first); the text scrolls over the voice's
+    // time + 300 ms, or the record's scroll time. Without the text label
+    // it only closes (resuming the game).
+    void Show(const ZVScenarioDialogueRecord& record, bool cinematic, float designHeight);
+    // The scrolling and the voice stop where they are and go on from there.
+    void Pause();
+    void Resume();
+    // Stops and hides the texts, tells the simulation the dialogue ended
+    // when the game resumes (1 when neither text control exists), hides
+    // the frame and the name, and gives the voice back.
+    void Close(bool resumeGame);
+    // The result notice while the local player's result is set: the text
+    // (won: 30401, else 30402) and, for 15 s from the first call, the
+    // picture in its place (the dialogue is closed then).
+    void ShowGameResult(bool won, bool english, uint32_t nowMs);
+    // A new game: the notice's deadline is forgotten.
+    void ResetHud() { mResult.Reset(); }
+
+    // The simulation's dialogue flag (set: the game may go on).
+    std::function<void(uint8_t noText)> dialogueEnded;
+    // A string of the interface's text table.
+    std::function<UWideString(int32_t id)> text;
+    const ZVDialogueVoice& GetVoice() const { return mVoice; }
+    const ZVHUDGameResult& GetResult() const { return mResult; }
+
+private:
+    UIForm* mForm;
+    ZVDialogueVoice mVoice;
+    ZVHUDGameResult mResult;
+};

@@ -1,4 +1,5 @@
 #include "halvenmoor/hud/ZVHUDPanelRefresh.h"
+#include "halvenmoor/hud/ZVUIFMGButtons.h"
 
 #include <algorithm>
 #include <cmath>
@@ -191,11 +192,56 @@ void ZVHUDPanels::Refresh(UIForm* form, const ZVHUDPanelState& state)
     UIControl* clock = form->GetControl(kzvGameClockLabel);
     if (state.mShowGameClock) SetText(clock, state.mGameClock);
     Show(clock, state.mShowGameClock);
-    if (auto* bar = dynamic_cast<UIStatusBar*>(form->GetControl(kzvEpochBar))) {
-        const long value = static_cast<long>(std::floor(100.0f * state.mEpochProgress));
-        if (bar->GetCurrentRangeValue() != value) bar->SetCurrentRangeValue(value);
-    }
+    RefreshEpochProgress(form, state.mEpochProgress);
     UIControl* idle = form->GetControl(kzvIdleCitizensButton);
     if (state.mIdleCitizens > 0) SetText(idle, UWideString(ZVFormatIntegers("/bk%d", {state.mIdleCitizens}).c_str()));
     Show(idle, state.mIdleCitizens > 0);
+}
+
+void ZVHUDPanels::RefreshEpochProgress(UIForm* form, float progress)
+{
+    if (auto* bar = form != nullptr ? dynamic_cast<UIStatusBar*>(form->GetControl(kzvEpochBar)) : nullptr) {
+        const long value = static_cast<long>(std::floor(100.0f * progress));
+        if (bar->GetCurrentRangeValue() != value) bar->SetCurrentRangeValue(value);
+    }
+}
+
+void ZVHUDPanels::SetEpochText(UIForm* form, const UWideString& text)
+{
+    if (auto* bar = form != nullptr ? dynamic_cast<UIStatusBar*>(form->GetControl(kzvEpochBar)) : nullptr)
+        bar->SetText(text, bar->GetTextObject() != nullptr ? nullptr : bar->GetGEText());
+}
+
+namespace {
+
+void BindCastable(UIForm* form, size_t index, const ZVCastableEntry& entry, bool flag)
+{
+    auto* button = dynamic_cast<ZVUIFMGActionButton*>(form->GetControl(kzvFirstCastableButton + index));
+    if (button == nullptr) return;
+    button->SetCommand(entry.mTechnology, flag ? 1 : 0);
+    button->SetQueueCount(entry.mCount > 0 ? uint32_t(entry.mCount) + 1 : 0);
+    button->SetDisplayMode(1);
+}
+
+} // namespace
+
+void ZVHUDPanels::RefreshCastableButtons(UIForm* form, const std::vector<ZVCastableEntry>& list)
+{
+    if (form == nullptr) return;
+    for (size_t i = 0; i < kzvCastableButtons; ++i) {
+        if (i < list.size())
+            BindCastable(form, i, list[i], true);
+        else
+            Show(form->GetControl(kzvFirstCastableButton + i), false);
+    }
+}
+
+void ZVHUDPanels::RefreshCastableButton(UIForm* form, const std::vector<ZVCastableEntry>& list, int32_t technology)
+{
+    if (form == nullptr) return;
+    for (size_t i = 0; i < list.size() && i < kzvCastableButtons; ++i)
+        if (list[i].mTechnology == technology) {
+            BindCastable(form, i, list[i], false);
+            return;
+        }
 }

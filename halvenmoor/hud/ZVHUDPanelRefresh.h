@@ -31,6 +31,16 @@ enum : unsigned long {
     kzvIdleCitizensButton = 206,
     kzvChatLines = 383,          // 383 to 389
     kzvEffectLabel = 401,
+    kzvFirstCastableButton = 318, // 318 to 347
+};
+inline constexpr size_t kzvCastableButtons = 30;
+// The first epoch's name text; epoch e is this + e.
+inline constexpr int32_t kzvEpochNameText = 30145;
+
+// One entry of the local player's castable list.
+struct ZVCastableEntry {
+    int32_t mTechnology = 0;
+    int32_t mCount = 0;
 };
 
 // Formats with only %d conversions (and %.Nd, %%): a table's format text
@@ -102,6 +112,16 @@ public:
     // The steps of the refresh that read only the state: resources,
     // population, the game clock, the epoch bar, idle citizens.
     void Refresh(UIForm* form, const ZVHUDPanelState& state);
+    // The epoch bar's value: floor(100 x the advance's progress).
+    static void RefreshEpochProgress(UIForm* form, float progress);
+    // The epoch bar's own text (the epoch's name).
+    static void SetEpochText(UIForm* form, const UWideString& text);
+    // Action buttons 318 to 347 take the castable list's entries in order
+    // (a count above 0 shows count + 1), the others are hidden.
+    static void RefreshCastableButtons(UIForm* form, const std::vector<ZVCastableEntry>& list);
+    // The one button of a technology of the list (none past the thirtieth).
+    static void RefreshCastableButton(UIForm* form, const std::vector<ZVCastableEntry>& list, int32_t technology);
+
     // The number of texts written since the counter was last cleared.
     uint32_t GetWrites() const { return mWrites; }
     void ClearWrites() { mWrites = 0; }

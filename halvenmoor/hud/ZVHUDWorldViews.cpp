@@ -62,6 +62,14 @@ void ZVInstallHUDWorldViews(ZVHUDWorldSources sources)
             out.mClassKind = c->mKind;
         }
     };
+    // The player's own research test: the price of the count, the limits
+    // and the population room; the refusal's reason.
+    s.canResearch = [player](int32_t id, uint32_t producer, uint32_t count, UWideString&, int32_t& reason) {
+        auto* local = dynamic_cast<ZVPlayer*>(player());
+        reason = 0;
+        return local != nullptr && local->CanUseTechNode(id, int32_t(producer), int32_t(count), true, 3, false,
+                                                         true, &reason, nullptr);
+    };
     s.findUnitForCommand = [selection](uint32_t code) {
         const ZVSelectedGroup* group = selection();
         return group != nullptr ? IndexOf(group, group->FindUnitForCommand(code)) : -1;

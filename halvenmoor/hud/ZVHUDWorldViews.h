@@ -20,5 +20,5 @@ struct ZVHUDWorldSources {
 };
 
 // Installs describeTechnology, describeProductionNode, describeSelection,
-// describeCommand, findUnitForCommand and findUnitForAbility.
+// describeCommand, canResearch, findUnitForCommand and findUnitForAbility.
 void ZVInstallHUDWorldViews(ZVHUDWorldSources sources);

@@ -10,12 +10,16 @@
 // A strip with no width inside its borders has no slots.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "corvane/graphics/GERectangle.h"
 #include "corvane/ui/UIControl.h"
 
+class RTSPlayer;
 class ZVButtonObjectMedia;
+class ZVComplexUnit;
+class ZVSelectedGroup;
 
 inline constexpr uint32_t kzvIconBarSlots = 30;
 inline constexpr uint32_t kzvNoSlot = 30;
@@ -38,6 +42,22 @@ struct ZVUICUIBSelectData {
     }
 };
 
+// What the left area shows.
+enum : uint32_t {
+    kzvIconBarSelection = 0,
+    kzvIconBarProduction = 1,
+    kzvIconBarCargo = 2,
+    kzvIconBarAircraft = 3,
+};
+
+// Where the bar finds the local player and its selection (installed with
+// the game on screen; read under the world read lock).
+struct ZVUnitIconBarSources {
+    std::function<RTSPlayer*()> localPlayer;
+    std::function<ZVSelectedGroup*()> selection;
+};
+ZVUnitIconBarSources& ZVGetUnitIconBarSources();
+
 class ZVUICUnitIconBar : public UIControl {
 public:
     ZVUICUnitIconBar(const GERectangle& rectangle, UIForm* form, unsigned long id, unsigned long index);
@@ -49,6 +69,13 @@ public:
     long MouseLButtonDoublePressed() override;
     long MouseMove(const GE2DPoint& location) override;
     long MouseRButtonDown() override;
+    // The hovered slot's tooltip: the grip (11016), a group (11015), or an
+    // icon of the mode (11012 production, 11014 cargo, 11011 aircraft,
+    // 11013 the selection); no text for the cargo of a carrier with class
+    // flag 0.
+    bool SetHelpString(UITextLabel* label) const override;
+    // The tooltip's string id for a hovered slot, divider and mode; 0 none.
+    static int32_t HelpTextId(uint32_t hover, uint32_t divider, uint32_t mode);
     void TabbedTo() override {}
     void TabbedFrom() override {}
     long UpdateKeyboard() override { return 0; }
@@ -64,6 +91,28 @@ public:
     static uint32_t SlotAtX(float left, float right, unsigned long widthBorder, float x);
     // The number of group buttons for a divider.
     static uint32_t GroupCount(uint32_t divider) { return divider >= 29 ? 0 : (29 - divider < 10 ? 29 - divider : 10); }
+
+    // The left area's mode for a selection: 0 unless it holds exactly one
+    // complete unit; then 3 for an aircraft base (class flag 37), 2 for a
+    // class with cargo room, 1 for a producer, else 0.
+    static uint32_t ComputeMode(const ZVSelectedGroup* selection);
+    // The entries of a mode, at most `most`: the selection's units, the
+    // building's item in production and its queue, or the carried units;
+    // health is hit points over their maximum, capped at 1.
+    static std::vector<ZVUICUIBSelectData> RebuildEntries(uint32_t mode, const ZVSelectedGroup* selection,
+                                                          size_t most);
+    // Rebuilds the shown entries and mode from the local player's selection
+    // (nothing changes for entries that stay equal).
+    void Refresh();
+    // A click on an icon left of the divider: the selection's unit is
+    // selected (Ctrl: taken out of the selection), a production item is
+    // cancelled (Shift: every queued copy), a carried unit is unloaded
+    // (Shift: every carried unit of its class); then the click sound (520
+    // with Shift, else 519). Without a local player nothing happens.
+    void ClickUnitSlot(uint32_t slot, bool shift, bool control);
+    uint32_t GetMode() const { return mMode; }
+    bool GetShowHealth() const { return mShowHealth; }
+    const ZVUICUIBSelectData& GetEntry(size_t i) const { return mEntries[i]; }
 
     uint32_t GetDividerSlot() const { return mDividerSlot; }
     uint32_t GetPressedSlot() const { return mPressedSlot; }
@@ -89,6 +138,8 @@ private:
     uint32_t mPressedSlot = 0;
     uint32_t mHoverSlot = 0;
     uint8_t mRefreshPending = 0;
+    uint32_t mMode = kzvIconBarSelection;
+    bool mShowHealth = false;
 };
 
 // Whether the local player's saved group (0 to 9) holds units (installed

@@ -14,6 +14,7 @@
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/hud/ZVUIFMGResearchButton.h"
 #include "halvenmoor/shell/ZVButtonMedia.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -451,6 +452,9 @@ GERectangle ZVRowRectangle(UIManager& manager, const UIControlsTable& row)
 
 void ZVEnterPanelButtonKinds()
 {
+    ZVEnterControlKind(1000, [](ZVUIManager& manager, UIControlsTable& row) -> UIControl* {
+        return new ZVUIFMGResearchButton(&manager, ZVRowRectangle(manager, row), row);
+    });
     ZVEnterControlKind(1022, [](ZVUIManager& manager, UIControlsTable& row) -> UIControl* {
         return new ZVUIFMGActionButton(&manager, ZVRowRectangle(manager, row), row);
     });

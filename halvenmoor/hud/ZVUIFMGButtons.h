@@ -200,5 +200,5 @@ private:
 // The rectangle a controls-table row gives on its form at the window's size.
 GERectangle ZVRowRectangle(UIManager& manager, const UIControlsTable& row);
 
-// Enters the panel controls' kinds (1003, 1005, 1022) into the catalogue.
+// Enters the panel controls' kinds (1000, 1003, 1005, 1022) into the catalogue.
 void ZVEnterPanelButtonKinds();

@@ -82,6 +82,8 @@ public:
     // A press in the world leaves the main group's pending state.
     virtual void LeavePendingState() {}
     virtual void Close() {}
+    // A stance chosen for the shown unit (0, 1, 2 or 5).
+    virtual void SetUnitBehavior(int32_t /*behaviour*/) {}
 };
 
 // The world view's controls (the band selection at control 398, the
@@ -180,6 +182,10 @@ public:
     void SetInvalid() override { Invalidate(); }
     void SetPointerFixed(bool fixed) override { mPointerFixed = fixed; }
     void SetMousePointer(int32_t record) override;
+    void RecordUnitBehavior(int32_t behaviour) override
+    {
+        if (mPanels) mPanels->SetUnitBehavior(behaviour);
+    }
     void Invalidate() { mInvalid = true; }
     bool GetInvalid() const { return mInvalid; }
 

@@ -21,7 +21,10 @@
 #include "halvenmoor/hud/ZVHUDTextParsers.h"
 #include "halvenmoor/hud/ZVHUDWorldViews.h"
 #include "halvenmoor/hud/ZVUICPortrait.h"
+#include "halvenmoor/hud/ZVUICUnitIconBar.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
+#include "halvenmoor/hud/ZVUIFMGMainGroup.h"
+#include "halvenmoor/hud/ZVUIFMGResearchButton.h"
 #include "halvenmoor/hud/ZVUIFMGStatusBox.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIMainGameTargeting.h"
@@ -30,6 +33,7 @@
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
@@ -49,14 +53,6 @@
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
-
-// The in-game form's command slots and the status box's attribute rows
-// and their labels.
-constexpr unsigned long kFirstCommandControl = 78;
-constexpr unsigned long kCommandControls = 9;
-constexpr unsigned long kFirstAttributeControl = 32;
-constexpr unsigned long kFirstAttributeLabel = 69;
-constexpr unsigned long kNameLabel = 30, kCivilizationLabel = 31, kPortrait = 42, kHitPointBar = 43, kReserveBar = 68;
 
 ZVSelectedGroup* LocalSelection()
 {
@@ -282,47 +278,50 @@ std::atomic<bool> sGameEnding{false};
 
 class PlayPanels : public ZVUIMainGamePanels {
 public:
-    explicit PlayPanels(ZVUIFMainGame& form) : mForm(form), mStatusBox(&form) {}
+    PlayPanels(ZVUIFMainGame& form, ZVUserInterface& ui)
+        : mForm(form), mGroup(&form, {LocalPlayer, LocalSelection})
+    {
+        ZVUserInterface* interface = &ui;
+        mGroup.hotKeys = [interface]() -> const ZVUIHotKeyManager* { return interface->GetHotKeys(); };
+    }
 
     void Initialize() override
     {
+        std::lock_guard hold(mLock);
         sGameEnding = false;
-        // The box's single controls: name, civilisation, portrait, the two bars.
-        mStatusBox.mNameLabel = dynamic_cast<UITextLabel*>(mForm.GetControl(kNameLabel));
-        mStatusBox.mCivilizationLabel = dynamic_cast<UITextLabel*>(mForm.GetControl(kCivilizationLabel));
-        mStatusBox.mPortrait = dynamic_cast<ZVUICPortrait*>(mForm.GetControl(kPortrait));
-        mStatusBox.mHitPointBar = dynamic_cast<UIStatusBar*>(mForm.GetControl(kHitPointBar));
-        mStatusBox.mReserveBar = dynamic_cast<UIStatusBar*>(mForm.GetControl(kReserveBar));
-        for (unsigned long i = 0; i < kzvuifmgsbMaxAttributes; ++i) {
-            mStatusBox.mAttributeButtons[i] = dynamic_cast<ZVUIFMGAttribute*>(mForm.GetControl(kFirstAttributeControl + i));
-            mStatusBox.mAttributeLabels[i] = dynamic_cast<UITextLabel*>(mForm.GetControl(kFirstAttributeLabel + i));
-        }
-        mShownUnit = 0xFFFFFFFFu;
-        mRebuild = true;
+        mGroup.Initialize();
     }
-    void RequestRebuild() override { mRebuild = true; }
-    bool GetSelectionChanged() override { return !sGameEnding && PrimaryUnitID() != mShownUnit; }
+    void RequestRebuild() override { mGroup.RequestRebuild(); }
+    void SetUnitBehavior(int32_t behaviour) override
+    {
+        std::lock_guard hold(mLock);
+        mGroup.SetUnitBehavior(mGroup.GetShownUnitID(), behaviour);
+    }
+    bool GetSelectionChanged() override { return !sGameEnding && mGroup.GetSelectionChanged(); }
     void Update() override
     {
         std::lock_guard hold(mLock);
         if (sGameEnding) {
-            Release();
+            mGroup.Release();
             return;
         }
-        ZVComplexUnit* primary = PrimaryUnit();
-        const uint32_t id = primary != nullptr ? primary->GetID() : 0xFFFFFFFFu;
-        if (id != mShownUnit || mRebuild) {
-            mShownUnit = id;
-            mRebuild = false;
-            RebuildCommands(primary);
-            mStatusBox.SetUnit(primary);
-            if (primary != nullptr && mStatusBox.mNameLabel != nullptr && mStatusBox.mNameLabel->GetLineCount() > 0) {
-                UWideString name;
-                mStatusBox.mNameLabel->GetText(name, 0);
-                ZVPlayTrace(std::string("status ") + static_cast<const char*>(name) + " " + mStatusBox.GetHitPointText());
+        const uint32_t before = mGroup.GetShownUnitID();
+        mGroup.Update();
+        const uint32_t shown = mGroup.GetShownUnitID();
+        if (shown != before || mGroup.GetShownCommands() != mTracedCommands ||
+            mGroup.GetShownGridButtons() != mTracedGrid) {
+            mTracedCommands = mGroup.GetShownCommands();
+            mTracedGrid = mGroup.GetShownGridButtons();
+            if (shown != 0xFFFFFFFFu || before != 0xFFFFFFFFu) {
+                ZVPlayTrace("command buttons " + std::to_string(mTracedCommands));
+                ZVPlayTrace("grid buttons " + std::to_string(mTracedGrid));
             }
-        } else {
-            mStatusBox.RefreshValues(primary);
+            TraceStatus(shown);
+        }
+        TraceQueue();
+        if (mForm.GetMode() != mTracedMode) {
+            mTracedMode = mForm.GetMode();
+            ZVPlayTrace("mode " + std::to_string(mTracedMode));
         }
         Trace();
     }
@@ -331,68 +330,32 @@ public:
     void Close() override
     {
         std::lock_guard hold(mLock);
-        Release();
-        mStatusBox.mNameLabel = nullptr;
-        mStatusBox.mCivilizationLabel = nullptr;
-        mStatusBox.mPortrait = nullptr;
-        mStatusBox.mHitPointBar = nullptr;
-        mStatusBox.mReserveBar = nullptr;
-        for (unsigned long i = 0; i < kzvuifmgsbMaxAttributes; ++i) {
-            mStatusBox.mAttributeButtons[i] = nullptr;
-            mStatusBox.mAttributeLabels[i] = nullptr;
-        }
+        mGroup.Release();
+        mGroup.ForgetControls();
     }
 
 private:
-    void Release()
+    void TraceStatus(uint32_t shown)
     {
-        RebuildCommands(nullptr);
-        mStatusBox.SetUnit(nullptr);
-        mShownUnit = 0xFFFFFFFFu;
+        UITextLabel* name = mGroup.GetStatusBox().mNameLabel;
+        if (shown == 0xFFFFFFFFu || name == nullptr || name->GetLineCount() == 0) return;
+        UWideString text;
+        name->GetText(text, 0);
+        ZVPlayTrace(std::string("status ") + static_cast<const char*>(text) + " " +
+                    mGroup.GetStatusBox().GetHitPointText());
     }
-
-    // The first member with hit points left, else the last one.
-    static ZVComplexUnit* PrimaryUnit()
+    // The grid's queue counts, when they change: "queue TECH xCOUNT ...".
+    void TraceQueue()
     {
-        const ZVSelectedGroup* group = LocalSelection();
-        if (group == nullptr || group->GetUnitCount() == 0) return nullptr;
-        for (size_t i = 0; i < group->GetUnitCount(); ++i)
-            if (ZVComplexUnit* u = group->GetUnit(i); u != nullptr && u->mHitPoints != 0) return u;
-        return group->GetUnit(group->GetUnitCount() - 1);
-    }
-    static uint32_t PrimaryUnitID()
-    {
-        const ZVComplexUnit* u = PrimaryUnit();
-        return u != nullptr ? u->GetID() : 0xFFFFFFFFu;
-    }
-
-    // The unit's command technologies of its class, in list order, on the
-    // nine command slots; the other slots are hidden. Only the local
-    // player's own units offer commands.
-    void RebuildCommands(ZVComplexUnit* unit)
-    {
-        std::vector<int32_t> commands;
-        const ZVUnitClass* unitClass = unit != nullptr ? unit->GetClass() : nullptr;
-        if (unitClass != nullptr && unit->GetOwner() != nullptr && unit->GetOwner() == LocalPlayer())
-            for (int32_t id : unitClass->mCommandItemIds)
-                if (id != kzvEmptyTechSlot && commands.size() < kCommandControls &&
-                    ZVSelectedGroup::CommandOfNodeInTree(unit->GetOwner(), id) > 0)
-                    commands.push_back(id);
-        uint32_t shown = 0;
-        for (unsigned long i = 0; i < kCommandControls; ++i) {
-            auto* button = dynamic_cast<ZVUIFMGActionButton*>(mForm.GetControl(kFirstCommandControl + i));
-            if (button == nullptr) continue;
-            if (i < commands.size()) {
-                button->SetCommand(commands[i], 1);
-                button->SetDisplayMode(1);
-                ++shown;
-            } else {
-                button->ReleaseButtonObject();
-                button->SetDisplayMode(0);
-            }
+        std::string line;
+        for (unsigned long i = 0; i < kzvGridButtons; ++i) {
+            const auto* b = dynamic_cast<const ZVUIFMGResearchButton*>(mForm.GetControl(kzvFirstGridButton + i));
+            if (b != nullptr && b->GetDisplayMode() != 0 && b->GetQueueCount() != 0)
+                line += " " + std::to_string(b->GetTechnology()) + "x" + std::to_string(b->GetQueueCount());
         }
-        if (unit != nullptr || mShownCommands != 0) ZVPlayTrace("command buttons " + std::to_string(shown));
-        mShownCommands = shown;
+        if (line == mTracedQueue) return;
+        mTracedQueue = line;
+        ZVPlayTrace("queue" + line);
     }
 
     // The selection's size, its centre and the camera's focus, when they
@@ -431,10 +394,11 @@ private:
 
     std::mutex mLock;
     ZVUIFMainGame& mForm;
-    ZVUIFMGStatusBox mStatusBox;
-    uint32_t mShownUnit = 0xFFFFFFFFu;
-    uint32_t mShownCommands = 0;
-    bool mRebuild = true;
+    ZVUIFMGMainGroup mGroup;
+    uint32_t mTracedCommands = 0;
+    uint32_t mTracedGrid = 0;
+    std::string mTracedQueue;
+    int32_t mTracedMode = 0;
     TraceState mTraced;
 };
 
@@ -474,6 +438,7 @@ void InstallTextServices(ZVUserInterface& ui)
 void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
 {
     ZVInstallHUDWorldViews({LocalPlayer, LocalSelection});
+    ZVGetUnitIconBarSources() = {LocalPlayer, LocalSelection};
     InstallTextServices(ui);
     ZVStatusSubjectHook() = DescribeStatusSubject;
     sTargetingScene = std::make_unique<WorldTargetingScene>();
@@ -516,8 +481,21 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
         if (release) release();
     };
     if (ZVUIFMainGame* form = InGameForm()) {
-        form->SetPanels(new PlayPanels(*form));
+        form->SetPanels(new PlayPanels(*form, ui));
         // The mouse pointer follows the modes; the pick reads the rasterizer.
+        // A building's placement starts when the local player may build it
+        // with the builder (0), else the refusal's reason.
+        form->GetHooks().buildTest = [](uint32_t builderID, uint32_t technologyID) -> uint32_t {
+            auto* player = dynamic_cast<ZVPlayer*>(LocalPlayer());
+            const auto* builder = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(builderID));
+            const int32_t builderClass =
+                builder != nullptr && builder->GetClass() != nullptr ? builder->GetClass()->mId : 0;
+            int32_t reason = 0;
+            if (player != nullptr && player->CanUseTechNode(int32_t(technologyID), builderClass, 1, true, 3, false,
+                                                            true, &reason, nullptr))
+                return 0;
+            return reason > 0 ? uint32_t(reason) : 1u;
+        };
         form->GetHooks().localPlayerHasSelection = [] {
             const ZVSelectedGroup* group = LocalSelection();
             return group != nullptr && group->GetUnitCount() > 0;
@@ -530,8 +508,10 @@ void ZVRemovePlayWiringHUD()
     if (ZVUIFMainGame* form = InGameForm()) {
         form->SetPanels(nullptr);
         form->GetHooks().localPlayerHasSelection = nullptr;
+        form->GetHooks().buildTest = nullptr;
     }
     ZVFreeAttributeBitmaps();
+    ZVGetUnitIconBarSources() = ZVUnitIconBarSources();
     ZVStatusSubjectHook() = nullptr;
     ZVGetWorldView() = ZVUIWorldView();
     ZVGetMiniMapSource() = ZVUIMiniMapSource();

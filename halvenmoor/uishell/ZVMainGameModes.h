@@ -48,6 +48,9 @@ public:
     virtual void BeginBuildingPlacement(uint32_t producerId, int32_t technologyId) = 0;
     virtual void BeginWallPlacement(int32_t technologyId) = 0;
     virtual void BeginGatePlacement(int32_t technologyId) = 0;
+    // The stance chosen for the command panel's shown unit: the panel
+    // keeps it and shows its image at the next refresh.
+    virtual void RecordUnitBehavior(int32_t /*behaviour*/) {}
 };
 
 // The form's mode interface, or null.

@@ -13,6 +13,7 @@
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
+#include "halvenmoor/hud/ZVUIFMGResearchButton.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/uishell/ZVMainGameModes.h"
 #include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
@@ -666,7 +667,10 @@ long ZVUIEMGUnitBehavior::ProcessEvent(UIForm* form, UIEntity*)
     }
     ZVHUDSend(new ZVMSetUnitBehavior(mBehavior));
     ZVClosePopupPanel(form, kzvBehaviourPanel);
-    if (modes != nullptr) modes->SetInvalid();
+    if (modes != nullptr) {
+        modes->RecordUnitBehavior(mBehavior);
+        modes->SetInvalid();
+    }
     return 0;
 }
 
@@ -706,4 +710,11 @@ void ZVInstallCommandEvents()
     ZVSetCommandEventMaker([](uint32_t code, int32_t technologyId) {
         return ZVCreateCommandEvent(static_cast<int32_t>(code), technologyId);
     });
+    // A production or research button fires the event of its technology,
+    // for the producer's class and the producing unit.
+    ZVTechnologyClickEventMaker() = [](int32_t technologyId, uint32_t classId, uint32_t ownerId) -> UIEvent* {
+        ZVHUDProductionNode node;
+        ZVHUDDescribeProductionNode(technologyId, node);
+        return node.mExists ? ZVCreateProductionEvent(node, classId, ownerId) : nullptr;
+    };
 }

@@ -235,4 +235,117 @@ TEST(GameResult, ThePictureShowsForFifteenSecondsThenTheText)
     EXPECT_EQ(result.Show(true, false, 0, first), 430u);
 }
 
+// The scenario dialogue on the form: laid out from design pixels, text and
+// speaker shown, the voice played once and scrolled over; pause and resume
+// hold both; closing hides everything, gives the voice back and lets the
+// game go on; the result notice closes the dialogue and shows its picture
+// for 15 s, then the text, until a new game resets it.
+struct DialogueFixture : uitest::ControlFixture {
+    uitest::Fonts fonts;
+    UIFont* font = nullptr;
+    std::unique_ptr<UIStyledText> style;
+    Voices voices;
+    std::vector<uint8_t> ended;
+
+    void OpenDialogue()
+    {
+        Open(440);
+        font = fonts.FindOrCreateFont(UWideString("Sans"), 12, 0, 0);
+        font->Dereference();
+        style = std::make_unique<UIStyledText>(font);
+        auto label = [&](unsigned long i) {
+            auto& l = Make<UITextLabel>(font, i, GERectangle(10.0f, 10.0f, 200.0f, 30.0f), form.get(), 0, i, 0, 0, 0);
+            l.SetDisplayMode(0);
+            Add(l);
+        };
+        for (unsigned long i : {28ul, 223ul, 13ul, 428ul, 429ul, 430ul, 431ul}) label(i);
+        auto& text = Make<UITLScrolling>(UWideString(""), style.get(), 1, GERectangle(10.0f, 40.0f, 300.0f, 100.0f),
+                                         form.get(), 1, 0, 0, 0);
+        text.SetDisplayMode(0);
+        Add(text);
+        Show();
+    }
+    ZVHUDScenarioDialogue Dialogue(UIForm* on)
+    {
+        ZVHUDScenarioDialogue d(on, voices.Hooks());
+        d.dialogueEnded = [this](uint8_t noText) { ended.push_back(noText); };
+        d.text = [](int32_t id) { return UWideString(std::to_string(id).c_str()); };
+        return d;
+    }
+    UIControl* At(unsigned long i) const { return form->GetControl(i); }
+};
+
+TEST_F(DialogueFixture, ShowPauseResumeAndCloseTheScenarioDialogue)
+{
+    OpenDialogue();
+    ZVHUDScenarioDialogue dialogue = Dialogue(form.get());
+    const GERectangle& f = form->GetRectangle();
+    const float design = (f.GetBottom() - f.GetTop() + 1.0f) / 2.0f; // the form is twice its design height
+    dialogue.Show({UWideString("Hold the ford."), UWideString("Captain"), UWideString("voice\\intro"), 5000}, false,
+                  design);
+    auto* text = static_cast<UITLScrolling*>(At(1));
+    auto* name = static_cast<UITextLabel*>(At(28));
+    EXPECT_EQ(name->GetRectangle().GetTop(), 94.0f) << "47 design pixels down";
+    EXPECT_EQ(text->GetRectangle().GetTop(), name->GetRectangle().GetBottom() + 1.0f);
+    EXPECT_EQ(text->GetBgOpacity(), 0.5f);
+    EXPECT_EQ(text->GetDisplayMode(), 1u);
+    EXPECT_EQ(name->GetDisplayMode(), 1u);
+    UWideString shown;
+    name->GetText(shown, 0);
+    EXPECT_EQ(S(shown), "Captain");
+    EXPECT_TRUE(text->GetIsScrolling());
+    EXPECT_EQ(voices.playing.size(), 1u);
+
+    dialogue.Pause();
+    EXPECT_TRUE(voices.playing.empty()) << "the voice stops where it is";
+    dialogue.Resume();
+    dialogue.Resume();
+    EXPECT_EQ(voices.playing.size(), 1u) << "one voice again, never two";
+
+    dialogue.Show({UWideString("Now."), UWideString(), UWideString("voice\\second"), 5000}, true, design);
+    EXPECT_EQ(voices.playing.size(), 1u) << "the previous voice is closed first";
+    EXPECT_EQ(name->GetRectangle().GetTop(), 50.0f) << "25 design pixels down in a cinematic";
+    EXPECT_EQ(text->GetBgOpacity(), 0.0f);
+    name->GetText(shown, 0);
+    EXPECT_EQ(S(shown), "Captain") << "no speaker: the name stays";
+
+    dialogue.Close(true);
+    EXPECT_EQ(ended, std::vector<uint8_t>{0});
+    EXPECT_TRUE(voices.playing.empty());
+    EXPECT_EQ(dialogue.GetVoice().GetSoundId(), -1);
+    for (unsigned long i : {1ul, 28ul, 223ul}) EXPECT_EQ(At(i)->GetDisplayMode(), 0u) << i;
+    EXPECT_FALSE(text->GetIsScrolling());
+
+    // A form without the text controls: showing only lets the game go on.
+    UIForm bare(4, 1, manager.get(), 2, false);
+    ZVHUDScenarioDialogue none = Dialogue(&bare);
+    none.Show({UWideString("x"), UWideString(), UWideString(), 100}, false, design);
+    EXPECT_EQ(ended, (std::vector<uint8_t>{0, 1}));
+}
+
+TEST_F(DialogueFixture, TheResultNoticeClosesTheDialogueAndShowsItsPictureThenItsText)
+{
+    OpenDialogue();
+    ZVHUDScenarioDialogue dialogue = Dialogue(form.get());
+    dialogue.Show({UWideString("Hold."), UWideString(), UWideString("voice\\intro"), 5000}, false, 0.0f);
+    dialogue.ShowGameResult(false, true, 1000);
+    EXPECT_EQ(ended, std::vector<uint8_t>{0}) << "the first call closes the dialogue";
+    EXPECT_TRUE(voices.playing.empty());
+    EXPECT_EQ(At(429)->GetDisplayMode(), 1u);
+    EXPECT_EQ(At(13)->GetDisplayMode(), 0u);
+    UWideString notice;
+    static_cast<UITextLabel*>(At(13))->GetText(notice, 0);
+    EXPECT_EQ(S(notice), "30402");
+    dialogue.ShowGameResult(false, true, 15999);
+    EXPECT_EQ(ended.size(), 1u) << "closed once";
+    EXPECT_EQ(At(429)->GetDisplayMode(), 1u);
+    dialogue.ShowGameResult(false, true, 16000);
+    EXPECT_EQ(At(429)->GetDisplayMode(), 0u);
+    EXPECT_EQ(At(13)->GetDisplayMode(), 1u);
+    dialogue.ResetHud();
+    dialogue.ShowGameResult(true, false, 20000);
+    EXPECT_EQ(At(430)->GetDisplayMode(), 1u) << "won, not English";
+    EXPECT_EQ(At(13)->GetDisplayMode(), 0u);
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/ui/tests/UITestSupport.h"
 #include "halvenmoor/hud/ZVHUDPanelRefresh.h"
+#include "halvenmoor/hud/ZVUIFMGButtons.h"
 
 namespace {
 
@@ -188,6 +189,49 @@ TEST_F(PanelsFixture, ANumberNotYetShownIsAlwaysWritten)
     EXPECT_TRUE(panels.SetNumber(form->GetControl(6), -1)) << "an empty text counts as -1 and is still replaced";
     EXPECT_FALSE(panels.SetNumber(form->GetControl(6), -1));
     EXPECT_TRUE(panels.SetNumber(form->GetControl(6), 0));
+}
+
+// The castable list on buttons 318 to 347: entries in order, a count above
+// 0 shown as count + 1, the rest hidden; one technology's refresh touches
+// only its own button, and none past the thirtieth entry.
+TEST_F(PanelsFixture, CastableButtonsFollowTheList)
+{
+    UIForm castForm(360, 1, manager.get(), 12, false);
+    UIForm* form = &castForm;
+    std::vector<std::unique_ptr<ZVUIFMGActionButton>> buttons;
+    for (unsigned long i = 0; i < kzvCastableButtons; ++i) {
+        buttons.push_back(std::make_unique<ZVUIFMGActionButton>(
+            kzvFirstCastableButton + i, GERectangle(0.0f, 0.0f, 40.0f, 40.0f), form, kzvFirstCastableButton + i,
+            nullptr));
+        form->AddControl(buttons.back().get(), 0);
+    }
+    auto button = [&buttons](size_t i) { return buttons[i].get(); };
+    std::vector<ZVCastableEntry> list = {{900, 0}, {901, 2}, {902, 1}};
+    ZVHUDPanels::RefreshCastableButtons(form, list);
+    struct Shown {
+        int32_t technology;
+        uint32_t count;
+    };
+    const Shown shown[] = {{900, 0}, {901, 3}, {902, 2}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(button(i)->GetDisplayMode(), 1u) << i;
+        EXPECT_EQ(button(i)->GetTechnologyID(), shown[i].technology) << i;
+        EXPECT_EQ(button(i)->GetQueueCount(), shown[i].count) << i;
+    }
+    EXPECT_EQ(button(3)->GetDisplayMode(), 0u);
+    EXPECT_EQ(button(29)->GetDisplayMode(), 0u);
+
+    list[1].mCount = 0;
+    list[2].mCount = 5;
+    ZVHUDPanels::RefreshCastableButton(form, list, 901);
+    EXPECT_EQ(button(1)->GetQueueCount(), 0u);
+    EXPECT_EQ(button(2)->GetQueueCount(), 2u) << "another technology's button stays";
+    std::vector<ZVCastableEntry> long_(31, ZVCastableEntry{950, 0});
+    long_[30] = {999, 4};
+    ZVHUDPanels::RefreshCastableButtons(form, long_);
+    ZVHUDPanels::RefreshCastableButton(form, long_, 999);
+    for (size_t i = 0; i < kzvCastableButtons; ++i) EXPECT_NE(button(i)->GetTechnologyID(), 999) << i;
+    for (auto& b : buttons) form->RemoveControl(b.get(), 0);
 }
 
 } // namespace

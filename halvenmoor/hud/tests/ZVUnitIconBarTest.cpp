@@ -86,6 +86,19 @@ TEST(IconBarDivider, StoredValuesOutsideTheRangeBecomeNineteen)
     EXPECT_EQ(ZVUICUnitIconBar::GroupCount(29), 0u);
 }
 
+TEST(IconBarHelp, TheTooltipFollowsTheSlotAndTheMode)
+{
+    struct Case {
+        uint32_t hover, divider, mode;
+        int32_t text;
+    };
+    for (const Case& c : {Case{21, 21, 0, 11016}, Case{25, 21, 1, 11015}, Case{3, 21, kzvIconBarProduction, 11012},
+                          Case{3, 21, kzvIconBarCargo, 11014}, Case{3, 21, kzvIconBarAircraft, 11011},
+                          Case{3, 21, kzvIconBarSelection, 11013}, Case{29, 29, 2, 11016}})
+        EXPECT_EQ(ZVUICUnitIconBar::HelpTextId(c.hover, c.divider, c.mode), c.text)
+            << c.hover << " " << c.divider << " " << c.mode;
+}
+
 struct IconBarFixture : uitest::ControlFixture {
     hudtest::Recorder record;
     int32_t savedDivider = 0;

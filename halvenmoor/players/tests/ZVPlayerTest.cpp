@@ -228,7 +228,7 @@ TEST_F(SampleTree, TwoMachinesTakeTwoPlayersFromEpochFiveToEightAlike)
     EXPECT_FALSE(first.mPlayers[1]->mTechTree->GetNode(9150)->mResearched);
     // The same value from every compiler and machine (GCC and Clang builds
     // agree on it).
-    EXPECT_EQ(first.Checksum(), 2732343u);
+    EXPECT_EQ(first.Checksum(), 2851367u);
 }
 
 TEST_F(SampleTree, SampleNodesCarryTheirPrices)

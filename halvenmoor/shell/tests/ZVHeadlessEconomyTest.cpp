@@ -18,6 +18,21 @@
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIHotKey.h"
+#include "corvane/ui/UIManager.h"
+#include "corvane/ui/tests/UITestSupport.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVHUDWorldViews.h"
+#include "halvenmoor/hud/ZVInGameHotKeys.h"
+#include "halvenmoor/hud/ZVUICUnitIconBar.h"
+#include "halvenmoor/hud/ZVUIFMGMainGroup.h"
+#include "halvenmoor/hud/ZVUIFMGResearchButton.h"
+#include "halvenmoor/hud/ZVUIHotKeyManager.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUConvert.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
@@ -1115,6 +1130,369 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToRepairMendsTheHouse)
     RunUntil([] { return false; }, 100);
     EXPECT_TRUE(villager->mBuilderQueue.empty());
     EXPECT_EQ(villager->GetStateCode(), int32_t(kzvStateIdle));
+}
+
+// The in-game form's command slots and production grid on a form of the
+// toolkit's recording display.
+struct PanelForm {
+    uitest::Display display;
+    UIManager manager{&display, nullptr, 2, 32, nullptr, 0};
+    UIForm form{432, 1, &manager, 11, false};
+    std::vector<std::unique_ptr<UIControl>> controls;
+
+    PanelForm()
+    {
+        for (unsigned long i = 0; i < kzvCommandSlots; ++i)
+            controls.push_back(std::make_unique<ZVUIFMGActionButton>(kzvFirstCommandSlot + i,
+                                                                     GERectangle(0.0f, 0.0f, 40.0f, 40.0f), &form,
+                                                                     kzvFirstCommandSlot + i, nullptr));
+        for (unsigned long i = 0; i < kzvGridButtons; ++i)
+            controls.push_back(std::make_unique<ZVUIFMGResearchButton>(kzvFirstGridButton + i,
+                                                                       GERectangle(0.0f, 0.0f, 40.0f, 40.0f), &form,
+                                                                       kzvFirstGridButton + i, nullptr));
+        for (auto& c : controls) form.AddControl(c.get(), 0);
+    }
+    ~PanelForm()
+    {
+        form.RemoveAllHotKeys();
+        for (auto& c : controls) form.RemoveControl(c.get(), 0);
+        ZVResetHUDServices();
+        ZVTechnologyClickEventMaker() = nullptr;
+    }
+    ZVUIFMGResearchButton* Grid(unsigned long position) const
+    {
+        return dynamic_cast<ZVUIFMGResearchButton*>(form.GetControl(kzvFirstGridButton + position));
+    }
+    // The technologies the shown grid buttons hold, by position.
+    std::vector<std::pair<unsigned long, int32_t>> ShownGrid() const
+    {
+        std::vector<std::pair<unsigned long, int32_t>> out;
+        for (unsigned long i = 0; i < kzvGridButtons; ++i)
+            if (Grid(i)->GetDisplayMode() != 0) out.emplace_back(i, Grid(i)->GetTechnology());
+        return out;
+    }
+};
+
+// The command panel over a selected barracks of the built data: its two
+// training buttons on the grid, the queue [spearman, spearman, archer] shown
+// as 2 and 1, a click sending one training message for the barracks (the
+// Shift batch of five sets its five-times flag), and a key given to the
+// training by the custom hot keys pressing the same button.
+TEST_F(HeadlessEconomy, TheCommandPanelOfASelectedBarracksShowsAndTrainsItsQueue)
+{
+    constexpr int32_t kTrainSpearman = 6102, kTrainArcher = 6103;
+    Begin(31, 1);
+    mPlayer->SetResource(kWood, 1000);
+    ZVComplexUnit* barracks = Place(mPlayer, kBarracksClass, 30, 30);
+    ASSERT_NE(barracks, nullptr);
+    Send({Select({barracks->GetID()})});
+    ZVPlayerOrders* orders = mSession->GetExecution().GetPlayerOrders(mPlayer->GetPlayerNumber());
+    ASSERT_NE(orders, nullptr);
+    ASSERT_EQ(orders->GetSelection().GetUnitCount(), 1u);
+
+    std::vector<ZVMessage*> sent;
+    bool shift = false;
+    ZVHUDServices& services = ZVGetHUDServices();
+    services.sendMessage = [&sent](ZVMessage* m) { sent.push_back(m); };
+    services.shiftHeld = [&shift] { return shift; };
+    const ZVHUDWorldSources sources{[this] { return static_cast<RTSPlayer*>(mPlayer); },
+                                    [orders] { return &orders->GetSelection(); }};
+    ZVInstallHUDWorldViews(sources);
+    ZVInstallCommandEvents();
+
+    PanelForm panel;
+    UIForm& form = panel.form;
+    ZVUIHotKeyManager keys;
+    ZVUIHKMHotKeyData key;
+    key.mKey = 0x1F; // S
+    const ZVTechTreeNode* spearmanNode = mPlayer->GetTechTree()->GetNode(kTrainSpearman);
+    ASSERT_NE(spearmanNode, nullptr);
+    // A barracks placed outright: its training opens as a built one's does.
+    for (int32_t id : {kTrainSpearman, kTrainArcher}) mPlayer->GetTechTree()->GetNode(id)->mAvailable = 1;
+    keys.SetEntryKey(uint32_t(std::max(0, mPlayer->GetTechTree()->mCivilisation)),
+                     uint32_t(spearmanNode->Data().mBlock220),
+                     UWideString(spearmanNode->GetChainKeyName().c_str()), key);
+
+    ZVUIFMGMainGroup group(&form, sources);
+    group.hotKeys = [&keys]() -> const ZVUIHotKeyManager* { return &keys; };
+    group.Initialize();
+    for (int32_t item : {kTrainSpearman, kTrainSpearman, kTrainArcher}) barracks->QueueProductionItem(item, false, true);
+    group.Update();
+    EXPECT_EQ(group.GetShownUnitID(), barracks->GetID());
+    EXPECT_EQ(group.GetShownGridButtons(), 2u);
+    auto* spearman = dynamic_cast<ZVUIFMGResearchButton*>(form.GetControl(kzvFirstGridButton + 1));
+    auto* archer = dynamic_cast<ZVUIFMGResearchButton*>(form.GetControl(kzvFirstGridButton + 2));
+    ASSERT_NE(spearman, nullptr);
+    ASSERT_NE(archer, nullptr);
+    EXPECT_EQ(spearman->GetTechnology(), kTrainSpearman);
+    EXPECT_EQ(archer->GetTechnology(), kTrainArcher);
+    EXPECT_EQ(spearman->GetDisplayMode(), 1u);
+    EXPECT_EQ(spearman->GetQueueCount(), 2u);
+    EXPECT_EQ(archer->GetQueueCount(), 1u);
+    EXPECT_EQ(form.GetControl(kzvFirstGridButton)->GetDisplayMode(), 0u) << "an empty position stays hidden";
+
+    // The counts follow the queue on the next refresh, without a rebuild.
+    barracks->CancelQueuedItemsOfTechnology(kTrainArcher, false, true);
+    group.Update();
+    EXPECT_EQ(archer->GetQueueCount(), 0u);
+    EXPECT_EQ(spearman->GetQueueCount(), 2u);
+
+    struct Click {
+        bool shift;
+        uint8_t fiveTimes;
+    };
+    for (const Click& c : {Click{false, 0}, Click{true, 1}}) {
+        shift = c.shift;
+        UIEvent* click = spearman->GetTriggerEvent(1008);
+        ASSERT_NE(click, nullptr);
+        click->ProcessEvent(&form, spearman);
+        ASSERT_EQ(sent.size(), 1u) << c.shift;
+        auto* research = dynamic_cast<ZVMResearchTechnology*>(sent[0]);
+        ASSERT_NE(research, nullptr);
+        EXPECT_EQ(research->GetType(), 82);
+        EXPECT_EQ(research->mUnitID, barracks->GetID());
+        EXPECT_EQ(research->mItemID, uint32_t(kTrainSpearman));
+        EXPECT_EQ(research->mTarget, kzvNoUnit);
+        EXPECT_EQ(research->mFiveTimes, c.fiveTimes);
+        sent[0]->Dereference();
+        sent.clear();
+    }
+
+    // The custom key presses the spearman's button (with and without Shift).
+    UIHotKey* hot = form.GetHotKey(UIInputKey(0, 0, 0x1F), kzvPanelHotKeyGroup);
+    ASSERT_NE(hot, nullptr);
+    EXPECT_NE(form.GetHotKey(UIInputKey(0, 1, 0x1F), kzvPanelHotKeyGroup), nullptr);
+    hot->GetJustPressedEvent()->ProcessEvent(&form, nullptr);
+    const size_t queued = panel.manager.GetEventsToTriggerCount();
+    hot->GetJustUnpressedEvent()->ProcessEvent(&form, nullptr);
+    EXPECT_EQ(panel.manager.GetEventsToTriggerCount(), queued + 1) << "the release fires the button's trigger";
+
+    // An empty selection hides the panel again.
+    orders->GetSelection().RemoveAllUnits();
+    group.Update();
+    EXPECT_EQ(group.GetShownUnitID(), 0xFFFFFFFFu);
+    EXPECT_EQ(spearman->GetDisplayMode(), 0u);
+    EXPECT_EQ(form.GetHotKey(UIInputKey(0, 0, 0x1F), kzvPanelHotKeyGroup), nullptr);
+}
+
+// Which unit the panel shows and when it shows nothing: the first member
+// with hit points left (the last when none has), only the local player's
+// own units offer their grid, the civilisation page and the playback of a
+// recorded game leave the commands out; a rebuild asked for is done on the
+// next refresh.
+TEST_F(HeadlessEconomy, TheMainGroupShowsTheRightUnitOrNothing)
+{
+    Begin(32, 1);
+    const std::vector<ZVComplexUnit*> centres = Units(kTownCentreClass);
+    ASSERT_EQ(centres.size(), 1u);
+    ZVComplexUnit* centre = centres[0];
+    ZVComplexUnit* fallen = Place(mPlayer, kVillagerClass, 20, 20);
+    ZVComplexUnit* foreign = Place(gWorld.GetPlayer(2), kTownCentreClass, 10, 10);
+    ASSERT_NE(fallen, nullptr);
+    ASSERT_NE(foreign, nullptr);
+    fallen->mHitPoints = 0;
+    for (int32_t id : {kTrainVillager, kAdvanceToSix}) mPlayer->GetTechTree()->GetNode(id)->mAvailable = 1;
+    const std::unique_ptr<ZVSelectedGroup, void (*)(ZVSelectedGroup*)> held(
+        new ZVSelectedGroup(mPlayer), [](ZVSelectedGroup* g) {
+            g->RemoveAllUnits();
+            g->Dereference();
+        });
+    ZVSelectedGroup& selection = *held;
+    const ZVHUDWorldSources sources{[this] { return static_cast<RTSPlayer*>(mPlayer); },
+                                    [&selection] { return &selection; }};
+    PanelForm panel;
+    ZVUIFMGMainGroup group(&panel.form, sources);
+    group.Initialize();
+    using Grid = std::vector<std::pair<unsigned long, int32_t>>;
+    const Grid centreGrid = {{1, kTrainVillager}, {5, kAdvanceToSix}};
+
+    struct Case {
+        const char* what;
+        std::vector<ZVComplexUnit*> members;
+        ZVComplexUnit* shown;
+        bool grid;
+    };
+    for (const Case& c : {Case{"a fallen member is passed over", {fallen, centre}, centre, true},
+                          Case{"none alive: the last", {fallen}, fallen, false},
+                          Case{"another player's building", {foreign}, foreign, false},
+                          Case{"nothing selected", {}, nullptr, false}}) {
+        SCOPED_TRACE(c.what);
+        selection.RemoveAllUnits();
+        for (ZVComplexUnit* u : c.members) selection.AddUnitOrdered(u, false);
+        EXPECT_EQ(group.GetSelectionChanged(), (c.shown != nullptr ? c.shown->GetID() : 0xFFFFFFFFu) !=
+                                                   group.GetShownUnitID());
+        group.Update();
+        EXPECT_FALSE(group.GetSelectionChanged());
+        EXPECT_EQ(group.GetShownUnitID(), c.shown != nullptr ? c.shown->GetID() : 0xFFFFFFFFu);
+        EXPECT_EQ(panel.ShownGrid(), c.grid ? centreGrid : Grid{});
+    }
+
+    // The town centre again; the civilisation page and a playback hide its
+    // grid at the next rebuild, and it comes back after them.
+    selection.RemoveAllUnits();
+    selection.AddUnitOrdered(centre, false);
+    group.Update();
+    EXPECT_EQ(panel.ShownGrid(), centreGrid);
+    group.SetShowCivTechs(true);
+    group.Update();
+    EXPECT_EQ(panel.ShownGrid(), Grid{}) << "the civilisation page";
+    group.SetShowCivTechs(false);
+    bool playback = true;
+    group.playingBack = [&playback] { return playback; };
+    group.Update();
+    EXPECT_EQ(panel.ShownGrid(), Grid{}) << "a recorded game played back";
+    playback = false;
+    group.RequestRebuild();
+    group.Update();
+    EXPECT_EQ(panel.ShownGrid(), centreGrid);
+    group.Release();
+}
+
+// The unit icon bar over the built data: a selected barracks shows its
+// item in production and its queue (no health bars), a click cancels one
+// item and a Shift click every copy; a selection of villagers shows them
+// with their health, a click selects one and a Ctrl click takes it out.
+TEST_F(HeadlessEconomy, TheIconBarShowsAndCancelsTheQueueAndPicksFromTheSelection)
+{
+    constexpr int32_t kTrainSpearman = 6102, kTrainArcher = 6103;
+    Begin(33, 1);
+    mPlayer->SetResource(kWood, 1000);
+    for (int32_t id : {kTrainSpearman, kTrainArcher}) mPlayer->GetTechTree()->GetNode(id)->mAvailable = 1;
+    ZVComplexUnit* barracks = Place(mPlayer, kBarracksClass, 30, 30);
+    ZVComplexUnit* first = Place(mPlayer, kVillagerClass, 20, 20);
+    ZVComplexUnit* second = Place(mPlayer, kVillagerClass, 21, 20);
+    ASSERT_NE(barracks, nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    second->mHitPoints = second->GetMaxHitPoints() / 2;
+    for (int32_t item : {kTrainSpearman, kTrainArcher, kTrainSpearman}) barracks->QueueProductionItem(item, false, true);
+    const std::unique_ptr<ZVSelectedGroup, void (*)(ZVSelectedGroup*)> held(
+        new ZVSelectedGroup(mPlayer), [](ZVSelectedGroup* g) {
+            g->RemoveAllUnits();
+            g->Dereference();
+        });
+    ZVSelectedGroup& selection = *held;
+    ZVGetUnitIconBarSources() = {[this] { return static_cast<RTSPlayer*>(mPlayer); },
+                                 [&selection] { return &selection; }};
+    std::vector<ZVMessage*> sent;
+    std::vector<uint32_t> sounds;
+    ZVGetHUDServices().sendMessage = [&sent](ZVMessage* m) { sent.push_back(m); };
+    ZVGetHUDServices().playSound = [&sounds](uint32_t s) { sounds.push_back(s); };
+    auto take = [&sent] {
+        std::vector<std::vector<uint32_t>> out;
+        for (ZVMessage* m : sent) {
+            if (auto* r = dynamic_cast<ZVMRemoveTechnology*>(m))
+                out.push_back({uint32_t(m->GetType()), r->mUnitID, r->mItemID, r->mCancelAll});
+            else if (auto* u = dynamic_cast<ZVMSelectUnit*>(m))
+                out.push_back({uint32_t(m->GetType()), u->mUnitID});
+            else if (auto* x = dynamic_cast<ZVMRemoveUnitFromSelectedGroup*>(m))
+                out.push_back({uint32_t(m->GetType()), x->mUnitID});
+            m->Dereference();
+        }
+        sent.clear();
+        return out;
+    };
+    PanelForm panel;
+    ZVUICUnitIconBar bar(GERectangle(0.0f, 700.0f, 600.0f, 740.0f), &panel.form, 1, 430);
+
+    selection.AddUnitOrdered(barracks, false);
+    EXPECT_EQ(ZVUICUnitIconBar::ComputeMode(&selection), uint32_t(kzvIconBarProduction));
+    bar.Refresh();
+    ASSERT_EQ(bar.GetMode(), uint32_t(kzvIconBarProduction));
+    EXPECT_FALSE(bar.GetShowHealth());
+    std::vector<uint32_t> types;
+    for (size_t i = 0; i < bar.GetEntryCount(); ++i) types.push_back(bar.GetEntry(i).mTypeId);
+    const bool producing = barracks->mProductionItemId == kTrainSpearman;
+    EXPECT_EQ(types, (std::vector<uint32_t>{6102, 6103, 6102})) << "the item in production first, then the queue";
+    const uint32_t b = barracks->GetID();
+    bar.ClickUnitSlot(1, false, false);
+    EXPECT_EQ(take(), (std::vector<std::vector<uint32_t>>{{83, b, 6103, 0}}));
+    bar.ClickUnitSlot(0, true, false);
+    const std::vector<std::vector<uint32_t>> everySpearman =
+        producing ? std::vector<std::vector<uint32_t>>{{83, b, 6102, 1}, {83, b, 6102, 0}}
+                  : std::vector<std::vector<uint32_t>>{{83, b, 6102, 0}, {83, b, 6102, 0}};
+    EXPECT_EQ(take(), everySpearman) << "the item in production, then each queued copy";
+    EXPECT_EQ(sounds, (std::vector<uint32_t>{519, 520}));
+
+    selection.RemoveAllUnits();
+    selection.AddUnitOrdered(first, false);
+    selection.AddUnitOrdered(second, false);
+    bar.Refresh();
+    ASSERT_EQ(bar.GetMode(), uint32_t(kzvIconBarSelection));
+    EXPECT_TRUE(bar.GetShowHealth());
+    ASSERT_EQ(bar.GetEntryCount(), 2u);
+    EXPECT_EQ(bar.GetEntry(0).mHealth, 1.0f);
+    EXPECT_EQ(bar.GetEntry(1).mHealth, float(second->mHitPoints) / float(second->GetMaxHitPoints()));
+    EXPECT_LT(bar.GetEntry(1).mHealth, 0.6f);
+    EXPECT_EQ(bar.GetEntry(1).mUnitId, second->GetID());
+    bar.ClickUnitSlot(1, false, false);
+    bar.ClickUnitSlot(0, false, true);
+    bar.ClickUnitSlot(5, false, false);
+    EXPECT_EQ(take(), (std::vector<std::vector<uint32_t>>{{72, second->GetID()}, {74, first->GetID()}}))
+        << "a slot past the selection sends nothing";
+
+    ZVGetUnitIconBarSources() = ZVUnitIconBarSources();
+    bar.ClickUnitSlot(0, false, false);
+    EXPECT_TRUE(sent.empty()) << "no local player: no message";
+    EXPECT_EQ(sounds.size(), 5u) << "and no sound";
+    ZVResetHUDServices();
+}
+
+// A villager's command slots: stop, move, patrol, stance and formation in
+// list order; the stance slot shows while the unit has a stance of the four
+// and takes the stance keys of the custom table; a stance chosen for the
+// shown unit is kept (another unit's, or a code outside the four, is not).
+TEST_F(HeadlessEconomy, AVillagersCommandsFollowItsStance)
+{
+    constexpr int32_t kStop = 6180, kMove = 6181, kPatrol = 6182, kStance = 6183, kFormation = 6184;
+    Begin(34, 1);
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, 20, 20);
+    ASSERT_NE(villager, nullptr);
+    const std::unique_ptr<ZVSelectedGroup, void (*)(ZVSelectedGroup*)> held(
+        new ZVSelectedGroup(mPlayer), [](ZVSelectedGroup* g) {
+            g->RemoveAllUnits();
+            g->Dereference();
+        });
+    held->AddUnitOrdered(villager, false);
+    ZVSelectedGroup* selection = held.get();
+    PanelForm panel;
+    ZVUIFMGMainGroup group(&panel.form, {[this] { return static_cast<RTSPlayer*>(mPlayer); },
+                                         [selection] { return selection; }});
+    ZVUIHotKeyManager keys;
+    ZVUIHKMHotKeyData guard;
+    guard.mKey = 0x22; // G
+    // The stance entries come from the hot-key table; the user's key for one.
+    keys.AddEntry(uint32_t(std::max(0, mPlayer->GetTechTree()->mCivilisation)), 1, UWideString("Global_Guard"), guard,
+                  0, true);
+    group.hotKeys = [&keys]() -> const ZVUIHotKeyManager* { return &keys; };
+    group.Initialize();
+    villager->mBehaviorIndex = 0;
+    group.Update();
+    auto slots = [&panel] {
+        std::vector<std::pair<int32_t, bool>> out;
+        for (unsigned long i = 0; i < kzvCommandSlots; ++i) {
+            auto* b = static_cast<ZVUIFMGActionButton*>(panel.form.GetControl(kzvFirstCommandSlot + i));
+            if (b->GetTechnologyID() != kzvNoTechnology) out.emplace_back(b->GetTechnologyID(), b->GetDisplayMode() != 0);
+        }
+        return out;
+    };
+    using Slots = std::vector<std::pair<int32_t, bool>>;
+    EXPECT_EQ(slots(), (Slots{{kStop, true}, {kMove, true}, {kPatrol, true}, {kStance, true}, {kFormation, true}}));
+    EXPECT_EQ(group.GetBehavior(), 0);
+    EXPECT_NE(panel.form.GetHotKey(UIInputKey(0, 0, 0x22), kzvPanelHotKeyGroup), nullptr) << "the stance keys";
+
+    group.SetUnitBehavior(villager->GetID() + 1, 1);
+    EXPECT_EQ(group.GetBehavior(), 0) << "another unit's stance";
+    group.SetUnitBehavior(villager->GetID(), 3);
+    group.Update();
+    EXPECT_EQ(group.GetBehavior(), -1);
+    EXPECT_EQ(slots()[3], std::make_pair(kStance, false)) << "no stance of the four: the stance slot is hidden";
+    EXPECT_EQ(panel.form.GetHotKey(UIInputKey(0, 0, 0x22), kzvPanelHotKeyGroup), nullptr);
+    group.SetUnitBehavior(villager->GetID(), 5);
+    group.Update();
+    EXPECT_EQ(group.GetBehavior(), 5);
+    EXPECT_EQ(slots()[3], std::make_pair(kStance, true));
+    group.Release();
 }
 
 } // namespace

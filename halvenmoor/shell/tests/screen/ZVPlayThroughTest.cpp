@@ -201,6 +201,20 @@ bool CommandPanelShowsButtons(const std::string& trace)
     return first != nullptr && first->GetDisplayMode() != 0;
 }
 
+// The selected villagers' build buttons on the grid: a click on the first
+// (a house) starts its placement (mode 1), which Escape gives up.
+bool BuildButtonStartsPlacement(const Player& hands, const std::string& trace)
+{
+    if (!WaitForTrace(trace, "grid buttons ", 0, 10, [](const std::string& n) { return std::stoul(n) >= 1; }))
+        return false;
+    const size_t from = TraceLineCount(trace);
+    float x = 0, y = 0;
+    if (!ControlCentre(111, x, y) || !hands.Click(x, y)) return false;
+    if (!WaitForTrace(trace, "mode ", from, 20, [](const std::string& m) { return m == "1"; })) return false;
+    hands.Key(SDL_SCANCODE_ESCAPE);
+    return WaitForTrace(trace, "mode ", from, 20, [](const std::string& m) { return m == "0"; });
+}
+
 // A right click on open ground away from the selection: the interface
 // orders the selection there ("path to", message 77).
 bool RightClickOrdersAMove(const Player& hands, const std::string& trace)
@@ -351,6 +365,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         // The start units by mouse: a band, their commands, a move, the minimap.
         if (!step(SelectByBand(hands, trace), "band selection")) return;
         if (!step(CommandPanelShowsButtons(trace), "command panel")) return;
+        if (!step(BuildButtonStartsPlacement(hands, trace), "build button")) return;
         if (!step(RightClickOrdersAMove(hands, trace), "move order")) return;
         if (!step(ArrowKeyScrollsTheCamera(hands, trace), "key scroll")) return;
         if (!step(EdgeScrollsTheCamera(hands, trace), "edge scroll")) return;
@@ -419,6 +434,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                                                "in game",
                                                "band selection",
                                                "command panel",
+                                               "build button",
                                                "move order",
                                                "key scroll",
                                                "edge scroll",
