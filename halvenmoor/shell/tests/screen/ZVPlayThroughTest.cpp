@@ -3,10 +3,11 @@
 // in the lobby and started, the loading screen gives way to the game, a
 // band drawn with the mouse selects the start units and the command panel
 // shows their commands, a right click on the ground orders them there, a
-// an arrow key and the pointer at the window's edge scroll the view, a click
-// on the minimap moves the camera, the
-// in-game menu opens with Escape and leaves the game for the main menu, and
-// the main menu's exit ends the program with 0 and writes the settings.
+// an arrow key and the pointer at the window's edge scroll the view, the
+// in-game menu opens with Escape, saves the game and leaves it for the main
+// menu, the saved game loads from the single-player screen and shows its
+// units, a click on its minimap moves the camera, and the main menu's exit
+// ends the program with 0 and writes the settings.
 // Everything reaches the game as SDL input events (focus, keys, mouse
 // motion and buttons); the test reads only the form stack and its
 // controls' places and display modes, the mouse pointer's place, the
@@ -354,7 +355,6 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         if (!step(RightClickOrdersAMove(hands, trace), "move order")) return;
         if (!step(ArrowKeyScrollsTheCamera(hands, trace), "key scroll")) return;
         if (!step(EdgeScrollsTheCamera(hands, trace), "edge scroll")) return;
-        if (!step(MiniMapClickMovesTheCamera(hands, trace), "minimap look")) return;
         // Escape first leaves any command mode, then opens the menu.
         auto openMenu = [&hands] {
             bool menu = false;
@@ -370,7 +370,8 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                    step(ClickControl(hands, 1) && WaitForForm(kMainMenu, 60), backStep);
         };
         // The game saved from the in-game menu under a name typed into the
-        // save screen; the game goes on.
+        // save screen, while the view is over the start units (a loaded game
+        // looks where the saved one looked); the game goes on.
         std::error_code code;
         std::filesystem::remove(savedGame, code);
         if (!step(openMenu(), "in-game menu")) return;
@@ -393,6 +394,8 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                   "loaded game"))
             return;
         Sleep(1500);
+        // The loaded game's view: the minimap moves it away from the units.
+        if (!step(MiniMapClickMovesTheCamera(hands, trace), "minimap look")) return;
         if (!leaveToMainMenu("in-game menu of the loaded game", "leave question again", "back to the main menu again"))
             return;
         step(ClickControl(hands, 3), "exit");
@@ -422,7 +425,6 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                                                "move order",
                                                "key scroll",
                                                "edge scroll",
-                                               "minimap look",
                                                "in-game menu",
                                                "save screen",
                                                "save name",
@@ -433,6 +435,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                                                "single player again",
                                                "load screen",
                                                "loaded game",
+                                               "minimap look",
                                                "in-game menu of the loaded game",
                                                "leave question again",
                                                "back to the main menu again",
@@ -483,6 +486,16 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     const size_t shadows = played.find("shadow groups ", trees);
     ASSERT_NE(shadows, std::string::npos) << played;
     EXPECT_GE(std::stoul(played.substr(shadows + 14)), 1ul) << played;
+    // The loaded game shows its units too: it looks where the saved game
+    // looked, over the start units, and makes their render data anew.
+    const size_t loaded = played.find("load t1.zvs");
+    ASSERT_NE(loaded, std::string::npos) << played;
+    const size_t drawnAgain = played.find("units drawn ", loaded);
+    ASSERT_NE(drawnAgain, std::string::npos) << played;
+    EXPECT_GE(std::stoul(played.substr(drawnAgain + 12)), 1ul) << played;
+    const size_t shadowsAgain = played.find("shadow groups ", drawnAgain);
+    ASSERT_NE(shadowsAgain, std::string::npos) << played;
+    EXPECT_GE(std::stoul(played.substr(shadowsAgain + 14)), 1ul) << played;
     // The in-game view was kept in the build folder, and it shows a scene,
     // not a cleared screen.
     EXPECT_NE(screenshot, "");
