@@ -77,6 +77,16 @@ constexpr unsigned long kSaveButton = 14;
 // The single-player screen's load button and the load screen's start.
 constexpr unsigned long kLoadGameButton = 1;
 constexpr unsigned long kLoadStartButton = 41;
+// The lobby's record-game box.
+constexpr unsigned long kRecordGameBox = 214;
+// The in-game menu's load button, the in-game load screen and its load.
+constexpr unsigned long kMenuLoad = 6;
+constexpr unsigned long kInGameLoadScreen = 4;
+constexpr unsigned long kInGameLoadButton = 13;
+// The single-player screen's replay button, the replay screen and its start.
+constexpr unsigned long kReplayButton = 2;
+constexpr unsigned long kReplayScreen = 43;
+constexpr unsigned long kReplayStartButton = 253;
 // The message boxes have no id of their own.
 constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
 
@@ -126,6 +136,27 @@ bool TraceHas(const std::string& trace, const std::string& line, const std::stri
     const std::string text = ReadAll(trace);
     const size_t from = text.find(after);
     return from != std::string::npos && text.find(line, from) != std::string::npos;
+}
+
+// How often the trace holds a line.
+size_t TraceCount(const std::string& trace, const std::string& line)
+{
+    const std::string text = ReadAll(trace);
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
+    return n;
+}
+
+// The recorded games the program made (named from the recording text).
+std::vector<std::filesystem::path> Recordings(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> found;
+    std::error_code code;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, code)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Quick Recording", 0) == 0 && entry.path().extension() == ".zvr") found.push_back(entry.path());
+    }
+    return found;
 }
 
 // Whether the condition held within that many seconds.
@@ -297,6 +328,9 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     const std::string profile = pattern;
     // The saved game the player makes lies in the program's saved-games folder.
     const std::filesystem::path savedGame = std::filesystem::path(game) / "data" / "Saved Games" / "t1.zvs";
+    // The recordings this run makes lie there too; none is left from before.
+    const std::filesystem::path savedGames = savedGame.parent_path();
+    for (const std::filesystem::path& old : Recordings(savedGames)) std::filesystem::remove(old);
     setenv("CORVANE_REGISTRY_DIR", profile.c_str(), 1);
     setenv("XDG_CONFIG_HOME", profile.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -344,6 +378,10 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         hands.Focus();
         if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
         if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "lobby")) return;
+        // The game is recorded.
+        Sleep(500);
+        if (!step(ClickControl(hands, kRecordGameBox), "record game")) return;
+        Sleep(500);
         if (!step(ClickControl(hands, 10), "start")) return;
         // The loading screen shows (it may pass quickly) and the game begins.
         if (!step(WaitForForm(kInGame, 120), "in game")) return;
@@ -374,6 +412,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         // looks where the saved one looked); the game goes on.
         std::error_code code;
         std::filesystem::remove(savedGame, code);
+        if (!step(WaitUntil([&] { return TraceHas(trace, " 0\n", "recording "); }, 30), "recording")) return;
         if (!step(openMenu(), "in-game menu")) return;
         if (!step(ClickControl(hands, kMenuSave) && WaitForForm(kSaveScreen, 30), "save screen")) return;
         Sleep(500);
@@ -396,7 +435,31 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         Sleep(1500);
         // The loaded game's view: the minimap moves it away from the units.
         if (!step(MiniMapClickMovesTheCamera(hands, trace), "minimap look")) return;
+        // The in-game menu's load screen loads the same saved game again in
+        // place of the running one.
+        if (!step(openMenu(), "in-game menu to load")) return;
+        if (!step(ClickControl(hands, kMenuLoad) && WaitForForm(kInGameLoadScreen, 30), "in-game load screen")) return;
+        Sleep(500);
+        if (!step(ClickControl(hands, kInGameLoadButton) &&
+                      WaitUntil([&] { return TraceCount(trace, "load t1.zvs type 2\n") == 2; }, 30) &&
+                      WaitForForm(kInGame, 120) && WaitUntil([&] { return TraceCount(trace, "in game\n") == 3; }, 60),
+                  "loaded in game"))
+            return;
+        Sleep(1000);
         if (!leaveToMainMenu("in-game menu of the loaded game", "leave question again", "back to the main menu again"))
+            return;
+        // The recording of the first game plays back from the replay screen
+        // (its list selects the first recording, the earliest made).
+        if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player for the replay")) return;
+        if (!step(ClickControl(hands, kReplayButton) && WaitForForm(kReplayScreen, 30), "replay screen")) return;
+        Sleep(500);
+        if (!step(ClickControl(hands, kReplayStartButton) && WaitForForm(kInGame, 120) &&
+                      WaitUntil([&] { return TraceCount(trace, "in game\n") == 4; }, 60),
+                  "replay"))
+            return;
+        Sleep(4000);
+        if (!leaveToMainMenu("in-game menu of the replay", "leave question of the replay",
+                             "back to the main menu from the replay"))
             return;
         step(ClickControl(hands, 3), "exit");
     });
@@ -418,6 +481,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     const std::vector<std::string> expected = {"main menu",
                                                "single player",
                                                "lobby",
+                                               "record game",
                                                "start",
                                                "in game",
                                                "band selection",
@@ -425,6 +489,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                                                "move order",
                                                "key scroll",
                                                "edge scroll",
+                                               "recording",
                                                "in-game menu",
                                                "save screen",
                                                "save name",
@@ -436,9 +501,18 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                                                "load screen",
                                                "loaded game",
                                                "minimap look",
+                                               "in-game menu to load",
+                                               "in-game load screen",
+                                               "loaded in game",
                                                "in-game menu of the loaded game",
                                                "leave question again",
                                                "back to the main menu again",
+                                               "single player for the replay",
+                                               "replay screen",
+                                               "replay",
+                                               "in-game menu of the replay",
+                                               "leave question of the replay",
+                                               "back to the main menu from the replay",
                                                "exit"};
     EXPECT_EQ(reached, expected);
     // The game was saved under the typed name, the file is a saved game, and
@@ -456,6 +530,22 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     }
     std::error_code removed;
     std::filesystem::remove(savedGame, removed);
+    // The first game was recorded, and the replay screen played the
+    // recording back whole: its starting state loaded and its steps ran.
+    EXPECT_FALSE(Recordings(savedGames).empty());
+    for (const std::filesystem::path& made : Recordings(savedGames)) std::filesystem::remove(made, removed);
+    {
+        const std::string all = ReadAll(trace);
+        const size_t replay = all.find(" type 5\n");
+        ASSERT_NE(replay, std::string::npos) << all;
+        const size_t played = all.find("played back ", replay);
+        ASSERT_NE(played, std::string::npos) << all;
+        EXPECT_GE(std::stoul(all.substr(played + 12)), 1ul) << all;
+        EXPECT_NE(all.find("records, result 0\n", played), std::string::npos) << all;
+        const size_t steps = all.rfind("steps ", played);
+        ASSERT_TRUE(steps != std::string::npos && steps > replay) << all;
+        EXPECT_GE(std::stoul(all.substr(steps + 6)), 1ul) << all;
+    }
     // The program's own trace: the game loaded, ran and was left.
     const std::string played = ReadAll(trace);
     EXPECT_NE(played.find("loading\n"), std::string::npos) << played;
