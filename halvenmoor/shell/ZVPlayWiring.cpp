@@ -36,6 +36,7 @@
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUILobby.h"
+#include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
@@ -216,6 +217,8 @@ void LeaveToMainMenu(ZVUserInterface& ui)
         ZVPlayTrace("played back " + std::to_string(playback.GetPlaybackRecordCount()) + " records, result " +
                     std::to_string(playback.GetPlaybackResult()));
     }
+    // The replay controls name the playback, which goes with its host.
+    ZVGetReplayServices() = ZVReplayServices();
     ZVLeaveSessionAtOnce();
     ui.LeaveGame(0);
     ReplaceCommunications(nullptr);
@@ -455,8 +458,10 @@ void InstallSaveServices()
         ZVPlayTrace(std::string("load ") + static_cast<const char*>(file) + " type " + std::to_string(gameType));
         ZVServer* host = ReplaceWithLocalHost(UWideString("ZVName"));
         if (host == nullptr) return;
-        // A recording: its stream plays once its starting state is loaded.
+        // A recording: its stream plays once its starting state is loaded,
+        // with the replay settings at their start values.
         if (gameType == 5) {
+            ZVGetReplaySettings() = ZVReplaySettings();
             FSFileSpec spec;
             spec.SetVolume(gStartupVolume);
             spec.SetDirectory(gStartupDirectory + UWideString(kzvSavedGamesFolder));
@@ -638,6 +643,9 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     life.makeClient = [] { ReplaceCommunications(nullptr); };
     ui.RegisterHandler(kzvuiGameStarted, [](ZVUserInterface& self, const ZVUIMessage&) {
         self.ReleaseRenderingHold();
+        // A recording plays back: the replay controls work on its playback.
+        if (ZVServer* host = Host(); host != nullptr && host->GetPlaybackPrepared() && host->GetRecordPlayback() != nullptr)
+            ZVInstallPlaybackControls(*host->GetRecordPlayback());
         ZVPlayTrace("in game");
     });
     ui.RegisterHandler(kzvuiLeaveToMainMenu, [](ZVUserInterface& self, const ZVUIMessage&) { LeaveToMainMenu(self); });
