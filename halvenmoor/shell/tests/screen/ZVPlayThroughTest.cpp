@@ -386,7 +386,13 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         // The loading screen shows (it may pass quickly) and the game begins.
         if (!step(WaitForForm(kInGame, 120), "in game")) return;
         Sleep(1500);
+        // The view fades in as the game begins: a later picture once the
+        // first shows little more than the interface.
         screenshot = SaveInGameScreenshot(hands, screenshotColours);
+        for (int attempt = 0; attempt < 4 && screenshotColours < 16; ++attempt) {
+            Sleep(1000);
+            screenshot = SaveInGameScreenshot(hands, screenshotColours);
+        }
         // The start units by mouse: a band, their commands, a move, the minimap.
         if (!step(SelectByBand(hands, trace), "band selection")) return;
         if (!step(CommandPanelShowsButtons(trace), "command panel")) return;
