@@ -159,6 +159,19 @@ std::vector<std::filesystem::path> Recordings(const std::filesystem::path& folde
     return found;
 }
 
+// The checksums the simulation reported ("checksum TICK SUM") in the
+// replay, which asks for them where the recorded game did.
+size_t ReplayChecksumCount(const std::string& trace)
+{
+    const std::string text = ReadAll(trace);
+    const size_t replay = text.find(" type 5\n");
+    if (replay == std::string::npos) return 0;
+    std::istringstream lines(text.substr(replay));
+    size_t n = 0;
+    for (std::string line; std::getline(lines, line);) n += line.rfind("checksum ", 0) == 0 ? 1 : 0;
+    return n;
+}
+
 // Whether the condition held within that many seconds.
 bool WaitUntil(const std::function<bool()>& condition, int seconds)
 {
@@ -463,7 +476,8 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                       WaitUntil([&] { return TraceCount(trace, "in game\n") == 4; }, 60),
                   "replay"))
             return;
-        Sleep(4000);
+        // The replay runs until its simulation checks its world.
+        WaitUntil([&] { return ReplayChecksumCount(trace) != 0; }, 40);
         if (!leaveToMainMenu("in-game menu of the replay", "leave question of the replay",
                              "back to the main menu from the replay"))
             return;
@@ -551,6 +565,8 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         const size_t steps = all.rfind("steps ", played);
         ASSERT_TRUE(steps != std::string::npos && steps > replay) << all;
         EXPECT_GE(std::stoul(all.substr(steps + 6)), 1ul) << all;
+        // The recorded ticks asked the replay's simulation for checksums.
+        EXPECT_GE(ReplayChecksumCount(trace), 1u) << all;
     }
     // The program's own trace: the game loaded, ran and was left.
     const std::string played = ReadAll(trace);
