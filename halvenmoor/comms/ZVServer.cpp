@@ -128,7 +128,12 @@ ZVServer::ZVServer(ZVGameOptions& options, const UWideString& gameName, uint32_t
     mSelection.Reset();
 }
 
-ZVServer::~ZVServer() { StopThreads(); }
+ZVServer::~ZVServer()
+{
+    // The playback thread reads the file this object holds: it ends first.
+    if (mPlaybackFile != nullptr && GetRecordPlayback() != nullptr) GetRecordPlayback()->PassMode();
+    StopThreads();
+}
 
 uint8_t ZVServer::GetSlotOfRecord(uint8_t record) const
 {
@@ -443,7 +448,10 @@ void ZVServer::CheckLoadingComplete()
         return;
     }
     mLoadingPhase = 0;
-    if (mSlotInfoWorld != nullptr) BeginRecording(*mSlotInfoWorld);
+    if (mPlaybackFile != nullptr)
+        GetRecordPlayback()->PlaybackMode(mPlaybackFile.get(), mPlaybackOffset);
+    else if (mSlotInfoWorld != nullptr)
+        BeginRecording(*mSlotInfoWorld);
     StartGame();
 }
 
@@ -476,6 +484,15 @@ long ZVServer::PrepareRecordFile(const FSFileSpec& file)
     if (result == 0) result = closed;
     if (result == 0) mRecordFile = std::move(record);
     return result;
+}
+
+long ZVServer::PreparePlayback(const FSFileSpec& file, uint32_t streamOffset)
+{
+    if (mRecordFile != nullptr) return 9;
+    mPlaybackFile = std::make_unique<FSFileSpec>(file);
+    mPlaybackFile->Close();
+    mPlaybackOffset = streamOffset;
+    return 0;
 }
 
 long ZVServer::BeginRecording(const RTSWorld& world)

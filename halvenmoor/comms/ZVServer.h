@@ -114,6 +114,14 @@ public:
     // message stream into the file. Nothing when no file was prepared.
     long BeginRecording(const RTSWorld& world);
 
+    // Playing a recorded game back: once every machine has loaded its
+    // starting state, the engine plays the recording's message stream (from
+    // `streamOffset` of the file) in place of this host's own ticks. The
+    // host keeps its copy of the file while it plays. 0, or 9 when a
+    // recording is being made (nothing changes).
+    long PreparePlayback(const FSFileSpec& file, uint32_t streamOffset);
+    bool GetPlaybackPrepared() const { return mPlaybackFile != nullptr; }
+
     // Edict votes. Opening a vote first completes an open one: every human
     // machine that has not voted casts a weightless vote, once, and the vote
     // is decided once. A vote is decided when every machine holding a record
@@ -194,6 +202,9 @@ private:
     const RTSWorld* mSlotInfoWorld = nullptr;
     // The recorded game between its two writing steps.
     std::unique_ptr<FSFileSpec> mRecordFile;
+    // The recording played back, and where its stream starts.
+    std::unique_ptr<FSFileSpec> mPlaybackFile;
+    uint32_t mPlaybackOffset = 0;
     std::set<uint8_t> mLoadingAnswered;
     bool mStarting = false;
     uint16_t mLastLagMask = 0;

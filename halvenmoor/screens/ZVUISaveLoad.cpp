@@ -121,6 +121,14 @@ long ZVUIESPLEOpen::ProcessEvent(UIForm* form, UIEntity*)
     return 0;
 }
 
+long ZVUIERRGEOpen::ProcessEvent(UIForm* form, UIEntity*)
+{
+    // The screen tells nothing about the recording picked.
+    if (UIControl* text = form != nullptr ? form->GetControl(kzvFileInformationBox) : nullptr) text->SetDisplayMode(0);
+    FillFileList(form, UWideString(kzvSavedGamesFolder), UWideString(".zvr"), UWideString());
+    return 0;
+}
+
 bool ZVPasswordMatches(const UWideString& typed, const UWideString& password)
 {
     if (std::string(static_cast<const char*>(typed)) == static_cast<const char*>(password)) return true;
@@ -179,21 +187,33 @@ long ZVUIESPLELoadFile::ProcessEvent(UIForm* form, UIEntity*)
     UWideString picked;
     list->GetData(picked, line);
     const UWideString file((std::string(static_cast<const char*>(picked)) + static_cast<const char*>(mExtension)).c_str());
+    if (!ZVCheckFileToStart(mFolder, file)) return 0;
+    if (mGameType == 2) gRegistrySettings.mLastGameFile = picked;
+    ZVStartFileGame(file, mGameType);
+    return 0;
+}
+
+bool ZVCheckFileToStart(const UWideString& folder, const UWideString& file)
+{
     ZVSaveServices& services = ZVGetSaveServices();
     UWideString why;
-    if (!services.checkFile || !services.checkFile(mFolder, file, why)) {
+    if (!services.checkFile || !services.checkFile(folder, file, why)) {
         ZVShowMessage(why);
-        return 0;
+        return false;
     }
+    return true;
+}
+
+void ZVStartFileGame(const UWideString& file, int32_t gameType)
+{
     {
         ZVWriteHold hold(gGameOptions.GetLock());
         gGameOptions = gRegistrySettings.mGameOptions;
-        gGameOptions.mGameKind = mGameType;
+        gGameOptions.mGameKind = gameType;
         gGameOptions.mMapType = file;
     }
-    if (mGameType == 2) gRegistrySettings.mLastGameFile = picked;
-    if (services.hostLoadedGame) services.hostLoadedGame(file, mGameType);
-    return 0;
+    ZVSaveServices& services = ZVGetSaveServices();
+    if (services.hostLoadedGame) services.hostLoadedGame(file, gameType);
 }
 
 long ZVUIESLScreen::ProcessEvent(UIForm*, UIEntity*)
@@ -329,4 +349,17 @@ void ZVEnterSaveLoadRows()
     });
     ZVEnterControlEvent(ZVUIEventTable::SaveAndLoad, 16,
                         [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIESLECancelSave; });
+    // The load screen's cancel: back to the game (or the editor).
+    ZVEnterControlEvent(ZVUIEventTable::SaveAndLoad, 15, [](UIForm*, unsigned long) -> UIEvent* {
+        return new ZVUIEFunction([](UIForm*, UIEntity*) -> long {
+            const bool gameRunning = ZVGetSaveServices().gameRunning && ZVGetSaveServices().gameRunning();
+            UIForm* back = gUIManager == nullptr ? nullptr
+                           : gameRunning          ? gUIManager->mInGameForm
+                                                  : gUIManager->mEditorForm;
+            if (gUserInterface != nullptr) gUserInterface->PostPopForm(back, true);
+            return 0;
+        });
+    });
+    // The replay screen fills its list of recordings as it opens.
+    ZVEnterFormEvent(kzvReplayScreenOpenEvent, [](UIManager*, unsigned long) -> UIEvent* { return new ZVUIERRGEOpen; });
 }

@@ -119,6 +119,24 @@ public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
 
+// The replay screen (form 43) opens (form event 21): its list shows the
+// recorded games (".zvr" in the saved-games folder), the first selected; the
+// information box is hidden.
+inline constexpr uint32_t kzvReplayScreenOpenEvent = 21;
+inline constexpr unsigned long kzvFileInformationBox = 8;
+class ZVUIERRGEOpen : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// Checks a saved game or recording of the folder before a game starts from
+// it: false, with the check's text shown, when it cannot start.
+bool ZVCheckFileToStart(const UWideString& folder, const UWideString& file);
+// The set-up options reset to the settings' with the game type (2 a saved
+// game, 5 a recording) and the file's name, then a host of this machine
+// loads the file.
+void ZVStartFileGame(const UWideString& file, int32_t gameType);
+
 // The in-game menu's save and load buttons: the file screen in place of
 // the menu, its list filled from the folder with the last name selected.
 class ZVUIESLScreen : public UIEvent {

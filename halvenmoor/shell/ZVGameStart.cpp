@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSMemoryFile.h"
 #include "corvane/graphics/GEColor.h"
 #include "corvane/util/URandom.h"
 #include "corvane/util/UResourceFile.h"
@@ -22,6 +24,7 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVRecordedGamePlayback.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/ZVSavedGameChecks.h"
@@ -162,6 +165,27 @@ bool ZVGameState::AssignRandomCivilizations(int32_t epoch, URandomIntegers& rand
     return true;
 }
 
+bool ZVGameState::StartRecordedGame(FSFileSpec& file, UWideString& error)
+{
+    // The recording is checked whole before its starting state loads; its
+    // players are then controlled from the slots it recorded, so that the
+    // recorded orders reach the same players.
+    ZVRecordedGameOpening opening;
+    std::vector<unsigned char> start;
+    if (ZVReadRecordedGame(file, opening, start) != 0) {
+        error = gLoadSaveErrorMessage;
+        return false;
+    }
+    std::unique_ptr<FSMemoryFile> saved = ZVRecordedGameStart(start);
+    if (saved == nullptr || ZVLoadGameIntoState(*this, *saved) != 0) {
+        error = Text(kzvslSaveGameInvalid);
+        return false;
+    }
+    for (size_t p = 1; p <= opening.mSlots.size() && p < mPlayers.size(); ++p)
+        if (mPlayers[p] != nullptr) mPlayers[p]->SetControllingSlot(opening.mSlots[p - 1]);
+    return true;
+}
+
 bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
 {
     error = UWideString();
@@ -178,6 +202,7 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
         file.SetVolume(gStartupVolume);
         file.SetDirectory(gStartupDirectory + (kind == 2 || kind == 5 ? kzvSavedGamesFolder : kzvScenariosFolder));
         file.SetFile(given.mMapType);
+        if (kind == 5) return StartRecordedGame(file, error);
         if (!ZVCheckSavedGameFile(file, error)) return false;
         if (ZVLoadGameIntoState(*this, file) != 0) {
             error = Text(kzvslSaveGameInvalid);

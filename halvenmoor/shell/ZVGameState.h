@@ -18,6 +18,7 @@
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/world/ZVTeam.h"
 
+class FSFileSpec;
 class FSRestorable;
 class URandomIntegers;
 class RTSPlayer;
@@ -92,6 +93,9 @@ public:
     // Assembles a game from the options (see the .cpp): true, or false with
     // the text to show in error (what was made so far stays for Clear).
     bool StartGame(const ZVGameOptions& options, UWideString& error);
+    // A recorded game's start: its starting state, its players controlled
+    // from the recorded slots (false with the text when it cannot start).
+    bool StartRecordedGame(FSFileSpec& file, UWideString& error);
     // Gives every entry on team 5 (random) a team 1 to 4.
     static void AssignRandomTeams(ZVGameOptions& options, URandomIntegers& random);
     // Gives random civilisations for the epoch; false when the epoch offers

@@ -15,6 +15,7 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NEMessage.h"
+#include "corvane/network/NERecordPlayback.h"
 #include "corvane/network/NESynchronousCommunications.h"
 #include "corvane/error/ESError.h"
 #include "corvane/thread/TSReadWriteLock.h"
@@ -35,6 +36,7 @@
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUILobby.h"
+#include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
@@ -47,6 +49,7 @@
 #include "halvenmoor/shell/ZVPlayWiringHUD.h"
 #include "halvenmoor/shell/ZVPlayWiringNetwork.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
+#include "halvenmoor/shell/ZVRecordedGamePlayback.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
@@ -209,6 +212,13 @@ void LeaveToMainMenu(ZVUserInterface& ui)
     ZVPlayTrace("steps " + std::to_string(physics != nullptr ? physics->GetStepCount() : 0) + " ticks " +
                 std::to_string(Host() != nullptr ? Host()->GetCurrentCommunicationsTick() : 0) + " released " +
                 std::to_string(physics != nullptr ? physics->GetReleasedStepBound() : 0));
+    if (ZVServer* host = Host(); host != nullptr && host->GetPlaybackPrepared() && host->GetRecordPlayback() != nullptr) {
+        const NERecordPlayback& playback = *host->GetRecordPlayback();
+        ZVPlayTrace("played back " + std::to_string(playback.GetPlaybackRecordCount()) + " records, result " +
+                    std::to_string(playback.GetPlaybackResult()));
+    }
+    // The replay controls name the playback, which goes with its host.
+    ZVGetReplayServices() = ZVReplayServices();
     ZVLeaveSessionAtOnce();
     ui.LeaveGame(0);
     ReplaceCommunications(nullptr);
@@ -315,6 +325,72 @@ std::string NativeFolder(const UWideString& folder)
     return native;
 }
 
+// The recorded game's file name: the recording text, the local date and
+// time, the extension.
+UWideString RecordingName()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[160];
+    std::snprintf(text, sizeof text, "%s %4d.%02d.%02d - %02dh.%02dm.%02ds%s",
+                  static_cast<const char*>(ZVScreenText(kzvRecordingNameString)), local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, ".zvr");
+    return UWideString(text);
+}
+
+// The host of a game set up to be recorded, once its world stands and
+// before the game starts: the starting state saved into the recording's
+// file, which the host makes the recording's first part; the players' slots
+// and the message stream follow when the game starts. A recording played
+// back is not recorded again.
+void PrepareRecording()
+{
+    ZVServer* host = Host();
+    if (host == nullptr || host->GetPlaybackPrepared()) return;
+    bool record = false;
+    {
+        ZVReadHold hold(gWorld.mGameOptions.GetLock());
+        record = gWorld.mGameOptions.mRecordGame && gWorld.mGameOptions.mGameKind != 5;
+    }
+    if (!record) return;
+    const UWideString name = RecordingName();
+    const UWideString folder(kzvSavedGamesFolder);
+    FSFileSpec file;
+    long result = ZVSaveGame(name, static_cast<uint32_t>(std::time(nullptr)), true, folder, true);
+    if (result == 0) result = ZVOpenSaveFile(file, true, name, folder);
+    if (result == 0) result = host->PrepareRecordFile(file);
+    ZVPlayTrace(std::string("recording ") + static_cast<const char*>(name) + " " + std::to_string(result));
+}
+
+// A check of a file to start from: a recording is read and checked whole,
+// a saved game by its own checks.
+bool CheckFileToStart(const UWideString& folder, const UWideString& file, UWideString& why)
+{
+    FSFileSpec spec;
+    spec.SetVolume(gStartupVolume);
+    spec.SetDirectory(gStartupDirectory + DataFolder(folder));
+    spec.SetFile(file);
+    const std::string name(static_cast<const char*>(file));
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".zvr") != 0) return ZVCheckSavedGameFile(spec, why);
+    ZVRecordedGameOpening opening;
+    std::vector<unsigned char> start;
+    if (ZVReadRecordedGame(spec, opening, start) == 0) return true;
+    why = gLoadSaveErrorMessage;
+    return false;
+}
+
+// A saved game loaded from the in-game load screen (after this event): the
+// running game ends as the in-game menu's leave does, then the saved game
+// starts as from the single-player screen's load screen.
+void LoadInGame(ZVUserInterface& ui, const ZVUIMessage& message)
+{
+    std::unique_ptr<UWideString> file(reinterpret_cast<UWideString*>(message.mParameter1));
+    if (file == nullptr) return;
+    LeaveToMainMenu(ui);
+    ZVStartFileGame(*file, 2);
+}
+
 void InstallSaveServices()
 {
     ZVSaveServices& s = ZVGetSaveServices();
@@ -347,12 +423,13 @@ void InstallSaveServices()
         for (const std::string& name : names) out.emplace_back(name.c_str());
         return out;
     };
-    s.checkFile = [](const UWideString& folder, const UWideString& file, UWideString& why) {
-        FSFileSpec spec;
-        spec.SetVolume(gStartupVolume);
-        spec.SetDirectory(gStartupDirectory + DataFolder(folder));
-        spec.SetFile(file);
-        return ZVCheckSavedGameFile(spec, why);
+    s.checkFile = CheckFileToStart;
+    // The in-game load screen's file: checked at once (a file that cannot
+    // load leaves the game running), loaded after the event.
+    s.loadGame = [](const UWideString& folder, const UWideString& file) {
+        if (gUserInterface == nullptr || !ZVCheckFileToStart(folder, file)) return;
+        ZVPlayTrace(std::string("load in game ") + static_cast<const char*>(file));
+        gUserInterface->Post(kzvuiLoadSavedGameInGame, reinterpret_cast<uintptr_t>(new UWideString(file)), 0);
     };
     // A game of one machine is saved at once, between two steps of its
     // simulation (the capture holds the world); the save screen closes and
@@ -381,6 +458,22 @@ void InstallSaveServices()
         ZVPlayTrace(std::string("load ") + static_cast<const char*>(file) + " type " + std::to_string(gameType));
         ZVServer* host = ReplaceWithLocalHost(UWideString("ZVName"));
         if (host == nullptr) return;
+        // A recording: its stream plays once its starting state is loaded,
+        // with the replay settings at their start values.
+        if (gameType == 5) {
+            ZVGetReplaySettings() = ZVReplaySettings();
+            FSFileSpec spec;
+            spec.SetVolume(gStartupVolume);
+            spec.SetDirectory(gStartupDirectory + UWideString(kzvSavedGamesFolder));
+            spec.SetFile(file);
+            ZVRecordedGameOpening opening;
+            std::vector<unsigned char> start;
+            if (ZVReadRecordedGame(spec, opening, start) != 0 || host->PreparePlayback(spec, opening.mStreamOffset) != 0) {
+                ReplaceCommunications(nullptr);
+                ZVShowMessage(gLoadSaveErrorMessage);
+                return;
+            }
+        }
         host->SetStarting(true);
         host->StartLoading();
         // One human; the seed from the clock (a loaded game keeps its own).
@@ -542,14 +635,21 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
         gGraphicsThread->PostReleaseWorldRendering();
         gGraphicsThread->SynchronizeWithGraphicsThread(false);
     };
-    life.sendLoadMainScreenResponse = ZVSendLoadMainScreenAnswer;
+    life.sendLoadMainScreenResponse = [] {
+        PrepareRecording();
+        ZVSendLoadMainScreenAnswer();
+    };
     life.makeLocalHost = [] { ReplaceCommunications(MakeLocalHost(UWideString("ZVName"))); };
     life.makeClient = [] { ReplaceCommunications(nullptr); };
     ui.RegisterHandler(kzvuiGameStarted, [](ZVUserInterface& self, const ZVUIMessage&) {
         self.ReleaseRenderingHold();
+        // A recording plays back: the replay controls work on its playback.
+        if (ZVServer* host = Host(); host != nullptr && host->GetPlaybackPrepared() && host->GetRecordPlayback() != nullptr)
+            ZVInstallPlaybackControls(*host->GetRecordPlayback());
         ZVPlayTrace("in game");
     });
     ui.RegisterHandler(kzvuiLeaveToMainMenu, [](ZVUserInterface& self, const ZVUIMessage&) { LeaveToMainMenu(self); });
+    ui.RegisterHandler(kzvuiLoadSavedGameInGame, LoadInGame);
     ZVInstallEffectsAndSound(ui);
     ZVInstallUnitDrawing();
     ZVInstallPlayWiringHUD(ui);

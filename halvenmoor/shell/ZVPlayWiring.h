@@ -27,6 +27,11 @@ class ZVUserInterface;
 // Interface thread messages of the wiring.
 inline constexpr uint32_t kzvuiGameStarted = 1120;
 inline constexpr uint32_t kzvuiLeaveToMainMenu = 1121;
+// A saved game picked on the in-game load screen (the file name, freed by
+// the handler).
+inline constexpr uint32_t kzvuiLoadSavedGameInGame = 1122;
+// The text that begins a recorded game's file name.
+inline constexpr long kzvRecordingNameString = 30681;
 
 // The rows of the screens' events; before the forms are built.
 void ZVEnterPlayRows();

@@ -1,6 +1,7 @@
 #include "halvenmoor/shell/ZVRecordedGamePlayback.h"
 
 #include <cstring>
+#include <memory>
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSMemoryFile.h"
@@ -59,10 +60,10 @@ uint32_t SavedPlayerCount(const unsigned char* saved, uint32_t size)
 
 } // namespace
 
-long ZVOpenRecordedGame(FSFileSpec& file, ZVRecordedGameOpening& out)
+long ZVReadRecordedGame(FSFileSpec& file, ZVRecordedGameOpening& out, std::vector<unsigned char>& savedGame)
 {
-    gSaveLoadThreadManager.WaitUntilIdle();
     out = ZVRecordedGameOpening{};
+    savedGame.clear();
     std::vector<unsigned char> bytes;
     if (!ReadWhole(file, bytes)) return Refuse(kzvslCannotOpen);
     const auto size = static_cast<uint32_t>(bytes.size());
@@ -85,27 +86,50 @@ long ZVOpenRecordedGame(FSFileSpec& file, ZVRecordedGameOpening& out)
     if (ZVRecordedGame::CheckStream(bytes.data(), size, contents.mStreamOffset, records) != 0)
         return Refuse(kzvslSaveGameInvalid);
 
-    // The starting state: the saved game's own checks run before anything
-    // of the running game changes.
-    char* block = FSMemoryFile::AllocateBlock(contents.mSavedGameSize);
-    if (block == nullptr) return Refuse(kzvslCannotOpen);
-    std::memcpy(block, bytes.data() + contents.mSavedGameOffset, contents.mSavedGameSize);
-    FSMemoryFile saved(block, contents.mSavedGameSize, 1000, true);
+    // The starting state passes the saved game's own checks.
+    std::unique_ptr<FSMemoryFile> saved = ZVRecordedGameStart(std::vector<unsigned char>(
+        bytes.begin() + contents.mSavedGameOffset, bytes.begin() + contents.mSavedGameOffset + contents.mSavedGameSize));
+    if (saved == nullptr) return Refuse(kzvslCannotOpen);
     UWideString message;
-    if (!ZVCheckSavedGameFile(saved, message)) return Refuse(kzvslSaveGameInvalid);
-    ZVBeginSaveLoad(0, true);
-    long result = ZVLoadGameFromFile(saved, true, gGameState);
-    ZVEndSaveLoad(1, true);
-    if (result != 0) return Refuse(kzvslSaveGameInvalid);
-    {
-        TSReadWriteLock* lock = gWorld.GetLock();
-        if (lock != nullptr) lock->WriteLock();
-        for (uint32_t p = 1; p <= contents.mSlots.size(); ++p)
-            if (RTSPlayer* player = gWorld.GetPlayer(p)) player->SetControllingSlot(contents.mSlots[p - 1]);
-        if (lock != nullptr) lock->WriteUnlock();
-    }
+    if (!ZVCheckSavedGameFile(*saved, message)) return Refuse(kzvslSaveGameInvalid);
+    savedGame.assign(bytes.begin() + contents.mSavedGameOffset,
+                     bytes.begin() + contents.mSavedGameOffset + contents.mSavedGameSize);
     out.mStreamOffset = contents.mStreamOffset;
     out.mRecords = records;
     out.mSlots = contents.mSlots;
+    return 0;
+}
+
+std::unique_ptr<FSMemoryFile> ZVRecordedGameStart(const std::vector<unsigned char>& savedGame)
+{
+    char* block = FSMemoryFile::AllocateBlock(static_cast<uint32_t>(savedGame.size()));
+    if (block == nullptr) return nullptr;
+    if (!savedGame.empty()) std::memcpy(block, savedGame.data(), savedGame.size());
+    return std::make_unique<FSMemoryFile>(block, static_cast<uint32_t>(savedGame.size()), 1000, true);
+}
+
+long ZVOpenRecordedGame(FSFileSpec& file, ZVRecordedGameOpening& out)
+{
+    gSaveLoadThreadManager.WaitUntilIdle();
+    std::vector<unsigned char> start;
+    const long checked = ZVReadRecordedGame(file, out, start);
+    if (checked != 0) return checked;
+    // Nothing of the running game changed before the checks passed.
+    std::unique_ptr<FSMemoryFile> saved = ZVRecordedGameStart(start);
+    if (saved == nullptr) return Refuse(kzvslCannotOpen);
+    ZVBeginSaveLoad(0, true);
+    long result = ZVLoadGameFromFile(*saved, true, gGameState);
+    ZVEndSaveLoad(1, true);
+    if (result != 0) {
+        out = ZVRecordedGameOpening{};
+        return Refuse(kzvslSaveGameInvalid);
+    }
+    {
+        TSReadWriteLock* lock = gWorld.GetLock();
+        if (lock != nullptr) lock->WriteLock();
+        for (uint32_t p = 1; p <= out.mSlots.size(); ++p)
+            if (RTSPlayer* player = gWorld.GetPlayer(p)) player->SetControllingSlot(out.mSlots[p - 1]);
+        if (lock != nullptr) lock->WriteUnlock();
+    }
     return 0;
 }

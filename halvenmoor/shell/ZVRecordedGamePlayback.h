@@ -7,11 +7,13 @@
 // recorded slots. A damaged recording changes nothing and plays nothing.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "corvane/util/UWideString.h"
 
 class FSFileSpec;
+class FSMemoryFile;
 
 struct ZVRecordedGameOpening {
     // Where the engine's stream starts (its start time).
@@ -28,3 +30,11 @@ struct ZVRecordedGameOpening {
 // its text in gLoadSaveErrorMessage; on failure the running game is as it
 // was.
 long ZVOpenRecordedGame(FSFileSpec& file, ZVRecordedGameOpening& out);
+
+// Reads and checks the file as ZVOpenRecordedGame does, changing nothing of
+// the game: 0 with the opening and the saved game of the starting state, or
+// the same string ids with their text in gLoadSaveErrorMessage.
+long ZVReadRecordedGame(FSFileSpec& file, ZVRecordedGameOpening& out, std::vector<unsigned char>& savedGame);
+// The saved game of a recording's start as a file to load from; null when
+// no memory is left.
+std::unique_ptr<FSMemoryFile> ZVRecordedGameStart(const std::vector<unsigned char>& savedGame);

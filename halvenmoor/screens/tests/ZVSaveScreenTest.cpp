@@ -238,6 +238,48 @@ TEST_F(LoadScreenTest, NothingSelectedIsSaid)
 
 namespace {
 
+// The replay screen opens on the recorded games, the first selected, and
+// tells nothing about them.
+TEST_F(LoadScreenTest, TheReplayScreenOpensOnTheRecordings)
+{
+    std::vector<std::string> asked;
+    ZVGetSaveServices().listFiles = [&](const UWideString& folder, const UWideString& extension) {
+        asked.push_back(std::string(folder) + std::string(extension));
+        return std::vector<UWideString>{UWideString("first"), UWideString("second"), UWideString("third")};
+    };
+    UITextLabel* information = AddLabel(form, kzvFileInformationBox);
+    information->SetDisplayMode(1);
+    UIEvent* open = manager->CreateFormEvent(kzvReplayScreenOpenEvent);
+    ASSERT_NE(open, nullptr);
+    open->ProcessEvent(form, nullptr);
+    open->Dereference();
+    EXPECT_EQ(asked, (std::vector<std::string>{"data\\Saved Games\\.zvr"}));
+    ASSERT_EQ(list->GetLineCount(), 3u);
+    unsigned long line = 9;
+    ASSERT_EQ(list->GetCurrentSelection(line), 0);
+    EXPECT_EQ(line, 0u);
+    EXPECT_EQ(information->GetDisplayMode(), 0u);
+}
+
+// The in-game load screen's cancel goes back to the game under it.
+TEST_F(LoadScreenTest, CancelReturnsToTheGame)
+{
+    ZVGetSaveServices().gameRunning = [] { return true; };
+    UIForm* game = AddForm(kzvFormInGame);
+    manager->mInGameForm = game;
+    manager->Pop(false);
+    manager->Push(game, false);
+    UIForm* menu = AddForm(kzvFormInGameMenu);
+    manager->Push(menu, false);
+    manager->Push(form, false);
+    Cycles(2);
+    Fire(form, 15);
+    Cycles(3);
+    EXPECT_EQ(manager->GetCurrentForm(), game);
+    EXPECT_FALSE(manager->IsFormOnStack(form));
+    manager->mInGameForm = nullptr;
+}
+
 TEST_F(LoadScreenTest, ASavedGameOrRecordingIsCheckedThenHostedHere)
 {
     const UWideString savedLastGame = gRegistrySettings.mLastGameFile;

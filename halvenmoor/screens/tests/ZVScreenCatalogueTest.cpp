@@ -24,7 +24,7 @@ TEST_F(ScreenCatalogueTest, EachIdIsAnsweredByItsOwnTable)
     } rows[] = {
         {ZVUIEventTable::MainScreen, {28, 30, 31, 32, 33, 34, 188}},
         {ZVUIEventTable::SinglePlayer, {36, 37, 38, 39, 40, 252}},
-        {ZVUIEventTable::SaveAndLoad, {13, 14, 16, 17, 18, 19}},
+        {ZVUIEventTable::SaveAndLoad, {13, 14, 15, 16, 17, 18, 19}},
         {ZVUIEventTable::Options, {46, 48, 49, 50, 74, 75}},
         {ZVUIEventTable::PostGameSummary, {144, 145, 146, 147, 148, 149, 150, 151, 184}},
         {ZVUIEventTable::ChatLog, {213}},
@@ -62,7 +62,7 @@ TEST_F(ScreenCatalogueTest, FormEventsMakeTheirScreensOpenEvents)
     const struct {
         unsigned long id;
         const std::type_info& type;
-    } rows[] = {{1, typeid(ZVUIEMSEOpen)}, {13, typeid(ZVUIEPGSEOpen)}, {15, typeid(ZVUIEDSOpen)}};
+    } rows[] = {{1, typeid(ZVUIEMSEOpen)}, {13, typeid(ZVUIEPGSEOpen)}, {15, typeid(ZVUIEDSOpen)}, {21, typeid(ZVUIERRGEOpen)}};
     for (const auto& row : rows) {
         UIEvent* event = manager->CreateFormEvent(row.id);
         ASSERT_NE(event, nullptr) << row.id;

@@ -22,12 +22,14 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/file/FSPersistentList.h"
 #include "corvane/graphics/GE3DPoint.h"
+#include "corvane/network/NEMessage.h"
 #include "halvenmoor/calamities/ZVPCalamityHelper.h"
 #include "halvenmoor/comms/ZVRecordedGame.h"
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVPersistenceTemplates.h"
+#include "halvenmoor/shell/ZVRecordedGamePlayback.h"
 #include "halvenmoor/shell/ZVReplaceFile.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
@@ -790,6 +792,66 @@ TEST_F(SavedGameTest, ARecordingIsReadOnlyWhenThisVersionMadeIt)
     longBlock[5] = 0x10;
     EXPECT_EQ(open(longBlock, leading), kzvslCannotOpen);
     EXPECT_EQ(open(Bytes(longBlock.begin(), longBlock.begin() + 6), leading), kzvslCannotOpen);
+}
+
+// A recorded game starts from its starting state, its players controlled
+// from the recorded slots; a recording damaged anywhere starts nothing.
+TEST_F(SavedGameTest, ARecordingStartsFromItsStartingStateWithTheRecordedSlots)
+{
+    ASSERT_EQ(Save("start.zvs"), 0);
+    const Bytes savedGame = ReadAll(PathOf("start.zvs"));
+    const std::vector<unsigned char> start = ZVRecordedGame::EncodeStart(ZVServer::GetVersionText(), savedGame);
+    ASSERT_EQ(ZVRecordedGame::SlotPlayers(gWorld.GetPlayerCount()), 2u);
+    // A start time and no record yet; a record's head cut short after it.
+    Bytes stream;
+    PutU32(stream, 1000);
+    Bytes cut = stream;
+    PutU32(cut, 250);
+    cut.push_back(12);
+    auto recording = [&](const Bytes& slots, const Bytes& rest) {
+        Bytes bytes(start.begin(), start.end());
+        bytes.insert(bytes.end(), slots.begin(), slots.end());
+        bytes.insert(bytes.end(), rest.begin(), rest.end());
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"whole", recording({kneSlotHost, 9}, stream), true},
+        {"the host's slot missing", recording({9, 10}, stream), false},
+        {"a record cut short", recording({kneSlotHost, 9}, cut), false},
+        {"the slot block cut short", Bytes(start.begin(), start.end()), false},
+    };
+    for (const Case& c : cases) {
+        mFolder.Put("data/Saved Games/game.zvr", c.bytes);
+        ZVGameOptions options;
+        options.mGameKind = 5;
+        options.mMapType = UWideString("game.zvr");
+        ZVGameState state;
+        UWideString error;
+        EXPECT_EQ(state.StartGame(options, error), c.starts) << c.name << ": " << static_cast<const char*>(error);
+        if (!c.starts) {
+            EXPECT_NE(error.GetLength(), 0u) << c.name;
+            continue;
+        }
+        ASSERT_EQ(state.mPlayers.size(), 3u);
+        EXPECT_EQ(state.mPlayers[1]->GetName(), UWideString("Anna"));
+        EXPECT_EQ(state.mPlayers[1]->GetControllingSlot(), kneSlotHost);
+        EXPECT_EQ(state.mPlayers[2]->GetControllingSlot(), 9);
+        // The check alone changes nothing and finds the stream.
+        FSFileSpec file(UWideString(PathOf("game.zvr").c_str()));
+        ZVRecordedGameOpening opening;
+        std::vector<unsigned char> read;
+        ASSERT_EQ(ZVReadRecordedGame(file, opening, read), 0);
+        EXPECT_EQ(read, std::vector<unsigned char>(savedGame.begin(), savedGame.end()));
+        EXPECT_EQ(opening.mRecords, 0u);
+        EXPECT_EQ(opening.mStreamOffset, start.size() + 2);
+        EXPECT_EQ(opening.mSlots, (std::vector<uint8_t>{kneSlotHost, 9}));
+        state.Clear();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -3,10 +3,11 @@
 // in the lobby and started, the loading screen gives way to the game, a
 // band drawn with the mouse selects the start units and the command panel
 // shows their commands, a right click on the ground orders them there, a
-// an arrow key and the pointer at the window's edge scroll the view, a click
-// on the minimap moves the camera, the
-// in-game menu opens with Escape and leaves the game for the main menu, and
-// the main menu's exit ends the program with 0 and writes the settings.
+// an arrow key and the pointer at the window's edge scroll the view, the
+// in-game menu opens with Escape, saves the game and leaves it for the main
+// menu, the saved game loads from the single-player screen and shows its
+// units, a click on its minimap moves the camera, and the main menu's exit
+// ends the program with 0 and writes the settings.
 // Everything reaches the game as SDL input events (focus, keys, mouse
 // motion and buttons); the test reads only the form stack and its
 // controls' places and display modes, the mouse pointer's place, the
@@ -76,6 +77,16 @@ constexpr unsigned long kSaveButton = 14;
 // The single-player screen's load button and the load screen's start.
 constexpr unsigned long kLoadGameButton = 1;
 constexpr unsigned long kLoadStartButton = 41;
+// The lobby's record-game box.
+constexpr unsigned long kRecordGameBox = 214;
+// The in-game menu's load button, the in-game load screen and its load.
+constexpr unsigned long kMenuLoad = 6;
+constexpr unsigned long kInGameLoadScreen = 4;
+constexpr unsigned long kInGameLoadButton = 13;
+// The single-player screen's replay button, the replay screen and its start.
+constexpr unsigned long kReplayButton = 2;
+constexpr unsigned long kReplayScreen = 43;
+constexpr unsigned long kReplayStartButton = 253;
 // The message boxes have no id of their own.
 constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
 
@@ -125,6 +136,40 @@ bool TraceHas(const std::string& trace, const std::string& line, const std::stri
     const std::string text = ReadAll(trace);
     const size_t from = text.find(after);
     return from != std::string::npos && text.find(line, from) != std::string::npos;
+}
+
+// How often the trace holds a line.
+size_t TraceCount(const std::string& trace, const std::string& line)
+{
+    const std::string text = ReadAll(trace);
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
+    return n;
+}
+
+// The recorded games the program made (named from the recording text).
+std::vector<std::filesystem::path> Recordings(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> found;
+    std::error_code code;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, code)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Quick Recording", 0) == 0 && entry.path().extension() == ".zvr") found.push_back(entry.path());
+    }
+    return found;
+}
+
+// The checksums the simulation reported ("checksum TICK SUM") in the
+// replay, which asks for them where the recorded game did.
+size_t ReplayChecksumCount(const std::string& trace)
+{
+    const std::string text = ReadAll(trace);
+    const size_t replay = text.find(" type 5\n");
+    if (replay == std::string::npos) return 0;
+    std::istringstream lines(text.substr(replay));
+    size_t n = 0;
+    for (std::string line; std::getline(lines, line);) n += line.rfind("checksum ", 0) == 0 ? 1 : 0;
+    return n;
 }
 
 // Whether the condition held within that many seconds.
@@ -310,6 +355,9 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     const std::string profile = pattern;
     // The saved game the player makes lies in the program's saved-games folder.
     const std::filesystem::path savedGame = std::filesystem::path(game) / "data" / "Saved Games" / "t1.zvs";
+    // The recordings this run makes lie there too; none is left from before.
+    const std::filesystem::path savedGames = savedGame.parent_path();
+    for (const std::filesystem::path& old : Recordings(savedGames)) std::filesystem::remove(old);
     setenv("CORVANE_REGISTRY_DIR", profile.c_str(), 1);
     setenv("XDG_CONFIG_HOME", profile.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -357,11 +405,21 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         hands.Focus();
         if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
         if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "lobby")) return;
+        // The game is recorded.
+        Sleep(500);
+        if (!step(ClickControl(hands, kRecordGameBox), "record game")) return;
+        Sleep(500);
         if (!step(ClickControl(hands, 10), "start")) return;
         // The loading screen shows (it may pass quickly) and the game begins.
         if (!step(WaitForForm(kInGame, 120), "in game")) return;
         Sleep(1500);
+        // The view fades in as the game begins: a later picture once the
+        // first shows little more than the interface.
         screenshot = SaveInGameScreenshot(hands, screenshotColours);
+        for (int attempt = 0; attempt < 4 && screenshotColours < 16; ++attempt) {
+            Sleep(1000);
+            screenshot = SaveInGameScreenshot(hands, screenshotColours);
+        }
         // The start units by mouse: a band, their commands, a move, the minimap.
         if (!step(SelectByBand(hands, trace), "band selection")) return;
         if (!step(CommandPanelShowsButtons(trace), "command panel")) return;
@@ -369,7 +427,6 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         if (!step(RightClickOrdersAMove(hands, trace), "move order")) return;
         if (!step(ArrowKeyScrollsTheCamera(hands, trace), "key scroll")) return;
         if (!step(EdgeScrollsTheCamera(hands, trace), "edge scroll")) return;
-        if (!step(MiniMapClickMovesTheCamera(hands, trace), "minimap look")) return;
         // Escape first leaves any command mode, then opens the menu.
         auto openMenu = [&hands] {
             bool menu = false;
@@ -385,9 +442,11 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                    step(ClickControl(hands, 1) && WaitForForm(kMainMenu, 60), backStep);
         };
         // The game saved from the in-game menu under a name typed into the
-        // save screen; the game goes on.
+        // save screen, while the view is over the start units (a loaded game
+        // looks where the saved one looked); the game goes on.
         std::error_code code;
         std::filesystem::remove(savedGame, code);
+        if (!step(WaitUntil([&] { return TraceHas(trace, " 0\n", "recording "); }, 30), "recording")) return;
         if (!step(openMenu(), "in-game menu")) return;
         if (!step(ClickControl(hands, kMenuSave) && WaitForForm(kSaveScreen, 30), "save screen")) return;
         Sleep(500);
@@ -408,7 +467,34 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                   "loaded game"))
             return;
         Sleep(1500);
+        // The loaded game's view: the minimap moves it away from the units.
+        if (!step(MiniMapClickMovesTheCamera(hands, trace), "minimap look")) return;
+        // The in-game menu's load screen loads the same saved game again in
+        // place of the running one.
+        if (!step(openMenu(), "in-game menu to load")) return;
+        if (!step(ClickControl(hands, kMenuLoad) && WaitForForm(kInGameLoadScreen, 30), "in-game load screen")) return;
+        Sleep(500);
+        if (!step(ClickControl(hands, kInGameLoadButton) &&
+                      WaitUntil([&] { return TraceCount(trace, "load t1.zvs type 2\n") == 2; }, 30) &&
+                      WaitForForm(kInGame, 120) && WaitUntil([&] { return TraceCount(trace, "in game\n") == 3; }, 60),
+                  "loaded in game"))
+            return;
+        Sleep(1000);
         if (!leaveToMainMenu("in-game menu of the loaded game", "leave question again", "back to the main menu again"))
+            return;
+        // The recording of the first game plays back from the replay screen
+        // (its list selects the first recording, the earliest made).
+        if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player for the replay")) return;
+        if (!step(ClickControl(hands, kReplayButton) && WaitForForm(kReplayScreen, 30), "replay screen")) return;
+        Sleep(500);
+        if (!step(ClickControl(hands, kReplayStartButton) && WaitForForm(kInGame, 120) &&
+                      WaitUntil([&] { return TraceCount(trace, "in game\n") == 4; }, 60),
+                  "replay"))
+            return;
+        // The replay runs until its simulation checks its world.
+        WaitUntil([&] { return ReplayChecksumCount(trace) != 0; }, 40);
+        if (!leaveToMainMenu("in-game menu of the replay", "leave question of the replay",
+                             "back to the main menu from the replay"))
             return;
         step(ClickControl(hands, 3), "exit");
     });
@@ -430,6 +516,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     const std::vector<std::string> expected = {"main menu",
                                                "single player",
                                                "lobby",
+                                               "record game",
                                                "start",
                                                "in game",
                                                "band selection",
@@ -438,7 +525,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                                                "move order",
                                                "key scroll",
                                                "edge scroll",
-                                               "minimap look",
+                                               "recording",
                                                "in-game menu",
                                                "save screen",
                                                "save name",
@@ -449,9 +536,19 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                                                "single player again",
                                                "load screen",
                                                "loaded game",
+                                               "minimap look",
+                                               "in-game menu to load",
+                                               "in-game load screen",
+                                               "loaded in game",
                                                "in-game menu of the loaded game",
                                                "leave question again",
                                                "back to the main menu again",
+                                               "single player for the replay",
+                                               "replay screen",
+                                               "replay",
+                                               "in-game menu of the replay",
+                                               "leave question of the replay",
+                                               "back to the main menu from the replay",
                                                "exit"};
     EXPECT_EQ(reached, expected);
     // The game was saved under the typed name, the file is a saved game, and
@@ -469,6 +566,24 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     }
     std::error_code removed;
     std::filesystem::remove(savedGame, removed);
+    // The first game was recorded, and the replay screen played the
+    // recording back whole: its starting state loaded and its steps ran.
+    EXPECT_FALSE(Recordings(savedGames).empty());
+    for (const std::filesystem::path& made : Recordings(savedGames)) std::filesystem::remove(made, removed);
+    {
+        const std::string all = ReadAll(trace);
+        const size_t replay = all.find(" type 5\n");
+        ASSERT_NE(replay, std::string::npos) << all;
+        const size_t played = all.find("played back ", replay);
+        ASSERT_NE(played, std::string::npos) << all;
+        EXPECT_GE(std::stoul(all.substr(played + 12)), 1ul) << all;
+        EXPECT_NE(all.find("records, result 0\n", played), std::string::npos) << all;
+        const size_t steps = all.rfind("steps ", played);
+        ASSERT_TRUE(steps != std::string::npos && steps > replay) << all;
+        EXPECT_GE(std::stoul(all.substr(steps + 6)), 1ul) << all;
+        // The recorded ticks asked the replay's simulation for checksums.
+        EXPECT_GE(ReplayChecksumCount(trace), 1u) << all;
+    }
     // The program's own trace: the game loaded, ran and was left.
     const std::string played = ReadAll(trace);
     EXPECT_NE(played.find("loading\n"), std::string::npos) << played;
@@ -499,6 +614,16 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     const size_t shadows = played.find("shadow groups ", trees);
     ASSERT_NE(shadows, std::string::npos) << played;
     EXPECT_GE(std::stoul(played.substr(shadows + 14)), 1ul) << played;
+    // The loaded game shows its units too: it looks where the saved game
+    // looked, over the start units, and makes their render data anew.
+    const size_t loaded = played.find("load t1.zvs");
+    ASSERT_NE(loaded, std::string::npos) << played;
+    const size_t drawnAgain = played.find("units drawn ", loaded);
+    ASSERT_NE(drawnAgain, std::string::npos) << played;
+    EXPECT_GE(std::stoul(played.substr(drawnAgain + 12)), 1ul) << played;
+    const size_t shadowsAgain = played.find("shadow groups ", drawnAgain);
+    ASSERT_NE(shadowsAgain, std::string::npos) << played;
+    EXPECT_GE(std::stoul(played.substr(shadowsAgain + 14)), 1ul) << played;
     // The in-game view was kept in the build folder, and it shows a scene,
     // not a cleared screen.
     EXPECT_NE(screenshot, "");
