@@ -1,5 +1,6 @@
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "corvane/thread/TMPoll.h"
@@ -336,6 +337,20 @@ bool ZVUIFMainGame::IsInWorldView(const GE2DPoint& point) const
     if (mBottomPanelRect.Contains(point))
         return !(mHooks.localPlayerHasSelection && mHooks.localPlayerHasSelection());
     return true;
+}
+
+long ZVUIFMainGame::DrawWorldText(const GERectangle& rectangle, const UIStyledText& text)
+{
+    for (const GERectangle& area : mWorldTextClipRects) {
+        const float left = std::max(area.GetLeft(), rectangle.GetLeft());
+        const float top = std::max(area.GetTop(), rectangle.GetTop());
+        const float right = std::min(area.GetRight(), rectangle.GetRight());
+        const float bottom = std::min(area.GetBottom(), rectangle.GetBottom());
+        if (!(left < right && top < bottom)) continue;
+        if (const long result = DrawClippedText(GERectangle(left, top, right, bottom), text, nullptr); result != 0)
+            return result;
+    }
+    return 0;
 }
 
 void ZVUIFMainGame::Activate()

@@ -30,6 +30,7 @@
 #include "halvenmoor/hud/ZVUIMainGameTargeting.h"
 #include "halvenmoor/uishell/ZVMainGameModes.h"
 
+class UIStyledText;
 class ZVAMouseClick;
 class ZVALasso;
 class ZVAScroll;
@@ -208,6 +209,10 @@ public:
     const GERectangle& GetBottomPanelRect() const { return mBottomPanelRect; }
     const GERectangle& GetTopBarRect() const { return mTopBarRect; }
     const std::vector<GERectangle>& GetWorldTextClipRects() const { return mWorldTextClipRects; }
+    // Text placed in the world (the render layers' labels), drawn within the
+    // rectangle and only where it meets the parts of the screen the panels
+    // leave free; the first failed draw's result, else 0.
+    long DrawWorldText(const GERectangle& rectangle, const UIStyledText& text);
 
     // The unit under the mouse becomes the hovered one (none over a control
     // or while another form is current); a change, or every refresh once a

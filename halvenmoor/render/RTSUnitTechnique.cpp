@@ -432,12 +432,25 @@ void RTSChooseUnitTechniques(RTSUnitParameters& p, std::vector<RTSUnitTechnique*
 
 // -------------------------------------------------------------- sorters
 
+void RTSUnitDepthSorter::PrepareNodePool()
+{
+    static bool sPrepared = false;
+    if (sPrepared) return;
+    sPrepared = true;
+    List::sPool.SetPoolSize(256, 16, 1);
+    List::SetQuickPoolUse(true, false);
+}
+
 void RTSUnitDepthSorter::SetBucketCount(uint32_t n)
 {
     if (n == mBucketCount) return;
-    mBuckets.assign(n, -1);
+    mBuckets.assign(n, nullptr);
     mBucketCount = n;
     mHighestBucket = n > 0 ? n - 1 : 0;
+    // The old buckets' nodes are no longer known: start empty.
+    mList.Clear();
+    mLowestUsed = mHighestUsed = 0;
+    mEmpty = true;
 }
 
 uint32_t RTSUnitDepthSorter::BucketOf(float depth) const
@@ -448,57 +461,28 @@ uint32_t RTSUnitDepthSorter::BucketOf(float depth) const
     return uint32_t(b);
 }
 
-int32_t RTSUnitDepthSorter::NewNode(RTSUnitParameters* p)
-{
-    const int32_t index = int32_t(mCount);
-    if (mCount < mNodes.size()) mNodes[mCount] = {p, -1, -1};
-    else mNodes.push_back({p, -1, -1});
-    ++mCount;
-    return index;
-}
-
-void RTSUnitDepthSorter::LinkBefore(int32_t node, int32_t before)
-{
-    Node& n = mNodes[size_t(node)];
-    Node& b = mNodes[size_t(before)];
-    n.mNext = before;
-    n.mPrevious = b.mPrevious;
-    if (b.mPrevious >= 0) mNodes[size_t(b.mPrevious)].mNext = node;
-    else mFirst = node;
-    b.mPrevious = node;
-}
-
-void RTSUnitDepthSorter::LinkLast(int32_t node)
-{
-    Node& n = mNodes[size_t(node)];
-    n.mPrevious = mLast;
-    n.mNext = -1;
-    if (mLast >= 0) mNodes[size_t(mLast)].mNext = node;
-    else mFirst = node;
-    mLast = node;
-}
-
 void RTSUnitDepthSorter::Insert(RTSUnitParameters* p, float depth)
 {
     if (mBucketCount == 0) SetBucketCount(RTSUnitTechniqueSorter::kDefaultBuckets);
     const uint32_t b = BucketOf(depth);
-    const int32_t node = NewNode(p);
-    if (mBuckets[b] >= 0) {
-        LinkBefore(node, mBuckets[b]);
-    } else if (mFirst < 0) {
-        LinkLast(node);
-        mLowestUsed = mHighestUsed = b;
+    List::Node* node = nullptr;
+    if (mBuckets[b] != nullptr) {
+        node = mList.InsertBefore(mBuckets[b], p);
+    } else if (mList.GetIsEmpty()) {
+        node = mList.AddTail(p);
+        if (node != nullptr) mLowestUsed = mHighestUsed = b;
     } else if (b < mLowestUsed) {
-        LinkBefore(node, mFirst);
-        mLowestUsed = b;
+        node = mList.AddHead(p);
+        if (node != nullptr) mLowestUsed = b;
     } else if (b > mHighestUsed) {
-        LinkLast(node);
-        mHighestUsed = b;
+        node = mList.AddTail(p);
+        if (node != nullptr) mHighestUsed = b;
     } else {
         uint32_t above = b + 1;
-        while (above <= mHighestUsed && mBuckets[above] < 0) ++above;
-        LinkBefore(node, mBuckets[above]);
+        while (above <= mHighestUsed && mBuckets[above] == nullptr) ++above;
+        node = mList.InsertBefore(mBuckets[above], p);
     }
+    if (node == nullptr) return;
     mBuckets[b] = node;
     mEmpty = false;
 }
@@ -506,9 +490,8 @@ void RTSUnitDepthSorter::Insert(RTSUnitParameters* p, float depth)
 void RTSUnitDepthSorter::Clear()
 {
     if (mEmpty) return;
-    std::fill(mBuckets.begin(), mBuckets.end(), -1);
-    mFirst = mLast = -1;
-    mCount = 0;
+    std::fill(mBuckets.begin(), mBuckets.end(), nullptr);
+    mList.Clear();
     mLowestUsed = mHighestUsed = 0;
     mEmpty = true;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "corvane/util/UList.h"
 #include "corvane/graphics/GEColor.h"
 #include "corvane/graphics/GETechnique.h"
 
@@ -191,43 +192,39 @@ extern std::atomic<bool> gShowCloakedUnitsPlainly;
 
 class RTSUnitDepthSorter {
 public:
-    RTSUnitDepthSorter() = default;
+    using List = UList<RTSUnitParameters*>;
+    // The node pool of every depth sorter: 256 nodes a block, at most 16
+    // blocks, one made at once; a cleared list parks its nodes in the list
+    // type's quick pool, so a warm frame allocates nothing. Made once (the
+    // first sorter does it); graphics thread only.
+    static void PrepareNodePool();
+
+    RTSUnitDepthSorter() { PrepareNodePool(); }
     RTSUnitDepthSorter(const RTSUnitDepthSorter&) = delete;
     RTSUnitDepthSorter& operator=(const RTSUnitDepthSorter&) = delete;
     virtual ~RTSUnitDepthSorter() = default;
 
     void SetBucketCount(uint32_t n);
     // Files the unit by depth (0 near to 1 far); a depth that maps outside
-    // the buckets (negative, huge, not a number) goes to the last one.
+    // the buckets (negative, huge, not a number) goes to the last one. A
+    // unit for which no node can be had is left out.
     void Insert(RTSUnitParameters* p, float depth);
     void Clear();
     bool GetIsEmpty() const { return mEmpty; }
-    uint32_t GetCount() const { return mCount; }
+    uint32_t GetCount() const { return mList.GetCount(); }
     // The units in drawing order.
     template <typename Visit>
     void ForEach(Visit&& visit) const
     {
-        for (int32_t n = mFirst; n >= 0; n = mNodes[size_t(n)].mNext) visit(mNodes[size_t(n)].mItem);
+        for (const List::Node* n = mList.GetHead(); n != nullptr; n = n->mNext) visit(n->mValue);
     }
     std::vector<RTSUnitParameters*> GetItems() const;
     // The bucket an insert of that depth goes to.
     uint32_t BucketOf(float depth) const;
 
 private:
-    struct Node {
-        RTSUnitParameters* mItem;
-        int32_t mPrevious;
-        int32_t mNext;
-    };
-    int32_t NewNode(RTSUnitParameters* p);
-    void LinkBefore(int32_t node, int32_t before);
-    void LinkLast(int32_t node);
-
-    std::vector<Node> mNodes; // kept warm across frames
-    int32_t mFirst = -1;
-    int32_t mLast = -1;
-    uint32_t mCount = 0;
-    std::vector<int32_t> mBuckets;
+    List mList;
+    std::vector<List::Node*> mBuckets; // each bucket's most recent node, or null
     uint32_t mBucketCount = 0;
     uint32_t mHighestBucket = 0;
     uint32_t mLowestUsed = 0;

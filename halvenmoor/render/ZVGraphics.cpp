@@ -23,6 +23,7 @@
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -380,6 +381,9 @@ void ZVGraphics::ReleaseWorldRendering()
         mMeshInterface = nullptr;
         mWorldRenderingInitialized = false;
     }
+    // The grounds' textures go with the world's rendering; the next game's
+    // terrain layer loads its own.
+    ZVTerrainTable::ClearTextureContext();
     ZVRenderObject::FreeSharedBarObjects();
 }
 

@@ -19,6 +19,7 @@
 #include "halvenmoor/render/ZVGraphicsSetup.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/ZVROUserInterface.h"
+#include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -85,6 +86,20 @@ void ZVROTerrain::ReleaseEnvironment()
     if (RTSEnvironment* e = sEnvironments->GetCurrentEnvironment()) e->UnloadMedia();
 }
 
+void ZVROTerrain::UseGroundTextures(GETerrainMesh* mesh)
+{
+    ZVGraphics* g = gGraphicsThread;
+    GERasterizer* r = g != nullptr ? g->GetRasterizer() : nullptr;
+    if (mesh == nullptr || r == nullptr) return;
+    const unsigned long screen = g->GetScreenIndex();
+    GEScreen* s = screen < r->GetScreenCount() ? r->GetScreen(screen) : nullptr;
+    GETextureManager* textures = s != nullptr ? s->GetTextureManager() : nullptr;
+    // The grounds the map counted load onto its mesh's texture sets with
+    // this screen's textures (once; the world's release drops them).
+    if (textures != nullptr && !ZVTerrainTable::HasTextureContext(r, screen, textures, mesh))
+        ZVTerrainTable::SetTextureContext(r, screen, textures, mesh);
+}
+
 void ZVROTerrain::UpdateEnvironments(const ZVTerrainView& view)
 {
     if (sEnvironments == nullptr) return;
@@ -126,6 +141,7 @@ void ZVROTerrain::CopyData()
         mView.mReveal = !ZVMap::GetFogOfWarEnabled() || ZVGetUnitServices().mEditorMode;
     }
     UpdateEnvironments(mView);
+    UseGroundTextures(mView.mMesh);
     mIncrementalFrame = gTerrainPrepared.load() && !mView.mMapRefresh;
     UpdateFrameView();
     const bool barsDrawn = g != nullptr && g->GetFrameEffects().mBarsDrawn != 0;

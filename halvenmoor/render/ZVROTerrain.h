@@ -97,6 +97,7 @@ public:
 
 private:
     void UpdateEnvironments(const ZVTerrainView& view);
+    void UseGroundTextures(GETerrainMesh* mesh);
 
     ZVTerrainView mView;
     uint32_t mDebugMode = 0;

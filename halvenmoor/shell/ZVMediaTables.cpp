@@ -357,6 +357,12 @@ void ZVTerrainTable::Load(size_t index)
     // The first use loads the textures once a rasterizer is there to hold
     // them; without one only the count is kept.
     if (sTerrainUses[index]++ != 0 || sTerrainContext.textures == nullptr) return;
+    LoadGroundTextures(index);
+}
+
+void ZVTerrainTable::LoadGroundTextures(size_t index)
+{
+    std::lock_guard lock(sTerrainMediaLock);
     if (sTerrainTextures.size() <= index) sTerrainTextures.resize(index + 1);
     TerrainTextures& t = sTerrainTextures[index];
     ZVTerrainEntry entry;
@@ -382,6 +388,19 @@ void ZVTerrainTable::SetTextureContext(GERasterizer* rasterizer, unsigned long s
     std::lock_guard lock(sTerrainMediaLock);
     ClearTextureContext();
     sTerrainContext = TerrainTextureContext{rasterizer, screen, textures, mesh};
+    // Grounds counted while there was no context (a map made before the
+    // game's screen was known) load now.
+    if (textures == nullptr) return;
+    for (size_t i = 0; i < sTerrainUses.size(); ++i)
+        if (sTerrainUses[i] != 0 && Exists(i)) LoadGroundTextures(i);
+}
+
+bool ZVTerrainTable::HasTextureContext(GERasterizer* rasterizer, unsigned long screen, GETextureManager* textures,
+                                       GETerrainMesh* mesh)
+{
+    std::lock_guard lock(sTerrainMediaLock);
+    return sTerrainContext.rasterizer == rasterizer && sTerrainContext.screen == screen &&
+           sTerrainContext.textures == textures && sTerrainContext.mesh == mesh;
 }
 
 void ZVTerrainTable::ClearTextureContext()

@@ -168,9 +168,12 @@ public:
     // set (at the terrain's texture-set id, else its position) shows them.
     // Without a context only the uses are counted. Clearing it (or the
     // table) releases every loaded texture and empties those sets.
+    // Setting one loads the grounds already counted.
     static void SetTextureContext(GERasterizer* rasterizer, unsigned long screen, GETextureManager* textures,
                                   GETerrainMesh* mesh);
     static void ClearTextureContext();
+    static bool HasTextureContext(GERasterizer* rasterizer, unsigned long screen, GETextureManager* textures,
+                                  GETerrainMesh* mesh);
     // The four textures of a terrain in use (null while not loaded).
     static bool GetTextures(size_t index, GETexture*& base, GETexture*& baseNormal, GETexture*& border,
                             GETexture*& borderNormal);
@@ -179,6 +182,9 @@ public:
     // "Textures\BackupNormalMap"; each with a reference for the caller,
     // null when it cannot be had.
     static void LoadTexture(const UWideString& name, bool withNormal, GETexture*& texture, GETexture*& normal);
+    // A counted ground's four textures, loaded (when not yet) and put on the
+    // mesh's set that shows it.
+    static void LoadGroundTextures(size_t index);
     // Puts a terrain's four textures on a texture set while it is in use.
     static void ApplyTextures(size_t index, GETextureSet* set);
     // The terrain's name from the program's strings; false when it has none.

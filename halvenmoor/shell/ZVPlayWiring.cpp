@@ -44,6 +44,7 @@
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVPlayWiringCamera.h"
+#include "halvenmoor/shell/ZVPlayWiringRender.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/shell/ZVPlayWiringUnits.h"
 #include "halvenmoor/shell/ZVPlayWiringHUD.h"
@@ -654,11 +655,13 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     ZVInstallUnitDrawing();
     ZVInstallPlayWiringHUD(ui);
     ZVInstallPlayWiringCamera(ui);
+    ZVInstallPlayWiringRender();
 }
 
 void ZVRemovePlayWiring()
 {
     ZVGetSaveServices() = ZVSaveServices();
+    ZVRemovePlayWiringRender();
     ZVRemovePlayWiringCamera();
     ZVRemovePlayWiringHUD();
     ZVRemoveEffectsAndSound();

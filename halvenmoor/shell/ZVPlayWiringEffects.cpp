@@ -27,6 +27,8 @@
 #include "halvenmoor/effects/ZVMusicManager.h"
 #include "halvenmoor/render/ZVFrameView.h"
 #include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/render/ZVROTerrain.h"
+#include "halvenmoor/render/ZVROUserInterface.h"
 #include "halvenmoor/render/ZVUnitLayerServices.h"
 #include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/shell/ZVDataPath.h"
@@ -333,6 +335,34 @@ void CollectWorldEffects()
     }
 }
 
+// The world's effects are collected once a frame: by the terrain layer's
+// per-frame effects update (the first layer), or else by the effects layer.
+uint32_t gCollectedFrameTime = 0;
+bool gCollectedOnce = false;
+
+void CollectWorldEffectsOncePerFrame()
+{
+    ZVGraphics* graphics = gGraphicsThread;
+    const uint32_t now = graphics != nullptr ? graphics->GetFrameStartTime() : 0;
+    if (gCollectedOnce && now == gCollectedFrameTime && graphics != nullptr) return;
+    gCollectedOnce = true;
+    gCollectedFrameTime = now;
+    CollectWorldEffects();
+}
+
+// One layer of the world's effects with a camera of the caller's (the
+// terrain's layer 0 with the world camera, the minimap's layer with its own).
+void DrawWorldEffectLayerWithCamera(uint32_t layer, GERasterizer& rasterizer, const GETransformation& camera,
+                                    unsigned long screen)
+{
+    ZVFXManager* fx = gWorld.GetFXManager();
+    if (fx == nullptr) return;
+    RTSEffectRasterizerDrawer drawer(rasterizer, screen);
+    drawer.SetView(camera);
+    fx->DrawLayer(layer, drawer);
+    gWorldEffectDraws += drawer.GetQuadsDrawn() + drawer.GetModelsDrawn();
+}
+
 void DrawWorldEffectLayer(uint32_t layer, GERasterizer& rasterizer, unsigned long screen)
 {
     ZVFXManager* fx = gWorld.GetFXManager();
@@ -449,9 +479,11 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
     p.mCollectEffects = layers.mCollectEffects;
     layers.mCollectEffects = [] {
         if (Pieces().mCollectEffects) Pieces().mCollectEffects();
-        CollectWorldEffects();
+        CollectWorldEffectsOncePerFrame();
     };
     layers.mDrawEffectLayer = DrawWorldEffectLayer;
+    ZVROTerrain::sUpdateEffects = CollectWorldEffectsOncePerFrame;
+    ZVROUserInterface::sDrawEffects = DrawWorldEffectLayerWithCamera;
 
     // The ambient sound plays in the game only.
     ZVUILifecycleServices& life = ui.GetLifecycleServices();
@@ -480,6 +512,8 @@ void ZVRemoveEffectsAndSound()
     }
     ZVUnitLayerServices& layers = ZVGetUnitLayerServices();
     layers.mDrawEffectLayer = nullptr;
+    ZVROTerrain::sUpdateEffects = nullptr;
+    ZVROUserInterface::sDrawEffects = nullptr;
     layers.mCollectEffects = p.mCollectEffects;
     p.mCollectEffects = nullptr;
 

@@ -84,6 +84,7 @@ struct Display : UIDisplay {
     std::vector<UIDisplayQuad> quads;
     std::vector<std::string> texts;
     std::vector<GE2DPoint> textLocations;
+    std::vector<GERectangle> textClips;
     unsigned long GetWindowWidth() const override { return width; }
     unsigned long GetWindowHeight() const override { return height; }
     bool GetTextureSize(const char* name, unsigned long& w, unsigned long& h) override
@@ -99,10 +100,11 @@ struct Display : UIDisplay {
         quads.push_back(quad);
         return 0;
     }
-    long DrawText(const UIStyledText& text, const GERectangle&, float) override
+    long DrawText(const UIStyledText& text, const GERectangle& clip, float) override
     {
         texts.push_back(static_cast<const char*>(text.GetText()));
         textLocations.push_back(text.GetLocation());
+        textClips.push_back(clip);
         return 0;
     }
 

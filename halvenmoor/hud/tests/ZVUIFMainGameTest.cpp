@@ -87,6 +87,34 @@ struct MainGameFixture : ::testing::Test {
     Entity& Middle() { return devices.mouse.entities[5]; }
 };
 
+// Text placed in the world is drawn once per view area it meets, cut to
+// that area; none where the panels cover it.
+TEST_F(MainGameFixture, WorldTextIsDrawnInTheViewAreasItMeets)
+{
+    struct Case {
+        GERectangle rectangle;
+        std::vector<GERectangle> clips;
+    };
+    const Case cases[] = {
+        {GERectangle(0, 0, 800, 600),
+         {GERectangle(0, 21, 800, 456), GERectangle(166, 456, 634, 600), form->GetWorldTextClipRects()[2],
+          form->GetWorldTextClipRects()[3]}},
+        {GERectangle(100, 100, 140, 112), {GERectangle(100, 100, 140, 112)}},
+        {GERectangle(150, 440, 200, 470), {GERectangle(150, 440, 200, 456), GERectangle(166, 456, 200, 470)}},
+        {GERectangle(700, 500, 760, 540), {}}, // under the corner panel
+        {GERectangle(300, 0, 400, 10), {}},    // under the top bar
+    };
+    UIStyledText label;
+    label.SetText(UWideString("(3,4)"));
+    for (const Case& c : cases) {
+        display.texts.clear();
+        display.textClips.clear();
+        EXPECT_EQ(form->DrawWorldText(c.rectangle, label), 0);
+        EXPECT_EQ(display.textClips, c.clips);
+        for (const std::string& t : display.texts) EXPECT_EQ(t, "(3,4)");
+    }
+}
+
 TEST_F(MainGameFixture, TheHudLayoutLeavesTheWorldViewAroundThePanels)
 {
     // 800 x 600: the fractions of the form, rounded, the far edges one pixel out.

@@ -303,6 +303,39 @@ TEST(DepthSorterTest, DepthsOutsideTheRangeGoToTheLastBucket)
     EXPECT_EQ(sorter.GetItems(), (std::vector<RTSUnitParameters*>{&near, &odd}));
 }
 
+// The nodes come from the sorters' pool and, once a frame has warmed it, a
+// frame's inserts and its clear take nothing more from the pool: the cleared
+// nodes wait in the quick pool for the next frame. The order holds across a
+// change of bucket count too (which starts the sorter empty).
+TEST(DepthSorterTest, AWarmFrameTakesNoNodesFromThePool)
+{
+    RTSUnitDepthSorter sorter;
+    sorter.SetBucketCount(128);
+    std::vector<RTSUnitParameters> records(600);
+    auto frame = [&] {
+        for (size_t i = 0; i < records.size(); ++i) sorter.Insert(&records[i], float(i % 97) / 96.0f);
+        EXPECT_EQ(sorter.GetCount(), records.size());
+        sorter.Clear();
+    };
+    frame();
+    using Pool = RTSUnitDepthSorter::List;
+    const uint32_t taken = Pool::sPool.GetAllocations();
+    EXPECT_GE(Pool::GetQuickPoolCount(), records.size());
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(Pool::sPool.GetAllocations(), taken) << "a warm frame allocates nothing";
+    EXPECT_EQ(Pool::sPool.GetBlockSize(), 256u);
+    EXPECT_EQ(Pool::sPool.GetMaximumBlocks(), 16u);
+
+    RTSUnitParameters a, b, c;
+    sorter.Insert(&a, 0.5f);
+    sorter.SetBucketCount(4);
+    EXPECT_TRUE(sorter.GetIsEmpty()) << "a new bucket count starts empty";
+    sorter.Insert(&b, 1.0f);
+    sorter.Insert(&c, 0.0f);
+    sorter.Insert(&a, 0.5f);
+    EXPECT_EQ(sorter.GetItems(), (std::vector<RTSUnitParameters*>{&c, &a, &b}));
+}
+
 TEST(DepthSorterTest, ATechniqueSorterFilesByClassAndKeepsItsLastUse)
 {
     RTSUnitTechniqueSorter sorter;

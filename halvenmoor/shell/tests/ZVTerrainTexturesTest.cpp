@@ -131,6 +131,38 @@ TEST_F(TerrainTextures, UsesLoadAndReleaseTheFourTextures)
     EXPECT_NE(dump.find("\tnowhere has a media count of 1\n"), std::string::npos) << dump;
 }
 
+// A map counts its grounds before the game's screen is known: the context
+// set later loads what is counted (and only that), and clearing it drops the
+// textures while the counts stay.
+TEST_F(TerrainTextures, AContextSetAfterTheUsesLoadsTheCountedGrounds)
+{
+    ZVTerrainTable::ClearTextureContext();
+    ZVTerrainTable::Load(0);
+    GETextureSet* set = mesh.GetRegisteredTextureSet(0);
+    GETexture *b = nullptr, *bn = nullptr, *d = nullptr, *dn = nullptr;
+    ASSERT_TRUE(ZVTerrainTable::GetTextures(0, b, bn, d, dn));
+    EXPECT_EQ(b, nullptr) << "no context yet: only counted";
+    EXPECT_EQ(set->GetBaseTexture(), nullptr);
+    EXPECT_FALSE(ZVTerrainTable::HasTextureContext(nullptr, 0, &manager, &mesh));
+
+    ZVTerrainTable::SetTextureContext(nullptr, 0, &manager, &mesh);
+    EXPECT_TRUE(ZVTerrainTable::HasTextureContext(nullptr, 0, &manager, &mesh));
+    ASSERT_TRUE(ZVTerrainTable::GetTextures(0, b, bn, d, dn));
+    EXPECT_EQ(b, held[0]);
+    EXPECT_EQ(d, held[1]);
+    EXPECT_EQ(set->GetBaseTexture(), held[0]);
+    EXPECT_EQ(set->GetBlendNormalTexture(), held[2]);
+    EXPECT_EQ(mesh.GetRegisteredTextureSet(1)->GetBaseTexture(), nullptr) << "the uncounted ground stays unloaded";
+    EXPECT_FALSE(ZVTerrainTable::GetTextures(1, b, bn, d, dn));
+
+    ZVTerrainTable::ClearTextureContext();
+    EXPECT_EQ(set->GetBaseTexture(), nullptr);
+    EXPECT_EQ(ZVTerrainTable::GetUseCount(0), 1u);
+    // Set again (the next game on the same map object): loaded once more.
+    ZVTerrainTable::SetTextureContext(nullptr, 0, &manager, &mesh);
+    EXPECT_EQ(set->GetBaseTexture(), held[0]);
+}
+
 TEST_F(TerrainTextures, TerrainKindsByPosition)
 {
     ZVTableRecord kind(ZVFindTableInfo(14)->mLayout);

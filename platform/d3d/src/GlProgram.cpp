@@ -362,7 +362,9 @@ std::string FragmentSource(const ProgramKey& k, const PixelShaderInfo* shader)
             s << "    }\n";
         }
     }
-    if (k.specular) s << "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
+    // The specular sum belongs to the fixed texture stages: a pixel shader's
+    // result is final (it reads the second colour itself, if it wants it).
+    if (k.specular && !shader) s << "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
     if (k.fog) {
         if (k.fogTable != FogMode::None)
             s << "    float fogFactor = " << FogFactor(k.fogTable, "vEyeDepth") << ";\n";

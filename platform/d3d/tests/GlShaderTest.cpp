@@ -423,5 +423,23 @@ TEST_F(GlShaders, TexbemPerturbsThroughTheDestinationStagesMatrix)
     device->SetTexture(1, nullptr);
 }
 
+
+// The specular sum is a step of the fixed texture stages: with a pixel
+// shader set the shader's result is what is drawn, whatever the state says.
+TEST_F(GlShaders, SpecularIsAddedOnlyWithoutAPixelShader)
+{
+    const float d0[4] = {0.25f, 0.125f, 0.5f, 1}, d1[4] = {0.5f, 0.25f, 0.375f, 1};
+    auto vs = Assemble("vs.1.1\nmov oPos, v0\nmov oD0, c40\nmov oD1, c41");
+    std::memcpy(vsc[40], d0, 16);
+    std::memcpy(vsc[41], d1, 16);
+    const float data[4] = {0, 0, 0, 0};
+    device->SetRenderState(RS::SpecularEnable, 1);
+    auto ps = Assemble("ps.1.1\nmov r0, v0");
+    ExpectNear(Draw(vs, {}, ps.data(), data), d0, "a pixel shader with specular on");
+    const float sum[4] = {d0[0] + d1[0], d0[1] + d1[1], d0[2] + d1[2], 1};
+    ExpectNear(Draw(vs, {}, nullptr, data), sum, "the fixed stages with specular on");
+    device->SetRenderState(RS::SpecularEnable, 0);
+}
+
 }  // namespace
 }  // namespace d3d::test

@@ -94,10 +94,13 @@ constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
 // pressed by the player's hands, with the setting that allows screenshots),
 // kept in the build folder (the working folder of the test run) as
 // "play-through-in-game.bmp". Empty when none was written; else how many
-// different colours it shows.
-std::string SaveInGameScreenshot(const Player& hands, size_t& colours)
+// different colours it shows, and the share of its pixels in purples and
+// magentas (red and blue both well above green: no ground of the sample
+// data looks so).
+std::string SaveInGameScreenshot(const Player& hands, size_t& colours, double& purpleShare)
 {
     colours = 0;
+    purpleShare = 0.0;
     if (gGraphicsThread == nullptr) return "";
     const std::filesystem::path folder = std::filesystem::current_path();
     const std::filesystem::path shot = folder / "ZV000.bmp";
@@ -123,10 +126,15 @@ std::string SaveInGameScreenshot(const Player& hands, size_t& colours)
     const uint32_t bits = uint32_t(uint8_t(bytes[28])) | uint32_t(uint8_t(bytes[29])) << 8;
     const size_t step = bits / 8;
     std::set<uint32_t> seen;
-    for (size_t at = offset; step >= 3 && at + 3 <= bytes.size() && seen.size() < 100000; at += step)
-        seen.insert(uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-                    uint32_t(uint8_t(bytes[at + 2])) << 16);
+    size_t pixels = 0, purple = 0;
+    for (size_t at = offset; step >= 3 && at + 3 <= bytes.size(); at += step) {
+        const int blue = uint8_t(bytes[at]), green = uint8_t(bytes[at + 1]), red = uint8_t(bytes[at + 2]);
+        ++pixels;
+        purple += red > green + 40 && blue > green + 40;
+        if (seen.size() < 100000) seen.insert(uint32_t(blue) | uint32_t(green) << 8 | uint32_t(red) << 16);
+    }
     colours = seen.size();
+    purpleShare = pixels > 0 ? double(purple) / double(pixels) : 0.0;
     return kept.string();
 }
 
@@ -374,6 +382,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     std::string failure;
     std::string screenshot;
     size_t screenshotColours = 0;
+    double screenshotPurple = 0.0;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -415,10 +424,10 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         Sleep(1500);
         // The view fades in as the game begins: a later picture once the
         // first shows little more than the interface.
-        screenshot = SaveInGameScreenshot(hands, screenshotColours);
+        screenshot = SaveInGameScreenshot(hands, screenshotColours, screenshotPurple);
         for (int attempt = 0; attempt < 4 && screenshotColours < 16; ++attempt) {
             Sleep(1000);
-            screenshot = SaveInGameScreenshot(hands, screenshotColours);
+            screenshot = SaveInGameScreenshot(hands, screenshotColours, screenshotPurple);
         }
         // The start units by mouse: a band, their commands, a move, the minimap.
         if (!step(SelectByBand(hands, trace), "band selection")) return;
@@ -628,6 +637,10 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     // not a cleared screen.
     EXPECT_NE(screenshot, "");
     EXPECT_GE(screenshotColours, 16u) << screenshot;
+    // The ground is drawn in its own colours (a ground drawn without its
+    // textures, or a shader's result with the vertex light added on, fills
+    // the view with magenta).
+    EXPECT_LT(screenshotPurple, 0.02) << screenshot;
     // The settings were written to the fresh profile.
     std::string stored;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(profile))

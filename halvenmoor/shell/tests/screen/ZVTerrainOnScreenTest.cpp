@@ -256,10 +256,13 @@ void SavePicture(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t he
         out.put(char(pixels[4 * i + 2])).put(char(pixels[4 * i + 1])).put(char(pixels[4 * i]));
 }
 
-// Not run yet: in the running game the frame draws its terrain into part of
-// the view only, and with lit fixed-function vertices (not the terrain's
-// shader files), which the reference does not draw. Run it with
-// --gtest_also_run_disabled_tests.
+// Not run yet. The ground now has its textures, and the frame taken holds
+// the one batch of the ground in view (the test's expectation of more than
+// ten draws is too strong for a map whose middle is one ground), but on the
+// plain rasterizer the batch lands in a few rows at the top of the view
+// only, and on the hardware rasterizer (with the two-texture ground shader)
+// it covers half the view's width and the two pictures differ in red and
+// blue. Run it with --gtest_also_run_disabled_tests.
 TEST(TerrainOnScreen, DISABLED_ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";

@@ -1,0 +1,99 @@
+#include "halvenmoor/shell/ZVPlayWiringRender.h"
+
+#include "corvane/graphics/GETerrainMesh.h"
+#include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIStyledText.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/render/ZVFrameView.h"
+#include "halvenmoor/render/ZVROTerrain.h"
+#include "halvenmoor/render/ZVROUserInterface.h"
+#include "halvenmoor/render/ZVUnitPicker.h"
+#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+ZVUIFMainGame* InGameForm()
+{
+    return gUIManager != nullptr ? dynamic_cast<ZVUIFMainGame*>(gUIManager->mInGameForm) : nullptr;
+}
+
+// A terrain debug label at the pixel of its world point, in the main game
+// form's view areas (the panels cover the rest).
+void DrawTerrainLabel(const UWideString& text, const GE3DPoint& world)
+{
+    ZVUIFMainGame* form = InGameForm();
+    if (form == nullptr || gUIManager == nullptr) return;
+    GE2DPoint pixel;
+    gFrameViewport.ConvertWorldToPixel(world, pixel);
+    UIStyledText label(gUIManager->GetFont(0));
+    label.SetText(text);
+    label.SetLocation(pixel);
+    label.SetFgColor(GEColor(1.0f, 1.0f, 1.0f));
+    form->DrawWorldText(form->GetRectangle(), label);
+}
+
+} // namespace
+
+void ZVFillInterfaceGameView(ZVUIGameView& view)
+{
+    view.mInGameForm = gUIManager != nullptr ? gUIManager->mInGameForm : nullptr;
+    if (const UIForm* form = view.mInGameForm)
+        if (const UIControl* minimap = form->GetControl(kzvMainGameMinimapControl)) {
+            view.mHasMiniMap = true;
+            view.mMiniMapRectangle = minimap->GetRectangle();
+        }
+    if (const RTSMap* map = gWorld.GetMap()) {
+        view.mMapWidth = map->GetSizeX();
+        view.mMapHeight = map->GetSizeY();
+        view.mMesh = map->GetTerrainMesh();
+    }
+    view.mHasEffectManager = gWorld.GetFXManager() != nullptr;
+}
+
+void ZVFillTerrainTileFacts(int32_t x, int32_t y, ZVTerrainTileFacts& facts)
+{
+    const auto* map = dynamic_cast<const ZVMap*>(gWorld.GetMap());
+    if (map == nullptr || x < 0 || y < 0) return;
+    const GETerrainMesh* mesh = map->GetTerrainMesh();
+    const unsigned long n = mesh->GetNumberOfPointRows();
+    if (static_cast<unsigned long>(x) >= n || static_cast<unsigned long>(y) >= n) return;
+    const GETMVertex* vertex = mesh->GetVertex(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
+    if (vertex == nullptr) return;
+    facts.mHeight = vertex->mZ;
+    facts.mHeightStep = map->GetHeightUnit();
+    const int32_t kind = ZVTerrainTable::GetKind(map->GetRealTerrain(static_cast<unsigned long>(x),
+                                                                      static_cast<unsigned long>(y)));
+    facts.mTerrainKind = kind >= 0 ? static_cast<uint32_t>(kind) : 0;
+    facts.mTextureIndex = vertex->mTextureSetID[0];
+}
+
+size_t ZVNearestBuildingOnScreen(const std::vector<ZVUnit*>& buildings, const GE2DPoint& point)
+{
+    std::vector<uint32_t> ids;
+    ids.reserve(buildings.size());
+    for (const ZVUnit* unit : buildings) ids.push_back(unit != nullptr ? unit->GetID() : 0);
+    const RTSUnit* nearest = gWorld.FindNearestUnitOnScreen(point, ids);
+    for (size_t i = 0; i < buildings.size(); ++i)
+        if (nearest != nullptr && static_cast<const RTSUnit*>(buildings[i]) == nearest) return i;
+    return 0;
+}
+
+void ZVInstallPlayWiringRender()
+{
+    ZVROUserInterface::sGameView = ZVFillInterfaceGameView;
+    ZVROTerrain::sTileFacts = ZVFillTerrainTileFacts;
+    ZVROTerrain::sDrawLabel = DrawTerrainLabel;
+    ZVUnitPicker::sNearestOnScreen = ZVNearestBuildingOnScreen;
+}
+
+void ZVRemovePlayWiringRender()
+{
+    ZVROUserInterface::sGameView = nullptr;
+    ZVROTerrain::sTileFacts = nullptr;
+    ZVROTerrain::sDrawLabel = nullptr;
+    ZVUnitPicker::sNearestOnScreen = nullptr;
+}

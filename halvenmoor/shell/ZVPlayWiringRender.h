@@ -1,0 +1,31 @@
+#pragma once
+// The game's facts the render layers read in real play: what the interface
+// layer sees of the in-game form, its minimap and the map; the terrain
+// layer's debug labels (the tile facts and the text placed in the world's
+// view areas); the unit picker's nearest building on screen.
+//
+// Every hook runs on the graphics thread in the copy step or the second
+// pass, under the locks the frame holds there (the UI lock and the world's
+// read lock, or the world's read lock the label pass takes itself).
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "corvane/graphics/GE2DPoint.h"
+
+class ZVUnit;
+struct ZVTerrainTileFacts;
+struct ZVUIGameView;
+
+// Installs them on the render layers and the picker (after the user
+// interface exists).
+void ZVInstallPlayWiringRender();
+// Takes them out again.
+void ZVRemovePlayWiringRender();
+
+// The pieces, for tests: the interface layer's view of the game, one tile's
+// facts for the height labels, the nearest building on screen.
+void ZVFillInterfaceGameView(ZVUIGameView& view);
+void ZVFillTerrainTileFacts(int32_t x, int32_t y, ZVTerrainTileFacts& facts);
+size_t ZVNearestBuildingOnScreen(const std::vector<ZVUnit*>& buildings, const GE2DPoint& point);
