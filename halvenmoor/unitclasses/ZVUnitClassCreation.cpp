@@ -55,7 +55,7 @@ bool SiteHeldByOther(const ZVUnitClass& c, const ZVMap* map, int32_t tileX, int3
     const auto* unit = first != nullptr ? dynamic_cast<const ZVUnit*>(first->mUnit) : nullptr;
     if (unit == nullptr || unit->GetClass() != &c) return false;
     const RTSPlayer* owner = unit->GetOwner();
-    return owner != nullptr && owner->GetPlayerNumber() != playerIndex;
+    return owner != nullptr && owner->GetPlayerIndex() != playerIndex;
 }
 
 void CreationEffects(ZVUnit& unit, uint32_t event, bool ownerOnly, bool keep)
