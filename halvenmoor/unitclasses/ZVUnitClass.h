@@ -482,6 +482,35 @@ public:
     // launcher model's nodes 4 and 10 by the launcher's production progress
     // and kills itself when the launcher builds nothing.
     static void UpdateMissileOnLauncher(ZVComplexUnit& missile);
+    // ---- shared operations ----
+    // Appends a waypoint h above the ground at (x, y) (exactly h over water,
+    // where the tile lies below 0); nothing without a tile there, unless
+    // resolve asks the map for the tile under the point.
+    static void AddWaypointAtHeight(ZVComplexUnit& unit, float x, float y, float h, bool resolve);
+    // The impact of a scattering shot: the target's point moved by up to
+    // the attacker class's scatter radius in tiles (lock-step draws), at the
+    // terrain's height give or take half a unit; the attacker's impact
+    // effects and one of its impact sounds (event 98) go there.
+    void PlayScatteredImpactEffects(const ZVComplexUnit& attacker, const ZVComplexUnit& target, GE3DPoint& point,
+                                    int32_t& tileX, int32_t& tileY) const;
+    // Where the impact effects and sounds of a descriptor's attachments are
+    // made (the effect manager and the sound player install theirs).
+    static inline void (*sCreateEffectAt)(const RTSUnitDescriptor& descriptor, uint32_t attachment,
+                                          const GE3DPoint& point) = nullptr;
+    static inline void (*sPlaySoundAt)(const RTSUnitDescriptor& descriptor, uint32_t attachment,
+                                       const GE3DPoint& point) = nullptr;
+    // Whether the unit (or, without one, the class) has an item of effect
+    // code 48: an available ability of the unit's upgrade, else one of the
+    // class's command items.
+    bool HasItemOfEffect48(const ZVUnit* unit) const;
+    // The point's water tile for classes that stand on water (slot 2); the
+    // base leaves the tile as it is.
+    virtual void ProjectToWaterTile(const GE3DPoint& point, int32_t& tileX, int32_t& tileY) const
+    {
+        (void)point;
+        (void)tileX;
+        (void)tileY;
+    }
     // A node of a unit's model in map coordinates (the media library's);
     // without one, or when the model lacks the node, the unit's position.
     static inline bool (*sModelNodePoint)(const ZVComplexUnit& unit, int32_t node, GE3DPoint& out) = nullptr;

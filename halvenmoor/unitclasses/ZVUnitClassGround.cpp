@@ -13,6 +13,10 @@
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/unitclasses/ZVWeaponServices.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "corvane/util/URandom.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVMap.h"
 
@@ -243,4 +247,84 @@ void ZVUnitClass::UpdateMissileOnLauncher(ZVComplexUnit& missile)
     const GE3DPoint at(a.GetX() + (b.GetX() - a.GetX()) * share, a.GetY() + (b.GetY() - a.GetY()) * share,
                        a.GetZ() + (b.GetZ() - a.GetZ()) * share);
     missile.SetPosition(at, true);
+}
+
+void ZVUnitClass::AddWaypointAtHeight(ZVComplexUnit& unit, float x, float y, float h, bool resolve)
+{
+    ZVMap* map = ZVGetUnitServices().mMap;
+    if (map == nullptr) return;
+    const RTSTile* tile = nullptr;
+    const int32_t tx = TileOf(x), ty = TileOf(y);
+    if (tx >= 0 && ty >= 0) tile = map->GetTileAt((unsigned long)tx, (unsigned long)ty);
+    if (tile == nullptr && resolve) {
+        long fx = 0, fy = 0;
+        tile = map->GetTileAtPoint(GE3DPoint(x, y, 0.0f), fx, fy);
+    }
+    if (tile == nullptr) return;
+    const float ground = tile->GetElevation();
+    unit.AddWaypoint(GE3DPoint(x, y, ground < 0.0f ? h : ground + h), resolve);
+}
+
+void ZVUnitClass::PlayScatteredImpactEffects(const ZVComplexUnit& attacker, const ZVComplexUnit& target,
+                                             GE3DPoint& point, int32_t& tileX, int32_t& tileY) const
+{
+    target.GetPosition(point);
+    tileX = target.GetTileX();
+    tileY = target.GetTileY();
+    const int32_t s = std::max(mScatterRadius, 0);
+    tileX += RandomBetween(-s, s);
+    tileY += RandomBetween(-s, s);
+    point.SetX(float(tileX));
+    point.SetY(float(tileY));
+    URandom* random = ZVGetUnitServices().mRandom;
+    const float jitter = random != nullptr ? float(random->Generate()) - 0.5f : 0.0f;
+    ZVMap* map = ZVGetUnitServices().mMap;
+    const GETerrainMesh* mesh = map != nullptr ? map->GetTerrainMesh() : nullptr;
+    if (mesh != nullptr && mesh->GetIsValidMeshZPoint(point.GetX(), point.GetY())) {
+        const float ground = mesh->GetMeshZ(point.GetX(), point.GetY());
+        point.SetZ(jitter >= 0.0f ? ground + jitter : ground);
+    } else {
+        point.SetZ(point.GetZ() + jitter);
+    }
+    const auto lookup = ZVGetWeaponServices().mGetDescriptor;
+    const RTSUnitDescriptor* descriptor = lookup != nullptr ? lookup(attacker) : nullptr;
+    if (descriptor == nullptr) return;
+    if (const auto* effects = descriptor->GetEffectAttachments(98, 0); effects != nullptr && sCreateEffectAt != nullptr)
+        for (uint32_t n : *effects) sCreateEffectAt(*descriptor, n, point);
+    // One of the impact sounds; none to choose from draws nothing.
+    const auto* sounds = descriptor->GetSoundAttachments(98, 0);
+    if (sounds == nullptr || sounds->empty()) return;
+    const uint32_t pick = uint32_t(RandomBetween(0, 10000)) % uint32_t(sounds->size());
+    if (sPlaySoundAt != nullptr) sPlaySoundAt(*descriptor, (*sounds)[pick], point);
+}
+
+bool ZVUnitClass::HasItemOfEffect48(const ZVUnit* unit) const
+{
+    const ZVUpgradePlayer* player = unit != nullptr ? dynamic_cast<const ZVUpgradePlayer*>(unit->GetOwner()) : nullptr;
+    const ZVUnitClassUpgrade* stats = unit != nullptr ? unit->GetStats() : nullptr;
+    auto effectOf = [&](int32_t id, int32_t& kind) {
+        int32_t effect = 0;
+        kind = 0;
+        if (player != nullptr) {
+            if (!player->GetTechNode(id, kind, effect)) return 0;
+            return effect;
+        }
+        ZVTechNodeFacts facts;
+        if (!ZVGetUnitClassSources().GetTechNode(id, facts)) return 0;
+        kind = facts.mKind;
+        return facts.mEffectCode;
+    };
+    if (stats != nullptr)
+        for (size_t i = stats->mAbilityIds.size(); i-- > 0;) {
+            const int32_t id = stats->mAbilityIds[i];
+            if (id == kzvEmptyTechSlot) continue;
+            int32_t kind = 0;
+            if (effectOf(id, kind) == 48 && kind == 3 && (player == nullptr || player->IsAbilityAvailable(id)))
+                return true;
+        }
+    for (size_t i = mCommandItemIds.size(); i-- > 0;) {
+        int32_t kind = 0;
+        if (mCommandItemIds[i] != kzvEmptyTechSlot && effectOf(mCommandItemIds[i], kind) == 48) return true;
+    }
+    return false;
 }

@@ -392,4 +392,64 @@ TEST_F(CreationTest, AMissileRidesItsLaunchersRailAndGoesWhenNothingIsBuilt)
     missile->mCreator.Set(nullptr);
 }
 
+TEST_F(CreationTest, WaypointsAtHeightStandOnTheGroundOrAtTheHeightOverWater)
+{
+    ZVComplexUnit* u = Make(mSoldier, 0.0f, 0.0f, 0);
+    u->ClearWaypoints();
+    SetPoint(22, 21, 0.5f);
+    SetPoint(23, 21, -0.4f); // under water
+    ZVUnitClass::AddWaypointAtHeight(*u, 22.2f, 21.1f, 3.0f, false);
+    ZVUnitClass::AddWaypointAtHeight(*u, 23.0f, 21.0f, 3.0f, false);
+    ZVUnitClass::AddWaypointAtHeight(*u, 600.0f, 21.0f, 3.0f, false); // no tile: nothing
+    ASSERT_EQ(u->mWaypoints.size(), 2u);
+    EXPECT_FLOAT_EQ(u->mWaypoints[0].mPoint.GetZ(), 3.5f);
+    EXPECT_FLOAT_EQ(u->mWaypoints[1].mPoint.GetZ(), 3.0f);
+    EXPECT_FLOAT_EQ(u->mWaypoints[0].mPoint.GetX(), 22.2f);
+}
+
+TEST_F(CreationTest, ScatteredImpactsLandWithinTheRadiusOnTheGround)
+{
+    ZVComplexUnit* shooter = Make(mSoldier, 0.0f, 0.0f, 0);
+    ZVComplexUnit* target = Make(mSoldier, 3.0f, 2.0f, 1); // tile (23, 22)
+    for (int32_t radius : {0, 2}) {
+        mSoldier->mScatterRadius = radius;
+        for (int i = 0; i < 50; ++i) {
+            GE3DPoint p;
+            int32_t tx = 0, ty = 0;
+            mSoldier->PlayScatteredImpactEffects(*shooter, *target, p, tx, ty);
+            EXPECT_LE(std::abs(tx - 23), radius);
+            EXPECT_LE(std::abs(ty - 22), radius);
+            EXPECT_FLOAT_EQ(p.GetX(), float(tx));
+            EXPECT_FLOAT_EQ(p.GetY(), float(ty));
+            const float ground = mMap->GetTerrainMesh()->GetMeshZ(p.GetX(), p.GetY());
+            EXPECT_GE(p.GetZ(), ground);
+            EXPECT_LE(p.GetZ(), ground + 0.5f);
+        }
+    }
+    // Two tile draws and the height's: nothing more without a descriptor.
+    URandom before = mRandom;
+    GE3DPoint p;
+    int32_t tx = 0, ty = 0;
+    mSoldier->PlayScatteredImpactEffects(*shooter, *target, p, tx, ty);
+    for (int i = 0; i < 3; ++i) (void)before.Generate();
+    EXPECT_EQ(before.Generate(), mRandom.Generate());
+}
+
+TEST_F(CreationTest, AnItemOfEffect48IsFoundInTheAbilitiesOrTheCommandItems)
+{
+    mSources.mNodes[900] = ZVTechNodeFacts{3, 0, 48, 0};
+    mSources.mNodes[901] = ZVTechNodeFacts{3, 0, 12, 0};
+    ZVSetUnitClassSources(&mSources);
+    ZVComplexUnit* u = Make(mSoldier, 0.0f, 0.0f, 0);
+    Stats(mSoldier).mAbilityIds.fill(kzvEmptyTechSlot);
+    mSoldier->mCommandItemIds = {901};
+    EXPECT_FALSE(mSoldier->HasItemOfEffect48(u));
+    Stats(mSoldier).mAbilityIds[4] = 900;
+    EXPECT_TRUE(mSoldier->HasItemOfEffect48(u));
+    EXPECT_FALSE(mSoldier->HasItemOfEffect48(nullptr)) << "without a unit only the command items count";
+    mSoldier->mCommandItemIds = {901, 900, kzvEmptyTechSlot};
+    EXPECT_TRUE(mSoldier->HasItemOfEffect48(nullptr));
+    ZVSetUnitClassSources(nullptr);
+}
+
 } // namespace
