@@ -115,13 +115,13 @@ ZVUnit* ZVUnitClass::CreateUnit(int32_t tileX, int32_t tileY, uint32_t playerInd
         if (map != nullptr) map->SnapPointToTerrain(at);
         where.SetPosition(at);
         float pitch = 0.0f, roll = 0.0f;
-        if (!IsBuilding()) {
-            yaw = kPi;
-            where.SetOrientationYPR(kPi, 0.0f, 0.0f);
-            where.SetPosition(at);
-        } else if (mRandomYawRange != 0) {
+        if (!IsBuilding())
+            yaw = kPi; // the argument is not used
+        else if (mRandomYawRange != 0)
             yaw += RandomYaw(mRandomYawRange);
-        }
+        // The ground's tilt along the unit's own axes.
+        where.SetOrientationYPR(yaw, 0.0f, 0.0f);
+        where.SetPosition(at);
         TerrainTilt(*this, map, where, pitch, roll);
         where.SetOrientationYPR(yaw, pitch, roll);
         where.SetPosition(at);
@@ -170,12 +170,10 @@ ZVUnit* ZVUnitClass::CreateUnitAtTransformation(const GETransformation& where, u
     float yaw = where.GetYaw();
     GETransformation placed = where;
     const bool editor = ZVGetUnitServices().mEditorMode;
-    bool turned = false;
     if ((IsBuilding() || editor) && mId != kUnlevelledBuilding && mId != 1781) {
         if (mRandomYawRange != 0) yaw += RandomYaw(mRandomYawRange);
         placed.SetOrientationYPR(yaw, 0.0f, 0.0f);
         placed.SetPosition(at);
-        turned = true;
     } else if (player != nullptr) {
         player->CheckUnitClassButtonsPreloaded(mId);
     }
@@ -205,7 +203,7 @@ ZVUnit* ZVUnitClass::CreateUnitAtTransformation(const GETransformation& where, u
         full->AcquireClassMedia(deferMedia);
         InitializeNewUnit(*full);
         if (mClassFlags.Test(53)) FitTerrainToUnit(*full, true);
-        if (turned) full->SetOrientation(GEOrientation(yaw, 0.0f, 0.0f), true);
+        full->SetOrientation(GEOrientation(yaw, 0.0f, 0.0f), true);
         AddMediaUse();
         unit = full;
     }
