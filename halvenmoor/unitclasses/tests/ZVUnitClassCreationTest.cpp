@@ -118,12 +118,13 @@ TEST_F(CreationTest, BuildingsTurnByTheirRandomRangeAsEachSlotSays)
 {
     struct Case {
         const char* name;
-        int slot; // 18, 20 or 21
+        int slot; // 18 to 21
         float yaw;
         bool drawn;
     };
     const Case cases[] = {
         {"slot 18 adds a draw to the given yaw", 18, 0.5f, true},
+        {"slot 19 adds a draw to the transformation's yaw", 19, 0.5f, true},
         {"slot 20 draws only for a yaw of exactly 0", 20, 0.0f, true},
         {"slot 20 keeps any other yaw", 20, 0.7f, false},
         {"slot 21 draws whatever the yaw", 21, 0.7f, true},
@@ -133,6 +134,13 @@ TEST_F(CreationTest, BuildingsTurnByTheirRandomRangeAsEachSlotSays)
         ZVUnit* made = nullptr;
         switch (c.slot) {
         case 18: made = mHall->CreateUnit(21, 20, 1, true, nullptr, c.yaw); break;
+        case 19: {
+            GETransformation at;
+            at.SetOrientationYPR(c.yaw, 0.0f, 0.0f);
+            at.SetPosition(21.0f, 20.0f, 0.0f);
+            made = mHall->CreateUnitAtTransformation(at, 1, true, nullptr);
+            break;
+        }
         case 20: made = mHall->CreateDetachedUnit(mPlayers[1].get(), 21, 20, mMap.get(), c.yaw); break;
         default: made = mHall->CreateDetachedUnitAtPoint(mPlayers[1].get(), 21.0f, 20.0f, mMap.get(), c.yaw); break;
         }
@@ -141,9 +149,9 @@ TEST_F(CreationTest, BuildingsTurnByTheirRandomRangeAsEachSlotSays)
         // The same draw from the generator as it stood before.
         mRandom = before;
         const float draw = float(ZVUnitClass::RandomBetween(-30, 30)) * kDegree;
-        const float base = c.slot == 18 ? c.yaw : 0.0f;
+        const float base = c.slot <= 19 ? c.yaw : 0.0f;
         if (c.drawn) {
-            EXPECT_FLOAT_EQ(yaw, base + draw) << c.name;
+            EXPECT_NEAR(yaw, base + draw, 1e-3f) << c.name; // the matrix form rounds a little
             EXPECT_LE(std::fabs(yaw - base), 30.0f * kDegree + 1e-5f) << c.name;
         } else {
             EXPECT_FLOAT_EQ(yaw, c.yaw) << c.name;
