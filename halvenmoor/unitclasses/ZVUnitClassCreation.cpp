@@ -69,13 +69,11 @@ void CreationEffects(ZVUnit& unit, uint32_t event, bool ownerOnly, bool keep)
     create(unit, call);
 }
 
-// What every creation slot does last: the owner's pending list takes a
-// reference, the media count grows.
-void KeepPending(ZVUnitClass& c, RTSPlayer& owner, ZVUnit& unit)
+// The owner's pending list takes a reference of its own.
+void KeepPending(RTSPlayer& owner, ZVUnit& unit)
 {
     unit.Reference();
     owner.AppendPendingUnit(unit);
-    (void)c;
 }
 
 } // namespace
@@ -145,7 +143,7 @@ ZVUnit* ZVUnitClass::CreateUnit(int32_t tileX, int32_t tileY, uint32_t playerInd
         unit = full;
     }
     if (!deferMedia && player != nullptr) player->CheckUnitClassPreloaded(mId);
-    KeepPending(*this, *owner, *unit);
+    KeepPending(*owner, *unit);
     gWorld.QueueNewUnit(*unit, hint);
     ZVComplexUnit* full = unit->GetComplexUnit();
     if (IsBuildingOfCategory1() && full != nullptr)
@@ -208,7 +206,7 @@ ZVUnit* ZVUnitClass::CreateUnitAtTransformation(const GETransformation& where, u
         unit = full;
     }
     if (!deferMedia && player != nullptr) player->CheckUnitClassPreloaded(mId);
-    KeepPending(*this, *owner, *unit);
+    KeepPending(*owner, *unit);
     gWorld.QueueNewUnit(*unit, hint);
     ZVComplexUnit* full = unit->GetComplexUnit();
     if (IsBuildingOfCategory1() && full != nullptr) {
@@ -285,7 +283,7 @@ ZVUnit* CreateDetached(ZVUnitClass& c, RTSPlayer* owner, float x, float y, int32
         c.AddMediaUse();
         unit = full;
     }
-    KeepPending(c, *owner, *unit);
+    KeepPending(*owner, *unit);
     return unit;
 }
 
