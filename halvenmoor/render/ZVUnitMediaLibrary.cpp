@@ -112,6 +112,9 @@ void ZVUnitMediaLibrary::Load(const RTSUnitDescriptor& descriptor, Entry& entry)
             known = byName.emplace(name, slots).first;
         }
         state.mModels = known->second;
+        // Tag points and no-burn parts, posed at the animation's first frame.
+        for (uint32_t s = 0; s < kSlotCount; ++s)
+            if (state.mModels[s] != nullptr) state.mTags[s].Walk(*state.mModels[s], descriptor.GetTiming(a).mFirstFrame);
         // The player-colour materials: the first kind found decides the mode.
         for (uint32_t s = 0; s < kSlotCount; ++s) {
             WalkModel(state.mModels[s], [&](GEModel& m) {
@@ -132,6 +135,10 @@ void ZVUnitMediaLibrary::Load(const RTSUnitDescriptor& descriptor, Entry& entry)
         }
     }
     entry.mColorMode = mode == 0 ? 1 : mode;
+    // The effect attachments on the lowest-detail models.
+    std::array<GEModel*, krtsAnimationCount> lowest{};
+    for (size_t a = 0; a < krtsAnimationCount; ++a) lowest[a] = entry.mStates[a].mModels[kSlotCount - 1];
+    entry.mPlacements.Place(descriptor, lowest, &descriptor.mParts[kSlotCount - 1]);
 
     // Textures: main, shadow, bump (only with pixel shaders), fourth, fifth.
     std::map<std::string, GETexture*> loadedTextures;
@@ -238,4 +245,40 @@ size_t ZVUnitMediaLibrary::GetDescriptorCount() const
 {
     std::lock_guard<std::recursive_mutex> hold(mLock);
     return mEntries.size();
+}
+
+GE3DPoint ZVUnitMediaLibrary::GetAttachmentLocation(const RTSUnitDescriptor& descriptor, uint32_t attachment,
+                                                    uint32_t animation, unsigned long frame, unsigned long next,
+                                                    float fraction, float scale, const GETransformation& world)
+{
+    std::lock_guard<std::recursive_mutex> hold(mLock);
+    return Find(descriptor).mPlacements.GetAttachmentLocation(attachment, animation, frame, next, fraction, scale,
+                                                              world);
+}
+
+GE3DPoint ZVUnitMediaLibrary::GetTransformedAttachmentLocation(const RTSUnitDescriptor& descriptor,
+                                                               uint32_t attachment, uint32_t animation,
+                                                               unsigned long frame, unsigned long next,
+                                                               float fraction, float scale,
+                                                               const GETransformation& local,
+                                                               const GETransformation& world)
+{
+    std::lock_guard<std::recursive_mutex> hold(mLock);
+    return Find(descriptor).mPlacements.GetTransformedAttachmentLocation(attachment, animation, frame, next,
+                                                                         fraction, scale, local, world);
+}
+
+void ZVUnitMediaLibrary::GetAttachmentPart(const RTSUnitDescriptor& descriptor, uint32_t animation,
+                                           uint32_t attachment, uint32_t& kind, uint32_t& index)
+{
+    std::lock_guard<std::recursive_mutex> hold(mLock);
+    Find(descriptor).mPlacements.GetAttachmentPart(animation, attachment, kind, index);
+}
+
+const ZVModelTagWalk* ZVUnitMediaLibrary::GetModelTags(const RTSUnitDescriptor& descriptor, uint32_t animation,
+                                                       uint32_t slot)
+{
+    std::lock_guard<std::recursive_mutex> hold(mLock);
+    if (animation >= krtsAnimationCount || slot >= kSlotCount) return nullptr;
+    return &Find(descriptor).mStates[animation].mTags[slot];
 }

@@ -28,6 +28,7 @@
 
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/render/RTSUnitTechnique.h"
+#include "halvenmoor/render/ZVModelTagWalk.h"
 
 class GEModelManager;
 class GETexture;
@@ -65,6 +66,24 @@ public:
     // How many descriptors have their media loaded.
     size_t GetDescriptorCount() const;
 
+    // Where the descriptor's effect attachment sits in the world for an
+    // animation frame (its tag point on the animation's lowest-detail model,
+    // blended towards the next frame and scaled), with the moving part that
+    // carries it; loads the descriptor's media first. Without a placement:
+    // the transformation's translation, and part 0 at 0.
+    GE3DPoint GetAttachmentLocation(const RTSUnitDescriptor& descriptor, uint32_t attachment, uint32_t animation,
+                                    unsigned long frame, unsigned long next, float fraction, float scale,
+                                    const GETransformation& world);
+    GE3DPoint GetTransformedAttachmentLocation(const RTSUnitDescriptor& descriptor, uint32_t attachment,
+                                               uint32_t animation, unsigned long frame, unsigned long next,
+                                               float fraction, float scale, const GETransformation& local,
+                                               const GETransformation& world);
+    void GetAttachmentPart(const RTSUnitDescriptor& descriptor, uint32_t animation, uint32_t attachment,
+                           uint32_t& kind, uint32_t& index);
+    // The tag kinds of an animation's model at a detail slot (null past
+    // the animations or slots).
+    const ZVModelTagWalk* GetModelTags(const RTSUnitDescriptor& descriptor, uint32_t animation, uint32_t slot);
+
     // The level (0 full, 1 "_med", 2 "_low") each detail slot asks for.
     static std::array<uint32_t, kSlotCount> SlotLevels(uint32_t preference, uint32_t scheme);
 
@@ -78,10 +97,12 @@ private:
         std::array<GETexture*, kTextureCount> mTextures{};
         std::array<std::vector<PlayerMaterial>, kSlotCount> mPlayerMaterials;
         std::array<std::vector<PlayerMaterial>, kSlotCount> mOtherMaterials;
+        std::array<ZVModelTagWalk, kSlotCount> mTags;
     };
     struct Entry {
         std::array<State, 34> mStates;
         uint32_t mColorMode = 0;
+        ZVAttachmentPlacements mPlacements;
     };
 
     Entry& Find(const RTSUnitDescriptor& descriptor);

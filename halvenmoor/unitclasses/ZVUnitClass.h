@@ -36,6 +36,7 @@ class ZVUnit;
 class ZVComplexUnit;
 class ZVUnitGoal;
 class RTSUnitDescriptor;
+class RTSPlayer;
 
 // The behaviour-script states of a class: owned by the script cache.
 class ZVBehaviorStateMap {
@@ -421,6 +422,98 @@ public:
     // Drops the references this class holds on others (links can form
     // cycles, so the table drops them all before it releases the classes).
     void ReleaseLinks();
+
+    // ---- creation and placement ----
+    // A unit of the class that enters the running game (slots 18 and 19):
+    // for the player of that table index, on the terrain, turned by the
+    // class's rules, with its site levelled; it is appended to the owner's
+    // pending units and queued for the world's unit list near the hint.
+    // With deferMedia the media come through the pre-loader and no preload
+    // warning or creation effect is given. Null without such a player or
+    // when the pool is exhausted.
+    virtual ZVUnit* CreateUnit(int32_t tileX, int32_t tileY, uint32_t playerIndex, bool deferMedia, ZVUnit* hint,
+                               float yaw);
+    virtual ZVUnit* CreateUnitAtTransformation(const class GETransformation& where, uint32_t playerIndex,
+                                               bool deferMedia, ZVUnit* hint);
+    // A unit that stays outside the world (slots 20 and 21): only in its
+    // owner's pending units; placed on the map when one is given. The point
+    // form takes the tile of |x| and |y| for the levelling.
+    virtual ZVUnit* CreateDetachedUnit(RTSPlayer* owner, int32_t tileX, int32_t tileY, class ZVMap* map, float yaw);
+    virtual ZVUnit* CreateDetachedUnitAtPoint(RTSPlayer* owner, float x, float y, class ZVMap* map, float yaw);
+    // The starting values of a new full unit (slot 39): heal-search
+    // interval, full hit points, no speed, the class's share of mana, its
+    // ammunition and behaviour, Idle entered.
+    virtual void InitializeNewUnit(ZVComplexUnit& unit);
+    // The map's unit region table (slots 41 and 49): a placed unit's root
+    // full unit joins (or leaves) the region of its tile.
+    virtual void AddToRegionTable(ZVUnit& unit);
+    virtual void RemoveFromRegionTable(ZVUnit& unit);
+    // The three strip units of a category-1 building, created along its
+    // frame and linked into a chain behind it; with the site flag its
+    // footprint is levelled to the height first.
+    void CreateStripUnits(ZVComplexUnit& building, RTSPlayer* owner, float height, bool deferMedia, bool site);
+    // Levels every category-1 building whose strip reaches the ring around
+    // this building's strip to the height, and so on from each of them;
+    // done lists the buildings already levelled.
+    static void LevelAdjoiningStripBuildings(ZVComplexUnit& building, float height,
+                                             std::vector<ZVComplexUnit*>& done);
+    // Every tile of the class's square from (x, y) that is dry and not below
+    // 0 is brushed to the height, one tile at a time.
+    void LevelFootprint(const ZVUnit& unit, float height, int32_t tileX, int32_t tileY) const;
+    // The unit-based timer zone of a finished unit of a timed class.
+    void CreateUnitTimerZone(ZVComplexUnit& unit) const;
+
+    // ---- shaping the ground ----
+    // Levels a building's site at tile (x, y) of the map's terrain to the
+    // lowest point of its footprint (water and tiles below 0 keep their
+    // height); true when a height was written to `height`.
+    bool LevelGroundUnderBuilding(class ZVMap& map, const class GETransformation& placement, int32_t tileX,
+                                  int32_t tileY, float& height) const;
+    // A unit of a terrain-fitted class (class flag 53) stands at the middle
+    // height of its footprint: the ground is levelled to it when the slope
+    // allows (and changeTerrain is set), else the model is bent to the
+    // ground through sBendModelToGround and the unit stands at the mean of
+    // the lowest and highest point.
+    void FitTerrainToUnit(ZVComplexUnit& unit, bool changeTerrain) const;
+    // The renderer's copy of a unit's model bent over the ground (status
+    // bit 23 set by it); without one the model stays as it is.
+    static inline void (*sBendModelToGround)(ZVComplexUnit& unit, float base) = nullptr;
+    // A missile being built on its launcher: it rides the rail between the
+    // launcher model's nodes 4 and 10 by the launcher's production progress
+    // and kills itself when the launcher builds nothing.
+    static void UpdateMissileOnLauncher(ZVComplexUnit& missile);
+    // ---- shared operations ----
+    // Appends a waypoint h above the ground at (x, y) (exactly h over water,
+    // where the tile lies below 0); nothing without a tile there, unless
+    // resolve asks the map for the tile under the point.
+    static void AddWaypointAtHeight(ZVComplexUnit& unit, float x, float y, float h, bool resolve);
+    // The impact of a scattering shot: the target's point moved by up to
+    // the attacker class's scatter radius in tiles (lock-step draws), at the
+    // terrain's height give or take half a unit; the attacker's impact
+    // effects and one of its impact sounds (event 98) go there.
+    void PlayScatteredImpactEffects(const ZVComplexUnit& attacker, const ZVComplexUnit& target, GE3DPoint& point,
+                                    int32_t& tileX, int32_t& tileY) const;
+    // Where the impact effects and sounds of a descriptor's attachments are
+    // made (the effect manager and the sound player install theirs).
+    static inline void (*sCreateEffectAt)(const RTSUnitDescriptor& descriptor, uint32_t attachment,
+                                          const GE3DPoint& point) = nullptr;
+    static inline void (*sPlaySoundAt)(const RTSUnitDescriptor& descriptor, uint32_t attachment,
+                                       const GE3DPoint& point) = nullptr;
+    // Whether the unit (or, without one, the class) has an item of effect
+    // code 48: an available ability of the unit's upgrade, else one of the
+    // class's command items.
+    bool HasItemOfEffect48(const ZVUnit* unit) const;
+    // The point's water tile for classes that stand on water (slot 2); the
+    // base leaves the tile as it is.
+    virtual void ProjectToWaterTile(const GE3DPoint& point, int32_t& tileX, int32_t& tileY) const
+    {
+        (void)point;
+        (void)tileX;
+        (void)tileY;
+    }
+    // A node of a unit's model in map coordinates (the media library's);
+    // without one, or when the model lacks the node, the unit's position.
+    static inline bool (*sModelNodePoint)(const ZVComplexUnit& unit, int32_t node, GE3DPoint& out) = nullptr;
 
     // ---- values of the record, in the form the game uses them ----
     UWideString mAIScriptName;

@@ -222,6 +222,14 @@ void ZVWorld::RelinkUnit(RTSUnit& unit)
 void ZVWorld::LinkNewUnits()
 {
     const size_t count = mNewUnits.size();
+    // A unit its class made for the running game is not on its tile yet;
+    // units their makers already put there stay listed once.
+    for (size_t i = 0; i < count; ++i) {
+        auto* unit = dynamic_cast<ZVUnit*>(mNewUnits[i].mUnit);
+        ZVUnitClass* unitClass = unit != nullptr ? unit->GetClass() : nullptr;
+        RTSTile* tile = unit != nullptr ? unit->GetTile() : nullptr;
+        if (unitClass != nullptr && tile != nullptr && !tile->ContainsUnit(unit)) unitClass->AddToTile(*unit);
+    }
     bool hinted = false;
     for (size_t i = 0; i < count; ++i) hinted = hinted || mNewUnits[i].mHint != nullptr;
     if (hinted) {

@@ -1,0 +1,386 @@
+// Units made by their class: a simple or full unit for a player, placed on
+// the terrain and turned by the class's rules, its site levelled, its strip
+// units made, queued for the world or kept detached, and its first values.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "corvane/graphics/GETransformation.h"
+#include "halvenmoor/calamities/ZVZone.h"
+#include "halvenmoor/calamities/ZVZoneManager.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/render/ZVROUnitCopyingManager.h"
+#include "halvenmoor/unitclasses/ZVEventEffects.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVCombatServices.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kDegree = 0.017453292f;
+constexpr int32_t kStripClass = 240;
+constexpr int32_t kUnlevelledBuilding = 359;
+constexpr int32_t kStateIdle = 5000;
+constexpr uint32_t kUnitTimerZone = 24;
+
+ZVMap* WorldMap() { return ZVGetUnitServices().mMap; }
+
+int32_t TileOf(float c) { return int32_t(std::floor(c + 0.5f)); }
+
+// The terrain's tilt under a placement, for classes that follow it.
+void TerrainTilt(const ZVUnitClass& c, const ZVMap* map, const GETransformation& t, float& pitch, float& roll)
+{
+    pitch = roll = 0.0f;
+    if (map == nullptr) return;
+    if (c.mFollowsTerrainPitch != 0) pitch = map->GetTerrainRollAt(t, 0.65f);
+    if (c.mFollowsTerrainRoll != 0) roll = map->GetTerrainPitchAt(t, 0.65f);
+}
+
+float RandomYaw(int32_t range) { return float(ZVUnitClass::RandomBetween(-range, range)) * kDegree; }
+
+ZVPlayer* AsGamePlayer(RTSPlayer* p) { return dynamic_cast<ZVPlayer*>(p); }
+
+// The first unit of the map tile under a point belongs to this class and to
+// another player: the new building shares a site and levels nothing.
+bool SiteHeldByOther(const ZVUnitClass& c, const ZVMap* map, int32_t tileX, int32_t tileY, uint32_t playerIndex)
+{
+    const RTSTile* tile = map != nullptr ? map->GetTileAt((unsigned long)tileX, (unsigned long)tileY) : nullptr;
+    const RTSTUnitList* first = tile != nullptr ? tile->GetUnitList() : nullptr;
+    const auto* unit = first != nullptr ? dynamic_cast<const ZVUnit*>(first->mUnit) : nullptr;
+    if (unit == nullptr || unit->GetClass() != &c) return false;
+    const RTSPlayer* owner = unit->GetOwner();
+    return owner != nullptr && owner->GetPlayerIndex() != playerIndex;
+}
+
+void CreationEffects(ZVUnit& unit, uint32_t event, bool ownerOnly, bool keep)
+{
+    auto create = ZVGetCombatServices().mCreateEvent;
+    if (create == nullptr) return;
+    ZVEventCall call;
+    call.mEvent = event;
+    call.mOwnerOnlySound = ownerOnly;
+    call.mKeep = keep;
+    create(unit, call);
+}
+
+// The owner's pending list takes a reference of its own.
+void KeepPending(RTSPlayer& owner, ZVUnit& unit)
+{
+    unit.Reference();
+    owner.AppendPendingUnit(unit);
+}
+
+} // namespace
+
+ZVUnit* ZVUnitClass::CreateUnit(int32_t tileX, int32_t tileY, uint32_t playerIndex, bool deferMedia, ZVUnit* hint,
+                                float yaw)
+{
+    RTSPlayer* owner = gWorld.GetPlayer(playerIndex);
+    if (owner == nullptr) return nullptr;
+    ZVMap* map = WorldMap();
+    ZVPlayer* player = AsGamePlayer(owner);
+    float x = float(tileX), y = float(tileY);
+    const bool editor = ZVGetUnitServices().mEditorMode;
+    if (!IsBuilding() && !editor && player != nullptr) player->CheckUnitClassButtonsPreloaded(mId);
+
+    ZVUnit* unit = nullptr;
+    bool site = false;
+    float height = 0.0f;
+    if (mHasMovementModel == 0) {
+        if (mKind == 0 && playerIndex == 0 && mTileSize > 1 && map != nullptr) {
+            const RTSTile* tile = map->GetTileAt((unsigned long)tileX, (unsigned long)tileY);
+            const RTSTUnitList* first = tile != nullptr ? tile->GetUnitList() : nullptr;
+            const auto* there = first != nullptr ? dynamic_cast<const ZVUnit*>(first->mUnit) : nullptr;
+            if (there != nullptr && there->GetClass() != nullptr && there->GetClass()->IsBuilding()) {
+                const float shift = mTileSize == 2 ? 0.5f : mTileSize == 3 ? 1.0f : 1.5f;
+                x += shift;
+                y += shift;
+            }
+        }
+        unit = ZVUnit::CreateSimpleUnit(this, x, y, owner); // counts the media use
+        if (unit == nullptr) return nullptr;
+        unit->AcquireClassMedia(deferMedia);
+        InitializeNewSimpleUnit(*unit);
+    } else {
+        GETransformation where;
+        GE3DPoint at(x, y, 0.0f);
+        if (map != nullptr) map->SnapPointToTerrain(at);
+        where.SetPosition(at);
+        float pitch = 0.0f, roll = 0.0f;
+        if (!IsBuilding())
+            yaw = kPi; // the argument is not used
+        else if (mRandomYawRange != 0)
+            yaw += RandomYaw(mRandomYawRange);
+        // The ground's tilt along the unit's own axes.
+        where.SetOrientationYPR(yaw, 0.0f, 0.0f);
+        where.SetPosition(at);
+        TerrainTilt(*this, map, where, pitch, roll);
+        where.SetOrientationYPR(yaw, pitch, roll);
+        where.SetPosition(at);
+        if (IsBuilding() && mId != kUnlevelledBuilding) {
+            site = true;
+            const int32_t tx = TileOf(at.GetX()), ty = TileOf(at.GetY());
+            if (SiteHeldByOther(*this, map, tx, ty, playerIndex)) {
+                site = false;
+            } else if (map != nullptr && LevelGroundUnderBuilding(*map, where, tx, ty, height)) {
+                at.SetZ(height);
+                where.SetPosition(at);
+            }
+        }
+        ZVComplexUnit* full = ZVComplexUnit::Create(this, where, owner, ZVComplexUnit::GetGoalQueueCountFor(this));
+        if (full == nullptr) return nullptr;
+        full->AcquireClassMedia(deferMedia);
+        InitializeNewUnit(*full);
+        if (mClassFlags.Test(53)) FitTerrainToUnit(*full, true);
+        full->SetOrientation(GEOrientation(yaw, pitch, roll), true);
+        AddMediaUse();
+        unit = full;
+    }
+    if (!deferMedia && player != nullptr) player->CheckUnitClassPreloaded(mId);
+    KeepPending(*owner, *unit);
+    gWorld.QueueNewUnit(*unit, hint);
+    ZVComplexUnit* full = unit->GetComplexUnit();
+    if (IsBuildingOfCategory1() && full != nullptr)
+        CreateStripUnits(*full, owner, full->mLocation.GetZ(), deferMedia, site);
+    if (!deferMedia) {
+        CreationEffects(*unit, 6, false, true);
+        if (map != nullptr) CreationEffects(*unit, 29, false, true);
+    }
+    if (full != nullptr && mTimerDurationMs > 0 && full->mConstructionComplete != 0) CreateUnitTimerZone(*full);
+    unit->ReleaseReference();
+    return unit;
+}
+
+ZVUnit* ZVUnitClass::CreateUnitAtTransformation(const GETransformation& where, uint32_t playerIndex, bool deferMedia,
+                                                ZVUnit* hint)
+{
+    RTSPlayer* owner = gWorld.GetPlayer(playerIndex);
+    if (owner == nullptr) return nullptr;
+    ZVMap* map = WorldMap();
+    ZVPlayer* player = AsGamePlayer(owner);
+    GE3DPoint at = where.GetPosition();
+    float yaw = where.GetYaw();
+    GETransformation placed = where;
+    const bool editor = ZVGetUnitServices().mEditorMode;
+    if ((IsBuilding() || editor) && mId != kUnlevelledBuilding && mId != 1781) {
+        if (mRandomYawRange != 0) yaw += RandomYaw(mRandomYawRange);
+        placed.SetOrientationYPR(yaw, 0.0f, 0.0f);
+        placed.SetPosition(at);
+    } else if (player != nullptr) {
+        player->CheckUnitClassButtonsPreloaded(mId);
+    }
+
+    ZVUnit* unit = nullptr;
+    bool site = false;
+    if (mHasMovementModel == 0) {
+        unit = ZVUnit::CreateSimpleUnit(this, at.GetX(), at.GetY(), owner);
+        if (unit == nullptr) return nullptr;
+        unit->AcquireClassMedia(deferMedia);
+        InitializeNewSimpleUnit(*unit);
+        unit->mHeading = yaw;
+    } else {
+        if (IsBuilding() && mId != kUnlevelledBuilding) {
+            site = true;
+            const int32_t tx = TileOf(at.GetX()), ty = TileOf(at.GetY());
+            float height = 0.0f;
+            if (SiteHeldByOther(*this, map, tx, ty, playerIndex)) {
+                site = false;
+            } else if (map != nullptr && LevelGroundUnderBuilding(*map, placed, tx, ty, height)) {
+                at.SetZ(height);
+                placed.SetPosition(at);
+            }
+        }
+        ZVComplexUnit* full = ZVComplexUnit::Create(this, placed, owner, ZVComplexUnit::GetGoalQueueCountFor(this));
+        if (full == nullptr) return nullptr;
+        full->AcquireClassMedia(deferMedia);
+        InitializeNewUnit(*full);
+        if (mClassFlags.Test(53)) FitTerrainToUnit(*full, true);
+        full->SetOrientation(GEOrientation(yaw, 0.0f, 0.0f), true);
+        AddMediaUse();
+        unit = full;
+    }
+    if (!deferMedia && player != nullptr) player->CheckUnitClassPreloaded(mId);
+    KeepPending(*owner, *unit);
+    gWorld.QueueNewUnit(*unit, hint);
+    ZVComplexUnit* full = unit->GetComplexUnit();
+    if (IsBuildingOfCategory1() && full != nullptr) {
+        const float height = full->mLocation.GetZ();
+        CreateStripUnits(*full, owner, height, deferMedia, site);
+        if (site) {
+            std::vector<ZVComplexUnit*> done;
+            LevelAdjoiningStripBuildings(*full, height, done);
+        }
+    }
+    if (!deferMedia) {
+        CreationEffects(*unit, 6, false, true);
+        if (map != nullptr) CreationEffects(*unit, 29, false, true);
+        const bool local = player != nullptr && player->IsLocalPlayer();
+        CreationEffects(*unit, 122, local, mHasMovementModel != 0);
+    }
+    if (full != nullptr && mTimerDurationMs > 0 && full->mConstructionComplete != 0) CreateUnitTimerZone(*full);
+    unit->ReleaseReference();
+    return unit;
+}
+
+namespace {
+
+// The shared body of the two detached forms: tile (tx, ty) for the
+// levelling and a simple unit's tile, (x, y) for the unit.
+ZVUnit* CreateDetached(ZVUnitClass& c, RTSPlayer* owner, float x, float y, int32_t tx, int32_t ty, ZVMap* map,
+                       float yaw, bool alwaysRandomYaw)
+{
+    if (owner == nullptr) return nullptr;
+    ZVUnit* unit = nullptr;
+    if (c.mHasMovementModel == 0) {
+        unit = ZVUnit::CreateSimpleUnit(&c, x, y, owner); // counts the media use
+        if (unit == nullptr) return nullptr;
+        if (map != nullptr) {
+            c.InitializeNewSimpleUnit(*unit);
+            if (map != WorldMap()) {
+                GE3DPoint at(x, y, 0.0f);
+                map->SnapPointToTerrain(at);
+                unit->MoveOnMap(tx, ty, at.GetX(), at.GetY(), at.GetZ(), false);
+            }
+        }
+    } else {
+        GE3DPoint at(x, y, 0.0f);
+        GETransformation where;
+        float pitch = 0.0f, roll = 0.0f;
+        if (map != nullptr) {
+            map->SnapPointToTerrain(at);
+            where.SetPosition(at);
+            if (!c.IsBuilding()) {
+                where.SetOrientationYPR(yaw, 0.0f, 0.0f);
+                where.SetPosition(at);
+                TerrainTilt(c, map, where, pitch, roll);
+            } else if (c.mRandomYawRange != 0 && (alwaysRandomYaw || yaw == 0.0f)) {
+                yaw = RandomYaw(c.mRandomYawRange);
+                where.SetOrientationYPR(yaw, 0.0f, 0.0f);
+                where.SetPosition(at);
+                TerrainTilt(c, map, where, pitch, roll);
+            }
+            where.SetOrientationYPR(yaw, pitch, roll);
+            where.SetPosition(at);
+            float height = 0.0f;
+            if (c.LevelGroundUnderBuilding(*map, where, tx, ty, height)) {
+                at.SetZ(height);
+                where.SetPosition(at);
+            }
+        } else {
+            where.SetOrientationYPR(yaw, 0.0f, 0.0f);
+            where.SetPosition(at);
+        }
+        ZVComplexUnit* full = ZVComplexUnit::Create(&c, where, owner, ZVComplexUnit::GetGoalQueueCountFor(&c));
+        if (full == nullptr) return nullptr;
+        full->SetOrientation(GEOrientation(yaw, pitch, roll), true);
+        if (map != nullptr) c.InitializeNewUnit(*full);
+        c.AddMediaUse();
+        unit = full;
+    }
+    KeepPending(*owner, *unit);
+    return unit;
+}
+
+} // namespace
+
+ZVUnit* ZVUnitClass::CreateDetachedUnit(RTSPlayer* owner, int32_t tileX, int32_t tileY, ZVMap* map, float yaw)
+{
+    ZVUnit* unit = CreateDetached(*this, owner, float(tileX), float(tileY), tileX, tileY, map, yaw, false);
+    if (unit != nullptr) unit->ReleaseReference();
+    return unit;
+}
+
+ZVUnit* ZVUnitClass::CreateDetachedUnitAtPoint(RTSPlayer* owner, float x, float y, ZVMap* map, float yaw)
+{
+    // Signed coordinates would put a point left of the map on it: the tile
+    // is that of the distance from the edge.
+    const int32_t tx = int32_t(std::floor(std::fabs(x) + 0.5f)), ty = int32_t(std::floor(std::fabs(y) + 0.5f));
+    ZVUnit* unit = CreateDetached(*this, owner, x, y, tx, ty, map, yaw, true);
+    if (unit == nullptr) return nullptr;
+    if (ZVComplexUnit* full = unit->GetComplexUnit(); full != nullptr && (mKind == 10 || mKind == 27)) {
+        GE3DPoint at = full->mLocation.GetPosition();
+        at.SetZ(0.0f);
+        full->SetPosition(at, false);
+    }
+    unit->ReleaseReference();
+    return unit;
+}
+
+void ZVUnitClass::InitializeNewUnit(ZVComplexUnit& unit)
+{
+    if (unit.mCombat.mHealSearchCountdown != mHealSearchInterval) unit.mCombat.mHealSearchCountdown = mHealSearchInterval;
+    const int32_t most = unit.GetMaxHitPoints();
+    if (unit.mHitPoints != most) unit.SetHitPoints(most, true);
+    if (unit.mPreviousHitPoints != most) unit.mPreviousHitPoints = most;
+    unit.SetVelocity(0.0f);
+    const ZVUnitClassUpgrade* stats = unit.GetStats();
+    const int32_t maxMana = stats != nullptr ? stats->mMaxMana : mMaxMana;
+    const int32_t mana = int32_t(std::floor(mStartingManaShare * float(maxMana)));
+    if (unit.mAbilityPoints != mana) unit.mAbilityPoints = mana;
+    const int32_t ammunition = mId == 797 ? 0 : mAmmunition;
+    if (unit.mAmmunition != ammunition) unit.mAmmunition = ammunition;
+    if (unit.mBehavior != &mBehaviour) unit.mBehavior = &mBehaviour;
+    unit.SetState(kStateIdle);
+    EnterState(unit);
+}
+
+void ZVUnitClass::AddToRegionTable(ZVUnit& unit)
+{
+    ZVMap* map = WorldMap();
+    ZVComplexUnit* root = unit.GetComplexUnit();
+    if (map == nullptr || root == nullptr || !unit.GetIsValid() || mId == 260 || unit.GetTile() == nullptr) return;
+    RTSRegionTable<ZVComplexUnit*>* regions = map->GetUnitRegions();
+    RTSRegion<ZVComplexUnit*>* cell = regions != nullptr ? regions->GetRegionOfTileAt(unit.GetTileX(), unit.GetTileY()) : nullptr;
+    if (cell == nullptr) return;
+    if (std::find(cell->begin(), cell->end(), root) == cell->end()) cell->push_back(root);
+}
+
+void ZVUnitClass::RemoveFromRegionTable(ZVUnit& unit)
+{
+    ZVMap* map = WorldMap();
+    ZVComplexUnit* root = unit.GetComplexUnit();
+    if (map == nullptr || root == nullptr || mId == 260) return;
+    RTSRegionTable<ZVComplexUnit*>* regions = map->GetUnitRegions();
+    RTSRegion<ZVComplexUnit*>* cell = regions != nullptr ? regions->GetRegionOfTileAt(unit.GetTileX(), unit.GetTileY()) : nullptr;
+    if (cell == nullptr) return;
+    cell->erase(std::remove(cell->begin(), cell->end(), root), cell->end());
+}
+
+void ZVUnitClass::CreateStripUnits(ZVComplexUnit& building, RTSPlayer* owner, float height, bool deferMedia, bool site)
+{
+    if (site) LevelFootprint(building, height, building.GetTileX(), building.GetTileY());
+    ZVUnitClass* strip = ZVGetUnitClass(kStripClass);
+    if (strip == nullptr || owner == nullptr) return;
+    ZVComplexUnit* leader = &building;
+    for (int k = 1; k <= 3; ++k) {
+        GE3DPoint p;
+        building.mLocation.Apply(GE3DPoint(0.0f, float(k * mTileSize), 0.0f), p);
+        ZVUnit* made = strip->CreateUnit(int32_t(std::floor(p.GetX())), int32_t(std::floor(p.GetY())),
+                                         owner->GetPlayerIndex(), deferMedia, &building, 0.0f);
+        ZVComplexUnit* follower = made != nullptr ? made->GetComplexUnit() : nullptr;
+        if (follower == nullptr) continue;
+        follower->mLinkedParent.Set(leader);
+        leader->mLinkedChild.Set(follower);
+        leader = follower;
+    }
+    gTerrainPrepared.store(false);
+}
+
+void ZVUnitClass::CreateUnitTimerZone(ZVComplexUnit& unit) const
+{
+    ZVZoneManager* zones = gWorld.GetZoneManager();
+    const RTSPlayer* owner = unit.GetOwner();
+    if (zones == nullptr || owner == nullptr) return;
+    ZVZoneBase* zone = zones->CreateZoneOfType(kUnitTimerZone, &unit, owner->GetPlayerNumber(), 0,
+                                               uint32_t(std::max(mTimerDurationMs, 0)));
+    if (zone == nullptr) return;
+    unit.AddAreaEffect(zone);
+    zones->AddZone(zone, true);
+    zone->Dereference();
+}
