@@ -34,6 +34,7 @@
 
 class GE3DPoint;
 class RTSTile;
+class RTSWorld;
 class ZVComplexUnit;
 class ZVSavedGroup;
 class ZVTeam;
@@ -295,7 +296,8 @@ public:
     // One unit by id: the selected object goes (the group stays unless
     // clearGroup); a living unit is clicked (SelectUnit) unless only its
     // remembered image is seen; a unit holding resources may be looked at.
-    void SelectUnitByID(uint32_t id, uint8_t mode, uint8_t clearGroup);
+    // The id is looked up in the given world (the game's world when null).
+    void SelectUnitByID(uint32_t id, uint8_t mode, uint8_t clearGroup, const RTSWorld* world = nullptr);
     // The group becomes the listed own full units, in order, each once; with
     // classFilter only classes of behaviour bit 0.
     void SelectUnits(const std::vector<uint32_t>& ids, uint8_t ignored, uint8_t classFilter);
