@@ -14,6 +14,15 @@
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 
+namespace {
+
+// The civilisation-specific define whose class a player may own only one
+// of, and the civilisation that may own several.
+constexpr uint32_t kSingleInstanceDefine = 4;
+constexpr int32_t kSingleInstanceFreeCivilisation = 3;
+
+} // namespace
+
 ZVPlayer::ZVPlayer(const UWideString& name, uint32_t number) : RTSPlayer(name, number)
 {
     for (uint32_t n = 0; n < mStance.size(); ++n) mStance[n] = number != 0 ? 1 : 0;
@@ -277,6 +286,16 @@ bool ZVPlayer::CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, 
         if (made != nullptr && made->mCategory == 27 && limitMode != 0) {
             const int32_t counted = GetProductionCount(limitMode != 1, limitMode != 2);
             if (counted >= mSpecialUnitLimit) return refuse(kzvTextSpecialUnitLimit);
+        }
+        // The class of define 4 stands once, except for civilisation 3; the
+        // refusal gives no reason.
+        if (made != nullptr && mTechTree->mCivilisation != kSingleInstanceFreeCivilisation &&
+            made->mId == GetCivSpecificUnitClassID(kSingleInstanceDefine)) {
+            ZVUnitList existing;
+            if (ZVUUFindPlayerUnitsOfClass(made->mId, *this, existing, false, true) > 0) {
+                if (missing != nullptr) *missing = 0;
+                return false;
+            }
         }
         if (checkCost && !CheckCost(node, producerClass, count, 1.0f, missing))
             return refuse(d.HasFlag(0) ? kzvTextCannotAfford : kzvTextCannotAffordResearch);

@@ -836,4 +836,43 @@ TEST_F(ImprovementTest, SpecialUnitsAreLimitedAndAUniqueBuildingStandsOnce)
     standing->ReleaseReference();
 }
 
+TEST_F(ImprovementTest, TheClassOfDefineFourStandsOnceExceptForCivilisationThree)
+{
+    mPlayer->mUnitClassUpgrades.clear();
+    ZVReleaseUnitClasses();
+    ZVTableRecord temple = MakeClassRecord(30, 5, "Temple");
+    ASSERT_EQ(ZVLoadUnitClassesFrom({&temple}, UpgradeSources()), 1u);
+    int32_t defineFour = 30;
+    gPlayerServices.mCivDefine = [&defineFour](uint32_t define, int32_t, int32_t& set, int32_t& fixed) {
+        set = 0;
+        fixed = define == 4 ? defineFour : -1;
+        return define == 4;
+    };
+    auto usable = [&](int32_t* reason, int32_t* missing) {
+        return mPlayer->CanUseTechNode(1030, 0, 1, false, 3, false, false, reason, missing);
+    };
+    EXPECT_TRUE(usable(nullptr, nullptr)); // none stands yet
+    GETransformation at;
+    ZVComplexUnit* standing = ZVComplexUnit::Create(ZVGetUnitClass(30), at, mPlayer.get(), 1);
+    mPlayer->AddUnit(*standing, false);
+    standing->mHitPoints = 10;
+    struct Case {
+        int32_t civilisation, defineFour;
+        bool usable;
+    };
+    const Case cases[] = {{1, 30, false}, {3, 30, true}, {11, 30, false}, {1, 31, true}};
+    for (const Case& c : cases) {
+        mPlayer->mTechTree->mCivilisation = c.civilisation;
+        defineFour = c.defineFour;
+        int32_t reason = -7, missing = 5;
+        EXPECT_EQ(usable(&reason, &missing), c.usable) << c.civilisation << " " << c.defineFour;
+        if (!c.usable) {
+            EXPECT_EQ(reason, -7); // no reason text
+            EXPECT_EQ(missing, 0);
+        }
+    }
+    standing->ReleaseReference();
+    gPlayerServices.mCivDefine = nullptr;
+}
+
 } // namespace
