@@ -281,6 +281,17 @@ public:
     // Every upgraded class recomputed from its class; the units of a class
     // whose values changed keep their share of hit points and flight time.
     void RescaleUnitsToUpgrades();
+    // The tree becomes a fresh copy of the template (this player's number
+    // and owner), the effect values their starting ones, and every full
+    // unit's cached node its class's node again.
+    void ResetTechTree();
+    // The tree rebuilt in place after its civilisation or epochs changed:
+    // the civilisation's powers withdrawn, the tree reset, the upgraded
+    // classes and units recomputed, then the old tree's state read back
+    // (unless keepTemplate: then the template's states under the old epoch
+    // range) and the powers applied again. The units' media stay loaded
+    // throughout.
+    void RebuildTechTree(uint8_t keepTemplate);
 
     // ---- deferred unit state changes ----
     void AddUnitStateChange(const ZVPUnitStateChange& change) { mUnitStateChanges.push_back(change); }

@@ -231,6 +231,40 @@ TEST_F(SampleTree, TwoMachinesTakeTwoPlayersFromEpochFiveToEightAlike)
     EXPECT_EQ(first.Checksum(), 2732343u);
 }
 
+TEST_F(SampleTree, ARebuiltTreeKeepsItsStateUnlessItKeepsTheTemplates)
+{
+    Machine machine(mTemplate);
+    ZVPlayer& one = *machine.mPlayers[0];
+    ASSERT_TRUE(one.QueueResearch(6190));
+    ASSERT_TRUE(one.QueueResearch(6111));
+    for (int tick = 0; tick < 800 && !one.mResearchQueue.empty(); ++tick) one.Update();
+    ASSERT_TRUE(one.mResearchQueue.empty());
+    ASSERT_EQ(one.mTechTree->mCurrentEpoch, 6);
+    ASSERT_TRUE(one.mTechTree->GetNode(6111)->mResearched);
+    one.mTechTree->SetEpochRange(5, 12);
+    const ZVTechTree* before = one.mTechTree.get();
+
+    one.RebuildTechTree(0);
+    ZVTechTree& rebuilt = *one.mTechTree;
+    EXPECT_EQ(&rebuilt, before); // rebuilt in place
+    EXPECT_EQ(rebuilt.mCivilisation, 1);
+    EXPECT_EQ(rebuilt.mStartEpoch, 5);
+    EXPECT_EQ(rebuilt.mEndEpoch, 12);
+    EXPECT_EQ(rebuilt.mCurrentEpoch, 6);
+    EXPECT_TRUE(rebuilt.GetNode(6111)->mResearched);
+    EXPECT_TRUE(rebuilt.GetNode(6190)->mResearched);
+    EXPECT_EQ(rebuilt.GetPlayerNumber(), 1u);
+
+    // Keeping the template's states: nothing researched past the start.
+    one.RebuildTechTree(1);
+    EXPECT_EQ(one.mTechTree->mCivilisation, 1);
+    EXPECT_EQ(one.mTechTree->mStartEpoch, 5);
+    EXPECT_EQ(one.mTechTree->mEndEpoch, 12);
+    EXPECT_FALSE(one.mTechTree->GetNode(6111)->mResearched);
+    // And the player goes on researching.
+    EXPECT_TRUE(one.QueueResearch(6111));
+}
+
 TEST_F(SampleTree, SampleNodesCarryTheirPrices)
 {
     PlayerTree player(mTemplate);
