@@ -133,6 +133,7 @@ void ZVPlayer::Update()
 {
     const float elapsed = gPlayerServices.TickLength();
     DropUnseenSelectedObjects();
+    UpdateHerds(gPlayerServices.GameTime());
     UpdateAirTrafficControls();
     UpdateResearchQueue(elapsed);
     mEvents.Update(elapsed);
@@ -150,6 +151,25 @@ void ZVPlayer::Update()
     }
     if (messages) gPlayerServices.PostToUI(1108, 0);
     UpdateGrants(gPlayerServices.GameTime());
+}
+
+void ZVPlayer::UpdateHerds(uint32_t gameTime)
+{
+    // A herd's thought may change the list (a herd splits or ends): the
+    // index is checked on every pass.
+    for (size_t i = mHerds.size(); i-- > 0;) {
+        if (i >= mHerds.size()) continue;
+        ZVHerd* herd = mHerds[i].get();
+        if (herd == nullptr) continue;
+        if (herd->GetNextThinkTime() <= gameTime && herd->GetRoams()) herd->Update(gameTime);
+        if (herd->GetState() != kzvHerdStateLeavingMap) continue;
+        const std::vector<ZVComplexUnit*> animals = herd->GetAnimals();
+        for (size_t a = animals.size(); a-- > 0;) {
+            animals[a]->Reference();
+            animals[a]->RemoveFromWorld(0);
+            animals[a]->ReleaseReference();
+        }
+    }
 }
 
 void ZVPlayer::UpdateRegeneration(float elapsed)

@@ -527,6 +527,10 @@ public:
     // hurt units of the regenerating classes heal by an amount that grows
     // with the epochs.
     void UpdateRegeneration(float elapsed);
+    // The herds, the last first: a herd due to think at the game time (and
+    // that roams) thinks; a herd leaving the map lets its animals go, the
+    // last first.
+    void UpdateHerds(uint32_t gameTime);
 
     // The periodic grants of a power building (step 12 of the update).
     void UpdateGrants(uint32_t gameTime);

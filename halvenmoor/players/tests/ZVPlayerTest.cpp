@@ -870,6 +870,62 @@ TEST_F(ImprovementTest, SpecialUnitsAreLimitedAndAUniqueBuildingStandsOnce)
     standing->ReleaseReference();
 }
 
+// A herd that notes when it thought and can be told when to think next
+// and what state it is in.
+class NotedHerd : public ZVHerd {
+public:
+    NotedHerd(std::vector<std::pair<int, uint32_t>>& log, int name) : mLog(log), mName(name) {}
+    void Update(uint32_t gameTime) override { mLog.emplace_back(mName, gameTime); }
+    void Set(uint32_t next, uint8_t roams, int32_t state)
+    {
+        mNextThinkTime = next;
+        mRoams = roams;
+        mState = state;
+    }
+    std::vector<std::pair<int, uint32_t>>& mLog;
+    int mName;
+};
+
+TEST_F(ImprovementTest, HerdsThinkWhenDueTheLastFirstAndAHerdLeavingLetsItsAnimalsGo)
+{
+    std::vector<std::pair<int, uint32_t>> log;
+    uint32_t now = 1000;
+    gPlayerServices.mGameTime = [&now] { return now; };
+    std::vector<NotedHerd*> herds;
+    for (int name = 0; name < 4; ++name) {
+        auto herd = std::make_unique<NotedHerd>(log, name);
+        herds.push_back(herd.get());
+        mPlayer->mHerds.push_back(std::move(herd));
+    }
+    herds[0]->Set(1000, 1, 0); // due now
+    herds[1]->Set(1001, 1, 0); // not yet
+    herds[2]->Set(0, 0, 0);    // does not roam
+    herds[3]->Set(500, 1, 0);  // overdue
+    mPlayer->Update();
+    EXPECT_EQ(log, (std::vector<std::pair<int, uint32_t>>{{3, 1000}, {0, 1000}}));
+
+    // A herd leaving the map: its animals leave the world, the herd stays.
+    GETransformation at;
+    ZVComplexUnit* a = ZVComplexUnit::Create(ZVGetUnitClass(50), at, mPlayer.get(), 1);
+    ZVComplexUnit* b = ZVComplexUnit::Create(ZVGetUnitClass(50), at, mPlayer.get(), 1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    herds[1]->AddAnimal(*a);
+    herds[1]->AddAnimal(*b);
+    herds[1]->Set(5000, 1, kzvHerdStateLeavingMap);
+    log.clear();
+    now = 2000;
+    mPlayer->Update();
+    EXPECT_FALSE(a->GetIsValid());
+    EXPECT_FALSE(b->GetIsValid());
+    EXPECT_EQ(mPlayer->mHerds.size(), 4u);
+    EXPECT_EQ(log, (std::vector<std::pair<int, uint32_t>>{{3, 2000}, {0, 2000}}));
+    mPlayer->mHerds.clear(); // the herds give their references back
+    a->ReleaseReference();
+    b->ReleaseReference();
+    gPlayerServices.mGameTime = nullptr;
+}
+
 TEST_F(ImprovementTest, TheClassOfDefineFourStandsOnceExceptForCivilisationThree)
 {
     mPlayer->mUnitClassUpgrades.clear();
