@@ -1,6 +1,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 
 #include <algorithm>
+#include <set>
 
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
@@ -262,6 +263,18 @@ int32_t ZVPlayer::GetCivSpecificUnitClassID(uint32_t define) const
     }
     if (answer != 0) return answer;
     return define < 29 ? defaults[define] : 0;
+}
+
+bool ZVPlayer::FindCivSpecificUnitDefines(uint32_t unitClass, std::vector<uint32_t>& defines, bool firstOnly)
+{
+    if (unitClass > uint32_t(kzvMaxUnitClassId)) return false;
+    std::set<int32_t> found;
+    ZVFindCivSpecificUnitDefines(int32_t(unitClass), found, 0, firstOnly);
+    const size_t before = defines.size();
+    // The search runs from the last define to the first.
+    for (auto it = found.rbegin(); it != found.rend(); ++it)
+        if (*it >= 0) defines.push_back(uint32_t(*it));
+    return defines.size() > before;
 }
 
 int32_t ZVPlayer::GetPopulationLimit(bool) const

@@ -379,6 +379,10 @@ public:
     // tree lets research, else the define's fixed class, else the built-in
     // default; 0 for none.
     int32_t GetCivSpecificUnitClassID(uint32_t define) const;
+    // Appends the index of every civilisation-specific define that holds the
+    // class for any civilisation, the last define first (only the first
+    // found when asked); true when the list grew.
+    static bool FindCivSpecificUnitDefines(uint32_t unitClass, std::vector<uint32_t>& defines, bool firstOnly);
 
     // The population limit: the bonuses and the world's base limit.
     int32_t GetPopulationLimit(bool ignoreCap) const;

@@ -966,3 +966,33 @@ TEST_F(ImprovementTest, TheClassOfDefineFourStandsOnceExceptForCivilisationThree
 }
 
 } // namespace
+
+#include "halvenmoor/shell/ZVDatabaseTable.h"
+
+namespace {
+
+TEST(CivSpecificDefines, ThePlayerFindsTheDefinesHoldingAClassTheLastFirst)
+{
+    // Defines 0 to 3: class 7 is held by define 1 (civilisation 1) and
+    // define 3 (civilisation 11); define 2 holds class 8.
+    std::vector<ZVTableRecord> rows(4, ZVTableRecord(ZVFindTableInfo(40)->mLayout));
+    for (size_t i = 0; i < rows.size(); ++i) rows[i].SetInt(4, int32_t(i));
+    rows[1].SetInt(108, 7);      // civilisation 1's class
+    rows[2].SetInt(116, 8);      // civilisation 2's class
+    rows[3].SetInt(180, 7);      // civilisation 11's class
+    ZVGetTable(40)->Assign(rows);
+    std::vector<uint32_t> found{99};
+    EXPECT_TRUE(ZVPlayer::FindCivSpecificUnitDefines(7, found, false));
+    EXPECT_EQ(found, (std::vector<uint32_t>{99, 3, 1}));
+    found.clear();
+    EXPECT_TRUE(ZVPlayer::FindCivSpecificUnitDefines(7, found, true));
+    EXPECT_EQ(found, std::vector<uint32_t>{3});
+    found.clear();
+    EXPECT_FALSE(ZVPlayer::FindCivSpecificUnitDefines(9, found, false));
+    EXPECT_FALSE(ZVPlayer::FindCivSpecificUnitDefines(0, found, false)); // class 0 is in none
+    EXPECT_FALSE(ZVPlayer::FindCivSpecificUnitDefines(5000, found, false));
+    EXPECT_TRUE(found.empty());
+    ZVClearAllTables();
+}
+
+} // namespace
