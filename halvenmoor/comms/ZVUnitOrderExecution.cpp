@@ -41,9 +41,7 @@ using namespace zvorders;
 
 void SelectUnit(ZVMessage& message, ZVMessageCall& call)
 {
-    ZVPlayerOrders* orders = OrdersOf(call);
-    if (orders == nullptr) return;
-    orders->SelectUnit(FindLiving(call.mWorld, static_cast<ZVMSelectUnit&>(message).mUnitID));
+    call.mSender.SelectUnitByID(static_cast<ZVMSelectUnit&>(message).mUnitID, 1, 1, &call.mWorld);
 }
 
 void ToggleUnit(ZVMessage& message, ZVMessageCall& call)
@@ -67,10 +65,7 @@ void RemoveUnit(ZVMessage& message, ZVMessageCall& call)
     if (orders != nullptr && unit != nullptr) orders->Deselect(unit);
 }
 
-void UnselectAll(ZVMessage&, ZVMessageCall& call)
-{
-    if (ZVPlayerOrders* orders = OrdersOf(call)) orders->UnselectAll();
-}
+void UnselectAll(ZVMessage&, ZVMessageCall& call) { call.mSender.UnselectAll(); }
 
 // Units of a list that pass filter B (with the filter set: classes that a
 // drag rectangle selects).
@@ -82,17 +77,20 @@ bool PassesFilter(const ZVComplexUnit& unit, uint8_t filterB)
 void SelectList(ZVMessage& message, ZVMessageCall& call)
 {
     auto& list = static_cast<ZVMSelectUnits&>(message);
-    ZVPlayerOrders* orders = OrdersOf(call);
     const std::vector<uint32_t>& ids = list.GetUnitIDs();
-    if (orders == nullptr || ids.empty()) return;
+    if (ids.empty()) return;
     const bool own = (ids.front() >> 24) == call.mSenderNumber;
     const uint8_t type = message.GetType();
-    if (!own) {
-        // A foreign unit is only looked at, alone.
-        if (type == kzvmtSelectUnits) orders->SelectUnit(FindLiving(call.mWorld, ids.front()));
+    if (type == kzvmtSelectUnits) {
+        // A list led by another player's unit only looks at that unit.
+        if (!own)
+            call.mSender.SelectUnitByID(ids.front(), 1, 1, &call.mWorld);
+        else
+            call.mSender.SelectUnits(ids, list.mFilterA, list.mFilterB);
         return;
     }
-    if (type == kzvmtSelectUnits) orders->UnselectAll();
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr || !own) return;
     for (uint32_t id : ids) {
         ZVComplexUnit* unit = FindLiving(call.mWorld, id);
         if (unit == nullptr || !PassesFilter(*unit, list.mFilterB)) continue;
@@ -116,7 +114,7 @@ void SwapSelectedUnits(ZVMessage& message, ZVMessageCall& call)
 {
     ZVPlayerOrders* orders = OrdersOf(call);
     if (orders == nullptr || orders->GetSelection().GetUnitCount() < 2) return;
-    orders->GetSelection().CycleToClass(static_cast<int32_t>(static_cast<ZVMSwapSelectedUnits&>(message).mUnitClassID));
+    call.mSender.SwapSelectedUnits(static_cast<int32_t>(static_cast<ZVMSwapSelectedUnits&>(message).mUnitClassID));
 }
 
 void EnterShiftMode(ZVMessage&, ZVMessageCall& call)

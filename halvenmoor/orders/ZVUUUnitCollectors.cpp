@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "halvenmoor/orders/ZVMergeSort.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/orders/ZVUnitGrid.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -238,4 +242,193 @@ void ZVUUCollectFreeTilesAroundUnit(const ZVComplexUnit& unit, ZVTileList& tiles
         });
         if (!blocked) tiles.push_back(t);
     }
+}
+
+// ---- through the unit grid --------------------------------------------
+
+namespace {
+
+bool MeetsRect(const ZVComplexUnit& unit, const ZVUUTileRect& r)
+{
+    const int32_t x = unit.GetTileX(), y = unit.GetTileY();
+    if (x >= r.left && x <= r.right && y >= r.bottom && y <= r.top) return true;
+    const int32_t side = ZVUnitGrid::FootprintOf(unit);
+    if (side < 2 || x == krtsNoTile || y == krtsNoTile) return false;
+    return x <= r.right && x + side - 1 >= r.left && y <= r.top && y + side - 1 >= r.bottom;
+}
+
+bool InRect(const ZVComplexUnit& unit, const ZVUUTileRect& r)
+{
+    const int32_t x = unit.GetTileX(), y = unit.GetTileY();
+    return x >= r.left && x <= r.right && y >= r.bottom && y <= r.top;
+}
+
+ZVUnitGridCells CellsOf(const ZVUUTileRect& r) { return ZVGetUnitGrid().CellsOf(r.top, r.left, r.right, r.bottom); }
+
+template <class Keep>
+uint32_t ScanGrid(const ZVUUTileRect& rect, ZVUnitList& units, bool deduplicate, Keep keep)
+{
+    const ZVUnitGrid& grid = ZVGetUnitGrid();
+    bool large = false;
+    grid.VisitCells(CellsOf(rect), [&](int32_t, int32_t, const ZVUnitList& cell) {
+        for (size_t i = cell.size(); i-- > 0;) {
+            ZVComplexUnit* unit = cell[i];
+            if (unit == nullptr || !MeetsRect(*unit, rect) || !keep(*unit)) continue;
+            if (ZVUnitGrid::FootprintOf(*unit) >= 2) large = true;
+            units.push_back(unit);
+        }
+    });
+    if (deduplicate && large) {
+        ZVStableMergeSort(units, [](const ZVComplexUnit* a, const ZVComplexUnit* b) { return a->GetID() < b->GetID(); });
+        units.erase(std::unique(units.begin(), units.end()), units.end());
+    }
+    return uint32_t(units.size());
+}
+
+bool Allied(const RTSPlayer* of, const RTSPlayer* towards)
+{
+    const auto* player = dynamic_cast<const ZVPlayer*>(of);
+    return player != nullptr && towards != nullptr && player->GetStance(towards->GetPlayerNumber()) == 0;
+}
+
+// The cells of a candidate scan: near (within one cell of the searcher's
+// cell both ways) and far, each shuffled with the search's seed.
+void SplitCells(const ZVUUTileRect& rect, int32_t tileX, int32_t tileY, uint32_t seed,
+                std::vector<const ZVUnitList*>& near, std::vector<const ZVUnitList*>& far)
+{
+    const ZVUnitGrid& grid = ZVGetUnitGrid();
+    int32_t ownRow = 0, ownColumn = 0;
+    grid.CellOf(tileX, tileY, ownRow, ownColumn);
+    grid.VisitCells(CellsOf(rect), [&](int32_t row, int32_t column, const ZVUnitList& cell) {
+        const bool close = std::abs(row - ownRow) <= 1 && std::abs(column - ownColumn) <= 1;
+        (close ? near : far).push_back(&cell);
+    });
+    ZVPhysics::PermuteList(near, seed);
+    ZVPhysics::PermuteList(far, seed);
+}
+
+void ScanCandidates(const std::vector<const ZVUnitList*>& cells, const ZVUUTileRect& rect, ZVUnitList& units,
+                    ZVUUTargetCandidateSearch& search)
+{
+    for (size_t c = cells.size(); c-- > 0;) {
+        const ZVUnitList& cell = *cells[c];
+        for (size_t i = cell.size(); i-- > 0;) {
+            if (search.IsSatisfied()) return;
+            ZVComplexUnit* unit = cell[i];
+            if (unit == nullptr || !InRect(*unit, rect) || !ZVUUIsTargetCandidate(search, *unit)) continue;
+            if (search.Accepts(*unit)) units.push_back(unit);
+        }
+    }
+}
+
+} // namespace
+
+const ZVUnitList* ZVUUGetUnitGridCell(int32_t row, int32_t column) { return ZVGetUnitGrid().GetCell(row, column); }
+
+void ZVUUVisitUnitGridCells(const ZVUUTileRect& rect,
+                            const std::function<void(int32_t, int32_t, const ZVUnitList&)>& visit)
+{
+    ZVGetUnitGrid().VisitCells(CellsOf(rect), visit);
+}
+
+uint32_t ZVUUCollectUnitsInRectByGrid(const ZVUUTileRect& rect, ZVUnitList& units, bool deduplicate)
+{
+    return ScanGrid(rect, units, deduplicate, [](const ZVComplexUnit&) { return true; });
+}
+
+uint32_t ZVUUCollectUnitsInRadiusByGrid(const ZVUUTileRect& rect, ZVUnitList& units, const ZVUUCircle& circle,
+                                        bool deduplicate)
+{
+    return ScanGrid(rect, units, deduplicate, [&](const ZVComplexUnit& u) {
+        const GE3DPoint& p = u.GetPosition3D();
+        const float dx = p.GetX() - circle.x, dy = p.GetY() - circle.y;
+        return dx * dx + dy * dy <= circle.radiusSquared;
+    });
+}
+
+uint32_t ZVUUCollectOwnUnitsInRectByGrid(const ZVUUTileRect& rect, ZVUnitList& units, const RTSPlayer* player,
+                                         bool deduplicate)
+{
+    return ScanGrid(rect, units, deduplicate, [&](const ZVComplexUnit& u) {
+        return u.GetOwner() == player && u.IsAlive() && u.GetClass() != nullptr && u.GetClass()->mClassFlags.Test(53);
+    });
+}
+
+uint32_t ZVUUCollectUnitsInRectFiltered(const ZVUUTileRect& rect, ZVUnitList& units, const ZVUUUnitFilter& filter,
+                                        bool deduplicate)
+{
+    return ScanGrid(rect, units, deduplicate, [&](const ZVComplexUnit& u) { return filter.Accepts(u); });
+}
+
+uint32_t ZVUUCollectUnitsInRadius(float cx, float cy, float radius, ZVUnitList& units)
+{
+    units.clear();
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(radius) || radius < 0.0f) return 0;
+    // Far outside the map nothing is found; the bounds keep the casts sound.
+    constexpr float kFar = 1.0e6f;
+    if (std::fabs(cx) > kFar || std::fabs(cy) > kFar || radius > kFar) return 0;
+    const ZVUUTileRect rect{int32_t(std::ceil(cy + radius)), int32_t(std::floor(cx - radius)),
+                            int32_t(std::ceil(cx + radius)), int32_t(std::floor(cy - radius))};
+    return ZVUUCollectUnitsInRadiusByGrid(rect, units, {cx, cy, radius * radius}, true);
+}
+
+uint32_t ZVUUCollectUnitsInSquare(float x, float y, float r, ZVUnitList& units)
+{
+    units.clear();
+    constexpr float kFar = 1.0e6f;
+    if (!(std::fabs(x) <= kFar) || !(std::fabs(y) <= kFar) || !(std::fabs(r) <= kFar)) return 0;
+    const int32_t tx = RoundHalfUp(x), ty = RoundHalfUp(y), half = RoundHalfUp(r);
+    if (half < 0) return 0;
+    const bool centred = std::fabs(x - float(tx)) < 0.25f && std::fabs(y - float(ty)) < 0.25f;
+    const int32_t h = centred ? half : half - 1;
+    return ZVUUCollectUnitsInRectByGrid({ty + h, tx - half, tx + h, ty - half}, units, true);
+}
+
+bool ZVUUIsTargetCandidate(const ZVUUTargetCandidateSearch& search, const ZVComplexUnit& unit)
+{
+    const ZVComplexUnit& searcher = search.GetSearcher();
+    if (&unit == &searcher) return false;
+    const RTSPlayer* own = searcher.GetOwner();
+    const bool friendlyFire = search.GetFriendlyFireCount() > 0;
+    if (unit.GetOwner() == own) {
+        if (!friendlyFire) return false;
+    } else if (Allied(own, unit.GetOwner()) && !friendlyFire) {
+        return false;
+    }
+    return unit.mHitPoints >= 1 && !search.IsLeavingMap(unit);
+}
+
+uint32_t ZVUUCollectTargetCandidates(int32_t tileX, int32_t tileY, const ZVUUTileRect& rect, ZVUnitList& units,
+                                     ZVUUTargetCandidateSearch& search)
+{
+    std::vector<const ZVUnitList*> near, far;
+    SplitCells(rect, tileX, tileY, search.GetShuffleSeed(), near, far);
+    ScanCandidates(near, rect, units, search);
+    ScanCandidates(far, rect, units, search);
+    return uint32_t(units.size());
+}
+
+uint32_t ZVUUCollectTargetCandidatesByDistance(float x, float y, const ZVUUTileRect& rect, ZVUnitList& units,
+                                               ZVUUTargetCandidateSearch& search)
+{
+    std::vector<const ZVUnitList*> near, far;
+    SplitCells(rect, RoundHalfUp(x), RoundHalfUp(y), search.GetShuffleSeed(), near, far);
+    std::vector<std::pair<float, ZVComplexUnit*>> offered;
+    for (size_t c = near.size(); c-- > 0;) {
+        const ZVUnitList& cell = *near[c];
+        for (size_t i = cell.size(); i-- > 0;) {
+            ZVComplexUnit* unit = cell[i];
+            if (unit == nullptr || !InRect(*unit, rect) || !ZVUUIsTargetCandidate(search, *unit)) continue;
+            const GE3DPoint& p = unit->GetPosition3D();
+            const float dx = p.GetX() - x, dy = p.GetY() - y;
+            offered.emplace_back(dx * dx + dy * dy, unit);
+        }
+    }
+    ZVStableMergeSort(offered, [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [distance, unit] : offered) {
+        if (search.IsSatisfied()) return uint32_t(units.size());
+        search.Accepts(*unit);
+    }
+    ScanCandidates(far, rect, units, search);
+    return uint32_t(units.size());
 }

@@ -11,6 +11,7 @@
 // order of collection. Tiles off the map contribute nothing.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
@@ -65,3 +66,86 @@ uint32_t ZVUUFindPlayerUnitsOfClass(int32_t classId, const RTSPlayer& player, ZV
 // tiles, then its corners. A tile is free unless a unit on it, other than a
 // citizen, blocks the unit.
 void ZVUUCollectFreeTilesAroundUnit(const ZVComplexUnit& unit, ZVTileList& tiles);
+
+// ---- through the unit grid --------------------------------------------
+// The grid scans read the world's unit grid (ZVGetUnitGrid). A tile
+// rectangle (left <= x <= right, bottom <= y <= top) becomes a cell
+// rectangle clamped to the grid; cells are read rows outer, each cell's
+// units from its last entry to its first. A unit counts when its tile lies
+// in the rectangle or, for a footprint of L >= 2 tiles a side, when its
+// footprint meets it. With de-duplicate, a list holding a unit of footprint
+// 2 or more is ordered by unit id and each unit kept once.
+
+class ZVUnitGrid;
+
+struct ZVUUTileRect {
+    int32_t top = 0, left = 0, right = 0, bottom = 0;
+};
+
+// A circle: centre and squared radius.
+struct ZVUUCircle {
+    float x = 0, y = 0, radiusSquared = 0;
+};
+
+// What a filtered grid scan keeps.
+class ZVUUUnitFilter {
+public:
+    virtual ~ZVUUUnitFilter() = default;
+    virtual bool Accepts(const ZVComplexUnit& unit) const = 0;
+};
+
+// The cell of the world's grid, or null when (row, column) is not a cell.
+const ZVUnitList* ZVUUGetUnitGridCell(int32_t row, int32_t column);
+// Every existing cell of the rectangle's cell rectangle, rows outer.
+void ZVUUVisitUnitGridCells(const ZVUUTileRect& rect,
+                            const std::function<void(int32_t row, int32_t column, const ZVUnitList& units)>& visit);
+// Grid scans: each appends and returns the list's size.
+uint32_t ZVUUCollectUnitsInRectByGrid(const ZVUUTileRect& rect, ZVUnitList& units, bool deduplicate);
+uint32_t ZVUUCollectUnitsInRadiusByGrid(const ZVUUTileRect& rect, ZVUnitList& units, const ZVUUCircle& circle,
+                                        bool deduplicate);
+// Living units of the player whose class carries class flag 53.
+uint32_t ZVUUCollectOwnUnitsInRectByGrid(const ZVUUTileRect& rect, ZVUnitList& units, const RTSPlayer* player,
+                                         bool deduplicate);
+uint32_t ZVUUCollectUnitsInRectFiltered(const ZVUUTileRect& rect, ZVUnitList& units, const ZVUUUnitFilter& filter,
+                                        bool deduplicate);
+// Clears the list; the units within the radius of (cx, cy) by their world
+// position, through the grid over [floor(cx - r), ceil(cx + r)] and the same
+// in y, each once; the count.
+uint32_t ZVUUCollectUnitsInRadius(float cx, float cy, float radius, ZVUnitList& units);
+// Clears the list; the units of the square around (x, y) of half-size
+// R = round(r) through the grid, its far edge included only when the point
+// lies within a quarter tile of its tile's centre; 0 for R < 0.
+uint32_t ZVUUCollectUnitsInSquare(float x, float y, float r, ZVUnitList& units);
+
+// A target search's side of the candidate scans.
+class ZVUUTargetCandidateSearch {
+public:
+    virtual ~ZVUUTargetCandidateSearch() = default;
+    virtual const ZVComplexUnit& GetSearcher() const = 0;
+    // While above 0 the searcher also takes units of its own side.
+    virtual int32_t GetFriendlyFireCount() const { return 0; }
+    // Whether a unit is on its way off the map (never a candidate).
+    virtual bool IsLeavingMap(const ZVComplexUnit&) const { return false; }
+    // The search's own test of a candidate, and whether it has enough.
+    virtual bool Accepts(ZVComplexUnit& unit) = 0;
+    virtual bool IsSatisfied() const = 0;
+    // The seed of the cells' shuffle (the simulation's step count).
+    virtual uint32_t GetShuffleSeed() const { return 0; }
+};
+
+// Not the searcher; of its own side only with friendly fire; of an ally only
+// with friendly fire; alive and not leaving the map.
+bool ZVUUIsTargetCandidate(const ZVUUTargetCandidateSearch& search, const ZVComplexUnit& unit);
+// The rectangle's cells in two groups, those within one cell of the
+// searcher's tile's cell and the others, near first; each group shuffled
+// (the simulation's list shuffle with the search's seed) and scanned from
+// its last cell to its first, units last to first. A unit in the rectangle
+// that is a candidate and that the search accepts is listed; the scan ends
+// once the search is satisfied. The list's size.
+uint32_t ZVUUCollectTargetCandidates(int32_t tileX, int32_t tileY, const ZVUUTileRect& rect, ZVUnitList& units,
+                                     ZVUUTargetCandidateSearch& search);
+// The near cells' candidates in the rectangle are offered to the search in
+// ascending distance from (x, y) (ties in scan order) and not listed; then
+// the far cells as above. The list's size.
+uint32_t ZVUUCollectTargetCandidatesByDistance(float x, float y, const ZVUUTileRect& rect, ZVUnitList& units,
+                                               ZVUUTargetCandidateSearch& search);

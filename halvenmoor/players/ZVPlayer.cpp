@@ -1,6 +1,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 
 #include <algorithm>
+#include <set>
 
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
@@ -13,6 +14,15 @@
 #include "halvenmoor/units/RTSUnit.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
+
+namespace {
+
+// The civilisation-specific define whose class a player may own only one
+// of, and the civilisation that may own several.
+constexpr uint32_t kSingleInstanceDefine = 4;
+constexpr int32_t kSingleInstanceFreeCivilisation = 3;
+
+} // namespace
 
 ZVPlayer::ZVPlayer(const UWideString& name, uint32_t number) : RTSPlayer(name, number)
 {
@@ -124,6 +134,7 @@ void ZVPlayer::Update()
 {
     const float elapsed = gPlayerServices.TickLength();
     DropUnseenSelectedObjects();
+    UpdateHerds(gPlayerServices.GameTime());
     UpdateAirTrafficControls();
     UpdateResearchQueue(elapsed);
     mEvents.Update(elapsed);
@@ -141,6 +152,25 @@ void ZVPlayer::Update()
     }
     if (messages) gPlayerServices.PostToUI(1108, 0);
     UpdateGrants(gPlayerServices.GameTime());
+}
+
+void ZVPlayer::UpdateHerds(uint32_t gameTime)
+{
+    // A herd's thought may change the list (a herd splits or ends): the
+    // index is checked on every pass.
+    for (size_t i = mHerds.size(); i-- > 0;) {
+        if (i >= mHerds.size()) continue;
+        ZVHerd* herd = mHerds[i].get();
+        if (herd == nullptr) continue;
+        if (herd->GetNextThinkTime() <= gameTime && herd->GetRoams()) herd->Update(gameTime);
+        if (herd->GetState() != kzvHerdStateLeavingMap) continue;
+        const std::vector<ZVComplexUnit*> animals = herd->GetAnimals();
+        for (size_t a = animals.size(); a-- > 0;) {
+            animals[a]->Reference();
+            animals[a]->RemoveFromWorld(0);
+            animals[a]->ReleaseReference();
+        }
+    }
 }
 
 void ZVPlayer::UpdateRegeneration(float elapsed)
@@ -235,6 +265,18 @@ int32_t ZVPlayer::GetCivSpecificUnitClassID(uint32_t define) const
     return define < 29 ? defaults[define] : 0;
 }
 
+bool ZVPlayer::FindCivSpecificUnitDefines(uint32_t unitClass, std::vector<uint32_t>& defines, bool firstOnly)
+{
+    if (unitClass > uint32_t(kzvMaxUnitClassId)) return false;
+    std::set<int32_t> found;
+    ZVFindCivSpecificUnitDefines(int32_t(unitClass), found, 0, firstOnly);
+    const size_t before = defines.size();
+    // The search runs from the last define to the first.
+    for (auto it = found.rbegin(); it != found.rend(); ++it)
+        if (*it >= 0) defines.push_back(uint32_t(*it));
+    return defines.size() > before;
+}
+
 int32_t ZVPlayer::GetPopulationLimit(bool) const
 {
     int32_t limit = mPopulationBonusA + mBasePopulationLimit + mValues.mPopulationBonusB;
@@ -277,6 +319,16 @@ bool ZVPlayer::CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, 
         if (made != nullptr && made->mCategory == 27 && limitMode != 0) {
             const int32_t counted = GetProductionCount(limitMode != 1, limitMode != 2);
             if (counted >= mSpecialUnitLimit) return refuse(kzvTextSpecialUnitLimit);
+        }
+        // The class of define 4 stands once, except for civilisation 3; the
+        // refusal gives no reason.
+        if (made != nullptr && mTechTree->mCivilisation != kSingleInstanceFreeCivilisation &&
+            made->mId == GetCivSpecificUnitClassID(kSingleInstanceDefine)) {
+            ZVUnitList existing;
+            if (ZVUUFindPlayerUnitsOfClass(made->mId, *this, existing, false, true) > 0) {
+                if (missing != nullptr) *missing = 0;
+                return false;
+            }
         }
         if (checkCost && !CheckCost(node, producerClass, count, 1.0f, missing))
             return refuse(d.HasFlag(0) ? kzvTextCannotAfford : kzvTextCannotAffordResearch);

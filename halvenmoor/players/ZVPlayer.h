@@ -34,6 +34,7 @@
 
 class GE3DPoint;
 class RTSTile;
+class RTSWorld;
 class ZVComplexUnit;
 class ZVSavedGroup;
 class ZVTeam;
@@ -280,6 +281,17 @@ public:
     // Every upgraded class recomputed from its class; the units of a class
     // whose values changed keep their share of hit points and flight time.
     void RescaleUnitsToUpgrades();
+    // The tree becomes a fresh copy of the template (this player's number
+    // and owner), the effect values their starting ones, and every full
+    // unit's cached node its class's node again.
+    void ResetTechTree();
+    // The tree rebuilt in place after its civilisation or epochs changed:
+    // the civilisation's powers withdrawn, the tree reset, the upgraded
+    // classes and units recomputed, then the old tree's state read back
+    // (unless keepTemplate: then the template's states under the old epoch
+    // range) and the powers applied again. The units' media stay loaded
+    // throughout.
+    void RebuildTechTree(uint8_t keepTemplate);
 
     // ---- deferred unit state changes ----
     void AddUnitStateChange(const ZVPUnitStateChange& change) { mUnitStateChanges.push_back(change); }
@@ -295,7 +307,8 @@ public:
     // One unit by id: the selected object goes (the group stays unless
     // clearGroup); a living unit is clicked (SelectUnit) unless only its
     // remembered image is seen; a unit holding resources may be looked at.
-    void SelectUnitByID(uint32_t id, uint8_t mode, uint8_t clearGroup);
+    // The id is looked up in the given world (the game's world when null).
+    void SelectUnitByID(uint32_t id, uint8_t mode, uint8_t clearGroup, const RTSWorld* world = nullptr);
     // The group becomes the listed own full units, in order, each once; with
     // classFilter only classes of behaviour bit 0.
     void SelectUnits(const std::vector<uint32_t>& ids, uint8_t ignored, uint8_t classFilter);
@@ -366,6 +379,10 @@ public:
     // tree lets research, else the define's fixed class, else the built-in
     // default; 0 for none.
     int32_t GetCivSpecificUnitClassID(uint32_t define) const;
+    // Appends the index of every civilisation-specific define that holds the
+    // class for any civilisation, the last define first (only the first
+    // found when asked); true when the list grew.
+    static bool FindCivSpecificUnitDefines(uint32_t unitClass, std::vector<uint32_t>& defines, bool firstOnly);
 
     // The population limit: the bonuses and the world's base limit.
     int32_t GetPopulationLimit(bool ignoreCap) const;
@@ -514,6 +531,10 @@ public:
     // hurt units of the regenerating classes heal by an amount that grows
     // with the epochs.
     void UpdateRegeneration(float elapsed);
+    // The herds, the last first: a herd due to think at the game time (and
+    // that roams) thinks; a herd leaving the map lets its animals go, the
+    // last first.
+    void UpdateHerds(uint32_t gameTime);
 
     // The periodic grants of a power building (step 12 of the update).
     void UpdateGrants(uint32_t gameTime);

@@ -39,9 +39,9 @@ int32_t HitPointsOf(const RTSUnit* unit)
 
 } // namespace
 
-void ZVPlayer::SelectUnitByID(uint32_t id, uint8_t mode, uint8_t clearGroup)
+void ZVPlayer::SelectUnitByID(uint32_t id, uint8_t mode, uint8_t clearGroup, const RTSWorld* world)
 {
-    RTSUnit* unit = gWorld.GetUnit(id);
+    RTSUnit* unit = (world != nullptr ? *world : static_cast<const RTSWorld&>(gWorld)).GetUnit(id);
     SetSelectedObject(nullptr, true);
     if (clearGroup != 0 && mSelection != nullptr) mSelection->RemoveAllUnits();
     if (unit == nullptr) return;

@@ -348,6 +348,40 @@ TEST_F(UnitOrders, SelectionRulesKeepOtherPlayersUnitsOutOfOrders)
     EXPECT_TRUE(w.Ids(1).empty());
 }
 
+TEST_F(UnitOrders, SelectionMessagesRunThroughThePlayersSelection)
+{
+    OrderWorld w;
+    Populate(w, *classes);
+    auto* one = dynamic_cast<ZVPlayer*>(w.world.GetPlayer(1));
+    ASSERT_NE(one, nullptr);
+    const uint32_t theirs = w.mUnits[12]->GetID();
+    // A foreign unit is looked at; an empty list then changes nothing, not
+    // even the looked-at unit.
+    ZVMSelectUnit look(theirs);
+    ASSERT_TRUE(w.Run(look, 1));
+    EXPECT_EQ(w.Ids(1), std::vector<uint32_t>{theirs});
+    ZVMSelectUnits empty(std::vector<uint32_t>{}, 1, 0);
+    ASSERT_TRUE(w.RunWire(empty, 1));
+    EXPECT_EQ(w.Ids(1), std::vector<uint32_t>{theirs});
+    // Own units replace it, each once.
+    const uint32_t a = w.mUnits[0]->GetID(), b = w.mUnits[1]->GetID();
+    ZVMSelectUnits own({b, a, b}, 1, 0);
+    ASSERT_TRUE(w.RunWire(own, 1));
+    EXPECT_EQ(w.Ids(1), (std::vector<uint32_t>{a, b}));
+    EXPECT_EQ(one->GetSelectedObject(), nullptr);
+    // Clicking one own unit leaves it alone in the group; unselecting all
+    // empties group and object.
+    ZVMSelectUnit click(b);
+    ASSERT_TRUE(w.Run(click, 1));
+    EXPECT_EQ(w.Ids(1), std::vector<uint32_t>{b});
+    ASSERT_TRUE(w.Run(look, 1));
+    ZVMUnselectAllUnits none;
+    ASSERT_TRUE(w.Run(none, 1));
+    EXPECT_TRUE(w.Ids(1).empty());
+    // Nothing of this ran as a local command: no unit answered.
+    EXPECT_FALSE(ZVPlayer::IsExecutingLocally());
+}
+
 TEST_F(UnitOrders, HostileOrdersChangeNothing)
 {
     OrderWorld w;

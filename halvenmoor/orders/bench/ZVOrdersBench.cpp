@@ -1,5 +1,5 @@
-// The script step of 1,000 units, a target search among 50 enemies and a
-// move order to 200 units.
+// The script step of 1,000 units, a target search among 50 enemies, a
+// move order to 200 units and radius queries among 2,000 units.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -12,6 +12,7 @@
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
+#include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "corvane/util/URandom.h"
 #include <cmath>
@@ -173,12 +174,15 @@ void MoveOrderTo200Units(benchmark::State& state)
 BENCHMARK(MoveOrderTo200Units);
 
 // Radius queries of 8 tiles among 2,000 units on a 160 x 160 map (the
-// queries a second are the rate the benchmark reports).
-void RadiusQueriesAmong2000Units(benchmark::State& state)
+// queries a second are the rate the benchmark reports), through the tiles'
+// unit lists or through the unit grid.
+template <class Query>
+void RadiusQueries(benchmark::State& state, Query query)
 {
     Scene scene;
     ZVMap map(160, 160, 2, 0);
     ZVGetUnitServices().mMap = &map;
+    ZVGetUnitGrid().Reset(160, 160, 8);
     URandom placement(17);
     std::vector<ZVComplexUnit*> placed;
     while (placed.size() < 2000) {
@@ -192,22 +196,26 @@ void RadiusQueriesAmong2000Units(benchmark::State& state)
         u->mHitPoints = 100;
         u->mPosition = GE3DPoint(x, y, 0.0f);
         scene.unitClass->AddToTile(*u);
+        ZVGetUnitGrid().AddUnit(*u);
         placed.push_back(u);
     }
     ZVUnitList found;
     size_t i = 0;
     for (auto _ : state) {
         const ZVComplexUnit* centre = placed[i++ % placed.size()];
-        benchmark::DoNotOptimize(
-            ZVUUCollectUnitsInRadiusByTiles(centre->mPosition.GetX(), centre->mPosition.GetY(), 8.0f, found));
+        benchmark::DoNotOptimize(query(centre->mPosition.GetX(), centre->mPosition.GetY(), 8.0f, found));
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
+    ZVGetUnitGrid().Reset(0, 0, 1);
     for (ZVComplexUnit* u : placed) {
         u->RemoveFromWorld(0);
         u->ReleaseReference();
     }
     ZVGetUnitServices().mMap = nullptr;
 }
+void RadiusQueriesAmong2000Units(benchmark::State& state) { RadiusQueries(state, ZVUUCollectUnitsInRadiusByTiles); }
 BENCHMARK(RadiusQueriesAmong2000Units);
+void RadiusQueriesAmong2000UnitsByGrid(benchmark::State& state) { RadiusQueries(state, ZVUUCollectUnitsInRadius); }
+BENCHMARK(RadiusQueriesAmong2000UnitsByGrid);
 
 } // namespace

@@ -231,6 +231,40 @@ TEST_F(SampleTree, TwoMachinesTakeTwoPlayersFromEpochFiveToEightAlike)
     EXPECT_EQ(first.Checksum(), 2851367u);
 }
 
+TEST_F(SampleTree, ARebuiltTreeKeepsItsStateUnlessItKeepsTheTemplates)
+{
+    Machine machine(mTemplate);
+    ZVPlayer& one = *machine.mPlayers[0];
+    ASSERT_TRUE(one.QueueResearch(6190));
+    ASSERT_TRUE(one.QueueResearch(6111));
+    for (int tick = 0; tick < 800 && !one.mResearchQueue.empty(); ++tick) one.Update();
+    ASSERT_TRUE(one.mResearchQueue.empty());
+    ASSERT_EQ(one.mTechTree->mCurrentEpoch, 6);
+    ASSERT_TRUE(one.mTechTree->GetNode(6111)->mResearched);
+    one.mTechTree->SetEpochRange(5, 12);
+    const ZVTechTree* before = one.mTechTree.get();
+
+    one.RebuildTechTree(0);
+    ZVTechTree& rebuilt = *one.mTechTree;
+    EXPECT_EQ(&rebuilt, before); // rebuilt in place
+    EXPECT_EQ(rebuilt.mCivilisation, 1);
+    EXPECT_EQ(rebuilt.mStartEpoch, 5);
+    EXPECT_EQ(rebuilt.mEndEpoch, 12);
+    EXPECT_EQ(rebuilt.mCurrentEpoch, 6);
+    EXPECT_TRUE(rebuilt.GetNode(6111)->mResearched);
+    EXPECT_TRUE(rebuilt.GetNode(6190)->mResearched);
+    EXPECT_EQ(rebuilt.GetPlayerNumber(), 1u);
+
+    // Keeping the template's states: nothing researched past the start.
+    one.RebuildTechTree(1);
+    EXPECT_EQ(one.mTechTree->mCivilisation, 1);
+    EXPECT_EQ(one.mTechTree->mStartEpoch, 5);
+    EXPECT_EQ(one.mTechTree->mEndEpoch, 12);
+    EXPECT_FALSE(one.mTechTree->GetNode(6111)->mResearched);
+    // And the player goes on researching.
+    EXPECT_TRUE(one.QueueResearch(6111));
+}
+
 TEST_F(SampleTree, SampleNodesCarryTheirPrices)
 {
     PlayerTree player(mTemplate);
@@ -834,6 +868,131 @@ TEST_F(ImprovementTest, SpecialUnitsAreLimitedAndAUniqueBuildingStandsOnce)
     EXPECT_EQ(reason, kzvTextUniqueBuildingExists);
     EXPECT_EQ(missing, 0);
     standing->ReleaseReference();
+}
+
+// A herd that notes when it thought and can be told when to think next
+// and what state it is in.
+class NotedHerd : public ZVHerd {
+public:
+    NotedHerd(std::vector<std::pair<int, uint32_t>>& log, int name) : mLog(log), mName(name) {}
+    void Update(uint32_t gameTime) override { mLog.emplace_back(mName, gameTime); }
+    void Set(uint32_t next, uint8_t roams, int32_t state)
+    {
+        mNextThinkTime = next;
+        mRoams = roams;
+        mState = state;
+    }
+    std::vector<std::pair<int, uint32_t>>& mLog;
+    int mName;
+};
+
+TEST_F(ImprovementTest, HerdsThinkWhenDueTheLastFirstAndAHerdLeavingLetsItsAnimalsGo)
+{
+    std::vector<std::pair<int, uint32_t>> log;
+    uint32_t now = 1000;
+    gPlayerServices.mGameTime = [&now] { return now; };
+    std::vector<NotedHerd*> herds;
+    for (int name = 0; name < 4; ++name) {
+        auto herd = std::make_unique<NotedHerd>(log, name);
+        herds.push_back(herd.get());
+        mPlayer->mHerds.push_back(std::move(herd));
+    }
+    herds[0]->Set(1000, 1, 0); // due now
+    herds[1]->Set(1001, 1, 0); // not yet
+    herds[2]->Set(0, 0, 0);    // does not roam
+    herds[3]->Set(500, 1, 0);  // overdue
+    mPlayer->Update();
+    EXPECT_EQ(log, (std::vector<std::pair<int, uint32_t>>{{3, 1000}, {0, 1000}}));
+
+    // A herd leaving the map: its animals leave the world, the herd stays.
+    GETransformation at;
+    ZVComplexUnit* a = ZVComplexUnit::Create(ZVGetUnitClass(50), at, mPlayer.get(), 1);
+    ZVComplexUnit* b = ZVComplexUnit::Create(ZVGetUnitClass(50), at, mPlayer.get(), 1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    herds[1]->AddAnimal(*a);
+    herds[1]->AddAnimal(*b);
+    herds[1]->Set(5000, 1, kzvHerdStateLeavingMap);
+    log.clear();
+    now = 2000;
+    mPlayer->Update();
+    EXPECT_FALSE(a->GetIsValid());
+    EXPECT_FALSE(b->GetIsValid());
+    EXPECT_EQ(mPlayer->mHerds.size(), 4u);
+    EXPECT_EQ(log, (std::vector<std::pair<int, uint32_t>>{{3, 2000}, {0, 2000}}));
+    mPlayer->mHerds.clear(); // the herds give their references back
+    a->ReleaseReference();
+    b->ReleaseReference();
+    gPlayerServices.mGameTime = nullptr;
+}
+
+TEST_F(ImprovementTest, TheClassOfDefineFourStandsOnceExceptForCivilisationThree)
+{
+    mPlayer->mUnitClassUpgrades.clear();
+    ZVReleaseUnitClasses();
+    ZVTableRecord temple = MakeClassRecord(30, 5, "Temple");
+    ASSERT_EQ(ZVLoadUnitClassesFrom({&temple}, UpgradeSources()), 1u);
+    int32_t defineFour = 30;
+    gPlayerServices.mCivDefine = [&defineFour](uint32_t define, int32_t, int32_t& set, int32_t& fixed) {
+        set = 0;
+        fixed = define == 4 ? defineFour : -1;
+        return define == 4;
+    };
+    auto usable = [&](int32_t* reason, int32_t* missing) {
+        return mPlayer->CanUseTechNode(1030, 0, 1, false, 3, false, false, reason, missing);
+    };
+    EXPECT_TRUE(usable(nullptr, nullptr)); // none stands yet
+    GETransformation at;
+    ZVComplexUnit* standing = ZVComplexUnit::Create(ZVGetUnitClass(30), at, mPlayer.get(), 1);
+    mPlayer->AddUnit(*standing, false);
+    standing->mHitPoints = 10;
+    struct Case {
+        int32_t civilisation, defineFour;
+        bool usable;
+    };
+    const Case cases[] = {{1, 30, false}, {3, 30, true}, {11, 30, false}, {1, 31, true}};
+    for (const Case& c : cases) {
+        mPlayer->mTechTree->mCivilisation = c.civilisation;
+        defineFour = c.defineFour;
+        int32_t reason = -7, missing = 5;
+        EXPECT_EQ(usable(&reason, &missing), c.usable) << c.civilisation << " " << c.defineFour;
+        if (!c.usable) {
+            EXPECT_EQ(reason, -7); // no reason text
+            EXPECT_EQ(missing, 0);
+        }
+    }
+    standing->ReleaseReference();
+    gPlayerServices.mCivDefine = nullptr;
+}
+
+} // namespace
+
+#include "halvenmoor/shell/ZVDatabaseTable.h"
+
+namespace {
+
+TEST(CivSpecificDefines, ThePlayerFindsTheDefinesHoldingAClassTheLastFirst)
+{
+    // Defines 0 to 3: class 7 is held by define 1 (civilisation 1) and
+    // define 3 (civilisation 11); define 2 holds class 8.
+    std::vector<ZVTableRecord> rows(4, ZVTableRecord(ZVFindTableInfo(40)->mLayout));
+    for (size_t i = 0; i < rows.size(); ++i) rows[i].SetInt(4, int32_t(i));
+    rows[1].SetInt(108, 7);      // civilisation 1's class
+    rows[2].SetInt(116, 8);      // civilisation 2's class
+    rows[3].SetInt(180, 7);      // civilisation 11's class
+    ZVGetTable(40)->Assign(rows);
+    std::vector<uint32_t> found{99};
+    EXPECT_TRUE(ZVPlayer::FindCivSpecificUnitDefines(7, found, false));
+    EXPECT_EQ(found, (std::vector<uint32_t>{99, 3, 1}));
+    found.clear();
+    EXPECT_TRUE(ZVPlayer::FindCivSpecificUnitDefines(7, found, true));
+    EXPECT_EQ(found, std::vector<uint32_t>{3});
+    found.clear();
+    EXPECT_FALSE(ZVPlayer::FindCivSpecificUnitDefines(9, found, false));
+    EXPECT_FALSE(ZVPlayer::FindCivSpecificUnitDefines(0, found, false)); // class 0 is in none
+    EXPECT_FALSE(ZVPlayer::FindCivSpecificUnitDefines(5000, found, false));
+    EXPECT_TRUE(found.empty());
+    ZVClearAllTables();
 }
 
 } // namespace
