@@ -644,6 +644,77 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToAPointWalksThere)
     EXPECT_EQ(runs[0], runs[1]);
 }
 
+// Villagers ordered on while their first paths are still being searched
+// (in the order's own tick, where the first searches are still queued, or in
+// the next) end where the second order sends them; queued behind instead,
+// they go to both in turn; the same orders from the same start give the
+// same checksums.
+TEST_F(HeadlessEconomy, AnOrderGivenWhileAPathIsPendingIsKept)
+{
+    struct Case {
+        const char* mName;
+        bool mSameTick;
+        uint8_t mQueue;
+        uint8_t mGroupMovement;
+    };
+    const Case cases[] = {{"same tick", true, 0, 0},         {"same tick, queued", true, 1, 0},
+                          {"next tick", false, 0, 0},        {"next tick, queued", false, 1, 0},
+                          {"group, same tick", true, 0, 1},  {"group, next tick, queued", false, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<std::vector<uint32_t>> runs;
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            Begin(31, 1);
+            ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+            const int32_t x0 = centre->GetTileX() - 6, y0 = centre->GetTileY() - 6;
+            std::vector<ZVComplexUnit*> villagers;
+            std::vector<uint32_t> ids;
+            for (int i = 0; i < 6; ++i) {
+                ZVComplexUnit* v = Place(mPlayer, kVillagerClass, x0 + 2 * (i % 3), y0 - 2 * (i / 3));
+                ASSERT_NE(v, nullptr);
+                villagers.push_back(v);
+                ids.push_back(v->GetID());
+            }
+            RunUntil([] { return false; }, 2);
+            const float ax = float(x0 - 20), ay = float(y0 + 14);
+            const float bx = float(x0 + 4), by = float(y0 - 16);
+            if (c.mSameTick) {
+                Send({Select(ids), new ZVMPathTo(ax, ay, 0, 0, 0, c.mGroupMovement),
+                      new ZVMPathTo(bx, by, 0, 0, 0, c.mGroupMovement, c.mQueue)});
+            } else {
+                Send({Select(ids), new ZVMPathTo(ax, ay, 0, 0, 0, c.mGroupMovement)});
+                Send({new ZVMPathTo(bx, by, 0, 0, 0, c.mGroupMovement, c.mQueue)});
+            }
+            std::vector<bool> passedA(villagers.size(), false);
+            const std::vector<uint32_t> sums = RunUntil(
+                [&] {
+                    bool resting = true;
+                    for (size_t i = 0; i < villagers.size(); ++i) {
+                        const ZVComplexUnit* v = villagers[i];
+                        const float dx = v->GetPosition3D().GetX() - ax, dy = v->GetPosition3D().GetY() - ay;
+                        if (dx * dx + dy * dy < 25.0f) passedA[i] = true;
+                        resting = resting && v->GetStateCode() == int32_t(kzvStateIdle) && v->GetCurrentGoal() == nullptr;
+                    }
+                    return resting;
+                },
+                4000);
+            runs.push_back(sums);
+            EXPECT_LT(sums.size(), 4000u);
+            for (size_t i = 0; i < villagers.size(); ++i) {
+                const ZVComplexUnit* v = villagers[i];
+                const float dx = v->GetPosition3D().GetX() - bx, dy = v->GetPosition3D().GetY() - by;
+                EXPECT_LT(dx * dx + dy * dy, 25.0f) << i << ": " << v->GetPosition3D().GetX() << ", "
+                                                    << v->GetPosition3D().GetY() << " state " << v->GetStateCode();
+                EXPECT_EQ(passedA[i], c.mQueue != 0) << i;
+            }
+            End();
+        }
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0], runs[1]);
+    }
+}
+
 // A game saved, loaded into the emptied world and saved again under the
 // same name gives the same file, but for the date of the save: at the
 // start, with units walking, with production and research under way, and
