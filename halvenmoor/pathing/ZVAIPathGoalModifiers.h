@@ -35,6 +35,11 @@ public:
     // without one, the default movement of the modifier).
     bool PassesEdgeAndTerrain(std::uint32_t x, std::uint32_t y) const;
     bool PassesShoreMode(std::uint32_t x, std::uint32_t y) const;
+    // Every unit standing on the tile lets the moving unit pass (wall
+    // pieces left out when skipWalls is set).
+    bool PassesUnits(std::uint32_t x, std::uint32_t y, bool skipWalls = false) const;
+    // The moving unit: the modifier's own, else its goal's.
+    const ZVComplexUnit* GetMover() const;
     long ShoreValue(std::uint32_t x, std::uint32_t y) const;
 
 protected:
@@ -125,11 +130,15 @@ private:
     float mAttackRangeSquared;
 };
 
-// Walls do not block: edge and terrain tests only; 10 or 14 a step.
+// Walls do not block: edge and terrain tests, and every unit on the tile
+// but wall pieces lets the unit pass; 10 or 14 a step.
 class ZVAIBPGModifierWallsDoNotBlock : public ZVAIBoundedPathGoalModifierBase {
 public:
     ZVAIBPGModifierWallsDoNotBlock(const ZVAITerrainView* map, const ZVAIContinentManager* analysis);
-    bool TestTile(std::uint32_t x, std::uint32_t y, int) override { return PassesEdgeAndTerrain(x, y); }
+    bool TestTile(std::uint32_t x, std::uint32_t y, int) override
+    {
+        return PassesEdgeAndTerrain(x, y) && PassesUnits(x, y, true);
+    }
     std::uint32_t GetStepCost(std::uint32_t fx, std::uint32_t fy, std::uint32_t tx, std::uint32_t ty) override
     {
         return (fx != tx && fy != ty) ? 14 : 10;

@@ -1,0 +1,160 @@
+// The units standing on tiles in the searches: buildings, closed gates and
+// wall pieces stop a unit's search unless they let it pass, the modifier
+// that lets walls not block steps through wall pieces only, and the moving
+// unit never stops itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "PathField.h"
+#include "halvenmoor/pathing/ZVAIPathGoalModifiers.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+namespace {
+
+using pathtest::Field;
+using pathtest::P;
+
+constexpr std::uint32_t kWallFlag = 26;
+
+// Open land whose tiles may hold units, listed in the order they stand.
+class UnitField : public Field {
+public:
+    explicit UnitField(long w) : Field(w) {}
+    ZVComplexUnit* GetUnitOnTile(std::uint32_t x, std::uint32_t y, std::size_t index) const override
+    {
+        const auto found = mUnits.find({long(x), long(y)});
+        if (found == mUnits.end() || index >= found->second.size()) return nullptr;
+        return found->second[index];
+    }
+    std::map<std::pair<long, long>, std::vector<ZVComplexUnit*>> mUnits;
+};
+
+class UnitsOnTiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZVGetSimulationClock() = ZVSimulationClock();
+        mBuilding = MakeClass(13, 19);
+        mWall = MakeClass(14, 19);
+        mWall->mClassFlags.Set(kWallFlag);
+        mGate = MakeClass(15, 25);
+        mWalker = MakeClass(16, 5);
+        mManager.SetTerrainView(&mField);
+    }
+    void TearDown() override
+    {
+        mManager.Reset();
+        for (ZVComplexUnit* u : mUnits) u->ReleaseReference();
+        for (ZVUnitClass* c : mClasses) c->Dereference();
+        ZVGetSimulationClock() = ZVSimulationClock();
+    }
+    ZVUnitClass* MakeClass(int32_t id, int32_t kind)
+    {
+        ZVUnitClass* c = ZVCreateUnitClass(MakeClassRecord(id, kind, "class" + std::to_string(id)), mSources);
+        c->mClassFlags.Resize(64, false);
+        mClasses.push_back(c);
+        return c;
+    }
+    ZVComplexUnit* Unit(ZVUnitClass* c, long x, long y)
+    {
+        ZVComplexUnit* u = ZVComplexUnit::CreateBlank();
+        u->ResetFields(1, false);
+        u->SetID(100 + uint32_t(mUnits.size()));
+        u->MoveOnMap(int32_t(x), int32_t(y), float(x), float(y), 0.0f, false);
+        u->mClass = c;
+        u->mHitPoints = 100;
+        mUnits.push_back(u);
+        return u;
+    }
+    // One unit of the class on each tile of the column x from y0 to y1.
+    void Column(ZVUnitClass* c, long x, long y0, long y1)
+    {
+        for (long y = y0; y <= y1; ++y) mField.mUnits[{x, y}].push_back(Unit(c, x, y));
+    }
+    static bool Crosses(const std::vector<P>& path, long x, long y0, long y1)
+    {
+        return std::any_of(path.begin(), path.end(), [&](const P& t) { return t.x == x && t.y >= y0 && t.y <= y1; });
+    }
+
+    UnitField mField{32};
+    ZVPathManager mManager;
+    FixtureSources mSources;
+    std::vector<ZVUnitClass*> mClasses;
+    std::vector<ZVComplexUnit*> mUnits;
+    ZVUnitClass* mBuilding = nullptr;
+    ZVUnitClass* mWall = nullptr;
+    ZVUnitClass* mGate = nullptr;
+    ZVUnitClass* mWalker = nullptr;
+};
+
+// A column of units across the straight way: buildings, wall pieces and
+// closed gates make the search go round; walkers and open gates do not;
+// with the modifier that lets walls not block only the wall pieces are
+// stepped through.
+TEST_F(UnitsOnTiles, StandingUnitsStopASearchUnlessTheyLetItPass)
+{
+    struct Case {
+        const char* mName;
+        int mWhat;  // 0 building, 1 wall, 2 closed gate, 3 open gate, 4 walker
+        bool mWallsDoNotBlock;
+        bool mCrosses;
+    };
+    const Case cases[] = {
+        {"building", 0, false, false},         {"wall", 1, false, false},
+        {"closed gate", 2, false, false},      {"open gate", 3, false, true},
+        {"walker", 4, false, true},            {"wall, walls do not block", 1, true, true},
+        {"building, walls do not block", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        mUnits.clear();
+        mClasses.clear();
+        mField.mUnits.clear();
+        SetUp();
+        ZVUnitClass* kinds[] = {mBuilding, mWall, mGate, mGate, mWalker};
+        Column(kinds[c.mWhat], 10, 4, 16);
+        for (long y = 4; y <= 16; ++y) {
+            ZVComplexUnit* u = mField.mUnits[{10L, y}].front();
+            u->mStateCode = c.mWhat == 2 ? 15001 : 0;
+            u->mGateLocked = c.mWhat == 2 ? 1 : 0;
+        }
+        std::vector<P> path;
+        ZVAIBPGModifierWallsDoNotBlock* walls = nullptr;
+        if (c.mWallsDoNotBlock) walls = new ZVAIBPGModifierWallsDoNotBlock(&mField, nullptr);  // one reference
+        const bool reached = mManager.FindPathNow(mField, P(5, 10), P(15, 10), path, 200, U2DRectangle<long>(), walls);
+        if (walls != nullptr) walls->Dereference();
+        EXPECT_TRUE(reached);
+        EXPECT_EQ(Crosses(path, 10, 4, 16), c.mCrosses);
+        // Round the column the way is longer than the straight ten steps.
+        EXPECT_EQ(path.size() > 11, !c.mCrosses) << path.size();
+    }
+}
+
+// A unit's own queued search: it never stops on its own tile, and its way
+// goes round a building in its way.
+TEST_F(UnitsOnTiles, AUnitsQueuedSearchGoesRoundABuildingAndNotRoundItself)
+{
+    Column(mBuilding, 12, 6, 14);
+    ZVComplexUnit* mover = Unit(mWalker, 6, 10);
+    mField.mUnits[{6L, 10L}].push_back(mover);
+    mManager.RequestPath(mover, P(6, 10), P(20, 10), true);
+    for (int tick = 0; tick < 200 && mManager.GetQueuedTileSearchCount() != 0; ++tick) mManager.Update();
+    ASSERT_FALSE(mover->mWaypoints.empty());
+    std::vector<P> tiles;
+    for (const ZVWaypoint& w : mover->mWaypoints) tiles.push_back(pathtest::TileOf(w.mPoint));
+    EXPECT_FALSE(Crosses(tiles, 12, 6, 14));
+    EXPECT_TRUE(std::find(tiles.begin(), tiles.end(), P(20, 10)) != tiles.end());
+}
+
+} // namespace
