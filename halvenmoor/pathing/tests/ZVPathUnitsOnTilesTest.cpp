@@ -13,6 +13,8 @@
 
 #include "PathField.h"
 #include "halvenmoor/pathing/ZVAIPathGoalModifiers.h"
+#include "halvenmoor/pathing/ZVAIPathSector.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -155,6 +157,97 @@ TEST_F(UnitsOnTiles, AUnitsQueuedSearchGoesRoundABuildingAndNotRoundItself)
     for (const ZVWaypoint& w : mover->mWaypoints) tiles.push_back(pathtest::TileOf(w.mPoint));
     EXPECT_FALSE(Crosses(tiles, 12, 6, 14));
     EXPECT_TRUE(std::find(tiles.begin(), tiles.end(), P(20, 10)) != tiles.end());
+}
+
+// The unit a sub-sector's kind names on its centre tile: the first of the
+// tile's units that fits, none for other kinds or off the map.
+TEST_F(UnitsOnTiles, ASubSectorsBlockingUnitIsTheFirstOfItsKindOnTheCentre)
+{
+    ZVPlayer nature(UWideString("nature"), 0), anna(UWideString("Anna"), 1);
+    ZVUnitClass* tree = MakeClass(17, 1);
+    tree->mIsWood = 1;
+    ZVComplexUnit* walker = Unit(mWalker, 8, 8);
+    ZVComplexUnit* oak = Unit(tree, 8, 8);
+    ZVComplexUnit* rock = Unit(mBuilding, 8, 8);
+    rock->SetOwner(&nature);
+    ZVComplexUnit* house = Unit(mBuilding, 8, 8);
+    house->SetOwner(&anna);
+    ZVComplexUnit* wall = Unit(mWall, 8, 8);
+    wall->SetOwner(&anna);
+    ZVComplexUnit* gate = Unit(mGate, 8, 8);
+    gate->SetOwner(&anna);
+    mField.mUnits[{8L, 8L}] = {walker, oak, rock, house, wall, gate};
+    struct Case {
+        std::int32_t mKind;
+        long mX, mY;
+        const ZVComplexUnit* mExpected;
+    };
+    // The gate class also carries the wall flag: kind 13 still skips it.
+    mGate->mClassFlags.Set(kWallFlag);
+    const Case cases[] = {{4, 8, 8, oak},    {5, 8, 8, rock},     {12, 8, 8, house},  {13, 8, 8, wall},
+                          {14, 8, 8, gate},  {1, 8, 8, nullptr},  {14, 9, 8, nullptr}, {4, -1, 8, nullptr},
+                          {4, 40, 8, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mKind);
+        SCOPED_TRACE(c.mX);
+        ZVAIPathSubSector sub;
+        sub.mKind = c.mKind;
+        sub.mCentre = P(c.mX, c.mY);
+        EXPECT_EQ(sub.GetBlockingUnit(mField), c.mExpected);
+    }
+    for (ZVComplexUnit* u : {rock, house, wall, gate}) u->SetOwner(nullptr);
+}
+
+// Whether a player may go through a gate sub-sector: open, destroyed or
+// missing gates let everyone through; a shut gate only its owner and the
+// owner's allies while it is not locked; a gate held shut no one.
+TEST_F(UnitsOnTiles, AGateSubSectorLetsThroughWhomItsGateAdmits)
+{
+    ZVPlayer anna(UWideString("Anna"), 1);
+    anna.SetDiplomaticStance(2, 0);  // allied to player 2
+    anna.SetDiplomaticStance(3, 1);  // an enemy of player 3
+    struct Case {
+        const char* mName;
+        bool mGate;
+        std::int32_t mHitPoints;
+        std::uint32_t mState;
+        std::uint8_t mLocked, mHeld;
+        std::int32_t mPlayer;
+        bool mPasses;
+    };
+    const Case cases[] = {
+        {"no gate", false, 100, 15001, 1, 0, 3, true},
+        {"destroyed", true, 0, 15001, 1, 0, 3, true},
+        {"open", true, 100, 0, 1, 0, 3, true},
+        {"shut, owner", true, 100, 15001, 0, 0, 1, true},
+        {"shut, ally", true, 100, 15001, 0, 0, 2, true},
+        {"shut, enemy", true, 100, 15001, 0, 0, 3, false},
+        {"shut and locked, owner", true, 100, 15001, 1, 0, 1, false},
+        {"held shut, open state", true, 100, 0, 0, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        mField.mUnits.clear();
+        ZVAIPathSubSector sub;
+        sub.mKind = 14;
+        sub.SetTiles({P(4, 4), P(4, 5), P(5, 4), P(5, 5)});
+        // The gate stands on every tile; a walker shares each with it.
+        ZVComplexUnit* gate = nullptr;
+        if (c.mGate) {
+            gate = Unit(mGate, 4, 4);
+            gate->SetOwner(&anna);
+            gate->mHitPoints = c.mHitPoints;
+            gate->mStateCode = c.mState;
+            gate->mGateLocked = c.mLocked;
+            gate->mHeld = c.mHeld;
+        }
+        for (const P& t : {P(4, 4), P(4, 5), P(5, 4), P(5, 5)}) {
+            mField.mUnits[{t.x, t.y}].push_back(Unit(mWalker, t.x, t.y));
+            if (gate != nullptr) mField.mUnits[{t.x, t.y}].push_back(gate);
+        }
+        EXPECT_EQ(sub.IsPassableFor(mField, c.mPlayer), c.mPasses);
+        if (gate != nullptr) gate->SetOwner(nullptr);
+    }
 }
 
 } // namespace
