@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "halvenmoor/pathing/ZVAIAStarPathfindingGoal.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
@@ -100,6 +102,21 @@ std::uint32_t ZVAIPathGoalModifierSea::SeaStepCost(const ZVAIPathGoalModifierBas
     // value outside the destination rectangle.
     if (v != 0 && !inside) c += static_cast<std::uint32_t>(std::labs(v));
     return c;
+}
+
+std::int32_t ZVAIPathGoalModifierSea::ChooseProbeRadius(const ZVComplexUnit* unit,
+                                                       const ZVAIAStarPathfindingGoalBase* goal)
+{
+    constexpr std::int32_t kWideEpoch = 9;
+    if (unit == nullptr) return 1;
+    auto* owner = dynamic_cast<ZVPlayer*>(unit->GetOwner());
+    if (owner == nullptr || owner->GetTechTree() == nullptr || owner->GetTechTree()->mCurrentEpoch < kWideEpoch)
+        return 1;
+    if (goal != nullptr && goal->mInBoxSearch) return 1;
+    const ZVTechTreeNode* node = unit->FindOwnerNode(unit->mTechTreeNodeId);
+    if (node == nullptr || node->mEpoch < kWideEpoch) return 1;
+    if (unit->mIsCitizen != 0 && !owner->IsHuman()) return 1;
+    return 2;
 }
 
 ZVAIBPGModifierSea::ZVAIBPGModifierSea(const ZVAITerrainView* map, const ZVAIContinentManager* analysis)

@@ -86,12 +86,24 @@ public:
     static bool TestSeaTile(const ZVAIPathGoalModifierBase& modifier, std::uint32_t x, std::uint32_t y);
     static std::uint32_t SeaStepCost(const ZVAIPathGoalModifierBase& modifier, std::uint32_t fromX, std::uint32_t fromY,
                                      std::uint32_t toX, std::uint32_t toY);
+    // How far round a step the sea searches look for crowding ships: 2 for
+    // a unit of the ninth epoch or later whose owner has reached it (not in
+    // a box search, and not a computer player's citizen), else 1.
+    static std::int32_t ChooseProbeRadius(const ZVComplexUnit* unit, const ZVAIAStarPathfindingGoalBase* goal);
+    void PrepareForUnit(const ZVComplexUnit* unit) override
+    {
+        if (unit != nullptr) mProbeRadius = ChooseProbeRadius(unit, mGoal);
+    }
+    std::int32_t GetProbeRadius() const { return mProbeRadius; }
 
 protected:
     bool DefaultTerrain(std::uint32_t terrain) const override
     {
         return terrain == kzvTerrainWater || terrain == kzvTerrainShallow;
     }
+
+private:
+    std::int32_t mProbeRadius = 1;
 };
 
 class ZVAIBPGModifierSea : public ZVAIBoundedPathGoalModifierBase {
@@ -102,12 +114,20 @@ public:
     {
         return ZVAIPathGoalModifierSea::SeaStepCost(*this, fromX, fromY, toX, toY);
     }
+    void PrepareForUnit(const ZVComplexUnit* unit) override
+    {
+        if (unit != nullptr) mProbeRadius = ZVAIPathGoalModifierSea::ChooseProbeRadius(unit, mGoal);
+    }
+    std::int32_t GetProbeRadius() const { return mProbeRadius; }
 
 protected:
     bool DefaultTerrain(std::uint32_t terrain) const override
     {
         return terrain == kzvTerrainWater || terrain == kzvTerrainShallow;
     }
+
+private:
+    std::int32_t mProbeRadius = 1;
 };
 
 // Ends a bounded search at the first tile within the attacker's range of

@@ -15,6 +15,7 @@
 #include "halvenmoor/pathing/ZVAIPathGoalModifiers.h"
 #include "halvenmoor/pathing/ZVAIPathSector.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -247,6 +248,69 @@ TEST_F(UnitsOnTiles, AGateSubSectorLetsThroughWhomItsGateAdmits)
         }
         EXPECT_EQ(sub.IsPassableFor(mField, c.mPlayer), c.mPasses);
         if (gate != nullptr) gate->SetOwner(nullptr);
+    }
+}
+
+// The sea searches look two tiles round a step for crowding ships only for
+// a unit of the ninth epoch whose owner has reached it, outside box
+// searches and not for a computer player's citizen; a goal given a unit
+// tells its modifier.
+TEST_F(UnitsOnTiles, SeaModifiersWidenTheirProbeForLateShips)
+{
+    constexpr int32_t kNode = 10005;  // a node of the ninth epoch
+    struct Case {
+        const char* mName;
+        int32_t mOwnerEpoch, mNodeEpoch;
+        bool mHuman, mCitizen, mInBox, mHasNode;
+        int32_t mRadius;
+    };
+    const Case cases[] = {
+        {"late ship", 9, 9, true, false, false, true, 2},
+        {"owner not there yet", 8, 9, true, false, false, true, 1},
+        {"early ship", 9, 8, true, false, false, true, 1},
+        {"no node", 9, 9, true, false, false, false, 1},
+        {"box search", 9, 9, true, false, true, true, 1},
+        {"computer player's citizen", 9, 9, false, true, false, true, 1},
+        {"computer player's ship", 9, 9, false, false, false, true, 2},
+        {"human player's citizen", 9, 9, true, true, false, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ZVPlayer owner(UWideString("Anna"), 1);
+        owner.SetHuman(c.mHuman);
+        owner.mTechTree = std::make_unique<ZVTechTree>();
+        owner.mTechTree->mCurrentEpoch = c.mOwnerEpoch;
+        if (c.mHasNode) {
+            auto node = std::make_unique<ZVTechTreeNode>();
+            node->mEpoch = c.mNodeEpoch;
+            owner.mTechTree->GetEpoch(ZVGetEpochOfID(kNode)).mNodes[kNode] = std::move(node);
+        }
+        ZVComplexUnit* ship = Unit(mWalker, 3, 3);
+        ship->SetOwner(&owner);
+        ship->mTechTreeNodeId = kNode;
+        ship->mIsCitizen = c.mCitizen ? 1 : 0;
+
+        ZVPathBoundedMachine m(4, &mField);
+        auto* bounded = new ZVAIBPGModifierSea(&mField, nullptr);
+        m.GetGoal().SetModifier(bounded);
+        m.GetGoal().mInBoxSearch = c.mInBox;
+        EXPECT_EQ(bounded->GetProbeRadius(), 1);
+        m.GetGoal().SetUnit(ship);
+        EXPECT_EQ(bounded->GetProbeRadius(), c.mRadius);
+        m.GetGoal().SetUnit(nullptr);
+        m.GetGoal().SetModifier(nullptr);
+        bounded->Dereference();
+
+        ZVPathTileMachine t(4, &mField);
+        auto* tile = new ZVAIPathGoalModifierSea(&mField, nullptr);
+        t.GetGoal().SetModifier(tile);
+        t.GetGoal().mInBoxSearch = c.mInBox;
+        t.GetGoal().SetUnit(ship);
+        EXPECT_EQ(tile->GetProbeRadius(), c.mRadius);
+        t.GetGoal().SetUnit(nullptr);
+        t.GetGoal().SetModifier(nullptr);
+        tile->Dereference();
+        ship->SetOwner(nullptr);
     }
 }
 
