@@ -45,6 +45,7 @@
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/pathing/ZVPathQueries.h"
 #include "TestFiles.h"
 #include <cstring>
 #include <filesystem>
@@ -713,6 +714,76 @@ TEST_F(HeadlessEconomy, AnOrderGivenWhileAPathIsPendingIsKept)
         ASSERT_EQ(runs.size(), 2u);
         EXPECT_EQ(runs[0], runs[1]);
     }
+}
+
+// Villagers saved while some of their searches are still queued: the saved
+// game keeps where those searches go, a load asks for them again, and the
+// villagers arrive as in the unbroken game; two loads of the save step
+// alike.
+TEST_F(HeadlessEconomy, SearchesQueuedAtASaveAreAskedForAgainAfterTheLoad)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(31, 1);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x0 = centre->GetTileX() - 6, y0 = centre->GetTileY() - 6;
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 16; ++i) {
+        ZVComplexUnit* v = Place(mPlayer, kVillagerClass, x0 + 2 * (i % 4), y0 - 2 * (i / 4));
+        ASSERT_NE(v, nullptr);
+        ids.push_back(v->GetID());
+    }
+    RunUntil([] { return false; }, 2);
+    const float tx = float(x0 - 24), ty = float(y0 + 20);
+    Send({Select(ids), new ZVMPathTo(tx, ty, 0, 0, 0, 0)});
+    std::vector<uint32_t> pending;
+    for (uint32_t id : ids)
+        if (ZVIsUnitPathPending(dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id)))) pending.push_back(id);
+    ASSERT_FALSE(pending.empty()) << "some searches are still queued at the save";
+    ASSERT_EQ(ZVSaveGame(UWideString("queued.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    auto arrived = [&] {
+        for (uint32_t id : ids) {
+            const auto* v = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+            if (v == nullptr) return false;
+            const float dx = v->GetPosition3D().GetX() - tx, dy = v->GetPosition3D().GetY() - ty;
+            if (dx * dx + dy * dy > 64.0f || v->GetCurrentGoal() != nullptr) return false;
+        }
+        return true;
+    };
+    EXPECT_LT(RunUntil(arrived, 3000).size(), 3000u) << "the unbroken game arrives";
+    End();
+
+    std::vector<std::vector<uint32_t>> loads;
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ASSERT_EQ(ZVLoadGame(UWideString("queued.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        ASSERT_NE(mPlayer, nullptr);
+        for (uint32_t id : pending) {
+            const auto* v = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(v->mPendingPathRequest, 0) << id;
+            // Asked for again: queued once more, or already delivered whole.
+            const bool whole = !v->mWaypoints.empty() &&
+                               std::abs(v->mWaypoints.front().mPoint.GetX() - tx) <= 1.5f &&
+                               std::abs(v->mWaypoints.front().mPoint.GetY() - ty) <= 1.5f;
+            EXPECT_TRUE(ZVIsUnitPathPending(v) || whole) << id;
+        }
+        const std::vector<uint32_t> sums = RunUntil(arrived, 3000);
+        EXPECT_LT(sums.size(), 3000u) << "the loaded game arrives";
+        loads.push_back(sums);
+        End();
+    }
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_EQ(loads[0], loads[1]);
+    gSaveLoadThreadManager.Stop();
 }
 
 // A game saved, loaded into the emptied world and saved again under the
