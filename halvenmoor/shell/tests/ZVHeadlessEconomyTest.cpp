@@ -4,6 +4,7 @@
 // and a full population holds units back but not technologies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -646,8 +647,8 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToAPointWalksThere)
 }
 
 // Villagers ordered on while their first paths are still being searched
-// (in the order's own tick, where the first searches are still queued, or in
-// the next) end where the second order sends them; queued behind instead,
+// (in the order's own tick, or in the next with searches still queued) end
+// where the second order sends them; queued behind instead,
 // they go to both in turn; the same orders from the same start give the
 // same checksums.
 TEST_F(HeadlessEconomy, AnOrderGivenWhileAPathIsPendingIsKept)
@@ -671,20 +672,22 @@ TEST_F(HeadlessEconomy, AnOrderGivenWhileAPathIsPendingIsKept)
             const int32_t x0 = centre->GetTileX() - 6, y0 = centre->GetTileY() - 6;
             std::vector<ZVComplexUnit*> villagers;
             std::vector<uint32_t> ids;
-            for (int i = 0; i < 6; ++i) {
-                ZVComplexUnit* v = Place(mPlayer, kVillagerClass, x0 + 2 * (i % 3), y0 - 2 * (i / 3));
+            for (int i = 0; i < 16; ++i) {
+                ZVComplexUnit* v = Place(mPlayer, kVillagerClass, x0 + 2 * (i % 4), y0 - 2 * (i / 4));
                 ASSERT_NE(v, nullptr);
                 villagers.push_back(v);
                 ids.push_back(v->GetID());
             }
             RunUntil([] { return false; }, 2);
-            const float ax = float(x0 - 20), ay = float(y0 + 14);
+            const float ax = float(x0 - 24), ay = float(y0 + 20);
             const float bx = float(x0 + 4), by = float(y0 - 16);
             if (c.mSameTick) {
                 Send({Select(ids), new ZVMPathTo(ax, ay, 0, 0, 0, c.mGroupMovement),
                       new ZVMPathTo(bx, by, 0, 0, 0, c.mGroupMovement, c.mQueue)});
             } else {
                 Send({Select(ids), new ZVMPathTo(ax, ay, 0, 0, 0, c.mGroupMovement)});
+                EXPECT_TRUE(std::any_of(villagers.begin(), villagers.end(), ZVIsUnitPathPending))
+                    << "some first searches are still queued";
                 Send({new ZVMPathTo(bx, by, 0, 0, 0, c.mGroupMovement, c.mQueue)});
             }
             std::vector<bool> passedA(villagers.size(), false);
