@@ -4,6 +4,7 @@
 
 #include "corvane/util/UMFastMath.h"
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/pathing/ZVPathQueries.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -189,7 +190,9 @@ long ZVUGLocation::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
 
 bool ZVUGLocation::HasArrived(ZVComplexUnit* unit, ZVUnitGoal*)
 {
-    return unit != nullptr && unit->mWaypoints.empty() && unit->mCombat.mMovePrepared == 0;
+    // A unit that walked the short path of its request while the whole
+    // path is still being searched waits for it: it has not arrived.
+    return unit != nullptr && unit->mWaypoints.empty() && unit->mCombat.mMovePrepared == 0 && !ZVIsUnitPathPending(unit);
 }
 
 bool ZVUGLocation::IsFacingNotRequired(ZVComplexUnit* unit, ZVUnitGoal* goal)

@@ -63,6 +63,7 @@ void ZVAIAStarPathfindingGoalBase::SetUnit(ZVComplexUnit* unit)
         if (attack->GetTarget() != nullptr) mIgnoredUnitID = static_cast<std::int32_t>(attack->GetTarget()->GetID());
     }
     mEstimateMode = ChooseInitialEstimateMode(unit);
+    if (mModifier != nullptr) mModifier->PrepareForUnit(unit);
 }
 
 long ZVAIAStarPathfindingGoalBase::ChooseInitialEstimateMode(const ZVComplexUnit* unit)

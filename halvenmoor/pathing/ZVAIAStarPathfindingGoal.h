@@ -5,16 +5,19 @@
 // when it cannot arrive. Costs are 10 a straight step and 14 a diagonal one.
 //
 // The map type needs GetWidth() and IsTileOpen(x, y): whether a tile exists,
-// is no edge tile and may be crossed (terrain and standing units).
+// is no edge tile and its terrain may be crossed. On a terrain view the
+// units standing on the tile must also let the unit pass.
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include "corvane/graphics/U2DPolygon.h"
 #include "halvenmoor/pathing/ZVAIAStarMachine.h"
 #include "halvenmoor/pathing/ZVAIPathGoalModifier.h"
+#include "halvenmoor/pathing/ZVAITerrainView.h"
 
 class ZVComplexUnit;
 
@@ -194,7 +197,9 @@ public:
         const std::uint32_t w = static_cast<std::uint32_t>(this->mMap->GetWidth());
         if (x >= w || y >= w) return false;
         if (mModifier != nullptr) return mModifier->TestTile(x, y, flag);
-        return this->mMap->IsTileOpen(x, y);
+        if (!this->mMap->IsTileOpen(x, y)) return false;
+        if constexpr (std::is_base_of_v<ZVAITerrainView, Map>) return this->mMap->UnitsLetPass(x, y, mUnit);
+        return true;
     }
 
     std::uint32_t GetStepCost(std::uint32_t fx, std::uint32_t fy, std::uint32_t tx, std::uint32_t ty) const

@@ -49,6 +49,8 @@ public:
         return terrain != kzvTerrainWater && terrain != kzvTerrainNine;
     }
 
+    ZVComplexUnit* GetUnitOnTile(std::uint32_t x, std::uint32_t y, std::size_t index) const override;
+
 private:
     const RTSMap& mMap;
     Movement mMovement;

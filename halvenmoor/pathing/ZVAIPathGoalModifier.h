@@ -9,6 +9,7 @@
 #include "corvane/util/UReferenceCounter.h"
 
 class ZVAIAStarPathfindingGoalBase;
+class ZVComplexUnit;
 
 class ZVAIPathGoalModifier : public UReferenceCounter {
 public:
@@ -18,6 +19,8 @@ public:
                                       std::uint32_t toY) = 0;
     virtual long GetEstimateMode() const { return 0; }
     virtual void SetGoal(ZVAIAStarPathfindingGoalBase* goal) { mGoal = goal; }
+    // The goal's new unit (its SetUnit ends here); nothing by default.
+    virtual void PrepareForUnit(const ZVComplexUnit*) {}
     ZVAIAStarPathfindingGoalBase* GetGoal() const { return mGoal; }
     // Modifiers of bounded searches hear every end test.
     virtual bool IsBoundedModifier() const { return false; }

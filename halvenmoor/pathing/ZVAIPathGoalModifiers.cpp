@@ -3,8 +3,17 @@
 #include <cstdlib>
 
 #include "halvenmoor/pathing/ZVAIAStarPathfindingGoal.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+
+namespace {
+
+// The class flag of wall pieces.
+constexpr std::uint32_t kWallClassFlag = 26;
+
+} // namespace
 
 ZVAIPathGoalModifierBase::ZVAIPathGoalModifierBase(const ZVAITerrainView* map, const ZVAIContinentManager* analysis)
     : mMap(map), mAnalysis(analysis)
@@ -27,6 +36,26 @@ bool ZVAIPathGoalModifierBase::PassesEdgeAndTerrain(std::uint32_t x, std::uint32
     if (mUnit != nullptr && mUnit->GetClass() != nullptr)
         return mUnit->GetClass()->CanTraverseTerrainType(mUnit, static_cast<std::int32_t>(terrain));
     return DefaultTerrain(terrain);
+}
+
+const ZVComplexUnit* ZVAIPathGoalModifierBase::GetMover() const
+{
+    if (mUnit != nullptr) return mUnit;
+    return mGoal != nullptr ? mGoal->GetUnit() : nullptr;
+}
+
+bool ZVAIPathGoalModifierBase::PassesUnits(std::uint32_t x, std::uint32_t y, bool skipWalls) const
+{
+    if (mMap == nullptr) return true;
+    const ZVComplexUnit* mover = GetMover();
+    if (!skipWalls) return mMap->UnitsLetPass(x, y, mover);
+    for (std::size_t i = 0;; ++i) {
+        const ZVComplexUnit* unit = mMap->GetUnitOnTile(x, y, i);
+        if (unit == nullptr) return true;
+        const ZVUnitClass* c = unit->GetClass();
+        if (unit == mover || (c != nullptr && c->mClassFlags.Test(kWallClassFlag))) continue;
+        if (!unit->IsPassableFor(mover)) return false;
+    }
 }
 
 long ZVAIPathGoalModifierBase::ShoreValue(std::uint32_t x, std::uint32_t y) const
@@ -59,7 +88,7 @@ std::uint32_t ZVAIPathGoalModifierSea::GetStepCost(std::uint32_t fromX, std::uin
 
 bool ZVAIPathGoalModifierSea::TestSeaTile(const ZVAIPathGoalModifierBase& modifier, std::uint32_t x, std::uint32_t y)
 {
-    return modifier.PassesEdgeAndTerrain(x, y) && modifier.PassesShoreMode(x, y);
+    return modifier.PassesEdgeAndTerrain(x, y) && modifier.PassesUnits(x, y) && modifier.PassesShoreMode(x, y);
 }
 
 std::uint32_t ZVAIPathGoalModifierSea::SeaStepCost(const ZVAIPathGoalModifierBase& modifier, std::uint32_t fromX,
@@ -73,6 +102,21 @@ std::uint32_t ZVAIPathGoalModifierSea::SeaStepCost(const ZVAIPathGoalModifierBas
     // value outside the destination rectangle.
     if (v != 0 && !inside) c += static_cast<std::uint32_t>(std::labs(v));
     return c;
+}
+
+std::int32_t ZVAIPathGoalModifierSea::ChooseProbeRadius(const ZVComplexUnit* unit,
+                                                       const ZVAIAStarPathfindingGoalBase* goal)
+{
+    constexpr std::int32_t kWideEpoch = 9;
+    if (unit == nullptr) return 1;
+    auto* owner = dynamic_cast<ZVPlayer*>(unit->GetOwner());
+    if (owner == nullptr || owner->GetTechTree() == nullptr || owner->GetTechTree()->mCurrentEpoch < kWideEpoch)
+        return 1;
+    if (goal != nullptr && goal->mInBoxSearch) return 1;
+    const ZVTechTreeNode* node = unit->FindOwnerNode(unit->mTechTreeNodeId);
+    if (node == nullptr || node->mEpoch < kWideEpoch) return 1;
+    if (unit->mIsCitizen != 0 && !owner->IsHuman()) return 1;
+    return 2;
 }
 
 ZVAIBPGModifierSea::ZVAIBPGModifierSea(const ZVAITerrainView* map, const ZVAIContinentManager* analysis)
@@ -102,7 +146,7 @@ ZVAIBPGModifierEnemyIsAttackableByUnit::~ZVAIBPGModifierEnemyIsAttackableByUnit(
 
 bool ZVAIBPGModifierEnemyIsAttackableByUnit::TestTile(std::uint32_t x, std::uint32_t y, int)
 {
-    return PassesEdgeAndTerrain(x, y) && PassesShoreMode(x, y);
+    return PassesEdgeAndTerrain(x, y) && PassesUnits(x, y) && PassesShoreMode(x, y);
 }
 
 bool ZVAIBPGModifierEnemyIsAttackableByUnit::AcceptNode(bool hasNode, std::uint32_t x, std::uint32_t y)

@@ -35,6 +35,11 @@ public:
     // without one, the default movement of the modifier).
     bool PassesEdgeAndTerrain(std::uint32_t x, std::uint32_t y) const;
     bool PassesShoreMode(std::uint32_t x, std::uint32_t y) const;
+    // Every unit standing on the tile lets the moving unit pass (wall
+    // pieces left out when skipWalls is set).
+    bool PassesUnits(std::uint32_t x, std::uint32_t y, bool skipWalls = false) const;
+    // The moving unit: the modifier's own, else its goal's.
+    const ZVComplexUnit* GetMover() const;
     long ShoreValue(std::uint32_t x, std::uint32_t y) const;
 
 protected:
@@ -81,12 +86,24 @@ public:
     static bool TestSeaTile(const ZVAIPathGoalModifierBase& modifier, std::uint32_t x, std::uint32_t y);
     static std::uint32_t SeaStepCost(const ZVAIPathGoalModifierBase& modifier, std::uint32_t fromX, std::uint32_t fromY,
                                      std::uint32_t toX, std::uint32_t toY);
+    // How far round a step the sea searches look for crowding ships: 2 for
+    // a unit of the ninth epoch or later whose owner has reached it (not in
+    // a box search, and not a computer player's citizen), else 1.
+    static std::int32_t ChooseProbeRadius(const ZVComplexUnit* unit, const ZVAIAStarPathfindingGoalBase* goal);
+    void PrepareForUnit(const ZVComplexUnit* unit) override
+    {
+        if (unit != nullptr) mProbeRadius = ChooseProbeRadius(unit, mGoal);
+    }
+    std::int32_t GetProbeRadius() const { return mProbeRadius; }
 
 protected:
     bool DefaultTerrain(std::uint32_t terrain) const override
     {
         return terrain == kzvTerrainWater || terrain == kzvTerrainShallow;
     }
+
+private:
+    std::int32_t mProbeRadius = 1;
 };
 
 class ZVAIBPGModifierSea : public ZVAIBoundedPathGoalModifierBase {
@@ -97,12 +114,20 @@ public:
     {
         return ZVAIPathGoalModifierSea::SeaStepCost(*this, fromX, fromY, toX, toY);
     }
+    void PrepareForUnit(const ZVComplexUnit* unit) override
+    {
+        if (unit != nullptr) mProbeRadius = ZVAIPathGoalModifierSea::ChooseProbeRadius(unit, mGoal);
+    }
+    std::int32_t GetProbeRadius() const { return mProbeRadius; }
 
 protected:
     bool DefaultTerrain(std::uint32_t terrain) const override
     {
         return terrain == kzvTerrainWater || terrain == kzvTerrainShallow;
     }
+
+private:
+    std::int32_t mProbeRadius = 1;
 };
 
 // Ends a bounded search at the first tile within the attacker's range of
@@ -125,11 +150,15 @@ private:
     float mAttackRangeSquared;
 };
 
-// Walls do not block: edge and terrain tests only; 10 or 14 a step.
+// Walls do not block: edge and terrain tests, and every unit on the tile
+// but wall pieces lets the unit pass; 10 or 14 a step.
 class ZVAIBPGModifierWallsDoNotBlock : public ZVAIBoundedPathGoalModifierBase {
 public:
     ZVAIBPGModifierWallsDoNotBlock(const ZVAITerrainView* map, const ZVAIContinentManager* analysis);
-    bool TestTile(std::uint32_t x, std::uint32_t y, int) override { return PassesEdgeAndTerrain(x, y); }
+    bool TestTile(std::uint32_t x, std::uint32_t y, int) override
+    {
+        return PassesEdgeAndTerrain(x, y) && PassesUnits(x, y, true);
+    }
     std::uint32_t GetStepCost(std::uint32_t fx, std::uint32_t fy, std::uint32_t tx, std::uint32_t ty) override
     {
         return (fx != tx && fy != ty) ? 14 : 10;

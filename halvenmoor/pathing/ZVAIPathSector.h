@@ -13,8 +13,10 @@
 #include "corvane/graphics/U2DPolygon.h"
 #include "corvane/util/U2DSparseArrayPointContainer.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
+#include "halvenmoor/pathing/ZVAITerrainView.h"
 
 class ZVAIPathSector;
+class ZVComplexUnit;
 
 // The size of the sector grid.
 class ZVAIPathSectorRegionInformation {
@@ -64,6 +66,18 @@ public:
             if (allowed(pairs[i].first) || allowed(pairs[i].second)) return true;
         return false;
     }
+
+    // The unit on the centre tile that makes this sub-sector what it is,
+    // by the sub-sector's kind: a tree (forest), nature's blocking unit
+    // (kind 5), another player's (kind 12), a wall piece (13) or a gate
+    // (14); the first in the tile's list. Null for other kinds, when none
+    // stands there or when the centre is off the map.
+    ZVComplexUnit* GetBlockingUnit(const ZVAITerrainView& map) const;
+    // Whether the player's units may go through this gate sub-sector: the
+    // last gate found on its tiles (from the last tile to the first) is
+    // gone or destroyed, or it stands open, or it is shut but neither
+    // locked nor barred to the player (its owner, or allied to the owner).
+    bool IsPassableFor(const ZVAITerrainView& map, std::int32_t playerIndex) const;
 
     std::multimap<std::uint16_t, Pair> mLinks;
     U2DSparseArrayPointContainer mTiles;

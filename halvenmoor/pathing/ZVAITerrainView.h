@@ -3,7 +3,10 @@
 // terrain types and heights, and which are edge tiles of the terrain mesh.
 // The game map is seen through this view; tests make their own.
 
+#include <cstddef>
 #include <cstdint>
+
+class ZVComplexUnit;
 
 // Terrain types the analysis tells apart; every other type is land.
 inline constexpr std::uint32_t kzvTerrainWater = 1;
@@ -51,4 +54,12 @@ public:
     virtual bool GetBlockingUnit(std::uint32_t, std::uint32_t, BlockingUnit&) const { return false; }
     // Whether a unit on the tile lets ships group through it (a dock).
     virtual bool HasShipPassableUnit(std::uint32_t, std::uint32_t) const { return false; }
+
+    // The full units standing on the tile, by place in the tile's unit
+    // list (units of other sorts are passed over); null past the last.
+    // Without units every tile is empty.
+    virtual ZVComplexUnit* GetUnitOnTile(std::uint32_t, std::uint32_t, std::size_t) const { return nullptr; }
+    // Whether every unit standing on the tile lets the moving unit (null:
+    // no unit in particular) pass; the moving unit never stops itself.
+    bool UnitsLetPass(std::uint32_t x, std::uint32_t y, const ZVComplexUnit* mover) const;
 };

@@ -885,6 +885,12 @@ void ZVPathManager::Deliver(Node& node)
     if (!node.mMachine) return;
     ZVPathTileMachine& m = *node.mMachine;
     DeliverTilePath(m, m.GetGoal().mNearestWithoutTest, m.GetGoal().mPartialPath, node, *m.GetMap());
+    // A unit that ran out of its first short path stopped following: with
+    // its order still on, it walks on along the delivered path.
+    ZVComplexUnit* unit = node.mUnit;
+    if (unit != nullptr && !unit->mWaypoints.empty() && unit->mCombat.mMovePrepared == 0 &&
+        unit->GetCurrentGoal() != nullptr)
+        unit->mCombat.mMovePrepared = 1;
 }
 
 // ---------------------------------------------------------------- paths at once

@@ -156,6 +156,8 @@ public:
     // the load (and a Reset) the searches are asked for again, last first.
     void AddReissue(std::uint32_t unitID, const U2DPoint<long>& destination);
     void ReissueSavedRequests();
+    // Forgets the searches to ask for again (a game that is not loaded).
+    void DropReissues() { mReissueList.clear(); }
     std::size_t GetReissueCount() const { return mReissueList.size(); }
     // How units are found by id (the world's table by default).
     using UnitLookup = ZVComplexUnit* (*)(std::uint32_t id);

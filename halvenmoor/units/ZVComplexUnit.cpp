@@ -13,6 +13,7 @@
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUUPathClearance.h"
+#include "halvenmoor/pathing/ZVPathQueries.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -1126,6 +1127,8 @@ void ZVComplexUnit::VisitMovement(ZVArchive& a, ZVSavedUnitRefs& saved)
 
 long ZVComplexUnit::SaveRecord(uint32_t major, uint32_t minor, std::vector<uint8_t>& out)
 {
+    // The saved game keeps no search, only where the unit's queued one goes.
+    mPendingPathRequest = ZVGetQueuedPathDestination(this, mPendingPathTile[0], mPendingPathTile[1]) ? 0 : 1;
     ZVArchive a = ZVArchive::Writer(out);
     return VisitSaved(a, major, minor);
 }
@@ -1133,9 +1136,12 @@ long ZVComplexUnit::SaveRecord(uint32_t major, uint32_t minor, std::vector<uint8
 long ZVComplexUnit::LoadRecord(uint32_t major, uint32_t minor, const uint8_t* data, size_t size, size_t* consumed)
 {
     ZVArchive a = ZVArchive::Reader(data, size);
-    const long result = VisitSaved(a, major, minor);
+    long result = VisitSaved(a, major, minor);
     if (consumed != nullptr) *consumed = a.GetPosition();
-    return result != 0 ? result : a.Result();
+    if (result == 0) result = a.Result();
+    // A search that was queued is asked for again once the game is set up.
+    if (result == 0 && mPendingPathRequest == 0) ZVReissuePathAfterLoad(GetID(), mPendingPathTile[0], mPendingPathTile[1]);
+    return result;
 }
 
 long ZVComplexUnit::Save(uint32_t major, uint32_t minor, FSFile& file)

@@ -670,7 +670,13 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
         gAIContinentManager.RefreshAllForests();
         gPathManager.Reset();
         gPathManager.SetTerrainView(view);
+        // A loaded game's units ask again for the searches they waited for.
+        if (loaded)
+            gPathManager.ReissueSavedRequests();
+        else
+            gPathManager.DropReissues();
     } else {
+        gPathManager.DropReissues();
         mTerrainView.Reset();
         gPathManager.Reset();
     }

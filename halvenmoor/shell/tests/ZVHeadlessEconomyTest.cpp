@@ -4,6 +4,7 @@
 // and a full population holds units back but not technologies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -60,6 +61,7 @@
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/pathing/ZVPathQueries.h"
 #include "TestFiles.h"
 #include <cstring>
 #include <filesystem>
@@ -657,6 +659,149 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToAPointWalksThere)
     }
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+// Villagers ordered on while their first paths are still being searched
+// (in the order's own tick, or in the next with searches still queued) end
+// where the second order sends them; queued behind instead,
+// they go to both in turn; the same orders from the same start give the
+// same checksums.
+TEST_F(HeadlessEconomy, AnOrderGivenWhileAPathIsPendingIsKept)
+{
+    struct Case {
+        const char* mName;
+        bool mSameTick;
+        uint8_t mQueue;
+        uint8_t mGroupMovement;
+    };
+    const Case cases[] = {{"same tick", true, 0, 0},         {"same tick, queued", true, 1, 0},
+                          {"next tick", false, 0, 0},        {"next tick, queued", false, 1, 0},
+                          {"group, same tick", true, 0, 1},  {"group, next tick, queued", false, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<std::vector<uint32_t>> runs;
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            Begin(31, 1);
+            ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+            const int32_t x0 = centre->GetTileX() - 6, y0 = centre->GetTileY() - 6;
+            std::vector<ZVComplexUnit*> villagers;
+            std::vector<uint32_t> ids;
+            for (int i = 0; i < 16; ++i) {
+                ZVComplexUnit* v = Place(mPlayer, kVillagerClass, x0 + 2 * (i % 4), y0 - 2 * (i / 4));
+                ASSERT_NE(v, nullptr);
+                villagers.push_back(v);
+                ids.push_back(v->GetID());
+            }
+            RunUntil([] { return false; }, 2);
+            const float ax = float(x0 - 24), ay = float(y0 + 20);
+            const float bx = float(x0 + 4), by = float(y0 - 16);
+            if (c.mSameTick) {
+                Send({Select(ids), new ZVMPathTo(ax, ay, 0, 0, 0, c.mGroupMovement),
+                      new ZVMPathTo(bx, by, 0, 0, 0, c.mGroupMovement, c.mQueue)});
+            } else {
+                Send({Select(ids), new ZVMPathTo(ax, ay, 0, 0, 0, c.mGroupMovement)});
+                EXPECT_TRUE(std::any_of(villagers.begin(), villagers.end(), ZVIsUnitPathPending))
+                    << "some first searches are still queued";
+                Send({new ZVMPathTo(bx, by, 0, 0, 0, c.mGroupMovement, c.mQueue)});
+            }
+            std::vector<bool> passedA(villagers.size(), false);
+            const std::vector<uint32_t> sums = RunUntil(
+                [&] {
+                    bool resting = true;
+                    for (size_t i = 0; i < villagers.size(); ++i) {
+                        const ZVComplexUnit* v = villagers[i];
+                        const float dx = v->GetPosition3D().GetX() - ax, dy = v->GetPosition3D().GetY() - ay;
+                        if (dx * dx + dy * dy < 25.0f) passedA[i] = true;
+                        resting = resting && v->GetStateCode() == int32_t(kzvStateIdle) && v->GetCurrentGoal() == nullptr;
+                    }
+                    return resting;
+                },
+                4000);
+            runs.push_back(sums);
+            EXPECT_LT(sums.size(), 4000u);
+            for (size_t i = 0; i < villagers.size(); ++i) {
+                const ZVComplexUnit* v = villagers[i];
+                const float dx = v->GetPosition3D().GetX() - bx, dy = v->GetPosition3D().GetY() - by;
+                EXPECT_LT(dx * dx + dy * dy, 25.0f) << i << ": " << v->GetPosition3D().GetX() << ", "
+                                                    << v->GetPosition3D().GetY() << " state " << v->GetStateCode();
+                EXPECT_EQ(passedA[i], c.mQueue != 0) << i;
+            }
+            End();
+        }
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0], runs[1]);
+    }
+}
+
+// Villagers saved while some of their searches are still queued: the saved
+// game keeps where those searches go, a load asks for them again, and the
+// villagers arrive as in the unbroken game; two loads of the save step
+// alike.
+TEST_F(HeadlessEconomy, SearchesQueuedAtASaveAreAskedForAgainAfterTheLoad)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(31, 1);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x0 = centre->GetTileX() - 6, y0 = centre->GetTileY() - 6;
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 16; ++i) {
+        ZVComplexUnit* v = Place(mPlayer, kVillagerClass, x0 + 2 * (i % 4), y0 - 2 * (i / 4));
+        ASSERT_NE(v, nullptr);
+        ids.push_back(v->GetID());
+    }
+    RunUntil([] { return false; }, 2);
+    const float tx = float(x0 - 24), ty = float(y0 + 20);
+    Send({Select(ids), new ZVMPathTo(tx, ty, 0, 0, 0, 0)});
+    std::vector<uint32_t> pending;
+    for (uint32_t id : ids)
+        if (ZVIsUnitPathPending(dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id)))) pending.push_back(id);
+    ASSERT_FALSE(pending.empty()) << "some searches are still queued at the save";
+    ASSERT_EQ(ZVSaveGame(UWideString("queued.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    auto arrived = [&] {
+        for (uint32_t id : ids) {
+            const auto* v = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+            if (v == nullptr) return false;
+            const float dx = v->GetPosition3D().GetX() - tx, dy = v->GetPosition3D().GetY() - ty;
+            if (dx * dx + dy * dy > 64.0f || v->GetCurrentGoal() != nullptr) return false;
+        }
+        return true;
+    };
+    EXPECT_LT(RunUntil(arrived, 3000).size(), 3000u) << "the unbroken game arrives";
+    End();
+
+    std::vector<std::vector<uint32_t>> loads;
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ASSERT_EQ(ZVLoadGame(UWideString("queued.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        ASSERT_NE(mPlayer, nullptr);
+        for (uint32_t id : pending) {
+            const auto* v = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(v->mPendingPathRequest, 0) << id;
+            // Asked for again: queued once more, or already delivered whole.
+            const bool whole = !v->mWaypoints.empty() &&
+                               std::abs(v->mWaypoints.front().mPoint.GetX() - tx) <= 1.5f &&
+                               std::abs(v->mWaypoints.front().mPoint.GetY() - ty) <= 1.5f;
+            EXPECT_TRUE(ZVIsUnitPathPending(v) || whole) << id;
+        }
+        const std::vector<uint32_t> sums = RunUntil(arrived, 3000);
+        EXPECT_LT(sums.size(), 3000u) << "the loaded game arrives";
+        loads.push_back(sums);
+        End();
+    }
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_EQ(loads[0], loads[1]);
+    gSaveLoadThreadManager.Stop();
 }
 
 // A game saved, loaded into the emptied world and saved again under the
