@@ -201,7 +201,7 @@ void ZVSortUnitsIntoPathContainers(const std::vector<ZVComplexUnit*>& units,
 
 // ---- group path requests ----
 
-ZVGroupPathRequest::ZVGroupPathRequest(std::vector<uint32_t> unitIds, ZVAutoPathRequest* request, uint32_t extra)
+ZVGroupPathRequest::ZVGroupPathRequest(std::vector<uint32_t> unitIds, ZVGroupAutoPathRequest* request, uint32_t extra)
     : mUnitIds(std::move(unitIds)), mRequest(request), mExtra(extra)
 {
     if (mRequest != nullptr) mRequest->Reference();
@@ -509,7 +509,7 @@ void ZVGroup::RequestGroupPath(int32_t startX, int32_t startY, int32_t goalX, in
     std::vector<uint32_t> ids;
     for (auto it = container.mUnits.rbegin(); it != container.mUnits.rend(); ++it) ids.push_back((*it)->GetID());
     const uint32_t owner = mOwner != nullptr ? mOwner->GetPlayerNumber() : 0;
-    ZVAutoPathRequest* request = gPathServices.mCreateAutoPathRequest(owner, startX, startY, goalX, goalY,
+    ZVGroupAutoPathRequest* request = gPathServices.mCreateAutoPathRequest(owner, startX, startY, goalX, goalY,
                                                                       container.mAccess, 1, -1, nullptr, false);
     if (request == nullptr) return;
     auto* group = new ZVGroupPathRequest(std::move(ids), request, 0);

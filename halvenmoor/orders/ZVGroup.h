@@ -29,15 +29,16 @@ class ZVFormation;
 class ZVGroup;
 
 // An automatic path request as groups see it: its id, its done flag and,
-// when done, its route as tiles (start first).
-class ZVAutoPathRequest : public UReferenceCounter {
+// when done, its route as tiles (start first). The path manager keeps its
+// own request; whoever installs the services below hands the route over.
+class ZVGroupAutoPathRequest : public UReferenceCounter {
 public:
     uint32_t mId = 0;
     bool mDone = false;
     std::vector<std::pair<int32_t, int32_t>> mRoute;
 
 protected:
-    ~ZVAutoPathRequest() override = default;
+    ~ZVGroupAutoPathRequest() override = default;
 };
 
 // What groups ask of the path search and the map analysis. The defaults
@@ -45,10 +46,10 @@ protected:
 // once the path manager offers them (until then no request is made).
 struct ZVGroupPathServices {
     // One reference for the caller, or null.
-    ZVAutoPathRequest* (*mCreateAutoPathRequest)(uint32_t ownerNumber, int32_t startX, int32_t startY, int32_t goalX,
+    ZVGroupAutoPathRequest* (*mCreateAutoPathRequest)(uint32_t ownerNumber, int32_t startX, int32_t startY, int32_t goalX,
                                                  int32_t goalY, const ZVPathTerrainRules& access, int32_t movementKind,
                                                  int32_t cap, void* modifier, bool immediate) = nullptr;
-    void (*mCancelRequest)(ZVAutoPathRequest* request) = nullptr;
+    void (*mCancelRequest)(ZVGroupAutoPathRequest* request) = nullptr;
     // 0 off the map or outside the analysis.
     uint16_t (*mRegionIdAt)(int32_t tileX, int32_t tileY) = nullptr;
     // False when no path sub-sector lies at the tile.
@@ -109,7 +110,7 @@ void ZVSortUnitsIntoPathContainers(const std::vector<ZVComplexUnit*>& units,
 // One path asked for a set of units.
 class ZVGroupPathRequest {
 public:
-    ZVGroupPathRequest(std::vector<uint32_t> unitIds, ZVAutoPathRequest* request, uint32_t extra);
+    ZVGroupPathRequest(std::vector<uint32_t> unitIds, ZVGroupAutoPathRequest* request, uint32_t extra);
     ZVGroupPathRequest(const ZVGroupPathRequest&) = delete;
     ZVGroupPathRequest& operator=(const ZVGroupPathRequest&) = delete;
     virtual ~ZVGroupPathRequest();
@@ -118,7 +119,7 @@ public:
     bool Lists(uint32_t id) const;
 
     std::vector<uint32_t> mUnitIds;
-    ZVAutoPathRequest* mRequest = nullptr; // one reference
+    ZVGroupAutoPathRequest* mRequest = nullptr; // one reference
     uint32_t mExtra = 0;
 };
 

@@ -147,19 +147,19 @@ TEST_F(ActiveGroups, CategoriesTable)
 
 TEST_F(ActiveGroups, UpkeepWaitsForPendingPathsBeforeDisbanding)
 {
-    static std::vector<ZVAutoPathRequest*> made;
+    static std::vector<ZVGroupAutoPathRequest*> made;
     made.clear();
-    struct Request : ZVAutoPathRequest {};
+    struct Request : ZVGroupAutoPathRequest {};
     ZVGetGroupPathServices().mCreateAutoPathRequest = [](uint32_t, int32_t, int32_t, int32_t, int32_t,
                                                          const ZVPathTerrainRules&, int32_t, int32_t, void*,
-                                                         bool) -> ZVAutoPathRequest* {
+                                                         bool) -> ZVGroupAutoPathRequest* {
         auto* r = new Request;
         r->mId = uint32_t(made.size() + 1);
         r->mRoute = {{1, 1}, {3, 3}};
         made.push_back(r);
         return r;
     };
-    ZVGetGroupPathServices().mCancelRequest = [](ZVAutoPathRequest*) {};
+    ZVGetGroupPathServices().mCancelRequest = [](ZVGroupAutoPathRequest*) {};
     ZVComplexUnit* u1 = Make(MakeMover(10, 1), 1, 1);
     ZVComplexUnit* u2 = Make(MakeMover(11, 1), 1, 1);
     ZVActiveGroup* g = NewGroup();

@@ -318,7 +318,7 @@ TEST_F(Groups, PathContainersByAccessDistanceAndKind)
 
 namespace {
 
-class FakeRequest : public ZVAutoPathRequest {
+class FakeRequest : public ZVGroupAutoPathRequest {
 public:
     static inline int sAlive = 0;
     FakeRequest() { ++sAlive; }
@@ -332,7 +332,7 @@ std::vector<std::pair<int32_t, int32_t>> gRoute;
 bool gDoneAtOnce = false;
 int gCancelled = 0;
 
-ZVAutoPathRequest* CreateFake(uint32_t, int32_t, int32_t, int32_t, int32_t, const ZVPathTerrainRules&, int32_t kind,
+ZVGroupAutoPathRequest* CreateFake(uint32_t, int32_t, int32_t, int32_t, int32_t, const ZVPathTerrainRules&, int32_t kind,
                               int32_t cap, void*, bool immediate)
 {
     EXPECT_EQ(kind, 1);
@@ -346,7 +346,7 @@ ZVAutoPathRequest* CreateFake(uint32_t, int32_t, int32_t, int32_t, int32_t, cons
     return r;
 }
 
-void CancelFake(ZVAutoPathRequest*) { ++gCancelled; }
+void CancelFake(ZVGroupAutoPathRequest*) { ++gCancelled; }
 
 std::vector<std::pair<float, float>> Waypoints(const ZVComplexUnit& u)
 {
