@@ -878,10 +878,6 @@ std::string ChunkDifferences(const ChunkRun& x, const ChunkRun& y)
     return text;
 }
 
-std::string ChunkDifferences(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
-{
-    return ChunkDifferences(SplitChunks(a), SplitChunks(b));
-}
 
 // A fresh machine continues a saved game with the recorded ticks, alone.
 int Replay(const Settings& s)
@@ -904,11 +900,11 @@ int Replay(const Settings& s)
         else if (!SavedGameParts(s.load, headerA, restA) || !SavedGameParts(s.resave, headerB, restB))
             status = Fail("the saved games do not read back");
         else if (headerA != headerB || restA != restB)
-            // Told, not yet refused: a loaded match's map still counts its
-            // tiles' sight otherwise than the running game did.
+            // Told, not yet refused: the terrain mesh's fog counts of the
+            // local view come back otherwise than the running game kept them.
             std::fprintf(stderr, "halvenmoor_match_peer: the loaded game saved again differs: header %zu/%zu bytes, "
                          "the rest %zu/%zu;%s\n", headerA.size(), headerB.size(), restA.size(), restB.size(),
-                         ChunkDifferences(restA, restB).c_str());
+                         ChunkDifferences(SplitChunks(restA), SplitChunks(restB)).c_str());
     }
     if (status == 0 && std::getenv("ZV_MATCH_TRACE") != nullptr) physics.DumpOOSInformation(s.log + ".loaded.txt", kLogMask);
     uint32_t stepBefore = 0, ran = 0;
