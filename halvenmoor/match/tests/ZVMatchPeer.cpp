@@ -835,6 +835,56 @@ ChunkRun SplitChunks(const std::vector<unsigned char>& bytes)
     return out;
 }
 
+// The map chunk's terrain mesh points that differ in their reference count
+// (the local view's fog: 0 unexplored, 1 explored, 2 and more in sight):
+// after the tile grid (as MapTileDifferences reads it) the mesh's two sizes,
+// then per point a present byte and, for a present point, 23 bytes whose u16
+// at 10 is the count. "(x, y) a/b" each; empty when the layouts do not read.
+std::string MeshCountDifferences(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    auto counts = [](const std::vector<unsigned char>& bytes) {
+        std::vector<int> out;
+        if (bytes.size() < 12) return out;
+        const uint32_t side = NEGetU32(bytes.data()) + NEGetU32(bytes.data() + 4) + 1;
+        const size_t words = (NEGetU32(bytes.data() + 8) + 1) / 2;
+        size_t at = 12;
+        for (uint32_t i = 0; i < side * side; ++i) {
+            if (at >= bytes.size()) return std::vector<int>();
+            if (bytes[at++] == 0) continue;
+            at += 4 + 4 * words;
+            if (at + 4 > bytes.size()) return std::vector<int>();
+            const uint32_t images = NEGetU32(bytes.data() + at);
+            at += 4;
+            for (uint32_t k = 0; k < images && at < bytes.size(); ++k) at += bytes[at] == 1 ? 110 : 9;
+        }
+        at += 8;
+        for (uint32_t i = 0; i < side * side; ++i) {
+            if (at >= bytes.size()) return std::vector<int>();
+            if (bytes[at] == 0) {
+                out.push_back(-1);
+                ++at;
+                continue;
+            }
+            if (at + 24 > bytes.size()) return std::vector<int>();
+            out.push_back(bytes[at + 11] | bytes[at + 12] << 8);
+            at += 24;
+        }
+        out.push_back(int(side));
+        return out;
+    };
+    const std::vector<int> x = counts(a), y = counts(b);
+    if (x.empty() || x.size() != y.size()) return {};
+    const int side = x.back();
+    std::string text;
+    size_t shown = 0;
+    for (size_t i = 0; i + 1 < x.size(); ++i)
+        if (x[i] != y[i] && ++shown <= 12)
+            text += " (" + std::to_string(int(i) % side) + ", " + std::to_string(int(i) / side) + ") " +
+                    std::to_string(x[i]) + "/" + std::to_string(y[i]);
+    if (shown > 12) text += " and " + std::to_string(shown - 12) + " more";
+    return text;
+}
+
 // What a machine saves of its own and not of the game: the point its view
 // looks at (the camera chunk), its local player's index (the players
 // chunk's third word) and its simulation's wall-clock step times and their
@@ -873,7 +923,8 @@ std::string ChunkDifferences(const ChunkRun& x, const ChunkRun& y)
             text += hex;
         }
         text += ";";
-        if (x[i].first == 4) text += MapTileDifferences(x[i].second, y[i].second);
+        if (x[i].first == 4) text += MapTileDifferences(x[i].second, y[i].second) + "; mesh counts" +
+                                      MeshCountDifferences(x[i].second, y[i].second);
     }
     return text;
 }
