@@ -33,6 +33,7 @@
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVGraphicsSetup.h"
 #include "halvenmoor/render/ZVROUserInterface.h"
+#include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/shell/ZVCommandLine.h"
 #include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
@@ -363,4 +364,11 @@ void ZVInstallScreenSeams()
     seams.runInterfaceLoop = RunInterfaceLoop;
     ZVCommandLineActions& actions = ZVGetCommandLineActions();
     if (!actions.showMainMenu) actions.showMainMenu = ShowMainMenu;
+    if (!actions.loadGame)
+        actions.loadGame = [](const UWideString& name) {
+            ZVLoadGameFromCommandLine(name, [](const UWideString& file) {
+                const ZVSaveServices& save = ZVGetSaveServices();
+                if (save.hostLoadedGame) save.hostLoadedGame(file, 2);
+            });
+        };
 }
