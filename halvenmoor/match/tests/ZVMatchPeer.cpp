@@ -835,60 +835,68 @@ ChunkRun SplitChunks(const std::vector<unsigned char>& bytes)
     return out;
 }
 
-// The map chunk's terrain mesh points that differ in their reference count
-// (the local view's fog: 0 unexplored, 1 explored, 2 and more in sight):
-// after the tile grid (as MapTileDifferences reads it) the mesh's two sizes,
-// then per point a present byte and, for a present point, 23 bytes whose u16
-// at 10 is the count. "(x, y) a/b" each; empty when the layouts do not read.
+// Where the map chunk holds its terrain mesh points' view counts (the local
+// view's fog: 0 never seen, 1 explored, 2 and more in sight): after the tile
+// grid (as MapTileDifferences reads it) the mesh's two sizes, then per point
+// a present byte and, for a present point, 23 bytes whose u16 at 10 is the
+// count. Per point of the grid the count's offset (0 for an absent point);
+// empty when the layout does not read.
+std::vector<size_t> MeshCountOffsets(const std::vector<unsigned char>& bytes, uint32_t& side)
+{
+    std::vector<size_t> out;
+    if (bytes.size() < 12) return out;
+    side = NEGetU32(bytes.data()) + NEGetU32(bytes.data() + 4) + 1;
+    const size_t words = (NEGetU32(bytes.data() + 8) + 1) / 2;
+    size_t at = 12;
+    for (uint32_t i = 0; i < side * side; ++i) {
+        if (at >= bytes.size()) return {};
+        if (bytes[at++] == 0) continue;
+        at += 4 + 4 * words;
+        if (at + 4 > bytes.size()) return {};
+        const uint32_t images = NEGetU32(bytes.data() + at);
+        at += 4;
+        for (uint32_t k = 0; k < images && at < bytes.size(); ++k) at += bytes[at] == 1 ? 110 : 9;
+    }
+    at += 8;
+    for (uint32_t i = 0; i < side * side; ++i) {
+        if (at >= bytes.size()) return {};
+        if (bytes[at] == 0) {
+            out.push_back(0);
+            ++at;
+            continue;
+        }
+        if (at + 24 > bytes.size()) return {};
+        out.push_back(at + 11);
+        at += 24;
+    }
+    return out;
+}
+
+// The points whose view counts differ: "(x, y) a/b" each.
 std::string MeshCountDifferences(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
 {
-    auto counts = [](const std::vector<unsigned char>& bytes) {
-        std::vector<int> out;
-        if (bytes.size() < 12) return out;
-        const uint32_t side = NEGetU32(bytes.data()) + NEGetU32(bytes.data() + 4) + 1;
-        const size_t words = (NEGetU32(bytes.data() + 8) + 1) / 2;
-        size_t at = 12;
-        for (uint32_t i = 0; i < side * side; ++i) {
-            if (at >= bytes.size()) return std::vector<int>();
-            if (bytes[at++] == 0) continue;
-            at += 4 + 4 * words;
-            if (at + 4 > bytes.size()) return std::vector<int>();
-            const uint32_t images = NEGetU32(bytes.data() + at);
-            at += 4;
-            for (uint32_t k = 0; k < images && at < bytes.size(); ++k) at += bytes[at] == 1 ? 110 : 9;
-        }
-        at += 8;
-        for (uint32_t i = 0; i < side * side; ++i) {
-            if (at >= bytes.size()) return std::vector<int>();
-            if (bytes[at] == 0) {
-                out.push_back(-1);
-                ++at;
-                continue;
-            }
-            if (at + 24 > bytes.size()) return std::vector<int>();
-            out.push_back(bytes[at + 11] | bytes[at + 12] << 8);
-            at += 24;
-        }
-        out.push_back(int(side));
-        return out;
-    };
-    const std::vector<int> x = counts(a), y = counts(b);
-    if (x.empty() || x.size() != y.size()) return {};
-    const int side = x.back();
+    uint32_t side = 0, sideB = 0;
+    const std::vector<size_t> x = MeshCountOffsets(a, side), y = MeshCountOffsets(b, sideB);
+    if (x.empty() || x != y) return {};
     std::string text;
     size_t shown = 0;
-    for (size_t i = 0; i + 1 < x.size(); ++i)
-        if (x[i] != y[i] && ++shown <= 12)
-            text += " (" + std::to_string(int(i) % side) + ", " + std::to_string(int(i) / side) + ") " +
-                    std::to_string(x[i]) + "/" + std::to_string(y[i]);
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (x[i] == 0) continue;
+        const int ca = a[x[i]] | a[x[i] + 1] << 8, cb = b[x[i]] | b[x[i] + 1] << 8;
+        if (ca != cb && ++shown <= 12)
+            text += " (" + std::to_string(i % side) + ", " + std::to_string(i / side) + ") " + std::to_string(ca) +
+                    "/" + std::to_string(cb);
+    }
     if (shown > 12) text += " and " + std::to_string(shown - 12) + " more";
     return text;
 }
 
 // What a machine saves of its own and not of the game: the point its view
-// looks at (the camera chunk), its local player's index (the players
-// chunk's third word) and its simulation's wall-clock step times and their
-// averages (the simulation record's words after the step length).
+// looks at (the camera chunk), what its local player has seen of the
+// terrain (the mesh points' view counts and shown layers in the map chunk), its local player's
+// index (the players chunk's third word) and its simulation's wall-clock
+// step times and their averages (the simulation record's words after the
+// step length).
 void MaskMachineOwnParts(ChunkRun& chunks)
 {
     auto zero = [](std::vector<unsigned char>& data, size_t from, size_t to) {
@@ -896,6 +904,17 @@ void MaskMachineOwnParts(ChunkRun& chunks)
     };
     for (auto& [tag, data] : chunks) {
         if (tag == 3) zero(data, 0, data.size());
+        if (tag == 4) {
+            // Per point the view count, the shown layer (its terrain and
+            // blend) and the real layer's blend, which follows what is shown
+            // around it; the height, vectors, tile flag and real terrain stay.
+            uint32_t side = 0;
+            for (size_t at : MeshCountOffsets(data, side))
+                if (at != 0) {
+                    zero(data, at, at + 7);
+                    zero(data, at + 9, at + 13);
+                }
+        }
         if (tag == 5) zero(data, 8, 12);
         if (tag == 8) {
             constexpr size_t kGame = kphBaseSaveSize;
@@ -951,11 +970,9 @@ int Replay(const Settings& s)
         else if (!SavedGameParts(s.load, headerA, restA) || !SavedGameParts(s.resave, headerB, restB))
             status = Fail("the saved games do not read back");
         else if (headerA != headerB || restA != restB)
-            // Told, not yet refused: the terrain mesh's fog counts of the
-            // local view come back otherwise than the running game kept them.
-            std::fprintf(stderr, "halvenmoor_match_peer: the loaded game saved again differs: header %zu/%zu bytes, "
-                         "the rest %zu/%zu;%s\n", headerA.size(), headerB.size(), restA.size(), restB.size(),
-                         ChunkDifferences(SplitChunks(restA), SplitChunks(restB)).c_str());
+            status = Fail("the loaded game saved again differs: header " + std::to_string(headerA.size()) + "/" +
+                          std::to_string(headerB.size()) + " bytes, the rest " + std::to_string(restA.size()) + "/" +
+                          std::to_string(restB.size()) + ";" + ChunkDifferences(SplitChunks(restA), SplitChunks(restB)));
     }
     if (status == 0 && std::getenv("ZV_MATCH_TRACE") != nullptr) physics.DumpOOSInformation(s.log + ".loaded.txt", kLogMask);
     uint32_t stepBefore = 0, ran = 0;

@@ -368,9 +368,9 @@ std::map<uint32_t, std::string> Continue(const fs::path& folder, const std::stri
 }
 
 // Whether two machines' saved games hold the same game (their names and
-// dates aside, and what each machine saves of its own: its view, its local
-// player, its wall-clock step times), as the match program reads them; what
-// differs goes to the log.
+// dates aside, and what each machine saves of its own: its camera, what its
+// local player has seen of the terrain, its local player, its wall-clock
+// step times), as the match program reads them; what differs goes to the log.
 int CompareSavedGames(const fs::path& folder, const std::string& a, const std::string& b)
 {
     fs::create_directories(folder / "compare-profile");
@@ -381,7 +381,8 @@ int CompareSavedGames(const fs::path& folder, const std::string& a, const std::s
 }
 
 // The host saves twice; fresh machines load the saves and go on with the
-// recorded ticks. Once, every machine saves the game by the host's
+// recorded ticks, the first after saving the loaded game again, which must
+// give the same file. Once, every machine saves the game by the host's
 // load-or-save message: the two files hold the same game.
 TEST(Match, SavedGamesGoOnInStepOnFreshMachines)
 {
