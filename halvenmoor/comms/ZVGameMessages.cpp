@@ -136,7 +136,9 @@ bool ZVMLoadOrSaveGame::IsResponse(const NEMessage& other) const
            static_cast<const ZVMLoadOrSaveGameResponse&>(other).mRequestID == mRequestID;
 }
 
-bool ZVMLoadOrSaveGame::CheckExecution(const ZVExecutionContext&, int) const
+bool ZVMLoadOrSaveGame::CheckExecution(const ZVExecutionContext&, int) const { return GetHasPlainFileName(); }
+
+bool ZVMLoadOrSaveGame::GetHasPlainFileName() const
 {
     // A plain base name: nothing that leaves the saved-games folder.
     const char* name = mFileName;

@@ -481,6 +481,12 @@ public:
 class ZVMLoadOrSaveGame : public ZVMessageFields<ZVMLoadOrSaveGame> {
 public:
     ZVMLoadOrSaveGame() : ZVMessageFields(kzvmtLoadOrSaveGame) {}
+    ZVMLoadOrSaveGame(const UWideString& fileName, uint32_t timeStamp, uint8_t saveHere, uint8_t flagB,
+                      uint32_t requestID, uint8_t preSave)
+        : ZVMessageFields(kzvmtLoadOrSaveGame), mSaveHere(saveHere), mFlagB(flagB), mRequestID(requestID),
+          mTimeStamp(timeStamp), mPreSave(preSave), mFileName(fileName)
+    {
+    }
     uint8_t mSaveHere = 0;
     uint8_t mFlagB = 0;
     uint32_t mRequestID = 0;
@@ -495,6 +501,7 @@ public:
     bool IsResponse(const NEMessage& other) const override;
     // The file name must be a plain base name.
     bool CheckExecution(const ZVExecutionContext& context, int actingPlayer) const override;
+    bool GetHasPlainFileName() const;
 
     template <class A> void Fields(A& a)
     {

@@ -663,6 +663,11 @@ void ZVServer::ProcessReceivedMessage(NEMessage* message)
         return;
     }
     case kzvmtLoadOrSaveGame:
+        if (mExecuteLoadOrSave)
+            mExecuteLoadOrSave(*message);
+        else
+            message->Execute();
+        return;
     case kzvmtLagStatus: message->Execute(); return;
     default: return;
     }

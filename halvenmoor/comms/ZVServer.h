@@ -84,6 +84,8 @@ public:
     uint8_t GetSlotOfRecord(uint8_t record) const;
     uint8_t GetRecordOfSlot(uint8_t slot) const;
     ZVSelectionSequence& GetSelectionSequence() { return mSelection; }
+    // Whether this host plays a recording back.
+    bool GetIsHostPlayingBack() const { return GetIsPlayingBack(); }
     // Loading: 1 while start-loading answers are awaited, 2 while main-screen
     // answers are.
     void SetLoadingPhase(uint8_t phase) { mLoadingPhase = phase; }
@@ -145,6 +147,10 @@ public:
     std::function<void(NEMessage*)> mQueueForSimulation;
     // An input of a tick sent before the game started.
     std::function<void(NEMessage&)> mExecutePreGameInput;
+    // A load-or-save message as it arrives (the host's own copy included);
+    // it runs on the receive thread and may keep a reference of its own.
+    // None: the message's own Execute.
+    std::function<void(NEMessage&)> mExecuteLoadOrSave;
 
     // NESynchronousCommunications.
     void HandlePlayerRemoval() override {}

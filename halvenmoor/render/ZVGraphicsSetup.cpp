@@ -11,14 +11,21 @@ namespace {
 
 std::atomic<GETechnique*> sEngineTechniques[kzvEngineTechniqueCount];
 
-void ChooseTechniques(GERasterizer* rasterizer, unsigned long screen, unsigned long quality)
+} // namespace
+
+void ZVSelectTechniques(GERasterizer* rasterizer, unsigned long screen, unsigned long quality)
 {
     for (unsigned long c = 0; c < kzvEngineTechniqueCount; ++c)
         sEngineTechniques[c].store(gTechniqueManager.GetTechnique(rasterizer, screen, c, quality));
     RTSBuildUnitTechniqueTable(gTechniqueManager, rasterizer, screen, quality);
 }
 
-} // namespace
+void ZVPrepareTechniques(GERasterizer* rasterizer, unsigned long screen)
+{
+    for (unsigned long c = 0; c < kzvEngineTechniqueCount; ++c)
+        if (GETechnique* technique = sEngineTechniques[c].load())
+            technique->PrepareTextures(&gTerrainParameters, rasterizer, screen);
+}
 
 GETechnique* ZVGetEngineTechnique(unsigned long classId)
 {
@@ -42,12 +49,12 @@ bool ZVInitializeGraphics()
 void ZVValidateTechniques(GERasterizer* rasterizer, unsigned long screen, unsigned long quality)
 {
     gTechniqueManager.ValidateTechniques(rasterizer, screen);
-    ChooseTechniques(rasterizer, screen, quality);
+    ZVSelectTechniques(rasterizer, screen, quality);
 }
 
 void ZVApplyGraphicsQuality(unsigned long quality, GERasterizer* rasterizer, unsigned long screen,
                             RTSGraphics* graphics)
 {
-    ChooseTechniques(rasterizer, screen, quality);
+    ZVSelectTechniques(rasterizer, screen, quality);
     if (graphics != nullptr) graphics->PostReloadShaders(quality);
 }

@@ -22,6 +22,12 @@ size_t ZVRegisterTechniques();
 // Registers the game's shader names (after the display plug-ins are loaded,
 // before a rasterizer is chosen). Always true.
 bool ZVInitializeGraphics();
+// Chooses the six engine techniques for the rasterizer, the screen and the
+// quality (null where none fits), then the unit technique table.
+void ZVSelectTechniques(GERasterizer* rasterizer, unsigned long screen, unsigned long quality);
+// Each chosen engine technique prepares its textures for the terrain
+// parameters, the rasterizer and the screen.
+void ZVPrepareTechniques(GERasterizer* rasterizer, unsigned long screen);
 // Validates every technique on the screen, then chooses the engine
 // techniques and builds the unit technique table for the quality.
 void ZVValidateTechniques(GERasterizer* rasterizer, unsigned long screen, unsigned long quality);

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 
 namespace {
@@ -158,6 +162,31 @@ bool ZVProcessCommandLine(const UWideString& commandLine)
     gStartupManager.RunNode(48);
     if (actions.showMainMenu) actions.showMainMenu(words.mScenarioEditor);
     return true;
+}
+
+bool ZVLoadGameFromCommandLine(const UWideString& fileName,
+                               const std::function<void(const UWideString& file)>& hostLoadedGame)
+{
+    bool found = false;
+    if (ZVIsPlainOutsideName(fileName)) {
+        FSFileSpec file;
+        found = ZVOpenSaveFile(file, true, fileName, UWideString(kzvSavedGamesFolder)) == 0;
+        file.Close();
+    }
+    if (found) {
+        {
+            TSReadWriteLock* lock = gGameOptions.GetLock();
+            if (lock != nullptr) lock->WriteLock();
+            gGameOptions.ResetToDefaults();
+            gGameOptions.mGameKind = 2;
+            gGameOptions.SetMapType(fileName);
+            if (lock != nullptr) lock->WriteUnlock();
+        }
+        if (hostLoadedGame) hostLoadedGame(fileName);
+    }
+    ZVCommandLineActions& actions = ZVGetCommandLineActions();
+    if (actions.showMainMenu) actions.showMainMenu(false);
+    return found;
 }
 
 bool ZVIsPlainOutsideName(const UWideString& name)

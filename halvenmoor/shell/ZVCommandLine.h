@@ -66,6 +66,14 @@ ZVCommandLineActions& ZVGetCommandLineActions();
 // program then ends without entering the interface loop.
 bool ZVProcessCommandLine(const UWideString& commandLine);
 
+// The load word's start (its action in the program): a plain name of a
+// file in the saved-games folder sets the game up to load it (the set-up
+// options reset, game kind 2, the file as the map type) and `hostLoadedGame`
+// starts a host of this machine alone loading it; any other name loads
+// nothing. The main menu is shown in both cases. True when the file was found.
+bool ZVLoadGameFromCommandLine(const UWideString& fileName,
+                               const std::function<void(const UWideString& file)>& hostLoadedGame);
+
 // A file or folder name that comes from outside (a command line, a message,
 // a saved setting): one component of at most 64 bytes, without "\", "/",
 // ":" or "..".

@@ -10,6 +10,7 @@
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/shell/ZVStartupHelpers.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/shell/ZVTerrainColorTable.h"
 #include "halvenmoor/world/ZVUnitSet.h"
@@ -225,10 +226,9 @@ void ZVRegisterDatabaseTables()
     for (const int32_t id : {14, 33, 34, 17, 16, 15, 20, 21, 22, 23, 25, 26}) AddTable(id);
     AddTable(52, {26});
     for (const int32_t id : {31, 32, 35, 39, 40, 27}) AddTable(id);
-    gStartupManager.AddNode(new ZVStartupNode(43, {3, 18, 38, 35}, [](ZVStartupNode*) {
-        ZVGraphicObject::GroupByEffectKind();
-        return true;
-    }));
+    gStartupManager.AddNode(new ZVStartupNode(43, {3, 18, 38, 35}, &ZVTaskInitEffects));
+    gStartupManager.AddNode(new ZVStartupNode(45, {}, &ZVTaskInitMemoryPools));
+    gStartupManager.AddNode(new ZVStartupNode(46, {6}, &ZVTaskInitCivilizationSpecialization));
 }
 
 void ZVAddDatabaseTableTask(int32_t taskId, std::vector<int32_t> prerequisites)

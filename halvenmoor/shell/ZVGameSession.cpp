@@ -1,6 +1,7 @@
 #include "halvenmoor/shell/ZVGameSession.h"
 
 #include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
@@ -11,6 +12,7 @@
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVGameSessionEconomy.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVNetworkSave.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGameConversion.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
@@ -121,6 +123,10 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     mServices->SetMessageExecution(mExecution.get());
     // Once a step the players' selections and moving groups drop dead units.
     mServices->mAfterPlayersUpdate = [execution = mExecution.get()] { execution->UpdatePlayerOrders(); };
+    // Every machine's save of a network game, between ticks.
+    mServices->mLoadOrSave = [](NEMessage& request, bool isHost) {
+        return ZVPerformLoadOrSave(static_cast<const ZVMLoadOrSaveGame&>(request), isHost);
+    };
 
     ZVCombatServices& combat = ZVGetCombatServices();
     combat.mIsComputerPlayer = &IsComputerPlayer;

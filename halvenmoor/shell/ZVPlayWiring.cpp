@@ -43,6 +43,7 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVNetworkSave.h"
 #include "halvenmoor/shell/ZVPlayWiringCamera.h"
 #include "halvenmoor/shell/ZVPlayWiringRender.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
@@ -434,12 +435,21 @@ void InstallSaveServices()
     };
     // A game of one machine is saved at once, between two steps of its
     // simulation (the capture holds the world); the save screen closes and
-    // the game goes on. Every machine's save of a network game is not made
-    // from here.
+    // the game goes on. A network game's host asks every machine to save it
+    // between two ticks (each into its own saved games).
     s.saveEverywhere = [](const UWideString&, const UWideString& name, const UWideString& extension) {
         ZVServer* host = Host();
-        if (host == nullptr || host->GetIsMultiplayerSession()) return false;
+        if (host == nullptr) return false;
         const UWideString file((std::string(static_cast<const char*>(name)) + static_cast<const char*>(extension)).c_str());
+        if (host->GetIsMultiplayerSession()) {
+            static std::atomic<uint32_t> sRequests{0};
+            const long sent = ZVSaveNetworkGame(*host, file, static_cast<uint32_t>(std::time(nullptr)), false, ++sRequests);
+            ZVPlayTrace(std::string("network save ") + static_cast<const char*>(file) + " " + std::to_string(sent));
+            if (sent != 0) return false;
+            gRegistrySettings.mLastGameFile = name;
+            if (gUserInterface != nullptr) gUserInterface->PostPopForm(nullptr, true);
+            return true;
+        }
         const long result = ZVSaveGame(file, static_cast<uint32_t>(std::time(nullptr)), false,
                                        UWideString(kzvSavedGamesFolder), true);
         ZVPlayTrace(std::string("saved ") + static_cast<const char*>(file) + " " + std::to_string(result));

@@ -21,6 +21,7 @@
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
+#include "halvenmoor/shell/ZVNetworkSave.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
@@ -68,6 +69,7 @@ public:
         : ZVServer(gGameOptions, gameName, 0, 0, false, published,
                    static_cast<uint32_t>(gRegistrySettings.mNetworkAdapter < 0 ? 0 : gRegistrySettings.mNetworkAdapter))
     {
+        mExecuteLoadOrSave = [this](NEMessage& message) { ZVExecuteLoadOrSaveGame(message, *this); };
     }
     ~PlayHost() override { StopThreads(); }
 
@@ -151,6 +153,10 @@ ZVServer* CurrentHost()
 
 void PlayClientGame::Execute(NEMessage& message)
 {
+    if (message.GetType() == kzvmtLoadOrSaveGame) {
+        if (ZVClient* client = CurrentClient()) ZVExecuteLoadOrSaveGame(message, *client);
+        return;
+    }
     if (message.GetType() != kzvmtFullPlayerInformation) {
         ZVExecutePreGameInput(message);
         return;
@@ -362,6 +368,9 @@ void ZVLeaveSessionAtOnce()
 void ZVInstallNetworkPlay(ZVUserInterface& ui)
 {
     ui.GetServices().leaveSession = ZVLeaveSessionAtOnce;
+    ZVGetNetworkSaveSeams().showChatLine = [](const UWideString& line) {
+        if (gUserInterface != nullptr) gUserInterface->PostSystemChatLine(line, 0);
+    };
     ZVCommunications& c = ZVGetCommunications();
     c.publish = Publish;
     c.mStrings = ui.GetUIManager() != nullptr ? ui.GetUIManager()->GetStringTable() : nullptr;
@@ -395,6 +404,7 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
 void ZVRemoveNetworkPlay()
 {
     if (gUserInterface != nullptr) gUserInterface->GetServices().leaveSession = nullptr;
+    ZVGetNetworkSaveSeams().showChatLine = nullptr;
     ZVCommunications& c = ZVGetCommunications();
     c.Replace(nullptr);
     c.makeHost = nullptr;

@@ -33,6 +33,8 @@
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVGraphicsSetup.h"
 #include "halvenmoor/render/ZVROUserInterface.h"
+#include "halvenmoor/screens/ZVUIMainScreen.h"
+#include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/shell/ZVCommandLine.h"
 #include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
@@ -46,6 +48,8 @@
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/uishell/ZVMainWindow.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -326,6 +330,22 @@ long RunInterfaceLoop(const UWideString&)
     return result;
 }
 
+// Hosting (0) or joining an address (2) from the command line.
+void StartNetworkFromCommandLine(uint32_t mode, const UWideString& playerName, const UWideString& target)
+{
+    ShowMainMenu(false);
+    if (gUIManager != nullptr) {
+        if (UIForm* menu = gUIManager->GetFormByID(ZVFirstFrontEndForm(*gUIManager))) {
+            ZVUIEMSEMultiPlayer open;
+            open.ProcessEvent(menu, nullptr);
+        }
+    }
+    gRegistrySettings.mPlayerName = playerName;
+    ZVRegistrySettings::WriteAll();
+    ZVSetCommandLineNetworkStart(true);
+    ZVActionQueue::Add(new ZVAJoinOrHostAGame(mode, playerName, target, UWideString(), true));
+}
+
 } // namespace
 
 std::function<RTSGraphics*(UIManager* manager)> gMakeGraphicsThread = [](UIManager* manager) -> RTSGraphics* {
@@ -363,4 +383,25 @@ void ZVInstallScreenSeams()
     seams.runInterfaceLoop = RunInterfaceLoop;
     ZVCommandLineActions& actions = ZVGetCommandLineActions();
     if (!actions.showMainMenu) actions.showMainMenu = ShowMainMenu;
+    if (!actions.hostGame)
+        actions.hostGame = [](const ZVCommandLineWords& w) { ZVHostGameFromCommandLine(w.mPlayerName, w.mGameName); };
+    if (!actions.joinGame)
+        actions.joinGame = [](const ZVCommandLineWords& w) { ZVJoinGameByAddress(w.mPlayerName, w.mAddress); };
+    if (!actions.loadGame)
+        actions.loadGame = [](const UWideString& name) {
+            ZVLoadGameFromCommandLine(name, [](const UWideString& file) {
+                const ZVSaveServices& save = ZVGetSaveServices();
+                if (save.hostLoadedGame) save.hostLoadedGame(file, 2);
+            });
+        };
+}
+
+void ZVHostGameFromCommandLine(const UWideString& playerName, const UWideString& gameName)
+{
+    StartNetworkFromCommandLine(0, playerName, gameName);
+}
+
+void ZVJoinGameByAddress(const UWideString& playerName, const UWideString& address)
+{
+    StartNetworkFromCommandLine(2, playerName, address);
 }

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "corvane/util/UWideString.h"
+
 class RTSGraphics;
 class UIManager;
 
@@ -25,3 +27,10 @@ extern std::function<void()> gCreateRenderObjects;
 void ZVInstallScreenSeams();
 // The id of the form the front end opens with in the loaded tables.
 unsigned long ZVFirstFrontEndForm(const UIManager& manager);
+
+// The host and join words' starts: the main menu, the multiplayer screen
+// over it, the player's name stored in the settings (all written), and the
+// interface's action queue hosting the named game (or joining the address)
+// as the multiplayer screen's own buttons would.
+void ZVHostGameFromCommandLine(const UWideString& playerName, const UWideString& gameName);
+void ZVJoinGameByAddress(const UWideString& playerName, const UWideString& address);

@@ -46,6 +46,7 @@
 #include "halvenmoor/shell/ZVDatabase.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/shell/ZVStartupHelpers.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/simulation/ZVPMAirplane.h"
@@ -264,10 +265,7 @@ bool StepMessages()
                                         attributesOnly);
         gBinaryChecksumManager.AddFiles(FSFileSpec(start + "Data\\Models\\"), UWideString("*.cem"), attributesOnly);
     }
-    gStartupManager.AddNode(new ZVStartupNode(49, {}, [](ZVStartupNode*) {
-        gBinaryChecksumManager.GetVersionNumber(true);
-        return true;
-    }));
+    gStartupManager.AddNode(new ZVStartupNode(49, {}, &ZVTaskComputeVersionNumber));
     gStartupManager.Post(kzvStartupRunNode, 49, 0);
     return true;
 }
@@ -286,33 +284,9 @@ bool StepGameObjects()
     RunNodeReporting(15);
     gWorld.mGameOptions.ResetToDefaults();
     gWorld.mSetupOptions.ResetToDefaults();
-    gStartupManager.AddNode(new ZVStartupNode(47, {15, 2}, [](ZVStartupNode*) {
-        ZVSightBuildRings();
-        if (Seams().allocatePhysicalModels)
-            Seams().allocatePhysicalModels();
-        else
-            AllocatePhysicalModels(ZVWorldTable::GetFloat(79));
-        ZVPMAirplane::sAltitudeScalePercent = ZVWorldTable::GetFloat(89);
-        return true;
-    }));
-    gStartupManager.AddNode(new ZVStartupNode(42, {2, 22}, [](ZVStartupNode*) {
-        ZVInstallActiveGroupHooks();
-        ZVInstallAutoCastHandlers();
-        ZVUGAttackUnit::Register();
-        ZVUGHealUnit::Register();
-        ZVUGCastCalamity::Register();
-        ZVUGBuildRepair::Register();
-        ZVUGGather::Register();
-        ZVUGUnloadTransport::Register();
-        ZVUGLoadTransport::Register();
-        ZVUGExplore::Register();
-        ZVLoadUnitClasses();
-        return true;
-    }));
-    gStartupManager.AddNode(new ZVStartupNode(50, {7, 2, 6}, [](ZVStartupNode*) {
-        ZVTechTreeCreateEffectPreLoadTable();
-        return true;
-    }));
+    gStartupManager.AddNode(new ZVStartupNode(47, {15, 2}, &ZVTaskAllocatePhysicalModels));
+    gStartupManager.AddNode(new ZVStartupNode(42, {2, 22}, &ZVTaskLoadUnitClasses));
+    gStartupManager.AddNode(new ZVStartupNode(50, {7, 2, 6}, &ZVTaskCreateTechEffectPreLoadTable));
     URegisterShutdown(ShutdownGameObjects);
     gCheatCodes = new ZVCheatCodes(gResource);
     gCheatCodes->SetWorld(&gWorld);
@@ -375,6 +349,33 @@ const Step kSteps[] = {
 };
 
 } // namespace
+
+bool ZVTaskLoadUnitClasses(ZVStartupNode*)
+{
+    ZVInstallActiveGroupHooks();
+    ZVInstallAutoCastHandlers();
+    ZVUGAttackUnit::Register();
+    ZVUGHealUnit::Register();
+    ZVUGCastCalamity::Register();
+    ZVUGBuildRepair::Register();
+    ZVUGGather::Register();
+    ZVUGUnloadTransport::Register();
+    ZVUGLoadTransport::Register();
+    ZVUGExplore::Register();
+    ZVLoadUnitClasses();
+    return true;
+}
+
+bool ZVTaskAllocatePhysicalModels(ZVStartupNode*)
+{
+    ZVSightBuildRings();
+    if (Seams().allocatePhysicalModels)
+        Seams().allocatePhysicalModels();
+    else
+        AllocatePhysicalModels(ZVWorldTable::GetFloat(79));
+    ZVPMAirplane::sAltitudeScalePercent = ZVWorldTable::GetFloat(89);
+    return true;
+}
 
 void ZVSetStartupProfile(ZVStartupProfile profile) { sProfile = profile; }
 ZVStartupProfile ZVGetStartupProfile() { return sProfile; }

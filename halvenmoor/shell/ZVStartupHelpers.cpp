@@ -5,6 +5,10 @@
 
 #include "corvane/sound/SESample.h"
 #include "corvane/sound/SESoundManager.h"
+#include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/shell/ZVBinaryChecksum.h"
+#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/shell/ZVSoundStart.h"
 
 namespace {
 
@@ -59,4 +63,32 @@ void ZVPlayOneShotSoundFile(const ZVOneShotSoundCalls& calls, const UWideString&
     if (soundID == kzvNoSound)
         ZVPlayOneShotSoundFile(calls, UWideString((text + second).c_str()), category, soundID, playID,
                                registerOneShot, startOffsetMs, false);
+}
+
+bool ZVTaskInitEffects(ZVStartupNode*)
+{
+    ZVGraphicObject::GroupByEffectKind();
+    return true;
+}
+
+bool ZVTaskInitMemoryPools(ZVStartupNode*)
+{
+    // The pool serves the sound manager and goes with it (without one, as
+    // in the headless start, there is nothing to size).
+    if (gSoundManager != nullptr) SESoundManager::InitializeSoundsPool(512, 150, 10);
+    return true;
+}
+
+bool ZVTaskInitCivilizationSpecialization(ZVStartupNode*) { return true; }
+
+bool ZVTaskComputeVersionNumber(ZVStartupNode*)
+{
+    gBinaryChecksumManager.GetVersionNumber(true);
+    return true;
+}
+
+bool ZVTaskCreateTechEffectPreLoadTable(ZVStartupNode*)
+{
+    ZVTechTreeCreateEffectPreLoadTable();
+    return true;
 }

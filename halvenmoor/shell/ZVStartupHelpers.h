@@ -1,6 +1,7 @@
 #pragma once
 // Small routines that live with the program's start-up code: the one-shot
-// playing of a sound file by name.
+// playing of a sound file by name, and the task functions of the start-up
+// manager's plain nodes.
 
 #include <cstdint>
 #include <functional>
@@ -8,6 +9,7 @@
 #include "corvane/util/UWideString.h"
 
 class SESoundManager;
+class ZVStartupNode;
 
 inline constexpr uint32_t kzvNoSound = 0xFFFFFFFFu;
 
@@ -31,3 +33,23 @@ ZVOneShotSoundCalls ZVOneShotSoundCallsOf(SESoundManager& manager);
 void ZVPlayOneShotSoundFile(const ZVOneShotSoundCalls& calls, const UWideString& name, uint32_t category,
                             uint32_t& soundID, uint32_t& playID, bool registerOneShot, uint32_t startOffsetMs,
                             bool preferMp3);
+
+// The plain nodes' tasks (each reports success):
+// 42 the unit classes from the unit-object table, with the goal kinds and
+// hooks they need (ZVStartup.cpp);
+bool ZVTaskLoadUnitClasses(ZVStartupNode* node);
+// 43 the graphic objects grouped by effect kind;
+bool ZVTaskInitEffects(ZVStartupNode* node);
+// 45 the memory pools sized: the sound instances' pool of a running sound
+// manager (512 a block, ten blocks at once); the program's other objects
+// come from the allocator;
+bool ZVTaskInitMemoryPools(ZVStartupNode* node);
+// 46 the civilisations' specialisation set-up (the players keep no
+// specialisation list of their own yet: nothing to prepare);
+bool ZVTaskInitCivilizationSpecialization(ZVStartupNode* node);
+// 47 the simulation's physical models and the sight rings (ZVStartup.cpp);
+bool ZVTaskAllocatePhysicalModels(ZVStartupNode* node);
+// 49 the program's version number from the data checksum;
+bool ZVTaskComputeVersionNumber(ZVStartupNode* node);
+// 50 the media each technology effect needs.
+bool ZVTaskCreateTechEffectPreLoadTable(ZVStartupNode* node);

@@ -7,6 +7,7 @@
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
@@ -107,6 +108,28 @@ void ZVWorldPhysicsServices::ExecuteMessage(NEMessage& message)
         ZVMessage::ExecuteSelectionMessage(*game, *mExecution);
     else
         ZVMessage::ExecuteGameMessage(*game, *mExecution);
+}
+
+void ZVWorldPhysicsServices::PerformLoadOrSave(NEMessage& message, long& result)
+{
+    if (message.GetType() != kzvmtLoadOrSaveGame) return;
+    mLoadOrSaveRequest = static_cast<const ZVMLoadOrSaveGame&>(message).mRequestID;
+    // The first failure of the requests stands.
+    const bool isHost = dynamic_cast<NESynchronousServer*>(mCommunications) != nullptr;
+    const long own = mLoadOrSave ? mLoadOrSave(message, isHost) : 0;
+    if (result == 0) result = own;
+}
+
+void ZVWorldPhysicsServices::SendLoadOrSaveResponse(long result)
+{
+    if (auto* host = dynamic_cast<NESynchronousServer*>(mCommunications)) {
+        NEMessageRef<> own(new ZVMLoadOrSaveGameResponse(mLoadOrSaveRequest));
+        own->SetOriginatingSlot(kneSlotHost);
+        host->LogResponse(own.Get());
+    } else if (auto* client = dynamic_cast<NESynchronousClient*>(mCommunications)) {
+        client->ProcessGuaranteedLocalUserInput(new ZVMLoadOrSaveGameResponse(mLoadOrSaveRequest), kneSlotAll);
+    }
+    if (mLoadOrSaveDone) mLoadOrSaveDone(result);
 }
 
 void ZVWorldPhysicsServices::IncrementCommunicationTicksProcessed()

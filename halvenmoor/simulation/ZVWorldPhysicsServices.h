@@ -50,6 +50,16 @@ public:
     // Game messages run through the two execution wrappers against the
     // execution the communications object gives (none: nothing runs).
     void ExecuteMessage(NEMessage& message) override;
+    // A load-or-save request between ticks, through the hook (none: nothing
+    // is saved and the result is 0). The request's id is kept for the
+    // answer, which goes to the host: a joining machine sends it as a
+    // guaranteed input, the host logs its own among the answers it waits for.
+    void PerformLoadOrSave(NEMessage& message, long& result) override;
+    void SendLoadOrSaveResponse(long result) override;
+    std::function<long(NEMessage& request, bool isHost)> mLoadOrSave;
+    // Every machine's result after its answer went out (for the screen's
+    // error form; it must not touch the simulation).
+    std::function<void(long result)> mLoadOrSaveDone;
     void SetMessageExecution(ZVExecutionContext* execution) { mExecution = execution; }
     // After the players' step (the session keeps the players' selections
     // and moving groups free of dead units there).
@@ -88,4 +98,5 @@ private:
     ZVWorld& mWorld;
     NESynchronousCommunications* mCommunications = nullptr;
     ZVExecutionContext* mExecution = nullptr;
+    uint32_t mLoadOrSaveRequest = 0;
 };

@@ -4,6 +4,7 @@
 // tiles (with the players that share its vision) and keeps its remembered
 // images; the minimap shows what the local player and its allies see.
 
+#include "corvane/graphics/GETerrainMesh.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -11,6 +12,7 @@
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVMiniMap.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
@@ -28,12 +30,16 @@ public:
         const auto* owner = dynamic_cast<const OwnerSight*>(&other);
         return owner != nullptr && (&owner->mPlayer == &mPlayer || mPlayer.IsAlliedWith(&owner->mPlayer));
     }
-    // The minimap shows the local player's view: its own units and those of
-    // players whose allies it is.
+    // The display shows the local player's view: its own units and those of
+    // players whose allies it is. The minimap (when there is one) and the
+    // terrain mesh's view counts follow it (0 never seen, 1 explored, 2 and
+    // more in sight), which a saved game keeps and a loaded one rebuilds.
     bool PassesDisplayTest() const override
     {
-        if (gMiniMap == nullptr) return false;
-        const auto* local = dynamic_cast<const ZVPlayer*>(gMiniMap->GetShownPlayer());
+        // The minimap shows the local player's view; without one (a
+        // headless game) the world names its local player.
+        const RTSPlayer* shown = gMiniMap != nullptr ? gMiniMap->GetShownPlayer() : gWorld.GetPlayer(gWorld.mLocalPlayer);
+        const auto* local = dynamic_cast<const ZVPlayer*>(shown);
         return local != nullptr && (local == &mPlayer || mPlayer.IsAlliedWith(local));
     }
     bool ShowsFootprintOnDisplay() const override { return PassesDisplayTest(); }
@@ -41,10 +47,17 @@ public:
     void ShowTileSeen(int32_t x, int32_t y) override
     {
         if (gMiniMap != nullptr) gMiniMap->RevealTile(x, y);
+        ZVMap* map = ZVGetUnitServices().mMap;
+        if (map != nullptr && x >= 0 && y >= 0) map->UpdateTileTexture((unsigned long)x, (unsigned long)y);
     }
     void ShowTileUnseen(int32_t x, int32_t y) override
     {
         if (gMiniMap != nullptr) gMiniMap->ConcealTile(x, y);
+        ZVMap* map = ZVGetUnitServices().mMap;
+        if (map == nullptr || x < 0 || y < 0) return;
+        GETerrainMesh* mesh = map->GetTerrainMesh();
+        if (mesh->GetIsValidPoint((unsigned long)x, (unsigned long)y))
+            mesh->DereferenceVertex((unsigned long)x, (unsigned long)y);
     }
 
 private:

@@ -561,15 +561,17 @@ long ZVMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
             for (int i = 0; i < 3; ++i)
                 if (mTerrainMesh.GetIsValidPoint(px[i], py[i])) repaint(px[i], py[i]);
         }
-    // Then every point takes the uses of both its layers, and its tile the
-    // kind of its real terrain.
+    // Then every point takes the uses of both its layers. A tile keeps the
+    // kind it was saved with (cliffs and painted kinds are not the textures'
+    // own); only a repainted point's tile takes the kind of its new terrain.
     mTerrainUsesHeld = 1;
     for (unsigned long x = 0; x < n; ++x)
         for (unsigned long y = 0; y < n; ++y) {
             const GETMVertex* v = mTerrainMesh.GetVertex(x, y);
             if (v == nullptr) continue;
             const uint32_t real = v->mTextureSetID[1];
-            if (RTSTile* tile = GetTileAt(x, y))
+            RTSTile* tile = GetTileAt(x, y);
+            if (tile != nullptr && repainted[size_t(y) * n + x] != 0)
                 tile->SetTerrainKind(uint32_t(ZVTerrainTable::GetKind(real)), int32_t(x), int32_t(y), this);
             ZVTerrainTable::Load(real);
             ZVTerrainTable::Load(v->mTextureSetID[0]);

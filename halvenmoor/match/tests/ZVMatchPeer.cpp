@@ -10,6 +10,9 @@
 // engine compares the checksums both machines report.
 //
 //   halvenmoor_match_peer host|client key=value...
+//   halvenmoor_match_peer compare log=PATH load=A resave=B [machines=1]:
+//     exit status 0 when the two saved games hold the same game (names and
+//     dates aside; with machines=1 also what each machine saves of its own)
 //     seconds=N   game seconds to play (default 60)
 //     seed=N      the scripted player's seed (default 1)
 //     mapseed=N   the game's random seed (default 4242)
@@ -20,6 +23,9 @@
 //     corrupt=N   at step N this machine alone changes one unit's hit points
 //     lagloss=1   20 % loss and 50-150 ms lag on the client's traffic
 //     hostile=1   the client also sends malformed and foreign orders
+//     netsave=N   host: after step N every machine saves the game by the
+//                 load-or-save message, between ticks, as "<savename>-net-
+//                 <host|client>.zvs" (the two share one folder here)
 //     record=NAME host: records the game into "Saved Games\NAME" (.zvr);
 //                 replay: plays that recording back (exit status 3 when the
 //                 recording is refused)
@@ -76,6 +82,7 @@
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVNetworkSave.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
 #include "halvenmoor/shell/ZVRecordedGamePlayback.h"
@@ -128,13 +135,15 @@ struct Settings {
     uint32_t players = 2;          // 2, or 4 in two teams (the host's and the guest's with a computer each)
     std::string record;            // the recorded game (.zvr) the host writes or a replay plays
     bool economy = false;          // the scripted players also train, build and gather
+    uint32_t netSaveAt = 0;        // the host asks every machine to save after this step (0: never)
+    bool machines = false;         // compare: the saves of two machines (each one's own parts aside)
 };
 
 bool Parse(int argc, char** argv, Settings& s)
 {
     if (argc < 2) return false;
     s.role = argv[1];
-    if (s.role != "host" && s.role != "client" && s.role != "replay") return false;
+    if (s.role != "host" && s.role != "client" && s.role != "replay" && s.role != "compare") return false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         const size_t eq = arg.find('=');
@@ -163,6 +172,8 @@ bool Parse(int argc, char** argv, Settings& s)
         else if (key == "load") s.load = value;
         else if (key == "resave") s.resave = value;
         else if (key == "players") s.players = number();
+        else if (key == "netsave") s.netSaveAt = number();
+        else if (key == "machines") s.machines = value == "1";
         else if (key == "record") s.record = value;
         else if (key == "economy") s.economy = value == "1";
         else return false;
@@ -188,6 +199,8 @@ struct TickEntry {
     bool mChecksum = false;
     bool mDump = false;
     std::vector<NEMessage*> mMessages;
+    // Or, between two ticks, a load-or-save request for the simulation.
+    NEMessage* mRequest = nullptr;
 };
 
 // What the network threads hand to the simulation, taken by the main thread.
@@ -195,8 +208,18 @@ class TickQueue {
 public:
     ~TickQueue()
     {
-        for (TickEntry& entry : mEntries)
+        for (TickEntry& entry : mEntries) {
             for (NEMessage* m : entry.mMessages) m->Dereference();
+            if (entry.mRequest != nullptr) entry.mRequest->Dereference();
+        }
+    }
+    // Takes the reference it is given; it goes after every tick queued so far.
+    void AppendRequest(NEMessage* request)
+    {
+        std::lock_guard held(mLock);
+        TickEntry entry;
+        entry.mRequest = request;
+        mEntries.push_back(std::move(entry));
     }
     void Begin(uint32_t ct, bool checksum, bool dump)
     {
@@ -235,6 +258,9 @@ public:
     MatchHost(ZVGameOptions& options, TickQueue& queue) : ZVServer(options, UWideString("Match")), mQueue(queue)
     {
         mQueueForSimulation = [this](NEMessage* message) { mQueue.Append(message); };
+        mExecuteLoadOrSave = [this](NEMessage& message) {
+            ZVExecuteLoadOrSaveGame(message, *this, [this](NEMessage* request) { mQueue.AppendRequest(request); });
+        };
     }
     ~MatchHost() override { StopThreads(); }
     // A tick of a recording, delivered as the host delivered it.
@@ -269,7 +295,10 @@ public:
     {
         if (message.GetType() == kzvmtPlayerSlotInfo) ZVExecutePreGameInput(message);
         if (message.GetType() == kzvmtStartLoading) mLoadingAsked = true;
+        if (message.GetType() == kzvmtLoadOrSaveGame && mCommunications != nullptr)
+            ZVExecuteLoadOrSaveGame(message, *mCommunications, [this](NEMessage* request) { mQueue.AppendRequest(request); });
     }
+    NESynchronousCommunications* mCommunications = nullptr;
     void StartGame(uint32_t) override { mStarted = true; }
     std::atomic<bool> mLoadingAsked{false};
     uint32_t mCT = 0;
@@ -682,7 +711,10 @@ void ClearWorld()
 // A saved game's parts that a second save of the same game must repeat:
 // the header without its name and date (the file's own name and the
 // moment of the save), then the chunks and the stamp as written.
-bool SavedGameParts(const std::string& name, std::vector<unsigned char>& header, std::vector<unsigned char>& rest)
+// With `machineOwn` false, also each player record's mark of this machine's
+// own record.
+bool SavedGameParts(const std::string& name, std::vector<unsigned char>& header, std::vector<unsigned char>& rest,
+                    bool machineOwn = true)
 {
     FSFileSpec file;
     if (ZVOpenSaveFile(file, true, UWideString(name.c_str()), UWideString(kzvSavedGamesFolder)) != 0) return false;
@@ -704,6 +736,8 @@ bool SavedGameParts(const std::string& name, std::vector<unsigned char>& header,
     if (parsed.Load(kzvSaveVersionMajor, kzvSaveVersionMinor, memory) != 0 || memory.GetPosition(end) != 0) return false;
     parsed.mName = UWideString();
     parsed.mDate = UWideString();
+    if (!machineOwn)
+        for (ZVPlayerOptions& record : parsed.mGameOptions.mPlayerOptions) record.mLocalFlag = 0;
     FSMemoryFile masked(1000);
     uint32_t length = 0;
     if (parsed.Save(kzvSaveVersionMajor, kzvSaveVersionMinor, masked) != 0 || masked.GetLength(length) != 0) return false;
@@ -775,32 +809,126 @@ std::string MapTileDifferences(const std::vector<unsigned char>& a, const std::v
     return text;
 }
 
+using ChunkRun = std::vector<std::pair<uint32_t, std::vector<unsigned char>>>;
+
+// A saved game's chunks after its header: each chunk's tag and its data, unpacked.
+ChunkRun SplitChunks(const std::vector<unsigned char>& bytes)
+{
+    ChunkRun out;
+    UDataCompression codec;
+    for (size_t at = 0; at + 16 <= bytes.size() - 4;) {
+        const uint32_t tag = NEGetU32(bytes.data() + at + 8), size = NEGetU32(bytes.data() + at + 12);
+        at += 16;
+        if (size > bytes.size() - at) break;
+        std::vector<unsigned char> data(bytes.begin() + long(at), bytes.begin() + long(at + size));
+        at += size;
+        const auto* raw = reinterpret_cast<const char*>(data.data());
+        unsigned long full = 0, produced = 0;
+        if (UDataCompression::GetIsCompressed(raw, data.size()) &&
+            UDataCompression::GetDecompressedSize(raw, data.size(), full) == 0) {
+            std::vector<unsigned char> unpacked(full);
+            if (codec.Decompress(raw, data.size(), reinterpret_cast<char*>(unpacked.data()), full, produced) == 0)
+                data = std::move(unpacked);
+        }
+        out.emplace_back(tag, std::move(data));
+    }
+    return out;
+}
+
+// Where the map chunk holds its terrain mesh points' view counts (the local
+// view's fog: 0 never seen, 1 explored, 2 and more in sight): after the tile
+// grid (as MapTileDifferences reads it) the mesh's two sizes, then per point
+// a present byte and, for a present point, 23 bytes whose u16 at 10 is the
+// count. Per point of the grid the count's offset (0 for an absent point);
+// empty when the layout does not read.
+std::vector<size_t> MeshCountOffsets(const std::vector<unsigned char>& bytes, uint32_t& side)
+{
+    std::vector<size_t> out;
+    if (bytes.size() < 12) return out;
+    side = NEGetU32(bytes.data()) + NEGetU32(bytes.data() + 4) + 1;
+    const size_t words = (NEGetU32(bytes.data() + 8) + 1) / 2;
+    size_t at = 12;
+    for (uint32_t i = 0; i < side * side; ++i) {
+        if (at >= bytes.size()) return {};
+        if (bytes[at++] == 0) continue;
+        at += 4 + 4 * words;
+        if (at + 4 > bytes.size()) return {};
+        const uint32_t images = NEGetU32(bytes.data() + at);
+        at += 4;
+        for (uint32_t k = 0; k < images && at < bytes.size(); ++k) at += bytes[at] == 1 ? 110 : 9;
+    }
+    at += 8;
+    for (uint32_t i = 0; i < side * side; ++i) {
+        if (at >= bytes.size()) return {};
+        if (bytes[at] == 0) {
+            out.push_back(0);
+            ++at;
+            continue;
+        }
+        if (at + 24 > bytes.size()) return {};
+        out.push_back(at + 11);
+        at += 24;
+    }
+    return out;
+}
+
+// The points whose view counts differ: "(x, y) a/b" each.
+std::string MeshCountDifferences(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    uint32_t side = 0, sideB = 0;
+    const std::vector<size_t> x = MeshCountOffsets(a, side), y = MeshCountOffsets(b, sideB);
+    if (x.empty() || x != y) return {};
+    std::string text;
+    size_t shown = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (x[i] == 0) continue;
+        const int ca = a[x[i]] | a[x[i] + 1] << 8, cb = b[x[i]] | b[x[i] + 1] << 8;
+        if (ca != cb && ++shown <= 12)
+            text += " (" + std::to_string(i % side) + ", " + std::to_string(i / side) + ") " + std::to_string(ca) +
+                    "/" + std::to_string(cb);
+    }
+    if (shown > 12) text += " and " + std::to_string(shown - 12) + " more";
+    return text;
+}
+
+// What a machine saves of its own and not of the game: the point its view
+// looks at (the camera chunk), what its local player has seen of the
+// terrain (the mesh points' view counts and shown layers in the map chunk), its local player's
+// index (the players chunk's third word) and its simulation's wall-clock
+// step times and their averages (the simulation record's words after the
+// step length).
+void MaskMachineOwnParts(ChunkRun& chunks)
+{
+    auto zero = [](std::vector<unsigned char>& data, size_t from, size_t to) {
+        for (size_t i = from; i < to && i < data.size(); ++i) data[i] = 0;
+    };
+    for (auto& [tag, data] : chunks) {
+        if (tag == 3) zero(data, 0, data.size());
+        if (tag == 4) {
+            // Per point the view count, the shown layer (its terrain and
+            // blend) and the real layer's blend, which follows what is shown
+            // around it; the height, vectors, tile flag and real terrain stay.
+            uint32_t side = 0;
+            for (size_t at : MeshCountOffsets(data, side))
+                if (at != 0) {
+                    zero(data, at, at + 7);
+                    zero(data, at + 9, at + 13);
+                }
+        }
+        if (tag == 5) zero(data, 8, 12);
+        if (tag == 8) {
+            constexpr size_t kGame = kphBaseSaveSize;
+            zero(data, kGame + 24, kGame + 32);  // the last two step starts
+            zero(data, kGame + 40, kGame + 56);  // the interval and work sums and counts
+            zero(data, kGame + 60, kGame + 68);  // the average step time and interval
+        }
+    }
+}
+
 // Where two chunk runs part: each chunk's tag, unpacked, and its first
 // differing byte.
-std::string ChunkDifferences(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+std::string ChunkDifferences(const ChunkRun& x, const ChunkRun& y)
 {
-    auto chunks = [](const std::vector<unsigned char>& bytes) {
-        std::vector<std::pair<uint32_t, std::vector<unsigned char>>> out;
-        UDataCompression codec;
-        for (size_t at = 0; at + 16 <= bytes.size() - 4;) {
-            const uint32_t tag = NEGetU32(bytes.data() + at + 8), size = NEGetU32(bytes.data() + at + 12);
-            at += 16;
-            if (size > bytes.size() - at) break;
-            std::vector<unsigned char> data(bytes.begin() + long(at), bytes.begin() + long(at + size));
-            at += size;
-            const auto* raw = reinterpret_cast<const char*>(data.data());
-            unsigned long full = 0, produced = 0;
-            if (UDataCompression::GetIsCompressed(raw, data.size()) &&
-                UDataCompression::GetDecompressedSize(raw, data.size(), full) == 0) {
-                std::vector<unsigned char> unpacked(full);
-                if (codec.Decompress(raw, data.size(), reinterpret_cast<char*>(unpacked.data()), full, produced) == 0)
-                    data = std::move(unpacked);
-            }
-            out.emplace_back(tag, std::move(data));
-        }
-        return out;
-    };
-    const auto x = chunks(a), y = chunks(b);
     std::string text;
     for (size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
         if (x[i] == y[i]) continue;
@@ -814,10 +942,12 @@ std::string ChunkDifferences(const std::vector<unsigned char>& a, const std::vec
             text += hex;
         }
         text += ";";
-        if (x[i].first == 4) text += MapTileDifferences(x[i].second, y[i].second);
+        if (x[i].first == 4) text += MapTileDifferences(x[i].second, y[i].second) + "; mesh counts" +
+                                      MeshCountDifferences(x[i].second, y[i].second);
     }
     return text;
 }
+
 
 // A fresh machine continues a saved game with the recorded ticks, alone.
 int Replay(const Settings& s)
@@ -840,11 +970,9 @@ int Replay(const Settings& s)
         else if (!SavedGameParts(s.load, headerA, restA) || !SavedGameParts(s.resave, headerB, restB))
             status = Fail("the saved games do not read back");
         else if (headerA != headerB || restA != restB)
-            // Told, not yet refused: a loaded match's map still counts its
-            // tiles' sight otherwise than the running game did.
-            std::fprintf(stderr, "halvenmoor_match_peer: the loaded game saved again differs: header %zu/%zu bytes, "
-                         "the rest %zu/%zu;%s\n", headerA.size(), headerB.size(), restA.size(), restB.size(),
-                         ChunkDifferences(restA, restB).c_str());
+            status = Fail("the loaded game saved again differs: header " + std::to_string(headerA.size()) + "/" +
+                          std::to_string(headerB.size()) + " bytes, the rest " + std::to_string(restA.size()) + "/" +
+                          std::to_string(restB.size()) + ";" + ChunkDifferences(SplitChunks(restA), SplitChunks(restB)));
     }
     if (status == 0 && std::getenv("ZV_MATCH_TRACE") != nullptr) physics.DumpOOSInformation(s.log + ".loaded.txt", kLogMask);
     uint32_t stepBefore = 0, ran = 0;
@@ -958,6 +1086,35 @@ int main(int argc, char** argv)
         return Fail("no random maps");
     ZVInstallRandomMapStart();
 
+    if (s.role == "compare") {
+        std::vector<unsigned char> headerA, restA, headerB, restB;
+        int status = 0;
+        if (!SavedGameParts(s.load, headerA, restA, !s.machines) || !SavedGameParts(s.resave, headerB, restB, !s.machines)) {
+            std::fprintf(stderr, "halvenmoor_match_peer: the saved games do not read back\n");
+            status = 1;
+        } else {
+            // Two machines' saves of one game: what each saves of its own aside.
+            ChunkRun a = SplitChunks(restA), b = SplitChunks(restB);
+            if (s.machines) {
+                MaskMachineOwnParts(a);
+                MaskMachineOwnParts(b);
+            }
+            if (headerA != headerB) {
+                size_t at = 0;
+                while (at < headerA.size() && at < headerB.size() && headerA[at] == headerB[at]) ++at;
+                std::fprintf(stderr, "halvenmoor_match_peer: the headers part at byte %zu\n", at);
+            }
+            if (headerA != headerB || a != b || a.empty()) {
+                std::fprintf(stderr, "halvenmoor_match_peer: %s and %s differ: header %zu/%zu bytes, %zu/%zu chunks;%s\n",
+                             s.load.c_str(), s.resave.c_str(), headerA.size(), headerB.size(), a.size(), b.size(),
+                             ChunkDifferences(a, b).c_str());
+                status = 4;
+            }
+        }
+        ZVShutdown();
+        UShutdown(true, false);
+        return status;
+    }
     if (s.role == "replay") {
         const int status = s.record.empty() ? Replay(s) : PlayRecording(s);
         ZVShutdown();
@@ -1011,6 +1168,7 @@ int main(int argc, char** argv)
     } else {
         clientGame = std::make_unique<MatchClientGame>(queue);
         client = std::make_unique<MatchClient>(*clientGame);
+        clientGame->mCommunications = client.get();
         client->SetIsMultiplayerSession(true);
         client->StartThreads();
         bool joined = false;
@@ -1078,6 +1236,16 @@ int main(int argc, char** argv)
         // The simulation counts the ticks it takes and reports its checksums
         // through the communications object: the program's own vote.
         session.GetServices().SetCommunications(&comms);
+        // The two machines share one saved-games folder: each keeps its own file.
+        session.GetServices().mLoadOrSave = [&](NEMessage& request, bool isHost) {
+            const auto& save = static_cast<const ZVMLoadOrSaveGame&>(request);
+            const std::string name =
+                std::string(static_cast<const char*>(save.mFileName)) + (host ? "-host" : "-client") + ".zvs";
+            std::fprintf(stderr, "halvenmoor_match_peer %s: saves %s after step %u\n", s.role.c_str(), name.c_str(),
+                         physics.GetStepCount());
+            return ZVPerformLoadOrSave(save, isHost, UWideString(name.c_str()));
+        };
+        bool netSaveSent = false;
         ScriptedPlayer player(
             me, s.seed, [&](ZVMessage* message) { comms.ProcessLocalUserInput(message, kneSlotAll); }, s.economy);
         URandom hostileRandom(s.seed + 99);
@@ -1143,6 +1311,12 @@ int main(int argc, char** argv)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
             }
+            // A save between ticks: every tick released before it has run.
+            if (entry.mRequest != nullptr) {
+                physics.Post(kphLoadOrSave, entry.mRequest);  // the posted reference passes on
+                physics.ProcessLoadOrSaveRequests();
+                continue;
+            }
             // The state after the last step of the previous tick is what
             // every machine reports.
             if (entry.mChecksum) ++checksumTicks;
@@ -1177,6 +1351,14 @@ int main(int argc, char** argv)
                 if (!s.dumps.empty())
                     physics.DumpOOSInformation(s.dumps + "/saved-" + std::to_string(s.saveAt[nextSave]) + ".txt", kLogMask);
                 ++nextSave;
+            }
+            if (host && s.netSaveAt != 0 && !netSaveSent && physics.GetStepCount() >= s.netSaveAt) {
+                netSaveSent = true;
+                const std::string name = s.saveName + "-net";
+                if (ZVSaveNetworkGame(*server, UWideString(name.c_str()), 1, false, s.netSaveAt) != 0) {
+                    std::fprintf(stderr, "halvenmoor_match_peer: the network save was not sent\n");
+                    status = 1;
+                }
             }
             ended = physics.GetGameOver();
             const uint32_t second = physics.GetGameTimeMs() / 1000u;

@@ -367,8 +367,23 @@ std::map<uint32_t, std::string> Continue(const fs::path& folder, const std::stri
     return ReadLog(folder / (name + ".log"));
 }
 
+// Whether two machines' saved games hold the same game (their names and
+// dates aside, and what each machine saves of its own: its camera, what its
+// local player has seen of the terrain, its local player, its wall-clock
+// step times), as the match program reads them; what differs goes to the log.
+int CompareSavedGames(const fs::path& folder, const std::string& a, const std::string& b)
+{
+    fs::create_directories(folder / "compare-profile");
+    const pid_t compare = Spawn({PeerProgram().string(), "compare", "load=" + a, "resave=" + b, "machines=1",
+                                 "log=" + (folder / "compare.log").string()},
+                                {{"CORVANE_REGISTRY_DIR", (folder / "compare-profile").string()}});
+    return Reap(compare, 300);
+}
+
 // The host saves twice; fresh machines load the saves and go on with the
-// recorded ticks.
+// recorded ticks, the first after saving the loaded game again, which must
+// give the same file. Once, every machine saves the game by the host's
+// load-or-save message: the two files hold the same game.
 TEST(Match, SavedGamesGoOnInStepOnFreshMachines)
 {
     const uint32_t seconds = std::max(20u, Seconds(300) / 10);
@@ -376,12 +391,17 @@ TEST(Match, SavedGamesGoOnInStepOnFreshMachines)
     const fs::path saves = fs::path(std::getenv("CORVANE_GAME_DIR")) / "data" / "Saved Games";
     const fs::path folder = MatchFolder("saves");
     const Match match = Play({"saves", seconds, {"economy=1"}, {}, 8,
-                              {"save=600:1800", "savename=" + prefix, "inputs=" + (folder / "inputs.bin").string()},
+                              {"save=600:1800", "savename=" + prefix, "inputs=" + (folder / "inputs.bin").string(),
+                               "netsave=1200"},
                               true});
     ASSERT_EQ(match.hostStatus, 0);
     ASSERT_EQ(match.clientStatus, 0);
     ExpectSameLogs(match);
     const std::string late = prefix + "-1800.zvs", early = prefix + "-600.zvs";
+    const std::string hostNet = prefix + "-net-host.zvs", clientNet = prefix + "-net-client.zvs";
+    ASSERT_TRUE(fs::exists(saves / hostNet));
+    ASSERT_TRUE(fs::exists(saves / clientNet));
+    EXPECT_EQ(CompareSavedGames(folder, hostNet, clientNet), 0);
     ASSERT_TRUE(fs::exists(saves / late));
     ASSERT_TRUE(fs::exists(saves / early));
 
@@ -406,7 +426,7 @@ TEST(Match, SavedGamesGoOnInStepOnFreshMachines)
     }
     EXPECT_EQ(differing, 0u);
     if (std::getenv("ZV_MATCH_KEEP") == nullptr) {
-        for (const std::string& name : {late, early, prefix + "-again.zvs"}) fs::remove(saves / name);
+        for (const std::string& name : {late, early, prefix + "-again.zvs", hostNet, clientNet}) fs::remove(saves / name);
         fs::remove_all(folder);
     }
 }

@@ -2,10 +2,15 @@
 // which action applying the line takes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/shell/ZVCommandLine.h"
+#include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -137,6 +142,44 @@ TEST_F(CommandLineActionsTest, OneCompleteCommandRunsElseTheMainMenuShows)
         EXPECT_EQ(ZVProcessCommandLine(UWideString(c.line)), c.result) << c.line;
         EXPECT_EQ(mTaken, c.taken) << c.line;
     }
+}
+
+// The load word's saved game: only a plain name of an existing file in the
+// saved-games folder sets the game up and is hosted; the main menu shows
+// every time.
+TEST_F(CommandLineActionsTest, TheLoadWordHostsOnlyAPlainNameOfASavedGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    std::ofstream(folder.Path() + "/data/Saved Games/Save 1.zvs") << "saved";
+    std::ofstream(folder.Path() + "/data/outside.zvs") << "outside";
+    struct Case {
+        const char* name;
+        bool found;
+    } const cases[] = {
+        {"Save 1.zvs", true},
+        {"Save 2.zvs", false},
+        {"../outside.zvs", false},
+        {"..\\outside.zvs", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        mTaken.clear();
+        gGameOptions.ResetToDefaults();
+        std::string hosted;
+        EXPECT_EQ(ZVLoadGameFromCommandLine(UWideString(c.name), [&](const UWideString& f) { hosted = std::string(f); }),
+                  c.found)
+            << c.name;
+        EXPECT_EQ(hosted, c.found ? c.name : "") << c.name;
+        EXPECT_EQ(gGameOptions.mGameKind, c.found ? 2 : ZVGameOptions().mGameKind) << c.name;
+        if (c.found) {
+            EXPECT_STREQ(static_cast<const char*>(gGameOptions.mMapType), c.name);
+        }
+        EXPECT_EQ(mTaken, "menu") << c.name;
+    }
+    gGameOptions.ResetToDefaults();
+    FSInitialize(UWideString());
 }
 
 TEST(CommandLineTest, OutsideNamesAreOnePlainComponent)

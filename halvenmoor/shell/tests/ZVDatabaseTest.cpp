@@ -132,7 +132,7 @@ TEST_F(DatabaseTest, TablesRegisterInTheProgramsOrderAndLoadOnTheManagersThread)
     ZVAddDatabaseTableTask(4);
     ZVRegisterDatabaseTables();
     const std::vector<int32_t> expected = {4,  30, 2,  29, 3,  18, 38, 1,  9,  5,  6,  8,  28, 41, 11, 12, 13, 14, 33,
-                                           34, 17, 16, 15, 20, 21, 22, 23, 25, 26, 52, 31, 32, 35, 39, 40, 27, 43};
+                                           34, 17, 16, 15, 20, 21, 22, 23, 25, 26, 52, 31, 32, 35, 39, 40, 27, 43, 45, 46};
     EXPECT_EQ(gStartupManager.GetNodeIds(), expected);
     // Starting resources first runs the game variants, on the calling thread.
     EXPECT_TRUE(gStartupManager.RunNode(30));

@@ -122,9 +122,8 @@ TEST_F(ShellStartTest, HeadlessStartRunsEveryTaskOnceAndStopsCleanly)
     EXPECT_EQ(unique.size(), ids.size());
     // Every task of the list but those without a node here: 7 (the effects
     // file rides on the events node), 19 and 44 (no task), 24 and 51 (fonts
-    // and mouse pointers need the screen), 36, 37, 45 and 46 (joined by
-    // their own subsystems).
-    const std::set<int32_t> absent{7, 19, 24, 36, 37, 44, 45, 46, 51};
+    // and mouse pointers need the screen), 36 and 37 (no node).
+    const std::set<int32_t> absent{7, 19, 24, 36, 37, 44, 51};
     for (int32_t id = 1; id <= 52; ++id) {
         if (absent.count(id) != 0) {
             EXPECT_EQ(unique.count(id), 0u) << id;

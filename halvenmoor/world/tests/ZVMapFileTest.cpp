@@ -255,6 +255,24 @@ TEST_F(MapTest, LoadedTilesStandAtTheirPointsHeights)
     EXPECT_EQ(loaded.GetTileAt(10, 10)->GetTerrainKind(), krtsKindDeepWater);
 }
 
+// A tile's kind is the map's own (a cliff is no texture's kind): a loaded
+// map keeps it, and saves it again as it was.
+TEST_F(MapTest, LoadedTilesKeepTheirSavedKinds)
+{
+    ZVMap map(10, 10, 2, kMeadow);
+    ASSERT_NE(map.GetTileAt(10, 10), nullptr);
+    ASSERT_NE(map.GetTileAt(9, 10), nullptr);
+    map.GetTileAt(10, 10)->SetTerrainKind(krtsKindCliff, 10, 10, &map);
+    const uint32_t meadow = map.GetTileAt(9, 10)->GetTerrainKind();
+    ASSERT_NE(meadow, krtsKindCliff);
+    const std::vector<unsigned char> saved = SaveMap(map);
+    ZVMap loaded;
+    ASSERT_EQ(LoadMap(loaded, saved), 0);
+    EXPECT_EQ(loaded.GetTileAt(10, 10)->GetTerrainKind(), krtsKindCliff);
+    EXPECT_EQ(loaded.GetTileAt(9, 10)->GetTerrainKind(), meadow);
+    EXPECT_EQ(SaveMap(loaded), saved);
+}
+
 TEST_F(MapTest, PointsWithoutATerrainTakeTheDefaultAndItsUsesOnce)
 {
     ZVMap map(10, 10, 2, kSand);
