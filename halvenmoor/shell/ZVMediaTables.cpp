@@ -416,7 +416,9 @@ bool ZVTerrainTable::GetTextures(size_t index, GETexture*& base, GETexture*& bas
 {
     std::lock_guard lock(sTerrainMediaLock);
     base = baseNormal = border = borderNormal = nullptr;
-    if (index >= sTerrainTextures.size() || index >= sTerrainUses.size() || sTerrainUses[index] == 0) return false;
+    if (index >= sTerrainUses.size() || sTerrainUses[index] == 0) return false;
+    // A ground counted before any texture context has none loaded yet.
+    if (index >= sTerrainTextures.size()) return true;
     const TerrainTextures& t = sTerrainTextures[index];
     base = t.base;
     baseNormal = t.baseNormal;
