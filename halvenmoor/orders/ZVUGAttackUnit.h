@@ -128,6 +128,9 @@ public:
     uint32_t mTargetSearchCount = 0;
     uint8_t mIsMarkedTarget = 0;
     uint8_t mReposition = 0;
+    // Side-steps made around a crowd since the goal last took a target (a
+    // goal side-steps at most once until it is retargeted).
+    int32_t mSideStepCount = 0;
 
 private:
     void CountFor(ZVComplexUnit* attacker);

@@ -317,6 +317,10 @@ public:
     // movement model's step.
     static void FollowPreparedPath(ZVComplexUnit& unit, bool afterModel);
     virtual void RepathAroundObstacle(ZVComplexUnit& unit);
+    // The melee side-step of RepathAroundObstacle: another enemy in reach,
+    // or one step to the less crowded side of the way to the target point.
+    // True when it did either.
+    bool TrySideStep(ZVComplexUnit& unit, ZVUnitGoal& current, class ZVUGAttackUnit& real, const GE3DPoint& target);
     virtual void MoveToValidMapLocation(ZVComplexUnit& unit);
     void DieOfDetection(ZVComplexUnit& unit);
     // Sets a state and enters it.

@@ -305,11 +305,6 @@ void ZVUnitClass::PlayDeathAnimation(ZVComplexUnit& unit) const
 
 void ZVUnitClass::MoveToSafeLocation(ZVComplexUnit& unit) { (void)unit; }
 
-void ZVUnitClass::GetNextMoveWaypoint(ZVComplexUnit& unit)
-{
-    if ((mMovementDomain & kzvDomainLand) != 0 && unit.mWaypoints.size() >= 2) unit.PopWaypoint();
-}
-
 void ZVUnitClass::HealUnit(ZVComplexUnit& unit)
 {
     ZVUnitGoal* goal = unit.GetCurrentGoal();
@@ -340,11 +335,16 @@ void ZVUnitClass::PrepareToMove(ZVComplexUnit& unit)
         return;
     }
     goal->SetRetryCount(goal->GetRetryCount() + 1);
+    // A move keeps its formation place only while the first real order is
+    // a group's; any other order leaves it.
+    if (goal->GetType() != kzvGoalLocation) {
+        unit.ClearFollowState();
+    } else if (unit.mFlags.Test(17) && unit.mFirstRealGoal != nullptr && !unit.mFirstRealGoal->IsCommanded()) {
+        unit.ClearFollowState();
+    }
     if (cs.mRequestPath != nullptr)
         cs.mRequestPath(unit, int32_t(std::floor(target.GetX() + 0.5f)), int32_t(std::floor(target.GetY() + 0.5f)));
 }
-
-void ZVUnitClass::RepathAroundObstacle(ZVComplexUnit& unit) { (void)unit; }
 
 void ZVUnitClass::MoveToValidMapLocation(ZVComplexUnit& unit) { (void)unit; }
 

@@ -91,6 +91,13 @@ struct ZVCombatServices {
     // The first player of the world (nature) and the local player.
     RTSPlayer* mFirstPlayer = nullptr;
     RTSPlayer* mLocalPlayer = nullptr;
+
+    // A bounded search run at once for the unit (on the water for water
+    // units) from tile to tile within `window` tiles of the start; the path
+    // runs from the start. True when it reached the destination. Without
+    // the hook no short route is ever found.
+    bool (*mFindBoundedPath)(ZVComplexUnit& unit, bool water, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
+                             int32_t window, std::vector<GE3DPoint>& path) = nullptr;
 };
 ZVCombatServices& ZVGetCombatServices();
 

@@ -328,6 +328,10 @@ void ZVComplexUnit::ReleaseUnitReferences()
 {
     ReleaseContacts();
     mBlockingUnit.Set(nullptr);
+    mApproachUnit.Set(nullptr);
+    mPassTiles.clear();
+    mLocalPathStatus = 0;
+    mArrivedAtTarget = 0;
     SetWorkTarget(nullptr);
     for (ZVComplexUnit* attached : mAttachedUnits)
         if (attached != nullptr && attached->mAttachedTo.Get() == this) attached->mAttachedTo.Set(nullptr);
@@ -414,6 +418,10 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     ReleaseList(mUnitRefListB);
     ReleaseContacts();
     mBlockingUnit.Set(nullptr);
+    mApproachUnit.Set(nullptr);
+    mPassTiles.clear();
+    mLocalPathStatus = 0;
+    mArrivedAtTarget = 0;
     for (ZVUnitRef* ref : {&mLinkedParent, &mLinkedChild, &mRefC, &mAttacker, &mCreator, &mProducedUnit,
                            &mLastWorkTarget, &mWorkTarget, &mHolder, &mAttachedTo, &mSpeedLimitUnit, &mRefL})
         ref->Set(nullptr);
@@ -723,6 +731,12 @@ void ZVComplexUnit::DropUnstartableGoals(uint32_t queue)
 }
 
 // ---- unit references ----
+
+void ZVComplexUnit::ClearFollowState()
+{
+    mFlags.Clear(17);
+    mFormationFacing = 0.0f;
+}
 
 void ZVComplexUnit::SetFollowedUnit(ZVComplexUnit* leader)
 {

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corvane/graphics/GE3DPoint.h"
@@ -275,6 +276,11 @@ public:
 
     // ---- unit references ----
     void SetFollowedUnit(ZVComplexUnit* leader);
+    // The unit no longer keeps its place in a group's formation (status
+    // bit 17 and its facing).
+    void ClearFollowState();
+    // The unit a move goes around (null clears it).
+    void SetApproachUnit(ZVComplexUnit* unit) { mApproachUnit.Set(unit); }
     void AddAttachedUnit(ZVComplexUnit* unit);
     void SetLinkedChild(ZVComplexUnit* child);
     void AddCargo(ZVComplexUnit* unit);
@@ -758,6 +764,14 @@ public:
     ZVPForceSet mForceObjects;
     std::deque<ZVComplexUnit*> mContacts; // one reference each; saved in order from 2.24
     ZVUnitRef mBlockingUnit;
+    // The short route around an obstacle: the unit it went around (cleared
+    // once the route is planned), the tiles the bounded search may pass, the
+    // local path status (0 none, 1 found, 2 failed once, 8 on the target
+    // tile) and whether the target tile is the unit's own.
+    ZVUnitRef mApproachUnit;
+    std::vector<std::pair<int32_t, int32_t>> mPassTiles;
+    uint16_t mLocalPathStatus = 0;
+    uint8_t mArrivedAtTarget = 0;
     float mCollisionPush[2] = {0.0f, 0.0f};
     // Coll Resolut Cnt when the unit last changed tile.
     float mSavedCollisionResolutionCount = 0.0f;
