@@ -212,11 +212,6 @@ void ZVUnitClass::Update(ZVComplexUnit& unit, uint32_t tickMs)
     (void)tickMs;
 }
 
-void ZVUnitClass::CountDownCooldown(ZVComplexUnit& unit, uint32_t tickMs)
-{
-    int32_t& timer = unit.mCombat.mReloadTimer;
-    if (timer > 0) timer = std::max<int32_t>(0, timer - int32_t(tickMs));
-}
 
 // A unit whose move was prepared walks its waypoints: it starts to follow
 // them once they are there, takes the next one each time it reaches one and
@@ -263,8 +258,7 @@ void ZVUnitClass::UpdateLandUnit(ZVComplexUnit& u, uint32_t tickMs)
         u.mCombat.mRottingTimeChanged = 1;
     }
     if (state == 2001 || state == 2002 || state == 2021 || state == 2027) FireAttackAtAnimationFrame(u, steps, before);
-    if (mClassFlags.Test(28))
-        u.mCombat.mHealSearchCountdown = std::max(0.0f, u.mCombat.mHealSearchCountdown - float(tickMs) * 0.001f);
+    CountDownHealSearch(u, tickMs);
     if (SelfHealAmount(u) > 0) {
         if (state == 5000)
             RegenerateHitPoints(u, tickMs);

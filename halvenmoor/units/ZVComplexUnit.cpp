@@ -329,9 +329,6 @@ void ZVComplexUnit::ReleaseUnitReferences()
     ReleaseContacts();
     mBlockingUnit.Set(nullptr);
     mApproachUnit.Set(nullptr);
-    mPassTiles.clear();
-    mLocalPathStatus = 0;
-    mArrivedAtTarget = 0;
     SetWorkTarget(nullptr);
     for (ZVComplexUnit* attached : mAttachedUnits)
         if (attached != nullptr && attached->mAttachedTo.Get() == this) attached->mAttachedTo.Set(nullptr);
@@ -422,6 +419,12 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mPassTiles.clear();
     mLocalPathStatus = 0;
     mArrivedAtTarget = 0;
+    mCountdownTimeFactor = 1.0f;
+    mBombBayCountdown = 0;
+    mTurretYaws.clear();
+    mCamouflageCapability = 0;
+    mCamouflaged = 0;
+    mOpacity = 1.0f;
     for (ZVUnitRef* ref : {&mLinkedParent, &mLinkedChild, &mRefC, &mAttacker, &mCreator, &mProducedUnit,
                            &mLastWorkTarget, &mWorkTarget, &mHolder, &mAttachedTo, &mSpeedLimitUnit, &mRefL})
         ref->Set(nullptr);

@@ -772,6 +772,19 @@ public:
     std::vector<std::pair<int32_t, int32_t>> mPassTiles;
     uint16_t mLocalPathStatus = 0;
     uint8_t mArrivedAtTarget = 0;
+    // The factor of the tick length for the weapon cooldown and the bomb
+    // bay, and the bomb bay's countdown (ms).
+    float mCountdownTimeFactor = 1.0f;
+    int32_t mBombBayCountdown = 0;
+    // The turrets' yaws (radians, one per turret part of the descriptor):
+    // how the turrets are drawn.
+    std::vector<float> mTurretYaws;
+    // Camouflage: what the unit needs to hide (value 1 a camouflage zone's
+    // area effect, 2 area effect 21, 4 asks the modifier service),
+    // whether it is hidden now, and how opaque it is drawn (0.4 to 1.0).
+    uint8_t mCamouflageCapability = 0;
+    uint8_t mCamouflaged = 0;
+    float mOpacity = 1.0f;
     float mCollisionPush[2] = {0.0f, 0.0f};
     // Coll Resolut Cnt when the unit last changed tile.
     float mSavedCollisionResolutionCount = 0.0f;
