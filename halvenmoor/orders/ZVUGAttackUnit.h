@@ -51,6 +51,9 @@ struct ZVCombatCounts {
     uint32_t mCombatState = 0;
 };
 ZVCombatCounts& ZVGetCombatCounts(const RTSPlayer* player);
+// The unit a goal is aimed at: an attack-unit goal's target, else the
+// goal's work target (null for none).
+ZVComplexUnit* ZVGetGoalTargetUnit(const ZVUnitGoal* goal);
 // The unit's reload counter (installed by the combat code; 0 without).
 using ZVReloadCounterReader = int32_t (*)(const ZVComplexUnit& unit);
 void ZVSetReloadCounterReader(ZVReloadCounterReader reader);

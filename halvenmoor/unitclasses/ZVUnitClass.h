@@ -411,6 +411,12 @@ public:
     void HealCarriedUnits(ZVComplexUnit& unit, uint32_t tickMs);
     // One tick of a unit converting the target of its attack goal.
     void AttemptConversion(ZVComplexUnit& unit, uint32_t tickMs);
+    // A conversion that succeeded: a living target goes over to the
+    // converter's player, and the converter pays (state 2032).
+    void CompleteConversion(ZVComplexUnit& converter, ZVComplexUnit& target);
+    // The last unit within the radius (0: the healer's sight) that the
+    // healer may heal: living, hurt, no building, of its owner or an ally.
+    bool FindUnitToHeal(ZVComplexUnit& healer, float radius, ZVComplexUnit*& out) const;
     // The reduced update of land units far from anything: animation, firing,
     // rotting.
     void UpdateReduced(ZVComplexUnit& unit, uint32_t tickMs);

@@ -8,6 +8,7 @@
 
 #include "corvane/util/UMFastMath.h"
 #include "corvane/util/URandom.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -51,7 +52,7 @@ bool TurretTarget(const ZVComplexUnit& u, GE3DPoint& out)
     if (goal == nullptr) return false;
     switch (goal->GetType()) {
     case kzvGoalAttackUnit: {
-        const ZVComplexUnit* t = goal->GetWorkTarget();
+        const ZVComplexUnit* t = ZVGetGoalTargetUnit(goal);
         if (t == nullptr) return false;
         if (t->GetTileX() == -10000) return false;
         out = t->GetPosition3D();
@@ -208,7 +209,7 @@ int32_t ZVUCAirplane::ChooseTurnOrder(const ZVComplexUnit& u)
         case kzvGoalAttackGround:
         case kzvGoalExplore: goal->GetTargetPoint(point); break;
         case kzvGoalAttackUnit: {
-            const ZVComplexUnit* t = goal->GetWorkTarget();
+            const ZVComplexUnit* t = ZVGetGoalTargetUnit(goal);
             if (t == nullptr) return 5;
             point = t->GetPosition3D();
             break;

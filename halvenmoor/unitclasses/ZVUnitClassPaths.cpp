@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUAttackApproach.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
@@ -249,8 +250,8 @@ void ZVUnitClass::RepathAroundObstacle(ZVComplexUnit& unit)
     unit.SetApproachUnit(nullptr);
     unit.mVelocity = 0.0f;
     bool wood = false;
-    if (current != nullptr && current->GetType() == kzvGoalGather)
-        if (const ZVComplexUnit* resource = current->GetWorkTarget(); resource != nullptr && resource->GetClass() != nullptr)
+    if (const auto* gather = dynamic_cast<const ZVUGGather*>(current))
+        if (const ZVComplexUnit* resource = gather->GetResource(); resource != nullptr && resource->GetClass() != nullptr)
             wood = resource->GetClass()->mResourceType == kWoodResource;
     GoToState(unit, wood ? kStateFindNewResource : kStateIdle);
     unit.mLocalPathStatus = 0;

@@ -12,6 +12,8 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/orders/ZVUUConvert.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/world/ZVMap.h"
 
 namespace {
@@ -124,7 +126,10 @@ void ZVUnitClass::AttemptConversion(ZVComplexUnit& u, uint32_t tickMs)
     }
     if (r <= chance) {
         c.mConversionAccumulator = 0;
-        if (cs.mConvertUnit != nullptr) cs.mConvertUnit(*target, u);
+        if (cs.mConvertUnit != nullptr)
+            cs.mConvertUnit(*target, u);
+        else
+            CompleteConversion(u, *target);
     } else {
         c.mConversionAccumulator = acc - 1000;
     }
@@ -265,4 +270,27 @@ void ZVUnitClass::UpdateLandUnit(ZVComplexUnit& u, uint32_t tickMs)
         else
             u.mCombat.mLastHealAmount = 0;
     }
+}
+
+void ZVUnitClass::CompleteConversion(ZVComplexUnit& converter, ZVComplexUnit& target)
+{
+    if (target.mHitPoints > 0 && converter.GetOwner() != nullptr)
+        ZVUUConvertUnit(&target, converter.GetOwner()->GetPlayerNumber(), true, 1, 0);
+    GoToState(converter, 2032);
+}
+
+bool ZVUnitClass::FindUnitToHeal(ZVComplexUnit& healer, float radius, ZVComplexUnit*& out) const
+{
+    out = nullptr;
+    if (radius == 0.0f) radius = healer.GetLineOfSight();
+    ZVUnitList near;
+    const GE3DPoint& at = healer.GetPosition3D();
+    ZVUUCollectUnitsInRadiusByTiles(at.GetX(), at.GetY(), radius, near);
+    for (ZVComplexUnit* u : near) {
+        if (u == nullptr || u == &healer || u->mHitPoints < 1 || u->mHitPoints >= u->GetMaxHitPoints()) continue;
+        if (u->GetClass() == nullptr || u->GetClass()->IsBuilding()) continue;
+        if (u->GetOwner() != healer.GetOwner() && !ZVIsFriendly(healer.GetOwner(), u->GetOwner())) continue;
+        out = u;
+    }
+    return out != nullptr;
 }

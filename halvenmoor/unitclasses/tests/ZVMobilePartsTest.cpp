@@ -226,4 +226,28 @@ TEST_F(MobileParts, TheLoopingSoundIsPlacedOnTheUnitsShareOfTicks)
     }
 }
 
+// A healer takes the last hurt unit of its own side in reach (its sight
+// for radius 0): not itself, no unit at full health, no enemy, no building,
+// nobody out of reach.
+TEST_F(MobileParts, AHealerFindsAHurtFriendInReach)
+{
+    ZVUnitClass* house = MakeClass(32, 19, 300, 0.0f);
+    Stats(mTank).mLineOfSight = 4.0f;
+    ZVComplexUnit* healer = Make(mTank, 0, 0, 0);
+    ZVComplexUnit* found = nullptr;
+    EXPECT_FALSE(mTank->FindUnitToHeal(*healer, 0.0f, found));
+    healer->mHitPoints = 10;
+    Make(mTank, 1, 0, 0);                      // at full health
+    Make(mTank, 0, 1, 1)->mHitPoints = 10;     // an enemy
+    Make(house, 0, -2, 0)->mHitPoints = 10;    // a building
+    Make(mTank, 6, 0, 0)->mHitPoints = 10;     // out of sight
+    EXPECT_FALSE(mTank->FindUnitToHeal(*healer, 0.0f, found));
+    ZVComplexUnit* hurt = Make(mTank, -1, 1, 0);
+    hurt->mHitPoints = 40;
+    EXPECT_TRUE(mTank->FindUnitToHeal(*healer, 0.0f, found));
+    EXPECT_EQ(found, hurt);
+    EXPECT_FALSE(mTank->FindUnitToHeal(*healer, 0.5f, found)) << "a radius of its own";
+    EXPECT_EQ(found, nullptr);
+}
+
 } // namespace
