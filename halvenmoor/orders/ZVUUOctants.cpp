@@ -1,6 +1,9 @@
 #include "halvenmoor/orders/ZVUUOctants.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "corvane/util/URandom.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
@@ -9,6 +12,7 @@
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVMap.h"
 
 namespace {
 
@@ -68,4 +72,44 @@ ZVComplexUnit* ZVUUFindNearestThreat(ZVComplexUnit& unit)
         }
     }
     return best;
+}
+
+bool ZVUUFindSafeLocation(ZVComplexUnit& unit, GE3DPoint& out)
+{
+    const GE3DPoint& at = unit.GetPosition3D();
+    const float sight = unit.GetLineOfSight();
+    ZVUnitList near;
+    ZVUUCollectUnitsInRadiusByTiles(at.GetX(), at.GetY(), sight, near);
+    std::vector<double> angles;
+    for (const ZVComplexUnit* other : near) {
+        if (other == nullptr || other == &unit || other->mHitPoints <= 0 || !(other->GetAttack() > 0.0f)) continue;
+        if (other->GetOwner() == unit.GetOwner() || ZVIsFriendly(unit.GetOwner(), other->GetOwner())) continue;
+        const double dx = double(other->GetPosition3D().GetX()) - at.GetX();
+        const double dy = double(other->GetPosition3D().GetY()) - at.GetY();
+        if (dx == 0.0 && dy == 0.0) continue;
+        angles.push_back(std::atan2(dy, dx));
+    }
+    if (angles.empty()) return false;
+    constexpr double kTwoPi = 6.283185307179586;
+    double direction = angles.front() + kTwoPi / 2.0;
+    if (angles.size() > 1) {
+        std::sort(angles.begin(), angles.end());
+        double widest = -1.0;
+        for (size_t i = 0; i < angles.size(); ++i) {
+            const double next = i + 1 < angles.size() ? angles[i + 1] : angles.front() + kTwoPi;
+            if (next - angles[i] > widest) {
+                widest = next - angles[i];
+                direction = angles[i] + widest / 2.0;
+            }
+        }
+    }
+    const double distance = std::max(double(sight), 1.0);
+    const float x = float(at.GetX() + distance * std::cos(direction));
+    const float y = float(at.GetY() + distance * std::sin(direction));
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    const int32_t tx = ZVComplexUnit::TileOf(x), ty = ZVComplexUnit::TileOf(y);
+    if (map == nullptr || tx < 0 || ty < 0 || map->GetTileAt(static_cast<unsigned long>(tx), static_cast<unsigned long>(ty)) == nullptr)
+        return false;
+    out = GE3DPoint(x, y, 0.0f);
+    return true;
 }

@@ -23,3 +23,8 @@ GE3DPoint ZVUUStepPointByOctant(const GE3DPoint& point, int32_t octant, int32_t 
 // squared tile distance, the first found of equal ones) that is hostile
 // and whose current goal targets it; null when none.
 ZVComplexUnit* ZVUUFindNearestThreat(ZVComplexUnit& unit);
+// A point the unit's sight away from the armed enemies in its sight: the
+// middle of the widest angular gap between their directions, or straight
+// away from a single one. False when there is none, or the point lies on
+// no map tile.
+bool ZVUUFindSafeLocation(ZVComplexUnit& unit, GE3DPoint& out);

@@ -376,7 +376,16 @@ void ZVUnitClass::PlayDeathAnimation(ZVComplexUnit& unit) const
     unit.SetAnimation(kind, -1, 0, false);
 }
 
-void ZVUnitClass::MoveToSafeLocation(ZVComplexUnit& unit) { (void)unit; }
+void ZVUnitClass::MoveToSafeLocation(ZVComplexUnit& unit)
+{
+    const auto computer = ZVGetCombatServices().mIsComputerPlayer;
+    if (computer == nullptr || !computer(unit.GetOwner())) return;
+    GE3DPoint to(0.0f, 0.0f, 0.0f);
+    if (!ZVUUFindSafeLocation(unit, to)) return;
+    unit.ClearWaypoints();
+    unit.AssignGoal(new ZVUGLocation(to, false, true, false, 0.0f, false, 0, false, false, false), false, 0);
+    GoToState(unit, 8000);
+}
 
 void ZVUnitClass::HealUnit(ZVComplexUnit& unit)
 {

@@ -4,6 +4,7 @@
 // idle when every way out is walled.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "corvane/util/URandom.h"
@@ -127,6 +128,37 @@ TEST_F(Flee, FleeingNeedsAThreat)
     EXPECT_EQ(u->GetStateCode(), 8000u);
     ASSERT_NE(u->GetCurrentGoal(), nullptr);
     EXPECT_EQ(u->GetCurrentGoal()->GetType(), kzvGoalLocation);
+}
+
+// A computer player's unit goes the way between its armed enemies: away
+// from one, into the widest gap between several; a human player's unit,
+// or one with no armed enemy in sight, stays.
+TEST_F(Flee, AComputerPlayersUnitMovesIntoTheWidestGap)
+{
+    Stats(mRunner).mLineOfSight = 2.0f;
+    ZVComplexUnit* u = Make(mRunner, 0, 0, 1);
+    GE3DPoint to(0, 0, 0);
+    EXPECT_FALSE(ZVUUFindSafeLocation(*u, to));
+    ZVUnitClass* unarmed = MakeClass(42, 5, 50, 0.0f);
+    Make(unarmed, -1.5f, 0, 2);
+    EXPECT_FALSE(ZVUUFindSafeLocation(*u, to)) << "an unarmed enemy is no threat";
+    Make(mRunner, 1.5f, 0, 2);
+    ASSERT_TRUE(ZVUUFindSafeLocation(*u, to));
+    EXPECT_NEAR(to.GetX() - u->GetPosition3D().GetX(), -2.0f, 1e-4f);
+    EXPECT_NEAR(to.GetY() - u->GetPosition3D().GetY(), 0.0f, 1e-4f);
+    Make(mRunner, 0, -1.5f, 2);
+    ASSERT_TRUE(ZVUUFindSafeLocation(*u, to));
+    const float h = 2.0f / std::sqrt(2.0f);
+    EXPECT_NEAR(to.GetX() - u->GetPosition3D().GetX(), -h, 1e-4f) << "north-west, between south and east";
+    EXPECT_NEAR(to.GetY() - u->GetPosition3D().GetY(), h, 1e-4f);
+
+    mRunner->MoveToSafeLocation(*u);
+    EXPECT_EQ(u->GetCurrentGoal(), nullptr) << "without the computer-player test nobody moves";
+    ZVGetCombatServices().mIsComputerPlayer = [](const RTSPlayer* p) { return p != nullptr && p->GetPlayerNumber() == 2; };
+    mRunner->MoveToSafeLocation(*u);
+    ASSERT_NE(u->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(u->GetCurrentGoal()->GetType(), kzvGoalLocation);
+    EXPECT_EQ(u->GetStateCode(), 8000u);
 }
 
 } // namespace
