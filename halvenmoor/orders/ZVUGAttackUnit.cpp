@@ -247,6 +247,13 @@ long ZVUGAttackGround::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
 
 // ---- attack unit ----
 
+ZVComplexUnit* ZVGetGoalTargetUnit(const ZVUnitGoal* goal)
+{
+    if (goal == nullptr) return nullptr;
+    if (const auto* attack = dynamic_cast<const ZVUGAttackUnit*>(goal)) return attack->GetTarget();
+    return goal->GetWorkTarget();
+}
+
 ZVUGAttackUnit::ZVUGAttackUnit() : ZVUnitGoal(kzvGoalAttackUnit, false) {}
 
 ZVUGAttackUnit::ZVUGAttackUnit(ZVComplexUnit* attacker, ZVComplexUnit* target, bool commanded)

@@ -51,6 +51,9 @@ struct ZVCombatCounts {
     uint32_t mCombatState = 0;
 };
 ZVCombatCounts& ZVGetCombatCounts(const RTSPlayer* player);
+// The unit a goal is aimed at: an attack-unit goal's target, else the
+// goal's work target (null for none).
+ZVComplexUnit* ZVGetGoalTargetUnit(const ZVUnitGoal* goal);
 // The unit's reload counter (installed by the combat code; 0 without).
 using ZVReloadCounterReader = int32_t (*)(const ZVComplexUnit& unit);
 void ZVSetReloadCounterReader(ZVReloadCounterReader reader);
@@ -128,6 +131,9 @@ public:
     uint32_t mTargetSearchCount = 0;
     uint8_t mIsMarkedTarget = 0;
     uint8_t mReposition = 0;
+    // Side-steps made around a crowd since the goal last took a target (a
+    // goal side-steps at most once until it is retargeted).
+    int32_t mSideStepCount = 0;
 
 private:
     void CountFor(ZVComplexUnit* attacker);

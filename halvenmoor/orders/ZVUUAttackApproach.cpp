@@ -13,6 +13,8 @@
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVWeaponServices.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -89,6 +91,77 @@ bool ZVFOFindNewTargetNearOldTarget::Test(const ZVComplexUnit& candidate) const
     if (candidate.mHitPoints < 1) return false;
     if (mOldTargetIsBuilding == 0 && IsBuilding(candidate)) return false;
     return Distance2D(candidate, mOldTarget) < mRadiusSquared;
+}
+
+float ZVUUGetDistanceToTargetSquared(ZVComplexUnit& unit, ZVComplexUnit& target)
+{
+    const ZVComplexUnit* from = unit.mHolder.Get() != nullptr ? unit.mHolder.Get() : &unit;
+    GE3DPoint aim = target.GetPosition3D();
+    if (const auto aimAt = ZVGetWeaponServices().mGetAimPoint) {
+        ZVComplexUnit* t = &target;
+        aimAt(unit, t, aim, false);
+    }
+    const float dx = from->GetPosition3D().GetX() - aim.GetX();
+    const float dy = from->GetPosition3D().GetY() - aim.GetY();
+    return dx * dx + dy * dy;
+}
+
+ZVFOFindNewTargetInMeleeRange::ZVFOFindNewTargetInMeleeRange(ZVComplexUnit& attacker, ZVComplexUnit& oldTarget)
+    : mAttacker(attacker), mOldDistanceSquared(ZVUUGetDistanceToTargetSquared(attacker, oldTarget)),
+      mOldTargetIsBuilding(IsBuilding(oldTarget) ? 1 : 0)
+{
+}
+
+bool ZVFOFindNewTargetInMeleeRange::Test(const ZVComplexUnit& candidate) const
+{
+    if (candidate.mHitPoints < 1) return false;
+    if (mOldTargetIsBuilding == 0 && IsBuilding(candidate)) return false;
+    return ZVUUGetDistanceToTargetSquared(mAttacker, const_cast<ZVComplexUnit&>(candidate)) < mOldDistanceSquared;
+}
+
+bool ZVUUFindNewTargetWithScreen(const ZVFOFindNewTargetScreenBase& screen, ZVUGAttackUnit& goal,
+                                 ZVComplexUnit& attacker, int32_t tileX, int32_t tileY, int32_t window, bool chained,
+                                 bool checkUnreachable)
+{
+    ZVComplexUnit* old = goal.GetTarget();
+    auto inOldChain = [&](const ZVComplexUnit& u) {
+        if (old == nullptr) return false;
+        const ZVComplexUnit* p = &u;
+        for (int guard = 0; p != nullptr && guard < 1000; ++guard, p = p->mLinkedParent.Get())
+            if (p == old) return true;
+        p = old;
+        for (int guard = 0; p != nullptr && guard < 1000; ++guard, p = p->mLinkedParent.Get())
+            if (p == &u) return true;
+        return false;
+    };
+    ZVComplexUnit* found = nullptr;
+    for (int32_t r = 0; r <= window && found == nullptr; ++r) {
+        ZVTileList ring;
+        ZVUUCollectTileRing(tileX, tileY, r, ring);
+        for (const ZVTilePoint& t : ring) {
+            const RTSTile* tile = TileAt(t.x, t.y);
+            if (tile == nullptr) continue;
+            for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr && found == nullptr; node = node->mNext) {
+                auto* simple = dynamic_cast<ZVUnit*>(node->mUnit);
+                ZVComplexUnit* u = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+                if (u == nullptr || u == &attacker || u == old) continue;
+                if (u->GetOwner() == attacker.GetOwner() || ZVIsFriendly(attacker.GetOwner(), u->GetOwner())) continue;
+                if (checkUnreachable && attacker.IsRememberedUnreachable(*u, false)) continue;
+                if (!screen.Test(*u)) continue;
+                if (!chained && inOldChain(*u)) continue;
+                found = u;
+            }
+            if (found != nullptr) break;
+        }
+    }
+    if (found == nullptr) return false;
+    if (attacker.GetCurrentGoal() == &goal) {
+        ZVUUSwitchAttackTarget(attacker, goal, *found);
+    } else {
+        goal.SetTarget(found);
+        attacker.ClearWaypoints();
+    }
+    return true;
 }
 
 ZVFOLocationScreenEnsureContinentAndPathArea::ZVFOLocationScreenEnsureContinentAndPathArea(

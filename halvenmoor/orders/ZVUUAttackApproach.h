@@ -24,6 +24,50 @@ private:
     uint8_t mOldTargetIsBuilding;
 };
 
+// The screens a melee attacker's search for another target goes through.
+class ZVFOFindNewTargetScreenBase {
+public:
+    virtual ~ZVFOFindNewTargetScreenBase() = default;
+    virtual bool Test(const ZVComplexUnit& candidate) const = 0;
+    virtual bool TestAgain(const ZVComplexUnit& candidate) const { return Test(candidate); }
+};
+
+// A target strictly nearer to the attacker than the old one (measured from
+// the attacker, or the container it sits in, to its aim point on each),
+// alive, and no building unless the old target was one.
+class ZVFOFindNewTargetInMeleeRange : public ZVFOFindNewTargetScreenBase {
+public:
+    ZVFOFindNewTargetInMeleeRange(ZVComplexUnit& attacker, ZVComplexUnit& oldTarget);
+    bool Test(const ZVComplexUnit& candidate) const override;
+    float GetOldDistanceSquared() const { return mOldDistanceSquared; }
+
+private:
+    ZVComplexUnit& mAttacker;
+    float mOldDistanceSquared;
+    uint8_t mOldTargetIsBuilding;
+};
+
+// The collision attack's screen tests alike.
+class ZVFOFindNewTargetInMeleeRangeForCollisionAttack : public ZVFOFindNewTargetInMeleeRange {
+public:
+    using ZVFOFindNewTargetInMeleeRange::ZVFOFindNewTargetInMeleeRange;
+};
+
+// The squared 2-D distance from the unit (or its container) to its aim
+// point on the target.
+float ZVUUGetDistanceToTargetSquared(ZVComplexUnit& unit, ZVComplexUnit& target);
+
+// Searches the square of `window` tiles around the tile, ring by ring in
+// ring order and each tile's list order, for a unit that is not the
+// attacker or the goal's target, is hostile to the attacker, passes the
+// screen and (with checkUnreachable) is not remembered as unreachable; the
+// goal attacks the first such unit from then on. Other parts of the old
+// target's chain of attached parts count only with `chained` (the parts of
+// one wall). True when the goal took a new target.
+bool ZVUUFindNewTargetWithScreen(const ZVFOFindNewTargetScreenBase& screen, ZVUGAttackUnit& goal,
+                                 ZVComplexUnit& attacker, int32_t tileX, int32_t tileY, int32_t window, bool chained,
+                                 bool checkUnreachable);
+
 // A map tile on a given continent and path area (0: any), known to the map
 // analysis when asked. The overlay form compares the tile's path-area group
 // (the second group when asked) in place of its path area.

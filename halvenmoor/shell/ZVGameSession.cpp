@@ -50,6 +50,16 @@ void RequestPath(ZVComplexUnit& unit, int32_t tileX, int32_t tileY)
     gPathManager.RequestPath(&unit, U2DPoint<long>(unit.GetTileX(), unit.GetTileY()), U2DPoint<long>(tileX, tileY));
 }
 
+bool FindBoundedPath(ZVComplexUnit& unit, bool water, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
+                     int32_t window, std::vector<GE3DPoint>& path)
+{
+    const ZVAITerrainView* view = gPathManager.GetTerrainView();
+    if (view == nullptr) return false;
+    std::uint8_t status = 0;
+    return gPathManager.FindPathInBox(&unit, *view, water ? ZVPathManager::kWaterMovement : ZVPathManager::kLandMovement,
+                                      U2DPoint<long>(fromX, fromY), U2DPoint<long>(toX, toY), path, window, status);
+}
+
 void StartUpdating(ZVComplexUnit& unit)
 {
     if (gCurrentSession != nullptr) gCurrentSession->GetWorld().QueueActiveUnitAdd(&unit, false);
@@ -132,6 +142,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     combat.mIsComputerPlayer = &IsComputerPlayer;
     combat.mCancelPathRequests = &CancelPathRequests;
     combat.mRequestPath = &RequestPath;
+    combat.mFindBoundedPath = &FindBoundedPath;
     combat.mStartUpdating = &StartUpdating;
     combat.mMakeAttackGoal = &MakeAttackGoal;
     ZVGetWeaponServices().mGetShotTarget = &ShotTarget;
@@ -168,6 +179,7 @@ ZVGameSession::~ZVGameSession()
     combat.mIsComputerPlayer = nullptr;
     combat.mCancelPathRequests = nullptr;
     combat.mRequestPath = nullptr;
+    combat.mFindBoundedPath = nullptr;
     combat.mStartUpdating = nullptr;
     combat.mMakeAttackGoal = nullptr;
     combat.mFirstPlayer = nullptr;

@@ -318,6 +318,10 @@ public:
     // movement model's step.
     static void FollowPreparedPath(ZVComplexUnit& unit, bool afterModel);
     virtual void RepathAroundObstacle(ZVComplexUnit& unit);
+    // The melee side-step of RepathAroundObstacle: another enemy in reach,
+    // or one step to the less crowded side of the way to the target point.
+    // True when it did either.
+    bool TrySideStep(ZVComplexUnit& unit, ZVUnitGoal& current, class ZVUGAttackUnit& real, const GE3DPoint& target);
     virtual void MoveToValidMapLocation(ZVComplexUnit& unit);
     void DieOfDetection(ZVComplexUnit& unit);
     // Sets a state and enters it.
@@ -349,8 +353,25 @@ public:
     // The land kinds' update: movement, weapon cooldown, animation and
     // attack frames, mana, conversion, rotting, healing.
     void UpdateLandUnit(ZVComplexUnit& unit, uint32_t tickMs);
-    // The weapon's cooldown runs down by the tick, not below 0.
+    // The weapon's cooldown runs down by the tick times the unit's time
+    // factor (truncated), not below 0.
     static void CountDownCooldown(ZVComplexUnit& unit, uint32_t tickMs);
+    // A healer's countdown to its next search for a unit to heal runs down
+    // by the tick in seconds, not below 0 (classes with flag 28; the heal
+    // goal's work step is the citizen's work of the tick).
+    void CountDownHealSearch(ZVComplexUnit& unit, uint32_t tickMs) const;
+    // Turns the unit's turrets toward the target of its goal at the turret
+    // turn rate, the shorter way round; without a target a unit that has
+    // prepared a move turns them back to yaw 0.
+    void AimTurrets(ZVComplexUnit& unit, uint32_t tickMs) const;
+    void RelaxTurrets(ZVComplexUnit& unit, uint32_t tickMs) const;
+    // Keeps the looping sound placed for the listener: a third of the units
+    // a tick by id, those out of view once in 21 ticks.
+    void UpdateLoopingSound(ZVComplexUnit& unit, uint32_t tickMs) const;
+    // Camouflage: whether the unit hides now, and its fade toward 0.4 or
+    // back to 1.0 over 750 ms with the events of each edge.
+    void RefreshCamouflageState(ZVComplexUnit& unit) const;
+    void UpdateCamouflage(ZVComplexUnit& unit, uint32_t tickMs) const;
 
     // ---- building production, construction and repair ----
     // The per-tick work of a building that produces: the item in production
@@ -391,6 +412,12 @@ public:
     void HealCarriedUnits(ZVComplexUnit& unit, uint32_t tickMs);
     // One tick of a unit converting the target of its attack goal.
     void AttemptConversion(ZVComplexUnit& unit, uint32_t tickMs);
+    // A conversion that succeeded: a living target goes over to the
+    // converter's player, and the converter pays (state 2032).
+    void CompleteConversion(ZVComplexUnit& converter, ZVComplexUnit& target);
+    // The last unit within the radius (0: the healer's sight) that the
+    // healer may heal: living, hurt, no building, of its owner or an ally.
+    bool FindUnitToHeal(ZVComplexUnit& healer, float radius, ZVComplexUnit*& out) const;
     // The reduced update of land units far from anything: animation, firing,
     // rotting.
     void UpdateReduced(ZVComplexUnit& unit, uint32_t tickMs);

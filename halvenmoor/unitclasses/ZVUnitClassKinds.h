@@ -137,6 +137,15 @@ public:
     // The turning radius: speed over turn rate, rounded up to a whole
     // number; 0 for a unit that cannot turn (turn rate 0 or below).
     static float GetTurningRadius(float speed, float turnRate);
+    // The turn to fly: 0 or 1 circles away from a point that lies inside
+    // one of the turning circles (0 when the point is on the left), 5
+    // flies straight; a plane that cannot turn flies straight.
+    static int32_t ChooseTurnOrder(const ZVComplexUnit& unit);
+    // The bomb bay's countdown runs down as the weapon cooldown does.
+    static void CountDownBombBay(ZVComplexUnit& unit, uint32_t tickMs);
+    // The airplane's tick: flight time, turn order, movement, cooldowns,
+    // camouflage, mana, animation and attack frames, rotting, healing.
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
 };
 
 class ZVUCAirAnimal : public ZVUCAirplane {

@@ -5,6 +5,9 @@
 
 #include "corvane/util/UMFastMath.h"
 #include "corvane/util/URandom.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUOctants.h"
+#include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -260,12 +263,82 @@ void ZVUnitClass::EnterState(ZVComplexUnit& u)
         goal->SetLastUpdateTime(Now());
 }
 
-void ZVUnitClass::RunFromAttacker(ZVComplexUnit& unit) { FleeDanger(unit); }
+namespace {
+
+bool IsNature(const ZVComplexUnit& u) { return u.GetOwner() == nullptr || u.GetOwner()->GetPlayerNumber() == 0; }
+
+int32_t TurnedAway(int32_t octant, bool spread)
+{
+    URandom* random = ZVGetUnitServices().mRandom;
+    return random != nullptr ? ZVUUTurnOctantAway(octant, spread, *random) : (octant + 4) % 8;
+}
+
+// The first of `tries` octants from `octant` on whose point `tiles` away
+// the unit may enter; false when none.
+bool FindWayOut(const ZVComplexUnit& u, int32_t octant, int32_t tiles, int32_t tries, GE3DPoint& out)
+{
+    for (int32_t i = 0; i < tries; ++i) {
+        const GE3DPoint p = ZVUUStepPointByOctant(u.GetPosition3D(), (octant + i) % 8, tiles);
+        if (ZVUUCanUnitEnterTile(ZVComplexUnit::TileOf(p.GetX()), ZVComplexUnit::TileOf(p.GetY()), &u)) {
+            out = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+ZVUnitGoal* MoveGoalTo(const GE3DPoint& p)
+{
+    return new ZVUGLocation(GE3DPoint(p.GetX(), p.GetY(), 0.0f), true, true, false, 0.0f, false, 0, false, false, false);
+}
+
+} // namespace
+
+void ZVUnitClass::RunFromAttacker(ZVComplexUnit& unit)
+{
+    ZVComplexUnit* threat = unit.mAttacker.Get();
+    if (threat == nullptr) threat = ZVUUFindNearestThreat(unit);
+    if (threat == nullptr) {
+        FleeDanger(unit);
+    } else {
+        const bool nature = IsNature(unit);
+        const int32_t tiles = nature ? RandomBetween(1, 2) : 2;
+        const int32_t octant =
+            TurnedAway(ZVUUGetOctant(unit.GetTileX(), unit.GetTileY(), threat->GetTileX(), threat->GetTileY()), !nature);
+        GE3DPoint to(0.0f, 0.0f, 0.0f);
+        if (FindWayOut(unit, octant, tiles, 8, to)) {
+            const ZVUnitGoal* current = unit.GetCurrentGoal();
+            const bool keep = current != nullptr && current->GetType() == kzvGoalExplore;
+            if (!keep) unit.ClearGoalQueue(0);
+            unit.AssignGoal(MoveGoalTo(to), false, 0);
+            GoToState(unit, 8000);
+        } else {
+            GoToState(unit, 5000);
+        }
+    }
+    unit.mAttacker.Set(nullptr);
+}
 
 void ZVUnitClass::FleeDanger(ZVComplexUnit& unit)
 {
-    // Finding a way out needs the movement goals; without one the unit
-    // stands still.
+    ZVComplexUnit* threat = ZVUUFindNearestThreat(unit);
+    GE3DPoint to(0.0f, 0.0f, 0.0f);
+    if (threat != nullptr) {
+        const bool nature = IsNature(unit);
+        const int32_t tiles =
+            nature ? RandomBetween(1, 2) : int32_t(std::floor(unit.GetLineOfSight() * 1.5f + 0.5f));
+        const int32_t octant =
+            TurnedAway(ZVUUGetOctant(unit.GetTileX(), unit.GetTileY(), threat->GetTileX(), threat->GetTileY()), !nature);
+        // Seven directions at most: the eighth, next to the threat's, is
+        // not tried.
+        if (FindWayOut(unit, octant, tiles, 7, to)) {
+            const ZVUnitGoal* current = unit.GetCurrentGoal();
+            if (current != nullptr && current->GetType() == kzvGoalExplore) unit.ClearGoalQueue(0);
+            unit.AssignGoal(MoveGoalTo(to), false, 0);
+            GoToState(unit, 8000);
+            return;
+        }
+    }
     GoToState(unit, 5000);
 }
 
@@ -303,11 +376,15 @@ void ZVUnitClass::PlayDeathAnimation(ZVComplexUnit& unit) const
     unit.SetAnimation(kind, -1, 0, false);
 }
 
-void ZVUnitClass::MoveToSafeLocation(ZVComplexUnit& unit) { (void)unit; }
-
-void ZVUnitClass::GetNextMoveWaypoint(ZVComplexUnit& unit)
+void ZVUnitClass::MoveToSafeLocation(ZVComplexUnit& unit)
 {
-    if ((mMovementDomain & kzvDomainLand) != 0 && unit.mWaypoints.size() >= 2) unit.PopWaypoint();
+    const auto computer = ZVGetCombatServices().mIsComputerPlayer;
+    if (computer == nullptr || !computer(unit.GetOwner())) return;
+    GE3DPoint to(0.0f, 0.0f, 0.0f);
+    if (!ZVUUFindSafeLocation(unit, to)) return;
+    unit.ClearWaypoints();
+    unit.AssignGoal(new ZVUGLocation(to, false, true, false, 0.0f, false, 0, false, false, false), false, 0);
+    GoToState(unit, 8000);
 }
 
 void ZVUnitClass::HealUnit(ZVComplexUnit& unit)
@@ -340,11 +417,16 @@ void ZVUnitClass::PrepareToMove(ZVComplexUnit& unit)
         return;
     }
     goal->SetRetryCount(goal->GetRetryCount() + 1);
+    // A move keeps its formation place only while the first real order is
+    // a group's; any other order leaves it.
+    if (goal->GetType() != kzvGoalLocation) {
+        unit.ClearFollowState();
+    } else if (unit.mFlags.Test(17) && unit.mFirstRealGoal != nullptr && !unit.mFirstRealGoal->IsCommanded()) {
+        unit.ClearFollowState();
+    }
     if (cs.mRequestPath != nullptr)
         cs.mRequestPath(unit, int32_t(std::floor(target.GetX() + 0.5f)), int32_t(std::floor(target.GetY() + 0.5f)));
 }
-
-void ZVUnitClass::RepathAroundObstacle(ZVComplexUnit& unit) { (void)unit; }
 
 void ZVUnitClass::MoveToValidMapLocation(ZVComplexUnit& unit) { (void)unit; }
 

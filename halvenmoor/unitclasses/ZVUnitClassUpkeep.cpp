@@ -12,6 +12,8 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/orders/ZVUUConvert.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/world/ZVMap.h"
 
 namespace {
@@ -124,7 +126,10 @@ void ZVUnitClass::AttemptConversion(ZVComplexUnit& u, uint32_t tickMs)
     }
     if (r <= chance) {
         c.mConversionAccumulator = 0;
-        if (cs.mConvertUnit != nullptr) cs.mConvertUnit(*target, u);
+        if (cs.mConvertUnit != nullptr)
+            cs.mConvertUnit(*target, u);
+        else
+            CompleteConversion(u, *target);
     } else {
         c.mConversionAccumulator = acc - 1000;
     }
@@ -212,11 +217,6 @@ void ZVUnitClass::Update(ZVComplexUnit& unit, uint32_t tickMs)
     (void)tickMs;
 }
 
-void ZVUnitClass::CountDownCooldown(ZVComplexUnit& unit, uint32_t tickMs)
-{
-    int32_t& timer = unit.mCombat.mReloadTimer;
-    if (timer > 0) timer = std::max<int32_t>(0, timer - int32_t(tickMs));
-}
 
 // A unit whose move was prepared walks its waypoints: it starts to follow
 // them once they are there, takes the next one each time it reaches one and
@@ -263,12 +263,34 @@ void ZVUnitClass::UpdateLandUnit(ZVComplexUnit& u, uint32_t tickMs)
         u.mCombat.mRottingTimeChanged = 1;
     }
     if (state == 2001 || state == 2002 || state == 2021 || state == 2027) FireAttackAtAnimationFrame(u, steps, before);
-    if (mClassFlags.Test(28))
-        u.mCombat.mHealSearchCountdown = std::max(0.0f, u.mCombat.mHealSearchCountdown - float(tickMs) * 0.001f);
+    CountDownHealSearch(u, tickMs);
     if (SelfHealAmount(u) > 0) {
         if (state == 5000)
             RegenerateHitPoints(u, tickMs);
         else
             u.mCombat.mLastHealAmount = 0;
     }
+}
+
+void ZVUnitClass::CompleteConversion(ZVComplexUnit& converter, ZVComplexUnit& target)
+{
+    if (target.mHitPoints > 0 && converter.GetOwner() != nullptr)
+        ZVUUConvertUnit(&target, converter.GetOwner()->GetPlayerNumber(), true, 1, 0);
+    GoToState(converter, 2032);
+}
+
+bool ZVUnitClass::FindUnitToHeal(ZVComplexUnit& healer, float radius, ZVComplexUnit*& out) const
+{
+    out = nullptr;
+    if (radius == 0.0f) radius = healer.GetLineOfSight();
+    ZVUnitList near;
+    const GE3DPoint& at = healer.GetPosition3D();
+    ZVUUCollectUnitsInRadiusByTiles(at.GetX(), at.GetY(), radius, near);
+    for (ZVComplexUnit* u : near) {
+        if (u == nullptr || u == &healer || u->mHitPoints < 1 || u->mHitPoints >= u->GetMaxHitPoints()) continue;
+        if (u->GetClass() == nullptr || u->GetClass()->IsBuilding()) continue;
+        if (u->GetOwner() != healer.GetOwner() && !ZVIsFriendly(healer.GetOwner(), u->GetOwner())) continue;
+        out = u;
+    }
+    return out != nullptr;
 }

@@ -42,5 +42,12 @@ struct ZVWeaponServices {
     void (*mAnimationChanged)(ZVComplexUnit& unit, int32_t oldKind, int32_t newKind, uint32_t oldFrame,
                               uint32_t newFrame, bool holding) = nullptr;
     void (*mStopLoopingSound)(ZVComplexUnit& unit, bool atHold) = nullptr;
+    // The unit's looping sound: whether the sound manager still plays it,
+    // whether the unit is in the listener's view, and placing it by the
+    // class's view placement (clamped for the walking kinds 13 and 11).
+    // Without them no looping sound is placed.
+    bool (*mLoopingSoundPlaying)(const ZVComplexUnit& unit) = nullptr;
+    bool (*mIsInView)(const ZVComplexUnit& unit) = nullptr;
+    void (*mPlaceLoopingSound)(ZVComplexUnit& unit, bool clamped) = nullptr;
 };
 ZVWeaponServices& ZVGetWeaponServices();

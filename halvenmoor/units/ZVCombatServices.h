@@ -30,7 +30,8 @@ struct ZVCombatServices {
     // A deferred state change the owner applies at its next update.
     void (*mDeferStateChange)(RTSPlayer* owner, ZVComplexUnit& unit, int32_t stateCode) = nullptr;
     // Posted to the interface: 1 a battle mark at the unit's tile, 2 the main
-    // game screen to refresh, 3 the unit leaves the minimap, 4 "under attack".
+    // game screen to refresh, 3 the unit leaves the minimap, 4 "under attack",
+    // 5 the minimap marks at the unit's tile to redraw.
     void (*mPostToInterface)(int32_t what, ZVUnit& unit) = nullptr;
     // Creates an event's effects and sounds; the ids of what was made.
     std::vector<uint32_t> (*mCreateEvent)(ZVUnit& unit, const ZVEventCall& call) = nullptr;
@@ -91,6 +92,17 @@ struct ZVCombatServices {
     // The first player of the world (nature) and the local player.
     RTSPlayer* mFirstPlayer = nullptr;
     RTSPlayer* mLocalPlayer = nullptr;
+
+    // A bounded search run at once for the unit (on the water for water
+    // units) from tile to tile within `window` tiles of the start; the path
+    // runs from the start. True when it reached the destination. Without
+    // the hook no short route is ever found.
+    bool (*mFindBoundedPath)(ZVComplexUnit& unit, bool water, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
+                             int32_t window, std::vector<GE3DPoint>& path) = nullptr;
+    // Whether another player that owns a detector is at war (stance 1)
+    // with the unit's owner: its camouflage fails. Without it no one
+    // detects.
+    bool (*mSeenByDetector)(const ZVComplexUnit& unit) = nullptr;
 };
 ZVCombatServices& ZVGetCombatServices();
 

@@ -329,6 +329,7 @@ void ZVComplexUnit::ReleaseUnitReferences()
 {
     ReleaseContacts();
     mBlockingUnit.Set(nullptr);
+    mApproachUnit.Set(nullptr);
     SetWorkTarget(nullptr);
     for (ZVComplexUnit* attached : mAttachedUnits)
         if (attached != nullptr && attached->mAttachedTo.Get() == this) attached->mAttachedTo.Set(nullptr);
@@ -415,6 +416,16 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     ReleaseList(mUnitRefListB);
     ReleaseContacts();
     mBlockingUnit.Set(nullptr);
+    mApproachUnit.Set(nullptr);
+    mPassTiles.clear();
+    mLocalPathStatus = 0;
+    mArrivedAtTarget = 0;
+    mCountdownTimeFactor = 1.0f;
+    mBombBayCountdown = 0;
+    mTurretYaws.clear();
+    mCamouflageCapability = 0;
+    mCamouflaged = 0;
+    mOpacity = 1.0f;
     for (ZVUnitRef* ref : {&mLinkedParent, &mLinkedChild, &mRefC, &mAttacker, &mCreator, &mProducedUnit,
                            &mLastWorkTarget, &mWorkTarget, &mHolder, &mAttachedTo, &mSpeedLimitUnit, &mRefL})
         ref->Set(nullptr);
@@ -724,6 +735,12 @@ void ZVComplexUnit::DropUnstartableGoals(uint32_t queue)
 }
 
 // ---- unit references ----
+
+void ZVComplexUnit::ClearFollowState()
+{
+    mFlags.Clear(17);
+    mFormationFacing = 0.0f;
+}
 
 void ZVComplexUnit::SetLinkedChild(ZVComplexUnit* child)
 {

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corvane/graphics/GE3DPoint.h"
@@ -295,6 +296,11 @@ public:
     void MoveFollowersTo(ZVComplexUnit* leader);
     // A linked pair: the parent's child points back.
     void SetLinkedParent(ZVComplexUnit* parent);
+    // The unit no longer keeps its place in a group's formation (status
+    // bit 17 and its facing).
+    void ClearFollowState();
+    // The unit a move goes around (null clears it).
+    void SetApproachUnit(ZVComplexUnit* unit) { mApproachUnit.Set(unit); }
     void SetLinkedChild(ZVComplexUnit* child);
     // Attached units: listed once, by growth rate, lowest first.
     void AttachUnit(ZVComplexUnit* unit);
@@ -818,6 +824,27 @@ public:
     ZVPForceSet mForceObjects;
     std::deque<ZVComplexUnit*> mContacts; // one reference each; saved in order from 2.24
     ZVUnitRef mBlockingUnit;
+    // The short route around an obstacle: the unit it went around (cleared
+    // once the route is planned), the tiles the bounded search may pass, the
+    // local path status (0 none, 1 found, 2 failed once, 8 on the target
+    // tile) and whether the target tile is the unit's own.
+    ZVUnitRef mApproachUnit;
+    std::vector<std::pair<int32_t, int32_t>> mPassTiles;
+    uint16_t mLocalPathStatus = 0;
+    uint8_t mArrivedAtTarget = 0;
+    // The factor of the tick length for the weapon cooldown and the bomb
+    // bay, and the bomb bay's countdown (ms).
+    float mCountdownTimeFactor = 1.0f;
+    int32_t mBombBayCountdown = 0;
+    // The turrets' yaws (radians, one per turret part of the descriptor):
+    // how the turrets are drawn.
+    std::vector<float> mTurretYaws;
+    // Camouflage: what the unit needs to hide (value 1 a camouflage zone's
+    // area effect, 2 area effect 21, 4 asks the modifier service),
+    // whether it is hidden now, and how opaque it is drawn (0.4 to 1.0).
+    uint8_t mCamouflageCapability = 0;
+    uint8_t mCamouflaged = 0;
+    float mOpacity = 1.0f;
     float mCollisionPush[2] = {0.0f, 0.0f};
     // Coll Resolut Cnt when the unit last changed tile.
     float mSavedCollisionResolutionCount = 0.0f;
