@@ -136,7 +136,9 @@ void Pack(ZVComplexUnit& unit)
     }
     // The deployed form's effects end with it rather than passing on.
     const bool endsEffects = oldForm.mZoneMode == 2 || oldForm.mZoneMode == 3;
-    if (endsEffects) unit.RemoveEventEffect(kzvEventFormChanged);
+    // Every use ends (each removal takes one use or the entry).
+    if (endsEffects)
+        while (unit.HasEffect(kzvEventFormChanged)) unit.RemoveEventEffect(kzvEventFormChanged);
     ZVComplexUnit* made = ZVUUReplaceUnit(&unit, unit.GetOwner()->GetPlayerNumber(), &packed);
     if (made == nullptr) return;
     Halt(*made);

@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "halvenmoor/calamities/ZVZone.h"
+#include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUPackUnpack.h"
@@ -15,6 +17,7 @@
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -40,20 +43,30 @@ protected:
         Packed().mPackUnpackClass = &Deployed();
         Deployed().mPackUnpackClass = &Packed();
         ZVGetPackUnpackServices().mRecord = [this](const ZVUnitClass& c, ZVPackUnpackRecord& out) {
+            if (&c == &Packed()) {
+                out.mPackedZone = mPackedZone;
+                return true;
+            }
             if (&c != &Deployed()) return false;
             out.mSwitchMode = 1;
             out.mSwitchFlags = mDeployedFlags;
+            out.mDeployedZone = mDeployedZone;
+            out.mZoneMode = mZoneMode;
             return true;
         };
     }
     void TearDown() override
     {
+        // The zones let go of their units first.
+        gWorld.SetZoneManager(nullptr);
         Packed().mPackUnpackClass = nullptr;
         Deployed().mPackUnpackClass = nullptr;
         for (RTSUnit* u = Owner()->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
             auto* full = static_cast<ZVComplexUnit*>(u);
             if (full->GetTile() != nullptr) full->GetClass()->RemoveFromTile(*full);
             full->ReleaseUnitReferences();
+            // Pooled units come back without the effects they showed.
+            full->ClearEventEffects();
         }
         ZVGetPackUnpackServices() = ZVPackUnpackServices();
         ZVReleaseUnitClasses();
@@ -99,7 +112,18 @@ protected:
     std::unique_ptr<ZVWalkScene> mScene;
     int32_t mX = 0, mY = 0;
     uint8_t mDeployedFlags = 0;
+    int32_t mDeployedZone = 0, mPackedZone = 0, mZoneMode = 0;
 };
+
+// The area-effect ids of the unit's deploy zones (kind 14), in carried order.
+std::vector<int32_t> DeployZonesOf(const ZVComplexUnit& unit)
+{
+    std::vector<int32_t> ids;
+    for (const ZVZoneBase* zone : unit.mZonesGeneratedBy)
+        if (const auto* ae = dynamic_cast<const ZVZoneAreaEffect*>(zone); ae != nullptr && ae->GetTemplate().mKind == 14)
+            ids.push_back(ae->GetTemplate().mID);
+    return ids;
+}
 
 } // namespace
 
@@ -229,6 +253,48 @@ TEST_F(PackUnpack, DeployedUnitsPackBeforeAnOrderAndOthersStay)
     EXPECT_TRUE(deployed->GetIsQueuedForRemoval());
     for (ZVComplexUnit* u : Living()) EXPECT_EQ(u->GetClass(), &Packed());
     EXPECT_EQ(Living().size(), 2u);
+}
+
+TEST_F(PackUnpack, TheDeployZoneMovesToEachNewForm)
+{
+    auto* zones = new ZVZoneManager();
+    gWorld.SetZoneManager(zones);
+    zones->Start();
+    for (int32_t id : {7, 8}) {
+        ZVAreaEffectTemplate t;
+        t.mID = id;
+        t.mKind = 14;
+        t.mShape = 2;
+        t.mRadius = 2.0f;
+        t.mRelation = 4;
+        t.mUnitSet = -1;
+        t.mFloats = {1.5f, 0, 0, 0, 0};
+        zones->AddAreaEffectTemplate(t);
+    }
+    mDeployedZone = 7;
+    mPackedZone = 8;
+    mZoneMode = 2;
+    ZVComplexUnit* unit = Place(Packed(), float(mX), float(mY));
+    ASSERT_TRUE(Switch({unit}, 0, 0));
+    ZVComplexUnit* deployed = OnlyLiving();
+    ASSERT_NE(deployed, nullptr);
+    EXPECT_EQ(DeployZonesOf(*deployed), (std::vector<int32_t>{7}));
+    EXPECT_TRUE(deployed->HasEffect(kzvEventFormChanged));
+
+    ASSERT_TRUE(Switch({deployed}, 0, 1));
+    ZVComplexUnit* packed = OnlyLiving();
+    ASSERT_NE(packed, nullptr);
+    EXPECT_TRUE(DeployZonesOf(*deployed).empty());
+    EXPECT_EQ(DeployZonesOf(*packed), (std::vector<int32_t>{8}));
+    EXPECT_EQ(packed->mPackedState, 1);
+    EXPECT_EQ(packed->mAnimation, 2);
+    // The deployed form's effects ended with it; the packing effects show.
+    EXPECT_FALSE(packed->HasEffect(kzvEventFormChanged));
+    EXPECT_FALSE(deployed->HasEffect(kzvEventFormChanged));
+    EXPECT_TRUE(packed->HasEffect(kzvEventPacking));
+
+    ZVUURemoveDeployEffects(*packed);
+    EXPECT_TRUE(DeployZonesOf(*packed).empty());
 }
 
 TEST(UnitsOverlap, RadiiAndToleranceDecide)
