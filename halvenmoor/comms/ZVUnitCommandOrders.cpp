@@ -15,6 +15,7 @@
 #include "halvenmoor/orders/ZVUGExplore.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/orders/ZVUUClassValues.h"
+#include "halvenmoor/orders/ZVUUPackUnpack.h"
 #include "halvenmoor/orders/ZVUUPatrolRoute.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -109,6 +110,19 @@ void DesignateFlagShip(ZVMessage&, ZVMessageCall& call)
 }
 
 // ---- combat and healing -----------------------------------------------------
+
+constexpr long kTextNoRoomToUnpack = 10067;
+
+// The selection's units of the class (0: every class) switch form; a unit
+// that found no room to unpack is reported to the sender alone.
+void PackUnpack(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& pack = static_cast<ZVMPackUnpack&>(message);
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr || orders->GetSelection().GetUnitCount() == 0) return;
+    if (!ZVUUPackUnpackUnit(&orders->GetSelection(), static_cast<int32_t>(pack.mUnitClassID), pack.mPack != 0 ? 1 : 0))
+        TellSender(call, kTextNoRoomToUnpack);
+}
 
 // The self-destroying class's members attack their group's first member
 // (the class of movement category 11); the group is never kept.
@@ -281,6 +295,7 @@ void ZVRegisterUnitCommandHandlers()
     ZVSetMessageHandler(kzvmtDesignateFlagShip, DesignateFlagShip);
     ZVSetMessageHandler(kzvmtCancelArtilleryBarage, CancelArtilleryBarrage);
     ZVSetMessageHandler(kzvmtSelfDestruct, SelfDestruct);
+    ZVSetMessageHandler(kzvmtPackUnpack, PackUnpack);
     ZVSetMessageHandler(kzvmtAttackPlayers, AttackPlayers);
     ZVSetMessageHandler(kzvmtHealUnit, HealUnit);
     ZVSetMessageHandler(kzvmtToggleAutoCast, ToggleAutoCast);

@@ -20,6 +20,7 @@
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUUPackUnpack.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -303,7 +304,9 @@ void AttackUnit(ZVMessage& message, ZVMessageCall& call)
     auto& attack = static_cast<ZVMAttackUnit&>(message);
     ZVPlayerOrders* orders = OrdersOf(call);
     ZVComplexUnit* target = FindLiving(call.mWorld, attack.mTargetID);
-    if (orders == nullptr || target == nullptr) return;
+    if (orders == nullptr || target == nullptr || orders->GetSelection().GetUnitCount() == 0) return;
+    // Deployed units pack before they are given the attack.
+    ZVUUPackDeployedUnits(call.mSenderNumber, &orders->GetSelection());
     ZVComplexUnit* first = orders->GetSelection().GetFirstUnit();
     if (!orders->IsOrderable(first) || first == target) first = nullptr;
     target->Reference();

@@ -28,6 +28,13 @@ ZVComplexUnit* ZVUUReplaceUnit(ZVComplexUnit* old, uint32_t playerNumber, ZVUnit
         return nullptr;
     }
     made->TakeOverUnit(old, 0);
+    // Hit points follow in proportion to the new maximum; a living unit
+    // keeps at least one.
+    if (old->mHitPoints > 0) {
+        const int32_t carried =
+            ZVComplexUnit::ScaleToMaximum(old->mHitPoints, old->GetMaxHitPoints(), made->GetMaxHitPoints());
+        made->mHitPoints = carried > 0 ? carried : 1;
+    }
     made->RevealAtOwnTile();
     gWorld.QueueNewUnit(*made, old);
     gWorld.ProcessNewUnits();

@@ -1,9 +1,9 @@
 #pragma once
 // One unit put in another's place: a unit of a new class for a player made
 // where the old one stands, taking over what survives the change (place,
-// timers in proportion, goals, production, cargo), entering the world's
-// unit list, the old unit leaving through its owner's removal queue, and the
-// new owner's selection and groups following.
+// hit points and timers in proportion, goals, production, cargo), entering
+// the world's unit list, the old unit leaving through its owner's removal
+// queue, and the new owner's selection and groups following.
 
 #include <cstdint>
 

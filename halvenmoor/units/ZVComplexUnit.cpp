@@ -510,9 +510,9 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mTraverseFlagB = 0;
     mShownOnMiniMap = 1;
     mAttackFlag = mDisguised = mImmobilised = mIsCitizen = 0;
-    mEventEffectOn = mCivPowerBonus = mFlagI = mBlinded = mFlagJ = 0;
+    mEventEffectOn = mCivPowerBonus = mFlagI = mBlinded = mDeployed = 0;
     mUpdateZonesInTile = 1;
-    mFlagL = mHaltA = mFlagM = mHaltB = mAlternateAnimations = mFlagO = mPromoted = mTownBellRung = 0;
+    mPackedState = mHaltA = mFlagM = mHaltB = mAlternateAnimations = mFlagO = mPromoted = mTownBellRung = 0;
     mAwaitingGatherOrder = 1;
     mSpeedBoost = mFlagR = 0;
     mStateEvaluationOn = 1;
@@ -1026,8 +1026,8 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     a.Bool("Blinded", mBlinded);
     VisitReserved(a, 1);                                               // 68
     a.U32("Word I", mWordI);                                           // 69
-    a.Bool("Flag J", mFlagJ);
-    a.Bool("Flag L", mFlagL);
+    a.Bool("Flag J", mDeployed);
+    a.Bool("Flag L", mPackedState);
     {                                                                  // 70
         UWideString name = mCustomName != nullptr ? *mCustomName : UWideString();
         a.Text("Custom Name", name, 4096);

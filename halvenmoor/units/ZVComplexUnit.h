@@ -803,13 +803,14 @@ public:
     uint32_t mWordBK = 0;
     uint16_t mTotalKills = 0, mKillCount = 0;
 
-    // Byte flags.
+    // Byte flags. mDeployed is set while the unit stands in its deployed
+    // form, mPackedState while a packed unit shows its packed state.
     uint8_t mFlagA = 0, mStealthed = 0, mDeletable = 1, mSelectable = 1, mClearanceGranted = 0;
     uint8_t mAnimationLoop = 0, mCompletionCounted = 0, mHeld = 0, mGateLocked = 0, mFlagF = 1, mFlagG = 0;
     uint8_t mConstructionComplete = 1, mFlagH = 0, mTraverseFlagA = 0, mTraverseFlagB = 0;
     uint8_t mShownOnMiniMap = 1, mAttackFlag = 0, mDisguised = 0, mImmobilised = 0, mIsCitizen = 0;
-    uint8_t mEventEffectOn = 0, mCivPowerBonus = 0, mFlagI = 0, mBlinded = 0, mFlagJ = 0;
-    uint8_t mUpdateZonesInTile = 1, mFlagL = 0, mHaltA = 0, mFlagM = 0, mHaltB = 0;
+    uint8_t mEventEffectOn = 0, mCivPowerBonus = 0, mFlagI = 0, mBlinded = 0, mDeployed = 0;
+    uint8_t mUpdateZonesInTile = 1, mPackedState = 0, mHaltA = 0, mFlagM = 0, mHaltB = 0;
     uint8_t mAlternateAnimations = 0, mFlagO = 0, mPromoted = 0, mTownBellRung = 0;
     uint8_t mAwaitingGatherOrder = 1, mSpeedBoost = 0, mSkipClassUpdate = 1, mFlagR = 0;
     uint8_t mStateEvaluationOn = 1, mAffectedByForces = 0, mHasNodeArrays = 0, mTransformChanged = 0;
