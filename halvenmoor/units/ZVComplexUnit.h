@@ -294,13 +294,13 @@ public:
     bool IsFollower(const ZVComplexUnit* unit) const;
     // Every follower of this unit follows the leader instead.
     void MoveFollowersTo(ZVComplexUnit* leader);
-    // A linked pair: the parent's child points back.
-    void SetLinkedParent(ZVComplexUnit* parent);
     // The unit no longer keeps its place in a group's formation (status
     // bit 17 and its facing).
     void ClearFollowState();
     // The unit a move goes around (null clears it).
     void SetApproachUnit(ZVComplexUnit* unit) { mApproachUnit.Set(unit); }
+    // A linked pair: the parent's child points back.
+    void SetLinkedParent(ZVComplexUnit* parent);
     void SetLinkedChild(ZVComplexUnit* child);
     // Attached units: listed once, by growth rate, lowest first.
     void AttachUnit(ZVComplexUnit* unit);
