@@ -76,6 +76,37 @@ void KeepPending(RTSPlayer& owner, ZVUnit& unit)
     owner.AppendPendingUnit(unit);
 }
 
+// A building's site: levelled under it (its placement takes the level's
+// height) unless the tile already holds another player's unit of the class.
+// True when the new building has a site of its own.
+bool LevelSite(ZVUnitClass& c, ZVMap* map, GETransformation& where, GE3DPoint& at, uint32_t playerIndex)
+{
+    if (!c.IsBuilding() || c.mId == kUnlevelledBuilding) return false;
+    const int32_t tx = TileOf(at.GetX()), ty = TileOf(at.GetY());
+    if (SiteHeldByOther(c, map, tx, ty, playerIndex)) return false;
+    float height = 0.0f;
+    if (map != nullptr && c.LevelGroundUnderBuilding(*map, where, tx, ty, height)) {
+        at.SetZ(height);
+        where.SetPosition(at);
+    }
+    return true;
+}
+
+// A full unit of the class at the placement, made and initialised, facing
+// as given; null when none could be made.
+ZVComplexUnit* MakeFullUnit(ZVUnitClass& c, const GETransformation& where, RTSPlayer* owner, bool deferMedia,
+                            const GEOrientation& facing)
+{
+    ZVComplexUnit* full = ZVComplexUnit::Create(&c, where, owner, ZVComplexUnit::GetGoalQueueCountFor(&c));
+    if (full == nullptr) return nullptr;
+    full->AcquireClassMedia(deferMedia);
+    c.InitializeNewUnit(*full);
+    if (c.mClassFlags.Test(53)) c.FitTerrainToUnit(*full, true);
+    full->SetOrientation(facing, true);
+    c.AddMediaUse();
+    return full;
+}
+
 } // namespace
 
 ZVUnit* ZVUnitClass::CreateUnit(int32_t tileX, int32_t tileY, uint32_t playerIndex, bool deferMedia, ZVUnit* hint,
@@ -91,7 +122,6 @@ ZVUnit* ZVUnitClass::CreateUnit(int32_t tileX, int32_t tileY, uint32_t playerInd
 
     ZVUnit* unit = nullptr;
     bool site = false;
-    float height = 0.0f;
     if (mHasMovementModel == 0) {
         if (mKind == 0 && playerIndex == 0 && mTileSize > 1 && map != nullptr) {
             const RTSTile* tile = map->GetTileAt((unsigned long)tileX, (unsigned long)tileY);
@@ -123,23 +153,9 @@ ZVUnit* ZVUnitClass::CreateUnit(int32_t tileX, int32_t tileY, uint32_t playerInd
         TerrainTilt(*this, map, where, pitch, roll);
         where.SetOrientationYPR(yaw, pitch, roll);
         where.SetPosition(at);
-        if (IsBuilding() && mId != kUnlevelledBuilding) {
-            site = true;
-            const int32_t tx = TileOf(at.GetX()), ty = TileOf(at.GetY());
-            if (SiteHeldByOther(*this, map, tx, ty, playerIndex)) {
-                site = false;
-            } else if (map != nullptr && LevelGroundUnderBuilding(*map, where, tx, ty, height)) {
-                at.SetZ(height);
-                where.SetPosition(at);
-            }
-        }
-        ZVComplexUnit* full = ZVComplexUnit::Create(this, where, owner, ZVComplexUnit::GetGoalQueueCountFor(this));
+        site = LevelSite(*this, map, where, at, playerIndex);
+        ZVComplexUnit* full = MakeFullUnit(*this, where, owner, deferMedia, GEOrientation(yaw, pitch, roll));
         if (full == nullptr) return nullptr;
-        full->AcquireClassMedia(deferMedia);
-        InitializeNewUnit(*full);
-        if (mClassFlags.Test(53)) FitTerrainToUnit(*full, true);
-        full->SetOrientation(GEOrientation(yaw, pitch, roll), true);
-        AddMediaUse();
         unit = full;
     }
     if (!deferMedia && player != nullptr) player->CheckUnitClassPreloaded(mId);
@@ -185,24 +201,9 @@ ZVUnit* ZVUnitClass::CreateUnitAtTransformation(const GETransformation& where, u
         InitializeNewSimpleUnit(*unit);
         unit->mHeading = yaw;
     } else {
-        if (IsBuilding() && mId != kUnlevelledBuilding) {
-            site = true;
-            const int32_t tx = TileOf(at.GetX()), ty = TileOf(at.GetY());
-            float height = 0.0f;
-            if (SiteHeldByOther(*this, map, tx, ty, playerIndex)) {
-                site = false;
-            } else if (map != nullptr && LevelGroundUnderBuilding(*map, placed, tx, ty, height)) {
-                at.SetZ(height);
-                placed.SetPosition(at);
-            }
-        }
-        ZVComplexUnit* full = ZVComplexUnit::Create(this, placed, owner, ZVComplexUnit::GetGoalQueueCountFor(this));
+        site = LevelSite(*this, map, placed, at, playerIndex);
+        ZVComplexUnit* full = MakeFullUnit(*this, placed, owner, deferMedia, GEOrientation(yaw, 0.0f, 0.0f));
         if (full == nullptr) return nullptr;
-        full->AcquireClassMedia(deferMedia);
-        InitializeNewUnit(*full);
-        if (mClassFlags.Test(53)) FitTerrainToUnit(*full, true);
-        full->SetOrientation(GEOrientation(yaw, 0.0f, 0.0f), true);
-        AddMediaUse();
         unit = full;
     }
     if (!deferMedia && player != nullptr) player->CheckUnitClassPreloaded(mId);
