@@ -1,5 +1,6 @@
 #include "halvenmoor/shell/ZVGameSession.h"
 
+#include "corvane/file/FSMemoryFile.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVMessage.h"
@@ -89,10 +90,21 @@ void AdoptNewGame(ZVGameState& state)
     ZVWorld& world = gCurrentSession->GetWorld();
     if (TSReadWriteLock* lock = world.GetLock()) lock->WriteLock();
     world.Clear();
-    // A new game's lock-step generator starts from the game's seed alone.
     if (ZVPhysics* physics = gCurrentSession->GetSimulation()) {
-        physics->Reset();
-        physics->GetRandomNumberGenerator().SetSeed(state.mRandomMapSeed);
+        if (state.mLoadSucceeded == 0) {
+            // A new game's lock-step generator starts from the game's seed alone.
+            physics->Reset();
+            physics->GetRandomNumberGenerator().SetSeed(state.mRandomMapSeed);
+        } else {
+            // A saved game read its simulation record (generator, clock and
+            // step counts) as it was read: the reset drops only the running
+            // game's queues, and the record comes back over it.
+            FSMemoryFile record;
+            const bool kept = physics->Save(record) == 0;
+            physics->Reset();
+            record.SetPosition(0, 0, false);
+            if (kept) physics->Load(record);
+        }
     }
     if (TSReadWriteLock* lock = world.GetLock()) lock->WriteUnlock();
     // Campaign games (kinds 1, 2 and 4) carry the players' state over.

@@ -662,6 +662,48 @@ TEST_F(GameSessionRun, ASavedGameGoesOnAsTheUnbrokenRun)
     FSInitialize(UWideString());
 }
 
+// The same saved game started as the set-up's game (the menus' load): the
+// pre-loading thread reads it and the session adopts it; the steps go on as
+// the unbroken run's, generator and step counters included.
+TEST_F(GameSessionRun, ASavedGameStartedFromTheSetupGoesOnAsTheUnbrokenRun)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    ASSERT_TRUE(ZVRegisterUnitClass(mKind));
+
+    Begin(12345, false);
+    Steps(20, 3);
+    ASSERT_EQ(ZVSaveGame(UWideString("setup20.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = Steps(20);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    gWorld.mGameOptions.mGameKind = 2;
+    gWorld.mGameOptions.mMapType = UWideString("setup20.zvs");
+    {
+        ZVDataPreLoading loader(0);
+        loader.PostPreload(nullptr, false);
+        loader.Synchronize();
+        EXPECT_TRUE(loader.GetLastLoadSucceeded()) << static_cast<const char*>(loader.GetLastError());
+        loader.Stop();
+    }
+    ASSERT_EQ(gWorld.GetPlayerCount(), 3u);
+    EXPECT_EQ(dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1))->GetResource(2), 200);
+    KeepPlayersInGame();
+    EXPECT_EQ(Steps(20), unbroken);
+
+    End();
+    gGameState.Clear();
+    gWorld.mGameOptions.ResetToDefaults();
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseUnitClasses();
+    FSInitialize(UWideString());
+}
+
 // A computer player taken over by a human: the same state and units under
 // a human player; the old units leave without a trace.
 TEST_F(GameSessionRun, ATakenOverComputerPlayerBecomesHumanWithItsUnits)
