@@ -86,7 +86,11 @@ void BM_AttackUnitsOn64Targets(benchmark::State& state)
         if (!ZVMessage::ExecuteSelectionMessage(select, execution)) state.SkipWithError("the selection was refused");
         attack.SetSelectionSequence(1);
         uint32_t ran = 0;
-        for (auto _ : state) ran += ZVMessage::ExecuteGameMessage(attack, execution) ? 1 : 0;
+        for (auto _ : state) {
+            ran += ZVMessage::ExecuteGameMessage(attack, execution) ? 1 : 0;
+            // The groups the order replaced go as the owner's update lets them.
+            ZVDisbandQueuedGroups();
+        }
         benchmark::DoNotOptimize(ran);
 
         for (ZVComplexUnit* u : units) {
