@@ -6,6 +6,8 @@
 #include "corvane/graphics/GEBitmap.h"
 #include "corvane/graphics/GEColor.h"
 #include "corvane/graphics/GELine.h"
+#include "corvane/graphics/GESurface.h"
+#include "corvane/graphics/GETexture.h"
 #include "corvane/ui/UIControlsTable.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIInput.h"
@@ -133,14 +135,26 @@ GERectangle ZVUIMiniMap::GetOutlineClip() const
 }
 
 // The image stretched over the control inside its border, from the origin.
-void ZVUIMiniMap::PlaceImage(GEBitmap& bitmap, GETexture* texture)
+// The world image holds one pixel per screen pixel from its corner (its
+// texture is the next larger square), so only that part is stretched; the
+// terrain image is stretched whole.
+void ZVUIMiniMap::PlaceImage(GEBitmap& bitmap, GETexture* texture, bool onePixelPerPixel)
 {
     bitmap.SetTexture(texture);
     const GERectangle& r = GetRectangle();
     const float width = r.GetRight() - r.GetLeft() + 1.0f - 2.0f * static_cast<float>(mBorder);
     const float height = r.GetBottom() - r.GetTop() + 1.0f - 2.0f * static_cast<float>(mBorder);
-    if (bitmap.GetBaseWidth() > 0.0f && bitmap.GetBaseHeight() > 0.0f)
+    const GESurface* surface = texture != nullptr ? texture->GetSurface() : nullptr;
+    if (surface != nullptr && width <= 256.0f && height <= 256.0f && width > 0.0f && height > 0.0f) {
+        const auto textureWidth = static_cast<float>(surface->GetWidth());
+        const auto textureHeight = static_cast<float>(surface->GetHeight());
+        const GERectangle image(mOriginX, mOriginY, mOriginX + width - 1.0f, mOriginY + height - 1.0f);
+        const GERectangle source(0.0f, 0.0f, onePixelPerPixel ? std::min(width, textureWidth) : textureWidth,
+                                 onePixelPerPixel ? std::min(height, textureHeight) : textureHeight);
+        bitmap.ComputeStretchedCoordsAndScale(image, image, source);
+    } else if (bitmap.GetBaseWidth() > 0.0f && bitmap.GetBaseHeight() > 0.0f) {
         bitmap.SetXYScale(width / bitmap.GetBaseWidth(), height / bitmap.GetBaseHeight());
+    }
     bitmap.SetLocation(GE2DPoint(mOriginX, mOriginY));
     bitmap.ComputeRotation();
 }
@@ -271,8 +285,8 @@ long ZVUIMiniMap::CopyData()
         }
         // The world minimap's two images over the control, the flares'
         // texture on each flare.
-        PlaceImage(*mTerrainBitmap, s.terrainTexture ? s.terrainTexture() : nullptr);
-        PlaceImage(*mUnitBitmap, s.unitTexture ? s.unitTexture() : nullptr);
+        PlaceImage(*mTerrainBitmap, s.terrainTexture ? s.terrainTexture() : nullptr, false);
+        PlaceImage(*mUnitBitmap, s.unitTexture ? s.unitTexture() : nullptr, true);
         GETexture* flareTexture = s.flareTexture ? s.flareTexture() : nullptr;
         for (GEBitmap* flare : mFlareBitmaps) flare->SetTexture(flareTexture);
         // A-C, C-D, D-B, B-A.

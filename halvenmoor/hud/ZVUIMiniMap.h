@@ -123,7 +123,7 @@ private:
     bool CastTargetAt(const GE2DPoint& mouse, int32_t& tileX, int32_t& tileY) const;
     bool OutsideEdgeBand(const FlareImage& flare) const;
 
-    void PlaceImage(GEBitmap& bitmap, GETexture* texture);
+    void PlaceImage(GEBitmap& bitmap, GETexture* texture, bool onePixelPerPixel);
 
     float mOriginX = 0, mOriginY = 0;
     unsigned long mBorder = 0;
