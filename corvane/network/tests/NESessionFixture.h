@@ -50,6 +50,16 @@ protected:
         NEDeleteAllProtocols();
     }
 
+    // Takes the network's filter away when it goes out of scope. A test
+    // whose filter captures its own locals declares one after them: the
+    // machines' threads go on sending until the fixture's tear-down, and the
+    // filter must be gone (SetFilter waits for a running call) before the
+    // locals are.
+    struct FilterReset {
+        NEMemoryNetwork& mNetwork;
+        ~FilterReset() { mNetwork.SetFilter(nullptr); }
+    };
+
     TestHost& StartHost(const HostSettings& settings = HostSettings())
     {
         mHosts.push_back(std::make_unique<TestHost>(settings));

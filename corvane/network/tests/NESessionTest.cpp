@@ -55,6 +55,7 @@ TEST_F(SessionTest, EveryInputRunsOnceAtTheSamePhysicsTickOnEveryMachine)
 {
     std::vector<uint32_t> sizes;
     std::mutex sizesLock;
+    const FilterReset filterReset{mNetwork};
     mNetwork.SetFilter([&](const UWideString&, NEMemoryNetwork::Direction, uint32_t, std::vector<unsigned char>& bytes) {
         std::lock_guard<std::mutex> held(sizesLock);
         sizes.push_back(static_cast<uint32_t>(bytes.size()));
@@ -173,6 +174,7 @@ TEST_F(SessionTest, ASlowClientIsTunedForAndBootedWhenItStopsAnswering)
         return std::find(reports.begin(), reports.end(), slowSlot) != reports.end();
     }));
     // It stops answering: the host boots it and the game goes on.
+    const FilterReset filterReset{mNetwork};
     mNetwork.SetFilter([&](const UWideString&, NEMemoryNetwork::Direction direction, uint32_t client,
                            std::vector<unsigned char>&) {
         return !(direction == NEMemoryNetwork::Direction::kToHost && client == slowSlot);
@@ -346,6 +348,7 @@ TEST_F(TransferTest, AClientThatStopsAnsweringIsResentToAndThenAbandoned)
     TestClient& client = AddClient(mFolder / "in");
     ASSERT_TRUE(Join(client));
     std::atomic<int> starts{0};
+    const FilterReset filterReset{mNetwork};
     mNetwork.SetFilter([&](const UWideString&, NEMemoryNetwork::Direction direction, uint32_t,
                            std::vector<unsigned char>& bytes) {
         if (direction == NEMemoryNetwork::Direction::kToClient && bytes[1] == knemtXferMessage && bytes[8] == knexmStart) {
