@@ -226,7 +226,9 @@ void ZVComplexUnit::ReplaceUnitReference(ZVComplexUnit* oldUnit, ZVComplexUnit* 
             mCargo[i] = newUnit;
             if (newUnit->mHolder.Get() != this) newUnit->mHolder.Set(this);
         } else {
+            // Replaced by nothing: its room comes back.
             mCargo.erase(mCargo.begin() + std::ptrdiff_t(i));
+            mFreeCapacity += GetCargoSize(*oldUnit);
         }
         oldUnit->ReleaseReference();
         break;

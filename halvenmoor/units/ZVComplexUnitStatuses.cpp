@@ -21,13 +21,12 @@ constexpr size_t kBlindedSound = 1102;
 // The owner's statistic of calamities carried.
 constexpr uint32_t kCarriedCalamityStatistic = 6;
 
-bool TileVisibleTo(const ZVPlayer& player, int32_t tileX, int32_t tileY)
+// The map's tile at (x, y), or null off the map.
+const RTSTile* TileAt(int32_t tileX, int32_t tileY)
 {
-    if (player.GetRevealMap()) return true;
     ZVMap* map = ZVGetUnitServices().mMap;
-    if (map == nullptr || tileX < 0 || tileY < 0) return false;
-    const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(tileX), static_cast<unsigned long>(tileY));
-    return tile != nullptr && tile->GetVisibilityCount(RTSPlayerSlot(&player)) >= 2;
+    if (map == nullptr || tileX < 0 || tileY < 0) return nullptr;
+    return map->GetTileAt(static_cast<unsigned long>(tileX), static_cast<unsigned long>(tileY));
 }
 
 // Plays a sound object once at a point, heard from where the listener is.
@@ -70,11 +69,11 @@ void ZVComplexUnit::ToggleCivPowerBonus()
         if (goal != nullptr && goal->GetType() == kzvGoalAttackGround && owner != nullptr) {
             GE3DPoint point;
             goal->GetTargetPoint(point);
-            const auto tx = int32_t(std::floor(point.GetX() + 0.5f)), ty = int32_t(std::floor(point.GetY() + 0.5f));
-            ZVMap* map = ZVGetUnitServices().mMap;
-            const bool exists = map != nullptr && tx >= 0 && ty >= 0 &&
-                                map->GetTileAt(static_cast<unsigned long>(tx), static_cast<unsigned long>(ty)) != nullptr;
-            if (exists && !TileVisibleTo(*owner, tx, ty)) {
+            const RTSTile* tile =
+                TileAt(int32_t(std::floor(point.GetX() + 0.5f)), int32_t(std::floor(point.GetY() + 0.5f)));
+            const bool seen =
+                owner->GetRevealMap() || (tile != nullptr && tile->GetVisibilityCount(RTSPlayerSlot(owner)) >= 2);
+            if (tile != nullptr && !seen) {
                 SetState(5000);
                 RunStateHandler();
             }
