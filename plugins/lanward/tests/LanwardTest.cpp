@@ -254,7 +254,11 @@ TEST_F(LanwardTest, HostAdmitsJoinRequestsOnlyWhileAccepting)
     EXPECT_EQ(sProtocol->SendTo(server_, 1, sending.data(), 40), 10);
 
     // A reset client is a stranger until it joins again, under a new number.
+    // Send ciphers the caller's buffer in place: a fresh copy, or the host
+    // would decipher the earlier ciphertext, whose type byte is a join one
+    // time in 256.
     sProtocol->ResetClientConnection(server_, 0);
+    other = Message(9, 8);
     ASSERT_EQ(sProtocol->Send(client_, other.data(), 8), 0);
     EXPECT_EQ(HostReceive(got, client, 200), kneNothingWaiting);
     Join(1);
