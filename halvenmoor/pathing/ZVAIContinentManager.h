@@ -19,6 +19,7 @@
 #include "halvenmoor/pathing/ZVAITerrainView.h"
 
 class URandom;
+class ZVComplexUnit;
 
 class ZVAIAStarPathAreaStorage;
 class ZVAIAStarPathSectorStorage;
@@ -115,6 +116,15 @@ public:
     // forest when no tree with wood is left on it; the forest goes with its
     // last tile.
     void OnTreeRemoved(const U2DPoint<long>& tile, std::uint32_t treeKind);
+    // A unit's owner reports it coming into or leaving the game. A solid
+    // unit or gate marks the sectors under its footprint for repair and
+    // asks the path manager to schedule one (at once when immediate); the
+    // units of a map without path areas, or of a terrain-only analysis,
+    // change nothing.
+    void OnBlockingUnitChanged(const ZVComplexUnit& unit, bool immediate);
+    // A tree that left the game (its wood already set to 0) shrinks its
+    // forest at once.
+    void OnTreeRemoved(const ZVComplexUnit& tree);
 
     // The trees of a forest stop their surroundings effects (event effects
     // of kinds 29 and 6) where the forest closes around them: on its

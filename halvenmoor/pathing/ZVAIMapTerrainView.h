@@ -51,6 +51,13 @@ public:
 
     ZVComplexUnit* GetUnitOnTile(std::uint32_t x, std::uint32_t y, std::size_t index) const override;
 
+    // What the units standing on the tiles mean to the analysis: the forest
+    // kind by the tile's first tree, the trees with wood left, and the first
+    // solid unit or gate that stands (alive, or a resource).
+    std::uint32_t GetForestKind(std::uint32_t x, std::uint32_t y) const override;
+    std::uint32_t GetTreeCount(std::uint32_t x, std::uint32_t y) const override;
+    bool GetBlockingUnit(std::uint32_t x, std::uint32_t y, BlockingUnit& unit) const override;
+
 private:
     const RTSMap& mMap;
     Movement mMovement;

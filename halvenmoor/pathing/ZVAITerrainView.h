@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class ZVComplexUnit;
+class ZVUnitClass;
 
 // Terrain types the analysis tells apart; every other type is land.
 inline constexpr std::uint32_t kzvTerrainWater = 1;
@@ -63,3 +64,10 @@ public:
     // no unit in particular) pass; the moving unit never stops itself.
     bool UnitsLetPass(std::uint32_t x, std::uint32_t y, const ZVComplexUnit* mover) const;
 };
+
+// The analysis's reading of a class: whether its units stand in the way of
+// movement (a solid class, or a gate), and the forest kind a tree of it
+// gives its tile (0 for a class that is no tree: 3 for unit set 431, else
+// 1 for unit set 430, else 2).
+bool ZVAIClassBlocksMovement(const ZVUnitClass* unitClass);
+std::uint32_t ZVAIGetClassForestKind(const ZVUnitClass* unitClass);

@@ -15,6 +15,7 @@
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVSpecialAbility.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -29,6 +30,7 @@ namespace {
 
 // The role code of heroes.
 constexpr int32_t kHeroRole = 27;
+constexpr int32_t kGateKind = 25;
 // Special-unit kinds of power units: one shows the whole map to its owner's
 // allies, one grants technologies from time to time.
 constexpr int32_t kSpecialRevealsMap = 20;
@@ -117,6 +119,10 @@ void ZVPlayer::OnUnitAdded(RTSUnit& unit)
     if (gWorld.mSaveLoadInProgress != 0) return;
     ZVComplexUnit* full = FullOf(unit);
     if (full == nullptr) return;
+    // A building, wall or gate raised during play changes the ways around
+    // it; a gate at once.
+    if (gWorld.mGameRunning != 0 && ZVAIClassBlocksMovement(full->GetClass()))
+        gAIContinentManager.OnBlockingUnitChanged(*full, full->GetClass()->mKind == kGateKind);
     if (IsHero(full->GetClass())) ++mProductionCountA;
 }
 
@@ -128,8 +134,16 @@ void ZVPlayer::OnUnitRemoving(RTSUnit& unit)
     // cleared takes the whole map.
     ZVComplexUnit* full = FullOf(unit);
     if (full != nullptr && gWorld.mClearing == 0 && gWorld.mSaveLoadInProgress == 0 && gWorld.GetMap() != nullptr &&
-        static_cast<RTSMap*>(ZVGetUnitServices().mMap) == gWorld.GetMap() && unit.GetTileX() != krtsNoTile)
+        static_cast<RTSMap*>(ZVGetUnitServices().mMap) == gWorld.GetMap() && unit.GetTileX() != krtsNoTile) {
         full->ConcealAtOwnTile();
+        // The map analysis lets go of what stood in the way, and of a
+        // tree's place in its forest.
+        gAIContinentManager.OnBlockingUnitChanged(*full, true);
+        if (gWorld.mGameRunning != 0 && full->GetClass() != nullptr && full->GetClass()->mIsWood != 0) {
+            full->mResourceAmount = 0;
+            gAIContinentManager.OnTreeRemoved(*full);
+        }
+    }
 }
 
 void ZVPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId)

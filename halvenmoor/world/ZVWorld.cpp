@@ -78,6 +78,7 @@ void ZVWorld::Clear()
     // user interface's selection, the minimap and the sounds are reset here
     // once those services exist; until then their globals are null.)
     mClearing = 1;
+    mGameRunning = 0;
     gGameRateFactor = 1.0f;
 
     // A game that ends leaves its summary.

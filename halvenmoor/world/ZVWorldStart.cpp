@@ -666,10 +666,16 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
     if (map != nullptr) {
         auto* view = new ZVAIMapTerrainView(*map);
         mTerrainView.Set(view);
+        // The terrain's continents, hills and shores first: the full
+        // analysis builds its path areas and sectors on them.
+        gAIContinentManager.AnalyzeTerrainOnly(*view);
         gAIContinentManager.Analyze(*view);
         gAIContinentManager.RefreshAllForests();
         gPathManager.Reset();
         gPathManager.SetTerrainView(view);
+        // Buildings, walls and gates that come and go during play are
+        // repaired into the analysis one sector at a time.
+        gPathManager.SetAnalysisSlice([] { return gAIContinentManager.UpdateNextDirtyPathSector(); });
         // A loaded game's units ask again for the searches they waited for.
         if (loaded)
             gPathManager.ReissueSavedRequests();
@@ -707,6 +713,8 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
             player->FinishStartOfGame();
         }
     ZVGetSimulationClock().mGameStarted = 1;
+    // From here units that come and go do so in a running game.
+    mGameRunning = 1;
     if (hooks.mSimulationStarted) hooks.mSimulationStarted();
 
     // 24: games saved before (0, 153) kept no colour index in their options.

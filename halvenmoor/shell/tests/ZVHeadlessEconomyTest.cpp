@@ -37,6 +37,8 @@
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUConvert.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/orders/ZVUUUnitTiles.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVDatabase.h"
@@ -1641,3 +1643,100 @@ TEST_F(HeadlessEconomy, AVillagersCommandsFollowItsStance)
 }
 
 } // namespace
+
+namespace {
+
+// The path area at a tile: its kind and the unit it was made for.
+std::pair<int32_t, int32_t> AreaAt(int32_t x, int32_t y)
+{
+    const ZVAIPathArea* area = gAIContinentManager.GetPathAreaAt(x, y);
+    return area == nullptr ? std::pair<int32_t, int32_t>{-1, -1}
+                           : std::pair<int32_t, int32_t>{area->mPathKind, area->mBlockingUnitID};
+}
+
+} // namespace
+
+// The map analysis of a running game sees the buildings: the town centre
+// standing at the start is a building's path area; a house raised during
+// play becomes one more once the path manager has repaired its sector, and
+// its ground is open land again after it is gone. Two runs step alike.
+TEST_F(HeadlessEconomy, TheMapAnalysisFollowsBuildingsRaisedAndRemovedDuringPlay)
+{
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(77, 1);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        EXPECT_EQ(AreaAt(centre->GetTileX(), centre->GetTileY()),
+                  std::make_pair(int32_t(kzvPathBuilding), int32_t(centre->GetID())));
+        const int32_t hx = centre->GetTileX() - 8, hy = centre->GetTileY();
+        ASSERT_EQ(AreaAt(hx, hy).first, 1) << "open land before the house";
+        ZVComplexUnit* house = Place(mPlayer, kHouseClass, hx, hy);
+        ASSERT_NE(house, nullptr);
+        EXPECT_TRUE(gAIContinentManager.HasDirtySectors());
+        std::vector<uint32_t> sums = RunUntil([] { return !gAIContinentManager.HasDirtySectors(); }, 4000);
+        ASSERT_FALSE(gAIContinentManager.HasDirtySectors());
+        ZVTileList footprint;
+        ZVUUCollectUnitFootprintTiles(*house, footprint, true, false);
+        ASSERT_FALSE(footprint.empty());
+        const ZVAIPathArea* first = gAIContinentManager.GetPathAreaAt(footprint[0].x, footprint[0].y);
+        for (const ZVTilePoint& t : footprint) {
+            EXPECT_EQ(AreaAt(t.x, t.y), std::make_pair(int32_t(kzvPathBuilding), int32_t(house->GetID())))
+                << t.x << "," << t.y;
+            EXPECT_EQ(gAIContinentManager.GetPathAreaAt(t.x, t.y), first) << "one area for the house";
+        }
+        mPlayer->QueueUnitRemoval(*house, false);
+        const std::vector<uint32_t> gone = RunUntil([] { return false; }, 1);
+        sums.insert(sums.end(), gone.begin(), gone.end());
+        EXPECT_TRUE(gAIContinentManager.HasDirtySectors()) << "the house's leaving marks its ground";
+        const std::vector<uint32_t> after =
+            RunUntil([] { return !gAIContinentManager.HasDirtySectors(); }, 4000);
+        sums.insert(sums.end(), after.begin(), after.end());
+        for (const ZVTilePoint& t : footprint) EXPECT_EQ(AreaAt(t.x, t.y).first, 1) << t.x << "," << t.y;
+        runs.push_back(sums);
+        End();
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+// A tree that leaves a running game takes its tile out of its forest at
+// once, while another tree still stands on the tile it stays; the forest
+// goes with its last tree.
+TEST_F(HeadlessEconomy, AFelledTreeLeavesItsForest)
+{
+    Begin(77, 1);
+    // A small wood on open land away from the town, two trees on its first
+    // tile, analysed as a map is at the start of a game.
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x0 = centre->GetTileX() - 10, y0 = centre->GetTileY() - 10;
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    std::vector<ZVComplexUnit*> trees;
+    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {0, 0}, {1, 0}, {2, 0}, {2, 1}}) {
+        ZVComplexUnit* tree = Place(nature, kOakClass, x0 + x, y0 + y);
+        ASSERT_NE(tree, nullptr);
+        tree->mResourceAmount = 100;
+        trees.push_back(tree);
+    }
+    ASSERT_NE(gWorld.GetTerrainView(), nullptr);
+    gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
+    gAIContinentManager.Analyze(*gWorld.GetTerrainView());
+    ZVAIForest* forest = gAIContinentManager.GetForestAt(x0, y0);
+    ASSERT_NE(forest, nullptr) << "the wood is a forest";
+    const uint32_t forestID = forest->mForestID;
+    ASSERT_EQ(forest->GetTileCount(), 4u);
+    EXPECT_EQ(gAIContinentManager.GetPathAreaAt(x0 + 2, y0 + 1)->mPathKind, kzvPathForest);
+
+    const auto fell = [&](ZVComplexUnit* tree) {
+        nature->QueueUnitRemoval(*tree, false);
+        RunUntil([] { return false; }, 1);
+    };
+    fell(trees[0]);
+    EXPECT_EQ(gAIContinentManager.GetForestAt(x0, y0), forest) << "another tree still stands on the tile";
+    EXPECT_EQ(forest->GetTileCount(), 4u);
+    fell(trees[1]);
+    EXPECT_EQ(gAIContinentManager.GetForestAt(x0, y0), nullptr) << "the tile left its forest";
+    EXPECT_EQ(forest->GetTileCount(), 3u);
+    for (size_t i = 2; i < trees.size(); ++i) fell(trees[i]);
+    EXPECT_EQ(gAIContinentManager.GetForest(forestID), nullptr) << "the last tree takes the forest";
+}
