@@ -149,6 +149,7 @@ void InstallMiniMapSource()
         if (++frames % kUnitImageFrames == 1) gMiniMap->UpdateTexture();
         gMiniMap->RefreshViewRectangle(gMainViewport);
     };
+    s.flareTexture = ZVMiniMapFlareTexture;
     s.terrainTexture = []() -> GETexture* { return gMiniMap != nullptr ? gMiniMap->GetTerrainTexture() : nullptr; };
     s.unitTexture = []() -> GETexture* { return gMiniMap != nullptr ? gMiniMap->GetWorldTexture() : nullptr; };
     s.outline = [] {
@@ -450,6 +451,7 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
                                ? static_cast<uint32_t>(manager->GetWindowWidth())
                                : 1024u,
                            32u);
+    ZVLoadMiniMapFlareTexture();
     // The world view's ground picks and the selection's centre.
     ZVUIWorldView& view = ZVGetWorldView();
     ZVUseMainViewportPicking(view);
@@ -511,6 +513,7 @@ void ZVRemovePlayWiringHUD()
         form->GetHooks().buildTest = nullptr;
     }
     ZVFreeAttributeBitmaps();
+    ZVFreeMiniMapFlareTexture();
     ZVGetUnitIconBarSources() = ZVUnitIconBarSources();
     ZVStatusSubjectHook() = nullptr;
     ZVGetWorldView() = ZVUIWorldView();

@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <toml++/toml.h>
@@ -327,8 +329,12 @@ std::vector<uint8_t> DKSynthesizeWave(const DKSoundSynthesis& s, uint32_t sample
 bool DKBuildEffects(const std::string& sourceFolder, DKFiles& files, std::string& error)
 {
     try {
-        for (const fs::path& source : Sources(fs::path(sourceFolder) / "textures" / "effects")) {
-            const std::string where = "textures/effects/" + source.filename().string();
+        // The effects' pictures, and the interface's pictures drawn the same way.
+        std::vector<std::pair<fs::path, std::string>> pictures;
+        for (const char* folder : {"effects", "hud"})
+            for (const fs::path& source : Sources(fs::path(sourceFolder) / "textures" / folder))
+                pictures.emplace_back(source, std::string("textures/") + folder + "/" + source.filename().string());
+        for (const auto& [source, where] : pictures) {
             const toml::table t = Parse(source, where);
             const std::optional<std::string> kind = t["kind"].value<std::string>();
             if (!kind) throw Fault{where + ": needs a kind"};

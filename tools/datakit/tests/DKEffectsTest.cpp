@@ -69,7 +69,7 @@ TEST(DataKitEffectsTest, TheSampleEffectsAndSoundsReadBack)
     }
     EXPECT_GE(effects, 14u);
     EXPECT_GE(sounds, 5u);
-    for (const char* texture : {"puff", "spark", "flame", "dust", "scorch", "splash", "glow", "flag"})
+    for (const char* texture : {"puff", "spark", "flame", "dust", "scorch", "splash", "glow", "flag", "Flare"})
         EXPECT_EQ(files.count(std::string("textures\\") + texture + ".tga"), 1u) << texture;
 }
 
@@ -84,6 +84,7 @@ TEST(DataKitEffectsTest, BadSourcesAreRefusedWithTheirFileName)
         {"effects", "size = nan\n", "size"},
         {"sounds", "looping = 3\n", "looping"},
         {"textures/effects", "kind = \"star\"\n", "kind"},
+        {"textures/hud", "kind = \"glow\"\nsize = 30\n", "size"},
     };
     for (const Case& c : cases) {
         std::string pattern = (fs::temp_directory_path() / "dkfx-XXXXXX").string();
