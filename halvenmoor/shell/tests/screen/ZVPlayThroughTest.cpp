@@ -636,6 +636,10 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     EXPECT_NE(played.find("in game\n"), std::string::npos) << played;
     EXPECT_NE(played.find("left\n"), std::string::npos) << played;
     EXPECT_EQ(played.find("failed"), std::string::npos) << played;
+    // The status box shows the selected unit's attributes.
+    const size_t attributes = played.find("status attributes ");
+    ASSERT_NE(attributes, std::string::npos) << played;
+    EXPECT_GE(std::stoul(played.substr(attributes + 18)), 1ul) << played;
     // The minimap shows the world minimap's images.
     EXPECT_NE(played.find("minimap images made\n"), std::string::npos) << played;
     // The random map made the players' start units and nature's resources.
