@@ -284,7 +284,15 @@ public:
     {
         ZVUserInterface* interface = &ui;
         mGroup.hotKeys = [interface]() -> const ZVUIHotKeyManager* { return interface->GetHotKeys(); };
+        // The research display's switch keeps its value in the main group.
+        ZVResearchDisplaySetter() = [this](bool on, int32_t value) {
+            std::lock_guard hold(mLock);
+            mGroup.SetResearchDisplay(on, value);
+        };
     }
+    ~PlayPanels() override { ZVResearchDisplaySetter() = nullptr; }
+    PlayPanels(const PlayPanels&) = delete;
+    PlayPanels& operator=(const PlayPanels&) = delete;
 
     void Initialize() override
     {
