@@ -95,6 +95,11 @@ struct ZVHUDTechnologyView {
     bool mAdvancedHelp = false;
     // A special action (flag bit 11 of the node).
     bool mSpecialAction = false;
+    // The record's first flag (bit 0), and whether the local player has
+    // player effects in force: together they put the second marker on a
+    // research button of a class that is not a citizen.
+    bool mFirstFlag = false;
+    bool mPlayerEffectsActive = false;
 };
 
 // The unit a portrait shows, as far as the portrait draws and clicks it.
@@ -253,6 +258,8 @@ struct ZVHUDServices {
     std::function<void(uint32_t statistic)> raiseLocalStatistic;
     // Whether the shift key is held (the events' batch of five).
     std::function<bool()> shiftHeld;
+    // The kind of a loaded unit class, or -1.
+    std::function<int32_t(uint32_t classId)> unitClassKind;
 };
 
 ZVHUDServices& ZVGetHUDServices();

@@ -45,6 +45,13 @@ void ZVInstallHUDWorldViews(ZVHUDWorldSources sources)
         out.mRecordKind = node->mData->mKind;
         out.mButtonIndex = node->mButtonIndex;
         out.mSpecialAction = node->mData->HasFlag(11);
+        out.mFirstFlag = node->mData->HasFlag(0);
+        const auto* local = dynamic_cast<const ZVPlayer*>(player());
+        out.mPlayerEffectsActive = local != nullptr && local->mPlayerEffectCount != 0;
+    };
+    s.unitClassKind = [](uint32_t classId) {
+        const ZVUnitClass* c = classId >= 1 ? ZVGetUnitClass(int32_t(classId)) : nullptr;
+        return c != nullptr ? int32_t(c->mKind) : -1;
     };
     s.describeProductionNode = [player](int32_t id, ZVHUDProductionNode& out) {
         const ZVTechTreeNode* node = NodeOf(player(), id);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "corvane/ui/UIBackground.h"
+#include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIStatusBar.h"
@@ -30,7 +31,7 @@ namespace {
 constexpr unsigned long kCancelControl = 244;
 constexpr unsigned long kHelpAnchorNoUnit = 100, kHelpAnchorUnit = 106;
 constexpr unsigned long kHotKeyGroupNoUnit = 3;
-constexpr unsigned long kFirstAttribute = 32, kFirstAttributeLabel = 69;
+constexpr unsigned long kFirstAttribute = 32, kFirstAttributeLabel = 69, kFirstEffectIcon = 424;
 constexpr int32_t kCinematicMode = 17;
 constexpr uint32_t kBarrageFlag = 11;
 constexpr uint32_t kBuildingFlag = 5;
@@ -90,6 +91,8 @@ void ZVUIFMGMainGroup::Initialize()
         mStatusBox.mAttributeButtons[i] = ControlAs<ZVUIFMGAttribute>(mForm, kFirstAttribute + i);
         mStatusBox.mAttributeLabels[i] = ControlAs<UITextLabel>(mForm, kFirstAttributeLabel + i);
     }
+    for (unsigned long i = 0; i < kzvStatusEffectIcons; ++i)
+        mStatusBox.mEffectIcons[i] = ControlAs<UIButton>(mForm, kFirstEffectIcon + i);
     ZVClearPanelHotKeys(mForm);
     mHadUnit = false;
     mUnitID = 0xFFFFFFFFu;
@@ -105,6 +108,7 @@ void ZVUIFMGMainGroup::ForgetControls()
     mStatusBox.mReserveBar = nullptr;
     mStatusBox.mAttributeButtons.fill(nullptr);
     mStatusBox.mAttributeLabels.fill(nullptr);
+    mStatusBox.mEffectIcons.fill(nullptr);
 }
 
 void ZVUIFMGMainGroup::Release()

@@ -66,6 +66,13 @@ public:
     // The civilisation-technology page in place of the commands.
     void SetShowCivTechs(bool shown);
     bool GetShowCivTechs() const { return mShowCivTechs; }
+    // The research display the switch buttons set (0: off), and a rebuild.
+    void SetResearchDisplay(bool on, int32_t value)
+    {
+        mResearchDisplay = on ? value : 0;
+        mRebuildPending = true;
+    }
+    int32_t GetResearchDisplay() const { return mResearchDisplay; }
     void SetTextColor(const GEColor& colour) { mStatusBox.SetTextColor(colour); }
 
     // The unit that stands for the selection: for a selection of buildings
@@ -124,6 +131,7 @@ private:
     int32_t mClassValue = 0;
     bool mHadUnit = false;
     bool mRebuildPending = false;
+    int32_t mResearchDisplay = 0;
     uint32_t mShownCommands = 0;
     uint32_t mShownGrid = 0;
 };

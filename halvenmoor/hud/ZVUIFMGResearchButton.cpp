@@ -106,6 +106,13 @@ long ZVUIFMGResearchButton::CopyData()
     }
     SetIsDisabled(disabled);
     const long result = ZVUIFMGButtonObjectButton::CopyData();
+    // The second marker: a flagged technology of a class other than a
+    // citizen while the player has effects in force.
+    if (mMode == 0) {
+        const ZVHUDServices& s = ZVGetHUDServices();
+        const int32_t kind = s.unitClassKind ? s.unitClassKind(mClassId) : -1;
+        SetShowEmbargo(technology.mFirstFlag && technology.mPlayerEffectsActive && kind != 6 && kind != 22);
+    }
     ZVHUDCommandView command;
     ZVHUDDescribeCommand(mTechnologyId, 0, command);
     if (command.mAutoCastOn) mShowAutocast = true;

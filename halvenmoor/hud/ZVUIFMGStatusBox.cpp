@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "corvane/graphics/GEBitmap.h"
+#include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/graphics/GEColor.h"
@@ -188,6 +189,33 @@ void ZVUIFMGStatusBox::RefreshSingles(const ZVHUDStatusSubject& s)
     if (mPortrait != nullptr) mPortrait->Update();
 }
 
+void ZVUIFMGStatusBox::RefreshEffectIcons(const ZVHUDStatusSubject* s)
+{
+    for (uint32_t i = 0; i < kzvStatusEffectIcons; ++i) {
+        UIButton* icon = mEffectIcons[i];
+        if (icon == nullptr) continue;
+        if (s == nullptr || !s->mLive || i >= s->mEffectIcons.size() || s->mEffectIcons[i].mTexture == nullptr) {
+            Shown(icon, false);
+            mEffectIconIds[i] = {};
+            continue;
+        }
+        const ZVHUDStatusEffectIcon& entry = s->mEffectIcons[i];
+        const GEBitmap* current = icon->GetNormalBitmap();
+        if (current == nullptr || current->GetTexture() != entry.mTexture) {
+            // The entry's picture stretched from its 64 x 64 source onto the icon.
+            auto* bitmap = new GEBitmap;
+            bitmap->SetTexture(entry.mTexture);
+            const GERectangle& r = icon->GetRectangle();
+            bitmap->ComputeStretchedCoordsAndScale(r, r, GERectangle(0.0f, 0.0f, 64.0f, 64.0f));
+            icon->SetNormalBitmap(bitmap);
+            bitmap->Dereference();
+            icon->SetDirty(true);
+        }
+        Shown(icon, true);
+        mEffectIconIds[i] = entry.mIds;
+    }
+}
+
 void ZVUIFMGStatusBox::SetTextColor(const GEColor& colour)
 {
     std::vector<UITextLabel*> labels(mAttributeLabels.begin(), mAttributeLabels.end());
@@ -217,6 +245,7 @@ void ZVUIFMGStatusBox::SetUnit(RTSUnit* unit)
     }
     if (!s.mExists) {
         if (mPortrait != nullptr) mPortrait->SetUnit(nullptr);
+        RefreshEffectIcons(nullptr);
         return;
     }
     ShowSingles(unit, s);
@@ -291,8 +320,12 @@ void ZVUIFMGStatusBox::RefreshValues(RTSUnit* unit)
         ZVHUDWorldRead lock;
         ZVStatusSubjectHook()({unit}, s);
     }
-    if (!s.mExists) return;
+    if (!s.mExists) {
+        RefreshEffectIcons(nullptr);
+        return;
+    }
     RefreshSingles(s);
+    RefreshEffectIcons(&s);
     for (uint32_t kind = 0; kind < kzvStatusAttributeKinds; ++kind)
         if (mAttributeIndex[kind] >= 0) SetText(static_cast<uint32_t>(mAttributeIndex[kind]), ValueText(kind, s));
 

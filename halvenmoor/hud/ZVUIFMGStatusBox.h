@@ -13,8 +13,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class GEColor;
+class GETexture;
+class UIButton;
 class RTSUnit;
 class UIForm;
 class UIStatusBar;
@@ -32,6 +35,15 @@ struct ZVHUDStatusValue {
     float mUpgraded = 0;
     float mUpgradedBase = 0;
 };
+
+// One entry of the unit's effect-icon list: its owner object's texture
+// (64 x 64) and the entry's two ids.
+struct ZVHUDStatusEffectIcon {
+    GETexture* mTexture = nullptr;
+    std::array<int32_t, 2> mIds{};
+};
+
+inline constexpr uint32_t kzvStatusEffectIcons = 4;
 
 struct ZVHUDStatusSubject {
     bool mExists = false;
@@ -84,6 +96,8 @@ struct ZVHUDStatusSubject {
     // seconds) or mana (blue).
     uint32_t mReserveKind = 0;
     float mReserveValue = 0, mReserveMaximum = 0;
+    // The live unit's effect icons, first four shown.
+    std::vector<ZVHUDStatusEffectIcon> mEffectIcons;
 };
 
 inline constexpr uint32_t kzvReserveNone = 0;
@@ -129,8 +143,13 @@ public:
     ZVUICPortrait* mPortrait = nullptr;
     UIStatusBar* mHitPointBar = nullptr;
     UIStatusBar* mReserveBar = nullptr;
+    // The four effect icons (any may be missing) and the ids each keeps.
+    std::array<UIButton*, kzvStatusEffectIcons> mEffectIcons{};
+    const std::array<int32_t, 2>& GetEffectIconIds(uint32_t icon) const { return mEffectIconIds[icon]; }
 
 private:
+    void RefreshEffectIcons(const ZVHUDStatusSubject* subject);
+    std::array<std::array<int32_t, 2>, kzvStatusEffectIcons> mEffectIconIds{};
     bool Place(uint32_t kind, uint32_t normalCell, uint32_t category);
     void Show(uint32_t button, bool shown, uint32_t category, uint32_t normalCell);
     void SetText(uint32_t button, const std::string& text);

@@ -8,6 +8,8 @@
 #include "corvane/graphics/GELine.h"
 #include "corvane/graphics/GESurface.h"
 #include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureDescription.h"
+#include "corvane/graphics/GETextureManager.h"
 #include "corvane/ui/UIControlsTable.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIInput.h"
@@ -17,6 +19,7 @@
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
+#include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/uishell/ZVAMiniMap.h"
 #include "halvenmoor/uishell/ZVGameActions.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
@@ -61,6 +64,39 @@ ZVUIMiniMapSource& ZVGetMiniMapSource()
     static ZVUIMiniMapSource source;
     return source;
 }
+
+namespace {
+
+GETexture*& FlareTexture()
+{
+    static GETexture* texture = nullptr;
+    return texture;
+}
+
+} // namespace
+
+void ZVLoadMiniMapFlareTexture(GETextureManager* manager)
+{
+    ZVFreeMiniMapFlareTexture();
+    if (manager == nullptr) manager = gTextureManager;
+    if (manager == nullptr) return;
+    GETextureDescription description;
+    description.mUseMIPMaps = false;
+    GETexture* texture = manager->LoadTexture("textures\\Flare", description, true);
+    if (texture != nullptr && (texture->GetWidth() == 0 || texture->GetHeight() == 0)) {
+        texture->Dereference();
+        texture = nullptr;
+    }
+    FlareTexture() = texture;
+}
+
+void ZVFreeMiniMapFlareTexture()
+{
+    if (FlareTexture() != nullptr) FlareTexture()->Dereference();
+    FlareTexture() = nullptr;
+}
+
+GETexture* ZVMiniMapFlareTexture() { return FlareTexture(); }
 
 GERectangle& ZVGetMiniMapScrollLimits()
 {

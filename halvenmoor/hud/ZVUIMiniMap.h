@@ -21,6 +21,7 @@
 
 class GEBitmap;
 class GETexture;
+class GETextureManager;
 class ZVAMiniMap;
 class ZVUIFMainGame;
 
@@ -60,6 +61,13 @@ struct ZVUIMiniMapSource {
     std::function<GETexture*()> flareTexture;
 };
 ZVUIMiniMapSource& ZVGetMiniMapSource();
+
+// The flares' texture "textures\Flare" (32 x 32), loaded with the HUD's
+// media (null manager: the game's); one that does not load, or loads with
+// no pixels, leaves none and the flares are drawn as plain squares.
+void ZVLoadMiniMapFlareTexture(GETextureManager* manager = nullptr);
+void ZVFreeMiniMapFlareTexture();
+GETexture* ZVMiniMapFlareTexture();
 
 // The camera-move limits in reference pixels (all zero until laid out).
 GERectangle& ZVGetMiniMapScrollLimits();

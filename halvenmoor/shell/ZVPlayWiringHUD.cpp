@@ -149,6 +149,7 @@ void InstallMiniMapSource()
         if (++frames % kUnitImageFrames == 1) gMiniMap->UpdateTexture();
         gMiniMap->RefreshViewRectangle(gMainViewport);
     };
+    s.flareTexture = ZVMiniMapFlareTexture;
     s.terrainTexture = []() -> GETexture* { return gMiniMap != nullptr ? gMiniMap->GetTerrainTexture() : nullptr; };
     s.unitTexture = []() -> GETexture* { return gMiniMap != nullptr ? gMiniMap->GetWorldTexture() : nullptr; };
     s.outline = [] {
@@ -283,7 +284,15 @@ public:
     {
         ZVUserInterface* interface = &ui;
         mGroup.hotKeys = [interface]() -> const ZVUIHotKeyManager* { return interface->GetHotKeys(); };
+        // The research display's switch keeps its value in the main group.
+        ZVResearchDisplaySetter() = [this](bool on, int32_t value) {
+            std::lock_guard hold(mLock);
+            mGroup.SetResearchDisplay(on, value);
+        };
     }
+    ~PlayPanels() override { ZVResearchDisplaySetter() = nullptr; }
+    PlayPanels(const PlayPanels&) = delete;
+    PlayPanels& operator=(const PlayPanels&) = delete;
 
     void Initialize() override
     {
@@ -343,6 +352,7 @@ private:
         name->GetText(text, 0);
         ZVPlayTrace(std::string("status ") + static_cast<const char*>(text) + " " +
                     mGroup.GetStatusBox().GetHitPointText());
+        ZVPlayTrace("status attributes " + std::to_string(mGroup.GetStatusBox().GetAttributeCount()));
     }
     // The grid's queue counts, when they change: "queue TECH xCOUNT ...".
     void TraceQueue()
@@ -420,6 +430,29 @@ void DescribeStatusSubject(const ZVHUDStatusRequest& request, ZVHUDStatusSubject
     out.mMaxHitPoints = static_cast<float>(unit->GetMaxHitPoints());
     out.mHitPoints = static_cast<float>(unit->mHitPoints);
     out.mHitPointBar = out.mHitPointText = out.mMaxHitPoints > 0.0f && out.mKind != 1;
+    // The attributes: the class's values, its owner's upgraded copy and
+    // that copy's own base (the class's values again).
+    for (uint32_t bit = 0; bit < out.mClassFlags.size(); ++bit)
+        out.mClassFlags[bit] = unitClass->mClassFlags.Test(bit);
+    const ZVUnitClassUpgrade* stats = unit->GetStats();
+    const auto value = [](float base, float upgraded) { return ZVHUDStatusValue{base, upgraded, base}; };
+    const auto attack = static_cast<float>(unitClass->mAttack);
+    out.mAttack = value(attack, stats != nullptr ? stats->mAttack : attack);
+    out.mRange = value(unitClass->mRange, stats != nullptr ? unitClass->mRange + stats->mRangeBonus : unitClass->mRange);
+    out.mSpeed = value(unitClass->mMaxVelocity, stats != nullptr ? stats->mMaxVelocity : unitClass->mMaxVelocity);
+    for (size_t k = 0; k < out.mArmour.size(); ++k) {
+        const auto armour = static_cast<float>(unitClass->mArmour[k]);
+        out.mArmour[k] = value(armour, stats != nullptr ? stats->mArmour[k] : armour);
+    }
+    out.mCurrentSpeed = out.mSpeed.mUpgraded;
+    out.mMaxVelocity = out.mSpeed.mUpgraded;
+    out.mFirstCapacity = unitClass->mGarrisonCapacity;
+    // The carried resource and what a citizen can carry.
+    out.mResourceType = static_cast<uint32_t>(std::max(0, unit->mResourceType));
+    out.mResourceAmount = static_cast<float>(unit->mResourceAmount);
+    out.mCarryCapacity = static_cast<float>(stats != nullptr ? stats->mCarryAmount : unitClass->mCarryAmount);
+    if (const auto* owner = dynamic_cast<const ZVPlayer*>(unit->GetOwner()))
+        out.mCivilizationName = static_cast<const char*>(owner->mCivilizationName);
 }
 
 void InstallTextServices(ZVUserInterface& ui)
@@ -450,6 +483,7 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
                                ? static_cast<uint32_t>(manager->GetWindowWidth())
                                : 1024u,
                            32u);
+    ZVLoadMiniMapFlareTexture();
     // The world view's ground picks and the selection's centre.
     ZVUIWorldView& view = ZVGetWorldView();
     ZVUseMainViewportPicking(view);
@@ -511,6 +545,7 @@ void ZVRemovePlayWiringHUD()
         form->GetHooks().buildTest = nullptr;
     }
     ZVFreeAttributeBitmaps();
+    ZVFreeMiniMapFlareTexture();
     ZVGetUnitIconBarSources() = ZVUnitIconBarSources();
     ZVStatusSubjectHook() = nullptr;
     ZVGetWorldView() = ZVUIWorldView();

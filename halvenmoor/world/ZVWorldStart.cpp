@@ -575,6 +575,13 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
     InstallPlayers(state, computerTakenOver);
     for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
         if (auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i))) player->mLocal = i == mLocalPlayer;
+    // The minimap was made before the players came: it shows the local
+    // player installed now (made with none, no tile would ever count as
+    // seen on it and its fog would stay black).
+    if (gMiniMap != nullptr) {
+        gMiniMap->SetShownPlayer(GetPlayer(mLocalPlayer));
+        gMiniMap->RebuildTexture();
+    }
     PostStep(21);
     SetPlayerCount(StartCount(state));
     // The civilisations' powers.

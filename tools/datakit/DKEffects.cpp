@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <toml++/toml.h>
@@ -258,6 +260,67 @@ uint32_t ColourWord(const toml::node& n, const std::string& where)
     return uint32_t(std::stoul(text->substr(1), nullptr, 16));
 }
 
+// A picture drawn from a list of shapes over a clear ground, each opaque
+// in its colour, later ones over earlier ones: "box" (filled rectangle),
+// "frame" (its outline, `width` pixels), "disc" and "ring" (in the
+// rectangle's inner circle), "bar" (a line `width` wide from the
+// rectangle's first corner to its second).
+std::vector<uint32_t> DrawShapeList(const toml::table& t, uint32_t size, const std::string& where)
+{
+    std::vector<uint32_t> pixels(size_t(size) * size, 0u);
+    const toml::array* shapes = t["shape"].as_array();
+    if (shapes == nullptr) throw Fault{where + ": a shape list needs [[shape]] entries"};
+    size_t index = 0;
+    for (const toml::node& node : *shapes) {
+        const std::string at = where + ": shape " + std::to_string(++index);
+        const toml::table* shape = node.as_table();
+        if (shape == nullptr) throw Fault{at + " is a table"};
+        const std::string kind = (*shape)["kind"].value_or(std::string());
+        const toml::array* box = (*shape)["at"].as_array();
+        if (box == nullptr || box->size() != 4) throw Fault{at + ": at is [x, y, width, height]"};
+        double r[4];
+        for (size_t i = 0; i < 4; ++i) {
+            const std::optional<double> v = (*box)[i].value<double>();
+            if (!v || !std::isfinite(*v) || std::fabs(*v) > 4096.0) throw Fault{at + ": at holds numbers"};
+            r[i] = *v;
+        }
+        const double width = (*shape)["width"].value_or(2.0);
+        if (!std::isfinite(width) || width <= 0.0 || width > 256.0) throw Fault{at + ": width is above 0"};
+        const uint32_t colour = shape->contains("colour") ? ColourWord(*shape->get("colour"), at + ": colour") : 0xFFFFFFu;
+        const double x0 = r[0], y0 = r[1], x1 = r[0] + r[2], y1 = r[1] + r[3];
+        const double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0, radius = std::min(r[2], r[3]) / 2.0;
+        std::function<bool(double, double)> inside;
+        if (kind == "box")
+            inside = [=](double x, double y) { return x >= x0 && x < x1 && y >= y0 && y < y1; };
+        else if (kind == "frame")
+            inside = [=](double x, double y) {
+                return x >= x0 && x < x1 && y >= y0 && y < y1 &&
+                       (x < x0 + width || x >= x1 - width || y < y0 + width || y >= y1 - width);
+            };
+        else if (kind == "disc")
+            inside = [=](double x, double y) { return std::hypot(x - cx, y - cy) <= radius; };
+        else if (kind == "ring")
+            inside = [=](double x, double y) {
+                const double d = std::hypot(x - cx, y - cy);
+                return d <= radius && d >= radius - width;
+            };
+        else if (kind == "bar")
+            inside = [=](double x, double y) {
+                const double dx = x1 - x0, dy = y1 - y0, length = dx * dx + dy * dy;
+                const double f = length > 0.0 ? std::clamp(((x - x0) * dx + (y - y0) * dy) / length, 0.0, 1.0) : 0.0;
+                return std::hypot(x - (x0 + f * dx), y - (y0 + f * dy)) <= width / 2.0;
+            };
+        else
+            throw Fault{at + ": kind is one of box, frame, disc, ring, bar"};
+        const auto first = [size](double v) { return uint32_t(std::clamp(std::floor(v), 0.0, double(size))); };
+        const double pad = kind == "bar" ? width : 0.0;
+        for (uint32_t y = first(std::min(y0, y1) - pad); y < first(std::max(y0, y1) + pad + 1.0); ++y)
+            for (uint32_t x = first(std::min(x0, x1) - pad); x < first(std::max(x0, x1) + pad + 1.0); ++x)
+                if (inside(x + 0.5, y + 0.5)) pixels[size_t(y) * size + x] = 0xFF000000u | (colour & 0xFFFFFFu);
+    }
+    return pixels;
+}
+
 } // namespace
 
 std::vector<uint32_t> DKDrawEffectTexture(const std::string& kind, uint32_t size, uint32_t colour)
@@ -327,8 +390,12 @@ std::vector<uint8_t> DKSynthesizeWave(const DKSoundSynthesis& s, uint32_t sample
 bool DKBuildEffects(const std::string& sourceFolder, DKFiles& files, std::string& error)
 {
     try {
-        for (const fs::path& source : Sources(fs::path(sourceFolder) / "textures" / "effects")) {
-            const std::string where = "textures/effects/" + source.filename().string();
+        // The effects' pictures, and the interface's pictures drawn the same way.
+        std::vector<std::pair<fs::path, std::string>> pictures;
+        for (const char* folder : {"effects", "hud"})
+            for (const fs::path& source : Sources(fs::path(sourceFolder) / "textures" / folder))
+                pictures.emplace_back(source, std::string("textures/") + folder + "/" + source.filename().string());
+        for (const auto& [source, where] : pictures) {
             const toml::table t = Parse(source, where);
             const std::optional<std::string> kind = t["kind"].value<std::string>();
             if (!kind) throw Fault{where + ": needs a kind"};
@@ -339,7 +406,8 @@ bool DKBuildEffects(const std::string& sourceFolder, DKFiles& files, std::string
             image.width = image.height = uint32_t(size);
             image.hasAlpha = true;
             try {
-                image.pixels = DKDrawEffectTexture(*kind, uint32_t(size), colour);
+                image.pixels = *kind == "shapes" ? DrawShapeList(t, uint32_t(size), where)
+                                                  : DKDrawEffectTexture(*kind, uint32_t(size), colour);
             } catch (const Fault& fault) {
                 throw Fault{where + ": " + fault.text};
             }

@@ -1,6 +1,7 @@
 // The panels' refresh (budgets: 0.2 ms an unchanged frame, 1 ms a beat
 // that changes texts) and the order markers of 200 selected units with a
-// 5-deep queue each.
+// 5-deep queue each; the status box's refresh of an unchanged unit
+// (budget 10 us, no text set).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,6 +13,8 @@
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/hud/ZVHUDPanelRefresh.h"
+#include "halvenmoor/hud/ZVUIFMGStatusBox.h"
+#include "halvenmoor/units/RTSUnit.h"
 
 namespace {
 
@@ -89,5 +92,44 @@ void BM_OrderMarkers200Units(benchmark::State& st)
     for (auto _ : st) benchmark::DoNotOptimize(ZVPickMarkerPoints(units));
 }
 BENCHMARK(BM_OrderMarkers200Units)->Unit(benchmark::kMicrosecond);
+
+struct AnyUnit : RTSUnit {
+    void OnAddedToPlayer() override {}
+    void OnRemovedFromPlayer() override {}
+};
+
+// A soldier's view: attack, speed, three armours, hit points and mana.
+void BM_StatusBoxRefreshUnchanged(benchmark::State& st)
+{
+    ZVStatusSubjectHook() = [](const ZVHUDStatusRequest&, ZVHUDStatusSubject& s) {
+        s.mExists = s.mLive = s.mFull = true;
+        s.mClassID = 20;
+        s.mKind = 4;
+        s.mAttack = {12, 14, 12};
+        s.mSpeed = {0.3f, 0.3f, 0.3f};
+        s.mCurrentSpeed = 0.3f;
+        for (uint32_t bit : {15u, 16u, 17u}) s.mClassFlags[bit] = true;
+        s.mArmour = {{{2, 3, 2}, {1, 1, 1}, {4, 4, 4}, {}, {}, {}}};
+        s.mName = "Spearman";
+        s.mOwnerNumber = 1;
+        s.mCivilizationName = "Northmen";
+        s.mHitPointBar = s.mHitPointText = true;
+        s.mHitPoints = 80;
+        s.mMaxHitPoints = 100;
+        s.mReserveKind = kzvReserveMana;
+        s.mReserveValue = 20;
+        s.mReserveMaximum = 50;
+    };
+    ZVUIFMGStatusBox box(nullptr);
+    AnyUnit unit;
+    RTSUnit* subject = &unit;
+    box.SetUnit(subject);
+    const std::string before = box.GetValueText(0);
+    for (auto _ : st) box.RefreshValues(subject);
+    if (box.GetValueText(0) != before) st.SkipWithError("an unchanged unit's text changed");
+    st.counters["attributes"] = box.GetAttributeCount();
+    ZVStatusSubjectHook() = nullptr;
+}
+BENCHMARK(BM_StatusBoxRefreshUnchanged)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -9,12 +9,14 @@
 
 #include "corvane/file/FSPath.h"
 #include "corvane/graphics/GEBitmap.h"
+#include "corvane/graphics/GETexture.h"
 #include "corvane/graphics/GETextureCoordinate.h"
 #include "corvane/graphics/GEImageFile.h"
 #include "corvane/graphics/GETextureFile.h"
 #include "corvane/graphics/GETextureManager.h"
 #include "corvane/graphics/tests/GEStubSurface.h"
 #include "halvenmoor/hud/ZVAttributeAtlas.h"
+#include "halvenmoor/hud/ZVUIMiniMap.h"
 
 namespace {
 
@@ -36,14 +38,15 @@ protected:
     void TearDown() override
     {
         ZVFreeAttributeBitmaps();
+        ZVFreeMiniMapFlareTexture();
         manager.reset();
         std::error_code code;
         std::filesystem::remove_all(folder, code);
     }
-    void Picture(const std::string& name)
+    void Picture(const std::string& name, uint32_t side = 256)
     {
-        GEImage image(256, 256, true);
-        image.pixels.assign(size_t(256) * 256, 0xFF406080u);
+        GEImage image(side, side, true);
+        image.pixels.assign(size_t(side) * side, 0xFF406080u);
         std::filesystem::create_directories((folder / name).parent_path());
         FSFileSpec file((folder / (name + ".vkx")).string().c_str());
         ASSERT_EQ(GEWriteTextureFile(file, 0, {image}, kgeImageTGA), 0);
@@ -133,6 +136,20 @@ TEST_F(AttributeAtlas, ADisplayChangeRebuildsOnlyWhatWasLoaded)
     ZVFreeAttributeBitmaps();
     EXPECT_FALSE(gAttributeBitmapsLoaded);
     EXPECT_EQ(gAttributeBitmaps[47].mBitmap, nullptr);
+}
+
+// The minimap's flare texture loads with the HUD's media; without its file
+// there is none (the flares are drawn as squares), and freeing forgets it.
+TEST_F(AttributeAtlas, TheFlareTextureLoadsOrIsNone)
+{
+    ZVLoadMiniMapFlareTexture(manager.get());
+    EXPECT_EQ(ZVMiniMapFlareTexture(), nullptr) << "no file";
+    Picture("textures/Flare", 32);
+    ZVLoadMiniMapFlareTexture(manager.get());
+    ASSERT_NE(ZVMiniMapFlareTexture(), nullptr);
+    EXPECT_EQ(ZVMiniMapFlareTexture()->GetWidth(), 32ul);
+    ZVFreeMiniMapFlareTexture();
+    EXPECT_EQ(ZVMiniMapFlareTexture(), nullptr);
 }
 
 } // namespace

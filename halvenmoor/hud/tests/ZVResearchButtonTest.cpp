@@ -101,6 +101,33 @@ TEST_F(ResearchFixture, AnAbilityNeedsASelectedCasterWithItsCharge)
     EXPECT_FALSE(b.GetIsDisabled());
 }
 
+// The second marker needs the record's first flag, player effects in force
+// and a class that is not a citizen; display switches never show it.
+TEST_F(ResearchFixture, TheSecondMarkerFollowsTheFlagTheEffectsAndTheClass)
+{
+    auto& b = Open();
+    int32_t kind = 4;
+    ZVGetHUDServices().unitClassKind = [&kind](uint32_t) { return kind; };
+    struct Case {
+        bool flag, effects;
+        int32_t classKind;
+        bool shown;
+    };
+    const Case cases[] = {{true, true, 4, true},   {false, true, 4, false}, {true, false, 4, false},
+                          {true, true, 6, false},  {true, true, 22, false}, {true, true, -1, true}};
+    for (const Case& c : cases) {
+        technology.mFirstFlag = c.flag;
+        technology.mPlayerEffectsActive = c.effects;
+        kind = c.classKind;
+        b.CopyData();
+        EXPECT_EQ(b.GetShowEmbargo(), c.shown) << c.flag << " " << c.effects << " " << c.classKind;
+    }
+    kind = 4;
+    b.SetResearchDisplay(400, 77, 1, true);
+    b.CopyData();
+    EXPECT_FALSE(b.GetShowEmbargo()) << "a display switch";
+}
+
 TEST_F(ResearchFixture, NoHelpTextIdMeansNoTooltip)
 {
     auto& b = Open();

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "corvane/graphics/GEBitmap.h"
 #include "corvane/graphics/GEColor.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIFont.h"
 #include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UIStyledText.h"
@@ -286,6 +289,55 @@ TEST_F(StatusBoxControls, TheColourReachesEveryLabel)
         EXPECT_FLOAT_EQ(c.GetRed(), 0.25f);
         EXPECT_FLOAT_EQ(c.GetBlue(), 0.75f);
     }
+}
+
+// A texture of no manager: the test deletes it once no bitmap holds it.
+struct IconTexture : GETexture {
+    IconTexture() : GETexture(nullptr) {}
+    ~IconTexture() override = default;
+};
+
+// The effect icons show the live unit's first four entries with their
+// pictures and ids; a fifth entry has no icon, a unit that is not live and
+// no unit hide them all.
+TEST_F(StatusBoxControls, EffectIconsFollowTheUnitsFirstFourEntries)
+{
+    Build();
+    std::array<UIButton*, kzvStatusEffectIcons> icons{};
+    for (unsigned long i = 0; i < kzvStatusEffectIcons; ++i) {
+        const GERectangle r(float(50 + 20 * i), 52.0f, float(66 + 20 * i), 68.0f);
+        icons[i] = &Make<UIButton>(424 + i, nullptr, nullptr, nullptr, r, form.get(), 5 + i, 0, 0, 0, false);
+        box->mEffectIcons[i] = icons[i];
+    }
+    std::vector<IconTexture*> textures;
+    for (int i = 0; i < 5; ++i) textures.push_back(new IconTexture);
+    for (int shown : {1, 3, 5}) {
+        view.mEffectIcons.clear();
+        for (int i = 0; i < shown; ++i) view.mEffectIcons.push_back({textures[size_t(i)], {100 + i, 200 + i}});
+        box->SetUnit(&unit);
+        for (uint32_t i = 0; i < kzvStatusEffectIcons; ++i) {
+            const bool on = int(i) < shown;
+            EXPECT_EQ(icons[i]->GetDisplayMode(), on ? 1u : 0u) << shown << " " << i;
+            if (!on) continue;
+            ASSERT_NE(icons[i]->GetNormalBitmap(), nullptr);
+            EXPECT_EQ(icons[i]->GetNormalBitmap()->GetTexture(), textures[i]);
+            EXPECT_EQ(box->GetEffectIconIds(i)[0], int32_t(100 + i));
+            EXPECT_EQ(box->GetEffectIconIds(i)[1], int32_t(200 + i));
+        }
+    }
+    // A refresh with the same entries keeps the pictures it made.
+    const GEBitmap* first = icons[0]->GetNormalBitmap();
+    box->RefreshValues(&unit);
+    EXPECT_EQ(icons[0]->GetNormalBitmap(), first);
+    view.mLive = false;
+    box->RefreshValues(&unit);
+    for (UIButton* icon : icons) EXPECT_EQ(icon->GetDisplayMode(), 0u);
+    view.mLive = true;
+    box->SetUnit(&unit);
+    box->SetUnit(nullptr);
+    for (UIButton* icon : icons) EXPECT_EQ(icon->GetDisplayMode(), 0u);
+    for (UIButton* icon : icons) icon->SetNormalBitmap(nullptr);
+    for (IconTexture* t : textures) delete t;
 }
 
 } // namespace

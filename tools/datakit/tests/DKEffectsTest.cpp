@@ -11,6 +11,7 @@
 #include <string>
 
 #include "corvane/file/FSMemoryFile.h"
+#include "corvane/graphics/GEImageFile.h"
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/RTSSound.h"
 
@@ -69,8 +70,21 @@ TEST(DataKitEffectsTest, TheSampleEffectsAndSoundsReadBack)
     }
     EXPECT_GE(effects, 14u);
     EXPECT_GE(sounds, 5u);
-    for (const char* texture : {"puff", "spark", "flame", "dust", "scorch", "splash", "glow", "flag"})
+    for (const char* texture : {"puff", "spark", "flame", "dust", "scorch", "splash", "glow", "flag", "Flare"})
         EXPECT_EQ(files.count(std::string("textures\\") + texture + ".tga"), 1u) << texture;
+    // The status box's icon sheets, drawn from their shape lists: opaque
+    // where a cell's tile lies, clear outside every tile.
+    for (const char* sheet : {"unit improvements_01", "unit improvements_02", "unit upgrades_03"}) {
+        const auto it = files.find(std::string("textures\\") + sheet + ".tga");
+        ASSERT_NE(it, files.end()) << sheet;
+        GEImage image;
+        size_t consumed = 0;
+        ASSERT_EQ(GEImageFile::DecodeTGA(it->second.data(), it->second.size(), image, consumed), 0) << sheet;
+        ASSERT_EQ(image.width, 256u);
+        ASSERT_EQ(image.height, 256u);
+        EXPECT_EQ(image.pixels[size_t(40) * 256 + 40] >> 24, 0xFFu) << sheet;
+        EXPECT_EQ(image.pixels[size_t(250) * 256 + 250] >> 24, 0u) << sheet;
+    }
 }
 
 TEST(DataKitEffectsTest, BadSourcesAreRefusedWithTheirFileName)
@@ -84,6 +98,11 @@ TEST(DataKitEffectsTest, BadSourcesAreRefusedWithTheirFileName)
         {"effects", "size = nan\n", "size"},
         {"sounds", "looping = 3\n", "looping"},
         {"textures/effects", "kind = \"star\"\n", "kind"},
+        {"textures/hud", "kind = \"glow\"\nsize = 30\n", "size"},
+        {"textures/hud", "kind = \"shapes\"\n", "shape"},
+        {"textures/hud", "kind = \"shapes\"\n[[shape]]\nkind = \"star\"\nat = [0, 0, 8, 8]\n", "kind"},
+        {"textures/hud", "kind = \"shapes\"\n[[shape]]\nkind = \"box\"\nat = [0, 0, 8]\n", "at"},
+        {"textures/hud", "kind = \"shapes\"\n[[shape]]\nkind = \"box\"\nat = [0, 0, 8, nan]\n", "at"},
     };
     for (const Case& c : cases) {
         std::string pattern = (fs::temp_directory_path() / "dkfx-XXXXXX").string();

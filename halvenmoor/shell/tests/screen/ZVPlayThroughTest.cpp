@@ -138,6 +138,41 @@ std::string SaveInGameScreenshot(const Player& hands, size_t& colours, double& p
     return kept.string();
 }
 
+// The share of the minimap control's pixels in a kept screenshot that show
+// ground: neither the fog's black nor the camera outline's white. The
+// ground the start units see is explored from the first frame.
+double MiniMapGroundShare(const std::string& shot)
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(kInGame) : nullptr;
+    const UIControl* minimap = form != nullptr ? form->GetControl(26) : nullptr;
+    const std::string bytes = shot.empty() ? std::string() : ReadAll(shot);
+    if (minimap == nullptr || bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return 0.0;
+    auto u32 = [&bytes](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    const uint32_t offset = u32(10);
+    const auto width = int32_t(u32(18)), rawHeight = int32_t(u32(22));
+    const int32_t height = rawHeight < 0 ? -rawHeight : rawHeight;
+    const size_t step = (uint32_t(uint8_t(bytes[28])) | uint32_t(uint8_t(bytes[29])) << 8) / 8;
+    if (step < 3 || width <= 0) return 0.0;
+    const size_t row = (size_t(width) * step + 3) / 4 * 4;
+    const GERectangle& r = minimap->GetRectangle();
+    size_t pixels = 0, ground = 0;
+    for (auto y = int32_t(r.GetTop()); y < int32_t(r.GetBottom()) && y < height; ++y)
+        for (auto x = int32_t(r.GetLeft()); x < int32_t(r.GetRight()) && x < width; ++x) {
+            if (x < 0 || y < 0) continue;
+            const size_t line = rawHeight < 0 ? size_t(y) : size_t(height - 1 - y);
+            const size_t at = offset + line * row + size_t(x) * step;
+            if (at + 3 > bytes.size()) continue;
+            const int blue = uint8_t(bytes[at]), green = uint8_t(bytes[at + 1]), red = uint8_t(bytes[at + 2]);
+            ++pixels;
+            const int top = std::max({red, green, blue}), low = std::min({red, green, blue});
+            ground += top > 48 && low < 200;
+        }
+    return pixels > 0 ? double(ground) / double(pixels) : 0.0;
+}
+
 // Whether the trace holds the line after the first place of another.
 bool TraceHas(const std::string& trace, const std::string& line, const std::string& after)
 {
@@ -383,6 +418,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     std::string screenshot;
     size_t screenshotColours = 0;
     double screenshotPurple = 0.0;
+    double miniMapGround = 0.0;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -429,6 +465,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
             Sleep(1000);
             screenshot = SaveInGameScreenshot(hands, screenshotColours, screenshotPurple);
         }
+        miniMapGround = MiniMapGroundShare(screenshot);
         // The start units by mouse: a band, their commands, a move, the minimap.
         if (!step(SelectByBand(hands, trace), "band selection")) return;
         if (!step(CommandPanelShowsButtons(trace), "command panel")) return;
@@ -599,6 +636,10 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     EXPECT_NE(played.find("in game\n"), std::string::npos) << played;
     EXPECT_NE(played.find("left\n"), std::string::npos) << played;
     EXPECT_EQ(played.find("failed"), std::string::npos) << played;
+    // The status box shows the selected unit's attributes.
+    const size_t attributes = played.find("status attributes ");
+    ASSERT_NE(attributes, std::string::npos) << played;
+    EXPECT_GE(std::stoul(played.substr(attributes + 18)), 1ul) << played;
     // The minimap shows the world minimap's images.
     EXPECT_NE(played.find("minimap images made\n"), std::string::npos) << played;
     // The random map made the players' start units and nature's resources.
@@ -641,6 +682,8 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     // textures, or a shader's result with the vertex light added on, fills
     // the view with magenta).
     EXPECT_LT(screenshotPurple, 0.02) << screenshot;
+    // The minimap shows the ground the start units explored, not only fog.
+    EXPECT_GE(miniMapGround, 0.01) << screenshot << ": ground share " << miniMapGround;
     // The settings were written to the fresh profile.
     std::string stored;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(profile))
