@@ -514,6 +514,7 @@ void ZVGroup::RequestGroupPath(int32_t startX, int32_t startY, int32_t goalX, in
     if (request == nullptr) return;
     auto* group = new ZVGroupPathRequest(std::move(ids), request, 0);
     request->Dereference();
+    request->Refresh();
     if (request->mDone) {
         ApplyGroupPath(*group);
         delete group;
@@ -532,6 +533,7 @@ void ZVGroup::ProcessCompletedPathRequests()
 {
     for (auto it = mPendingPathRequests.begin(); it != mPendingPathRequests.end();) {
         ZVGroupPathRequest* request = it->second;
+        if (request->mRequest != nullptr) request->mRequest->Refresh();
         if (request->mRequest == nullptr || !request->mRequest->mDone) {
             ++it;
             continue;

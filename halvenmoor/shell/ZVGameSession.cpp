@@ -8,6 +8,7 @@
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/pathing/ZVGroupPathRequests.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
@@ -161,6 +162,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVComplexUnit::SetStateHandler(&EnterClassState);
     ZVGetUnitServices().mGetUpgrade = &OwnersUpgrade;
     ZVInstallEconomyHooks(world);
+    ZVInstallGroupPathRequests(gPathManager);
 
     ZVGetWorldStartHooks().mWorldInstalled = [](ZVWorld&) {
         if (gCurrentSession != nullptr) gCurrentSession->OnWorldInstalled();
@@ -200,6 +202,7 @@ ZVGameSession::~ZVGameSession()
     units.mGetUpgrade = nullptr;
     units.mMap = nullptr;
     ZVRemoveEconomyHooks();
+    ZVRemoveGroupPathRequests();
 }
 
 void ZVGameSession::AttachSimulation(ZVPhysics* physics)
