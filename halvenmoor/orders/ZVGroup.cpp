@@ -103,8 +103,11 @@ void Normalise(std::vector<ZVGroupPoint>& points)
     }
 }
 
+// The unit's route through the group path's intermediate points; an empty
+// list leaves the unit's own path alone.
 void SetGroupWaypoints(ZVComplexUnit& unit, const std::vector<GE3DPoint>& points)
 {
+    if (points.empty()) return;
     unit.ClearWaypoints();
     for (const GE3DPoint& p : points) unit.AddWaypoint(p, true);
 }

@@ -12,6 +12,7 @@
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/shell/ZVFastSelection.h"
 #include "halvenmoor/shell/ZVGameSessionEconomy.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
@@ -144,6 +145,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     gCurrentSession = this;
     ZVMessage::RegisterGameMessages();
     mServices->SetMessageExecution(mExecution.get());
+    ZVInstallSelectionFollowing(*mExecution);
     // Once a step the players' selections and moving groups drop dead units.
     mServices->mAfterPlayersUpdate = [execution = mExecution.get()] { execution->UpdatePlayerOrders(); };
     // Every machine's save of a network game, between ticks.
