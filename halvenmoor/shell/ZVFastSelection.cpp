@@ -1,7 +1,8 @@
 #include "halvenmoor/shell/ZVFastSelection.h"
 
+#include <vector>
+
 #include "corvane/network/NEMessage.h"
-#include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
@@ -10,7 +11,10 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
+#include "halvenmoor/uishell/ZVAction.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
 
@@ -28,21 +32,24 @@ void Follow(ZVWorldExecution& execution, uint32_t number)
     player->GetLocalSelection()->CopyFrom(player->GetOrders().GetSelection());
 }
 
+// The interface's action that applies one queued command.
+class FastSelectionAction : public ZVAction {
+public:
+    explicit FastSelectionAction(ZVMessage* message) : ZVAction(false), mMessage(message) {}
+    long Execute() override
+    {
+        if (ZVGameSession* session = ZVGetPlaySession()) ZVApplyFastSelection(session->GetExecution(), *mMessage);
+        return 0;
+    }
+
+protected:
+    ~FastSelectionAction() override { mMessage->Dereference(); }
+
+private:
+    ZVMessage* mMessage; // one reference
+};
+
 } // namespace
-
-ZVFastSelectionHold::ZVFastSelectionHold(const NEMessage* message)
-{
-    if (message == nullptr || message->GetType() < knemtFirstGameMessage ||
-        !ZVMessage::IsSelectionType(message->GetType()))
-        return;
-    mLock = gWorld.GetLock();
-    if (mLock != nullptr) mLock->WriteLock();
-}
-
-ZVFastSelectionHold::~ZVFastSelectionHold()
-{
-    if (mLock != nullptr) mLock->WriteUnlock();
-}
 
 void ZVApplyFastSelection(ZVWorldExecution& execution, ZVMessage& message)
 {
@@ -57,9 +64,25 @@ void ZVApplyFastSelection(ZVWorldExecution& execution, ZVMessage& message)
     execution.GetSelectionSequence().SetCurrent(message.GetSelectionSequence());
 }
 
-void ZVApplyFastSelection(ZVMessage& message)
+ZVMessage* ZVCopySelectionCommand(const ZVMessage& message)
 {
-    if (ZVGameSession* session = ZVGetPlaySession()) ZVApplyFastSelection(session->GetExecution(), message);
+    std::vector<unsigned char> bytes(message.ExportSize());
+    const uint32_t size = message.ExportTo(bytes.data(), uint32_t(bytes.size()));
+    if (size == 0) return nullptr;
+    uint32_t used = 0;
+    auto* copy = static_cast<ZVMessage*>(ZVMessage::BuildZVMessage(bytes.data(), size, used));
+    if (copy != nullptr) copy->SetSelectionSequence(message.GetSelectionSequence());
+    return copy;
+}
+
+void ZVQueueFastSelection(const ZVMessage& message)
+{
+    if (gUserInterface == nullptr || ZVGetPlaySession() == nullptr) return;
+    ZVMessage* copy = ZVCopySelectionCommand(message);
+    if (copy == nullptr) return;
+    auto* action = new FastSelectionAction(copy);
+    gUserInterface->AddAction(action);
+    action->Dereference();
 }
 
 void ZVInstallSelectionFollowing(ZVWorldExecution& execution)

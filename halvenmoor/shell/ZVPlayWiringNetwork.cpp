@@ -75,13 +75,6 @@ public:
     ~PlayHost() override { StopThreads(); }
 
 protected:
-    // A selection is applied here at once under the world lock, which is
-    // taken before the selection lock.
-    void PrepareLocalInput(NEMessage* message) override
-    {
-        ZVFastSelectionHold hold(message);
-        ZVServer::PrepareLocalInput(message);
-    }
     void ProcessReceivedMessage(NEMessage* message) override
     {
         // A running game's tick reaches the simulation whole.
@@ -111,8 +104,7 @@ public:
     }
     void AppendToQueue(NEMessage* message) override { ZVQueueForPlaySimulation(message); }
     void Execute(NEMessage& message) override;
-    // Under the world lock the client's sending side holds.
-    void ApplyFastSelection(ZVMessage& message) override { ZVApplyFastSelection(message); }
+    void ApplyFastSelection(ZVMessage& message) override { ZVQueueFastSelection(message); }
     void Notify(int32_t text, const std::string& argument) override
     {
         ZVPlayTrace("client notice " + std::to_string(text) + (argument.empty() ? "" : " " + argument));
@@ -140,11 +132,6 @@ class PlayClient : public ZVClient {
 public:
     explicit PlayClient(PlayClientGame& game) : ZVClient(game) {}
     ~PlayClient() override { StopThreads(); }
-    void PrepareOutgoingInput(NEMessage* message) override
-    {
-        ZVFastSelectionHold hold(message);
-        ZVClient::PrepareOutgoingInput(message);
-    }
     void ProcessReceivedMessage(NEMessage* message) override
     {
         if (message != nullptr && message->GetType() == knemtClientConnectionRequestResponse)
@@ -326,7 +313,7 @@ ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published)
         return nullptr;
     }
     host->mExecutePreGameInput = [](NEMessage& message) { ZVExecutePreGameInput(message); };
-    host->mApplyFastSelection = [](ZVMessage& message) { ZVApplyFastSelection(message); };
+    host->mApplyFastSelection = [](ZVMessage& message) { ZVQueueFastSelection(message); };
     host->SetSlotInfoWorld(&gWorld);
     host->mQueueForSimulation = ZVQueueForPlaySimulation;
     if (published) host->SetIsMultiplayerSession(true);

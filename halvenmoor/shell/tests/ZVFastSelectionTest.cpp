@@ -84,12 +84,21 @@ protected:
     std::vector<uint32_t> LockStep() { return Ids(&Local().GetOrders().GetSelection()); }
     std::vector<uint32_t> Fast() { return Ids(Local().GetLocalSelection()); }
     // The command as this machine sends it: stamped by the host's
-    // sequence, which applies it at once.
+    // sequence, whose hook queues a copy that the interface applies (here
+    // at once).
     std::unique_ptr<ZVMSelectUnits> Send(std::vector<uint32_t> ids)
     {
         auto m = std::make_unique<ZVMSelectUnits>(std::move(ids), 1, 0);
         m->SetOriginatingSlot(kneSlotHost);
-        mHostSequence.StampOutgoing(*m, false, [this](ZVMessage& s) { ZVApplyFastSelection(*mExecution, s); });
+        mHostSequence.StampOutgoing(*m, false, [this](ZVMessage& s) {
+            ZVMessage* copy = ZVCopySelectionCommand(s);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(copy->GetType(), s.GetType());
+            EXPECT_EQ(copy->GetOriginatingSlot(), s.GetOriginatingSlot());
+            EXPECT_EQ(copy->GetSelectionSequence(), s.GetSelectionSequence());
+            ZVApplyFastSelection(*mExecution, *copy);
+            copy->Dereference();
+        });
         return m;
     }
 
@@ -125,6 +134,11 @@ TEST_F(FastSelection, TheFastGroupChangesAtOnceAndFollowsTheEcho)
 
 TEST_F(FastSelection, OnlyTheLocalPlayersOwnCommandsAreApplied)
 {
+    // Without an interface and a session of play nothing is queued.
+    ZVMSelectUnits queued(std::vector<uint32_t>{mIds[0]}, 1, 0);
+    queued.SetOriginatingSlot(kneSlotHost);
+    ZVQueueFastSelection(queued);
+    EXPECT_TRUE(Fast().empty());
     // Another machine's command is never applied here ahead of time.
     ZVMSelectUnits other(std::vector<uint32_t>{mIds[0]}, 1, 0);
     other.SetOriginatingSlot(1);
