@@ -17,6 +17,12 @@ uint8_t ZVSelectionSequence::GetCurrent() const
     return mCurrent;
 }
 
+void ZVSelectionSequence::SetCurrent(uint8_t value)
+{
+    std::lock_guard guard(mLock);
+    mCurrent = value;
+}
+
 uint8_t ZVSelectionSequence::GetLastExecuted(uint32_t playerNumber) const
 {
     std::lock_guard guard(mLock);

@@ -34,6 +34,9 @@ public:
     void Reset();
 
     uint8_t GetCurrent() const;
+    // The number of the last selection this machine applied at once (the
+    // simulation's copy of the sequence follows the sender's).
+    void SetCurrent(uint8_t value);
     // The last number executed for a player number; 0 for one out of range.
     uint8_t GetLastExecuted(uint32_t playerNumber) const;
     void SetLastExecuted(uint32_t playerNumber, uint8_t value);

@@ -378,17 +378,29 @@ void AttackUnits(ZVMessage& message, ZVMessageCall& call)
                 left.pop_back();
             }
         }
-        for (auto& [id, list] : lists)
+        // Then every other target in the sorted order: the targets are
+        // distinct, so only the ones dealt above can be there already.
+        for (auto& [id, list] : lists) {
+            const size_t dealt = list.size();
+            list.reserve(sorted.size());
             for (ZVComplexUnit* t : sorted)
-                if (std::find(list.begin(), list.end(), t) == list.end()) list.push_back(t);
+                if (std::find(list.begin(), list.begin() + std::ptrdiff_t(dealt), t) == list.begin() + std::ptrdiff_t(dealt))
+                    list.push_back(t);
+        }
     }
     for (auto& [id, list] : lists) {
         ZVComplexUnit* a = byId[id];
         if (attack.mQueue == 0) a->StopAllGoals();
+        // Appended in order; the goal pointers are brought up to date once.
+        ZVGoalQueueContainer* queue = a->GetGoalQueue(0);
         for (ZVComplexUnit* t : list) {
             if (t == a) continue;
-            a->AppendGoal(new ZVUGAttackUnit(a, t, true), 0);
+            if (queue != nullptr)
+                queue->PushBack(new ZVUGAttackUnit(a, t, true));
+            else
+                a->AppendGoal(new ZVUGAttackUnit(a, t, true), 0);
         }
+        a->RefreshGoalPointers();
         if (attack.mQueue == 0) {
             a->RefreshGoalPointers();
             a->SetState(kStatePrepareToMove);

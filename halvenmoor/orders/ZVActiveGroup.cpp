@@ -434,6 +434,16 @@ void ZVActiveGroup::GiveCloneToMembers()
 void ZVActiveGroup::IssueGoal()
 {
     Reference();
+    if (mAction != kzvActionDisband) {
+        // Members without hit points get no order and leave; with nobody
+        // left the group keeps its goal and action.
+        for (size_t i = GetUnitCount(); i-- > 0;)
+            if (ZVComplexUnit* u = GetUnit(i); u != nullptr && u->mHitPoints <= 0) RemoveUnit(u);
+        if (GetUnitCount() == 0) {
+            Dereference();
+            return;
+        }
+    }
     switch (mAction) {
     case kzvActionDisband: QueueForDisband(); break;
     case kzvActionFinalRepath:

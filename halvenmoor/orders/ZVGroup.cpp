@@ -6,9 +6,11 @@
 #include "corvane/file/FSFieldArchive.h"
 #include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/orders/ZVMergeSort.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVAIPathSector.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/ZVFormation.h"
@@ -103,10 +105,35 @@ void Normalise(std::vector<ZVGroupPoint>& points)
     }
 }
 
+// The unit's route through the group path's intermediate points: one
+// automatic waypoint goal per point ahead of the unit's own goal, walked
+// first (each asks for its own path when it comes up), as the path
+// manager routes a single unit over the sub-sector graph. An empty list
+// leaves the unit's own path alone.
 void SetGroupWaypoints(ZVComplexUnit& unit, const std::vector<GE3DPoint>& points)
 {
+    if (points.empty() || unit.mHitPoints < 1 || unit.GetTile() == nullptr) return;
+    // A new group path replaces the route of an earlier one.
+    if (ZVGoalQueueContainer* queue = unit.GetGoalQueue(0)) {
+        while (!queue->IsEmpty() && queue->GetFront()->IsAutoWaypoint()) queue->RemoveFront();
+        unit.RefreshGoalPointers();
+    }
+    const ZVUnitGoal* current = unit.GetCurrentGoal();
+    const auto* move = current != nullptr && current->GetType() == kzvGoalLocation
+                           ? dynamic_cast<const ZVUGLocation*>(current)
+                           : nullptr;
+    const bool commanded = current != nullptr && current->IsCommanded();
+    const bool forced = move != nullptr ? move->mIsForcedMove != 0 : true;
+    // The first point ends at the front.
+    for (auto it = points.rbegin(); it != points.rend(); ++it)
+        unit.AssignGoal(new ZVUGLocation(it->GetX(), it->GetY(), 0.0f, commanded, forced, false, 0.0f, true, 0, false,
+                                         false, false),
+                        true, 0);
+    unit.RefreshGoalPointers();
     unit.ClearWaypoints();
-    for (const GE3DPoint& p : points) unit.AddWaypoint(p, true);
+    unit.SetState(int32_t(kzvStatePrepareToMove));
+    if (ZVGetCombatServices().mRequestPath != nullptr)
+        ZVGetCombatServices().mRequestPath(unit, Round(points.front().GetX()), Round(points.front().GetY()));
 }
 
 } // namespace
@@ -514,6 +541,7 @@ void ZVGroup::RequestGroupPath(int32_t startX, int32_t startY, int32_t goalX, in
     if (request == nullptr) return;
     auto* group = new ZVGroupPathRequest(std::move(ids), request, 0);
     request->Dereference();
+    request->Refresh();
     if (request->mDone) {
         ApplyGroupPath(*group);
         delete group;
@@ -532,6 +560,7 @@ void ZVGroup::ProcessCompletedPathRequests()
 {
     for (auto it = mPendingPathRequests.begin(); it != mPendingPathRequests.end();) {
         ZVGroupPathRequest* request = it->second;
+        if (request->mRequest != nullptr) request->mRequest->Refresh();
         if (request->mRequest == nullptr || !request->mRequest->mDone) {
             ++it;
             continue;

@@ -37,13 +37,18 @@ public:
     bool mDone = false;
     std::vector<std::pair<int32_t, int32_t>> mRoute;
 
+    // Brings mDone and mRoute up to date with the search behind the
+    // request; groups call it before they look at them.
+    virtual void Refresh() {}
+
 protected:
     ~ZVGroupAutoPathRequest() override = default;
 };
 
 // What groups ask of the path search and the map analysis. The defaults
 // read the program's path analysis and world; the automatic requests exist
-// once the path manager offers them (until then no request is made).
+// once a game installs the path manager's (ZVInstallGroupPathRequests);
+// until then no request is made.
 struct ZVGroupPathServices {
     // One reference for the caller, or null.
     ZVGroupAutoPathRequest* (*mCreateAutoPathRequest)(uint32_t ownerNumber, int32_t startX, int32_t startY, int32_t goalX,

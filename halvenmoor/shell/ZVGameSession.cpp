@@ -8,9 +8,11 @@
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/pathing/ZVGroupPathRequests.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/shell/ZVFastSelection.h"
 #include "halvenmoor/shell/ZVGameSessionEconomy.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
@@ -143,6 +145,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     gCurrentSession = this;
     ZVMessage::RegisterGameMessages();
     mServices->SetMessageExecution(mExecution.get());
+    ZVInstallSelectionFollowing(*mExecution);
     // Once a step the players' selections and moving groups drop dead units.
     mServices->mAfterPlayersUpdate = [execution = mExecution.get()] { execution->UpdatePlayerOrders(); };
     // Every machine's save of a network game, between ticks.
@@ -161,6 +164,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVComplexUnit::SetStateHandler(&EnterClassState);
     ZVGetUnitServices().mGetUpgrade = &OwnersUpgrade;
     ZVInstallEconomyHooks(world);
+    ZVInstallGroupPathRequests(gPathManager);
 
     ZVGetWorldStartHooks().mWorldInstalled = [](ZVWorld&) {
         if (gCurrentSession != nullptr) gCurrentSession->OnWorldInstalled();
@@ -200,6 +204,7 @@ ZVGameSession::~ZVGameSession()
     units.mGetUpgrade = nullptr;
     units.mMap = nullptr;
     ZVRemoveEconomyHooks();
+    ZVRemoveGroupPathRequests();
 }
 
 void ZVGameSession::AttachSimulation(ZVPhysics* physics)

@@ -20,6 +20,7 @@
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/shell/ZVFastSelection.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
@@ -103,6 +104,7 @@ public:
     }
     void AppendToQueue(NEMessage* message) override { ZVQueueForPlaySimulation(message); }
     void Execute(NEMessage& message) override;
+    void ApplyFastSelection(ZVMessage& message) override { ZVQueueFastSelection(message); }
     void Notify(int32_t text, const std::string& argument) override
     {
         ZVPlayTrace("client notice " + std::to_string(text) + (argument.empty() ? "" : " " + argument));
@@ -311,6 +313,7 @@ ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published)
         return nullptr;
     }
     host->mExecutePreGameInput = [](NEMessage& message) { ZVExecutePreGameInput(message); };
+    host->mApplyFastSelection = [](ZVMessage& message) { ZVQueueFastSelection(message); };
     host->SetSlotInfoWorld(&gWorld);
     host->mQueueForSimulation = ZVQueueForPlaySimulation;
     if (published) host->SetIsMultiplayerSession(true);

@@ -345,6 +345,32 @@ TEST_F(ActiveGroups, AttackOrdersSplitOffNonAttackersAndCountCombatOnce)
     EXPECT_EQ(ZVGetCombatCounts(mPlayers[2].get()).mAttackGoals, 0u);
     EXPECT_EQ(enemy->mAttackerCount, 0u);
 
+    // Members without hit points get no order and leave the group; a group
+    // of only such members issues nothing and keeps its goal.
+    {
+        ZVActiveGroup* h = NewGroup();
+        h->AssignUnits(*mSelection, 0, 2, kzvGoalAttackUnit);
+        h->SplitOffNonAttackers(enemy, 30, 30);
+        ASSERT_EQ(h->GetUnitCount(), 2u);
+        const int32_t hp0 = soldiers[0]->mHitPoints, hp1 = soldiers[1]->mHitPoints;
+        soldiers[0]->mHitPoints = 0;
+        h->SetGoal(new ZVUGAttackUnit(nullptr, enemy, true), false);
+        h->SetAction(kzvActionAttackUnit);
+        h->IssueGoal();
+        EXPECT_EQ(h->GetUnitCount(), 1u);
+        EXPECT_EQ(soldiers[0]->GetCurrentGoal(), nullptr);
+        EXPECT_NE(dynamic_cast<ZVUGAttackUnit*>(soldiers[1]->GetCurrentGoal()), nullptr);
+        soldiers[1]->StopAllGoals();
+        soldiers[1]->mHitPoints = 0;
+        h->IssueGoal();
+        EXPECT_EQ(h->GetUnitCount(), 0u);
+        EXPECT_EQ(soldiers[1]->GetCurrentGoal(), nullptr);
+        EXPECT_NE(h->GetGoal(), nullptr);
+        EXPECT_EQ(ZVGetCombatCounts(mPlayers[1].get()).mAttackGoals, 0u);
+        soldiers[0]->mHitPoints = hp0;
+        soldiers[1]->mHitPoints = hp1;
+    }
+
     // A drop-off keeps the citizens and sends the soldiers along.
     ZVActiveGroup* d = NewGroup();
     d->AssignUnits(*mSelection, 2, 0, kzvGoalGather);

@@ -348,10 +348,19 @@ ZVGroupAutoPathRequest* CreateFake(uint32_t, int32_t, int32_t, int32_t, int32_t,
 
 void CancelFake(ZVGroupAutoPathRequest*) { ++gCancelled; }
 
-std::vector<std::pair<float, float>> Waypoints(const ZVComplexUnit& u)
+// The unit's route through a group path: its automatic waypoint goals from
+// the front of the queue.
+std::vector<std::pair<float, float>> Waypoints(ZVComplexUnit& u)
 {
     std::vector<std::pair<float, float>> points;
-    for (const ZVWaypoint& w : u.mWaypoints) points.emplace_back(w.mPoint.GetX(), w.mPoint.GetY());
+    const ZVGoalQueueContainer* queue = u.GetGoalQueue(0);
+    for (size_t i = 0; queue != nullptr && i < queue->GetSize(); ++i) {
+        const ZVUnitGoal* goal = queue->GetAt(i);
+        if (goal->GetType() != kzvGoalLocation || !goal->IsAutoWaypoint()) break;
+        GE3DPoint p;
+        goal->GetTargetPoint(p);
+        points.emplace_back(p.GetX(), p.GetY());
+    }
     return points;
 }
 
@@ -387,7 +396,9 @@ TEST_F(Groups, GroupPathsAreStoredAppliedAndCancelled)
         EXPECT_EQ(Waypoints(*u1), through);
         EXPECT_EQ(Waypoints(*u2), through);
 
-        // Pending until done; a path of two points leaves empty lists.
+        // Pending until done; a path of two points has no intermediate
+        // point and leaves the units' own routes and paths alone.
+        u1->AddWaypoint(GE3DPoint(7, 5, 0), true);
         gDoneAtOnce = false;
         gRoute = {{5, 5}, {20, 5}};
         g->RequestGroupPath(5, 5, 20, 5, box);
@@ -398,13 +409,22 @@ TEST_F(Groups, GroupPathsAreStoredAppliedAndCancelled)
         gMade.back()->mDone = true;
         g->ProcessCompletedPathRequests();
         EXPECT_TRUE(g->GetPendingPathRequests().empty());
-        EXPECT_TRUE(Waypoints(*u1).empty());
+        EXPECT_EQ(Waypoints(*u1), through);
+        EXPECT_EQ(u1->mWaypoints.size(), 1u);
+        // A later group path replaces the earlier route.
+        gDoneAtOnce = true;
+        gRoute = {{5, 5}, {12, 5}, {20, 5}};
+        g->RequestGroupPath(5, 5, 20, 5, box);
+        EXPECT_EQ(Waypoints(*u1), (std::vector<std::pair<float, float>>{{12, 5}}));
+        EXPECT_EQ(Waypoints(*u2), (std::vector<std::pair<float, float>>{{12, 5}}));
+        gDoneAtOnce = false;
+        gRoute = {{5, 5}, {20, 5}};
 
         // Cancelling tells the path search; unknown ids do nothing; the
         // destructor cancels what is left.
         g->RequestGroupPath(5, 5, 20, 5, box);
         g->RequestGroupPath(5, 5, 20, 5, box);
-        g->CancelPathRequest(gMade[2]->mId);
+        g->CancelPathRequest(gMade[gMade.size() - 2]->mId);
         g->CancelPathRequest(12345);
         EXPECT_EQ(gCancelled, 1);
         EXPECT_EQ(g->GetPendingPathRequests().size(), 1u);
