@@ -14,6 +14,7 @@
 #include "halvenmoor/orders/ZVUUBonusUnits.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUReplace.h"
+#include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/ZVWalkScene.h"
@@ -192,4 +193,33 @@ TEST_F(UnitChanges, ClearingTakesAmbientUnitsAndRottingDeadAnimalsInTheSquareOnl
     EXPECT_EQ(deer->mResourceAmount, 0);
     EXPECT_NE(liveDeer->GetStateCode(), 6002);
     EXPECT_NE(soldier->GetStateCode(), 6002); // no animal
+}
+
+namespace {
+int32_t gAnchorClass = 0;
+std::vector<int32_t> gSounds;
+} // namespace
+
+TEST_F(UnitChanges, TheBonusUnitsTechnologySpawnsAtTheFirstAnchorUnitOnly)
+{
+    const int32_t a = mScene->GetClass(0)->mId, b = mScene->GetClass(1)->mId;
+    ZVOneShotInterface& hooks = ZVGetOneShotInterface();
+    const ZVOneShotInterface saved = hooks;
+    gAnchorClass = b;
+    gSounds.clear();
+    hooks.mBonusAnchorClass = [](const RTSPlayer&) { return gAnchorClass; };
+    hooks.mPlaySound = [](int32_t sound) { gSounds.push_back(sound); };
+    mPlayer->QueueBonusUnitClasses({a, a});
+    // No unit of the anchor class: nothing happens, the list waits, the
+    // technology still counts as carried out.
+    EXPECT_TRUE(ZVUUExecuteImmediateOneShot(9518, mPlayer.get(), mPlayer.get(), true));
+    EXPECT_EQ(mPlayer->GetBonusUnitListCount(), 1u);
+    EXPECT_TRUE(gSounds.empty());
+    ASSERT_NE(Place(b, mX, mY), nullptr);
+    const uint32_t before = mPlayer->GetUnitCount();
+    EXPECT_TRUE(ZVUUExecuteImmediateOneShot(6365, mPlayer.get(), mPlayer.get(), true));
+    EXPECT_EQ(mPlayer->GetUnitCount(), before + 2);
+    EXPECT_EQ(mPlayer->GetBonusUnitListCount(), 0u);
+    EXPECT_EQ(gSounds, (std::vector<int32_t>{1298}));
+    hooks = saved;
 }
