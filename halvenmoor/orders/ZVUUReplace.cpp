@@ -52,7 +52,6 @@ ZVComplexUnit* ZVUUReplaceUnit(ZVComplexUnit* old, uint32_t playerNumber, ZVUnit
 
 namespace {
 
-constexpr int32_t kNoItem = 100000;
 constexpr int32_t kStateRotting = 6002;
 
 void SwapItem(ZVComplexUnit& unit, int32_t oldItem, int32_t newItem)
