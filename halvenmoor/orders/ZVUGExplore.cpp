@@ -99,4 +99,12 @@ long ZVUGExplore::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
     return a.Result();
 }
 
+void ZVUGExplore::NextSearchRings(int32_t sight, int32_t limit, int32_t& radius, int32_t& first, int32_t& end)
+{
+    radius += 5;
+    if (sight + radius > limit) radius = limit - sight;
+    first = sight - 5 + radius;
+    end = sight + radius;
+}
+
 void ZVUGExplore::Register() { ZVRegisterGoalType(kzvGoalExplore, &ZVUGExplore::MakeDefault); }

@@ -38,6 +38,13 @@ public:
     // tiles wide.
     static Tile PickRandomArea(const std::vector<const ZVAIArea*>& candidates, URandom& random, int32_t mapWidth);
 
+    // The next rings of the search around the start: the radius grows by 5
+    // and is held so that sight plus radius stay within the limit; rings
+    // [first, end) follow, from sight - 5 + radius. The sight is the unit's
+    // line of sight rounded half up.
+    static void NextSearchRings(int32_t sight, int32_t limit, int32_t& radius, int32_t& first, int32_t& end);
+    int32_t GetSearchRadius() const { return mSearchRadius; }
+
     void AddBadTile(const Tile& tile) { mBadTiles.insert(tile); }
     bool IsBadTile(const Tile& tile) const { return mBadTiles.count(tile) != 0; }
     const std::set<Tile>& GetBadTiles() const { return mBadTiles; }

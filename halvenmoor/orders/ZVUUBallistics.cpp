@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "corvane/graphics/GEBoundingBox.h"
+#include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GETerrainMesh.h"
+#include "corvane/graphics/GEViewport.h"
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -180,3 +183,204 @@ void ZVUUKeepSubmergedDepth(const ZVComplexUnit& unit, float fraction, GE3DPoint
 }
 
 void ZVUUZeroHeight(float, float, GE3DPoint& point) { point.SetZ(0.0f); }
+
+namespace {
+
+bool TileExists(const GE3DPoint& p)
+{
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    long x = 0, y = 0;
+    return map != nullptr && map->GetTileAtPoint(p, x, y) != nullptr;
+}
+
+// Normalised, or zero when shorter than 0.0001 on every axis.
+GE3DPoint Unit3(float x, float y, float z)
+{
+    if (std::fabs(x) < 1e-4f && std::fabs(y) < 1e-4f && std::fabs(z) < 1e-4f) return GE3DPoint(0.0f, 0.0f, 0.0f);
+    const float l = std::sqrt(x * x + y * y + z * z);
+    return GE3DPoint(x / l, y / l, z / l);
+}
+
+} // namespace
+
+bool ZVUUSolveInterceptTime(float shot, float target, float cosine, float distance, float& outTime)
+{
+    if (!(distance > 0.0f)) return false;
+    const float a = shot == target ? 0.0f : shot * shot - target * target;
+    float t1 = 0.0f, t2 = 0.0f;
+    if (!UMQuadraticEquation(a, 2.0f * cosine * target * distance, -distance * distance, t1, t2)) return false;
+    if (!std::isfinite(t1)) t1 = -1.0f;
+    if (!std::isfinite(t2)) t2 = -1.0f;
+    if (t1 >= 0.0f) {
+        outTime = t1;
+        return true;
+    }
+    if (t2 >= 0.0f) {
+        outTime = t2;
+        return true;
+    }
+    return false;
+}
+
+void ZVUUComputeInterceptPoint(const ZVComplexUnit* attacker, const ZVComplexUnit* target, GE3DPoint& out,
+                               bool useProjectile)
+{
+    if (target == nullptr) return;
+    const GE3DPoint at = target->mLocation.GetPosition();
+    out = at;
+    if (Flies(target)) {
+        // One second ahead along the heading turned by half the turn rate.
+        const float yaw = target->mOrientation.GetYaw() + 0.5f * target->mAngularVelocity.GetYaw();
+        const float speed = target->GetMaxVelocity();
+        const GE3DPoint ahead(at.GetX() - std::sin(yaw) * speed, at.GetY() + std::cos(yaw) * speed, at.GetZ());
+        if (TileExists(ahead)) out = ahead;
+        return;
+    }
+    GE3DPoint next;
+    if (attacker == nullptr || target->GetFrontWaypoint(next) != 0) return;
+    const GE3DPoint from = attacker->mLocation.GetPosition();
+    float shot = attacker->GetMaxVelocity(), speed = target->GetMaxVelocity();
+    const ZVUnitClass* projectile = attacker->GetClass() != nullptr ? attacker->GetClass()->mProjectileClass : nullptr;
+    if (useProjectile && projectile != nullptr) {
+        shot = 0.75f * ZVUUGetProjectileLaunchSpeed(*projectile, attacker->GetRange());
+        speed *= 0.75f;
+    }
+    const float cx = next.GetX() - at.GetX(), cy = next.GetY() - at.GetY(), cz = next.GetZ() - at.GetZ();
+    const float course = std::sqrt(cx * cx + cy * cy + cz * cz);
+    const float lx = from.GetX() - at.GetX(), ly = from.GetY() - at.GetY(), lz = from.GetZ() - at.GetZ();
+    const float distance = std::sqrt(lx * lx + ly * ly + lz * lz);
+    if (!(course > 0.0f) || !(distance > 0.0f)) return;
+    // The angle at the target between its course and the line back to the
+    // attacker: the law of cosines gives the meeting time.
+    const float cosine = (cx * lx + cy * ly + cz * lz) / (course * distance);
+    float t = 0.0f;
+    if (!ZVUUSolveInterceptTime(shot, speed, cosine, distance, t)) return;
+    const float k = speed * t / course;
+    const GE3DPoint meet(at.GetX() + cx * k, at.GetY() + cy * k, at.GetZ() + cz * k);
+    if (TileExists(meet)) out = meet;
+}
+
+float ZVUUDopplerFactor(float speed, float cosine)
+{
+    const float b = speed * 0.05f;
+    const float under = 1.0f - speed * speed * 0.0025f;
+    const float inner = 1.0f - b * cosine;
+    // Past the speeds the formula holds for (b at or above 1, or a source
+    // so fast toward the listener that the divisor reaches 0 and the pitch
+    // would turn infinite or negative) the pitch is left as it is.
+    if (!(under > 0.0f) || !(inner > 0.0f)) return 1.0f;
+    const float divisor = 1.0f - b * (b + cosine) / inner;
+    if (!(divisor > 0.0f) || !std::isfinite(divisor)) return 1.0f;
+    const float factor = std::sqrt(under) / divisor;
+    return std::isfinite(factor) ? factor : 1.0f;
+}
+
+void ZVUUGetDopplerFactor(const ZVComplexUnit& unit, const GE3DPoint& listener, float base, float& outFactor)
+{
+    const float speed = unit.mVelocity;
+    if (!(base > 0.0f) || !(speed > 0.0f)) return;
+    const GE3DPoint p = unit.mLocation.GetPosition();
+    const GE3DPoint d = Unit3(listener.GetX() - p.GetX(), listener.GetY() - p.GetY(), listener.GetZ() - p.GetZ());
+    GE3DPoint forward;
+    unit.mLocation.ApplyWithoutTranslation(GE3DPoint(0.0f, 1.0f, 0.0f), forward);
+    const GE3DPoint f = Unit3(forward.GetX(), forward.GetY(), forward.GetZ());
+    const float c = d.GetX() * f.GetX() + d.GetY() * f.GetY() + d.GetZ() * f.GetZ();
+    outFactor = ZVUUDopplerFactor(speed, c);
+}
+
+ZVLocalSoundView& ZVGetLocalSoundView()
+{
+    static ZVLocalSoundView view;
+    return view;
+}
+
+void ZVUUSoundFromNormalized(float nx, float ny, float depth, float listenerDistanceSquared, float maxVolume,
+                             float& volume, float& pan, float& pitch)
+{
+    constexpr float kDeadZone = 0.25f, kEdgeScale = 4.0f, kRearFade = 4.0f, kRearScale = 0.25f;
+    float px = depth < 0.0f ? -nx : nx;
+    pan = 0.0f;
+    if (px < -kDeadZone || px > kDeadZone)
+        pan = std::clamp((std::fabs(px) - kDeadZone) * (1.0f / (1.0f - kDeadZone)) * (px < 0.0f ? -1.0f : 1.0f),
+                         -1.0f, 1.0f);
+    float v = 1.0f;
+    if (listenerDistanceSquared > 25.0f) {
+        float vx = 1.0f, vy = 1.0f;
+        if (std::fabs(nx) > 1.0f) vx = 1.0f - (std::fabs(nx) - 1.0f) * kEdgeScale;
+        if (std::fabs(ny) > 1.0f) vy = 1.0f - (std::fabs(ny) - 1.0f) * kEdgeScale;
+        v = std::min(vx, vy);
+    }
+    if (depth >= 27.0f) v = std::min(v, (35.0f - depth) * 0.125f);
+    if (depth < 0.0f) v = std::min(v, std::fabs(depth) <= kRearFade ? 1.0f - kRearScale * std::fabs(depth) : 0.0f);
+    v = std::clamp(v, 0.0f, 1.0f);
+    volume = std::min(v, maxVolume);
+    if (!(volume > 0.0f)) volume = 0.0f;
+    pitch = 1.0f;
+}
+
+void ZVUUProjectPointForLocalView(const ZVLocalSoundView& view, float maxVolume, const GE3DPoint& point,
+                                  float& volume, float& pan, float& pitch)
+{
+    volume = 0.0f;
+    pan = 0.0f;
+    pitch = 1.0f;
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    long x = 0, y = 0;
+    if (view.mViewport == nullptr || map == nullptr || map->GetTileAtPoint(point, x, y) == nullptr) return;
+    if (view.mTileVisible && !view.mTileVisible(x, y)) return;
+    GE3DPoint camera, normalized;
+    view.mViewport->GetCameraInverse().Apply(point, camera);
+    float w = 0.0f;
+    view.mViewport->ConvertCameraToNormalized(camera, normalized, w);
+    const float dx = point.GetX() - view.mListener.GetX(), dy = point.GetY() - view.mListener.GetY(),
+                dz = point.GetZ() - view.mListener.GetZ();
+    ZVUUSoundFromNormalized(normalized.GetX(), normalized.GetY(), camera.GetY(), dx * dx + dy * dy + dz * dz,
+                            maxVolume, volume, pan, pitch);
+}
+
+void ZVUUProjectPointForLocalView(float maxVolume, const GE3DPoint& point, float& volume, float& pan, float& pitch)
+{
+    ZVUUProjectPointForLocalView(ZVGetLocalSoundView(), maxVolume, point, volume, pan, pitch);
+}
+
+void ZVUUGetUnitBoxCorners(const GETransformation& transformation, const ZVComplexUnit& unit,
+                           std::vector<GE3DPoint>& out)
+{
+    const GEModel* model = unit.mModel;
+    if (model == nullptr || model->GetFrameCount() == 0) return;
+    const GEBoundingBox& box = model->GetBoundingBox(0);
+    const GE3DPoint& a = box.GetBottomLeftFront();
+    const GE3DPoint& b = box.GetTopRightBack();
+    const float s = unit.mModelScale;
+    for (uint32_t k = 0; k < 8; ++k) {
+        const GE3DPoint corner(((k & 1) ? b.GetX() : a.GetX()) * s, ((k & 2) ? b.GetY() : a.GetY()) * s,
+                               ((k & 4) ? b.GetZ() : a.GetZ()) * s);
+        GE3DPoint placed;
+        transformation.Apply(corner, placed);
+        out.push_back(placed);
+    }
+}
+
+bool ZVUUGetUnitsTileBounds(const std::vector<const ZVComplexUnit*>& units, ZVTileBounds& bounds, int32_t mode)
+{
+    const ZVComplexUnit* first = nullptr;
+    for (const ZVComplexUnit* u : units)
+        if (u != nullptr) {
+            first = u;
+            break;
+        }
+    if (first == nullptr) return false;
+    bounds.mMinX = bounds.mMaxX = first->GetTileX();
+    bounds.mMinY = bounds.mMaxY = first->GetTileY();
+    for (const ZVComplexUnit* u : units) {
+        if (u == nullptr || u == first) continue;
+        const ZVUnitClass* c = u->GetClass();
+        const bool crosses = c != nullptr && c->CanTraverseTerrainType(u, 1);
+        if ((mode == 1 && crosses) || (mode == 2 && !crosses)) continue;
+        bounds.mMinX = std::min(bounds.mMinX, u->GetTileX());
+        bounds.mMaxX = std::max(bounds.mMaxX, u->GetTileX());
+        bounds.mMinY = std::min(bounds.mMinY, u->GetTileY());
+        bounds.mMaxY = std::max(bounds.mMaxY, u->GetTileY());
+    }
+    return true;
+}

@@ -1,7 +1,20 @@
 #include "halvenmoor/orders/ZVUUBonusUnits.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+
+#include "corvane/graphics/GETransformation.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/orders/ZVUUPlacement.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
 
 int32_t ZVUUReplacementHitPoints(int32_t oldHitPoints, int32_t oldMaximum, int32_t newMaximum)
 {
@@ -34,4 +47,73 @@ std::vector<int32_t> ZVUUChooseBonusUnitIds(const std::vector<ZVBonusCandidate>&
         }
     }
     return chosen;
+}
+
+ZVBonusUnitServices& ZVGetBonusUnitServices()
+{
+    static ZVBonusUnitServices services;
+    return services;
+}
+
+std::vector<ZVBonusCandidate> ZVUUCollectBonusCandidates(ZVPlayer& player)
+{
+    std::vector<ZVBonusCandidate> candidates;
+    ZVTechTree* tree = player.GetTechTree();
+    if (tree == nullptr) return candidates;
+    std::vector<int32_t> ids;
+    tree->GetAllNodes(ids);
+    const ZVBonusUnitServices& services = ZVGetBonusUnitServices();
+    for (const int32_t id : ids) {
+        const ZVTechTreeNode* node = tree->GetNode(id);
+        if (node == nullptr || node->mData == nullptr || !node->Data().HasFlag(0) || !node->IsAvailable()) continue;
+        if (!player.CanUseTechNode(id, 0, 1, false, 3, false, false, nullptr, nullptr)) continue;
+        const int32_t classId = node->Data().mUnitClass;
+        const ZVUnitClass* c = ZVGetUnitClass(classId);
+        if (c == nullptr || c->IsBuilding() || c->mClassFlags.Test(416)) continue;
+        if (services.mIsBonusClass != nullptr && !services.mIsBonusClass(*c)) continue;
+        if (std::any_of(candidates.begin(), candidates.end(),
+                        [classId](const ZVBonusCandidate& k) { return k.mClassId == classId; }))
+            continue;
+        int64_t cost = 0;
+        for (int32_t r = 2; r <= 6; ++r) cost += node->GetCost(r, classId, 1.0f);
+        if (cost <= 0) continue;
+        candidates.push_back({classId, int32_t(std::min<int64_t>(cost, INT32_MAX))});
+    }
+    return candidates;
+}
+
+void ZVUUChooseBonusUnitClasses(ZVPlayer& player, int32_t budget)
+{
+    URandom* generator = ZVGetUnitServices().mRandom;
+    const std::vector<int32_t> chosen =
+        ZVUUChooseBonusUnitIds(ZVUUCollectBonusCandidates(player), budget, [generator](int32_t low, int32_t high) {
+            return generator != nullptr ? ZVUURandomIntegerBetween(low, high, *generator) : low;
+        });
+    if (gDataPreLoading != nullptr)
+        for (const int32_t id : chosen) gDataPreLoading->PostLoadUnitClass(player.GetPlayerNumber(), uint32_t(id), false);
+    player.QueueBonusUnitClasses(chosen);
+}
+
+std::vector<ZVComplexUnit*> ZVUUSpawnBonusUnitsNear(ZVPlayer& player, int32_t tileX, int32_t tileY,
+                                                    bool populationLimit)
+{
+    std::vector<ZVComplexUnit*> made;
+    std::vector<int32_t> classes;
+    if (!player.GetNextBonusUnitClasses(classes)) return made;
+    for (const int32_t id : classes) {
+        ZVUnitClass* c = ZVGetUnitClass(id);
+        if (c == nullptr) continue;
+        GETransformation place;
+        if (!ZVUUFindPlacementForClass(*c, tileX, tileY, 2, 3, !player.IsHuman(), false, false, false, place, nullptr,
+                                       &made))
+            continue;
+        if (populationLimit && !player.HasPopulationRoomFor(id)) continue;
+        ZVComplexUnit* unit = ZVUUPlaceNewUnit(*c, place.GetPosition(), place.GetYaw(), &player);
+        if (unit == nullptr) continue;
+        made.push_back(unit);
+        if (gDataPreLoading != nullptr) gDataPreLoading->PostUnloadUnitClass(player.GetPlayerNumber(), uint32_t(id));
+        player.AddStatistic(23, 1);
+    }
+    player.DropBonusUnitClasses();
+    return made;
 }

@@ -1,9 +1,15 @@
 #include "halvenmoor/orders/ZVUUReplace.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -42,4 +48,84 @@ ZVComplexUnit* ZVUUReplaceUnit(ZVComplexUnit* old, uint32_t playerNumber, ZVUnit
     if (auto* player = dynamic_cast<ZVPlayer*>(owner)) player->OnUnitsReplaced({{old, made}});
     old->ReleaseReference();
     return made;
+}
+
+namespace {
+
+constexpr int32_t kStateRotting = 6002;
+
+void SwapItem(ZVComplexUnit& unit, int32_t oldItem, int32_t newItem)
+{
+    if (unit.mHitPoints >= 1) {
+        unit.ReplaceProductionItemId(oldItem, newItem);
+        return;
+    }
+    if (!unit.mFlags.Test(4) || gPhysicsThread == nullptr) return;
+    std::pair<RTSUnit*, RTSUnit*> pair{nullptr, nullptr};
+    const uint32_t state = gPhysicsThread->GetUnitReplacementState(&unit, &pair);
+    if (state == 0 || pair.first != &unit) return;
+    if (auto* next = dynamic_cast<ZVComplexUnit*>(pair.second)) next->ReplaceProductionItemId(oldItem, newItem);
+}
+
+template <class Visit>
+void ForEachUnitInSquare(int32_t tileX, int32_t tileY, int32_t size, Visit visit)
+{
+    ZVUnitList units;
+    for (int32_t y = tileY; y < tileY + size; ++y)
+        for (int32_t x = tileX; x < tileX + size; ++x) {
+            ZVUUCollectUnitsOnTile(x, y, units, true);
+            for (ZVComplexUnit* u : units) visit(*u);
+        }
+}
+
+} // namespace
+
+void ZVUUReplaceTechnologyInUnits(ZVPlayer& player, const ZVUnitClass& unitClass, int32_t newItem)
+{
+    const int32_t oldItem = unitClass.mTechNodeId;
+    ZVTechTree* tree = player.GetTechTree();
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(oldItem) : nullptr;
+    if (node == nullptr || node->mData == nullptr) return;
+    const std::vector<int32_t> producers = node->Data().mOfferingClasses;
+    for (const int32_t producer : producers) {
+        ZVUnitList units;
+        ZVUUFindPlayerUnitsOfClass(producer, player, units, false, false);
+        for (ZVComplexUnit* u : units) SwapItem(*u, oldItem, newItem);
+        const ZVUnitClass* c = ZVGetUnitClass(producer);
+        const ZVUnitClass* alternative = c != nullptr ? c->mAlternativeClass : nullptr;
+        if (alternative == nullptr) continue;
+        units.clear();
+        ZVUUFindPlayerUnitsOfClass(alternative->mId, player, units, false, false);
+        for (ZVComplexUnit* u : units)
+            if (u->mHitPoints > 0) u->ReplaceProductionItemId(oldItem, newItem);
+    }
+}
+
+bool ZVUUClearAmbientUnitsInSquare(int32_t tileX, int32_t tileY, int32_t size)
+{
+    std::vector<ZVComplexUnit*> cleared;
+    ForEachUnitInSquare(tileX, tileY, size, [&](ZVComplexUnit& u) {
+        const ZVUnitClass* c = u.GetClass();
+        if (dynamic_cast<const ZVUCAmbient*>(c) == nullptr || c->mId == 1781 || u.GetIsQueuedForRemoval()) return;
+        if (std::find(cleared.begin(), cleared.end(), &u) == cleared.end()) cleared.push_back(&u);
+    });
+    // A unit covering several tiles of the square is cleared once.
+    for (ZVComplexUnit* u : cleared) {
+        u->mResourceAmount = 0;
+        u->Die(false, false, false, false, 0);
+        if (RTSPlayer* owner = u->GetOwner()) owner->QueueUnitRemoval(*u, false);
+    }
+    return false;
+}
+
+bool ZVUURotDeadUnitsInSquare(int32_t tileX, int32_t tileY, int32_t size)
+{
+    ForEachUnitInSquare(tileX, tileY, size, [](ZVComplexUnit& u) {
+        const ZVUnitClass* c = u.GetClass();
+        // Standing on a tile of the square is being placed.
+        if (c == nullptr || c->mAnimalValue == 1000 || u.mHitPoints > 0) return;
+        if (u.GetStateCode() != kStateRotting) u.SetState(kStateRotting);
+        u.mResourceAmount = 0;
+    });
+    return false;
 }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "halvenmoor/orders/ZVUUBonusUnits.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerResources.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -40,13 +43,25 @@ bool ZVUUExecuteImmediateOneShot(int32_t technologyId, RTSPlayer* player, ZVPlay
         }
         if (local && hooks.mPlaySound != nullptr) hooks.mPlaySound(1169);
         break;
+    case ZVOneShotEffect::BonusUnits:
+        if (auto* game = dynamic_cast<ZVPlayer*>(player); game != nullptr && hooks.mBonusAnchorClass != nullptr) {
+            const int32_t anchorClass = std::max(0, hooks.mBonusAnchorClass(*player));
+            ZVUnitList anchors;
+            ZVUUFindPlayerUnitsOfClass(anchorClass, *player, anchors, false, true);
+            if (anchors.empty()) break;
+            ZVComplexUnit& anchor = *anchors.front();
+            ZVUUSpawnBonusUnitsNear(*game, anchor.GetTileX(), anchor.GetTileY(), true);
+            if (hooks.mEventEffects != nullptr) hooks.mEventEffects(anchor, 136);
+            if (local && hooks.mPlaySound != nullptr) hooks.mPlaySound(1298);
+        }
+        break;
     case ZVOneShotEffect::EconomyGraph:
     case ZVOneShotEffect::ArmyGraph:
         if (local && hooks.mShowGraph != nullptr) hooks.mShowGraph(effect);
         break;
     default:
-        // The production check, the bonus units and the stat refresh wait
-        // for the services they need; the charge is still spent.
+        // The production check and the stat refresh wait for the services
+        // they need; the charge is still spent.
         break;
     }
     return true;

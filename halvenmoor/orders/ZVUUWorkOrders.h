@@ -27,11 +27,19 @@ ZVOneShotEffect ZVUUGetOneShotEffect(int32_t technologyId);
 struct ZVOneShotInterface {
     void (*mShowGraph)(ZVOneShotEffect graph) = nullptr;
     void (*mPlaySound)(int32_t sound) = nullptr;
+    // The class the bonus units gather at: entry 4 of the unit-define table
+    // for the player's current epoch (a negative id counts as 0). Until the
+    // table is installed no bonus units come.
+    int32_t (*mBonusAnchorClass)(const RTSPlayer& player) = nullptr;
+    // The class shows an event's effects at the unit.
+    void (*mEventEffects)(ZVComplexUnit& unit, int32_t event) = nullptr;
 };
 ZVOneShotInterface& ZVGetOneShotInterface();
 // Carries out the one-shot effect of a technology for a player: resources
 // pooled, or every living unit of the player that is no building healed to
-// its maximum, or (for the local player) a graph opened. True for every id
+// its maximum, or the player's oldest bonus list spawned at its first unit
+// of the epoch's anchor class (with event 136 there and sound 1298), or
+// (for the local player) a graph opened. True for every id
 // with an effect, even when it found nothing to do; false for any other id
 // or no player. `local` says whether the player is this machine's: it only
 // decides what is shown and heard.

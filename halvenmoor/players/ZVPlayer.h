@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "corvane/util/UWideString.h"
@@ -374,6 +375,21 @@ public:
     bool KeepsResourceStatistics() const override { return mHuman; }
     ZVPlayerStatistics* GetResourceStatistics() override { return &mStatistics; }
 
+    // Bonus unit lists (class ids), first in, first out: each choice of
+    // bonus units appends one list, each spawn takes the oldest and drops it.
+    void QueueBonusUnitClasses(std::vector<int32_t> classes) { mBonusUnitClasses.push_back(std::move(classes)); }
+    // A copy of the oldest list; false (and empty) when none is queued.
+    bool GetNextBonusUnitClasses(std::vector<int32_t>& classes) const
+    {
+        classes = mBonusUnitClasses.empty() ? std::vector<int32_t>() : mBonusUnitClasses.front();
+        return !mBonusUnitClasses.empty();
+    }
+    void DropBonusUnitClasses()
+    {
+        if (!mBonusUnitClasses.empty()) mBonusUnitClasses.pop_front();
+    }
+    size_t GetBonusUnitListCount() const { return mBonusUnitClasses.size(); }
+
     // The class that plays a role (define index 0 to 28) for the player's
     // civilisation: the first class of the define's unit set whose node the
     // tree lets research, else the define's fixed class, else the built-in
@@ -622,6 +638,7 @@ public:
     std::map<uint32_t, uint32_t> mPowerTimers;
 
     ZVPlayerStatistics mStatistics;
+    std::deque<std::vector<int32_t>> mBonusUnitClasses;
     ZVPPlayerEventList mEvents;
     std::unique_ptr<ZVTechTree> mTechTree;
     std::vector<std::unique_ptr<ZVUnitClassUpgrade>> mUnitClassUpgrades;

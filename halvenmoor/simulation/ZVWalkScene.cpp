@@ -71,19 +71,7 @@ void InstallTerrainTable()
 ZVUnitClass* MakeLandClass(int32_t id, const char* name, float speed, float radius, float acceleration,
                            float turnRate, int32_t hitPoints)
 {
-    ZVTableRecord record(ZVTableLayout{0, 1936});
-    record.SetText(0, 104, name);
-    record.SetInt(116, id);
-    record.SetInt(292, 5); // kind: land
-    record.SetByte(232, 1);
-    record.SetInt(300, -1);
-    record.SetInt(304, -1);
-    record.SetInt(580, -1);
-    record.SetInt(924, -1);
-    record.SetInt(900, kzvEmptyTechSlot);
-    for (uint32_t i = 0; i < 9; ++i) record.SetInt(368 + 4 * i, kzvEmptyTechSlot);
-    static QuietSources sources;
-    ZVUnitClass* c = ZVCreateUnitClass(record, sources);
+    ZVUnitClass* c = ZVMakeSceneUnitClass(id, 5, name); // kind: land
     c->mMaxHitPoints = hitPoints;
     c->mMaxVelocity = speed;
     c->mAcceleration = acceleration;
@@ -137,6 +125,23 @@ uint32_t BytesLeft(FSMemoryFile& file)
 }
 
 } // namespace
+
+ZVUnitClass* ZVMakeSceneUnitClass(int32_t id, int32_t kind, const char* name)
+{
+    ZVTableRecord record(ZVTableLayout{0, 1936});
+    record.SetText(0, 104, name);
+    record.SetInt(116, id);
+    record.SetInt(292, kind);
+    record.SetByte(232, 1);
+    record.SetInt(300, -1);
+    record.SetInt(304, -1);
+    record.SetInt(580, -1);
+    record.SetInt(924, -1);
+    record.SetInt(900, kzvEmptyTechSlot);
+    for (uint32_t i = 0; i < 9; ++i) record.SetInt(368 + 4 * i, kzvEmptyTechSlot);
+    static QuietSources sources;
+    return ZVCreateUnitClass(record, sources);
+}
 
 ZVWalkScene::ZVWalkScene(const ZVWalkSceneOptions& options) : mSide(std::max<uint32_t>(options.mMapSide, 8)),
                                                              mUnitCount(options.mUnitCount)

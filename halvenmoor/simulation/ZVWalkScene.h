@@ -29,6 +29,10 @@ class ZVMap;
 class ZVUnitClass;
 class ZVUnitClassUpgrade;
 
+// A unit class of the kind made from a plain record (no media, no
+// technologies); the caller holds its reference.
+ZVUnitClass* ZVMakeSceneUnitClass(int32_t id, int32_t kind, const char* name);
+
 struct ZVWalkSceneOptions {
     uint32_t mMapSide = 64;   // tiles on a side of the walkable square
     uint32_t mUnitCount = 30; // units of the crossing orders (0: none)

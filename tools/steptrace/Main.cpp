@@ -10,6 +10,7 @@
 
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/simulation/ZVSeaScene.h"
 #include "halvenmoor/simulation/ZVStepTrace.h"
 #include "halvenmoor/simulation/ZVWalkScene.h"
 
@@ -101,6 +102,18 @@ int main(int argc, char** argv)
         std::fprintf(stdout, "walking scene: %u units\n", scene.GetUnitCount());
         const uint32_t walked = ZVRunStepTrace(walk, walkScript, stdout, scratch != nullptr ? scratch : "/tmp");
         std::fprintf(stdout, "walking scene arrived %u final checksum %u\n", scene.CountArrived(), walked);
+    }
+
+    // The sea: a fleet sailing its waypoints through the naval model, one
+    // ship sinking, among shells in flight.
+    {
+        ZVSeaScene sea(6);
+        ZVPhysics sail(&sea, nullptr, nullptr, false);
+        ZVStepTraceScript seaScript;
+        seaScript.communicationTicks = 150;
+        std::fprintf(stdout, "sea scene: %u units\n", sea.GetUnitCount());
+        const uint32_t sailed = ZVRunStepTrace(sail, seaScript, stdout, scratch != nullptr ? scratch : "/tmp");
+        std::fprintf(stdout, "sea scene arrived %u final checksum %u\n", sea.CountArrived(), sailed);
     }
     return 0;
 }

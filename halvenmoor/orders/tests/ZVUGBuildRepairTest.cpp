@@ -241,3 +241,44 @@ TEST_F(BuildRepair, SavedBodyRoundTripsAndBadBodiesFail)
     ASSERT_EQ(back.VisitFields(re, 2, 23), 0);
     EXPECT_EQ(back.ResolveUnitReferences(2, 23), 3);
 }
+
+TEST_F(BuildRepair, BuildingGoesOnAlikeAfterASaveAndReloadMidWay)
+{
+    // Two builders raise a house twice; the second time their goals are
+    // saved and read back a third of the way up. Every round's hit points
+    // and the finishing round must match.
+    std::vector<int32_t> rises[2];
+    for (int run = 0; run < 2; ++run) {
+        ZVComplexUnit* house = Building(1, false);
+        std::vector<ZVComplexUnit*> crew;
+        std::vector<ZVUGBuildRepair*> goals;
+        std::vector<std::unique_ptr<ZVUGBuildRepair>> reloaded;
+        for (uint32_t i = 0; i < 2; ++i) {
+            crew.push_back(Builder(float(i)));
+            goals.push_back(new ZVUGBuildRepair(mScene->GetPlayer(0), house, true));
+            crew.back()->AssignGoal(goals.back(), false, 0);
+        }
+        bool done = false;
+        for (int32_t round = 0; round < 1000 && !done; ++round) {
+            if (run == 1 && reloaded.empty() && house->mHitPoints > 666) {
+                for (ZVUGBuildRepair*& g : goals) {
+                    reloaded.push_back(RoundTripGoalBody(*g));
+                    g = reloaded.back().get();
+                }
+            }
+            for (uint32_t i = 0; i < 2; ++i) {
+                goals[i]->DoWork(crew[i]);
+                done = done || ZVUGBuildRepair::BuildingRepaired(crew[i], goals[i]);
+            }
+            rises[run].push_back(house->mHitPoints);
+        }
+        EXPECT_TRUE(done) << run;
+        EXPECT_EQ(house->mConstructionComplete, 1) << run;
+        EXPECT_EQ(reloaded.size(), run == 1 ? 2u : 0u);
+        for (ZVComplexUnit* u : crew) u->ClearGoalQueue(0);
+        // The read-back goals count their workers too: they let go as well.
+        reloaded.clear();
+        EXPECT_EQ(house->mWorkersAtWork, 0u) << run;
+    }
+    EXPECT_EQ(rises[0], rises[1]);
+}

@@ -68,3 +68,20 @@ TEST(ExploreGoal, SavedBadTilesRoundTripAndOversizedCountsFail)
         EXPECT_NE(cut.VisitFields(c, 2, 23), 0) << n;
     }
 }
+
+TEST(ExploreGoal, RingsWidenByFiveAndStopAtTheLimit)
+{
+    // Sight 6, limit 30: rings 6-10, 11-15, 16-20, 21-25, then the radius
+    // is held at 30 - 6 and the rings end below the limit.
+    const struct {
+        int32_t first, end, radius;
+    } calls[] = {{6, 11, 5}, {11, 16, 10}, {16, 21, 15}, {21, 26, 20}, {25, 30, 24}, {25, 30, 24}};
+    int32_t radius = 0;
+    for (const auto& c : calls) {
+        int32_t first = 0, end = 0;
+        ZVUGExplore::NextSearchRings(6, 30, radius, first, end);
+        EXPECT_EQ(first, c.first) << c.radius;
+        EXPECT_EQ(end, c.end) << c.radius;
+        EXPECT_EQ(radius, c.radius);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "halvenmoor/orders/ZVGroup.h"
@@ -241,4 +242,55 @@ TEST_F(Gather, SavedBodyRoundTripsAndALostResourceSavesNone)
     EXPECT_FALSE(none.IsGathering());
     EXPECT_FALSE(none.IsWaiting());
     EXPECT_EQ(none.GetStorage(), store);
+}
+
+TEST_F(Gather, GatheringGoesOnAlikeAfterASaveAndReloadMidWay)
+{
+    // Two identical rounds; in the second the goal is saved and read back
+    // once the gatherer works at the tree with a part load on its second
+    // trip, then both go on. Every step's state, load and place must match.
+    struct Trace {
+        std::vector<int32_t> states, loads;
+        std::vector<float> xs;
+        int32_t delivered = 0, left = 0;
+        uint32_t trips = 0;
+    } trace[2];
+    int32_t savedAt = -1;
+    for (int run = 0; run < 2; ++run) {
+        ZVComplexUnit* tree = Tree(6.0f, 95);
+        ZVComplexUnit* store = Store(0.0f);
+        ZVComplexUnit* u = Citizen(1.0f, 10);
+        auto* assigned = new ZVUGGather(tree, store, true, false);
+        u->AssignGoal(assigned, false, 0);
+        ZVUGGather* goal = assigned;
+        std::unique_ptr<ZVUGGather> reloaded;
+        const int32_t before = gDelivered[kzvResourceWood];
+        Trace& t = trace[run];
+        for (int32_t i = 0; i < 400; ++i) {
+            if (run == 1 && reloaded == nullptr && t.trips == 1 &&
+                u->GetStateCode() == int32_t(kzvStateGatherResource) && u->mResourceAmount > 0) {
+                reloaded = RoundTripGoalBody(*goal);
+                goal = reloaded.get();
+                savedAt = i;
+            }
+            Step(*u, *goal, t.trips);
+            t.states.push_back(u->GetStateCode());
+            t.loads.push_back(u->mResourceAmount);
+            t.xs.push_back(u->mLocation.GetX());
+        }
+        t.delivered = gDelivered[kzvResourceWood] - before;
+        t.left = tree->mResourceAmount;
+        u->ClearGoalQueue(0);
+    }
+    EXPECT_GT(trace[0].trips, 3u);
+    EXPECT_EQ(trace[0].trips, trace[1].trips);
+    EXPECT_EQ(trace[0].delivered, int32_t(trace[0].trips) * 10);
+    EXPECT_EQ(trace[0].delivered, trace[1].delivered);
+    EXPECT_EQ(trace[0].left, trace[1].left);
+    EXPECT_EQ(trace[0].states, trace[1].states);
+    EXPECT_EQ(trace[0].loads, trace[1].loads);
+    EXPECT_EQ(trace[0].xs, trace[1].xs);
+    // The save came mid-way through a load.
+    ASSERT_GT(savedAt, 0);
+    EXPECT_LT(trace[1].loads[size_t(savedAt) - 1], 10);
 }

@@ -2,11 +2,27 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "corvane/util/URandom.h"
 #include "halvenmoor/orders/ZVUUBonusUnits.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/orders/ZVUUReplace.h"
+#include "halvenmoor/orders/ZVUUWorkOrders.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/simulation/ZVWalkScene.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 
 TEST(BonusUnits, ReplacementKeepsTheShareOfHitPoints)
 {
@@ -60,4 +76,150 @@ TEST(BonusUnits, ChoiceStaysWithinTheBudgetAndEnds)
     const auto drawA = [&](int32_t l, int32_t h) { return int32_t(a.Generate(long(l), long(h))); };
     const auto drawB = [&](int32_t l, int32_t h) { return int32_t(b.Generate(long(l), long(h))); };
     EXPECT_EQ(ZVUUChooseBonusUnitIds(army, 2000, drawA), ZVUUChooseBonusUnitIds(army, 2000, drawB));
+}
+
+namespace {
+
+// A small walking scene with a game player of its own: two land classes
+// (0 and 1) registered, an ambient class (id 40) and an animal (id 41).
+class UnitChanges : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZVGetSimulationClock() = ZVSimulationClock();
+        ZVGetCreationHooks() = ZVCreationHooks();
+        mScene = std::make_unique<ZVWalkScene>(ZVWalkSceneOptions{24, 0, false});
+        mX = mScene->GetOrigin() + 8;
+        mY = mScene->GetOrigin() + 8;
+        for (uint32_t i = 0; i < 2; ++i) ZVRegisterUnitClass(mScene->GetClass(i));
+        for (auto [id, kind] : {std::pair{40, 0}, std::pair{41, 5}}) {
+            ZVUnitClass* c = ZVCreateUnitClass(MakeClassRecord(id, kind, "class" + std::to_string(id)), mSources);
+            ASSERT_NE(c, nullptr);
+            c->mMaxHitPoints = 10;
+            ASSERT_TRUE(ZVRegisterUnitClass(c));
+            c->Dereference();
+        }
+        ZVGetUnitClass(41)->mAnimalValue = 3;
+        mPlayer = std::make_unique<ZVPlayer>(UWideString("bonus"), 1);
+    }
+    void TearDown() override
+    {
+        for (RTSUnit* u = mPlayer->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            auto* full = static_cast<ZVComplexUnit*>(u);
+            if (full->GetTile() != nullptr) full->GetClass()->RemoveFromTile(*full);
+            full->ReleaseUnitReferences();
+        }
+        mPlayer->ReleaseUnits();
+        mPlayer.reset();
+        ZVReleaseUnitClasses();
+        ZVGetCreationHooks() = ZVCreationHooks();
+        mScene.reset();
+    }
+    ZVComplexUnit* Place(int32_t classId, int32_t x, int32_t y)
+    {
+        ZVComplexUnit* u = ZVUUPlaceNewUnit(*ZVGetUnitClass(classId), GE3DPoint(float(x) + 0.5f, float(y) + 0.5f, 0.0f),
+                                           0.0f, mPlayer.get());
+        if (u != nullptr) u->SetHitPoints(u->GetClass()->mMaxHitPoints, false);
+        return u;
+    }
+
+    FixtureSources mSources;
+    std::unique_ptr<ZVWalkScene> mScene;
+    std::unique_ptr<ZVPlayer> mPlayer;
+    int32_t mX = 0, mY = 0;
+};
+
+} // namespace
+
+TEST_F(UnitChanges, BonusListsSpawnOldestFirstAndAreDroppedEvenWhenEmpty)
+{
+    const int32_t a = mScene->GetClass(0)->mId, b = mScene->GetClass(1)->mId;
+    // No list: nothing.
+    EXPECT_TRUE(ZVUUSpawnBonusUnitsNear(*mPlayer, mX, mY, false).empty());
+    mPlayer->QueueBonusUnitClasses({a, a, b});
+    mPlayer->QueueBonusUnitClasses({});
+    mPlayer->QueueBonusUnitClasses({b, 99999}); // an unknown class is skipped
+    ASSERT_EQ(mPlayer->GetBonusUnitListCount(), 3u);
+
+    const std::vector<ZVComplexUnit*> first = ZVUUSpawnBonusUnitsNear(*mPlayer, mX, mY, false);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0]->GetClass()->mId, a);
+    EXPECT_EQ(first[2]->GetClass()->mId, b);
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_LE(std::abs(first[i]->GetTileX() - mX), 4) << i;
+        EXPECT_LE(std::abs(first[i]->GetTileY() - mY), 4) << i;
+        for (size_t j = 0; j < i; ++j) {
+            const GE3DPoint p = first[i]->mLocation.GetPosition(), q = first[j]->mLocation.GetPosition();
+            EXPECT_GT(std::hypot(p.GetX() - q.GetX(), p.GetY() - q.GetY()), 0.05f) << i << " " << j;
+        }
+    }
+    EXPECT_EQ(mPlayer->GetResourceStatistics()->GetStatistic(23), 3u);
+    EXPECT_EQ(mPlayer->GetBonusUnitListCount(), 2u);
+    // The empty list spawns nothing and goes; then the next list.
+    EXPECT_TRUE(ZVUUSpawnBonusUnitsNear(*mPlayer, mX, mY, false).empty());
+    EXPECT_EQ(mPlayer->GetBonusUnitListCount(), 1u);
+    EXPECT_EQ(ZVUUSpawnBonusUnitsNear(*mPlayer, mX, mY, false).size(), 1u);
+    EXPECT_EQ(mPlayer->GetBonusUnitListCount(), 0u);
+}
+
+TEST_F(UnitChanges, ClearingTakesAmbientUnitsAndRottingDeadAnimalsInTheSquareOnly)
+{
+    ZVComplexUnit* grass = Place(40, mX, mY);
+    ZVComplexUnit* farGrass = Place(40, mX + 3, mY);
+    ZVComplexUnit* soldier = Place(mScene->GetClass(0)->mId, mX + 1, mY + 1);
+    ASSERT_NE(grass, nullptr);
+    ASSERT_NE(farGrass, nullptr);
+    ASSERT_NE(soldier, nullptr);
+    grass->mResourceAmount = 50;
+    // A square of size 0 visits no tile; one beyond the map none either.
+    EXPECT_FALSE(ZVUUClearAmbientUnitsInSquare(mX, mY, 0));
+    EXPECT_FALSE(ZVUUClearAmbientUnitsInSquare(-50, -50, 10));
+    EXPECT_FALSE(grass->GetIsQueuedForRemoval());
+    EXPECT_FALSE(ZVUUClearAmbientUnitsInSquare(mX, mY, 2));
+    EXPECT_TRUE(grass->GetIsQueuedForRemoval());
+    EXPECT_EQ(grass->mResourceAmount, 0);
+    EXPECT_FALSE(farGrass->GetIsQueuedForRemoval());
+    EXPECT_FALSE(soldier->GetIsQueuedForRemoval());
+
+    ZVComplexUnit* deer = Place(41, mX + 5, mY);
+    ZVComplexUnit* liveDeer = Place(41, mX + 6, mY);
+    ASSERT_NE(deer, nullptr);
+    ASSERT_NE(liveDeer, nullptr);
+    deer->mHitPoints = 0;
+    deer->mResourceAmount = 100;
+    soldier->mHitPoints = 0;
+    EXPECT_FALSE(ZVUURotDeadUnitsInSquare(mX, mY, 8));
+    EXPECT_EQ(deer->GetStateCode(), 6002);
+    EXPECT_EQ(deer->mResourceAmount, 0);
+    EXPECT_NE(liveDeer->GetStateCode(), 6002);
+    EXPECT_NE(soldier->GetStateCode(), 6002); // no animal
+}
+
+namespace {
+int32_t gAnchorClass = 0;
+std::vector<int32_t> gSounds;
+} // namespace
+
+TEST_F(UnitChanges, TheBonusUnitsTechnologySpawnsAtTheFirstAnchorUnitOnly)
+{
+    const int32_t a = mScene->GetClass(0)->mId, b = mScene->GetClass(1)->mId;
+    ZVOneShotInterface& hooks = ZVGetOneShotInterface();
+    const ZVOneShotInterface saved = hooks;
+    gAnchorClass = b;
+    gSounds.clear();
+    hooks.mBonusAnchorClass = [](const RTSPlayer&) { return gAnchorClass; };
+    hooks.mPlaySound = [](int32_t sound) { gSounds.push_back(sound); };
+    mPlayer->QueueBonusUnitClasses({a, a});
+    // No unit of the anchor class: nothing happens, the list waits, the
+    // technology still counts as carried out.
+    EXPECT_TRUE(ZVUUExecuteImmediateOneShot(9518, mPlayer.get(), mPlayer.get(), true));
+    EXPECT_EQ(mPlayer->GetBonusUnitListCount(), 1u);
+    EXPECT_TRUE(gSounds.empty());
+    ASSERT_NE(Place(b, mX, mY), nullptr);
+    const uint32_t before = mPlayer->GetUnitCount();
+    EXPECT_TRUE(ZVUUExecuteImmediateOneShot(6365, mPlayer.get(), mPlayer.get(), true));
+    EXPECT_EQ(mPlayer->GetUnitCount(), before + 2);
+    EXPECT_EQ(mPlayer->GetBonusUnitListCount(), 0u);
+    EXPECT_EQ(gSounds, (std::vector<int32_t>{1298}));
+    hooks = saved;
 }
