@@ -19,6 +19,7 @@
 #include "halvenmoor/render/RTSUnitParameters.h"
 #include "halvenmoor/render/RTSUnitTechnique.h"
 #include "halvenmoor/render/ZVUnitMediaLibrary.h"
+#include "halvenmoor/render/ZVUnitOverlays.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "platform/d3d/tests/GlFixture.h"
 
@@ -132,12 +133,13 @@ TEST_F(ZVUnitLooksGl, TheSampleUnitsCoverWhereTheyStandAndNothingWithoutTheirMod
         const char* descriptor;
         unsigned long technique;
         size_t leastPixels;
+        float barHeight; // tag point 8 ("hpbar") above the model's foot
     } cases[] = {
-        {"villager", RTSUnitTechnique::kNormalUnit, 30},
-        {"spearman", RTSUnitTechnique::kNormalUnit, 30},
-        {"house", RTSUnitTechnique::kNormalUnit, 300},
-        {"town_centre", RTSUnitTechnique::kNormalUnit, 1000},
-        {"oak_tree", RTSUnitTechnique::kNormalTree, 200},
+        {"villager", RTSUnitTechnique::kNormalUnit, 30, 0.75f + 0.15f},
+        {"spearman", RTSUnitTechnique::kNormalUnit, 30, 0.85f + 0.15f},
+        {"house", RTSUnitTechnique::kNormalUnit, 300, 1.4f + 0.15f},
+        {"town_centre", RTSUnitTechnique::kNormalUnit, 1000, 2.2f + 0.15f},
+        {"oak_tree", RTSUnitTechnique::kNormalTree, 200, 1.8f + 0.15f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.descriptor);
@@ -164,6 +166,17 @@ TEST_F(ZVUnitLooksGl, TheSampleUnitsCoverWhereTheyStandAndNothingWithoutTheirMod
         RTSUnitParameters bare = record;
         bare.mDescriptor = empty;
         EXPECT_EQ(Lit(Draw(bare, c.technique)), 0u);
+        // Bars and banners hang from the drawn model's tag point 8; a kind
+        // the model has no tag of is not there, and nothing is made up.
+        GE3DPoint bar(-1.0f, -1.0f, -1.0f);
+        ASSERT_TRUE(mLibrary->GetTagPoint(*d, 0, 0, kzvBarTagPoint, bar));
+        EXPECT_NEAR(bar.GetX(), 0.0f, 1e-4f);
+        EXPECT_NEAR(bar.GetY(), 0.0f, 1e-4f);
+        EXPECT_NEAR(bar.GetZ(), c.barHeight, 1e-4f);
+        GE3DPoint none;
+        EXPECT_FALSE(mLibrary->GetTagPoint(*d, 0, 0, 9, none));
+        EXPECT_FALSE(mLibrary->GetTagPoint(*d, 0, 0, 99, none));
+        EXPECT_FALSE(mLibrary->GetTagPoint(*empty, 0, 0, kzvBarTagPoint, none));
     }
 }
 
