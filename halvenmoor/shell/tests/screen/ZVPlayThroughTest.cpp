@@ -94,8 +94,8 @@ constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
 // pressed by the player's hands, with the setting that allows screenshots),
 // kept in the build folder (the working folder of the test run) under
 // `keptName`. Empty when none was written; else how many different colours
-// it shows, and the share of its pixels in purples and magentas (red and blue both well above green: no ground of the sample
-// data looks so).
+// it shows, and the share of its pixels in purples and magentas (red and
+// blue both well above green: no ground of the sample data looks so).
 std::string SaveInGameScreenshot(const Player& hands, size_t& colours, double& purpleShare,
                                  const char* keptName = "play-through-in-game.bmp")
 {
@@ -111,7 +111,14 @@ std::string SaveInGameScreenshot(const Player& hands, size_t& colours, double& p
     gRegistrySettings.mTakeJPGScreenshots = false;
     hands.Key(SDL_SCANCODE_F8);
     for (int i = 0; i < 100 && !std::filesystem::exists(shot); ++i) Sleep(100);
-    Sleep(300);
+    // The picture is written whole once its size stays put.
+    uintmax_t size = 0;
+    for (int i = 0; i < 50; ++i) {
+        Sleep(100);
+        const uintmax_t now = std::filesystem::file_size(shot, code);
+        if (!code && now != 0 && now == size) break;
+        size = code ? 0 : now;
+    }
     const std::filesystem::path kept = folder / keptName;
     std::filesystem::rename(shot, kept, code);
     if (code) return "";
@@ -442,6 +449,9 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         if (!step(RightClickOrdersAMove(hands, trace), "move order")) return;
         if (!step(ArrowKeyScrollsTheCamera(hands, trace), "key scroll")) return;
         if (!step(EdgeScrollsTheCamera(hands, trace), "edge scroll")) return;
+        // The view scrolled away from the start, the moved villager still
+        // selected.
+        SaveInGameScreenshot(hands, selectedColours, selectedPurple, "play-through-scrolled.bmp");
         // Escape first leaves any command mode, then opens the menu.
         auto openMenu = [&hands] {
             bool menu = false;
