@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,6 +19,10 @@
 #include "halvenmoor/render/RTSTechniqueRegistry.h"
 #include "halvenmoor/render/RTSUnitParameters.h"
 #include "halvenmoor/render/RTSUnitTechnique.h"
+#include "halvenmoor/render/ZVROUnits.h"
+#include "halvenmoor/render/ZVTechniqueBuckets.h"
+#include "halvenmoor/render/ZVUnitLayerServices.h"
+#include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/render/ZVUnitMediaLibrary.h"
 #include "halvenmoor/render/ZVUnitOverlays.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
@@ -85,6 +90,15 @@ protected:
     // standing at the origin with the camera 4 units in front of it.
     std::vector<uint32_t> Draw(RTSUnitParameters& record, unsigned long techniqueClass)
     {
+        RTSUnitStateMedia media;
+        if (record.mDescriptor != nullptr &&
+            mLibrary->GetStateMedia(*record.mDescriptor, record.mAnimation, record.mLevelOfDetail, media))
+            mDrawn.push_back(media.mModel);
+        return Scene([&] { RTSGetUnitTechnique(techniqueClass)->Draw(&record, rasterizer.get(), 0); });
+    }
+    // The pixels a scene's drawing lights, seen as Draw sees a unit.
+    std::vector<uint32_t> Scene(const std::function<void()>& draw)
+    {
         GETransformation camera;
         camera.SetOrientationYPR(0.0f, -0.3f, 0.0f);
         camera.SetPosition(0.0f, -4.0f, 1.5f);
@@ -98,11 +112,7 @@ protected:
         rasterizer->SetZCompare(2, 0);
         EXPECT_EQ(rasterizer->Clear(GEColor(0, 0, 0), nullptr, 0), 0);
         rasterizer->ClearDepthStencilBuffer(1.0f, 0, nullptr, 0);
-        RTSUnitStateMedia media;
-        if (record.mDescriptor != nullptr &&
-            mLibrary->GetStateMedia(*record.mDescriptor, record.mAnimation, record.mLevelOfDetail, media))
-            mDrawn.push_back(media.mModel);
-        RTSGetUnitTechnique(techniqueClass)->Draw(&record, rasterizer.get(), 0);
+        draw();
         EXPECT_EQ(rasterizer->EndScene(0), 0);
         std::vector<uint8_t> pixels;
         unsigned long w = 0, h = 0;
@@ -178,6 +188,97 @@ TEST_F(ZVUnitLooksGl, TheSampleUnitsCoverWhereTheyStandAndNothingWithoutTheirMod
         EXPECT_FALSE(mLibrary->GetTagPoint(*d, 0, 0, 99, none));
         EXPECT_FALSE(mLibrary->GetTagPoint(*empty, 0, 0, kzvBarTagPoint, none));
     }
+}
+
+// Tints the unit layer lays over a unit as fog of the record's own depth:
+// a refused placement preview 60 % of the way to red, a burning unit in the
+// opaque bucket as far towards its burn colour as its burn intensity says.
+// Untinted, each looks as the unit's technique alone draws it.
+TEST_F(ZVUnitLooksGl, RefusedPreviewsAndBurningUnitsAreTintedByTheirShare)
+{
+    RTSUnitDescriptor* d = Load("house");
+    ZVUnitLayerServices& services = ZVGetUnitLayerServices();
+    services = ZVUnitLayerServices();
+    services.mRasterizer = rasterizer.get();
+    ZVROUnits::sFrameFacts = [](ZVUnitFrameFacts& f) {
+        f.mQuality = 66;
+        f.mScreenWidth = kSize;
+        f.mScreenHeight = kSize;
+    };
+    ZVCreateDepthLists();
+    // The game's frame leaves the alpha test comparing greater-or-equal.
+    rasterizer->SetAlphaTestingCompareState(5, 0);
+    RTSUnitStateMedia media;
+    ASSERT_TRUE(mLibrary->GetStateMedia(*d, 0, 0, media));
+    mDrawn.push_back(media.mModel);
+    ZVRenderObject::ZVROGhostUnit ghost;
+    ghost.mDescriptor = d;
+    ghost.mModelScale = 1.0f;
+    ghost.mFrameTime = 1800;
+    ghost.mTechniques = {RTSGetUnitTechnique(RTSUnitTechnique::kNormalUnit)};
+    // One frame of the layer with the house as a preview or as a unit.
+    auto frame = [&](bool preview, uint8_t allowed, float burning) {
+        ZVGetGhostRecords().clear();
+        ZVRenderObject::ZVROUnit& unit = ZVGetUnitRecords()[0];
+        if (preview) {
+            ZVGetGhostRecords().assign(1, ghost);
+            ZVGetGhostRecords()[0].mPlacementAllowed = allowed;
+        } else {
+            static_cast<RTSUnitParameters&>(unit) = ghost;
+            unit.mBurning = burning > 0.0f ? 1 : 0;
+            unit.mBurnIntensity = burning;
+            unit.mBurnColor = GEColor(1.0f, 0.5f, 0.0f);
+            ZVGetUnitOverlayCopies()[0] = ZVRecordOverlayCopy();
+            EXPECT_TRUE(ZVAddToTechniqueBucket(kzvBucketOpaque, nullptr, &unit, 1.0f, 1));
+        }
+        ZVROUnits layer;
+        layer.CopyData();
+        const std::vector<uint32_t> pixels = Scene([&] { layer.Render(); });
+        ZVPruneTechniqueBuckets(ZVTechniqueBucket::kDropAll);
+        ZVGetGhostRecords().clear();
+        return pixels;
+    };
+    RTSUnitParameters plain;
+    plain.mDescriptor = d;
+    plain.mFrameTime = 1800;
+    const std::vector<uint32_t> untinted = Draw(plain, RTSUnitTechnique::kNormalUnit);
+    ASSERT_GE(Lit(untinted), 300u);
+    struct Case {
+        const char* name;
+        bool preview;
+        uint8_t allowed;
+        float burning;
+        float share, red, green, blue; // the tint's share and colour
+    } cases[] = {
+        {"allowed preview", true, 1, 0.0f, 0.0f, 0, 0, 0},
+        {"refused preview", true, 0, 0.0f, 0.6f, 1.0f, 0.0f, 0.0f},
+        {"unit", false, 1, 0.0f, 0.0f, 0, 0, 0},
+        {"burning unit", false, 1, 0.6f, 0.6f, 1.0f, 0.5f, 0.0f},
+        {"smouldering unit", false, 1, 0.2f, 0.2f, 1.0f, 0.5f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> drawn = frame(c.preview, c.allowed, c.burning);
+        ASSERT_EQ(drawn.size(), untinted.size());
+        size_t checked = 0;
+        for (size_t i = 0; i < untinted.size(); ++i) {
+            if (untinted[i] == 0) {
+                EXPECT_EQ(drawn[i], 0u) << i;
+                continue;
+            }
+            // Scene's pixels hold blue, green and red from the top byte down.
+            const auto channel = [](uint32_t p, int shift) { return double((p >> shift) & 0xFF); };
+            const auto mix = [&](double own, float tint) { return (1.0 - c.share) * own + c.share * 255.0 * tint; };
+            EXPECT_NEAR(channel(drawn[i], 0), mix(channel(untinted[i], 0), c.red), 3.0) << i;
+            EXPECT_NEAR(channel(drawn[i], 8), mix(channel(untinted[i], 8), c.green), 3.0) << i;
+            EXPECT_NEAR(channel(drawn[i], 16), mix(channel(untinted[i], 16), c.blue), 3.0) << i;
+            ++checked;
+        }
+        EXPECT_EQ(checked, Lit(untinted));
+    }
+    ZVDeleteDepthLists();
+    ZVROUnits::sFrameFacts = nullptr;
+    services = ZVUnitLayerServices();
 }
 
 } // namespace
