@@ -19,6 +19,7 @@
 #include "halvenmoor/render/RTSTechniqueRegistry.h"
 #include "halvenmoor/render/RTSUnitParameters.h"
 #include "halvenmoor/render/RTSUnitTechnique.h"
+#include "halvenmoor/render/ZVHiddenUnitSilhouettes.h"
 #include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/ZVUnitLayerServices.h"
@@ -276,6 +277,106 @@ TEST_F(ZVUnitLooksGl, RefusedPreviewsAndBurningUnitsAreTintedByTheirShare)
         }
         EXPECT_EQ(checked, Lit(untinted));
     }
+    ZVDeleteDepthLists();
+    ZVROUnits::sFrameFacts = nullptr;
+    services = ZVUnitLayerServices();
+}
+
+// Hidden-unit silhouettes at quality 33: an owner-3 villager behind a tree
+// shows through it in its player colour at alpha 0xA6 on exactly the pixels
+// the tree covers; behind another unit of the opaque bucket it does not.
+TEST_F(ZVUnitLooksGl, AUnitBehindATreeShowsItsSilhouetteOnTheCoveredPixelsOnly)
+{
+    RTSUnitDescriptor* villager = Load("villager");
+    RTSUnitDescriptor* oak = Load("oak_tree");
+    ZVUnitLayerServices& services = ZVGetUnitLayerServices();
+    services = ZVUnitLayerServices();
+    services.mRasterizer = rasterizer.get();
+    ZVROUnits::sFrameFacts = [](ZVUnitFrameFacts& f) {
+        f.mQuality = 33;
+        f.mScreenWidth = kSize;
+        f.mScreenHeight = kSize;
+    };
+    ZVCreateDepthLists();
+    rasterizer->SetAlphaTestingCompareState(5, 0);
+    ZVROUnits::PrepareSharedVertexBuffers(true);
+    for (RTSUnitDescriptor* d : {villager, oak}) {
+        RTSUnitStateMedia media;
+        ASSERT_TRUE(mLibrary->GetStateMedia(*d, 0, 0, media));
+        mDrawn.push_back(media.mModel);
+    }
+    const GEColor blue(0.0f, 0.0f, 1.0f);
+    // The hidden unit stands at the origin; the tree or the other unit a
+    // tile and a half nearer the camera, a little to the side.
+    auto unitRecord = [&](ZVRenderObject::ZVROUnit& r, float x, float y, uint32_t owner, bool silhouette,
+                          size_t index) {
+        r = ZVRenderObject::ZVROUnit();
+        r.mDescriptor = villager;
+        r.mModelScale = 1.0f;
+        r.mFrameTime = 1800;
+        r.mOwnerIndex = owner;
+        r.mPlayerColor = blue;
+        r.mTransformation.SetPosition(x, y, 0.0f);
+        r.mTechniques = {RTSGetUnitTechnique(RTSUnitTechnique::kNormalUnit)};
+        ZVGetUnitOverlayCopies()[index] = ZVRecordOverlayCopy();
+        ZVGetUnitOverlayCopies()[index].mSilhouette = silhouette;
+    };
+    RTSUnitParameters tree;
+    tree.mDescriptor = oak;
+    tree.mModelScale = 1.0f;
+    tree.mFrameTime = 1800;
+    tree.mHighlightStartTime = 1800;
+    tree.mTransformation.SetPosition(0.15f, -1.5f, 0.0f);
+    tree.mTechniques = {RTSGetUnitTechnique(RTSUnitTechnique::kNormalTree)};
+    enum Front { kNothing, kTree, kUnit };
+    auto frame = [&](bool hidden, Front front) {
+        if (hidden) {
+            unitRecord(ZVGetUnitRecords()[0], 0.0f, 0.0f, 3, true, 0);
+            EXPECT_TRUE(ZVAddToTechniqueBucket(kzvBucketOpaque, nullptr, &ZVGetUnitRecords()[0], 4.0f, 1));
+        }
+        if (front == kTree) {
+            EXPECT_TRUE(ZVAddToTechniqueBucket(kzvBucketTrees, nullptr, &tree, 2.5f, 1));
+        }
+        if (front == kUnit) {
+            unitRecord(ZVGetUnitRecords()[1], 0.05f, -1.5f, 1, false, 1);
+            EXPECT_TRUE(ZVAddToTechniqueBucket(kzvBucketOpaque, nullptr, &ZVGetUnitRecords()[1], 2.5f, 1));
+        }
+        ZVROUnits layer;
+        layer.CopyData();
+        const std::vector<uint32_t> pixels = Scene([&] { layer.Render(); });
+        EXPECT_TRUE(layer.GetMarking());
+        ZVPruneTechniqueBuckets(ZVTechniqueBucket::kDropAll);
+        return pixels;
+    };
+    const std::vector<uint32_t> unitAlone = frame(true, kNothing);
+    ASSERT_GE(Lit(unitAlone), 20u);
+    const auto channel = [](uint32_t p, int shift) { return double((p >> shift) & 0xFF); };
+    const double a = double(ZVHiddenUnitSilhouettes::kAlpha) / 255.0;
+    for (const Front front : {kTree, kUnit}) {
+        SCOPED_TRACE(front == kTree ? "behind a tree" : "behind a unit");
+        const std::vector<uint32_t> cover = frame(false, front);
+        const std::vector<uint32_t> both = frame(true, front);
+        size_t covered = 0;
+        for (size_t i = 0; i < both.size(); ++i) {
+            if (cover[i] == 0) {
+                EXPECT_EQ(both[i], unitAlone[i]) << i; // the unit as it is
+                continue;
+            }
+            if (unitAlone[i] == 0 || front == kUnit) {
+                EXPECT_EQ(both[i], cover[i]) << i; // the cover alone
+                continue;
+            }
+            ++covered;
+            // Blue is the top byte of a scene's pixel, red the lowest.
+            EXPECT_NEAR(channel(both[i], 0), (1.0 - a) * channel(cover[i], 0), 2.0) << i;
+            EXPECT_NEAR(channel(both[i], 8), (1.0 - a) * channel(cover[i], 8), 2.0) << i;
+            EXPECT_NEAR(channel(both[i], 16), (1.0 - a) * channel(cover[i], 16) + a * 255.0, 2.0) << i;
+        }
+        if (front == kTree) {
+            EXPECT_GE(covered, 10u);
+        }
+    }
+    ZVROUnits::ReleaseSharedVertexBuffers();
     ZVDeleteDepthLists();
     ZVROUnits::sFrameFacts = nullptr;
     services = ZVUnitLayerServices();
