@@ -15,7 +15,12 @@
 #include <vector>
 
 #include "DX8ModelTestSupport.h"
+#include "corvane/graphics/GEMaterial.h"
 #include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureManager.h"
+#include "corvane/graphics/GERasterizer.h"
+#include "corvane/graphics/GEScreen.h"
 #include "halvenmoor/render/RTSTechniqueRegistry.h"
 #include "halvenmoor/render/RTSUnitParameters.h"
 #include "halvenmoor/render/RTSUnitTechnique.h"
@@ -380,6 +385,46 @@ TEST_F(ZVUnitLooksGl, AUnitBehindATreeShowsItsSilhouetteOnTheCoveredPixelsOnly)
     ZVDeleteDepthLists();
     ZVROUnits::sFrameFacts = nullptr;
     services = ZVUnitLayerServices();
+}
+
+// The unit layer's shared textures from the game's data: the rings wear the
+// selection gradient, linear and wrapped; the camera markers' dotted line is
+// point-sampled without mip levels; freeing lets go of them.
+TEST_F(ZVUnitLooksGl, TheLayersTexturesLoadWithTheirStageSettings)
+{
+    auto* path = new FSPath();
+    path->AddDirectory(FSFileSpec(UWideString((mData.string() + "/").c_str())), true);
+    GETextureManager textures(path);
+    path->Dereference();
+    GERasterizer::Screen* screen = rasterizer->GetCurrentScreen(0);
+    ASSERT_TRUE(screen != nullptr && screen->mScreen != nullptr);
+    textures.SetScreen(screen->mScreen);
+    {
+        ZVROUnits::LoadStaticResources(*mModels, &textures);
+        GETexture* ring = ZVROUnits::sUnitSelectionTexture;
+        GETexture* dots = ZVROUnits::sDottedLineTexture;
+        ASSERT_NE(ring, nullptr);
+        ASSERT_NE(dots, nullptr);
+        for (uint32_t i = 0; i < ZVROUnits::kCircleCount; ++i)
+            EXPECT_EQ(ZVROUnits::GetCircleModel(i)->GetMaterial(0)->GetTexture(), ring) << i;
+        struct Expected {
+            GETexture* texture;
+            unsigned long filter, mip, addressing;
+        };
+        for (const Expected& e : {Expected{ring, 2, 1, 2}, Expected{dots, 1, 0, 2}}) {
+            const GETStage& stage = e.texture->GetStage(0);
+            EXPECT_EQ(stage.mMinFilter, e.filter);
+            EXPECT_EQ(stage.mMagFilter, e.filter);
+            EXPECT_EQ(stage.mMipFilter, e.mip);
+            EXPECT_EQ(stage.mAddressU, e.addressing);
+            EXPECT_EQ(stage.mAddressV, e.addressing);
+            EXPECT_FLOAT_EQ(stage.mMipBias, 0.0f);
+        }
+        ZVROUnits::FreeStaticResources();
+        EXPECT_EQ(ZVROUnits::sUnitSelectionTexture, nullptr);
+        EXPECT_EQ(ZVROUnits::sDottedLineTexture, nullptr);
+        EXPECT_EQ(ZVROUnits::GetCircleModel(0), nullptr);
+    }
 }
 
 } // namespace
