@@ -16,6 +16,7 @@
 
 #include "corvane/util/UList.h"
 #include "corvane/graphics/GEColor.h"
+#include "corvane/graphics/GE3DPoint.h"
 #include "corvane/graphics/GETechnique.h"
 
 class GECachedRenderData;
@@ -52,6 +53,14 @@ public:
     // Hides (or shows again) the state's extra models, the ones a burning
     // pass leaves out.
     virtual void ShowExtraModels(const RTSUnitDescriptor&, uint32_t /*state*/, bool /*show*/) {}
+    // The descriptor's tag point of a key (8: where bars and banners hang)
+    // for a state and variant, in model units; false when the state's model
+    // has none. Nothing is added for a missing key.
+    virtual bool GetTagPoint(const RTSUnitDescriptor&, uint32_t /*state*/, uint32_t /*variant*/, uint32_t /*key*/,
+                             GE3DPoint& /*out*/)
+    {
+        return false;
+    }
 };
 
 class RTSPrepareRenderStates {

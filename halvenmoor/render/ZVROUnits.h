@@ -26,6 +26,7 @@ class GERasterizer;
 class GEBanner;
 class GERhombus;
 class GETexture;
+class GETextureManager;
 class ZVHiddenUnitSilhouettes;
 class ZVUnitPicker;
 
@@ -82,9 +83,10 @@ public:
     void Render() override;
     void RenderSecondPass() override;
 
-    // The shared bar quads and circle models (built by code); loaded with
-    // a game's data, freed when the game is left.
-    static void LoadStaticResources(GEModelManager& models);
+    // The shared bar quads and circle models (built by code) and, given a
+    // texture manager, the selection, dotted-line and plate textures; loaded
+    // with a game's data, freed when the game is left.
+    static void LoadStaticResources(GEModelManager& models, GETextureManager* textures = nullptr);
     static void FreeStaticResources();
     static GEModel* GetCircleModel(uint32_t i) { return i < kCircleCount ? sCircleModels[i] : nullptr; }
 
@@ -164,4 +166,6 @@ public:
     // The dotted line of camera markers ("textures\DottedLine", loaded by
     // the texture set-up; none draws the line plain).
     static GETexture* sDottedLineTexture;
+    // The rings' texture, a gradient across the ring ("textures\UnitSelection").
+    static GETexture* sUnitSelectionTexture;
 };

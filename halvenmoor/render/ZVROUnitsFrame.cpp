@@ -14,6 +14,9 @@
 #include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/GERhombus.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureDescription.h"
+#include "corvane/graphics/GETextureManager.h"
 #include "corvane/graphics/GEViewport.h"
 #include "halvenmoor/effects/ZVEffect.h"
 #include "halvenmoor/render/RTSEnvironment.h"
@@ -33,6 +36,7 @@ GERhombus* ZVROUnits::sFGBar = nullptr;
 GERhombus* ZVROUnits::sBGBar = nullptr;
 GETexture* ZVROUnits::sDottedLineTexture = nullptr;
 GETexture* ZVROUnits::sBannerTextures[kzvHighlightModeCount] = {};
+GETexture* ZVROUnits::sUnitSelectionTexture = nullptr;
 GEBanner* ZVROUnits::sBanner = nullptr;
 GERhombus* ZVROUnits::sBannerBackdrop = nullptr;
 std::function<float(const UWideString&, uint32_t)> ZVROUnits::sTextWidth;
@@ -84,6 +88,7 @@ GEModel* BuildCircle(GEModelManager& models, const CircleShape& shape)
     material->SetPolygonRangeLength(2 * n, 0);
     material->SetVertexStartingIndex(0);
     material->SetVertexRangeLength(2 * n);
+    material->SetTexture(ZVROUnits::sUnitSelectionTexture);
     m->ComputeModelNormals();
     m->ComputeBoundingVolumes();
     m->Reference();
@@ -246,13 +251,48 @@ void ZVROUnits::DrawBanner(const ZVRenderObject::ZVROUnit& record)
         if (piece.bitmap != nullptr) r.Draw(piece.bitmap, services.mScreen);
 }
 
-void ZVROUnits::LoadStaticResources(GEModelManager& models)
+namespace {
+// A shared texture of the layer with its stage 0 set up: wrapping (2) or
+// clamped (0), linear (2) or point (1) sampling, mip-mapped or not.
+GETexture* LoadLayerTexture(GETextureManager& textures, const char* name, bool filtered, unsigned long addressing)
+{
+    GETextureDescription description;
+    description.mVolatility = 1;
+    description.mBitsPerPixel = 16;
+    description.mMipLevelsToDrop = 0;
+    description.mRenderTarget = false;
+    description.mHighResolutionAlpha = filtered;
+    description.mUseMIPMaps = filtered;
+    GETexture* texture = textures.LoadTexture(UWideString(name), description);
+    if (texture == nullptr) return nullptr;
+    texture->SetStageAlphaMode(2, 0);
+    texture->SetStageColorMode(2, 0);
+    texture->SetStageMinFilterMode(filtered ? 2 : 1, 0);
+    texture->SetStageMagFilterMode(filtered ? 2 : 1, 0);
+    texture->SetStageMipFilterMode(filtered ? 1 : 0, 0);
+    texture->SetStageMipMapBias(0.0f, 0);
+    texture->SetStageTextureAddressingMode(addressing, addressing, 0);
+    return texture;
+}
+} // namespace
+
+void ZVROUnits::LoadStaticResources(GEModelManager& models, GETextureManager* textures)
 {
     ZVRenderObject::sFreeSharedBarObjects = &ZVROUnits::FreeBanner;
     if (sBGBar == nullptr) sBGBar = new GERhombus();
     if (sFGBar == nullptr) sFGBar = new GERhombus();
+    if (textures != nullptr) {
+        if (sDottedLineTexture == nullptr)
+            sDottedLineTexture = LoadLayerTexture(*textures, "textures\\DottedLine", false, 2);
+        if (sUnitSelectionTexture == nullptr)
+            sUnitSelectionTexture = LoadLayerTexture(*textures, "textures\\UnitSelection", true, 2);
+    }
     for (uint32_t i = 0; i < kCircleCount; ++i)
         if (sCircleModels[i] == nullptr) sCircleModels[i] = BuildCircle(models, kCircles[i]);
+    if (textures != nullptr)
+        for (uint32_t mode = 1; mode < kzvHighlightModeCount; ++mode)
+            if (sBannerTextures[mode] == nullptr)
+                sBannerTextures[mode] = LoadLayerTexture(*textures, ZVGetBannerTextureName(mode), true, 0);
 }
 
 void ZVROUnits::FreeStaticResources()
@@ -260,6 +300,10 @@ void ZVROUnits::FreeStaticResources()
     delete sBGBar;
     delete sFGBar;
     sBGBar = sFGBar = nullptr;
+    for (GETexture** t : {&sUnitSelectionTexture, &sDottedLineTexture, &sBannerTextures[1], &sBannerTextures[2]}) {
+        if (*t != nullptr) (*t)->Dereference();
+        *t = nullptr;
+    }
     for (GEModel*& m : sCircleModels) {
         if (m == nullptr) continue;
         m->Dereference();

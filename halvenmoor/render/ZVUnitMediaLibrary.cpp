@@ -275,6 +275,18 @@ void ZVUnitMediaLibrary::GetAttachmentPart(const RTSUnitDescriptor& descriptor, 
     Find(descriptor).mPlacements.GetAttachmentPart(animation, attachment, kind, index);
 }
 
+bool ZVUnitMediaLibrary::GetTagPoint(const RTSUnitDescriptor& descriptor, uint32_t state, uint32_t variant,
+                                     uint32_t key, GE3DPoint& out)
+{
+    std::lock_guard<std::recursive_mutex> hold(mLock);
+    const State* s = StateOf(descriptor, state);
+    if (s == nullptr || key >= kzvTagKindCount) return false;
+    const uint32_t slot = std::min(variant, kSlotCount - 1);
+    if (s->mModels[slot] == nullptr || !s->mTags[slot].mHasList[key]) return false;
+    out = s->mTags[slot].mPositions[key];
+    return true;
+}
+
 const ZVModelTagWalk* ZVUnitMediaLibrary::GetModelTags(const RTSUnitDescriptor& descriptor, uint32_t animation,
                                                        uint32_t slot)
 {

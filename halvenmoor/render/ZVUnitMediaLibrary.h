@@ -60,6 +60,11 @@ public:
     void ColorPlayerMaterials(const RTSUnitDescriptor& descriptor, uint32_t state, uint32_t variant,
                               const GEColor& color, float brightness, bool onlyPlayerColor) override;
     void RestoreMaterials(const RTSUnitDescriptor& descriptor, uint32_t state, uint32_t variant) override;
+    // The point of the last tag of the kind (8: "hpbar") on the state's
+    // model of the variant, placed through its parts at the state's first
+    // frame.
+    bool GetTagPoint(const RTSUnitDescriptor& descriptor, uint32_t state, uint32_t variant, uint32_t key,
+                     GE3DPoint& out) override;
 
     // Releases every model and texture (the game's render data go).
     void Clear();

@@ -88,6 +88,16 @@ void ZVApplyRotting(uint32_t decayMode, int32_t remainingMs, int32_t durationMs,
     }
 }
 
+bool ZVIsFlyingKind(int32_t kind)
+{
+    switch (kind) {
+    case 3: case 7: case 17: case 26: case 28:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool ZVIsWaterBorneKind(int32_t kind)
 {
     switch (kind) {

@@ -81,6 +81,9 @@ struct ZVShadowModeFacts {
 uint32_t ZVChooseShadowMode(const ZVShadowModeFacts& facts);
 // The water-borne class kinds (they never cast shadow volumes).
 bool ZVIsWaterBorneKind(int32_t kind);
+// The class kinds that fly (airplanes, helicopters and their transport and
+// priest, air animals): their selection circles hang at their own height.
+bool ZVIsFlyingKind(int32_t kind);
 
 // Whether a record is mirrored in water.
 struct ZVReflectionFacts {

@@ -287,7 +287,16 @@ void ZVRenderListHooks::FillOverlayCopy(const ZVUnit& unit, const RTSUnitParamet
         copy.mModelDepth = model->GetBoundingBox(0).GetDepth();
         copy.mModelWidth = model->GetBoundingBox(0).GetWidth();
     }
-    copy.mTagPoint = ZVGetBarTagPoint(model, record.mCurrentFrame);
+    copy.mFlying = ZVIsFlyingKind(kind);
+    // The bar anchor: the descriptor's tag point 8 on the drawn model, else
+    // the physical model's tag 8 (the origin without one).
+    GE3DPoint tag;
+    if (record.mDescriptor != nullptr && RTSUnitTechnique::sMedia != nullptr &&
+        RTSUnitTechnique::sMedia->GetTagPoint(*record.mDescriptor, record.mAnimation, record.mLevelOfDetail,
+                                              kzvBarTagPoint, tag))
+        copy.mTagPoint = tag;
+    else
+        copy.mTagPoint = ZVGetBarTagPoint(model, record.mCurrentFrame);
     // The circle follows the ground under the unit unless a finished
     // building keeps its own height; water is not followed.
     const bool keepHeight = building && constructionComplete;
@@ -433,10 +442,6 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
     }
     if (record.mHighlightMode != 0) vectors.mHighlighted.push_back(&record);
 
-    const ptrdiff_t index = &record - ZVGetUnitRecords();
-    if (index >= 0 && index < ptrdiff_t(ZVRenderObject::kUnitRecordCount))
-        FillOverlayCopy(unit, record, record.mConstructionComplete != 0, frame, ZVGetUnitOverlayCopies()[index]);
-
     record.mDescriptor = GetDescriptor(unit);
     record.mShadowScale = unit.mHitPoints > 0 && (full == nullptr || full->mConstructionComplete != 0)
                               ? record.mModelScale * (record.mDescriptor != nullptr ? record.mDescriptor->mModelScale : 1.0f)
@@ -446,6 +451,10 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
         const ZVUnitLayerServices& services = ZVGetUnitLayerServices();
         record.mShadowCacheable = services.mShadowMayBeCached && services.mShadowMayBeCached(unit) ? 1 : 0;
     }
+    // The overlays' copy once the record knows its descriptor and detail.
+    const ptrdiff_t index = &record - ZVGetUnitRecords();
+    if (index >= 0 && index < ptrdiff_t(ZVRenderObject::kUnitRecordCount))
+        FillOverlayCopy(unit, record, record.mConstructionComplete != 0, frame, ZVGetUnitOverlayCopies()[index]);
     GETexture* shadow = GetShadowTexture(record);
     ZVShadowModeFacts facts;
     facts.mShadowQuality = frame.mShadowQuality;

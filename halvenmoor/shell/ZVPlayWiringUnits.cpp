@@ -179,7 +179,7 @@ void SetUpWorldRendering()
     if (ZVGraphicObjectMedia::GetCount() == 0 && ZVGraphicObject::GetCount() != 0) ZVGraphicObjectMedia::LoadTable();
     ZVGetUnitRenderLists().ReleaseRecords();
     if (gModelManager != nullptr) {
-        ZVROUnits::LoadStaticResources(*gModelManager);
+        ZVROUnits::LoadStaticResources(*gModelManager, FrameTextures());
         ZVROGroundShadows::CreateShadowModel(*gModelManager);
     }
     for (uint32_t& c : sMostCounts) c = 0;

@@ -867,6 +867,9 @@ private:
                             px = (uint32_t(std::lround(line * 255.0)) << 24) | Mix(a, b, line);
                         } else if (kind == "sky") {
                             px = 0xFF000000u | Mix(a, b, v);
+                        } else if (kind == "dots") {
+                            // Four dashes along u, clear between them.
+                            px = (int(u * 8.0) % 2 == 0 ? 0xFF000000u : 0u) | Mix(a, b, v);
                         } else {
                             Fail(Where(file, node) + ": unknown kind '" + kind + "'");
                         }

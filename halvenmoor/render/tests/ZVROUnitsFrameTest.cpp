@@ -57,6 +57,20 @@ public:
         GEColor color;
         GE3DPoint last;
     };
+    // Circle models as drawn: their place in the world and their scale.
+    long Draw(GEModel* m, unsigned long s, bool flag, GECachedRenderData* cached) override
+    {
+        for (uint32_t i = 0; i < ZVROUnits::kCircleCount; ++i)
+            if (m == ZVROUnits::GetCircleModel(i))
+                circles.push_back(Circle{i, m->GetGraphicsPostModelTransform(), m->GetGraphicsPreModelTransform()});
+        return GERecordingRasterizer::Draw(m, s, flag, cached);
+    }
+    struct Circle {
+        uint32_t model;
+        GETransformation world;
+        GETransformation scale;
+    };
+    std::vector<Circle> circles;
     bool stencil = true;
     std::vector<GERectangle> quads;
     std::vector<Line> lines;
@@ -113,6 +127,7 @@ protected:
         mRasterizer.calls.clear();
         mRasterizer.quads.clear();
         mRasterizer.bitmaps.clear();
+        mRasterizer.circles.clear();
         mLayer.CopyData();
         mLayer.Render();
     }
@@ -193,6 +208,61 @@ TEST_F(UnitFrame, MovieModeDrawsNoOverlay)
         EXPECT_FALSE(mLayer.GetMarking()) << which;
         EXPECT_TRUE(mRasterizer.quads.empty()) << which;
         EXPECT_FALSE(Called("DrawModel 0")) << which; // no circle model
+    }
+}
+
+// Where a selected unit's circle lies: flying units at their own height
+// (classes 660 and 957 just above the ground under them), others at the
+// ground height the copy step found, or their own over water; a naval
+// transport's circle flat at height 0 whatever its heading.
+TEST_F(UnitFrame, CircleHeightsOfFlyingRaisedWaterAndTransportUnits)
+{
+    struct Case {
+        const char* name;
+        bool flying;
+        uint32_t classId, kind;
+        bool hasGroundZ;
+        float groundZ, unitZ, groundHeight;
+        float z;       // the circle's height
+        float radius;  // its scale
+        bool level;    // no turn left in it
+    };
+    const Case cases[] = {
+        {"flying", true, 100, 3, false, 0.0f, 10.0f, 2.0f, 10.0f, 1.0f, false},
+        {"class 660", true, 660, 28, false, 0.0f, 10.0f, 2.0f, 2.25f, 1.0f, false},
+        {"class 957", true, 957, 7, false, 0.0f, 10.0f, 2.0f, 2.25f, 1.0f, false},
+        {"on ground", false, 100, 5, true, 2.0f, 5.0f, 2.0f, 2.06f, 1.3f, false},
+        {"on water", false, 100, 4, false, 0.0f, 0.5f, 0.0f, 0.56f, 1.3f, false},
+        {"kind 18", false, 100, 18, false, 0.0f, 0.5f, 0.0f, 0.06f, 1.3f, true},
+    };
+    ZVRenderObject::ZVROUnit& r = ZVGetUnitRecords()[0];
+    for (const Case& c : cases) {
+        r.mClassId = c.classId;
+        r.mClassKind = c.kind;
+        r.mGroundHeight = c.groundHeight;
+        r.mTransformation = GETransformation();
+        r.mTransformation.SetFastOrientationYPR(0.7f, 0.0f, 0.0f);
+        r.mTransformation.SetPosition(1.0f, 2.0f, c.unitZ);
+        ZVRecordOverlayCopy& copy = ZVGetUnitOverlayCopies()[0];
+        copy.mFlying = c.flying;
+        copy.mHasGroundZ = c.hasGroundZ;
+        copy.mGroundZ = c.groundZ;
+        Frame();
+        ASSERT_EQ(mRasterizer.circles.size(), 1u) << c.name;
+        const FrameRasterizer::Circle& drawn = mRasterizer.circles[0];
+        EXPECT_NEAR(drawn.world.GetZ(), c.z, 1e-5f) << c.name;
+        GE3DPoint one, origin;
+        drawn.scale.Apply(GE3DPoint(1.0f, 0.0f, 0.0f), one);
+        drawn.scale.Apply(GE3DPoint(0.0f, 0.0f, 0.0f), origin);
+        EXPECT_NEAR(one.GetX() - origin.GetX(), c.radius, 1e-5f) << c.name;
+        GE3DPoint ahead;
+        drawn.world.Apply(GE3DPoint(1.0f, 0.0f, 0.0f), ahead);
+        EXPECT_EQ(std::fabs(ahead.GetX() - drawn.world.GetPosition().GetX() - 1.0f) < 1e-5f, c.level) << c.name;
+        // A dimmed unit shows no circle.
+        r.mDimmedForLocal = 1;
+        Frame();
+        EXPECT_TRUE(mRasterizer.circles.empty()) << c.name;
+        r.mDimmedForLocal = 0;
     }
 }
 

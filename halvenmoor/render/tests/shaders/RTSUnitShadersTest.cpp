@@ -297,6 +297,8 @@ TEST_F(UnitShaders, TreesLeanWithTheWindAndGrowFromTheGround)
     }
 }
 
+// Every bump-mapped pixel shader reads the stages as the techniques set
+// them: the normal map in t0, the base texture in t1, the damage after.
 TEST_F(UnitShaders, BumpMappedDamagePixelShadersLayTheDamageOverTheLitBase)
 {
     d3d::test::PsRun base;
@@ -314,6 +316,7 @@ TEST_F(UnitShaders, BumpMappedDamagePixelShadersLayTheDamageOverTheLitBase)
         float red, alpha;
     };
     const Case cases[] = {
+        {"Bumpmapped Model.psh", 0.8f * lit, 0.6f * 0.8f},
         {"Bumpmapped Model Player Color Alpha.psh", 0.8f * lit, 0.8f},
         {"Alpha Damage Bumpmapped Model.psh", 0.8f * lit * 0.5f, 0.6f * 0.8f * 0.5f},
         {"Decal Damage Bumpmapped Model.psh", 0.5f * 0.5f + 0.5f * 0.8f * lit, 0.6f * 0.8f},

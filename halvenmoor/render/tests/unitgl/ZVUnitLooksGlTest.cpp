@@ -8,17 +8,29 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "DX8ModelTestSupport.h"
+#include "corvane/graphics/GEMaterial.h"
 #include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureManager.h"
+#include "corvane/graphics/GERasterizer.h"
+#include "corvane/graphics/GEScreen.h"
 #include "halvenmoor/render/RTSTechniqueRegistry.h"
 #include "halvenmoor/render/RTSUnitParameters.h"
 #include "halvenmoor/render/RTSUnitTechnique.h"
+#include "halvenmoor/render/ZVHiddenUnitSilhouettes.h"
+#include "halvenmoor/render/ZVROUnits.h"
+#include "halvenmoor/render/ZVTechniqueBuckets.h"
+#include "halvenmoor/render/ZVUnitLayerServices.h"
+#include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/render/ZVUnitMediaLibrary.h"
+#include "halvenmoor/render/ZVUnitOverlays.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "platform/d3d/tests/GlFixture.h"
 
@@ -84,6 +96,15 @@ protected:
     // standing at the origin with the camera 4 units in front of it.
     std::vector<uint32_t> Draw(RTSUnitParameters& record, unsigned long techniqueClass)
     {
+        RTSUnitStateMedia media;
+        if (record.mDescriptor != nullptr &&
+            mLibrary->GetStateMedia(*record.mDescriptor, record.mAnimation, record.mLevelOfDetail, media))
+            mDrawn.push_back(media.mModel);
+        return Scene([&] { RTSGetUnitTechnique(techniqueClass)->Draw(&record, rasterizer.get(), 0); });
+    }
+    // The pixels a scene's drawing lights, seen as Draw sees a unit.
+    std::vector<uint32_t> Scene(const std::function<void()>& draw)
+    {
         GETransformation camera;
         camera.SetOrientationYPR(0.0f, -0.3f, 0.0f);
         camera.SetPosition(0.0f, -4.0f, 1.5f);
@@ -97,11 +118,7 @@ protected:
         rasterizer->SetZCompare(2, 0);
         EXPECT_EQ(rasterizer->Clear(GEColor(0, 0, 0), nullptr, 0), 0);
         rasterizer->ClearDepthStencilBuffer(1.0f, 0, nullptr, 0);
-        RTSUnitStateMedia media;
-        if (record.mDescriptor != nullptr &&
-            mLibrary->GetStateMedia(*record.mDescriptor, record.mAnimation, record.mLevelOfDetail, media))
-            mDrawn.push_back(media.mModel);
-        RTSGetUnitTechnique(techniqueClass)->Draw(&record, rasterizer.get(), 0);
+        draw();
         EXPECT_EQ(rasterizer->EndScene(0), 0);
         std::vector<uint8_t> pixels;
         unsigned long w = 0, h = 0;
@@ -132,12 +149,13 @@ TEST_F(ZVUnitLooksGl, TheSampleUnitsCoverWhereTheyStandAndNothingWithoutTheirMod
         const char* descriptor;
         unsigned long technique;
         size_t leastPixels;
+        float barHeight; // tag point 8 ("hpbar") above the model's foot
     } cases[] = {
-        {"villager", RTSUnitTechnique::kNormalUnit, 30},
-        {"spearman", RTSUnitTechnique::kNormalUnit, 30},
-        {"house", RTSUnitTechnique::kNormalUnit, 300},
-        {"town_centre", RTSUnitTechnique::kNormalUnit, 1000},
-        {"oak_tree", RTSUnitTechnique::kNormalTree, 200},
+        {"villager", RTSUnitTechnique::kNormalUnit, 30, 0.75f + 0.15f},
+        {"spearman", RTSUnitTechnique::kNormalUnit, 30, 0.85f + 0.15f},
+        {"house", RTSUnitTechnique::kNormalUnit, 300, 1.4f + 0.15f},
+        {"town_centre", RTSUnitTechnique::kNormalUnit, 1000, 2.2f + 0.15f},
+        {"oak_tree", RTSUnitTechnique::kNormalTree, 200, 1.8f + 0.15f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.descriptor);
@@ -164,6 +182,248 @@ TEST_F(ZVUnitLooksGl, TheSampleUnitsCoverWhereTheyStandAndNothingWithoutTheirMod
         RTSUnitParameters bare = record;
         bare.mDescriptor = empty;
         EXPECT_EQ(Lit(Draw(bare, c.technique)), 0u);
+        // Bars and banners hang from the drawn model's tag point 8; a kind
+        // the model has no tag of is not there, and nothing is made up.
+        GE3DPoint bar(-1.0f, -1.0f, -1.0f);
+        ASSERT_TRUE(mLibrary->GetTagPoint(*d, 0, 0, kzvBarTagPoint, bar));
+        EXPECT_NEAR(bar.GetX(), 0.0f, 1e-4f);
+        EXPECT_NEAR(bar.GetY(), 0.0f, 1e-4f);
+        EXPECT_NEAR(bar.GetZ(), c.barHeight, 1e-4f);
+        GE3DPoint none;
+        EXPECT_FALSE(mLibrary->GetTagPoint(*d, 0, 0, 9, none));
+        EXPECT_FALSE(mLibrary->GetTagPoint(*d, 0, 0, 99, none));
+        EXPECT_FALSE(mLibrary->GetTagPoint(*empty, 0, 0, kzvBarTagPoint, none));
+    }
+}
+
+// Tints the unit layer lays over a unit as fog of the record's own depth:
+// a refused placement preview 60 % of the way to red, a burning unit in the
+// opaque bucket as far towards its burn colour as its burn intensity says.
+// Untinted, each looks as the unit's technique alone draws it.
+TEST_F(ZVUnitLooksGl, RefusedPreviewsAndBurningUnitsAreTintedByTheirShare)
+{
+    RTSUnitDescriptor* d = Load("house");
+    ZVUnitLayerServices& services = ZVGetUnitLayerServices();
+    services = ZVUnitLayerServices();
+    services.mRasterizer = rasterizer.get();
+    ZVROUnits::sFrameFacts = [](ZVUnitFrameFacts& f) {
+        f.mQuality = 66;
+        f.mScreenWidth = kSize;
+        f.mScreenHeight = kSize;
+    };
+    ZVCreateDepthLists();
+    // The game's frame leaves the alpha test comparing greater-or-equal.
+    rasterizer->SetAlphaTestingCompareState(5, 0);
+    RTSUnitStateMedia media;
+    ASSERT_TRUE(mLibrary->GetStateMedia(*d, 0, 0, media));
+    mDrawn.push_back(media.mModel);
+    ZVRenderObject::ZVROGhostUnit ghost;
+    ghost.mDescriptor = d;
+    ghost.mModelScale = 1.0f;
+    ghost.mFrameTime = 1800;
+    ghost.mTechniques = {RTSGetUnitTechnique(RTSUnitTechnique::kNormalUnit)};
+    // One frame of the layer with the house as a preview or as a unit.
+    auto frame = [&](bool preview, uint8_t allowed, float burning) {
+        ZVGetGhostRecords().clear();
+        ZVRenderObject::ZVROUnit& unit = ZVGetUnitRecords()[0];
+        if (preview) {
+            ZVGetGhostRecords().assign(1, ghost);
+            ZVGetGhostRecords()[0].mPlacementAllowed = allowed;
+        } else {
+            static_cast<RTSUnitParameters&>(unit) = ghost;
+            unit.mBurning = burning > 0.0f ? 1 : 0;
+            unit.mBurnIntensity = burning;
+            unit.mBurnColor = GEColor(1.0f, 0.5f, 0.0f);
+            ZVGetUnitOverlayCopies()[0] = ZVRecordOverlayCopy();
+            EXPECT_TRUE(ZVAddToTechniqueBucket(kzvBucketOpaque, nullptr, &unit, 1.0f, 1));
+        }
+        ZVROUnits layer;
+        layer.CopyData();
+        const std::vector<uint32_t> pixels = Scene([&] { layer.Render(); });
+        ZVPruneTechniqueBuckets(ZVTechniqueBucket::kDropAll);
+        ZVGetGhostRecords().clear();
+        return pixels;
+    };
+    RTSUnitParameters plain;
+    plain.mDescriptor = d;
+    plain.mFrameTime = 1800;
+    const std::vector<uint32_t> untinted = Draw(plain, RTSUnitTechnique::kNormalUnit);
+    ASSERT_GE(Lit(untinted), 300u);
+    struct Case {
+        const char* name;
+        bool preview;
+        uint8_t allowed;
+        float burning;
+        float share, red, green, blue; // the tint's share and colour
+    } cases[] = {
+        {"allowed preview", true, 1, 0.0f, 0.0f, 0, 0, 0},
+        {"refused preview", true, 0, 0.0f, 0.6f, 1.0f, 0.0f, 0.0f},
+        {"unit", false, 1, 0.0f, 0.0f, 0, 0, 0},
+        {"burning unit", false, 1, 0.6f, 0.6f, 1.0f, 0.5f, 0.0f},
+        {"smouldering unit", false, 1, 0.2f, 0.2f, 1.0f, 0.5f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> drawn = frame(c.preview, c.allowed, c.burning);
+        ASSERT_EQ(drawn.size(), untinted.size());
+        size_t checked = 0;
+        for (size_t i = 0; i < untinted.size(); ++i) {
+            if (untinted[i] == 0) {
+                EXPECT_EQ(drawn[i], 0u) << i;
+                continue;
+            }
+            // Scene's pixels hold blue, green and red from the top byte down.
+            const auto channel = [](uint32_t p, int shift) { return double((p >> shift) & 0xFF); };
+            const auto mix = [&](double own, float tint) { return (1.0 - c.share) * own + c.share * 255.0 * tint; };
+            EXPECT_NEAR(channel(drawn[i], 0), mix(channel(untinted[i], 0), c.red), 3.0) << i;
+            EXPECT_NEAR(channel(drawn[i], 8), mix(channel(untinted[i], 8), c.green), 3.0) << i;
+            EXPECT_NEAR(channel(drawn[i], 16), mix(channel(untinted[i], 16), c.blue), 3.0) << i;
+            ++checked;
+        }
+        EXPECT_EQ(checked, Lit(untinted));
+    }
+    ZVDeleteDepthLists();
+    ZVROUnits::sFrameFacts = nullptr;
+    services = ZVUnitLayerServices();
+}
+
+// Hidden-unit silhouettes at quality 33: an owner-3 villager behind a tree
+// shows through it in its player colour at alpha 0xA6 on exactly the pixels
+// the tree covers; behind another unit of the opaque bucket it does not.
+TEST_F(ZVUnitLooksGl, AUnitBehindATreeShowsItsSilhouetteOnTheCoveredPixelsOnly)
+{
+    RTSUnitDescriptor* villager = Load("villager");
+    RTSUnitDescriptor* oak = Load("oak_tree");
+    ZVUnitLayerServices& services = ZVGetUnitLayerServices();
+    services = ZVUnitLayerServices();
+    services.mRasterizer = rasterizer.get();
+    ZVROUnits::sFrameFacts = [](ZVUnitFrameFacts& f) {
+        f.mQuality = 33;
+        f.mScreenWidth = kSize;
+        f.mScreenHeight = kSize;
+    };
+    ZVCreateDepthLists();
+    rasterizer->SetAlphaTestingCompareState(5, 0);
+    ZVROUnits::PrepareSharedVertexBuffers(true);
+    for (RTSUnitDescriptor* d : {villager, oak}) {
+        RTSUnitStateMedia media;
+        ASSERT_TRUE(mLibrary->GetStateMedia(*d, 0, 0, media));
+        mDrawn.push_back(media.mModel);
+    }
+    const GEColor blue(0.0f, 0.0f, 1.0f);
+    // The hidden unit stands at the origin; the tree or the other unit a
+    // tile and a half nearer the camera, a little to the side.
+    auto unitRecord = [&](ZVRenderObject::ZVROUnit& r, float x, float y, uint32_t owner, bool silhouette,
+                          size_t index) {
+        r = ZVRenderObject::ZVROUnit();
+        r.mDescriptor = villager;
+        r.mModelScale = 1.0f;
+        r.mFrameTime = 1800;
+        r.mOwnerIndex = owner;
+        r.mPlayerColor = blue;
+        r.mTransformation.SetPosition(x, y, 0.0f);
+        r.mTechniques = {RTSGetUnitTechnique(RTSUnitTechnique::kNormalUnit)};
+        ZVGetUnitOverlayCopies()[index] = ZVRecordOverlayCopy();
+        ZVGetUnitOverlayCopies()[index].mSilhouette = silhouette;
+    };
+    RTSUnitParameters tree;
+    tree.mDescriptor = oak;
+    tree.mModelScale = 1.0f;
+    tree.mFrameTime = 1800;
+    tree.mHighlightStartTime = 1800;
+    tree.mTransformation.SetPosition(0.15f, -1.5f, 0.0f);
+    tree.mTechniques = {RTSGetUnitTechnique(RTSUnitTechnique::kNormalTree)};
+    enum Front { kNothing, kTree, kUnit };
+    auto frame = [&](bool hidden, Front front) {
+        if (hidden) {
+            unitRecord(ZVGetUnitRecords()[0], 0.0f, 0.0f, 3, true, 0);
+            EXPECT_TRUE(ZVAddToTechniqueBucket(kzvBucketOpaque, nullptr, &ZVGetUnitRecords()[0], 4.0f, 1));
+        }
+        if (front == kTree) {
+            EXPECT_TRUE(ZVAddToTechniqueBucket(kzvBucketTrees, nullptr, &tree, 2.5f, 1));
+        }
+        if (front == kUnit) {
+            unitRecord(ZVGetUnitRecords()[1], 0.05f, -1.5f, 1, false, 1);
+            EXPECT_TRUE(ZVAddToTechniqueBucket(kzvBucketOpaque, nullptr, &ZVGetUnitRecords()[1], 2.5f, 1));
+        }
+        ZVROUnits layer;
+        layer.CopyData();
+        const std::vector<uint32_t> pixels = Scene([&] { layer.Render(); });
+        EXPECT_TRUE(layer.GetMarking());
+        ZVPruneTechniqueBuckets(ZVTechniqueBucket::kDropAll);
+        return pixels;
+    };
+    const std::vector<uint32_t> unitAlone = frame(true, kNothing);
+    ASSERT_GE(Lit(unitAlone), 20u);
+    const auto channel = [](uint32_t p, int shift) { return double((p >> shift) & 0xFF); };
+    const double a = double(ZVHiddenUnitSilhouettes::kAlpha) / 255.0;
+    for (const Front front : {kTree, kUnit}) {
+        SCOPED_TRACE(front == kTree ? "behind a tree" : "behind a unit");
+        const std::vector<uint32_t> cover = frame(false, front);
+        const std::vector<uint32_t> both = frame(true, front);
+        size_t covered = 0;
+        for (size_t i = 0; i < both.size(); ++i) {
+            if (cover[i] == 0) {
+                EXPECT_EQ(both[i], unitAlone[i]) << i; // the unit as it is
+                continue;
+            }
+            if (unitAlone[i] == 0 || front == kUnit) {
+                EXPECT_EQ(both[i], cover[i]) << i; // the cover alone
+                continue;
+            }
+            ++covered;
+            // Blue is the top byte of a scene's pixel, red the lowest.
+            EXPECT_NEAR(channel(both[i], 0), (1.0 - a) * channel(cover[i], 0), 2.0) << i;
+            EXPECT_NEAR(channel(both[i], 8), (1.0 - a) * channel(cover[i], 8), 2.0) << i;
+            EXPECT_NEAR(channel(both[i], 16), (1.0 - a) * channel(cover[i], 16) + a * 255.0, 2.0) << i;
+        }
+        if (front == kTree) {
+            EXPECT_GE(covered, 10u);
+        }
+    }
+    ZVROUnits::ReleaseSharedVertexBuffers();
+    ZVDeleteDepthLists();
+    ZVROUnits::sFrameFacts = nullptr;
+    services = ZVUnitLayerServices();
+}
+
+// The unit layer's shared textures from the game's data: the rings wear the
+// selection gradient, linear and wrapped; the camera markers' dotted line is
+// point-sampled without mip levels; freeing lets go of them.
+TEST_F(ZVUnitLooksGl, TheLayersTexturesLoadWithTheirStageSettings)
+{
+    auto* path = new FSPath();
+    path->AddDirectory(FSFileSpec(UWideString((mData.string() + "/").c_str())), true);
+    GETextureManager textures(path);
+    path->Dereference();
+    GERasterizer::Screen* screen = rasterizer->GetCurrentScreen(0);
+    ASSERT_TRUE(screen != nullptr && screen->mScreen != nullptr);
+    textures.SetScreen(screen->mScreen);
+    {
+        ZVROUnits::LoadStaticResources(*mModels, &textures);
+        GETexture* ring = ZVROUnits::sUnitSelectionTexture;
+        GETexture* dots = ZVROUnits::sDottedLineTexture;
+        ASSERT_NE(ring, nullptr);
+        ASSERT_NE(dots, nullptr);
+        for (uint32_t i = 0; i < ZVROUnits::kCircleCount; ++i)
+            EXPECT_EQ(ZVROUnits::GetCircleModel(i)->GetMaterial(0)->GetTexture(), ring) << i;
+        struct Expected {
+            GETexture* texture;
+            unsigned long filter, mip, addressing;
+        };
+        for (const Expected& e : {Expected{ring, 2, 1, 2}, Expected{dots, 1, 0, 2}}) {
+            const GETStage& stage = e.texture->GetStage(0);
+            EXPECT_EQ(stage.mMinFilter, e.filter);
+            EXPECT_EQ(stage.mMagFilter, e.filter);
+            EXPECT_EQ(stage.mMipFilter, e.mip);
+            EXPECT_EQ(stage.mAddressU, e.addressing);
+            EXPECT_EQ(stage.mAddressV, e.addressing);
+            EXPECT_FLOAT_EQ(stage.mMipBias, 0.0f);
+        }
+        ZVROUnits::FreeStaticResources();
+        EXPECT_EQ(ZVROUnits::sUnitSelectionTexture, nullptr);
+        EXPECT_EQ(ZVROUnits::sDottedLineTexture, nullptr);
+        EXPECT_EQ(ZVROUnits::GetCircleModel(0), nullptr);
     }
 }
 

@@ -92,12 +92,12 @@ constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
 
 // The in-game view as the game's own screenshot key takes it (the F8 key
 // pressed by the player's hands, with the setting that allows screenshots),
-// kept in the build folder (the working folder of the test run) as
-// "play-through-in-game.bmp". Empty when none was written; else how many
-// different colours it shows, and the share of its pixels in purples and
-// magentas (red and blue both well above green: no ground of the sample
-// data looks so).
-std::string SaveInGameScreenshot(const Player& hands, size_t& colours, double& purpleShare)
+// kept in the build folder (the working folder of the test run) under
+// `keptName`. Empty when none was written; else how many different colours
+// it shows, and the share of its pixels in purples and magentas (red and
+// blue both well above green: no ground of the sample data looks so).
+std::string SaveInGameScreenshot(const Player& hands, size_t& colours, double& purpleShare,
+                                 const char* keptName = "play-through-in-game.bmp")
 {
     colours = 0;
     purpleShare = 0.0;
@@ -111,8 +111,15 @@ std::string SaveInGameScreenshot(const Player& hands, size_t& colours, double& p
     gRegistrySettings.mTakeJPGScreenshots = false;
     hands.Key(SDL_SCANCODE_F8);
     for (int i = 0; i < 100 && !std::filesystem::exists(shot); ++i) Sleep(100);
-    Sleep(300);
-    const std::filesystem::path kept = folder / "play-through-in-game.bmp";
+    // The picture is written whole once its size stays put.
+    uintmax_t size = 0;
+    for (int i = 0; i < 50; ++i) {
+        Sleep(100);
+        const uintmax_t now = std::filesystem::file_size(shot, code);
+        if (!code && now != 0 && now == size) break;
+        size = code ? 0 : now;
+    }
+    const std::filesystem::path kept = folder / keptName;
     std::filesystem::rename(shot, kept, code);
     if (code) return "";
     // An uncompressed picture: its pixels from the offset in the header.
@@ -468,11 +475,20 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         miniMapGround = MiniMapGroundShare(screenshot);
         // The start units by mouse: a band, their commands, a move, the minimap.
         if (!step(SelectByBand(hands, trace), "band selection")) return;
+        // The selected units with their circles and bars, kept for a look
+        // after the run.
+        Sleep(500);
+        size_t selectedColours = 0;
+        double selectedPurple = 0.0;
+        SaveInGameScreenshot(hands, selectedColours, selectedPurple, "play-through-selected.bmp");
         if (!step(CommandPanelShowsButtons(trace), "command panel")) return;
         if (!step(BuildButtonStartsPlacement(hands, trace), "build button")) return;
         if (!step(RightClickOrdersAMove(hands, trace), "move order")) return;
         if (!step(ArrowKeyScrollsTheCamera(hands, trace), "key scroll")) return;
         if (!step(EdgeScrollsTheCamera(hands, trace), "edge scroll")) return;
+        // The view scrolled away from the start, the moved villager still
+        // selected.
+        SaveInGameScreenshot(hands, selectedColours, selectedPurple, "play-through-scrolled.bmp");
         // Escape first leaves any command mode, then opens the menu.
         auto openMenu = [&hands] {
             bool menu = false;
