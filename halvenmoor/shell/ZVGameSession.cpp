@@ -11,6 +11,7 @@
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/shell/ZVGameSessionCombat.h"
 #include "halvenmoor/shell/ZVGameSessionEconomy.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
@@ -161,6 +162,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVComplexUnit::SetStateHandler(&EnterClassState);
     ZVGetUnitServices().mGetUpgrade = &OwnersUpgrade;
     ZVInstallEconomyHooks(world);
+    ZVInstallCombatHooks();
 
     ZVGetWorldStartHooks().mWorldInstalled = [](ZVWorld&) {
         if (gCurrentSession != nullptr) gCurrentSession->OnWorldInstalled();
@@ -200,6 +202,7 @@ ZVGameSession::~ZVGameSession()
     units.mGetUpgrade = nullptr;
     units.mMap = nullptr;
     ZVRemoveEconomyHooks();
+    ZVRemoveCombatHooks();
 }
 
 void ZVGameSession::AttachSimulation(ZVPhysics* physics)
@@ -218,5 +221,7 @@ void ZVGameSession::OnWorldInstalled()
     ZVCombatServices& combat = ZVGetCombatServices();
     combat.mFirstPlayer = mWorld.GetPlayer(0);
     combat.mLocalPlayer = mWorld.GetPlayer(mWorld.mLocalPlayer);
+    // A new world may come with other data: its descriptors are looked up afresh.
+    ZVReleaseSimulationDescriptors();
     ZVApplyBasePopulationLimit(mWorld);
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "corvane/graphics/GE3DPoint.h"
+#include "corvane/graphics/GEVector.h"
 #include "corvane/util/UReferenceCounter.h"
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/shell/ZVUnitTables.h"
@@ -268,6 +269,23 @@ public:
     // less armour, the elevation factor, rounded, at least 1. 0 when the
     // factor is 0 or below.
     static int32_t ComputeHitDamage(float factor, float attack, float armour, float elevation);
+    // The on-hit calamity of the attacker's current stats, cast by the
+    // attacker on the unit it hit when it is a unit calamity.
+    static void CastOnHitCalamity(ZVComplexUnit& attacker, ZVComplexUnit& hit);
+    // Throws a unit killed by this class's weapon away from the impact
+    // point (up and away, by the class's knock-back strength); with
+    // animate, a unit of set 348 takes one of its death animations. The
+    // float is the callers' reach, which the throw does not use.
+    void KnockBack(ZVComplexUnit& target, const GE3DPoint& impact, float reach, bool animate) const;
+    // A unit of a class in set 333 recoils from a shot fired from the
+    // launch point along the direction: its turning only (no push on
+    // water); a shot without a direction gives none.
+    void ApplyRecoil(ZVComplexUnit& unit, const ZVComplexUnit* projectile, const GE3DPoint& launch,
+                     const GEVector& direction) const;
+    // The world point of the unit's current launch node and the direction
+    // it fires in (its turret's, else the body's heading); point and
+    // direction keep what they held when the unit has no such node.
+    static void GetLaunchPointAndDirection(const ZVComplexUnit& unit, GE3DPoint& point, GEVector& direction);
 
     // ---- projectiles ----
     // Moves an aim point by up to the scatter radius in x and y (up to ten

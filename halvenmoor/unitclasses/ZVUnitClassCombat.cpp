@@ -58,10 +58,9 @@ void CreditKill(ZVComplexUnit& attacker)
 
 void KnockBackIfThrown(const ZVUnitClass& shooter, ZVComplexUnit& target, const GE3DPoint& from, float strength)
 {
-    const ZVWeaponServices& w = ZVGetWeaponServices();
-    if (w.mKnockBack != nullptr && shooter.IsInUnitSet(332) && target.mHitPoints <= 0 &&
-        target.GetClass()->IsInUnitSet(331) && target.mCombat.mSubmerged == 0)
-        w.mKnockBack(target, from, strength);
+    if (shooter.IsInUnitSet(332) && target.mHitPoints <= 0 && target.GetClass()->IsInUnitSet(331) &&
+        target.mCombat.mSubmerged == 0)
+        shooter.KnockBack(target, from, strength, true);
 }
 
 int32_t SquaredTileDistance(const ZVUnit& a, const ZVUnit& b)
@@ -121,6 +120,13 @@ void ZVUnitClass::ApplyHit(ZVComplexUnit& attacker, ZVComplexUnit* target)
     }
     float attack = attacker.GetAttack();
     if (!ownStats && !IsInUnitSet(313) && ownerUnit != nullptr) attack = ownerUnit->GetAttack();
+    if (IsInUnitSet(333)) {
+        // The shot pushes its firer back along its line of fire.
+        GE3DPoint launch(0.0f, 0.0f, 0.0f);
+        GEVector direction(0.0f, 0.0f, 0.0f);
+        GetLaunchPointAndDirection(attacker, launch, direction);
+        ApplyRecoil(attacker, nullptr, launch, direction);
+    }
 
     const float radius = stats != nullptr ? stats->mAreaEffect : 0.0f;
     if (radius != 0.0f && !mClassFlags.Test(52))
@@ -162,7 +168,10 @@ void ZVUnitClass::ApplyHit(ZVComplexUnit& attacker, ZVComplexUnit* target)
     target->TakeDamage(&attacker, damage, PlayerNumberOf(attacker), true, true);
     KnockBackIfThrown(*this, *target, attacker.GetPosition3D(), std::max(radius, 1.0f));
     attacker.mFlags.Clear(9);
-    if (IsEnemyKill(*target, owner)) CreditKill(attacker);
+    if (IsEnemyKill(*target, owner))
+        CreditKill(attacker);
+    else if (stats != nullptr && stats->mCarriedCalamityId > 0)
+        CastOnHitCalamity(ownerUnit != nullptr ? *ownerUnit : attacker, *target);
 
     if ((ability.GetKind() == 7 || ability.GetKind() == 35) && target->mHitPoints > 0 &&
         ability.GetUnitSet() >= 0 && target->GetClass()->IsInUnitSet(uint32_t(ability.GetUnitSet())) &&
