@@ -498,6 +498,16 @@ void PlayAttachmentSoundAt(const RTSUnitDescriptor& descriptor, uint32_t attachm
     engine->Play(description);
 }
 
+// A point heard from the listener: the volume scaled, the pan, the plain
+// pitch.
+void ProjectForLocalView(const GE3DPoint& point, float baseVolume, float& volume, float& pan, float& pitch)
+{
+    float heard = 0.0f, distance = 0.0f;
+    ZVSoundObjectMedia::GetPositionalParameters(point, 4.0f, heard, pan, distance);
+    volume = baseVolume * heard;
+    pitch = 1.0f;
+}
+
 } // namespace
 
 void ZVInstallEffectClassesAndScenes()
@@ -533,6 +543,7 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
     // Where the units' impact effects and sounds are made and heard.
     ZVUnitClass::sCreateEffectAt = CreateAttachmentEffectAt;
     ZVUnitClass::sPlaySoundAt = PlayAttachmentSoundAt;
+    ZVUnitClass::sProjectForLocalView = ProjectForLocalView;
 
     // The ambient sound plays in the game only.
     ZVUILifecycleServices& life = ui.GetLifecycleServices();
@@ -553,6 +564,7 @@ void ZVRemoveEffectsAndSound()
     ZVReleaseSceneModelPainter();
     ZVUnitClass::sCreateEffectAt = nullptr;
     ZVUnitClass::sPlaySoundAt = nullptr;
+    ZVUnitClass::sProjectForLocalView = nullptr;
     {
         std::lock_guard<std::mutex> lock(p.mStartedLock);
         for (RTSSound* sound : p.mStartedSounds) {

@@ -548,6 +548,12 @@ public:
     // code 48: an available ability of the unit's upgrade, else one of the
     // class's command items.
     bool HasItemOfEffect48(const ZVUnit* unit) const;
+    // Whether the unit has the item of civilisation power 78 (slot 14):
+    // its class (or, failing that, its pack/unpack counterpart) is in the
+    // power's unit set, and an ability of its upgrade of effect code 54, or
+    // a command item of that class, names a node that lists the power's
+    // item. False without a unit.
+    bool HasCivPowerItem(const ZVUnit* unit) const;
     // The point's water tile for classes that stand on water (slot 2); the
     // base leaves the tile as it is.
     virtual void ProjectToWaterTile(const GE3DPoint& point, int32_t& tileX, int32_t& tileY) const
@@ -556,6 +562,21 @@ public:
         (void)tileX;
         (void)tileY;
     }
+    // ---- where a unit's sounds are heard ----
+    // The volume, pan and pitch a sound of the unit at a base volume takes
+    // in the local player's view (slot 16): from the unit's position (a unit
+    // inside a container of class flag 42 is heard at its container; a
+    // simple unit at its tile, on the ground) through sProjectForLocalView.
+    // Without that hook the sound keeps its base volume, the middle and
+    // pitch 1. The clamped form (slot 17, for walking and flying sounds)
+    // keeps the volume at 0 or above and the pitch at 1.
+    virtual void GetViewPlacement(const ZVUnit& unit, float baseVolume, float& volume, float& pan, float& pitch) const;
+    virtual void GetViewPlacementClamped(const ZVUnit& unit, float baseVolume, float& volume, float& pan,
+                                         float& pitch) const;
+    // The screen's listener: a point's volume (times the base), pan and
+    // pitch.
+    static inline void (*sProjectForLocalView)(const GE3DPoint& point, float baseVolume, float& volume, float& pan,
+                                               float& pitch) = nullptr;
     // A node of a unit's model in map coordinates (the media library's);
     // without one, or when the model lacks the node, the unit's position.
     static inline bool (*sModelNodePoint)(const ZVComplexUnit& unit, int32_t node, GE3DPoint& out) = nullptr;

@@ -63,6 +63,15 @@ void KnockBackIfThrown(const ZVUnitClass& shooter, ZVComplexUnit& target, const 
         shooter.KnockBack(target, from, strength, true);
 }
 
+// The class whose weapon does nothing to units under modifier 3.
+constexpr int32_t kzvWardedAgainstClassId = 367;
+
+bool HasModifier3(const ZVComplexUnit& unit)
+{
+    const auto has = ZVGetCombatServices().mHasModifier;
+    return has != nullptr && has(unit, 3);
+}
+
 int32_t SquaredTileDistance(const ZVUnit& a, const ZVUnit& b)
 {
     const int64_t dx = int64_t(a.GetTileX()) - b.GetTileX(), dy = int64_t(a.GetTileY()) - b.GetTileY();
@@ -106,6 +115,8 @@ void ZVUnitClass::ApplyHit(ZVComplexUnit& attacker, ZVComplexUnit* target)
     // A suicide weapon takes its bearer: one saturating hit (the bearer may
     // be one that damage does not reach, which must not keep it looping).
     if (mClassFlags.Test(36)) attacker.TakeDamage(&attacker, SaturatingTimesTen(attacker.mHitPoints), 0, true, true);
+    // This weapon cannot touch a target under modifier 3.
+    if (mId == kzvWardedAgainstClassId && target != nullptr && HasModifier3(*target)) return;
 
     const ZVUnitClass* effective = this;
     if (attacker.mCombat.mEffectiveClassId != 0)
@@ -259,6 +270,7 @@ void ZVUnitClass::ApplySplashDamage(ZVComplexUnit& attacker, float radius, float
                     }
                     if (!unit->IsTargetOf(*this)) continue;
                     hit.push_back(unit);
+                    if (mId == kzvWardedAgainstClassId && HasModifier3(*unit)) continue;
                     const float factor = GetDamageFactor(*uc, ammunitionType, attackType);
                     if (factor <= 0.0f) continue;
                     float damage = factor * attack - GetArmour(*unit, attackType);

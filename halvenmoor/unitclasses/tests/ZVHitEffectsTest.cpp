@@ -200,3 +200,35 @@ TEST_F(HitEffects, TheLaunchDirectionFollowsTheBodyOrTheTurret)
 }
 
 } // namespace
+
+namespace {
+
+const ZVComplexUnit* gWarded = nullptr;
+
+TEST_F(HitEffects, TheWardedAgainstWeaponSparesUnitsUnderModifierThreeEvenBySplash)
+{
+    ZVGetCombatServices().mHasModifier = [](const ZVComplexUnit& u, int32_t kind) {
+        return kind == 3 && &u == gWarded;
+    };
+    ZVUnitClass* weapon = MakeClass(367, 5, 100, 10.0f);
+    ZVUnitClass* other = MakeClass(368, 5, 100, 10.0f);
+    ZVUnitClass* victim = MakeClass(369, 5, 100, 1.0f);
+    Stats(weapon).mAreaEffect = 3.0f;
+    Stats(other).mAreaEffect = 3.0f;
+    ZVComplexUnit* attacker = Make(weapon, 0, 0, 0);
+    ZVComplexUnit* warded = Make(victim, 1, 0, 1);
+    ZVComplexUnit* plain = Make(victim, 0, 1, 1);
+    gWarded = warded;
+    // Aimed at the warded unit: nothing at all, not even the splash.
+    EXPECT_EQ(HitLoss(*attacker, warded), 0);
+    EXPECT_EQ(plain->mHitPoints, 100);
+    // Aimed at another: the splash passes the warded unit by.
+    EXPECT_GT(HitLoss(*attacker, plain), 0);
+    EXPECT_EQ(warded->mHitPoints, 100);
+    // Any other weapon hurts it.
+    ZVComplexUnit* second = Make(other, 0, -1, 0);
+    EXPECT_GT(HitLoss(*second, warded), 0);
+    gWarded = nullptr;
+}
+
+} // namespace
