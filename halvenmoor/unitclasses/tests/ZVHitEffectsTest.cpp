@@ -2,7 +2,9 @@
 // killed by a throwing weapon and the recoil of the unit that fired.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "halvenmoor/calamities/ZVCalamityManager.h"
@@ -229,6 +231,53 @@ TEST_F(HitEffects, TheWardedAgainstWeaponSparesUnitsUnderModifierThreeEvenBySpla
     ZVComplexUnit* second = Make(other, 0, -1, 0);
     EXPECT_GT(HitLoss(*second, warded), 0);
     gWarded = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+void PutFloat(ZVUnitClass& c, size_t at, float f)
+{
+    std::memcpy(c.mSpecialAbility->data() + at, &f, 4);
+}
+
+TEST_F(HitEffects, APiercingShotHurtsTheNearestUnitsOfItsSetAlongItsLine)
+{
+    AddCalamity(23, 3);
+    ZVUnitClass* spear = MakeClass(773, 5, 100, 10.0f);
+    ZVUnitClass* line = MakeClass(374, 5, 100, 1.0f);
+    ZVUnitClass* apart = MakeClass(375, 5, 100, 1.0f);
+    SetAbility(*spear, 18, 1.0f, 0.0f, 250);
+    PutFloat(*spear, 116, 10.0f); // length
+    const int32_t count = 2;
+    std::memcpy(spear->mSpecialAbility->data() + 124, &count, 4);
+    PutFloat(*spear, 136, 0.5f); // outer width
+    PutFloat(*spear, 140, 0.2f); // inner width
+    line->mUnitSetBits.Set(250);
+    ZVComplexUnit* attacker = Make(spear, 0, 0, 0);
+    ZVComplexUnit* ally = Make(line, 0, 1, 0);
+    ZVComplexUnit* first = Make(line, 0, 2, 1);
+    ZVComplexUnit* second = Make(line, 0, 3, 1);
+    ZVComplexUnit* third = Make(line, 0, 4, 1);
+    ZVComplexUnit* aside = Make(line, 3, 3, 1);
+    ZVComplexUnit* other = Make(apart, 0, 2.4f, 1);
+    ZVComplexUnit* target = Make(line, 0, 6, 1);
+    EXPECT_EQ(HitLoss(*attacker, target), 10);
+    EXPECT_EQ(ally->mHitPoints, 100);
+    EXPECT_EQ(first->mHitPoints, 90);
+    EXPECT_EQ(second->mHitPoints, 90);
+    // The count of damaged units is reached before the third.
+    EXPECT_EQ(third->mHitPoints, 100);
+    EXPECT_EQ(aside->mHitPoints, 100);
+    // Outside the set: no damage, but the line's calamity.
+    EXPECT_EQ(other->mHitPoints, 100);
+    std::vector<uint32_t> struck;
+    for (const ZVCalamityCast& c : gCasts) struck.push_back(c.mTargetID);
+    std::sort(struck.begin(), struck.end());
+    std::vector<uint32_t> expected{first->GetID(), second->GetID(), other->GetID()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(struck, expected);
 }
 
 } // namespace
