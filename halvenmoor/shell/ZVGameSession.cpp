@@ -13,6 +13,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVFastSelection.h"
+#include "halvenmoor/shell/ZVGameSessionCombat.h"
 #include "halvenmoor/shell/ZVGameSessionEconomy.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
@@ -165,6 +166,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVGetUnitServices().mGetUpgrade = &OwnersUpgrade;
     ZVInstallEconomyHooks(world);
     ZVInstallGroupPathRequests(gPathManager);
+    ZVInstallCombatHooks();
 
     ZVGetWorldStartHooks().mWorldInstalled = [](ZVWorld&) {
         if (gCurrentSession != nullptr) gCurrentSession->OnWorldInstalled();
@@ -205,6 +207,7 @@ ZVGameSession::~ZVGameSession()
     units.mMap = nullptr;
     ZVRemoveEconomyHooks();
     ZVRemoveGroupPathRequests();
+    ZVRemoveCombatHooks();
 }
 
 void ZVGameSession::AttachSimulation(ZVPhysics* physics)
@@ -223,5 +226,7 @@ void ZVGameSession::OnWorldInstalled()
     ZVCombatServices& combat = ZVGetCombatServices();
     combat.mFirstPlayer = mWorld.GetPlayer(0);
     combat.mLocalPlayer = mWorld.GetPlayer(mWorld.mLocalPlayer);
+    // A new world may come with other data: its descriptors are looked up afresh.
+    ZVReleaseSimulationDescriptors();
     ZVApplyBasePopulationLimit(mWorld);
 }

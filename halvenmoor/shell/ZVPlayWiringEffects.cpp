@@ -41,6 +41,8 @@
 #include "halvenmoor/uishell/ZVUIB3DSceneDrawer.h"
 #include "halvenmoor/uishell/ZVUIB3DScenePainter.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -236,6 +238,9 @@ struct Installed {
     // media use each, given back when the play wiring goes.
     std::mutex mStartedLock;
     std::vector<RTSEffect*> mStarted;
+    // Sound classes of the units' impact sounds: one reference and their
+    // sample each, given back when the play wiring goes.
+    std::vector<RTSSound*> mStartedSounds;
     bool mMadeEffectClasses = false;
     bool mMadeSoundClasses = false;
     bool mMadeMusic = false;
@@ -452,6 +457,57 @@ void ReleaseEffectClassesAndScenes(bool)
     p.mMadeSoundClasses = false;
 }
 
+// The effects of a unit's descriptor attachment started at a point (the
+// impact of a scattering shot).
+void CreateAttachmentEffectAt(const RTSUnitDescriptor& descriptor, uint32_t attachment, const GE3DPoint& point)
+{
+    if (attachment >= descriptor.mEffectAttachments.size()) return;
+    const UWideString& name = descriptor.mEffectAttachments[attachment].mEffectName;
+    if (name.GetLength() > 0) ZVStartWorldEffect(name, point);
+}
+
+// A sound attachment of a descriptor played once at a point, as loud and
+// as far to the side as the listener hears it there.
+void PlayAttachmentSoundAt(const RTSUnitDescriptor& descriptor, uint32_t attachment, const GE3DPoint& point)
+{
+    SESoundManager* engine = gSoundManager;
+    if (engine == nullptr || gSoundClassManager == nullptr || attachment >= descriptor.mSoundAttachments.size())
+        return;
+    const UWideString& name = descriptor.mSoundAttachments[attachment].mSoundName;
+    if (name.GetLength() == 0) return;
+    float volume = 0.0f, pan = 0.0f, distance = 0.0f;
+    ZVSoundObjectMedia::GetPositionalParameters(point, 4.0f, volume, pan, distance);
+    if (!(volume > 0.0f)) return;
+    RTSSound* sound = gSoundClassManager->GetSound(name);
+    if (sound == nullptr) return;
+    {
+        Installed& p = Pieces();
+        std::lock_guard<std::mutex> lock(p.mStartedLock);
+        if (std::find(p.mStartedSounds.begin(), p.mStartedSounds.end(), sound) == p.mStartedSounds.end()) {
+            sound->LoadSample(engine);
+            p.mStartedSounds.push_back(sound);
+        } else {
+            sound->Release();
+        }
+    }
+    const uint32_t sample = sound->GetSampleID();
+    if (sample == RTSSound::kNoSample) return;
+    SESoundDescription description(sample);
+    description.mVolume = sound->mVolume * volume;
+    description.mPan = pan;
+    engine->Play(description);
+}
+
+// A point heard from the listener: the volume scaled, the pan, the plain
+// pitch.
+void ProjectForLocalView(const GE3DPoint& point, float baseVolume, float& volume, float& pan, float& pitch)
+{
+    float heard = 0.0f, distance = 0.0f;
+    ZVSoundObjectMedia::GetPositionalParameters(point, 4.0f, heard, pan, distance);
+    volume = baseVolume * heard;
+    pitch = 1.0f;
+}
+
 } // namespace
 
 void ZVInstallEffectClassesAndScenes()
@@ -484,6 +540,10 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
     layers.mDrawEffectLayer = DrawWorldEffectLayer;
     ZVROTerrain::sUpdateEffects = CollectWorldEffectsOncePerFrame;
     ZVROUserInterface::sDrawEffects = DrawWorldEffectLayerWithCamera;
+    // Where the units' impact effects and sounds are made and heard.
+    ZVUnitClass::sCreateEffectAt = CreateAttachmentEffectAt;
+    ZVUnitClass::sPlaySoundAt = PlayAttachmentSoundAt;
+    ZVUnitClass::sProjectForLocalView = ProjectForLocalView;
 
     // The ambient sound plays in the game only.
     ZVUILifecycleServices& life = ui.GetLifecycleServices();
@@ -502,8 +562,16 @@ void ZVRemoveEffectsAndSound()
     Installed& p = Pieces();
     // Nothing draws now; the models go back while their manager exists.
     ZVReleaseSceneModelPainter();
+    ZVUnitClass::sCreateEffectAt = nullptr;
+    ZVUnitClass::sPlaySoundAt = nullptr;
+    ZVUnitClass::sProjectForLocalView = nullptr;
     {
         std::lock_guard<std::mutex> lock(p.mStartedLock);
+        for (RTSSound* sound : p.mStartedSounds) {
+            sound->UnloadSample(gSoundManager);
+            sound->Release();
+        }
+        p.mStartedSounds.clear();
         for (RTSEffect* effect : p.mStarted) {
             effect->UnloadMedia(gModelManager, gTextureManager, gSoundClassManager, gSoundManager);
             effect->Release();

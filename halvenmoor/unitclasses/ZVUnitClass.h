@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "corvane/graphics/GE3DPoint.h"
+#include "corvane/graphics/GEVector.h"
 #include "corvane/util/UReferenceCounter.h"
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/shell/ZVUnitTables.h"
@@ -268,6 +269,23 @@ public:
     // less armour, the elevation factor, rounded, at least 1. 0 when the
     // factor is 0 or below.
     static int32_t ComputeHitDamage(float factor, float attack, float armour, float elevation);
+    // The on-hit calamity of the attacker's current stats, cast by the
+    // attacker on the unit it hit when it is a unit calamity.
+    static void CastOnHitCalamity(ZVComplexUnit& attacker, ZVComplexUnit& hit);
+    // Throws a unit killed by this class's weapon away from the impact
+    // point (up and away, by the class's knock-back strength); with
+    // animate, a unit of set 348 takes one of its death animations. The
+    // float is the callers' reach, which the throw does not use.
+    void KnockBack(ZVComplexUnit& target, const GE3DPoint& impact, float reach, bool animate) const;
+    // A unit of a class in set 333 recoils from a shot fired from the
+    // launch point along the direction: its turning only (no push on
+    // water); a shot without a direction gives none.
+    void ApplyRecoil(ZVComplexUnit& unit, const ZVComplexUnit* projectile, const GE3DPoint& launch,
+                     const GEVector& direction) const;
+    // The world point of the unit's current launch node and the direction
+    // it fires in (its turret's, else the body's heading); point and
+    // direction keep what they held when the unit has no such node.
+    static void GetLaunchPointAndDirection(const ZVComplexUnit& unit, GE3DPoint& point, GEVector& direction);
 
     // ---- projectiles ----
     // Moves an aim point by up to the scatter radius in x and y (up to ten
@@ -530,6 +548,12 @@ public:
     // code 48: an available ability of the unit's upgrade, else one of the
     // class's command items.
     bool HasItemOfEffect48(const ZVUnit* unit) const;
+    // Whether the unit has the item of civilisation power 78 (slot 14):
+    // its class (or, failing that, its pack/unpack counterpart) is in the
+    // power's unit set, and an ability of its upgrade of effect code 54, or
+    // a command item of that class, names a node that lists the power's
+    // item. False without a unit.
+    bool HasCivPowerItem(const ZVUnit* unit) const;
     // The point's water tile for classes that stand on water (slot 2); the
     // base leaves the tile as it is.
     virtual void ProjectToWaterTile(const GE3DPoint& point, int32_t& tileX, int32_t& tileY) const
@@ -538,6 +562,21 @@ public:
         (void)tileX;
         (void)tileY;
     }
+    // ---- where a unit's sounds are heard ----
+    // The volume, pan and pitch a sound of the unit at a base volume takes
+    // in the local player's view (slot 16): from the unit's position (a unit
+    // inside a container of class flag 42 is heard at its container; a
+    // simple unit at its tile, on the ground) through sProjectForLocalView.
+    // Without that hook the sound keeps its base volume, the middle and
+    // pitch 1. The clamped form (slot 17, for walking and flying sounds)
+    // keeps the volume at 0 or above and the pitch at 1.
+    virtual void GetViewPlacement(const ZVUnit& unit, float baseVolume, float& volume, float& pan, float& pitch) const;
+    virtual void GetViewPlacementClamped(const ZVUnit& unit, float baseVolume, float& volume, float& pan,
+                                         float& pitch) const;
+    // The screen's listener: a point's volume (times the base), pan and
+    // pitch.
+    static inline void (*sProjectForLocalView)(const GE3DPoint& point, float baseVolume, float& volume, float& pan,
+                                               float& pitch) = nullptr;
     // A node of a unit's model in map coordinates (the media library's);
     // without one, or when the model lacks the node, the unit's position.
     static inline bool (*sModelNodePoint)(const ZVComplexUnit& unit, int32_t node, GE3DPoint& out) = nullptr;

@@ -5,7 +5,10 @@
 #include <limits>
 #include <vector>
 
+#include "corvane/graphics/GE3DLine.h"
 #include "corvane/util/URandom.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/shell/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
@@ -58,10 +61,73 @@ void CreditKill(ZVComplexUnit& attacker)
 
 void KnockBackIfThrown(const ZVUnitClass& shooter, ZVComplexUnit& target, const GE3DPoint& from, float strength)
 {
-    const ZVWeaponServices& w = ZVGetWeaponServices();
-    if (w.mKnockBack != nullptr && shooter.IsInUnitSet(332) && target.mHitPoints <= 0 &&
-        target.GetClass()->IsInUnitSet(331) && target.mCombat.mSubmerged == 0)
-        w.mKnockBack(target, from, strength);
+    if (shooter.IsInUnitSet(332) && target.mHitPoints <= 0 && target.GetClass()->IsInUnitSet(331) &&
+        target.mCombat.mSubmerged == 0)
+        shooter.KnockBack(target, from, strength, true);
+}
+
+// The class whose weapon does nothing to units under modifier 3.
+constexpr int32_t kzvWardedAgainstClassId = 367;
+
+bool HasModifier3(const ZVComplexUnit& unit)
+{
+    const auto has = ZVGetCombatServices().mHasModifier;
+    return has != nullptr && has(unit, 3);
+}
+
+// The class whose shot pierces a line of units.
+constexpr int32_t kzvPiercingClassId = 773;
+constexpr int32_t kzvPiercingAbilityKind = 18;
+
+// A piercing shot's line from the attacker towards the aim point, as long
+// as the ability's length: the units it passes close enough by, nearest
+// first, take the damage (those of the ability's unit set other than the
+// target, up to its count) and calamity 23 (those not already under it).
+void ApplyPiercingLine(const ZVSpecialAbility& ability, ZVComplexUnit& attacker,
+                       const ZVComplexUnit& target, int32_t damage)
+{
+    const GE3DPoint a = attacker.GetPosition3D(), aim = target.GetPosition3D();
+    GEVector dir(aim.GetX() - a.GetX(), aim.GetY() - a.GetY(), aim.GetZ() - a.GetZ());
+    const float aimDistance2 = dir.DotProduct(dir);
+    if (!(aimDistance2 > 0.0f) || !std::isfinite(aimDistance2)) return;
+    dir.Normalize();
+    const float length = ability.GetLength(), outer = ability.GetOuterWidth(), inner = ability.GetInnerWidth();
+    if (!(length > 0.0f) || !std::isfinite(length)) return;
+    const GE3DPoint end(a.GetX() + dir.GetX() * length, a.GetY() + dir.GetY() * length, a.GetZ() + dir.GetZ() * length);
+    const float reach = std::isfinite(outer) ? std::fabs(outer) : 0.0f;
+    ZVUnitList units;
+    ZVUUCollectUnitsInArea(std::max(a.GetY(), end.GetY()) + reach, std::min(a.GetX(), end.GetX()) - reach,
+                           std::max(a.GetX(), end.GetX()) + reach, std::min(a.GetY(), end.GetY()) - reach, units);
+    const GE3DLine line(a, dir);
+    RTSPlayer* owner = attacker.GetOwner();
+    std::vector<ZVComplexUnit*> passed;
+    for (ZVComplexUnit* u : units) {
+        if (u == nullptr || u == &attacker || u->GetClass() == nullptr || ZVIsFriendly(owner, u->GetOwner())) continue;
+        const GE3DPoint p = u->GetPosition3D();
+        const float r = u->GetClass()->GetRadius();
+        float t = 0.0f;
+        if (!line.Intersects(p, r + outer, t)) continue;
+        const float dx = p.GetX() - a.GetX(), dy = p.GetY() - a.GetY();
+        const float widened = r + (outer - inner) * ((dx * dx + dy * dy) / aimDistance2);
+        if (!line.Intersects(p, widened, t)) continue;
+        passed.push_back(u);
+    }
+    std::stable_sort(passed.begin(), passed.end(), ZVCloserToUnit{&attacker});
+    const int32_t most = ability.GetCount();
+    const int32_t set = ability.GetUnitSet();
+    int32_t damaged = 0;
+    ZVCalamityManager& calamities = ZVCalamityManager::GetSingleton();
+    for (ZVComplexUnit* u : passed) {
+        if (damaged >= most) break;
+        u->Reference();
+        if (u != &target && set >= 0 && u->GetClass()->IsInUnitSet(uint32_t(set))) {
+            u->TakeDamage(&attacker, damage, PlayerNumberOf(attacker), true, true);
+            ++damaged;
+        }
+        if (!u->HasEffect(23) && calamities.GetCalamityClass(23) != nullptr)
+            calamities.CastUnitCalamity(23, attacker.GetID(), u->GetID(), PlayerNumberOf(attacker));
+        u->ReleaseReference();
+    }
 }
 
 int32_t SquaredTileDistance(const ZVUnit& a, const ZVUnit& b)
@@ -107,6 +173,8 @@ void ZVUnitClass::ApplyHit(ZVComplexUnit& attacker, ZVComplexUnit* target)
     // A suicide weapon takes its bearer: one saturating hit (the bearer may
     // be one that damage does not reach, which must not keep it looping).
     if (mClassFlags.Test(36)) attacker.TakeDamage(&attacker, SaturatingTimesTen(attacker.mHitPoints), 0, true, true);
+    // This weapon cannot touch a target under modifier 3.
+    if (mId == kzvWardedAgainstClassId && target != nullptr && HasModifier3(*target)) return;
 
     const ZVUnitClass* effective = this;
     if (attacker.mCombat.mEffectiveClassId != 0)
@@ -121,6 +189,13 @@ void ZVUnitClass::ApplyHit(ZVComplexUnit& attacker, ZVComplexUnit* target)
     }
     float attack = attacker.GetAttack();
     if (!ownStats && !IsInUnitSet(313) && ownerUnit != nullptr) attack = ownerUnit->GetAttack();
+    if (IsInUnitSet(333)) {
+        // The shot pushes its firer back along its line of fire.
+        GE3DPoint launch(0.0f, 0.0f, 0.0f);
+        GEVector direction(0.0f, 0.0f, 0.0f);
+        GetLaunchPointAndDirection(attacker, launch, direction);
+        ApplyRecoil(attacker, nullptr, launch, direction);
+    }
 
     const float radius = stats != nullptr ? stats->mAreaEffect : 0.0f;
     if (radius != 0.0f && !mClassFlags.Test(52))
@@ -162,7 +237,10 @@ void ZVUnitClass::ApplyHit(ZVComplexUnit& attacker, ZVComplexUnit* target)
     target->TakeDamage(&attacker, damage, PlayerNumberOf(attacker), true, true);
     KnockBackIfThrown(*this, *target, attacker.GetPosition3D(), std::max(radius, 1.0f));
     attacker.mFlags.Clear(9);
-    if (IsEnemyKill(*target, owner)) CreditKill(attacker);
+    if (IsEnemyKill(*target, owner))
+        CreditKill(attacker);
+    else if (stats != nullptr && stats->mCarriedCalamityId > 0)
+        CastOnHitCalamity(ownerUnit != nullptr ? *ownerUnit : attacker, *target);
 
     if ((ability.GetKind() == 7 || ability.GetKind() == 35) && target->mHitPoints > 0 &&
         ability.GetUnitSet() >= 0 && target->GetClass()->IsInUnitSet(uint32_t(ability.GetUnitSet())) &&
@@ -176,6 +254,8 @@ void ZVUnitClass::ApplyHit(ZVComplexUnit& attacker, ZVComplexUnit* target)
     if (damage > 0 && effective->mKind != 6 && wasAlive && target->mHitPoints <= 0 && target->GetClass()->mKind == 5 &&
         target->mResourceType == 2)
         target->mResourceAmount = int32_t(std::floor(float(target->mResourceAmount) * 0.25f + 0.5f));
+    if (mId == kzvPiercingClassId && ability.GetKind() == kzvPiercingAbilityKind)
+        ApplyPiercingLine(ability, attacker, *target, damage);
     target->ReleaseReference();
 }
 
@@ -250,6 +330,7 @@ void ZVUnitClass::ApplySplashDamage(ZVComplexUnit& attacker, float radius, float
                     }
                     if (!unit->IsTargetOf(*this)) continue;
                     hit.push_back(unit);
+                    if (mId == kzvWardedAgainstClassId && HasModifier3(*unit)) continue;
                     const float factor = GetDamageFactor(*uc, ammunitionType, attackType);
                     if (factor <= 0.0f) continue;
                     float damage = factor * attack - GetArmour(*unit, attackType);

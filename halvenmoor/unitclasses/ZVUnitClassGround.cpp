@@ -11,6 +11,7 @@
 #include "corvane/graphics/GETransformation.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -325,6 +326,38 @@ bool ZVUnitClass::HasItemOfEffect48(const ZVUnit* unit) const
     for (size_t i = mCommandItemIds.size(); i-- > 0;) {
         int32_t kind = 0;
         if (mCommandItemIds[i] != kzvEmptyTechSlot && effectOf(mCommandItemIds[i], kind) == 48) return true;
+    }
+    return false;
+}
+
+bool ZVUnitClass::HasCivPowerItem(const ZVUnit* unit) const
+{
+    if (unit == nullptr || unit->GetClass() == nullptr) return false;
+    ZVCivPowerRecord power;
+    if (!ZVCivPowersManager::GetPower(78, power) || power.mUnitSetID < 0) return false;
+    const uint32_t set = uint32_t(power.mUnitSetID);
+    const ZVUnitClass* considered = unit->GetClass();
+    if (!considered->IsInUnitSet(set)) {
+        considered = considered->mPackUnpackClass;
+        if (considered == nullptr || !considered->IsInUnitSet(set)) return false;
+    }
+    const auto* player = dynamic_cast<const ZVUpgradePlayer*>(unit->GetOwner());
+    if (player == nullptr) return false;
+    const int32_t item = power.mTechnologyID;
+    if (const ZVUnitClassUpgrade* stats = unit->GetStats())
+        for (size_t i = stats->mAbilityIds.size(); i-- > 0;) {
+            const int32_t id = stats->mAbilityIds[i];
+            int32_t kind = 0, effect = 0;
+            if (id != kzvEmptyTechSlot && player->GetTechNode(id, kind, effect) && effect == 54 &&
+                player->NodeListsItem(id, item))
+                return true;
+        }
+    for (size_t i = considered->mCommandItemIds.size(); i-- > 0;) {
+        const int32_t id = considered->mCommandItemIds[i];
+        int32_t kind = 0, effect = 0;
+        if (id != kzvEmptyTechSlot && player->GetTechNode(id, kind, effect) && effect == 54 &&
+            player->NodeListsItem(id, item))
+            return true;
     }
     return false;
 }

@@ -45,6 +45,13 @@ public:
     }
     // Whether ability slot node is available (kind 3, its epoch reached).
     virtual bool IsAbilityAvailable(int32_t) const { return false; }
+    // Whether the node lists the item among its four item ids.
+    virtual bool NodeListsItem(int32_t node, int32_t item) const
+    {
+        (void)node;
+        (void)item;
+        return false;
+    }
     virtual void LoadNodeButton(int32_t) {}
     virtual void ReleaseNodeButton(int32_t) {}
     virtual void ApplyNodeCalamity(int32_t) {}

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "corvane/graphics/GE3DPoint.h"
+#include "corvane/graphics/GEVector.h"
 
 class RTSUnitDescriptor;
 class ZVComplexUnit;
@@ -25,8 +26,13 @@ struct ZVWeaponServices {
     // Launches a projectile of a class (from a node, or the body).
     void (*mFireProjectile)(ZVComplexUnit& unit, ZVUnitClass& projectile, ZVComplexUnit* target,
                             const GE3DPoint& point, int32_t calamityId, bool fromNode) = nullptr;
-    // Throws a dead unit away from a point.
-    void (*mKnockBack)(ZVComplexUnit& target, const GE3DPoint& from, float strength) = nullptr;
+    // Where a throw along the direction meets the unit's model (its box);
+    // without it the force acts at the unit's position.
+    void (*mKnockBackContact)(const ZVComplexUnit& target, const GEVector& direction, GE3DPoint& contact) = nullptr;
+    // The world point of the unit's current launch node and, when the node
+    // sits on a turret, the turret's index (else -1); false when the unit
+    // has no such node.
+    bool (*mGetWeaponNode)(const ZVComplexUnit& unit, GE3DPoint& point, int32_t& turret) = nullptr;
     // The owner's bonus to the elevation factor.
     float (*mGetElevationBonus)(const ZVComplexUnit& shooter) = nullptr;
 

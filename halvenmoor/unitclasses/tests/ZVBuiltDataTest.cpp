@@ -10,6 +10,7 @@
 #include "corvane/file/FSPath.h"
 #include "halvenmoor/shell/ZVDatabase.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/shell/ZVGameSessionCombat.h"
 #include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
@@ -18,6 +19,9 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/units/RTSUnitManager.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/orders/ZVAttackFrame.h"
+#include "halvenmoor/unitclasses/ZVWeaponServices.h"
 
 namespace {
 
@@ -177,4 +181,37 @@ TEST_F(BuiltData, TheEconomyRowsGiveWorkersTheirDropOffsAndFish)
     // The fishing boat, the gate and the transport ship name their scripts
     // (the script tests read every script of the data set).
     for (int32_t id : {19, 25, 29}) EXPECT_GT(ZVGetUnitClass(id)->mAIScriptName.GetLength(), 0u) << id;
+}
+
+TEST_F(BuiltData, TheSimulationFindsEachFightersDescriptorByNameWithItsFiringFrame)
+{
+    RTSUnitManager cache(mPath);
+    ZVInstallCombatHooks();
+    EXPECT_EQ(ZVGetWeaponServices().mGetDescriptor, &ZVGetSimulationDescriptor);
+    std::vector<ZVComplexUnit*> units;
+    for (int32_t id : {20, 21, 22, 23, 24}) {
+        ZVUnitClass* c = ZVGetUnitClass(id);
+        ASSERT_NE(c, nullptr) << id;
+        units.push_back(ZVComplexUnit::Create(c, GETransformation(), nullptr, ZVComplexUnit::GetGoalQueueCountFor(c)));
+    }
+    std::vector<const RTSUnitDescriptor*> first;
+    for (ZVComplexUnit* u : units) {
+        const RTSUnitDescriptor* d = ZVGetWeaponServices().mGetDescriptor(*u);
+        ASSERT_NE(d, nullptr) << u->GetClass()->mId;
+        uint32_t frame = 0, value = 0;
+        EXPECT_TRUE(ZVFindAttackFrame(*d, 0, frame, value)) << u->GetClass()->mId;
+        EXPECT_GT(d->GetTiming(0).mLastFrame, d->GetTiming(0).mFirstFrame) << u->GetClass()->mId;
+        first.push_back(d);
+    }
+    // Later lookups answer from the session's table: no file is read again.
+    const uint32_t read = cache.GetFilesRead();
+    for (size_t i = 0; i < units.size(); ++i) EXPECT_EQ(ZVGetSimulationDescriptor(*units[i]), first[i]);
+    EXPECT_EQ(cache.GetFilesRead(), read);
+    // Taking the hooks out gives every reference back: nobody else held
+    // them, so the descriptors leave the cache.
+    EXPECT_EQ(cache.GetCount(), units.size());
+    ZVRemoveCombatHooks();
+    EXPECT_EQ(ZVGetWeaponServices().mGetDescriptor, nullptr);
+    EXPECT_EQ(cache.GetCount(), 0u);
+    for (ZVComplexUnit* u : units) u->ReleaseReference();
 }

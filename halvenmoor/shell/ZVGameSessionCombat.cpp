@@ -1,0 +1,88 @@
+#include "halvenmoor/shell/ZVGameSessionCombat.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/unitclasses/ZVWeaponServices.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "halvenmoor/units/RTSUnitManager.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+namespace {
+
+// Graphic-effect rows beyond this are not data of this game.
+constexpr int32_t kMostGraphicEffects = 65536;
+
+struct DescriptorSlot {
+    RTSUnitDescriptor* mDescriptor = nullptr;
+    bool mTried = false;
+};
+
+std::mutex gDescriptorsLock;
+std::vector<DescriptorSlot> gDescriptors; // by graphic-effect row
+RTSUnitManager* gDescriptorCache = nullptr; // the cache the references came from
+
+void ReleaseLocked()
+{
+    // References taken from a cache that has gone since are not given back
+    // to whatever cache stands there now.
+    const bool sameCache = gDescriptorCache != nullptr && RTSUnitManager::GetCurrent() == gDescriptorCache;
+    for (DescriptorSlot& slot : gDescriptors)
+        if (slot.mDescriptor != nullptr && sameCache) slot.mDescriptor->Release();
+    gDescriptors.clear();
+    gDescriptorCache = nullptr;
+}
+
+RTSUnitDescriptor* LookUp(RTSUnitManager& cache, int32_t effect)
+{
+    ZVGraphicEffectEntry entry;
+    if (!ZVGraphicEffect::GetGraphicEffect(size_t(effect), entry) || entry.mGraphicObject < 0) return nullptr;
+    ZVGraphicObjectEntry object;
+    if (!ZVGraphicObject::GetGraphicObject(size_t(entry.mGraphicObject), object) || object.mName.empty())
+        return nullptr;
+    return cache.GetUnitDescriptor(object.mName.c_str(), false, true);
+}
+
+} // namespace
+
+const RTSUnitDescriptor* ZVGetSimulationDescriptor(const ZVComplexUnit& unit)
+{
+    int32_t effect = -1;
+    if (const ZVUnitClassUpgrade* stats = unit.GetStats())
+        effect = stats->mGraphicEffect;
+    else if (const ZVUnitClass* c = unit.GetClass())
+        effect = c->mGraphicEffect;
+    if (effect < 0 || effect >= kMostGraphicEffects) return nullptr;
+    std::lock_guard<std::mutex> lock(gDescriptorsLock);
+    RTSUnitManager* cache = RTSUnitManager::GetCurrent();
+    if (cache == nullptr) return nullptr;
+    if (cache != gDescriptorCache) {
+        ReleaseLocked();
+        gDescriptorCache = cache;
+    }
+    if (gDescriptors.size() <= size_t(effect)) gDescriptors.resize(size_t(effect) + 1);
+    DescriptorSlot& slot = gDescriptors[size_t(effect)];
+    if (!slot.mTried) {
+        slot.mTried = true;
+        slot.mDescriptor = LookUp(*cache, effect);
+    }
+    return slot.mDescriptor;
+}
+
+void ZVReleaseSimulationDescriptors()
+{
+    std::lock_guard<std::mutex> lock(gDescriptorsLock);
+    ReleaseLocked();
+}
+
+void ZVInstallCombatHooks() { ZVGetWeaponServices().mGetDescriptor = &ZVGetSimulationDescriptor; }
+
+void ZVRemoveCombatHooks()
+{
+    ZVGetWeaponServices().mGetDescriptor = nullptr;
+    ZVReleaseSimulationDescriptors();
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The combat bindings of a running game: where the simulation finds the
+// model descriptor whose animation timing, firing frames and turrets a unit
+// plays by. The descriptor is looked up by name in the descriptor cache
+// (the graphic object of the unit's graphic effect), never through what the
+// screen has loaded, so every machine, with a screen or without, steps the
+// same frames. The session installs the bindings when it is made and takes
+// them out, giving back its descriptor references, when it ends.
+
+class RTSUnitDescriptor;
+class ZVComplexUnit;
+
+void ZVInstallCombatHooks();
+void ZVRemoveCombatHooks();
+
+// The descriptor of the unit's graphic effect (its current stats' effect,
+// else its class's), or null when it has none or its file cannot be read.
+// The first lookup of an effect reads the cache; later ones answer from the
+// session's own table (a missing file is not asked for again).
+const RTSUnitDescriptor* ZVGetSimulationDescriptor(const ZVComplexUnit& unit);
+// Gives back every descriptor reference the table holds and empties it.
+void ZVReleaseSimulationDescriptors();
