@@ -39,6 +39,7 @@
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUUnitTiles.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVGroupPathRequests.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVDatabase.h"
@@ -685,6 +686,9 @@ TEST_F(HeadlessEconomy, AnOrderGivenWhileAPathIsPendingIsKept)
         for (int run = 0; run < 2; ++run) {
             SCOPED_TRACE(run);
             Begin(31, 1);
+            // The members' own searches are the ones pending here: the group
+            // takes no route search of its own (its routes have their tests).
+            ZVRemoveGroupPathRequests();
             ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
             const int32_t x0 = centre->GetTileX() - 6, y0 = centre->GetTileY() - 6;
             std::vector<ZVComplexUnit*> villagers;
@@ -748,6 +752,9 @@ TEST_F(HeadlessEconomy, SearchesQueuedAtASaveAreAskedForAgainAfterTheLoad)
     ASSERT_TRUE(ZVRegisterPersistentClasses());
 
     Begin(31, 1);
+    // The members' own searches are what the save keeps: the group takes no
+    // route search of its own here.
+    ZVRemoveGroupPathRequests();
     ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
     const int32_t x0 = centre->GetTileX() - 6, y0 = centre->GetTileY() - 6;
     std::vector<uint32_t> ids;
