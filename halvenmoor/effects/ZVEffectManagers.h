@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "corvane/file/FSRestorable.h"
 #include "halvenmoor/effects/RTSEffectInstanceManager.h"
@@ -13,6 +14,7 @@
 #include "halvenmoor/render/ZVTerrainEffectManager.h"
 
 class GE3DPoint;
+class ZVEffectInstance;
 
 // Effect ids: -1 is "no effect".
 inline constexpr int32_t kzvNoEffect = -1;
@@ -48,6 +50,15 @@ private:
     uint32_t mKeptWord = 0;
 };
 
+// The units an effect belongs to and where on them it sits (0xFFFFFFFF: none).
+struct ZVEffectAttachment {
+    uint32_t mPrimaryUnitID = 0xFFFFFFFFu;
+    uint32_t mSecondaryUnitID = 0xFFFFFFFFu;
+    uint32_t mTagPointIndex = 0xFFFFFFFFu;
+    uint32_t mAttachPartKey = 0xFFFFFFFFu;
+    uint32_t mAttachPointIndex = 0xFFFFFFFFu;
+};
+
 // The game's effect instances: the instance manager of the world, with the
 // operations through which units, calamities, the scenario code and the user
 // interface create effects and get an effect id back.
@@ -78,13 +89,23 @@ public:
     void Register() { mRegistered = true; }
     bool GetIsRegistered() const { return mRegistered; }
 
+    using Attachment = ZVEffectAttachment;
+
     // A world effect at a point: its id (also when admission refused it),
     // or kNoEffectID when the class is optional and blood is not shown.
     uint32_t CreateEffect(RTSEffect* effect, const GE3DPoint& position, float scale, float timeScale);
+    // The same, tied to units: the effect follows an attached class's source
+    // unit and ends with it when the class says so.
+    uint32_t CreateEffect(RTSEffect* effect, const GE3DPoint& position, float scale, float timeScale,
+                          const Attachment& attachment);
+    // A world effect at the source unit's attachment point (nothing is made
+    // without a source unit that can be found; its id is still used up).
+    uint32_t CreateEffectOnUnit(RTSEffect* effect, float scale, float timeScale, const Attachment& attachment);
     // A child of an emitting instance: queued with the emitter's package and
-    // id; no new id.
+    // id; no new id. It keeps the emitter's units.
     void CreateChildEffect(RTSEffectInstancePackage* package, uint32_t id, RTSEffect* effect,
-                           const GE3DPoint& position, const GEVector& velocity, float scale, float timeScale);
+                           const GE3DPoint& position, const GEVector& velocity, float scale, float timeScale,
+                           const Attachment& attachment = {});
     RTSEffectInstance* CreateEffectInstance() override;
 
     // Whether an effect of the class may start at the point.
@@ -115,9 +136,41 @@ public:
     // Files a world instance by its position (the instance keeps its cell).
     void PlaceInstance(RTSEffectInstance* instance, int32_t& column, int32_t& row);
     void RemoveFromRegions(RTSEffectInstance* instance, int32_t column, int32_t row);
+    // Instances of map-wide classes (placement not 0): always considered for
+    // drawing, never filed by cell.
+    void AddMapWideInstance(RTSEffectInstance* instance);
+    void RemoveMapWideInstance(RTSEffectInstance* instance);
+    size_t GetMapWideInstanceCount() const;
+
+    // The frame's batches. With a region table only the cells the visible
+    // area covers are walked (rows of cells in ascending order, columns in
+    // ascending order, each cell first to last), then the map-wide
+    // instances; without one the base walks every package.
+    long BuildDrawSets() override;
+
+    // Depth sorting is switched off while the frame rate is low and back on
+    // when it recovers; a decided switch waits for the camera to move, and
+    // the next check comes 5 s after sorting came back, 15 s after it went.
+    struct SortingGovernor {
+        float mX = 0.0f, mY = 0.0f, mZ = 0.0f;
+        uint32_t mWantedMode = 0; // 0 sorted, 2 unsorted
+        uint32_t mNextCheckTime = 0;
+        bool mEnabled = true;
+    };
+    // Once a frame on the graphics thread, before BuildDrawSets: now in ms,
+    // the screen's frames per second and the main camera's position.
+    void RunSortingGovernor(uint32_t now, float framesPerSecond, const GE3DPoint& camera, bool cinematic);
+    const SortingGovernor& GetSortingGovernor() const { return mSortingGovernor; }
+    void SetSortingGovernorEnabled(bool enabled) { mSortingGovernor.mEnabled = enabled; }
 
 private:
+    // The next id (the counter wraps past the "no effect" id to 1).
+    uint32_t TakeID();
+    ZVEffectInstance* MakeInstance(const Attachment& attachment);
+
     std::unique_ptr<ZVFXRegions> mRegionTable;
+    std::vector<RTSEffectInstance*> mMapWideEffectInstances;
+    SortingGovernor mSortingGovernor;
     uint32_t mCursorEffectID = kNoEffectID;
     bool mRegistered = false;
     bool mHasVisibleArea = false;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "corvane/file/FSFile.h"
@@ -19,7 +20,9 @@ ZVFXManager::ZVFXManager()
 ZVFXManager::~ZVFXManager()
 {
     RemoveAllEffectInstances();
+    ClearDrawSets();
     mRegionTable.reset();
+    mMapWideEffectInstances.clear();
 }
 
 void ZVFXManager::SetMap(uint32_t tilesAcross)
@@ -48,6 +51,95 @@ void ZVFXManager::RemoveFromRegions(RTSEffectInstance* instance, int32_t column,
 {
     std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
     if (mRegionTable) mRegionTable->Remove(instance, column, row);
+}
+
+void ZVFXManager::AddMapWideInstance(RTSEffectInstance* instance)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    if (std::find(mMapWideEffectInstances.begin(), mMapWideEffectInstances.end(), instance) ==
+        mMapWideEffectInstances.end())
+        mMapWideEffectInstances.push_back(instance);
+}
+
+void ZVFXManager::RemoveMapWideInstance(RTSEffectInstance* instance)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    auto it = std::find(mMapWideEffectInstances.begin(), mMapWideEffectInstances.end(), instance);
+    if (it == mMapWideEffectInstances.end()) return;
+    *it = mMapWideEffectInstances.back();
+    mMapWideEffectInstances.pop_back();
+}
+
+size_t ZVFXManager::GetMapWideInstanceCount() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    return mMapWideEffectInstances.size();
+}
+
+long ZVFXManager::BuildDrawSets()
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    if (!mRegionTable) return RTSEffectInstanceManager::BuildDrawSets();
+    BeginDrawBuild();
+    AddPendingEffectInstances();
+    if (!mHasVisibleArea) return 0;
+    const int32_t size = mRegionTable->GetRegionSize();
+    const int32_t columns = int32_t(mRegionTable->GetRegionsX()), rows = int32_t(mRegionTable->GetRegionsY());
+    int32_t c0 = 0, r0 = 0, c1 = columns - 1, r1 = rows - 1;
+    // An empty rectangle stands for the whole map, as the view test reads it.
+    if (!(mVisibleX0 == mVisibleX1 && mVisibleY0 == mVisibleY1)) {
+        c0 = std::max(mVisibleX0, 0) / size;
+        r0 = std::max(mVisibleY0, 0) / size;
+        c1 = mVisibleX1 < 0 ? -1 : std::min(mVisibleX1 / size, columns - 1);
+        r1 = mVisibleY1 < 0 ? -1 : std::min(mVisibleY1 / size, rows - 1);
+    }
+    std::vector<RTSEffectInstance*> cell;
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c) {
+            const auto* region = mRegionTable->GetRegionAt(c, r);
+            if (region == nullptr || region->empty()) continue;
+            // A lazy instance brought up to date may move to another cell.
+            cell.assign(region->begin(), region->end());
+            for (RTSEffectInstance* instance : cell) {
+                if (instance->mFinishQueued || instance->GetPackage() == nullptr) continue;
+                if (UpdateLazyForDrawing(instance)) FileForDrawing(instance);
+            }
+        }
+    for (RTSEffectInstance* instance : mMapWideEffectInstances)
+        if (!instance->mFinishQueued && instance->GetPackage() != nullptr) FileForDrawing(instance);
+    return 0;
+}
+
+void ZVFXManager::RunSortingGovernor(uint32_t now, float framesPerSecond, const GE3DPoint& camera, bool cinematic)
+{
+    SortingGovernor& g = mSortingGovernor;
+    if (!g.mEnabled) return;
+    const uint32_t mode = GetSortedContainers() ? 0 : 2;
+    const bool moved = camera.GetX() != g.mX || camera.GetY() != g.mY || camera.GetZ() != g.mZ;
+    auto store = [&] {
+        g.mX = camera.GetX();
+        g.mY = camera.GetY();
+        g.mZ = camera.GetZ();
+    };
+    if (g.mWantedMode != mode) {
+        if (!moved) return;
+        SetSortedContainers(g.mWantedMode == 0);
+        store();
+        g.mNextCheckTime = now + (g.mWantedMode == 0 ? 5000u : 15000u);
+        return;
+    }
+    if (int32_t(now - g.mNextCheckTime) < 0) return;
+    const Settings settings = GetSettings();
+    const bool fast = framesPerSecond >= 18.0f;
+    if (mode == 2) {
+        if ((fast && settings.mGraphicsQuality <= 30) || cinematic || settings.mMovieMode) {
+            store();
+            g.mWantedMode = 0;
+        }
+    } else if ((!fast || settings.mGraphicsQuality > 30) && !cinematic) {
+        store();
+        g.mWantedMode = 2;
+    }
 }
 
 uint32_t ZVFXManager::GetDetailLevel(int32_t graphicsQuality)
@@ -126,16 +218,29 @@ bool ZVFXManager::CanPlaceEffect(const RTSEffect* effect, const GE3DPoint& posit
 
 RTSEffectInstance* ZVFXManager::CreateEffectInstance() { return new ZVEffectInstance(*this); }
 
+ZVEffectInstance* ZVFXManager::MakeInstance(const Attachment& attachment)
+{
+    auto* instance = static_cast<ZVEffectInstance*>(CreateEffectInstance());
+    instance->SetUnits(attachment.mPrimaryUnitID, attachment.mSecondaryUnitID, attachment.mTagPointIndex,
+                       attachment.mAttachPartKey, attachment.mAttachPointIndex);
+    return instance;
+}
+
 uint32_t ZVFXManager::CreateEffect(RTSEffect* effect, const GE3DPoint& position, float scale, float timeScale)
+{
+    return CreateEffect(effect, position, scale, timeScale, Attachment{});
+}
+
+uint32_t ZVFXManager::CreateEffect(RTSEffect* effect, const GE3DPoint& position, float scale, float timeScale,
+                                   const Attachment& attachment)
 {
     std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
     if (effect == nullptr) return kNoEffectID;
     if (!mSettings.mShowBlood && effect->mOptional) return kNoEffectID;
-    const uint32_t id = mEffectIDCounter++;
-    if (mEffectIDCounter == kNoEffectID) mEffectIDCounter = 1;
+    const uint32_t id = TakeID();
     const bool tested = position.GetX() != 0.0f;
     if (tested && !CanPlaceEffect(effect, position)) return id;
-    RTSEffectInstance* instance = CreateEffectInstance();
+    ZVEffectInstance* instance = MakeInstance(attachment);
     instance->Initialize(id, effect, position, GEVector(0.0f, 0.0f, 0.0f), scale, timeScale);
     if (!tested && !CanPlaceEffect(effect, instance->mWorldPosition)) {
         RTSEffectInstance::ReleaseInstance(instance);
@@ -145,22 +250,53 @@ uint32_t ZVFXManager::CreateEffect(RTSEffect* effect, const GE3DPoint& position,
     return id;
 }
 
+uint32_t ZVFXManager::CreateEffectOnUnit(RTSEffect* effect, float scale, float timeScale, const Attachment& attachment)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    if (effect == nullptr) return kNoEffectID;
+    if (!mSettings.mShowBlood && effect->mOptional) return kNoEffectID;
+    const uint32_t id = TakeID();
+    ZVEffectInstance* instance = MakeInstance(attachment);
+    GE3DPoint at(0.0f, 0.0f, 0.0f);
+    if (instance->GetUnit(0) == nullptr) {
+        RTSEffectInstance::ReleaseInstance(instance);
+        return id;
+    }
+    instance->GetUnitAttachmentPoint(0, at);
+    if (!CanPlaceEffect(effect, at)) {
+        RTSEffectInstance::ReleaseInstance(instance);
+        return id;
+    }
+    instance->mLocalPosition = at;
+    instance->mWorldPosition = at;
+    instance->Initialize(id, effect, at, GEVector(0.0f, 0.0f, 0.0f), scale, timeScale);
+    QueueEffectInstance(instance, id, nullptr, false);
+    return id;
+}
+
 void ZVFXManager::CreateChildEffect(RTSEffectInstancePackage* package, uint32_t id, RTSEffect* effect,
                                     const GE3DPoint& position, const GEVector& velocity, float scale,
-                                    float timeScale)
+                                    float timeScale, const Attachment& attachment)
 {
     std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
     if (effect == nullptr) return;
     if (!mSettings.mShowBlood && effect->mOptional) return;
     const bool tested = position.GetX() != 0.0f;
     if (tested && !CanPlaceEffect(effect, position)) return;
-    RTSEffectInstance* instance = CreateEffectInstance();
+    ZVEffectInstance* instance = MakeInstance(attachment);
     instance->Initialize(id, effect, position, velocity, scale, timeScale);
     if (!tested && !CanPlaceEffect(effect, instance->mWorldPosition)) {
         RTSEffectInstance::ReleaseInstance(instance);
         return;
     }
     QueueEffectInstance(instance, id, package, true);
+}
+
+uint32_t ZVFXManager::TakeID()
+{
+    const uint32_t id = mEffectIDCounter++;
+    if (mEffectIDCounter == kNoEffectID) mEffectIDCounter = 1;
+    return id;
 }
 
 long ZVFXManager::Save(FSFile& file)

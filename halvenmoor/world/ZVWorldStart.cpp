@@ -523,6 +523,11 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
         state.mFXManager = nullptr;
     }
     const uint32_t side = map != nullptr ? map->GetWidth() : 0;
+    // The effects of the new map are filed by its cells.
+    if (ZVFXManager* fx = GetFXManager()) {
+        fx->SetMap(side);
+        fx->SetLimitEnabledFromSettings();
+    }
     RTSWindParameters wind{6, state.mRandomMapSeed, 0.5f, 0.2f, 0.5f, -6.0f, 6.0f, 8.0f, 20.0f};
     SetWindSystem(side != 0 ? new RTSWindSystem(side, side, 4.5f, wind) : nullptr);
     SetTerrainEffectManager(state.mTerrainEffectManager);
