@@ -409,6 +409,7 @@ uint32_t RTSEffectInstanceManager::RemoveEffectInstances(RTSEIMRemoveEffectsScre
 
 void RTSEffectInstanceManager::SetInstanceLimitFromFrameRate(float framesPerSecond, uint32_t graphicsQuality)
 {
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
     const float f = std::clamp(std::isfinite(framesPerSecond) ? framesPerSecond : 10.0f, 10.0f, 40.0f);
     const float q = float(std::min<uint32_t>(graphicsQuality, 100));
     const float factor = (100.0f - q) * 0.01f * (1.0f - 0.25f) + 0.25f;
