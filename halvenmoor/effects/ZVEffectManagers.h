@@ -9,6 +9,7 @@
 
 #include "corvane/file/FSRestorable.h"
 #include "halvenmoor/effects/RTSEffectInstanceManager.h"
+#include "halvenmoor/effects/ZVGraphicalGoalManager.h"
 #include "halvenmoor/effects/ZVFXRegions.h"
 // Effects drawn on the terrain and attached to units.
 #include "halvenmoor/render/ZVTerrainEffectManager.h"
@@ -45,7 +46,12 @@ public:
     uint32_t GetKeptWord() const { return mKeptWord; }
     void SetKeptWord(uint32_t word) { mKeptWord = word; }
 
+    // The markers of the local player's selected units' goals (updated in
+    // the tick before the effect instances; never saved).
+    ZVGraphicalGoalManager& GetGoalMarkers() { return mGoalMarkers; }
+
 private:
+    ZVGraphicalGoalManager mGoalMarkers;
     unsigned mRemoveAllCount = 0;
     uint32_t mKeptWord = 0;
 };
@@ -128,6 +134,19 @@ public:
     long Save(FSFile& file) override;
     long Load(uint32_t major, uint32_t minor, FSFile& file) override;
     uint32_t GetCursorEffectID() const { return mCursorEffectID; }
+
+    // After the options applied a new "Graphics Quality" (the manager's
+    // settings already hold it), with the quality and detail level from
+    // before: when the detail level changed, every unit's standing effects
+    // are made again for it and the forests refresh theirs, under the
+    // world's write lock (the simulation may be reading the units). Nothing
+    // without a map, while the world is being cleared or when the level
+    // stayed.
+    void OnGraphicsQualityChanged(int32_t previousQuality, uint32_t previousDetailLevel);
+    // What a change of detail level runs (the unit events' wiring installs
+    // the units' step; the forests' defaults to the continent manager's).
+    static inline void (*sRebuildUnitEffects)() = nullptr;
+    static inline void (*sRefreshForests)() = nullptr;
 
     // A map of that many tiles across gets a region table of 5-tile cells;
     // 0 drops it.

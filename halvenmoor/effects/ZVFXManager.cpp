@@ -6,7 +6,10 @@
 #include "halvenmoor/effects/ZVEffectInstance.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/render/ZVEffectTileCounts.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 
 ZVFXManager::ZVFXManager()
@@ -140,6 +143,24 @@ void ZVFXManager::RunSortingGovernor(uint32_t now, float framesPerSecond, const 
         store();
         g.mWantedMode = 2;
     }
+}
+
+void ZVFXManager::OnGraphicsQualityChanged(int32_t, uint32_t previousDetailLevel)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+        if (!mRegionTable || GetDetailLevel(mSettings.mGraphicsQuality) == previousDetailLevel) return;
+    }
+    if (gWorld.mClearing.load() != 0) return;
+    // The world's lock before the manager's: creation below takes ours.
+    TSReadWriteLock* world = gWorld.GetLock();
+    if (world != nullptr) world->WriteLock();
+    if (sRebuildUnitEffects != nullptr) sRebuildUnitEffects();
+    if (sRefreshForests != nullptr)
+        sRefreshForests();
+    else
+        gAIContinentManager.RefreshAllForests();
+    if (world != nullptr) world->WriteUnlock();
 }
 
 uint32_t ZVFXManager::GetDetailLevel(int32_t graphicsQuality)

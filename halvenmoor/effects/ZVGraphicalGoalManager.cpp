@@ -5,7 +5,11 @@
 #include "corvane/graphics/GEModel.h"
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/RTSEffectManager.h"
+#include "corvane/graphics/GEModelManager.h"
+#include "halvenmoor/effects/RTSSound.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/shell/ZVSoundStart.h"
 
 namespace {
 
@@ -28,21 +32,35 @@ uint32_t AnimationPeriod(const RTSEffect* effect, uint32_t depth = 0)
 ZVGraphicalGoalManager::~ZVGraphicalGoalManager()
 {
     ReleaseClocks();
-    if (mDefaultMarker != nullptr) mDefaultMarker->Release();
+    DropDefaultMarker();
 }
 
 void ZVGraphicalGoalManager::LoadDefaultMarker(RTSEffectManager* cache, const UWideString& name)
 {
     RTSEffect* marker = cache != nullptr && name.GetLength() != 0 ? cache->GetEffect(name) : nullptr;
-    if (mDefaultMarker != nullptr) mDefaultMarker->Release();
+    DropDefaultMarker();
     mDefaultMarker = marker; // the cache handed out the caller's reference
+    if (marker != nullptr && gModelManager != nullptr) {
+        marker->LoadMedia(gModelManager, gTextureManager, gSoundClassManager, gSoundManager, false);
+        mDefaultMediaLoaded = true;
+    }
 }
 
 void ZVGraphicalGoalManager::SetDefaultMarker(RTSEffect* marker)
 {
     if (marker != nullptr) marker->AddReference();
-    if (mDefaultMarker != nullptr) mDefaultMarker->Release();
+    DropDefaultMarker();
     mDefaultMarker = marker;
+}
+
+void ZVGraphicalGoalManager::DropDefaultMarker()
+{
+    if (mDefaultMarker == nullptr) return;
+    if (mDefaultMediaLoaded)
+        mDefaultMarker->UnloadMedia(gModelManager, gTextureManager, gSoundClassManager, gSoundManager);
+    mDefaultMediaLoaded = false;
+    mDefaultMarker->Release();
+    mDefaultMarker = nullptr;
 }
 
 void ZVGraphicalGoalManager::ReleaseClocks()
@@ -60,8 +78,7 @@ void ZVGraphicalGoalManager::RemoveAllMarkers(ZVFXManager* effects)
         table->clear();
     }
     ReleaseClocks();
-    if (mDefaultMarker != nullptr) mDefaultMarker->Release();
-    mDefaultMarker = nullptr;
+    DropDefaultMarker();
 }
 
 size_t ZVGraphicalGoalManager::GetMarkerCount() const

@@ -65,8 +65,9 @@ public:
     ZVGraphicalGoalManager& operator=(const ZVGraphicalGoalManager&) = delete;
     virtual ~ZVGraphicalGoalManager();
 
-    // The default marker class by name (one reference held); a missing class
-    // leaves no default.
+    // The default marker class by name (one reference held, and its media
+    // while the program has a model manager); a missing class leaves no
+    // default.
     void LoadDefaultMarker(RTSEffectManager* cache, const UWideString& name);
     // For tests and a class made elsewhere: one reference is taken.
     void SetDefaultMarker(RTSEffect* marker);
@@ -90,6 +91,7 @@ private:
     // false when the marker is gone.
     bool MoveMarker(ZVFXManager& effects, uint32_t id, const GE3DPoint& at, uint32_t counter);
     void ReleaseClocks();
+    void DropDefaultMarker();
 
     Table mTableA;
     Table mTableB;
@@ -98,4 +100,8 @@ private:
     // One clock per marker class (each holds one reference on its class).
     std::map<RTSEffect*, std::pair<uint32_t, uint32_t>> mAnimation;
     RTSEffect* mDefaultMarker = nullptr;
+    bool mDefaultMediaLoaded = false;
 };
+
+// The markers of the running game: the local player's selection.
+ZVGoalMarkerSource& ZVGetWorldGoalMarkerSource();

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <thread>
+
+#include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 #include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/effects/RTSEffect.h"
@@ -251,6 +257,37 @@ TEST(FXSortingGovernorTest, ASwitchIsDecidedAtACheckAndMadeWhenTheCameraMoves)
     manager.SetSortingGovernorEnabled(false);
     manager.RunSortingGovernor(30000, 10.0f, moved, false);
     EXPECT_EQ(manager.GetSortingGovernor().mWantedMode, 0u);
+}
+
+std::atomic<int> gRebuilds{0};
+std::atomic<int> gRefreshes{0};
+
+TEST(FXQualityChangeTest, ANewDetailLevelRebuildsUnitEffectsUnderTheWorldsWriteLock)
+{
+    ZVFXManager::sRebuildUnitEffects = [] { ++gRebuilds; };
+    ZVFXManager::sRefreshForests = [] { ++gRefreshes; };
+    ZVFXManager manager;
+    ZVFXManager::Settings settings;
+    settings.mGraphicsQuality = 80; // detail level 2
+    manager.SetSettings(settings);
+    // No map yet, then the same level: nothing.
+    manager.OnGraphicsQualityChanged(50, 1);
+    manager.SetMap(40);
+    manager.OnGraphicsQualityChanged(90, 2);
+    EXPECT_EQ(gRebuilds.load(), 0);
+    // While the simulation reads the world, the rebuild waits for it.
+    TSReadWriteLock* world = gWorld.GetLock();
+    ASSERT_NE(world, nullptr);
+    world->ReadLock();
+    std::thread options([&] { manager.OnGraphicsQualityChanged(50, 1); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(gRebuilds.load(), 0);
+    world->ReadUnlock();
+    options.join();
+    EXPECT_EQ(gRebuilds.load(), 1);
+    EXPECT_EQ(gRefreshes.load(), 1);
+    ZVFXManager::sRebuildUnitEffects = nullptr;
+    ZVFXManager::sRefreshForests = nullptr;
 }
 
 } // namespace
