@@ -46,7 +46,11 @@ void ZVEffectInstance::SetUnits(uint32_t primaryUnitID, uint32_t secondaryUnitID
 
 ZVUnit* ZVEffectInstance::GetUnit(uint32_t which) const
 {
-    const uint32_t id = which == 0 ? mPrimaryUnitID : which == 1 ? mSecondaryUnitID : kNone;
+    return FindUnit(which == 0 ? mPrimaryUnitID : which == 1 ? mSecondaryUnitID : kNone);
+}
+
+ZVUnit* ZVEffectInstance::FindUnit(uint32_t id)
+{
     if (id == kNone || id == 0) return nullptr;
     if (sFindUnit != nullptr) return sFindUnit(id);
     return dynamic_cast<ZVUnit*>(gWorld.GetUnit(id));

@@ -54,6 +54,8 @@ public:
     // The base record, then the two unit ids and the three attachment values.
     long Save(FSFile& file) const override;
     long Load(uint32_t major, uint32_t minor, FSFile& file) override;
+    // A unit by id (null for none or one that is gone).
+    static ZVUnit* FindUnit(uint32_t id);
     // How the instance finds a unit by id (tests install their own; without
     // one the world's units are asked).
     static inline ZVUnit* (*sFindUnit)(uint32_t id) = nullptr;

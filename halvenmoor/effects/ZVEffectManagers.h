@@ -4,7 +4,10 @@
 // effect it is asked to create fails with the id -1.
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "corvane/file/FSRestorable.h"
@@ -16,6 +19,7 @@
 
 class GE3DPoint;
 class ZVEffectInstance;
+class RTSEffectManager;
 
 // Effect ids: -1 is "no effect".
 inline constexpr int32_t kzvNoEffect = -1;
@@ -135,6 +139,33 @@ public:
     long Load(uint32_t major, uint32_t minor, FSFile& file) override;
     uint32_t GetCursorEffectID() const { return mCursorEffectID; }
 
+    // ---- cursor effects ----
+    // For every mouse pointer (index, image name) the class "cursor_" and
+    // the name's part after its last backslash, when the cache has one (one
+    // reference each). The program's pointers come from the mouse-pointer
+    // table.
+    void LoadCursorEffects(RTSEffectManager* cache, const std::vector<std::pair<uint32_t, std::string>>& pointers);
+    void LoadCursorEffects(RTSEffectManager* cache);
+    void ReleaseCursorEffects();
+    size_t GetCursorEffectClassCount() const;
+    // The mouse pointer changed: the running cursor effect goes; the new
+    // pointer's class (when it has one and the scale is above 0) starts at
+    // once where the cursor points.
+    void SetCursorEffect(uint32_t pointer, float scale);
+    // The cursor effect sits on that unit while it exists (0xFFFFFFFF: it
+    // follows the cursor again).
+    void SetCursorEffectUnit(uint32_t unitID);
+    uint32_t GetCursorEffectUnit() const { return mCursorUnitID; }
+    // Places the cursor effect: on its unit, else at the map point under the
+    // cursor (a height at or below 0 becomes 0).
+    void UpdateCursorEffect(const GE3DPoint& mapPoint);
+    // Where the cursor points on the map, asked once a frame by the build
+    // (the game view installs it; without it the effect stays where it is).
+    static inline bool (*sCursorMapPoint)(GE3DPoint& out) = nullptr;
+    // After a game is loaded: the instances find their classes again and a
+    // cursor effect saved with the game goes (the pointer starts it anew).
+    long ResolveAfterLoad(RTSEffectManager* cache);
+
     // After the options applied a new "Graphics Quality" (the manager's
     // settings already hold it), with the quality and detail level from
     // before: when the detail level changed, every unit's standing effects
@@ -188,6 +219,9 @@ private:
     ZVEffectInstance* MakeInstance(const Attachment& attachment);
 
     std::unique_ptr<ZVFXRegions> mRegionTable;
+    std::map<uint32_t, RTSEffect*> mCursorEffectClasses;
+    uint32_t mCursorUnitID = kNoEffectID;
+    GE3DPoint mCursorPoint{0.0f, 0.0f, 0.0f};
     std::vector<RTSEffectInstance*> mMapWideEffectInstances;
     SortingGovernor mSortingGovernor;
     uint32_t mCursorEffectID = kNoEffectID;

@@ -8,7 +8,10 @@
 #include "halvenmoor/render/ZVEffectTileCounts.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/effects/RTSEffectManager.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVMousePointers.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 
@@ -18,10 +21,103 @@ ZVFXManager::ZVFXManager()
     mSettings.mGraphicsQuality = gRegistrySettings.mGraphicsQuality;
     mSettings.mMovieMode = gRegistrySettings.mMovieMode;
     SetLimitEnabledFromSettings();
+    LoadCursorEffects(gEffectClassManager);
+}
+
+void ZVFXManager::LoadCursorEffects(RTSEffectManager* cache)
+{
+    std::vector<std::pair<uint32_t, std::string>> pointers;
+    const size_t count = ZVGetMousePointerCount();
+    for (size_t n = 0; n < count; ++n) {
+        ZVDMousePointers record;
+        if (ZVGetMousePointerRecord(uint32_t(n), record)) pointers.emplace_back(uint32_t(n), record.mName);
+    }
+    LoadCursorEffects(cache, pointers);
+}
+
+void ZVFXManager::LoadCursorEffects(RTSEffectManager* cache,
+                                    const std::vector<std::pair<uint32_t, std::string>>& pointers)
+{
+    if (cache == nullptr) return;
+    for (const auto& [index, image] : pointers) {
+        const size_t slash = image.find_last_of('\\');
+        const std::string tail = slash == std::string::npos ? image : image.substr(slash + 1);
+        if (tail.empty()) continue;
+        RTSEffect* effect = cache->GetEffect(UWideString(("cursor_" + tail).c_str()));
+        if (effect == nullptr) continue;
+        std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+        RTSEffect*& slot = mCursorEffectClasses[index];
+        if (slot != nullptr) slot->Release();
+        slot = effect; // the cache handed out this reference
+    }
+}
+
+void ZVFXManager::ReleaseCursorEffects()
+{
+    std::map<uint32_t, RTSEffect*> classes;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+        classes.swap(mCursorEffectClasses);
+    }
+    for (auto& [index, effect] : classes)
+        if (effect != nullptr) effect->Release();
+}
+
+size_t ZVFXManager::GetCursorEffectClassCount() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    return mCursorEffectClasses.size();
+}
+
+void ZVFXManager::SetCursorEffect(uint32_t pointer, float scale)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    if (mCursorEffectID != kNoEffectID) RemoveEffectInstance(mCursorEffectID);
+    mCursorEffectID = kNoEffectID;
+    auto it = mCursorEffectClasses.find(pointer);
+    if (it == mCursorEffectClasses.end() || it->second == nullptr || !(scale > 0.0f) || !std::isfinite(scale)) return;
+    const uint32_t id = CreateEffect(it->second, GE3DPoint(0.0f, 0.0f, 0.0f), scale, 1.0f);
+    if (id == kNoEffectID) return;
+    mCursorEffectID = id;
+    AddPendingEffectInstances();
+    UpdateCursorEffect(mCursorPoint);
+}
+
+void ZVFXManager::SetCursorEffectUnit(uint32_t unitID)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    mCursorUnitID = unitID;
+}
+
+void ZVFXManager::UpdateCursorEffect(const GE3DPoint& mapPoint)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    if (std::isfinite(mapPoint.GetX()) && std::isfinite(mapPoint.GetY()) && std::isfinite(mapPoint.GetZ()))
+        mCursorPoint = mapPoint;
+    if (mCursorEffectID == kNoEffectID) return;
+    RTSEffectInstancePackage* package = FindEffectInstance(mCursorEffectID, true);
+    if (package == nullptr || package->mEffectInstances.empty()) return;
+    auto* first = static_cast<ZVEffectInstance*>(package->mEffectInstances[0]);
+    GE3DPoint at = mCursorPoint;
+    if (mCursorUnitID != kNoEffectID) {
+        if (const ZVUnit* unit = ZVEffectInstance::FindUnit(mCursorUnitID)) at = unit->GetPosition3D();
+    }
+    if (!(at.GetZ() > 0.0f)) at = GE3DPoint(at.GetX(), at.GetY(), 0.0f);
+    first->mLocalPosition = at;
+    first->UpdatePlacement();
+}
+
+long ZVFXManager::ResolveAfterLoad(RTSEffectManager* cache)
+{
+    const long result = ResolveEffectInstancesAfterLoad(cache);
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    if (mCursorEffectID != kNoEffectID) RemoveEffectInstance(mCursorEffectID);
+    return result;
 }
 
 ZVFXManager::~ZVFXManager()
 {
+    ReleaseCursorEffects();
     RemoveAllEffectInstances();
     ClearDrawSets();
     mRegionTable.reset();
@@ -82,6 +178,11 @@ size_t ZVFXManager::GetMapWideInstanceCount() const
 long ZVFXManager::BuildDrawSets()
 {
     std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    if (mCursorEffectID != kNoEffectID) {
+        GE3DPoint at = mCursorPoint;
+        if (sCursorMapPoint != nullptr && sCursorMapPoint(at)) UpdateCursorEffect(at);
+        else if (mCursorUnitID != kNoEffectID) UpdateCursorEffect(mCursorPoint);
+    }
     if (!mRegionTable) return RTSEffectInstanceManager::BuildDrawSets();
     BeginDrawBuild();
     AddPendingEffectInstances();

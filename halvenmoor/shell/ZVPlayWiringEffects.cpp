@@ -17,6 +17,7 @@
 #include "corvane/sound/SESMInstanceNode.h"
 #include "corvane/sound/SESample.h"
 #include "corvane/sound/SESoundManager.h"
+#include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/RTSEffectDrawing.h"
@@ -33,6 +34,7 @@
 #include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
@@ -686,6 +688,16 @@ ZVEventEffectSink& ZVGetFXEventEffectSink()
 {
     static FXEventEffectSink sink;
     return sink;
+}
+
+void ZVSetGameMousePointer(uint32_t pointer, float scale)
+{
+    ZVSetMousePointer(pointer);
+    // The world's lock keeps its effect manager from going meanwhile.
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    if (ZVFXManager* fx = gWorld.GetFXManager()) fx->SetCursorEffect(pointer, scale);
+    if (lock != nullptr) lock->ReadUnlock();
 }
 
 bool ZVGetWorldEffectArea(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1)

@@ -53,6 +53,10 @@ uint32_t ZVFXPlaySound(const UWideString& name);
 // local player's units).
 ZVEventEffectSink& ZVGetFXEventEffectSink();
 
+// The in-game form's pointer change: the pointer, then its cursor effect at
+// that scale in the world's effect manager (the form's setMousePointer).
+void ZVSetGameMousePointer(uint32_t pointer, float scale);
+
 // The tiles of the last frame's visible area (the terrain's visible region,
 // or the tiles around the camera's ground point until the terrain has one);
 // false when there is none (no game, or a camera that does not look down).
