@@ -118,6 +118,20 @@ public:
                            const Attachment& attachment = {});
     RTSEffectInstance* CreateEffectInstance() override;
 
+    // Effects of the user interface, made whatever the view (only "Show
+    // Blood" is asked) with a new id, joined by id: one of an animated menu
+    // scene, one of a model of a scene (with a value), and one of the
+    // interface's manager (with a velocity). The id, or kNoEffectID.
+    uint32_t CreateUIEffect(RTSEffect* effect, const GE3DPoint& position, float scale, float timeScale, void* scene);
+    uint32_t CreateUIEffect(RTSEffect* effect, const GE3DPoint& position, float scale, float timeScale, void* model,
+                            uint32_t value);
+    uint32_t CreateUIEffect(RTSEffect* effect, const GE3DPoint& position, const GEVector& velocity, float scale,
+                            float timeScale, void* manager);
+    // A child of an interface instance: the emitter's id and package.
+    void CreateUIEffectChild(RTSEffectInstancePackage* package, uint32_t id, RTSEffect* effect,
+                             const GE3DPoint& position, const GEVector& velocity, float scale, float timeScale,
+                             void* first, void* second, uint32_t value);
+
     // Whether an effect of the class may start at the point.
     bool CanPlaceEffect(const RTSEffect* effect, const GE3DPoint& position) const;
     // 0 below a quality of 5, 1 up to 74, 2 from 75.
@@ -216,6 +230,9 @@ public:
 private:
     // The next id (the counter wraps past the "no effect" id to 1).
     uint32_t TakeID();
+    uint32_t MakeUIEffect(RTSEffectInstancePackage* package, uint32_t id, RTSEffect* effect,
+                          const GE3DPoint& position, const GEVector& velocity, float scale, float timeScale,
+                          void* first, void* second, uint32_t value);
     ZVEffectInstance* MakeInstance(const Attachment& attachment);
 
     std::unique_ptr<ZVFXRegions> mRegionTable;

@@ -11,6 +11,7 @@
 #include "halvenmoor/effects/RTSEffectManager.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVMousePointers.h"
+#include "halvenmoor/uishell/ZVUIEffectInstance.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
@@ -412,6 +413,47 @@ void ZVFXManager::CreateChildEffect(RTSEffectInstancePackage* package, uint32_t 
         return;
     }
     QueueEffectInstance(instance, id, package, true);
+}
+
+uint32_t ZVFXManager::MakeUIEffect(RTSEffectInstancePackage* package, uint32_t id, RTSEffect* effect,
+                                   const GE3DPoint& position, const GEVector& velocity, float scale, float timeScale,
+                                   void* first, void* second, uint32_t value)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    if (effect == nullptr) return kNoEffectID;
+    if (!mSettings.mShowBlood && effect->mOptional) return kNoEffectID;
+    if (id == kNoEffectID) id = TakeID();
+    auto* instance = new ZVUIEffectInstance(*this, first, second, value);
+    instance->Initialize(id, effect, position, velocity, scale, timeScale);
+    QueueEffectInstance(instance, id, package, true);
+    return id;
+}
+
+uint32_t ZVFXManager::CreateUIEffect(RTSEffect* effect, const GE3DPoint& position, float scale, float timeScale,
+                                     void* scene)
+{
+    return MakeUIEffect(nullptr, kNoEffectID, effect, position, GEVector(0.0f, 0.0f, 0.0f), scale, timeScale,
+                        nullptr, scene, 0);
+}
+
+uint32_t ZVFXManager::CreateUIEffect(RTSEffect* effect, const GE3DPoint& position, float scale, float timeScale,
+                                     void* model, uint32_t value)
+{
+    return MakeUIEffect(nullptr, kNoEffectID, effect, position, GEVector(0.0f, 0.0f, 0.0f), scale, timeScale, model,
+                        nullptr, value);
+}
+
+uint32_t ZVFXManager::CreateUIEffect(RTSEffect* effect, const GE3DPoint& position, const GEVector& velocity,
+                                     float scale, float timeScale, void* manager)
+{
+    return MakeUIEffect(nullptr, kNoEffectID, effect, position, velocity, scale, timeScale, nullptr, manager, 0);
+}
+
+void ZVFXManager::CreateUIEffectChild(RTSEffectInstancePackage* package, uint32_t id, RTSEffect* effect,
+                                      const GE3DPoint& position, const GEVector& velocity, float scale,
+                                      float timeScale, void* first, void* second, uint32_t value)
+{
+    MakeUIEffect(package, id, effect, position, velocity, scale, timeScale, first, second, value);
 }
 
 uint32_t ZVFXManager::TakeID()

@@ -16,6 +16,7 @@
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/ZVEffectInstance.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/uishell/ZVUIEffectInstance.h"
 #include "halvenmoor/units/ZVUnit.h"
 
 namespace {
@@ -288,6 +289,52 @@ TEST(FXQualityChangeTest, ANewDetailLevelRebuildsUnitEffectsUnderTheWorldsWriteL
     EXPECT_EQ(gRefreshes.load(), 1);
     ZVFXManager::sRebuildUnitEffects = nullptr;
     ZVFXManager::sRefreshForests = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST(FXUIEffectsTest, InterfaceEffectsAreMadeWithoutAViewAndTheirChildrenKeepTheirValues)
+{
+    ZVFXManager manager; // no visible area: no world effect would be made
+    RTSEffect* glow = new RTSEffect();
+    glow->mLifetime = {100000, 0};
+    glow->mEmitter = 1;
+    glow->mEndless = 1;
+    glow->mEmitInterval = {100, 100, 0, 0, kCurveConstant};
+    auto* spark = new RTSEffect();
+    spark->mLifetime = {100000, 0};
+    spark->SetParent(glow);
+    glow->AddChild(spark);
+    spark->Dereference();
+    int scene = 0, model = 0;
+    const uint32_t a = manager.CreateUIEffect(glow, GE3DPoint(1.0f, 2.0f, 3.0f), 1.0f, 1.0f, &scene);
+    const uint32_t b = manager.CreateUIEffect(glow, GE3DPoint(1.0f, 2.0f, 3.0f), 1.0f, 1.0f, &model, 7u);
+    EXPECT_EQ(b, a + 1);
+    manager.UpdateEffectInstances(100.0f, 100);
+    for (uint32_t id : {a, b}) {
+        RTSEffectInstancePackage* package = manager.FindEffectInstance(id, true);
+        ASSERT_NE(package, nullptr);
+        ASSERT_GE(package->mEffectInstances.size(), 2u);
+        for (RTSEffectInstance* i : package->mEffectInstances) {
+            auto* ui = dynamic_cast<ZVUIEffectInstance*>(i);
+            ASSERT_NE(ui, nullptr);
+            EXPECT_EQ(ui->GetID(), id);
+            EXPECT_EQ(ui->GetSecond(), id == a ? static_cast<void*>(&scene) : nullptr);
+            EXPECT_EQ(ui->GetFirst(), id == b ? static_cast<void*>(&model) : nullptr);
+            EXPECT_EQ(ui->GetValue(), id == b ? 7u : 0u);
+        }
+    }
+    // Optional classes follow "Show Blood" as the world's do.
+    ZVFXManager::Settings settings;
+    settings.mShowBlood = false;
+    manager.SetSettings(settings);
+    glow->mOptional = 1;
+    EXPECT_EQ(manager.CreateUIEffect(glow, GE3DPoint(), GEVector(1.0f, 0.0f, 0.0f), 1.0f, 1.0f, &scene),
+              ZVFXManager::kNoEffectID);
+    manager.RemoveAllEffectInstances();
+    glow->Release();
 }
 
 } // namespace
