@@ -409,6 +409,7 @@ uint32_t RTSEffectInstanceManager::RemoveEffectInstances(RTSEIMRemoveEffectsScre
 
 void RTSEffectInstanceManager::SetInstanceLimitFromFrameRate(float framesPerSecond, uint32_t graphicsQuality)
 {
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
     const float f = std::clamp(std::isfinite(framesPerSecond) ? framesPerSecond : 10.0f, 10.0f, 40.0f);
     const float q = float(std::min<uint32_t>(graphicsQuality, 100));
     const float factor = (100.0f - q) * 0.01f * (1.0f - 0.25f) + 0.25f;
@@ -596,44 +597,59 @@ void RTSEffectInstanceManager::ClearDrawSets()
     mDrawnCount = 0;
 }
 
+void RTSEffectInstanceManager::BeginDrawBuild()
+{
+    ++mDrawStamp;
+    mBatches.Clear();
+    mDrawnCount = 0;
+}
+
+bool RTSEffectInstanceManager::UpdateLazyForDrawing(RTSEffectInstance* instance)
+{
+    const RTSEffect* effect = instance->GetEffect();
+    if (effect == nullptr || effect->mUpdateKind != 2 || instance->mLastUpdateStamp == mClock.mUpdateStamp ||
+        instance->mFinishQueued)
+        return true;
+    const float since = float(mClock.mCurrentTime - instance->mLastUpdateTime);
+    if ((instance->mAge > instance->mDuration && !effect->mEndless) ||
+        instance->Update(since) == RTSEffectInstance::kFinished) {
+        QueueFinished(instance);
+        instance->mLastDrawStamp = mDrawStamp;
+        return false;
+    }
+    instance->mLastUpdateStamp = mClock.mUpdateStamp;
+    instance->mLastUpdateTime = mClock.mCurrentTime;
+    return true;
+}
+
+bool RTSEffectInstanceManager::FileForDrawing(RTSEffectInstance* instance)
+{
+    if (instance->mLastDrawStamp == mDrawStamp) return false;
+    instance->mLastDrawStamp = mDrawStamp;
+    if (instance->IsVisible() && mBatches.Add(*instance, mSortedContainers) == 0) {
+        ++mDrawnCount;
+        return true;
+    }
+    return false;
+}
+
 long RTSEffectInstanceManager::BuildDrawSets()
 {
     std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
-    ++mDrawStamp;
-    mBatches.Clear();
-    uint32_t drawn = 0;
-    auto file = [&](RTSEffectInstance* instance) {
-        if (instance->mLastDrawStamp == mDrawStamp) return;
-        if (instance->IsVisible() && mBatches.Add(*instance, mSortedContainers) == 0) ++drawn;
-        instance->mLastDrawStamp = mDrawStamp;
-    };
+    BeginDrawBuild();
     for (size_t p = mEveryTickPackages.size(); p-- > 0;)
         for (size_t i = mEveryTickPackages[p]->mEffectInstances.size(); i-- > 0;)
-            file(mEveryTickPackages[p]->mEffectInstances[i]);
+            FileForDrawing(mEveryTickPackages[p]->mEffectInstances[i]);
     for (size_t p = mLazyPackages.size(); p-- > 0;) {
         RTSEffectInstancePackage* package = mLazyPackages[p];
         for (size_t i = package->mEffectInstances.size(); i-- > 0;) {
             RTSEffectInstance* instance = package->mEffectInstances[i];
-            const RTSEffect* effect = instance->GetEffect();
-            if (effect != nullptr && effect->mUpdateKind == 2 && instance->mLastUpdateStamp != mClock.mUpdateStamp &&
-                !instance->mFinishQueued) {
-                const float since = float(mClock.mCurrentTime - instance->mLastUpdateTime);
-                if ((instance->mAge > instance->mDuration && !effect->mEndless) ||
-                    instance->Update(since) == RTSEffectInstance::kFinished) {
-                    QueueFinished(instance);
-                    instance->mLastDrawStamp = mDrawStamp;
-                    continue;
-                }
-                instance->mLastUpdateStamp = mClock.mUpdateStamp;
-                instance->mLastUpdateTime = mClock.mCurrentTime;
-            }
-            file(instance);
+            if (UpdateLazyForDrawing(instance)) FileForDrawing(instance);
         }
     }
     for (auto& [key, queue] : mTimedPackages)
         for (RTSEffectInstancePackage* package : queue)
-            for (size_t i = package->mEffectInstances.size(); i-- > 0;) file(package->mEffectInstances[i]);
-    mDrawnCount = drawn;
+            for (size_t i = package->mEffectInstances.size(); i-- > 0;) FileForDrawing(package->mEffectInstances[i]);
     return 0;
 }
 

@@ -141,7 +141,18 @@ public:
     size_t GetPendingCount() const;
     size_t GetPackageCount() const;
 
+    bool GetSortedContainers() const { return mSortedContainers; }
+
 protected:
+    // The pieces of a build for a manager that walks its instances its own
+    // way (the lock held): a new draw round with empty batches; a lazy
+    // instance brought up to date as the build does (false when it finished:
+    // it is queued as finished then); one instance filed once a round when
+    // it is visible (true when filed and counted as drawn).
+    void BeginDrawBuild();
+    bool UpdateLazyForDrawing(RTSEffectInstance* instance);
+    bool FileForDrawing(RTSEffectInstance* instance);
+
     mutable std::recursive_mutex mCriticalSection;
     // The next effect id (from 1; saved with the game).
     uint32_t mEffectIDCounter = 1;

@@ -8,8 +8,11 @@
 #include "corvane/sound/SESample.h"
 #include "corvane/sound/SESoundManager.h"
 #include "halvenmoor/effects/RTSSound.h"
+#include "corvane/file/FSFile.h"
 #include "halvenmoor/render/ZVEffectTileCounts.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 std::atomic<uint32_t> gSoundsStarted{0};
@@ -25,8 +28,91 @@ void ZVEffectInstance::EmitChild(uint32_t childIndex, float scaleFactor, const G
 {
     RTSEffect* effect = GetEffect();
     if (effect == nullptr || childIndex >= effect->mChildren.size()) return;
+    const ZVFXManager::Attachment attachment{mPrimaryUnitID, mSecondaryUnitID, mTagPointIndex, mAttachPartKey,
+                                             mAttachPointIndex};
     mManager.CreateChildEffect(GetPackage(), GetID(), effect->mChildren[childIndex], mWorldPosition, velocity,
-                               mScale * scaleFactor, mTimeScale);
+                               mScale * scaleFactor, mTimeScale, attachment);
+}
+
+void ZVEffectInstance::SetUnits(uint32_t primaryUnitID, uint32_t secondaryUnitID, uint32_t tagPointIndex,
+                                uint32_t attachPartKey, uint32_t attachPointIndex)
+{
+    mPrimaryUnitID = primaryUnitID;
+    mSecondaryUnitID = secondaryUnitID;
+    mTagPointIndex = tagPointIndex;
+    mAttachPartKey = attachPartKey;
+    mAttachPointIndex = attachPointIndex;
+}
+
+ZVUnit* ZVEffectInstance::GetUnit(uint32_t which) const
+{
+    return FindUnit(which == 0 ? mPrimaryUnitID : which == 1 ? mSecondaryUnitID : kNone);
+}
+
+ZVUnit* ZVEffectInstance::FindUnit(uint32_t id)
+{
+    if (id == kNone || id == 0) return nullptr;
+    if (sFindUnit != nullptr) return sFindUnit(id);
+    return dynamic_cast<ZVUnit*>(gWorld.GetUnit(id));
+}
+
+void ZVEffectInstance::GetUnitAttachmentPoint(uint32_t which, GE3DPoint& out)
+{
+    const ZVUnit* unit = GetUnit(which);
+    if (unit == nullptr || unit->GetTileX() == krtsNoTile || unit->GetTileY() == krtsNoTile) return;
+    const GE3DPoint& at = unit->GetPosition3D();
+    if (std::isfinite(at.GetX()) && std::isfinite(at.GetY()) && std::isfinite(at.GetZ())) out = at;
+}
+
+bool ZVEffectInstance::IsUnitDestroyed(uint32_t which)
+{
+    const uint32_t id = which == 0 ? mPrimaryUnitID : mSecondaryUnitID;
+    if (id == kNone || id == 0) return false;
+    const ZVUnit* unit = GetUnit(which);
+    return unit == nullptr || !unit->GetIsValid() || unit->mHitPoints <= 0;
+}
+
+bool ZVEffectInstance::IsUnitHealed(uint32_t which)
+{
+    const ZVUnit* unit = GetUnit(which);
+    const RTSEffect* effect = GetEffect();
+    if (unit == nullptr || effect == nullptr) return false;
+    const int32_t most = unit->GetMaxHitPoints();
+    if (most <= 0) return false;
+    return float(unit->mHitPoints) / float(most) >= effect->mHealthThreshold;
+}
+
+bool ZVEffectInstance::IsVisible()
+{
+    const RTSEffect* effect = GetEffect();
+    if (effect == nullptr) return false;
+    if (effect->mAttached && mPrimaryUnitID != kNone && mPrimaryUnitID != 0) {
+        const ZVUnit* unit = GetUnit(0);
+        if (unit == nullptr || unit->GetTileX() == krtsNoTile || unit->GetTileY() == krtsNoTile) return false;
+    }
+    return true;
+}
+
+long ZVEffectInstance::Save(FSFile& file) const
+{
+    long result = RTSEffectInstance::Save(file);
+    for (uint32_t v : {mPrimaryUnitID, mSecondaryUnitID, mTagPointIndex, mAttachPartKey, mAttachPointIndex})
+        if (result == 0) result = file.Write(static_cast<unsigned int>(v));
+    return result;
+}
+
+long ZVEffectInstance::Load(uint32_t major, uint32_t minor, FSFile& file)
+{
+    long result = RTSEffectInstance::Load(major, minor, file);
+    uint32_t values[5] = {kNone, kNone, kNone, kNone, kNone};
+    for (uint32_t& v : values) {
+        if (result != 0) break;
+        unsigned int x = 0;
+        result = file.Read(x);
+        if (result == 0) v = x;
+    }
+    if (result == 0) SetUnits(values[0], values[1], values[2], values[3], values[4]);
+    return result;
 }
 
 bool ZVEffectInstance::IsInViewArea()
@@ -74,6 +160,7 @@ void ZVEffectInstance::ReleaseResources()
 {
     if (mCellColumn != -1 || mCellRow != -1) mManager.RemoveFromRegions(this, mCellColumn, mCellRow);
     mCellColumn = mCellRow = -1;
+    mManager.RemoveMapWideInstance(this);
     RTSEffectInstance::ReleaseResources();
 }
 
@@ -89,6 +176,7 @@ void ZVEffectInstance::OnAddedToPackage()
         gEffectTileCounts.Raise(mCountedTileX, mCountedTileY);
     }
     mManager.RaiseActiveCount();
+    if (effect->mPlacement != 0) mManager.AddMapWideInstance(this);
     mCounted = true;
 }
 
@@ -99,5 +187,6 @@ void ZVEffectInstance::OnRemovedFromPackage()
     if (effect->mInstanceCount > 0) --effect->mInstanceCount;
     if (effect->mTileLimit != 0) gEffectTileCounts.Lower(mCountedTileX, mCountedTileY);
     mManager.LowerActiveCount();
+    if (effect->mPlacement != 0) mManager.RemoveMapWideInstance(this);
     mCounted = false;
 }

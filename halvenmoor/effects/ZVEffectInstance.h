@@ -7,6 +7,7 @@
 #include "halvenmoor/effects/RTSEffectInstance.h"
 
 class ZVFXManager;
+class ZVUnit;
 
 class ZVEffectInstance : public RTSEffectInstance {
 public:
@@ -28,6 +29,42 @@ public:
     void StopSound() override;
     // Sounds effects started since the program began.
     static uint32_t GetSoundsStarted();
+
+    // ---- the units an effect belongs to ----
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    // The source (a burning building, a firing soldier) and the second unit
+    // (the target of a shot) are kept by id and looked up in the world each
+    // time they are asked for: a unit that is gone is simply not found, and
+    // no thread that ends an effect touches a unit's reference count.
+    void SetUnits(uint32_t primaryUnitID, uint32_t secondaryUnitID, uint32_t tagPointIndex, uint32_t attachPartKey,
+                  uint32_t attachPointIndex);
+    // 0: the source, 1: the second unit; null without one or once it is gone.
+    ZVUnit* GetUnit(uint32_t which) const;
+    // Where the unit's effects sit: its position (the attachment values
+    // choose a point on its model once the unit's model data can answer).
+    // Nothing without the unit or while it is off the map.
+    void GetUnitAttachmentPoint(uint32_t which, GE3DPoint& out) override;
+    // A unit named and no longer found, at no hit points or no longer valid.
+    bool IsUnitDestroyed(uint32_t which) override;
+    // Hit points at or above the class's threshold of the maximum.
+    bool IsUnitHealed(uint32_t which) override;
+    // An attached effect whose unit is off the map (garrisoned, carried) or
+    // gone is not drawn.
+    bool IsVisible() override;
+    // The base record, then the two unit ids and the three attachment values.
+    long Save(FSFile& file) const override;
+    long Load(uint32_t major, uint32_t minor, FSFile& file) override;
+    // A unit by id (null for none or one that is gone).
+    static ZVUnit* FindUnit(uint32_t id);
+    // How the instance finds a unit by id (tests install their own; without
+    // one the world's units are asked).
+    static inline ZVUnit* (*sFindUnit)(uint32_t id) = nullptr;
+
+    uint32_t mPrimaryUnitID = kNone;
+    uint32_t mSecondaryUnitID = kNone;
+    uint32_t mTagPointIndex = kNone;
+    uint32_t mAttachPartKey = kNone;
+    uint32_t mAttachPointIndex = kNone;
 
     // The region cell the instance is filed in (-1, -1: none yet).
     int32_t mCellColumn = -1;

@@ -17,6 +17,7 @@
 #include "corvane/sound/SESMInstanceNode.h"
 #include "corvane/sound/SESample.h"
 #include "corvane/sound/SESoundManager.h"
+#include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/RTSEffectDrawing.h"
@@ -33,10 +34,14 @@
 #include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
 #include "halvenmoor/uishell/ZVUIB3DFXManager.h"
+#include "halvenmoor/unitclasses/ZVEventEffects.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/uishell/ZVUIB3DScene.h"
 #include "halvenmoor/uishell/ZVUIB3DSceneDrawer.h"
 #include "halvenmoor/uishell/ZVUIB3DScenePainter.h"
@@ -326,6 +331,11 @@ void CollectWorldEffects()
             const float across = static_cast<float>(std::max(map->GetSizeX(), map->GetSizeY()));
             RTSEffectSetMapDiagonal((across - 2.0f) * 1.41421356f);
         }
+        // Depth sorting follows the measured frame rate.
+        GERasterizer* rasterizer = gRasterizer;
+        const unsigned long screen = graphics != nullptr ? graphics->GetScreenIndex() : 0;
+        const float fps = rasterizer != nullptr ? rasterizer->GetFramesPerSecond(screen) : 0.0f;
+        if (fps > 0.0f) fx->RunSortingGovernor(Milliseconds(), fps, gFrameViewport.GetCamera().GetPosition(), false);
         fx->BuildDrawSets();
         gWorldEffectsInFrame = fx->GetDrawnCount();
         std::lock_guard<std::mutex> lock(gViewLock);
@@ -457,47 +467,6 @@ void ReleaseEffectClassesAndScenes(bool)
     p.mMadeSoundClasses = false;
 }
 
-// The effects of a unit's descriptor attachment started at a point (the
-// impact of a scattering shot).
-void CreateAttachmentEffectAt(const RTSUnitDescriptor& descriptor, uint32_t attachment, const GE3DPoint& point)
-{
-    if (attachment >= descriptor.mEffectAttachments.size()) return;
-    const UWideString& name = descriptor.mEffectAttachments[attachment].mEffectName;
-    if (name.GetLength() > 0) ZVStartWorldEffect(name, point);
-}
-
-// A sound attachment of a descriptor played once at a point, as loud and
-// as far to the side as the listener hears it there.
-void PlayAttachmentSoundAt(const RTSUnitDescriptor& descriptor, uint32_t attachment, const GE3DPoint& point)
-{
-    SESoundManager* engine = gSoundManager;
-    if (engine == nullptr || gSoundClassManager == nullptr || attachment >= descriptor.mSoundAttachments.size())
-        return;
-    const UWideString& name = descriptor.mSoundAttachments[attachment].mSoundName;
-    if (name.GetLength() == 0) return;
-    float volume = 0.0f, pan = 0.0f, distance = 0.0f;
-    ZVSoundObjectMedia::GetPositionalParameters(point, 4.0f, volume, pan, distance);
-    if (!(volume > 0.0f)) return;
-    RTSSound* sound = gSoundClassManager->GetSound(name);
-    if (sound == nullptr) return;
-    {
-        Installed& p = Pieces();
-        std::lock_guard<std::mutex> lock(p.mStartedLock);
-        if (std::find(p.mStartedSounds.begin(), p.mStartedSounds.end(), sound) == p.mStartedSounds.end()) {
-            sound->LoadSample(engine);
-            p.mStartedSounds.push_back(sound);
-        } else {
-            sound->Release();
-        }
-    }
-    const uint32_t sample = sound->GetSampleID();
-    if (sample == RTSSound::kNoSample) return;
-    SESoundDescription description(sample);
-    description.mVolume = sound->mVolume * volume;
-    description.mPan = pan;
-    engine->Play(description);
-}
-
 // A point heard from the listener: the volume scaled, the pan, the plain
 // pitch.
 void ProjectForLocalView(const GE3DPoint& point, float baseVolume, float& volume, float& pan, float& pitch)
@@ -541,8 +510,8 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
     ZVROTerrain::sUpdateEffects = CollectWorldEffectsOncePerFrame;
     ZVROUserInterface::sDrawEffects = DrawWorldEffectLayerWithCamera;
     // Where the units' impact effects and sounds are made and heard.
-    ZVUnitClass::sCreateEffectAt = CreateAttachmentEffectAt;
-    ZVUnitClass::sPlaySoundAt = PlayAttachmentSoundAt;
+    ZVUnitClass::sCreateEffectAt = ZVFXCreateEffectAt;
+    ZVUnitClass::sPlaySoundAt = ZVFXPlaySoundAt;
     ZVUnitClass::sProjectForLocalView = ProjectForLocalView;
 
     // The ambient sound plays in the game only.
@@ -602,25 +571,168 @@ void ZVRemoveEffectsAndSound()
     }
 }
 
-uint32_t ZVStartWorldEffect(const UWideString& name, const GE3DPoint& at)
+namespace {
+
+// A class of the data with its media loaded, held by the play wiring until
+// it goes (one reference and one media use each); null when there is none.
+RTSEffect* StartedClass(const UWideString& name)
 {
-    ZVFXManager* fx = gWorld.GetFXManager();
     RTSEffectManager* cache = gEffectClassManager;
-    if (fx == nullptr || cache == nullptr) return ZVFXManager::kNoEffectID;
+    if (cache == nullptr || name.GetLength() == 0) return nullptr;
     RTSEffect* effect = cache->GetEffect(name);
-    if (effect == nullptr) return ZVFXManager::kNoEffectID;
-    {
-        Installed& p = Pieces();
-        std::lock_guard<std::mutex> lock(p.mStartedLock);
-        if (std::find(p.mStarted.begin(), p.mStarted.end(), effect) == p.mStarted.end()) {
-            effect->LoadMedia(gModelManager, gTextureManager, gSoundClassManager, gSoundManager, false);
-            p.mStarted.push_back(effect);
-        } else {
-            effect->Release();
-        }
+    if (effect == nullptr) return nullptr;
+    Installed& p = Pieces();
+    std::lock_guard<std::mutex> lock(p.mStartedLock);
+    if (std::find(p.mStarted.begin(), p.mStarted.end(), effect) == p.mStarted.end()) {
+        effect->LoadMedia(gModelManager, gTextureManager, gSoundClassManager, gSoundManager, false);
+        p.mStarted.push_back(effect);
+    } else {
+        effect->Release();
     }
     // The instances keep their own references on the class.
-    return fx->CreateEffect(effect, at, 1.0f, 1.0f);
+    return effect;
+}
+
+// A sound definition with its sample loaded, held the same way.
+RTSSound* StartedSound(const UWideString& name)
+{
+    RTSSoundManager* cache = gSoundClassManager;
+    if (cache == nullptr || name.GetLength() == 0) return nullptr;
+    RTSSound* sound = cache->GetSound(name);
+    if (sound == nullptr) return nullptr;
+    Installed& p = Pieces();
+    std::lock_guard<std::mutex> lock(p.mStartedLock);
+    if (std::find(p.mStartedSounds.begin(), p.mStartedSounds.end(), sound) == p.mStartedSounds.end()) {
+        sound->LoadSample(gSoundManager);
+        p.mStartedSounds.push_back(sound);
+    } else {
+        sound->Release();
+    }
+    return sound;
+}
+
+const RTSUnitDescriptor::EffectAttachment* EffectAttachmentOf(const RTSUnitDescriptor& descriptor, uint32_t n)
+{
+    return n < descriptor.mEffectAttachments.size() ? &descriptor.mEffectAttachments[n] : nullptr;
+}
+
+} // namespace
+
+uint32_t ZVStartWorldEffect(const UWideString& name, const GE3DPoint& at)
+{
+    return ZVStartWorldEffect(name, at, 1.0f, 1.0f, ZVEffectAttachment{});
+}
+
+uint32_t ZVStartWorldEffect(const UWideString& name, const GE3DPoint& at, float scale, float timeScale,
+                            const ZVEffectAttachment& units)
+{
+    ZVFXManager* fx = gWorld.GetFXManager();
+    if (fx == nullptr) return ZVFXManager::kNoEffectID;
+    RTSEffect* effect = StartedClass(name);
+    if (effect == nullptr) return ZVFXManager::kNoEffectID;
+    return fx->CreateEffect(effect, at, scale, timeScale, units);
+}
+
+uint32_t ZVStartUnitEffect(const UWideString& name, float scale, float timeScale, const ZVEffectAttachment& units)
+{
+    ZVFXManager* fx = gWorld.GetFXManager();
+    if (fx == nullptr) return ZVFXManager::kNoEffectID;
+    RTSEffect* effect = StartedClass(name);
+    if (effect == nullptr) return ZVFXManager::kNoEffectID;
+    return fx->CreateEffectOnUnit(effect, scale, timeScale, units);
+}
+
+void ZVFXCreateEffectAt(const RTSUnitDescriptor& descriptor, uint32_t attachment, const GE3DPoint& point)
+{
+    const RTSUnitDescriptor::EffectAttachment* a = EffectAttachmentOf(descriptor, attachment);
+    if (a == nullptr) return;
+    ZVStartWorldEffect(a->mEffectName, point, a->mScale, 1.0f, ZVEffectAttachment{});
+}
+
+int32_t ZVFXCreateUnitEffect(const RTSUnitDescriptor& descriptor, uint32_t attachment, ZVUnit& unit, ZVUnit* other,
+                             float size, float timeFactor, bool atOther)
+{
+    const RTSUnitDescriptor::EffectAttachment* a = EffectAttachmentOf(descriptor, attachment);
+    if (a == nullptr) return -1;
+    ZVEffectAttachment units;
+    units.mPrimaryUnitID = atOther && other != nullptr ? other->GetID() : unit.GetID();
+    if (other != nullptr) units.mSecondaryUnitID = atOther ? unit.GetID() : other->GetID();
+    const float scale = a->mScale * (std::isfinite(size) && size > 0.0f ? size : 1.0f);
+    const float time = std::isfinite(timeFactor) && timeFactor > 0.0f ? timeFactor : 1.0f;
+    const uint32_t id = ZVStartUnitEffect(a->mEffectName, scale, time, units);
+    return id == ZVFXManager::kNoEffectID || id > uint32_t(INT32_MAX) ? -1 : int32_t(id);
+}
+
+uint32_t ZVFXPlaySound(const UWideString& name)
+{
+    SESoundManager* engine = gSoundManager;
+    RTSSound* sound = StartedSound(name);
+    if (engine == nullptr || sound == nullptr) return kseNone;
+    const uint32_t sample = sound->GetSampleID();
+    if (sample == RTSSound::kNoSample) return kseNone;
+    SESoundDescription description(sample);
+    description.mVolume = sound->mVolume;
+    // Event sounds are one-shots: they finish by themselves.
+    description.mLooping = false;
+    return engine->Play(description);
+}
+
+// Played once at a point, as loud and as far to the side as the listener
+// hears it there.
+void ZVFXPlaySoundAt(const RTSUnitDescriptor& descriptor, uint32_t attachment, const GE3DPoint& point)
+{
+    SESoundManager* engine = gSoundManager;
+    if (engine == nullptr || attachment >= descriptor.mSoundAttachments.size()) return;
+    float volume = 0.0f, pan = 0.0f, distance = 0.0f;
+    ZVSoundObjectMedia::GetPositionalParameters(point, 4.0f, volume, pan, distance);
+    if (!(volume > 0.0f)) return;
+    RTSSound* sound = StartedSound(descriptor.mSoundAttachments[attachment].mSoundName);
+    if (sound == nullptr) return;
+    const uint32_t sample = sound->GetSampleID();
+    if (sample == RTSSound::kNoSample) return;
+    SESoundDescription description(sample);
+    description.mVolume = sound->mVolume * volume;
+    description.mPan = pan;
+    description.mLooping = false;
+    engine->Play(description);
+}
+
+namespace {
+
+class FXEventEffectSink final : public ZVEventEffectSink {
+public:
+    int32_t CreateEffect(const RTSUnitDescriptor& descriptor, uint32_t attachment, ZVUnit& unit, ZVUnit* other,
+                         float size, float timeFactor, bool atOther) override
+    {
+        return ZVFXCreateUnitEffect(descriptor, attachment, unit, other, size, timeFactor, atOther);
+    }
+    void PlaySound(const RTSUnitDescriptor& descriptor, uint32_t attachment, ZVUnit& unit, uint32_t,
+                   bool ownerOnly) override
+    {
+        // An owner-only sound is heard only by the unit's owner.
+        if (ownerOnly && (unit.GetOwner() == nullptr || unit.GetOwner() != gWorld.GetPlayer(gWorld.mLocalPlayer)))
+            return;
+        if (attachment < descriptor.mSoundAttachments.size())
+            ZVFXPlaySound(descriptor.mSoundAttachments[attachment].mSoundName);
+    }
+};
+
+} // namespace
+
+ZVEventEffectSink& ZVGetFXEventEffectSink()
+{
+    static FXEventEffectSink sink;
+    return sink;
+}
+
+void ZVSetGameMousePointer(uint32_t pointer, float scale)
+{
+    ZVSetMousePointer(pointer);
+    // The world's lock keeps its effect manager from going meanwhile.
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    if (ZVFXManager* fx = gWorld.GetFXManager()) fx->SetCursorEffect(pointer, scale);
+    if (lock != nullptr) lock->ReadUnlock();
 }
 
 bool ZVGetWorldEffectArea(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1)

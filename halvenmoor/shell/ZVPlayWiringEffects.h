@@ -10,7 +10,11 @@
 #include "corvane/util/UWideString.h"
 
 class GE3DPoint;
+class RTSUnitDescriptor;
+class ZVEventEffectSink;
+class ZVUnit;
 class ZVUserInterface;
+struct ZVEffectAttachment;
 
 // The caches of effect classes and sound definitions and the menu scenes'
 // services and drawer: at screen start-up, once the display is active and
@@ -28,6 +32,30 @@ void ZVRemoveEffectsAndSound();
 // world's effect manager, its media loaded; the effect id, or 0xFFFFFFFF
 // when there is no class or no manager.
 uint32_t ZVStartWorldEffect(const UWideString& name, const GE3DPoint& at);
+// The same with a scale, a time scale and the units it belongs to.
+uint32_t ZVStartWorldEffect(const UWideString& name, const GE3DPoint& at, float scale, float timeScale,
+                            const ZVEffectAttachment& units);
+// A class started at its source unit's attachment point (the unit found by
+// id in the world); the id, or 0xFFFFFFFF.
+uint32_t ZVStartUnitEffect(const UWideString& name, float scale, float timeScale, const ZVEffectAttachment& units);
+
+// What the units' impact and event effects and sounds go through: a
+// descriptor's effect attachment started at a point (the signature of the
+// unit classes' effect hook), on a unit (at the other unit instead when
+// atOther; -1 when nothing was made), and a sound attachment or a named
+// sound definition played once through the engine (0xFFFFFFFF: none).
+void ZVFXCreateEffectAt(const RTSUnitDescriptor& descriptor, uint32_t attachment, const GE3DPoint& point);
+int32_t ZVFXCreateUnitEffect(const RTSUnitDescriptor& descriptor, uint32_t attachment, ZVUnit& unit, ZVUnit* other,
+                             float size, float timeFactor, bool atOther);
+void ZVFXPlaySoundAt(const RTSUnitDescriptor& descriptor, uint32_t attachment, const GE3DPoint& point);
+uint32_t ZVFXPlaySound(const UWideString& name);
+// The unit events' sink over the two above (owner-only sounds only for the
+// local player's units).
+ZVEventEffectSink& ZVGetFXEventEffectSink();
+
+// The in-game form's pointer change: the pointer, then its cursor effect at
+// that scale in the world's effect manager (the form's setMousePointer).
+void ZVSetGameMousePointer(uint32_t pointer, float scale);
 
 // The tiles of the last frame's visible area (the terrain's visible region,
 // or the tiles around the camera's ground point until the terrain has one);

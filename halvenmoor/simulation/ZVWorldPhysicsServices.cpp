@@ -1,5 +1,7 @@
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 
+#include <cmath>
+
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NESynchronousClient.h"
 #include "corvane/network/NESynchronousServer.h"
@@ -64,7 +66,14 @@ uint32_t ZVWorldPhysicsServices::GetZoneChecksum() const
 
 void ZVWorldPhysicsServices::UpdateEffects(float elapsedMs, uint32_t nowMs)
 {
-    if (ZVFXManager* effects = mWorld.GetFXManager()) effects->UpdateEffectInstances(elapsedMs, nowMs);
+    ZVFXManager* effects = mWorld.GetFXManager();
+    if (effects == nullptr) return;
+    // Shown only: the markers of this machine's selection (no checksum or
+    // decision reads an effect or its id).
+    if (ZVEffectManager* kept = mWorld.GetEffectManager())
+        kept->GetGoalMarkers().Update(*effects, ZVGetWorldGoalMarkerSource(),
+                                      std::isfinite(elapsedMs) && elapsedMs > 0.0f ? uint32_t(elapsedMs) : 0);
+    effects->UpdateEffectInstances(elapsedMs, nowMs);
 }
 
 uint32_t ZVWorldPhysicsServices::GetPlayersChecksum(uint32_t) const

@@ -104,7 +104,10 @@ void ZVWorld::Clear()
     mWindSystem.Reset();
     if (mEnvironmentManager) mEnvironmentManager->SetWeatherEnabled(false);
     mEnvironmentManager.Reset();
-    if (mEffectManager) mEffectManager->RemoveAllEffects();
+    if (mEffectManager) {
+        mEffectManager->RemoveAllEffects();
+        mEffectManager->GetGoalMarkers().RemoveAllMarkers(mFXManager.Get());
+    }
 
     // A fresh effect-instance manager, except while the program ends.
     mFXManager.Reset();

@@ -17,7 +17,9 @@
 #include "halvenmoor/calamities/ZVPCalamityHelper.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/effects/RTSEffectManager.h"
 #include "halvenmoor/effects/ZVMusicManager.h"
+#include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/orders/ZVUUClassValues.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
@@ -523,6 +525,16 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
         state.mFXManager = nullptr;
     }
     const uint32_t side = map != nullptr ? map->GetWidth() : 0;
+    // The effects of the new map are filed by its cells.
+    if (ZVFXManager* fx = GetFXManager()) {
+        fx->SetMap(side);
+        fx->SetLimitEnabledFromSettings();
+    }
+    // Entry 25 of the effect names marks the selected units' goals.
+    if (ZVEffectManager* kept = GetEffectManager()) {
+        const std::vector<std::string> names = ZVDNewGfxEffects::GetNames();
+        if (names.size() > 25) kept->GetGoalMarkers().LoadDefaultMarker(gEffectClassManager, UWideString(names[25].c_str()));
+    }
     RTSWindParameters wind{6, state.mRandomMapSeed, 0.5f, 0.2f, 0.5f, -6.0f, 6.0f, 8.0f, 20.0f};
     SetWindSystem(side != 0 ? new RTSWindSystem(side, side, 4.5f, wind) : nullptr);
     SetTerrainEffectManager(state.mTerrainEffectManager);

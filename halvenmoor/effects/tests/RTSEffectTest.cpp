@@ -20,6 +20,7 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/file/FSPath.h"
 #include "halvenmoor/effects/RTSEffectManager.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
 
 namespace fs = std::filesystem;
 
@@ -614,6 +615,39 @@ TEST_F(EffectCacheTest, EmptyingTheCacheFreesParentsAndChildren)
     mCache->RemoveAllEffects();
     EXPECT_EQ(mCache->GetCount(), 0u);
     // Nothing leaks: the sanitizer's leak check covers the three nodes.
+}
+
+TEST_F(EffectCacheTest, TheMousePointersCursorEffectFollowsTheCursorAndGoesWithThePointer)
+{
+    Owned cursor;
+    cursor->mEndless = 1;
+    cursor->mIgnoreView = 1;
+    Write("cursor_move", *cursor);
+    {
+        ZVFXManager manager;
+        manager.SetVisibleArea(0, 0, 20, 20);
+        manager.LoadCursorEffects(mCache, {{3, "Cursors\\move"}, {4, "Cursors\\plain"}, {5, "move"}});
+        EXPECT_EQ(manager.GetCursorEffectClassCount(), 2u); // no "cursor_plain"
+        manager.SetCursorEffect(3, 1.0f);
+        const uint32_t id = manager.GetCursorEffectID();
+        ASSERT_NE(id, ZVFXManager::kNoEffectID);
+        manager.UpdateCursorEffect(GE3DPoint(5.0f, 6.0f, -2.0f));
+        RTSEffectInstancePackage* package = manager.FindEffectInstance(id, true);
+        ASSERT_NE(package, nullptr);
+        EXPECT_FLOAT_EQ(package->mEffectInstances[0]->mLocalPosition.GetX(), 5.0f);
+        EXPECT_FLOAT_EQ(package->mEffectInstances[0]->mLocalPosition.GetZ(), 0.0f);
+        // A pointer without a class, or a scale of 0: only the old one goes.
+        manager.SetCursorEffect(4, 1.0f);
+        EXPECT_EQ(manager.GetCursorEffectID(), ZVFXManager::kNoEffectID);
+        EXPECT_EQ(manager.FindEffectInstance(id, true), nullptr);
+        manager.SetCursorEffect(5, 0.0f);
+        EXPECT_EQ(manager.GetCursorEffectID(), ZVFXManager::kNoEffectID);
+        manager.SetCursorEffect(5, 2.0f);
+        EXPECT_NE(manager.GetCursorEffectID(), ZVFXManager::kNoEffectID);
+        EXPECT_EQ(manager.GetInstanceCount(), 1u);
+    }
+    // The manager gave its classes back: the last user's release removed it.
+    EXPECT_EQ(mCache->GetCount(), 0u);
 }
 
 } // namespace

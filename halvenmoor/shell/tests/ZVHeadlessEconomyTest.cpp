@@ -61,6 +61,9 @@
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/effects/RTSEffect.h"
+#include "halvenmoor/effects/RTSEffectManager.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
@@ -443,6 +446,59 @@ TEST_F(HeadlessEconomy, ATownCentreTrainsVillagersAndAdvancesTheEpoch)
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_GT(runs[0].size(), 100u);
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+// Effects are shown only: runs whose effect manager sees the whole map (at
+// "Graphics Quality" 100, and at 50 where the classes are made), with smoke
+// on the villagers and the selected centre's markers kept each tick, step
+// exactly as the headless run.
+TEST_F(HeadlessEconomy, EffectsSeenOverTheWholeMapChangeNoChecksum)
+{
+    auto* cache = new RTSEffectManager(mPath);
+    std::vector<std::vector<uint32_t>> runs;
+    uint32_t madeAtFifty = 0;
+    for (int32_t quality : {-1, 100, 50}) {
+        SCOPED_TRACE(quality);
+        Begin(4242, 1);
+        const std::vector<ZVComplexUnit*> centres = Units(kTownCentreClass);
+        ASSERT_EQ(centres.size(), 1u);
+        Send({Select({centres[0]->GetID()})});
+        for (int32_t item : {kTrainVillager, kTrainVillager, kAdvanceToSix})
+            centres[0]->QueueProductionItem(item, false, true);
+        ZVFXManager* fx = gWorld.GetFXManager();
+        ASSERT_NE(fx, nullptr);
+        if (quality >= 0) {
+            ZVFXManager::Settings settings = fx->GetSettings();
+            settings.mGraphicsQuality = quality;
+            fx->SetSettings(settings);
+            fx->SetVisibleArea(0, 0, 0, 0);
+        }
+        RTSEffect* smoke = cache->GetEffect(UWideString("smoke"));
+        ASSERT_NE(smoke, nullptr);
+        uint32_t step = 0;
+        runs.push_back(RunUntil(
+            [&] {
+                if (quality >= 0 && ++step % 25 == 0)
+                    for (ZVComplexUnit* villager : Units(kVillagerClass)) {
+                        ZVEffectAttachment on;
+                        on.mPrimaryUnitID = villager->GetID();
+                        fx->CreateEffectOnUnit(smoke, 1.0f, 1.0f, on);
+                    }
+                if (quality == 50) madeAtFifty = std::max(madeAtFifty, fx->GetInstanceCount());
+                return Epoch() == 6;
+            },
+            4000));
+        smoke->Release();
+        EXPECT_EQ(Epoch(), 6);
+        End();
+    }
+    cache->RemoveAllEffects();
+    delete cache;
+    EXPECT_GT(madeAtFifty, 0u);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_GT(runs[0].size(), 100u);
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0], runs[2]);
 }
 
 // At the population limit the second villager waits while the other town
