@@ -11,6 +11,7 @@
 #include "corvane/ui/UIFormRecord.h"
 #include "halvenmoor/hud/ZVHUDCatalogue.h"
 #include "halvenmoor/hud/ZVUIBGenericBackground.h"
+#include "halvenmoor/hud/ZVUIBMapBackground.h"
 #include "halvenmoor/hud/ZVUICAnimationControl.h"
 #include "halvenmoor/hud/ZVUICPing.h"
 #include "halvenmoor/uishell/ZVUIB3DScene.h"
@@ -96,6 +97,7 @@ void ZVEnterCatalogueRows()
     ZVEnterSceneCatalogueRows();
     ZVEnterSmallControlRows();
     ZVEnterPanelCatalogueRows();
+    ZVEnterMapBackgroundRows();
     ZVEnterAnimatedControlRows();
 }
 
