@@ -12,6 +12,7 @@
 #include "halvenmoor/hud/ZVHUDCatalogue.h"
 #include "halvenmoor/hud/ZVUIBGenericBackground.h"
 #include "halvenmoor/hud/ZVUIBMapBackground.h"
+#include "halvenmoor/hud/ZVUICSpellIcon.h"
 #include "halvenmoor/hud/ZVUICAnimationControl.h"
 #include "halvenmoor/hud/ZVUICPing.h"
 #include "halvenmoor/uishell/ZVUIB3DScene.h"
@@ -98,6 +99,7 @@ void ZVEnterCatalogueRows()
     ZVEnterSmallControlRows();
     ZVEnterPanelCatalogueRows();
     ZVEnterMapBackgroundRows();
+    ZVEnterSpellIconRows();
     ZVEnterAnimatedControlRows();
 }
 
