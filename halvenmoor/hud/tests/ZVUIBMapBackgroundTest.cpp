@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,40 @@ TEST_F(MapBackgroundLoadTest, AMissingOrDamagedPictureReturnsItsErrorAndLeavesNo
             for (unsigned long r = 0; r < background.GetNumberRows(); ++r) {
                 EXPECT_EQ(background.GetBackgroundBitmap(c, r)->GetTexture(), nullptr) << name;
             }
+        }
+    }
+}
+
+TEST_F(MapBackgroundLoadTest, CellsEqualPillowsCropsOfItsOwnPicture)
+{
+    if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "python3-pil is not installed";
+    }
+    const std::string command = "/usr/bin/python3 " MAP_CELLS_ORACLE_SCRIPT " " + mRoot + " 600 300";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ZVUIBMapBackground background(7, UWideString("picture.tga"), UILayoutUtility(), nullptr, 0, true);
+    background.SetScreen(&mScreen);
+    ASSERT_EQ(background.LoadBackground(), 0);
+    ASSERT_EQ(background.GetNumberColumns() * background.GetNumberRows(), 6u);
+    for (uint32_t column = 0; column < 3; ++column) {
+        for (uint32_t row = 0; row < 2; ++row) {
+            std::ifstream in(mRoot + "/cell_" + std::to_string(column) + "_" + std::to_string(row) + ".rgba",
+                             std::ios::binary);
+            std::vector<unsigned char> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            ASSERT_EQ(expected.size(), 256u * 256u * 4u);
+            GESurface* s = background.GetBackgroundBitmap(column, row)->GetTexture()->GetSurface();
+            ASSERT_EQ(s->Lock(), 0);
+            const unsigned char* bytes = s->GetMemoryAddress();
+            int wrong = 0;
+            for (uint32_t y = 0; y < 256; ++y) {
+                for (uint32_t x = 0; x < 256; ++x) {
+                    const unsigned char* p = bytes + y * s->GetBytesPerRow() + x * 4; // B, G, R, A
+                    const unsigned char* e = expected.data() + (y * 256 + x) * 4;       // R, G, B, A
+                    wrong += (p[2] != e[0] || p[1] != e[1] || p[0] != e[2] || p[3] != e[3]) ? 1 : 0;
+                }
+            }
+            s->Unlock();
+            EXPECT_EQ(wrong, 0) << "cell " << column << "," << row;
         }
     }
 }
