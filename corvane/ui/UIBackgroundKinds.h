@@ -129,6 +129,13 @@ public:
     // A texture the program gives one cell; the cell draws it in place of its
     // file's while it has one.
     void SetBitmapTexture(GETexture* texture, unsigned long column, unsigned long row);
+    // The texel size of one cell, for cells whose textures the program gives
+    // (the cells' files are not asked then).
+    void SetCellSize(unsigned long width, unsigned long height)
+    {
+        mCellWidth = width;
+        mCellHeight = height;
+    }
 
 private:
     void ReleaseCells();

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "corvane/graphics/GE3DPoint.h"
 
@@ -24,10 +26,19 @@ struct ZVCalamityClass {
     int32_t mKind = 0;
     // A special cast handler of the caster's class runs the cast instead.
     uint32_t mHandler = 0;
+    // The string ids of its explanation: basic and advanced help.
+    int32_t mHelpStringID = 0;
+    int32_t mAdvancedHelpStringID = 0;
     bool DeliversInMelee() const
     {
         return mDeliveryKind == 1 || mDeliveryKind == 5 || mDeliveryKind == 11 || mDeliveryKind == 25;
     }
+};
+
+// A zone power's explanation: basic and advanced help string ids.
+struct ZVZonePowerRecord {
+    int32_t mHelpStringID = 0;
+    int32_t mAdvancedHelpStringID = 0;
 };
 
 // One cast as the manager receives it.
@@ -58,6 +69,12 @@ public:
     const ZVCalamityClass* GetCalamityClass(uint32_t type) const;
     void SetCalamityClass(const ZVCalamityClass& calamityClass) { mClasses[calamityClass.mType] = calamityClass; }
     void ClearCalamityClasses() { mClasses.clear(); }
+    // The zone-power table, by power index; null outside it.
+    const ZVZonePowerRecord* GetZonePower(uint32_t index) const
+    {
+        return index < mZonePowers.size() ? &mZonePowers[index] : nullptr;
+    }
+    void SetZonePowers(std::vector<ZVZonePowerRecord> powers) { mZonePowers = std::move(powers); }
 
     // The casts; true when the calamity started (it then counts as active).
     bool CastGlobalCalamity(uint32_t type, uint32_t casterID, uint32_t playerNumber);
@@ -71,5 +88,6 @@ private:
     bool Cast(const ZVCalamityCast& cast);
 
     std::map<uint32_t, ZVCalamityClass> mClasses;
+    std::vector<ZVZonePowerRecord> mZonePowers;
     unsigned mActiveCount = 0;
 };

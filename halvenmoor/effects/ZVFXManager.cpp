@@ -423,8 +423,11 @@ uint32_t ZVFXManager::MakeUIEffect(RTSEffectInstancePackage* package, uint32_t i
     if (effect == nullptr) return kNoEffectID;
     if (!mSettings.mShowBlood && effect->mOptional) return kNoEffectID;
     if (id == kNoEffectID) id = TakeID();
-    auto* instance = new ZVUIEffectInstance(*this, first, second, value);
-    instance->Initialize(id, effect, position, velocity, scale, timeScale);
+    // A scene model carries it (at its node), or it stays where it starts;
+    // the scene or manager that asks keeps nothing of it.
+    (void)second;
+    auto* instance = new ZVUIEffectInstance(*this, id, effect, position, velocity, static_cast<ZVUIB3DModel*>(first),
+                                            nullptr, scale, timeScale, value);
     QueueEffectInstance(instance, id, package, true);
     return id;
 }

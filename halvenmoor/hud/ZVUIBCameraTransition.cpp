@@ -5,6 +5,7 @@
 
 #include "corvane/ui/UIForm.h"
 #include "halvenmoor/uishell/ZVUIB3DScene.h"
+#include "halvenmoor/world/ZVCameraControl.h"
 
 namespace {
 
@@ -39,6 +40,21 @@ void ZVUIBCameraTransition::StartTransition(unsigned long elapsed)
         }
         mKeys[i].mTime = t;
         mKeys[i].mRate = rate;
+        if (mCameraControl != nullptr) {
+            // Refused (and left out) while the camera's input is locked.
+            ZVCCScriptWaypoint waypoint;
+            waypoint.mFocus = GEVector(mKeys[i].mPoint.GetX(), mKeys[i].mPoint.GetY(), mKeys[i].mPoint.GetZ());
+            waypoint.mLookAt = GEVector(mKeys[i].mLookAt.GetX(), mKeys[i].mLookAt.GetY(), mKeys[i].mLookAt.GetZ());
+            waypoint.mFieldOfView = mKeys[i].mFieldOfView;
+            waypoint.mTime = t;
+            waypoint.mSpeed = rate;
+            mCameraControl->AddPathWaypoint(waypoint);
+        }
+    }
+    if (mCameraControl != nullptr) {
+        // Stops the camera's other scripted motion and plays the path from
+        // its first waypoint.
+        mCameraControl->StartPath();
     }
     UIFTransition::StartTransition(elapsed);
 }

@@ -9,6 +9,7 @@
 #include "corvane/graphics/GE3DPoint.h"
 #include "corvane/ui/UIFTransition.h"
 
+class ZVCameraControl;
 class ZVUIB3DScene;
 
 struct ZVUIBCameraKey {
@@ -26,7 +27,12 @@ public:
 
     // Appends a key; the path length grows by its distance from the last.
     void AddKey(const ZVUIBCameraKey& key);
-    // Times the keys by their share of the path length and starts the clock.
+    // The camera control the flight drives (null: none; the keys are only
+    // timed).
+    void SetCameraControl(ZVCameraControl* control) { mCameraControl = control; }
+    // Times the keys by their share of the path length, hands them to the
+    // camera control as its path (a waypoint stands at its key's point) and
+    // starts the path there, then starts the clock.
     void StartTransition(unsigned long elapsed) override;
     // The clock, then the controls' fade: 0 until 90 %, then up to 1.
     long CopyData() override;
@@ -40,6 +46,7 @@ public:
 
 private:
     ZVUIB3DScene* mScene;
+    ZVCameraControl* mCameraControl = nullptr;
     std::vector<ZVUIBCameraKey> mKeys;
     float mPathLength = 0.0f;
 };

@@ -932,6 +932,26 @@ long ZVUIB3DScene::DrawBackground(const GERectangle&)
     return 0;
 }
 
+// The reflection step of the frame (after the shadows): the models flagged
+// for it are drawn once more, mirrored, inside the stencilled pond, with
+// the frame's lights off; then the scene's fog state and lighting return.
+void ZVUIB3DScene::DrawReflections(ZVUIB3DSceneDrawer& drawer)
+{
+    ZVUIB3DSceneServices* services = gSceneServices;
+    if (services == nullptr || !services->GetRenderReflections() || !drawer.BeginReflections()) {
+        return;
+    }
+    for (auto& m : mModels) {
+        if (m->mReflection) {
+            drawer.DrawReflection(*this, *m);
+        }
+    }
+    drawer.EndReflections(*this);
+    if (mLighting) {
+        drawer.ApplyLighting(*mLighting);
+    }
+}
+
 void ZVUIB3DScene::DrawFrame(uint32_t now)
 {
     ZVUIB3DSceneDrawer* drawer = gSceneDrawer;
@@ -1013,17 +1033,7 @@ void ZVUIB3DScene::DrawFrame(uint32_t now)
         if (queued) {
             drawer->DrawShadows(mFrameShadowColor, mFrameShadowIntensity);
         }
-        if (services != nullptr && services->GetRenderReflections() && drawer->BeginReflections()) {
-            for (auto& m : mModels) {
-                if (m->mReflection) {
-                    drawer->DrawReflection(*this, *m);
-                }
-            }
-            drawer->EndReflections(*this);
-            if (mLighting) {
-                drawer->ApplyLighting(*mLighting);
-            }
-        }
+        DrawReflections(*drawer);
     }
     if (mDuration > 0 && services != nullptr) {
         for (const ZVUIB3DEffectPosition& t : mTimedEffects) {

@@ -259,6 +259,7 @@ private:
     bool GetTagPointAttribute(const ZVXmlNode& e, const char* name, GE3DPoint& out) const;
     bool GetCoordinateAttributes(const ZVXmlNode& e, GE3DPoint& point) const;
     void DrawFrame(uint32_t now);
+    void DrawReflections(ZVUIB3DSceneDrawer& drawer);
 
     std::vector<ZVUIB3DEffectPosition> mTimedEffects;
     std::vector<void*> mEffectClasses;

@@ -1,33 +1,68 @@
 #pragma once
-// The user interface's effect instance: an effect of a menu scene, of a
-// model in a scene or of the interface itself, made by the game effect
-// manager's CreateUIEffect. It keeps two pointers and a value for whoever
-// made it, is always in view (a scene shows all it has), and its children
-// are made by the same operation with its own id, package and kept values.
+// An effect instance shown on a user-interface screen: it follows a form's
+// mouse pointer (in the UI plane: origin at the screen centre, x to the
+// right, z up, one unit a pixel) or a node of a menu scene's model, or
+// stays where it started. Its children keep its attachment. It loads its
+// class's media while it lives. Owned by its effect manager like every
+// instance; the effects' creation for screens makes it.
 
 #include <cstdint>
 
-#include "halvenmoor/effects/RTSEffectInstance.h"
+#include "corvane/graphics/GE3DPoint.h"
+#include "halvenmoor/effects/ZVEffectInstance.h"
 
+class UIForm;
 class ZVFXManager;
+class ZVUIB3DModel;
 
-class ZVUIEffectInstance : public RTSEffectInstance {
+class ZVUIEffectInstance : public ZVEffectInstance {
 public:
-    ZVUIEffectInstance(ZVFXManager& manager, void* first, void* second, uint32_t value);
+    // Loads the class's media, places the instance where its attachment is
+    // (the start point when it has none) and sets it up there.
+    ZVUIEffectInstance(ZVFXManager& manager, uint32_t id, RTSEffect* effect, const GE3DPoint& start,
+                       const GEVector& velocity, ZVUIB3DModel* sceneObject, UIForm* form, float scale,
+                       float timeScale, uint32_t node);
 
+    // Makes one and queues it on the manager under the id (the queue takes
+    // the reference). Null for no class.
+    static ZVUIEffectInstance* Create(ZVFXManager& manager, uint32_t id, RTSEffect* effect, const GE3DPoint& start,
+                                      ZVUIB3DModel* sceneObject, UIForm* form, float scale, uint32_t node);
+
+    // Where the attachment is now: a scene model's node (taken through the
+    // model's transformation; unless useModel asks for the start point), the
+    // form's mouse pointer, or the start point.
+    void GetCurrentPosition(bool useModel, GE3DPoint& out) const;
+
+    // A child of the same attachment at the instance's place, scaled by the
+    // instance's scale; skipped for an optional class while optional
+    // effects are off.
     void EmitChild(uint32_t childIndex, float scaleFactor, const GEVector& velocity) override;
+    // The screens show every effect they make.
     bool IsInViewArea() override { return true; }
+    void UpdatePlacement() override {}
+    // The base's resting instances follow their attachment through this.
+    void GetUnitAttachmentPoint(uint32_t, GE3DPoint& at) override { GetCurrentPosition(false, at); }
+    // Unloads the class's media, then the base's end.
+    void ReleaseResources() override;
 
-    void* GetFirst() const { return mFirst; }
-    void* GetSecond() const { return mSecond; }
-    uint32_t GetValue() const { return mValue; }
+    ZVUIB3DModel* GetSceneObject() const { return mSceneObject; }
+    UIForm* GetForm() const { return mForm; }
+    uint32_t GetNode() const { return mNode; }
+    const GE3DPoint& GetStartPosition() const { return mStartPosition; }
+
+    // The point of a model's node in the model's own space at its current
+    // animation frame (the scene's drawer knows the model); unset or false:
+    // the model's origin.
+    static inline bool (*sModelNodePoint)(const ZVUIB3DModel& model, uint32_t node, GE3DPoint& out) = nullptr;
 
 protected:
-    ~ZVUIEffectInstance() override = default;
+    ~ZVUIEffectInstance() override;
 
 private:
-    ZVFXManager& mManager;
-    void* mFirst;
-    void* mSecond;
-    uint32_t mValue;
+    ZVFXManager& mUIManager;
+    ZVUIB3DModel* mSceneObject;
+    UIForm* mForm;
+    uint32_t mNode;
+    GE3DPoint mStartPosition;
+    RTSEffect* mMediaEffect = nullptr; // the class whose media this instance loaded
 };

@@ -11,6 +11,8 @@
 #include "corvane/ui/UIFormRecord.h"
 #include "halvenmoor/hud/ZVHUDCatalogue.h"
 #include "halvenmoor/hud/ZVUIBGenericBackground.h"
+#include "halvenmoor/hud/ZVUIBMapBackground.h"
+#include "halvenmoor/hud/ZVUICSpellIcon.h"
 #include "halvenmoor/hud/ZVUICAnimationControl.h"
 #include "halvenmoor/hud/ZVUICPing.h"
 #include "halvenmoor/uishell/ZVUIB3DScene.h"
@@ -96,6 +98,8 @@ void ZVEnterCatalogueRows()
     ZVEnterSceneCatalogueRows();
     ZVEnterSmallControlRows();
     ZVEnterPanelCatalogueRows();
+    ZVEnterMapBackgroundRows();
+    ZVEnterSpellIconRows();
     ZVEnterAnimatedControlRows();
 }
 

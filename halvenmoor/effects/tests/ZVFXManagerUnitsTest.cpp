@@ -16,6 +16,7 @@
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/ZVEffectInstance.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/uishell/ZVUIB3DScene.h"
 #include "halvenmoor/uishell/ZVUIEffectInstance.h"
 #include "halvenmoor/units/ZVUnit.h"
 
@@ -308,7 +309,9 @@ TEST(FXUIEffectsTest, InterfaceEffectsAreMadeWithoutAViewAndTheirChildrenKeepThe
     spark->SetParent(glow);
     glow->AddChild(spark);
     spark->Dereference();
-    int scene = 0, model = 0;
+    int scene = 0;
+    ZVUIB3DScene menuScene(1, UWideString("none"), UILayoutUtility(), nullptr, 0, true);
+    ZVUIB3DModel model(menuScene);
     const uint32_t a = manager.CreateUIEffect(glow, GE3DPoint(1.0f, 2.0f, 3.0f), 1.0f, 1.0f, &scene);
     const uint32_t b = manager.CreateUIEffect(glow, GE3DPoint(1.0f, 2.0f, 3.0f), 1.0f, 1.0f, &model, 7u);
     EXPECT_EQ(b, a + 1);
@@ -321,9 +324,8 @@ TEST(FXUIEffectsTest, InterfaceEffectsAreMadeWithoutAViewAndTheirChildrenKeepThe
             auto* ui = dynamic_cast<ZVUIEffectInstance*>(i);
             ASSERT_NE(ui, nullptr);
             EXPECT_EQ(ui->GetID(), id);
-            EXPECT_EQ(ui->GetSecond(), id == a ? static_cast<void*>(&scene) : nullptr);
-            EXPECT_EQ(ui->GetFirst(), id == b ? static_cast<void*>(&model) : nullptr);
-            EXPECT_EQ(ui->GetValue(), id == b ? 7u : 0u);
+            EXPECT_EQ(static_cast<void*>(ui->GetSceneObject()), id == b ? static_cast<void*>(&model) : nullptr);
+            EXPECT_EQ(ui->GetNode(), id == b ? 7u : 0u);
         }
     }
     // Optional classes follow "Show Blood" as the world's do.

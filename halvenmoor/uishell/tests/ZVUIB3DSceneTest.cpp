@@ -10,6 +10,7 @@
 #include "corvane/thread/TMTime.h"
 #include "halvenmoor/uishell/tests/ZVSceneFixture.h"
 #include "platform/xml/XmlDocument.h"
+#include "halvenmoor/world/ZVCameraControl.h"
 
 namespace {
 
@@ -559,4 +560,32 @@ TEST(CameraTransition, KeysAreTimedByDistanceAndTheFormFadesInAtTheEnd)
     still.StartTransition(0);
     EXPECT_EQ(still.GetKeys()[1].mTime, 0.0f);
     EXPECT_EQ(still.GetKeys()[1].mRate, 0.0f);
+}
+
+TEST(CameraTransition, StartingHandsTheTimedKeysToTheCameraControlAsItsPath)
+{
+    struct Camera : ZVCameraControl {
+        Camera() { mKeepAboveTerrain = 0; }
+    } camera;
+    ZVUIBCameraTransition t(nullptr, 2000, nullptr);
+    t.SetCameraControl(&camera);
+    for (float x : {0.0f, 6.0f, 10.0f}) {
+        ZVUIBCameraKey k;
+        k.mPoint = GE3DPoint(x, 1.0f, 2.0f);
+        k.mLookAt = GE3DPoint(x, 9.0f, 0.0f);
+        t.AddKey(k);
+    }
+    t.StartTransition(0);
+    ASSERT_EQ(camera.mPathWaypoints.size(), 3u);
+    auto second = std::next(camera.mPathWaypoints.begin());
+    EXPECT_EQ(second->mFocus.GetX(), 6.0f); // a waypoint stands at its key's point
+    EXPECT_EQ(second->mFocus.GetZ(), 2.0f);
+    EXPECT_EQ(second->mLookAt.GetY(), 9.0f);
+    EXPECT_FLOAT_EQ(second->mTime, 0.6f);
+    EXPECT_FLOAT_EQ(second->mSpeed, 0.0005f);
+    EXPECT_EQ(camera.mPlayingPath, 1); // the path plays from its first waypoint
+    EXPECT_EQ(camera.mWaypointIndex, 0);
+    // A second flight while the first plays is refused by the camera.
+    t.StartTransition(0);
+    EXPECT_EQ(camera.mPathWaypoints.size(), 3u);
 }
