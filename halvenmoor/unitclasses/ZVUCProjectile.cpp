@@ -106,14 +106,13 @@ void SetPose(U& u, float yaw, float pitch)
 
 } // namespace
 
-void ZVUCProjectile::InitializeNewSimpleUnit(ZVUnit& unit)
+void ZVUCProjectile::InitializeNewUnit(ZVComplexUnit& u)
 {
-    ZVUnitClass::InitializeNewSimpleUnit(unit);
-    U* full = unit.GetComplexUnit();
-    if (full == nullptr) return;
-    full->SetVelocity(mMaxVelocity);
-    full->SetAnimation(mLoopedFlight != 0 ? 11 : 13, -1, mLoopedFlight != 0 ? 1 : 0, false);
-    GoToState(*full, mMaxVelocity > 0.0f ? kStateAdvance : kStateIdle);
+    ZVUnitClass::InitializeNewUnit(u);
+    u.SetVelocity(mMaxVelocity);
+    u.mCurrentPhysicsAction = 0;
+    u.SetAnimation(mLoopedFlight != 0 ? 11 : 13, -1, mLoopedFlight != 0 ? 1 : 0, false);
+    GoToState(u, mMaxVelocity > 0.0f ? kStateAdvance : kStateIdle);
 }
 
 bool ZVUCProjectile::Launch(ZVComplexUnit& u, const GE3DPoint& target) const

@@ -526,9 +526,10 @@ public:
         : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Projectile), sources) {}
     ZV_KIND_NAME(ZVUCProjectile)
 
-    // At its maximum velocity, animation 11 looped (looped flight) or 13,
-    // advancing (10003) when it can move, else idle.
-    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    // The full unit's start, then at its maximum velocity, following its
+    // flight, animation 11 looped (looped flight) or 13, advancing (10003)
+    // when it can move, else idle.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
     // Aims the shot at the target point: the ballistic elevation for the
     // launcher (false when the point is out of reach; the shot still goes
     // with the yaw and speed), the yaw toward the point, the flight clock
