@@ -517,18 +517,64 @@ void ZVRegisterWaterKindConditions();
 // Installs the helicopters' conditions (the flying priest shares them).
 void ZVRegisterFlyingKindConditions();
 
+// Shells, arrows and bombs: ordinary units of their own class, placed by
+// their movement model from the launch data (launch point, yaw, pitch and
+// the elapsed flight time) and ended by the tests here.
 class ZVUCProjectile : public ZVUnitClass {
 public:
     ZVUCProjectile(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Projectile), sources) {}
     ZV_KIND_NAME(ZVUCProjectile)
+
+    // The full unit's start, then at its maximum velocity, following its
+    // flight, animation 11 looped (looped flight) or 13, advancing (10003)
+    // when it can move, else idle.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
+    // Aims the shot at the target point: the ballistic elevation for the
+    // launcher (false when the point is out of reach; the shot still goes
+    // with the yaw and speed), the yaw toward the point, the flight clock
+    // at 0 and the launch point where the shot stands.
+    virtual bool Launch(ZVComplexUnit& projectile, const GE3DPoint& target) const;
+    // The movement model's step on the map, the animation, the rot
+    // countdown and the flight clock (at least 1 ms a tick).
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
+    // Projectiles stay out of the map's unit region table.
+    void AddToRegionTable(ZVUnit&) override {}
+    void RemoveFromRegionTable(ZVUnit&) override {}
+    // The shot reached the ground: never in the first second of one fired
+    // from a height of 3 or more (bombs excepted); a shot on its target
+    // building's footprint keeps its goal, any other becomes a strike on
+    // the ground point.
+    virtual bool HasHitGround(ZVComplexUnit& projectile) const;
+    // At or under the water plane on a tile the class may not cross (not
+    // in the first second, bombs excepted): a strike at the surface.
+    virtual bool HasHitWater(ZVComplexUnit& projectile) const;
+    // The shot ran into a unit (never for looped flights): it becomes the
+    // target unless it is no target for the shot.
+    static bool HasHitUnit(ZVComplexUnit& projectile);
+    // The attack-unit goal's target went aboard a container, or is dead.
+    static bool IsTargetNoLongerValid(const ZVComplexUnit& projectile);
+    // The first of: the target left the map or boarded, the ground, a
+    // unit, the water (all to "HitTarget"), a lost target ("SelectNewTarget")
+    // is handed to the owner as a deferred state change.
+    bool ShouldStopAdvancing(ZVComplexUnit& projectile) const;
+    // Rotting, the hit (effects, the weapon's hit or the carried calamity,
+    // then dead or dying) and a new target for a shot whose target boarded.
+    void EnterState(ZVComplexUnit& unit) override;
+    static ConditionTest GetProjectileConditionTest(uint32_t code);
 };
 
 class ZVUCBomb : public ZVUCProjectile {
 public:
     using ZVUCProjectile::ZVUCProjectile;
     ZV_KIND_NAME(ZVUCBomb)
+    // Dropped along the way it faces: the target point is not used, the
+    // pitch is at most level, the speed the creator's; always true.
+    bool Launch(ZVComplexUnit& bomb, const GE3DPoint& target) const override;
 };
+
+// Installs the projectiles' and bombs' conditions.
+void ZVRegisterProjectileConditions();
 
 class ZVUCMissile : public ZVUnitClass {
 public:

@@ -265,6 +265,7 @@ void ZVLoadUnitClasses()
     ZVRegisterWaterKindConditions();
     ZVRegisterFlyingKindConditions();
     ZVRegisterMissileConditions();
+    ZVRegisterProjectileConditions();
     ZVBindUnitScriptHandlers();
 }
 

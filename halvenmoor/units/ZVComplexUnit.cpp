@@ -873,7 +873,15 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     a.I32("Launch Slot", mWordU);                                      // 23
     a.I32("Crew Hit Points", mCrewHitPoints);
     a.I32("Production Time Left", mProductionTimeLeft);
-    VisitFraction(a, "Flight Time", mFlightTime, maxFlight, mSavedFractions[1]); // 24
+    // A unit whose stats give no flight time (a shell, a missile) keeps its
+    // clock as it stands: as a share of 0 a shot in flight would start over.
+    if (maxFlight > 0) {
+        VisitFraction(a, "Flight Time", mFlightTime, maxFlight, mSavedFractions[1]); // 24
+    } else {
+        float clock = float(mFlightTime);
+        a.F32("Flight Time", clock);
+        if (a.IsReading()) mSavedFractions[1] = clock;
+    }
     a.I32("Word W", mWordW);                                           // 25
     a.I32("Free Capacity", mFreeCapacity);
     a.I32("Rotting Away Time", mRottingAwayTime);
@@ -1214,7 +1222,10 @@ void ZVComplexUnit::FinishLoad()
     const int32_t maxGarrison = mClass != nullptr ? mClass->mGarrisonCapacity : 0;
     const int32_t maxAbility = mStats != nullptr ? mStats->mMaxMana : 0;
     mPreviousHitPoints = int32_t(Clamp01(mSavedFractions[0]) * float(maxHit));
-    mFlightTime = int32_t(Clamp01(mSavedFractions[1]) * float(maxFlight));
+    const float clock = mSavedFractions[1];
+    mFlightTime = maxFlight > 0                ? int32_t(Clamp01(clock) * float(maxFlight))
+                  : clock >= 0.0f && clock < 2.0e9f ? int32_t(clock)
+                                               : 0;
     mGarrisonPoints = int32_t(Clamp01(mSavedFractions[2]) * float(maxGarrison));
     mAbilityPoints = int32_t(Clamp01(mSavedFractions[3]) * float(maxAbility));
 }
@@ -1376,6 +1387,14 @@ long ZVComplexUnit::RepairUnitPointers(ZVUnitLookup lookup, void* context)
         const bool agrees = SavedOrLive(*child, child->mSavedRefs.mLinkedParent, child->mLinkedParent) == myId;
         const bool loops = Reaches(this, child, [](const ZVComplexUnit* u) { return u->mLinkedParent.Get(); });
         if (agrees && !loops && child->mLinkedParent.Get() == nullptr) SetLinkedChild(child);
+    }
+    // The same pair from the child's side: a parent repaired after its child
+    // no longer finds the child's saved parent, so the child links it here.
+    if (ZVComplexUnit* parent = find(saved.mLinkedParent);
+        parent != nullptr && parent != this && mLinkedParent.Get() == nullptr) {
+        const bool agrees = SavedOrLive(*parent, parent->mSavedRefs.mLinkedChild, parent->mLinkedChild) == myId;
+        const bool loops = Reaches(parent, this, [](const ZVComplexUnit* u) { return u->mLinkedParent.Get(); });
+        if (agrees && !loops && parent->mLinkedChild.Get() == nullptr) parent->SetLinkedChild(this);
     }
     // Cargo: each carried unit must name this unit as its holder.
     for (uint32_t id : saved.mCargo) {

@@ -53,6 +53,7 @@
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
+#include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -1717,6 +1718,39 @@ std::pair<int32_t, int32_t> AreaAt(int32_t x, int32_t y)
                            : std::pair<int32_t, int32_t>{area->mPathKind, area->mBlockingUnitID};
 }
 
+constexpr int32_t kCatapultClass = 23, kTransportShipClass = 25, kStoneShotClass = 31;
+
+// A stone fired by the catapult at a ground point, as the catapult's shot
+// leaves it: from its position, a little above the ground.
+ZVComplexUnit* FireStone(RTSPlayer* owner, ZVComplexUnit& catapult, const GE3DPoint& at)
+{
+    ZVUnitClass* stone = ZVGetUnitClass(kStoneShotClass);
+    const auto create = ZVGetEconomyServices().mCreateUnit;
+    if (stone == nullptr || create == nullptr) return nullptr;
+    GETransformation where = catapult.mLocation;
+    where.SetZ(where.GetZ() + 1.0f);
+    ZVComplexUnit* shot = create(*stone, where, owner, nullptr);
+    if (shot == nullptr) return nullptr;
+    stone->InitializeNewUnit(*shot);
+    shot->SetTransformation(where, true);
+    shot->mCreator.Set(&catapult);
+    shot->AssignGoal(new ZVUGAttackGround(at, false), false, 0);
+    if (const auto* c = dynamic_cast<const ZVUCProjectile*>(stone)) c->Launch(*shot, at);
+    return shot;
+}
+
+// The stones of the world still flying (advancing with hit points).
+size_t StonesInFlight()
+{
+    size_t n = 0;
+    for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+        if (auto* f = dynamic_cast<ZVComplexUnit*>(unit); f != nullptr && f->GetClass() != nullptr &&
+                                                          f->GetClass()->mId == kStoneShotClass && f->mHitPoints > 0 &&
+                                                          f->GetStateCode() == 10003)
+            ++n;
+    return n;
+}
+
 } // namespace
 
 // The map analysis of a running game sees the buildings: the town centre
@@ -1802,4 +1836,96 @@ TEST_F(HeadlessEconomy, AFelledTreeLeavesItsForest)
     EXPECT_EQ(forest->GetTileCount(), 3u);
     for (size_t i = 2; i < trees.size(); ++i) fell(trees[i]);
     EXPECT_EQ(gAIContinentManager.GetForest(forestID), nullptr) << "the last tree takes the forest";
+}
+
+// Saved with two stones in the air, three villagers aboard a transport ship
+// and a gate opening for a villager beside it, and loaded into the emptied
+// world: the game goes on with the unbroken run's checksums (the gate's
+// chain of parts comes back whole); the stones strike, the ship keeps its
+// party and the gate opens fully.
+TEST_F(HeadlessEconomy, AGameSavedWithShotsInFlightACarriedPartyAndAnOpeningGateGoesOnAlike)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(4711, 1);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x = centre->GetTileX() + 2, y = centre->GetTileY() + 8;
+    // The gate from five walls.
+    for (const auto& [tx, ty] : ZVUCGate::CollectGateLineTiles(x, y, 1)) {
+        ZVComplexUnit* wall = Place(mPlayer, kWallClass, tx, ty);
+        ASSERT_NE(wall, nullptr);
+    }
+    RunUntil([] { return false; }, 2);
+    mPlayer->mTechTree->ResearchTechnology(kBuildWall, nullptr);
+    ASSERT_TRUE(ZVUCGate::PlaceGate(x, y, mPlayer->GetPlayerNumber(), kBuildGate, 1));
+    RunUntil([] { return false; }, 2);
+    ASSERT_EQ(Units(kGateClass).size(), 5u);
+    // The ship and its party.
+    ZVComplexUnit* ship = Place(mPlayer, kTransportShipClass, centre->GetTileX() - 8, centre->GetTileY() - 6);
+    ASSERT_NE(ship, nullptr);
+    std::vector<uint32_t> party;
+    for (int i = 0; i < 3; ++i) {
+        ZVComplexUnit* v = Place(mPlayer, kVillagerClass, ship->GetTileX() + 2, ship->GetTileY() + i);
+        ASSERT_NE(v, nullptr);
+        party.push_back(v->GetID());
+    }
+    RunUntil([] { return false; }, 2);
+    for (uint32_t id : party) {
+        auto* v = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+        ASSERT_NE(v, nullptr);
+        v->GetClass()->RemoveFromTile(*v);
+        ASSERT_EQ(ship->LoadUnit(v, true, false), 0);
+    }
+    ASSERT_EQ(ship->mCargo.size(), 3u);
+    const uint32_t shipId = ship->GetID();
+    // A friend beside the gate's middle, and the catapult's two stones.
+    ZVComplexUnit* middle = nullptr;
+    for (ZVComplexUnit* part : Units(kGateClass))
+        if (part->GetTileX() == x && part->GetTileY() == y) middle = part;
+    ASSERT_NE(middle, nullptr);
+    const uint32_t middleId = middle->GetID();
+    ASSERT_NE(Place(mPlayer, kVillagerClass, x, y + 1), nullptr);
+    ZVComplexUnit* catapult = Place(mPlayer, kCatapultClass, centre->GetTileX() + 8, centre->GetTileY() - 4);
+    ASSERT_NE(catapult, nullptr);
+    // Along the catapult's column: the world keeps its units in the order
+    // of their columns as they were listed, and a load lists them anew.
+    const GE3DPoint aim(catapult->mLocation.GetX(), catapult->mLocation.GetY() - 5.0f, 0.0f);
+    ASSERT_NE(FireStone(mPlayer, *catapult, aim), nullptr);
+    RunUntil([] { return false; }, 3);
+    const GE3DPoint second(catapult->mLocation.GetX(), catapult->mLocation.GetY() + 6.0f, 0.0f);
+    ASSERT_NE(FireStone(mPlayer, *catapult, second), nullptr);
+    RunUntil([] { return false; }, 3);
+    ASSERT_EQ(UnitsInWorldList(kStoneShotClass), 2u) << "both stones in flight";
+    ASSERT_GT(middle->mEconomy.mOpenFraction, 0.0f) << "the gate has begun to open";
+    ASSERT_LT(middle->mEconomy.mOpenFraction, 1.0f);
+
+    ASSERT_EQ(ZVSaveGame(UWideString("flight.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 400);
+    EXPECT_EQ(StonesInFlight(), 0u) << "the stones struck";
+    EXPECT_EQ(middle->mEconomy.mOpenFraction, 1.0f);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("flight.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    EXPECT_EQ(UnitsInWorldList(kStoneShotClass), 2u);
+    auto* loadedShip = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(shipId));
+    ASSERT_NE(loadedShip, nullptr);
+    EXPECT_EQ(loadedShip->mCargo.size(), 3u);
+    EXPECT_EQ(StonesInFlight(), 2u);
+    EXPECT_EQ(RunUntil([] { return false; }, 400), unbroken);
+    EXPECT_EQ(StonesInFlight(), 0u);
+    auto* loadedMiddle = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(middleId));
+    ASSERT_NE(loadedMiddle, nullptr);
+    EXPECT_EQ(loadedMiddle->mEconomy.mOpenFraction, 1.0f);
+    EXPECT_EQ(loadedShip->mCargo.size(), 3u);
+    End();
+    gSaveLoadThreadManager.Stop();
 }

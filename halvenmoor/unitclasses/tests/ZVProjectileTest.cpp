@@ -1,8 +1,11 @@
 // Projectiles: the launch node after a change of animation, scatter at the
-// map's edge and which units a flying shot may run into.
+// map's edge, which units a flying shot may run into, and a shot's own
+// flight: its launch, the ground, water and unit tests and the hit.
 #include <gtest/gtest.h>
 
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/unitclasses/tests/EconomyFixture.h"
+#include "halvenmoor/world/RTSTile.h"
 
 namespace {
 
@@ -111,6 +114,183 @@ TEST_F(ProjectileTest, OnlyScatteredShotsBombsAndSiegeStonesHitBuildings)
         EXPECT_EQ(ZVUnitClass::CanProjectileHit(*c.projectile, launcher, *c.unit, c.scatters), c.hits) << c.name;
     enemy->mHitPoints = 0;
     EXPECT_FALSE(ZVUnitClass::CanProjectileHit(*arrow, launcher, *enemy, false));
+}
+
+} // namespace
+
+namespace {
+
+// The shots' own flight: the launch, the tests that end it and the hit.
+class ShotFlight : public EconomyFixture {
+protected:
+    void SetUp() override
+    {
+        EconomyFixture::SetUp();
+        SetTables(100, 100);
+        // A shot's hit takes the target of its attack goal.
+        ZVGetWeaponServices().mGetShotTarget = [](const ZVComplexUnit& u) {
+            return ZVGetGoalTargetUnit(u.GetCurrentGoal());
+        };
+        mStone = MakeClass(62, 9, 1);
+        mStone->mAcceleration = 9.8f;
+        mStone->mMaxVelocity = 9.0f;
+        mBombClass = MakeClass(63, 11, 1);
+        mCatapult = MakeClass(64, 5, 100);
+        Stats(mCatapult).mAttack = 30.0f;
+        Stats(mStone).mAttack = 30.0f;
+        mCatapult->mRange = 8.0f;
+        Stats(mCatapult).mRangeFactor = 1.0f;
+        mHouse = MakeClass(65, 2, 500);
+        mHouse->mTileSize = 3;
+        mHouse->mClassFlags.Set(12); // of a family the stones hurt
+        mShooter = Make(mCatapult, 0, 0, 0);
+    }
+    void TearDown() override
+    {
+        for (ZVComplexUnit* u : mUnits) {
+            u->StopAllGoals();
+            u->mCreator.Set(nullptr);
+        }
+        ZVGetMissileServices() = ZVMissileServices();
+        EconomyFixture::TearDown();
+    }
+    ZVComplexUnit* Shot(ZVUnitClass* c, float x, float y, float z)
+    {
+        ZVComplexUnit* s = Make(c, x, y, 0, z);
+        s->mCreator.Set(mShooter);
+        s->mProjectileStart = GE3DPoint(x + kOrigin, y + kOrigin, z);
+        return s;
+    }
+    float Ground(float x, float y) const
+    {
+        GE3DPoint p(x + kOrigin, y + kOrigin, 0.0f);
+        mMap->SnapPointToTerrain(p);
+        return p.GetZ();
+    }
+    static ZVComplexUnit* AttackTarget(const ZVComplexUnit* u)
+    {
+        const auto* attack = dynamic_cast<const ZVUGAttackUnit*>(u->GetCurrentGoal());
+        return attack != nullptr ? attack->GetTarget() : nullptr;
+    }
+    static const ZVUCProjectile& Of(const ZVComplexUnit* u) { return dynamic_cast<const ZVUCProjectile&>(*u->GetClass()); }
+
+    ZVUnitClass *mStone = nullptr, *mBombClass = nullptr, *mCatapult = nullptr, *mHouse = nullptr;
+    ZVComplexUnit* mShooter = nullptr;
+};
+
+TEST_F(ShotFlight, ALaunchAimsAtThePointAndStartsTheClock)
+{
+    ZVComplexUnit* s = Shot(mStone, 0, 0, 0.5f);
+    s->mFlightTime = 700;
+    const GE3DPoint target(kOrigin, kOrigin + 6.0f, 0.0f);
+    EXPECT_TRUE(Of(s).Launch(*s, target));
+    EXPECT_EQ(s->mFlightTime, 0);
+    EXPECT_NEAR(s->mOrientation.GetYaw(), 0.0f, 1e-6f) << "yaw 0 points along +y";
+    EXPECT_GT(s->mOrientation.GetPitch(), 0.0f);
+    EXPECT_LT(s->mOrientation.GetPitch(), 0.7853982f) << "the low root of a shot that does not lob";
+    EXPECT_FLOAT_EQ(s->mProjectileStart.GetX(), kOrigin);
+    // Out of reach: no solution, the shot still goes the right way.
+    ZVComplexUnit* far = Shot(mStone, 0, 0, 0.5f);
+    EXPECT_FALSE(Of(far).Launch(*far, GE3DPoint(kOrigin + 500.0f, kOrigin, 0.0f)));
+    EXPECT_NEAR(far->mOrientation.GetYaw(), -1.5707964f, 1e-5f);
+    // The clock runs by the tick, at least 1 ms.
+    mStone->Update(*s, 0);
+    mStone->Update(*s, 40);
+    EXPECT_EQ(s->mFlightTime, 41);
+}
+
+TEST_F(ShotFlight, ACatapultShotOnAThreeByThreeBuildingHitsIt)
+{
+    ZVComplexUnit* house = Make(mHouse, 4, 4, 1);
+    const int32_t hitPoints = house->mHitPoints;
+    // Over the footprint's far corner tile, not the building's own tile.
+    ZVComplexUnit* s = Shot(mStone, 6, 6, Ground(6, 6) - 0.01f);
+    s->mFlightTime = 1500;
+    s->AssignGoal(new ZVUGAttackUnit(s, house, false), false, 0);
+    const auto stop = ZVUCProjectile::GetProjectileConditionTest(8015);
+    ASSERT_TRUE(stop(s, nullptr));
+    ASSERT_EQ(gCombatLog.mDeferred, (std::vector<int32_t>{6007}));
+    EXPECT_EQ(s->GetCurrentGoal()->GetType(), kzvGoalAttackUnit) << "it keeps its target";
+    ZVUnitClass::GoToState(*s, 6007);
+    EXPECT_LT(house->mHitPoints, hitPoints);
+    EXPECT_EQ(s->mHitPoints, 0);
+    EXPECT_EQ(s->GetStateCode(), 6003u) << "a shot at a unit without remains is dead at once";
+    // Beside the footprint the shot strikes the ground instead.
+    ZVComplexUnit* miss = Shot(mStone, 8, 4, Ground(8, 4) - 0.01f);
+    miss->mFlightTime = 1500;
+    miss->AssignGoal(new ZVUGAttackUnit(miss, house, false), false, 0);
+    EXPECT_TRUE(Of(miss).HasHitGround(*miss));
+    EXPECT_EQ(miss->GetCurrentGoal()->GetType(), kzvGoalAttackGround);
+}
+
+TEST_F(ShotFlight, HighShotsSpareTheGroundForASecondAndShotsSpareTheWater)
+{
+    struct Case {
+        const char* name;
+        bool bomb;
+        float launchHeight;
+        int32_t flown;
+        bool hits;
+    };
+    const Case cases[] = {
+        {"from low, at once", false, 0.5f, 10, true},
+        {"from high, in the first second", false, 3.0f, 1000, false},
+        {"from high, after it", false, 3.0f, 1001, true},
+        {"a bomb, at once", true, 3.0f, 10, true},
+    };
+    float x = -6.0f;
+    for (const Case& c : cases) {
+        ZVComplexUnit* s = Shot(c.bomb ? mBombClass : mStone, x, 0, Ground(x, 0) - 0.01f);
+        s->mProjectileStart.SetZ(c.launchHeight);
+        s->mFlightTime = c.flown;
+        EXPECT_EQ(Of(s).HasHitGround(*s), c.hits) << c.name;
+        x += 2.0f;
+    }
+    // In the air nothing is hit.
+    ZVComplexUnit* up = Shot(mStone, 2, 2, Ground(2, 2) + 1.0f);
+    up->mFlightTime = 5000;
+    EXPECT_FALSE(Of(up).HasHitGround(*up));
+    // Water the shot may not cross: not in the first 1001 ms, then a strike
+    // at the surface; a bomb at once.
+    ZVComplexUnit* wet = Shot(mStone, -2, -4, -0.2f);
+    const_cast<RTSTile*>(wet->GetTile())->SetTerrainKind(1, wet->GetTileX(), wet->GetTileY(), mMap.get());
+    Stats(mStone).mMovementMask = 0;
+    Stats(mBombClass).mMovementMask = 0;
+    wet->mFlightTime = 1000;
+    EXPECT_FALSE(Of(wet).HasHitWater(*wet));
+    wet->mFlightTime = 1001;
+    EXPECT_TRUE(Of(wet).HasHitWater(*wet));
+    GE3DPoint at;
+    wet->GetCurrentGoal()->GetTargetPoint(at);
+    EXPECT_EQ(at.GetZ(), 0.0f);
+    ZVComplexUnit* bomb = Shot(mBombClass, -2, -4, -0.2f);
+    EXPECT_TRUE(Of(bomb).HasHitWater(*bomb));
+}
+
+TEST_F(ShotFlight, ARunIntoUnitBecomesTheTargetAndALostTargetIsReplaced)
+{
+    static ZVComplexUnit* sHit = nullptr;
+    ZVComplexUnit* enemy = Make(mCatapult, 3, 0, 1);
+    ZVComplexUnit* friendHouse = Make(mHouse, -6, -6, 0);
+    ZVGetMissileServices().mFindHitUnit = [](const ZVComplexUnit&) { return sHit; };
+    ZVComplexUnit* s = Shot(mStone, 3, 0, 5.0f);
+    sHit = enemy;
+    EXPECT_TRUE(ZVUCProjectile::HasHitUnit(*s));
+    ASSERT_NE(AttackTarget(s), nullptr);
+    EXPECT_EQ(AttackTarget(s), enemy);
+    // No target for the shot (its own side's building): a hit, no new goal.
+    ZVComplexUnit* t = Shot(mStone, -6, -6, 5.0f);
+    sHit = friendHouse;
+    EXPECT_TRUE(ZVUCProjectile::HasHitUnit(*t));
+    EXPECT_EQ(t->GetCurrentGoal(), nullptr);
+    sHit = nullptr;
+    EXPECT_FALSE(ZVUCProjectile::HasHitUnit(*t));
+    // The target died: the shot is sent at its tile's ground.
+    enemy->mHitPoints = 0;
+    EXPECT_TRUE(ZVUCProjectile::IsTargetNoLongerValid(*s));
+    ZVUnitClass::GoToState(*s, 14000);
+    ASSERT_NE(s->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(s->GetCurrentGoal()->GetType(), kzvGoalAttackGround);
 }
 
 } // namespace

@@ -320,6 +320,11 @@ TEST_F(FullUnits, ProofSavedLoadedRepairedUnitsDumpAndSumTheSame)
     units[4]->SetFollowedUnit(units[5]);
     units[6]->SetFollowedUnit(units[5]);
     units[7]->SetLinkedChild(units[8]);
+    // A parent listed after its child: the child is mended first.
+    units[17]->SetLinkedChild(units[16]);
+    units[16]->SetLinkedChild(units[18]);
+    // A shot's clock (its stats give no flight time) comes back as it was.
+    units[19]->mFlightTime = 1234;
     units[9]->AddAttachedUnit(units[11]);
     units[12]->mAttacker.Set(units[13]);
     units[14]->mCustomName = new UWideString("Named");
@@ -336,6 +341,10 @@ TEST_F(FullUnits, ProofSavedLoadedRepairedUnitsDumpAndSumTheSame)
     EXPECT_EQ(loaded[1]->mHolder.Get(), loaded[0]);
     EXPECT_EQ(loaded[5]->mFollowers.size(), 2u);
     EXPECT_EQ(loaded[8]->mLinkedParent.Get(), loaded[7]);
+    EXPECT_EQ(loaded[16]->mLinkedParent.Get(), loaded[17]);
+    EXPECT_EQ(loaded[17]->mLinkedChild.Get(), loaded[16]);
+    EXPECT_EQ(loaded[18]->mLinkedParent.Get(), loaded[16]);
+    EXPECT_EQ(loaded[19]->mFlightTime, 1234);
     EXPECT_EQ(loaded[11]->mAttachedTo.Get(), loaded[9]);
     EXPECT_EQ(loaded[10]->GetGoalQueueCount(), 5u); // the building kept its rally queues
     EXPECT_EQ(loaded[10]->GetFrontGoal(3)->GetType(), kzvGoalLocation);
