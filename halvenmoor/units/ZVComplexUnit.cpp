@@ -775,6 +775,13 @@ void ZVComplexUnit::RemoveCargo(ZVComplexUnit* unit)
     unit->ReleaseReference();
 }
 
+void ZVComplexUnit::UnloadDeadCargoUnit(ZVComplexUnit* unit)
+{
+    if (unit == nullptr || std::find(mCargo.begin(), mCargo.end(), unit) == mCargo.end()) return;
+    mFreeCapacity += GetCargoSize(*unit);
+    RemoveCargo(unit);
+}
+
 // ---- the saved record ----
 
 long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)

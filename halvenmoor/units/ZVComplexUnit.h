@@ -364,7 +364,8 @@ public:
     // Drops the production queue and the current item.
     void CancelProduction();
     // A dead carried unit leaves the cargo.
-    void UnloadDeadCargoUnit(ZVComplexUnit* unit) { RemoveCargo(unit); }
+    // A dead held unit leaves the cargo and gives its room back.
+    void UnloadDeadCargoUnit(ZVComplexUnit* unit);
     // Leaves the unit it is attached to, or lets go of its attached units.
     void Detach();
     // Factor of the timed damage status (zone type 27), 1 until the

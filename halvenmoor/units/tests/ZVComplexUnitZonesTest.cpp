@@ -1150,6 +1150,28 @@ TEST_F(UnitLinks, HeldUnitsComeOutByIdAreReplacedInPlaceAndEjectedOnTime)
     EXPECT_FALSE(b->UpdateEjectTimer(1000)) << "no timer, nothing happens";
     EXPECT_EQ(holder->mFreeCapacity, 3);
 
+    // A holder that is no transport lets every unit out near the tile: the
+    // living on a free place, the dead let go.
+    ASSERT_EQ(holder->LoadUnit(a, false, false), 0);
+    ASSERT_EQ(holder->LoadUnit(b, false, false), 0);
+    b->mHitPoints = 0;
+    const int32_t tx = int32_t(kOrigin) + 3, ty = int32_t(kOrigin) + 3;
+    const uint32_t mask = mStats->mMovementMask;
+    mStats->mMovementMask = 0u; // no ground it may stand on: it stays aboard
+    EXPECT_EQ(holder->UnloadAll(tx, ty), 0u);
+    EXPECT_EQ(holder->mCargo, std::vector<ZVComplexUnit*>{a});
+    EXPECT_EQ(b->mHolder.Get(), nullptr);
+    mStats->mMovementMask = ~0u;
+    EXPECT_EQ(holder->UnloadAll(tx, ty), 1u);
+    mStats->mMovementMask = mask;
+    EXPECT_TRUE(holder->mCargo.empty());
+    EXPECT_EQ(a->mHolder.Get(), nullptr);
+    EXPECT_EQ(b->mHolder.Get(), nullptr);
+    EXPECT_LE(std::abs(a->GetTileX() - tx), 1);
+    EXPECT_LE(std::abs(a->GetTileY() - ty), 1);
+    EXPECT_EQ(holder->mFreeCapacity, 3) << "the dead unit's room comes back too";
+    EXPECT_EQ(holder->UnloadAll(tx, ty), 0u) << "nothing held, nothing comes out";
+
     mClass->mGarrisonCapacity = 5;
     EXPECT_TRUE(holder->AddGarrisonPoints(4, 7));
     EXPECT_FALSE(holder->AddGarrisonPoints(2, 9));
