@@ -5,6 +5,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/RTSUnit.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVMap.h"
 
 namespace {
 
@@ -68,17 +69,16 @@ int32_t ZVUnitGrid::FootprintOf(const ZVComplexUnit& unit)
     return c != nullptr ? std::max(c->mTileSize, 1) : 1;
 }
 
-ZVUnitGridCells ZVUnitGrid::FootprintCells(const ZVComplexUnit& unit) const
+ZVUnitGridCells ZVUnitGrid::FootprintCells(int32_t x, int32_t y, int32_t side) const
 {
-    const int32_t x = unit.GetTileX(), y = unit.GetTileY();
-    if (x == krtsNoTile || y == krtsNoTile) return {};
-    const int32_t side = FootprintOf(unit);
+    if (x == krtsNoTile || y == krtsNoTile || mRows == 0 || mColumns == 0) return {};
+    side = std::max(side, 1);
     return CellsOf(y + side - 1, x, x + side - 1, y);
 }
 
-void ZVUnitGrid::AddUnit(ZVComplexUnit& unit)
+void ZVUnitGrid::AddUnitAt(ZVComplexUnit& unit, int32_t x, int32_t y, int32_t side)
 {
-    const ZVUnitGridCells cells = FootprintCells(unit);
+    const ZVUnitGridCells cells = FootprintCells(x, y, side);
     if (cells.IsEmpty()) return;
     for (int32_t row = cells.firstRow; row <= cells.lastRow; ++row)
         for (int32_t column = cells.firstColumn; column <= cells.lastColumn; ++column) {
@@ -87,13 +87,20 @@ void ZVUnitGrid::AddUnit(ZVComplexUnit& unit)
         }
 }
 
-void ZVUnitGrid::RemoveUnit(ZVComplexUnit& unit)
+void ZVUnitGrid::RemoveUnitAt(ZVComplexUnit& unit, int32_t x, int32_t y, int32_t side)
 {
-    const ZVUnitGridCells cells = FootprintCells(unit);
+    const ZVUnitGridCells cells = FootprintCells(x, y, side);
     if (cells.IsEmpty()) return;
     for (int32_t row = cells.firstRow; row <= cells.lastRow; ++row)
         for (int32_t column = cells.firstColumn; column <= cells.lastColumn; ++column)
             std::erase(At(row, column), &unit);
+}
+
+void ZVUnitGrid::AddUnit(ZVComplexUnit& unit) { AddUnitAt(unit, unit.GetTileX(), unit.GetTileY(), FootprintOf(unit)); }
+
+void ZVUnitGrid::RemoveUnit(ZVComplexUnit& unit)
+{
+    RemoveUnitAt(unit, unit.GetTileX(), unit.GetTileY(), FootprintOf(unit));
 }
 
 void ZVUnitGrid::RemoveUnitEverywhere(ZVComplexUnit& unit)
@@ -103,6 +110,7 @@ void ZVUnitGrid::RemoveUnitEverywhere(ZVComplexUnit& unit)
 
 ZVUnitGrid& ZVGetUnitGrid()
 {
+    if (ZVMap* map = ZVGetUnitServices().mMap) return map->GetUnitGrid();
     static ZVUnitGrid grid;
     return grid;
 }

@@ -7,10 +7,11 @@
 // so a rectangle partly or wholly off the grid reads only the cells that
 // exist.
 //
-// The grid holds plain pointers: whoever places a unit on the map enters it
-// (AddUnit) and takes it out again before the unit moves to another tile or
-// leaves the map (RemoveUnit). Cells keep the order of entry, the same on
-// every machine.
+// The grid holds plain pointers: the unit classes enter a unit when it comes
+// onto the map or into another region (ZVUnitClass::AddToRegionTable) and
+// take it out again before it moves to another region or leaves the map
+// (ZVUnitClass::RemoveFromRegionTable). Cells keep the order of entry, the
+// same on every machine.
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,10 @@ public:
     // Takes the unit out of every cell of its footprint, wherever it stands
     // in the cell's list.
     void RemoveUnit(ZVComplexUnit& unit);
+    // The same for the footprint of `side` tiles from tile (x, y), wherever
+    // the unit stands now.
+    void AddUnitAt(ZVComplexUnit& unit, int32_t x, int32_t y, int32_t side);
+    void RemoveUnitAt(ZVComplexUnit& unit, int32_t x, int32_t y, int32_t side);
     // Takes the unit out of every cell (when its tile changed since it was
     // entered).
     void RemoveUnitEverywhere(ZVComplexUnit& unit);
@@ -61,12 +66,13 @@ public:
     static int32_t FootprintOf(const ZVComplexUnit& unit);
 
 private:
-    ZVUnitGridCells FootprintCells(const ZVComplexUnit& unit) const;
+    ZVUnitGridCells FootprintCells(int32_t x, int32_t y, int32_t side) const;
     ZVUnitList& At(int32_t row, int32_t column) { return mCells[size_t(row) * size_t(mColumns) + size_t(column)]; }
 
     int32_t mCellSize = 1, mRows = 0, mColumns = 0;
     std::vector<ZVUnitList> mCells;
 };
 
-// The world's one grid.
+// The world's one grid: the grid of the map the units stand on (the unit
+// services' map), or a grid of its own while there is no map.
 ZVUnitGrid& ZVGetUnitGrid();

@@ -489,8 +489,9 @@ public:
     // interval, full hit points, no speed, the class's share of mana, its
     // ammunition and behaviour, Idle entered.
     virtual void InitializeNewUnit(ZVComplexUnit& unit);
-    // The map's unit region table (slots 41 and 49): a placed unit's root
-    // full unit joins (or leaves) the region of its tile.
+    // The map's unit region table and unit grid (slots 41 and 49): a placed
+    // unit's root full unit joins the region of its tile (a building every
+    // region its footprint meets), or leaves the regions it joined.
     virtual void AddToRegionTable(ZVUnit& unit);
     virtual void RemoveFromRegionTable(ZVUnit& unit);
     // The three strip units of a category-1 building, created along its
@@ -710,6 +711,13 @@ struct ZVCloserToUnit {
     const ZVUnit* mFrom;
     bool operator()(const ZVUnit* a, const ZVUnit* b) const;
 };
+
+// Enters a full unit into the map's unit region table and unit grid for the
+// footprint of `side` tiles from tile (x, y), leaving where it stood in them
+// before; and takes it out of both again (nothing when it is in neither, or
+// when the map it was entered on is no longer the units' map).
+void ZVEnterUnitRegions(ZVComplexUnit& root, class ZVMap& map, int32_t x, int32_t y, int32_t side);
+void ZVLeaveUnitRegions(ZVComplexUnit& root);
 
 // Kind sets used by the class and its loader.
 bool ZVIsProjectileKind(int32_t kind);

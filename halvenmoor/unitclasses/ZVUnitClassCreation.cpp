@@ -331,26 +331,63 @@ void ZVUnitClass::InitializeNewUnit(ZVComplexUnit& unit)
     EnterState(unit);
 }
 
+void ZVEnterUnitRegions(ZVComplexUnit& root, ZVMap& map, int32_t x, int32_t y, int32_t side)
+{
+    side = std::max(side, 1);
+    ZVComplexUnit::RegionEntry& entry = root.mRegionEntry;
+    if (entry.map == &map && entry.x == x && entry.y == y && entry.side == side) return;
+    ZVLeaveUnitRegions(root);
+    if (RTSRegionTable<ZVComplexUnit*>* regions = map.GetUnitRegions()) {
+        // Every region the footprint meets lists the unit once, in order of
+        // entry.
+        const int32_t size = regions->GetRegionSize();
+        for (int32_t rx = x / size; rx <= (x + side - 1) / size; ++rx)
+            for (int32_t ry = y / size; ry <= (y + side - 1) / size; ++ry)
+                if (RTSRegion<ZVComplexUnit*>* cell = regions->GetRegionAt(U2DPoint<long>(rx, ry));
+                    cell != nullptr && std::find(cell->begin(), cell->end(), &root) == cell->end())
+                    cell->push_back(&root);
+    }
+    map.GetUnitGrid().AddUnitAt(root, x, y, side);
+    entry.map = &map;
+    entry.x = x;
+    entry.y = y;
+    entry.side = side;
+}
+
+void ZVLeaveUnitRegions(ZVComplexUnit& root)
+{
+    ZVComplexUnit::RegionEntry& entry = root.mRegionEntry;
+    const ZVMap* was = entry.map;
+    entry.map = nullptr;
+    // A map that is no longer the units' map took its tables with it.
+    ZVMap* map = WorldMap();
+    if (was == nullptr || was != map) return;
+    if (RTSRegionTable<ZVComplexUnit*>* regions = map->GetUnitRegions()) {
+        const int32_t size = regions->GetRegionSize();
+        for (int32_t rx = entry.x / size; rx <= (entry.x + entry.side - 1) / size; ++rx)
+            for (int32_t ry = entry.y / size; ry <= (entry.y + entry.side - 1) / size; ++ry)
+                if (RTSRegion<ZVComplexUnit*>* cell = regions->GetRegionAt(U2DPoint<long>(rx, ry)))
+                    cell->erase(std::remove(cell->begin(), cell->end(), &root), cell->end());
+    }
+    map->GetUnitGrid().RemoveUnitAt(root, entry.x, entry.y, entry.side);
+}
+
 void ZVUnitClass::AddToRegionTable(ZVUnit& unit)
 {
     ZVMap* map = WorldMap();
     ZVComplexUnit* root = unit.GetComplexUnit();
     if (map == nullptr || root == nullptr || !unit.GetIsValid() || mId == 260 || unit.GetTile() == nullptr) return;
-    RTSRegionTable<ZVComplexUnit*>* regions = map->GetUnitRegions();
-    RTSRegion<ZVComplexUnit*>* cell = regions != nullptr ? regions->GetRegionOfTileAt(unit.GetTileX(), unit.GetTileY()) : nullptr;
-    if (cell == nullptr) return;
-    if (std::find(cell->begin(), cell->end(), root) == cell->end()) cell->push_back(root);
+    if (unit.GetTileX() < 0 || unit.GetTileY() < 0) return;
+    // A building stands in every region its footprint meets; any other unit
+    // in the region of its tile.
+    ZVEnterUnitRegions(*root, *map, unit.GetTileX(), unit.GetTileY(), IsBuilding() ? mTileSize : 1);
 }
 
 void ZVUnitClass::RemoveFromRegionTable(ZVUnit& unit)
 {
-    ZVMap* map = WorldMap();
     ZVComplexUnit* root = unit.GetComplexUnit();
-    if (map == nullptr || root == nullptr || mId == 260) return;
-    RTSRegionTable<ZVComplexUnit*>* regions = map->GetUnitRegions();
-    RTSRegion<ZVComplexUnit*>* cell = regions != nullptr ? regions->GetRegionOfTileAt(unit.GetTileX(), unit.GetTileY()) : nullptr;
-    if (cell == nullptr) return;
-    cell->erase(std::remove(cell->begin(), cell->end(), root), cell->end());
+    if (root == nullptr || mId == 260) return;
+    ZVLeaveUnitRegions(*root);
 }
 
 void ZVUnitClass::CreateStripUnits(ZVComplexUnit& building, RTSPlayer* owner, float height, bool deferMedia, bool site)

@@ -190,6 +190,7 @@ ZVComplexUnit::ZVComplexUnit()
 
 ZVComplexUnit::~ZVComplexUnit()
 {
+    ZVLeaveUnitRegions(*this);
     ResetOwned();
     ReleaseUnitReferences();
     for (auto& queue : mGoalQueues) queue.Clear();
@@ -277,6 +278,8 @@ void ZVComplexUnit::SetActiveGroup(ZVGroup* group)
 
 void ZVComplexUnit::OnLastReference()
 {
+    // The region table and the unit grid hold plain pointers.
+    ZVLeaveUnitRegions(*this);
     SetActiveGroup(nullptr);
     ResetOwned();
     ReleaseUnitReferences();
@@ -309,6 +312,7 @@ void ZVComplexUnit::ResetOwned()
     for (uint32_t& count : mNodeCounts) count = 0;
     delete mCustomName;
     mCustomName = nullptr;
+    SetModelOverride(nullptr);
     mModel = nullptr;
     mAutoCastCalamityIds.clear();
     mAutoCastHandlers.clear();
@@ -340,7 +344,7 @@ void ZVComplexUnit::ReleaseUnitReferences()
     ReleaseBuilderQueue();
     for (ZVUnitRef* ref : {&mLinkedParent, &mLinkedChild, &mRefC, &mAttacker, &mCreator, &mFollowedUnit,
                            &mProducedUnit, &mLastWorkTarget, &mWorkTarget, &mHolder, &mAttachedTo,
-                           &mSpeedLimitUnit, &mRefL})
+                           &mSpeedLimitUnit, &mRefL, &mRefJ, &mObjectRef})
         ref->Set(nullptr);
 }
 
@@ -427,7 +431,8 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mCamouflaged = 0;
     mOpacity = 1.0f;
     for (ZVUnitRef* ref : {&mLinkedParent, &mLinkedChild, &mRefC, &mAttacker, &mCreator, &mProducedUnit,
-                           &mLastWorkTarget, &mWorkTarget, &mHolder, &mAttachedTo, &mSpeedLimitUnit, &mRefL})
+                           &mLastWorkTarget, &mWorkTarget, &mHolder, &mAttachedTo, &mSpeedLimitUnit, &mRefL, &mRefJ,
+                           &mObjectRef})
         ref->Set(nullptr);
     mFirstRealGoal = mCurrentGoal = nullptr;
     mFirstRealGoalType = mCurrentGoalType = 0;
@@ -770,6 +775,13 @@ void ZVComplexUnit::RemoveCargo(ZVComplexUnit* unit)
     unit->ReleaseReference();
 }
 
+void ZVComplexUnit::UnloadDeadCargoUnit(ZVComplexUnit* unit)
+{
+    if (unit == nullptr || std::find(mCargo.begin(), mCargo.end(), unit) == mCargo.end()) return;
+    mFreeCapacity += GetCargoSize(*unit);
+    RemoveCargo(unit);
+}
+
 // ---- the saved record ----
 
 long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
@@ -981,10 +993,7 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         if (reading) mBehaviorIndex = index <= 8 ? int32_t(index) : 9;
     }
     a.U16("Total Kills", mTotalKills);                                 // 54
-    {
-        uint32_t refJ = krtsNoUnitID;
-        a.U32("Ref J", refJ);
-    }
+    VisitId(a, "Ref J", mRefJ, saved.mRefJ);
     a.Bool("Disguised", mDisguised);
     VisitWords(a, "Int List A", mIntListA);                            // 55
     a.U32("Word AH", mWordAH);                                         // 56
@@ -1350,7 +1359,8 @@ long ZVComplexUnit::RepairUnitPointers(ZVUnitLookup lookup, void* context)
     };
     for (Plain p : {Plain{&mRefC, saved.mRefC}, Plain{&mAttacker, saved.mAttacker}, Plain{&mCreator, saved.mCreator},
                     Plain{&mSpeedLimitUnit, saved.mSpeedLimitUnit}, Plain{&mProducedUnit, saved.mProducedUnit},
-                    Plain{&mLastWorkTarget, saved.mLastWorkTarget}, Plain{&mRefL, saved.mRefL}})
+                    Plain{&mLastWorkTarget, saved.mLastWorkTarget}, Plain{&mRefL, saved.mRefL},
+                    Plain{&mRefJ, saved.mRefJ}})
         p.ref->Set(find(p.id));
     // A loaded unit counts itself at its work site again.
     if (ZVComplexUnit* site = find(saved.mWorkTarget)) SetWorkTarget(site);
@@ -1525,6 +1535,8 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
     }
     if (ZVComplexUnit* holder = mHolder.Get()) holder->UnloadDeadCargoUnit(this);
     SetWorkTarget(nullptr);
+    SetObjectRef(nullptr);
+    SetRefJ(nullptr);
     mLastWorkTarget.Set(nullptr);
     if (!removed && !replaced) {
         CancelProductionQueue();
@@ -1568,6 +1580,8 @@ void ZVComplexUnit::RemoveFromMap()
     if (ZVComplexUnit* holder = mHolder.Get()) holder->RemoveCargo(this);
     mHolder.Set(nullptr);
     mRefL.Set(nullptr);
+    mRefJ.Set(nullptr);
+    mObjectRef.Set(nullptr);
     mProducedUnit.Set(nullptr);
     mAutoCastCalamityIds.clear();
     mAutoCastHandlers.clear();

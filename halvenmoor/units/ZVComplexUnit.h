@@ -112,7 +112,7 @@ struct ZVSavedUnitRefs {
     uint32_t mHolder = krtsNoUnitID, mAttacker = krtsNoUnitID, mCreator = krtsNoUnitID;
     uint32_t mAttachedTo = krtsNoUnitID, mFollowedUnit = krtsNoUnitID, mSpeedLimitUnit = krtsNoUnitID;
     uint32_t mProducedUnit = krtsNoUnitID, mLastWorkTarget = krtsNoUnitID, mWorkTarget = krtsNoUnitID;
-    uint32_t mRefL = krtsNoUnitID;
+    uint32_t mRefL = krtsNoUnitID, mRefJ = krtsNoUnitID;
     std::vector<uint32_t> mBuilderQueue, mCargo, mAttachedUnits, mFollowers, mUnitRefListB;
     uint32_t mBlockingUnit = krtsNoUnitID;
     std::vector<uint32_t> mContacts;
@@ -284,6 +284,11 @@ public:
     // Garrison points taken (or given back when negative) within the class's
     // garrison maximum, and the garrison's strength; false when they do not fit.
     bool AddGarrisonPoints(int32_t points, uint32_t strength);
+    // Lets every held unit out near the tile: a transport by its class's
+    // rules; any other holder puts each living unit (the last first) on the
+    // first free place within its range of the tile and lets a dead one go.
+    // The number that came out.
+    size_t UnloadAll(int32_t tileX, int32_t tileY);
     void RingTownBell(bool on) { mTownBellRung = on ? 1 : 0; }
 
     // ---- unit references ----
@@ -311,6 +316,13 @@ public:
     void SetHomeAirport(ZVComplexUnit* airport);
     void SetProducedUnit(ZVComplexUnit* unit);
     void SetRefL(ZVComplexUnit* unit);
+    // The work object of a gather goal (saved by id, cleared by death), the
+    // object the movement models and classes keep, and the model shown in
+    // place of the descriptor's (the physical model shows it as well, none
+    // included). Each holds one reference.
+    void SetRefJ(ZVComplexUnit* unit);
+    void SetObjectRef(ZVComplexUnit* unit);
+    void SetModelOverride(GEModel* model);
     // The living units inside the tile rectangle whose first real goal
     // attacks the target, appended; the list's size.
     size_t CollectAttackersInRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
@@ -352,7 +364,8 @@ public:
     // Drops the production queue and the current item.
     void CancelProduction();
     // A dead carried unit leaves the cargo.
-    void UnloadDeadCargoUnit(ZVComplexUnit* unit) { RemoveCargo(unit); }
+    // A dead held unit leaves the cargo and gives its room back.
+    void UnloadDeadCargoUnit(ZVComplexUnit* unit);
     // Leaves the unit it is attached to, or lets go of its attached units.
     void Detach();
     // Factor of the timed damage status (zone type 27), 1 until the
@@ -737,7 +750,8 @@ public:
     ZVUnitClass* mRelatedClass = nullptr;
     int32_t mTechTreeNodeId = 0;
     ZVUnitRef mLinkedParent, mLinkedChild, mRefC, mAttacker, mCreator, mFollowedUnit, mProducedUnit;
-    ZVUnitRef mLastWorkTarget, mWorkTarget, mHolder, mAttachedTo, mSpeedLimitUnit, mRefL;
+    ZVUnitRef mLastWorkTarget, mWorkTarget, mHolder, mAttachedTo, mSpeedLimitUnit, mRefL, mRefJ, mObjectRef;
+    GEModel* mModelOverride = nullptr; // one reference
     ZVUnitGoal* mFirstRealGoal = nullptr;
     ZVUnitGoal* mCurrentGoal = nullptr;
     ZVGroup* mActiveGroup = nullptr; // one reference
@@ -866,6 +880,15 @@ public:
     // Ships: the simulation time (ms) until which the ship does not give
     // way to another in a hull collision.
     uint32_t mCollisionCoolDownEndMs = 0;
+    // Where the unit was entered into the map's unit region table and unit
+    // grid: the map, the tile and the footprint side (no map: in neither).
+    // It leaves them from there, wherever it stands by then. Not saved: a
+    // loaded unit is entered again when it comes onto its tiles.
+    struct RegionEntry {
+        const ZVMap* map = nullptr;
+        int32_t x = 0, y = 0, side = 1;
+    };
+    RegionEntry mRegionEntry;
 
     // Held between the load and the repair / finish.
     ZVSavedUnitRefs mSavedRefs;

@@ -4,14 +4,27 @@
 // all of these.
 
 #include <algorithm>
+#include <cmath>
+
+#include "corvane/graphics/GEModel.h"
 
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
+
+namespace {
+
+// The sound of a held unit let out when its time is up.
+constexpr size_t kEjectSound = 388;
+
+} // namespace
 
 // ---- escorts ----
 
@@ -110,6 +123,18 @@ void ZVComplexUnit::SetProducedUnit(ZVComplexUnit* unit)
 
 void ZVComplexUnit::SetRefL(ZVComplexUnit* unit) { mRefL.Set(unit); }
 
+void ZVComplexUnit::SetRefJ(ZVComplexUnit* unit) { mRefJ.Set(unit); }
+
+void ZVComplexUnit::SetObjectRef(ZVComplexUnit* unit) { mObjectRef.Set(unit); }
+
+void ZVComplexUnit::SetModelOverride(GEModel* model)
+{
+    if (model != nullptr) model->Reference();
+    if (mModelOverride != nullptr) mModelOverride->Dereference();
+    mModelOverride = model;
+    mModel = model;
+}
+
 // ---- hold ----
 
 size_t ZVComplexUnit::CollectAttackersInRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
@@ -117,23 +142,29 @@ size_t ZVComplexUnit::CollectAttackersInRect(int32_t left, int32_t top, int32_t 
                                               bool unique)
 {
     ZVMap* map = ZVGetUnitServices().mMap;
-    if (map == nullptr || target == nullptr) return attackers.size();
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, int32_t(map->GetWidth()) - 1);
-    bottom = std::min(bottom, int32_t(map->GetWidth()) - 1);
+    const RTSRegionTable<ZVComplexUnit*>* regions = map != nullptr ? map->GetUnitRegions() : nullptr;
+    if (regions == nullptr || target == nullptr) return attackers.size();
+    const int32_t low = std::min(top, bottom), high = std::max(top, bottom);
+    if (right < 0 || high < 0 || left > right) return attackers.size();
+    const int32_t size = regions->GetRegionSize();
+    // The regions the rectangle meets, each walked from its last unit to its
+    // first; a unit counts when its tile, or for a wide class any tile of
+    // its footprint, lies in the rectangle.
     bool large = false;
-    for (int32_t x = left; x <= right; ++x)
-        for (int32_t y = top; y <= bottom; ++y) {
-            const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
-            for (const RTSTUnitList* n = tile != nullptr ? tile->GetUnitList() : nullptr; n != nullptr; n = n->mNext) {
-                const auto* simple = dynamic_cast<const ZVUnit*>(n->mUnit);
-                ZVComplexUnit* u = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+    for (int32_t rx = std::max(left, 0) / size; rx <= right / size; ++rx)
+        for (int32_t ry = std::max(low, 0) / size; ry <= high / size; ++ry) {
+            const RTSRegion<ZVComplexUnit*>* cell = regions->GetRegionAt(U2DPoint<long>(rx, ry));
+            if (cell == nullptr) continue;
+            for (size_t i = cell->size(); i-- > 0;) {
+                ZVComplexUnit* u = (*cell)[i];
                 if (u == nullptr || u->mHitPoints <= 0) continue;
+                const int32_t side = u->mClass != nullptr ? std::max(u->mClass->mTileSize, 1) : 1;
+                const int32_t x = u->GetTileX(), y = u->GetTileY();
+                if (x + side - 1 < left || x > right || y + side - 1 < low || y > high) continue;
                 const ZVUnitGoal* goal = u->GetFirstRealGoal();
                 if (goal == nullptr || goal->GetType() != kzvGoalAttackUnit) continue;
                 if (static_cast<const ZVUGAttackUnit*>(goal)->GetTarget() != target) continue;
-                if (u->mClass != nullptr && u->mClass->mTileSize >= 2) large = true;
+                if (side >= 2) large = true;
                 attackers.push_back(u);
             }
         }
@@ -200,8 +231,48 @@ bool ZVComplexUnit::UpdateEjectTimer(uint32_t tickMs)
     ZVComplexUnit* holder = mHolder.Get();
     // No place to come out: the next tick tries again.
     if (holder == nullptr || !holder->UnloadCargoUnitByPointer(this)) return false;
+    // The holder's door sounds where the holder stands (heard only; the
+    // simulation draws nothing for it).
+    if (ZVSoundObjectMedia* sound = ZVSoundObjectMedia::Get(kEjectSound)) {
+        float volume = 0.0f, pan = 0.0f, distance = 0.0f;
+        ZVSoundObjectMedia::GetPositionalParameters(holder->GetPosition3D(), 4.0f, volume, pan, distance);
+        sound->PlayAndGetId(volume, pan);
+    }
     mCargoEjectTimer = -1;
     return true;
+}
+
+size_t ZVComplexUnit::UnloadAll(int32_t tileX, int32_t tileY)
+{
+    const size_t before = mCargo.size();
+    // A transport puts its passengers down by its own rules.
+    if (const auto* transport = dynamic_cast<const ZVUCTransport*>(mClass)) {
+        transport->UnloadAll(*this, tileX, tileY);
+        return before - mCargo.size();
+    }
+    // Any other holder lets every unit out, the last first, within its
+    // range of the tile.
+    size_t out = 0;
+    const int32_t ring = std::max(int32_t(std::floor(GetRange() + 0.5f)), 1);
+    for (size_t i = mCargo.size(); i-- > 0;) {
+        if (i >= mCargo.size()) continue;
+        ZVComplexUnit* unit = mCargo[i];
+        if (unit == nullptr) continue;
+        if (unit->mHitPoints <= 0) {
+            UnloadDeadCargoUnit(unit);
+            continue;
+        }
+        GETransformation where;
+        GEOrientation facing;
+        if (!ZVUUFindPlacementForUnit(GetPosition3D(), unit, unit->GetClass(), tileX, tileY, 1, ring, true, true, false,
+                                      false, where, facing, this, nullptr))
+            continue;
+        UnloadCargoUnit(i, where, facing);
+        ++out;
+    }
+    if (const ZVTransportServices& services = ZVGetTransportServices(); out > 0 && services.mAddLocatedEvent != nullptr)
+        services.mAddLocatedEvent(GetOwner(), 2, -1, GetTileX(), GetTileY());
+    return out;
 }
 
 bool ZVComplexUnit::AddGarrisonPoints(int32_t points, uint32_t strength)

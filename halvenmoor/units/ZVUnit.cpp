@@ -135,14 +135,29 @@ void ZVUnit::MoveOnMap(int32_t tileX, int32_t tileY, float x, float y, float z, 
         const int32_t oldX = GetTileX();
         const int32_t oldY = GetTileY();
         RTSTile* oldTile = GetTile();
-        if (onMap) MoveSight(oldX, oldY, tileX, tileY);
-        if (onMap && oldTile != nullptr && mClass != nullptr) mClass->RemoveFromTile(*this);
-        SetTilePosition(tileX, tileY);
         RTSTile* tile = nullptr;
         if (map != nullptr && tileX >= 0 && tileY >= 0) tile = map->GetTileAt((unsigned long)tileX, (unsigned long)tileY);
+        // A one-tile unit that stays in its region of the map's unit region
+        // table keeps its entry there.
+        bool sameRegion = false;
+        if (const RTSRegionTable<ZVComplexUnit*>* regions = map != nullptr ? map->GetUnitRegions() : nullptr;
+            regions != nullptr && tile != nullptr && oldTile != nullptr && mClass != nullptr &&
+            mClass->mTileSize <= 1 && oldX >= 0 && oldY >= 0) {
+            const int32_t size = regions->GetRegionSize();
+            sameRegion = oldX / size == tileX / size && oldY / size == tileY / size;
+        }
+        if (onMap) MoveSight(oldX, oldY, tileX, tileY);
+        if (onMap && oldTile != nullptr && mClass != nullptr) {
+            if (!sameRegion) mClass->RemoveFromRegionTable(*this);
+            mClass->RemoveFromTile(*this);
+        }
+        SetTilePosition(tileX, tileY);
         SetTile(tile);
         if (onMap) OnMoved(oldTile, tile, x, y, true);
-        if (onMap && tile != nullptr && mClass != nullptr) mClass->AddToTile(*this);
+        if (onMap && tile != nullptr && mClass != nullptr) {
+            mClass->AddToTile(*this);
+            if (!sameRegion) mClass->AddToRegionTable(*this);
+        }
         if (onMap && gMiniMap != nullptr) gMiniMap->UpdateUnitPosition(*this, oldX, oldY, tileX, tileY, false);
     }
     if (x != -10000.0f && z != -10000.0f && map != nullptr) {
@@ -168,6 +183,7 @@ void ZVUnit::RemoveFromWorld(uint8_t mode)
     if (gMiniMap != nullptr && GetTileX() != krtsOffMap)
         gMiniMap->UpdateUnitPosition(*this, GetTileX(), GetTileY(), krtsOffMap, krtsOffMap, true);
     mHitPoints = 0;
+    if (mClass != nullptr) mClass->RemoveFromRegionTable(*this);
     if (GetTile() != nullptr && mClass != nullptr && GetTile()->ContainsUnit(this)) mClass->RemoveFromTile(*this);
     RTSUnit::Remove();
 }

@@ -77,6 +77,7 @@ ZVMap::ZVMap(uint32_t sizeX, uint32_t sizeY, uint32_t playerCount, uint32_t defa
 ZVMap::~ZVMap()
 {
     mUnitRegions.reset();
+    mUnitGrid.Reset(0, 0, kUnitRegionSize);
     mEffectsTable.reset();
     // The remembered images still on tiles are released with the map (each
     // gives back its unit); nothing else would free them.
@@ -119,6 +120,7 @@ void ZVMap::Reset()
     mRandom.SetSeed(now != 0 ? now : 1);
     mNightFallLevel = 0.0f;
     mUnitRegions.reset();
+    mUnitGrid.Reset(0, 0, kUnitRegionSize);
     mEffectsTable.reset();
     mTilesHandedOut = mTileCapacity = 0;
     mChecksumCursor = 0;
@@ -148,6 +150,7 @@ uint32_t ZVMap::TextureSetOf(uint32_t terrain) const
 void ZVMap::MakeRegionTables()
 {
     mUnitRegions = std::make_unique<RTSRegionTable<ZVComplexUnit*>>(*this, kUnitRegionSize);
+    mUnitGrid.Reset(int32_t(GetWidth()), int32_t(GetWidth()), kUnitRegionSize);
     mEffectsTable = std::make_unique<ZVEffectsTable>(*this, kEffectRegionSize);
 }
 

@@ -19,6 +19,7 @@
 #include "corvane/util/URandom.h"
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/world/RTSRegionTable.h"
 #include "halvenmoor/world/ZVTile.h"
 
@@ -180,6 +181,11 @@ public:
     uint32_t GetChecksumCursor() const { return mChecksumCursor; }
 
     RTSRegionTable<ZVComplexUnit*>* GetUnitRegions() const { return mUnitRegions.get(); }
+    // The unit grid over the same regions (cells of kUnitRegionSize tiles),
+    // made and emptied with the region tables; the unit classes enter and
+    // take out the units of both together.
+    ZVUnitGrid& GetUnitGrid() { return mUnitGrid; }
+    const ZVUnitGrid& GetUnitGrid() const { return mUnitGrid; }
     ZVEffectsTable* GetEffectsTable() const { return mEffectsTable.get(); }
     uint32_t GetTilesHandedOut() const { return mTilesHandedOut; }
     uint32_t GetTileCapacity() const { return mTileCapacity; }
@@ -216,6 +222,7 @@ private:
     UWideString mNightEnvironmentName;
     std::unique_ptr<ZVEffectsTable> mEffectsTable;
     std::unique_ptr<RTSRegionTable<ZVComplexUnit*>> mUnitRegions;
+    ZVUnitGrid mUnitGrid;
     ZVTile* mTileStore = nullptr;
     uint32_t* mVisibilityStore = nullptr;
     uint32_t mMapFlags = 0;

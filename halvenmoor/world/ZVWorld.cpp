@@ -227,12 +227,16 @@ void ZVWorld::LinkNewUnits()
 {
     const size_t count = mNewUnits.size();
     // A unit its class made for the running game is not on its tile yet;
-    // units their makers already put there stay listed once.
+    // units their makers already put there stay listed once. Queue order:
+    // the regions list their units alike on every machine.
     for (size_t i = 0; i < count; ++i) {
         auto* unit = dynamic_cast<ZVUnit*>(mNewUnits[i].mUnit);
         ZVUnitClass* unitClass = unit != nullptr ? unit->GetClass() : nullptr;
         RTSTile* tile = unit != nullptr ? unit->GetTile() : nullptr;
         if (unitClass != nullptr && tile != nullptr && !tile->ContainsUnit(unit)) unitClass->AddToTile(*unit);
+        // A placed unit joins the map's unit region table and unit grid (a
+        // unit already there stays listed once).
+        if (unitClass != nullptr && tile != nullptr && unit->GetWorldLink() != nullptr) unitClass->AddToRegionTable(*unit);
     }
     bool hinted = false;
     for (size_t i = 0; i < count; ++i) hinted = hinted || mNewUnits[i].mHint != nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "corvane/file/FSMemoryFile.h"
+#include "corvane/graphics/GEModel.h"
 #include "corvane/util/URandom.h"
 #include "halvenmoor/orders/tests/TestGoals.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -150,6 +151,18 @@ TEST_F(FullUnits, ReleasedUnitComesBackAsAFreshOne)
     first->ResizeWeaponNodeArray(3);
     first->AssignGoal(new TestGoal(1, 1), false, 0);
     first->mCustomName = new UWideString("Hero");
+    // A model shown in place of the descriptor's: the physical model shows
+    // it too, and the unit holds it until it goes.
+    struct ShownModel : GEModel {
+        ShownModel() : GEModel(nullptr) {}
+    };
+    GEModel* shown = new ShownModel();
+    const unsigned long held = shown->GetReferenceCount();
+    first->SetModelOverride(shown);
+    EXPECT_EQ(first->mModel, shown);
+    EXPECT_EQ(shown->GetReferenceCount(), held + 1);
+    first->SetModelOverride(shown);
+    EXPECT_EQ(shown->GetReferenceCount(), held + 1);
     ZVComplexUnit* other = Make(mSoldier, 1, 1, 0, 2);
     first->AddCargo(other);
     first->SetFollowedUnit(other);
@@ -163,6 +176,8 @@ TEST_F(FullUnits, ReleasedUnitComesBackAsAFreshOne)
     EXPECT_EQ(first->GetReferenceCount(), 0u);
     EXPECT_EQ(other->GetReferenceCount(), 1u); // the references went with it
     EXPECT_TRUE(other->mFollowers.empty());
+    EXPECT_EQ(shown->GetReferenceCount(), held);
+    for (unsigned long n = held; n > 0; --n) shown->Dereference();
     ZVComplexUnit* again = Make(mSoldier, 3, 4, 0, 1);
     EXPECT_EQ(again, first); // the free stack gives the last released back
     EXPECT_EQ(again->DumpFields(), freshDump);
@@ -327,6 +342,7 @@ TEST_F(FullUnits, ProofSavedLoadedRepairedUnitsDumpAndSumTheSame)
     units[19]->mFlightTime = 1234;
     units[9]->AddAttachedUnit(units[11]);
     units[12]->mAttacker.Set(units[13]);
+    units[16]->SetRefJ(units[17]); // a gather goal's work object, saved by id
     units[14]->mCustomName = new UWideString("Named");
     units[15]->ResizeWeaponNodeArray(3);
     units[15]->mNodeArrays[2][1] = 0.5f;
@@ -346,6 +362,7 @@ TEST_F(FullUnits, ProofSavedLoadedRepairedUnitsDumpAndSumTheSame)
     EXPECT_EQ(loaded[18]->mLinkedParent.Get(), loaded[16]);
     EXPECT_EQ(loaded[19]->mFlightTime, 1234);
     EXPECT_EQ(loaded[11]->mAttachedTo.Get(), loaded[9]);
+    EXPECT_EQ(loaded[16]->mRefJ.Get(), loaded[17]);
     EXPECT_EQ(loaded[10]->GetGoalQueueCount(), 5u); // the building kept its rally queues
     EXPECT_EQ(loaded[10]->GetFrontGoal(3)->GetType(), kzvGoalLocation);
     EXPECT_EQ(loaded[20]->GetFrontGoal(0)->GetType(), kzvGoalAttackUnit);
@@ -487,6 +504,8 @@ TEST_F(FullUnits, DeathOfATransportKillsItsCargoAndDropsEveryReference)
     transport->SetFollowedUnit(escort);
     transport->AddAttachedUnit(attached);
     transport->mAttacker.Set(escort);
+    transport->SetRefJ(attached);
+    transport->SetObjectRef(escort);
     transport->mProductionQueue.push_back({5, {1}});
     transport->AssignGoal(new TestGoal(kzvGoalLocation, 1), false, 0);
     transport->AssignGoal(new TestGoal(kzvGoalLocation, 2), false, 2);
@@ -497,6 +516,8 @@ TEST_F(FullUnits, DeathOfATransportKillsItsCargoAndDropsEveryReference)
     EXPECT_EQ(transport->mHitPoints, 0);
     EXPECT_FALSE(transport->mFlags.Test(28));
     EXPECT_TRUE(transport->mCargo.empty());
+    EXPECT_EQ(transport->mRefJ.Get(), nullptr);
+    EXPECT_EQ(transport->mObjectRef.Get(), nullptr);
     EXPECT_TRUE(transport->mProductionQueue.empty());
     EXPECT_EQ(transport->GetFrontGoal(0), nullptr);
     EXPECT_EQ(transport->GetFrontGoal(2), nullptr);

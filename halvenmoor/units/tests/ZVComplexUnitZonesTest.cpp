@@ -19,6 +19,7 @@
 #include "halvenmoor/calamities/ZVZone.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/players/ZVClassZoneEffects.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
@@ -1055,6 +1056,66 @@ TEST_F(UnitLinks, AConstructionCompletesOnceWithItsLinkedParts)
     part->SetLinkedParent(nullptr);
 }
 
+// How often the unit is listed in region (rx, ry) of the map's unit region
+// table, and in the unit grid's cell there.
+int32_t InRegion(const ZVMap& map, const ZVComplexUnit* u, long rx, long ry)
+{
+    const RTSRegion<ZVComplexUnit*>* region = map.GetUnitRegions()->GetRegionAt(U2DPoint<long>(rx, ry));
+    return region != nullptr ? int32_t(std::count(region->begin(), region->end(), u)) : -1;
+}
+int32_t InCell(const ZVMap& map, const ZVComplexUnit* u, int32_t row, int32_t column)
+{
+    const ZVUnitList* cell = map.GetUnitGrid().GetCell(row, column);
+    return cell != nullptr ? int32_t(std::count(cell->begin(), cell->end(), u)) : -1;
+}
+
+TEST_F(UnitLinks, TheRegionTableAndTheGridFollowAUnitOnAndOffTheMap)
+{
+    ASSERT_EQ(&ZVGetUnitGrid(), &mMap->GetUnitGrid());
+    ZVComplexUnit* u = Place(*mOwner, -2, -2); // tile 33: region 11
+    EXPECT_EQ(InRegion(*mMap, u, 11, 11), 1);
+    EXPECT_EQ(InCell(*mMap, u, 11, 11), 1);
+
+    Move(u, -1, -2); // tile 34, the same region: still listed once
+    EXPECT_EQ(InRegion(*mMap, u, 11, 11), 1);
+    EXPECT_EQ(InCell(*mMap, u, 11, 11), 1);
+
+    Move(u, 1, 1); // tile 36: region 12
+    EXPECT_EQ(InRegion(*mMap, u, 11, 11), 0);
+    EXPECT_EQ(InCell(*mMap, u, 11, 11), 0);
+    EXPECT_EQ(InRegion(*mMap, u, 12, 12), 1);
+    EXPECT_EQ(InCell(*mMap, u, 12, 12), 1);
+
+    TakeOff(u);
+    EXPECT_EQ(InRegion(*mMap, u, 12, 12), 0);
+    EXPECT_EQ(InCell(*mMap, u, 12, 12), 0);
+    EXPECT_EQ(u->mRegionEntry.map, nullptr);
+
+    // A footprint across four regions enters each once; it leaves them all
+    // from where it was entered, though its tile has changed since.
+    Move(u, 1, 1);
+    ZVEnterUnitRegions(*u, *mMap, 35, 35, 2);
+    for (long r : {11L, 12L})
+        for (long c : {11L, 12L}) {
+            EXPECT_EQ(InRegion(*mMap, u, r, c), 1) << r << "," << c;
+            EXPECT_EQ(InCell(*mMap, u, int32_t(c), int32_t(r)), 1) << r << "," << c;
+        }
+    u->SetTilePosition(3, 3);
+    ZVLeaveUnitRegions(*u);
+    for (long r : {1L, 11L, 12L})
+        for (long c : {1L, 11L, 12L}) EXPECT_EQ(InRegion(*mMap, u, r, c), 0);
+
+    // A unit that goes while listed takes itself out.
+    ZVComplexUnit* gone = Place(*mOther, 10, 10);
+    TakeOff(gone);
+    ZVEnterUnitRegions(*gone, *mMap, 45, 45, 1); // region 15
+    EXPECT_EQ(InRegion(*mMap, gone, 15, 15), 1);
+    mUnits.erase(std::find(mUnits.begin(), mUnits.end(), gone));
+    gone->ReleaseReference();
+    EXPECT_TRUE(mMap->GetUnitRegions()->GetRegionAt(U2DPoint<long>(15, 15))->empty());
+    EXPECT_TRUE(mMap->GetUnitGrid().GetCell(15, 15)->empty());
+}
+
 TEST_F(UnitLinks, HeldUnitsComeOutByIdAreReplacedInPlaceAndEjectedOnTime)
 {
     ZVComplexUnit* holder = Place(*mOwner, 5, 5);
@@ -1088,6 +1149,28 @@ TEST_F(UnitLinks, HeldUnitsComeOutByIdAreReplacedInPlaceAndEjectedOnTime)
     EXPECT_TRUE(holder->mCargo.empty());
     EXPECT_FALSE(b->UpdateEjectTimer(1000)) << "no timer, nothing happens";
     EXPECT_EQ(holder->mFreeCapacity, 3);
+
+    // A holder that is no transport lets every unit out near the tile: the
+    // living on a free place, the dead let go.
+    ASSERT_EQ(holder->LoadUnit(a, false, false), 0);
+    ASSERT_EQ(holder->LoadUnit(b, false, false), 0);
+    b->mHitPoints = 0;
+    const int32_t tx = int32_t(kOrigin) + 3, ty = int32_t(kOrigin) + 3;
+    const uint32_t mask = mStats->mMovementMask;
+    mStats->mMovementMask = 0u; // no ground it may stand on: it stays aboard
+    EXPECT_EQ(holder->UnloadAll(tx, ty), 0u);
+    EXPECT_EQ(holder->mCargo, std::vector<ZVComplexUnit*>{a});
+    EXPECT_EQ(b->mHolder.Get(), nullptr);
+    mStats->mMovementMask = ~0u;
+    EXPECT_EQ(holder->UnloadAll(tx, ty), 1u);
+    mStats->mMovementMask = mask;
+    EXPECT_TRUE(holder->mCargo.empty());
+    EXPECT_EQ(a->mHolder.Get(), nullptr);
+    EXPECT_EQ(b->mHolder.Get(), nullptr);
+    EXPECT_LE(std::abs(a->GetTileX() - tx), 1);
+    EXPECT_LE(std::abs(a->GetTileY() - ty), 1);
+    EXPECT_EQ(holder->mFreeCapacity, 3) << "the dead unit's room comes back too";
+    EXPECT_EQ(holder->UnloadAll(tx, ty), 0u) << "nothing held, nothing comes out";
 
     mClass->mGarrisonCapacity = 5;
     EXPECT_TRUE(holder->AddGarrisonPoints(4, 7));
