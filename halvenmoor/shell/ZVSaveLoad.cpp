@@ -178,8 +178,12 @@ long ZVSaveGame(const UWideString& fileName, uint32_t stamp, bool quiet, UWideSt
     return result;
 }
 
-long ZVBeginSaveLoad(int, bool)
+long ZVBeginSaveLoad(int mode, bool)
 {
+    // A save starts from a map without update rectangles still waiting.
+    if (mode == 0) {
+        if (RTSMap* map = gWorld.GetMap()) map->ClearPendingAreas();
+    }
     const ZVSaveLoadOperationSeams& seams = ZVGetSaveLoadOperationSeams();
     if (seams.getMasterVolume && seams.setMasterVolume) {
         sSavedMasterVolume = seams.getMasterVolume();
