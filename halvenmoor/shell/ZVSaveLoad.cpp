@@ -19,6 +19,7 @@
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
@@ -203,6 +204,9 @@ long ZVEndSaveLoad(int, bool)
 long ZVLoadGameFromFile(FSFile& file, bool inGame, ZVGameState& state)
 {
     ZVWorld::SaveLoadScope scope(gWorld);
+    // What the running game's players use is held until the load is over.
+    ZVMediaUsageList usage;
+    gWorld.CollectMediaUsage(usage);
     long result = 0;
     if (!inGame) {
         result = ZVLoadGameIntoState(state, file);
@@ -226,6 +230,7 @@ long ZVLoadGameFromFile(FSFile& file, bool inGame, ZVGameState& state)
             gGameState.WriteUnlock();
         }
     }
+    gWorld.ReleaseMediaUsage(usage);
     if (result != 0) ZVSetLoadSaveError(kzvslSaveGameInvalid);
     return result;
 }
