@@ -5,11 +5,15 @@
 
 #include "corvane/sound/SESample.h"
 #include "corvane/sound/SESoundManager.h"
+#include "halvenmoor/effects/ZVAmbientSoundManager.h"
+#include "halvenmoor/effects/ZVMusicManager.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/shell/ZVBinaryChecksum.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
 
@@ -123,4 +127,14 @@ void ZVEndScenarioGame(const ZVGameOptions& options, const UWideString& profile,
         return;
     }
     if (calls.endOrdinaryGame) calls.endOrdinaryGame();
+}
+
+void ZVStopAllSounds()
+{
+    if (gMusicManager != nullptr) gMusicManager->Stop();
+    if (gAmbientSoundManager != nullptr) {
+        gAmbientSoundManager->StopAllSounds();
+        gAmbientSoundManager->SetEnabled(false, !gRegistrySettings.mUseHighQualitySounds);
+    }
+    if (gSoundManager != nullptr) gSoundManager->StopAllOneShotSounds();
 }

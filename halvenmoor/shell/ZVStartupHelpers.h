@@ -34,6 +34,12 @@ void ZVPlayOneShotSoundFile(const ZVOneShotSoundCalls& calls, const UWideString&
                             uint32_t& soundID, uint32_t& playID, bool registerOneShot, uint32_t startOffsetMs,
                             bool preferMp3);
 
+// Silences the game: the music stops, the ambient sounds stop and are
+// switched off (keeping only the base loop without high-quality sounds),
+// and every one-shot sound stops. Each manager that does not exist is
+// skipped.
+void ZVStopAllSounds();
+
 // What the end of a scenario's game needs of the interface, the network
 // and the campaign progress (the program's binding is installed with the
 // interface; tests give their own). Unset entries do nothing.
