@@ -400,7 +400,51 @@ void ZVServer::KickPlayer(uint8_t record)
     Answer(slot, kzvcaKicked, 255);
     UnregisterSlot(slot);
     mRecordToSlot.erase(record);
+    BroadcastPlayerRecord(record);
+}
+
+void ZVServer::PlayerRemoved(uint8_t playerIndex, bool unregistered, bool outOfSync, bool leftVoluntarily)
+{
+    if (mRemovalEnded.load()) return;
+    if (playerIndex == kneSlotHost) {
+        mRemovalEnded = true;
+        if (leftVoluntarily) {
+            ReturnToMenus();
+        } else if (mOpenErrorForm) {
+            mOpenErrorForm(outOfSync ? 31710 : 31711, [this] { ReturnToMenus(); });
+        } else {
+            ReturnToMenus();
+        }
+        return;
+    }
+    if (mPostRemovalChatLine) mPostRemovalChatLine(outOfSync ? 31708 : 30612, playerIndex);
+    if (!unregistered) {
+        TickLock tickLock(*this);
+        const uint8_t slot = GetSendToSlotOfPlayer(playerIndex);
+        if (slot != kneSlotAll && slot != kneSlotHost) UnregisterSlot(slot);
+    }
+    if (mDropPlayer) mDropPlayer(playerIndex);
+    if (!unregistered) {
+        const uint8_t humans = GetNumHumanPlayers();
+        if (humans > 0) SetNumHumanPlayers(static_cast<uint8_t>(humans - 1));
+    }
+    if (!leftVoluntarily && mPlayRemovalSound) mPlayRemovalSound(outOfSync ? "OutOfSynch.wav" : "Booted.wav");
+}
+
+void ZVServer::ReturnToMenus()
+{
+    if (GetIsPlayingBack() && mLeavePlayback) {
+        mLeavePlayback();
+        return;
+    }
+    if (mPostToInterface) mPostToInterface(25, 0, 0);
+}
+
+void ZVServer::BroadcastPlayerRecord(uint8_t record)
+{
+    if (record >= kzvMaxPlayers) return;
     SendRecord(record, kneSlotAll);
+    if (mRecordChanged) mRecordChanged(record, 10);
 }
 
 // -------------------------------------------------------------------- loading

@@ -9,6 +9,7 @@
 // input, applying a fast selection) goes through the seams below, which the
 // game sets when it builds the host; unset, they do nothing.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -152,6 +153,31 @@ public:
     // None: the message's own Execute.
     std::function<void(NEMessage&)> mExecuteLoadOrSave;
 
+    // A removal has reached the simulation (the tick's remove-player input,
+    // run on the simulation thread); 254 is the host itself. Ignored once
+    // the host's own removal has ended the game here.
+    void PlayerRemoved(uint8_t playerIndex, bool unregistered, bool outOfSync, bool leftVoluntarily);
+    // Leaves the game screen: a recording played back asks first (or
+    // restarts at once when it loops); otherwise back to the menus (25).
+    void ReturnToMenus();
+    // Every machine gets the record, and the interface is told the record
+    // changed (mRecordChanged with 10).
+    void BroadcastPlayerRecord(uint8_t record);
+    bool GetRemovalEnded() const { return mRemovalEnded.load(); }
+
+    // Seams to the interface, the world and the sound (unset: nothing).
+    // The error form with the text; its dismissal runs the given step.
+    std::function<void(long stringId, std::function<void()> dismissed)> mOpenErrorForm;
+    // A white chat line: the text formatted with the player's name.
+    std::function<void(long stringId, uint8_t playerIndex)> mPostRemovalChatLine;
+    // The player leaves the world.
+    std::function<void(uint8_t playerIndex)> mDropPlayer;
+    std::function<void(const char* soundFile)> mPlayRemovalSound;
+    std::function<void(uint32_t id, uintptr_t value1, uintptr_t value2)> mPostToInterface;
+    std::function<void(uint8_t record, uint32_t what)> mRecordChanged;
+    // The playback's own way back (remember its controls, ask or restart).
+    std::function<void()> mLeavePlayback;
+
     // NESynchronousCommunications.
     void HandlePlayerRemoval() override {}
     bool IsClient() override { return false; }
@@ -195,6 +221,7 @@ private:
     class TickLock;
 
     mutable std::recursive_mutex mAttemptToRemovePlayerLock;
+    std::atomic<bool> mRemovalEnded{false};
     mutable std::recursive_mutex mSearchForSlotLock;
     ZVSelectionSequence mSelection;
     std::map<uint8_t, uint8_t> mRecordToSlot;

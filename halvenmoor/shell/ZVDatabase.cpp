@@ -5,7 +5,10 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
+#include "corvane/graphics/GELODReduction.h"
+#include "corvane/util/UList.h"
 #include "corvane/util/UShutdown.h"
+#include "halvenmoor/players/ZVPPlayerEventList.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
@@ -13,6 +16,10 @@
 #include "halvenmoor/shell/ZVStartupHelpers.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/shell/ZVTerrainColorTable.h"
+#include "halvenmoor/render/RTSUnitParameters.h"
+#include "halvenmoor/simulation/ZVPForceObject.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVTile.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/uishell/ZVMousePointers.h"
 
@@ -238,10 +245,7 @@ void ZVAddDatabaseTableTask(int32_t taskId, std::vector<int32_t> prerequisites)
 
 long ZVRegisterDatabaseShutdown()
 {
-    const long result = URegisterShutdown([](bool) {
-        ZVFreeMousePointers();
-        ZVClearDatabase();
-    });
+    const long result = URegisterShutdown([](bool) { ZVShutdownDatabase(); });
     if (result != 0) ZVReportStartupProblem("ZVDatabase: URegisterShutdown failed");
     return result;
 }
@@ -261,4 +265,39 @@ void ZVClearDatabase()
     ZVClearAllTables();
     gTechTables.Clear();
     ZVTerrainColorTable::Clear();
+}
+
+void ZVFreeGameObjectPools()
+{
+    // Destroy keeps a pool whose nodes are still in use.
+    ZVTUnitList::GetPool().Destroy();
+}
+
+namespace {
+
+template <typename T>
+void EmptyRecycledNodes()
+{
+    if (UList<T>::GetIsRecycling()) UList<T>::EmptyQuickPool();
+}
+
+} // namespace
+
+void ZVFreeListQuickPools()
+{
+    ZVPPlayerEventList::CleanupEventPool();
+    ZVPForceObject::ReleasePools();
+    ZVComplexUnit::ReleasePool();
+    EmptyRecycledNodes<GELODVertex*>();
+    EmptyRecycledNodes<GELODPolygon*>();
+    EmptyRecycledNodes<RTSUnitParameters*>();
+    EmptyRecycledNodes<ZVComplexUnit*>();
+}
+
+void ZVShutdownDatabase()
+{
+    ZVFreeGameObjectPools();
+    ZVFreeMousePointers();
+    ZVClearDatabase();
+    ZVFreeListQuickPools();
 }

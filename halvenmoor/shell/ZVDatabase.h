@@ -53,3 +53,12 @@ long ZVRegisterDatabaseShutdown();
 void ZVCreateUserFolders();
 // Clears every table (the database part of shutting down).
 void ZVClearDatabase();
+// Gives back the memory of the game objects' node pools (the tiles' unit
+// lists); a pool that still has live nodes is kept as it is.
+void ZVFreeGameObjectPools();
+// Gives back the pools of player events, force objects and complex units,
+// then empties the parked nodes of the recycling list types into their
+// pools. Called last when the database shuts down.
+void ZVFreeListQuickPools();
+// The database part of shutting down: the pools, the tables, the pointers.
+void ZVShutdownDatabase();

@@ -19,6 +19,7 @@
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
@@ -178,8 +179,12 @@ long ZVSaveGame(const UWideString& fileName, uint32_t stamp, bool quiet, UWideSt
     return result;
 }
 
-long ZVBeginSaveLoad(int, bool)
+long ZVBeginSaveLoad(int mode, bool)
 {
+    // A save starts from a map without update rectangles still waiting.
+    if (mode == 0) {
+        if (RTSMap* map = gWorld.GetMap()) map->ClearPendingAreas();
+    }
     const ZVSaveLoadOperationSeams& seams = ZVGetSaveLoadOperationSeams();
     if (seams.getMasterVolume && seams.setMasterVolume) {
         sSavedMasterVolume = seams.getMasterVolume();
@@ -199,6 +204,9 @@ long ZVEndSaveLoad(int, bool)
 long ZVLoadGameFromFile(FSFile& file, bool inGame, ZVGameState& state)
 {
     ZVWorld::SaveLoadScope scope(gWorld);
+    // What the running game's players use is held until the load is over.
+    ZVMediaUsageList usage;
+    gWorld.CollectMediaUsage(usage);
     long result = 0;
     if (!inGame) {
         result = ZVLoadGameIntoState(state, file);
@@ -222,6 +230,7 @@ long ZVLoadGameFromFile(FSFile& file, bool inGame, ZVGameState& state)
             gGameState.WriteUnlock();
         }
     }
+    gWorld.ReleaseMediaUsage(usage);
     if (result != 0) ZVSetLoadSaveError(kzvslSaveGameInvalid);
     return result;
 }

@@ -5,10 +5,15 @@
 
 #include "corvane/sound/SESample.h"
 #include "corvane/sound/SESoundManager.h"
+#include "halvenmoor/effects/ZVAmbientSoundManager.h"
+#include "halvenmoor/effects/ZVMusicManager.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/shell/ZVBinaryChecksum.h"
+#include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
 
@@ -91,4 +96,45 @@ bool ZVTaskCreateTechEffectPreLoadTable(ZVStartupNode*)
 {
     ZVTechTreeCreateEffectPreLoadTable();
     return true;
+}
+
+ZVEndScenarioGameCalls& ZVGetEndScenarioGameCalls()
+{
+    static ZVEndScenarioGameCalls calls;
+    return calls;
+}
+
+void ZVEndScenarioGame(const ZVGameOptions& options, const UWideString& profile, int32_t result)
+{
+    const ZVEndScenarioGameCalls& calls = ZVGetEndScenarioGameCalls();
+    auto post = [&calls](uint32_t id, uintptr_t value1, uintptr_t value2) {
+        if (calls.postToInterface) calls.postToInterface(id, value1, value2);
+    };
+    if (calls.interfaceModeSet && calls.interfaceModeSet() && calls.networkGameOn && calls.networkGameOn()) {
+        if (calls.stopSimulation) calls.stopSimulation();
+        // The game is not closing (that is part of being on), then paused.
+        post(1041, 0, 0);
+        post(1063, 1, 0);
+        return;
+    }
+    if (options.mCampaignName.GetLength() > 0 && options.mCampaignScenarioNumber > 0) {
+        const bool read = calls.loadProgress &&
+                          calls.loadProgress(profile, options.mCampaignName, options.mCampaignScenarioNumber);
+        if (!read && calls.writeProgress)
+            calls.writeProgress(profile, options.mCampaignName, options.mCampaignScenarioName,
+                                options.mCampaignScenarioNumber);
+        post(1050, static_cast<uintptr_t>(static_cast<uint32_t>(result)), 1);
+        return;
+    }
+    if (calls.endOrdinaryGame) calls.endOrdinaryGame();
+}
+
+void ZVStopAllSounds()
+{
+    if (gMusicManager != nullptr) gMusicManager->Stop();
+    if (gAmbientSoundManager != nullptr) {
+        gAmbientSoundManager->StopAllSounds();
+        gAmbientSoundManager->SetEnabled(false, !gRegistrySettings.mUseHighQualitySounds);
+    }
+    if (gSoundManager != nullptr) gSoundManager->StopAllOneShotSounds();
 }

@@ -34,6 +34,40 @@ void ZVPlayOneShotSoundFile(const ZVOneShotSoundCalls& calls, const UWideString&
                             uint32_t& soundID, uint32_t& playID, bool registerOneShot, uint32_t startOffsetMs,
                             bool preferMp3);
 
+// Silences the game: the music stops, the ambient sounds stop and are
+// switched off (keeping only the base loop without high-quality sounds),
+// and every one-shot sound stops. Each manager that does not exist is
+// skipped.
+void ZVStopAllSounds();
+
+// What the end of a scenario's game needs of the interface, the network
+// and the campaign progress (the program's binding is installed with the
+// interface; tests give their own). Unset entries do nothing.
+struct ZVEndScenarioGameCalls {
+    // The interface manager's mode flag is 1.
+    std::function<bool()> interfaceModeSet;
+    // A network game is on: it runs, has players and is not closing.
+    std::function<bool()> networkGameOn;
+    // Stops the simulation's ticking (1026).
+    std::function<void()> stopSimulation;
+    std::function<void(uint32_t id, uintptr_t value1, uintptr_t value2)> postToInterface;
+    // True when a progress record of the profile for the campaign was read.
+    std::function<bool(const UWideString& profile, const UWideString& campaign, int32_t number)> loadProgress;
+    std::function<void(const UWideString& profile, const UWideString& campaign, const UWideString& scenario,
+                       int32_t number)>
+        writeProgress;
+    // The interface's ordinary end of a game.
+    std::function<void()> endOrdinaryGame;
+};
+ZVEndScenarioGameCalls& ZVGetEndScenarioGameCalls();
+
+class ZVGameOptions;
+// A scenario's game has ended with the result: a network game stops its
+// simulation and pauses the interface (1041, 1063); a campaign scenario
+// makes sure the profile has a progress record for the campaign and shows
+// the result (1050); any other game ends as an ordinary one.
+void ZVEndScenarioGame(const ZVGameOptions& options, const UWideString& profile, int32_t result);
+
 // The plain nodes' tasks (each reports success):
 // 42 the unit classes from the unit-object table, with the goal kinds and
 // hooks they need (ZVStartup.cpp);

@@ -111,6 +111,13 @@ void ZVWorldPhysicsServices::UpdateCamera(float seconds) { mWorld.mCameraControl
 
 void ZVWorldPhysicsServices::ExecuteMessage(NEMessage& message)
 {
+    if (message.GetType() == knemtRemovePlayer) {
+        const auto& removal = static_cast<const NEMRemovePlayer&>(message);
+        if (mPlayerRemoved)
+            mPlayerRemoved(removal.GetPlayerIndex(), removal.GetWasBooted(), removal.GetPlayerIsOOS(),
+                           removal.GetGameIsExiting());
+        return;
+    }
     auto* game = dynamic_cast<ZVMessage*>(&message);
     if (game == nullptr || mExecution == nullptr) return;
     if (ZVMessage::IsSelectionType(game->GetType()))

@@ -61,6 +61,11 @@ public:
     // error form; it must not touch the simulation).
     std::function<void(long result)> mLoadOrSaveDone;
     void SetMessageExecution(ZVExecutionContext* execution) { mExecution = execution; }
+    // A player's removal as it runs in the tick (every machine, in order):
+    // the host's ZVServer::PlayerRemoved, the player dropped from the world.
+    // Unset: the removal changes nothing here.
+    std::function<void(uint8_t playerIndex, bool unregistered, bool outOfSync, bool leftVoluntarily)>
+        mPlayerRemoved;
     // After the players' step (the session keeps the players' selections
     // and moving groups free of dead units there).
     void RunPlayersPostUpdate() override

@@ -51,6 +51,7 @@ class ZVGameState;
 class ZVFXManager;
 class ZVInfluenceTable;
 class ZVMap;
+struct ZVMediaUsage;
 class ZVPCalamityHelper;
 class ZVScenarioManager;
 class ZVTerrainEffectManager;
@@ -276,6 +277,19 @@ public:
         uint8_t mWasSet;
     };
 
+    // ---- the media the current game uses (ZVWorldMedia.cpp) ----
+    // Marks the world as collecting and appends one entry per player of
+    // the current game (0 up to the player count; an empty slot gives an
+    // empty entry): the graphic effects and buttons of its units' classes,
+    // then whatever sPlayerMediaUsage adds.
+    void CollectMediaUsage(std::vector<ZVMediaUsage>& usage);
+    // Lets go of what CollectMediaUsage gathered and clears the mark.
+    void ReleaseMediaUsage(std::vector<ZVMediaUsage>& usage);
+    bool GetIsCollectingMedia() const { return mCollectingMedia.load() != 0; }
+    // The media layer's part of one player's usage (area effects, effect
+    // classes, sound objects, graphic objects); unset adds nothing.
+    static inline void (*sPlayerMediaUsage)(const RTSPlayer& player, ZVMediaUsage& usage) = nullptr;
+
     // ---- starting and loading a game (ZVWorldStart.cpp) ----
     // Fills the empty world (after Clear) from the game state: a new game
     // or a loaded one, then a running world. Without skipLock the world
@@ -382,6 +396,7 @@ public:
     std::atomic<uint8_t> mReplacingPlayer{0};
     std::atomic<uint8_t> mGameRunning{0};
     std::atomic<uint8_t> mSaveLoadInProgress{0};
+    std::atomic<uint8_t> mCollectingMedia{0};
 
 private:
     void ChangeUnitLimitBonuses(int32_t sign);

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "corvane/network/NEInitialize.h"
@@ -488,4 +491,62 @@ TEST_F(ServerTest, AClientThatLeavesTheSessionIsRemovedByItsHostAtOnce)
     EXPECT_TRUE(WaitFor([&] { return mHost->GetRecordOfSlot(slot) == 0; }));
     // Without a session there is nothing to leave.
     ZVLeaveSession();
+}
+
+// A removal reaching the simulation: another player's leaves a chat line,
+// leaves the world and sounds unless it left of its own accord; the host's
+// own ends the game here once, through the error form when it did not leave.
+TEST_F(ServerTest, ARemovalThatReachedTheSimulation)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    std::vector<std::string> log;
+    std::function<void()> dismiss;
+    mHost->mPostRemovalChatLine = [&](long id, uint8_t p) {
+        log.push_back("chat " + std::to_string(id) + " " + std::to_string(p));
+    };
+    mHost->mDropPlayer = [&](uint8_t p) { log.push_back("drop " + std::to_string(p)); };
+    mHost->mPlayRemovalSound = [&](const char* file) { log.push_back(std::string("sound ") + file); };
+    mHost->mOpenErrorForm = [&](long id, std::function<void()> dismissed) {
+        log.push_back("error " + std::to_string(id));
+        dismiss = std::move(dismissed);
+    };
+    mHost->mPostToInterface = [&](uint32_t id, uintptr_t, uintptr_t) { log.push_back("post " + std::to_string(id)); };
+
+    mHost->SetNumHumanPlayers(3);
+    mHost->PlayerRemoved(3, true, true, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"chat 31708 3", "drop 3", "sound OutOfSynch.wav"}));
+    EXPECT_EQ(mHost->GetNumHumanPlayers(), 3u);
+    log.clear();
+    // Not yet unregistered: one human fewer; left of its own accord: silent.
+    mHost->PlayerRemoved(4, false, false, true);
+    EXPECT_EQ(log, (std::vector<std::string>{"chat 30612 4", "drop 4"}));
+    EXPECT_EQ(mHost->GetNumHumanPlayers(), 2u);
+    log.clear();
+    mHost->PlayerRemoved(5, true, false, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"chat 30612 5", "drop 5", "sound Booted.wav"}));
+    log.clear();
+
+    mHost->PlayerRemoved(kneSlotHost, true, true, false);
+    EXPECT_TRUE(mHost->GetRemovalEnded());
+    EXPECT_EQ(log, (std::vector<std::string>{"error 31710"}));
+    ASSERT_TRUE(dismiss);
+    dismiss();
+    EXPECT_EQ(log.back(), "post 25");
+    log.clear();
+    // Once ended, later removals change nothing.
+    mHost->PlayerRemoved(2, false, false, false);
+    mHost->PlayerRemoved(kneSlotHost, true, false, true);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(mHost->GetNumHumanPlayers(), 2u);
+}
+
+// The lobby's record sent to everyone also tells the interface.
+TEST_F(ServerTest, ABroadcastRecordTellsTheInterface)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    std::vector<std::pair<uint8_t, uint32_t>> changed;
+    mHost->mRecordChanged = [&](uint8_t record, uint32_t what) { changed.emplace_back(record, what); };
+    mHost->BroadcastPlayerRecord(2);
+    mHost->BroadcastPlayerRecord(200);
+    EXPECT_EQ(changed, (std::vector<std::pair<uint8_t, uint32_t>>{{2, 10}}));
 }

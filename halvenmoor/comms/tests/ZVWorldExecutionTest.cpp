@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NEWire.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVMessage.h"
@@ -190,6 +191,24 @@ TEST_F(ExecutionWorld, TheSimulationsMessageStepRunsThroughTheExecution)
     services.ExecuteMessage(change);
     EXPECT_EQ(P(2).GetResource(2), 200);
     EXPECT_EQ(P(2).mHeldTribute[2], 100);
+}
+
+// A player's removal in the tick goes to the removal step with its four
+// values, with or without a message execution; unset, nothing happens.
+TEST_F(ExecutionWorld, ARemovalInTheTickReachesTheRemovalStep)
+{
+    ZVWorldPhysicsServices services(world);
+    NEMRemovePlayer removal(3, true, false, true);
+    services.ExecuteMessage(removal);
+    std::vector<std::vector<int>> seen;
+    services.mPlayerRemoved = [&](uint8_t p, bool unregistered, bool outOfSync, bool left) {
+        seen.push_back({p, unregistered, outOfSync, left});
+    };
+    services.ExecuteMessage(removal);
+    services.SetMessageExecution(&execution);
+    NEMRemovePlayer host(254, false, true, false);
+    services.ExecuteMessage(host);
+    EXPECT_EQ(seen, (std::vector<std::vector<int>>{{3, 1, 0, 1}, {254, 0, 1, 0}}));
 }
 
 TEST(FormatText, ArgumentsFillOnlyPercentS)

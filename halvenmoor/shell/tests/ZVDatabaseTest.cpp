@@ -16,6 +16,7 @@
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/shell/ZVTerrainColorTable.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
+#include "halvenmoor/world/ZVTile.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 
 namespace {
@@ -364,3 +365,24 @@ TEST_F(DatabaseTest, UserFoldersAreCreated)
 }
 
 } // namespace
+
+// Shutting down gives the tiles' unit-list blocks back, but only once no
+// node is in use; the pool works again afterwards.
+TEST(DatabaseShutdownTest, TheGameObjectPoolsGoOnlyWhenNothingIsLive)
+{
+    UMemoryPool<ZVTUnitList>& pool = ZVTUnitList::GetPool();
+    ZVTUnitList* node = pool.Allocate();
+    ASSERT_NE(node, nullptr);
+    ZVFreeGameObjectPools();
+    EXPECT_GT(pool.GetBlockCount(), 0u);
+    EXPECT_EQ(pool.GetLiveCount(), 1u);
+    pool.Free(node);
+    ZVFreeGameObjectPools();
+    EXPECT_EQ(pool.GetBlockCount(), 0u);
+    ZVFreeListQuickPools();
+    node = pool.Allocate();
+    ASSERT_NE(node, nullptr);
+    EXPECT_GT(pool.GetBlockCount(), 0u);
+    pool.Free(node);
+    ZVFreeGameObjectPools();
+}

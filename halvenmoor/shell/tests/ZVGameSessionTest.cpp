@@ -347,6 +347,43 @@ TEST_F(GameStartRules, ANewGamesBuildingsTakeRandomStartDelays)
     EXPECT_EQ(runs[0], runs[1]);
 }
 
+// Before a load replaces the game, every player slot of the running game
+// gives one entry: its units' classes' graphic effects and buttons and what
+// the media layer adds for it; letting go empties the list and the mark.
+TEST_F(GameStartRules, TheRunningGamesMediaAreCollectedPlayerByPlayer)
+{
+    ZVUnitClass* house = MakeClass(70, 2);
+    ZVUnitClass* soldier = MakeClass(72, 5);
+    house->mButton = 12;
+    house->mGraphicEffect = 40;
+    soldier->mButton = 13;
+    ZVGameState state;
+    Prepare(state, 3);
+    AddUnit(state, house, 1, 0.0f);
+    AddUnit(state, soldier, 1, 3.0f);
+    AddUnit(state, soldier, 2, 5.0f);
+    gWorld.StartGame(state, false);
+    state.ReleaseManagers();
+    ZVWorld::sPlayerMediaUsage = [](const RTSPlayer& player, ZVMediaUsage& usage) {
+        usage.mSoundObjects.insert(int32_t(900 + player.GetPlayerIndex()));
+    };
+    ZVMediaUsageList usage;
+    gWorld.CollectMediaUsage(usage);
+    ZVWorld::sPlayerMediaUsage = nullptr;
+    EXPECT_TRUE(gWorld.GetIsCollectingMedia());
+    ASSERT_EQ(usage.size(), size_t(gWorld.GetPlayerCount()));
+    EXPECT_EQ(usage[1].mButtons, (std::set<int32_t>{12, 13}));
+    EXPECT_EQ(usage[1].mGraphicEffects, (std::set<int32_t>{40}));
+    EXPECT_EQ(usage[2].mButtons, (std::set<int32_t>{13}));
+    EXPECT_TRUE(usage[2].mGraphicEffects.empty());
+    for (uint32_t i = 0; i < usage.size(); ++i)
+        EXPECT_EQ(usage[i].mSoundObjects, (std::set<int32_t>{int32_t(900 + i)})) << i;
+    gWorld.ReleaseMediaUsage(usage);
+    EXPECT_TRUE(usage.empty());
+    EXPECT_FALSE(gWorld.GetIsCollectingMedia());
+    ClearWorld();
+}
+
 TEST_F(GameStartRules, ANewGamesUnitsStartTheirIdleEffectsAndOwnerMarks)
 {
     ZVUnitClass* house = MakeClass(70, 2);

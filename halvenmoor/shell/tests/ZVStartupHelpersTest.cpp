@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVStartupHelpers.h"
 
 namespace {
@@ -78,3 +79,57 @@ TEST(OneShotSound, ASoundThatDoesNotPlayIsUnloaded)
 }
 
 } // namespace
+
+// The end of a scenario's game: which of its three ways it takes and what
+// each sends, by the interface's mode, the network and the campaign.
+TEST(EndScenarioGame, ANetworkGameACampaignOrAnOrdinaryEnd)
+{
+    struct Case {
+        bool mode, network;
+        const char* campaign;
+        int32_t number;
+        bool progressRead;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {true, true, "Isles", 3, true, {"stop", "post 1041 0 0", "post 1063 1 0"}},
+        {false, true, "Isles", 3, true, {"read default Isles 3", "post 1050 7 1"}},
+        {true, false, "Isles", 3, false, {"read default Isles 3", "write default Isles Landing 3", "post 1050 7 1"}},
+        {false, false, "Isles", 0, true, {"ordinary"}},
+        {false, false, "", 2, true, {"ordinary"}},
+        {true, false, "", 0, true, {"ordinary"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.campaign) + " " + std::to_string(c.number) + " " + std::to_string(c.mode) +
+                     std::to_string(c.network));
+        std::vector<std::string> log;
+        ZVEndScenarioGameCalls& calls = ZVGetEndScenarioGameCalls();
+        calls.interfaceModeSet = [&] { return c.mode; };
+        calls.networkGameOn = [&] { return c.network; };
+        calls.stopSimulation = [&] { log.push_back("stop"); };
+        calls.postToInterface = [&](uint32_t id, uintptr_t a, uintptr_t b) {
+            log.push_back("post " + std::to_string(id) + " " + std::to_string(a) + " " + std::to_string(b));
+        };
+        calls.loadProgress = [&](const UWideString& profile, const UWideString& campaign, int32_t number) {
+            log.push_back(std::string("read ") + static_cast<const char*>(profile) + " " +
+                          static_cast<const char*>(campaign) + " " + std::to_string(number));
+            return c.progressRead;
+        };
+        calls.writeProgress = [&](const UWideString& profile, const UWideString& campaign,
+                                  const UWideString& scenario, int32_t number) {
+            log.push_back(std::string("write ") + static_cast<const char*>(profile) + " " +
+                          static_cast<const char*>(campaign) + " " + static_cast<const char*>(scenario) + " " +
+                          std::to_string(number));
+        };
+        calls.endOrdinaryGame = [&] { log.push_back("ordinary"); };
+        ZVGameOptions options;
+        options.mCampaignName = UWideString(c.campaign);
+        options.mCampaignScenarioName = UWideString("Landing");
+        options.mCampaignScenarioNumber = c.number;
+        ZVEndScenarioGame(options, UWideString("default"), 7);
+        EXPECT_EQ(log, c.expected);
+        calls = ZVEndScenarioGameCalls();
+    }
+    // Nothing installed: nothing happens, nothing breaks.
+    ZVGameOptions options;
+    ZVEndScenarioGame(options, UWideString("default"), 1);
+}
