@@ -34,19 +34,24 @@ UIDisplay* UITextureBackground::GetDisplay() const
     return mForm != nullptr && mForm->GetManager() != nullptr ? mForm->GetManager()->GetDisplay() : nullptr;
 }
 
+void UITextureBackground::ApplyInterfaceStages(GETexture& texture, float mipMapBias)
+{
+    texture.SetStageAlphaMode(2, 0);
+    texture.SetStageColorMode(2, 0);
+    texture.SetStageMinFilterMode(2, 0);
+    texture.SetStageMagFilterMode(2, 0);
+    texture.SetStageMipFilterMode(1, 0);
+    texture.SetStageMipMapBias(mipMapBias, 0);
+    texture.SetStageTextureAddressingMode(0, 0);
+}
+
 GETexture* UITextureBackground::LoadDisplayTexture(const UWideString& file, float mipMapBias) const
 {
     UIDisplay* display = GetDisplay();
     GETexture* texture = display != nullptr && file.GetLength() > 0 ? display->GetTexture(file) : nullptr;
     if (texture == nullptr) return nullptr;
     texture->Reference();
-    texture->SetStageAlphaMode(2, 0);
-    texture->SetStageColorMode(2, 0);
-    texture->SetStageMinFilterMode(2, 0);
-    texture->SetStageMagFilterMode(2, 0);
-    texture->SetStageMipFilterMode(1, 0);
-    texture->SetStageMipMapBias(mipMapBias, 0);
-    texture->SetStageTextureAddressingMode(0, 0);
+    ApplyInterfaceStages(*texture, mipMapBias);
     return texture;
 }
 

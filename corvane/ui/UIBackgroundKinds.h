@@ -25,6 +25,9 @@ public:
     // The pixel format asked for when the texture is loaded.
     const GETextureDescription& GetTextureDescription() const { return mTextureDescription; }
     void SetTextureDescription(const GETextureDescription& d) { mTextureDescription = d; }
+    // The stage settings every interface texture is drawn with: linear
+    // filtering without mip-maps' sharpening beyond the bias, clamped.
+    static void ApplyInterfaceStages(GETexture& texture, float mipMapBias);
 
 protected:
     UIDisplay* GetDisplay() const;

@@ -6,6 +6,7 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/graphics/GEBitmap.h"
 #include "corvane/graphics/GETexture.h"
+#include "corvane/ui/UIBackgroundKinds.h"
 #include "corvane/ui/UIBackgroundTable.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIDisplay.h"
@@ -206,13 +207,7 @@ GETexture* UIControlsTable::LoadTexture(UIManager* manager, const UWideString& n
     GETexture* texture = manager->GetDisplay()->GetTexture(static_cast<const char*>(name));
     if (texture == nullptr) return nullptr;
     texture->Reference();
-    texture->SetStageAlphaMode(2, 0);
-    texture->SetStageColorMode(2, 0);
-    texture->SetStageMinFilterMode(2, 0);
-    texture->SetStageMagFilterMode(2, 0);
-    texture->SetStageMipFilterMode(1, 0);
-    texture->SetStageMipMapBias(-1.0f, 0);
-    texture->SetStageTextureAddressingMode(0, 0);
+    UITextureBackground::ApplyInterfaceStages(*texture, -1.0f);
     return texture;
 }
 

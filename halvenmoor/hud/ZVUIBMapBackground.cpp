@@ -171,13 +171,7 @@ long ZVUIBMapBackground::LoadBackground()
             continue;
         }
         texture->Reference();
-        texture->SetStageAlphaMode(2, 0);
-        texture->SetStageColorMode(2, 0);
-        texture->SetStageMinFilterMode(2, 0);
-        texture->SetStageMagFilterMode(2, 0);
-        texture->SetStageMipFilterMode(1, 0);
-        texture->SetStageMipMapBias(0.0f, 0);
-        texture->SetStageTextureAddressingMode(0, 0);
+        ApplyInterfaceStages(*texture, 0.0f);
         mTextures.push_back(texture);
         SetBitmapTexture(texture, region.mColumn, region.mRow);
         result = 0;
