@@ -7,9 +7,13 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 set(CORVANE_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/sanitizer/lsan.supp)
+# The sanitizer runtime of this compiler can mistake a dynamic thread-local
+# block of a loaded library (the plug-ins, the OpenGL driver) for an old C
+# library's header and read past it while the leak check stops the threads,
+# crashing the check at exit now and then; it is told not to look there.
 set(CORVANE_TEST_ENV
-    "LSAN_OPTIONS=suppressions=${CORVANE_LSAN_SUPPRESSIONS}:print_suppressions=0"
-    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+    "LSAN_OPTIONS=suppressions=${CORVANE_LSAN_SUPPRESSIONS}:print_suppressions=0:intercept_tls_get_addr=0"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "CORVANE_GAME_DIR=${CORVANE_GAME_DIR}"
     "CORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
