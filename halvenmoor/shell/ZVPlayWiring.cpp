@@ -60,6 +60,7 @@
 #include "halvenmoor/simulation/RTSPhysics.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
+#include "halvenmoor/uishell/ZVRandomMapTypeForm.h"
 #include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -294,6 +295,10 @@ void InstallLobbyServices()
     s.hostLeaves = [] { ReplaceCommunications(nullptr); };
     s.clientLeaves = [] { ReplaceCommunications(nullptr); };
     s.storeGameOptions = [](const ZVGameOptions& options) { gRegistrySettings.mGameOptions = options; };
+    // The map type picked on the random-map type form goes to every machine.
+    ZVGetRandomMapFormServices().send = [](int32_t kind, size_t index, const UWideString& name) {
+        SendCopy(ZVMGameOptions(static_cast<uint32_t>(kind), static_cast<uint32_t>(index), name), kAllSlots);
+    };
 }
 
 void InstallMenuServices()
@@ -727,6 +732,7 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
 void ZVRemovePlayWiring()
 {
     ZVGetSaveServices() = ZVSaveServices();
+    ZVGetRandomMapFormServices() = ZVRandomMapFormServices();
     ZVRemovePlayWiringRender();
     ZVRemovePlayWiringCamera();
     ZVRemovePlayWiringHUD();
