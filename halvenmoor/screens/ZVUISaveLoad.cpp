@@ -336,6 +336,18 @@ void DeleteNo(void*) { sPendingDelete.reset(); }
 
 } // namespace
 
+long ZVUIESLDisplayNewFile::ProcessEvent(UIForm* form, UIEntity*)
+{
+    auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kzvSaveFileList) : nullptr);
+    auto* box = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(kzvSaveNameBox) : nullptr);
+    unsigned long line = 0;
+    if (list == nullptr || box == nullptr || list->GetCurrentSelection(line) != 0) return 0;
+    UWideString name;
+    list->GetData(name, line);
+    box->SetText(name);
+    return 0;
+}
+
 long ZVUIESLEDeleteFile::ProcessEvent(UIForm* form, UIEntity*)
 {
     auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kzvSaveFileList) : nullptr);
@@ -420,6 +432,8 @@ void ZVEnterSaveLoadRows()
     });
     ZVEnterControlEvent(ZVUIEventTable::SaveAndLoad, 16,
                         [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIESLECancelSave; });
+    ZVEnterControlEvent(ZVUIEventTable::SaveAndLoad, 20,
+                        [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIESLDisplayNewFile; });
     // The load screen's cancel: back to the game (or the editor).
     ZVEnterControlEvent(ZVUIEventTable::SaveAndLoad, 15, [](UIForm*, unsigned long) -> UIEvent* {
         return new ZVUIEFunction([](UIForm*, UIEntity*) -> long {

@@ -178,6 +178,12 @@ public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
 
+// The save form's list selection (id 20): the picked name into the name box.
+class ZVUIESLDisplayNewFile : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
 // The save form's cancel: pops the top form.
 class ZVUIESLECancelSave : public UIEvent {
 public:

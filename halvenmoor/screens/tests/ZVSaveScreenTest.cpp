@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ScreenFixture.h"
+#include "corvane/ui/UILBString.h"
+#include "corvane/ui/UIStyledText.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 
@@ -89,6 +91,26 @@ TEST_F(SaveScreenTest, NamesThatAreNotOnePlainComponentAreRefused)
     EXPECT_EQ(BoxText(), "text 10049");
     Answer(true);
     EXPECT_TRUE(saved.empty());
+}
+
+// Picking a listed saved game puts its name into the name box; no
+// selection leaves the box as typed.
+TEST_F(SaveScreenTest, APickedFileNameGoesIntoTheNameBox)
+{
+    UIStyledText style;
+    std::vector<UWideString> names = {UWideString("first"), UWideString("second")};
+    auto* list = Put(save, kzvSaveFileList,
+                     new UILBString(kzvSaveFileList, names, &style, false, GERectangle(0L, 0L, 200L, 200L), save,
+                                    kzvSaveFileList, 0, 0, 1));
+    nameBox->SetText(UWideString("typed"));
+    list->ClearSelection();
+    Fire(save, 20);
+    Cycles(1);
+    EXPECT_EQ(std::string(nameBox->GetText(0)), "typed");
+    list->ChangeSelectionIndex(1, false, false);
+    Fire(save, 20);
+    Cycles(1);
+    EXPECT_EQ(std::string(nameBox->GetText(0)), "second");
 }
 
 TEST_F(SaveScreenTest, ANewNameSavesOnceUntilTheFormIsActivatedAgain)

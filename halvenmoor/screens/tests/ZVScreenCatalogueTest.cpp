@@ -24,7 +24,7 @@ TEST_F(ScreenCatalogueTest, EachIdIsAnsweredByItsOwnTable)
     } rows[] = {
         {ZVUIEventTable::MainScreen, {28, 30, 31, 32, 33, 34, 188}},
         {ZVUIEventTable::SinglePlayer, {36, 37, 38, 39, 40, 252}},
-        {ZVUIEventTable::SaveAndLoad, {11, 12, 13, 14, 15, 16, 17, 18, 19}},
+        {ZVUIEventTable::SaveAndLoad, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
         {ZVUIEventTable::Options, {46, 48, 49, 50, 74, 75}},
         {ZVUIEventTable::PostGameSummary, {144, 145, 146, 147, 148, 149, 150, 151, 184}},
         {ZVUIEventTable::ChatLog, {213}},
