@@ -14,6 +14,7 @@
 #include "corvane/thread/TSScheduler.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/util/UReferenceCounter.h"
+#include "halvenmoor/render/RTSTechniqueRegistry.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/ZVROTerrain.h"
 #include "halvenmoor/render/ZVROUnits.h"
@@ -382,8 +383,12 @@ void ZVGraphics::ReleaseWorldRendering()
         mWorldRenderingInitialized = false;
     }
     // The grounds' textures go with the world's rendering; the next game's
-    // terrain layer loads its own.
+    // terrain layer loads its own. The techniques' parameters forget the
+    // world's terrain mesh with them: the map (and the texture pairs its
+    // mesh keeps) is freed after this, and preparing the techniques again
+    // (a display change on the way back to the menus) must find no mesh.
     ZVTerrainTable::ClearTextureContext();
+    gTerrainParameters.mTerrainMesh = nullptr;
     ZVRenderObject::FreeSharedBarObjects();
 }
 

@@ -9,6 +9,9 @@
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/uishell/ZVRandomMapTypeForm.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
 
@@ -74,9 +77,21 @@ long ZVUIELEOption::ProcessEvent(UIForm*, UIEntity* entity)
     return 0;
 }
 
+long ZVUIELEGameMapType::ProcessEvent(UIForm*, UIEntity*)
+{
+    UIForm* picker = ZVGetForm(kzvFormRandomMapType);
+    if (picker == nullptr || gUserInterface == nullptr) return 0;
+    ZVBindFormOpenEvent(picker, new ZVUIERMEOpenRandomMapForm);
+    gUserInterface->PostPushForm(picker, true);
+    return 0;
+}
+
 void ZVLobbyBindOptionEvents(UIForm* form)
 {
     if (form == nullptr) return;
+    // The map picture and the map name button open the map-type form.
+    for (unsigned long control : {179ul, 28ul})
+        ZVBindControlTrigger(form, control, kzvTriggerReleased, new ZVUIELEGameMapType);
     struct Row {
         unsigned long control;
         ZVLobbyOptionKind kind;

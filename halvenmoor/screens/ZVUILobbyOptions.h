@@ -32,5 +32,12 @@ private:
     uint32_t mOption;
 };
 
+// The map-type button: the random-map type form (62) opens over the lobby,
+// laid out afresh.
+class ZVUIELEGameMapType : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
 // Binds the panel's events (the host, in a new game).
 void ZVLobbyBindOptionEvents(UIForm* form);

@@ -4,15 +4,46 @@
 
 #include "corvane/network/NERecordPlayback.h"
 #include "corvane/ui/UIButton.h"
+#include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIForm.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVMiniMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
 
 inline constexpr long kCannotViewString = 33002;
+inline constexpr long kRestartQuestion = 33111;
+
+// The eight replay controls, in the order they are bound.
+constexpr unsigned long kReplayControls[] = {kzvReplayRestart, kzvReplayPause,   kzvReplaySlow, kzvReplayNormal,
+                                             kzvReplayFast,    kzvReplayShowFog, kzvReplayLoop, kzvReplayPlayer};
+
+UICheckBox* CheckBox(UIForm* form, unsigned long index)
+{
+    return dynamic_cast<UICheckBox*>(form != nullptr ? form->GetControl(index) : nullptr);
+}
+
+UIComboBox* PlayerCombo(UIForm* form)
+{
+    return dynamic_cast<UIComboBox*>(form != nullptr ? form->GetControl(kzvReplayPlayer) : nullptr);
+}
+
+void Queue(ZVAction* action)
+{
+    if (gUserInterface != nullptr) gUserInterface->AddAction(action);
+    action->Dereference();
+}
+
+void RestartYes(void*)
+{
+    if (ZVGetReplayServices().restartRecording) ZVGetReplayServices().restartRecording();
+}
 
 void Blink(UIForm* form, unsigned long index, bool blinking)
 {
@@ -116,4 +147,98 @@ bool ZVReplaySelectPlayer(uint32_t player)
         action->Dereference();
     }
     return true;
+}
+
+void ZVStoreReplaySettings(UIForm* form)
+{
+    ZVReplaySettings& settings = ZVGetReplaySettings();
+    if (UICheckBox* loop = CheckBox(form, kzvReplayLoop)) settings.mLoop = loop->GetIsChecked();
+    if (UICheckBox* fog = CheckBox(form, kzvReplayShowFog)) settings.mShowFog = fog->GetIsChecked();
+    settings.mSpeed = SpeedMode() + 1;
+    if (UIComboBox* combo = PlayerCombo(form)) {
+        unsigned long line = 0;
+        if (combo->GetCurrentSelection(line) == 0) settings.mViewedPlayer = static_cast<uint32_t>(line);
+        settings.mPlayerComboShown = combo->GetDisplayMode() != 0;
+    }
+}
+
+void ZVApplyReplaySettings(UIForm* form)
+{
+    const ZVReplaySettings& settings = ZVGetReplaySettings();
+    StopBlinking(form);
+    const uint32_t speed = settings.mSpeed >= 1 && settings.mSpeed <= 3 ? settings.mSpeed : 2;
+    Blink(form, kzvReplaySlow + speed - 1, true);
+    if (UICheckBox* loop = CheckBox(form, kzvReplayLoop)) loop->SetCheckedWithoutEventTrigger(settings.mLoop);
+    if (UICheckBox* fog = CheckBox(form, kzvReplayShowFog)) fog->SetCheckedWithoutEventTrigger(settings.mShowFog);
+    if (UIComboBox* combo = PlayerCombo(form)) combo->SetCurrentSelection(settings.mViewedPlayer);
+    // The fog of war is process-wide: the playback's starts as remembered.
+    Queue(new ZVASwitchFOW(!settings.mShowFog));
+}
+
+long ZVUIERRGERestartButtonPressed::ProcessEvent(UIForm* form, UIEntity*)
+{
+    ZVStoreReplaySettings(form);
+    if (gUIManager != nullptr)
+        gUIManager->OpenErrorFormEx(ZVScreenText(kRestartQuestion), 2, nullptr, RestartYes, nullptr, nullptr, nullptr);
+    return 0;
+}
+
+long ZVUIERRGEShowFOWUpdated::ProcessEvent(UIForm* form, UIEntity*)
+{
+    UICheckBox* fog = CheckBox(form, kzvReplayShowFog);
+    Queue(new ZVASwitchFOW(fog != nullptr && !fog->GetIsChecked()));
+    return 0;
+}
+
+long ZVASwitchFOW::Execute()
+{
+    ZVMap::SetFogOfWarEnabled(!mHide);
+    ZVMiniMap::sFogDisabled = mHide;
+    // The interface runs its queued actions holding the world's write lock.
+    if (gWorld.GetMap() != nullptr && gMiniMap != nullptr) gMiniMap->RebuildTexture();
+    return 0;
+}
+
+long ZVUIERRGESelectPlayerUpdated::ProcessEvent(UIForm* form, UIEntity*)
+{
+    UIComboBox* combo = PlayerCombo(form);
+    unsigned long line = 0;
+    if (combo == nullptr || combo->GetCurrentSelection(line) != 0) return 0;
+    if (ZVReplaySelectPlayer(static_cast<uint32_t>(line) + 1)) return 0;
+    uint32_t local = 0;
+    {
+        ZVReadHold hold(gWorld.GetLock());
+        local = gWorld.mLocalPlayer;
+    }
+    if (local >= 1) combo->SetCurrentSelection(local - 1);
+    return 0;
+}
+
+void ZVBindReplayControls(UIForm* form)
+{
+    if (form == nullptr) return;
+    ZVBindControlTrigger(form, kzvReplayRestart, kzvTriggerReleased, new ZVUIERRGERestartButtonPressed);
+    ZVBindControlTrigger(form, kzvReplayPause, kzvTriggerReleased, new ZVUIERRGEPauseButtonPressed);
+    for (uint32_t mode = 0; mode < 3; ++mode)
+        ZVBindControlTrigger(form, kzvReplaySlow + mode, kzvTriggerReleased, new ZVUIERRGESpeedButtonPressed(mode));
+    ZVBindControlTrigger(form, kzvReplayShowFog, kzvTriggerReleased, new ZVUIERRGEShowFOWUpdated);
+    ZVBindControlTrigger(form, kzvReplayLoop, kzvTriggerReleased, new ZVUIERRGELoopGameUpdated);
+    ZVBindControlTrigger(form, kzvReplayPlayer, kzvTriggerSelectionChanged, new ZVUIERRGESelectPlayerUpdated);
+}
+
+long ZVUIEMGToggleRecordControls::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form == nullptr) return 0;
+    auto* button = dynamic_cast<UIBlinkingButton*>(form->GetControl(kzvReplayRecordControls));
+    unsigned long shown = 1;
+    if (button != nullptr && button->GetIsBlinking()) {
+        button->SetIsBlinking(false);
+        ZVBindReplayControls(form);
+    } else {
+        UIControl* first = form->GetControl(kzvReplayRestart);
+        shown = first != nullptr && first->GetDisplayMode() != 0 ? 0 : 1;
+    }
+    for (unsigned long index : kReplayControls)
+        if (UIControl* control = form->GetControl(index)) control->SetDisplayMode(shown);
+    return 0;
 }

@@ -21,6 +21,7 @@ enum : unsigned long {
     kzvReplayFast = 313,
     kzvReplayShowFog = 314,
     kzvReplayLoop = 315,
+    kzvReplayRecordControls = 316,
     kzvReplayPlayer = 317,
 };
 
@@ -43,6 +44,9 @@ struct ZVReplayServices {
     // Whether a player may be viewed; makes a player the local one.
     std::function<bool(uint32_t)> canView;
     std::function<void(uint32_t)> makeLocal;
+    // Plays the recording back again from its start (the restart question's
+    // yes); the replay settings stored just before carry over.
+    std::function<void()> restartRecording;
 };
 ZVReplayServices& ZVGetReplayServices();
 
@@ -81,3 +85,62 @@ private:
 // or refuses with string 33002 (false). Choosing the viewed player does
 // nothing (true).
 bool ZVReplaySelectPlayer(uint32_t player);
+
+// The replay controls' state into the replay settings (the restart keeps
+// them): the loop box, the speed (1 slow, 2 normal, 3 fast), the player
+// combo's selection and whether it is shown, the fog-of-war box.
+void ZVStoreReplaySettings(UIForm* form);
+// The replay settings onto the controls as playback starts: the blinking
+// speed button, the two boxes and the player combo.
+void ZVApplyReplaySettings(UIForm* form);
+
+// Restart: stores the controls' state and asks string 33111; its yes plays
+// the recording again.
+class ZVUIERRGERestartButtonPressed : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// The fog-of-war box: queues the switch (hidden when the box is clear).
+class ZVUIERRGEShowFOWUpdated : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// The loop box: nothing at once (a restart reads it).
+class ZVUIERRGELoopGameUpdated : public UIEvent {
+public:
+    long ProcessEvent(UIForm*, UIEntity*) override { return 0; }
+};
+
+// The player combo: line n views player n + 1; a player that cannot be
+// viewed puts the combo back on the viewed one.
+class ZVUIERRGESelectPlayerUpdated : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// Hides or shows the fog of war of the playback (on the interface's action
+// queue, under the world's write lock): the map's fog and the minimap's,
+// whose picture is rebuilt.
+class ZVASwitchFOW : public ZVAction {
+public:
+    explicit ZVASwitchFOW(bool hide) : ZVAction(false), mHide(hide) {}
+    long Execute() override;
+    bool GetHide() const { return mHide; }
+
+private:
+    bool mHide;
+};
+
+// The record-controls button (control 316 of the in-game form): while it
+// blinks (the first use of a playback) it stops blinking, binds the eight
+// replay controls to their events and shows them; every later use shows or
+// hides them.
+class ZVUIEMGToggleRecordControls : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// Binds the eight replay controls of the form to their events (once a
+// playback: a form whose controls are bound is left as it is).
+void ZVBindReplayControls(UIForm* form);

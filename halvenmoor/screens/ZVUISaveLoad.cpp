@@ -1,5 +1,6 @@
 #include "halvenmoor/screens/ZVUISaveLoad.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "corvane/ui/UIManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -189,6 +191,9 @@ long ZVUIESPLELoadFile::ProcessEvent(UIForm* form, UIEntity*)
     const UWideString file((std::string(static_cast<const char*>(picked)) + static_cast<const char*>(mExtension)).c_str());
     if (!ZVCheckFileToStart(mFolder, file)) return 0;
     if (mGameType == 2) gRegistrySettings.mLastGameFile = picked;
+    // A recording starts with the replay controls' start values (a restart
+    // from the controls keeps what they were).
+    if (mGameType == 5) ZVGetReplaySettings() = ZVReplaySettings();
     ZVStartFileGame(file, mGameType);
     return 0;
 }
@@ -297,6 +302,69 @@ long ZVUIESLECancelSave::ProcessEvent(UIForm*, UIEntity*)
     return 0;
 }
 
+namespace {
+
+inline constexpr long kDeleteQuestion = 10013;
+
+// The delete waiting for the question's answer: the list and the file.
+struct PendingDelete {
+    UIForm* form = nullptr;
+    UWideString folder;
+    UWideString name;
+    UWideString extension;
+};
+std::unique_ptr<PendingDelete> sPendingDelete;
+
+void DeleteYes(void*)
+{
+    std::unique_ptr<PendingDelete> pending = std::move(sPendingDelete);
+    if (!pending) return;
+    ZVSaveServices& services = ZVGetSaveServices();
+    const UWideString file(
+        (std::string(static_cast<const char*>(pending->name)) + static_cast<const char*>(pending->extension)).c_str());
+    if (!services.deleteFile || !services.deleteFile(pending->folder, file)) return;
+    // The line goes when the form still lists that name.
+    auto* list = dynamic_cast<UILBString*>(pending->form != nullptr ? pending->form->GetControl(kzvSaveFileList) : nullptr);
+    unsigned long line = 0;
+    if (list != nullptr && list->FindString(pending->name, line, false)) {
+        list->DeleteLine(line);
+        if (list->GetLineCount() != 0) list->ChangeSelectionIndex(std::min(line, list->GetLineCount() - 1), false, true);
+    }
+}
+
+void DeleteNo(void*) { sPendingDelete.reset(); }
+
+} // namespace
+
+long ZVUIESLDisplayNewFile::ProcessEvent(UIForm* form, UIEntity*)
+{
+    auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kzvSaveFileList) : nullptr);
+    auto* box = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(kzvSaveNameBox) : nullptr);
+    unsigned long line = 0;
+    if (list == nullptr || box == nullptr || list->GetCurrentSelection(line) != 0) return 0;
+    UWideString name;
+    list->GetData(name, line);
+    box->SetText(name);
+    return 0;
+}
+
+long ZVUIESLEDeleteFile::ProcessEvent(UIForm* form, UIEntity*)
+{
+    auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kzvSaveFileList) : nullptr);
+    unsigned long line = 0;
+    if (list == nullptr || list->GetCurrentSelection(line) != 0) {
+        ZVShowMessage(ZVScreenText(kNothingSelected));
+        return 0;
+    }
+    UWideString name;
+    list->GetData(name, line);
+    const std::string file = std::string(static_cast<const char*>(name)) + static_cast<const char*>(mExtension);
+    if (!ZVIsPlainFileName(file.c_str()) || gUIManager == nullptr) return 0;
+    sPendingDelete = std::make_unique<PendingDelete>(PendingDelete{form, mFolder, name, mExtension});
+    gUIManager->OpenErrorFormEx(ZVScreenText(kDeleteQuestion), 2, nullptr, DeleteYes, DeleteNo, nullptr, nullptr);
+    return 0;
+}
+
 void ZVEnterSaveLoadRows()
 {
     // The saved-game load screen fills its list as it opens.
@@ -334,6 +402,21 @@ void ZVEnterSaveLoadRows()
         ZVEnterControlEvent(ZVUIEventTable::RecordedGameLoad, id, [](UIForm*, unsigned long) -> UIEvent* {
             return new ZVUIESPLELoadFile(".zvr", "Saved Games\\", 5);
         });
+    // The delete buttons: the save and load screens' files (scenarios in
+    // the editor), the saved-game load screen's and the replay screen's.
+    for (uint32_t id : {11u, 12u})
+        ZVEnterControlEvent(ZVUIEventTable::SaveAndLoad, id, [](UIForm*, unsigned long) -> UIEvent* {
+            const bool inEditor = gUIManager != nullptr && gUIManager->mInEditor;
+            const bool gameRunning = ZVGetSaveServices().gameRunning && ZVGetSaveServices().gameRunning();
+            if (inEditor && !gameRunning) return new ZVUIESLEDeleteFile(".scn", "Scenarios\\");
+            return new ZVUIESLEDeleteFile(".zvs", "Saved Games\\");
+        });
+    ZVEnterControlEvent(ZVUIEventTable::SavedGameLoad, 44, [](UIForm*, unsigned long) -> UIEvent* {
+        return new ZVUIESLEDeleteFile(".zvs", "Saved Games\\");
+    });
+    ZVEnterControlEvent(ZVUIEventTable::RecordedGameLoad, 256, [](UIForm*, unsigned long) -> UIEvent* {
+        return new ZVUIESLEDeleteFile(".zvr", "Saved Games\\");
+    });
     // The cancel buttons of the two screens pop them.
     ZVEnterControlEvent(ZVUIEventTable::SavedGameLoad, 43, [](UIForm*, unsigned long) -> UIEvent* {
         return new ZVUIEFunction([](UIForm* form, UIEntity*) -> long {
@@ -349,6 +432,8 @@ void ZVEnterSaveLoadRows()
     });
     ZVEnterControlEvent(ZVUIEventTable::SaveAndLoad, 16,
                         [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIESLECancelSave; });
+    ZVEnterControlEvent(ZVUIEventTable::SaveAndLoad, 20,
+                        [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIESLDisplayNewFile; });
     // The load screen's cancel: back to the game (or the editor).
     ZVEnterControlEvent(ZVUIEventTable::SaveAndLoad, 15, [](UIForm*, unsigned long) -> UIEvent* {
         return new ZVUIEFunction([](UIForm*, UIEntity*) -> long {

@@ -49,6 +49,9 @@ struct ZVSaveServices {
     // pause of everyone while a file screen is open.
     std::function<bool()> networkSession;
     std::function<void()> pauseForFileScreen;
+    // Deletes the folder's file (name and extension); false when it could
+    // not.
+    std::function<bool(const UWideString& folder, const UWideString& file)> deleteFile;
 };
 ZVSaveServices& ZVGetSaveServices();
 
@@ -111,6 +114,22 @@ private:
     int32_t mGameType;
 };
 
+// A file screen's delete button: with a line of the list (control 4)
+// selected, asks string 10013; its OK deletes that file of the folder and
+// its line. Nothing selected shows string 10080. A listed name that is not
+// one plain file name is never deleted.
+class ZVUIESLEDeleteFile : public UIEvent {
+public:
+    ZVUIESLEDeleteFile(const UWideString& extension, const UWideString& folder) : mExtension(extension), mFolder(folder)
+    {
+    }
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    UWideString mExtension;
+    UWideString mFolder;
+};
+
 // The saved-game load screen (form 13) opens (form event 11): its list
 // shows the saved games, the last one used selected.
 inline constexpr uint32_t kzvSavedGameLoadOpenEvent = 11;
@@ -155,6 +174,12 @@ private:
 
 // The save form's activate event: a new save may start.
 class ZVUIESLEActivateForm : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// The save form's list selection (id 20): the picked name into the name box.
+class ZVUIESLDisplayNewFile : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };

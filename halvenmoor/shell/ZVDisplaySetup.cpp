@@ -406,6 +406,7 @@ void ZVRestoreGraphicsState()
     ZVSetDefaultRenderState();
     ZVValidateTechniques(gRasterizer, ScreenID(),
                          static_cast<unsigned long>(std::max<int32_t>(0, gRegistrySettings.mGraphicsQuality)));
+    ZVPrepareTechniques(gRasterizer, ScreenID());
     gRasterizer->SetMouseNormalizedLocation(GE2DPoint(0.5f, 0.5f), ScreenID());
     gRasterizer->ShowMousePointer(true);
 }

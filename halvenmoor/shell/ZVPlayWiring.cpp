@@ -19,6 +19,7 @@
 #include "corvane/network/NESynchronousCommunications.h"
 #include "corvane/error/ESError.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/util/URandom.h"
 #include "corvane/util/UResourceFile.h"
@@ -59,6 +60,7 @@
 #include "halvenmoor/simulation/RTSPhysics.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
+#include "halvenmoor/uishell/ZVRandomMapTypeForm.h"
 #include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -66,6 +68,7 @@
 #include "halvenmoor/uishell/ZVWorldClickScene.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVMiniMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "platform/paths/PFPath.h"
@@ -219,8 +222,11 @@ void LeaveToMainMenu(ZVUserInterface& ui)
         ZVPlayTrace("played back " + std::to_string(playback.GetPlaybackRecordCount()) + " records, result " +
                     std::to_string(playback.GetPlaybackResult()));
     }
-    // The replay controls name the playback, which goes with its host.
+    // The replay controls name the playback, which goes with its host; a
+    // playback's hidden fog of war does not outlive it.
     ZVGetReplayServices() = ZVReplayServices();
+    ZVMap::SetFogOfWarEnabled(true);
+    ZVMiniMap::sFogDisabled = false;
     ZVLeaveSessionAtOnce();
     ui.LeaveGame(0);
     ReplaceCommunications(nullptr);
@@ -231,6 +237,35 @@ void LeaveToMainMenu(ZVUserInterface& ui)
             manager->Push(menu, true);
     }
     ZVPlayTrace("left");
+}
+
+// The in-game form's replay controls: during a playback the record-controls
+// button blinks until its first use binds and shows the eight controls, which
+// show the remembered replay settings; the restart plays the recording again.
+// Out of a playback all nine stay hidden.
+void SetUpReplayControls(bool playback)
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->mInGameForm : nullptr;
+    if (form == nullptr) return;
+    for (unsigned long index = kzvReplayRestart; index <= kzvReplayPlayer; ++index)
+        if (UIControl* control = form->GetControl(index)) control->SetDisplayMode(0);
+    if (!playback) return;
+    if (UIControl* button = form->GetControl(kzvReplayRecordControls)) {
+        button->SetDisplayMode(1);
+        if (auto* blinking = dynamic_cast<UIBlinkingButton*>(button)) blinking->SetIsBlinking(true);
+        ZVBindTrigger(button, kzvTriggerReleased, new ZVUIEMGToggleRecordControls);
+    }
+    ZVApplyReplaySettings(form);
+    ZVGetReplayServices().restartRecording = [] {
+        UWideString file;
+        {
+            ZVReadHold hold(gGameOptions.GetLock());
+            file = gGameOptions.mMapType;
+        }
+        ZVPlayTrace(std::string("restart playback ") + static_cast<const char*>(file));
+        if (gUserInterface != nullptr)
+            gUserInterface->Post(kzvuiLoadSavedGameInGame, reinterpret_cast<uintptr_t>(new UWideString(file)), 5);
+    };
 }
 
 void OpenInGameMenu()
@@ -260,6 +295,10 @@ void InstallLobbyServices()
     s.hostLeaves = [] { ReplaceCommunications(nullptr); };
     s.clientLeaves = [] { ReplaceCommunications(nullptr); };
     s.storeGameOptions = [](const ZVGameOptions& options) { gRegistrySettings.mGameOptions = options; };
+    // The map type picked on the random-map type form goes to every machine.
+    ZVGetRandomMapFormServices().send = [](int32_t kind, size_t index, const UWideString& name) {
+        SendCopy(ZVMGameOptions(static_cast<uint32_t>(kind), static_cast<uint32_t>(index), name), kAllSlots);
+    };
 }
 
 void InstallMenuServices()
@@ -390,7 +429,8 @@ void LoadInGame(ZVUserInterface& ui, const ZVUIMessage& message)
     std::unique_ptr<UWideString> file(reinterpret_cast<UWideString*>(message.mParameter1));
     if (file == nullptr) return;
     LeaveToMainMenu(ui);
-    ZVStartFileGame(*file, 2);
+    // A saved game, or a recording played again from its start (5).
+    ZVStartFileGame(*file, message.mParameter2 == 5 ? 5 : 2);
 }
 
 void InstallSaveServices()
@@ -426,6 +466,13 @@ void InstallSaveServices()
         return out;
     };
     s.checkFile = CheckFileToStart;
+    s.deleteFile = [](const UWideString& folder, const UWideString& file) {
+        const std::string native = NativeFolder(folder);
+        if (native.empty() || !ZVIsPlainFileName(file)) return false;
+        std::error_code code;
+        const std::filesystem::path path = std::filesystem::path(native) / static_cast<const char*>(file);
+        return std::filesystem::is_regular_file(path, code) && std::filesystem::remove(path, code);
+    };
     // The in-game load screen's file: checked at once (a file that cannot
     // load leaves the game running), loaded after the event.
     s.loadGame = [](const UWideString& folder, const UWideString& file) {
@@ -655,8 +702,22 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     ui.RegisterHandler(kzvuiGameStarted, [](ZVUserInterface& self, const ZVUIMessage&) {
         self.ReleaseRenderingHold();
         // A recording plays back: the replay controls work on its playback.
-        if (ZVServer* host = Host(); host != nullptr && host->GetPlaybackPrepared() && host->GetRecordPlayback() != nullptr)
+        if (ZVServer* host = Host(); host != nullptr && host->GetPlaybackPrepared() && host->GetRecordPlayback() != nullptr) {
             ZVInstallPlaybackControls(*host->GetRecordPlayback());
+            // What the controls do to the playback shows in the trace.
+            ZVReplayServices& replay = ZVGetReplayServices();
+            replay.setPaused = [set = replay.setPaused](bool paused) {
+                set(paused);
+                ZVPlayTrace(paused ? "playback paused" : "playback goes on");
+            };
+            replay.setSpeedMode = [set = replay.setSpeedMode](uint32_t mode) {
+                set(mode);
+                ZVPlayTrace("playback speed " + std::to_string(mode));
+            };
+            SetUpReplayControls(true);
+        } else {
+            SetUpReplayControls(false);
+        }
         ZVPlayTrace("in game");
     });
     ui.RegisterHandler(kzvuiLeaveToMainMenu, [](ZVUserInterface& self, const ZVUIMessage&) { LeaveToMainMenu(self); });
@@ -671,6 +732,7 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
 void ZVRemovePlayWiring()
 {
     ZVGetSaveServices() = ZVSaveServices();
+    ZVGetRandomMapFormServices() = ZVRandomMapFormServices();
     ZVRemovePlayWiringRender();
     ZVRemovePlayWiringCamera();
     ZVRemovePlayWiringHUD();

@@ -3,7 +3,150 @@
 #include <cstring>
 
 #include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+namespace {
+
+// The open form's layout and its checked picture (the form is laid out anew
+// each time it opens).
+std::vector<ZVRandomMapType> sTypes;
+ZVRandomMapLayout sLayout;
+long sChecked = -1;
+
+std::vector<ZVRandomMapType> MapTypes()
+{
+    const ZVRandomMapFormServices& services = ZVGetRandomMapFormServices();
+    if (services.mapTypes) return services.mapTypes();
+    std::vector<ZVRandomMapType> types;
+    for (size_t i = 0; i < ZVRandomMap::GetMapTypeCount(); ++i) {
+        ZVRandomMapType type;
+        if (ZVRandomMap::GetMapType(i, type)) types.push_back(type);
+    }
+    return types;
+}
+
+// Binds an event made for this control alone (the control keeps the only
+// reference).
+void Bind(UIControl* control, unsigned long trigger, UIEvent* event)
+{
+    if (control != nullptr) {
+        control->SetTriggerEvent(trigger, event);
+    }
+    event->Dereference();
+}
+
+void Show(UIForm* form, unsigned long index, bool shown)
+{
+    if (UIControl* control = form->GetControl(index)) control->SetDisplayMode(shown ? 1 : 0);
+}
+
+void ClosePicker()
+{
+    if (gUserInterface == nullptr) return;
+    gUserInterface->PostPopForm(nullptr, true);
+}
+
+} // namespace
+
+ZVRandomMapFormServices& ZVGetRandomMapFormServices()
+{
+    static ZVRandomMapFormServices services;
+    return services;
+}
+
+long ZVRandomMapCheckedPicture() { return sChecked; }
+
+long ZVUIERMEOpenRandomMapForm::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form == nullptr) return 0;
+    sTypes = MapTypes();
+    UWideString current;
+    if (TSReadWriteLock* lock = gGameOptions.GetLock()) {
+        lock->ReadLock();
+        current = gGameOptions.mMapType;
+        lock->ReadUnlock();
+    } else {
+        current = gGameOptions.mMapType;
+    }
+    sLayout = ZVLayOutRandomMapTypes(sTypes, current);
+    sChecked = sLayout.mCurrentPicture;
+    auto* accept = new ZVUIERMEAcceptRandomMapType;
+    auto* select = new ZVUIERMESelectRandomMapType;
+    if (UIControl* ok = form->GetControl(kzvRandomMapOk)) ok->SetTriggerEvent(1008, accept);
+    for (size_t k = 0; k < kzvRandomMapPictureSlots; ++k) {
+        const unsigned long caption = kzvRandomMapFirstCaption + 2 * static_cast<unsigned long>(k);
+        const unsigned long picture = caption + 1;
+        const bool used = k < sLayout.mPictures.size();
+        Show(form, caption, used);
+        Show(form, picture, used);
+        if (!used) continue;
+        const ZVRandomMapType& type = sTypes[sLayout.mPictures[k]];
+        if (auto* label = dynamic_cast<UITextLabel*>(form->GetControl(caption))) label->SetText(type.mDisplayName);
+        if (UIControl* button = form->GetControl(picture)) {
+            button->SetTriggerEvent(1008, select);
+            button->SetTriggerEvent(1004, accept);
+        }
+    }
+    auto* combo = dynamic_cast<UIComboBox*>(form->GetControl(kzvRandomMapCombo));
+    if (combo != nullptr) {
+        combo->DeleteAllEntries();
+        for (size_t i : sLayout.mFurther) combo->AppendLine(sTypes[i].mDisplayName);
+        combo->SetDisplayMode(sLayout.mFurther.empty() ? 0 : 1);
+        if (!sLayout.mFurther.empty()) {
+            combo->SetTriggerEvent(1003, select);
+            if (sLayout.mCurrentLine >= 0) combo->SetCurrentSelection(static_cast<unsigned long>(sLayout.mCurrentLine));
+        }
+    }
+    select->Dereference();
+    accept->Dereference();
+    Show(form, kzvRandomMapCaption, true);
+    Bind(form->GetControl(kzvRandomMapCancel), 1008, new ZVUIERMECancel);
+    return 0;
+}
+
+long ZVUIERMESelectRandomMapType::ProcessEvent(UIForm*, UIEntity* entity)
+{
+    auto* source = dynamic_cast<UIControl*>(entity);
+    if (source == nullptr) return 0;
+    const unsigned long index = source->GetIndex();
+    if (index == kzvRandomMapCombo) {
+        sChecked = -1;
+        return 0;
+    }
+    if (index < kzvRandomMapFirstPicture) return 0;
+    const unsigned long slot = (index - kzvRandomMapFirstPicture) / 2;
+    if ((index - kzvRandomMapFirstPicture) % 2 != 0 || slot >= sLayout.mPictures.size()) return 0;
+    sChecked = static_cast<long>(slot);
+    return 0;
+}
+
+long ZVUIERMEAcceptRandomMapType::ProcessEvent(UIForm* form, UIEntity*)
+{
+    long line = -1;
+    if (auto* combo = dynamic_cast<UIComboBox*>(form != nullptr ? form->GetControl(kzvRandomMapCombo) : nullptr)) {
+        unsigned long selected = 0;
+        if (combo->GetCurrentSelection(selected) == 0) line = static_cast<long>(selected);
+    }
+    size_t type = 0;
+    if (ZVChosenRandomMapType(sLayout, sChecked, line, type) && type < sTypes.size()) {
+        ZVAcceptRandomMapType(gGameOptions, type, sTypes[type], ZVGetRandomMapFormServices().send);
+    }
+    ClosePicker();
+    if (gUserInterface != nullptr) gUserInterface->PostLobbyOptionsChanged();
+    return 0;
+}
+
+long ZVUIERMECancel::ProcessEvent(UIForm*, UIEntity*)
+{
+    ClosePicker();
+    return 0;
+}
 
 ZVRandomMapLayout ZVLayOutRandomMapTypes(const std::vector<ZVRandomMapType>& types, const UWideString& currentName)
 {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "corvane/ui/UIEvent.h"
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
 
@@ -39,3 +40,47 @@ bool ZVChosenRandomMapType(const ZVRandomMapLayout& layout, long checkedPicture,
 // machines may build different maps). True when the options changed.
 bool ZVAcceptRandomMapType(ZVGameOptions& options, size_t typeIndex, const ZVRandomMapType& type,
                            const std::function<void(int32_t kind, size_t index, const UWideString& name)>& send);
+
+// The picker's form (62): 1 its caption, 2 the combo box of further types,
+// 3 cancel, 4 OK; slot k's caption 8 + 2k and picture button 9 + 2k.
+inline constexpr unsigned long kzvFormRandomMapType = 62;
+inline constexpr unsigned long kzvRandomMapCaption = 1;
+inline constexpr unsigned long kzvRandomMapCombo = 2;
+inline constexpr unsigned long kzvRandomMapCancel = 3;
+inline constexpr unsigned long kzvRandomMapOk = 4;
+inline constexpr unsigned long kzvRandomMapFirstCaption = 8;
+inline constexpr unsigned long kzvRandomMapFirstPicture = 9;
+
+// What the picker needs of the game (the program sets it; unset, the map
+// types are the random-map driver's and nothing is sent).
+struct ZVRandomMapFormServices {
+    std::function<std::vector<ZVRandomMapType>()> mapTypes;
+    // Sends the game option (kind, value, text) to every machine.
+    std::function<void(int32_t kind, size_t index, const UWideString& name)> send;
+};
+ZVRandomMapFormServices& ZVGetRandomMapFormServices();
+
+// The form opens: it is laid out from the map types with the options' map
+// type chosen, its buttons bound.
+class ZVUIERMEOpenRandomMapForm : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// A picture clicked or a further type chosen in the combo box.
+class ZVUIERMESelectRandomMapType : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// OK or a double click: the chosen type into the options and to every
+// machine, then the form closes and the lobby redraws its options.
+class ZVUIERMEAcceptRandomMapType : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// Cancel: the form closes, nothing chosen.
+class ZVUIERMECancel : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// The picture slot checked on the open form (-1: none).
+long ZVRandomMapCheckedPicture();

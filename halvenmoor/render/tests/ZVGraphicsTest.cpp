@@ -13,10 +13,12 @@
 #include <thread>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/thread/TMTime.h"
 #include "corvane/thread/TSEvent.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/thread/TSScheduler.h"
+#include "halvenmoor/render/RTSTechniqueRegistry.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/tests/RenderTestSupport.h"
@@ -212,9 +214,14 @@ TEST_F(ZVGraphicsTest, WorldRenderingSetUpAndReleaseRunOnceEach)
     EXPECT_EQ(mGraphics->GetFrameEffects().mFadeRate, 0.0f); // the fade was reset
 
     ZVGetFrameRecordVectors().mSelected.push_back(&ZVGetUnitRecords()[1]);
+    // The map's mesh is freed after the release: the techniques' parameters
+    // must no longer name it (a later preparation would read it freed).
+    auto mesh = std::make_unique<GETerrainMesh>();
+    gTerrainParameters.mTerrainMesh = mesh.get();
     mGraphics->PostReleaseWorldRendering();
     mGraphics->PostReleaseWorldRendering();
     mGraphics->SynchronizeWithGraphicsThread(false);
+    EXPECT_EQ(gTerrainParameters.mTerrainMesh, nullptr);
     EXPECT_FALSE(mGraphics->GetIsWorldRenderingInitialized());
     EXPECT_EQ(gSeeThroughList, nullptr);
     EXPECT_EQ(gListReleases, 1);

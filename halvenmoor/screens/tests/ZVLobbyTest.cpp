@@ -356,3 +356,30 @@ TEST_F(LobbyTest, TheChatLineGoesToEveryMachineAndShowsHereLiterally)
 }
 
 } // namespace
+
+#include "halvenmoor/screens/ZVUILobbyOptions.h"
+#include "halvenmoor/uishell/ZVRandomMapTypeForm.h"
+
+namespace {
+
+// The lobby's map-type button opens the random-map type form over it, with
+// the form's open event that lays the types out.
+class LobbyMapTypeTest : public ScreenFixture {};
+
+TEST_F(LobbyMapTypeTest, TheMapTypeButtonOpensTheRandomMapTypeForm)
+{
+    UIForm* lobby = AddForm(kzvFormLobby, 200);
+    UIForm* picker = AddForm(kzvFormRandomMapType, 40);
+    AddButton(lobby, 179);
+    manager->Push(lobby, false);
+    Cycles(1);
+    ZVLobbyBindOptionEvents(lobby);
+    UIEvent* open = lobby->GetControl(179)->GetTriggerEvent(kzvTriggerReleased);
+    ASSERT_NE(open, nullptr);
+    open->ProcessEvent(lobby, lobby->GetControl(179));
+    Cycles(3);
+    EXPECT_EQ(manager->GetCurrentForm(), picker);
+    EXPECT_NE(dynamic_cast<ZVUIERMEOpenRandomMapForm*>(picker->GetFormOpenEvent()), nullptr);
+}
+
+} // namespace

@@ -4,9 +4,14 @@
 
 #include "ScreenFixture.h"
 #include "corvane/network/NERecordPlayback.h"
+#include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIStyledText.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVMiniMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -15,7 +20,7 @@ class ReplayTest : public ScreenFixture {
 protected:
     void SetUp() override
     {
-        Start(Texts({33002}));
+        Start(Texts({33002, 33111}));
         form = AddForm(kzvFormInGame, 320);
         for (unsigned long i = kzvReplayRestart; i <= kzvReplayFast; ++i)
             Put(form, i, new UIBlinkingButton(i, nullptr, nullptr, nullptr, GERectangle(0L, 0L, 10L, 10L), form, i, 0, 0, 250));
@@ -132,6 +137,165 @@ TEST_F(ReplayTest, TheButtonsWorkTheEnginesPlayback)
     Run(new ZVUIERRGEPauseButtonPressed);
     EXPECT_FALSE(playback.GetIsPaused());
     EXPECT_EQ(Blinking(), kzvReplayFast);
+}
+
+// The boxes, the player combo and the record-controls button of a playback.
+class ReplayControlsTest : public ReplayTest {
+protected:
+    void SetUp() override
+    {
+        ReplayTest::SetUp();
+        fog = Put(form, 0, new UICheckBox(kzvReplayShowFog, GERectangle(0L, 0L, 10L, 10L), form, kzvReplayShowFog, 0, 0,
+                                          false, 0));
+        loop = Put(form, 0,
+                   new UICheckBox(kzvReplayLoop, GERectangle(0L, 0L, 10L, 10L), form, kzvReplayLoop, 0, 0, false, 0));
+        std::vector<UWideString> lines = {UWideString("p1"), UWideString("p2"), UWideString("p3")};
+        combo = Put(form, 0, new UIComboBox(kzvReplayPlayer, 1, lines, &style, GERectangle(0L, 0L, 50L, 10L), 30, form,
+                                            kzvReplayPlayer, 0, 0, 0, 0));
+        record = Put(form, 0, new UIBlinkingButton(kzvReplayRecordControls, nullptr, nullptr, nullptr,
+                                                   GERectangle(0L, 0L, 10L, 10L), form, kzvReplayRecordControls, 0, 0,
+                                                   250));
+        remembered = ZVGetReplaySettings();
+    }
+    void TearDown() override
+    {
+        ZVGetReplaySettings() = remembered;
+        ZVMap::SetFogOfWarEnabled(true);
+        ZVMiniMap::sFogDisabled = false;
+        ReplayTest::TearDown();
+    }
+    std::vector<unsigned long> Shown()
+    {
+        std::vector<unsigned long> shown;
+        for (unsigned long i = kzvReplayRestart; i <= kzvReplayPlayer; ++i)
+            if (UIControl* c = form->GetControl(i); c != nullptr && i != kzvReplayRecordControls && c->GetDisplayMode() != 0)
+                shown.push_back(i);
+        return shown;
+    }
+
+    UIStyledText style;
+    UICheckBox* fog = nullptr;
+    UICheckBox* loop = nullptr;
+    UIComboBox* combo = nullptr;
+    UIBlinkingButton* record = nullptr;
+    ZVReplaySettings remembered;
+};
+
+// The first use of the blinking record-controls button binds the eight
+// controls and shows them; later uses hide and show them without binding.
+TEST_F(ReplayControlsTest, TheRecordControlsButtonBindsOnceThenToggles)
+{
+    const std::vector<unsigned long> eight = {309, 310, 311, 312, 313, 314, 315, 317};
+    for (unsigned long i : eight) form->GetControl(i)->SetDisplayMode(0);
+    record->SetIsBlinking(true);
+    Run(new ZVUIEMGToggleRecordControls);
+    EXPECT_FALSE(record->GetIsBlinking());
+    EXPECT_EQ(Shown(), eight);
+    for (unsigned long i : eight) {
+        const unsigned long trigger = i == kzvReplayPlayer ? kzvTriggerSelectionChanged : kzvTriggerReleased;
+        EXPECT_NE(form->GetControl(i)->GetTriggerEvent(trigger), nullptr) << i;
+    }
+    UIEvent* pause = form->GetControl(kzvReplayPause)->GetTriggerEvent(kzvTriggerReleased);
+    Run(new ZVUIEMGToggleRecordControls);
+    EXPECT_TRUE(Shown().empty());
+    Run(new ZVUIEMGToggleRecordControls);
+    EXPECT_EQ(Shown(), eight);
+    EXPECT_EQ(form->GetControl(kzvReplayPause)->GetTriggerEvent(kzvTriggerReleased), pause); // not bound again
+    // The bound pause button works the playback.
+    pause->ProcessEvent(form, nullptr);
+    EXPECT_TRUE(paused);
+}
+
+// The restart keeps the controls' state for the next playback, asks, and
+// only its yes plays the recording again; the next playback's controls show
+// what was kept.
+TEST_F(ReplayControlsTest, TheRestartKeepsTheControlsStateAndAsksFirst)
+{
+    int restarts = 0;
+    ZVGetReplayServices().restartRecording = [&] { ++restarts; };
+    mode = 2;
+    fog->SetCheckedWithoutEventTrigger(false);
+    loop->SetCheckedWithoutEventTrigger(true);
+    combo->SetCurrentSelection(2);
+    for (bool yes : {false, true}) {
+        Run(new ZVUIERRGERestartButtonPressed);
+        Cycles(3);
+        auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(LabelText(box->GetMessageLabel()), "text 33111");
+        if (yes)
+            box->GetOkButton()->ButtonUp();
+        else
+            box->GetNoButton()->ButtonUp();
+        Cycles(3);
+        EXPECT_EQ(restarts, yes ? 1 : 0);
+    }
+    const ZVReplaySettings& kept = ZVGetReplaySettings();
+    EXPECT_EQ(kept.mSpeed, 3u);
+    EXPECT_FALSE(kept.mShowFog);
+    EXPECT_TRUE(kept.mLoop);
+    EXPECT_EQ(kept.mViewedPlayer, 2u);
+    EXPECT_TRUE(kept.mPlayerComboShown);
+
+    // The next playback's form starts from them: the fast button blinks,
+    // the boxes and the combo as kept, the fog of war hidden.
+    fog->SetCheckedWithoutEventTrigger(true);
+    loop->SetCheckedWithoutEventTrigger(false);
+    combo->SetCurrentSelection(0);
+    ZVApplyReplaySettings(form);
+    EXPECT_EQ(Blinking(), kzvReplayFast);
+    EXPECT_FALSE(fog->GetIsChecked());
+    EXPECT_TRUE(loop->GetIsChecked());
+    unsigned long line = 9;
+    ASSERT_EQ(combo->GetCurrentSelection(line), 0);
+    EXPECT_EQ(line, 2u);
+    Cycles(1);
+    EXPECT_FALSE(ZVMap::GetFogOfWarEnabled());
+}
+
+// The fog-of-war box switches the fog through the action queue: not at
+// once, then on the map and the minimap alike.
+TEST_F(ReplayControlsTest, TheFogBoxSwitchesTheFogThroughTheQueue)
+{
+    for (bool checked : {false, true, false}) {
+        fog->SetCheckedWithoutEventTrigger(checked);
+        const bool before = ZVMap::GetFogOfWarEnabled();
+        Run(new ZVUIERRGEShowFOWUpdated);
+        EXPECT_EQ(ZVMap::GetFogOfWarEnabled(), before);
+        EXPECT_EQ(ui->GetActionCount(), 1u);
+        Cycles(1);
+        EXPECT_EQ(ZVMap::GetFogOfWarEnabled(), checked);
+        EXPECT_EQ(ZVMiniMap::sFogDisabled, !checked);
+    }
+}
+
+// The player combo: line n asks for player n + 1; a refused player puts the
+// combo back on the viewed one.
+TEST_F(ReplayControlsTest, ARefusedPlayerPutsTheComboBack)
+{
+    ASSERT_TRUE(gWorld.SetPlayerCount(4));
+    gWorld.mLocalPlayer = 1;
+    std::vector<uint32_t> made;
+    ZVGetReplayServices().makeLocal = [&](uint32_t p) { made.push_back(p); };
+    ZVGetReplayServices().canView = [](uint32_t p) { return p != 2; };
+    combo->SetCurrentSelection(2); // player 3
+    Run(new ZVUIERRGESelectPlayerUpdated);
+    Cycles(1);
+    EXPECT_EQ(made, (std::vector<uint32_t>{3}));
+    combo->SetCurrentSelection(1); // player 2: refused
+    Run(new ZVUIERRGESelectPlayerUpdated);
+    unsigned long line = 9;
+    ASSERT_EQ(combo->GetCurrentSelection(line), 0);
+    EXPECT_EQ(line, 0u); // back on player 1, still the viewed one here
+    Cycles(3);
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(LabelText(box->GetMessageLabel()), "text 33002");
+    box->GetOkButton()->ButtonUp();
+    Cycles(3);
+    EXPECT_EQ(made.size(), 1u);
+    gWorld.SetPlayerCount(0);
+    gWorld.mLocalPlayer = 0;
 }
 
 } // namespace

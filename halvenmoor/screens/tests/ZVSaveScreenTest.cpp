@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ScreenFixture.h"
+#include "corvane/ui/UILBString.h"
+#include "corvane/ui/UIStyledText.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 
@@ -91,6 +93,26 @@ TEST_F(SaveScreenTest, NamesThatAreNotOnePlainComponentAreRefused)
     EXPECT_TRUE(saved.empty());
 }
 
+// Picking a listed saved game puts its name into the name box; no
+// selection leaves the box as typed.
+TEST_F(SaveScreenTest, APickedFileNameGoesIntoTheNameBox)
+{
+    UIStyledText style;
+    std::vector<UWideString> names = {UWideString("first"), UWideString("second")};
+    auto* list = Put(save, kzvSaveFileList,
+                     new UILBString(kzvSaveFileList, names, &style, false, GERectangle(0L, 0L, 200L, 200L), save,
+                                    kzvSaveFileList, 0, 0, 1));
+    nameBox->SetText(UWideString("typed"));
+    list->ClearSelection();
+    Fire(save, 20);
+    Cycles(1);
+    EXPECT_EQ(std::string(nameBox->GetText(0)), "typed");
+    list->ChangeSelectionIndex(1, false, false);
+    Fire(save, 20);
+    Cycles(1);
+    EXPECT_EQ(std::string(nameBox->GetText(0)), "second");
+}
+
 TEST_F(SaveScreenTest, ANewNameSavesOnceUntilTheFormIsActivatedAgain)
 {
     Press("t1");
@@ -153,7 +175,7 @@ class LoadScreenTest : public ScreenFixture {
 protected:
     void SetUp() override
     {
-        Start(Texts({10069, 10080, 30413}));
+        Start(Texts({10013, 10069, 10080, 30413}));
         savedLast = gRegistrySettings.mLastScenarioFile;
         form = AddForm(kzvFormLoadList);
         std::vector<UWideString> names = {UWideString("open"), UWideString("locked")};
@@ -259,6 +281,86 @@ TEST_F(LoadScreenTest, TheReplayScreenOpensOnTheRecordings)
     ASSERT_EQ(list->GetCurrentSelection(line), 0);
     EXPECT_EQ(line, 0u);
     EXPECT_EQ(information->GetDisplayMode(), 0u);
+}
+
+// The delete buttons ask first; yes deletes the selected file of the
+// button's folder and its line, no leaves both.
+TEST_F(LoadScreenTest, DeleteAsksThenDeletesTheSelectedFileOfItsFolder)
+{
+    std::vector<std::string> deleted;
+    bool deletes = true;
+    ZVGetSaveServices().deleteFile = [&](const UWideString& folder, const UWideString& file) {
+        deleted.push_back(std::string(folder) + std::string(file));
+        return deletes;
+    };
+    auto box = [&]() -> ZVUIFError* { return dynamic_cast<ZVUIFError*>(manager->GetCurrentForm()); };
+    auto answer = [&](bool yes) {
+        ASSERT_NE(box(), nullptr);
+        EXPECT_EQ(LabelText(box()->GetMessageLabel()), "text 10013");
+        if (yes)
+            box()->GetOkButton()->ButtonUp();
+        else
+            box()->GetNoButton()->ButtonUp();
+        Cycles(3);
+    };
+    const struct {
+        unsigned long id;
+        bool inEditor;
+        const char* file;
+    } cases[] = {
+        {11, true, "Scenarios\\locked.scn"},    {12, false, "Saved Games\\locked.zvs"},
+        {44, false, "Saved Games\\locked.zvs"}, {256, false, "Saved Games\\locked.zvr"},
+    };
+    for (const auto& c : cases) {
+        manager->mInEditor = c.inEditor;
+        list->DeleteAllEntries();
+        list->AppendLine(UWideString("open"));
+        list->AppendLine(UWideString("locked"));
+        list->ChangeSelectionIndex(1, false, false);
+        deleted.clear();
+        Fire(form, c.id);
+        Cycles(3);
+        answer(false);
+        EXPECT_TRUE(deleted.empty()) << c.id;
+        EXPECT_EQ(list->GetLineCount(), 2u) << c.id;
+        Fire(form, c.id);
+        Cycles(3);
+        answer(true);
+        EXPECT_EQ(deleted, (std::vector<std::string>{c.file})) << c.id;
+        ASSERT_EQ(list->GetLineCount(), 1u) << c.id;
+        unsigned long line = 9;
+        EXPECT_EQ(list->GetCurrentSelection(line), 0) << c.id; // the line before it is selected
+        UWideString left;
+        list->GetData(left, 0);
+        EXPECT_EQ(std::string(left), "open");
+    }
+    // A file that could not be deleted keeps its line.
+    deletes = false;
+    Fire(form, 256);
+    Cycles(3);
+    answer(true);
+    EXPECT_EQ(list->GetLineCount(), 1u);
+}
+
+TEST_F(LoadScreenTest, DeleteWithoutASelectionOrOfNoPlainNameDeletesNothing)
+{
+    int deletes = 0;
+    ZVGetSaveServices().deleteFile = [&](const UWideString&, const UWideString&) { return ++deletes != 0; };
+    list->ClearSelection();
+    Fire(form, 256);
+    Cycles(3);
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(LabelText(box->GetMessageLabel()), "text 10080");
+    box->GetOkButton()->ButtonUp();
+    Cycles(3);
+    // A listed name that would leave the folder is not even asked about.
+    list->AppendLine(UWideString(".."));
+    list->ChangeSelectionIndex(list->GetLineCount() - 1, false, false);
+    Fire(form, 256);
+    Cycles(3);
+    EXPECT_EQ(manager->GetCurrentForm(), form);
+    EXPECT_EQ(deletes, 0);
 }
 
 // The in-game load screen's cancel goes back to the game under it.

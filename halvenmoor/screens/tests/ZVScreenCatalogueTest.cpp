@@ -24,13 +24,13 @@ TEST_F(ScreenCatalogueTest, EachIdIsAnsweredByItsOwnTable)
     } rows[] = {
         {ZVUIEventTable::MainScreen, {28, 30, 31, 32, 33, 34, 188}},
         {ZVUIEventTable::SinglePlayer, {36, 37, 38, 39, 40, 252}},
-        {ZVUIEventTable::SaveAndLoad, {13, 14, 15, 16, 17, 18, 19}},
+        {ZVUIEventTable::SaveAndLoad, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
         {ZVUIEventTable::Options, {46, 48, 49, 50, 74, 75}},
         {ZVUIEventTable::PostGameSummary, {144, 145, 146, 147, 148, 149, 150, 151, 184}},
         {ZVUIEventTable::ChatLog, {213}},
         {ZVUIEventTable::ScenarioLoad, {101, 102, 103}},
-        {ZVUIEventTable::SavedGameLoad, {41, 42, 43}},
-        {ZVUIEventTable::RecordedGameLoad, {253, 254, 255}},
+        {ZVUIEventTable::SavedGameLoad, {41, 42, 43, 44}},
+        {ZVUIEventTable::RecordedGameLoad, {253, 254, 255, 256}},
         {ZVUIEventTable::InGameCommands, {27, 241, 242, 243, 244, 245, 246, 247, 248}},
     };
     UIForm* form = AddForm(6);

@@ -2,9 +2,15 @@
 // combo box, the choice read back, and its acceptance into the options.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "corvane/ui/UIButton.h"
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIStyledText.h"
+#include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/uishell/ZVRandomMapTypeForm.h"
 
@@ -83,6 +89,139 @@ TEST(RandomMapTypeForm, AcceptingChangesTheOptionsAndTellsEveryMachineOnce)
     EXPECT_FALSE(ZVAcceptRandomMapType(options, 6, ZVRandomMapType(UWideString(""), 7), send));
     EXPECT_EQ(options.mMapType, UWideString(longest.c_str()));
     EXPECT_EQ(sent.size(), 2u);
+}
+
+
+
+// The form's events over the picker's controls: the open event lays the
+// types out on the pictures and the combo box and binds them; a click picks,
+// OK sends the picked type once.
+class RandomMapTypeFormEvents : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = std::make_unique<UIForm>(40, 1, nullptr, kzvFormRandomMapType, false);
+        std::vector<UWideString> none;
+        Add(new UIComboBox(kzvRandomMapCombo, 1, none, &style, GERectangle(0L, 0L, 50L, 10L), 30, form.get(),
+                           kzvRandomMapCombo, 0, 0, 0, 0));
+        for (unsigned long index : {kzvRandomMapCaption, kzvRandomMapCancel, kzvRandomMapOk}) AddButton(index);
+        for (unsigned long k = 0; k < kzvRandomMapPictureSlots; ++k) {
+            const unsigned long caption = kzvRandomMapFirstCaption + 2 * k;
+            Add(new UITextLabel(nullptr, caption, GERectangle(0L, 0L, 50L, 10L), form.get(), 0, caption, 0, 0, 0));
+            AddButton(caption + 1);
+        }
+        ZVGetRandomMapFormServices().send = [this](int32_t kind, size_t index, const UWideString& name) {
+            sent.push_back(std::to_string(kind) + " " + std::to_string(index) + " " + std::string(name));
+        };
+        remembered = gGameOptions.mMapType;
+    }
+    void TearDown() override
+    {
+        gGameOptions.mMapType = remembered;
+        ZVGetRandomMapFormServices() = ZVRandomMapFormServices();
+        for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+            form->RemoveControl(*it, 0);
+            delete *it;
+        }
+    }
+    void Add(UIControl* control)
+    {
+        form->AddControl(control, 0);
+        controls.push_back(control);
+    }
+    void AddButton(unsigned long index)
+    {
+        Add(new UIButton(index, nullptr, nullptr, nullptr, GERectangle(0L, 0L, 10L, 10L), form.get(), index, 0, 0, 0,
+                         false));
+    }
+    // Opens the form over these types with that map type in the options.
+    void Open(const std::vector<int32_t>& ids, const char* current)
+    {
+        ZVGetRandomMapFormServices().mapTypes = [ids] { return Types(ids); };
+        gGameOptions.mMapType = UWideString(current);
+        ZVUIERMEOpenRandomMapForm open;
+        open.ProcessEvent(form.get(), nullptr);
+    }
+    // Fires the event a control's trigger holds, from that control.
+    void Fire(unsigned long index, unsigned long trigger)
+    {
+        UIControl* control = form->GetControl(index);
+        ASSERT_NE(control, nullptr);
+        UIEvent* event = control->GetTriggerEvent(trigger);
+        ASSERT_NE(event, nullptr) << index << " " << trigger;
+        event->ProcessEvent(form.get(), control);
+    }
+    std::vector<unsigned long> ShownPictures()
+    {
+        std::vector<unsigned long> shown;
+        for (unsigned long k = 0; k < kzvRandomMapPictureSlots; ++k)
+            if (form->GetControl(kzvRandomMapFirstPicture + 2 * k)->GetDisplayMode() != 0) shown.push_back(k);
+        return shown;
+    }
+
+    UIStyledText style;
+    std::unique_ptr<UIForm> form;
+    std::vector<UIControl*> controls;
+    std::vector<std::string> sent;
+    UWideString remembered;
+};
+
+TEST_F(RandomMapTypeFormEvents, OpeningLaysOutThePicturesAndTheComboBox)
+{
+    // Types 0 and 2 have string ids; type 1 goes to the combo box.
+    Open({7, 0, 7}, "Map2");
+    EXPECT_EQ(ShownPictures(), (std::vector<unsigned long>{0, 1}));
+    EXPECT_EQ(ZVRandomMapCheckedPicture(), 1);
+    auto* combo = dynamic_cast<UIComboBox*>(form->GetControl(kzvRandomMapCombo));
+    EXPECT_EQ(combo->GetDisplayMode(), 1u);
+    EXPECT_NE(combo->GetTriggerEvent(1003), nullptr);
+    for (unsigned long k : {0ul, 1ul}) {
+        EXPECT_NE(form->GetControl(kzvRandomMapFirstPicture + 2 * k)->GetTriggerEvent(1008), nullptr);
+        EXPECT_NE(form->GetControl(kzvRandomMapFirstPicture + 2 * k)->GetTriggerEvent(1004), nullptr);
+    }
+    EXPECT_NE(form->GetControl(kzvRandomMapOk)->GetTriggerEvent(1008), nullptr);
+    EXPECT_NE(form->GetControl(kzvRandomMapCancel)->GetTriggerEvent(1008), nullptr);
+    // Every type a picture: no combo box.
+    Open({7, 7, 7}, "Map0");
+    EXPECT_EQ(ShownPictures(), (std::vector<unsigned long>{0, 1, 2}));
+    EXPECT_EQ(combo->GetDisplayMode(), 0u);
+}
+
+TEST_F(RandomMapTypeFormEvents, APickedTypeIsSentOnceOnOk)
+{
+    const struct {
+        const char* label;
+        const char* current;
+        long clickedPicture; // -1: the combo box's line 0
+        const char* sent;    // null: nothing sent
+    } cases[] = {
+        {"another picture", "Map0", 1, "2 2 Map2"},
+        {"the current picture", "Map2", 1, nullptr},
+        {"the combo box's first further type", "Map0", -1, "2 1 Map1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        sent.clear();
+        Open({7, 0, 7}, c.current);
+        if (c.clickedPicture >= 0) {
+            Fire(kzvRandomMapFirstPicture + 2 * static_cast<unsigned long>(c.clickedPicture), 1008);
+        } else {
+            dynamic_cast<UIComboBox*>(form->GetControl(kzvRandomMapCombo))->SetCurrentSelection(0);
+            Fire(kzvRandomMapCombo, 1003);
+        }
+        Fire(kzvRandomMapOk, 1008);
+        EXPECT_EQ(sent, c.sent != nullptr ? std::vector<std::string>{c.sent} : std::vector<std::string>{});
+        EXPECT_EQ(std::string(gGameOptions.mMapType),
+                  c.sent != nullptr ? std::string(c.sent).substr(4) : std::string(c.current));
+    }
+    // A double click accepts at once.
+    sent.clear();
+    Open({7, 0, 7}, "Map2");
+    Fire(kzvRandomMapFirstPicture, 1004);
+    EXPECT_TRUE(sent.empty()); // the double click accepts the checked picture: still the current one
+    Fire(kzvRandomMapFirstPicture, 1008);
+    Fire(kzvRandomMapFirstPicture, 1004);
+    EXPECT_EQ(sent, (std::vector<std::string>{"2 0 Map0"}));
 }
 
 } // namespace

@@ -87,6 +87,11 @@ constexpr unsigned long kInGameLoadButton = 13;
 constexpr unsigned long kReplayButton = 2;
 constexpr unsigned long kReplayScreen = 43;
 constexpr unsigned long kReplayStartButton = 253;
+// The in-game form's replay controls: the record-controls button, pause and
+// fast playback.
+constexpr unsigned long kReplayControlsButton = 316;
+constexpr unsigned long kReplayPauseButton = 310;
+constexpr unsigned long kReplayFastButton = 313;
 // The message boxes have no id of their own.
 constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
 
@@ -555,6 +560,18 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
             return;
         // The replay runs until its simulation checks its world.
         WaitUntil([&] { return ReplayChecksumCount(trace) != 0; }, 40);
+        // The blinking record-controls button shows the replay controls;
+        // pause holds the playback, the fast button lets it go on faster.
+        if (!step(ClickControl(hands, kReplayControlsButton), "replay controls")) return;
+        Sleep(500);
+        if (!step(ClickControl(hands, kReplayPauseButton) &&
+                      WaitUntil([&] { return TraceHas(trace, "playback paused\n", " type 5\n"); }, 20),
+                  "replay paused"))
+            return;
+        if (!step(ClickControl(hands, kReplayFastButton) &&
+                      WaitUntil([&] { return TraceHas(trace, "playback speed 2\n", "playback paused\n"); }, 20),
+                  "replay fast"))
+            return;
         if (!leaveToMainMenu("in-game menu of the replay", "leave question of the replay",
                              "back to the main menu from the replay"))
             return;
@@ -608,6 +625,9 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                                                "single player for the replay",
                                                "replay screen",
                                                "replay",
+                                               "replay controls",
+                                               "replay paused",
+                                               "replay fast",
                                                "in-game menu of the replay",
                                                "leave question of the replay",
                                                "back to the main menu from the replay",
