@@ -24,6 +24,7 @@
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUnitPlacementTool.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 
 extern ZVUserInterface* gUserInterface;
@@ -379,6 +380,8 @@ void ZVUIFMainGame::OpenAfterTransition()
     UIForm::OpenAfterTransition();
     if (mPanels) mPanels->Initialize();
     mMainScreenOutput->Reset();
+    if (!mPlacementTool) mPlacementTool = std::make_unique<ZVUnitPlacementTool>(this);
+    mPlacementTool->FillClassList();
     ComputeHudLayout();
     if (mMouseClickAction != nullptr) mMouseClickAction->LoadMarkerEffects();
 }
@@ -387,6 +390,7 @@ void ZVUIFMainGame::Close()
 {
     if (mPanels) mPanels->Close();
     if (mMouseClickAction != nullptr) mMouseClickAction->UnloadMarkerEffects();
+    mPlacementTool.reset();
     UIForm::Close();
 }
 
