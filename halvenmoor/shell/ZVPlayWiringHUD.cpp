@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GEViewport.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIForm.h"
@@ -27,6 +28,7 @@
 #include "halvenmoor/hud/ZVUIFMGResearchButton.h"
 #include "halvenmoor/hud/ZVUIFMGStatusBox.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/hud/ZVUIFacingArrow.h"
 #include "halvenmoor/hud/ZVUIMainGameTargeting.h"
 #include "halvenmoor/hud/ZVUIMiniMap.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
@@ -35,6 +37,8 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
+#include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/uishell/ZVAMiniMap.h"
@@ -455,6 +459,27 @@ void DescribeStatusSubject(const ZVHUDStatusRequest& request, ZVHUDStatusSubject
         out.mCivilizationName = static_cast<const char*>(owner->mCivilizationName);
 }
 
+// The facing arrow of a right drag, drawn by the command control in the
+// interface's drawing phase on the graphics thread.
+ZVUIFacingArrow sFacingArrow;
+float sTracedArrowYaw = 1000.0f;
+
+void DrawFacingArrow(float yaw, const GE3DPoint& at)
+{
+    GERasterizer* r = gRasterizer;
+    if (r == nullptr) return;
+    const unsigned long screen = gGraphicsThread != nullptr ? gGraphicsThread->GetScreenIndex() : 0;
+    sFacingArrow.Draw(*r, screen, gMainViewport, yaw, at, gWorld.mCameraControl.mZoom);
+    // Each new heading once in the trace.
+    if (std::fabs(yaw - sTracedArrowYaw) > 0.2f) {
+        sTracedArrowYaw = yaw;
+        char line[96];
+        std::snprintf(line, sizeof line, "facing arrow %.2f at %.1f %.1f", double(yaw), double(at.GetX()),
+                      double(at.GetY()));
+        ZVPlayTrace(line);
+    }
+}
+
 void InstallTextServices(ZVUserInterface& ui)
 {
     ZVHUDTextServices& t = ZVGetHUDTextServices();
@@ -506,6 +531,9 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
     view.selectionCentre = [](float& x, float& y) {
         return sTargetingScene != nullptr && sTargetingScene->GetSelectionGroupCentre(x, y);
     };
+    sFacingArrow.Load(gModelManager, gTextureManager);
+    sTracedArrowYaw = 1000.0f;
+    view.drawArrow = DrawFacingArrow;
     // The panels give their units back before the world is cleared.
     ZVUILifecycleServices& life = ui.GetLifecycleServices();
     life.releaseWorldRendering = [release = life.releaseWorldRendering] {
@@ -549,6 +577,7 @@ void ZVRemovePlayWiringHUD()
     ZVGetUnitIconBarSources() = ZVUnitIconBarSources();
     ZVStatusSubjectHook() = nullptr;
     ZVGetWorldView() = ZVUIWorldView();
+    sFacingArrow.Free();
     ZVGetMiniMapSource() = ZVUIMiniMapSource();
     if (auto* scene = dynamic_cast<ZVWorldClickScene*>(ZVUIGetClickScene())) scene->unitsInBand = nullptr;
     ZVSetTargetingScene(nullptr);

@@ -3,7 +3,8 @@
 // in the lobby and started, the loading screen gives way to the game, a
 // band drawn with the mouse selects the start units and the command panel
 // shows their commands, a right click on the ground orders them there, a
-// an arrow key and the pointer at the window's edge scroll the view, the
+// right drag shows the facing arrow and orders them to face its way, an
+// arrow key and the pointer at the window's edge scroll the view, the
 // in-game menu opens with Escape, saves the game and leaves it for the main
 // menu, the saved game loads from the single-player screen and shows its
 // units, a click on its minimap moves the camera, and the main menu's exit
@@ -320,6 +321,32 @@ bool RightClickOrdersAMove(const Player& hands, const std::string& trace)
     return WaitForTrace(trace, "order ", from, 20, [](const std::string& type) { return type == "77"; });
 }
 
+// A right drag from open ground: once the pointer is more than 2 % of the
+// window's width away, the facing arrow lies at the pressed point and turns
+// with it (its picture kept); the release sends the move with its facing,
+// as a group ("path to", message 77).
+bool RightDragShowsTheFacingArrow(const Player& hands, const std::string& trace)
+{
+    if (TraceLines(trace, "selection at ").empty()) return false;
+    const size_t from = TraceLineCount(trace);
+    const float x = 960.0f, y = 250.0f;
+    hands.Focus();
+    if (!hands.MoveTo(x, y)) return false;
+    Sleep(100);
+    hands.Button(SDL_BUTTON_RIGHT, true);
+    bool moved = true;
+    for (int i = 1; i <= 4 && moved; ++i) moved = hands.MoveTo(x - 20.0f * float(i), y + 12.0f * float(i));
+    const bool shown = moved && WaitForTrace(trace, "facing arrow ", from, 20, [](const std::string&) { return true; });
+    if (shown) {
+        size_t colours = 0;
+        double purple = 0.0;
+        SaveInGameScreenshot(hands, colours, purple, "play-through-arrow.bmp");
+    }
+    hands.Button(SDL_BUTTON_RIGHT, false);
+    return shown && WaitForTrace(trace, "path to facing ", from, 20,
+                                 [](const std::string& options) { return options == "1 group 1"; });
+}
+
 // A click on the minimap: the camera looks at another place.
 bool MiniMapClickMovesTheCamera(const Player& hands, const std::string& trace)
 {
@@ -484,6 +511,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         if (!step(CommandPanelShowsButtons(trace), "command panel")) return;
         if (!step(BuildButtonStartsPlacement(hands, trace), "build button")) return;
         if (!step(RightClickOrdersAMove(hands, trace), "move order")) return;
+        if (!step(RightDragShowsTheFacingArrow(hands, trace), "facing arrow")) return;
         if (!step(ArrowKeyScrollsTheCamera(hands, trace), "key scroll")) return;
         if (!step(EdgeScrollsTheCamera(hands, trace), "edge scroll")) return;
         // The view scrolled away from the start, the moved villager still
@@ -585,6 +613,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                                                "command panel",
                                                "build button",
                                                "move order",
+                                               "facing arrow",
                                                "key scroll",
                                                "edge scroll",
                                                "recording",
