@@ -152,6 +152,14 @@ void ZVInstallPlayWiringCamera(ZVUserInterface&)
         gWorld.mCameraControl.Update(0.0f);
     };
     form->GetHooks().stopTrackingUnit = [] { gWorld.mCameraControl.ReleaseTrackedUnit(); };
+    // Mouse look: the camera turns with the mouse while the pointer stays.
+    form->GetHooks().mouseLookCamera = [form] {
+        ZVUIEMouseLookCamera look;
+        look.ProcessEvent(form, nullptr);
+    };
+    form->GetHooks().lockMouseMovement = [](bool locked) {
+        if (gRasterizer != nullptr) gRasterizer->SetMouseIsMovementLocked(locked);
+    };
     ZVAScroll* scroll = form->GetScrollAction();
     ZVRegisterInGameHotKeys(form, ZVInGameHotKeyTable(false, false),
                             [scroll](const ZVInGameHotKey& key) { return MakeCameraKeyEvent(key, scroll); });
@@ -165,5 +173,7 @@ void ZVRemovePlayWiringCamera()
         form->GetHooks().rasterizerMouse = nullptr;
         form->GetHooks().returnToHomeRotation = nullptr;
         form->GetHooks().stopTrackingUnit = nullptr;
+        form->GetHooks().mouseLookCamera = nullptr;
+        form->GetHooks().lockMouseMovement = nullptr;
     }
 }

@@ -7,8 +7,8 @@
 // arrow key and the pointer at the window's edge scroll the view, the
 // in-game menu opens with Escape, saves the game and leaves it for the main
 // menu, the saved game loads from the single-player screen and shows its
-// units, a click on its minimap moves the camera, and the main menu's exit
-// ends the program with 0 and writes the settings.
+// units, a click on its minimap moves the camera, both buttons held turn it,
+// and the main menu's exit ends the program with 0 and writes the settings.
 // Everything reaches the game as SDL input events (focus, keys, mouse
 // motion and buttons); the test reads only the form stack and its
 // controls' places and display modes, the mouse pointer's place, the
@@ -369,6 +369,35 @@ bool MiniMapClickMovesTheCamera(const Player& hands, const std::string& trace)
     });
 }
 
+// Both buttons held: the camera turns with the mouse (the pointer itself
+// held in place), until a button is let go.
+bool BothButtonsTurnTheCamera(const Player& hands, const std::string& trace)
+{
+    if (TraceLines(trace, "camera eye ").empty()) return false;
+    hands.Focus();
+    if (!hands.MoveTo(512.0f, 300.0f)) return false;
+    const size_t from = TraceLineCount(trace);
+    hands.Button(SDL_BUTTON_LEFT, true);
+    hands.Button(SDL_BUTTON_RIGHT, true);
+    // Relative motion only: the pointer does not move while the camera turns.
+    for (int i = 0; i < 12; ++i) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = hands.Window();
+        e.motion.state = SDL_BUTTON_LMASK | SDL_BUTTON_RMASK;
+        e.motion.xrel = 15;
+        e.motion.x = 512;
+        e.motion.y = 300;
+        SDL_PushEvent(&e);
+        Sleep(60);
+    }
+    // Any new eye line: the eye moved a unit or more about the focus.
+    const bool turned = WaitForTrace(trace, "camera eye ", from, 20, [](const std::string&) { return true; });
+    hands.Button(SDL_BUTTON_RIGHT, false);
+    hands.Button(SDL_BUTTON_LEFT, false);
+    return turned;
+}
+
 // The camera's focus as the trace last gave it.
 bool LastCameraFocus(const std::string& trace, float& x, float& y)
 {
@@ -559,6 +588,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         Sleep(1500);
         // The loaded game's view: the minimap moves it away from the units.
         if (!step(MiniMapClickMovesTheCamera(hands, trace), "minimap look")) return;
+        if (!step(BothButtonsTurnTheCamera(hands, trace), "mouse look")) return;
         // The in-game menu's load screen loads the same saved game again in
         // place of the running one.
         if (!step(openMenu(), "in-game menu to load")) return;
@@ -628,6 +658,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                                                "load screen",
                                                "loaded game",
                                                "minimap look",
+                                               "mouse look",
                                                "in-game menu to load",
                                                "in-game load screen",
                                                "loaded in game",
