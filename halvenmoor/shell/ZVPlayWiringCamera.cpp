@@ -152,8 +152,11 @@ void ZVInstallPlayWiringCamera(ZVUserInterface&)
         gWorld.mCameraControl.Update(0.0f);
     };
     form->GetHooks().stopTrackingUnit = [] { gWorld.mCameraControl.ReleaseTrackedUnit(); };
-    // Mouse look: the camera turns with the mouse while the pointer stays.
+    // Mouse look: the camera turns with the mouse while the pointer stays;
+    // while the middle button drags the map it only scrolls.
     form->GetHooks().mouseLookCamera = [form] {
+        if (const auto* grab = dynamic_cast<const ZVUIEGrabScroll*>(form->GetGrabScrollEvent()))
+            if (grab->IsGrabbing()) return;
         ZVUIEMouseLookCamera look;
         look.ProcessEvent(form, nullptr);
     };
