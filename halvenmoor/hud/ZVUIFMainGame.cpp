@@ -21,6 +21,7 @@
 #include "halvenmoor/uishell/ZVAScroll.h"
 #include "halvenmoor/uishell/ZVClickScene.h"
 #include "halvenmoor/uishell/ZVGameActions.h"
+#include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -382,6 +383,14 @@ void ZVUIFMainGame::OpenAfterTransition()
     mMainScreenOutput->Reset();
     if (!mPlacementTool) mPlacementTool = std::make_unique<ZVUnitPlacementTool>(this);
     mPlacementTool->FillClassList();
+    // The cancel button ends any targeting mode, pressed or released.
+    if (UIControl* cancel = GetControl(kzvMainGameCancelControl)) {
+        for (unsigned long trigger : {1008ul, 1014ul}) {
+            UIEvent* event = new ZVUIEMGCommand(kzvaCancelUIMode, 100000);
+            cancel->SetTriggerEvent(trigger, event);
+            event->Dereference();
+        }
+    }
     ComputeHudLayout();
     if (mMouseClickAction != nullptr) mMouseClickAction->LoadMarkerEffects();
 }

@@ -479,6 +479,19 @@ TEST_F(MainGameFixture, CommandEventsReachTheFormThroughItsModeInterface)
     EXPECT_TRUE(form->GetInvalid());
     form->ShowCancelButton(false);
     EXPECT_EQ(cancel.GetDisplayMode(), 0u);
+    // Once the form has opened, the button's press and release each end
+    // the mode and hide the button again.
+    form->OpenAfterTransition();
+    for (unsigned long trigger : {1008ul, 1014ul}) {
+        ZVEnterMode(form.get(), kzvModeAttackGround);
+        ASSERT_EQ(cancel.GetDisplayMode(), 1u);
+        cancel.FireTriggerEvent(trigger);
+        manager.ProcessAllEventsForForm(form.get());
+        EXPECT_EQ(form->GetMode(), kzvModeNormal) << trigger;
+        EXPECT_EQ(cancel.GetDisplayMode(), 0u) << trigger;
+        EXPECT_FALSE(form->mPointerFixed) << trigger;
+    }
+    ZVEnterMode(form.get(), kzvModeAttackGround);
     form->RemoveControl(&cancel, 0);
 
     // Wall and gate technologies by their classes, for the local player.
