@@ -21,9 +21,11 @@
 #include "halvenmoor/uishell/ZVAScroll.h"
 #include "halvenmoor/uishell/ZVClickScene.h"
 #include "halvenmoor/uishell/ZVGameActions.h"
+#include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUnitPlacementTool.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 
 extern ZVUserInterface* gUserInterface;
@@ -379,6 +381,16 @@ void ZVUIFMainGame::OpenAfterTransition()
     UIForm::OpenAfterTransition();
     if (mPanels) mPanels->Initialize();
     mMainScreenOutput->Reset();
+    if (!mPlacementTool) mPlacementTool = std::make_unique<ZVUnitPlacementTool>(this);
+    mPlacementTool->FillClassList();
+    // The cancel button ends any targeting mode, pressed or released.
+    if (UIControl* cancel = GetControl(kzvMainGameCancelControl)) {
+        for (unsigned long trigger : {1008ul, 1014ul}) {
+            UIEvent* event = new ZVUIEMGCommand(kzvaCancelUIMode, 100000);
+            cancel->SetTriggerEvent(trigger, event);
+            event->Dereference();
+        }
+    }
     ComputeHudLayout();
     if (mMouseClickAction != nullptr) mMouseClickAction->LoadMarkerEffects();
 }
@@ -387,6 +399,7 @@ void ZVUIFMainGame::Close()
 {
     if (mPanels) mPanels->Close();
     if (mMouseClickAction != nullptr) mMouseClickAction->UnloadMarkerEffects();
+    mPlacementTool.reset();
     UIForm::Close();
 }
 

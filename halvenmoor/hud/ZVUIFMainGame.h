@@ -40,6 +40,7 @@ class ZVUIBuildGate;
 class ZVUIBuildWall;
 class ZVUIManager;
 class ZVUICMainScreenOutput;
+class ZVUnitPlacementTool;
 class TMPoll;
 struct UIDbDataForms;
 
@@ -239,6 +240,8 @@ public:
     UIEvent* GetWheelZoomEvent() const { return mWheelZoomEvent; }
     UIEvent* GetGrabScrollEvent() const { return mGrabScrollEvent; }
     ZVUICMainScreenOutput* GetMainScreenOutput() const { return mMainScreenOutput.get(); }
+    // The unit placement tool while the form is open (made when it opens).
+    ZVUnitPlacementTool* GetPlacementTool() const { return mPlacementTool.get(); }
 
     // Wall and gate placement for a player: the mode is set first (ending
     // any placement of the same mode), then the placement object begins.
@@ -310,6 +313,7 @@ private:
     std::unique_ptr<ZVUIBuildWall> mWallPlacement;
     std::unique_ptr<ZVUIBuildGate> mGatePlacement;
     std::unique_ptr<ZVUICMainScreenOutput> mMainScreenOutput;
+    std::unique_ptr<ZVUnitPlacementTool> mPlacementTool;
     // Reference-counted: the form holds one reference on each.
     ZVAScroll* mScrollAction = nullptr;
     ZVAMouseClick* mMouseClickAction = nullptr;

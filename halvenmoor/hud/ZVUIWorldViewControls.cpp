@@ -7,11 +7,13 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/uishell/ZVAMouseClick.h"
 #include "halvenmoor/uishell/ZVGameActions.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIPicking.h"
+#include "halvenmoor/uishell/ZVUnitPlacementTool.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "corvane/graphics/GE3DLine.h"
@@ -230,7 +232,11 @@ long ZVUICSelectUnits::MouseLButtonUp()
         if (mLassoAction != nullptr)
             mLassoAction->ApplyBandSelection(band, &mBand.mStart, modifiers, kzvNoClassFilter, 0, false, 0);
     } else if (ZVGetWorldView().mViewRect.Contains(GetMouseLocation())) {
-        if (mClickAction != nullptr) mClickAction->SelectUnit(modifiers, std::nullopt);
+        // The form's placement tool is offered the click first (0: taken).
+        const auto* game = dynamic_cast<const ZVUIFMainGame*>(GetForm());
+        const ZVUnitPlacementTool* tool = game != nullptr ? game->GetPlacementTool() : nullptr;
+        if ((tool == nullptr || tool->PlaceUnit(GetMouseLocation()) != 0) && mClickAction != nullptr)
+            mClickAction->SelectUnit(modifiers, std::nullopt);
     }
     FreeMouse();
     return 0;

@@ -324,6 +324,9 @@ void InstallInGameInput()
 {
     ZVUISetMessageSink([](NEMessage* message, uint8_t slot) -> long {
         ZVPlayTrace("order " + std::to_string(message->GetType()));
+        if (const auto* move = dynamic_cast<const ZVMPathTo*>(message))
+            ZVPlayTrace("path to facing " + std::to_string(move->mShouldFace) + " group " +
+                        std::to_string(move->mGroupMovement));
         NESynchronousCommunications* c = ZVGetCommunications().mObject;
         if (c == nullptr) {
             message->Dereference();

@@ -152,6 +152,17 @@ void ZVInstallPlayWiringCamera(ZVUserInterface&)
         gWorld.mCameraControl.Update(0.0f);
     };
     form->GetHooks().stopTrackingUnit = [] { gWorld.mCameraControl.ReleaseTrackedUnit(); };
+    // Mouse look: the camera turns with the mouse while the pointer stays;
+    // while the middle button drags the map it only scrolls.
+    form->GetHooks().mouseLookCamera = [form] {
+        if (const auto* grab = dynamic_cast<const ZVUIEGrabScroll*>(form->GetGrabScrollEvent()))
+            if (grab->IsGrabbing()) return;
+        ZVUIEMouseLookCamera look;
+        look.ProcessEvent(form, nullptr);
+    };
+    form->GetHooks().lockMouseMovement = [](bool locked) {
+        if (gRasterizer != nullptr) gRasterizer->SetMouseIsMovementLocked(locked);
+    };
     ZVAScroll* scroll = form->GetScrollAction();
     ZVRegisterInGameHotKeys(form, ZVInGameHotKeyTable(false, false),
                             [scroll](const ZVInGameHotKey& key) { return MakeCameraKeyEvent(key, scroll); });
@@ -165,5 +176,7 @@ void ZVRemovePlayWiringCamera()
         form->GetHooks().rasterizerMouse = nullptr;
         form->GetHooks().returnToHomeRotation = nullptr;
         form->GetHooks().stopTrackingUnit = nullptr;
+        form->GetHooks().mouseLookCamera = nullptr;
+        form->GetHooks().lockMouseMovement = nullptr;
     }
 }

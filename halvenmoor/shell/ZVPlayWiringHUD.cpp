@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GEViewport.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIForm.h"
@@ -27,6 +28,7 @@
 #include "halvenmoor/hud/ZVUIFMGResearchButton.h"
 #include "halvenmoor/hud/ZVUIFMGStatusBox.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/hud/ZVUIFacingArrow.h"
 #include "halvenmoor/hud/ZVUIMainGameTargeting.h"
 #include "halvenmoor/hud/ZVUIMiniMap.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
@@ -34,15 +36,21 @@
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
+#include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
+#include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/uishell/ZVAMiniMap.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/uishell/ZVWorldClickScene.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
@@ -455,6 +463,54 @@ void DescribeStatusSubject(const ZVHUDStatusRequest& request, ZVHUDStatusSubject
         out.mCivilizationName = static_cast<const char*>(owner->mCivilizationName);
 }
 
+// The facing arrow of a right drag, drawn by the command control in the
+// interface's drawing phase on the graphics thread.
+ZVUIFacingArrow sFacingArrow;
+float sTracedArrowYaw = 1000.0f;
+
+void DrawFacingArrow(float yaw, const GE3DPoint& at)
+{
+    GERasterizer* r = gRasterizer;
+    if (r == nullptr) return;
+    const unsigned long screen = gGraphicsThread != nullptr ? gGraphicsThread->GetScreenIndex() : 0;
+    sFacingArrow.Draw(*r, screen, gMainViewport, yaw, at, gWorld.mCameraControl.mZoom);
+    // Each new heading once in the trace.
+    if (std::fabs(yaw - sTracedArrowYaw) > 0.2f) {
+        sTracedArrowYaw = yaw;
+        char line[96];
+        std::snprintf(line, sizeof line, "facing arrow %.2f at %.1f %.1f", double(yaw), double(at.GetX()),
+                      double(at.GetY()));
+        ZVPlayTrace(line);
+    }
+}
+
+// The classes a wall or gate technology of the local player's tree places:
+// a wall technology's class is its wall; a gate goes into the walls of the
+// first class offering it that is a wall segment (class flag 26), else of
+// its first offering class.
+bool PlacementClasses(uint32_t technology, uint32_t& wallClass, uint32_t& gateClass)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(LocalPlayer());
+    ZVTechTree* tree = player != nullptr ? player->GetTechTree() : nullptr;
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(int32_t(technology)) : nullptr;
+    if (node == nullptr || node->GetID() == 0) return false;
+    const ZVTechTreeNodeData& data = node->Data();
+    const ZVUnitClass* placed = ZVGetUnitClass(data.mUnitClass);
+    if (placed == nullptr) return false;
+    wallClass = gateClass = uint32_t(data.mUnitClass);
+    if (dynamic_cast<const ZVUCGate*>(placed) == nullptr) return true;
+    if (data.mOfferingClasses.empty()) return false;
+    wallClass = uint32_t(data.mOfferingClasses.front());
+    for (int32_t offering : data.mOfferingClasses) {
+        const ZVUnitClass* c = ZVGetUnitClass(offering);
+        if (c != nullptr && c->mClassFlags.Test(26)) {
+            wallClass = uint32_t(offering);
+            break;
+        }
+    }
+    return true;
+}
+
 void InstallTextServices(ZVUserInterface& ui)
 {
     ZVHUDTextServices& t = ZVGetHUDTextServices();
@@ -506,6 +562,9 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
     view.selectionCentre = [](float& x, float& y) {
         return sTargetingScene != nullptr && sTargetingScene->GetSelectionGroupCentre(x, y);
     };
+    sFacingArrow.Load(gModelManager, gTextureManager);
+    sTracedArrowYaw = 1000.0f;
+    view.drawArrow = DrawFacingArrow;
     // The panels give their units back before the world is cleared.
     ZVUILifecycleServices& life = ui.GetLifecycleServices();
     life.releaseWorldRendering = [release = life.releaseWorldRendering] {
@@ -534,6 +593,11 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
             const ZVSelectedGroup* group = LocalSelection();
             return group != nullptr && group->GetUnitCount() > 0;
         };
+        // Wall and gate placement for the local player; the pointer of
+        // the modes and of the unit under the mouse, with its cursor effect.
+        form->GetHooks().localPlayerIndex = [] { return uint32_t(gWorld.mLocalPlayer); };
+        form->GetHooks().placementClasses = PlacementClasses;
+        form->GetHooks().setMousePointer = ZVSetGameMousePointer;
     }
 }
 
@@ -543,12 +607,16 @@ void ZVRemovePlayWiringHUD()
         form->SetPanels(nullptr);
         form->GetHooks().localPlayerHasSelection = nullptr;
         form->GetHooks().buildTest = nullptr;
+        form->GetHooks().localPlayerIndex = nullptr;
+        form->GetHooks().placementClasses = nullptr;
+        form->GetHooks().setMousePointer = nullptr;
     }
     ZVFreeAttributeBitmaps();
     ZVFreeMiniMapFlareTexture();
     ZVGetUnitIconBarSources() = ZVUnitIconBarSources();
     ZVStatusSubjectHook() = nullptr;
     ZVGetWorldView() = ZVUIWorldView();
+    sFacingArrow.Free();
     ZVGetMiniMapSource() = ZVUIMiniMapSource();
     if (auto* scene = dynamic_cast<ZVWorldClickScene*>(ZVUIGetClickScene())) scene->unitsInBand = nullptr;
     ZVSetTargetingScene(nullptr);

@@ -2,7 +2,8 @@
 // form's UpdateMouse and UpdateKeyboard with the targeting mode's handler)
 // in modes 0, 19, 20 and 28, with 200 units selected and 200 in view, and
 // with one selected unit for modes 0 and 28 (budget 0.2 ms a frame, and
-// within twice the one-unit figure).
+// within twice the one-unit figure); the pointer choice over the world and
+// the form's own copy phase with 64 of them selected.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -119,6 +120,32 @@ BENCHMARK(BM_MainGameInput)
     ->Args({0, 1})
     ->Args({28, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// The pointer over the world for the unit under the mouse, 64 of 200 units
+// selected (budget 100 us).
+void BM_ChooseMousePointer(benchmark::State& st)
+{
+    Game game(64);
+    float x = 200.0f;
+    for (auto _ : st) {
+        x = x >= 600.0f ? 200.0f : x + 7.0f;
+        game.scene.mouse = GE2DPoint(x, 300.0f);
+        benchmark::DoNotOptimize(game.form->ChooseMousePointer());
+    }
+}
+BENCHMARK(BM_ChooseMousePointer)->Unit(benchmark::kMicrosecond);
+
+// The form's own copy phase on the graphics thread, no panels installed,
+// 64 of 200 units selected (budget 0.3 ms).
+void BM_FormCopyData(benchmark::State& st)
+{
+    Game game(64);
+    for (auto _ : st) {
+        game.form->Invalidate();
+        benchmark::DoNotOptimize(game.form->CopyData());
+    }
+}
+BENCHMARK(BM_FormCopyData)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

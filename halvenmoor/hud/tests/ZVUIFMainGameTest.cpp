@@ -10,6 +10,12 @@
 #include "corvane/ui/tests/UITestSupport.h"
 #include "halvenmoor/hud/ZVUIBuildPlacement.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UILBString.h"
+#include "halvenmoor/uishell/ZVUnitPlacementTool.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/uishell/ZVGameActions.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 
@@ -473,6 +479,19 @@ TEST_F(MainGameFixture, CommandEventsReachTheFormThroughItsModeInterface)
     EXPECT_TRUE(form->GetInvalid());
     form->ShowCancelButton(false);
     EXPECT_EQ(cancel.GetDisplayMode(), 0u);
+    // Once the form has opened, the button's press and release each end
+    // the mode and hide the button again.
+    form->OpenAfterTransition();
+    for (unsigned long trigger : {1008ul, 1014ul}) {
+        ZVEnterMode(form.get(), kzvModeAttackGround);
+        ASSERT_EQ(cancel.GetDisplayMode(), 1u);
+        cancel.FireTriggerEvent(trigger);
+        manager.ProcessAllEventsForForm(form.get());
+        EXPECT_EQ(form->GetMode(), kzvModeNormal) << trigger;
+        EXPECT_EQ(cancel.GetDisplayMode(), 0u) << trigger;
+        EXPECT_FALSE(form->mPointerFixed) << trigger;
+    }
+    ZVEnterMode(form.get(), kzvModeAttackGround);
     form->RemoveControl(&cancel, 0);
 
     // Wall and gate technologies by their classes, for the local player.
@@ -539,3 +558,75 @@ TEST_F(MainGameFixture, TheCinematicLayoutHidesTheHudAndLeavingItGivesItBack)
     EXPECT_FALSE(enabled(2));
     EXPECT_TRUE(form->GetInvalid());
 }
+
+namespace {
+
+// The placement tool lists the placeable classes by name (byte order,
+// equal names in table order) and fills the class combo box each time the
+// form opens; it never takes a click.
+TEST_F(MainGameFixture, ThePlacementToolOffersThePlaceableClassesByNameEachTimeTheFormOpens)
+{
+    FixtureSources sources;
+    struct Row {
+        int32_t id, kind;
+        const char* name;
+    };
+    // Left out: kinds 9, 11, 12 and 20, and the ids the tool never offers.
+    const Row rows[] = {{40, 4, "Spearman"}, {30, 4, "archer"}, {50, 6, "Villager"}, {20, 4, "Archer"},
+                        {10, 4, "Spearman"}, {60, 9, "Arrow"},  {61, 11, "Blast"},   {62, 12, "Rocket"},
+                        {63, 20, "Flame"},   {260, 4, "Hero"},  {1941, 2, "Wonder"}, {5, 2, "Barracks"}};
+    for (const Row& row : rows) {
+        ZVUnitClass* unitClass = ZVCreateUnitClass(MakeClassRecord(row.id, row.kind, row.name), sources);
+        ASSERT_NE(unitClass, nullptr) << row.id;
+        ZVRegisterUnitClass(unitClass);
+        unitClass->Dereference();
+    }
+    uitest::Fonts fonts;
+    UIStyledText style;
+    UIFont* font = fonts.FindOrCreateFont(UWideString("Sans"), 16, 0, 0);
+    style.SetFont(font);
+    font->Dereference();
+    std::vector<UWideString> none;
+    UIComboBox combo(98, 1, none, &style, GERectangle(10, 10, 200, 30), 100, form.get(), 98, 20, 0, 0, 0);
+    form->AddControl(&combo, 0);
+
+    // The tool made when the fixture opened the form saw no classes; the
+    // form makes a new one when it opens again after closing.
+    form->Close();
+    EXPECT_EQ(form->GetPlacementTool(), nullptr);
+    form->OpenAfterTransition();
+    const ZVUnitPlacementTool* tool = form->GetPlacementTool();
+    ASSERT_NE(tool, nullptr);
+    std::vector<std::string> names;
+    for (const UWideString& name : tool->GetClassNames()) names.emplace_back(static_cast<const char*>(name));
+    EXPECT_EQ(names, (std::vector<std::string>{"Archer", "Barracks", "Spearman", "Spearman", "Villager", "archer"}));
+    EXPECT_EQ(tool->GetClassIndices(), (std::vector<int32_t>{20, 5, 10, 40, 50, 30}));
+    for (const GE2DPoint p : {GE2DPoint(0, 0), GE2DPoint(400, 300), GE2DPoint(-5000.0f, 1e6f)})
+        EXPECT_EQ(tool->PlaceUnit(p), 9);
+    auto shown = [&combo] {
+        std::vector<std::string> lines;
+        if (UILBString* list = combo.GetListBox()) {
+            std::vector<UWideString> data;
+            list->GetDataArray(data);
+            for (const UWideString& line : data) lines.emplace_back(static_cast<const char*>(line));
+        }
+        return lines;
+    };
+    unsigned long chosen = 99;
+    EXPECT_EQ(shown(), names);
+    ASSERT_EQ(combo.GetCurrentSelection(chosen), 0);
+    EXPECT_EQ(chosen, 0ul);
+    // The second opening refills the box from the same list, entry 0 chosen.
+    combo.SetCurrentSelection(3);
+    form->OpenAfterTransition();
+    EXPECT_EQ(form->GetPlacementTool(), tool);
+    EXPECT_EQ(shown(), names);
+    ASSERT_EQ(combo.GetCurrentSelection(chosen), 0);
+    EXPECT_EQ(chosen, 0ul);
+    form->Close();
+    EXPECT_EQ(form->GetPlacementTool(), nullptr);
+    form->RemoveControl(&combo, 0);
+    ZVReleaseUnitClasses();
+}
+
+} // namespace

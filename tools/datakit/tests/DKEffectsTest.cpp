@@ -70,7 +70,8 @@ TEST(DataKitEffectsTest, TheSampleEffectsAndSoundsReadBack)
     }
     EXPECT_GE(effects, 14u);
     EXPECT_GE(sounds, 5u);
-    for (const char* texture : {"puff", "spark", "flame", "dust", "scorch", "splash", "glow", "flag", "Flare"})
+    for (const char* texture :
+         {"puff", "spark", "flame", "dust", "scorch", "splash", "glow", "flag", "Flare", "Unit Facing Arrow"})
         EXPECT_EQ(files.count(std::string("textures\\") + texture + ".tga"), 1u) << texture;
     // The status box's icon sheets, drawn from their shape lists: opaque
     // where a cell's tile lies, clear outside every tile.

@@ -3,11 +3,12 @@
 // in the lobby and started, the loading screen gives way to the game, a
 // band drawn with the mouse selects the start units and the command panel
 // shows their commands, a right click on the ground orders them there, a
-// an arrow key and the pointer at the window's edge scroll the view, the
+// right drag shows the facing arrow and orders them to face its way, an
+// arrow key and the pointer at the window's edge scroll the view, the
 // in-game menu opens with Escape, saves the game and leaves it for the main
 // menu, the saved game loads from the single-player screen and shows its
-// units, a click on its minimap moves the camera, and the main menu's exit
-// ends the program with 0 and writes the settings.
+// units, a click on its minimap moves the camera, both buttons held turn it,
+// and the main menu's exit ends the program with 0 and writes the settings.
 // Everything reaches the game as SDL input events (focus, keys, mouse
 // motion and buttons); the test reads only the form stack and its
 // controls' places and display modes, the mouse pointer's place, the
@@ -325,6 +326,32 @@ bool RightClickOrdersAMove(const Player& hands, const std::string& trace)
     return WaitForTrace(trace, "order ", from, 20, [](const std::string& type) { return type == "77"; });
 }
 
+// A right drag from open ground: once the pointer is more than 2 % of the
+// window's width away, the facing arrow lies at the pressed point and turns
+// with it (its picture kept); the release sends the move with its facing,
+// as a group ("path to", message 77).
+bool RightDragShowsTheFacingArrow(const Player& hands, const std::string& trace)
+{
+    if (TraceLines(trace, "selection at ").empty()) return false;
+    const size_t from = TraceLineCount(trace);
+    const float x = 960.0f, y = 250.0f;
+    hands.Focus();
+    if (!hands.MoveTo(x, y)) return false;
+    Sleep(100);
+    hands.Button(SDL_BUTTON_RIGHT, true);
+    bool moved = true;
+    for (int i = 1; i <= 4 && moved; ++i) moved = hands.MoveTo(x - 20.0f * float(i), y + 12.0f * float(i));
+    const bool shown = moved && WaitForTrace(trace, "facing arrow ", from, 20, [](const std::string&) { return true; });
+    if (shown) {
+        size_t colours = 0;
+        double purple = 0.0;
+        SaveInGameScreenshot(hands, colours, purple, "play-through-arrow.bmp");
+    }
+    hands.Button(SDL_BUTTON_RIGHT, false);
+    return shown && WaitForTrace(trace, "path to facing ", from, 20,
+                                 [](const std::string& options) { return options == "1 group 1"; });
+}
+
 // A click on the minimap: the camera looks at another place.
 bool MiniMapClickMovesTheCamera(const Player& hands, const std::string& trace)
 {
@@ -345,6 +372,35 @@ bool MiniMapClickMovesTheCamera(const Player& hands, const std::string& trace)
         float cx = 0, cy = 0;
         return TwoNumbers(at, cx, cy) && std::hypot(cx - x0, cy - y0) >= 2.0f;
     });
+}
+
+// Both buttons held: the camera turns with the mouse (the pointer itself
+// held in place), until a button is let go.
+bool BothButtonsTurnTheCamera(const Player& hands, const std::string& trace)
+{
+    if (TraceLines(trace, "camera eye ").empty()) return false;
+    hands.Focus();
+    if (!hands.MoveTo(512.0f, 300.0f)) return false;
+    const size_t from = TraceLineCount(trace);
+    hands.Button(SDL_BUTTON_LEFT, true);
+    hands.Button(SDL_BUTTON_RIGHT, true);
+    // Relative motion only: the pointer does not move while the camera turns.
+    for (int i = 0; i < 12; ++i) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = hands.Window();
+        e.motion.state = SDL_BUTTON_LMASK | SDL_BUTTON_RMASK;
+        e.motion.xrel = 15;
+        e.motion.x = 512;
+        e.motion.y = 300;
+        SDL_PushEvent(&e);
+        Sleep(60);
+    }
+    // Any new eye line: the eye moved a unit or more about the focus.
+    const bool turned = WaitForTrace(trace, "camera eye ", from, 20, [](const std::string&) { return true; });
+    hands.Button(SDL_BUTTON_RIGHT, false);
+    hands.Button(SDL_BUTTON_LEFT, false);
+    return turned;
 }
 
 // The camera's focus as the trace last gave it.
@@ -489,6 +545,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         if (!step(CommandPanelShowsButtons(trace), "command panel")) return;
         if (!step(BuildButtonStartsPlacement(hands, trace), "build button")) return;
         if (!step(RightClickOrdersAMove(hands, trace), "move order")) return;
+        if (!step(RightDragShowsTheFacingArrow(hands, trace), "facing arrow")) return;
         if (!step(ArrowKeyScrollsTheCamera(hands, trace), "key scroll")) return;
         if (!step(EdgeScrollsTheCamera(hands, trace), "edge scroll")) return;
         // The view scrolled away from the start, the moved villager still
@@ -536,6 +593,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         Sleep(1500);
         // The loaded game's view: the minimap moves it away from the units.
         if (!step(MiniMapClickMovesTheCamera(hands, trace), "minimap look")) return;
+        if (!step(BothButtonsTurnTheCamera(hands, trace), "mouse look")) return;
         // The in-game menu's load screen loads the same saved game again in
         // place of the running one.
         if (!step(openMenu(), "in-game menu to load")) return;
@@ -602,6 +660,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                                                "command panel",
                                                "build button",
                                                "move order",
+                                               "facing arrow",
                                                "key scroll",
                                                "edge scroll",
                                                "recording",
@@ -616,6 +675,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                                                "load screen",
                                                "loaded game",
                                                "minimap look",
+                                               "mouse look",
                                                "in-game menu to load",
                                                "in-game load screen",
                                                "loaded in game",
