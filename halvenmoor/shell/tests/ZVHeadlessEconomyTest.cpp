@@ -2052,3 +2052,70 @@ TEST_F(HeadlessEconomy, AnOpenProposalIsSavedCheckedAndGoneInTheNextGame)
     EXPECT_EQ(gWorld.mVoting.Propose(9, 15), 0);
     End();
 }
+
+// Villagers walked in a wedge and facing the order's heading, saved once
+// they stand: a later change of formation re-forms them around their
+// formation's first place and heading, and the loaded game does so exactly
+// as the unbroken one (the places, the facing and the chosen formation's
+// heading come back from the file).
+TEST_F(HeadlessEconomy, AFormationSavedInARunningGameReformsAsTheUnbrokenRun)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(32, 1);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x0 = centre->GetTileX() - 6, y0 = centre->GetTileY() - 6;
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 8; ++i) {
+        ZVComplexUnit* v = Place(mPlayer, kVillagerClass, x0 + 2 * (i % 4), y0 - 2 * (i / 4));
+        ASSERT_NE(v, nullptr);
+        ids.push_back(v->GetID());
+    }
+    RunUntil([] { return false; }, 2);
+    auto resting = [&] {
+        for (uint32_t id : ids) {
+            const auto* v = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+            if (v == nullptr || v->GetCurrentGoal() != nullptr) return false;
+        }
+        return true;
+    };
+    Send({Select(ids), new ZVMChangeFormation(4, 0)});
+    RunUntil(resting, 1500);
+    Send({new ZVMPathTo(float(x0 - 14), float(y0 + 12), 0, 1, 0.75f, 1)});
+    ASSERT_LT(RunUntil(resting, 3000).size(), 3000u) << "the wedge arrives";
+    std::vector<std::array<uint32_t, 3>> places;
+    for (uint32_t id : ids) {
+        const auto* v = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+        uint32_t facing = 0;
+        std::memcpy(&facing, &v->mFormationFacing, sizeof facing);
+        places.push_back({v->mFormationPlaceIndex, facing, v->mFormationQuarter});
+    }
+    ASSERT_TRUE(std::any_of(places.begin(), places.end(), [](const auto& p) { return p[0] != 0; }));
+    ASSERT_TRUE(std::any_of(places.begin(), places.end(), [](const auto& p) { return p[1] != 0; }));
+    ASSERT_EQ(ZVSaveGame(UWideString("wedge.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    Send({new ZVMChangeFormation(6, 0)});
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 300);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("wedge.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const auto* v = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(ids[i]));
+        ASSERT_NE(v, nullptr);
+        uint32_t facing = 0;
+        std::memcpy(&facing, &v->mFormationFacing, sizeof facing);
+        EXPECT_EQ((std::array<uint32_t, 3>{v->mFormationPlaceIndex, facing, v->mFormationQuarter}), places[i]) << i;
+    }
+    Send({new ZVMChangeFormation(6, 0)});
+    EXPECT_EQ(RunUntil([] { return false; }, 300), unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
