@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "corvane/file/FSFieldArchive.h"
 #include "corvane/file/FSFileSpec.h"
@@ -738,6 +739,42 @@ long ZVGroup::Load(FSFile& file)
         mLoadedIds.push_back(id);
     }
     return 0;
+}
+
+long ZVGroup::SaveFormationState(FSFile& file) const
+{
+    FSFieldWriter out(file);
+    const uint8_t present = mFormation != nullptr ? 1 : 0;
+    out(present);
+    if (present != 0) out(mFormation->mOption)(mFormation->mHeading);
+    return out.GetResult();
+}
+
+long ZVGroup::LoadFormationState(FSFile& file)
+{
+    FSFieldReader in(file);
+    uint8_t present = 0, option = 1;
+    float heading = 0.0f;
+    in(present);
+    if (in.GetResult() != 0) return in.GetResult();
+    if (present == 0) return 0;
+    in(option)(heading);
+    if (in.GetResult() != 0) return in.GetResult();
+    if (!std::isfinite(heading)) heading = 0.0f;
+    if (mFormation != nullptr) {
+        mFormation->mOption = option;
+        mFormation->mHeading = heading;
+        mFormation->mOrientation.SetOrientationYPR(heading, 0.0f, 0.0f);
+    }
+    return 0;
+}
+
+uint32_t ZVGroup::GetFormationChecksum() const
+{
+    if (mFormation == nullptr) return 0;
+    uint32_t headingBits = 0;
+    std::memcpy(&headingBits, &mFormation->mHeading, sizeof headingBits);
+    return mFormation->mKind + (uint32_t(mFormation->mOption) ^ 1u) + headingBits;
 }
 
 long ZVGroup::ResolveLoadedUnits(FSFile*)

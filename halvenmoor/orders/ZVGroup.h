@@ -166,6 +166,14 @@ public:
     void CopyFrom(const ZVGroup& other);
     void SetFormation(ZVFormation* formation);
     ZVFormation* GetFormation() const { return mFormation; }
+    // What the formation keeps between orders: its option and the heading
+    // of the last order that faced it (a present byte, the option byte, the
+    // heading as a float). A heading that is no number reads as 0.
+    long SaveFormationState(FSFile& file) const;
+    long LoadFormationState(FSFile& file);
+    // The same for the checksum: 0 for no formation and for a formation as
+    // it was made (option 1, heading 0).
+    uint32_t GetFormationChecksum() const;
     // The members on the map; false (the box untouched) when none is.
     bool GetBoundingRectangle(float& left, float& top, float& right, float& bottom) const;
     ZVComplexUnit* HasUnitWithClassFlag(uint32_t bit) const;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "corvane/util/ESChecksum.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/players/ZVClassAttributeEffects.h"
 #include "halvenmoor/players/ZVClassZoneEffects.h"
@@ -127,6 +128,8 @@ void ZVPlayer::GetChecksum(ESChecksum& checksum)
     uint32_t v = static_cast<uint32_t>(mPopulation);
     for (int32_t amount : mResources) v += static_cast<uint32_t>(amount);
     if (mTechTree) mTechTree->AddChecksum(checksum);
+    // The chosen formation (nothing while it is as made).
+    if (mSelection != nullptr) v += mSelection->GetFormationChecksum();
     checksum.AddChecksum("ZVPlayer", v);
 }
 

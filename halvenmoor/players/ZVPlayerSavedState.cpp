@@ -413,6 +413,8 @@ void PlayerRecord<A>::Groups()
 {
     if (!Ok()) return;
     Nested(kLoading ? p.mSelection->Load(mFile) : p.mSelection->Save(mFile));
+    if (Ok() && AtLeast(mMajor, mMinor, 2, 28))
+        Nested(kLoading ? p.mSelection->LoadFormationState(mFile) : p.mSelection->SaveFormationState(mFile));
 }
 
 template <class A>

@@ -21,6 +21,7 @@
 #include "halvenmoor/shell/ZVSavedGameConversion.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -167,6 +168,9 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVInstallEconomyHooks(world);
     ZVInstallGroupPathRequests(gPathManager);
     ZVInstallCombatHooks();
+    // The players' times (eliminations, statistics, herds, grants) are the
+    // simulation's.
+    gPlayerServices.mGameTime = [] { return ZVGetSimulationClock().mNowMs; };
 
     ZVGetWorldStartHooks().mWorldInstalled = [](ZVWorld&) {
         if (gCurrentSession != nullptr) gCurrentSession->OnWorldInstalled();
@@ -208,6 +212,7 @@ ZVGameSession::~ZVGameSession()
     ZVRemoveEconomyHooks();
     ZVRemoveGroupPathRequests();
     ZVRemoveCombatHooks();
+    gPlayerServices.mGameTime = nullptr;
 }
 
 void ZVGameSession::AttachSimulation(ZVPhysics* physics)

@@ -39,6 +39,7 @@ void ZVGameState::ResetValues()
     mRandomMapSeed = 0;
     mCameraPoint = GE3DPoint(0.0f, 0.0f, 0.0f);
     mTeams.clear();
+    mVoting = ZVVoting();
     mWorldValues = ZVSavedWorldValues();
     mPairSet.clear();
     mPointMap.clear();

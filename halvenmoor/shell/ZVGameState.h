@@ -17,6 +17,7 @@
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/world/ZVTeam.h"
+#include "halvenmoor/world/ZVVoting.h"
 
 class FSFileSpec;
 class FSRestorable;
@@ -130,6 +131,7 @@ public:
     uint32_t mRandomMapSeed = 0;
     GE3DPoint mCameraPoint;
     std::vector<ZVTeam> mTeams;
+    ZVVoting mVoting;
     ZVSavedWorldValues mWorldValues;
     std::set<std::pair<uint32_t, uint32_t>> mPairSet;
     ZVPointMap mPointMap;

@@ -217,7 +217,7 @@ ZVWorldHelperRecords& ZVGetWorldHelperRecords()
 
 ZVPWorldHelper::ZVPWorldHelper() : FSPersistent(kPersistentTag) {}
 
-ZVPWorldHelper::ZVPWorldHelper(const ZVWorld& world) : FSPersistent(kPersistentTag), mTeams(world.mTeams)
+ZVPWorldHelper::ZVPWorldHelper(const ZVWorld& world) : FSPersistent(kPersistentTag), mTeams(world.mTeams), mVoting(world.mVoting)
 {
     mValues.mCheatsEnabled = world.mCheatCodesAllowed.load();
     // The world's loose values a loaded game starts from again.
@@ -281,6 +281,12 @@ long ZVPWorldHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
         result = tail.GetResult();
     }
     if (result == 0 && mCampaignFlag == 1) result = RunRecord(records.saveCampaignProgress, file);
+    const bool hasVoting = major > 2 || (major == 2 && minor >= 28);
+    if (result == 0 && hasVoting) {
+        FSFieldWriter voting(file);
+        mVoting.Visit(voting);
+        result = voting.GetResult();
+    }
     return result;
 }
 
@@ -291,6 +297,7 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
     mPairs.clear();
     mPointMap.clear();
     mCampaignFlag = 0;
+    mVoting = ZVVoting();
     unsigned int teamCount = 0;
     long result = file.Read(teamCount);
     if (result != 0) return result;
@@ -342,12 +349,21 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
     if (!hasCampaign) return 0;
     if ((result = file.Read(mCampaignFlag)) != 0) return result;
     if (mCampaignFlag == 1) result = RunRecord(records.loadCampaignProgress, file);
+    // Games from 2.28 on keep the voting record.
+    const bool hasVoting = major > 2 || (major == 2 && minor >= 28);
+    if (result == 0 && hasVoting) {
+        ZVVoting voting;
+        FSFieldReader reader(file);
+        voting.Visit(reader);
+        if ((result = reader.GetResult()) == 0) mVoting = voting;
+    }
     return result;
 }
 
 void ZVApplyWorldHelper(ZVGameState& state, const ZVPWorldHelper& helper)
 {
     state.mTeams = helper.mTeams;
+    state.mVoting = helper.mVoting;
     state.mWorldValues = helper.mValues;
     state.mPairSet = helper.mPairs;
     state.mPointMap = helper.mPointMap;

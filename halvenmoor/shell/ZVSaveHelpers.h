@@ -107,6 +107,7 @@ public:
     FSPersistent* CreateDefault() override { return new ZVPWorldHelper(); }
 
     std::vector<ZVTeam> mTeams;
+    ZVVoting mVoting;
     ZVSavedWorldValues mValues;
     std::set<std::pair<uint32_t, uint32_t>> mPairs;
     ZVPointMap mPointMap;

@@ -47,6 +47,13 @@ public:
     void UpdateUnits(uint32_t nowMs) override;
     void RemovePlayersQueuedUnits() override;
     uint32_t TestVictory() override;
+    // The game is over: every player still playing (quit state 0) that has
+    // not left takes the end's outcome, 1 when won, else 2. Players the
+    // victory test already gave a result keep it, so a winning team stays
+    // the winner. Then the hook sees the end (the in-game form's menu
+    // button; it must not touch the simulation).
+    void OnEndGame(bool won) override;
+    std::function<void(bool won)> mGameEnded;
     // Game messages run through the two execution wrappers against the
     // execution the communications object gives (none: nothing runs).
     void ExecuteMessage(NEMessage& message) override;

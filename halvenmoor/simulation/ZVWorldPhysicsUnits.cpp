@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -62,4 +63,15 @@ uint32_t ZVWorldPhysicsServices::TestVictory()
     // win or lose.
     if (mWorld.GetPlayerCount() < 2 || mWorld.GetPlayer(1) == nullptr) return 0;
     return mWorld.EvaluateVictory();
+}
+
+void ZVWorldPhysicsServices::OnEndGame(bool won)
+{
+    const uint32_t count = mWorld.GetPlayerCount();
+    for (uint32_t i = 1; i < count && i < krtsPlayerTableSize; ++i) {
+        auto* player = dynamic_cast<ZVPlayer*>(mWorld.GetPlayer(i));
+        if (player == nullptr || player->mLeftGame != 0 || player->GetQuitState() != 0) continue;
+        player->SetQuitState(won ? 1 : 2);
+    }
+    if (mGameEnded) mGameEnded(won);
 }

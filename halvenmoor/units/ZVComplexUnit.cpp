@@ -1144,6 +1144,13 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     if (AtLeast(major, minor, 2, 23)) mCombat.Visit(a);
     if (AtLeast(major, minor, 2, 24)) VisitMovement(a, saved);
     if (AtLeast(major, minor, 2, 25)) mEconomy.Visit(a);
+    if (AtLeast(major, minor, 2, 28)) {
+        // The place its group's formation gave it: a later order to the
+        // same units reads it.
+        a.U32("Formation Place", mFormationPlaceIndex);
+        a.F32("Formation Facing", mFormationFacing);
+        a.U32("Formation Quarter", mFormationQuarter);
+    }
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }
@@ -1273,6 +1280,7 @@ uint32_t ZVComplexUnit::GetChecksum(uint32_t mask) const
         sum += Bits(r.mForceRotation.GetX()) + Bits(r.mForceRotation.GetY()) + Bits(r.mForceRotation.GetZ()) +
                Bits(r.mForceRotation.GetW());
         sum += r.mClampToTerrainCount + r.mGraphicsFrame + uint32_t(r.mAnimationRecordVariant);
+        sum += r.mFormationPlaceIndex + Bits(r.mFormationFacing) + r.mFormationQuarter;
         // The weapon timers and damage switches.
         ESChecksum combat(false);
         ZVArchive a = ZVArchive::Summer(combat);

@@ -128,9 +128,10 @@ using ZVUnitLookup = ZVComplexUnit* (*)(uint32_t id, void* context);
 inline constexpr int32_t kzvNoProduction = 100000;
 // The version of the record the game writes: 2.23 adds the combat block,
 // 2.24 the movement block (contacts, push, blocking unit, reached flag),
-// 2.25 the economy block (construction marks, stock, airport, gate).
+// 2.25 the economy block (construction marks, stock, airport, gate), 2.28
+// the unit's place in its group's formation.
 inline constexpr uint32_t kzvUnitRecordMajor = 2;
-inline constexpr uint32_t kzvUnitRecordMinor = 26;
+inline constexpr uint32_t kzvUnitRecordMinor = 28;
 inline constexpr uint32_t kzvUnitEventCount = 170;
 inline constexpr uint32_t kzvStatusBitCount = 29;
 inline constexpr uint32_t kzvMaxSavedUnitList = 10000;

@@ -1,6 +1,8 @@
 #pragma once
 // The world's record of edict proposals: one proposal at a time. Votes are
-// carried between machines but not counted.
+// carried between machines but not counted. The record is simulation state:
+// a proposal refuses every later one for the rest of the game, so a saved
+// game keeps it and a machine whose record differs is out of step.
 
 #include <cstdint>
 
@@ -20,6 +22,20 @@ public:
         mFirstCount = 0;
         mSecondCount = 0;
         return 0;
+    }
+
+    // Whether nothing was ever proposed (or only edict 0).
+    bool IsClear() const { return mEdict == 0 && mProposalValue == 0 && mFirstCount == 0 && mSecondCount == 0; }
+    // The four fields in one word, for the checksum.
+    uint32_t GetChecksumValue() const
+    {
+        return ((uint32_t(mEdict) * 31u + mProposalValue) * 31u + mFirstCount) * 31u + mSecondCount;
+    }
+    // Saved form: edict and value (2 bytes each), the two counters (1 byte
+    // each), in field order.
+    template <class Archive> void Visit(Archive& archive)
+    {
+        archive(mEdict)(mProposalValue)(mFirstCount)(mSecondCount);
     }
 
     uint16_t mEdict = 0;          // 0: no proposal open

@@ -124,6 +124,7 @@ void ZVWorld::Clear()
     ReleaseAllUnits();
     mScenarioManager.Reset();
     mTeams.clear();
+    mVoting = ZVVoting();
     ZVCalamityManager::GetSingleton().DeleteActiveCalamities();
     if (mZoneManager) mZoneManager->ReleaseZones();
     mZoneManager.Reset();
@@ -191,6 +192,9 @@ void ZVWorld::GetChecksum(ESChecksum& checksum)
 {
     RTSWorld::GetChecksum(checksum);
     checksum.AddChecksum("ZVWorld", mRandomSeed);
+    // The voting record joins once a proposal was made (a game without one
+    // sums as before).
+    if (!mVoting.IsClear()) checksum.AddChecksum("ZVVoting", mVoting.GetChecksumValue());
 }
 
 void ZVWorld::RelinkUnit(RTSUnit& unit)

@@ -611,6 +611,9 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
         BuildDefaultTeams();
     }
 
+    // A saved game's proposal stays open; a new game starts with none.
+    mVoting = loaded ? state.mVoting : ZVVoting();
+
     // 12: rules, time and speed.
     mWondersForVictory = static_cast<uint32_t>(std::max(0, mGameOptions.mWondersForVictory));
     mVictoryAllowed = mGameOptions.mVictoryAllowed ? 1 : 0;

@@ -151,6 +151,59 @@ TEST_F(Groups, SaveAndLoadKeepIdsApartUntilResolved)
     EXPECT_EQ(kept->GetFormation(), before);
 }
 
+// The formation's option and last heading go with the saved game: a second
+// group made with the same kind reads them back (orientation included); a
+// group without a formation writes only its present byte; a cut record is
+// refused; a heading that is no number reads as 0. The checksum is 0 for a
+// formation as made and follows the option and the heading.
+TEST_F(Groups, TheFormationsOptionAndHeadingAreSavedAndChecked)
+{
+    Held g(new ZVGroup(mPlayers[1].get()));
+    EXPECT_EQ(g->GetFormationChecksum(), 0u);
+    ZVFormation* wedge = ZVFormation::Create(4);
+    g->SetFormation(wedge);
+    wedge->Dereference();
+    const uint32_t asMade = g->GetFormationChecksum();
+    struct Case {
+        uint8_t option;
+        float heading, expected;
+    } cases[] = {{0, 1.25f, 1.25f}, {1, -2.5f, -2.5f}, {1, std::nanf(""), 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        wedge->mOption = c.option;
+        wedge->mHeading = c.heading;
+        if (!std::isnan(c.heading)) {
+            EXPECT_NE(g->GetFormationChecksum(), asMade);
+        }
+        FSMemoryFile file;
+        ASSERT_EQ(g->SaveFormationState(file), 0);
+        EXPECT_EQ(Bytes(file).size(), 6u);
+        Held back(new ZVGroup(mPlayers[1].get()));
+        ZVFormation* other = ZVFormation::Create(4);
+        back->SetFormation(other);
+        other->Dereference();
+        file.SetPosition(0, 0, false);
+        ASSERT_EQ(back->LoadFormationState(file), 0);
+        EXPECT_EQ(other->mOption, c.option);
+        EXPECT_EQ(other->mHeading, c.expected);
+        // The orientation an order facing that heading would have set.
+        GETransformation facing;
+        facing.SetOrientationYPR(c.expected, 0.0f, 0.0f);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(other->mOrientation.GetData()[i], facing.GetData()[i]) << i;
+
+        std::vector<uint8_t> cut = Bytes(file);
+        cut.pop_back();
+        FSMemoryFile shorter;
+        shorter.Write(cut.data(), static_cast<unsigned long>(cut.size()));
+        shorter.SetPosition(0, 0, false);
+        EXPECT_NE(back->LoadFormationState(shorter), 0);
+    }
+    g->SetFormation(nullptr);
+    FSMemoryFile none;
+    ASSERT_EQ(g->SaveFormationState(none), 0);
+    EXPECT_EQ(Bytes(none), std::vector<uint8_t>{0});
+}
+
 TEST_F(Groups, DamagedSavesAreRefusedWithoutTouchingMembers)
 {
     ZVUnitClass* a = MakeClass(10, 5);

@@ -1929,3 +1929,193 @@ TEST_F(HeadlessEconomy, AGameSavedWithShotsInFlightACarriedPartyAndAnOpeningGate
     End();
     gSaveLoadThreadManager.Stop();
 }
+
+// A side whose last unit falls is out at the next victory test: it is
+// defeated with the lost state, the last team standing wins, the game is
+// over, and the summary the world leaves lists nature first, then both
+// sides with their results, elimination times and scores. The human's fall
+// ends the game the same way (the computer's team is the last standing).
+// Two runs of each end alike.
+TEST_F(HeadlessEconomy, TheLastTeamStandingWinsAndTheSummaryScoresTheGame)
+{
+    struct Case {
+        uint32_t loser;
+    } cases[] = {{2}, {1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loser);
+        std::vector<std::vector<uint32_t>> runs;
+        for (int run = 0; run < 2; ++run) {
+            Begin(777, 1);
+            auto* loser = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(c.loser));
+            auto* winner = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(3 - c.loser));
+            ASSERT_NE(loser, nullptr);
+            ASSERT_NE(winner, nullptr);
+            ASSERT_TRUE(gWorld.mVictoryAllowed != 0);
+            EXPECT_EQ(gWorld.mTeams.size(), 2u);
+            // Both sides standing: nobody wins.
+            std::vector<uint32_t> sums = RunUntil([] { return false; }, 30);
+            EXPECT_FALSE(mPhysics->GetGameOver());
+            EXPECT_EQ(loser->GetQuitState(), 0);
+            EXPECT_EQ(winner->GetQuitState(), 0);
+            std::vector<ZVComplexUnit*> doomed;
+            for (RTSUnit* unit = loser->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+                if (auto* full = dynamic_cast<ZVComplexUnit*>(unit)) doomed.push_back(full);
+            ASSERT_FALSE(doomed.empty());
+            for (ZVComplexUnit* unit : doomed) unit->Die(true, false, false, false, krtsNoUnitID);
+            EXPECT_LE(loser->CountUnitsKeepingInGame(), 0);
+            const std::vector<uint32_t> after = RunUntil([&] { return mPhysics->GetGameOver(); }, 100);
+            sums.insert(sums.end(), after.begin(), after.end());
+            runs.push_back(sums);
+            ASSERT_TRUE(mPhysics->GetGameOver());
+            EXPECT_TRUE(loser->IsDefeated());
+            EXPECT_EQ(loser->GetQuitState(), 2);
+            EXPECT_EQ(winner->GetQuitState(), 1);
+            EXPECT_GT(loser->mEliminationTime, 0u);
+            const uint32_t gameTime = mPhysics->GetGameTimeMs();
+            EXPECT_LE(loser->mEliminationTime, gameTime);
+            const uint32_t eliminated = loser->mEliminationTime;
+
+            // The world being cleared leaves the summary.
+            ClearWorld();
+            const ZVGameSummary& summary = gWorld.mGameSummary;
+            ASSERT_EQ(summary.mRecords.size(), 3u);
+            EXPECT_EQ(summary.mVictoryAllowed, 1);
+            EXPECT_GT(summary.mDuration, 0u);
+            EXPECT_EQ(summary.mRecords[0].mScores[0], 0x7FFFFFFF);
+            int winners = 0, losers = 0;
+            for (size_t k = 1; k < summary.mRecords.size(); ++k) {
+                const ZVPostGamePlayerRecord& record = summary.mRecords[k];
+                SCOPED_TRACE(record.mPlayerNumber);
+                const int32_t* s = record.mScores;
+                EXPECT_EQ(s[0], s[1] + s[2] + s[3] + s[4]);
+                // Every listed player has the military score's floor.
+                EXPECT_GE(s[3], 10);
+                if (k > 1) {
+                    EXPECT_LE(s[0], summary.mRecords[k - 1].mScores[0]);
+                }
+                const bool lost = record.mPlayerNumber == c.loser;
+                EXPECT_EQ(record.mQuitState, lost ? 2u : 1u);
+                (lost ? losers : winners)++;
+                EXPECT_EQ(record.mEliminationTime, lost ? eliminated : summary.mDuration);
+                EXPECT_EQ(record.mHuman, record.mPlayerNumber == 1 ? 1 : 0);
+                EXPECT_EQ(record.mLocalPlayer, record.mPlayerNumber == 1 ? 1 : 0);
+                if (record.mLocalPlayer != 0) {
+                    EXPECT_EQ(summary.mLocalRecord, k);
+                }
+            }
+            EXPECT_EQ(winners, 1);
+            EXPECT_EQ(losers, 1);
+            End();
+        }
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0], runs[1]);
+    }
+}
+
+// An open edict proposal is part of the game: it joins the checksum, a
+// saved game keeps it (a later proposal is still refused after the load,
+// and the loaded run steps as the unbroken one), and a new game starts
+// without it.
+TEST_F(HeadlessEconomy, AnOpenProposalIsSavedCheckedAndGoneInTheNextGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(778, 1);
+    RunUntil([] { return false; }, 20);
+    const uint32_t closedSum = mSession->GetServices().GetWorldChecksum(0xFFFFFFFFu);
+    ASSERT_EQ(gWorld.mVoting.Propose(7, 15), 0);
+    gWorld.mVoting.mFirstCount = 2;
+    EXPECT_NE(mSession->GetServices().GetWorldChecksum(0xFFFFFFFFu), closedSum);
+    ASSERT_EQ(ZVSaveGame(UWideString("voting.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 50);
+    End();
+    EXPECT_TRUE(gWorld.mVoting.IsClear());
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("voting.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    EXPECT_EQ(gWorld.mVoting.mEdict, 7);
+    EXPECT_EQ(gWorld.mVoting.mProposalValue, 15);
+    EXPECT_EQ(gWorld.mVoting.mFirstCount, 2);
+    EXPECT_EQ(RunUntil([] { return false; }, 50), unbroken);
+    EXPECT_EQ(gWorld.mVoting.Propose(9, 15), 1);
+    End();
+    gSaveLoadThreadManager.Stop();
+
+    Begin(778, 1);
+    EXPECT_TRUE(gWorld.mVoting.IsClear());
+    EXPECT_EQ(gWorld.mVoting.Propose(9, 15), 0);
+    End();
+}
+
+// Villagers walked in a wedge and facing the order's heading, saved once
+// they stand: a later change of formation re-forms them around their
+// formation's first place and heading, and the loaded game does so exactly
+// as the unbroken one (the places, the facing and the chosen formation's
+// heading come back from the file).
+TEST_F(HeadlessEconomy, AFormationSavedInARunningGameReformsAsTheUnbrokenRun)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(32, 1);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x0 = centre->GetTileX() - 6, y0 = centre->GetTileY() - 6;
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 8; ++i) {
+        ZVComplexUnit* v = Place(mPlayer, kVillagerClass, x0 + 2 * (i % 4), y0 - 2 * (i / 4));
+        ASSERT_NE(v, nullptr);
+        ids.push_back(v->GetID());
+    }
+    RunUntil([] { return false; }, 2);
+    auto resting = [&] {
+        for (uint32_t id : ids) {
+            const auto* v = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+            if (v == nullptr || v->GetCurrentGoal() != nullptr) return false;
+        }
+        return true;
+    };
+    Send({Select(ids), new ZVMChangeFormation(4, 0)});
+    RunUntil(resting, 1500);
+    Send({new ZVMPathTo(float(x0 - 14), float(y0 + 12), 0, 1, 0.75f, 1)});
+    ASSERT_LT(RunUntil(resting, 3000).size(), 3000u) << "the wedge arrives";
+    std::vector<std::array<uint32_t, 3>> places;
+    for (uint32_t id : ids) {
+        const auto* v = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+        uint32_t facing = 0;
+        std::memcpy(&facing, &v->mFormationFacing, sizeof facing);
+        places.push_back({v->mFormationPlaceIndex, facing, v->mFormationQuarter});
+    }
+    ASSERT_TRUE(std::any_of(places.begin(), places.end(), [](const auto& p) { return p[0] != 0; }));
+    ASSERT_TRUE(std::any_of(places.begin(), places.end(), [](const auto& p) { return p[1] != 0; }));
+    ASSERT_EQ(ZVSaveGame(UWideString("wedge.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    Send({new ZVMChangeFormation(6, 0)});
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 300);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("wedge.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const auto* v = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(ids[i]));
+        ASSERT_NE(v, nullptr);
+        uint32_t facing = 0;
+        std::memcpy(&facing, &v->mFormationFacing, sizeof facing);
+        EXPECT_EQ((std::array<uint32_t, 3>{v->mFormationPlaceIndex, facing, v->mFormationQuarter}), places[i]) << i;
+    }
+    Send({new ZVMChangeFormation(6, 0)});
+    EXPECT_EQ(RunUntil([] { return false; }, 300), unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+}

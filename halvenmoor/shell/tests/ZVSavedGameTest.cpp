@@ -222,6 +222,45 @@ TEST(SaveHelpersTest, WorldHelperOfAnOlderVersionReadsNoCampaignFlag)
     EXPECT_EQ(older.mCampaignFlag, 0);
 }
 
+// From 2.28 the record ends with the world's voting record (6 bytes); an
+// older record has none and loads with no proposal open.
+TEST(SaveHelpersTest, WorldHelperKeepsTheVotingRecordFromVersionTwentyEight)
+{
+    ZVWorld world;
+    ASSERT_EQ(world.mVoting.Propose(7, 15), 0);
+    world.mVoting.mSecondCount = 3;
+    ZVPWorldHelper saved(world);
+    struct Case {
+        uint32_t minor;
+        bool kept;
+    } cases[] = {{28, true}, {27, false}};
+    size_t sizes[2] = {};
+    for (size_t i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.minor);
+        FSMemoryFile file;
+        ASSERT_EQ(saved.Save(2, c.minor, file), 0);
+        const Bytes record = ContentOf(file);
+        sizes[i] = record.size();
+        ZVPWorldHelper loaded;
+        loaded.mVoting.mEdict = 99;
+        auto whole = MemoryOf(record);
+        ASSERT_EQ(loaded.Load(2, c.minor, *whole), 0);
+        EXPECT_EQ(loaded.mVoting.mEdict, c.kept ? 7 : 0);
+        EXPECT_EQ(loaded.mVoting.mProposalValue, c.kept ? 15 : 0);
+        EXPECT_EQ(loaded.mVoting.mSecondCount, c.kept ? 3 : 0);
+        if (c.kept) {
+            // A record cut inside the voting fields is refused.
+            Bytes cut = record;
+            cut.pop_back();
+            ZVPWorldHelper truncated;
+            auto shorter = MemoryOf(cut);
+            EXPECT_NE(truncated.Load(2, c.minor, *shorter), 0);
+        }
+    }
+    EXPECT_EQ(sizes[0], sizes[1] + 6);
+}
+
 TEST(SaveHelpersTest, CountsBeyondTheRecordAreRefusedBeforeAnyAllocation)
 {
     struct Case {

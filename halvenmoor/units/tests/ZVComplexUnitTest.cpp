@@ -1281,6 +1281,36 @@ TEST_F(FullUnits, MovementBlockKeepsContactOrderAndDropsOneSidedContacts)
     ReleaseAll(units);
 }
 
+// A unit's place in its group's formation is part of its state: from 2.28
+// the record keeps it (an older record reads none), and the checksum follows
+// it while a unit out of any formation sums as before.
+TEST_F(FullUnits, TheFormationPlaceIsSavedAndChecked)
+{
+    std::vector<ZVComplexUnit*> units;
+    for (uint32_t i = 0; i < 2; ++i) units.push_back(Make(mSoldier, float(i), 0, 0, i + 1));
+    const uint32_t outOfFormation = units[1]->GetChecksum(2);
+    units[1]->mFormationPlaceIndex = 3;
+    units[1]->mFormationFacing = 1.5f;
+    units[1]->mFormationQuarter = 2;
+    EXPECT_NE(units[1]->GetChecksum(2), outOfFormation);
+    struct Case {
+        uint32_t minor;
+        bool kept;
+    } cases[] = {{28, true}, {27, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minor);
+        std::vector<ZVComplexUnit*> loaded = SaveAndReload(units, c.minor);
+        EXPECT_EQ(loaded[1]->mFormationPlaceIndex, c.kept ? 3u : 0u);
+        EXPECT_EQ(loaded[1]->mFormationFacing, c.kept ? 1.5f : 0.0f);
+        EXPECT_EQ(loaded[1]->mFormationQuarter, c.kept ? 2u : 0u);
+        if (c.kept) {
+            EXPECT_EQ(loaded[1]->GetChecksum(2), units[1]->GetChecksum(2));
+        }
+        ReleaseAll(loaded);
+    }
+    ReleaseAll(units);
+}
+
 TEST(UnitTakeOver, ValuesScaleToTheNewMaximum)
 {
     struct Case {
