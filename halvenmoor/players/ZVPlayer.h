@@ -176,9 +176,6 @@ public:
     // Upgraded values read from a saved game take their upgrade slots'
     // effects again (after a player's units change hands on loading).
     void ReapplyUnitClassUpgrades();
-    // A human player holding the class's media swaps two buttons' textures
-    // (either may be -1): the first is unloaded, then the second loaded.
-    void UpdateClassButtons(int32_t unitClass, int32_t unloadButton, int32_t loadButton) override;
 
     // ---- housekeeping ----
     // A unit leaves the selection (a full unit that is not the selected

@@ -167,15 +167,6 @@ void ZVPlayer::ReapplyUnitClassUpgrades()
         if (ZVUnitClassUpgrade* upgrade = GetUnitClassUpgrade(id)) upgrade->ReapplyLoadedSlots(owner);
 }
 
-void ZVPlayer::UpdateClassButtons(int32_t unitClass, int32_t unloadButton, int32_t loadButton)
-{
-    const ZVUnitClassUpgrade* upgrade = unitClass <= kzvMaxUnitClassId ? GetUnitClassUpgrade(unitClass) : nullptr;
-    if (upgrade == nullptr || upgrade->GetMediaCount() <= 0 || !IsHuman()) return;
-    UpgradeOwner owner(*this);
-    if (unloadButton >= 0) owner.ReleaseButton(unloadButton);
-    if (loadButton >= 0) owner.AcquireButton(loadButton);
-}
-
 void ZVPlayer::ReleaseUnitClassMedia(int32_t unitClass)
 {
     UpgradeOwner owner(*this);

@@ -108,9 +108,6 @@ TEST_F(PlayerClassMedia, TechnologiesSetTheGraphicEffectAndButtonOfClassesThePla
     // The class's own values stay.
     EXPECT_EQ(ZVGetUnitClass(50)->mGraphicEffect, 1);
     EXPECT_EQ(ZVGetUnitClass(50)->mButton, 2);
-    // A swap of button textures needs the class's media held by a human.
-    mPlayer->UpdateClassButtons(50, 0, 1);
-    mPlayer->UpdateClassButtons(2049, 0, 1);
 }
 
 TEST_F(PlayerClassMedia, LoadedUpgradeSlotsTakeTheirEffectsOnceAgain)
