@@ -354,6 +354,16 @@ public:
     // The group becomes the listed own full units, in order, each once; with
     // classFilter only classes of behaviour bit 0.
     void SelectUnits(const std::vector<uint32_t>& ids, uint8_t ignored, uint8_t classFilter);
+    // The listed own full units join the group (in order, each once; with
+    // classFilter only classes of behaviour bit 0) after the selected object
+    // goes; Toggle takes listed members out instead. The last unit added
+    // answers when the command runs locally.
+    void AddUnitsToSelection(const std::vector<uint32_t>& ids, bool classFilter);
+    void ToggleUnitsInSelection(const std::vector<uint32_t>& ids, bool classFilter);
+    // A selection message's click on a unit by id: mode 0 keeps the group;
+    // other modes clear it for a foreign unit, an empty group or a group led
+    // by another player's unit.
+    void SelectUnitFromMessage(uint32_t id, uint8_t mode, const RTSWorld* world = nullptr);
     // The local player hears its own unit answer to a selection, at most
     // once every world-table-93 milliseconds.
     virtual void AcknowledgeSelection(RTSUnit& unit);
