@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "corvane/graphics/GETransformation.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -162,4 +163,29 @@ bool ZVUUFindLineOfFireBlock(const ZVComplexUnit& attacker, const ZVComplexUnit&
         return above;
     };
     return WalkLine(x0, y0, x1, y1, blocked, x, y);
+}
+
+void ZVUUSetUnitTransformation(const GETransformation& transformation, ZVComplexUnit& unit, int32_t& tileX,
+                               int32_t& tileY)
+{
+    const float x = transformation.GetX(), y = transformation.GetY();
+    // A position that is no number, or beyond any map, leaves the unit where it is.
+    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1.0e6f || std::fabs(y) > 1.0e6f) {
+        tileX = unit.GetTileX();
+        tileY = unit.GetTileY();
+        return;
+    }
+    tileX = int32_t(std::floor(x + 0.5f));
+    tileY = int32_t(std::floor(y + 0.5f));
+    ZVMap* map = ZVGetUnitServices().mMap;
+    if (map == nullptr || MapTile(tileX, tileY) != nullptr) {
+        unit.SetTransformation(transformation, true);
+        return;
+    }
+    long cx = 0, cy = 0;
+    map->GetTerrainMesh()->GetClosestTile(GE3DPoint(x, y, 0.0f), cx, cy);
+    tileX = int32_t(cx);
+    tileY = int32_t(cy);
+    unit.mLocation = transformation;
+    unit.MoveOnMap(tileX, tileY, x, y, -10000.0f, true);
 }

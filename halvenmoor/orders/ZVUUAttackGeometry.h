@@ -36,3 +36,13 @@ bool ZVUUFindWallBetweenTiles(int32_t x0, int32_t y0, int32_t x1, int32_t y1, ZV
 // attacker that aims at positions keeps its height and counts only walls.
 bool ZVUUFindLineOfFireBlock(const ZVComplexUnit& attacker, const ZVComplexUnit& target, ZVUnit*& wall, int32_t& x,
                              int32_t& y, bool aimsAtPositions = false);
+
+class GETransformation;
+
+// The one road by which movement moves a unit: on the map the unit's own
+// setter runs (it relinks the unit on its tile); a position off the map is
+// stored unchanged and the unit put on the terrain's closest tile at the
+// position's x and y with height -10000. The tile is returned either way.
+// A position that is no number (or beyond any map) leaves the unit alone.
+void ZVUUSetUnitTransformation(const GETransformation& transformation, ZVComplexUnit& unit, int32_t& tileX,
+                               int32_t& tileY);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
+#include "corvane/graphics/GETransformation.h"
 #include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -113,6 +117,43 @@ TEST_F(LineOfFire, AnOpenGateLetsTheLineThroughAndAClosedOneDoesNot)
     const float ground = mMap->GetTileAt(T(0), T(3))->GetElevation();
     EXPECT_FALSE(ZVUUIsTileWallAbove(T(0), T(3), ground + 1.1f, wall, true)) << "a wall counts 1.0 high with walls only";
     EXPECT_TRUE(ZVUUIsTileWallAbove(T(0), T(3), ground + 1.1f, wall, false)) << "and 1.2 without a model";
+}
+
+TEST_F(LineOfFire, MovingAUnitOffTheMapPutsItOnTheClosestTileBelowTheGround)
+{
+    ZVComplexUnit* u = Put(mSoldier, 0, 0, 0);
+    struct Case {
+        float x, y;
+        bool onMap;
+    };
+    const Case cases[] = {
+        {float(T(2)) + 0.4f, float(T(3)) - 0.4f, true}, // rounded to the nearest tile
+        {-5.0f, float(T(1)), false},
+        {200.0f, 190.0f, false},
+    };
+    for (const Case& c : cases) {
+        GETransformation t;
+        t.SetPosition(c.x, c.y, 1.0f);
+        int32_t x = -1, y = -1;
+        ZVUUSetUnitTransformation(t, *u, x, y);
+        long cx = 0, cy = 0;
+        mMap->GetTerrainMesh()->GetClosestTile(GE3DPoint(c.x, c.y, 0.0f), cx, cy);
+        const std::pair<int32_t, int32_t> expected =
+            c.onMap ? std::make_pair(T(2), T(3)) : std::make_pair(int32_t(cx), int32_t(cy));
+        EXPECT_EQ(std::make_pair(x, y), expected) << c.x << ", " << c.y;
+        EXPECT_NE(mMap->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y)), nullptr);
+        EXPECT_EQ(std::make_pair(u->GetTileX(), u->GetTileY()), expected);
+        EXPECT_EQ(u->mLocation.GetX(), c.x) << "the transformation is kept as given";
+        EXPECT_EQ(u->GetPosition3D().GetZ() == -10000.0f, !c.onMap) << c.x << ", " << c.y;
+    }
+    // No number: the unit stays where it was.
+    const std::pair<int32_t, int32_t> before(u->GetTileX(), u->GetTileY());
+    GETransformation bad;
+    bad.SetPosition(std::numeric_limits<float>::quiet_NaN(), 3.0f, 0.0f);
+    int32_t x = 0, y = 0;
+    ZVUUSetUnitTransformation(bad, *u, x, y);
+    EXPECT_EQ(std::make_pair(x, y), before);
+    EXPECT_EQ(std::make_pair(u->GetTileX(), u->GetTileY()), before);
 }
 
 } // namespace
