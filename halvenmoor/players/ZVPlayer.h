@@ -147,6 +147,35 @@ public:
     void CheckUnitClassPreloaded(int32_t unitClass);
     void CheckUnitClassButtonsPreloaded(int32_t unitClass);
     std::vector<UWideString> mWarnings;
+    // One media reference on the class's upgraded values (the first loads
+    // the class's graphic effect, button and the classes it refers to for
+    // the player), and one on its linked class's; one data reference (the
+    // first takes its command items). Ids outside the table and classes
+    // without upgraded values do nothing.
+    void AcquireUnitClassMedia(int32_t unitClass) override;
+    void AcquireUnitClassData(int32_t unitClass) override;
+    // The class's graphic effect (A) or button (B) in the player's upgraded
+    // values; held media move from the old one to the new one.
+    void ApplyUpgradeValueA(int32_t unitClass, int32_t value);
+    void ApplyUpgradeValueB(int32_t unitClass, int32_t value);
+    bool ApplyClassGraphicEffect(int32_t unitClass, int32_t effect) override;
+    bool ApplyClassButton(int32_t unitClass, int32_t button) override;
+    // The media the class's upgraded values use (while the player holds
+    // them) join the set; respectively its abilities' media.
+    void AddClassMediaToPreload(int32_t unitClass, ZVMediaUsage& set);
+    void AddClassAbilityMediaToPreload(int32_t unitClass, ZVMediaUsage& set);
+    // Every unit's class media join the set (units in list order), then
+    // each need the set lists is loaded once: area-effect templates (their
+    // hook), graphic effects, sound objects, buttons, graphic objects. The
+    // caller owns the set and gives it back with ReleaseMediaSet.
+    void CollectMediaNeeds(ZVMediaUsage& set);
+    // Gives back what CollectMediaNeeds loaded for the set, each kind in
+    // ascending order: templates are left to their manager, then graphic
+    // effects, graphic objects, buttons, sound objects.
+    static void ReleaseMediaSet(ZVMediaUsage& set);
+    // Upgraded values read from a saved game take their upgrade slots'
+    // effects again (after a player's units change hands on loading).
+    void ReapplyUnitClassUpgrades();
 
     // ---- housekeeping ----
     // A unit leaves the selection (a full unit that is not the selected
@@ -293,6 +322,18 @@ public:
     // range) and the powers applied again. The units' media stay loaded
     // throughout.
     void RebuildTechTree(uint8_t keepTemplate);
+    // The player briefly sees the resources around units: every tile of the
+    // discs of radius r (tiles) that holds a resource object (not a
+    // building, kinds 6 and 22 aside) gains one own sight source and loses
+    // it at once, so it counts as explored and its remembered images are
+    // refreshed; sight counts end as they began. byUnit: around the unit of
+    // that id; otherwise around every own unit on the map of class id.
+    // Overlapping discs reveal a tile more than once.
+    void RevealResourcesAround(uint8_t byUnit, float radius, int32_t id);
+    // Around every own unit of the unit set, for this player and then for
+    // every existing player 1 to 15 allied with it (itself included). A set
+    // index beyond the sets reveals nothing.
+    void RevealResourcesAroundUnitSet(float radius, int32_t unitSet);
 
     // ---- deferred unit state changes ----
     void AddUnitStateChange(const ZVPUnitStateChange& change) { mUnitStateChanges.push_back(change); }
@@ -313,6 +354,16 @@ public:
     // The group becomes the listed own full units, in order, each once; with
     // classFilter only classes of behaviour bit 0.
     void SelectUnits(const std::vector<uint32_t>& ids, uint8_t ignored, uint8_t classFilter);
+    // The listed own full units join the group (in order, each once; with
+    // classFilter only classes of behaviour bit 0) after the selected object
+    // goes; Toggle takes listed members out instead. The last unit added
+    // answers when the command runs locally.
+    void AddUnitsToSelection(const std::vector<uint32_t>& ids, bool classFilter);
+    void ToggleUnitsInSelection(const std::vector<uint32_t>& ids, bool classFilter);
+    // A selection message's click on a unit by id: mode 0 keeps the group;
+    // other modes clear it for a foreign unit, an empty group or a group led
+    // by another player's unit.
+    void SelectUnitFromMessage(uint32_t id, uint8_t mode, const RTSWorld* world = nullptr);
     // The local player hears its own unit answer to a selection, at most
     // once every world-table-93 milliseconds.
     virtual void AcknowledgeSelection(RTSUnit& unit);

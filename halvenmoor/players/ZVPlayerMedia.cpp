@@ -5,24 +5,53 @@
 #include <string>
 
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVButtonMedia.h"
+#include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
-// What the upgraded values ask of their player while they let go.
+// What the upgraded values ask of their player while its media come and
+// go: the media of the classes they refer to, graphic effects and buttons.
 class UpgradeOwner : public ZVUpgradePlayer {
 public:
-    explicit UpgradeOwner(const ZVPlayer& player) : mPlayer(player) {}
+    explicit UpgradeOwner(ZVPlayer& player) : mPlayer(player) {}
     int32_t GetPlayerNumber() const override { return int32_t(mPlayer.GetPlayerNumber()); }
     bool IsLocalPlayer() const override { return mPlayer.IsLocalPlayer(); }
+    bool IsHuman() const override { return mPlayer.IsHuman(); }
+    bool HasTechTree() const override { return mPlayer.GetTechTree() != nullptr; }
+    void AcquireUnitClassMedia(int32_t unitClass) override { mPlayer.AcquireUnitClassMedia(unitClass); }
+    void ReleaseUnitClassMedia(int32_t unitClass) override { mPlayer.ReleaseUnitClassMedia(unitClass); }
+    void AcquireGraphicEffect(int32_t effect) override
+    {
+        if (effect >= 0) ZVGraphicEffectUses::Load(size_t(effect), false);
+    }
+    void ReleaseGraphicEffect(int32_t effect) override
+    {
+        if (effect >= 0) ZVGraphicEffectUses::Unload(size_t(effect));
+    }
+    void AcquireButton(int32_t button) override
+    {
+        if (ZVButtonObjectMedia* media = button >= 0 ? ZVButtonObjectMedia::Get(size_t(button)) : nullptr)
+            media->LoadTextures();
+    }
+    void ReleaseButton(int32_t button) override
+    {
+        if (ZVButtonObjectMedia* media = button >= 0 ? ZVButtonObjectMedia::Get(size_t(button)) : nullptr)
+            media->UnloadTextures();
+    }
 
 private:
-    const ZVPlayer& mPlayer;
+    ZVPlayer& mPlayer;
 };
+
+// The option mask of a class's media taken for a player: everything.
+constexpr uint32_t kAllMedia = 127;
 
 void Warn(ZVPlayer& player, int32_t unitClass, const char* format)
 {
@@ -34,6 +63,109 @@ void Warn(ZVPlayer& player, int32_t unitClass, const char* format)
 }
 
 } // namespace
+
+void ZVPlayer::AcquireUnitClassMedia(int32_t unitClass)
+{
+    ZVUnitClassUpgrade* upgrade = GetUnitClassUpgrade(unitClass);
+    if (unitClass > kzvMaxUnitClassId || upgrade == nullptr) return;
+    UpgradeOwner owner(*this);
+    upgrade->Activate(owner, kAllMedia);
+    const ZVUnitClass* c = ZVGetUnitClass(unitClass);
+    if (c != nullptr && c->mAlternativeClass != nullptr)
+        if (ZVUnitClassUpgrade* linked = GetUnitClassUpgrade(c->mAlternativeClass->mId)) linked->Activate(owner, kAllMedia);
+}
+
+void ZVPlayer::AcquireUnitClassData(int32_t unitClass)
+{
+    ZVUnitClassUpgrade* upgrade = GetUnitClassUpgrade(unitClass);
+    if (unitClass > kzvMaxUnitClassId || upgrade == nullptr) return;
+    UpgradeOwner owner(*this);
+    upgrade->AcquireData(owner);
+}
+
+void ZVPlayer::ApplyUpgradeValueA(int32_t unitClass, int32_t value)
+{
+    ZVUnitClassUpgrade* upgrade = unitClass <= kzvMaxUnitClassId ? GetUnitClassUpgrade(unitClass) : nullptr;
+    if (upgrade == nullptr) return;
+    UpgradeOwner owner(*this);
+    upgrade->SetGraphicEffect(owner, value);
+}
+
+void ZVPlayer::ApplyUpgradeValueB(int32_t unitClass, int32_t value)
+{
+    ZVUnitClassUpgrade* upgrade = unitClass <= kzvMaxUnitClassId ? GetUnitClassUpgrade(unitClass) : nullptr;
+    if (upgrade == nullptr) return;
+    UpgradeOwner owner(*this);
+    upgrade->SetButton(owner, value);
+}
+
+bool ZVPlayer::ApplyClassGraphicEffect(int32_t unitClass, int32_t effect)
+{
+    if (unitClass > kzvMaxUnitClassId || GetUnitClassUpgrade(unitClass) == nullptr) return false;
+    ApplyUpgradeValueA(unitClass, effect);
+    return true;
+}
+
+bool ZVPlayer::ApplyClassButton(int32_t unitClass, int32_t button)
+{
+    if (unitClass > kzvMaxUnitClassId || GetUnitClassUpgrade(unitClass) == nullptr) return false;
+    ApplyUpgradeValueB(unitClass, button);
+    return true;
+}
+
+void ZVPlayer::AddClassMediaToPreload(int32_t unitClass, ZVMediaUsage& set)
+{
+    ZVUnitClassUpgrade* upgrade = unitClass <= kzvMaxUnitClassId ? GetUnitClassUpgrade(unitClass) : nullptr;
+    if (upgrade == nullptr) return;
+    UpgradeOwner owner(*this);
+    upgrade->AddMediaToPreload(owner, set);
+}
+
+void ZVPlayer::AddClassAbilityMediaToPreload(int32_t unitClass, ZVMediaUsage& set)
+{
+    ZVUnitClassUpgrade* upgrade = unitClass <= kzvMaxUnitClassId ? GetUnitClassUpgrade(unitClass) : nullptr;
+    if (upgrade == nullptr) return;
+    UpgradeOwner owner(*this);
+    upgrade->AddAbilityMediaToPreload(owner, set);
+}
+
+void ZVPlayer::CollectMediaNeeds(ZVMediaUsage& set)
+{
+    for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+        const auto* simple = dynamic_cast<const ZVUnit*>(unit);
+        const ZVUnitClass* c = simple != nullptr ? simple->GetClass() : nullptr;
+        if (c == nullptr) continue;
+        AddClassMediaToPreload(c->mId, set);
+        AddClassAbilityMediaToPreload(c->mId, set);
+    }
+    if (gPlayerServices.mCallTemplateHook)
+        for (int32_t id : set.mAreaEffects) gPlayerServices.mCallTemplateHook(id);
+    for (int32_t id : set.mGraphicEffects) ZVGraphicEffectUses::Load(size_t(id), false);
+    for (int32_t id : set.mSoundObjects)
+        if (ZVSoundObjectMedia* sound = ZVSoundObjectMedia::Get(size_t(id))) sound->Load();
+    for (int32_t id : set.mButtons)
+        if (ZVButtonObjectMedia* button = ZVButtonObjectMedia::Get(size_t(id))) button->LoadTextures();
+    for (int32_t id : set.mGraphicObjects)
+        if (ZVGraphicObjectMedia* object = ZVGraphicObjectMedia::Get(size_t(id))) object->Load();
+}
+
+void ZVPlayer::ReleaseMediaSet(ZVMediaUsage& set)
+{
+    for (int32_t id : set.mGraphicEffects) ZVGraphicEffectUses::Unload(size_t(id));
+    for (int32_t id : set.mGraphicObjects)
+        if (ZVGraphicObjectMedia* object = ZVGraphicObjectMedia::Get(size_t(id))) object->Unload();
+    for (int32_t id : set.mButtons)
+        if (ZVButtonObjectMedia* button = ZVButtonObjectMedia::Get(size_t(id))) button->UnloadTextures();
+    for (int32_t id : set.mSoundObjects)
+        if (ZVSoundObjectMedia* sound = ZVSoundObjectMedia::Get(size_t(id))) sound->Unload();
+}
+
+void ZVPlayer::ReapplyUnitClassUpgrades()
+{
+    UpgradeOwner owner(*this);
+    for (int32_t id = 0; id <= kzvMaxUnitClassId; ++id)
+        if (ZVUnitClassUpgrade* upgrade = GetUnitClassUpgrade(id)) upgrade->ReapplyLoadedSlots(owner);
+}
 
 void ZVPlayer::ReleaseUnitClassMedia(int32_t unitClass)
 {

@@ -527,6 +527,9 @@ ZVPlayer::~ZVPlayer()
     }
     for (ZVSavedGroup* group : mSavedGroups)
         if (group != nullptr) group->Dereference();
+    // The tree's nodes give their buttons back through the player: the tree
+    // goes while the player's upgraded values are still there.
+    mTechTree.reset();
 }
 
 void ZVPlayer::ClearGameObjects()

@@ -84,6 +84,64 @@ void ZVPlayer::SelectUnits(const std::vector<uint32_t>& ids, uint8_t, uint8_t cl
     if (last != nullptr && IsExecutingLocally() && last->GetOwner() == this && mLocal) AcknowledgeSelection(*last);
 }
 
+void ZVPlayer::AddUnitsToSelection(const std::vector<uint32_t>& ids, bool classFilter)
+{
+    SetSelectedObject(nullptr, true);
+    if (mSelection == nullptr) return;
+    ZVComplexUnit* last = nullptr;
+    for (uint32_t id : ids) {
+        RTSUnit* unit = FindUnit(id);
+        if (unit == nullptr) continue;
+        const ZVUnitClass* c = ClassOf(*unit);
+        if (classFilter && (c == nullptr || !c->CanBeSelectedInRectangle(false))) continue;
+        auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+        if (full == nullptr || mSelection->ContainsUnit(full)) continue;
+        mSelection->AddUnit(full);
+        last = full;
+    }
+    if (last != nullptr && IsExecutingLocally()) AcknowledgeSelection(*last);
+}
+
+void ZVPlayer::ToggleUnitsInSelection(const std::vector<uint32_t>& ids, bool classFilter)
+{
+    SetSelectedObject(nullptr, true);
+    if (mSelection == nullptr) return;
+    ZVComplexUnit* last = nullptr;
+    for (uint32_t id : ids) {
+        RTSUnit* unit = FindUnit(id);
+        if (unit == nullptr) continue;
+        const ZVUnitClass* c = ClassOf(*unit);
+        if (classFilter && (c == nullptr || !c->CanBeSelectedInRectangle(false))) continue;
+        auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+        if (full == nullptr) continue;
+        if (mSelection->ContainsUnit(full)) {
+            mSelection->RemoveUnit(full);
+            continue;
+        }
+        mSelection->AddUnit(full);
+        last = full;
+    }
+    if (last != nullptr && IsExecutingLocally()) AcknowledgeSelection(*last);
+}
+
+void ZVPlayer::SelectUnitFromMessage(uint32_t id, uint8_t mode, const RTSWorld* world)
+{
+    const RTSWorld& w = world != nullptr ? *world : static_cast<const RTSWorld&>(gWorld);
+    const RTSUnit* unit = w.GetUnit(id);
+    if (unit == nullptr) return;
+    uint8_t clear = 0;
+    if (mode != 0) {
+        const ZVComplexUnit* first = mSelection != nullptr ? mSelection->GetFirstUnit() : nullptr;
+        const RTSPlayer* firstOwner = first != nullptr ? first->GetOwner() : nullptr;
+        const RTSPlayer* owner = unit->GetOwner();
+        clear = owner != this || first == nullptr || firstOwner == nullptr || owner == nullptr ||
+                        firstOwner->GetPlayerNumber() != owner->GetPlayerNumber()
+                    ? 1
+                    : 0;
+    }
+    SelectUnitByID(id, mode, clear, world);
+}
+
 void ZVPlayer::AcknowledgeSelection(RTSUnit& unit)
 {
     if (unit.GetOwner() != this || !mLocal) return;

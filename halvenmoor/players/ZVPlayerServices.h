@@ -73,6 +73,8 @@ public:
     virtual long ApplyClassAttribute(const ZVEffectRecord&, int32_t, bool) { return 9; }
     // The class's graphic effect in the owner's upgraded values (kind 6).
     virtual bool ApplyClassGraphicEffect(int32_t, int32_t) { return false; }
+    // The class's button in the owner's upgraded values (kind 1).
+    virtual bool ApplyClassButton(int32_t, int32_t) { return false; }
     // Effect kind 23: the unit becomes one of the civilisation's unit class.
     virtual long TransformToCivilisationUnit(RTSUnit*) { return 3; }
     virtual void SetEpochRestriction(int32_t) {}

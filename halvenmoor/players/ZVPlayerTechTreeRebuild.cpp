@@ -9,6 +9,13 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/orders/ZVUUTileCollectors.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVMiniMap.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+#include "halvenmoor/world/ZVUnitSet.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -19,6 +26,28 @@ const ZVUnitClass* ClassOf(const RTSUnit* unit)
 {
     const auto* simple = dynamic_cast<const ZVUnit*>(unit);
     return simple != nullptr ? simple->GetClass() : nullptr;
+}
+
+// Unit kinds that hold resources but are never revealed this way.
+constexpr int32_t kHiddenResourceKindA = 6, kHiddenResourceKindB = 22;
+
+// A unit the reveal shows: it holds a resource and is neither a building
+// nor of the two hidden kinds.
+bool ShowsResource(const RTSUnit* unit)
+{
+    const auto* simple = dynamic_cast<const ZVUnit*>(unit);
+    const ZVUnitClass* c = simple != nullptr ? simple->GetClass() : nullptr;
+    return c != nullptr && simple->mResourceType != 0 && c->mKind != kHiddenResourceKindA &&
+           c->mKind != kHiddenResourceKindB && !c->IsBuilding();
+}
+
+void AppendDisc(const RTSUnit& unit, float radius, ZVTileList& tiles)
+{
+    const auto* simple = dynamic_cast<const ZVUnit*>(&unit);
+    if (simple == nullptr) return;
+    float x = 0.0f, y = 0.0f;
+    simple->GetPosition2D(x, y);
+    ZVUUCollectTilesInRadius(x, y, radius, tiles);
 }
 
 } // namespace
@@ -91,4 +120,58 @@ void ZVPlayer::RebuildTechTree(uint8_t keepTemplate)
     if (player) ChangeCivilization(civilisation, 1, false, true);
     forEachUnit(true);
     for (int32_t id : held) ReleaseUnitClassMedia(id);
+}
+
+void ZVPlayer::RevealResourcesAround(uint8_t byUnit, float radius, int32_t id)
+{
+    ZVMap* map = gWorld.GetGameMap();
+    if (map == nullptr) return;
+    ZVTileList tiles;
+    if (byUnit != 0) {
+        if (const RTSUnit* unit = gWorld.GetUnit(uint32_t(id))) AppendDisc(*unit, radius, tiles);
+    } else {
+        for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            const ZVUnitClass* c = ClassOf(unit);
+            if (c != nullptr && c->mId == id && unit->GetTile() != nullptr) AppendDisc(*unit, radius, tiles);
+        }
+    }
+    GETerrainMesh* mesh = map->GetTerrainMesh();
+    for (const ZVTilePoint& p : tiles) {
+        if (p.x < 0 || p.y < 0) continue;
+        const auto x = static_cast<unsigned long>(p.x), y = static_cast<unsigned long>(p.y);
+        RTSTile* tile = map->GetTileAt(x, y);
+        if (tile == nullptr || !mesh->GetIsValidTile(x, y)) continue;
+        // Over a copy: the sight changes refresh the tile's remembered images.
+        std::vector<RTSUnit*> standing;
+        for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext)
+            if (node->mUnit != nullptr) standing.push_back(node->mUnit);
+        for (RTSUnit* unit : standing) {
+            if (!ShowsResource(unit)) continue;
+            if (IsLocalPlayer()) {
+                map->UpdateTileTexture(x, y);
+                mesh->DereferenceVertex(x, y);
+            }
+            AddOwnVisionAtTile(tile, p.x, p.y);
+            RemoveOwnVisionAtTile(tile, p.x, p.y);
+        }
+    }
+    if (gMiniMap != nullptr) gMiniMap->RebuildTexture();
+}
+
+void ZVPlayer::RevealResourcesAroundUnitSet(float radius, int32_t unitSet)
+{
+    if (unitSet < 0 || uint32_t(unitSet) >= gUnitSetManager.GetUnitSetCount()) return;
+    std::vector<uint32_t> ids;
+    for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+        const ZVUnitClass* c = ClassOf(unit);
+        if (c != nullptr && c->mId >= 0 && ZVIsUnitInUnitSet(uint32_t(c->mId), uint32_t(unitSet)))
+            ids.push_back(unit->GetID());
+    }
+    for (uint32_t id : ids) {
+        RevealResourcesAround(1, radius, int32_t(id));
+        for (uint32_t number = 1; number <= 15; ++number) {
+            auto* other = dynamic_cast<ZVPlayer*>(gWorld.FindPlayerByNumber(int8_t(number)));
+            if (other != nullptr && IsAlliedWith(other)) other->RevealResourcesAround(1, radius, int32_t(id));
+        }
+    }
 }

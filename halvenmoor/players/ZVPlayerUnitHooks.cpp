@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVMergeSort.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
@@ -24,6 +25,7 @@
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -34,6 +36,10 @@ constexpr int32_t kGateKind = 25;
 // Special-unit kinds of power units: one shows the whole map to its owner's
 // allies, one grants technologies from time to time.
 constexpr int32_t kSpecialRevealsMap = 20;
+// The ability, unit set and power of finding resources around new units.
+constexpr uint32_t kResourceFinderFlag = 7;
+constexpr uint32_t kResourceFinderSet = 257;
+constexpr int32_t kResourceFinderPower = 45;
 constexpr int32_t kSpecialGrantsTechnologies = 21;
 
 const ZVUnitClass* ClassOf(const RTSUnit& unit)
@@ -124,6 +130,14 @@ void ZVPlayer::OnUnitAdded(RTSUnit& unit)
     if (gWorld.mGameRunning != 0 && ZVAIClassBlocksMovement(full->GetClass()))
         gAIContinentManager.OnBlockingUnitChanged(*full, full->GetClass()->mKind == kGateKind);
     if (IsHero(full->GetClass())) ++mProductionCountA;
+    // A player with the resource-finding ability sees the resources around
+    // each new unit of the finder set, as far as the power's radius.
+    if (gWorld.mGameRunning != 0 && HasAbilityFlag(kResourceFinderFlag) && full->GetClass() != nullptr &&
+        full->GetClass()->mId >= 0 && ZVIsUnitInUnitSet(uint32_t(full->GetClass()->mId), kResourceFinderSet)) {
+        ZVCivPowerRecord power;
+        ZVCivPowersManager::GetPower(kResourceFinderPower, power);
+        RevealResourcesAround(1, power.mFactor1, int32_t(full->GetID()));
+    }
 }
 
 void ZVPlayer::OnUnitRemoving(RTSUnit& unit)

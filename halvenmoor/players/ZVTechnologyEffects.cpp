@@ -145,6 +145,9 @@ long Buttons(const ZVEffectRecord& record, ZVTechTreeOwner* player)
     for (auto it = ids.rbegin(); it != ids.rend(); ++it)
         if (ZVTechTreeNode* node = tree->GetNode(*it)) {
             node->SetButtonObject(button);
+            // The node's class shows the button too, in the player's values.
+            if (node->mData != nullptr && gPlayerServices.ClassExists(node->Data().mUnitClass))
+                player->ApplyClassButton(node->Data().mUnitClass, button);
             any = true;
         }
     return any ? kzvEffectApplied : kzvEffectNothing;

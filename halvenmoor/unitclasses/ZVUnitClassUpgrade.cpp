@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "corvane/file/FSFile.h"
+#include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVUnit.h"
 
 ZVUseGuard ZVUnitClassUpgrade::sMediaGuard;
@@ -416,6 +418,46 @@ void ZVUnitClassUpgrade::AcquireData(ZVUpgradePlayer& player)
 void ZVUnitClassUpgrade::ReleaseData(ZVUpgradePlayer& player)
 {
     mData.Release(sDataGuard, [&] { player.ReleaseCommandItems(*mClass); });
+}
+
+void ZVUnitClassUpgrade::AddMediaToPreload(ZVUpgradePlayer& player, ZVMediaUsage& set)
+{
+    while (mMedia.IsBusy(sMediaGuard)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard<std::mutex> lock(sMediaGuard.mLock);
+    if (mMedia.PeekCount() <= 0) return;
+    if (mGraphicEffect >= 0) set.mGraphicEffects.insert(mGraphicEffect);
+    if (mButton >= 0) set.mButtons.insert(mButton);
+    for (const auto& effect : mAreaEffects)
+        if (effect.second > 0) set.mAreaEffects.insert(effect.second);
+    ZVClassPreloadSet related;
+    mClass->AddRelatedClassesToPreload(player, related);
+    related.mClassIds.insert(mClass->mId);
+    for (int32_t id : related.mClassIds) {
+        const ZVUnitClass* c = ZVGetUnitClass(id);
+        if (c == nullptr) continue;
+        if (c->mGraphicEffect >= 0) set.mGraphicEffects.insert(c->mGraphicEffect);
+        if (c->mButton >= 0) set.mButtons.insert(c->mButton);
+    }
+}
+
+void ZVUnitClassUpgrade::AddAbilityMediaToPreload(ZVUpgradePlayer& player, ZVMediaUsage& set)
+{
+    while (mMedia.IsBusy(sMediaGuard)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard<std::mutex> lock(sMediaGuard.mLock);
+    if (mMedia.PeekCount() <= 0) return;
+    for (int32_t id : mAbilityIds)
+        if (id != kNoSlot && player.IsAbilityAvailable(id)) player.AddAbilityMediaToSet(id, set);
+}
+
+void ZVUnitClassUpgrade::ReapplyLoadedSlots(ZVUpgradePlayer& player)
+{
+    if (mUpgradeSlots.size() < kzvUpgradeSlotCount) mUpgradeSlots.resize(kzvUpgradeSlotCount, kNoSlot);
+    for (size_t slot = 0; slot < mUpgradeSlots.size(); ++slot) {
+        const int32_t stored = mUpgradeSlots[slot];
+        if (stored >= 0) continue;
+        mUpgradeSlots[slot] = -stored;
+        if (-stored != kNoSlot) DoSlotEffect(player, -stored, true);
+    }
 }
 
 void ZVUnitClassUpgrade::AddAreaEffect(std::pair<int32_t, int32_t> effect, bool allowDuplicate)

@@ -25,6 +25,7 @@ class FSFile;
 class ZVUnitClass;
 class ZVUnitClassUpgrade;
 class ZVUnit;
+struct ZVMediaUsage;
 
 inline constexpr int32_t kzvImprovementCategories = 16;
 inline constexpr int32_t kzvMaxImprovementLevel = 1000;
@@ -81,6 +82,8 @@ public:
     virtual void ReleaseGraphicEffect(int32_t) {}
     virtual void AcquireButton(int32_t) {}
     virtual void ReleaseButton(int32_t) {}
+    // The media an ability node's calamity uses, added to a media set.
+    virtual void AddAbilityMediaToSet(int32_t, ZVMediaUsage&) {}
 };
 
 // Factors of the game's rules for one class.
@@ -151,6 +154,15 @@ public:
     void AcquireData(ZVUpgradePlayer& player);
     void ReleaseData(ZVUpgradePlayer& player);
     int32_t GetMediaCount() const { return mMedia.PeekCount(); }
+    // While the player holds the media: the graphic effect, the button, the
+    // area effects (ids above 0) and the own media of the class and of the
+    // classes it refers to join the set; respectively the media of the
+    // available abilities' calamities. Nothing while no media are held.
+    void AddMediaToPreload(ZVUpgradePlayer& player, ZVMediaUsage& set);
+    void AddAbilityMediaToPreload(ZVUpgradePlayer& player, ZVMediaUsage& set);
+    // Upgrade slots read from a saved game (marked negative) take their
+    // effects again, in slot order; slots already applied are left alone.
+    void ReapplyLoadedSlots(ZVUpgradePlayer& player);
     int32_t GetDataCount() const { return mData.PeekCount(); }
 
     void AddAreaEffect(std::pair<int32_t, int32_t> effect, bool allowDuplicate);

@@ -110,6 +110,11 @@ public:
         mClassChanges.push_back({unitClass, undo});
         return 0;
     }
+    bool ApplyClassButton(int32_t unitClass, int32_t button) override
+    {
+        mClassButtons.push_back({unitClass, button});
+        return true;
+    }
 
     struct CivChange {
         int32_t civ;
@@ -127,6 +132,7 @@ public:
     std::vector<CivChange> mCivChanges;
     std::vector<std::pair<int32_t, int32_t>> mUpgrades;
     std::vector<std::pair<int32_t, bool>> mClassChanges;
+    std::vector<std::pair<int32_t, int32_t>> mClassButtons;
     Values mValues;
 };
 

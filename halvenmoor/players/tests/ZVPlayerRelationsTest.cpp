@@ -409,6 +409,60 @@ TEST_F(SelectionById, AListTakesOwnUnitsOnce)
     EXPECT_EQ(one.GetSelectedObject(), nullptr);
 }
 
+TEST_F(SelectionById, ListsAddToAndToggleTheGroupWithOwnUnitsOnly)
+{
+    ZVPlayer& one = *mPlayers[1];
+    ZVComplexUnit* a = Make(1);
+    ZVComplexUnit* b = Make(1);
+    ZVComplexUnit* c = Make(1);
+    ZVComplexUnit* hidden = Make(1, mHidden);
+    ZVComplexUnit* theirs = Make(2);
+    one.SelectUnitByID(a->GetID(), 1, 1);
+    one.SetSelectedObject(theirs, false);
+    // Added to what is there; foreign units and missing ids never join.
+    one.AddUnitsToSelection({b->GetID(), theirs->GetID(), b->GetID(), 0x01FFFFFFu}, false);
+    EXPECT_EQ(one.GetSelectedObject(), nullptr);
+    EXPECT_EQ(one.mSelection->GetUnitCount(), 2u);
+    EXPECT_FALSE(one.mSelection->ContainsUnit(theirs));
+    // The class filter keeps out classes that are not picked in a rectangle.
+    mHidden->mClassFlags.Set(63);
+    one.AddUnitsToSelection({hidden->GetID()}, true);
+    EXPECT_FALSE(one.mSelection->ContainsUnit(hidden));
+    // Toggling takes members out and puts the others in.
+    one.ToggleUnitsInSelection({a->GetID(), c->GetID(), theirs->GetID()}, false);
+    EXPECT_FALSE(one.mSelection->ContainsUnit(a));
+    EXPECT_TRUE(one.mSelection->ContainsUnit(b));
+    EXPECT_TRUE(one.mSelection->ContainsUnit(c));
+    EXPECT_EQ(one.mSelection->GetUnitCount(), 2u);
+}
+
+TEST_F(SelectionById, AClickMessageClearsTheGroupForAnotherPlayersUnit)
+{
+    struct Case {
+        const char* what;
+        bool ownUnit;
+        uint8_t mode;
+        size_t groupAfter;
+    };
+    const Case cases[] = {
+        {"own unit, adding", true, 1, 2},    // the group keeps b and takes the clicked unit
+        {"own unit, mode 0", true, 0, 2},    // mode 0 never clears
+        {"foreign unit, adding", false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        ZVPlayer& one = *mPlayers[1];
+        ZVComplexUnit* b = Make(1);
+        ZVComplexUnit* clicked = Make(c.ownUnit ? 1 : 2);
+        one.SelectUnitByID(b->GetID(), 1, 1);
+        one.SelectUnitFromMessage(clicked->GetID(), c.mode);
+        EXPECT_EQ(one.mSelection->GetUnitCount(), c.groupAfter) << c.what;
+        EXPECT_TRUE(one.mSelection->GetUnitCount() == 0 || one.mSelection->ContainsUnit(b)) << c.what;
+    }
+    // An id that names no unit changes nothing.
+    mPlayers[1]->SelectUnitFromMessage(0x3F000001u, 1);
+    EXPECT_EQ(mPlayers[1]->mSelection->GetUnitCount(), 0u);
+}
+
 TEST_F(SelectionById, ALocalCommandChangesOnlyTheLocalSelection)
 {
     ZVPlayer& one = *mPlayers[1];

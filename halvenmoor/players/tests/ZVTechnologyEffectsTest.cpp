@@ -171,6 +171,13 @@ TEST_F(EffectsTest, ButtonsNeedAnExistingButton)
     gPlayerServices.mButtonExists = [](int32_t button) { return button == 44; };
     EXPECT_EQ(Apply(1), kzvEffectApplied);
     EXPECT_EQ(mPlayer->mTree.GetNode(1005)->mButtonIndex, 44);
+    EXPECT_TRUE(mPlayer->mOwner.mClassButtons.empty()) << "the node's class is in no class table";
+    // The node's class shows the button in the owner's values too.
+    const int32_t unitClass = mPlayer->mTree.GetNode(1005)->Data().mUnitClass;
+    gPlayerServices.mClassNode = [unitClass](int32_t c) { return c == unitClass ? 1005 : kzvNoTechnology; };
+    EXPECT_EQ(Apply(1), kzvEffectApplied);
+    EXPECT_EQ(mPlayer->mOwner.mClassButtons, (std::vector<std::pair<int32_t, int32_t>>{{unitClass, 44}}));
+    gPlayerServices.mClassNode = nullptr;
 }
 
 TEST_F(EffectsTest, PlayerAndClassAttributes)

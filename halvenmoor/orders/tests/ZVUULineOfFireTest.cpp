@@ -1,0 +1,159 @@
+// Walls and high ground between two tiles, and an attacker's line of fire.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <utility>
+
+#include "corvane/graphics/GETransformation.h"
+#include "halvenmoor/orders/ZVUUAttackGeometry.h"
+#include "halvenmoor/unitclasses/tests/CombatFixture.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
+
+namespace {
+
+class LineOfFire : public CombatFixture {
+protected:
+    void SetUp() override
+    {
+        CombatFixture::SetUp();
+        mWall = MakeClass(30, 2);
+        mWall->mClassFlags.Set(26);
+        mGate = MakeClass(31, 25);
+        mGate->mClassFlags.Set(26);
+        mSoldier = MakeClass(32, 5);
+    }
+    // Tiles are counted from the fixture's origin.
+    static int32_t T(int32_t v) { return v + int32_t(kOrigin); }
+    // A unit standing on the ground of its tile.
+    ZVComplexUnit* Put(ZVUnitClass* c, int32_t x, int32_t y, uint32_t p)
+    {
+        return Make(c, float(x), float(y), p, mMap->GetTileAt(T(x), T(y))->GetElevation());
+    }
+    ZVComplexUnit* Wall(int32_t x, int32_t y) { return Put(mWall, x, y, 2); }
+    void Raise(int32_t x, int32_t y, float height) { mMap->GetTileAt(T(x), T(y))->SetElevation(height); }
+    bool Between(int32_t x0, int32_t y0, int32_t x1, int32_t y1, ZVUnit*& wall, int32_t& x, int32_t& y)
+    {
+        const bool blocked = ZVUUFindWallBetweenTiles(T(x0), T(y0), T(x1), T(y1), wall, x, y);
+        x -= int32_t(kOrigin);
+        y -= int32_t(kOrigin);
+        return blocked;
+    }
+    ZVUnitClass* mWall = nullptr;
+    ZVUnitClass* mGate = nullptr;
+    ZVUnitClass* mSoldier = nullptr;
+};
+
+TEST_F(LineOfFire, WallsBetweenTilesBlockStraightAndCornerToCornerLines)
+{
+    ZVUnit* wall = nullptr;
+    int32_t x = 0, y = 0;
+    EXPECT_FALSE(Between(0, 0, 6, 0, wall, x, y));
+    EXPECT_EQ(wall, nullptr);
+
+    ZVComplexUnit* straight = Wall(3, 0);
+    EXPECT_TRUE(Between(0, 0, 6, 0, wall, x, y));
+    EXPECT_EQ(wall, straight);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(3, 0));
+
+    // On the diagonal from (0, 4) to (4, 8) one wall at a corner of a step
+    // lets the line through; two walls touching at that corner stop it.
+    Wall(2, 5);
+    EXPECT_FALSE(Between(0, 4, 4, 8, wall, x, y));
+    Wall(1, 6);
+    EXPECT_TRUE(Between(0, 4, 4, 8, wall, x, y));
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(2, 5));
+
+    // A tile off the map: nothing is blocked, at (0, 0).
+    EXPECT_FALSE(ZVUUFindWallBetweenTiles(T(0), T(0), 5000, T(0), wall, x, y));
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 0));
+}
+
+TEST_F(LineOfFire, AttackersAreBlockedByWallsAndHighGroundButNotNextToTheirTarget)
+{
+    struct Case {
+        const char* what;
+        int32_t targetX, targetY;
+        bool aimsAtPositions;
+        bool blocked;
+    };
+    ZVComplexUnit* archer = Put(mSoldier, 0, 0, 0);
+    Raise(3, 0, mMap->GetTileAt(T(3), T(0))->GetElevation() + 5.0f); // a hill on the way east
+    Wall(0, 3);             // a wall on the way north
+    Wall(1, -2);            // a corner wall to the south-east
+    Wall(2, -1);
+    const Case cases[] = {
+        {"hill", 6, 0, false, true},
+        {"hill, walls only", 6, 0, true, false},
+        {"wall", 0, 6, false, true},
+        {"wall, walls only", 0, 6, true, true},
+        {"corner walls", 2, -2, false, true},
+        {"neighbour", 1, 0, false, false},
+        {"open ground", -6, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        ZVComplexUnit* target = Put(mSoldier, c.targetX, c.targetY, 1);
+        ZVUnit* wall = nullptr;
+        int32_t x = 0, y = 0;
+        EXPECT_EQ(ZVUUFindLineOfFireBlock(*archer, *target, wall, x, y, c.aimsAtPositions), c.blocked) << c.what;
+        target->mHitPoints = 0;
+        EXPECT_FALSE(ZVUUFindLineOfFireBlock(*archer, *target, wall, x, y, c.aimsAtPositions))
+            << c.what << ": a target without hit points";
+    }
+}
+
+TEST_F(LineOfFire, AnOpenGateLetsTheLineThroughAndAClosedOneDoesNot)
+{
+    ZVComplexUnit* archer = Put(mSoldier, 0, 0, 0);
+    ZVComplexUnit* target = Put(mSoldier, 0, 6, 1);
+    ZVComplexUnit* gate = Put(mGate, 0, 3, 2);
+    ZVUnit* wall = nullptr;
+    int32_t x = 0, y = 0;
+    EXPECT_FALSE(ZVUUFindLineOfFireBlock(*archer, *target, wall, x, y));
+    gate->mStateCode = 15001; // closed
+    EXPECT_TRUE(ZVUUFindLineOfFireBlock(*archer, *target, wall, x, y));
+    EXPECT_EQ(wall, gate);
+    const float ground = mMap->GetTileAt(T(0), T(3))->GetElevation();
+    EXPECT_FALSE(ZVUUIsTileWallAbove(T(0), T(3), ground + 1.1f, wall, true)) << "a wall counts 1.0 high with walls only";
+    EXPECT_TRUE(ZVUUIsTileWallAbove(T(0), T(3), ground + 1.1f, wall, false)) << "and 1.2 without a model";
+}
+
+TEST_F(LineOfFire, MovingAUnitOffTheMapPutsItOnTheClosestTileBelowTheGround)
+{
+    ZVComplexUnit* u = Put(mSoldier, 0, 0, 0);
+    struct Case {
+        float x, y;
+        bool onMap;
+    };
+    const Case cases[] = {
+        {float(T(2)) + 0.4f, float(T(3)) - 0.4f, true}, // rounded to the nearest tile
+        {-5.0f, float(T(1)), false},
+        {200.0f, 190.0f, false},
+    };
+    for (const Case& c : cases) {
+        GETransformation t;
+        t.SetPosition(c.x, c.y, 1.0f);
+        int32_t x = -1, y = -1;
+        ZVUUSetUnitTransformation(t, *u, x, y);
+        long cx = 0, cy = 0;
+        mMap->GetTerrainMesh()->GetClosestTile(GE3DPoint(c.x, c.y, 0.0f), cx, cy);
+        const std::pair<int32_t, int32_t> expected =
+            c.onMap ? std::make_pair(T(2), T(3)) : std::make_pair(int32_t(cx), int32_t(cy));
+        EXPECT_EQ(std::make_pair(x, y), expected) << c.x << ", " << c.y;
+        EXPECT_NE(mMap->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y)), nullptr);
+        EXPECT_EQ(std::make_pair(u->GetTileX(), u->GetTileY()), expected);
+        EXPECT_EQ(u->mLocation.GetX(), c.x) << "the transformation is kept as given";
+        EXPECT_EQ(u->GetPosition3D().GetZ() == -10000.0f, !c.onMap) << c.x << ", " << c.y;
+    }
+    // No number: the unit stays where it was.
+    const std::pair<int32_t, int32_t> before(u->GetTileX(), u->GetTileY());
+    GETransformation bad;
+    bad.SetPosition(std::numeric_limits<float>::quiet_NaN(), 3.0f, 0.0f);
+    int32_t x = 0, y = 0;
+    ZVUUSetUnitTransformation(bad, *u, x, y);
+    EXPECT_EQ(std::make_pair(x, y), before);
+    EXPECT_EQ(std::make_pair(u->GetTileX(), u->GetTileY()), before);
+}
+
+} // namespace
