@@ -282,6 +282,7 @@ long ZVPWorldHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
         result = tail.GetResult();
     }
     if (result == 0 && mCampaignFlag == 1) result = RunRecord(records.saveCampaignProgress, file);
+    if (major < 2 || (major == 2 && minor < 28)) return result;
     if (result == 0) result = file.Write(static_cast<unsigned int>(mUnitOrder.size()));
     for (size_t i = 0; i < mUnitOrder.size() && result == 0; ++i) result = file.Write(static_cast<unsigned int>(mUnitOrder[i]));
     return result;

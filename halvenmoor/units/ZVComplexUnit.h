@@ -284,6 +284,11 @@ public:
     // Garrison points taken (or given back when negative) within the class's
     // garrison maximum, and the garrison's strength; false when they do not fit.
     bool AddGarrisonPoints(int32_t points, uint32_t strength);
+    // Takes a living unit into the garrison when its class's garrison cost
+    // (the room its class needs in a garrison building) still fits: the
+    // garrison keeps the points and the unit's strength, the unit itself
+    // leaves the map and the game (removed, its owner's count one less).
+    bool LoadIntoGarrison(ZVComplexUnit* unit);
     // Lets every held unit out near the tile: a transport by its class's
     // rules; any other holder puts each living unit (the last first) on the
     // first free place within its range of the tile and lets a dead one go.

@@ -222,6 +222,38 @@ TEST(SaveHelpersTest, WorldHelperOfAnOlderVersionReadsNoCampaignFlag)
     EXPECT_EQ(older.mCampaignFlag, 0);
 }
 
+// From 2.28 the record ends with the world's unit order; an older record
+// has none, and a count past the record's end is refused.
+TEST(SaveHelpersTest, WorldHelperKeepsTheUnitOrderFromItsVersionOn)
+{
+    ZVWorld world;
+    ZVPWorldHelper saved(world);
+    EXPECT_TRUE(saved.mUnitOrder.empty()) << "a world without units";
+    saved.mUnitOrder = {0x01000003u, 0x02000000u, 0x01000001u};
+    for (const auto& [minor, kept] : {std::pair{27u, false}, {28u, true}}) {
+        SCOPED_TRACE(minor);
+        FSMemoryFile file;
+        ASSERT_EQ(saved.Save(2, minor, file), 0);
+        Bytes record = ContentOf(file);
+        ZVPWorldHelper loaded;
+        loaded.mUnitOrder = {7};
+        auto whole = MemoryOf(record);
+        ASSERT_EQ(loaded.Load(2, minor, *whole), 0);
+        EXPECT_EQ(loaded.mUnitOrder, kept ? saved.mUnitOrder : std::vector<uint32_t>{});
+        int32_t at = 0;
+        uint32_t length = 0;
+        whole->GetPosition(at);
+        whole->GetLength(length);
+        EXPECT_EQ(uint32_t(at), length) << "the whole record is read";
+        if (!kept) continue;
+        // The count says one id more than the record holds.
+        record[record.size() - 16] = 4;
+        ZVPWorldHelper cut;
+        auto shorter = MemoryOf(record);
+        EXPECT_NE(cut.Load(2, minor, *shorter), 0);
+    }
+}
+
 TEST(SaveHelpersTest, CountsBeyondTheRecordAreRefusedBeforeAnyAllocation)
 {
     struct Case {
