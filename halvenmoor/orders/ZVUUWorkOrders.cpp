@@ -59,9 +59,30 @@ bool ZVUUExecuteImmediateOneShot(int32_t technologyId, RTSPlayer* player, ZVPlay
     case ZVOneShotEffect::ArmyGraph:
         if (local && hooks.mShowGraph != nullptr) hooks.mShowGraph(effect);
         break;
+    case ZVOneShotEffect::ProductionCheck: {
+        bool dropped = false;
+        for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            auto* unit = dynamic_cast<ZVComplexUnit*>(u);
+            if (unit == nullptr || !unit->IsAlive() || unit->GetTile() == nullptr) continue;
+            dropped = unit->DropUnbuildableProduction() || dropped;
+        }
+        if (dropped && hooks.mRefreshGameScreen != nullptr) hooks.mRefreshGameScreen();
+        break;
+    }
+    case ZVOneShotEffect::StatRefresh:
+        if (auto* game = dynamic_cast<ZVPlayer*>(player)) {
+            for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+                auto* unit = dynamic_cast<ZVComplexUnit*>(u);
+                if (unit == nullptr || !unit->IsAlive() || unit->GetTile() == nullptr || unit->GetClass() == nullptr ||
+                    unit->GetClass()->IsBuilding())
+                    continue;
+                if (ZVUnitClassUpgrade* stats = game->GetUnitClassUpgrade(unit->GetClass()->mId)) unit->SetStats(stats);
+                if (hooks.mEventEffects != nullptr) hooks.mEventEffects(*unit, 155);
+            }
+        }
+        if (local && hooks.mPlaySound != nullptr) hooks.mPlaySound(1301);
+        break;
     default:
-        // The production check and the stat refresh wait for the services
-        // they need; the charge is still spent.
         break;
     }
     return true;

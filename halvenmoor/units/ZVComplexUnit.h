@@ -408,6 +408,11 @@ public:
     // Refunds and stops the current item of a production building.
     void CancelCurrentProductionItem();
     void CancelQueuedItemsOfTechnology(int32_t technologyId, bool cancelMore, bool refund);
+    // The current item and the queued ones that the owner may no longer
+    // make (gone from its tree, obsolete, done, of a later epoch) are
+    // cancelled and refunded; a building's own construction stays. True
+    // when anything went.
+    bool DropUnbuildableProduction();
     // The current item makes a unit that cannot be made yet: the first
     // queued item that makes none goes first (timeLeft becomes 0).
     void LetQueuedItemGoFirst(int32_t* timeLeft);
