@@ -63,6 +63,8 @@ public:
     virtual void UpdateMinLoadingDistance() = 0;
     virtual void UpdateRendezvous() = 0;
 
+    // The conditions every load goal shares (null for other codes).
+    static ConditionTest FindCommonConditionTest(uint32_t code);
     // Listed, a container, within the loading distance.
     bool CanLoadNow(const ZVComplexUnit* unit) const;
     bool IsListed(const ZVComplexUnit* unit) const;

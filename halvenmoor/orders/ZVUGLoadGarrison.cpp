@@ -228,9 +228,8 @@ ZVUnitGoal::ConditionTest ZVUGLoadGarrison::GetConditionTest(uint32_t code) cons
     case kConditionGarrisonCostMet: return &GarrisonCostMet;
     default: break;
     }
-    // The conditions every load goal shares come from the transport's table.
-    static const ZVUGLoadTransport sCommon;
-    return sCommon.GetConditionTest(code);
+    if (ConditionTest test = FindCommonConditionTest(code)) return test;
+    return ZVUnitGoal::GetConditionTest(code);
 }
 
 uint32_t ZVUGLoadGarrison::GetChecksum() const

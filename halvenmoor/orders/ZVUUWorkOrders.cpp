@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUBonusUnits.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -86,6 +88,24 @@ bool ZVUUExecuteImmediateOneShot(int32_t technologyId, RTSPlayer* player, ZVPlay
         break;
     }
     return true;
+}
+
+void ZVUUSendToWork(ZVComplexUnit* building, ZVComplexUnit* unit, bool queue)
+{
+    if (building == nullptr || unit == nullptr || unit->GetClass() == nullptr) return;
+    constexpr uint8_t kMovesOnWater = 4;
+    if ((unit->GetClass()->mMovementDomain & kMovesOnWater) != 0) return;
+    constexpr int32_t kStateGatherAtBuilding = 8008, kStateBuildOrRepair = 8017;
+    const bool worked = building->mConstructionComplete != 0 && building->mHitPoints >= building->GetMaxHitPoints();
+    ZVUnitGoal* goal = worked ? static_cast<ZVUnitGoal*>(new ZVUGGather(building, nullptr, true, false))
+                              : static_cast<ZVUnitGoal*>(new ZVUGBuildRepair(building->GetOwner(), building, true));
+    if (queue) {
+        unit->AppendGoal(goal, 0);
+        return;
+    }
+    unit->AssignGoal(goal, false, 0);
+    unit->SetState(worked ? kStateGatherAtBuilding : kStateBuildOrRepair);
+    unit->RunStateHandler();
 }
 
 ZVOneShotEffect ZVUUGetOneShotEffect(int32_t id)

@@ -50,6 +50,14 @@ ZVOneShotInterface& ZVGetOneShotInterface();
 // decides what is shown and heard.
 bool ZVUUExecuteImmediateOneShot(int32_t technologyId, RTSPlayer* player, ZVPlayerResources* resources, bool local);
 
+// Sends a unit to work at a building: a complete building at full hit
+// points is worked at (a gather goal without a drop-off site, state 8008),
+// any other is built or repaired (state 8017). Without `queue` the goal
+// replaces the unit's orders and its class handles the new state; with it
+// the goal waits behind the unit's goals. A unit that moves on water is
+// sent nowhere.
+void ZVUUSendToWork(ZVComplexUnit* building, ZVComplexUnit* unit, bool queue);
+
 // Resources 2 to 5 each become a quarter of the sum of resources 2 to 6
 // (integer division); resource 6 stays.
 void ZVUUPoolResources(ZVPlayerResources& resources);

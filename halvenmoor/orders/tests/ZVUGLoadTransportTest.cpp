@@ -276,6 +276,8 @@ TEST_F(LoadGoal, AGarrisonFillsUpToItsCostAndSendsTheRestIdle)
     EXPECT_TRUE(goal.GetConditionTest(12009)(fort, &goal)) << "cost 4 met";
     EXPECT_EQ(goal.GetPendingLoad(), 0);
     EXPECT_EQ(goal.GetFreeCapacity(), 2);
+    EXPECT_FALSE(goal.GetConditionTest(12003)(fort, &goal)) << "the shared table: two points still free";
+    EXPECT_TRUE(goal.GetConditionTest(12008)(fort, &goal)) << "nothing pending";
     // Complete: the next living unit goes idle and stays.
     ZVComplexUnit* next = soldiers[2];
     next->SetState(int32_t(kzvStateLoadIntoContainer));
