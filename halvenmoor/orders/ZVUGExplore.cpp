@@ -1,9 +1,17 @@
 #include "halvenmoor/orders/ZVUGExplore.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 
 #include "corvane/util/URandom.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/orders/ZVUUPlacement.h"
+#include "halvenmoor/orders/ZVUUTileCollectors.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/pathing/ZVAIArea.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -105,6 +113,85 @@ void ZVUGExplore::NextSearchRings(int32_t sight, int32_t limit, int32_t& radius,
     if (sight + radius > limit) radius = limit - sight;
     first = sight - 5 + radius;
     end = sight + radius;
+}
+
+void ZVUGExplore::PerformState(ZVComplexUnit* unit)
+{
+    if (unit == nullptr || uint32_t(unit->GetStateCode()) != kStateFindUnexploredArea) return;
+    FindUnexploredArea(unit);
+    SetRetryCount(0);
+}
+
+namespace {
+constexpr uint32_t kConditionNoUnexploredAreasLeft = 8009, kConditionSearchingForArea = 11003;
+bool Never(ZVComplexUnit*, ZVUnitGoal*) { return false; }
+bool Searching(ZVComplexUnit*, ZVUnitGoal* g)
+{
+    const auto* e = dynamic_cast<const ZVUGExplore*>(g);
+    return e != nullptr && e->GetSearchRadius() != 0;
+}
+} // namespace
+
+ZVUnitGoal::ConditionTest ZVUGExplore::GetConditionTest(uint32_t code) const
+{
+    if (code == kConditionNoUnexploredAreasLeft) return &Never;
+    if (code == kConditionSearchingForArea) return &Searching;
+    return ZVUnitGoal::GetConditionTest(code);
+}
+
+bool ZVUGExplore::FindUnexploredArea(ZVComplexUnit* unit)
+{
+    if (unit == nullptr || unit->GetClass() == nullptr) return false;
+    const RTSPlayer* owner = unit->GetOwner();
+    if (const auto* game = dynamic_cast<const ZVPlayer*>(owner); game != nullptr && !game->IsHuman()) mNoUnexploredAreas = 1;
+    if (mNoNonVisibleAreas == 0 && owner != nullptr && owner->GetRevealMap()) mNoNonVisibleAreas = 1;
+    ZVMap* map = ZVGetUnitServices().mMap;
+    URandom* random = ZVGetSimulationClock().mRandom != nullptr ? ZVGetSimulationClock().mRandom : ZVGetUnitServices().mRandom;
+    if (map == nullptr || random == nullptr) return false;
+
+    Tile start{unit->GetTileX(), unit->GetTileY()};
+    if (start.first == krtsNoTile || start.second == krtsNoTile) {
+        if (const ZVComplexUnit* holder = unit->mHolder.Get()) start = Tile{holder->GetTileX(), holder->GetTileY()};
+    }
+    const bool offMap = start.first == krtsNoTile || start.second == krtsNoTile;
+    if (!offMap && (mNoUnexploredAreas == 0 || mNoNonVisibleAreas == 0)) {
+        if (start != mTile) mBadTiles.clear();
+        const int32_t sight = int32_t(std::floor(std::fabs(unit->GetLineOfSight()) + 0.5f));
+        int32_t first = 0, end = 0;
+        NextSearchRings(sight, kSearchLimit, mSearchRadius, first, end);
+        const uint32_t slot = RTSPlayerSlot(owner);
+        const bool ground = (unit->GetClass()->mMovementDomain & 1u) == 0;
+        ZVTileList ring;
+        for (int32_t r = std::max(first, 0); r < end; ++r) {
+            ZVUUCollectTileRing(start.first, start.second, r, ring);
+            std::vector<int32_t> order(ring.size());
+            std::iota(order.begin(), order.end(), 0);
+            ZVShuffle(order, [random](int32_t low, int32_t high) { return ZVUURandomIntegerBetween(low, high, *random); });
+            for (size_t k = order.size(); k-- > 0;) {
+                const ZVTilePoint& p = ring[size_t(order[k])];
+                const Tile tile{p.x, p.y};
+                if (p.x < 0 || p.y < 0 || IsBadTile(tile)) continue;
+                const RTSTile* record = map->GetTileAt((unsigned long)p.x, (unsigned long)p.y);
+                if (record == nullptr) continue;
+                const uint16_t seen = owner == nullptr || owner->GetRevealMap() ? 2 : record->GetVisibilityCount(slot);
+                if (mNoUnexploredAreas == 0 ? seen >= 1 : seen >= 2) continue;
+                if (ground && !ZVUUCanUnitEnterTile(p.x, p.y, unit)) {
+                    AddBadTile(tile);
+                    continue;
+                }
+                mTile = tile;
+                mSearchRadius = 0;
+                return true;
+            }
+        }
+        // The rings reach further next time; at the limit the random
+        // fallback follows.
+        if (end < kSearchLimit) return false;
+    }
+    mNoUnexploredAreas = 1;
+    mTile = PickRandomArea({}, *random, int32_t(map->GetWidth()));
+    mSearchRadius = 0;
+    return true;
 }
 
 void ZVUGExplore::Register() { ZVRegisterGoalType(kzvGoalExplore, &ZVUGExplore::MakeDefault); }

@@ -30,6 +30,19 @@ public:
     void GetTargetPoint(GE3DPoint& point) const override;
     void ReplaceUnit(ZVComplexUnit*, ZVComplexUnit*, bool) override {}
     bool CanStart(ZVComplexUnit* unit) override;
+    uint32_t GetInitialState() const override { return kStateFindUnexploredArea; }
+    // In state 11002 the next destination is looked for.
+    void PerformState(ZVComplexUnit* unit) override;
+    ConditionTest GetConditionTest(uint32_t code) const override;
+    // The next tile to go to: the rings around the unit first (tiles its
+    // player has not explored, or for a computer player does not see; tiles
+    // it cannot enter become bad tiles), widening by 5 a call up to the
+    // limit; then a random tile. True when a destination was chosen.
+    bool FindUnexploredArea(ZVComplexUnit* unit);
+    static constexpr uint32_t kStateFindUnexploredArea = 11002;
+    static constexpr int32_t kSearchLimit = 30;
+    bool HasNoUnexploredAreas() const { return mNoUnexploredAreas != 0; }
+    bool HasNoNonVisibleAreas() const { return mNoNonVisibleAreas != 0; }
     uint32_t GetChecksum() const override;
     long VisitFields(ZVArchive& a, uint32_t major, uint32_t minor) override;
 

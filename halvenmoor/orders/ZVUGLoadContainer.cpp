@@ -131,6 +131,8 @@ void AppendText(UWideString& text, const char* line) { text = text + line; }
 
 } // namespace
 
+ZVUnitGoal::ConditionTest ZVUGLoadContainer::FindCommonConditionTest(uint32_t code) { return CommonCondition(code); }
+
 void ZVUGLoadContainer::SetSoundPlayer(SoundPlayer player) { gSound = player; }
 void ZVUGLoadContainer::PlaySound(ZVComplexUnit& unit, uint32_t soundIndex)
 {

@@ -63,6 +63,8 @@ public:
     virtual void UpdateMinLoadingDistance() = 0;
     virtual void UpdateRendezvous() = 0;
 
+    // The conditions every load goal shares (null for other codes).
+    static ConditionTest FindCommonConditionTest(uint32_t code);
     // Listed, a container, within the loading distance.
     bool CanLoadNow(const ZVComplexUnit* unit) const;
     bool IsListed(const ZVComplexUnit* unit) const;
@@ -129,4 +131,70 @@ public:
 
     static ZVUnitGoal* MakeDefault() { return new ZVUGLoadTransport(); }
     static void Register();
+};
+
+// A building takes units into its garrison: each unit pays its class's
+// garrison cost there and leaves the game (the building keeps only points
+// and strength). Once as many points are in as the goal's cost, the
+// building may turn into its upgrade class.
+class ZVUGLoadGarrison : public ZVUGLoadContainer {
+public:
+    ZVUGLoadGarrison() : ZVUGLoadContainer(kzvGoalLoadGarrison, false) {}
+    // The command form: the list sorted and made unique, then Refresh.
+    ZVUGLoadGarrison(ZVComplexUnit* container, std::vector<ZVComplexUnit*> units, bool commanded);
+    // The full form: everything given, the destination the container's
+    // meeting tile.
+    ZVUGLoadGarrison(ZVComplexUnit* container, const std::vector<ZVComplexUnit*>& units, Tile containerTile,
+                     Tile unitTile, float loadingDistanceSquared, bool commanded, uint32_t upgrade, uint32_t cost,
+                     bool valid);
+
+    ZVUnitGoal* Clone() const override { return new ZVUGLoadGarrison(*this); }
+    void AppendShortDescription(UWideString& text) const override;
+    void AppendDescription(UWideString& text) const override;
+    void DumpOOSInformation(std::FILE* out) const override;
+    uint32_t GetChecksum() const override;
+    ConditionTest GetConditionTest(uint32_t code) const override;
+    void Begin(ZVComplexUnit* unit) override;
+    void PerformState(ZVComplexUnit* unit) override;
+    void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, bool flag) override;
+    long VisitFields(ZVArchive& a, uint32_t major, uint32_t minor) override;
+
+    // The points in the building stand for the units garrisoned.
+    int32_t GetUsedCapacity() const override;
+    int32_t GetCapacity() const override;
+    bool HasLoaded(const ZVComplexUnit*) const override { return true; }
+    int32_t GetPendingLoad() const override;
+    int32_t GetFreeCapacity() const override;
+    bool LoadUnit(ZVComplexUnit* unit) override;
+    void UpdateMinLoadingDistance() override;
+    void UpdateRendezvous() override;
+    // The meeting tiles, the loading distance and the upgrade again.
+    void Refresh();
+    // Whether the garrison may fill and what the building then becomes.
+    void ComputeUpgrade();
+    // A complete garrison turns the building into its upgrade class.
+    void ApplyUpgrade();
+    // The unit's class may go into garrisons.
+    static bool MayGarrison(const ZVComplexUnit& unit);
+
+    uint32_t GetGarrisonUpgrade() const { return mGarrisonUpgrade; }
+    uint32_t GetGarrisonCost() const { return mGarrisonCost; }
+    bool IsGarrisonValid() const { return mIsGarrisonValid == 1; }
+
+    // What the tech tree's records say a building of the node turns into
+    // (0 none), and the rules' epochs a tree must be past its start before
+    // a garrison may upgrade; neither until the game's tables install them.
+    struct Rules {
+        uint32_t (*mUpgradeClassForNode)(int32_t nodeId) = nullptr;
+        int32_t (*mEpochsBeforeUpgrade)() = nullptr;
+    };
+    static Rules& GetRules();
+
+    static ZVUnitGoal* MakeDefault() { return new ZVUGLoadGarrison(); }
+    static void Register();
+
+private:
+    uint32_t mGarrisonUpgrade = 0;
+    uint32_t mGarrisonCost = 0;
+    uint8_t mIsGarrisonValid = 0;
 };

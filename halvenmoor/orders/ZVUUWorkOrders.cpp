@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUBonusUnits.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -59,12 +61,51 @@ bool ZVUUExecuteImmediateOneShot(int32_t technologyId, RTSPlayer* player, ZVPlay
     case ZVOneShotEffect::ArmyGraph:
         if (local && hooks.mShowGraph != nullptr) hooks.mShowGraph(effect);
         break;
+    case ZVOneShotEffect::ProductionCheck: {
+        bool dropped = false;
+        for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            auto* unit = dynamic_cast<ZVComplexUnit*>(u);
+            if (unit == nullptr || !unit->IsAlive() || unit->GetTile() == nullptr) continue;
+            dropped = unit->DropUnbuildableProduction() || dropped;
+        }
+        if (dropped && hooks.mRefreshGameScreen != nullptr) hooks.mRefreshGameScreen();
+        break;
+    }
+    case ZVOneShotEffect::StatRefresh:
+        if (auto* game = dynamic_cast<ZVPlayer*>(player)) {
+            for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+                auto* unit = dynamic_cast<ZVComplexUnit*>(u);
+                if (unit == nullptr || !unit->IsAlive() || unit->GetTile() == nullptr || unit->GetClass() == nullptr ||
+                    unit->GetClass()->IsBuilding())
+                    continue;
+                if (ZVUnitClassUpgrade* stats = game->GetUnitClassUpgrade(unit->GetClass()->mId)) unit->SetStats(stats);
+                if (hooks.mEventEffects != nullptr) hooks.mEventEffects(*unit, 155);
+            }
+        }
+        if (local && hooks.mPlaySound != nullptr) hooks.mPlaySound(1301);
+        break;
     default:
-        // The production check and the stat refresh wait for the services
-        // they need; the charge is still spent.
         break;
     }
     return true;
+}
+
+void ZVUUSendToWork(ZVComplexUnit* building, ZVComplexUnit* unit, bool queue)
+{
+    if (building == nullptr || unit == nullptr || unit->GetClass() == nullptr) return;
+    constexpr uint8_t kMovesOnWater = 4;
+    if ((unit->GetClass()->mMovementDomain & kMovesOnWater) != 0) return;
+    constexpr int32_t kStateGatherAtBuilding = 8008, kStateBuildOrRepair = 8017;
+    const bool worked = building->mConstructionComplete != 0 && building->mHitPoints >= building->GetMaxHitPoints();
+    ZVUnitGoal* goal = worked ? static_cast<ZVUnitGoal*>(new ZVUGGather(building, nullptr, true, false))
+                              : static_cast<ZVUnitGoal*>(new ZVUGBuildRepair(building->GetOwner(), building, true));
+    if (queue) {
+        unit->AppendGoal(goal, 0);
+        return;
+    }
+    unit->AssignGoal(goal, false, 0);
+    unit->SetState(worked ? kStateGatherAtBuilding : kStateBuildOrRepair);
+    unit->RunStateHandler();
 }
 
 ZVOneShotEffect ZVUUGetOneShotEffect(int32_t id)

@@ -33,17 +33,30 @@ struct ZVOneShotInterface {
     int32_t (*mBonusAnchorClass)(const RTSPlayer& player) = nullptr;
     // The class shows an event's effects at the unit.
     void (*mEventEffects)(ZVComplexUnit& unit, int32_t event) = nullptr;
+    // The game screen shows the producers' queues again.
+    void (*mRefreshGameScreen)() = nullptr;
 };
 ZVOneShotInterface& ZVGetOneShotInterface();
 // Carries out the one-shot effect of a technology for a player: resources
 // pooled, or every living unit of the player that is no building healed to
 // its maximum, or the player's oldest bonus list spawned at its first unit
 // of the epoch's anchor class (with event 136 there and sound 1298), or
-// (for the local player) a graph opened. True for every id
+// every placed producer's items that the player may no longer make
+// cancelled, or every living placed unit that is no building given its
+// current stats again from the player's record for its class (event 155,
+// sound 1301), or (for the local player) a graph opened. True for every id
 // with an effect, even when it found nothing to do; false for any other id
 // or no player. `local` says whether the player is this machine's: it only
 // decides what is shown and heard.
 bool ZVUUExecuteImmediateOneShot(int32_t technologyId, RTSPlayer* player, ZVPlayerResources* resources, bool local);
+
+// Sends a unit to work at a building: a complete building at full hit
+// points is worked at (a gather goal without a drop-off site, state 8008),
+// any other is built or repaired (state 8017). Without `queue` the goal
+// replaces the unit's orders and its class handles the new state; with it
+// the goal waits behind the unit's goals. A unit that moves on water is
+// sent nowhere.
+void ZVUUSendToWork(ZVComplexUnit* building, ZVComplexUnit* unit, bool queue);
 
 // Resources 2 to 5 each become a quarter of the sum of resources 2 to 6
 // (integer division); resource 6 stays.

@@ -43,6 +43,7 @@ void ZVGameState::ResetValues()
     mWorldValues = ZVSavedWorldValues();
     mPairSet.clear();
     mPointMap.clear();
+    mWorldUnitOrder.clear();
     mSharedLoad = 0;
     mLoadSucceeded = 0;
     mWorldValuesApplied = 0;

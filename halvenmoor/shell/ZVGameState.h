@@ -135,6 +135,8 @@ public:
     ZVSavedWorldValues mWorldValues;
     std::set<std::pair<uint32_t, uint32_t>> mPairSet;
     ZVPointMap mPointMap;
+    // The world's units in list order (ids; empty from older saves).
+    std::vector<uint32_t> mWorldUnitOrder;
     std::vector<uint32_t> mChunkIds;
     uint8_t mSharedLoad = 0;
     uint8_t mLoadSucceeded = 0;

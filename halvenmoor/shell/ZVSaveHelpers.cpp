@@ -217,7 +217,8 @@ ZVWorldHelperRecords& ZVGetWorldHelperRecords()
 
 ZVPWorldHelper::ZVPWorldHelper() : FSPersistent(kPersistentTag) {}
 
-ZVPWorldHelper::ZVPWorldHelper(const ZVWorld& world) : FSPersistent(kPersistentTag), mTeams(world.mTeams), mVoting(world.mVoting)
+ZVPWorldHelper::ZVPWorldHelper(const ZVWorld& world)
+    : FSPersistent(kPersistentTag), mTeams(world.mTeams), mVoting(world.mVoting), mUnitOrder(world.CollectUnitOrder())
 {
     mValues.mCheatsEnabled = world.mCheatCodesAllowed.load();
     // The world's loose values a loaded game starts from again.
@@ -287,6 +288,9 @@ long ZVPWorldHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
         mVoting.Visit(voting);
         result = voting.GetResult();
     }
+    if (major < 2 || (major == 2 && minor < 28)) return result;
+    if (result == 0) result = file.Write(static_cast<unsigned int>(mUnitOrder.size()));
+    for (size_t i = 0; i < mUnitOrder.size() && result == 0; ++i) result = file.Write(static_cast<unsigned int>(mUnitOrder[i]));
     return result;
 }
 
@@ -348,16 +352,27 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
     const bool hasCampaign = major > 2 || (major == 2 && minor >= 18);
     if (!hasCampaign) return 0;
     if ((result = file.Read(mCampaignFlag)) != 0) return result;
-    if (mCampaignFlag == 1) result = RunRecord(records.loadCampaignProgress, file);
-    // Games from 2.28 on keep the voting record.
-    const bool hasVoting = major > 2 || (major == 2 && minor >= 28);
-    if (result == 0 && hasVoting) {
+    if (mCampaignFlag == 1 && (result = RunRecord(records.loadCampaignProgress, file)) != 0) return result;
+    mUnitOrder.clear();
+    // Games from 2.28 on keep the voting record, then the world's unit order.
+    if (major < 2 || (major == 2 && minor < 28)) return 0;
+    {
         ZVVoting voting;
         FSFieldReader reader(file);
         voting.Visit(reader);
-        if ((result = reader.GetResult()) == 0) mVoting = voting;
+        if ((result = reader.GetResult()) != 0) return result;
+        mVoting = voting;
     }
-    return result;
+    unsigned int unitCount = 0;
+    if ((result = file.Read(unitCount)) != 0) return result;
+    if (!Fits(file, unitCount, 4)) return kzvRecordOutOfRange;
+    mUnitOrder.resize(unitCount);
+    for (unsigned int i = 0; i < unitCount; ++i) {
+        unsigned int id = 0;
+        if ((result = file.Read(id)) != 0) return result;
+        mUnitOrder[i] = id;
+    }
+    return 0;
 }
 
 void ZVApplyWorldHelper(ZVGameState& state, const ZVPWorldHelper& helper)
@@ -367,6 +382,7 @@ void ZVApplyWorldHelper(ZVGameState& state, const ZVPWorldHelper& helper)
     state.mWorldValues = helper.mValues;
     state.mPairSet = helper.mPairs;
     state.mPointMap = helper.mPointMap;
+    state.mWorldUnitOrder = helper.mUnitOrder;
     state.mWorldValuesApplied = 0;
 }
 

@@ -111,6 +111,8 @@ public:
     ZVSavedWorldValues mValues;
     std::set<std::pair<uint32_t, uint32_t>> mPairs;
     ZVPointMap mPointMap;
+    // The world's units in list order (ids), saved from 2.28 on.
+    std::vector<uint32_t> mUnitOrder;
     uint32_t mProgramValueK = 0;
     uint8_t mCampaignFlag = 0;
 };

@@ -361,6 +361,7 @@ bool ZVTaskLoadUnitClasses(ZVStartupNode*)
     ZVUGGather::Register();
     ZVUGUnloadTransport::Register();
     ZVUGLoadTransport::Register();
+    ZVUGLoadGarrison::Register();
     ZVUGExplore::Register();
     ZVLoadUnitClasses();
     return true;

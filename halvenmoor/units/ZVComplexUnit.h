@@ -285,6 +285,11 @@ public:
     // Garrison points taken (or given back when negative) within the class's
     // garrison maximum, and the garrison's strength; false when they do not fit.
     bool AddGarrisonPoints(int32_t points, uint32_t strength);
+    // Takes a living unit into the garrison when its class's garrison cost
+    // (the room its class needs in a garrison building) still fits: the
+    // garrison keeps the points and the unit's strength, the unit itself
+    // leaves the map and the game (removed, its owner's count one less).
+    bool LoadIntoGarrison(ZVComplexUnit* unit);
     // Lets every held unit out near the tile: a transport by its class's
     // rules; any other holder puts each living unit (the last first) on the
     // first free place within its range of the tile and lets a dead one go.
@@ -404,6 +409,11 @@ public:
     // Refunds and stops the current item of a production building.
     void CancelCurrentProductionItem();
     void CancelQueuedItemsOfTechnology(int32_t technologyId, bool cancelMore, bool refund);
+    // The current item and the queued ones that the owner may no longer
+    // make (gone from its tree, obsolete, done, of a later epoch) are
+    // cancelled and refunded; a building's own construction stays. True
+    // when anything went.
+    bool DropUnbuildableProduction();
     // The current item makes a unit that cannot be made yet: the first
     // queued item that makes none goes first (timeLeft becomes 0).
     void LetQueuedItemGoFirst(int32_t* timeLeft);

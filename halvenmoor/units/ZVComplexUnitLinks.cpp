@@ -284,6 +284,33 @@ bool ZVComplexUnit::AddGarrisonPoints(int32_t points, uint32_t strength)
     return true;
 }
 
+bool ZVComplexUnit::LoadIntoGarrison(ZVComplexUnit* unit)
+{
+    if (unit == nullptr || unit == this || mClass == nullptr || unit->mClass == nullptr) return false;
+    // A dead or leaving unit has nothing left to give (it would pay twice).
+    if (unit->mHitPoints <= 0 || unit->GetIsQueuedForRemoval()) return false;
+    const ZVUnitClass& kind = *unit->mClass;
+    const int32_t cost = std::max(kind.mOccupancy, 0);
+    if (mClass->mGarrisonCapacity - mGarrisonPoints < cost) return false;
+    mGarrisonPoints += cost;
+    // The strength the unit brings: its class's garrison size (no
+    // technology improves it).
+    mWordS += uint32_t(cost);
+    unit->Reference();
+    unit->TakeOffMap(true);
+    unit->Die(false, true, false, false, 0);
+    if (auto* owner = dynamic_cast<ZVPlayer*>(unit->GetOwner())) {
+        ZVUnitStatisticFacts facts;
+        facts.mClassKind = kind.mKind;
+        facts.mTypeCode = kind.mTypeCode;
+        facts.mMoves = kind.mMovementDomain != 0;
+        facts.mInOwnerList = true;
+        if (const uint32_t stat = ZVGetUnitStatisticID(facts); stat != 0) owner->mStatistics.DecreaseStatistic(stat, 1);
+    }
+    unit->ReleaseReference();
+    return true;
+}
+
 // ---- replacement ----
 
 void ZVComplexUnit::ReplaceUnitReference(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)

@@ -354,6 +354,34 @@ void ZVComplexUnit::CancelQueuedItemsOfTechnology(int32_t technologyId, bool can
         CancelCurrentProductionItem();
 }
 
+bool ZVComplexUnit::DropUnbuildableProduction()
+{
+    auto buildable = [this](int32_t id) {
+        const ZVTechTreeNode* node = FindOwnerNode(id);
+        return node != nullptr && node->IsStartable();
+    };
+    bool dropped = false;
+    const bool ownConstruction = GetClass() != nullptr && GetClass()->mTechNodeId == mProductionItemId;
+    if (mProductionItemId != kzvNoProduction && !ownConstruction && !buildable(mProductionItemId)) {
+        CancelCurrentProductionItem();
+        dropped = mProductionItemId == kzvNoProduction;
+    }
+    std::vector<ZVProductionItem> kept;
+    std::vector<ZVProductionItem> queue;
+    queue.swap(mProductionQueue);
+    for (ZVProductionItem& item : queue) {
+        if (buildable(int32_t(item.mItemId))) {
+            kept.push_back(std::move(item));
+            continue;
+        }
+        CancelEntry(GetOwner(), FindOwnerNode(int32_t(item.mItemId)));
+        Refund(GetOwner(), item.mCosts);
+        dropped = true;
+    }
+    mProductionQueue.swap(kept);
+    return dropped;
+}
+
 void ZVComplexUnit::LetQueuedItemGoFirst(int32_t* timeLeft)
 {
     auto found = std::find_if(mProductionQueue.begin(), mProductionQueue.end(), [&](const ZVProductionItem& item) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -242,6 +243,35 @@ void ZVWorld::LinkNewUnits()
         // unit already there stays listed once).
         if (unitClass != nullptr && tile != nullptr && unit->GetWorldLink() != nullptr) unitClass->AddToRegionTable(*unit);
     }
+    // A loaded game's units go back into the list in the order it was saved
+    // in (a unit inserted beside its hint sits where no sorting puts it);
+    // queued units the order does not name take their sorted places after.
+    if (!mSavedUnitOrder.empty()) {
+        std::vector<uint32_t> order;
+        order.swap(mSavedUnitOrder);
+        if (mUnitListHead.mFirst == nullptr) {
+            std::unordered_map<uint32_t, RTSUnit*> queued;  // looked up only: the saved order is walked
+            for (size_t i = 0; i < count; ++i) {
+                RTSUnit* unit = mNewUnits[i].mUnit;
+                if (unit->GetWorldLink() != nullptr) queued.emplace(unit->GetID(), unit);
+            }
+            RTSUnit* previous = nullptr;  // null: the header
+            for (uint32_t id : order) {
+                auto found = queued.find(id);
+                if (found == queued.end() || found->second->IsInWorldList()) continue;
+                if (previous == nullptr)
+                    found->second->InsertIntoWorldListAfter(mUnitListHead);
+                else
+                    found->second->InsertIntoWorldListAfter(*previous);
+                previous = found->second;
+            }
+            for (size_t i = 0; i < count; ++i) {
+                RTSUnit* unit = mNewUnits[i].mUnit;
+                if (unit->GetWorldLink() != nullptr && !unit->IsInWorldList()) LinkUnitSorted(*unit, nullptr);
+            }
+            return;
+        }
+    }
     bool hinted = false;
     for (size_t i = 0; i < count; ++i) hinted = hinted || mNewUnits[i].mHint != nullptr;
     if (hinted) {
@@ -284,6 +314,13 @@ void ZVWorld::LinkNewUnits()
         }
         previous = unit;
     }
+}
+
+std::vector<uint32_t> ZVWorld::CollectUnitOrder() const
+{
+    std::vector<uint32_t> ids;
+    for (RTSUnit* unit = mUnitListHead.mFirst; unit != nullptr; unit = unit->GetNextInWorld()) ids.push_back(unit->GetID());
+    return ids;
 }
 
 RTSPlayer* ZVWorld::FindPlayerByNumber(int8_t number) const

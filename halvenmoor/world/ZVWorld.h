@@ -79,7 +79,14 @@ public:
     void SetGameUnitLimit(uint32_t limit) override;
     void OnCameraTransformationChanged(const GETransformation&) override {}
     // Links every queued new unit that has a world link at its sorted place.
+    // With a saved unit order waiting (a loaded game's) and no unit listed
+    // yet, the queued units named by it are listed in that order first (a
+    // unit's place among those of its column decides when it is updated).
     void LinkNewUnits() override;
+    // The ids of the world's units in list order, as a saved game keeps them.
+    std::vector<uint32_t> CollectUnitOrder() const;
+    // The order the next LinkNewUnits lists a loaded game's units in.
+    void SetSavedUnitOrder(std::vector<uint32_t> ids) { mSavedUnitOrder = std::move(ids); }
     // The simulation's tick timing follows mGameSpeed.
     void ApplyGameSpeed() override;
     // Before the scenario editor builds a new map: effects, calamities and
@@ -411,6 +418,7 @@ private:
     };
 
     std::vector<PendingDeletion> mDeletionQueue;
+    std::vector<uint32_t> mSavedUnitOrder;  // emptied by the LinkNewUnits that uses it
     TSCriticalSection* mDeletionLock = nullptr;
     ZVOwner<ZVEffectManager> mEffectManager;
     ZVOwner<ZVTerrainEffectManager> mTerrainEffectManager;

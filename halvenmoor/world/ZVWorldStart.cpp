@@ -485,6 +485,7 @@ void ZVWorld::InstallPlayers(ZVGameState& state, bool& computerTakenOver)
     if (loaded)
         for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
             if (RTSPlayer* player = GetPlayer(i)) player->RepairPointers(state.mSavedMajor, state.mSavedMinor);
+    if (loaded) SetSavedUnitOrder(state.mWorldUnitOrder);
     ProcessNewUnits();
     // The remembered images the map's tiles were saved with find their units
     // and players again and go back onto their tiles (those of units that

@@ -85,3 +85,122 @@ TEST(ExploreGoal, RingsWidenByFiveAndStopAtTheLimit)
         EXPECT_EQ(radius, c.radius);
     }
 }
+
+// ---- choosing where to go ----
+
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/unitclasses/tests/EconomyFixture.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
+
+namespace {
+
+class ExploreSearch : public EconomyFixture {
+protected:
+    // The tiles within Chebyshev distance `radius` of the explorer's tile
+    // explored by its player.
+    void ExploreAround(const ZVComplexUnit& unit, int32_t radius)
+    {
+        const uint32_t slot = RTSPlayerSlot(unit.GetOwner());
+        for (int32_t dy = -radius; dy <= radius; ++dy)
+            for (int32_t dx = -radius; dx <= radius; ++dx)
+                if (RTSTile* t = ZVGetUnitServices().mMap->GetTileAt((unsigned long)(unit.GetTileX() + dx),
+                                                                     (unsigned long)(unit.GetTileY() + dy)))
+                    t->SetVisibilityCount(1, slot);
+    }
+    // Nothing explored by the unit's player.
+    static void ForgetAll(const ZVComplexUnit& unit)
+    {
+        const uint32_t slot = RTSPlayerSlot(unit.GetOwner());
+        for (unsigned long y = 0; y < 32; ++y)
+            for (unsigned long x = 0; x < 32; ++x)
+                if (RTSTile* t = ZVGetUnitServices().mMap->GetTileAt(x, y)) t->SetVisibilityCount(0, slot);
+    }
+    static int32_t Chebyshev(const ZVComplexUnit& unit, const ZVUGExplore::Tile& t)
+    {
+        return std::max(std::abs(t.first - unit.GetTileX()), std::abs(t.second - unit.GetTileY()));
+    }
+};
+
+} // namespace
+
+// Sight 0 and the limit 30: rings 0 to 4 on the first call, 5 to 9 on the
+// next; the first unexplored tile beyond the explored square is taken, and
+// the search radius is back at 0 once a tile was chosen.
+TEST_F(ExploreSearch, TheNearestRingsWithAnUnexploredTileGiveTheDestination)
+{
+    const struct {
+        int32_t explored;
+        int32_t calls;
+        int32_t distance;
+    } cases[] = {{0, 1, 1}, {2, 1, 3}, {6, 2, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.explored);
+        ZVUnitClass* scoutClass = MakeClass(980 + c.explored, 5);
+        ZVComplexUnit* scout = Make(scoutClass, 0.0f, 0.0f, 0);
+        ASSERT_EQ(scout->GetLineOfSight(), 0.0f);
+        ASSERT_NE(scout->GetStats(), nullptr);
+        const uint32_t mask = scout->GetStats()->mMovementMask;
+        scout->GetStats()->mMovementMask = ~0u;
+        ForgetAll(*scout);
+        ExploreAround(*scout, c.explored);
+        ZVUGExplore goal(true);
+        EXPECT_EQ(goal.GetInitialState(), 11002u);
+        for (int32_t call = 1; call < c.calls; ++call) {
+            EXPECT_FALSE(goal.FindUnexploredArea(scout));
+            EXPECT_TRUE(goal.GetConditionTest(11003)(scout, &goal)) << "still searching";
+        }
+        ASSERT_TRUE(goal.FindUnexploredArea(scout));
+        EXPECT_EQ(Chebyshev(*scout, goal.GetTile()), c.distance);
+        EXPECT_EQ(goal.GetSearchRadius(), 0);
+        EXPECT_FALSE(goal.GetConditionTest(11003)(scout, &goal));
+        EXPECT_FALSE(goal.GetConditionTest(8009)(scout, &goal));
+        EXPECT_FALSE(goal.HasNoUnexploredAreas());
+        scout->GetStats()->mMovementMask = mask;
+    }
+}
+
+// A unit that may enter no tile marks each ring tile bad once; once the
+// rings reach the limit a random map tile is chosen and unexplored areas
+// are given up. The same generator state gives the same choices.
+TEST_F(ExploreSearch, TilesThatCannotBeEnteredAreBadAndTheLimitEndsInARandomTile)
+{
+    std::vector<ZVUGExplore::Tile> chosen;
+    for (int run = 0; run < 2; ++run) {
+        mRandom = URandom(777);
+        ZVUnitClass* walkerClass = MakeClass(990 + run, 5);
+        ZVComplexUnit* walker = Make(walkerClass, 0.0f, 0.0f, 0);
+        ForgetAll(*walker);
+        ZVUnitClassUpgrade* stats = walker->GetStats();
+        ASSERT_NE(stats, nullptr);
+        const uint32_t mask = stats->mMovementMask;
+        stats->mMovementMask = 0u;
+        // The tiles of rings 0 to 4 (a 9 x 9 square, as far as the map has
+        // tiles there).
+        size_t present = 0;
+        for (int32_t dy = -4; dy <= 4; ++dy)
+            for (int32_t dx = -4; dx <= 4; ++dx)
+                present += ZVGetUnitServices().mMap->GetTileAt((unsigned long)(walker->GetTileX() + dx),
+                                                               (unsigned long)(walker->GetTileY() + dy)) != nullptr
+                               ? 1u
+                               : 0u;
+        ASSERT_GT(present, 70u);
+        ZVUGExplore goal(true);
+        EXPECT_FALSE(goal.FindUnexploredArea(walker));
+        EXPECT_EQ(goal.GetBadTiles().size(), present);
+        int32_t calls = 1;
+        bool found = false;
+        while (!found && calls < 10) {
+            found = goal.FindUnexploredArea(walker);
+            ++calls;
+        }
+        EXPECT_EQ(calls, 6) << "radius 5, 10, ... 30: the sixth call reaches the limit";
+        EXPECT_TRUE(goal.HasNoUnexploredAreas());
+        EXPECT_EQ(goal.GetSearchRadius(), 0);
+        EXPECT_GE(goal.GetTile().first, 0);
+        EXPECT_LT(goal.GetTile().first, 32);
+        chosen.push_back(goal.GetTile());
+        stats->mMovementMask = mask;
+    }
+    EXPECT_EQ(chosen[0], chosen[1]);
+}

@@ -231,3 +231,73 @@ TEST_F(LoadGoal, LoadingGoesOnAlikeAfterASaveAndReloadMidWay)
     for (size_t i = 0; i < checksums[0].size(); ++i)
         EXPECT_EQ(checksums[0][i] - checksums[1][i], checksums[0][0] - checksums[1][0]) << i;
 }
+
+// A garrison fills while its cost is not met: each unit that may garrison
+// pays its class's cost within the loading distance and leaves the game,
+// with the garrison sound; a full garrison sends the next one idle, while
+// a dead unit counts as taken. The conditions follow the points.
+TEST_F(LoadGoal, AGarrisonFillsUpToItsCostAndSendsTheRestIdle)
+{
+    ZVUnitClass* fortClass = MakeClass(973, 2);
+    fortClass->mGarrisonCapacity = 6;
+    fortClass->mTileSize = 2;
+    mSoldier->mOccupancy = 2;
+    mSoldier->mCanBoardCategory1Buildings = 1;
+    ZVComplexUnit* fort = Make(fortClass, 10, 10, 1);
+    std::vector<ZVComplexUnit*> soldiers;
+    for (int32_t i = 0; i < 4; ++i) soldiers.push_back(Make(mSoldier, 11, 9 + i % 3, 1));
+    ZVComplexUnit* far = Make(mSoldier, 16, 10, 1);
+
+    ZVUGLoadGarrison command(fort, {soldiers[2], soldiers[0], soldiers[0], soldiers[1], soldiers[3], far}, true);
+    EXPECT_EQ(command.GetLoadableUnits().size(), 5u) << "each unit is listed once";
+    EXPECT_FLOAT_EQ(command.GetMinLoadingDistanceSquared(), 2.4f * 2.4f) << "footprint 2 x 1.2, squared";
+    EXPECT_EQ(command.GetContainerRendezvous(), (ZVUGLoadContainer::Tile{fort->GetTileX(), fort->GetTileY()}));
+    EXPECT_EQ(command.GetLoadableUnitRendezvous(), command.GetContainerRendezvous());
+    EXPECT_FALSE(command.IsGarrisonValid()) << "an owner without a tech tree has no garrison to fill";
+
+    ZVUGLoadGarrison goal(fort, command.GetLoadableUnits(), command.GetContainerRendezvous(),
+                          command.GetLoadableUnitRendezvous(), command.GetMinLoadingDistanceSquared(), true, 0, 4, true);
+    EXPECT_TRUE(goal.GetConditionTest(12010)(soldiers[0], &goal));
+    EXPECT_TRUE(goal.GetConditionTest(12000)(soldiers[0], &goal)) << "both type codes";
+    EXPECT_FALSE(goal.GetConditionTest(12002)(far, &goal)) << "beyond the loading distance";
+    EXPECT_FALSE(goal.GetConditionTest(12009)(fort, &goal));
+    EXPECT_EQ(goal.GetPendingLoad(), 4);
+    for (int32_t i = 0; i < 2; ++i) {
+        ZVComplexUnit* u = soldiers[size_t(i)];
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(goal.GetConditionTest(12002)(u, &goal));
+        u->SetState(int32_t(kzvStateLoadIntoContainer));
+        goal.PerformState(u);
+        EXPECT_FALSE(goal.IsListed(u));
+        EXPECT_LE(u->mHitPoints, 0) << "the garrisoned unit leaves the game";
+        EXPECT_EQ(fort->mGarrisonPoints, 2 * (i + 1));
+    }
+    EXPECT_EQ(gSounds, (std::vector<std::pair<uint32_t, uint32_t>>{{fort->GetID(), 134}, {fort->GetID(), 134}}));
+    EXPECT_TRUE(goal.GetConditionTest(12009)(fort, &goal)) << "cost 4 met";
+    EXPECT_EQ(goal.GetPendingLoad(), 0);
+    EXPECT_EQ(goal.GetFreeCapacity(), 2);
+    EXPECT_FALSE(goal.GetConditionTest(12003)(fort, &goal)) << "the shared table: two points still free";
+    EXPECT_TRUE(goal.GetConditionTest(12008)(fort, &goal)) << "nothing pending";
+    // Complete: the next living unit goes idle and stays.
+    ZVComplexUnit* next = soldiers[2];
+    next->SetState(int32_t(kzvStateLoadIntoContainer));
+    EXPECT_FALSE(goal.LoadUnit(next));
+    EXPECT_EQ(next->GetStateCode(), int32_t(kzvStateIdle));
+    EXPECT_GT(next->mHitPoints, 0);
+    EXPECT_EQ(fort->mGarrisonPoints, 4);
+    // A dead one counts as taken, sound and all, and pays nothing.
+    soldiers[3]->mHitPoints = 0;
+    EXPECT_TRUE(goal.LoadUnit(soldiers[3]));
+    EXPECT_EQ(gSounds.size(), 3u);
+    EXPECT_EQ(fort->mGarrisonPoints, 4);
+    EXPECT_TRUE(goal.GetConditionTest(12007)(soldiers[3], &goal));
+    EXPECT_TRUE(goal.GetConditionTest(9014)(next, &goal));
+
+    // Its saved body keeps cost, upgrade and valid flag.
+    gFindable = {fort, next, far};
+    const auto back = RoundTripGoalBody(goal);
+    EXPECT_EQ(back->GetGarrisonCost(), 4u);
+    EXPECT_TRUE(back->IsGarrisonValid());
+    EXPECT_EQ(back->GetLoadableUnits(), goal.GetLoadableUnits());
+    EXPECT_EQ(back->GetType(), kzvGoalLoadGarrison);
+}

@@ -21,6 +21,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
@@ -221,5 +222,42 @@ TEST_F(UnitChanges, TheBonusUnitsTechnologySpawnsAtTheFirstAnchorUnitOnly)
     EXPECT_EQ(mPlayer->GetUnitCount(), before + 2);
     EXPECT_EQ(mPlayer->GetBonusUnitListCount(), 0u);
     EXPECT_EQ(gSounds, (std::vector<int32_t>{1298}));
+    hooks = saved;
+}
+
+// The stat refresh gives every living placed unit of the player that is no
+// building its current stats again from the player's record for its class,
+// with event 155 at each; only the local player hears it.
+TEST_F(UnitChanges, TheStatRefreshTechnologyGivesLivingUnitsTheirPlayersRecord)
+{
+    ZVOneShotInterface& hooks = ZVGetOneShotInterface();
+    const ZVOneShotInterface saved = hooks;
+    gSounds.clear();
+    static std::vector<ZVComplexUnit*> sEvents;
+    sEvents.clear();
+    hooks.mPlaySound = [](int32_t sound) { gSounds.push_back(sound); };
+    hooks.mEventEffects = [](ZVComplexUnit& unit, int32_t event) {
+        if (event == 155) sEvents.push_back(&unit);
+    };
+    const int32_t a = mScene->GetClass(0)->mId;
+    mPlayer->CreateUnitClassUpgrades();
+    ZVComplexUnit* living = Place(a, mX, mY);
+    ZVComplexUnit* dead = Place(a, mX + 2, mY);
+    ASSERT_NE(living, nullptr);
+    ASSERT_NE(dead, nullptr);
+    ZVUnitClassUpgrade* record = mPlayer->GetUnitClassUpgrade(a);
+    ASSERT_NE(record, nullptr);
+    ZVUnitClassUpgrade stale(*mScene->GetClass(0));
+    living->SetStats(&stale);
+    dead->SetStats(&stale);
+    dead->mHitPoints = 0;
+    EXPECT_TRUE(ZVUUExecuteImmediateOneShot(6430, mPlayer.get(), mPlayer.get(), false));
+    EXPECT_EQ(living->GetStats(), record);
+    EXPECT_EQ(dead->GetStats(), &stale) << "the dead are left alone";
+    EXPECT_EQ(sEvents, std::vector<ZVComplexUnit*>{living});
+    EXPECT_TRUE(gSounds.empty()) << "another machine's player";
+    EXPECT_TRUE(ZVUUExecuteImmediateOneShot(10333, mPlayer.get(), mPlayer.get(), true));
+    EXPECT_EQ(gSounds, (std::vector<int32_t>{1301}));
+    dead->SetStats(record);
     hooks = saved;
 }

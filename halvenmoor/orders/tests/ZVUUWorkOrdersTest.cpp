@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/players/ZVPlayerResources.h"
 #include "halvenmoor/simulation/tests/ModelSceneFixture.h"
@@ -67,4 +68,49 @@ TEST_F(WorkOrders, AffectableKindsTwinsAndCargo)
     };
     for (const auto& c : cargo)
         EXPECT_EQ(ZVUUClassMatchesCargoMask(c.mask, c.category, c.flags), c.matches) << c.mask << " " << c.category;
+}
+
+// A finished building at full hit points is worked at, any other is built
+// or repaired; the goal replaces the unit's orders, or with the queue flag
+// waits behind them; a unit that moves on water is sent nowhere.
+TEST_F(WorkOrders, SendingToWorkGathersAtAFinishedBuildingAndBuildsOrRepairsTheRest)
+{
+    ZVUnitClass* hall = Class(1300, 2);
+    hall->mMaxHitPoints = 10;
+    ZVUnitClass* walker = Class(1301, 6);
+    const struct {
+        bool complete;
+        int32_t hitPoints;
+        uint8_t goal;
+        int32_t state;
+    } cases[] = {{true, 10, kzvGoalGather, 8008}, {true, 4, kzvGoalBuildRepair, 8017}, {false, 10, kzvGoalBuildRepair, 8017}};
+    float x = mX;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.goal) * 100 + c.hitPoints);
+        ZVComplexUnit* building = Unit(hall, GE3DPoint(x, mY, 0.0f));
+        building->mConstructionComplete = c.complete ? 1 : 0;
+        building->mHitPoints = c.hitPoints;
+        ZVComplexUnit* worker = Unit(walker, GE3DPoint(x + 2.0f, mY, 0.0f));
+        ZVUUSendToWork(building, worker, false);
+        ASSERT_NE(worker->GetFrontGoal(0), nullptr);
+        EXPECT_EQ(worker->GetFrontGoal(0)->GetType(), c.goal);
+        const ZVUnitGoal* goal = worker->GetFrontGoal(0);
+        const auto* gather = dynamic_cast<const ZVUGGather*>(goal);
+        EXPECT_EQ(gather != nullptr ? gather->GetResource() : goal->GetWorkTarget(), building);
+        if (gather != nullptr) {
+            EXPECT_EQ(gather->GetStorage(), nullptr) << "no drop-off site";
+        }
+        EXPECT_EQ(worker->GetStateCode(), c.state);
+        // Queued: behind the goal it has, its state as it was.
+        ZVUUSendToWork(building, worker, true);
+        EXPECT_EQ(worker->GetGoalQueue(0)->GetSize(), 2u);
+        EXPECT_EQ(worker->GetStateCode(), c.state);
+        worker->StopAllGoals();
+        x += 6.0f;
+    }
+    ZVUnitClass* boat = Class(1302, 6);
+    boat->mMovementDomain = 4;
+    ZVComplexUnit* hull = Unit(boat, GE3DPoint(x, mY, 0.0f));
+    ZVUUSendToWork(Unit(hall, GE3DPoint(x + 3.0f, mY, 0.0f)), hull, false);
+    EXPECT_EQ(hull->GetFrontGoal(0), nullptr);
 }

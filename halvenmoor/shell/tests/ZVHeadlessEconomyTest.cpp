@@ -37,6 +37,7 @@
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUConvert.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/orders/ZVUUReplace.h"
 #include "halvenmoor/orders/ZVUUUnitTiles.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVGroupPathRequests.h"
@@ -1837,6 +1838,58 @@ TEST_F(HeadlessEconomy, AFelledTreeLeavesItsForest)
     for (size_t i = 2; i < trees.size(); ++i) fell(trees[i]);
     EXPECT_EQ(gAIContinentManager.GetForest(forestID), nullptr) << "the last tree takes the forest";
 }
+
+// Units of one column listed as no sorting lists them (one made beside the
+// unit it replaced, later ones before earlier ones) and units scattered
+// over other columns, all walking to one point: a save and load lists them
+// in the saved order, and the game goes on with the unbroken run's checksums.
+TEST_F(HeadlessEconomy, ALoadedGameListsItsUnitsInTheSavedOrder)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(2024, 1);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x = centre->GetTileX() + 6, y = centre->GetTileY();
+    std::vector<ZVComplexUnit*> column;
+    for (int32_t i = 0; i < 4; ++i) {
+        column.push_back(Place(mPlayer, kVillagerClass, x, y + i));
+        ASSERT_NE(column.back(), nullptr);
+        RunUntil([] { return false; }, 1);
+    }
+    for (const auto& [dx, dy] : {std::pair{-5, 3}, {9, -2}, {-7, -6}, {2, 9}}) {
+        ASSERT_NE(Place(mPlayer, kVillagerClass, centre->GetTileX() + dx, centre->GetTileY() + dy), nullptr);
+        RunUntil([] { return false; }, 1);
+    }
+    // The new unit takes the old one's place in the list.
+    ASSERT_NE(ZVUUReplaceUnit(column[1], mPlayer->GetPlayerNumber(), ZVGetUnitClass(kVillagerClass)), nullptr);
+    RunUntil([] { return false; }, 2);
+    std::vector<uint32_t> ids;
+    for (ZVComplexUnit* villager : Units(kVillagerClass)) ids.push_back(villager->GetID());
+    ASSERT_EQ(ids.size(), 8u);
+    Send({Select(ids), new ZVMPathTo(float(x), float(y + 2), 0, 0, 0, 0)});
+    RunUntil([] { return false; }, 20);
+    const std::vector<uint32_t> order = gWorld.CollectUnitOrder();
+
+    ASSERT_EQ(ZVSaveGame(UWideString("order.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 300);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("order.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    EXPECT_EQ(gWorld.CollectUnitOrder(), order);
+    EXPECT_EQ(RunUntil([] { return false; }, 300), unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
 
 // Saved with two stones in the air, three villagers aboard a transport ship
 // and a gate opening for a villager beside it, and loaded into the emptied

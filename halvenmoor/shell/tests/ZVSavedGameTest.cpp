@@ -222,8 +222,9 @@ TEST(SaveHelpersTest, WorldHelperOfAnOlderVersionReadsNoCampaignFlag)
     EXPECT_EQ(older.mCampaignFlag, 0);
 }
 
-// From 2.28 the record ends with the world's voting record (6 bytes); an
-// older record has none and loads with no proposal open.
+// From 2.28 the record holds the world's voting record (6 bytes, before the
+// unit order's count); an older record has none and loads with no proposal
+// open.
 TEST(SaveHelpersTest, WorldHelperKeepsTheVotingRecordFromVersionTwentyEight)
 {
     ZVWorld world;
@@ -250,15 +251,48 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheVotingRecordFromVersionTwentyEight)
         EXPECT_EQ(loaded.mVoting.mProposalValue, c.kept ? 15 : 0);
         EXPECT_EQ(loaded.mVoting.mSecondCount, c.kept ? 3 : 0);
         if (c.kept) {
-            // A record cut inside the voting fields is refused.
+            // A record cut inside the voting fields is refused (a world
+            // without units: its unit order is the 4-byte count alone).
             Bytes cut = record;
-            cut.pop_back();
+            cut.resize(cut.size() - 5);
             ZVPWorldHelper truncated;
             auto shorter = MemoryOf(cut);
             EXPECT_NE(truncated.Load(2, c.minor, *shorter), 0);
         }
     }
-    EXPECT_EQ(sizes[0], sizes[1] + 6);
+    EXPECT_EQ(sizes[0], sizes[1] + 6 + 4);
+}
+
+// From 2.28 the record ends with the world's unit order; an older record
+// has none, and a count past the record's end is refused.
+TEST(SaveHelpersTest, WorldHelperKeepsTheUnitOrderFromItsVersionOn)
+{
+    ZVWorld world;
+    ZVPWorldHelper saved(world);
+    EXPECT_TRUE(saved.mUnitOrder.empty()) << "a world without units";
+    saved.mUnitOrder = {0x01000003u, 0x02000000u, 0x01000001u};
+    for (const auto& [minor, kept] : {std::pair{27u, false}, {28u, true}}) {
+        SCOPED_TRACE(minor);
+        FSMemoryFile file;
+        ASSERT_EQ(saved.Save(2, minor, file), 0);
+        Bytes record = ContentOf(file);
+        ZVPWorldHelper loaded;
+        loaded.mUnitOrder = {7};
+        auto whole = MemoryOf(record);
+        ASSERT_EQ(loaded.Load(2, minor, *whole), 0);
+        EXPECT_EQ(loaded.mUnitOrder, kept ? saved.mUnitOrder : std::vector<uint32_t>{});
+        int32_t at = 0;
+        uint32_t length = 0;
+        whole->GetPosition(at);
+        whole->GetLength(length);
+        EXPECT_EQ(uint32_t(at), length) << "the whole record is read";
+        if (!kept) continue;
+        // The count says one id more than the record holds.
+        record[record.size() - 16] = 4;
+        ZVPWorldHelper cut;
+        auto shorter = MemoryOf(record);
+        EXPECT_NE(cut.Load(2, minor, *shorter), 0);
+    }
 }
 
 TEST(SaveHelpersTest, CountsBeyondTheRecordAreRefusedBeforeAnyAllocation)

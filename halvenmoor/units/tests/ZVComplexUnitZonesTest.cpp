@@ -1182,4 +1182,47 @@ TEST_F(UnitLinks, HeldUnitsComeOutByIdAreReplacedInPlaceAndEjectedOnTime)
     mClass->mGarrisonCapacity = 0;
 }
 
+// A garrison takes units while their class's cost fits: each pays its cost
+// and adds its strength, leaves the map and the game as removed, and its
+// owner counts one unit fewer; a unit that does not fit, a dead one and
+// the building itself are refused and left as they were.
+TEST_F(UnitLinks, AGarrisonTakesUnitsWhileTheirCostFits)
+{
+    ZVComplexUnit* fort = Place(*mOwner, 5, 5);
+    std::vector<ZVComplexUnit*> units;
+    for (int32_t i = 0; i < 4; ++i) units.push_back(Place(*mOwner, 7 + i, 5));
+    mClass->mGarrisonCapacity = 5;
+    mClass->mOccupancy = 2;
+    mClass->mKind = 4;
+    mClass->mMovementDomain = 2;
+    mOwner->mStatistics.IncreaseStatistic(kzvStatMobileUnits, 4);
+
+    EXPECT_FALSE(fort->LoadIntoGarrison(fort)) << "not into itself";
+    units[3]->mHitPoints = 0;
+    EXPECT_FALSE(fort->LoadIntoGarrison(units[3])) << "the dead bring nothing";
+    EXPECT_EQ(fort->mGarrisonPoints, 0);
+    for (int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ZVComplexUnit* u = units[size_t(i)];
+        u->Reference();
+        ASSERT_TRUE(fort->LoadIntoGarrison(u));
+        EXPECT_EQ(fort->mGarrisonPoints, 2 * (i + 1));
+        EXPECT_EQ(fort->mWordS, uint32_t(2 * (i + 1)));
+        EXPECT_LE(u->mHitPoints, 0) << "the unit is not kept";
+        EXPECT_EQ(u->GetTile(), nullptr) << "off the map";
+        EXPECT_EQ(mOwner->mStatistics.GetStatistic(kzvStatMobileUnits), uint32_t(3 - i));
+        u->ReleaseReference();
+    }
+    EXPECT_FALSE(fort->LoadIntoGarrison(units[2])) << "one point left, the cost is two";
+    EXPECT_EQ(fort->mGarrisonPoints, 4);
+    EXPECT_GT(units[2]->mHitPoints, 0);
+    EXPECT_NE(units[2]->GetTile(), nullptr);
+    EXPECT_EQ(mOwner->mStatistics.GetStatistic(kzvStatMobileUnits), 2u);
+    mClass->mOccupancy = 0;
+    EXPECT_TRUE(fort->LoadIntoGarrison(units[2])) << "a class of no cost always fits";
+    EXPECT_EQ(fort->mGarrisonPoints, 4);
+    mClass->mGarrisonCapacity = 0;
+    mClass->mMovementDomain = 0;
+}
+
 } // namespace

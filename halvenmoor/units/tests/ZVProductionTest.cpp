@@ -268,6 +268,53 @@ TEST_F(Production, CancelTechnologyMatchesTwinsAndHonoursCancelMore)
     }
 }
 
+// What the owner may no longer make goes, refunded: a technology already
+// researched, a node of a later epoch, an obsolete node, an id its tree
+// lacks; a repeatable one researched before stays, as does a building's
+// own construction.
+TEST_F(Production, ItemsTheOwnerMayNoLongerMakeAreDroppedAndRefunded)
+{
+    struct Case {
+        const char* name;
+        int32_t current;
+        bool currentKept;
+    };
+    const Case cases[] = {
+        {"a researched technology", kTech, false},
+        {"a repeatable one", kRepeatable, true},
+        {"the building's own construction", kAdvanceB, true},
+    };
+    mBarracks->mTechNodeId = kAdvanceB;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mUnit->CancelProductionQueue();
+        for (int32_t id : {kTech, kRepeatable, kSoldierNode, kHeroNode, kAdvanceB}) {
+            Node(id)->mAvailable = 1;
+            Node(id)->mResearched = 0;
+            Node(id)->mObsolete = 0;
+        }
+        for (int32_t r = 2; r <= 6; ++r) mPlayer->SetResource(r, 1000);
+        mUnit->mProductionItemId = c.current;
+        mUnit->mProductionCosts = {7, 0, 0, 0, 0};
+        mUnit->mProductionQueue = {{uint32_t(kSoldierNode), {10, 0, 0, 20, 0}}, {uint32_t(kRepeatable), {0, 50, 0, 0, 0}},
+                                   {9876, {1, 1, 1, 1, 1}}, {uint32_t(kHeroNode), {0, 0, 0, 0, 0}},
+                                   {uint32_t(kAdvanceA), {3, 0, 0, 0, 0}}};
+        for (int32_t id : {kTech, kRepeatable, kAdvanceB}) Node(id)->mResearched = 1;
+        Node(kSoldierNode)->mObsolete = 1;
+        Node(kAdvanceA)->mEpoch = 5;
+        EXPECT_TRUE(mUnit->DropUnbuildableProduction());
+        EXPECT_EQ(Queue(), (std::vector<int32_t>{kRepeatable, kHeroNode}));
+        EXPECT_EQ(mUnit->mProductionItemId, c.currentKept ? c.current : kzvNoProduction);
+        EXPECT_EQ(Stock(), (std::vector<int32_t>{1000 + 10 + 1 + 3 + (c.currentKept ? 0 : 7), 1001, 1001, 1021, 1001}));
+        EXPECT_FALSE(mUnit->DropUnbuildableProduction()) << "nothing more to drop";
+        Node(kAdvanceA)->mEpoch = 0;
+    }
+    mBarracks->mTechNodeId = 0;
+    mUnit->CancelProductionQueue();
+    mUnit->mProductionItemId = kzvNoProduction;
+    mUnit->mProductionCosts.clear();
+}
+
 TEST_F(Production, CancellingTheCurrentSpecialUnitCountsItOnce)
 {
     mUnit->QueueProductionItem(kHeroNode, false, true);

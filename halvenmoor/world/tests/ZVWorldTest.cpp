@@ -216,6 +216,46 @@ TEST_F(WorldTest, HintedUnitsStartFromTheirHint)
     EXPECT_EQ(Order()[5], forwardFromTwo);
 }
 
+// A loaded game's saved order lists the units it names as saved (ids it
+// does not queue, and repeats, are passed over); the queued units it does
+// not name take their sorted places. A world already listing units keeps
+// the sorted rule.
+TEST_F(WorldTest, ASavedUnitOrderListsTheNamedUnitsAsSaved)
+{
+    Start(2);
+    TestUnit* a = Create(1, 5);
+    TestUnit* b = Create(1, 5);
+    TestUnit* c = Create(1, 2);
+    TestUnit* d = Create(1, 5);
+    TestUnit* unnamed = Create(1, 3);
+    TestUnit* unlinked = Create(1, 4, nullptr, false);
+    // Ids as a loaded game's units keep them.
+    uint32_t id = 0x01000010u;
+    for (TestUnit* unit : {a, b, c, d, unnamed, unlinked}) unit->SetID(id++);
+    Player(1).AddPendingUnits(true, true);
+    mWorld.SetSavedUnitOrder({c->GetID(), b->GetID(), 0xDEADBEEFu, d->GetID(), b->GetID(), a->GetID(), unlinked->GetID()});
+    Pass();
+    EXPECT_EQ(Order(), (std::vector<RTSUnit*>{c, unnamed, b, d, a}));
+    EXPECT_FALSE(unlinked->IsInWorldList());
+    EXPECT_EQ(mWorld.CollectUnitOrder(),
+              (std::vector<uint32_t>{c->GetID(), unnamed->GetID(), b->GetID(), d->GetID(), a->GetID()}));
+    for (RTSUnit* unit : Order()) EXPECT_EQ(unit->GetReferenceCount(), 1u);
+
+    TestUnit* e = Create(1, 5);
+    TestUnit* f = Create(1, 1);
+    e->SetID(id++);
+    f->SetID(id++);
+    Player(1).AddPendingUnits(true, true);
+    mWorld.SetSavedUnitOrder({f->GetID(), e->GetID()});
+    Pass();
+    EXPECT_EQ(Xs(), (std::vector<int32_t>{1, 2, 3, 5, 5, 5, 5}));
+    EXPECT_EQ(Order()[3], e) << "later ones first among their column";
+    // The order was used up: the next batch sorts as ever.
+    TestUnit* g = Create(1, 0);
+    Pass();
+    EXPECT_EQ(Order()[0], g);
+}
+
 TEST_F(WorldTest, RelinkRestoresTheOrderFromTheOldNeighbours)
 {
     Start(2);
