@@ -197,6 +197,34 @@ TEST_F(PathFootprints, TheWaterUnderADockIsItsFirstUnlistedWaterTile)
     EXPECT_FALSE(view.HasShipPassableUnit(std::uint32_t(kOrigin + 2), std::uint32_t(kOrigin + 2))) << "a ruin";
 }
 
+// Two pools joined by a shallow ford with a building over it: ships group
+// through the ford only when the building is one they pass through.
+TEST_F(PathFootprints, ShipsGroupThroughAFordUnderADockOnly)
+{
+    for (const bool dock : {false, true}) {
+        ZVUnitClass* c = MakeClass(dock ? 45 : 46, 19, 3);
+        if (dock) c->mClassFlags.Set(kzvClassFlagShipPassable);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 9; ++x) {
+                const uint32_t kind = x == 4 ? krtsKindShallowWater : krtsKindDeepWater;
+                mMap->GetTileAt(std::uint32_t(x + kOrigin), std::uint32_t(y + kOrigin))
+                    ->SetTerrainKind(kind, x + kOrigin, y + kOrigin, mMap.get());
+            }
+        ZVComplexUnit* over = Place(c, 4, 0);
+        const ZVAIMapTerrainView view(*mMap);
+        ZVAIContinentManager analysis;
+        analysis.AnalyzeTerrainOnly(view);
+        analysis.Analyze(view);
+        const ZVAIPathArea* left = analysis.GetPathAreaAt(kOrigin + 1, kOrigin + 1);
+        const ZVAIPathArea* right = analysis.GetPathAreaAt(kOrigin + 8, kOrigin + 1);
+        ASSERT_NE(left, nullptr);
+        ASSERT_NE(right, nullptr);
+        EXPECT_NE(left->mGroup1ID, 0u);
+        EXPECT_EQ(left->mGroup1ID == right->mGroup1ID, dock) << (dock ? "a dock" : "a hall");
+        TakeOff(over);
+    }
+}
+
 // The index itself: entries ordered by their distance from the unit's
 // corner, each unit taken out wholly whatever else shares its tiles.
 TEST(FootprintIndex, OrdersEntriesByCornerDistanceAndRemovesWholly)
