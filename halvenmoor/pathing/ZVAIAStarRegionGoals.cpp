@@ -197,7 +197,17 @@ bool ZVAIAStarPathAreaGoal::TestTile(std::uint32_t x, std::uint32_t y, int)
             bool ok;
             switch (mGroupClass) {
             case 1: ok = terrain != kzvTerrainWater && terrain != kzvTerrainNine && !edge && !forest; break;
-            case 2: ok = (terrain == kzvTerrainWater || (mMode == 1 && terrain == kzvTerrainShallow)) && !edge; break;
+            case 2:
+                ok = (terrain == kzvTerrainWater || (mMode == 1 && terrain == kzvTerrainShallow)) && !edge;
+                // Ships cross shallows where units stand only through open
+                // water areas or a building they pass through (a dock).
+                if (ok && terrain == kzvTerrainShallow && mMap->GetUnitOnTile(x, y, 0) != nullptr) {
+                    const ZVAIPathArea* a = mManager->GetPathAreaAt(p.x, p.y);
+                    const std::int32_t k = a == nullptr ? 0 : a->mPathKind;
+                    ok = a == nullptr || k == kzvPathOpenWater || (k >= kzvPathShallow && k <= kzvPathWaterNearShore) ||
+                         (k == kzvPathBuilding && mMap->HasShipPassableUnit(x, y));
+                }
+                break;
             case 3: ok = terrain == kzvTerrainNine && !edge; break;
             case 5: ok = edge; break;
             default: ok = false; break;

@@ -110,6 +110,8 @@ public:
     // The kind a tile would get now.
     std::int32_t GetPathAreaKind(const U2DPoint<long>& p) const;
     std::int32_t GetBlockingUnitIDAt(const U2DPoint<long>& p) const;
+    // The water tile under the unit that blocks the tile (FindWaterTileUnderUnit).
+    bool FindWaterUnderBlockingUnit(const U2DPoint<long>& p, U2DPoint<long>& out) const;
     std::uint16_t FindAdjacentGroupID(const U2DPoint<long>& p, int which, std::int32_t kind) const;
     std::uint16_t AllocatePathAreaID();
     // A tree on the tile was felled (its wood is gone): the tile leaves its
@@ -125,6 +127,11 @@ public:
     // A tree that left the game (its wood already set to 0) shrinks its
     // forest at once.
     void OnTreeRemoved(const ZVComplexUnit& tree);
+    // For a unit of a ship-passable class: the first tile of its footprint
+    // (x outer, y inner) of water or shallows whose own unit list does not
+    // hold the unit; false (the point unchanged) when there is none or the
+    // class lacks the flag.
+    bool FindWaterTileUnderUnit(const ZVComplexUnit& unit, U2DPoint<long>& out) const;
 
     // The trees of a forest stop their surroundings effects (event effects
     // of kinds 29 and 6) where the forest closes around them: on its

@@ -6,6 +6,7 @@
 
 #include "halvenmoor/pathing/ZVAIAStarRegionGoals.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 
 namespace {
 
@@ -21,6 +22,20 @@ std::int32_t ZVAIContinentManager::GetBlockingUnitIDAt(const U2DPoint<long>& p) 
     ZVAITerrainView::BlockingUnit unit;
     if (!mMap->GetBlockingUnit(static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y), unit)) return -1;
     return unit.mUnitID;
+}
+
+bool ZVAIContinentManager::FindWaterUnderBlockingUnit(const U2DPoint<long>& p, U2DPoint<long>& out) const
+{
+    if (mMap == nullptr || !OnMap(p.x, p.y)) return false;
+    const std::int32_t id = GetBlockingUnitIDAt(p);
+    if (id == -1) return false;
+    bool found = false;
+    mMap->ForEachUnitOnTile(static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y), [&](const ZVComplexUnit& unit) {
+        if (static_cast<std::int32_t>(unit.GetID()) != id) return true;
+        found = FindWaterTileUnderUnit(unit, out);
+        return false;
+    });
+    return found;
 }
 
 std::int32_t ZVAIContinentManager::GetPathAreaKind(const U2DPoint<long>& p) const
@@ -241,12 +256,21 @@ void ZVAIContinentManager::UpdatePathAreaAtTile(const U2DPoint<long>& p)
                 if (g == 0) g = ++(which == 1 ? mGroup1Count : mGroup2Count);
                 return g;
             };
+            const bool shipKind = k == kzvPathOpenWater || (k >= kzvPathShallow && k <= kzvPathBuilding);
             if (terrain == kzvTerrainWater) {
                 fresh->mGroup1ID = groupAt(1);
             } else if (k != kzvPathForest) {
                 fresh->mGroup2ID = groupAt(2);
-                if (terrain == kzvTerrainShallow && (k == kzvPathOpenWater || (k >= kzvPathShallow && k <= kzvPathBuilding)))
+                U2DPoint<long> water;
+                if (terrain == kzvTerrainShallow && shipKind) {
                     fresh->mGroup1ID = groupAt(1);
+                } else if (terrain != kzvTerrainShallow && shipKind && FindWaterUnderBlockingUnit(p, water)) {
+                    // A building ships pass through joins the water group
+                    // of the water it stands on.
+                    std::uint16_t g = FindAdjacentGroupID(water, 1, k);
+                    if (g == 0) g = ++mGroup1Count;
+                    fresh->mGroup1ID = g;
+                }
             }
             fresh->SetTiles({p});
             target = fresh.get();

@@ -8,16 +8,15 @@
 #include "halvenmoor/pathing/ZVAITerrainView.h"
 #include "halvenmoor/world/RTSMap.h"
 
+class ZVFootprintIndex;
+
 class ZVAIMapTerrainView : public ZVAITerrainView {
 public:
     // Movement kinds of the default tile test: land units cross every terrain
     // but water and terrain 9, water units only water and shallows.
     enum class Movement { kLand, kWater };
 
-    explicit ZVAIMapTerrainView(const RTSMap& map, Movement movement = Movement::kLand)
-        : mMap(map), mMovement(movement)
-    {
-    }
+    explicit ZVAIMapTerrainView(const RTSMap& map, Movement movement = Movement::kLand);
 
     long GetWidth() const override { return static_cast<long>(mMap.GetWidth()); }
     bool HasTile(std::uint32_t x, std::uint32_t y) const override { return mMap.GetTileAt(x, y) != nullptr; }
@@ -49,7 +48,11 @@ public:
         return terrain != kzvTerrainWater && terrain != kzvTerrainNine;
     }
 
+    // A tile's own units, then those standing on it through their
+    // footprints (the map's footprint index).
     ZVComplexUnit* GetUnitOnTile(std::uint32_t x, std::uint32_t y, std::size_t index) const override;
+    bool VisitUnitsOnTile(std::uint32_t x, std::uint32_t y, UnitVisitor& visitor) const override;
+    bool ListsUnitOnTile(std::uint32_t x, std::uint32_t y, const ZVComplexUnit& unit) const override;
 
     // What the units standing on the tiles mean to the analysis: the forest
     // kind by the tile's first tree, the trees with wood left, and the first
@@ -60,5 +63,7 @@ public:
 
 private:
     const RTSMap& mMap;
+    // The game map's footprint index; null for a map without one.
+    const ZVFootprintIndex* mFootprints = nullptr;
     Movement mMovement;
 };

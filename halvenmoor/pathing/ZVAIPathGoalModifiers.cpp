@@ -49,13 +49,11 @@ bool ZVAIPathGoalModifierBase::PassesUnits(std::uint32_t x, std::uint32_t y, boo
     if (mMap == nullptr) return true;
     const ZVComplexUnit* mover = GetMover();
     if (!skipWalls) return mMap->UnitsLetPass(x, y, mover);
-    for (std::size_t i = 0;; ++i) {
-        const ZVComplexUnit* unit = mMap->GetUnitOnTile(x, y, i);
-        if (unit == nullptr) return true;
-        const ZVUnitClass* c = unit->GetClass();
-        if (unit == mover || (c != nullptr && c->mClassFlags.Test(kWallClassFlag))) continue;
-        if (!unit->IsPassableFor(mover)) return false;
-    }
+    return mMap->ForEachUnitOnTile(x, y, [mover](const ZVComplexUnit& unit) {
+        const ZVUnitClass* c = unit.GetClass();
+        if (&unit == mover || (c != nullptr && c->mClassFlags.Test(kWallClassFlag))) return true;
+        return unit.IsPassableFor(mover);
+    });
 }
 
 long ZVAIPathGoalModifierBase::ShoreValue(std::uint32_t x, std::uint32_t y) const

@@ -62,10 +62,13 @@ ZVComplexUnit* ZVAIPathSubSector::GetBlockingUnit(const ZVAITerrainView& map) co
     if (mCentre.x < 0 || mCentre.y < 0) return nullptr;
     const auto x = static_cast<std::uint32_t>(mCentre.x), y = static_cast<std::uint32_t>(mCentre.y);
     if (!map.HasTile(x, y)) return nullptr;
-    for (std::size_t i = 0;; ++i) {
-        ZVComplexUnit* unit = map.GetUnitOnTile(x, y, i);
-        if (unit == nullptr || MatchesKind(*unit, mKind)) return unit;
-    }
+    ZVComplexUnit* found = nullptr;
+    map.ForEachUnitOnTile(x, y, [&](ZVComplexUnit& unit) {
+        if (!MatchesKind(unit, mKind)) return true;
+        found = &unit;
+        return false;
+    });
+    return found;
 }
 
 bool ZVAIPathSubSector::IsPassableFor(const ZVAITerrainView& map, std::int32_t playerIndex) const
@@ -76,14 +79,11 @@ bool ZVAIPathSubSector::IsPassableFor(const ZVAITerrainView& map, std::int32_t p
         if (p.x < 0 || p.y < 0) continue;
         const auto x = static_cast<std::uint32_t>(p.x), y = static_cast<std::uint32_t>(p.y);
         if (!map.HasTile(x, y)) continue;
-        for (std::size_t i = 0;; ++i) {
-            const ZVComplexUnit* unit = map.GetUnitOnTile(x, y, i);
-            if (unit == nullptr) break;
-            if (unit->GetClass() != nullptr && unit->GetClass()->mKind == kGateKind) {
-                gate = unit;
-                break;
-            }
-        }
+        map.ForEachUnitOnTile(x, y, [&gate](const ZVComplexUnit& unit) {
+            if (unit.GetClass() == nullptr || unit.GetClass()->mKind != kGateKind) return true;
+            gate = &unit;
+            return false;
+        });
         if (gate == nullptr || gate->mHitPoints <= 0) return true;
         // Held shut: a closed count on a gate without a partner, or whose
         // partner has none itself.

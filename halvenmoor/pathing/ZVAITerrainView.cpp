@@ -4,6 +4,7 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 
 namespace {
@@ -37,17 +38,18 @@ std::uint32_t ZVAIGetClassForestKind(const ZVUnitClass* unitClass)
 
 bool ZVAITerrainView::UnitsLetPass(std::uint32_t x, std::uint32_t y, const ZVComplexUnit* mover) const
 {
-    for (std::size_t i = 0;; ++i) {
-        const ZVComplexUnit* unit = GetUnitOnTile(x, y, i);
-        if (unit == nullptr) return true;
-        if (unit != mover && !unit->IsPassableFor(mover)) return false;
-    }
+    return ForEachUnitOnTile(x, y, [mover](const ZVComplexUnit& unit) { return &unit == mover || unit.IsPassableFor(mover); });
+}
+
+bool ZVAITerrainView::HasShipPassableUnit(std::uint32_t x, std::uint32_t y) const
+{
+    return !ForEachUnitOnTile(x, y, [](const ZVComplexUnit& unit) {
+        const ZVUnitClass* c = unit.GetClass();
+        return !(unit.mHitPoints >= 1 && c != nullptr && c->mClassFlags.Test(kzvClassFlagShipPassable));
+    });
 }
 
 namespace {
-
-// The widest footprint a class may have (tiles per side).
-constexpr std::int32_t kWidestFootprint = 8;
 
 bool Listed(const RTSTile& tile, const RTSUnit* unit)
 {
@@ -58,72 +60,78 @@ bool Listed(const RTSTile& tile, const RTSUnit* unit)
 
 } // namespace
 
-// A building stands on every tile of its square footprint, but only its own
-// tile lists it: the tile's own units come first, then those whose square
-// from a nearby corner tile covers it (corners from the nearest row and
-// column outward, each corner's list in order).
-ZVComplexUnit* ZVAIMapTerrainView::GetUnitOnTile(std::uint32_t x, std::uint32_t y, std::size_t index) const
+ZVAIMapTerrainView::ZVAIMapTerrainView(const RTSMap& map, Movement movement) : mMap(map), mMovement(movement)
+{
+    if (const auto* game = dynamic_cast<const ZVMap*>(&map)) mFootprints = &game->GetFootprintIndex();
+}
+
+// A unit wider than a tile is listed only on its own tile (a mobile
+// building on all of them): the others come from the footprint index, those
+// the tile lists already passed over.
+bool ZVAIMapTerrainView::VisitUnitsOnTile(std::uint32_t x, std::uint32_t y, UnitVisitor& visitor) const
 {
     const RTSTile* tile = mMap.GetTileAt(x, y);
-    if (tile == nullptr) return nullptr;
+    if (tile == nullptr) return true;
     for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
         auto* unit = dynamic_cast<ZVComplexUnit*>(node->mUnit);
-        if (unit == nullptr) continue;
-        if (index == 0) return unit;
-        --index;
+        if (unit != nullptr && !visitor.Visit(*unit)) return false;
     }
-    const auto tx = static_cast<std::int32_t>(x), ty = static_cast<std::int32_t>(y);
-    for (std::int32_t dx = 0; dx < kWidestFootprint && dx <= tx; ++dx)
-        for (std::int32_t dy = 0; dy < kWidestFootprint && dy <= ty; ++dy) {
-            if (dx == 0 && dy == 0) continue;
-            const std::int32_t cx = tx - dx, cy = ty - dy;
-            const RTSTile* corner = mMap.GetTileAt(static_cast<std::uint32_t>(cx), static_cast<std::uint32_t>(cy));
-            if (corner == nullptr) continue;
-            for (RTSTUnitList* node = corner->GetUnitList(); node != nullptr; node = node->mNext) {
-                auto* unit = dynamic_cast<ZVComplexUnit*>(node->mUnit);
-                if (unit == nullptr || unit->GetClass() == nullptr) continue;
-                const std::int32_t side = unit->GetClass()->mTileSize;
-                if (side <= dx || side <= dy || unit->GetTileX() != cx || unit->GetTileY() != cy) continue;
-                if (Listed(*tile, unit)) continue;
-                if (index == 0) return unit;
-                --index;
-            }
-        }
-    return nullptr;
+    if (mFootprints == nullptr) return true;
+    for (const ZVFootprintIndex::Entry& e : mFootprints->At(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y))) {
+        if (Listed(*tile, e.mUnit)) continue;
+        if (!visitor.Visit(*e.mUnit)) return false;
+    }
+    return true;
+}
+
+bool ZVAIMapTerrainView::ListsUnitOnTile(std::uint32_t x, std::uint32_t y, const ZVComplexUnit& unit) const
+{
+    const RTSTile* tile = mMap.GetTileAt(x, y);
+    return tile != nullptr && Listed(*tile, &unit);
+}
+
+ZVComplexUnit* ZVAIMapTerrainView::GetUnitOnTile(std::uint32_t x, std::uint32_t y, std::size_t index) const
+{
+    ZVComplexUnit* found = nullptr;
+    ForEachUnitOnTile(x, y, [&](ZVComplexUnit& unit) {
+        if (index-- != 0) return true;
+        found = &unit;
+        return false;
+    });
+    return found;
 }
 
 std::uint32_t ZVAIMapTerrainView::GetForestKind(std::uint32_t x, std::uint32_t y) const
 {
     const RTSTile* tile = mMap.GetTileAt(x, y);
     if (tile == nullptr || tile->GetTerrainKind() == kzvTerrainWater) return 0;
-    for (std::size_t i = 0;; ++i) {
-        const ZVComplexUnit* unit = GetUnitOnTile(x, y, i);
-        if (unit == nullptr) return 0;
-        if (const std::uint32_t kind = ZVAIGetClassForestKind(unit->GetClass())) return kind;
-    }
+    std::uint32_t kind = 0;
+    ForEachUnitOnTile(x, y, [&kind](const ZVComplexUnit& unit) {
+        kind = ZVAIGetClassForestKind(unit.GetClass());
+        return kind == 0;
+    });
+    return kind;
 }
 
 std::uint32_t ZVAIMapTerrainView::GetTreeCount(std::uint32_t x, std::uint32_t y) const
 {
     std::uint32_t trees = 0;
-    for (std::size_t i = 0;; ++i) {
-        const ZVComplexUnit* unit = GetUnitOnTile(x, y, i);
-        if (unit == nullptr) return trees;
-        if (unit->GetClass() != nullptr && unit->GetClass()->mIsWood != 0 && unit->mResourceAmount > 0) ++trees;
-    }
+    ForEachUnitOnTile(x, y, [&trees](const ZVComplexUnit& unit) {
+        if (unit.GetClass() != nullptr && unit.GetClass()->mIsWood != 0 && unit.mResourceAmount > 0) ++trees;
+        return true;
+    });
+    return trees;
 }
 
 bool ZVAIMapTerrainView::GetBlockingUnit(std::uint32_t x, std::uint32_t y, BlockingUnit& out) const
 {
-    for (std::size_t i = 0;; ++i) {
-        const ZVComplexUnit* unit = GetUnitOnTile(x, y, i);
-        if (unit == nullptr) return false;
-        const ZVUnitClass* c = unit->GetClass();
-        if (!ZVAIClassBlocksMovement(c) || (unit->mHitPoints <= 0 && c->mKind != kResourceKind)) continue;
-        out.mUnitID = static_cast<std::int32_t>(unit->GetID());
-        out.mOwner = OwnerNumber(*unit);
+    return !ForEachUnitOnTile(x, y, [&out](const ZVComplexUnit& unit) {
+        const ZVUnitClass* c = unit.GetClass();
+        if (!ZVAIClassBlocksMovement(c) || (unit.mHitPoints <= 0 && c->mKind != kResourceKind)) return true;
+        out.mUnitID = static_cast<std::int32_t>(unit.GetID());
+        out.mOwner = OwnerNumber(unit);
         out.mGate = c->mKind == kGateKind;
         out.mWall = c->mClassFlags.Test(kWallClassFlag);
-        return true;
-    }
+        return false;
+    });
 }

@@ -14,6 +14,17 @@ inline constexpr std::uint32_t kzvTerrainWater = 1;
 inline constexpr std::uint32_t kzvTerrainNine = 9;
 inline constexpr std::uint32_t kzvTerrainShallow = 10;
 
+// Class flags the analysis and the searches read (class flag n is bit
+// n mod 32 of the class's flag word n / 32): the footprint flag (value 4 of
+// the first word: the unit covers its footprint's tiles and a standing one
+// is kept clear of), the second footprint flag (value 16: footprints block
+// only classes that agree on it) and the flag of buildings that ships pass
+// through (value 0x1000 of the second word: such a building's area joins
+// water connectivity).
+inline constexpr std::uint32_t kzvClassFlagFootprint = 2;
+inline constexpr std::uint32_t kzvClassFlagSecondFootprint = 4;
+inline constexpr std::uint32_t kzvClassFlagShipPassable = 44;
+
 class ZVAITerrainView {
 public:
     virtual ~ZVAITerrainView() = default;
@@ -53,13 +64,49 @@ public:
         bool mWall = false;
     };
     virtual bool GetBlockingUnit(std::uint32_t, std::uint32_t, BlockingUnit&) const { return false; }
-    // Whether a unit on the tile lets ships group through it (a dock).
-    virtual bool HasShipPassableUnit(std::uint32_t, std::uint32_t) const { return false; }
+    // Whether a unit standing on the tile lets ships group through it (a
+    // dock): alive, of a class with the ship-passable flag.
+    bool HasShipPassableUnit(std::uint32_t x, std::uint32_t y) const;
+    // Whether the tile's own unit list holds the unit (a unit wider than a
+    // tile stands on all its tiles but is listed on its corner only). Views
+    // without lists answer whether the unit stands there.
+    virtual bool ListsUnitOnTile(std::uint32_t x, std::uint32_t y, const ZVComplexUnit& unit) const
+    {
+        return !ForEachUnitOnTile(x, y, [&unit](const ZVComplexUnit& u) { return &u != &unit; });
+    }
 
     // The full units standing on the tile, by place in the tile's unit
     // list (units of other sorts are passed over); null past the last.
     // Without units every tile is empty.
     virtual ZVComplexUnit* GetUnitOnTile(std::uint32_t, std::uint32_t, std::size_t) const { return nullptr; }
+    // The same units in the same order, handed to the visitor one after
+    // another until it answers false (the walk's answer: false when it was
+    // stopped). Views that keep lists walk them once.
+    class UnitVisitor {
+    public:
+        virtual bool Visit(ZVComplexUnit& unit) = 0;
+
+    protected:
+        ~UnitVisitor() = default;
+    };
+    virtual bool VisitUnitsOnTile(std::uint32_t x, std::uint32_t y, UnitVisitor& visitor) const
+    {
+        for (std::size_t i = 0;; ++i) {
+            ZVComplexUnit* unit = GetUnitOnTile(x, y, i);
+            if (unit == nullptr) return true;
+            if (!visitor.Visit(*unit)) return false;
+        }
+    }
+    template <typename F>
+    bool ForEachUnitOnTile(std::uint32_t x, std::uint32_t y, F&& visit) const
+    {
+        struct Adapter final : UnitVisitor {
+            explicit Adapter(F& f) : mF(f) {}
+            bool Visit(ZVComplexUnit& unit) override { return mF(unit); }
+            F& mF;
+        } adapter(visit);
+        return VisitUnitsOnTile(x, y, adapter);
+    }
     // Whether every unit standing on the tile lets the moving unit (null:
     // no unit in particular) pass; the moving unit never stops itself.
     bool UnitsLetPass(std::uint32_t x, std::uint32_t y, const ZVComplexUnit* mover) const;

@@ -7,8 +7,10 @@
 #include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 
 namespace {
@@ -490,14 +492,32 @@ std::string ZVUnitClass::Dump() const
     return out;
 }
 
+// A unit wider than a tile is listed on its own tile only: the map's
+// footprint index lists it on the rest of its square, as long as it stays
+// listed there (the classes that list a unit on every tile need none).
 void ZVUnitClass::AddToTile(ZVUnit& unit)
 {
-    if (RTSTile* tile = unit.GetTile()) tile->AddUnit(&unit);
+    RTSTile* tile = unit.GetTile();
+    if (tile == nullptr) return;
+    tile->AddUnit(&unit);
+    ZVComplexUnit* full = unit.GetComplexUnit();
+    ZVMap* map = ZVGetUnitServices().mMap;
+    if (full == nullptr || map == nullptr || mTileSize < 2 || full->mFootprintEntry.map != nullptr) return;
+    if (map->GetTileAt((unsigned long)unit.GetTileX(), (unsigned long)unit.GetTileY()) != tile) return;
+    map->GetFootprintIndex().Add(*full, unit.GetTileX(), unit.GetTileY(), mTileSize);
+    full->mFootprintEntry = {map, unit.GetTileX(), unit.GetTileY(), mTileSize};
 }
 
 void ZVUnitClass::RemoveFromTile(ZVUnit& unit)
 {
     if (RTSTile* tile = unit.GetTile()) tile->RemoveUnit(&unit);
+    ZVComplexUnit* full = unit.GetComplexUnit();
+    if (full == nullptr || full->mFootprintEntry.map == nullptr) return;
+    const ZVComplexUnit::FootprintEntry entry = full->mFootprintEntry;
+    full->mFootprintEntry = {};
+    // A map that is no longer the units' map took its index with it.
+    ZVMap* map = ZVGetUnitServices().mMap;
+    if (map == entry.map) map->GetFootprintIndex().Remove(*full, entry.x, entry.y, entry.side);
 }
 
 void ZVUnitClass::InitializeNewSimpleUnit(ZVUnit& unit) { unit.mHitPoints = unit.GetMaxHitPoints(); }

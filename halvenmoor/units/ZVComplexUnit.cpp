@@ -353,6 +353,8 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     const ZVUnitClass* c = mClass;
     mCombat = ZVCombatState{};
     mEconomy = ZVEconomyState{};
+    // A pooled unit that last stood on a map gone since lists nowhere.
+    mFootprintEntry = FootprintEntry{};
     mPathRequestCount = 0;
     mPathDelivered = 0;
     mProductionQueue.clear();

@@ -900,6 +900,14 @@ public:
         int32_t x = 0, y = 0, side = 1;
     };
     RegionEntry mRegionEntry;
+    // Where the unit was listed in the map's footprint index (a class wider
+    // than a tile, listed on its own tile only): the map, its tile and the
+    // footprint's side. Not saved, like the tile lists it follows.
+    struct FootprintEntry {
+        const ZVMap* map = nullptr;
+        int32_t x = 0, y = 0, side = 0;
+    };
+    FootprintEntry mFootprintEntry;
 
     // Held between the load and the repair / finish.
     ZVSavedUnitRefs mSavedRefs;

@@ -78,6 +78,7 @@ ZVMap::~ZVMap()
 {
     mUnitRegions.reset();
     mUnitGrid.Reset(0, 0, kUnitRegionSize);
+    mFootprints.Reset(0);
     mEffectsTable.reset();
     // The remembered images still on tiles are released with the map (each
     // gives back its unit); nothing else would free them.
@@ -121,6 +122,7 @@ void ZVMap::Reset()
     mNightFallLevel = 0.0f;
     mUnitRegions.reset();
     mUnitGrid.Reset(0, 0, kUnitRegionSize);
+    mFootprints.Reset(0);
     mEffectsTable.reset();
     mTilesHandedOut = mTileCapacity = 0;
     mChecksumCursor = 0;
@@ -151,6 +153,7 @@ void ZVMap::MakeRegionTables()
 {
     mUnitRegions = std::make_unique<RTSRegionTable<ZVComplexUnit*>>(*this, kUnitRegionSize);
     mUnitGrid.Reset(int32_t(GetWidth()), int32_t(GetWidth()), kUnitRegionSize);
+    mFootprints.Reset(int32_t(GetWidth()));
     mEffectsTable = std::make_unique<ZVEffectsTable>(*this, kEffectRegionSize);
 }
 

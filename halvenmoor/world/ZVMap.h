@@ -21,6 +21,7 @@
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/world/RTSRegionTable.h"
+#include "halvenmoor/world/ZVFootprintIndex.h"
 #include "halvenmoor/world/ZVTile.h"
 
 class GE2DPoint;
@@ -186,6 +187,10 @@ public:
     // take out the units of both together.
     ZVUnitGrid& GetUnitGrid() { return mUnitGrid; }
     const ZVUnitGrid& GetUnitGrid() const { return mUnitGrid; }
+    // The units standing on tiles through their footprints, made and
+    // emptied with the region tables and kept with them.
+    ZVFootprintIndex& GetFootprintIndex() { return mFootprints; }
+    const ZVFootprintIndex& GetFootprintIndex() const { return mFootprints; }
     ZVEffectsTable* GetEffectsTable() const { return mEffectsTable.get(); }
     uint32_t GetTilesHandedOut() const { return mTilesHandedOut; }
     uint32_t GetTileCapacity() const { return mTileCapacity; }
@@ -223,6 +228,7 @@ private:
     std::unique_ptr<ZVEffectsTable> mEffectsTable;
     std::unique_ptr<RTSRegionTable<ZVComplexUnit*>> mUnitRegions;
     ZVUnitGrid mUnitGrid;
+    ZVFootprintIndex mFootprints;
     ZVTile* mTileStore = nullptr;
     uint32_t* mVisibilityStore = nullptr;
     uint32_t mMapFlags = 0;
