@@ -154,6 +154,7 @@ void ZVPhysics::HandleThreadMessage(uint32_t id, void* parameter1, void* paramet
         Reset();
         return;
     case kphAutosave:
+        mServices->Autosave();
         return;
     case kphLoadOrSave:
         if (parameter1 != nullptr) {
@@ -287,6 +288,21 @@ void ZVPhysics::Tick()
     ++mStepCount;
     mGameStarted = false;
     PublishClock();
+    CountTowardsAutosave();
+}
+
+void ZVPhysics::CountTowardsAutosave()
+{
+    // The host alone asks; every machine saves when the request's message
+    // runs in its tick. The count is no simulation state.
+    const uint32_t interval = mServices->GetAutosaveInterval();
+    if (!mServices->GetIsHost() || interval == 0) return;
+    const bool cinematic = mServices->GetIsCinematic();
+    if (!cinematic) mAutosaveAccumulator += mTickPeriod;
+    if (mAutosaveAccumulator > interval && !cinematic && !mServices->GetAutosaveHeld()) {
+        mAutosaveAccumulator = 0;
+        PostAutosave();
+    }
 }
 
 void ZVPhysics::AccumulateStepTimes()

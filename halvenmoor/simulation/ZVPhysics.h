@@ -94,6 +94,13 @@ public:
     virtual void SetEventEffectsEnabled(bool) {}
     virtual uint32_t TestVictory() { return 0; }
     virtual void OnEndGame(bool) {}
+    // Autosaves (the host's): the interval setting in real milliseconds (0:
+    // none), whether the scenario holds them back (its end dialog open or
+    // its no-autosave option), and the save itself: a named save request
+    // sent to every machine.
+    virtual uint32_t GetAutosaveInterval() const { return 0; }
+    virtual bool GetAutosaveHeld() const { return false; }
+    virtual void Autosave() {}
 
     // Message execution (by type, with the guard of the game's messages).
     virtual void ExecuteMessage(NEMessage&) {}
@@ -167,6 +174,10 @@ public:
     uint32_t GetUnitReplacementState(const RTSUnit* unit, std::pair<RTSUnit*, RTSUnit*>* outPair = nullptr) const;
     void Reset();
     void EndGame(bool won);
+    // Posting to the simulation thread: an autosave, a reset.
+    void PostAutosave() { Post(kphAutosave); }
+    void PostReset() { Post(kphReset); }
+    uint32_t GetAutosaveAccumulator() const { return mAutosaveAccumulator; }
 
     void CheckOutOfSync(const NEMPhysicsTick& tick);
     uint32_t GenerateChecksum(bool writeDump, uint32_t mask);
@@ -228,6 +239,8 @@ private:
     void UpdateUnits();
     void RunUnitReplacements();
     void AccumulateStepTimes();
+    // The host's autosave clock after a step (real time at normal speed).
+    void CountTowardsAutosave();
 
     ZVPhysicsServices* mServices;
     ZVPhysicsServices mNoServices;

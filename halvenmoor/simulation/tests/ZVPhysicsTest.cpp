@@ -469,4 +469,51 @@ TEST(PhysicsStep, ShiftModeIsCheckedEveryFourSecondsOfGameTime)
         ASSERT_EQ(physics.GetStepCount(), c.steps);
         EXPECT_EQ(services.checks, c.checks);
     }
+}// The host counts each step's real length at normal speed towards the
+// autosave interval and, past it, asks for one save (through the thread
+// message) and starts counting again; a joining machine, a game without
+// autosaves, a cinematic and a scenario holding saves back ask for none.
+TEST(PhysicsStep, TheHostAsksForAnAutosaveOnceEachIntervalHasPassed)
+{
+    struct Saving : RecordingServices {
+        uint32_t interval = 0;
+        bool cinematic = false, held = false;
+        uint32_t saves = 0;
+        uint32_t GetAutosaveInterval() const override { return interval; }
+        bool GetIsCinematic() const override { return cinematic; }
+        bool GetAutosaveHeld() const override { return held; }
+        void Autosave() override { ++saves; }
+    };
+    struct Case {
+        const char* name;
+        bool host, cinematic, held;
+        uint32_t interval;
+        uint8_t steps;  // of 250 ms at 4 a second
+        uint32_t saves, left;
+    };
+    const Case cases[] = {
+        {"not yet past the interval", true, false, false, 1000, 4, 0, 1000},
+        {"past it once", true, false, false, 1000, 5, 1, 0},
+        {"twice", true, false, false, 1000, 11, 2, 250},
+        {"no autosaves", true, false, false, 0, 11, 0, 0},
+        {"a joining machine", false, false, false, 1000, 11, 0, 0},
+        {"a cinematic neither counts nor saves", true, true, false, 1000, 11, 0, 0},
+        {"held back: counting goes on", true, false, true, 1000, 11, 0, 2750},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Saving services;
+        services.host = c.host;
+        services.cinematic = c.cinematic;
+        services.held = c.held;
+        services.interval = c.interval;
+        ZVPhysics physics(&services, nullptr, nullptr, false);
+        for (uint8_t n = 0; n < c.steps; ++n) physics.QueueMessageLocked(MakeTick(1, 0, 4));
+        physics.RunReleasedSteps();
+        ASSERT_EQ(physics.GetStepCount(), c.steps);
+        EXPECT_EQ(services.saves, c.saves);
+        EXPECT_EQ(physics.GetAutosaveAccumulator(), c.left);
+    }
 }
+
+
