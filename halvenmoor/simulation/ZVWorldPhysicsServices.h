@@ -80,6 +80,18 @@ public:
         if (mShiftModeInterval) mShiftModeInterval(tick);
     }
     std::function<void(uint32_t tick)> mShiftModeInterval;
+    // The host's autosaves, as the program sets them: the interval in real
+    // milliseconds (unset or 0: none), whether the scenario holds them back,
+    // and the save request itself (unset: nothing is saved).
+    uint32_t GetAutosaveInterval() const override { return mAutosaveInterval ? mAutosaveInterval() : 0; }
+    bool GetAutosaveHeld() const override { return mAutosaveHeld && mAutosaveHeld(); }
+    void Autosave() override
+    {
+        if (mAutosave) mAutosave();
+    }
+    std::function<uint32_t()> mAutosaveInterval;
+    std::function<bool()> mAutosaveHeld;
+    std::function<void()> mAutosave;
     // The world's units are its checksum list: every unit in world-list
     // order adds its own checksum for the mask, and a line of its state to
     // the out-of-synch dump (ZVWorldPhysicsChecksums.cpp).
