@@ -1,6 +1,7 @@
 #include "halvenmoor/simulation/ZVPhysics.h"
 
 #include <cmath>
+#include <random>
 #include <ctime>
 
 #include "corvane/error/ESError.h"
@@ -232,6 +233,7 @@ void ZVPhysics::Tick()
     const bool cinematicPause = mServices->GetIsCinematic() && mServices->GetIsGamePaused();
     const bool soloEarly = !mServices->GetIsMultiplayerSession() && mGameTime < 40000.0f;
     const bool releasedBefore = mStepsToProcess > 0;
+    ReportStatistics(TMGetTime());
     if (mStepsToProcess == 0) {
         ExecuteQueuedMessages();
         ProcessLoadOrSaveRequests();
@@ -289,6 +291,25 @@ void ZVPhysics::Tick()
     mGameStarted = false;
     PublishClock();
     CountTowardsAutosave();
+}
+
+void ZVPhysics::ReportStatistics(uint32_t now)
+{
+    if (mStatisticsInterval == 0) {
+        // Machines report at different moments: a generator of this run's
+        // own, seeded from the clock.
+        std::minstd_rand local(static_cast<std::minstd_rand::result_type>(now) + 1u);
+        mStatisticsInterval = 2500u + static_cast<uint32_t>(local() % 2500u);
+        mLastStatisticsReport = now;
+    }
+    if (now - mLastStatisticsReport <= mStatisticsInterval) return;
+    mLastStatisticsReport = now;
+    uint32_t twenty = 0, twentyOne = 0;
+    if (!mServices->GetLocalStatistics(twenty, twentyOne)) return;
+    if (twenty == mReportedStatistic20 && twentyOne == mReportedStatistic21) return;
+    mReportedStatistic20 = twenty;
+    mReportedStatistic21 = twentyOne;
+    mServices->SendStatisticsReport(twenty, twentyOne);
 }
 
 void ZVPhysics::CountTowardsAutosave()

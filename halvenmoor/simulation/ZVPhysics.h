@@ -98,6 +98,10 @@ public:
     // none), whether the scenario holds them back (its end dialog open or
     // its no-autosave option), and the save itself: a named save request
     // sent to every machine.
+    // The local player's statistics 20 and 21 (false: no local player), and
+    // their report to every machine.
+    virtual bool GetLocalStatistics(uint32_t&, uint32_t&) const { return false; }
+    virtual void SendStatisticsReport(uint32_t, uint32_t) {}
     virtual uint32_t GetAutosaveInterval() const { return 0; }
     virtual bool GetAutosaveHeld() const { return false; }
     virtual void Autosave() {}
@@ -178,6 +182,12 @@ public:
     void PostAutosave() { Post(kphAutosave); }
     void PostReset() { Post(kphReset); }
     uint32_t GetAutosaveAccumulator() const { return mAutosaveAccumulator; }
+    // Before every step (also one with nothing released): now and then, the
+    // local player's statistics 20 and 21 go to every machine when they
+    // changed. The interval (2500 to 4999 ms) is drawn once from a generator
+    // of its own, never the lock-step one. `now` is the real time in ms.
+    void ReportStatistics(uint32_t now);
+    uint32_t GetStatisticsInterval() const { return mStatisticsInterval; }
 
     void CheckOutOfSync(const NEMPhysicsTick& tick);
     uint32_t GenerateChecksum(bool writeDump, uint32_t mask);
@@ -267,6 +277,12 @@ private:
     uint32_t mWorkSum = 0;
     uint32_t mWorkCount = 0;
     uint32_t mAutosaveAccumulator = 0;
+    // The statistics report's clock and the values last sent (real time and
+    // local values: no simulation state).
+    uint32_t mStatisticsInterval = 0;
+    uint32_t mLastStatisticsReport = 0;
+    uint32_t mReportedStatistic20 = 0;
+    uint32_t mReportedStatistic21 = 0;
     uint32_t mGameTimeMs = 0;
     uint32_t mAverageStepTime = 0;
     uint32_t mAverageStepInterval = 0;

@@ -89,6 +89,15 @@ public:
     {
         if (mAutosave) mAutosave();
     }
+    // The local player's statistics 20 and 21 (none without a local
+    // player), and their report, which the program sends to every machine
+    // (unset: nothing is sent).
+    bool GetLocalStatistics(uint32_t& statistic20, uint32_t& statistic21) const override;
+    void SendStatisticsReport(uint32_t statistic20, uint32_t statistic21) override
+    {
+        if (mSendStatistics) mSendStatistics(statistic20, statistic21);
+    }
+    std::function<void(uint32_t statistic20, uint32_t statistic21)> mSendStatistics;
     std::function<uint32_t()> mAutosaveInterval;
     std::function<bool()> mAutosaveHeld;
     std::function<void()> mAutosave;
@@ -103,6 +112,7 @@ public:
     // checksum reports, which a joining machine sends to the host and the
     // host counts as its own vote. None: nothing is counted or reported.
     void SetCommunications(NESynchronousCommunications* communications) { mCommunications = communications; }
+    NESynchronousCommunications* GetCommunications() const { return mCommunications; }
     void IncrementCommunicationTicksProcessed() override;
     uint32_t GetCommunicationTicksProcessed() const override;
     uint32_t GetCurrentCommunicationTick() const override;

@@ -516,4 +516,53 @@ TEST(PhysicsStep, TheHostAsksForAnAutosaveOnceEachIntervalHasPassed)
     }
 }
 
+// The local player's statistics 20 and 21 go out after each interval of
+// 2500 to 4999 ms (drawn once per run), only when they changed since the
+// last report, and never without a local player; the lock-step generator
+// is not touched.
+TEST(PhysicsStep, StatisticsAreReportedAfterEachIntervalWhenTheyChanged)
+{
+    struct Reporting : RecordingServices {
+        bool local = true;
+        uint32_t twenty = 7, twentyOne = 9;
+        std::vector<std::pair<uint32_t, uint32_t>> sent;
+        bool GetLocalStatistics(uint32_t& a, uint32_t& b) const override
+        {
+            a = twenty;
+            b = twentyOne;
+            return local;
+        }
+        void SendStatisticsReport(uint32_t a, uint32_t b) override { sent.emplace_back(a, b); }
+    };
+    Reporting services;
+    ZVPhysics physics(&services, nullptr, nullptr, false);
+    const uint32_t seed = physics.GetRandomNumberGenerator().GetSeed();
+    const uint32_t start = 0xFFFFF000u;  // the clock wraps on the way
+    physics.ReportStatistics(start);
+    const uint32_t interval = physics.GetStatisticsInterval();
+    ASSERT_GE(interval, 2500u);
+    ASSERT_LT(interval, 5000u);
+    using Sent = std::vector<std::pair<uint32_t, uint32_t>>;
+    physics.ReportStatistics(start + interval);
+    EXPECT_EQ(services.sent, Sent{});
+    uint32_t at = start + interval + 1;
+    physics.ReportStatistics(at);
+    EXPECT_EQ(services.sent, (Sent{{7, 9}}));
+    at += interval + 1;
+    physics.ReportStatistics(at);  // unchanged
+    EXPECT_EQ(services.sent.size(), 1u);
+    services.twentyOne = 10;
+    physics.ReportStatistics(at + interval);  // not yet
+    EXPECT_EQ(services.sent.size(), 1u);
+    at += interval + 1;
+    physics.ReportStatistics(at);
+    EXPECT_EQ(services.sent, (Sent{{7, 9}, {7, 10}}));
+    services.local = false;
+    services.twenty = 1;
+    at += interval + 1;
+    physics.ReportStatistics(at);
+    EXPECT_EQ(services.sent.size(), 2u);
+    EXPECT_EQ(physics.GetRandomNumberGenerator().GetSeed(), seed);
+}
+
 
