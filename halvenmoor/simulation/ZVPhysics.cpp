@@ -293,6 +293,13 @@ void ZVPhysics::Tick()
     CountTowardsAutosave();
 }
 
+void ZVPhysics::PostLoadOrSave(NEMessage* message)
+{
+    if (message == nullptr) return;
+    message->Reference();
+    Post(kphLoadOrSave, message);
+}
+
 void ZVPhysics::ReportStatistics(uint32_t now)
 {
     if (mStatisticsInterval == 0) {

@@ -181,6 +181,9 @@ public:
     // Posting to the simulation thread: an autosave, a reset.
     void PostAutosave() { Post(kphAutosave); }
     void PostReset() { Post(kphReset); }
+    void PostScenarioDialogFlag(bool open) { Post(kphScenarioDialogFlag, reinterpret_cast<void*>(uintptr_t(open ? 1 : 0))); }
+    // The simulation takes a reference of its own: the caller keeps its one.
+    void PostLoadOrSave(NEMessage* message);
     uint32_t GetAutosaveAccumulator() const { return mAutosaveAccumulator; }
     // Before every step (also one with nothing released): now and then, the
     // local player's statistics 20 and 21 go to every machine when they

@@ -167,6 +167,23 @@ TEST(PhysicsStep, SaveRequestWaitsForTheEndOfTheCommunicationsTick)
     EXPECT_EQ(f.services.calls[5], "response 0");
 }
 
+// A request posted by its holder: the simulation takes its own reference,
+// so the holder's stays good after the save ran.
+TEST(PhysicsStep, APostedSaveRequestLeavesTheHoldersReference)
+{
+    PhysicsFixture f;
+    f.Start();
+    NEMessageRef<> held(new TestInput("request", 1));
+    f.physics.PostLoadOrSave(held.Get());
+    f.physics.PostLoadOrSave(nullptr);
+    EXPECT_EQ(f.physics.GetLoadOrSaveRequestCount(), 1u);
+    f.physics.Tick();
+    EXPECT_EQ(f.physics.GetLoadOrSaveRequestCount(), 0u);
+    EXPECT_STREQ(held->GetMessageLabel(), "request");
+    ASSERT_FALSE(f.services.calls.empty());
+    EXPECT_EQ(f.services.calls.back(), "response 0");
+}
+
 TEST(PhysicsStep, AfterTheGameIsOverOnlyClocksAndTheGeneratorAdvance)
 {
     PhysicsFixture f;
