@@ -1,8 +1,8 @@
 #include "halvenmoor/simulation/ZVPhysics.h"
 
 #include <cmath>
-#include <random>
 #include <ctime>
+#include <random>
 
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSFile.h"
