@@ -34,12 +34,14 @@ long ZVRecordedGame::Decode(const unsigned char* data, uint32_t size, uint32_t p
     UWideString text;
     if (!version.String(text) || version.GetRemaining() != 0) return kneMalformed;
     const uint32_t savedStart = 8 + versionSize;
-    if (slotBlock < savedStart || slotBlock > size || players > size - slotBlock) return kneMalformed;
+    if (slotBlock < savedStart || slotBlock > size || size - slotBlock < 4 || players > size - slotBlock - 4)
+        return kneMalformed;
     out.mVersion = text;
     out.mSavedGameOffset = savedStart;
     out.mSavedGameSize = slotBlock - savedStart;
     out.mSlots.assign(data + slotBlock, data + slotBlock + players);
-    out.mStreamOffset = slotBlock + players;
+    out.mTicksTaken = NEGetU32(data + slotBlock + players);
+    out.mStreamOffset = slotBlock + players + 4;
     return 0;
 }
 
@@ -57,6 +59,13 @@ std::vector<uint8_t> ZVRecordedGame::EncodeSlots(const RTSWorld& world)
         slots.push_back(player != nullptr ? player->GetControllingSlot() : kneSlotAll);
     }
     return slots;
+}
+
+std::vector<uint8_t> ZVRecordedGame::EncodeTicksTaken(uint32_t ticks)
+{
+    std::vector<uint8_t> bytes(4);
+    NEPutU32(bytes.data(), ticks);
+    return bytes;
 }
 
 long ZVRecordedGame::CheckSlots(const std::vector<uint8_t>& slots)

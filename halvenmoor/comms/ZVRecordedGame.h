@@ -5,9 +5,12 @@
 //   8      T    the host's version text in its wire form
 //   8 + T  S    the saved game of the starting state
 //   H      N    one byte per existing world player 1 to 16: its slot
-//   H + N  ...  the network engine's recorded message stream
-// The host writes the first part when loading starts and the slot block when
-// the game starts; playback reads them back before the stream.
+//   H + N  u32  C: the communications ticks the host's game had taken when
+//               its stream began (the ticks of the loading before it)
+//   H+N+4  ...  the network engine's recorded message stream
+// The host writes the first part when loading starts and the slot block and
+// C when the game starts; playback reads them back before the stream, and
+// counts its ticks on from C so that its checksums name the recorded ticks.
 
 #include <cstdint>
 #include <vector>
@@ -26,11 +29,13 @@ public:
         uint32_t mSavedGameOffset = 0;
         uint32_t mSavedGameSize = 0;
         std::vector<uint8_t> mSlots;
+        uint32_t mTicksTaken = 0;
         uint32_t mStreamOffset = 0;
     };
     // Reads the parts before the stream of a file of `size` bytes, with a
-    // slot block of `players` bytes. 0, or kneMalformed when an offset or a
-    // size runs past the file or the blocks do not meet.
+    // slot block of `players` bytes and the tick count after it. 0, or
+    // kneMalformed when an offset or a size runs past the file or the blocks
+    // do not meet.
     static long Decode(const unsigned char* data, uint32_t size, uint32_t players, Contents& out);
 
     // The slot block's length for a world of that many players (the
@@ -38,6 +43,8 @@ public:
     static uint32_t SlotPlayers(uint32_t worldPlayerCount);
     // The slot block of the world: each existing player's controlling slot.
     static std::vector<uint8_t> EncodeSlots(const RTSWorld& world);
+    // The word after the slot block: the ticks taken before the stream.
+    static std::vector<uint8_t> EncodeTicksTaken(uint32_t ticks);
     // A slot block names the recording host (254) and no other machine's
     // slot twice: 0, or kneMalformed.
     static long CheckSlots(const std::vector<uint8_t>& slots);

@@ -492,8 +492,13 @@ void ZVServer::CheckLoadingComplete()
         return;
     }
     mLoadingPhase = 0;
-    if (mPlaybackFile != nullptr)
+    if (mPlaybackFile != nullptr) {
+        // The recorded stream's ticks follow the recorded game's loading, not
+        // this machine's: the checksums of the playback name the ticks the
+        // recorded game named.
+        SetNumberOfCTsProcessedInPhysics(mPlaybackTicksTaken);
         GetRecordPlayback()->PlaybackMode(mPlaybackFile.get(), mPlaybackOffset);
+    }
     else if (mSlotInfoWorld != nullptr)
         BeginRecording(*mSlotInfoWorld);
     StartGame();
@@ -530,12 +535,13 @@ long ZVServer::PrepareRecordFile(const FSFileSpec& file)
     return result;
 }
 
-long ZVServer::PreparePlayback(const FSFileSpec& file, uint32_t streamOffset)
+long ZVServer::PreparePlayback(const FSFileSpec& file, uint32_t streamOffset, uint32_t ticksTaken)
 {
     if (mRecordFile != nullptr) return 9;
     mPlaybackFile = std::make_unique<FSFileSpec>(file);
     mPlaybackFile->Close();
     mPlaybackOffset = streamOffset;
+    mPlaybackTicksTaken = ticksTaken;
     return 0;
 }
 
@@ -544,10 +550,12 @@ long ZVServer::BeginRecording(const RTSWorld& world)
     constexpr uint32_t kAppend = 4;
     if (mRecordFile == nullptr) return 0;
     TickLock tickLock(*this);
-    const std::vector<uint8_t> slots = ZVRecordedGame::EncodeSlots(world);
+    std::vector<uint8_t> slots = ZVRecordedGame::EncodeSlots(world);
+    const std::vector<uint8_t> ticks = ZVRecordedGame::EncodeTicksTaken(GetNumberOfCTsProcessedInPhysics());
+    slots.insert(slots.end(), ticks.begin(), ticks.end());
     mRecordFile->Close();
     long result = mRecordFile->Open(kAppend);
-    if (result == 0 && !slots.empty()) result = mRecordFile->Write(slots.data(), static_cast<unsigned long>(slots.size()));
+    if (result == 0) result = mRecordFile->Write(slots.data(), static_cast<unsigned long>(slots.size()));
     const long closed = mRecordFile->Close();
     if (result == 0) result = closed;
     if (result != 0) {

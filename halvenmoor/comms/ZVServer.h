@@ -122,7 +122,9 @@ public:
     // `streamOffset` of the file) in place of this host's own ticks. The
     // host keeps its copy of the file while it plays. 0, or 9 when a
     // recording is being made (nothing changes).
-    long PreparePlayback(const FSFileSpec& file, uint32_t streamOffset);
+    // `ticksTaken`: the recorded game's communications ticks before its
+    // stream; the playback counts on from there.
+    long PreparePlayback(const FSFileSpec& file, uint32_t streamOffset, uint32_t ticksTaken);
     bool GetPlaybackPrepared() const { return mPlaybackFile != nullptr; }
 
     // Edict votes. Opening a vote first completes an open one: every human
@@ -238,6 +240,7 @@ private:
     // The recording played back, and where its stream starts.
     std::unique_ptr<FSFileSpec> mPlaybackFile;
     uint32_t mPlaybackOffset = 0;
+    uint32_t mPlaybackTicksTaken = 0;
     std::set<uint8_t> mLoadingAnswered;
     bool mStarting = false;
     uint16_t mLastLagMask = 0;

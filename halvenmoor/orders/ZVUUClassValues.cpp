@@ -33,7 +33,8 @@ bool ZVUUStealImprovement(uint32_t unitId, int32_t index, ZVPlayer& thief, bool 
     return true;
 }
 
-void ZVUUUpgradeHitPoints(ZVUnitClassUpgrade& record, int32_t classId, float factor, ZVPlayer& player)
+void ZVUUUpgradeHitPoints(ZVUnitClassUpgrade& record, int32_t classId, float factor, ZVPlayer& player,
+                          bool rescaleUnits)
 {
     const int32_t current = record.mMaxHitPoints;
     const int32_t base = record.GetClass().mMaxHitPoints;
@@ -41,7 +42,7 @@ void ZVUUUpgradeHitPoints(ZVUnitClassUpgrade& record, int32_t classId, float fac
     const float scale = (float(base) * factor + float(current)) / float(current);
     const int32_t raised = int32_t(std::floor(float(current) + float(base) * factor + 0.5f));
     record.mMaxHitPoints = raised < 2 ? 1 : raised;
-    if (gWorld.mSaveLoadInProgress.load() != 0) return;
+    if (!rescaleUnits || gWorld.mSaveLoadInProgress.load() != 0) return;
     const ZVHitPointUpgrader upgrader(classId, scale);
     for (RTSUnit* unit = player.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
         if (auto* simple = dynamic_cast<ZVUnit*>(unit)) upgrader.Apply(*simple);

@@ -33,8 +33,10 @@ bool ZVUUStealImprovement(uint32_t unitId, int32_t index, ZVPlayer& thief, bool 
 
 // Raises the record's maximum hit points by factor times the class's base
 // hit points and rescales the player's units of the class (not while a game
-// is saved or loaded). Nothing for a base of 0 or less.
-void ZVUUUpgradeHitPoints(ZVUnitClassUpgrade& record, int32_t classId, float factor, ZVPlayer& player);
+// is saved or loaded, nor without `rescaleUnits`). Nothing for a base of 0
+// or less.
+void ZVUUUpgradeHitPoints(ZVUnitClassUpgrade& record, int32_t classId, float factor, ZVPlayer& player,
+                          bool rescaleUnits = true);
 
 // One unit's hit points scaled by the factor (units of the class only).
 class ZVHitPointUpgrader {

@@ -529,7 +529,7 @@ void InstallSaveServices()
             spec.SetFile(file);
             ZVRecordedGameOpening opening;
             std::vector<unsigned char> start;
-            if (ZVReadRecordedGame(spec, opening, start) != 0 || host->PreparePlayback(spec, opening.mStreamOffset) != 0) {
+            if (ZVReadRecordedGame(spec, opening, start) != 0 || host->PreparePlayback(spec, opening.mStreamOffset, opening.mTicksTaken) != 0) {
                 ReplaceCommunications(nullptr);
                 ZVShowMessage(gLoadSaveErrorMessage);
                 return;

@@ -401,6 +401,17 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
             ZVPlayTrace("checksum " + std::to_string(tick) + " " + std::to_string(sum));
         };
         session->GetServices().SetCommunications(c.mObject);
+        // The local player's statistics reports go to every machine.
+        session->GetServices().mSendStatistics = [](uint32_t statistic20, uint32_t statistic21) {
+            ZVGameSession* current = ZVGetPlaySession();
+            NESynchronousCommunications* communications =
+                current != nullptr ? current->GetServices().GetCommunications() : nullptr;
+            if (communications == nullptr) return;
+            auto* report = new ZVMReportStatistics;
+            report->mStatistic20 = statistic20;
+            report->mStatistic21 = statistic21;
+            communications->ProcessLocalUserInput(report, kneSlotAll);
+        };
     }
 }
 
@@ -416,6 +427,9 @@ void ZVRemoveNetworkPlay()
     c.showError = nullptr;
     c.publish = nullptr;
     ZVGetScreenServices().makeMultiplayerOpen = nullptr;
-    if (ZVGameSession* session = ZVGetPlaySession()) session->GetServices().mChecksumObserver = nullptr;
+    if (ZVGameSession* session = ZVGetPlaySession()) {
+        session->GetServices().mChecksumObserver = nullptr;
+        session->GetServices().mSendStatistics = nullptr;
+    }
     sClientGame.reset();
 }

@@ -95,6 +95,7 @@ long ZVReadRecordedGame(FSFileSpec& file, ZVRecordedGameOpening& out, std::vecto
     savedGame.assign(bytes.begin() + contents.mSavedGameOffset,
                      bytes.begin() + contents.mSavedGameOffset + contents.mSavedGameSize);
     out.mStreamOffset = contents.mStreamOffset;
+    out.mTicksTaken = contents.mTicksTaken;
     out.mRecords = records;
     out.mSlots = contents.mSlots;
     return 0;

@@ -18,6 +18,8 @@ class FSMemoryFile;
 struct ZVRecordedGameOpening {
     // Where the engine's stream starts (its start time).
     uint32_t mStreamOffset = 0;
+    // The recorded game's communications ticks before its stream.
+    uint32_t mTicksTaken = 0;
     // The records the stream holds.
     uint32_t mRecords = 0;
     // Each existing world player's slot (players 1 to 16).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <random>
 
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSFile.h"
@@ -154,6 +155,7 @@ void ZVPhysics::HandleThreadMessage(uint32_t id, void* parameter1, void* paramet
         Reset();
         return;
     case kphAutosave:
+        mServices->Autosave();
         return;
     case kphLoadOrSave:
         if (parameter1 != nullptr) {
@@ -231,6 +233,7 @@ void ZVPhysics::Tick()
     const bool cinematicPause = mServices->GetIsCinematic() && mServices->GetIsGamePaused();
     const bool soloEarly = !mServices->GetIsMultiplayerSession() && mGameTime < 40000.0f;
     const bool releasedBefore = mStepsToProcess > 0;
+    ReportStatistics(TMGetTime());
     if (mStepsToProcess == 0) {
         ExecuteQueuedMessages();
         ProcessLoadOrSaveRequests();
@@ -287,6 +290,47 @@ void ZVPhysics::Tick()
     ++mStepCount;
     mGameStarted = false;
     PublishClock();
+    CountTowardsAutosave();
+}
+
+void ZVPhysics::PostLoadOrSave(NEMessage* message)
+{
+    if (message == nullptr) return;
+    message->Reference();
+    Post(kphLoadOrSave, message);
+}
+
+void ZVPhysics::ReportStatistics(uint32_t now)
+{
+    if (mStatisticsInterval == 0) {
+        // Machines report at different moments: a generator of this run's
+        // own, seeded from the clock.
+        std::minstd_rand local(static_cast<std::minstd_rand::result_type>(now) + 1u);
+        mStatisticsInterval = 2500u + static_cast<uint32_t>(local() % 2500u);
+        mLastStatisticsReport = now;
+    }
+    if (now - mLastStatisticsReport <= mStatisticsInterval) return;
+    mLastStatisticsReport = now;
+    uint32_t twenty = 0, twentyOne = 0;
+    if (!mServices->GetLocalStatistics(twenty, twentyOne)) return;
+    if (twenty == mReportedStatistic20 && twentyOne == mReportedStatistic21) return;
+    mReportedStatistic20 = twenty;
+    mReportedStatistic21 = twentyOne;
+    mServices->SendStatisticsReport(twenty, twentyOne);
+}
+
+void ZVPhysics::CountTowardsAutosave()
+{
+    // The host alone asks; every machine saves when the request's message
+    // runs in its tick. The count is no simulation state.
+    const uint32_t interval = mServices->GetAutosaveInterval();
+    if (!mServices->GetIsHost() || interval == 0) return;
+    const bool cinematic = mServices->GetIsCinematic();
+    if (!cinematic) mAutosaveAccumulator += mTickPeriod;
+    if (mAutosaveAccumulator > interval && !cinematic && !mServices->GetAutosaveHeld()) {
+        mAutosaveAccumulator = 0;
+        PostAutosave();
+    }
 }
 
 void ZVPhysics::AccumulateStepTimes()

@@ -94,6 +94,17 @@ public:
     virtual void SetEventEffectsEnabled(bool) {}
     virtual uint32_t TestVictory() { return 0; }
     virtual void OnEndGame(bool) {}
+    // Autosaves (the host's): the interval setting in real milliseconds (0:
+    // none), whether the scenario holds them back (its end dialog open or
+    // its no-autosave option), and the save itself: a named save request
+    // sent to every machine.
+    // The local player's statistics 20 and 21 (false: no local player), and
+    // their report to every machine.
+    virtual bool GetLocalStatistics(uint32_t&, uint32_t&) const { return false; }
+    virtual void SendStatisticsReport(uint32_t, uint32_t) {}
+    virtual uint32_t GetAutosaveInterval() const { return 0; }
+    virtual bool GetAutosaveHeld() const { return false; }
+    virtual void Autosave() {}
 
     // Message execution (by type, with the guard of the game's messages).
     virtual void ExecuteMessage(NEMessage&) {}
@@ -167,6 +178,19 @@ public:
     uint32_t GetUnitReplacementState(const RTSUnit* unit, std::pair<RTSUnit*, RTSUnit*>* outPair = nullptr) const;
     void Reset();
     void EndGame(bool won);
+    // Posting to the simulation thread: an autosave, a reset.
+    void PostAutosave() { Post(kphAutosave); }
+    void PostReset() { Post(kphReset); }
+    void PostScenarioDialogFlag(bool open) { Post(kphScenarioDialogFlag, reinterpret_cast<void*>(uintptr_t(open ? 1 : 0))); }
+    // The simulation takes a reference of its own: the caller keeps its one.
+    void PostLoadOrSave(NEMessage* message);
+    uint32_t GetAutosaveAccumulator() const { return mAutosaveAccumulator; }
+    // Before every step (also one with nothing released): now and then, the
+    // local player's statistics 20 and 21 go to every machine when they
+    // changed. The interval (2500 to 4999 ms) is drawn once from a generator
+    // of its own, never the lock-step one. `now` is the real time in ms.
+    void ReportStatistics(uint32_t now);
+    uint32_t GetStatisticsInterval() const { return mStatisticsInterval; }
 
     void CheckOutOfSync(const NEMPhysicsTick& tick);
     uint32_t GenerateChecksum(bool writeDump, uint32_t mask);
@@ -228,6 +252,8 @@ private:
     void UpdateUnits();
     void RunUnitReplacements();
     void AccumulateStepTimes();
+    // The host's autosave clock after a step (real time at normal speed).
+    void CountTowardsAutosave();
 
     ZVPhysicsServices* mServices;
     ZVPhysicsServices mNoServices;
@@ -254,6 +280,12 @@ private:
     uint32_t mWorkSum = 0;
     uint32_t mWorkCount = 0;
     uint32_t mAutosaveAccumulator = 0;
+    // The statistics report's clock and the values last sent (real time and
+    // local values: no simulation state).
+    uint32_t mStatisticsInterval = 0;
+    uint32_t mLastStatisticsReport = 0;
+    uint32_t mReportedStatistic20 = 0;
+    uint32_t mReportedStatistic21 = 0;
     uint32_t mGameTimeMs = 0;
     uint32_t mAverageStepTime = 0;
     uint32_t mAverageStepInterval = 0;

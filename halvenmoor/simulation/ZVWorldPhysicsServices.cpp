@@ -14,6 +14,7 @@
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -146,6 +147,16 @@ void ZVWorldPhysicsServices::SendLoadOrSaveResponse(long result)
         client->ProcessGuaranteedLocalUserInput(new ZVMLoadOrSaveGameResponse(mLoadOrSaveRequest), kneSlotAll);
     }
     if (mLoadOrSaveDone) mLoadOrSaveDone(result);
+}
+
+bool ZVWorldPhysicsServices::GetLocalStatistics(uint32_t& statistic20, uint32_t& statistic21) const
+{
+    if (mWorld.mLocalPlayer == 0) return false;
+    auto* player = dynamic_cast<ZVPlayer*>(mWorld.GetPlayer(mWorld.mLocalPlayer));
+    if (player == nullptr) return false;
+    statistic20 = player->mStatistics.GetStatistic(20);
+    statistic21 = player->mStatistics.GetStatistic(21);
+    return true;
 }
 
 void ZVWorldPhysicsServices::IncrementCommunicationTicksProcessed()

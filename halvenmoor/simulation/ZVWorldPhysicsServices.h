@@ -87,6 +87,27 @@ public:
         if (mShiftModeInterval) mShiftModeInterval(tick);
     }
     std::function<void(uint32_t tick)> mShiftModeInterval;
+    // The host's autosaves, as the program sets them: the interval in real
+    // milliseconds (unset or 0: none), whether the scenario holds them back,
+    // and the save request itself (unset: nothing is saved).
+    uint32_t GetAutosaveInterval() const override { return mAutosaveInterval ? mAutosaveInterval() : 0; }
+    bool GetAutosaveHeld() const override { return mAutosaveHeld && mAutosaveHeld(); }
+    void Autosave() override
+    {
+        if (mAutosave) mAutosave();
+    }
+    // The local player's statistics 20 and 21 (none without a local
+    // player), and their report, which the program sends to every machine
+    // (unset: nothing is sent).
+    bool GetLocalStatistics(uint32_t& statistic20, uint32_t& statistic21) const override;
+    void SendStatisticsReport(uint32_t statistic20, uint32_t statistic21) override
+    {
+        if (mSendStatistics) mSendStatistics(statistic20, statistic21);
+    }
+    std::function<void(uint32_t statistic20, uint32_t statistic21)> mSendStatistics;
+    std::function<uint32_t()> mAutosaveInterval;
+    std::function<bool()> mAutosaveHeld;
+    std::function<void()> mAutosave;
     // The world's units are its checksum list: every unit in world-list
     // order adds its own checksum for the mask, and a line of its state to
     // the out-of-synch dump (ZVWorldPhysicsChecksums.cpp).
@@ -98,6 +119,7 @@ public:
     // checksum reports, which a joining machine sends to the host and the
     // host counts as its own vote. None: nothing is counted or reported.
     void SetCommunications(NESynchronousCommunications* communications) { mCommunications = communications; }
+    NESynchronousCommunications* GetCommunications() const { return mCommunications; }
     void IncrementCommunicationTicksProcessed() override;
     uint32_t GetCommunicationTicksProcessed() const override;
     uint32_t GetCurrentCommunicationTick() const override;

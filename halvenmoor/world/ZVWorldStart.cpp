@@ -135,9 +135,11 @@ bool Rules(int32_t variant, ZVGameVariantEntry& out)
     return variant >= 0 && ZVDbGetRulesRecord(static_cast<size_t>(variant), out);
 }
 
-// A new game's hit points of the player's classes: the rules' bonus of each
-// class it has raises the class's maximum and its units.
-void ApplyRulesHitPoints(ZVPlayer& player, const ZVGameVariantEntry& rules)
+// The hit points of the player's classes: the rules' bonus of each class it
+// has raises the class's maximum; the units of a new game are raised with
+// it, those of a loaded game take theirs from the raised maximum (their
+// saved share of it).
+void ApplyRulesHitPoints(ZVPlayer& player, const ZVGameVariantEntry& rules, bool rescaleUnits)
 {
     for (int32_t id = 0; id <= int32_t(kzvMaxUnitClassNumber); ++id) {
         ZVUnitClassUpgrade* record = player.GetUnitClassUpgrade(id);
@@ -145,7 +147,7 @@ void ApplyRulesHitPoints(ZVPlayer& player, const ZVGameVariantEntry& rules)
         const float bonus = ZVGameVariant::GetHitPointBonus(rules, id, [](int32_t set, int32_t unitClass) {
             return set > 0 && unitClass >= 0 && ZVIsUnitInUnitSet(uint32_t(unitClass), uint32_t(set));
         });
-        if (bonus != 0.0f && std::isfinite(bonus)) ZVUUUpgradeHitPoints(*record, id, bonus, player);
+        if (bonus != 0.0f && std::isfinite(bonus)) ZVUUUpgradeHitPoints(*record, id, bonus, player, rescaleUnits);
     }
 }
 
@@ -474,9 +476,10 @@ void ZVWorld::InstallPlayers(ZVGameState& state, bool& computerTakenOver)
         if (loaded && map != nullptr && map->GetPlayerCount() > i)
             map->SetAllExplored(static_cast<uint32_t>(i), static_cast<uint32_t>(i) == mLocalPlayer);
         if (auto* game = dynamic_cast<ZVPlayer*>(player)) {
-            // The rules' hit points of a new game (a loaded game's class
-            // values hold them already).
-            if (!loaded && haveRules) ApplyRulesHitPoints(*game, rules);
+            // The rules' hit points: a loaded game's class values are read
+            // back as the class's own with the saved improvement levels, so
+            // they take the bonus again, before the units restore theirs.
+            if (haveRules) ApplyRulesHitPoints(*game, rules, !loaded);
             if (mGameMediaLoaded == 0) SetSharedClassUpgrades(static_cast<uint32_t>(i), true);
             AcquireBuildingData(*game);
         }

@@ -16,10 +16,12 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes Recording(const char* version, const Bytes& saved, const Bytes& slots, const Bytes& stream)
+Bytes Recording(const char* version, const Bytes& saved, const Bytes& slots, const Bytes& stream, uint32_t ticks = 0)
 {
     Bytes file = ZVRecordedGame::EncodeStart(version, saved);
     file.insert(file.end(), slots.begin(), slots.end());
+    const std::vector<uint8_t> taken = ZVRecordedGame::EncodeTicksTaken(ticks);
+    file.insert(file.end(), taken.begin(), taken.end());
     file.insert(file.end(), stream.begin(), stream.end());
     return file;
 }
@@ -27,7 +29,7 @@ Bytes Recording(const char* version, const Bytes& saved, const Bytes& slots, con
 TEST(RecordedGameTest, TheBlocksComeBackWhereTheHostWroteThem)
 {
     const Bytes saved = {1, 2, 3, 4, 5};
-    const Bytes file = Recording("v1.0.0042", saved, {254, 1, 255}, {9, 9});
+    const Bytes file = Recording("v1.0.0042", saved, {254, 1, 255}, {9, 9}, 0x01020304u);
     // H = 8 + T + S, T the version's wire form (4 + 9 + 2).
     EXPECT_EQ(NEGetU32(file.data()), 8u + 15u + 5u);
     EXPECT_EQ(NEGetU32(file.data() + 4), 15u);
@@ -38,6 +40,9 @@ TEST(RecordedGameTest, TheBlocksComeBackWhereTheHostWroteThem)
                     file.begin() + contents.mSavedGameOffset + contents.mSavedGameSize),
               saved);
     EXPECT_EQ(contents.mSlots, (std::vector<uint8_t>{254, 1, 255}));
+    // The ticks the recorded game took before its stream follow the slots.
+    EXPECT_EQ(contents.mTicksTaken, 0x01020304u);
+    EXPECT_EQ(Bytes(file.begin() + 8 + 15 + 5 + 3, file.begin() + 8 + 15 + 5 + 7), (Bytes{4, 3, 2, 1}));
     EXPECT_EQ(contents.mStreamOffset, file.size() - 2);
 }
 
@@ -60,6 +65,8 @@ TEST(RecordedGameTest, ABrokenLayoutIsRefused)
         {"a slot block inside the version", withU32(0, 9), 2},
         {"a slot block past the end", withU32(0, static_cast<uint32_t>(good.size()) + 1), 2},
         {"more players than slot bytes", good, 3},
+        {"no tick count after the slots", Bytes(good.begin(), good.end() - 4), 2},
+        {"a tick count cut short", Bytes(good.begin(), good.end() - 1), 2},
         {"a version count past its block", withU32(8, 40), 2},
     };
     for (const auto& c : cases) {

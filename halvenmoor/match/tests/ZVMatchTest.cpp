@@ -493,7 +493,7 @@ TEST(Match, ARecordedGamePlaysBackToTheSameChecksums)
     EXPECT_EQ(missing, 0u);
 
     // Damaged copies: H = 8 + T + S, the two players' slot bytes at H, the
-    // stream after them.
+    // ticks taken before the stream, the stream after them.
     const std::vector<char> good = ReadBytes(saves / name);
     ASSERT_GT(good.size(), 64u);
     const uint32_t h = U32At(good, 0);
@@ -513,7 +513,7 @@ TEST(Match, ARecordedGamePlaysBackToTheSameChecksums)
         {"the version block past the end", changed([&](auto& b) { PutU32At(b, 4, uint32_t(b.size())); })},
         {"the slot block a byte early", changed([&](auto& b) { PutU32At(b, 0, h - 1); })},
         {"no slot of the recording host", changed([&](auto& b) { b[h] = b[h + 1] = 7; })},
-        {"a record longer than the file", changed([&](auto& b) { PutU32At(b, h + 2 + 4 + 4, 0x7FFFFFFFu); })},
+        {"a record longer than the file", changed([&](auto& b) { PutU32At(b, h + 2 + 4 + 4 + 4, 0x7FFFFFFFu); })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

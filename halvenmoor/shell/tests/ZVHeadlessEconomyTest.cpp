@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -286,7 +287,7 @@ protected:
     // One human player with `centres` finished town centres and a computer
 // opponent with one, started from
     // the set-up options and adopted through the pre-loading seam.
-    void Begin(uint32_t seed, int centres)
+    void Begin(uint32_t seed, int centres, int32_t variant = 0)
     {
         ClearWorld();
         gWorld.SetRandomSeed(seed);
@@ -296,6 +297,7 @@ protected:
         options.mMapSize = 0; // 48 x 48 tiles
         options.mStartingEpoch = 5;
         options.mEndingEpoch = 13;
+        options.mGameVariant = variant;
         options.mPlayerOptions[0].mPlayerType = 1;
         options.mPlayerOptions[0].mPlayerName = UWideString("Anna");
         options.mPlayerOptions[0].mLocalFlag = 1;
@@ -868,6 +870,56 @@ TEST_F(HeadlessEconomy, SearchesQueuedAtASaveAreAskedForAgainAfterTheLoad)
     }
     ASSERT_EQ(loads.size(), 2u);
     EXPECT_EQ(loads[0], loads[1]);
+    gSaveLoadThreadManager.Stop();
+}
+
+// The rules' hit-point bonus (the "sturdy" variant: half the base again
+// for everyone) is part of the players' class values, which a load reads
+// back as the class's own with the saved improvements: the loaded game
+// raises them again, and its units keep their saved hit points and the
+// unbroken game's checksums.
+TEST_F(HeadlessEconomy, ALoadedGameKeepsTheRulesHitPointBonus)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(41, 1, 2);
+    const ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const uint32_t centreId = centre->GetID();
+    const int32_t base = centre->GetClass()->mMaxHitPoints;
+    const int32_t raised = int32_t(std::floor(float(base) * 1.5f + 0.5f));
+    ASSERT_GT(base, 0);
+    ASSERT_EQ(centre->GetMaxHitPoints(), raised);
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, centre->GetTileX() - 5, centre->GetTileY() - 5);
+    ASSERT_NE(villager, nullptr);
+    const uint32_t villagerId = villager->GetID();
+    const int32_t villagerMax = villager->GetMaxHitPoints();
+    EXPECT_GT(villagerMax, villager->GetClass()->mMaxHitPoints);
+    villager->SetHitPoints(villagerMax - 3, false);
+    RunUntil([] { return false; }, 2);
+    ASSERT_EQ(ZVSaveGame(UWideString("sturdy.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 40);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("sturdy.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    const auto* loadedCentre = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(centreId));
+    const auto* loadedVillager = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(villagerId));
+    ASSERT_NE(loadedCentre, nullptr);
+    ASSERT_NE(loadedVillager, nullptr);
+    EXPECT_EQ(loadedCentre->GetMaxHitPoints(), raised);
+    EXPECT_EQ(loadedCentre->mHitPoints, raised);
+    EXPECT_EQ(loadedVillager->GetMaxHitPoints(), villagerMax);
+    EXPECT_EQ(loadedVillager->mHitPoints, villagerMax - 3);
+    EXPECT_EQ(RunUntil([] { return false; }, 40), unbroken);
+    End();
     gSaveLoadThreadManager.Stop();
 }
 

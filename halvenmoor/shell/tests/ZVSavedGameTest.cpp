@@ -881,9 +881,11 @@ TEST_F(SavedGameTest, ARecordingStartsFromItsStartingStateWithTheRecordedSlots)
     Bytes cut = stream;
     PutU32(cut, 250);
     cut.push_back(12);
+    // The slot block, then the ticks the recorded game took before its stream.
     auto recording = [&](const Bytes& slots, const Bytes& rest) {
         Bytes bytes(start.begin(), start.end());
         bytes.insert(bytes.end(), slots.begin(), slots.end());
+        PutU32(bytes, 37);
         bytes.insert(bytes.end(), rest.begin(), rest.end());
         return bytes;
     };
@@ -897,6 +899,11 @@ TEST_F(SavedGameTest, ARecordingStartsFromItsStartingStateWithTheRecordedSlots)
         {"the host's slot missing", recording({9, 10}, stream), false},
         {"a record cut short", recording({kneSlotHost, 9}, cut), false},
         {"the slot block cut short", Bytes(start.begin(), start.end()), false},
+        {"the tick count cut short", [&] {
+             Bytes bytes(start.begin(), start.end());
+             bytes.insert(bytes.end(), {kneSlotHost, 9, 37, 0});
+             return bytes;
+         }(), false},
     };
     for (const Case& c : cases) {
         mFolder.Put("data/Saved Games/game.zvr", c.bytes);
@@ -921,7 +928,8 @@ TEST_F(SavedGameTest, ARecordingStartsFromItsStartingStateWithTheRecordedSlots)
         ASSERT_EQ(ZVReadRecordedGame(file, opening, read), 0);
         EXPECT_EQ(read, std::vector<unsigned char>(savedGame.begin(), savedGame.end()));
         EXPECT_EQ(opening.mRecords, 0u);
-        EXPECT_EQ(opening.mStreamOffset, start.size() + 2);
+        EXPECT_EQ(opening.mStreamOffset, start.size() + 2 + 4);
+        EXPECT_EQ(opening.mTicksTaken, 37u);
         EXPECT_EQ(opening.mSlots, (std::vector<uint8_t>{kneSlotHost, 9}));
         state.Clear();
     }

@@ -167,6 +167,23 @@ TEST(PhysicsStep, SaveRequestWaitsForTheEndOfTheCommunicationsTick)
     EXPECT_EQ(f.services.calls[5], "response 0");
 }
 
+// A request posted by its holder: the simulation takes its own reference,
+// so the holder's stays good after the save ran.
+TEST(PhysicsStep, APostedSaveRequestLeavesTheHoldersReference)
+{
+    PhysicsFixture f;
+    f.Start();
+    NEMessageRef<> held(new TestInput("request", 1));
+    f.physics.PostLoadOrSave(held.Get());
+    f.physics.PostLoadOrSave(nullptr);
+    EXPECT_EQ(f.physics.GetLoadOrSaveRequestCount(), 1u);
+    f.physics.Tick();
+    EXPECT_EQ(f.physics.GetLoadOrSaveRequestCount(), 0u);
+    EXPECT_STREQ(held->GetMessageLabel(), "request");
+    ASSERT_FALSE(f.services.calls.empty());
+    EXPECT_EQ(f.services.calls.back(), "response 0");
+}
+
 TEST(PhysicsStep, AfterTheGameIsOverOnlyClocksAndTheGeneratorAdvance)
 {
     PhysicsFixture f;
@@ -469,4 +486,100 @@ TEST(PhysicsStep, ShiftModeIsCheckedEveryFourSecondsOfGameTime)
         ASSERT_EQ(physics.GetStepCount(), c.steps);
         EXPECT_EQ(services.checks, c.checks);
     }
+}// The host counts each step's real length at normal speed towards the
+// autosave interval and, past it, asks for one save (through the thread
+// message) and starts counting again; a joining machine, a game without
+// autosaves, a cinematic and a scenario holding saves back ask for none.
+TEST(PhysicsStep, TheHostAsksForAnAutosaveOnceEachIntervalHasPassed)
+{
+    struct Saving : RecordingServices {
+        uint32_t interval = 0;
+        bool cinematic = false, held = false;
+        uint32_t saves = 0;
+        uint32_t GetAutosaveInterval() const override { return interval; }
+        bool GetIsCinematic() const override { return cinematic; }
+        bool GetAutosaveHeld() const override { return held; }
+        void Autosave() override { ++saves; }
+    };
+    struct Case {
+        const char* name;
+        bool host, cinematic, held;
+        uint32_t interval;
+        uint8_t steps;  // of 250 ms at 4 a second
+        uint32_t saves, left;
+    };
+    const Case cases[] = {
+        {"not yet past the interval", true, false, false, 1000, 4, 0, 1000},
+        {"past it once", true, false, false, 1000, 5, 1, 0},
+        {"twice", true, false, false, 1000, 11, 2, 250},
+        {"no autosaves", true, false, false, 0, 11, 0, 0},
+        {"a joining machine", false, false, false, 1000, 11, 0, 0},
+        {"a cinematic neither counts nor saves", true, true, false, 1000, 11, 0, 0},
+        {"held back: counting goes on", true, false, true, 1000, 11, 0, 2750},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Saving services;
+        services.host = c.host;
+        services.cinematic = c.cinematic;
+        services.held = c.held;
+        services.interval = c.interval;
+        ZVPhysics physics(&services, nullptr, nullptr, false);
+        for (uint8_t n = 0; n < c.steps; ++n) physics.QueueMessageLocked(MakeTick(1, 0, 4));
+        physics.RunReleasedSteps();
+        ASSERT_EQ(physics.GetStepCount(), c.steps);
+        EXPECT_EQ(services.saves, c.saves);
+        EXPECT_EQ(physics.GetAutosaveAccumulator(), c.left);
+    }
 }
+
+// The local player's statistics 20 and 21 go out after each interval of
+// 2500 to 4999 ms (drawn once per run), only when they changed since the
+// last report, and never without a local player; the lock-step generator
+// is not touched.
+TEST(PhysicsStep, StatisticsAreReportedAfterEachIntervalWhenTheyChanged)
+{
+    struct Reporting : RecordingServices {
+        bool local = true;
+        uint32_t twenty = 7, twentyOne = 9;
+        std::vector<std::pair<uint32_t, uint32_t>> sent;
+        bool GetLocalStatistics(uint32_t& a, uint32_t& b) const override
+        {
+            a = twenty;
+            b = twentyOne;
+            return local;
+        }
+        void SendStatisticsReport(uint32_t a, uint32_t b) override { sent.emplace_back(a, b); }
+    };
+    Reporting services;
+    ZVPhysics physics(&services, nullptr, nullptr, false);
+    const uint32_t seed = physics.GetRandomNumberGenerator().GetSeed();
+    const uint32_t start = 0xFFFFF000u;  // the clock wraps on the way
+    physics.ReportStatistics(start);
+    const uint32_t interval = physics.GetStatisticsInterval();
+    ASSERT_GE(interval, 2500u);
+    ASSERT_LT(interval, 5000u);
+    using Sent = std::vector<std::pair<uint32_t, uint32_t>>;
+    physics.ReportStatistics(start + interval);
+    EXPECT_EQ(services.sent, Sent{});
+    uint32_t at = start + interval + 1;
+    physics.ReportStatistics(at);
+    EXPECT_EQ(services.sent, (Sent{{7, 9}}));
+    at += interval + 1;
+    physics.ReportStatistics(at);  // unchanged
+    EXPECT_EQ(services.sent.size(), 1u);
+    services.twentyOne = 10;
+    physics.ReportStatistics(at + interval);  // not yet
+    EXPECT_EQ(services.sent.size(), 1u);
+    at += interval + 1;
+    physics.ReportStatistics(at);
+    EXPECT_EQ(services.sent, (Sent{{7, 9}, {7, 10}}));
+    services.local = false;
+    services.twenty = 1;
+    at += interval + 1;
+    physics.ReportStatistics(at);
+    EXPECT_EQ(services.sent.size(), 2u);
+    EXPECT_EQ(physics.GetRandomNumberGenerator().GetSeed(), seed);
+}
+
+

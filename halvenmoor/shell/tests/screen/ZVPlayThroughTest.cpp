@@ -32,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -226,6 +227,20 @@ size_t ReplayChecksumCount(const std::string& trace)
     size_t n = 0;
     for (std::string line; std::getline(lines, line);) n += line.rfind("checksum ", 0) == 0 ? 1 : 0;
     return n;
+}
+
+// The "checksum TICK SUM" lines of the trace between two places, by tick.
+std::map<unsigned long, std::string> ChecksumsByTick(const std::string& text, size_t from, size_t to)
+{
+    std::map<unsigned long, std::string> sums;
+    std::istringstream lines(text.substr(from, to == std::string::npos ? std::string::npos : to - from));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("checksum ", 0) != 0) continue;
+        const std::string rest = line.substr(9);
+        const size_t space = rest.find(' ');
+        if (space != std::string::npos) sums[std::stoul(rest.substr(0, space))] = rest.substr(space + 1);
+    }
+    return sums;
 }
 
 // Whether the condition held within that many seconds.
@@ -723,8 +738,20 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         const size_t steps = all.rfind("steps ", played);
         ASSERT_TRUE(steps != std::string::npos && steps > replay) << all;
         EXPECT_GE(std::stoul(all.substr(steps + 6)), 1ul) << all;
-        // The recorded ticks asked the replay's simulation for checksums.
+        // The recorded ticks asked the replay's simulation for checksums,
+        // and it found the recorded game's world at each of them: the first
+        // game (up to the first load) is the one recorded.
         EXPECT_GE(ReplayChecksumCount(trace), 1u) << all;
+        const auto recorded = ChecksumsByTick(all, 0, all.find("\nload "));
+        const auto replayed = ChecksumsByTick(all, replay, std::string::npos);
+        size_t compared = 0;
+        for (const auto& [tick, sum] : replayed) {
+            const auto original = recorded.find(tick);
+            if (original == recorded.end()) continue;
+            ++compared;
+            EXPECT_EQ(sum, original->second) << "tick " << tick;
+        }
+        EXPECT_GE(compared, 1u) << all;
     }
     // The program's own trace: the game loaded, ran and was left.
     const std::string played = ReadAll(trace);
