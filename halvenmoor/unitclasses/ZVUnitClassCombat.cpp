@@ -8,6 +8,7 @@
 #include "corvane/graphics/GE3DLine.h"
 #include "corvane/util/URandom.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/shell/ZVUnitTables.h"
@@ -386,7 +387,7 @@ void ZVUnitClass::ResolveAttack(ZVComplexUnit& unit, int32_t calamityId)
         target = w.mGetShotTarget(unit);
     } else if (ZVUnitGoal* goal = unit.GetCurrentGoal();
                goal != nullptr && (goal->GetType() == kzvGoalAttackUnit || goal->GetType() == kzvGoalCastCalamity)) {
-        target = goal->GetWorkTarget();
+        target = ZVGetGoalTargetUnit(goal);
     }
     const ZVUnitClass* tc = target != nullptr ? target->GetClass() : nullptr;
     if ((mMovementDomain & kzvDomainWater) != 0 && tc != nullptr && (tc->mMovementDomain & kzvDomainAir) != 0)
