@@ -1994,6 +1994,16 @@ TEST_F(HeadlessEconomy, RangedUnitsDamageTheirTargetsByTheShotsTheyFire)
             if (c.shooter == kArcherClass) {
                 EXPECT_GT(closest, 4.0f) << "it shot from range";
             }
+            // Spent shots fall, then go: none is left dying.
+            shooter->StopAllGoals();
+            RunUntil([] { return false; }, 150);
+            size_t dying = 0;
+            for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+                if (auto* f = dynamic_cast<ZVComplexUnit*>(unit); f != nullptr && f->GetClass() != nullptr &&
+                                                                  f->GetClass()->mId == c.shot && f->GetStateCode() == 6000)
+                    ++dying;
+            EXPECT_EQ(dying, 0u) << "spent shots still dying";
+            EXPECT_EQ(UnitsInWorldList(c.shot), 0u) << "spent shots left in the world";
             target->ReleaseReference();
             End();
         }
