@@ -376,7 +376,18 @@ void ZVUGAttackUnit::PerformState(ZVComplexUnit* unit)
 {
     if (unit == nullptr) return;
     if (unit->GetStateCode() == 2001 || unit->GetStateCode() == 2012) unit->ClearWaypoints();
-    if (unit->GetStateCode() == 2001) SetRetryCount(0);
+    if (unit->GetStateCode() != 2001) return;
+    SetRetryCount(0);
+    // The attack starts: the unit plays its attack (afresh when it already
+    // plays that kind), whose firing frame fires the shot, and its reload
+    // counter starts full, so the goal waits a reload after the shot.
+    if (const ZVUnitClass* c = unit->GetClass()) {
+        const int32_t kind = c->GetAttackAnimationKind(*unit);
+        unit->SetAnimation(kind, -1, 0, unit->mAnimation == kind);
+    }
+    const ZVUnitClassUpgrade* stats = unit->GetStats();
+    unit->mCombat.mReloadTimer = stats != nullptr ? stats->mReloadTime : 0;
+    unit->mCombat.mNextTargetScan = 0;
 }
 
 ZVUnitGoal::ConditionTest ZVUGAttackUnit::GetConditionTest(uint32_t code) const

@@ -77,9 +77,11 @@ ZVUnitGoal* MakeAttackGoal(ZVComplexUnit& unit, ZVComplexUnit& target)
 
 ZVComplexUnit* ShotTarget(const ZVComplexUnit& unit)
 {
-    const ZVUnitGoal* goal = unit.GetCurrentGoal();
-    return goal != nullptr ? goal->GetWorkTarget() : nullptr;
+    return ZVGetGoalTargetUnit(unit.GetCurrentGoal());
 }
+
+// The attack goals wait on the weapon's reload timer.
+int32_t ReloadCounter(const ZVComplexUnit& unit) { return unit.mCombat.mReloadTimer; }
 
 void EnterClassState(ZVComplexUnit& unit)
 {
@@ -163,6 +165,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     combat.mStartUpdating = &StartUpdating;
     combat.mMakeAttackGoal = &MakeAttackGoal;
     ZVGetWeaponServices().mGetShotTarget = &ShotTarget;
+    ZVSetReloadCounterReader(&ReloadCounter);
     ZVComplexUnit::SetStateHandler(&EnterClassState);
     ZVGetUnitServices().mGetUpgrade = &OwnersUpgrade;
     ZVInstallEconomyHooks(world);
@@ -197,6 +200,7 @@ ZVGameSession::~ZVGameSession()
     ZVGetWorldStartHooks().mSimulationStarted = nullptr;
     ZVComplexUnit::SetStateHandler(nullptr);
     ZVGetWeaponServices().mGetShotTarget = nullptr;
+    ZVSetReloadCounterReader(nullptr);
     ZVCombatServices& combat = ZVGetCombatServices();
     combat.mIsComputerPlayer = nullptr;
     combat.mCancelPathRequests = nullptr;

@@ -79,10 +79,33 @@ void ZVReleaseSimulationDescriptors()
     ReleaseLocked();
 }
 
-void ZVInstallCombatHooks() { ZVGetWeaponServices().mGetDescriptor = &ZVGetSimulationDescriptor; }
+namespace {
+
+// A shot of the weapon: a projectile from the launch node's turret, or from
+// the body.
+void FireShot(ZVComplexUnit& unit, ZVUnitClass& projectile, ZVComplexUnit* target, const GE3DPoint& point,
+              int32_t calamityId, bool fromNode)
+{
+    ZVUnitClass* firer = unit.GetClass();
+    if (firer == nullptr) return;
+    if (fromNode)
+        firer->FireProjectile(unit, target, point, calamityId, &projectile);
+    else
+        firer->FireProjectileFromBody(point, unit, target, &projectile, calamityId);
+}
+
+} // namespace
+
+void ZVInstallCombatHooks()
+{
+    ZVWeaponServices& w = ZVGetWeaponServices();
+    w.mGetDescriptor = &ZVGetSimulationDescriptor;
+    w.mFireProjectile = &FireShot;
+}
 
 void ZVRemoveCombatHooks()
 {
     ZVGetWeaponServices().mGetDescriptor = nullptr;
+    ZVGetWeaponServices().mFireProjectile = nullptr;
     ZVReleaseSimulationDescriptors();
 }

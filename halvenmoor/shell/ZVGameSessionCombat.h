@@ -1,7 +1,8 @@
 #pragma once
 // The combat bindings of a running game: where the simulation finds the
 // model descriptor whose animation timing, firing frames and turrets a unit
-// plays by. The descriptor is looked up by name in the descriptor cache
+// plays by, and the weapons' shots, which launch projectiles of their
+// classes. The descriptor is looked up by name in the descriptor cache
 // (the graphic object of the unit's graphic effect), never through what the
 // screen has loaded, so every machine, with a screen or without, steps the
 // same frames. The session installs the bindings when it is made and takes

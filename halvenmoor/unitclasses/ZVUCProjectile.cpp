@@ -178,8 +178,9 @@ bool ZVUCProjectile::HasHitUnit(ZVComplexUnit& u)
 {
     const ZVUnitClass* c = u.GetClass();
     if (c == nullptr || c->mLoopedFlight != 0) return false;
-    const auto find = ZVGetMissileServices().mFindHitUnit;
-    U* hit = find != nullptr ? find(u) : nullptr;
+    U* hit = FindCollidingUnit(u);
+    if (hit == nullptr)
+        if (const auto find = ZVGetMissileServices().mFindHitUnit) hit = find(u);
     if (hit == nullptr) return false;
     const U* launcher = ZVLauncher(u);
     const bool scatters = launcher != nullptr && launcher->GetClass() != nullptr && launcher->GetClass()->mId == 797;

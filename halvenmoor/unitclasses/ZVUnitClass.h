@@ -299,6 +299,27 @@ public:
     // scattering launcher, a bomb or the siege projectiles.
     static bool CanProjectileHit(const ZVUnitClass& projectile, const ZVComplexUnit* launcher, const ZVComplexUnit& unit,
                                  bool launcherScatters);
+    // A shot of the unit at the aim point (a target unit, or null for the
+    // ground): from the turret that holds the current launch node, else from
+    // the body. projectileClass null: the class's own projectile.
+    void FireProjectile(ZVComplexUnit& unit, ZVComplexUnit* target, const GE3DPoint& aim, int32_t calamityId,
+                        ZVUnitClass* projectileClass = nullptr);
+    // A shot from the unit's body: the aim scattered for the scattering
+    // classes, launched from the weapon-mount node (else half a unit above
+    // the unit's origin) toward the aim point, with an attack on the target
+    // or on the ground at the aim. The projectile made, or null.
+    ZVComplexUnit* FireProjectileFromBody(const GE3DPoint& aim, ZVComplexUnit& unit, ZVComplexUnit* target,
+                                          ZVUnitClass* projectileClass, int32_t calamityId);
+    // Whether the unit (each of its turrets, when it has them) is turned
+    // toward the point or unit: within 2.5 degrees, or half the firing arc
+    // with wide; a class that fires backwards also faces straight behind.
+    bool IsFacingPoint(const ZVComplexUnit& unit, const GE3DPoint& point, bool wide) const;
+    bool IsFacingUnit(const ZVComplexUnit& unit, const ZVUnit& target, bool wide) const;
+    bool AreTurretsFacingPoint(const ZVComplexUnit& unit, const GE3DPoint& point, bool wide) const;
+    // The unit a flying projectile runs into along its last step: its
+    // attack goal's target first, then the units of its tile it may hit
+    // (a sphere about each unit's middle); null when none.
+    static ZVComplexUnit* FindCollidingUnit(const ZVComplexUnit& projectile);
 
     // ---- animation stepping and attack timing ----
     // Steps the unit's animation by a tick length (ms) over the descriptor's
@@ -689,6 +710,10 @@ public:
 
 protected:
     ~ZVUnitClass() override;
+    // Makes the shot of a class at the launch transformation for the firing
+    // unit and sends it at the target (or the ground at the aim).
+    ZVComplexUnit* LaunchShot(ZVComplexUnit& unit, ZVUnitClass& shotClass, const class GETransformation& where,
+                              ZVComplexUnit* target, const GE3DPoint& aim, int32_t calamityId);
 };
 
 // What a player means to load before it needs it: classes (their media),

@@ -8,6 +8,7 @@
 #include "corvane/graphics/GE3DLine.h"
 #include "corvane/util/URandom.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/shell/ZVUnitTables.h"
@@ -386,7 +387,7 @@ void ZVUnitClass::ResolveAttack(ZVComplexUnit& unit, int32_t calamityId)
         target = w.mGetShotTarget(unit);
     } else if (ZVUnitGoal* goal = unit.GetCurrentGoal();
                goal != nullptr && (goal->GetType() == kzvGoalAttackUnit || goal->GetType() == kzvGoalCastCalamity)) {
-        target = goal->GetWorkTarget();
+        target = ZVGetGoalTargetUnit(goal);
     }
     const ZVUnitClass* tc = target != nullptr ? target->GetClass() : nullptr;
     if ((mMovementDomain & kzvDomainWater) != 0 && tc != nullptr && (tc->mMovementDomain & kzvDomainAir) != 0)
@@ -414,8 +415,16 @@ void ZVUnitClass::ResolveAttack(ZVComplexUnit& unit, int32_t calamityId)
         }
         if (direct) ApplyHit(unit, victim);
     } else {
+        // Without a target unit the shot goes at the ground goal's point; a
+        // shot with neither would be aimed at the firer's own feet and hang
+        // there, so none is launched (a bomb falls the way it is dropped).
+        bool aimed = target != nullptr || projectile->mKind == 11;
+        if (ZVUnitGoal* goal = unit.GetCurrentGoal(); !aimed && goal != nullptr && goal->GetType() == kzvGoalAttackGround) {
+            if (w.mGetAimPoint == nullptr) goal->GetTargetPoint(point);
+            aimed = true;
+        }
         const int32_t carried = calamityId != 0 ? calamityId : projectile->mCarriedCalamityId;
-        if (w.mFireProjectile != nullptr) w.mFireProjectile(unit, *projectile, target, point, carried, nodes > 0);
+        if (aimed && w.mFireProjectile != nullptr) w.mFireProjectile(unit, *projectile, target, point, carried, nodes > 0);
     }
     if (target != nullptr) {
         unit.CreateEvent(132, 0, target, false, false);

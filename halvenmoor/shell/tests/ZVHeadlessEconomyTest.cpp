@@ -59,7 +59,10 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVWeaponServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/shell/ZVGameSessionCombat.h"
+#include "halvenmoor/units/RTSUnitManager.h"
 #include "halvenmoor/units/ZVSight.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -2223,4 +2226,83 @@ TEST_F(HeadlessEconomy, AFormationSavedInARunningGameReformsAsTheUnbrokenRun)
     EXPECT_EQ(RunUntil([] { return false; }, 300), unbroken);
     End();
     gSaveLoadThreadManager.Stop();
+}
+
+namespace {
+
+constexpr int32_t kArcherClass = 21, kArrowClass = 30;
+
+} // namespace
+
+// Ranged weapons fire projectiles that fly and do the damage where they
+// strike: an archer ordered on an enemy villager shoots it dead from
+// range and a catapult's stones damage an enemy house. Each fight run
+// twice steps alike.
+TEST_F(HeadlessEconomy, RangedUnitsDamageTheirTargetsByTheShotsTheyFire)
+{
+    struct Case {
+        const char* name;
+        int32_t shooter, target, shot;
+        int32_t dx;      // the target's tile east of the shooter's
+        bool killed;     // the target dies (else it is only damaged)
+    };
+    const Case cases[] = {
+        {"an archer kills a villager by arrows", kArcherClass, kVillagerClass, kArrowClass, 5, true},
+        {"a catapult's stones damage a house", kCatapultClass, kHouseClass, kStoneShotClass, 7, false},
+    };
+    // The descriptor cache of the program's start: the simulation times
+    // each attack by its animation's firing frame.
+    RTSUnitManager cache(mPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<uint32_t>> runs;
+        for (int run = 0; run < 2; ++run) {
+            Begin(97, 1);
+            RTSPlayer* enemy = gWorld.GetPlayer(2);
+            ASSERT_NE(enemy, nullptr);
+            ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+            const int32_t x = centre->GetTileX() - 12, y = centre->GetTileY() - 10;
+            ZVComplexUnit* shooter = Place(mPlayer, c.shooter, x, y);
+            ZVComplexUnit* target = Place(enemy, c.target, x + c.dx, y);
+            ASSERT_NE(shooter, nullptr);
+            ASSERT_NE(target, nullptr);
+            target->Reference();
+            const int32_t full = target->mHitPoints;
+            RunUntil([] { return false; }, 2);
+            Send({Select({shooter->GetID()}), new ZVMAttackUnit(target->GetID(), 0, 0)});
+            size_t mostInFlight = 0;
+            float closest = 1e9f;
+            const auto done = [&] {
+                mostInFlight = std::max(mostInFlight, UnitsInWorldList(c.shot));
+                const float ddx = shooter->GetPosition3D().GetX() - target->GetPosition3D().GetX();
+                const float ddy = shooter->GetPosition3D().GetY() - target->GetPosition3D().GetY();
+                closest = std::min(closest, ddx * ddx + ddy * ddy);
+                return c.killed ? target->mHitPoints <= 0 : target->mHitPoints < full;
+            };
+            runs.push_back(RunUntil(done, 3000));
+            EXPECT_GT(mostInFlight, 0u) << "a shot flew";
+            if (c.killed) {
+                EXPECT_LE(target->mHitPoints, 0);
+            } else {
+                EXPECT_LT(target->mHitPoints, full);
+            }
+            if (c.shooter == kArcherClass) {
+                EXPECT_GT(closest, 4.0f) << "it shot from range";
+            }
+            // Spent shots fall, then go: none is left dying.
+            shooter->StopAllGoals();
+            RunUntil([] { return false; }, 150);
+            size_t dying = 0;
+            for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+                if (auto* f = dynamic_cast<ZVComplexUnit*>(unit); f != nullptr && f->GetClass() != nullptr &&
+                                                                  f->GetClass()->mId == c.shot && f->GetStateCode() == 6000)
+                    ++dying;
+            EXPECT_EQ(dying, 0u) << "spent shots still dying";
+            EXPECT_EQ(UnitsInWorldList(c.shot), 0u) << "spent shots left in the world";
+            target->ReleaseReference();
+            End();
+        }
+        EXPECT_EQ(runs[0], runs[1]);
+    }
+    ZVReleaseSimulationDescriptors();
 }

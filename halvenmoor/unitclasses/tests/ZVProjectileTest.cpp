@@ -3,7 +3,10 @@
 // flight: its launch, the ground, water and unit tests and the hit.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/simulation/ZVProjectileFlight.h"
 #include "halvenmoor/unitclasses/tests/EconomyFixture.h"
 #include "halvenmoor/world/RTSTile.h"
 
@@ -291,6 +294,84 @@ TEST_F(ShotFlight, ARunIntoUnitBecomesTheTargetAndALostTargetIsReplaced)
     ZVUnitClass::GoToState(*s, 14000);
     ASSERT_NE(s->GetCurrentGoal(), nullptr);
     EXPECT_EQ(s->GetCurrentGoal()->GetType(), kzvGoalAttackGround);
+}
+
+} // namespace
+
+namespace {
+
+// A unit facing along +y: the narrow and wide facing tests, the firing arc
+// of a full turn, the backwards-firing byte and a point on the unit.
+TEST_F(ShotFlight, FacingTestsFollowTheArcAndTheBackwardsByte)
+{
+    ZVComplexUnit* u = Make(mCatapult, 0, 0, 0);
+    const GE3DPoint at = u->GetPosition3D();
+    auto point = [&](float degrees, float distance) {
+        const float a = degrees * 0.017453292f;
+        return GE3DPoint(at.GetX() - std::sin(a) * distance, at.GetY() + std::cos(a) * distance, at.GetZ());
+    };
+    struct Case {
+        const char* name;
+        float degrees;
+        float arc;
+        uint8_t backwards;
+        bool narrow, wide;
+    };
+    const float turn = 6.2831855f;
+    const Case cases[] = {
+        {"straight ahead", 0.0f, 0.0f, 0, true, true},
+        {"two degrees off", 2.0f, 0.0f, 0, true, true},
+        {"eight degrees off: wide only (an arc of 0 is 20 degrees)", 8.0f, 0.0f, 0, false, true},
+        {"twelve degrees off", -12.0f, 0.0f, 0, false, false},
+        {"beside, in a wide arc", 80.0f, 3.0f, 0, false, true},
+        {"behind", 180.0f, 0.0f, 0, false, false},
+        {"behind, firing backwards", 180.0f, 0.0f, 1, true, true},
+        {"anywhere with a full turn", 135.0f, turn, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        mCatapult->mFiringArc = c.arc;
+        mCatapult->mCanFireBackwards = c.backwards;
+        EXPECT_EQ(mCatapult->IsFacingPoint(*u, point(c.degrees, 5.0f), false), c.narrow) << c.name;
+        EXPECT_EQ(mCatapult->IsFacingPoint(*u, point(c.degrees, 5.0f), true), c.wide) << c.name;
+    }
+    mCatapult->mFiringArc = 0.0f;
+    mCatapult->mCanFireBackwards = 0;
+    EXPECT_TRUE(mCatapult->IsFacingPoint(*u, point(90.0f, 0.001f), false)) << "a point on the unit";
+    ZVComplexUnit* ahead = Make(mCatapult, 0, 6, 1);
+    ZVComplexUnit* aside = Make(mCatapult, 6, 0, 1);
+    EXPECT_TRUE(mCatapult->IsFacingUnit(*u, *ahead, false));
+    EXPECT_FALSE(mCatapult->IsFacingUnit(*u, *aside, true));
+}
+
+// A shot runs into its target when it comes within the two sizes of it,
+// into another enemy on its tile only through that unit's body along the
+// way it came, never into its own side.
+TEST_F(ShotFlight, AShotRunsIntoItsTargetFirstThenEnemiesAlongItsWay)
+{
+    ZVComplexUnit* target = Make(mCatapult, 4, 0, 1);
+    ZVComplexUnit* s = Shot(mStone, 3.2f, 0, Ground(3.2f, 0) + 0.5f);
+    ZVPreviousPosition(*s) = s->GetPosition3D();
+    EXPECT_EQ(ZVUnitClass::FindCollidingUnit(*s), nullptr) << "no goal: nothing near on its tile";
+    s->AssignGoal(new ZVUGAttackUnit(s, target, false), false, 0);
+    EXPECT_EQ(ZVUnitClass::FindCollidingUnit(*s), target);
+    // High above the target: out of reach.
+    ZVComplexUnit* high = Shot(mStone, 3.8f, 0, Ground(3.8f, 0) + 6.0f);
+    ZVPreviousPosition(*high) = high->GetPosition3D();
+    high->AssignGoal(new ZVUGAttackUnit(high, target, false), false, 0);
+    EXPECT_EQ(ZVUnitClass::FindCollidingUnit(*high), nullptr);
+    // A shot aimed elsewhere crossed an enemy's tile this step: the enemy's
+    // body lies on the way it came.
+    ZVComplexUnit* enemy = Make(mCatapult, -4, 4, 1);
+    ZVComplexUnit* crossing = Shot(mStone, -4, 4.3f, Ground(-4, 4.3f) + 0.3f);
+    ZVPreviousPosition(*crossing) = GE3DPoint(kOrigin - 4.0f, kOrigin + 2.0f, Ground(-4, 2) + 0.3f);
+    crossing->AssignGoal(new ZVUGAttackGround(GE3DPoint(kOrigin - 4.0f, kOrigin + 12.0f, 0.0f), false), false, 0);
+    EXPECT_EQ(ZVUnitClass::FindCollidingUnit(*crossing), enemy);
+    // Its own side's unit there is passed.
+    ZVComplexUnit* own = Make(mCatapult, 8, 8, 0);
+    ZVComplexUnit* past = Shot(mStone, 8, 8, Ground(8, 8) + 0.3f);
+    ZVPreviousPosition(*past) = past->GetPosition3D();
+    (void)own;
+    EXPECT_EQ(ZVUnitClass::FindCollidingUnit(*past), nullptr);
 }
 
 } // namespace
