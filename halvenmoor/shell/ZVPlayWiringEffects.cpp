@@ -41,18 +41,30 @@
 #include "halvenmoor/uishell/ZVUIB3DFXManager.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/units/ZVCombatServices.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/shell/ZVGameSessionCombat.h"
+#include "corvane/util/URandom.h"
 #include "halvenmoor/uishell/ZVUIB3DScene.h"
 #include "halvenmoor/uishell/ZVUIB3DSceneDrawer.h"
 #include "halvenmoor/uishell/ZVUIB3DScenePainter.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "halvenmoor/orders/ZVUUBallistics.h"
+#include "halvenmoor/uishell/ZVUIPicking.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
+
+// The units' effects (below): an effect of the world goes; the standing
+// effects noted by unit are forgotten.
+void RemoveEffect(uint32_t id);
+void ForgetStandingEffects();
 
 // ---- ambient sound through the sound table and the sound engine -------------
 
@@ -274,19 +286,26 @@ Area gArea;
 // computed the frame's visible region.
 constexpr float kCameraAreaRadius = 24.0f;
 
-// The tiles around where the frame camera's view meets the ground (the
-// camera looks along its own y axis).
-Area AreaAroundCamera(const GETransformation& camera)
+// Where the frame camera's view meets the ground (the camera looks along
+// its own y axis); false when it looks up or along it.
+bool CameraGroundPoint(const GETransformation& camera, float& x, float& y)
 {
     GEVector direction;
     camera.Apply(GEVector(0.0f, 1.0f, 0.0f), direction);
     const GE3DPoint eye = camera.GetPosition();
     const float dz = direction.GetZ();
-    if (!(dz < -0.01f) || !std::isfinite(eye.GetZ())) return Area();
+    if (!(dz < -0.01f) || !std::isfinite(eye.GetZ())) return false;
     const float t = -eye.GetZ() / dz;
-    const float x = eye.GetX() + t * direction.GetX();
-    const float y = eye.GetY() + t * direction.GetY();
-    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1.0e6f || std::fabs(y) > 1.0e6f) return Area();
+    x = eye.GetX() + t * direction.GetX();
+    y = eye.GetY() + t * direction.GetY();
+    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= 1.0e6f && std::fabs(y) <= 1.0e6f;
+}
+
+// The tiles around where the frame camera's view meets the ground.
+Area AreaAroundCamera(const GETransformation& camera)
+{
+    float x = 0.0f, y = 0.0f;
+    if (!CameraGroundPoint(camera, x, y)) return Area();
     Area a;
     a.mX0 = static_cast<int32_t>(std::floor(x - kCameraAreaRadius));
     a.mY0 = static_cast<int32_t>(std::floor(y - kCameraAreaRadius));
@@ -294,6 +313,43 @@ Area AreaAroundCamera(const GETransformation& camera)
     a.mY1 = static_cast<int32_t>(std::ceil(y + kCameraAreaRadius));
     a.mValid = true;
     return a;
+}
+
+// The view the local player hears the world from: the frame's camera,
+// copied in the copy step under the world's read lock (the simulation's
+// sounds ask it under the world's lock too).
+GEViewport gSoundViewport;
+
+// The listener stands where the middle of the screen meets the ground (or
+// under the camera when it looks at the sky), its right the camera's right.
+void PlaceListener(const GETransformation& camera)
+{
+    const GE3DPoint eye = camera.GetPosition();
+    float x = eye.GetX(), y = eye.GetY();
+    if (!CameraGroundPoint(camera, x, y) && !(std::isfinite(x) && std::isfinite(y))) {
+        ZVSoundObjectMedia::ClearListener();
+        return;
+    }
+    GEVector right;
+    camera.Apply(GEVector(1.0f, 0.0f, 0.0f), right);
+    ZVSoundObjectMedia::SetListener(GE3DPoint(x, y, 0.0f), GE3DPoint(right.GetX(), right.GetY(), 0.0f));
+    ZVLocalSoundView& view = ZVGetLocalSoundView();
+    gSoundViewport = gFrameViewport;
+    view.mViewport = &gSoundViewport;
+    view.mListener = GE3DPoint(x, y, 0.0f);
+}
+
+// The map point under the mouse pointer in the world view (the cursor
+// effects follow it); false without a map or a pointer on the terrain.
+bool CursorMapPoint(GE3DPoint& out)
+{
+    GERasterizer* rasterizer = gRasterizer;
+    if (rasterizer == nullptr) return false;
+    RTSTile* tile = nullptr;
+    GE3DPoint at;
+    if (!ZVUIPickUnitOrGroundPoint(rasterizer->GetMouseScreenLocation(), tile, at, true)) return false;
+    out = at;
+    return true;
 }
 
 const auto gProgramStart = std::chrono::steady_clock::now();
@@ -336,6 +392,8 @@ void CollectWorldEffects()
         const unsigned long screen = graphics != nullptr ? graphics->GetScreenIndex() : 0;
         const float fps = rasterizer != nullptr ? rasterizer->GetFramesPerSecond(screen) : 0.0f;
         if (fps > 0.0f) fx->RunSortingGovernor(Milliseconds(), fps, gFrameViewport.GetCamera().GetPosition(), false);
+        fx->ApplyFrameRateLimit(fps);
+        PlaceListener(gFrameViewport.GetCamera());
         fx->BuildDrawSets();
         gWorldEffectsInFrame = fx->GetDrawnCount();
         std::lock_guard<std::mutex> lock(gViewLock);
@@ -509,6 +567,12 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
     layers.mDrawEffectLayer = DrawWorldEffectLayer;
     ZVROTerrain::sUpdateEffects = CollectWorldEffectsOncePerFrame;
     ZVROUserInterface::sDrawEffects = DrawWorldEffectLayerWithCamera;
+    ZVFXManager::sCursorMapPoint = CursorMapPoint;
+    // The units' events show their effects; their effects go with them and
+    // a new detail level makes the standing ones again.
+    ZVGetCombatServices().mCreateEvent = ZVFXCreateUnitEvent;
+    ZVGetUnitServices().mRemoveEffectInstance = RemoveEffect;
+    ZVFXManager::sRebuildUnitEffects = ZVFXRebuildStandingUnitEffects;
     // Where the units' impact effects and sounds are made and heard.
     ZVUnitClass::sCreateEffectAt = ZVFXCreateEffectAt;
     ZVUnitClass::sPlaySoundAt = ZVFXPlaySoundAt;
@@ -523,6 +587,9 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
         std::lock_guard<std::mutex> lock(gViewLock);
         gWorldEffectsInFrame = 0;
         gArea = Area();
+        // Out of the game nothing is heard from a map position.
+        ZVSoundObjectMedia::ClearListener();
+        ForgetStandingEffects();
     };
 }
 
@@ -551,6 +618,11 @@ void ZVRemoveEffectsAndSound()
     layers.mDrawEffectLayer = nullptr;
     ZVROTerrain::sUpdateEffects = nullptr;
     ZVROUserInterface::sDrawEffects = nullptr;
+    ZVFXManager::sCursorMapPoint = nullptr;
+    ZVGetCombatServices().mCreateEvent = nullptr;
+    ZVGetUnitServices().mRemoveEffectInstance = nullptr;
+    ZVFXManager::sRebuildUnitEffects = nullptr;
+    ForgetStandingEffects();
     layers.mCollectEffects = p.mCollectEffects;
     p.mCollectEffects = nullptr;
 
@@ -712,12 +784,108 @@ public:
         // An owner-only sound is heard only by the unit's owner.
         if (ownerOnly && (unit.GetOwner() == nullptr || unit.GetOwner() != gWorld.GetPlayer(gWorld.mLocalPlayer)))
             return;
-        if (attachment < descriptor.mSoundAttachments.size())
-            ZVFXPlaySound(descriptor.mSoundAttachments[attachment].mSoundName);
+        // Heard where the unit stands, as the listener hears it there.
+        ZVFXPlaySoundAt(descriptor, attachment, unit.GetPosition3D());
     }
 };
 
+// The standing effects the units' events made, by unit id and event (the
+// game on screen only; never read by the simulation).
+struct StandingEffects {
+    std::mutex mLock;
+    std::map<uint32_t, std::map<uint32_t, std::vector<uint32_t>>> mByUnit;
+    // The event lists' one-of choices.
+    URandom mRandom{0x5eed};
+};
+
+StandingEffects& Standing()
+{
+    static StandingEffects standing;
+    return standing;
+}
+
+bool IsStandingEvent(uint32_t event) { return event == 6 || event == 29; }
+
+// The event's effects and sounds for the unit, whatever it keeps already.
+std::vector<uint32_t> MakeEventEffects(ZVUnit& unit, const ZVEventCall& call)
+{
+    ZVComplexUnit* full = unit.GetComplexUnit();
+    const RTSUnitDescriptor* descriptor = full != nullptr ? ZVGetSimulationDescriptor(*full) : nullptr;
+    ZVFXManager* fx = gWorld.GetFXManager();
+    if (descriptor == nullptr || fx == nullptr) return {};
+    StandingEffects& standing = Standing();
+    std::lock_guard<std::mutex> lock(standing.mLock);
+    ZVEventEffectSettings settings;
+    settings.mDetailPercent = std::clamp(fx->GetSettings().mGraphicsQuality, 0, 100);
+    settings.mNowMs = int32_t(Milliseconds() & 0x7FFFFFFFu);
+    settings.mRandom = &standing.mRandom;
+    // A state of the call's own: it hands back the kept effects' ids.
+    ZVUnitEventState state;
+    ZVCreateEventEffects(call, unit, descriptor, &state, ZVGetFXEventEffectSink(), settings);
+    std::vector<uint32_t> ids;
+    auto kept = state.mKept.find(call.mEvent);
+    if (kept != state.mKept.end())
+        for (int32_t id : kept->second)
+            if (id >= 0) ids.push_back(uint32_t(id));
+    if (IsStandingEvent(call.mEvent)) {
+        std::vector<uint32_t>& noted = standing.mByUnit[unit.GetID()][call.mEvent];
+        noted.insert(noted.end(), ids.begin(), ids.end());
+    }
+    return ids;
+}
+
+void RemoveEffect(uint32_t id)
+{
+    if (ZVFXManager* fx = gWorld.GetFXManager()) fx->RemoveEffectInstance(id);
+}
+
+void ForgetStandingEffects()
+{
+    StandingEffects& standing = Standing();
+    std::lock_guard<std::mutex> lock(standing.mLock);
+    standing.mByUnit.clear();
+}
+
 } // namespace
+
+std::vector<uint32_t> ZVFXCreateUnitEvent(ZVUnit& unit, const ZVEventCall& call)
+{
+    if (call.mKeep && unit.HasEffect(call.mEvent)) return {};
+    return MakeEventEffects(unit, call);
+}
+
+void ZVFXRebuildStandingUnitEffects()
+{
+    for (uint32_t i = 0; i < gWorld.GetPlayerCount(); ++i) {
+        RTSPlayer* player = gWorld.GetPlayer(i);
+        if (player == nullptr) continue;
+        for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            auto* unit = dynamic_cast<ZVUnit*>(u);
+            if (unit == nullptr) continue;
+            std::map<uint32_t, std::vector<uint32_t>> noted;
+            {
+                StandingEffects& standing = Standing();
+                std::lock_guard<std::mutex> lock(standing.mLock);
+                auto it = standing.mByUnit.find(unit->GetID());
+                if (it != standing.mByUnit.end()) {
+                    noted.swap(it->second);
+                    standing.mByUnit.erase(it);
+                }
+            }
+            for (uint32_t event : {29u, 6u}) {
+                for (uint32_t id : noted[event]) RemoveEffect(id);
+                unit->RemoveEventEffectInstances(event);
+            }
+            for (uint32_t event : {6u, 29u}) {
+                ZVEventCall call;
+                call.mEvent = event;
+                std::vector<uint32_t> ids = MakeEventEffects(*unit, call);
+                auto entry = unit->mEventEffects.find(event);
+                if (entry != unit->mEventEffects.end()) entry->second.mInstanceIds = std::move(ids);
+            }
+        }
+    }
+}
 
 ZVEventEffectSink& ZVGetFXEventEffectSink()
 {
