@@ -50,6 +50,7 @@
 #include "halvenmoor/uishell/ZVUIB3DScene.h"
 #include "halvenmoor/uishell/ZVUIB3DSceneDrawer.h"
 #include "halvenmoor/uishell/ZVUIB3DScenePainter.h"
+#include "halvenmoor/uishell/ZVUIEffectInstance.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
@@ -511,6 +512,7 @@ void ReleaseEffectClassesAndScenes(bool)
         p.mSceneDrawer.reset();
     }
     ZVUIB3DFXManager::RemoveAll();
+    ZVUIEffectInstance::sModelNodePoint = nullptr;
     ZVReleaseSceneModelPainter();
     RTSEffectReleaseSharedBuffers();
     if (p.mMadeEffectClasses && gEffectClassManager != nullptr) {
@@ -543,6 +545,8 @@ void ZVInstallEffectClassesAndScenes()
     if (p.mSceneDrawer) return;
     MakeCaches();
     ZVOpenSceneModelPainter();
+    // An effect on a scene model sits at its node as the model is drawn.
+    ZVUIEffectInstance::sModelNodePoint = ZVSceneModelNodePoint;
     ZVInstallSceneServices();
     p.mSceneDrawer = std::make_unique<CurrentSceneDrawer>();
     ZVSetSceneDrawer(p.mSceneDrawer.get());
