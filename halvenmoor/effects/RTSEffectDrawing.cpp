@@ -91,7 +91,7 @@ void RTSEffectRasterizerDrawer::BeginDrawKind(uint32_t blendMode, uint32_t)
     }
 }
 
-void RTSEffectRasterizerDrawer::BeginBatch(GETexture* texture, uint32_t layer, uint32_t, uint32_t vertices)
+void RTSEffectRasterizerDrawer::BeginBatch(GETexture* texture, uint32_t layer, uint32_t blendMode, uint32_t vertices)
 {
     const uint32_t format = RTSEffectVertexBuffers::FormatOf(layer);
     // Made afresh on the first draw and after the display plug-in changed.
@@ -99,6 +99,7 @@ void RTSEffectRasterizerDrawer::BeginBatch(GETexture* texture, uint32_t layer, u
         RTSEffectVertexBuffers::Create(mRasterizer, static_cast<uint32_t>(mScreen));
         gBuffersRasterizer = &mRasterizer;
     }
+    RTSEffectVertexBuffers::SetLayerTextureStages(texture, layer, blendMode);
     RTSEffectVertexBuffers::Bind(texture, layer, vertices);
 }
 
