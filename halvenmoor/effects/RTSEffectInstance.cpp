@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GEViewport.h"
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/RTSEffectInstanceManager.h"
 #include "halvenmoor/effects/RTSSound.h"
@@ -54,6 +55,44 @@ float RTSEffectInstance::Blend(float start, float end, uint32_t curve, float t)
 bool RTSEffectInstance::IsDetailScaled() const
 {
     return mEffect != nullptr && mEffect->mDistanceDetail && mEffect->mEmitter && !mEffect->mEndless;
+}
+
+float RTSEffectInstance::GetProjectedWidth(const GEViewport& viewport, const GE3DPoint& point, float size)
+{
+    GE3DPoint camera;
+    viewport.GetCameraInverse().Apply(point, camera);
+    const float half = size * 0.5f;
+    auto projectedX = [&](float dx) {
+        GE3DPoint p;
+        float w = 0.0f;
+        viewport.ConvertCameraToProjected(GE3DPoint(camera.GetX() + dx, camera.GetY(), camera.GetZ()), p, w);
+        return w == 0.0f ? 0.0f : p.GetX() / w;
+    };
+    const float difference = projectedX(half) - projectedX(-half);
+    if (difference < 0.0f) return 2.0f * viewport.GetHalfWidth();
+    return viewport.GetHalfWidth() * difference;
+}
+
+float RTSEffectInstance::GetScreenCoverage(const GEViewport& viewport, const GE3DPoint& point, float size)
+{
+    const float area = 4.0f * viewport.GetHalfWidth() * viewport.GetHalfHeight();
+    if (!(area > 0.0f)) return 0.0f;
+    const float width = GetProjectedWidth(viewport, point, size);
+    if (!std::isfinite(width)) return 1.0f;
+    return std::min(width * width, area) / area;
+}
+
+float RTSEffectInstance::ComputeDetailFactor()
+{
+    if (!IsDetailScaled()) return 1.0f;
+    const GEViewport* viewport = GetViewport();
+    if (viewport == nullptr) return 1.0f;
+    constexpr float kLeast = 0.0005f, kMost = 0.0125f;
+    const float size = mEffect->mVisible ? mSizeStart : 0.5f;
+    float c = GetScreenCoverage(*viewport, mWorldPosition, size);
+    if (!std::isfinite(c)) c = kMost;
+    c = std::clamp(c, kLeast, kMost);
+    return 0.25f + 0.75f * (c - kLeast) / (kMost - kLeast);
 }
 
 GEModel* RTSEffectInstance::GetEffectModel() const { return mEffect != nullptr ? mEffect->mModel : nullptr; }

@@ -24,7 +24,9 @@
 #include "corvane/util/UWideString.h"
 
 class FSFile;
+class GEViewport;
 class GEModel;
+class GEViewport;
 class RTSEffect;
 class RTSEffectManager;
 class RTSEffectInstancePackage;
@@ -81,7 +83,17 @@ public:
     virtual bool IsVisible() { return true; }
     virtual void UpdatePlacement() {}
     virtual void EmitChild(uint32_t childIndex, float scaleFactor, const GEVector& velocity) = 0;
-    virtual float ComputeDetailFactor() { return 1.0f; }
+    // Small on screen, an effect thins out: 1 for a class not scaled by
+    // detail or without a view; otherwise 0.25 to 1 as the class's starting
+    // size (0.5 for an invisible class) covers 0.05 % to 1.25 % of the view.
+    virtual float ComputeDetailFactor();
+    // The view the instance is seen through (null: none).
+    virtual const GEViewport* GetViewport() { return nullptr; }
+    // The width on screen, in pixels, of a size at a world point (twice the
+    // half width when the two sides come out the wrong way round), and the
+    // share of the view a square of that width covers.
+    static float GetProjectedWidth(const GEViewport& viewport, const GE3DPoint& point, float size);
+    static float GetScreenCoverage(const GEViewport& viewport, const GE3DPoint& point, float size);
     virtual bool CollideWithTerrain(GE3DPoint&, float) { return false; }
     virtual bool CollideWithUnit(uint32_t, GE3DPoint&) { return false; }
     virtual bool GetDistanceToUnit(uint32_t, const GE3DPoint&, float& distance)

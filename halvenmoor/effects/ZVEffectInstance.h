@@ -29,6 +29,10 @@ public:
     void StopSound() override;
     // Sounds effects started since the program began.
     static uint32_t GetSoundsStarted();
+    // The view of the world's effects: the game view installs the frame's
+    // (null: none, and no effect thins out).
+    const GEViewport* GetViewport() override { return sViewport != nullptr ? sViewport() : nullptr; }
+    static inline const GEViewport* (*sViewport)() = nullptr;
 
     // ---- the units an effect belongs to ----
     static constexpr uint32_t kNone = 0xFFFFFFFFu;

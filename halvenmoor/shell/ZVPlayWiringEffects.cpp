@@ -24,6 +24,7 @@
 #include "halvenmoor/effects/RTSEffectManager.h"
 #include "halvenmoor/effects/RTSSound.h"
 #include "halvenmoor/effects/ZVAmbientSoundManager.h"
+#include "halvenmoor/effects/ZVEffectInstance.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/effects/ZVMusicManager.h"
 #include "halvenmoor/render/ZVFrameView.h"
@@ -316,10 +317,10 @@ Area AreaAroundCamera(const GETransformation& camera)
     return a;
 }
 
-// The view the local player hears the world from: the frame's camera,
-// copied in the copy step under the world's read lock (the simulation's
-// sounds ask it under the world's lock too).
-GEViewport gSoundViewport;
+// The view the local player sees and hears the world from: the frame's
+// camera, copied in the copy step under the world's read lock (the
+// simulation's sounds and effects ask it under the world's lock too).
+GEViewport gLocalViewport;
 
 // The listener stands where the middle of the screen meets the ground (or
 // under the camera when it looks at the sky), its right the camera's right.
@@ -335,8 +336,8 @@ void PlaceListener(const GETransformation& camera)
     camera.Apply(GEVector(1.0f, 0.0f, 0.0f), right);
     ZVSoundObjectMedia::SetListener(GE3DPoint(x, y, 0.0f), GE3DPoint(right.GetX(), right.GetY(), 0.0f));
     ZVLocalSoundView& view = ZVGetLocalSoundView();
-    gSoundViewport = gFrameViewport;
-    view.mViewport = &gSoundViewport;
+    gLocalViewport = gFrameViewport;
+    view.mViewport = &gLocalViewport;
     view.mListener = GE3DPoint(x, y, 0.0f);
 }
 
@@ -572,6 +573,8 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
     ZVROTerrain::sUpdateEffects = CollectWorldEffectsOncePerFrame;
     ZVROUserInterface::sDrawEffects = DrawWorldEffectLayerWithCamera;
     ZVFXManager::sCursorMapPoint = CursorMapPoint;
+    // Effects small in the frame's view thin out.
+    ZVEffectInstance::sViewport = [] { return static_cast<const GEViewport*>(&gLocalViewport); };
     // The units' events show their effects; their effects go with them and
     // a new detail level makes the standing ones again.
     ZVGetCombatServices().mCreateEvent = ZVFXCreateUnitEvent;
@@ -623,6 +626,7 @@ void ZVRemoveEffectsAndSound()
     ZVROTerrain::sUpdateEffects = nullptr;
     ZVROUserInterface::sDrawEffects = nullptr;
     ZVFXManager::sCursorMapPoint = nullptr;
+    ZVEffectInstance::sViewport = nullptr;
     ZVGetCombatServices().mCreateEvent = nullptr;
     ZVGetUnitServices().mRemoveEffectInstance = nullptr;
     ZVFXManager::sRebuildUnitEffects = nullptr;

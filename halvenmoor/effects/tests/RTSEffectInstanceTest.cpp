@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "corvane/graphics/GE2DPoint.h"
+#include "corvane/graphics/GERectangle.h"
+#include "corvane/graphics/GEViewport.h"
 #include "halvenmoor/effects/RTSEffect.h"
 
 namespace {
@@ -226,6 +229,84 @@ TEST(EffectInstanceTest, TheEffectsGeneratorFollowsItsSeries)
         ++count;
     }
     EXPECT_EQ(count, 8);
+}
+
+} // namespace
+
+namespace {
+
+// A 640 x 480 view with a right-angled field, looking along y from the
+// origin: a size s at depth d is 320 s / d pixels wide.
+GEViewport MakeView()
+{
+    GEViewport view;
+    view.SetRearClippingDistance(1000.0f);
+    view.SetFieldOfView(1.5707964f);
+    view.SetViewRectangle(GERectangle(GE2DPoint(0.0f, 0.0f), GE2DPoint(640.0f, 480.0f)));
+    view.SetCamera(GETransformation());
+    return view;
+}
+
+TEST(EffectInstanceTest, TheProjectedWidthAndCoverageFollowSizeAndDepth)
+{
+    const GEViewport view = MakeView();
+    struct Case {
+        float depth, size, width, coverage;
+    } cases[] = {
+        {10.0f, 2.0f, 64.0f, 4096.0f / 307200.0f},
+        {10.0f, 1.0f, 32.0f, 1024.0f / 307200.0f},
+        {20.0f, 2.0f, 32.0f, 1024.0f / 307200.0f},
+        {10.0f, 20.0f, 640.0f, 1.0f},  // the whole view at most
+        {-10.0f, 2.0f, 640.0f, 1.0f},  // behind the camera: the sides swap
+    };
+    for (const Case& c : cases) {
+        const GE3DPoint at(0.0f, c.depth, 0.0f);
+        EXPECT_NEAR(RTSEffectInstance::GetProjectedWidth(view, at, c.size), c.width, 0.01f) << c.depth << " " << c.size;
+        EXPECT_NEAR(RTSEffectInstance::GetScreenCoverage(view, at, c.size), c.coverage, 1e-5f) << c.depth << " " << c.size;
+    }
+    // An empty view covers nothing.
+    EXPECT_EQ(RTSEffectInstance::GetScreenCoverage(GEViewport(), GE3DPoint(0.0f, 10.0f, 0.0f), 2.0f), 0.0f);
+}
+
+class ViewedInstance : public RTSEffectInstance {
+public:
+    void EmitChild(uint32_t, float, const GEVector&) override {}
+    const GEViewport* GetViewport() override { return mView; }
+    void Release() { Dereference(); }
+    const GEViewport* mView = nullptr;
+};
+
+TEST(EffectInstanceTest, TheDetailFactorThinsEffectsSmallInTheView)
+{
+    const GEViewport view = MakeView();
+    struct Case {
+        const char* what;
+        float size;
+        uint8_t visible, distanceDetail, endless;
+        bool viewed;
+        float factor;
+    } cases[] = {
+        {"large", 2.0f, 1, 1, 0, true, 1.0f},
+        {"small", 1.0f, 1, 1, 0, true, 0.25f + 0.75f * (1024.0f / 307200.0f - 0.0005f) / 0.012f},
+        {"tiny", 0.1f, 1, 1, 0, true, 0.25f},
+        {"invisible: half a unit", 2.0f, 0, 1, 0, true, 0.25f + 0.75f * (256.0f / 307200.0f - 0.0005f) / 0.012f},
+        {"not scaled by distance", 0.1f, 1, 0, 0, true, 1.0f},
+        {"endless", 0.1f, 1, 1, 1, true, 1.0f},
+        {"no view", 0.1f, 1, 1, 0, false, 1.0f},
+    };
+    for (const Case& k : cases) {
+        Class c;
+        c->mEmitter = 1;
+        c->mVisible = k.visible;
+        c->mDistanceDetail = k.distanceDetail;
+        c->mEndless = k.endless;
+        c->mSize = {k.size, k.size, 0.0f, 0.0f, kCurveConstant};
+        auto* i = new ViewedInstance();
+        i->mView = k.viewed ? &view : nullptr;
+        i->Initialize(5, c.effect, GE3DPoint(0.0f, 10.0f, 0.0f), GEVector(), 1.0f, 1.0f);
+        EXPECT_NEAR(i->mDetailFactor, k.factor, 1e-4f) << k.what;
+        i->Release();
+    }
 }
 
 } // namespace
