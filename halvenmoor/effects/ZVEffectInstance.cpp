@@ -10,6 +10,7 @@
 #include "halvenmoor/effects/RTSSound.h"
 #include "corvane/file/FSFile.h"
 #include "halvenmoor/render/ZVEffectTileCounts.h"
+#include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -90,6 +91,25 @@ bool ZVEffectInstance::IsVisible()
         const ZVUnit* unit = GetUnit(0);
         if (unit == nullptr || unit->GetTileX() == krtsNoTile || unit->GetTileY() == krtsNoTile) return false;
     }
+    if (effect->mAlwaysVisible) return true;
+    if (sTileSeen != nullptr) {
+        const float x = std::floor(mWorldPosition.GetX() + 0.5f), y = std::floor(mWorldPosition.GetY() + 0.5f);
+        // A point off any tile there could be is seen by nobody.
+        if (!(std::fabs(x) < 1.0e6f && std::fabs(y) < 1.0e6f)) return false;
+        if (!sTileSeen(int32_t(x), int32_t(y))) return false;
+    }
+    RTSEffectInstancePackage* package = GetPackage();
+    if (effect->mAttachedInChain && !effect->mIgnoreUnitView && package != nullptr) {
+        // The chain is seen as its last instance with a unit is.
+        const auto& chain = package->mEffectInstances;
+        for (size_t i = chain.size(); i-- > 0;) {
+            auto* link = dynamic_cast<ZVEffectInstance*>(chain[i]);
+            if (link == nullptr || link->mPrimaryUnitID == kNone || link->mPrimaryUnitID == 0) continue;
+            const ZVUnit* unit = link->GetUnit(0);
+            if (unit == nullptr) continue;
+            return sStealthedFromLocalPlayer == nullptr || !sStealthedFromLocalPlayer(*unit);
+        }
+    }
     return true;
 }
 
@@ -142,6 +162,14 @@ void ZVEffectInstance::PlaySound(uint32_t)
     SESoundDescription description(sample);
     description.mVolume = effect->mSound->mVolume;
     description.mLooping = effect->mLoopingSound != 0;
+    if (!description.mLooping) {
+        // A one-shot is heard from where it happens, as the listener hears it.
+        float volume = 1.0f, pan = 0.0f, distance = 0.0f;
+        ZVSoundObjectMedia::GetPositionalParameters(mWorldPosition, 4.0f, volume, pan, distance);
+        if (!(volume > 0.0f)) return;
+        description.mVolume *= volume;
+        description.mPan = pan;
+    }
     const uint32_t handle = engine->Play(description);
     if (handle == kseNone) return;
     ++gSoundsStarted;

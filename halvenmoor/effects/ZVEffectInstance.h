@@ -52,9 +52,16 @@ public:
     bool IsUnitDestroyed(uint32_t which) override;
     // Hit points at or above the class's threshold of the maximum.
     bool IsUnitHealed(uint32_t which) override;
-    // An attached effect whose unit is off the map (garrisoned, carried) or
-    // gone is not drawn.
+    // The draw pass's fog-of-war test: an attached effect whose unit is off
+    // the map (garrisoned, carried) or gone is not drawn; unless its class is
+    // always visible, neither is one on a tile the local player does not see
+    // now, nor one of a chain whose unit is stealthed from the local player.
     bool IsVisible() override;
+    // Whether the local player sees a tile now (the game view installs it;
+    // unset: every tile), and whether a unit is hidden from the local player
+    // by stealth (unset: none is).
+    static inline bool (*sTileSeen)(int32_t tileX, int32_t tileY) = nullptr;
+    static inline bool (*sStealthedFromLocalPlayer)(const ZVUnit& unit) = nullptr;
     // The base record, then the two unit ids and the three attachment values.
     long Save(FSFile& file) const override;
     long Load(uint32_t major, uint32_t minor, FSFile& file) override;

@@ -56,7 +56,9 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/orders/ZVUUBallistics.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/uishell/ZVUIPicking.h"
+#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -354,6 +356,23 @@ bool CursorMapPoint(GE3DPoint& out)
     return true;
 }
 
+// Whether the local player sees a tile now: every tile while the map is
+// revealed; none off the map.
+bool TileSeenByLocalPlayer(int32_t x, int32_t y)
+{
+    if (ZVGetStoredRevealState() != 0 || gWorld.mGameOptions.mRevealMap) return true;
+    const RTSMap* map = gWorld.GetMap();
+    if (map == nullptr || x < 0 || y < 0) return false;
+    const RTSTile* tile = map->GetTileAt((unsigned long)x, (unsigned long)y);
+    return tile != nullptr && tile->GetVisibilityCount(gWorld.mLocalPlayer) >= 2;
+}
+
+bool StealthedFromLocalPlayer(const ZVUnit& unit)
+{
+    const ZVComplexUnit* full = unit.GetComplexUnit();
+    return full != nullptr && ZVUUIsUnitStealthedFrom(*full, gWorld.GetPlayer(gWorld.mLocalPlayer));
+}
+
 const auto gProgramStart = std::chrono::steady_clock::now();
 
 uint32_t Milliseconds()
@@ -575,6 +594,9 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
     ZVFXManager::sCursorMapPoint = CursorMapPoint;
     // Effects small in the frame's view thin out.
     ZVEffectInstance::sViewport = [] { return static_cast<const GEViewport*>(&gLocalViewport); };
+    // Effects under the fog of war, or on stealthed units, are not drawn.
+    ZVEffectInstance::sTileSeen = TileSeenByLocalPlayer;
+    ZVEffectInstance::sStealthedFromLocalPlayer = StealthedFromLocalPlayer;
     // The units' events show their effects; their effects go with them and
     // a new detail level makes the standing ones again.
     ZVGetCombatServices().mCreateEvent = ZVFXCreateUnitEvent;
@@ -627,6 +649,8 @@ void ZVRemoveEffectsAndSound()
     ZVROUserInterface::sDrawEffects = nullptr;
     ZVFXManager::sCursorMapPoint = nullptr;
     ZVEffectInstance::sViewport = nullptr;
+    ZVEffectInstance::sTileSeen = nullptr;
+    ZVEffectInstance::sStealthedFromLocalPlayer = nullptr;
     ZVGetCombatServices().mCreateEvent = nullptr;
     ZVGetUnitServices().mRemoveEffectInstance = nullptr;
     ZVFXManager::sRebuildUnitEffects = nullptr;

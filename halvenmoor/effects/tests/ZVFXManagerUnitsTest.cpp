@@ -340,3 +340,60 @@ TEST(FXUIEffectsTest, InterfaceEffectsAreMadeWithoutAViewAndTheirChildrenKeepThe
 }
 
 } // namespace
+
+namespace {
+
+// Tiles with x below 10 are seen; the unit 0x01000007 is stealthed.
+bool SeenWest(int32_t x, int32_t) { return x < 10; }
+bool StealthedSeven(const ZVUnit& unit) { return unit.GetID() == 0x01000007; }
+
+TEST_F(FXUnitsTest, TheFogOfWarAndStealthHideEffectsFromTheLocalPlayer)
+{
+    ZVEffectInstance::sTileSeen = SeenWest;
+    ZVEffectInstance::sStealthedFromLocalPlayer = StealthedSeven;
+    MakeUnit(0x01000006, 3.0f, 3.0f);
+    MakeUnit(0x01000007, 4.0f, 3.0f);
+    MakeUnit(0x01000008, 14.0f, 3.0f);
+    struct Case {
+        const char* what;
+        uint32_t unit; // 0: at a point
+        float x;
+        uint8_t alwaysVisible, inChain, ignoreUnitView;
+        bool visible;
+    } cases[] = {
+        {"a point in sight", 0, 3.0f, 0, 0, 0, true},
+        {"a point in the fog", 0, 14.0f, 0, 0, 0, false},
+        {"always visible in the fog", 0, 14.0f, 1, 0, 0, true},
+        {"a point off any tile", 0, 3.0e7f, 0, 0, 0, false},
+        {"on a unit in the fog", 0x01000008, 0.0f, 0, 0, 0, false},
+        {"a chain on a seen unit", 0x01000006, 0.0f, 0, 1, 0, true},
+        {"a chain on a stealthed unit", 0x01000007, 0.0f, 0, 1, 0, false},
+        {"a chain ignoring its unit's view", 0x01000007, 0.0f, 0, 1, 1, true},
+        {"not a chain, on a stealthed unit", 0x01000007, 0.0f, 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        Class k;
+        k->mAlwaysVisible = c.alwaysVisible;
+        k->mAttachedInChain = c.inChain;
+        k->mIgnoreUnitView = c.ignoreUnitView;
+        k->mIgnoreView = 1;
+        uint32_t id = 0;
+        if (c.unit != 0) {
+            ZVFXManager::Attachment on;
+            on.mPrimaryUnitID = c.unit;
+            id = mManager.CreateEffectOnUnit(k.effect, 1.0f, 1.0f, on);
+        } else {
+            id = mManager.CreateEffect(k.effect, GE3DPoint(c.x, 3.0f, 0.0f), 1.0f, 1.0f);
+        }
+        mManager.AddPendingEffectInstances();
+        ZVEffectInstance* instance = First(id);
+        ASSERT_NE(instance, nullptr) << c.what;
+        if (c.unit == 0) instance->mWorldPosition = GE3DPoint(c.x, 3.0f, 0.0f);
+        EXPECT_EQ(instance->IsVisible(), c.visible) << c.what;
+        mManager.RemoveAllEffectInstances();
+    }
+    ZVEffectInstance::sTileSeen = nullptr;
+    ZVEffectInstance::sStealthedFromLocalPlayer = nullptr;
+}
+
+} // namespace
