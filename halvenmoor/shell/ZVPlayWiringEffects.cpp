@@ -453,6 +453,8 @@ void DrawWorldEffectLayerWithCamera(uint32_t layer, GERasterizer& rasterizer, co
     if (fx == nullptr) return;
     RTSEffectRasterizerDrawer drawer(rasterizer, screen);
     drawer.SetView(camera);
+    // The interface's layer keeps its own lighting.
+    if (layer != 5) drawer.SetEnvironment(ZVGetUnitLayerServices().mEnvironment);
     fx->DrawLayer(layer, drawer);
     gWorldEffectDraws += drawer.GetQuadsDrawn() + drawer.GetModelsDrawn();
 }
@@ -466,6 +468,7 @@ void DrawWorldEffectLayer(uint32_t layer, GERasterizer& rasterizer, unsigned lon
         std::lock_guard<std::mutex> lock(gViewLock);
         drawer.SetView(gWorldView);
     }
+    drawer.SetEnvironment(ZVGetUnitLayerServices().mEnvironment);
     fx->DrawLayer(layer, drawer);
     gWorldEffectDraws += drawer.GetQuadsDrawn() + drawer.GetModelsDrawn();
 }
