@@ -12,6 +12,8 @@
 #include "halvenmoor/render/ZVEffectTileCounts.h"
 #include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
+#include "corvane/util/UMFastMath.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -81,6 +83,71 @@ bool ZVEffectInstance::IsUnitHealed(uint32_t which)
     const int32_t most = unit->GetMaxHitPoints();
     if (most <= 0) return false;
     return float(unit->mHitPoints) / float(most) >= effect->mHealthThreshold;
+}
+
+namespace {
+
+// The placement of a unit: a full unit's location, else its position.
+bool UnitPlacement(const ZVUnit* unit, GETransformation& out)
+{
+    if (unit == nullptr) return false;
+    if (const ZVComplexUnit* full = unit->GetComplexUnit()) {
+        out = full->mLocation;
+        return true;
+    }
+    out.MakeIdentity();
+    out.SetPosition(unit->GetPosition3D());
+    return true;
+}
+
+} // namespace
+
+void ZVEffectInstance::GetUnitTransformation(uint32_t which, GETransformation& out)
+{
+    if (!UnitPlacement(GetUnit(which), out)) out.MakeIdentity();
+}
+
+void ZVEffectInstance::GetDirectionToUnit(uint32_t which, const GE3DPoint& from, float& yaw, float& pitch)
+{
+    yaw = pitch = 0.0f;
+    const ZVUnit* unit = GetUnit(which);
+    if (unit == nullptr) return;
+    const GE3DPoint& c = unit->GetPosition3D();
+    float dx = c.GetX() - from.GetX(), dy = c.GetY() - from.GetY(), dz = c.GetZ() - from.GetZ();
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!(length > 0.0f) || !std::isfinite(length)) return;
+    dx /= length;
+    dy /= length;
+    dz /= length;
+    yaw = UMArcTan2(dy, dx) - 1.5707964f;
+    pitch = UMArcCos(-dz) - 3.1415927f;
+}
+
+void ZVEffectInstance::ToWorldTransformation(uint32_t which, const GETransformation& in, GETransformation& out)
+{
+    GETransformation placement;
+    if (UnitPlacement(GetUnit(which), placement))
+        in.MultiplyFully(placement, out);
+    else
+        out = in;
+}
+
+void ZVEffectInstance::ToWorldVector(uint32_t which, const GEVector& in, GEVector& out)
+{
+    GETransformation placement;
+    if (UnitPlacement(GetUnit(which), placement))
+        placement.Apply(in, out);
+    else
+        out = in;
+}
+
+void ZVEffectInstance::ToWorldDirection(uint32_t which, const GE3DPoint& in, GE3DPoint& out)
+{
+    GETransformation placement;
+    if (UnitPlacement(GetUnit(which), placement))
+        placement.ApplyWithoutTranslation(in, out);
+    else
+        out = in;
 }
 
 bool ZVEffectInstance::IsVisible()

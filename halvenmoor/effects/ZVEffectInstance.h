@@ -48,6 +48,14 @@ public:
     // choose a point on its model once the unit's model data can answer).
     // Nothing without the unit or while it is off the map.
     void GetUnitAttachmentPoint(uint32_t which, GE3DPoint& out) override;
+    // The orientation modes that follow a unit read its placement: a full
+    // unit's location, a simple unit's position (without turn); the
+    // direction aims at the unit's position.
+    void GetUnitTransformation(uint32_t which, GETransformation& out) override;
+    void GetDirectionToUnit(uint32_t which, const GE3DPoint& from, float& yaw, float& pitch) override;
+    void ToWorldTransformation(uint32_t which, const GETransformation& in, GETransformation& out) override;
+    void ToWorldVector(uint32_t which, const GEVector& in, GEVector& out) override;
+    void ToWorldDirection(uint32_t which, const GE3DPoint& in, GE3DPoint& out) override;
     // A unit named and no longer found, at no hit points or no longer valid.
     bool IsUnitDestroyed(uint32_t which) override;
     // Hit points at or above the class's threshold of the maximum.

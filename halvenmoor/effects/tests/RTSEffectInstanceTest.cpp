@@ -310,3 +310,72 @@ TEST(EffectInstanceTest, TheDetailFactorThinsEffectsSmallInTheView)
 }
 
 } // namespace
+
+namespace {
+
+// Units stand in by their frames: the source 10 east, the second unit 20
+// north; the second unit lies at yaw 0.5, pitch 0.25.
+class FollowingInstance : public RTSEffectInstance {
+public:
+    void EmitChild(uint32_t, float, const GEVector&) override {}
+    void GetUnitTransformation(uint32_t which, GETransformation& out) override
+    {
+        out.MakeIdentity();
+        out.SetPosition(which == 0 ? GE3DPoint(10.0f, 0.0f, 0.0f) : GE3DPoint(0.0f, 20.0f, 0.0f));
+    }
+    void GetDirectionToUnit(uint32_t which, const GE3DPoint&, float& yaw, float& pitch) override
+    {
+        yaw = which == 1 ? 0.5f : 0.0f;
+        pitch = which == 1 ? 0.25f : 0.0f;
+    }
+    void ToWorldVector(uint32_t which, const GEVector& in, GEVector& out) override
+    {
+        out = GEVector(in.GetX() + (which == 0 ? 1.0f : 2.0f), in.GetY(), in.GetZ());
+    }
+    void Release() { Dereference(); }
+};
+
+TEST(EffectInstanceTest, OrientationModesFollowTheirUnitsOrTheVelocity)
+{
+    GETransformation towardSecond;
+    towardSecond.SetFastOrientationYPR(0.5f, 0.25f, 0.0f);
+    GEVector turned;
+    towardSecond.Apply(GEVector(0.0f, 0.0f, 1.0f), turned);
+    struct Case {
+        uint32_t mode;
+        GE3DPoint position; // of the drawn transformation
+        GEVector vector;    // (0, 0, 1) oriented
+    } cases[] = {
+        {0, GE3DPoint(0.0f, 0.0f, 0.0f), GEVector(0.0f, 0.0f, 1.0f)},
+        {1, GE3DPoint(10.0f, 0.0f, 0.0f), GEVector(1.0f, 0.0f, 1.0f)},
+        {2, GE3DPoint(0.0f, 0.0f, 0.0f), turned},
+        {3, GE3DPoint(0.0f, 0.0f, 0.0f), GEVector(0.0f, 0.0f, 1.0f)}, // no velocity: unchanged
+        {4, GE3DPoint(0.0f, 20.0f, 0.0f), GEVector(2.0f, 0.0f, 1.0f)},
+        {7, GE3DPoint(0.0f, 20.0f, 0.0f), GEVector(2.0f, 0.0f, 1.0f)},
+    };
+    for (const Case& k : cases) {
+        Class c;
+        c->mBillboardMode = 0;
+        c->mOrientationMode = k.mode;
+        auto* i = new FollowingInstance();
+        i->Initialize(5, c.effect, GE3DPoint(0.0f, 0.0f, 0.0f), GEVector(), 1.0f, 1.0f);
+        uint32_t primitives = 0, vertices = 0;
+        ASSERT_EQ(i->PrepareDrawing(primitives, vertices), 0) << k.mode;
+        const GE3DPoint at = i->mTransformation.GetPosition();
+        EXPECT_FLOAT_EQ(at.GetX(), k.position.GetX()) << k.mode;
+        EXPECT_FLOAT_EQ(at.GetY(), k.position.GetY()) << k.mode;
+        if (k.mode == 2) {
+            for (int r = 0; r < 3; ++r)
+                for (int col = 0; col < 3; ++col)
+                    EXPECT_FLOAT_EQ(i->mTransformation.GetElement(r, col), towardSecond.GetElement(r, col));
+        }
+        GEVector v;
+        i->OrientVector(i->mWorldPosition, GEVector(0.0f, 0.0f, 1.0f), v);
+        EXPECT_NEAR(v.GetX(), k.vector.GetX(), 1e-5f) << k.mode;
+        EXPECT_NEAR(v.GetY(), k.vector.GetY(), 1e-5f) << k.mode;
+        EXPECT_NEAR(v.GetZ(), k.vector.GetZ(), 1e-5f) << k.mode;
+        i->Release();
+    }
+}
+
+} // namespace
