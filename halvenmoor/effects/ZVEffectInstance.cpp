@@ -12,7 +12,10 @@
 #include "halvenmoor/render/ZVEffectTileCounts.h"
 #include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
+#include "corvane/graphics/GETerrainMesh.h"
+#include "corvane/graphics/GEViewport.h"
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -101,6 +104,66 @@ bool UnitPlacement(const ZVUnit* unit, GETransformation& out)
 }
 
 } // namespace
+
+namespace {
+
+// The terrain mesh of the world's map and the tile under a point, when the
+// mesh holds a valid tile there.
+const GETerrainMesh* GroundUnder(const GE3DPoint& p)
+{
+    const RTSMap* map = gWorld.GetMap();
+    if (map == nullptr || !(p.GetX() >= 0.0f) || !(p.GetY() >= 0.0f) || p.GetX() > 1.0e6f || p.GetY() > 1.0e6f)
+        return nullptr;
+    const GETerrainMesh* mesh = map->GetTerrainMesh();
+    const auto x = (unsigned long)std::floor(p.GetX() + 0.5f), y = (unsigned long)std::floor(p.GetY() + 0.5f);
+    if (!mesh->GetIsValidTile(x, y) || !mesh->GetIsValidMeshZPoint(p.GetX(), p.GetY())) return nullptr;
+    return mesh;
+}
+
+} // namespace
+
+void ZVEffectInstance::SnapToGround(GE3DPoint& point, float height)
+{
+    const GETerrainMesh* mesh = GroundUnder(point);
+    point.SetZ(mesh != nullptr ? mesh->GetMeshZ(point.GetX(), point.GetY()) + height : height);
+}
+
+bool ZVEffectInstance::CollideWithTerrain(GE3DPoint& point, float height)
+{
+    const GETerrainMesh* mesh = GroundUnder(point);
+    if (mesh == nullptr) return false;
+    const float ground = mesh->GetMeshZ(point.GetX(), point.GetY()) + height;
+    if (point.GetZ() > ground) return false;
+    point.SetZ(ground);
+    GEVector n;
+    mesh->GetMeshNormal(point.GetX(), point.GetY(), n);
+    const float nn = n.GetX() * n.GetX() + n.GetY() * n.GetY() + n.GetZ() * n.GetZ();
+    const float d = n.GetX() * mVelocity.GetX() + n.GetY() * mVelocity.GetY() + n.GetZ() * mVelocity.GetZ();
+    if (!(d < 0.0f) || !(nn > 0.0f)) return false;
+    const float f = d * mBounceFactor / nn;
+    mVelocity += GEVector(n.GetX() * f, n.GetY() * f, n.GetZ() * f);
+    return true;
+}
+
+const GEVector* ZVEffectInstance::GetWind()
+{
+    float x = 0.0f, y = 0.0f;
+    if (const RTSWindSystem* wind = gWorld.GetWindSystem())
+        wind->GetWindAt(mWorldPosition.GetX(), mWorldPosition.GetY(), x, y);
+    mWind = GEVector(x, y, 0.0f);
+    return &mWind;
+}
+
+float ZVEffectInstance::GetSortDistance(uint32_t kind)
+{
+    if (kind <= 2) return -mWorldPosition.GetZ();
+    const GEViewport* view = GetViewport();
+    if (view == nullptr) return 0.0f;
+    const GE3DPoint eye = view->GetCamera().GetPosition();
+    const float dx = mWorldPosition.GetX() - eye.GetX(), dy = mWorldPosition.GetY() - eye.GetY(),
+                dz = mWorldPosition.GetZ() - eye.GetZ();
+    return dx * dx + dy * dy + dz * dz;
+}
 
 void ZVEffectInstance::GetUnitTransformation(uint32_t which, GETransformation& out)
 {

@@ -48,6 +48,16 @@ public:
     // choose a point on its model once the unit's model data can answer).
     // Nothing without the unit or while it is off the map.
     void GetUnitAttachmentPoint(uint32_t which, GE3DPoint& out) override;
+    // The world's terrain and wind: a point kept on the ground (at that
+    // height above it; over no valid tile the height itself), a collision
+    // with the ground that bounces the velocity off the slope, and the wind
+    // of the point's cell.
+    void SnapToGround(GE3DPoint& point, float height) override;
+    bool CollideWithTerrain(GE3DPoint& point, float height) override;
+    const GEVector* GetWind() override;
+    // Drawn from back to front: for the ground layers 0 to 2 by height, else
+    // by the squared distance from the camera of the view.
+    float GetSortDistance(uint32_t kind) override;
     // The orientation modes that follow a unit read its placement: a full
     // unit's location, a simple unit's position (without turn); the
     // direction aims at the unit's position.
@@ -97,4 +107,5 @@ protected:
 
 private:
     ZVFXManager& mManager;
+    GEVector mWind{0.0f, 0.0f, 0.0f}; // what GetWind answers
 };

@@ -18,6 +18,8 @@
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/uishell/ZVUIB3DScene.h"
 #include "halvenmoor/uishell/ZVUIEffectInstance.h"
+#include "corvane/graphics/GEViewport.h"
+#include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/units/ZVUnit.h"
 
 namespace {
@@ -394,6 +396,60 @@ TEST_F(FXUnitsTest, TheFogOfWarAndStealthHideEffectsFromTheLocalPlayer)
     }
     ZVEffectInstance::sTileSeen = nullptr;
     ZVEffectInstance::sStealthedFromLocalPlayer = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+const GEViewport* TestView()
+{
+    static GEViewport view = [] {
+        GEViewport v;
+        GETransformation camera;
+        camera.SetPosition(GE3DPoint(0.0f, 0.0f, 10.0f));
+        v.SetCamera(camera);
+        return v;
+    }();
+    return &view;
+}
+
+TEST_F(FXUnitsTest, GameEffectsFeelTheWorldsWindAndSortByTheirDistance)
+{
+    gWorld.SetWindSystem(new RTSWindSystem(40, 40, 4.0f, RTSWindParameters{6, 99, 0.5f, 0.2f, 0.5f, -6.0f, 6.0f, 8.0f, 20.0f}));
+    for (int i = 0; i < 20; ++i) gWorld.GetWindSystem()->Update(0.5f);
+    ZVEffectInstance::sViewport = TestView;
+    Class smoke;
+    smoke->mIgnoreView = 1;
+    struct Case {
+        GE3DPoint at;
+        bool inField;
+    } cases[] = {{GE3DPoint(6.0f, 9.0f, 2.0f), true}, {GE3DPoint(-6.0f, 9.0f, 2.0f), false}};
+    for (const Case& c : cases) {
+        const uint32_t id = mManager.CreateEffect(smoke.effect, c.at, 1.0f, 1.0f);
+        mManager.AddPendingEffectInstances();
+        ZVEffectInstance* instance = First(id);
+        ASSERT_NE(instance, nullptr);
+        instance->mWorldPosition = c.at;
+        float x = 0.0f, y = 0.0f;
+        gWorld.GetWindSystem()->GetWindAt(c.at.GetX(), c.at.GetY(), x, y);
+        const GEVector* wind = instance->GetWind();
+        EXPECT_FLOAT_EQ(wind->GetX(), x);
+        EXPECT_FLOAT_EQ(wind->GetY(), y);
+        EXPECT_EQ(wind->GetZ(), 0.0f);
+        EXPECT_EQ(wind->GetX() != 0.0f || wind->GetY() != 0.0f, c.inField);
+        // The ground layers by height, the others by the camera's distance.
+        EXPECT_FLOAT_EQ(instance->GetSortDistance(1), -2.0f);
+        EXPECT_FLOAT_EQ(instance->GetSortDistance(4), 36.0f + 81.0f + 64.0f);
+        // Without a map the ground is at 0.
+        GE3DPoint p = c.at;
+        instance->SnapToGround(p, 0.5f);
+        EXPECT_FLOAT_EQ(p.GetZ(), 0.5f);
+        EXPECT_FALSE(instance->CollideWithTerrain(p, 0.5f));
+        mManager.RemoveAllEffectInstances();
+    }
+    ZVEffectInstance::sViewport = nullptr;
+    gWorld.SetWindSystem(nullptr);
 }
 
 } // namespace
