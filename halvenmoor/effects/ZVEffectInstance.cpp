@@ -292,7 +292,7 @@ void ZVEffectInstance::PlaySound(uint32_t)
     SESoundDescription description(sample);
     description.mVolume = effect->mSound->mVolume;
     description.mLooping = effect->mLoopingSound != 0;
-    if (!description.mLooping) {
+    if (!description.mLooping && IsHeardFromItsPosition()) {
         // A one-shot is heard from where it happens, as the listener hears it.
         float volume = 1.0f, pan = 0.0f, distance = 0.0f;
         ZVSoundObjectMedia::GetPositionalParameters(mWorldPosition, 4.0f, volume, pan, distance);

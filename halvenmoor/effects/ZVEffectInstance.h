@@ -26,6 +26,8 @@ public:
     // The class's sound through the program's sound engine (looping while
     // the class says so); nothing without an engine or a loaded sample.
     void PlaySound(uint32_t soundIndex) override;
+    // A world effect's one-shot is heard from where it happens.
+    virtual bool IsHeardFromItsPosition() const { return true; }
     void StopSound() override;
     // Sounds effects started since the program began.
     static uint32_t GetSoundsStarted();
