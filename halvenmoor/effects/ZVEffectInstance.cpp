@@ -122,6 +122,13 @@ const GETerrainMesh* GroundUnder(const GE3DPoint& p)
 
 } // namespace
 
+const GEViewport* ZVEffectInstance::GetViewport()
+{
+    // Only the world's (registered) manager's effects are seen through the
+    // game's view.
+    return sViewport != nullptr && mManager.GetIsRegistered() ? sViewport() : nullptr;
+}
+
 void ZVEffectInstance::SnapToGround(GE3DPoint& point, float height)
 {
     const GETerrainMesh* mesh = GroundUnder(point);
@@ -222,7 +229,9 @@ bool ZVEffectInstance::IsVisible()
         if (unit == nullptr || unit->GetTileX() == krtsNoTile || unit->GetTileY() == krtsNoTile) return false;
     }
     if (effect->mAlwaysVisible) return true;
-    if (sTileSeen != nullptr) {
+    // The fog of war covers only the effects of the world's (registered)
+    // manager, not those of a menu scene's own.
+    if (sTileSeen != nullptr && mManager.GetIsRegistered()) {
         const float x = std::floor(mWorldPosition.GetX() + 0.5f), y = std::floor(mWorldPosition.GetY() + 0.5f);
         // A point off any tile there could be is seen by nobody.
         if (!(std::fabs(x) < 1.0e6f && std::fabs(y) < 1.0e6f)) return false;

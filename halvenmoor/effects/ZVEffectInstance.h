@@ -33,7 +33,7 @@ public:
     static uint32_t GetSoundsStarted();
     // The view of the world's effects: the game view installs the frame's
     // (null: none, and no effect thins out).
-    const GEViewport* GetViewport() override { return sViewport != nullptr ? sViewport() : nullptr; }
+    const GEViewport* GetViewport() override;
     static inline const GEViewport* (*sViewport)() = nullptr;
 
     // ---- the units an effect belongs to ----

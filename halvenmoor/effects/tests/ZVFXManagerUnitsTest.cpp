@@ -353,6 +353,17 @@ TEST_F(FXUnitsTest, TheFogOfWarAndStealthHideEffectsFromTheLocalPlayer)
 {
     ZVEffectInstance::sTileSeen = SeenWest;
     ZVEffectInstance::sStealthedFromLocalPlayer = StealthedSeven;
+    // A manager of no world (a menu scene's) has no fog.
+    {
+        Class k;
+        k->mIgnoreView = 1;
+        const uint32_t id = mManager.CreateEffect(k.effect, GE3DPoint(14.0f, 3.0f, 0.0f), 1.0f, 1.0f);
+        mManager.AddPendingEffectInstances();
+        ASSERT_NE(First(id), nullptr);
+        EXPECT_TRUE(First(id)->IsVisible());
+        mManager.RemoveAllEffectInstances();
+    }
+    mManager.Register();
     MakeUnit(0x01000006, 3.0f, 3.0f);
     MakeUnit(0x01000007, 4.0f, 3.0f);
     MakeUnit(0x01000008, 14.0f, 3.0f);
@@ -419,6 +430,7 @@ TEST_F(FXUnitsTest, GameEffectsFeelTheWorldsWindAndSortByTheirDistance)
     gWorld.SetWindSystem(new RTSWindSystem(40, 40, 4.0f, RTSWindParameters{6, 99, 0.5f, 0.2f, 0.5f, -6.0f, 6.0f, 8.0f, 20.0f}));
     for (int i = 0; i < 20; ++i) gWorld.GetWindSystem()->Update(0.5f);
     ZVEffectInstance::sViewport = TestView;
+    mManager.Register(); // the world's manager
     Class smoke;
     smoke->mIgnoreView = 1;
     struct Case {
