@@ -1,5 +1,7 @@
 #include "halvenmoor/effects/RTSEffectDrawing.h"
 
+#include "halvenmoor/render/RTSEnvironment.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/RTSEffectInstance.h"
 #include "halvenmoor/effects/RTSEffectVertexBuffers.h"
+#include "halvenmoor/render/RTSEnvironment.h"
 
 namespace {
 
@@ -76,6 +79,19 @@ RTSEffectRasterizerDrawer::RTSEffectRasterizerDrawer(GERasterizer& rasterizer, u
 void RTSEffectRasterizerDrawer::BeginDrawKind(uint32_t blendMode, uint32_t)
 {
     GERasterizer& r = mRasterizer;
+    if (const RTSEnvironment* e = mEnvironment) {
+        if (blendMode == 1 || blendMode == 2) {
+            // Added and modulated effects glow as they are: plain white
+            // light, and fog of the colour that leaves them unchanged.
+            e->ApplyFullAmbientLight(r, mScreen);
+            r.SetAmbientIntensityModifier(1.0f, mScreen);
+            e->ApplyFog(r, mScreen);
+            r.SetFogColor(blendMode == 1 ? GEColor(0.0f, 0.0f, 0.0f) : GEColor(1.0f, 1.0f, 1.0f), mScreen);
+        } else {
+            e->ApplyLight(RTSEnvironment::kUnitLight, r, mScreen);
+            e->ApplyFog(r, mScreen);
+        }
+    }
     if (blendMode == 1) {
         r.SetBlending(1, 1, mScreen);
     } else if (blendMode == 2) {
@@ -91,7 +107,7 @@ void RTSEffectRasterizerDrawer::BeginDrawKind(uint32_t blendMode, uint32_t)
     }
 }
 
-void RTSEffectRasterizerDrawer::BeginBatch(GETexture* texture, uint32_t layer, uint32_t, uint32_t vertices)
+void RTSEffectRasterizerDrawer::BeginBatch(GETexture* texture, uint32_t layer, uint32_t blendMode, uint32_t vertices)
 {
     const uint32_t format = RTSEffectVertexBuffers::FormatOf(layer);
     // Made afresh on the first draw and after the display plug-in changed.
@@ -99,6 +115,7 @@ void RTSEffectRasterizerDrawer::BeginBatch(GETexture* texture, uint32_t layer, u
         RTSEffectVertexBuffers::Create(mRasterizer, static_cast<uint32_t>(mScreen));
         gBuffersRasterizer = &mRasterizer;
     }
+    RTSEffectVertexBuffers::SetLayerTextureStages(texture, layer, blendMode);
     RTSEffectVertexBuffers::Bind(texture, layer, vertices);
 }
 
@@ -118,7 +135,12 @@ void RTSEffectRasterizerDrawer::DrawInstance(RTSEffectInstance& instance, uint32
 
 void RTSEffectRasterizerDrawer::EndBatch(uint32_t layer)
 {
+    // The second layer is fogged over the screen's whole depth while it is
+    // drawn, then as before.
+    const bool refog = layer == 2 && mEnvironment != nullptr;
+    if (refog) mEnvironment->ApplyFogRange(mRasterizer, mScreen);
     RTSEffectVertexBuffers::Flush(mRasterizer, layer, static_cast<uint32_t>(mScreen), false);
+    if (refog) mEnvironment->ApplyFog(mRasterizer, mScreen);
     RTSEffectVertexBuffers::Unbind(layer);
 }
 

@@ -14,6 +14,7 @@
 #include "halvenmoor/effects/RTSEffectBatches.h"
 
 class GERasterizer;
+class RTSEnvironment;
 class RTSEffectInstance;
 
 // The draw data of one quad or model at the instance's life fraction.
@@ -48,6 +49,9 @@ public:
 
     // The view the billboards turn to (the camera transformation).
     void SetView(const GETransformation& view) { mView = view; }
+    // The environment that lights and fogs the world's effects (null: the
+    // rasterizer's lighting and fog stay as they are).
+    void SetEnvironment(const RTSEnvironment* environment) { mEnvironment = environment; }
 
     void BeginDrawKind(uint32_t blendMode, uint32_t layer) override;
     void BeginBatch(GETexture* texture, uint32_t layer, uint32_t blendMode, uint32_t vertices) override;
@@ -64,6 +68,7 @@ private:
     GERasterizer& mRasterizer;
     unsigned long mScreen;
     GETransformation mView;
+    const RTSEnvironment* mEnvironment = nullptr;
     uint32_t mQuadsDrawn = 0;
     uint32_t mModelsDrawn = 0;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GEViewport.h"
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/RTSEffectInstanceManager.h"
 #include "halvenmoor/effects/RTSSound.h"
@@ -54,6 +55,106 @@ float RTSEffectInstance::Blend(float start, float end, uint32_t curve, float t)
 bool RTSEffectInstance::IsDetailScaled() const
 {
     return mEffect != nullptr && mEffect->mDistanceDetail && mEffect->mEmitter && !mEffect->mEndless;
+}
+
+namespace {
+
+// The turn of orientation modes 2 and 3 (false: none).
+bool ModeTurn(RTSEffectInstance& instance, uint32_t mode, const GE3DPoint& point, bool velocityMayBeZero,
+              GETransformation& turn)
+{
+    float yaw = 0.0f, pitch = 0.0f;
+    if (mode == 2) {
+        instance.GetDirectionToUnit(1, point, yaw, pitch);
+    } else if (mode == 3) {
+        if (!velocityMayBeZero && IsZero(instance.mVelocity)) return false;
+        VelocityAngles(instance.mVelocity, yaw, pitch);
+    } else {
+        return false;
+    }
+    turn.SetFastOrientationYPR(yaw, pitch, 0.0f);
+    return true;
+}
+
+uint32_t ModeOf(const RTSEffectInstance& instance)
+{
+    return instance.GetEffect() != nullptr ? instance.GetEffect()->mOrientationMode : 0;
+}
+
+} // namespace
+
+void RTSEffectInstance::OrientTransformation(const GE3DPoint& point, const GETransformation& in, GETransformation& out)
+{
+    const uint32_t mode = ModeOf(*this);
+    GETransformation turn;
+    if (mode == 1 || mode >= 4)
+        ToWorldTransformation(mode == 1 ? 0 : 1, in, out);
+    else if (ModeTurn(*this, mode, point, false, turn))
+        in.MultiplyFully(turn, out);
+    else
+        out = in;
+}
+
+void RTSEffectInstance::OrientVector(const GE3DPoint& point, const GEVector& in, GEVector& out)
+{
+    const uint32_t mode = ModeOf(*this);
+    GETransformation turn;
+    if (mode == 1 || mode >= 4)
+        ToWorldVector(mode == 1 ? 0 : 1, in, out);
+    else if (ModeTurn(*this, mode, point, false, turn))
+        turn.Apply(in, out);
+    else
+        out = in;
+}
+
+void RTSEffectInstance::OrientOffset(const GE3DPoint& point, const GE3DPoint& in, GE3DPoint& out)
+{
+    const uint32_t mode = ModeOf(*this);
+    GETransformation turn;
+    if (mode == 1 || mode >= 4)
+        ToWorldDirection(mode == 1 ? 0 : 1, in, out);
+    else if (ModeTurn(*this, mode, point, true, turn))
+        turn.ApplyWithoutTranslation(in, out);
+    else
+        out = in;
+}
+
+float RTSEffectInstance::GetProjectedWidth(const GEViewport& viewport, const GE3DPoint& point, float size)
+{
+    GE3DPoint camera;
+    viewport.GetCameraInverse().Apply(point, camera);
+    const float half = size * 0.5f;
+    auto projectedX = [&](float dx) {
+        GE3DPoint p;
+        float w = 0.0f;
+        viewport.ConvertCameraToProjected(GE3DPoint(camera.GetX() + dx, camera.GetY(), camera.GetZ()), p, w);
+        return w == 0.0f ? 0.0f : p.GetX() / w;
+    };
+    const float difference = projectedX(half) - projectedX(-half);
+    if (difference < 0.0f) return 2.0f * viewport.GetHalfWidth();
+    return viewport.GetHalfWidth() * difference;
+}
+
+float RTSEffectInstance::GetScreenCoverage(const GEViewport& viewport, const GE3DPoint& point, float size)
+{
+    const float area = 4.0f * viewport.GetHalfWidth() * viewport.GetHalfHeight();
+    if (!(area > 0.0f)) return 0.0f;
+    const float width = GetProjectedWidth(viewport, point, size);
+    if (!std::isfinite(width)) return 1.0f;
+    return std::min(width * width, area) / area;
+}
+
+float RTSEffectInstance::ComputeDetailFactor()
+{
+    if (!IsDetailScaled()) return 1.0f;
+    const GEViewport* viewport = GetViewport();
+    if (viewport == nullptr) return 1.0f;
+    constexpr float kLeast = 0.0005f, kMost = 0.0125f;
+    const float size = mEffect->mVisible ? mSizeStart : 0.5f;
+    float c = GetScreenCoverage(*viewport, mWorldPosition, size);
+    if (!std::isfinite(c)) c = kMost;
+    c = std::clamp(c, kLeast, kMost);
+    return 0.25f + 0.75f * (c - kLeast) / (kMost - kLeast);
 }
 
 GEModel* RTSEffectInstance::GetEffectModel() const { return mEffect != nullptr ? mEffect->mModel : nullptr; }
@@ -300,13 +401,9 @@ uint32_t RTSEffectInstance::Advance(float dt)
             turn.ApplyWithoutTranslation(GE3DPoint(o.GetX(), o.GetZ(), -o.GetY()), turned);
             o = turned;
         }
-        if (c.mOrientationMode == 3) {
-            float yaw = 0.0f, pitch = 0.0f;
-            VelocityAngles(mVelocity, yaw, pitch);
-            GETransformation turn;
-            turn.SetFastOrientationYPR(yaw, pitch, 0.0f);
+        {
             GE3DPoint turned;
-            turn.ApplyWithoutTranslation(o, turned);
+            OrientOffset(mLocalPosition, o, turned);
             o = turned;
         }
         mWorldPosition = GE3DPoint(mLocalPosition.GetX() + o.GetX(), mLocalPosition.GetY() + o.GetY(),
@@ -387,13 +484,9 @@ void RTSEffectInstance::Emit(float dt, float t, bool inView, bool impact)
                         turn.Apply(v, turned);
                         v = turned;
                     }
-                    if (c.mOrientationMode == 3 && !IsZero(mVelocity)) {
-                        float yaw = 0.0f, pitch = 0.0f;
-                        VelocityAngles(mVelocity, yaw, pitch);
-                        GETransformation turn;
-                        turn.SetFastOrientationYPR(yaw, pitch, 0.0f);
+                    {
                         GEVector turned;
-                        turn.Apply(v, turned);
+                        OrientVector(mWorldPosition, v, turned);
                         v = turned;
                     }
                     EmitChild(i, 1.0f, v);
@@ -441,13 +534,22 @@ long RTSEffectInstance::PrepareDrawing(uint32_t& primitives, uint32_t& vertices)
                            mShakeStrength);
         }
     }
-    if (c.mBillboardMode != 2 && c.mOrientationMode == 3) {
-        if (IsZero(mVelocity)) {
-            mTransformation.MakeIdentity();
-        } else {
+    if (c.mBillboardMode != 2) {
+        const uint32_t mode = c.mOrientationMode;
+        if (mode == 1 || mode >= 4) {
+            GetUnitTransformation(mode == 1 ? 0 : 1, mTransformation);
+        } else if (mode == 2) {
             float yaw = 0.0f, pitch = 0.0f;
-            VelocityAngles(mVelocity, yaw, pitch);
+            GetDirectionToUnit(1, mDrawPosition, yaw, pitch);
             mTransformation.SetFastOrientationYPR(yaw, pitch, 0.0f);
+        } else if (mode == 3) {
+            if (IsZero(mVelocity)) {
+                mTransformation.MakeIdentity();
+            } else {
+                float yaw = 0.0f, pitch = 0.0f;
+                VelocityAngles(mVelocity, yaw, pitch);
+                mTransformation.SetFastOrientationYPR(yaw, pitch, 0.0f);
+            }
         }
     }
     mAdvancing = 1;

@@ -24,7 +24,9 @@
 #include "corvane/util/UWideString.h"
 
 class FSFile;
+class GEViewport;
 class GEModel;
+class GEViewport;
 class RTSEffect;
 class RTSEffectManager;
 class RTSEffectInstancePackage;
@@ -81,7 +83,35 @@ public:
     virtual bool IsVisible() { return true; }
     virtual void UpdatePlacement() {}
     virtual void EmitChild(uint32_t childIndex, float scaleFactor, const GEVector& velocity) = 0;
-    virtual float ComputeDetailFactor() { return 1.0f; }
+    // Small on screen, an effect thins out: 1 for a class not scaled by
+    // detail or without a view; otherwise 0.25 to 1 as the class's starting
+    // size (0.5 for an invisible class) covers 0.05 % to 1.25 % of the view.
+    virtual float ComputeDetailFactor();
+    // The units' placement, for the orientation modes that follow a unit
+    // (which: 0 the source, 1 the second unit): its transformation (identity
+    // without it), the yaw and pitch toward it from a point (0 and 0
+    // without it), and a transformation, vector or direction carried into
+    // its frame (unchanged without it).
+    virtual void GetUnitTransformation(uint32_t, GETransformation& out) { out.MakeIdentity(); }
+    virtual void GetDirectionToUnit(uint32_t, const GE3DPoint&, float& yaw, float& pitch) { yaw = pitch = 0.0f; }
+    virtual void ToWorldTransformation(uint32_t, const GETransformation& in, GETransformation& out) { out = in; }
+    virtual void ToWorldVector(uint32_t, const GEVector& in, GEVector& out) { out = in; }
+    virtual void ToWorldDirection(uint32_t, const GE3DPoint& in, GE3DPoint& out) { out = in; }
+    // A transformation, vector or offset turned as the class's orientation
+    // mode says, at a point of the instance: 0 unchanged; 1 in the source
+    // unit's frame; 2 toward the second unit; 3 along the velocity (the
+    // transformation and vector unchanged while it is zero); 4 and above in
+    // the second unit's frame.
+    void OrientTransformation(const GE3DPoint& point, const GETransformation& in, GETransformation& out);
+    void OrientVector(const GE3DPoint& point, const GEVector& in, GEVector& out);
+    void OrientOffset(const GE3DPoint& point, const GE3DPoint& in, GE3DPoint& out);
+    // The view the instance is seen through (null: none).
+    virtual const GEViewport* GetViewport() { return nullptr; }
+    // The width on screen, in pixels, of a size at a world point (twice the
+    // half width when the two sides come out the wrong way round), and the
+    // share of the view a square of that width covers.
+    static float GetProjectedWidth(const GEViewport& viewport, const GE3DPoint& point, float size);
+    static float GetScreenCoverage(const GEViewport& viewport, const GE3DPoint& point, float size);
     virtual bool CollideWithTerrain(GE3DPoint&, float) { return false; }
     virtual bool CollideWithUnit(uint32_t, GE3DPoint&) { return false; }
     virtual bool GetDistanceToUnit(uint32_t, const GE3DPoint&, float& distance)

@@ -284,6 +284,32 @@ RTSEffectInstancePackage* RTSEffectInstanceManager::FindEffectInstance(uint32_t 
     return nullptr;
 }
 
+void RTSEffectInstanceManager::FindEffectInstances(RTSEIMFindEffectInstanceFOBase& finder,
+                                                   std::vector<RTSEffectInstance*>& out)
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    AddPendingEffectInstances();
+    auto search = [&](RTSEffectInstancePackage* package) {
+        const auto& instances = package->mEffectInstances;
+        for (size_t i = instances.size(); i-- > 0;)
+            if (finder.TestInstance(instances[i])) out.push_back(instances[i]);
+    };
+    if (finder.mEveryTick)
+        for (size_t p = mEveryTickPackages.size(); p-- > 0;) search(mEveryTickPackages[p]);
+    if (finder.mLazy)
+        for (size_t p = mLazyPackages.size(); p-- > 0;) search(mLazyPackages[p]);
+    if (finder.mTimed)
+        for (auto it = mTimedPackages.rbegin(); it != mTimedPackages.rend(); ++it)
+            for (size_t p = it->second.size(); p-- > 0;) search(it->second[p]);
+}
+
+void RTSEffectInstanceManager::FindPendingEffectInstances(uint32_t id,
+                                                          std::vector<RTSEINewEffectInstanceInformation>& out) const
+{
+    for (const RTSEINewEffectInstanceInformation& entry : mNewEffectInstances)
+        if (entry.mID == id) out.push_back(entry);
+}
+
 void RTSEffectInstanceManager::RemoveEffectInstance(uint32_t id)
 {
     std::lock_guard<std::recursive_mutex> lock(mCriticalSection);

@@ -57,6 +57,17 @@ struct RTSEINewEffectInstanceInformation {
     uint8_t mJoinByID = 0;
 };
 
+// A caller's test of instances for FindEffectInstances, and the lists it
+// searches.
+class RTSEIMFindEffectInstanceFOBase {
+public:
+    virtual ~RTSEIMFindEffectInstanceFOBase() = default;
+    virtual bool TestInstance(RTSEffectInstance*) { return false; }
+    bool mEveryTick = true;
+    bool mTimed = true;
+    bool mLazy = true;
+};
+
 // A caller's selection of instances or whole packages.
 class RTSEIMRemoveEffectsScreenBase {
 public:
@@ -94,6 +105,13 @@ public:
     virtual uint32_t RemoveEffectInstances(RTSEIMRemoveEffectsScreenBase& screen);
     // The package of that id, or null (callers outside the lock take it).
     RTSEffectInstancePackage* FindEffectInstance(uint32_t id, bool includeTimed);
+    // Files the queue, then appends every instance the finder's test takes
+    // (no references): every-tick, lazy, then timed packages as its switches
+    // allow, packages and instances from last to first.
+    void FindEffectInstances(RTSEIMFindEffectInstanceFOBase& finder, std::vector<RTSEffectInstance*>& out);
+    // Copies of the queued entries of that id (no lock, no references:
+    // callers outside the lock take it).
+    void FindPendingEffectInstances(uint32_t id, std::vector<RTSEINewEffectInstanceInformation>& out) const;
     // The limit from the frames per second and the "Graphics Quality".
     void SetInstanceLimitFromFrameRate(float framesPerSecond, uint32_t graphicsQuality);
     virtual uint32_t GetEffectInstanceCount() const;

@@ -15,10 +15,12 @@ RTSEffectVertexBuffers::Record gRecords[RTSEffectVertexBuffers::kFormatCount];
 
 struct LayerSettings {
     uint32_t format, zBuffer, culling, fog, quadSet;
+    uint32_t addressing;
+    float mipMapBias;
 };
 constexpr LayerSettings kLayers[RTSEffectVertexBuffers::kLayerCount] = {
-    {3, 2, 2, 1, 1}, {3, 2, 2, 1, 1}, {3, 2, 2, 1, 1}, {7, 2, 0, 1, 1},
-    {7, 2, 0, 1, 1}, {7, 0, 0, 0, 0}, {3, 2, 1, 1, 1}, {3, 2, 1, 1, 1},
+    {3, 2, 2, 1, 1, 0, -1.0f}, {3, 2, 2, 1, 1, 0, -1.0f}, {3, 2, 2, 1, 1, 0, -1.0f}, {7, 2, 0, 1, 1, 2, 0.0f},
+    {7, 2, 0, 1, 1, 2, 0.0f},  {7, 0, 0, 0, 0, 2, 0.0f},  {3, 2, 1, 1, 1, 2, 0.0f},  {3, 2, 1, 1, 1, 2, 0.0f},
 };
 
 constexpr float kK = 0.57735f;
@@ -81,6 +83,23 @@ void RTSEffectVertexBuffers::Bind(GETexture* texture, uint32_t layer, uint32_t v
     if (r->mTexture != nullptr) r->mTexture->Dereference();
     r->mTexture = texture;
     Reserve(layer, verticesWanted);
+}
+
+void RTSEffectVertexBuffers::SetLayerTextureStages(GETexture* texture, uint32_t layer, uint32_t blendMode)
+{
+    Record* r = RecordOf(layer);
+    if (r == nullptr || !r->mValid || texture == nullptr) return;
+    const LayerSettings& s = kLayers[layer];
+    texture->SetStageAlphaMode(5, 2, 2, 0);
+    // Blend mode 2 adds the texture's colour to the vertex colour.
+    texture->SetStageColorMode(5, 2, blendMode == 2 ? 5 : 2, 0);
+    texture->SetStageMinFilterMode(2, 0);
+    texture->SetStageMagFilterMode(2, 0);
+    texture->SetStageMipFilterMode(1, 0);
+    texture->SetStageMipMapBias(s.mipMapBias, 0);
+    texture->SetStageTextureCoordIndex(0, 0);
+    texture->SetStageTextureAddressingMode(s.addressing, 0);
+    texture->SetStageColorMode(999, 1);
 }
 
 void RTSEffectVertexBuffers::Unbind(uint32_t layer)

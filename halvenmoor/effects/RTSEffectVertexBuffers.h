@@ -42,6 +42,11 @@ public:
     static void Release();
     static void Bind(GETexture* texture, uint32_t layer, uint32_t verticesWanted);
     static void Unbind(uint32_t layer);
+    // Stage 0 of the batch's texture as the layer draws it (modulated colour
+    // and alpha, or added colour for blend mode 2; linear filtering, point
+    // mip levels, the layer's mip-map bias and addressing); stage 1 off.
+    // Nothing while the layer's buffer is not made or without a texture.
+    static void SetLayerTextureStages(GETexture* texture, uint32_t layer, uint32_t blendMode);
     static void Reserve(uint32_t layer, uint32_t verticesWanted);
     static bool EnsureRoom(GERasterizer& rasterizer, uint32_t layer, uint32_t vertices, uint32_t primitives,
                            uint32_t screen);

@@ -10,7 +10,13 @@
 #include "halvenmoor/effects/RTSSound.h"
 #include "corvane/file/FSFile.h"
 #include "halvenmoor/render/ZVEffectTileCounts.h"
+#include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
+#include "corvane/graphics/GETerrainMesh.h"
+#include "corvane/graphics/GEViewport.h"
+#include "corvane/util/UMFastMath.h"
+#include "halvenmoor/simulation/RTSWindSystem.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -82,6 +88,138 @@ bool ZVEffectInstance::IsUnitHealed(uint32_t which)
     return float(unit->mHitPoints) / float(most) >= effect->mHealthThreshold;
 }
 
+namespace {
+
+// The placement of a unit: a full unit's location, else its position.
+bool UnitPlacement(const ZVUnit* unit, GETransformation& out)
+{
+    if (unit == nullptr) return false;
+    if (const ZVComplexUnit* full = unit->GetComplexUnit()) {
+        out = full->mLocation;
+        return true;
+    }
+    out.MakeIdentity();
+    out.SetPosition(unit->GetPosition3D());
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// The terrain mesh of the world's map and the tile under a point, when the
+// mesh holds a valid tile there.
+const GETerrainMesh* GroundUnder(const GE3DPoint& p)
+{
+    const RTSMap* map = gWorld.GetMap();
+    if (map == nullptr || !(p.GetX() >= 0.0f) || !(p.GetY() >= 0.0f) || p.GetX() > 1.0e6f || p.GetY() > 1.0e6f)
+        return nullptr;
+    const GETerrainMesh* mesh = map->GetTerrainMesh();
+    const auto x = (unsigned long)std::floor(p.GetX() + 0.5f), y = (unsigned long)std::floor(p.GetY() + 0.5f);
+    if (!mesh->GetIsValidTile(x, y) || !mesh->GetIsValidMeshZPoint(p.GetX(), p.GetY())) return nullptr;
+    return mesh;
+}
+
+} // namespace
+
+const GEViewport* ZVEffectInstance::GetViewport()
+{
+    // Only the world's (registered) manager's effects are seen through the
+    // game's view.
+    return sViewport != nullptr && mManager.GetIsRegistered() ? sViewport() : nullptr;
+}
+
+void ZVEffectInstance::SnapToGround(GE3DPoint& point, float height)
+{
+    const GETerrainMesh* mesh = GroundUnder(point);
+    point.SetZ(mesh != nullptr ? mesh->GetMeshZ(point.GetX(), point.GetY()) + height : height);
+}
+
+bool ZVEffectInstance::CollideWithTerrain(GE3DPoint& point, float height)
+{
+    const GETerrainMesh* mesh = GroundUnder(point);
+    if (mesh == nullptr) return false;
+    const float ground = mesh->GetMeshZ(point.GetX(), point.GetY()) + height;
+    if (point.GetZ() > ground) return false;
+    point.SetZ(ground);
+    GEVector n;
+    mesh->GetMeshNormal(point.GetX(), point.GetY(), n);
+    const float nn = n.GetX() * n.GetX() + n.GetY() * n.GetY() + n.GetZ() * n.GetZ();
+    const float d = n.GetX() * mVelocity.GetX() + n.GetY() * mVelocity.GetY() + n.GetZ() * mVelocity.GetZ();
+    if (!(d < 0.0f) || !(nn > 0.0f)) return false;
+    const float f = d * mBounceFactor / nn;
+    mVelocity += GEVector(n.GetX() * f, n.GetY() * f, n.GetZ() * f);
+    return true;
+}
+
+const GEVector* ZVEffectInstance::GetWind()
+{
+    float x = 0.0f, y = 0.0f;
+    if (const RTSWindSystem* wind = gWorld.GetWindSystem())
+        wind->GetWindAt(mWorldPosition.GetX(), mWorldPosition.GetY(), x, y);
+    mWind = GEVector(x, y, 0.0f);
+    return &mWind;
+}
+
+float ZVEffectInstance::GetSortDistance(uint32_t kind)
+{
+    if (kind <= 2) return -mWorldPosition.GetZ();
+    const GEViewport* view = GetViewport();
+    if (view == nullptr) return 0.0f;
+    const GE3DPoint eye = view->GetCamera().GetPosition();
+    const float dx = mWorldPosition.GetX() - eye.GetX(), dy = mWorldPosition.GetY() - eye.GetY(),
+                dz = mWorldPosition.GetZ() - eye.GetZ();
+    return dx * dx + dy * dy + dz * dz;
+}
+
+void ZVEffectInstance::GetUnitTransformation(uint32_t which, GETransformation& out)
+{
+    if (!UnitPlacement(GetUnit(which), out)) out.MakeIdentity();
+}
+
+void ZVEffectInstance::GetDirectionToUnit(uint32_t which, const GE3DPoint& from, float& yaw, float& pitch)
+{
+    yaw = pitch = 0.0f;
+    const ZVUnit* unit = GetUnit(which);
+    if (unit == nullptr) return;
+    const GE3DPoint& c = unit->GetPosition3D();
+    float dx = c.GetX() - from.GetX(), dy = c.GetY() - from.GetY(), dz = c.GetZ() - from.GetZ();
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!(length > 0.0f) || !std::isfinite(length)) return;
+    dx /= length;
+    dy /= length;
+    dz /= length;
+    yaw = UMArcTan2(dy, dx) - 1.5707964f;
+    pitch = UMArcCos(-dz) - 3.1415927f;
+}
+
+void ZVEffectInstance::ToWorldTransformation(uint32_t which, const GETransformation& in, GETransformation& out)
+{
+    GETransformation placement;
+    if (UnitPlacement(GetUnit(which), placement))
+        in.MultiplyFully(placement, out);
+    else
+        out = in;
+}
+
+void ZVEffectInstance::ToWorldVector(uint32_t which, const GEVector& in, GEVector& out)
+{
+    GETransformation placement;
+    if (UnitPlacement(GetUnit(which), placement))
+        placement.Apply(in, out);
+    else
+        out = in;
+}
+
+void ZVEffectInstance::ToWorldDirection(uint32_t which, const GE3DPoint& in, GE3DPoint& out)
+{
+    GETransformation placement;
+    if (UnitPlacement(GetUnit(which), placement))
+        placement.ApplyWithoutTranslation(in, out);
+    else
+        out = in;
+}
+
 bool ZVEffectInstance::IsVisible()
 {
     const RTSEffect* effect = GetEffect();
@@ -89,6 +227,27 @@ bool ZVEffectInstance::IsVisible()
     if (effect->mAttached && mPrimaryUnitID != kNone && mPrimaryUnitID != 0) {
         const ZVUnit* unit = GetUnit(0);
         if (unit == nullptr || unit->GetTileX() == krtsNoTile || unit->GetTileY() == krtsNoTile) return false;
+    }
+    if (effect->mAlwaysVisible) return true;
+    // The fog of war covers only the effects of the world's (registered)
+    // manager, not those of a menu scene's own.
+    if (sTileSeen != nullptr && mManager.GetIsRegistered()) {
+        const float x = std::floor(mWorldPosition.GetX() + 0.5f), y = std::floor(mWorldPosition.GetY() + 0.5f);
+        // A point off any tile there could be is seen by nobody.
+        if (!(std::fabs(x) < 1.0e6f && std::fabs(y) < 1.0e6f)) return false;
+        if (!sTileSeen(int32_t(x), int32_t(y))) return false;
+    }
+    RTSEffectInstancePackage* package = GetPackage();
+    if (effect->mAttachedInChain && !effect->mIgnoreUnitView && package != nullptr) {
+        // The chain is seen as its last instance with a unit is.
+        const auto& chain = package->mEffectInstances;
+        for (size_t i = chain.size(); i-- > 0;) {
+            auto* link = dynamic_cast<ZVEffectInstance*>(chain[i]);
+            if (link == nullptr || link->mPrimaryUnitID == kNone || link->mPrimaryUnitID == 0) continue;
+            const ZVUnit* unit = link->GetUnit(0);
+            if (unit == nullptr) continue;
+            return sStealthedFromLocalPlayer == nullptr || !sStealthedFromLocalPlayer(*unit);
+        }
     }
     return true;
 }
@@ -142,6 +301,14 @@ void ZVEffectInstance::PlaySound(uint32_t)
     SESoundDescription description(sample);
     description.mVolume = effect->mSound->mVolume;
     description.mLooping = effect->mLoopingSound != 0;
+    if (!description.mLooping && IsHeardFromItsPosition()) {
+        // A one-shot is heard from where it happens, as the listener hears it.
+        float volume = 1.0f, pan = 0.0f, distance = 0.0f;
+        ZVSoundObjectMedia::GetPositionalParameters(mWorldPosition, 4.0f, volume, pan, distance);
+        if (!(volume > 0.0f)) return;
+        description.mVolume *= volume;
+        description.mPan = pan;
+    }
     const uint32_t handle = engine->Play(description);
     if (handle == kseNone) return;
     ++gSoundsStarted;

@@ -26,9 +26,15 @@ public:
     // The class's sound through the program's sound engine (looping while
     // the class says so); nothing without an engine or a loaded sample.
     void PlaySound(uint32_t soundIndex) override;
+    // A world effect's one-shot is heard from where it happens.
+    virtual bool IsHeardFromItsPosition() const { return true; }
     void StopSound() override;
     // Sounds effects started since the program began.
     static uint32_t GetSoundsStarted();
+    // The view of the world's effects: the game view installs the frame's
+    // (null: none, and no effect thins out).
+    const GEViewport* GetViewport() override;
+    static inline const GEViewport* (*sViewport)() = nullptr;
 
     // ---- the units an effect belongs to ----
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -44,13 +50,38 @@ public:
     // choose a point on its model once the unit's model data can answer).
     // Nothing without the unit or while it is off the map.
     void GetUnitAttachmentPoint(uint32_t which, GE3DPoint& out) override;
+    // The world's terrain and wind: a point kept on the ground (at that
+    // height above it; over no valid tile the height itself), a collision
+    // with the ground that bounces the velocity off the slope, and the wind
+    // of the point's cell.
+    void SnapToGround(GE3DPoint& point, float height) override;
+    bool CollideWithTerrain(GE3DPoint& point, float height) override;
+    const GEVector* GetWind() override;
+    // Drawn from back to front: for the ground layers 0 to 2 by height, else
+    // by the squared distance from the camera of the view.
+    float GetSortDistance(uint32_t kind) override;
+    // The orientation modes that follow a unit read its placement: a full
+    // unit's location, a simple unit's position (without turn); the
+    // direction aims at the unit's position.
+    void GetUnitTransformation(uint32_t which, GETransformation& out) override;
+    void GetDirectionToUnit(uint32_t which, const GE3DPoint& from, float& yaw, float& pitch) override;
+    void ToWorldTransformation(uint32_t which, const GETransformation& in, GETransformation& out) override;
+    void ToWorldVector(uint32_t which, const GEVector& in, GEVector& out) override;
+    void ToWorldDirection(uint32_t which, const GE3DPoint& in, GE3DPoint& out) override;
     // A unit named and no longer found, at no hit points or no longer valid.
     bool IsUnitDestroyed(uint32_t which) override;
     // Hit points at or above the class's threshold of the maximum.
     bool IsUnitHealed(uint32_t which) override;
-    // An attached effect whose unit is off the map (garrisoned, carried) or
-    // gone is not drawn.
+    // The draw pass's fog-of-war test: an attached effect whose unit is off
+    // the map (garrisoned, carried) or gone is not drawn; unless its class is
+    // always visible, neither is one on a tile the local player does not see
+    // now, nor one of a chain whose unit is stealthed from the local player.
     bool IsVisible() override;
+    // Whether the local player sees a tile now (the game view installs it;
+    // unset: every tile), and whether a unit is hidden from the local player
+    // by stealth (unset: none is).
+    static inline bool (*sTileSeen)(int32_t tileX, int32_t tileY) = nullptr;
+    static inline bool (*sStealthedFromLocalPlayer)(const ZVUnit& unit) = nullptr;
     // The base record, then the two unit ids and the three attachment values.
     long Save(FSFile& file) const override;
     long Load(uint32_t major, uint32_t minor, FSFile& file) override;
@@ -78,4 +109,5 @@ protected:
 
 private:
     ZVFXManager& mManager;
+    GEVector mWind{0.0f, 0.0f, 0.0f}; // what GetWind answers
 };

@@ -145,6 +145,15 @@ public:
     Settings GetSettings() const;
     // The limit applies unless the game runs in movie mode.
     void SetLimitEnabledFromSettings();
+    // The instance limit and the low-priority cap from the screen's frame
+    // rate as measured over its real frame times, at the settings' graphics
+    // quality. A rate below the floor counts as the floor: a machine slow
+    // whatever it draws (a checking build, a software display) keeps its
+    // prioritised effects rather than losing almost all of them, while a
+    // crowded screen on a fast machine still sheds effects as it slows. No
+    // measurement yet (0 or not finite) leaves the limit as it is.
+    static constexpr float kLimitFloorFramesPerSecond = 15.0f;
+    void ApplyFrameRateLimit(float measuredFramesPerSecond);
 
     uint32_t GetNextEffectID() const;
     void SetNextEffectID(uint32_t next);

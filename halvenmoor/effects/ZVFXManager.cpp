@@ -310,6 +310,14 @@ ZVFXManager::Settings ZVFXManager::GetSettings() const
 
 void ZVFXManager::SetLimitEnabledFromSettings() { SetLimitEnabled(!GetSettings().mMovieMode); }
 
+void ZVFXManager::ApplyFrameRateLimit(float measuredFramesPerSecond)
+{
+    if (!std::isfinite(measuredFramesPerSecond) || !(measuredFramesPerSecond > 0.0f)) return;
+    const int32_t quality = GetSettings().mGraphicsQuality;
+    SetInstanceLimitFromFrameRate(std::max(measuredFramesPerSecond, kLimitFloorFramesPerSecond),
+                                  uint32_t(std::clamp(quality, 0, 100)));
+}
+
 uint32_t ZVFXManager::GetNextEffectID() const
 {
     std::lock_guard<std::recursive_mutex> lock(mCriticalSection);

@@ -24,6 +24,7 @@
 #include "halvenmoor/effects/RTSEffectManager.h"
 #include "halvenmoor/effects/RTSSound.h"
 #include "halvenmoor/effects/ZVAmbientSoundManager.h"
+#include "halvenmoor/effects/ZVEffectInstance.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/effects/ZVMusicManager.h"
 #include "halvenmoor/render/ZVFrameView.h"
@@ -41,18 +42,33 @@
 #include "halvenmoor/uishell/ZVUIB3DFXManager.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/units/ZVCombatServices.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/shell/ZVGameSessionCombat.h"
+#include "corvane/util/URandom.h"
 #include "halvenmoor/uishell/ZVUIB3DScene.h"
 #include "halvenmoor/uishell/ZVUIB3DSceneDrawer.h"
 #include "halvenmoor/uishell/ZVUIB3DScenePainter.h"
+#include "halvenmoor/uishell/ZVUIEffectInstance.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "halvenmoor/orders/ZVUUBallistics.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/uishell/ZVUIPicking.h"
+#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
+
+// The units' effects (below): an effect of the world goes; the standing
+// effects noted by unit are forgotten.
+void RemoveEffect(uint32_t id);
+void ForgetStandingEffects();
 
 // ---- ambient sound through the sound table and the sound engine -------------
 
@@ -274,19 +290,26 @@ Area gArea;
 // computed the frame's visible region.
 constexpr float kCameraAreaRadius = 24.0f;
 
-// The tiles around where the frame camera's view meets the ground (the
-// camera looks along its own y axis).
-Area AreaAroundCamera(const GETransformation& camera)
+// Where the frame camera's view meets the ground (the camera looks along
+// its own y axis); false when it looks up or along it.
+bool CameraGroundPoint(const GETransformation& camera, float& x, float& y)
 {
     GEVector direction;
     camera.Apply(GEVector(0.0f, 1.0f, 0.0f), direction);
     const GE3DPoint eye = camera.GetPosition();
     const float dz = direction.GetZ();
-    if (!(dz < -0.01f) || !std::isfinite(eye.GetZ())) return Area();
+    if (!(dz < -0.01f) || !std::isfinite(eye.GetZ())) return false;
     const float t = -eye.GetZ() / dz;
-    const float x = eye.GetX() + t * direction.GetX();
-    const float y = eye.GetY() + t * direction.GetY();
-    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1.0e6f || std::fabs(y) > 1.0e6f) return Area();
+    x = eye.GetX() + t * direction.GetX();
+    y = eye.GetY() + t * direction.GetY();
+    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= 1.0e6f && std::fabs(y) <= 1.0e6f;
+}
+
+// The tiles around where the frame camera's view meets the ground.
+Area AreaAroundCamera(const GETransformation& camera)
+{
+    float x = 0.0f, y = 0.0f;
+    if (!CameraGroundPoint(camera, x, y)) return Area();
     Area a;
     a.mX0 = static_cast<int32_t>(std::floor(x - kCameraAreaRadius));
     a.mY0 = static_cast<int32_t>(std::floor(y - kCameraAreaRadius));
@@ -294,6 +317,60 @@ Area AreaAroundCamera(const GETransformation& camera)
     a.mY1 = static_cast<int32_t>(std::ceil(y + kCameraAreaRadius));
     a.mValid = true;
     return a;
+}
+
+// The view the local player sees and hears the world from: the frame's
+// camera, copied in the copy step under the world's read lock (the
+// simulation's sounds and effects ask it under the world's lock too).
+GEViewport gLocalViewport;
+
+// The listener stands where the middle of the screen meets the ground (or
+// under the camera when it looks at the sky), its right the camera's right.
+void PlaceListener(const GETransformation& camera)
+{
+    const GE3DPoint eye = camera.GetPosition();
+    float x = eye.GetX(), y = eye.GetY();
+    if (!CameraGroundPoint(camera, x, y) && !(std::isfinite(x) && std::isfinite(y))) {
+        ZVSoundObjectMedia::ClearListener();
+        return;
+    }
+    GEVector right;
+    camera.Apply(GEVector(1.0f, 0.0f, 0.0f), right);
+    ZVSoundObjectMedia::SetListener(GE3DPoint(x, y, 0.0f), GE3DPoint(right.GetX(), right.GetY(), 0.0f));
+    ZVLocalSoundView& view = ZVGetLocalSoundView();
+    gLocalViewport = gFrameViewport;
+    view.mViewport = &gLocalViewport;
+    view.mListener = GE3DPoint(x, y, 0.0f);
+}
+
+// The map point under the mouse pointer in the world view (the cursor
+// effects follow it); false without a map or a pointer on the terrain.
+bool CursorMapPoint(GE3DPoint& out)
+{
+    GERasterizer* rasterizer = gRasterizer;
+    if (rasterizer == nullptr) return false;
+    RTSTile* tile = nullptr;
+    GE3DPoint at;
+    if (!ZVUIPickUnitOrGroundPoint(rasterizer->GetMouseScreenLocation(), tile, at, true)) return false;
+    out = at;
+    return true;
+}
+
+// Whether the local player sees a tile now: every tile while the map is
+// revealed; none off the map.
+bool TileSeenByLocalPlayer(int32_t x, int32_t y)
+{
+    if (ZVGetStoredRevealState() != 0 || gWorld.mGameOptions.mRevealMap) return true;
+    const RTSMap* map = gWorld.GetMap();
+    if (map == nullptr || x < 0 || y < 0) return false;
+    const RTSTile* tile = map->GetTileAt((unsigned long)x, (unsigned long)y);
+    return tile != nullptr && tile->GetVisibilityCount(gWorld.mLocalPlayer) >= 2;
+}
+
+bool StealthedFromLocalPlayer(const ZVUnit& unit)
+{
+    const ZVComplexUnit* full = unit.GetComplexUnit();
+    return full != nullptr && ZVUUIsUnitStealthedFrom(*full, gWorld.GetPlayer(gWorld.mLocalPlayer));
 }
 
 const auto gProgramStart = std::chrono::steady_clock::now();
@@ -336,6 +413,8 @@ void CollectWorldEffects()
         const unsigned long screen = graphics != nullptr ? graphics->GetScreenIndex() : 0;
         const float fps = rasterizer != nullptr ? rasterizer->GetFramesPerSecond(screen) : 0.0f;
         if (fps > 0.0f) fx->RunSortingGovernor(Milliseconds(), fps, gFrameViewport.GetCamera().GetPosition(), false);
+        fx->ApplyFrameRateLimit(fps);
+        PlaceListener(gFrameViewport.GetCamera());
         fx->BuildDrawSets();
         gWorldEffectsInFrame = fx->GetDrawnCount();
         std::lock_guard<std::mutex> lock(gViewLock);
@@ -374,6 +453,8 @@ void DrawWorldEffectLayerWithCamera(uint32_t layer, GERasterizer& rasterizer, co
     if (fx == nullptr) return;
     RTSEffectRasterizerDrawer drawer(rasterizer, screen);
     drawer.SetView(camera);
+    // The interface's layer keeps its own lighting.
+    if (layer != 5) drawer.SetEnvironment(ZVGetUnitLayerServices().mEnvironment);
     fx->DrawLayer(layer, drawer);
     gWorldEffectDraws += drawer.GetQuadsDrawn() + drawer.GetModelsDrawn();
 }
@@ -387,6 +468,7 @@ void DrawWorldEffectLayer(uint32_t layer, GERasterizer& rasterizer, unsigned lon
         std::lock_guard<std::mutex> lock(gViewLock);
         drawer.SetView(gWorldView);
     }
+    drawer.SetEnvironment(ZVGetUnitLayerServices().mEnvironment);
     fx->DrawLayer(layer, drawer);
     gWorldEffectDraws += drawer.GetQuadsDrawn() + drawer.GetModelsDrawn();
 }
@@ -453,6 +535,7 @@ void ReleaseEffectClassesAndScenes(bool)
         p.mSceneDrawer.reset();
     }
     ZVUIB3DFXManager::RemoveAll();
+    ZVUIEffectInstance::sModelNodePoint = nullptr;
     ZVReleaseSceneModelPainter();
     RTSEffectReleaseSharedBuffers();
     if (p.mMadeEffectClasses && gEffectClassManager != nullptr) {
@@ -485,6 +568,8 @@ void ZVInstallEffectClassesAndScenes()
     if (p.mSceneDrawer) return;
     MakeCaches();
     ZVOpenSceneModelPainter();
+    // An effect on a scene model sits at its node as the model is drawn.
+    ZVUIEffectInstance::sModelNodePoint = ZVSceneModelNodePoint;
     ZVInstallSceneServices();
     p.mSceneDrawer = std::make_unique<CurrentSceneDrawer>();
     ZVSetSceneDrawer(p.mSceneDrawer.get());
@@ -509,6 +594,17 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
     layers.mDrawEffectLayer = DrawWorldEffectLayer;
     ZVROTerrain::sUpdateEffects = CollectWorldEffectsOncePerFrame;
     ZVROUserInterface::sDrawEffects = DrawWorldEffectLayerWithCamera;
+    ZVFXManager::sCursorMapPoint = CursorMapPoint;
+    // Effects small in the frame's view thin out.
+    ZVEffectInstance::sViewport = [] { return static_cast<const GEViewport*>(&gLocalViewport); };
+    // Effects under the fog of war, or on stealthed units, are not drawn.
+    ZVEffectInstance::sTileSeen = TileSeenByLocalPlayer;
+    ZVEffectInstance::sStealthedFromLocalPlayer = StealthedFromLocalPlayer;
+    // The units' events show their effects; their effects go with them and
+    // a new detail level makes the standing ones again.
+    ZVGetCombatServices().mCreateEvent = ZVFXCreateUnitEvent;
+    ZVGetUnitServices().mRemoveEffectInstance = RemoveEffect;
+    ZVFXManager::sRebuildUnitEffects = ZVFXRebuildStandingUnitEffects;
     // Where the units' impact effects and sounds are made and heard.
     ZVUnitClass::sCreateEffectAt = ZVFXCreateEffectAt;
     ZVUnitClass::sPlaySoundAt = ZVFXPlaySoundAt;
@@ -523,6 +619,9 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
         std::lock_guard<std::mutex> lock(gViewLock);
         gWorldEffectsInFrame = 0;
         gArea = Area();
+        // Out of the game nothing is heard from a map position.
+        ZVSoundObjectMedia::ClearListener();
+        ForgetStandingEffects();
     };
 }
 
@@ -551,6 +650,14 @@ void ZVRemoveEffectsAndSound()
     layers.mDrawEffectLayer = nullptr;
     ZVROTerrain::sUpdateEffects = nullptr;
     ZVROUserInterface::sDrawEffects = nullptr;
+    ZVFXManager::sCursorMapPoint = nullptr;
+    ZVEffectInstance::sViewport = nullptr;
+    ZVEffectInstance::sTileSeen = nullptr;
+    ZVEffectInstance::sStealthedFromLocalPlayer = nullptr;
+    ZVGetCombatServices().mCreateEvent = nullptr;
+    ZVGetUnitServices().mRemoveEffectInstance = nullptr;
+    ZVFXManager::sRebuildUnitEffects = nullptr;
+    ForgetStandingEffects();
     layers.mCollectEffects = p.mCollectEffects;
     p.mCollectEffects = nullptr;
 
@@ -712,12 +819,108 @@ public:
         // An owner-only sound is heard only by the unit's owner.
         if (ownerOnly && (unit.GetOwner() == nullptr || unit.GetOwner() != gWorld.GetPlayer(gWorld.mLocalPlayer)))
             return;
-        if (attachment < descriptor.mSoundAttachments.size())
-            ZVFXPlaySound(descriptor.mSoundAttachments[attachment].mSoundName);
+        // Heard where the unit stands, as the listener hears it there.
+        ZVFXPlaySoundAt(descriptor, attachment, unit.GetPosition3D());
     }
 };
 
+// The standing effects the units' events made, by unit id and event (the
+// game on screen only; never read by the simulation).
+struct StandingEffects {
+    std::mutex mLock;
+    std::map<uint32_t, std::map<uint32_t, std::vector<uint32_t>>> mByUnit;
+    // The event lists' one-of choices.
+    URandom mRandom{0x5eed};
+};
+
+StandingEffects& Standing()
+{
+    static StandingEffects standing;
+    return standing;
+}
+
+bool IsStandingEvent(uint32_t event) { return event == 6 || event == 29; }
+
+// The event's effects and sounds for the unit, whatever it keeps already.
+std::vector<uint32_t> MakeEventEffects(ZVUnit& unit, const ZVEventCall& call)
+{
+    ZVComplexUnit* full = unit.GetComplexUnit();
+    const RTSUnitDescriptor* descriptor = full != nullptr ? ZVGetSimulationDescriptor(*full) : nullptr;
+    ZVFXManager* fx = gWorld.GetFXManager();
+    if (descriptor == nullptr || fx == nullptr) return {};
+    StandingEffects& standing = Standing();
+    std::lock_guard<std::mutex> lock(standing.mLock);
+    ZVEventEffectSettings settings;
+    settings.mDetailPercent = std::clamp(fx->GetSettings().mGraphicsQuality, 0, 100);
+    settings.mNowMs = int32_t(Milliseconds() & 0x7FFFFFFFu);
+    settings.mRandom = &standing.mRandom;
+    // A state of the call's own: it hands back the kept effects' ids.
+    ZVUnitEventState state;
+    ZVCreateEventEffects(call, unit, descriptor, &state, ZVGetFXEventEffectSink(), settings);
+    std::vector<uint32_t> ids;
+    auto kept = state.mKept.find(call.mEvent);
+    if (kept != state.mKept.end())
+        for (int32_t id : kept->second)
+            if (id >= 0) ids.push_back(uint32_t(id));
+    if (IsStandingEvent(call.mEvent)) {
+        std::vector<uint32_t>& noted = standing.mByUnit[unit.GetID()][call.mEvent];
+        noted.insert(noted.end(), ids.begin(), ids.end());
+    }
+    return ids;
+}
+
+void RemoveEffect(uint32_t id)
+{
+    if (ZVFXManager* fx = gWorld.GetFXManager()) fx->RemoveEffectInstance(id);
+}
+
+void ForgetStandingEffects()
+{
+    StandingEffects& standing = Standing();
+    std::lock_guard<std::mutex> lock(standing.mLock);
+    standing.mByUnit.clear();
+}
+
 } // namespace
+
+std::vector<uint32_t> ZVFXCreateUnitEvent(ZVUnit& unit, const ZVEventCall& call)
+{
+    if (call.mKeep && unit.HasEffect(call.mEvent)) return {};
+    return MakeEventEffects(unit, call);
+}
+
+void ZVFXRebuildStandingUnitEffects()
+{
+    for (uint32_t i = 0; i < gWorld.GetPlayerCount(); ++i) {
+        RTSPlayer* player = gWorld.GetPlayer(i);
+        if (player == nullptr) continue;
+        for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            auto* unit = dynamic_cast<ZVUnit*>(u);
+            if (unit == nullptr) continue;
+            std::map<uint32_t, std::vector<uint32_t>> noted;
+            {
+                StandingEffects& standing = Standing();
+                std::lock_guard<std::mutex> lock(standing.mLock);
+                auto it = standing.mByUnit.find(unit->GetID());
+                if (it != standing.mByUnit.end()) {
+                    noted.swap(it->second);
+                    standing.mByUnit.erase(it);
+                }
+            }
+            for (uint32_t event : {29u, 6u}) {
+                for (uint32_t id : noted[event]) RemoveEffect(id);
+                unit->RemoveEventEffectInstances(event);
+            }
+            for (uint32_t event : {6u, 29u}) {
+                ZVEventCall call;
+                call.mEvent = event;
+                std::vector<uint32_t> ids = MakeEventEffects(*unit, call);
+                auto entry = unit->mEventEffects.find(event);
+                if (entry != unit->mEventEffects.end()) entry->second.mInstanceIds = std::move(ids);
+            }
+        }
+    }
+}
 
 ZVEventEffectSink& ZVGetFXEventEffectSink()
 {

@@ -6,6 +6,7 @@
 // the menu scenes' services, drawer and model painter.
 
 #include <cstdint>
+#include <vector>
 
 #include "corvane/util/UWideString.h"
 
@@ -15,6 +16,7 @@ class ZVEventEffectSink;
 class ZVUnit;
 class ZVUserInterface;
 struct ZVEffectAttachment;
+struct ZVEventCall;
 
 // The caches of effect classes and sound definitions and the menu scenes'
 // services and drawer: at screen start-up, once the display is active and
@@ -52,6 +54,19 @@ uint32_t ZVFXPlaySound(const UWideString& name);
 // The unit events' sink over the two above (owner-only sounds only for the
 // local player's units).
 ZVEventEffectSink& ZVGetFXEventEffectSink();
+
+// The units' event service of the game on screen: a full unit's event
+// shows its descriptor's effects and plays its sounds through the sink
+// above; the effect ids of a kept event come back for the unit's entry (an
+// event the unit keeps already makes nothing new). The standing effects
+// (events 6 and 29) are also noted apart, by unit, so that a change of
+// detail level can make them again. Nothing here is read by the
+// simulation: its choices come from a generator of the effects' own.
+std::vector<uint32_t> ZVFXCreateUnitEvent(ZVUnit& unit, const ZVEventCall& call);
+// A new detail level: every unit's standing effects go (events 29, then 6)
+// and are made again (6, then 29); the units keep their entries and use
+// counts, which name the new effects.
+void ZVFXRebuildStandingUnitEffects();
 
 // The in-game form's pointer change: the pointer, then its cursor effect at
 // that scale in the world's effect manager (the form's setMousePointer).

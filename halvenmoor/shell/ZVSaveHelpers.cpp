@@ -8,6 +8,7 @@
 #include "corvane/graphics/GE3DPoint.h"
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/calamities/ZVPCalamityHelper.h"
+#include "halvenmoor/effects/RTSEffectManager.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
@@ -217,8 +218,11 @@ ZVWorldHelperRecords& ZVGetWorldHelperRecords()
 
 ZVPWorldHelper::ZVPWorldHelper() : FSPersistent(kPersistentTag) {}
 
+ZVPWorldHelper::~ZVPWorldHelper() = default;
+
 ZVPWorldHelper::ZVPWorldHelper(const ZVWorld& world)
-    : FSPersistent(kPersistentTag), mTeams(world.mTeams), mVoting(world.mVoting), mUnitOrder(world.CollectUnitOrder())
+    : FSPersistent(kPersistentTag), mTerrainEffects(world.GetTerrainEffectManager()), mEffects(world.GetFXManager()),
+      mTeams(world.mTeams), mVoting(world.mVoting), mUnitOrder(world.CollectUnitOrder())
 {
     mValues.mCheatsEnabled = world.mCheatCodesAllowed.load();
     // The world's loose values a loaded game starts from again.
@@ -267,7 +271,19 @@ long ZVPWorldHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
         result = file.Write(static_cast<unsigned int>(it->first));
         if (result == 0) result = file.Write(static_cast<unsigned int>(it->second));
     }
-    // The terrain-effect and visual-effect managers have no saved form yet.
+    if (result == 0 && HasEffectManagers(major, minor)) {
+        // A world without a manager saves an empty one in its place.
+        std::unique_ptr<ZVTerrainEffectManager> noTerrainEffects;
+        ZVTerrainEffectManager* terrain = mTerrainEffects;
+        if (terrain == nullptr) terrain = (noTerrainEffects = std::make_unique<ZVTerrainEffectManager>()).get();
+        result = terrain->Save(file);
+        if (result == 0) {
+            std::unique_ptr<ZVFXManager> noEffects;
+            ZVFXManager* effects = mEffects;
+            if (effects == nullptr) effects = (noEffects = std::make_unique<ZVFXManager>()).get();
+            result = effects->Save(file);
+        }
+    }
     if (result == 0) result = file.Write(static_cast<unsigned int>(mPointMap.size()));
     for (auto it = mPointMap.begin(); it != mPointMap.end() && result == 0; ++it) {
         FSFieldWriter entry(file);
@@ -324,6 +340,19 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
         if ((result = file.Read(a)) != 0 || (result = file.Read(b)) != 0) return result;
         mPairs.insert({a, b});
     }
+    mLoadedTerrainEffects.reset();
+    mLoadedEffects.reset();
+    mTerrainEffects = nullptr;
+    mEffects = nullptr;
+    if (HasEffectManagers(major, minor)) {
+        auto terrain = std::make_unique<ZVTerrainEffectManager>();
+        if ((result = terrain->Load(file)) != 0) return result;
+        auto effects = std::make_unique<ZVFXManager>();
+        // A failed load leaves nothing queued (the manager goes with it).
+        if ((result = effects->Load(major, minor, file)) != 0) return result;
+        mLoadedTerrainEffects = std::move(terrain);
+        mLoadedEffects = std::move(effects);
+    }
     unsigned int entryCount = 0;
     if ((result = file.Read(entryCount)) != 0) return result;
     if (!Fits(file, entryCount, 16)) return kzvRecordOutOfRange;
@@ -375,7 +404,7 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
     return 0;
 }
 
-void ZVApplyWorldHelper(ZVGameState& state, const ZVPWorldHelper& helper)
+void ZVApplyWorldHelper(ZVGameState& state, ZVPWorldHelper& helper)
 {
     state.mTeams = helper.mTeams;
     state.mVoting = helper.mVoting;
@@ -384,6 +413,22 @@ void ZVApplyWorldHelper(ZVGameState& state, const ZVPWorldHelper& helper)
     state.mPointMap = helper.mPointMap;
     state.mWorldUnitOrder = helper.mUnitOrder;
     state.mWorldValuesApplied = 0;
+    if (helper.mLoadedTerrainEffects) state.SetTerrainEffectManager(helper.mLoadedTerrainEffects.release());
+    if (helper.mLoadedEffects) {
+        helper.mLoadedEffects->Register();
+        state.SetFXManager(helper.mLoadedEffects.release());
+    }
+}
+
+long ZVPWorldHelper::RepairPointers(uint32_t, uint32_t)
+{
+    long result = 0;
+    if (ZVTerrainEffectManager* terrain = gWorld.GetTerrainEffectManager()) result = terrain->ResolveUnits(gWorld);
+    if (ZVFXManager* effects = gWorld.GetFXManager()) {
+        const long resolved = effects->ResolveAfterLoad(gEffectClassManager);
+        if (result == 0) result = resolved;
+    }
+    return result;
 }
 
 // ---------------------------------------------------------------------------

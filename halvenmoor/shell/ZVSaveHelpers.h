@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -20,6 +21,8 @@
 
 class FSFile;
 class RTSPlayer;
+class ZVFXManager;
+class ZVTerrainEffectManager;
 class ZVWorld;
 
 // The bytes a file still holds after its position (files whose length is
@@ -102,9 +105,25 @@ public:
     ZVPWorldHelper();
     explicit ZVPWorldHelper(const ZVWorld& world);
 
+    ~ZVPWorldHelper() override;
+
     long Load(uint32_t major, uint32_t minor, FSFile& file) override;
     long Save(uint32_t major, uint32_t minor, FSFile& file) override;
+    // After the loaded world stands: the terrain effects find their units,
+    // the visual effects their classes (the world's managers, which the game
+    // state handed on).
+    long RepairPointers(uint32_t major, uint32_t minor) override;
     FSPersistent* CreateDefault() override { return new ZVPWorldHelper(); }
+    // Whether the record of that version holds the effect managers.
+    static bool HasEffectManagers(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 28); }
+
+    // The world's effect managers: the capture's (the world's own, not
+    // owned; a world without one saves an empty one), or the loaded ones,
+    // owned until the game state takes them.
+    ZVTerrainEffectManager* mTerrainEffects = nullptr;
+    ZVFXManager* mEffects = nullptr;
+    std::unique_ptr<ZVTerrainEffectManager> mLoadedTerrainEffects;
+    std::unique_ptr<ZVFXManager> mLoadedEffects;
 
     std::vector<ZVTeam> mTeams;
     ZVVoting mVoting;
@@ -135,8 +154,9 @@ public:
 
 // Hands a loaded player helper to the game state (see the .cpp).
 long ZVApplyPlayerHelper(ZVGameState& state, ZVPPlayerHelper& helper);
-// Copies a loaded world helper into the game state.
-void ZVApplyWorldHelper(ZVGameState& state, const ZVPWorldHelper& helper);
+// Copies a loaded world helper into the game state (its effect managers
+// move there).
+void ZVApplyWorldHelper(ZVGameState& state, ZVPWorldHelper& helper);
 
 // Registers one prototype of every saved-game chunk class with the
 // persistent list (and the list's shutdown). False when one is refused.

@@ -68,13 +68,14 @@ uint32_t ZVWorldPhysicsServices::GetZoneChecksum() const
 void ZVWorldPhysicsServices::UpdateEffects(float elapsedMs, uint32_t nowMs)
 {
     ZVFXManager* effects = mWorld.GetFXManager();
-    if (effects == nullptr) return;
+    const uint32_t tickMs = std::isfinite(elapsedMs) && elapsedMs > 0.0f && elapsedMs < 4.0e9f ? uint32_t(elapsedMs) : 0;
     // Shown only: the markers of this machine's selection (no checksum or
     // decision reads an effect or its id).
-    if (ZVEffectManager* kept = mWorld.GetEffectManager())
-        kept->GetGoalMarkers().Update(*effects, ZVGetWorldGoalMarkerSource(),
-                                      std::isfinite(elapsedMs) && elapsedMs > 0.0f ? uint32_t(elapsedMs) : 0);
-    effects->UpdateEffectInstances(elapsedMs, nowMs);
+    if (ZVEffectManager* kept = mWorld.GetEffectManager(); kept != nullptr && effects != nullptr)
+        kept->GetGoalMarkers().Update(*effects, ZVGetWorldGoalMarkerSource(), tickMs);
+    // The units' terrain effects turn and leave with their units.
+    if (ZVTerrainEffectManager* terrain = mWorld.GetTerrainEffectManager()) terrain->Update(tickMs);
+    if (effects != nullptr) effects->UpdateEffectInstances(elapsedMs, nowMs);
 }
 
 uint32_t ZVWorldPhysicsServices::GetPlayersChecksum(uint32_t) const

@@ -1,6 +1,8 @@
 #include "halvenmoor/uishell/ZVUIB3DScenePainter.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <string>
@@ -94,6 +96,32 @@ void Paint(ZVUIB3DScene&, const ZVUIB3DModel& model, GERasterizer& rasterizer, u
 }
 
 } // namespace
+
+bool ZVSceneModelNodePoint(const ZVUIB3DModel& model, uint32_t node, GE3DPoint& out)
+{
+    const RTSUnitDescriptor* d = model.mUnitDescriptor;
+    if (d == nullptr) return false;
+    const ZVAnimation* animation = model.mAnimation.get();
+    uint32_t index = animation != nullptr ? animation->GetCurrentAnimation() : 0;
+    if (index >= krtsAnimationCount || d->GetMedia(index).mModelName.GetLength() == 0) index = 0;
+    Cache& c = Loaded();
+    std::lock_guard<std::mutex> lock(c.mLock);
+    if (!c.mOpen) return false;
+    GEModel* m = FindModel(c, d->GetMedia(index).mModelName);
+    if (m == nullptr) return false;
+    const unsigned long frames = m->GetFrameCount();
+    if (frames == 0 || node >= m->GetTagPointCount()) return false;
+    const unsigned long current = animation != nullptr ? animation->GetCurrentFrame() % frames : 0;
+    const unsigned long next = animation != nullptr ? animation->GetNextFrame() % frames : 0;
+    const float t = animation != nullptr ? std::clamp(animation->GetFrameBlend(), 0.0f, 1.0f) : 0.0f;
+    const GE3DPoint& a = m->GetTagPoint(node, current);
+    const GE3DPoint& b = m->GetTagPoint(node, next);
+    // Drawn at the model's scale times the descriptor's.
+    const float scale = model.mScale * d->mModelScale;
+    out = GE3DPoint((a.GetX() + (b.GetX() - a.GetX()) * t) * scale, (a.GetY() + (b.GetY() - a.GetY()) * t) * scale,
+                    (a.GetZ() + (b.GetZ() - a.GetZ()) * t) * scale);
+    return std::isfinite(out.GetX()) && std::isfinite(out.GetY()) && std::isfinite(out.GetZ());
+}
 
 ZVSceneModelPainter ZVMakeSceneModelPainter() { return Paint; }
 

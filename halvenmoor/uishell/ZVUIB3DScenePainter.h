@@ -17,5 +17,10 @@ ZVSceneModelPainter ZVMakeSceneModelPainter();
 // draws nothing afterwards.
 void ZVOpenSceneModelPainter();
 void ZVReleaseSceneModelPainter();
+// The point of a model's tag point (by index) in the model's own space at
+// its animation's frames, blended as drawn and at its drawn scale; false
+// without the model or the tag point (the interface effects install it as
+// their node point).
+bool ZVSceneModelNodePoint(const ZVUIB3DModel& model, uint32_t node, GE3DPoint& out);
 // Models painted since the program began (both passes).
 unsigned long ZVGetScenePaintCount();

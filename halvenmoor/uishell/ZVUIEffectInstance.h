@@ -39,6 +39,16 @@ public:
     void EmitChild(uint32_t childIndex, float scaleFactor, const GEVector& velocity) override;
     // The screens show every effect they make.
     bool IsInViewArea() override { return true; }
+    // A screen has no map, fog, wind, world camera or listener: seen
+    // always, nothing to stand on or collide with, still air, unsorted by
+    // distance, at full detail, heard as it is.
+    bool IsVisible() override { return true; }
+    void SnapToGround(GE3DPoint&, float) override {}
+    bool CollideWithTerrain(GE3DPoint&, float) override { return false; }
+    const GEVector* GetWind() override { return RTSEffectInstance::GetWind(); }
+    float GetSortDistance(uint32_t) override { return 0.0f; }
+    const GEViewport* GetViewport() override { return nullptr; }
+    bool IsHeardFromItsPosition() const override { return false; }
     void UpdatePlacement() override {}
     // The base's resting instances follow their attachment through this.
     void GetUnitAttachmentPoint(uint32_t, GE3DPoint& at) override { GetCurrentPosition(false, at); }

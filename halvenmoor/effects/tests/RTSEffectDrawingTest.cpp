@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "corvane/graphics/GEVertexBuffer.h"
+#include "corvane/graphics/tests/GERecordingRasterizer.h"
 #include "corvane/graphics/tests/GEStubRasterizer.h"
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/RTSEffectInstance.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/render/RTSEnvironment.h"
 
 namespace {
 
@@ -280,6 +282,48 @@ TEST(EffectLayerDrawer, ANewRasterizerGetsBuffersOfItsOwn)
     EXPECT_EQ(draws(first), 2);
     EXPECT_EQ(draws(second), 1);
     RTSEffectReleaseSharedBuffers();
+}
+
+} // namespace
+
+namespace {
+
+bool Has(const std::vector<std::string>& calls, const std::string& call)
+{
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+TEST(EffectLayerDrawer, TheEnvironmentLightsAndFogsEachKindOfBlending)
+{
+    RTSEnvironment environment;
+    struct Case {
+        uint32_t blendMode;
+        const char* fogColor; // null: the environment's own
+        bool plainLight;
+    } cases[] = {{0, nullptr, false}, {1, "FogColor 0 0 0 0", true}, {2, "FogColor 1 1 1 0", true}};
+    for (const Case& c : cases) {
+        GERecordingRasterizer rasterizer;
+        RTSEffectRasterizerDrawer drawer(rasterizer, 0);
+        drawer.BeginDrawKind(c.blendMode, 1);
+        // Without an environment only the blending is set.
+        EXPECT_FALSE(Has(rasterizer.calls, "Fog 1 0")) << c.blendMode;
+        rasterizer.calls.clear();
+        drawer.SetEnvironment(&environment);
+        drawer.BeginDrawKind(c.blendMode, 1);
+        const std::vector<std::string>& calls = rasterizer.calls;
+        EXPECT_TRUE(Has(calls, "Fog 1 0")) << c.blendMode;
+        EXPECT_TRUE(Has(calls, "Lighting 1 0")) << c.blendMode;
+        EXPECT_EQ(Has(calls, "AmbientColor 1 1 1 0") && Has(calls, "AmbientIntensity 1 0"), c.plainLight)
+            << c.blendMode;
+        EXPECT_EQ(Has(calls, "AddLight 0"), !c.plainLight) << c.blendMode;
+        if (c.fogColor != nullptr) {
+            // The fog colour that leaves the blending unchanged comes last.
+            std::string last;
+            for (const std::string& call : calls)
+                if (call.rfind("FogColor", 0) == 0) last = call;
+            EXPECT_EQ(last, c.fogColor) << c.blendMode;
+        }
+    }
 }
 
 } // namespace

@@ -180,3 +180,70 @@ TEST(InstanceLimitTest, TheLimitFollowsTheFrameRateAndQuality)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InstanceManagerTest, AFinderSearchesTheListsItsSwitchesAllow)
+{
+    struct ByID : RTSEIMFindEffectInstanceFOBase {
+        bool TestInstance(RTSEffectInstance* i) override { return i->GetID() != 9; }
+    };
+    Class everyTick, timed, lazy;
+    everyTick->mUpdateKind = 0;
+    timed->mUpdateKind = 1;
+    timed->mLifetime = {100000, 0};
+    lazy->mUpdateKind = 2;
+    Create(everyTick, 1);
+    Create(timed, 2);
+    Create(lazy, 3);
+    Create(everyTick, 9);
+    struct Case {
+        bool everyTick, timed, lazy;
+        std::vector<uint32_t> ids;
+    } cases[] = {
+        {true, true, true, {1, 3, 2}}, // every tick, lazy, timed; 9 is not taken
+        {true, false, false, {1}},
+        {false, true, true, {3, 2}},
+        {false, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        ByID finder;
+        finder.mEveryTick = c.everyTick;
+        finder.mTimed = c.timed;
+        finder.mLazy = c.lazy;
+        std::vector<RTSEffectInstance*> found;
+        mManager.FindEffectInstances(finder, found);
+        std::vector<uint32_t> ids;
+        for (RTSEffectInstance* i : found) ids.push_back(i->GetID());
+        EXPECT_EQ(ids, c.ids) << c.everyTick << c.timed << c.lazy;
+    }
+    // The finder filed the queue: nothing is pending any more.
+    std::vector<RTSEINewEffectInstanceInformation> pending;
+    mManager.FindPendingEffectInstances(1, pending);
+    EXPECT_TRUE(pending.empty());
+    mManager.RemoveAllEffectInstances();
+}
+
+TEST_F(InstanceManagerTest, PendingEntriesAreFoundByIdUntilFiled)
+{
+    Class c;
+    Create(c, 4);
+    Create(c, 5);
+    Create(c, 4);
+    std::vector<RTSEINewEffectInstanceInformation> pending;
+    mManager.FindPendingEffectInstances(4, pending);
+    ASSERT_EQ(pending.size(), 2u);
+    for (const auto& entry : pending) {
+        EXPECT_EQ(entry.mID, 4u);
+        EXPECT_EQ(entry.mEffectInstance->GetID(), 4u);
+    }
+    pending.clear();
+    mManager.FindPendingEffectInstances(6, pending);
+    EXPECT_TRUE(pending.empty());
+    mManager.AddPendingEffectInstances();
+    mManager.FindPendingEffectInstances(4, pending);
+    EXPECT_TRUE(pending.empty());
+    mManager.RemoveAllEffectInstances();
+}
+
+} // namespace

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "corvane/graphics/GE2DPoint.h"
+#include "corvane/graphics/GERectangle.h"
+#include "corvane/graphics/GEViewport.h"
 #include "halvenmoor/effects/RTSEffect.h"
 
 namespace {
@@ -226,6 +229,153 @@ TEST(EffectInstanceTest, TheEffectsGeneratorFollowsItsSeries)
         ++count;
     }
     EXPECT_EQ(count, 8);
+}
+
+} // namespace
+
+namespace {
+
+// A 640 x 480 view with a right-angled field, looking along y from the
+// origin: a size s at depth d is 320 s / d pixels wide.
+GEViewport MakeView()
+{
+    GEViewport view;
+    view.SetRearClippingDistance(1000.0f);
+    view.SetFieldOfView(1.5707964f);
+    view.SetViewRectangle(GERectangle(GE2DPoint(0.0f, 0.0f), GE2DPoint(640.0f, 480.0f)));
+    view.SetCamera(GETransformation());
+    return view;
+}
+
+TEST(EffectInstanceTest, TheProjectedWidthAndCoverageFollowSizeAndDepth)
+{
+    const GEViewport view = MakeView();
+    struct Case {
+        float depth, size, width, coverage;
+    } cases[] = {
+        {10.0f, 2.0f, 64.0f, 4096.0f / 307200.0f},
+        {10.0f, 1.0f, 32.0f, 1024.0f / 307200.0f},
+        {20.0f, 2.0f, 32.0f, 1024.0f / 307200.0f},
+        {10.0f, 20.0f, 640.0f, 1.0f},  // the whole view at most
+        {-10.0f, 2.0f, 640.0f, 1.0f},  // behind the camera: the sides swap
+    };
+    for (const Case& c : cases) {
+        const GE3DPoint at(0.0f, c.depth, 0.0f);
+        EXPECT_NEAR(RTSEffectInstance::GetProjectedWidth(view, at, c.size), c.width, 0.01f) << c.depth << " " << c.size;
+        EXPECT_NEAR(RTSEffectInstance::GetScreenCoverage(view, at, c.size), c.coverage, 1e-5f) << c.depth << " " << c.size;
+    }
+    // An empty view covers nothing.
+    EXPECT_EQ(RTSEffectInstance::GetScreenCoverage(GEViewport(), GE3DPoint(0.0f, 10.0f, 0.0f), 2.0f), 0.0f);
+}
+
+class ViewedInstance : public RTSEffectInstance {
+public:
+    void EmitChild(uint32_t, float, const GEVector&) override {}
+    const GEViewport* GetViewport() override { return mView; }
+    void Release() { Dereference(); }
+    const GEViewport* mView = nullptr;
+};
+
+TEST(EffectInstanceTest, TheDetailFactorThinsEffectsSmallInTheView)
+{
+    const GEViewport view = MakeView();
+    struct Case {
+        const char* what;
+        float size;
+        uint8_t visible, distanceDetail, endless;
+        bool viewed;
+        float factor;
+    } cases[] = {
+        {"large", 2.0f, 1, 1, 0, true, 1.0f},
+        {"small", 1.0f, 1, 1, 0, true, 0.25f + 0.75f * (1024.0f / 307200.0f - 0.0005f) / 0.012f},
+        {"tiny", 0.1f, 1, 1, 0, true, 0.25f},
+        {"invisible: half a unit", 2.0f, 0, 1, 0, true, 0.25f + 0.75f * (256.0f / 307200.0f - 0.0005f) / 0.012f},
+        {"not scaled by distance", 0.1f, 1, 0, 0, true, 1.0f},
+        {"endless", 0.1f, 1, 1, 1, true, 1.0f},
+        {"no view", 0.1f, 1, 1, 0, false, 1.0f},
+    };
+    for (const Case& k : cases) {
+        Class c;
+        c->mEmitter = 1;
+        c->mVisible = k.visible;
+        c->mDistanceDetail = k.distanceDetail;
+        c->mEndless = k.endless;
+        c->mSize = {k.size, k.size, 0.0f, 0.0f, kCurveConstant};
+        auto* i = new ViewedInstance();
+        i->mView = k.viewed ? &view : nullptr;
+        i->Initialize(5, c.effect, GE3DPoint(0.0f, 10.0f, 0.0f), GEVector(), 1.0f, 1.0f);
+        EXPECT_NEAR(i->mDetailFactor, k.factor, 1e-4f) << k.what;
+        i->Release();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Units stand in by their frames: the source 10 east, the second unit 20
+// north; the second unit lies at yaw 0.5, pitch 0.25.
+class FollowingInstance : public RTSEffectInstance {
+public:
+    void EmitChild(uint32_t, float, const GEVector&) override {}
+    void GetUnitTransformation(uint32_t which, GETransformation& out) override
+    {
+        out.MakeIdentity();
+        out.SetPosition(which == 0 ? GE3DPoint(10.0f, 0.0f, 0.0f) : GE3DPoint(0.0f, 20.0f, 0.0f));
+    }
+    void GetDirectionToUnit(uint32_t which, const GE3DPoint&, float& yaw, float& pitch) override
+    {
+        yaw = which == 1 ? 0.5f : 0.0f;
+        pitch = which == 1 ? 0.25f : 0.0f;
+    }
+    void ToWorldVector(uint32_t which, const GEVector& in, GEVector& out) override
+    {
+        out = GEVector(in.GetX() + (which == 0 ? 1.0f : 2.0f), in.GetY(), in.GetZ());
+    }
+    void Release() { Dereference(); }
+};
+
+TEST(EffectInstanceTest, OrientationModesFollowTheirUnitsOrTheVelocity)
+{
+    GETransformation towardSecond;
+    towardSecond.SetFastOrientationYPR(0.5f, 0.25f, 0.0f);
+    GEVector turned;
+    towardSecond.Apply(GEVector(0.0f, 0.0f, 1.0f), turned);
+    struct Case {
+        uint32_t mode;
+        GE3DPoint position; // of the drawn transformation
+        GEVector vector;    // (0, 0, 1) oriented
+    } cases[] = {
+        {0, GE3DPoint(0.0f, 0.0f, 0.0f), GEVector(0.0f, 0.0f, 1.0f)},
+        {1, GE3DPoint(10.0f, 0.0f, 0.0f), GEVector(1.0f, 0.0f, 1.0f)},
+        {2, GE3DPoint(0.0f, 0.0f, 0.0f), turned},
+        {3, GE3DPoint(0.0f, 0.0f, 0.0f), GEVector(0.0f, 0.0f, 1.0f)}, // no velocity: unchanged
+        {4, GE3DPoint(0.0f, 20.0f, 0.0f), GEVector(2.0f, 0.0f, 1.0f)},
+        {7, GE3DPoint(0.0f, 20.0f, 0.0f), GEVector(2.0f, 0.0f, 1.0f)},
+    };
+    for (const Case& k : cases) {
+        Class c;
+        c->mBillboardMode = 0;
+        c->mOrientationMode = k.mode;
+        auto* i = new FollowingInstance();
+        i->Initialize(5, c.effect, GE3DPoint(0.0f, 0.0f, 0.0f), GEVector(), 1.0f, 1.0f);
+        uint32_t primitives = 0, vertices = 0;
+        ASSERT_EQ(i->PrepareDrawing(primitives, vertices), 0) << k.mode;
+        const GE3DPoint at = i->mTransformation.GetPosition();
+        EXPECT_FLOAT_EQ(at.GetX(), k.position.GetX()) << k.mode;
+        EXPECT_FLOAT_EQ(at.GetY(), k.position.GetY()) << k.mode;
+        if (k.mode == 2) {
+            for (int r = 0; r < 3; ++r)
+                for (int col = 0; col < 3; ++col)
+                    EXPECT_FLOAT_EQ(i->mTransformation.GetElement(r, col), towardSecond.GetElement(r, col));
+        }
+        GEVector v;
+        i->OrientVector(i->mWorldPosition, GEVector(0.0f, 0.0f, 1.0f), v);
+        EXPECT_NEAR(v.GetX(), k.vector.GetX(), 1e-5f) << k.mode;
+        EXPECT_NEAR(v.GetY(), k.vector.GetY(), 1e-5f) << k.mode;
+        EXPECT_NEAR(v.GetZ(), k.vector.GetZ(), 1e-5f) << k.mode;
+        i->Release();
+    }
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 
 #include "corvane/graphics/GETransformation.h"
 #include "corvane/graphics/GEVertexBuffer.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/tests/GERecordingRasterizer.h"
 #include "corvane/graphics/tests/GEStubRasterizer.h"
+#include "corvane/graphics/tests/GEStubSurface.h"
 
 namespace {
 
@@ -129,6 +132,57 @@ TEST(EffectVertexBuffersTest, WithoutABufferNothingIsWritten)
     EXPECT_FALSE(RTSEffectVertexBuffers::EnsureRoom(rasterizer, 4, 6, 2, 0));
     EXPECT_FALSE(RTSEffectVertexBuffers::GetRecord(7).mValid);
     RTSEffectVertexBuffers::Release();
+}
+
+} // namespace
+
+namespace {
+
+TEST(EffectVertexBuffersTest, EachLayerSetsItsTexturesStagesAsItDrawsThem)
+{
+    GERecordingRasterizer maker;
+    GEStubSurface* surface = new GEStubSurface(&maker.mScreen, 4, 4, 0, true);
+    GETexture* texture = maker.mTextures.MakeTexture(surface);
+    surface->Dereference();
+    texture->Reference();
+    // Before the buffers exist nothing is set.
+    texture->SetStageMipMapBias(0.5f, 0);
+    RTSEffectVertexBuffers::SetLayerTextureStages(texture, 1, 0);
+    EXPECT_FLOAT_EQ(texture->GetStage(0).mMipBias, 0.5f);
+
+    RecordingRasterizer rasterizer;
+    RTSEffectVertexBuffers::Create(rasterizer, 0);
+    struct Case {
+        uint32_t layer, blendMode;
+        unsigned long colorOp, addressing;
+        float bias;
+    } cases[] = {
+        {0, 0, 2, 0, -1.0f}, {1, 1, 2, 0, -1.0f}, {2, 2, 5, 0, -1.0f}, {3, 0, 2, 2, 0.0f},
+        {4, 2, 5, 2, 0.0f},  {5, 0, 2, 2, 0.0f},  {6, 0, 2, 2, 0.0f},  {7, 1, 2, 2, 0.0f},
+    };
+    for (const Case& c : cases) {
+        RTSEffectVertexBuffers::SetLayerTextureStages(texture, c.layer, c.blendMode);
+        const GETStage& s = texture->GetStage(0);
+        EXPECT_EQ(s.mColorArg1, 5u) << c.layer;
+        EXPECT_EQ(s.mColorArg2, 2u) << c.layer;
+        EXPECT_EQ(s.mColorOp, c.colorOp) << c.layer;
+        EXPECT_EQ(s.mAlphaArg1, 5u) << c.layer;
+        EXPECT_EQ(s.mAlphaArg2, 2u) << c.layer;
+        EXPECT_EQ(s.mAlphaOp, 2u) << c.layer;
+        EXPECT_EQ(s.mMinFilter, 2u) << c.layer;
+        EXPECT_EQ(s.mMagFilter, 2u) << c.layer;
+        EXPECT_EQ(s.mMipFilter, 1u) << c.layer;
+        EXPECT_EQ(s.mCoordIndex, 0u) << c.layer;
+        EXPECT_EQ(s.mAddressU, c.addressing) << c.layer;
+        EXPECT_EQ(s.mAddressV, c.addressing) << c.layer;
+        EXPECT_FLOAT_EQ(s.mMipBias, c.bias) << c.layer;
+        EXPECT_EQ(texture->GetStage(1).mColorOp, 19u) << c.layer; // off
+    }
+    // No texture and a layer past the table: nothing happens.
+    RTSEffectVertexBuffers::SetLayerTextureStages(nullptr, 1, 0);
+    RTSEffectVertexBuffers::SetLayerTextureStages(texture, 8, 0);
+    RTSEffectVertexBuffers::Release();
+    texture->Dereference();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "corvane/file/FSMemoryFile.h"
@@ -250,6 +251,53 @@ TEST_F(FXManagerTest, TileLimitedEffectsAreCountedOnTheirTile)
     EXPECT_EQ(mManager.GetActiveCount(), 0u);
     mManager.SetMap(0);
     EXPECT_EQ(gEffectTileCounts.Get(3, 3), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FXFrameRateLimitTest, TheMeasuredRateSetsTheLimitAboveItsFloor)
+{
+    constexpr uint32_t kNone = RTSEffectInstanceManager::kNoLimit;
+    struct Case {
+        float measured;
+        uint32_t limit, cap;
+    } cases[] = {
+        {0.0f, kNone, kNone},     // not measured yet
+        {std::nanf(""), kNone, kNone},
+        {-3.0f, kNone, kNone},
+        {5.0f, 854, 1100},        // a slow machine counts as the floor
+        {12.0f, 854, 1100},
+        {15.0f, 854, 1100},
+        {30.0f, 3342, kNone},
+        {60.0f, 5000, kNone},     // 20000 quartered at quality 100
+    };
+    for (const Case& c : cases) {
+        ZVFXManager manager;
+        ZVFXManager::Settings settings;
+        settings.mGraphicsQuality = 100;
+        manager.SetSettings(settings);
+        manager.ApplyFrameRateLimit(c.measured);
+        EXPECT_EQ(manager.GetInstanceLimit(), c.limit) << c.measured;
+        EXPECT_EQ(manager.GetLowPriorityCap(), c.cap) << c.measured;
+    }
+}
+
+TEST_F(FXManagerTest, ASlowScreenStillShowsLowPriorityEffects)
+{
+    mManager.SetLimitEnabled(true);
+    mManager.ApplyFrameRateLimit(6.0f);
+    Class dust;
+    dust->mPriority = 1;
+    const uint32_t id = mManager.CreateEffect(dust.effect, GE3DPoint(3.0f, 4.0f, 0.0f), 1.0f, 1.0f);
+    mManager.AddPendingEffectInstances();
+    EXPECT_NE(mManager.FindEffectInstance(id, true), nullptr);
+    // The unfloored rule refuses it.
+    mManager.SetInstanceLimitFromFrameRate(6.0f, 50);
+    const uint32_t refused = mManager.CreateEffect(dust.effect, GE3DPoint(3.0f, 4.0f, 0.0f), 1.0f, 1.0f);
+    mManager.AddPendingEffectInstances();
+    EXPECT_EQ(mManager.FindEffectInstance(refused, true), nullptr);
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/uishell/ZVUIB3DScene.h"
 #include "halvenmoor/uishell/ZVUIEffectInstance.h"
+#include "corvane/graphics/GEViewport.h"
+#include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/units/ZVUnit.h"
 
 namespace {
@@ -337,6 +339,129 @@ TEST(FXUIEffectsTest, InterfaceEffectsAreMadeWithoutAViewAndTheirChildrenKeepThe
               ZVFXManager::kNoEffectID);
     manager.RemoveAllEffectInstances();
     glow->Release();
+}
+
+} // namespace
+
+namespace {
+
+// Tiles with x below 10 are seen; the unit 0x01000007 is stealthed.
+bool SeenWest(int32_t x, int32_t) { return x < 10; }
+bool StealthedSeven(const ZVUnit& unit) { return unit.GetID() == 0x01000007; }
+
+TEST_F(FXUnitsTest, TheFogOfWarAndStealthHideEffectsFromTheLocalPlayer)
+{
+    ZVEffectInstance::sTileSeen = SeenWest;
+    ZVEffectInstance::sStealthedFromLocalPlayer = StealthedSeven;
+    // A manager of no world (a menu scene's) has no fog.
+    {
+        Class k;
+        k->mIgnoreView = 1;
+        const uint32_t id = mManager.CreateEffect(k.effect, GE3DPoint(14.0f, 3.0f, 0.0f), 1.0f, 1.0f);
+        mManager.AddPendingEffectInstances();
+        ASSERT_NE(First(id), nullptr);
+        EXPECT_TRUE(First(id)->IsVisible());
+        mManager.RemoveAllEffectInstances();
+    }
+    mManager.Register();
+    MakeUnit(0x01000006, 3.0f, 3.0f);
+    MakeUnit(0x01000007, 4.0f, 3.0f);
+    MakeUnit(0x01000008, 14.0f, 3.0f);
+    struct Case {
+        const char* what;
+        uint32_t unit; // 0: at a point
+        float x;
+        uint8_t alwaysVisible, inChain, ignoreUnitView;
+        bool visible;
+    } cases[] = {
+        {"a point in sight", 0, 3.0f, 0, 0, 0, true},
+        {"a point in the fog", 0, 14.0f, 0, 0, 0, false},
+        {"always visible in the fog", 0, 14.0f, 1, 0, 0, true},
+        {"a point off any tile", 0, 3.0e7f, 0, 0, 0, false},
+        {"on a unit in the fog", 0x01000008, 0.0f, 0, 0, 0, false},
+        {"a chain on a seen unit", 0x01000006, 0.0f, 0, 1, 0, true},
+        {"a chain on a stealthed unit", 0x01000007, 0.0f, 0, 1, 0, false},
+        {"a chain ignoring its unit's view", 0x01000007, 0.0f, 0, 1, 1, true},
+        {"not a chain, on a stealthed unit", 0x01000007, 0.0f, 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        Class k;
+        k->mAlwaysVisible = c.alwaysVisible;
+        k->mAttachedInChain = c.inChain;
+        k->mIgnoreUnitView = c.ignoreUnitView;
+        k->mIgnoreView = 1;
+        uint32_t id = 0;
+        if (c.unit != 0) {
+            ZVFXManager::Attachment on;
+            on.mPrimaryUnitID = c.unit;
+            id = mManager.CreateEffectOnUnit(k.effect, 1.0f, 1.0f, on);
+        } else {
+            id = mManager.CreateEffect(k.effect, GE3DPoint(c.x, 3.0f, 0.0f), 1.0f, 1.0f);
+        }
+        mManager.AddPendingEffectInstances();
+        ZVEffectInstance* instance = First(id);
+        ASSERT_NE(instance, nullptr) << c.what;
+        if (c.unit == 0) instance->mWorldPosition = GE3DPoint(c.x, 3.0f, 0.0f);
+        EXPECT_EQ(instance->IsVisible(), c.visible) << c.what;
+        mManager.RemoveAllEffectInstances();
+    }
+    ZVEffectInstance::sTileSeen = nullptr;
+    ZVEffectInstance::sStealthedFromLocalPlayer = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+const GEViewport* TestView()
+{
+    static GEViewport view = [] {
+        GEViewport v;
+        GETransformation camera;
+        camera.SetPosition(GE3DPoint(0.0f, 0.0f, 10.0f));
+        v.SetCamera(camera);
+        return v;
+    }();
+    return &view;
+}
+
+TEST_F(FXUnitsTest, GameEffectsFeelTheWorldsWindAndSortByTheirDistance)
+{
+    gWorld.SetWindSystem(new RTSWindSystem(40, 40, 4.0f, RTSWindParameters{6, 99, 0.5f, 0.2f, 0.5f, -6.0f, 6.0f, 8.0f, 20.0f}));
+    for (int i = 0; i < 20; ++i) gWorld.GetWindSystem()->Update(0.5f);
+    ZVEffectInstance::sViewport = TestView;
+    mManager.Register(); // the world's manager
+    Class smoke;
+    smoke->mIgnoreView = 1;
+    struct Case {
+        GE3DPoint at;
+        bool inField;
+    } cases[] = {{GE3DPoint(6.0f, 9.0f, 2.0f), true}, {GE3DPoint(-6.0f, 9.0f, 2.0f), false}};
+    for (const Case& c : cases) {
+        const uint32_t id = mManager.CreateEffect(smoke.effect, c.at, 1.0f, 1.0f);
+        mManager.AddPendingEffectInstances();
+        ZVEffectInstance* instance = First(id);
+        ASSERT_NE(instance, nullptr);
+        instance->mWorldPosition = c.at;
+        float x = 0.0f, y = 0.0f;
+        gWorld.GetWindSystem()->GetWindAt(c.at.GetX(), c.at.GetY(), x, y);
+        const GEVector* wind = instance->GetWind();
+        EXPECT_FLOAT_EQ(wind->GetX(), x);
+        EXPECT_FLOAT_EQ(wind->GetY(), y);
+        EXPECT_EQ(wind->GetZ(), 0.0f);
+        EXPECT_EQ(wind->GetX() != 0.0f || wind->GetY() != 0.0f, c.inField);
+        // The ground layers by height, the others by the camera's distance.
+        EXPECT_FLOAT_EQ(instance->GetSortDistance(1), -2.0f);
+        EXPECT_FLOAT_EQ(instance->GetSortDistance(4), 36.0f + 81.0f + 64.0f);
+        // Without a map the ground is at 0.
+        GE3DPoint p = c.at;
+        instance->SnapToGround(p, 0.5f);
+        EXPECT_FLOAT_EQ(p.GetZ(), 0.5f);
+        EXPECT_FALSE(instance->CollideWithTerrain(p, 0.5f));
+        mManager.RemoveAllEffectInstances();
+    }
+    ZVEffectInstance::sViewport = nullptr;
+    gWorld.SetWindSystem(nullptr);
 }
 
 } // namespace

@@ -26,6 +26,8 @@
 #include "halvenmoor/calamities/ZVPCalamityHelper.h"
 #include "halvenmoor/comms/ZVRecordedGame.h"
 #include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/render/ZVTerrainEffectManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVPersistenceTemplates.h"
@@ -260,7 +262,11 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheVotingRecordFromVersionTwentyEight)
             EXPECT_NE(truncated.Load(2, c.minor, *shorter), 0);
         }
     }
-    EXPECT_EQ(sizes[0], sizes[1] + 6 + 4);
+    // The 2.28 record also holds the two (here empty) effect managers.
+    FSMemoryFile managers;
+    ASSERT_EQ(ZVTerrainEffectManager().Save(managers), 0);
+    ASSERT_EQ(ZVFXManager().Save(managers), 0);
+    EXPECT_EQ(sizes[0], sizes[1] + 6 + 4 + ContentOf(managers).size());
 }
 
 // From 2.28 the record ends with the world's unit order; an older record
@@ -293,6 +299,71 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheUnitOrderFromItsVersionOn)
         auto shorter = MemoryOf(record);
         EXPECT_NE(cut.Load(2, minor, *shorter), 0);
     }
+}
+
+// The world record carries the world's effect managers from 2.28 on: the
+// effect id counter and cursor id, and the units the terrain effects wait
+// for; the loaded managers go to the game state, and a 2.27 record holds none.
+TEST(SaveHelpersTest, WorldHelperCarriesTheEffectManagers)
+{
+    ZVWorld world;
+    auto* terrain = new ZVTerrainEffectManager();
+    {
+        Bytes ids;
+        PutU32(ids, 2);
+        PutU32(ids, 41);
+        PutU32(ids, 43);
+        auto file = MemoryOf(ids);
+        ASSERT_EQ(terrain->Load(*file), 0);
+    }
+    world.SetTerrainEffectManager(terrain);
+    auto* effects = new ZVFXManager();
+    effects->SetNextEffectID(77);
+    world.SetFXManager(effects);
+
+    struct Case {
+        uint32_t minor;
+        bool carried;
+    } cases[] = {{28, true}, {27, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minor);
+        ZVPWorldHelper saved(world);
+        FSMemoryFile file;
+        ASSERT_EQ(saved.Save(2, c.minor, file), 0);
+        const Bytes record = ContentOf(file);
+        ZVPWorldHelper loaded;
+        auto whole = MemoryOf(record);
+        ASSERT_EQ(loaded.Load(2, c.minor, *whole), 0);
+        EXPECT_EQ(ZVBytesLeft(*whole), 0u);
+        ZVGameState state;
+        ZVApplyWorldHelper(state, loaded);
+        ASSERT_EQ(state.mFXManager != nullptr, c.carried);
+        ASSERT_EQ(state.mTerrainEffectManager != nullptr, c.carried);
+        if (!c.carried) continue;
+        EXPECT_EQ(state.mFXManager->GetNextEffectID(), 77u);
+        EXPECT_EQ(state.mFXManager->GetCursorEffectID(), ZVFXManager::kNoEffectID);
+        EXPECT_TRUE(state.mFXManager->GetIsRegistered());
+        EXPECT_EQ(state.mTerrainEffectManager->GetLoadedIDs(), (std::vector<uint32_t>{41, 43}));
+        // Cut inside the effect managers: an error, nothing handed on.
+        for (size_t cut : {record.size() - 9, record.size() - 13}) {
+            Bytes part(record.begin(), record.begin() + long(cut));
+            ZVPWorldHelper broken;
+            auto shortFile = MemoryOf(part);
+            EXPECT_NE(broken.Load(2, c.minor, *shortFile), 0) << cut;
+        }
+    }
+    // A world without managers saves empty ones in their place.
+    ZVWorld bare;
+    bare.SetTerrainEffectManager(nullptr);
+    bare.SetFXManager(nullptr);
+    ZVPWorldHelper empty(bare);
+    FSMemoryFile file;
+    ASSERT_EQ(empty.Save(2, 28, file), 0);
+    ZVPWorldHelper back;
+    auto whole = MemoryOf(ContentOf(file));
+    ASSERT_EQ(back.Load(2, 28, *whole), 0);
+    EXPECT_NE(back.mLoadedEffects, nullptr);
+    EXPECT_EQ(back.mLoadedEffects->GetNextEffectID(), 1u);
 }
 
 TEST(SaveHelpersTest, CountsBeyondTheRecordAreRefusedBeforeAnyAllocation)

@@ -2,8 +2,10 @@
 
 #include "corvane/network/NEMPlayerInput.h"
 #include "corvane/util/ESChecksum.h"
+#include "halvenmoor/render/ZVTerrainEffectManager.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -27,6 +29,43 @@ TEST(WorldPhysicsServices, StepsDriveTheWorldsClockWindAndChecksum)
     ESChecksum expected(false);
     world.GetChecksum(expected);
     EXPECT_EQ(services.GetWorldChecksum(1), static_cast<uint32_t>(expected.GetTotalChecksum()));
+}
+
+}  // namespace
+
+namespace {
+
+// The effects' step turns the units' terrain effects and lets go of those
+// whose unit died or whose effect ended, also without a visual-effect
+// manager.
+TEST(WorldPhysicsServices, TheEffectsStepRunsTheTerrainEffects)
+{
+    ZVTerrainEffectManager::sFindEffectInstance = [](int32_t id) { return id != 2; };
+    for (bool withEffects : {true, false}) {
+        ZVWorld world;
+        auto* terrain = new ZVTerrainEffectManager();
+        world.SetTerrainEffectManager(terrain);
+        if (!withEffects) world.SetFXManager(nullptr);
+        // The test's own references keep the units past the manager.
+        ZVUnit* alive = ZVUnit::Create();
+        ZVUnit* dead = ZVUnit::Create();
+        alive->Reference();
+        dead->Reference();
+        alive->mHitPoints = 5;
+        dead->mHitPoints = 0;
+        terrain->AddEntry(alive, 1);
+        terrain->AddEntry(dead, 1);
+        terrain->AddEntry(alive, 2); // its effect is gone
+        ZVWorldPhysicsServices services(world);
+        services.UpdateEffects(200.0f, 200);
+        ASSERT_EQ(terrain->GetEntries().size(), 1u) << withEffects;
+        EXPECT_EQ(terrain->GetEntries()[0].mUnit, alive);
+        EXPECT_FLOAT_EQ(terrain->GetEntries()[0].mAngle, 0.1f);
+        world.SetTerrainEffectManager(nullptr);
+        alive->ReleaseReference();
+        dead->ReleaseReference();
+    }
+    ZVTerrainEffectManager::sFindEffectInstance = nullptr;
 }
 
 }  // namespace

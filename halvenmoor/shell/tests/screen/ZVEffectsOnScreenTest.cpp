@@ -217,10 +217,13 @@ TEST(EffectsOnScreen, MenuSceneGameEffectsSoundAndMusic)
         const uint32_t soundsBefore = ZVEffectInstance::GetSoundsStarted();
         const uint32_t drawsBefore = ZVGetWorldEffectDraws();
         {
+            // Effects under the fog of war are not drawn: the local player
+            // sees the whole map while the fire burns.
             TSReadWriteLock* lock = gWorld.GetLock();
-            if (lock != nullptr) lock->ReadLock();
+            if (lock != nullptr) lock->WriteLock();
+            gWorld.mGameOptions.mRevealMap = true;
             seen.effectID = ZVStartWorldEffect(UWideString("fire"), centre);
-            if (lock != nullptr) lock->ReadUnlock();
+            if (lock != nullptr) lock->WriteUnlock();
         }
         Eventually(5000, [] { return ZVGetWorldEffectsInLastFrame() > 0; });
         Eventually(5000, [&] { return ZVGetWorldEffectDraws() > drawsBefore; });
