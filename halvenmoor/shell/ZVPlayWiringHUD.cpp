@@ -18,6 +18,7 @@
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/hud/ZVAttributeAtlas.h"
+#include "halvenmoor/hud/ZVHUDPanelRefresh.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVHUDTextParsers.h"
 #include "halvenmoor/hud/ZVHUDWorldViews.h"
@@ -342,6 +343,23 @@ public:
         }
         Trace();
     }
+    // The local player's resources, population, epoch bar and idle
+    // citizens (the form copies them under the world read lock).
+    void RefreshPanels() override
+    {
+        std::lock_guard hold(mLock);
+        const auto* player = sGameEnding ? nullptr : dynamic_cast<const ZVPlayer*>(LocalPlayer());
+        if (player == nullptr) return;
+        const ZVHUDPanelState state = ZVGatherPanelState(*player);
+        mRefresh.Refresh(&mForm, state);
+        std::string line;
+        for (int32_t amount : state.mResources) line += " " + std::to_string(amount);
+        line += " population " + std::to_string(state.mPopulation) + "/" + std::to_string(state.mPopulationLimit);
+        if (line != mTracedResources) {
+            mTracedResources = line;
+            ZVPlayTrace("resources" + line);
+        }
+    }
     // The form's controls go with its close (a form covering the in-game
     // form closes it too): the box forgets them until the form opens again.
     void Close() override
@@ -349,6 +367,7 @@ public:
         std::lock_guard hold(mLock);
         mGroup.Release();
         mGroup.ForgetControls();
+        mRefresh = ZVHUDPanels();
     }
 
 private:
@@ -413,6 +432,8 @@ private:
     std::mutex mLock;
     ZVUIFMainGame& mForm;
     ZVUIFMGMainGroup mGroup;
+    ZVHUDPanels mRefresh;
+    std::string mTracedResources;
     uint32_t mTracedCommands = 0;
     uint32_t mTracedGrid = 0;
     std::string mTracedQueue;
