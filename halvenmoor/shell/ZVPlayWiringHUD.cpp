@@ -41,6 +41,7 @@
 #include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
@@ -532,6 +533,13 @@ bool PlacementClasses(uint32_t technology, uint32_t& wallClass, uint32_t& gateCl
     return true;
 }
 
+// A sound of the sound table, played once (the panel's and the keys'
+// answers to a command, the buttons' clicks); an empty entry plays nothing.
+void PlayTableSound(uint32_t entry)
+{
+    if (ZVSoundObjectMedia* sound = ZVSoundObjectMedia::Get(entry)) sound->PlayDefault();
+}
+
 void InstallTextServices(ZVUserInterface& ui)
 {
     ZVHUDTextServices& t = ZVGetHUDTextServices();
@@ -550,6 +558,7 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
     ZVInstallHUDWorldViews({LocalPlayer, LocalSelection});
     ZVGetUnitIconBarSources() = {LocalPlayer, LocalSelection};
     InstallTextServices(ui);
+    ZVGetHUDServices().playSound = PlayTableSound;
     ZVStatusSubjectHook() = DescribeStatusSubject;
     sTargetingScene = std::make_unique<WorldTargetingScene>();
     ZVSetTargetingScene(sTargetingScene.get());
@@ -619,6 +628,7 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
         form->GetHooks().localPlayerIndex = [] { return uint32_t(gWorld.mLocalPlayer); };
         form->GetHooks().placementClasses = PlacementClasses;
         form->GetHooks().setMousePointer = ZVSetGameMousePointer;
+        form->GetHooks().playSound = PlayTableSound;
     }
 }
 
@@ -631,7 +641,9 @@ void ZVRemovePlayWiringHUD()
         form->GetHooks().localPlayerIndex = nullptr;
         form->GetHooks().placementClasses = nullptr;
         form->GetHooks().setMousePointer = nullptr;
+        form->GetHooks().playSound = nullptr;
     }
+    ZVGetHUDServices().playSound = nullptr;
     ZVFreeAttributeBitmaps();
     ZVFreeMiniMapFlareTexture();
     ZVGetUnitIconBarSources() = ZVUnitIconBarSources();
