@@ -42,6 +42,7 @@
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/world/ZVWorldStart.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
@@ -559,6 +560,12 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
     ZVGetUnitIconBarSources() = {LocalPlayer, LocalSelection};
     InstallTextServices(ui);
     ZVGetHUDServices().playSound = PlayTableSound;
+    // The world's start reports the game's state (and a loaded game's
+    // checksum) on line 28 of the in-game form's error log.
+    ZVGetWorldStartHooks().mReportGameState = [](const UWideString& text) {
+        if (ZVUIFMainGame* form = InGameForm()) form->SetMessageText(text, 28);
+        ZVPlayTrace(std::string("message line 28 ") + static_cast<const char*>(text));
+    };
     ZVStatusSubjectHook() = DescribeStatusSubject;
     sTargetingScene = std::make_unique<WorldTargetingScene>();
     ZVSetTargetingScene(sTargetingScene.get());
@@ -644,6 +651,7 @@ void ZVRemovePlayWiringHUD()
         form->GetHooks().playSound = nullptr;
     }
     ZVGetHUDServices().playSound = nullptr;
+    ZVGetWorldStartHooks().mReportGameState = nullptr;
     ZVFreeAttributeBitmaps();
     ZVFreeMiniMapFlareTexture();
     ZVGetUnitIconBarSources() = ZVUnitIconBarSources();
