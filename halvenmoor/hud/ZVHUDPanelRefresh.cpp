@@ -2,6 +2,7 @@
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UIStyledText.h"
 #include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
 
 std::string ZVFormatIntegers(const char* format, const std::vector<int32_t>& values)
 {
@@ -69,6 +72,25 @@ UWideString ZVFormatTexts(const UWideString& format, const std::vector<UWideStri
         p = at + 2;
     }
     return UWideString(out.c_str());
+}
+
+ZVHUDPanelState ZVGatherPanelState(const ZVPlayer& player)
+{
+    ZVHUDPanelState state;
+    for (int32_t i = 0; i < 5; ++i) state.mResources[i] = player.GetResource(i + 2);
+    state.mPopulation = player.mPopulation;
+    state.mPopulationLimit = player.GetPopulationLimit(false);
+    state.mPopulationMaximum = player.GetPopulationLimit(true);
+    state.mHalvePopulation = player.mAbilityFlags.Test(52);
+    state.mIdleCitizens = std::max(player.mIdleCitizenCount, 0);
+    if (const ZVTechTree* tree = player.mTechTree.get()) {
+        const int32_t next = tree->mCurrentEpoch + 1;
+        if (next > 0 && next < kzvttidEpochAll) {
+            const auto steps = static_cast<uint32_t>(tree->mEpochs[next].mAdvanceMask) & 31u;
+            state.mEpochProgress = static_cast<float>(std::popcount(steps)) / 5.0f;
+        }
+    }
+    return state;
 }
 
 std::string ZVPopulationText(int32_t count, int32_t limit, int32_t maximum, bool halve, bool usesHousing)

@@ -63,6 +63,14 @@ struct ZVHUDPanelState {
     float mEpochProgress = 0.0f;
 };
 
+class ZVPlayer;
+
+// The panels' state of a player: resources 2 to 6, the population and its
+// limit, rule bit 52, the idle citizens and how many of the five steps
+// toward the next epoch are done (no tech tree or no next epoch: none).
+// Housing and the game clock are not the player's: they stay off.
+ZVHUDPanelState ZVGatherPanelState(const ZVPlayer& player);
+
 // The population text: halved (count down, limits up) under rule bit 52;
 // the limit shown in the housing colour while housing holds it below the
 // maximum.

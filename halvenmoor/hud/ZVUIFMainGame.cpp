@@ -9,6 +9,7 @@
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIFormRecord.h"
 #include "corvane/ui/UIInput.h"
+#include "corvane/ui/UILBString.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UIControlsTable.h"
 #include "halvenmoor/hud/ZVUIBuildPlacement.h"
@@ -393,6 +394,24 @@ void ZVUIFMainGame::OpenAfterTransition()
     }
     ComputeHudLayout();
     if (mMouseClickAction != nullptr) mMouseClickAction->LoadMarkerEffects();
+    // The error log starts as its 36 lines, empty or as last written.
+    if (auto* list = dynamic_cast<UILBString*>(GetControl(kzvMainGameErrorListControl))) {
+        list->DeleteAllEntries();
+        for (uint32_t i = 0; i < kzvErrorLineCount; ++i) list->UIListBox<UITOLine>::AppendLine(UITOLine());
+        std::lock_guard<std::mutex> lock(mErrorLock);
+        mErrorLinesDirty = true;
+    }
+}
+
+void ZVUIFMainGame::ShowErrorLine(uint32_t line, const UWideString& text)
+{
+    auto* list = dynamic_cast<UILBString*>(GetControl(kzvMainGameErrorListControl));
+    if (list == nullptr || line >= list->GetLineCount()) return;
+    // An empty text lays out as no line: the line is cleared instead.
+    if (text.GetLength() == 0)
+        list->UIListBox<UITOLine>::ReplaceLine(UITOLine(), line);
+    else
+        list->ReplaceLine(text, line);
 }
 
 void ZVUIFMainGame::Close()
@@ -417,7 +436,10 @@ long ZVUIFMainGame::CopyData()
     {
         std::lock_guard<std::mutex> lock(mErrorLock);
         if (mErrorLinesDirty) {
-            for (uint32_t i = 0; i < kzvErrorLineCount; ++i) Call(mHooks.showErrorLine, i, mErrorLines[i]);
+            for (uint32_t i = 0; i < kzvErrorLineCount; ++i) {
+                ShowErrorLine(i, mErrorLines[i]);
+                Call(mHooks.showErrorLine, i, mErrorLines[i]);
+            }
             mErrorLinesDirty = false;
         }
     }

@@ -201,6 +201,8 @@ public:
     void SetMessageText(const UWideString& text, uint32_t line);
     // The error lines the form shows (copied into control 27 by CopyData).
     UWideString GetMessageText(uint32_t line) const;
+    // One line of the error list (control 27, a string list), in CopyData.
+    void ShowErrorLine(uint32_t line, const UWideString& text);
 
     // HUD layout from the form's rectangle, and the world-view test.
     void ComputeHudLayout();

@@ -36,8 +36,9 @@ UWideString ZVObjectiveMarkup(const UWideString& text, int32_t objective, bool k
 {
     if (objective < 0) return text;
     std::string markup = std::string("/t[") + (completed ? kzvObjectiveCompletedIcon : kzvObjectiveOpenIcon) + "] ";
+    // A completed objective is grey and struck through.
     if (completed)
-        markup += "/r128/g128/b128";
+        markup += "/r128/g128/b128/ft";
     else if (!keepColour)
         markup += "/r0/g128/b255";
     // A slash of the text itself stays a slash.

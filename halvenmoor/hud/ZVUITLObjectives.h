@@ -33,7 +33,8 @@ ZVObjectiveServices& ZVGetObjectiveServices();
 
 // The mark-up of one objective's paragraph: its icon, then its text in the
 // objective colour (0, 0.5, 1) unless it keeps the label's colour, or grey
-// (0.5) once completed; a negative index is the plain text.
+// (0.5) and struck through once completed; a negative index is the plain
+// text.
 UWideString ZVObjectiveMarkup(const UWideString& text, int32_t objective, bool keepColour, bool completed);
 
 class ZVUITLObjectives : public UITextLabel {

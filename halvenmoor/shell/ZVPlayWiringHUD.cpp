@@ -18,6 +18,7 @@
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/hud/ZVAttributeAtlas.h"
+#include "halvenmoor/hud/ZVHUDPanelRefresh.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVHUDTextParsers.h"
 #include "halvenmoor/hud/ZVHUDWorldViews.h"
@@ -40,6 +41,8 @@
 #include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/world/ZVWorldStart.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
@@ -342,6 +345,23 @@ public:
         }
         Trace();
     }
+    // The local player's resources, population, epoch bar and idle
+    // citizens (the form copies them under the world read lock).
+    void RefreshPanels() override
+    {
+        std::lock_guard hold(mLock);
+        const auto* player = sGameEnding ? nullptr : dynamic_cast<const ZVPlayer*>(LocalPlayer());
+        if (player == nullptr) return;
+        const ZVHUDPanelState state = ZVGatherPanelState(*player);
+        mRefresh.Refresh(&mForm, state);
+        std::string line;
+        for (int32_t amount : state.mResources) line += " " + std::to_string(amount);
+        line += " population " + std::to_string(state.mPopulation) + "/" + std::to_string(state.mPopulationLimit);
+        if (line != mTracedResources) {
+            mTracedResources = line;
+            ZVPlayTrace("resources" + line);
+        }
+    }
     // The form's controls go with its close (a form covering the in-game
     // form closes it too): the box forgets them until the form opens again.
     void Close() override
@@ -349,6 +369,7 @@ public:
         std::lock_guard hold(mLock);
         mGroup.Release();
         mGroup.ForgetControls();
+        mRefresh = ZVHUDPanels();
     }
 
 private:
@@ -413,6 +434,8 @@ private:
     std::mutex mLock;
     ZVUIFMainGame& mForm;
     ZVUIFMGMainGroup mGroup;
+    ZVHUDPanels mRefresh;
+    std::string mTracedResources;
     uint32_t mTracedCommands = 0;
     uint32_t mTracedGrid = 0;
     std::string mTracedQueue;
@@ -511,6 +534,13 @@ bool PlacementClasses(uint32_t technology, uint32_t& wallClass, uint32_t& gateCl
     return true;
 }
 
+// A sound of the sound table, played once (the panel's and the keys'
+// answers to a command, the buttons' clicks); an empty entry plays nothing.
+void PlayTableSound(uint32_t entry)
+{
+    if (ZVSoundObjectMedia* sound = ZVSoundObjectMedia::Get(entry)) sound->PlayDefault();
+}
+
 void InstallTextServices(ZVUserInterface& ui)
 {
     ZVHUDTextServices& t = ZVGetHUDTextServices();
@@ -529,6 +559,13 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
     ZVInstallHUDWorldViews({LocalPlayer, LocalSelection});
     ZVGetUnitIconBarSources() = {LocalPlayer, LocalSelection};
     InstallTextServices(ui);
+    ZVGetHUDServices().playSound = PlayTableSound;
+    // The world's start reports the game's state (and a loaded game's
+    // checksum) on line 28 of the in-game form's error log.
+    ZVGetWorldStartHooks().mReportGameState = [](const UWideString& text) {
+        if (ZVUIFMainGame* form = InGameForm()) form->SetMessageText(text, 28);
+        ZVPlayTrace(std::string("message line 28 ") + static_cast<const char*>(text));
+    };
     ZVStatusSubjectHook() = DescribeStatusSubject;
     sTargetingScene = std::make_unique<WorldTargetingScene>();
     ZVSetTargetingScene(sTargetingScene.get());
@@ -598,6 +635,7 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
         form->GetHooks().localPlayerIndex = [] { return uint32_t(gWorld.mLocalPlayer); };
         form->GetHooks().placementClasses = PlacementClasses;
         form->GetHooks().setMousePointer = ZVSetGameMousePointer;
+        form->GetHooks().playSound = PlayTableSound;
     }
 }
 
@@ -610,7 +648,10 @@ void ZVRemovePlayWiringHUD()
         form->GetHooks().localPlayerIndex = nullptr;
         form->GetHooks().placementClasses = nullptr;
         form->GetHooks().setMousePointer = nullptr;
+        form->GetHooks().playSound = nullptr;
     }
+    ZVGetHUDServices().playSound = nullptr;
+    ZVGetWorldStartHooks().mReportGameState = nullptr;
     ZVFreeAttributeBitmaps();
     ZVFreeMiniMapFlareTexture();
     ZVGetUnitIconBarSources() = ZVUnitIconBarSources();

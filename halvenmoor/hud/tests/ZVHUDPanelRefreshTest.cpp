@@ -13,9 +13,12 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
+#include "corvane/ui/UITextObject.h"
 #include "corvane/ui/tests/UITestSupport.h"
 #include "halvenmoor/hud/ZVHUDPanelRefresh.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
 
 namespace {
 
@@ -181,6 +184,52 @@ TEST_F(PanelsFixture, AnUnchangedFrameWritesNoText)
     panels.Refresh(form.get(), state);
     EXPECT_EQ(panels.GetWrites(), 1u) << "only the changed resource";
     EXPECT_EQ(form->GetControl(206)->GetDisplayMode(), 0u) << "no idle citizens: hidden";
+}
+
+// A player's state as the panels take it: resources 2 to 6 (0, 1 and the
+// seventh are not shown), the halving rule, idle citizens never below 0 and
+// the steps toward the next epoch.
+TEST_F(PanelsFixture, APlayersStateReachesTheControls)
+{
+    ZVPlayer player(UWideString("Ada"), 1);
+    for (int32_t r = 0; r < 7; ++r) player.SetResource(r, 10 * r + 1);
+    player.mPopulation = 9;
+    player.mIdleCitizenCount = -2;
+    ZVHUDPanelState state = ZVGatherPanelState(player);
+    EXPECT_EQ(std::vector<int32_t>(state.mResources, state.mResources + 5), (std::vector<int32_t>{21, 31, 41, 51, 61}));
+    EXPECT_EQ(state.mPopulation, 9);
+    EXPECT_EQ(state.mPopulationLimit, player.GetPopulationLimit(false));
+    EXPECT_FALSE(state.mHalvePopulation);
+    EXPECT_EQ(state.mIdleCitizens, 0);
+    EXPECT_EQ(state.mEpochProgress, 0.0f) << "no tech tree";
+
+    player.mAbilityFlags.Set(52);
+    player.mIdleCitizenCount = 4;
+    player.mTechTree = std::make_unique<ZVTechTree>();
+    const struct {
+        int32_t epoch, mask;
+        float progress;
+    } cases[] = {{5, 0, 0.0f}, {5, 0b10110, 0.6f}, {5, 31 | 64, 1.0f}, {kzvttidEpochAll - 1, 31, 0.0f}};
+    for (const auto& c : cases) {
+        player.mTechTree->mCurrentEpoch = c.epoch;
+        if (c.epoch + 1 < kzvttidEpochAll) player.mTechTree->mEpochs[c.epoch + 1].mAdvanceMask = c.mask;
+        EXPECT_FLOAT_EQ(ZVGatherPanelState(player).mEpochProgress, c.progress) << c.epoch << " " << c.mask;
+    }
+    state = ZVGatherPanelState(player);
+    EXPECT_TRUE(state.mHalvePopulation);
+    ZVHUDPanels panels;
+    player.mTechTree->mEpochs[6].mAdvanceMask = 0b111;
+    player.mTechTree->mCurrentEpoch = 5;
+    panels.Refresh(form.get(), ZVGatherPanelState(player));
+    auto shown = [&](unsigned long id) {
+        UWideString text;
+        if (const UITextObject* object = static_cast<UIButton*>(form->GetControl(id))->GetTextObject())
+            object->GetText(text, 0);
+        return std::string(static_cast<const char*>(text));
+    };
+    EXPECT_EQ(shown(8), "41");
+    EXPECT_EQ(shown(206), "/bk4");
+    EXPECT_EQ(form->GetControl(206)->GetDisplayMode(), 1u);
 }
 
 TEST_F(PanelsFixture, ANumberNotYetShownIsAlwaysWritten)

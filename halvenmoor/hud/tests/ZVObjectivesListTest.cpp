@@ -9,7 +9,9 @@
 #include "corvane/graphics/GEColor.h"
 #include "corvane/ui/UIFont.h"
 #include "corvane/ui/UIStyledText.h"
+#include "corvane/ui/UITOLine.h"
 #include "corvane/ui/UITextLabel.h"
+#include "corvane/ui/UITextObject.h"
 #include "corvane/ui/tests/UIControlFixture.h"
 #include "halvenmoor/hud/ZVUITLObjectives.h"
 
@@ -26,8 +28,8 @@ TEST(ObjectiveMarkup, IconColourAndSlashesByState)
         {-1, false, false, "Hold a/b"},
         {0, false, false, "/t[textures\\objective_notcompleted] /r0/g128/b255Hold a//b"},
         {1, true, false, "/t[textures\\objective_notcompleted] Hold a//b"},
-        {2, false, true, "/t[textures\\objective_completed] /r128/g128/b128Hold a//b"},
-        {3, true, true, "/t[textures\\objective_completed] /r128/g128/b128Hold a//b"},
+        {2, false, true, "/t[textures\\objective_completed] /r128/g128/b128/ftHold a//b"},
+        {3, true, true, "/t[textures\\objective_completed] /r128/g128/b128/ftHold a//b"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::string(static_cast<const char*>(
@@ -75,6 +77,19 @@ TEST_F(ObjectivesFixture, EachLineKnowsItsObjectiveAndTheHoverShowsItsHelp)
     EXPECT_EQ(list.GetLineObjective(0), -1);
     EXPECT_EQ(list.GetLineObjective(list.GetLineCount() - 1), 2);
     EXPECT_EQ(list.GetLineObjective(list.GetLineCount()), -1) << "past the last line";
+    // Only the completed objective's words are struck through (style 32).
+    const UITOLineArray& lines = list.GetTextObject()->GetLineArray();
+    auto struck = [&](const char* words) {
+        for (const UITOLine& line : lines)
+            for (const UITOPiece& piece : line.mTexts)
+                if (std::string(static_cast<const char*>(piece.mText.GetText())).find(words) != std::string::npos)
+                    return piece.mText.GetFont() != nullptr && (piece.mText.GetFont()->GetStyle() & 32u) != 0;
+        ADD_FAILURE() << words << " not laid out";
+        return false;
+    };
+    EXPECT_TRUE(struck("Gather wood"));
+    EXPECT_FALSE(struck("Build a keep"));
+    EXPECT_FALSE(struck("Scenario"));
 
     // The mouse over the line of objective 0, then over none.
     const GERectangle& area = list.GetTextRectangle();

@@ -301,6 +301,48 @@ TEST_F(MainGameFixture, ErrorLinesTakeIndicesZeroToThirtyFiveAndAreCopiedOnce)
     EXPECT_TRUE(shown.empty());
 }
 
+TEST_F(MainGameFixture, TheErrorListHoldsThirtySixLinesThatTheCopyReplaces)
+{
+    uitest::Fonts fonts;
+    UIStyledText style;
+    UIFont* font = fonts.FindOrCreateFont(UWideString("Sans"), 16, 0, 0);
+    style.SetFont(font);
+    font->Dereference();
+    std::vector<UWideString> none;
+    UILBString list(27, none, &style, false, GERectangle(10, 10, 400, 200), form.get(), 27, 0, 0, 1);
+    list.AppendLine(UWideString("left from the last game"));
+    form->AddControl(&list, 0);
+    auto lines = [&list] {
+        std::vector<UWideString> data;
+        list.GetDataArray(data);
+        std::vector<std::string> out;
+        for (const UWideString& line : data) out.emplace_back(static_cast<const char*>(line));
+        return out;
+    };
+    // Written before the form opens (another thread may): shown once it does.
+    form->SetMessageText(UWideString("checksum report"), 28);
+    form->OpenAfterTransition();
+    EXPECT_EQ(lines(), std::vector<std::string>(36));
+    form->CopyData();
+    std::vector<std::string> expected(36);
+    expected[28] = "checksum report";
+    EXPECT_EQ(lines(), expected);
+    // A cleared line is empty again; the others keep their text.
+    form->SetMessageText(UWideString("options changed"), 0);
+    form->SetMessageText(UWideString(""), 28);
+    form->SetMessageText(UWideString("past the end"), 36);
+    form->CopyData();
+    expected[0] = "options changed";
+    expected[28].clear();
+    EXPECT_EQ(lines(), expected);
+    // Opening again keeps 36 lines, refilled from what was written.
+    form->OpenAfterTransition();
+    form->CopyData();
+    EXPECT_EQ(lines(), expected);
+    form->Close();
+    form->RemoveControl(&list, 0);
+}
+
 TEST_F(MainGameFixture, ADecisionOpensItsFormThroughAPostNeverOnTheDrawingThread)
 {
     std::vector<unsigned long> pushed;

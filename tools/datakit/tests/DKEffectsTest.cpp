@@ -8,7 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+
+#include <toml++/toml.h>
 
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/graphics/GEImageFile.h"
@@ -86,6 +89,32 @@ TEST(DataKitEffectsTest, TheSampleEffectsAndSoundsReadBack)
         EXPECT_EQ(image.pixels[size_t(40) * 256 + 40] >> 24, 0xFFu) << sheet;
         EXPECT_EQ(image.pixels[size_t(250) * 256 + 250] >> 24, 0u) << sheet;
     }
+}
+
+// Every row of the sound table that names a definition names one the kit
+// writes, with its samples; the interface's clicks and the command answers
+// stand at the positions the interface plays.
+TEST(DataKitEffectsTest, TheSoundTablesDefinitionsAreWritten)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildEffects(SourceFolder(), files, error)) << error;
+    const toml::table table = toml::parse_file(SourceFolder() + "/db/dbsounds.toml");
+    const toml::array* rows = table["row"].as_array();
+    ASSERT_NE(rows, nullptr);
+    std::map<int64_t, std::string> byPosition;
+    int64_t next = 0;
+    for (const toml::node& row : *rows) {
+        const toml::table& t = *row.as_table();
+        const int64_t position = t["index"].value<int64_t>().value_or(next);
+        next = position + 1;
+        const std::string definition = t["definition"].value<std::string>().value_or("");
+        if (definition.empty()) continue;
+        byPosition[position] = definition;
+        EXPECT_EQ(files.count("sounds\\" + definition + ".sdf"), 1u) << definition;
+        EXPECT_EQ(files.count("Sounds\\High\\" + definition + ".wav"), 1u) << definition;
+    }
+    for (int64_t position : {519, 520, 1158, 1159}) EXPECT_EQ(byPosition.count(position), 1u) << position;
 }
 
 TEST(DataKitEffectsTest, BadSourcesAreRefusedWithTheirFileName)

@@ -763,6 +763,16 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     const size_t attributes = played.find("status attributes ");
     ASSERT_NE(attributes, std::string::npos) << played;
     EXPECT_GE(std::stoul(played.substr(attributes + 18)), 1ul) << played;
+    // The world's start reported a new and a loaded game on the error log.
+    EXPECT_NE(played.find("message line 28 Game initialized.\n"), std::string::npos) << played;
+    EXPECT_NE(played.find("message line 28 Game loaded. Game state checksum: "), std::string::npos) << played;
+    // The top bar shows the local player's resources and population
+    // ("resources A B C D E population N/L"): the start gives some.
+    const size_t resources = played.find("resources ");
+    ASSERT_NE(resources, std::string::npos) << played;
+    const size_t population = played.find(" population ", resources);
+    ASSERT_NE(population, std::string::npos) << played;
+    EXPECT_NE(played.substr(resources + 10, population - resources - 10), "0 0 0 0 0") << played;
     // The minimap shows the world minimap's images.
     EXPECT_NE(played.find("minimap images made\n"), std::string::npos) << played;
     // The random map made the players' start units and nature's resources.
