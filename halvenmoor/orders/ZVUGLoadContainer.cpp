@@ -372,18 +372,23 @@ long ZVUGLoadContainer::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor
     return a.Result();
 }
 
-// ---- transports ----
-
-ZVUGLoadTransport::ZVUGLoadTransport(ZVComplexUnit* container, std::vector<ZVComplexUnit*> units, bool commanded)
-    : ZVUGLoadContainer(kzvGoalLoadTransport, commanded)
+void ZVUGLoadContainer::AddUnitsInIdOrder(std::vector<ZVComplexUnit*> units)
 {
-    SetContainer(container);
     std::sort(units.begin(), units.end(), [](const ZVComplexUnit* a, const ZVComplexUnit* b) {
         const uint32_t ia = a != nullptr ? a->GetID() : 0, ib = b != nullptr ? b->GetID() : 0;
         return ia < ib;
     });
     units.erase(std::unique(units.begin(), units.end()), units.end());
     for (ZVComplexUnit* u : units) AddUnit(u);
+}
+
+// ---- transports ----
+
+ZVUGLoadTransport::ZVUGLoadTransport(ZVComplexUnit* container, std::vector<ZVComplexUnit*> units, bool commanded)
+    : ZVUGLoadContainer(kzvGoalLoadTransport, commanded)
+{
+    SetContainer(container);
+    AddUnitsInIdOrder(std::move(units));
     UpdateRendezvous();
     UpdateMinLoadingDistance();
 }

@@ -93,6 +93,8 @@ protected:
     ZVUGLoadContainer(uint8_t type, bool commanded) : ZVUnitGoal(type, commanded) {}
     ZVUGLoadContainer(const ZVUGLoadContainer& other);
     void SetContainer(ZVComplexUnit* container);
+    // Takes the units in id order, each once.
+    void AddUnitsInIdOrder(std::vector<ZVComplexUnit*> units);
     void AppendCommonDescription(UWideString& text) const;
 
     std::vector<ZVComplexUnit*> mLoadableUnits; // one reference each, no unit twice

@@ -68,12 +68,7 @@ ZVUGLoadGarrison::ZVUGLoadGarrison(ZVComplexUnit* container, std::vector<ZVCompl
     : ZVUGLoadContainer(kzvGoalLoadGarrison, commanded)
 {
     SetContainer(container);
-    std::sort(units.begin(), units.end(), [](const ZVComplexUnit* a, const ZVComplexUnit* b) {
-        const uint32_t ia = a != nullptr ? a->GetID() : 0, ib = b != nullptr ? b->GetID() : 0;
-        return ia < ib;
-    });
-    units.erase(std::unique(units.begin(), units.end()), units.end());
-    for (ZVComplexUnit* u : units) AddUnit(u);
+    AddUnitsInIdOrder(std::move(units));
     Refresh();
 }
 

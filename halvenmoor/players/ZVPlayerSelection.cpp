@@ -23,6 +23,22 @@ const ZVUnitClass* ClassOf(const RTSUnit& unit)
     return simple != nullptr ? simple->GetClass() : nullptr;
 }
 
+// The full units of a selection list, in its order, that the class filter
+// (when asked for) lets a rectangle select.
+template <class Find>
+std::vector<ZVComplexUnit*> SelectableUnits(const std::vector<uint32_t>& ids, bool classFilter, Find find)
+{
+    std::vector<ZVComplexUnit*> units;
+    for (uint32_t id : ids) {
+        RTSUnit* unit = find(id);
+        if (unit == nullptr) continue;
+        const ZVUnitClass* c = ClassOf(*unit);
+        if (classFilter && (c == nullptr || !c->CanBeSelectedInRectangle(false))) continue;
+        if (auto* full = dynamic_cast<ZVComplexUnit*>(unit)) units.push_back(full);
+    }
+    return units;
+}
+
 // The player sees only a remembered image of the unit on its tile.
 bool SeenOnlyAsImage(const RTSUnit& unit, const RTSPlayer& player)
 {
@@ -71,13 +87,8 @@ void ZVPlayer::SelectUnits(const std::vector<uint32_t>& ids, uint8_t, uint8_t cl
     if (mSelection == nullptr) return;
     mSelection->RemoveAllUnits();
     ZVComplexUnit* last = nullptr;
-    for (uint32_t id : ids) {
-        RTSUnit* unit = FindUnit(id);
-        if (unit == nullptr) continue;
-        const ZVUnitClass* c = ClassOf(*unit);
-        if (classFilter != 0 && (c == nullptr || !c->CanBeSelectedInRectangle(false))) continue;
-        auto* full = dynamic_cast<ZVComplexUnit*>(unit);
-        if (full == nullptr || mSelection->ContainsUnit(full)) continue;
+    for (ZVComplexUnit* full : SelectableUnits(ids, classFilter != 0, [this](uint32_t id) { return FindUnit(id); })) {
+        if (mSelection->ContainsUnit(full)) continue;
         mSelection->AddUnit(full);
         last = full;
     }
@@ -89,13 +100,8 @@ void ZVPlayer::AddUnitsToSelection(const std::vector<uint32_t>& ids, bool classF
     SetSelectedObject(nullptr, true);
     if (mSelection == nullptr) return;
     ZVComplexUnit* last = nullptr;
-    for (uint32_t id : ids) {
-        RTSUnit* unit = FindUnit(id);
-        if (unit == nullptr) continue;
-        const ZVUnitClass* c = ClassOf(*unit);
-        if (classFilter && (c == nullptr || !c->CanBeSelectedInRectangle(false))) continue;
-        auto* full = dynamic_cast<ZVComplexUnit*>(unit);
-        if (full == nullptr || mSelection->ContainsUnit(full)) continue;
+    for (ZVComplexUnit* full : SelectableUnits(ids, classFilter, [this](uint32_t id) { return FindUnit(id); })) {
+        if (mSelection->ContainsUnit(full)) continue;
         mSelection->AddUnit(full);
         last = full;
     }
@@ -107,13 +113,7 @@ void ZVPlayer::ToggleUnitsInSelection(const std::vector<uint32_t>& ids, bool cla
     SetSelectedObject(nullptr, true);
     if (mSelection == nullptr) return;
     ZVComplexUnit* last = nullptr;
-    for (uint32_t id : ids) {
-        RTSUnit* unit = FindUnit(id);
-        if (unit == nullptr) continue;
-        const ZVUnitClass* c = ClassOf(*unit);
-        if (classFilter && (c == nullptr || !c->CanBeSelectedInRectangle(false))) continue;
-        auto* full = dynamic_cast<ZVComplexUnit*>(unit);
-        if (full == nullptr) continue;
+    for (ZVComplexUnit* full : SelectableUnits(ids, classFilter, [this](uint32_t id) { return FindUnit(id); })) {
         if (mSelection->ContainsUnit(full)) {
             mSelection->RemoveUnit(full);
             continue;

@@ -433,17 +433,23 @@ void ZVMiniMap::UpdateTexture()
     LockWorldSurface();
 }
 
+GE3DPoint ZVMiniMap::ProjectScreenPointToGround(const GEViewport& viewport, const GE2DPoint& pixel)
+{
+    GE3DLine line;
+    ZVMap::GetPickLine(viewport, pixel, line);
+    GE3DPoint ground = line.GetPoint();
+    float t = 0.0f;
+    line.SolveForZ(0.0f, t, ground);
+    return ground;
+}
+
 void ZVMiniMap::UpdateViewRectangle(const GEViewport& viewport)
 {
     const GERectangle& r = viewport.GetViewRectangle();
     const GE2DPoint corners[4] = {GE2DPoint(r.GetLeft(), r.GetBottom()), GE2DPoint(r.GetRight(), r.GetBottom()),
                                   GE2DPoint(r.GetLeft(), r.GetTop()), GE2DPoint(r.GetRight(), r.GetTop())};
     for (int i = 0; i < 4; ++i) {
-        GE3DLine line;
-        ZVMap::GetPickLine(viewport, corners[i], line);
-        GE3DPoint ground = line.GetPoint();
-        float t = 0.0f;
-        line.SolveForZ(0.0f, t, ground);
+        const GE3DPoint ground = ProjectScreenPointToGround(viewport, corners[i]);
         mViewOutline[size_t(i)] = RTSMiniMapApply(mTerrainTransformation, ground.GetX(), ground.GetY());
     }
     if (gInScenarioEditor) return;

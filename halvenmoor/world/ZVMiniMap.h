@@ -115,6 +115,9 @@ public:
     // Flushes, then copies the world surface into the world texture.
     void UpdateTexture();
     void UpdateViewRectangle(const GEViewport& viewport);
+    // Where the line through a pixel of the viewport meets the ground plane
+    // z = 0 (the line's own point when it runs parallel to the plane).
+    static GE3DPoint ProjectScreenPointToGround(const GEViewport& viewport, const GE2DPoint& pixel);
     void RefreshViewRectangle(const GEViewport& viewport);
 
     int32_t AddEventFlag(int32_t x, int32_t y, uint32_t kind);
