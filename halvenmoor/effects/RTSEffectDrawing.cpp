@@ -14,7 +14,6 @@
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/RTSEffectInstance.h"
 #include "halvenmoor/effects/RTSEffectVertexBuffers.h"
-#include "halvenmoor/render/RTSEnvironment.h"
 
 namespace {
 

@@ -26,7 +26,6 @@
 class FSFile;
 class GEViewport;
 class GEModel;
-class GEViewport;
 class RTSEffect;
 class RTSEffectManager;
 class RTSEffectInstancePackage;

@@ -36,6 +36,7 @@
 #include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
@@ -54,7 +55,6 @@
 #include "halvenmoor/uishell/ZVUIEffectInstance.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
-#include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/orders/ZVUUBallistics.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/uishell/ZVUIPicking.h"
@@ -609,6 +609,10 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
     ZVUnitClass::sCreateEffectAt = ZVFXCreateEffectAt;
     ZVUnitClass::sPlaySoundAt = ZVFXPlaySoundAt;
     ZVUnitClass::sProjectForLocalView = ProjectForLocalView;
+    // The holders' doors (boarding, leaving) sound where the holder stands.
+    ZVUGLoadContainer::SetSoundPlayer([](ZVComplexUnit& holder, uint32_t sound) {
+        if (const ZVSoundObjectMedia* media = ZVSoundObjectMedia::Get(sound)) media->PlayAt(holder.GetPosition3D());
+    });
 
     // The ambient sound plays in the game only.
     ZVUILifecycleServices& life = ui.GetLifecycleServices();
@@ -633,6 +637,7 @@ void ZVRemoveEffectsAndSound()
     ZVUnitClass::sCreateEffectAt = nullptr;
     ZVUnitClass::sPlaySoundAt = nullptr;
     ZVUnitClass::sProjectForLocalView = nullptr;
+    ZVUGLoadContainer::SetSoundPlayer(nullptr);
     {
         std::lock_guard<std::mutex> lock(p.mStartedLock);
         for (RTSSound* sound : p.mStartedSounds) {
@@ -852,7 +857,6 @@ std::vector<uint32_t> MakeEventEffects(ZVUnit& unit, const ZVEventCall& call)
     std::lock_guard<std::mutex> lock(standing.mLock);
     ZVEventEffectSettings settings;
     settings.mDetailPercent = std::clamp(fx->GetSettings().mGraphicsQuality, 0, 100);
-    settings.mNowMs = int32_t(Milliseconds() & 0x7FFFFFFFu);
     settings.mRandom = &standing.mRandom;
     // A state of the call's own: it hands back the kept effects' ids.
     ZVUnitEventState state;

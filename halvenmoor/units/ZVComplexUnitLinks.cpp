@@ -9,10 +9,10 @@
 #include "corvane/graphics/GEModel.h"
 
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
-#include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -231,13 +231,9 @@ bool ZVComplexUnit::UpdateEjectTimer(uint32_t tickMs)
     ZVComplexUnit* holder = mHolder.Get();
     // No place to come out: the next tick tries again.
     if (holder == nullptr || !holder->UnloadCargoUnitByPointer(this)) return false;
-    // The holder's door sounds where the holder stands (heard only; the
-    // simulation draws nothing for it).
-    if (ZVSoundObjectMedia* sound = ZVSoundObjectMedia::Get(kEjectSound)) {
-        float volume = 0.0f, pan = 0.0f, distance = 0.0f;
-        ZVSoundObjectMedia::GetPositionalParameters(holder->GetPosition3D(), 4.0f, volume, pan, distance);
-        sound->PlayAndGetId(volume, pan);
-    }
+    // The holder's door sounds where the holder stands, through the holders'
+    // sound seam (heard only; the simulation draws nothing for it).
+    ZVUGLoadContainer::PlaySound(*holder, kEjectSound);
     mCargoEjectTimer = -1;
     return true;
 }
