@@ -27,7 +27,10 @@ uint8_t gStoredReveal = 0;
 // The camera the visible terrain was last worked out for.
 GETransformation gTerrainCamera;
 
-bool DefaultRevealState() { return !ZVMap::GetFogOfWarEnabled() || ZVGetUnitServices().mEditorMode; }
+bool DefaultRevealState()
+{
+    return !ZVMap::GetFogOfWarEnabled() || !ZVMap::GetFogOfWarShown() || ZVGetUnitServices().mEditorMode;
+}
 } // namespace
 
 ZVFrameViewServices& ZVGetFrameViewServices() { return gServices; }

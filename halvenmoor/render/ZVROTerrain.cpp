@@ -138,7 +138,7 @@ void ZVROTerrain::CopyData()
             mView.mEnvironment1 = zv->GetEnvironmentName();
             mView.mEnvironment2 = zv->GetNightEnvironmentName();
         }
-        mView.mReveal = !ZVMap::GetFogOfWarEnabled() || ZVGetUnitServices().mEditorMode;
+        mView.mReveal = !ZVMap::GetFogOfWarEnabled() || !ZVMap::GetFogOfWarShown() || ZVGetUnitServices().mEditorMode;
     }
     UpdateEnvironments(mView);
     UseGroundTextures(mView.mMesh);

@@ -192,7 +192,8 @@ long ZVUIERRGEShowFOWUpdated::ProcessEvent(UIForm* form, UIEntity*)
 
 long ZVASwitchFOW::Execute()
 {
-    ZVMap::SetFogOfWarEnabled(!mHide);
+    // Only the view: the sight counts the simulation reads go on alike.
+    ZVMap::SetFogOfWarShown(!mHide);
     ZVMiniMap::sFogDisabled = mHide;
     // The interface runs its queued actions holding the world's write lock.
     if (gWorld.GetMap() != nullptr && gMiniMap != nullptr) gMiniMap->RebuildTexture();

@@ -225,7 +225,7 @@ void LeaveToMainMenu(ZVUserInterface& ui)
     // The replay controls name the playback, which goes with its host; a
     // playback's hidden fog of war does not outlive it.
     ZVGetReplayServices() = ZVReplayServices();
-    ZVMap::SetFogOfWarEnabled(true);
+    ZVMap::SetFogOfWarShown(true);
     ZVMiniMap::sFogDisabled = false;
     ZVLeaveSessionAtOnce();
     ui.LeaveGame(0);
@@ -520,9 +520,8 @@ void InstallSaveServices()
         ZVServer* host = ReplaceWithLocalHost(UWideString("ZVName"));
         if (host == nullptr) return;
         // A recording: its stream plays once its starting state is loaded,
-        // with the replay settings at their start values.
+        // with the replay settings the replay screen reset or a restart kept.
         if (gameType == 5) {
-            ZVGetReplaySettings() = ZVReplaySettings();
             FSFileSpec spec;
             spec.SetVolume(gStartupVolume);
             spec.SetDirectory(gStartupDirectory + UWideString(kzvSavedGamesFolder));

@@ -1,6 +1,7 @@
 #include "halvenmoor/world/ZVMap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 namespace {
 
 bool sFogOfWar = true;
+std::atomic<bool> sFogOfWarShown{true};
 bool sGameStarted = false;
 bool sSavingPlayers = false;
 
@@ -402,6 +404,8 @@ void ZVMap::SetKind2Terrain(uint32_t index, bool hold)
 
 void ZVMap::SetFogOfWarEnabled(bool on) { sFogOfWar = on; }
 bool ZVMap::GetFogOfWarEnabled() { return sFogOfWar; }
+void ZVMap::SetFogOfWarShown(bool shown) { sFogOfWarShown = shown; }
+bool ZVMap::GetFogOfWarShown() { return sFogOfWarShown; }
 
 namespace {
 

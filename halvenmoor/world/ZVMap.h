@@ -166,6 +166,10 @@ public:
     // The process-wide fog-of-war switch (off in the scenario editor).
     static void SetFogOfWarEnabled(bool on);
     static bool GetFogOfWarEnabled();
+    // Whether the fog of war is drawn (a replay's viewer may hide it). Only
+    // the display reads it: the sight counts go on as the game's own.
+    static void SetFogOfWarShown(bool shown);
+    static bool GetFogOfWarShown();
 
     // Fog of war over every tile, for one player slot; each answers how many
     // counters it changed (the player's explored-tiles statistic follows it).

@@ -160,7 +160,7 @@ protected:
     void TearDown() override
     {
         ZVGetReplaySettings() = remembered;
-        ZVMap::SetFogOfWarEnabled(true);
+        ZVMap::SetFogOfWarShown(true);
         ZVMiniMap::sFogDisabled = false;
         ReplayTest::TearDown();
     }
@@ -250,21 +250,24 @@ TEST_F(ReplayControlsTest, TheRestartKeepsTheControlsStateAndAsksFirst)
     ASSERT_EQ(combo->GetCurrentSelection(line), 0);
     EXPECT_EQ(line, 2u);
     Cycles(1);
-    EXPECT_FALSE(ZVMap::GetFogOfWarEnabled());
+    EXPECT_FALSE(ZVMap::GetFogOfWarShown());
+    EXPECT_TRUE(ZVMap::GetFogOfWarEnabled()) << "the simulation's sight counts go on";
 }
 
 // The fog-of-war box switches the fog through the action queue: not at
-// once, then on the map and the minimap alike.
+// once, then on the map's view and the minimap alike; the simulation's
+// fog (its sight counts) stays on.
 TEST_F(ReplayControlsTest, TheFogBoxSwitchesTheFogThroughTheQueue)
 {
     for (bool checked : {false, true, false}) {
         fog->SetCheckedWithoutEventTrigger(checked);
-        const bool before = ZVMap::GetFogOfWarEnabled();
+        const bool before = ZVMap::GetFogOfWarShown();
         Run(new ZVUIERRGEShowFOWUpdated);
-        EXPECT_EQ(ZVMap::GetFogOfWarEnabled(), before);
+        EXPECT_EQ(ZVMap::GetFogOfWarShown(), before);
         EXPECT_EQ(ui->GetActionCount(), 1u);
         Cycles(1);
-        EXPECT_EQ(ZVMap::GetFogOfWarEnabled(), checked);
+        EXPECT_EQ(ZVMap::GetFogOfWarShown(), checked);
+        EXPECT_TRUE(ZVMap::GetFogOfWarEnabled());
         EXPECT_EQ(ZVMiniMap::sFogDisabled, !checked);
     }
 }
