@@ -397,6 +397,40 @@ void ResearchTechnology(ZVMessage& message, ZVMessageCall& call)
         for (int r = 0; r < repeats; ++r) chosen->QueueProductionItem(itemId, false, true);
 }
 
+// Without its building the player's own research of the item stops. With a
+// living building, every selected living building of its class gives the
+// item up: five times with the five-times flag; otherwise, once built, the
+// whole queue goes (the cancel-all flag) or the item once.
+void RemoveTechnology(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& removal = static_cast<ZVMRemoveTechnology&>(message);
+    const int32_t itemId = static_cast<int32_t>(removal.mItemID);
+    const ZVComplexUnit* building = FindUnit(call.mWorld, removal.mUnitID);
+    if (building == nullptr) {
+        ZVTechTree* tree = call.mSender.GetTechTree();
+        const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(itemId) : nullptr;
+        if (node != nullptr && !node->Data().HasFlag(0)) call.mSender.RemoveResearch(itemId);
+        return;
+    }
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr || !building->IsAlive() || building->GetClass() == nullptr) return;
+    zvorders::OrderedUnits units(*orders);
+    for (ZVComplexUnit* member : units.Get()) {
+        if (!member->IsAlive() || member->GetClass() != building->GetClass()) continue;
+        if (removal.mFiveTimes != 0) {
+            for (int i = 0; i < 5; ++i) member->CancelQueuedItemsOfTechnology(itemId, false, true);
+        } else if (member->mConstructionComplete != 0) {
+            if (removal.mCancelAll != 0) {
+                member->CancelProductionQueue();
+                if (member->mProductionItemId != kzvNoProduction) member->CancelCurrentProductionItem();
+            } else {
+                member->CancelQueuedItemsOfTechnology(itemId, false, true);
+            }
+        }
+    }
+    zvorders::PostInvalidateMainGame();
+}
+
 } // namespace
 
 void ZVRegisterConstructionOrderHandlers()
@@ -407,6 +441,7 @@ void ZVRegisterConstructionOrderHandlers()
     ZVSetMessageHandler(kzvmtBuildGate, BuildGate);
     ZVSetMessageHandler(kzvmtLockUnlock, LockUnlock);
     ZVSetMessageHandler(kzvmtResearchTechnology, ResearchTechnology);
+    ZVSetMessageHandler(kzvmtRemoveTechnology, RemoveTechnology);
 }
 
 void ZVAcknowledgeWorkOrder(ZVMessageCall& call, ZVActiveGroup& group) { zvorders::Acknowledge(call, group); }

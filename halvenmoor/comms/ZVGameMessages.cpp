@@ -179,6 +179,14 @@ bool OwnsUnit(const ZVExecutionContext& context, uint32_t unitID, int actingPlay
     return actingPlayer >= 0 && context.GetUnitOwner(unitID) == actingPlayer;
 }
 
+// A research order names its building, or none (the player researches the
+// item itself): a building that is gone makes nobody act.
+bool OwnsUnitOrNone(const ZVExecutionContext& context, uint32_t unitID, int actingPlayer)
+{
+    const int owner = context.GetUnitOwner(unitID);
+    return actingPlayer >= 0 && (owner < 0 || owner == actingPlayer);
+}
+
 } // namespace
 
 bool ZVMPayTribute::CheckExecution(const ZVExecutionContext& context, int) const
@@ -242,12 +250,12 @@ bool ZVMCPResignation::CheckExecution(const ZVExecutionContext& context, int) co
 
 bool ZVMResearchTechnology::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
 {
-    return OwnsUnit(context, mUnitID, actingPlayer);
+    return OwnsUnitOrNone(context, mUnitID, actingPlayer);
 }
 
 bool ZVMRemoveTechnology::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
 {
-    return OwnsUnit(context, mUnitID, actingPlayer);
+    return OwnsUnitOrNone(context, mUnitID, actingPlayer);
 }
 
 bool ZVMSetRallyGoal::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const

@@ -105,4 +105,10 @@ void MoveUnitsByCategory(ZVPlayerOrders& orders, const std::vector<ZVComplexUnit
     source->Dereference();
 }
 
+void PostInvalidateMainGame()
+{
+    if (ZVGetGroupInterfaceHooks().mPostInvalidateMainGame != nullptr)
+        ZVGetGroupInterfaceHooks().mPostInvalidateMainGame();
+}
+
 } // namespace zvorders

@@ -101,4 +101,7 @@ void OrderByCategory(ZVPlayerOrders& orders, int32_t sortMode, uint8_t goalType,
 void MoveUnitsByCategory(ZVPlayerOrders& orders, const std::vector<ZVComplexUnit*>& units, float x, float y,
                          bool commanded);
 
+// The in-game form draws itself again.
+void PostInvalidateMainGame();
+
 } // namespace zvorders

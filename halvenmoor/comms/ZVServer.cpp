@@ -12,6 +12,8 @@
 #include "halvenmoor/comms/ZVRecordedGame.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/world/RTSWorld.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 
@@ -31,6 +33,9 @@ UWideString& VersionText()
 constexpr size_t kRecordSettingConstant = 48;
 // At most this many records are ever open.
 constexpr uint32_t kMaxOpenRecords = 8;
+
+// The interface thread's message that leaves the program.
+constexpr uint32_t kQuitProgramPost = 18;
 
 int32_t RecordSetting() { return ZVWorldTable::GetInteger(kRecordSettingConstant); }
 
@@ -867,3 +872,78 @@ ZVMFullPlayerInformation* ZVMakeFullPlayerInformation(uint8_t index, const ZVPla
 }
 
 ZVMFullGameOptions* ZVMakeFullGameOptions(const ZVGameOptions& options) { return MakeFullGameOptions(options); }
+
+// ----------------------------------------------------------- the world's players
+
+bool ZVServer::IsValidPlayer(uint8_t playerIndex) const
+{
+    return mSlotInfoWorld != nullptr && playerIndex < mSlotInfoWorld->GetPlayerCount() &&
+           mSlotInfoWorld->GetPlayer(playerIndex) != nullptr;
+}
+
+uint8_t ZVServer::GetFirstFreePlayerIndex() const
+{
+    for (uint8_t index = 0; index < GetMaxPlayers(); ++index) {
+        if (mSlotInfoWorld == nullptr || mSlotInfoWorld->GetPlayer(index) == nullptr) return index;
+    }
+    return 255;
+}
+
+UWideString ZVServer::GetPlayerName(uint8_t playerIndex) const
+{
+    if (!IsValidPlayer(playerIndex)) return UWideString();
+    return mSlotInfoWorld->GetPlayer(playerIndex)->GetName();
+}
+
+bool ZVServer::IsGameOver() const
+{
+    const auto* world = dynamic_cast<const ZVWorld*>(mSlotInfoWorld);
+    return world != nullptr && world->GetTeamCount() == 0;
+}
+
+bool ZVServer::GetSettingsFlag() const { return gRegistrySettings.mGameStateFlag; }
+
+void ZVServer::QuitProgram()
+{
+    if (mPostToInterface) mPostToInterface(kQuitProgramPost, 0, 0);
+}
+
+void ZVServer::PlayAlertSound(uint32_t code)
+{
+    if (!mPlayAlertSound) return;
+    if (code == 1) mPlayAlertSound("OutOfSynch.wav");
+    if (code == 2) mPlayAlertSound("Resending.wav");
+}
+
+// -------------------------------------------------------------- migration
+
+void ZVServer::OnMigrationComplete()
+{
+    const uint32_t tick = GetCurrentCommunicationsTick();
+    SetMessageManagerLowestCTs(tick > 0 ? tick - 1 : 0);
+    AllowNewPlayers(false);
+    uint32_t humans = 0;
+    if (mSlotInfoWorld != nullptr) {
+        for (uint32_t p = 1; p < mSlotInfoWorld->GetPlayerCount(); ++p) {
+            const auto* player = dynamic_cast<const ZVPlayer*>(mSlotInfoWorld->GetPlayer(p));
+            if (player == nullptr || !player->IsHuman()) continue;
+            ++humans;
+            ProcessLocalUserInput(new ZVMMigrationSlotInfo(static_cast<uint8_t>(p), player->GetControllingSlot()),
+                                  kneSlotAll);
+        }
+    }
+    SetIsMultiplayerSession(humans != 1);
+    if (mMigrationContinues) mMigrationContinues();
+    ProcessLocalUserInput(new ZVMGameRestarting, kneSlotAll);
+    StartGame();
+}
+
+void ZVServer::OnWaitForReconnects()
+{
+    // Without an online service no machine needs an address negotiated.
+}
+
+void ZVServer::OnTransferStatus(uint8_t slot, uint8_t percent, uint32_t transferID, uint8_t status)
+{
+    ProcessLocalUserInput(new NEMXferStatus(GetRecordOfSlot(slot), percent, transferID, status), kneSlotAll);
+}

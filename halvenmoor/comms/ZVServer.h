@@ -143,6 +143,50 @@ public:
     // A machine's round trip, told to every machine when a human holds the record.
     void ReportPing(uint8_t record, uint32_t ping);
 
+    // Questions about the world's players (the world the slot information
+    // reads; none set: no player is valid). A player number is valid when it
+    // is below the world's player count and the player exists.
+    bool IsValidPlayer(uint8_t playerIndex) const;
+    // The lowest player number below the maximum count whose world entry is
+    // empty; 255 when every entry holds a player.
+    uint8_t GetFirstFreePlayerIndex() const;
+    // The world player's name; empty for an invalid number.
+    UWideString GetPlayerName(uint8_t playerIndex) const;
+    // The game is over when the world's team list is empty; the engine's
+    // tick sender then carries no physics ticks in a multiplayer game.
+    bool IsGameOver() const;
+    // Messages waiting in the simulation's queue (the playback holds back
+    // while there are five or more).
+    uint32_t GetQueuedMessageCount() const { return mQueuedMessageCount ? mQueuedMessageCount() : 0; }
+    // The settings' flag that each read of the settings clears.
+    bool GetSettingsFlag() const;
+    // Asks the interface thread to leave the program (window message 18).
+    void QuitProgram();
+    // Code 1: the out-of-step alert; 2: the resending alert; others: nothing.
+    void PlayAlertSound(uint32_t code);
+
+    // Host migration, on the machine that has become the host: every
+    // expected machine has reconnected (or the wait is over). Refuses new
+    // players, tells every machine each human player's slot, sets the
+    // multiplayer flag unless one human is left, tells the interface, and
+    // sends the restart that ends the suspension everywhere; then starts the
+    // game again.
+    void OnMigrationComplete();
+    // The reconnection window opened (only the online service has work here).
+    void OnWaitForReconnects();
+    // A file transfer's progress, told to every machine with the record of
+    // the receiving slot.
+    void OnTransferStatus(uint8_t slot, uint8_t percent, uint32_t transferID, uint8_t status);
+
+    // Seams of the questions above (unset: 0 messages, no sound, no post,
+    // no online service).
+    std::function<uint32_t()> mQueuedMessageCount;
+    std::function<void(const char* soundFile)> mPlayAlertSound;
+    // The game goes on after a migration: the system chat line (string 30634)
+    // and the interface's notice.
+    std::function<void()> mMigrationContinues;
+    std::function<void(const unsigned char* bytes, uint32_t size, const NEAddress& sender)> mServiceDatagram;
+
     // Seams to the simulation.
     std::function<void(ZVMessage&)> mApplyFastSelection;
     // A message for the simulation's queue (the physics tick first, then the
@@ -188,14 +232,22 @@ public:
 protected:
     // NESynchronousServer.
     void BootPlayer(uint8_t slot, bool wasBooted, bool isOutOfSynch, bool gameIsExiting) override;
-    bool GetHoldSimulation() override { return false; }
+    // The engine's names of the questions and callbacks above.
+    bool GetHoldSimulation() override { return IsGameOver(); }
     bool GetOnlyRestartMessagesAllowed() override { return mSelection.GetIsMigrating(); }
-    uint32_t GetPlaybackThrottleCount() override { return 0; }
+    uint32_t GetPlaybackThrottleCount() override { return GetQueuedMessageCount(); }
+    // Before booting players: nothing to do.
     void BeforeBootPlayers() override {}
-    void ProcessOnlineServicePacket(const unsigned char*, uint32_t&, const NEAddress&) override {}
-    void ReconnectWaitOver() override {}
-    void ReportXferStatus(uint8_t, uint8_t, uint32_t, uint8_t) override {}
-    void ReconnectWaitStarted() override {}
+    void ProcessOnlineServicePacket(const unsigned char* bytes, uint32_t& size, const NEAddress& sender) override
+    {
+        if (mServiceDatagram) mServiceDatagram(bytes, size, sender);
+    }
+    void ReconnectWaitOver() override { OnMigrationComplete(); }
+    void ReportXferStatus(uint8_t slot, uint8_t percent, uint32_t transferID, uint8_t status) override
+    {
+        OnTransferStatus(slot, percent, transferID, status);
+    }
+    void ReconnectWaitStarted() override { OnWaitForReconnects(); }
     uint8_t GetSendToSlotOfPlayer(uint8_t playerIndex) override { return GetSendToSlotForPlayer(playerIndex); }
     // The input filter: false drops (and releases) the input.
     bool AcceptPlayerInput(NEMessage* message) override;

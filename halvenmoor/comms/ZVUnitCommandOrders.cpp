@@ -30,12 +30,6 @@ constexpr int32_t kStateContinueToTaxi = 1003;
 // Unit flag 11: the unit keeps up an artillery barrage.
 constexpr uint32_t kFlagBarrage = 11;
 
-void PostInvalidateMainGame()
-{
-    if (ZVGetGroupInterfaceHooks().mPostInvalidateMainGame != nullptr)
-        ZVGetGroupInterfaceHooks().mPostInvalidateMainGame();
-}
-
 // ---- movement -------------------------------------------------------------
 
 // Explorers are the members that can walk off on their own.
@@ -274,6 +268,20 @@ void StealImprovement(ZVMessage& message, ZVMessageCall& call)
     ZVUUStealImprovement(steal.mUnitID, static_cast<int32_t>(steal.mImprovement), call.mSender, true);
 }
 
+// A living unit's sweat-shop mode (its event effect 94) and its super-siege
+// mode (status 53) switch on or off.
+void ToggleSweatShop(ZVMessage& message, ZVMessageCall& call)
+{
+    if (ZVComplexUnit* unit = FindLiving(call.mWorld, static_cast<ZVMToggleSweatShop&>(message).mUnitID))
+        unit->ToggleEventEffect94();
+}
+
+void ToggleSuperSiege(ZVMessage& message, ZVMessageCall& call)
+{
+    if (ZVComplexUnit* unit = FindLiving(call.mWorld, static_cast<ZVMToggleSuperSiege&>(message).mUnitID))
+        unit->ToggleCivPowerBonus();
+}
+
 // Every machine records the player's default; a client answers the host's
 // message with its own so that every machine knows every player's.
 void DefaultUnitBehavior(ZVMessage& message, ZVMessageCall& call)
@@ -302,5 +310,7 @@ void ZVRegisterUnitCommandHandlers()
     ZVSetMessageHandler(kzvmtImproveUnit, ImproveUnit);
     ZVSetMessageHandler(kzvmtRemoveImprovement, RemoveImprovement);
     ZVSetMessageHandler(kzvmtStealImprovement, StealImprovement);
+    ZVSetMessageHandler(kzvmtToggleSweatShop, ToggleSweatShop);
+    ZVSetMessageHandler(kzvmtToggleSuperSiege, ToggleSuperSiege);
     ZVSetMessageHandler(kzvmtDefaultUnitBehavior, DefaultUnitBehavior);
 }

@@ -127,14 +127,6 @@ void AddRemoveResources(ZVMessage& message, ZVMessageCall& call)
     player->mHeldTribute[r] += static_cast<int32_t>(change.mAmount);
 }
 
-void RemoveTechnology(ZVMessage& message, ZVMessageCall& call)
-{
-    auto& removal = static_cast<ZVMRemoveTechnology&>(message);
-    const RTSUnit* building = call.mWorld.GetUnit(removal.mUnitID);
-    if (building == nullptr) call.mSender.RemoveResearch(static_cast<int32_t>(removal.mItemID));
-    // Queues of buildings: with the buildings' production queues.
-}
-
 void IncrementEpoch(ZVMessage&, ZVMessageCall& call)
 {
     if (ZVTechTree* tree = call.mSender.GetTechTree()) tree->AdvanceEpoch();
@@ -241,7 +233,6 @@ void ZVRegisterPlayerMessageHandlers()
 {
     ZVSetMessageHandler(kzvmtEdictProposal, EdictProposal);
     ZVSetMessageHandler(kzvmtPayTribute, PayTribute);
-    ZVSetMessageHandler(kzvmtRemoveTechnology, RemoveTechnology);
     ZVSetMessageHandler(kzvmtIncrementZorva, IncrementEpoch);
     ZVSetMessageHandler(kzvmtSetDiplomaticStance, SetDiplomaticStance);
     ZVSetMessageHandler(kzvmtAddRemoveResources, AddRemoveResources);

@@ -316,6 +316,13 @@ ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published)
     host->mApplyFastSelection = [](ZVMessage& message) { ZVQueueFastSelection(message); };
     host->SetSlotInfoWorld(&gWorld);
     host->mQueueForSimulation = ZVQueueForPlaySimulation;
+    // A recording played back waits while the simulation has work queued.
+    host->mQueuedMessageCount = []() -> uint32_t {
+        ZVPhysics* physics = ZVGetPlaySimulation();
+        if (physics == nullptr) return 0;
+        QueueHold hold;
+        return static_cast<uint32_t>(physics->GetMessageQueueSize());
+    };
     if (published) host->SetIsMultiplayerSession(true);
     host->StartThreads();
     return host;

@@ -125,6 +125,7 @@ void ZVWorld::Clear()
     ReleaseAllUnits();
     mScenarioManager.Reset();
     mTeams.clear();
+    NoteTeamCount();
     mVoting = ZVVoting();
     ZVCalamityManager::GetSingleton().DeleteActiveCalamities();
     if (mZoneManager) mZoneManager->ReleaseZones();

@@ -242,6 +242,9 @@ public:
     // A team of the members that absorbs every team allied with all of them.
     void AddMergedTeam(const std::vector<uint32_t>& members);
     void RemovePlayerFromTeams(uint32_t p);
+    // How many teams the list holds, readable from any thread (the host's
+    // tick sender asks whether the game is over).
+    uint32_t GetTeamCount() const { return mTeamCount.load(); }
     // Game start without saved teams: one team per playing player, merged
     // along alliances; nature and everyone else become enemies.
     void BuildDefaultTeams();
@@ -364,6 +367,8 @@ public:
     std::map<uint32_t, int32_t> mGatherCounts;
     std::map<uint32_t, int32_t> mRubbleAmounts;
     std::vector<ZVTeam> mTeams;
+    std::atomic<uint32_t> mTeamCount{0};
+    void NoteTeamCount() { mTeamCount.store(static_cast<uint32_t>(mTeams.size())); }
     ZVCameraControl mCameraControl;
     // The active-unit list: each unit held with a reference per entry.
     std::map<uint32_t, RTSUnit*> mActiveUnitIndex;

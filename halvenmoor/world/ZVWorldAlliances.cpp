@@ -98,6 +98,7 @@ void ZVWorld::AppendMergedTeam(ZVTeam&& team, const std::function<bool(uint32_t 
     }
     kept.push_back(std::move(team));
     mTeams = std::move(kept);
+    NoteTeamCount();
 }
 
 void ZVWorld::MakeAlliance(uint32_t a, uint32_t b)
@@ -136,6 +137,7 @@ void ZVWorld::SplitTeams(const std::function<bool(const ZVTeam&)>& affected, std
         }
     }
     mTeams = std::move(kept);
+    NoteTeamCount();
     for (const std::vector<uint32_t>& list : lists) AddMergedTeam(list);
 }
 
@@ -163,6 +165,7 @@ void ZVWorld::BuildDefaultTeams()
         alone.AddMember(i);
         mTeams.push_back(std::move(alone));
     }
+    NoteTeamCount();
     for (uint32_t i = 1; i < count; ++i) {
         if (!playing(i)) continue;
         for (uint32_t j = i + 1; j < count; ++j) {

@@ -614,6 +614,7 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
     } else {
         BuildDefaultTeams();
     }
+    NoteTeamCount();
 
     // A saved game's proposal stays open; a new game starts with none.
     mVoting = loaded ? state.mVoting : ZVVoting();

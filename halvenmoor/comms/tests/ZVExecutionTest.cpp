@@ -223,7 +223,11 @@ TEST(ExecutionTest, OrdersAreCheckedAgainstTheWorldForTheActingPlayer)
         {"a human's computer resignation", Make<ZVMCPResignation>(2u, uint8_t(1)), false},
         {"research in one's own building", Make<ZVMResearchTechnology>(0x03000010u, 5u), true},
         {"research in another's building", Make<ZVMResearchTechnology>(0x02000010u, 5u), false},
-        {"research in no building", Make<ZVMResearchTechnology>(kzvNoUnit, 5u), false},
+        // Without a building the player researches the item itself.
+        {"research in no building", Make<ZVMResearchTechnology>(kzvNoUnit, 5u), true},
+        {"remove from one's own building", Make<ZVMRemoveTechnology>(0x03000010u, 5u), true},
+        {"remove from another's building", Make<ZVMRemoveTechnology>(0x02000010u, 5u), false},
+        {"remove one's own research", Make<ZVMRemoveTechnology>(kzvNoUnit, 5u), true},
         {"load into another's transport", Make<ZVMLoadTransport>(0x02000001u), false},
         {"replant every farm", Make<ZVMReplantFarms>(kzvNoUnit), true},
         {"replant another's farms", Make<ZVMReplantFarms>(0x02000001u), false},

@@ -627,6 +627,98 @@ TEST_F(OrderFamilies, BehaviourOrdersChangeOnlyTheSendersUnitsAndPlayer)
     EXPECT_EQ(answers, 1);
 }
 
+// Removing an item from a building works on every selected living building
+// of its class: once, five times, or the whole queue; a building not yet
+// built gives up items only five at a time.
+TEST_F(OrderFamilies, RemovingAnItemEmptiesTheSelectedBuildingsOfItsClass)
+{
+    constexpr int32_t kInWork = 9;
+    struct Case {
+        const char* what;
+        uint8_t cancelAll, fiveTimes, built;
+        std::vector<uint32_t> left;
+        bool inWorkStops;
+    };
+    const Case cases[] = {
+        {"once", 0, 0, 1, {8, 7}, false},
+        {"five times", 0, 1, 1, {8}, false},
+        {"the whole queue", 1, 0, 1, {}, true},
+        {"once, not built", 0, 0, 0, {7, 8, 7}, false},
+        {"five times, not built", 0, 1, 0, {8}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FamilyWorld w;
+        ZVComplexUnit* named = w.Add(classes->barracks, 1, 0.0f, 0.0f);
+        ZVComplexUnit* second = w.Add(classes->barracks, 1, 4.0f, 0.0f);
+        ZVComplexUnit* unselected = w.Add(classes->barracks, 1, 8.0f, 0.0f);
+        ZVComplexUnit* airport = w.Add(classes->airport, 1, 12.0f, 0.0f);
+        for (ZVComplexUnit* b : {named, second, unselected, airport}) {
+            b->mConstructionComplete = c.built;
+            b->mProductionQueue = {{7, {}}, {8, {}}, {7, {}}};
+            b->mProductionItemId = kInWork;
+        }
+        w.Select({named, second, airport}, 1);
+        ZVMRemoveTechnology removal(named->GetID(), 7, c.cancelAll, c.fiveTimes);
+        ASSERT_TRUE(w.Send(removal, 1));
+        auto queue = [](const ZVComplexUnit* b) {
+            std::vector<uint32_t> ids;
+            for (const ZVProductionItem& item : b->mProductionQueue) ids.push_back(item.mItemId);
+            return ids;
+        };
+        for (ZVComplexUnit* b : {named, second}) {
+            EXPECT_EQ(queue(b), c.left);
+            const bool stops = c.inWorkStops && b->GetClass()->IsBuilding();
+            EXPECT_EQ(b->mProductionItemId, stops ? kzvNoProduction : kInWork);
+        }
+        for (ZVComplexUnit* b : {unselected, airport}) EXPECT_EQ(queue(b), (std::vector<uint32_t>{7, 8, 7}));
+    }
+    // Another player may not empty the building.
+    FamilyWorld w;
+    ZVComplexUnit* barracks = w.Add(classes->barracks, 1, 0.0f, 0.0f);
+    barracks->mConstructionComplete = 1;
+    barracks->mProductionQueue = {{7, {}}};
+    ZVMRemoveTechnology removal(barracks->GetID(), 7, 1, 0);
+    EXPECT_FALSE(w.Send(removal, 2));
+    EXPECT_EQ(barracks->mProductionQueue.size(), 1u);
+}
+
+// Each switch flips its mode on a living unit of the sender and back again;
+// another's unit or a dead one keeps its mode.
+TEST_F(OrderFamilies, SweatShopAndSuperSiegeSwitchTheSendersLivingUnit)
+{
+    struct Case {
+        const char* what;
+        uint32_t from;
+        bool dead;
+        int flips; // of two sends
+    };
+    const Case cases[] = {
+        {"own living unit", 1, false, 2},
+        {"another's unit", 2, false, 0},
+        {"own dead unit", 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FamilyWorld w;
+        ZVComplexUnit* u = w.Add(classes->soldier, 1, 0.0f, 0.0f);
+        if (c.dead) u->mHitPoints = 0;
+        for (int superSiege = 0; superSiege < 2; ++superSiege) {
+            uint8_t& mode = superSiege != 0 ? u->mCivPowerBonus : u->mEventEffectOn;
+            std::vector<uint8_t> seen;
+            for (int send = 0; send < 2; ++send) {
+                NEMessageRef<ZVMessage> m(superSiege != 0 ? static_cast<ZVMessage*>(new ZVMToggleSuperSiege(u->GetID()))
+                                                          : new ZVMToggleSweatShop(u->GetID()));
+                w.Send(*m, c.from);
+                seen.push_back(mode);
+            }
+            const std::vector<uint8_t> expected =
+                c.flips == 2 ? std::vector<uint8_t>{1, 0} : std::vector<uint8_t>{0, 0};
+            EXPECT_EQ(seen, expected) << (superSiege != 0 ? "super siege" : "sweat shop");
+        }
+    }
+}
+
 // Every order of these families sent by player 2 against player 1's units,
 // or with a broken field, is dropped by the checks: nothing changes and no
 // number is drawn. Made valid, the same orders run.
