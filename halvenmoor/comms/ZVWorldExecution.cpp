@@ -20,9 +20,17 @@
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
+
+// Unit states and class kinds a resigning computer player's units go to.
+constexpr int32_t kStateIdle = 5000;
+constexpr int32_t kStateCircle = 1008;
+constexpr int32_t kAircraftKind = 3;
+constexpr int32_t kKeepsStateKind = 25;
 
 std::array<ZVMessageHandler, 256>& Handlers()
 {
@@ -169,8 +177,30 @@ void ComputerResignation(ZVMessage& message, ZVMessageCall& call)
     call.mWorld.RemovePlayer(resignation.mPlayerNumber);
     call.mExecution.ShowChatLine(ZVFormatText(call.mExecution.Text(31808), {player->GetName()}), kWhite,
                                  2.0f * ChatSeconds(0));
-    // Stopping the computer player and its units joins with the computer
-    // players.
+    uint32_t playing = 0;
+    for (uint32_t n = 1; n < call.mWorld.GetPlayerCount(); ++n) {
+        const ZVPlayer* other = WorldPlayer(call.mWorld, n);
+        if (other != nullptr && n != resignation.mPlayerNumber && !other->IsDefeated() && other->GetQuitState() == 0)
+            ++playing;
+    }
+    if (playing > 1) {
+        if (call.mExecution.mDeactivateComputerPlayer) call.mExecution.mDeactivateComputerPlayer(resignation.mPlayerNumber);
+        // Its units stand still: nothing in production, no goals, idle
+        // (circling aircraft keep circling; kind 25 keeps its state).
+        std::vector<ZVComplexUnit*> units;
+        for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+            if (auto* unit = dynamic_cast<ZVComplexUnit*>(u); unit != nullptr && unit->IsAlive()) units.push_back(unit);
+        for (ZVComplexUnit* unit : units) {
+            unit->CancelProduction();
+            unit->StopAllGoals();
+            const ZVUnitClass* unitClass = unit->GetClass();
+            if (unitClass == nullptr || unitClass->mKind == kKeepsStateKind) continue;
+            const int32_t state = unitClass->mKind == kAircraftKind && unit->GetStateCode() == kStateCircle ? kStateCircle
+                                                                                                       : kStateIdle;
+            if (unit->GetStateCode() != state) unit->SetState(state);
+            unit->RunStateHandler();
+        }
+    }
     player->SetQuitState(2);
 }
 

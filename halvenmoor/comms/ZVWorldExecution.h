@@ -145,6 +145,9 @@ public:
     // A computer player's combat manager attacks, or supports, another
     // player (the computer players install it; unset, nothing happens).
     std::function<void(uint32_t computerPlayer, uint32_t target, bool support)> mComputerPlayerCombat;
+    // A computer player that resigned stops its updates (the computer
+    // players install it; unset, nothing more happens to it).
+    std::function<void(uint32_t computerPlayer)> mDeactivateComputerPlayer;
     // The simulation applies a new game speed to its tick length.
     std::function<void()> mApplyGameSpeed;
     // The range of game speeds (world constant 43); unset 0.25 .. 4.

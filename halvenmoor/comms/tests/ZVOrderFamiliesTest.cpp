@@ -683,6 +683,39 @@ TEST_F(OrderFamilies, RemovingAnItemEmptiesTheSelectedBuildingsOfItsClass)
     EXPECT_EQ(barracks->mProductionQueue.size(), 1u);
 }
 
+// A computer player that resigns leaves; while two or more players go on
+// playing it is switched off and its units stand idle with nothing queued.
+TEST_F(OrderFamilies, AResigningComputerPlayersUnitsStandStillWhileOthersPlay)
+{
+    struct Case {
+        const char* what;
+        uint32_t players;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"two others play on", 4, true},
+        {"one other is left", 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FamilyWorld w(c.players);
+        w.Player(2).SetHuman(false);
+        ZVComplexUnit* soldier = w.Add(classes->soldier, 2, 0.0f, 0.0f);
+        ZVComplexUnit* barracks = w.Add(classes->barracks, 2, 4.0f, 0.0f);
+        soldier->SetState(2001);
+        barracks->mConstructionComplete = 1;
+        barracks->mProductionQueue = {{7, {}}};
+        std::vector<uint32_t> deactivated;
+        w.execution.mDeactivateComputerPlayer = [&](uint32_t n) { deactivated.push_back(n); };
+        ZVMCPResignation resign(2, 1);
+        ASSERT_TRUE(w.Send(resign, 1));
+        EXPECT_EQ(w.Player(2).GetQuitState(), 2);
+        EXPECT_EQ(deactivated, c.stopped ? std::vector<uint32_t>{2} : std::vector<uint32_t>{});
+        EXPECT_EQ(soldier->GetStateCode(), c.stopped ? 5000 : 2001);
+        EXPECT_EQ(barracks->mProductionQueue.empty(), c.stopped);
+    }
+}
+
 // Each switch flips its mode on a living unit of the sender and back again;
 // another's unit or a dead one keeps its mode.
 TEST_F(OrderFamilies, SweatShopAndSuperSiegeSwitchTheSendersLivingUnit)
