@@ -29,6 +29,13 @@ struct ZVCalamityClass {
     // The string ids of its explanation: basic and advanced help.
     int32_t mHelpStringID = 0;
     int32_t mAdvancedHelpStringID = 0;
+    // Cast orders: the calamity lasts this long (s); it is cast where the
+    // caster stands (no target unit); every selected caster casts, not only
+    // the first; its announcement lasts as long as it does.
+    float mDuration = 0.0f;
+    bool mCentreOnCaster = false;
+    bool mEveryCaster = false;
+    bool mTimedAnnouncement = false;
     bool DeliversInMelee() const
     {
         return mDeliveryKind == 1 || mDeliveryKind == 5 || mDeliveryKind == 11 || mDeliveryKind == 25;
@@ -82,6 +89,11 @@ public:
     bool CastUnitCalamity(uint32_t type, uint32_t casterID, uint32_t targetID, uint32_t playerNumber);
     // Where casts go; unset, every cast is refused.
     std::function<bool(const ZVCalamityCast& cast)> mCaster;
+    // 0 when a player may cast the calamity without a caster at the tile
+    // (at the target unit, or none); unset, every such cast is refused.
+    std::function<int32_t(const ZVCalamityClass& calamity, const void* target, int32_t tileX, int32_t tileY,
+                          uint32_t playerNumber)>
+        mCanCastWithoutCaster;
 
 private:
     ZVCalamityManager() = default;

@@ -1,18 +1,171 @@
-// The bodies of the orders that spend a player's one-time technologies:
-// the immediate one-shots. The player named must be the sender (the
-// execution checks ask it) and must hold a charge of the technology; a
-// one-shot that does not run keeps its charge.
+// The bodies of the orders that use special powers: a calamity cast by the
+// player (spending a stored charge) or by the selected casters (spending
+// mana, at once or after walking into range), and the immediate one-shots.
+// The player named by a one-shot must be the sender (the execution checks
+// ask it) and must hold a charge of the technology; a one-shot that does
+// not run keeps its charge.
 
+#include <cmath>
 #include <cstdint>
 
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
+#include "halvenmoor/orders/ZVAutoCastHandler.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
+
+constexpr uint32_t kNoTarget = 0xFFFFFFFFu;
+constexpr int32_t kStatePrepareToMove = 8000;
+// Calamity 5 may be cast at a dead target.
+constexpr uint32_t kCastsAtTheDead = 5;
+// Calamity 106 and these nodes are cast at once, wherever the caster is.
+constexpr uint32_t kCastAtOnceCalamity = 106;
+constexpr uint32_t kCastAtOnceNodes[] = {1808, 1728, 1807};
+// The player statistic of casts.
+constexpr uint32_t kStatisticCasts = 6;
+enum : int32_t { kTargetGlobal = 1, kTargetLocation = 2, kTargetUnit = 3 };
+
+bool CastTestPasses(const ZVCalamityClass& calamity, const ZVComplexUnit& caster, int32_t x, int32_t y,
+                    const ZVComplexUnit* target)
+{
+    const auto test = ZVGetAutoCastServices().mCanCastAt;
+    return test != nullptr && test(calamity, caster, x, y, target) == 0;
+}
+
+// Whether the first goal of the unit's first queue that is no automatic
+// waypoint is a cast.
+bool IsBusyCasting(const ZVComplexUnit& unit)
+{
+    const ZVGoalQueueContainer* queue = const_cast<ZVComplexUnit&>(unit).GetGoalQueue(0);
+    if (queue == nullptr) return false;
+    for (const ZVUnitGoal* goal : queue->GetGoals())
+        if (goal != nullptr && !goal->IsAutoWaypoint()) return goal->GetType() == kzvGoalCastCalamity;
+    return false;
+}
+
+// The caster walks into range and casts: the goal replaces its queue.
+void GiveWalkingCast(ZVComplexUnit& caster, ZVComplexUnit* target, const GE3DPoint& point, uint32_t node,
+                     uint32_t type, ZVActiveGroup& group)
+{
+    caster.AssignGoal(new ZVUGCastCalamity(&caster, target, point, node, true, type), false, 0);
+    caster.SetState(kStatePrepareToMove);
+    caster.RunStateHandler();
+    group.AddUnit(&caster);
+}
+
+// A player's own cast: no caster, one stored charge spent whatever the
+// calamity did.
+void CastAsPlayer(const ZVCalamityClass& calamity, ZVMCastCalamity& cast, ZVMessageCall& call, ZVComplexUnit* target,
+                  int32_t tileX, int32_t tileY)
+{
+    ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
+    const auto node = static_cast<int32_t>(cast.mNodeID);
+    if (!manager.mCanCastWithoutCaster ||
+        manager.mCanCastWithoutCaster(calamity, target, tileX, tileY, call.mSenderNumber) != 0)
+        return;
+    if (!call.mSender.HasCountedItem(node)) return;
+    const GE3DPoint point(cast.mPoint[0], cast.mPoint[1], cast.mPoint[2]);
+    switch (calamity.mTargetKind) {
+    case kTargetGlobal: manager.CastGlobalCalamity(calamity.mType, kNoTarget, call.mSenderNumber); break;
+    case kTargetLocation: manager.CastLocationCalamity(calamity.mType, kNoTarget, point, call.mSenderNumber); break;
+    case kTargetUnit: manager.CastUnitCalamity(calamity.mType, kNoTarget, cast.mTargetID, call.mSenderNumber); break;
+    default: break;
+    }
+    call.mSender.DecrementCountedItem(node);
+}
+
+// The selected casters cast: the first that qualifies, or every one when
+// the calamity says so; each casts at once or walks into range.
+void CastBySelection(const ZVCalamityClass& calamity, const ZVTechTreeNode& node, ZVMCastCalamity& cast,
+                     ZVPlayerOrders& orders, ZVComplexUnit* target, int32_t tileX, int32_t tileY,
+                     ZVActiveGroup& group)
+{
+    ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
+    const ZVSelectedGroup& selection = orders.GetSelection();
+    const size_t count = selection.GetUnitCount();
+    GE3DPoint point(cast.mPoint[0], cast.mPoint[1], cast.mPoint[2]);
+    bool atOnceNode = calamity.mType == kCastAtOnceCalamity;
+    for (uint32_t n : kCastAtOnceNodes) atOnceNode = atOnceNode || cast.mNodeID == n;
+    bool goOn = true;
+    for (size_t i = 0; i < count && i < selection.GetUnitCount() && goOn; ++i) {
+        ZVComplexUnit* member = selection.GetUnit(i);
+        if (member == nullptr || !orders.IsOrderable(member)) continue;
+        if (calamity.mCentreOnCaster) target = nullptr;
+        if (count != 1 && IsBusyCasting(*member)) continue;
+        if (member->mHitPoints <= 0 || !CastTestPasses(calamity, *member, tileX, tileY, target)) continue;
+        const ZVUnitClass* unitClass = member->GetClass();
+        const bool listed = (unitClass != nullptr && node.ListsUnitClass(unitClass->mId)) ||
+                            (member->GetStats() != nullptr && member->GetStats()->CanCastCalamity(int32_t(cast.mNodeID)));
+        if (!listed || member->mAbilityPoints < calamity.mCost) continue;
+        const bool building = unitClass != nullptr && unitClass->IsBuilding();
+        if (calamity.mTargetKind != kTargetGlobal && !atOnceNode && !building) {
+            GiveWalkingCast(*member, target, point, cast.mNodeID, calamity.mType, group);
+        } else {
+            const uint32_t owner = member->GetOwner() != nullptr ? member->GetOwner()->GetPlayerNumber() : 0;
+            bool started = false;
+            switch (calamity.mTargetKind) {
+            case kTargetGlobal: started = manager.CastGlobalCalamity(calamity.mType, member->GetID(), owner); break;
+            case kTargetLocation:
+                if (calamity.mEveryCaster) point = member->GetPosition3D();
+                started = manager.CastLocationCalamity(calamity.mType, member->GetID(), point, owner);
+                break;
+            case kTargetUnit:
+                started = manager.CastUnitCalamity(calamity.mType, member->GetID(),
+                                                   target != nullptr ? target->GetID() : kNoTarget, owner);
+                break;
+            default: break;
+            }
+            if (auto* player = dynamic_cast<ZVPlayer*>(member->GetOwner()))
+                player->mStatistics.IncreaseStatistic(kStatisticCasts, 1);
+            if (started) member->mAbilityPoints -= calamity.mCost;
+        }
+        goOn = calamity.mEveryCaster;
+    }
+}
+
+void CastCalamity(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& cast = static_cast<ZVMCastCalamity&>(message);
+    const auto tileX = static_cast<int32_t>(std::floor(cast.mPoint[0] + 0.5f));
+    const auto tileY = static_cast<int32_t>(std::floor(cast.mPoint[1] + 0.5f));
+    RTSUnit* named = cast.mTargetID != kNoTarget ? call.mWorld.GetUnit(cast.mTargetID) : nullptr;
+    auto* target = dynamic_cast<ZVComplexUnit*>(named);
+    ZVTechTree* tree = call.mSender.GetTechTree();
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(static_cast<int32_t>(cast.mNodeID)) : nullptr;
+    uint32_t type = 0;
+    if (node == nullptr || !call.mExecution.mNodeCalamityType ||
+        !call.mExecution.mNodeCalamityType(call.mSender, static_cast<int32_t>(cast.mNodeID), type))
+        return;
+    // A dead unit as the target stops the order, but for the calamity that
+    // raises the dead.
+    if (target != nullptr && type != kCastsAtTheDead && target->mHitPoints <= 0) return;
+    const ZVCalamityClass* calamity = ZVCalamityManager::GetSingleton().GetCalamityClass(type);
+    ZVPlayerOrders* orders = call.mExecution.GetPlayerOrders(call.mSenderNumber);
+    if (calamity == nullptr || orders == nullptr) return;
+    if (node->Data().mKind == kzvTechKindCounted) {
+        CastAsPlayer(*calamity, cast, call, target, tileX, tileY);
+        return;
+    }
+    auto* group = new ZVActiveGroup(orders->GetOwner());
+    CastBySelection(*calamity, *node, cast, *orders, target, tileX, tileY, *group);
+    if (group->GetUnitCount() > 0)
+        orders->AdoptGroup(group);
+    else
+        group->Dereference();
+}
 
 void ImmediateOneShot(ZVMessage& message, ZVMessageCall& call)
 {
@@ -27,4 +180,8 @@ void ImmediateOneShot(ZVMessage& message, ZVMessageCall& call)
 
 } // namespace
 
-void ZVRegisterCalamityOrderHandlers() { ZVSetMessageHandler(kzvmtImmediateOneShot, ImmediateOneShot); }
+void ZVRegisterCalamityOrderHandlers()
+{
+    ZVSetMessageHandler(kzvmtCastCalamity, CastCalamity);
+    ZVSetMessageHandler(kzvmtImmediateOneShot, ImmediateOneShot);
+}

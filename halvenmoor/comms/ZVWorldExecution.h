@@ -145,6 +145,8 @@ public:
     // A computer player's combat manager attacks, or supports, another
     // player (the computer players install it; unset, nothing happens).
     std::function<void(uint32_t computerPlayer, uint32_t target, bool support)> mComputerPlayerCombat;
+    // The calamity a node of the player's tech tree casts (unset: none).
+    std::function<bool(const ZVPlayer& player, int32_t nodeId, uint32_t& calamityType)> mNodeCalamityType;
     // A computer player that resigned stops its updates (the computer
     // players install it; unset, nothing more happens to it).
     std::function<void(uint32_t computerPlayer)> mDeactivateComputerPlayer;

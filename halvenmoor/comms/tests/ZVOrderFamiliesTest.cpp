@@ -31,7 +31,11 @@
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/orders/ZVUUPatrolRoute.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/orders/ZVAutoCastHandler.h"
+#include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/tests/TechTreeFixture.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -681,6 +685,146 @@ TEST_F(OrderFamilies, RemovingAnItemEmptiesTheSelectedBuildingsOfItsClass)
     ZVMRemoveTechnology removal(barracks->GetID(), 7, 1, 0);
     EXPECT_FALSE(w.Send(removal, 2));
     EXPECT_EQ(barracks->mProductionQueue.size(), 1u);
+}
+
+// Casting a calamity: player 1's casters (class 20, listed by the cast
+// node) spend mana, at once or after walking into range; the player's own
+// power spends a stored charge whatever the cast did.
+class CalamityCasts : public OrderFamilies {
+protected:
+    static constexpr int32_t kCastNode = 1700;  // casters cast calamity 50 at a location
+    static constexpr int32_t kAtOnceNode = 1808; // casters cast calamity 50 where they stand
+    static constexpr int32_t kPowerNode = 1701;  // the player casts calamity 51 over the world
+    void SetUp() override
+    {
+        OrderFamilies::SetUp();
+        auto epochs = techtest::Epochs();
+        ZVTechRecord cast = techtest::Tech(kCastNode), atOnce = techtest::Tech(kAtOnceNode);
+        cast.mOfferings = {20};
+        atOnce.mOfferings = {20};
+        ZVTechRecord power = techtest::Tech(kPowerNode, kzvTechKindCounted);
+        epochs[0].mNodes = {cast, atOnce, power};
+        ASSERT_EQ(mTemplate.LoadDatabase(epochs), 0);
+        ZVSetTechTreeTemplate(&mTemplate);
+        ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
+        ZVCalamityClass location;
+        location.mType = 50;
+        location.mCost = 10;
+        location.mTargetKind = 2;
+        manager.SetCalamityClass(location);
+        ZVCalamityClass global;
+        global.mType = 51;
+        global.mTargetKind = 1;
+        manager.SetCalamityClass(global);
+        manager.mCaster = [this](const ZVCalamityCast& c) {
+            sCasts.push_back(c);
+            return true;
+        };
+        manager.mCanCastWithoutCaster = [](const ZVCalamityClass&, const void*, int32_t, int32_t, uint32_t) {
+            return int32_t(0);
+        };
+        ZVGetAutoCastServices().mCanCastAt = [](const ZVCalamityClass&, const ZVComplexUnit&, int32_t, int32_t,
+                                                const ZVComplexUnit*) { return int32_t(0); };
+        sCasts.clear();
+    }
+    void TearDown() override
+    {
+        ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
+        manager.ClearCalamityClasses();
+        manager.mCaster = nullptr;
+        manager.mCanCastWithoutCaster = nullptr;
+        ZVGetAutoCastServices().mCanCastAt = nullptr;
+        ZVSetTechTreeTemplate(nullptr);
+        OrderFamilies::TearDown();
+    }
+    void Prepare(FamilyWorld& w)
+    {
+        ZVPlayer& p = w.Player(1);
+        p.Initialise(mTemplate);
+        p.mTechTree->SetEpochRange(0, 13);
+        p.mTechTree->Initialise(false, true, true, false);
+        w.execution.mNodeCalamityType = [](const ZVPlayer&, int32_t node, uint32_t& type) {
+            type = node == kPowerNode ? 51u : 50u;
+            return true;
+        };
+    }
+    static size_t WalkingCasts(const std::vector<ZVComplexUnit*>& units)
+    {
+        size_t n = 0;
+        for (ZVComplexUnit* u : units) n += GoalIn<ZVUGCastCalamity>(u, 0) != nullptr ? 1 : 0;
+        return n;
+    }
+
+    ZVTechTree mTemplate;
+    static inline std::vector<ZVCalamityCast> sCasts;
+};
+
+TEST_F(CalamityCasts, TheFirstQualifyingCasterOrEveryOneCasts)
+{
+    struct Case {
+        const char* what;
+        int32_t node;
+        bool everyCaster;
+        int32_t mana;
+        size_t walking, castsAtOnce;
+        int32_t manaLeft; // of the two casters together
+    };
+    const Case cases[] = {
+        {"the first walks into range", kCastNode, false, 20, 1, 0, 40},
+        {"every caster walks", kCastNode, true, 20, 2, 0, 40},
+        {"the first casts at once", kAtOnceNode, false, 20, 0, 1, 30},
+        {"every caster casts at once", kAtOnceNode, true, 20, 0, 2, 20},
+        {"too little mana", kCastNode, true, 5, 0, 0, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sCasts.clear();
+        ZVCalamityClass location = *ZVCalamityManager::GetSingleton().GetCalamityClass(50);
+        location.mEveryCaster = c.everyCaster;
+        ZVCalamityManager::GetSingleton().SetCalamityClass(location);
+        FamilyWorld w;
+        Prepare(w);
+        ZVComplexUnit* a = w.Add(classes->soldier, 1, 0.0f, 0.0f);
+        ZVComplexUnit* b = w.Add(classes->soldier, 1, 2.0f, 0.0f);
+        ZVComplexUnit* cart = w.Add(classes->cart, 1, 4.0f, 0.0f);
+        for (ZVComplexUnit* u : {a, b, cart}) u->mAbilityPoints = c.mana;
+        w.Select({a, b, cart}, 1);
+        ZVMCastCalamity cast(a->GetID(), kzvNoUnit, kO + 9.0f, kO + 9.0f, 0.0f, uint32_t(c.node));
+        ASSERT_TRUE(w.Send(cast, 1));
+        EXPECT_EQ(WalkingCasts({a, b}), c.walking);
+        EXPECT_EQ(GoalIn<ZVUGCastCalamity>(cart, 0), nullptr);
+        EXPECT_EQ(sCasts.size(), c.castsAtOnce);
+        EXPECT_EQ(a->mAbilityPoints + b->mAbilityPoints, c.manaLeft);
+        EXPECT_EQ(cart->mAbilityPoints, c.mana);
+        for (const ZVCalamityCast& done : sCasts) EXPECT_EQ(done.mPlayerNumber, 1u);
+    }
+}
+
+TEST_F(CalamityCasts, APlayersPowerSpendsAChargeAndADeadTargetStopsTheOrder)
+{
+    FamilyWorld w;
+    Prepare(w);
+    ZVComplexUnit* caster = w.Add(classes->soldier, 1, 0.0f, 0.0f);
+    caster->mAbilityPoints = 20;
+    w.Select({caster}, 1);
+    // No charge: nothing.
+    ZVMCastCalamity power(0, kzvNoUnit, kO, kO, 0.0f, uint32_t(kPowerNode));
+    ASSERT_TRUE(w.Send(power, 1));
+    EXPECT_TRUE(sCasts.empty());
+    // A charge: one cast by nobody, and the charge is gone.
+    w.Player(1).AddCountedItem(kPowerNode);
+    ASSERT_TRUE(w.Send(power, 1));
+    ASSERT_EQ(sCasts.size(), 1u);
+    EXPECT_EQ(sCasts[0].mType, 51u);
+    EXPECT_EQ(sCasts[0].mCasterID, 0xFFFFFFFFu);
+    EXPECT_FALSE(w.Player(1).HasCountedItem(kPowerNode));
+    // A dead target: the casters do nothing.
+    ZVComplexUnit* dead = w.Add(classes->soldier, 2, 6.0f, 0.0f);
+    dead->mHitPoints = 0;
+    ZVMCastCalamity atDead(caster->GetID(), dead->GetID(), kO + 6.0f, kO, 0.0f, uint32_t(kCastNode));
+    ASSERT_TRUE(w.Send(atDead, 1));
+    EXPECT_EQ(GoalIn<ZVUGCastCalamity>(caster, 0), nullptr);
+    EXPECT_EQ(caster->mAbilityPoints, 20);
 }
 
 // A computer player that resigns leaves; while two or more players go on
