@@ -716,7 +716,7 @@ protected:
         global.mType = 51;
         global.mTargetKind = 1;
         manager.SetCalamityClass(global);
-        manager.mCaster = [this](const ZVCalamityCast& c) {
+        manager.mCaster = [](const ZVCalamityCast& c) {
             sCasts.push_back(c);
             return true;
         };
