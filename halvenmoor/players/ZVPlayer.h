@@ -580,6 +580,9 @@ public:
     int32_t GetDisplayedUnitClass() const { return mDisplayedUnitClass; }
     int32_t GetQuitState() const { return mQuitState; }
     bool IsDefeated() const { return mDefeated != 0; }
+    // The left-game flag (mLeftGame): the player no longer takes part.
+    void SetHasLeftGame(bool left) { mLeftGame = left ? 1 : 0; }
+    bool GetHasLeftGame() const { return mLeftGame != 0; }
     void SetRevealAll(bool reveal) { mRevealAll = reveal; }
 
     // ---- the per-tick steps ----
