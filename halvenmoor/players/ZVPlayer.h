@@ -278,6 +278,7 @@ public:
     // groups its orders made and its shift mode. The one accessor for the
     // selection: GetOrders().GetSelection().
     ZVPlayerOrders& GetOrders() const { return *mOrders; }
+    bool HasOrders() const { return mOrders != nullptr; }
     // A unit given with clearGroup empties the selection group first; the
     // unit's owner is then one whose objects the player has looked at.
     void SetSelectedObject(RTSUnit* unit, bool clearGroup);
