@@ -110,6 +110,14 @@ public:
     }
     bool GetIsBooted() const { return mBooted != 0; }
     bool GetHostLossFinal() const { return mHostLossFinal != 0; }
+    // The game is over for this machine (it went out of synch): a later
+    // loss of the host ends the game instead of starting a migration.
+    void MarkGameEnded()
+    {
+        mMigrationAllowed = 0;
+        mHostLossFinal = 1;
+    }
+    bool GetMigrationAllowed() const { return mMigrationAllowed != 0; }
     // The folder below which transferred files are kept (the program's).
     std::string mDataFolder = "data";
 

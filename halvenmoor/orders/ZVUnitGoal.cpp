@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "halvenmoor/orders/ZVActiveGroup.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -186,6 +188,12 @@ uint32_t ZVGoalQueueContainer::CountNonWaypointGoals() const
     for (const ZVUnitGoal* goal : mGoals)
         if (!goal->IsAutoWaypoint()) ++count;
     return count;
+}
+
+bool ZVGoalQueueContainer::IsOwnerInShiftMode() const
+{
+    const auto* player = mOwner != nullptr ? dynamic_cast<const ZVPlayer*>(mOwner->GetOwner()) : nullptr;
+    return player != nullptr && player->HasOrders() && player->GetOrders().mShiftMode;
 }
 
 void ZVGoalQueueContainer::AddTime(uint32_t ms)

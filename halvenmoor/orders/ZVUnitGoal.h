@@ -178,6 +178,8 @@ public:
     // Deletes every goal without telling them.
     void DeleteAll();
     uint32_t CountNonWaypointGoals() const;
+    // Whether the owner's player queues its orders (its shift mode is on).
+    bool IsOwnerInShiftMode() const;
 
     void AddTime(uint32_t ms);
     uint32_t GetRemainingTime() const;

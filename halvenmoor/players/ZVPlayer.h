@@ -278,6 +278,7 @@ public:
     // groups its orders made and its shift mode. The one accessor for the
     // selection: GetOrders().GetSelection().
     ZVPlayerOrders& GetOrders() const { return *mOrders; }
+    bool HasOrders() const { return mOrders != nullptr; }
     // A unit given with clearGroup empties the selection group first; the
     // unit's owner is then one whose objects the player has looked at.
     void SetSelectedObject(RTSUnit* unit, bool clearGroup);
@@ -580,6 +581,9 @@ public:
     int32_t GetDisplayedUnitClass() const { return mDisplayedUnitClass; }
     int32_t GetQuitState() const { return mQuitState; }
     bool IsDefeated() const { return mDefeated != 0; }
+    // The left-game flag (mLeftGame): the player no longer takes part.
+    void SetHasLeftGame(bool left) { mLeftGame = left ? 1 : 0; }
+    bool GetHasLeftGame() const { return mLeftGame != 0; }
     void SetRevealAll(bool reveal) { mRevealAll = reveal; }
 
     // ---- the per-tick steps ----

@@ -527,6 +527,8 @@ uint32_t ZVPhysics::GenerateChecksum(bool writeDump, uint32_t mask)
         const std::string name = FormatDumpName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                                 local.tm_hour, local.tm_min, local.tm_sec);
         DumpOOSInformation(mDumpFolder.empty() ? name : mDumpFolder + "/" + name, mask);
+        // The error log closes with the dump, so both can be sent as they stand.
+        ESEndRecording();
     }
     return sum;
 }
@@ -553,9 +555,10 @@ bool ZVPhysics::DumpOOSInformation(const std::string& fileName, uint32_t mask)
     std::fputs("\nOUT OF SYNCH DUMP:   ***************** Game Setting Diffs - Shouldn't cause OOS but good to "
                "know. ****************\n\n",
                file);
-    std::fprintf(file, "OUT OF SYNCH DUMP: HiResAnimations %d.\n", 0);
-    std::fprintf(file, "OUT OF SYNCH DUMP: ModelDetail %d.\n", 0);
-    std::fprintf(file, "OUT OF SYNCH DUMP: ShowBlood %d.\n", 0);
+    const ZVPhysicsServices::DisplaySettings display = mServices->GetDisplaySettings();
+    std::fprintf(file, "OUT OF SYNCH DUMP: HiResAnimations %d.\n", static_cast<int>(display.mHiResAnimations));
+    std::fprintf(file, "OUT OF SYNCH DUMP: ModelDetail %d.\n", static_cast<int>(display.mModelDetail));
+    std::fprintf(file, "OUT OF SYNCH DUMP: ShowBlood %d.\n", static_cast<int>(display.mShowBlood));
     mServices->DumpWorld(file, mask);
     for (uint32_t index = 0; index < mServices->GetPlayerCount(); ++index) {
         std::fputs("\n", file);

@@ -130,6 +130,13 @@ public:
     virtual uint32_t GetCalamityChecksum() const { return 0; }
     virtual float GetNightFall() const { return 0.0f; }
     virtual bool GetComputerPlayersActive() const { return false; }
+    // The display settings the dump reports (they never reach the state).
+    struct DisplaySettings {
+        int32_t mHiResAnimations = 0;
+        int32_t mModelDetail = 0;
+        int32_t mShowBlood = 0;
+    };
+    virtual DisplaySettings GetDisplaySettings() const { return {}; }
     // The world's, players', path manager's, map's, calamity and contagion
     // managers' and checksum list's lines (in the order of the dump).
     virtual void DumpWorld(std::FILE*, uint32_t) const {}

@@ -422,8 +422,66 @@ uint32_t ZVPhysicsModel::GetUnitId(const ZVComplexUnit& u) { return u.GetID(); }
 void ZVPhysicsModel::ClearForces(ZVComplexUnit& u)
 {
     u.mForceObjects.Clear();
-    u.mFlags.Clear(12);
+    SetUnderForceControl(u, false);
     u.mClampToTerrainCount = 0;
+}
+
+void ZVPhysicsModel::SetUnderForceControl(ZVComplexUnit& u, bool on)
+{
+    if (on) {
+        u.mFlags.Set(12);
+        u.mStateEvaluationOn = 0;
+    } else {
+        u.mFlags.Clear(12);
+        u.mStateEvaluationOn = u.mHeld == 0 ? 1 : 0;
+    }
+}
+
+ZVPhysicsModel::ForcedState ZVPhysicsModel::IntegrateForces(const ForcedState& from, const GEVector& linear,
+                                                            const GEVector& angular, float h)
+{
+    ForcedState to;
+    const GEVector& v0 = from.mVelocity;
+    const GEVector& w0 = from.mSpin;
+    to.mVelocity = GEVector(v0.GetX() + h * linear.GetX(), v0.GetY() + h * linear.GetY(), v0.GetZ() + h * linear.GetZ());
+    to.mSpin = GEVector(w0.GetX() + h * angular.GetX(), w0.GetY() + h * angular.GetY(), w0.GetZ() + h * angular.GetZ());
+    const GEVector& v = to.mVelocity;
+    const GEVector& w = to.mSpin;
+    const GE3DPoint& p = from.mPosition;
+    to.mPosition = GE3DPoint(p.GetX() + h * v.GetX(), p.GetY() + h * v.GetY(), p.GetZ() + h * v.GetZ());
+    const GEQuaternion& q = from.mRotation;
+    const GEQuaternion spin(w.GetX(), w.GetY(), w.GetZ(), 0.0f);
+    const GEQuaternion dq = (spin * q) * (h * 0.5f);
+    to.mRotation = GEQuaternion(q.GetX() + dq.GetX(), q.GetY() + dq.GetY(), q.GetZ() + dq.GetZ(), q.GetW() + dq.GetW());
+    to.mRotation.Normalize();
+    return to;
+}
+
+std::vector<float> ZVPhysicsModel::FindTerrainContacts(const ZVComplexUnit& u, const GE3DPoint& position,
+                                                       const GEQuaternion& rotation) const
+{
+    std::vector<float> depths;
+    ZVMap* map = Map();
+    const float r = CollisionRadius(u);
+    const float offsets[5][2] = {{0.0f, 0.0f}, {r, 0.0f}, {-r, 0.0f}, {0.0f, r}, {0.0f, -r}};
+    for (const auto& offset : offsets) {
+        const GEQuaternion turned = rotation.Rotate(GEVector(offset[0], offset[1], 0.0f));
+        GE3DPoint point(position.GetX() + turned.GetX(), position.GetY() + turned.GetY(),
+                        position.GetZ() + turned.GetZ());
+        GE3DPoint ground = point;
+        ground.SetZ(0.0f);
+        if (map != nullptr) map->SnapPointToTerrain(ground);
+        if (point.GetZ() <= ground.GetZ()) depths.push_back(ground.GetZ() - point.GetZ());
+        if (r == 0.0f) break;
+    }
+    return depths;
+}
+
+float ZVPhysicsModel::GetDeepestContact(const std::vector<float>& depths)
+{
+    float deepest = -10.0f;
+    for (float depth : depths) deepest = std::max(deepest, depth);
+    return deepest;
 }
 
 bool ZVPhysicsModel::ClampForcedPosition(GE3DPoint& position, ZVComplexUnit& u)
@@ -512,17 +570,45 @@ void ZVPhysicsModel::ApplyForces(ZVComplexUnit& u)
         if (still && std::fabs(t.GetZ() - context.mTerrainHeight) <= 0.1f) settle = true;
     }
     if (!settle) {
-        // One step of the forced motion.
-        v = GEVector(v.GetX() + h * linear.GetX(), v.GetY() + h * linear.GetY(), v.GetZ() + h * linear.GetZ());
-        w = GEVector(w.GetX() + h * angular.GetX(), w.GetY() + h * angular.GetY(), w.GetZ() + h * angular.GetZ());
-        GE3DPoint p(t.GetX() + h * v.GetX(), t.GetY() + h * v.GetY(), t.GetZ() + h * v.GetZ());
-        GEQuaternion q = u.mForceRotation;
-        const GEQuaternion spin(w.GetX(), w.GetY(), w.GetZ(), 0.0f);
-        const GEQuaternion dq = (spin * q) * (h * 0.5f);
-        q = GEQuaternion(q.GetX() + dq.GetX(), q.GetY() + dq.GetY(), q.GetZ() + dq.GetZ(), q.GetW() + dq.GetW());
-        q.Normalize();
-        KeepOnGround(u, GEVector(h * v.GetX(), h * v.GetY(), h * v.GetZ()), p, 0.0f);
+        // One step of the forced motion. A falling body that reaches the
+        // ground searches the step at which it touches it without sinking
+        // in deeper than 0.15.
+        const ForcedState start{t.GetPosition(), u.mForceRotation, v, w};
+        float step = h;
+        ForcedState s = IntegrateForces(start, linear, angular, step);
+        if (!alive) {
+            const float reach = CollisionRadius(u) + 0.1f;
+            float previous = 10.0f;
+            for (int trial = 1; trial < 20; ++trial) {
+                if (!(s.mPosition.GetZ() < start.mPosition.GetZ())) break;
+                GE3DPoint under = s.mPosition;
+                under.SetZ(0.0f);
+                if (map != nullptr) map->SnapPointToTerrain(under);
+                if (s.mPosition.GetZ() - under.GetZ() > reach) break;
+                const std::vector<float> contacts = FindTerrainContacts(u, s.mPosition, s.mRotation);
+                const float depth = GetDeepestContact(contacts);
+                if (contacts.empty() || depth <= 0.15f || step <= 0.00001f) break;
+                step = std::max(step * (depth < previous ? 0.5f : 1.5f), 0.00001f);
+                previous = depth;
+                s = IntegrateForces(start, linear, angular, step);
+            }
+        }
+        v = s.mVelocity;
+        w = s.mSpin;
+        GE3DPoint p = s.mPosition;
+        const GEQuaternion q = s.mRotation;
+        KeepOnGround(u, GEVector(step * v.GetX(), step * v.GetY(), step * v.GetZ()), p, 0.0f);
+        const uint32_t touchedBefore = u.mClampToTerrainCount;
         const bool contact = !ClampForcedPosition(p, u) && p.GetZ() <= context.mTerrainHeight;
+        if (touchedBefore == 0 && u.mClampToTerrainCount != 0) {
+            // The first touch of the ground: the impact's effects (in
+            // water its splash).
+            const int32_t tx = ZVComplexUnit::TileOf(p.GetX()), ty = ZVComplexUnit::TileOf(p.GetY());
+            const RTSTile* tile =
+                map != nullptr && tx >= 0 && ty >= 0 ? map->GetTileAt((unsigned long)tx, (unsigned long)ty) : nullptr;
+            const uint32_t kind = tile != nullptr ? tile->GetTerrainKind() : 0;
+            u.CreateEvent(kind == krtsKindDeepWater || kind == krtsKindShallowWater ? 5 : 4, 0, nullptr, false, false);
+        }
         if (alive) {
             if (contact && v.GetZ() < 0.0f) v = GEVector(v.GetX(), v.GetY(), 0.0f);
             u.mForcePositionVelocity = v;

@@ -15,9 +15,11 @@
 // goal's facing, anything else no own motion (forces and collisions only).
 
 #include <cstdint>
+#include <vector>
 
 #include "corvane/graphics/GE3DPoint.h"
 #include "corvane/graphics/GEOrientation.h"
+#include "corvane/graphics/GEQuaternion.h"
 #include "corvane/graphics/GETransformation.h"
 #include "corvane/graphics/GEVector.h"
 
@@ -111,6 +113,28 @@ public:
     static uint32_t GetForceObjectCount(const ZVComplexUnit& unit);
     static uint32_t GetUnitId(const ZVComplexUnit& unit);
     static void ClearForces(ZVComplexUnit& unit);
+    // The under-force flag (flag 12); clearing it lets the unit's behaviour
+    // run again unless the unit is held.
+    static void SetUnderForceControl(ZVComplexUnit& unit, bool on);
+    // The forced motion's state and one trial step of length h from it:
+    // velocities take the accelerations, the position the new velocity,
+    // the rotation the spin (then normalised).
+    struct ForcedState {
+        GE3DPoint mPosition;
+        GEQuaternion mRotation;
+        GEVector mVelocity;
+        GEVector mSpin;
+    };
+    static ForcedState IntegrateForces(const ForcedState& from, const GEVector& linear, const GEVector& angular,
+                                       float h);
+    // The unit's contact points - its centre and the four points a
+    // collision radius out along its own horizontal axes, turned by the
+    // rotation - that lie at or below the terrain at the position: how far
+    // each lies under it.
+    std::vector<float> FindTerrainContacts(const ZVComplexUnit& unit, const GE3DPoint& position,
+                                           const GEQuaternion& rotation) const;
+    // The deepest of the contacts; -10 without any.
+    static float GetDeepestContact(const std::vector<float>& depths);
     // Position on the terrain and attitude from its slopes; no velocities.
     void PlaceOnGround(GETransformation& transformation, ZVComplexUnit& unit);
     // The thrown unit's height kept between the terrain and 5.0; a unit

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "corvane/util/UWideString.h"
+
 #include "halvenmoor/simulation/ZVPhysics.h"
 
 class NESynchronousCommunications;
@@ -127,6 +129,34 @@ public:
     // Sees every step checksum this machine reports (a trace of the game;
     // it must not touch the simulation).
     std::function<void(uint32_t communicationsTick, uint32_t sum)> mChecksumObserver;
+
+    // The session as the communications object tells it: without one this
+    // machine is the host of a game of its own. A joining machine the host
+    // removed from the game neither computes nor reports checksums.
+    bool GetIsHost() const override;
+    bool GetIsMultiplayerSession() const override;
+    bool GetIsRemovedFromGame() const override;
+
+    // Out of synch: a joining machine's game ends with the host (no
+    // migration); with mDropPlayersOnOutOfSync every player but nature
+    // leaves the game and the minimap redraws; then the text 31712 with
+    // this machine's checksum goes to the chat lines and the out-of-synch
+    // sound plays (through mOutOfSyncNotice when it is set). The game goes
+    // on.
+    void OnOutOfSync(uint32_t sum) override;
+    bool mDropPlayersOnOutOfSync = false;
+    std::function<void(const UWideString& text, uint32_t displayMs, const char* soundFile)> mOutOfSyncNotice;
+    // The program's settings the dump reports.
+    bool GetComputerPlayersActive() const override { return mComputerPlayersActive; }
+    DisplaySettings GetDisplaySettings() const override { return mDisplaySettings; }
+    bool mComputerPlayersActive = true;
+    DisplaySettings mDisplaySettings;
+    // The out-of-synch dump's parts: the world's and every player's named
+    // checksum contributions, the path manager's requests.
+    void DumpWorld(std::FILE* file, uint32_t mask) const override;
+    int32_t GetPlayerNumber(uint32_t index) const override;
+    void DumpPlayer(std::FILE* file, uint32_t index, uint32_t mask) const override;
+    void DumpPathManager(std::FILE* file) const override;
 
 private:
     ZVWorld& mWorld;

@@ -272,3 +272,27 @@ TEST_F(Goals, DropUnstartableGoalsStopsAtTheFirstThatCanStart)
     EXPECT_EQ(Tags(q), (std::vector<uint32_t>{2, 3}));
     mUnit->DropUnstartableGoals(7);
 }
+
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/players/ZVPlayer.h"
+
+namespace {
+
+// A queue asks its unit's player whether orders are being queued.
+TEST_F(Goals, TheQueueSeesItsOwnersShiftMode)
+{
+    ZVGoalQueueContainer unowned;
+    EXPECT_FALSE(unowned.IsOwnerInShiftMode());
+    ZVGoalQueueContainer queue(mUnit);
+    EXPECT_FALSE(queue.IsOwnerInShiftMode());
+    ZVPlayer player(UWideString("p"), 1);
+    ASSERT_TRUE(player.HasOrders());
+    mUnit->SetOwner(&player);
+    for (bool shift : {false, true, false}) {
+        player.GetOrders().mShiftMode = shift;
+        EXPECT_EQ(queue.IsOwnerInShiftMode(), shift);
+    }
+    mUnit->SetOwner(nullptr);
+}
+
+} // namespace

@@ -455,3 +455,125 @@ TEST_F(LandModel, AForcedBodySettlesAfterItsContactsRunOut)
         EXPECT_LE(u->mLocation.GetZ(), 5.0f) << c.name;
     }
 }
+
+#include "halvenmoor/unitclasses/ZVEventEffects.h"
+#include "halvenmoor/units/ZVCombatServices.h"
+
+namespace {
+
+std::vector<uint32_t> gEvents;
+
+// A body thrown down hard shortens its step until it sinks no deeper than
+// 0.15 into the ground; a living unit takes the whole step (the ground
+// holds it up). Gravity alone acts, so the sideways speed stays 4.
+TEST_F(LandModel, AFallingBodyShortensItsStepToTouchTheGroundShallowly)
+{
+    ZVGetSimulationClock().mStepMilliseconds = 250.0f;
+    const float h = 250.0f * 0.0005f;
+    for (int32_t hitPoints : {60, 0}) {
+        ZVComplexUnit* u = Unit(0.0f, 0.0f);
+        GE3DPoint ground(mX, mY, 0.0f);
+        mScene->GetMap().SnapPointToTerrain(ground);
+        u->mForceObjects.Add(kzvForceGravity);
+        u->mHitPoints = hitPoints;
+        u->mClampToTerrainCount = 0;
+        u->mForcePositionVelocity = GEVector(4.0f, 0.0f, -20.0f);
+        GETransformation up = u->mLocation;
+        const float z0 = ground.GetZ() + 0.3f;
+        up.SetZ(z0);
+        u->mLocation = up;
+        mModel->ApplyForces(*u);
+        const float dx = u->mLocation.GetX() - mX;
+        if (hitPoints > 0) {
+            EXPECT_NEAR(dx, 4.0f * h, 1e-5f);
+            continue;
+        }
+        ASSERT_GT(dx, 0.0f);
+        EXPECT_LT(dx, 4.0f * h);
+        const float step = dx / 4.0f;
+        GE3DPoint under(u->mLocation.GetX(), mY, 0.0f);
+        mScene->GetMap().SnapPointToTerrain(under);
+        const float reached = z0 + step * (-20.0f - step * 9.81f);
+        EXPECT_GE(reached, under.GetZ() - 0.15f - 1e-4f) << "step " << step;
+        EXPECT_EQ(u->mClampToTerrainCount, 1u);
+    }
+}
+
+// The first touch of the ground plays the impact's effects once: on land
+// event 4, in water the splash, event 5.
+TEST_F(LandModel, TheFirstTouchOfTheGroundPlaysTheImpactOnce)
+{
+    ZVGetSimulationClock().mStepMilliseconds = 250.0f;
+    ZVGetCombatServices().mCreateEvent = [](ZVUnit&, const ZVEventCall& call) {
+        gEvents.push_back(call.mEvent);
+        return std::vector<uint32_t>{};
+    };
+    for (bool water : {false, true}) {
+        gEvents.clear();
+        if (water) Block(4, 0);
+        ZVComplexUnit* u = Unit(water ? 4.0f : 0.0f, 0.0f);
+        u->GetClass()->mAmphibious = 1;
+        u->mForceObjects.Add(kzvForceGravity);
+        u->mHitPoints = 60;
+        u->mClampToTerrainCount = 0;
+        GETransformation up = u->mLocation;
+        GE3DPoint ground = u->mLocation.GetPosition();
+        mScene->GetMap().SnapPointToTerrain(ground);
+        up.SetZ(ground.GetZ() + 0.3f);
+        u->mLocation = up;
+        // Sliding a little, so it never lies still enough to settle.
+        for (int i = 0; i < 3; ++i) {
+            u->mForcePositionVelocity = GEVector(0.2f, 0.0f, -5.0f);
+            mModel->ApplyForces(*u);
+        }
+        EXPECT_EQ(u->mClampToTerrainCount, 3u) << water;
+        EXPECT_EQ(gEvents, (std::vector<uint32_t>{water ? 5u : 4u})) << water;
+        u->GetClass()->mAmphibious = 0;
+    }
+    ZVGetCombatServices().mCreateEvent = nullptr;
+}
+
+// The forced motion's trial step, and the contacts of a unit lying on,
+// above and tilted into the ground.
+TEST_F(LandModel, TrialStepsAndTerrainContacts)
+{
+    const ZVPhysicsModel::ForcedState from{GE3DPoint(1.0f, 2.0f, 3.0f), GEQuaternion(), GEVector(1.0f, 0.0f, 0.0f),
+                                           GEVector(0.0f, 0.0f, 0.0f)};
+    const ZVPhysicsModel::ForcedState to =
+        ZVPhysicsModel::IntegrateForces(from, GEVector(0.0f, 0.0f, -10.0f), GEVector(0.0f, 0.0f, 2.0f), 0.5f);
+    EXPECT_FLOAT_EQ(to.mVelocity.GetZ(), -5.0f);
+    EXPECT_FLOAT_EQ(to.mPosition.GetX(), 1.5f);
+    EXPECT_FLOAT_EQ(to.mPosition.GetZ(), 0.5f);
+    EXPECT_FLOAT_EQ(to.mSpin.GetZ(), 1.0f);
+    const GEQuaternion& q = to.mRotation;
+    EXPECT_NEAR(q.GetX() * q.GetX() + q.GetY() * q.GetY() + q.GetZ() * q.GetZ() + q.GetW() * q.GetW(), 1.0f, 1e-5f);
+    EXPECT_NE(q.GetZ(), 0.0f);
+
+    ZVComplexUnit* u = Unit(0.0f, 0.0f);
+    u->mInnerCollisionRadius = 0.5f;
+    GE3DPoint ground(mX, mY, 0.0f);
+    mScene->GetMap().SnapPointToTerrain(ground);
+    const float g = ground.GetZ();
+    const GEQuaternion level;
+    // Tilted about its y axis: one edge point goes down by r sin(angle).
+    const GEQuaternion tilted(GEOrientation(0.0f, 0.6f, 0.0f));
+    struct Case {
+        const char* name;
+        float z;
+        const GEQuaternion* rotation;
+        size_t contacts;
+        float deepest;
+    };
+    const Case cases[] = {
+        {"above the ground", g + 0.2f, &level, 0, -10.0f},
+        {"sunk in", g - 0.1f, &level, 5, 0.1f},
+        {"tilted just above", g + 0.1f, &tilted, 1, 0.5f * std::sin(0.6f) - 0.1f},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> contacts = mModel->FindTerrainContacts(*u, GE3DPoint(mX, mY, c.z), *c.rotation);
+        EXPECT_EQ(contacts.size(), c.contacts) << c.name;
+        EXPECT_NEAR(ZVPhysicsModel::GetDeepestContact(contacts), c.deepest, 0.02f) << c.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#include "halvenmoor/orders/ZVUUUnitSearches.h"
+
+#include <limits>
+
+#include "corvane/graphics/GE3DPoint.h"
+#include "corvane/graphics/GETerrainMesh.h"
+#include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/orders/ZVUUPlacementRings.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVMap.h"
+
+namespace {
+
+int32_t FootprintOf(const ZVComplexUnit& unit)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    return c != nullptr ? c->mTileSize : 1;
+}
+
+} // namespace
+
+bool ZVUUTileWallPairClosed(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    return ZVUUAreBothTilesWalled(x1, y1, x2, y2);
+}
+
+void ZVUUAppendTilesAroundSquareWithCorners(bool noWallCheck, int32_t x, int32_t y, int32_t size, ZVTileList& list,
+                                            bool append)
+{
+    ZVUUAppendTilesAroundRectWithCorners(noWallCheck, x, y, size, size, list, append, &ZVUUTileWallPairClosed);
+}
+
+void ZVUUListTilesAroundSquareWithCorners(bool noWallCheck, int32_t x, int32_t y, int32_t size, ZVTileList& list)
+{
+    ZVUUListTilesAroundRectWithCorners(noWallCheck, x, y, size, size, list, &ZVUUTileWallPairClosed);
+}
+
+float ZVUUGetNearestFootprintTileToPoint(const ZVComplexUnit& unit, const GE3DPoint& point, int32_t& outX,
+                                         int32_t& outY)
+{
+    const int32_t size = FootprintOf(unit);
+    const int32_t tx = unit.GetTileX(), ty = unit.GetTileY();
+    auto squared = [&](float x, float y, float z) {
+        const float dx = x - point.GetX(), dy = y - point.GetY(), dz = z - point.GetZ();
+        return dx * dx + dy * dy + dz * dz;
+    };
+    outX = tx;
+    outY = ty;
+    if (size < 2) return squared(float(tx), float(ty), 0.0f);
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    const GETerrainMesh* mesh = map != nullptr ? map->GetTerrainMesh() : nullptr;
+    float best = std::numeric_limits<float>::max();
+    for (int32_t i = tx; i < tx + size; ++i)
+        for (int32_t j = ty; j < ty + size; ++j) {
+            const float z = mesh != nullptr ? mesh->GetMeshZ(float(i), float(j)) : 0.0f;
+            const float d = squared(float(i), float(j), z);
+            if (d < best) {
+                best = d;
+                outX = i;
+                outY = j;
+            }
+        }
+    return best;
+}
+
+float ZVUUGetNearestFootprintTile(const ZVComplexUnit& unit, int32_t x, int32_t y, int32_t& outX, int32_t& outY)
+{
+    return ZVUUGetNearestFootprintTileToPoint(unit, GE3DPoint(float(x), float(y), 0.0f), outX, outY);
+}
+
+float ZVUUDistanceSquaredBetweenUnits(const ZVComplexUnit& a, const ZVComplexUnit& b)
+{
+    const float dx = a.mLocation.GetX() - b.mLocation.GetX(), dy = a.mLocation.GetY() - b.mLocation.GetY();
+    return dx * dx + dy * dy;
+}
+
+void ZVUUForEachPlayerUnit(RTSPlayer* player, ZVUUUnitFunctor& functor, int32_t secondList)
+{
+    if (player == nullptr) return;
+    auto visit = [&](RTSUnit& unit) {
+        functor.ApplyToUnit(unit);
+        if (const auto* simple = dynamic_cast<ZVUnit*>(&unit))
+            if (ZVComplexUnit* full = simple->GetComplexUnit()) functor.ApplyToComplexUnit(*full);
+    };
+    for (RTSUnit* unit = player->GetFirstUnit(); unit != nullptr;) {
+        // The next one first: the functor may take the unit out of the chain.
+        RTSUnit* next = unit->GetNextInPlayer();
+        visit(*unit);
+        unit = next;
+    }
+    if (secondList != 1) return;
+    for (uint32_t i = 0; i < player->GetPendingUnitCount(); ++i)
+        if (RTSUnit* unit = player->GetPendingUnit(i)) visit(*unit);
+}
+
+bool ZVUUScanSurroundingTiles(const ZVComplexUnit& unit, std::vector<ZVComplexUnit*>& out)
+{
+    const int32_t size = FootprintOf(unit);
+    const ZVUnitClass* own = unit.GetClass();
+    const bool isDropOff = own != nullptr && own->mClassFlags.Test(55);
+    ZVTileList tiles;
+    for (int32_t dx : {-size, 0, size})
+        for (int32_t dy : {-size, 0, size}) {
+            if (dx == 0 && dy == 0 && !isDropOff) continue;
+            tiles.emplace_back(unit.GetTileX() + dx, unit.GetTileY() + dy);
+        }
+    ZVUnitList units;
+    ZVUUCollectUnitsOnTiles(tiles, units);
+    for (ZVComplexUnit* u : units) {
+        const ZVUnitClass* c = u->GetClass();
+        if (c != nullptr && c->mClassFlags.Test(55) && u->GetOwner() == unit.GetOwner()) out.push_back(u);
+    }
+    return !out.empty();
+}

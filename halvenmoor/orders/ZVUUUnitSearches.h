@@ -1,0 +1,53 @@
+#pragma once
+// Small unit searches shared by goals, unit classes and placement: the ring
+// of a square with its wall-closed corners left out, the nearest tile of a
+// unit's footprint, the plane distance between two units, a visit over a
+// player's units and the own drop-off buildings around a unit.
+
+#include <cstdint>
+#include <vector>
+
+#include "halvenmoor/orders/ZVUUTileCollectors.h"
+
+class GE3DPoint;
+class RTSPlayer;
+class RTSUnit;
+class ZVComplexUnit;
+
+// The game's wall test between two tiles: both hold a living wall piece.
+// Tiles off the map (also x or y of -1) are never closed.
+bool ZVUUTileWallPairClosed(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+// The ring around the square x..x+size-1, y..y+size-1 with its corners; a
+// corner closed by walls on both ring sides is left out unless noWallCheck.
+void ZVUUAppendTilesAroundSquareWithCorners(bool noWallCheck, int32_t x, int32_t y, int32_t size, ZVTileList& list,
+                                            bool append);
+// The square's open corners only (the list is cleared first).
+void ZVUUListTilesAroundSquareWithCorners(bool noWallCheck, int32_t x, int32_t y, int32_t size, ZVTileList& list);
+
+// The tile of the unit's footprint nearest the point (each footprint tile
+// at its terrain height; the first on ties) and its squared distance. A
+// unit under two tiles wide answers its own tile at height 0.
+float ZVUUGetNearestFootprintTileToPoint(const ZVComplexUnit& unit, const GE3DPoint& point, int32_t& outX,
+                                         int32_t& outY);
+float ZVUUGetNearestFootprintTile(const ZVComplexUnit& unit, int32_t x, int32_t y, int32_t& outX, int32_t& outY);
+
+// The squared distance of the two units' positions in the plane.
+float ZVUUDistanceSquaredBetweenUnits(const ZVComplexUnit& a, const ZVComplexUnit& b);
+
+// Visits every unit of a player.
+class ZVUUUnitFunctor {
+public:
+    virtual ~ZVUUUnitFunctor() = default;
+    virtual void ApplyToUnit(RTSUnit&) {}
+    virtual void ApplyToComplexUnit(ZVComplexUnit&) {}
+};
+// The player's units in their chain's order (each unit, then its complex
+// part); with secondList exactly 1 also the units waiting to join the
+// player. A null player visits nothing.
+void ZVUUForEachPlayerUnit(RTSPlayer* player, ZVUUUnitFunctor& functor, int32_t secondList);
+
+// The drop-off buildings (class attribute 55) of the unit's player on the
+// eight tiles a footprint away around it (and on its own tile when the unit
+// itself is one), in tile order, repeats kept. True when any was found.
+bool ZVUUScanSurroundingTiles(const ZVComplexUnit& unit, std::vector<ZVComplexUnit*>& out);

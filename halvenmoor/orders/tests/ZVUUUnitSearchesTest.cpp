@@ -1,0 +1,110 @@
+// The square rings with wall-closed corners, the nearest footprint tile and
+// the own drop-off buildings around a unit.
+#include <gtest/gtest.h>
+
+#include "halvenmoor/orders/ZVUUUnitSearches.h"
+#include "halvenmoor/unitclasses/tests/CombatFixture.h"
+
+namespace {
+
+class UnitSearches : public CombatFixture {};
+
+TEST_F(UnitSearches, ASquaresCornerClosedByWallsOnBothSidesIsLeftOut)
+{
+    ZVUnitClass* wall = MakeClass(30, 2);
+    wall->mClassFlags.Set(26);
+    // Walls beside the corner left of and below the 2 x 2 square.
+    Make(wall, -1.0f, 0.0f, 0);
+    Make(wall, 0.0f, -1.0f, 0);
+    const int32_t x = int32_t(kOrigin), y = int32_t(kOrigin);
+    const ZVTilePoint closed(x - 1, y - 1);
+    ZVTileList ring;
+    ZVUUAppendTilesAroundSquareWithCorners(false, x, y, 2, ring, false);
+    EXPECT_EQ(ring.size(), 11u);
+    EXPECT_EQ(std::count(ring.begin(), ring.end(), closed), 0);
+    ZVUUAppendTilesAroundSquareWithCorners(true, x, y, 2, ring, false);
+    EXPECT_EQ(ring.size(), 12u);
+    ZVUUAppendTilesAroundSquareWithCorners(true, x, y, 2, ring, true);
+    EXPECT_EQ(ring.size(), 24u);
+    ZVUUListTilesAroundSquareWithCorners(false, x, y, 2, ring);
+    EXPECT_EQ(ring, (ZVTileList{{x - 1, y + 2}, {x + 2, y - 1}, {x + 2, y + 2}}));
+    // One wall does not close a corner, and tiles off the map never do.
+    EXPECT_TRUE(ZVUUTileWallPairClosed(x - 1, y, x, y - 1));
+    EXPECT_FALSE(ZVUUTileWallPairClosed(x - 1, y, x + 5, y));
+    EXPECT_FALSE(ZVUUTileWallPairClosed(-1, y, x, y - 1));
+    EXPECT_FALSE(ZVUUTileWallPairClosed(x - 1, y, x, -1));
+}
+
+TEST_F(UnitSearches, TheNearestFootprintTileOfALargeUnitAndTheOwnTileOfASmallOne)
+{
+    ZVUnitClass* large = MakeClass(31, 2);
+    large->mTileSize = 3;
+    ZVUnitClass* small = MakeClass(32, 1);
+    small->mTileSize = 1;
+    ZVComplexUnit* building = Make(large, 0.0f, 0.0f, 0);
+    ZVComplexUnit* soldier = Make(small, 5.0f, 5.0f, 0);
+    const int32_t x = building->GetTileX(), y = building->GetTileY();
+    struct Case {
+        int32_t px, py, tileX, tileY;
+    };
+    const Case cases[] = {
+        {x + 10, y + 1, x + 2, y + 1},
+        {x - 4, y - 4, x, y},
+        {x + 1, y + 1, x + 1, y + 1},
+        {x + 1, y + 9, x + 1, y + 2},
+    };
+    for (const Case& c : cases) {
+        int32_t outX = -1, outY = -1;
+        const float d = ZVUUGetNearestFootprintTile(*building, c.px, c.py, outX, outY);
+        EXPECT_EQ(outX, c.tileX) << c.px << "," << c.py;
+        EXPECT_EQ(outY, c.tileY) << c.px << "," << c.py;
+        const float z = mMap->GetTerrainMesh()->GetMeshZ(float(outX), float(outY));
+        const float dx = float(outX - c.px), dy = float(outY - c.py);
+        EXPECT_FLOAT_EQ(d, dx * dx + dy * dy + z * z);
+    }
+    int32_t outX = -1, outY = -1;
+    EXPECT_FLOAT_EQ(ZVUUGetNearestFootprintTileToPoint(*soldier, GE3DPoint(0.0f, 0.0f, 2.0f), outX, outY),
+                    float(soldier->GetTileX() * soldier->GetTileX() + soldier->GetTileY() * soldier->GetTileY() + 4));
+    EXPECT_EQ(outX, soldier->GetTileX());
+    const float dx = building->mLocation.GetX() - soldier->mLocation.GetX();
+    const float dy = building->mLocation.GetY() - soldier->mLocation.GetY();
+    EXPECT_FLOAT_EQ(ZVUUDistanceSquaredBetweenUnits(*building, *soldier), dx * dx + dy * dy);
+    EXPECT_GT(dx * dx + dy * dy, 0.0f);
+}
+
+TEST_F(UnitSearches, OwnDropOffBuildingsAFootprintAwayAreFound)
+{
+    ZVUnitClass* dropOff = MakeClass(33, 2);
+    dropOff->mClassFlags.Set(55);
+    dropOff->mTileSize = 1;
+    ZVUnitClass* worker = MakeClass(34, 6);
+    worker->mTileSize = 1;
+    struct Case {
+        const char* name;
+        float dx, dy;
+        uint32_t owner;
+        bool scannerIsDropOff;
+        size_t found;
+    };
+    const Case cases[] = {
+        {"own, beside", 1.0f, 0.0f, 0, false, 1},
+        {"own, diagonal", -1.0f, 1.0f, 0, false, 1},
+        {"another player's", 1.0f, 0.0f, 1, false, 0},
+        {"two tiles away", 2.0f, 0.0f, 0, false, 0},
+        {"on the tile of a worker", 0.0f, 0.0f, 0, false, 0},
+        {"on the tile of a drop-off", 0.0f, 0.0f, 0, true, 2},
+    };
+    for (const Case& c : cases) {
+        // Each case on a spot of its own, four tiles from the others.
+        const int32_t i = int32_t(&c - cases);
+        const float bx = float(i % 3) * 4.0f, by = float(i / 3) * 4.0f;
+        ZVComplexUnit* scanner = Make(c.scannerIsDropOff ? dropOff : worker, bx, by, 0);
+        ASSERT_NE(scanner->GetTile(), nullptr) << c.name;
+        Make(dropOff, bx + c.dx, by + c.dy, c.owner);
+        std::vector<ZVComplexUnit*> found;
+        EXPECT_EQ(ZVUUScanSurroundingTiles(*scanner, found), c.found != 0) << c.name;
+        EXPECT_EQ(found.size(), c.found) << c.name;
+    }
+}
+
+} // namespace
