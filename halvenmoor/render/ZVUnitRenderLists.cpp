@@ -20,6 +20,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/ZVUnitLayerServices.h"
@@ -145,15 +146,47 @@ uint32_t ZVComputeMusicActionLevel(uint32_t population, uint32_t citizens, uint3
     return std::min<uint32_t>(base + 67, 100);
 }
 
+namespace {
+int32_t GraphicObjectOfEffect(int32_t effect)
+{
+    ZVGraphicEffectEntry entry;
+    if (effect < 0 || !ZVGraphicEffect::GetGraphicEffect(size_t(effect), entry)) return -1;
+    return entry.mGraphicObject;
+}
+
+const ZVUnitClassUpgrade* OwnersRecordOfGhostClass(const ZVGhostUnit& ghost)
+{
+    const auto* owner = dynamic_cast<const ZVPlayer*>(ghost.GetPlayer());
+    const ZVUnitClass* c = ghost.GetClass();
+    return owner != nullptr && c != nullptr ? owner->GetUnitClassUpgrade(c->mId) : nullptr;
+}
+} // namespace
+
 int32_t ZVGetUnitGraphicObject(const ZVUnit& unit)
 {
     int32_t effect = -1;
     if (const ZVUnitClassUpgrade* stats = unit.GetStats()) effect = stats->mGraphicEffect;
     else if (const ZVUnitClass* c = unit.GetClass()) effect = c->mGraphicEffect;
-    ZVGraphicEffectEntry entry;
-    if (effect < 0 || !ZVGraphicEffect::GetGraphicEffect(size_t(effect), entry)) return -1;
-    return entry.mGraphicObject;
+    return GraphicObjectOfEffect(effect);
 }
+
+int32_t ZVGetGhostGraphicObject(const ZVGhostUnit& ghost)
+{
+    int32_t effect = -1;
+    if (const ZVUnitClassUpgrade* stats = OwnersRecordOfGhostClass(ghost)) effect = stats->mGraphicEffect;
+    else if (const ZVUnitClass* c = ghost.GetClass()) effect = c->mGraphicEffect;
+    return GraphicObjectOfEffect(effect);
+}
+
+float ZVGetGhostClassScale(const ZVGhostUnit& ghost)
+{
+    if (const ZVUnitClassUpgrade* stats = OwnersRecordOfGhostClass(ghost))
+        if (stats->mUnitScale > 0.0f) return stats->mUnitScale;
+    const ZVUnitClass* c = ghost.GetClass();
+    return c != nullptr && c->mUnitScale > 0.0f ? c->mUnitScale : 1.0f;
+}
+
+size_t ZVGetGhostCount(const ZVGhostList* ghosts) { return ghosts != nullptr ? ghosts->GetCount() : 0; }
 
 GETexture* ZVPrepareRecordTechniques(RTSUnitParameters& record, bool animate, float groundHeight)
 {
@@ -201,7 +234,11 @@ GETexture* ZVRenderListHooks::GetShadowTexture(const RTSUnitParameters& record) 
 
 RTSUnitDescriptor* ZVRenderListHooks::GetDescriptor(const ZVUnit& unit) const
 {
-    const int32_t object = ZVGetUnitGraphicObject(unit);
+    return GetObjectDescriptor(ZVGetUnitGraphicObject(unit));
+}
+
+RTSUnitDescriptor* ZVRenderListHooks::GetObjectDescriptor(int32_t object) const
+{
     const ZVGraphicObjectMedia* media = object >= 0 ? ZVGraphicObjectMedia::Get(size_t(object)) : nullptr;
     return media != nullptr ? media->GetDescriptor() : nullptr;
 }
@@ -790,7 +827,7 @@ void ZVUnitRenderLists::Build(const ZVRenderListFrame& frame, ZVRenderListHooks&
     }
     mListed.clear();
     mRemembered.clear();
-    if (frame.mGhosts != nullptr) ZVAddGhostUnitRecords(*frame.mGhosts, frame);
+    if (frame.mGhosts != nullptr) ZVAddGhostUnitRecords(*frame.mGhosts, frame, hooks);
     mBuilt = true;
 }
 
@@ -856,7 +893,7 @@ std::vector<ZVRenderObject::ZVROGhostUnit>& ZVGetGhostRecords()
     return sGhosts;
 }
 
-void ZVAddGhostUnitRecords(const ZVGhostList& ghosts, const ZVRenderListFrame& frame)
+void ZVAddGhostUnitRecords(const ZVGhostList& ghosts, const ZVRenderListFrame& frame, const ZVRenderListHooks& hooks)
 {
     std::vector<ZVRenderObject::ZVROGhostUnit>& records = ZVGetGhostRecords();
     ghosts.ForEach([&](const ZVGhostUnit& ghost) {
@@ -870,7 +907,7 @@ void ZVAddGhostUnitRecords(const ZVGhostList& ghosts, const ZVRenderListFrame& f
             r.mPlayerColor = owner->GetColor();
             r.mOwnerIndex = owner->GetPlayerNumber();
         }
-        r.mModelScale = 1.0f;
+        r.mModelScale = ZVGetGhostClassScale(ghost);
         r.mHitPointFraction = r.mFadeAlpha = r.mBrightness = r.mSeeThroughOpacity = 1.0f;
         r.mShadowScale = 0.0f;
         r.mMainPass = 0;
@@ -884,6 +921,9 @@ void ZVAddGhostUnitRecords(const ZVGhostList& ghosts, const ZVRenderListFrame& f
         r.mGhostDisplayMode = ghost.mDisplayMode;
         r.mTransformation = ghost.GetTransformation();
         r.mTransformation.SetZ(r.mTransformation.GetZ() + 0.001f);
+        // Drawn as a still image of its owner's kind of unit.
+        r.mDescriptor = hooks.GetObjectDescriptor(ZVGetGhostGraphicObject(ghost));
+        ZVPrepareRecordTechniques(r, false, r.mTransformation.GetZ());
         records.push_back(r);
     });
 }
