@@ -186,6 +186,11 @@ float ZVGetGhostClassScale(const ZVGhostUnit& ghost)
     return c != nullptr && c->mUnitScale > 0.0f ? c->mUnitScale : 1.0f;
 }
 
+RTSUnit* ZVGetOwnerSpecialUnit(const ZVPlayer& player, size_t index)
+{
+    return index < player.mPowerUnits.size() ? player.mPowerUnits[index] : nullptr;
+}
+
 size_t ZVGetGhostCount(const ZVGhostList* ghosts) { return ghosts != nullptr ? ghosts->GetCount() : 0; }
 
 GETexture* ZVPrepareRecordTechniques(RTSUnitParameters& record, bool animate, float groundHeight)
@@ -289,16 +294,28 @@ bool ZVRenderListHooks::IsCounted(const ZVUnit& unit) const
 
 void ZVRenderListHooks::FillBars(const ZVUnit& unit, RTSUnitParameters& record, const ZVRenderListFrame& frame) const
 {
-    // Entry 0 is the unit's own health; a friendly unit's held units follow.
+    // Entry 0 is the unit's own health; a friendly unit's held units follow,
+    // or, for a finished building of class flag 37, its owner's special
+    // units.
     const ZVComplexUnit* full = Full(unit);
     record.mBars.resize(1);
-    if (full != nullptr && !full->mCargo.empty() && (frame.mEditor || IsFriendlyToLocal(unit, frame)) &&
-        (unit.GetClass() == nullptr || !unit.GetClass()->mClassFlags.Test(37))) {
-        record.mBars.resize(full->mCargo.size() + 1, 0.0f);
-        for (size_t i = 0; i < full->mCargo.size(); ++i) {
-            const ZVComplexUnit* held = full->mCargo[i];
-            const int32_t maxHp = held != nullptr ? held->GetMaxHitPoints() : 0;
-            record.mBars[i + 1] = maxHp > 0 ? float(held->mHitPoints) / float(maxHp) : 0.0f;
+    auto fraction = [](const ZVUnit* held) {
+        const int32_t maxHp = held != nullptr ? held->GetMaxHitPoints() : 0;
+        return maxHp > 0 ? float(held->mHitPoints) / float(maxHp) : 0.0f;
+    };
+    if (full != nullptr && (frame.mEditor || IsFriendlyToLocal(unit, frame))) {
+        const bool special = unit.GetClass() != nullptr && unit.GetClass()->mClassFlags.Test(37);
+        if (!special && !full->mCargo.empty()) {
+            record.mBars.resize(full->mCargo.size() + 1, 0.0f);
+            for (size_t i = 0; i < full->mCargo.size(); ++i) record.mBars[i + 1] = fraction(full->mCargo[i]);
+        } else if (special && full->mConstructionComplete != 0) {
+            const auto* owner = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+            const size_t count = owner != nullptr ? owner->mPowerUnits.size() : 0;
+            if (count != 0) {
+                record.mBars.resize(count + 1, 0.0f);
+                for (size_t i = 0; i < count; ++i)
+                    record.mBars[i + 1] = fraction(dynamic_cast<const ZVUnit*>(ZVGetOwnerSpecialUnit(*owner, i)));
+            }
         }
     }
     record.mBars[0] = record.mHitPointFraction;

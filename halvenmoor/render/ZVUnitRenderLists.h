@@ -267,6 +267,11 @@ std::vector<ZVRenderObject::ZVROGhostUnit>& ZVGetGhostRecords();
 void ZVAddGhostUnitRecords(const ZVGhostList& ghosts, const ZVRenderListFrame& frame, const ZVRenderListHooks& hooks);
 
 class ZVGhostUnit;
+class ZVPlayer;
+class RTSUnit;
+// Entry i of a player's special units (the units its powers come from), or
+// null past the end.
+RTSUnit* ZVGetOwnerSpecialUnit(const ZVPlayer& player, size_t index);
 // A placement preview is drawn as its owner would have the unit: the graphic
 // object of the owner's record of the class (else the class's own), or -1;
 // the owner's scale of the class (else the class's, else 1.0). The number of

@@ -212,6 +212,7 @@ protected:
     ZVUnitClass* mTree = nullptr;
     ZVUnitClass* mBuilding = nullptr;
     std::vector<std::unique_ptr<TestPlayer>> mPlayers;
+    std::unique_ptr<ZVPlayer> mFullPlayer; // a player with its own records, when a test needs one
     ZVMap mMap{64, 64, 4, 0};
     int32_t mOx = 0, mOy = 0;
     GEViewport mSavedViewport;
@@ -755,6 +756,53 @@ TEST_F(RenderLists, BarsOfHeldUnitsForFriendsAndEveryVisibleBarWithAlt)
         for (ZVComplexUnit* held : holder->mCargo) held->ReleaseReference();
         holder->mCargo.clear();
     }
+}
+
+TEST_F(RenderLists, AFinishedBuildingOfTheSpecialFlagShowsItsOwnersSpecialUnitsBars)
+{
+    mFullPlayer = std::make_unique<ZVPlayer>(UWideString("local"), 1); // the local player
+    ZVUnitClass* shrine = MakeClass(40, 19, 2, false);
+    shrine->mClassFlags.Set(37);
+    GETransformation at;
+    at.SetPosition(float(mOx) + 8.5f, float(mOy) + 8.5f, 0.0f);
+    ZVComplexUnit* building = ZVComplexUnit::Create(shrine, at, mFullPlayer.get(), 1);
+    building->SetID(++mNextId);
+    building->SetTilePosition(mOx + 8, mOy + 8);
+    building->mHitPoints = 100;
+    building->mLocation = at;
+    mMap.GetTileAt(uint32_t(mOx + 8), uint32_t(mOy + 8))->AddUnit(building);
+    mUnits.push_back(building);
+    mFull.push_back(building);
+    ZVComplexUnit* hero = FullUnit(mSoldier, 3, 3, 1, false);
+    ZVComplexUnit* priest = FullUnit(mSoldier, 4, 3, 1, false);
+    hero->mHitPoints = 25;
+    mFullPlayer->mPowerUnits = {hero, priest};
+    EXPECT_EQ(ZVGetOwnerSpecialUnit(*mFullPlayer, 1), priest);
+    EXPECT_EQ(ZVGetOwnerSpecialUnit(*mFullPlayer, 2), nullptr);
+
+    auto barsOf = [&](uint32_t id) {
+        for (ZVRenderObject::ZVROUnit* r : ZVGetFrameRecordVectors().mSelected)
+            if (r->mUnitID == id) return r->mBars;
+        return std::vector<float>{};
+    };
+    mHooks.mSelectedId = building->GetID();
+    struct Case {
+        const char* name;
+        bool complete, flag, special;
+        std::vector<float> bars;
+    };
+    for (const Case& c : {Case{"finished", true, true, true, {1.0f, 0.25f, 1.0f}},
+                          Case{"under construction", false, true, true, {1.0f}},
+                          Case{"no special units", true, true, false, {1.0f}},
+                          Case{"without the flag", true, false, true, {1.0f}}}) {
+        building->mConstructionComplete = c.complete ? 1 : 0;
+        shrine->mClassFlags.Assign(37, c.flag);
+        mFullPlayer->mPowerUnits.clear();
+        if (c.special) mFullPlayer->mPowerUnits = {hero, priest};
+        Build();
+        EXPECT_EQ(barsOf(building->GetID()), c.bars) << c.name;
+    }
+    mFullPlayer->mPowerUnits.clear();
 }
 
 TEST_F(RenderLists, ShadowCastersAreFiledByTheShadowQuality)
