@@ -15,6 +15,9 @@
 bool DKBuildUnitLooks(const std::string& sourceFolder, DKFiles& files, std::string& error);
 
 // The model source text of one look (the form of data/models/*.toml).
-// False with error set for an unknown shape.
+// False with error set for an unknown shape. The owner's parts are the
+// material "player color" (coloured whole), or with colourByAlpha
+// "player color alpha" (blended over the model in a second pass).
 bool DKLookModelSource(const std::string& model, const std::string& shape, const float size[3],
-                       const std::string& texture, uint32_t frames, std::string& text, std::string& error);
+                       const std::string& texture, uint32_t frames, std::string& text, std::string& error,
+                       bool colourByAlpha = false);

@@ -79,11 +79,11 @@ protected:
         fs::remove_all(mFolder, code);
     }
     // A model file of a look's shape under a file name of its own.
-    void WriteModel(const std::string& file, const std::string& shape, uint32_t frames)
+    void WriteModel(const std::string& file, const std::string& shape, uint32_t frames, bool colourByAlpha = false)
     {
         const float size[3] = {1.0f, 1.0f, 1.0f};
         std::string text, error;
-        ASSERT_TRUE(DKLookModelSource(file, shape, size, "tex", frames, text, error)) << error;
+        ASSERT_TRUE(DKLookModelSource(file, shape, size, "tex", frames, text, error, colourByAlpha)) << error;
         std::vector<uint8_t> bytes;
         std::map<std::string, uint32_t> textures;
         ASSERT_TRUE(DKBuildModel(text, file, bytes, textures, error)) << error;
@@ -208,15 +208,20 @@ TEST_F(UnitLooks, PlayerColourMaterialsTakeTheOwnersColourAndGoBackToWhite)
 {
     WriteModel("person", "figure", 1);
     WriteModel("wall", "wall", 1);
+    WriteModel("soldier", "figure", 1, true);
     Library();
     Descriptor person = MakeDescriptor("person", "person", 0);
     Descriptor wall = MakeDescriptor("wall", "wall", 0);
+    Descriptor soldier = MakeDescriptor("soldier", "soldier", 0);
     RTSUnitStateMedia media;
     ASSERT_TRUE(mLibrary->GetStateMedia(*person, 0, 0, media));
     ASSERT_TRUE(mLibrary->GetStateMedia(*wall, 0, 0, media));
-    // Found on the model, and the default for a model without such a material.
+    ASSERT_TRUE(mLibrary->GetStateMedia(*soldier, 0, 0, media));
+    // Found on the model, and the default for a model without such a
+    // material; the alpha-blended owner's parts are mode 2.
     EXPECT_EQ(person->mPlayerColorMode, 1u);
     EXPECT_EQ(wall->mPlayerColorMode, 1u);
+    EXPECT_EQ(soldier->mPlayerColorMode, 2u);
 
     ASSERT_TRUE(mLibrary->GetStateMedia(*person, 0, 0, media));
     GEModel& model = *media.mModel;
@@ -287,6 +292,16 @@ TEST_F(UnitLooks, EverySampleDescriptorLoadsItsModelsAndTextures)
     for (const std::string& t : mTextures.loaded) EXPECT_EQ(files.count(t + ".tga"), 1u) << t;
     EXPECT_EQ(files.count("textures\\unit_shadow.tga"), 1u);
     EXPECT_EQ(files.count("models\\villager.cem"), 1u);
+    // Villagers take their owner's colour whole, soldiers blended by alpha.
+    for (const auto& [name, mode] : {std::pair{"units\\villager.udf", 1u}, std::pair{"units\\spearman.udf", 2u},
+                                      std::pair{"units\\archer.udf", 2u}}) {
+        ASSERT_EQ(files.count(name), 1u) << name;
+        Descriptor d(new RTSUnitDescriptor());
+        ASSERT_EQ(d->LoadFromBytes(files[name].data(), files[name].size()), 0);
+        RTSUnitStateMedia media;
+        ASSERT_TRUE(mLibrary->GetStateMedia(*d, 0, 0, media)) << name;
+        EXPECT_EQ(d->mPlayerColorMode, mode) << name;
+    }
 }
 
 TEST_F(UnitLooks, ALooksFileFaultIsReportedWithItsPlace)
@@ -300,6 +315,8 @@ TEST_F(UnitLooks, ALooksFileFaultIsReportedWithItsPlace)
         {"[[look]]\nmodel = \"thing\"\nshape = \"figure\"\n", "size is three numbers"},
         {"[[look]]\nmodel = \"thing\"\nshape = \"figure\"\nsize = [1, 1, 1]\ncolour = \"red\"\n", "#rrggbb"},
         {"[[look]]\nmodel = \"other\"\nshape = \"figure\"\nsize = [1, 1, 1]\n", "'thing' has neither a source"},
+        {"[[look]]\nmodel = \"thing\"\nshape = \"figure\"\nsize = [1, 1, 1]\nplayer_colour = \"half\"\n",
+         "units.toml:1: player_colour is \"whole\" or \"alpha\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.looks);
