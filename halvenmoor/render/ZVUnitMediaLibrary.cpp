@@ -229,6 +229,15 @@ void ZVUnitMediaLibrary::RestoreMaterials(const RTSUnitDescriptor& descriptor, u
         }
 }
 
+void ZVUnitMediaLibrary::ShowExtraModels(const RTSUnitDescriptor& descriptor, uint32_t state, bool show)
+{
+    std::lock_guard<std::recursive_mutex> hold(mLock);
+    const State* s = StateOf(descriptor, state);
+    if (s == nullptr) return;
+    for (const ZVModelTagWalk& walk : s->mTags)
+        for (GEModel* part : walk.mNoBurnModels) part->SetShouldDraw(show);
+}
+
 void ZVUnitMediaLibrary::Clear()
 {
     std::lock_guard<std::recursive_mutex> hold(mLock);

@@ -28,7 +28,7 @@ struct Look {
     std::string shape;
     float size[3] = {1, 1, 1};
     uint32_t colour = 0xFFFFFF;
-    bool colourByAlpha = false;
+    DKLookOptions options;
 };
 
 // What the descriptors ask of one model: the frames their animations reach
@@ -93,12 +93,16 @@ private:
 
 bool DKLookModelSource(const std::string& model, const std::string& shape, const float size[3],
                        const std::string& texture, uint32_t frames, std::string& text, std::string& error,
-                       bool colourByAlpha)
+                       const DKLookOptions& options)
 {
     const float w = size[0] * 0.5f, d = size[1] * 0.5f, h = size[2];
     const std::string& t = texture;
     const std::string white = "#ffffff", shade = "#c8c8c8";
-    Source s(colourByAlpha);
+    if (options.banner && shape != "building") {
+        error = "model '" + model + "': only a building carries a banner";
+        return false;
+    }
+    Source s(options.colourByAlpha);
     if (shape == "figure") {
         s.Material("player color", t + "_team", white);
         s.Cylinder(0, 0, 0, w, 0.62f * h, 10);
@@ -175,6 +179,20 @@ bool DKLookModelSource(const std::string& model, const std::string& shape, const
     top << "name = \"" << model << "\"\nframes = " << frames << "\n\n[[tag]]\nname = \"hpbar\"\nat = [0.0, 0.0, "
         << (shape == "missile" ? 0.5f * h : h) + 0.15f << "]\n";
     text = top.str() + s.Text();
+    if (options.banner) {
+        // A pole at the roof's corner and a cloth in the owner's colour.
+        const float x = 0.35f * w, y = 0.35f * d, top0 = h, top1 = h + 0.5f * h;
+        std::ostringstream banner;
+        banner << "\n[[submodel]]\nname = \"banner_noburn\"\nframes = " << frames
+               << "\n  [[submodel.material]]\n  name = \"" << (options.colourByAlpha ? "player color alpha" : "player color")
+               << "\"\n  texture = \"" << t << "_team.tga\"\n  colour = \"#ffffff\"\n"
+               << "    [[submodel.material.box]]\n    min = [" << x - 0.03f << ", " << y - 0.03f << ", " << top0
+               << "]\n    max = [" << x + 0.03f << ", " << y + 0.03f << ", " << top1 << "]\n"
+               << "    [[submodel.material.box]]\n    min = [" << x + 0.03f << ", " << y - 0.01f << ", "
+               << top1 - 0.2f * h << "]\n    max = [" << x + 0.03f + 0.4f * w << ", " << y + 0.01f << ", " << top1
+               << "]\n";
+        text += banner.str();
+    }
     return true;
 }
 
@@ -213,7 +231,8 @@ bool DKBuildUnitLooks(const std::string& sourceFolder, DKFiles& files, std::stri
                 const std::string owner = (*row)["player_colour"].value_or(std::string("whole"));
                 if (owner != "whole" && owner != "alpha")
                     Fail(where + ": player_colour is \"whole\" or \"alpha\", not \"" + owner + "\"");
-                look.colourByAlpha = owner == "alpha";
+                look.options.colourByAlpha = owner == "alpha";
+                look.options.banner = (*row)["banner"].value_or(false);
                 if (!looks.emplace(Lower(*model), look).second) Fail(where + ": model '" + *model + "' has a look already");
             }
         }
@@ -261,7 +280,7 @@ bool DKBuildUnitLooks(const std::string& sourceFolder, DKFiles& files, std::stri
             const std::string texture = use.texture.empty() ? model : use.texture;
             std::string text;
             if (!DKLookModelSource(model, look->second.shape, look->second.size, texture, use.frames, text, error,
-                                   look->second.colourByAlpha))
+                                   look->second.options))
                 Fail(file + ": " + error);
             std::vector<uint8_t> bytes;
             std::map<std::string, uint32_t> named;

@@ -79,11 +79,15 @@ protected:
         fs::remove_all(mFolder, code);
     }
     // A model file of a look's shape under a file name of its own.
-    void WriteModel(const std::string& file, const std::string& shape, uint32_t frames, bool colourByAlpha = false)
+    void WriteModel(const std::string& file, const std::string& shape, uint32_t frames, bool colourByAlpha = false,
+                    bool banner = false)
     {
         const float size[3] = {1.0f, 1.0f, 1.0f};
         std::string text, error;
-        ASSERT_TRUE(DKLookModelSource(file, shape, size, "tex", frames, text, error, colourByAlpha)) << error;
+        DKLookOptions options;
+        options.colourByAlpha = colourByAlpha;
+        options.banner = banner;
+        ASSERT_TRUE(DKLookModelSource(file, shape, size, "tex", frames, text, error, options)) << error;
         std::vector<uint8_t> bytes;
         std::map<std::string, uint32_t> textures;
         ASSERT_TRUE(DKBuildModel(text, file, bytes, textures, error)) << error;
@@ -250,6 +254,35 @@ TEST_F(UnitLooks, PlayerColourMaterialsTakeTheOwnersColourAndGoBackToWhite)
     EXPECT_FALSE(mLibrary->GetStateMedia(*person, 40, 0, media));
 }
 
+TEST_F(UnitLooks, ABuildingsBannerIsHiddenWhileItBurnsAndShownAgain)
+{
+    WriteModel("hall", "building", 2, false, true);
+    WriteModel("shed", "building", 2);
+    Library();
+    Descriptor hall = MakeDescriptor("hall", "hall", 0);
+    Descriptor shed = MakeDescriptor("shed", "shed", 0);
+    RTSUnitStateMedia media;
+    ASSERT_TRUE(mLibrary->GetStateMedia(*hall, 0, 0, media));
+    GEModel* banner = nullptr;
+    for (unsigned long i = 0; i < media.mModel->GetSubModelCount(); ++i)
+        if (std::string(static_cast<const char*>(media.mModel->GetSubModel(i)->GetName())) == "banner_noburn")
+            banner = media.mModel->GetSubModel(i);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->GetFrameCount(), 2u);
+    EXPECT_EQ(hall->mPlayerColorMode, 1u) << "the banner is the owner's colour";
+    mLibrary->ShowExtraModels(*hall, 0, false);
+    EXPECT_FALSE(banner->GetShouldDraw());
+    EXPECT_TRUE(media.mModel->GetShouldDraw()) << "the building itself still draws";
+    mLibrary->ShowExtraModels(*hall, 0, true);
+    EXPECT_TRUE(banner->GetShouldDraw());
+    // A building without a banner, or a state it has no model for: nothing.
+    ASSERT_TRUE(mLibrary->GetStateMedia(*shed, 0, 0, media));
+    EXPECT_EQ(media.mModel->GetSubModelCount(), 0u);
+    mLibrary->ShowExtraModels(*shed, 0, false);
+    EXPECT_TRUE(media.mModel->GetShouldDraw());
+    mLibrary->ShowExtraModels(*hall, 40, false);
+}
+
 TEST_F(UnitLooks, EverySampleDescriptorLoadsItsModelsAndTextures)
 {
     const char* source = std::getenv("CORVANE_SOURCE_DIR");
@@ -292,6 +325,20 @@ TEST_F(UnitLooks, EverySampleDescriptorLoadsItsModelsAndTextures)
     for (const std::string& t : mTextures.loaded) EXPECT_EQ(files.count(t + ".tga"), 1u) << t;
     EXPECT_EQ(files.count("textures\\unit_shadow.tga"), 1u);
     EXPECT_EQ(files.count("models\\villager.cem"), 1u);
+    // The sample house flies a banner that burning leaves out.
+    {
+        Descriptor house(new RTSUnitDescriptor());
+        ASSERT_EQ(files.count("units\\house.udf"), 1u);
+        ASSERT_EQ(house->LoadFromBytes(files["units\\house.udf"].data(), files["units\\house.udf"].size()), 0);
+        RTSUnitStateMedia media;
+        ASSERT_TRUE(mLibrary->GetStateMedia(*house, 0, 0, media));
+        ASSERT_EQ(media.mModel->GetSubModelCount(), 1u);
+        GEModel* banner = media.mModel->GetSubModel(0);
+        mLibrary->ShowExtraModels(*house, 0, false);
+        EXPECT_FALSE(banner->GetShouldDraw());
+        mLibrary->ShowExtraModels(*house, 0, true);
+        EXPECT_TRUE(banner->GetShouldDraw());
+    }
     // Villagers take their owner's colour whole, soldiers blended by alpha.
     for (const auto& [name, mode] : {std::pair{"units\\villager.udf", 1u}, std::pair{"units\\spearman.udf", 2u},
                                       std::pair{"units\\archer.udf", 2u}}) {
@@ -317,6 +364,8 @@ TEST_F(UnitLooks, ALooksFileFaultIsReportedWithItsPlace)
         {"[[look]]\nmodel = \"other\"\nshape = \"figure\"\nsize = [1, 1, 1]\n", "'thing' has neither a source"},
         {"[[look]]\nmodel = \"thing\"\nshape = \"figure\"\nsize = [1, 1, 1]\nplayer_colour = \"half\"\n",
          "units.toml:1: player_colour is \"whole\" or \"alpha\""},
+        {"[[look]]\nmodel = \"thing\"\nshape = \"figure\"\nsize = [1, 1, 1]\nbanner = true\n",
+         "only a building carries a banner"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.looks);
