@@ -46,6 +46,7 @@ void ZVGatherDefaultRenderListFrame(ZVRenderListFrame& frame)
     frame.mLocalPlayerSlot = gWorld.mLocalPlayer;
     frame.mPicker = gUnitPicker;
     frame.mCopying = gCopyingManager;
+    frame.mGhosts = &gWorld.GetGhosts();
 }
 
 void ZVInstallUnitLayers()

@@ -165,13 +165,16 @@ ZVUnitMediaLibrary::Entry& ZVUnitMediaLibrary::Find(const RTSUnitDescriptor& des
 {
     const std::string key = Lower(descriptor.mName);
     auto found = mEntries.find(key);
-    if (found != mEntries.end()) return *found->second;
-    auto entry = std::make_unique<Entry>();
-    Load(descriptor, *entry);
+    if (found == mEntries.end()) {
+        auto entry = std::make_unique<Entry>();
+        Load(descriptor, *entry);
+        found = mEntries.emplace(key, std::move(entry)).first;
+    }
     // The descriptor's own record of how its player colour is drawn, as its
-    // media loading sets it.
-    const_cast<RTSUnitDescriptor&>(descriptor).mPlayerColorMode = entry->mColorMode;
-    return *mEntries.emplace(key, std::move(entry)).first->second;
+    // media loading found it: every descriptor of the name, also one loaded
+    // after the media were.
+    const_cast<RTSUnitDescriptor&>(descriptor).mPlayerColorMode = found->second->mColorMode;
+    return *found->second;
 }
 
 const ZVUnitMediaLibrary::State* ZVUnitMediaLibrary::StateOf(const RTSUnitDescriptor& descriptor, uint32_t state)
@@ -224,6 +227,15 @@ void ZVUnitMediaLibrary::RestoreMaterials(const RTSUnitDescriptor& descriptor, u
             if (list == &s->mPlayerMaterials[slot]) m->SetColor(GEColor(1.0f, 1.0f, 1.0f));
             m->SetShouldDraw(true);
         }
+}
+
+void ZVUnitMediaLibrary::ShowExtraModels(const RTSUnitDescriptor& descriptor, uint32_t state, bool show)
+{
+    std::lock_guard<std::recursive_mutex> hold(mLock);
+    const State* s = StateOf(descriptor, state);
+    if (s == nullptr) return;
+    for (const ZVModelTagWalk& walk : s->mTags)
+        for (GEModel* part : walk.mNoBurnModels) part->SetShouldDraw(show);
 }
 
 void ZVUnitMediaLibrary::Clear()

@@ -60,6 +60,9 @@ public:
     void ColorPlayerMaterials(const RTSUnitDescriptor& descriptor, uint32_t state, uint32_t variant,
                               const GEColor& color, float brightness, bool onlyPlayerColor) override;
     void RestoreMaterials(const RTSUnitDescriptor& descriptor, uint32_t state, uint32_t variant) override;
+    // Hides (show false) or shows again the state's parts that burning
+    // leaves out ("noburn" names) on every detail slot's model.
+    void ShowExtraModels(const RTSUnitDescriptor& descriptor, uint32_t state, bool show) override;
     // The point of the last tag of the kind (8: "hpbar") on the state's
     // model of the variant, placed through its parts at the state's first
     // frame.

@@ -20,6 +20,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/ZVUnitLayerServices.h"
@@ -145,15 +146,52 @@ uint32_t ZVComputeMusicActionLevel(uint32_t population, uint32_t citizens, uint3
     return std::min<uint32_t>(base + 67, 100);
 }
 
+namespace {
+int32_t GraphicObjectOfEffect(int32_t effect)
+{
+    ZVGraphicEffectEntry entry;
+    if (effect < 0 || !ZVGraphicEffect::GetGraphicEffect(size_t(effect), entry)) return -1;
+    return entry.mGraphicObject;
+}
+
+const ZVUnitClassUpgrade* OwnersRecordOfGhostClass(const ZVGhostUnit& ghost)
+{
+    const auto* owner = dynamic_cast<const ZVPlayer*>(ghost.GetPlayer());
+    const ZVUnitClass* c = ghost.GetClass();
+    return owner != nullptr && c != nullptr ? owner->GetUnitClassUpgrade(c->mId) : nullptr;
+}
+} // namespace
+
 int32_t ZVGetUnitGraphicObject(const ZVUnit& unit)
 {
     int32_t effect = -1;
     if (const ZVUnitClassUpgrade* stats = unit.GetStats()) effect = stats->mGraphicEffect;
     else if (const ZVUnitClass* c = unit.GetClass()) effect = c->mGraphicEffect;
-    ZVGraphicEffectEntry entry;
-    if (effect < 0 || !ZVGraphicEffect::GetGraphicEffect(size_t(effect), entry)) return -1;
-    return entry.mGraphicObject;
+    return GraphicObjectOfEffect(effect);
 }
+
+int32_t ZVGetGhostGraphicObject(const ZVGhostUnit& ghost)
+{
+    int32_t effect = -1;
+    if (const ZVUnitClassUpgrade* stats = OwnersRecordOfGhostClass(ghost)) effect = stats->mGraphicEffect;
+    else if (const ZVUnitClass* c = ghost.GetClass()) effect = c->mGraphicEffect;
+    return GraphicObjectOfEffect(effect);
+}
+
+float ZVGetGhostClassScale(const ZVGhostUnit& ghost)
+{
+    if (const ZVUnitClassUpgrade* stats = OwnersRecordOfGhostClass(ghost))
+        if (stats->mUnitScale > 0.0f) return stats->mUnitScale;
+    const ZVUnitClass* c = ghost.GetClass();
+    return c != nullptr && c->mUnitScale > 0.0f ? c->mUnitScale : 1.0f;
+}
+
+RTSUnit* ZVGetOwnerSpecialUnit(const ZVPlayer& player, size_t index)
+{
+    return index < player.mPowerUnits.size() ? player.mPowerUnits[index] : nullptr;
+}
+
+size_t ZVGetGhostCount(const ZVGhostList* ghosts) { return ghosts != nullptr ? ghosts->GetCount() : 0; }
 
 GETexture* ZVPrepareRecordTechniques(RTSUnitParameters& record, bool animate, float groundHeight)
 {
@@ -201,7 +239,11 @@ GETexture* ZVRenderListHooks::GetShadowTexture(const RTSUnitParameters& record) 
 
 RTSUnitDescriptor* ZVRenderListHooks::GetDescriptor(const ZVUnit& unit) const
 {
-    const int32_t object = ZVGetUnitGraphicObject(unit);
+    return GetObjectDescriptor(ZVGetUnitGraphicObject(unit));
+}
+
+RTSUnitDescriptor* ZVRenderListHooks::GetObjectDescriptor(int32_t object) const
+{
     const ZVGraphicObjectMedia* media = object >= 0 ? ZVGraphicObjectMedia::Get(size_t(object)) : nullptr;
     return media != nullptr ? media->GetDescriptor() : nullptr;
 }
@@ -252,16 +294,28 @@ bool ZVRenderListHooks::IsCounted(const ZVUnit& unit) const
 
 void ZVRenderListHooks::FillBars(const ZVUnit& unit, RTSUnitParameters& record, const ZVRenderListFrame& frame) const
 {
-    // Entry 0 is the unit's own health; a friendly unit's held units follow.
+    // Entry 0 is the unit's own health; a friendly unit's held units follow,
+    // or, for a finished building of class flag 37, its owner's special
+    // units.
     const ZVComplexUnit* full = Full(unit);
     record.mBars.resize(1);
-    if (full != nullptr && !full->mCargo.empty() && (frame.mEditor || IsFriendlyToLocal(unit, frame)) &&
-        (unit.GetClass() == nullptr || !unit.GetClass()->mClassFlags.Test(37))) {
-        record.mBars.resize(full->mCargo.size() + 1, 0.0f);
-        for (size_t i = 0; i < full->mCargo.size(); ++i) {
-            const ZVComplexUnit* held = full->mCargo[i];
-            const int32_t maxHp = held != nullptr ? held->GetMaxHitPoints() : 0;
-            record.mBars[i + 1] = maxHp > 0 ? float(held->mHitPoints) / float(maxHp) : 0.0f;
+    auto fraction = [](const ZVUnit* held) {
+        const int32_t maxHp = held != nullptr ? held->GetMaxHitPoints() : 0;
+        return maxHp > 0 ? float(held->mHitPoints) / float(maxHp) : 0.0f;
+    };
+    if (full != nullptr && (frame.mEditor || IsFriendlyToLocal(unit, frame))) {
+        const bool special = unit.GetClass() != nullptr && unit.GetClass()->mClassFlags.Test(37);
+        if (!special && !full->mCargo.empty()) {
+            record.mBars.resize(full->mCargo.size() + 1, 0.0f);
+            for (size_t i = 0; i < full->mCargo.size(); ++i) record.mBars[i + 1] = fraction(full->mCargo[i]);
+        } else if (special && full->mConstructionComplete != 0) {
+            const auto* owner = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+            const size_t count = owner != nullptr ? owner->mPowerUnits.size() : 0;
+            if (count != 0) {
+                record.mBars.resize(count + 1, 0.0f);
+                for (size_t i = 0; i < count; ++i)
+                    record.mBars[i + 1] = fraction(dynamic_cast<const ZVUnit*>(ZVGetOwnerSpecialUnit(*owner, i)));
+            }
         }
     }
     record.mBars[0] = record.mHitPointFraction;
@@ -790,7 +844,7 @@ void ZVUnitRenderLists::Build(const ZVRenderListFrame& frame, ZVRenderListHooks&
     }
     mListed.clear();
     mRemembered.clear();
-    if (frame.mGhosts != nullptr) ZVAddGhostUnitRecords(*frame.mGhosts, frame);
+    if (frame.mGhosts != nullptr) ZVAddGhostUnitRecords(*frame.mGhosts, frame, hooks);
     mBuilt = true;
 }
 
@@ -856,7 +910,7 @@ std::vector<ZVRenderObject::ZVROGhostUnit>& ZVGetGhostRecords()
     return sGhosts;
 }
 
-void ZVAddGhostUnitRecords(const ZVGhostList& ghosts, const ZVRenderListFrame& frame)
+void ZVAddGhostUnitRecords(const ZVGhostList& ghosts, const ZVRenderListFrame& frame, const ZVRenderListHooks& hooks)
 {
     std::vector<ZVRenderObject::ZVROGhostUnit>& records = ZVGetGhostRecords();
     ghosts.ForEach([&](const ZVGhostUnit& ghost) {
@@ -870,7 +924,7 @@ void ZVAddGhostUnitRecords(const ZVGhostList& ghosts, const ZVRenderListFrame& f
             r.mPlayerColor = owner->GetColor();
             r.mOwnerIndex = owner->GetPlayerNumber();
         }
-        r.mModelScale = 1.0f;
+        r.mModelScale = ZVGetGhostClassScale(ghost);
         r.mHitPointFraction = r.mFadeAlpha = r.mBrightness = r.mSeeThroughOpacity = 1.0f;
         r.mShadowScale = 0.0f;
         r.mMainPass = 0;
@@ -884,6 +938,9 @@ void ZVAddGhostUnitRecords(const ZVGhostList& ghosts, const ZVRenderListFrame& f
         r.mGhostDisplayMode = ghost.mDisplayMode;
         r.mTransformation = ghost.GetTransformation();
         r.mTransformation.SetZ(r.mTransformation.GetZ() + 0.001f);
+        // Drawn as a still image of its owner's kind of unit.
+        r.mDescriptor = hooks.GetObjectDescriptor(ZVGetGhostGraphicObject(ghost));
+        ZVPrepareRecordTechniques(r, false, r.mTransformation.GetZ());
         records.push_back(r);
     });
 }

@@ -175,6 +175,9 @@ public:
     virtual GETexture* GetShadowTexture(const RTSUnitParameters& record) const;
     // The descriptor the unit is drawn with (its graphic object's), or null.
     virtual RTSUnitDescriptor* GetDescriptor(const ZVUnit& unit) const;
+    // The descriptor of a graphic-object row (-1: none), or null; units and
+    // placement previews both come here.
+    virtual RTSUnitDescriptor* GetObjectDescriptor(int32_t object) const;
     virtual bool IsCounted(const ZVUnit& unit) const; // a fighter for the music
     // What the overlays keep of the unit and its class for the frame (the
     // circle, its height, the class's overlay flags, the bar tag point).
@@ -261,7 +264,21 @@ void ZVPrepareUnitFrame();
 // The frame's placement-preview records (drawn by the unit layer), rebuilt
 // by every list build from the world's ghosts whatever their tiles' fog.
 std::vector<ZVRenderObject::ZVROGhostUnit>& ZVGetGhostRecords();
-void ZVAddGhostUnitRecords(const ZVGhostList& ghosts, const ZVRenderListFrame& frame);
+void ZVAddGhostUnitRecords(const ZVGhostList& ghosts, const ZVRenderListFrame& frame, const ZVRenderListHooks& hooks);
+
+class ZVGhostUnit;
+class ZVPlayer;
+class RTSUnit;
+// Entry i of a player's special units (the units its powers come from), or
+// null past the end.
+RTSUnit* ZVGetOwnerSpecialUnit(const ZVPlayer& player, size_t index);
+// A placement preview is drawn as its owner would have the unit: the graphic
+// object of the owner's record of the class (else the class's own), or -1;
+// the owner's scale of the class (else the class's, else 1.0). The number of
+// previews in a list (0 for none).
+int32_t ZVGetGhostGraphicObject(const ZVGhostUnit& ghost);
+float ZVGetGhostClassScale(const ZVGhostUnit& ghost);
+size_t ZVGetGhostCount(const ZVGhostList* ghosts);
 
 // The graphic-object row a unit is shown as (its current stats' or its
 // class's graphic effect), or -1.

@@ -1,14 +1,17 @@
 #include "halvenmoor/shell/ZVPlayWiringRender.h"
 
 #include "corvane/graphics/GETerrainMesh.h"
+#include "corvane/network/NESynchronousCommunications.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIStyledText.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/render/ZVFrameView.h"
 #include "halvenmoor/render/ZVROTerrain.h"
 #include "halvenmoor/render/ZVROUserInterface.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -54,6 +57,28 @@ void ZVFillInterfaceGameView(ZVUIGameView& view)
     view.mHasEffectManager = gWorld.GetFXManager() != nullptr;
 }
 
+void ZVFillTerrainGameView(ZVTerrainView& view)
+{
+    if (RTSMap* map = gWorld.GetMap()) {
+        view.mMesh = map->GetTerrainMesh();
+        if (const auto* zv = dynamic_cast<const ZVMap*>(map)) {
+            view.mEnvironment1 = zv->GetEnvironmentName();
+            view.mEnvironment2 = zv->GetNightEnvironmentName();
+        }
+    }
+    view.mReveal = !ZVMap::GetFogOfWarEnabled() || !ZVMap::GetFogOfWarShown() || ZVGetUnitServices().mEditorMode ||
+                   gWorld.mGameOptions.mRevealMap;
+    if (const RTSPlayer* local = gWorld.GetPlayer(gWorld.mLocalPlayer)) {
+        view.mHasLocalPlayer = true;
+        view.mLocalPlayerColor = local->GetColor();
+    }
+    // The labels go into the in-game form's view areas: without the form
+    // there is no interface to show them in.
+    view.mInterfaceShown = InGameForm() != nullptr;
+    const NESynchronousCommunications* communications = ZVGetCommunications().mObject;
+    view.mMultiplayer = communications != nullptr && communications->GetIsMultiplayerSession();
+}
+
 void ZVFillTerrainTileFacts(int32_t x, int32_t y, ZVTerrainTileFacts& facts)
 {
     const auto* map = dynamic_cast<const ZVMap*>(gWorld.GetMap());
@@ -85,6 +110,7 @@ size_t ZVNearestBuildingOnScreen(const std::vector<ZVUnit*>& buildings, const GE
 void ZVInstallPlayWiringRender()
 {
     ZVROUserInterface::sGameView = ZVFillInterfaceGameView;
+    ZVROTerrain::sGameView = ZVFillTerrainGameView;
     ZVROTerrain::sTileFacts = ZVFillTerrainTileFacts;
     ZVROTerrain::sDrawLabel = DrawTerrainLabel;
     ZVUnitPicker::sNearestOnScreen = ZVNearestBuildingOnScreen;
@@ -93,6 +119,7 @@ void ZVInstallPlayWiringRender()
 void ZVRemovePlayWiringRender()
 {
     ZVROUserInterface::sGameView = nullptr;
+    ZVROTerrain::sGameView = nullptr;
     ZVROTerrain::sTileFacts = nullptr;
     ZVROTerrain::sDrawLabel = nullptr;
     ZVUnitPicker::sNearestOnScreen = nullptr;

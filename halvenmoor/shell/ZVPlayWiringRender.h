@@ -16,6 +16,7 @@
 
 class ZVUnit;
 struct ZVTerrainTileFacts;
+struct ZVTerrainView;
 struct ZVUIGameView;
 
 // Installs them on the render layers and the picker (after the user
@@ -24,8 +25,12 @@ void ZVInstallPlayWiringRender();
 // Takes them out again.
 void ZVRemovePlayWiringRender();
 
-// The pieces, for tests: the interface layer's view of the game, one tile's
-// facts for the height labels, the nearest building on screen.
+// The pieces, for tests: the interface layer's view of the game, the
+// terrain layer's (the map's mesh and environments, whether the ground is
+// all revealed, the local player's colour for the grid lines, whether the
+// debug labels may show), one tile's facts for the height labels, the
+// nearest building on screen.
 void ZVFillInterfaceGameView(ZVUIGameView& view);
+void ZVFillTerrainGameView(ZVTerrainView& view);
 void ZVFillTerrainTileFacts(int32_t x, int32_t y, ZVTerrainTileFacts& facts);
 size_t ZVNearestBuildingOnScreen(const std::vector<ZVUnit*>& buildings, const GE2DPoint& point);

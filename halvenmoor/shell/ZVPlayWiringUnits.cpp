@@ -76,9 +76,8 @@ public:
     }
     // The descriptor of the unit's graphic object; the first unit drawn
     // with one whose media nobody holds yet loads them for the game.
-    RTSUnitDescriptor* GetDescriptor(const ZVUnit& unit) const override
+    RTSUnitDescriptor* GetObjectDescriptor(int32_t object) const override
     {
-        const int32_t object = ZVGetUnitGraphicObject(unit);
         ZVGraphicObjectMedia* media = object >= 0 ? ZVGraphicObjectMedia::Get(size_t(object)) : nullptr;
         if (media == nullptr) return nullptr;
         if (media->GetDescriptor() == nullptr && mHeld.insert(size_t(object)).second) media->Load();

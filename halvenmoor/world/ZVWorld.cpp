@@ -32,6 +32,7 @@
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVGhostUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -49,11 +50,13 @@ using SectionScope = TSSectionHold;
 ZVWorld::ZVWorld()
 {
     TSScheduler::CreateCriticalSection(mDeletionLock);
+    mGhosts = std::make_unique<ZVGhostList>(mDeletionLock);
     mGameSummary.Reset();
 }
 
 ZVWorld::~ZVWorld()
 {
+    mGhosts.reset();
     TSScheduler::DestroyCriticalSection(mDeletionLock);
     mDeletionLock = nullptr;
     mInfluenceTable.Reset();
@@ -95,11 +98,13 @@ void ZVWorld::Clear()
         ZVBuildDataPath();
     }
 
-    // Objects waiting for deletion go.
+    // Objects waiting for deletion go, and the placement previews with
+    // their players.
     {
         SectionScope lock(mDeletionLock);
         DeletePendingObjects();
     }
+    mGhosts->Clear();
 
     // Wind, weather and effects.
     mWindSystem.Reset();

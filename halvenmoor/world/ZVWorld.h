@@ -26,6 +26,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,7 @@ class ZVAITerrainView;
 class ZVEffectManager;
 class ZVEnvironmentManager;
 class ZVGameState;
+class ZVGhostList;
 class ZVFXManager;
 class ZVInfluenceTable;
 class ZVMap;
@@ -154,6 +156,10 @@ public:
     void DeletePendingObjects();
     uint32_t GetDeletionQueueSize() const { return static_cast<uint32_t>(mDeletionQueue.size()); }
     TSCriticalSection* GetDeletionLock() const { return mDeletionLock; }
+    // The placement previews the interface shows while a player places:
+    // edited by the interface and copied by the frame under the deletion
+    // lock; emptied when the world is cleared.
+    ZVGhostList& GetGhosts() const { return *mGhosts; }
 
     void SetTimeOfDay(float time) { mTimeOfDay = time; }
     float GetTimeOfDay() const { return mTimeOfDay; }
@@ -425,6 +431,7 @@ private:
     std::vector<PendingDeletion> mDeletionQueue;
     std::vector<uint32_t> mSavedUnitOrder;  // emptied by the LinkNewUnits that uses it
     TSCriticalSection* mDeletionLock = nullptr;
+    std::unique_ptr<ZVGhostList> mGhosts;
     ZVOwner<ZVEffectManager> mEffectManager;
     ZVOwner<ZVTerrainEffectManager> mTerrainEffectManager;
     ZVOwner<ZVFXManager> mFXManager;

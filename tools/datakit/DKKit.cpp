@@ -841,6 +841,9 @@ private:
             const uint32_t seed = uint32_t((*t)["seed"].value_or(int64_t(1)));
             const double rough = std::clamp((*t)["roughness"].value_or(0.5), 0.0, 1.0);
             const double alpha = std::clamp((*t)["alpha"].value_or(1.0), 0.0, 1.0);
+            const int64_t caps = (*t)["caps"].value_or(int64_t(0));
+            if (kind == "banner" && (caps < 1 || caps * 2 > int64_t(size)))
+                Fail(Where(file, node) + ": a banner's caps are 1 pixel to half its size");
             uint32_t a = 0, b = 0;
             if (kind != "bump") {
                 a = colourOf(node, (*t)["colours"].as_array(), 0);
@@ -870,6 +873,16 @@ private:
                         } else if (kind == "dots") {
                             // Four dashes along u, clear between them.
                             px = (int(u * 8.0) % 2 == 0 ? 0xFF000000u : 0u) | Mix(a, b, v);
+                        } else if (kind == "banner") {
+                            // A name plate: rounded caps of "caps" pixels at
+                            // both ends, clear outside them; the middle rows
+                            // are the name band (second colour) inside a
+                            // rim of the first.
+                            const double cap = double(caps), dy = std::fabs(v - 0.5) * 2.0;
+                            const double left = cap - (double(x) + 0.5), right = (double(x) + 0.5) - (size - cap);
+                            const double dx = std::max({left, right, 0.0}) / cap;
+                            const bool inside = dx * dx + dy * dy <= 1.0;
+                            px = (inside ? 0xFF000000u : 0u) | (dy < 0.6 && dx < 0.8 ? b : a);
                         } else {
                             Fail(Where(file, node) + ": unknown kind '" + kind + "'");
                         }

@@ -28,6 +28,7 @@ struct Look {
     std::string shape;
     float size[3] = {1, 1, 1};
     uint32_t colour = 0xFFFFFF;
+    DKLookOptions options;
 };
 
 // What the descriptors ask of one model: the frames their animations reach
@@ -60,9 +61,13 @@ uint32_t ParseColour(const std::string& text, const std::string& where)
 // One material of boxes and cylinders, written as a model source writes it.
 class Source {
 public:
+    // The owner's parts are coloured whole, or (by alpha) blended over the
+    // model in a second pass.
+    explicit Source(bool colourByAlpha) : mColourByAlpha(colourByAlpha) {}
     void Material(const std::string& name, const std::string& texture, const std::string& colour)
     {
-        mText << "\n[[material]]\nname = \"" << name << "\"\ntexture = \"" << texture << ".tga\"\ncolour = \""
+        const std::string written = name == "player color" && mColourByAlpha ? "player color alpha" : name;
+        mText << "\n[[material]]\nname = \"" << written << "\"\ntexture = \"" << texture << ".tga\"\ncolour = \""
               << colour << "\"\n";
     }
     void Box(float x0, float y0, float z0, float x1, float y1, float z1)
@@ -80,18 +85,24 @@ public:
     std::string Text() const { return mText.str(); }
 
 private:
+    bool mColourByAlpha;
     std::ostringstream mText;
 };
 
 } // namespace
 
 bool DKLookModelSource(const std::string& model, const std::string& shape, const float size[3],
-                       const std::string& texture, uint32_t frames, std::string& text, std::string& error)
+                       const std::string& texture, uint32_t frames, std::string& text, std::string& error,
+                       const DKLookOptions& options)
 {
     const float w = size[0] * 0.5f, d = size[1] * 0.5f, h = size[2];
     const std::string& t = texture;
     const std::string white = "#ffffff", shade = "#c8c8c8";
-    Source s;
+    if (options.banner && shape != "building") {
+        error = "model '" + model + "': only a building carries a banner";
+        return false;
+    }
+    Source s(options.colourByAlpha);
     if (shape == "figure") {
         s.Material("player color", t + "_team", white);
         s.Cylinder(0, 0, 0, w, 0.62f * h, 10);
@@ -168,6 +179,20 @@ bool DKLookModelSource(const std::string& model, const std::string& shape, const
     top << "name = \"" << model << "\"\nframes = " << frames << "\n\n[[tag]]\nname = \"hpbar\"\nat = [0.0, 0.0, "
         << (shape == "missile" ? 0.5f * h : h) + 0.15f << "]\n";
     text = top.str() + s.Text();
+    if (options.banner) {
+        // A pole at the roof's corner and a cloth in the owner's colour.
+        const float x = 0.35f * w, y = 0.35f * d, top0 = h, top1 = h + 0.5f * h;
+        std::ostringstream banner;
+        banner << "\n[[submodel]]\nname = \"banner_noburn\"\nframes = " << frames
+               << "\n  [[submodel.material]]\n  name = \"" << (options.colourByAlpha ? "player color alpha" : "player color")
+               << "\"\n  texture = \"" << t << "_team.tga\"\n  colour = \"#ffffff\"\n"
+               << "    [[submodel.material.box]]\n    min = [" << x - 0.03f << ", " << y - 0.03f << ", " << top0
+               << "]\n    max = [" << x + 0.03f << ", " << y + 0.03f << ", " << top1 << "]\n"
+               << "    [[submodel.material.box]]\n    min = [" << x + 0.03f << ", " << y - 0.01f << ", "
+               << top1 - 0.2f * h << "]\n    max = [" << x + 0.03f + 0.4f * w << ", " << y + 0.01f << ", " << top1
+               << "]\n";
+        text += banner.str();
+    }
     return true;
 }
 
@@ -203,6 +228,11 @@ bool DKBuildUnitLooks(const std::string& sourceFolder, DKFiles& files, std::stri
                     look.size[i] = float(*v);
                 }
                 look.colour = ParseColour((*row)["colour"].value_or(std::string("#ffffff")), where);
+                const std::string owner = (*row)["player_colour"].value_or(std::string("whole"));
+                if (owner != "whole" && owner != "alpha")
+                    Fail(where + ": player_colour is \"whole\" or \"alpha\", not \"" + owner + "\"");
+                look.options.colourByAlpha = owner == "alpha";
+                look.options.banner = (*row)["banner"].value_or(false);
                 if (!looks.emplace(Lower(*model), look).second) Fail(where + ": model '" + *model + "' has a look already");
             }
         }
@@ -249,7 +279,8 @@ bool DKBuildUnitLooks(const std::string& sourceFolder, DKFiles& files, std::stri
                 Fail(use.descriptor + ": model '" + model + "' has neither a source in models/ nor a row in " + file);
             const std::string texture = use.texture.empty() ? model : use.texture;
             std::string text;
-            if (!DKLookModelSource(model, look->second.shape, look->second.size, texture, use.frames, text, error))
+            if (!DKLookModelSource(model, look->second.shape, look->second.size, texture, use.frames, text, error,
+                                   look->second.options))
                 Fail(file + ": " + error);
             std::vector<uint8_t> bytes;
             std::map<std::string, uint32_t> named;

@@ -14,7 +14,18 @@
 // Runs after the descriptors, models and effect textures are in files.
 bool DKBuildUnitLooks(const std::string& sourceFolder, DKFiles& files, std::string& error);
 
+// What a look may add to its shape: the owner's parts blended by alpha
+// ("player color alpha", drawn over the model in a second pass) in place of
+// coloured whole ("player color"); a building's banner on a pole above the
+// roof, a sub-model named "banner_noburn" that burning leaves out.
+struct DKLookOptions {
+    bool colourByAlpha = false;
+    bool banner = false;
+};
+
 // The model source text of one look (the form of data/models/*.toml).
-// False with error set for an unknown shape.
+// False with error set for an unknown shape or a banner on a shape that is
+// not a building.
 bool DKLookModelSource(const std::string& model, const std::string& shape, const float size[3],
-                       const std::string& texture, uint32_t frames, std::string& text, std::string& error);
+                       const std::string& texture, uint32_t frames, std::string& text, std::string& error,
+                       const DKLookOptions& options = {});

@@ -4,6 +4,13 @@
 // plug-in over OpenGL (Mesa's llvmpipe under Xvfb), each frame shown. Run at
 // graphics quality 33 (hidden-unit silhouettes) and 66 (none) side by side;
 // "layer_ms" is the CPU time of the layer's copy step and drawing a frame.
+// The second benchmark draws the same scene at quality 33 with the
+// volumetric shadow layer ("Shadow Quality" 3: every villager casts a
+// shadow volume) and the water layer's mirror images (reflections on, a
+// pool of water over the near half of the view, marked in the stencil as
+// the water technique marks it) beside the same frames without them (arg
+// 0); "layers_ms" is the CPU time of the two layers' passes a frame, the
+// display plug-in's work on this thread included.
 // Skipped without a display or without the staged program folder
 // (CORVANE_GAME_DIR).
 
@@ -22,14 +29,20 @@
 #include "DX8Rasterizer.h"
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
+#include "corvane/graphics/GEInterfaceManager.h"
+#include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GETechnique.h"
 #include "corvane/graphics/GETextureManager.h"
 #include "corvane/graphics/GEViewport.h"
 #include "corvane/graphics/GEWindow.h"
+#include "halvenmoor/render/RTSEnvironment.h"
 #include "halvenmoor/render/RTSTechniqueRegistry.h"
 #include "halvenmoor/render/RTSUnitTechnique.h"
+#include "halvenmoor/render/ZVFrameView.h"
 #include "halvenmoor/render/ZVROUnits.h"
+#include "halvenmoor/render/ZVROVolumetricShadows.h"
+#include "halvenmoor/render/ZVROWater.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/ZVUnitLayerServices.h"
 #include "halvenmoor/render/ZVUnitMediaLibrary.h"
@@ -55,9 +68,50 @@ RTSUnitDescriptor* LoadDescriptor(const std::string& game, const std::string& na
     return d;
 }
 
-void BM_UnitLayerFramesPerSecond(benchmark::State& state)
+// A square of water from (x0, y0) to (x1, y1) at height 0.
+GEModel* WaterPlane(GEModelManager& manager, float x0, float y0, float x1, float y1)
 {
-    const uint32_t quality = uint32_t(state.range(0));
+    GEModel* m = manager.CreateModel(2, 4, 4, 1, 0, 1, 0, "water");
+    m->GetMaterial(0)->SetVertexRangeLength(4);
+    m->GetMaterial(0)->SetPolygonRangeLength(2, 0);
+    m->GetPolygonIndexArray(0)->SetVertexIndices(0, 0, 1, 2);
+    m->GetPolygonIndexArray(0)->SetVertexIndices(1, 0, 2, 3);
+    const float c[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    for (unsigned long v = 0; v < 4; ++v) {
+        m->SetPoint(v, GE3DPoint(c[v][0], c[v][1], 0.0f));
+        m->GetFrameData(0)->SetPointIndex(v, static_cast<unsigned short>(v));
+        m->GetVertexData()->SetPackedColor(v, 0xFF204060u);
+    }
+    return m;
+}
+
+// The ground's depth, and the water's pixels marked with the water stencil,
+// both without colour, as the terrain and the water technique's
+// stencil-only pass leave them.
+void MarkGround(GERasterizer& r, GEModel* plane, bool water)
+{
+    r.SetLighting(0, 0);
+    r.SetVertexShader(0, 0);
+    r.SetPixelShader(0, 0);
+    r.SetTexture(nullptr, 0);
+    r.SetCulling(0);
+    r.SetBlending(0, 1, 0);
+    r.SetZBuffer(3, 0);
+    r.SetZCompare(2, 0);
+    r.SetStencilBufferState(water ? 1 : 0, 0);
+    r.SetStencilBufferValueMask(0x7F, 0);
+    r.SetStencilBufferValueWriteMask(0x7F, 0);
+    r.SetStencilBufferValueReference(ZVROWater::kWaterStencil, 0);
+    r.SetStencilBufferCompareState(7, 0);
+    r.SetStencilBufferOperationPass(2, 0);
+    r.Draw(plane, 0, true, nullptr);
+    r.SetStencilBufferOperationPass(0, 0);
+    r.SetStencilBufferState(0, 0);
+    r.SetBlending(1, 0, 0);
+}
+
+void RunUnitFrames(benchmark::State& state, uint32_t quality, bool layers)
+{
     const char* gameDir = std::getenv("CORVANE_GAME_DIR");
     if (std::getenv("DISPLAY") == nullptr) {
         state.SkipWithError("no display (run under Xvfb)");
@@ -129,10 +183,22 @@ void BM_UnitLayerFramesPerSecond(benchmark::State& state)
             GETransformation camera;
             camera.MakeLookAtTransform(GE3DPoint(0.0f, -22.0f, 18.0f), GE3DPoint(0.0f, 0.0f, 0.0f));
             viewport.SetCamera(camera);
+            gFrameViewport = viewport;
 
             ZVUnitLayerServices& services = ZVGetUnitLayerServices();
             services = ZVUnitLayerServices();
             services.mRasterizer = &rasterizer;
+            RTSEnvironment environment;
+            RTSEnvironmentLightSetting& sun = environment.mLights[RTSEnvironment::kShadowLight];
+            sun.mElevation = 50.0f;
+            sun.ComputeDirection();
+            sun.mLightIntensity = 0.5f;
+            sun.mLightColor = GEColor(0.0f, 0.0f, 0.0f); // the shadow's colour
+            services.mEnvironment = &environment;
+            services.mRenderReflections = layers;
+            GEModel* ground = WaterPlane(*manager, -40.0f, -40.0f, 40.0f, 40.0f);
+            GEModel* water = WaterPlane(*manager, -12.0f, -12.0f, 12.0f, -3.0f);
+            ZVROVolumetricShadows shadows;
             ZVROUnits::sFrameFacts = [quality](ZVUnitFrameFacts& f) {
                 f.mQuality = quality;
                 f.mScreenWidth = kWidth;
@@ -173,7 +239,7 @@ void BM_UnitLayerFramesPerSecond(benchmark::State& state)
                 t.mTechniques = {RTSGetUnitTechnique(RTSUnitTechnique::kNormalTree)};
             }
             uint32_t now = 1000;
-            double layerSeconds = 0.0;
+            double layerSeconds = 0.0, layersSeconds = 0.0;
             ZVROUnits layer;
             double drawnShare = 0.0;
             auto frame = [&](bool timed, bool read = false) {
@@ -187,6 +253,10 @@ void BM_UnitLayerFramesPerSecond(benchmark::State& state)
                     r.mCurrentFrame = (now / 100 + i) % 10;
                     ZVAddToTechniqueBucket(kzvBucketOpaque, nullptr, &r, 10.0f + float(i / 20), now);
                     vectors.mSelected.push_back(&r);
+                    if (layers) {
+                        ZVAddToTechniqueBucket(kzvBucketShadowVolume, nullptr, &r, 10.0f + float(i / 20), now);
+                        gReflectionList->Insert(&r, 10.0f + float(i / 20));
+                    }
                 }
                 for (RTSUnitParameters& t : trees) {
                     t.mFrameTime = now;
@@ -197,8 +267,17 @@ void BM_UnitLayerFramesPerSecond(benchmark::State& state)
                 rasterizer.SetViewport(viewport, 0);
                 rasterizer.Clear(GEColor(0.3f, 0.5f, 0.2f), nullptr, 0);
                 rasterizer.ClearDepthStencilBuffer(1.0f, 0, nullptr, 0);
+                MarkGround(rasterizer, ground, false);
+                MarkGround(rasterizer, water, true);
                 layer.CopyData();
                 layer.Render();
+                const auto layersStart = std::chrono::steady_clock::now();
+                if (layers) {
+                    shadows.CopyData();
+                    shadows.Render();
+                    ZVROWater::RenderReflections(rasterizer, 0);
+                }
+                const auto layersEnd = std::chrono::steady_clock::now();
                 layer.RenderSecondPass();
                 const auto end = std::chrono::steady_clock::now();
                 rasterizer.EndScene(0);
@@ -218,7 +297,12 @@ void BM_UnitLayerFramesPerSecond(benchmark::State& state)
                 }
                 rasterizer.ShowScene(0);
                 ZVPruneTechniqueBuckets(now + 1);
-                if (timed) layerSeconds += std::chrono::duration<double>(end - start).count();
+                if (gReflectionList != nullptr) gReflectionList->Clear();
+                if (timed) {
+                    const double passes = std::chrono::duration<double>(layersEnd - layersStart).count();
+                    layerSeconds += std::chrono::duration<double>(end - start).count() - passes;
+                    layersSeconds += passes;
+                }
             };
             for (int i = 0; i < 3; ++i) frame(false, i == 2); // media load on first sight
             for (auto _ : state) frame(true);
@@ -226,6 +310,9 @@ void BM_UnitLayerFramesPerSecond(benchmark::State& state)
             state.counters["layer_ms"] = state.iterations() > 0 ? 1000.0 * layerSeconds / double(state.iterations()) : 0.0;
             state.counters["silhouettes"] = layer.GetMarking() ? 1.0 : 0.0;
             state.counters["drawn_share"] = drawnShare;
+            if (layers)
+                state.counters["layers_ms"] =
+                    state.iterations() > 0 ? 1000.0 * layersSeconds / double(state.iterations()) : 0.0;
 
             ZVGetFrameRecordVectors().Clear();
             ZVPruneTechniqueBuckets(ZVTechniqueBucket::kDropAll);
@@ -236,6 +323,10 @@ void BM_UnitLayerFramesPerSecond(benchmark::State& state)
             services = ZVUnitLayerServices();
             RTSUnitTechnique::sMedia = nullptr;
             library.reset();
+            for (GEModel* plane : {ground, water}) {
+                plane->GetInterfaceMap()->RemoveAllInterfaces();
+                plane->Dereference();
+            }
             manager.reset();
             rasterizer.DeactivateScreen(0);
         }
@@ -248,6 +339,15 @@ void BM_UnitLayerFramesPerSecond(benchmark::State& state)
     d3d::SetDefaultDisplayOptions(nullptr);
     d3d::SetShaderTranslator(nullptr);
 }
+void BM_UnitLayerFramesPerSecond(benchmark::State& state) { RunUnitFrames(state, uint32_t(state.range(0)), false); }
 BENCHMARK(BM_UnitLayerFramesPerSecond)->Arg(33)->Arg(66)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_UnitFramesWithShadowsAndReflections(benchmark::State& state) { RunUnitFrames(state, 33, state.range(0) != 0); }
+BENCHMARK(BM_UnitFramesWithShadowsAndReflections)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 } // namespace

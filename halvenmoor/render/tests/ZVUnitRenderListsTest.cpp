@@ -11,6 +11,7 @@
 #include "corvane/graphics/tests/GEModelTestSupport.h"
 #include "halvenmoor/effects/ZVAmbientSoundManager.h"
 #include "halvenmoor/effects/ZVMusicManager.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/render/ZVFrameView.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "corvane/graphics/tests/GERecordingRasterizer.h"
@@ -19,6 +20,8 @@
 #include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/render/ZVUnitLayerServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
@@ -48,7 +51,13 @@ public:
 class FixtureHooks : public ZVRenderListHooks {
 public:
     bool IsInLocalSelection(const ZVUnit& unit) const override { return unit.GetID() == mSelectedId; }
+    RTSUnitDescriptor* GetObjectDescriptor(int32_t object) const override
+    {
+        mObjectsAsked.push_back(object);
+        return ZVRenderListHooks::GetObjectDescriptor(object);
+    }
     uint32_t mSelectedId = 0;
+    mutable std::vector<int32_t> mObjectsAsked;
 };
 
 // A 40 x 40 map with three players (the local player is number 1), a
@@ -203,6 +212,7 @@ protected:
     ZVUnitClass* mTree = nullptr;
     ZVUnitClass* mBuilding = nullptr;
     std::vector<std::unique_ptr<TestPlayer>> mPlayers;
+    std::unique_ptr<ZVPlayer> mFullPlayer; // a player with its own records, when a test needs one
     ZVMap mMap{64, 64, 4, 0};
     int32_t mOx = 0, mOy = 0;
     GEViewport mSavedViewport;
@@ -667,6 +677,51 @@ TEST_F(RenderLists, APlacementPreviewIsListedOutOfSightAndDrawnRedWhenRefused)
     EXPECT_TRUE(ZVGetGhostRecords().empty());
 }
 
+TEST_F(RenderLists, APlacementPreviewIsDrawnAtItsOwnersScaleOfTheClass)
+{
+    ZVGhostList ghosts;
+    EXPECT_EQ(ZVGetGhostCount(nullptr), 0u);
+    EXPECT_EQ(ZVGetGhostCount(&ghosts), 0u);
+    // The class table holds the building's class while the owner makes its
+    // records of the classes.
+    struct Listed {
+        explicit Listed(ZVUnitClass* c) : mBefore(gUnitClassTable[30]) { gUnitClassTable[30] = c; }
+        ~Listed() { gUnitClassTable[30] = mBefore; }
+        ZVUnitClass* mBefore;
+    } listed(mBuilding);
+    ZVPlayer owner(UWideString("owner"), 2);
+    owner.CreateUnitClassUpgrades();
+    ZVUnitClassUpgrade* ownRecord = owner.GetUnitClassUpgrade(30);
+    ASSERT_NE(ownRecord, nullptr);
+    ZVGhostUnit& ghost = ghosts.Create(30, &owner, 0.0f, false);
+    EXPECT_EQ(ZVGetGhostCount(&ghosts), 1u);
+    // The owner's record of the class first, then the class, then 1.0.
+    struct Case {
+        const char* name;
+        float own, base, drawn;
+    };
+    for (const Case c : {Case{"owner's scale", 1.5f, 1.25f, 1.5f}, Case{"class scale", 0.0f, 1.25f, 1.25f},
+                         Case{"no scale", 0.0f, 0.0f, 1.0f}}) {
+        ownRecord->mUnitScale = c.own;
+        mBuilding->mUnitScale = c.base;
+        EXPECT_EQ(ZVGetGhostClassScale(ghost), c.drawn) << c.name;
+        mFrame.mGhosts = &ghosts;
+        mHooks.mObjectsAsked.clear();
+        Build();
+        ASSERT_EQ(ZVGetGhostRecords().size(), 1u) << c.name;
+        EXPECT_EQ(ZVGetGhostRecords()[0].mModelScale, c.drawn) << c.name;
+        // Its descriptor is asked for the owner's graphic object of the class.
+        EXPECT_EQ(mHooks.mObjectsAsked, std::vector<int32_t>{ZVGetGhostGraphicObject(ghost)}) << c.name;
+    }
+    // Without an owner the class alone decides.
+    ZVGhostUnit& orphan = ghosts.Create(30, nullptr, 0.0f, false);
+    mBuilding->mUnitScale = 0.75f;
+    EXPECT_EQ(ZVGetGhostClassScale(orphan), 0.75f);
+    mBuilding->mUnitScale = 0.0f;
+    mFrame.mGhosts = nullptr;
+    Build();
+}
+
 TEST_F(RenderLists, BarsOfHeldUnitsForFriendsAndEveryVisibleBarWithAlt)
 {
     ZVComplexUnit* boat = FullUnit(mSoldier, 2, 2, 1);
@@ -701,6 +756,53 @@ TEST_F(RenderLists, BarsOfHeldUnitsForFriendsAndEveryVisibleBarWithAlt)
         for (ZVComplexUnit* held : holder->mCargo) held->ReleaseReference();
         holder->mCargo.clear();
     }
+}
+
+TEST_F(RenderLists, AFinishedBuildingOfTheSpecialFlagShowsItsOwnersSpecialUnitsBars)
+{
+    mFullPlayer = std::make_unique<ZVPlayer>(UWideString("local"), 1); // the local player
+    ZVUnitClass* shrine = MakeClass(40, 19, 2, false);
+    shrine->mClassFlags.Set(37);
+    GETransformation at;
+    at.SetPosition(float(mOx) + 8.5f, float(mOy) + 8.5f, 0.0f);
+    ZVComplexUnit* building = ZVComplexUnit::Create(shrine, at, mFullPlayer.get(), 1);
+    building->SetID(++mNextId);
+    building->SetTilePosition(mOx + 8, mOy + 8);
+    building->mHitPoints = 100;
+    building->mLocation = at;
+    mMap.GetTileAt(uint32_t(mOx + 8), uint32_t(mOy + 8))->AddUnit(building);
+    mUnits.push_back(building);
+    mFull.push_back(building);
+    ZVComplexUnit* hero = FullUnit(mSoldier, 3, 3, 1, false);
+    ZVComplexUnit* priest = FullUnit(mSoldier, 4, 3, 1, false);
+    hero->mHitPoints = 25;
+    mFullPlayer->mPowerUnits = {hero, priest};
+    EXPECT_EQ(ZVGetOwnerSpecialUnit(*mFullPlayer, 1), priest);
+    EXPECT_EQ(ZVGetOwnerSpecialUnit(*mFullPlayer, 2), nullptr);
+
+    auto barsOf = [&](uint32_t id) {
+        for (ZVRenderObject::ZVROUnit* r : ZVGetFrameRecordVectors().mSelected)
+            if (r->mUnitID == id) return r->mBars;
+        return std::vector<float>{};
+    };
+    mHooks.mSelectedId = building->GetID();
+    struct Case {
+        const char* name;
+        bool complete, flag, special;
+        std::vector<float> bars;
+    };
+    for (const Case& c : {Case{"finished", true, true, true, {1.0f, 0.25f, 1.0f}},
+                          Case{"under construction", false, true, true, {1.0f}},
+                          Case{"no special units", true, true, false, {1.0f}},
+                          Case{"without the flag", true, false, true, {1.0f}}}) {
+        building->mConstructionComplete = c.complete ? 1 : 0;
+        shrine->mClassFlags.Assign(37, c.flag);
+        mFullPlayer->mPowerUnits.clear();
+        if (c.special) mFullPlayer->mPowerUnits = {hero, priest};
+        Build();
+        EXPECT_EQ(barsOf(building->GetID()), c.bars) << c.name;
+    }
+    mFullPlayer->mPowerUnits.clear();
 }
 
 TEST_F(RenderLists, ShadowCastersAreFiledByTheShadowQuality)

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "corvane/graphics/GETerrainMesh.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/render/ZVROTerrain.h"
 #include "halvenmoor/render/ZVROUserInterface.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/shell/ZVPlayWiringRender.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/tests/MapFixture.h"
@@ -78,6 +80,7 @@ TEST_F(PlayWiringRender, TheInterfaceLayerSeesTheMapAndTheHooksComeAndGo)
 
     ZVInstallPlayWiringRender();
     EXPECT_TRUE(ZVROUserInterface::sGameView);
+    EXPECT_TRUE(ZVROTerrain::sGameView);
     EXPECT_TRUE(ZVROTerrain::sTileFacts);
     EXPECT_TRUE(ZVROTerrain::sDrawLabel);
     EXPECT_TRUE(ZVUnitPicker::sNearestOnScreen);
@@ -85,9 +88,68 @@ TEST_F(PlayWiringRender, TheInterfaceLayerSeesTheMapAndTheHooksComeAndGo)
     ZVROTerrain::sDrawLabel(UWideString("(3,4)"), GE3DPoint(3.0f, 4.0f, 0.0f));
     ZVRemovePlayWiringRender();
     EXPECT_FALSE(ZVROUserInterface::sGameView);
+    EXPECT_FALSE(ZVROTerrain::sGameView);
     EXPECT_FALSE(ZVROTerrain::sTileFacts);
     EXPECT_FALSE(ZVROTerrain::sDrawLabel);
     EXPECT_FALSE(ZVUnitPicker::sNearestOnScreen);
+}
+
+TEST_F(PlayWiringRender, TheTerrainLayerSeesTheMapTheRevealAndTheLocalPlayersColour)
+{
+    auto* map = new ZVMap(16, 16, 3, maptest::kMeadow);
+    map->SetEnvironmentName(UWideString("Temperate"));
+    gWorld.SetMap(map);
+    ASSERT_TRUE(gWorld.SetPlayerCount(2));
+    auto* local = new ZVPlayer("local", 1);
+    local->SetColor(GEColor(0.25f, 0.5f, 0.75f));
+    ASSERT_TRUE(gWorld.SetPlayer(1, local));
+    const uint32_t localBefore = gWorld.mLocalPlayer;
+    const bool revealBefore = gWorld.mGameOptions.mRevealMap;
+
+    // Whatever hides the fog reveals the ground; the fog's default shows it.
+    struct Case {
+        const char* name;
+        bool fogOn, fogShown, editor, revealMap, reveal;
+    };
+    for (const Case c : {Case{"fog", true, true, false, false, false},
+                         Case{"fog switched off", false, true, false, false, true},
+                         Case{"fog hidden by the replay", true, false, false, false, true},
+                         Case{"editor", true, true, true, false, true},
+                         Case{"map revealed", true, true, false, true, true}}) {
+        ZVMap::SetFogOfWarEnabled(c.fogOn);
+        ZVMap::SetFogOfWarShown(c.fogShown);
+        ZVGetUnitServices().mEditorMode = c.editor;
+        gWorld.mGameOptions.mRevealMap = c.revealMap;
+        ZVTerrainView view;
+        view.mReveal = !c.reveal;
+        ZVFillTerrainGameView(view);
+        EXPECT_EQ(view.mReveal, c.reveal) << c.name;
+        EXPECT_EQ(view.mMesh, map->GetTerrainMesh()) << c.name;
+    }
+    ZVMap::SetFogOfWarEnabled(true);
+    ZVMap::SetFogOfWarShown(true);
+    ZVGetUnitServices().mEditorMode = false;
+    gWorld.mGameOptions.mRevealMap = revealBefore;
+
+    ZVTerrainView view;
+    gWorld.mLocalPlayer = 1;
+    ZVFillTerrainGameView(view);
+    EXPECT_EQ(view.mEnvironment1, UWideString("Temperate"));
+    EXPECT_EQ(view.mEnvironment2, UWideString("Temperate_Night"));
+    EXPECT_TRUE(view.mHasLocalPlayer);
+    EXPECT_EQ(view.mLocalPlayerColor.GetRed(), 0.25f);
+    EXPECT_EQ(view.mLocalPlayerColor.GetBlue(), 0.75f);
+    EXPECT_FALSE(view.mInterfaceShown) << "no in-game form: no labels";
+    EXPECT_FALSE(view.mMultiplayer);
+    // No local player: the grid lines keep their white.
+    view.Reset();
+    gWorld.mLocalPlayer = 0;
+    ZVFillTerrainGameView(view);
+    EXPECT_FALSE(view.mHasLocalPlayer);
+
+    gWorld.mLocalPlayer = localBefore;
+    gWorld.SetPlayer(1, nullptr);
+    gWorld.SetPlayerCount(0);
 }
 
 } // namespace

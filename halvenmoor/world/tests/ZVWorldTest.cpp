@@ -17,6 +17,7 @@
 #include "corvane/graphics/GE2DPoint.h"
 #include "corvane/graphics/GEViewport.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVGhostUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/units/tests/TestUnits.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -375,8 +376,10 @@ TEST_F(WorldTest, ClearLeavesNoUnitManagerOrMap)
     mWorld.QueueDeletion(new Plain(&deleted, 1));
     gPendingDeletion = 1;
     mWorld.mLeaveGameFlag = 0;
+    mWorld.GetGhosts().Create(1, &Player(1), 0.0f, false); // a preview holds its player
 
     mWorld.Clear();
+    EXPECT_EQ(mWorld.GetGhosts().GetCount(), 0u);
     EXPECT_EQ(TestUnit::sAlive, mAlive);
     EXPECT_EQ(mWorld.GetFirstUnit(), nullptr);
     EXPECT_TRUE(mWorld.GetNewUnits().empty());

@@ -380,6 +380,24 @@ TEST_F(DataKitTest, TerrainTextures)
                              "Textures\\sfx_xskybox_hazyT.tga"})
         EXPECT_EQ(decode(name).width, 64u) << name;
     EXPECT_EQ(files.count("Textures\\caust32.tga"), 0u);
+    // The name plates: clear outside their rounded caps, the band's colour
+    // in the middle (light on the single-player plate, dark on the other).
+    struct Plate {
+        const char* name;
+        uint32_t size, caps, band;
+    };
+    for (const Plate p : {Plate{"textures\\spbanner.tga", 64, 30, 0xF0E6C8u},
+                          Plate{"textures\\UI_xplayerbanner.tga", 32, 16, 0x2A2420u}}) {
+        SCOPED_TRACE(p.name);
+        const GEImage plate = decode(p.name);
+        ASSERT_EQ(plate.width, p.size);
+        ASSERT_EQ(plate.height, p.size);
+        EXPECT_EQ(plate.At(0, 0) >> 24, 0u) << "a corner is outside the cap";
+        EXPECT_EQ(plate.At(p.size - 1, p.size - 1) >> 24, 0u);
+        EXPECT_EQ(plate.At(p.size / 2, p.size / 2), 0xFF000000u | p.band);
+        EXPECT_EQ(plate.At(p.size / 2, 0) >> 24, 255u) << "the middle is opaque to its edge";
+        EXPECT_NE(plate.At(p.size / 2, 0) & 0xFFFFFFu, p.band) << "the rim";
+    }
 
     std::string text;
     {

@@ -79,11 +79,15 @@ protected:
         fs::remove_all(mFolder, code);
     }
     // A model file of a look's shape under a file name of its own.
-    void WriteModel(const std::string& file, const std::string& shape, uint32_t frames)
+    void WriteModel(const std::string& file, const std::string& shape, uint32_t frames, bool colourByAlpha = false,
+                    bool banner = false)
     {
         const float size[3] = {1.0f, 1.0f, 1.0f};
         std::string text, error;
-        ASSERT_TRUE(DKLookModelSource(file, shape, size, "tex", frames, text, error)) << error;
+        DKLookOptions options;
+        options.colourByAlpha = colourByAlpha;
+        options.banner = banner;
+        ASSERT_TRUE(DKLookModelSource(file, shape, size, "tex", frames, text, error, options)) << error;
         std::vector<uint8_t> bytes;
         std::map<std::string, uint32_t> textures;
         ASSERT_TRUE(DKBuildModel(text, file, bytes, textures, error)) << error;
@@ -208,15 +212,20 @@ TEST_F(UnitLooks, PlayerColourMaterialsTakeTheOwnersColourAndGoBackToWhite)
 {
     WriteModel("person", "figure", 1);
     WriteModel("wall", "wall", 1);
+    WriteModel("soldier", "figure", 1, true);
     Library();
     Descriptor person = MakeDescriptor("person", "person", 0);
     Descriptor wall = MakeDescriptor("wall", "wall", 0);
+    Descriptor soldier = MakeDescriptor("soldier", "soldier", 0);
     RTSUnitStateMedia media;
     ASSERT_TRUE(mLibrary->GetStateMedia(*person, 0, 0, media));
     ASSERT_TRUE(mLibrary->GetStateMedia(*wall, 0, 0, media));
-    // Found on the model, and the default for a model without such a material.
+    ASSERT_TRUE(mLibrary->GetStateMedia(*soldier, 0, 0, media));
+    // Found on the model, and the default for a model without such a
+    // material; the alpha-blended owner's parts are mode 2.
     EXPECT_EQ(person->mPlayerColorMode, 1u);
     EXPECT_EQ(wall->mPlayerColorMode, 1u);
+    EXPECT_EQ(soldier->mPlayerColorMode, 2u);
 
     ASSERT_TRUE(mLibrary->GetStateMedia(*person, 0, 0, media));
     GEModel& model = *media.mModel;
@@ -243,6 +252,35 @@ TEST_F(UnitLooks, PlayerColourMaterialsTakeTheOwnersColourAndGoBackToWhite)
     mLibrary->ColorPlayerMaterials(*person, 40, 0, GEColor(0.0f, 0.0f, 0.0f), 1.0f, true);
     EXPECT_TRUE(body->GetShouldDraw());
     EXPECT_FALSE(mLibrary->GetStateMedia(*person, 40, 0, media));
+}
+
+TEST_F(UnitLooks, ABuildingsBannerIsHiddenWhileItBurnsAndShownAgain)
+{
+    WriteModel("hall", "building", 2, false, true);
+    WriteModel("shed", "building", 2);
+    Library();
+    Descriptor hall = MakeDescriptor("hall", "hall", 0);
+    Descriptor shed = MakeDescriptor("shed", "shed", 0);
+    RTSUnitStateMedia media;
+    ASSERT_TRUE(mLibrary->GetStateMedia(*hall, 0, 0, media));
+    GEModel* banner = nullptr;
+    for (unsigned long i = 0; i < media.mModel->GetSubModelCount(); ++i)
+        if (std::string(static_cast<const char*>(media.mModel->GetSubModel(i)->GetName())) == "banner_noburn")
+            banner = media.mModel->GetSubModel(i);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->GetFrameCount(), 2u);
+    EXPECT_EQ(hall->mPlayerColorMode, 1u) << "the banner is the owner's colour";
+    mLibrary->ShowExtraModels(*hall, 0, false);
+    EXPECT_FALSE(banner->GetShouldDraw());
+    EXPECT_TRUE(media.mModel->GetShouldDraw()) << "the building itself still draws";
+    mLibrary->ShowExtraModels(*hall, 0, true);
+    EXPECT_TRUE(banner->GetShouldDraw());
+    // A building without a banner, or a state it has no model for: nothing.
+    ASSERT_TRUE(mLibrary->GetStateMedia(*shed, 0, 0, media));
+    EXPECT_EQ(media.mModel->GetSubModelCount(), 0u);
+    mLibrary->ShowExtraModels(*shed, 0, false);
+    EXPECT_TRUE(media.mModel->GetShouldDraw());
+    mLibrary->ShowExtraModels(*hall, 40, false);
 }
 
 TEST_F(UnitLooks, EverySampleDescriptorLoadsItsModelsAndTextures)
@@ -287,6 +325,30 @@ TEST_F(UnitLooks, EverySampleDescriptorLoadsItsModelsAndTextures)
     for (const std::string& t : mTextures.loaded) EXPECT_EQ(files.count(t + ".tga"), 1u) << t;
     EXPECT_EQ(files.count("textures\\unit_shadow.tga"), 1u);
     EXPECT_EQ(files.count("models\\villager.cem"), 1u);
+    // The sample house flies a banner that burning leaves out.
+    {
+        Descriptor house(new RTSUnitDescriptor());
+        ASSERT_EQ(files.count("units\\house.udf"), 1u);
+        ASSERT_EQ(house->LoadFromBytes(files["units\\house.udf"].data(), files["units\\house.udf"].size()), 0);
+        RTSUnitStateMedia media;
+        ASSERT_TRUE(mLibrary->GetStateMedia(*house, 0, 0, media));
+        ASSERT_EQ(media.mModel->GetSubModelCount(), 1u);
+        GEModel* banner = media.mModel->GetSubModel(0);
+        mLibrary->ShowExtraModels(*house, 0, false);
+        EXPECT_FALSE(banner->GetShouldDraw());
+        mLibrary->ShowExtraModels(*house, 0, true);
+        EXPECT_TRUE(banner->GetShouldDraw());
+    }
+    // Villagers take their owner's colour whole, soldiers blended by alpha.
+    for (const auto& [name, mode] : {std::pair{"units\\villager.udf", 1u}, std::pair{"units\\spearman.udf", 2u},
+                                      std::pair{"units\\archer.udf", 2u}}) {
+        ASSERT_EQ(files.count(name), 1u) << name;
+        Descriptor d(new RTSUnitDescriptor());
+        ASSERT_EQ(d->LoadFromBytes(files[name].data(), files[name].size()), 0);
+        RTSUnitStateMedia media;
+        ASSERT_TRUE(mLibrary->GetStateMedia(*d, 0, 0, media)) << name;
+        EXPECT_EQ(d->mPlayerColorMode, mode) << name;
+    }
 }
 
 TEST_F(UnitLooks, ALooksFileFaultIsReportedWithItsPlace)
@@ -300,6 +362,10 @@ TEST_F(UnitLooks, ALooksFileFaultIsReportedWithItsPlace)
         {"[[look]]\nmodel = \"thing\"\nshape = \"figure\"\n", "size is three numbers"},
         {"[[look]]\nmodel = \"thing\"\nshape = \"figure\"\nsize = [1, 1, 1]\ncolour = \"red\"\n", "#rrggbb"},
         {"[[look]]\nmodel = \"other\"\nshape = \"figure\"\nsize = [1, 1, 1]\n", "'thing' has neither a source"},
+        {"[[look]]\nmodel = \"thing\"\nshape = \"figure\"\nsize = [1, 1, 1]\nplayer_colour = \"half\"\n",
+         "units.toml:1: player_colour is \"whole\" or \"alpha\""},
+        {"[[look]]\nmodel = \"thing\"\nshape = \"figure\"\nsize = [1, 1, 1]\nbanner = true\n",
+         "only a building carries a banner"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.looks);

@@ -289,7 +289,10 @@ TEST_F(ZVUnitLooksGl, RefusedPreviewsAndBurningUnitsAreTintedByTheirShare)
 
 // Hidden-unit silhouettes at quality 33: an owner-3 villager behind a tree
 // shows through it in its player colour at alpha 0xA6 on exactly the pixels
-// the tree covers; behind another unit of the opaque bucket it does not.
+// the tree covers; behind another unit of the opaque bucket it does not. A
+// see-through villager (half faded, drawn in the main pass from the
+// see-through list) shows it on the covered pixels only as well: where it is
+// drawn it overwrites its own marking.
 TEST_F(ZVUnitLooksGl, AUnitBehindATreeShowsItsSilhouetteOnTheCoveredPixelsOnly)
 {
     RTSUnitDescriptor* villager = Load("villager");
@@ -297,8 +300,10 @@ TEST_F(ZVUnitLooksGl, AUnitBehindATreeShowsItsSilhouetteOnTheCoveredPixelsOnly)
     ZVUnitLayerServices& services = ZVGetUnitLayerServices();
     services = ZVUnitLayerServices();
     services.mRasterizer = rasterizer.get();
-    ZVROUnits::sFrameFacts = [](ZVUnitFrameFacts& f) {
+    bool screenshot = false; // a screenshot shows no silhouettes
+    ZVROUnits::sFrameFacts = [&screenshot](ZVUnitFrameFacts& f) {
         f.mQuality = 33;
+        f.mScreenshot = screenshot;
         f.mScreenWidth = kSize;
         f.mScreenHeight = kSize;
     };
@@ -334,10 +339,19 @@ TEST_F(ZVUnitLooksGl, AUnitBehindATreeShowsItsSilhouetteOnTheCoveredPixelsOnly)
     tree.mTransformation.SetPosition(0.15f, -1.5f, 0.0f);
     tree.mTechniques = {RTSGetUnitTechnique(RTSUnitTechnique::kNormalTree)};
     enum Front { kNothing, kTree, kUnit };
+    bool seeThrough = false;
     auto frame = [&](bool hidden, Front front) {
         if (hidden) {
             unitRecord(ZVGetUnitRecords()[0], 0.0f, 0.0f, 3, true, 0);
-            EXPECT_TRUE(ZVAddToTechniqueBucket(kzvBucketOpaque, nullptr, &ZVGetUnitRecords()[0], 4.0f, 1));
+            if (seeThrough) {
+                ZVGetUnitRecords()[0].mFadeAlpha = 0.5f;
+                ZVGetUnitRecords()[0].mMainPass = 1;
+                // It marks itself from its bucket and is drawn from the list.
+                EXPECT_TRUE(ZVAddToTechniqueBucket(kzvBucketSeeThrough, nullptr, &ZVGetUnitRecords()[0], 4.0f, 1));
+                gSeeThroughList->Insert(&ZVGetUnitRecords()[0], 4.0f);
+            } else {
+                EXPECT_TRUE(ZVAddToTechniqueBucket(kzvBucketOpaque, nullptr, &ZVGetUnitRecords()[0], 4.0f, 1));
+            }
         }
         if (front == kTree) {
             EXPECT_TRUE(ZVAddToTechniqueBucket(kzvBucketTrees, nullptr, &tree, 2.5f, 1));
@@ -349,16 +363,29 @@ TEST_F(ZVUnitLooksGl, AUnitBehindATreeShowsItsSilhouetteOnTheCoveredPixelsOnly)
         ZVROUnits layer;
         layer.CopyData();
         const std::vector<uint32_t> pixels = Scene([&] { layer.Render(); });
-        EXPECT_TRUE(layer.GetMarking());
+        EXPECT_EQ(layer.GetMarking(), !screenshot);
         ZVPruneTechniqueBuckets(ZVTechniqueBucket::kDropAll);
+        gSeeThroughList->Clear();
         return pixels;
     };
-    const std::vector<uint32_t> unitAlone = frame(true, kNothing);
-    ASSERT_GE(Lit(unitAlone), 20u);
     const auto channel = [](uint32_t p, int shift) { return double((p >> shift) & 0xFF); };
     const double a = double(ZVHiddenUnitSilhouettes::kAlpha) / 255.0;
-    for (const Front front : {kTree, kUnit}) {
+    struct Case {
+        bool faded;
+        Front front;
+    };
+    for (const Case c : {Case{false, kTree}, Case{false, kUnit}, Case{true, kTree}}) {
+        const Front front = c.front;
+        seeThrough = c.faded;
+        SCOPED_TRACE(c.faded ? "see-through" : "opaque");
         SCOPED_TRACE(front == kTree ? "behind a tree" : "behind a unit");
+        const std::vector<uint32_t> unitAlone = frame(true, kNothing);
+        ASSERT_GE(Lit(unitAlone), 20u);
+        // Seen whole, the unit shows no silhouette over itself: as drawn
+        // without marking.
+        screenshot = true;
+        EXPECT_EQ(frame(true, kNothing), unitAlone);
+        screenshot = false;
         const std::vector<uint32_t> cover = frame(false, front);
         const std::vector<uint32_t> both = frame(true, front);
         size_t covered = 0;
