@@ -51,6 +51,7 @@ ZVComplexUnit* ZVUUPlaceNewUnit(ZVUnitClass& unitClass, const GE3DPoint& at, flo
         ZVComplexUnit::Create(&unitClass, where, owner, ZVComplexUnit::GetGoalQueueCountFor(&unitClass));
     if (unit == nullptr) return nullptr;
     unit->mOrientation = GEOrientation(yaw, 0.0f, 0.0f);
+    unitClass.InitializeNewUnit(*unit);
     owner->AddUnit(*unit, false);
     unit->ReleaseReference(); // the owner's reference keeps it
     if (Map() != nullptr) {

@@ -281,6 +281,7 @@ void ZVInstallEconomyHooks(ZVWorld& world)
     ZVGetMiningServices().mAddResource = &AddMinedResource;
     ZVGetTransportServices().mFindUnloadSpot = &FindUnloadSpot;
     ZVGetMissileServices().mFindHitUnit = &FindMissileHit;
+    ZVGetMissileServices().mCastCarriedCalamity = &ZVUnitClass::CastCarriedCalamity;
     ZVPowerServices& powers = ZVGetPowerServices();
     powers.mTraits = &PowerTraits;
     powers.mWithdrawKind4Bonus = [&world] { world.RemoveUnitLimitBonuses(); };
@@ -313,6 +314,7 @@ void ZVRemoveEconomyHooks()
     ZVGetMiningServices().mAddResource = nullptr;
     ZVGetTransportServices().mFindUnloadSpot = nullptr;
     ZVGetMissileServices().mFindHitUnit = nullptr;
+    ZVGetMissileServices().mCastCarriedCalamity = nullptr;
     ZVGetPowerServices() = ZVPowerServices();
     gEconomyWorld = nullptr;
 }

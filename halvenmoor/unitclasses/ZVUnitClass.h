@@ -253,6 +253,11 @@ public:
     // One shot of the unit: a projectile, or a hit at once. calamityId 0 is
     // the weapon's own.
     virtual void ResolveAttack(ZVComplexUnit& unit, int32_t calamityId);
+    // A shot's carried calamity cast where it struck: at its attack order's
+    // target unit or point, by the shot itself (calamity 43) or its
+    // launcher. False when nothing was cast (no calamity carried, no order
+    // that names a target, no class for it, or the manager refused).
+    static bool CastCarriedCalamity(ZVComplexUnit& projectile);
     // Immediate damage to one target (null: only the splash is dealt).
     void ApplyHit(ZVComplexUnit& attacker, ZVComplexUnit* target);
     // Damage to every unit in reach of the centre but the primary target.

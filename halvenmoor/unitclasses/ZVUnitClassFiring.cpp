@@ -8,6 +8,7 @@
 
 #include "corvane/util/UMFastMath.h"
 #include "corvane/util/URandom.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -271,4 +272,34 @@ ZVComplexUnit* ZVUnitClass::LaunchShot(ZVComplexUnit& unit, ZVUnitClass& shotCla
     if (const auto* projectile = dynamic_cast<const ZVUCProjectile*>(&shotClass)) projectile->Launch(*shot, aim);
     shot->CreateEvent(33, 0, nullptr, false, false);
     return shot;
+}
+
+bool ZVUnitClass::CastCarriedCalamity(ZVComplexUnit& projectile)
+{
+    const uint32_t id = projectile.mWordBF;
+    if (id == 0) return false;
+    const ZVUnitGoal* goal = projectile.GetCurrentGoal();
+    if (goal == nullptr) return false;
+    ZVComplexUnit* target = nullptr;
+    GE3DPoint point(0.0f, 0.0f, 0.0f);
+    switch (goal->GetType()) {
+    case kzvGoalAttackUnit:
+    case kzvGoalCastCalamity:
+        target = ZVGetGoalTargetUnit(goal);
+        if (target == nullptr) return false;
+        point = target->GetPosition3D();
+        break;
+    case kzvGoalAttackGround: goal->GetTargetPoint(point); break;
+    default: return false;
+    }
+    ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
+    const ZVCalamityClass* calamity = manager.GetCalamityClass(id);
+    if (calamity == nullptr) return false;
+    const ZVComplexUnit* caster = id == 43 ? &projectile : projectile.mCreator.Get();
+    if (caster == nullptr) return false;
+    const uint32_t player = projectile.GetOwner() != nullptr ? projectile.GetOwner()->GetPlayerNumber() : 0;
+    if (calamity->mTargetKind == 2) return manager.CastLocationCalamity(id, caster->GetID(), point, player);
+    if (calamity->mTargetKind == 3 && target != nullptr)
+        return manager.CastUnitCalamity(id, caster->GetID(), target->GetID(), player);
+    return false;
 }

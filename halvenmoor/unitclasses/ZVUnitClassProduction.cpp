@@ -220,7 +220,7 @@ void ZVUnitClass::UpdateProducingBuilding(ZVComplexUnit& u, uint32_t tickMs)
 void ZVUnitClass::UpdateBuilding(ZVComplexUnit& u, uint32_t tickMs)
 {
     uint32_t steps = 0;
-    const uint32_t frameBefore = u.mAnimationTime;
+    const uint32_t frameBefore = u.mGraphicsFrame;
     if (u.mConstructionComplete != 0) {
         RegenerateMana(u, tickMs);
         CountDownCooldown(u, tickMs);

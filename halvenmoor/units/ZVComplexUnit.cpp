@@ -1153,6 +1153,12 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         a.F32("Formation Facing", mFormationFacing);
         a.U32("Formation Quarter", mFormationQuarter);
     }
+    if (AtLeast(major, minor, 2, 29)) {
+        // Where a hull's rocking and bobbing stand in their cycles: the
+        // sign of a level ship's pitch follows them.
+        a.F32("Wobble Roll Phase", mWobbleRollPhase);
+        a.F32("Wobble Pitch Phase", mWobblePitchPhase);
+    }
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }

@@ -2306,3 +2306,62 @@ TEST_F(HeadlessEconomy, RangedUnitsDamageTheirTargetsByTheShotsTheyFire)
     }
     ZVReleaseSimulationDescriptors();
 }
+
+// A finished watch tower keeps watch by itself: an enemy that comes within
+// its range is shot with arrows until it falls, from where the tower stands;
+// one it sees beyond its range is left alone. Two runs step alike.
+TEST_F(HeadlessEconomy, AWatchTowerShootsTheEnemiesWithinItsRange)
+{
+    constexpr int32_t kTowerClass = 4, kArrowShot = 30;
+    struct Case {
+        const char* name;
+        int32_t dx;  // the enemy's tile east of the tower's
+        bool shot;   // the tower kills it
+    };
+    const Case cases[] = {
+        {"an enemy within range falls", 5, true},
+        {"an enemy seen beyond range is left alone", 9, false},
+    };
+    RTSUnitManager cache(mPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<uint32_t>> runs;
+        for (int run = 0; run < 2; ++run) {
+            Begin(97, 1);
+            RTSPlayer* enemy = gWorld.GetPlayer(2);
+            ASSERT_NE(enemy, nullptr);
+            ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+            const int32_t x = centre->GetTileX() - 12, y = centre->GetTileY() - 10;
+            ZVComplexUnit* tower = Place(mPlayer, kTowerClass, x, y);
+            ZVComplexUnit* target = Place(enemy, kVillagerClass, x + c.dx, y);
+            ASSERT_NE(tower, nullptr);
+            ASSERT_NE(target, nullptr);
+            target->Reference();
+            const GE3DPoint stand = tower->GetPosition3D();
+            size_t mostInFlight = 0;
+            const auto done = [&] {
+                mostInFlight = std::max(mostInFlight, UnitsInWorldList(kArrowShot));
+                return target->mHitPoints <= 0;
+            };
+            runs.push_back(RunUntil(done, 400));
+            if (c.shot) {
+                EXPECT_LE(target->mHitPoints, 0);
+                EXPECT_GT(mostInFlight, 0u) << "arrows flew";
+            } else {
+                EXPECT_EQ(target->mHitPoints, target->GetMaxHitPoints());
+                EXPECT_EQ(mostInFlight, 0u);
+            }
+            EXPECT_EQ(tower->GetPosition3D().GetX(), stand.GetX()) << "the tower stood";
+            EXPECT_EQ(tower->GetPosition3D().GetY(), stand.GetY());
+            // Its target gone or out of reach, the tower keeps its watch
+            // (idle, or looking for enemies between its scans).
+            RunUntil([] { return false; }, 150);
+            EXPECT_TRUE(tower->GetStateCode() == 5000 || tower->GetStateCode() == 2015) << tower->GetStateCode();
+            EXPECT_EQ(UnitsInWorldList(kArrowShot), 0u) << "spent arrows left in the world";
+            target->ReleaseReference();
+            End();
+        }
+        EXPECT_EQ(runs[0], runs[1]);
+    }
+    ZVReleaseSimulationDescriptors();
+}

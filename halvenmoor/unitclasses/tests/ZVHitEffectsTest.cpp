@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 
@@ -94,6 +96,76 @@ TEST_F(HitEffects, AHitThatLeavesTheTargetAliveCastsTheOnHitUnitCalamity)
         EXPECT_EQ(gCasts[0].mTargetID, target->GetID());
         EXPECT_EQ(gCasts[0].mPlayerNumber, attacker->GetOwner()->GetPlayerNumber());
     }
+}
+
+// A shot's carried calamity goes off where the shot struck: a location
+// calamity at its order's point (or its target's), a unit calamity on its
+// target; the shot itself casts calamity 43, its launcher any other. No
+// calamity, no class, an order without a target or a unit calamity with no
+// unit casts nothing.
+TEST_F(HitEffects, AShotCastsItsCarriedCalamityWhereItStruck)
+{
+    AddCalamity(50, 2);
+    AddCalamity(51, 3);
+    AddCalamity(43, 3);
+    ZVUnitClass* shotClass = MakeClass(330, 9, 1, 1.0f);
+    ZVUnitClass* soldier = MakeClass(331, 5, 100, 1.0f);
+    ZVComplexUnit* launcher = Make(soldier, 0, 0, 0);
+    ZVComplexUnit* target = Make(soldier, 4, 2, 1);
+    const GE3DPoint ground(6.0f, -3.0f, 0.0f);
+    enum Order { kNone, kUnit, kGround, kMove };
+    struct Case {
+        const char* name;
+        uint32_t calamity;
+        Order order;
+        bool cast;
+        int32_t kind;
+        bool byShot;
+    } const cases[] = {
+        {"location calamity at the ground point", 50, kGround, true, 2, false},
+        {"location calamity at the target", 50, kUnit, true, 2, false},
+        {"unit calamity on the target", 51, kUnit, true, 3, false},
+        {"calamity 43 is cast by the shot", 43, kUnit, true, 3, true},
+        {"a unit calamity without a unit", 51, kGround, false, 0, false},
+        {"no calamity carried", 0, kUnit, false, 0, false},
+        {"no class for the calamity", 52, kUnit, false, 0, false},
+        {"a move order names no target", 50, kMove, false, 0, false},
+        {"no order", 50, kNone, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gCasts.clear();
+        ZVComplexUnit* shot = Make(shotClass, 1, 0, 0);
+        shot->mCreator.Set(launcher);
+        shot->mWordBF = c.calamity;
+        if (c.order == kUnit) shot->AssignGoal(new ZVUGAttackUnit(shot, target, false), false, 0);
+        if (c.order == kGround) shot->AssignGoal(new ZVUGAttackGround(ground, false), false, 0);
+        if (c.order == kMove)
+            shot->AssignGoal(new ZVUGLocation(ground, true, false, false, 0.0f, false, 0, false, false, false), false, 0);
+        EXPECT_EQ(ZVUnitClass::CastCarriedCalamity(*shot), c.cast);
+        ASSERT_EQ(gCasts.size(), c.cast ? 1u : 0u);
+        if (!c.cast) continue;
+        const ZVCalamityCast& cast = gCasts[0];
+        EXPECT_EQ(cast.mType, c.calamity);
+        EXPECT_EQ(cast.mTargetKind, c.kind);
+        EXPECT_EQ(cast.mCasterID, c.byShot ? shot->GetID() : launcher->GetID());
+        EXPECT_EQ(cast.mPlayerNumber, shot->GetOwner()->GetPlayerNumber());
+        if (c.kind == 3) {
+            EXPECT_EQ(cast.mTargetID, target->GetID());
+        }
+        const GE3DPoint at = c.order == kGround ? ground : target->GetPosition3D();
+        if (c.kind == 2) {
+            EXPECT_EQ(cast.mPoint.GetX(), at.GetX());
+            EXPECT_EQ(cast.mPoint.GetY(), at.GetY());
+        }
+    }
+    // Without a caster installed the manager refuses: nothing was cast.
+    ZVCalamityManager::GetSingleton().mCaster = nullptr;
+    ZVComplexUnit* shot = Make(shotClass, 1, 0, 0);
+    shot->mCreator.Set(launcher);
+    shot->mWordBF = 51;
+    shot->AssignGoal(new ZVUGAttackUnit(shot, target, false), false, 0);
+    EXPECT_FALSE(ZVUnitClass::CastCarriedCalamity(*shot));
 }
 
 TEST_F(HitEffects, AThrowingWeaponKnocksAKilledUnitUpAndAway)
