@@ -286,6 +286,13 @@ public:
     // it fires in (its turret's, else the body's heading); point and
     // direction keep what they held when the unit has no such node.
     static void GetLaunchPointAndDirection(const ZVComplexUnit& unit, GE3DPoint& point, GEVector& direction);
+    // The weapon mount of the unit's class in map coordinates: the class's
+    // mount point (in the look's own frame, y forward, z up) scaled by the
+    // unit's size scale and placed by its transformation. The mount sits on
+    // the body (turret -1). False, leaving point alone, when the class has
+    // no mount. It reads class data only, which every machine loads, so a
+    // game with a screen and one without launch their shots alike.
+    static bool GetClassWeaponNode(const ZVComplexUnit& unit, GE3DPoint& point, int32_t& turret);
 
     // ---- projectiles ----
     // Moves an aim point by up to the scatter radius in x and y (up to ten
@@ -643,6 +650,10 @@ public:
     uint32_t mDb780 = 0;
     float mDamageMultiplier = 0, mStartingManaShare = 0, mLifeStealFactor = 0, mFinishingThreshold = 0;
     float mMass = 0, mKnockBackStrength = 0, mRecoilStrength = 0;
+    // The weapon mount (record floats 664, 668, 672; present when byte 676
+    // is set).
+    std::array<float, 3> mWeaponNode{};
+    uint8_t mHasWeaponNode = 0;
     uint32_t mDb880 = 0;
     uint32_t mHasMovementModel = 0;
     int32_t mKind = 0, mId = 0, mCombatReaction = 0, mDamageType = 0, mUnitType = 0, mAmmunitionType = 0;
