@@ -229,6 +229,26 @@ public:
                                  bool append) const;
     // Every loaded class of a unit set, in class-id order.
     static std::vector<ZVUnitClass*> CollectClassesWithFlag(uint32_t unitSet);
+    // The class's name, followed by the user-interface text that
+    // mNameSuffixTextId names when that id is above 0 (and the strings are
+    // there).
+    void GetFullName(UWideString& out) const;
+    // How a unit of the produced class leaves a producer of this class:
+    // kind-3 classes give 1 for unit type 5, 4 (class flag 32) or 2 for
+    // unit type 20, else 3; other kinds give 2 for unit type 16 when the
+    // produced class is no projectile kind and the producer is none of
+    // classes 65, 856, 1029, 938; else 1.
+    int32_t GetLaunchKind(const ZVComplexUnit& producer, const ZVUnitClass& produced) const;
+    // Whether the target is prey the attacker may finish: its hit points are
+    // at most the finishing threshold's share of its maximum, and its class
+    // belongs to the unit set the attacker class's special ability names.
+    bool IsWeakenedPreyOf(const ZVComplexUnit& attacker, const ZVComplexUnit& target) const;
+    // Whether a living unit of another player (nature aside) of the
+    // detector set that civilisation power 44 names stands within
+    // radius + 0.5 of the unit and either (with countEnemies) that player is
+    // at war with the unit's owner or the unit is stealthed from it. False
+    // without the power or its set, and for a unit inside a container.
+    bool IsDetectorNear(const ZVComplexUnit& unit, float radius, bool countEnemies) const;
 
     // The path search's terrain rules for a unit of the class (slot 15):
     // which terrains it may cross, by the class's rules and the unit's
@@ -561,6 +581,14 @@ public:
     // where the tile lies below 0); nothing without a tile there, unless
     // resolve asks the map for the tile under the point.
     static void AddWaypointAtHeight(ZVComplexUnit& unit, float x, float y, float h, bool resolve);
+    // Waypoints from (fromX, fromY) to the end point, one every step of two
+    // times the unit's maximum velocity over its movement model's maximum
+    // speed (the first point left out); a line shorter than 0.01, or no
+    // step, gives the end point alone at its own height. Heights are the
+    // line's own with keepLineHeight, else the class's cruise height; a
+    // point off the map is added only with offMap.
+    virtual void AddWaypointsAlongLine(ZVComplexUnit& unit, float fromX, float fromY, const GE3DPoint& to, bool offMap,
+                                       bool keepLineHeight) const;
     // The impact of a scattering shot: the target's point moved by up to
     // the attacker class's scatter radius in tiles (lock-step draws), at the
     // terrain's height give or take half a unit; the attacker's impact

@@ -10,6 +10,7 @@
 #include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/graphics/GETransformation.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
+#include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -264,6 +265,30 @@ void ZVUnitClass::AddWaypointAtHeight(ZVComplexUnit& unit, float x, float y, flo
     if (tile == nullptr) return;
     const float ground = tile->GetElevation();
     unit.AddWaypoint(GE3DPoint(x, y, ground < 0.0f ? h : ground + h), resolve);
+}
+
+void ZVUnitClass::AddWaypointsAlongLine(ZVComplexUnit& unit, float fromX, float fromY, const GE3DPoint& to,
+                                        bool offMap, bool keepLineHeight) const
+{
+    const float velocity = unit.GetStats() != nullptr ? unit.GetStats()->mMaxVelocity : mMaxVelocity;
+    const float top = mMovementModel != nullptr ? mMovementModel->GetMaximumSpeed(unit) : 0.0f;
+    float step = top > 0.0f ? 2.0f * velocity / top : 0.0f;
+    if (!std::isfinite(step) || step < 0.0f) step = 0.0f;
+    const float dx = to.GetX() - fromX, dy = to.GetY() - fromY;
+    if (dx * dx + dy * dy <= 0.01f * 0.01f || step == 0.0f) {
+        AddWaypointAtHeight(unit, to.GetX(), to.GetY(), to.GetZ(), offMap);
+        return;
+    }
+    // The points every step along the line, then its end; the start is not
+    // one of them. A line of more than 10,000 steps is walked to its end in
+    // 10,000.
+    const float length = std::sqrt(dx * dx + dy * dy);
+    const float spacing = std::max(step, length / 10000.0f);
+    for (float t = spacing; t < length; t += spacing) {
+        const float f = t / length;
+        AddWaypointAtHeight(unit, fromX + dx * f, fromY + dy * f, keepLineHeight ? to.GetZ() : mCruiseHeight, offMap);
+    }
+    AddWaypointAtHeight(unit, to.GetX(), to.GetY(), keepLineHeight ? to.GetZ() : mCruiseHeight, offMap);
 }
 
 void ZVUnitClass::PlayScatteredImpactEffects(const ZVComplexUnit& attacker, const ZVComplexUnit& target,
