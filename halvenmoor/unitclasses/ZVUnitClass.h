@@ -581,9 +581,10 @@ public:
     // where the tile lies below 0); nothing without a tile there, unless
     // resolve asks the map for the tile under the point.
     static void AddWaypointAtHeight(ZVComplexUnit& unit, float x, float y, float h, bool resolve);
-    // Waypoints from (fromX, fromY) to the end point, one every step of two
-    // times the unit's maximum velocity over its movement model's maximum
-    // speed (the first point left out); a line shorter than 0.01, or no
+    // Waypoints from (fromX, fromY) to the end point at the points of the
+    // engine's interpolation of the line (GE3DPoint::InterpolateTo) by a step
+    // of two times the unit's maximum velocity over its movement model's
+    // maximum speed, the start left out; a line shorter than 0.01, or no
     // step, gives the end point alone at its own height. Heights are the
     // line's own with keepLineHeight, else the class's cruise height; a
     // point off the map is added only with offMap.

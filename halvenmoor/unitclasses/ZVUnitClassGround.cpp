@@ -279,16 +279,14 @@ void ZVUnitClass::AddWaypointsAlongLine(ZVComplexUnit& unit, float fromX, float 
         AddWaypointAtHeight(unit, to.GetX(), to.GetY(), to.GetZ(), offMap);
         return;
     }
-    // The points every step along the line, then its end; the start is not
-    // one of them. A line of more than 10,000 steps is walked to its end in
-    // 10,000.
-    const float length = std::sqrt(dx * dx + dy * dy);
-    const float spacing = std::max(step, length / 10000.0f);
-    for (float t = spacing; t < length; t += spacing) {
-        const float f = t / length;
-        AddWaypointAtHeight(unit, fromX + dx * f, fromY + dy * f, keepLineHeight ? to.GetZ() : mCruiseHeight, offMap);
+    // The engine's interpolation of the line (its points lie step times
+    // step apart, the end last); every point but the start is a waypoint.
+    std::vector<GE3DPoint> points;
+    GE3DPoint(fromX, fromY, to.GetZ()).InterpolateTo(to, step, points);
+    for (size_t i = 1; i < points.size(); ++i) {
+        const GE3DPoint& p = points[i];
+        AddWaypointAtHeight(unit, p.GetX(), p.GetY(), keepLineHeight ? p.GetZ() : mCruiseHeight, offMap);
     }
-    AddWaypointAtHeight(unit, to.GetX(), to.GetY(), keepLineHeight ? to.GetZ() : mCruiseHeight, offMap);
 }
 
 void ZVUnitClass::PlayScatteredImpactEffects(const ZVComplexUnit& attacker, const ZVComplexUnit& target,

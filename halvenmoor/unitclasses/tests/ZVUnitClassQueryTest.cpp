@@ -125,24 +125,25 @@ TEST_F(ClassQuery, TheFullNameIsTheNameWithoutASuffixToAdd)
     EXPECT_TRUE(name == c->mName);
 }
 
-TEST_F(ClassQuery, WaypointsAlongALineComeOneStepApartAfterTheStart)
+TEST_F(ClassQuery, WaypointsAlongALineFollowTheEnginesInterpolationAfterTheStart)
 {
     ZVPhysicsModel model;
     ZVUnitClass* c = MakeClass(70, 5);
     c->mMovementModel = &model;
     c->mCruiseHeight = 3.0f;
     Stats(c).mMaxVelocity = 1.5f;
-    // Alone, the unit's top speed is the model's: a step of 2.
-    ZVComplexUnit* u = Make(c, 0.0f, 0.0f, 0);
-    const float x0 = kOrigin, y0 = kOrigin;
-    c->AddWaypointsAlongLine(*u, x0, y0, GE3DPoint(x0 + 4.0f, y0, 1.0f), false, false);
+    // Alone, the unit's top speed is the model's: a step of 2, whose
+    // interpolated points lie 4 apart.
+    ZVComplexUnit* u = Make(c, -4.0f, 0.0f, 0);
+    const float x0 = kOrigin - 4.0f, y0 = kOrigin;
+    c->AddWaypointsAlongLine(*u, x0, y0, GE3DPoint(x0 + 8.0f, y0, 1.0f), false, false);
     ASSERT_EQ(u->mWaypoints.size(), 2u);
-    EXPECT_NEAR(u->mWaypoints[0].mPoint.GetX(), x0 + 2.0f, 1e-4f);
-    EXPECT_NEAR(u->mWaypoints[1].mPoint.GetX(), x0 + 4.0f, 1e-4f);
+    EXPECT_NEAR(u->mWaypoints[0].mPoint.GetX(), x0 + 4.0f, 1e-4f);
+    EXPECT_NEAR(u->mWaypoints[1].mPoint.GetX(), x0 + 8.0f, 1e-4f);
     const float cruising = u->mWaypoints[1].mPoint.GetZ();
     // Keeping the line's height puts the same points 2 lower (1 against 3).
     u->ClearWaypoints();
-    c->AddWaypointsAlongLine(*u, x0, y0, GE3DPoint(x0 + 4.0f, y0, 1.0f), false, true);
+    c->AddWaypointsAlongLine(*u, x0, y0, GE3DPoint(x0 + 8.0f, y0, 1.0f), false, true);
     ASSERT_EQ(u->mWaypoints.size(), 2u);
     EXPECT_NEAR(cruising - u->mWaypoints[1].mPoint.GetZ(), 2.0f, 1e-4f);
     // A line too short for a step, or a class without a model: the end point
