@@ -117,6 +117,15 @@ public:
     // The unit's orders ran out: it leaves its moving group when nothing
     // else is queued.
     virtual void OnUnitGoalsFinished(ZVComplexUnit& unit);
+    // The unit has become idle (its class entered the idle state): the
+    // strategy layer's cue to find it work; nothing for a player without one.
+    virtual void OnUnitIdle(ZVComplexUnit& unit) { (void)unit; }
+    // The living units of the detector set (unit set 286) the player owns.
+    int32_t CountDetectors() const;
+    // Whether another player of the table (index 1 up, nature aside) that
+    // owns a detector is at war (stance 1) with the unit's owner: the
+    // unit's camouflage fails.
+    static bool IsSeenByDetector(const ZVComplexUnit& unit);
     // Whether a unit keeps its owner in the game: a living full unit that
     // is neither scenery, a resource, a projectile nor an animal.
     static bool KeepsOwnerInGame(const RTSUnit& unit);

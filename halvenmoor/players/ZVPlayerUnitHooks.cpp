@@ -22,6 +22,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -41,6 +42,8 @@ constexpr uint32_t kResourceFinderFlag = 7;
 constexpr uint32_t kResourceFinderSet = 257;
 constexpr int32_t kResourceFinderPower = 45;
 constexpr int32_t kSpecialGrantsTechnologies = 21;
+// The unit set whose members detect camouflaged units.
+constexpr uint32_t kDetectorSet = 286;
 
 const ZVUnitClass* ClassOf(const RTSUnit& unit)
 {
@@ -222,6 +225,30 @@ void ZVPlayer::OnUnitGoalsFinished(ZVComplexUnit& unit)
     const size_t queued = queue != nullptr ? queue->GetSize() : 0;
     if (queued > 1 || unit.GetCurrentGoal() != nullptr) return;
     if (ZVGroup* group = unit.GetActiveGroup()) group->RemoveUnit(&unit);
+}
+
+int32_t ZVPlayer::CountDetectors() const
+{
+    int32_t count = 0;
+    for (const RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+        const auto* full = dynamic_cast<const ZVComplexUnit*>(unit);
+        if (full == nullptr || full->mHitPoints <= 0) continue;
+        const ZVUnitClass* unitClass = full->GetClass();
+        if (unitClass != nullptr && unitClass->IsInUnitSet(kDetectorSet)) ++count;
+    }
+    return count;
+}
+
+bool ZVPlayer::IsSeenByDetector(const ZVComplexUnit& unit)
+{
+    const RTSPlayer* owner = unit.GetOwner();
+    if (owner == nullptr) return false;
+    for (uint32_t i = 1; i < gWorld.GetPlayerCount(); ++i) {
+        const auto* other = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(i));
+        if (other == nullptr || other == owner) continue;
+        if (ZVGetStance(other, owner) == 1 && other->CountDetectors() > 0) return true;
+    }
+    return false;
 }
 
 uint32_t ZVPlayer::RecountPopulation()

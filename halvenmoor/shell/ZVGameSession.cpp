@@ -7,6 +7,7 @@
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/pathing/ZVGroupPathRequests.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
@@ -46,6 +47,19 @@ bool IsComputerPlayer(const RTSPlayer* player)
 {
     const auto* game = dynamic_cast<const ZVPlayer*>(player);
     return game != nullptr && !game->IsHuman();
+}
+
+void UnitIdle(RTSPlayer* owner, ZVComplexUnit& unit)
+{
+    if (auto* player = dynamic_cast<ZVPlayer*>(owner)) player->OnUnitIdle(unit);
+}
+
+// The bonus units of a one-shot technology gather at the player's class of
+// define 4 for its epoch.
+int32_t BonusAnchorClass(const RTSPlayer& owner)
+{
+    const auto* player = dynamic_cast<const ZVPlayer*>(&owner);
+    return player != nullptr ? player->GetCivSpecificUnitClassID(4) : 0;
 }
 
 void CancelPathRequests(ZVComplexUnit& unit) { gPathManager.CancelUnitRequests(&unit, true); }
@@ -164,6 +178,9 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     combat.mFindBoundedPath = &FindBoundedPath;
     combat.mStartUpdating = &StartUpdating;
     combat.mMakeAttackGoal = &MakeAttackGoal;
+    combat.mUnitIdle = &UnitIdle;
+    combat.mSeenByDetector = &ZVPlayer::IsSeenByDetector;
+    ZVGetOneShotInterface().mBonusAnchorClass = &BonusAnchorClass;
     ZVGetWeaponServices().mGetShotTarget = &ShotTarget;
     ZVSetReloadCounterReader(&ReloadCounter);
     ZVComplexUnit::SetStateHandler(&EnterClassState);
@@ -208,6 +225,9 @@ ZVGameSession::~ZVGameSession()
     combat.mFindBoundedPath = nullptr;
     combat.mStartUpdating = nullptr;
     combat.mMakeAttackGoal = nullptr;
+    combat.mUnitIdle = nullptr;
+    combat.mSeenByDetector = nullptr;
+    ZVGetOneShotInterface().mBonusAnchorClass = nullptr;
     combat.mFirstPlayer = nullptr;
     combat.mLocalPlayer = nullptr;
     ZVUnitServices& units = ZVGetUnitServices();

@@ -101,11 +101,15 @@ void ZVInstallCombatHooks()
     ZVWeaponServices& w = ZVGetWeaponServices();
     w.mGetDescriptor = &ZVGetSimulationDescriptor;
     w.mFireProjectile = &FireShot;
+    w.mGetWeaponNode = &ZVUnitClass::GetClassWeaponNode;
+    w.mSetIdleAnimation = &ZVUUSetDelayedIdleAnimation;
 }
 
 void ZVRemoveCombatHooks()
 {
     ZVGetWeaponServices().mGetDescriptor = nullptr;
     ZVGetWeaponServices().mFireProjectile = nullptr;
+    ZVGetWeaponServices().mGetWeaponNode = nullptr;
+    ZVGetWeaponServices().mSetIdleAnimation = nullptr;
     ZVReleaseSimulationDescriptors();
 }

@@ -31,6 +31,7 @@
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVROTerrain.h"
 #include "halvenmoor/render/ZVROUserInterface.h"
+#include "halvenmoor/render/ZVTerrainEffectManager.h"
 #include "halvenmoor/render/ZVUnitLayerServices.h"
 #include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/shell/ZVDataPath.h"
@@ -68,6 +69,7 @@ namespace {
 // The units' effects (below): an effect of the world goes; the standing
 // effects noted by unit are forgotten.
 void RemoveEffect(uint32_t id);
+bool WorldEffectExists(int32_t id);
 void ForgetStandingEffects();
 
 // ---- ambient sound through the sound table and the sound engine -------------
@@ -604,6 +606,13 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
     // a new detail level makes the standing ones again.
     ZVGetCombatServices().mCreateEvent = ZVFXCreateUnitEvent;
     ZVGetUnitServices().mRemoveEffectInstance = RemoveEffect;
+    // The ground effects under units (the terrain-effect manager's) keep
+    // their entries while the world's effect lives and remove it with
+    // them.
+    ZVTerrainEffectManager::sFindEffectInstance = WorldEffectExists;
+    ZVTerrainEffectManager::sRemoveEffectInstance = [](int32_t id) {
+        if (id >= 0) RemoveEffect(uint32_t(id));
+    };
     ZVFXManager::sRebuildUnitEffects = ZVFXRebuildStandingUnitEffects;
     // Where the units' impact effects and sounds are made and heard.
     ZVUnitClass::sCreateEffectAt = ZVFXCreateEffectAt;
@@ -661,6 +670,8 @@ void ZVRemoveEffectsAndSound()
     ZVEffectInstance::sStealthedFromLocalPlayer = nullptr;
     ZVGetCombatServices().mCreateEvent = nullptr;
     ZVGetUnitServices().mRemoveEffectInstance = nullptr;
+    ZVTerrainEffectManager::sFindEffectInstance = nullptr;
+    ZVTerrainEffectManager::sRemoveEffectInstance = nullptr;
     ZVFXManager::sRebuildUnitEffects = nullptr;
     ForgetStandingEffects();
     layers.mCollectEffects = p.mCollectEffects;
@@ -876,6 +887,14 @@ std::vector<uint32_t> MakeEventEffects(ZVUnit& unit, const ZVEventCall& call)
 void RemoveEffect(uint32_t id)
 {
     if (ZVFXManager* fx = gWorld.GetFXManager()) fx->RemoveEffectInstance(id);
+}
+
+bool WorldEffectExists(int32_t id)
+{
+    ZVFXManager* fx = gWorld.GetFXManager();
+    if (fx == nullptr || id < 0) return false;
+    std::lock_guard<std::recursive_mutex> lock(fx->GetLock());
+    return fx->FindEffectInstance(uint32_t(id), true) != nullptr;
 }
 
 void ForgetStandingEffects()

@@ -1,5 +1,6 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -161,6 +162,11 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
     mMass = r.GetFloat(732);
     mKnockBackStrength = r.GetFloat(736);
     mRecoilStrength = r.GetFloat(740);
+    for (size_t i = 0; i < 3; ++i) {
+        const float v = r.GetFloat(uint32_t(664 + 4 * i));
+        mWeaponNode[i] = std::isfinite(v) ? v : 0.0f;
+    }
+    mHasWeaponNode = r.GetByte(676) != 0 ? 1 : 0;
     mDb880 = r.GetUInt(880);
     mKind = r.GetInt(292);
     mId = r.GetInt(116);

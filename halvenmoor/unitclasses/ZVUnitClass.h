@@ -229,6 +229,26 @@ public:
                                  bool append) const;
     // Every loaded class of a unit set, in class-id order.
     static std::vector<ZVUnitClass*> CollectClassesWithFlag(uint32_t unitSet);
+    // The class's name, followed by the user-interface text that
+    // mNameSuffixTextId names when that id is above 0 (and the strings are
+    // there).
+    void GetFullName(UWideString& out) const;
+    // How a unit of the produced class leaves a producer of this class:
+    // kind-3 classes give 1 for unit type 5, 4 (class flag 32) or 2 for
+    // unit type 20, else 3; other kinds give 2 for unit type 16 when the
+    // produced class is no projectile kind and the producer is none of
+    // classes 65, 856, 1029, 938; else 1.
+    int32_t GetLaunchKind(const ZVComplexUnit& producer, const ZVUnitClass& produced) const;
+    // Whether the target is prey the attacker may finish: its hit points are
+    // at most the finishing threshold's share of its maximum, and its class
+    // belongs to the unit set the attacker class's special ability names.
+    bool IsWeakenedPreyOf(const ZVComplexUnit& attacker, const ZVComplexUnit& target) const;
+    // Whether a living unit of another player (nature aside) of the
+    // detector set that civilisation power 44 names stands within
+    // radius + 0.5 of the unit and either (with countEnemies) that player is
+    // at war with the unit's owner or the unit is stealthed from it. False
+    // without the power or its set, and for a unit inside a container.
+    bool IsDetectorNear(const ZVComplexUnit& unit, float radius, bool countEnemies) const;
 
     // The path search's terrain rules for a unit of the class (slot 15):
     // which terrains it may cross, by the class's rules and the unit's
@@ -291,6 +311,13 @@ public:
     // it fires in (its turret's, else the body's heading); point and
     // direction keep what they held when the unit has no such node.
     static void GetLaunchPointAndDirection(const ZVComplexUnit& unit, GE3DPoint& point, GEVector& direction);
+    // The weapon mount of the unit's class in map coordinates: the class's
+    // mount point (in the look's own frame, y forward, z up) scaled by the
+    // unit's size scale and placed by its transformation. The mount sits on
+    // the body (turret -1). False, leaving point alone, when the class has
+    // no mount. It reads class data only, which every machine loads, so a
+    // game with a screen and one without launch their shots alike.
+    static bool GetClassWeaponNode(const ZVComplexUnit& unit, GE3DPoint& point, int32_t& turret);
 
     // ---- projectiles ----
     // Moves an aim point by up to the scatter radius in x and y (up to ten
@@ -559,6 +586,15 @@ public:
     // where the tile lies below 0); nothing without a tile there, unless
     // resolve asks the map for the tile under the point.
     static void AddWaypointAtHeight(ZVComplexUnit& unit, float x, float y, float h, bool resolve);
+    // Waypoints from (fromX, fromY) to the end point at the points of the
+    // engine's interpolation of the line (GE3DPoint::InterpolateTo) by a step
+    // of two times the unit's maximum velocity over its movement model's
+    // maximum speed, the start left out; a line shorter than 0.01, or no
+    // step, gives the end point alone at its own height. Heights are the
+    // line's own with keepLineHeight, else the class's cruise height; a
+    // point off the map is added only with offMap.
+    virtual void AddWaypointsAlongLine(ZVComplexUnit& unit, float fromX, float fromY, const GE3DPoint& to, bool offMap,
+                                       bool keepLineHeight) const;
     // The impact of a scattering shot: the target's point moved by up to
     // the attacker class's scatter radius in tiles (lock-step draws), at the
     // terrain's height give or take half a unit; the attacker's impact
@@ -648,6 +684,10 @@ public:
     uint32_t mDb780 = 0;
     float mDamageMultiplier = 0, mStartingManaShare = 0, mLifeStealFactor = 0, mFinishingThreshold = 0;
     float mMass = 0, mKnockBackStrength = 0, mRecoilStrength = 0;
+    // The weapon mount (record floats 664, 668, 672; present when byte 676
+    // is set).
+    std::array<float, 3> mWeaponNode{};
+    uint8_t mHasWeaponNode = 0;
     uint32_t mDb880 = 0;
     uint32_t mHasMovementModel = 0;
     int32_t mKind = 0, mId = 0, mCombatReaction = 0, mDamageType = 0, mUnitType = 0, mAmmunitionType = 0;

@@ -42,6 +42,35 @@ void StopSoundAtHold(ZVComplexUnit& u)
 
 } // namespace
 
+bool ZVUUSetIdleAnimation(ZVComplexUnit& unit, bool delay)
+{
+    const auto lookup = ZVGetWeaponServices().mGetDescriptor;
+    const RTSUnitDescriptor* d = lookup != nullptr ? lookup(unit) : nullptr;
+    if (d == nullptr || d->mAnimation21Choices.empty()) return false;
+    const RTSUnitDescriptor::NumberList& choices = d->mAnimation21Choices;
+    // One already playing goes on.
+    if (unit.mAnimationLoop == 0 &&
+        std::find(choices.begin(), choices.end(), uint32_t(unit.mAnimation)) != choices.end())
+        return true;
+    const int32_t last = int32_t(choices.size()) - 1;
+    const uint32_t kind = choices[size_t(ZVUnitClass::RandomBetween(0, last))];
+    const Timing& e = d->GetTiming(kind);
+    unit.SetAnimation(int32_t(kind), -1, 0, false);
+    unit.mGraphicsFrame = e.mFirstFrame;
+    unit.mNextGraphicsFrame = PlainNextFrame(e, e.mFirstFrame);
+    // The delayed variant first waits on its first frame: the hold that
+    // ends its cycle, shortened to a draw of 0 to 1000 ms. A variant that
+    // does not loop would never leave such a hold, so it starts at once.
+    if (delay && e.mLoops != 0) {
+        const uint32_t wait = uint32_t(ZVUnitClass::RandomBetween(0, 1000));
+        unit.mAnimationLoop = 1;
+        unit.mAnimationTime = e.mCyclePause > wait ? e.mCyclePause - wait : 0;
+    }
+    return true;
+}
+
+bool ZVUUSetDelayedIdleAnimation(ZVComplexUnit& unit) { return ZVUUSetIdleAnimation(unit, true); }
+
 uint32_t ZVUnitClass::AdvanceAnimation(ZVComplexUnit& unit, uint32_t tickMs)
 {
     const auto lookup = ZVGetWeaponServices().mGetDescriptor;
@@ -91,10 +120,7 @@ uint32_t ZVUnitClass::AdvanceAnimation(ZVComplexUnit& u, const RTSUnitDescriptor
             return 0;
         }
         if (kind == 7 || ((stats == nullptr || stats->mSecondAttackHold == 0) && kind == 8)) {
-            if (w.mSetIdleAnimation != nullptr) {
-                w.mSetIdleAnimation(u);
-                return 0;
-            }
+            if (w.mSetIdleAnimation != nullptr && w.mSetIdleAnimation(u)) return 0;
         }
         h = 0;
         t = 0;

@@ -203,6 +203,17 @@ bool ZVUnitClass::AreTurretsFacingPoint(const ZVComplexUnit& unit, const GE3DPoi
     return true;
 }
 
+bool ZVUnitClass::GetClassWeaponNode(const ZVComplexUnit& unit, GE3DPoint& point, int32_t& turret)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    if (c == nullptr || c->mHasWeaponNode == 0) return false;
+    const float scale = SizeScale(unit);
+    const GE3DPoint local(c->mWeaponNode[0] * scale, c->mWeaponNode[1] * scale, c->mWeaponNode[2] * scale);
+    unit.mLocation.Apply(local, point);
+    turret = -1;
+    return true;
+}
+
 void ZVUnitClass::FireProjectile(ZVComplexUnit& unit, ZVComplexUnit* target, const GE3DPoint& aim, int32_t calamityId,
                                  ZVUnitClass* projectileClass)
 {

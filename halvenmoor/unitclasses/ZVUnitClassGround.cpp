@@ -10,6 +10,7 @@
 #include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/graphics/GETransformation.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
+#include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -264,6 +265,28 @@ void ZVUnitClass::AddWaypointAtHeight(ZVComplexUnit& unit, float x, float y, flo
     if (tile == nullptr) return;
     const float ground = tile->GetElevation();
     unit.AddWaypoint(GE3DPoint(x, y, ground < 0.0f ? h : ground + h), resolve);
+}
+
+void ZVUnitClass::AddWaypointsAlongLine(ZVComplexUnit& unit, float fromX, float fromY, const GE3DPoint& to,
+                                        bool offMap, bool keepLineHeight) const
+{
+    const float velocity = unit.GetStats() != nullptr ? unit.GetStats()->mMaxVelocity : mMaxVelocity;
+    const float top = mMovementModel != nullptr ? mMovementModel->GetMaximumSpeed(unit) : 0.0f;
+    float step = top > 0.0f ? 2.0f * velocity / top : 0.0f;
+    if (!std::isfinite(step) || step < 0.0f) step = 0.0f;
+    const float dx = to.GetX() - fromX, dy = to.GetY() - fromY;
+    if (dx * dx + dy * dy <= 0.01f * 0.01f || step == 0.0f) {
+        AddWaypointAtHeight(unit, to.GetX(), to.GetY(), to.GetZ(), offMap);
+        return;
+    }
+    // The engine's interpolation of the line (its points lie step times
+    // step apart, the end last); every point but the start is a waypoint.
+    std::vector<GE3DPoint> points;
+    GE3DPoint(fromX, fromY, to.GetZ()).InterpolateTo(to, step, points);
+    for (size_t i = 1; i < points.size(); ++i) {
+        const GE3DPoint& p = points[i];
+        AddWaypointAtHeight(unit, p.GetX(), p.GetY(), keepLineHeight ? p.GetZ() : mCruiseHeight, offMap);
+    }
 }
 
 void ZVUnitClass::PlayScatteredImpactEffects(const ZVComplexUnit& attacker, const ZVComplexUnit& target,

@@ -10,6 +10,13 @@
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
+#include "halvenmoor/unitclasses/ZVSpecialAbility.h"
+#include "corvane/util/UResourceFile.h"
+
+extern UResourceFile* gResource;
 
 namespace {
 
@@ -20,6 +27,8 @@ constexpr int32_t kFlag55Classes[] = {1601, 1602, 1603, 1604, 1597, 1598, 1599, 
 constexpr int32_t kConversionEffect = 94;
 constexpr int32_t kStillConversionEffect = 247;
 constexpr int32_t kCalamityItem = 5;
+// The civilisation power whose unit set holds the detectors.
+constexpr int32_t kDetectorPower = 44;
 
 } // namespace
 
@@ -141,6 +150,64 @@ bool ZVUnitClass::IsSameResearchClass(int32_t classId) const
 {
     auto pair = [](int32_t id) { return (id == 32 || id == 480) ? 1 : (id == 35 || id == 41) ? 2 : 0; };
     return pair(mId) != 0 && pair(mId) == pair(classId);
+}
+
+void ZVUnitClass::GetFullName(UWideString& out) const
+{
+    out = mName;
+    if (mNameSuffixTextId <= 0 || gResource == nullptr) return;
+    UWideString suffix;
+    if (gResource->GetString(mNameSuffixTextId, suffix) == 0 && suffix.GetLength() > 0) out += suffix;
+}
+
+int32_t ZVUnitClass::GetLaunchKind(const ZVComplexUnit& producer, const ZVUnitClass& produced) const
+{
+    if (mKind == 3) {
+        if (mUnitType == 5) return 1;
+        if (mUnitType == 20) return mClassFlags.Test(32) ? 4 : 2;
+        return 3;
+    }
+    const ZVUnitClass* producerClass = producer.GetClass();
+    const int32_t producerId = producerClass != nullptr ? producerClass->mId : -1;
+    const bool listed = producerId == 65 || producerId == 856 || producerId == 1029 || producerId == 938;
+    if (mUnitType == 16 && !ZVIsProjectileKind(produced.mKind) && !listed) return 2;
+    return 1;
+}
+
+bool ZVUnitClass::IsWeakenedPreyOf(const ZVComplexUnit& attacker, const ZVComplexUnit& target) const
+{
+    if (!(mFinishingThreshold > 0.0f)) return false;
+    const int32_t maximum = target.GetMaxHitPoints();
+    if (maximum <= 0 || float(target.mHitPoints) / float(maximum) > mFinishingThreshold) return false;
+    const ZVUnitClass* attackerClass = attacker.GetClass();
+    const ZVUnitClass* targetClass = target.GetClass();
+    if (attackerClass == nullptr || targetClass == nullptr || !attackerClass->mSpecialAbility) return false;
+    const int32_t set = ZVSpecialAbility(*attackerClass).GetUnitSet();
+    return set > 0 && targetClass->IsInUnitSet(uint32_t(set));
+}
+
+bool ZVUnitClass::IsDetectorNear(const ZVComplexUnit& unit, float radius, bool countEnemies) const
+{
+    ZVCivPowerRecord power;
+    if (!ZVCivPowersManager::GetPower(kDetectorPower, power) || power.mUnitSetID <= 0) return false;
+    if (unit.mHolder.Get() != nullptr || !std::isfinite(radius) || radius < 0.0f) return false;
+    const RTSPlayer* owner = unit.GetOwner();
+    const GE3DPoint at = unit.GetPosition3D();
+    const float reach = radius + 0.5f;
+    ZVUnitList near;
+    ZVUUCollectUnitsInRadiusByTiles(at.GetX(), at.GetY(), reach, near);
+    for (const ZVComplexUnit* other : near) {
+        if (other == nullptr || other == &unit || other->mHitPoints <= 0) continue;
+        const RTSPlayer* player = other->GetOwner();
+        if (player == nullptr || player == owner || player->GetPlayerNumber() == 0) continue;
+        const ZVUnitClass* c = other->GetClass();
+        if (c == nullptr || !c->IsInUnitSet(uint32_t(power.mUnitSetID))) continue;
+        const GE3DPoint there = other->GetPosition3D();
+        const float dx = there.GetX() - at.GetX(), dy = there.GetY() - at.GetY();
+        if (dx * dx + dy * dy > reach * reach) continue;
+        if ((countEnemies && ZVGetStance(player, owner) == 1) || ZVUUIsUnitStealthedFrom(unit, player)) return true;
+    }
+    return false;
 }
 
 void ZVUnitClass::GetFootprintBorderTiles(int32_t tileX, int32_t tileY, std::vector<std::pair<int32_t, int32_t>>& tiles,

@@ -40,10 +40,8 @@ void HandOver(ZVComplexUnit& u)
 
 void SetIdleAnimation(ZVComplexUnit& u)
 {
-    if (const auto hook = ZVGetWeaponServices().mSetIdleAnimation)
-        hook(u);
-    else
-        u.SetAnimation(7, -1, 0, false);
+    const auto hook = ZVGetWeaponServices().mSetIdleAnimation;
+    if (hook == nullptr || !hook(u)) u.SetAnimation(7, -1, 0, false);
 }
 
 void StopLoopingSound(ZVComplexUnit& u)

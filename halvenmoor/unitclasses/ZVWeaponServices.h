@@ -40,8 +40,10 @@ struct ZVWeaponServices {
     const RTSUnitDescriptor* (*mGetDescriptor)(const ZVComplexUnit& unit) = nullptr;
     // The animation kind of the unit's ordinary attack (0 when not given).
     int32_t (*mGetAttackAnimationKind)(const ZVComplexUnit& unit) = nullptr;
-    // Starts an idle animation (with its delay); null leaves the hold.
-    void (*mSetIdleAnimation)(ZVComplexUnit& unit) = nullptr;
+    // Starts an idle animation variant (with its delay); false when the
+    // unit has none to play, which leaves the plain idle animation (kind 7)
+    // as without the hook.
+    bool (*mSetIdleAnimation)(ZVComplexUnit& unit) = nullptr;
     // Shown only: the per-frame effects and sounds of a frame, the change
     // of animation, and the looping sound stopping at a hold.
     void (*mFrameEvent)(ZVComplexUnit& unit, uint32_t frame) = nullptr;
@@ -57,3 +59,12 @@ struct ZVWeaponServices {
     void (*mPlaceLoopingSound)(ZVComplexUnit& unit, bool clamped) = nullptr;
 };
 ZVWeaponServices& ZVGetWeaponServices();
+
+// Starts one of the idle animation variants the unit's descriptor has
+// (kinds 21 to 23 with frames, drawn by the lock-step generator) unless one
+// already plays; with delay, a variant that loops first holds its first
+// frame for the end of its hold time, so that it starts within 0 to 1000 ms.
+// False when the unit has no descriptor or no variant.
+bool ZVUUSetIdleAnimation(ZVComplexUnit& unit, bool delay);
+// The form the running game installs as the idle hook (with the delay).
+bool ZVUUSetDelayedIdleAnimation(ZVComplexUnit& unit);

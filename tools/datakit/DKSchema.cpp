@@ -113,6 +113,8 @@ std::vector<DKSchema> Make()
                          {"special_fire", 548, T::Byte},
                          {"type_code", 560, T::Int},
                          {"population_capacity", 644, T::Int},
+                         {"weapon_node", 664, T::Floats, 3},
+                         {"has_weapon_node", 676, T::Byte},
                          {"timer_duration", 648, T::Int},
                          {"random_yaw", 712, T::Int},
                          {"completed", 716, T::Int, 0, 0, kUnitObjects},

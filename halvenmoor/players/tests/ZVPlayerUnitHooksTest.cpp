@@ -23,12 +23,14 @@
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldStart.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include <filesystem>
 #include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/orders/ZVUUConvert.h"
+#include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
@@ -544,6 +546,76 @@ TEST_F(KeptInGame, NobodyIsDefeatedWhileTheyHaveUnitsAndTheLastDeathDefeats)
     // The one player left wins.
     EXPECT_EQ(P(1).CountUnitsKeepingInGame(), 6);
     EXPECT_EQ(P(1).GetQuitState(), 1);
+}
+
+// A player that notes the units it hears have gone idle.
+class IdleWatcher : public ZVPlayer {
+public:
+    IdleWatcher() : ZVPlayer(UWideString("Watcher"), 5) {}
+    void OnUnitIdle(ZVComplexUnit& unit) override { mIdle.push_back(&unit); }
+    std::vector<ZVComplexUnit*> mIdle;
+};
+
+TEST_F(KeptInGame, AnEnemyAtWarWithALivingDetectorSeesThroughCamouflage)
+{
+    Begin();
+    // The running game asks the players.
+    ASSERT_EQ(ZVGetCombatServices().mSeenByDetector, &ZVPlayer::IsSeenByDetector);
+    auto* hidden = dynamic_cast<ZVComplexUnit*>(gWorld.GetPlayer(1)->GetFirstUnit());
+    ASSERT_NE(hidden, nullptr);
+    std::vector<ZVComplexUnit*> enemies;
+    for (RTSUnit* u = gWorld.GetPlayer(2)->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+        enemies.push_back(dynamic_cast<ZVComplexUnit*>(u));
+    const uint32_t hiddenOwner = P(1).GetPlayerNumber();
+    P(1).SetDiplomaticStance(P(2).GetPlayerNumber(), 0);
+
+    struct Case {
+        bool mDetectors;     // the soldiers' class is in the detector set
+        int32_t mStance;     // player 2 towards player 1
+        int32_t mLivingHeld; // how many of player 2's units still live
+        bool mSeen;
+    };
+    const Case cases[] = {
+        {false, 1, 6, false}, // nobody detects
+        {true, 1, 6, true},   // an enemy at war with detectors
+        {true, 1, 1, true},   // one living detector is enough
+        {true, 1, 0, false},  // dead detectors see nothing
+        {true, 0, 6, false},  // an ally's detectors leave the camouflage
+        {true, 2, 6, false},  // only war (stance 1) counts
+    };
+    for (const Case& k : cases) {
+        mKind->mUnitSetBits.Assign(286, k.mDetectors);
+        P(2).SetDiplomaticStance(hiddenOwner, k.mStance);
+        for (size_t i = 0; i < enemies.size(); ++i) enemies[i]->mHitPoints = int32_t(i) < k.mLivingHeld ? 60 : 0;
+        EXPECT_EQ(P(2).CountDetectors(), k.mDetectors ? k.mLivingHeld : 0);
+        EXPECT_EQ(ZVPlayer::IsSeenByDetector(*hidden), k.mSeen) << k.mDetectors << k.mStance << k.mLivingHeld;
+        // Player 2's own detectors never give its units away, nor do the
+        // detectors of player 1, which is at peace with it.
+        EXPECT_FALSE(ZVPlayer::IsSeenByDetector(*enemies.front()));
+        // The camouflage holds exactly while nobody detects it.
+        mKind->RefreshCamouflageState(*hidden);
+        EXPECT_EQ(hidden->mCamouflaged, k.mSeen ? 0 : 1) << k.mDetectors << k.mStance << k.mLivingHeld;
+    }
+    for (ZVComplexUnit* u : enemies) u->mHitPoints = 60;
+    mKind->mUnitSetBits.Assign(286, false);
+}
+
+TEST_F(KeptInGame, AUnitThatGoesIdleIsReportedToItsOwner)
+{
+    Begin();
+    ASSERT_NE(ZVGetCombatServices().mUnitIdle, nullptr);
+    IdleWatcher watcher;
+    auto* unit = dynamic_cast<ZVComplexUnit*>(gWorld.GetPlayer(1)->GetFirstUnit());
+    ASSERT_NE(unit, nullptr);
+    ZVGetCombatServices().mUnitIdle(&watcher, *unit);
+    ASSERT_EQ(watcher.mIdle.size(), 1u);
+    EXPECT_EQ(watcher.mIdle.front(), unit);
+    // An owner that is no game player hears nothing, and nothing breaks.
+    ZVGetCombatServices().mUnitIdle(nullptr, *unit);
+    EXPECT_EQ(watcher.mIdle.size(), 1u);
+    // Bonus units gather at the owner's class of define 4.
+    ASSERT_NE(ZVGetOneShotInterface().mBonusAnchorClass, nullptr);
+    EXPECT_EQ(ZVGetOneShotInterface().mBonusAnchorClass(P(1)), P(1).GetCivSpecificUnitClassID(4));
 }
 
 } // namespace

@@ -218,3 +218,53 @@ TEST_F(AnimationStep, StatusesFiftyFourAndThirtyFiveStopALoopingSoundOnlyOnFullU
     EXPECT_EQ(stops, beforeSimple);
     simple->ReleaseReference();
 }
+
+TEST_F(AnimationStep, AnIdleHoldEndsInAVariantWhenThereIsOneElseThePlainIdleGoesOn)
+{
+    ZVGetWeaponServices().mSetIdleAnimation = &ZVUUSetDelayedIdleAnimation;
+    Entry(7) = RTSUnitDescriptor::AnimationTiming{0, 5, 100, 400, 300, 1, 1, 0, 1};
+
+    // Without variants the hold ends as it does with no hook: kind 7 plays
+    // on (it does not freeze at the end of its hold).
+    ZVComplexUnit* plain = Playing(7);
+    plain->mAnimationLoop = 1;
+    mClass->AdvanceAnimation(*plain, 500);
+    EXPECT_EQ(plain->mAnimation, 7);
+    EXPECT_EQ(plain->mAnimationLoop, 0);
+    EXPECT_FALSE(ZVUUSetIdleAnimation(*plain, true));
+
+    Entry(21) = RTSUnitDescriptor::AnimationTiming{10, 15, 100, 1200, 300, 1, 1, 0, 1};
+    Entry(23) = RTSUnitDescriptor::AnimationTiming{20, 25, 100, 1200, 300, 1, 1, 0, 1};
+    mDescriptor->mAnimation21Choices = {21, 23};
+    bool seen21 = false, seen23 = false;
+    for (int i = 0; i < 24; ++i) {
+        ZVComplexUnit* u = Playing(7);
+        u->mAnimationLoop = 1;
+        mClass->AdvanceAnimation(*u, 500);
+        ASSERT_TRUE(u->mAnimation == 21 || u->mAnimation == 23) << u->mAnimation;
+        seen21 = seen21 || u->mAnimation == 21;
+        seen23 = seen23 || u->mAnimation == 23;
+        // The variant waits on its first frame for at most 1000 ms.
+        EXPECT_EQ(u->mGraphicsFrame, Entry(u->mAnimation).mFirstFrame);
+        EXPECT_EQ(u->mAnimationLoop, 1);
+        EXPECT_GE(u->mAnimationTime, 200u);
+        EXPECT_LE(u->mAnimationTime, 1200u);
+        mClass->AdvanceAnimation(*u, 1000);
+        EXPECT_EQ(u->mAnimationLoop, 0) << "the variant starts within 1000 ms";
+        // One that plays is left alone.
+        const int32_t playing = u->mAnimation;
+        EXPECT_TRUE(ZVUUSetIdleAnimation(*u, true));
+        EXPECT_EQ(u->mAnimation, playing);
+        EXPECT_EQ(u->mAnimationLoop, 0);
+    }
+    EXPECT_TRUE(seen21 && seen23);
+
+    // A variant that does not loop never waits in a hold it could not leave.
+    Entry(21).mLoops = 0;
+    mDescriptor->mAnimation21Choices = {21};
+    ZVComplexUnit* once = Playing(7);
+    EXPECT_TRUE(ZVUUSetIdleAnimation(*once, true));
+    EXPECT_EQ(once->mAnimation, 21);
+    EXPECT_EQ(once->mAnimationLoop, 0);
+    ZVGetWeaponServices().mSetIdleAnimation = nullptr;
+}

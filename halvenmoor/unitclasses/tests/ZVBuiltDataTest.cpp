@@ -95,6 +95,10 @@ TEST_F(BuiltData, EveryClassRowBecomesItsClass)
 
     EXPECT_EQ(ZVGetUnitClass(21)->mProjectileClass, ZVGetUnitClass(30)); // archer fires arrows
     EXPECT_EQ(ZVGetUnitClass(23)->mProjectileClass, ZVGetUnitClass(31));
+    // Every class that shoots has a weapon mount on its look; others none.
+    for (int32_t id : {4, 21, 23, 24}) EXPECT_EQ(ZVGetUnitClass(id)->mHasWeaponNode, 1) << id;
+    for (int32_t id : {2, 20, 22, 30}) EXPECT_EQ(ZVGetUnitClass(id)->mHasWeaponNode, 0) << id;
+    EXPECT_FLOAT_EQ(ZVGetUnitClass(21)->mWeaponNode[2], 0.62f);
     EXPECT_EQ(ZVGetUnitClass(6)->mRemainsClass, ZVGetUnitClass(33));     // trees leave stumps
     EXPECT_TRUE(ZVGetUnitClass(5)->mClassFlags.Test(26));                // the wall is in set 9
     EXPECT_FALSE(ZVGetUnitClass(5)->IsNotWallPart());
