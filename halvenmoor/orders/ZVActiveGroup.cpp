@@ -11,6 +11,7 @@
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -355,6 +356,22 @@ void ZVActiveGroup::SetGoal(ZVUnitGoal* goal, bool queue)
     const auto* move = goal != nullptr && goal->GetType() == kzvGoalLocation ? dynamic_cast<ZVUGLocation*>(goal)
                                                                               : nullptr;
     mMatchSpeeds = move != nullptr && move->mUseGroupMovement != 0 ? 1 : 0;
+}
+
+void ZVActiveGroup::ClearGoal()
+{
+    delete mGoal;
+    mGoal = nullptr;
+}
+
+void ZVActiveGroup::RegisterWithPlayer()
+{
+    ClearGoal();
+    auto* player = dynamic_cast<ZVPlayer*>(mOwner);
+    if (mRegistered || player == nullptr) return;
+    mRegistered = true;
+    Reference();
+    player->GetOrders().AdoptGroup(this);
 }
 
 void ZVActiveGroup::QueueForDisband()

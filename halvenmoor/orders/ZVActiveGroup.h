@@ -84,6 +84,12 @@ public:
     void AssignUnits(const ZVGroup& source, int32_t sortMode, uint32_t category, uint8_t goalType);
     // The group owns the goal from now on.
     void SetGoal(ZVUnitGoal* goal, bool queue);
+    // Deletes the group's goal, if any.
+    void ClearGoal();
+    // Clears the goal and joins the owner's moving groups with a reference
+    // of their own, once: a registered group is not listed again.
+    void RegisterWithPlayer();
+    bool IsRegistered() const { return mRegistered; }
     void SetAction(uint32_t action) { mAction = action; }
     // One goal per member, by the action.
     void IssueGoal();
@@ -162,6 +168,7 @@ private:
     uint8_t mMatchSpeeds = 0;
     uint8_t mFinalPathDone = 0;
     bool mQueuedForDisband = false;
+    bool mRegistered = false;
     // From a load: the common speeds as saved (set once the members are
     // back) and the members whose group paths were still being searched.
     bool mHasLoadedSpeeds = false;

@@ -514,3 +514,27 @@ TEST_F(SavedPlayers, AMovingGroupComesBackWithItsOrderSpeedsAndDestinations)
         EXPECT_EQ(fresh->GetUnitCount(), 0u) << cut;
     }
 }
+
+// A group registered with its player joins the player's moving groups once,
+// without its goal; the list holds a reference of its own.
+TEST_F(SavedPlayers, AGroupRegistersWithItsPlayerOnce)
+{
+    ZVPlayer& one = *mPlayers[0];
+    auto* group = new ZVActiveGroup(&one);
+    group->SetGoal(new ZVUGLocation(GE3DPoint(3.0f, 4.0f, 0.0f), true, false, false, 0.0f, false, 0, false, false, false),
+                   false);
+    for (int call = 0; call < 2; ++call) {
+        group->RegisterWithPlayer();
+        EXPECT_TRUE(group->IsRegistered());
+        EXPECT_EQ(group->GetGoal(), nullptr);
+        ASSERT_EQ(one.GetOrders().GetActiveGroupCount(), 1u) << call;
+        EXPECT_EQ(one.GetOrders().GetActiveGroup(0), group);
+    }
+    EXPECT_EQ(group->GetReferenceCount(), 2u);
+    group->SetGoal(new ZVUGLocation(GE3DPoint(1.0f, 1.0f, 0.0f), true, false, false, 0.0f, false, 0, false, false, false),
+                   false);
+    group->ClearGoal();
+    EXPECT_EQ(group->GetGoal(), nullptr);
+    group->Dereference();
+    EXPECT_EQ(group->GetReferenceCount(), 1u) << "the player's";
+}
