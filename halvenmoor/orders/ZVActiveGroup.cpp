@@ -6,10 +6,12 @@
 
 #include "corvane/file/FSFieldArchive.h"
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -114,10 +116,26 @@ void ZVDisbandQueuedGroups()
     }
 }
 
+namespace {
+
+bool CommonSpeedsOf(const ZVComplexUnit& unit, ZVComplexUnit::CommonSpeeds& speeds)
+{
+    const auto* group = dynamic_cast<const ZVActiveGroup*>(unit.GetActiveGroup());
+    if (group == nullptr || !group->IsMatchingSpeeds()) return false;
+    speeds.mMaxVelocity = group->GetCommonMaxVelocity();
+    speeds.mAcceleration = group->GetCommonAcceleration();
+    speeds.mMaxAngularVelocity = group->GetCommonMaxAngularVelocity();
+    speeds.mAngularAcceleration = group->GetCommonAngularAcceleration();
+    return true;
+}
+
+} // namespace
+
 void ZVInstallActiveGroupHooks()
 {
     ZVGetMoveGoalHooks().mGroupOf = &GroupOf;
     ZVGetMoveGoalHooks().mGroupFinalRepath = &FinalRepath;
+    ZVComplexUnit::sCommonSpeeds = &CommonSpeedsOf;
 }
 
 bool ZVAGIncreasingVelocityUnitSorter::operator()(const ZVComplexUnit* a, const ZVComplexUnit* b) const
@@ -314,6 +332,18 @@ void ZVActiveGroup::RemoveInvalidUnits()
         if (!unit->GetIsValid() || unit->mHitPoints <= 0) RemoveUnit(unit);
         else ++i;
     }
+    if (!mPathsToAskAgain.empty()) {
+        std::vector<std::vector<uint32_t>> asks;
+        asks.swap(mPathsToAskAgain);
+        const auto& find = ZVGetGroupPathServices().mFindUnit;
+        for (const auto& ids : asks) {
+            std::vector<ZVComplexUnit*> units;
+            for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+                if (ZVComplexUnit* u = find != nullptr ? find(*it) : nullptr; u != nullptr && ContainsUnit(u))
+                    units.push_back(u);
+            RequestPathsForUnits(units);
+        }
+    }
     if (!mPendingPathRequests.empty()) ProcessCompletedPathRequests();
     else if (GetUnitCount() == 0) QueueForDisband();
     Dereference();
@@ -326,6 +356,22 @@ void ZVActiveGroup::SetGoal(ZVUnitGoal* goal, bool queue)
     const auto* move = goal != nullptr && goal->GetType() == kzvGoalLocation ? dynamic_cast<ZVUGLocation*>(goal)
                                                                               : nullptr;
     mMatchSpeeds = move != nullptr && move->mUseGroupMovement != 0 ? 1 : 0;
+}
+
+void ZVActiveGroup::ClearGoal()
+{
+    delete mGoal;
+    mGoal = nullptr;
+}
+
+void ZVActiveGroup::RegisterWithPlayer()
+{
+    ClearGoal();
+    auto* player = dynamic_cast<ZVPlayer*>(mOwner);
+    if (mRegistered || player == nullptr) return;
+    mRegistered = true;
+    Reference();
+    player->GetOrders().AdoptGroup(this);
 }
 
 void ZVActiveGroup::QueueForDisband()
@@ -634,6 +680,111 @@ long ZVActiveGroup::Load(FSFile& file)
     if (in.GetResult() != 0) return in.GetResult();
     mFinalPathDone = done;
     return 0;
+}
+
+long ZVActiveGroup::VisitMovingState(ZVArchive& a, uint32_t major, uint32_t minor)
+{
+    const bool reading = a.IsReading();
+    a.U32("Action", mAction);
+    a.U32("Category", mCategory);
+    a.Bool("Queue Order", mQueueOrder);
+    a.Bool("Match Speeds", mMatchSpeeds);
+    float speeds[7] = {mCommonMaxVelocity,         mCommonAcceleration,
+                       mCommonMaxAngularVelocity,  mCommonAngularAcceleration,
+                       mCommonInverseAcceleration, mCommonInverseAngularAcceleration,
+                       mSpeedCapFactor};
+    for (float& v : speeds) a.F32("Common Speed", v);
+    if (a.Failed()) return a.Result();
+    if (reading) {
+        mHasLoadedSpeeds = true;
+        std::copy(std::begin(speeds), std::end(speeds), mLoadedSpeeds);
+    }
+
+    uint8_t goalType = mGoal != nullptr ? mGoal->GetType() : uint8_t(kzvGoalNone);
+    a.U8("Goal Type", goalType);
+    if (a.Failed()) return a.Result();
+    if (reading) {
+        delete mGoal;
+        mGoal = nullptr;
+        if (goalType != kzvGoalNone) {
+            ZVUnitGoal* goal = CreateUnitGoal(goalType);
+            if (goal == nullptr) return kzvUnknownGoalType;
+            if (const long result = goal->Load(major, minor, a); result != 0) {
+                delete goal;
+                return result;
+            }
+            mGoal = goal;
+        }
+    } else if (mGoal != nullptr) {
+        if (const long result = mGoal->Save(major, minor, a); result != 0) return result;
+    }
+
+    // The members' destinations: id and point, 16 bytes each.
+    uint32_t count = uint32_t(mMemberDestinations.size());
+    if (!a.Count("Destination Count", count, kzvMaxSavedGoals, 16)) return a.Result();
+    if (reading) {
+        mMemberDestinations.clear();
+        for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+            uint32_t id = 0;
+            float x = 0, y = 0, z = 0;
+            a.U32("Unit", id);
+            a.F32("X", x);
+            a.F32("Y", y);
+            a.F32("Z", z);
+            if (!a.Failed()) mMemberDestinations[id] = GE3DPoint(x, y, z);
+        }
+    } else {
+        for (auto& [id, point] : mMemberDestinations) {
+            uint32_t unit = id;
+            float x = point.GetX(), y = point.GetY(), z = point.GetZ();
+            a.U32("Unit", unit);
+            a.F32("X", x);
+            a.F32("Y", y);
+            a.F32("Z", z);
+        }
+    }
+
+    // The group paths still searched for: who waits for each (the search
+    // itself is asked again after a load).
+    std::vector<std::vector<uint32_t>> waiting;
+    if (!reading) {
+        for (const auto& [id, request] : mPendingPathRequests) waiting.push_back(request->mUnitIds);
+        for (const auto& ids : mPathsToAskAgain) waiting.push_back(ids);
+    }
+    count = uint32_t(waiting.size());
+    if (!a.Count("Path Request Count", count, kzvMaxSavedGoals, 4)) return a.Result();
+    if (reading) waiting.assign(count, {});
+    for (auto& ids : waiting) {
+        uint32_t n = uint32_t(ids.size());
+        if (!a.Count("Unit Count", n, kzvMaxSavedGoals, 4)) return a.Result();
+        if (reading) ids.assign(n, 0);
+        for (uint32_t& id : ids) a.U32("Unit", id);
+    }
+    if (reading && !a.Failed()) mPathsToAskAgain = std::move(waiting);
+    return a.Result();
+}
+
+long ZVActiveGroup::ResolveLoadedUnits(FSFile* file)
+{
+    const long result = ZVGroup::ResolveLoadedUnits(file);
+    // The goal's units by id; an order whose target is gone is dropped.
+    if (mGoal != nullptr && mGoal->ResolveUnitReferences(2, 22) != 0) {
+        delete mGoal;
+        mGoal = nullptr;
+    }
+    // The speeds as they were when saved, not as the members' stats give
+    // them now (the group computes them only when its members change).
+    if (mHasLoadedSpeeds) {
+        mHasLoadedSpeeds = false;
+        mCommonMaxVelocity = mLoadedSpeeds[0];
+        mCommonAcceleration = mLoadedSpeeds[1];
+        mCommonMaxAngularVelocity = mLoadedSpeeds[2];
+        mCommonAngularAcceleration = mLoadedSpeeds[3];
+        mCommonInverseAcceleration = mLoadedSpeeds[4];
+        mCommonInverseAngularAcceleration = mLoadedSpeeds[5];
+        mSpeedCapFactor = mLoadedSpeeds[6];
+    }
+    return result;
 }
 
 // ---- preparation ----

@@ -7,8 +7,10 @@
 // its group (the unit's active group); the owner's lists hold the others.
 //
 // Saved form: the group's, then u8 whether the final formation places were
-// handed out. Goal, action, category, destinations and speeds restart at
-// their constructor values.
+// handed out. A group saved on the move writes the rest of its state after
+// that (VisitMovingState): its order, action, category, flags, common
+// speeds, the members' destinations and the members still waiting for a
+// group path, who ask for it again at the group's next upkeep.
 
 #include <cstdint>
 #include <map>
@@ -17,6 +19,7 @@
 #include "corvane/graphics/GE3DPoint.h"
 #include "halvenmoor/orders/ZVGroup.h"
 
+class ZVArchive;
 class ZVUnitGoal;
 class ZVActiveGroup;
 
@@ -46,7 +49,8 @@ void ZVDisbandQueuedGroups();
 // slowest member); null restores the world table.
 using ZVWorldConstantReader = float (*)(size_t index);
 void ZVSetGroupWorldConstantReader(ZVWorldConstantReader reader);
-// Ties the move goal's group questions to the moving groups.
+// Ties the move goal's group questions and the units' common speeds to
+// the moving groups.
 void ZVInstallActiveGroupHooks();
 
 // Increasing maximum velocity; units sharing their stats by hit points.
@@ -69,6 +73,7 @@ public:
     bool RemoveUnit(ZVComplexUnit* unit) override;
     long Save(FSFile& file) override;
     void RemoveInvalidUnits() override;
+    long ResolveLoadedUnits(FSFile* file) override;
     virtual bool RequestPathsForUnits(const std::vector<ZVComplexUnit*>& units);
     virtual bool RequestPathsForAllMembers() { return RequestPathsForUnits(mUnits); }
     virtual void TakeUnit(ZVComplexUnit* unit, bool leaveCurrentGroup);
@@ -79,6 +84,12 @@ public:
     void AssignUnits(const ZVGroup& source, int32_t sortMode, uint32_t category, uint8_t goalType);
     // The group owns the goal from now on.
     void SetGoal(ZVUnitGoal* goal, bool queue);
+    // Deletes the group's goal, if any.
+    void ClearGoal();
+    // Clears the goal and joins the owner's moving groups with a reference
+    // of their own, once: a registered group is not listed again.
+    void RegisterWithPlayer();
+    bool IsRegistered() const { return mRegistered; }
     void SetAction(uint32_t action) { mAction = action; }
     // One goal per member, by the action.
     void IssueGoal();
@@ -86,6 +97,12 @@ public:
     void FollowUnit(ZVComplexUnit& leader);
     void QueueForDisband();
     static bool AcceptsUnit(const ZVComplexUnit& unit, uint32_t category, uint8_t goalType);
+    // Everything a group on the move needs beyond its saved form, in one
+    // visit (save, load, size). Reading replaces the goal; a goal of an
+    // unknown type, a count the record cannot hold or a bad flag fails.
+    long VisitMovingState(ZVArchive& a, uint32_t major, uint32_t minor);
+    // Members (by id) asking for a group path again at the next upkeep.
+    const std::vector<std::vector<uint32_t>>& GetPathsToAskAgain() const { return mPathsToAskAgain; }
 
     float GetMaxVelocityOf(const ZVComplexUnit& unit) const;
     float GetAccelerationOf(const ZVComplexUnit& unit) const;
@@ -125,6 +142,8 @@ public:
     const std::map<uint32_t, GE3DPoint>& GetMemberDestinations() const { return mMemberDestinations; }
     float GetCommonMaxVelocity() const { return mCommonMaxVelocity; }
     float GetCommonAcceleration() const { return mCommonAcceleration; }
+    float GetCommonMaxAngularVelocity() const { return mCommonMaxAngularVelocity; }
+    float GetCommonAngularAcceleration() const { return mCommonAngularAcceleration; }
     float GetCommonInverseAcceleration() const { return mCommonInverseAcceleration; }
 
     // The coarse cell grid of IsNearMemberDestination, in tiles.
@@ -149,6 +168,12 @@ private:
     uint8_t mMatchSpeeds = 0;
     uint8_t mFinalPathDone = 0;
     bool mQueuedForDisband = false;
+    bool mRegistered = false;
+    // From a load: the common speeds as saved (set once the members are
+    // back) and the members whose group paths were still being searched.
+    bool mHasLoadedSpeeds = false;
+    float mLoadedSpeeds[7] = {0, 0, 0, 0, 0, 0, 0};
+    std::vector<std::vector<uint32_t>> mPathsToAskAgain;
 };
 
 #include "halvenmoor/orders/ZVMergeSort.h"

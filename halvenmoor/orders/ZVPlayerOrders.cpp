@@ -16,7 +16,14 @@ ZVPlayerOrders::~ZVPlayerOrders()
 {
     mSelection->RemoveAllUnits();
     mSelection->Dereference();
-    for (ZVActiveGroup* group : mActiveGroups) {
+    ReleaseActiveGroups();
+}
+
+void ZVPlayerOrders::ReleaseActiveGroups()
+{
+    std::vector<ZVActiveGroup*> groups;
+    groups.swap(mActiveGroups);
+    for (ZVActiveGroup* group : groups) {
         group->RemoveAllUnits();
         group->Dereference();
     }

@@ -60,6 +60,8 @@ public:
 
     // The list takes over the caller's reference.
     void AdoptGroup(ZVActiveGroup* group);
+    // Empties every moving group and lets go of it.
+    void ReleaseActiveGroups();
     // Takes over the groups the last command made beside its own (split-offs)
     // that belong to this player.
     void AdoptNewGroups();

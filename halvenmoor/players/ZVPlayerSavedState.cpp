@@ -8,6 +8,7 @@
 #include "corvane/file/FSFile.h"
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSMemoryFile.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVSavedGroup.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
@@ -193,6 +194,7 @@ private:
     void ResearchQueue();
     void NoBuildZones();
     void PreloadGroups();
+    void MovingGroups();
 
     A& a;
     FSFile& mFile;
@@ -417,6 +419,30 @@ void PlayerRecord<A>::Groups()
         Nested(kLoading ? p.mSelection->LoadFormationState(mFile) : p.mSelection->SaveFormationState(mFile));
 }
 
+// The moving groups: a count, then per group its saved form, its
+// formation's state and what it needs to go on moving (an archive). The
+// members come back with the player's other groups in RepairPointers.
+template <class A>
+void PlayerRecord<A>::MovingGroups()
+{
+    ZVPlayerOrders& orders = p.GetOrders();
+    uint32_t count = uint32_t(orders.GetActiveGroupCount());
+    // Each group takes at least its formation kind, member count and flags.
+    if (!Count(count, kMaxListEntries, 10)) return;
+    if (kLoading) orders.ReleaseActiveGroups();
+    for (uint32_t i = 0; i < count && Ok(); ++i) {
+        ZVActiveGroup* group = kLoading ? new ZVActiveGroup(&p) : orders.GetActiveGroup(i);
+        if (kLoading) orders.AdoptGroup(group);
+        Nested(kLoading ? group->Load(mFile) : group->Save(mFile));
+        if (Ok()) Nested(kLoading ? group->LoadFormationState(mFile) : group->SaveFormationState(mFile));
+        if (!Ok()) break;
+        if (kLoading)
+            Nested(LoadArchived(mFile, [&](ZVArchive& z) { return group->VisitMovingState(z, mMajor, mMinor); }));
+        else
+            Nested(SaveArchived(mFile, [&](ZVArchive& z) { return group->VisitMovingState(z, mMajor, mMinor); }));
+    }
+}
+
 template <class A>
 long PlayerRecord<A>::Visit()
 {
@@ -496,6 +522,7 @@ long PlayerRecord<A>::Visit()
     if (AtLeast(mMajor, mMinor, 2, 10) && Ok()) PreloadGroups();        // 60
     if (AtLeast(mMajor, mMinor, 2, 11)) a(p.mPowerKind7Count);          // 61
     if (AtLeast(mMajor, mMinor, 2, 23)) Fixed(p.mHeldTribute);          // the tribute set aside
+    if (AtLeast(mMajor, mMinor, 2, 29) && Ok()) MovingGroups();          // the groups on the move
     int32_t end = kEndMarker;                                           // 62
     a(end);
     return a.GetResult();
@@ -556,6 +583,7 @@ void ZVPlayer::ClearGameObjects()
     if (mLocalSelection != nullptr) mLocalSelection->RemoveAllUnits();
     for (ZVSavedGroup* group : mSavedGroups)
         if (group != nullptr) group->RemoveAllUnits();
+    if (mOrders != nullptr) mOrders->ReleaseActiveGroups();
     for (auto& control : mAirTrafficControls)
         if (control != nullptr) control = std::make_unique<ZVAirTrafficControl>(this);
 }
@@ -707,6 +735,8 @@ long ZVPlayer::RepairPointers(uint32_t major, uint32_t minor)
     if (result == 0) {
         mSelection->ResolveLoadedUnits(nullptr);
         for (ZVSavedGroup* group : mSavedGroups) group->ResolveLoadedUnits(nullptr);
+        for (size_t i = 0; i < mOrders->GetActiveGroupCount(); ++i)
+            mOrders->GetActiveGroup(i)->ResolveLoadedUnits(nullptr);
     }
     // 6.
     for (auto& herd : mHerds) herd->RepairPointers(major, minor);

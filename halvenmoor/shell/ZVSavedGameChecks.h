@@ -16,7 +16,8 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // the unit economy block; 2.26: a move goal's group path state; 2.27: the
 // zone manager's zones; 2.28: the world's effect managers (the units' terrain
 // effects and the running visual effects), its voting record and unit order;
-// 2.29: a full unit's rocking and bobbing phases.
+// 2.29: a full unit's rocking and bobbing phases and the players' moving
+// groups.
 inline constexpr uint32_t kzvSaveVersionMinor = 29;
 
 // The chunks of a saved game, by the tag of the object each holds.

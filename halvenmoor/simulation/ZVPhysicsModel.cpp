@@ -118,20 +118,24 @@ void ZVPhysicsModel::UpdateUnitState(ZVComplexUnit& unit)
 
 // ---- motion values ----
 
+// A member of a moving group that matches speeds reads the group's.
 float ZVPhysicsModel::GetAcceleration(const ZVComplexUnit& u)
 {
+    if (ZVComplexUnit::CommonSpeeds common; u.GetCommonSpeeds(common)) return common.mAcceleration;
     if (u.GetStats() != nullptr) return u.GetStats()->mAcceleration;
     return u.GetClass() != nullptr ? u.GetClass()->mAcceleration : 0.0f;
 }
 
 float ZVPhysicsModel::GetTurnAcceleration(const ZVComplexUnit& u)
 {
+    if (ZVComplexUnit::CommonSpeeds common; u.GetCommonSpeeds(common)) return common.mAngularAcceleration;
     if (u.GetStats() != nullptr) return u.GetStats()->mAngularAcceleration;
     return u.GetClass() != nullptr ? u.GetClass()->mAngularAcceleration : 0.0f;
 }
 
 float ZVPhysicsModel::GetMaxAngularVelocity(const ZVComplexUnit& u)
 {
+    if (ZVComplexUnit::CommonSpeeds common; u.GetCommonSpeeds(common)) return common.mMaxAngularVelocity;
     if (u.GetStats() != nullptr) return u.GetStats()->mMaxAngularVelocity;
     return u.GetClass() != nullptr ? u.GetClass()->mMaxAngularVelocity : 0.0f;
 }

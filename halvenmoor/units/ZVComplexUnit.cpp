@@ -2256,7 +2256,8 @@ float ZVComplexUnit::GetMaxVelocity() const
     if (mImmobilised != 0 || mHaltA != 0 || mHaltB != 0) return 0.0f;
     if (mClass != nullptr && mClass->mKind == 31 && mConstructionComplete == 0) return 0.0f;
     if (mStats == nullptr || mStats->mMaxVelocity <= 0.0f) return 0.0f;
-    const float base = BaseSpeed(*this);
+    CommonSpeeds common;
+    const float base = GetCommonSpeeds(common) ? common.mMaxVelocity : BaseSpeed(*this);
     float v = Factored(*this, base);
     if (mSpeedBoost != 0) v = std::max(v, base * sSpeedBoostFactor);
     if (const ZVComplexUnit* limit = mSpeedLimitUnit.Get(); limit != nullptr && !(limit->mVelocity > v))

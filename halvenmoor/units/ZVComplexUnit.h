@@ -431,9 +431,22 @@ public:
 
     // ---- attributes ----
     // 0 while halted or immobilised (or a packed mobile building); else the
-    // base speed times the five speed factors, kept up by a boost, capped by
-    // the speed-limit unit and by an escorted citizen.
+    // base speed (the moving group's common speed while the group matches
+    // its members' speeds) times the five speed factors, kept up by a boost,
+    // capped by the speed-limit unit and by an escorted citizen.
     float GetMaxVelocity() const;
+    // The common speeds of the unit's moving group: true, with the values,
+    // while the group matches its members' speeds. Installed by the moving
+    // groups; without it every unit moves at its own speeds.
+    struct CommonSpeeds {
+        float mMaxVelocity = 0, mAcceleration = 0, mMaxAngularVelocity = 0, mAngularAcceleration = 0;
+    };
+    using CommonSpeedReader = bool (*)(const ZVComplexUnit& unit, CommonSpeeds& speeds);
+    static inline CommonSpeedReader sCommonSpeeds = nullptr;
+    bool GetCommonSpeeds(CommonSpeeds& speeds) const
+    {
+        return sCommonSpeeds != nullptr && mActiveGroup != nullptr && sCommonSpeeds(*this, speeds);
+    }
     // The unit panel's figure: no stops, limits or escort caps.
     float GetDisplayedMaxVelocity() const;
     // 1.0 while blinded; power 78 widens it for units that have it.

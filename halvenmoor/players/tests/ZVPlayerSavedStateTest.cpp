@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <tuple>
 #include <vector>
 
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/util/ESChecksum.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerPowers.h"
 #include "halvenmoor/players/tests/TechTreeFixture.h"
@@ -422,3 +425,116 @@ TEST_F(SavedPlayers, TheUnitCountsComeBackWithTheUnitsAfterALoad)
 }
 
 } // namespace
+
+// A moving group is part of its player's record from 2.29 on: it comes back
+// with its members in order, its order, action, speeds and destinations;
+// an older record holds no group, and every cut of a record with one is
+// refused without leaving a group or a unit behind.
+TEST_F(SavedPlayers, AMovingGroupComesBackWithItsOrderSpeedsAndDestinations)
+{
+    constexpr uint32_t kGroupMinor = 29;
+    Populate();
+    ZVPlayer& one = *mPlayers[0];
+    std::vector<ZVComplexUnit*> members;
+    for (RTSUnit* u = one.GetFirstUnit(); u != nullptr && members.size() < 3; u = u->GetNextInPlayer())
+        if (auto* full = dynamic_cast<ZVComplexUnit*>(u)) members.push_back(full);
+    ASSERT_EQ(members.size(), 3u);
+    auto* group = new ZVActiveGroup(&one);
+    for (auto it = members.rbegin(); it != members.rend(); ++it) group->TakeUnit(*it, false);
+    auto* goal = new ZVUGLocation(GE3DPoint(30.5f, 12.0f, 0.0f), true, false, true, 1.5f, false, 0, false, false, false);
+    goal->mUseGroupMovement = 1;
+    group->SetGoal(goal, true);
+    group->SetAction(kzvActionMove);
+    group->SetMemberDestination(*members[1], GE3DPoint(29.0f, 11.0f, 0.25f));
+    group->SetMemberDestination(*members[2], GE3DPoint(31.0f, 13.0f, 0.0f));
+    one.GetOrders().AdoptGroup(group);
+    ASSERT_TRUE(group->IsMatchingSpeeds());
+    const std::map<uint32_t, GE3DPoint> destinations = group->GetMemberDestinations();
+    std::vector<uint32_t> ids;
+    for (size_t i = 0; i < group->GetUnitCount(); ++i) ids.push_back(group->GetUnit(i)->GetID());
+
+    auto save = [&](uint32_t minor) {
+        FSMemoryFile file;
+        for (ZVPlayer* player : mPlayers) EXPECT_EQ(player->Save(kMajor, minor, file), 0);
+        return Bytes(file);
+    };
+    const std::vector<uint8_t> current = save(kGroupMinor);
+    const std::vector<uint8_t> older = save(28);
+    FSMemoryFile file;
+    ASSERT_EQ(mPlayers[0]->Save(kMajor, kGroupMinor, file), 0);
+    const std::vector<uint8_t> record = Bytes(file);
+    const float common = group->GetCommonMaxVelocity();
+
+    for (const auto& [minor, bytes] : {std::pair{kGroupMinor, current}, std::pair{28u, older}}) {
+        SCOPED_TRACE(minor);
+        auto loaded = FreshPlayers();
+        MemoryFile in(bytes);
+        for (ZVPlayer* player : loaded) ASSERT_EQ(player->Load(kMajor, minor, *in), 0);
+        for (ZVPlayer* player : loaded) player->RepairPointers(kMajor, minor);
+        ZVPlayerOrders& orders = loaded[0]->GetOrders();
+        if (minor < kGroupMinor) {
+            EXPECT_EQ(orders.GetActiveGroupCount(), 0u);
+            continue;
+        }
+        ASSERT_EQ(orders.GetActiveGroupCount(), 1u);
+        const ZVActiveGroup* back = orders.GetActiveGroup(0);
+        std::vector<uint32_t> backIds;
+        for (size_t i = 0; i < back->GetUnitCount(); ++i) {
+            backIds.push_back(back->GetUnit(i)->GetID());
+            EXPECT_EQ(back->GetUnit(i)->GetActiveGroup(), back) << i;
+        }
+        EXPECT_EQ(backIds, ids);
+        EXPECT_EQ(back->GetAction(), uint32_t(kzvActionMove));
+        EXPECT_TRUE(back->IsMatchingSpeeds());
+        EXPECT_TRUE(back->IsQueueOrder());
+        EXPECT_FALSE(back->IsFinalPathDone());
+        EXPECT_EQ(back->GetCommonMaxVelocity(), common);
+        ASSERT_NE(back->GetGoal(), nullptr);
+        ASSERT_EQ(back->GetGoal()->GetType(), kzvGoalLocation);
+        GE3DPoint target(0, 0, 0);
+        back->GetGoal()->GetTargetPoint(target);
+        EXPECT_EQ(target.GetX(), 30.5f);
+        EXPECT_EQ(target.GetY(), 12.0f);
+        EXPECT_TRUE(back->GetGoal()->IsCommanded());
+        ASSERT_EQ(back->GetMemberDestinations().size(), destinations.size());
+        for (const auto& [id, point] : destinations) {
+            const GE3DPoint& got = back->GetMemberDestinations().at(id);
+            EXPECT_EQ(got.GetX(), point.GetX());
+            EXPECT_EQ(got.GetZ(), point.GetZ());
+        }
+        EXPECT_EQ(save(kGroupMinor), current) << "a second save is the same";
+    }
+
+    for (size_t cut = 0; cut < record.size(); cut += 1 + cut / 64) {
+        auto fresh = std::make_unique<ZVPlayer>(UWideString("cut"), 1);
+        fresh->Initialise(mTemplate);
+        MemoryFile in(std::vector<uint8_t>(record.begin(), record.begin() + long(cut)));
+        EXPECT_NE(fresh->Load(kMajor, kGroupMinor, *in), 0) << cut;
+        EXPECT_EQ(fresh->GetOrders().GetActiveGroupCount(), 0u) << cut;
+        EXPECT_EQ(fresh->GetUnitCount(), 0u) << cut;
+    }
+}
+
+// A group registered with its player joins the player's moving groups once,
+// without its goal; the list holds a reference of its own.
+TEST_F(SavedPlayers, AGroupRegistersWithItsPlayerOnce)
+{
+    ZVPlayer& one = *mPlayers[0];
+    auto* group = new ZVActiveGroup(&one);
+    group->SetGoal(new ZVUGLocation(GE3DPoint(3.0f, 4.0f, 0.0f), true, false, false, 0.0f, false, 0, false, false, false),
+                   false);
+    for (int call = 0; call < 2; ++call) {
+        group->RegisterWithPlayer();
+        EXPECT_TRUE(group->IsRegistered());
+        EXPECT_EQ(group->GetGoal(), nullptr);
+        ASSERT_EQ(one.GetOrders().GetActiveGroupCount(), 1u) << call;
+        EXPECT_EQ(one.GetOrders().GetActiveGroup(0), group);
+    }
+    EXPECT_EQ(group->GetReferenceCount(), 2u);
+    group->SetGoal(new ZVUGLocation(GE3DPoint(1.0f, 1.0f, 0.0f), true, false, false, 0.0f, false, 0, false, false, false),
+                   false);
+    group->ClearGoal();
+    EXPECT_EQ(group->GetGoal(), nullptr);
+    group->Dereference();
+    EXPECT_EQ(group->GetReferenceCount(), 1u) << "the player's";
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -2224,6 +2225,89 @@ TEST_F(HeadlessEconomy, AFormationSavedInARunningGameReformsAsTheUnbrokenRun)
     }
     Send({new ZVMChangeFormation(6, 0)});
     EXPECT_EQ(RunUntil([] { return false; }, 300), unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+// A group on the move when the game is saved keeps moving as one after the
+// load: its members still share the common speed of the slowest (the
+// horsemen wait for the villagers), take their formation places at the
+// end and step alike with the unbroken run.
+TEST_F(HeadlessEconomy, AGroupMovingAtTheSaveArrivesAsTheUnbrokenRun)
+{
+    constexpr int32_t kHorsemanClass = 22;
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(41, 1);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x0 = centre->GetTileX() - 6, y0 = centre->GetTileY() - 6;
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 6; ++i) {
+        ZVComplexUnit* u = Place(mPlayer, i < 4 ? kVillagerClass : kHorsemanClass, x0 + 2 * (i % 3), y0 - 2 * (i / 3));
+        ASSERT_NE(u, nullptr);
+        ids.push_back(u->GetID());
+    }
+    RunUntil([] { return false; }, 2);
+    Send({Select(ids), new ZVMPathTo(float(x0 - 16), float(y0 + 14), 0, 1, 1.5707964f, 1)});
+    RunUntil([] { return false; }, 12);
+    auto groupOf = [](uint32_t id) {
+        const auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+        return u != nullptr ? dynamic_cast<const ZVActiveGroup*>(u->GetActiveGroup()) : nullptr;
+    };
+    const ZVActiveGroup* moving = groupOf(ids[0]);
+    ASSERT_NE(moving, nullptr);
+    ASSERT_TRUE(moving->IsMatchingSpeeds());
+    ASSERT_FALSE(moving->IsFinalPathDone()) << "still on the way at the save";
+    const float common = moving->GetCommonMaxVelocity();
+    const uint32_t action = moving->GetAction();
+    std::vector<uint32_t> members;
+    for (size_t i = 0; i < moving->GetUnitCount(); ++i) members.push_back(moving->GetUnit(i)->GetID());
+    ASSERT_EQ(members.size(), ids.size());
+    for (uint32_t id : ids) ASSERT_EQ(groupOf(id), moving);
+    // Villagers and horsemen share one pace: the average, capped over the
+    // slowest.
+    const float own[2] = {dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(ids[0]))->GetStats()->mMaxVelocity,
+                          dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(ids[5]))->GetStats()->mMaxVelocity};
+    ASSERT_LT(own[0], own[1]);
+    EXPECT_GT(common, own[0]);
+    EXPECT_LT(common, own[1]);
+    for (uint32_t id : ids) EXPECT_FLOAT_EQ(dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id))->GetMaxVelocity(), common);
+    ASSERT_EQ(ZVSaveGame(UWideString("moving.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    auto where = [&] {
+        std::vector<std::array<float, 3>> out;
+        for (uint32_t id : ids) {
+            const auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+            out.push_back({u->GetPosition3D().GetX(), u->GetPosition3D().GetY(), u->mLocation.GetYaw()});
+        }
+        return out;
+    };
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 700);
+    const auto places = where();
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("moving.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    const ZVActiveGroup* loaded = groupOf(ids[0]);
+    ASSERT_NE(loaded, nullptr) << "the group came back";
+    EXPECT_TRUE(loaded->IsMatchingSpeeds());
+    EXPECT_FALSE(loaded->IsFinalPathDone());
+    EXPECT_EQ(loaded->GetCommonMaxVelocity(), common);
+    ASSERT_NE(loaded->GetGoal(), nullptr);
+    EXPECT_EQ(loaded->GetAction(), action);
+    for (uint32_t id : ids) EXPECT_EQ(groupOf(id), loaded) << id;
+    std::vector<uint32_t> reloaded;
+    for (size_t i = 0; i < loaded->GetUnitCount(); ++i) reloaded.push_back(loaded->GetUnit(i)->GetID());
+    EXPECT_EQ(reloaded, members) << "the members keep their order";
+    EXPECT_EQ(RunUntil([] { return false; }, 700), unbroken);
+    EXPECT_EQ(where(), places);
     End();
     gSaveLoadThreadManager.Stop();
 }
