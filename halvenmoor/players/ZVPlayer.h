@@ -487,6 +487,11 @@ public:
     // ---- improvements, epochs and the civilisation ----
     // The price of one improvement of the node at the factor; reason 10042.
     bool CanAffordImprovement(int32_t nodeId, float factor, int32_t* reason) const;
+    // Whether the share amount / the unit's maximum hit points of its class's
+    // price (at the producer's class, the level) can be paid, once; missing
+    // as CanAfford. A unit without a class node or without hit points to
+    // share is never affordable.
+    bool CanAffordShare(const RTSUnit& unit, const RTSUnit* producer, uint32_t amount, int32_t* missing) const;
     // The limits of CanImproveUnitClass (queue counted) fail, or the class
     // has no node.
     bool IsImprovementLimitReached(int32_t unitClass, int32_t kind) const;

@@ -775,6 +775,29 @@ TEST_F(ImprovementTest, TakingAMovementKindUnsticksThePlayersUnitsFirst)
     unit->ReleaseReference();
 }
 
+TEST_F(ImprovementTest, ASharePaysItsPartOfTheClassPrice)
+{
+    // 200 food for a whole unit of 100 hit points; 1000 food in stock.
+    GETransformation at;
+    ZVComplexUnit* unit = ZVComplexUnit::Create(ZVGetUnitClass(50), at, mPlayer.get(), 1);
+    ASSERT_EQ(unit->GetMaxHitPoints(), 100);
+    struct Case {
+        uint32_t amount;
+        bool affordable;
+    };
+    for (const Case c : {Case{0, true}, Case{100, true}, Case{500, true}, Case{501, false}, Case{4000000000u, false}}) {
+        int32_t missing = 0;
+        EXPECT_EQ(mPlayer->CanAffordShare(*unit, unit, c.amount, &missing), c.affordable) << c.amount;
+        EXPECT_EQ(missing, c.affordable ? 0 : 2) << c.amount;
+    }
+    // A unit whose class has no node pays nothing and is refused.
+    const int32_t node = unit->GetClass()->mTechNodeId;
+    unit->GetClass()->mTechNodeId = kzvNoTechnology;
+    EXPECT_FALSE(mPlayer->CanAffordShare(*unit, nullptr, 1, nullptr));
+    unit->GetClass()->mTechNodeId = node;
+    unit->ReleaseReference();
+}
+
 TEST_F(ImprovementTest, TheCivilisationsNodeSetClassAndCitizen)
 {
     const int32_t node = ZVGetUnitClass(50)->mTechNodeId;
