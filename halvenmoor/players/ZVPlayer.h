@@ -10,10 +10,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -382,8 +384,29 @@ public:
     // object, and only while the selection is empty. False when refused.
     bool SelectUnit(RTSUnit* unit, uint8_t mode);
     // The per-tick sync value: team players by position, counted items, the
-    // events, with flag 0x200 the selection, with 0x40 the air traffic.
+    // events, with flag 0x800 the tree's nodes, with 0x200 the selection,
+    // with 0x40 the air traffic.
     uint32_t GetSyncValue(uint32_t flags) const;
+    // The out-of-synch dump: team players, counted items, the tree's nodes,
+    // the events, the selection, the moving groups, the air traffic and the
+    // default behaviour, each section closed by an empty line.
+    void DumpOutOfSync(std::FILE* out, uint32_t tick) const;
+    // The media each class's values hold, then the classes used without
+    // their media.
+    void WriteMediaReport(std::string& report) const;
+    // An attack on one of the player's units becomes a located event from
+    // where the attacker fires (its launcher's or carrier's tile, else its
+    // own; the victim's without one) to the victim; an own attacker that is
+    // no full unit reports nothing, nor does a victim off the map or a game
+    // that suppresses events. A marked attack (the services' test) is of
+    // kind 17, others of kind 1.
+    void ReportAttack(RTSUnit* attacker, RTSUnit& victim);
+    // The done fraction of what the research display unit makes, 0 without
+    // one.
+    float GetResearchDisplayProgress() const;
+    // Every unit the holder holds dies, the last first, killed by the
+    // attacker (when given).
+    void KillHeldUnits(ZVComplexUnit& holder, RTSUnit* attacker);
 
     // The off-map records (newest last).
     void AddOffMapRecord(RTSUnit* unit);

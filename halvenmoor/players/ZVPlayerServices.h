@@ -117,6 +117,11 @@ struct ZVPlayerServices {
     std::function<uint32_t()> mGameTime;
     std::function<bool()> mScenarioEditorRunning;
     std::function<bool()> mGameRunning;
+    // Whether the game reports no events now; unset, it reports them.
+    std::function<bool()> mEventsSuppressed;
+    // Whether an attack is a marked one (the victim's full unit marked so,
+    // or the game's special attacks against another player); unset, none is.
+    std::function<bool(const RTSUnit* attacker, const RTSUnit& victim)> mMarkedAttack;
 
     // The simulation's tick length in milliseconds.
     std::function<float()> mTickLength;
