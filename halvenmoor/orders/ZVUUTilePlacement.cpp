@@ -25,6 +25,8 @@ constexpr int32_t kWallFlag = 26;
 // the units already there.
 constexpr int32_t kAnywhereClasses[] = {359, 1781};
 constexpr int32_t kIgnoresOccupantsClass = 719;
+// The class that goes only where its player has looked.
+constexpr int32_t kSeesWhereItGoesClass = 366;
 // Units of this category are always asked to make room.
 constexpr int32_t kAlwaysAskedCategory = 17;
 // Behaviour states in which a unit may be asked to make room.
@@ -148,6 +150,20 @@ bool ZVUUIsTilePlaceableInMode(const RTSPlayer* player, int32_t classId, const G
 {
     if (gFreePlacementMode == 1) return ZVUUCheckTilePlacementFree(player, classId, point, x, y);
     return ZVUUIsTilePlaceable(player, classId, x, y, skipPlayerChecks, occupancyOption, checkExploration);
+}
+
+bool ZVUUAreTileUnitsPassable(const RTSPlayer* player, int32_t classId, int32_t x, int32_t y)
+{
+    RTSTile* tile = TileAt(x, y);
+    if (tile == nullptr) return false;
+    if (classId == kSeesWhereItGoesClass &&
+        (player == nullptr || tile->GetVisibilityCount(RTSPlayerSlot(player)) == 0))
+        return false;
+    ZVUnitList units;
+    ZVUUCollectUnitsOnTile(x, y, units, true);
+    for (const ZVComplexUnit* u : units)
+        if (ZVUUGetPlacementBlockVerdict(*u, player, classId, false, false) == 2) return false;
+    return true;
 }
 
 bool ZVUUIsBuildingPlaceable(const ZVUnitClass& unitClass, const RTSPlayer* player, int32_t x, int32_t y)

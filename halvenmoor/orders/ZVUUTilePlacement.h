@@ -44,6 +44,10 @@ bool ZVUUCheckTilePlacementFree(const RTSPlayer* player, int32_t classId, const 
 // The free test in free placement, the full test otherwise.
 bool ZVUUIsTilePlaceableInMode(const RTSPlayer* player, int32_t classId, const GE3DPoint& point, int32_t x, int32_t y,
                                bool skipPlayerChecks, int32_t occupancyOption, bool checkExploration);
+// Whether every unit on tile (x, y) lets a unit of the class in (none rates
+// it in the way); the class that must see where it goes needs the tile
+// explored by the player first.
+bool ZVUUAreTileUnitsPassable(const RTSPlayer* player, int32_t classId, int32_t x, int32_t y);
 // Every tile of the footprint [x, x + L) x [y, y + L) exists and passes.
 bool ZVUUIsBuildingPlaceable(const ZVUnitClass& unitClass, const RTSPlayer* player, int32_t x, int32_t y);
 

@@ -198,3 +198,7 @@ struct ZVPlayerServices {
 };
 
 extern ZVPlayerServices gPlayerServices;
+
+// A text of the string tables (the services' own when installed, else the
+// program's string resources; a missing one reads as its number).
+UWideString ZVPlayerText(int32_t id);

@@ -166,3 +166,22 @@ TEST_F(TilePlacement, AClearedFootprintAsksOnlyTheUnitsThatMayLeave)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TilePlacement, TileUnitsAdmitAClassUnlessOneIsInItsWay)
+{
+    ZVUnitClass* scout = MakeClass(366, 5);
+    ASSERT_TRUE(ZVRegisterUnitClass(scout));
+    EXPECT_TRUE(ZVUUAreTileUnitsPassable(Player(0), 60, kX, kY)) << "nobody there";
+    Make(mSoldier, 0.0f, 0.0f, 1);
+    EXPECT_FALSE(ZVUUAreTileUnitsPassable(Player(0), 60, kX, kY));
+    EXPECT_FALSE(ZVUUAreTileUnitsPassable(Player(0), 60, -1, 2)) << "no tile";
+    // The class 366 needs the tile explored, even when it is empty.
+    const int32_t x = kX + 2, y = kY;
+    EXPECT_FALSE(ZVUUAreTileUnitsPassable(Player(0), 366, x, y));
+    mMap->GetTileAt(x, y)->SetVisibilityCount(1, Player(0));
+    EXPECT_TRUE(ZVUUAreTileUnitsPassable(Player(0), 366, x, y));
+}
+
+} // namespace
