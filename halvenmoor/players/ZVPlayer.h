@@ -38,6 +38,7 @@
 class GE3DPoint;
 class RTSTile;
 class RTSWorld;
+class ZVActiveGroup;
 class ZVComplexUnit;
 class ZVSavedGroup;
 class ZVTeam;
@@ -404,6 +405,17 @@ public:
     // The done fraction of what the research display unit makes, 0 without
     // one.
     float GetResearchDisplayProgress() const;
+    // A unit whose state a load could not restore marks itself: its
+    // outermost holder joins the doomed units (once, with a reference).
+    void MarkForDestruction(ZVComplexUnit& unit);
+    // Once a game has started or loaded: each doomed unit, the last first,
+    // dies when it has hit points, else lets the units it holds go; then it
+    // is queued for removal. The list ends empty.
+    void DestroyMarkedUnits();
+    const std::vector<RTSUnit*>& GetDoomedUnits() const { return mDoomedUnits; }
+    // The newest moving group of the player's orders that holds the unit, or
+    // null.
+    ZVActiveGroup* FindActiveGroup(const ZVComplexUnit* unit) const;
     // Every unit the holder holds dies, the last first, killed by the
     // attacker (when given).
     void KillHeldUnits(ZVComplexUnit& holder, RTSUnit* attacker);
@@ -690,6 +702,7 @@ public:
     std::vector<RTSUnit*> mUnitsB;
     std::vector<RTSUnit*> mPowerUnits;
     std::vector<RTSUnit*> mUnitsC;
+    std::vector<RTSUnit*> mDoomedUnits; // one reference each; empty between passes
     std::vector<RTSUnit*> mWatchedUnits;
     // The players that see this player's buildings and units (not counted).
     std::vector<ZVPlayer*> mBuildingViewers;

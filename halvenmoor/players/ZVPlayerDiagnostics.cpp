@@ -1,5 +1,6 @@
 // The player's out-of-synch dump and media report, its attack reports, the
-// research progress the panels show and the death of a holder's units.
+// research progress the panels show, the death of a holder's units and of
+// the units a load could not restore.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -126,4 +127,51 @@ void ZVPlayer::KillHeldUnits(ZVComplexUnit& holder, RTSUnit* attacker)
         if (std::find(holder.mCargo.begin(), holder.mCargo.end(), unit) != holder.mCargo.end()) holder.RemoveCargo(unit);
         unit->ReleaseReference();
     }
+}
+
+void ZVPlayer::MarkForDestruction(ZVComplexUnit& unit)
+{
+    // The outermost holder; a loop of holders stops where it closes.
+    ZVComplexUnit* outer = &unit;
+    std::vector<const ZVComplexUnit*> seen{outer};
+    while (ZVComplexUnit* holder = outer->mHolder.Get()) {
+        if (std::find(seen.begin(), seen.end(), holder) != seen.end()) break;
+        seen.push_back(holder);
+        outer = holder;
+    }
+    if (std::find(mDoomedUnits.begin(), mDoomedUnits.end(), outer) != mDoomedUnits.end()) return;
+    outer->Reference();
+    mDoomedUnits.push_back(outer);
+}
+
+void ZVPlayer::DestroyMarkedUnits()
+{
+    std::vector<RTSUnit*> doomed;
+    doomed.swap(mDoomedUnits);
+    for (size_t i = doomed.size(); i-- > 0;) {
+        RTSUnit* unit = doomed[i];
+        if (unit == nullptr) continue;
+        auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+        if (full != nullptr && full->mHitPoints > 0) {
+            full->Die(false, false, false, false, 0);
+        } else if (full != nullptr) {
+            std::vector<RTSUnit*> queued;
+            for (ZVComplexUnit* held : full->mCargo)
+                if (std::find(queued.begin(), queued.end(), held) == queued.end()) {
+                    queued.push_back(held);
+                    if (RTSPlayer* owner = held->GetOwner()) owner->QueueUnitRemoval(*held, false);
+                }
+        }
+        if (RTSPlayer* owner = unit->GetOwner()) owner->QueueUnitRemoval(*unit, false);
+        unit->ReleaseReference();
+    }
+}
+
+ZVActiveGroup* ZVPlayer::FindActiveGroup(const ZVComplexUnit* unit) const
+{
+    if (mOrders == nullptr || unit == nullptr) return nullptr;
+    for (size_t i = mOrders->GetActiveGroupCount(); i-- > 0;)
+        if (ZVActiveGroup* group = mOrders->GetActiveGroup(i); group != nullptr && group->ContainsUnit(unit))
+            return group;
+    return nullptr;
 }

@@ -494,6 +494,9 @@ void ZVWorld::InstallPlayers(ZVGameState& state, bool& computerTakenOver)
                 if (auto* game = dynamic_cast<ZVPlayer*>(player)) game->ReapplyUnitClassUpgrades();
             }
     if (loaded) SetSavedUnitOrder(state.mWorldUnitOrder);
+    // Units a load could not restore go once every pointer is repaired.
+    for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
+        if (auto* game = dynamic_cast<ZVPlayer*>(GetPlayer(i))) game->DestroyMarkedUnits();
     ProcessNewUnits();
     // The remembered images the map's tiles were saved with find their units
     // and players again and go back onto their tiles (those of units that

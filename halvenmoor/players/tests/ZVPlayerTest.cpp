@@ -1191,3 +1191,50 @@ TEST_F(ImprovementTest, HeldUnitsDieAndTheResearchShownIsTheDisplayUnits)
 }
 
 } // namespace
+
+namespace {
+
+// Units a load could not restore: the outermost holder is doomed once; a
+// living one dies, a dead one lets its cargo go; all are queued for removal.
+TEST_F(ImprovementTest, MarkedUnitsGoOnceThroughTheirOutermostHolder)
+{
+    GETransformation at;
+    auto make = [&](int32_t hitPoints) {
+        ZVComplexUnit* u = ZVComplexUnit::Create(ZVGetUnitClass(50), at, mPlayer.get(), 1);
+        u->mHitPoints = hitPoints;
+        mPlayer->AddUnit(*u, false);
+        return u;
+    };
+    ZVComplexUnit* ship = make(100);
+    ZVComplexUnit* wreck = make(0);
+    ZVComplexUnit* rider = make(10);
+    ZVComplexUnit* sailor = make(10);
+    mPlayer->AddPendingUnits(false, true);
+    // The rider sits in the ship, and the sailor in the wreck.
+    rider->mHolder.Set(ship);
+    rider->Reference();
+    ship->mCargo.push_back(rider);
+    sailor->mHolder.Set(wreck);
+    sailor->Reference();
+    wreck->mCargo.push_back(sailor);
+
+    mPlayer->MarkForDestruction(*rider);
+    mPlayer->MarkForDestruction(*ship);
+    mPlayer->MarkForDestruction(*wreck);
+    ASSERT_EQ(mPlayer->GetDoomedUnits(), (std::vector<RTSUnit*>{ship, wreck}));
+    mPlayer->DestroyMarkedUnits();
+    EXPECT_TRUE(mPlayer->GetDoomedUnits().empty());
+    EXPECT_EQ(ship->mHitPoints, 0) << "the living holder died";
+    EXPECT_EQ(rider->mHitPoints, 0) << "and its rider with it";
+    EXPECT_EQ(sailor->mHitPoints, 10) << "the wreck's sailor is only let go";
+    for (const ZVComplexUnit* u : {ship, wreck, sailor}) EXPECT_TRUE(u->GetIsQueuedForRemoval()) << u->GetID();
+    EXPECT_EQ(mPlayer->FindActiveGroup(ship), nullptr);
+
+    sailor->mHolder.Set(nullptr);
+    for (ZVComplexUnit* u : wreck->mCargo) u->ReleaseReference();
+    wreck->mCargo.clear();
+    for (RTSUnit* u = mPlayer->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) mPlayer->QueueUnitRemoval(*u, false);
+    mPlayer->RemoveQueuedUnits();
+}
+
+} // namespace
