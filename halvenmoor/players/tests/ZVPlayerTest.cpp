@@ -1233,8 +1233,10 @@ TEST_F(ImprovementTest, MarkedUnitsGoOnceThroughTheirOutermostHolder)
     sailor->mHolder.Set(nullptr);
     for (ZVComplexUnit* u : wreck->mCargo) u->ReleaseReference();
     wreck->mCargo.clear();
+    rider->mHolder.Set(nullptr);
     for (RTSUnit* u = mPlayer->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) mPlayer->QueueUnitRemoval(*u, false);
     mPlayer->RemoveQueuedUnits();
+    for (ZVComplexUnit* u : {ship, wreck, rider, sailor}) u->ReleaseReference(); // the creation references
 }
 
 } // namespace
