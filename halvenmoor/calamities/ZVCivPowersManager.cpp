@@ -1,6 +1,8 @@
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 bool ZVCivPowersManager::GetPower(int32_t powerId, ZVCivPowerRecord& out)
 {
@@ -21,4 +23,12 @@ bool ZVCivPowersManager::GetPower(int32_t powerId, ZVCivPowerRecord& out)
     out.mFactor1 = entry->GetFloat(36);
     out.mFactor2 = entry->GetFloat(40);
     return true;
+}
+
+void ZVCivPowersManager::ApplyGrantSight(ZVPlayer& player, int32_t powerId)
+{
+    if (powerId != kResourceFinderPower || gWorld.mSaveLoadInProgress.load() != 0) return;
+    ZVCivPowerRecord power;
+    if (!GetPower(powerId, power)) return;
+    player.RevealResourcesAroundUnitSet(power.mFactor1, kResourceFinderSet);
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class ZVPlayer;
+
 struct ZVCivPowerRecord {
     uint32_t mUnused = 0;
     int32_t mPowerID = 0;
@@ -26,4 +28,14 @@ public:
     // True with the record for a power that the table holds; false with a
     // record of zeros otherwise.
     static bool GetPower(int32_t powerId, ZVCivPowerRecord& out);
+    // The power used as the radius of the resource finders.
+    static constexpr int32_t kResourceFinderPower = 45;
+    // The unit set whose units look for resources.
+    static constexpr int32_t kResourceFinderSet = 257;
+    // What granting a power does to the player's sight: the resource finder
+    // briefly shows the player (and its allies) the resources around every
+    // own unit of the finder set, as far as the record's first factor; not
+    // while a game is saved or loaded. Other powers change no sight; a
+    // power the table lacks does nothing.
+    static void ApplyGrantSight(ZVPlayer& player, int32_t powerId);
 };

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "corvane/graphics/GETransformation.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -27,6 +29,18 @@ void ZVUUGetAttackStandoffPoint(const ZVComplexUnit& unit, const GE3DPoint& targ
     GE3DPoint position;
     unit.GetPosition(position);
     out = ZVUUStandoffPoint(position, target, unit.GetRange());
+}
+
+bool ZVUUGetCalamityStandoffPoint(const ZVComplexUnit& unit, GE3DPoint& out)
+{
+    const auto* goal = dynamic_cast<const ZVUGCastCalamity*>(unit.GetCurrentGoal());
+    if (goal == nullptr) return false;
+    const ZVCalamityClass* c = ZVCalamityManager::GetSingleton().GetCalamityClass(goal->GetCalamityType());
+    const GE3DPoint target = goal->GetTarget() != nullptr ? goal->GetTarget()->GetPosition3D() : goal->GetPoint();
+    GE3DPoint position;
+    unit.GetPosition(position);
+    out = ZVUUStandoffPoint(position, target, c != nullptr ? c->mRange : 0.0f);
+    return true;
 }
 
 namespace {

@@ -13,6 +13,10 @@ class ZVComplexUnit;
 void ZVUUGetAttackStandoffPoint(const ZVComplexUnit& unit, const GE3DPoint& target, GE3DPoint& out);
 // The same from a target point for a given range.
 GE3DPoint ZVUUStandoffPoint(const GE3DPoint& from, const GE3DPoint& target, float range);
+// The stand-off point of the unit's current cast-calamity goal: 0.9 of the
+// calamity's range from its target (the target unit's position, else the
+// goal's point) toward the unit. False (out unchanged) without such a goal.
+bool ZVUUGetCalamityStandoffPoint(const ZVComplexUnit& unit, GE3DPoint& out);
 
 class ZVUnit;
 

@@ -235,6 +235,7 @@ bool ZVUUIsPointPlaceable(const GE3DPoint& point, const ZVComplexUnit* unit, con
 }
 
 void ZVUUSetContinentTest(ZVContinentTest test) { gContinentTest = test; }
+ZVContinentTest ZVUUGetContinentTest() { return gContinentTest; }
 
 bool ZVUUFindPlacementForUnit(const GE3DPoint& reference, const ZVComplexUnit* unit, const ZVUnitClass* unitClass,
                               int32_t centreX, int32_t centreY, int32_t centreSize, int32_t maxRing, bool corners,

@@ -51,6 +51,7 @@ bool ZVUUIsPointPlaceable(const GE3DPoint& point, const ZVComplexUnit* unit, con
 using ZVContinentTest = bool (*)(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, const ZVUnitClass& unitClass,
                                  bool crossContinent);
 void ZVUUSetContinentTest(ZVContinentTest test);
+ZVContinentTest ZVUUGetContinentTest();
 
 // The ring search: rings 1 (0 with startAtCentre) to maxRing around the
 // centre square; the first tile that is enterable, reachable and has a free

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "corvane/file/FSFile.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 
 namespace {
 
@@ -245,6 +246,23 @@ bool ZVPPlayerEventList::AddLocatedEvent(ZVTilePosition tile1, ZVTilePosition ti
     mCycleIndex = 0;
     Announce(*e);
     return true;
+}
+
+namespace {
+
+UWideString EventText(int32_t id) { return id == -1 ? UWideString() : ZVPlayerText(id); }
+
+} // namespace
+
+bool ZVPPlayerEventList::AddEventByTextID(int32_t type, int32_t textId, uint32_t key, bool force, uint8_t callerFlag)
+{
+    return AddEvent(type, EventText(textId), key, force, callerFlag);
+}
+
+bool ZVPPlayerEventList::AddLocatedEventByTextID(ZVTilePosition tile, int32_t type, int32_t textId, bool force,
+                                                 uint8_t callerFlag)
+{
+    return AddLocatedEvent(tile, ZVTilePosition{}, type, EventText(textId), force, callerFlag);
 }
 
 bool ZVPPlayerEventList::AddEvent(int32_t type, const UWideString& text, uint32_t key, bool force, uint8_t callerFlag)

@@ -73,6 +73,10 @@ public:
     bool AddEvent(int32_t type, const UWideString& text, uint32_t key, bool force, uint8_t callerFlag);
     bool AddLocatedEvent(ZVTilePosition tile1, ZVTilePosition tile2, int32_t type, const UWideString& text, bool force,
                          uint8_t callerFlag);
+    // The same with a text of the string tables (-1: no text); the located
+    // form's second tile is none.
+    bool AddEventByTextID(int32_t type, int32_t textId, uint32_t key, bool force, uint8_t callerFlag);
+    bool AddLocatedEventByTextID(ZVTilePosition tile, int32_t type, int32_t textId, bool force, uint8_t callerFlag);
     void Update(float elapsed);
     ZVPPlayerEvent* GetNextLocatedEvent();
     void RemoveLocatedEventOfType(int32_t type);

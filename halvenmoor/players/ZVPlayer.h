@@ -10,10 +10,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,7 @@
 class GE3DPoint;
 class RTSTile;
 class RTSWorld;
+class ZVActiveGroup;
 class ZVComplexUnit;
 class ZVSavedGroup;
 class ZVTeam;
@@ -392,8 +395,40 @@ public:
     // object, and only while the selection is empty. False when refused.
     bool SelectUnit(RTSUnit* unit, uint8_t mode);
     // The per-tick sync value: team players by position, counted items, the
-    // events, with flag 0x200 the selection, with 0x40 the air traffic.
+    // events, with flag 0x800 the tree's nodes, with 0x200 the selection,
+    // with 0x40 the air traffic.
     uint32_t GetSyncValue(uint32_t flags) const;
+    // The out-of-synch dump: team players, counted items, the tree's nodes,
+    // the events, the selection, the moving groups, the air traffic and the
+    // default behaviour, each section closed by an empty line.
+    void DumpOutOfSync(std::FILE* out, uint32_t tick) const;
+    // The media each class's values hold, then the classes used without
+    // their media.
+    void WriteMediaReport(std::string& report) const;
+    // An attack on one of the player's units becomes a located event from
+    // where the attacker fires (its launcher's or carrier's tile, else its
+    // own; the victim's without one) to the victim; an own attacker that is
+    // no full unit reports nothing, nor does a victim off the map or a game
+    // that suppresses events. A marked attack (the services' test) is of
+    // kind 17, others of kind 1.
+    void ReportAttack(RTSUnit* attacker, RTSUnit& victim);
+    // The done fraction of what the research display unit makes, 0 without
+    // one.
+    float GetResearchDisplayProgress() const;
+    // A unit whose state a load could not restore marks itself: its
+    // outermost holder joins the doomed units (once, with a reference).
+    void MarkForDestruction(ZVComplexUnit& unit);
+    // Once a game has started or loaded: each doomed unit, the last first,
+    // dies when it has hit points, else lets the units it holds go; then it
+    // is queued for removal. The list ends empty.
+    void DestroyMarkedUnits();
+    const std::vector<RTSUnit*>& GetDoomedUnits() const { return mDoomedUnits; }
+    // The newest moving group of the player's orders that holds the unit, or
+    // null.
+    ZVActiveGroup* FindActiveGroup(const ZVComplexUnit* unit) const;
+    // Every unit the holder holds dies, the last first, killed by the
+    // attacker (when given).
+    void KillHeldUnits(ZVComplexUnit& holder, RTSUnit* attacker);
 
     // The off-map records (newest last).
     void AddOffMapRecord(RTSUnit* unit);
@@ -497,6 +532,11 @@ public:
     // ---- improvements, epochs and the civilisation ----
     // The price of one improvement of the node at the factor; reason 10042.
     bool CanAffordImprovement(int32_t nodeId, float factor, int32_t* reason) const;
+    // Whether the share amount / the unit's maximum hit points of its class's
+    // price (at the producer's class, the level) can be paid, once; missing
+    // as CanAfford. A unit without a class node or without hit points to
+    // share is never affordable.
+    bool CanAffordShare(const RTSUnit& unit, const RTSUnit* producer, uint32_t amount, int32_t* missing) const;
     // The limits of CanImproveUnitClass (queue counted) fail, or the class
     // has no node.
     bool IsImprovementLimitReached(int32_t unitClass, int32_t kind) const;
@@ -675,6 +715,7 @@ public:
     std::vector<RTSUnit*> mUnitsB;
     std::vector<RTSUnit*> mPowerUnits;
     std::vector<RTSUnit*> mUnitsC;
+    std::vector<RTSUnit*> mDoomedUnits; // one reference each; empty between passes
     std::vector<RTSUnit*> mWatchedUnits;
     // The players that see this player's buildings and units (not counted).
     std::vector<ZVPlayer*> mBuildingViewers;

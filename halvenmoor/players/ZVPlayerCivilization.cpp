@@ -24,14 +24,6 @@ constexpr uint32_t kRefreshPlayersForm = 1114;
 // Civilisation power ids follow the record's power indexes.
 constexpr int32_t kFirstCivilisationPower = 38;
 
-UWideString Text(int32_t id)
-{
-    if (gPlayerServices.mText) return gPlayerServices.mText(id);
-    UWideString text;
-    if (gResource == nullptr || gResource->GetString(id, text) != 0) text = UWideString(std::to_string(id).c_str());
-    return text;
-}
-
 // The first "%s" of the text becomes the name; other text is kept as it is.
 UWideString WithName(const UWideString& format, const UWideString& name)
 {
@@ -54,13 +46,21 @@ void PostChatLine(const UWideString& text, uint32_t displayMs)
 
 } // namespace
 
+UWideString ZVPlayerText(int32_t id)
+{
+    if (gPlayerServices.mText) return gPlayerServices.mText(id);
+    UWideString text;
+    if (gResource == nullptr || gResource->GetString(id, text) != 0) text = UWideString(std::to_string(id).c_str());
+    return text;
+}
+
 void ZVPlayer::SetQuitState(int32_t state)
 {
     const ZVGameOptions& options = gWorld.mGameOptions;
     const bool announced = !options.mScenarioGame || options.mMultiplayer;
     if (announced && (state == 1 || state == 2) && state != mQuitState && !mLocal) {
         const int32_t display = gPlayerServices.WorldInteger(25, 0);
-        const UWideString text = WithName(Text(state == 1 ? kTextPlayerWon : kTextPlayerLost), GetName());
+        const UWideString text = WithName(ZVPlayerText(state == 1 ? kTextPlayerWon : kTextPlayerLost), GetName());
         PostChatLine(text, display > 0 ? uint32_t(display) * 2u : 0u);
     }
     mQuitState = state;

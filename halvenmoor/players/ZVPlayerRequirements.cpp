@@ -94,6 +94,18 @@ bool ZVPlayer::CanAffordImprovement(int32_t nodeId, float factor, int32_t* reaso
     return false;
 }
 
+bool ZVPlayer::CanAffordShare(const RTSUnit& unit, const RTSUnit* producer, uint32_t amount, int32_t* missing) const
+{
+    const auto* body = dynamic_cast<const ZVUnit*>(&unit);
+    const ZVUnitClass* c = body != nullptr ? body->GetClass() : nullptr;
+    const ZVTechTreeNode* node = c != nullptr && mTechTree ? mTechTree->GetNode(c->mTechNodeId) : nullptr;
+    const int32_t base = body != nullptr ? body->GetMaxHitPoints() : 0;
+    if (node == nullptr || base <= 0) return false;
+    const auto* maker = dynamic_cast<const ZVUnit*>(producer);
+    const int32_t level = maker != nullptr && maker->GetClass() != nullptr ? maker->GetClass()->mId : 0;
+    return CanAfford(node, level, float(amount) / float(base), 1, missing);
+}
+
 bool ZVPlayer::IsImprovementLimitReached(int32_t unitClass, int32_t kind) const
 {
     int32_t reason = 0;

@@ -1,11 +1,20 @@
 #include "halvenmoor/players/ZVPlayerResources.h"
 
+#include <limits>
+
 #include "halvenmoor/players/ZVPlayerStatistics.h"
 #include "halvenmoor/players/ZVTechTree.h"
 
 namespace {
 
-int32_t Trunc(double value) { return static_cast<int32_t>(value); }
+// Toward zero; a price beyond the counters' range (or no number at all)
+// is the dearest one.
+int32_t Trunc(double value)
+{
+    if (!(value < 2147483647.0)) return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
 
 } // namespace
 

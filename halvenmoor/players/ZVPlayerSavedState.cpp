@@ -570,6 +570,7 @@ void ZVPlayer::ClearGameObjects()
     release(mPowerUnits);
     release(mUnitsC);
     release(mWatchedUnits);
+    release(mDoomedUnits);
     mUnitsOffMap.clear();
     mHerds.clear();
     mUnitStateChanges.clear();

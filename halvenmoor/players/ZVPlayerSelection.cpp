@@ -196,6 +196,15 @@ uint32_t ZVPlayer::GetSyncValue(uint32_t flags) const
     for (size_t i = 0; i < mTeamPlayers.size(); ++i) sum += mTeamPlayers[i]->GetPlayerNumber() * uint32_t(i + 1);
     for (const ZVPOneTimeUseTech& item : mCountedItems) sum += uint32_t(item.mTechID) + item.mCount;
     sum += mEvents.GetChecksum();
+    if ((flags & 0x800u) != 0 && mTechTree != nullptr) {
+        std::vector<int32_t> ids;
+        mTechTree->GetAllNodes(ids);
+        sum += uint32_t(ids.size());
+        for (int32_t id : ids) {
+            const ZVTechTreeNode* node = mTechTree->GetNode(id);
+            sum += (node->mResearched == 1 ? 1u : 0u) + (node->IsAvailable() ? 1u : 0u) + (node->mResearched != 0 ? 1u : 0u);
+        }
+    }
     if ((flags & 0x200u) != 0 && mSelection != nullptr)
         for (size_t i = 0; i < mSelection->GetUnitCount(); ++i)
             sum += mSelection->GetUnit(i)->GetID() * GetPlayerNumber();

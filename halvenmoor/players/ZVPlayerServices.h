@@ -117,6 +117,11 @@ struct ZVPlayerServices {
     std::function<uint32_t()> mGameTime;
     std::function<bool()> mScenarioEditorRunning;
     std::function<bool()> mGameRunning;
+    // Whether the game reports no events now; unset, it reports them.
+    std::function<bool()> mEventsSuppressed;
+    // Whether an attack is a marked one (the victim's full unit marked so,
+    // or the game's special attacks against another player); unset, none is.
+    std::function<bool(const RTSUnit* attacker, const RTSUnit& victim)> mMarkedAttack;
 
     // The simulation's tick length in milliseconds.
     std::function<float()> mTickLength;
@@ -193,3 +198,7 @@ struct ZVPlayerServices {
 };
 
 extern ZVPlayerServices gPlayerServices;
+
+// A text of the string tables (the services' own when installed, else the
+// program's string resources; a missing one reads as its number).
+UWideString ZVPlayerText(int32_t id);

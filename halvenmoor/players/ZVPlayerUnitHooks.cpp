@@ -39,8 +39,8 @@ constexpr int32_t kGateKind = 25;
 constexpr int32_t kSpecialRevealsMap = 20;
 // The ability, unit set and power of finding resources around new units.
 constexpr uint32_t kResourceFinderFlag = 7;
-constexpr uint32_t kResourceFinderSet = 257;
-constexpr int32_t kResourceFinderPower = 45;
+constexpr uint32_t kResourceFinderSet = uint32_t(ZVCivPowersManager::kResourceFinderSet);
+constexpr int32_t kResourceFinderPower = ZVCivPowersManager::kResourceFinderPower;
 constexpr int32_t kSpecialGrantsTechnologies = 21;
 // The unit set whose members detect camouflaged units.
 constexpr uint32_t kDetectorSet = 286;

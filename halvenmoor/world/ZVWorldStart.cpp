@@ -487,8 +487,16 @@ void ZVWorld::InstallPlayers(ZVGameState& state, bool& computerTakenOver)
     UpdatePlayers(false);
     if (loaded)
         for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
-            if (RTSPlayer* player = GetPlayer(i)) player->RepairPointers(state.mSavedMajor, state.mSavedMinor);
+            if (RTSPlayer* player = GetPlayer(i)) {
+                player->RepairPointers(state.mSavedMajor, state.mSavedMinor);
+                // The class values' upgrade slots read back take their
+                // effects again once the units are in place.
+                if (auto* game = dynamic_cast<ZVPlayer*>(player)) game->ReapplyUnitClassUpgrades();
+            }
     if (loaded) SetSavedUnitOrder(state.mWorldUnitOrder);
+    // Units a load could not restore go once every pointer is repaired.
+    for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
+        if (auto* game = dynamic_cast<ZVPlayer*>(GetPlayer(i))) game->DestroyMarkedUnits();
     ProcessNewUnits();
     // The remembered images the map's tiles were saved with find their units
     // and players again and go back onto their tiles (those of units that

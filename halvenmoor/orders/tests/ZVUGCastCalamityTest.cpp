@@ -4,6 +4,7 @@
 
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
+#include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/orders/tests/GroupFixture.h"
 #include "halvenmoor/units/ZVArchive.h"
 
@@ -133,3 +134,26 @@ TEST_F(CastGoals, SavedBodyRestoresCasterAndTargetAndLostCastersFail)
     EXPECT_EQ(orphan.GetCaster(), nullptr);
     EXPECT_EQ(orphan.GetTarget(), nullptr);
 }
+
+namespace {
+
+TEST_F(CastGoals, TheCastersStandOffPointLiesAtNineTenthsOfTheCalamitysRange)
+{
+    ZVComplexUnit* caster = Make(mCasterClass, 30, 10);
+    GE3DPoint out(-1, -1, -1);
+    EXPECT_FALSE(ZVUUGetCalamityStandoffPoint(*caster, out)) << "no cast goal";
+    EXPECT_EQ(out.GetX(), -1.0f);
+    ZVComplexUnit* target = Make(mTargetClass, 10, 10, 2);
+    caster->AssignGoal(new ZVUGCastCalamity(caster, target, target->GetPosition3D(), 100, true, 7), false, 0);
+    ASSERT_TRUE(ZVUUGetCalamityStandoffPoint(*caster, out));
+    EXPECT_NEAR(out.GetX(), 10.0f + 9.0f, 1e-4f); // range 10 toward the caster
+    EXPECT_NEAR(out.GetY(), 10.0f, 1e-4f);
+    // At a point: the goal's point.
+    caster->AssignGoal(new ZVUGCastCalamity(caster, nullptr, GE3DPoint(30, 30, 0), 101, true, 8), false, 0);
+    ASSERT_TRUE(ZVUUGetCalamityStandoffPoint(*caster, out));
+    EXPECT_NEAR(out.GetX(), 30.0f, 1e-4f);
+    EXPECT_NEAR(out.GetY(), 30.0f - 9.0f, 1e-4f);
+    caster->StopAllGoals();
+}
+
+} // namespace

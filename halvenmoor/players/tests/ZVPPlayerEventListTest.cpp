@@ -173,3 +173,25 @@ TEST_F(EventsTest, DamagedRecordsAndAFullPoolAddNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EventsTest, EventsByTextIdTakeTheirTextFromTheStringTables)
+{
+    gPlayerServices.mText = [](int32_t id) { return UWideString(("text " + std::to_string(id)).c_str()); };
+    ASSERT_TRUE(mList.AddEventByTextID(2, 10091, 0, true, 0));
+    ASSERT_TRUE(mList.AddEventByTextID(5, -1, 0, true, 0));
+    ASSERT_EQ(mList.mEvents.size(), 2u);
+    EXPECT_EQ(std::string(mList.mEvents.back()->mText), "text 10091");
+    EXPECT_EQ(std::string(mList.mEvents.front()->mText), "");
+    ASSERT_TRUE(mList.AddLocatedEventByTextID({4, 7}, 2, 33199, true, 1));
+    ASSERT_EQ(mList.mLocatedEvents.size(), 1u);
+    const ZVPPlayerEvent& located = *mList.mLocatedEvents.front();
+    EXPECT_EQ(std::string(located.mText), "text 33199");
+    EXPECT_EQ(located.mTile1, (ZVTilePosition{4, 7}));
+    EXPECT_EQ(located.mTile2, ZVTilePosition{}) << "no second tile";
+    gPlayerServices.mText = nullptr;
+    mList.Clear();
+}
+
+} // namespace

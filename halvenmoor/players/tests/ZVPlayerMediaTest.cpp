@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -135,7 +138,10 @@ protected:
         CombatFixture::SetUp();
         mWorldMap = mMap.get();
         gWorld.SetMap(mMap.release()); // the world's now: it goes last
-        mPlayer = std::make_unique<ZVPlayer>(UWideString("Scout"), 1);
+        // The world's player, so that its units are found by id.
+        ASSERT_TRUE(gWorld.SetPlayerCount(2));
+        mPlayer = new ZVPlayer(UWideString("Scout"), 1);
+        gWorld.SetPlayer(1, mPlayer);
         mScout = MakeClass(20, 5);
         mTree = MakeClass(21, 1);
     }
@@ -145,7 +151,8 @@ protected:
         for (RTSUnit* u = mPlayer->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
             mPlayer->QueueUnitRemoval(*u, false);
         mPlayer->RemoveQueuedUnits();
-        mPlayer.reset();
+        gWorld.SetPlayer(1, nullptr);
+        gWorld.SetPlayerCount(0);
         CombatFixture::TearDown();
         gWorld.SetMap(nullptr);
     }
@@ -162,8 +169,8 @@ protected:
         return u;
     }
     uint32_t Explored() const { return mPlayer->mStatistics.GetStatistic(24); }
-    uint16_t Sight(const ZVComplexUnit* u) const { return u->GetTile()->GetVisibilityCount(RTSPlayerSlot(mPlayer.get())); }
-    std::unique_ptr<ZVPlayer> mPlayer;
+    uint16_t Sight(const ZVComplexUnit* u) const { return u->GetTile()->GetVisibilityCount(RTSPlayerSlot(mPlayer)); }
+    ZVPlayer* mPlayer = nullptr; // the world's
     ZVUnitClass* mScout = nullptr;
     ZVUnitClass* mTree = nullptr;
     ZVMap* mWorldMap = nullptr;
@@ -186,7 +193,7 @@ TEST_F(ResourceReveal, TilesHoldingResourcesAreExploredAndSightEndsAsItBegan)
 
     // A tile in sight stays as much in sight; two scouts 3 tiles apart both
     // reach the near tree, and the second reaches the far one.
-    nearTree->GetTile()->SetVisibilityCount(3, mPlayer.get());
+    nearTree->GetTile()->SetVisibilityCount(3, mPlayer);
     Own(6.0f, 0.0f);
     mPlayer->RevealResourcesAround(0, 5.0f, 20);
     EXPECT_EQ(Sight(nearTree), 3);
@@ -199,6 +206,55 @@ TEST_F(ResourceReveal, TilesHoldingResourcesAreExploredAndSightEndsAsItBegan)
     mPlayer->RevealResourcesAroundUnitSet(9.0f, 100000);
     EXPECT_EQ(Sight(hidden), 0);
     EXPECT_EQ(Explored(), 2u);
+}
+
+// The resource finder's power: a grant shows the resources around the
+// finder set's units as far as the power's radius; a save or load, another
+// power or a power the table lacks shows nothing.
+class FinderClasses : public ZVUnitSetClassTable {
+public:
+    bool HasClass(uint32_t c) const override { return c == 20 || c == 21; }
+    uint32_t GetUnitType(uint32_t) const override { return 1; }
+    bool GetSetBit(uint32_t, uint32_t) const override { return false; }
+};
+
+TEST_F(ResourceReveal, GrantingTheResourceFinderShowsResourcesAroundTheFinderSet)
+{
+    FinderClasses classes;
+    std::vector<ZVTableRecord> sets(258, ZVTableRecord(ZVFindTableInfo(22)->mLayout));
+    sets[257].SetInt(104, 257);
+    sets[257].SetInt(168, 20); // the scouts
+    ZVGetTable(22)->Assign(sets);
+    gUnitSetManager.SetClassTable(&classes);
+    ASSERT_EQ(gUnitSetManager.Load(), 0);
+    gUnitSetManager.SetBitsReady(false);
+    std::vector<ZVTableRecord> powers(46 - 38, ZVTableRecord(ZVFindTableInfo(34)->mLayout));
+    powers[45 - 38].SetInt(4, 45);
+    powers[45 - 38].SetFloat(36, 5.0f);
+    powers[44 - 38].SetInt(4, 44);
+    powers[44 - 38].SetFloat(36, 50.0f);
+    ZVGetTable(34)->Assign(powers);
+
+    Own(0.0f, 0.0f);
+    ZVComplexUnit* nearTree = Resource(mTree, 3.0f, 0.0f);
+    ZVComplexUnit* farTree = Resource(mTree, 7.0f, 0.0f);
+    mPlayer->AddPendingUnits(false, true);
+    {
+        ZVWorld::SaveLoadScope saving(gWorld);
+        ZVCivPowersManager::ApplyGrantSight(*mPlayer, 45);
+    }
+    ZVCivPowersManager::ApplyGrantSight(*mPlayer, 44);
+    ZVCivPowersManager::ApplyGrantSight(*mPlayer, 46);
+    EXPECT_EQ(Explored(), 0u);
+    ZVCivPowersManager::ApplyGrantSight(*mPlayer, 45);
+    EXPECT_EQ(Explored(), 1u) << "the near tree";
+    EXPECT_EQ(Sight(nearTree), 1) << "explored, not seen";
+    EXPECT_EQ(Sight(farTree), 0) << "beyond the power's radius";
+
+    gUnitSetManager.Clear();
+    gUnitSetManager.SetClassTable(nullptr);
+    ZVGetTable(22)->Assign({});
+    ZVGetTable(34)->Assign({});
 }
 
 } // namespace

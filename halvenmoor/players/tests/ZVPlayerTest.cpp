@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "corvane/util/ESChecksum.h"
 #include "corvane/util/U2DSparseArrayPointContainer.h"
@@ -775,6 +778,29 @@ TEST_F(ImprovementTest, TakingAMovementKindUnsticksThePlayersUnitsFirst)
     unit->ReleaseReference();
 }
 
+TEST_F(ImprovementTest, ASharePaysItsPartOfTheClassPrice)
+{
+    // 200 food for a whole unit of 100 hit points; 1000 food in stock.
+    GETransformation at;
+    ZVComplexUnit* unit = ZVComplexUnit::Create(ZVGetUnitClass(50), at, mPlayer.get(), 1);
+    ASSERT_EQ(unit->GetMaxHitPoints(), 100);
+    struct Case {
+        uint32_t amount;
+        bool affordable;
+    };
+    for (const Case c : {Case{0, true}, Case{100, true}, Case{500, true}, Case{501, false}, Case{4000000000u, false}}) {
+        int32_t missing = 0;
+        EXPECT_EQ(mPlayer->CanAffordShare(*unit, unit, c.amount, &missing), c.affordable) << c.amount;
+        EXPECT_EQ(missing, c.affordable ? 0 : 2) << c.amount;
+    }
+    // A unit whose class has no node pays nothing and is refused.
+    const int32_t node = unit->GetClass()->mTechNodeId;
+    unit->GetClass()->mTechNodeId = kzvNoTechnology;
+    EXPECT_FALSE(mPlayer->CanAffordShare(*unit, nullptr, 1, nullptr));
+    unit->GetClass()->mTechNodeId = node;
+    unit->ReleaseReference();
+}
+
 TEST_F(ImprovementTest, TheCivilisationsNodeSetClassAndCitizen)
 {
     const int32_t node = ZVGetUnitClass(50)->mTechNodeId;
@@ -993,6 +1019,224 @@ TEST(CivSpecificDefines, ThePlayerFindsTheDefinesHoldingAClassTheLastFirst)
     EXPECT_FALSE(ZVPlayer::FindCivSpecificUnitDefines(5000, found, false));
     EXPECT_TRUE(found.empty());
     ZVClearAllTables();
+}
+
+} // namespace
+
+namespace {
+
+// --- diagnostics ------------------------------------------------------------
+
+std::string Dump(const ZVPlayer& player)
+{
+    std::FILE* file = std::tmpfile();
+    player.DumpOutOfSync(file, 7);
+    std::string text(size_t(std::ftell(file)), '\0');
+    std::rewind(file);
+    EXPECT_EQ(std::fread(text.data(), 1, text.size(), file), text.size());
+    std::fclose(file);
+    return text;
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(PlayerTest, TheTreeWeighsInTheSyncValueAndTheDumpListsItsNodes)
+{
+    ZVPlayer three("three", 3), five("five", 5);
+    mPlayer->AddTeamPlayer(&three);
+    mPlayer->AddTeamPlayer(&five);
+    mPlayer->mCountedItems.push_back({1005, 2});
+    std::vector<int32_t> ids;
+    mPlayer->mTechTree->GetAllNodes(ids);
+    ASSERT_GE(ids.size(), 7u);
+
+    // Without the flag the tree adds nothing; a researched node adds two, an
+    // available one, one.
+    const uint32_t plain = mPlayer->GetSyncValue(0);
+    const uint32_t tree = mPlayer->GetSyncValue(0x800);
+    EXPECT_EQ(plain - mPlayer->mEvents.GetChecksum(), 3u * 1u + 5u * 2u + 1005u + 2u + mPlayer->mDefaultBehavior);
+    ZVTechTreeNode* node = mPlayer->mTechTree->GetNode(1060);
+    const uint8_t researched = node->mResearched, available = node->mAvailable;
+    node->mResearched = 1;
+    node->mAvailable = 0;
+    EXPECT_EQ(mPlayer->GetSyncValue(0x800) - tree, (researched != 0 ? 0u : 2u) - (available != 0 ? 1u : 0u));
+    EXPECT_EQ(mPlayer->GetSyncValue(0), plain);
+    node->mResearched = researched;
+    node->mAvailable = available;
+
+    const std::string text = Dump(*mPlayer);
+    EXPECT_NE(text.find("OUT OF SYNCH DUMP:  Allied Player      0 is player number:         3\n"
+                        "OUT OF SYNCH DUMP:  Allied Player      1 is player number:         5\n\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("OUT OF SYNCH DUMP:  One Time Use Tech ID:      1005\n"
+                        "OUT OF SYNCH DUMP:  One Time Use Count:         2\n\n"),
+              std::string::npos);
+    char nodes[64];
+    std::snprintf(nodes, sizeof nodes, "Number of Nodes:    %6d\n", int(ids.size()));
+    EXPECT_EQ(Count(text, nodes), 1u);
+    EXPECT_EQ(Count(text, " is Researched:"), ids.size());
+    EXPECT_EQ(Count(text, " is Available:"), ids.size());
+    EXPECT_EQ(Count(text, "Selected Group Count: 0  "), 1u);
+    EXPECT_EQ(Count(text, "Active Group Count: 0  "), 1u);
+    char last[64];
+    std::snprintf(last, sizeof last, "OUT OF SYNCH DUMP:  Default Behavior:    %6d\n", int(mPlayer->mDefaultBehavior));
+    ASSERT_GE(text.size(), std::strlen(last));
+    EXPECT_EQ(text.substr(text.size() - std::strlen(last)), last);
+    mPlayer->RemoveTeamPlayer(&three);
+    mPlayer->RemoveTeamPlayer(&five);
+}
+
+TEST_F(PlayerTest, TheMediaReportNamesThePlayerAndItsWarnings)
+{
+    mPlayer->mWarnings = {UWideString("no media for 7\n"), UWideString("no button for 8\n")};
+    std::string report;
+    mPlayer->WriteMediaReport(report);
+    EXPECT_EQ(report, "Media Information For Player 1, The Players Name is one\n\n\n\n"
+                      "\t\tMedia that might not have been loaded correctly:\n"
+                      "\t\tno media for 7\n\t\tno button for 8\n");
+}
+
+// Attack reports: a victim of the player at (4, 5), attackers and a
+// launcher of another player.
+TEST_F(ImprovementTest, AttacksBecomeLocatedEventsFromWhereTheAttackerFires)
+{
+    ZVPPlayerEventList::InitializeEventPool();
+    GETransformation at;
+    ZVPlayer other("other", 2);
+    auto make = [&](RTSPlayer* owner, int32_t x, int32_t y) {
+        ZVComplexUnit* u = ZVComplexUnit::Create(ZVGetUnitClass(50), at, owner, 1);
+        u->SetTilePosition(x, y);
+        return u;
+    };
+    ZVComplexUnit* victim = make(mPlayer.get(), 4, 5);
+    ZVComplexUnit* archer = make(&other, 9, 9);
+    ZVComplexUnit* launcher = make(&other, 20, 2);
+    ZVComplexUnit* launched = make(&other, 12, 12);
+    launched->mHolder.Set(launcher);
+    ZVComplexUnit* offMap = make(mPlayer.get(), -10000, -10000);
+    ZVComplexUnit* stray = make(&other, -3, 8); // fires from no tile of the map
+    bool suppressed = false, marked = false;
+    gPlayerServices.mEventsSuppressed = [&] { return suppressed; };
+    gPlayerServices.mMarkedAttack = [&](const RTSUnit*, const RTSUnit&) { return marked; };
+    struct Case {
+        const char* what;
+        RTSUnit* attacker;
+        ZVComplexUnit* victim;
+        bool suppress, mark;
+        int32_t kind; // 0: no event
+        ZVTilePosition from;
+    };
+    const Case cases[] = {
+        {"no attacker", nullptr, victim, false, false, 1, {4, 5}},
+        {"an archer", archer, victim, false, false, 1, {9, 9}},
+        {"from a launcher", launched, victim, false, false, 1, {20, 2}},
+        {"from off the map", stray, victim, false, false, 1, {4, 5}},
+        {"marked", archer, victim, false, true, 17, {9, 9}},
+        {"marked without attacker", nullptr, victim, false, true, 1, {4, 5}},
+        {"suppressed", archer, victim, true, false, 0, {}},
+        {"victim off the map", archer, offMap, false, false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        mPlayer->mEvents.Clear();
+        suppressed = c.suppress;
+        marked = c.mark;
+        mPlayer->ReportAttack(c.attacker, *c.victim);
+        if (c.kind == 0) {
+            EXPECT_TRUE(mPlayer->mEvents.mLocatedEvents.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(mPlayer->mEvents.mLocatedEvents.size(), 1u) << c.what;
+        const ZVPPlayerEvent& e = *mPlayer->mEvents.mLocatedEvents.front();
+        EXPECT_EQ(e.mType, c.kind) << c.what;
+        EXPECT_EQ(e.mTile1, c.from) << c.what;
+        EXPECT_EQ(e.mTile2, (ZVTilePosition{4, 5})) << c.what;
+        EXPECT_EQ(e.mCallerFlag, 1) << c.what;
+    }
+    mPlayer->mEvents.Clear();
+    gPlayerServices.mEventsSuppressed = nullptr;
+    gPlayerServices.mMarkedAttack = nullptr;
+    launched->mHolder.Set(nullptr);
+    for (ZVComplexUnit* u : {victim, archer, launcher, launched, offMap, stray}) u->ReleaseReference();
+    ZVPPlayerEventList::CleanupEventPool();
+}
+
+TEST_F(ImprovementTest, HeldUnitsDieAndTheResearchShownIsTheDisplayUnits)
+{
+    GETransformation at;
+    ZVComplexUnit* holder = ZVComplexUnit::Create(ZVGetUnitClass(50), at, mPlayer.get(), 1);
+    holder->mHitPoints = 100;
+    std::vector<ZVComplexUnit*> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(ZVComplexUnit::Create(ZVGetUnitClass(50), at, mPlayer.get(), 1));
+        held.back()->mHitPoints = 10;
+        held.back()->Reference();
+        holder->mCargo.push_back(held.back()); // the holder's reference
+    }
+    mPlayer->KillHeldUnits(*holder, nullptr);
+    EXPECT_TRUE(holder->mCargo.empty());
+    for (ZVComplexUnit* u : held) EXPECT_EQ(u->mHitPoints, 0);
+    EXPECT_GT(holder->mHitPoints, 0);
+    for (ZVComplexUnit* u : held) u->ReleaseReference();
+
+    EXPECT_EQ(mPlayer->GetResearchDisplayProgress(), 0.0f);
+    mPlayer->SetResearchDisplayUnit(holder);
+    EXPECT_EQ(mPlayer->GetResearchDisplayProgress(), holder->GetProductionDoneFraction());
+    mPlayer->SetResearchDisplayUnit(nullptr);
+    holder->ReleaseReference();
+}
+
+} // namespace
+
+namespace {
+
+// Units a load could not restore: the outermost holder is doomed once; a
+// living one dies, a dead one lets its cargo go; all are queued for removal.
+TEST_F(ImprovementTest, MarkedUnitsGoOnceThroughTheirOutermostHolder)
+{
+    GETransformation at;
+    auto make = [&](int32_t hitPoints) {
+        ZVComplexUnit* u = ZVComplexUnit::Create(ZVGetUnitClass(50), at, mPlayer.get(), 1);
+        u->mHitPoints = hitPoints;
+        mPlayer->AddUnit(*u, false);
+        return u;
+    };
+    ZVComplexUnit* ship = make(100);
+    ZVComplexUnit* wreck = make(0);
+    ZVComplexUnit* rider = make(10);
+    ZVComplexUnit* sailor = make(10);
+    mPlayer->AddPendingUnits(false, true);
+    // The rider sits in the ship, and the sailor in the wreck.
+    rider->mHolder.Set(ship);
+    rider->Reference();
+    ship->mCargo.push_back(rider);
+    sailor->mHolder.Set(wreck);
+    sailor->Reference();
+    wreck->mCargo.push_back(sailor);
+
+    mPlayer->MarkForDestruction(*rider);
+    mPlayer->MarkForDestruction(*ship);
+    mPlayer->MarkForDestruction(*wreck);
+    ASSERT_EQ(mPlayer->GetDoomedUnits(), (std::vector<RTSUnit*>{ship, wreck}));
+    mPlayer->DestroyMarkedUnits();
+    EXPECT_TRUE(mPlayer->GetDoomedUnits().empty());
+    EXPECT_EQ(ship->mHitPoints, 0) << "the living holder died";
+    EXPECT_EQ(rider->mHitPoints, 0) << "and its rider with it";
+    EXPECT_EQ(sailor->mHitPoints, 10) << "the wreck's sailor is only let go";
+    for (const ZVComplexUnit* u : {ship, wreck, sailor}) EXPECT_TRUE(u->GetIsQueuedForRemoval()) << u->GetID();
+    EXPECT_EQ(mPlayer->FindActiveGroup(ship), nullptr);
+
+    sailor->mHolder.Set(nullptr);
+    for (ZVComplexUnit* u : wreck->mCargo) u->ReleaseReference();
+    wreck->mCargo.clear();
+    rider->mHolder.Set(nullptr);
+    for (RTSUnit* u = mPlayer->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) mPlayer->QueueUnitRemoval(*u, false);
+    mPlayer->RemoveQueuedUnits();
+    for (ZVComplexUnit* u : {ship, wreck, rider, sailor}) u->ReleaseReference(); // the creation references
 }
 
 } // namespace

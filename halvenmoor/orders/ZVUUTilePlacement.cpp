@@ -1,0 +1,208 @@
+#include "halvenmoor/orders/ZVUUTilePlacement.h"
+
+#include <cmath>
+#include <vector>
+
+#include "halvenmoor/orders/ZVUUPlacement.h"
+#include "halvenmoor/orders/ZVUUPlacementBlockers.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
+#include "halvenmoor/orders/ZVUUUnitTiles.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/ZVCombatServices.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
+
+namespace {
+
+constexpr int32_t kGateKind = 25;
+constexpr int32_t kWallFlag = 26;
+// Classes the editor's free placement puts anywhere, and one that ignores
+// the units already there.
+constexpr int32_t kAnywhereClasses[] = {359, 1781};
+constexpr int32_t kIgnoresOccupantsClass = 719;
+// The class that goes only where its player has looked.
+constexpr int32_t kSeesWhereItGoesClass = 366;
+// Units of this category are always asked to make room.
+constexpr int32_t kAlwaysAskedCategory = 17;
+// Behaviour states in which a unit may be asked to make room.
+constexpr int32_t kAboutToIdleStates[] = {4026, 4004};
+
+uint8_t gFreePlacementMode = 0;
+ZVMoveAwayHandler gMoveAway = nullptr;
+
+ZVMap* Map() { return ZVGetUnitServices().mMap; }
+
+RTSTile* TileAt(int32_t x, int32_t y)
+{
+    ZVMap* map = Map();
+    if (map == nullptr || x < 0 || y < 0) return nullptr;
+    return map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
+}
+
+bool NeighboursExist(int32_t x, int32_t y)
+{
+    return TileAt(x + 1, y) != nullptr && TileAt(x - 1, y) != nullptr && TileAt(x, y - 1) != nullptr &&
+           TileAt(x, y + 1) != nullptr;
+}
+
+bool MayStandOn(const ZVUnitClass& c, const RTSTile& tile)
+{
+    return c.CanTraverseTerrainType(nullptr, static_cast<int32_t>(tile.GetTerrainKind()));
+}
+
+bool IsFlat(int32_t x, int32_t y, float tolerance)
+{
+    return Map()->IsFlatOrOneStep(static_cast<unsigned long>(x), static_cast<unsigned long>(y), tolerance);
+}
+
+bool Blocked(const RTSPlayer* player, int32_t classId, const RTSTile& tile, int32_t option)
+{
+    std::vector<ZVComplexUnit*> blocking;
+    return ZVUUCollectBlockingUnitsOnTile(player, classId, tile, option != 0, blocking, false);
+}
+
+// The builder reaches the tile: its continent and its second path-area
+// group.
+bool BuilderReaches(const ZVComplexUnit& builder, const ZVUnitClass& c, int32_t x, int32_t y)
+{
+    const ZVContinentTest reach = ZVUUGetContinentTest();
+    if (reach != nullptr && !reach(builder.GetTileX(), builder.GetTileY(), x, y, c, false)) return false;
+    return gAIContinentManager.GetPathAreaGroupAt(builder.GetTileX(), builder.GetTileY(), 2) ==
+           gAIContinentManager.GetPathAreaGroupAt(x, y, 2);
+}
+
+bool HoldsOwnWallOfClass(const RTSPlayer* player, int32_t classId, int32_t x, int32_t y)
+{
+    ZVUnitList units;
+    ZVUUCollectUnitsOnTile(x, y, units, true);
+    for (const ZVComplexUnit* u : units) {
+        const ZVUnitClass* c = u->GetClass();
+        if (c != nullptr && c->mId == classId && c->mClassFlags.Test(kWallFlag) && c->mKind != kGateKind &&
+            u->GetOwner() == player && u->mHitPoints >= 1)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+uint8_t& ZVUUFreePlacementMode() { return gFreePlacementMode; }
+
+bool ZVUUCheckTilePlacement(const RTSPlayer* player, const ZVComplexUnit* builder, int32_t classId, int32_t x,
+                            int32_t y, bool skipPlayerChecks, int32_t occupancyOption, uint8_t* occupied,
+                            bool checkExploration, float slopeTolerance)
+{
+    const ZVUnitClass* c = ZVGetUnitClass(classId);
+    RTSTile* tile = TileAt(x, y);
+    if (c == nullptr || tile == nullptr) return false;
+    if (builder != nullptr && !BuilderReaches(*builder, *c, x, y)) return false;
+    if (!skipPlayerChecks && checkExploration && player != nullptr && !player->GetRevealMap() &&
+        tile->GetVisibilityCount(RTSPlayerSlot(player)) == 0)
+        return false;
+    if (!NeighboursExist(x, y) || !MayStandOn(*c, *tile)) return false;
+    if (!IsFlat(x, y, slopeTolerance)) return false;
+    if (Blocked(player, classId, *tile, occupancyOption)) return false;
+    if (const auto* own = dynamic_cast<const ZVPlayer*>(player); own != nullptr && own->IsInNoBuildZone(nullptr, x, y))
+        return false;
+    if (occupied != nullptr) {
+        std::vector<ZVComplexUnit*> movable;
+        *occupied = ZVUUCollectMovableUnitsOnTile(player, classId, *tile, occupancyOption != 0, movable) ? 1 : 0;
+    }
+    return true;
+}
+
+bool ZVUUIsTilePlaceable(const RTSPlayer* player, int32_t classId, int32_t x, int32_t y, bool skipPlayerChecks,
+                         int32_t occupancyOption, bool checkExploration)
+{
+    return ZVUUCheckTilePlacement(player, nullptr, classId, x, y, skipPlayerChecks, occupancyOption, nullptr,
+                                  checkExploration, kzvPlacementSlopeTolerance);
+}
+
+bool ZVUUIsTilePlaceableForPlayer(const RTSPlayer* player, int32_t classId, int32_t x, int32_t y,
+                                  bool skipPlayerChecks)
+{
+    if (ZVUUIsTilePlaceable(player, classId, x, y, skipPlayerChecks, 0, gFreePlacementMode != 1)) return true;
+    return HoldsOwnWallOfClass(player, classId, x, y);
+}
+
+bool ZVUUCheckTilePlacementFree(const RTSPlayer* player, int32_t classId, const GE3DPoint& point, int32_t x,
+                                int32_t y)
+{
+    (void)point; // the spacing between units of a class is not kept by the class records
+    bool anywhere = false;
+    for (int32_t id : kAnywhereClasses) anywhere = anywhere || id == classId;
+    if (!anywhere) {
+        const ZVUnitClass* c = ZVGetUnitClass(classId);
+        RTSTile* tile = TileAt(x, y);
+        if (c == nullptr || tile == nullptr || !MayStandOn(*c, *tile) || !IsFlat(x, y, 0.0f)) return false;
+        if (classId != kIgnoresOccupantsClass && Blocked(player, classId, *tile, 0)) return false;
+    }
+    return NeighboursExist(x, y);
+}
+
+bool ZVUUIsTilePlaceableInMode(const RTSPlayer* player, int32_t classId, const GE3DPoint& point, int32_t x, int32_t y,
+                               bool skipPlayerChecks, int32_t occupancyOption, bool checkExploration)
+{
+    if (gFreePlacementMode == 1) return ZVUUCheckTilePlacementFree(player, classId, point, x, y);
+    return ZVUUIsTilePlaceable(player, classId, x, y, skipPlayerChecks, occupancyOption, checkExploration);
+}
+
+bool ZVUUAreTileUnitsPassable(const RTSPlayer* player, int32_t classId, int32_t x, int32_t y)
+{
+    RTSTile* tile = TileAt(x, y);
+    if (tile == nullptr) return false;
+    if (classId == kSeesWhereItGoesClass &&
+        (player == nullptr || tile->GetVisibilityCount(RTSPlayerSlot(player)) == 0))
+        return false;
+    ZVUnitList units;
+    ZVUUCollectUnitsOnTile(x, y, units, true);
+    for (const ZVComplexUnit* u : units)
+        if (ZVUUGetPlacementBlockVerdict(*u, player, classId, false, false) == 2) return false;
+    return true;
+}
+
+bool ZVUUIsBuildingPlaceable(const ZVUnitClass& unitClass, const RTSPlayer* player, int32_t x, int32_t y)
+{
+    const int32_t side = unitClass.mTileSize > 0 ? unitClass.mTileSize : 1;
+    const GE3DPoint corner(float(x), float(y), 0.0f);
+    for (int32_t tx = x; tx < x + side; ++tx)
+        for (int32_t ty = y; ty < y + side; ++ty)
+            if (TileAt(tx, ty) == nullptr ||
+                !ZVUUIsTilePlaceableInMode(player, unitClass.mId, corner, tx, ty, false, 1, true))
+                return false;
+    return true;
+}
+
+void ZVUUSetMoveAwayHandler(ZVMoveAwayHandler handler) { gMoveAway = handler; }
+
+void ZVUUClearFootprint(ZVComplexUnit* unit, const ZVUnitClass& unitClass, const RTSPlayer* player, int32_t x,
+                        int32_t y, bool strict)
+{
+    ZVTileList tiles;
+    if (unit != nullptr) {
+        ZVUUCollectUnitFootprintTiles(*unit, tiles, true, false);
+    } else {
+        const int32_t side = unitClass.mTileSize > 0 ? unitClass.mTileSize : 1;
+        ZVUUCollectClassSquareTiles(unitClass, x - side / 2, y - side / 2, true, tiles);
+    }
+    const int32_t tileX = unit != nullptr ? unit->GetTileX() : x, tileY = unit != nullptr ? unit->GetTileY() : y;
+    ZVUnitList standing;
+    ZVUUCollectUnitsOnTiles(tiles, standing);
+    for (ZVComplexUnit* other : standing) {
+        const ZVUnitClass* c = other->GetClass();
+        if (other == unit || c == nullptr) continue;
+        const bool alwaysAsked = c->mCategory == kAlwaysAskedCategory;
+        if (!strict && !alwaysAsked) {
+            if (other->GetOwner() != player && ZVGetStance(player, other->GetOwner()) != 0) continue;
+            const int32_t state = other->GetStateCode();
+            if (state != kzvStateIdle && state != kAboutToIdleStates[0] && state != kAboutToIdleStates[1]) continue;
+        }
+        if (c->mKind == 3 && other->mPosition.GetZ() > 0.0f) continue; // an aircraft in the air
+        if (gMoveAway != nullptr) gMoveAway(*other, player, unitClass, tileX, tileY, strict);
+    }
+}

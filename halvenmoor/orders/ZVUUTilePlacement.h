@@ -1,0 +1,65 @@
+#pragma once
+// Whether a class may stand on a tile for a player, tile by tile and over a
+// building's footprint, and the clearing of a footprint's standing units
+// before a building goes there.
+
+#include <cstdint>
+
+#include "corvane/graphics/GE3DPoint.h"
+
+class RTSPlayer;
+class ZVComplexUnit;
+class ZVUnitClass;
+
+// The slope a placed building tolerates when nothing else is asked.
+inline constexpr float kzvPlacementSlopeTolerance = 0.225f;
+
+// The free placement of the scenario editor: 1 while units go wherever
+// their terrain and room allow.
+uint8_t& ZVUUFreePlacementMode();
+
+// The full test of tile (x, y), the first failing step refusing: the tile
+// exists; with a builder the builder's continent reaches it and it lies in
+// the builder's second path area group; with player checks and exploration asked, the player explored
+// it; its four neighbours exist; the class may stand on its terrain; it is
+// flat within the tolerance; no unit on it blocks the class and it lies in
+// none of the player's no-build zones. occupied (when given) tells whether
+// units that may make room stand there.
+bool ZVUUCheckTilePlacement(const RTSPlayer* player, const ZVComplexUnit* builder, int32_t classId, int32_t x,
+                            int32_t y, bool skipPlayerChecks, int32_t occupancyOption, uint8_t* occupied,
+                            bool checkExploration, float slopeTolerance);
+// The full test without a builder, at the usual tolerance.
+bool ZVUUIsTilePlaceable(const RTSPlayer* player, int32_t classId, int32_t x, int32_t y, bool skipPlayerChecks,
+                         int32_t occupancyOption, bool checkExploration);
+// The full test (exploration asked for outside free placement); a wall
+// refused there may still go on the player's own living wall of that class
+// that is no gate.
+bool ZVUUIsTilePlaceableForPlayer(const RTSPlayer* player, int32_t classId, int32_t x, int32_t y,
+                                  bool skipPlayerChecks);
+// The test of free placement: the terrain, a perfectly flat tile and no
+// blocking unit (the classes the editor places anywhere skip these), and in
+// every case the four neighbours.
+bool ZVUUCheckTilePlacementFree(const RTSPlayer* player, int32_t classId, const GE3DPoint& point, int32_t x,
+                                int32_t y);
+// The free test in free placement, the full test otherwise.
+bool ZVUUIsTilePlaceableInMode(const RTSPlayer* player, int32_t classId, const GE3DPoint& point, int32_t x, int32_t y,
+                               bool skipPlayerChecks, int32_t occupancyOption, bool checkExploration);
+// Whether every unit on tile (x, y) lets a unit of the class in (none rates
+// it in the way); the class that must see where it goes needs the tile
+// explored by the player first.
+bool ZVUUAreTileUnitsPassable(const RTSPlayer* player, int32_t classId, int32_t x, int32_t y);
+// Every tile of the footprint [x, x + L) x [y, y + L) exists and passes.
+bool ZVUUIsBuildingPlaceable(const ZVUnitClass& unitClass, const RTSPlayer* player, int32_t x, int32_t y);
+
+// What a standing unit does when a footprint is cleared: it moves away from
+// the building of the class at the tile (installed by the unit orders;
+// unset, units stay).
+using ZVMoveAwayHandler = void (*)(ZVComplexUnit& unit, const RTSPlayer* player, const ZVUnitClass& unitClass,
+                                   int32_t tileX, int32_t tileY, bool strict);
+void ZVUUSetMoveAwayHandler(ZVMoveAwayHandler handler);
+// The units on the footprint (the unit's own, or the square of side L
+// centred on the tile) but the unit are asked to move away; unless strict,
+// only the player's and its allies' idle (or about to be) units, and always
+// the units of category 17; an aircraft in the air stays.
+void ZVUUClearFootprint(ZVComplexUnit* unit, const ZVUnitClass& unitClass, const RTSPlayer* player, int32_t x,
+                        int32_t y, bool strict);

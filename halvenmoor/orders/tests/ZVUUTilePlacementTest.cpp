@@ -1,0 +1,187 @@
+// Whether a class may stand on a tile for a player, over a footprint, in
+// free placement, and which standing units a footprint asks to leave.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "halvenmoor/orders/ZVUUTilePlacement.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/tests/CombatFixture.h"
+#include "halvenmoor/world/RTSTile.h"
+
+namespace {
+
+std::vector<ZVComplexUnit*> gAsked;
+
+class TilePlacement : public CombatFixture {
+protected:
+    void SetUp() override
+    {
+        CombatFixture::SetUp();
+        mHouse = MakeClass(60, 2);
+        mHouse->mTileSize = 2;
+        mWall = MakeClass(61, 2);
+        mWall->mClassFlags.Set(26);
+        mSoldier = MakeClass(62, 5);
+        mAnywhere = MakeClass(359, 2);
+        for (ZVUnitClass* c : {mHouse, mWall, mSoldier, mAnywhere}) {
+            c->mTerrainPassable.fill(1);
+            ASSERT_TRUE(ZVRegisterUnitClass(c));
+        }
+        gAsked.clear();
+    }
+    void TearDown() override
+    {
+        ZVUUFreePlacementMode() = 0;
+        ZVUUSetMoveAwayHandler(nullptr);
+        ZVReleaseUnitClasses();
+        CombatFixture::TearDown();
+    }
+    RTSPlayer* Player(uint32_t p) { return mPlayers[p].get(); }
+    static constexpr int32_t kX = int32_t(kOrigin), kY = int32_t(kOrigin);
+    ZVUnitClass* mHouse = nullptr;
+    ZVUnitClass* mWall = nullptr;
+    ZVUnitClass* mSoldier = nullptr;
+    ZVUnitClass* mAnywhere = nullptr;
+};
+
+TEST_F(TilePlacement, EachStepOfTheTileTestCanRefuse)
+{
+    // The outermost tile of the middle row has a missing neighbour.
+    const int32_t side = int32_t(mMap->GetWidth()), mid = side / 2;
+    int32_t edge = 0;
+    while (edge < side && mMap->GetTileAt(static_cast<unsigned long>(edge), static_cast<unsigned long>(mid)) == nullptr)
+        ++edge;
+    ASSERT_LT(edge, side);
+    Make(mSoldier, 3.0f, 0.0f, 1); // a unit of another player in the way at (kX + 3, kY)
+
+    struct Case {
+        const char* what;
+        int32_t classId, x, y;
+        bool placeable;
+    };
+    const Case cases[] = {
+        {"open ground", 60, kX, kY, true},
+        {"off the map", 60, -1, 4, false},
+        {"past the map", 60, side + 3, mid, false},
+        {"on the edge", 60, edge, mid, false},
+        {"beside the edge", 60, edge + 1, mid, true},
+        {"a unit in the way", 60, kX + 3, kY, false},
+        {"no such class", 999, kX, kY, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZVUUIsTilePlaceable(Player(0), c.classId, c.x, c.y, true, 0, true), c.placeable) << c.what;
+
+    // Terrain the class may not stand on.
+    const uint32_t terrain = mMap->GetTileAt(kX, kY)->GetTerrainKind();
+    mHouse->mTerrainPassable[terrain] = 0;
+    EXPECT_FALSE(ZVUUIsTilePlaceable(Player(0), 60, kX, kY, true, 0, true));
+    mHouse->mTerrainPassable[terrain] = 1;
+
+    // With player checks, an unexplored tile is refused when exploration is
+    // asked for; explored (or not asked, or checks skipped) it passes.
+    RTSTile* tile = mMap->GetTileAt(kX, kY);
+    tile->SetVisibilityCount(0, Player(0));
+    EXPECT_FALSE(ZVUUIsTilePlaceable(Player(0), 60, kX, kY, false, 0, true));
+    EXPECT_TRUE(ZVUUIsTilePlaceable(Player(0), 60, kX, kY, false, 0, false));
+    EXPECT_TRUE(ZVUUIsTilePlaceable(Player(0), 60, kX, kY, true, 0, true));
+    tile->SetVisibilityCount(1, Player(0));
+    EXPECT_TRUE(ZVUUIsTilePlaceable(Player(0), 60, kX, kY, false, 0, true));
+}
+
+TEST_F(TilePlacement, AFootprintNeedsEveryTileAndAWallMayGoOnTheOwnWall)
+{
+    // The footprint test asks for explored tiles.
+    EXPECT_FALSE(ZVUUIsBuildingPlaceable(*mHouse, Player(0), kX, kY)) << "unexplored";
+    for (int32_t dx = -3; dx <= 3; ++dx)
+        for (int32_t dy = -3; dy <= 3; ++dy)
+            mMap->GetTileAt(static_cast<unsigned long>(kX + dx), static_cast<unsigned long>(kY + dy))
+                ->SetVisibilityCount(1, Player(0));
+    EXPECT_TRUE(ZVUUIsBuildingPlaceable(*mHouse, Player(0), kX, kY));
+    Make(mSoldier, 1.0f, 1.0f, 1); // on the far tile of the 2 x 2 square
+    EXPECT_FALSE(ZVUUIsBuildingPlaceable(*mHouse, Player(0), kX, kY));
+    EXPECT_FALSE(ZVUUIsBuildingPlaceable(*mHouse, Player(0), kX + 1, kY));
+    EXPECT_TRUE(ZVUUIsBuildingPlaceable(*mHouse, Player(0), kX - 2, kY - 2));
+
+    // The player's own living wall of the class: placed again; another
+    // player's wall, or the wall of another class, refuses.
+    ZVComplexUnit* wall = Make(mWall, -2.0f, 0.0f, 0);
+    wall->mHitPoints = 10;
+    const int32_t wx = kX - 2, wy = kY;
+    EXPECT_FALSE(ZVUUIsTilePlaceable(Player(0), 61, wx, wy, true, 0, false));
+    EXPECT_TRUE(ZVUUIsTilePlaceableForPlayer(Player(0), 61, wx, wy, true));
+    EXPECT_FALSE(ZVUUIsTilePlaceableForPlayer(Player(1), 61, wx, wy, true));
+    EXPECT_FALSE(ZVUUIsTilePlaceableForPlayer(Player(0), 60, wx, wy, true));
+    wall->mHitPoints = 0;
+    EXPECT_FALSE(ZVUUIsTilePlaceableForPlayer(Player(0), 61, wx, wy, true));
+}
+
+TEST_F(TilePlacement, FreePlacementPutsTheEditorsClassesAnywhere)
+{
+    Make(mSoldier, 0.0f, 0.0f, 1);
+    const GE3DPoint at(kOrigin, kOrigin, 0.0f);
+    EXPECT_FALSE(ZVUUIsTilePlaceableInMode(Player(0), 60, at, kX, kY, true, 0, false));
+    ZVUUFreePlacementMode() = 1;
+    EXPECT_FALSE(ZVUUIsTilePlaceableInMode(Player(0), 60, at, kX, kY, true, 0, false)) << "still in the way";
+    EXPECT_TRUE(ZVUUIsTilePlaceableInMode(Player(0), 359, at, kX, kY, true, 0, false));
+    EXPECT_TRUE(ZVUUIsTilePlaceableInMode(Player(0), 60, at, kX + 1, kY + 2, true, 0, false));
+    EXPECT_FALSE(ZVUUIsTilePlaceableInMode(Player(0), 359, at, -1, 3, true, 0, false)) << "no neighbours";
+}
+
+TEST_F(TilePlacement, AClearedFootprintAsksOnlyTheUnitsThatMayLeave)
+{
+    ZVUUSetMoveAwayHandler([](ZVComplexUnit& unit, const RTSPlayer*, const ZVUnitClass& c, int32_t x, int32_t y,
+                              bool) {
+        EXPECT_EQ(c.mId, 60);
+        EXPECT_EQ(x, kX);
+        EXPECT_EQ(y, kY);
+        gAsked.push_back(&unit);
+    });
+    // The 2 x 2 square centred on (kX, kY) starts at (kX - 1, kY - 1).
+    ZVComplexUnit* idle = Make(mSoldier, -1.0f, -1.0f, 0);
+    idle->SetState(kzvStateIdle);
+    ZVComplexUnit* busy = Make(mSoldier, 0.0f, 0.0f, 0);
+    busy->SetState(2018);
+    ZVComplexUnit* enemy = Make(mSoldier, 0.0f, -1.0f, 1);
+    enemy->SetState(kzvStateIdle);
+    ZVUnitClass* animal = MakeClass(63, 5);
+    animal->mCategory = 17;
+    ZVComplexUnit* always = Make(animal, -1.0f, 0.0f, 1);
+    always->SetState(2018);
+    ZVComplexUnit* outside = Make(mSoldier, 1.0f, 1.0f, 0);
+    outside->SetState(kzvStateIdle);
+
+    ZVUUClearFootprint(nullptr, *mHouse, Player(0), kX, kY, false);
+    std::sort(gAsked.begin(), gAsked.end());
+    std::vector<ZVComplexUnit*> expected{idle, always};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(gAsked, expected);
+
+    gAsked.clear();
+    ZVUUClearFootprint(nullptr, *mHouse, Player(0), kX, kY, true);
+    EXPECT_EQ(gAsked.size(), 4u) << "strict: every unit on the square";
+    EXPECT_EQ(std::count(gAsked.begin(), gAsked.end(), outside), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TilePlacement, TileUnitsAdmitAClassUnlessOneIsInItsWay)
+{
+    ZVUnitClass* scout = MakeClass(366, 5);
+    ASSERT_TRUE(ZVRegisterUnitClass(scout));
+    EXPECT_TRUE(ZVUUAreTileUnitsPassable(Player(0), 60, kX, kY)) << "nobody there";
+    Make(mSoldier, 0.0f, 0.0f, 1);
+    EXPECT_FALSE(ZVUUAreTileUnitsPassable(Player(0), 60, kX, kY));
+    EXPECT_FALSE(ZVUUAreTileUnitsPassable(Player(0), 60, -1, 2)) << "no tile";
+    // The class 366 needs the tile explored, even when it is empty.
+    const int32_t x = kX + 2, y = kY;
+    EXPECT_FALSE(ZVUUAreTileUnitsPassable(Player(0), 366, x, y));
+    mMap->GetTileAt(x, y)->SetVisibilityCount(1, Player(0));
+    EXPECT_TRUE(ZVUUAreTileUnitsPassable(Player(0), 366, x, y));
+}
+
+} // namespace
