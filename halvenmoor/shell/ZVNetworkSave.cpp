@@ -104,10 +104,10 @@ long ZVPerformLoadOrSave(const ZVMLoadOrSaveGame& message, bool isHost, const UW
         UWideString preSave;
         if (gResource == nullptr || gResource->GetString(kzvTextPreSaveName, preSave) != 0 || preSave.GetLength() == 0)
             preSave = UWideString("Before the save");
-        result = ZVSaveGame(preSave, message.mTimeStamp, true, folder, true);
+        result = ZVSaveGame(preSave, message.mTimeStamp, true, folder, true, true);
     }
     const UWideString& name = fileName.GetLength() != 0 ? fileName : message.mFileName;
-    if (result == 0) result = ZVSaveGame(name, message.mTimeStamp, true, folder, true);
+    if (result == 0) result = ZVSaveGame(name, message.mTimeStamp, true, folder, true, true);
     if (result != 0 && isHost && message.mFlagB == 0) {
         const ZVNetworkSaveSeams& seams = ZVGetNetworkSaveSeams();
         if (seams.popTopForm) seams.popTopForm();

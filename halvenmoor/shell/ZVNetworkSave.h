@@ -54,7 +54,8 @@ UWideString ZVFormatSaveText(long stringId, const UWideString& fileName);
 void ZVExecuteLoadOrSaveGame(NEMessage& message, NESynchronousCommunications& communications,
                              const std::function<void(NEMessage*)>& toSimulation = {});
 
-// The simulation's save between ticks (its load-or-save hook): with the
+// The simulation's save between ticks (its load-or-save hook, on the
+// simulation's thread, which holds the world for its step): with the
 // pre-save flag 1 first the game under the pre-save name, then under the
 // message's file name, both into the saved-games folder, written before
 // this returns. The first failure's result; 0 on success. `fileName`

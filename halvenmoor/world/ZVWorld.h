@@ -341,6 +341,9 @@ public:
     // state: 0, else 9 with nothing changed.
     long PauseGame();
     long UnpauseGame();
+    // A menu or dialog over a game of this machine alone pauses it as
+    // PauseGame does (9: a network game, not hosted here, or paused).
+    long PauseGameForMenu();
     // The local player becomes the one at newIndex (nothing for an index
     // past the count); with renumber the target takes newNumber meanwhile
     // and the player that had it gets its own back; the target takes the
@@ -398,6 +401,8 @@ public:
     std::atomic<uint8_t> mCinematicMode{0};
     std::atomic<uint8_t> mGameMediaLoaded{0};
     std::atomic<uint8_t> mPausedByPlayer{0};
+    // A player asked for the pause (the menus' pauses leave it clear).
+    std::atomic<uint8_t> mPausedByUser{0};
     std::atomic<uint8_t> mInitialisingPlayers{0};
     std::atomic<uint8_t> mSimulationStopping{0};
     std::atomic<uint8_t> mReplacingPlayer{0};

@@ -2,8 +2,10 @@
 // one display: each runs the staged program with its own profile, driven by
 // SDL input alone (halvenmoor_lan_peer). One hosts from the multiplayer
 // screen, the other finds the game in the list and joins it over
-// 127.0.0.1; both start, play, leave for the main menu and exit with 0, and
-// the step checksums both machines reported are the same.
+// 127.0.0.1; both start and play, the host saves the game on every machine
+// halfway (the save screen holds the game for everyone meanwhile), both play
+// on, leave for the main menu and exit with 0, and the step checksums both
+// machines reported are the same, after the save too.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -88,6 +90,10 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
     const fs::path folder = fs::temp_directory_path() / ("lan-play-" + std::to_string(getpid()));
     fs::remove_all(folder);
     const uint16_t port = static_cast<uint16_t>(30001 + (static_cast<unsigned>(getpid()) % 8000u) * 4u);
+    // Both machines save into the one program folder's saved games.
+    const fs::path savedGame = fs::path(game) / "data" / "Saved Games" / "lan1.zvs";
+    std::error_code gone;
+    fs::remove(savedGame, gone);
     auto env = [&](const std::string& role) {
         const fs::path profile = folder / role;
         fs::create_directories(profile);
@@ -111,6 +117,7 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
             {"ZV_LAN_SECONDS", "30"},
             {"ZV_LAN_CLIENT_LEFT", (folder / "client-left").string()},
             {"ZV_LAN_HOSTING", (folder / "hosting").string()},
+            {"ZV_LAN_SAVED_GAME", savedGame.string()},
         };
     };
     const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
@@ -123,7 +130,8 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
     const int clientStatus = Reap(client, 240);
     const int hostStatus = Reap(host, 45);
 
-    const std::string expectedHost = "main menu\nmultiplayer\nhost mode\nlobby\njoined\nstart\nin game\nplayed\n"
+    const std::string expectedHost = "main menu\nmultiplayer\nhost mode\nlobby\njoined\nstart\nin game\n"
+                                     "in-game menu to save\nsave screen\nsave name\nsaved everywhere\nplayed\n"
                                      "in-game menu\nleave question\nback to the main menu\nexit\n";
     const std::string expectedClient = "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\nin game\n"
                                        "played\nin-game menu\nleave question\nback to the main menu\nexit\n";
@@ -152,7 +160,26 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
     }
     EXPECT_EQ(differing, 0u);
     EXPECT_GE(compared, 10u) << "host " << hostSums.size() << ", client " << clientSums.size();
-    if (!HasFailure()) fs::remove_all(folder);
+    // The save held the game for everyone and let it go on: both machines
+    // saved (each answered, so the host's wait ended) and stepped on in
+    // step after it.
+    const std::string hostTrace = ReadAll(folder / "host" / "trace.txt");
+    const size_t saved = hostTrace.find("network save lan1.zvs 0\n");
+    ASSERT_NE(saved, std::string::npos) << hostTrace;
+    EXPECT_NE(hostTrace.find("game paused\n"), std::string::npos);
+    EXPECT_NE(hostTrace.find("game goes on\n", saved), std::string::npos);
+    const std::map<uint32_t, std::string> afterSave = Checksums(hostTrace.substr(saved));
+    uint32_t comparedAfter = 0;
+    for (const auto& [tick, sum] : afterSave) {
+        const auto other = clientSums.find(tick);
+        comparedAfter += other != clientSums.end() && other->second == sum;
+    }
+    EXPECT_GE(comparedAfter, 5u) << "after the save: host " << afterSave.size();
+    EXPECT_TRUE(fs::exists(savedGame));
+    if (!HasFailure()) {
+        fs::remove_all(folder);
+        fs::remove(savedGame, gone);
+    }
 }
 
 } // namespace
