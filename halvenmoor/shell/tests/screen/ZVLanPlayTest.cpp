@@ -5,7 +5,8 @@
 // 127.0.0.1; both start and play, the host saves the game on every machine
 // halfway (the save screen holds the game for everyone meanwhile), both play
 // on, leave for the main menu and exit with 0, and the step checksums both
-// machines reported are the same, after the save too.
+// machines reported are the same, after the save too; the host's settings
+// save the game every ten seconds as well.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -104,7 +105,8 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
             << "# Settings of Velmora, one registry root. Written by the program.\nvelmora-registry\t1\n"
                "key\tSoftware\nkey\tSoftware\\Tavik\nkey\tSoftware\\Tavik\\Velmora\n"
                "dword\tFull Screen Mode\t0\n"
-            << (role == "client" ? "string\tPlayer Name\tBrisk\nend\t3\t2\n" : "end\t3\t1\n");
+            << (role == "client" ? "string\tPlayer Name\tBrisk\nend\t3\t2\n"
+                                 : "dword\tAutoSave In Milliseconds\t10000\nend\t3\t2\n");
         return std::map<std::string, std::string>{
             {"CORVANE_REGISTRY_DIR", profile.string()},
             {"XDG_CONFIG_HOME", profile.string()},
@@ -176,10 +178,20 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
     }
     EXPECT_GE(comparedAfter, 5u) << "after the save: host " << afterSave.size();
     EXPECT_TRUE(fs::exists(savedGame));
+    // The host's settings save the game every ten seconds of play, on every
+    // machine, under the automatic saves' name and time.
+    const size_t autosave = hostTrace.find("autosave Autosave 20");
+    ASSERT_NE(autosave, std::string::npos) << hostTrace;
+    const std::string autosaveLine = hostTrace.substr(autosave, hostTrace.find('\n', autosave) - autosave);
+    EXPECT_EQ(autosaveLine.substr(autosaveLine.size() - 6), ".zvs 0") << autosaveLine;
+    EXPECT_TRUE(fs::exists(savedGame.parent_path() / autosaveLine.substr(9, autosaveLine.size() - 11)))
+        << autosaveLine;
     if (!HasFailure()) {
         fs::remove_all(folder);
         fs::remove(savedGame, gone);
     }
+    for (const auto& entry : fs::directory_iterator(savedGame.parent_path(), gone))
+        if (entry.path().filename().string().rfind("Autosave", 0) == 0) fs::remove(entry.path(), gone);
 }
 
 } // namespace
