@@ -448,6 +448,14 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
             report->mStatistic21 = statistic21;
             communications->ProcessLocalUserInput(report, kneSlotAll);
         };
+        // A player's removal reaches every machine's simulation in the same
+        // tick: each drops the player from its world there. (The host's own
+        // removal ends the game by the leave that sent it.)
+        session->GetServices().mPlayerRemoved = [](uint8_t index, bool, bool, bool) {
+            if (index == kHostSlot) return;
+            ZVPlayTrace("player removed " + std::to_string(index));
+            gWorld.DropPlayer(index);
+        };
         // The host's automatic saves, at the interval of the settings.
         session->GetServices().mAutosaveInterval = [] {
             return gRegistrySettings.mAutoSaveInterval > 0 ? static_cast<uint32_t>(gRegistrySettings.mAutoSaveInterval) : 0u;
@@ -476,6 +484,7 @@ void ZVRemoveNetworkPlay()
         session->GetServices().mChecksumObserver = nullptr;
         session->GetServices().mSendStatistics = nullptr;
         session->GetServices().mAutosaveInterval = nullptr;
+        session->GetServices().mPlayerRemoved = nullptr;
         session->GetServices().mAutosave = nullptr;
     }
     sClientGame.reset();

@@ -344,6 +344,10 @@ public:
     // A menu or dialog over a game of this machine alone pauses it as
     // PauseGame does (9: a network game, not hosted here, or paused).
     long PauseGameForMenu();
+    // A player leaves the running game: no machine controls it any more
+    // (its communication slot becomes 255). Nature and indices past the
+    // count change nothing. Every machine runs it at the tick's removal.
+    void DropPlayer(uint32_t index);
     // The local player becomes the one at newIndex (nothing for an index
     // past the count); with renumber the target takes newNumber meanwhile
     // and the player that had it gets its own back; the target takes the

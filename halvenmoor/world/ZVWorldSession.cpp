@@ -34,6 +34,12 @@ long ZVWorld::PauseGameForMenu()
     return PauseGame();
 }
 
+void ZVWorld::DropPlayer(uint32_t index)
+{
+    if (index == 0 || index >= GetPlayerCount()) return;
+    if (RTSPlayer* player = GetPlayer(index)) player->SetControllingSlot(255);
+}
+
 void ZVWorld::ApplyGameSpeed()
 {
     // The simulation reads the speed back from the world.

@@ -90,6 +90,16 @@ TEST_F(WorldSession, AMenuPausesOnlyAGameOfThisMachineAlone)
     ZVGetWorldStartHooks().mIsNetworkSession = nullptr;
 }
 
+TEST_F(WorldSession, ADroppedPlayerIsControlledByNoMachine)
+{
+    for (uint32_t index : {0u, 4u, 200u}) world.DropPlayer(index);
+    EXPECT_EQ(P(0).GetControllingSlot(), 10) << "nature stays";
+    world.DropPlayer(2);
+    EXPECT_EQ(P(2).GetControllingSlot(), 255);
+    EXPECT_EQ(P(1).GetControllingSlot(), 11);
+    EXPECT_EQ(P(3).GetControllingSlot(), 13);
+}
+
 TEST_F(WorldSession, SwitchingTheLocalPlayer)
 {
     // An index past the count changes nothing.
