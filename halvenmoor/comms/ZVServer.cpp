@@ -655,6 +655,12 @@ bool ZVServer::AcceptPlayerInput(NEMessage* message)
         LogResponse(message);
         return false;
     }
+    if (type == knemtClientRequestPause) {
+        // A client's pause names its machine: the interface finds the
+        // machine's player (a slot of no human does nothing).
+        if (from != kneSlotHost && mRequestPause) mRequestPause(from);
+        return false;
+    }
     if (from == kneSlotHost && type == kzvmtEdictProposal) {
         if (!OpenEdictVote(static_cast<const ZVMEdictProposal&>(*message).mEdictID)) return false;
         held.Release();

@@ -223,6 +223,8 @@ public:
     std::function<void(uint8_t record, uint32_t what)> mRecordChanged;
     // The playback's own way back (remember its controls, ask or restart).
     std::function<void()> mLeavePlayback;
+    // A client's machine (by engine slot) asks for the pause or its end.
+    std::function<void(uint8_t slot)> mRequestPause;
 
     // NESynchronousCommunications.
     void HandlePlayerRemoval() override {}

@@ -362,6 +362,7 @@ void ZVUIFMainGame::Activate()
     if (UIManager* manager = GetManager()) manager->RedrawAll();
     ResetScrollEdges();
     UIForm::Activate();
+    Call(mHooks.resumeFromMenu);
     mPointerFixed = false;
     mInvalid = true;
     mForceHoverPick = true;

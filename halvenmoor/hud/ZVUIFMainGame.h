@@ -124,6 +124,9 @@ struct ZVUIMainGameHooks {
     std::function<void()> endCinematic;
     std::function<void()> pauseGame;
     std::function<void()> synchronousRequest;
+    // The form is back over the game: a pause of the menus and file screens
+    // ends (a pause the player asked for stays).
+    std::function<void()> resumeFromMenu;
     // Asks the user-interface thread to refresh the form (1046).
     std::function<void()> postInvalidate;
     // Asks the user-interface thread to push a form (1044).

@@ -1,5 +1,6 @@
 #include "halvenmoor/shell/ZVNetworkSave.h"
 
+#include <cstdio>
 #include <string>
 
 #include "corvane/network/NEMessage.h"
@@ -9,6 +10,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSavedGameFiles.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 
@@ -104,10 +106,10 @@ long ZVPerformLoadOrSave(const ZVMLoadOrSaveGame& message, bool isHost, const UW
         UWideString preSave;
         if (gResource == nullptr || gResource->GetString(kzvTextPreSaveName, preSave) != 0 || preSave.GetLength() == 0)
             preSave = UWideString("Before the save");
-        result = ZVSaveGame(preSave, message.mTimeStamp, true, folder, true);
+        result = ZVSaveGame(preSave, message.mTimeStamp, true, folder, true, true);
     }
     const UWideString& name = fileName.GetLength() != 0 ? fileName : message.mFileName;
-    if (result == 0) result = ZVSaveGame(name, message.mTimeStamp, true, folder, true);
+    if (result == 0) result = ZVSaveGame(name, message.mTimeStamp, true, folder, true, true);
     if (result != 0 && isHost && message.mFlagB == 0) {
         const ZVNetworkSaveSeams& seams = ZVGetNetworkSaveSeams();
         if (seams.popTopForm) seams.popTopForm();
@@ -122,4 +124,18 @@ long ZVSaveNetworkGame(NESynchronousServer& host, const UWideString& fileName, u
     NEMessageRef<> request(new ZVMLoadOrSaveGame(fileName, stamp, 0, 0, requestID, preSave ? 1 : 0));
     request->SetOriginatingSlot(kneSlotHost);
     return host.SendToAllAndWait(request.Get(), kAnswerWaitMs, kAnswerResends);
+}
+
+UWideString ZVMakeAutosaveName(const UWideString& prefix, const std::tm& when)
+{
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, " %4d.%02d.%02d - %02dh.%02dm.%02ds.zvs", when.tm_year + 1900, when.tm_mon + 1,
+                  when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
+    return UWideString((std::string(static_cast<const char*>(prefix)) + stamp).c_str());
+}
+
+UWideString ZVPrepareAutosave(const FSFileSpec& folder, const UWideString& prefix, int32_t keep, const std::tm& when)
+{
+    ZVPruneOldSavedGames(UWideString((std::string(static_cast<const char*>(prefix)) + "*.zvs").c_str()), folder, keep);
+    return ZVMakeAutosaveName(prefix, when);
 }

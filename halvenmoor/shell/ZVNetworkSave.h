@@ -9,10 +9,12 @@
 // A single-player game asked to save on its host saves at once instead.
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 
 #include "corvane/util/UWideString.h"
 
+class FSFileSpec;
 class NEMessage;
 class NESynchronousCommunications;
 class NESynchronousServer;
@@ -54,7 +56,8 @@ UWideString ZVFormatSaveText(long stringId, const UWideString& fileName);
 void ZVExecuteLoadOrSaveGame(NEMessage& message, NESynchronousCommunications& communications,
                              const std::function<void(NEMessage*)>& toSimulation = {});
 
-// The simulation's save between ticks (its load-or-save hook): with the
+// The simulation's save between ticks (its load-or-save hook, on the
+// simulation's thread, which holds the world for its step): with the
 // pre-save flag 1 first the game under the pre-save name, then under the
 // message's file name, both into the saved-games folder, written before
 // this returns. The first failure's result; 0 on success. `fileName`
@@ -66,3 +69,15 @@ long ZVPerformLoadOrSave(const ZVMLoadOrSaveGame& message, bool isHost, const UW
 // (a plain base name). Sent at the next tick; 0 when it was queued.
 long ZVSaveNetworkGame(NESynchronousServer& host, const UWideString& fileName, uint32_t stamp, bool preSave,
                        uint32_t requestID);
+
+// ---- the host's automatic saves --------------------------------------------
+
+// The automatic saves' name: the text of string 30679 (the pre-save name's),
+// the local date and time and the saved-game extension, as in
+// "Autosave 2026.12.28 - 18h.43m.09s.zvs".
+UWideString ZVMakeAutosaveName(const UWideString& prefix, const std::tm& when);
+
+// Before an automatic save: the folder's older automatic saves of that
+// prefix are pruned to leave room for `keep` of them (the configured number;
+// 0 or less keeps all); the new save's name for that moment.
+UWideString ZVPrepareAutosave(const FSFileSpec& folder, const UWideString& prefix, int32_t keep, const std::tm& when);

@@ -46,6 +46,7 @@
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
 #include "halvenmoor/shell/ZVPlayWiringCamera.h"
+#include "halvenmoor/shell/ZVPlayWiringPause.h"
 #include "halvenmoor/shell/ZVPlayWiringRender.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/shell/ZVPlayWiringUnits.h"
@@ -728,6 +729,7 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     ZVInstallUnitDrawing();
     ZVInstallPlayWiringHUD(ui);
     ZVInstallPlayWiringCamera(ui);
+    ZVInstallPlayWiringPause(ui);
     ZVInstallPlayWiringRender();
 }
 
@@ -736,6 +738,7 @@ void ZVRemovePlayWiring()
     ZVGetSaveServices() = ZVSaveServices();
     ZVGetRandomMapFormServices() = ZVRandomMapFormServices();
     ZVRemovePlayWiringRender();
+    ZVRemovePlayWiringPause();
     ZVRemovePlayWiringCamera();
     ZVRemovePlayWiringHUD();
     ZVRemoveEffectsAndSound();

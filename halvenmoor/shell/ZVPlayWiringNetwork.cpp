@@ -5,14 +5,17 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
+#include "corvane/file/FSFileSpec.h"
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NEMessage.h"
 #include "corvane/network/NEWire.h"
 #include "corvane/thread/TSCriticalSection.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/util/UResourceFile.h"
 #include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
@@ -24,7 +27,9 @@
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
+#include "halvenmoor/shell/ZVPlayWiringPause.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
@@ -34,6 +39,8 @@
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
+
+extern UResourceFile* gResource;
 
 namespace {
 
@@ -71,6 +78,7 @@ public:
                    static_cast<uint32_t>(gRegistrySettings.mNetworkAdapter < 0 ? 0 : gRegistrySettings.mNetworkAdapter))
     {
         mExecuteLoadOrSave = [this](NEMessage& message) { ZVExecuteLoadOrSaveGame(message, *this); };
+        mRequestPause = ZVRequestPauseFromSlot;
     }
     ~PlayHost() override { StopThreads(); }
 
@@ -303,6 +311,34 @@ void ShowNetworkError(const UWideString& text, void (*onClose)(void*))
     if (gUIManager != nullptr) gUIManager->OpenErrorForm(text, 2, nullptr, onClose, true, nullptr);
 }
 
+// The host's automatic save, asked by the simulation's step: sent from the
+// interface thread, so the step that asked goes on and runs the save itself
+// between its ticks. A recording played back is not saved.
+class AutosaveAction : public ZVAction {
+public:
+    AutosaveAction() : ZVAction(false) {}
+    long Execute() override
+    {
+        ZVServer* host = CurrentHost();
+        if (host == nullptr || host->GetIsHostPlayingBack()) return 0;
+        UWideString prefix;
+        if (gResource == nullptr || gResource->GetString(kzvTextPreSaveName, prefix) != 0 || prefix.GetLength() == 0)
+            prefix = UWideString("Autosave");
+        FSFileSpec folder;
+        folder.SetVolume(gStartupVolume);
+        folder.SetDirectory(gStartupDirectory + UWideString(kzvSavedGamesFolder));
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        const UWideString name = ZVPrepareAutosave(folder, prefix, gRegistrySettings.mNumberOfAutoSaves, local);
+        static std::atomic<uint32_t> sRequests{0x40000000u};
+        const long sent = ZVSaveNetworkGame(*host, name, static_cast<uint32_t>(now), false, ++sRequests);
+        if (sent == 0) gRegistrySettings.mLastAutoSave = name;
+        ZVPlayTrace(std::string("autosave ") + static_cast<const char*>(name) + " " + std::to_string(sent));
+        return 0;
+    }
+};
+
 } // namespace
 
 ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published)
@@ -419,6 +455,23 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
             report->mStatistic21 = statistic21;
             communications->ProcessLocalUserInput(report, kneSlotAll);
         };
+        // A player's removal reaches every machine's simulation in the same
+        // tick: each drops the player from its world there. (The host's own
+        // removal ends the game by the leave that sent it.)
+        session->GetServices().mPlayerRemoved = [](uint8_t index, bool, bool, bool) {
+            if (index == kHostSlot) return;
+            ZVPlayTrace("player removed " + std::to_string(index));
+            gWorld.DropPlayer(index);
+        };
+        // The host's automatic saves, at the interval of the settings.
+        session->GetServices().mAutosaveInterval = [] {
+            return gRegistrySettings.mAutoSaveInterval > 0 ? static_cast<uint32_t>(gRegistrySettings.mAutoSaveInterval) : 0u;
+        };
+        session->GetServices().mAutosave = [] {
+            auto* action = new AutosaveAction;
+            ZVActionQueue::Add(action);
+            action->Dereference();
+        };
     }
 }
 
@@ -437,6 +490,9 @@ void ZVRemoveNetworkPlay()
     if (ZVGameSession* session = ZVGetPlaySession()) {
         session->GetServices().mChecksumObserver = nullptr;
         session->GetServices().mSendStatistics = nullptr;
+        session->GetServices().mAutosaveInterval = nullptr;
+        session->GetServices().mPlayerRemoved = nullptr;
+        session->GetServices().mAutosave = nullptr;
     }
     sClientGame.reset();
 }

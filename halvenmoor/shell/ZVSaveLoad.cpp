@@ -160,7 +160,8 @@ long ZVWriteSavedGame(FSFileSpec& file, uint32_t stamp, bool synchronous)
     return result;
 }
 
-long ZVSaveGame(const UWideString& fileName, uint32_t stamp, bool quiet, UWideString folder, bool synchronous)
+long ZVSaveGame(const UWideString& fileName, uint32_t stamp, bool quiet, UWideString folder, bool synchronous,
+                bool worldHeld)
 {
     FSFileSpec file;
     gSaveLoadThreadManager.WaitUntilIdle();
@@ -170,7 +171,7 @@ long ZVSaveGame(const UWideString& fileName, uint32_t stamp, bool quiet, UWideSt
     {
         // The capture reads the world: no simulation step changes it now.
         ZVWorld::SaveLoadScope scope(gWorld);
-        TSReadWriteLock* lock = gWorld.GetLock();
+        TSReadWriteLock* lock = worldHeld ? nullptr : gWorld.GetLock();
         if (lock != nullptr) lock->ReadLock();
         result = ZVWriteSavedGame(file, stamp, synchronous);
         if (lock != nullptr) lock->ReadUnlock();

@@ -39,7 +39,12 @@ inline constexpr uint32_t kzvMaxVersionTextBytes = 256;
 extern UWideString gLastLoadedGameName;
 extern UWideString gLastLoadedGameDate;
 
-long ZVSaveGame(const UWideString& fileName, uint32_t stamp, bool quiet, UWideString folder, bool synchronous);
+// The capture holds the world's read lock, unless the caller holds the
+// world already (worldHeld: the simulation's save between its ticks runs
+// under the step's write lock, which a read lock of the same thread would
+// wait for forever).
+long ZVSaveGame(const UWideString& fileName, uint32_t stamp, bool quiet, UWideString folder, bool synchronous,
+                bool worldHeld = false);
 long ZVLoadGame(const UWideString& fileName, bool inGame, bool quiet, UWideString folder, bool notify);
 long ZVQuickLoadGame(FSFileSpec& file, bool inGame, bool quiet, bool resumeRendering);
 

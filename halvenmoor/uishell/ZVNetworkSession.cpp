@@ -15,6 +15,7 @@
 #include "corvane/network/NEWire.h"
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 
 extern ZVUserInterface* gUserInterface;
@@ -114,6 +115,56 @@ bool ZVMayPauseGame(uint32_t pauseCount, bool multiplayer, bool outOfGame)
 {
     if (outOfGame) return false;
     return !multiplayer || pauseCount <= 3;
+}
+
+ZVPauseServices& ZVGetPauseServices()
+{
+    static ZVPauseServices services;
+    return services;
+}
+
+namespace {
+
+bool AskPause(const std::function<bool()>& query) { return query && query(); }
+
+} // namespace
+
+long ZVAUserPauseGame::Execute()
+{
+    const ZVPauseServices& s = ZVGetPauseServices();
+    if (!AskPause(s.isHost) || !AskPause(s.sessionStarted) || !s.findPlayer || !s.pauseSession) return 0;
+    uint8_t slot = 0;
+    uint32_t pauses = 0;
+    bool out = false;
+    const bool found = s.findPlayer(mPlayer, slot, pauses, out);
+    if (AskPause(s.userPaused)) {
+        s.pauseSession(found ? slot : kneSlotHost, false);
+        if (s.setUserPaused) s.setUserPaused(false);
+        return 0;
+    }
+    if (!found) return 0;
+    if (ZVMayPauseGame(pauses, AskPause(s.multiplayer), out)) {
+        s.pauseSession(slot, true);
+        if (s.setUserPaused) s.setUserPaused(true);
+        if (s.countPause) s.countPause(mPlayer);
+    } else if (AskPause(s.localPlayerPlaying) && s.announceRefusal) {
+        s.announceRefusal(mPlayer);
+    }
+    return 0;
+}
+
+void ZVRequestPause(uint32_t player)
+{
+    const ZVPauseServices& s = ZVGetPauseServices();
+    if (!AskPause(s.sessionStarted)) return;
+    if (AskPause(s.isHost)) {
+        if (player == 0 && s.localPlayer) player = s.localPlayer();
+        auto* action = new ZVAUserPauseGame(player);
+        ZVActionQueue::Add(action);
+        action->Dereference();
+    } else if (s.sendPauseRequest) {
+        s.sendPauseRequest();
+    }
 }
 
 ZVGamesList ZVOrderGamesList(std::vector<UWideString> found, const UWideString* previousSelection)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/ui/UIEvent.h"
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/uishell/ZVAction.h"
 
@@ -36,6 +37,72 @@ bool ZVValidateSessionName(const UWideString& text, bool isPlayerName, UWideStri
 // A player may pause unless out of the game; in a multiplayer session only
 // while it has paused at most three times before (the fifth is refused).
 bool ZVMayPauseGame(uint32_t pauseCount, bool multiplayer, bool outOfGame);
+
+// ---- the pause of a running game ---------------------------------------
+
+// What the pause reads and changes outside the interface (set by the
+// program; unset: nothing happens). The user-paused flag is the pause a
+// player asked for, apart from the pauses of the menus and file screens,
+// which the in-game form's return lifts.
+struct ZVPauseServices {
+    // This machine hosts the session; its simulation has taken at least one
+    // communications tick.
+    std::function<bool()> isHost;
+    std::function<bool()> sessionStarted;
+    std::function<bool()> multiplayer;
+    std::function<bool()> userPaused;
+    std::function<void(bool paused)> setUserPaused;
+    // The local player's index, and whether it still plays (quit state 0).
+    std::function<uint32_t()> localPlayer;
+    std::function<bool()> localPlayerPlaying;
+    // A player of the world by index: its communication slot, its pause
+    // count and whether it is out of the game (false: no such player).
+    std::function<bool(uint32_t player, uint8_t& slot, uint32_t& pauseCount, bool& outOfGame)> findPlayer;
+    std::function<void(uint32_t player)> countPause;
+    // The host pauses or resumes the session for the slot, and the game is
+    // shown paused or running.
+    std::function<void(uint8_t slot, bool pause)> pauseSession;
+    // Every machine is told that the player may pause no more (text 10071).
+    std::function<void(uint32_t player)> announceRefusal;
+    // A client asks the host to pause or resume for it.
+    std::function<void()> sendPauseRequest;
+};
+ZVPauseServices& ZVGetPauseServices();
+
+inline constexpr long kzvPauseRefusedText = 10071;
+
+// The host's pause or resume asked by a player (by world index): a running
+// game that the user did not pause is paused when the player may pause;
+// a refused pause is announced while the local player still plays. A game
+// the user paused is resumed.
+class ZVAUserPauseGame : public ZVAction {
+public:
+    explicit ZVAUserPauseGame(uint32_t player) : ZVAction(false), mPlayer(player) {}
+    long Execute() override;
+    uint32_t GetPlayer() const { return mPlayer; }
+
+private:
+    uint32_t mPlayer;
+};
+
+// The pause key and the in-game menu's pause: once the session has started,
+// the host queues the pause action for the player (0: the local player), a
+// client asks the host.
+void ZVRequestPause(uint32_t player);
+
+// The pause key's event, for a player index (0: the local player).
+class ZVUIEMGPauseGame : public UIEvent {
+public:
+    explicit ZVUIEMGPauseGame(uint32_t player = 0) : mPlayer(player) {}
+    long ProcessEvent(UIForm*, UIEntity*) override
+    {
+        ZVRequestPause(mPlayer);
+        return 0;
+    }
+
+private:
+    uint32_t mPlayer;
+};
 
 // The games list after a search: the found names in ascending order; the
 // line of the name that was selected before (or -1 when it is gone or

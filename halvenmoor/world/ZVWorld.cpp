@@ -83,6 +83,8 @@ void ZVWorld::Clear()
     // once those services exist; until then their globals are null.)
     mClearing = 1;
     mGameRunning = 0;
+    mPausedByPlayer = 0;
+    mPausedByUser = 0;
     gGameRateFactor = 1.0f;
 
     // A game that ends leaves its summary.

@@ -350,6 +350,13 @@ public:
     // state: 0, else 9 with nothing changed.
     long PauseGame();
     long UnpauseGame();
+    // A menu or dialog over a game of this machine alone pauses it as
+    // PauseGame does (9: a network game, not hosted here, or paused).
+    long PauseGameForMenu();
+    // A player leaves the running game: no machine controls it any more
+    // (its communication slot becomes 255). Nature and indices past the
+    // count change nothing. Every machine runs it at the tick's removal.
+    void DropPlayer(uint32_t index);
     // The local player becomes the one at newIndex (nothing for an index
     // past the count); with renumber the target takes newNumber meanwhile
     // and the player that had it gets its own back; the target takes the
@@ -409,6 +416,8 @@ public:
     std::atomic<uint8_t> mCinematicMode{0};
     std::atomic<uint8_t> mGameMediaLoaded{0};
     std::atomic<uint8_t> mPausedByPlayer{0};
+    // A player asked for the pause (the menus' pauses leave it clear).
+    std::atomic<uint8_t> mPausedByUser{0};
     std::atomic<uint8_t> mInitialisingPlayers{0};
     std::atomic<uint8_t> mSimulationStopping{0};
     std::atomic<uint8_t> mReplacingPlayer{0};

@@ -27,6 +27,19 @@ long SetPaused(ZVWorld& world, bool pause)
 long ZVWorld::PauseGame() { return SetPaused(*this, true); }
 long ZVWorld::UnpauseGame() { return SetPaused(*this, false); }
 
+long ZVWorld::PauseGameForMenu()
+{
+    const ZVWorldStartHooks& hooks = ZVGetWorldStartHooks();
+    if (hooks.mIsNetworkSession && hooks.mIsNetworkSession()) return 9;
+    return PauseGame();
+}
+
+void ZVWorld::DropPlayer(uint32_t index)
+{
+    if (index == 0 || index >= GetPlayerCount()) return;
+    if (RTSPlayer* player = GetPlayer(index)) player->SetControllingSlot(255);
+}
+
 void ZVWorld::ApplyGameSpeed()
 {
     // The simulation reads the speed back from the world.

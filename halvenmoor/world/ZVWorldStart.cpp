@@ -798,6 +798,7 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
 
     // 29-30.
     mPausedByPlayer = 0;
+    mPausedByUser = 0;
     mLagStatus = 0;
     mLeaveGameFlag = loaded ? saved.mOptionBytes[1] : 1;
     mDiplomacyEnabled = loaded ? saved.mOptionBytes[2] : 1;

@@ -45,6 +45,8 @@ struct ZVWorldStartHooks {
     std::function<bool(bool& paused)> mIsRunningHost;
     std::function<void(bool pause)> mPauseSession;
     std::function<void(bool paused)> mPostSetGamePaused;
+    // More than one machine plays the game (unset: one).
+    std::function<bool()> mIsNetworkSession;
     // The communications object's slot for the new local player.
     std::function<void(uint8_t slot)> mSetLocalSlot;
 };

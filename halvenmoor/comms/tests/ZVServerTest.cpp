@@ -326,6 +326,33 @@ TEST_F(ServerTest, TheHostDropsWhatOnlyItMaySendAndStampsItsOwnInputs)
     EXPECT_EQ(mFastSelections.load(), 1);
 }
 
+TEST_F(ServerTest, AClientsPauseRequestNamesItsSlotAndEntersNoTick)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    std::mutex lock;
+    std::vector<uint8_t> asked;
+    mHost->mRequestPause = [&](uint8_t slot) {
+        std::lock_guard held(lock);
+        asked.push_back(slot);
+    };
+    TestClient* ann = nullptr;
+    ASSERT_EQ(Join(ann, "Ann"), kzvcaJoined);
+    ann->ProcessLocalUserInput(new NEMClientRequestPause, kneSlotAll);
+    // The host's own request is not a client's: it goes nowhere.
+    mHost->ProcessLocalUserInput(new NEMClientRequestPause, kneSlotAll);
+    ann->ProcessLocalUserInput(new ZVMChat("Ann", "after"), kneSlotAll);
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& bytes : HostInputs())
+            if (bytes[1] == kzvmtChat) return true;
+        return false;
+    }));
+    {
+        std::lock_guard held(lock);
+        EXPECT_EQ(asked, std::vector<uint8_t>{ann->GetMySendToSlot()});
+    }
+    for (const auto& bytes : HostInputs()) EXPECT_NE(bytes[1], knemtClientRequestPause);
+}
+
 TEST_F(ServerTest, AnEdictIsDecidedOnceByTheWeightsOfOneVotePerMachine)
 {
     ASSERT_NO_FATAL_FAILURE(StartHost());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
@@ -89,6 +90,21 @@ TEST_F(NetworkSaveFileTest, TheGameIsSavedUnderItsNameAfterThePreSave)
     EXPECT_TRUE(Saved("mine.zvs"));
     EXPECT_FALSE(Saved("g.zvs"));
     EXPECT_TRUE(mSeen.empty());
+}
+
+TEST_F(NetworkSaveFileTest, TheSimulationSavesUnderTheWriteLockOfItsStep)
+{
+    // The simulation's thread holds the world while the save runs between
+    // its ticks; the save must not wait for a lock its own thread holds.
+    std::filesystem::create_directories(mFolder.Path() + "/data/Saved Games");
+    TSReadWriteLock* lock = gWorld.GetLock();
+    ASSERT_NE(lock, nullptr);
+    lock->WriteLock();
+    const long result = ZVPerformLoadOrSave(ZVMLoadOrSaveGame(UWideString("held.zvs"), 3, 0, 0, 1, 1), false);
+    lock->WriteUnlock();
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(Saved("held.zvs"));
+    EXPECT_TRUE(Saved("Before the save"));
 }
 
 TEST_F(NetworkSaveFileTest, AFailedSaveIsReportedAndOnlyTheHostWithoutFlagBPopsItsForm)

@@ -1,7 +1,9 @@
 // Pruning the automatic saves: the oldest go first, only matching files
-// count, and limits of 0 or less end without deleting.
+// count, and limits of 0 or less end without deleting; an automatic save's
+// name.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -10,6 +12,8 @@
 #include <sys/time.h>
 
 #include "corvane/file/FSFileSpec.h"
+#include "halvenmoor/shell/ZVNetworkSave.h"
+#include "halvenmoor/shell/ZVSavedGameChecks.h"
 #include "halvenmoor/shell/ZVSavedGameFiles.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
 
@@ -54,6 +58,32 @@ TEST_F(PruneTest, OneLeavesNoneAndLimitsOfZeroOrLessEnd)
     }
     EXPECT_EQ(ZVPruneOldSavedGames(UWideString("AutoSave*.zvs"), Folder(), 1), 0);
     EXPECT_EQ(Names(mFolder.Path()), (std::set<std::string>{"Mine.zvs"}));
+}
+
+TEST_F(PruneTest, AnAutomaticSaveMakesRoomAndIsNamedForItsMoment)
+{
+    std::tm when{};
+    when.tm_year = 2026 - 1900;
+    when.tm_mon = 11;
+    when.tm_mday = 28;
+    when.tm_hour = 18;
+    when.tm_min = 43;
+    when.tm_sec = 9;
+    const UWideString name = ZVPrepareAutosave(Folder(), UWideString("AutoSave"), 5, when);
+    EXPECT_STREQ(static_cast<const char*>(name), "AutoSave 2026.12.28 - 18h.43m.09s.zvs");
+    EXPECT_TRUE(ZVIsPlainFileName(name));
+    EXPECT_EQ(Names(mFolder.Path()).size(), 5u) << "four automatic saves and the manual one";
+    when = std::tm{};
+    when.tm_year = 2027 - 1900;
+    when.tm_mday = 2;
+    when.tm_hour = 3;
+    when.tm_min = 4;
+    when.tm_sec = 5;
+    EXPECT_STREQ(static_cast<const char*>(ZVMakeAutosaveName(UWideString("A"), when)), "A 2027.01.02 - 03h.04m.05s.zvs");
+    // Keeping none in the settings prunes nothing.
+    EXPECT_STREQ(static_cast<const char*>(ZVPrepareAutosave(Folder(), UWideString("AutoSave"), 0, when)),
+                 "AutoSave 2027.01.02 - 03h.04m.05s.zvs");
+    EXPECT_EQ(Names(mFolder.Path()).size(), 5u);
 }
 
 } // namespace

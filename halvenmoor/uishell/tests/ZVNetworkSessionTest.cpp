@@ -255,3 +255,123 @@ TEST_F(JoinOrHost, EveryReplacementTellsTheReadersNoneBeforeTheOldObjectGoes)
 }
 
 } // namespace
+
+namespace {
+
+// A session as the pause action sees it: the host's state and the world's
+// players (index → slot, pause count, out of game), with every change the
+// action makes written to a log.
+class UserPause : public ::testing::Test {
+protected:
+    struct Player {
+        uint8_t slot;
+        uint32_t pauses;
+        bool out;
+    };
+
+    void SetUp() override
+    {
+        ZVPauseServices& s = ZVGetPauseServices();
+        s.isHost = [this] { return host; };
+        s.sessionStarted = [this] { return started; };
+        s.multiplayer = [this] { return multiplayer; };
+        s.userPaused = [this] { return userPaused; };
+        s.setUserPaused = [this](bool paused) { userPaused = paused; };
+        s.localPlayer = [] { return 1u; };
+        s.localPlayerPlaying = [this] { return localPlaying; };
+        s.findPlayer = [this](uint32_t index, uint8_t& slot, uint32_t& pauses, bool& out) {
+            if (index >= players.size()) return false;
+            slot = players[index].slot;
+            pauses = players[index].pauses;
+            out = players[index].out;
+            return true;
+        };
+        s.countPause = [this](uint32_t index) { ++players[index].pauses; };
+        s.pauseSession = [this](uint8_t slot, bool pause) {
+            log.push_back((pause ? "pause " : "resume ") + std::to_string(slot));
+        };
+        s.announceRefusal = [this](uint32_t index) { log.push_back("refused " + std::to_string(index)); };
+        s.sendPauseRequest = [this] { log.push_back("request"); };
+    }
+    void TearDown() override { ZVGetPauseServices() = ZVPauseServices(); }
+
+    std::string Run(uint32_t player)
+    {
+        log.clear();
+        ZVAUserPauseGame(player).Execute();
+        std::string joined;
+        for (const std::string& line : log) joined += (joined.empty() ? "" : ", ") + line;
+        return joined;
+    }
+
+    bool host = true, started = true, multiplayer = true, userPaused = false, localPlaying = true;
+    // Nature, the host's player, a client's player.
+    std::vector<Player> players = {{255, 0, false}, {254, 0, false}, {3, 0, false}};
+    std::vector<std::string> log;
+};
+
+TEST_F(UserPause, AMultiplayerPlayerPausesFourTimesAndTheFifthIsAnnounced)
+{
+    for (uint32_t round = 1; round <= 4; ++round) {
+        EXPECT_EQ(Run(2), "pause 3") << round;
+        EXPECT_TRUE(userPaused);
+        EXPECT_EQ(players[2].pauses, round);
+        // The same request again ends the pause; resuming is never counted.
+        EXPECT_EQ(Run(2), "resume 3") << round;
+        EXPECT_FALSE(userPaused);
+        EXPECT_EQ(players[2].pauses, round);
+    }
+    EXPECT_EQ(Run(2), "refused 2");
+    EXPECT_FALSE(userPaused);
+    // The host's own player still may; once the local player has quit a
+    // refusal is no longer announced.
+    EXPECT_EQ(Run(1), "pause 254");
+    EXPECT_EQ(Run(1), "resume 254");
+    localPlaying = false;
+    EXPECT_EQ(Run(2), "");
+    // A game the user paused is resumed whoever asks, even a player that
+    // may no longer pause.
+    userPaused = true;
+    EXPECT_EQ(Run(2), "resume 3");
+}
+
+TEST_F(UserPause, OnlyTheStartedHostActsAndOnlyForAPlayerThatMayPause)
+{
+    struct Case {
+        const char* what;
+        bool host, started, multiplayer;
+        uint32_t player, pauses;
+        bool out;
+        const char* log;
+    } cases[] = {
+        {"a client", false, true, true, 2, 0, false, ""},
+        {"before the first tick", true, false, true, 2, 0, false, ""},
+        {"no such player", true, true, true, 7, 0, false, ""},
+        {"one machine: no limit", true, true, false, 1, 40, false, "pause 254"},
+        {"out of the game", true, true, false, 1, 0, true, "refused 1"},
+        {"out of a network game", true, true, true, 2, 0, true, "refused 2"},
+    };
+    for (const Case& c : cases) {
+        host = c.host;
+        started = c.started;
+        multiplayer = c.multiplayer;
+        userPaused = false;
+        for (Player& p : players) p = {p.slot, c.pauses, c.out};
+        EXPECT_EQ(Run(c.player), c.log) << c.what;
+        EXPECT_EQ(userPaused, std::string(c.log).rfind("pause", 0) == 0) << c.what;
+    }
+}
+
+TEST_F(UserPause, AClientAsksTheHostOnceTheSessionHasStarted)
+{
+    host = false;
+    started = false;
+    ZVRequestPause(0);
+    EXPECT_TRUE(log.empty());
+    started = true;
+    ZVRequestPause(0);
+    ZVUIEMGPauseGame(2).ProcessEvent(nullptr, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"request", "request"}));
+}
+
+} // namespace

@@ -72,6 +72,34 @@ TEST_F(WorldSession, OnlyTheRunningHostPausesAndOnlyIntoTheOtherState)
     EXPECT_EQ(world.PauseGame(), 9);
 }
 
+TEST_F(WorldSession, AMenuPausesOnlyAGameOfThisMachineAlone)
+{
+    bool network = true;
+    ZVGetWorldStartHooks().mIsNetworkSession = [&network] { return network; };
+    EXPECT_EQ(world.PauseGameForMenu(), 9);
+    EXPECT_TRUE(mLog.empty());
+    network = false;
+    EXPECT_EQ(world.PauseGameForMenu(), 0);
+    EXPECT_EQ(world.PauseGameForMenu(), 9);  // paused already
+    EXPECT_EQ(mLog, (std::vector<std::string>{"pause", "shown paused"}));
+    // Clearing the world ends every pause of the game that was.
+    world.mPausedByUser = 1;
+    world.Clear();
+    EXPECT_EQ(world.mPausedByPlayer.load(), 0);
+    EXPECT_EQ(world.mPausedByUser.load(), 0);
+    ZVGetWorldStartHooks().mIsNetworkSession = nullptr;
+}
+
+TEST_F(WorldSession, ADroppedPlayerIsControlledByNoMachine)
+{
+    for (uint32_t index : {0u, 4u, 200u}) world.DropPlayer(index);
+    EXPECT_EQ(P(0).GetControllingSlot(), 10) << "nature stays";
+    world.DropPlayer(2);
+    EXPECT_EQ(P(2).GetControllingSlot(), 255);
+    EXPECT_EQ(P(1).GetControllingSlot(), 11);
+    EXPECT_EQ(P(3).GetControllingSlot(), 13);
+}
+
 TEST_F(WorldSession, SwitchingTheLocalPlayer)
 {
     // An index past the count changes nothing.

@@ -14,7 +14,9 @@
 // the trace (HALVENMOOR_PLAY_TRACE), the plug-in's ports and broadcast
 // address, the game seconds to play (ZV_LAN_SECONDS) and a file the client
 // writes once it has left the game (ZV_LAN_CLIENT_LEFT), which the host
-// waits for before it leaves.
+// waits for before it leaves, and the saved game the host makes halfway
+// through on every machine (ZV_LAN_SAVED_GAME), which the client plays on
+// after.
 //
 // Exit status: the program's, or 1 when a step failed.
 
@@ -60,6 +62,10 @@ constexpr unsigned long kPlayerNameBox = 30;
 constexpr unsigned long kLobbyStart = 10;
 constexpr unsigned long kLeaveGame = 11;
 constexpr unsigned long kLeaveYes = 1;
+constexpr unsigned long kSaveScreen = 3;
+constexpr unsigned long kMenuSave = 8;
+constexpr unsigned long kSaveNameBox = 5;
+constexpr unsigned long kSaveButton = 14;
 
 // The humans of the lobby, as this machine knows them.
 uint32_t LobbyHumans()
@@ -130,6 +136,8 @@ int main(int argc, char** argv)
     if (game == nullptr || std::getenv("DISPLAY") == nullptr) return 1;
     const int seconds = std::getenv("ZV_LAN_SECONDS") != nullptr ? std::atoi(std::getenv("ZV_LAN_SECONDS")) : 30;
     const char* clientLeft = std::getenv("ZV_LAN_CLIENT_LEFT");
+    // The game the host saves on every machine (none: no save).
+    const char* savedGame = std::getenv("ZV_LAN_SAVED_GAME");
 
     std::vector<std::string> reached;
     std::string failure;
@@ -218,20 +226,49 @@ int main(int argc, char** argv)
         }
         if (!step(WaitForForm(kInGame, 150), "in game")) return;
         // The game runs; now and then the player looks around.
-        const auto playEnd = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < playEnd) {
-            hands.Key(host ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT);
-            Sleep(1000);
+        auto play = [&](int forSeconds) {
+            const auto playEnd = Clock::now() + std::chrono::seconds(forSeconds);
+            while (Clock::now() < playEnd) {
+                hands.Key(host ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT);
+                Sleep(1000);
+            }
+        };
+        auto openMenu = [&] {
+            bool menu = false;
+            for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+                hands.Key(SDL_SCANCODE_ESCAPE);
+                menu = WaitForForm(kInGameMenu, 10);
+            }
+            return menu;
+        };
+        if (host && savedGame != nullptr) {
+            // Halfway the host saves the game on every machine from the
+            // in-game menu's save screen, which holds the game for everyone
+            // while it is open; the game goes on after it.
+            play(seconds / 2);
+            if (!step(openMenu(), "in-game menu to save")) return;
+            if (!step(ClickControl(hands, kMenuSave) && WaitForForm(kSaveScreen, 30), "save screen")) return;
+            Sleep(500);
+            if (!step(ClickControl(hands, kSaveNameBox), "save name")) return;
+            Sleep(300);
+            hands.Type("lan1");
+            if (!step(ClickControl(hands, kSaveButton) && WaitForForm(kInGame, 30) &&
+                          WaitFor([&] { return std::ifstream(savedGame).good(); }, 60),
+                      "saved everywhere"))
+                return;
+            play(seconds - seconds / 2);
+        } else {
+            play(seconds);
+            // The client plays on a while after the save.
+            if (savedGame != nullptr) {
+                WaitFor([&] { return std::ifstream(savedGame).good(); }, 120);
+                play(8);
+            }
         }
         reached.push_back("played");
         if (host && clientLeft != nullptr)
             WaitFor([&] { return std::ifstream(clientLeft).good(); }, 120);
-        bool menu = false;
-        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-            hands.Key(SDL_SCANCODE_ESCAPE);
-            menu = WaitForForm(kInGameMenu, 10);
-        }
-        if (!step(menu, "in-game menu")) return;
+        if (!step(openMenu(), "in-game menu")) return;
         if (!step(ClickControl(hands, kLeaveGame) && WaitForForm(kMessageBox, 30), "leave question")) return;
         if (!step(ClickControl(hands, kLeaveYes) && WaitForForm(kMainMenu, 60), "back to the main menu")) return;
         if (!host && clientLeft != nullptr) std::ofstream(clientLeft) << "left\n";

@@ -2,8 +2,11 @@
 // one display: each runs the staged program with its own profile, driven by
 // SDL input alone (halvenmoor_lan_peer). One hosts from the multiplayer
 // screen, the other finds the game in the list and joins it over
-// 127.0.0.1; both start, play, leave for the main menu and exit with 0, and
-// the step checksums both machines reported are the same.
+// 127.0.0.1; both start and play, the host saves the game on every machine
+// halfway (the save screen holds the game for everyone meanwhile), both play
+// on, leave for the main menu and exit with 0, and the step checksums both
+// machines reported are the same, after the save too; the host's settings
+// save the game every ten seconds as well.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -88,6 +91,10 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
     const fs::path folder = fs::temp_directory_path() / ("lan-play-" + std::to_string(getpid()));
     fs::remove_all(folder);
     const uint16_t port = static_cast<uint16_t>(30001 + (static_cast<unsigned>(getpid()) % 8000u) * 4u);
+    // Both machines save into the one program folder's saved games.
+    const fs::path savedGame = fs::path(game) / "data" / "Saved Games" / "lan1.zvs";
+    std::error_code gone;
+    fs::remove(savedGame, gone);
     auto env = [&](const std::string& role) {
         const fs::path profile = folder / role;
         fs::create_directories(profile);
@@ -98,7 +105,8 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
             << "# Settings of Velmora, one registry root. Written by the program.\nvelmora-registry\t1\n"
                "key\tSoftware\nkey\tSoftware\\Tavik\nkey\tSoftware\\Tavik\\Velmora\n"
                "dword\tFull Screen Mode\t0\n"
-            << (role == "client" ? "string\tPlayer Name\tBrisk\nend\t3\t2\n" : "end\t3\t1\n");
+            << (role == "client" ? "string\tPlayer Name\tBrisk\nend\t3\t2\n"
+                                 : "dword\tAutoSave In Milliseconds\t10000\nend\t3\t2\n");
         return std::map<std::string, std::string>{
             {"CORVANE_REGISTRY_DIR", profile.string()},
             {"XDG_CONFIG_HOME", profile.string()},
@@ -111,6 +119,7 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
             {"ZV_LAN_SECONDS", "30"},
             {"ZV_LAN_CLIENT_LEFT", (folder / "client-left").string()},
             {"ZV_LAN_HOSTING", (folder / "hosting").string()},
+            {"ZV_LAN_SAVED_GAME", savedGame.string()},
         };
     };
     const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
@@ -123,7 +132,8 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
     const int clientStatus = Reap(client, 240);
     const int hostStatus = Reap(host, 45);
 
-    const std::string expectedHost = "main menu\nmultiplayer\nhost mode\nlobby\njoined\nstart\nin game\nplayed\n"
+    const std::string expectedHost = "main menu\nmultiplayer\nhost mode\nlobby\njoined\nstart\nin game\n"
+                                     "in-game menu to save\nsave screen\nsave name\nsaved everywhere\nplayed\n"
                                      "in-game menu\nleave question\nback to the main menu\nexit\n";
     const std::string expectedClient = "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\nin game\n"
                                        "played\nin-game menu\nleave question\nback to the main menu\nexit\n";
@@ -152,7 +162,36 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
     }
     EXPECT_EQ(differing, 0u);
     EXPECT_GE(compared, 10u) << "host " << hostSums.size() << ", client " << clientSums.size();
-    if (!HasFailure()) fs::remove_all(folder);
+    // The save held the game for everyone and let it go on: both machines
+    // saved (each answered, so the host's wait ended) and stepped on in
+    // step after it.
+    const std::string hostTrace = ReadAll(folder / "host" / "trace.txt");
+    const size_t saved = hostTrace.find("network save lan1.zvs 0\n");
+    ASSERT_NE(saved, std::string::npos) << hostTrace;
+    EXPECT_NE(hostTrace.find("game paused\n"), std::string::npos);
+    EXPECT_NE(hostTrace.find("game goes on\n", saved), std::string::npos);
+    const std::map<uint32_t, std::string> afterSave = Checksums(hostTrace.substr(saved));
+    uint32_t comparedAfter = 0;
+    for (const auto& [tick, sum] : afterSave) {
+        const auto other = clientSums.find(tick);
+        comparedAfter += other != clientSums.end() && other->second == sum;
+    }
+    EXPECT_GE(comparedAfter, 5u) << "after the save: host " << afterSave.size();
+    EXPECT_TRUE(fs::exists(savedGame));
+    // The host's settings save the game every ten seconds of play, on every
+    // machine, under the automatic saves' name and time.
+    const size_t autosave = hostTrace.find("autosave Autosave 20");
+    ASSERT_NE(autosave, std::string::npos) << hostTrace;
+    const std::string autosaveLine = hostTrace.substr(autosave, hostTrace.find('\n', autosave) - autosave);
+    EXPECT_EQ(autosaveLine.substr(autosaveLine.size() - 6), ".zvs 0") << autosaveLine;
+    EXPECT_TRUE(fs::exists(savedGame.parent_path() / autosaveLine.substr(9, autosaveLine.size() - 11)))
+        << autosaveLine;
+    if (!HasFailure()) {
+        fs::remove_all(folder);
+        fs::remove(savedGame, gone);
+    }
+    for (const auto& entry : fs::directory_iterator(savedGame.parent_path(), gone))
+        if (entry.path().filename().string().rfind("Autosave", 0) == 0) fs::remove(entry.path(), gone);
 }
 
 } // namespace

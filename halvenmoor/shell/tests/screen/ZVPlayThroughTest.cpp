@@ -5,8 +5,9 @@
 // shows their commands, a right click on the ground orders them there, a
 // right drag shows the facing arrow and orders them to face its way, an
 // arrow key and the pointer at the window's edge scroll the view, the
-// in-game menu opens with Escape, saves the game and leaves it for the main
-// menu, the saved game loads from the single-player screen and shows its
+// in-game menu opens with Escape (holding the game while it is open), saves
+// the game, the pause key holds the game until pressed again, the menu
+// leaves the game for the main menu, the saved game loads from the single-player screen and shows its
 // units, a click on its minimap moves the camera, both buttons held turn it,
 // and the main menu's exit ends the program with 0 and writes the settings.
 // Everything reaches the game as SDL input events (focus, keys, mouse
@@ -596,6 +597,23 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                       WaitUntil([&] { return std::filesystem::exists(savedGame); }, 30),
                   "saved"))
             return;
+        // The menu held the game until it closed; the pause key holds it
+        // until pressed again (no step runs, so no checksum is logged).
+        if (!step(TraceHas(trace, "game paused\n", "in-game menu\n") &&
+                      WaitUntil([&] { return TraceHas(trace, "game goes on\n", "saved t1.zvs"); }, 20),
+                  "menu pause over"))
+            return;
+        hands.Key(SDL_SCANCODE_PAUSE);
+        if (!step(WaitUntil([&] { return TraceCount(trace, "game paused\n") == 2; }, 20), "pause key")) return;
+        Sleep(1500);
+        const size_t heldAt = TraceCount(trace, "checksum ");
+        Sleep(2500);
+        if (!step(TraceCount(trace, "checksum ") == heldAt, "game held")) return;
+        hands.Key(SDL_SCANCODE_PAUSE);
+        if (!step(WaitUntil([&] { return TraceCount(trace, "game goes on\n") == 2; }, 20) &&
+                      WaitUntil([&] { return TraceCount(trace, "checksum ") > heldAt; }, 20),
+                  "pause key again"))
+            return;
         if (!leaveToMainMenu("in-game menu again", "leave question", "back to the main menu")) return;
         // The saved game loaded from the single-player screen's load screen
         // (its list selects the last game saved) plays on.
@@ -683,6 +701,10 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                                                "save screen",
                                                "save name",
                                                "saved",
+                                               "menu pause over",
+                                               "pause key",
+                                               "game held",
+                                               "pause key again",
                                                "in-game menu again",
                                                "leave question",
                                                "back to the main menu",
