@@ -3,7 +3,8 @@
 # make bench - build Release and run the benchmark programs
 # make check-builds - build everything as GCC Release and with Clang (warnings are errors);
 #                     the Clang build has the fuzz targets and runs each 30 s from its seeds;
-#                     the step trace of all three builds must match byte for byte
+#                     the step trace of all three builds must match byte for byte, and
+#                     a 10-game-minute match logs the same checksums in GCC Release and Clang
 
 JOBS ?= $(shell nproc)
 GENERATOR ?= Ninja
@@ -46,6 +47,12 @@ check-builds: deps
 	build/clang/game/steptrace > build/steptrace-clang.txt
 	cmp build/steptrace-gcc-debug.txt build/steptrace-gcc-release.txt
 	cmp build/steptrace-gcc-debug.txt build/steptrace-clang.txt
+	rm -rf build/match-logs-release build/match-logs-clang
+	ZV_MATCH_SECONDS=600 ZV_MATCH_LOGS=$(CURDIR)/build/match-logs-release \
+	    ctest --test-dir build/release -R "Match.TwoMachinesPlayTheSameMatch" --output-on-failure
+	ZV_MATCH_SECONDS=600 ZV_MATCH_LOGS=$(CURDIR)/build/match-logs-clang \
+	    ctest --test-dir build/clang -R "Match.TwoMachinesPlayTheSameMatch" --output-on-failure
+	cmp build/match-logs-release/plain-host.log build/match-logs-clang/plain-host.log
 
 clean:
 	rm -rf build

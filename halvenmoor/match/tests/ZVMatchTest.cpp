@@ -246,6 +246,15 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     match.clientEconomy = ReadLog(folder / "client.log.economy");
     match.hostDumps = FirstDump(folder / "host-dumps");
     match.clientDumps = FirstDump(folder / "client-dumps");
+    // ZV_MATCH_LOGS keeps each machine's step log as "<name>-host.log" and
+    // "<name>-client.log" there (the builds' logs are compared by name).
+    if (const char* logs = std::getenv("ZV_MATCH_LOGS"); logs != nullptr && *logs != 0) {
+        std::error_code ignored;
+        fs::create_directories(logs, ignored);
+        for (const char* role : {"host", "client"})
+            fs::copy_file(folder / (std::string(role) + ".log"), fs::path(logs) / (setup.name + "-" + role + ".log"),
+                          fs::copy_options::overwrite_existing, ignored);
+    }
     if (std::getenv("ZV_MATCH_KEEP") == nullptr && !setup.keep) fs::remove_all(folder);
     return match;
 }
