@@ -202,12 +202,20 @@ long ZVGraphics::SynchronizeWithGraphicsThread(bool waitForFrame)
     if (waitForFrame) mThreadFinished->Clear();
     const long result = Post(kSynchronize, waitForFrame ? 1 : 0);
     if (result != 0) return result;
+    // A frame in progress needs the interface lock to finish: a caller
+    // that holds it lets go while it waits.
+    unsigned held = 0;
+    while (mUIManager != nullptr && mUIManager->GetDoesMyThreadHaveThisLocked()) {
+        mUIManager->UnlockUIForCopyData();
+        ++held;
+    }
     mMessageQueueDone->Wait(kForever);
     mMessageQueueDone->Clear();
     if (waitForFrame) {
         mThreadFinished->Wait(kForever);
         mThreadFinished->Clear();
     }
+    for (; held != 0; --held) mUIManager->LockUIForCopyData();
     return result;
 }
 

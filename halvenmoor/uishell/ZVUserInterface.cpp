@@ -198,7 +198,13 @@ void ZVUserInterface::RunCycle()
 
     // What the window procedure recorded while the locks were held.
     RunWindowRequests();
-    for (const ZVUIMessage& message : batch) ProcessMessage(message);
+    // The messages change forms and controls, which the graphics thread
+    // copies under the interface lock: they are handled under it too.
+    if (!batch.empty()) {
+        LockUI();
+        for (const ZVUIMessage& message : batch) ProcessMessage(message);
+        UnlockUI();
+    }
     batch.clear();
     ForceFloatingPointMode();
     CheckScreenLost();
