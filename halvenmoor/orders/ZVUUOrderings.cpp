@@ -24,6 +24,17 @@ float PointDistanceSquared(float x, float y, float px, float py)
 
 }  // namespace
 
+ZVUUOrderTilesByUnitDistance::ZVUUOrderTilesByUnitDistance(const ZVUnit& unit)
+{
+    unit.GetPosition2D(mX, mY);
+}
+
+bool ZVUUOrderTilesByUnitDistance::operator()(const ZVTilePoint& a, const ZVTilePoint& b) const
+{
+    // A tile's centre lies on its whole coordinates.
+    return PointDistanceSquared(float(a.x), float(a.y), mX, mY) < PointDistanceSquared(float(b.x), float(b.y), mX, mY);
+}
+
 ZVUUOrderPointsByUnitDistance::ZVUUOrderPointsByUnitDistance(const ZVUnit& unit)
 {
     unit.GetPosition2D(mX, mY);

@@ -12,6 +12,13 @@
 
 class ZVUnit;
 
+// Tiles whose centre is nearer to the unit's x, y first.
+struct ZVUUOrderTilesByUnitDistance {
+    explicit ZVUUOrderTilesByUnitDistance(const ZVUnit& unit);
+    bool operator()(const ZVTilePoint& a, const ZVTilePoint& b) const;
+    float mX, mY;
+};
+
 // World points nearer to the unit's x, y first.
 struct ZVUUOrderPointsByUnitDistance {
     explicit ZVUUOrderPointsByUnitDistance(const ZVUnit& unit);

@@ -83,6 +83,20 @@ bool ZVUUCollectBlockingUnitsOnTile(const RTSPlayer* player, int32_t classId, co
         if (visibleOnly && (!tileSeen || !ZVUUIsUnitVisibleToPlayer(u, player, 1))) return;
         out.push_back(&u);
     });
+    const ZVPlacementBlockHooks& hooks = ZVGetPlacementBlockHooks();
+    if (hooks.mPlayerCount != nullptr && hooks.mPlayerAt != nullptr) {
+        const uint32_t count = hooks.mPlayerCount();
+        for (uint32_t number = 1; number < count; ++number) {
+            RTSPlayer* other = hooks.mPlayerAt(number);
+            if (other == nullptr || other == player) continue;
+            for (RTSUnit* unit = other->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+                const auto* simple = dynamic_cast<ZVUnit*>(unit);
+                ZVComplexUnit* u = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+                if (u == nullptr || u->GetTile() != &tile) continue;
+                if (ZVUUGetPlacementBlockVerdict(*u, player, classId, allPlayers, false) == 2) out.push_back(u);
+            }
+        }
+    }
     return !out.empty();
 }
 

@@ -24,6 +24,10 @@ struct ZVPlacementBlockHooks {
     bool (*mIsExempt)(const ZVUnitClass& placed, const ZVUnitClass& other) = nullptr;
     // The placed class of an id.
     const ZVUnitClass* (*mClassOf)(int32_t classId) = nullptr;
+    // The player table: its size and the player of a number (null for an
+    // empty slot). Without them the players' own unit lists are not read.
+    uint32_t (*mPlayerCount)() = nullptr;
+    RTSPlayer* (*mPlayerAt)(uint32_t number) = nullptr;
 };
 ZVPlacementBlockHooks& ZVGetPlacementBlockHooks();
 
@@ -31,7 +35,9 @@ ZVPlacementBlockHooks& ZVGetPlacementBlockHooks();
 uint8_t ZVUUGetPlacementBlockVerdict(const ZVComplexUnit& unit, const RTSPlayer* player, int32_t classId,
                                      bool allPlayers, bool imageFlag);
 // The units of the tile's list rated 2, and every mobile building; with
-// visibleOnly only those the player sees on a tile it sees now.
+// visibleOnly only those the player sees on a tile it sees now. Then every
+// other player's units standing on the tile and rated 2, seen or not (a unit
+// the tile's list gave already comes twice).
 bool ZVUUCollectBlockingUnitsOnTile(const RTSPlayer* player, int32_t classId, const RTSTile& tile, bool allPlayers,
                                     std::vector<ZVComplexUnit*>& out, bool visibleOnly);
 // The units of the tile's list rated 1.

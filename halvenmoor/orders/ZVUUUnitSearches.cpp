@@ -4,11 +4,16 @@
 
 #include "corvane/graphics/GE3DPoint.h"
 #include "corvane/graphics/GETerrainMesh.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUUAttackApproach.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/orders/ZVUUTargetSearch.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUUPlacementRings.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -115,4 +120,43 @@ bool ZVUUScanSurroundingTiles(const ZVComplexUnit& unit, std::vector<ZVComplexUn
         if (c != nullptr && c->mClassFlags.Test(55) && u->GetOwner() == unit.GetOwner()) out.push_back(u);
     }
     return !out.empty();
+}
+
+ZVUUTargetAroundTileHooks& ZVGetTargetAroundTileHooks()
+{
+    static ZVUUTargetAroundTileHooks hooks;
+    return hooks;
+}
+
+bool ZVUUSearchUnitsAroundTile(const ZVUUUnitFilter& screen, ZVUGAttackUnit& goal, ZVComplexUnit& attacker,
+                               int32_t tileX, int32_t tileY, int32_t radius, bool skipKindTest, bool refreshMarks)
+{
+    const ZVUUTargetAroundTileHooks& h = ZVGetTargetAroundTileHooks();
+    ZVUnitList units;
+    const ZVUUTileRect rect{tileY + radius, tileX - radius, tileX + radius, tileY - radius};
+    ZVUUCollectUnitsInRectFiltered(rect, units, screen, true);
+    const RTSPlayer* own = attacker.GetOwner();
+    const int32_t forced = h.mForceAttackCount != nullptr ? h.mForceAttackCount(attacker) : 0;
+    for (ZVComplexUnit* c : units) {
+        if (c == nullptr) continue;
+        const ZVUnitClass* cc = c->GetClass();
+        if (cc == nullptr) continue;
+        const RTSPlayer* p = c->GetOwner();
+        const int32_t kind = skipKindTest || h.mTechNodeKind == nullptr ? -1 : h.mTechNodeKind(p, *cc);
+        // Friends only when the attacker is told to attack them.
+        if ((p == own || ZVGetStance(own, p) == 0) && (forced <= 0 || c == &attacker)) continue;
+        if (h.mIsMounted != nullptr && h.mIsMounted(*c)) continue;
+        if ((p == nullptr || p->GetPlayerNumber() == 0) && !ZVUUIsAttackingUnit(attacker, *c)) continue;
+        if (kind == 6) continue;
+        if (!ZVUUCanTargetClass(&attacker, cc)) continue;
+        if (h.mHasWorkFlag != nullptr && h.mHasWorkFlag(*c)) continue;
+        if (!ZVUUIsUnitVisibleToPlayer(*c, own, 1)) continue;
+        if (h.mIsUntargetablePart != nullptr && h.mIsUntargetablePart(*cc, *c)) continue;
+        const bool canAttack = h.mCanAttack != nullptr ? h.mCanAttack(attacker, *c) : attacker.GetAttack() > 0.0f;
+        if (!canAttack) continue;
+        if (!attacker.mUnreachableTargets.empty() && attacker.IsRememberedUnreachable(*c, refreshMarks)) continue;
+        ZVUUSwitchAttackTarget(attacker, goal, *c);
+        return true;
+    }
+    return false;
 }

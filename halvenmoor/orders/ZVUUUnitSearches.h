@@ -51,3 +51,31 @@ void ZVUUForEachPlayerUnit(RTSPlayer* player, ZVUUUnitFunctor& functor, int32_t 
 // eight tiles a footprint away around it (and on its own tile when the unit
 // itself is one), in tile order, repeats kept. True when any was found.
 bool ZVUUScanSurroundingTiles(const ZVComplexUnit& unit, std::vector<ZVComplexUnit*>& out);
+
+class ZVUGAttackUnit;
+class ZVUUUnitFilter;
+class ZVUnitClass;
+
+// What the search for a new attack target around a tile asks of the unit
+// records, the tech trees and the unit classes, installed by whoever owns
+// them. Without them: no class has a tech-tree node (kind -1), no unit
+// carries a force-attack count, is mounted, is at work or is an
+// untargetable part, and an attacker can attack whatever its attack value
+// above 0 lets it.
+struct ZVUUTargetAroundTileHooks {
+    int32_t (*mTechNodeKind)(const RTSPlayer* owner, const ZVUnitClass& unitClass) = nullptr;
+    int32_t (*mForceAttackCount)(const ZVComplexUnit& attacker) = nullptr;
+    bool (*mIsMounted)(const ZVComplexUnit& unit) = nullptr;
+    bool (*mHasWorkFlag)(const ZVComplexUnit& unit) = nullptr;
+    bool (*mIsUntargetablePart)(const ZVUnitClass& unitClass, const ZVComplexUnit& unit) = nullptr;
+    bool (*mCanAttack)(const ZVComplexUnit& attacker, const ZVComplexUnit& target) = nullptr;
+};
+ZVUUTargetAroundTileHooks& ZVGetTargetAroundTileHooks();
+
+// The units whose footprint meets the square of `radius` tiles around the
+// tile and that the screen accepts, in the grid's order; the first one the
+// attacker may take on becomes the goal's new target. Friends and the
+// attacker's own side count only while it is forced to attack; nature only
+// when it attacks the attacker. True when the goal took a new target.
+bool ZVUUSearchUnitsAroundTile(const ZVUUUnitFilter& screen, ZVUGAttackUnit& goal, ZVComplexUnit& attacker,
+                               int32_t tileX, int32_t tileY, int32_t radius, bool skipKindTest, bool refreshMarks);

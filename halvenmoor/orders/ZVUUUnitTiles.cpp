@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "corvane/graphics/GE3DLine.h"
 #include "corvane/graphics/GETransformation.h"
+#include "corvane/graphics/GEVector.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
@@ -116,4 +118,39 @@ void ZVUUCollectThinLineTiles(const ZVTilePoint& from, const ZVTilePoint& to, ZV
     ZVUUCollectTilesOnLine(from.x, from.y, to.x, to.y, list, true, true);
     ZVUUCleanTileList(list);
     ZVUURemoveRepeatedTiles(list, ZVTilePoint(1000, 1000));
+}
+
+void ZVUUCollectTilesWithMargin(const ZVComplexUnit& unit, ZVTileList& list, float margin)
+{
+    if (unit.GetTileX() == -10000 || unit.GetTileY() == -10000) return;
+    const ZVUnitClass* c = unit.GetClass();
+    if (c == nullptr) return;
+    if (c->mTileSize >= 2) {
+        ZVUUCollectUnitFootprintTiles(unit, list, false, false);
+        return;
+    }
+    const float reach = c->GetRadius() + margin;
+    GE3DPoint position;
+    unit.GetPosition(position);
+    if ((c->mMovementDomain & kzvDomainWater) != 0) {
+        // Long hulls: the tiles along the facing, half the reach either way.
+        GEVector facing;
+        unit.mLocation.Apply(GEVector(0.0f, 1.0f, 0.0f), facing);
+        facing.Normalize();
+        const GE3DLine line(position, GEVector(facing.GetX() * reach, facing.GetY() * reach, facing.GetZ() * reach));
+        GE3DPoint a, b;
+        line.GetPointAt(0.5f, a);
+        line.GetPointAt(-0.5f, b);
+        const ZVTilePoint ta = ZVUUTileOfPoint(a.GetX(), a.GetY()), tb = ZVUUTileOfPoint(b.GetX(), b.GetY());
+        if (ta == tb) {
+            // A run from a tile to itself is that one tile.
+            list.push_back(ta);
+            return;
+        }
+        ZVTileList run;
+        ZVUUCollectTilesOnLine(ta.x, ta.y, tb.x, tb.y, run, true, false);
+        list.insert(list.end(), run.begin(), run.end());
+        return;
+    }
+    ZVUUCollectTilesInRadius(position.GetX(), position.GetY(), reach, list);
 }

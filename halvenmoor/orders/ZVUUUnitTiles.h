@@ -26,6 +26,11 @@ void ZVUUCollectTilesAheadAt(const ZVUnitClass& unitClass, int32_t x, int32_t y,
 // ahead (inclusive tile bounds).
 void ZVUUGetBuildingBoundingRect(const ZVComplexUnit& unit, int32_t& left, int32_t& right, int32_t& bottom,
                                  int32_t& top);
+// Appends the tiles a unit takes up with a margin around it: a footprint of
+// two or more tiles as it stands; a small ship the run of tiles along its
+// length (class size plus margin, centred on it); any other small unit the
+// tiles within class size plus margin of it. Nothing for a unit off the map.
+void ZVUUCollectTilesWithMargin(const ZVComplexUnit& unit, ZVTileList& list, float margin);
 // Removes the tiles off the map, then the middle one of every three tiles
 // whose outer two are diagonal neighbours (a cut corner).
 void ZVUUCleanTileList(ZVTileList& list);

@@ -151,3 +151,18 @@ bool ZVUUClassMatchesCargoMask(uint32_t m, uint32_t w, uint32_t v)
     return (Bit(w, 8) && Bit(m, 11)) || (!v10 && Bit(w, 9) && Bit(m, 12)) || (Bit(w, 10) && Bit(m, 13)) ||
            (!v10 && Bit(w, 15) && Bit(m, 14)) || (Bit(w, 19) && Bit(m, 20));
 }
+
+bool ZVUUMayWorkAtTile(const ZVComplexUnit& unit, const ZVComplexUnit& target, int32_t tileX, int32_t tileY)
+{
+    const ZVUnitClass* c = target.GetClass();
+    if (!unit.GetIsValid() || !target.GetIsValid() || c == nullptr || c->mIsGatherable == 0) return false;
+    return target.mResourceAmount > 0 && c->IsPointOnFootprint(tileX, tileY, target);
+}
+
+bool ZVUUCanWorkAt(const ZVComplexUnit& unit, const ZVComplexUnit& target)
+{
+    if (target.GetOwner() == unit.GetOwner() && target.GetTile() != nullptr && target.mConstructionComplete == 0 &&
+        target.mCompletionCounted != 0 && target.mHitPoints >= 1)
+        return true;
+    return ZVUUMayWorkAtTile(unit, target, target.GetTileX(), target.GetTileY());
+}

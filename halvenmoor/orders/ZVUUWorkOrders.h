@@ -58,6 +58,14 @@ bool ZVUUExecuteImmediateOneShot(int32_t technologyId, RTSPlayer* player, ZVPlay
 // sent nowhere.
 void ZVUUSendToWork(ZVComplexUnit* building, ZVComplexUnit* unit, bool queue);
 
+// Whether the unit may work at the target: a placed unit of its own player
+// with hit points that was finished once and is not finished now (a
+// building to mend back), else the worker's test for the target's tile.
+bool ZVUUCanWorkAt(const ZVComplexUnit& unit, const ZVComplexUnit& target);
+// The worker's test for a target at a tile: a gatherable unit with some of
+// its resource left whose footprint holds the tile.
+bool ZVUUMayWorkAtTile(const ZVComplexUnit& unit, const ZVComplexUnit& target, int32_t tileX, int32_t tileY);
+
 // Resources 2 to 5 each become a quarter of the sum of resources 2 to 6
 // (integer division); resource 6 stays.
 void ZVUUPoolResources(ZVPlayerResources& resources);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "halvenmoor/orders/ZVUUOrderings.h"
+#include "halvenmoor/unitclasses/tests/CombatFixture.h"
 
 namespace {
 
@@ -56,3 +57,24 @@ TEST(UUOrderings, WheelNodes)
 }
 
 }  // namespace
+
+namespace {
+
+class UnitOrderings : public CombatFixture {};
+
+TEST_F(UnitOrderings, TilesNearerToAUnitsPositionComeFirstAndTiesKeepTheirOrder)
+{
+    ZVComplexUnit* u = Make(MakeClass(500, 5), 0.3f, 0.0f, 1);
+    float x = 0, y = 0;
+    u->GetPosition2D(x, y);
+    const int32_t tx = int32_t(x), ty = int32_t(y); // the unit stands 0.3 east of this tile's centre
+    const ZVTileList tiles = {{tx - 1, ty}, {tx, ty + 1}, {tx + 1, ty}, {tx, ty - 1}, {tx, ty}};
+    ZVTileList sorted = tiles;
+    std::stable_sort(sorted.begin(), sorted.end(), ZVUUOrderTilesByUnitDistance(*u));
+    // Own tile (0.3), east (0.7), the tied north and south in their order, west (1.3).
+    EXPECT_EQ(sorted, (ZVTileList{{tx, ty}, {tx + 1, ty}, {tx, ty + 1}, {tx, ty - 1}, {tx - 1, ty}}));
+    const ZVUUOrderTilesByUnitDistance order(*u);
+    for (const ZVTilePoint& t : tiles) EXPECT_FALSE(order(t, t));
+}
+
+} // namespace

@@ -164,3 +164,37 @@ TEST_F(Blockers, CollectorsSplitTheTileIntoMovableAndBlocking)
     // Only what the player sees counts with the visible-only flag.
     EXPECT_FALSE(ZVUUCollectBlockingUnitsOnTile(me, 700, Tile(), false, blocking, true));
 }
+
+namespace {
+
+const ZVWalkScene* gBlockScene = nullptr;
+
+TEST_F(Blockers, OtherPlayersUnitsOnTheTileAreListedAgainSeenOrNot)
+{
+    gBlockScene = mScene.get();
+    ZVPlacementBlockHooks& hooks = ZVGetPlacementBlockHooks();
+    hooks.mPlayerCount = []() -> uint32_t { return 3; };
+    hooks.mPlayerAt = [](uint32_t number) { return gBlockScene->GetPlayer(number - 1); };
+    const RTSPlayer* me = mScene->GetPlayer(0);
+    ZVComplexUnit* busyEnemy = Soldier(1);
+    gActivity[busyEnemy] = 2;
+    ZVComplexUnit* ownHouse = On(mBuildingSite, 0);
+    gActivity[ownHouse] = 1;
+    mScene->GetPlayer(1)->AddUnit(*busyEnemy, true);
+    mScene->GetPlayer(0)->AddUnit(*ownHouse, true);
+    std::vector<ZVComplexUnit*> blocking;
+    // The tile's list (newest first), then player 2's units on the tile; the
+    // own player's list is not read again.
+    EXPECT_TRUE(ZVUUCollectBlockingUnitsOnTile(me, 700, Tile(), false, blocking, false));
+    EXPECT_EQ(blocking, (std::vector<ZVComplexUnit*>{ownHouse, busyEnemy, busyEnemy}));
+    // Unseen, the tile's list gives nothing; the players' lists still do.
+    EXPECT_TRUE(ZVUUCollectBlockingUnitsOnTile(me, 700, Tile(), false, blocking, true));
+    EXPECT_EQ(blocking, std::vector<ZVComplexUnit*>{busyEnemy});
+    // Without a player every player's blocking units come from the lists.
+    EXPECT_TRUE(ZVUUCollectBlockingUnitsOnTile(nullptr, 700, Tile(), false, blocking, false));
+    EXPECT_EQ(std::count(blocking.begin(), blocking.end(), busyEnemy), 2);
+    EXPECT_EQ(std::count(blocking.begin(), blocking.end(), ownHouse), 2);
+    gBlockScene = nullptr;
+}
+
+} // namespace

@@ -2,7 +2,11 @@
 // the own drop-off buildings around a unit.
 #include <gtest/gtest.h>
 
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/orders/ZVUUUnitSearches.h"
+#include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
 
 namespace {
@@ -105,6 +109,111 @@ TEST_F(UnitSearches, OwnDropOffBuildingsAFootprintAwayAreFound)
         EXPECT_EQ(ZVUUScanSurroundingTiles(*scanner, found), c.found != 0) << c.name;
         EXPECT_EQ(found.size(), c.found) << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A new attack target around a tile: who may be taken on, in grid order.
+class TargetAroundTile : public CombatFixture {
+protected:
+    void SetUp() override
+    {
+        CombatFixture::SetUp();
+        ZVGetUnitGrid().Reset(32, 32, 8);
+        ZVGetTargetingHooks().mFollowsVisibilityRules = [](const RTSPlayer*) { return false; };
+        mSoldier = MakeClass(400, 5);
+        mAttacker = At(mSoldier, 10, 10, 1);
+        mOldTarget = At(mSoldier, 20, 20, 2);
+    }
+    void TearDown() override
+    {
+        ZVGetTargetAroundTileHooks() = ZVUUTargetAroundTileHooks();
+        ZVGetTargetingHooks() = ZVTargetingHooks();
+        ZVGetUnitGrid().Reset(0, 0, 1);
+        CombatFixture::TearDown();
+    }
+    ZVComplexUnit* At(ZVUnitClass* c, int32_t x, int32_t y, uint32_t player)
+    {
+        ZVComplexUnit* u = Make(c, float(x) - kOrigin, float(y) - kOrigin, player);
+        ZVGetUnitGrid().AddUnit(*u);
+        return u;
+    }
+    // The target the goal holds after a search around (11, 10), radius 1.
+    const ZVComplexUnit* Search(bool expectFound, bool skipKindTest = false)
+    {
+        ZVUGAttackUnit goal(mAttacker, mOldTarget, false);
+        AcceptAll screen;
+        EXPECT_EQ(ZVUUSearchUnitsAroundTile(screen, goal, *mAttacker, 11, 10, 1, skipKindTest, false), expectFound);
+        return goal.GetTarget();
+    }
+    struct AcceptAll : ZVUUUnitFilter {
+        bool Accepts(const ZVComplexUnit&) const override { return true; }
+    };
+    ZVUnitClass* mSoldier = nullptr;
+    ZVComplexUnit* mAttacker = nullptr;
+    ZVComplexUnit* mOldTarget = nullptr;
+};
+
+TEST_F(TargetAroundTile, AnEnemyInTheSquareIsTakenOnAndOwnUnitsOnlyUnderAForcedAttack)
+{
+    ZVComplexUnit* friendly = At(mSoldier, 12, 11, 1);
+    At(mSoldier, 13, 10, 2); // one tile outside the square
+    EXPECT_EQ(Search(false), mOldTarget);
+
+    // Told to attack, the attacker takes on its own side too, never itself
+    // (it stands in the square as well).
+    ZVGetTargetAroundTileHooks().mForceAttackCount = [](const ZVComplexUnit&) { return 1; };
+    EXPECT_EQ(Search(true), friendly);
+    ZVGetTargetAroundTileHooks().mForceAttackCount = nullptr;
+
+    ZVComplexUnit* enemy = At(mSoldier, 12, 9, 2);
+    EXPECT_EQ(Search(true), enemy);
+}
+
+TEST_F(TargetAroundTile, EachReasonToPassOverTheOnlyEnemyLeavesTheTargetAsItWas)
+{
+    ZVComplexUnit* enemy = At(mSoldier, 11, 11, 2);
+    static const ZVComplexUnit* sEnemy = nullptr;
+    sEnemy = enemy;
+    using Hooks = ZVUUTargetAroundTileHooks;
+    const struct {
+        const char* what;
+        void (*install)(Hooks&);
+    } cases[] = {
+        {"mounted", [](Hooks& h) { h.mIsMounted = [](const ZVComplexUnit& u) { return &u == sEnemy; }; }},
+        {"at work", [](Hooks& h) { h.mHasWorkFlag = [](const ZVComplexUnit& u) { return &u == sEnemy; }; }},
+        {"an untargetable part",
+         [](Hooks& h) {
+             h.mIsUntargetablePart = [](const ZVUnitClass&, const ZVComplexUnit& u) { return &u == sEnemy; };
+         }},
+        {"beyond the attacker's means",
+         [](Hooks& h) { h.mCanAttack = [](const ZVComplexUnit&, const ZVComplexUnit&) { return false; }; }},
+        {"a tech-tree node of kind 6",
+         [](Hooks& h) { h.mTechNodeKind = [](const RTSPlayer*, const ZVUnitClass&) { return 6; }; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVGetTargetAroundTileHooks() = Hooks();
+        c.install(ZVGetTargetAroundTileHooks());
+        EXPECT_EQ(Search(false), mOldTarget);
+    }
+    // The node kind is not asked when the caller skips it.
+    EXPECT_EQ(Search(true, true), enemy);
+
+    ZVGetTargetAroundTileHooks() = Hooks();
+    mAttacker->RememberUnreachable(*enemy);
+    EXPECT_EQ(Search(false), mOldTarget);
+}
+
+TEST_F(TargetAroundTile, NatureThatDoesNotAttackIsPassedOver)
+{
+    ZVComplexUnit* wolf = At(mSoldier, 10, 11, 2);
+    mPlayers[2]->SetPlayerNumber(0);
+    EXPECT_EQ(Search(false), mOldTarget);
+    mPlayers[2]->SetPlayerNumber(3);
+    EXPECT_EQ(Search(true), wolf);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "halvenmoor/orders/ZVUUUnitTiles.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
@@ -112,6 +114,65 @@ TEST_F(UnitTiles, TheThinLineIsCleanedOfCornersAndOffMapTiles)
     ZVTileList corner{{20, 20}, {21, 20}, {21, 21}, {22, 22}, {-1, 22}};
     ZVUUCleanTileList(corner);
     EXPECT_EQ(corner, (ZVTileList{{20, 20}, {21, 21}, {22, 22}}));
+}
+
+} // namespace
+
+namespace {
+
+class TilesWithMargin : public CombatFixture {};
+
+TEST_F(TilesWithMargin, EachShapeOfUnitAppendsItsTilesAfterWhatTheListHeld)
+{
+    const struct {
+        const char* what;
+        int32_t footprint;
+        uint8_t domain;
+        float radius, margin, yaw;
+        std::vector<std::pair<int32_t, int32_t>> offsets; // from the unit's tile, in order
+    } cases[] = {
+        {"a two-tile footprint as it stands", 2, kzvDomainLand, 3.0f, 5.0f, 0.0f, {{0, 0}, {0, 1}, {1, 0}, {1, 1}}},
+        {"a ship along its length, bow first", 1, kzvDomainWater, 1.0f, 1.0f, 0.0f, {{0, 1}, {0, 0}, {0, -1}}},
+        {"a short ship covers its own tile", 1, kzvDomainWater, 0.4f, 0.2f, 0.0f, {{0, 0}}},
+        {"a small land unit: its disc", 1, kzvDomainLand, 0.5f, 1.0f, 0.0f,
+         {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 0}, {0, 1}, {1, -1}, {1, 0}, {1, 1}}},
+        {"a small land unit within a tile", 1, kzvDomainLand, 0.5f, 0.5f, 0.0f, {{0, 0}}},
+    };
+    int32_t id = 300;
+    for (const auto& c : cases) {
+        ZVUnitClass* cls = MakeClass(id++, 0);
+        cls->mTileSize = c.footprint;
+        cls->mMovementDomain = c.domain;
+        cls->mInnerRadius = c.radius;
+        ZVComplexUnit* u = Make(cls, 1.0f, 1.0f, 1);
+        u->mLocation.SetOrientationYPR(c.yaw, 0.0f, 0.0f);
+        u->mLocation.SetPosition(21.0f, 21.0f, 0.0f);
+        ZVTileList list{{-5, -5}};
+        ZVUUCollectTilesWithMargin(*u, list, c.margin);
+        ZVTileList expected{{-5, -5}};
+        for (const auto& [dx, dy] : c.offsets) expected.emplace_back(u->GetTileX() + dx, u->GetTileY() + dy);
+        EXPECT_EQ(list, expected) << c.what;
+    }
+}
+
+TEST_F(TilesWithMargin, ATurnedShipLiesAlongItsRowAndAUnitOffTheMapAddsNothing)
+{
+    ZVUnitClass* ship = MakeClass(310, 0);
+    ship->mMovementDomain = kzvDomainWater;
+    ship->mInnerRadius = 2.0f;
+    ZVComplexUnit* u = Make(ship, 1.0f, 1.0f, 1);
+    u->mLocation.SetOrientationYPR(kPi * 0.5f, 0.0f, 0.0f);
+    u->mLocation.SetPosition(21.0f, 21.0f, 0.0f);
+    ZVTileList list;
+    ZVUUCollectTilesWithMargin(*u, list, 0.0f);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(std::abs(list.front().x - list.back().x), 2);
+    for (const ZVTilePoint& t : list) EXPECT_EQ(t.y, 21);
+
+    u->SetTilePosition(-10000, -10000);
+    list = {{7, 7}};
+    ZVUUCollectTilesWithMargin(*u, list, 3.0f);
+    EXPECT_EQ(list, (ZVTileList{{7, 7}}));
 }
 
 } // namespace

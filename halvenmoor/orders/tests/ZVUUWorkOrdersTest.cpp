@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/players/ZVPlayerResources.h"
@@ -114,3 +116,64 @@ TEST_F(WorkOrders, SendingToWorkGathersAtAFinishedBuildingAndBuildsOrRepairsTheR
     ZVUUSendToWork(Unit(hall, GE3DPoint(x + 3.0f, mY, 0.0f)), hull, false);
     EXPECT_EQ(hull->GetFrontGoal(0), nullptr);
 }
+
+namespace {
+
+TEST_F(WorkOrders, AWorkerMayMendItsSidesFinishedBuildingsAndGatherFromResources)
+{
+    ZVUnitClass* hall = Class(1310, 1);
+    hall->mTileSize = 2;
+    ZVUnitClass* walker = Class(1311, 6);
+    enum Change { kNone, kOtherSide, kOffTheMap, kCompleteNow, kNeverFinished, kNoHitPoints };
+    const struct {
+        const char* what;
+        Change change;
+        bool gatherable;
+        int32_t resource;
+        bool expected;
+    } cases[] = {
+        {"a damaged building of its side, finished once", kNone, false, 0, true},
+        {"another side's building", kOtherSide, false, 0, false},
+        {"a building off the map", kOffTheMap, false, 0, false},
+        {"a building complete now", kCompleteNow, false, 0, false},
+        {"a foundation never finished", kNeverFinished, false, 0, false},
+        {"a building without hit points", kNoHitPoints, false, 0, false},
+        {"another side's resource with some left", kOtherSide, true, 40, true},
+        {"a resource worked out", kCompleteNow, true, 0, false},
+    };
+    float x = mX;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hall->mIsGatherable = c.gatherable ? 1 : 0;
+        ZVComplexUnit* site = Unit(hall, GE3DPoint(x, mY, 0.0f));
+        ZVComplexUnit* worker = Unit(walker, GE3DPoint(x + 3.0f, mY, 0.0f));
+        x += 5.0f;
+        site->mConstructionComplete = c.change == kCompleteNow ? 1 : 0;
+        site->mCompletionCounted = c.change == kNeverFinished ? 0 : 1;
+        site->mHitPoints = c.change == kNoHitPoints ? 0 : 5;
+        site->mResourceAmount = c.resource;
+        RTSPlayer* const owner = worker->GetOwner();
+        RTSTile* const tile = site->GetTile();
+        if (c.change == kOtherSide) worker->SetOwner(nullptr);
+        if (c.change == kOffTheMap) site->SetTile(nullptr);
+        EXPECT_EQ(ZVUUCanWorkAt(*worker, *site), c.expected);
+        worker->SetOwner(owner);
+        site->SetTile(tile);
+    }
+}
+
+TEST_F(WorkOrders, TheWorkersTestAsksForATileOfTheResourcesFootprint)
+{
+    ZVUnitClass* mine = Class(1312, 1);
+    mine->mTileSize = 2;
+    mine->mIsGatherable = 1;
+    ZVUnitClass* walker = Class(1313, 6);
+    ZVComplexUnit* site = Unit(mine, GE3DPoint(mX, mY, 0.0f));
+    ZVComplexUnit* worker = Unit(walker, GE3DPoint(mX + 3.0f, mY, 0.0f));
+    site->mResourceAmount = 10;
+    const int32_t tx = site->GetTileX(), ty = site->GetTileY();
+    for (const auto& [dx, dy, on] : {std::tuple{0, 0, true}, {1, 1, true}, {2, 0, false}, {0, -1, false}})
+        EXPECT_EQ(ZVUUMayWorkAtTile(*worker, *site, tx + dx, ty + dy), on) << dx << "," << dy;
+}
+
+} // namespace
