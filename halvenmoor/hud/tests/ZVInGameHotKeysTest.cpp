@@ -17,6 +17,7 @@
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/tests/UITestSupport.h"
 #include "halvenmoor/hud/ZVInGameHotKeys.h"
+#include "halvenmoor/hud/ZVUIPlacementPreview.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 
 namespace {
@@ -129,8 +130,14 @@ TEST(InGameHotKeys, RegistrationJoinsAKeysEventsIntoOneHotKey)
     EXPECT_NE(form.GetHotKey(UIInputKey(0, 0, 78), 0), nullptr);
     EXPECT_NE(form.GetHotKey(UIInputKey(0, 2, 44), 0), nullptr) << "Ctrl+Z";
     EXPECT_EQ(form.GetHotKey(UIInputKey(0, 0, 200), 0), nullptr) << "no event made: no key";
-    EXPECT_EQ(form.GetHotKeyCount(0), 50u)
-        << "two shifts, two speeds, Ctrl+Z, Esc, two follows, F6, F7 and four keys for each control group";
+    EXPECT_NE(dynamic_cast<ZVUIEMGToggleGhostUnitRotations*>(
+                  form.GetHotKey(UIInputKey(0, 0, 43), 0) != nullptr
+                      ? form.GetHotKey(UIInputKey(0, 0, 43), 0)->GetJustPressedEvent()
+                      : nullptr),
+              nullptr)
+        << "the key that turns a placement's previews";
+    EXPECT_EQ(form.GetHotKeyCount(0), 51u) << "two shifts, two speeds, Ctrl+Z, Esc, two follows, F6, F7, the "
+                                              "previews' turn and four keys for each control group";
     form.RemoveAllHotKeys();
 }
 
