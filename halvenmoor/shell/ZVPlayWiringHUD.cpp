@@ -31,6 +31,7 @@
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIFacingArrow.h"
 #include "halvenmoor/hud/ZVUIMainGameTargeting.h"
+#include "halvenmoor/hud/ZVUIMainGameEvents.h"
 #include "halvenmoor/hud/ZVUIMiniMap.h"
 #include "halvenmoor/hud/ZVUIPlacementPreview.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
@@ -48,6 +49,7 @@
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
+#include "halvenmoor/shell/ZVSoundStart.h"
 #include "halvenmoor/uishell/ZVAMiniMap.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -611,6 +613,15 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
         return local != nullptr && classID > 0 && local->GetCivSpecificUnitClassID(4) == classID;
     };
     sTracedPreviews.clear();
+    // The scenario dialogue's lines, pause and end reach the in-game form;
+    // its voice plays under the interface's sound category.
+    ZVRegisterMainGameHandlers(ui);
+    ZVInGameDialogueSources& dialogue = ZVGetInGameDialogueSources();
+    dialogue.sound = ZVMakeDialogueSound([]() -> SESoundManager* { return gSoundManager; }, 49);
+    dialogue.speakerName = [](int32_t unitClass) {
+        const ZVUnitClass* c = ZVGetUnitClass(unitClass);
+        return c != nullptr ? c->GetName() : UWideString();
+    };
     sTargetingScene = std::make_unique<WorldTargetingScene>();
     ZVSetTargetingScene(sTargetingScene.get());
     InstallMiniMapSource();
@@ -713,5 +724,7 @@ void ZVRemovePlayWiringHUD()
     sTargetingScene.reset();
     ZVClearPlacementPreview();
     ZVGetPlacementPreviewWorld() = ZVPlacementPreviewWorld();
+    ZVReleaseInGameDialogue();
+    ZVGetInGameDialogueSources() = ZVInGameDialogueSources();
     ZVResetHUDTextServices();
 }
