@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "corvane/sound/SESample.h"
+#include "corvane/sound/SESoundManager.h"
 #include "corvane/thread/TMTime.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UILBString.h"
@@ -197,6 +199,47 @@ void ShowControl(UIControl* control, bool shown)
 }
 
 } // namespace
+
+ZVDialogueSound ZVMakeDialogueSound(SESoundManager* (*manager)(), uint32_t category)
+{
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    ZVDialogueSound sound;
+    if (manager == nullptr) return sound;
+    sound.load = [manager, category](const UWideString& file) {
+        SESoundManager* m = manager();
+        const uint32_t id = m != nullptr ? m->Load(file, category, 1) : kNone;
+        return id == kNone ? -1 : static_cast<int32_t>(id);
+    };
+    sound.play = [manager](int32_t id, uint32_t fromMs) {
+        SESoundManager* m = manager();
+        if (m == nullptr) return -1;
+        SESoundDescription description(static_cast<uint32_t>(id));
+        description.mStartOffset = fromMs;
+        const uint32_t instance = m->Play(description);
+        return instance == kNone ? -1 : static_cast<int32_t>(instance);
+    };
+    sound.isPlaying = [manager](int32_t handle) {
+        SESoundManager* m = manager();
+        return m != nullptr && m->GetIsPlaying(static_cast<uint32_t>(handle));
+    };
+    sound.timeLeft = [manager](int32_t handle) {
+        SESoundManager* m = manager();
+        const long left = m != nullptr ? m->GetTimeLeftInMilli(static_cast<uint32_t>(handle)) : 0;
+        return left > 0 ? static_cast<uint32_t>(left) : 0u;
+    };
+    sound.totalTime = [manager](int32_t id) {
+        SESoundManager* m = manager();
+        const long total = m != nullptr ? m->GetTotalPlayTimeInMilli(static_cast<uint32_t>(id)) : 0;
+        return total > 0 ? static_cast<uint32_t>(total) : 0u;
+    };
+    sound.stop = [manager](int32_t handle) {
+        if (SESoundManager* m = manager()) m->Stop(static_cast<uint32_t>(handle), false);
+    };
+    sound.unload = [manager](int32_t id) {
+        if (SESoundManager* m = manager()) m->Unload(static_cast<uint32_t>(id));
+    };
+    return sound;
+}
 
 void ZVHUDScenarioDialogue::Show(const ZVScenarioDialogueRecord& record, bool cinematic, float designHeight)
 {

@@ -93,6 +93,14 @@ struct ZVDialogueSound {
     std::function<void(int32_t sound)> unload;
 };
 
+class SESoundManager;
+
+// The dialogue's voice through the game's sound manager, looked up on every
+// call (null: nothing loads or plays, and a voice of a manager that is gone
+// is not touched): loaded once under a category, played from a position,
+// stopped and given back.
+ZVDialogueSound ZVMakeDialogueSound(SESoundManager* (*manager)(), uint32_t category);
+
 class ZVDialogueVoice {
 public:
     explicit ZVDialogueVoice(ZVDialogueSound sound) : mSound(std::move(sound)) {}

@@ -9,6 +9,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVUIHotKeyManager.h"
+#include "halvenmoor/hud/ZVUIPlacementPreview.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 #include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
@@ -117,6 +118,7 @@ UIEvent* ZVMakeInGameHotKeyEvent(const ZVInGameHotKey& key)
     if (key.mEvent == "ZVUIEMGFlareMode") return new ZVUIEMGCommand(kzvaFlareMode, kzvNoTechnology);
     if (key.mEvent == "ZVUIEMGChangeGameSpeed") return new ZVUIEMGChangeGameSpeed(key.mParameter != 0);
     if (key.mEvent == "ZVUIEMGPauseGame") return new ZVUIEMGPauseGame(static_cast<uint32_t>(key.mParameter));
+    if (key.mEvent == "ZVUIEMGToggleGhostUnitRotations") return new ZVUIEMGToggleGhostUnitRotations();
     return nullptr;
 }
 

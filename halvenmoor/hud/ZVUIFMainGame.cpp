@@ -16,6 +16,7 @@
 #include "halvenmoor/hud/ZVUICMainScreenOutput.h"
 #include "halvenmoor/hud/ZVUICameraEvents.h"
 #include "halvenmoor/hud/ZVUIMainGameEvents.h"
+#include "halvenmoor/hud/ZVUIPlacementPreview.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/hud/ZVUIWorldViewControls.h"
 #include "halvenmoor/uishell/ZVAMouseClick.h"
@@ -649,6 +650,8 @@ void ZVUIFMainGame::LeaveModeObject(int32_t mode)
 {
     if (mode == kzvModeBuildWall) mWallPlacement->Deactivate();
     if (mode == kzvModeBuildGate) mGatePlacement->Deactivate();
+    // A building's or a power's previews go with their mode.
+    if (mode == kzvModePlaceBuilding || mode == kzvModeCastPower) ZVClearPlacementPreview();
 }
 
 void ZVUIFMainGame::PlaceGhosts()

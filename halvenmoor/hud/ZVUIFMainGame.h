@@ -53,6 +53,7 @@ inline constexpr size_t kzvErrorLineCount = 36;
 // The interaction modes besides the ones the command events enter.
 inline constexpr int32_t kzvModePlaceBuilding = 1;
 inline constexpr int32_t kzvModeTrackUnit = 4;
+inline constexpr int32_t kzvModeCastPower = 5;
 inline constexpr int32_t kzvModeBuildWall = 6;
 inline constexpr int32_t kzvModeBuildGate = 11;
 

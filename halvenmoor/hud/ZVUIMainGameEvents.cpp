@@ -1,6 +1,7 @@
 #include "halvenmoor/hud/ZVUIMainGameEvents.h"
 
 #include <cstring>
+#include <memory>
 
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
@@ -18,7 +19,45 @@ ZVUIFMainGame* InGameForm()
     return gUIManager != nullptr ? dynamic_cast<ZVUIFMainGame*>(gUIManager->mInGameForm) : nullptr;
 }
 
+struct InGameDialogue {
+    UIForm* mForm = nullptr;
+    std::unique_ptr<ZVHUDScenarioDialogue> mDialogue;
+};
+
+InGameDialogue& Dialogue()
+{
+    static InGameDialogue dialogue;
+    return dialogue;
+}
+
 } // namespace
+
+ZVInGameDialogueSources& ZVGetInGameDialogueSources()
+{
+    static ZVInGameDialogueSources sources;
+    return sources;
+}
+
+ZVHUDScenarioDialogue* ZVGetInGameDialogue()
+{
+    ZVUIFMainGame* form = InGameForm();
+    InGameDialogue& d = Dialogue();
+    if (form == nullptr) return nullptr;
+    if (d.mDialogue == nullptr || d.mForm != form) {
+        const ZVInGameDialogueSources& sources = ZVGetInGameDialogueSources();
+        d.mDialogue = std::make_unique<ZVHUDScenarioDialogue>(form, sources.sound);
+        d.mDialogue->dialogueEnded = sources.dialogueEnded;
+        d.mForm = form;
+    }
+    return d.mDialogue.get();
+}
+
+void ZVReleaseInGameDialogue()
+{
+    InGameDialogue& d = Dialogue();
+    d.mDialogue.reset();
+    d.mForm = nullptr;
+}
 
 long ZVUIEndCinematicModeEvent::ProcessEvent(UIForm*, UIEntity*)
 {
@@ -39,4 +78,29 @@ void ZVRegisterMainGameHandlers(ZVUserInterface& ui)
     };
     ui.RegisterHandler(kzvuiInvalidateMainGame, invalidate);
     ui.RegisterHandler(kzvuiInvalidateMainGameLocked, invalidate);
+    ZVUIServices& services = ui.GetServices();
+    services.showDialogue = [](const ZVDialogueMessage& line) {
+        ZVHUDScenarioDialogue* dialogue = ZVGetInGameDialogue();
+        if (dialogue == nullptr) return;
+        ZVScenarioDialogueRecord record;
+        record.mText = line.mText;
+        record.mVoiceFile = line.mSoundFile;
+        record.mScrollTime = line.mScrollTime;
+        const ZVInGameDialogueSources& sources = ZVGetInGameDialogueSources();
+        if (line.mSpeakerClass >= 0 && sources.speakerName) record.mSpeaker = sources.speakerName(line.mSpeakerClass);
+        ZVUIFMainGame* form = InGameForm();
+        const bool cinematic = form != nullptr && form->GetHooks().cinematic && form->GetHooks().cinematic();
+        dialogue->Show(record, cinematic, 600.0f);
+    };
+    services.pauseDialogue = [](bool paused) {
+        if (ZVHUDScenarioDialogue* dialogue = ZVGetInGameDialogue()) {
+            if (paused)
+                dialogue->Pause();
+            else
+                dialogue->Resume();
+        }
+    };
+    services.closeDialogue = [] {
+        if (ZVHUDScenarioDialogue* dialogue = ZVGetInGameDialogue()) dialogue->Close(false);
+    };
 }

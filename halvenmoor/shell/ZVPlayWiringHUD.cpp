@@ -31,7 +31,9 @@
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIFacingArrow.h"
 #include "halvenmoor/hud/ZVUIMainGameTargeting.h"
+#include "halvenmoor/hud/ZVUIMainGameEvents.h"
 #include "halvenmoor/hud/ZVUIMiniMap.h"
+#include "halvenmoor/hud/ZVUIPlacementPreview.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
@@ -39,6 +41,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
+#include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVMedia.h"
@@ -46,6 +49,7 @@
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
+#include "halvenmoor/shell/ZVSoundStart.h"
 #include "halvenmoor/uishell/ZVAMiniMap.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -56,6 +60,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVGhostUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -247,9 +252,42 @@ public:
         y = (top + bottom) * 0.5f;
         return true;
     }
+    // The building placement's previews are the world's ghosts.
+    ZVPendingPlacement GetPendingPlacement() const override { return ZVGetPlacementPreview(); }
+    void DeletePendingObjects() const override { ZVClearPlacementPreview(); }
 };
 
 std::unique_ptr<WorldTargetingScene> sTargetingScene;
+
+// The unit class a technology of the local player's tree places.
+bool PlacedClass(uint32_t technology, int32_t& classID, RTSPlayer*& player)
+{
+    auto* local = dynamic_cast<ZVPlayer*>(LocalPlayer());
+    ZVTechTree* tree = local != nullptr ? local->GetTechTree() : nullptr;
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(int32_t(technology)) : nullptr;
+    if (node == nullptr || node->GetID() == 0 || ZVGetUnitClass(node->Data().mUnitClass) == nullptr) return false;
+    classID = node->Data().mUnitClass;
+    player = local;
+    return true;
+}
+
+// What the trace last reported of the previews.
+std::string sTracedPreviews;
+
+// The previews follow the mouse (in the frame's copy step, on the graphics
+// thread); the trace tells each change of their count and of how many of
+// them the last frame drew.
+void PreviewsFollowMouse(const GE2DPoint& mouse)
+{
+    ZVMovePlacementPreview(mouse);
+    size_t drawn = 0;
+    for (const ZVRenderObject::ZVROGhostUnit& record : ZVGetGhostRecords())
+        if (record.mModelScale != 0.0f) ++drawn;
+    const std::string line = std::to_string(gWorld.GetGhosts().GetCount()) + " drawn " + std::to_string(drawn);
+    if (line == sTracedPreviews) return;
+    sTracedPreviews = line;
+    ZVPlayTrace("placement previews " + line);
+}
 
 // The band's units: those the unit picker saw drawn inside it this frame.
 std::vector<ZVComplexUnit*> UnitsInBand(const float band[4])
@@ -567,6 +605,23 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
         ZVPlayTrace(std::string("message line 28 ") + static_cast<const char*>(text));
     };
     ZVStatusSubjectHook() = DescribeStatusSubject;
+    ZVPlacementPreviewWorld& previews = ZVGetPlacementPreviewWorld();
+    previews.ghosts = &gWorld.GetGhosts();
+    previews.placedClass = PlacedClass;
+    previews.define4Class = [](int32_t classID) {
+        const auto* local = dynamic_cast<const ZVPlayer*>(LocalPlayer());
+        return local != nullptr && classID > 0 && local->GetCivSpecificUnitClassID(4) == classID;
+    };
+    sTracedPreviews.clear();
+    // The scenario dialogue's lines, pause and end reach the in-game form;
+    // its voice plays under the interface's sound category.
+    ZVRegisterMainGameHandlers(ui);
+    ZVInGameDialogueSources& dialogue = ZVGetInGameDialogueSources();
+    dialogue.sound = ZVMakeDialogueSound([]() -> SESoundManager* { return gSoundManager; }, 49);
+    dialogue.speakerName = [](int32_t unitClass) {
+        const ZVUnitClass* c = ZVGetUnitClass(unitClass);
+        return c != nullptr ? c->GetName() : UWideString();
+    };
     sTargetingScene = std::make_unique<WorldTargetingScene>();
     ZVSetTargetingScene(sTargetingScene.get());
     InstallMiniMapSource();
@@ -634,6 +689,9 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
         // the modes and of the unit under the mouse, with its cursor effect.
         form->GetHooks().localPlayerIndex = [] { return uint32_t(gWorld.mLocalPlayer); };
         form->GetHooks().placementClasses = PlacementClasses;
+        // A building's placement previews it in the world's ghost list.
+        form->GetHooks().createGhost = [](uint32_t technology) { ZVCreatePlacementPreview(technology); };
+        form->GetHooks().ghostsFollowMouse = PreviewsFollowMouse;
         form->GetHooks().setMousePointer = ZVSetGameMousePointer;
         form->GetHooks().playSound = PlayTableSound;
     }
@@ -647,6 +705,8 @@ void ZVRemovePlayWiringHUD()
         form->GetHooks().buildTest = nullptr;
         form->GetHooks().localPlayerIndex = nullptr;
         form->GetHooks().placementClasses = nullptr;
+        form->GetHooks().createGhost = nullptr;
+        form->GetHooks().ghostsFollowMouse = nullptr;
         form->GetHooks().setMousePointer = nullptr;
         form->GetHooks().playSound = nullptr;
     }
@@ -662,5 +722,9 @@ void ZVRemovePlayWiringHUD()
     if (auto* scene = dynamic_cast<ZVWorldClickScene*>(ZVUIGetClickScene())) scene->unitsInBand = nullptr;
     ZVSetTargetingScene(nullptr);
     sTargetingScene.reset();
+    ZVClearPlacementPreview();
+    ZVGetPlacementPreviewWorld() = ZVPlacementPreviewWorld();
+    ZVReleaseInGameDialogue();
+    ZVGetInGameDialogueSources() = ZVInGameDialogueSources();
     ZVResetHUDTextServices();
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSFileSpec.h"
@@ -484,6 +485,14 @@ long ZVUserInterface::PostChatLine2(const float colour[3], const UWideString& se
     return Post(kzvuiChatLine, Pointer(line), 0);
 }
 
+long ZVUserInterface::PostDialogMessage(const ZVDialogueMessage& record)
+{
+    auto* copy = new ZVDialogueMessage(record);
+    const long result = Post(kzvuiDialogMessage, Pointer(copy), 0);
+    if (result != 0) delete copy;
+    return result;
+}
+
 long ZVUserInterface::PostSystemChatLine(const UWideString& text, int32_t extra)
 {
     const float white[3] = {1.0f, 1.0f, 1.0f};
@@ -556,6 +565,22 @@ void ZVUserInterface::DefaultHandling(const ZVUIMessage& message)
     case kzvuiChatLine:
         HandleChatLine(message);
         return;
+    case kzvuiDialogMessage: {
+        std::unique_ptr<ZVDialogueMessage> record(reinterpret_cast<ZVDialogueMessage*>(message.mParameter1));
+        if (record != nullptr && mServices.showDialogue) {
+            LockUI();
+            mServices.showDialogue(*record);
+            UnlockUI();
+        }
+        return;
+    }
+    case kzvuiCloseScenarioDialogue:
+        if (mServices.closeDialogue) {
+            LockUI();
+            mServices.closeDialogue();
+            UnlockUI();
+        }
+        return;
     case kzvuiCallbackUnlessOnStack:
         HandleCallback(message);
         return;
@@ -592,6 +617,11 @@ void ZVUserInterface::DefaultHandling(const ZVUIMessage& message)
         return;
     case kzvuiSetGamePaused:
         if (mServices.pauseSounds) mServices.pauseSounds(message.mParameter1 != 0);
+        if (mServices.pauseDialogue) {
+            LockUI();
+            mServices.pauseDialogue(message.mParameter1 != 0);
+            UnlockUI();
+        }
         break; // the in-game form's dialogue step is its own handler
     case kzvuiPlayerLoadPercent:
         // The loading form has load bars for the first 16 slots only.
@@ -676,6 +706,9 @@ void ZVUserInterface::FreeRecord(const ZVUIMessage& message)
         break;
     case kzvuiLeaveMovieMode:
         delete[] reinterpret_cast<float*>(message.mParameter1);
+        break;
+    case kzvuiDialogMessage:
+        delete reinterpret_cast<ZVDialogueMessage*>(message.mParameter1);
         break;
     default:
         break;

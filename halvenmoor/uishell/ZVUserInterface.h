@@ -142,6 +142,17 @@ struct ZVUICallback {
     void* mArgument = nullptr;
 };
 
+// A line of a scenario's dialogue (message 1058): its text, the voice file,
+// the speaker's unit class (-1: none) and unit, and the scroll time used
+// when no voice plays.
+struct ZVDialogueMessage {
+    UWideString mText;
+    UWideString mSoundFile;
+    int32_t mSpeakerClass = -1;
+    uint32_t mScrollTime = 0;
+    uint32_t mSpeakerUnit = 0;
+};
+
 struct ZVUIServices {
     // The graphics thread's drawing: pause, resume and its paused flag.
     std::function<void()> pauseRendering;
@@ -157,6 +168,9 @@ struct ZVUIServices {
     // The game's pause: music paused, ambient sound suspended, one-shot
     // sounds stopped (true); undone (false).
     std::function<void(bool paused)> pauseSounds;
+    // The same pause for the in-game form's scenario dialogue (its text
+    // stops scrolling and its voice where it is).
+    std::function<void(bool paused)> pauseDialogue;
     // The per-cycle picking and form update (under the world read lock).
     std::function<void()> updateForms;
     // The display: 7 when the screen is lost; restore: 0 or 2 when back.
@@ -180,6 +194,10 @@ struct ZVUIServices {
     std::function<void()> leaveSession;
     // Shows a chat line on the in-game form (null: not shown).
     std::function<void(const ZVChatLine&)> displayChatLine;
+    // Shows a line of a scenario's dialogue on the in-game form (1058);
+    // closes the dialogue (1074). Both under the interface's lock.
+    std::function<void(const ZVDialogueMessage&)> showDialogue;
+    std::function<void()> closeDialogue;
     // 1051: the graphics thread takes the capture and the call returns when
     // it is done; without the interface, the interface layer is left out
     // for exactly the capture's duration.
@@ -352,7 +370,8 @@ public:
     long PostRefreshDiplomacy() { return Post(kzvuiRefreshDiplomacy, 0, 0, true); }
     long PostQuit() { return Post(kzvuiQuit, 0, 0); }
     long PostLoadSavedGame(const FSFileSpec& file);
-    long PostDialogMessage(void* copy) { return Post(kzvuiDialogMessage, Pointer(copy), 0); }
+    // The interface keeps a copy of the record until the line is shown.
+    long PostDialogMessage(const ZVDialogueMessage& record);
     long PostScenarioEnded(uint32_t outcome, bool ask) { return Post(kzvuiScenarioEnded, outcome, ask ? 1 : 0); }
     long PostChangeRasterizer(unsigned long rasterizer, unsigned long screen) { return Post(kzvuiChangeRasterizer, rasterizer, screen); }
     long PostRestoreDisplayAndPop(uintptr_t flag, void* form) { return Post(kzvuiRestoreDisplayAndPopTo, flag, Pointer(form)); }

@@ -3,7 +3,7 @@
 // in modes 0, 19, 20 and 28, with 200 units selected and 200 in view, and
 // with one selected unit for modes 0 and 28 (budget 0.2 ms a frame, and
 // within twice the one-unit figure); the pointer choice over the world and
-// the form's own copy phase with 64 of them selected.
+// the form's own copy phase with 64 and with 200 of them selected.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -136,16 +136,16 @@ void BM_ChooseMousePointer(benchmark::State& st)
 BENCHMARK(BM_ChooseMousePointer)->Unit(benchmark::kMicrosecond);
 
 // The form's own copy phase on the graphics thread, no panels installed,
-// 64 of 200 units selected (budget 0.3 ms).
+// 64 and all 200 units selected (budget 0.3 ms).
 void BM_FormCopyData(benchmark::State& st)
 {
-    Game game(64);
+    Game game(static_cast<uint32_t>(st.range(0)));
     for (auto _ : st) {
         game.form->Invalidate();
         benchmark::DoNotOptimize(game.form->CopyData());
     }
 }
-BENCHMARK(BM_FormCopyData)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FormCopyData)->ArgName("selected")->Arg(64)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

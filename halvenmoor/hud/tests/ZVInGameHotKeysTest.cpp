@@ -17,6 +17,7 @@
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/tests/UITestSupport.h"
 #include "halvenmoor/hud/ZVInGameHotKeys.h"
+#include "halvenmoor/hud/ZVUIPlacementPreview.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 
@@ -133,8 +134,15 @@ TEST(InGameHotKeys, RegistrationJoinsAKeysEventsIntoOneHotKey)
     EXPECT_NE(dynamic_cast<ZVUIEMGPauseGame*>(form.GetHotKey(UIInputKey(0, 0, 197), 0)->GetJustPressedEvent()), nullptr)
         << "Pause";
     EXPECT_NE(form.GetHotKey(UIInputKey(0, 0, 70), 0), nullptr) << "Scroll Lock pauses too";
-    EXPECT_EQ(form.GetHotKeyCount(0), 52u)
-        << "two shifts, two speeds, Ctrl+Z, Esc, two follows, F6, F7, two pause keys and four keys for each control group";
+    EXPECT_NE(dynamic_cast<ZVUIEMGToggleGhostUnitRotations*>(
+                  form.GetHotKey(UIInputKey(0, 0, 43), 0) != nullptr
+                      ? form.GetHotKey(UIInputKey(0, 0, 43), 0)->GetJustPressedEvent()
+                      : nullptr),
+              nullptr)
+        << "the key that turns a placement's previews";
+    EXPECT_EQ(form.GetHotKeyCount(0), 53u)
+        << "two shifts, two speeds, Ctrl+Z, Esc, two follows, F6, F7, two pause keys, the previews' turn and four "
+           "keys for each control group";
     form.RemoveAllHotKeys();
 }
 

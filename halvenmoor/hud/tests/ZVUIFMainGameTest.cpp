@@ -12,6 +12,7 @@
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UILBString.h"
+#include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/uishell/ZVUnitPlacementTool.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -473,6 +474,88 @@ TEST_F(MainGameFixture, RefreshMessagesInvalidateTheFormAndEscEndsTheCinematicFo
 } // namespace
 
 namespace {
+
+// A scenario's dialogue reaches the in-game form through the interface's
+// messages: a line (1058) shows its text, the speaker's name and plays its
+// voice; the game's pause (1063) stops the voice where it is and goes on from
+// there; the end (1074) hides it all without resuming the game. Without the
+// form's handlers a line is dropped and its record freed.
+TEST_F(MainGameFixture, TheScenarioDialogueFollowsTheInterfacesMessages)
+{
+    Fonts fonts;
+    UIFont* font = fonts.FindOrCreateFont(UWideString("Sans"), 12, 0, 0);
+    font->Dereference();
+    UIStyledText style(font);
+    UITextLabel name(font, 28, GERectangle(10.0f, 10.0f, 200.0f, 30.0f), form.get(), 0, 28, 0, 0, 0);
+    UITLScrolling text(UWideString(""), &style, 1, GERectangle(10.0f, 40.0f, 300.0f, 100.0f), form.get(), 1, 0, 0, 0);
+    for (UIControl* c : std::initializer_list<UIControl*>{&name, &text}) {
+        c->SetDisplayMode(0);
+        form->AddControl(c, 0);
+    }
+    std::vector<std::string> voice;
+    bool playing = false;
+    ZVInGameDialogueSources& sources = ZVGetInGameDialogueSources();
+    sources.sound.load = [&](const UWideString& f) {
+        voice.push_back("load " + std::string(static_cast<const char*>(f)));
+        return 3;
+    };
+    sources.sound.play = [&](int32_t, uint32_t from) {
+        voice.push_back("play at " + std::to_string(from));
+        playing = true;
+        return 40;
+    };
+    sources.sound.isPlaying = [&](int32_t) { return playing; };
+    sources.sound.timeLeft = [](int32_t) { return 1500u; };
+    sources.sound.totalTime = [](int32_t) { return 4000u; };
+    sources.sound.stop = [&](int32_t) {
+        voice.push_back("stop");
+        playing = false;
+    };
+    sources.sound.unload = [&](int32_t) { voice.push_back("unload"); };
+    sources.speakerName = [](int32_t unitClass) { return UWideString(unitClass == 12 ? "Captain" : "?"); };
+    int ended = 0;
+    sources.dialogueEnded = [&](uint8_t) { ++ended; };
+
+    clicktest::MessageRecorder recorder;
+    gUIManager = &manager;
+    manager.mInGameForm = form.get();
+    ZVRegisterMainGameHandlers(*recorder.ui);
+    ZVDialogueMessage line;
+    line.mText = UWideString("Hold the ford.");
+    line.mSoundFile = UWideString("voice\\ford.wav");
+    line.mSpeakerClass = 12;
+    line.mScrollTime = 5000;
+    recorder.ui->ProcessMessage(
+        ZVUIMessage{kzvuiDialogMessage, reinterpret_cast<uintptr_t>(new ZVDialogueMessage(line)), 0});
+    UWideString shown;
+    text.GetText(shown, 0);
+    EXPECT_EQ(std::string(static_cast<const char*>(shown)), "Hold the ford.");
+    name.GetText(shown, 0);
+    EXPECT_EQ(std::string(static_cast<const char*>(shown)), "Captain");
+    EXPECT_EQ(text.GetDisplayMode(), 1u);
+    EXPECT_TRUE(text.GetIsScrolling());
+    recorder.ui->ProcessMessage(ZVUIMessage{kzvuiSetGamePaused, 1, 0});
+    recorder.ui->ProcessMessage(ZVUIMessage{kzvuiSetGamePaused, 0, 0});
+    recorder.ui->ProcessMessage(ZVUIMessage{kzvuiCloseScenarioDialogue, 0, 0});
+    EXPECT_EQ(voice, (std::vector<std::string>{"load voice\\ford.wav", "play at 0", "stop", "play at 2500", "stop",
+                                               "unload"}));
+    EXPECT_EQ(text.GetDisplayMode(), 0u);
+    EXPECT_EQ(name.GetDisplayMode(), 0u);
+    EXPECT_EQ(ended, 0) << "the end of a line's dialogue does not resume the game";
+
+    // An interface without the form's handlers drops the line (the record
+    // is freed: the leak check would tell).
+    clicktest::MessageRecorder bare;
+    bare.ui->ProcessMessage(
+        ZVUIMessage{kzvuiDialogMessage, reinterpret_cast<uintptr_t>(new ZVDialogueMessage(line)), 0});
+
+    ZVReleaseInGameDialogue();
+    sources = ZVInGameDialogueSources();
+    form->RemoveControl(&name, 0);
+    form->RemoveControl(&text, 0);
+    manager.mInGameForm = nullptr;
+    gUIManager = nullptr;
+}
 
 TEST_F(MainGameFixture, BuildingPlacementFollowsThePlayersBuildTest)
 {

@@ -319,7 +319,8 @@ bool CommandPanelShowsButtons(const std::string& trace)
 }
 
 // The selected villagers' build buttons on the grid: a click on the first
-// (a house) starts its placement (mode 1), which Escape gives up.
+// (a house) starts its placement (mode 1); over the ground its preview is
+// drawn, and Escape gives both up.
 bool BuildButtonStartsPlacement(const Player& hands, const std::string& trace)
 {
     if (!WaitForTrace(trace, "grid buttons ", 0, 10, [](const std::string& n) { return std::stoul(n) >= 1; }))
@@ -328,8 +329,19 @@ bool BuildButtonStartsPlacement(const Player& hands, const std::string& trace)
     float x = 0, y = 0;
     if (!ControlCentre(111, x, y) || !hands.Click(x, y)) return false;
     if (!WaitForTrace(trace, "mode ", from, 20, [](const std::string& m) { return m == "1"; })) return false;
+    if (!hands.MoveTo(300.0f, 250.0f)) return false;
+    const bool drawn =
+        WaitForTrace(trace, "placement previews ", from, 20, [](const std::string& s) { return s == "1 drawn 1"; });
+    if (drawn) {
+        size_t colours = 0;
+        double purple = 0.0;
+        SaveInGameScreenshot(hands, colours, purple, "play-through-placing.bmp");
+    }
+    const size_t placing = TraceLineCount(trace);
     hands.Key(SDL_SCANCODE_ESCAPE);
-    return WaitForTrace(trace, "mode ", from, 20, [](const std::string& m) { return m == "0"; });
+    return drawn && WaitForTrace(trace, "mode ", from, 20, [](const std::string& m) { return m == "0"; }) &&
+           WaitForTrace(trace, "placement previews ", placing, 20,
+                        [](const std::string& s) { return s.rfind("0 drawn", 0) == 0; });
 }
 
 // A right click on open ground away from the selection: the interface
