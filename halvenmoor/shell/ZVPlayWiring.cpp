@@ -248,6 +248,11 @@ void SetUpReplayControls(bool playback)
 {
     UIForm* form = gUIManager != nullptr ? gUIManager->mInGameForm : nullptr;
     if (form == nullptr) return;
+    // The graphics thread copies the form under the interface lock.
+    gUIManager->LockUIForCopyData();
+    struct Unlock {
+        ~Unlock() { gUIManager->UnlockUIForCopyData(); }
+    } unlock;
     for (unsigned long index = kzvReplayRestart; index <= kzvReplayPlayer; ++index)
         if (UIControl* control = form->GetControl(index)) control->SetDisplayMode(0);
     if (!playback) return;

@@ -199,13 +199,7 @@ void ZVUserInterface::RunCycle()
 
     // What the window procedure recorded while the locks were held.
     RunWindowRequests();
-    // The messages change forms and controls, which the graphics thread
-    // copies under the interface lock: they are handled under it too.
-    if (!batch.empty()) {
-        LockUI();
-        for (const ZVUIMessage& message : batch) ProcessMessage(message);
-        UnlockUI();
-    }
+    for (const ZVUIMessage& message : batch) ProcessMessage(message);
     batch.clear();
     ForceFloatingPointMode();
     CheckScreenLost();
