@@ -48,6 +48,12 @@ bool IsComputerPlayer(const RTSPlayer* player)
     return game != nullptr && !game->IsHuman();
 }
 
+// A kill counts for the killer's player (units killed, buildings destroyed).
+void CountStatistic(RTSPlayer* player, uint32_t statistic)
+{
+    if (auto* game = dynamic_cast<ZVPlayer*>(player)) game->mStatistics.IncreaseStatistic(statistic, 1);
+}
+
 void CancelPathRequests(ZVComplexUnit& unit) { gPathManager.CancelUnitRequests(&unit, true); }
 
 void RequestPath(ZVComplexUnit& unit, int32_t tileX, int32_t tileY)
@@ -164,6 +170,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     combat.mFindBoundedPath = &FindBoundedPath;
     combat.mStartUpdating = &StartUpdating;
     combat.mMakeAttackGoal = &MakeAttackGoal;
+    combat.mCountStatistic = &CountStatistic;
     ZVGetWeaponServices().mGetShotTarget = &ShotTarget;
     ZVSetReloadCounterReader(&ReloadCounter);
     ZVComplexUnit::SetStateHandler(&EnterClassState);
@@ -208,6 +215,7 @@ ZVGameSession::~ZVGameSession()
     combat.mFindBoundedPath = nullptr;
     combat.mStartUpdating = nullptr;
     combat.mMakeAttackGoal = nullptr;
+    combat.mCountStatistic = nullptr;
     combat.mFirstPlayer = nullptr;
     combat.mLocalPlayer = nullptr;
     ZVUnitServices& units = ZVGetUnitServices();

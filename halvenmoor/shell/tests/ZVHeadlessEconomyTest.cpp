@@ -1238,13 +1238,18 @@ TEST_F(HeadlessEconomy, VillagersOrderedToBuildFinishTheirBuildings)
 // food) and carries it to the town centre until the player's stock has
 // risen by several loads; nothing is lost on the way, and two runs step
 // alike.
+// The resource is a full unit, or a simple one as the random maps and the
+// classes' own creation make trees and bushes.
 TEST_F(HeadlessEconomy, AVillagerOrderedToGatherBringsItHome)
 {
     struct Case {
         const char* name;
         int32_t resourceClass, resource;
+        bool simple;
     };
-    for (const Case& c : {Case{"wood", kOakClass, kWood}, Case{"food", kBerryClass, kFood}}) {
+    for (const Case& c : {Case{"wood", kOakClass, kWood, false}, Case{"food", kBerryClass, kFood, false},
+                          Case{"wood of a simple tree", kOakClass, kWood, true},
+                          Case{"food of a simple bush", kBerryClass, kFood, true}}) {
         SCOPED_TRACE(c.name);
         std::vector<std::vector<uint32_t>> runs;
         for (int run = 0; run < 2; ++run) {
@@ -1254,8 +1259,13 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToGatherBringsItHome)
             ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
             const int32_t x0 = centre->GetTileX() - 2, y0 = centre->GetTileY() - 2;
             ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0, y0);
-            ZVComplexUnit* source = Place(gWorld.GetPlayer(0), c.resourceClass, x0 - 6, y0 - 3);
+            ZVUnit* source = c.simple ? ZVGetUnitClass(c.resourceClass)->CreateUnit(x0 - 6, y0 - 3, 0, false, nullptr, 0.0f)
+                                      : Place(gWorld.GetPlayer(0), c.resourceClass, x0 - 6, y0 - 3);
             ASSERT_TRUE(villager != nullptr && source != nullptr);
+            EXPECT_EQ(source->GetComplexUnit() == nullptr, c.simple);
+            if (c.simple) {
+                EXPECT_GT(source->mResourceAmount, 0) << "the class gives a new resource its amount";
+            }
             source->mResourceAmount = 100;
             RunUntil([] { return false; }, 2);
             Send({Select({villager->GetID()}), new ZVMGatherResource(source->GetID(), 0)});
