@@ -1282,6 +1282,40 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToGatherBringsItHome)
     }
 }
 
+// A villager whose resource runs out with no other of its kind in reach
+// brings the last load home and then stands idle, free for new work (it
+// does not walk between the storage and the spent resource for ever).
+TEST_F(HeadlessEconomy, AVillagerWhoseResourceRunsOutBringsTheRestHomeAndStandsIdle)
+{
+    struct Case {
+        const char* name;
+        int32_t resourceClass, resource;
+        bool simple;
+    };
+    for (const Case& c : {Case{"a full bush", kBerryClass, kFood, false}, Case{"a simple tree", kOakClass, kWood, true}}) {
+        SCOPED_TRACE(c.name);
+        Begin(13, 1);
+        mPlayer->SetResource(c.resource, 0);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x0 = centre->GetTileX() - 2, y0 = centre->GetTileY() - 2;
+        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0, y0);
+        ZVUnit* source = c.simple ? ZVGetUnitClass(c.resourceClass)->CreateUnit(x0 - 6, y0 - 3, 0, false, nullptr, 0.0f)
+                                  : Place(gWorld.GetPlayer(0), c.resourceClass, x0 - 6, y0 - 3);
+        ASSERT_TRUE(villager != nullptr && source != nullptr);
+        source->Reference();
+        source->mResourceAmount = 15; // a load and a half
+        RunUntil([] { return false; }, 2);
+        Send({Select({villager->GetID()}), new ZVMGatherResource(source->GetID(), 0)});
+        RunUntil([&] { return mPlayer->GetResource(c.resource) == 15 && villager->GetCurrentGoal() == nullptr; }, 8000);
+        EXPECT_EQ(mPlayer->GetResource(c.resource), 15);
+        EXPECT_EQ(source->mResourceAmount, 0);
+        EXPECT_EQ(villager->mResourceAmount, 0);
+        EXPECT_EQ(villager->GetCurrentGoal(), nullptr) << "villager state " << villager->GetStateCode();
+        source->ReleaseReference(); // before the world goes
+        End();
+    }
+}
+
 // The selected town centre trains the villager a research message names,
 // paid at once; a second town centre not selected trains nothing, and a
 // message naming a foreign building changes nothing.
