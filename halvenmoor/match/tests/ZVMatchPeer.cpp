@@ -76,6 +76,7 @@
 #include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
@@ -605,11 +606,17 @@ private:
 
         // The town centre: an epoch when it can be paid, villagers otherwise.
         if (centre != nullptr && centre->mProductionQueue.size() < 2) {
-            const uint32_t advance = mAdvance < std::size(kAdvances) ? kAdvances[mAdvance] : 0;
-            const int32_t needFood = 400 + 200 * int32_t(mAdvance), needGold = 100 + 100 * int32_t(mAdvance);
-            if (advance != 0 && food >= needFood && gold >= needGold && !built[kBarracksClass].empty()) {
+            // The advance out of the present epoch (the game may start in
+            // any), asked again when a first order did not take.
+            const int32_t epoch = me.mTechTree != nullptr ? me.mTechTree->mCurrentEpoch : 0;
+            const int32_t step = epoch - 5;
+            const uint32_t advance = step >= 0 && step < int32_t(std::size(kAdvances)) ? kAdvances[step] : 0;
+            const int32_t needFood = 400 + 200 * step, needGold = 100 + 100 * step;
+            const bool asked = mAdvancedFrom == epoch && gameSecond < mAdvanceAskedAt + 120;
+            if (advance != 0 && !asked && food >= needFood && gold >= needGold && !built[kBarracksClass].empty()) {
                 Order({centre}, new ZVMResearchTechnology(centre->GetID(), advance, 0));
-                ++mAdvance;
+                mAdvancedFrom = epoch;
+                mAdvanceAskedAt = gameSecond;
             } else if (food >= 50 && room > 0 && villagers.size() < 28 &&
                        (gameSecond % 3 == 0 || villagers.size() < 12)) {
                 Order({centre}, new ZVMResearchTechnology(centre->GetID(), kTrainVillager, 0));
@@ -631,7 +638,16 @@ private:
         const bool building = !rising.empty() || std::any_of(villagers.begin(), villagers.end(), [](ZVComplexUnit* v) {
                                   return !v->mBuilderQueue.empty();
                               });
-        if (centre != nullptr && !idle.empty() && (!building || gameSecond % 20 == 0)) {
+        // The builder: an idle villager, else one taken from its work.
+        std::vector<ZVComplexUnit*> builders = idle;
+        if (builders.empty())
+            for (ZVComplexUnit* v : villagers)
+                if (v->mBuilderQueue.empty() && v->mResourceAmount == 0 && v->GetMaxVelocity() > 0.0f &&
+                    GatheredType(*v) != kFood) {
+                    builders.push_back(v);
+                    break;
+                }
+        if (centre != nullptr && !builders.empty() && (!building || gameSecond % 20 == 0)) {
             uint32_t node = 0;
             const size_t houses = built[kHouseClass].size() + rising[kHouseClass].size();
             if (room < 4 && wood >= 30) node = kBuildHouse;
@@ -640,8 +656,8 @@ private:
             else if (built[kDockClass].empty() && rising[kDockClass].empty() && wood >= 100 && gameSecond % 3 == 0) node = kBuildDock;
             else if (houses < 12 && wood >= 150) node = kBuildHouse;
             if (node != 0) {
-                ZVComplexUnit* builder = idle.back();
-                idle.pop_back();
+                ZVComplexUnit* builder = builders.back();
+                if (!idle.empty() && idle.back() == builder) idle.pop_back();
                 float x = 0, y = 0;
                 BuildingSpot(*centre, node, x, y);
                 Order({builder}, new ZVMBuildUnit(x, y, node, 0, 0.0f));
@@ -651,23 +667,48 @@ private:
             std::fprintf(stderr, "second %u: %zu villagers %zu idle %zu soldiers food %d wood %d stone %d gold %d room %d\n",
                          gameSecond, villagers.size(), idle.size(), soldiers.size(), food, wood, stone, gold, room);
             for (ZVComplexUnit* v : villagers)
-                std::fprintf(stderr, "  villager %08x state %d goal %p builds %zu carries %d at %.1f %.1f\n", v->GetID(),
-                             v->GetStateCode(), static_cast<void*>(v->GetCurrentGoal()), v->mBuilderQueue.size(),
-                             v->mResourceAmount, v->mPosition.GetX(), v->mPosition.GetY());
+                std::fprintf(stderr, "  villager %08x state %d goal %p builds %zu gathers %d carries %d at %.1f %.1f\n",
+                             v->GetID(), v->GetStateCode(), static_cast<void*>(v->GetCurrentGoal()),
+                             v->mBuilderQueue.size(), GatheredType(*v), v->mResourceAmount, v->mPosition.GetX(),
+                             v->mPosition.GetY());
+            if (!villagers.empty())
+                for (int32_t type : {kFood, kWood, kGold, kStone}) {
+                    const ZVUnit* r = NearestResource(*villagers.front(), type);
+                    std::fprintf(stderr, "  nearest of %d: %s\n", type,
+                                 r != nullptr ? std::to_string(r->GetClass()->mId).c_str() : "none");
+                }
         }
-        // The idle villagers: to the resource the stock lacks most.
-        if (!idle.empty()) {
-            const std::pair<int32_t, int32_t> wants[] = {{kFood, food / 4}, {kWood, wood / 3}, {kGold, gold / 2},
-                                                         {kStone, stone}};
-            std::vector<std::pair<int32_t, int32_t>> order(std::begin(wants), std::end(wants));
-            std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.second < b.second; });
-            for (const auto& [type, ignored] : order) {
-                (void)ignored;
-                if (ZVUnit* resource = NearestResource(*idle.front(), type)) {
-                    Order(idle, new ZVMGatherResource(resource->GetID(), 0));
+        // The gatherers: each resource wants a share of the villagers (food
+        // most: villagers, soldiers and epochs are paid in it), and the
+        // share shifts to a stock that runs low. Idle villagers go where
+        // the want is greatest; every few seconds one villager moves from
+        // the most crowded work to that want.
+        std::map<int32_t, int32_t> working;
+        for (ZVComplexUnit* v : villagers) ++working[GatheredType(*v)];
+        const auto want = [&](int32_t type) {
+            const int32_t stock = type == kFood ? food : type == kWood ? wood : type == kGold ? gold : stone;
+            const int32_t share = type == kFood ? 50 : type == kWood ? 25 : type == kGold ? 15 : 10;
+            const int32_t low = stock < 150 ? 2 : stock > 800 ? 0 : 1;
+            return share * low * int32_t(villagers.size()) - 100 * working[type]; // in hundredths of a villager
+        };
+        std::vector<int32_t> types{kFood, kWood, kGold, kStone};
+        std::stable_sort(types.begin(), types.end(), [&](int32_t a, int32_t b) { return want(a) > want(b); });
+        for (ZVComplexUnit* v : idle) {
+            for (int32_t type : types)
+                if (ZVUnit* resource = NearestResource(*v, type)) {
+                    Order({v}, new ZVMGatherResource(resource->GetID(), 0));
+                    ++working[type];
                     break;
                 }
-            }
+        }
+        if (gameSecond % 5 == 3 && villagers.size() > 1) {
+            const int32_t need = types.front(), crowded = types.back();
+            if (need != crowded && want(need) > want(crowded))
+                for (ZVComplexUnit* v : villagers) {
+                    if (GatheredType(*v) != crowded || !v->mBuilderQueue.empty()) continue;
+                    if (ZVUnit* resource = NearestResource(*v, need)) Order({v}, new ZVMGatherResource(resource->GetID(), 0));
+                    break;
+                }
         }
         // The army: at home until minute nine, then on the enemy's side.
         if (soldiers.size() >= 6 && gameSecond >= 540 && gameSecond % 10 == 0) {
@@ -684,6 +725,14 @@ private:
             if (ZVComplexUnit* enemy = NearestSeenEnemy(soldiers)) Order(soldiers, new ZVMAttackUnit(enemy->GetID()));
         }
     }
+    // The resource type the villager works at (0: none).
+    static int32_t GatheredType(const ZVComplexUnit& v)
+    {
+        const auto* gather = dynamic_cast<const ZVUGGather*>(v.GetCurrentGoal());
+        const ZVUnit* r = gather != nullptr ? gather->GetResource() : nullptr;
+        if (r != nullptr && r->GetClass() != nullptr) return r->GetClass()->mResourceType;
+        return gather != nullptr ? v.mResourceType : 0;
+    }
     void Order(const std::vector<ZVComplexUnit*>& units, ZVMessage* order)
     {
         Select(units);
@@ -699,7 +748,8 @@ private:
         x = std::clamp(float(centre.GetTileX()) + radius * std::cos(angle), 2.0f, MapSide() - 4.0f);
         y = std::clamp(float(centre.GetTileY()) + radius * std::sin(angle), 2.0f, MapSide() - 4.0f);
     }
-    size_t mAdvance = 0;
+    int32_t mAdvancedFrom = -1;   // the epoch the last advance was asked in
+    uint32_t mAdvanceAskedAt = 0;  // and when
     float mHomeX = -1.0f, mHomeY = -1.0f;  // where the town centre stood
 
     // Trains a villager in the town centre, puts a villager to build a house
@@ -751,7 +801,9 @@ private:
     static ZVUnit* NearestResource(const ZVComplexUnit& unit, int32_t type)
     {
         ZVUnit* best = nullptr;
-        float bestDistance = 24.0f * 24.0f;
+        // Food runs out near the town first: the hunters go as far as
+        // the game goes.
+        float bestDistance = type == kFood ? 1e12f : 32.0f * 32.0f;
         // Nature's units: the trees, mines and bushes are simple units, kept
         // in the first player's list only.
         RTSPlayer* nature = gWorld.GetPlayer(0);

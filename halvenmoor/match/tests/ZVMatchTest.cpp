@@ -303,9 +303,10 @@ void ExpectSteps(const Match& match, uint32_t seconds)
     EXPECT_GT(sums.size(), match.client.size() / 4);
 }
 
-// The scripted players trained villagers and had them build: both machines
-// report the same economy at every common step, and by the end each human
-// player has more villagers and a finished house, paid from its wood.
+// The scripted players trained villagers and had them build and gather:
+// both machines report the same economy at every common step, and by the
+// end each human player has more villagers and a finished house, and its
+// villagers brought in more wood than the houses cost.
 void ExpectTheEconomyGrew(const Match& match)
 {
     uint32_t compared = 0;
@@ -328,7 +329,7 @@ void ExpectTheEconomyGrew(const Match& match)
         const Economy& b = end.at(player);
         EXPECT_GE(b.houses, 1u);
         EXPECT_GT(b.villagers, a.villagers);
-        EXPECT_LE(b.wood, a.wood - kHouseWood * int32_t(b.houses - a.houses));
+        EXPECT_GT(b.wood + kHouseWood * int32_t(b.houses - a.houses), a.wood);
         EXPECT_LT(b.food, a.food);
     }
 }

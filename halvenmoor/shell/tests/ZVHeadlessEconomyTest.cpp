@@ -102,7 +102,7 @@ constexpr int32_t kBuildWall = 6114;
 constexpr int32_t kTrainVillager = 6101;
 constexpr int32_t kAdvanceToSix = 6190;
 constexpr int32_t kFood = 2, kWood = 3, kGold = 5;
-constexpr int32_t kHouseClass = 26, kBarracksClass = 27, kOakClass = 6, kBerryClass = 15;
+constexpr int32_t kHouseClass = 26, kBarracksClass = 27, kOakClass = 6, kBerryClass = 15, kDeerClass = 10;
 constexpr int32_t kBuildHouse = 6110, kBuildBarracks = 6111;
 
 std::string GameFolder()
@@ -1249,7 +1249,8 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToGatherBringsItHome)
     };
     for (const Case& c : {Case{"wood", kOakClass, kWood, false}, Case{"food", kBerryClass, kFood, false},
                           Case{"wood of a simple tree", kOakClass, kWood, true},
-                          Case{"food of a simple bush", kBerryClass, kFood, true}}) {
+                          Case{"food of a simple bush", kBerryClass, kFood, true},
+                          Case{"food of a deer", kDeerClass, kFood, false}}) {
         SCOPED_TRACE(c.name);
         std::vector<std::vector<uint32_t>> runs;
         for (int run = 0; run < 2; ++run) {
