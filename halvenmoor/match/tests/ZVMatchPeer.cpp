@@ -777,8 +777,15 @@ private:
             mSend(new ZVMResearchTechnology(centre->GetID(), kTrainVillager, 0));
             return true;
         case 1: {
-            if (centre == nullptr || idle.empty() || me.GetResource(kWood) < 30) return false;
-            ZVComplexUnit* builder = idle[mRandom.NextInSeries() % idle.size()];
+            // The builder: an idle villager, else one at work (gatherers are
+            // seldom idle) that carries nothing and builds nothing.
+            std::vector<ZVComplexUnit*> free = idle;
+            if (free.empty())
+                for (ZVComplexUnit* unit : villagers)
+                    if (unit->mBuilderQueue.empty() && unit->mResourceAmount == 0 && unit->GetMaxVelocity() > 0.0f)
+                        free.push_back(unit);
+            if (centre == nullptr || free.empty() || me.GetResource(kWood) < 30) return false;
+            ZVComplexUnit* builder = free[mRandom.NextInSeries() % free.size()];
             const int32_t k = static_cast<int32_t>(mRandom.NextInSeries() % 8);
             const float x = std::clamp(float(centre->GetTileX() - 6 + 3 * (k % 4)), 1.0f, MapSide() - 3.0f);
             const float y = std::clamp(float(centre->GetTileY() + (k < 4 ? -5 : 7)), 1.0f, MapSide() - 3.0f);
