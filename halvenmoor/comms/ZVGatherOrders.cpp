@@ -75,7 +75,8 @@ void GatherResource(ZVMessage& message, ZVMessageCall& call)
 {
     auto& order = static_cast<ZVMGatherResource&>(message);
     ZVPlayerOrders* orders = OrdersOf(call);
-    ZVComplexUnit* resource = FindUnit(call.mWorld, order.mUnitID);
+    // Trees, mines and bushes are simple units, animals full ones.
+    auto* resource = dynamic_cast<ZVUnit*>(call.mWorld.GetUnit(order.mUnitID));
     if (orders == nullptr || resource == nullptr || orders->GetSelection().GetUnitCount() == 0) return;
     if (resource->mResourceAmount <= 0 || ZVUUIsOnMiningBuilding(*resource)) return;
     ZVActiveGroup* group = StartGatherersGroup(*orders);
@@ -110,7 +111,7 @@ void DropoffResource(ZVMessage& message, ZVMessageCall& call)
 ZVComplexUnit* WorkedFarm(const ZVComplexUnit& unit)
 {
     const auto* gather = dynamic_cast<const ZVUGGather*>(unit.GetFirstRealGoal());
-    ZVComplexUnit* farm = gather != nullptr ? gather->GetResource() : nullptr;
+    ZVComplexUnit* farm = gather != nullptr && gather->GetResource() != nullptr ? gather->GetResource()->GetComplexUnit() : nullptr;
     return farm != nullptr && farm->mHitPoints > 0 && IsFarm(*farm) ? farm : nullptr;
 }
 

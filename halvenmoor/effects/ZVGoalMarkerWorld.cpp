@@ -93,11 +93,11 @@ private:
         marked.mType = goal->GetType();
         marked.mGoal = goal;
         // The target is tested for looks before anything is read of them.
-        const ZVComplexUnit* target = nullptr;
+        const ZVUnit* target = nullptr;
         const auto* gather = marked.mType == kzvGoalGather ? dynamic_cast<const ZVUGGather*>(goal) : nullptr;
         const auto* attack = marked.mType == kzvGoalAttackUnit ? dynamic_cast<const ZVUGAttackUnit*>(goal) : nullptr;
         if (gather != nullptr) {
-            const ZVComplexUnit* resource = gather->GetResource();
+            const ZVUnit* resource = gather->GetResource();
             // A gather goal on a missing or spent resource shows nothing.
             if (resource == nullptr || resource->mResourceAmount <= 0) return;
             target = resource;
@@ -105,7 +105,8 @@ private:
             target = attack->GetTarget();
         }
         if (target != nullptr) {
-            if (!HasLooks(*target)) return;
+            // A simple unit (a tree, a mine) is drawn by its class.
+            if (const ZVComplexUnit* full = target->GetComplexUnit(); full != nullptr && !HasLooks(*full)) return;
             marked.mPosition = target->GetPosition3D();
         } else {
             goal->GetTargetPoint(marked.mPosition);

@@ -16,6 +16,7 @@
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -27,11 +28,11 @@ ZVGatherServices gServices;
 
 ZVUGGather* Of(ZVUnitGoal* goal) { return dynamic_cast<ZVUGGather*>(goal); }
 
-int32_t ResourceTypeOf(const ZVComplexUnit& u) { return u.GetClass() != nullptr ? u.GetClass()->mResourceType : 0; }
+int32_t ResourceTypeOf(const ZVUnit& u) { return u.GetClass() != nullptr ? u.GetClass()->mResourceType : 0; }
 
 int32_t Capacity(const ZVComplexUnit& u) { return u.GetStats() != nullptr ? u.GetStats()->mCarryAmount : 0; }
 
-GE3DPoint TilePointOf(const ZVComplexUnit& u)
+GE3DPoint TilePointOf(const ZVUnit& u)
 {
     GE3DPoint p(0, 0, 0);
     const ZVMap* map = ZVGetUnitServices().mMap;
@@ -48,7 +49,7 @@ void QueueState(ZVComplexUnit& u, uint32_t state)
         u.SetState(int32_t(state));
 }
 
-uint32_t IdOf(const ZVComplexUnit* u) { return u != nullptr ? u->GetID() : kNoUnit; }
+uint32_t IdOf(const ZVUnit* u) { return u != nullptr ? u->GetID() : kNoUnit; }
 
 // The unit walks to the goal's destination (its class prepares the move
 // and asks for the path).
@@ -73,7 +74,7 @@ ZVGatherServices& ZVGetGatherServices() { return gServices; }
 
 ZVUGGather::ZVUGGather() : ZVUnitGoal(kzvGoalGather, false) {}
 
-ZVUGGather::ZVUGGather(ZVComplexUnit* resource, ZVComplexUnit* storage, bool commanded, bool dropoffOnly)
+ZVUGGather::ZVUGGather(ZVUnit* resource, ZVComplexUnit* storage, bool commanded, bool dropoffOnly)
     : ZVUnitGoal(kzvGoalGather, commanded), mIsDropoffOnly(dropoffOnly ? 1 : 0)
 {
     SetResource(resource);
@@ -91,11 +92,16 @@ ZVUGGather::~ZVUGGather()
     SetStorage(nullptr);
 }
 
-void ZVUGGather::SetResource(ZVComplexUnit* resource)
+void ZVUGGather::SetResource(ZVUnit* resource)
 {
     if (resource != nullptr) resource->Reference();
     if (mResource != nullptr) mResource->ReleaseReference();
     mResource = resource;
+}
+
+ZVComplexUnit* ZVUGGather::GetWorkTarget() const
+{
+    return mIsGathering != 0 ? (mResource != nullptr ? mResource->GetComplexUnit() : nullptr) : mStorage;
 }
 
 void ZVUGGather::SetStorage(ZVComplexUnit* storage)
@@ -138,8 +144,8 @@ void ZVUGGather::GetDestination(ZVComplexUnit* unit, GE3DPoint& point)
     bool found = false;
     // A target is never tried twice: two trees (or two storages) without
     // a free point would otherwise hand the search back and forth for ever.
-    std::vector<const ZVComplexUnit*> tried;
-    const auto fresh = [&](const ZVComplexUnit* u) {
+    std::vector<const ZVUnit*> tried;
+    const auto fresh = [&](const ZVUnit* u) {
         return u != nullptr && std::find(tried.begin(), tried.end(), u) == tried.end();
     };
     if (mIsGathering != 0) {
@@ -152,9 +158,9 @@ void ZVUGGather::GetDestination(ZVComplexUnit* unit, GE3DPoint& point)
             const ZVUnitClass* c = mResource->GetClass();
             const bool moves = c != nullptr && c->mMaxVelocity > 0.0f;
             if (ResourceTypeOf(*mResource) != kzvResourceWood && !moves) break;
-            ZVComplexUnit* next = gServices.mFindNewResource != nullptr
-                                      ? gServices.mFindNewResource(*unit, mResource, ResourceTypeOf(*mResource))
-                                      : nullptr;
+            ZVUnit* next = gServices.mFindNewResource != nullptr
+                               ? gServices.mFindNewResource(*unit, mResource, ResourceTypeOf(*mResource))
+                               : nullptr;
             if (next == nullptr) break;
             SetResource(next);
         }
@@ -176,7 +182,7 @@ void ZVUGGather::GetDestination(ZVComplexUnit* unit, GE3DPoint& point)
 
 void ZVUGGather::GetTargetPoint(GE3DPoint& point) const
 {
-    const ZVComplexUnit* target = mIsGathering != 0 ? mResource : mStorage;
+    const ZVUnit* target = mIsGathering != 0 ? mResource : static_cast<const ZVUnit*>(mStorage);
     point = mIsWaiting != 0 && target == nullptr ? mWaitingArea : mDestination;
 }
 
@@ -199,7 +205,7 @@ void ZVUGGather::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, boo
     if (oldUnit == nullptr) return;
     const bool samePlayer = newUnit != nullptr && newUnit->GetOwner() == oldUnit->GetOwner();
     if (oldUnit == mStorage) SetStorage(samePlayer ? newUnit : nullptr);
-    if (oldUnit == mResource) SetResource(samePlayer ? newUnit : nullptr);
+    if (oldUnit == static_cast<ZVUnit*>(mResource)) SetResource(samePlayer ? newUnit : nullptr);
 }
 
 long ZVUGGather::ResolveUnitReferences(uint32_t major, uint32_t minor)
@@ -211,7 +217,10 @@ long ZVUGGather::ResolveUnitReferences(uint32_t major, uint32_t minor)
     if (mSavedResourceId == kNoUnit) {
         mIsGathering = mIsWaiting = 0;
     } else {
-        ZVComplexUnit* r = find != nullptr ? find(mSavedResourceId) : nullptr;
+        // A full unit through the group's look-up; a simple one (a tree, a
+        // mine) from the world.
+        ZVUnit* r = find != nullptr ? find(mSavedResourceId) : nullptr;
+        if (r == nullptr) r = dynamic_cast<ZVUnit*>(gWorld.GetUnit(mSavedResourceId));
         if (r == nullptr) return 3;
         SetResource(r);
     }
@@ -225,7 +234,7 @@ long ZVUGGather::ResolveUnitReferences(uint32_t major, uint32_t minor)
 void ZVUGGather::DoWork(ZVComplexUnit* unit)
 {
     if (unit == nullptr || mResource == nullptr) return;
-    ZVComplexUnit& r = *mResource;
+    ZVUnit& r = *mResource;
     const ZVUnitClass* rc = r.GetClass();
     const bool farm = rc != nullptr && rc->mClassFlags.Test(53);
     if (r.mHitPoints > 0 && !farm) {
@@ -247,7 +256,7 @@ void ZVUGGather::DoWork(ZVComplexUnit* unit)
         }
         if (unit->mResourceAmount >= Capacity(*unit)) QueueState(*unit, kzvStateNotifyWaitingCitizen);
     }
-    unit->mWorkTarget.Set(&r);
+    unit->mWorkTarget.Set(r.GetComplexUnit());
 }
 
 void ZVUGGather::PerformState(ZVComplexUnit* unit)
@@ -318,7 +327,7 @@ bool HasResource(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && Of(
 bool HasStorage(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && Of(g)->GetStorage() != nullptr; }
 bool Depleted(ZVComplexUnit*, ZVUnitGoal* g)
 {
-    const ZVComplexUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
+    const ZVUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
     return r == nullptr || r->mResourceAmount <= 0;
 }
 bool StorageGone(ZVComplexUnit*, ZVUnitGoal* g)
@@ -328,18 +337,18 @@ bool StorageGone(ZVComplexUnit*, ZVUnitGoal* g)
 }
 bool IsTree(ZVComplexUnit*, ZVUnitGoal* g)
 {
-    const ZVComplexUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
+    const ZVUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
     return r != nullptr && ResourceTypeOf(*r) == kzvResourceWood;
 }
 bool AtResource(ZVComplexUnit* u, ZVUnitGoal* g)
 {
     const ZVUGGather* gather = Of(g);
-    const ZVComplexUnit* r = gather != nullptr ? gather->GetResource() : nullptr;
+    const ZVUnit* r = gather != nullptr ? gather->GetResource() : nullptr;
     return u != nullptr && r != nullptr && (ZVUUIsWithinGatherReach(*u, *r) || WalkDone(*u, gather->GetActualDestination()));
 }
 bool ResourceInReach(ZVComplexUnit* u, ZVUnitGoal* g)
 {
-    const ZVComplexUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
+    const ZVUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
     return u != nullptr && r != nullptr && ZVUUIsWithinGatherReach(*u, *r);
 }
 bool AtStorage(ZVComplexUnit* u, ZVUnitGoal* g)

@@ -19,6 +19,8 @@
 #include "corvane/graphics/GE3DPoint.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 
+class ZVUnit;
+
 enum : uint32_t {
     kzvStateGatherResource = 4004,
     kzvStateAddResourceToStorage = 4005,
@@ -50,9 +52,9 @@ inline constexpr int32_t kzvResourceWood = 3;
 // What the goal asks of the rest of the game (each may be left empty).
 struct ZVGatherServices {
     // A working or drop-off point at the target for the unit.
-    bool (*mFindApproachPoint)(const ZVComplexUnit& unit, const ZVComplexUnit& target, GE3DPoint& out) = nullptr;
+    bool (*mFindApproachPoint)(const ZVComplexUnit& unit, const ZVUnit& target, GE3DPoint& out) = nullptr;
     // Another resource of the type near the old one (null: none).
-    ZVComplexUnit* (*mFindNewResource)(ZVComplexUnit& unit, const ZVComplexUnit* near, int32_t type) = nullptr;
+    ZVUnit* (*mFindNewResource)(ZVComplexUnit& unit, const ZVUnit* near, int32_t type) = nullptr;
     // The citizen's next storage after `storage` (null: none).
     ZVComplexUnit* (*mNextStorage)(ZVComplexUnit& unit, const ZVComplexUnit* storage) = nullptr;
     // Hands a delivered load to the owner; without it the owner's resources
@@ -66,7 +68,9 @@ ZVGatherServices& ZVGetGatherServices();
 class ZVUGGather : public ZVUnitGoal {
 public:
     ZVUGGather();
-    ZVUGGather(ZVComplexUnit* resource, ZVComplexUnit* storage, bool commanded, bool dropoffOnly);
+    // The resource is any unit (trees, mines and bushes are simple units,
+    // animals full ones); the storage a full unit.
+    ZVUGGather(ZVUnit* resource, ZVComplexUnit* storage, bool commanded, bool dropoffOnly);
     ~ZVUGGather() override;
 
     ZVUnitGoal* Clone() const override;
@@ -84,11 +88,11 @@ public:
     uint32_t GetChecksum() const override;
     void DumpOOSInformation(std::FILE* out) const override;
     long VisitFields(ZVArchive& a, uint32_t major, uint32_t minor) override;
-    ZVComplexUnit* GetWorkTarget() const override { return mIsGathering != 0 ? mResource : mStorage; }
+    ZVComplexUnit* GetWorkTarget() const override;
 
-    void SetResource(ZVComplexUnit* resource);
+    void SetResource(ZVUnit* resource);
     void SetStorage(ZVComplexUnit* storage);
-    ZVComplexUnit* GetResource() const { return mResource; }
+    ZVUnit* GetResource() const { return mResource; }
     ZVComplexUnit* GetStorage() const { return mStorage; }
     bool IsGathering() const { return mIsGathering != 0; }
     bool IsWaiting() const { return mIsWaiting != 0; }
@@ -100,7 +104,7 @@ public:
 private:
     GE3DPoint mWaitingArea{0, 0, 0};
     GE3DPoint mDestination{0, 0, 0};
-    ZVComplexUnit* mResource = nullptr; // one reference
+    ZVUnit* mResource = nullptr;        // one reference
     ZVComplexUnit* mStorage = nullptr;  // one reference
     uint8_t mIsGathering = 0;
     uint8_t mIsWaiting = 0;

@@ -167,8 +167,7 @@ bool ZVUUIsWithinWorkReach(const ZVComplexUnit& worker, const ZVComplexUnit& tar
     return ZVUUIsWithinContactDistance(d, a, b, 1.5f);
 }
 
-bool ZVUUIsWithinGatherReachAtDistance(float squaredDistance, const ZVComplexUnit& gatherer,
-                                       const ZVComplexUnit& target)
+bool ZVUUIsWithinGatherReachAtDistance(float squaredDistance, const ZVComplexUnit& gatherer, const ZVUnit& target)
 {
     const ZVUnitClass* gc = gatherer.GetClass();
     const ZVUnitClass* tc = target.GetClass();
@@ -178,17 +177,23 @@ bool ZVUUIsWithinGatherReachAtDistance(float squaredDistance, const ZVComplexUni
     return ZVUUIsWithinContactDistance(squaredDistance, a, b, 1.42f);
 }
 
-bool ZVUUIsPointWithinGatherReach(const GE3DPoint& point, const ZVComplexUnit& gatherer, const ZVComplexUnit& target)
+bool ZVUUIsPointWithinGatherReach(const GE3DPoint& point, const ZVComplexUnit& gatherer, const ZVUnit& target)
 {
     float d;
-    if (target.GetTileX() != krtsOffMap)
-        d = SquaredDistance2D(point.GetX(), point.GetY(), target.mLocation.GetX(), target.mLocation.GetY());
-    else
+    if (target.GetTileX() != krtsOffMap) {
+        // A full unit stands where its transformation puts it, a simple
+        // one at its position.
+        const ZVComplexUnit* full = target.GetComplexUnit();
+        const float x = full != nullptr ? full->mLocation.GetX() : target.mPosition.GetX();
+        const float y = full != nullptr ? full->mLocation.GetY() : target.mPosition.GetY();
+        d = SquaredDistance2D(point.GetX(), point.GetY(), x, y);
+    } else {
         d = SquaredDistance2D(point.GetX(), point.GetY(), float(target.GetTileX()), float(target.GetTileY()));
+    }
     return ZVUUIsWithinGatherReachAtDistance(d, gatherer, target);
 }
 
-bool ZVUUIsWithinGatherReach(const ZVComplexUnit& gatherer, const ZVComplexUnit& target)
+bool ZVUUIsWithinGatherReach(const ZVComplexUnit& gatherer, const ZVUnit& target)
 {
     return ZVUUIsPointWithinGatherReach(gatherer.mLocation.GetPosition(), gatherer, target);
 }

@@ -15,6 +15,7 @@
 
 class RTSPlayer;
 class ZVComplexUnit;
+class ZVUnit;
 class ZVUnitClass;
 
 // What the tests need of the diplomacy and the unit records, installed by
@@ -48,10 +49,10 @@ bool ZVUUIsWalledIn(const ZVComplexUnit& unit);
 // ((0.071 + a + b) k)^2 > 4 d.
 bool ZVUUIsWithinContactDistance(float squaredDistance, float sizeA, float sizeB, float factor);
 bool ZVUUIsWithinWorkReach(const ZVComplexUnit& worker, const ZVComplexUnit& target);
-bool ZVUUIsWithinGatherReachAtDistance(float squaredDistance, const ZVComplexUnit& gatherer,
-                                       const ZVComplexUnit& target);
-bool ZVUUIsWithinGatherReach(const ZVComplexUnit& gatherer, const ZVComplexUnit& target);
-bool ZVUUIsPointWithinGatherReach(const GE3DPoint& point, const ZVComplexUnit& gatherer, const ZVComplexUnit& target);
+bool ZVUUIsWithinGatherReachAtDistance(float squaredDistance, const ZVComplexUnit& gatherer, const ZVUnit& target);
+bool ZVUUIsWithinGatherReach(const ZVComplexUnit& gatherer, const ZVUnit& target);
+// The target is any unit: a resource may be a simple unit.
+bool ZVUUIsPointWithinGatherReach(const GE3DPoint& point, const ZVComplexUnit& gatherer, const ZVUnit& target);
 // A negative squared distance is measured between the two units.
 bool ZVUUIsWithinMeleeReach(const ZVComplexUnit& attacker, const ZVComplexUnit& target, float squaredDistance);
 

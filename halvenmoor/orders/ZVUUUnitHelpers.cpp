@@ -36,7 +36,7 @@ uint32_t ZVUUGetFollowedUnitID(const ZVPlayer& player)
     return 0xFFFFFFFFu;
 }
 
-bool ZVUUIsOnMiningBuilding(const ZVComplexUnit& unit)
+bool ZVUUIsOnMiningBuilding(const ZVUnit& unit)
 {
     ZVUnitList units;
     ZVUUCollectUnitsOnTile(unit.GetTileX(), unit.GetTileY(), units, true);

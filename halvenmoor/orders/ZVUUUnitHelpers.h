@@ -5,6 +5,7 @@
 
 class URandom;
 class ZVComplexUnit;
+class ZVUnit;
 class ZVPlayer;
 
 // The base angle turned by a share of a full turn between low and high per
@@ -15,4 +16,4 @@ float ZVUURandomAngle(float base, float lowPercent, float highPercent, URandom& 
 // member of its selection; all bits set when there is none.
 uint32_t ZVUUGetFollowedUnitID(const ZVPlayer& player);
 // Whether a finished mining building (kind 24) stands on the unit's tile.
-bool ZVUUIsOnMiningBuilding(const ZVComplexUnit& unit);
+bool ZVUUIsOnMiningBuilding(const ZVUnit& unit);

@@ -62,6 +62,13 @@ int32_t BonusAnchorClass(const RTSPlayer& owner)
     return player != nullptr ? player->GetCivSpecificUnitClassID(4) : 0;
 }
 
+// A kill counts for the killer's player (units killed, buildings destroyed),
+// a loss for the owner's.
+void CountStatistic(RTSPlayer* player, uint32_t statistic)
+{
+    if (auto* game = dynamic_cast<ZVPlayer*>(player)) game->mStatistics.IncreaseStatistic(statistic, 1);
+}
+
 void CancelPathRequests(ZVComplexUnit& unit) { gPathManager.CancelUnitRequests(&unit, true); }
 
 void RequestPath(ZVComplexUnit& unit, int32_t tileX, int32_t tileY)
@@ -181,6 +188,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     combat.mUnitIdle = &UnitIdle;
     combat.mSeenByDetector = &ZVPlayer::IsSeenByDetector;
     ZVGetOneShotInterface().mBonusAnchorClass = &BonusAnchorClass;
+    combat.mCountStatistic = &CountStatistic;
     ZVGetWeaponServices().mGetShotTarget = &ShotTarget;
     ZVSetReloadCounterReader(&ReloadCounter);
     ZVComplexUnit::SetStateHandler(&EnterClassState);
@@ -228,6 +236,7 @@ ZVGameSession::~ZVGameSession()
     combat.mUnitIdle = nullptr;
     combat.mSeenByDetector = nullptr;
     ZVGetOneShotInterface().mBonusAnchorClass = nullptr;
+    combat.mCountStatistic = nullptr;
     combat.mFirstPlayer = nullptr;
     combat.mLocalPlayer = nullptr;
     ZVUnitServices& units = ZVGetUnitServices();

@@ -35,13 +35,23 @@ int32_t Substitute(RTSPlayer* player, int32_t classId)
 
 // A unit of a class with a movement model is a full unit; any other (a
 // resource, a tree, a decoration) a simple one, as the saved game reads
-// them back.
+// them back, with what its class gives a new unit.
 ZVUnit* CreateUnit(RTSPlayer* player, ZVUnitClass& unitClass, float x, float y, float angle)
 {
     if (player == nullptr) return nullptr;
-    if (unitClass.mHasMovementModel != 0) return ZVUUPlaceNewUnit(unitClass, GE3DPoint(x, y, 0.0f), angle, player);
+    if (unitClass.mHasMovementModel != 0) {
+        ZVComplexUnit* full = ZVUUPlaceNewUnit(unitClass, GE3DPoint(x, y, 0.0f), angle, player);
+        // A huntable animal holds the food its class gives.
+        if (full != nullptr && unitClass.mResourceType != 0 && full->mResourceAmount == 0) {
+            full->mResourceType = unitClass.mResourceType;
+            full->mResourceAmount = unitClass.mResourceAmount;
+        }
+        return full;
+    }
     ZVUnit* unit = ZVUnit::CreateSimpleUnit(&unitClass, x, y, player);
     if (unit == nullptr) return nullptr;
+    // The class gives it its hit points and, for a resource, what it holds.
+    unitClass.InitializeNewSimpleUnit(*unit);
     unit->mHeading = angle;
     player->AddUnit(*unit, false);
     unit->ReleaseReference(); // the owner's reference keeps it

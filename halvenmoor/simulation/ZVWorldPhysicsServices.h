@@ -47,6 +47,7 @@ public:
     uint32_t GetUnitCount() const override;
     void UpdateWorld() override;
     void UpdateUnits(uint32_t nowMs) override;
+    void RunPlayersPendingChanges() override;
     void RemovePlayersQueuedUnits() override;
     uint32_t TestVictory() override;
     // The game is over: every player still playing (quit state 0) that has

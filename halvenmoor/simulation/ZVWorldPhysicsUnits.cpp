@@ -51,6 +51,17 @@ void ZVWorldPhysicsServices::UpdateUnits(uint32_t nowMs)
     for (ZVComplexUnit* unit : units) unit->ReleaseReference();
 }
 
+// Units their classes made since the last step (trees, remains, shots,
+// trained units) join their owners' lists, with their ids, and then the
+// world: its tiles, its region table and its unit list.
+void ZVWorldPhysicsServices::RunPlayersPendingChanges()
+{
+    for (uint32_t index = 0; index < krtsPlayerTableSize; ++index)
+        if (RTSPlayer* player = mWorld.GetPlayer(index); player != nullptr && player->GetPendingUnitCount() != 0)
+            player->AddPendingUnits(false, true);
+    mWorld.ProcessNewUnits();
+}
+
 void ZVWorldPhysicsServices::RemovePlayersQueuedUnits()
 {
     for (uint32_t index = 0; index < krtsPlayerTableSize; ++index)

@@ -182,7 +182,7 @@ int64_t SquaredTileDistance(int32_t ax, int32_t ay, int32_t bx, int32_t by)
     return dx * dx + dy * dy;
 }
 
-bool Excluded(const ZVComplexUnit* u, const std::vector<const ZVComplexUnit*>& exclusions)
+bool Excluded(const ZVUnit* u, const std::vector<const ZVUnit*>& exclusions)
 {
     return std::find(exclusions.begin(), exclusions.end(), u) != exclusions.end();
 }
@@ -307,7 +307,7 @@ void ZVUCBasicCitizen::UpdateCitizenWork(ZVComplexUnit& u, uint32_t tickMs)
     if (pause == 0 && (state == kStateRepairBuilding || state == kStateGatherResource || state == kStateHealUnit)) {
         if (G* goal = u.GetCurrentGoal()) {
             ZVUGGather* gather = GatherGoal(u);
-            ZVComplexUnit* resource = gather != nullptr ? gather->GetResource() : nullptr;
+            ZVUnit* resource = gather != nullptr ? gather->GetResource() : nullptr;
             if (resource != nullptr) resource->Reference();
             goal->DoWork(&u);
             // A work step that starts a pause does not count this tick.
@@ -333,7 +333,7 @@ void ZVUCBasicCitizen::UpdateCitizenWork(ZVComplexUnit& u, uint32_t tickMs)
 
 // ---- searches ----
 
-bool ZVUCBasicCitizen::IsMatchingResource(const ZVComplexUnit& candidate, const ZVComplexUnit* previous, int32_t type,
+bool ZVUCBasicCitizen::IsMatchingResource(const ZVUnit& candidate, const ZVUnit* previous, int32_t type,
                                           bool allowDangerous)
 {
     const ZVUnitClass* c = candidate.GetClass();
@@ -349,31 +349,34 @@ bool ZVUCBasicCitizen::IsMatchingResource(const ZVComplexUnit& candidate, const 
     return c->mAttack == 0 || allowDangerous;
 }
 
-ZVComplexUnit* ZVUCBasicCitizen::FindNextResource(ZVComplexUnit& u, const ZVComplexUnit* previous, int32_t type,
-                                                  const std::vector<const ZVComplexUnit*>& exclusions)
+ZVUnit* ZVUCBasicCitizen::FindNextResource(ZVComplexUnit& u, const ZVUnit* previous, int32_t type,
+                                           const std::vector<const ZVUnit*>& exclusions)
 {
     const float sight = u.GetLineOfSight();
     const bool animal = previous != nullptr && IsAnimal(previous->GetClass());
     const int32_t rings = int32_t(std::floor((animal ? sight : sight * 5.0f) + 0.5f));
     if (const ZVUGGather* gather = GatherGoal(u)) {
-        ZVComplexUnit* around = gather->GetResource();
-        if (around != nullptr && CanReach(*around, u.GetTileX(), u.GetTileY())) {
-            if (ZVComplexUnit* found = FindResource(u, *around, previous, rings, type, exclusions, true)) return found;
+        ZVUnit* around = gather->GetResource();
+        // A simple resource does not move: the way is asked from the unit.
+        const ZVComplexUnit* moving = around != nullptr ? around->GetComplexUnit() : nullptr;
+        const bool reachable = around != nullptr && (moving != nullptr ? CanReach(*moving, u.GetTileX(), u.GetTileY())
+                                                                       : CanReach(u, around->GetTileX(), around->GetTileY()));
+        if (reachable) {
+            if (ZVUnit* found = FindResource(u, *around, previous, rings, type, exclusions, true)) return found;
         }
     }
     return FindResource(u, u, previous, rings, type, exclusions, true);
 }
 
-ZVComplexUnit* ZVUCBasicCitizen::FindResource(ZVComplexUnit& u, const ZVComplexUnit& centre,
-                                              const ZVComplexUnit* previous, int32_t rings, int32_t type,
-                                              const std::vector<const ZVComplexUnit*>& exclusions, bool allowDangerous)
+ZVUnit* ZVUCBasicCitizen::FindResource(ZVComplexUnit& u, const ZVUnit& centre, const ZVUnit* previous, int32_t rings,
+                                       int32_t type, const std::vector<const ZVUnit*>& exclusions, bool allowDangerous)
 {
     const ZVMap* map = Map();
     if (map == nullptr || rings <= 0) return nullptr;
     const bool land = u.GetClass() != nullptr && u.GetClass()->mKind == kLandCitizenKind;
     int64_t best = 2 * int64_t(rings) * rings;
-    ZVComplexUnit* chosen = nullptr;
-    ZVComplexUnit* deadAnimal = nullptr;
+    ZVUnit* chosen = nullptr;
+    ZVUnit* deadAnimal = nullptr;
     int64_t deadDistance = 0;
     const GE3DPoint ref = centre.GetPosition3D();
     int32_t x0 = centre.GetTileX(), y0 = centre.GetTileY();
@@ -395,8 +398,9 @@ ZVComplexUnit* ZVUCBasicCitizen::FindResource(ZVComplexUnit& u, const ZVComplexU
             const RTSTile* tile = TileAt(tx, ty);
             if (tile == nullptr) continue;
             ForEachUnitOn(tile, [&](ZVUnit& object) {
-                ZVComplexUnit* full = object.GetComplexUnit();
-                if (full == nullptr || full == &centre || full == &u) return true;
+                // A full unit's parts stand for it; a simple unit is itself.
+                ZVUnit* full = object.GetComplexUnit() != nullptr ? static_cast<ZVUnit*>(object.GetComplexUnit()) : &object;
+                if (full == &centre || full == &u) return true;
                 const ZVUnitClass* oc = full->GetClass();
                 if (oc == nullptr || Excluded(full, exclusions)) return true;
                 if (land) {
@@ -452,7 +456,7 @@ void ZVUCBasicCitizen::GetWorkPosition(const ZVComplexUnit& u, int32_t x, int32_
 {
     std::vector<std::pair<int32_t, int32_t>> candidates;
     const ZVUGGather* gather = GatherGoal(u);
-    const ZVComplexUnit* resource = gather != nullptr ? gather->GetResource() : nullptr;
+    const ZVUnit* resource = gather != nullptr ? gather->GetResource() : nullptr;
     if (gather != nullptr && gather->IsGathering() && resource != nullptr && resource->GetClass() != nullptr &&
         resource->GetClass()->mClassFlags.Test(53)) {
         const int32_t side = Side(resource->GetClass());
@@ -505,7 +509,7 @@ void ZVUCBasicCitizen::GetWorkPosition(const ZVComplexUnit& u, int32_t x, int32_
     out = GE3DPoint(float(bx), float(by), TileHeight(bx, by));
 }
 
-bool ZVUCBasicCitizen::HasFreeWorkPosition(const ZVComplexUnit& u, const ZVComplexUnit& target)
+bool ZVUCBasicCitizen::HasFreeWorkPosition(const ZVComplexUnit& u, const ZVUnit& target)
 {
     GE3DPoint spot;
     const int32_t side = Side(target.GetClass());
@@ -518,7 +522,7 @@ ZVComplexUnit* ZVUCBasicCitizen::FindNextWorkTarget(ZVComplexUnit& u, bool exclu
     ZVComplexUnit* choice = nullptr;
     ZVComplexUnit* remembered = nullptr;
     bool satisfied = false;
-    const auto distance2 = [&](const ZVComplexUnit& a, const ZVComplexUnit& b) {
+    const auto distance2 = [&](const ZVUnit& a, const ZVUnit& b) {
         const float dx = a.GetPosition3D().GetX() - b.GetPosition3D().GetX();
         const float dy = a.GetPosition3D().GetY() - b.GetPosition3D().GetY();
         return dx * dx + dy * dy;
@@ -528,7 +532,7 @@ ZVComplexUnit* ZVUCBasicCitizen::FindNextWorkTarget(ZVComplexUnit& u, bool exclu
             remembered = gather->GetStorage();
             if (remembered != nullptr && remembered->mHitPoints >= 1) choice = remembered;
         }
-        ZVComplexUnit* resource = gather->GetResource();
+        ZVUnit* resource = gather->GetResource();
         if (resource != nullptr && resource->GetClass() != nullptr && resource->GetClass()->mClassFlags.Test(53)) {
             std::vector<std::pair<int32_t, int32_t>> ring;
             const int32_t side = Side(resource->GetClass());
@@ -724,12 +728,12 @@ void ZVRegisterCitizenServices()
             return hook != nullptr && hook(player);
         };
     ZVGatherServices& gs = ZVGetGatherServices();
-    gs.mFindApproachPoint = [](const ZVComplexUnit& unit, const ZVComplexUnit& target, GE3DPoint& out) {
+    gs.mFindApproachPoint = [](const ZVComplexUnit& unit, const ZVUnit& target, GE3DPoint& out) {
         const int32_t side = Side(target.GetClass());
         ZVUCBasicCitizen::GetWorkPosition(unit, target.GetTileX(), target.GetTileY(), side, side, out);
         return true;
     };
-    gs.mFindNewResource = [](ZVComplexUnit& unit, const ZVComplexUnit* near, int32_t type) {
+    gs.mFindNewResource = [](ZVComplexUnit& unit, const ZVUnit* near, int32_t type) {
         return ZVUCBasicCitizen::FindNextResource(unit, near, type, {near});
     };
     gs.mNextStorage = [](ZVComplexUnit& unit, const ZVComplexUnit* storage) -> ZVComplexUnit* {

@@ -222,22 +222,22 @@ public:
     void UpdateCitizenWork(ZVComplexUnit& unit, uint32_t tickMs);
 
     // The resource search around the unit's gather resource, then around
-    // the unit; dangerous animals may be chosen.
-    static ZVComplexUnit* FindNextResource(ZVComplexUnit& unit, const ZVComplexUnit* previous, int32_t type,
-                                           const std::vector<const ZVComplexUnit*>& exclusions);
+    // the unit; dangerous animals may be chosen. Resources are any units:
+    // trees, mines and bushes are simple ones, animals full ones.
+    static ZVUnit* FindNextResource(ZVComplexUnit& unit, const ZVUnit* previous, int32_t type,
+                                    const std::vector<const ZVUnit*>& exclusions);
     // The nearest matching, gatherable object on the rings around the
     // centre's footprint (tiles of a ring in the lock-step generator's
     // order), or null.
-    static ZVComplexUnit* FindResource(ZVComplexUnit& unit, const ZVComplexUnit& centre,
-                                       const ZVComplexUnit* previous, int32_t rings, int32_t type,
-                                       const std::vector<const ZVComplexUnit*>& exclusions, bool allowDangerous);
-    static bool IsMatchingResource(const ZVComplexUnit& candidate, const ZVComplexUnit* previous, int32_t type,
+    static ZVUnit* FindResource(ZVComplexUnit& unit, const ZVUnit& centre, const ZVUnit* previous, int32_t rings,
+                                int32_t type, const std::vector<const ZVUnit*>& exclusions, bool allowDangerous);
+    static bool IsMatchingResource(const ZVUnit& candidate, const ZVUnit* previous, int32_t type,
                                    bool allowDangerous);
     // Where the unit stands to work at the rectangle (x, y, w, h): the free
     // tile nearest to it, at its height; the target tile when none is free.
     static void GetWorkPosition(const ZVComplexUnit& unit, int32_t tileX, int32_t tileY, int32_t width,
                                 int32_t height, GE3DPoint& out);
-    static bool HasFreeWorkPosition(const ZVComplexUnit& unit, const ZVComplexUnit& target);
+    static bool HasFreeWorkPosition(const ZVComplexUnit& unit, const ZVUnit& target);
     // The drop-off search: the goal's storage, a building beside a farm, or
     // the nearest accepting storage of the owner. With exclude the goal's
     // storage is not preferred (it can still be found again).

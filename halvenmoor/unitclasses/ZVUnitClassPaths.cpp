@@ -251,7 +251,7 @@ void ZVUnitClass::RepathAroundObstacle(ZVComplexUnit& unit)
     unit.mVelocity = 0.0f;
     bool wood = false;
     if (const auto* gather = dynamic_cast<const ZVUGGather*>(current))
-        if (const ZVComplexUnit* resource = gather->GetResource(); resource != nullptr && resource->GetClass() != nullptr)
+        if (const ZVUnit* resource = gather->GetResource(); resource != nullptr && resource->GetClass() != nullptr)
             wood = resource->GetClass()->mResourceType == kWoodResource;
     GoToState(unit, wood ? kStateFindNewResource : kStateIdle);
     unit.mLocalPathStatus = 0;

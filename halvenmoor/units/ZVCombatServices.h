@@ -21,7 +21,8 @@ struct ZVCombatServices {
     void (*mUnderAttack)(RTSPlayer* owner, ZVUnit* attacker, ZVUnit& unit) = nullptr;
     // The owner's unit-died operation (a gone unit passes null and zeros).
     void (*mUnitDied)(RTSPlayer* owner, ZVUnit& unit, bool flag, bool extra, ZVUnit* attacker) = nullptr;
-    // The attacker's player counts one more of a statistic.
+    // The player counts one more of a statistic (the killer its kills, the
+    // owner its losses).
     void (*mCountStatistic)(RTSPlayer* player, uint32_t statistic) = nullptr;
     // The owner starts watching a decaying unit (its update advances it).
     void (*mWatchUnit)(RTSPlayer* owner, ZVUnit& unit) = nullptr;

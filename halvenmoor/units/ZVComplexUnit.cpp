@@ -1,4 +1,5 @@
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1524,6 +1525,16 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
     mFlags.Set(28);
     const ZVUnitClass* c = mClass;
     if (mIsCitizen != 0 && (c == nullptr || !c->mClassFlags.Test(61)) && mStateCode == kzvStateIdle) mFlags.Set(27);
+    // A unit killed (not replaced, not a part of another) counts as lost
+    // for its owner: a building or another unit; missiles and stores of a
+    // resource do not count.
+    if (cause && !replaced && mLinkedParent.Get() == nullptr && c != nullptr && c->mKind != 12 &&
+        c->mResourceAmount <= 0) {
+        const int32_t kind = c->mKind;
+        const bool building = kind == 2 || kind == 19 || kind == 24 || kind == 25 || kind == 29;
+        const auto count = ZVGetCombatServices().mCountStatistic;
+        if (count != nullptr && GetOwner() != nullptr) count(GetOwner(), building ? 1u : 4u);
+    }
 
     mAttacker.Set(nullptr);
     mProducedUnit.Set(nullptr);

@@ -54,6 +54,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,7 +76,9 @@
 #include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerStatistics.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
@@ -134,7 +137,7 @@ struct Settings {
     std::string resave;            // replay: saved again right after loading, under this name
     uint32_t players = 2;          // 2, or 4 in two teams (the host's and the guest's with a computer each)
     std::string record;            // the recorded game (.zvr) the host writes or a replay plays
-    bool economy = false;          // the scripted players also train, build and gather
+    uint32_t economy = 0;          // 1: the scripted players also train, build and gather; 2: they play a whole game
     uint32_t netSaveAt = 0;        // the host asks every machine to save after this step (0: never)
     bool machines = false;         // compare: the saves of two machines (each one's own parts aside)
 };
@@ -175,7 +178,7 @@ bool Parse(int argc, char** argv, Settings& s)
         else if (key == "netsave") s.netSaveAt = number();
         else if (key == "machines") s.machines = value == "1";
         else if (key == "record") s.record = value;
-        else if (key == "economy") s.economy = value == "1";
+        else if (key == "economy") s.economy = number();
         else return false;
     }
     return !s.log.empty();
@@ -349,7 +352,76 @@ public:
             DumpOOSInformation(mDumpName + std::to_string(GetStepCount()) + ".txt", kLogMask);
         mLines.push_back(std::to_string(GetStepCount()) + " " + std::to_string(GenerateChecksum(false, kLogMask)));
         if (GetStepCount() % 100 == 1) mEconomy.push_back(std::to_string(GetStepCount()) + EconomyLine());
+        CountTheGame();
     }
+    // What each player did in the game, counted as the steps go: what its
+    // villagers brought in (every rise of a stock), the units it trained and
+    // the buildings it completed (the ones it started with aside), its epochs
+    // and what it killed and lost.
+    struct Tally {
+        int32_t stock[7] = {};
+        uint64_t gathered[7] = {};
+        std::set<uint32_t> villagers, soldiers, buildings;
+        uint32_t firstEpoch = 0;
+        bool started = false;
+    };
+    void CountTheGame()
+    {
+        const bool units = GetStepCount() % 10 == 1;
+        for (uint32_t number = 1; number < gWorld.GetPlayerCount(); ++number) {
+            auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(number));
+            if (player == nullptr) continue;
+            Tally& tally = mTallies[number];
+            for (int32_t r = 2; r <= 5; ++r) {
+                const int32_t now = player->GetResource(r);
+                if (tally.started && now > tally.stock[r]) tally.gathered[r] += uint64_t(now - tally.stock[r]);
+                tally.stock[r] = now;
+            }
+            if (!units && tally.started) continue;
+            for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+                const auto* full = dynamic_cast<const ZVComplexUnit*>(u);
+                if (full == nullptr || full->GetClass() == nullptr) continue;
+                const ZVUnitClass& c = *full->GetClass();
+                std::set<uint32_t>& kind = c.IsBuilding() ? tally.buildings : c.mKind == 6 ? tally.villagers : tally.soldiers;
+                if (c.IsBuilding() && full->mConstructionComplete == 0) continue;
+                if (!c.IsBuilding() && (c.mResourceType != 0 || full->GetMaxVelocity() <= 0.0f)) continue;
+                kind.insert(u->GetID());
+            }
+            if (!tally.started) {
+                tally.started = true;
+                tally.firstEpoch = player->mStatistics.GetStatistic(kzvStatEpoch);
+                mStartUnits[number] = tally.villagers.size() + tally.soldiers.size() + tally.buildings.size();
+                mStartVillagers[number] = tally.villagers.size();
+                mStartSoldiers[number] = tally.soldiers.size();
+                mStartBuildings[number] = tally.buildings.size();
+            }
+        }
+    }
+    // One line a player: "p<n> food wood stone gold villagers soldiers
+    // buildings epochs killed lost quit", the units and buildings counted
+    // beyond those of the start.
+    std::vector<std::string> SummaryLines()
+    {
+        std::vector<std::string> lines;
+        for (auto& [number, tally] : mTallies) {
+            auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(number));
+            if (player == nullptr) continue;
+            const ZVPlayerStatistics& st = player->mStatistics;
+            std::string line = "p" + std::to_string(number);
+            for (int32_t r : {2, 3, 4, 5}) line += " " + std::to_string(tally.gathered[r]);
+            line += " " + std::to_string(tally.villagers.size() - mStartVillagers[number]);
+            line += " " + std::to_string(tally.soldiers.size() - mStartSoldiers[number]);
+            line += " " + std::to_string(tally.buildings.size() - mStartBuildings[number]);
+            line += " " + std::to_string(int64_t(st.GetStatistic(kzvStatEpoch)) - int64_t(tally.firstEpoch));
+            line += " " + std::to_string(st.GetStatistic(kzvStatUnitsKilled) + st.GetStatistic(kzvStatBuildingsDestroyed));
+            line += " " + std::to_string(st.GetStatistic(kzvStatUnitsLost) + st.GetStatistic(kzvStatBuildingsLost));
+            line += " " + std::to_string(player->GetQuitState());
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    std::map<uint32_t, Tally> mTallies;
+    std::map<uint32_t, size_t> mStartUnits, mStartVillagers, mStartSoldiers, mStartBuildings;
     // Every player's stock of food and wood, finished houses and living
     // villagers, as the simulation has them after the step.
     static std::string EconomyLine()
@@ -396,7 +468,7 @@ ZVComplexUnit* AsFull(RTSUnit* unit) { return unit != nullptr ? dynamic_cast<ZVC
 
 bool IsAlive(const ZVComplexUnit& unit) { return unit.mHitPoints > 0 && !unit.GetIsQueuedForRemoval(); }
 
-float Distance2(const ZVComplexUnit& a, const ZVComplexUnit& b)
+float Distance2(const ZVUnit& a, const ZVUnit& b)
 {
     const float dx = a.mPosition.GetX() - b.mPosition.GetX(), dy = a.mPosition.GetY() - b.mPosition.GetY();
     return dx * dx + dy * dy;
@@ -408,7 +480,7 @@ float Distance2(const ZVComplexUnit& a, const ZVComplexUnit& b)
 class ScriptedPlayer {
 public:
     using Send = std::function<void(ZVMessage*)>;
-    ScriptedPlayer(uint32_t playerNumber, uint32_t seed, Send send, bool economy = false)
+    ScriptedPlayer(uint32_t playerNumber, uint32_t seed, Send send, uint32_t economy = 0)
         : mMe(playerNumber), mRandom(seed), mSend(std::move(send)), mEconomy(economy)
     {
     }
@@ -422,6 +494,21 @@ public:
             ZVComplexUnit* full = AsFull(u);
             if (full != nullptr && IsAlive(*full) && full->GetClass() != nullptr && !full->GetClass()->IsBuilding())
                 mobile.push_back(full);
+        }
+        if (mEconomy >= 2) {
+            // ZV_MATCH_DEBUG traces nature's units once and the first
+            // player's villagers every ten seconds.
+            if (gameSecond == 3 && std::getenv("ZV_MATCH_DEBUG") != nullptr) {
+                for (RTSUnit* u = gWorld.GetPlayer(0)->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+                    ZVUnit* z = dynamic_cast<ZVUnit*>(u);
+                    std::fprintf(stderr, "unit %08x full %d class %d type %d amount %d at %.1f %.1f\n", u->GetID(),
+                                 AsFull(u) != nullptr, z && z->GetClass() ? z->GetClass()->mId : -1,
+                                 z && z->GetClass() ? z->GetClass()->mResourceType : -1, z ? z->mResourceAmount : -1,
+                                 z ? z->mPosition.GetX() : 0.0f, z ? z->mPosition.GetY() : 0.0f);
+                }
+            }
+            PlayWholeGame(*me, mobile, gameSecond);
+            return;
         }
         if (mEconomy) {
             // The villagers work; the other units make the army.
@@ -473,10 +560,197 @@ public:
     }
 
 private:
-    static constexpr int32_t kTownCentreClass = 3;
+    static constexpr int32_t kTownCentreClass = 3, kTowerClass = 4, kHouseClass = 26, kBarracksClass = 27,
+                             kDockClass = 28;
     static constexpr int32_t kCitizenKind = 6;
-    static constexpr uint32_t kTrainVillager = 6101, kBuildHouse = 6110;
-    static constexpr int32_t kFood = 2, kWood = 3;
+    static constexpr uint32_t kTrainVillager = 6101, kTrainSpearman = 6102, kTrainArcher = 6103, kBuildHouse = 6110,
+                              kBuildBarracks = 6111, kBuildDock = 6112, kBuildTower = 6113, kBetterGathering = 6150,
+                              kSharperSpears = 6151;
+    static constexpr uint32_t kAdvances[] = {6190, 7190, 8190};
+    static constexpr int32_t kFood = 2, kWood = 3, kStone = 4, kGold = 5;
+
+    // A whole game, decided once a game second: the town centre trains
+    // villagers and advances the epochs, one villager at a time builds
+    // what the town lacks (houses before the population meets its limit,
+    // a barracks, a tower, a dock, more houses), the idle villagers go to
+    // the resource the stock lacks most, the barracks trains soldiers and
+    // researches, and from minute nine the army marches on the enemy's
+    // side of the map and attacks what it sees there.
+    void PlayWholeGame(ZVPlayer& me, const std::vector<ZVComplexUnit*>& mobile, uint32_t gameSecond)
+    {
+        std::vector<ZVComplexUnit*> villagers, soldiers, idle;
+        for (ZVComplexUnit* unit : mobile) {
+            if (unit->GetClass()->mKind != kCitizenKind) {
+                if (unit->GetClass()->mResourceType == 0 && unit->GetMaxVelocity() > 0.0f) soldiers.push_back(unit);
+                continue;
+            }
+            villagers.push_back(unit);
+            if (unit->GetCurrentGoal() == nullptr && unit->mBuilderQueue.empty() && unit->GetMaxVelocity() > 0.0f)
+                idle.push_back(unit);
+        }
+        std::map<int32_t, std::vector<ZVComplexUnit*>> built, rising;
+        for (RTSUnit* u = me.GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            ZVComplexUnit* full = AsFull(u);
+            if (full == nullptr || !IsAlive(*full) || full->GetClass() == nullptr || !full->GetClass()->IsBuilding())
+                continue;
+            (full->mConstructionComplete != 0 ? built : rising)[full->GetClass()->mId].push_back(full);
+        }
+        ZVComplexUnit* centre = built[kTownCentreClass].empty() ? nullptr : built[kTownCentreClass].front();
+        if (centre != nullptr) {
+            mHomeX = centre->mPosition.GetX();
+            mHomeY = centre->mPosition.GetY();
+        }
+        const int32_t food = me.GetResource(kFood), wood = me.GetResource(kWood), stone = me.GetResource(kStone),
+                      gold = me.GetResource(kGold);
+        const int32_t room = me.GetPopulationLimit(false) - me.mPopulation;
+
+        // The town centre: an epoch when it can be paid, villagers otherwise.
+        if (centre != nullptr && centre->mProductionQueue.size() < 2) {
+            // The advance out of the present epoch (the game may start in
+            // any), asked again when a first order did not take.
+            const int32_t epoch = me.mTechTree != nullptr ? me.mTechTree->mCurrentEpoch : 0;
+            const int32_t step = epoch - 5;
+            const uint32_t advance = step >= 0 && step < int32_t(std::size(kAdvances)) ? kAdvances[step] : 0;
+            const int32_t needFood = 400 + 200 * step, needGold = 100 + 100 * step;
+            const bool asked = mAdvancedFrom == epoch && gameSecond < mAdvanceAskedAt + 120;
+            if (advance != 0 && !asked && food >= needFood && gold >= needGold && !built[kBarracksClass].empty()) {
+                Order({centre}, new ZVMResearchTechnology(centre->GetID(), advance, 0));
+                mAdvancedFrom = epoch;
+                mAdvanceAskedAt = gameSecond;
+            } else if (food >= 50 && room > 0 && villagers.size() < 28 &&
+                       (gameSecond % 3 == 0 || villagers.size() < 12)) {
+                Order({centre}, new ZVMResearchTechnology(centre->GetID(), kTrainVillager, 0));
+            }
+        }
+        // The barracks: soldiers, and its improvements now and then.
+        for (ZVComplexUnit* barracks : built[kBarracksClass]) {
+            if (barracks->mProductionQueue.size() >= 2 || room <= 0) continue;
+            if (gameSecond % 40 == 7 && food >= 250 && gold >= 100)
+                Order({barracks}, new ZVMResearchTechnology(barracks->GetID(), kSharperSpears, 0));
+            else if (food >= 120 && wood >= 60)
+                Order({barracks},
+                      new ZVMResearchTechnology(barracks->GetID(), gameSecond % 2 == 0 ? kTrainSpearman : kTrainArcher, 0));
+        }
+        if (centre != nullptr && gameSecond % 60 == 30 && food >= 300 && wood >= 150)
+            Order({centre}, new ZVMResearchTechnology(centre->GetID(), kBetterGathering, 0));
+
+        // One building at a time.
+        const bool building = !rising.empty() || std::any_of(villagers.begin(), villagers.end(), [](ZVComplexUnit* v) {
+                                  return !v->mBuilderQueue.empty();
+                              });
+        // The builder: an idle villager, else one taken from its work.
+        std::vector<ZVComplexUnit*> builders = idle;
+        if (builders.empty())
+            for (ZVComplexUnit* v : villagers)
+                if (v->mBuilderQueue.empty() && v->mResourceAmount == 0 && v->GetMaxVelocity() > 0.0f &&
+                    GatheredType(*v) != kFood) {
+                    builders.push_back(v);
+                    break;
+                }
+        if (centre != nullptr && !builders.empty() && (!building || gameSecond % 20 == 0)) {
+            uint32_t node = 0;
+            const size_t houses = built[kHouseClass].size() + rising[kHouseClass].size();
+            if (room < 4 && wood >= 30) node = kBuildHouse;
+            else if (built[kBarracksClass].empty() && rising[kBarracksClass].empty() && wood >= 125) node = kBuildBarracks;
+            else if (built[kTowerClass].empty() && rising[kTowerClass].empty() && wood >= 75 && stone >= 75) node = kBuildTower;
+            else if (built[kDockClass].empty() && rising[kDockClass].empty() && wood >= 100 && gameSecond % 3 == 0) node = kBuildDock;
+            else if (houses < 12 && wood >= 150) node = kBuildHouse;
+            if (node != 0) {
+                ZVComplexUnit* builder = builders.back();
+                if (!idle.empty() && idle.back() == builder) idle.pop_back();
+                float x = 0, y = 0;
+                BuildingSpot(*centre, node, x, y);
+                Order({builder}, new ZVMBuildUnit(x, y, node, 0, 0.0f));
+            }
+        }
+        if (std::getenv("ZV_MATCH_DEBUG") != nullptr && gameSecond % 10 == 0 && mMe == 1) {
+            std::fprintf(stderr, "second %u: %zu villagers %zu idle %zu soldiers food %d wood %d stone %d gold %d room %d\n",
+                         gameSecond, villagers.size(), idle.size(), soldiers.size(), food, wood, stone, gold, room);
+            for (ZVComplexUnit* v : villagers)
+                std::fprintf(stderr, "  villager %08x state %d goal %p builds %zu gathers %d carries %d at %.1f %.1f\n",
+                             v->GetID(), v->GetStateCode(), static_cast<void*>(v->GetCurrentGoal()),
+                             v->mBuilderQueue.size(), GatheredType(*v), v->mResourceAmount, v->mPosition.GetX(),
+                             v->mPosition.GetY());
+            if (!villagers.empty())
+                for (int32_t type : {kFood, kWood, kGold, kStone}) {
+                    const ZVUnit* r = NearestResource(*villagers.front(), type);
+                    std::fprintf(stderr, "  nearest of %d: %s\n", type,
+                                 r != nullptr ? std::to_string(r->GetClass()->mId).c_str() : "none");
+                }
+        }
+        // The gatherers: each resource wants a share of the villagers (food
+        // most: villagers, soldiers and epochs are paid in it), and the
+        // share shifts to a stock that runs low. Idle villagers go where
+        // the want is greatest; every few seconds one villager moves from
+        // the most crowded work to that want.
+        std::map<int32_t, int32_t> working;
+        for (ZVComplexUnit* v : villagers) ++working[GatheredType(*v)];
+        const auto want = [&](int32_t type) {
+            const int32_t stock = type == kFood ? food : type == kWood ? wood : type == kGold ? gold : stone;
+            const int32_t share = type == kFood ? 50 : type == kWood ? 25 : type == kGold ? 15 : 10;
+            const int32_t low = stock < 150 ? 2 : stock > 800 ? 0 : 1;
+            return share * low * int32_t(villagers.size()) - 100 * working[type]; // in hundredths of a villager
+        };
+        std::vector<int32_t> types{kFood, kWood, kGold, kStone};
+        std::stable_sort(types.begin(), types.end(), [&](int32_t a, int32_t b) { return want(a) > want(b); });
+        for (ZVComplexUnit* v : idle) {
+            for (int32_t type : types)
+                if (ZVUnit* resource = NearestResource(*v, type)) {
+                    Order({v}, new ZVMGatherResource(resource->GetID(), 0));
+                    ++working[type];
+                    break;
+                }
+        }
+        if (gameSecond % 5 == 3 && villagers.size() > 1) {
+            const int32_t need = types.front(), crowded = types.back();
+            if (need != crowded && want(need) > want(crowded))
+                for (ZVComplexUnit* v : villagers) {
+                    if (GatheredType(*v) != crowded || !v->mBuilderQueue.empty()) continue;
+                    if (ZVUnit* resource = NearestResource(*v, need)) Order({v}, new ZVMGatherResource(resource->GetID(), 0));
+                    break;
+                }
+        }
+        // The army: at home until minute nine, then on the enemy's side.
+        if (soldiers.size() >= 6 && gameSecond >= 540 && gameSecond % 10 == 0) {
+            if (ZVComplexUnit* enemy = NearestSeenEnemy(soldiers)) {
+                Order(soldiers, new ZVMAttackUnit(enemy->GetID()));
+            } else if (mHomeX >= 0.0f) {
+                const float side = MapSide();
+                const float x = std::clamp(side - mHomeX, 2.0f, side - 3.0f);
+                const float y = std::clamp(side - mHomeY, 2.0f, side - 3.0f);
+                Order(soldiers, new ZVMPathTo(x, y, 0, 0, 0, 1));
+            }
+        } else if (!soldiers.empty() && gameSecond % 10 == 5) {
+            // Defence: whatever enemy comes near is fought.
+            if (ZVComplexUnit* enemy = NearestSeenEnemy(soldiers)) Order(soldiers, new ZVMAttackUnit(enemy->GetID()));
+        }
+    }
+    // The resource type the villager works at (0: none).
+    static int32_t GatheredType(const ZVComplexUnit& v)
+    {
+        const auto* gather = dynamic_cast<const ZVUGGather*>(v.GetCurrentGoal());
+        const ZVUnit* r = gather != nullptr ? gather->GetResource() : nullptr;
+        if (r != nullptr && r->GetClass() != nullptr) return r->GetClass()->mResourceType;
+        return gather != nullptr ? v.mResourceType : 0;
+    }
+    void Order(const std::vector<ZVComplexUnit*>& units, ZVMessage* order)
+    {
+        Select(units);
+        mSend(order);
+    }
+    // A place for a building near the town centre: houses on a ring, the
+    // others farther out; each try takes the next place.
+    void BuildingSpot(const ZVComplexUnit& centre, uint32_t node, float& x, float& y)
+    {
+        const int32_t k = static_cast<int32_t>(mRandom.NextInSeries() % 16);
+        const float radius = node == kBuildHouse ? 6.0f + float(k % 3) * 3.0f : node == kBuildDock ? 9.0f + float(k % 4) * 3.0f : 9.0f;
+        const float angle = float(k) * 0.3926991f + (node == kBuildHouse ? 0.0f : 0.2f);
+        x = std::clamp(float(centre.GetTileX()) + radius * std::cos(angle), 2.0f, MapSide() - 4.0f);
+        y = std::clamp(float(centre.GetTileY()) + radius * std::sin(angle), 2.0f, MapSide() - 4.0f);
+    }
+    int32_t mAdvancedFrom = -1;   // the epoch the last advance was asked in
+    uint32_t mAdvanceAskedAt = 0;  // and when
+    float mHomeX = -1.0f, mHomeY = -1.0f;  // where the town centre stood
 
     // Trains a villager in the town centre, puts a villager to build a house
     // beside it, or sends the villagers to the nearest wood or food; false
@@ -503,8 +777,15 @@ private:
             mSend(new ZVMResearchTechnology(centre->GetID(), kTrainVillager, 0));
             return true;
         case 1: {
-            if (centre == nullptr || idle.empty() || me.GetResource(kWood) < 30) return false;
-            ZVComplexUnit* builder = idle[mRandom.NextInSeries() % idle.size()];
+            // The builder: an idle villager, else one at work (gatherers are
+            // seldom idle) that carries nothing and builds nothing.
+            std::vector<ZVComplexUnit*> free = idle;
+            if (free.empty())
+                for (ZVComplexUnit* unit : villagers)
+                    if (unit->mBuilderQueue.empty() && unit->mResourceAmount == 0 && unit->GetMaxVelocity() > 0.0f)
+                        free.push_back(unit);
+            if (centre == nullptr || free.empty() || me.GetResource(kWood) < 30) return false;
+            ZVComplexUnit* builder = free[mRandom.NextInSeries() % free.size()];
             const int32_t k = static_cast<int32_t>(mRandom.NextInSeries() % 8);
             const float x = std::clamp(float(centre->GetTileX() - 6 + 3 * (k % 4)), 1.0f, MapSide() - 3.0f);
             const float y = std::clamp(float(centre->GetTileY() + (k < 4 ? -5 : 7)), 1.0f, MapSide() - 3.0f);
@@ -514,7 +795,7 @@ private:
         }
         default: {
             if (idle.empty()) return false;
-            ZVComplexUnit* resource = NearestResource(*idle.front(), gameSecond % 4 == 2 ? kWood : kFood);
+            ZVUnit* resource = NearestResource(*idle.front(), gameSecond % 4 == 2 ? kWood : kFood);
             if (resource == nullptr) return false;
             Select(idle);
             mSend(new ZVMGatherResource(resource->GetID(), 0));
@@ -524,13 +805,18 @@ private:
     }
     // The nature unit of the resource type nearest the unit that holds
     // something (ties: the first in the world's list).
-    static ZVComplexUnit* NearestResource(const ZVComplexUnit& unit, int32_t type)
+    static ZVUnit* NearestResource(const ZVComplexUnit& unit, int32_t type)
     {
-        ZVComplexUnit* best = nullptr;
-        float bestDistance = 24.0f * 24.0f;
-        for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) {
-            ZVComplexUnit* other = AsFull(u);
-            if (other == nullptr || (u->GetID() >> 24) != 0 || other->mResourceAmount <= 0 ||
+        ZVUnit* best = nullptr;
+        // Food runs out near the town first: the hunters go as far as
+        // the game goes.
+        float bestDistance = type == kFood ? 1e12f : 32.0f * 32.0f;
+        // Nature's units: the trees, mines and bushes are simple units, kept
+        // in the first player's list only.
+        RTSPlayer* nature = gWorld.GetPlayer(0);
+        for (RTSUnit* u = nature != nullptr ? nature->GetFirstUnit() : nullptr; u != nullptr; u = u->GetNextInPlayer()) {
+            ZVUnit* other = dynamic_cast<ZVUnit*>(u);
+            if (other == nullptr || other->mResourceAmount <= 0 ||
                 other->GetClass() == nullptr || other->GetClass()->mResourceType != type)
                 continue;
             const float d = Distance2(unit, *other);
@@ -584,7 +870,7 @@ private:
     uint32_t mMe;
     URandom mRandom;
     Send mSend;
-    bool mEconomy = false;
+    uint32_t mEconomy = 0;
 };
 
 // The hostile client's messages: each breaks one check of the execution,
@@ -1387,6 +1673,10 @@ int main(int argc, char** argv)
         if (!out) status = 1;
         std::ofstream economy(s.log + ".economy");
         for (const std::string& line : physics.mEconomy) economy << line << "\n";
+        std::ofstream summary(s.log + ".summary");
+        summary << "steps " << physics.GetStepCount() << " ms " << physics.GetGameTimeMs() << " over "
+                << (physics.GetGameOver() ? 1 : 0) << "\n";
+        for (const std::string& line : physics.SummaryLines()) summary << line << "\n";
         std::fprintf(stderr, "halvenmoor_match_peer %s: %zu steps, %u ms of game time, %u checksum ticks, %u humans\n",
                      s.role.c_str(), physics.mLines.size(), physics.GetGameTimeMs(), checksumTicks,
                      unsigned(comms.GetNumHumanPlayers()));

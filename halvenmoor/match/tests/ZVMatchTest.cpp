@@ -46,7 +46,33 @@ struct Match {
     // villagers.
     std::map<uint32_t, std::string> hostEconomy;
     std::map<uint32_t, std::string> clientEconomy;
+    // At the end: "steps N ms M over 0|1", then one line a player.
+    std::vector<std::string> hostSummary;
+    std::vector<std::string> clientSummary;
 };
+
+// One player's line of a match's summary.
+struct PlayerSummary {
+    uint64_t gathered[4] = {};  // food, wood, stone, gold
+    uint32_t villagers = 0, soldiers = 0, buildings = 0;
+    int32_t epochs = 0;
+    uint32_t killed = 0, lost = 0;
+    int32_t quit = 0;
+};
+
+std::map<std::string, PlayerSummary> ParseSummary(const std::vector<std::string>& lines)
+{
+    std::map<std::string, PlayerSummary> players;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::istringstream fields(lines[i]);
+        std::string name;
+        PlayerSummary p;
+        if (fields >> name >> p.gathered[0] >> p.gathered[1] >> p.gathered[2] >> p.gathered[3] >> p.villagers >>
+            p.soldiers >> p.buildings >> p.epochs >> p.killed >> p.lost >> p.quit)
+            players[name] = p;
+    }
+    return players;
+}
 
 struct Economy {
     int32_t food = 0, wood = 0;
@@ -244,6 +270,8 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     match.client = ReadLog(folder / "client.log");
     match.hostEconomy = ReadLog(folder / "host.log.economy");
     match.clientEconomy = ReadLog(folder / "client.log.economy");
+    match.hostSummary = ReadLines(folder / "host.log.summary");
+    match.clientSummary = ReadLines(folder / "client.log.summary");
     match.hostDumps = FirstDump(folder / "host-dumps");
     match.clientDumps = FirstDump(folder / "client-dumps");
     // ZV_MATCH_LOGS keeps each machine's step log as "<name>-host.log" and
@@ -284,9 +312,10 @@ void ExpectSteps(const Match& match, uint32_t seconds)
     EXPECT_GT(sums.size(), match.client.size() / 4);
 }
 
-// The scripted players trained villagers and had them build: both machines
-// report the same economy at every common step, and by the end each human
-// player has more villagers and a finished house, paid from its wood.
+// The scripted players trained villagers and had them build and gather:
+// both machines report the same economy at every common step, and by the
+// end each human player has more villagers and a finished house, and its
+// villagers brought in more wood than the houses cost.
 void ExpectTheEconomyGrew(const Match& match)
 {
     uint32_t compared = 0;
@@ -309,7 +338,7 @@ void ExpectTheEconomyGrew(const Match& match)
         const Economy& b = end.at(player);
         EXPECT_GE(b.houses, 1u);
         EXPECT_GT(b.villagers, a.villagers);
-        EXPECT_LE(b.wood, a.wood - kHouseWood * int32_t(b.houses - a.houses));
+        EXPECT_GT(b.wood + kHouseWood * int32_t(b.houses - a.houses), a.wood);
         EXPECT_LT(b.food, a.food);
     }
 }
@@ -322,6 +351,42 @@ TEST(Match, TwoMachinesPlayTheSameMatch)
     EXPECT_EQ(match.hostStatus, 0); // the vote found no difference
     ExpectSteps(match, seconds);
     ExpectTheEconomyGrew(match);
+}
+
+// A whole game: each scripted player gathers every resource, trains
+// villagers and soldiers, builds its town, advances two epochs and sends
+// its army against the other's; both machines end with the same summary.
+// The figures of a real match need half an hour of game time, which the
+// long run of the optimised build plays (ZV_MATCH_SECONDS=1800); shorter
+// runs check that the summary is the same on both machines and that the
+// economy moved.
+TEST(Match, AWholeMatchGathersBuildsTrainsAdvancesAndFights)
+{
+    const uint32_t seconds = Seconds(300);
+    const Match match = Play({"whole", seconds, {"economy=2"}, {}, 8, {}, false});
+    EXPECT_EQ(match.clientStatus, 0);
+    EXPECT_EQ(match.hostStatus, 0);
+    ExpectSteps(match, seconds);
+    ASSERT_FALSE(match.hostSummary.empty());
+    EXPECT_EQ(match.hostSummary, match.clientSummary);
+    for (const std::string& line : match.hostSummary) std::fprintf(stderr, "summary: %s\n", line.c_str());
+    const auto players = ParseSummary(match.hostSummary);
+    for (const char* name : {"p1", "p2"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(players.count(name), 1u);
+        const PlayerSummary& p = players.at(name);
+        EXPECT_GT(p.gathered[0], 0u);
+        EXPECT_GT(p.gathered[1], 0u);
+        EXPECT_GT(p.villagers, 0u);
+        if (seconds < 1800) continue;
+        for (uint64_t amount : p.gathered) EXPECT_GT(amount, 0u);
+        EXPECT_GE(p.villagers, 20u);
+        EXPECT_GE(p.soldiers, 15u);
+        EXPECT_GE(p.buildings, 10u);
+        EXPECT_GE(p.epochs, 2);
+        EXPECT_GT(p.killed, 0u);
+        EXPECT_GT(p.lost, 0u);
+    }
 }
 
 // Each sample script on the smallest and the largest map, with two

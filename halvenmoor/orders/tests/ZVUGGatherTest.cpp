@@ -77,8 +77,8 @@ protected:
             u.SetState(int32_t(state));
             g.PerformState(&u);
         };
-        const auto walk = [&](const ZVComplexUnit& target) {
-            const float dx = target.mLocation.GetX() - u.mLocation.GetX();
+        const auto walk = [&](const ZVUnit& target) {
+            const float dx = target.GetPosition3D().GetX() - u.mLocation.GetX();
             const float d = std::fabs(dx);
             if (d <= 1.0f) return true;
             u.SetPosition(GE3DPoint(u.mLocation.GetX() + (dx > 0 ? 1.0f : -1.0f), u.mLocation.GetY(), 0.0f), false);
@@ -158,8 +158,8 @@ TEST_F(Gather, DestinationSearchEndsWhenTargetsHandTheSearchBackAndForth)
     gTrees = {a, b};
     gStores = {s1, s2};
     ZVGatherServices& s = ZVGetGatherServices();
-    s.mFindApproachPoint = [](const ZVComplexUnit&, const ZVComplexUnit&, GE3DPoint&) { return false; };
-    s.mFindNewResource = [](ZVComplexUnit&, const ZVComplexUnit* near, int32_t) {
+    s.mFindApproachPoint = [](const ZVComplexUnit&, const ZVUnit&, GE3DPoint&) { return false; };
+    s.mFindNewResource = [](ZVComplexUnit&, const ZVUnit* near, int32_t) -> ZVUnit* {
         return near == gTrees[0] ? gTrees[1] : gTrees[0];
     };
     s.mNextStorage = [](ZVComplexUnit&, const ZVComplexUnit* storage) {
@@ -179,8 +179,8 @@ TEST_F(Gather, DestinationSearchEndsWhenTargetsHandTheSearchBackAndForth)
     goal->GetDestination(u, p);
     EXPECT_EQ(p.GetX(), float(u->GetTileX()));
     // With a free point the first target's point is taken.
-    s.mFindApproachPoint = [](const ZVComplexUnit&, const ZVComplexUnit& t, GE3DPoint& out) {
-        out = GE3DPoint(t.mLocation.GetX() + 0.5f, t.mLocation.GetY(), 0.0f);
+    s.mFindApproachPoint = [](const ZVComplexUnit&, const ZVUnit& t, GE3DPoint& out) {
+        out = GE3DPoint(t.GetPosition3D().GetX() + 0.5f, t.GetPosition3D().GetY(), 0.0f);
         return true;
     };
     goal->GetDestination(u, p);

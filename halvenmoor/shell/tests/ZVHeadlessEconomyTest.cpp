@@ -103,7 +103,7 @@ constexpr int32_t kBuildWall = 6114;
 constexpr int32_t kTrainVillager = 6101;
 constexpr int32_t kAdvanceToSix = 6190;
 constexpr int32_t kFood = 2, kWood = 3, kGold = 5;
-constexpr int32_t kHouseClass = 26, kBarracksClass = 27, kOakClass = 6, kBerryClass = 15;
+constexpr int32_t kHouseClass = 26, kBarracksClass = 27, kOakClass = 6, kBerryClass = 15, kDeerClass = 10;
 constexpr int32_t kBuildHouse = 6110, kBuildBarracks = 6111;
 
 std::string GameFolder()
@@ -1239,13 +1239,19 @@ TEST_F(HeadlessEconomy, VillagersOrderedToBuildFinishTheirBuildings)
 // food) and carries it to the town centre until the player's stock has
 // risen by several loads; nothing is lost on the way, and two runs step
 // alike.
+// The resource is a full unit, or a simple one as the random maps and the
+// classes' own creation make trees and bushes.
 TEST_F(HeadlessEconomy, AVillagerOrderedToGatherBringsItHome)
 {
     struct Case {
         const char* name;
         int32_t resourceClass, resource;
+        bool simple;
     };
-    for (const Case& c : {Case{"wood", kOakClass, kWood}, Case{"food", kBerryClass, kFood}}) {
+    for (const Case& c : {Case{"wood", kOakClass, kWood, false}, Case{"food", kBerryClass, kFood, false},
+                          Case{"wood of a simple tree", kOakClass, kWood, true},
+                          Case{"food of a simple bush", kBerryClass, kFood, true},
+                          Case{"food of a deer", kDeerClass, kFood, false}}) {
         SCOPED_TRACE(c.name);
         std::vector<std::vector<uint32_t>> runs;
         for (int run = 0; run < 2; ++run) {
@@ -1255,8 +1261,13 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToGatherBringsItHome)
             ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
             const int32_t x0 = centre->GetTileX() - 2, y0 = centre->GetTileY() - 2;
             ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0, y0);
-            ZVComplexUnit* source = Place(gWorld.GetPlayer(0), c.resourceClass, x0 - 6, y0 - 3);
+            ZVUnit* source = c.simple ? ZVGetUnitClass(c.resourceClass)->CreateUnit(x0 - 6, y0 - 3, 0, false, nullptr, 0.0f)
+                                      : Place(gWorld.GetPlayer(0), c.resourceClass, x0 - 6, y0 - 3);
             ASSERT_TRUE(villager != nullptr && source != nullptr);
+            EXPECT_EQ(source->GetComplexUnit() == nullptr, c.simple);
+            if (c.simple) {
+                EXPECT_GT(source->mResourceAmount, 0) << "the class gives a new resource its amount";
+            }
             source->mResourceAmount = 100;
             RunUntil([] { return false; }, 2);
             Send({Select({villager->GetID()}), new ZVMGatherResource(source->GetID(), 0)});
@@ -1270,6 +1281,40 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToGatherBringsItHome)
         }
         ASSERT_EQ(runs.size(), 2u);
         EXPECT_EQ(runs[0], runs[1]);
+    }
+}
+
+// A villager whose resource runs out with no other of its kind in reach
+// brings the last load home and then stands idle, free for new work (it
+// does not walk between the storage and the spent resource for ever).
+TEST_F(HeadlessEconomy, AVillagerWhoseResourceRunsOutBringsTheRestHomeAndStandsIdle)
+{
+    struct Case {
+        const char* name;
+        int32_t resourceClass, resource;
+        bool simple;
+    };
+    for (const Case& c : {Case{"a full bush", kBerryClass, kFood, false}, Case{"a simple tree", kOakClass, kWood, true}}) {
+        SCOPED_TRACE(c.name);
+        Begin(13, 1);
+        mPlayer->SetResource(c.resource, 0);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x0 = centre->GetTileX() - 2, y0 = centre->GetTileY() - 2;
+        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0, y0);
+        ZVUnit* source = c.simple ? ZVGetUnitClass(c.resourceClass)->CreateUnit(x0 - 6, y0 - 3, 0, false, nullptr, 0.0f)
+                                  : Place(gWorld.GetPlayer(0), c.resourceClass, x0 - 6, y0 - 3);
+        ASSERT_TRUE(villager != nullptr && source != nullptr);
+        source->Reference();
+        source->mResourceAmount = 15; // a load and a half
+        RunUntil([] { return false; }, 2);
+        Send({Select({villager->GetID()}), new ZVMGatherResource(source->GetID(), 0)});
+        RunUntil([&] { return mPlayer->GetResource(c.resource) == 15 && villager->GetCurrentGoal() == nullptr; }, 8000);
+        EXPECT_EQ(mPlayer->GetResource(c.resource), 15);
+        EXPECT_EQ(source->mResourceAmount, 0);
+        EXPECT_EQ(villager->mResourceAmount, 0);
+        EXPECT_EQ(villager->GetCurrentGoal(), nullptr) << "villager state " << villager->GetStateCode();
+        source->ReleaseReference(); // before the world goes
+        End();
     }
 }
 
