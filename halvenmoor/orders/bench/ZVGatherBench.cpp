@@ -79,9 +79,9 @@ struct GatherScene {
             u.SetState(int32_t(state));
             g.PerformState(&u);
         };
-        const auto walkTo = [&](const ZVComplexUnit& target) {
-            const float dx = target.mLocation.GetX() - u.mLocation.GetX();
-            const float dy = target.mLocation.GetY() - u.mLocation.GetY();
+        const auto walkTo = [&](const ZVUnit& target) {
+            const float dx = target.GetPosition3D().GetX() - u.mLocation.GetX();
+            const float dy = target.GetPosition3D().GetY() - u.mLocation.GetY();
             if (std::fabs(dx) <= 1.0f && std::fabs(dy) <= 1.0f) return true;
             const float sx = std::fabs(dx) > 1.0f ? (dx > 0 ? 1.0f : -1.0f) : 0.0f;
             const float sy = std::fabs(dy) > 1.0f ? (dy > 0 ? 1.0f : -1.0f) : 0.0f;
