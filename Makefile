@@ -3,13 +3,14 @@
 # make bench - build Release and run the benchmark programs
 # make check-builds - build everything as GCC Release and with Clang (warnings are errors);
 #                     the Clang build has the fuzz targets and runs each 30 s from its seeds;
-#                     the step trace of all three builds must match byte for byte, and
-#                     a 10-game-minute match logs the same checksums in GCC Release and Clang
+#                     the step trace of all three builds must match byte for byte
+# make check-match-builds - after check-builds: a 10-game-minute match must log the same
+#                     checksums in GCC Release and Clang
 
 JOBS ?= $(shell nproc)
 GENERATOR ?= Ninja
 
-.PHONY: test play bench check-builds deps clean
+.PHONY: test play bench check-builds check-match-builds deps clean
 
 deps:
 	scripts/install-deps
@@ -47,6 +48,10 @@ check-builds: deps
 	build/clang/game/steptrace > build/steptrace-clang.txt
 	cmp build/steptrace-gcc-debug.txt build/steptrace-gcc-release.txt
 	cmp build/steptrace-gcc-debug.txt build/steptrace-clang.txt
+
+# After check-builds: a ten-game-minute two-machine match in the GCC Release
+# and the Clang build, whose host checksum logs must be the same.
+check-match-builds:
 	rm -rf build/match-logs-release build/match-logs-clang
 	ZV_MATCH_SECONDS=600 ZV_MATCH_LOGS=$(CURDIR)/build/match-logs-release \
 	    ctest --test-dir build/release -R "Match.TwoMachinesPlayTheSameMatch" --output-on-failure
