@@ -13,6 +13,7 @@
 #include "halvenmoor/shell/ZVSavedGameFiles.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
 
 extern UResourceFile* gResource;
 
@@ -128,10 +129,7 @@ long ZVSaveNetworkGame(NESynchronousServer& host, const UWideString& fileName, u
 
 UWideString ZVMakeAutosaveName(const UWideString& prefix, const std::tm& when)
 {
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, " %4d.%02d.%02d - %02dh.%02dm.%02ds.zvs", when.tm_year + 1900, when.tm_mon + 1,
-                  when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
-    return UWideString((std::string(static_cast<const char*>(prefix)) + stamp).c_str());
+    return UWideString(ZVQuickSaveName(static_cast<const char*>(prefix), when, ".zvs").c_str());
 }
 
 UWideString ZVPrepareAutosave(const FSFileSpec& folder, const UWideString& prefix, int32_t keep, const std::tm& when)

@@ -23,6 +23,7 @@ class ZVGameOptions;
 class ZVMFullGameOptions;
 class ZVPlayerOptions;
 class ZVUserInterface;
+class ZVUIFMainGame;
 
 // Interface thread messages of the wiring.
 inline constexpr uint32_t kzvuiGameStarted = 1120;
@@ -61,3 +62,6 @@ void ZVApplyFullGameOptions(ZVGameOptions& options, const ZVMFullGameOptions& me
 // the file named by the environment variable HALVENMOOR_PLAY_TRACE. It is
 // meant for the tests that play the program; empty when not set.
 void ZVPlayTrace(const std::string& line);
+
+// The in-game form, or null while none is made.
+ZVUIFMainGame* ZVPlayInGameForm();

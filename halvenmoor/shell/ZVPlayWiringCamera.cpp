@@ -31,11 +31,6 @@ namespace {
 // The main game form's mode that keeps the view where it is.
 constexpr int32_t kNoEdgeScrollMode = 17;
 
-ZVUIFMainGame* InGameForm()
-{
-    return gUIManager != nullptr ? dynamic_cast<ZVUIFMainGame*>(gUIManager->mInGameForm) : nullptr;
-}
-
 GE2DPoint RasterizerMouse()
 {
     return gRasterizer != nullptr ? gRasterizer->GetMouseScreenLocation() : GE2DPoint(-1.0f, -1.0f);
@@ -63,7 +58,7 @@ void TraceEye(const GETransformation& camera)
 void MoveCamera(uint32_t elapsed)
 {
     if (gUserInterface == nullptr || !gUserInterface->mGameRunning || gWorld.GetMap() == nullptr) return;
-    const ZVUIFMainGame* form = InGameForm();
+    const ZVUIFMainGame* form = ZVPlayInGameForm();
     const UIManager* manager = gUIManager;
     if (form == nullptr || manager == nullptr || manager->GetWindowWidth() <= 0 || manager->GetWindowHeight() <= 0)
         return;
@@ -143,7 +138,7 @@ void ZVInstallPlayWiringCamera(ZVUserInterface&)
 {
     ZVGetFrameViewServices().mMoveCamera = MoveCamera;
     InstallCameraKeyServices();
-    ZVUIFMainGame* form = InGameForm();
+    ZVUIFMainGame* form = ZVPlayInGameForm();
     if (form == nullptr) return;
     form->GetHooks().rasterizerMouse = RasterizerMouse;
     form->GetHooks().returnToHomeRotation = [] {
@@ -172,7 +167,7 @@ void ZVRemovePlayWiringCamera()
 {
     ZVGetFrameViewServices().mMoveCamera = nullptr;
     ZVGetCameraEventServices() = ZVCameraEventServices();
-    if (ZVUIFMainGame* form = InGameForm()) {
+    if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
         form->GetHooks().rasterizerMouse = nullptr;
         form->GetHooks().returnToHomeRotation = nullptr;
         form->GetHooks().stopTrackingUnit = nullptr;

@@ -80,10 +80,6 @@ ZVSelectedGroup* LocalSelection()
 
 RTSPlayer* LocalPlayer() { return gWorld.GetPlayer(gWorld.mLocalPlayer); }
 
-ZVUIFMainGame* InGameForm()
-{
-    return gUIManager != nullptr ? dynamic_cast<ZVUIFMainGame*>(gUIManager->mInGameForm) : nullptr;
-}
 
 // ---- the minimap --------------------------------------------------------------------
 
@@ -583,7 +579,7 @@ void InstallTextServices(ZVUserInterface& ui)
 {
     ZVHUDTextServices& t = ZVGetHUDTextServices();
     t.mouseMode = [] {
-        const ZVUIFMainGame* form = InGameForm();
+        const ZVUIFMainGame* form = ZVPlayInGameForm();
         return form != nullptr ? form->GetMode() : 0;
     };
     ZVUserInterface* interface = &ui;
@@ -601,7 +597,7 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
     // The world's start reports the game's state (and a loaded game's
     // checksum) on line 28 of the in-game form's error log.
     ZVGetWorldStartHooks().mReportGameState = [](const UWideString& text) {
-        if (ZVUIFMainGame* form = InGameForm()) form->SetMessageText(text, 28);
+        if (ZVUIFMainGame* form = ZVPlayInGameForm()) form->SetMessageText(text, 28);
         ZVPlayTrace(std::string("message line 28 ") + static_cast<const char*>(text));
     };
     ZVStatusSubjectHook() = DescribeStatusSubject;
@@ -661,11 +657,11 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
     ZVUILifecycleServices& life = ui.GetLifecycleServices();
     life.releaseWorldRendering = [release = life.releaseWorldRendering] {
         sGameEnding = true;
-        if (ZVUIFMainGame* form = InGameForm())
+        if (ZVUIFMainGame* form = ZVPlayInGameForm())
             if (form->GetPanels() != nullptr) form->GetPanels()->Close();
         if (release) release();
     };
-    if (ZVUIFMainGame* form = InGameForm()) {
+    if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
         form->SetPanels(new PlayPanels(*form, ui));
         // The mouse pointer follows the modes; the pick reads the rasterizer.
         // A building's placement starts when the local player may build it
@@ -699,7 +695,7 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
 
 void ZVRemovePlayWiringHUD()
 {
-    if (ZVUIFMainGame* form = InGameForm()) {
+    if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
         form->SetPanels(nullptr);
         form->GetHooks().localPlayerHasSelection = nullptr;
         form->GetHooks().buildTest = nullptr;
@@ -727,4 +723,9 @@ void ZVRemovePlayWiringHUD()
     ZVReleaseInGameDialogue();
     ZVGetInGameDialogueSources() = ZVInGameDialogueSources();
     ZVResetHUDTextServices();
+}
+
+ZVUIFMainGame* ZVPlayInGameForm()
+{
+    return gUIManager != nullptr ? dynamic_cast<ZVUIFMainGame*>(gUIManager->mInGameForm) : nullptr;
 }

@@ -84,11 +84,6 @@ private:
     uint8_t mSlot;
 };
 
-ZVUIFMainGame* InGameForm()
-{
-    return gUIManager != nullptr ? dynamic_cast<ZVUIFMainGame*>(gUIManager->mInGameForm) : nullptr;
-}
-
 } // namespace
 
 void ZVRequestPauseFromSlot(uint8_t slot)
@@ -165,7 +160,7 @@ void ZVInstallPlayWiringPause(ZVUserInterface& ui)
     m.isPaused = [] { return gWorld.mPausedByUser != 0; };
     ZVGetSaveServices().pauseForFileScreen = [] { gWorld.PauseGame(); };
 
-    if (ZVUIFMainGame* form = InGameForm()) {
+    if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
         // Back over the game, a pause of the menus ends.
         form->GetHooks().resumeFromMenu = [] {
             if (gWorld.mPausedByUser == 0) gWorld.UnpauseGame();
@@ -190,7 +185,7 @@ void ZVRemovePlayWiringPause()
     m.pauseForMenu = nullptr;
     m.requestPause = nullptr;
     ZVGetSaveServices().pauseForFileScreen = nullptr;
-    if (ZVUIFMainGame* form = InGameForm()) {
+    if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
         form->GetHooks().resumeFromMenu = nullptr;
         form->GetHooks().pauseGame = nullptr;
     }

@@ -5,6 +5,7 @@
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIStyledText.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/render/ZVFrameView.h"
 #include "halvenmoor/render/ZVROTerrain.h"
@@ -19,16 +20,11 @@
 
 namespace {
 
-ZVUIFMainGame* InGameForm()
-{
-    return gUIManager != nullptr ? dynamic_cast<ZVUIFMainGame*>(gUIManager->mInGameForm) : nullptr;
-}
-
 // A terrain debug label at the pixel of its world point, in the main game
 // form's view areas (the panels cover the rest).
 void DrawTerrainLabel(const UWideString& text, const GE3DPoint& world)
 {
-    ZVUIFMainGame* form = InGameForm();
+    ZVUIFMainGame* form = ZVPlayInGameForm();
     if (form == nullptr || gUIManager == nullptr) return;
     GE2DPoint pixel;
     gFrameViewport.ConvertWorldToPixel(world, pixel);
@@ -74,7 +70,7 @@ void ZVFillTerrainGameView(ZVTerrainView& view)
     }
     // The labels go into the in-game form's view areas: without the form
     // there is no interface to show them in.
-    view.mInterfaceShown = InGameForm() != nullptr;
+    view.mInterfaceShown = ZVPlayInGameForm() != nullptr;
     const NESynchronousCommunications* communications = ZVGetCommunications().mObject;
     view.mMultiplayer = communications != nullptr && communications->GetIsMultiplayerSession();
 }
