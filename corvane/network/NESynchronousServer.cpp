@@ -1,6 +1,8 @@
 #include "corvane/network/NESynchronousServer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "corvane/error/ESError.h"
@@ -433,13 +435,39 @@ void NESynchronousServer::SetIntervalSignalled(uint32_t interval)
     if (mChangeSendIntervalEvent != nullptr) mChangeSendIntervalEvent->Set();
 }
 
+void NESynchronousServer::UnregisterSlotBeforeNextTick(uint8_t slot)
+{
+    std::lock_guard<std::mutex> held(mSlotsToUnregisterLock);
+    if (std::find(mSlotsToUnregister.begin(), mSlotsToUnregister.end(), slot) == mSlotsToUnregister.end())
+        mSlotsToUnregister.push_back(slot);
+}
+
+std::vector<uint8_t> NESynchronousServer::GetSlotsToUnregister() const
+{
+    std::lock_guard<std::mutex> held(mSlotsToUnregisterLock);
+    return mSlotsToUnregister;
+}
+
 void NESynchronousServer::LockSendCommunicationsTick() { mSendCommunicationsTickLock->Enter(); }
 void NESynchronousServer::UnlockSendCommunicationsTick() { mSendCommunicationsTickLock->Leave(); }
 
 uint8_t NESynchronousServer::GetSendToSlotForPlayer(uint8_t playerIndex) const
 {
+    std::lock_guard<std::mutex> held(mPlayerSlotsLock);
     auto found = mPlayerSlots.find(playerIndex);
     return found != mPlayerSlots.end() ? found->second : kneSlotAll;
+}
+
+void NESynchronousServer::SetSendToSlotForPlayer(uint8_t playerIndex, uint8_t slot)
+{
+    std::lock_guard<std::mutex> held(mPlayerSlotsLock);
+    mPlayerSlots[playerIndex] = slot;
+}
+
+void NESynchronousServer::ClearSendToSlotArray()
+{
+    std::lock_guard<std::mutex> held(mPlayerSlotsLock);
+    mPlayerSlots.clear();
 }
 
 void NESynchronousServer::ReleaseKeptAnswers()
@@ -556,17 +584,18 @@ long NESynchronousServer::BroadcastMessage(NEMessage* message)
     if (!NEFitsInDatagram(size)) return kneMalformed;
     std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size]);
     if (!bytes) return 8;
+    long first = 0;
     for (uint32_t player = 0; player < mMaxPlayers; ++player) {
         const auto index = static_cast<uint8_t>(player);
         if (!GetPlayerIsActive(index)) continue;
         const uint8_t slot = GetSendToSlotOfPlayer(index);
-        if (slot == kneSlotAll) continue;
+        if (slot == kneSlotAll || slot == kneSlotHost) continue;
         // Exported afresh for each: the transport may overwrite byte 0.
         message->ExportTo(bytes.get(), size);
         const long result = mProtocol->SendTo(mServer, slot, bytes.get(), size);
-        if (result != 0) return result;
+        if (result != 0 && first == 0) first = result;
     }
-    return 0;
+    return first;
 }
 
 long NESynchronousServer::SearchForGame(bool start) { return mProtocol->SearchForGame("Anything", "ZVService", start); }
@@ -605,6 +634,19 @@ void NESynchronousServer::SendCommunicationsTick(bool checksumDue, bool tune)
 {
     if (!mGameWasPublished) return;
     Guard tickGuard(mSendCommunicationsTickLock);
+    {
+        std::vector<uint8_t> slots;
+        {
+            std::lock_guard<std::mutex> held(mSlotsToUnregisterLock);
+            slots.swap(mSlotsToUnregister);
+        }
+        for (uint8_t slot : slots) {
+            UnregisterSlot(slot);
+            std::lock_guard<std::mutex> held(mPlayerSlotsLock);
+            for (auto entry = mPlayerSlots.begin(); entry != mPlayerSlots.end();)
+                entry = entry->second == slot ? mPlayerSlots.erase(entry) : std::next(entry);
+        }
+    }
     if (GetIsPlayingBack()) {
         mRecordPlayback->SetServerIsThrottling(GetPlaybackThrottleCount() >= 5);
         return;

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -189,9 +190,12 @@ public:
     void StartPing() { mConnectionCheckRunning = true; }
     void StopPing() { mConnectionCheckRunning = false; }
 
-    void SetSendToSlotForPlayer(uint8_t playerIndex, uint8_t slot) { mPlayerSlots[playerIndex] = slot; }
+    // The player table: each player's machine (its engine slot; 254 the
+    // host's own). Filled when the game starts; a player with no entry is
+    // not active (no broadcast reaches it, no removal finds it).
+    void SetSendToSlotForPlayer(uint8_t playerIndex, uint8_t slot);
     uint8_t GetSendToSlotForPlayer(uint8_t playerIndex) const;
-    void ClearSendToSlotArray() { mPlayerSlots.clear(); }
+    void ClearSendToSlotArray();
 
     void AllowNewPlayers(bool allow);
     void PauseGame(uint8_t requestingSlot);
@@ -204,6 +208,14 @@ public:
     long LogResponse(const NEMessage* response);
     long RegisterSlot(uint8_t slot);
     void UnregisterSlot(uint8_t slot);
+    // Unregisters the slot on the send thread, under the tick lock, before
+    // the next tick goes out, and takes the players it sends to out of the
+    // player table. For the simulation thread: it runs a tick's inputs while
+    // it holds the queue the send thread delivers ticks into under the tick
+    // lock, so it must not wait for the tick lock itself.
+    void UnregisterSlotBeforeNextTick(uint8_t slot);
+    // The slots waiting for that (the send thread's next tick takes them).
+    std::vector<uint8_t> GetSlotsToUnregister() const;
     uint32_t GetMessageManagerCurrentMessageNumber() const;
     void SetMessageManagerCurrentMessageNumber(uint32_t number);
     void SetMessageManagerLowestCTs(uint32_t tick);
@@ -213,6 +225,9 @@ public:
     // Keeps the answer for the slot (adds a reference of its own).
     void SetKeptAnswer(uint8_t slot, NEMessage* answer);
 
+    // Sends the message to the machine of every active player but the
+    // host's own (its caller runs the host's copy); a machine that cannot be
+    // reached does not keep it from the others. 0, or the first failure.
     long BroadcastMessage(NEMessage* message);
 
     // Tuning, lag and booting.
@@ -287,7 +302,12 @@ private:
         uint32_t mResendLimit;
     };
     std::deque<SendToAllEntry> mSendToAllQueue;
+    // The player table and the slots to unregister, each under its lock
+    // (the threads and the simulation read and change them).
+    mutable std::mutex mPlayerSlotsLock;
     std::map<uint8_t, uint8_t> mPlayerSlots;
+    mutable std::mutex mSlotsToUnregisterLock;
+    std::vector<uint8_t> mSlotsToUnregister;
     std::map<uint32_t, std::map<uint8_t, uint32_t>> mChecksums;
     std::deque<uint32_t> mChecksumTicksAsked;
     std::vector<uint8_t> mOutOfSynchList;

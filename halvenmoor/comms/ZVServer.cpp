@@ -422,17 +422,26 @@ void ZVServer::PlayerRemoved(uint8_t playerIndex, bool unregistered, bool outOfS
         }
         return;
     }
-    if (mPostRemovalChatLine) mPostRemovalChatLine(outOfSync ? 31708 : 30612, playerIndex);
-    if (!unregistered) {
-        TickLock tickLock(*this);
-        const uint8_t slot = GetSendToSlotOfPlayer(playerIndex);
-        if (slot != kneSlotAll && slot != kneSlotHost) UnregisterSlot(slot);
+    // A second removal of one player (a leave told twice, a boot while the
+    // first was under way) is shown and counted once; the world drops the
+    // player again, as every other machine does.
+    bool first = false;
+    {
+        std::lock_guard held(mRemovedPlayersLock);
+        first = mRemovedPlayers.insert(playerIndex).second;
     }
+    if (first && mPostRemovalChatLine) mPostRemovalChatLine(outOfSync ? 31708 : 30612, playerIndex);
+    // This runs in the simulation's step, which holds the queue the send
+    // thread delivers ticks into under the tick lock: the slot is
+    // unregistered by the send thread before its next tick, never here.
+    const uint8_t slot = GetSendToSlotOfPlayer(playerIndex);
+    if (slot != kneSlotAll && slot != kneSlotHost) UnregisterSlotBeforeNextTick(slot);
     if (mDropPlayer) mDropPlayer(playerIndex);
-    if (!unregistered) {
+    if (first && !unregistered) {
         const uint8_t humans = GetNumHumanPlayers();
         if (humans > 0) SetNumHumanPlayers(static_cast<uint8_t>(humans - 1));
     }
+    if (!first) return;
     if (!leftVoluntarily && mPlayRemovalSound) mPlayRemovalSound(outOfSync ? "OutOfSynch.wav" : "Booted.wav");
 }
 
@@ -574,7 +583,7 @@ long ZVServer::BeginRecording(const RTSWorld& world)
 void ZVServer::SendPlayerSlotInfo(const RTSWorld& world)
 {
     const uint32_t humans = GetNumHumanPlayers();
-    if (humans <= mRemovedWhileLoading || humans - mRemovedWhileLoading <= 1) return;
+    const bool tell = !(humans <= mRemovedWhileLoading || humans - mRemovedWhileLoading <= 1);
     for (uint32_t p = 1; p < world.GetPlayerCount() && p <= kzvMaxPlayers; ++p) {
         const auto* player = dynamic_cast<const ZVPlayer*>(world.GetPlayer(p));
         if (player == nullptr || !player->IsHuman()) continue;
@@ -594,6 +603,10 @@ void ZVServer::SendPlayerSlotInfo(const RTSWorld& world)
             }
             if (lock != nullptr) lock->ReadUnlock();
         }
+        // The host's player table: whom a broadcast reaches, whose machine
+        // a removal in the running game names.
+        if (slot != kneSlotAll) SetSendToSlotForPlayer(static_cast<uint8_t>(p), slot);
+        if (!tell) continue;
         auto* info = new ZVMPlayerSlotInfo;
         info->mPlayerNumber = static_cast<uint8_t>(p);
         info->mSlot = slot;
@@ -934,6 +947,10 @@ void ZVServer::OnMigrationComplete()
             const auto* player = dynamic_cast<const ZVPlayer*>(mSlotInfoWorld->GetPlayer(p));
             if (player == nullptr || !player->IsHuman()) continue;
             ++humans;
+            // The player table of the new host: each human's machine as
+            // it reconnected.
+            if (player->GetControllingSlot() != kneSlotAll)
+                SetSendToSlotForPlayer(static_cast<uint8_t>(p), player->GetControllingSlot());
             ProcessLocalUserInput(new ZVMMigrationSlotInfo(static_cast<uint8_t>(p), player->GetControllingSlot()),
                                   kneSlotAll);
         }

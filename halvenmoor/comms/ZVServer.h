@@ -201,7 +201,9 @@ public:
 
     // A removal has reached the simulation (the tick's remove-player input,
     // run on the simulation thread); 254 is the host itself. Ignored once
-    // the host's own removal has ended the game here.
+    // the host's own removal has ended the game here. The player's slot is
+    // unregistered (and leaves the player table) before the next tick; the
+    // count of humans falls once per player.
     void PlayerRemoved(uint8_t playerIndex, bool unregistered, bool outOfSync, bool leftVoluntarily);
     // Leaves the game screen: a recording played back asks first (or
     // restarts at once when it loops); otherwise back to the menus (25).
@@ -278,6 +280,9 @@ private:
 
     mutable std::recursive_mutex mAttemptToRemovePlayerLock;
     std::atomic<bool> mRemovalEnded{false};
+    // The players whose removal has reached the simulation here.
+    std::mutex mRemovedPlayersLock;
+    std::set<uint8_t> mRemovedPlayers;
     mutable std::recursive_mutex mSearchForSlotLock;
     ZVSelectionSequence mSelection;
     std::map<uint8_t, uint8_t> mRecordToSlot;

@@ -19,6 +19,7 @@
 #include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
@@ -352,6 +353,21 @@ ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published)
     host->mApplyFastSelection = [](ZVMessage& message) { ZVQueueFastSelection(message); };
     host->SetSlotInfoWorld(&gWorld);
     host->mQueueForSimulation = ZVQueueForPlaySimulation;
+    // A player's removal in the running game, on the simulation thread.
+    host->mDropPlayer = [](uint8_t index) { gWorld.DropPlayer(index); };
+    host->mPostRemovalChatLine = [](long stringId, uint8_t index) {
+        if (gUserInterface == nullptr) return;
+        UWideString format;
+        if (gResource == nullptr || gResource->GetString(stringId, format) != 0) return;
+        UWideString name;
+        if (RTSPlayer* player = index < gWorld.GetPlayerCount() ? gWorld.GetPlayer(index) : nullptr)
+            name = player->GetName();
+        // The text's one "%s" is the name; the name itself is never a format.
+        std::string line = static_cast<const char*>(format);
+        if (const size_t at = line.find("%s"); at != std::string::npos)
+            line.replace(at, 2, static_cast<const char*>(name));
+        gUserInterface->PostSystemChatLine(UWideString(line.c_str()), 0);
+    };
     // A recording played back waits while the simulation has work queued.
     host->mQueuedMessageCount = []() -> uint32_t {
         ZVPhysics* physics = ZVGetPlaySimulation();
@@ -456,12 +472,19 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
             communications->ProcessLocalUserInput(report, kneSlotAll);
         };
         // A player's removal reaches every machine's simulation in the same
-        // tick: each drops the player from its world there. (The host's own
-        // removal ends the game by the leave that sent it.)
-        session->GetServices().mPlayerRemoved = [](uint8_t index, bool, bool, bool) {
+        // tick: each drops the player from its world there; the host also
+        // lets the player's machine go and counts one human fewer. (The
+        // host's own removal ends the game by the leave that sent it.)
+        session->GetServices().mPlayerRemoved = [](uint8_t index, bool unregistered, bool outOfSync, bool left) {
             if (index == kHostSlot) return;
             ZVPlayTrace("player removed " + std::to_string(index));
-            gWorld.DropPlayer(index);
+            ZVGameSession* current = ZVGetPlaySession();
+            auto* host = current != nullptr ? dynamic_cast<ZVServer*>(current->GetServices().GetCommunications())
+                                             : nullptr;
+            if (host != nullptr)
+                host->PlayerRemoved(index, unregistered, outOfSync, left);
+            else
+                gWorld.DropPlayer(index);
         };
         // The host's automatic saves, at the interval of the settings.
         session->GetServices().mAutosaveInterval = [] {

@@ -343,7 +343,10 @@ void StartNetworkFromCommandLine(uint32_t mode, const UWideString& playerName, c
     gRegistrySettings.mPlayerName = playerName;
     ZVRegistrySettings::WriteAll();
     ZVSetCommandLineNetworkStart(true);
-    ZVActionQueue::Add(new ZVAJoinOrHostAGame(mode, playerName, target, UWideString(), true));
+    // The queue keeps a reference of its own.
+    auto* action = new ZVAJoinOrHostAGame(mode, playerName, target, UWideString(), true);
+    ZVActionQueue::Add(action);
+    action->Dereference();
 }
 
 } // namespace

@@ -7,10 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <chrono>
+#include <thread>
 #include <vector>
 
+#include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NEInitialize.h"
 #include "corvane/network/NEMemoryProtocol.h"
 #include "corvane/network/tests/NETestGame.h"
@@ -37,10 +43,11 @@ const char* const kVersion = "v1.0.0042";
 // simulation would run and the execution of the orders in it.
 class Machine : public ZVClientGame {
 public:
-    Machine()
+    // Nature and `humans` humans: Host, Ann, then Bob.
+    explicit Machine(uint32_t humans = 2)
     {
-        const char* names[3] = {"World", "Host", "Ann"};
-        for (uint32_t i = 0; i < 3; ++i) {
+        const char* names[4] = {"World", "Host", "Ann", "Bob"};
+        for (uint32_t i = 0; i <= humans; ++i) {
             auto* player = new ZVPlayer(names[i], i);
             player->SetHuman(i != 0);
             player->SetControllingSlot(i == 1 ? kneSlotHost : kneSlotAll);
@@ -49,7 +56,7 @@ public:
             player->SetResource(2, 300);
             mWorld.SetPlayer(i, player);
         }
-        mWorld.SetPlayerCount(3);
+        mWorld.SetPlayerCount(humans + 1);
     }
     void LockQueue() override { mLock.lock(); }
     void UnlockQueue() override { mLock.unlock(); }
@@ -77,6 +84,36 @@ public:
             m->Dereference();
         }
     }
+    // Runs the queue as the simulation's step does: under the queue's lock
+    // (the one the communications object appends ticks under), each
+    // physics tick counted, its inputs in order; a removal goes to the hook
+    // and is noted with the count of ticks run before it.
+    void RunHeld(const std::function<void(const NEMRemovePlayer&)>& removed)
+    {
+        std::lock_guard held(mLock);
+        for (NEMessage* m : mQueue) {
+            if (m->GetType() == knemtPhysicsTick) {
+                ++mTicksRun;
+            } else if (m->GetType() == knemtRemovePlayer) {
+                const auto& removal = static_cast<const NEMRemovePlayer&>(*m);
+                {
+                    std::lock_guard noted(mRemovalsLock);
+                    mRemovals.push_back({removal.GetPlayerIndex(), mTicksRun.load()});
+                }
+                removed(removal);
+            } else if (m->GetType() >= knemtFirstGameMessage) {
+                ZVMessage::ExecuteGameMessage(static_cast<ZVMessage&>(*m), mExecution);
+            }
+            m->Dereference();
+        }
+        mQueue.clear();
+    }
+    // The removals run: player, ticks run before it.
+    std::vector<std::pair<uint8_t, uint32_t>> Removals()
+    {
+        std::lock_guard held(mRemovalsLock);
+        return mRemovals;
+    }
     ZVPlayer& P(uint32_t i) { return *static_cast<ZVPlayer*>(mWorld.GetPlayer(i)); }
     uint8_t SlotOf(uint32_t i) { return P(i).GetControllingSlot(); }
 
@@ -88,6 +125,9 @@ public:
     std::mutex mLock;
     std::vector<NEMessage*> mQueue;
     std::atomic<bool> mJoined{false};
+    std::atomic<uint32_t> mTicksRun{0};
+    std::mutex mRemovalsLock;
+    std::vector<std::pair<uint8_t, uint32_t>> mRemovals;
 };
 
 class PlayerSlots : public ::testing::Test {
@@ -199,6 +239,131 @@ TEST_F(PlayerSlots, EveryOrderRunsForItsSendersPlayerOnBothMachines)
             EXPECT_EQ(machine->P(e.player).GetResource(2), e.food) << "player " << e.player;
             EXPECT_EQ(machine->P(e.player).mHeldTribute[2], e.heldAside) << "player " << e.player;
         }
+}
+
+// Three machines, each running its queue as the simulation's step does
+// (under the lock the ticks are appended under). A joining machine leaves
+// the running game: the host's step runs the removal without waiting for
+// the tick lock (the send thread holds it while it waits for that queue),
+// every remaining machine drops the player in the same tick, the host lets
+// the machine go and counts one human fewer, and the two left go on in step.
+TEST_F(PlayerSlots, AMachineThatLeavesARunningGameIsRemovedEverywhereInOneTick)
+{
+    Machine host(3), ann(3), bob(3);
+    mHost = std::make_unique<ZVServer>(mOptions, "Harbour");
+    ASSERT_TRUE(mHost->GetGameWasPublished());
+    mHost->SetDataChecksum(kChecksum);
+    // The send thread appends each tick under the tick lock; the step waits
+    // until it stands at the queue's lock before it runs the removal.
+    std::atomic<bool> sendWaits{false};
+    mHost->mQueueForSimulation = [&host, &sendWaits](NEMessage* message) {
+        sendWaits = true;
+        std::lock_guard held(host.mLock);
+        sendWaits = false;
+        host.mQueue.push_back(message);
+    };
+    mHost->mExecutePreGameInput = [&host](NEMessage& message) { host.Execute(message); };
+    mHost->mDropPlayer = [&host](uint8_t p) { host.mWorld.DropPlayer(p); };
+    mHost->SetSlotInfoWorld(&host.mWorld);
+    mHost->StartThreads();
+    mHost->ProcessLocalUserInput(new NEMClientConnectionRequest("Host", kVersion, kChecksum, false, "", 0, 0, 0),
+                                 kneSlotHost);
+    std::unique_ptr<ZVClient> clients[2] = {std::make_unique<ZVClient>(ann), std::make_unique<ZVClient>(bob)};
+    // Whatever ends the test, the threads stop before the games go.
+    struct Ending {
+        std::function<void()> mRun;
+        ~Ending() { mRun(); }
+    } ending{[&] {
+        for (auto& client : clients) client->StopThreads();
+        mHost.reset();
+        for (Machine* m : {&host, &ann, &bob}) m->RunHeld([](const NEMRemovePlayer&) {});
+    }};
+    const char* names[2] = {"Ann", "Bob"};
+    uint8_t slots[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        Machine& game = i == 0 ? ann : bob;
+        clients[i]->StartThreads();
+        NEAddress address{};
+        ASSERT_EQ(clients[i]->Connect(address, "ZVService", "Harbour"), 0);
+        NEMessageRef<> request(new NEMClientConnectionRequest(names[i], kVersion, kChecksum, false, "", 0, 0, 0));
+        clients[i]->SendStartConnectMessage(request.Get(), true);
+        ASSERT_TRUE(WaitFor([&] { return game.mJoined.load() && clients[i]->GetAssignedSlot() != kneSlotAll; }));
+        slots[i] = clients[i]->GetMySendToSlot();
+    }
+
+    mHost->SetNumHumanPlayers(3);
+    mHost->StartLoading();
+    mHost->ProcessLocalUserInput(new ZVMStartLoadingResponse(kneSlotHost, 1, 0), kneSlotAll);
+    for (int i = 0; i < 2; ++i)
+        clients[i]->ProcessLocalUserInput(new ZVMStartLoadingResponse(slots[i], static_cast<uint8_t>(2 + i), 0),
+                                          kneSlotAll);
+    ASSERT_TRUE(WaitFor([&] { return bob.SlotOf(3) != kneSlotAll && host.SlotOf(3) != kneSlotAll; }));
+    // The host's player table names each human's machine.
+    EXPECT_EQ(mHost->GetSendToSlotForPlayer(1), kneSlotHost);
+    EXPECT_EQ(mHost->GetSendToSlotForPlayer(2), slots[0]);
+    EXPECT_EQ(mHost->GetSendToSlotForPlayer(3), slots[1]);
+    mHost->ProcessLocalUserInput(new ZVMLoadMainScreenResponse(kneSlotHost, 1), kneSlotAll);
+    for (int i = 0; i < 2; ++i)
+        clients[i]->ProcessLocalUserInput(new ZVMLoadMainScreenResponse(slots[i], static_cast<uint8_t>(2 + i)),
+                                          kneSlotAll);
+    ASSERT_TRUE(WaitFor([&] { return mHost->GetGameState() == knessRunning; }));
+
+    // Each machine's step, on a thread of its own as the simulation's.
+    std::atomic<bool> stop{false}, stopped{false};
+    std::thread steps([&] {
+        while (!stop) {
+            host.RunHeld([&](const NEMRemovePlayer& r) {
+                WaitFor([&] { return sendWaits.load(); }, 3000);
+                mHost->PlayerRemoved(r.GetPlayerIndex(), r.GetWasBooted(), r.GetPlayerIsOOS(), r.GetGameIsExiting());
+            });
+            for (Machine* m : {&ann, &bob})
+                m->RunHeld([m](const NEMRemovePlayer& r) { m->mWorld.DropPlayer(r.GetPlayerIndex()); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        stopped = true;
+    });
+    auto finish = [&] {
+        stop = true;
+        if (!WaitFor([&] { return stopped.load(); }, 10000)) {
+            // A step stuck for good cannot be unwound.
+            std::fprintf(stderr, "the simulation's step never came back\n");
+            std::_Exit(1);
+        }
+        steps.join();
+    };
+    if (!WaitFor([&] { return host.mTicksRun > 3 && bob.mTicksRun > 3; })) {
+        finish();
+        FAIL() << "the game never ran";
+    }
+
+    // Ann's machine leaves.
+    clients[0]->ProcessLocalUserInput(new NEMClientDisconnectionNotification(true), kneSlotAll);
+    const bool removed = WaitFor([&] { return !host.Removals().empty() && !bob.Removals().empty(); });
+    const bool released = WaitFor([&] { return !mHost->GetMessageManager()->IsRegistered(slots[0]); });
+    // The two left go on: Bob's order runs on both.
+    clients[1]->ProcessLocalUserInput(new ZVMAddRemoveResources(100, 3, 2, 0), kneSlotAll);
+    const bool onward = WaitFor([&] { return host.P(3).GetResource(2) == 200 && bob.P(3).GetResource(2) == 200; });
+    finish();
+    ASSERT_TRUE(removed);
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(onward);
+
+    const auto atHost = host.Removals();
+    EXPECT_EQ(atHost, bob.Removals());
+    ASSERT_EQ(atHost.size(), 1u);
+    EXPECT_EQ(atHost[0].first, 2);
+    for (Machine* m : {&host, &bob}) {
+        EXPECT_EQ(m->SlotOf(2), kneSlotAll);
+        EXPECT_EQ(m->SlotOf(3), slots[1]);
+        EXPECT_EQ(m->P(3).mHeldTribute[2], 100);
+    }
+    EXPECT_EQ(mHost->GetSendToSlotForPlayer(2), kneSlotAll);
+    EXPECT_EQ(mHost->GetSendToSlotForPlayer(3), slots[1]);
+    EXPECT_TRUE(mHost->GetMessageManager()->IsRegistered(slots[1]));
+    EXPECT_EQ(mHost->GetNumHumanPlayers(), 2u);
+    // A second report of the same removal counts nothing again.
+    mHost->PlayerRemoved(2, false, false, true);
+    EXPECT_EQ(mHost->GetNumHumanPlayers(), 2u);
 }
 
 } // namespace

@@ -501,6 +501,47 @@ TEST_F(ServerTest, AKickedOrAbandonedMachineIsToldWhy)
     ASSERT_TRUE(WaitFor([&] { return ann->Answers().back().mCode == kzvcaHostLeft; }));
 }
 
+// A broadcast reaches the machine of every player in the player table but
+// the host's own (the host's entry comes first and cannot be sent to): an
+// unreachable entry keeps it from no one.
+TEST_F(ServerTest, ABroadcastReachesEveryPlayersMachineButTheHosts)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    TestClient* ann = nullptr;
+    TestClient* bob = nullptr;
+    ASSERT_EQ(Join(ann, "Ann"), kzvcaJoined);
+    ASSERT_EQ(Join(bob, "Bob"), kzvcaJoined);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint8_t, uint8_t>> table; // player, slot (0xA0: Ann's, 0xB0: Bob's)
+        int annGets, bobGets;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"nobody in the table", {}, 0, 0, false},
+        {"the host's player first", {{1, kneSlotHost}, {2, 0xA0}, {3, 0xB0}}, 1, 1, false},
+        {"a slot with no machine between", {{1, kneSlotHost}, {2, 200}, {3, 0xB0}}, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mHost->ClearSendToSlotArray();
+        for (const auto& [player, slot] : c.table)
+            mHost->SetSendToSlotForPlayer(player, slot == 0xA0   ? ann->GetMySendToSlot()
+                                                  : slot == 0xB0 ? bob->GetMySendToSlot()
+                                                                 : slot);
+        const int annBefore = ann->mPauseMessages, bobBefore = bob->mPauseMessages;
+        // A new stamp each time: a machine takes a repeated pause once.
+        NEMessageRef<> pause(new NEMPauseGame(7, kneSlotHost));
+        pause->SetSendToAllAndWaitMessageID(static_cast<uint32_t>(10 + (&c - cases)));
+        pause->SetOriginatingSlot(kneSlotHost);
+        EXPECT_EQ(mHost->BroadcastMessage(pause.Get()) != 0, c.fails);
+        WaitFor([&] { return ann->mPauseMessages - annBefore >= c.annGets && bob->mPauseMessages - bobBefore >= c.bobGets; },
+                c.annGets + c.bobGets > 0 ? 20000 : 200);
+        EXPECT_EQ(ann->mPauseMessages - annBefore, c.annGets);
+        EXPECT_EQ(bob->mPauseMessages - bobBefore, c.bobGets);
+    }
+}
+
 } // namespace
 
 TEST_F(ServerTest, AClientThatLeavesTheSessionIsRemovedByItsHostAtOnce)

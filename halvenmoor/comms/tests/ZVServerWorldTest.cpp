@@ -266,6 +266,11 @@ TEST_F(ServerWorld, AMigratedHostTellsEveryHumansSlotThenRestarts)
                 slots.push_back({info.mPlayerNumber, info.mNewSlot});
             }
         EXPECT_EQ(slots, c.slots);
+        // The new host's player table holds each human's machine, no one else.
+        for (uint8_t p = 1; p <= c.names.size(); ++p) {
+            const auto found = std::find_if(c.slots.begin(), c.slots.end(), [p](const auto& e) { return e.first == p; });
+            EXPECT_EQ(mHost->GetSendToSlotForPlayer(p), found != c.slots.end() ? found->second : kneSlotAll) << int(p);
+        }
         for (NEMessage* m : mQueued) m->Dereference();
         mQueued.clear();
         mHost.reset();
