@@ -28,6 +28,7 @@
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
+#include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/shell/ZVPlayWiringPause.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
@@ -353,6 +354,15 @@ ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published)
     host->mApplyFastSelection = [](ZVMessage& message) { ZVQueueFastSelection(message); };
     host->SetSlotInfoWorld(&gWorld);
     host->mQueueForSimulation = ZVQueueForPlaySimulation;
+    // The game's alert and removal sounds, by the sound of the file's name
+    // (none by that name: silence).
+    auto playSound = [](const char* file) {
+        std::string name = file != nullptr ? file : "";
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0) name.resize(name.size() - 4);
+        if (!name.empty()) ZVFXPlaySound(UWideString(name.c_str()));
+    };
+    host->mPlayAlertSound = playSound;
+    host->mPlayRemovalSound = playSound;
     // A player's removal in the running game, on the simulation thread.
     host->mDropPlayer = [](uint8_t index) { gWorld.DropPlayer(index); };
     host->mPostRemovalChatLine = [](long stringId, uint8_t index) {

@@ -26,6 +26,9 @@
 //     netsave=N   host: after step N every machine saves the game by the
 //                 load-or-save message, between ticks, as "<savename>-net-
 //                 <host|client>.zvs" (the two share one folder here)
+//     leave=N     client: after game second N this machine leaves the game;
+//                 it stops once it has run its own removal (each machine
+//                 writes "player P removed after step S" to LOG.removals)
 //     record=NAME host: records the game into "Saved Games\NAME" (.zvr);
 //                 replay: plays that recording back (exit status 3 when the
 //                 recording is refused)
@@ -140,6 +143,7 @@ struct Settings {
     uint32_t economy = 0;          // 1: the scripted players also train, build and gather; 2: they play a whole game
     uint32_t netSaveAt = 0;        // the host asks every machine to save after this step (0: never)
     bool machines = false;         // compare: the saves of two machines (each one's own parts aside)
+    uint32_t leaveAt = 0;          // client: leaves the running game after this game second (0: never)
 };
 
 bool Parse(int argc, char** argv, Settings& s)
@@ -179,6 +183,7 @@ bool Parse(int argc, char** argv, Settings& s)
         else if (key == "machines") s.machines = value == "1";
         else if (key == "record") s.record = value;
         else if (key == "economy") s.economy = number();
+        else if (key == "leave") s.leaveAt = number();
         else return false;
     }
     return !s.log.empty();
@@ -1532,6 +1537,24 @@ int main(int argc, char** argv)
             return ZVPerformLoadOrSave(save, isHost, UWideString(name.c_str()));
         };
         bool netSaveSent = false;
+        // A player's removal, as the program runs it: every machine drops
+        // the player from its world in the tick; the host also lets the
+        // machine go and counts one human fewer.
+        std::vector<std::string> removals;
+        bool ownRemovalRun = false;
+        if (host) server->mDropPlayer = [](uint8_t index) { gWorld.DropPlayer(index); };
+        session.GetServices().mPlayerRemoved = [&](uint8_t index, bool unregistered, bool outOfSync, bool left) {
+            removals.push_back("player " + std::to_string(index) + " removed after step " +
+                               std::to_string(physics.GetStepCount()));
+            std::fprintf(stderr, "halvenmoor_match_peer %s: %s\n", s.role.c_str(), removals.back().c_str());
+            if (index == kneSlotHost) return;
+            if (index == me) ownRemovalRun = true;
+            if (host)
+                server->PlayerRemoved(index, unregistered, outOfSync, left);
+            else
+                gWorld.DropPlayer(index);
+        };
+        bool leaveSent = false;
         ScriptedPlayer player(
             me, s.seed, [&](ZVMessage* message) { comms.ProcessLocalUserInput(message, kneSlotAll); }, s.economy);
         URandom hostileRandom(s.seed + 99);
@@ -1591,6 +1614,8 @@ int main(int argc, char** argv)
             if (host && server->GetIsOOS()) foundOutOfSynch = true;
             if (dumped) break;
             if (!host && client->mHostLost) break;
+            // Left: this machine stops once its own removal has run here.
+            if (leaveSent && ownRemovalRun) break;
             backlog.store(static_cast<uint32_t>(queue.Size()));
             TickEntry entry;
             if (!queue.Take(entry)) {
@@ -1652,6 +1677,11 @@ int main(int argc, char** argv)
                 lastSecond = second;
                 player.Decide(second);
                 if (s.hostile && !host && second % 7 == 3) SendHostileOrders(*client, me, hostileRandom);
+                if (!host && s.leaveAt != 0 && second >= s.leaveAt && !leaveSent) {
+                    leaveSent = true;
+                    std::fprintf(stderr, "halvenmoor_match_peer client: leaves after step %u\n", physics.GetStepCount());
+                    client->ProcessLocalUserInput(new NEMClientDisconnectionNotification(true), kneSlotAll);
+                }
             }
         }
         // Behind no more: the clock goes on while the other machine finishes.
@@ -1663,9 +1693,14 @@ int main(int argc, char** argv)
             waitFor([&] { return done == nullptr || std::ifstream(done).good(); }, 240000);
             // A dump tick goes out only after the vote found a difference.
             if (foundOutOfSynch || dumped || server->GetIsOOS()) status = 2;
-        } else if (client->mHostLost && physics.GetGameTimeMs() < endMs) {
+        } else if (client->mHostLost && physics.GetGameTimeMs() < endMs && !leaveSent) {
+            status = 1;
+        } else if (leaveSent && !ownRemovalRun) {
+            std::fprintf(stderr, "halvenmoor_match_peer client: left, but its removal never came\n");
             status = 1;
         }
+        std::ofstream removed(s.log + ".removals");
+        for (const std::string& line : removals) removed << line << "\n";
         if (!s.dumps.empty() && std::getenv("ZV_MATCH_TRACE") != nullptr)
             physics.DumpOOSInformation(s.dumps + "/end.txt", kLogMask);
         std::ofstream out(s.log);

@@ -49,6 +49,9 @@ struct Match {
     // At the end: "steps N ms M over 0|1", then one line a player.
     std::vector<std::string> hostSummary;
     std::vector<std::string> clientSummary;
+    // The removals each machine ran: "player P removed after step S".
+    std::vector<std::string> hostRemovals;
+    std::vector<std::string> clientRemovals;
 };
 
 // One player's line of a match's summary.
@@ -272,6 +275,8 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     match.clientEconomy = ReadLog(folder / "client.log.economy");
     match.hostSummary = ReadLines(folder / "host.log.summary");
     match.clientSummary = ReadLines(folder / "client.log.summary");
+    match.hostRemovals = ReadLines(folder / "host.log.removals");
+    match.clientRemovals = ReadLines(folder / "client.log.removals");
     match.hostDumps = FirstDump(folder / "host-dumps");
     match.clientDumps = FirstDump(folder / "client-dumps");
     // ZV_MATCH_LOGS keeps each machine's step log as "<name>-host.log" and
@@ -426,6 +431,31 @@ TEST(Match, AHostileClientsOrdersAreDroppedOnEveryMachine)
     EXPECT_EQ(match.clientStatus, 0);
     EXPECT_EQ(match.hostStatus, 0);
     ExpectSteps(match, seconds);
+}
+
+// The joining machine leaves the running game: both machines run its
+// removal after the same step, and the host plays on alone to the end with
+// one human left, in step with the client up to the leave.
+TEST(Match, AMachineThatLeavesIsRemovedOnEveryMachineInOneTickAndTheOtherPlaysOn)
+{
+    const uint32_t seconds = Seconds(300) / 5;
+    const uint32_t leaveAt = seconds / 3;
+    const Match match = Play({"leave", seconds, {}, {"leave=" + std::to_string(leaveAt)}, 8, {}, false});
+    EXPECT_EQ(match.clientStatus, 0);
+    EXPECT_EQ(match.hostStatus, 0);
+    ASSERT_EQ(match.hostRemovals.size(), 1u);
+    EXPECT_EQ(match.clientRemovals, match.hostRemovals);
+    EXPECT_EQ(match.hostRemovals[0].rfind("player 2 removed after step ", 0), 0u) << match.hostRemovals[0];
+    const uint32_t removedAfter = static_cast<uint32_t>(
+        std::strtoul(match.hostRemovals[0].substr(std::string("player 2 removed after step ").size()).c_str(), nullptr, 10));
+    EXPECT_GT(removedAfter, 0u);
+    // The client stopped at the removal; the host went on to the end.
+    ASSERT_FALSE(match.client.empty());
+    ASSERT_FALSE(match.host.empty());
+    // (The removal's tick runs its steps, 60 here; two seconds' steps at most.)
+    EXPECT_LT(match.client.rbegin()->first, removedAfter + 240);
+    EXPECT_GT(match.host.rbegin()->first, removedAfter + 1000);
+    EXPECT_GT(ExpectSameLogs(match), 0u);
 }
 
 // A fresh machine that continues a saved game with the recorded ticks.
