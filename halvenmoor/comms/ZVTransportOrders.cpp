@@ -253,6 +253,46 @@ void ImmediateCargoUnload(ZVMessage& message, ZVMessageCall& call)
     AddLocatedEvent(call, c != nullptr ? c->GetUnloadBlockedTextID() : 0, carrier->GetTileX(), carrier->GetTileY());
 }
 
+constexpr int32_t kTextGarrisonRefused = 31802;
+
+// The selection's units that may garrison go into the sender's building
+// (joining a garrison already being filled); the others walk to the
+// building. A building that takes no garrison now is reported at its tile.
+// No unit answers a garrison order.
+void LoadGarrison(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& load = static_cast<ZVMLoadGarrison&>(message);
+    ZVPlayerOrders* orders = OrdersOf(call);
+    ZVComplexUnit* building = FindLiving(call.mWorld, load.mBuildingID);
+    if (orders == nullptr || building == nullptr || building->GetTile() == nullptr) return;
+    const ZVUnitClass* c = building->GetClass();
+    if (orders->GetSelection().GetUnitCount() == 0 || c == nullptr || c->mGarrisonCapacity <= 0) return;
+    OrderedUnits selection(*orders);
+    std::vector<ZVComplexUnit*> entering, walking;
+    for (ZVComplexUnit* unit : selection.Get()) {
+        if (unit == building) continue;
+        (ZVUGLoadGarrison::MayGarrison(*unit) ? entering : walking).push_back(unit);
+    }
+    if (!entering.empty()) {
+        auto* current = dynamic_cast<ZVUGLoadGarrison*>(building->GetCurrentGoal());
+        ZVUGLoadGarrison* goal = current;
+        if (current != nullptr) {
+            for (ZVComplexUnit* unit : entering) current->AddUnit(unit);
+        } else {
+            goal = new ZVUGLoadGarrison(building, entering, false);
+            if (goal->IsGarrisonValid())
+                StartGoal(*building, goal, CanMove(*building) ? kStatePrepareToMove : kStatePickedUpLoadableUnits);
+        }
+        if (goal->IsGarrisonValid()) {
+            for (ZVComplexUnit* unit : entering) StartGoal(*unit, goal->Clone(), kStatePrepareToMove);
+        } else {
+            AddLocatedEvent(call, kTextGarrisonRefused, building->GetTileX(), building->GetTileY());
+            if (goal != current) delete goal;
+        }
+    }
+    MoveUnitsByCategory(*orders, walking, float(building->GetTileX()), float(building->GetTileY()), true);
+}
+
 } // namespace
 
 void ZVRegisterTransportHandlers()
@@ -260,4 +300,5 @@ void ZVRegisterTransportHandlers()
     ZVSetMessageHandler(kzvmtLoadTransport, LoadTransport);
     ZVSetMessageHandler(kzvmtUnloadTransport, UnloadTransport);
     ZVSetMessageHandler(kzvmtImmediateCargoUnload, ImmediateCargoUnload);
+    ZVSetMessageHandler(kzvmtLoadGarrison, LoadGarrison);
 }

@@ -70,6 +70,14 @@ public:
         barracks->mMaxVelocity = 0.0f;
         tree = Make(25, 1, 0, 0.0f);
         tree->mCategory = 18;
+        // Buildings with a garrison: the fort's class always takes one, the
+        // tower's takes none while no upgrade is open to it.
+        fort = Make(698, 2, 0, 0.0f);
+        fort->mMaxVelocity = 0.0f;
+        fort->mGarrisonCapacity = 4;
+        tower = Make(26, 2, 0, 0.0f);
+        tower->mMaxVelocity = 0.0f;
+        tower->mGarrisonCapacity = 4;
     }
     ~FamilyClasses()
     {
@@ -88,6 +96,8 @@ public:
     ZVUnitClass* airport;
     ZVUnitClass* barracks;
     ZVUnitClass* tree;
+    ZVUnitClass* fort;
+    ZVUnitClass* tower;
     static inline std::vector<std::unique_ptr<ZVUnitClassUpgrade>> sStats;
 
 private:
@@ -1232,6 +1242,76 @@ TEST(ShiftModeExit, OnlyALetGoShiftKeyOutsidePlaybackEndsIt)
         EXPECT_EQ(static_cast<ZVMExitShiftMode&>(*m).mTick, 77u);
     }
     EXPECT_EQ(ZVMakeShiftModeExit(nullptr, false, false, 1), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::vector<int32_t>> gGarrisonEvents; // text, tile x, tile y
+
+// The selection's units that may garrison go into the building, joining a
+// garrison already being filled; the others walk to it; a building that
+// takes no garrison now is reported at its tile; nobody answers the order.
+TEST_F(OrderFamilies, UnitsThatMayGarrisonEnterTheBuildingAndTheOthersWalkThere)
+{
+    FamilyWorld w;
+    w.Player(1).mTechTree = std::make_unique<ZVTechTree>();
+    gGarrisonEvents.clear();
+    ZVGetTransportServices().mAddLocatedEvent = [](RTSPlayer*, int32_t, int32_t text, int32_t x, int32_t y) {
+        gGarrisonEvents.push_back({text, x, y});
+    };
+    classes->soldier->mCanBoardCategory1Buildings = 1;
+    ZVComplexUnit* fort = w.Add(classes->fort, 1, 0.0f, 0.0f);
+    ZVComplexUnit* tower = w.Add(classes->tower, 1, 8.0f, 8.0f);
+    ZVComplexUnit* barracks = w.Add(classes->barracks, 1, -6.0f, 0.0f);
+    std::vector<ZVComplexUnit*> soldiers;
+    for (int i = 0; i < 3; ++i) soldiers.push_back(w.Add(classes->soldier, 1, 4.0f + float(i), 2.0f));
+    ZVComplexUnit* cart = w.Add(classes->cart, 1, 4.0f, 5.0f);
+    w.Select({soldiers[0], soldiers[1], cart, fort}, 1);
+    const size_t acknowledged = w.mAcknowledged.size();
+    ZVMLoadGarrison enter(fort->GetID());
+    ASSERT_TRUE(w.Send(enter, 1));
+    auto* goal = GoalIn<ZVUGLoadGarrison>(fort, 0);
+    ASSERT_NE(goal, nullptr);
+    EXPECT_TRUE(goal->IsGarrisonValid());
+    EXPECT_EQ(goal->GetLoadableUnits(), (std::vector<ZVComplexUnit*>{soldiers[0], soldiers[1]}));
+    for (int i = 0; i < 2; ++i) {
+        auto* copy = GoalIn<ZVUGLoadGarrison>(soldiers[size_t(i)], 0);
+        ASSERT_NE(copy, nullptr) << i;
+        EXPECT_EQ(copy->GetContainer(), fort);
+    }
+    EXPECT_EQ(GoalIn<ZVUGLoadGarrison>(cart, 0), nullptr);
+    EXPECT_NE(cart->GetGoalQueue(0)->GetFront(), nullptr) << "the cart walks to the fort";
+    EXPECT_EQ(w.mAcknowledged.size(), acknowledged);
+    EXPECT_TRUE(gGarrisonEvents.empty());
+
+    // A second order joins the garrison being filled.
+    w.Select({soldiers[2]}, 1);
+    ZVMLoadGarrison more(fort->GetID());
+    ASSERT_TRUE(w.Send(more, 1));
+    EXPECT_EQ(GoalIn<ZVUGLoadGarrison>(fort, 0), goal);
+    EXPECT_EQ(goal->GetLoadableUnits().size(), 3u);
+    EXPECT_NE(GoalIn<ZVUGLoadGarrison>(soldiers[2], 0), nullptr);
+
+    // A building that takes no garrison now: reported, nobody goes in.
+    ZVComplexUnit* spare = w.Add(classes->soldier, 1, 9.0f, 5.0f);
+    w.Select({spare}, 1);
+    ZVMLoadGarrison refused(tower->GetID());
+    ASSERT_TRUE(w.Send(refused, 1));
+    EXPECT_EQ(GoalIn<ZVUGLoadGarrison>(tower, 0), nullptr);
+    EXPECT_EQ(GoalIn<ZVUGLoadGarrison>(spare, 0), nullptr);
+    EXPECT_EQ(gGarrisonEvents, (std::vector<std::vector<int32_t>>{{31802, tower->GetTileX(), tower->GetTileY()}}));
+
+    // A building without a garrison, or another player's, changes nothing.
+    const uint32_t before = w.Checksum();
+    ZVMLoadGarrison none(barracks->GetID());
+    w.Send(none, 1);
+    ZVMLoadGarrison theirs(fort->GetID());
+    EXPECT_FALSE(w.Send(theirs, 2));
+    EXPECT_EQ(w.Checksum(), before);
+    EXPECT_EQ(gGarrisonEvents.size(), 1u);
+    ZVGetTransportServices().mAddLocatedEvent = nullptr;
 }
 
 } // namespace
