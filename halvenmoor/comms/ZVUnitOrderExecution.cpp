@@ -518,7 +518,8 @@ void HackANewUnit(ZVMessage& message, ZVMessageCall& call)
     GETransformation at;
     at.SetOrientationYPR(3.1415927f, 0.0f, 0.0f);
     at.SetPosition(point.GetX(), point.GetY(), point.GetZ());
-    ZVComplexUnit* unit = ZVComplexUnit::Create(c, at, owner, 1);
+    // The goal queues its class has (a production building has two).
+    ZVComplexUnit* unit = ZVComplexUnit::Create(c, at, owner, ZVComplexUnit::GetGoalQueueCountFor(c));
     if (unit == nullptr) return;
     unit->SetTile(tile);
     unit->SetTilePosition(tx, ty);

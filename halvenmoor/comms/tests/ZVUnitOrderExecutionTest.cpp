@@ -644,6 +644,39 @@ TEST_F(UnitOrders, CheatUnitsAppearOnlyWithCheatsOnTheMap)
     w.mUnits.push_back(made);
 }
 
+// A cheat unit has the goal queues of its class, as every unit made in the
+// game: one for a soldier, two for a building that trains units.
+TEST_F(UnitOrders, ACheatUnitHasTheGoalQueuesOfItsClass)
+{
+    OrderWorld w;
+    w.world.mGameOptions.mCheatCodes = true;
+    w.world.mCheatCodesAllowed = 1;
+    classes->building->mKind = 2;
+    gUnitClassTable[10] = classes->soldier;
+    gUnitClassTable[13] = classes->building;
+    struct Case {
+        uint32_t classId;
+        float x;
+        uint32_t queues;
+    };
+    for (const Case& c : {Case{10, kO + 2.0f, 1}, Case{13, kO + 8.0f, 2}}) {
+        SCOPED_TRACE(c.classId);
+        ZVMHackANewUnit hack(c.classId, c.x, kO + 4.0f, 2);
+        ASSERT_TRUE(w.RunWire(hack, 1));
+        ZVComplexUnit* made = nullptr;
+        for (RTSUnit* u = w.world.GetPlayer(2)->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(u); full != nullptr && full->GetClass()->mId == int32_t(c.classId))
+                made = full;
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetGoalQueueCount(), c.queues);
+        EXPECT_EQ(ZVComplexUnit::GetGoalQueueCountFor(made->GetClass()), c.queues);
+        made->Reference();
+        w.mUnits.push_back(made);
+    }
+    gUnitClassTable[10] = nullptr;
+    gUnitClassTable[13] = nullptr;
+}
+
 TEST_F(UnitOrders, ScenarioMessagesReachTheScenarioManager)
 {
     struct Scenario : ZVScenarioManager {
