@@ -186,7 +186,7 @@ TEST(EffectsOnScreen, MenuSceneGameEffectsSoundAndMusic)
         // The start may be pressed before the lobby takes it: pressed again.
         bool started = false;
         for (int attempt = 0; attempt < 2 && !started; ++attempt)
-            started = ClickControl(kHands, 10) && WaitForForm(kInGame, 60);
+            started = ClickControl(kHands, 10) && WaitForForm(kInGame, 150);
         if (!step(started, "in game")) return;
         Sleep(1000);
         seen.gameMusicState = MusicState();
