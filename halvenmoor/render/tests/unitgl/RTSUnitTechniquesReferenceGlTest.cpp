@@ -364,8 +364,11 @@ TEST_F(RTSUnitTechniquesReferenceGl, TheSampleUnitsAndTreesDrawAsTheReferenceDoe
 // town centre (health 0.3) differ by more than one step on 1,190 (alpha
 // damage), 1,618 (decal damage) and 4,299 (burning) of its 7,510 pixels,
 // by up to 9 levels of 255, and more the nearer it stands; the cloaked and
-// the highlighted villager on 33 of 1,095. Which side is wrong is not known
-// yet. Run it with --gtest_also_run_disabled_tests.
+// the highlighted villager on 33 of 1,095. These looks sample the sample
+// data's 16-bit damage and burn textures (A4R4G4B4, A1R5G5B5) through a
+// second stage, some with linear mip filtering, and the reference samples
+// level 0 only: which side is wrong is not known yet. Run it with
+// --gtest_also_run_disabled_tests.
 TEST_F(RTSUnitTechniquesReferenceGl, DISABLED_DamagedBurningCloakedAndHighlightedUnitsDrawAsTheReferenceDoes)
 {
     ExpectAlike({
