@@ -377,6 +377,9 @@ void ZVGraphics::ReleaseWorldRendering()
     if (mWorldRenderingInitialized) {
         TSReadWriteLock* lock = WorldLock();
         if (lock != nullptr) lock->ReadLock();
+        // The buckets hold the textures of the world's units: they let go
+        // before the unit media are released, which can then give them back.
+        ZVPruneTechniqueBuckets(ZVTechniqueBucket::kDropAll);
         if (sReleaseRenderLists != nullptr) sReleaseRenderLists();
         if (gCopyingManager != nullptr) gCopyingManager->ClearCopyState();
         gReflectionMask.Release();
@@ -492,8 +495,11 @@ ZVGraphics* ZVStartGraphicsThread(GERasterizer* rasterizer, unsigned long screen
 void ZVShutdownGraphicsThread()
 {
     if (ZVGraphics* g = gGraphicsThread) {
-        g->PostReleaseWorldRendering();
+        // The layers go first: a layer still installed would draw the world
+        // once more after its render data were released (and load the unit
+        // media again, which nothing would release).
         g->PostRemoveAllRenderObjects();
+        g->PostReleaseWorldRendering();
         g->SynchronizeWithGraphicsThread(false);
         g->StopThread();
         if (gGraphics == g) gGraphics = nullptr;

@@ -108,4 +108,7 @@ void ZVROGroundShadows::Render()
             });
         }
     }
+    // The material holds no unit's texture past the frame: the unit media
+    // give their textures back when a game ends.
+    model->GetMaterial(0)->SetTexture(nullptr);
 }

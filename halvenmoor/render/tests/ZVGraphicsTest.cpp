@@ -14,6 +14,9 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/graphics/GETerrainMesh.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureManager.h"
+#include "corvane/graphics/tests/GEStubSurface.h"
 #include "corvane/thread/TMTime.h"
 #include "corvane/thread/TSEvent.h"
 #include "corvane/thread/TSReadWriteLock.h"
@@ -230,6 +233,41 @@ TEST_F(ZVGraphicsTest, WorldRenderingSetUpAndReleaseRunOnceEach)
     ZVRenderObject::sFreeSharedBarObjects = nullptr;
     ZVGraphics::sEmptyRenderLists = nullptr;
     ZVGraphics::sReleaseRenderLists = nullptr;
+}
+
+GETexture* gMediaTexture = nullptr;
+unsigned long gCountAtMediaRelease = 0;
+
+// The buckets hold a reference on each unit texture they sort by. The unit
+// media are released with the world's rendering and give their textures back
+// to the texture manager, which takes only a texture nobody else holds: the
+// buckets let go first (else the texture outlived the game and its manager).
+TEST_F(ZVGraphicsTest, ReleasingWorldRenderingDropsTheBucketsBeforeTheMedia)
+{
+    GameLayer layer(mLog, "L"); // keeps the copying manager and the sorter pool
+    auto* surface = new GEStubSurface(&mRasterizer.mScreen, 4, 4, 0, true);
+    GETexture* texture = mRasterizer.mTextures.MakeTexture(surface);
+    surface->Dereference();
+    texture->Reference(); // the unit media's hold
+    const unsigned long held = texture->GetReferenceCount();
+    gMediaTexture = texture;
+    gCountAtMediaRelease = 0;
+    ZVGraphics::sReleaseRenderLists = [] { gCountAtMediaRelease = gMediaTexture->GetReferenceCount(); };
+    mGraphics->PostInitializeWorldRendering();
+    mGraphics->SynchronizeWithGraphicsThread(false);
+    RTSUnitParameters record;
+    const uint32_t buckets[] = {kzvBucketGroundShadow, kzvBucketOpaque, kzvBucketTrees};
+    for (uint32_t bucket : buckets) ASSERT_TRUE(ZVAddToTechniqueBucket(bucket, texture, &record, 0.5f, 1));
+    EXPECT_EQ(texture->GetReferenceCount(), held + 3);
+    mGraphics->PostReleaseWorldRendering();
+    mGraphics->SynchronizeWithGraphicsThread(false);
+    EXPECT_EQ(gCountAtMediaRelease, held);
+    for (uint32_t bucket : buckets) EXPECT_TRUE(ZVGetTechniqueBucket(bucket).GetEntries().empty()) << bucket;
+    EXPECT_EQ(texture->GetOptimizedIndex(kzvBucketGroundShadow), -1);
+    ZVGraphics::sReleaseRenderLists = nullptr;
+    gMediaTexture = nullptr;
+    texture->Dereference();
+    Detach();
 }
 
 TEST_F(ZVGraphicsTest, InstallsPutTheLayersInDrawingOrderAndSkipMissingOnes)
@@ -490,6 +528,32 @@ TEST(ZVGraphicsLifetimeTest, StartAndShutdownMakeAndFreeTheThreadAndTheLayers)
     EXPECT_EQ(gCopyingManager, nullptr); // went with the last layer
     EXPECT_EQ(gSeeThroughList, nullptr); // world rendering was released
     ZVShutdownGraphicsThread();          // a second shutdown finds nothing to do
+}
+
+// A layer still installed when the world's rendering is released would draw
+// the world once more and load its media again, after their release: the
+// shutdown takes the layers off first. Each round lets frames run right up
+// to the shutdown.
+TEST(ZVGraphicsLifetimeTest, ShutdownTakesTheLayersOffBeforeReleasingTheWorldsRendering)
+{
+    FrameLog log;
+    FrameRasterizer rasterizer(log);
+    int late = 0;
+    for (int round = 0; round < 30; ++round) {
+        ZVGraphics* g = ZVStartGraphicsThread(&rasterizer, 0, nullptr);
+        ASSERT_NE(g, nullptr);
+        GameLayer probe(log, "probe");
+        std::atomic<int> released{0};
+        probe.mDuringCopy = [&] { released += g->GetIsWorldRenderingInitialized() ? 0 : 1; };
+        g->PostInitializeWorldRendering();
+        g->PostAddRenderObject(&probe);
+        g->ResumeRendering();
+        const size_t copied = log.Count("probe.CopyData");
+        ASSERT_TRUE(WaitFor([&] { return log.Count("probe.CopyData") > copied; }));
+        ZVShutdownGraphicsThread();
+        late += released.load();
+    }
+    EXPECT_EQ(late, 0) << "copy steps of a layer after the world's rendering was released";
 }
 
 } // namespace

@@ -103,7 +103,7 @@ protected:
                 fs::copy_file(entry.path(), fs::path(root) / "Vertex Shaders" / "DX8" / entry.path().filename());
         path = new FSPath;
         path->AddDirectory(FSFileSpec(UWideString((root + "/").c_str())), true);
-        Start(Adapter(Profile()), 64, Height(), Backend());
+        Start(Adapter(Profile()), Width(), Height(), Backend(), true, BackendFactory());
         rasterizer->SetDataPath(path);
         ASSERT_EQ(rasterizer->ReloadPixelAndVertexShaders(0, 0), 0);
         control->ClearJournal();
@@ -125,6 +125,9 @@ protected:
     virtual std::string Profile() const { return "hardware_tnl=0"; }
     virtual d3d::BackendKind Backend() const { return d3d::BackendKind::Fake; }
     virtual unsigned long Height() const { return 48; }
+    virtual unsigned long Width() const { return 64; }
+    // A backend of the test's own in place of the kind's (none: the kind's).
+    virtual decltype(d3d::DisplayOptions::backendFactory) BackendFactory() { return {}; }
 
     // Replaces a vertex-shader file by one that does not assemble and
     // reloads the shaders: its number keeps the fixed-function format.

@@ -4,9 +4,10 @@
 // the single-player screen and the lobby into the game. Once the game is
 // shown the frame keeps only its terrain layer, and one whole frame is drawn
 // on OpenGL and, call for call, on the display layer's CPU reference: the
-// two pictures agree within one step per channel (pixels lines touched are
-// compared by presence only). Both pictures are left in the build folder
-// for review ("terrain-on-screen-gl.ppm", "terrain-on-screen-reference.ppm").
+// two pictures agree within one step per channel of the back buffer's
+// format (pixels lines touched are compared by presence only). Both
+// pictures are left in the build folder for review
+// ("terrain-on-screen-gl.ppm", "terrain-on-screen-reference.ppm").
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +44,7 @@
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "platform/d3d/Display.h"
+#include "platform/d3d/Formats.h"
 #include "platform/d3d/src/Backend.h"
 #include "platform/d3d/tests/ReferenceBackend.h"
 #include "ScreenHands.h"
@@ -63,6 +66,7 @@ constexpr unsigned long kInGame = 11;
 // The frame taken, kept past the device that drew it.
 struct TakenFrame {
     uint32_t width = 0, height = 0;
+    d3d::Format format = d3d::Format::Unknown; // the back buffer's
     GERectangle view; // the frame's view: the rows below it are the interface's
     std::vector<uint8_t> gl, reference, lines; // B, G, R, X per pixel; lines: pixels lines touched
     d3d::test::ReferenceBackend::Counts counts;
@@ -104,6 +108,38 @@ public:
             if (GERasterizer* r = g->GetRasterizer()) r->Clear(GEColor(0.0f, 0.0f, 0.0f), nullptr, g->GetScreenIndex());
     }
 };
+
+// Pixels of a back buffer format as B, G, R, X bytes.
+std::vector<uint8_t> ToBgrx(const std::vector<uint8_t>& pixels, d3d::Format format)
+{
+    const uint32_t bytes = d3d::GetFormatInfo(format).bitsPerPixel / 8;
+    std::vector<uint8_t> out;
+    if (bytes == 0) return out;
+    out.reserve(pixels.size() / bytes * 4);
+    for (size_t at = 0; at + bytes <= pixels.size(); at += bytes) {
+        const d3d::Texel8 t = d3d::ReadTexel(format, &pixels[at]);
+        out.insert(out.end(), {t.b, t.g, t.r, 0});
+    }
+    return out;
+}
+
+// The bits of red, green and blue of a back buffer format.
+std::array<int, 3> ChannelBits(d3d::Format format)
+{
+    switch (format) {
+    case d3d::Format::R5G6B5: return {5, 6, 5};
+    case d3d::Format::X1R5G5B5:
+    case d3d::Format::A1R5G5B5: return {5, 5, 5};
+    default: return {8, 8, 8};
+    }
+}
+
+// How many steps of a channel of `bits` bits two 8-bit values lie apart.
+int Steps(uint8_t a, uint8_t b, int bits)
+{
+    const int top = (1 << bits) - 1;
+    return std::abs((int(a) * top + 127) / 255 - (int(b) * top + 127) / 255);
+}
 
 class TeeBackend final : public Backend {
 public:
@@ -171,10 +207,15 @@ public:
             std::lock_guard lock(gTakenLock);
             gTaken.width = mWidth;
             gTaken.height = mHeight;
-            gTaken.gl.assign(size_t(mWidth) * mHeight * 4, 0);
-            gTaken.reference.assign(gTaken.gl.size(), 0);
-            mGl->ReadBackBuffer(all, gTaken.gl.data(), mWidth * 4);
-            mReference.ReadBackBuffer(all, gTaken.reference.data(), mWidth * 4);
+            gTaken.format = mFormat;
+            // Both back buffers are read in their own format (a 16-bit
+            // mode packs two pixels where a 32-bit one has one).
+            const uint32_t bytes = d3d::GetFormatInfo(mFormat).bitsPerPixel / 8;
+            std::vector<uint8_t> gl(size_t(mWidth) * mHeight * bytes), reference(gl.size());
+            mGl->ReadBackBuffer(all, gl.data(), mWidth * bytes);
+            mReference.ReadBackBuffer(all, reference.data(), mWidth * bytes);
+            gTaken.gl = ToBgrx(gl, mFormat);
+            gTaken.reference = ToBgrx(reference, mFormat);
             gTaken.lines = mReference.LinePixels();
             gTaken.counts = mReference.GetCounts();
             gFrameTaken.store(true);
@@ -202,10 +243,12 @@ private:
     {
         mWidth = setup.width;
         mHeight = setup.height;
+        mFormat = setup.format;
     }
     std::unique_ptr<Backend> mGl;
     d3d::test::ReferenceBackend mReference;
     uint32_t mWidth = 0, mHeight = 0;
+    d3d::Format mFormat = d3d::Format::X8R8G8B8;
 };
 
 std::mutex gTeeLock;
@@ -256,14 +299,11 @@ void SavePicture(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t he
         out.put(char(pixels[4 * i + 2])).put(char(pixels[4 * i + 1])).put(char(pixels[4 * i]));
 }
 
-// Not run yet. The ground now has its textures, and the frame taken holds
-// the one batch of the ground in view (the test's expectation of more than
-// ten draws is too strong for a map whose middle is one ground), but on the
-// plain rasterizer the batch lands in a few rows at the top of the view
-// only, and on the hardware rasterizer (with the two-texture ground shader)
-// it covers half the view's width and the two pictures differ in red and
-// blue. Run it with --gtest_also_run_disabled_tests.
-TEST(TerrainOnScreen, DISABLED_ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
+// The adapter without hardware transform and lighting starts the game in a
+// 16-bit mode: both back buffers are read in that format (read as 32-bit
+// pixels, two pixels of green ground look like one purple one) and agree
+// within one step of its 5 or 6 bits per channel.
+TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     const char* game = std::getenv("CORVANE_GAME_DIR");
@@ -366,10 +406,15 @@ TEST(TerrainOnScreen, DISABLED_ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
     ASSERT_EQ(size_t(w) * h * 4, frame.gl.size());
     SavePicture(frame.gl, w, h, "terrain-on-screen-gl.ppm");
     SavePicture(frame.reference, w, h, "terrain-on-screen-reference.ppm");
-    EXPECT_GT(frame.counts.draws, 10u) << "the terrain was drawn on the reference";
+    // The middle of a sample map is one ground: its layer may come in a
+    // single batch.
+    EXPECT_GE(frame.counts.draws, 1u) << "the terrain was drawn on the reference";
     EXPECT_EQ(frame.counts.skipped, 0u) << "every call lay within what the reference draws: "
                                         << frame.counts.firstSkip;
-    int mismatches = 0, lineMismatches = 0, coloured = 0;
+    // Within one step of the back buffer's format per channel; the pixels
+    // that differ by exactly one step are counted for the report.
+    const std::array<int, 3> bits = ChannelBits(frame.format);
+    int mismatches = 0, lineMismatches = 0, coloured = 0, oneStep = 0, purple = 0;
     std::ostringstream report;
     std::vector<uint32_t> seen;
     const size_t top = size_t(std::max(0.0f, frame.view.GetTop()));
@@ -379,9 +424,12 @@ TEST(TerrainOnScreen, DISABLED_ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
         const uint8_t* a = &frame.gl[4 * i];
         const uint8_t* b = &frame.reference[4 * i];
         int worst = 0;
-        for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(int(a[k]) - int(b[k])));
+        // B, G, R bytes: blue, green and red bits.
+        for (int k = 0; k < 3; ++k) worst = std::max(worst, Steps(a[k], b[k], bits[2 - k]));
         if (i % 97 == 0) seen.push_back(uint32_t(a[0]) | uint32_t(a[1]) << 8 | uint32_t(a[2]) << 16);
         coloured += (a[0] | a[1] | a[2]) != 0;
+        purple += a[2] > a[1] + 40 && a[0] > a[1] + 40;
+        oneStep += worst == 1;
         if (worst <= 1) continue;
         if (i < frame.lines.size() && frame.lines[i]) {
             ++lineMismatches;
@@ -391,12 +439,22 @@ TEST(TerrainOnScreen, DISABLED_ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
             report << " (" << i % w << "," << i / w << ") gl " << int(a[2]) << "," << int(a[1]) << "," << int(a[0])
                    << " ref " << int(b[2]) << "," << int(b[1]) << "," << int(b[0]);
     }
+    const size_t viewPixels = (bottom - top) * w;
+    std::printf("terrain on screen: %ux%u format %u, %zu view pixels, %d coloured, %d one step apart, %d more, "
+                "%d purple\n",
+                w, h, unsigned(frame.format), viewPixels, coloured, oneStep, mismatches, purple);
     EXPECT_EQ(mismatches, 0) << report.str();
     EXPECT_LE(lineMismatches, int(frame.counts.lines) * 2 + 8);
+    // The ground in its own colours, not the purple of a misread picture
+    // or of a ground without its textures.
+    EXPECT_LT(purple, int(viewPixels / 50));
     // A picture of ground, not a cleared screen.
     std::sort(seen.begin(), seen.end());
     seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
-    EXPECT_GT(coloured, int((bottom - top) * w / 2));
+    // The ground the start units have not seen is black: how much of the
+    // middle of the map they saw depends on where the map put them (70 to
+    // 100 % in the runs seen).
+    EXPECT_GT(coloured, int(viewPixels / 4));
     EXPECT_GE(seen.size(), 16u);
     std::filesystem::remove_all(profile);
 }
