@@ -6,10 +6,14 @@
 #include <cmath>
 
 #include "halvenmoor/orders/ZVMergeSort.h"
+#include "halvenmoor/orders/ZVUUAttackApproach.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIPathGoalModifiers.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/shell/ZVUnitTables.h"
@@ -30,7 +34,11 @@ ZVAttackTargetOf gAttackTargetOf = nullptr;
 
 bool DefaultHostile(const RTSPlayer* of, const RTSPlayer* towards) { return of != towards; }
 bool Always(const ZVComplexUnit&, const ZVComplexUnit&) { return true; }
-bool Reachable(ZVComplexUnit&, const ZVComplexUnit&) { return true; }
+bool Reachable(ZVComplexUnit& unit, const ZVComplexUnit& target)
+{
+    int32_t x = 0, y = 0;
+    return ZVUUCanReachFiringPosition(unit, target, x, y);
+}
 int32_t WorldInfluence(uint32_t player, const ZVTargetArea& rect) { return ZVUUCountEnemyInfluenceInArea(player, rect); }
 uint32_t NoAttackers(const ZVComplexUnit&) { return 0; }
 
@@ -189,6 +197,49 @@ void ZVUUEnumerateRegionCells(ZVUUTargetSearch& search, const ZVTargetArea& rect
     } else {
         ZVUUCollectTargetCandidates(int32_t(search.GetOriginX()), int32_t(search.GetOriginY()), tiles, unused, feed);
     }
+}
+
+bool ZVUUCanReachFiringPosition(ZVComplexUnit& unit, const ZVComplexUnit& target, int32_t& outX, int32_t& outY)
+{
+    constexpr uint32_t kFiringPathKind = 11;
+    constexpr long kMaximumSteps = 35;
+    if (target.GetTileX() == krtsNoTile || target.GetTileY() == krtsNoTile) return false;
+    const ZVComplexUnit* carrier = unit.mHolder.Get();
+    const int32_t startX = carrier != nullptr ? carrier->GetTileX() : unit.GetTileX();
+    const int32_t startY = carrier != nullptr ? carrier->GetTileY() : unit.GetTileY();
+    int32_t goalX = target.GetTileX(), goalY = target.GetTileY();
+    if (FootprintSize(target) > 1) ZVUUGetNearestFootprintTile(target, startX, startY, goalX, goalY);
+    const float range = unit.GetRange();
+    const float reachSq = std::max(range * range, 2.0f);
+    outX = outY = 0;
+    const ZVUnitClass* c = unit.GetClass();
+    if (c == nullptr || c->mMaxVelocity == 0.0f || (c->GetMovementDomainMask() & 6u) == 0) return true;
+    if (ZVUUGetDistanceToTargetSquared(unit, const_cast<ZVComplexUnit&>(target)) <= reachSq) return true;
+    if (unit.mHolder.Get() != nullptr || target.mHolder.Get() != nullptr) return false;
+    const ZVAITerrainView* map = gPathManager.GetTerrainView();
+    // Nothing to search on: nothing stands in the way either.
+    if (map == nullptr) return true;
+    if (startX == krtsNoTile || startY == krtsNoTile) return false;
+    const float sight = unit.GetLineOfSight();
+    const long margin = 2 * long(std::ceil(sight > reachSq ? sight : reachSq));
+    const long last = std::max(map->GetWidth() - 1, 0L);
+    auto clamp = [last](long v) { return std::min(std::max(v, 0L), last); };
+    const long left = clamp(std::min<long>(startX, goalX) - margin), right = clamp(std::max<long>(startX, goalX) + margin);
+    const long bottom = clamp(std::min<long>(startY, goalY) - margin), top = clamp(std::max<long>(startY, goalY) + margin);
+    const long dx = long(goalX) - startX, dy = long(goalY) - startY;
+    const long steps = std::min(2 * std::max(margin, dx * dx + dy * dy), kMaximumSteps);
+    auto* modifier = new ZVAIBPGModifierEnemyIsAttackableByUnit(map, &gAIContinentManager, &unit,
+                                                                const_cast<ZVComplexUnit*>(&target), std::sqrt(reachSq));
+    std::vector<U2DPoint<long>> path;
+    gPathManager.FindPathNow(&unit, *map, U2DPoint<long>(startX, startY), U2DPoint<long>(goalX, goalY),
+                             U2DRectangle<long>(top, left, right, bottom), path, kFiringPathKind, steps, modifier);
+    modifier->Dereference();
+    if (path.empty()) return false;
+    // The path is stored from its far end: the firing position.
+    outX = int32_t(path.front().x);
+    outY = int32_t(path.front().y);
+    const float fx = float(outX - goalX), fy = float(outY - goalY);
+    return fx * fx + fy * fy <= reachSq;
 }
 
 bool ZVUUCanUseSpecialAttack(const ZVComplexUnit& unit, const ZVComplexUnit* candidate)

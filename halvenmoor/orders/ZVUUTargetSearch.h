@@ -114,6 +114,14 @@ ZVComplexUnit* ZVUUSearchTargetsInRegions(ZVComplexUnit& unit, const ZVTargetAre
 // above the best needs a reachable firing position; a good-enough score
 // ends the walk. Null when the attacker has no attack.
 ZVComplexUnit* ZVUUFindAutoTargetInUnitList(ZVComplexUnit& unit, int32_t tileX, int32_t tileY, float rangeFactor);
+// Whether the unit can get into a firing position on the target: false for
+// a target off the map; true at once for a unit that cannot move (speed 0,
+// or moving neither on land nor on water) or that already stands within
+// reach (range squared, at least 2); false while either sits inside
+// another unit; otherwise a bounded search (at most 35 steps, in the box of
+// the two tiles widened by twice the reach or the sight) for the first tile
+// within reach, whose tile goes to out. With no map to search, true.
+bool ZVUUCanReachFiringPosition(ZVComplexUnit& unit, const ZVComplexUnit& target, int32_t& outX, int32_t& outY);
 // Whether the unit's special attack (conversion) may be used on the
 // candidate: never on no candidate, never by a class without one (neither a
 // priest nor a conversion rate), else the class's own test.

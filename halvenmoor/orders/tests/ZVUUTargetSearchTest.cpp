@@ -9,6 +9,7 @@
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "halvenmoor/orders/ZVUnitGrid.h"
+#include "halvenmoor/pathing/tests/PathField.h"
 #include "halvenmoor/orders/tests/GroupFixture.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 
@@ -388,4 +389,53 @@ TEST_F(TargetSearch, ListSearchWalksTheWorldListBothWays)
     EXPECT_EQ(ZVUUFindAutoTarget(*peasant), nullptr);
     for (ZVComplexUnit* u : {beyond, left, archer, right, farRight, past, wanted, peasant}) u->RemoveFromWorldList();
     mArcher->mAmmunitionType = 0;
+}
+
+// The firing-position test: the quick answers, then bounded searches on a
+// field: open ground reaches a tile within range of the target; a river the
+// walker cannot cross leaves it short.
+TEST_F(TargetSearch, FiringPositionTable)
+{
+    pathtest::Field field(40);
+    for (long y = 0; y < 40; ++y) field.Water(30, y); // a river along column 30
+    gPathManager.SetTerrainView(&field);
+    ZVUnitClass* walkerKind = Kind(70, 4.0f, 6.0f, 3.0f, 5);
+    walkerKind->mMaxVelocity = 3.0f;
+    walkerKind->mTerrainPassable.fill(1);
+    walkerKind->mTerrainPassable[kzvTerrainWater] = 0;
+    gStats[70]->mMovementMask = ~(1u << kzvTerrainWater); // what the walker's stats let it cross
+    ZVUnitClass* fixedKind = Kind(71, 4.0f, 6.0f, 0.0f, 5);
+    fixedKind->mTerrainPassable.fill(1);
+    ZVComplexUnit* walker = Make(walkerKind, 10, 10);
+    ZVComplexUnit* fixed = Make(fixedKind, 10, 10);
+    ZVComplexUnit* offMap = Make(mTarget, 0, 0, 2);
+    offMap->SetTilePosition(krtsNoTile, krtsNoTile);
+    struct Case {
+        const char* what;
+        ZVComplexUnit* unit;
+        float x, y; // the target's position; x < 0: the off-map target
+        bool reachable;
+        bool searched; // a firing tile was given
+    } cases[] = {
+        {"off the map", walker, -1, 0, false, false},
+        {"a unit that cannot move", fixed, 25, 10, true, false},
+        {"already within range", walker, 13, 10, true, false},
+        {"open ground", walker, 20, 12, true, true},
+        {"across the river", walker, 36, 10, false, true},
+    };
+    for (const Case& c : cases) {
+        ZVComplexUnit* target = c.x < 0 ? offMap : Make(mTarget, c.x, c.y, 2);
+        int32_t outX = -1, outY = -1;
+        EXPECT_EQ(ZVUUCanReachFiringPosition(*c.unit, *target, outX, outY), c.reachable) << c.what;
+        if (!c.searched) {
+            if (c.x >= 0) {
+                EXPECT_EQ(outX, 0) << c.what;
+            }
+            continue;
+        }
+        const float dx = float(outX) - c.x, dy = float(outY) - c.y;
+        EXPECT_EQ(dx * dx + dy * dy <= 16.0f, c.reachable) << c.what << " " << outX << "," << outY;
+        EXPECT_LT(outX, 30) << c.what;
+    }
+    gPathManager.SetTerrainView(nullptr);
 }
