@@ -7,6 +7,8 @@
 
 #include "halvenmoor/orders/ZVMergeSort.h"
 #include "halvenmoor/orders/ZVUUAttackApproach.h"
+#include "halvenmoor/orders/ZVUUAttackGeometry.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/orders/ZVUUUnitSearches.h"
@@ -34,6 +36,18 @@ ZVAttackTargetOf gAttackTargetOf = nullptr;
 
 bool DefaultHostile(const RTSPlayer* of, const RTSPlayer* towards) { return of != towards; }
 bool Always(const ZVComplexUnit&, const ZVComplexUnit&) { return true; }
+
+// Free unless walls or high ground block it; a class that skips the test
+// always has it free.
+bool LineOfFireClear(const ZVComplexUnit& attacker, const ZVComplexUnit& candidate)
+{
+    const ZVCreationHooks& hooks = ZVGetCreationHooks();
+    const ZVUnitClass* c = attacker.GetClass();
+    if (c != nullptr && hooks.mSkipsLineOfFire != nullptr && hooks.mSkipsLineOfFire(*c)) return true;
+    ZVUnit* wall = nullptr;
+    int32_t x = 0, y = 0;
+    return !ZVUUFindLineOfFireBlock(attacker, candidate, wall, x, y);
+}
 bool Reachable(ZVComplexUnit& unit, const ZVComplexUnit& target)
 {
     int32_t x = 0, y = 0;
@@ -87,7 +101,7 @@ ZVTargetSearchServices MakeDefaults()
     s.mEnemyInfluence = &WorldInfluence;
     s.mIsHostile = &DefaultHostile;
     s.mIsVisible = &Always;
-    s.mLineOfFireClear = &Always;
+    s.mLineOfFireClear = &LineOfFireClear;
     s.mCanReachFiringPosition = &Reachable;
     s.mToHitFactor = &FamilyToHit;
     s.mAttackerCount = &NoAttackers;

@@ -41,9 +41,10 @@ struct ZVTargetArea {
 
 // What the search asks of the rest of the game. The defaults: the live
 // units in id order (nearest first for melee), hostility between different
-// owners, every unit visible, no obstruction, a reachable firing position,
-// enemy influence from the world's table (present without one), the family
-// table's to-hit factor.
+// owners, every unit visible, the line of fire of the attack geometry
+// (walls and high ground; free for a class that skips the test), the
+// firing-position search, enemy influence from the world's table (present
+// without one), the family table's to-hit factor.
 struct ZVTargetSearchServices {
     // Offers every unit whose tile lies in the rectangle to the search
     // (Consider), stopping once the search is done.
