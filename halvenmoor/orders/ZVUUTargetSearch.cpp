@@ -21,6 +21,7 @@
 #include "halvenmoor/shell/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
 
 namespace {
 
@@ -150,6 +151,13 @@ bool CanAttack(const ZVComplexUnit& attacker, const ZVComplexUnit& target)
 {
     const ZVUUTargetAroundTileHooks& h = ZVGetTargetAroundTileHooks();
     return h.mCanAttack != nullptr ? h.mCanAttack(attacker, target) : attacker.GetAttack() > 0.0f;
+}
+
+// The full unit a world-list entry stands for.
+ZVComplexUnit* FullUnitOf(RTSUnit* entry)
+{
+    auto* simple = dynamic_cast<ZVUnit*>(entry);
+    return simple != nullptr ? simple->GetComplexUnit() : nullptr;
 }
 
 bool IsHostile(const ZVComplexUnit& attacker, const ZVComplexUnit& candidate)
@@ -495,7 +503,7 @@ ZVComplexUnit* ZVUUFindAutoTargetInUnitList(ZVComplexUnit& unit, int32_t tileX, 
             if (beyond(forward)) {
                 forward = nullptr;
             } else {
-                if (auto* c = dynamic_cast<ZVComplexUnit*>(forward); c != nullptr && !consider(*c)) return best;
+                if (ZVComplexUnit* c = FullUnitOf(forward); c != nullptr && !consider(*c)) return best;
                 forward = forward->GetNextInWorld();
             }
         }
@@ -504,7 +512,7 @@ ZVComplexUnit* ZVUUFindAutoTargetInUnitList(ZVComplexUnit& unit, int32_t tileX, 
             if (beyond(backward)) {
                 backward = nullptr;
             } else {
-                if (auto* c = dynamic_cast<ZVComplexUnit*>(backward); c != nullptr && !consider(*c)) return best;
+                if (ZVComplexUnit* c = FullUnitOf(backward); c != nullptr && !consider(*c)) return best;
                 backward = backward->GetPreviousInWorld();
             }
         }
