@@ -57,13 +57,29 @@ bool Reachable(ZVComplexUnit& unit, const ZVComplexUnit& target)
 int32_t WorldInfluence(uint32_t player, const ZVTargetArea& rect) { return ZVUUCountEnemyInfluenceInArea(player, rect); }
 uint32_t NoAttackers(const ZVComplexUnit&) { return 0; }
 
+constexpr int32_t kListSearchWeapon = 60;
+constexpr int32_t kSpecialSearcherClass = 1385;
+constexpr int32_t kInRangeOnlyClass = 781;
+constexpr int32_t kNavalKind = 4;
+constexpr int32_t kSubmergedHunterArmour = 33;
+
+// The class's weapon type; class 1385 fires its projectile class's.
+int32_t WeaponTypeOf(const ZVUnitClass& c)
+{
+    if (c.mId == kSpecialSearcherClass && c.mProjectileClass != nullptr) return c.mProjectileClass->mAmmunitionType;
+    return c.mAmmunitionType;
+}
+
+// The family table at (candidate armour, attacker weapon); 0 outside it and
+// for a candidate its class says cannot be targeted.
 float FamilyToHit(const ZVComplexUnit& attacker, const ZVComplexUnit& candidate)
 {
     const ZVUnitClass* a = attacker.GetClass();
     const ZVUnitClass* c = candidate.GetClass();
-    if (a == nullptr || c == nullptr || c->mUnitType < 0 || a->mAmmunitionType < 0) return 0.0f;
-    if (size_t(c->mUnitType) >= ZVFamilyTable::GetRowCount()) return 0.0f;
-    return ZVFamilyTable::Get(size_t(c->mUnitType), size_t(a->mAmmunitionType));
+    if (a == nullptr || c == nullptr || !c->IsTargetable()) return 0.0f;
+    const int32_t weapon = WeaponTypeOf(*a);
+    if (c->mUnitType < 0 || weapon < 0 || size_t(c->mUnitType) >= ZVFamilyTable::GetRowCount()) return 0.0f;
+    return ZVFamilyTable::Get(size_t(c->mUnitType), size_t(weapon));
 }
 
 // The live units whose tile lies in the rectangle, in id order, or nearest
@@ -116,18 +132,6 @@ uint32_t PlayerNumber(const ZVComplexUnit& u) { return u.GetOwner() != nullptr ?
 
 int32_t FootprintSize(const ZVComplexUnit& u) { return u.GetClass() != nullptr ? u.GetClass()->mTileSize : 1; }
 
-constexpr int32_t kListSearchWeapon = 60;
-constexpr int32_t kSpecialSearcherClass = 1385;
-constexpr int32_t kInRangeOnlyClass = 781;
-constexpr int32_t kNavalKind = 4;
-constexpr int32_t kSubmergedHunterArmour = 33;
-
-// The class's weapon type; class 1385 fires its projectile class's.
-int32_t WeaponTypeOf(const ZVUnitClass& c)
-{
-    if (c.mId == kSpecialSearcherClass && c.mProjectileClass != nullptr) return c.mProjectileClass->mAmmunitionType;
-    return c.mAmmunitionType;
-}
 
 int32_t ForcedAttackCount(const ZVComplexUnit& attacker)
 {

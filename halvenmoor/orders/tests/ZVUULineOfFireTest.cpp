@@ -200,3 +200,23 @@ TEST_F(LineOfFire, TheTargetSearchSkipsCandidatesBehindWalls)
     ZVGetCreationHooks().mSkipsLineOfFire = nullptr;
     ZVResetTargetSearchServices();
 }
+
+// The default to-hit factor is the family table's; a candidate whose class
+// cannot be targeted (class flag 29) gets 0 and is never chosen.
+TEST_F(LineOfFire, TheTargetSearchsToHitFactorIsZeroForUntargetableClasses)
+{
+    ZVResetTargetSearchServices();
+    ZVTargetSearchServices& s = ZVGetTargetSearchServices();
+    s.mGetWeights = &OfferEnemy;
+    s.mEnemyInfluence = &SomeInfluence;
+    mSoldier->mRange = 6.0f;
+    Stats(mSoldier).mLineOfSight = 8.0f;
+    Stats(mSoldier).mRangeFactor = 1.0f;
+    ZVUnitClass* ghost = MakeClass(33, 5);
+    ZVComplexUnit* archer = Put(mSoldier, 0, 0, 0);
+    ZVComplexUnit* enemy = Put(ghost, 4, 0, 1);
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), enemy);
+    ghost->mClassFlags.Set(29);
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), nullptr);
+    ZVResetTargetSearchServices();
+}
