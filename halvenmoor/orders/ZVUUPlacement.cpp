@@ -6,6 +6,8 @@
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
+#include "halvenmoor/pathing/ZVAIContinent.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -15,7 +17,25 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-ZVContinentTest gContinentTest = nullptr;
+// The map analysis's rule: the tile's continent is the centre's, or
+// connected to it for the class's movement mask, or (for a class that moves
+// on water, or when crossing is allowed) a continent the pair table marks
+// as joined to it. Before any analysis there is nothing to test against.
+bool AnalysisContinentTest(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, const ZVUnitClass& unitClass,
+                           bool crossContinent)
+{
+    const ZVAIContinentManager& analysis = gAIContinentManager;
+    if (!analysis.HasContinents()) return true;
+    const ZVAIContinent* from = analysis.GetContinentAt(fromX, fromY);
+    const ZVAIContinent* to = analysis.GetContinentAt(toX, toY);
+    if (from == nullptr || to == nullptr) return false;
+    if (from == to) return true;
+    if (ZVAIContinent::AreConnected(from, to, unitClass.GetMovementDomainMask())) return true;
+    if ((unitClass.mMovementDomain & kzvDomainWater) == 0 && !crossContinent) return false;
+    return analysis.AreContinentsAdjacent(analysis.GetRegionIDAt(fromX, fromY), analysis.GetRegionIDAt(toX, toY));
+}
+
+ZVContinentTest gContinentTest = &AnalysisContinentTest;
 
 ZVMap* Map() { return ZVGetUnitServices().mMap; }
 
@@ -234,7 +254,7 @@ bool ZVUUIsPointPlaceable(const GE3DPoint& point, const ZVComplexUnit* unit, con
     return true;
 }
 
-void ZVUUSetContinentTest(ZVContinentTest test) { gContinentTest = test; }
+void ZVUUSetContinentTest(ZVContinentTest test) { gContinentTest = test != nullptr ? test : &AnalysisContinentTest; }
 ZVContinentTest ZVUUGetContinentTest() { return gContinentTest; }
 
 bool ZVUUFindPlacementForUnit(const GE3DPoint& reference, const ZVComplexUnit* unit, const ZVUnitClass* unitClass,

@@ -46,8 +46,11 @@ bool ZVUUFindFreeSpotInTile(const ZVComplexUnit* unit, const ZVUnitClass& unitCl
 bool ZVUUIsPointPlaceable(const GE3DPoint& point, const ZVComplexUnit* unit, const ZVUnitClass& unitClass,
                           const std::vector<ZVComplexUnit*>* avoid);
 
-// Whether two tiles' continents allow the move (installed by the map
-// analysis; without it every tile is reachable).
+// Whether two tiles' continents allow the move. The default (also what
+// setting null restores) is the world's map analysis: the same continent,
+// one connected for the class's movement mask, or, for a class that moves
+// on water or when crossing is allowed, one the pair table joins to it;
+// both continents must exist. Before any analysis every tile passes.
 using ZVContinentTest = bool (*)(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, const ZVUnitClass& unitClass,
                                  bool crossContinent);
 void ZVUUSetContinentTest(ZVContinentTest test);

@@ -4,7 +4,9 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVTile.h"
 
 namespace {
 
@@ -83,6 +85,16 @@ bool ZVUUCollectBlockingUnitsOnTile(const RTSPlayer* player, int32_t classId, co
         if (visibleOnly && (!tileSeen || !ZVUUIsUnitVisibleToPlayer(u, player, 1))) return;
         out.push_back(&u);
     });
+    // What the player remembers of an explored tile it does not see now.
+    const auto* gameTile = dynamic_cast<const ZVTile*>(&tile);
+    if (visibleOnly && player != nullptr && gameTile != nullptr && tile.GetVisibilityCount(slot) >= 1) {
+        for (const ZVDoppelganger* image : gameTile->GetDoppelgangers()) {
+            if (image == nullptr || image->GetPlayer() != player || image->GetUnit() == nullptr) continue;
+            ZVComplexUnit* u = image->GetUnit()->GetComplexUnit();
+            if (u != nullptr && ZVUUGetPlacementBlockVerdict(*u, player, classId, allPlayers, true) == 2)
+                out.push_back(u);
+        }
+    }
     const ZVPlacementBlockHooks& hooks = ZVGetPlacementBlockHooks();
     if (hooks.mPlayerCount != nullptr && hooks.mPlayerAt != nullptr) {
         const uint32_t count = hooks.mPlayerCount();

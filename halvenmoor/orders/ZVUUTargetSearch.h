@@ -41,9 +41,10 @@ struct ZVTargetArea {
 
 // What the search asks of the rest of the game. The defaults: the live
 // units in id order (nearest first for melee), hostility between different
-// owners, every unit visible, no obstruction, a reachable firing position,
-// enemy influence from the world's table (present without one), the family
-// table's to-hit factor.
+// owners, every unit visible, the line of fire of the attack geometry
+// (walls and high ground; free for a class that skips the test), the
+// firing-position search, enemy influence from the world's table (present
+// without one), the family table's to-hit factor.
 struct ZVTargetSearchServices {
     // Offers every unit whose tile lies in the rectangle to the search
     // (Consider), stopping once the search is done.
@@ -75,6 +76,8 @@ public:
     int32_t GetMode() const { return mMode; }
     ZVComplexUnit& GetAttacker() const { return mAttacker; }
     float GetReach() const { return mReach; }
+    float GetOriginX() const { return mOriginX; }
+    float GetOriginY() const { return mOriginY; }
 
 private:
     std::vector<const ZVComplexUnit*> mSeen;
@@ -92,10 +95,46 @@ private:
     bool mDone = false;
 };
 
-// The best target from the unit's own tile, or null.
+// The best target from the unit's own tile, or null: the list search for a
+// weapon of type 60, the square search for every other.
 ZVComplexUnit* ZVUUFindAutoTarget(ZVComplexUnit& unit);
-// The square search around a tile with the range scaled.
+// The square search around a tile with the range scaled. A unit with no
+// attack (class 1385 aside) finds nothing; so does one with no enemy
+// influence over the square, unless its weapon is of type 60 or it is told
+// to attack its own side.
 ZVComplexUnit* ZVUUFindAutoTargetInArea(ZVComplexUnit& unit, int32_t tileX, int32_t tileY, float rangeFactor);
+// One search over the rectangle's candidates, handed over by the installed
+// enumeration (nearest first for melee units, which search from their own
+// position; others from the tile, or from their carrier's while carried).
+ZVComplexUnit* ZVUUSearchTargetsInRegions(ZVComplexUnit& unit, const ZVTargetArea& rect, int32_t tileX,
+                                          int32_t tileY, float rangeFactor);
+// The list search: the world's unit list (kept in tile-x order) is walked
+// from the attacker's entry one entry forward, one back, and so on; a
+// direction ends at the list's end or once the entry's column lies more
+// than reach + 4 tiles away. A preferred class is taken at once; a score
+// above the best needs a reachable firing position; a good-enough score
+// ends the walk. Null when the attacker has no attack.
+ZVComplexUnit* ZVUUFindAutoTargetInUnitList(ZVComplexUnit& unit, int32_t tileX, int32_t tileY, float rangeFactor);
+// Whether the unit can get into a firing position on the target: false for
+// a target off the map; true at once for a unit that cannot move (speed 0,
+// or moving neither on land nor on water) or that already stands within
+// reach (range squared, at least 2); false while either sits inside
+// another unit; otherwise a bounded search (at most 35 steps, in the box of
+// the two tiles widened by twice the reach or the sight) for the first tile
+// within reach, whose tile goes to out. With no map to search, true.
+bool ZVUUCanReachFiringPosition(ZVComplexUnit& unit, const ZVComplexUnit& target, int32_t& outX, int32_t& outY);
+// Whether the unit's special attack (conversion) may be used on the
+// candidate: never on no candidate, never by a class without one (neither a
+// priest nor a conversion rate), else the class's own test.
+bool ZVUUCanUseSpecialAttack(const ZVComplexUnit& unit, const ZVComplexUnit* candidate);
+// Candidate enumerations over the world's unit grid, for
+// ZVTargetSearchServices::mEnumerateCandidates: the cells within one cell
+// of the origin's cell first, then the others, each group shuffled with the
+// simulation's step count; by distance, the near cells' units nearest the
+// attacker first. A unit is offered when its tile lies in the rectangle, it
+// is not the attacker, it has a hit point and it is hostile (or the attacker
+// is told to attack its own side).
+void ZVUUEnumerateRegionCells(ZVUUTargetSearch& search, const ZVTargetArea& rect, bool byDistance);
 // Whether the candidate is attacking the unit (its current goal is an
 // attack on it).
 bool ZVUUIsAttackingUnit(const ZVComplexUnit& unit, const ZVComplexUnit& candidate);

@@ -1,5 +1,7 @@
 #include "halvenmoor/orders/ZVUUTilePlacement.h"
 
+#include <cstdint>
+
 #include <cmath>
 #include <vector>
 
@@ -176,6 +178,42 @@ bool ZVUUIsBuildingPlaceable(const ZVUnitClass& unitClass, const RTSPlayer* play
                 !ZVUUIsTilePlaceableInMode(player, unitClass.mId, corner, tx, ty, false, 1, true))
                 return false;
     return true;
+}
+
+namespace {
+
+// Every tile of the rectangle passes; sides below 1 give none. The corner
+// far from (x, y) is computed wide: a side near the limit of 32 bits cannot
+// wrap round.
+template <class Test>
+bool EveryTileOf(int32_t x, int32_t y, int32_t width, int32_t height, Test test)
+{
+    if (width < 1 || height < 1) return false;
+    const int64_t right = int64_t(x) + width, top = int64_t(y) + height;
+    for (int64_t tx = x; tx < right; ++tx)
+        for (int64_t ty = y; ty < top; ++ty) {
+            if (tx > INT32_MAX || ty > INT32_MAX || !test(int32_t(tx), int32_t(ty))) return false;
+        }
+    return true;
+}
+
+} // namespace
+
+bool ZVUUIsRectPlaceable(const RTSPlayer* player, int32_t classId, int32_t x, int32_t y, int32_t width,
+                         int32_t height, bool skipPlayerChecks, int32_t occupancyOption, bool checkExploration)
+{
+    return EveryTileOf(x, y, width, height, [&](int32_t tx, int32_t ty) {
+        return ZVUUIsTilePlaceable(player, classId, tx, ty, skipPlayerChecks, occupancyOption, checkExploration);
+    });
+}
+
+bool ZVUUArePointsPlaceable(const ZVComplexUnit& unit, int32_t classId, int32_t x, int32_t y, int32_t width,
+                            int32_t height, bool skipPlayerChecks, int32_t occupancyOption, bool checkExploration)
+{
+    return EveryTileOf(x, y, width, height, [&](int32_t tx, int32_t ty) {
+        return ZVUUCheckTilePlacement(unit.GetOwner(), &unit, classId, tx, ty, skipPlayerChecks, occupancyOption,
+                                      nullptr, checkExploration, kzvPlacementSlopeTolerance);
+    });
 }
 
 void ZVUUSetMoveAwayHandler(ZVMoveAwayHandler handler) { gMoveAway = handler; }

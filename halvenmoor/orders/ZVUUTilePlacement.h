@@ -50,6 +50,16 @@ bool ZVUUIsTilePlaceableInMode(const RTSPlayer* player, int32_t classId, const G
 bool ZVUUAreTileUnitsPassable(const RTSPlayer* player, int32_t classId, int32_t x, int32_t y);
 // Every tile of the footprint [x, x + L) x [y, y + L) exists and passes.
 bool ZVUUIsBuildingPlaceable(const ZVUnitClass& unitClass, const RTSPlayer* player, int32_t x, int32_t y);
+// Every tile of the rectangle x..x+width-1, y..y+height-1 passes the tile
+// test without a builder (ZVUUIsTilePlaceable); a rectangle without tiles
+// (a side below 1) is refused.
+bool ZVUUIsRectPlaceable(const RTSPlayer* player, int32_t classId, int32_t x, int32_t y, int32_t width,
+                         int32_t height, bool skipPlayerChecks, int32_t occupancyOption, bool checkExploration);
+// The same for a unit of the class that goes there itself: every tile passes
+// the full test with the unit as builder, for its owner, at the usual
+// tolerance.
+bool ZVUUArePointsPlaceable(const ZVComplexUnit& unit, int32_t classId, int32_t x, int32_t y, int32_t width,
+                            int32_t height, bool skipPlayerChecks, int32_t occupancyOption, bool checkExploration);
 
 // What a standing unit does when a footprint is cleared: it moves away from
 // the building of the class at the tile (installed by the unit orders;

@@ -16,7 +16,9 @@
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -159,4 +161,61 @@ bool ZVUUSearchUnitsAroundTile(const ZVUUUnitFilter& screen, ZVUGAttackUnit& goa
         return true;
     }
     return false;
+}
+
+int32_t ZVUUGetSearchStepCount()
+{
+    constexpr int32_t kFarmClass = 52;
+    const ZVUnitClass* farm = ZVGetUnitClass(kFarmClass);
+    const int32_t n = farm != nullptr ? farm->mTileSize : 0;
+    // A footprint large enough to wrap the count is no farm's.
+    return n > 3 && n <= 1024 ? n * n - 1 : 8;
+}
+
+ZVTilePoint ZVUUGetSearchStepTile(int32_t centreX, int32_t centreY, int32_t step)
+{
+    if (step < 1) return ZVTilePoint(centreX, centreY);
+    // Ring r holds 8r steps and starts after the 4r(r - 1) of the rings inside.
+    int64_t r = 1;
+    while (4 * r * (r + 1) < step) ++r;
+    const int32_t i = int32_t(step - 1 - 4 * r * (r - 1));
+    const int32_t side = int32_t(2 * r), ring = int32_t(r);
+    int32_t dx = 0, dy = 0;
+    if (i < side) {
+        dx = -ring + i, dy = -ring;
+    } else if (i < 2 * side) {
+        dx = ring, dy = -ring + (i - side);
+    } else if (i < 3 * side) {
+        dx = ring - (i - 2 * side), dy = ring;
+    } else {
+        dx = -ring, dy = ring - (i - 3 * side);
+    }
+    return ZVTilePoint(centreX + dx, centreY + dy);
+}
+
+ZVComplexUnit* ZVUUFindFarmNear(const ZVComplexUnit& unit, bool freeOnly, int32_t& step)
+{
+    constexpr uint32_t kFarmAttribute = 53;
+    const int32_t count = ZVUUGetSearchStepCount();
+    if (step < 1) step = 1;
+    ZVComplexUnit* found = nullptr;
+    for (; step <= count && found == nullptr; ++step) {
+        const ZVTilePoint t = ZVUUGetSearchStepTile(unit.GetTileX(), unit.GetTileY(), step);
+        ZVUnitList units;
+        ZVUUCollectUnitsOnTile(t.x, t.y, units, true);
+        for (ZVComplexUnit* f : units) {
+            const ZVUnitClass* c = f != nullptr ? f->GetClass() : nullptr;
+            if (c == nullptr || !c->mClassFlags.Test(kFarmAttribute) || f->mHitPoints < 1 ||
+                f->GetOwner() != unit.GetOwner() || f->GetTileX() == krtsNoTile || !f->GetIsValid())
+                continue;
+            if (freeOnly) {
+                const bool free = f->mConstructionComplete != 0 ? gWorld.GetGathererCount(f) == 0
+                                                                : f->mWorkersAtWork == 0;
+                if (!free) continue;
+            }
+            found = f;
+            break;
+        }
+    }
+    return found;
 }

@@ -91,6 +91,11 @@ void ZVUUCollectUnitFootprintTiles(const ZVComplexUnit& unit, ZVTileList& list, 
     ZVUUCollectSquareTiles(SideOf(c), unit.GetTileX(), unit.GetTileY(), false, list);
 }
 
+void ZVUUCollectOccupiedTiles(const ZVComplexUnit& unit, ZVTileList& list)
+{
+    ZVUUCollectUnitFootprintTiles(unit, list, true, false);
+}
+
 void ZVUUCleanTileList(ZVTileList& list)
 {
     list.erase(std::remove_if(list.begin(), list.end(), [](const ZVTilePoint& t) { return !IsOnMap(t); }), list.end());

@@ -17,6 +17,10 @@ void ZVUUCollectClassSquareTiles(const ZVUnitClass& unitClass, int32_t x, int32_
 // The tiles the unit covers: a gate's chain root first, a category-1
 // building's bounding rectangle (unless plainSquare), else its square.
 void ZVUUCollectUnitFootprintTiles(const ZVComplexUnit& unit, ZVTileList& list, bool clear, bool plainSquare);
+// Clears the list; the tiles under the unit's footprint as it is laid out
+// (ZVUUCollectUnitFootprintTiles: a gate's chain, a category-1 building's
+// rectangle, else its square).
+void ZVUUCollectOccupiedTiles(const ZVComplexUnit& unit, ZVTileList& list);
 // Clears the list, then the three tiles at 1, 2 and 3 footprint lengths
 // ahead of the tile's centre along the heading (the unit's own attitude, or
 // the yaw given).

@@ -181,6 +181,8 @@ public:
     {
         return id < mContinents.size() ? mContinents[id].get() : nullptr;
     }
+    // Whether an analysis has made continents (none before the first).
+    bool HasContinents() const { return !mContinents.empty(); }
     // Whether two continents share an orthogonal border (a continent with an
     // id is adjacent to itself).
     bool AreContinentsAdjacent(std::uint16_t a, std::uint16_t b) const;

@@ -968,10 +968,12 @@ void ZVPhysicsModel::TurnAfterCollision(ZVComplexUnit& a)
     a.mCollisionPush[0] = a.mCollisionPush[1] = 0.0f;
 }
 
+// Like the other motion values: the group's common speed only while the
+// group matches its members' speeds.
 float ZVPhysicsModel::GetMaximumSpeed(const ZVComplexUnit& unit) const
 {
-    if (const auto* group = dynamic_cast<const ZVActiveGroup*>(unit.mActiveGroup))
-        if (group->GetCommonMaxVelocity() > 0.0f) return group->GetCommonMaxVelocity();
+    if (ZVComplexUnit::CommonSpeeds common; unit.GetCommonSpeeds(common) && common.mMaxVelocity > 0.0f)
+        return common.mMaxVelocity;
     if (unit.GetStats() != nullptr) return unit.GetStats()->mMaxVelocity;
     return unit.GetClass() != nullptr ? unit.GetClass()->mMaxVelocity : 0.0f;
 }

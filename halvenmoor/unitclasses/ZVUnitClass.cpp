@@ -1,5 +1,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -18,7 +20,21 @@ namespace {
 
 constexpr float kDegreesToRadians = 0.0174532924f;
 
-int32_t Whole(float value) { return int32_t(value); }
+// Truncated towards zero; a value beyond the 32-bit range (a bad record)
+// gives the range's end and NaN gives 0, never an undefined conversion.
+int32_t Whole(float value)
+{
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return int32_t(value);
+}
+
+// Whole seconds in milliseconds, held to the 32-bit range.
+int32_t Milliseconds(int32_t seconds)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(seconds) * 1000, INT32_MIN, INT32_MAX));
+}
 
 bool KindIn(int32_t kind, std::initializer_list<int32_t> kinds)
 {
@@ -189,7 +205,7 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
     mWorkRate = Whole(r.GetFloat(308));
     static constexpr uint32_t kResourceOffsets[7] = {328, 324, 320, 312, 332, 336, 316};
     for (size_t i = 0; i < 7; ++i) mResourceValues[i] = Whole(r.GetFloat(kResourceOffsets[i]));
-    mFlightTimeMs = r.GetInt(176) * 1000;
+    mFlightTimeMs = Milliseconds(r.GetInt(176));
     mDb452 = r.GetInt(452);
     mMaxObjectCarry = r.GetInt(800);
     mRottingDurationMs = Whole(r.GetFloat(428) * 1000.0f);

@@ -12,6 +12,7 @@
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/orders/tests/GroupFixture.h"
+#include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/world/ZVFormation.h"
 
 namespace {
@@ -97,6 +98,36 @@ TEST_F(ActiveGroups, CommonSpeedsAverageCappedOverTheSlowest)
     empty->SetMatchSpeeds(true);
     EXPECT_EQ(empty->GetMaxVelocityOf(*still), 0.0f);
     EXPECT_EQ(empty->GetInverseAngularAccelerationOf(*still), 0.0f);
+}
+
+// The movement model's top speed is the group's only while the group matches
+// speeds; a unit outside a group, or in a group that does not match, keeps
+// its own.
+TEST_F(ActiveGroups, TheModelsTopSpeedIsTheGroupsOnlyWhileItMatchesSpeeds)
+{
+    const auto saved = ZVComplexUnit::sCommonSpeeds;
+    ZVInstallActiveGroupHooks();
+    ZVActiveGroup* g = NewGroup();
+    ZVComplexUnit* slow = Make(MakeMover(300, 2), 1, 1);
+    ZVComplexUnit* fast = Make(MakeMover(301, 12), 1, 1);
+    ZVComplexUnit* alone = Make(MakeMover(302, 7), 1, 1);
+    g->AddUnit(slow);
+    g->AddUnit(fast);
+    ASSERT_FLOAT_EQ(g->GetCommonMaxVelocity(), 3.0f); // the average 7, capped at 1.5 x 2
+    const ZVPhysicsModel model;
+    struct Case {
+        bool matching;
+        ZVComplexUnit* unit;
+        float expected;
+    } cases[] = {
+        {false, slow, 2}, {false, fast, 12}, {false, alone, 7},
+        {true, slow, 3}, {true, fast, 3}, {true, alone, 7},
+    };
+    for (const Case& c : cases) {
+        g->SetMatchSpeeds(c.matching);
+        EXPECT_FLOAT_EQ(model.GetMaximumSpeed(*c.unit), c.expected) << c.matching << " " << c.unit->GetID();
+    }
+    ZVComplexUnit::sCommonSpeeds = saved;
 }
 
 TEST_F(ActiveGroups, CategoriesTable)

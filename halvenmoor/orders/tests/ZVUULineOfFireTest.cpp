@@ -7,6 +7,8 @@
 
 #include "corvane/graphics/GETransformation.h"
 #include "halvenmoor/orders/ZVUUAttackGeometry.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -157,3 +159,64 @@ TEST_F(LineOfFire, MovingAUnitOffTheMapPutsItOnTheClosestTileBelowTheGround)
 }
 
 } // namespace
+
+namespace {
+bool gSkips = false;
+bool Skips(const ZVUnitClass&) { return gSkips; }
+bool OfferEnemy(std::array<ZVTargetingWeights, 3>& out)
+{
+    for (ZVTargetingWeights& w : out) w = ZVTargetingWeights{0, 0, 100, 5, 10, 77, 50, 400, 1, 1000};
+    return true;
+}
+int32_t SomeInfluence(uint32_t, const ZVTargetArea&) { return 1; }
+float FullHit(const ZVComplexUnit&, const ZVComplexUnit&) { return 1.0f; }
+} // namespace
+
+// The automatic target search by default leaves a candidate behind a wall,
+// unless the attacker's class skips the line-of-fire test.
+TEST_F(LineOfFire, TheTargetSearchSkipsCandidatesBehindWalls)
+{
+    ZVResetTargetSearchServices();
+    ZVTargetSearchServices& s = ZVGetTargetSearchServices();
+    s.mGetWeights = &OfferEnemy;
+    s.mEnemyInfluence = &SomeInfluence;
+    s.mToHitFactor = &FullHit;
+    ZVGetCreationHooks().mSkipsLineOfFire = &Skips;
+    mSoldier->mRange = 6.0f;
+    Stats(mSoldier).mLineOfSight = 8.0f;
+    Stats(mSoldier).mRangeFactor = 1.0f;
+    ZVComplexUnit* archer = Put(mSoldier, 0, 0, 0);
+    ZVComplexUnit* enemy = Put(mSoldier, 5, 0, 1);
+    struct Case {
+        bool wall, skips;
+        bool found;
+    } cases[] = {{false, false, true}, {true, false, false}, {true, true, true}};
+    ZVComplexUnit* wall = nullptr;
+    for (const Case& c : cases) {
+        if (c.wall && wall == nullptr) wall = Wall(3, 0);
+        gSkips = c.skips;
+        EXPECT_EQ(ZVUUFindAutoTarget(*archer), c.found ? enemy : nullptr) << c.wall << " " << c.skips;
+    }
+    ZVGetCreationHooks().mSkipsLineOfFire = nullptr;
+    ZVResetTargetSearchServices();
+}
+
+// The default to-hit factor is the family table's; a candidate whose class
+// cannot be targeted (class flag 29) gets 0 and is never chosen.
+TEST_F(LineOfFire, TheTargetSearchsToHitFactorIsZeroForUntargetableClasses)
+{
+    ZVResetTargetSearchServices();
+    ZVTargetSearchServices& s = ZVGetTargetSearchServices();
+    s.mGetWeights = &OfferEnemy;
+    s.mEnemyInfluence = &SomeInfluence;
+    mSoldier->mRange = 6.0f;
+    Stats(mSoldier).mLineOfSight = 8.0f;
+    Stats(mSoldier).mRangeFactor = 1.0f;
+    ZVUnitClass* ghost = MakeClass(33, 5);
+    ZVComplexUnit* archer = Put(mSoldier, 0, 0, 0);
+    ZVComplexUnit* enemy = Put(ghost, 4, 0, 1);
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), enemy);
+    ghost->mClassFlags.Set(29);
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), nullptr);
+    ZVResetTargetSearchServices();
+}

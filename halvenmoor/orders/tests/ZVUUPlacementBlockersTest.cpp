@@ -13,8 +13,10 @@
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVTile.h"
 
 namespace {
 
@@ -198,3 +200,48 @@ TEST_F(Blockers, OtherPlayersUnitsOnTheTileAreListedAgainSeenOrNot)
 }
 
 } // namespace
+
+// With the visible-only flag an explored tile adds the player's own
+// remembered images whose units would be in the way; another player's
+// images, a tile never explored, or a remembered unit that makes room add
+// nothing.
+TEST_F(Blockers, RememberedImagesOfAnExploredTileBlock)
+{
+    RTSPlayer* me = mScene->GetPlayer(0);
+    RTSPlayer* them = mScene->GetPlayer(1);
+    auto* tile = dynamic_cast<ZVTile*>(mScene->GetMap().GetTileAt((unsigned long)mX, (unsigned long)mY));
+    ASSERT_NE(tile, nullptr);
+    ZVComplexUnit* house = On(mBuildingSite, 1);
+    gActivity[house] = 1; // busy: in the way
+    ZVComplexUnit* idle = Soldier(1); // idle enemy: makes room
+    auto remember = [&](ZVComplexUnit* u, RTSPlayer* p) {
+        auto* image = new ZVDoppelganger();
+        image->Initialize(u, p, tile);
+        tile->AddDoppelganger(image);
+        return image;
+    };
+    ZVDoppelganger* mine = remember(house, me);
+    ZVDoppelganger* soldierImage = remember(idle, me);
+    ZVDoppelganger* theirs = remember(house, them);
+    struct Case {
+        const char* what;
+        uint16_t count; // the player's visibility count on the tile
+        bool visibleOnly;
+        std::vector<ZVComplexUnit*> expected;
+    } cases[] = {
+        {"explored, not seen now", 1, true, {house}},
+        {"never explored", 0, true, {}},
+        {"without the visible-only flag", 1, false, {house}},
+    };
+    for (const Case& c : cases) {
+        tile->SetVisibilityCount(c.count, me);
+        std::vector<ZVComplexUnit*> blocking;
+        EXPECT_EQ(ZVUUCollectBlockingUnitsOnTile(me, 700, *tile, false, blocking, c.visibleOnly), !c.expected.empty())
+            << c.what;
+        EXPECT_EQ(blocking, c.expected) << c.what;
+    }
+    for (ZVDoppelganger* image : {mine, soldierImage, theirs}) {
+        tile->RemoveDoppelganger(image);
+        image->ReleaseReference();
+    }
+}

@@ -6,6 +6,10 @@
 
 #include "corvane/graphics/GETerrainMesh.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/tests/PathField.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/ZVWalkScene.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -148,4 +152,52 @@ TEST_F(Placement, EdgeTilesAreNeverChosen)
             return;
         }
     FAIL() << "no edge tile";
+}
+
+// The default continent test reads the world's map analysis: a river
+// (columns 20 to 22) splits the land in two. A walker stays on its bank; a
+// class that moves on water, or a placement that may cross, reaches the
+// river beside its bank but never the far bank; before any analysis every
+// tile passes, and a tile without a continent never does.
+TEST(PlacementContinents, TheDefaultTestFollowsTheMapAnalysis)
+{
+    ZVUUSetContinentTest(nullptr); // the default
+    const ZVContinentTest test = ZVUUGetContinentTest();
+    ASSERT_NE(test, nullptr);
+    FixtureSources sources;
+    ZVUnitClass* walker = ZVCreateUnitClass(MakeClassRecord(80, 5, "Walker"), sources);
+    walker->mTerrainPassable.fill(0);
+    walker->mTerrainPassable[0] = walker->mTerrainPassable[3] = 1;
+    walker->mMovementDomain = kzvDomainLand;
+    ZVUnitClass* boat = ZVCreateUnitClass(MakeClassRecord(81, 4, "Boat"), sources);
+    boat->mTerrainPassable.fill(0);
+    boat->mTerrainPassable[kzvTerrainWater] = 1;
+    boat->mMovementDomain = kzvDomainWater;
+
+    gAIContinentManager.Clear();
+    EXPECT_TRUE(test(5, 5, 30, 5, *walker, false)) << "no analysis yet";
+    pathtest::Field field(40);
+    for (long x = 20; x <= 22; ++x)
+        for (long y = 0; y < 40; ++y) field.Water(x, y);
+    gAIContinentManager.AnalyzeTerrainOnly(field);
+    gAIContinentManager.Analyze(field);
+    struct Case {
+        const char* what;
+        const ZVUnitClass* unitClass;
+        int32_t toX;
+        bool cross;
+        bool passes;
+    } cases[] = {
+        {"the same bank", walker, 15, false, true},
+        {"the far bank", walker, 30, false, false},
+        {"the far bank, crossing allowed", walker, 30, true, false},
+        {"the river beside the bank", walker, 21, false, false},
+        {"the river beside the bank, crossing allowed", walker, 21, true, true},
+        {"a boat into the river beside the bank", boat, 21, false, true},
+        {"off the map", walker, 60, true, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(test(5, 5, c.toX, 5, *c.unitClass, c.cross), c.passes) << c.what;
+    gAIContinentManager.Clear();
+    walker->Dereference();
+    boat->Dereference();
 }

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
+#include "halvenmoor/orders/ZVUUUnitSearches.h"
+#include "halvenmoor/orders/ZVUnitGrid.h"
+#include "halvenmoor/pathing/tests/PathField.h"
 #include "halvenmoor/orders/tests/GroupFixture.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 
@@ -228,4 +231,211 @@ TEST_F(TargetSearch, LargeUnitsAreScoredOnce)
     ZVComplexUnit* onTop = Enemy(mTarget, 10, 10);
     gCandidates = {onTop};
     EXPECT_EQ(ZVUUFindAutoTarget(*archer), onTop);
+}
+
+namespace {
+bool gWorking = false, gPart = false;
+int32_t gForced = 0;
+bool WorkFlag(const ZVComplexUnit&) { return gWorking; }
+bool Part(const ZVUnitClass&, const ZVComplexUnit&) { return gPart; }
+int32_t Forced(const ZVComplexUnit&) { return gForced; }
+} // namespace
+
+// The candidate filters that hang on other parts of the game: each one alone
+// drops the only candidate, and without it the candidate is taken.
+TEST_F(TargetSearch, CandidateFiltersTable)
+{
+    ZVUUTargetAroundTileHooks& hooks = ZVGetTargetAroundTileHooks();
+    const ZVUUTargetAroundTileHooks saved = hooks;
+    hooks.mHasWorkFlag = &WorkFlag;
+    hooks.mIsUntargetablePart = &Part;
+    hooks.mForceAttackCount = &Forced;
+    ZVComplexUnit* archer = Make(mArcher, 10, 10);
+    ZVUnitClass* special = Kind(781, 1.0f, 4.0f, 1.0f, 5);
+    ZVUnitClass* bolt = MakeClass(90, 5);
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        bool owner; // the candidate is the archer's own
+        bool found;
+    } cases[] = {
+        {"plain enemy", [] {}, false, true},
+        {"at work", [] { gWorking = true; }, false, false},
+        {"untargetable part", [] { gPart = true; }, false, false},
+        {"own unit", [] {}, true, false},
+        {"own unit under a forced attack", [] { gForced = 1; }, true, true},
+    };
+    for (const Case& c : cases) {
+        gWorking = gPart = false;
+        gForced = 0;
+        c.set();
+        gCandidates.clear();
+        Enemy(mTarget, 12, 10, c.owner ? 1 : 2);
+        EXPECT_EQ(ZVUUFindAutoTarget(*archer) != nullptr, c.found) << c.name;
+    }
+    gWorking = gPart = false;
+    gForced = 0;
+    // Class 781 is taken by a thrower of projectiles only within its range.
+    gCandidates.clear();
+    ZVComplexUnit* far = Enemy(special, 15, 10);
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), far) << "no projectile class";
+    mArcher->mProjectileClass = bolt;
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), nullptr) << "out of range of a thrower";
+    gCandidates.clear();
+    ZVComplexUnit* nearBy = Enemy(special, 12, 10);
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), nearBy) << "within range of a thrower";
+    mArcher->mProjectileClass = nullptr;
+    hooks = saved;
+}
+
+// Without enemy influence the square search visits no one, unless the unit
+// is told to attack its own side or its weapon takes the list search.
+TEST_F(TargetSearch, InfluencePreTestTable)
+{
+    ZVUUTargetAroundTileHooks& hooks = ZVGetTargetAroundTileHooks();
+    const ZVUUTargetAroundTileHooks saved = hooks;
+    hooks.mForceAttackCount = &Forced;
+    ZVComplexUnit* archer = Make(mArcher, 10, 10);
+    ZVComplexUnit* enemy = Enemy(mTarget, 12, 10);
+    gInfluence = 0;
+    struct Case {
+        int32_t forced;
+        int32_t weapon;
+        bool visits;
+    } cases[] = {{0, 0, false}, {1, 0, true}, {0, 60, true}};
+    for (const Case& c : cases) {
+        gForced = c.forced;
+        mArcher->mAmmunitionType = c.weapon;
+        gOffered = 0;
+        ZVComplexUnit* found = ZVUUFindAutoTargetInArea(*archer, 10, 10, 1.0f);
+        EXPECT_EQ(gOffered > 0, c.visits) << c.forced << " " << c.weapon;
+        EXPECT_EQ(found, c.visits ? enemy : nullptr) << c.forced << " " << c.weapon;
+    }
+    mArcher->mAmmunitionType = 0;
+    gForced = 0;
+    hooks = saved;
+}
+
+TEST_F(TargetSearch, SpecialAttackNeedsAClassWithOne)
+{
+    ZVComplexUnit* archer = Make(mArcher, 10, 10);
+    ZVComplexUnit* enemy = Make(mTarget, 12, 10, 2);
+    EXPECT_FALSE(ZVUUCanUseSpecialAttack(*archer, nullptr));
+    EXPECT_FALSE(ZVUUCanUseSpecialAttack(*archer, enemy)) << "neither a priest nor a conversion rate";
+    ZVUnitClass* priestKind = Kind(60, 4.0f, 6.0f, 3.0f, 0);
+    priestKind->mIsPriestKind = 1;
+    ZVComplexUnit* priest = Make(priestKind, 10, 10);
+    bool busy = false;
+    EXPECT_EQ(ZVUUCanUseSpecialAttack(*priest, enemy), priestKind->CanConvertUnit(*priest, *enemy, busy));
+    EXPECT_FALSE(ZVUUCanUseSpecialAttack(*priest, nullptr));
+}
+
+// The grid enumeration offers the rectangle's hostile units: a unit outside
+// it, a friend or one without hit points never; a melee unit gets the
+// nearest first.
+TEST_F(TargetSearch, GridEnumerationOffersTheRectanglesEnemies)
+{
+    ZVGetUnitGrid().Reset(64, 64, 4);
+    ZVGetTargetSearchServices().mEnumerateCandidates = &ZVUUEnumerateRegionCells;
+    ZVComplexUnit* archer = Make(mArcher, 20, 20);
+    ZVUnitClass* swordKind = Kind(61, 1.0f, 6.0f, 3.0f, 5);
+    ZVComplexUnit* sword = Make(swordKind, 20, 20);
+    ZVComplexUnit* outside = Make(mTarget, 27, 20, 2); // beyond the square of 6
+    ZVComplexUnit* dead = Make(mTarget, 21, 20, 2, 0);
+    ZVComplexUnit* friendly = Make(mTarget, 21, 21, 1);
+    ZVComplexUnit* far = Make(mTarget, 25, 20, 2);
+    ZVComplexUnit* nearBy = Make(mTarget, 22, 20, 2);
+    for (ZVComplexUnit* u : {archer, sword, outside, dead, friendly, far, nearBy}) ZVGetUnitGrid().AddUnit(*u);
+    gWeights[0].mGoodEnoughScore = -100000; // the first offered ends a melee search
+    EXPECT_EQ(ZVUUFindAutoTarget(*sword), nearBy);
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), nearBy); // the better score
+    ZVGetUnitGrid().RemoveUnit(*nearBy);
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), far);
+    ZVGetUnitGrid().RemoveUnit(*far);
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), nullptr);
+    ZVGetUnitGrid().Reset(0, 0, 1);
+}
+
+// The list search walks the world's list both ways from the attacker and
+// stops a direction beyond reach + 4 columns.
+TEST_F(TargetSearch, ListSearchWalksTheWorldListBothWays)
+{
+    mArcher->mAmmunitionType = 60;
+    RTSDummyUnit header;
+    ZVComplexUnit* beyond = Make(mTarget, 0, 10, 2);    // 10 columns away: past 6 + 4
+    ZVComplexUnit* left = Make(mTarget, 8, 10, 2);      // distance 2
+    ZVComplexUnit* archer = Make(mArcher, 10, 10);
+    ZVComplexUnit* right = Make(mTarget, 13, 10, 2);    // distance 3
+    ZVComplexUnit* farRight = Make(mTarget, 30, 10, 2); // ends the walk
+    ZVComplexUnit* past = Make(mTarget, 11, 10, 2);     // nearest, but behind the end
+    std::vector<ZVComplexUnit*> order = {beyond, left, archer, right, farRight, past};
+    for (size_t i = order.size(); i-- > 0;) order[i]->InsertIntoWorldListAfter(header);
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), left);
+    left->RemoveFromWorldList();
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), right);
+    right->RemoveFromWorldList();
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), nullptr);
+    // A preferred class is taken at once, even with a better score nearby.
+    ZVUnitClass* preferred = Kind(77, 1.0f, 4.0f, 1.0f, 5);
+    ZVComplexUnit* wanted = Make(preferred, 14, 10, 2);
+    wanted->InsertIntoWorldListAfter(*archer);
+    right->InsertIntoWorldListAfter(*wanted);
+    EXPECT_EQ(ZVUUFindAutoTarget(*archer), wanted);
+    // No attack, no target.
+    ZVUnitClass* unarmed = Kind(62, 4.0f, 6.0f, 3.0f, 0);
+    unarmed->mAmmunitionType = 60;
+    ZVComplexUnit* peasant = Make(unarmed, 10, 10);
+    peasant->InsertIntoWorldListAfter(*archer);
+    EXPECT_EQ(ZVUUFindAutoTarget(*peasant), nullptr);
+    for (ZVComplexUnit* u : {beyond, left, archer, right, farRight, past, wanted, peasant}) u->RemoveFromWorldList();
+    mArcher->mAmmunitionType = 0;
+}
+
+// The firing-position test: the quick answers, then bounded searches on a
+// field: open ground reaches a tile within range of the target; a river the
+// walker cannot cross leaves it short.
+TEST_F(TargetSearch, FiringPositionTable)
+{
+    pathtest::Field field(40);
+    for (long y = 0; y < 40; ++y) field.Water(30, y); // a river along column 30
+    gPathManager.SetTerrainView(&field);
+    ZVUnitClass* walkerKind = Kind(70, 4.0f, 6.0f, 3.0f, 5);
+    walkerKind->mMaxVelocity = 3.0f;
+    walkerKind->mTerrainPassable.fill(1);
+    walkerKind->mTerrainPassable[kzvTerrainWater] = 0;
+    gStats[70]->mMovementMask = ~(1u << kzvTerrainWater); // what the walker's stats let it cross
+    ZVUnitClass* fixedKind = Kind(71, 4.0f, 6.0f, 0.0f, 5);
+    fixedKind->mTerrainPassable.fill(1);
+    ZVComplexUnit* walker = Make(walkerKind, 10, 10);
+    ZVComplexUnit* fixed = Make(fixedKind, 10, 10);
+    ZVComplexUnit* offMap = Make(mTarget, 0, 0, 2);
+    offMap->SetTilePosition(krtsNoTile, krtsNoTile);
+    struct Case {
+        const char* what;
+        ZVComplexUnit* unit;
+        float x, y; // the target's position; x < 0: the off-map target
+        bool reachable;
+        bool searched; // a firing tile was given
+    } cases[] = {
+        {"off the map", walker, -1, 0, false, false},
+        {"a unit that cannot move", fixed, 25, 10, true, false},
+        {"already within range", walker, 13, 10, true, false},
+        {"open ground", walker, 20, 12, true, true},
+        {"across the river", walker, 36, 10, false, true},
+    };
+    for (const Case& c : cases) {
+        ZVComplexUnit* target = c.x < 0 ? offMap : Make(mTarget, c.x, c.y, 2);
+        int32_t outX = -1, outY = -1;
+        EXPECT_EQ(ZVUUCanReachFiringPosition(*c.unit, *target, outX, outY), c.reachable) << c.what;
+        if (!c.searched) {
+            if (c.x >= 0) {
+                EXPECT_EQ(outX, 0) << c.what;
+            }
+            continue;
+        }
+        const float dx = float(outX) - c.x, dy = float(outY) - c.y;
+        EXPECT_EQ(dx * dx + dy * dy <= 16.0f, c.reachable) << c.what << " " << outX << "," << outY;
+        EXPECT_LT(outX, 30) << c.what;
+    }
+    gPathManager.SetTerrainView(nullptr);
 }

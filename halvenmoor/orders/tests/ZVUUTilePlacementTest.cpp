@@ -185,3 +185,33 @@ TEST_F(TilePlacement, TileUnitsAdmitAClassUnlessOneIsInItsWay)
 }
 
 } // namespace
+
+// A rectangle passes when each of its tiles does: one tile in the way, off
+// the map or past it refuses the whole; a rectangle without tiles is
+// refused; sides near the 32-bit limit do not wrap round.
+TEST_F(TilePlacement, RectanglesPassTileByTile)
+{
+    Make(mSoldier, 3.0f, 1.0f, 1); // in the way at (kX + 3, kY + 1)
+    ZVComplexUnit* builder = Make(mSoldier, -4.0f, 0.0f, 0);
+    struct Case {
+        const char* what;
+        int32_t x, y, width, height;
+        bool placeable;
+    };
+    const Case cases[] = {
+        {"open 3 x 2", kX, kY, 3, 2, true},
+        {"one tile", kX + 1, kY + 1, 1, 1, true},
+        {"reaching the unit", kX, kY, 4, 2, false},
+        {"the unit's own tile", kX + 3, kY + 1, 1, 1, false},
+        {"beginning off the map", -1, kY, 3, 3, false},
+        {"no width", kX, kY, 0, 2, false},
+        {"negative height", kX, kY, 2, -1, false},
+        {"sides that would wrap", kX, kY, INT32_MAX, 1, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ZVUUIsRectPlaceable(Player(0), 60, c.x, c.y, c.width, c.height, true, 0, false), c.placeable)
+            << c.what;
+        EXPECT_EQ(ZVUUArePointsPlaceable(*builder, 60, c.x, c.y, c.width, c.height, true, 0, false), c.placeable)
+            << c.what;
+    }
+}

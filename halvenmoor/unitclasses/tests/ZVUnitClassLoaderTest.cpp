@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <limits>
+#include <string>
 
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -348,4 +351,39 @@ TEST(UnitClassKinds, SmallOverridesFollowFlagsAndIds)
     EXPECT_EQ(converter->mIsPriestKind, 1);
     converter->Dereference();
     ZVReleaseUnitClasses();
+}
+
+// Times and rates out of a bad record: a value past the 32-bit range keeps
+// the range's end, NaN gives 0; nothing is converted out of range.
+TEST_F(UnitClassLoader, TimesOutOfRangeSaturate)
+{
+    mRecords.clear();
+    struct Case {
+        int32_t id;
+        float seconds; // reload (140), rotting (428), missile delay (532), work rate (308)
+        int32_t flightSeconds;
+        int32_t ms, rate, flightMs;
+    } cases[] = {
+        {20, 1.5f, 3, 1500, 1, 3000},
+        {21, std::numeric_limits<float>::quiet_NaN(), 0, 0, 0, 0},
+        {22, std::numeric_limits<float>::infinity(), INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+        {23, -1e12f, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {24, 3e6f, 3000000, INT32_MAX, 3000000, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        ZVTableRecord r = MakeClassRecord(c.id, 5, "Timed" + std::to_string(c.id));
+        for (uint32_t at : {140u, 428u, 532u, 308u}) r.SetFloat(at, c.seconds);
+        r.SetInt(176, c.flightSeconds);
+        Add(r);
+    }
+    Load();
+    for (const Case& c : cases) {
+        const ZVUnitClass* k = ZVGetUnitClass(c.id);
+        ASSERT_NE(k, nullptr) << c.id;
+        EXPECT_EQ(k->mReloadTimeMs, c.ms) << c.id;
+        EXPECT_EQ(k->mRottingDurationMs, c.ms) << c.id;
+        EXPECT_EQ(k->mMissileBoostTimeMs, c.ms) << c.id;
+        EXPECT_EQ(k->mWorkRate, c.rate) << c.id;
+        EXPECT_EQ(k->mFlightTimeMs, c.flightMs) << c.id;
+    }
 }
