@@ -520,7 +520,7 @@ long ZVUGAttackUnit::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
     mTargetDestination.SetXYZ(x, y, z);
     // From 2.30 the destination goes with the goal (it is part of the
     // checksum): a loaded game goes on from the destination it had.
-    if (!a.IsReading() || major > 2 || (major == 2 && minor >= 30)) {
+    if (major > 2 || (major == 2 && minor >= 30)) {
         float dx = mDestination.GetX(), dy = mDestination.GetY(), dz = mDestination.GetZ();
         a.F32("Destination X", dx);
         a.F32("Destination Y", dy);
