@@ -443,7 +443,7 @@ long ZVUGAttackUnit::ResolveUnitReferences(uint32_t major, uint32_t minor)
         mLastTargetTileX = savedX;
         mLastTargetTileY = savedY;
     }
-    mDestination = GE3DPoint(float(target->GetTileX()), float(target->GetTileY()), 0.0f);
+    if (!mDestinationLoaded) mDestination = GE3DPoint(float(target->GetTileX()), float(target->GetTileY()), 0.0f);
     mAttacker = mSavedAttackerId != 0xFFFFFFFF && find != nullptr ? find(mSavedAttackerId) : nullptr;
     CountFor(mAttacker);
     return 0;
@@ -501,7 +501,11 @@ long ZVUGAttackUnit::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
 {
     if (const long result = ZVUnitGoal::VisitFields(a, major, minor); result != 0) return result;
     if (!a.IsReading()) {
-        mSavedTargetId = mTarget != nullptr && mTarget->mHitPoints >= 1 ? mTarget->GetID() : 0xFFFFFFFFu;
+        // A target that has just fallen is still in the world and saved
+        // with it: the goal keeps it, so that the loaded game, like the
+        // unbroken one, sees it destroyed at its next test. One gone from
+        // the world is not found at the load and the goal goes.
+        mSavedTargetId = mTarget != nullptr ? mTarget->GetID() : 0xFFFFFFFFu;
         mSavedAttackerId = mAttacker != nullptr ? mAttacker->GetID() : 0xFFFFFFFFu;
     }
     a.U32("Target", mSavedTargetId);
@@ -514,6 +518,16 @@ long ZVUGAttackUnit::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
     a.F32("Target Destination Y", y);
     a.F32("Target Destination Z", z);
     mTargetDestination.SetXYZ(x, y, z);
+    // From 2.30 the destination goes with the goal (it is part of the
+    // checksum): a loaded game goes on from the destination it had.
+    if (major > 2 || (major == 2 && minor >= 30)) {
+        float dx = mDestination.GetX(), dy = mDestination.GetY(), dz = mDestination.GetZ();
+        a.F32("Destination X", dx);
+        a.F32("Destination Y", dy);
+        a.F32("Destination Z", dz);
+        mDestination.SetXYZ(dx, dy, dz);
+        if (a.IsReading()) mDestinationLoaded = true;
+    }
     return a.Result();
 }
 

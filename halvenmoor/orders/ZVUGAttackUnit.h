@@ -13,7 +13,8 @@
 //
 // Saved bodies after the base part. Attack ground: point (3 f32). Attack
 // unit: target id u32, attacker id u32 (0xFFFFFFFF for none), last target
-// tile (2 i32), marked-target u8, target's destination (3 f32).
+// tile (2 i32), marked-target u8, target's destination (3 f32), and from
+// saved games 2.30 on the goal's own destination (3 f32).
 
 #include <cstdint>
 
@@ -146,4 +147,7 @@ private:
     const RTSPlayer* mCountedPlayer = nullptr;
     ZVComplexUnit* mCountedTarget = nullptr; // one reference while counted
     uint32_t mSavedTargetId = 0xFFFFFFFF, mSavedAttackerId = 0xFFFFFFFF;
+    // The destination came from the saved game (2.30 on); older games take
+    // the target's tile when the references are resolved.
+    bool mDestinationLoaded = false;
 };

@@ -1,5 +1,6 @@
 #include "halvenmoor/players/ZVPUnitStateChange.h"
 
+#include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -56,8 +57,16 @@ bool ZVPUnitStateChange::Apply(ZVPlayer& player)
 {
     switch (mKind) {
     case kSetState:
-        if (!mScreen.CanChangeState(mUnit, mState)) return false;
-        if (mGoal != nullptr) mUnit->AssignGoal(mGoal, mGoalFlag != 0, uint32_t(mGoalValue));
+        if (!mScreen.CanChangeState(mUnit, mState)) {
+            // The order was made for this change alone.
+            DropGoal();
+            return false;
+        }
+        if (mGoal != nullptr) {
+            ZVUnitGoal* goal = mGoal;
+            mGoal = nullptr;
+            mUnit->AssignGoal(goal, mGoalFlag != 0, uint32_t(mGoalValue));
+        }
         if (mUnit->GetClass() != nullptr)
             ZVUnitClass::GoToState(*mUnit, mState);
         else
@@ -77,6 +86,12 @@ bool ZVPUnitStateChange::Apply(ZVPlayer& player)
     default:
         return false;
     }
+}
+
+void ZVPUnitStateChange::DropGoal()
+{
+    delete mGoal;
+    mGoal = nullptr;
 }
 
 void ZVPlayer::ApplyUnitStateChanges()

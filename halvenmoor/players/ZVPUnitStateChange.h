@@ -25,7 +25,10 @@ public:
     enum Kind : int32_t { kSetState = 1, kNotify = 2, kKill = 3, kRethink = 4 };
 
     // The fourth argument is not kept. The change holds one reference of
-    // the unit; the order is not counted.
+    // the unit; the order is not counted. The order belongs to the change
+    // until it is applied: a change that no longer applies, or one dropped
+    // unapplied, deletes it (`DropGoal`); copies share it, so only the
+    // player's queue drops it.
     ZVPUnitStateChange(int32_t kind, ZVComplexUnit* unit, int32_t state, int32_t unused = 0, ZVUnitGoal* goal = nullptr,
                        uint8_t goalFlag = 0, int32_t goalValue = 0);
     ZVPUnitStateChange(const ZVPUnitStateChange& other);
@@ -36,6 +39,8 @@ public:
     virtual bool Apply(ZVPlayer& player);
 
     ZVComplexUnit* GetUnit() const { return mUnit; }
+    // Deletes the order given with the change.
+    void DropGoal();
 
     ZVPUnitStateChangeBaseScreen mScreen;
     ZVUnitGoal* mGoal = nullptr;

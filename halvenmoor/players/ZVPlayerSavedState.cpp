@@ -573,6 +573,7 @@ void ZVPlayer::ClearGameObjects()
     release(mDoomedUnits);
     mUnitsOffMap.clear();
     mHerds.clear();
+    for (ZVPUnitStateChange& change : mUnitStateChanges) change.DropGoal();
     mUnitStateChanges.clear();
     SetSelectedObject(nullptr, false);
     SetLocalSelectedObject(nullptr);

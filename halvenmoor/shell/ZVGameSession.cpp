@@ -91,6 +91,19 @@ void StartUpdating(ZVComplexUnit& unit)
     if (gCurrentSession != nullptr) gCurrentSession->GetWorld().QueueActiveUnitAdd(&unit, false);
 }
 
+// The owner applies the change after the units' step; an order given with
+// it goes in front of the unit's current one.
+void DeferStateChange(RTSPlayer* owner, ZVComplexUnit& unit, int32_t state, ZVUnitGoal* order)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(owner);
+    if (player == nullptr) {
+        delete order;
+        return;
+    }
+    player->AddUnitStateChange(
+        ZVPUnitStateChange(ZVPUnitStateChange::kSetState, &unit, state, 0, order, order != nullptr ? 1 : 0, 0));
+}
+
 ZVUnitGoal* MakeAttackGoal(ZVComplexUnit& unit, ZVComplexUnit& target)
 {
     return new ZVUGAttackUnit(&unit, &target, false);
@@ -185,6 +198,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     combat.mFindBoundedPath = &FindBoundedPath;
     combat.mStartUpdating = &StartUpdating;
     combat.mMakeAttackGoal = &MakeAttackGoal;
+    combat.mDeferStateChange = &DeferStateChange;
     combat.mUnitIdle = &UnitIdle;
     combat.mSeenByDetector = &ZVPlayer::IsSeenByDetector;
     ZVGetOneShotInterface().mBonusAnchorClass = &BonusAnchorClass;
@@ -233,6 +247,7 @@ ZVGameSession::~ZVGameSession()
     combat.mFindBoundedPath = nullptr;
     combat.mStartUpdating = nullptr;
     combat.mMakeAttackGoal = nullptr;
+    combat.mDeferStateChange = nullptr;
     combat.mUnitIdle = nullptr;
     combat.mSeenByDetector = nullptr;
     ZVGetOneShotInterface().mBonusAnchorClass = nullptr;

@@ -76,12 +76,10 @@ public:
     // Unset: the removal changes nothing here.
     std::function<void(uint8_t playerIndex, bool unregistered, bool outOfSync, bool leftVoluntarily)>
         mPlayerRemoved;
-    // After the players' step (the session keeps the players' selections
-    // and moving groups free of dead units there).
-    void RunPlayersPostUpdate() override
-    {
-        if (mAfterPlayersUpdate) mAfterPlayersUpdate();
-    }
+    // After the units' step: every player, in number order, applies the
+    // unit state changes queued during the step; then the session keeps the
+    // players' selections and moving groups free of dead units.
+    void RunPlayersPostUpdate() override;
     std::function<void()> mAfterPlayersUpdate;
     // The session ends the local player's shift mode once its key is let
     // go (ZVMakeShiftModeExit), sending the message to every machine.

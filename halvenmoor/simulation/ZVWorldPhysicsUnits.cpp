@@ -62,6 +62,13 @@ void ZVWorldPhysicsServices::RunPlayersPendingChanges()
     mWorld.ProcessNewUnits();
 }
 
+void ZVWorldPhysicsServices::RunPlayersPostUpdate()
+{
+    for (uint32_t index = 0; index < krtsPlayerTableSize; ++index)
+        if (auto* player = dynamic_cast<ZVPlayer*>(mWorld.GetPlayer(index))) player->ApplyUnitStateChanges();
+    if (mAfterPlayersUpdate) mAfterPlayersUpdate();
+}
+
 void ZVWorldPhysicsServices::RemovePlayersQueuedUnits()
 {
     for (uint32_t index = 0; index < krtsPlayerTableSize; ++index)

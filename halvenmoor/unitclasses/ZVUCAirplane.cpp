@@ -69,7 +69,7 @@ void ZVUCAirplane::EnterState(ZVComplexUnit& u)
         if (es.mSetAirport != nullptr) es.mSetAirport(u, airport);
         // The new request goes in through the owner's deferred change, so a
         // request refused again is retried once a tick, never in a loop.
-        if (const auto defer = ZVGetCombatServices().mDeferStateChange) defer(u.GetOwner(), u, kStateRequestLanding);
+        if (const auto defer = ZVGetCombatServices().mDeferStateChange) defer(u.GetOwner(), u, kStateRequestLanding, nullptr);
     }
     u.mCombat.mInitialContactHeading = -10000.0f;
 }

@@ -74,7 +74,7 @@ void StrikeGround(U& u, const GE3DPoint& at) { u.AssignGoal(new ZVUGAttackGround
 
 void Defer(U& u, int32_t code)
 {
-    if (const auto hook = ZVGetCombatServices().mDeferStateChange) hook(u.GetOwner(), u, code);
+    if (const auto hook = ZVGetCombatServices().mDeferStateChange) hook(u.GetOwner(), u, code, nullptr);
 }
 
 void EraseMarks(U& u)

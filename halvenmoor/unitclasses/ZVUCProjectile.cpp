@@ -52,7 +52,7 @@ void StrikeGround(U& u, const GE3DPoint& at) { u.AssignGoal(new ZVUGAttackGround
 
 void Defer(U& u, int32_t code)
 {
-    if (const auto hook = ZVGetCombatServices().mDeferStateChange) hook(u.GetOwner(), u, code);
+    if (const auto hook = ZVGetCombatServices().mDeferStateChange) hook(u.GetOwner(), u, code, nullptr);
 }
 
 // The ground under the shot: the terrain mesh where the map has the tile,

@@ -372,7 +372,7 @@ void ZVUnitClass::ResolveAttack(ZVComplexUnit& unit, int32_t calamityId)
     if (unit.mCombat.mAlternateWeapon != 0) {
         // No calamity classes are loaded: the alternate weapon names no class.
         unit.mCombat.mAlternateWeapon = 0;
-        if (cs.mDeferStateChange != nullptr) cs.mDeferStateChange(unit.GetOwner(), unit, 5000);
+        if (cs.mDeferStateChange != nullptr) cs.mDeferStateChange(unit.GetOwner(), unit, 5000, nullptr);
     }
     if (mId == 797) unit.mAbilityPoints = 0;
     if (unit.mCombat.mReloadTimer <= 0) {
@@ -442,5 +442,5 @@ void ZVUnitClass::ResolveAttack(ZVComplexUnit& unit, int32_t calamityId)
         unit.mCombat.mLaunchNodeIndex = 0;
     else
         unit.mCombat.mLaunchNodeIndex = int32_t((uint32_t(unit.mCombat.mLaunchNodeIndex) + 1) % nodes);
-    if (mClassFlags.Test(30) && cs.mDeferStateChange != nullptr) cs.mDeferStateChange(unit.GetOwner(), unit, 3000);
+    if (mClassFlags.Test(30) && cs.mDeferStateChange != nullptr) cs.mDeferStateChange(unit.GetOwner(), unit, 3000, nullptr);
 }

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -85,7 +87,7 @@ bool Elapsed(const U& u, uint32_t ms)
 
 void DeferState(U& u, int32_t code)
 {
-    if (const auto hook = ZVGetCombatServices().mDeferStateChange) hook(u.GetOwner(), u, code);
+    if (const auto hook = ZVGetCombatServices().mDeferStateChange) hook(u.GetOwner(), u, code, nullptr);
 }
 
 bool ObstacleDetected(U* u, G*)
@@ -489,4 +491,9 @@ bool ZVUnitClass::AcquireTarget(ZVComplexUnit& u, ZVUnitGoal* goal)
     else
         u.mFlags.Set(22);
     return result;
+}
+
+void ZVRegisterBaseConditions()
+{
+    ZVSetKindConditionFinder(5, [](uint32_t code) -> ZVConditionTest { return ZVUnitClass::GetConditionTest(int32_t(code)); });
 }

@@ -377,6 +377,11 @@ public:
     void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
 };
 
+// Installs the unit class's own condition table for the kinds whose
+// classes keep no table of their own (the ambient, resource and land kinds
+// and their relatives); the other kinds' tables fall back on it themselves.
+void ZVRegisterBaseConditions();
+
 // Installs the building and gate conditions for the behaviour scripts.
 void ZVRegisterBuildingConditions();
 

@@ -5,6 +5,7 @@
 
 #include "corvane/util/UMFastMath.h"
 #include "corvane/util/URandom.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUOctants.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
@@ -135,9 +136,16 @@ void ZVUnitClass::EnterState(ZVComplexUnit& u)
         case 2032: c.mConversionStart = 0; break;
         case 2038: c.mNextRangeCheck = Now() + 350; break;
         case 2039: {
-            const ZVUnitGoal* goal = u.GetCurrentGoal();
-            if (goal != nullptr && goal->GetType() == kzvGoalAttackUnit && cs.mDeferStateChange != nullptr)
-                cs.mDeferStateChange(u.GetOwner(), u, 8000);
+            // The range approach: a move to where the target stands now, in
+            // front of the attack (which stays behind it and takes over when
+            // the move ends or the unit has come into range).
+            ZVUnitGoal* goal = u.GetCurrentGoal();
+            if (goal == nullptr || goal->GetType() != kzvGoalAttackUnit || cs.mDeferStateChange == nullptr) break;
+            const ZVComplexUnit* target = ZVGetGoalTargetUnit(goal);
+            if (target == nullptr) break;
+            auto* approach = new ZVUGLocation(target->GetPosition3D(), false, false, false, 0.0f, false,
+                                              0, false, true, false);
+            cs.mDeferStateChange(u.GetOwner(), u, 8000, approach);
             break;
         }
         case 3000: DieOfDetection(u); break;

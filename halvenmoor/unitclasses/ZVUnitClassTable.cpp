@@ -259,6 +259,7 @@ void ZVLoadUnitClasses()
     gUnitSetManager.SetBitsReady(bitsReady || gUnitSetManager.GetUnitSetCount() != 0);
     // Every class that names a script has read it: tie its conditions to the
     // kinds that use them, the kinds' own tables first.
+    ZVRegisterBaseConditions();
     ZVRegisterBuildingConditions();
     ZVRegisterCitizenServices();
     ZVRegisterSpecialBuildingConditions();

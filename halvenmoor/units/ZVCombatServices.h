@@ -11,6 +11,7 @@ class RTSPlayer;
 class ZVComplexUnit;
 class ZVUnit;
 class ZVUnitClass;
+class ZVUnitGoal;
 struct ZVEventCall;
 class GE3DPoint;
 
@@ -28,8 +29,11 @@ struct ZVCombatServices {
     void (*mWatchUnit)(RTSPlayer* owner, ZVUnit& unit) = nullptr;
     // Whether the player is run by the computer.
     bool (*mIsComputerPlayer)(const RTSPlayer* player) = nullptr;
-    // A deferred state change the owner applies at its next update.
-    void (*mDeferStateChange)(RTSPlayer* owner, ZVComplexUnit& unit, int32_t stateCode) = nullptr;
+    // A deferred state change the owner applies after the units' step of
+    // the tick, with an order put in front of the unit's current one first
+    // when one is given. The hook takes the order over (it is deleted when
+    // the change no longer applies); without the hook the caller keeps it.
+    void (*mDeferStateChange)(RTSPlayer* owner, ZVComplexUnit& unit, int32_t stateCode, ZVUnitGoal* order) = nullptr;
     // Posted to the interface: 1 a battle mark at the unit's tile, 2 the main
     // game screen to refresh, 3 the unit leaves the minimap, 4 "under attack",
     // 5 the minimap marks at the unit's tile to redraw.

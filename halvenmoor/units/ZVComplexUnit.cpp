@@ -1160,6 +1160,11 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         a.F32("Wobble Roll Phase", mWobbleRollPhase);
         a.F32("Wobble Pitch Phase", mWobblePitchPhase);
     }
+    if (AtLeast(major, minor, 2, 30)) {
+        // When an idle unit next reads its rules: a loaded unit waits as it
+        // would have (an earlier reading would scan for enemies out of turn).
+        a.U32("Next Idle Evaluation", mNextIdleEvaluation);
+    }
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }

@@ -131,14 +131,37 @@ TEST_F(AttackGoals, SavedBodiesRoundTripAndAMissingTargetResolvesToThree)
     EXPECT_EQ(back.GetChecksum(), goal.GetChecksum());
     EXPECT_EQ(Counts(1).mAttackGoals, 2u);
 
-    // A target gone before the save.
+    // From 2.30 the goal's destination goes with it: a loaded goal keeps
+    // the one it had, not the tile its target has moved to since.
+    goal.SetCurrentDestination(GE3DPoint(3.0f, 4.0f, 0.0f));
+    bytes.clear();
+    ZVArchive current = ZVArchive::Writer(bytes);
+    ASSERT_EQ(goal.Save(2, 30, current), 0);
+    EXPECT_EQ(bytes.size(), 18u + 4 + 4 + 8 + 1 + 12 + 12);
+    ZVUGAttackUnit kept;
+    ZVArchive in3 = ZVArchive::Reader(bytes.data(), bytes.size());
+    ASSERT_EQ(kept.Load(2, 30, in3), 0);
+    ASSERT_EQ(kept.ResolveUnitReferences(2, 30), 0);
+    EXPECT_EQ(kept.GetCurrentDestination().GetX(), 3.0f);
+    EXPECT_EQ(kept.GetCurrentDestination().GetY(), 4.0f);
+    EXPECT_EQ(kept.GetChecksum(), goal.GetChecksum());
+
+    // A target that has fallen but is still in the world is kept (the
+    // loaded goal sees it destroyed as the unbroken one does); one gone
+    // from the world is not found and the goal resolves to nothing.
     t->mHitPoints = 0;
     bytes.clear();
     ZVArchive again = ZVArchive::Writer(bytes);
     ASSERT_EQ(goal.Save(0, 0, again), 0);
-    ZVUGAttackUnit orphan;
+    ZVUGAttackUnit fallen;
     ZVArchive in2 = ZVArchive::Reader(bytes.data(), bytes.size());
-    ASSERT_EQ(orphan.Load(0, 0, in2), 0);
+    ASSERT_EQ(fallen.Load(0, 0, in2), 0);
+    EXPECT_EQ(fallen.ResolveUnitReferences(0, 0), 0);
+    EXPECT_EQ(fallen.GetTarget(), t);
+    sById().erase(t->GetID());
+    ZVUGAttackUnit orphan;
+    ZVArchive in4 = ZVArchive::Reader(bytes.data(), bytes.size());
+    ASSERT_EQ(orphan.Load(0, 0, in4), 0);
     EXPECT_EQ(orphan.ResolveUnitReferences(0, 0), 3);
     EXPECT_EQ(orphan.GetAttacker(), nullptr);
 }

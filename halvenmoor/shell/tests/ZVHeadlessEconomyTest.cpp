@@ -2494,3 +2494,237 @@ TEST_F(HeadlessEconomy, AWatchTowerShootsTheEnemiesWithinItsRange)
     }
     ZVReleaseSimulationDescriptors();
 }
+
+
+namespace {
+
+constexpr int32_t kSpearmanClass = 20, kHorsemanClass = 22;
+// The players' statistics of units killed and units lost.
+constexpr uint32_t kUnitsKilled = 3, kUnitsLost = 4;
+
+// Two squads of five of two players at war on open ground, the player's
+// west of the opponent's, and what their fight came to.
+class HeadlessFight : public HeadlessEconomy {
+protected:
+    struct Squads {
+        std::vector<ZVComplexUnit*> mMine, mTheirs;
+    };
+    Squads PlaceSquads(const std::array<int32_t, 5>& mine, const std::array<int32_t, 5>& theirs, int32_t gap)
+    {
+        Squads squads;
+        RTSPlayer* enemy = gWorld.GetPlayer(2);
+        EXPECT_NE(enemy, nullptr);
+        if (enemy == nullptr) return squads;
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x = centre->GetTileX() - 14, y = centre->GetTileY() - 12;
+        for (int32_t i = 0; i < 5; ++i) {
+            ZVComplexUnit* a = Place(mPlayer, mine[size_t(i)], x, y + i);
+            // The opponent's in a block of two files, three and two, across
+            // from the middle of the player's line: the ends of the line
+            // meet the block's front two against one.
+            ZVComplexUnit* b = Place(enemy, theirs[size_t(i)], x + gap + i / 3, y + 1 + i % 3);
+            EXPECT_NE(a, nullptr);
+            EXPECT_NE(b, nullptr);
+            if (a == nullptr || b == nullptr) return squads;
+            a->Reference();
+            b->Reference();
+            squads.mMine.push_back(a);
+            squads.mTheirs.push_back(b);
+        }
+        return squads;
+    }
+    static void Release(Squads& squads)
+    {
+        for (ZVComplexUnit* u : squads.mMine) u->ReleaseReference();
+        for (ZVComplexUnit* u : squads.mTheirs) u->ReleaseReference();
+        squads = Squads();
+    }
+    static int32_t Alive(const std::vector<ZVComplexUnit*>& squad)
+    {
+        return int32_t(std::count_if(squad.begin(), squad.end(), [](const ZVComplexUnit* u) { return u->mHitPoints > 0; }));
+    }
+    static int64_t HitPoints(const std::vector<ZVComplexUnit*>& squad)
+    {
+        int64_t sum = 0;
+        for (const ZVComplexUnit* u : squad) sum += std::max(0, u->mHitPoints);
+        return sum;
+    }
+    static int64_t FullHitPoints(const std::vector<ZVComplexUnit*>& squad)
+    {
+        int64_t sum = 0;
+        for (const ZVComplexUnit* u : squad) sum += u->GetMaxHitPoints();
+        return sum;
+    }
+    // Each unit of the side ordered, through the game's messages from its
+    // owner's slot, on the enemy across from it.
+    void OrderAttacks(const std::vector<ZVComplexUnit*>& attackers, const std::vector<ZVComplexUnit*>& targets)
+    {
+        std::vector<ZVMessage*> messages;
+        for (size_t i = 0; i < attackers.size(); ++i) {
+            auto* owner = dynamic_cast<ZVPlayer*>(attackers[i]->GetOwner());
+            ASSERT_NE(owner, nullptr);
+            ZVMessage* select = new ZVMSelectUnits({attackers[i]->GetID()}, uint8_t(owner->GetPlayerNumber()), 0);
+            ZVMessage* attack = new ZVMAttackUnit(targets[i]->GetID(), 0, 0);
+            select->SetOriginatingSlot(owner->GetControllingSlot());
+            attack->SetOriginatingSlot(owner->GetControllingSlot());
+            messages.push_back(select);
+            messages.push_back(attack);
+        }
+        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, uint32_t(messages.size()), 10, false, false));
+        for (ZVMessage* message : messages) mPhysics->QueueMessageLocked(message);
+        mPhysics->RunReleasedSteps();
+    }
+    static uint32_t Statistic(RTSPlayer* player, uint32_t id)
+    {
+        auto* game = dynamic_cast<ZVPlayer*>(player);
+        return game != nullptr ? game->mStatistics.GetStatistic(id) : 0u;
+    }
+    // The fight is over when a side has no one standing.
+    static bool Over(const Squads& s) { return Alive(s.mMine) == 0 || Alive(s.mTheirs) == 0; }
+};
+
+} // namespace
+
+// Two squads of five soldiers of two players at war fight it out, whether
+// both are ordered on each other through the game's messages or both stand
+// idle in sight of each other (each soldier's scan takes up the fight): the
+// soldiers walk into reach, strike, and the fight goes on until one side has
+// no one standing. Both sides deal damage, each kill counts for the killer's
+// player and as a loss for the owner's, and two runs step alike. Melee and
+// mixed squads alike: spearmen, horsemen, spearmen against horsemen, and
+// spearmen and archers against horsemen and spearmen.
+TEST_F(HeadlessFight, TwoSquadsFightUntilOneSideIsDead)
+{
+    constexpr int32_t S = kSpearmanClass, H = kHorsemanClass, A = kArcherClass;
+    enum Outcome { kBothLose, kTheyLose, kEitherLoses };
+    struct Case {
+        const char* name;
+        std::array<int32_t, 5> mine, theirs;
+        bool ordered;    // both sides ordered on each other (else both idle)
+        int32_t gap;     // tiles between the squads
+        Outcome outcome; // who loses soldiers on the way
+    };
+    const Case cases[] = {
+        {"spearmen ordered on spearmen", {S, S, S, S, S}, {S, S, S, S, S}, true, 5, kBothLose},
+        {"idle spearmen in sight of spearmen", {S, S, S, S, S}, {S, S, S, S, S}, false, 3, kBothLose},
+        {"horsemen ordered on horsemen", {H, H, H, H, H}, {H, H, H, H, H}, true, 5, kEitherLoses},
+        {"idle horsemen in sight of horsemen", {H, H, H, H, H}, {H, H, H, H, H}, false, 3, kBothLose},
+        // Spears beat horse: the player's squad loses no one.
+        {"spearmen ordered on horsemen", {S, S, S, S, S}, {H, H, H, H, H}, true, 5, kTheyLose},
+        {"idle spearmen and archers in sight of horsemen and spearmen", {S, A, S, A, S}, {H, S, H, S, H}, false, 3,
+         kBothLose},
+    };
+    RTSUnitManager cache(mPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<uint32_t>> runs;
+        std::vector<std::pair<int32_t, int32_t>> survivors;
+        for (int run = 0; run < 2; ++run) {
+            Begin(97, 1);
+            RTSPlayer* enemy = gWorld.GetPlayer(2);
+            ASSERT_NE(enemy, nullptr);
+            Squads s = PlaceSquads(c.mine, c.theirs, c.gap);
+            ASSERT_EQ(s.mMine.size(), 5u);
+            const int64_t fullMine = FullHitPoints(s.mMine), fullTheirs = FullHitPoints(s.mTheirs);
+            RunUntil([] { return false; }, 1);
+            if (c.ordered) {
+                // The two sides' choices cross: the player's each on the
+                // enemy across, the opponent's from the other end.
+                OrderAttacks(s.mMine, s.mTheirs);
+                OrderAttacks(s.mTheirs, std::vector<ZVComplexUnit*>(s.mMine.rbegin(), s.mMine.rend()));
+            }
+            runs.push_back(RunUntil([&] { return Over(s); }, 4000));
+            EXPECT_TRUE(Over(s)) << "standing after the fight: " << Alive(s.mMine) << " against " << Alive(s.mTheirs);
+            survivors.emplace_back(Alive(s.mMine), Alive(s.mTheirs));
+            EXPECT_LT(HitPoints(s.mMine), fullMine) << "the opponent's squad dealt no damage";
+            EXPECT_LT(HitPoints(s.mTheirs), fullTheirs) << "the player's squad dealt no damage";
+            const uint32_t lostMine = uint32_t(5 - Alive(s.mMine)), lostTheirs = uint32_t(5 - Alive(s.mTheirs));
+            EXPECT_EQ(Statistic(mPlayer, kUnitsLost), lostMine);
+            EXPECT_EQ(Statistic(enemy, kUnitsLost), lostTheirs);
+            EXPECT_EQ(Statistic(mPlayer, kUnitsKilled), lostTheirs);
+            EXPECT_EQ(Statistic(enemy, kUnitsKilled), lostMine);
+            if (c.outcome == kBothLose) {
+                EXPECT_GT(lostMine, 0u) << "the opponent killed no one";
+                EXPECT_GT(lostTheirs, 0u) << "the player killed no one";
+            } else if (c.outcome == kTheyLose) {
+                EXPECT_EQ(lostMine, 0u);
+                EXPECT_EQ(lostTheirs, 5u);
+            }
+            Release(s);
+            End();
+        }
+        EXPECT_EQ(runs[0], runs[1]);
+        EXPECT_EQ(survivors[0], survivors[1]);
+    }
+    ZVReleaseSimulationDescriptors();
+}
+
+// A game saved in the middle of a fight goes on like the unbroken run: the
+// soldiers walking into reach, striking and falling (with their attack and
+// approach orders, the pending reloads and the kill counts) come back from
+// the file, and from the load on every step's checksum is the unbroken
+// run's, with the same survivors and statistics at the end. Saved once while
+// the squads close in and once after the first fall.
+TEST_F(HeadlessFight, AFightSavedMidwayGoesOnAsTheUnbrokenRun)
+{
+    constexpr int32_t S = kSpearmanClass, H = kHorsemanClass;
+    struct Case {
+        const char* name;
+        bool afterFirstFall;  // else while the squads walk into reach
+    };
+    const Case cases[] = {{"saved while closing in", false}, {"saved after the first fall", true}};
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(97, 1);
+        Squads s = PlaceSquads({S, H, S, H, S}, {H, S, H, S, S}, 4);
+        ASSERT_EQ(s.mMine.size(), 5u);
+        std::vector<uint32_t> ids;
+        for (auto* side : {&s.mMine, &s.mTheirs})
+            for (ZVComplexUnit* u : *side) ids.push_back(u->GetID());
+        RunUntil([] { return false; }, 1);
+        OrderAttacks(s.mMine, s.mTheirs);
+        if (c.afterFirstFall) {
+            RunUntil([&] { return Alive(s.mMine) + Alive(s.mTheirs) < 10; }, 3000);
+            ASSERT_LT(Alive(s.mMine) + Alive(s.mTheirs), 10) << "no one fell";
+        } else {
+            RunUntil([] { return false; }, 8);
+        }
+        ASSERT_FALSE(Over(s));
+        ASSERT_EQ(ZVSaveGame(UWideString("fight.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        const std::vector<uint32_t> unbroken = RunUntil([&] { return Over(s); }, 4000);
+        ASSERT_TRUE(Over(s));
+        const std::pair<int32_t, int32_t> standing(Alive(s.mMine), Alive(s.mTheirs));
+        const uint32_t kills = Statistic(mPlayer, kUnitsKilled), losses = Statistic(mPlayer, kUnitsLost);
+        Release(s);
+        End();
+
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ASSERT_EQ(ZVLoadGame(UWideString("fight.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        ASSERT_NE(mPlayer, nullptr);
+        Squads loaded;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(ids[i]));
+            ASSERT_NE(u, nullptr) << "unit " << ids[i] << " is not in the loaded game";
+            u->Reference();
+            (i < 5 ? loaded.mMine : loaded.mTheirs).push_back(u);
+        }
+        const std::vector<uint32_t> resumed = RunUntil([&] { return Over(loaded); }, uint32_t(unbroken.size()));
+        EXPECT_EQ(resumed, unbroken);
+        EXPECT_EQ(std::make_pair(Alive(loaded.mMine), Alive(loaded.mTheirs)), standing);
+        EXPECT_EQ(Statistic(mPlayer, kUnitsKilled), kills);
+        EXPECT_EQ(Statistic(mPlayer, kUnitsLost), losses);
+        Release(loaded);
+        End();
+    }
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}

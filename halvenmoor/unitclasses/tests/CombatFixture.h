@@ -56,7 +56,10 @@ protected:
         cs.mUnitDied = [](RTSPlayer*, ZVUnit& unit, bool, bool, ZVUnit*) {
             gCombatLog.mTold.push_back("died " + std::to_string(unit.GetID()));
         };
-        cs.mDeferStateChange = [](RTSPlayer*, ZVComplexUnit&, int32_t code) { gCombatLog.mDeferred.push_back(code); };
+        cs.mDeferStateChange = [](RTSPlayer*, ZVComplexUnit&, int32_t code, ZVUnitGoal* order) {
+            gCombatLog.mDeferred.push_back(code);
+            delete order;
+        };
         for (uint32_t i = 0; i < 3; ++i) mPlayers.push_back(std::make_unique<TestPlayer>(UWideString("p"), i + 1));
         SetTables(100, 100);
         SetWorldConstants({});
