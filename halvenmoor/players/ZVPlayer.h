@@ -77,6 +77,8 @@ inline constexpr int32_t kzvTextSpecialUnitLimit = 23000;
 inline constexpr int32_t kzvTextUniqueBuildingExists = 33233;
 // The epoch a game starts in when its options name none.
 inline constexpr int32_t kzvDefaultStartingEpoch = 5;
+// No housing left for a unit.
+inline constexpr long kzvNoHousingRoom = 7;
 
 class ZVPlayer : public RTSPlayer, public ZVTechTreeOwner, public ZVPlayerResources {
 public:
@@ -318,6 +320,17 @@ public:
     void RemovePowerUnit(RTSUnit* unit);
     void RemovePowerKindOfUnit(RTSUnit& unit);
     void RemovePowerKind(int32_t kind);
+    // The time stamp (game time, ms) of power unit n, 0 past the list; every
+    // stamp moved by the delta.
+    uint32_t GetPowerUnitTime(size_t index) const;
+    void ShiftPowerUnitTimes(int32_t delta);
+    // The unit joins the units held in the player's fortresses (one
+    // reference) when the housing left takes its population cost; 7 (and
+    // no change) when it does not.
+    long AddHousedUnit(RTSUnit& unit);
+    // The unit of mUnitsB nearest the unit's tile within a squared distance
+    // below 100, the earlier among equals; null for none.
+    RTSUnit* FindNearbyUnitB(const RTSUnit& unit) const;
     // After a load: class counts, the kind-1 flag and regeneration from the
     // power units and the granted kinds.
     void RebuildPowerState();

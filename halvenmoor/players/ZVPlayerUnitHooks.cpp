@@ -227,6 +227,31 @@ void ZVPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, 
     }
 }
 
+long ZVPlayer::AddHousedUnit(RTSUnit& unit)
+{
+    const int32_t cost = PopulationCost(unit);
+    if (int64_t(mValues.mHousedPopulation) - cost < 0) return kzvNoHousingRoom;
+    unit.Reference();
+    mUnitsC.push_back(&unit);
+    mValues.mHousedPopulation -= cost;
+    return 0;
+}
+
+RTSUnit* ZVPlayer::FindNearbyUnitB(const RTSUnit& unit) const
+{
+    const U2DPoint<long> here(unit.GetTileX(), unit.GetTileY());
+    RTSUnit* best = nullptr;
+    long bestDistance = 100;
+    for (RTSUnit* candidate : mUnitsB) {
+        const long d = here.DistanceToSquared(U2DPoint<long>(candidate->GetTileX(), candidate->GetTileY()));
+        if (d < bestDistance) {
+            best = candidate;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
 void ZVPlayer::OnUnitGoalsFinished(ZVComplexUnit& unit)
 {
     ZVGoalQueueContainer* queue = unit.GetGoalQueue(0);

@@ -380,6 +380,70 @@ TEST_F(TownsAndHerds, AtTheStartNatureHerdsItsAnimalsAndEveryPlayerPutsItsBuildi
     EXPECT_EQ(gAIContinentManager.FindArea(mPlayers[0]->mHerds[0]->GetSerial()), mPlayers[0]->mHerds[0].get());
 }
 
+// ---- housing, the units laid and the power units' stamps ----
+
+TEST_F(TownsAndHerds, AHousedUnitNeedsRoomForItsWholePopulationCost)
+{
+    ZVPlayer& owner = *mPlayers[1];
+    struct Case {
+        int32_t room, cost;
+        long result;
+        int32_t left;
+        size_t held;
+    } const cases[] = {{3, 4, kzvNoHousingRoom, 3, 0}, {3, 3, 0, 0, 1}, {0, 0, 0, 0, 1}, {5, 2, 0, 3, 1}};
+    for (const Case& c : cases) {
+        for (RTSUnit* held : owner.mUnitsC) held->ReleaseReference();
+        owner.mUnitsC.clear();
+        ZVGetUnitClass(kDeer)->mPopulation = c.cost;
+        owner.mValues.mHousedPopulation = c.room;
+        ZVComplexUnit* unit = Add(owner, kDeer, 10, 10);
+        EXPECT_EQ(owner.AddHousedUnit(*unit), c.result) << c.room << " " << c.cost;
+        EXPECT_EQ(owner.mValues.mHousedPopulation, c.left);
+        EXPECT_EQ(owner.mUnitsC.size(), c.held);
+    }
+    for (RTSUnit* held : owner.mUnitsC) held->ReleaseReference();
+    owner.mUnitsC.clear();
+}
+
+TEST_F(TownsAndHerds, TheNearestUnitLaidIsFoundWithinASquaredDistanceBelowHundred)
+{
+    ZVPlayer& owner = *mPlayers[1];
+    ZVComplexUnit* far = Add(owner, kWall, 20, 10);   // 100: too far
+    ZVComplexUnit* first = Add(owner, kWall, 13, 14); // 25
+    ZVComplexUnit* tie = Add(owner, kWall, 14, 13);   // 25, later
+    ZVComplexUnit* near = Add(owner, kWall, 11, 11);  // 2
+    ZVComplexUnit* at = Add(owner, kHall, 10, 10);
+    for (ZVComplexUnit* u : {far, first, tie}) {
+        u->Reference();
+        owner.mUnitsB.push_back(u);
+    }
+    EXPECT_EQ(owner.FindNearbyUnitB(*at), first);
+    near->Reference();
+    owner.mUnitsB.push_back(near);
+    EXPECT_EQ(owner.FindNearbyUnitB(*at), near);
+    EXPECT_EQ(owner.FindNearbyUnitB(*Add(owner, kHall, 40, 40)), nullptr);
+    for (RTSUnit* u : owner.mUnitsB) u->ReleaseReference();
+    owner.mUnitsB.clear();
+}
+
+TEST_F(TownsAndHerds, PowerUnitStampsMoveTogether)
+{
+    ZVPlayer& owner = *mPlayers[1];
+    uint32_t now = 5000;
+    gPlayerServices.mGameTime = [&now] { return now; };
+    ZVComplexUnit* a = Add(owner, kHall, 10, 10);
+    owner.AddPowerUnit(a, false);
+    now = 7000;
+    ZVComplexUnit* b = Add(owner, kHall, 12, 10);
+    owner.AddPowerUnit(b, false);
+    EXPECT_EQ(owner.GetPowerUnitTime(0), 5000u);
+    EXPECT_EQ(owner.GetPowerUnitTime(1), 7000u);
+    EXPECT_EQ(owner.GetPowerUnitTime(2), 0u);
+    owner.ShiftPowerUnitTimes(-1500);
+    EXPECT_EQ(owner.GetPowerUnitTime(0), 3500u);
+    EXPECT_EQ(owner.GetPowerUnitTime(1), 5500u);
+}
+
 // ---- the saved records ----
 
 std::vector<uint8_t> SaveRecord(const std::function<long(ZVArchive&)>& save)
