@@ -380,6 +380,37 @@ TEST_F(TownsAndHerds, AtTheStartNatureHerdsItsAnimalsAndEveryPlayerPutsItsBuildi
     EXPECT_EQ(gAIContinentManager.FindArea(mPlayers[0]->mHerds[0]->GetSerial()), mPlayers[0]->mHerds[0].get());
 }
 
+TEST_F(TownsAndHerds, UnitsArrivingInARunningGameJoinTownsAndHerdsAndNotBefore)
+{
+    ZVPlayer& owner = *mPlayers[1];
+    Add(owner, kHall, 10, 10);
+    Add(owner, kDeer, 20, 20);
+    EXPECT_TRUE(owner.mTowns.empty());
+    EXPECT_TRUE(owner.mHerds.empty());
+    gWorld.mGameRunning = 1;
+    ZVComplexUnit* hall = Add(owner, kHall, 12, 10);
+    ZVComplexUnit* deer = Add(owner, kDeer, 20, 21);
+    gWorld.mGameRunning = 0;
+    ASSERT_EQ(owner.mTowns.size(), 1u);
+    EXPECT_EQ(owner.mTowns[0]->GetBuildings(), std::vector<uint32_t>{hall->GetID()});
+    ASSERT_EQ(owner.mHerds.size(), 1u);
+    EXPECT_EQ(owner.mHerds[0]->GetAnimals(), std::vector<ZVComplexUnit*>{deer});
+    // The sync value and the dump carry them.
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    owner.DumpOutOfSync(out, 0);
+    std::fclose(out);
+    const std::string dump(text, size);
+    std::free(text);
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  Town ID:"), std::string::npos);
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP: Herd - Animal 0 has ID of"), std::string::npos);
+    const uint32_t withBoth = owner.GetSyncValue(0);
+    const uint32_t herdSum = owner.mHerds[0]->GetChecksum();
+    owner.ClearHerds();
+    EXPECT_EQ(owner.GetSyncValue(0), withBoth - herdSum);
+}
+
 // ---- housing, the units laid and the power units' stamps ----
 
 TEST_F(TownsAndHerds, AHousedUnitNeedsRoomForItsWholePopulationCost)
