@@ -25,7 +25,14 @@ int32_t Draw(int32_t low, int32_t high)
     return gPlayerServices.mRandomBetween ? gPlayerServices.mRandomBetween(low, high) : low;
 }
 
-ZVAIArea::Point PlacementTile(const ZVComplexUnit& unit) { return ZVAIArea::Point(unit.GetTileX(), unit.GetTileY()); }
+// The unit's tile; off the map, the tile of its position (each axis rounded
+// as floor(v + 0.5)).
+ZVAIArea::Point PlacementTile(const ZVComplexUnit& unit)
+{
+    if (unit.GetTileX() != krtsNoTile) return ZVAIArea::Point(unit.GetTileX(), unit.GetTileY());
+    const GE3DPoint& p = unit.GetPosition3D();
+    return ZVAIArea::Point(ZVComplexUnit::TileOf(p.GetX()), ZVComplexUnit::TileOf(p.GetY()));
+}
 
 bool IsHullVertex(const U2DConvexHull<long>& hull, const ZVAIArea::Point& p)
 {
@@ -134,9 +141,9 @@ bool ZVTown::AddBuilding(const ZVComplexUnit& building)
 
 bool ZVTown::RemoveBuilding(const ZVComplexUnit& building)
 {
-    if (!CanBuildingJoin(building)) return true;
+    // A listed building leaves even when it no longer qualifies (taken off
+    // the map, another owner's); one the town never took changes nothing.
     const auto at = std::find(mBuildings.begin(), mBuildings.end(), building.GetID());
-    // A building the town never took leaves its counters alone.
     if (at == mBuildings.end()) return true;
     mBuildings.erase(at);
     const bool result = building.mFlags.Test(4) ? true : RemoveTile(PlacementTile(building));

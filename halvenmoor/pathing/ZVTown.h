@@ -42,7 +42,9 @@ public:
     // False for a building with no id or one already listed (nothing
     // changes), and for a first building that may not join.
     bool AddBuilding(const ZVComplexUnit& building);
-    // The building leaves; its counters are taken back, never below 0.
+    // A listed building leaves with its tile (unless its flag 4 keeps the
+    // tile); its counters are taken back, never below 0. True when the tile
+    // went or stayed by the flag, and for a building not listed.
     bool RemoveBuilding(const ZVComplexUnit& building);
     bool AddTile(const Point& tile);
     bool RemoveTile(const Point& tile) override;

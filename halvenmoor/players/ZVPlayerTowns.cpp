@@ -135,10 +135,11 @@ void ZVPlayer::RemoveFromHerds(ZVComplexUnit& unit)
 
 void ZVPlayer::RemoveFromTowns(ZVComplexUnit& unit)
 {
-    if (!ZVTown::IsTownBuilding(unit)) return;
-    const ZVAIArea::Point tile = TileOfUnit(unit);
+    // By the building's id: a building taken off the map or no longer a
+    // town building still leaves the towns that list it.
+    const uint32_t id = unit.GetID();
     for (size_t i = mTowns.size(); i-- > 0;) {
-        if (i >= mTowns.size() || !mTowns[i]->ContainsTile(tile)) continue;
+        if (i >= mTowns.size() || !mTowns[i]->HasBuilding(id)) continue;
         mTowns[i]->RemoveBuilding(unit);
         if (mTowns[i]->GetTileCount() == 0) {
             mTownIndex.erase(mTowns[i]->GetTownID());

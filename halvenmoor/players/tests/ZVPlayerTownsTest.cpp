@@ -252,6 +252,8 @@ TEST_F(TownsAndHerds, ALeavingBuildingLeavesItsTownAndTheLastOneTakesTheTownAlon
     ASSERT_EQ(owner.mTowns.size(), 1u);
     EXPECT_EQ(owner.mTowns[0]->GetBuildingCount(), 1u);
     EXPECT_FALSE(owner.mTowns[0]->HasBuilding(a->GetID()));
+    // Taken off the map first: it still leaves the town that lists it.
+    b->RepairTilePointer(0, nullptr);
     owner.OnUnitDeparted(*b, 1, 0, krtsNoUnitID);
     EXPECT_TRUE(owner.mTowns.empty());
     EXPECT_TRUE(owner.mTownIndex.empty());
