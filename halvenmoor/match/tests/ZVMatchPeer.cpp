@@ -720,7 +720,7 @@ private:
         for (ZVComplexUnit* v : villagers) ++working[GatheredType(*v)];
         const auto want = [&](int32_t type) {
             const int32_t stock = type == kFood ? food : type == kWood ? wood : type == kGold ? gold : stone;
-            const int32_t share = type == kFood ? 70 : type == kWood ? 18 : type == kGold ? 9 : 3;
+            const int32_t share = type == kFood ? 50 : type == kWood ? 25 : type == kGold ? 15 : 10;
             const int32_t low = stock < 150 ? 2 : stock > 800 ? 0 : 1;
             return share * low * int32_t(villagers.size()) - 100 * working[type]; // in hundredths of a villager
         };
