@@ -441,6 +441,13 @@ void ZVPlayer::OnPowerBuildingCompleted(ZVComplexUnit& unit)
             SetRevealMap(true);
         }
     }
+    // The building's own technology is had once one stands finished: what
+    // needs it (the barracks' soldiers, the advance that asks for a
+    // barracks) opens to the owner. A second one finds it had already.
+    if (unitClass->IsBuilding() && mTechTree != nullptr && unitClass->mTechNodeId > 0)
+        if (ZVTechTreeNode* own = mTechTree->GetNode(unitClass->mTechNodeId);
+            own != nullptr && own->mData != nullptr && own->Data().mKind != kzvTechKindUnique && own->mResearched == 0)
+            own->Research(&unit);
     // 2. Buildings count against the unit limit once complete.
     if (unitClass->IsBuilding() && !IsCarried(&unit) && CountsAgainstLimit(unitClass)) ++mUnitsAdded;
     // 4. Nobody stays on the footprint.

@@ -389,7 +389,11 @@ public:
                 const ZVUnitClass& c = *full->GetClass();
                 std::set<uint32_t>& kind = c.IsBuilding() ? tally.buildings : c.mKind == 6 ? tally.villagers : tally.soldiers;
                 if (c.IsBuilding() && full->mConstructionComplete == 0) continue;
-                if (!c.IsBuilding() && (c.mResourceType != 0 || full->GetMaxVelocity() <= 0.0f)) continue;
+                // A tower's arrows and a catapult's stones are units too,
+                // but nobody trained them.
+                if (!c.IsBuilding() && (c.mResourceType != 0 || c.mIsProjectileKind != 0 ||
+                                        full->GetMaxVelocity() <= 0.0f))
+                    continue;
                 kind.insert(u->GetID());
             }
             if (!tally.started) {
@@ -579,14 +583,16 @@ private:
     // what the town lacks (houses before the population meets its limit,
     // a barracks, a tower, a dock, more houses), the idle villagers go to
     // the resource the stock lacks most, the barracks trains soldiers and
-    // researches, and from minute nine the army marches on the enemy's
+    // researches, and from minute eighteen the army marches on the enemy's
     // side of the map and attacks what it sees there.
     void PlayWholeGame(ZVPlayer& me, const std::vector<ZVComplexUnit*>& mobile, uint32_t gameSecond)
     {
         std::vector<ZVComplexUnit*> villagers, soldiers, idle;
         for (ZVComplexUnit* unit : mobile) {
             if (unit->GetClass()->mKind != kCitizenKind) {
-                if (unit->GetClass()->mResourceType == 0 && unit->GetMaxVelocity() > 0.0f) soldiers.push_back(unit);
+                if (unit->GetClass()->mResourceType == 0 && unit->GetClass()->mIsProjectileKind == 0 &&
+                    unit->GetMaxVelocity() > 0.0f)
+                    soldiers.push_back(unit);
                 continue;
             }
             villagers.push_back(unit);
@@ -622,17 +628,28 @@ private:
                 Order({centre}, new ZVMResearchTechnology(centre->GetID(), advance, 0));
                 mAdvancedFrom = epoch;
                 mAdvanceAskedAt = gameSecond;
-            } else if (food >= 50 && room > 0 && villagers.size() < 28 &&
-                       (gameSecond % 3 == 0 || villagers.size() < 12)) {
-                Order({centre}, new ZVMResearchTechnology(centre->GetID(), kTrainVillager, 0));
+            } else {
+                // Once the barracks stands and a few soldiers guard the
+                // town, the food is saved for the next epoch: only what is
+                // over its price goes to villagers and soldiers.
+                mSavingForAdvance = advance != 0 && !asked && !built[kBarracksClass].empty() && soldiers.size() >= 6 &&
+                                    villagers.size() >= 18;
+                mAdvanceFood = needFood;
+                const int32_t spare = mSavingForAdvance ? food - needFood : food;
+                if (spare >= 50 && room > 0 && villagers.size() < 28 &&
+                    (villagers.size() < 12 || (gameSecond % 3 == 0 && (villagers.size() < 22 || spare >= 450))))
+                    Order({centre}, new ZVMResearchTechnology(centre->GetID(), kTrainVillager, 0));
             }
         }
         // The barracks: soldiers, and its improvements now and then.
         for (ZVComplexUnit* barracks : built[kBarracksClass]) {
             if (barracks->mProductionQueue.size() >= 2 || room <= 0) continue;
-            if (gameSecond % 40 == 7 && food >= 250 && gold >= 100)
+            // While the town saves for the next epoch only what is over
+            // the advance's price goes to soldiers.
+            const int32_t spare = mSavingForAdvance ? food - mAdvanceFood : food;
+            if (gameSecond % 40 == 7 && spare >= 250 && gold >= 100)
                 Order({barracks}, new ZVMResearchTechnology(barracks->GetID(), kSharperSpears, 0));
-            else if (food >= 120 && wood >= 60)
+            else if (spare >= 40 && wood >= 40 && soldiers.size() < 18)
                 Order({barracks},
                       new ZVMResearchTechnology(barracks->GetID(), gameSecond % 2 == 0 ? kTrainSpearman : kTrainArcher, 0));
         }
@@ -665,6 +682,9 @@ private:
                 if (!idle.empty() && idle.back() == builder) idle.pop_back();
                 float x = 0, y = 0;
                 BuildingSpot(*centre, node, x, y);
+                if (std::getenv("ZV_MATCH_DEBUG") != nullptr && mMe == 1)
+                    std::fprintf(stderr, "second %u: build %u at %.1f %.1f by %08x (wood %d)\n", gameSecond, node, x, y,
+                                 builder->GetID(), wood);
                 Order({builder}, new ZVMBuildUnit(x, y, node, 0, 0.0f));
             }
         }
@@ -676,6 +696,19 @@ private:
                              v->GetID(), v->GetStateCode(), static_cast<void*>(v->GetCurrentGoal()),
                              v->mBuilderQueue.size(), GatheredType(*v), v->mResourceAmount, v->mPosition.GetX(),
                              v->mPosition.GetY());
+            for (const auto& [id, list] : rising)
+                for (ZVComplexUnit* b : list)
+                    std::fprintf(stderr, "  rising %d %08x hp %d/%d at %d %d\n", id, b->GetID(), b->mHitPoints,
+                                 b->GetMaxHitPoints(), b->GetTileX(), b->GetTileY());
+            for (const auto& [id, list] : built) {
+                std::fprintf(stderr, "  built %d x%zu", id, list.size());
+                for (ZVComplexUnit* b : list) {
+                    std::fprintf(stderr, " [%08x queue %zu", b->GetID(), b->mProductionQueue.size());
+                    for (const auto& item : b->mProductionQueue) std::fprintf(stderr, " %d", int(item.mItemId));
+                    std::fprintf(stderr, "]");
+                }
+                std::fprintf(stderr, "\n");
+            }
             if (!villagers.empty())
                 for (int32_t type : {kFood, kWood, kGold, kStone}) {
                     const ZVUnit* r = NearestResource(*villagers.front(), type);
@@ -715,8 +748,9 @@ private:
                     break;
                 }
         }
-        // The army: at home until minute nine, then on the enemy's side.
-        if (soldiers.size() >= 6 && gameSecond >= 540 && gameSecond % 10 == 0) {
+        // The army: at home until minute eighteen (the town grows in
+        // peace), then on the enemy's side.
+        if (soldiers.size() >= 6 && gameSecond >= kMarchSecond && gameSecond % 10 == 0) {
             if (ZVComplexUnit* enemy = NearestSeenEnemy(soldiers)) {
                 Order(soldiers, new ZVMAttackUnit(enemy->GetID()));
             } else if (mHomeX >= 0.0f) {
@@ -753,6 +787,9 @@ private:
         x = std::clamp(float(centre.GetTileX()) + radius * std::cos(angle), 2.0f, MapSide() - 4.0f);
         y = std::clamp(float(centre.GetTileY()) + radius * std::sin(angle), 2.0f, MapSide() - 4.0f);
     }
+    static constexpr uint32_t kMarchSecond = 1080;
+    bool mSavingForAdvance = false; // the town keeps its food for the next epoch
+    int32_t mAdvanceFood = 0;       // which costs this much food
     int32_t mAdvancedFrom = -1;   // the epoch the last advance was asked in
     uint32_t mAdvanceAskedAt = 0;  // and when
     float mHomeX = -1.0f, mHomeY = -1.0f;  // where the town centre stood

@@ -1235,6 +1235,91 @@ TEST_F(HeadlessEconomy, VillagersOrderedToBuildFinishTheirBuildings)
     EXPECT_EQ(runs[0], runs[1]);
 }
 
+// A villager that stands a short walk from the site it is ordered to
+// build (beside it, two tiles away on each side, or a little off its tile's
+// centre) walks up and finishes the building: a barracks and a house.
+TEST_F(HeadlessEconomy, AVillagerOrderedToBuildABarracksNearByFinishesIt)
+{
+    struct Case {
+        const char* name;
+        uint32_t node;
+        int32_t buildingClass;
+        float dx, dy; // the villager's place from the site's corner tile
+    } cases[] = {
+        {"barracks, two tiles north", kBuildBarracks, kBarracksClass, 0.0f, -2.0f},
+        {"barracks, two tiles west", kBuildBarracks, kBarracksClass, -2.0f, 1.0f},
+        {"barracks, beside the corner", kBuildBarracks, kBarracksClass, -1.0f, -1.0f},
+        {"barracks, far away", kBuildBarracks, kBarracksClass, -9.0f, 0.0f},
+        {"house, two tiles north off the centre", kBuildHouse, kHouseClass, -0.05f, -2.01f},
+        {"house, two tiles south", kBuildHouse, kHouseClass, 0.0f, 4.0f},
+        {"house, two tiles east", kBuildHouse, kHouseClass, 4.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(77, 1);
+        mPlayer->SetResource(kWood, 500);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t sx = centre->GetTileX() - 12, sy = centre->GetTileY() - 8;
+        const float vx = float(sx) + c.dx, vy = float(sy) + c.dy;
+        ZVComplexUnit* v = Place(mPlayer, kVillagerClass, int32_t(std::floor(vx + 0.5f)), int32_t(std::floor(vy + 0.5f)));
+        ASSERT_NE(v, nullptr);
+        v->SetPosition2D(vx, vy, true);
+        RunUntil([] { return false; }, 2);
+        Send({Select({v->GetID()}), new ZVMBuildUnit(float(sx), float(sy), c.node, 0, 0.0f)});
+        ASSERT_EQ(Units(c.buildingClass).size(), 1u);
+        ZVComplexUnit* site = Units(c.buildingClass).at(0);
+        RunUntil([&] { return site->mConstructionComplete != 0; }, 9000);
+        EXPECT_EQ(site->mConstructionComplete, 1)
+            << "villager state " << v->GetStateCode() << " at " << v->mPosition.GetX() << " " << v->mPosition.GetY()
+            << ", site at " << site->GetTileX() << " " << site->GetTileY() << ", hit points " << site->mHitPoints;
+        // Done, the villager is free for other work.
+        RunUntil([] { return false; }, 40);
+        EXPECT_TRUE(v->mBuilderQueue.empty());
+        EXPECT_EQ(v->GetStateCode(), int32_t(kzvStateIdle));
+        if (c.buildingClass == kBarracksClass && site->mConstructionComplete != 0) {
+            // The finished barracks trains what needs a barracks.
+            const int32_t food = mPlayer->GetResource(kFood);
+            Send({Select({site->GetID()}), new ZVMResearchTechnology(site->GetID(), 6102 /* train a spearman */, 0)});
+            EXPECT_TRUE(site->mProductionItemId == 6102 || site->mProductionQueue.size() == 1u);
+            EXPECT_EQ(mPlayer->GetResource(kFood), food - 40);
+        }
+        End();
+    }
+}
+
+// A site is refused where another building's footprint reaches into it,
+// also when that building's corner lies before the site's (the building is
+// listed on its corner tile only), and taken where the footprints only
+// touch: nothing is paid for a refused one.
+TEST_F(HeadlessEconomy, ABuildingIsNotPlacedIntoAnotherBuildingsFootprint)
+{
+    struct Case {
+        const char* name;
+        int32_t dx, dy; // the house's corner from the barracks' (three tiles wide)
+        bool placed;
+    } cases[] = {
+        {"on the barracks' corner", 0, 0, false},     {"inside, past its corner", 1, 1, false},
+        {"on its far row", 2, 2, false},              {"overlapping its first column", -1, 1, false},
+        {"overlapping its first row", 1, -1, false},  {"beside it, east", 3, 0, true},
+        {"beside it, south", 0, 3, true},             {"beside it, before its corner", -2, -2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(77, 1);
+        mPlayer->SetResource(kWood, 500);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t bx = centre->GetTileX() - 12, by = centre->GetTileY() - 8;
+        ASSERT_NE(Place(mPlayer, kBarracksClass, bx, by), nullptr);
+        ZVComplexUnit* v = Place(mPlayer, kVillagerClass, bx - 5, by + 6);
+        ASSERT_NE(v, nullptr);
+        RunUntil([] { return false; }, 2);
+        Send({Select({v->GetID()}), new ZVMBuildUnit(float(bx + c.dx), float(by + c.dy), kBuildHouse, 0, 0.0f)});
+        EXPECT_EQ(Units(kHouseClass).size(), c.placed ? 1u : 0u);
+        EXPECT_EQ(mPlayer->GetResource(kWood), c.placed ? 500 - 30 : 500);
+        End();
+    }
+}
+
 // A villager ordered to gather a tree (a berry bush) cuts wood (picks
 // food) and carries it to the town centre until the player's stock has
 // risen by several loads; nothing is lost on the way, and two runs step
