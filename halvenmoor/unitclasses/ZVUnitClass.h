@@ -452,6 +452,11 @@ public:
     void UpdateProducingBuilding(ZVComplexUnit& unit, uint32_t tickMs);
     // The per-tick work of a building without a production step.
     void UpdateBuilding(ZVComplexUnit& unit, uint32_t tickMs);
+    // The weapon of a finished armed building that also produces (a town
+    // centre): its reload counts down, its animation steps and, in the
+    // attack states, the shot leaves on the firing frame. The producing
+    // update has no such step of its own.
+    void UpdateBuildingAttack(ZVComplexUnit& unit, uint32_t tickMs);
     // A unit whose stats make it build itself adds its own construction.
     void AdvanceSelfConstruction(ZVComplexUnit& unit, uint32_t tickMs);
     // One work step of a builder or repairer on a target: the target gains

@@ -2494,3 +2494,134 @@ TEST_F(HeadlessEconomy, AWatchTowerShootsTheEnemiesWithinItsRange)
     }
     ZVReleaseSimulationDescriptors();
 }
+
+namespace {
+
+// The live units of a class that a player owns.
+std::vector<ZVComplexUnit*> LiveUnitsOf(RTSPlayer* owner, int32_t classId)
+{
+    std::vector<ZVComplexUnit*> out;
+    for (RTSUnit* unit = owner->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+        auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+        if (full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == classId && full->mHitPoints > 0)
+            out.push_back(full);
+    }
+    return out;
+}
+
+} // namespace
+
+// A town centre is an armed building that also trains: it shoots the
+// enemies that come within its range, turns to the next one when its target
+// falls, leaves those beyond its range alone, and trains on meanwhile. Two
+// runs from the same start step alike.
+TEST_F(HeadlessEconomy, ATownCentreShootsTheEnemiesInItsRangeOneAfterAnother)
+{
+    constexpr int32_t kArrowShot = 30;
+    struct Spot {
+        int32_t dx, dy; // from the centre's tile
+        bool falls;
+    };
+    const Spot spots[] = {{-5, 0, true}, {0, -5, true}, {-11, -3, false}};
+    // The model descriptors give the attack animation and its firing frame.
+    RTSUnitManager cache(mPath);
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(97, 1);
+        RTSPlayer* enemy = gWorld.GetPlayer(2);
+        ASSERT_NE(enemy, nullptr);
+        // A centre of its own, made as a game makes its units (the starting
+        // centres here are laid down without their behaviour).
+        const ZVComplexUnit* first = Units(kTownCentreClass).at(0);
+        ZVComplexUnit* centre = Place(mPlayer, kTownCentreClass, first->GetTileX() - 14, first->GetTileY() - 10);
+        ASSERT_NE(centre, nullptr);
+        const GE3DPoint stand = centre->GetPosition3D();
+        std::vector<ZVComplexUnit*> targets;
+        for (const Spot& s : spots) {
+            ZVComplexUnit* t = Place(enemy, kVillagerClass, centre->GetTileX() + s.dx, centre->GetTileY() + s.dy);
+            ASSERT_NE(t, nullptr);
+            t->Reference();
+            targets.push_back(t);
+        }
+        centre->QueueProductionItem(kTrainVillager, false, true);
+        size_t mostInFlight = 0;
+        std::vector<uint32_t> fellAt(targets.size(), 0);
+        uint32_t step = 0;
+        const auto done = [&] {
+            mostInFlight = std::max(mostInFlight, UnitsInWorldList(kArrowShot));
+            for (size_t i = 0; i < targets.size(); ++i)
+                if (fellAt[i] == 0 && targets[i]->mHitPoints <= 0) fellAt[i] = step;
+            ++step;
+            return targets[0]->mHitPoints <= 0 && targets[1]->mHitPoints <= 0;
+        };
+        runs.push_back(RunUntil(done, 3000));
+        for (size_t i = 0; i < targets.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (spots[i].falls) {
+                EXPECT_LE(targets[i]->mHitPoints, 0);
+            } else {
+                EXPECT_EQ(targets[i]->mHitPoints, targets[i]->GetMaxHitPoints()) << "beyond its range";
+            }
+        }
+        EXPECT_NE(fellAt[0], fellAt[1]) << "one target after the other";
+        EXPECT_GT(mostInFlight, 0u) << "arrows flew";
+        EXPECT_EQ(centre->GetPosition3D().GetX(), stand.GetX()) << "the centre stood";
+        EXPECT_EQ(centre->GetPosition3D().GetY(), stand.GetY());
+        // With no enemy left in reach it goes back to its watch, and no spent
+        // arrow stays behind; its training went on meanwhile.
+        RunUntil([] { return false; }, 200);
+        EXPECT_TRUE(centre->GetStateCode() == 5000 || centre->GetStateCode() == 2015) << centre->GetStateCode();
+        EXPECT_EQ(UnitsInWorldList(kArrowShot), 0u);
+        EXPECT_EQ(Units(kVillagerClass).size(), 1u) << "the villager was trained";
+        EXPECT_EQ(Units(kTownCentreClass).size(), 2u);
+        EXPECT_EQ(targets[2]->mHitPoints, targets[2]->GetMaxHitPoints());
+        for (ZVComplexUnit* t : targets) t->ReleaseReference();
+        End();
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    ZVReleaseSimulationDescriptors();
+}
+
+// Saved while its first target is down and the second under fire, the game
+// goes on with the unbroken run's checksums and the centre kills the second.
+TEST_F(HeadlessEconomy, ATownCentreSavedMidFightGoesOnAsTheUnbrokenRun)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+
+    Begin(97, 1);
+    RTSPlayer* enemy = gWorld.GetPlayer(2);
+    ASSERT_NE(enemy, nullptr);
+    const ZVComplexUnit* first = Units(kTownCentreClass).at(0);
+    ZVComplexUnit* centre = Place(mPlayer, kTownCentreClass, first->GetTileX() - 14, first->GetTileY() - 10);
+    ASSERT_NE(centre, nullptr);
+    for (const auto& [dx, dy] : {std::pair{-5, 0}, std::pair{0, -5}})
+        ASSERT_NE(Place(enemy, kVillagerClass, centre->GetTileX() + dx, centre->GetTileY() + dy), nullptr);
+    RunUntil([&] { return LiveUnitsOf(enemy, kVillagerClass).size() == 1; }, 3000);
+    ASSERT_EQ(LiveUnitsOf(enemy, kVillagerClass).size(), 1u);
+    RunUntil([] { return false; }, 15);
+    ASSERT_EQ(ZVSaveGame(UWideString("fight.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 1500);
+    EXPECT_TRUE(LiveUnitsOf(enemy, kVillagerClass).empty()) << "the second target fell";
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("fight.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    enemy = gWorld.GetPlayer(2);
+    ASSERT_NE(enemy, nullptr);
+    EXPECT_EQ(LiveUnitsOf(enemy, kVillagerClass).size(), 1u);
+    EXPECT_EQ(RunUntil([] { return false; }, 1500), unbroken);
+    EXPECT_TRUE(LiveUnitsOf(enemy, kVillagerClass).empty());
+    End();
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}
