@@ -2548,8 +2548,16 @@ TEST_F(HeadlessEconomy, ATownCentreShootsTheEnemiesInItsRangeOneAfterAnother)
         size_t mostInFlight = 0;
         std::vector<uint32_t> fellAt(targets.size(), 0);
         uint32_t step = 0;
+        // Each arrow's heights step by step: shots fly an arc under gravity
+        // from the centre's weapon node, not level.
+        std::map<uint32_t, std::vector<float>> heights;
         const auto done = [&] {
             mostInFlight = std::max(mostInFlight, UnitsInWorldList(kArrowShot));
+            for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+                if (auto* shot = dynamic_cast<ZVComplexUnit*>(unit); shot != nullptr && shot->GetClass() != nullptr &&
+                                                                     shot->GetClass()->mId == kArrowShot &&
+                                                                     shot->GetStateCode() == 10003)
+                    heights[shot->GetID()].push_back(shot->mLocation.GetZ());
             for (size_t i = 0; i < targets.size(); ++i)
                 if (fellAt[i] == 0 && targets[i]->mHitPoints <= 0) fellAt[i] = step;
             ++step;
@@ -2566,6 +2574,17 @@ TEST_F(HeadlessEconomy, ATownCentreShootsTheEnemiesInItsRangeOneAfterAnother)
         }
         EXPECT_NE(fellAt[0], fellAt[1]) << "one target after the other";
         EXPECT_GT(mostInFlight, 0u) << "arrows flew";
+        ASSERT_FALSE(heights.empty());
+        const float ground = centre->mLocation.GetZ();
+        for (const auto& [id, z] : heights) {
+            SCOPED_TRACE(id);
+            ASSERT_GE(z.size(), 3u);
+            EXPECT_GT(z.front() - ground, 2.0f) << "launched from the weapon node, high on the building";
+            // Each step falls further than the one before (by g dt^2, about
+            // 0.1 at 100 ms a step), once the shot is under way.
+            for (size_t i = 3; i < z.size(); ++i)
+                EXPECT_NEAR((z[i - 1] - z[i]) - (z[i - 2] - z[i - 1]), 9.8f * 0.01f, 0.01f) << i;
+        }
         EXPECT_EQ(centre->GetPosition3D().GetX(), stand.GetX()) << "the centre stood";
         EXPECT_EQ(centre->GetPosition3D().GetY(), stand.GetY());
         // With no enemy left in reach it goes back to its watch, and no spent
