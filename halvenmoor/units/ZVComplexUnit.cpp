@@ -1160,6 +1160,13 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         a.F32("Wobble Roll Phase", mWobbleRollPhase);
         a.F32("Wobble Pitch Phase", mWobblePitchPhase);
     }
+    if (AtLeast(major, minor, 2, 30)) {
+        // When an idle unit next reads its script: without it a loaded idle
+        // unit looks for enemies at once, a step or more before the unbroken
+        // game does, and its scans stay out of step from then on. Older
+        // files leave it 0 (the next step).
+        a.U32("Next Idle Evaluation", mNextIdleEvaluation);
+    }
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }

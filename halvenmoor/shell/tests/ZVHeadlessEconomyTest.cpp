@@ -2644,3 +2644,61 @@ TEST_F(HeadlessEconomy, ATownCentreSavedMidFightGoesOnAsTheUnbrokenRun)
     gSaveLoadThreadManager.Stop();
     ZVReleaseSimulationDescriptors();
 }
+
+// Saved while they keep watch with an enemy in sight but out of reach, a
+// town centre made as the game makes units and a starting one laid down
+// without its behaviour go on as in the unbroken run: their idle animation
+// and weapon step survive the load.
+TEST_F(HeadlessEconomy, ATownCentreSavedOnWatchGoesOnAsTheUnbrokenRun)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+
+    Begin(97, 1);
+    const ZVComplexUnit* first = Units(kTownCentreClass).at(0);
+    ZVComplexUnit* centre = Place(mPlayer, kTownCentreClass, first->GetTileX() - 14, first->GetTileY() - 10);
+    ASSERT_NE(centre, nullptr);
+    const uint32_t id = centre->GetID();
+    ZVComplexUnit* starting = Units(kTownCentreClass).at(0);
+    const uint32_t startingId = starting->GetID();
+    // An enemy in sight but beyond reach: the centre looks at it, finds it
+    // out of range and goes back to its watch, over and over.
+    ASSERT_NE(Place(gWorld.GetPlayer(2), kVillagerClass, centre->GetTileX() - 8, centre->GetTileY()), nullptr);
+    RunUntil([] { return false; }, 60);
+    ASSERT_EQ(ZVSaveGame(UWideString("watch.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    std::vector<uint32_t> unbroken;
+    RunUntil([&] {
+        unbroken.push_back(centre->GetChecksum(0xFFFFFFFFu));
+        unbroken.push_back(starting->GetChecksum(0xFFFFFFFFu));
+        return false;
+    }, 100);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("watch.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    ZVComplexUnit *loaded = nullptr, *loadedStarting = nullptr;
+    for (ZVComplexUnit* u : Units(kTownCentreClass)) {
+        if (u->GetID() == id) loaded = u;
+        if (u->GetID() == startingId) loadedStarting = u;
+    }
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loadedStarting, nullptr);
+    std::vector<uint32_t> after;
+    RunUntil([&] {
+        after.push_back(loaded->GetChecksum(0xFFFFFFFFu));
+        after.push_back(loadedStarting->GetChecksum(0xFFFFFFFFu));
+        return false;
+    }, 100);
+    EXPECT_EQ(after, unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}
