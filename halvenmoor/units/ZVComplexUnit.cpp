@@ -1522,7 +1522,6 @@ void ZVComplexUnit::Detach()
 
 void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, uint32_t extra)
 {
-    (void)noSpawn;
     (void)extra;
     // Bit 28 marks a death in progress: a loop of linked units or of
     // cargo ends here instead of running for ever.
@@ -1540,6 +1539,9 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
         const auto count = ZVGetCombatServices().mCountStatistic;
         if (count != nullptr && GetOwner() != nullptr) count(GetOwner(), building ? 1u : 4u);
     }
+    // A unit that dies (not one removed or replaced by another) goes off with its
+    // class's death explosion, where it stands or where it is carried.
+    if (!noSpawn && !removed && !replaced) ZVUnitClass::SpawnDeathExplosion(*this);
 
     mAttacker.Set(nullptr);
     mProducedUnit.Set(nullptr);
