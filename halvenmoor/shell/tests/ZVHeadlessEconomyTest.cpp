@@ -2758,6 +2758,62 @@ TEST_F(HeadlessFight, AFightSavedMidwayGoesOnAsTheUnbrokenRun)
         bool afterFirstFall;  // else while the squads walk into reach
     };
     const Case cases[] = {{"saved while closing in", false}, {"saved after the first fall", true}};
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(97, 1);
+        Squads s = PlaceSquads({S, H, S, H, S}, {H, S, H, S, S}, 4);
+        ASSERT_EQ(s.mMine.size(), 5u);
+        std::vector<uint32_t> ids;
+        for (auto* side : {&s.mMine, &s.mTheirs})
+            for (ZVComplexUnit* u : *side) ids.push_back(u->GetID());
+        RunUntil([] { return false; }, 1);
+        OrderAttacks(s.mMine, s.mTheirs);
+        if (c.afterFirstFall) {
+            RunUntil([&] { return Alive(s.mMine) + Alive(s.mTheirs) < 10; }, 3000);
+            ASSERT_LT(Alive(s.mMine) + Alive(s.mTheirs), 10) << "no one fell";
+        } else {
+            RunUntil([] { return false; }, 8);
+        }
+        ASSERT_FALSE(Over(s));
+        ASSERT_EQ(ZVSaveGame(UWideString("fight.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        const std::vector<uint32_t> unbroken = RunUntil([&] { return Over(s); }, 4000);
+        ASSERT_TRUE(Over(s));
+        const std::pair<int32_t, int32_t> standing(Alive(s.mMine), Alive(s.mTheirs));
+        const uint32_t kills = Statistic(mPlayer, kUnitsKilled), losses = Statistic(mPlayer, kUnitsLost);
+        Release(s);
+        End();
+
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ASSERT_EQ(ZVLoadGame(UWideString("fight.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        ASSERT_NE(mPlayer, nullptr);
+        Squads loaded;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(ids[i]));
+            ASSERT_NE(u, nullptr) << "unit " << ids[i] << " is not in the loaded game";
+            u->Reference();
+            (i < 5 ? loaded.mMine : loaded.mTheirs).push_back(u);
+        }
+        const std::vector<uint32_t> resumed = RunUntil([&] { return Over(loaded); }, uint32_t(unbroken.size()));
+        EXPECT_EQ(resumed, unbroken);
+        EXPECT_EQ(std::make_pair(Alive(loaded.mMine), Alive(loaded.mTheirs)), standing);
+        EXPECT_EQ(Statistic(mPlayer, kUnitsKilled), kills);
+        EXPECT_EQ(Statistic(mPlayer, kUnitsLost), losses);
+        Release(loaded);
+        End();
+    }
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}
+
 namespace {
 
 // The live units of a class that a player owns.
@@ -2874,53 +2930,6 @@ TEST_F(HeadlessEconomy, ATownCentreSavedMidFightGoesOnAsTheUnbrokenRun)
     std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
     ASSERT_TRUE(ZVRegisterPersistentClasses());
     RTSUnitManager cache(mPath);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Begin(97, 1);
-        Squads s = PlaceSquads({S, H, S, H, S}, {H, S, H, S, S}, 4);
-        ASSERT_EQ(s.mMine.size(), 5u);
-        std::vector<uint32_t> ids;
-        for (auto* side : {&s.mMine, &s.mTheirs})
-            for (ZVComplexUnit* u : *side) ids.push_back(u->GetID());
-        RunUntil([] { return false; }, 1);
-        OrderAttacks(s.mMine, s.mTheirs);
-        if (c.afterFirstFall) {
-            RunUntil([&] { return Alive(s.mMine) + Alive(s.mTheirs) < 10; }, 3000);
-            ASSERT_LT(Alive(s.mMine) + Alive(s.mTheirs), 10) << "no one fell";
-        } else {
-            RunUntil([] { return false; }, 8);
-        }
-        ASSERT_FALSE(Over(s));
-        ASSERT_EQ(ZVSaveGame(UWideString("fight.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
-            << static_cast<const char*>(gLoadSaveErrorMessage);
-        const std::vector<uint32_t> unbroken = RunUntil([&] { return Over(s); }, 4000);
-        ASSERT_TRUE(Over(s));
-        const std::pair<int32_t, int32_t> standing(Alive(s.mMine), Alive(s.mTheirs));
-        const uint32_t kills = Statistic(mPlayer, kUnitsKilled), losses = Statistic(mPlayer, kUnitsLost);
-        Release(s);
-        End();
-
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
-        ASSERT_EQ(ZVLoadGame(UWideString("fight.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
-            << static_cast<const char*>(gLoadSaveErrorMessage);
-        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
-        ASSERT_NE(mPlayer, nullptr);
-        Squads loaded;
-        for (size_t i = 0; i < ids.size(); ++i) {
-            auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(ids[i]));
-            ASSERT_NE(u, nullptr) << "unit " << ids[i] << " is not in the loaded game";
-            u->Reference();
-            (i < 5 ? loaded.mMine : loaded.mTheirs).push_back(u);
-        }
-        const std::vector<uint32_t> resumed = RunUntil([&] { return Over(loaded); }, uint32_t(unbroken.size()));
-        EXPECT_EQ(resumed, unbroken);
-        EXPECT_EQ(std::make_pair(Alive(loaded.mMine), Alive(loaded.mTheirs)), standing);
-        EXPECT_EQ(Statistic(mPlayer, kUnitsKilled), kills);
-        EXPECT_EQ(Statistic(mPlayer, kUnitsLost), losses);
-        Release(loaded);
-        End();
-    }
 
     Begin(97, 1);
     RTSPlayer* enemy = gWorld.GetPlayer(2);
