@@ -1613,8 +1613,8 @@ void ZVComplexUnit::RemoveFromMap()
     mRefJ.Set(nullptr);
     mObjectRef.Set(nullptr);
     mProducedUnit.Set(nullptr);
-    // A unit off the map touches nothing (and a body's partners found
-    // since its death let go of it here).
+    // A unit off the map touches nothing; one taken off without dying
+    // still holds its contacts here.
     ReleaseContacts();
     mAutoCastCalamityIds.clear();
     mAutoCastHandlers.clear();
