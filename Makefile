@@ -57,7 +57,7 @@ check-builds: deps
 # host records it (both builds under one version text, which otherwise
 # carries a sum of each build's own files), and each build plays the other's
 # recording back to the other's checksums.
-MATCH_ENV = ZV_MATCH_ENV=v1.0.builds ZV_MATCH_SECONDS=600
+MATCH_ENV = ZV_MATCH_VERSION=v1.0.builds ZV_MATCH_SECONDS=600
 check-match-builds:
 	rm -rf build/match-logs-release build/match-logs-clang
 	$(MATCH_ENV) ZV_MATCH_LOGS=$(CURDIR)/build/match-logs-release \
