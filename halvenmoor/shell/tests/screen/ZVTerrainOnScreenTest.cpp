@@ -71,6 +71,19 @@ struct TakenFrame {
     std::vector<uint8_t> gl, reference, lines; // B, G, R, X per pixel; lines: pixels lines touched
     d3d::test::ReferenceBackend::Counts counts;
 };
+// A frame of the terrain with the scene fade at 0.5: both back buffers
+// just before the interface's layer draws, and just after its first draw
+// (the veil of the fade).
+struct VeiledFrame {
+    std::vector<uint8_t> glBefore, referenceBefore, gl, reference; // B, G, R, X per pixel
+    d3d::test::ReferenceBackend::Counts counts;                     // up to the veil
+    bool taken = false;
+};
+VeiledFrame gVeiled;
+// The frame with the fade is wanted: the probe layer holds the fade at 0.5
+// in its copy step; once armed by its draw step, the next draw is the veil.
+std::atomic<bool> gFadeWanted{false};
+std::atomic<bool> gVeilArmed{false};
 std::mutex gTakenLock;
 TakenFrame gTaken;
 std::atomic<bool> gFrameTaken{false};
@@ -94,6 +107,17 @@ class FrameMarker : public ZVRenderObject {
 public:
     void CopyData() override
     {
+        // The scene fade held at 0.5 (a fade out that stands still), set
+        // before the terrain's copy step advances the frame's effects.
+        if (gFadeWanted.exchange(false))
+            if (ZVGraphics* g = gGraphicsThread) {
+                ZVFrameEffects& effects = g->GetFrameEffects();
+                effects.mFadeStart = 0.5f;
+                effects.mFadeDirection = 1;
+                effects.mFadeRate = 0.0f;
+                effects.mFadeElapsed = 0.0f;
+                effects.mBrightness = 0.5f;
+            }
         if (!gFrameWanted.exchange(false)) return;
         std::lock_guard lock(gMirrorLock);
         gMirrorThread = std::this_thread::get_id();
@@ -191,9 +215,30 @@ public:
     }
     void Draw(const d3d::detail::DrawCall& draw) override
     {
-        if (MirrorsThisThread()) mReference.Draw(draw);
+        const bool mirrored = MirrorsThisThread();
+        if (mirrored) mReference.Draw(draw);
         mGl->Draw(draw);
+        if (mirrored && gVeilArmed.exchange(false)) {
+            // The veil is drawn: the rest of the frame is not mirrored.
+            std::lock_guard lock(gTakenLock);
+            ReadBoth(gVeiled.gl, gVeiled.reference);
+            gVeiled.counts = mReference.GetCounts();
+            gVeiled.taken = true;
+            gMirroring.store(false);
+        }
     }
+    // Both back buffers as they stand, as B, G, R, X bytes.
+    void ReadBoth(std::vector<uint8_t>& glOut, std::vector<uint8_t>& referenceOut)
+    {
+        const d3d::Rect all{0, 0, int32_t(mWidth), int32_t(mHeight)};
+        const uint32_t bytes = d3d::GetFormatInfo(mFormat).bitsPerPixel / 8;
+        std::vector<uint8_t> gl(size_t(mWidth) * mHeight * bytes), reference(gl.size());
+        mGl->ReadBackBuffer(all, gl.data(), mWidth * bytes);
+        mReference.ReadBackBuffer(all, reference.data(), mWidth * bytes);
+        glOut = ToBgrx(gl, mFormat);
+        referenceOut = ToBgrx(reference, mFormat);
+    }
+    d3d::Format BackBufferFormat() const { return mFormat; }
     void Clear(const std::vector<d3d::Rect>& rects, uint32_t flags, uint32_t color, float z, uint32_t stencil) override
     {
         if (MirrorsThisThread()) mReference.Clear(rects, flags, color, z, stencil);
@@ -203,19 +248,13 @@ public:
     {
         if (MirrorsThisThread()) {
             gMirroring.store(false);
-            const d3d::Rect all{0, 0, int32_t(mWidth), int32_t(mHeight)};
             std::lock_guard lock(gTakenLock);
             gTaken.width = mWidth;
             gTaken.height = mHeight;
             gTaken.format = mFormat;
             // Both back buffers are read in their own format (a 16-bit
             // mode packs two pixels where a 32-bit one has one).
-            const uint32_t bytes = d3d::GetFormatInfo(mFormat).bitsPerPixel / 8;
-            std::vector<uint8_t> gl(size_t(mWidth) * mHeight * bytes), reference(gl.size());
-            mGl->ReadBackBuffer(all, gl.data(), mWidth * bytes);
-            mReference.ReadBackBuffer(all, reference.data(), mWidth * bytes);
-            gTaken.gl = ToBgrx(gl, mFormat);
-            gTaken.reference = ToBgrx(reference, mFormat);
+            ReadBoth(gTaken.gl, gTaken.reference);
             gTaken.lines = mReference.LinePixels();
             gTaken.counts = mReference.GetCounts();
             gFrameTaken.store(true);
@@ -253,6 +292,21 @@ private:
 
 std::mutex gTeeLock;
 TeeBackend* gLastTee = nullptr; // the display's current backend, while it lives
+
+// A layer between the terrain and the interface in the frame with the fade:
+// its draw step reads both back buffers and arms the tee for the veil.
+class VeilProbe : public ZVRenderObject {
+public:
+    void Render() override
+    {
+        if (!MirrorsThisThread()) return;
+        std::lock_guard tees(gTeeLock);
+        if (gLastTee == nullptr) return;
+        std::lock_guard lock(gTakenLock);
+        gLastTee->ReadBoth(gVeiled.glBefore, gVeiled.referenceBefore);
+        gVeilArmed.store(true);
+    }
+};
 
 TeeBackend::~TeeBackend()
 {
@@ -386,6 +440,41 @@ TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
         placing.store(false);
         place.join();
         step(gFrameTaken.load(), "a terrain frame taken");
+        // The same look with the scene fade at 0.5: the interface's layer
+        // veils the view before it draws the interface.
+        static VeilProbe* probe = new VeilProbe();
+        if (gFrameTaken.load() && gGameRenderObjects.mUserInterface != nullptr) {
+            placing.store(true);
+            place = std::thread([&] {
+                while (placing.load()) {
+                    gWorld.GetLock()->WriteLock();
+                    gWorld.SetCameraTransformation(camera);
+                    gWorld.GetLock()->WriteUnlock();
+                    Sleep(10);
+                }
+            });
+            graphics->PostRemoveAllRenderObjects();
+            graphics->PostAddRenderObject(marker);
+            graphics->PostAddRenderObject(gGameRenderObjects.mTerrain);
+            graphics->PostAddRenderObject(probe);
+            graphics->PostAddRenderObject(gGameRenderObjects.mUserInterface);
+            graphics->SynchronizeWithGraphicsThread(true);
+            gFadeWanted.store(true);
+            Sleep(500);
+            gFrameWanted.store(true);
+            const auto veilEnd = Clock::now() + std::chrono::seconds(120);
+            for (;;) {
+                {
+                    std::lock_guard lock(gTakenLock);
+                    if (gVeiled.taken) break;
+                }
+                if (Clock::now() >= veilEnd) break;
+                Sleep(100);
+            }
+            placing.store(false);
+            place.join();
+            graphics->PostFadeIn(0);
+        }
         // The game's layers again before it ends.
         graphics->InstallGameRenderObjects();
         graphics->SynchronizeWithGraphicsThread(true);
@@ -456,6 +545,38 @@ TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
     // 100 % in the runs seen).
     EXPECT_GT(coloured, int(viewPixels / 4));
     EXPECT_GE(seen.size(), 16u);
+
+    // The fade at 0.5: the veil halves each channel of the view the terrain
+    // drew, within one step, and OpenGL veils as the reference does.
+    ASSERT_TRUE(gVeiled.taken) << "a frame with the fade taken";
+    ASSERT_EQ(gVeiled.gl.size(), frame.gl.size());
+    ASSERT_EQ(gVeiled.glBefore.size(), frame.gl.size());
+    EXPECT_EQ(gVeiled.counts.skipped, 0u) << gVeiled.counts.firstSkip;
+    int notHalved = 0, veilMismatches = 0, lit = 0;
+    std::ostringstream veilReport;
+    for (size_t i = top * w; i < bottom * w; ++i) {
+        const uint8_t* before = &gVeiled.glBefore[4 * i];
+        const uint8_t* after = &gVeiled.gl[4 * i];
+        const uint8_t* reference = &gVeiled.reference[4 * i];
+        int half = 0, apart = 0;
+        for (int k = 0; k < 3; ++k) {
+            half = std::max(half, Steps(after[k], uint8_t((before[k] + 1) / 2), bits[2 - k]));
+            apart = std::max(apart, Steps(after[k], reference[k], bits[2 - k]));
+        }
+        lit += (before[0] | before[1] | before[2]) != 0;
+        if (half > 1 && ++notHalved <= 8)
+            veilReport << " (" << i % w << "," << i / w << ") before " << int(before[2]) << "," << int(before[1])
+                       << "," << int(before[0]) << " after " << int(after[2]) << "," << int(after[1]) << ","
+                       << int(after[0]);
+        veilMismatches += apart > 1;
+    }
+    std::printf("terrain at fade 0.5: %d lit pixels before the veil, %d not halved, %d more than one step from "
+                "the reference\n",
+                lit, notHalved, veilMismatches);
+    EXPECT_GT(lit, int(viewPixels / 4));
+    EXPECT_EQ(notHalved, 0) << veilReport.str();
+    EXPECT_EQ(veilMismatches, 0);
+    SavePicture(gVeiled.gl, w, h, "terrain-on-screen-fade-gl.ppm");
     std::filesystem::remove_all(profile);
 }
 
