@@ -144,18 +144,26 @@ void ReferenceBackend::CreateTexture(uint32_t id, const detail::TextureSetup& se
     t.setup = setup;
     const FormatInfo& info = GetFormatInfo(setup.format);
     t.usable = !setup.renderTarget && (info.color || info.compressed()) && setup.width > 0 && setup.height > 0;
-    if (t.usable) t.level0.assign(size_t(RowPitch(setup.format, setup.width)) * RowCount(setup.format, setup.height), 0);
+    if (!t.usable) return;
+    uint32_t w = setup.width, h = setup.height;
+    for (uint32_t l = 0; l < std::max(1u, setup.levels); ++l) {
+        t.levels.emplace_back(size_t(RowPitch(setup.format, w)) * RowCount(setup.format, h), 0);
+        if (w == 1 && h == 1) break;
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+    }
 }
 
 void ReferenceBackend::UploadTexture(uint32_t id, uint32_t level, const Rect& rect, std::vector<uint8_t> data,
                                      uint32_t pitch)
 {
     auto it = mTextures.find(id);
-    if (it == mTextures.end() || level != 0 || !it->second.usable) return;
+    if (it == mTextures.end() || !it->second.usable || level >= it->second.levels.size()) return;
     Texture& t = it->second;
+    std::vector<uint8_t>& pixels = t.levels[level];
     const Format f = t.setup.format;
     const FormatInfo& info = GetFormatInfo(f);
-    const uint32_t rowPitch = RowPitch(f, t.setup.width);
+    const uint32_t rowPitch = RowPitch(f, std::max(1u, t.setup.width >> level));
     // Rows of pixels, or of 4 x 4 blocks for compressed formats.
     const uint32_t unit = info.compressed() ? 4 : 1;
     const uint32_t firstRow = uint32_t(std::max(0, rect.top)) / unit;
@@ -166,8 +174,8 @@ void ReferenceBackend::UploadTexture(uint32_t id, uint32_t level, const Rect& re
     for (uint32_t r = 0; r < rows; ++r) {
         const size_t dst = size_t(firstRow + r) * rowPitch + offset;
         const size_t src = size_t(r) * pitch;
-        if (dst + bytes > t.level0.size() || src + bytes > data.size()) break;
-        std::memcpy(&t.level0[dst], &data[src], bytes);
+        if (dst + bytes > pixels.size() || src + bytes > data.size()) break;
+        std::memcpy(&pixels[dst], &data[src], bytes);
     }
     t.dirty = true;
 }
@@ -181,13 +189,16 @@ const RefTexture* ReferenceBackend::Sampled(uint32_t id)
     Texture& t = it->second;
     if (t.dirty) {
         const Format f = t.setup.format;
-        if (GetFormatInfo(f).compressed()) {
-            std::vector<uint8_t> argb(size_t(t.setup.width) * t.setup.height * 4);
-            DecodeDxtLevel(f, t.level0.data(), t.setup.width, t.setup.height, argb.data(), t.setup.width * 4);
-            t.reference = MakeRefTexture(Format::A8R8G8B8, t.setup.width, t.setup.height, argb);
-        } else {
-            t.reference = MakeRefTexture(f, t.setup.width, t.setup.height, t.level0);
-        }
+        auto level = [&](uint32_t l) {
+            const uint32_t w = std::max(1u, t.setup.width >> l), h = std::max(1u, t.setup.height >> l);
+            if (!GetFormatInfo(f).compressed()) return MakeRefTexture(f, w, h, t.levels[l]);
+            std::vector<uint8_t> argb(size_t(w) * h * 4);
+            DecodeDxtLevel(f, t.levels[l].data(), w, h, argb.data(), w * 4);
+            return MakeRefTexture(Format::A8R8G8B8, w, h, argb);
+        };
+        t.reference = level(0);
+        t.reference.mips.clear();
+        for (uint32_t l = 1; l < t.levels.size(); ++l) t.reference.mips.push_back(level(l));
         t.dirty = false;
     }
     return &t.reference;
@@ -241,6 +252,7 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
         r.x = vp.x + (c[0] / c[3] + 1) * vp.width / 2;
         r.y = vp.y + (1 - c[1] / c[3]) * vp.height / 2;
         r.z = vp.minZ + c[2] / c[3] * (vp.maxZ - vp.minZ);
+        r.w = c[3];
     };
     auto shaded = [&](uint32_t index, bool& ok) {
         RefVertex r;
@@ -295,6 +307,8 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
         const double x = ReadFloat(p), y = ReadFloat(p + 4), z = ReadFloat(p + 8);
         if (layout.pretransformed) {
             r.x = x, r.y = y, r.z = z;
+            const double rhw = ReadFloat(p + 12);
+            r.w = rhw > 0 ? 1 / rhw : 1;
         } else {
             double c[4];
             for (int k = 0; k < 4; ++k) c[k] = x * m.m[0][k] + y * m.m[1][k] + z * m.m[2][k] + m.m[3][k];
@@ -343,7 +357,7 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
         const detail::PixelShaderInfo* pixels = draw.pixelShader.get();
         const detail::Constants* cs = s.constants.get();
         state.pixelProgram = [pixels, cs, &state](const Color4& diffuse, const Color4& specular, const double u[8],
-                                                  const double v[8], Color4& out) {
+                                                  const double v[8], const double scale[8], Color4& out) {
             test::PsRun run;
             const Color4 colours[2] = {diffuse, specular};
             for (int k = 0; k < 2; ++k) {
@@ -353,7 +367,7 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
             std::memcpy(run.c, cs->ps, sizeof run.c);
             for (uint32_t st = 0; st < 8; ++st) {
                 run.t[st][0] = float(u[st]), run.t[st][1] = float(v[st]), run.t[st][2] = 0, run.t[st][3] = 1;
-                const Color4 t = SampleStage(state, st, u[st], v[st]);
+                const Color4 t = SampleStage(state, st, u[st], v[st], scale[st]);
                 run.tex[st][0] = float(t.r), run.tex[st][1] = float(t.g), run.tex[st][2] = float(t.b);
                 run.tex[st][3] = float(t.a);
                 run.bump[st][0] = BitsToFloat(state.Stage(st, TSS::BumpEnvMat00));

@@ -360,21 +360,30 @@ TEST_F(RTSUnitTechniquesReferenceGl, TheSampleUnitsAndTreesDrawAsTheReferenceDoe
     });
 }
 
-// Not run yet: these looks part from the reference. The damaged and burning
-// town centre (health 0.3) differ by more than one step on 1,190 (alpha
-// damage), 1,618 (decal damage) and 4,299 (burning) of its 7,510 pixels,
-// by up to 9 levels of 255, and more the nearer it stands; the cloaked and
-// the highlighted villager on 33 of 1,095. These looks sample the sample
-// data's 16-bit damage and burn textures (A4R4G4B4, A1R5G5B5) through a
-// second stage, some with linear mip filtering, and the reference samples
-// level 0 only: which side is wrong is not known yet. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(RTSUnitTechniquesReferenceGl, DISABLED_DamagedBurningCloakedAndHighlightedUnitsDrawAsTheReferenceDoes)
+// The damage and burn looks sample a second stage (16-bit A4R4G4B4 and
+// A1R5G5B5 textures, on a second set of coordinates) across a building
+// that stands near: they agree only where both sides interpolate the
+// coordinates for the perspective.
+TEST_F(RTSUnitTechniquesReferenceGl, DamagedAndBurningUnitsDrawAsTheReferenceDoes)
 {
     ExpectAlike({
         {"town_centre", RTSUnitTechnique::kAlphaDamagedUnit, 0.3f, 1.0f, 0, 9.0f, 5000},
         {"town_centre", RTSUnitTechnique::kDecalDamagedUnit, 0.3f, 1.0f, 0, 9.0f, 5000},
         {"town_centre", RTSUnitTechnique::kBurningUnit, 0.3f, 1.0f, 0, 9.0f, 5000},
+    });
+}
+
+// Not run yet: the cloaked and the highlighted villager part from the
+// reference on 33 of 1,095 pixels, one row (y 113, x 121 on) where OpenGL
+// is brighter (170,131,76 against 159,123,72; 255,255,255 against
+// 255,255,246). Both looks add a pass (SrcAlpha, One) with culling off and
+// depth test less-or-equal with depth writes on. No vertex lies on that
+// row and the depths there are not within a few steps of each other on the
+// reference, so it is neither an edge rule nor two surfaces meeting; the
+// cause is not known yet. Run it with --gtest_also_run_disabled_tests.
+TEST_F(RTSUnitTechniquesReferenceGl, DISABLED_CloakedAndHighlightedUnitsDrawAsTheReferenceDoes)
+{
+    ExpectAlike({
         {"villager", RTSUnitTechnique::kCloakedUnit, 1.0f, 0.5f, 0, 3.0f, 800},
         {"villager", RTSUnitTechnique::kHighlightedUnit, 1.0f, 1.0f, 0, 3.0f, 800},
     });
