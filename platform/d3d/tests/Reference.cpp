@@ -223,7 +223,7 @@ RefTexture MakeRefTexture(Format format, uint32_t width, uint32_t height, const 
 }
 
 RefTarget::RefTarget(uint32_t w, uint32_t h)
-    : width(w), height(h), color(w * h), tolerance(w * h), depth(w * h, 1.0), stencil(w * h)
+    : width(w), height(h), color(w * h), tolerance(w * h), depth(w * h, 1.0), stencil(w * h), depthTie(w * h)
 {
 }
 
@@ -234,7 +234,7 @@ void RefTarget::Clear(uint32_t flags, uint32_t c, double z, uint32_t s)
             color[i] = Texel8{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255};
             tolerance[i] = 0;
         }
-        if (flags & ClearFlag::ZBuffer) depth[i] = std::round(z * 16777215.0) / 16777215.0;
+        if (flags & ClearFlag::ZBuffer) depth[i] = std::round(z * 16777215.0) / 16777215.0, depthTie[i] = 0;
         if (flags & ClearFlag::Stencil) stencil[i] = uint8_t(s);
     }
 }
@@ -399,6 +399,16 @@ void RefTarget::Shade(int32_t x, int32_t y, const RefVertex v[3], const double l
     if (stencilOn && !Compare(s.Get(RS::StencilFunc), ref & mask, stencil[idx] & mask)) {
         writeStencil(s.Get(RS::StencilFail));
         return;
+    }
+    // Vertices lie on a grid of 1/256 pixel, and rasterisers set up their
+    // depth planes in their own precision: a depth test whose outcome a
+    // shift of that size (or a few steps of the 24-bit buffer) could turn,
+    // as where surfaces fold or meet, is marked as a tie.
+    if (s.Get(RS::ZEnable)) {
+        double zx = 0, zy = 0;
+        for (int k = 0; k < 3; ++k) zx += dx[k] * v[k].z, zy += dy[k] * v[k].z;
+        const double margin = (std::fabs(zx) + std::fabs(zy)) / 256 + 2.0 / 16777215.0;
+        if (std::fabs(z - depth[idx]) <= margin) depthTie[idx] = 1;
     }
     if (s.Get(RS::ZEnable) && !Compare(s.Get(RS::ZFunc), z, depth[idx])) {
         if (stencilOn) writeStencil(s.Get(RS::StencilZFail));

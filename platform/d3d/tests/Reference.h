@@ -74,6 +74,9 @@ public:
     std::vector<uint8_t> tolerance;  // 1 where a channel lay on a rounding tie
     std::vector<double> depth;
     std::vector<uint8_t> stencil;
+    // 1 where a depth test was a tie: its outcome hung on precision
+    // (a shift of a vertex by its grid, a few steps of the buffer).
+    std::vector<uint8_t> depthTie;
 
 private:
     // l: the pixel's weights of the three vertices; dx, dy: how they change

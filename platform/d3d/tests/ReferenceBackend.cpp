@@ -438,6 +438,7 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
     const std::vector<uint8_t> ties = narrowed ? mTarget->tolerance : std::vector<uint8_t>{};
     const std::vector<double> depth = narrowed ? mTarget->depth : std::vector<double>{};
     const std::vector<uint8_t> stencil = narrowed ? mTarget->stencil : std::vector<uint8_t>{};
+    const std::vector<uint8_t> depthTie = narrowed ? mTarget->depthTie : std::vector<uint8_t>{};
     mTarget->DrawTriangles(triangles, state);
     if (narrowed)
         for (uint32_t y = 0; y < mTarget->height; ++y)
@@ -448,6 +449,7 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
                 mTarget->tolerance[i] = ties[i];
                 mTarget->depth[i] = depth[i];
                 mTarget->stencil[i] = stencil[i];
+                mTarget->depthTie[i] = depthTie[i];
             }
     ++mCounts.draws;
 }
@@ -494,7 +496,7 @@ void ReferenceBackend::Clear(const std::vector<Rect>& rects, uint32_t flags, uin
             for (int32_t x = std::max(0, r.left); x < std::min(int32_t(mTarget->width), r.right); ++x) {
                 const size_t i = size_t(y) * mTarget->width + size_t(x);
                 if (flags & ClearFlag::Target) mTarget->color[i] = part.color[i], mTarget->tolerance[i] = 0;
-                if (flags & ClearFlag::ZBuffer) mTarget->depth[i] = part.depth[i];
+                if (flags & ClearFlag::ZBuffer) mTarget->depth[i] = part.depth[i], mTarget->depthTie[i] = 0;
                 if (flags & ClearFlag::Stencil) mTarget->stencil[i] = part.stencil[i];
             }
 }
