@@ -5,9 +5,13 @@
 // shown the frame keeps only its terrain layer, and one whole frame is drawn
 // on OpenGL and, call for call, on the display layer's CPU reference: the
 // two pictures agree within one step per channel of the back buffer's
-// format (pixels lines touched are compared by presence only). Both
-// pictures are left in the build folder for review
-// ("terrain-on-screen-gl.ppm", "terrain-on-screen-reference.ppm").
+// format (pixels lines touched are compared by presence only). A second
+// frame holds the scene fade at 0.5; a third draws the game's layers over
+// player 1's first unit with the units in view selected (their circles and
+// bars). The pictures are left in the build folder for review
+// ("terrain-on-screen-gl.ppm", "terrain-on-screen-reference.ppm",
+// "terrain-on-screen-fade-gl.ppm", "units-on-screen-gl.ppm",
+// "units-on-screen-reference.ppm").
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -39,6 +43,8 @@
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/units/RTSUnit.h"
 #include "halvenmoor/render/ZVRenderObject.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/shell/ZVStartup.h"
@@ -69,6 +75,7 @@ struct TakenFrame {
     d3d::Format format = d3d::Format::Unknown; // the back buffer's
     GERectangle view; // the frame's view: the rows below it are the interface's
     std::vector<uint8_t> gl, reference, lines; // B, G, R, X per pixel; lines: pixels lines touched
+    std::vector<uint8_t> depthTies;            // pixels where the reference's depth test was a tie
     d3d::test::ReferenceBackend::Counts counts;
 };
 // A frame of the terrain with the scene fade at 0.5: both back buffers
@@ -86,6 +93,8 @@ std::atomic<bool> gFadeWanted{false};
 std::atomic<bool> gVeilArmed{false};
 std::mutex gTakenLock;
 TakenFrame gTaken;
+TakenFrame gUnitsTaken; // the game's layers over the start town
+TakenFrame* gTakeInto = &gTaken;
 std::atomic<bool> gFrameTaken{false};
 // A frame is wanted; once the graphics thread begins it, the calls of that
 // thread are mirrored until it presents.
@@ -123,7 +132,7 @@ public:
         gMirrorThread = std::this_thread::get_id();
         gMirroring.store(true);
         std::lock_guard taken(gTakenLock);
-        gTaken.view = gFrameViewport.GetViewRectangle();
+        gTakeInto->view = gFrameViewport.GetViewRectangle();
     }
     // The picture starts black on both sides.
     void Render() override
@@ -249,14 +258,16 @@ public:
         if (MirrorsThisThread()) {
             gMirroring.store(false);
             std::lock_guard lock(gTakenLock);
-            gTaken.width = mWidth;
-            gTaken.height = mHeight;
-            gTaken.format = mFormat;
+            TakenFrame& taken = *gTakeInto;
+            taken.width = mWidth;
+            taken.height = mHeight;
+            taken.format = mFormat;
             // Both back buffers are read in their own format (a 16-bit
             // mode packs two pixels where a 32-bit one has one).
-            ReadBoth(gTaken.gl, gTaken.reference);
-            gTaken.lines = mReference.LinePixels();
-            gTaken.counts = mReference.GetCounts();
+            ReadBoth(taken.gl, taken.reference);
+            taken.lines = mReference.LinePixels();
+            taken.depthTies = mReference.Target().depthTie;
+            taken.counts = mReference.GetCounts();
             gFrameTaken.store(true);
         }
         return mGl->Present(source, dest);
@@ -475,6 +486,51 @@ TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
             place.join();
             graphics->PostFadeIn(0);
         }
+        // The game's layers over the first unit of player 1.
+        if (gFrameTaken.load()) {
+            float x = -1, y = -1;
+            gWorld.GetLock()->ReadLock();
+            if (RTSPlayer* player = gWorld.FindPlayerByNumber(1))
+                for (RTSUnit* u = player->GetFirstUnit(); u != nullptr && x < 0; u = u->GetNextInPlayer())
+                    if (u->GetTileX() >= 0) x = float(u->GetTileX()), y = float(u->GetTileY());
+            gWorld.GetLock()->ReadUnlock();
+            std::printf("units frame: looking at %.0f,%.0f\n", x, y);
+            if (x >= 0) {
+                camera.MakeLookAtTransform(GE3DPoint(x, y - 12.0f, 18.0f), GE3DPoint(x, y, 0.0f));
+                placing.store(true);
+                place = std::thread([&] {
+                    while (placing.load()) {
+                        gWorld.GetLock()->WriteLock();
+                        gWorld.SetCameraTransformation(camera);
+                        gWorld.GetLock()->WriteUnlock();
+                        Sleep(10);
+                    }
+                });
+                graphics->PostRemoveAllRenderObjects();
+                graphics->PostAddRenderObject(marker);
+                for (ZVRenderObject* layer : {gGameRenderObjects.mTerrain, gGameRenderObjects.mGroundShadows,
+                                              gGameRenderObjects.mUnits, gGameRenderObjects.mVolumetricShadows,
+                                              gGameRenderObjects.mWater, gGameRenderObjects.mEffects})
+                    if (layer != nullptr) graphics->PostAddRenderObject(layer);
+                graphics->SynchronizeWithGraphicsThread(true);
+                Sleep(1000);
+                // Every unit in the view selected: their circles and bars.
+                hands.Drag(60.0f, 60.0f, 740.0f, 500.0f);
+                Sleep(1000);
+                hands.MoveTo(400.0f, 580.0f);
+                Sleep(500);
+                {
+                    std::lock_guard lock(gTakenLock);
+                    gTakeInto = &gUnitsTaken;
+                }
+                gFrameTaken.store(false);
+                gFrameWanted.store(true);
+                const auto unitsEnd = Clock::now() + std::chrono::seconds(120);
+                while (!gFrameTaken.load() && Clock::now() < unitsEnd) Sleep(100);
+                placing.store(false);
+                place.join();
+            }
+        }
         // The game's layers again before it ends.
         graphics->InstallGameRenderObjects();
         graphics->SynchronizeWithGraphicsThread(true);
@@ -577,6 +633,38 @@ TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
     EXPECT_EQ(notHalved, 0) << veilReport.str();
     EXPECT_EQ(veilMismatches, 0);
     SavePicture(gVeiled.gl, w, h, "terrain-on-screen-fade-gl.ppm");
+    if (!gUnitsTaken.gl.empty()) {
+        const TakenFrame& u = gUnitsTaken;
+        SavePicture(u.gl, w, h, "units-on-screen-gl.ppm");
+        SavePicture(u.reference, w, h, "units-on-screen-reference.ppm");
+        int apart = 0, one = 0, lit2 = 0, onTies = 0, onLines = 0;
+        std::ostringstream where;
+        for (size_t i = top * w; i < bottom * w && 4 * i + 3 < u.gl.size(); ++i) {
+            int worst = 0;
+            for (int k = 0; k < 3; ++k) worst = std::max(worst, Steps(u.gl[4 * i + k], u.reference[4 * i + k], bits[2 - k]));
+            lit2 += (u.gl[4 * i] | u.gl[4 * i + 1] | u.gl[4 * i + 2]) != 0;
+            one += worst == 1;
+            if (worst <= 1) continue;
+            if (i < u.lines.size() && u.lines[i]) ++onLines;
+            else if (i < u.depthTies.size() && u.depthTies[i]) ++onTies;
+            else if (++apart <= 8)
+                where << " (" << i % w << "," << i / w << ") gl " << int(u.gl[4 * i + 2]) << "," << int(u.gl[4 * i + 1])
+                      << "," << int(u.gl[4 * i]) << " ref " << int(u.reference[4 * i + 2]) << ","
+                      << int(u.reference[4 * i + 1]) << "," << int(u.reference[4 * i]);
+        }
+        std::printf("units frame: draws %u, skipped %u (%s), lines %u, lit %d, one step %d, more %d, on lines %d, "
+                    "on depth ties %d\n",
+                    u.counts.draws, u.counts.skipped, u.counts.firstSkip.c_str(), u.counts.lines, lit2, one, apart,
+                    onLines, onTies);
+        // The game's layers drew more than the terrain alone, every call on
+        // the reference too; apart from a texel's edge of a thin dotted
+        // ring now and then (1 pixel in the runs seen), both agree.
+        EXPECT_GT(u.counts.draws, frame.counts.draws);
+        EXPECT_EQ(u.counts.skipped, 0u) << u.counts.firstSkip;
+        EXPECT_LE(apart, int(viewPixels / 10000)) << where.str();
+        EXPECT_GT(lit2, int(viewPixels / 4));
+    }
+    EXPECT_FALSE(gUnitsTaken.gl.empty()) << "a frame of the game's layers taken";
     std::filesystem::remove_all(profile);
 }
 
