@@ -8,10 +8,12 @@
 // format (pixels lines touched are compared by presence only). A second
 // frame holds the scene fade at 0.5; a third draws the game's layers over
 // player 1's first unit with the units in view selected (their circles and
-// bars). The pictures are left in the build folder for review
+// bars), a fourth over player 2's first unit with the map revealed. The
+// pictures are left in the build folder for review
 // ("terrain-on-screen-gl.ppm", "terrain-on-screen-reference.ppm",
 // "terrain-on-screen-fade-gl.ppm", "units-on-screen-gl.ppm",
-// "units-on-screen-reference.ppm").
+// "units-on-screen-reference.ppm", "enemy-on-screen-gl.ppm",
+// "enemy-on-screen-reference.ppm").
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -94,6 +96,7 @@ std::atomic<bool> gVeilArmed{false};
 std::mutex gTakenLock;
 TakenFrame gTaken;
 TakenFrame gUnitsTaken; // the game's layers over the start town
+TakenFrame gEnemyTaken; // the same over player 2's first unit, the map revealed
 TakenFrame* gTakeInto = &gTaken;
 std::atomic<bool> gFrameTaken{false};
 // A frame is wanted; once the graphics thread begins it, the calls of that
@@ -531,6 +534,46 @@ TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
                 place.join();
             }
         }
+        // With the map revealed, player 2's first unit under the pointer.
+        // (The frame does not learn the hovered unit yet, so no banner.)
+        if (gFrameTaken.load()) {
+            float x = -1, y = -1;
+            gWorld.GetLock()->WriteLock();
+            gWorld.mGameOptions.mRevealMap = true;
+            if (RTSPlayer* player = gWorld.FindPlayerByNumber(2))
+                for (RTSUnit* u = player->GetFirstUnit(); u != nullptr && x < 0; u = u->GetNextInPlayer())
+                    if (u->GetTileX() >= 0) x = float(u->GetTileX()), y = float(u->GetTileY());
+            gWorld.GetLock()->WriteUnlock();
+            std::printf("enemy frame: looking at %.0f,%.0f\n", x, y);
+            if (x >= 0) {
+                camera.MakeLookAtTransform(GE3DPoint(x, y - 12.0f, 18.0f), GE3DPoint(x, y, 0.0f));
+                placing.store(true);
+                place = std::thread([&] {
+                    while (placing.load()) {
+                        gWorld.GetLock()->WriteLock();
+                        gWorld.SetCameraTransformation(camera);
+                        gWorld.GetLock()->WriteUnlock();
+                        Sleep(10);
+                    }
+                });
+                Sleep(1500);
+                // The unit looked at stands in the middle of the view.
+                hands.MoveTo(400.0f, 250.0f);
+                Sleep(300);
+                hands.MoveTo(400.0f, 262.0f);
+                Sleep(1000);
+                {
+                    std::lock_guard lock(gTakenLock);
+                    gTakeInto = &gEnemyTaken;
+                }
+                gFrameTaken.store(false);
+                gFrameWanted.store(true);
+                const auto enemyEnd = Clock::now() + std::chrono::seconds(120);
+                while (!gFrameTaken.load() && Clock::now() < enemyEnd) Sleep(100);
+                placing.store(false);
+                place.join();
+            }
+        }
         // The game's layers again before it ends.
         graphics->InstallGameRenderObjects();
         graphics->SynchronizeWithGraphicsThread(true);
@@ -633,10 +676,13 @@ TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
     EXPECT_EQ(notHalved, 0) << veilReport.str();
     EXPECT_EQ(veilMismatches, 0);
     SavePicture(gVeiled.gl, w, h, "terrain-on-screen-fade-gl.ppm");
-    if (!gUnitsTaken.gl.empty()) {
-        const TakenFrame& u = gUnitsTaken;
-        SavePicture(u.gl, w, h, "units-on-screen-gl.ppm");
-        SavePicture(u.reference, w, h, "units-on-screen-reference.ppm");
+    for (const auto& [taken, name] : {std::pair{&gUnitsTaken, "units"}, std::pair{&gEnemyTaken, "enemy"}}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(taken->gl.empty()) << "a frame of the game's layers taken";
+        if (taken->gl.size() != frame.gl.size()) continue;
+        const TakenFrame& u = *taken;
+        SavePicture(u.gl, w, h, std::string(name) + "-on-screen-gl.ppm");
+        SavePicture(u.reference, w, h, std::string(name) + "-on-screen-reference.ppm");
         int apart = 0, one = 0, lit2 = 0, onTies = 0, onLines = 0;
         std::ostringstream where;
         for (size_t i = top * w; i < bottom * w && 4 * i + 3 < u.gl.size(); ++i) {
@@ -652,9 +698,9 @@ TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
                       << "," << int(u.gl[4 * i]) << " ref " << int(u.reference[4 * i + 2]) << ","
                       << int(u.reference[4 * i + 1]) << "," << int(u.reference[4 * i]);
         }
-        std::printf("units frame: draws %u, skipped %u (%s), lines %u, lit %d, one step %d, more %d, on lines %d, "
+        std::printf("%s frame: draws %u, skipped %u (%s), lines %u, lit %d, one step %d, more %d, on lines %d, "
                     "on depth ties %d\n",
-                    u.counts.draws, u.counts.skipped, u.counts.firstSkip.c_str(), u.counts.lines, lit2, one, apart,
+                    name, u.counts.draws, u.counts.skipped, u.counts.firstSkip.c_str(), u.counts.lines, lit2, one, apart,
                     onLines, onTies);
         // The game's layers drew more than the terrain alone, every call on
         // the reference too; apart from a texel's edge of a thin dotted
@@ -664,7 +710,6 @@ TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
         EXPECT_LE(apart, int(viewPixels / 10000)) << where.str();
         EXPECT_GT(lit2, int(viewPixels / 4));
     }
-    EXPECT_FALSE(gUnitsTaken.gl.empty()) << "a frame of the game's layers taken";
     std::filesystem::remove_all(profile);
 }
 
