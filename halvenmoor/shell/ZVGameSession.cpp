@@ -171,6 +171,10 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVMessage::RegisterGameMessages();
     mServices->SetMessageExecution(mExecution.get());
     ZVInstallSelectionFollowing(*mExecution);
+    mExecution->mApplyPendingChanges = [] {
+        if (gCurrentSession != nullptr && gCurrentSession->GetSimulation() != nullptr)
+            gCurrentSession->GetSimulation()->ApplyPendingChanges();
+    };
     // Once a step the players' selections and moving groups drop dead units.
     mServices->mAfterPlayersUpdate = [execution = mExecution.get()] { execution->UpdatePlayerOrders(); };
     // Every machine's save of a network game, between ticks.

@@ -250,6 +250,7 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
     mMinConversionTimeMs = r.GetInt(928);
     mMaxConversionTimeMs = r.GetInt(796);
     mRandomYawRange = r.GetInt(712);
+    mSelfDestructClassId = std::clamp(r.GetInt(680), 0, kzvMaxUnitClassId);
     mDb692 = r.GetUInt(692);
     for (size_t i = 0; i < 4; ++i) mDb764[i] = r.GetInt(uint32_t(764 + 4 * i));
 

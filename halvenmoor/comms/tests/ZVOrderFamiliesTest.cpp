@@ -78,6 +78,24 @@ public:
         tower = Make(26, 2, 0, 0.0f);
         tower->mMaxVelocity = 0.0f;
         tower->mGarrisonCapacity = 4;
+        // Citizens, a hunted deer, farms and the building that grows them
+        // (it takes every resource), and a unit that destroys itself.
+        citizen = Make(30, 6, kzvDomainLand, 0.0f);
+        deer = Make(31, 5, kzvDomainLand, 0.0f);
+        deer->mUnitType = 17;
+        granary = Make(32, 2, 0, 0.0f);
+        granary->mMaxVelocity = 0.0f;
+        granary->mClassFlags.Set(55);
+        granary->mResourceType = 1;
+        granary->mTileSize = 1;
+        farm = Make(33, 2, 0, 0.0f);
+        farm->mMaxVelocity = 0.0f;
+        farm->mClassFlags.Set(53);
+        farm->mTileSize = 1;
+        bomb = Make(34, 5, kzvDomainLand, 0.0f);
+        bomb->mSelfDestructClassId = 34;
+        blaster = Make(1570, 5, kzvDomainLand, 0.0f);
+        blaster->mSelfDestructClassId = 1570;
     }
     ~FamilyClasses()
     {
@@ -98,6 +116,12 @@ public:
     ZVUnitClass* tree;
     ZVUnitClass* fort;
     ZVUnitClass* tower;
+    ZVUnitClass* citizen;
+    ZVUnitClass* deer;
+    ZVUnitClass* granary;
+    ZVUnitClass* farm;
+    ZVUnitClass* bomb;
+    ZVUnitClass* blaster;
     static inline std::vector<std::unique_ptr<ZVUnitClassUpgrade>> sStats;
 
 private:
@@ -1312,6 +1336,165 @@ TEST_F(OrderFamilies, UnitsThatMayGarrisonEnterTheBuildingAndTheOthersWalkThere)
     EXPECT_EQ(w.Checksum(), before);
     EXPECT_EQ(gGarrisonEvents.size(), 1u);
     ZVGetTransportServices().mAddLocatedEvent = nullptr;
+}
+
+// Gathering: the citizens gather, a hunter hunts a hunted resource, the
+// others walk to it; the queue flag keeps the citizens' current orders.
+TEST_F(OrderFamilies, GatherersGatherHuntersHuntAndTheOthersWalkToTheResource)
+{
+    struct Case {
+        const char* name;
+        bool deer;
+        uint8_t queue;
+        bool soldierHunts;
+        uint32_t citizenGoals; // the citizen had a walk before the order
+    };
+    const Case cases[] = {
+        {"a tree, at once", false, 0, false, 1},
+        {"a deer, at once", true, 0, true, 1},
+        {"a tree, queued", false, 1, false, 2},
+        {"a deer, queued", true, 1, true, 2},
+    };
+    for (const Case& c : cases) {
+        FamilyWorld w;
+        ZVComplexUnit* resource = w.Add(c.deer ? classes->deer : classes->tree, 0, 10.0f, 0.0f);
+        resource->mResourceAmount = 100;
+        ZVComplexUnit* citizen = w.Add(classes->citizen, 1, 0.0f, 0.0f);
+        ZVComplexUnit* soldier = w.Add(classes->soldier, 1, 1.0f, 0.0f);
+        ZVComplexUnit* cart = w.Add(classes->cart, 1, 2.0f, 0.0f);
+        citizen->AssignGoal(new ZVUGLocation(kO, kO + 5.0f, 0.0f, true, true, false, 0.0f, false, 0, false, false,
+                                             false),
+                            false, 0);
+        ZVUnitGoal* walk = citizen->GetGoalQueue(0)->GetFront();
+        w.Select({citizen, soldier, cart}, 1);
+        ZVMGatherResource order(resource->GetID(), c.queue);
+        ASSERT_TRUE(w.Send(order, 1)) << c.name;
+        EXPECT_EQ(citizen->GetGoalQueue(0)->CountNonWaypointGoals(), c.citizenGoals) << c.name;
+        if (c.queue != 0) {
+            EXPECT_EQ(citizen->GetGoalQueue(0)->GetFront(), walk) << c.name;
+        } else {
+            auto* gather = GoalIn<ZVUGGather>(citizen, 0);
+            ASSERT_NE(gather, nullptr) << c.name;
+            EXPECT_EQ(gather->GetResource(), resource) << c.name;
+        }
+        if (c.soldierHunts) {
+            auto* hunt = GoalIn<ZVUGAttackUnit>(soldier, 0);
+            ASSERT_NE(hunt, nullptr) << c.name;
+            EXPECT_EQ(hunt->GetTarget(), resource) << c.name;
+        } else {
+            EXPECT_NE(GoalIn<ZVUGLocation>(soldier, 0), nullptr) << c.name;
+        }
+        EXPECT_NE(GoalIn<ZVUGLocation>(cart, 0), nullptr) << c.name << ": the cart does not hunt, it walks";
+        EXPECT_EQ(GoalIn<ZVUGGather>(soldier, 0), nullptr) << c.name;
+    }
+
+    // A resource that holds nothing leaves everybody as they were.
+    FamilyWorld w;
+    ZVComplexUnit* tree = w.Add(classes->tree, 0, 10.0f, 0.0f);
+    ZVComplexUnit* citizen = w.Add(classes->citizen, 1, 0.0f, 0.0f);
+    w.Select({citizen}, 1);
+    const uint32_t before = w.Checksum();
+    ZVMGatherResource order(tree->GetID(), 0);
+    w.Send(order, 1);
+    EXPECT_EQ(w.Checksum(), before);
+    EXPECT_EQ(citizen->GetGoalQueue(0)->GetFront(), nullptr);
+}
+
+// Smart farmers: a citizen farming next to the target brings its harvest
+// there; one farming next to another farm-growing building is sent back to
+// its own farm, at once or behind its orders by the queue flag.
+TEST_F(OrderFamilies, FarmersNextToTheTargetDeliverAndTheOthersGoBackToTheirFarm)
+{
+    for (uint8_t queue : {uint8_t(0), uint8_t(1)}) {
+        FamilyWorld w;
+        ZVComplexUnit* target = w.Add(classes->granary, 1, 0.0f, 0.0f);
+        ZVComplexUnit* other = w.Add(classes->granary, 1, 20.0f, 0.0f);
+        ZVComplexUnit* near = w.Add(classes->farm, 1, 1.0f, 0.0f);
+        ZVComplexUnit* far = w.Add(classes->farm, 1, 21.0f, 0.0f);
+        // The buildings and farms stand on their tiles, where the farms'
+        // search looks.
+        const std::vector<ZVComplexUnit*> standing{target, other, near, far};
+        for (ZVComplexUnit* u : standing) {
+            u->mConstructionComplete = 1;
+            u->GetTile()->AddUnit(u);
+        }
+        ZVComplexUnit* a = w.Add(classes->citizen, 1, 2.0f, 1.0f);
+        ZVComplexUnit* b = w.Add(classes->citizen, 1, 22.0f, 1.0f);
+        a->AssignGoal(new ZVUGGather(near, nullptr, true, false), false, 0);
+        b->AssignGoal(new ZVUGGather(far, nullptr, true, false), false, 0);
+        for (ZVComplexUnit* u : {a, b}) {
+            u->mResourceType = 2;
+            u->mResourceAmount = 5;
+        }
+        ZVUnitGoal* bBefore = b->GetGoalQueue(0)->GetFront();
+        w.Select({a, b}, 1);
+        ZVMSmartFarmers order(target->GetID(), queue);
+        ASSERT_TRUE(w.Send(order, 1));
+        auto* deliver = GoalIn<ZVUGGather>(a, 0);
+        ASSERT_NE(deliver, nullptr);
+        EXPECT_EQ(deliver->GetResource(), nullptr);
+        EXPECT_EQ(deliver->GetStorage(), target);
+        if (queue == 0) {
+            auto* back = GoalIn<ZVUGGather>(b, 0);
+            ASSERT_NE(back, nullptr);
+            EXPECT_NE(static_cast<ZVUnitGoal*>(back), bBefore) << "a new goal replaces the old";
+            EXPECT_EQ(back->GetResource(), far);
+            EXPECT_EQ(b->GetGoalQueue(0)->CountNonWaypointGoals(), 1u);
+        } else {
+            EXPECT_EQ(b->GetGoalQueue(0)->GetFront(), bBefore);
+            EXPECT_EQ(b->GetGoalQueue(0)->CountNonWaypointGoals(), 2u) << "the farm's goal waits behind";
+        }
+        for (ZVComplexUnit* u : standing) u->GetTile()->RemoveUnit(u);
+    }
+}
+
+// Self-destruction: every living selected unit whose class destroys itself
+// dies, except the class that blows up by attacking; the first selected
+// unit answers.
+TEST_F(OrderFamilies, UnitsThatDestroyThemselvesDieOnTheOrder)
+{
+    FamilyWorld w;
+    ZVComplexUnit* bombs[2] = {w.Add(classes->bomb, 1, 0.0f, 0.0f), w.Add(classes->bomb, 1, 1.0f, 0.0f)};
+    ZVComplexUnit* soldier = w.Add(classes->soldier, 1, 2.0f, 0.0f);
+    ZVComplexUnit* blaster = w.Add(classes->blaster, 1, 3.0f, 0.0f);
+    w.Select({soldier, bombs[0], bombs[1], blaster}, 1);
+    ZVMSelfDestruct order;
+    ASSERT_TRUE(w.Send(order, 1));
+    EXPECT_FALSE(bombs[0]->IsAlive());
+    EXPECT_FALSE(bombs[1]->IsAlive());
+    EXPECT_TRUE(soldier->IsAlive());
+    EXPECT_TRUE(blaster->IsAlive());
+    ASSERT_FALSE(w.mAcknowledged.empty());
+    EXPECT_EQ(w.mAcknowledged.back(), soldier->GetID());
+
+    // Another player's order kills nothing of player 1's.
+    ZVComplexUnit* third = w.Add(classes->bomb, 1, 5.0f, 0.0f);
+    w.Select({third}, 1);
+    ZVMSelfDestruct theirs;
+    w.Send(theirs, 2);
+    EXPECT_TRUE(third->IsAlive());
+}
+
+// Replanting with every farm-growing building of the selection needs one
+// that offers the command; a named building that grows no farms, or is
+// not the sender's, changes nothing.
+TEST_F(OrderFamilies, ReplantingWithoutAFarmGrowingBuildingChangesNothing)
+{
+    FamilyWorld w;
+    ZVComplexUnit* granary = w.Add(classes->granary, 1, 0.0f, 0.0f);
+    ZVComplexUnit* barracks = w.Add(classes->barracks, 1, 6.0f, 0.0f);
+    granary->mConstructionComplete = 1;
+    w.Select({granary, barracks}, 1);
+    const uint32_t before = w.Checksum();
+    const size_t units = w.Player(1).GetUnitCount();
+    ZVMReplantFarms all(kzvNoUnit);
+    EXPECT_TRUE(w.Send(all, 1));
+    ZVMReplantFarms notFarms(barracks->GetID());
+    EXPECT_TRUE(w.Send(notFarms, 1));
+    ZVMReplantFarms theirs(granary->GetID());
+    EXPECT_FALSE(w.Send(theirs, 2));
+    EXPECT_EQ(w.Checksum(), before);
+    EXPECT_EQ(w.Player(1).GetUnitCount(), units);
 }
 
 } // namespace
