@@ -104,6 +104,17 @@ void ClearQueues(ZVComplexUnit& unit, std::initializer_list<uint32_t> queues)
         if (ZVGoalQueueContainer* queue = unit.GetGoalQueue(q)) queue->Clear();
 }
 
+// The owner's air traffic control for the airport's class category (its
+// waiting aircraft are released with its ClearAirportCommands) (the
+// airfields at sea have their own).
+ZVAirTrafficControl* AirTrafficControlOf(const ZVComplexUnit& airport)
+{
+    auto* owner = dynamic_cast<ZVPlayer*>(airport.GetOwner());
+    const ZVUnitClass* c = airport.GetClass();
+    if (owner == nullptr || c == nullptr) return nullptr;
+    return owner->mAirTrafficControls[c->mCategory == kCategorySeaAirfield ? 1 : 0].get();
+}
+
 void ClearAirportCommands(ZVMessage&, ZVMessageCall& call)
 {
     ZVPlayerOrders* orders = OrdersOf(call);
@@ -120,6 +131,7 @@ void ClearAirportCommands(ZVMessage&, ZVMessageCall& call)
             unit->RefreshGoalPointers();
             unit->SetState(kStateAirportOpen);
             unit->RunStateHandler();
+            if (ZVAirTrafficControl* control = AirTrafficControlOf(*unit)) control->ClearAirportCommands(unit, 0);
         } else if (KindOf(*unit) == kKindAirplane) {
             ClearQueues(*unit, {1});
         } else {
@@ -129,6 +141,7 @@ void ClearAirportCommands(ZVMessage&, ZVMessageCall& call)
             unit->RunStateHandler();
         }
         unit->RefreshGoalPointers();
+        FindFirstRealGoal(*unit);
     }
 }
 

@@ -42,6 +42,7 @@
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/ZVAirTrafficControl.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/tests/MapFixture.h"
 
@@ -1495,6 +1496,38 @@ TEST_F(OrderFamilies, ReplantingWithoutAFarmGrowingBuildingChangesNothing)
     EXPECT_FALSE(w.Send(theirs, 2));
     EXPECT_EQ(w.Checksum(), before);
     EXPECT_EQ(w.Player(1).GetUnitCount(), units);
+}
+
+// Clearing an airport's commands lets its idle aircraft waiting to take off
+// go from its waiting list; a busy one keeps its place. A unit whose queue
+// 0 starts with a waypoint keeps the goal behind it as its first real goal.
+TEST_F(OrderFamilies, ClearingAnAirportsCommandsReleasesItsIdleWaitingAircraft)
+{
+    FamilyWorld w;
+    ZVComplexUnit* airport = w.Add(classes->airport, 1, 0.0f, 0.0f);
+    ZVComplexUnit* idle = w.Add(classes->airplane, 1, 1.0f, 0.0f);
+    ZVComplexUnit* busy = w.Add(classes->airplane, 1, 2.0f, 0.0f);
+    ZVAirTrafficControl& control = *w.Player(1).mAirTrafficControls[0];
+    control.AddAirport(airport);
+    ASSERT_EQ(control.AddRequest(airport, idle, 2), 0);
+    ASSERT_EQ(control.AddRequest(airport, busy, 2), 0);
+    idle->SetState(5000);
+    busy->SetState(8000);
+    // The airplane's queue 0: a waypoint in front of a move.
+    auto* waypoint = new ZVUGLocation(kO + 3.0f, kO, 0.0f, false, false, false, 0.0f, true, 0, false, false, false);
+    auto* move = new ZVUGLocation(kO + 9.0f, kO, 0.0f, true, true, false, 0.0f, false, 0, false, false, false);
+    busy->AppendGoal(move, 0);
+    busy->GetGoalQueue(0)->PushFront(waypoint);
+    w.Select({airport, busy}, 1);
+    ZVMClearAirportCommands clear;
+    ASSERT_TRUE(w.Send(clear, 1));
+    ASSERT_EQ(control.GetAirports().size(), 1u);
+    const auto& waiting = control.GetAirports()[0].mTakeoffRequests;
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].mUnit, busy);
+    EXPECT_EQ(busy->GetFirstRealGoal(), move);
+    EXPECT_EQ(airport->GetStateCode(), 13000);
+    control.RemoveAirport(airport);
 }
 
 } // namespace
