@@ -1530,4 +1530,90 @@ TEST_F(OrderFamilies, ClearingAnAirportsCommandsReleasesItsIdleWaitingAircraft)
     control.RemoveAirport(airport);
 }
 
+// Replanting: new farms of the player's farm class go on the free places
+// of the eight around a farm-growing building, for its owner.
+class Replanting : public OrderFamilies {
+protected:
+    static constexpr int32_t kFarmNode = 1750;
+    static constexpr int32_t kFarmClass = 1597; // the farm plot's class
+    void SetUp() override
+    {
+        OrderFamilies::SetUp();
+        auto epochs = techtest::Epochs();
+        epochs[0].mNodes = {techtest::Tech(kFarmNode)};
+        ASSERT_EQ(mTemplate.LoadDatabase(epochs), 0);
+        ZVSetTechTreeTemplate(&mTemplate);
+        mFarmClass = ZVCreateUnitClass(MakeClassRecord(kFarmClass, 2, "plot"), mSources);
+        mFarmClass->mTileSize = 1;
+        mFarmClass->mTechNodeId = kFarmNode;
+        mFarmClass->mClassFlags.Set(53);
+        gUnitClassTable[kFarmClass] = mFarmClass;
+    }
+    void TearDown() override
+    {
+        gUnitClassTable[kFarmClass] = nullptr;
+        ZVSetTechTreeTemplate(nullptr);
+        OrderFamilies::TearDown();
+        mFarmClass->Dereference();
+    }
+    void Prepare(FamilyWorld& w, uint32_t player)
+    {
+        ZVPlayer& p = w.Player(player);
+        p.Initialise(mTemplate);
+        p.mTechTree->SetEpochRange(0, 13);
+        p.mTechTree->Initialise(false, true, true, false);
+    }
+    static std::vector<std::pair<int32_t, int32_t>> FarmTiles(FamilyWorld& w, uint32_t player)
+    {
+        std::vector<std::pair<int32_t, int32_t>> tiles;
+        for (RTSUnit* u = w.world.GetPlayer(player)->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(u); full != nullptr && full->GetClass()->mId == kFarmClass)
+                tiles.emplace_back(full->GetTileX() - kOTile, full->GetTileY() - kOTile);
+        std::sort(tiles.begin(), tiles.end());
+        return tiles;
+    }
+
+    ZVTechTree mTemplate;
+    FixtureSources mSources;
+    ZVUnitClass* mFarmClass = nullptr;
+};
+
+TEST_F(Replanting, NewFarmsFillTheFreePlacesAroundTheBuilding)
+{
+    FamilyWorld w;
+    Prepare(w, 1);
+    FamilyClasses::Stats(nullptr, classes->granary->mId)->mMaxVelocity = 0.0f;
+    ZVComplexUnit* granary = w.Add(classes->granary, 1, 0.0f, 0.0f);
+    // A building stands on the place to the right; a citizen on the place
+    // below can walk away.
+    ZVComplexUnit* blocking = w.Add(classes->granary, 1, 1.0f, 0.0f);
+    ZVComplexUnit* citizen = w.Add(classes->citizen, 1, 0.0f, 1.0f);
+    const std::vector<ZVComplexUnit*> standing{granary, blocking, citizen};
+    for (ZVComplexUnit* u : standing) {
+        u->mConstructionComplete = 1;
+        u->GetTile()->AddUnit(u);
+    }
+    w.Select({granary}, 1);
+    ZVMReplantFarms one(granary->GetID());
+    ASSERT_TRUE(w.Send(one, 1));
+    const std::vector<std::pair<int32_t, int32_t>> expected{{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1},
+                                                            {1, -1}, {1, 1}};
+    EXPECT_EQ(FarmTiles(w, 1), expected);
+    // The places are taken now: a second order plants nothing more.
+    ZVMReplantFarms again(granary->GetID());
+    ASSERT_TRUE(w.Send(again, 1));
+    EXPECT_EQ(FarmTiles(w, 1), expected);
+    for (ZVComplexUnit* u : standing) u->GetTile()->RemoveUnit(u);
+}
+
+TEST_F(Replanting, APlayerWithoutTheFarmsTechnologyPlantsNone)
+{
+    FamilyWorld w; // player 1 has no tech tree
+    ZVComplexUnit* granary = w.Add(classes->granary, 1, 0.0f, 0.0f);
+    granary->mConstructionComplete = 1;
+    ZVMReplantFarms one(granary->GetID());
+    ASSERT_TRUE(w.Send(one, 1));
+    EXPECT_TRUE(FarmTiles(w, 1).empty());
+}
+
 } // namespace
