@@ -1616,4 +1616,28 @@ TEST_F(Replanting, APlayerWithoutTheFarmsTechnologyPlantsNone)
     EXPECT_TRUE(FarmTiles(w, 1).empty());
 }
 
+// Making the world visible flips the sender's see-everything flag; the
+// minimap is drawn again only on the sender's own machine.
+TEST_F(OrderFamilies, MakingTheWorldVisibleTogglesAndRedrawsOnlyTheSendersMinimap)
+{
+    FamilyWorld w;
+    w.world.mLocalPlayer = 1;
+    int rebuilt = 0;
+    w.execution.mRebuildMinimap = [&rebuilt] { ++rebuilt; };
+    const bool before = w.Player(1).mRevealAll;
+    ZVMMakeWorldVisible on;
+    ASSERT_TRUE(w.Send(on, 1));
+    EXPECT_NE(w.Player(1).mRevealAll, before);
+    EXPECT_EQ(rebuilt, 1);
+    ZVMMakeWorldVisible off;
+    ASSERT_TRUE(w.Send(off, 1));
+    EXPECT_EQ(w.Player(1).mRevealAll, before);
+    EXPECT_EQ(rebuilt, 2);
+    ZVMMakeWorldVisible theirs;
+    ASSERT_TRUE(w.Send(theirs, 2));
+    EXPECT_NE(w.Player(2).mRevealAll, before);
+    EXPECT_EQ(w.Player(1).mRevealAll, before);
+    EXPECT_EQ(rebuilt, 2);
+}
+
 } // namespace
