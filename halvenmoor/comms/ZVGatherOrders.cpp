@@ -121,15 +121,6 @@ ZVComplexUnit* WorkedFarm(const ZVComplexUnit& unit)
     return farm != nullptr && farm->mHitPoints > 0 && IsFarm(*farm) ? farm : nullptr;
 }
 
-// Whether the building is one of the farm-growing buildings of the farm's
-// player around the farm.
-bool GrowsFarm(const ZVComplexUnit& farm, const ZVComplexUnit& building)
-{
-    std::vector<ZVComplexUnit*> around;
-    if (!ZVUUScanSurroundingTiles(farm, around)) return false;
-    return std::find(around.begin(), around.end(), &building) != around.end();
-}
-
 void SmartFarmers(ZVMessage& message, ZVMessageCall& call)
 {
     auto& order = static_cast<ZVMSmartFarmers&>(message);
@@ -147,8 +138,13 @@ void SmartFarmers(ZVMessage& message, ZVMessageCall& call)
     for (size_t i = 0; i < n; ++i) members.push_back(group->GetUnit(i));
     for (ZVComplexUnit* member : members) {
         member->Reference();
-        if (ZVComplexUnit* farm = WorkedFarm(*member)) {
-            if (GrowsFarm(*farm, *building) && CanTakeResource(*building, *member, member->mResourceType)) {
+        // A farm with no farm-growing building around it counts as none.
+        ZVComplexUnit* farm = WorkedFarm(*member);
+        std::vector<ZVComplexUnit*> around;
+        if (farm != nullptr && !ZVUUScanSurroundingTiles(*farm, around)) farm = nullptr;
+        if (farm != nullptr) {
+            const bool nextToTarget = std::find(around.begin(), around.end(), building) != around.end();
+            if (nextToTarget && CanTakeResource(*building, *member, member->mResourceType)) {
                 member->AssignGoal(new ZVUGGather(nullptr, building, true, false), false, 0);
                 member->SetState(kStateMoveToStorage);
                 member->RunStateHandler();

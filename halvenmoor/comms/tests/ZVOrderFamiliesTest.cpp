@@ -1412,6 +1412,9 @@ TEST_F(OrderFamilies, FarmersNextToTheTargetDeliverAndTheOthersGoBackToTheirFarm
         ZVComplexUnit* other = w.Add(classes->granary, 1, 20.0f, 0.0f);
         ZVComplexUnit* near = w.Add(classes->farm, 1, 1.0f, 0.0f);
         ZVComplexUnit* far = w.Add(classes->farm, 1, 21.0f, 0.0f);
+        // A farm with no farm-growing building around it.
+        ZVComplexUnit* lone = w.Add(classes->farm, 1, 10.0f, 10.0f);
+        lone->mConstructionComplete = 1;
         // The buildings and farms stand on their tiles, where the farms'
         // search looks.
         const std::vector<ZVComplexUnit*> standing{target, other, near, far};
@@ -1421,6 +1424,8 @@ TEST_F(OrderFamilies, FarmersNextToTheTargetDeliverAndTheOthersGoBackToTheirFarm
         }
         ZVComplexUnit* a = w.Add(classes->citizen, 1, 2.0f, 1.0f);
         ZVComplexUnit* b = w.Add(classes->citizen, 1, 22.0f, 1.0f);
+        ZVComplexUnit* c = w.Add(classes->citizen, 1, 11.0f, 11.0f);
+        c->AssignGoal(new ZVUGGather(lone, nullptr, true, false), false, 0);
         a->AssignGoal(new ZVUGGather(near, nullptr, true, false), false, 0);
         b->AssignGoal(new ZVUGGather(far, nullptr, true, false), false, 0);
         for (ZVComplexUnit* u : {a, b}) {
@@ -1428,7 +1433,7 @@ TEST_F(OrderFamilies, FarmersNextToTheTargetDeliverAndTheOthersGoBackToTheirFarm
             u->mResourceAmount = 5;
         }
         ZVUnitGoal* bBefore = b->GetGoalQueue(0)->GetFront();
-        w.Select({a, b}, 1);
+        w.Select({a, b, c}, 1);
         ZVMSmartFarmers order(target->GetID(), queue);
         ASSERT_TRUE(w.Send(order, 1));
         auto* deliver = GoalIn<ZVUGGather>(a, 0);
@@ -1445,6 +1450,12 @@ TEST_F(OrderFamilies, FarmersNextToTheTargetDeliverAndTheOthersGoBackToTheirFarm
             EXPECT_EQ(b->GetGoalQueue(0)->GetFront(), bBefore);
             EXPECT_EQ(b->GetGoalQueue(0)->CountNonWaypointGoals(), 2u) << "the farm's goal waits behind";
         }
+        // The citizen of the lone farm counts as farming none: it takes the
+        // free farm next to the target.
+        ZVGoalQueueContainer* cq = c->GetGoalQueue(0);
+        auto* taken = dynamic_cast<ZVUGGather*>(cq->GetAt(cq->GetSize() - 1));
+        ASSERT_NE(taken, nullptr);
+        EXPECT_EQ(taken->GetResource(), near);
         for (ZVComplexUnit* u : standing) u->GetTile()->RemoveUnit(u);
     }
 }
