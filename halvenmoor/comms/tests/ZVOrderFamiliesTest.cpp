@@ -1651,4 +1651,39 @@ TEST_F(OrderFamilies, MakingTheWorldVisibleTogglesAndRedrawsOnlyTheSendersMinima
     EXPECT_EQ(rebuilt, 2);
 }
 
+// A point command on a waypoint of an own patrolling unit gives the
+// airport that unit's route; elsewhere the airport gets the one point.
+TEST_F(OrderFamilies, AnAirportCommandOnAPatrolWaypointTakesThePatrolRoute)
+{
+    FamilyWorld w;
+    ZVComplexUnit* airport = w.Add(classes->airport, 1, 0.0f, 0.0f);
+    ZVComplexUnit* guard = w.Add(classes->soldier, 1, 4.0f, 4.0f);
+    const std::vector<ZVRouteTile> route{{kOTile + 10, kOTile + 10}, {kOTile + 10, kOTile + 20}, {kOTile, kOTile + 20}};
+    ZVUUJoinPatrolRoute(*guard, route, 0);
+    ASSERT_EQ(guard->GetGoalQueue(0)->GetSize(), 3u);
+    w.Select({airport}, 1);
+    struct Case {
+        uint32_t kind;
+        float x;
+        uint32_t queue;
+        size_t goals;
+    };
+    const Case cases[] = {
+        {9, kO + 10.0f, 2, 3},  // on the route: the route
+        {9, kO + 30.0f, 2, 1},  // off it: the point
+        {15, kO + 10.0f, 1, 0}, // the three-queue kind never takes a route
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        for (uint32_t q = 0; q < 5; ++q) airport->GetGoalQueue(q)->Clear();
+        ZVMSetAirportCommand command(c.kind, c.x, kO + 20.0f, 0xFFFFFFFFu, 0);
+        ASSERT_TRUE(w.Send(command, 1));
+        EXPECT_EQ(airport->GetGoalQueue(c.queue)->GetSize(), c.goals);
+        if (c.goals == 3) {
+            EXPECT_EQ(ZVUUGetGoalRoute(*airport, c.queue).size(), 3u);
+            EXPECT_TRUE(airport->GetGoalQueue(c.queue)->GetFront()->IsPatrolPoint());
+        }
+    }
+}
+
 } // namespace
