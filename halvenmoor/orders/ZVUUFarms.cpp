@@ -6,6 +6,7 @@
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/orders/ZVUUTilePlacement.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -26,31 +27,6 @@ bool IsCitizen(const ZVComplexUnit& unit)
 {
     const ZVUnitClass* c = unit.GetClass();
     return c != nullptr && (c->mKind == 6 || c->mKind == 22);
-}
-
-// Whether a farm of the class may lie with its corner at the tile: every
-// footprint tile on the map, on land, and free of anything standing there
-// (units that can walk away do not count).
-bool IsFreePlace(const ZVUnitClass& farm, int32_t tx, int32_t ty)
-{
-    const ZVMap* map = ZVGetUnitServices().mMap;
-    if (map == nullptr || tx < 0 || ty < 0) return false;
-    const int32_t side = std::max(farm.mTileSize, 1);
-    for (int32_t y = ty; y < ty + side; ++y)
-        for (int32_t x = tx; x < tx + side; ++x) {
-            const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
-            if (tile == nullptr) return false;
-            const int32_t terrain = tile->GetTerrainKind();
-            if (terrain == 1 || terrain == 9 || terrain == 10) return false;
-            for (const RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
-                const auto* unit = static_cast<const ZVUnit*>(node->mUnit);
-                if (unit == nullptr || unit->mHitPoints <= 0) continue;
-                const ZVComplexUnit* full = unit->GetComplexUnit();
-                if (full != nullptr && full->GetMaxVelocity() > 0.0f) continue;
-                return false;
-            }
-        }
-    return true;
 }
 
 } // namespace
@@ -84,7 +60,7 @@ int ZVUUReplantFarmsAround(ZVComplexUnit& building, ZVPlayer& player, std::vecto
         for (int32_t dx = -1; dx <= 1; ++dx) {
             if (dx == 0 && dy == 0) continue;
             const int32_t tx = building.GetTileX() + dx * side, ty = building.GetTileY() + dy * side;
-            if (!IsFreePlace(*farmClass, tx, ty)) continue;
+            if (!ZVUUIsBuildingSiteFree(ZVGetUnitServices().mMap, *farmClass, tx, ty)) continue;
             if (node == nullptr ||
                 !player.CanUseTechNode(farmClass->mTechNodeId, own->mId, 1, true, 3, false, true, nullptr, nullptr))
                 return count;

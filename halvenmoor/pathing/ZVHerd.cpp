@@ -301,16 +301,10 @@ void ZVHerd::SetTiles(const std::vector<Point>& tiles)
 
 ZVAIArea::Point ZVHerd::GetRandomTile(URandom& generator) const
 {
-    const U2DRectangle<long>& b = GetBounds();
     const long width = gAIContinentManager.GetWidth();
-    if (width > 0 && GetTileCount() > 0) {
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            const long x = b.left + Draw(0, int32_t(b.right - b.left));
-            const long y = b.bottom + Draw(0, int32_t(b.top - b.bottom));
-            const Point p(x, y);
-            if (x >= 0 && y >= 0 && x < width && y < width && mHull.Contains(p)) return p;
-        }
-    }
+    Point p;
+    if (width > 0 && GetTileCount() > 0 && DrawTileInHull(static_cast<int32_t (*)(int32_t, int32_t)>(Draw), width, p))
+        return p;
     return ZVAIArea::GetRandomTile(generator);
 }
 

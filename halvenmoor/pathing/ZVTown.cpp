@@ -221,16 +221,8 @@ void ZVTown::MergeTown(ZVTown& other)
 
 ZVAIArea::Point ZVTown::GetRandomTile(URandom& generator) const
 {
-    const U2DRectangle<long>& b = GetBounds();
-    const long width = gAIContinentManager.GetWidth();
-    if (GetTileCount() > 0) {
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            const long x = b.left + Draw(0, int32_t(b.right - b.left));
-            const long y = b.bottom + Draw(0, int32_t(b.top - b.bottom));
-            const Point p(x, y);
-            if (x >= 0 && y >= 0 && x < width && y < width && mHull.Contains(p)) return p;
-        }
-    }
+    Point p;
+    if (GetTileCount() > 0 && DrawTileInHull(Draw, gAIContinentManager.GetWidth(), p)) return p;
     return ZVAIArea::GetRandomTile(generator);
 }
 

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kO = 20; // the fixture's origin tile
 
 class FarmSearch : public CombatFixture {
 protected:
