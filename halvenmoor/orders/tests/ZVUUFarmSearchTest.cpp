@@ -11,7 +11,6 @@
 
 namespace {
 
-
 class FarmSearch : public CombatFixture {
 protected:
     void TearDown() override
