@@ -153,7 +153,7 @@ void ZVHerd::Reset()
 bool ZVHerd::IsHerdAnimal(const ZVComplexUnit& unit)
 {
     const ZVUnitClass* c = unit.GetClass();
-    return c != nullptr && (c->mMovementDomain == 17 || c->mMovementDomain == 18) &&
+    return c != nullptr && (c->mTypeCode == 17 || c->mTypeCode == 18) &&
            ZVHerdAnimalTable::FindByClassId(c->mId) >= 0 && unit.GetTileX() != krtsNoTile &&
            unit.GetTileY() != krtsNoTile;
 }
