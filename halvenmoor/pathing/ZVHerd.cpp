@@ -395,6 +395,7 @@ template void ZVHerd::Visit<ZVArchive>(ZVArchive&);
 
 long ZVHerd::RepairPointers(uint32_t, uint32_t)
 {
+    const uint16_t savedContinent = mPrimaryContinent;
     mPrimaryContinent = 0;
     mPlayer = PlayerNumbered(mPending.mPlayerNumber);
     mAnimalRecord = ZVHerdAnimalTable::Get(int32_t(mPending.mRecordId));
@@ -429,6 +430,9 @@ long ZVHerd::RepairPointers(uint32_t, uint32_t)
         const Point t = TileOf(*mAnimals[i]);
         mPrimaryContinent = gAIContinentManager.GetRegionIDAt(t.x, t.y);
     }
+    // A loaded game repairs its herds before the map is analysed again: no
+    // region answers yet, and the saved one holds (the unbroken game's).
+    if (mPrimaryContinent == 0) mPrimaryContinent = savedContinent;
     mSeaOverlayID = 0;
     UpdateSeaOverlay();
     SetTiles(CollectMemberTiles());
