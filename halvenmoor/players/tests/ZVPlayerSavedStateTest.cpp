@@ -661,6 +661,25 @@ TEST_F(SavedTownsAndHerds, TownsAndHerdsRoundTripWithEqualChecksumsAndAnIdentica
     EXPECT_EQ(SyncValues(loaded), sync);
 }
 
+// A loaded game repairs its players before the map is analysed again: the
+// herd keeps the region it was saved with, and saves the same record again.
+TEST_F(SavedTownsAndHerds, AHerdRepairedBeforeTheMapIsAnalysedKeepsItsSavedRegion)
+{
+    PopulateTownsAndHerds();
+    const uint16_t region = mPlayers[2]->mHerds[0]->GetPrimaryContinent();
+    ASSERT_NE(region, 0u);
+    std::vector<ZVPlayer*> herdOwner{mPlayers[2]};
+    const std::vector<uint8_t> saved = SaveAllAs(herdOwner, kTownsMinor);
+    const std::vector<uint8_t> first = SaveAllAs(mPlayers, kTownsMinor);
+    gAIContinentManager.Clear();
+    auto loaded = FreshPlayers();
+    ASSERT_EQ(LoadAllAs(loaded, first, kTownsMinor), 0);
+    ASSERT_EQ(loaded[2]->mHerds.size(), 1u);
+    EXPECT_EQ(loaded[2]->mHerds[0]->GetPrimaryContinent(), region);
+    std::vector<ZVPlayer*> loadedHerdOwner{loaded[2]};
+    EXPECT_EQ(SaveAllAs(loadedHerdOwner, kTownsMinor), saved);
+}
+
 TEST_F(SavedTownsAndHerds, EveryCutOfARecordWithTownsAndHerdsIsRefusedAndLeavesNothing)
 {
     PopulateTownsAndHerds();
