@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t kMobileBuildingKind = 31;
 constexpr int32_t kTownKind19 = 19;
 constexpr int32_t kNeverInTownClass = 366;
-constexpr uint8_t kNeverInTownType = 35;
+constexpr int32_t kNeverInTownType = 35;
 
 int32_t Draw(int32_t low, int32_t high)
 {
@@ -73,7 +73,7 @@ bool ZVTown::HasBuilding(uint32_t id) const { return std::find(mBuildings.begin(
 bool ZVTown::IsTownBuilding(const ZVComplexUnit& unit)
 {
     const ZVUnitClass* c = unit.GetClass();
-    if (c == nullptr || unit.GetTile() == nullptr || c->mMovementDomain == kNeverInTownType) return false;
+    if (c == nullptr || unit.GetTile() == nullptr || c->mTypeCode == kNeverInTownType) return false;
     if (c->mClassFlags.Test(30)) return false;
     if (!c->IsBuilding() && c->mKind != kTownKind19) return false;
     const auto* owner = dynamic_cast<const ZVPlayer*>(unit.GetOwner());

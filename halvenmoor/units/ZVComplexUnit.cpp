@@ -627,7 +627,7 @@ void ZVComplexUnit::RefreshClassUpdateFlag()
     const ZVUnitClass* c = mClass;
     mSkipClassUpdate = 0;
     ZVAnimalEntry animal;
-    if (c != nullptr && (c->mMovementDomain == 17 || c->mMovementDomain == 18) && GetTileX() != krtsNoTile &&
+    if (c != nullptr && (c->mTypeCode == 17 || c->mTypeCode == 18) && GetTileX() != krtsNoTile &&
         GetTileY() != krtsNoTile && ZVFindAnimalByClassId(c->mId, animal))
         mSkipClassUpdate = 1;
 }
@@ -946,9 +946,15 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         uint32_t queues = uint32_t(mGoalQueues.size());
         if (!a.Count("Goal Queues", queues, kzvMaxSavedGoalQueues, 13)) return a.Result();
         if (reading) {
-            // Make the saved queues (up to five) before reading: a loaded
-            // building keeps its rally queues; the repair trims to the class.
+            // The loaded unit has the saved queues (up to five), no more and
+            // no fewer: a building keeps its rally queues, and a unit saved
+            // with fewer queues than its class makes does not gain empty
+            // ones (its next save would grow). The repair trims to the class.
             const uint32_t made = std::min<uint32_t>(queues, 5);
+            while (mGoalQueues.size() > made) {
+                mGoalQueues.back().Clear();
+                mGoalQueues.pop_back();
+            }
             while (mGoalQueues.size() < made) mGoalQueues.emplace_back(this);
         }
         for (uint32_t i = 0; i < queues; ++i) {

@@ -75,6 +75,10 @@
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/pathing/ZVPathQueries.h"
+#include "halvenmoor/pathing/ZVHerd.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
+#include "halvenmoor/randommap/ZVRandomMapDriver.h"
+#include "halvenmoor/shell/ZVRandomMapStart.h"
 #include "TestFiles.h"
 #include <cstring>
 #include <filesystem>
@@ -2224,6 +2228,173 @@ TEST_F(HeadlessEconomy, AGameSavedWithShotsInFlightACarriedPartyAndAnOpeningGate
     EXPECT_EQ(loadedShip->mCargo.size(), 3u);
     End();
     gSaveLoadThreadManager.Stop();
+}
+
+// A busy game loaded and saved again gives the same file: a villager
+// gathering berries, a villager trained, another in training and a third
+// queued, a stone in flight, and (with `withSite`) a barracks going up under
+// its two builders. The sight circles are laid out as the program's start
+// lays them out.
+class HeadlessResave : public HeadlessEconomy {
+protected:
+    void Busy(bool withSite)
+    {
+        ScratchFolder folder;
+        FSInitialize(UWideString(folder.Path().c_str()));
+        std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+        ASSERT_TRUE(ZVRegisterPersistentClasses());
+        const std::string path = folder.Path() + "/data/Saved Games/busy.zvs";
+        // The program's start lays out the sight circles once.
+        ZVSightBuildRings();
+
+        Begin(4711, 1);
+        mPlayer->SetResource(kWood, 500);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x0 = centre->GetTileX() - 4, y0 = centre->GetTileY() - 4;
+        ZVComplexUnit* a = Place(mPlayer, kVillagerClass, x0, y0);
+        ZVComplexUnit* b = Place(mPlayer, kVillagerClass, x0 + 1, y0);
+        ZVComplexUnit* gatherer = Place(mPlayer, kVillagerClass, x0, y0 + 2);
+        // A bush as the random maps make them: a simple unit of nature's.
+        ZVUnit* bush = ZVGetUnitClass(kBerryClass)->CreateUnit(x0 - 5, y0 + 6, 0, false, nullptr, 0.0f);
+        ZVComplexUnit* catapult = Place(mPlayer, kCatapultClass, centre->GetTileX() + 8, centre->GetTileY() - 4);
+        ASSERT_TRUE(a != nullptr && b != nullptr && gatherer != nullptr && bush != nullptr && catapult != nullptr);
+        bush->mResourceAmount = 500;
+        for (int i = 0; i < 3; ++i) centre->QueueProductionItem(kTrainVillager, false, true);
+        RunUntil([] { return false; }, 2);
+        Send({Select({gatherer->GetID()}), new ZVMGatherResource(bush->GetID(), 0)});
+        RunUntil([&] { return Units(kVillagerClass).size() >= 4; }, 400);
+        ASSERT_EQ(Units(kVillagerClass).size(), 4u) << "one villager trained";
+        if (withSite) {
+            Send({Select({a->GetID(), b->GetID()}), new ZVMBuildUnit(float(x0 - 7), float(y0), kBuildBarracks, 0, 0.0f)});
+            ASSERT_EQ(Units(kBarracksClass).size(), 1u);
+            ZVComplexUnit* site = Units(kBarracksClass).at(0);
+            const int32_t started = site->mHitPoints;
+            RunUntil([&] { return site->mHitPoints > started || site->mConstructionComplete != 0; }, 300);
+            ASSERT_EQ(site->mConstructionComplete, 0) << "the barracks is going up";
+            EXPECT_GT(site->mHitPoints, started) << "its builders at work, state " << a->GetStateCode();
+        }
+        EXPECT_GT(centre->mProductionTimeLeft, 0) << "the second in training";
+        ASSERT_EQ(centre->mProductionQueue.size(), 1u) << "the third waiting";
+        EXPECT_NE(gatherer->GetCurrentGoal(), nullptr);
+        const GE3DPoint aim(catapult->mLocation.GetX(), catapult->mLocation.GetY() - 5.0f, 0.0f);
+        ASSERT_NE(FireStone(mPlayer, *catapult, aim), nullptr);
+        RunUntil([] { return false; }, 3);
+        ASSERT_EQ(StonesInFlight(), 1u);
+        auto* nature = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(0));
+        ASSERT_NE(nature, nullptr);
+
+        ASSERT_EQ(ZVSaveGame(UWideString("busy.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        const std::vector<uint8_t> first = ReadWholeFile(path);
+        const size_t herds = nature->mHerds.size();
+        End();
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ASSERT_EQ(ZVLoadGame(UWideString("busy.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        nature = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(0));
+        ASSERT_NE(nature, nullptr);
+        EXPECT_EQ(nature->mHerds.size(), herds);
+        EXPECT_EQ(StonesInFlight(), 1u);
+        ASSERT_EQ(ZVSaveGame(UWideString("busy.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        const std::vector<uint8_t> second = ReadWholeFile(path);
+        End();
+        const SavedGameParts x = TakeApart(first), y = TakeApart(second);
+        ASSERT_EQ(x.mError, "");
+        ASSERT_EQ(y.mError, "");
+        EXPECT_EQ(first.size(), second.size());
+        for (const std::string& difference : Differences(x, y)) ADD_FAILURE() << difference;
+        gSaveLoadThreadManager.Stop();
+    }
+};
+
+TEST_F(HeadlessResave, ABusyGameLoadedAndSavedAgainGivesTheSameFile) { Busy(false); }
+
+// Not yet: the map's record of a game with a building under construction
+// comes back different (the map chunk loses 9 bytes on the second save).
+TEST_F(HeadlessResave, DISABLED_ABuildingGoingUpLoadedAndSavedAgainGivesTheSameFile) { Busy(true); }
+
+// The random map's animals form herds at the start of a game on the built
+// data: the herds read the animal table as the data gives it, every deer of
+// nature stands in exactly one herd of deer, no herd is over the size it
+// drew, and deer placed together share a herd.
+TEST_F(HeadlessEconomy, TheRandomMapsDeerFormHerdsAtTheStart)
+{
+    const int32_t deerType = ZVHerdAnimalTable::FindByClassId(kDeerClass);
+    ASSERT_GE(deerType, 0) << "the animal table names the deer";
+    const ZVHerdAnimalRecord* record = ZVHerdAnimalTable::Get(deerType);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->mHerdSize, (std::array<int32_t, 2>{4, 7}));
+    EXPECT_EQ(record->mAcceptableDistance, 12);
+    EXPECT_EQ(record->mMovementMargin, (std::array<int32_t, 2>{4, 7}));
+    EXPECT_EQ(record->mReproductionInterval, (std::array<int32_t, 2>{240000, 420000}));
+    EXPECT_EQ(record->mWanderInterval, (std::array<int32_t, 2>{20000, 45000}));
+    EXPECT_EQ(record->mKind, 1);
+    EXPECT_EQ(record->mReproduces, 1);
+    EXPECT_EQ(ZVGetUnitClass(kDeerClass)->mTypeCode, 17);
+
+    // The program's random maps: the generator in the program folder and
+    // the sample scripts.
+    const std::string folder = GameFolder() + "/";
+    ASSERT_EQ(ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
+                                      FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())), nullptr),
+              0);
+    ZVInstallRandomMapStart();
+    size_t sharedHerds = 0, allDeer = 0;
+    for (uint32_t seed : {4242u, 31u, 777u}) {
+        SCOPED_TRACE(seed);
+        ClearWorld();
+        gWorld.SetRandomSeed(seed);
+        ZVGameOptions options;
+        for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
+        options.mGameKind = 0;
+        options.mMapSize = 0;
+        options.mMapType = UWideString("Continental");
+        options.mStartingEpoch = 5;
+        options.mEndingEpoch = 13;
+        options.mPlayerOptions[0].mPlayerType = 1;
+        options.mPlayerOptions[0].mPlayerName = UWideString("Anna");
+        options.mPlayerOptions[0].mLocalFlag = 1;
+        options.mPlayerOptions[1].mPlayerType = 0;
+        UWideString error;
+        ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
+        ZVGetUnitServices().mMap = gGameState.mMap;
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ZVGetPreLoadSeams().adoptGame(gGameState);
+        gGameState.ReleaseManagers();
+
+        auto* nature = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(0));
+        ASSERT_NE(nature, nullptr);
+        std::vector<const ZVComplexUnit*> deer;
+        for (RTSUnit* unit = nature->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+                full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == kDeerClass && full->mHitPoints > 0)
+                deer.push_back(full);
+        allDeer += deer.size();
+        std::map<const ZVComplexUnit*, int> herdsOf;
+        for (const auto& herd : nature->mHerds) {
+            EXPECT_FALSE(herd->GetAnimals().empty());
+            EXPECT_LE(herd->GetAnimals().size(), herd->GetMaxHerdSize());
+            const ZVHerdAnimalRecord* type = herd->GetAnimalRecord();
+            ASSERT_NE(type, nullptr);
+            EXPECT_GE(herd->GetMaxHerdSize(), uint32_t(type->mHerdSize[0]));
+            EXPECT_LE(herd->GetMaxHerdSize(), uint32_t(type->mHerdSize[1]));
+            for (const ZVComplexUnit* animal : herd->GetAnimals()) {
+                ++herdsOf[animal];
+                EXPECT_EQ(animal->GetClass()->mId, type->mUnitClassId);
+            }
+            if (herd->GetHerdType() == deerType && herd->GetAnimals().size() >= 2) ++sharedHerds;
+        }
+        for (const ZVComplexUnit* d : deer) EXPECT_EQ(herdsOf[d], 1) << d->GetID();
+        End();
+    }
+    ZVGetGameStartSeams().generateRandomMap = nullptr;
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+    ZVRandomMap::ClearMapTypes();
+    EXPECT_GT(allDeer, 0u) << "the maps have deer";
+    EXPECT_GE(sharedHerds, 1u) << "deer placed together share a herd";
 }
 
 // A side whose last unit falls is out at the next victory test: it is
