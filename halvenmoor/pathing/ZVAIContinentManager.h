@@ -187,6 +187,16 @@ public:
     // id is adjacent to itself).
     bool AreContinentsAdjacent(std::uint16_t a, std::uint16_t b) const;
     ZVAIArea* FindArea(std::uint32_t serial) const;
+    // The areas the players keep (towns, herds): a fresh serial, shared with
+    // the analysis's own regions; registering and unregistering by serial.
+    // Unregistering leaves another area that holds the serial alone.
+    std::uint32_t TakeNextAreaSerial() { return ++mNextAreaSerial; }
+    void RegisterArea(ZVAIArea& area) { mAreaRegistry[area.GetSerial()] = &area; }
+    void UnregisterArea(const ZVAIArea& area)
+    {
+        const auto found = mAreaRegistry.find(area.GetSerial());
+        if (found != mAreaRegistry.end() && found->second == &area) mAreaRegistry.erase(found);
+    }
 
     // A shallow tile off its continent's shore with two different water
     // continents within 7 tiles along its row or column.

@@ -10,6 +10,7 @@
 #include "halvenmoor/players/ZVClassAttributeEffects.h"
 #include "halvenmoor/players/ZVClassZoneEffects.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitFunctors.h"
@@ -132,6 +133,15 @@ void ZVPlayer::GetChecksum(ESChecksum& checksum)
     // The chosen formation (nothing while it is as made).
     if (mSelection != nullptr) v += mSelection->GetFormationChecksum();
     checksum.AddChecksum("ZVPlayer", v);
+    // The herds' and towns' saved fields.
+    for (const auto& herd : mHerds) {
+        ZVArchive sum = ZVArchive::Summer(checksum);
+        herd->Save(2, 30, sum);
+    }
+    for (const auto& town : mTowns) {
+        ZVArchive sum = ZVArchive::Summer(checksum);
+        town->Save(2, 30, sum);
+    }
 }
 
 void ZVPlayer::Update()

@@ -33,6 +33,7 @@
 #include "halvenmoor/players/ZVPUnitStateChange.h"
 #include "halvenmoor/players/ZVWUnitsOffMapInfo.h"
 #include "halvenmoor/pathing/ZVHerd.h"
+#include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/world/ZVAirTrafficControl.h"
 
 class GE3DPoint;
@@ -76,6 +77,8 @@ inline constexpr int32_t kzvTextSpecialUnitLimit = 23000;
 inline constexpr int32_t kzvTextUniqueBuildingExists = 33233;
 // The epoch a game starts in when its options name none.
 inline constexpr int32_t kzvDefaultStartingEpoch = 5;
+// No housing left for a unit.
+inline constexpr long kzvNoHousingRoom = 7;
 
 class ZVPlayer : public RTSPlayer, public ZVTechTreeOwner, public ZVPlayerResources {
 public:
@@ -317,6 +320,17 @@ public:
     void RemovePowerUnit(RTSUnit* unit);
     void RemovePowerKindOfUnit(RTSUnit& unit);
     void RemovePowerKind(int32_t kind);
+    // The time stamp (game time, ms) of power unit n, 0 past the list; every
+    // stamp moved by the delta.
+    uint32_t GetPowerUnitTime(size_t index) const;
+    void ShiftPowerUnitTimes(int32_t delta);
+    // The unit joins the units held in the player's fortresses (one
+    // reference) when the housing left takes its population cost; 7 (and
+    // no change) when it does not.
+    long AddHousedUnit(RTSUnit& unit);
+    // The unit of mUnitsB nearest the unit's tile within a squared distance
+    // below 100, the earlier among equals; null for none.
+    RTSUnit* FindNearbyUnitB(const RTSUnit& unit) const;
     // After a load: class counts, the kind-1 flag and regeneration from the
     // power units and the granted kinds.
     void RebuildPowerState();
@@ -656,6 +670,53 @@ public:
     // last first.
     void UpdateHerds(uint32_t gameTime);
 
+    // ---- towns and herds (ZVPlayerTowns.cpp) ----
+    // A town building joins the town that accepts it; several accepting
+    // towns merge first into the one with most buildings (the first in the
+    // list among equals); none founds a town with the next town id. False
+    // when the unit is no town building or no town took it.
+    bool AssignUnitToTown(ZVComplexUnit& unit);
+    // Every listed building outside every town (not held in another unit),
+    // then each in list order.
+    void AssignBuildingsToTowns();
+    // Every listed herd animal in no herd joins one, the last found first.
+    void AssignUnherdedAnimals();
+    // A living herd animal joins an accepting herd (the one holding its
+    // herd partner, else one drawn) or founds one with the next herd number.
+    bool AddAnimalToHerd(ZVComplexUnit& unit);
+    // A departing unit leaves the herds / towns holding it; a herd or town
+    // left empty is unregistered and deleted.
+    void RemoveFromHerds(ZVComplexUnit& unit);
+    void RemoveFromTowns(ZVComplexUnit& unit);
+    ZVTown* GetTownByID(int32_t id) const;
+    ZVTown* FindTownContaining(const ZVAIArea::Point& point) const;
+    ZVTown* FindTownAtUnit(const ZVComplexUnit& unit) const;
+    // The town holding the point (nearest = the point), else the town whose
+    // hull comes nearest (nearest = that point); null and nearest unchanged
+    // without towns.
+    ZVTown* FindTownForPoint(const ZVAIArea::Point& point, ZVAIArea::Point& nearest) const;
+    ZVTown* FindNearestTown(const ZVAIArea::Point& point, bool sameRegionOnly) const;
+    // The id of the first town with a building at the tile; 0 when none.
+    int32_t FindTownIDAtTile(int32_t x, int32_t y) const;
+    // Each town / herd takes a fresh area serial and is registered with the
+    // map analysis (after the analysis was rebuilt).
+    void RegisterTowns();
+    void RegisterHerds();
+    // Members of the herds of an animal type.
+    uint32_t CountHerdAnimals(int32_t herdType) const;
+    // The herds (the last first) of the animal type of the class; nothing
+    // for a class that is no animal.
+    void CollectHerdsOfAnimal(std::vector<ZVHerd*>& out, int32_t animalClassId) const;
+    void ClearTowns();
+    void ClearHerds();
+    // The towns again from the player's units (nature keeps none).
+    void RebuildTowns();
+    // Each herd's start-up step, the last first.
+    void PrepareHerds();
+    // What a game's start and load run: herds prepared, nature's animals
+    // herded, every player's buildings put in towns.
+    void AssignTownsAndHerdsAtStart();
+
     // The periodic grants of a power building (step 12 of the update).
     void UpdateGrants(uint32_t gameTime);
 
@@ -708,6 +769,12 @@ public:
     std::unique_ptr<ZVPlayerOrders> mOrders;            // over mSelection
     std::array<ZVSavedGroup*, 10> mSavedGroups{};       // one reference each
     std::vector<std::unique_ptr<ZVHerd>> mHerds;
+    std::vector<std::unique_ptr<ZVTown>> mTowns;
+    std::map<int32_t, ZVTown*> mTownIndex;
+    // The strategy's settings: whether walls and mobile buildings belong to
+    // towns (not saved).
+    uint8_t mWallsInTowns = 0;
+    uint8_t mMobileBuildingsInTowns = 0;
     std::vector<std::unique_ptr<ZVWUnitsOffMapInfo>> mUnitsOffMap;
     // Unit lists, one reference each: the walls laid, the units granting a
     // power kind (the first is the primary one), the units held in the

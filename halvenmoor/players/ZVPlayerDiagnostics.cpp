@@ -29,7 +29,9 @@ void DumpGroupUnits(std::FILE* out, const ZVGroup& group)
 
 void ZVPlayer::DumpOutOfSync(std::FILE* out, uint32_t tick) const
 {
-    (void)tick; // the towns' dumps read it
+    (void)tick;
+    for (const auto& town : mTowns) town->DumpOutOfSynch(out);
+    for (const auto& herd : mHerds) herd->DumpOutOfSynch(out);
     for (size_t i = 0; i < mTeamPlayers.size(); ++i)
         std::fprintf(out, "OUT OF SYNCH DUMP:  Allied Player %6d is player number:    %6d\n", int(i),
                      int(mTeamPlayers[i]->GetPlayerNumber()));

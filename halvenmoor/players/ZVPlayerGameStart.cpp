@@ -3,7 +3,11 @@
 
 #include "halvenmoor/players/ZVPlayer.h"
 
-void ZVPlayer::PrepareStartOfGame() { RecountPopulation(); }
+void ZVPlayer::PrepareStartOfGame()
+{
+    RecountPopulation();
+    AssignTownsAndHerdsAtStart();
+}
 
 void ZVPlayer::StartOfGame() { mCustomCivilization.ApplyDeferredPowers(*this); }
 

@@ -55,6 +55,18 @@ bool EraseOne(std::vector<int32_t>& kinds, int32_t kind)
 
 } // namespace
 
+uint32_t ZVPlayer::GetPowerUnitTime(size_t index) const
+{
+    if (index >= mPowerUnits.size()) return 0;
+    const auto found = mPowerTimers.find(mPowerUnits[index]->GetID());
+    return found != mPowerTimers.end() ? found->second : 0;
+}
+
+void ZVPlayer::ShiftPowerUnitTimes(int32_t delta)
+{
+    for (auto& [id, time] : mPowerTimers) time = uint32_t(int64_t(time) + delta);
+}
+
 void ZVPlayer::AddPowerUnit(RTSUnit* unit, bool alreadyListed)
 {
     if (unit == nullptr) return;

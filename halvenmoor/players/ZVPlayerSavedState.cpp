@@ -189,6 +189,7 @@ private:
     void Groups();
     void QueuedImprovements();
     void Herds();
+    void Towns();
     void OffMapRecords();
     void CountedItems();
     void ResearchQueue();
@@ -313,15 +314,48 @@ template <class A>
 void PlayerRecord<A>::Herds()
 {
     uint32_t count = uint32_t(p.mHerds.size());
-    if (!Count(count, kzvMaxSavedHerds, 0)) return;
+    // Herds carry their fields from 2.30 on; before, a count alone.
+    const bool records = AtLeast(mMajor, mMinor, 2, 30);
+    if (!Count(count, kzvMaxSavedHerds, records ? 4 : 0)) return;
     if (kLoading) {
         p.mHerds.clear();
+        if (!records) return; // an older file's herds had nothing to keep
         for (uint32_t i = 0; i < count; ++i) p.mHerds.push_back(std::make_unique<ZVHerd>());
     }
+    if (!records) return;
     for (auto& herd : p.mHerds) {
         if (!Ok()) return;
-        Nested(kLoading ? herd->Load(mMajor, mMinor, mFile) : herd->Save(mMajor, mMinor, mFile));
+        if (kLoading)
+            Nested(LoadArchived(mFile, [&](ZVArchive& z) { return herd->Load(mMajor, mMinor, z); }));
+        else
+            Nested(SaveArchived(mFile, [&](ZVArchive& z) { return herd->Save(mMajor, mMinor, z); }));
     }
+}
+
+template <class A>
+void PlayerRecord<A>::Towns()
+{
+    uint32_t count = uint32_t(p.mTowns.size());
+    if (!Count(count, kzvMaxSavedTowns, 4)) return;
+    if (kLoading) {
+        p.mTowns.clear();
+        p.mTownIndex.clear();
+        for (uint32_t i = 0; i < count; ++i) p.mTowns.push_back(std::make_unique<ZVTown>(&p, 0));
+    }
+    for (auto& town : p.mTowns) {
+        if (!Ok()) return;
+        if (kLoading)
+            Nested(LoadArchived(mFile, [&](ZVArchive& z) { return town->Load(mMajor, mMinor, z); }));
+        else
+            Nested(SaveArchived(mFile, [&](ZVArchive& z) { return town->Save(mMajor, mMinor, z); }));
+    }
+    if (!kLoading || !Ok()) return;
+    // Town ids are the player's keys: one town each.
+    for (const auto& town : p.mTowns)
+        if (!p.mTownIndex.emplace(town->GetTownID(), town.get()).second) {
+            a.Fail(kBadRecord);
+            return;
+        }
 }
 
 template <class A>
@@ -523,6 +557,7 @@ long PlayerRecord<A>::Visit()
     if (AtLeast(mMajor, mMinor, 2, 11)) a(p.mPowerKind7Count);          // 61
     if (AtLeast(mMajor, mMinor, 2, 23)) Fixed(p.mHeldTribute);          // the tribute set aside
     if (AtLeast(mMajor, mMinor, 2, 29) && Ok()) MovingGroups();          // the groups on the move
+    if (AtLeast(mMajor, mMinor, 2, 30) && Ok()) Towns();                 // the towns
     int32_t end = kEndMarker;                                           // 62
     a(end);
     return a.GetResult();
@@ -573,6 +608,8 @@ void ZVPlayer::ClearGameObjects()
     release(mDoomedUnits);
     mUnitsOffMap.clear();
     mHerds.clear();
+    mTowns.clear();
+    mTownIndex.clear();
     for (ZVPUnitStateChange& change : mUnitStateChanges) change.DropGoal();
     mUnitStateChanges.clear();
     SetSelectedObject(nullptr, false);
@@ -742,6 +779,10 @@ long ZVPlayer::RepairPointers(uint32_t major, uint32_t minor)
     }
     // 6.
     for (auto& herd : mHerds) herd->RepairPointers(major, minor);
+    // A herd whose members are all gone goes with them.
+    for (size_t i = mHerds.size(); i-- > 0;)
+        if (mHerds[i]->GetAnimals().empty()) mHerds.erase(mHerds.begin() + long(i));
+    for (auto& town : mTowns) town->RepairPointers(this);
     mEvents.RestoreAfterLoad(major, minor);
     // 7. Queued improvements go back through the queue, already paid.
     std::vector<int32_t> classes;

@@ -193,6 +193,8 @@ bool ZVPlayer::SelectUnit(RTSUnit* unit, uint8_t mode)
 uint32_t ZVPlayer::GetSyncValue(uint32_t flags) const
 {
     uint32_t sum = 0;
+    for (const auto& town : mTowns) sum += town->GetChecksum();
+    for (const auto& herd : mHerds) sum += herd->GetChecksum();
     for (size_t i = 0; i < mTeamPlayers.size(); ++i) sum += mTeamPlayers[i]->GetPlayerNumber() * uint32_t(i + 1);
     for (const ZVPOneTimeUseTech& item : mCountedItems) sum += uint32_t(item.mTechID) + item.mCount;
     sum += mEvents.GetChecksum();

@@ -133,6 +133,11 @@ void ZVPlayer::OnUnitAdded(RTSUnit& unit)
     if (gWorld.mGameRunning != 0 && ZVAIClassBlocksMovement(full->GetClass()))
         gAIContinentManager.OnBlockingUnitChanged(*full, full->GetClass()->mKind == kGateKind);
     if (IsHero(full->GetClass())) ++mProductionCountA;
+    // A unit that comes during play joins the towns or the herds.
+    if (gWorld.mGameRunning != 0) {
+        AssignUnitToTown(*full);
+        AddAnimalToHerd(*full);
+    }
     // A player with the resource-finding ability sees the resources around
     // each new unit of the finder set, as far as the power's radius.
     if (gWorld.mGameRunning != 0 && HasAbilityFlag(kResourceFinderFlag) && full->GetClass() != nullptr &&
@@ -199,6 +204,9 @@ void ZVPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, 
         }
     }
     if (full == nullptr) return;
+    // 4-5. The towns (not while the world clears its units) and the herds.
+    if (gWorld.mClearing == 0) RemoveFromTowns(*full);
+    RemoveFromHerds(*full);
     // 6. Heroes never go below 0.
     if (IsHero(unitClass) && mProductionCountA > 0) --mProductionCountA;
     // 7. An unfinished wall leaves the walls laid.
@@ -217,6 +225,31 @@ void ZVPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, 
         if (mAbilityFlags.Test(52)) capacity *= 2;
         mPopulationCapacity = mPopulationCapacity > capacity ? mPopulationCapacity - capacity : 0;
     }
+}
+
+long ZVPlayer::AddHousedUnit(RTSUnit& unit)
+{
+    const int32_t cost = PopulationCost(unit);
+    if (int64_t(mValues.mHousedPopulation) - cost < 0) return kzvNoHousingRoom;
+    unit.Reference();
+    mUnitsC.push_back(&unit);
+    mValues.mHousedPopulation -= cost;
+    return 0;
+}
+
+RTSUnit* ZVPlayer::FindNearbyUnitB(const RTSUnit& unit) const
+{
+    const U2DPoint<long> here(unit.GetTileX(), unit.GetTileY());
+    RTSUnit* best = nullptr;
+    long bestDistance = 100;
+    for (RTSUnit* candidate : mUnitsB) {
+        const long d = here.DistanceToSquared(U2DPoint<long>(candidate->GetTileX(), candidate->GetTileY()));
+        if (d < bestDistance) {
+            best = candidate;
+            bestDistance = d;
+        }
+    }
+    return best;
 }
 
 void ZVPlayer::OnUnitGoalsFinished(ZVComplexUnit& unit)
@@ -393,6 +426,8 @@ void ZVPlayer::OnPowerBuildingCompleted(ZVComplexUnit& unit)
 {
     const ZVUnitClass* unitClass = unit.GetClass();
     if (unitClass == nullptr) return;
+    // A finished building joins the towns (a foundation could not).
+    if (gWorld.mGameRunning != 0) AssignUnitToTown(unit);
     // 1. A building of a power node grants its power; one that reveals the
     // map shows it to the owner and its allies.
     const ZVTechTreeNode* node = mTechTree != nullptr ? mTechTree->GetNode(unitClass->mTechNodeId) : nullptr;
@@ -406,6 +441,13 @@ void ZVPlayer::OnPowerBuildingCompleted(ZVComplexUnit& unit)
             SetRevealMap(true);
         }
     }
+    // The building's own technology is had once one stands finished: what
+    // needs it (the barracks' soldiers, the advance that asks for a
+    // barracks) opens to the owner. A second one finds it had already.
+    if (unitClass->IsBuilding() && mTechTree != nullptr && unitClass->mTechNodeId > 0)
+        if (ZVTechTreeNode* own = mTechTree->GetNode(unitClass->mTechNodeId);
+            own != nullptr && own->mData != nullptr && own->Data().mKind != kzvTechKindUnique && own->mResearched == 0)
+            own->Research(&unit);
     // 2. Buildings count against the unit limit once complete.
     if (unitClass->IsBuilding() && !IsCarried(&unit) && CountsAgainstLimit(unitClass)) ++mUnitsAdded;
     // 4. Nobody stays on the footprint.

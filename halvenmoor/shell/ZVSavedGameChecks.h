@@ -17,8 +17,8 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // zone manager's zones; 2.28: the world's effect managers (the units' terrain
 // effects and the running visual effects), its voting record and unit order;
 // 2.29: a full unit's rocking and bobbing phases and the players' moving
-// groups; 2.30: an attack goal's destination and a unit's next idle
-// evaluation.
+// groups; 2.30: an attack goal's destination, a unit's next idle
+// evaluation, the players' herds and towns.
 inline constexpr uint32_t kzvSaveVersionMinor = 30;
 
 // The chunks of a saved game, by the tag of the object each holds.

@@ -183,6 +183,9 @@ void ZVUCBuilding::Update(ZVComplexUnit& u, uint32_t tickMs)
         if (!armed && u.mCurrentPhysicsAction == 2 && mMovementModel != nullptr && u.GetTile() != nullptr)
             mMovementModel->Update(u);
         UpdateProducingBuilding(u, tickMs);
+        // An armed building that produces keeps its weapon going too: without
+        // this step its reload never ends and its shots never leave.
+        if (armed) UpdateBuildingAttack(u, tickMs);
     }
 }
 

@@ -247,6 +247,8 @@ void ZVUCProjectile::EnterState(ZVComplexUnit& u)
         }
         if (mClassFlags.Test(kKilledByHitFlag)) {
             if (u.mHitPoints > 0) u.Die(true, false, false, false, 0);
+            // A shot killed by its hit leaves its remains at the impact.
+            if (!mRelatedClasses.empty()) SpawnRemains(u, mRemainsClass);
             break;
         }
         u.SetHitPoints(0, false);

@@ -342,6 +342,18 @@ public:
     // or on the ground at the aim. The projectile made, or null.
     ZVComplexUnit* FireProjectileFromBody(const GE3DPoint& aim, ZVComplexUnit& unit, ZVComplexUnit* target,
                                           ZVUnitClass* projectileClass, int32_t calamityId);
+    // What a dead or hit unit leaves behind: a unit of `remains` for the
+    // unit's owner where the unit stood, on the ground there; flying remains
+    // leave the unit's body as a launched unit. Nothing for a null class, a
+    // unit inside a container, a unit without an owner or one off the map.
+    // The unit made, or null.
+    static ZVComplexUnit* SpawnRemains(ZVComplexUnit& unit, ZVUnitClass* remains);
+    // The explosion of a dying unit whose class has one (its alternative
+    // class): a unit of that class for the unit's owner at the unit's tile
+    // (its container's when it is carried), or at its transformation (at
+    // least 0.3 high) with class flag 36, that sets off at once toward that
+    // point. The explosion made, or null.
+    static ZVComplexUnit* SpawnDeathExplosion(ZVComplexUnit& unit);
     // Whether the unit (each of its turrets, when it has them) is turned
     // toward the point or unit: within 2.5 degrees, or half the firing arc
     // with wide; a class that fires backwards also faces straight behind.
@@ -452,6 +464,11 @@ public:
     void UpdateProducingBuilding(ZVComplexUnit& unit, uint32_t tickMs);
     // The per-tick work of a building without a production step.
     void UpdateBuilding(ZVComplexUnit& unit, uint32_t tickMs);
+    // The weapon of a finished armed building that also produces (a town
+    // centre): its reload counts down, its animation steps and, in the
+    // attack states, the shot leaves on the firing frame. The producing
+    // update has no such step of its own.
+    void UpdateBuildingAttack(ZVComplexUnit& unit, uint32_t tickMs);
     // A unit whose stats make it build itself adds its own construction.
     void AdvanceSelfConstruction(ZVComplexUnit& unit, uint32_t tickMs);
     // One work step of a builder or repairer on a target: the target gains

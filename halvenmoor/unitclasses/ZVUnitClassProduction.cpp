@@ -244,6 +244,18 @@ void ZVUnitClass::UpdateBuilding(ZVComplexUnit& u, uint32_t tickMs)
     CountDownRotting(u, tickMs);
 }
 
+void ZVUnitClass::UpdateBuildingAttack(ZVComplexUnit& u, uint32_t tickMs)
+{
+    if (u.mConstructionComplete == 0 || u.mHitPoints < 1) return;
+    const uint32_t frameBefore = u.mGraphicsFrame;
+    CountDownCooldown(u, tickMs);
+    const uint32_t steps = AdvanceAnimation(u, tickMs);
+    switch (u.GetStateCode()) {
+    case 2001: case 2002: case 2011: case 2021: FireAttackAtAnimationFrame(u, steps, frameBefore); break;
+    default: break;
+    }
+}
+
 uint32_t ZVUnitClass::ProduceUnit(ZVComplexUnit& producer, ZVUnitClass& produced, bool collectBlockers,
                                   bool checkPopulation)
 {

@@ -1,10 +1,15 @@
-// Projectiles: scatter of an aim point and which units a flying projectile
-// may run into.
+// Projectiles: scatter of an aim point, which units a flying projectile
+// may run into, and what a dead or hit unit leaves behind (its remains and
+// its death explosion).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "corvane/util/URandom.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -49,4 +54,71 @@ bool ZVUnitClass::CanProjectileHit(const ZVUnitClass& projectile, const ZVComple
         return launcherScatters || projectile.mId == 797 || projectile.mId == 1377 || projectile.mKind == 11;
     default: return true;
     }
+}
+
+namespace {
+
+// Class flag 36: the explosion starts from the unit's transformation.
+constexpr uint32_t kExplodesFromTransformationFlag = 36;
+// The class whose explosion needs a finished unit that carries status 25.
+constexpr int32_t kArmedOnlyWhenBuiltClassId = 1875;
+constexpr int32_t kStateAdvance = 10003;
+
+ZVComplexUnit* MakeUnit(ZVUnitClass& c, const GETransformation& where, RTSPlayer* owner, ZVComplexUnit* hint)
+{
+    if (const auto hook = ZVGetEconomyServices().mCreateUnit) return hook(c, where, owner, hint);
+    GE3DPoint at;
+    where.GetPosition(at);
+    return ZVUUPlaceNewUnit(c, at, where.GetYaw(), owner);
+}
+
+} // namespace
+
+ZVComplexUnit* ZVUnitClass::SpawnRemains(ZVComplexUnit& unit, ZVUnitClass* remains)
+{
+    if (remains == nullptr || unit.mHolder.Get() != nullptr) return nullptr;
+    RTSPlayer* owner = unit.GetOwner();
+    ZVUnitClass* own = unit.GetClass();
+    if (owner == nullptr || own == nullptr || unit.GetTileX() == krtsNoTile) return nullptr;
+    GE3DPoint at = unit.mLocation.GetPosition();
+    // Flying remains leave the body as a launched unit of their own.
+    if ((remains->mMovementDomain & kzvDomainAir) != 0) return own->FireProjectileFromBody(at, unit, nullptr, remains, 0);
+    if (ZVMap* map = ZVGetUnitServices().mMap) {
+        GE3DPoint ground(at.GetX(), at.GetY(), 0.0f);
+        map->SnapPointToTerrain(ground);
+        at.SetZ(ground.GetZ());
+    }
+    GETransformation where;
+    where.MakeIdentity();
+    where.SetOrientationYPR(unit.mLocation.GetYaw(), 0.0f, 0.0f);
+    where.SetPosition(at);
+    return MakeUnit(*remains, where, owner, &unit);
+}
+
+ZVComplexUnit* ZVUnitClass::SpawnDeathExplosion(ZVComplexUnit& unit)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    if (c == nullptr || c->mAlternativeClass == nullptr) return nullptr;
+    if (c->mId == kArmedOnlyWhenBuiltClassId && (unit.mConstructionComplete == 0 || !unit.mFlags.Test(25)))
+        return nullptr;
+    ZVUnitClass& explosion = *c->mAlternativeClass;
+    const ZVComplexUnit* place = unit.mHolder.Get() != nullptr ? unit.mHolder.Get() : &unit;
+    // Nowhere to go off: a unit (or container) that is not on the map.
+    if (place->GetTileX() == krtsNoTile || place->GetTileY() == krtsNoTile) return nullptr;
+    GE3DPoint at = place->mLocation.GetPosition();
+    if (at.GetZ() <= 0.0f) at.SetZ(0.3f);
+    if (!c->mClassFlags.Test(kExplodesFromTransformationFlag))
+        at = GE3DPoint(float(place->GetTileX()), float(place->GetTileY()), 0.0f);
+    GETransformation where = place->mLocation;
+    where.SetPosition(at);
+    ZVComplexUnit* boom = MakeUnit(explosion, where, unit.GetOwner(), &unit);
+    if (boom == nullptr) return nullptr;
+    // The explosion is its own launcher: it keeps no counted reference to
+    // itself (nothing would ever let it go).
+    boom->SetVelocity(0.0f);
+    boom->mProjectileStart = at;
+    boom->mFlightTime = 0;
+    boom->AssignGoal(new ZVUGAttackGround(at, false), false, 0);
+    GoToState(*boom, kStateAdvance);
+    return boom;
 }

@@ -1522,7 +1522,6 @@ void ZVComplexUnit::Detach()
 
 void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, uint32_t extra)
 {
-    (void)noSpawn;
     (void)extra;
     // Bit 28 marks a death in progress: a loop of linked units or of
     // cargo ends here instead of running for ever.
@@ -1540,9 +1539,15 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
         const auto count = ZVGetCombatServices().mCountStatistic;
         if (count != nullptr && GetOwner() != nullptr) count(GetOwner(), building ? 1u : 4u);
     }
+    // A unit that dies (not one removed or replaced by another) goes off with its
+    // class's death explosion, where it stands or where it is carried.
+    if (!noSpawn && !removed && !replaced) ZVUnitClass::SpawnDeathExplosion(*this);
 
     mAttacker.Set(nullptr);
     mProducedUnit.Set(nullptr);
+    // Out of contact: every partner forgets the unit. Contacts hold each
+    // other both ways, so a pair kept past death would never be freed.
+    ReleaseContacts();
     mWordAG = 0;
     // Each victim takes itself out of the cargo: walk a copy.
     const std::vector<ZVComplexUnit*> cargo = mCargo;
@@ -1615,6 +1620,9 @@ void ZVComplexUnit::RemoveFromMap()
     mRefJ.Set(nullptr);
     mObjectRef.Set(nullptr);
     mProducedUnit.Set(nullptr);
+    // A unit off the map touches nothing; one taken off without dying
+    // still holds its contacts here.
+    ReleaseContacts();
     mAutoCastCalamityIds.clear();
     mAutoCastHandlers.clear();
     Detach();

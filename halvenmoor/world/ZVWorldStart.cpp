@@ -706,6 +706,13 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
         gAIContinentManager.AnalyzeTerrainOnly(*view);
         gAIContinentManager.Analyze(*view);
         gAIContinentManager.RefreshAllForests();
+        // The players' herds and towns (a loaded game's) join the new
+        // analysis's areas, nature's herds first.
+        for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
+            if (auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i))) {
+                player->RegisterHerds();
+                player->RegisterTowns();
+            }
         gPathManager.Reset();
         gPathManager.SetTerrainView(view);
         // Buildings, walls and gates that come and go during play are

@@ -36,7 +36,9 @@
 // The environment names the game folder (CORVANE_GAME_DIR), the profile
 // folder (CORVANE_REGISTRY_DIR), the shared clock (ZV_MATCH_CLOCK), the
 // file whose creation lets the host stop (ZV_MATCH_DONE) and the plug-in's
-// ports (CORVANE_LANWARD_GAME_PORT, CORVANE_LANWARD_XFER_PORT).
+// ports (CORVANE_LANWARD_GAME_PORT, CORVANE_LANWARD_XFER_PORT); where
+// ZV_MATCH_VERSION is set, the version text is that text instead of the
+// build's own.
 //
 // Exit status: 0 when the match ran to its end, 2 when the host found the
 // machines out of synch, 1 for any other failure.
@@ -111,6 +113,11 @@ namespace {
 // The checksum of the per-step log: the simulation's own mask and the
 // units' motion, state and goals.
 constexpr uint32_t kLogMask = 1u | 2u | 32u;
+
+// The words the test shares with both machines (see the clock's mapping),
+// and the last tick a machine that has played its game reports.
+constexpr size_t kSharedWords = 5;
+constexpr uint32_t kPlayedOut = 0xFFFFFFFFu;
 
 // A failure ends the process at once: the threads the start left running
 // must not meet the program's static objects going away.
@@ -239,12 +246,23 @@ public:
     {
         if (!mOpen.mMessages.empty()) mEntries.push_back(std::move(mOpen));
         mOpen = TickEntry{};
+        // A tick counts as not run from the moment it is queued, so the test
+        // holds the clock before this machine has even looked at it.
+        if (mBacklog != nullptr) mBacklog->store(static_cast<uint32_t>(mEntries.size()));
         mLock.unlock();
     }
     size_t Size()
     {
         std::lock_guard held(mLock);
         return mEntries.size();
+    }
+    // Tells the ticks queued and not yet taken in backlog, now and as each
+    // comes, until it is called with none.
+    void Report(std::atomic<uint32_t>* backlog)
+    {
+        std::lock_guard held(mLock);
+        mBacklog = backlog;
+        if (mBacklog != nullptr) mBacklog->store(static_cast<uint32_t>(mEntries.size()));
     }
     bool Take(TickEntry& out)
     {
@@ -259,6 +277,7 @@ private:
     std::recursive_mutex mLock;
     TickEntry mOpen;
     std::deque<TickEntry> mEntries;
+    std::atomic<uint32_t>* mBacklog = nullptr;
 };
 
 class MatchHost : public ZVServer {
@@ -389,7 +408,11 @@ public:
                 const ZVUnitClass& c = *full->GetClass();
                 std::set<uint32_t>& kind = c.IsBuilding() ? tally.buildings : c.mKind == 6 ? tally.villagers : tally.soldiers;
                 if (c.IsBuilding() && full->mConstructionComplete == 0) continue;
-                if (!c.IsBuilding() && (c.mResourceType != 0 || full->GetMaxVelocity() <= 0.0f)) continue;
+                // A tower's arrows and a catapult's stones are units too,
+                // but nobody trained them.
+                if (!c.IsBuilding() && (c.mResourceType != 0 || c.mIsProjectileKind != 0 ||
+                                        full->GetMaxVelocity() <= 0.0f))
+                    continue;
                 kind.insert(u->GetID());
             }
             if (!tally.started) {
@@ -579,14 +602,16 @@ private:
     // what the town lacks (houses before the population meets its limit,
     // a barracks, a tower, a dock, more houses), the idle villagers go to
     // the resource the stock lacks most, the barracks trains soldiers and
-    // researches, and from minute nine the army marches on the enemy's
+    // researches, and from minute eighteen the army marches on the enemy's
     // side of the map and attacks what it sees there.
     void PlayWholeGame(ZVPlayer& me, const std::vector<ZVComplexUnit*>& mobile, uint32_t gameSecond)
     {
         std::vector<ZVComplexUnit*> villagers, soldiers, idle;
         for (ZVComplexUnit* unit : mobile) {
             if (unit->GetClass()->mKind != kCitizenKind) {
-                if (unit->GetClass()->mResourceType == 0 && unit->GetMaxVelocity() > 0.0f) soldiers.push_back(unit);
+                if (unit->GetClass()->mResourceType == 0 && unit->GetClass()->mIsProjectileKind == 0 &&
+                    unit->GetMaxVelocity() > 0.0f)
+                    soldiers.push_back(unit);
                 continue;
             }
             villagers.push_back(unit);
@@ -622,17 +647,28 @@ private:
                 Order({centre}, new ZVMResearchTechnology(centre->GetID(), advance, 0));
                 mAdvancedFrom = epoch;
                 mAdvanceAskedAt = gameSecond;
-            } else if (food >= 50 && room > 0 && villagers.size() < 28 &&
-                       (gameSecond % 3 == 0 || villagers.size() < 12)) {
-                Order({centre}, new ZVMResearchTechnology(centre->GetID(), kTrainVillager, 0));
+            } else {
+                // Once the barracks stands and a few soldiers guard the
+                // town, the food is saved for the next epoch: only what is
+                // over its price goes to villagers and soldiers.
+                mSavingForAdvance = advance != 0 && !asked && !built[kBarracksClass].empty() && soldiers.size() >= 6 &&
+                                    villagers.size() >= 18;
+                mAdvanceFood = needFood;
+                const int32_t spare = mSavingForAdvance ? food - needFood : food;
+                if (spare >= 50 && room > 0 && villagers.size() < 28 &&
+                    (villagers.size() < 12 || (gameSecond % 3 == 0 && (villagers.size() < 22 || spare >= 450))))
+                    Order({centre}, new ZVMResearchTechnology(centre->GetID(), kTrainVillager, 0));
             }
         }
         // The barracks: soldiers, and its improvements now and then.
         for (ZVComplexUnit* barracks : built[kBarracksClass]) {
             if (barracks->mProductionQueue.size() >= 2 || room <= 0) continue;
-            if (gameSecond % 40 == 7 && food >= 250 && gold >= 100)
+            // While the town saves for the next epoch only what is over
+            // the advance's price goes to soldiers.
+            const int32_t spare = mSavingForAdvance ? food - mAdvanceFood : food;
+            if (gameSecond % 40 == 7 && spare >= 250 && gold >= 100)
                 Order({barracks}, new ZVMResearchTechnology(barracks->GetID(), kSharperSpears, 0));
-            else if (food >= 120 && wood >= 60)
+            else if (spare >= 40 && wood >= 40 && soldiers.size() < 18)
                 Order({barracks},
                       new ZVMResearchTechnology(barracks->GetID(), gameSecond % 2 == 0 ? kTrainSpearman : kTrainArcher, 0));
         }
@@ -665,6 +701,9 @@ private:
                 if (!idle.empty() && idle.back() == builder) idle.pop_back();
                 float x = 0, y = 0;
                 BuildingSpot(*centre, node, x, y);
+                if (std::getenv("ZV_MATCH_DEBUG") != nullptr && mMe == 1)
+                    std::fprintf(stderr, "second %u: build %u at %.1f %.1f by %08x (wood %d)\n", gameSecond, node, x, y,
+                                 builder->GetID(), wood);
                 Order({builder}, new ZVMBuildUnit(x, y, node, 0, 0.0f));
             }
         }
@@ -676,6 +715,19 @@ private:
                              v->GetID(), v->GetStateCode(), static_cast<void*>(v->GetCurrentGoal()),
                              v->mBuilderQueue.size(), GatheredType(*v), v->mResourceAmount, v->mPosition.GetX(),
                              v->mPosition.GetY());
+            for (const auto& [id, list] : rising)
+                for (ZVComplexUnit* b : list)
+                    std::fprintf(stderr, "  rising %d %08x hp %d/%d at %d %d\n", id, b->GetID(), b->mHitPoints,
+                                 b->GetMaxHitPoints(), b->GetTileX(), b->GetTileY());
+            for (const auto& [id, list] : built) {
+                std::fprintf(stderr, "  built %d x%zu", id, list.size());
+                for (ZVComplexUnit* b : list) {
+                    std::fprintf(stderr, " [%08x queue %zu", b->GetID(), b->mProductionQueue.size());
+                    for (const auto& item : b->mProductionQueue) std::fprintf(stderr, " %d", int(item.mItemId));
+                    std::fprintf(stderr, "]");
+                }
+                std::fprintf(stderr, "\n");
+            }
             if (!villagers.empty())
                 for (int32_t type : {kFood, kWood, kGold, kStone}) {
                     const ZVUnit* r = NearestResource(*villagers.front(), type);
@@ -715,8 +767,9 @@ private:
                     break;
                 }
         }
-        // The army: at home until minute nine, then on the enemy's side.
-        if (soldiers.size() >= 6 && gameSecond >= 540 && gameSecond % 10 == 0) {
+        // The army: at home until minute eighteen (the town grows in
+        // peace), then on the enemy's side.
+        if (soldiers.size() >= 6 && gameSecond >= kMarchSecond && gameSecond % 10 == 0) {
             if (ZVComplexUnit* enemy = NearestSeenEnemy(soldiers)) {
                 Order(soldiers, new ZVMAttackUnit(enemy->GetID()));
             } else if (mHomeX >= 0.0f) {
@@ -753,6 +806,9 @@ private:
         x = std::clamp(float(centre.GetTileX()) + radius * std::cos(angle), 2.0f, MapSide() - 4.0f);
         y = std::clamp(float(centre.GetTileY()) + radius * std::sin(angle), 2.0f, MapSide() - 4.0f);
     }
+    static constexpr uint32_t kMarchSecond = 1080;
+    bool mSavingForAdvance = false; // the town keeps its food for the next epoch
+    int32_t mAdvanceFood = 0;       // which costs this much food
     int32_t mAdvancedFrom = -1;   // the epoch the last advance was asked in
     uint32_t mAdvanceAskedAt = 0;  // and when
     float mHomeX = -1.0f, mHomeY = -1.0f;  // where the town centre stood
@@ -1323,10 +1379,12 @@ int PlayRecording(const Settings& s)
         },
         &host);
     physics.DumpFromEnvironment(s.log + ".at-");
-    // The replay screen's controls, at their fast speed.
+    if (playback.PlaybackMode(&file, opening.mStreamOffset) != 0) return Fail("the playback did not start");
+    // The replay screen's controls, at their fast speed, once the playback
+    // runs (as the game installs them when the game has started): before it,
+    // the playback has nothing a speed can be set on.
     ZVGetReplaySettings().mSpeed = 3;
     ZVInstallPlaybackControls(playback);
-    if (playback.PlaybackMode(&file, opening.mStreamOffset) != 0) return Fail("the playback did not start");
     uint32_t ran = 0;
     const auto realLimit = std::chrono::steady_clock::now() + std::chrono::minutes(8);
     for (;;) {
@@ -1372,6 +1430,11 @@ int main(int argc, char** argv)
     if (!ZVInitialize(error)) return Fail("the start failed: " + std::string(static_cast<const char*>(error)));
     gStartupManager.RunAllNodes();
     for (const std::string& problem : ZVTakeStartupProblems()) std::fprintf(stderr, "start-up: %s\n", problem.c_str());
+    // The version text carries a sum of the program's own files, so each
+    // build refuses another's recording; ZV_MATCH_VERSION gives the builds
+    // one text, for playing one build's recording in another.
+    if (const char* version = std::getenv("ZV_MATCH_VERSION"); version != nullptr && *version != 0)
+        ZVServer::SetVersionText(UWideString(version));
     if (ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
                                 FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())), gResource) != 0)
         return Fail("no random maps");
@@ -1417,14 +1480,20 @@ int main(int argc, char** argv)
     const char* clockFile = std::getenv("ZV_MATCH_CLOCK");
     if (clockFile == nullptr) return Fail("ZV_MATCH_CLOCK is not set");
     const int clockFd = open(clockFile, O_RDWR);
-    // The clock, then each machine's count of ticks it has not run yet: the
-    // test holds the clock while a simulation falls behind.
-    void* mapped = clockFd >= 0 ? mmap(nullptr, 3 * sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, clockFd, 0)
+    // The clock, then each machine's count of ticks it has not run yet,
+    // then the host's and the client's last tick run (plus one; all ones
+    // once the machine has played its game): the test moves the clock only
+    // while both machines have run the same ticks and have none waiting.
+    // So every input the scripted players give after a tick goes into the
+    // tick after it, however fast the simulation runs in this build.
+    void* mapped = clockFd >= 0 ? mmap(nullptr, kSharedWords * sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED,
+                                       clockFd, 0)
                                 : MAP_FAILED;
     if (mapped == MAP_FAILED) return Fail("cannot map the shared clock");
     auto* shared = static_cast<std::atomic<uint32_t>*>(mapped);
     SharedClock clock(shared);
     std::atomic<uint32_t>& backlog = shared[host ? 1 : 2];
+    std::atomic<uint32_t>& ranTicks = shared[host ? 3 : 4];
     NESetClock(&SharedClock::Read, &clock);
     NEMeasureWaitsOnClock(true);
     auto waitFor = [](const std::function<bool()>& done, int ms) {
@@ -1602,6 +1671,7 @@ int main(int argc, char** argv)
         uint32_t checksumTicks = 0;
         bool foundOutOfSynch = false, dumped = false;
         bool ended = false;
+        uint32_t ran = 0;
         const auto realLimit = std::chrono::steady_clock::now() + std::chrono::minutes(8);
         while (!ended && physics.GetGameTimeMs() < endMs) {
             if (std::chrono::steady_clock::now() > realLimit) {
@@ -1616,7 +1686,10 @@ int main(int argc, char** argv)
             if (!host && client->mHostLost) break;
             // Left: this machine stops once its own removal has run here.
             if (leaveSent && ownRemovalRun) break;
-            backlog.store(static_cast<uint32_t>(queue.Size()));
+            // The tick taken last counts as not run until the loop comes
+            // back here, after the scripted player has given its inputs.
+            ranTicks.store(ran);
+            queue.Report(&backlog);
             TickEntry entry;
             if (!queue.Take(entry)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -1646,6 +1719,7 @@ int main(int argc, char** argv)
             if (recording) WriteEntry(recording, physics.GetStepCount(), entry);
             for (NEMessage* message : entry.mMessages) physics.QueueMessageLocked(message);
             physics.RunReleasedSteps();
+            ran = entry.mCT + 1;
             if (comms.GetNumberOfCTsProcessedInPhysics() != entry.mCT + 1) {
                 std::fprintf(stderr, "halvenmoor_match_peer %s: the simulation counted %u ticks at tick %u\n",
                              s.role.c_str(), comms.GetNumberOfCTsProcessedInPhysics(), entry.mCT);
@@ -1685,6 +1759,8 @@ int main(int argc, char** argv)
             }
         }
         // Behind no more: the clock goes on while the other machine finishes.
+        queue.Report(nullptr);
+        ranTicks.store(kPlayedOut);
         backlog.store(0);
         if (host) {
             // Ticks go on until the client has its steps too (and its last

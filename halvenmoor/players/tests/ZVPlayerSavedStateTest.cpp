@@ -19,6 +19,10 @@
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVTile.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/tests/PathField.h"
 
 using namespace techtest;
 
@@ -537,4 +541,169 @@ TEST_F(SavedPlayers, AGroupRegistersWithItsPlayerOnce)
     EXPECT_EQ(group->GetGoal(), nullptr);
     group->Dereference();
     EXPECT_EQ(group->GetReferenceCount(), 1u) << "the player's";
+}
+
+// ---- towns and herds in the player's record ----
+
+// Player 1's three temples make a town, player 3's soldiers a herd (the
+// soldier stands in for an animal class here), on an analysed 64-tile map.
+class SavedTownsAndHerds : public SavedPlayers {
+protected:
+    static constexpr uint32_t kTownsMinor = 30;
+    void SetUp() override
+    {
+        SavedPlayers::SetUp();
+        for (long i = 0; i < 64 * 64; ++i) mTiles.push_back(std::make_unique<ZVTile>());
+        for (auto& t : mTiles) mTilePointers.push_back(t.get());
+        gAIContinentManager.AnalyzeTerrainOnly(mField);
+        ZVGetUnitClass(10)->mMovementDomain = 17;
+        ZVHerdAnimalRecord soldier;
+        soldier.mUnitClassId = 10;
+        soldier.mHerdSize = {4, 4};
+        ZVHerdAnimalTable::Set({soldier});
+    }
+    void TearDown() override
+    {
+        for (ZVPlayer* p : mPlayers) {
+            p->ClearTowns();
+            p->ClearHerds();
+        }
+        ZVHerdAnimalTable::Clear();
+        gAIContinentManager.Clear();
+        SavedPlayers::TearDown();
+    }
+    void PopulateTownsAndHerds()
+    {
+        for (long x : {5, 7, 9}) OnTile(Add(*mPlayers[0], 12, int32_t(x), 7));
+        for (long x : {20, 21, 22}) OnTile(Add(*mPlayers[2], 10, int32_t(x), 20))->mHitPoints = int32_t(30 + x);
+        for (ZVPlayer* p : mPlayers) p->AssignTownsAndHerdsAtStart();
+        // Herds are nature's at the start; a player's own animals join as they come.
+        for (RTSUnit* u = mPlayers[2]->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+            mPlayers[2]->AddAnimalToHerd(*static_cast<ZVComplexUnit*>(u));
+        ASSERT_EQ(mPlayers[0]->mTowns.size(), 1u);
+        ASSERT_EQ(mPlayers[2]->mHerds.size(), 1u);
+    }
+    ZVUnit* OnTile(ZVUnit* unit)
+    {
+        unit->RepairTilePointer(64, mTilePointers.data());
+        return unit;
+    }
+    std::vector<uint8_t> SaveAllAs(std::vector<ZVPlayer*>& players, uint32_t minor)
+    {
+        FSMemoryFile file;
+        for (auto& player : players) EXPECT_EQ(player->Save(kMajor, minor, file), 0);
+        return Bytes(file);
+    }
+    long LoadAllAs(std::vector<ZVPlayer*>& players, const std::vector<uint8_t>& bytes, uint32_t minor)
+    {
+        MemoryFile file(bytes);
+        for (auto& player : players)
+            if (const long result = player->Load(kMajor, minor, *file); result != 0) return result;
+        for (auto& player : players) player->RepairPointers(kMajor, minor);
+        return 0;
+    }
+    static std::vector<uint8_t> TownRecord(ZVTown& town)
+    {
+        std::vector<uint8_t> bytes;
+        ZVArchive a = ZVArchive::Writer(bytes);
+        EXPECT_EQ(town.Save(kMajor, kTownsMinor, a), 0);
+        return bytes;
+    }
+    static uint32_t SyncValues(const std::vector<ZVPlayer*>& players)
+    {
+        uint32_t sum = 0;
+        for (const ZVPlayer* p : players) sum = sum * 31u + p->GetSyncValue(0);
+        return sum;
+    }
+
+    pathtest::Field mField{64};
+    std::vector<std::unique_ptr<ZVTile>> mTiles;
+    std::vector<RTSTile*> mTilePointers;
+};
+
+TEST_F(SavedTownsAndHerds, TownsAndHerdsRoundTripWithEqualChecksumsAndAnIdenticalSecondSave)
+{
+    PopulateTownsAndHerds();
+    const uint32_t before = Checksum(mPlayers);
+    const uint32_t sync = SyncValues(mPlayers);
+    const int32_t townId = mPlayers[0]->mTowns[0]->GetTownID();
+    const std::vector<uint8_t> first = SaveAllAs(mPlayers, kTownsMinor);
+    // The records a second save compares: the herd's player whole, and the
+    // town itself (a building's own unit record is the units' matter).
+    std::vector<ZVPlayer*> herdOwner{mPlayers[2]};
+    const std::vector<uint8_t> herdRecord = SaveAllAs(herdOwner, kTownsMinor);
+    const std::vector<uint8_t> townRecord = TownRecord(*mPlayers[0]->mTowns[0]);
+
+    auto loaded = FreshPlayers();
+    ASSERT_EQ(LoadAllAs(loaded, first, kTownsMinor), 0);
+    EXPECT_EQ(Checksum(loaded), before);
+    EXPECT_EQ(SyncValues(loaded), sync);
+    ASSERT_EQ(loaded[0]->mTowns.size(), 1u);
+    EXPECT_EQ(loaded[0]->GetTownByID(townId), loaded[0]->mTowns[0].get());
+    EXPECT_EQ(loaded[0]->mTownIndex.size(), 1u);
+    EXPECT_EQ(loaded[0]->mTowns[0]->GetBuildingCount(), 3u);
+    ASSERT_EQ(loaded[2]->mHerds.size(), 1u);
+    const ZVHerd& herd = *loaded[2]->mHerds[0];
+    EXPECT_EQ(herd.GetAnimals().size(), 3u);
+    ASSERT_NE(herd.GetLeader(), nullptr);
+    EXPECT_EQ(herd.GetLeader()->mHitPoints, 52);
+    for (const ZVComplexUnit* animal : herd.GetAnimals()) EXPECT_EQ(animal->GetOwner(), loaded[2]);
+    std::vector<ZVPlayer*> loadedHerdOwner{loaded[2]};
+    EXPECT_EQ(SaveAllAs(loadedHerdOwner, kTownsMinor), herdRecord);
+    EXPECT_EQ(TownRecord(*loaded[0]->mTowns[0]), townRecord);
+    // The start-up assignment after the load finds everything in place.
+    for (ZVPlayer* p : loaded) p->AssignTownsAndHerdsAtStart();
+    EXPECT_EQ(SyncValues(loaded), sync);
+}
+
+TEST_F(SavedTownsAndHerds, EveryCutOfARecordWithTownsAndHerdsIsRefusedAndLeavesNothing)
+{
+    PopulateTownsAndHerds();
+    for (size_t index : {0u, 2u}) {
+        FSMemoryFile file;
+        ASSERT_EQ(mPlayers[index]->Save(kMajor, kTownsMinor, file), 0);
+        const std::vector<uint8_t> bytes = Bytes(file);
+        for (size_t cut = 0; cut < bytes.size(); cut += 1 + cut / 64) {
+            auto fresh = std::make_unique<ZVPlayer>(UWideString("cut"), uint32_t(index + 1));
+            fresh->Initialise(mTemplate);
+            MemoryFile in(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)));
+            EXPECT_NE(fresh->Load(kMajor, kTownsMinor, *in), 0) << cut;
+            EXPECT_EQ(fresh->GetUnitCount(), 0u) << cut;
+            EXPECT_TRUE(fresh->mTowns.empty()) << cut;
+            EXPECT_TRUE(fresh->mHerds.empty()) << cut;
+        }
+    }
+}
+
+TEST_F(SavedTownsAndHerds, AnOlderRecordLoadsWithoutTownsOrHerdsAndTheStartMakesThemAgain)
+{
+    PopulateTownsAndHerds();
+    const std::vector<uint8_t> older = SaveAllAs(mPlayers, 29);
+    auto loaded = FreshPlayers();
+    ASSERT_EQ(LoadAllAs(loaded, older, 29), 0);
+    for (const ZVPlayer* p : loaded) {
+        EXPECT_TRUE(p->mTowns.empty());
+        EXPECT_TRUE(p->mHerds.empty());
+    }
+    for (ZVPlayer* p : loaded)
+        for (RTSUnit* u = p->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) OnTile(static_cast<ZVUnit*>(u));
+    for (ZVPlayer* p : loaded) p->AssignTownsAndHerdsAtStart();
+    EXPECT_EQ(loaded[0]->mTowns.size(), 1u);
+    EXPECT_EQ(loaded[0]->mTowns[0]->GetBuildingCount(), 3u);
+}
+
+TEST_F(SavedTownsAndHerds, TwoTownsWithOneIdAreRefused)
+{
+    PopulateTownsAndHerds();
+    ZVPlayer& one = *mPlayers[0];
+    // A second town under the first one's id.
+    auto twin = std::make_unique<ZVTown>(&one, one.mTowns[0]->GetTownID());
+    one.mTowns.push_back(std::move(twin));
+    FSMemoryFile file;
+    ASSERT_EQ(one.Save(kMajor, kTownsMinor, file), 0);
+    auto fresh = std::make_unique<ZVPlayer>(UWideString("twin"), 1);
+    fresh->Initialise(mTemplate);
+    MemoryFile in(Bytes(file));
+    EXPECT_NE(fresh->Load(kMajor, kTownsMinor, *in), 0);
+    EXPECT_EQ(fresh->GetUnitCount(), 0u);
 }

@@ -908,6 +908,7 @@ public:
         mRoams = roams;
         mState = state;
     }
+    void Adopt(ZVComplexUnit& unit) { InsertAnimal(unit); }
     std::vector<std::pair<int, uint32_t>>& mLog;
     int mName;
 };
@@ -936,8 +937,8 @@ TEST_F(ImprovementTest, HerdsThinkWhenDueTheLastFirstAndAHerdLeavingLetsItsAnima
     ZVComplexUnit* b = ZVComplexUnit::Create(ZVGetUnitClass(50), at, mPlayer.get(), 1);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    herds[1]->AddAnimal(*a);
-    herds[1]->AddAnimal(*b);
+    herds[1]->Adopt(*a);
+    herds[1]->Adopt(*b);
     herds[1]->Set(5000, 1, kzvHerdStateLeavingMap);
     log.clear();
     now = 2000;

@@ -21,9 +21,9 @@
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
-#include "halvenmoor/orders/ZVUUTargetSearch.h"
-#include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
+#include "halvenmoor/orders/ZVUnitGrid.h"
+#include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIHotKey.h"
 #include "corvane/ui/UIManager.h"
@@ -261,10 +261,13 @@ protected:
         ZVLoadUnitClasses();
         ZVGetSimulationClock() = ZVSimulationClock();
         mSession = std::make_unique<ZVGameSession>(gWorld, mSequence);
+        mUnitsOutAtStart = ZVComplexUnit::GetPool().GetLiveCount();
     }
     void TearDown() override
     {
         End();
+        // The cleared world gives every unit of its games back to the pool.
+        EXPECT_EQ(ZVComplexUnit::GetPool().GetLiveCount(), mUnitsOutAtStart);
         mSession.reset();
         gGameState.Clear();
         ZVGetSimulationClock() = ZVSimulationClock();
@@ -418,6 +421,7 @@ protected:
     ZVPlayer* mPlayer = nullptr;
     FSPath* mPath = nullptr;
     FSPath* mOldDataPath = nullptr;
+    uint32_t mUnitsOutAtStart = 0;
 };
 
 // Two villagers and the advance from one town centre: the villagers come
@@ -1238,6 +1242,91 @@ TEST_F(HeadlessEconomy, VillagersOrderedToBuildFinishTheirBuildings)
     EXPECT_EQ(runs[0], runs[1]);
 }
 
+// A villager that stands a short walk from the site it is ordered to
+// build (beside it, two tiles away on each side, or a little off its tile's
+// centre) walks up and finishes the building: a barracks and a house.
+TEST_F(HeadlessEconomy, AVillagerOrderedToBuildABarracksNearByFinishesIt)
+{
+    struct Case {
+        const char* name;
+        uint32_t node;
+        int32_t buildingClass;
+        float dx, dy; // the villager's place from the site's corner tile
+    } cases[] = {
+        {"barracks, two tiles north", kBuildBarracks, kBarracksClass, 0.0f, -2.0f},
+        {"barracks, two tiles west", kBuildBarracks, kBarracksClass, -2.0f, 1.0f},
+        {"barracks, beside the corner", kBuildBarracks, kBarracksClass, -1.0f, -1.0f},
+        {"barracks, far away", kBuildBarracks, kBarracksClass, -9.0f, 0.0f},
+        {"house, two tiles north off the centre", kBuildHouse, kHouseClass, -0.05f, -2.01f},
+        {"house, two tiles south", kBuildHouse, kHouseClass, 0.0f, 4.0f},
+        {"house, two tiles east", kBuildHouse, kHouseClass, 4.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(77, 1);
+        mPlayer->SetResource(kWood, 500);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t sx = centre->GetTileX() - 12, sy = centre->GetTileY() - 8;
+        const float vx = float(sx) + c.dx, vy = float(sy) + c.dy;
+        ZVComplexUnit* v = Place(mPlayer, kVillagerClass, int32_t(std::floor(vx + 0.5f)), int32_t(std::floor(vy + 0.5f)));
+        ASSERT_NE(v, nullptr);
+        v->SetPosition2D(vx, vy, true);
+        RunUntil([] { return false; }, 2);
+        Send({Select({v->GetID()}), new ZVMBuildUnit(float(sx), float(sy), c.node, 0, 0.0f)});
+        ASSERT_EQ(Units(c.buildingClass).size(), 1u);
+        ZVComplexUnit* site = Units(c.buildingClass).at(0);
+        RunUntil([&] { return site->mConstructionComplete != 0; }, 9000);
+        EXPECT_EQ(site->mConstructionComplete, 1)
+            << "villager state " << v->GetStateCode() << " at " << v->mPosition.GetX() << " " << v->mPosition.GetY()
+            << ", site at " << site->GetTileX() << " " << site->GetTileY() << ", hit points " << site->mHitPoints;
+        // Done, the villager is free for other work.
+        RunUntil([] { return false; }, 40);
+        EXPECT_TRUE(v->mBuilderQueue.empty());
+        EXPECT_EQ(v->GetStateCode(), int32_t(kzvStateIdle));
+        if (c.buildingClass == kBarracksClass && site->mConstructionComplete != 0) {
+            // The finished barracks trains what needs a barracks.
+            const int32_t food = mPlayer->GetResource(kFood);
+            Send({Select({site->GetID()}), new ZVMResearchTechnology(site->GetID(), 6102 /* train a spearman */, 0)});
+            EXPECT_TRUE(site->mProductionItemId == 6102 || site->mProductionQueue.size() == 1u);
+            EXPECT_EQ(mPlayer->GetResource(kFood), food - 40);
+        }
+        End();
+    }
+}
+
+// A site is refused where another building's footprint reaches into it,
+// also when that building's corner lies before the site's (the building is
+// listed on its corner tile only), and taken where the footprints only
+// touch: nothing is paid for a refused one.
+TEST_F(HeadlessEconomy, ABuildingIsNotPlacedIntoAnotherBuildingsFootprint)
+{
+    struct Case {
+        const char* name;
+        int32_t dx, dy; // the house's corner from the barracks' (three tiles wide)
+        bool placed;
+    } cases[] = {
+        {"on the barracks' corner", 0, 0, false},     {"inside, past its corner", 1, 1, false},
+        {"on its far row", 2, 2, false},              {"overlapping its first column", -1, 1, false},
+        {"overlapping its first row", 1, -1, false},  {"beside it, east", 3, 0, true},
+        {"beside it, south", 0, 3, true},             {"beside it, before its corner", -2, -2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(77, 1);
+        mPlayer->SetResource(kWood, 500);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t bx = centre->GetTileX() - 12, by = centre->GetTileY() - 8;
+        ASSERT_NE(Place(mPlayer, kBarracksClass, bx, by), nullptr);
+        ZVComplexUnit* v = Place(mPlayer, kVillagerClass, bx - 5, by + 6);
+        ASSERT_NE(v, nullptr);
+        RunUntil([] { return false; }, 2);
+        Send({Select({v->GetID()}), new ZVMBuildUnit(float(bx + c.dx), float(by + c.dy), kBuildHouse, 0, 0.0f)});
+        EXPECT_EQ(Units(kHouseClass).size(), c.placed ? 1u : 0u);
+        EXPECT_EQ(mPlayer->GetResource(kWood), c.placed ? 500 - 30 : 500);
+        End();
+    }
+}
+
 // A villager ordered to gather a tree (a berry bush) cuts wood (picks
 // food) and carries it to the town centre until the player's stock has
 // risen by several loads; nothing is lost on the way, and two runs step
@@ -1995,6 +2084,59 @@ TEST_F(HeadlessEconomy, ALoadedGameListsItsUnitsInTheSavedOrder)
 }
 
 
+// Villagers shoulder to shoulder hold each other as contacts. A game of them
+// (one killed and gone from the world, one lying dead) cleared, loaded into
+// the emptied world, loaded again over itself and cleared once more gives
+// every unit back to the pool each time.
+TEST_F(HeadlessEconomy, UnitsInContactGoBackToThePoolWhenAGameIsClearedOrLoadedAgain)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    UMemoryPool<ZVComplexUnit>& pool = ZVComplexUnit::GetPool();
+    const uint32_t before = pool.GetLiveCount();
+
+    Begin(77, 1);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    std::vector<ZVComplexUnit*> row;
+    for (int32_t i = 0; i < 6; ++i) {
+        row.push_back(Place(mPlayer, kVillagerClass, centre->GetTileX() + 6 + i, centre->GetTileY()));
+        ASSERT_NE(row.back(), nullptr);
+    }
+    RunUntil([] { return false; }, 2);
+    ASSERT_FALSE(row[2]->GetContacts().empty());
+    // One killed between its neighbours: they forget it as it falls.
+    ZVComplexUnit* fallen = row[2];
+    fallen->Die(true, false, false, false, krtsNoUnitID);
+    EXPECT_TRUE(fallen->GetContacts().empty());
+    for (ZVComplexUnit* other : row)
+        EXPECT_EQ(std::count(other->GetContacts().begin(), other->GetContacts().end(), fallen), 0);
+    RunUntil([] { return false; }, 5);
+    const uint32_t playing = pool.GetLiveCount();
+    ASSERT_EQ(ZVSaveGame(UWideString("touching.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    End();
+    EXPECT_EQ(pool.GetLiveCount(), before);
+
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        if (!mPhysics) {
+            mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+            mSession->AttachSimulation(mPhysics.get());
+        }
+        ASSERT_EQ(ZVLoadGame(UWideString("touching.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        ASSERT_NE(mPlayer, nullptr);
+        EXPECT_EQ(pool.GetLiveCount(), playing);
+        RunUntil([] { return false; }, 5);
+    }
+    End();
+    EXPECT_EQ(pool.GetLiveCount(), before);
+    gSaveLoadThreadManager.Stop();
+}
+
 // Saved with two stones in the air, three villagers aboard a transport ship
 // and a gate opening for a villager beside it, and loaded into the emptied
 // world: the game goes on with the unbroken run's checksums (the gate's
@@ -2728,6 +2870,214 @@ TEST_F(HeadlessFight, AFightSavedMidwayGoesOnAsTheUnbrokenRun)
         Release(loaded);
         End();
     }
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}
+
+namespace {
+
+// The live units of a class that a player owns.
+std::vector<ZVComplexUnit*> LiveUnitsOf(RTSPlayer* owner, int32_t classId)
+{
+    std::vector<ZVComplexUnit*> out;
+    for (RTSUnit* unit = owner->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+        auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+        if (full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == classId && full->mHitPoints > 0)
+            out.push_back(full);
+    }
+    return out;
+}
+
+} // namespace
+
+// A town centre is an armed building that also trains: it shoots the
+// enemies that come within its range, turns to the next one when its target
+// falls, leaves those beyond its range alone, and trains on meanwhile. Two
+// runs from the same start step alike.
+TEST_F(HeadlessEconomy, ATownCentreShootsTheEnemiesInItsRangeOneAfterAnother)
+{
+    constexpr int32_t kArrowShot = 30;
+    struct Spot {
+        int32_t dx, dy; // from the centre's tile
+        bool falls;
+    };
+    const Spot spots[] = {{-5, 0, true}, {0, -5, true}, {-11, -3, false}};
+    // The model descriptors give the attack animation and its firing frame.
+    RTSUnitManager cache(mPath);
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(97, 1);
+        RTSPlayer* enemy = gWorld.GetPlayer(2);
+        ASSERT_NE(enemy, nullptr);
+        // A centre of its own, made as a game makes its units (the starting
+        // centres here are laid down without their behaviour).
+        const ZVComplexUnit* first = Units(kTownCentreClass).at(0);
+        ZVComplexUnit* centre = Place(mPlayer, kTownCentreClass, first->GetTileX() - 14, first->GetTileY() - 10);
+        ASSERT_NE(centre, nullptr);
+        const GE3DPoint stand = centre->GetPosition3D();
+        std::vector<ZVComplexUnit*> targets;
+        for (const Spot& s : spots) {
+            ZVComplexUnit* t = Place(enemy, kVillagerClass, centre->GetTileX() + s.dx, centre->GetTileY() + s.dy);
+            ASSERT_NE(t, nullptr);
+            t->Reference();
+            targets.push_back(t);
+        }
+        centre->QueueProductionItem(kTrainVillager, false, true);
+        size_t mostInFlight = 0;
+        std::vector<uint32_t> fellAt(targets.size(), 0);
+        uint32_t step = 0;
+        // Each arrow's heights step by step: shots fly an arc under gravity
+        // from the centre's weapon node, not level.
+        std::map<uint32_t, std::vector<float>> heights;
+        const auto done = [&] {
+            mostInFlight = std::max(mostInFlight, UnitsInWorldList(kArrowShot));
+            for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+                if (auto* shot = dynamic_cast<ZVComplexUnit*>(unit); shot != nullptr && shot->GetClass() != nullptr &&
+                                                                     shot->GetClass()->mId == kArrowShot &&
+                                                                     shot->GetStateCode() == 10003)
+                    heights[shot->GetID()].push_back(shot->mLocation.GetZ());
+            for (size_t i = 0; i < targets.size(); ++i)
+                if (fellAt[i] == 0 && targets[i]->mHitPoints <= 0) fellAt[i] = step;
+            ++step;
+            return targets[0]->mHitPoints <= 0 && targets[1]->mHitPoints <= 0;
+        };
+        runs.push_back(RunUntil(done, 3000));
+        for (size_t i = 0; i < targets.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (spots[i].falls) {
+                EXPECT_LE(targets[i]->mHitPoints, 0);
+            } else {
+                EXPECT_EQ(targets[i]->mHitPoints, targets[i]->GetMaxHitPoints()) << "beyond its range";
+            }
+        }
+        EXPECT_NE(fellAt[0], fellAt[1]) << "one target after the other";
+        EXPECT_GT(mostInFlight, 0u) << "arrows flew";
+        ASSERT_FALSE(heights.empty());
+        const float ground = centre->mLocation.GetZ();
+        for (const auto& [id, z] : heights) {
+            SCOPED_TRACE(id);
+            ASSERT_GE(z.size(), 3u);
+            EXPECT_GT(z.front() - ground, 2.0f) << "launched from the weapon node, high on the building";
+            // Each step falls further than the one before (by g dt^2, about
+            // 0.1 at 100 ms a step), once the shot is under way.
+            for (size_t i = 3; i < z.size(); ++i)
+                EXPECT_NEAR((z[i - 1] - z[i]) - (z[i - 2] - z[i - 1]), 9.8f * 0.01f, 0.01f) << i;
+        }
+        EXPECT_EQ(centre->GetPosition3D().GetX(), stand.GetX()) << "the centre stood";
+        EXPECT_EQ(centre->GetPosition3D().GetY(), stand.GetY());
+        // With no enemy left in reach it goes back to its watch, and no spent
+        // arrow stays behind; its training went on meanwhile.
+        RunUntil([] { return false; }, 200);
+        EXPECT_TRUE(centre->GetStateCode() == 5000 || centre->GetStateCode() == 2015) << centre->GetStateCode();
+        EXPECT_EQ(UnitsInWorldList(kArrowShot), 0u);
+        EXPECT_EQ(Units(kVillagerClass).size(), 1u) << "the villager was trained";
+        EXPECT_EQ(Units(kTownCentreClass).size(), 2u);
+        EXPECT_EQ(targets[2]->mHitPoints, targets[2]->GetMaxHitPoints());
+        for (ZVComplexUnit* t : targets) t->ReleaseReference();
+        End();
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    ZVReleaseSimulationDescriptors();
+}
+
+// Saved while its first target is down and the second under fire, the game
+// goes on with the unbroken run's checksums and the centre kills the second.
+TEST_F(HeadlessEconomy, ATownCentreSavedMidFightGoesOnAsTheUnbrokenRun)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+
+    Begin(97, 1);
+    RTSPlayer* enemy = gWorld.GetPlayer(2);
+    ASSERT_NE(enemy, nullptr);
+    const ZVComplexUnit* first = Units(kTownCentreClass).at(0);
+    ZVComplexUnit* centre = Place(mPlayer, kTownCentreClass, first->GetTileX() - 14, first->GetTileY() - 10);
+    ASSERT_NE(centre, nullptr);
+    for (const auto& [dx, dy] : {std::pair{-5, 0}, std::pair{0, -5}})
+        ASSERT_NE(Place(enemy, kVillagerClass, centre->GetTileX() + dx, centre->GetTileY() + dy), nullptr);
+    RunUntil([&] { return LiveUnitsOf(enemy, kVillagerClass).size() == 1; }, 3000);
+    ASSERT_EQ(LiveUnitsOf(enemy, kVillagerClass).size(), 1u);
+    RunUntil([] { return false; }, 15);
+    ASSERT_EQ(ZVSaveGame(UWideString("fight.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 1500);
+    EXPECT_TRUE(LiveUnitsOf(enemy, kVillagerClass).empty()) << "the second target fell";
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("fight.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    enemy = gWorld.GetPlayer(2);
+    ASSERT_NE(enemy, nullptr);
+    EXPECT_EQ(LiveUnitsOf(enemy, kVillagerClass).size(), 1u);
+    EXPECT_EQ(RunUntil([] { return false; }, 1500), unbroken);
+    EXPECT_TRUE(LiveUnitsOf(enemy, kVillagerClass).empty());
+    End();
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}
+
+// Saved while they keep watch with an enemy in sight but out of reach, a
+// town centre made as the game makes units and a starting one laid down
+// without its behaviour go on as in the unbroken run: their idle animation
+// and weapon step survive the load.
+TEST_F(HeadlessEconomy, ATownCentreSavedOnWatchGoesOnAsTheUnbrokenRun)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+
+    Begin(97, 1);
+    const ZVComplexUnit* first = Units(kTownCentreClass).at(0);
+    ZVComplexUnit* centre = Place(mPlayer, kTownCentreClass, first->GetTileX() - 14, first->GetTileY() - 10);
+    ASSERT_NE(centre, nullptr);
+    const uint32_t id = centre->GetID();
+    ZVComplexUnit* starting = Units(kTownCentreClass).at(0);
+    const uint32_t startingId = starting->GetID();
+    // An enemy in sight but beyond reach: the centre looks at it, finds it
+    // out of range and goes back to its watch, over and over.
+    ASSERT_NE(Place(gWorld.GetPlayer(2), kVillagerClass, centre->GetTileX() - 8, centre->GetTileY()), nullptr);
+    RunUntil([] { return false; }, 60);
+    ASSERT_EQ(ZVSaveGame(UWideString("watch.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    std::vector<uint32_t> unbroken;
+    RunUntil([&] {
+        unbroken.push_back(centre->GetChecksum(0xFFFFFFFFu));
+        unbroken.push_back(starting->GetChecksum(0xFFFFFFFFu));
+        return false;
+    }, 100);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("watch.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    ZVComplexUnit *loaded = nullptr, *loadedStarting = nullptr;
+    for (ZVComplexUnit* u : Units(kTownCentreClass)) {
+        if (u->GetID() == id) loaded = u;
+        if (u->GetID() == startingId) loadedStarting = u;
+    }
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loadedStarting, nullptr);
+    std::vector<uint32_t> after;
+    RunUntil([&] {
+        after.push_back(loaded->GetChecksum(0xFFFFFFFFu));
+        after.push_back(loadedStarting->GetChecksum(0xFFFFFFFFu));
+        return false;
+    }, 100);
+    EXPECT_EQ(after, unbroken);
+    End();
     gSaveLoadThreadManager.Stop();
     ZVReleaseSimulationDescriptors();
 }

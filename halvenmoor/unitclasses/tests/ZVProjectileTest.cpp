@@ -375,3 +375,184 @@ TEST_F(ShotFlight, AShotRunsIntoItsTargetFirstThenEnemiesAlongItsWay)
 }
 
 } // namespace
+
+namespace {
+
+// A counted class link, as the loader makes them.
+void Link(ZVUnitClass*& link, ZVUnitClass* to)
+{
+    to->Reference();
+    link = to;
+}
+
+} // namespace
+
+// Remains come for the unit's owner where it stood, on the ground there;
+// a unit inside a container, one off the map or a missing class leaves
+// nothing; flying remains leave the body as a launched unit.
+TEST_F(ShotFlight, RemainsComeWhereTheUnitStoodOnTheGround)
+{
+    ZVUnitClass* rubble = MakeClass(70, 0, 1);
+    ZVUnitClass* feathers = MakeClass(71, 9, 1);
+    feathers->mMovementDomain = kzvDomainAir;
+    feathers->mAcceleration = 9.8f;
+    ZVComplexUnit* holder = Make(mHouse, 10, 10, 0);
+    enum Where { kOnTheMap, kCarried, kOffTheMap };
+    struct Case {
+        const char* name;
+        ZVUnitClass* remains;
+        Where where;
+        bool made;
+    };
+    const Case cases[] = {
+        {"remains on the ground", rubble, kOnTheMap, true},
+        {"no remains class", nullptr, kOnTheMap, false},
+        {"inside a container", rubble, kCarried, false},
+        {"off the map", rubble, kOffTheMap, false},
+        {"flying remains are launched", feathers, kOnTheMap, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVComplexUnit* dead = Make(mCatapult, 3.4f, 5.2f, 1, 1.5f);
+        if (c.where == kCarried) dead->mHolder.Set(holder);
+        if (c.where == kOffTheMap) {
+            mCatapult->RemoveFromTile(*dead);
+            dead->SetTilePosition(krtsNoTile, krtsNoTile);
+        }
+        const size_t before = gEconomy.mCreated.size();
+        ZVComplexUnit* made = ZVUnitClass::SpawnRemains(*dead, c.remains);
+        dead->mHolder.Set(nullptr);
+        EXPECT_EQ(made != nullptr, c.made);
+        EXPECT_EQ(gEconomy.mCreated.size(), before + (c.made ? 1u : 0u));
+        if (made == nullptr) continue;
+        EXPECT_EQ(made->GetClass(), c.remains);
+        EXPECT_EQ(made->GetOwner(), dead->GetOwner());
+        if (c.remains == rubble) {
+            EXPECT_FLOAT_EQ(made->mLocation.GetX(), dead->mLocation.GetX());
+            EXPECT_FLOAT_EQ(made->mLocation.GetY(), dead->mLocation.GetY());
+        } else {
+            ASSERT_NE(made->GetCurrentGoal(), nullptr);
+            EXPECT_EQ(made->GetCurrentGoal()->GetType(), kzvGoalAttackGround) << "launched toward the death point";
+        }
+        made->StopAllGoals();
+        made->mCreator.Set(nullptr);
+    }
+}
+
+// A dying unit's class explosion goes off at the unit's tile, or at its
+// transformation (at least 0.3 high) with class flag 36, or at its
+// container's; it sets off at once toward that point. A class without one,
+// or class 1875 unfinished or without status 25, makes none.
+TEST_F(ShotFlight, ADeathExplosionGoesOffWhereTheUnitOrItsContainerIs)
+{
+    ZVUnitClass* blast = MakeClass(72, 9, 1);
+    ZVUnitClass* bomber = MakeClass(73, 5, 50);
+    ZVUnitClass* flat = MakeClass(74, 5, 50);
+    ZVUnitClass* special = MakeClass(1875, 5, 50);
+    for (ZVUnitClass* c : {bomber, flat, special}) Link(c->mAlternativeClass, blast);
+    flat->mClassFlags.Set(36);
+    ZVComplexUnit* holder = Make(mHouse, 12, 14, 0);
+    struct Case {
+        const char* name;
+        ZVUnitClass* cls;
+        bool carried, built, status25;
+        bool made;
+        float x, y, z; // where it goes off, from the origin
+    };
+    const Case cases[] = {
+        {"at the unit's tile", bomber, false, true, false, true, 3.0f, 5.0f, 0.0f},
+        {"at the transformation, raised", flat, false, true, false, true, 3.4f, 5.2f, 0.3f},
+        {"at the container's tile", bomber, true, true, false, true, 12.0f, 14.0f, 0.0f},
+        {"no explosion class", mCatapult, false, true, false, false, 0, 0, 0},
+        {"class 1875 unfinished", special, false, false, true, false, 0, 0, 0},
+        {"class 1875 without status 25", special, false, true, false, false, 0, 0, 0},
+        {"class 1875 finished with status 25", special, false, true, true, true, 3.0f, 5.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVComplexUnit* dying = Make(c.cls, 3.4f, 5.2f, 1);
+        dying->mConstructionComplete = c.built ? 1 : 0;
+        if (c.status25) dying->mFlags.Set(25);
+        if (c.carried) dying->mHolder.Set(holder);
+        ZVComplexUnit* boom = ZVUnitClass::SpawnDeathExplosion(*dying);
+        dying->mHolder.Set(nullptr);
+        ASSERT_EQ(boom != nullptr, c.made);
+        if (boom == nullptr) continue;
+        EXPECT_EQ(boom->GetClass(), blast);
+        EXPECT_EQ(boom->GetOwner(), dying->GetOwner());
+        EXPECT_EQ(boom->GetStateCode(), 10003u) << "it sets off at once";
+        EXPECT_EQ(boom->mVelocity, 0.0f);
+        EXPECT_NEAR(boom->mProjectileStart.GetX(), kOrigin + c.x, 1e-4f);
+        EXPECT_NEAR(boom->mProjectileStart.GetY(), kOrigin + c.y, 1e-4f);
+        EXPECT_NEAR(boom->mProjectileStart.GetZ(), c.z, 1e-4f);
+        ASSERT_NE(boom->GetCurrentGoal(), nullptr);
+        EXPECT_EQ(boom->GetCurrentGoal()->GetType(), kzvGoalAttackGround);
+        GE3DPoint aim(0, 0, 0);
+        boom->GetCurrentGoal()->GetTargetPoint(aim);
+        EXPECT_NEAR(aim.GetX(), kOrigin + c.x, 1e-4f);
+        boom->StopAllGoals();
+    }
+}
+
+// The kill operation sets the explosion off, unless the death is told to
+// spawn nothing or the unit is removed or replaced.
+TEST_F(ShotFlight, AKilledUnitGoesOffWithItsClassExplosion)
+{
+    ZVUnitClass* blast = MakeClass(72, 9, 1);
+    ZVUnitClass* bomber = MakeClass(73, 5, 50);
+    Link(bomber->mAlternativeClass, blast);
+    struct Case {
+        const char* name;
+        bool removed, replaced, noSpawn;
+        size_t explosions;
+    };
+    const Case cases[] = {
+        {"killed", false, false, false, 1},
+        {"told to spawn nothing", false, false, true, 0},
+        {"removed", true, false, false, 0},
+        {"replaced", false, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVComplexUnit* dying = Make(bomber, 6, 6, 1);
+        const size_t before = gEconomy.mCreated.size();
+        dying->Die(true, c.removed, c.replaced, c.noSpawn, 0);
+        size_t explosions = 0;
+        for (size_t i = before; i < gEconomy.mCreated.size(); ++i)
+            if (gEconomy.mCreated[i]->GetClass() == blast) {
+                ++explosions;
+                gEconomy.mCreated[i]->StopAllGoals();
+            }
+        EXPECT_EQ(explosions, c.explosions);
+    }
+}
+
+// A shot that its hit kills (class flag 52) and that has related classes
+// leaves its remains at the impact; one without related classes leaves none.
+TEST_F(ShotFlight, AShotKilledByItsHitLeavesItsRemainsAtTheImpact)
+{
+    ZVUnitClass* crater = MakeClass(75, 0, 1);
+    for (const bool related : {true, false}) {
+        SCOPED_TRACE(related);
+        ZVUnitClass* shell = MakeClass(related ? 76 : 77, 9, 1);
+        shell->mAcceleration = 9.8f;
+        shell->mClassFlags.Set(52);
+        Link(shell->mRemainsClass, crater);
+        if (related) shell->AddRelatedClass(crater);
+        ZVComplexUnit* s = Shot(shell, 7, 3, Ground(7, 3));
+        s->AssignGoal(new ZVUGAttackGround(GE3DPoint(kOrigin + 7, kOrigin + 3, Ground(7, 3)), false), false, 0);
+        const size_t before = gEconomy.mCreated.size();
+        ZVUnitClass::GoToState(*s, 6007);
+        size_t craters = 0;
+        for (size_t i = before; i < gEconomy.mCreated.size(); ++i) {
+            const ZVComplexUnit* made = gEconomy.mCreated[i];
+            if (made->GetClass() != crater) continue;
+            ++craters;
+            EXPECT_FLOAT_EQ(made->mLocation.GetX(), kOrigin + 7);
+            EXPECT_FLOAT_EQ(made->mLocation.GetY(), kOrigin + 3);
+        }
+        EXPECT_EQ(craters, related ? 1u : 0u);
+        s->StopAllGoals();
+        s->mCreator.Set(nullptr);
+    }
+}

@@ -1,0 +1,337 @@
+#include "halvenmoor/pathing/ZVTown.h"
+
+#include <algorithm>
+
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVUnitSet.h"
+
+std::function<uint32_t(const ZVComplexUnit&)> ZVTown::sBuildingCost;
+std::function<bool(const ZVComplexUnit&)> ZVTown::sNodeKind4;
+
+namespace {
+
+constexpr int32_t kMobileBuildingKind = 31;
+constexpr int32_t kTownKind19 = 19;
+constexpr int32_t kNeverInTownClass = 366;
+constexpr uint8_t kNeverInTownType = 35;
+
+int32_t Draw(int32_t low, int32_t high)
+{
+    return gPlayerServices.mRandomBetween ? gPlayerServices.mRandomBetween(low, high) : low;
+}
+
+// The unit's tile; off the map, the tile of its position (each axis rounded
+// as floor(v + 0.5)).
+ZVAIArea::Point PlacementTile(const ZVComplexUnit& unit)
+{
+    if (unit.GetTileX() != krtsNoTile) return ZVAIArea::Point(unit.GetTileX(), unit.GetTileY());
+    const GE3DPoint& p = unit.GetPosition3D();
+    return ZVAIArea::Point(ZVComplexUnit::TileOf(p.GetX()), ZVComplexUnit::TileOf(p.GetY()));
+}
+
+bool IsHullVertex(const U2DConvexHull<long>& hull, const ZVAIArea::Point& p)
+{
+    const auto& points = hull.GetPoints();
+    return std::find(points.begin(), points.end(), p) != points.end();
+}
+
+template <class T>
+void Lower(T& counter)
+{
+    if (counter > 0) --counter;
+}
+
+} // namespace
+
+ZVTown::ZVTown(ZVPlayer* player, int32_t townID) : mPlayer(player), mTownID(townID)
+{
+    mKind = kzvAreaTown;
+    ResetCounters();
+}
+
+ZVTown::~ZVTown()
+{
+    gAIContinentManager.UnregisterArea(*this);
+    ResetCounters();
+}
+
+void ZVTown::ResetCounters()
+{
+    mCost = 0;
+    mWallCount = mMilitaryBuildingCount = mNodeKind4Count = mNavalProducingCount = mAirportCount = mAreaEffectCount = 0;
+    mRegionID = 0;
+    mAcceptableDistanceToTown = 256;
+}
+
+bool ZVTown::HasBuilding(uint32_t id) const { return std::find(mBuildings.begin(), mBuildings.end(), id) != mBuildings.end(); }
+
+bool ZVTown::IsTownBuilding(const ZVComplexUnit& unit)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    if (c == nullptr || unit.GetTile() == nullptr || c->mMovementDomain == kNeverInTownType) return false;
+    if (c->mClassFlags.Test(30)) return false;
+    if (!c->IsBuilding() && c->mKind != kTownKind19) return false;
+    const auto* owner = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+    if (c->mKind == kMobileBuildingKind && (owner == nullptr || owner->mMobileBuildingsInTowns == 0)) return false;
+    if (c->mId == kNeverInTownClass) return false;
+    if (c->mClassFlags.Test(26) && (owner == nullptr || owner->mWallsInTowns == 0)) return false;
+    const Point t = PlacementTile(unit);
+    const ZVAIContinentManager& map = gAIContinentManager;
+    if (t.x < 0 || t.y < 0 || t.x >= map.GetWidth() || t.y >= map.GetWidth()) return false;
+    const ZVAIContinent* continent = map.GetContinentAt(t.x, t.y);
+    return continent != nullptr && continent->GetContinentKind() == kzvContinentLand;
+}
+
+bool ZVTown::CanBuildingJoin(const ZVComplexUnit& building) const
+{
+    if (mPlayer == nullptr || building.GetOwner() != mPlayer || building.mConstructionComplete == 0) return false;
+    if (!IsTownBuilding(building)) return false;
+    if (GetTileCount() == 0) return true;
+    const Point t = PlacementTile(building);
+    if (mRegionID != 0 && gAIContinentManager.GetRegionIDAt(t.x, t.y) != mRegionID) return false;
+    if (mHull.Contains(t)) return true;
+    const Point q = GetClosestHullPoint(t);
+    return t.DistanceToSquared(q) <= long(mAcceptableDistanceToTown);
+}
+
+ZVTown::Shares ZVTown::SharesOf(const ZVComplexUnit& building)
+{
+    Shares s;
+    const ZVUnitClass* c = building.GetClass();
+    s.mCost = sBuildingCost ? sBuildingCost(building) : 0u;
+    int military = 1;
+    if (c != nullptr && c->mClassFlags.Test(26)) {
+        s.mWall = true;
+        military = 0;
+        s.mCost = uint32_t(double(s.mCost) * 0.1);
+    }
+    if (c != nullptr && c->mId >= 0) s.mNaval = ZVIsUnitInUnitSet(uint32_t(c->mId), kzvNavalProducerSet);
+    if (c != nullptr && c->mKind >= 0) s.mAirport = ZVIsUnitInUnitSet(uint32_t(c->mKind), kzvAirportKindSet);
+    if (sNodeKind4 && sNodeKind4(building)) {
+        s.mKind4 = true;
+        --military;
+    }
+    s.mMilitary = military > 0;
+    return s;
+}
+
+bool ZVTown::AddBuilding(const ZVComplexUnit& building)
+{
+    if (GetTileCount() == 0 && !CanBuildingJoin(building)) return false;
+    const uint32_t id = building.GetID();
+    if (id == 0xFFFFFFFFu || HasBuilding(id)) return false;
+    mBuildings.push_back(id);
+    AddTile(PlacementTile(building));
+    // Roads to a town's buildings are asked for by the road planner.
+    const Shares s = SharesOf(building);
+    if (s.mWall) ++mWallCount;
+    if (s.mNaval) ++mNavalProducingCount;
+    if (s.mAirport) ++mAirportCount;
+    if (s.mKind4) ++mNodeKind4Count;
+    ++mAreaEffectCount;
+    if (s.mMilitary) ++mMilitaryBuildingCount;
+    mCost += s.mCost;
+    return true;
+}
+
+bool ZVTown::RemoveBuilding(const ZVComplexUnit& building)
+{
+    // A listed building leaves even when it no longer qualifies (taken off
+    // the map, another owner's); one the town never took changes nothing.
+    const auto at = std::find(mBuildings.begin(), mBuildings.end(), building.GetID());
+    if (at == mBuildings.end()) return true;
+    mBuildings.erase(at);
+    const bool result = building.mFlags.Test(4) ? true : RemoveTile(PlacementTile(building));
+    const Shares s = SharesOf(building);
+    if (s.mWall) Lower(mWallCount);
+    if (s.mNaval) Lower(mNavalProducingCount);
+    if (s.mAirport) Lower(mAirportCount);
+    if (s.mKind4) Lower(mNodeKind4Count);
+    Lower(mAreaEffectCount);
+    if (s.mMilitary) Lower(mMilitaryBuildingCount);
+    mCost = mCost > s.mCost ? mCost - s.mCost : 0u;
+    return result;
+}
+
+bool ZVTown::AddTile(const Point& tile)
+{
+    if (mRegionID == 0) mRegionID = gAIContinentManager.GetRegionIDAt(tile.x, tile.y);
+    const bool inside = mHull.Contains(tile);
+    mTiles.Insert(tile);
+    if (inside && !IsHullVertex(mHull, tile)) return true;
+    std::vector<Point> points;
+    mTiles.BuildPointList(points, 1);
+    SetTiles(points);
+    UpdateCoastal();
+    return true;
+}
+
+bool ZVTown::RemoveTile(const Point& tile)
+{
+    const bool vertex = IsHullVertex(mHull, tile);
+    const bool removed = mTiles.Remove(tile);
+    if (!vertex) return removed;
+    if (mTiles.Size() > 0) {
+        std::vector<Point> points;
+        mTiles.BuildPointList(points, 1);
+        mHull.Create(points, false);
+        UpdateCoastal();
+    } else {
+        mHull.Clear();
+    }
+    return removed;
+}
+
+uint8_t ZVTown::UpdateCoastal()
+{
+    mCoastal = 0;
+    if (mRegionID == 0 || GetTileCount() == 0) return mCoastal;
+    std::vector<std::uint16_t> ids;
+    gAIContinentManager.GetAdjacentContinentIDs(mRegionID, ids);
+    for (size_t i = ids.size(); i-- > 0 && mCoastal == 0;) {
+        const ZVAIContinent* continent = gAIContinentManager.GetContinent(ids[i]);
+        if (continent == nullptr || continent->GetContinentKind() != kzvContinentWater) continue;
+        Point there, here;
+        if (continent->GetClosestTilesTo(*this, there, here)) mCoastal = there.DistanceToSquared(here) < 101 ? 1 : 0;
+    }
+    return mCoastal;
+}
+
+void ZVTown::MergeTown(ZVTown& other)
+{
+    std::vector<Point> points;
+    other.mTiles.BuildPointList(points, 1);
+    mAirportCount += other.mAirportCount;
+    mAreaEffectCount += other.mAreaEffectCount;
+    mMilitaryBuildingCount += other.mMilitaryBuildingCount;
+    mNavalProducingCount += other.mNavalProducingCount;
+    mCost += other.mCost;
+    mWallCount += other.mWallCount;
+    mNodeKind4Count += other.mNodeKind4Count;
+    mBuildings.insert(mBuildings.end(), other.mBuildings.begin(), other.mBuildings.end());
+    std::sort(mBuildings.begin(), mBuildings.end());
+    mBuildings.erase(std::unique(mBuildings.begin(), mBuildings.end()), mBuildings.end());
+    for (size_t i = points.size(); i-- > 0;) mTiles.Insert(points[i]);
+}
+
+ZVAIArea::Point ZVTown::GetRandomTile(URandom& generator) const
+{
+    const U2DRectangle<long>& b = GetBounds();
+    const long width = gAIContinentManager.GetWidth();
+    if (GetTileCount() > 0) {
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const long x = b.left + Draw(0, int32_t(b.right - b.left));
+            const long y = b.bottom + Draw(0, int32_t(b.top - b.bottom));
+            const Point p(x, y);
+            if (x >= 0 && y >= 0 && x < width && y < width && mHull.Contains(p)) return p;
+        }
+    }
+    return ZVAIArea::GetRandomTile(generator);
+}
+
+// ---- the saved record ----
+
+template <class A>
+void ZVTown::Visit(A& a)
+{
+    const bool reading = a.IsReading();
+    a.I32("Town ID", mTownID);
+    a.U16("Region ID", mRegionID);
+    a.U32("Cost", mCost);
+    a.I32("Wall Count", mWallCount);
+    a.I32("Military Building Count", mMilitaryBuildingCount);
+    a.I32("Node Kind 4 Count", mNodeKind4Count);
+    a.I32("Naval Producing Count", mNavalProducingCount);
+    a.I32("Airport Count", mAirportCount);
+    a.I32("Area Effect Count", mAreaEffectCount);
+    a.I32("Acceptable Distance", mAcceptableDistanceToTown);
+    a.Bool("Coastal", mCoastal);
+    a.F32("Road Hub X", mRoadHub[0]);
+    a.F32("Road Hub Y", mRoadHub[1]);
+    a.F32("Road Hub Z", mRoadHub[2]);
+    uint32_t count = uint32_t(mBuildings.size());
+    if (a.Count("Buildings", count, kzvMaxTownBuildings, 4)) {
+        if (reading) mBuildings.assign(count, 0u);
+        for (uint32_t i = 0; i < count && !a.Failed(); ++i) a.U32("Building", mBuildings[i]);
+    }
+    std::vector<Point> tiles;
+    if (!reading) mTiles.BuildPointList(tiles, 1);
+    count = uint32_t(tiles.size());
+    if (a.Count("Tiles", count, kzvMaxTownTiles, 8)) {
+        if (reading) tiles.assign(count, Point());
+        for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+            int32_t x = int32_t(tiles[i].x), y = int32_t(tiles[i].y);
+            a.I32("Tile X", x);
+            a.I32("Tile Y", y);
+            tiles[i] = Point(x, y);
+        }
+    }
+    if (!reading) return;
+    // Counters are never negative; a building is listed once.
+    for (int32_t c : {mWallCount, mMilitaryBuildingCount, mNodeKind4Count, mNavalProducingCount, mAirportCount,
+                      mAreaEffectCount})
+        if (c < 0) a.Fail();
+    std::vector<uint32_t> sorted = mBuildings;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) a.Fail();
+    mLoadedTiles = std::move(tiles);
+}
+
+template void ZVTown::Visit<ZVArchive>(ZVArchive&);
+
+long ZVTown::Save(uint32_t, uint32_t, ZVArchive& a)
+{
+    Visit(a);
+    return a.Result();
+}
+
+long ZVTown::Load(uint32_t, uint32_t, ZVArchive& a)
+{
+    Visit(a);
+    return a.Result();
+}
+
+long ZVTown::RepairPointers(ZVPlayer* owner)
+{
+    mPlayer = owner;
+    SetTiles(mLoadedTiles);
+    mLoadedTiles.clear();
+    return 0;
+}
+
+// ---- sync value and dump ----
+
+uint32_t ZVTown::GetChecksum() const
+{
+    uint32_t sum = uint32_t(mBuildings.size()) + uint32_t(mPatrolGoals.size());
+    sum += mPlayer != nullptr ? mPlayer->GetPlayerNumber() : 0u;
+    sum += uint32_t(mTownID) + mCost + uint32_t(mWallCount) + uint32_t(mMilitaryBuildingCount) + uint32_t(mNodeKind4Count) +
+           uint32_t(mNavalProducingCount) + uint32_t(mAirportCount) + uint32_t(mAreaEffectCount) +
+           uint32_t(mAcceptableDistanceToTown);
+    sum += uint32_t(mHull.GetCenter().x) + uint32_t(mHull.GetCenter().y);
+    return sum + (mCoastal == 1 ? 1u : 0u);
+}
+
+void ZVTown::DumpOutOfSynch(std::FILE* out) const
+{
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Town ID:    %6d\n", int(mTownID));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Buildings In Town:    %6d\n", int(mBuildings.size()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Town Patrol Goals:    %6d\n", int(mPatrolGoals.size()));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Town Player Number:    %6d\n",
+                 mPlayer != nullptr ? int(mPlayer->GetPlayerNumber()) : 0);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Town Cost:    %6d\n", int(mCost));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Wall Count:    %6d\n", int(mWallCount));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Military Building Count:    %6d\n", int(mMilitaryBuildingCount));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Naval Producing Buildings:    %6d\n", int(mNavalProducingCount));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Airports In Town:    %6d\n", int(mAirportCount));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Area Effect Buildings:    %6d\n", int(mAreaEffectCount));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Acceptable Distance To Town:    %6d\n", int(mAcceptableDistanceToTown));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Coastal Town:    %6d\n", mCoastal == 1 ? 1 : 0);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Town Center Point X:    %6d\n", int(mHull.GetCenter().x));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Town Center Point Y:    %6d\n", int(mHull.GetCenter().y));
+}

@@ -1,0 +1,124 @@
+#pragma once
+// A player's town: a map region (kind 5) made of the placement tiles of its
+// buildings, the ids of those buildings and the counters the computer
+// players read (cost, walls, military buildings, naval producers, airports),
+// and whether it lies at the coast. The owner adds every finished building
+// to a town, merges the towns one building connects and removes buildings
+// as they go.
+//
+// The saved record (Visit) keeps the town's id, its buildings, counters and
+// tiles, so that a loaded game has the towns of the unbroken one.
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "halvenmoor/pathing/ZVAIArea.h"
+
+class ZVArchive;
+class ZVComplexUnit;
+class ZVPlayer;
+class ZVUnitGoal;
+
+// The unit sets of naval producers (class ids) and airports (class kinds).
+inline constexpr uint32_t kzvNavalProducerSet = 354;
+inline constexpr uint32_t kzvAirportKindSet = 355;
+
+class ZVTown : public ZVAIArea {
+public:
+    ZVTown(ZVPlayer* player, int32_t townID);
+    ~ZVTown() override;
+
+    void ResetCounters();
+
+    // A building that may be part of a town: on the map, not excluded by
+    // its class, a building (or kind 19), a wall only when the owner keeps
+    // walls in towns, standing on land the analysis knows.
+    static bool IsTownBuilding(const ZVComplexUnit& unit);
+    // The owner's finished town building, in or near the town's hull (and
+    // in its region once the town knows it).
+    bool CanBuildingJoin(const ZVComplexUnit& building) const;
+    // False for a building with no id or one already listed (nothing
+    // changes), and for a first building that may not join.
+    bool AddBuilding(const ZVComplexUnit& building);
+    // A listed building leaves with its tile (unless its flag 4 keeps the
+    // tile); its counters are taken back, never below 0. True when the tile
+    // went or stayed by the flag, and for a building not listed.
+    bool RemoveBuilding(const ZVComplexUnit& building);
+    bool AddTile(const Point& tile);
+    bool RemoveTile(const Point& tile) override;
+    // Whether a water continent next to the town's region comes within a
+    // squared distance of 100 of a town tile.
+    uint8_t UpdateCoastal();
+    // The town takes everything of the other, which its owner then deletes.
+    void MergeTown(ZVTown& other);
+
+    void SetTiles(const std::vector<Point>& tiles) override { ZVAIArea::SetTiles(tiles); }
+    Point GetRandomTile(URandom& generator) const override;
+
+    // The saved record; 9 for a malformed one. RepairPointers gives a
+    // loaded town its owner and rebuilds its region from the saved tiles.
+    template <class A>
+    void Visit(A& a);
+    long Save(uint32_t major, uint32_t minor, ZVArchive& a);
+    long Load(uint32_t major, uint32_t minor, ZVArchive& a);
+    long RepairPointers(ZVPlayer* owner);
+
+    uint32_t GetChecksum() const;
+    void DumpOutOfSynch(std::FILE* out) const;
+
+    int32_t GetTownID() const { return mTownID; }
+    ZVPlayer* GetPlayer() const { return mPlayer; }
+    const std::vector<uint32_t>& GetBuildings() const { return mBuildings; }
+    uint32_t GetBuildingCount() const { return uint32_t(mBuildings.size()); }
+    bool HasBuilding(uint32_t id) const;
+    uint32_t GetCost() const { return mCost; }
+    int32_t GetWallCount() const { return mWallCount; }
+    int32_t GetMilitaryBuildingCount() const { return mMilitaryBuildingCount; }
+    int32_t GetNodeKind4Count() const { return mNodeKind4Count; }
+    int32_t GetNavalProducingCount() const { return mNavalProducingCount; }
+    int32_t GetAirportCount() const { return mAirportCount; }
+    int32_t GetAreaEffectCount() const { return mAreaEffectCount; }
+    int32_t GetAcceptableDistance() const { return mAcceptableDistanceToTown; }
+    uint16_t GetRegionID() const { return mRegionID; }
+    bool IsCoastal() const { return mCoastal == 1; }
+    std::vector<ZVUnitGoal*>& GetPatrolGoals() { return mPatrolGoals; }
+
+    // What a building costs a town (the class's price as one number) and
+    // whether its tech-tree node is of kind 4; unset, 0 and false.
+    static std::function<uint32_t(const ZVComplexUnit&)> sBuildingCost;
+    static std::function<bool(const ZVComplexUnit&)> sNodeKind4;
+
+private:
+    // Which counters a building raises.
+    struct Shares {
+        uint32_t mCost = 0;
+        bool mWall = false, mNaval = false, mAirport = false, mKind4 = false, mMilitary = false;
+    };
+    static Shares SharesOf(const ZVComplexUnit& building);
+
+    std::vector<uint32_t> mBuildings;
+    std::vector<ZVUnitGoal*> mPatrolGoals;
+    float mRoadHub[3] = {0.0f, 0.0f, 0.0f};
+    ZVPlayer* mPlayer = nullptr;
+    uint16_t mRegionID = 0;
+    int32_t mTownID = 0;
+    uint32_t mCost = 0;
+    int32_t mWallCount = 0;
+    int32_t mMilitaryBuildingCount = 0;
+    int32_t mNodeKind4Count = 0;
+    int32_t mNavalProducingCount = 0;
+    int32_t mAirportCount = 0;
+    int32_t mAreaEffectCount = 0;
+    int32_t mAcceptableDistanceToTown = 256;
+    uint8_t mCoastal = 0;
+    // Between Load and RepairPointers.
+    std::vector<Point> mLoadedTiles;
+};
+
+// The most towns a player's saved record may list, buildings and tiles a
+// town's.
+inline constexpr uint32_t kzvMaxSavedTowns = 1000;
+inline constexpr uint32_t kzvMaxTownBuildings = 10000;
+inline constexpr uint32_t kzvMaxTownTiles = 1u << 20;

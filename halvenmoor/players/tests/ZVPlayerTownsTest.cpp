@@ -1,0 +1,578 @@
+// A player's towns and herds on a small headless world: founding and joining
+// at the edge of the reach, merging the towns a building bridges, the coast
+// test, the counters, herding animals, the leader, departures, and the saved
+// records of towns and herds (round trip, every cut refused).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/tests/PathField.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/tests/TechTreeFixture.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVTile.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+using namespace techtest;
+
+namespace {
+
+using P = ZVAIArea::Point;
+
+constexpr long kSide = 64;
+constexpr int32_t kHall = 40;   // a building
+constexpr int32_t kWall = 41;   // a building with the wall flag
+constexpr int32_t kDeer = 42;   // a herd animal
+constexpr int32_t kGoat = 43;   // another herd animal
+
+class TownsAndHerds : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int32_t id : {kHall, kWall, kDeer, kGoat}) {
+            ZVUnitClass* c = ZVCreateUnitClass(MakeClassRecord(id, id <= kWall ? 19 : 5, "c" + std::to_string(id)), mSources);
+            ASSERT_NE(c, nullptr);
+            c->mClassFlags.Resize(64, false);
+            c->mMaxHitPoints = 100;
+            if (id == kWall) c->mClassFlags.Set(26);
+            if (id >= kDeer) c->mMovementDomain = 17;
+            ASSERT_TRUE(ZVRegisterUnitClass(c));
+            c->Dereference();
+        }
+        ZVHerdAnimalRecord deer;
+        deer.mUnitClassId = kDeer;
+        deer.mHerdSize = {3, 3};
+        deer.mAcceptableDistance = 19;
+        deer.mMovementMargin = {2, 2};
+        ZVHerdAnimalRecord goat = deer;
+        goat.mUnitClassId = kGoat;
+        ZVHerdAnimalTable::Set({deer, goat});
+        gPlayerServices.mRandomBetween = [this](int32_t low, int32_t high) {
+            mDraws.emplace_back(low, high);
+            return mNextPick >= low && mNextPick <= high ? mNextPick : low;
+        };
+        for (long i = 0; i < kSide * kSide; ++i) mTiles.push_back(std::make_unique<ZVTile>());
+        for (auto& t : mTiles) mTilePointers.push_back(t.get());
+        // Water in the corner x, y >= 40.
+        for (long x = 40; x < kSide; ++x)
+            for (long y = 40; y < kSide; ++y) mField.Water(x, y);
+        gAIContinentManager.AnalyzeTerrainOnly(mField);
+        ASSERT_TRUE(gWorld.SetPlayerCount(3));
+        for (uint32_t n = 0; n <= 2; ++n) {
+            auto* player = new ZVPlayer(UWideString("player"), n); // the world's
+            gWorld.SetPlayer(n, player);
+            mPlayers.push_back(player);
+        }
+    }
+    void TearDown() override
+    {
+        for (ZVPlayer* p : mPlayers) {
+            p->ClearTowns();
+            p->ClearHerds();
+        }
+        for (uint32_t n = 0; n <= 2; ++n) gWorld.SetPlayer(n, nullptr);
+        gWorld.SetPlayerCount(0);
+        gAIContinentManager.Clear();
+        ZVHerdAnimalTable::Clear();
+        ZVTown::sBuildingCost = nullptr;
+        ZVReleaseUnitClasses();
+    }
+
+    // A unit of the class on the tile; the player holds its reference.
+    ZVComplexUnit* Add(ZVPlayer& owner, int32_t classId, long x, long y, int32_t hitPoints = 50)
+    {
+        GETransformation at;
+        at.SetPosition(float(x), float(y), 0.0f);
+        ZVComplexUnit* unit = ZVComplexUnit::Create(ZVGetUnitClass(classId), at, &owner, 1);
+        EXPECT_NE(unit, nullptr);
+        unit->SetTilePosition(int32_t(x), int32_t(y));
+        unit->RepairTilePointer(uint32_t(kSide), mTilePointers.data());
+        unit->mHitPoints = hitPoints;
+        owner.AddUnit(*unit, false);
+        unit->ReleaseReference();
+        return unit;
+    }
+    ZVComplexUnit* Building(ZVPlayer& owner, long x, long y, int32_t classId = kHall)
+    {
+        ZVComplexUnit* unit = Add(owner, classId, x, y);
+        EXPECT_TRUE(owner.AssignUnitToTown(*unit));
+        return unit;
+    }
+
+    Services mServices;
+    FixtureSources mSources;
+    pathtest::Field mField{kSide};
+    std::vector<std::unique_ptr<ZVTile>> mTiles;
+    std::vector<RTSTile*> mTilePointers;
+    std::vector<ZVPlayer*> mPlayers;
+    std::vector<std::pair<int32_t, int32_t>> mDraws;
+    int32_t mNextPick = 0;
+};
+
+TEST_F(TownsAndHerds, ABuildingJoinsWithinSixteenTilesOfTheHullAndFoundsATownBeyond)
+{
+    struct Case {
+        long x, y;
+        size_t towns;
+    } const cases[] = {{26, 10, 1}, {10, 26, 1}, {26, 11, 2}, {27, 10, 2}, {10, 10, 1}};
+    for (const Case& c : cases) {
+        ZVPlayer& owner = *mPlayers[1];
+        owner.ClearTowns();
+        const uint32_t last = gWorld.TakeNextTownId();
+        Building(owner, 10, 10);
+        ASSERT_EQ(owner.mTowns.size(), 1u);
+        // The first town takes the id after the last handed out.
+        EXPECT_EQ(owner.mTowns[0]->GetTownID(), int32_t(last + 1));
+        ZVComplexUnit* second = Add(owner, kHall, c.x, c.y);
+        owner.AssignUnitToTown(*second);
+        EXPECT_EQ(owner.mTowns.size(), c.towns) << c.x << "," << c.y;
+        EXPECT_EQ(owner.mTownIndex.size(), c.towns);
+        // Every town is registered with the map analysis under its serial.
+        for (const auto& town : owner.mTowns) EXPECT_EQ(gAIContinentManager.FindArea(town->GetSerial()), town.get());
+    }
+}
+
+TEST_F(TownsAndHerds, ABridgingBuildingMergesTheTownsIntoTheOneWithMoreBuildingsOrTheFirstAmongEquals)
+{
+    struct Case {
+        int first, second;
+    } const cases[] = {{5, 3}, {3, 5}, {4, 4}};
+    for (const Case& c : cases) {
+        ZVPlayer& owner = *mPlayers[1];
+        owner.ClearTowns();
+        for (int i = 0; i < c.first; ++i) Building(owner, 14 - i, 10);
+        for (int i = 0; i < c.second; ++i) Building(owner, 40 + i, 10);
+        ASSERT_EQ(owner.mTowns.size(), 2u);
+        const int32_t firstId = owner.mTowns[0]->GetTownID();
+        const int32_t secondId = owner.mTowns[1]->GetTownID();
+        const ZVTown* gone = c.second > c.first ? owner.mTowns[0].get() : owner.mTowns[1].get();
+        const uint32_t goneSerial = gone->GetSerial();
+        Building(owner, 27, 10);
+        ASSERT_EQ(owner.mTowns.size(), 1u);
+        const ZVTown& kept = *owner.mTowns[0];
+        EXPECT_EQ(kept.GetTownID(), c.second > c.first ? secondId : firstId) << c.first << " " << c.second;
+        EXPECT_EQ(kept.GetBuildingCount(), uint32_t(c.first + c.second + 1));
+        EXPECT_EQ(kept.GetAreaEffectCount(), c.first + c.second + 1);
+        EXPECT_EQ(owner.mTownIndex.size(), 1u);
+        EXPECT_EQ(owner.GetTownByID(kept.GetTownID()), &kept);
+        EXPECT_EQ(gAIContinentManager.FindArea(goneSerial), nullptr);
+        // The merged region covers both ends.
+        EXPECT_TRUE(kept.ContainsTile(P(10 + 5 - c.first, 10)));
+        EXPECT_TRUE(kept.ContainsTile(P(40 + c.second - 1, 10)));
+    }
+}
+
+TEST_F(TownsAndHerds, ATownIsCoastalWithWaterAtSquaredDistanceHundredAndNotAtHundredAndOne)
+{
+    // Water lies at x, y >= 40: (40, 40) is the nearest water tile.
+    struct Case {
+        long x, y;
+        bool coastal;
+    } const cases[] = {{30, 40, true}, {30, 39, false}, {31, 39, true}, {39, 30, false}, {29, 40, false}, {39, 31, true}};
+    for (const Case& c : cases) {
+        ZVPlayer& owner = *mPlayers[1];
+        owner.ClearTowns();
+        Building(owner, c.x, c.y);
+        EXPECT_EQ(owner.mTowns[0]->IsCoastal(), c.coastal) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(TownsAndHerds, WallsCountATenthOfTheirCostAndCountersNeverGoBelowZero)
+{
+    ZVPlayer& owner = *mPlayers[1];
+    ZVTown::sBuildingCost = [](const ZVComplexUnit& u) { return u.GetClass()->mId == kWall ? 25u : 100u; };
+    // Walls stay out of towns unless the player keeps them in.
+    ZVComplexUnit* outside = Add(owner, kWall, 10, 10);
+    EXPECT_FALSE(owner.AssignUnitToTown(*outside));
+    EXPECT_TRUE(owner.mTowns.empty());
+    owner.mWallsInTowns = 1;
+    ZVComplexUnit* hall = Building(owner, 12, 10);
+    ZVComplexUnit* wall = Building(owner, 10, 11, kWall);
+    ASSERT_EQ(owner.mTowns.size(), 1u);
+    ZVTown& town = *owner.mTowns[0];
+    EXPECT_EQ(town.GetCost(), 102u);
+    EXPECT_EQ(town.GetWallCount(), 1);
+    EXPECT_EQ(town.GetMilitaryBuildingCount(), 1);
+    // A building already listed is not added twice.
+    EXPECT_FALSE(town.AddBuilding(*wall));
+    EXPECT_EQ(town.GetAreaEffectCount(), 2);
+    town.RemoveBuilding(*wall);
+    town.RemoveBuilding(*wall);
+    EXPECT_EQ(town.GetWallCount(), 0);
+    EXPECT_EQ(town.GetCost(), 100u);
+    EXPECT_EQ(town.GetAreaEffectCount(), 1);
+    town.RemoveBuilding(*hall);
+    EXPECT_EQ(town.GetCost(), 0u);
+    EXPECT_EQ(town.GetMilitaryBuildingCount(), 0);
+    EXPECT_EQ(town.GetAreaEffectCount(), 0);
+}
+
+TEST_F(TownsAndHerds, TheFindersAnswerInsideATownAndFromTheNearestOutside)
+{
+    ZVPlayer& owner = *mPlayers[1];
+    P nearest(-1, -1);
+    EXPECT_EQ(owner.FindTownForPoint(P(5, 5), nearest), nullptr);
+    EXPECT_EQ(nearest, P(-1, -1));
+    for (long x : {10, 14}) Building(owner, x, 10);
+    for (long y : {10, 12}) Building(owner, 10, y);
+    Building(owner, 34, 34);
+    ASSERT_EQ(owner.mTowns.size(), 2u);
+    ZVTown* west = owner.mTowns[0].get();
+    ZVTown* east = owner.mTowns[1].get();
+    EXPECT_EQ(owner.FindTownForPoint(P(11, 10), nearest), west);
+    EXPECT_EQ(nearest, P(11, 10));
+    EXPECT_EQ(owner.FindTownForPoint(P(20, 10), nearest), west);
+    EXPECT_EQ(nearest, P(14, 10));
+    EXPECT_EQ(owner.FindTownForPoint(P(30, 34), nearest), east);
+    EXPECT_EQ(nearest, P(34, 34));
+    EXPECT_EQ(owner.FindTownContaining(P(34, 34)), east);
+    EXPECT_EQ(owner.FindTownContaining(P(20, 20)), nullptr);
+    EXPECT_EQ(owner.FindNearestTown(P(30, 30), true), east);
+    EXPECT_EQ(owner.FindTownIDAtTile(14, 10), west->GetTownID());
+    EXPECT_EQ(owner.FindTownIDAtTile(15, 10), 0);
+}
+
+TEST_F(TownsAndHerds, ALeavingBuildingLeavesItsTownAndTheLastOneTakesTheTownAlong)
+{
+    ZVPlayer& owner = *mPlayers[1];
+    ZVComplexUnit* a = Building(owner, 10, 10);
+    ZVComplexUnit* b = Building(owner, 12, 10);
+    const uint32_t serial = owner.mTowns[0]->GetSerial();
+    owner.OnUnitDeparted(*a, 1, 0, krtsNoUnitID);
+    ASSERT_EQ(owner.mTowns.size(), 1u);
+    EXPECT_EQ(owner.mTowns[0]->GetBuildingCount(), 1u);
+    EXPECT_FALSE(owner.mTowns[0]->HasBuilding(a->GetID()));
+    // Taken off the map first: it still leaves the town that lists it.
+    b->RepairTilePointer(0, nullptr);
+    owner.OnUnitDeparted(*b, 1, 0, krtsNoUnitID);
+    EXPECT_TRUE(owner.mTowns.empty());
+    EXPECT_TRUE(owner.mTownIndex.empty());
+    EXPECT_EQ(gAIContinentManager.FindArea(serial), nullptr);
+}
+
+TEST_F(TownsAndHerds, AnimalsJoinWithinTheAcceptableDistanceAndFoundHerdsBeyondIt)
+{
+    struct Case {
+        long x, y;
+        size_t herds;
+    } const cases[] = {{29, 10, 1}, {10, 29, 1}, {29, 11, 2}, {30, 10, 2}};
+    for (const Case& c : cases) {
+        ZVPlayer& nature = *mPlayers[0];
+        nature.ClearHerds();
+        const uint16_t last = gWorld.TakeNextHerdId();
+        ASSERT_TRUE(nature.AddAnimalToHerd(*Add(nature, kDeer, 10, 10)));
+        ASSERT_EQ(nature.mHerds.size(), 1u);
+        EXPECT_EQ(nature.mHerds[0]->GetHerdID(), uint16_t(last + 1));
+        EXPECT_EQ(nature.mHerds[0]->GetAcceptableDistanceSquared(), 361u);
+        EXPECT_TRUE(nature.AddAnimalToHerd(*Add(nature, kDeer, c.x, c.y)));
+        EXPECT_EQ(nature.mHerds.size(), c.herds) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(TownsAndHerds, AHerdTakesItsOwnTypeUpToItsSizeAndRefusesTheDead)
+{
+    ZVPlayer& nature = *mPlayers[0];
+    EXPECT_FALSE(nature.AddAnimalToHerd(*Add(nature, kDeer, 10, 10, 0)));
+    EXPECT_TRUE(nature.mHerds.empty());
+    EXPECT_FALSE(nature.AddAnimalToHerd(*Add(nature, kHall, 10, 10)));
+    for (long x = 10; x < 14; ++x) EXPECT_TRUE(nature.AddAnimalToHerd(*Add(nature, kDeer, x, 10)));
+    // Three a herd: the fourth deer founds a second herd; a goat its own.
+    ASSERT_EQ(nature.mHerds.size(), 2u);
+    EXPECT_EQ(nature.mHerds[0]->GetAnimals().size(), 3u);
+    EXPECT_TRUE(nature.AddAnimalToHerd(*Add(nature, kGoat, 11, 11)));
+    ASSERT_EQ(nature.mHerds.size(), 3u);
+    EXPECT_EQ(nature.CountHerdAnimals(0), 4u);
+    EXPECT_EQ(nature.CountHerdAnimals(1), 1u);
+    std::vector<ZVHerd*> deerHerds;
+    nature.CollectHerdsOfAnimal(deerHerds, kDeer);
+    EXPECT_EQ(deerHerds, (std::vector<ZVHerd*>{nature.mHerds[1].get(), nature.mHerds[0].get()}));
+    nature.CollectHerdsOfAnimal(deerHerds, kHall);
+    EXPECT_EQ(deerHerds.size(), 2u);
+}
+
+TEST_F(TownsAndHerds, TwoAcceptingHerdsAreChosenBetweenWithOneDrawOfTheSimulationsGenerator)
+{
+    ZVPlayer& nature = *mPlayers[0];
+    nature.AddAnimalToHerd(*Add(nature, kDeer, 10, 10));
+    nature.AddAnimalToHerd(*Add(nature, kDeer, 40, 10));
+    ASSERT_EQ(nature.mHerds.size(), 2u);
+    for (int32_t pick : {0, 1}) {
+        mDraws.clear();
+        mNextPick = pick;
+        ZVComplexUnit* deer = Add(nature, kDeer, 25, 10); // within reach of both
+        ASSERT_TRUE(nature.AddAnimalToHerd(*deer));
+        // The candidates are collected from the last herd: pick 0 is the second.
+        const size_t joined = pick == 0 ? 1 : 0;
+        EXPECT_TRUE(nature.mHerds[joined]->ContainsAnimal(deer)) << pick;
+        ASSERT_FALSE(mDraws.empty());
+        EXPECT_EQ(mDraws.front(), std::make_pair(0, 1));
+        nature.RemoveFromHerds(*deer);
+    }
+}
+
+TEST_F(TownsAndHerds, TheLeaderHasTheMostHitPointsTheFirstAmongEquals)
+{
+    ZVPlayer& nature = *mPlayers[0];
+    ZVComplexUnit* a = Add(nature, kDeer, 10, 10, 40);
+    ZVComplexUnit* b = Add(nature, kDeer, 11, 10, 60);
+    ZVComplexUnit* c = Add(nature, kDeer, 12, 10, 60);
+    for (ZVComplexUnit* u : {a, b, c}) ASSERT_TRUE(nature.AddAnimalToHerd(*u));
+    ASSERT_EQ(nature.mHerds.size(), 1u);
+    ZVHerd& herd = *nature.mHerds[0];
+    EXPECT_EQ(herd.GetLeader(), b);
+    // The leader leaves: the rest keep their tiles until the herd empties.
+    const uint32_t tiles = herd.GetTileCount();
+    nature.RemoveFromHerds(*b);
+    EXPECT_EQ(herd.GetLeader(), nullptr);
+    EXPECT_EQ(herd.GetTileCount(), tiles);
+    nature.RemoveFromHerds(*a);
+    const uint32_t serial = herd.GetSerial();
+    nature.OnUnitDeparted(*c, 1, 0, krtsNoUnitID);
+    EXPECT_TRUE(nature.mHerds.empty());
+    EXPECT_EQ(gAIContinentManager.FindArea(serial), nullptr);
+}
+
+TEST_F(TownsAndHerds, ANarrowMovementRectangleBecomesTheBoundsGrownByTheMargin)
+{
+    ZVPlayer& nature = *mPlayers[0];
+    mNextPick = 2; // the margin drawn from (0, 2)
+    nature.AddAnimalToHerd(*Add(nature, kDeer, 1, 10));
+    ASSERT_EQ(nature.mHerds.size(), 1u);
+    // Margin 2, clamped at 0 on the left.
+    EXPECT_EQ(nature.mHerds[0]->GetMovementRectangle(), U2DRectangle<long>(12, 0, 3, 8));
+    nature.AddAnimalToHerd(*Add(nature, kDeer, 20, 10));
+    // Wider than 4 tiles: it stays as it was.
+    const U2DRectangle<long> wide = nature.mHerds[0]->GetMovementRectangle();
+    nature.AddAnimalToHerd(*Add(nature, kDeer, 22, 10));
+    EXPECT_EQ(nature.mHerds[0]->GetMovementRectangle(), wide);
+}
+
+TEST_F(TownsAndHerds, AtTheStartNatureHerdsItsAnimalsAndEveryPlayerPutsItsBuildingsInTowns)
+{
+    for (long x : {10, 11, 30}) Add(*mPlayers[0], kDeer, x, 10);
+    for (long x : {10, 12}) Add(*mPlayers[1], kHall, x, 20);
+    Add(*mPlayers[2], kHall, 30, 30);
+    for (ZVPlayer* p : mPlayers) p->AssignTownsAndHerdsAtStart();
+    EXPECT_EQ(mPlayers[0]->mHerds.size(), 1u);
+    EXPECT_EQ(mPlayers[0]->mHerds[0]->GetAnimals().size(), 3u);
+    EXPECT_EQ(mPlayers[1]->mTowns.size(), 1u);
+    EXPECT_EQ(mPlayers[1]->mTowns[0]->GetBuildingCount(), 2u);
+    EXPECT_EQ(mPlayers[2]->mTowns.size(), 1u);
+    // Again: nothing changes.
+    const uint32_t before = mPlayers[1]->GetSyncValue(0) + mPlayers[0]->GetSyncValue(0);
+    for (ZVPlayer* p : mPlayers) p->AssignTownsAndHerdsAtStart();
+    EXPECT_EQ(mPlayers[1]->GetSyncValue(0) + mPlayers[0]->GetSyncValue(0), before);
+    // A rebuilt analysis: every area registered again with a fresh serial.
+    gAIContinentManager.AnalyzeTerrainOnly(mField);
+    for (ZVPlayer* p : mPlayers) {
+        p->RegisterHerds();
+        p->RegisterTowns();
+    }
+    EXPECT_EQ(gAIContinentManager.FindArea(mPlayers[1]->mTowns[0]->GetSerial()), mPlayers[1]->mTowns[0].get());
+    EXPECT_EQ(gAIContinentManager.FindArea(mPlayers[0]->mHerds[0]->GetSerial()), mPlayers[0]->mHerds[0].get());
+}
+
+TEST_F(TownsAndHerds, UnitsArrivingInARunningGameJoinTownsAndHerdsAndNotBefore)
+{
+    ZVPlayer& owner = *mPlayers[1];
+    Add(owner, kHall, 10, 10);
+    Add(owner, kDeer, 20, 20);
+    EXPECT_TRUE(owner.mTowns.empty());
+    EXPECT_TRUE(owner.mHerds.empty());
+    gWorld.mGameRunning = 1;
+    ZVComplexUnit* hall = Add(owner, kHall, 12, 10);
+    ZVComplexUnit* deer = Add(owner, kDeer, 20, 21);
+    gWorld.mGameRunning = 0;
+    ASSERT_EQ(owner.mTowns.size(), 1u);
+    EXPECT_EQ(owner.mTowns[0]->GetBuildings(), std::vector<uint32_t>{hall->GetID()});
+    ASSERT_EQ(owner.mHerds.size(), 1u);
+    EXPECT_EQ(owner.mHerds[0]->GetAnimals(), std::vector<ZVComplexUnit*>{deer});
+    // The sync value and the dump carry them.
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    owner.DumpOutOfSync(out, 0);
+    std::fclose(out);
+    const std::string dump(text, size);
+    std::free(text);
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  Town ID:"), std::string::npos);
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP: Herd - Animal 0 has ID of"), std::string::npos);
+    const uint32_t withBoth = owner.GetSyncValue(0);
+    const uint32_t herdSum = owner.mHerds[0]->GetChecksum();
+    owner.ClearHerds();
+    EXPECT_EQ(owner.GetSyncValue(0), withBoth - herdSum);
+}
+
+// ---- housing, the units laid and the power units' stamps ----
+
+TEST_F(TownsAndHerds, AHousedUnitNeedsRoomForItsWholePopulationCost)
+{
+    ZVPlayer& owner = *mPlayers[1];
+    struct Case {
+        int32_t room, cost;
+        long result;
+        int32_t left;
+        size_t held;
+    } const cases[] = {{3, 4, kzvNoHousingRoom, 3, 0}, {3, 3, 0, 0, 1}, {0, 0, 0, 0, 1}, {5, 2, 0, 3, 1}};
+    for (const Case& c : cases) {
+        for (RTSUnit* held : owner.mUnitsC) held->ReleaseReference();
+        owner.mUnitsC.clear();
+        ZVGetUnitClass(kDeer)->mPopulation = c.cost;
+        owner.mValues.mHousedPopulation = c.room;
+        ZVComplexUnit* unit = Add(owner, kDeer, 10, 10);
+        EXPECT_EQ(owner.AddHousedUnit(*unit), c.result) << c.room << " " << c.cost;
+        EXPECT_EQ(owner.mValues.mHousedPopulation, c.left);
+        EXPECT_EQ(owner.mUnitsC.size(), c.held);
+    }
+    for (RTSUnit* held : owner.mUnitsC) held->ReleaseReference();
+    owner.mUnitsC.clear();
+}
+
+TEST_F(TownsAndHerds, TheNearestUnitLaidIsFoundWithinASquaredDistanceBelowHundred)
+{
+    ZVPlayer& owner = *mPlayers[1];
+    ZVComplexUnit* far = Add(owner, kWall, 20, 10);   // 100: too far
+    ZVComplexUnit* first = Add(owner, kWall, 13, 14); // 25
+    ZVComplexUnit* tie = Add(owner, kWall, 14, 13);   // 25, later
+    ZVComplexUnit* near = Add(owner, kWall, 11, 11);  // 2
+    ZVComplexUnit* at = Add(owner, kHall, 10, 10);
+    for (ZVComplexUnit* u : {far, first, tie}) {
+        u->Reference();
+        owner.mUnitsB.push_back(u);
+    }
+    EXPECT_EQ(owner.FindNearbyUnitB(*at), first);
+    near->Reference();
+    owner.mUnitsB.push_back(near);
+    EXPECT_EQ(owner.FindNearbyUnitB(*at), near);
+    EXPECT_EQ(owner.FindNearbyUnitB(*Add(owner, kHall, 40, 40)), nullptr);
+    for (RTSUnit* u : owner.mUnitsB) u->ReleaseReference();
+    owner.mUnitsB.clear();
+}
+
+TEST_F(TownsAndHerds, PowerUnitStampsMoveTogether)
+{
+    ZVPlayer& owner = *mPlayers[1];
+    uint32_t now = 5000;
+    gPlayerServices.mGameTime = [&now] { return now; };
+    ZVComplexUnit* a = Add(owner, kHall, 10, 10);
+    owner.AddPowerUnit(a, false);
+    now = 7000;
+    ZVComplexUnit* b = Add(owner, kHall, 12, 10);
+    owner.AddPowerUnit(b, false);
+    EXPECT_EQ(owner.GetPowerUnitTime(0), 5000u);
+    EXPECT_EQ(owner.GetPowerUnitTime(1), 7000u);
+    EXPECT_EQ(owner.GetPowerUnitTime(2), 0u);
+    owner.ShiftPowerUnitTimes(-1500);
+    EXPECT_EQ(owner.GetPowerUnitTime(0), 3500u);
+    EXPECT_EQ(owner.GetPowerUnitTime(1), 5500u);
+}
+
+// ---- the saved records ----
+
+std::vector<uint8_t> SaveRecord(const std::function<long(ZVArchive&)>& save)
+{
+    std::vector<uint8_t> bytes;
+    ZVArchive a = ZVArchive::Writer(bytes);
+    EXPECT_EQ(save(a), 0);
+    return bytes;
+}
+
+std::string Dump(const std::function<void(std::FILE*)>& dump)
+{
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    dump(out);
+    std::fclose(out);
+    std::string result(text, size);
+    std::free(text);
+    return result;
+}
+
+TEST_F(TownsAndHerds, AHerdRoundTripsWithItsMembersLeaderAndChecksumAndEveryCutIsRefused)
+{
+    ZVPlayer& nature = *mPlayers[0];
+    for (long x : {10, 11, 12}) nature.AddAnimalToHerd(*Add(nature, kDeer, x, 10, int32_t(40 + x)));
+    ASSERT_EQ(nature.mHerds.size(), 1u);
+    ZVHerd& herd = *nature.mHerds[0];
+    const std::vector<uint8_t> bytes = SaveRecord([&](ZVArchive& a) { return herd.Save(2, 30, a); });
+
+    ZVHerd loaded;
+    ZVArchive in = ZVArchive::Reader(bytes.data(), bytes.size());
+    ASSERT_EQ(loaded.Load(2, 30, in), 0);
+    EXPECT_EQ(in.GetPosition(), bytes.size());
+    ASSERT_EQ(loaded.RepairPointers(2, 30), 0);
+    EXPECT_EQ(loaded.GetAnimals(), herd.GetAnimals());
+    EXPECT_EQ(loaded.GetLeader(), herd.GetLeader());
+    EXPECT_EQ(loaded.GetPlayer(), &nature);
+    EXPECT_EQ(loaded.GetChecksum(), herd.GetChecksum());
+    EXPECT_EQ(Dump([&](std::FILE* f) { loaded.DumpOutOfSynch(f); }), Dump([&](std::FILE* f) { herd.DumpOutOfSynch(f); }));
+    EXPECT_EQ(SaveRecord([&](ZVArchive& a) { return loaded.Save(2, 30, a); }), bytes);
+
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        ZVHerd partial;
+        ZVArchive shortIn = ZVArchive::Reader(bytes.data(), cut);
+        EXPECT_NE(partial.Load(2, 30, shortIn), 0) << cut;
+        EXPECT_TRUE(partial.GetAnimals().empty());
+    }
+    // A player number past the table is refused.
+    std::vector<uint8_t> bad = bytes;
+    bad[4] = 17;
+    ZVHerd refused;
+    ZVArchive badIn = ZVArchive::Reader(bad.data(), bad.size());
+    EXPECT_NE(refused.Load(2, 30, badIn), 0);
+}
+
+TEST_F(TownsAndHerds, ALoadedHerdKeepsOnlyTheLivingAnimalsOfItsOwner)
+{
+    ZVPlayer& nature = *mPlayers[0];
+    ZVComplexUnit* a = Add(nature, kDeer, 10, 10);
+    ZVComplexUnit* b = Add(nature, kDeer, 11, 10);
+    for (ZVComplexUnit* u : {a, b}) nature.AddAnimalToHerd(*u);
+    const std::vector<uint8_t> bytes = SaveRecord([&](ZVArchive& z) { return nature.mHerds[0]->Save(2, 30, z); });
+    b->mHitPoints = 0;
+    ZVHerd loaded;
+    ZVArchive in = ZVArchive::Reader(bytes.data(), bytes.size());
+    ASSERT_EQ(loaded.Load(2, 30, in), 0);
+    loaded.RepairPointers(2, 30);
+    EXPECT_EQ(loaded.GetAnimals(), std::vector<ZVComplexUnit*>{a});
+    EXPECT_EQ(loaded.GetLeader(), a);
+}
+
+TEST_F(TownsAndHerds, ATownRoundTripsWithItsBuildingsCountersAndRegion)
+{
+    ZVPlayer& owner = *mPlayers[1];
+    ZVTown::sBuildingCost = [](const ZVComplexUnit&) { return 30u; };
+    for (long x : {10, 12, 14}) Building(owner, x, 10);
+    Building(owner, 12, 13);
+    ASSERT_EQ(owner.mTowns.size(), 1u);
+    ZVTown& town = *owner.mTowns[0];
+    const std::vector<uint8_t> bytes = SaveRecord([&](ZVArchive& a) { return town.Save(2, 30, a); });
+    ZVTown loaded(nullptr, 0);
+    ZVArchive in = ZVArchive::Reader(bytes.data(), bytes.size());
+    ASSERT_EQ(loaded.Load(2, 30, in), 0);
+    loaded.RepairPointers(&owner);
+    EXPECT_EQ(loaded.GetChecksum(), town.GetChecksum());
+    EXPECT_EQ(loaded.GetBuildings(), town.GetBuildings());
+    EXPECT_EQ(loaded.GetTileCount(), town.GetTileCount());
+    EXPECT_EQ(loaded.GetBounds(), town.GetBounds());
+    EXPECT_EQ(Dump([&](std::FILE* f) { loaded.DumpOutOfSynch(f); }), Dump([&](std::FILE* f) { town.DumpOutOfSynch(f); }));
+    EXPECT_EQ(SaveRecord([&](ZVArchive& a) { return loaded.Save(2, 30, a); }), bytes);
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        ZVTown partial(nullptr, 0);
+        ZVArchive shortIn = ZVArchive::Reader(bytes.data(), cut);
+        EXPECT_NE(partial.Load(2, 30, shortIn), 0) << cut;
+    }
+}
+
+} // namespace
