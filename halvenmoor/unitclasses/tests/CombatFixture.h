@@ -127,7 +127,8 @@ protected:
             c->AddToTile(*u);
             // Listed in the map's regions and grid as the world lists a unit
             // it takes in (the unit leaves them when it dies or goes).
-            ZVEnterUnitRegions(*u, *mMap, u->GetTileX(), u->GetTileY(), c->IsBuilding() ? c->mTileSize : 1);
+            if (mListInGrid)
+                ZVEnterUnitRegions(*u, *mMap, u->GetTileX(), u->GetTileY(), c->IsBuilding() ? c->mTileSize : 1);
         }
         mUnits.push_back(u);
         return u;
@@ -183,6 +184,9 @@ protected:
     FixtureSources mSources;
     URandom mRandom{12345};
     std::unique_ptr<ZVMap> mMap;
+    // Whether Make lists its units in the map's regions and unit grid (the
+    // automatic target search reads the grid).
+    bool mListInGrid = false;
     std::vector<std::unique_ptr<ZVUnitClassUpgrade>> mUpgrades;
     std::vector<std::unique_ptr<TestPlayer>> mPlayers;
     std::vector<ZVUnitClass*> mClasses;
