@@ -222,6 +222,12 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     // The players' times (eliminations, statistics, herds, grants) are the
     // simulation's.
     gPlayerServices.mGameTime = [] { return ZVGetSimulationClock().mNowMs; };
+    // Their per-tick update runs over the step's length, and their draws
+    // (the periodic grants' shuffle) come from the one lock-step generator.
+    gPlayerServices.mTickLength = [] { return ZVGetSimulationClock().mStepMilliseconds; };
+    gPlayerServices.mRandomBetween = [](int32_t low, int32_t high) {
+        return gPhysicsThread != nullptr ? gPhysicsThread->GetRandomIntegerBetween(low, high) : low;
+    };
 
     ZVGetWorldStartHooks().mWorldInstalled = [](ZVWorld&) {
         if (gCurrentSession != nullptr) gCurrentSession->OnWorldInstalled();
@@ -270,6 +276,8 @@ ZVGameSession::~ZVGameSession()
     ZVRemoveGroupPathRequests();
     ZVRemoveCombatHooks();
     gPlayerServices.mGameTime = nullptr;
+    gPlayerServices.mTickLength = nullptr;
+    gPlayerServices.mRandomBetween = nullptr;
 }
 
 void ZVGameSession::AttachSimulation(ZVPhysics* physics)

@@ -21,6 +21,9 @@
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/unitclasses/ZVEventEffects.h"
+#include "halvenmoor/orders/ZVUnitGrid.h"
+#include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIHotKey.h"
 #include "corvane/ui/UIManager.h"
@@ -3248,4 +3251,229 @@ TEST_F(HeadlessEconomy, ATownCentreSavedOnWatchGoesOnAsTheUnbrokenRun)
     End();
     gSaveLoadThreadManager.Stop();
     ZVReleaseSimulationDescriptors();
+}
+
+// The step's own players and units: every player's per-tick update runs
+// with the steps, and idle soldiers pick their targets by the automatic
+// search over the world's unit grid.
+class HeadlessStep : public HeadlessFight {
+protected:
+    static constexpr int32_t kBetterGathering = 6150; // 100 food, 50 wood, 25 s
+    ZVTechTreeNode* Node(int32_t id) const { return mPlayer->mTechTree->GetNode(id); }
+    bool Researched(int32_t id) const { return Node(id) != nullptr && Node(id)->mResearched != 0; }
+    // The grid cells (row, column) that list the unit.
+    static std::vector<std::pair<int32_t, int32_t>> CellsHolding(const ZVComplexUnit* unit)
+    {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        const ZVUnitGrid& grid = ZVGetUnitGrid();
+        for (int32_t row = 0; row < grid.GetRows(); ++row)
+            for (int32_t column = 0; column < grid.GetColumns(); ++column)
+                if (const ZVUnitList* cell = grid.GetCell(row, column);
+                    cell != nullptr && std::count(cell->begin(), cell->end(), unit) != 0)
+                    out.emplace_back(row, column);
+        return out;
+    }
+    static std::pair<int32_t, int32_t> CellOf(const ZVComplexUnit* unit)
+    {
+        int32_t row = 0, column = 0;
+        ZVGetUnitGrid().CellOf(unit->GetTileX(), unit->GetTileY(), row, column);
+        return {row, column};
+    }
+};
+
+// Research the player queued runs on by the step's length in the players'
+// update, every step, and finishes on the step its time is used up; a
+// second run steps alike.
+TEST_F(HeadlessStep, AQueuedResearchRunsOnWithEveryStepAndFinishesOnTime)
+{
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(515, 1);
+        mPlayer->SetResource(kWood, 1000);
+        ASSERT_TRUE(mPlayer->QueueResearch(kBetterGathering));
+        EXPECT_EQ(mPlayer->GetResource(kFood), 1000 - 100);
+        EXPECT_EQ(mPlayer->GetResource(kWood), 1000 - 50);
+        std::vector<uint32_t> sums = RunUntil([] { return false; }, 1);
+        const float stepMs = ZVGetSimulationClock().mStepMilliseconds;
+        ASSERT_GT(stepMs, 0.0f);
+        const uint32_t stepsNeeded = uint32_t(std::ceil(25000.0f / stepMs));
+        ASSERT_GT(stepsNeeded, 20u);
+        // Partway: the time done is the steps' lengths.
+        for (uint32_t steps : {1u, 10u, stepsNeeded / 2}) {
+            const std::vector<uint32_t> more = RunUntil([] { return false; }, steps - uint32_t(sums.size()));
+            sums.insert(sums.end(), more.begin(), more.end());
+            int32_t done = -1, total = -1;
+            ASSERT_TRUE(mPlayer->GetResearchTimes(kBetterGathering, done, total)) << steps;
+            EXPECT_EQ(total, 25000);
+            EXPECT_EQ(done, int32_t(std::lround(float(steps) * stepMs))) << steps;
+            EXPECT_FALSE(Researched(kBetterGathering)) << steps;
+        }
+        const std::vector<uint32_t> rest = RunUntil([&] { return Researched(kBetterGathering); }, stepsNeeded);
+        sums.insert(sums.end(), rest.begin(), rest.end());
+        EXPECT_TRUE(Researched(kBetterGathering));
+        EXPECT_EQ(sums.size(), size_t(stepsNeeded));
+        EXPECT_TRUE(mPlayer->mResearchQueue.empty());
+        runs.push_back(sums);
+        End();
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+// Saved with the research half done, the loaded game finishes it on the
+// same step as the unbroken run, with the same checksums on the way.
+TEST_F(HeadlessStep, AResearchSavedHalfwayFinishesAsTheUnbrokenRun)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(516, 1);
+    mPlayer->SetResource(kWood, 1000);
+    ASSERT_TRUE(mPlayer->QueueResearch(kBetterGathering));
+    RunUntil([] { return false; }, 100);
+    ASSERT_FALSE(Researched(kBetterGathering));
+    ASSERT_EQ(ZVSaveGame(UWideString("research.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    int32_t savedDone = -1, savedTotal = -1;
+    ASSERT_TRUE(mPlayer->GetResearchTimes(kBetterGathering, savedDone, savedTotal));
+    // The steps it still takes.
+    size_t unbrokenAt = 0;
+    const std::vector<uint32_t> unbroken = RunUntil(
+        [&] {
+            if (!Researched(kBetterGathering)) ++unbrokenAt;
+            return false;
+        },
+        300);
+    EXPECT_TRUE(Researched(kBetterGathering));
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("research.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    ASSERT_NE(mPlayer->mTechTree, nullptr);
+    EXPECT_FALSE(Researched(kBetterGathering));
+    // Loading runs no step of its own: the time done is as saved.
+    int32_t loadedDone = -1, loadedTotal = -1;
+    ASSERT_TRUE(mPlayer->GetResearchTimes(kBetterGathering, loadedDone, loadedTotal));
+    EXPECT_EQ(loadedDone, savedDone);
+    EXPECT_EQ(loadedTotal, savedTotal);
+    size_t loadedAt = 0;
+    const std::vector<uint32_t> loaded = RunUntil(
+        [&] {
+            if (!Researched(kBetterGathering)) ++loadedAt;
+            return false;
+        },
+        300);
+    EXPECT_EQ(loadedAt, unbrokenAt);
+    const auto split = std::mismatch(loaded.begin(), loaded.end(), unbroken.begin());
+    EXPECT_EQ(loaded, unbroken) << "parted at step " << (split.first - loaded.begin()) << " after the load";
+    EXPECT_TRUE(Researched(kBetterGathering));
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+// An idle spearman out of sight of the enemy has no target; an enemy
+// spearman walks up to it (listed in the grid cell of its tile on every
+// step of the walk, and in no other), and the idle one attacks it, the
+// enemy the automatic search gives; two runs step alike.
+TEST_F(HeadlessStep, AnIdleSoldierAttacksTheEnemyThatWalksIntoSight)
+{
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(517, 1);
+        auto* enemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+        ASSERT_NE(enemy, nullptr);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x = centre->GetTileX() - 14, y = centre->GetTileY() - 12;
+        ZVComplexUnit* guard = Place(mPlayer, kSpearmanClass, x, y);
+        ZVComplexUnit* walker = Place(enemy, kSpearmanClass, x + 24, y);
+        ASSERT_NE(guard, nullptr);
+        ASSERT_NE(walker, nullptr);
+        guard->Reference();
+        walker->Reference();
+        std::vector<uint32_t> sums = RunUntil([] { return false; }, 20);
+        EXPECT_EQ(guard->GetCurrentGoal(), nullptr) << "nothing in sight yet";
+        EXPECT_EQ(ZVUUFindAutoTarget(*guard), nullptr);
+        const std::pair<int32_t, int32_t> startCell = CellOf(walker);
+        EXPECT_EQ(CellsHolding(walker), (std::vector<std::pair<int32_t, int32_t>>{startCell}));
+
+        const uint8_t slot = enemy->GetControllingSlot();
+        auto* select = new ZVMSelectUnits({walker->GetID()}, uint8_t(enemy->GetPlayerNumber()), 0);
+        auto* move = new ZVMPathTo(float(x + 2), float(y), 0, 0, 0, 0);
+        select->SetOriginatingSlot(slot);
+        move->SetOriginatingSlot(slot);
+        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, 2, 10, false, false));
+        mPhysics->QueueMessageLocked(select);
+        mPhysics->QueueMessageLocked(move);
+        mPhysics->RunReleasedSteps();
+        auto attacking = [&] {
+            const ZVUnitGoal* goal = guard->GetCurrentGoal();
+            return goal != nullptr && goal->GetType() == kzvGoalAttackUnit;
+        };
+        bool listedRight = true;
+        const std::vector<uint32_t> walk = RunUntil(
+            [&] {
+                if (CellsHolding(walker) != std::vector<std::pair<int32_t, int32_t>>{CellOf(walker)})
+                    listedRight = false;
+                return attacking();
+            },
+            600);
+        sums.insert(sums.end(), walk.begin(), walk.end());
+        EXPECT_TRUE(listedRight) << "the walker's grid cells did not follow its tile";
+        EXPECT_NE(CellOf(walker), startCell) << "the walk left its first cell";
+        ASSERT_TRUE(attacking()) << "state " << guard->GetStateCode();
+        EXPECT_EQ(ZVGetGoalTargetUnit(guard->GetCurrentGoal()), walker);
+        EXPECT_GT(walker->mHitPoints, 0);
+        runs.push_back(sums);
+        guard->ReleaseReference();
+        walker->ReleaseReference();
+        End();
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+// A replacement queued during a step takes effect at the step's next
+// pending-changes pass: the player's selection holds the new unit in the
+// old one's place; a camera that followed and rode with the old unit
+// follows the new one, one that only followed it lets go; event effects
+// are on again after the step.
+TEST_F(HeadlessStep, AQueuedReplacementReachesTheSelectionAndTheCamera)
+{
+    for (const bool ride : {true, false}) {
+        SCOPED_TRACE(ride);
+        Begin(518, 1);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x = centre->GetTileX() - 10, y = centre->GetTileY() - 10;
+        ZVComplexUnit* before = Place(mPlayer, kSpearmanClass, x, y);
+        ZVComplexUnit* after = Place(mPlayer, kSpearmanClass, x + 1, y);
+        ZVComplexUnit* other = Place(mPlayer, kSpearmanClass, x + 2, y);
+        ASSERT_NE(before, nullptr);
+        ASSERT_NE(after, nullptr);
+        ASSERT_NE(other, nullptr);
+        RunUntil([] { return false; }, 1);
+        Send({Select({before->GetID(), other->GetID()})});
+        ASSERT_TRUE(mPlayer->mSelection->ContainsUnit(before));
+        gWorld.mCameraControl.TrackUnit(before, ride, 0.0f, 0.0f, 0.0f);
+        ASSERT_EQ(gWorld.mCameraControl.GetTrackedUnit(), before);
+
+        mPhysics->QueueUnitReplacement(before, after);
+        EXPECT_EQ(mPhysics->GetUnitReplacementState(before), 1u);
+        RunUntil([] { return false; }, 1);
+        EXPECT_EQ(mPhysics->GetUnitReplacementState(before), 0u) << "the pair was applied";
+        EXPECT_FALSE(mPlayer->mSelection->ContainsUnit(before));
+        EXPECT_TRUE(mPlayer->mSelection->ContainsUnit(after));
+        EXPECT_TRUE(mPlayer->mSelection->ContainsUnit(other));
+        EXPECT_EQ(gWorld.mCameraControl.GetTrackedUnit(), ride ? after : nullptr);
+        EXPECT_TRUE(ZVGetEventEffectsEnabled());
+        gWorld.mCameraControl.TrackUnit(nullptr, false, 0.0f, 0.0f, 0.0f);
+        End();
+    }
 }
