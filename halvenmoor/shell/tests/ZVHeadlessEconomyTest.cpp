@@ -2758,6 +2758,62 @@ TEST_F(HeadlessFight, AFightSavedMidwayGoesOnAsTheUnbrokenRun)
         bool afterFirstFall;  // else while the squads walk into reach
     };
     const Case cases[] = {{"saved while closing in", false}, {"saved after the first fall", true}};
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(97, 1);
+        Squads s = PlaceSquads({S, H, S, H, S}, {H, S, H, S, S}, 4);
+        ASSERT_EQ(s.mMine.size(), 5u);
+        std::vector<uint32_t> ids;
+        for (auto* side : {&s.mMine, &s.mTheirs})
+            for (ZVComplexUnit* u : *side) ids.push_back(u->GetID());
+        RunUntil([] { return false; }, 1);
+        OrderAttacks(s.mMine, s.mTheirs);
+        if (c.afterFirstFall) {
+            RunUntil([&] { return Alive(s.mMine) + Alive(s.mTheirs) < 10; }, 3000);
+            ASSERT_LT(Alive(s.mMine) + Alive(s.mTheirs), 10) << "no one fell";
+        } else {
+            RunUntil([] { return false; }, 8);
+        }
+        ASSERT_FALSE(Over(s));
+        ASSERT_EQ(ZVSaveGame(UWideString("fight.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        const std::vector<uint32_t> unbroken = RunUntil([&] { return Over(s); }, 4000);
+        ASSERT_TRUE(Over(s));
+        const std::pair<int32_t, int32_t> standing(Alive(s.mMine), Alive(s.mTheirs));
+        const uint32_t kills = Statistic(mPlayer, kUnitsKilled), losses = Statistic(mPlayer, kUnitsLost);
+        Release(s);
+        End();
+
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ASSERT_EQ(ZVLoadGame(UWideString("fight.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        ASSERT_NE(mPlayer, nullptr);
+        Squads loaded;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(ids[i]));
+            ASSERT_NE(u, nullptr) << "unit " << ids[i] << " is not in the loaded game";
+            u->Reference();
+            (i < 5 ? loaded.mMine : loaded.mTheirs).push_back(u);
+        }
+        const std::vector<uint32_t> resumed = RunUntil([&] { return Over(loaded); }, uint32_t(unbroken.size()));
+        EXPECT_EQ(resumed, unbroken);
+        EXPECT_EQ(std::make_pair(Alive(loaded.mMine), Alive(loaded.mTheirs)), standing);
+        EXPECT_EQ(Statistic(mPlayer, kUnitsKilled), kills);
+        EXPECT_EQ(Statistic(mPlayer, kUnitsLost), losses);
+        Release(loaded);
+        End();
+    }
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}
+
 namespace {
 
 // The live units of a class that a player owns.
@@ -2874,53 +2930,6 @@ TEST_F(HeadlessEconomy, ATownCentreSavedMidFightGoesOnAsTheUnbrokenRun)
     std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
     ASSERT_TRUE(ZVRegisterPersistentClasses());
     RTSUnitManager cache(mPath);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Begin(97, 1);
-        Squads s = PlaceSquads({S, H, S, H, S}, {H, S, H, S, S}, 4);
-        ASSERT_EQ(s.mMine.size(), 5u);
-        std::vector<uint32_t> ids;
-        for (auto* side : {&s.mMine, &s.mTheirs})
-            for (ZVComplexUnit* u : *side) ids.push_back(u->GetID());
-        RunUntil([] { return false; }, 1);
-        OrderAttacks(s.mMine, s.mTheirs);
-        if (c.afterFirstFall) {
-            RunUntil([&] { return Alive(s.mMine) + Alive(s.mTheirs) < 10; }, 3000);
-            ASSERT_LT(Alive(s.mMine) + Alive(s.mTheirs), 10) << "no one fell";
-        } else {
-            RunUntil([] { return false; }, 8);
-        }
-        ASSERT_FALSE(Over(s));
-        ASSERT_EQ(ZVSaveGame(UWideString("fight.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
-            << static_cast<const char*>(gLoadSaveErrorMessage);
-        const std::vector<uint32_t> unbroken = RunUntil([&] { return Over(s); }, 4000);
-        ASSERT_TRUE(Over(s));
-        const std::pair<int32_t, int32_t> standing(Alive(s.mMine), Alive(s.mTheirs));
-        const uint32_t kills = Statistic(mPlayer, kUnitsKilled), losses = Statistic(mPlayer, kUnitsLost);
-        Release(s);
-        End();
-
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
-        ASSERT_EQ(ZVLoadGame(UWideString("fight.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
-            << static_cast<const char*>(gLoadSaveErrorMessage);
-        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
-        ASSERT_NE(mPlayer, nullptr);
-        Squads loaded;
-        for (size_t i = 0; i < ids.size(); ++i) {
-            auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(ids[i]));
-            ASSERT_NE(u, nullptr) << "unit " << ids[i] << " is not in the loaded game";
-            u->Reference();
-            (i < 5 ? loaded.mMine : loaded.mTheirs).push_back(u);
-        }
-        const std::vector<uint32_t> resumed = RunUntil([&] { return Over(loaded); }, uint32_t(unbroken.size()));
-        EXPECT_EQ(resumed, unbroken);
-        EXPECT_EQ(std::make_pair(Alive(loaded.mMine), Alive(loaded.mTheirs)), standing);
-        EXPECT_EQ(Statistic(mPlayer, kUnitsKilled), kills);
-        EXPECT_EQ(Statistic(mPlayer, kUnitsLost), losses);
-        Release(loaded);
-        End();
-    }
 
     Begin(97, 1);
     RTSPlayer* enemy = gWorld.GetPlayer(2);
@@ -3010,5 +3019,137 @@ TEST_F(HeadlessEconomy, ATownCentreSavedOnWatchGoesOnAsTheUnbrokenRun)
     EXPECT_EQ(after, unbroken);
     End();
     gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}
+
+// An armed building looses one arrow per reload, whatever the reload time:
+// its attack animation (one second) runs through its firing frame once, then
+// holds its last frame until the next attack starts it again. Over a fixed
+// number of steps at a target that never falls, the arrows come no closer
+// together than the reload and no further apart than the reload and the
+// script's few steps back to the attack.
+TEST_F(HeadlessEconomy, ArmedBuildingsShootOncePerReload)
+{
+    constexpr int32_t kTowerClass = 4, kArrowShot = 30;
+    constexpr uint32_t kSteps = 600, kStepMs = 100;
+    struct Case {
+        const char* name;
+        int32_t classId;
+        int32_t reloadMs;
+    } const cases[] = {
+        {"a watch tower, 1.5 s", kTowerClass, 1500}, {"a watch tower, 2 s", kTowerClass, 2000},
+        {"a watch tower, 3 s", kTowerClass, 3000},   {"a town centre, 2 s", kTownCentreClass, 2000},
+        {"a town centre, 5 s", kTownCentreClass, 5000},
+    };
+    RTSUnitManager cache(mPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(97, 1);
+        RTSPlayer* enemy = gWorld.GetPlayer(2);
+        ASSERT_NE(enemy, nullptr);
+        const ZVComplexUnit* first = Units(kTownCentreClass).at(0);
+        ZVComplexUnit* shooter = Place(mPlayer, c.classId, first->GetTileX() - 14, first->GetTileY() - 10);
+        ASSERT_NE(shooter, nullptr);
+        ASSERT_NE(shooter->GetStats(), nullptr);
+        shooter->GetStats()->mReloadTime = c.reloadMs;
+        ZVComplexUnit* target = Place(enemy, kVillagerClass, shooter->GetTileX() + 5, shooter->GetTileY());
+        ASSERT_NE(target, nullptr);
+        target->Reference();
+        std::set<uint32_t> seen;
+        std::vector<uint32_t> launchedAt;  // the step of each new arrow
+        uint32_t step = 0;
+        const auto count = [&] {
+            for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+                if (auto* shot = dynamic_cast<ZVComplexUnit*>(unit); shot != nullptr && shot->GetClass() != nullptr &&
+                                                                     shot->GetClass()->mId == kArrowShot &&
+                                                                     seen.insert(shot->GetID()).second)
+                    launchedAt.push_back(step);
+            // The target never falls.
+            target->SetHitPoints(target->GetMaxHitPoints(), true);
+            ++step;
+            return false;
+        };
+        RunUntil(count, kSteps);
+        ASSERT_GE(launchedAt.size(), 2u) << "the building did not shoot";
+        const uint32_t reloadSteps = uint32_t(c.reloadMs) / kStepMs;
+        for (size_t i = 1; i < launchedAt.size(); ++i) {
+            const uint32_t gap = launchedAt[i] - launchedAt[i - 1];
+            EXPECT_GE(gap, reloadSteps) << "arrows " << i - 1 << " and " << i;
+            EXPECT_LE(gap, reloadSteps + 5) << "arrows " << i - 1 << " and " << i;
+        }
+        const size_t most = (kSteps - launchedAt.front()) / reloadSteps + 1;
+        EXPECT_LE(launchedAt.size(), most);
+        EXPECT_GE(launchedAt.size(), (kSteps - launchedAt.front()) / (reloadSteps + 5));
+        target->ReleaseReference();
+        End();
+    }
+    ZVReleaseSimulationDescriptors();
+}
+
+// What falls leaves its remains where it stood: a destroyed building its
+// rubble, a tree cut down to nothing its stump. The remains are nature's
+// (the world's first player), whoever owned what fell: the owner's
+// population, its units and the count that keeps it in the game are as if
+// the building had never stood.
+TEST_F(HeadlessEconomy, FallenBuildingsLeaveRubbleAndFelledTreesStumpsForNature)
+{
+    constexpr int32_t kTowerClass = 4, kStumpClass = 33, kRubbleClass = 34;
+    struct Case {
+        const char* name;
+        int32_t classId;
+        bool tree;  // felled (its wood used up), else destroyed by damage
+        int32_t remains;
+    } const cases[] = {
+        {"a house", kHouseClass, false, kRubbleClass},
+        {"a barracks", kBarracksClass, false, kRubbleClass},
+        {"a watch tower", kTowerClass, false, kRubbleClass},
+        {"an oak", kOakClass, true, kStumpClass},
+    };
+    RTSUnitManager cache(mPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(97, 1);
+        RTSPlayer* nature = gWorld.GetPlayer(0);
+        ASSERT_NE(nature, nullptr);
+        RTSPlayer* owner = c.tree ? nature : mPlayer;
+        const ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x = centre->GetTileX() - 12, y = centre->GetTileY() - 10;
+        const int32_t population = mPlayer->mPopulation, keeping = mPlayer->mUnitsKeepingInGame;
+        const size_t before = UnitsInWorldList(c.remains);
+        ZVComplexUnit* fallen = Place(owner, c.classId, x, y);
+        ASSERT_NE(fallen, nullptr);
+        fallen->Reference();
+        RunUntil([] { return false; }, 2);
+        if (c.tree) {
+            fallen->ConsumeResource(fallen->mResourceAmount + 1);
+        } else {
+            fallen->TakeDamage(nullptr, fallen->GetMaxHitPoints() * 2, 0, false, false);
+        }
+        RunUntil([&] { return UnitsInWorldList(c.remains) > before; }, 50);
+        RunUntil([] { return false; }, 5);
+        ASSERT_EQ(UnitsInWorldList(c.remains), before + 1) << "one unit of remains";
+        ZVComplexUnit* remains = nullptr;
+        for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+                full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == c.remains &&
+                full->GetTileX() == fallen->GetTileX() && full->GetTileY() == fallen->GetTileY())
+                remains = full;
+        ASSERT_NE(remains, nullptr) << "the remains stand on the fallen unit's tile";
+        EXPECT_EQ(remains->GetOwner(), nature);
+        EXPECT_LE(fallen->mHitPoints, 0);
+        if (!c.tree) {
+            // The building's place in its owner's counts is taken by nothing.
+            RunUntil([&] { return !fallen->IsInWorldList(); }, 400);
+            EXPECT_EQ(mPlayer->mPopulation, population);
+            EXPECT_EQ(mPlayer->mUnitsKeepingInGame, keeping);
+        }
+        for (RTSUnit* unit = mPlayer->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            const auto* full = dynamic_cast<const ZVComplexUnit*>(unit);
+            EXPECT_FALSE(full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == c.remains)
+                << "the owner holds remains";
+        }
+        fallen->ReleaseReference();
+        End();
+    }
     ZVReleaseSimulationDescriptors();
 }
