@@ -2259,7 +2259,7 @@ void ZVComplexUnit::SetAnimation(int32_t kind, int32_t frame, uint8_t loop, bool
         current && d->GetMedia(size_t(mAnimation)).mModelName == d->GetMedia(size_t(kind)).mModelName;
     const bool keepsModel = kind != 4 && kind != 5 && (kind < 16 || kind > 19);
     if (e.mLastFrame >= e.mFirstFrame && !force && f != mGraphicsFrame && sameModel && keepsModel &&
-        mDisguised == 0 && ZVGetSimulationClock().mGameStarted != 0 && gWorld.mSavingPlayers == 0) {
+        mDisguised == 0 && gWorld.mSavingPlayers == 0) {
         // The running animation plays on; the frame step switches to the
         // request after the new kind's transition time.
         const bool keepTime = mAnimation != pending && pending == kind;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "halvenmoor/orders/ZVAttackFrame.h"
-#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 
@@ -294,8 +294,11 @@ TEST_F(AnimationStep, AnAttackStartedEachReloadFiresOncePerReload)
     for (const Case& c : cases) {
         // Ten frames of 100 ms: the firing frame comes half a second in.
         Entry(0) = RTSUnitDescriptor::AnimationTiming{10, 19, 100, c.hold, 300, c.loops, 1, 0, 1};
+        SCOPED_TRACE(testing::Message() << "loops " << int(c.loops) << ", hold " << c.hold << ", reload " << c.reloadMs);
         URandom ticks(uint32_t(c.reloadMs) + c.loops);
-        ZVComplexUnit* u = Playing(7);
+        // The hold after a pass lasts the rest of the reload.
+        Stats(mClass).mReloadTime = c.reloadMs;
+        ZVComplexUnit* u = Playing(0);
         shots = 0;
         int starts = 0;
         int32_t reload = 0;
@@ -335,7 +338,7 @@ TEST_F(AnimationStep, SettingAnAnimationStartsItAtOnceOrLeavesItToTheFrameStep)
     struct Case {
         const char* name;
         int32_t playing;
-        bool gameStarted, alternate;
+        bool saving, alternate;
         int32_t kind, frame;
         bool force;
         int32_t shownKind;      // right after the request
@@ -343,20 +346,20 @@ TEST_F(AnimationStep, SettingAnAnimationStartsItAtOnceOrLeavesItToTheFrameStep)
         int32_t requestedKind;  // the pending request
         int32_t kindAfterTransition;
     } const cases[] = {
-        {"before the game, at once", 7, false, false, 0, -1, false, 0, 10, 0, 0},
-        {"in play, the same model waits", 7, true, false, 0, -1, false, 7, 23, 0, 0},
-        {"in play, forced, at once", 7, true, false, 0, -1, true, 0, 10, 0, 0},
-        {"in play, a given frame", 7, true, false, 0, 15, false, 7, 23, 0, 0},
-        {"in play, the death at once", 7, true, false, 4, -1, false, 4, 60, 4, 4},
-        {"in play, another model at once", 7, true, false, 9, -1, false, 9, 70, 9, 9},
-        {"walking again goes on walking", 13, true, false, 13, -1, true, 13, 33, 13, 13},
-        {"the alternate set's standing", 13, false, true, 7, -1, false, 3, 50, 3, 3},
-        {"the alternate set's walking", 7, false, true, 13, -1, false, 2, 40, 2, 2},
-        {"a frame outside the kind", 7, false, false, 0, 3, false, 0, 10, 0, 0},
+        {"while the players are saved, at once", 7, true, false, 0, -1, false, 0, 10, 0, 0},
+        {"the same model waits", 7, false, false, 0, -1, false, 7, 23, 0, 0},
+        {"forced, at once", 7, false, false, 0, -1, true, 0, 10, 0, 0},
+        {"a given frame waits", 7, false, false, 0, 15, false, 7, 23, 0, 0},
+        {"the death at once", 7, false, false, 4, -1, false, 4, 60, 4, 4},
+        {"another model at once", 7, false, false, 9, -1, false, 9, 70, 9, 9},
+        {"walking again goes on walking", 13, false, false, 13, -1, true, 13, 33, 13, 13},
+        {"the alternate set's standing", 13, false, true, 7, -1, true, 3, 50, 3, 3},
+        {"the alternate set's walking", 7, false, true, 13, -1, true, 2, 40, 2, 2},
+        {"a frame outside the kind", 7, false, false, 0, 3, true, 0, 10, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ZVGetSimulationClock().mGameStarted = c.gameStarted ? 1 : 0;
+        gWorld.mSavingPlayers = c.saving ? 1 : 0;
         ZVComplexUnit* u = Playing(c.playing);
         u->mGraphicsFrame = Entry(c.playing).mFirstFrame + 3;
         u->mAnimationTime = 40;
@@ -376,7 +379,7 @@ TEST_F(AnimationStep, SettingAnAnimationStartsItAtOnceOrLeavesItToTheFrameStep)
             EXPECT_EQ(u->mGraphicsFrame, c.frame >= 0 ? uint32_t(c.frame) : Entry(c.requestedKind).mFirstFrame);
         }
     }
-    ZVGetSimulationClock().mGameStarted = 0;
+    gWorld.mSavingPlayers = 0;
 }
 
 TEST_F(AnimationStep, AnAttackPlaysOneOfTheDescriptorsAttacksDrawnInStep)
