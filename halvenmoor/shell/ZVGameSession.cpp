@@ -21,6 +21,8 @@
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGameConversion.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/world/ZVMiniMap.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
@@ -184,6 +186,13 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVMessage::RegisterGameMessages();
     mServices->SetMessageExecution(mExecution.get());
     ZVInstallSelectionFollowing(*mExecution);
+    mExecution->mRebuildMinimap = [] {
+        if (gMiniMap != nullptr) gMiniMap->RebuildTexture();
+    };
+    mExecution->mApplyPendingChanges = [] {
+        if (gCurrentSession != nullptr && gCurrentSession->GetSimulation() != nullptr)
+            gCurrentSession->GetSimulation()->ApplyPendingChanges();
+    };
     // Once a step the players' selections and moving groups drop dead units.
     mServices->mAfterPlayersUpdate = [execution = mExecution.get()] { execution->UpdatePlayerOrders(); };
     // Every machine's save of a network game, between ticks.

@@ -24,6 +24,7 @@
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "platform/window/EventPump.h"
@@ -40,6 +41,10 @@ struct PlaySession {
     std::unique_ptr<TMTimer> mTimer;
     std::unique_ptr<ZVPhysics> mPhysics;
 };
+
+// The units' pool in a game: units a block, and blocks before the heap.
+constexpr uint32_t kUnitsPerPoolBlock = 500;
+constexpr uint32_t kMostUnitPoolBlocks = 40;
 
 std::unique_ptr<PlaySession>& Play()
 {
@@ -68,6 +73,9 @@ void ZVStartPlaySession(bool startThread)
     play->mPhysics =
         std::make_unique<ZVPhysics>(&play->mSession->GetServices(), nullptr, play->mTimer.get(), startThread);
     play->mSession->AttachSimulation(play->mPhysics.get());
+    // With the simulation made, the units' pool takes its game size (kept
+    // as it is while units are still out of it).
+    ZVComplexUnit::InitializePool(kUnitsPerPoolBlock, kMostUnitPoolBlocks);
     Play() = std::move(play);
 }
 

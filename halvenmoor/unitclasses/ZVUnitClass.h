@@ -753,6 +753,9 @@ public:
     uint32_t mDb692 = 0;
     std::array<int32_t, 4> mDb764{}; // the class's area-effect ids
     int32_t mAnimalValue = 1000;
+    // The class a unit of this class turns into when it destroys itself on
+    // its owner's order (record int 680); 0: the class does not.
+    int32_t mSelfDestructClassId = 0;
     uint8_t mMovementDomain = 0;
     std::array<uint8_t, 17> mTerrainPassable{};
     uint8_t mUsesAmmunition = 0, mShootsHigh = 0, mFollowsTerrainPitch = 0, mFollowsTerrainRoll = 0;

@@ -1547,6 +1547,9 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
 
     mAttacker.Set(nullptr);
     mProducedUnit.Set(nullptr);
+    // Out of contact: every partner forgets the unit. Contacts hold each
+    // other both ways, so a pair kept past death would never be freed.
+    ReleaseContacts();
     mWordAG = 0;
     // Each victim takes itself out of the cargo: walk a copy.
     const std::vector<ZVComplexUnit*> cargo = mCargo;
@@ -1622,6 +1625,9 @@ void ZVComplexUnit::RemoveFromMap()
     mRefJ.Set(nullptr);
     mObjectRef.Set(nullptr);
     mProducedUnit.Set(nullptr);
+    // A unit off the map touches nothing; one taken off without dying
+    // still holds its contacts here.
+    ReleaseContacts();
     mAutoCastCalamityIds.clear();
     mAutoCastHandlers.clear();
     Detach();

@@ -115,6 +115,7 @@ std::vector<DKSchema> Make()
                          {"population_capacity", 644, T::Int},
                          {"weapon_node", 664, T::Floats, 3},
                          {"has_weapon_node", 676, T::Byte},
+                         {"self_destruct", 680, T::Int, 0, 0, kUnitObjects},
                          {"timer_duration", 648, T::Int},
                          {"random_yaw", 712, T::Int},
                          {"completed", 716, T::Int, 0, 0, kUnitObjects},

@@ -36,7 +36,9 @@
 // The environment names the game folder (CORVANE_GAME_DIR), the profile
 // folder (CORVANE_REGISTRY_DIR), the shared clock (ZV_MATCH_CLOCK), the
 // file whose creation lets the host stop (ZV_MATCH_DONE) and the plug-in's
-// ports (CORVANE_LANWARD_GAME_PORT, CORVANE_LANWARD_XFER_PORT).
+// ports (CORVANE_LANWARD_GAME_PORT, CORVANE_LANWARD_XFER_PORT); where
+// ZV_MATCH_VERSION is set, the version text is that text instead of the
+// build's own.
 //
 // Exit status: 0 when the match ran to its end, 2 when the host found the
 // machines out of synch, 1 for any other failure.
@@ -111,6 +113,11 @@ namespace {
 // The checksum of the per-step log: the simulation's own mask and the
 // units' motion, state and goals.
 constexpr uint32_t kLogMask = 1u | 2u | 32u;
+
+// The words the test shares with both machines (see the clock's mapping),
+// and the last tick a machine that has played its game reports.
+constexpr size_t kSharedWords = 5;
+constexpr uint32_t kPlayedOut = 0xFFFFFFFFu;
 
 // A failure ends the process at once: the threads the start left running
 // must not meet the program's static objects going away.
@@ -239,12 +246,23 @@ public:
     {
         if (!mOpen.mMessages.empty()) mEntries.push_back(std::move(mOpen));
         mOpen = TickEntry{};
+        // A tick counts as not run from the moment it is queued, so the test
+        // holds the clock before this machine has even looked at it.
+        if (mBacklog != nullptr) mBacklog->store(static_cast<uint32_t>(mEntries.size()));
         mLock.unlock();
     }
     size_t Size()
     {
         std::lock_guard held(mLock);
         return mEntries.size();
+    }
+    // Tells the ticks queued and not yet taken in backlog, now and as each
+    // comes, until it is called with none.
+    void Report(std::atomic<uint32_t>* backlog)
+    {
+        std::lock_guard held(mLock);
+        mBacklog = backlog;
+        if (mBacklog != nullptr) mBacklog->store(static_cast<uint32_t>(mEntries.size()));
     }
     bool Take(TickEntry& out)
     {
@@ -259,6 +277,7 @@ private:
     std::recursive_mutex mLock;
     TickEntry mOpen;
     std::deque<TickEntry> mEntries;
+    std::atomic<uint32_t>* mBacklog = nullptr;
 };
 
 class MatchHost : public ZVServer {
@@ -1360,10 +1379,12 @@ int PlayRecording(const Settings& s)
         },
         &host);
     physics.DumpFromEnvironment(s.log + ".at-");
-    // The replay screen's controls, at their fast speed.
+    if (playback.PlaybackMode(&file, opening.mStreamOffset) != 0) return Fail("the playback did not start");
+    // The replay screen's controls, at their fast speed, once the playback
+    // runs (as the game installs them when the game has started): before it,
+    // the playback has nothing a speed can be set on.
     ZVGetReplaySettings().mSpeed = 3;
     ZVInstallPlaybackControls(playback);
-    if (playback.PlaybackMode(&file, opening.mStreamOffset) != 0) return Fail("the playback did not start");
     uint32_t ran = 0;
     const auto realLimit = std::chrono::steady_clock::now() + std::chrono::minutes(8);
     for (;;) {
@@ -1409,6 +1430,11 @@ int main(int argc, char** argv)
     if (!ZVInitialize(error)) return Fail("the start failed: " + std::string(static_cast<const char*>(error)));
     gStartupManager.RunAllNodes();
     for (const std::string& problem : ZVTakeStartupProblems()) std::fprintf(stderr, "start-up: %s\n", problem.c_str());
+    // The version text carries a sum of the program's own files, so each
+    // build refuses another's recording; ZV_MATCH_VERSION gives the builds
+    // one text, for playing one build's recording in another.
+    if (const char* version = std::getenv("ZV_MATCH_VERSION"); version != nullptr && *version != 0)
+        ZVServer::SetVersionText(UWideString(version));
     if (ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
                                 FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())), gResource) != 0)
         return Fail("no random maps");
@@ -1454,14 +1480,20 @@ int main(int argc, char** argv)
     const char* clockFile = std::getenv("ZV_MATCH_CLOCK");
     if (clockFile == nullptr) return Fail("ZV_MATCH_CLOCK is not set");
     const int clockFd = open(clockFile, O_RDWR);
-    // The clock, then each machine's count of ticks it has not run yet: the
-    // test holds the clock while a simulation falls behind.
-    void* mapped = clockFd >= 0 ? mmap(nullptr, 3 * sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, clockFd, 0)
+    // The clock, then each machine's count of ticks it has not run yet,
+    // then the host's and the client's last tick run (plus one; all ones
+    // once the machine has played its game): the test moves the clock only
+    // while both machines have run the same ticks and have none waiting.
+    // So every input the scripted players give after a tick goes into the
+    // tick after it, however fast the simulation runs in this build.
+    void* mapped = clockFd >= 0 ? mmap(nullptr, kSharedWords * sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED,
+                                       clockFd, 0)
                                 : MAP_FAILED;
     if (mapped == MAP_FAILED) return Fail("cannot map the shared clock");
     auto* shared = static_cast<std::atomic<uint32_t>*>(mapped);
     SharedClock clock(shared);
     std::atomic<uint32_t>& backlog = shared[host ? 1 : 2];
+    std::atomic<uint32_t>& ranTicks = shared[host ? 3 : 4];
     NESetClock(&SharedClock::Read, &clock);
     NEMeasureWaitsOnClock(true);
     auto waitFor = [](const std::function<bool()>& done, int ms) {
@@ -1639,6 +1671,7 @@ int main(int argc, char** argv)
         uint32_t checksumTicks = 0;
         bool foundOutOfSynch = false, dumped = false;
         bool ended = false;
+        uint32_t ran = 0;
         const auto realLimit = std::chrono::steady_clock::now() + std::chrono::minutes(8);
         while (!ended && physics.GetGameTimeMs() < endMs) {
             if (std::chrono::steady_clock::now() > realLimit) {
@@ -1653,7 +1686,10 @@ int main(int argc, char** argv)
             if (!host && client->mHostLost) break;
             // Left: this machine stops once its own removal has run here.
             if (leaveSent && ownRemovalRun) break;
-            backlog.store(static_cast<uint32_t>(queue.Size()));
+            // The tick taken last counts as not run until the loop comes
+            // back here, after the scripted player has given its inputs.
+            ranTicks.store(ran);
+            queue.Report(&backlog);
             TickEntry entry;
             if (!queue.Take(entry)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -1683,6 +1719,7 @@ int main(int argc, char** argv)
             if (recording) WriteEntry(recording, physics.GetStepCount(), entry);
             for (NEMessage* message : entry.mMessages) physics.QueueMessageLocked(message);
             physics.RunReleasedSteps();
+            ran = entry.mCT + 1;
             if (comms.GetNumberOfCTsProcessedInPhysics() != entry.mCT + 1) {
                 std::fprintf(stderr, "halvenmoor_match_peer %s: the simulation counted %u ticks at tick %u\n",
                              s.role.c_str(), comms.GetNumberOfCTsProcessedInPhysics(), entry.mCT);
@@ -1722,6 +1759,8 @@ int main(int argc, char** argv)
             }
         }
         // Behind no more: the clock goes on while the other machine finishes.
+        queue.Report(nullptr);
+        ranTicks.store(kPlayedOut);
         backlog.store(0);
         if (host) {
             // Ticks go on until the client has its steps too (and its last

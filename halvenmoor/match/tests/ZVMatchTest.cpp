@@ -193,6 +193,57 @@ fs::path PeerProgram()
 
 Match PlayOnce(const Setup& setup, bool& toolFailed);
 
+// The words of the clock both machines map: the clock, the host's and the
+// client's ticks not yet run, the host's and the client's last tick run
+// plus one (all ones once a machine has played its game out).
+constexpr size_t kSharedClockWords = 5;
+constexpr uint32_t kPlayedOut = 0xFFFFFFFFu;
+
+// What the clock does: it moves while no machine has a tick waiting and
+// both have run the same ticks (a machine that has played out waits for
+// nobody); while a tick is on its way to one machine, it waits a little
+// (on this host a tick arrives in far less) and then moves, so that a tick
+// lost to the lag and loss simulator is sent again by the timeouts the
+// machines measure on this clock; while a machine has a tick to run, it
+// holds.
+enum class ClockStep { kMove, kWaitForArrival, kHold };
+
+ClockStep StepOfTheClock(uint32_t hostWaiting, uint32_t clientWaiting, uint32_t hostRan, uint32_t clientRan)
+{
+    if (hostWaiting != 0 || clientWaiting != 0) return ClockStep::kHold;
+    if (hostRan == clientRan || hostRan == kPlayedOut || clientRan == kPlayedOut) return ClockStep::kMove;
+    return ClockStep::kWaitForArrival;
+}
+
+// Moves the clock by speed game milliseconds every real one as the step
+// above says; a machine that holds it for seconds of real time (stopped, or
+// gone) no longer does, so the other can find it gone by its own timeouts.
+void PumpTheClock(std::atomic<uint32_t>* now, uint32_t speed, const std::atomic<bool>& pumping)
+{
+    constexpr auto kArrival = std::chrono::milliseconds(25);
+    constexpr auto kLongestHold = std::chrono::seconds(5);
+    auto since = std::chrono::steady_clock::now();
+    bool reported = false;
+    while (pumping) {
+        const auto real = std::chrono::steady_clock::now();
+        const ClockStep step = StepOfTheClock(now[1].load(), now[2].load(), now[3].load(), now[4].load());
+        bool move = step == ClockStep::kMove;
+        if (move) {
+            since = real;
+        } else if (step == ClockStep::kWaitForArrival) {
+            move = real - since > kArrival;
+        } else if (real - since > kLongestHold) {
+            if (!reported)
+                std::fprintf(stderr, "the clock was held for 5 s: it moves on (host %u/%u, client %u/%u)\n",
+                             now[3].load(), now[1].load(), now[4].load(), now[2].load());
+            reported = true;
+            move = true;
+        }
+        if (move) now[0].fetch_add(speed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // The leak checker's own stop-the-world step sometimes fails as a process
 // ends ("Tracer caught signal 11" from the sanitizer's tracer, not from the
 // game): a match whose machine ended so is played once more.
@@ -219,20 +270,18 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     const fs::path clockPath = folder / "clock";
     const int clockFd = open(clockPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     // The clock, then the host's and the client's count of ticks not yet
-    // run: the clock waits for a simulation that falls behind, so game time
-    // runs as fast as both simulations allow.
-    EXPECT_EQ(ftruncate(clockFd, 3 * sizeof(uint32_t)), 0);
-    auto* now = static_cast<std::atomic<uint32_t>*>(
-        mmap(nullptr, 3 * sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, clockFd, 0));
+    // run, then the last tick each has run: the clock moves only while both
+    // machines have run the same ticks and have none waiting, so game time
+    // runs as fast as both simulations allow, and each tick's inputs are
+    // given before the next tick goes out however fast the simulation is
+    // (the same match gives the same steps in every build).
+    const size_t words = kSharedClockWords * sizeof(uint32_t);
+    EXPECT_EQ(ftruncate(clockFd, static_cast<off_t>(words)), 0);
+    auto* now = static_cast<std::atomic<uint32_t>*>(mmap(nullptr, words, PROT_READ | PROT_WRITE, MAP_SHARED, clockFd, 0));
     close(clockFd);
     now[0].store(1000);
     std::atomic<bool> pumping{true};
-    std::thread pump([&] {
-        while (pumping) {
-            if (now[1].load() <= 2 && now[2].load() <= 2) now[0].fetch_add(setup.speed);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    std::thread pump([&] { PumpTheClock(now, setup.speed, pumping); });
     auto env = [&](const char* role) {
         return std::map<std::string, std::string>{
             {"ZV_MATCH_CLOCK", clockPath.string()},
@@ -268,7 +317,7 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     }
     pumping = false;
     pump.join();
-    munmap(now, 3 * sizeof(uint32_t));
+    munmap(now, words);
     match.host = ReadLog(folder / "host.log");
     match.client = ReadLog(folder / "client.log");
     match.hostEconomy = ReadLog(folder / "host.log.economy");
@@ -348,14 +397,73 @@ void ExpectTheEconomyGrew(const Match& match)
     }
 }
 
+// Where ZV_MATCH_LOGS names a folder, the host also records the match and
+// the recording is kept there as "plain.zvr" beside the logs: another build
+// plays it back to this build's checksums.
 TEST(Match, TwoMachinesPlayTheSameMatch)
 {
     const uint32_t seconds = Seconds(300);
-    const Match match = Play({"plain", seconds, {"economy=1"}, {}, 8, {}, false});
+    const char* logs = std::getenv("ZV_MATCH_LOGS");
+    const bool keepRecording = logs != nullptr && *logs != 0;
+    const std::string recording = "plain-" + std::to_string(getpid()) + ".zvr";
+    const fs::path saves = fs::path(std::getenv("CORVANE_GAME_DIR")) / "data" / "Saved Games";
+    std::vector<std::string> host;
+    if (keepRecording) host.push_back("record=" + recording);
+    const Match match = Play({"plain", seconds, {"economy=1"}, {}, 8, host, false});
     EXPECT_EQ(match.clientStatus, 0);
     EXPECT_EQ(match.hostStatus, 0); // the vote found no difference
     ExpectSteps(match, seconds);
     ExpectTheEconomyGrew(match);
+    if (keepRecording) {
+        std::error_code failed;
+        fs::copy_file(saves / recording, fs::path(logs) / "plain.zvr", fs::copy_options::overwrite_existing, failed);
+        EXPECT_FALSE(failed) << failed.message();
+        fs::remove(saves / recording, failed);
+    }
+}
+
+// The recording another build made of the plain match (ZV_MATCH_PLAYBACK
+// names the folder of its "plain.zvr" and "plain-host.log") plays back in
+// this build to that build's checksums at every step: the simulation gives
+// the same results from the same inputs whichever compiler built it. The
+// step log of the playback is kept there as "played-<build>.log", the build
+// named by ZV_MATCH_BUILD. Both builds run with one ZV_MATCH_VERSION (each
+// build's own version text would refuse the other's recording).
+TEST(Match, AnotherBuildsRecordingPlaysBackToItsChecksums)
+{
+    const char* from = std::getenv("ZV_MATCH_PLAYBACK");
+    if (from == nullptr || *from == 0) GTEST_SKIP() << "ZV_MATCH_PLAYBACK names no recording";
+    const char* build = std::getenv("ZV_MATCH_BUILD");
+    const fs::path folder = fs::path(from);
+    const auto recorded = ReadLog(folder / "plain-host.log");
+    ASSERT_FALSE(recorded.empty());
+    const std::string name = "playback-" + std::to_string(getpid()) + ".zvr";
+    const fs::path saves = fs::path(std::getenv("CORVANE_GAME_DIR")) / "data" / "Saved Games";
+    fs::create_directories(saves);
+    fs::copy_file(folder / "plain.zvr", saves / name, fs::copy_options::overwrite_existing);
+    const fs::path work = MatchFolder("playback");
+    fs::remove_all(work);
+    fs::create_directories(work / "profile");
+    const fs::path log = folder / ("played-" + std::string(build != nullptr && *build != 0 ? build : "other") + ".log");
+    fs::remove(log);
+    const std::vector<std::string> args{PeerProgram().string(), "replay", "record=" + name, "log=" + log.string()};
+    EXPECT_EQ(Reap(Spawn(args, {{"CORVANE_REGISTRY_DIR", (work / "profile").string()}}, work / "replay.err"), 900), 0);
+    fs::remove(saves / name);
+    {
+        std::ifstream in(work / "replay.err");
+        const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::fputs(errors.c_str(), stderr);
+    }
+    const auto played = ReadLog(log);
+    uint32_t differing = 0, missing = 0;
+    for (const auto& [step, line] : recorded) {
+        auto replayed = played.find(step);
+        if (replayed == played.end()) ++missing;
+        else if (replayed->second != line && ++differing <= 3) ADD_FAILURE() << "recorded " << line << ", played " << replayed->second;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(missing, 0u);
+    if (std::getenv("ZV_MATCH_KEEP") == nullptr) fs::remove_all(work);
 }
 
 // A whole game: each scripted player gathers every resource, trains

@@ -24,6 +24,7 @@
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "corvane/ui/UIForm.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
@@ -908,6 +909,17 @@ protected:
     ZVUIManager* mManager = nullptr;
     std::unique_ptr<ZVUserInterface> mUI;
 };
+
+// The session of play sizes the units' pool for a game: 500 units a block
+// from the first block, up to 40 blocks before units come from the heap.
+TEST_F(PlayThroughTheInterface, TheSessionOfPlaySizesTheUnitPool)
+{
+    const UMemoryPool<ZVComplexUnit>& pool = ZVComplexUnit::GetPool();
+    ASSERT_EQ(pool.GetLiveCount(), 0u);
+    EXPECT_EQ(pool.GetBlockSize(), 500u);
+    EXPECT_EQ(pool.GetMaximumBlocks(), 40u);
+    EXPECT_EQ(pool.GetBlockCount(), 1u);
+}
 
 TEST_F(PlayThroughTheInterface, EqualStartsThroughTheInterfaceGiveEqualChecksums)
 {

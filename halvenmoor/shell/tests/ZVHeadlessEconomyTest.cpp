@@ -258,10 +258,13 @@ protected:
         ZVLoadUnitClasses();
         ZVGetSimulationClock() = ZVSimulationClock();
         mSession = std::make_unique<ZVGameSession>(gWorld, mSequence);
+        mUnitsOutAtStart = ZVComplexUnit::GetPool().GetLiveCount();
     }
     void TearDown() override
     {
         End();
+        // The cleared world gives every unit of its games back to the pool.
+        EXPECT_EQ(ZVComplexUnit::GetPool().GetLiveCount(), mUnitsOutAtStart);
         mSession.reset();
         gGameState.Clear();
         ZVGetSimulationClock() = ZVSimulationClock();
@@ -415,6 +418,7 @@ protected:
     ZVPlayer* mPlayer = nullptr;
     FSPath* mPath = nullptr;
     FSPath* mOldDataPath = nullptr;
+    uint32_t mUnitsOutAtStart = 0;
 };
 
 // Two villagers and the advance from one town centre: the villagers come
@@ -2076,6 +2080,59 @@ TEST_F(HeadlessEconomy, ALoadedGameListsItsUnitsInTheSavedOrder)
     gSaveLoadThreadManager.Stop();
 }
 
+
+// Villagers shoulder to shoulder hold each other as contacts. A game of them
+// (one killed and gone from the world, one lying dead) cleared, loaded into
+// the emptied world, loaded again over itself and cleared once more gives
+// every unit back to the pool each time.
+TEST_F(HeadlessEconomy, UnitsInContactGoBackToThePoolWhenAGameIsClearedOrLoadedAgain)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    UMemoryPool<ZVComplexUnit>& pool = ZVComplexUnit::GetPool();
+    const uint32_t before = pool.GetLiveCount();
+
+    Begin(77, 1);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    std::vector<ZVComplexUnit*> row;
+    for (int32_t i = 0; i < 6; ++i) {
+        row.push_back(Place(mPlayer, kVillagerClass, centre->GetTileX() + 6 + i, centre->GetTileY()));
+        ASSERT_NE(row.back(), nullptr);
+    }
+    RunUntil([] { return false; }, 2);
+    ASSERT_FALSE(row[2]->GetContacts().empty());
+    // One killed between its neighbours: they forget it as it falls.
+    ZVComplexUnit* fallen = row[2];
+    fallen->Die(true, false, false, false, krtsNoUnitID);
+    EXPECT_TRUE(fallen->GetContacts().empty());
+    for (ZVComplexUnit* other : row)
+        EXPECT_EQ(std::count(other->GetContacts().begin(), other->GetContacts().end(), fallen), 0);
+    RunUntil([] { return false; }, 5);
+    const uint32_t playing = pool.GetLiveCount();
+    ASSERT_EQ(ZVSaveGame(UWideString("touching.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    End();
+    EXPECT_EQ(pool.GetLiveCount(), before);
+
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        if (!mPhysics) {
+            mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+            mSession->AttachSimulation(mPhysics.get());
+        }
+        ASSERT_EQ(ZVLoadGame(UWideString("touching.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        ASSERT_NE(mPlayer, nullptr);
+        EXPECT_EQ(pool.GetLiveCount(), playing);
+        RunUntil([] { return false; }, 5);
+    }
+    End();
+    EXPECT_EQ(pool.GetLiveCount(), before);
+    gSaveLoadThreadManager.Stop();
+}
 
 // Saved with two stones in the air, three villagers aboard a transport ship
 // and a gate opening for a villager beside it, and loaded into the emptied

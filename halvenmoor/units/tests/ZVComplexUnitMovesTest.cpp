@@ -66,6 +66,36 @@ TEST_F(UnitMoves, ContactsAreMutualOnceAndFollowTileChanges)
     EXPECT_TRUE(a->GetTile()->ContainsUnit(a));
 }
 
+// Contacts hold each other both ways: a unit that dies or leaves the map
+// lets its partners go and is let go by them, and no one finds the body.
+TEST_F(UnitMoves, ContactsEndWhenAUnitDiesOrLeavesTheMap)
+{
+    enum class End { Dies, LeavesTheMap, DiesThenLeaves };
+    for (End end : {End::Dies, End::LeavesTheMap, End::DiesThenLeaves}) {
+        SCOPED_TRACE(int(end));
+        mScene.reset();
+        mScene = std::make_unique<ZVWalkScene>(ZVWalkSceneOptions{24, 0, false});
+        ZVComplexUnit* a = mScene->AddUnit(0, 0, mX, mY, 0.0f);
+        ZVComplexUnit* b = mScene->AddUnit(0, 0, mX + 1.0f, mY, 0.0f);
+        ZVComplexUnit* c = mScene->AddUnit(0, 0, mX, mY + 1.0f, 0.0f);
+        ASSERT_EQ(Occurrences(*a, b), 1);
+        ASSERT_EQ(Occurrences(*c, a), 1);
+        const unsigned long held = a->GetReferenceCount();
+        if (end != End::LeavesTheMap) a->Die(true, false, false, false, 0);
+        if (end != End::Dies) a->RemoveFromMap();
+        EXPECT_TRUE(a->GetContacts().empty());
+        EXPECT_EQ(Occurrences(*b, a), 0);
+        EXPECT_EQ(Occurrences(*c, a), 0);
+        EXPECT_EQ(Occurrences(*b, c), 1);
+        EXPECT_EQ(a->GetReferenceCount(), held - 2);
+        if (end != End::Dies) a->GetClass()->RemoveFromTile(*a);
+        // A unit that comes to stand beside it later does not touch it.
+        ZVComplexUnit* late = mScene->AddUnit(0, 0, mX - 1.0f, mY, 0.0f);
+        EXPECT_EQ(Occurrences(*late, a), 0);
+        EXPECT_TRUE(a->GetContacts().empty());
+    }
+}
+
 TEST_F(UnitMoves, ATileChangeKeepsThePushCountForLater)
 {
     ZVComplexUnit* a = mScene->AddUnit(0, 0, mX, mY, 0.0f);

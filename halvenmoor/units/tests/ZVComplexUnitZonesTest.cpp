@@ -448,6 +448,9 @@ TEST_F(UnitZones, ATechnologyGivesAClassAZoneAndSwapsItsAreaEffect)
     mStats->mAreaEffects = {{kzvZoneHealing, kHeal3}};
     const unsigned before = mZones->GetZoneCount();
     ZVZoneBase* old = Aura(a, kHeal3);
+    // Held here so its address stays its own: a new zone could otherwise be
+    // made where the freed one was.
+    old->Reference();
     ZVComplexUnit* patient = Place(*mOther, 11, 10);
     EXPECT_EQ(patient->mHealingRate, 3);
     record.SetInt(ZVEffectField::kAttribute, 40);
@@ -455,6 +458,7 @@ TEST_F(UnitZones, ATechnologyGivesAClassAZoneAndSwapsItsAreaEffect)
     EXPECT_EQ(ZVTechnologyEffects::ReplaceClassAreaEffect(record, 1, mOwner.get(), *mClass, mStats.get()), 0);
     EXPECT_EQ(mStats->mAreaEffects, (std::vector<std::pair<int32_t, int32_t>>{{kzvZoneHealing, kHeal5}}));
     EXPECT_FALSE(mZones->HoldsZone(old));
+    old->Dereference();
     EXPECT_EQ(mZones->GetZoneCount(), before + 1);
     EXPECT_EQ(patient->mHealingRate, 5) << "the new aura acts at once";
     // An area effect the table does not have changes nothing.

@@ -37,11 +37,9 @@ Color4 Texel(const RefTexture& t, int32_t x, int32_t y, uint32_t au, uint32_t av
     return b ? border : t.texels[size_t(y) * t.width + size_t(x)];
 }
 
-Color4 Sample(const RefTexture& t, double u, double v, const RefState& s, uint32_t stage)
+// One level, with point or bilinear filtering.
+Color4 Filtered(const RefTexture& t, double u, double v, bool linear, uint32_t au, uint32_t av, const Color4& border)
 {
-    const uint32_t au = s.Stage(stage, TSS::AddressU), av = s.Stage(stage, TSS::AddressV);
-    const Color4 border = FromArgb(s.Stage(stage, TSS::BorderColor));
-    const bool linear = s.Stage(stage, TSS::MagFilter) >= Filter::Linear;
     const double tu = u * t.width, tv = v * t.height;
     if (!linear) return Texel(t, int32_t(std::floor(tu)), int32_t(std::floor(tv)), au, av, border);
     const double fu = tu - 0.5, fv = tv - 0.5;
@@ -56,12 +54,48 @@ Color4 Sample(const RefTexture& t, double u, double v, const RefState& s, uint32
                   mix(c00.a, c10.a, c01.a, c11.a)};
 }
 
+const RefTexture& Level(const RefTexture& t, uint32_t level) { return level == 0 ? t : t.mips[level - 1]; }
+
+// The level of detail as the API's rules give it: lambda is log2 of the
+// footprint in texels of the first level drawn (the maximum mip level
+// state), plus the stage's bias. At or below the switch-over point the
+// texture is magnified from that level; above it the minification filter
+// samples the level the mip filter picks (none: the first level drawn;
+// point: the nearest; linear: a blend of the two around lambda).
+Color4 Sample(const RefTexture& t, double u, double v, const RefState& s, uint32_t stage, double scale)
+{
+    const uint32_t au = s.Stage(stage, TSS::AddressU), av = s.Stage(stage, TSS::AddressV);
+    const Color4 border = FromArgb(s.Stage(stage, TSS::BorderColor));
+    const bool magLinear = s.Stage(stage, TSS::MagFilter) >= Filter::Linear;
+    const bool minLinear = s.Stage(stage, TSS::MinFilter) >= Filter::Linear;
+    const uint32_t mip = s.Stage(stage, TSS::MipFilter);
+    const uint32_t last = uint32_t(t.mips.size());
+    const uint32_t base = std::min(s.Stage(stage, TSS::MaxMipLevel), last);
+    const double lambda = scale > 0 ? std::log2(scale / double(1u << std::min(base, 30u))) +
+                                          double(BitsFloat(s.Stage(stage, TSS::MipMapLodBias)))
+                                    : -1e30;
+    const double switchOver = magLinear && !minLinear && mip != Filter::None ? 0.5 : 0.0;
+    auto at = [&](uint32_t level, bool linear) { return Filtered(Level(t, level), u, v, linear, au, av, border); };
+    if (!(lambda > switchOver)) return at(base, magLinear);
+    if (mip == Filter::None) return at(base, minLinear);
+    if (mip == Filter::Point) {
+        const double up = lambda <= 0.5 ? 0.0 : std::ceil(lambda + 0.5) - 1.0;
+        return at(uint32_t(std::min<double>(base + up, last)), minLinear);
+    }
+    const double whole = std::floor(lambda);
+    if (base + whole >= last) return at(last, minLinear);
+    const uint32_t d = base + uint32_t(whole);
+    const double f = lambda - whole;
+    const Color4 a = at(d, minLinear), b = at(d + 1, minLinear);
+    return Color4{a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f};
+}
+
 }  // namespace
 
-Color4 SampleStage(const RefState& state, uint32_t stage, double u, double v)
+Color4 SampleStage(const RefState& state, uint32_t stage, double u, double v, double scale)
 {
     if (stage >= kMaxTextureStages || !state.textures[stage]) return Color4{0, 0, 0, 1};
-    return Sample(*state.textures[stage], u, v, state, stage);
+    return Sample(*state.textures[stage], u, v, state, stage, scale);
 }
 
 namespace {
@@ -189,7 +223,7 @@ RefTexture MakeRefTexture(Format format, uint32_t width, uint32_t height, const 
 }
 
 RefTarget::RefTarget(uint32_t w, uint32_t h)
-    : width(w), height(h), color(w * h), tolerance(w * h), depth(w * h, 1.0), stencil(w * h)
+    : width(w), height(h), color(w * h), tolerance(w * h), depth(w * h, 1.0), stencil(w * h), depthTie(w * h)
 {
 }
 
@@ -200,7 +234,7 @@ void RefTarget::Clear(uint32_t flags, uint32_t c, double z, uint32_t s)
             color[i] = Texel8{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255};
             tolerance[i] = 0;
         }
-        if (flags & ClearFlag::ZBuffer) depth[i] = std::round(z * 16777215.0) / 16777215.0;
+        if (flags & ClearFlag::ZBuffer) depth[i] = std::round(z * 16777215.0) / 16777215.0, depthTie[i] = 0;
         if (flags & ClearFlag::Stencil) stencil[i] = uint8_t(s);
     }
 }
@@ -226,6 +260,10 @@ void RefTarget::DrawTriangles(const std::vector<RefVertex>& vs, const RefState& 
             double dx = b.x - a.x, dy = b.y - a.y;
             return (dy == 0 && dx > 0) || dy < 0;
         };
+        // The weights are the edge functions over the area: they change by
+        // a constant step from pixel to pixel.
+        const double dx[3] = {-(v[2].y - v[1].y) / area, -(v[0].y - v[2].y) / area, -(v[1].y - v[0].y) / area};
+        const double dy[3] = {(v[2].x - v[1].x) / area, (v[0].x - v[2].x) / area, (v[1].x - v[0].x) / area};
         int32_t x0 = std::max(0, int32_t(std::floor(std::min({v[0].x, v[1].x, v[2].x}))));
         int32_t x1 = std::min(int32_t(width) - 1, int32_t(std::ceil(std::max({v[0].x, v[1].x, v[2].x}))));
         int32_t y0 = std::max(0, int32_t(std::floor(std::min({v[0].y, v[1].y, v[2].y}))));
@@ -241,14 +279,39 @@ void RefTarget::DrawTriangles(const std::vector<RefVertex>& vs, const RefState& 
                 RefVertex shaded[3] = {v[0], v[1], v[2]};
                 if (s.Get(RS::ShadeMode) == Shade::Flat)
                     for (auto& sv : shaded) sv.diffuse = first.diffuse, sv.specular = first.specular;
-                Shade(x, y, shaded, l, s);
+                Shade(x, y, shaded, l, dx, dy, s);
             }
     }
 }
 
-void RefTarget::Shade(int32_t x, int32_t y, const RefVertex v[3], const double l[3], const RefState& s)
+void RefTarget::Shade(int32_t x, int32_t y, const RefVertex v[3], const double l[3], const double dx[3],
+                      const double dy[3], const RefState& s)
 {
-    auto lerp = [&](auto get) { return get(v[0]) * l[0] + get(v[1]) * l[1] + get(v[2]) * l[2]; };
+    // Depth is interpolated on the screen; colours, coordinates and fog as
+    // the perspective gives them: weights over each vertex's w, normalised.
+    const double inv[3] = {1 / v[0].w, 1 / v[1].w, 1 / v[2].w};
+    const double sum = l[0] * inv[0] + l[1] * inv[1] + l[2] * inv[2];
+    const double pl[3] = {l[0] * inv[0] / sum, l[1] * inv[1] / sum, l[2] * inv[2] / sum};
+    auto linear = [&](auto get) { return get(v[0]) * l[0] + get(v[1]) * l[1] + get(v[2]) * l[2]; };
+    auto lerp = [&](auto get) { return get(v[0]) * pl[0] + get(v[1]) * pl[1] + get(v[2]) * pl[2]; };
+    // Texels of a stage's top level that one pixel spans along the set of
+    // coordinates `set`: the longer of its steps to the right and down.
+    auto footprint = [&](uint32_t stage, uint32_t set) {
+        const RefTexture* t = stage < kMaxTextureStages ? s.textures[stage] : nullptr;
+        if (t == nullptr) return 0.0;
+        // u = A / B with A = sum of l u / w and B = sum of l / w: its step
+        // is (dA - u dB) / B.
+        double u = 0, vv = 0, bx = 0, by = 0, ux = 0, vx = 0, uy = 0, vy = 0;
+        for (int k = 0; k < 3; ++k) {
+            u += pl[k] * v[k].u[set], vv += pl[k] * v[k].v[set];
+            bx += dx[k] * inv[k], by += dy[k] * inv[k];
+            ux += dx[k] * inv[k] * v[k].u[set], vx += dx[k] * inv[k] * v[k].v[set];
+            uy += dy[k] * inv[k] * v[k].u[set], vy += dy[k] * inv[k] * v[k].v[set];
+        }
+        ux = (ux - u * bx) / sum, vx = (vx - vv * bx) / sum;
+        uy = (uy - u * by) / sum, vy = (vy - vv * by) / sum;
+        return std::max(std::hypot(ux * t->width, vx * t->height), std::hypot(uy * t->width, vy * t->height));
+    };
     auto lerpColor = [&](auto get) {
         return Color4{lerp([&](const RefVertex& q) { return get(q).r; }), lerp([&](const RefVertex& q) { return get(q).g; }),
                       lerp([&](const RefVertex& q) { return get(q).b; }), lerp([&](const RefVertex& q) { return get(q).a; })};
@@ -263,7 +326,9 @@ void RefTarget::Shade(int32_t x, int32_t y, const RefVertex v[3], const double l
             tu[k] = lerp([&](const RefVertex& q) { return q.u[k]; });
             tv[k] = lerp([&](const RefVertex& q) { return q.v[k]; });
         }
-        if (!s.pixelProgram(r.diffuse, r.specular, tu, tv, c)) return;
+        double scale[8];
+        for (uint32_t k = 0; k < 8; ++k) scale[k] = footprint(k, k);
+        if (!s.pixelProgram(r.diffuse, r.specular, tu, tv, scale, c)) return;
         c = Sat(c);
     } else {
         r.current = r.diffuse;
@@ -276,7 +341,7 @@ void RefTarget::Shade(int32_t x, int32_t y, const RefVertex v[3], const double l
             uint32_t tci = s.Stage(i, TSS::TexCoordIndex) & 7;
             double u = lerp([&](const RefVertex& q) { return q.u[tci]; }), vv = lerp([&](const RefVertex& q) { return q.v[tci]; });
             if (prevBump) u += bumpU, vv += bumpV;
-            r.tex = s.textures[i] ? Sample(*s.textures[i], u, vv, s, i) : Color4{0, 0, 0, 1};
+            r.tex = s.textures[i] ? Sample(*s.textures[i], u, vv, s, i, footprint(i, tci)) : Color4{0, 0, 0, 1};
             Color4 a1 = ArgValue(s.Stage(i, TSS::ColorArg1), r), a2 = ArgValue(s.Stage(i, TSS::ColorArg2), r),
                    a0 = ArgValue(s.Stage(i, TSS::ColorArg0), r);
             Color4 out;
@@ -323,7 +388,7 @@ void RefTarget::Shade(int32_t x, int32_t y, const RefVertex v[3], const double l
         return;
     const size_t idx = size_t(y) * width + size_t(x);
     // Depth as a 24-bit buffer stores it.
-    const double z = std::round(std::clamp(lerp([](const RefVertex& q) { return q.z; }), 0.0, 1.0) * 16777215.0) / 16777215.0;
+    const double z = std::round(std::clamp(linear([](const RefVertex& q) { return q.z; }), 0.0, 1.0) * 16777215.0) / 16777215.0;
     const bool stencilOn = s.Get(RS::StencilEnable) != 0;
     const uint8_t ref = uint8_t(s.Get(RS::StencilRef)), mask = uint8_t(s.Get(RS::StencilMask));
     const uint8_t wmask = uint8_t(s.Get(RS::StencilWriteMask));
@@ -334,6 +399,16 @@ void RefTarget::Shade(int32_t x, int32_t y, const RefVertex v[3], const double l
     if (stencilOn && !Compare(s.Get(RS::StencilFunc), ref & mask, stencil[idx] & mask)) {
         writeStencil(s.Get(RS::StencilFail));
         return;
+    }
+    // Vertices lie on a grid of 1/256 pixel, and rasterisers set up their
+    // depth planes in their own precision: a depth test whose outcome a
+    // shift of that size (or a few steps of the 24-bit buffer) could turn,
+    // as where surfaces fold or meet, is marked as a tie.
+    if (s.Get(RS::ZEnable)) {
+        double zx = 0, zy = 0;
+        for (int k = 0; k < 3; ++k) zx += dx[k] * v[k].z, zy += dy[k] * v[k].z;
+        const double margin = (std::fabs(zx) + std::fabs(zy)) / 256 + 2.0 / 16777215.0;
+        if (std::fabs(z - depth[idx]) <= margin) depthTie[idx] = 1;
     }
     if (s.Get(RS::ZEnable) && !Compare(s.Get(RS::ZFunc), z, depth[idx])) {
         if (stencilOn) writeStencil(s.Get(RS::StencilZFail));

@@ -1,6 +1,7 @@
 #include "platform/d3d/tests/ReferenceBackend.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -30,7 +31,7 @@ uint32_t ReadU32(const uint8_t* p)
 // Where each part of a vertex of a format code lies.
 struct FvfLayout {
     bool valid = false, pretransformed = false;
-    uint32_t diffuse = 0, specular = 0;  // offsets, 0: absent (the position is first)
+    uint32_t normal = 0, diffuse = 0, specular = 0;  // offsets, 0: absent (the position is first)
     uint32_t tex[8] = {};
     uint32_t texCount = 0;
 };
@@ -44,7 +45,7 @@ FvfLayout Layout(uint32_t fvf)
     case Fvf::XyzRhw: at = 16; l.pretransformed = true; break;
     default: return l;  // blended positions are not drawn here
     }
-    if (fvf & Fvf::Normal) at += 12;
+    if (fvf & Fvf::Normal) l.normal = at, at += 12;
     if (fvf & Fvf::PSize) at += 4;
     if (fvf & Fvf::Diffuse) l.diffuse = at, at += 4;
     if (fvf & Fvf::Specular) l.specular = at, at += 4;
@@ -144,18 +145,26 @@ void ReferenceBackend::CreateTexture(uint32_t id, const detail::TextureSetup& se
     t.setup = setup;
     const FormatInfo& info = GetFormatInfo(setup.format);
     t.usable = !setup.renderTarget && (info.color || info.compressed()) && setup.width > 0 && setup.height > 0;
-    if (t.usable) t.level0.assign(size_t(RowPitch(setup.format, setup.width)) * RowCount(setup.format, setup.height), 0);
+    if (!t.usable) return;
+    uint32_t w = setup.width, h = setup.height;
+    for (uint32_t l = 0; l < std::max(1u, setup.levels); ++l) {
+        t.levels.emplace_back(size_t(RowPitch(setup.format, w)) * RowCount(setup.format, h), 0);
+        if (w == 1 && h == 1) break;
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+    }
 }
 
 void ReferenceBackend::UploadTexture(uint32_t id, uint32_t level, const Rect& rect, std::vector<uint8_t> data,
                                      uint32_t pitch)
 {
     auto it = mTextures.find(id);
-    if (it == mTextures.end() || level != 0 || !it->second.usable) return;
+    if (it == mTextures.end() || !it->second.usable || level >= it->second.levels.size()) return;
     Texture& t = it->second;
+    std::vector<uint8_t>& pixels = t.levels[level];
     const Format f = t.setup.format;
     const FormatInfo& info = GetFormatInfo(f);
-    const uint32_t rowPitch = RowPitch(f, t.setup.width);
+    const uint32_t rowPitch = RowPitch(f, std::max(1u, t.setup.width >> level));
     // Rows of pixels, or of 4 x 4 blocks for compressed formats.
     const uint32_t unit = info.compressed() ? 4 : 1;
     const uint32_t firstRow = uint32_t(std::max(0, rect.top)) / unit;
@@ -166,8 +175,8 @@ void ReferenceBackend::UploadTexture(uint32_t id, uint32_t level, const Rect& re
     for (uint32_t r = 0; r < rows; ++r) {
         const size_t dst = size_t(firstRow + r) * rowPitch + offset;
         const size_t src = size_t(r) * pitch;
-        if (dst + bytes > t.level0.size() || src + bytes > data.size()) break;
-        std::memcpy(&t.level0[dst], &data[src], bytes);
+        if (dst + bytes > pixels.size() || src + bytes > data.size()) break;
+        std::memcpy(&pixels[dst], &data[src], bytes);
     }
     t.dirty = true;
 }
@@ -181,13 +190,16 @@ const RefTexture* ReferenceBackend::Sampled(uint32_t id)
     Texture& t = it->second;
     if (t.dirty) {
         const Format f = t.setup.format;
-        if (GetFormatInfo(f).compressed()) {
-            std::vector<uint8_t> argb(size_t(t.setup.width) * t.setup.height * 4);
-            DecodeDxtLevel(f, t.level0.data(), t.setup.width, t.setup.height, argb.data(), t.setup.width * 4);
-            t.reference = MakeRefTexture(Format::A8R8G8B8, t.setup.width, t.setup.height, argb);
-        } else {
-            t.reference = MakeRefTexture(f, t.setup.width, t.setup.height, t.level0);
-        }
+        auto level = [&](uint32_t l) {
+            const uint32_t w = std::max(1u, t.setup.width >> l), h = std::max(1u, t.setup.height >> l);
+            if (!GetFormatInfo(f).compressed()) return MakeRefTexture(f, w, h, t.levels[l]);
+            std::vector<uint8_t> argb(size_t(w) * h * 4);
+            DecodeDxtLevel(f, t.levels[l].data(), w, h, argb.data(), w * 4);
+            return MakeRefTexture(Format::A8R8G8B8, w, h, argb);
+        };
+        t.reference = level(0);
+        t.reference.mips.clear();
+        for (uint32_t l = 1; l < t.levels.size(); ++l) t.reference.mips.push_back(level(l));
         t.dirty = false;
     }
     return &t.reference;
@@ -208,10 +220,23 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
     // part plus the ambient light times the ambient material, the alpha the
     // diffuse material's.
     const bool lit = !program && !layout.pretransformed && (*s.rs)[RS::Lighting] != 0;
+    if (lit && !s.lighting) return Skip("no lighting state");
+    // Lighting works in camera space: positions through world and view,
+    // normals through the inverse transpose of that product.
+    const Matrix worldView = s.transforms->Get(TransformType::World) * s.transforms->Get(TransformType::View);
+    double normalMatrix[3][3] = {};
     if (lit) {
-        if (!s.lighting) return Skip("no lighting state");
-        for (bool on : s.lighting->enabled)
-            if (on) return Skip("vertices lit by lights");
+        const float(&a)[4][4] = worldView.m;
+        const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+        // n' = n (A^-1)^T for row vectors: the cofactors over the determinant.
+        if (det != 0)
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) {
+                    const int r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+                    normalMatrix[r][c] = (a[r1][c1] * a[r2][c2] - a[r1][c2] * a[r2][c1]) / det;
+                }
     }
     if ((program && program->tokens.empty()) || (draw.pixelShader && draw.pixelShader->tokens.empty()))
         return Skip("a shader without its tokens");
@@ -237,10 +262,15 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
     // The base vertex applies to indexed draws only.
     const uint32_t base = draw.indexed ? b.baseVertex : 0;
     std::string why;
+    // The clip-space position of the vertex made last (transformed
+    // vertices have none): triangles crossing the near plane are clipped.
+    double lastClip[4] = {0, 0, 0, 1};
+    bool lastHasClip = false;
     auto toScreen = [&](const double c[4], RefVertex& r) {
         r.x = vp.x + (c[0] / c[3] + 1) * vp.width / 2;
         r.y = vp.y + (1 - c[1] / c[3]) * vp.height / 2;
         r.z = vp.minZ + c[2] / c[3] * (vp.maxZ - vp.minZ);
+        r.w = c[3];
     };
     auto shaded = [&](uint32_t index, bool& ok) {
         RefVertex r;
@@ -263,12 +293,9 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
             return r;
         }
         const double c[4] = {run.pos[0], run.pos[1], run.pos[2], run.pos[3]};
-        if (c[3] <= 0) {
-            ok = false;
-            why = "a vertex behind the eye";
-            return r;
-        }
-        toScreen(c, r);
+        std::memcpy(lastClip, c, sizeof c);
+        lastHasClip = true;
+        if (c[3] > 0) toScreen(c, r);
         auto colour = [](const float d[4]) {
             return Color4{std::clamp(double(d[0]), 0.0, 1.0), std::clamp(double(d[1]), 0.0, 1.0),
                           std::clamp(double(d[2]), 0.0, 1.0), std::clamp(double(d[3]), 0.0, 1.0)};
@@ -295,15 +322,14 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
         const double x = ReadFloat(p), y = ReadFloat(p + 4), z = ReadFloat(p + 8);
         if (layout.pretransformed) {
             r.x = x, r.y = y, r.z = z;
+            const double rhw = ReadFloat(p + 12);
+            r.w = rhw > 0 ? 1 / rhw : 1;
         } else {
             double c[4];
             for (int k = 0; k < 4; ++k) c[k] = x * m.m[0][k] + y * m.m[1][k] + z * m.m[2][k] + m.m[3][k];
-            if (c[3] <= 0) {
-                ok = false;
-                why = "a vertex behind the eye";
-                return r;
-            }
-            toScreen(c, r);
+            std::memcpy(lastClip, c, sizeof c);
+            lastHasClip = true;
+            if (c[3] > 0) toScreen(c, r);
         }
         // Rasterisers snap positions to a grid of sub-pixels: a vertex a
         // rounding error beside a pixel centre lies on it.
@@ -323,13 +349,103 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
             const Color4 ambient = source(RS::AmbientMaterialSource, mat.ambient);
             const Color4 emissive = source(RS::EmissiveMaterialSource, mat.emissive);
             const Color4 diffuse = source(RS::DiffuseMaterialSource, mat.diffuse);
-            const Color4 light = FromArgb((*s.rs)[RS::Ambient]);
+            const Color4 specularMaterial = source(RS::SpecularMaterialSource, mat.specular);
+            const Color4 global = FromArgb((*s.rs)[RS::Ambient]);
             auto sat = [](double v) { return std::clamp(v, 0.0, 1.0); };
-            r.diffuse = Color4{sat(emissive.r + light.r * ambient.r), sat(emissive.g + light.g * ambient.g),
-                               sat(emissive.b + light.b * ambient.b), sat(diffuse.a)};
-            r.specular = Color4{0, 0, 0, 0};
+            // The vertex in camera space, its normal (none: no diffuse or
+            // specular part), the direction to the eye.
+            double pv[3], n[3] = {0, 0, 0};
+            for (int k = 0; k < 3; ++k)
+                pv[k] = x * worldView.m[0][k] + y * worldView.m[1][k] + z * worldView.m[2][k] + worldView.m[3][k];
+            auto unit = [](double v[3]) {
+                const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                if (len > 0) v[0] /= len, v[1] /= len, v[2] /= len;
+            };
+            if (layout.normal) {
+                const double nx = ReadFloat(p + layout.normal), ny = ReadFloat(p + layout.normal + 4),
+                             nz = ReadFloat(p + layout.normal + 8);
+                for (int k = 0; k < 3; ++k) n[k] = nx * normalMatrix[0][k] + ny * normalMatrix[1][k] + nz * normalMatrix[2][k];
+                if ((*s.rs)[RS::NormalizeNormals]) unit(n);
+            }
+            double eye[3] = {0, 0, -1};
+            if ((*s.rs)[RS::LocalViewer]) eye[0] = -pv[0], eye[1] = -pv[1], eye[2] = -pv[2], unit(eye);
+            const Matrix& view = s.transforms->Get(TransformType::View);
+            double amb[3] = {global.r, global.g, global.b}, dif[3] = {0, 0, 0}, spe[3] = {0, 0, 0};
+            for (uint32_t i = 0; i < kMaxLights; ++i) {
+                if (!s.lighting->enabled[i]) continue;
+                const Light& light = s.lighting->lights[i];
+                double to[3], att = 1;
+                double dir[3] = {0, 0, 0};
+                for (int k = 0; k < 3; ++k)
+                    dir[k] = light.direction.x * view.m[0][k] + light.direction.y * view.m[1][k] +
+                             light.direction.z * view.m[2][k];
+                unit(dir);
+                if (light.type == LightType::Directional) {
+                    to[0] = -dir[0], to[1] = -dir[1], to[2] = -dir[2];
+                } else {
+                    double lp[3];
+                    for (int k = 0; k < 3; ++k)
+                        lp[k] = light.position.x * view.m[0][k] + light.position.y * view.m[1][k] +
+                                light.position.z * view.m[2][k] + view.m[3][k];
+                    to[0] = lp[0] - pv[0], to[1] = lp[1] - pv[1], to[2] = lp[2] - pv[2];
+                    const double d = std::sqrt(to[0] * to[0] + to[1] * to[1] + to[2] * to[2]);
+                    if (d > 0) to[0] /= d, to[1] /= d, to[2] /= d;
+                    else to[0] = 0, to[1] = 0, to[2] = 1;
+                    const double range = light.range > 0 ? light.range : 3.4e38;
+                    att = d > range ? 0
+                                    : 1 / std::max(light.attenuation0 + light.attenuation1 * d + light.attenuation2 * d * d,
+                                                   1e-20);
+                    if (light.type == LightType::Spot) {
+                        const double rho = -(to[0] * dir[0] + to[1] * dir[1] + to[2] * dir[2]);
+                        const double inner = std::cos(light.theta / 2), outer = std::cos(light.phi / 2);
+                        att *= rho > inner ? 1
+                               : rho <= outer
+                                   ? 0
+                                   : std::pow(std::max((rho - outer) / std::max(inner - outer, 1e-20), 0.0), light.falloff);
+                    }
+                }
+                const double ndl = std::max(n[0] * to[0] + n[1] * to[1] + n[2] * to[2], 0.0);
+                const double la[3] = {light.ambient.r, light.ambient.g, light.ambient.b};
+                const double ld[3] = {light.diffuse.r, light.diffuse.g, light.diffuse.b};
+                const double ls[3] = {light.specular.r, light.specular.g, light.specular.b};
+                double h[3] = {to[0] + eye[0], to[1] + eye[1], to[2] + eye[2]};
+                unit(h);
+                const double ndh = std::max(n[0] * h[0] + n[1] * h[1] + n[2] * h[2], 0.0);
+                const double shine = ndl > 0 ? std::pow(ndh, double(mat.power)) * att : 0;
+                for (int k = 0; k < 3; ++k) {
+                    amb[k] += la[k] * att;
+                    dif[k] += ld[k] * ndl * att;
+                    spe[k] += ls[k] * shine;
+                }
+            }
+            r.diffuse = Color4{sat(emissive.r + amb[0] * ambient.r + dif[0] * diffuse.r),
+                               sat(emissive.g + amb[1] * ambient.g + dif[1] * diffuse.g),
+                               sat(emissive.b + amb[2] * ambient.b + dif[2] * diffuse.b), sat(diffuse.a)};
+            const double specularAlpha = layout.specular ? r.specular.a : 1;
+            r.specular = (*s.rs)[RS::SpecularEnable]
+                             ? Color4{sat(spe[0] * specularMaterial.r), sat(spe[1] * specularMaterial.g),
+                                      sat(spe[2] * specularMaterial.b), specularAlpha}
+                             : Color4{0, 0, 0, specularAlpha};
         }
-        r.fog = fog && layout.specular ? r.specular.a : 1;
+        // Vertex fog: with a vertex fog mode (and no table fog) the
+        // pipeline computes it from the depth in camera space (or the
+        // distance, with range fog); otherwise it is the specular alpha.
+        const uint32_t vertexFog = (*s.rs)[RS::FogVertexMode];
+        if (fog && !layout.pretransformed && vertexFog != FogMode::None && (*s.rs)[RS::FogTableMode] == FogMode::None) {
+            double pv[3];
+            for (int k = 0; k < 3; ++k)
+                pv[k] = x * worldView.m[0][k] + y * worldView.m[1][k] + z * worldView.m[2][k] + worldView.m[3][k];
+            const double d = (*s.rs)[RS::RangeFogEnable] ? std::sqrt(pv[0] * pv[0] + pv[1] * pv[1] + pv[2] * pv[2]) : pv[2];
+            const double start = BitsFloat((*s.rs)[RS::FogStart]), end = BitsFloat((*s.rs)[RS::FogEnd]);
+            const double density = BitsFloat((*s.rs)[RS::FogDensity]);
+            double f = 1;
+            if (vertexFog == FogMode::Linear) f = end != start ? (end - d) / (end - start) : 1;
+            else if (vertexFog == FogMode::Exp) f = std::exp(-density * d);
+            else f = std::exp(-(density * d) * (density * d));
+            r.fog = std::clamp(f, 0.0, 1.0);
+        } else {
+            r.fog = fog && layout.specular ? r.specular.a : 1;
+        }
         for (uint32_t st = 0; st < 8; ++st) {
             const uint32_t set = state.ts[st][size_t(TSS::TexCoordIndex)] & 0xFFFF;
             if (set < layout.texCount) {
@@ -343,7 +459,7 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
         const detail::PixelShaderInfo* pixels = draw.pixelShader.get();
         const detail::Constants* cs = s.constants.get();
         state.pixelProgram = [pixels, cs, &state](const Color4& diffuse, const Color4& specular, const double u[8],
-                                                  const double v[8], Color4& out) {
+                                                  const double v[8], const double scale[8], Color4& out) {
             test::PsRun run;
             const Color4 colours[2] = {diffuse, specular};
             for (int k = 0; k < 2; ++k) {
@@ -353,7 +469,7 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
             std::memcpy(run.c, cs->ps, sizeof run.c);
             for (uint32_t st = 0; st < 8; ++st) {
                 run.t[st][0] = float(u[st]), run.t[st][1] = float(v[st]), run.t[st][2] = 0, run.t[st][3] = 1;
-                const Color4 t = SampleStage(state, st, u[st], v[st]);
+                const Color4 t = SampleStage(state, st, u[st], v[st], scale[st]);
                 run.tex[st][0] = float(t.r), run.tex[st][1] = float(t.g), run.tex[st][2] = float(t.b);
                 run.tex[st][3] = float(t.a);
                 run.bump[st][0] = BitsToFloat(state.Stage(st, TSS::BumpEnvMat00));
@@ -387,35 +503,94 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
     bool ok = true;
     std::vector<RefVertex> v;
     v.reserve(indices.size());
-    for (uint32_t i : indices) v.push_back(vertex(i, ok));
+    std::vector<std::array<double, 4>> clip;
+    clip.reserve(indices.size());
+    bool anyNear = false;  // a vertex outside the near or far plane (or behind the eye)
+    for (uint32_t i : indices) {
+        lastHasClip = false;
+        v.push_back(vertex(i, ok));
+        clip.push_back({lastClip[0], lastClip[1], lastClip[2], lastClip[3]});
+        if (!lastHasClip) clip.back() = {0, 0, 0, 1};
+        else if (lastClip[2] < 0 || lastClip[3] <= 0 || lastClip[2] > lastClip[3]) anyNear = true;
+    }
     if (!ok) return Skip(why);
-    std::vector<RefVertex> triangles;
+    std::vector<uint32_t> corners;  // three a triangle, indices into v
     switch (draw.type) {
-    case PrimitiveType::TriangleList: triangles = v; break;
+    case PrimitiveType::TriangleList:
+        for (uint32_t i = 0; i + 2 < v.size(); i += 3) corners.insert(corners.end(), {i, i + 1, i + 2});
+        break;
     case PrimitiveType::TriangleStrip:
-        for (size_t i = 0; i + 2 < v.size(); ++i) {
+        for (uint32_t i = 0; i + 2 < v.size(); ++i)
             // Odd triangles of a strip keep the winding of the first.
-            triangles.push_back(v[i]);
-            triangles.push_back(v[i % 2 ? i + 2 : i + 1]);
-            triangles.push_back(v[i % 2 ? i + 1 : i + 2]);
-        }
+            corners.insert(corners.end(), {i, i % 2 ? i + 2 : i + 1, i % 2 ? i + 1 : i + 2});
         break;
     case PrimitiveType::TriangleFan:
-        for (size_t i = 1; i + 1 < v.size(); ++i) {
-            triangles.push_back(v[0]);
-            triangles.push_back(v[i]);
-            triangles.push_back(v[i + 1]);
-        }
+        for (uint32_t i = 1; i + 1 < v.size(); ++i) corners.insert(corners.end(), {0u, i, i + 1});
         break;
     case PrimitiveType::LineList:
-        for (size_t i = 0; i + 1 < v.size(); i += 2) DrawLine(v[i], v[i + 1], state);
-        ++mCounts.draws;
-        return;
     case PrimitiveType::LineStrip:
-        for (size_t i = 0; i + 1 < v.size(); ++i) DrawLine(v[i], v[i + 1], state);
+        if (anyNear) return Skip("a line behind the eye");
+        for (size_t i = 0; i + 1 < v.size(); i += draw.type == PrimitiveType::LineList ? 2 : 1)
+            DrawLine(v[i], v[i + 1], state);
         ++mCounts.draws;
         return;
     default: return Skip("points");
+    }
+    std::vector<RefVertex> triangles;
+    triangles.reserve(corners.size());
+    for (size_t t = 0; t + 2 < corners.size(); t += 3) {
+        const uint32_t k[3] = {corners[t], corners[t + 1], corners[t + 2]};
+        auto inside = [](const std::array<double, 4>& c) { return c[2] >= 0 && c[2] <= c[3]; };
+        if (!anyNear || (inside(clip[k[0]]) && inside(clip[k[1]]) && inside(clip[k[2]]))) {
+            for (uint32_t c : k) triangles.push_back(v[c]);
+            continue;
+        }
+        // Clipped to the near plane (z >= 0 in clip space), then to the far
+        // one (z <= w): the new corners take every part of the vertex at
+        // the crossing, then are projected.
+        struct Corner {
+            RefVertex r;
+            std::array<double, 4> c;
+        };
+        std::vector<Corner> in, out;
+        for (uint32_t c : k) out.push_back({v[c], clip[c]});
+        for (int plane = 0; plane < 2; ++plane) {
+        in.swap(out);
+        out.clear();
+        // The plane's distance: positive inside.
+        auto distance = [plane](const std::array<double, 4>& c) { return plane == 0 ? c[2] : c[3] - c[2]; };
+        for (size_t a = 0; a < in.size(); ++a) {
+            const Corner& p = in[a];
+            const Corner& q = in[(a + 1) % in.size()];
+            const double dp = distance(p.c), dq = distance(q.c);
+            if (dp >= 0) out.push_back(p);
+            if ((dp >= 0) != (dq >= 0)) {
+                const double f = dp / (dp - dq);
+                auto mix = [f](double x, double y) { return x + (y - x) * f; };
+                auto mixColour = [&](const Color4& x, const Color4& y) {
+                    return Color4{mix(x.r, y.r), mix(x.g, y.g), mix(x.b, y.b), mix(x.a, y.a)};
+                };
+                Corner n = p;
+                for (int i = 0; i < 4; ++i) n.c[i] = mix(p.c[i], q.c[i]);
+                n.c[2] = plane == 0 ? 0 : n.c[3];
+                n.r.diffuse = mixColour(p.r.diffuse, q.r.diffuse);
+                n.r.specular = mixColour(p.r.specular, q.r.specular);
+                n.r.fog = mix(p.r.fog, q.r.fog);
+                for (int st = 0; st < 8; ++st) n.r.u[st] = mix(p.r.u[st], q.r.u[st]), n.r.v[st] = mix(p.r.v[st], q.r.v[st]);
+                if (n.c[3] > 0) {
+                    toScreen(n.c.data(), n.r);
+                    n.r.x = std::round(n.r.x * 256.0) / 256.0;
+                    n.r.y = std::round(n.r.y * 256.0) / 256.0;
+                }
+                out.push_back(n);
+            }
+        }
+        }
+        bool drawable = out.size() >= 3;
+        for (const Corner& c : out) drawable = drawable && c.c[3] > 0;
+        if (!drawable) continue;
+        for (size_t a = 1; a + 1 < out.size(); ++a)
+            triangles.insert(triangles.end(), {out[0].r, out[a].r, out[a + 1].r});
     }
     // Pixels outside the viewport are never drawn: with a narrower
     // viewport, those the reference drew outside it are put back.
@@ -424,6 +599,7 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
     const std::vector<uint8_t> ties = narrowed ? mTarget->tolerance : std::vector<uint8_t>{};
     const std::vector<double> depth = narrowed ? mTarget->depth : std::vector<double>{};
     const std::vector<uint8_t> stencil = narrowed ? mTarget->stencil : std::vector<uint8_t>{};
+    const std::vector<uint8_t> depthTie = narrowed ? mTarget->depthTie : std::vector<uint8_t>{};
     mTarget->DrawTriangles(triangles, state);
     if (narrowed)
         for (uint32_t y = 0; y < mTarget->height; ++y)
@@ -434,6 +610,7 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
                 mTarget->tolerance[i] = ties[i];
                 mTarget->depth[i] = depth[i];
                 mTarget->stencil[i] = stencil[i];
+                mTarget->depthTie[i] = depthTie[i];
             }
     ++mCounts.draws;
 }
@@ -480,7 +657,7 @@ void ReferenceBackend::Clear(const std::vector<Rect>& rects, uint32_t flags, uin
             for (int32_t x = std::max(0, r.left); x < std::min(int32_t(mTarget->width), r.right); ++x) {
                 const size_t i = size_t(y) * mTarget->width + size_t(x);
                 if (flags & ClearFlag::Target) mTarget->color[i] = part.color[i], mTarget->tolerance[i] = 0;
-                if (flags & ClearFlag::ZBuffer) mTarget->depth[i] = part.depth[i];
+                if (flags & ClearFlag::ZBuffer) mTarget->depth[i] = part.depth[i], mTarget->depthTie[i] = 0;
                 if (flags & ClearFlag::Stencil) mTarget->stencil[i] = part.stencil[i];
             }
 }

@@ -2,10 +2,10 @@
 // A display backend that draws on the CPU reference instead of OpenGL, so a
 // program drawing through the display layer (a plug-in rasterizer, the UI
 // toolkit) can be compared pixel by pixel with the same calls on OpenGL.
-// It draws what 2D drawing uses: fixed-function, untransformed or
-// transformed vertices without lighting, triangles and lines. Anything else
-// (shaders, render-target textures, compressed textures, lit vertices) is
-// counted and left undrawn.
+// It draws fixed-function and shader draws of untransformed or transformed
+// vertices (lit only by the ambient light), triangles and lines, sampling
+// textures with all their levels. Anything else (render-target textures,
+// vertices lit by lights, points) is counted and left undrawn.
 
 #include <cstdint>
 #include <functional>
@@ -63,7 +63,7 @@ public:
 private:
     struct Texture {
         detail::TextureSetup setup;
-        std::vector<uint8_t> level0;  // rows of the level's pitch
+        std::vector<std::vector<uint8_t>> levels;  // each in rows of its level's pitch, largest first
         RefTexture reference;
         bool dirty = true;
         bool usable = true;

@@ -3,7 +3,9 @@
 // reference with its shader interpreter: the two pictures agree within one
 // step per channel of the back buffer's format. The descriptors, models and
 // textures come from the staged program folder, the shaders from the
-// game's shader files. Each case prints its pixel counts.
+// game's shader files. Pixels where the reference's depth test was a tie
+// (its outcome hung on precision) may differ more, at most 1 in 20 of the
+// unit's. Each case prints its pixel counts.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 #include "corvane/graphics/GETextureDescription.h"
 #include "corvane/graphics/GETextureManager.h"
 #include "halvenmoor/render/RTSTechniqueRegistry.h"
+#include "halvenmoor/render/RTSStateAnimation.h"
 #include "halvenmoor/render/RTSUnitParameters.h"
 #include "halvenmoor/render/RTSUnitTechnique.h"
 #include "halvenmoor/render/ZVUnitMediaLibrary.h"
@@ -254,6 +257,8 @@ protected:
         int lit = 0;        // pixels the OpenGL picture lights
         int oneStep = 0;    // pixels one step apart
         int more = 0;       // pixels more than one step apart
+        int ties = 0;       // of those, pixels where the reference's depth test was a tie
+        int tied = 0;       // pixels where it was, whether apart or not
         uint32_t drawn = 0; // calls the reference drew
         uint32_t skipped = 0;
         std::string firstSkip, report;
@@ -290,14 +295,23 @@ protected:
         c.skipped = after.skipped - before.skipped;
         c.firstSkip = after.firstSkip;
         const std::array<int, 3> bits = ChannelBits(mTee->GetFormat());
+        const std::vector<uint8_t>& ties = mTee->Reference().Target().depthTie;
         for (size_t i = 0; 4 * i + 3 < gl.size() && 4 * i + 3 < reference.size(); ++i) {
             const uint8_t* a = &gl[4 * i];
             const uint8_t* b = &reference[4 * i];
             int worst = 0;
             for (int k = 0; k < 3; ++k) worst = std::max(worst, Steps(a[k], b[k], bits[2 - k]));
             c.lit += (a[0] | a[1] | a[2]) != 0;
+            c.tied += i < ties.size() && ties[i];
             c.oneStep += worst == 1;
-            if (worst > 1 && ++c.more <= 6)
+            if (worst <= 1) continue;
+            // Where faces fold or meet, which of them passes an added
+            // pass's depth test hangs on precision: counted apart.
+            if (i < ties.size() && ties[i]) {
+                ++c.ties;
+                continue;
+            }
+            if (++c.more <= 6)
                 c.report += " (" + std::to_string(i % kSize) + "," + std::to_string(i / kSize) + ") gl " +
                             std::to_string(a[2]) + "," + std::to_string(a[1]) + "," + std::to_string(a[0]) + " ref " +
                             std::to_string(b[2]) + "," + std::to_string(b[1]) + "," + std::to_string(b[0]);
@@ -312,6 +326,10 @@ protected:
         uint32_t stateCode;
         float distance;
         int leastLit;
+        uint32_t frameTime = 1800;     // 1800: the sway stands at its middle
+        uint32_t remainingTime = 0;    // in the state
+        float fallDirection = 0.0f;
+        bool posed = false;            // the state's pose applied, as the copy step does
     };
     // Each case drawn on both sides: the reference drew every call, the unit
     // lights its pixels, and no pixel is more than one step apart.
@@ -325,15 +343,21 @@ protected:
             record.mHitPointFraction = c.health;
             record.mSeeThroughOpacity = c.visibility;
             record.mStateCode = c.stateCode;
-            record.mFrameTime = 1800;
-            record.mHighlightStartTime = 1800;
+            record.mFrameTime = c.frameTime;
+            record.mHighlightStartTime = c.frameTime;
+            record.mRemainingStateTime = c.remainingTime;
+            record.mStateDuration = 6000;
+            record.mFallDirection = c.fallDirection;
+            if (c.posed) RTSApplyStateAnimation(record, true);
             const Comparison r = Draw(record, c.technique, c.distance);
-            std::printf("%-28s lit %6d, reference draws %u, skipped %u, one step apart %6d, more %d\n",
-                        name.c_str(), r.lit, r.drawn, r.skipped, r.oneStep, r.more);
+            std::printf("%-28s lit %6d, reference draws %u, skipped %u, one step apart %6d, more %d (and %d on "
+                        "depth ties, of %d tied)\n",
+                        name.c_str(), r.lit, r.drawn, r.skipped, r.oneStep, r.more, r.ties, r.tied);
             EXPECT_GE(r.drawn, 1u);
             EXPECT_EQ(r.skipped, 0u) << r.firstSkip;
             EXPECT_GE(r.lit, c.leastLit);
             EXPECT_EQ(r.more, 0) << r.report;
+            EXPECT_LE(r.ties, r.lit / 20);
         }
     }
 
@@ -360,24 +384,73 @@ TEST_F(RTSUnitTechniquesReferenceGl, TheSampleUnitsAndTreesDrawAsTheReferenceDoe
     });
 }
 
-// Not run yet: these looks part from the reference. The damaged and burning
-// town centre (health 0.3) differ by more than one step on 1,190 (alpha
-// damage), 1,618 (decal damage) and 4,299 (burning) of its 7,510 pixels,
-// by up to 9 levels of 255, and more the nearer it stands; the cloaked and
-// the highlighted villager on 33 of 1,095. These looks sample the sample
-// data's 16-bit damage and burn textures (A4R4G4B4, A1R5G5B5) through a
-// second stage, some with linear mip filtering, and the reference samples
-// level 0 only: which side is wrong is not known yet. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(RTSUnitTechniquesReferenceGl, DISABLED_DamagedBurningCloakedAndHighlightedUnitsDrawAsTheReferenceDoes)
+// The damage and burn looks sample a second stage (16-bit A4R4G4B4 and
+// A1R5G5B5 textures, on a second set of coordinates) across a building
+// that stands near: they agree only where both sides interpolate the
+// coordinates for the perspective.
+TEST_F(RTSUnitTechniquesReferenceGl, DamagedAndBurningUnitsDrawAsTheReferenceDoes)
 {
     ExpectAlike({
         {"town_centre", RTSUnitTechnique::kAlphaDamagedUnit, 0.3f, 1.0f, 0, 9.0f, 5000},
         {"town_centre", RTSUnitTechnique::kDecalDamagedUnit, 0.3f, 1.0f, 0, 9.0f, 5000},
         {"town_centre", RTSUnitTechnique::kBurningUnit, 0.3f, 1.0f, 0, 9.0f, 5000},
+    });
+}
+
+// The cloak and the highlight add a pass (SrcAlpha, One) with culling off
+// and depth writes on: where the villager's faces fold, whether a second
+// face passes the less-or-equal test hangs on each side's depth precision
+// (33 of its 1,095 pixels, on one row), and those pixels are counted apart.
+TEST_F(RTSUnitTechniquesReferenceGl, CloakedAndHighlightedUnitsDrawAsTheReferenceDoes)
+{
+    ExpectAlike({
         {"villager", RTSUnitTechnique::kCloakedUnit, 1.0f, 0.5f, 0, 3.0f, 800},
         {"villager", RTSUnitTechnique::kHighlightedUnit, 1.0f, 1.0f, 0, 3.0f, 800},
     });
+}
+
+// A tree swaying a quarter turn from its middle; a tree struck, falling,
+// settling and lying, posed by its state as the copy step poses it.
+TEST_F(RTSUnitTechniquesReferenceGl, SwayingAndFallingTreesDrawAsTheReferenceDoes)
+{
+    ExpectAlike({
+        {"oak_tree", RTSUnitTechnique::kNormalTree, 1.0f, 1.0f, 0, 6.0f, 1500, 2700},
+        {"oak_tree", RTSUnitTechnique::kNormalTree, 1.0f, 1.0f, 0, 6.0f, 1500, 900},
+        {"oak_tree", RTSUnitTechnique::kNormalTree, 1.0f, 1.0f, krtsTreeStruck, 6.0f, 1500, 1800, 500, 1.0f, true},
+        {"oak_tree", RTSUnitTechnique::kNormalTree, 1.0f, 1.0f, krtsTreeFalling, 6.0f, 800, 1800, 3000, 1.0f, true},
+        {"oak_tree", RTSUnitTechnique::kNormalTree, 1.0f, 1.0f, krtsTreeSettling, 6.0f, 400, 1800, 300, 2.5f, true},
+        {"oak_tree", RTSUnitTechnique::kNormalTree, 1.0f, 1.0f, krtsTreeLying, 6.0f, 400, 1800, 0, 4.0f, true},
+    });
+}
+
+// The caustic passes of a unit and a tree under water, over black: the
+// sample environment's caustic frames (64 x 64, one level), the frame the
+// time picks. Not run yet: 55 of the town centre's 3,298 lit pixels and 43
+// of the tree's 1,400 are 2 or 3 levels of 255 apart (the back buffer has
+// 8 bits a channel), in the caustics' sharp bright lines; the level of
+// detail is not the cause (the frames have one level, and taking it per
+// 2 x 2 block on the reference changes nothing). Run it with
+// --gtest_also_run_disabled_tests.
+TEST_F(RTSUnitTechniquesReferenceGl, DISABLED_WaterCausticPassesDrawAsTheReferenceDoes)
+{
+    std::vector<GETexture*> frames;
+    for (int i = 0; i < 32; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "textures\\caust%02d", i);
+        GETexture* t = mTextures->LoadTexture(UWideString(name), GETextureDescription());
+        ASSERT_NE(t, nullptr) << name;
+        frames.push_back(t);
+    }
+    gTerrainParameters.mTextures = frames;
+    ExpectAlike({
+        {"town_centre", RTSUnitTechnique::kWaterCausticUnit, 1.0f, 1.0f, 0, 9.0f, 2000},
+        {"oak_tree", RTSUnitTechnique::kWaterCausticTree, 1.0f, 1.0f, 0, 6.0f, 500, 777},
+    });
+    gTerrainParameters.mTextures.clear();
+    for (GETexture* t : frames) {
+        t->Dereference();
+        mTextures->RemoveTexture(t);
+    }
 }
 
 } // namespace

@@ -5,9 +5,15 @@
 // shown the frame keeps only its terrain layer, and one whole frame is drawn
 // on OpenGL and, call for call, on the display layer's CPU reference: the
 // two pictures agree within one step per channel of the back buffer's
-// format (pixels lines touched are compared by presence only). Both
+// format (pixels lines touched are compared by presence only). A second
+// frame holds the scene fade at 0.5; a third draws the game's layers over
+// player 1's first unit with the units in view selected (their circles and
+// bars), a fourth over player 2's first unit with the map revealed. The
 // pictures are left in the build folder for review
-// ("terrain-on-screen-gl.ppm", "terrain-on-screen-reference.ppm").
+// ("terrain-on-screen-gl.ppm", "terrain-on-screen-reference.ppm",
+// "terrain-on-screen-fade-gl.ppm", "units-on-screen-gl.ppm",
+// "units-on-screen-reference.ppm", "enemy-on-screen-gl.ppm",
+// "enemy-on-screen-reference.ppm").
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -39,6 +45,8 @@
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/units/RTSUnit.h"
 #include "halvenmoor/render/ZVRenderObject.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/shell/ZVStartup.h"
@@ -69,10 +77,27 @@ struct TakenFrame {
     d3d::Format format = d3d::Format::Unknown; // the back buffer's
     GERectangle view; // the frame's view: the rows below it are the interface's
     std::vector<uint8_t> gl, reference, lines; // B, G, R, X per pixel; lines: pixels lines touched
+    std::vector<uint8_t> depthTies;            // pixels where the reference's depth test was a tie
     d3d::test::ReferenceBackend::Counts counts;
 };
+// A frame of the terrain with the scene fade at 0.5: both back buffers
+// just before the interface's layer draws, and just after its first draw
+// (the veil of the fade).
+struct VeiledFrame {
+    std::vector<uint8_t> glBefore, referenceBefore, gl, reference; // B, G, R, X per pixel
+    d3d::test::ReferenceBackend::Counts counts;                     // up to the veil
+    bool taken = false;
+};
+VeiledFrame gVeiled;
+// The frame with the fade is wanted: the probe layer holds the fade at 0.5
+// in its copy step; once armed by its draw step, the next draw is the veil.
+std::atomic<bool> gFadeWanted{false};
+std::atomic<bool> gVeilArmed{false};
 std::mutex gTakenLock;
 TakenFrame gTaken;
+TakenFrame gUnitsTaken; // the game's layers over the start town
+TakenFrame gEnemyTaken; // the same over player 2's first unit, the map revealed
+TakenFrame* gTakeInto = &gTaken;
 std::atomic<bool> gFrameTaken{false};
 // A frame is wanted; once the graphics thread begins it, the calls of that
 // thread are mirrored until it presents.
@@ -94,12 +119,23 @@ class FrameMarker : public ZVRenderObject {
 public:
     void CopyData() override
     {
+        // The scene fade held at 0.5 (a fade out that stands still), set
+        // before the terrain's copy step advances the frame's effects.
+        if (gFadeWanted.exchange(false))
+            if (ZVGraphics* g = gGraphicsThread) {
+                ZVFrameEffects& effects = g->GetFrameEffects();
+                effects.mFadeStart = 0.5f;
+                effects.mFadeDirection = 1;
+                effects.mFadeRate = 0.0f;
+                effects.mFadeElapsed = 0.0f;
+                effects.mBrightness = 0.5f;
+            }
         if (!gFrameWanted.exchange(false)) return;
         std::lock_guard lock(gMirrorLock);
         gMirrorThread = std::this_thread::get_id();
         gMirroring.store(true);
         std::lock_guard taken(gTakenLock);
-        gTaken.view = gFrameViewport.GetViewRectangle();
+        gTakeInto->view = gFrameViewport.GetViewRectangle();
     }
     // The picture starts black on both sides.
     void Render() override
@@ -191,9 +227,30 @@ public:
     }
     void Draw(const d3d::detail::DrawCall& draw) override
     {
-        if (MirrorsThisThread()) mReference.Draw(draw);
+        const bool mirrored = MirrorsThisThread();
+        if (mirrored) mReference.Draw(draw);
         mGl->Draw(draw);
+        if (mirrored && gVeilArmed.exchange(false)) {
+            // The veil is drawn: the rest of the frame is not mirrored.
+            std::lock_guard lock(gTakenLock);
+            ReadBoth(gVeiled.gl, gVeiled.reference);
+            gVeiled.counts = mReference.GetCounts();
+            gVeiled.taken = true;
+            gMirroring.store(false);
+        }
     }
+    // Both back buffers as they stand, as B, G, R, X bytes.
+    void ReadBoth(std::vector<uint8_t>& glOut, std::vector<uint8_t>& referenceOut)
+    {
+        const d3d::Rect all{0, 0, int32_t(mWidth), int32_t(mHeight)};
+        const uint32_t bytes = d3d::GetFormatInfo(mFormat).bitsPerPixel / 8;
+        std::vector<uint8_t> gl(size_t(mWidth) * mHeight * bytes), reference(gl.size());
+        mGl->ReadBackBuffer(all, gl.data(), mWidth * bytes);
+        mReference.ReadBackBuffer(all, reference.data(), mWidth * bytes);
+        glOut = ToBgrx(gl, mFormat);
+        referenceOut = ToBgrx(reference, mFormat);
+    }
+    d3d::Format BackBufferFormat() const { return mFormat; }
     void Clear(const std::vector<d3d::Rect>& rects, uint32_t flags, uint32_t color, float z, uint32_t stencil) override
     {
         if (MirrorsThisThread()) mReference.Clear(rects, flags, color, z, stencil);
@@ -203,21 +260,17 @@ public:
     {
         if (MirrorsThisThread()) {
             gMirroring.store(false);
-            const d3d::Rect all{0, 0, int32_t(mWidth), int32_t(mHeight)};
             std::lock_guard lock(gTakenLock);
-            gTaken.width = mWidth;
-            gTaken.height = mHeight;
-            gTaken.format = mFormat;
+            TakenFrame& taken = *gTakeInto;
+            taken.width = mWidth;
+            taken.height = mHeight;
+            taken.format = mFormat;
             // Both back buffers are read in their own format (a 16-bit
             // mode packs two pixels where a 32-bit one has one).
-            const uint32_t bytes = d3d::GetFormatInfo(mFormat).bitsPerPixel / 8;
-            std::vector<uint8_t> gl(size_t(mWidth) * mHeight * bytes), reference(gl.size());
-            mGl->ReadBackBuffer(all, gl.data(), mWidth * bytes);
-            mReference.ReadBackBuffer(all, reference.data(), mWidth * bytes);
-            gTaken.gl = ToBgrx(gl, mFormat);
-            gTaken.reference = ToBgrx(reference, mFormat);
-            gTaken.lines = mReference.LinePixels();
-            gTaken.counts = mReference.GetCounts();
+            ReadBoth(taken.gl, taken.reference);
+            taken.lines = mReference.LinePixels();
+            taken.depthTies = mReference.Target().depthTie;
+            taken.counts = mReference.GetCounts();
             gFrameTaken.store(true);
         }
         return mGl->Present(source, dest);
@@ -253,6 +306,21 @@ private:
 
 std::mutex gTeeLock;
 TeeBackend* gLastTee = nullptr; // the display's current backend, while it lives
+
+// A layer between the terrain and the interface in the frame with the fade:
+// its draw step reads both back buffers and arms the tee for the veil.
+class VeilProbe : public ZVRenderObject {
+public:
+    void Render() override
+    {
+        if (!MirrorsThisThread()) return;
+        std::lock_guard tees(gTeeLock);
+        if (gLastTee == nullptr) return;
+        std::lock_guard lock(gTakenLock);
+        gLastTee->ReadBoth(gVeiled.glBefore, gVeiled.referenceBefore);
+        gVeilArmed.store(true);
+    }
+};
 
 TeeBackend::~TeeBackend()
 {
@@ -386,6 +454,126 @@ TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
         placing.store(false);
         place.join();
         step(gFrameTaken.load(), "a terrain frame taken");
+        // The same look with the scene fade at 0.5: the interface's layer
+        // veils the view before it draws the interface.
+        static VeilProbe* probe = new VeilProbe();
+        if (gFrameTaken.load() && gGameRenderObjects.mUserInterface != nullptr) {
+            placing.store(true);
+            place = std::thread([&] {
+                while (placing.load()) {
+                    gWorld.GetLock()->WriteLock();
+                    gWorld.SetCameraTransformation(camera);
+                    gWorld.GetLock()->WriteUnlock();
+                    Sleep(10);
+                }
+            });
+            graphics->PostRemoveAllRenderObjects();
+            graphics->PostAddRenderObject(marker);
+            graphics->PostAddRenderObject(gGameRenderObjects.mTerrain);
+            graphics->PostAddRenderObject(probe);
+            graphics->PostAddRenderObject(gGameRenderObjects.mUserInterface);
+            graphics->SynchronizeWithGraphicsThread(true);
+            gFadeWanted.store(true);
+            Sleep(500);
+            gFrameWanted.store(true);
+            const auto veilEnd = Clock::now() + std::chrono::seconds(120);
+            for (;;) {
+                {
+                    std::lock_guard lock(gTakenLock);
+                    if (gVeiled.taken) break;
+                }
+                if (Clock::now() >= veilEnd) break;
+                Sleep(100);
+            }
+            placing.store(false);
+            place.join();
+            graphics->PostFadeIn(0);
+        }
+        // The game's layers over the first unit of player 1.
+        if (gFrameTaken.load()) {
+            float x = -1, y = -1;
+            gWorld.GetLock()->ReadLock();
+            if (RTSPlayer* player = gWorld.FindPlayerByNumber(1))
+                for (RTSUnit* u = player->GetFirstUnit(); u != nullptr && x < 0; u = u->GetNextInPlayer())
+                    if (u->GetTileX() >= 0) x = float(u->GetTileX()), y = float(u->GetTileY());
+            gWorld.GetLock()->ReadUnlock();
+            std::printf("units frame: looking at %.0f,%.0f\n", x, y);
+            if (x >= 0) {
+                camera.MakeLookAtTransform(GE3DPoint(x, y - 12.0f, 18.0f), GE3DPoint(x, y, 0.0f));
+                placing.store(true);
+                place = std::thread([&] {
+                    while (placing.load()) {
+                        gWorld.GetLock()->WriteLock();
+                        gWorld.SetCameraTransformation(camera);
+                        gWorld.GetLock()->WriteUnlock();
+                        Sleep(10);
+                    }
+                });
+                graphics->PostRemoveAllRenderObjects();
+                graphics->PostAddRenderObject(marker);
+                for (ZVRenderObject* layer : {gGameRenderObjects.mTerrain, gGameRenderObjects.mGroundShadows,
+                                              gGameRenderObjects.mUnits, gGameRenderObjects.mVolumetricShadows,
+                                              gGameRenderObjects.mWater, gGameRenderObjects.mEffects})
+                    if (layer != nullptr) graphics->PostAddRenderObject(layer);
+                graphics->SynchronizeWithGraphicsThread(true);
+                Sleep(1000);
+                // Every unit in the view selected: their circles and bars.
+                hands.Drag(60.0f, 60.0f, 740.0f, 500.0f);
+                Sleep(1000);
+                hands.MoveTo(400.0f, 580.0f);
+                Sleep(500);
+                {
+                    std::lock_guard lock(gTakenLock);
+                    gTakeInto = &gUnitsTaken;
+                }
+                gFrameTaken.store(false);
+                gFrameWanted.store(true);
+                const auto unitsEnd = Clock::now() + std::chrono::seconds(120);
+                while (!gFrameTaken.load() && Clock::now() < unitsEnd) Sleep(100);
+                placing.store(false);
+                place.join();
+            }
+        }
+        // With the map revealed, player 2's first unit under the pointer.
+        // (The frame does not learn the hovered unit yet, so no banner.)
+        if (gFrameTaken.load()) {
+            float x = -1, y = -1;
+            gWorld.GetLock()->WriteLock();
+            gWorld.mGameOptions.mRevealMap = true;
+            if (RTSPlayer* player = gWorld.FindPlayerByNumber(2))
+                for (RTSUnit* u = player->GetFirstUnit(); u != nullptr && x < 0; u = u->GetNextInPlayer())
+                    if (u->GetTileX() >= 0) x = float(u->GetTileX()), y = float(u->GetTileY());
+            gWorld.GetLock()->WriteUnlock();
+            std::printf("enemy frame: looking at %.0f,%.0f\n", x, y);
+            if (x >= 0) {
+                camera.MakeLookAtTransform(GE3DPoint(x, y - 12.0f, 18.0f), GE3DPoint(x, y, 0.0f));
+                placing.store(true);
+                place = std::thread([&] {
+                    while (placing.load()) {
+                        gWorld.GetLock()->WriteLock();
+                        gWorld.SetCameraTransformation(camera);
+                        gWorld.GetLock()->WriteUnlock();
+                        Sleep(10);
+                    }
+                });
+                Sleep(1500);
+                // The unit looked at stands in the middle of the view.
+                hands.MoveTo(400.0f, 250.0f);
+                Sleep(300);
+                hands.MoveTo(400.0f, 262.0f);
+                Sleep(1000);
+                {
+                    std::lock_guard lock(gTakenLock);
+                    gTakeInto = &gEnemyTaken;
+                }
+                gFrameTaken.store(false);
+                gFrameWanted.store(true);
+                const auto enemyEnd = Clock::now() + std::chrono::seconds(120);
+                while (!gFrameTaken.load() && Clock::now() < enemyEnd) Sleep(100);
+                placing.store(false);
+                place.join();
+            }
+        }
         // The game's layers again before it ends.
         graphics->InstallGameRenderObjects();
         graphics->SynchronizeWithGraphicsThread(true);
@@ -456,6 +644,72 @@ TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
     // 100 % in the runs seen).
     EXPECT_GT(coloured, int(viewPixels / 4));
     EXPECT_GE(seen.size(), 16u);
+
+    // The fade at 0.5: the veil halves each channel of the view the terrain
+    // drew, within one step, and OpenGL veils as the reference does.
+    ASSERT_TRUE(gVeiled.taken) << "a frame with the fade taken";
+    ASSERT_EQ(gVeiled.gl.size(), frame.gl.size());
+    ASSERT_EQ(gVeiled.glBefore.size(), frame.gl.size());
+    EXPECT_EQ(gVeiled.counts.skipped, 0u) << gVeiled.counts.firstSkip;
+    int notHalved = 0, veilMismatches = 0, lit = 0;
+    std::ostringstream veilReport;
+    for (size_t i = top * w; i < bottom * w; ++i) {
+        const uint8_t* before = &gVeiled.glBefore[4 * i];
+        const uint8_t* after = &gVeiled.gl[4 * i];
+        const uint8_t* reference = &gVeiled.reference[4 * i];
+        int half = 0, apart = 0;
+        for (int k = 0; k < 3; ++k) {
+            half = std::max(half, Steps(after[k], uint8_t((before[k] + 1) / 2), bits[2 - k]));
+            apart = std::max(apart, Steps(after[k], reference[k], bits[2 - k]));
+        }
+        lit += (before[0] | before[1] | before[2]) != 0;
+        if (half > 1 && ++notHalved <= 8)
+            veilReport << " (" << i % w << "," << i / w << ") before " << int(before[2]) << "," << int(before[1])
+                       << "," << int(before[0]) << " after " << int(after[2]) << "," << int(after[1]) << ","
+                       << int(after[0]);
+        veilMismatches += apart > 1;
+    }
+    std::printf("terrain at fade 0.5: %d lit pixels before the veil, %d not halved, %d more than one step from "
+                "the reference\n",
+                lit, notHalved, veilMismatches);
+    EXPECT_GT(lit, int(viewPixels / 4));
+    EXPECT_EQ(notHalved, 0) << veilReport.str();
+    EXPECT_EQ(veilMismatches, 0);
+    SavePicture(gVeiled.gl, w, h, "terrain-on-screen-fade-gl.ppm");
+    for (const auto& [taken, name] : {std::pair{&gUnitsTaken, "units"}, std::pair{&gEnemyTaken, "enemy"}}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(taken->gl.empty()) << "a frame of the game's layers taken";
+        if (taken->gl.size() != frame.gl.size()) continue;
+        const TakenFrame& u = *taken;
+        SavePicture(u.gl, w, h, std::string(name) + "-on-screen-gl.ppm");
+        SavePicture(u.reference, w, h, std::string(name) + "-on-screen-reference.ppm");
+        int apart = 0, one = 0, lit2 = 0, onTies = 0, onLines = 0;
+        std::ostringstream where;
+        for (size_t i = top * w; i < bottom * w && 4 * i + 3 < u.gl.size(); ++i) {
+            int worst = 0;
+            for (int k = 0; k < 3; ++k) worst = std::max(worst, Steps(u.gl[4 * i + k], u.reference[4 * i + k], bits[2 - k]));
+            lit2 += (u.gl[4 * i] | u.gl[4 * i + 1] | u.gl[4 * i + 2]) != 0;
+            one += worst == 1;
+            if (worst <= 1) continue;
+            if (i < u.lines.size() && u.lines[i]) ++onLines;
+            else if (i < u.depthTies.size() && u.depthTies[i]) ++onTies;
+            else if (++apart <= 8)
+                where << " (" << i % w << "," << i / w << ") gl " << int(u.gl[4 * i + 2]) << "," << int(u.gl[4 * i + 1])
+                      << "," << int(u.gl[4 * i]) << " ref " << int(u.reference[4 * i + 2]) << ","
+                      << int(u.reference[4 * i + 1]) << "," << int(u.reference[4 * i]);
+        }
+        std::printf("%s frame: draws %u, skipped %u (%s), lines %u, lit %d, one step %d, more %d, on lines %d, "
+                    "on depth ties %d\n",
+                    name, u.counts.draws, u.counts.skipped, u.counts.firstSkip.c_str(), u.counts.lines, lit2, one, apart,
+                    onLines, onTies);
+        // The game's layers drew more than the terrain alone, every call on
+        // the reference too; apart from a texel's edge of a thin dotted
+        // ring now and then (1 pixel in the runs seen), both agree.
+        EXPECT_GT(u.counts.draws, frame.counts.draws);
+        EXPECT_EQ(u.counts.skipped, 0u) << u.counts.firstSkip;
+        EXPECT_LE(apart, int(viewPixels / 10000)) << where.str();
+        EXPECT_GT(lit2, int(viewPixels / 4));
+    }
     std::filesystem::remove_all(profile);
 }
 
