@@ -159,6 +159,9 @@ uint32_t ZVUnitClass::AdvanceAnimation(ZVComplexUnit& u, const RTSUnitDescriptor
                 t = 0;
                 if (h == 0) FrameEvent(u, f);
                 if (w.mAnimationChanged != nullptr) w.mAnimationChanged(u, oldKind, kind, oldFrame, f, h != 0);
+                // Taking the new kind at its frame steps through none of its
+                // frames: no firing frame is passed by the change itself.
+                steps = 0;
             } else if (e.mLoops != 0) {
                 const int64_t next =
                     ((int64_t(steps) - int64_t(e.mFirstFrame) + int64_t(f)) % count + count) % count + e.mFirstFrame;

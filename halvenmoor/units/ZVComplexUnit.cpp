@@ -1567,8 +1567,9 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
     mCollisionResolutionCount = 0.0f;
     SetState(cause && (ZVUnit::mFlags & 2) == 0 ? 6000 : 6003);
     // The class takes the dying unit into its dying state: what it leaves
-    // behind, its death animation, a building's sinking.
-    if (mStateCode == 6000) RunStateHandler();
+    // behind, its death animation, a building's sinking. A shot's own hit
+    // has already done what its end does.
+    if (mStateCode == 6000 && mClass != nullptr && !ZVIsProjectileKind(mClass->mKind)) RunStateHandler();
     mCreator.Set(nullptr);
     if (ZVComplexUnit* child = mLinkedChild.Get()) {
         child->Reference();

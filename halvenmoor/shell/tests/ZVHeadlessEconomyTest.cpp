@@ -3131,7 +3131,9 @@ TEST_F(HeadlessEconomy, ArmedBuildingsShootOncePerReload)
         const uint32_t reloadSteps = uint32_t(c.reloadMs) / kStepMs;
         for (size_t i = 1; i < launchedAt.size(); ++i) {
             const uint32_t gap = launchedAt[i] - launchedAt[i - 1];
-            EXPECT_GE(gap, reloadSteps) << "arrows " << i - 1 << " and " << i;
+            // The first attack goes into its animation after the 300 ms
+            // transition from the idle one; the reload counts from its start.
+            EXPECT_GE(gap, i == 1 ? reloadSteps - 3 : reloadSteps) << "arrows " << i - 1 << " and " << i;
             EXPECT_LE(gap, reloadSteps + 5) << "arrows " << i - 1 << " and " << i;
         }
         const size_t most = (kSteps - launchedAt.front()) / reloadSteps + 1;
