@@ -3477,3 +3477,137 @@ TEST_F(HeadlessStep, AQueuedReplacementReachesTheSelectionAndTheCamera)
         End();
     }
 }
+
+// An armed building looses one arrow per reload, whatever the reload time:
+// its attack animation (one second) runs through its firing frame once, then
+// holds its last frame until the next attack starts it again. Over a fixed
+// number of steps at a target that never falls, the arrows come no closer
+// together than the reload and no further apart than the reload and the
+// script's few steps back to the attack.
+TEST_F(HeadlessEconomy, ArmedBuildingsShootOncePerReload)
+{
+    constexpr int32_t kTowerClass = 4, kArrowShot = 30;
+    constexpr uint32_t kSteps = 600, kStepMs = 100;
+    struct Case {
+        const char* name;
+        int32_t classId;
+        int32_t reloadMs;
+    } const cases[] = {
+        {"a watch tower, 1.5 s", kTowerClass, 1500}, {"a watch tower, 2 s", kTowerClass, 2000},
+        {"a watch tower, 3 s", kTowerClass, 3000},   {"a town centre, 2 s", kTownCentreClass, 2000},
+        {"a town centre, 5 s", kTownCentreClass, 5000},
+    };
+    RTSUnitManager cache(mPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(97, 1);
+        RTSPlayer* enemy = gWorld.GetPlayer(2);
+        ASSERT_NE(enemy, nullptr);
+        const ZVComplexUnit* first = Units(kTownCentreClass).at(0);
+        ZVComplexUnit* shooter = Place(mPlayer, c.classId, first->GetTileX() - 14, first->GetTileY() - 10);
+        ASSERT_NE(shooter, nullptr);
+        ASSERT_NE(shooter->GetStats(), nullptr);
+        shooter->GetStats()->mReloadTime = c.reloadMs;
+        ZVComplexUnit* target = Place(enemy, kVillagerClass, shooter->GetTileX() + 5, shooter->GetTileY());
+        ASSERT_NE(target, nullptr);
+        target->Reference();
+        std::set<uint32_t> seen;
+        std::vector<uint32_t> launchedAt;  // the step of each new arrow
+        uint32_t step = 0;
+        const auto count = [&] {
+            for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+                if (auto* shot = dynamic_cast<ZVComplexUnit*>(unit); shot != nullptr && shot->GetClass() != nullptr &&
+                                                                     shot->GetClass()->mId == kArrowShot &&
+                                                                     seen.insert(shot->GetID()).second)
+                    launchedAt.push_back(step);
+            // The target never falls.
+            target->SetHitPoints(target->GetMaxHitPoints(), true);
+            ++step;
+            return false;
+        };
+        RunUntil(count, kSteps);
+        ASSERT_GE(launchedAt.size(), 2u) << "the building did not shoot";
+        const uint32_t reloadSteps = uint32_t(c.reloadMs) / kStepMs;
+        for (size_t i = 1; i < launchedAt.size(); ++i) {
+            const uint32_t gap = launchedAt[i] - launchedAt[i - 1];
+            // The first attack goes into its animation after the 300 ms
+            // transition from the idle one; the reload counts from its start.
+            EXPECT_GE(gap, i == 1 ? reloadSteps - 3 : reloadSteps) << "arrows " << i - 1 << " and " << i;
+            EXPECT_LE(gap, reloadSteps + 5) << "arrows " << i - 1 << " and " << i;
+        }
+        const size_t most = (kSteps - launchedAt.front()) / reloadSteps + 1;
+        EXPECT_LE(launchedAt.size(), most);
+        EXPECT_GE(launchedAt.size(), (kSteps - launchedAt.front()) / (reloadSteps + 5));
+        target->ReleaseReference();
+        End();
+    }
+    ZVReleaseSimulationDescriptors();
+}
+
+// What falls leaves its remains where it stood: a destroyed building its
+// rubble, a tree cut down to nothing its stump. The remains are nature's
+// (the world's first player), whoever owned what fell: the owner's
+// population, its units and the count that keeps it in the game are as if
+// the building had never stood.
+TEST_F(HeadlessEconomy, FallenBuildingsLeaveRubbleAndFelledTreesStumpsForNature)
+{
+    constexpr int32_t kTowerClass = 4, kStumpClass = 33, kRubbleClass = 34;
+    struct Case {
+        const char* name;
+        int32_t classId;
+        bool tree;  // felled (its wood used up), else destroyed by damage
+        int32_t remains;
+    } const cases[] = {
+        {"a house", kHouseClass, false, kRubbleClass},
+        {"a barracks", kBarracksClass, false, kRubbleClass},
+        {"a watch tower", kTowerClass, false, kRubbleClass},
+        {"an oak", kOakClass, true, kStumpClass},
+    };
+    RTSUnitManager cache(mPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(97, 1);
+        RTSPlayer* nature = gWorld.GetPlayer(0);
+        ASSERT_NE(nature, nullptr);
+        RTSPlayer* owner = c.tree ? nature : mPlayer;
+        const ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x = centre->GetTileX() - 12, y = centre->GetTileY() - 10;
+        const int32_t population = mPlayer->mPopulation, keeping = mPlayer->mUnitsKeepingInGame;
+        const size_t before = UnitsInWorldList(c.remains);
+        ZVComplexUnit* fallen = Place(owner, c.classId, x, y);
+        ASSERT_NE(fallen, nullptr);
+        fallen->Reference();
+        RunUntil([] { return false; }, 2);
+        if (c.tree) {
+            fallen->ConsumeResource(fallen->mResourceAmount + 1);
+        } else {
+            fallen->TakeDamage(nullptr, fallen->GetMaxHitPoints() * 2, 0, false, false);
+        }
+        RunUntil([&] { return UnitsInWorldList(c.remains) > before; }, 50);
+        RunUntil([] { return false; }, 5);
+        ASSERT_EQ(UnitsInWorldList(c.remains), before + 1) << "one unit of remains";
+        ZVComplexUnit* remains = nullptr;
+        for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+                full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == c.remains &&
+                full->GetTileX() == fallen->GetTileX() && full->GetTileY() == fallen->GetTileY())
+                remains = full;
+        ASSERT_NE(remains, nullptr) << "the remains stand on the fallen unit's tile";
+        EXPECT_EQ(remains->GetOwner(), nature);
+        EXPECT_LE(fallen->mHitPoints, 0);
+        if (!c.tree) {
+            // The building's place in its owner's counts is taken by nothing.
+            RunUntil([&] { return !fallen->IsInWorldList(); }, 400);
+            EXPECT_EQ(mPlayer->mPopulation, population);
+            EXPECT_EQ(mPlayer->mUnitsKeepingInGame, keeping);
+        }
+        for (RTSUnit* unit = mPlayer->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            const auto* full = dynamic_cast<const ZVComplexUnit*>(unit);
+            EXPECT_FALSE(full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == c.remains)
+                << "the owner holds remains";
+        }
+        fallen->ReleaseReference();
+        End();
+    }
+    ZVReleaseSimulationDescriptors();
+}
