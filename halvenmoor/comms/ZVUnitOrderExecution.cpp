@@ -390,8 +390,7 @@ void AttackUnits(ZVMessage& message, ZVMessageCall& call)
     }
     for (auto& [id, list] : lists) {
         ZVComplexUnit* a = byId[id];
-        // Only the attack queue starts over: a producer keeps its other queues.
-        if (attack.mQueue == 0) StopGoalQueue(*a, 0);
+        if (attack.mQueue == 0) a->StopAllGoals();
         // Appended in order; the goal pointers are brought up to date once.
         ZVGoalQueueContainer* queue = a->GetGoalQueue(0);
         for (ZVComplexUnit* t : list) {

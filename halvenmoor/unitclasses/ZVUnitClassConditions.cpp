@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -467,9 +466,7 @@ bool ZVUnitClass::AcquireTarget(ZVComplexUnit& u, ZVUnitGoal* goal)
         ownTile = false;
     }
     if (search && ownTile && !(u.GetAttack() > 0.0f) && mIsPriestKind == 0) search = false;
-    // The automatic target search: from the unit's own tile (the list search
-    // for weapons of type 60), else around the centre with the plain range.
-    ZVComplexUnit* target = !search ? nullptr : ownTile ? ZVUUFindAutoTarget(u) : ZVUUFindAutoTargetInArea(u, cx, cy, 1.0f);
+    ZVComplexUnit* target = search ? FindEnemyNear(u, cx, cy) : nullptr;
     if (target != nullptr) {
         const ZVUnitGoal* current = u.GetCurrentGoal();
         bool allowed = true;

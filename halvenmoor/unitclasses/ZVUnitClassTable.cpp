@@ -8,7 +8,6 @@
 #include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVTableFile.h"
-#include "halvenmoor/shell/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 
@@ -269,8 +268,6 @@ void ZVLoadUnitClasses()
     ZVRegisterMissileConditions();
     ZVRegisterProjectileConditions();
     ZVBindUnitScriptHandlers();
-    // The herds' view of the animals goes with the classes they name.
-    ZVLoadHerdAnimalTable();
 }
 
 void ZVReleaseUnitClasses()
