@@ -3,7 +3,10 @@
 // timed), their clearing, an airplane scrambled to a tile at once, and the
 // paratrooper air strike.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 #include <initializer_list>
 #include <memory>
 
@@ -15,6 +18,7 @@
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUAirStrike.h"
+#include "halvenmoor/orders/ZVUUPatrolRoute.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -58,6 +62,21 @@ ZVUnitGoal* PointGoal(float x, float y)
     return new ZVUGLocation(x, y, 0.0f, true, true, false, 0.0f, false, 0, false, false, false);
 }
 
+// The route of one of the player's units that patrols (queue 0 holds its
+// patrol points) with a point on the tile, the first such unit in the
+// player's list; empty when none does.
+std::vector<ZVRouteTile> FindPatrolRouteAtTile(ZVPlayer& player, int32_t tileX, int32_t tileY)
+{
+    for (RTSUnit* u = player.GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+        auto* unit = dynamic_cast<ZVComplexUnit*>(u);
+        ZVGoalQueueContainer* queue = unit != nullptr && unit->IsAlive() ? unit->GetGoalQueue(0) : nullptr;
+        if (queue == nullptr || queue->GetFront() == nullptr || !queue->GetFront()->IsPatrolPoint()) continue;
+        std::vector<ZVRouteTile> route = ZVUUGetGoalRoute(*unit, 0);
+        if (std::find(route.begin(), route.end(), ZVRouteTile{tileX, tileY}) != route.end()) return route;
+    }
+    return {};
+}
+
 void SetAirportCommand(ZVMessage& message, ZVMessageCall& call)
 {
     auto& command = static_cast<ZVMSetAirportCommand&>(message);
@@ -66,8 +85,12 @@ void SetAirportCommand(ZVMessage& message, ZVMessageCall& call)
     ZVComplexUnit* first = orders->GetSelection().GetFirstUnit();
     const CommandKind* kind = FindCommandKind(command.mKind);
     std::unique_ptr<ZVUnitGoal> goal;
+    std::vector<ZVRouteTile> route;
     if (command.mTargetID == kNoTarget) {
-        goal.reset(PointGoal(command.mX, command.mY));
+        // On a waypoint of an own patrolling unit the airports take its route.
+        route = FindPatrolRouteAtTile(call.mSender, static_cast<int32_t>(std::floor(command.mX + 0.5f)),
+                                      static_cast<int32_t>(std::floor(command.mY + 0.5f)));
+        if (route.empty()) goal.reset(PointGoal(command.mX, command.mY));
     } else if (ZVComplexUnit* target = FindUnit(call.mWorld, command.mTargetID)) {
         auto* targetOwner = dynamic_cast<ZVPlayer*>(target->GetOwner());
         const bool enemy = target->IsAlive() && targetOwner != nullptr && targetOwner != &call.mSender &&
@@ -80,13 +103,21 @@ void SetAirportCommand(ZVMessage& message, ZVMessageCall& call)
         else
             goal.reset(PointGoal(command.mX, command.mY));
     }
-    if (goal != nullptr && kind != nullptr) {
+    // A route serves the single-queue kinds only: with one alone, kind 15
+    // queues nothing.
+    const bool useRoute = goal == nullptr && !route.empty() && kind != nullptr && kind->mQueues.size() == 1;
+    if ((goal != nullptr || useRoute) && kind != nullptr) {
         OrderedUnits units(*orders);
         for (ZVComplexUnit* airport : units.Get()) {
             if (!IsAirport(*airport)) continue;
             if (command.mAppend == 0)
                 for (uint32_t q : kind->mQueues) StopGoalQueue(*airport, q);
-            for (uint32_t q : kind->mQueues) airport->AppendGoal(goal->Clone(), q);
+            for (uint32_t q : kind->mQueues) {
+                if (useRoute)
+                    ZVUUJoinPatrolRoute(*airport, route, q);
+                else
+                    airport->AppendGoal(goal->Clone(), q);
+            }
             if (!kind->mTimed) continue;
             for (uint32_t q : kind->mQueues)
                 if (ZVGoalQueueContainer* queue = airport->GetGoalQueue(q)) {
@@ -102,6 +133,17 @@ void ClearQueues(ZVComplexUnit& unit, std::initializer_list<uint32_t> queues)
 {
     for (uint32_t q : queues)
         if (ZVGoalQueueContainer* queue = unit.GetGoalQueue(q)) queue->Clear();
+}
+
+// The owner's air traffic control for the airport's class category (its
+// waiting aircraft are released with its ClearAirportCommands) (the
+// airfields at sea have their own).
+ZVAirTrafficControl* AirTrafficControlOf(const ZVComplexUnit& airport)
+{
+    auto* owner = dynamic_cast<ZVPlayer*>(airport.GetOwner());
+    const ZVUnitClass* c = airport.GetClass();
+    if (owner == nullptr || c == nullptr) return nullptr;
+    return owner->mAirTrafficControls[c->mCategory == kCategorySeaAirfield ? 1 : 0].get();
 }
 
 void ClearAirportCommands(ZVMessage&, ZVMessageCall& call)
@@ -120,6 +162,7 @@ void ClearAirportCommands(ZVMessage&, ZVMessageCall& call)
             unit->RefreshGoalPointers();
             unit->SetState(kStateAirportOpen);
             unit->RunStateHandler();
+            if (ZVAirTrafficControl* control = AirTrafficControlOf(*unit)) control->ClearAirportCommands(unit, 0);
         } else if (KindOf(*unit) == kKindAirplane) {
             ClearQueues(*unit, {1});
         } else {
@@ -129,6 +172,7 @@ void ClearAirportCommands(ZVMessage&, ZVMessageCall& call)
             unit->RunStateHandler();
         }
         unit->RefreshGoalPointers();
+        FindFirstRealGoal(*unit);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/orders/ZVUUTilePlacement.h"
 #include "halvenmoor/orders/ZVUUWalls.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -82,48 +83,6 @@ void KeepBuildersOf(ZVPlayerOrders& orders, ZVActiveGroup& group, const ZVTechTr
 
 // The widest building footprint, in tiles: a building standing this far
 // before a site's corner may still reach into it.
-constexpr int32_t kWidestFootprint = 8;
-
-// Whether a building of the class may stand with its corner at the tile:
-// every footprint tile on the map, on land, and free of standing units
-// (units that can walk away do not count), and no other building's
-// footprint reaching into it (a building, a mine, is listed on its corner
-// tile only, so one whose corner lies before the site is looked for there).
-bool CanPlaceBuilding(const ZVWorld& world, const ZVUnitClass& c, int32_t tx, int32_t ty)
-{
-    const RTSMap* map = world.GetMap();
-    if (map == nullptr || tx < 0 || ty < 0) return false;
-    const int32_t side = std::max(c.mTileSize, 1);
-    for (int32_t y = ty; y < ty + side; ++y)
-        for (int32_t x = tx; x < tx + side; ++x) {
-            const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
-            if (tile == nullptr) return false;
-            const int32_t terrain = tile->GetTerrainKind();
-            if (terrain == 1 || terrain == 9 || terrain == 10) return false;
-            for (const RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
-                const auto* unit = static_cast<const ZVUnit*>(node->mUnit);
-                if (unit == nullptr || unit->mHitPoints <= 0) continue;
-                const ZVComplexUnit* full = unit->GetComplexUnit();
-                if (full != nullptr && full->GetMaxVelocity() > 0.0f) continue;
-                return false;
-            }
-        }
-    for (int32_t y = std::max(ty - kWidestFootprint + 1, 0); y < ty + side; ++y)
-        for (int32_t x = std::max(tx - kWidestFootprint + 1, 0); x < tx + side; ++x) {
-            if (x >= tx && y >= ty) continue; // on the footprint: looked at above
-            const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
-            if (tile == nullptr) continue;
-            for (const RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
-                const auto* unit = static_cast<const ZVUnit*>(node->mUnit);
-                if (unit == nullptr || unit->mHitPoints <= 0 || unit->GetClass() == nullptr) continue;
-                const ZVComplexUnit* full = unit->GetComplexUnit();
-                if (full != nullptr && full->GetMaxVelocity() > 0.0f) continue;
-                const int32_t other = std::clamp(unit->GetClass()->mTileSize, 1, kWidestFootprint);
-                if (x + other > tx && y + other > ty) return false;
-            }
-        }
-    return true;
-}
 
 std::vector<ZVComplexUnit*> MembersOf(const ZVGroup& group)
 {
@@ -180,7 +139,7 @@ void BuildUnit(ZVMessage& message, ZVMessageCall& call)
 
     int32_t missing = 0;
     const bool canBuild = player.CanUseTechNode(nodeId, firstClass, 1, true, 3, false, true, nullptr, nullptr);
-    if (canBuild && buildingClass != nullptr && CanPlaceBuilding(call.mWorld, *buildingClass, tx, ty)) {
+    if (canBuild && buildingClass != nullptr && ZVUUIsBuildingSiteFree(call.mWorld.GetMap(), *buildingClass, tx, ty)) {
         ZVComplexUnit* building = ZVUUCreateUnit(&player, classId, tx, ty, true, order.mYaw);
         if (building == nullptr) return;
         player.PayForTechnology(node, 0, 1.0f);

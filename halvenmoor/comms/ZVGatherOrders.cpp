@@ -17,7 +17,9 @@
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUFarms.h"
 #include "halvenmoor/orders/ZVUUUnitHelpers.h"
+#include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -80,10 +82,14 @@ void GatherResource(ZVMessage& message, ZVMessageCall& call)
     if (orders == nullptr || resource == nullptr || orders->GetSelection().GetUnitCount() == 0) return;
     if (resource->mResourceAmount <= 0 || ZVUUIsOnMiningBuilding(*resource)) return;
     ZVActiveGroup* group = StartGatherersGroup(*orders);
-    group->SplitOffNonCitizens(resource->GetTileX(), resource->GetTileY());
+    group->SetQueueOrder(order.mQueue != 0);
+    group->SplitOffNonGatherers(*resource);
     orders->AdoptNewGroups();
     if (group->GetUnitCount() == 0) return;
-    if (order.mQueue == 0) group->ClearMemberBuildQueues();
+    if (order.mQueue == 0) {
+        group->ClearMemberBuildQueues();
+        group->ClearGoal();
+    }
     group->SetGoal(new ZVUGGather(resource, nullptr, true, false), order.mQueue != 0);
     group->SetAction(kzvActionGather);
     group->IssueGoal();
@@ -115,24 +121,6 @@ ZVComplexUnit* WorkedFarm(const ZVComplexUnit& unit)
     return farm != nullptr && farm->mHitPoints > 0 && IsFarm(*farm) ? farm : nullptr;
 }
 
-// Whether the building stands within a tile of the farm's footprint.
-bool IsNextTo(const ZVComplexUnit& farm, const ZVComplexUnit& building)
-{
-    const auto side = [](const ZVComplexUnit& u) {
-        return u.GetClass() != nullptr ? std::max(u.GetClass()->mTileSize, 1) : 1;
-    };
-    const int32_t fx = farm.GetTileX(), fy = farm.GetTileY(), fs = side(farm);
-    const int32_t bx = building.GetTileX(), by = building.GetTileY(), bs = side(building);
-    return bx <= fx + fs && fx <= bx + bs && by <= fy + fs && fy <= by + bs;
-}
-
-void SendToFarm(ZVComplexUnit& farm, ZVComplexUnit& unit, bool queue)
-{
-    unit.AssignGoal(new ZVUGGather(&farm, nullptr, true, false), queue, 0);
-    unit.SetState(kStateMoveToWaitingArea);
-    unit.RunStateHandler();
-}
-
 void SmartFarmers(ZVMessage& message, ZVMessageCall& call)
 {
     auto& order = static_cast<ZVMSmartFarmers&>(message);
@@ -150,17 +138,24 @@ void SmartFarmers(ZVMessage& message, ZVMessageCall& call)
     for (size_t i = 0; i < n; ++i) members.push_back(group->GetUnit(i));
     for (ZVComplexUnit* member : members) {
         member->Reference();
-        if (ZVComplexUnit* farm = WorkedFarm(*member)) {
-            if (IsNextTo(*farm, *building) && CanTakeResource(*building, *member, member->mResourceType)) {
+        // A farm with no farm-growing building around it counts as none.
+        ZVComplexUnit* farm = WorkedFarm(*member);
+        std::vector<ZVComplexUnit*> around;
+        if (farm != nullptr && !ZVUUScanSurroundingTiles(*farm, around)) farm = nullptr;
+        if (farm != nullptr) {
+            const bool nextToTarget = std::find(around.begin(), around.end(), building) != around.end();
+            if (nextToTarget && CanTakeResource(*building, *member, member->mResourceType)) {
                 member->AssignGoal(new ZVUGGather(nullptr, building, true, false), false, 0);
                 member->SetState(kStateMoveToStorage);
                 member->RunStateHandler();
+            } else {
+                ZVUUSendToFarm(*farm, *member, order.mQueue != 0);
             }
         } else if (!free.empty()) {
             ZVSortCloserFirst(free, member->GetTileX(), member->GetTileY());
             ZVComplexUnit* farm = free.front();
             free.erase(free.begin());
-            SendToFarm(*farm, *member, order.mQueue != 0);
+            ZVUUSendToFarm(*farm, *member, order.mQueue != 0);
         } else if (member->mResourceAmount > 0 && CanTakeResource(*building, *member, member->mResourceType)) {
             member->AssignGoal(new ZVUGGather(nullptr, building, true, false), false, 0);
             member->SetState(kStateMoveToStorage);
@@ -216,6 +211,44 @@ void ReturnToWork(ZVMessage&, ZVMessageCall& call)
     }
 }
 
+// A farm-growing building: its class has the farm-growing flag.
+bool GrowsFarms(const ZVComplexUnit& unit)
+{
+    return unit.GetClass() != nullptr && unit.GetClass()->mClassFlags.Test(55);
+}
+
+// The command a selected farm-growing building offers for replanting.
+constexpr uint32_t kReplantCommand = 19;
+
+// New farms around the named farm-growing building for its owner, or
+// around every finished one of the sender's selection.
+void ReplantFarms(ZVMessage& message, ZVMessageCall& call)
+{
+    auto& order = static_cast<ZVMReplantFarms&>(message);
+    if (order.mUnitID != kzvNoUnit) {
+        ZVComplexUnit* building = FindUnit(call.mWorld, order.mUnitID);
+        auto* owner = building != nullptr ? dynamic_cast<ZVPlayer*>(building->GetOwner()) : nullptr;
+        if (owner == nullptr || building->GetTile() == nullptr || !GrowsFarms(*building)) return;
+        ZVUUReplantFarmsAround(*building, *owner, nullptr);
+        call.mExecution.ApplyPendingChanges();
+        return;
+    }
+    ZVPlayerOrders* orders = OrdersOf(call);
+    if (orders == nullptr) return;
+    ZVSelectedGroup& selection = orders->GetSelection();
+    ZVComplexUnit* offering = selection.FindUnitForCommand(kReplantCommand);
+    if (offering == nullptr || !GrowsFarms(*offering)) return;
+    std::vector<ZVComplexUnit*> members;
+    for (size_t i = 0; i < selection.GetUnitCount(); ++i) {
+        ZVComplexUnit* unit = selection.GetUnit(i);
+        if (orders->IsOrderable(unit) && GrowsFarms(*unit) && unit->mConstructionComplete != 0)
+            members.push_back(unit);
+    }
+    std::vector<ZVComplexUnit*> planted;
+    for (ZVComplexUnit* member : members) ZVUUReplantFarmsAround(*member, call.mSender, &planted);
+    call.mExecution.ApplyPendingChanges();
+}
+
 } // namespace
 
 void ZVRegisterGatherOrderHandlers()
@@ -224,4 +257,5 @@ void ZVRegisterGatherOrderHandlers()
     ZVSetMessageHandler(kzvmtDropoffResource, DropoffResource);
     ZVSetMessageHandler(kzvmtSmartFarmers, SmartFarmers);
     ZVSetMessageHandler(kzvmtReturnToWork, ReturnToWork);
+    ZVSetMessageHandler(kzvmtReplantFarms, ReplantFarms);
 }

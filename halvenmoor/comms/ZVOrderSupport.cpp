@@ -72,6 +72,20 @@ void StopGoalQueue(ZVComplexUnit& unit, uint32_t queue)
     unit.RefreshGoalPointers();
 }
 
+ZVUnitGoal* FindFirstRealGoal(ZVComplexUnit& unit)
+{
+    unit.mFirstRealGoal = nullptr;
+    unit.mFirstRealGoalType = 0;
+    if (ZVGoalQueueContainer* q = unit.GetGoalQueue(0))
+        for (ZVUnitGoal* goal : q->GetGoals())
+            if (!goal->IsAutoWaypoint()) {
+                unit.mFirstRealGoal = goal;
+                unit.mFirstRealGoalType = goal->GetType();
+                break;
+            }
+    return unit.mFirstRealGoal;
+}
+
 void StartGoal(ZVComplexUnit& unit, ZVUnitGoal* goal, int32_t state)
 {
     unit.AssignGoal(goal, false, 0);

@@ -65,6 +65,9 @@ void TellSender(ZVMessageCall& call, long textId);
 
 // Ends and deletes every goal of one goal queue.
 void StopGoalQueue(ZVComplexUnit& unit, uint32_t queue);
+// The first goal of the unit's queue 0 that is no automatic waypoint
+// becomes its first real goal (none, type 0, when there is none).
+ZVUnitGoal* FindFirstRealGoal(ZVComplexUnit& unit);
 // The goal becomes the unit's only goal of queue 0, with a new state, and
 // the class's state handler runs.
 void StartGoal(ZVComplexUnit& unit, ZVUnitGoal* goal, int32_t state);

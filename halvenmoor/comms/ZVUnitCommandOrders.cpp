@@ -118,6 +118,9 @@ void PackUnpack(ZVMessage& message, ZVMessageCall& call)
         TellSender(call, kTextNoRoomToUnpack);
 }
 
+// The class whose units blow themselves up by attacking one of their own.
+constexpr int32_t kSelfDestroyingClass = 1570;
+
 // The self-destroying class's members attack their group's first member
 // (the class of movement category 11); the group is never kept.
 void SelfDestruct(ZVMessage&, ZVMessageCall& call)
@@ -137,7 +140,26 @@ void SelfDestruct(ZVMessage&, ZVMessageCall& call)
     source->RemoveAllUnits();
     source->Dereference();
     ZVComplexUnit* first = orders->GetSelection().GetFirstUnit();
-    if (first != nullptr && orders->IsOrderable(first)) AcknowledgeUnit(call, *first);
+    if (first == nullptr) return;
+    // The members that destroy themselves die; the self-destroying class's
+    // own units went through their attack above.
+    first->Reference();
+    std::vector<ZVComplexUnit*> dying;
+    const ZVSelectedGroup& selection = orders->GetSelection();
+    for (size_t i = 0; i < selection.GetUnitCount(); ++i) {
+        ZVComplexUnit* unit = selection.GetUnit(i);
+        const ZVUnitClass* c = unit->GetClass();
+        if (!orders->IsOrderable(unit) || unit->mHitPoints <= 0 || c == nullptr) continue;
+        if (c->mSelfDestructClassId <= 0 || c->mId == kSelfDestroyingClass) continue;
+        unit->Reference();
+        dying.push_back(unit);
+    }
+    for (ZVComplexUnit* unit : dying) {
+        unit->Die(true, false, false, false, 0);
+        unit->ReleaseReference();
+    }
+    AcknowledgeUnit(call, *first);
+    first->ReleaseReference();
 }
 
 void CancelArtilleryBarrage(ZVMessage& message, ZVMessageCall& call)

@@ -390,7 +390,8 @@ void AttackUnits(ZVMessage& message, ZVMessageCall& call)
     }
     for (auto& [id, list] : lists) {
         ZVComplexUnit* a = byId[id];
-        if (attack.mQueue == 0) a->StopAllGoals();
+        // Only the attack queue starts over: a producer keeps its other queues.
+        if (attack.mQueue == 0) StopGoalQueue(*a, 0);
         // Appended in order; the goal pointers are brought up to date once.
         ZVGoalQueueContainer* queue = a->GetGoalQueue(0);
         for (ZVComplexUnit* t : list) {

@@ -215,6 +215,8 @@ void GameSpeed(ZVMessage& message, ZVMessageCall& call)
 void MakeWorldVisible(ZVMessage&, ZVMessageCall& call)
 {
     call.mSender.SetRevealAll(!call.mSender.mRevealAll);
+    if (call.mExecution.GetIsLocalPlayer(static_cast<int>(call.mSenderNumber)) && call.mExecution.mRebuildMinimap)
+        call.mExecution.mRebuildMinimap();
 }
 
 void ToggleDayNight(ZVMessage&, ZVMessageCall& call)

@@ -152,6 +152,16 @@ public:
     std::function<void(uint32_t computerPlayer)> mDeactivateComputerPlayer;
     // The simulation applies a new game speed to its tick length.
     std::function<void()> mApplyGameSpeed;
+    // The local player's minimap draws itself again (what the player sees
+    // changed); unset, nothing is drawn.
+    std::function<void()> mRebuildMinimap;
+    // The simulation puts the units made during an order into the world
+    // now (unset: they wait for the end of the step).
+    std::function<void()> mApplyPendingChanges;
+    void ApplyPendingChanges() const
+    {
+        if (mApplyPendingChanges) mApplyPendingChanges();
+    }
     // The range of game speeds (world constant 43); unset 0.25 .. 4.
     float mMinimumSpeed = 0.25f;
     float mMaximumSpeed = 4.0f;

@@ -8,6 +8,7 @@
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -928,5 +929,46 @@ void ZVActiveGroup::SplitOffNonCitizens(int32_t tileX, int32_t tileY)
         u->ReleaseReference();
     }
     if (split != nullptr) SendSplitOff(split, float(tileX), float(tileY));
+    Dereference();
+}
+
+void ZVActiveGroup::SplitOffNonGatherers(ZVUnit& resource)
+{
+    Reference();
+    const ZVUnitClass* rc = resource.GetClass();
+    ZVComplexUnit* prey = resource.GetComplexUnit();
+    const bool hunted = rc != nullptr && rc->mUnitType == 17 && prey != nullptr;
+    ZVActiveGroup* walkers = nullptr;
+    ZVActiveGroup* hunters = nullptr;
+    for (size_t i = 0; i < GetUnitCount();) {
+        ZVComplexUnit* u = GetUnit(i);
+        const ZVUnitClass* c = u->GetClass();
+        if (u->mHitPoints > 0 && c != nullptr && !c->mClassFlags.Test(61) && IsCitizenKind(*u)) {
+            ++i;
+            continue;
+        }
+        u->Reference();
+        RemoveUnit(u);
+        bool goes = u->mHitPoints > 0 && c != nullptr && ZVGroupUnitKind(*u) != 31 && c->mUnitType != 60;
+        if (goes && u->GetMaxVelocity() <= 0.0f)
+            goes = rc != nullptr && rc->mAnimalValue != 1000 && prey != nullptr && u->IsInAttackRange(*prey, false);
+        if (goes) {
+            const bool hunts = hunted && prey != u &&
+                               (u->GetAttack() > 0.0f || (!u->mCargo.empty() && c->mClassFlags.Test(42)));
+            ZVActiveGroup*& into = hunts ? hunters : walkers;
+            if (into == nullptr) into = new ZVActiveGroup(GetOwner());
+            into->AddUnit(u);
+        }
+        u->ReleaseReference();
+    }
+    float x = 0.0f, y = 0.0f;
+    resource.GetPosition2D(x, y);
+    if (walkers != nullptr) SendSplitOff(walkers, x, y);
+    if (hunters != nullptr) {
+        hunters->SetGoal(new ZVUGAttackUnit(hunters->GetUnit(0), prey, true), mQueueOrder != 0);
+        hunters->SetAction(kzvActionAttackUnit);
+        gNewGroups.push_back(hunters);
+        hunters->IssueGoal();
+    }
     Dereference();
 }

@@ -20,6 +20,7 @@
 #include "halvenmoor/orders/ZVGroup.h"
 
 class ZVArchive;
+class ZVUnit;
 class ZVUnitGoal;
 class ZVActiveGroup;
 
@@ -127,6 +128,9 @@ public:
     void RemoveUnfitMembers(bool allowMobileBuildings);
     void SplitOffNonAttackers(ZVComplexUnit* target, int32_t tileX, int32_t tileY);
     void SplitOffNonCitizens(int32_t tileX, int32_t tileY);
+    // Keeps the living citizens that gather; of the others, a hunting group
+    // attacks a hunted resource and the rest walk to the resource.
+    void SplitOffNonGatherers(ZVUnit& resource);
     void SortMembersByVelocity();
     template <class Sorter>
     void SortMembersForFormation(Sorter sorter);
@@ -137,6 +141,7 @@ public:
     bool IsFinalPathDone() const { return mFinalPathDone != 0; }
     void SetFinalPathDone(bool done) { mFinalPathDone = done ? 1 : 0; }
     bool IsQueueOrder() const { return mQueueOrder != 0; }
+    void SetQueueOrder(bool on) { mQueueOrder = on ? 1 : 0; }
     bool IsMatchingSpeeds() const { return mMatchSpeeds != 0; }
     void SetMatchSpeeds(bool on) { mMatchSpeeds = on ? 1 : 0; }
     const std::map<uint32_t, GE3DPoint>& GetMemberDestinations() const { return mMemberDestinations; }

@@ -378,11 +378,13 @@ void ZVUGAttackUnit::PerformState(ZVComplexUnit* unit)
     if (unit->GetStateCode() == 2001 || unit->GetStateCode() == 2012) unit->ClearWaypoints();
     if (unit->GetStateCode() != 2001) return;
     SetRetryCount(0);
-    // The attack starts: the unit plays its attack (afresh when it already
-    // plays that kind), whose firing frame fires the shot, and its reload
-    // counter starts full, so the goal waits a reload after the shot.
+    // The attack starts: the unit plays one of its attacks (the second or
+    // finishing attack when they apply, else one drawn from its
+    // descriptor's), from the first frame when it already plays that kind,
+    // and its firing frame fires the shot; the reload counter starts full,
+    // so the goal waits a reload after the shot.
     if (const ZVUnitClass* c = unit->GetClass()) {
-        const int32_t kind = c->GetAttackAnimationKind(*unit);
+        const int32_t kind = c->ChooseAttackAnimationKind(*unit);
         unit->SetAnimation(kind, -1, 0, unit->mAnimation == kind);
     }
     const ZVUnitClassUpgrade* stats = unit->GetStats();

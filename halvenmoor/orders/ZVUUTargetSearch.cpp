@@ -111,10 +111,20 @@ void EnumerateLiveUnits(ZVUUTargetSearch& search, const ZVTargetArea& rect, bool
     }
 }
 
+// The world's unit grid once the units stand on a map (the world keeps it
+// as they appear, move, die and go); before that, the live units.
+void EnumerateDefault(ZVUUTargetSearch& search, const ZVTargetArea& rect, bool byDistance)
+{
+    if (ZVGetUnitServices().mMap != nullptr)
+        ZVUUEnumerateRegionCells(search, rect, byDistance);
+    else
+        EnumerateLiveUnits(search, rect, byDistance);
+}
+
 ZVTargetSearchServices MakeDefaults()
 {
     ZVTargetSearchServices s;
-    s.mEnumerateCandidates = &EnumerateLiveUnits;
+    s.mEnumerateCandidates = &EnumerateDefault;
     s.mEnemyInfluence = &WorldInfluence;
     s.mIsHostile = &DefaultHostile;
     s.mIsVisible = &Always;

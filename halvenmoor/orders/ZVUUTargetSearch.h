@@ -39,8 +39,9 @@ struct ZVTargetArea {
     int32_t mLeft = 0, mTop = 0, mRight = 0, mBottom = 0;
 };
 
-// What the search asks of the rest of the game. The defaults: the live
-// units in id order (nearest first for melee), hostility between different
+// What the search asks of the rest of the game. The defaults: the world's
+// unit grid while the units stand on a map (ZVUUEnumerateRegionCells), else
+// the live units in id order (nearest first for melee), hostility between different
 // owners, every unit visible, the line of fire of the attack geometry
 // (walls and high ground; free for a class that skips the test), the
 // firing-position search, enemy influence from the world's table (present

@@ -78,6 +78,21 @@ ZVAIArea::Point ZVAIArea::GetRandomTile(URandom& generator) const
     return mTiles.GetRandomPoint(generator);
 }
 
+bool ZVAIArea::DrawTileInHull(int32_t (*draw)(int32_t, int32_t), long width, Point& out) const
+{
+    const U2DRectangle<long>& b = GetBounds();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const long x = b.left + draw(0, int32_t(b.right - b.left));
+        const long y = b.bottom + draw(0, int32_t(b.top - b.bottom));
+        const Point p(x, y);
+        if (x >= 0 && y >= 0 && x < width && y < width && mHull.Contains(p)) {
+            out = p;
+            return true;
+        }
+    }
+    return false;
+}
+
 double ZVAIArea::GetHullDistanceSquared(const ZVAIArea& other) const
 {
     Point a, b;

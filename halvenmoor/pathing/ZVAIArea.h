@@ -61,6 +61,10 @@ public:
 
 protected:
     void RebuildHull();
+    // Up to 16 tiles drawn within the hull's bounds (x first, each through
+    // draw(low, high)) on a map of the given width: the first that lies on the
+    // map and inside the hull, in out; false when none did.
+    bool DrawTileInHull(int32_t (*draw)(int32_t, int32_t), long width, Point& out) const;
 
     U2DSparseArrayPointContainer mTiles;
     U2DConvexHull<long> mHull;

@@ -153,7 +153,7 @@ void ZVHerd::Reset()
 bool ZVHerd::IsHerdAnimal(const ZVComplexUnit& unit)
 {
     const ZVUnitClass* c = unit.GetClass();
-    return c != nullptr && (c->mMovementDomain == 17 || c->mMovementDomain == 18) &&
+    return c != nullptr && (c->mTypeCode == 17 || c->mTypeCode == 18) &&
            ZVHerdAnimalTable::FindByClassId(c->mId) >= 0 && unit.GetTileX() != krtsNoTile &&
            unit.GetTileY() != krtsNoTile;
 }
@@ -301,16 +301,10 @@ void ZVHerd::SetTiles(const std::vector<Point>& tiles)
 
 ZVAIArea::Point ZVHerd::GetRandomTile(URandom& generator) const
 {
-    const U2DRectangle<long>& b = GetBounds();
     const long width = gAIContinentManager.GetWidth();
-    if (width > 0 && GetTileCount() > 0) {
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            const long x = b.left + Draw(0, int32_t(b.right - b.left));
-            const long y = b.bottom + Draw(0, int32_t(b.top - b.bottom));
-            const Point p(x, y);
-            if (x >= 0 && y >= 0 && x < width && y < width && mHull.Contains(p)) return p;
-        }
-    }
+    Point p;
+    if (width > 0 && GetTileCount() > 0 && DrawTileInHull(static_cast<int32_t (*)(int32_t, int32_t)>(Draw), width, p))
+        return p;
     return ZVAIArea::GetRandomTile(generator);
 }
 
@@ -395,6 +389,7 @@ template void ZVHerd::Visit<ZVArchive>(ZVArchive&);
 
 long ZVHerd::RepairPointers(uint32_t, uint32_t)
 {
+    const uint16_t savedContinent = mPrimaryContinent;
     mPrimaryContinent = 0;
     mPlayer = PlayerNumbered(mPending.mPlayerNumber);
     mAnimalRecord = ZVHerdAnimalTable::Get(int32_t(mPending.mRecordId));
@@ -429,6 +424,9 @@ long ZVHerd::RepairPointers(uint32_t, uint32_t)
         const Point t = TileOf(*mAnimals[i]);
         mPrimaryContinent = gAIContinentManager.GetRegionIDAt(t.x, t.y);
     }
+    // A loaded game repairs its herds before the map is analysed again: no
+    // region answers yet, and the saved one holds (the unbroken game's).
+    if (mPrimaryContinent == 0) mPrimaryContinent = savedContinent;
     mSeaOverlayID = 0;
     UpdateSeaOverlay();
     SetTiles(CollectMemberTiles());

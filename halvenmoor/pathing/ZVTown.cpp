@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t kMobileBuildingKind = 31;
 constexpr int32_t kTownKind19 = 19;
 constexpr int32_t kNeverInTownClass = 366;
-constexpr uint8_t kNeverInTownType = 35;
+constexpr int32_t kNeverInTownType = 35;
 
 int32_t Draw(int32_t low, int32_t high)
 {
@@ -73,7 +73,7 @@ bool ZVTown::HasBuilding(uint32_t id) const { return std::find(mBuildings.begin(
 bool ZVTown::IsTownBuilding(const ZVComplexUnit& unit)
 {
     const ZVUnitClass* c = unit.GetClass();
-    if (c == nullptr || unit.GetTile() == nullptr || c->mMovementDomain == kNeverInTownType) return false;
+    if (c == nullptr || unit.GetTile() == nullptr || c->mTypeCode == kNeverInTownType) return false;
     if (c->mClassFlags.Test(30)) return false;
     if (!c->IsBuilding() && c->mKind != kTownKind19) return false;
     const auto* owner = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
@@ -221,16 +221,8 @@ void ZVTown::MergeTown(ZVTown& other)
 
 ZVAIArea::Point ZVTown::GetRandomTile(URandom& generator) const
 {
-    const U2DRectangle<long>& b = GetBounds();
-    const long width = gAIContinentManager.GetWidth();
-    if (GetTileCount() > 0) {
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            const long x = b.left + Draw(0, int32_t(b.right - b.left));
-            const long y = b.bottom + Draw(0, int32_t(b.top - b.bottom));
-            const Point p(x, y);
-            if (x >= 0 && y >= 0 && x < width && y < width && mHull.Contains(p)) return p;
-        }
-    }
+    Point p;
+    if (GetTileCount() > 0 && DrawTileInHull(Draw, gAIContinentManager.GetWidth(), p)) return p;
     return ZVAIArea::GetRandomTile(generator);
 }
 

@@ -1,6 +1,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "corvane/util/ESChecksum.h"
@@ -153,7 +154,9 @@ void ZVPlayer::Update()
     mEvents.Update(elapsed);
     UpdateWatchedUnits(elapsed);
     UpdateImprovements(elapsed);
-    UpdateRegeneration(elapsed);
+    // Regeneration counts whole milliseconds: the step's rounded length.
+    const float whole = std::isfinite(elapsed) && elapsed > 0.0f ? std::floor(elapsed + 0.5f) : 0.0f;
+    UpdateRegeneration(whole);
     const bool messages = !mTimedMessages.empty() || !mMessageHistory.empty();
     for (size_t i = mTimedMessages.size(); i-- > 0;) {
         mTimedMessages[i].mRemaining -= elapsed;

@@ -21,6 +21,8 @@
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGameConversion.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/world/ZVMiniMap.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
@@ -184,6 +186,13 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVMessage::RegisterGameMessages();
     mServices->SetMessageExecution(mExecution.get());
     ZVInstallSelectionFollowing(*mExecution);
+    mExecution->mRebuildMinimap = [] {
+        if (gMiniMap != nullptr) gMiniMap->RebuildTexture();
+    };
+    mExecution->mApplyPendingChanges = [] {
+        if (gCurrentSession != nullptr && gCurrentSession->GetSimulation() != nullptr)
+            gCurrentSession->GetSimulation()->ApplyPendingChanges();
+    };
     // Once a step the players' selections and moving groups drop dead units.
     mServices->mAfterPlayersUpdate = [execution = mExecution.get()] { execution->UpdatePlayerOrders(); };
     // Every machine's save of a network game, between ticks.
@@ -213,6 +222,12 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     // The players' times (eliminations, statistics, herds, grants) are the
     // simulation's.
     gPlayerServices.mGameTime = [] { return ZVGetSimulationClock().mNowMs; };
+    // Their per-tick update runs over the step's length, and their draws
+    // (the periodic grants' shuffle) come from the one lock-step generator.
+    gPlayerServices.mTickLength = [] { return ZVGetSimulationClock().mStepMilliseconds; };
+    gPlayerServices.mRandomBetween = [](int32_t low, int32_t high) {
+        return gPhysicsThread != nullptr ? gPhysicsThread->GetRandomIntegerBetween(low, high) : low;
+    };
 
     ZVGetWorldStartHooks().mWorldInstalled = [](ZVWorld&) {
         if (gCurrentSession != nullptr) gCurrentSession->OnWorldInstalled();
@@ -261,6 +276,8 @@ ZVGameSession::~ZVGameSession()
     ZVRemoveGroupPathRequests();
     ZVRemoveCombatHooks();
     gPlayerServices.mGameTime = nullptr;
+    gPlayerServices.mTickLength = nullptr;
+    gPlayerServices.mRandomBetween = nullptr;
 }
 
 void ZVGameSession::AttachSimulation(ZVPhysics* physics)

@@ -16,6 +16,7 @@
 #include "halvenmoor/unitclasses/ZVSpecialAbility.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVProduction.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -92,6 +93,22 @@ ZVComplexUnit* CreateUnit(ZVUnitClass& unitClass, const GETransformation& where,
     if (unit != nullptr) unit->RevealAtOwnTile();
     if (unit != nullptr && gEconomyWorld != nullptr) {
         gEconomyWorld->QueueNewUnit(*unit, hint);
+        gEconomyWorld->ProcessNewUnits();
+    }
+    return unit;
+}
+
+// What a dead unit or a felled tree leaves (rubble, a stump) is nature's:
+// the world's first player, which no population or victory test counts. It
+// joins the world as a new unit; nature's sight is not revealed for it.
+ZVUnit* CreateRemains(ZVUnitClass& remains, const GE3DPoint& at, float heading)
+{
+    if (gEconomyWorld == nullptr) return nullptr;
+    RTSPlayer* nature = gEconomyWorld->GetPlayer(0);
+    if (nature == nullptr) return nullptr;
+    ZVComplexUnit* unit = ZVUUPlaceNewUnit(remains, at, heading, nature);
+    if (unit != nullptr) {
+        gEconomyWorld->QueueNewUnit(*unit, nullptr);
         gEconomyWorld->ProcessNewUnits();
     }
     return unit;
@@ -263,6 +280,7 @@ void ZVInstallEconomyHooks(ZVWorld& world)
     economy.mGetPopulation = &Population;
     economy.mGetPopulationCap = &PopulationCap;
     economy.mCreateUnit = &CreateUnit;
+    ZVGetCombatServices().mCreateRemains = &CreateRemains;
     economy.mFindPlacement = &FindPlacement;
     economy.mGetUnit = &UnitOfId;
     economy.mGetPlayer = &PlayerOfNumber;
@@ -296,6 +314,7 @@ void ZVRemoveEconomyHooks()
     economy.mGetPopulation = nullptr;
     economy.mGetPopulationCap = nullptr;
     economy.mCreateUnit = nullptr;
+    ZVGetCombatServices().mCreateRemains = nullptr;
     economy.mFindPlacement = nullptr;
     economy.mGetUnit = nullptr;
     economy.mGetPlayer = nullptr;

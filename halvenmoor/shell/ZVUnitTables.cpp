@@ -1,5 +1,10 @@
 #include "halvenmoor/shell/ZVUnitTables.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "halvenmoor/pathing/ZVHerd.h"
+
 namespace {
 
 ZVTableEntry Entry(int32_t taskId, size_t index) { return ZVGetTableEntry(taskId, index); }
@@ -91,6 +96,13 @@ ZVAnimalEntry ZVAnimal::FromRecord(const ZVTableRecord& record)
                                                                  {9, 212}, {10, 220}, {11, 224}};
     for (const auto& [n, offset] : kDurations)
         entry.mDurations[n] = static_cast<uint32_t>(record.GetInt(offset)) * 1000u;
+    static constexpr std::pair<size_t, uint32_t> kValues[] = {{1, 112}, {2, 116}, {3, 156},  {4, 168},
+                                                              {5, 172}, {6, 192}, {7, 196},  {8, 204},
+                                                              {9, 216}, {10, 244}, {11, 248}};
+    for (const auto& [n, offset] : kValues) entry.mValues[n] = record.GetInt(offset);
+    static constexpr std::pair<size_t, uint32_t> kFlagBytes[] = {{1, 187}, {2, 188}, {3, 189}, {4, 186}, {5, 184},
+                                                                 {6, 120}, {7, 185}, {8, 132}, {9, 133}, {10, 152}};
+    for (const auto& [n, offset] : kFlagBytes) entry.mFlagBytes[n] = record.GetByte(offset);
     if (record.GetInt(228) >= 0) entry.mGraphic = record.GetInt(228);
     for (uint32_t offset = 232; offset <= 240; offset += 4)
         if (record.GetInt(offset) >= 0) entry.mExtraGraphics.push_back(record.GetInt(offset));
@@ -115,6 +127,54 @@ bool ZVFindAnimalByClassId(int32_t classId, ZVAnimalEntry& out)
         }
     }
     return false;
+}
+
+ZVHerdAnimalRecord ZVMakeHerdAnimalRecord(const ZVAnimalEntry& animal, int32_t index)
+{
+    // A duration is stored in whole seconds; a stored value that does not
+    // fit the milliseconds of a signed field is taken as the largest.
+    auto ms = [&animal](size_t n) {
+        return int32_t(std::min<uint32_t>(animal.mDurations[n], uint32_t(std::numeric_limits<int32_t>::max())));
+    };
+    // A range read as min, max; a maximum below its minimum is the minimum.
+    auto range = [](int32_t low, int32_t high) { return std::array<int32_t, 2>{low, std::max(low, high)}; };
+    ZVHerdAnimalRecord r;
+    r.mUnitClassId = animal.mUnitClassId;
+    const int32_t kind = animal.mValues[7];
+    r.mKind = kind >= 1 && kind <= 3 ? kind : 1;
+    r.mId = index;
+    if (index == 11) r.mFlags |= 1u << 0; // chases boats
+    if (index == 10) r.mFlags |= 1u << 1; // circles fishing boats
+    r.mNewbornGrowth = float(std::clamp(animal.mValues[10], 0, 100)) * 0.01f;
+    r.mGrowthStep = float(std::clamp(animal.mValues[11], 0, 100)) * 0.01f;
+    r.mPopulationLimit = animal.mValues[6] >= 0 ? animal.mValues[6] : -1;
+    r.mHerdSize = range(std::max(0, animal.mValues[1]), animal.mValues[2]);
+    r.mReproductionInterval = range(ms(1), ms(2));
+    r.mWanderInterval = range(ms(3), ms(4));
+    r.mBoatInterestInterval = range(ms(5), ms(6));
+    r.mMovementMargin = range(std::max(0, animal.mValues[4]), animal.mValues[5]);
+    r.mAcceptableDistance = std::max(0, animal.mValues[3]);
+    r.mGrowthInterval = uint32_t(ms(7));
+    r.mHuntRest = range(ms(8), ms(9));
+    r.mHuntSearchInterval = range(ms(10), ms(11));
+    r.mReproduces = animal.mFlagBytes[6] != 0 ? 1 : 0;
+    r.mHunter = animal.mFlagBytes[8] != 0 ? 1 : 0;
+    r.mHasLeader = animal.mFlagBytes[9] != 0 ? 1 : 0;
+    return r;
+}
+
+void ZVLoadHerdAnimalTable()
+{
+    std::vector<ZVHerdAnimalRecord> records;
+    const size_t count = ZVAnimal::GetCount();
+    records.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        ZVAnimalEntry animal;
+        // A gap in the table keeps its place: herd types are positions.
+        if (!ZVAnimal::GetEntry(i, animal)) animal.mUnitClassId = -1;
+        records.push_back(ZVMakeHerdAnimalRecord(animal, int32_t(i)));
+    }
+    ZVHerdAnimalTable::Set(std::move(records));
 }
 
 bool ZVUnitBehavior::GetEntry(size_t index, ZVUnitBehaviorEntry& out)

@@ -56,6 +56,8 @@ struct ZVAnimalEntry {
     int32_t mUnitClassId = 0;
     std::vector<int32_t> mIds;
     std::array<uint32_t, 12> mDurations{}; // durations 1 to 11 in milliseconds (0 unused)
+    std::array<int32_t, 12> mValues{};     // values 1 to 11 (0 unused)
+    std::array<uint8_t, 11> mFlagBytes{};  // flag bytes 1 to 10 (0 unused)
     int32_t mGraphic = -1;
     std::vector<int32_t> mExtraGraphics;
 };
@@ -70,6 +72,22 @@ public:
 };
 // The last animal (from the end) of the class, or false.
 bool ZVFindAnimalByClassId(int32_t classId, ZVAnimalEntry& out);
+
+// What a herd reads of an animal: the herd size (values 1, 2), the
+// acceptable distance in tiles (value 3), the movement margin in tiles
+// (values 4, 5), the population limit (value 6), the herd kind (value 7:
+// 1 land, 2 sea, 3 air), the newborn growth and the growth step in
+// hundredths (values 10, 11); the reproduction, wander, boat-interest,
+// growth, hunt-rest and hunt-search intervals (durations 1 and 2, 3 and 4,
+// 5 and 6, 7, 8 and 9, 10 and 11); whether it reproduces, hunts and has a
+// leader (flag bytes 6, 8, 9). The animals at index 11 and 10 chase boats
+// and circle fishing boats.
+struct ZVHerdAnimalRecord;
+ZVHerdAnimalRecord ZVMakeHerdAnimalRecord(const ZVAnimalEntry& animal, int32_t index);
+// Installs the herds' animal table from the loaded animal table, record for
+// record (a herd type is the index of its animal); an empty or missing
+// table leaves no herd animals.
+void ZVLoadHerdAnimalTable();
 
 struct ZVUnitBehaviorEntry {
     int32_t mIndex = 0;

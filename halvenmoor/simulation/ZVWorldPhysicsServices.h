@@ -48,6 +48,22 @@ public:
     void UpdateWorld() override;
     void UpdateUnits(uint32_t nowMs) override;
     void RunPlayersPendingChanges() override;
+    // Before the units' step: every player's per-tick update (research,
+    // events, watched units, improvements, regeneration, messages, grants,
+    // herds), in player-number order (nature first; equal numbers in table
+    // order).
+    void RunPlayersPreUpdate() override;
+    // The step's unit replacements: every player but nature learns of the
+    // whole list, in table order; then, pair by pair, the camera and the
+    // world's zones let go of the old unit object for the new one.
+    void ReceiveUnitReplacements(const std::vector<std::pair<RTSUnit*, RTSUnit*>>& pairs) override;
+    void ReplaceUnitReferences(RTSUnit* oldUnit, RTSUnit* newUnit) override;
+    // The units' event effects are switched off around the step's last
+    // pending-changes pass (display only).
+    void SetEventEffectsEnabled(bool enabled) override;
+    // Whether the world's camera follows a unit (it then moves with the
+    // steps only while the game is paused or steps run).
+    bool GetCameraFollowsUnit() const override;
     void RemovePlayersQueuedUnits() override;
     uint32_t TestVictory() override;
     // The game is over: every player still playing (quit state 0) that has

@@ -1,8 +1,13 @@
 // The parts of the simulation's step that run the game's units and players
 // over the world.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "halvenmoor/calamities/ZVZone.h"
+#include "halvenmoor/calamities/ZVZoneManager.h"
+#include "halvenmoor/unitclasses/ZVEventEffects.h"
 
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -61,6 +66,54 @@ void ZVWorldPhysicsServices::RunPlayersPendingChanges()
             player->AddPendingUnits(false, true);
     mWorld.ProcessNewUnits();
 }
+
+void ZVWorldPhysicsServices::RunPlayersPreUpdate()
+{
+    // The players' numbers order the updates (each player draws from the
+    // one generator); a stable sort keeps table order between equal ones.
+    std::vector<ZVPlayer*> players;
+    for (uint32_t index = 0; index < krtsPlayerTableSize; ++index)
+        if (auto* player = dynamic_cast<ZVPlayer*>(mWorld.GetPlayer(index))) players.push_back(player);
+    std::stable_sort(players.begin(), players.end(), [](const ZVPlayer* a, const ZVPlayer* b) {
+        return a->GetPlayerNumber() < b->GetPlayerNumber();
+    });
+    for (ZVPlayer* player : players) player->Update();
+}
+
+void ZVWorldPhysicsServices::ReceiveUnitReplacements(const std::vector<std::pair<RTSUnit*, RTSUnit*>>& pairs)
+{
+    if (pairs.empty()) return;
+    std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>> replaced;
+    replaced.reserve(pairs.size());
+    auto full = [](RTSUnit* unit) -> ZVComplexUnit* {
+        auto* simple = dynamic_cast<ZVUnit*>(unit);
+        return simple != nullptr ? simple->GetComplexUnit() : nullptr;
+    };
+    for (const auto& [oldUnit, newUnit] : pairs) replaced.emplace_back(full(oldUnit), full(newUnit));
+    for (uint32_t index = 1; index < krtsPlayerTableSize; ++index)
+        if (auto* player = dynamic_cast<ZVPlayer*>(mWorld.GetPlayer(index))) player->OnUnitsReplaced(replaced);
+}
+
+void ZVWorldPhysicsServices::ReplaceUnitReferences(RTSUnit* oldUnit, RTSUnit* newUnit)
+{
+    if (oldUnit == nullptr) return;
+    mWorld.mCameraControl.ReplaceUnit(oldUnit, newUnit);
+    auto* oldSimple = dynamic_cast<ZVUnit*>(oldUnit);
+    auto* newSimple = dynamic_cast<ZVUnit*>(newUnit);
+    ZVComplexUnit* oldFull = oldSimple != nullptr ? oldSimple->GetComplexUnit() : nullptr;
+    ZVComplexUnit* newFull = newSimple != nullptr ? newSimple->GetComplexUnit() : nullptr;
+    if (ZVZoneManager* zones = mWorld.GetZoneManager(); zones != nullptr && oldFull != nullptr) {
+        // Over a copy: a zone's swap may not change the manager's list, but
+        // the copy keeps the walk safe whatever it does.
+        const std::vector<ZVZoneBase*> held = zones->GetZones();
+        for (ZVZoneBase* zone : held)
+            if (zone != nullptr) zone->ReplaceUnit(oldFull, newFull);
+    }
+}
+
+void ZVWorldPhysicsServices::SetEventEffectsEnabled(bool enabled) { ZVSetEventEffectsEnabled(enabled); }
+
+bool ZVWorldPhysicsServices::GetCameraFollowsUnit() const { return mWorld.mCameraControl.FollowsUnit(); }
 
 void ZVWorldPhysicsServices::RunPlayersPostUpdate()
 {

@@ -1,5 +1,7 @@
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
 
+#include <atomic>
+
 #include "corvane/util/URandom.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 
@@ -14,12 +16,18 @@ uint32_t Choose(size_t count, URandom* random)
 
 bool IsCreationEvent(uint32_t event) { return event == 6 || event == 29 || event == 122; }
 
+std::atomic<bool> sEventEffectsEnabled{true};
+
 } // namespace
+
+void ZVSetEventEffectsEnabled(bool enabled) { sEventEffectsEnabled.store(enabled); }
+
+bool ZVGetEventEffectsEnabled() { return sEventEffectsEnabled.load(); }
 
 void ZVCreateEventEffects(const ZVEventCall& call, ZVUnit& unit, const RTSUnitDescriptor* d, ZVUnitEventState* state,
                           ZVEventEffectSink& sink, const ZVEventEffectSettings& settings)
 {
-    if (settings.mEffectsOff) return;
+    if (settings.mEffectsOff || !ZVGetEventEffectsEnabled()) return;
     const uint32_t event = call.mEvent;
     // Descriptors list effects and sounds by event key alone: every variant
     // shows the event's lists.

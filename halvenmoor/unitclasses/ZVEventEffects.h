@@ -59,5 +59,12 @@ struct ZVEventCall {
 
 // Creates the event's effects and plays its sounds for the unit. state is
 // null for a simple unit (no repeat window, nothing kept).
+// The game's switch of units' event effects: while it is off no event
+// creates effects or plays sounds (the simulation turns it off around its
+// last pending-changes pass of a step, so units replaced or removed there
+// show nothing). On by default.
+void ZVSetEventEffectsEnabled(bool enabled);
+bool ZVGetEventEffectsEnabled();
+
 void ZVCreateEventEffects(const ZVEventCall& call, ZVUnit& unit, const RTSUnitDescriptor* descriptor,
                           ZVUnitEventState* state, ZVEventEffectSink& sink, const ZVEventEffectSettings& settings);

@@ -250,6 +250,9 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
     mMinConversionTimeMs = r.GetInt(928);
     mMaxConversionTimeMs = r.GetInt(796);
     mRandomYawRange = r.GetInt(712);
+    // A class id, or none for anything outside the table's range.
+    const int32_t selfDestruct = r.GetInt(680);
+    mSelfDestructClassId = selfDestruct > 0 && selfDestruct <= kzvMaxUnitClassId ? selfDestruct : 0;
     mDb692 = r.GetUInt(692);
     for (size_t i = 0; i < 4; ++i) mDb764[i] = r.GetInt(uint32_t(764 + 4 * i));
 

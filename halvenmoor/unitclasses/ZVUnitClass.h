@@ -348,6 +348,12 @@ public:
     // unit inside a container, a unit without an owner or one off the map.
     // The unit made, or null.
     static ZVComplexUnit* SpawnRemains(ZVComplexUnit& unit, ZVUnitClass* remains);
+    // The remains a dying unit of this class leaves where it stood (not
+    // inside a container, nor when disguised): ambient remains (rubble,
+    // stumps) for nature at the unit's tile, through the combat services;
+    // remains of another kind for the unit's owner (`SpawnRemains`), a
+    // building among them finished at once. The unit made, or null.
+    ZVUnit* LeaveRemains(ZVComplexUnit& unit) const;
     // The explosion of a dying unit whose class has one (its alternative
     // class): a unit of that class for the unit's owner at the unit's tile
     // (its container's when it is carried), or at its transformation (at
@@ -371,11 +377,19 @@ public:
     // requested kind, speed-scaled walking. The number of frame steps taken.
     virtual uint32_t AdvanceAnimation(ZVComplexUnit& unit, uint32_t tickMs);
     uint32_t AdvanceAnimation(ZVComplexUnit& unit, const RTSUnitDescriptor& descriptor, uint32_t tickMs);
+    // 8 or 11 when the second or the finishing attack applies, else -1.
+    int32_t GetSpecialAttackAnimationKind(const ZVComplexUnit& unit) const;
     // Fires the unit's attack when its attack animation moved past the
     // firing frame in the last step.
     void FireAttackAtAnimationFrame(ZVComplexUnit& unit, uint32_t steps, uint32_t frameBefore);
-    // The animation kind the unit's next attack plays.
+    // The animation kind whose firing frame fires the unit's attack: the
+    // second or finishing attack when they apply, else the ordinary attack
+    // kind the unit plays (0 when it plays none of its descriptor's).
     int32_t GetAttackAnimationKind(const ZVComplexUnit& unit) const;
+    // The kind a starting attack plays: the second or finishing attack when
+    // they apply, else one of the descriptor's attack kinds drawn from the
+    // lock-step generator (no draw with fewer than two: kind 0).
+    int32_t ChooseAttackAnimationKind(const ZVComplexUnit& unit) const;
     // Takes one use of a status (an event-effect key) from the unit; 54 and
     // 35 also stop a full unit's looping sound.
     static void RemoveUnitStatus(int32_t status, ZVUnit& unit);
@@ -739,6 +753,9 @@ public:
     uint32_t mDb692 = 0;
     std::array<int32_t, 4> mDb764{}; // the class's area-effect ids
     int32_t mAnimalValue = 1000;
+    // The class a unit of this class turns into when it destroys itself on
+    // its owner's order (record int 680); 0: the class does not.
+    int32_t mSelfDestructClassId = 0;
     uint8_t mMovementDomain = 0;
     std::array<uint8_t, 17> mTerrainPassable{};
     uint8_t mUsesAmmunition = 0, mShootsHigh = 0, mFollowsTerrainPitch = 0, mFollowsTerrainRoll = 0;

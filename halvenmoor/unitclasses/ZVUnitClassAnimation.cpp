@@ -55,7 +55,7 @@ bool ZVUUSetIdleAnimation(ZVComplexUnit& unit, bool delay)
     const int32_t last = int32_t(choices.size()) - 1;
     const uint32_t kind = choices[size_t(ZVUnitClass::RandomBetween(0, last))];
     const Timing& e = d->GetTiming(kind);
-    unit.SetAnimation(int32_t(kind), -1, 0, false);
+    unit.SetAnimation(int32_t(kind), -1, 0, true);
     unit.mGraphicsFrame = e.mFirstFrame;
     unit.mNextGraphicsFrame = PlainNextFrame(e, e.mFirstFrame);
     // The delayed variant first waits on its first frame: the hold that
@@ -159,6 +159,9 @@ uint32_t ZVUnitClass::AdvanceAnimation(ZVComplexUnit& u, const RTSUnitDescriptor
                 t = 0;
                 if (h == 0) FrameEvent(u, f);
                 if (w.mAnimationChanged != nullptr) w.mAnimationChanged(u, oldKind, kind, oldFrame, f, h != 0);
+                // Taking the new kind at its frame steps through none of its
+                // frames: no firing frame is passed by the change itself.
+                steps = 0;
             } else if (e.mLoops != 0) {
                 const int64_t next =
                     ((int64_t(steps) - int64_t(e.mFirstFrame) + int64_t(f)) % count + count) % count + e.mFirstFrame;
@@ -206,7 +209,7 @@ uint32_t ZVUnitClass::AdvanceAnimation(ZVComplexUnit& u, const RTSUnitDescriptor
     return steps;
 }
 
-int32_t ZVUnitClass::GetAttackAnimationKind(const ZVComplexUnit& u) const
+int32_t ZVUnitClass::GetSpecialAttackAnimationKind(const ZVComplexUnit& u) const
 {
     const ZVUnitClassUpgrade* stats = u.GetStats();
     if (stats != nullptr && stats->mSecondAttackHold != 0) {
@@ -226,8 +229,31 @@ int32_t ZVUnitClass::GetAttackAnimationKind(const ZVComplexUnit& u) const
             float(target->mHitPoints) / float(target->GetMaxHitPoints()) < mFinishingThreshold)
             return 11;
     }
-    const auto hook = ZVGetWeaponServices().mGetAttackAnimationKind;
-    return hook != nullptr ? hook(u) : 0;
+    return -1;
+}
+
+int32_t ZVUnitClass::GetAttackAnimationKind(const ZVComplexUnit& u) const
+{
+    if (const int32_t special = GetSpecialAttackAnimationKind(u); special >= 0) return special;
+    if (const auto hook = ZVGetWeaponServices().mGetAttackAnimationKind) return hook(u);
+    // The ordinary attack is the one the attack goal started: the unit's
+    // kind when it is one of the descriptor's attack kinds.
+    const auto lookup = ZVGetWeaponServices().mGetDescriptor;
+    const RTSUnitDescriptor* d = lookup != nullptr ? lookup(u) : nullptr;
+    if (d == nullptr || d->mAnimation0Choices.size() < 2) return 0;
+    const RTSUnitDescriptor::NumberList& kinds = d->mAnimation0Choices;
+    return std::find(kinds.begin(), kinds.end(), uint32_t(u.mAnimation)) != kinds.end() ? u.mAnimation : 0;
+}
+
+int32_t ZVUnitClass::ChooseAttackAnimationKind(const ZVComplexUnit& u) const
+{
+    if (const int32_t special = GetSpecialAttackAnimationKind(u); special >= 0) return special;
+    const auto lookup = ZVGetWeaponServices().mGetDescriptor;
+    const RTSUnitDescriptor* d = lookup != nullptr ? lookup(u) : nullptr;
+    if (d == nullptr || d->mAnimation0Choices.size() < 2) return 0;
+    const RTSUnitDescriptor::NumberList& kinds = d->mAnimation0Choices;
+    const uint32_t kind = kinds[size_t(RandomBetween(0, int32_t(kinds.size()) - 1))];
+    return kind < krtsAnimationCount ? int32_t(kind) : 0;
 }
 
 void ZVUnitClass::FireAttackAtAnimationFrame(ZVComplexUnit& u, uint32_t steps, uint32_t frameBefore)

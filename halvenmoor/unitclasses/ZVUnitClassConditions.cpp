@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -466,7 +467,9 @@ bool ZVUnitClass::AcquireTarget(ZVComplexUnit& u, ZVUnitGoal* goal)
         ownTile = false;
     }
     if (search && ownTile && !(u.GetAttack() > 0.0f) && mIsPriestKind == 0) search = false;
-    ZVComplexUnit* target = search ? FindEnemyNear(u, cx, cy) : nullptr;
+    // The automatic target search: from the unit's own tile (the list search
+    // for weapons of type 60), else around the centre with the plain range.
+    ZVComplexUnit* target = !search ? nullptr : ownTile ? ZVUUFindAutoTarget(u) : ZVUUFindAutoTargetInArea(u, cx, cy, 1.0f);
     if (target != nullptr) {
         const ZVUnitGoal* current = u.GetCurrentGoal();
         bool allowed = true;

@@ -356,11 +356,45 @@ void ZVUnitClass::ReturnToIdle(ZVComplexUnit& unit)
     GoToState(*root, 5000);
 }
 
+namespace {
+
+// Ambient remains of this set fade away in a remains cycle of their own.
+constexpr uint32_t kRemainsDecaySet = 121;
+constexpr int32_t kRemainsDecayMs = 55000;
+constexpr float kHalfPi = 1.5707964f;
+
+} // namespace
+
+ZVUnit* ZVUnitClass::LeaveRemains(ZVComplexUnit& unit) const
+{
+    if (mRemainsClass == nullptr || unit.GetTile() == nullptr || unit.IsDisguised()) return nullptr;
+    ZVUnitClass& remains = *mRemainsClass;
+    if (remains.mKind != 0) {
+        // Wreckage of its own kind stays with the dead unit's owner.
+        ZVComplexUnit* made = SpawnRemains(unit, &remains);
+        if (made != nullptr && remains.IsBuilding() && made->GetTile() != nullptr) made->SetConstructionComplete();
+        return made;
+    }
+    // Rubble and stumps belong to nature, whoever the dead unit's owner
+    // was: they count for no player's population or victory.
+    ZVCombatServices& cs = ZVGetCombatServices();
+    if (cs.mCreateRemains == nullptr) return nullptr;
+    ZVUnit* made =
+        cs.mCreateRemains(remains, GE3DPoint(float(unit.GetTileX()), float(unit.GetTileY()), 0.0f), 0.0f);
+    if (made == nullptr || !remains.IsInUnitSet(kRemainsDecaySet)) return made;
+    // Remains that fade away: the second remains cycle, watched by nature.
+    made->mDecayState = 8;
+    made->mDecayDuration = made->mDecayTimeLeft = kRemainsDecayMs;
+    if (cs.mWatchUnit != nullptr) cs.mWatchUnit(made->GetOwner(), *made);
+    made->mHeading = float(RandomBetween(0, 3)) * kHalfPi + unit.mHeading;
+    RemoveUnitStatus(6, *made);
+    made->CreateEvent(6, 0, nullptr, false, false);
+    return made;
+}
+
 void ZVUnitClass::BeginDying(ZVComplexUnit& unit)
 {
-    ZVCombatServices& cs = ZVGetCombatServices();
-    if (mRemainsClass != nullptr && unit.GetTile() != nullptr && !unit.IsDisguised() && cs.mCreateRemains != nullptr)
-        cs.mCreateRemains(*mRemainsClass, unit.GetPosition3D(), unit.mHeading);
+    LeaveRemains(unit);
     PlayDeathAnimation(unit);
     unit.mAttackFlag = 0;
     unit.ClearWaypoints();

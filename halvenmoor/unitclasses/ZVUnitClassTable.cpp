@@ -8,6 +8,7 @@
 #include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/shell/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 
@@ -268,6 +269,8 @@ void ZVLoadUnitClasses()
     ZVRegisterMissileConditions();
     ZVRegisterProjectileConditions();
     ZVBindUnitScriptHandlers();
+    // The herds' view of the animals goes with the classes they name.
+    ZVLoadHerdAnimalTable();
 }
 
 void ZVReleaseUnitClasses()

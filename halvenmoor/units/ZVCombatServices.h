@@ -41,8 +41,8 @@ struct ZVCombatServices {
     // Creates an event's effects and sounds; the ids of what was made.
     std::vector<uint32_t> (*mCreateEvent)(ZVUnit& unit, const ZVEventCall& call) = nullptr;
     // The remains class makes its unit at a point and heading for the first
-    // player of the world.
-    void (*mCreateRemains)(ZVUnitClass& remains, const GE3DPoint& at, float heading) = nullptr;
+    // player of the world (nature); the unit made, or null.
+    ZVUnit* (*mCreateRemains)(ZVUnitClass& remains, const GE3DPoint& at, float heading) = nullptr;
     // The world starts updating a unit (pending activation).
     void (*mStartUpdating)(ZVComplexUnit& unit) = nullptr;
     // Converts a unit to the owner of another (the conversion of a hit).

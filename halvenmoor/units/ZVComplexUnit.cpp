@@ -18,6 +18,8 @@
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/unitclasses/ZVWeaponServices.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -627,7 +629,7 @@ void ZVComplexUnit::RefreshClassUpdateFlag()
     const ZVUnitClass* c = mClass;
     mSkipClassUpdate = 0;
     ZVAnimalEntry animal;
-    if (c != nullptr && (c->mMovementDomain == 17 || c->mMovementDomain == 18) && GetTileX() != krtsNoTile &&
+    if (c != nullptr && (c->mTypeCode == 17 || c->mTypeCode == 18) && GetTileX() != krtsNoTile &&
         GetTileY() != krtsNoTile && ZVFindAnimalByClassId(c->mId, animal))
         mSkipClassUpdate = 1;
 }
@@ -946,9 +948,15 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         uint32_t queues = uint32_t(mGoalQueues.size());
         if (!a.Count("Goal Queues", queues, kzvMaxSavedGoalQueues, 13)) return a.Result();
         if (reading) {
-            // Make the saved queues (up to five) before reading: a loaded
-            // building keeps its rally queues; the repair trims to the class.
+            // The loaded unit has the saved queues (up to five), no more and
+            // no fewer: a building keeps its rally queues, and a unit saved
+            // with fewer queues than its class makes does not gain empty
+            // ones (its next save would grow). The repair trims to the class.
             const uint32_t made = std::min<uint32_t>(queues, 5);
+            while (mGoalQueues.size() > made) {
+                mGoalQueues.back().Clear();
+                mGoalQueues.pop_back();
+            }
             while (mGoalQueues.size() < made) mGoalQueues.emplace_back(this);
         }
         for (uint32_t i = 0; i < queues; ++i) {
@@ -1564,6 +1572,10 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
     mCollisionTileX = mCollisionTileY = krtsNoTile;
     mCollisionResolutionCount = 0.0f;
     SetState(cause && (ZVUnit::mFlags & 2) == 0 ? 6000 : 6003);
+    // The class takes the dying unit into its dying state: what it leaves
+    // behind, its death animation, a building's sinking. A shot's own hit
+    // has already done what its end does.
+    if (mStateCode == 6000 && mClass != nullptr && !ZVIsProjectileKind(mClass->mKind)) RunStateHandler();
     mCreator.Set(nullptr);
     if (ZVComplexUnit* child = mLinkedChild.Get()) {
         child->Reference();
@@ -2230,14 +2242,56 @@ void ZVComplexUnit::EvaluateState(uint32_t nowMs)
 
 void ZVComplexUnit::SetAnimation(int32_t kind, int32_t frame, uint8_t loop, bool force)
 {
-    (void)frame;
-    (void)force;
-    // The descriptor's animation data come with the graphic object; until a
-    // unit has them its request is kept as made.
-    mAnimationTime = 0;
+    const int32_t pending = mAnimationRecordKind;
+    const auto lookup = ZVGetWeaponServices().mGetDescriptor;
+    const RTSUnitDescriptor* d = lookup != nullptr ? lookup(*this) : nullptr;
+    if (d == nullptr || kind < 0 || size_t(kind) >= krtsAnimationCount) {
+        // Without the descriptor's animation table the request is kept as
+        // made.
+        mAnimationTime = 0;
+        mAnimation = kind;
+        mAnimationLoop = loop;
+        mAnimationRecordKind = kind;
+        return;
+    }
+    if (mAlternateAnimations != 0) {
+        if (kind == 13) kind = 2;
+        else if (kind == 7 || kind == 8) kind = 3;
+    }
+    const RTSUnitDescriptor::AnimationTiming& e = d->GetTiming(size_t(kind));
+    // Frames outside the kind's range start it from its first frame.
+    uint32_t f = e.mFirstFrame;
+    if (frame >= 0 && uint32_t(frame) >= e.mFirstFrame && uint32_t(frame) <= std::max(e.mLastFrame, e.mFirstFrame))
+        f = uint32_t(frame);
+    if (mClass != nullptr && mClass->mKind == 22 && pending == 11 && kind != 11)
+        ZVUnitClass::RemoveUnitStatus(161, *this);
+    // Walking, resting afloat and flying go on rather than start again.
+    if ((kind == 13 || kind == 2 || kind == 11) && pending == kind) return;
+    const bool current = mAnimation >= 0 && size_t(mAnimation) < krtsAnimationCount;
+    const bool sameModel =
+        current && d->GetMedia(size_t(mAnimation)).mModelName == d->GetMedia(size_t(kind)).mModelName;
+    const bool keepsModel = kind != 4 && kind != 5 && (kind < 16 || kind > 19);
+    if (e.mLastFrame >= e.mFirstFrame && !force && f != mGraphicsFrame && sameModel && keepsModel &&
+        mDisguised == 0 && gWorld.mSavingPlayers == 0) {
+        // The running animation plays on; the frame step switches to the
+        // request after the new kind's transition time.
+        const bool keepTime = mAnimation != pending && pending == kind;
+        mAnimationRecordKind = kind;
+        mAnimationRecordVariant = int32_t(f);
+        mAnimationRecordLoop = loop;
+        mAnimationLoop = 0;
+        if (!keepTime) mAnimationTime = 0;
+        return;
+    }
+    const uint32_t previousFrame = mGraphicsFrame;
     mAnimation = kind;
-    mAnimationLoop = loop;
     mAnimationRecordKind = kind;
+    if (mDisguised == 0) mGraphicsFrame = f;
+    mAnimationTime = 0;
+    mAnimationLoop = loop;
+    mNextGraphicsFrame = f == e.mLastFrame ? e.mFirstFrame : f + 1;
+    if (const auto changed = ZVGetWeaponServices().mAnimationChanged)
+        changed(*this, pending, kind, previousFrame, f, loop != 0);
 }
 
 void ZVComplexUnit::SetAlternateAnimations(bool on)

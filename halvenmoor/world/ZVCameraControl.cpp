@@ -618,6 +618,30 @@ void ZVCameraControl::TrackUnit(RTSUnit* unit, bool ride, float duration, float 
     if (unit != nullptr) unit->ReleaseReference();
 }
 
+bool ZVCameraControl::FollowsUnit() const
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    return mTrackedUnit != nullptr;
+}
+
+RTSUnit* ZVCameraControl::GetTrackedUnit() const
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    return mTrackedUnit;
+}
+
+void ZVCameraControl::ReplaceUnit(RTSUnit* oldUnit, RTSUnit* newUnit)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (oldUnit == nullptr) return;
+    if (mTrackedUnit == oldUnit && mLookUnit == oldUnit) {
+        TrackUnit(newUnit, true, 0.0f, mYawOffset, mPitchOffset);
+        return;
+    }
+    if (mTrackedUnit == oldUnit) ReleaseTrackedUnit();
+    if (mLookUnit == oldUnit) ReleaseLookUnit();
+}
+
 void ZVCameraControl::ViewFromUnit(RTSUnit* unit)
 {
     std::lock_guard<std::recursive_mutex> guard(mLock);

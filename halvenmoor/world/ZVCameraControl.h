@@ -101,6 +101,13 @@ public:
     // Follows a unit the local player owns or sees; with ride (not under the
     // wide-view restriction) the camera also turns with it.
     void TrackUnit(RTSUnit* unit, bool ride, float duration, float yawOffset, float pitchOffset);
+    // Whether the focus follows a unit, and which (null: none).
+    bool FollowsUnit() const;
+    RTSUnit* GetTrackedUnit() const;
+    // A unit object replaced by another: when the camera follows and rides
+    // with the old unit it goes on with the new one (same offsets);
+    // otherwise a focus or look role that names the old unit is let go.
+    void ReplaceUnit(RTSUnit* oldUnit, RTSUnit* newUnit);
     // The camera at the unit's eye, looking the way it looks, as far back as
     // the ground ahead allows.
     void ViewFromUnit(RTSUnit* unit);

@@ -78,6 +78,11 @@ public:
         SetCameraTransformationEx(transformation, false);
     }
     bool SetPlayerCount(uint32_t count) override;
+    // The per-player unit share only: the game's players take their per-tick
+    // update from the simulation step alone (a new or loaded game that set
+    // its player count would otherwise run one tick of research, messages
+    // and grants before its first step).
+    void UpdatePlayers(bool) override { RTSWorld::UpdatePlayers(false); }
     void SetGameUnitLimit(uint32_t limit) override;
     void OnCameraTransformationChanged(const GETransformation&) override {}
     // Links every queued new unit that has a world link at its sorted place.

@@ -115,6 +115,7 @@ std::vector<DKSchema> Make()
                          {"population_capacity", 644, T::Int},
                          {"weapon_node", 664, T::Floats, 3},
                          {"has_weapon_node", 676, T::Byte},
+                         {"self_destruct", 680, T::Int, 0, 0, kUnitObjects},
                          {"timer_duration", 648, T::Int},
                          {"random_yaw", 712, T::Int},
                          {"completed", 716, T::Int, 0, 0, kUnitObjects},
@@ -330,10 +331,27 @@ std::vector<DKSchema> Make()
     all.push_back(Table(28, "db/dbAnimals.toml", "db\\dbAnimals.dat", {0, 272},
                         {{"animal_kind", 104, T::Int},
                          {"class_id", 108, T::Int},
-                         {"values12", 112, T::Ints, 2},
+                         // What herds read: sizes and tiles as they are,
+                         // intervals in seconds, growth in hundredths.
+                         {"herd_size", 112, T::Ints, 2},
+                         {"reproduces", 120, T::Byte},
+                         {"reproduction_interval", 124, T::Ints, 2},
+                         {"hunter", 132, T::Byte},
+                         {"has_leader", 133, T::Byte},
                          {"lists", 136, T::Ints, 4},
+                         {"acceptable_distance", 156, T::Int, 0, 19},
+                         {"wander_interval", 160, T::Ints, 2},
+                         {"movement_margin", 168, T::Ints, 2},
+                         {"boat_interest_interval", 176, T::Ints, 2},
+                         {"population_limit", 192, T::Int, 0, -1},
+                         {"herd_kind", 196, T::Int, 0, 1},
+                         {"growth_interval", 200, T::Int},
+                         {"hunt_rest", 208, T::Ints, 2},
+                         {"hunt_search_interval", 220, T::Ints, 2},
                          {"graphic", 228, T::Int, 0, -1, kGraphics},
-                         {"extra_graphics", 232, T::Ints, 3, -1}}));
+                         {"extra_graphics", 232, T::Ints, 3, -1},
+                         {"newborn_growth", 244, T::Int, 0, 50},
+                         {"growth_step", 248, T::Int, 0, 10}}));
 
     all.push_back(Table(kUnitBehavior, "db/dbUnitBehavior.toml", "db\\dbUnitBehavior.dat", {0, 124},
                         {{"kept", 104, T::Int}, {"flags", 108, T::Bytes, 7}}));

@@ -42,6 +42,7 @@
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/ZVAirTrafficControl.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/tests/MapFixture.h"
 
@@ -78,6 +79,24 @@ public:
         tower = Make(26, 2, 0, 0.0f);
         tower->mMaxVelocity = 0.0f;
         tower->mGarrisonCapacity = 4;
+        // Citizens, a hunted deer, farms and the building that grows them
+        // (it takes every resource), and a unit that destroys itself.
+        citizen = Make(30, 6, kzvDomainLand, 0.0f);
+        deer = Make(31, 5, kzvDomainLand, 0.0f);
+        deer->mUnitType = 17;
+        granary = Make(32, 2, 0, 0.0f);
+        granary->mMaxVelocity = 0.0f;
+        granary->mClassFlags.Set(55);
+        granary->mResourceType = 1;
+        granary->mTileSize = 1;
+        farm = Make(33, 2, 0, 0.0f);
+        farm->mMaxVelocity = 0.0f;
+        farm->mClassFlags.Set(53);
+        farm->mTileSize = 1;
+        bomb = Make(34, 5, kzvDomainLand, 0.0f);
+        bomb->mSelfDestructClassId = 34;
+        blaster = Make(1570, 5, kzvDomainLand, 0.0f);
+        blaster->mSelfDestructClassId = 1570;
     }
     ~FamilyClasses()
     {
@@ -98,6 +117,12 @@ public:
     ZVUnitClass* tree;
     ZVUnitClass* fort;
     ZVUnitClass* tower;
+    ZVUnitClass* citizen;
+    ZVUnitClass* deer;
+    ZVUnitClass* granary;
+    ZVUnitClass* farm;
+    ZVUnitClass* bomb;
+    ZVUnitClass* blaster;
     static inline std::vector<std::unique_ptr<ZVUnitClassUpgrade>> sStats;
 
 private:
@@ -1312,6 +1337,353 @@ TEST_F(OrderFamilies, UnitsThatMayGarrisonEnterTheBuildingAndTheOthersWalkThere)
     EXPECT_EQ(w.Checksum(), before);
     EXPECT_EQ(gGarrisonEvents.size(), 1u);
     ZVGetTransportServices().mAddLocatedEvent = nullptr;
+}
+
+// Gathering: the citizens gather, a hunter hunts a hunted resource, the
+// others walk to it; the queue flag keeps the citizens' current orders.
+TEST_F(OrderFamilies, GatherersGatherHuntersHuntAndTheOthersWalkToTheResource)
+{
+    struct Case {
+        const char* name;
+        bool deer;
+        uint8_t queue;
+        bool soldierHunts;
+        uint32_t citizenGoals; // the citizen had a walk before the order
+    };
+    const Case cases[] = {
+        {"a tree, at once", false, 0, false, 1},
+        {"a deer, at once", true, 0, true, 1},
+        {"a tree, queued", false, 1, false, 2},
+        {"a deer, queued", true, 1, true, 2},
+    };
+    for (const Case& c : cases) {
+        FamilyWorld w;
+        ZVComplexUnit* resource = w.Add(c.deer ? classes->deer : classes->tree, 0, 10.0f, 0.0f);
+        resource->mResourceAmount = 100;
+        ZVComplexUnit* citizen = w.Add(classes->citizen, 1, 0.0f, 0.0f);
+        ZVComplexUnit* soldier = w.Add(classes->soldier, 1, 1.0f, 0.0f);
+        ZVComplexUnit* cart = w.Add(classes->cart, 1, 2.0f, 0.0f);
+        citizen->AssignGoal(new ZVUGLocation(kO, kO + 5.0f, 0.0f, true, true, false, 0.0f, false, 0, false, false,
+                                             false),
+                            false, 0);
+        ZVUnitGoal* walk = citizen->GetGoalQueue(0)->GetFront();
+        w.Select({citizen, soldier, cart}, 1);
+        ZVMGatherResource order(resource->GetID(), c.queue);
+        ASSERT_TRUE(w.Send(order, 1)) << c.name;
+        EXPECT_EQ(citizen->GetGoalQueue(0)->CountNonWaypointGoals(), c.citizenGoals) << c.name;
+        if (c.queue != 0) {
+            EXPECT_EQ(citizen->GetGoalQueue(0)->GetFront(), walk) << c.name;
+        } else {
+            auto* gather = GoalIn<ZVUGGather>(citizen, 0);
+            ASSERT_NE(gather, nullptr) << c.name;
+            EXPECT_EQ(gather->GetResource(), resource) << c.name;
+        }
+        if (c.soldierHunts) {
+            auto* hunt = GoalIn<ZVUGAttackUnit>(soldier, 0);
+            ASSERT_NE(hunt, nullptr) << c.name;
+            EXPECT_EQ(hunt->GetTarget(), resource) << c.name;
+        } else {
+            EXPECT_NE(GoalIn<ZVUGLocation>(soldier, 0), nullptr) << c.name;
+        }
+        EXPECT_NE(GoalIn<ZVUGLocation>(cart, 0), nullptr) << c.name << ": the cart does not hunt, it walks";
+        EXPECT_EQ(GoalIn<ZVUGGather>(soldier, 0), nullptr) << c.name;
+    }
+
+    // A resource that holds nothing leaves everybody as they were.
+    FamilyWorld w;
+    ZVComplexUnit* tree = w.Add(classes->tree, 0, 10.0f, 0.0f);
+    ZVComplexUnit* citizen = w.Add(classes->citizen, 1, 0.0f, 0.0f);
+    w.Select({citizen}, 1);
+    const uint32_t before = w.Checksum();
+    ZVMGatherResource order(tree->GetID(), 0);
+    w.Send(order, 1);
+    EXPECT_EQ(w.Checksum(), before);
+    EXPECT_EQ(citizen->GetGoalQueue(0)->GetFront(), nullptr);
+}
+
+// Smart farmers: a citizen farming next to the target brings its harvest
+// there; one farming next to another farm-growing building is sent back to
+// its own farm, at once or behind its orders by the queue flag.
+TEST_F(OrderFamilies, FarmersNextToTheTargetDeliverAndTheOthersGoBackToTheirFarm)
+{
+    for (uint8_t queue : {uint8_t(0), uint8_t(1)}) {
+        FamilyWorld w;
+        ZVComplexUnit* target = w.Add(classes->granary, 1, 0.0f, 0.0f);
+        ZVComplexUnit* other = w.Add(classes->granary, 1, 20.0f, 0.0f);
+        ZVComplexUnit* near = w.Add(classes->farm, 1, 1.0f, 0.0f);
+        ZVComplexUnit* far = w.Add(classes->farm, 1, 21.0f, 0.0f);
+        // A farm with no farm-growing building around it.
+        ZVComplexUnit* lone = w.Add(classes->farm, 1, 10.0f, 10.0f);
+        lone->mConstructionComplete = 1;
+        // The buildings and farms stand on their tiles, where the farms'
+        // search looks.
+        const std::vector<ZVComplexUnit*> standing{target, other, near, far};
+        for (ZVComplexUnit* u : standing) {
+            u->mConstructionComplete = 1;
+            u->GetTile()->AddUnit(u);
+        }
+        ZVComplexUnit* a = w.Add(classes->citizen, 1, 2.0f, 1.0f);
+        ZVComplexUnit* b = w.Add(classes->citizen, 1, 22.0f, 1.0f);
+        ZVComplexUnit* c = w.Add(classes->citizen, 1, 11.0f, 11.0f);
+        c->AssignGoal(new ZVUGGather(lone, nullptr, true, false), false, 0);
+        a->AssignGoal(new ZVUGGather(near, nullptr, true, false), false, 0);
+        b->AssignGoal(new ZVUGGather(far, nullptr, true, false), false, 0);
+        for (ZVComplexUnit* u : {a, b}) {
+            u->mResourceType = 2;
+            u->mResourceAmount = 5;
+        }
+        ZVUnitGoal* bBefore = b->GetGoalQueue(0)->GetFront();
+        w.Select({a, b, c}, 1);
+        ZVMSmartFarmers order(target->GetID(), queue);
+        ASSERT_TRUE(w.Send(order, 1));
+        auto* deliver = GoalIn<ZVUGGather>(a, 0);
+        ASSERT_NE(deliver, nullptr);
+        EXPECT_EQ(deliver->GetResource(), nullptr);
+        EXPECT_EQ(deliver->GetStorage(), target);
+        if (queue == 0) {
+            auto* back = GoalIn<ZVUGGather>(b, 0);
+            ASSERT_NE(back, nullptr);
+            EXPECT_NE(static_cast<ZVUnitGoal*>(back), bBefore) << "a new goal replaces the old";
+            EXPECT_EQ(back->GetResource(), far);
+            EXPECT_EQ(b->GetGoalQueue(0)->CountNonWaypointGoals(), 1u);
+        } else {
+            EXPECT_EQ(b->GetGoalQueue(0)->GetFront(), bBefore);
+            EXPECT_EQ(b->GetGoalQueue(0)->CountNonWaypointGoals(), 2u) << "the farm's goal waits behind";
+        }
+        // The citizen of the lone farm counts as farming none: it takes the
+        // free farm next to the target.
+        ZVGoalQueueContainer* cq = c->GetGoalQueue(0);
+        auto* taken = dynamic_cast<ZVUGGather*>(cq->GetAt(cq->GetSize() - 1));
+        ASSERT_NE(taken, nullptr);
+        EXPECT_EQ(taken->GetResource(), near);
+        for (ZVComplexUnit* u : standing) u->GetTile()->RemoveUnit(u);
+    }
+}
+
+// Self-destruction: every living selected unit whose class destroys itself
+// dies, except the class that blows up by attacking; the first selected
+// unit answers.
+TEST_F(OrderFamilies, UnitsThatDestroyThemselvesDieOnTheOrder)
+{
+    FamilyWorld w;
+    ZVComplexUnit* bombs[2] = {w.Add(classes->bomb, 1, 0.0f, 0.0f), w.Add(classes->bomb, 1, 1.0f, 0.0f)};
+    ZVComplexUnit* soldier = w.Add(classes->soldier, 1, 2.0f, 0.0f);
+    ZVComplexUnit* blaster = w.Add(classes->blaster, 1, 3.0f, 0.0f);
+    w.Select({soldier, bombs[0], bombs[1], blaster}, 1);
+    ZVMSelfDestruct order;
+    ASSERT_TRUE(w.Send(order, 1));
+    EXPECT_FALSE(bombs[0]->IsAlive());
+    EXPECT_FALSE(bombs[1]->IsAlive());
+    EXPECT_TRUE(soldier->IsAlive());
+    EXPECT_TRUE(blaster->IsAlive());
+    ASSERT_FALSE(w.mAcknowledged.empty());
+    EXPECT_EQ(w.mAcknowledged.back(), soldier->GetID());
+
+    // Another player's order kills nothing of player 1's.
+    ZVComplexUnit* third = w.Add(classes->bomb, 1, 5.0f, 0.0f);
+    w.Select({third}, 1);
+    ZVMSelfDestruct theirs;
+    w.Send(theirs, 2);
+    EXPECT_TRUE(third->IsAlive());
+}
+
+// Replanting with every farm-growing building of the selection needs one
+// that offers the command; a named building that grows no farms, or is
+// not the sender's, changes nothing.
+TEST_F(OrderFamilies, ReplantingWithoutAFarmGrowingBuildingChangesNothing)
+{
+    FamilyWorld w;
+    ZVComplexUnit* granary = w.Add(classes->granary, 1, 0.0f, 0.0f);
+    ZVComplexUnit* barracks = w.Add(classes->barracks, 1, 6.0f, 0.0f);
+    granary->mConstructionComplete = 1;
+    w.Select({granary, barracks}, 1);
+    const uint32_t before = w.Checksum();
+    const size_t units = w.Player(1).GetUnitCount();
+    ZVMReplantFarms all(kzvNoUnit);
+    EXPECT_TRUE(w.Send(all, 1));
+    ZVMReplantFarms notFarms(barracks->GetID());
+    EXPECT_TRUE(w.Send(notFarms, 1));
+    ZVMReplantFarms theirs(granary->GetID());
+    EXPECT_FALSE(w.Send(theirs, 2));
+    EXPECT_EQ(w.Checksum(), before);
+    EXPECT_EQ(w.Player(1).GetUnitCount(), units);
+}
+
+// Clearing an airport's commands lets its idle aircraft waiting to take off
+// go from its waiting list; a busy one keeps its place. A unit whose queue
+// 0 starts with a waypoint keeps the goal behind it as its first real goal.
+TEST_F(OrderFamilies, ClearingAnAirportsCommandsReleasesItsIdleWaitingAircraft)
+{
+    FamilyWorld w;
+    ZVComplexUnit* airport = w.Add(classes->airport, 1, 0.0f, 0.0f);
+    ZVComplexUnit* idle = w.Add(classes->airplane, 1, 1.0f, 0.0f);
+    ZVComplexUnit* busy = w.Add(classes->airplane, 1, 2.0f, 0.0f);
+    ZVAirTrafficControl& control = *w.Player(1).mAirTrafficControls[0];
+    control.AddAirport(airport);
+    ASSERT_EQ(control.AddRequest(airport, idle, 2), 0);
+    ASSERT_EQ(control.AddRequest(airport, busy, 2), 0);
+    idle->SetState(5000);
+    busy->SetState(8000);
+    // The airplane's queue 0: a waypoint in front of a move.
+    auto* waypoint = new ZVUGLocation(kO + 3.0f, kO, 0.0f, false, false, false, 0.0f, true, 0, false, false, false);
+    auto* move = new ZVUGLocation(kO + 9.0f, kO, 0.0f, true, true, false, 0.0f, false, 0, false, false, false);
+    busy->AppendGoal(move, 0);
+    busy->GetGoalQueue(0)->PushFront(waypoint);
+    w.Select({airport, busy}, 1);
+    ZVMClearAirportCommands clear;
+    ASSERT_TRUE(w.Send(clear, 1));
+    ASSERT_EQ(control.GetAirports().size(), 1u);
+    const auto& waiting = control.GetAirports()[0].mTakeoffRequests;
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].mUnit, busy);
+    EXPECT_EQ(busy->GetFirstRealGoal(), move);
+    EXPECT_EQ(airport->GetStateCode(), 13000);
+    control.RemoveAirport(airport);
+}
+
+// Replanting: new farms of the player's farm class go on the free places
+// of the eight around a farm-growing building, for its owner.
+class Replanting : public OrderFamilies {
+protected:
+    static constexpr int32_t kFarmNode = 1750;
+    static constexpr int32_t kFarmClass = 1597; // the farm plot's class
+    void SetUp() override
+    {
+        OrderFamilies::SetUp();
+        auto epochs = techtest::Epochs();
+        epochs[0].mNodes = {techtest::Tech(kFarmNode)};
+        ASSERT_EQ(mTemplate.LoadDatabase(epochs), 0);
+        ZVSetTechTreeTemplate(&mTemplate);
+        mFarmClass = ZVCreateUnitClass(MakeClassRecord(kFarmClass, 2, "plot"), mSources);
+        mFarmClass->mTileSize = 1;
+        mFarmClass->mTechNodeId = kFarmNode;
+        mFarmClass->mClassFlags.Set(53);
+        gUnitClassTable[kFarmClass] = mFarmClass;
+    }
+    void TearDown() override
+    {
+        gUnitClassTable[kFarmClass] = nullptr;
+        ZVSetTechTreeTemplate(nullptr);
+        OrderFamilies::TearDown();
+        mFarmClass->Dereference();
+    }
+    void Prepare(FamilyWorld& w, uint32_t player)
+    {
+        ZVPlayer& p = w.Player(player);
+        p.Initialise(mTemplate);
+        p.mTechTree->SetEpochRange(0, 13);
+        p.mTechTree->Initialise(false, true, true, false);
+    }
+    static std::vector<std::pair<int32_t, int32_t>> FarmTiles(FamilyWorld& w, uint32_t player)
+    {
+        std::vector<std::pair<int32_t, int32_t>> tiles;
+        for (RTSUnit* u = w.world.GetPlayer(player)->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(u); full != nullptr && full->GetClass()->mId == kFarmClass)
+                tiles.emplace_back(full->GetTileX() - kOTile, full->GetTileY() - kOTile);
+        std::sort(tiles.begin(), tiles.end());
+        return tiles;
+    }
+
+    ZVTechTree mTemplate;
+    FixtureSources mSources;
+    ZVUnitClass* mFarmClass = nullptr;
+};
+
+TEST_F(Replanting, NewFarmsFillTheFreePlacesAroundTheBuilding)
+{
+    FamilyWorld w;
+    Prepare(w, 1);
+    FamilyClasses::Stats(nullptr, classes->granary->mId)->mMaxVelocity = 0.0f;
+    ZVComplexUnit* granary = w.Add(classes->granary, 1, 0.0f, 0.0f);
+    // A building stands on the place to the right; a citizen on the place
+    // below can walk away.
+    ZVComplexUnit* blocking = w.Add(classes->granary, 1, 1.0f, 0.0f);
+    ZVComplexUnit* citizen = w.Add(classes->citizen, 1, 0.0f, 1.0f);
+    const std::vector<ZVComplexUnit*> standing{granary, blocking, citizen};
+    for (ZVComplexUnit* u : standing) {
+        u->mConstructionComplete = 1;
+        u->GetTile()->AddUnit(u);
+    }
+    w.Select({granary}, 1);
+    ZVMReplantFarms one(granary->GetID());
+    ASSERT_TRUE(w.Send(one, 1));
+    const std::vector<std::pair<int32_t, int32_t>> expected{{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1},
+                                                            {1, -1}, {1, 1}};
+    EXPECT_EQ(FarmTiles(w, 1), expected);
+    // The places are taken now: a second order plants nothing more.
+    ZVMReplantFarms again(granary->GetID());
+    ASSERT_TRUE(w.Send(again, 1));
+    EXPECT_EQ(FarmTiles(w, 1), expected);
+    for (ZVComplexUnit* u : standing) u->GetTile()->RemoveUnit(u);
+}
+
+TEST_F(Replanting, APlayerWithoutTheFarmsTechnologyPlantsNone)
+{
+    FamilyWorld w; // player 1 has no tech tree
+    ZVComplexUnit* granary = w.Add(classes->granary, 1, 0.0f, 0.0f);
+    granary->mConstructionComplete = 1;
+    ZVMReplantFarms one(granary->GetID());
+    ASSERT_TRUE(w.Send(one, 1));
+    EXPECT_TRUE(FarmTiles(w, 1).empty());
+}
+
+// Making the world visible flips the sender's see-everything flag; the
+// minimap is drawn again only on the sender's own machine.
+TEST_F(OrderFamilies, MakingTheWorldVisibleTogglesAndRedrawsOnlyTheSendersMinimap)
+{
+    FamilyWorld w;
+    w.world.mLocalPlayer = 1;
+    int rebuilt = 0;
+    w.execution.mRebuildMinimap = [&rebuilt] { ++rebuilt; };
+    const bool before = w.Player(1).mRevealAll;
+    ZVMMakeWorldVisible on;
+    ASSERT_TRUE(w.Send(on, 1));
+    EXPECT_NE(w.Player(1).mRevealAll, before);
+    EXPECT_EQ(rebuilt, 1);
+    ZVMMakeWorldVisible off;
+    ASSERT_TRUE(w.Send(off, 1));
+    EXPECT_EQ(w.Player(1).mRevealAll, before);
+    EXPECT_EQ(rebuilt, 2);
+    ZVMMakeWorldVisible theirs;
+    ASSERT_TRUE(w.Send(theirs, 2));
+    EXPECT_NE(w.Player(2).mRevealAll, before);
+    EXPECT_EQ(w.Player(1).mRevealAll, before);
+    EXPECT_EQ(rebuilt, 2);
+}
+
+// A point command on a waypoint of an own patrolling unit gives the
+// airport that unit's route; elsewhere the airport gets the one point.
+TEST_F(OrderFamilies, AnAirportCommandOnAPatrolWaypointTakesThePatrolRoute)
+{
+    FamilyWorld w;
+    ZVComplexUnit* airport = w.Add(classes->airport, 1, 0.0f, 0.0f);
+    ZVComplexUnit* guard = w.Add(classes->soldier, 1, 4.0f, 4.0f);
+    const std::vector<ZVRouteTile> route{{kOTile + 10, kOTile + 10}, {kOTile + 10, kOTile + 20}, {kOTile, kOTile + 20}};
+    ZVUUJoinPatrolRoute(*guard, route, 0);
+    ASSERT_EQ(guard->GetGoalQueue(0)->GetSize(), 3u);
+    w.Select({airport}, 1);
+    struct Case {
+        uint32_t kind;
+        float x;
+        uint32_t queue;
+        size_t goals;
+    };
+    const Case cases[] = {
+        {9, kO + 10.0f, 2, 3},  // on the route: the route
+        {9, kO + 30.0f, 2, 1},  // off it: the point
+        {15, kO + 10.0f, 1, 0}, // the three-queue kind never takes a route
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        for (uint32_t q = 0; q < 5; ++q) airport->GetGoalQueue(q)->Clear();
+        ZVMSetAirportCommand command(c.kind, c.x, kO + 20.0f, 0xFFFFFFFFu, 0);
+        ASSERT_TRUE(w.Send(command, 1));
+        EXPECT_EQ(airport->GetGoalQueue(c.queue)->GetSize(), c.goals);
+        if (c.goals == 3) {
+            EXPECT_EQ(ZVUUGetGoalRoute(*airport, c.queue).size(), 3u);
+            EXPECT_TRUE(airport->GetGoalQueue(c.queue)->GetFront()->IsPatrolPoint());
+        }
+    }
 }
 
 } // namespace

@@ -119,14 +119,14 @@ public:
         for (ZVComplexUnit* u : mUnits) u->ReleaseReference();
     }
 
-    ZVComplexUnit* Add(ZVUnitClass* c, uint32_t player, float x, float y)
+    ZVComplexUnit* Add(ZVUnitClass* c, uint32_t player, float x, float y, uint32_t queues = 1)
     {
         x += kO;
         y += kO;
         GETransformation at;
         at.SetPosition(x, y, 0.0f);
         RTSPlayer* owner = world.GetPlayer(player);
-        ZVComplexUnit* u = ZVComplexUnit::Create(c, at, owner, 1);
+        ZVComplexUnit* u = ZVComplexUnit::Create(c, at, owner, queues);
         owner->AddUnit(*u, false);
         u->SetTile(world.GetMap()->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y)));
         u->SetTilePosition(int32_t(x), int32_t(y));
@@ -515,6 +515,29 @@ TEST_F(UnitOrders, AttackUnitsDealsTargetsNearestFirst)
             EXPECT_EQ(got, c.expected[i]) << "attacker " << i;
         }
     }
+}
+
+// Attacking a list of units starts the attackers' queue 0 over and leaves
+// their other queues alone.
+TEST_F(UnitOrders, AttackUnitsKeepsTheAttackersOtherQueues)
+{
+    OrderWorld w;
+    ZVComplexUnit* fort = w.Add(classes->building, 1, 10.0f, 10.0f, 2);
+    ASSERT_EQ(fort->GetGoalQueueCount(), 2u);
+    fort->AppendGoal(new ZVUGLocation(kO, kO, 0.0f, true, true, false, 0.0f, false, 0, false, false, false), 1);
+    ZVUnitGoal* kept = fort->GetGoalQueue(1)->GetFront();
+    fort->AppendGoal(new ZVUGLocation(kO, kO, 0.0f, true, true, false, 0.0f, false, 0, false, false, false), 0);
+    ZVComplexUnit* enemy = w.Add(classes->soldier, 2, 14.0f, 10.0f);
+    ZVMSelectUnits select({fort->GetID()}, 1, 0);
+    ASSERT_TRUE(w.Run(select, 1));
+    ZVMAttackUnits attack;
+    attack.AddTarget(enemy->GetID());
+    ASSERT_TRUE(w.RunWire(attack, 1));
+    ASSERT_EQ(fort->GetGoalQueue(0)->GetSize(), 1u);
+    auto* goal = dynamic_cast<ZVUGAttackUnit*>(fort->GetGoalQueue(0)->GetFront());
+    ASSERT_NE(goal, nullptr);
+    EXPECT_EQ(goal->GetTarget(), enemy);
+    EXPECT_EQ(fort->GetGoalQueue(1)->GetFront(), kept);
 }
 
 TEST_F(UnitOrders, KillBehaviourAndFormationOrders)

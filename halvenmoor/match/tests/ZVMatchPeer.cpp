@@ -651,9 +651,10 @@ private:
                 // Once the barracks stands and a few soldiers guard the
                 // town, the food is saved for the next epoch: only what is
                 // over its price goes to villagers and soldiers.
-                mSavingForAdvance = advance != 0 && !asked && !built[kBarracksClass].empty() && soldiers.size() >= 6 &&
-                                    villagers.size() >= 18;
+                mSavingForAdvance = advance != 0 && !asked && !built[kBarracksClass].empty() &&
+                                    ((soldiers.size() >= 4 && villagers.size() >= 14) || gameSecond >= kSaveSecond);
                 mAdvanceFood = needFood;
+                mAdvanceGold = needGold;
                 const int32_t spare = mSavingForAdvance ? food - needFood : food;
                 if (spare >= 50 && room > 0 && villagers.size() < 28 &&
                     (villagers.size() < 12 || (gameSecond % 3 == 0 && (villagers.size() < 22 || spare >= 450))))
@@ -666,13 +667,15 @@ private:
             // While the town saves for the next epoch only what is over
             // the advance's price goes to soldiers.
             const int32_t spare = mSavingForAdvance ? food - mAdvanceFood : food;
-            if (gameSecond % 40 == 7 && spare >= 250 && gold >= 100)
+            const int32_t spareGold = mSavingForAdvance ? gold - mAdvanceGold : gold;
+            if (gameSecond % 40 == 7 && spare >= 250 && spareGold >= 100)
                 Order({barracks}, new ZVMResearchTechnology(barracks->GetID(), kSharperSpears, 0));
-            else if (spare >= 40 && wood >= 40 && soldiers.size() < 18)
+            else if (spare >= 40 && wood >= 40 && soldiers.size() < 14)
                 Order({barracks},
                       new ZVMResearchTechnology(barracks->GetID(), gameSecond % 2 == 0 ? kTrainSpearman : kTrainArcher, 0));
         }
-        if (centre != nullptr && gameSecond % 60 == 30 && food >= 300 && wood >= 150)
+        if (centre != nullptr && gameSecond % 60 == 30 && wood >= 150 &&
+            (mSavingForAdvance ? food - mAdvanceFood : food) >= 300)
             Order({centre}, new ZVMResearchTechnology(centre->GetID(), kBetterGathering, 0));
 
         // One building at a time.
@@ -710,6 +713,15 @@ private:
         if (std::getenv("ZV_MATCH_DEBUG") != nullptr && gameSecond % 10 == 0 && mMe == 1) {
             std::fprintf(stderr, "second %u: %zu villagers %zu idle %zu soldiers food %d wood %d stone %d gold %d room %d\n",
                          gameSecond, villagers.size(), idle.size(), soldiers.size(), food, wood, stone, gold, room);
+            std::fprintf(stderr, "  home %.1f %.1f\n", mHomeX, mHomeY);
+            for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) {
+                ZVComplexUnit* other = AsFull(u);
+                if (other == nullptr || (u->GetID() >> 24) == 0 || !IsAlive(*other) || other->GetClass() == nullptr) continue;
+                if ((u->GetID() >> 24) == mMe && other->GetClass()->mKind == kCitizenKind) continue;
+                std::fprintf(stderr, "  unit %08x class %d hp %d at %.1f %.1f goal %p\n", u->GetID(), other->GetClass()->mId,
+                             other->mHitPoints, other->mPosition.GetX(), other->mPosition.GetY(),
+                             static_cast<void*>(other->GetCurrentGoal()));
+            }
             for (ZVComplexUnit* v : villagers)
                 std::fprintf(stderr, "  villager %08x state %d goal %p builds %zu gathers %d carries %d at %.1f %.1f\n",
                              v->GetID(), v->GetStateCode(), static_cast<void*>(v->GetCurrentGoal()),
@@ -778,9 +790,11 @@ private:
                 const float y = std::clamp(side - mHomeY, 2.0f, side - 3.0f);
                 Order(soldiers, new ZVMPathTo(x, y, 0, 0, 0, 1));
             }
-        } else if (!soldiers.empty() && gameSecond % 10 == 5) {
-            // Defence: whatever enemy comes near is fought.
-            if (ZVComplexUnit* enemy = NearestSeenEnemy(soldiers)) Order(soldiers, new ZVMAttackUnit(enemy->GetID()));
+        } else if (!soldiers.empty() && gameSecond % 10 == 5 && centre != nullptr) {
+            // Defence: an enemy that comes near the town is fought (the
+            // army does not go out after the other town before its time).
+            if (ZVComplexUnit* enemy = NearestSeenEnemy({centre}, kDefenceRadius))
+                Order(soldiers, new ZVMAttackUnit(enemy->GetID()));
         }
     }
     // The resource type the villager works at (0: none).
@@ -803,12 +817,25 @@ private:
         const int32_t k = static_cast<int32_t>(mRandom.NextInSeries() % 16);
         const float radius = node == kBuildHouse ? 6.0f + float(k % 3) * 3.0f : node == kBuildDock ? 9.0f + float(k % 4) * 3.0f : 9.0f;
         const float angle = float(k) * 0.3926991f + (node == kBuildHouse ? 0.0f : 0.2f);
-        x = std::clamp(float(centre.GetTileX()) + radius * std::cos(angle), 2.0f, MapSide() - 4.0f);
-        y = std::clamp(float(centre.GetTileY()) + radius * std::sin(angle), 2.0f, MapSide() - 4.0f);
+        float dx = radius * std::cos(angle), dy = radius * std::sin(angle);
+        // On the side away from the enemy (taken to sit opposite): a tower or
+        // a barracks put up under the other town's walls is lost at once.
+        const float half = MapSide() * 0.5f, hx = float(centre.GetTileX()), hy = float(centre.GetTileY());
+        if (dx * (half - hx) + dy * (half - hy) > 0.0f) {
+            dx = -dx;
+            dy = -dy;
+        }
+        x = std::clamp(hx + dx, 2.0f, MapSide() - 4.0f);
+        y = std::clamp(hy + dy, 2.0f, MapSide() - 4.0f);
     }
+    static constexpr float kDefenceRadius = 8.0f;
     static constexpr uint32_t kMarchSecond = 1080;
     bool mSavingForAdvance = false; // the town keeps its food for the next epoch
     int32_t mAdvanceFood = 0;       // which costs this much food
+    int32_t mAdvanceGold = 0;       // and gold
+    // From minute twenty the town saves for the next epoch whatever its
+    // losses (a town at war would otherwise spend every load on soldiers).
+    static constexpr uint32_t kSaveSecond = 1200;
     int32_t mAdvancedFrom = -1;   // the epoch the last advance was asked in
     uint32_t mAdvanceAskedAt = 0;  // and when
     float mHomeX = -1.0f, mHomeY = -1.0f;  // where the town centre stood
@@ -866,7 +893,7 @@ private:
     }
     // The nature unit of the resource type nearest the unit that holds
     // something (ties: the first in the world's list).
-    static ZVUnit* NearestResource(const ZVComplexUnit& unit, int32_t type)
+    ZVUnit* NearestResource(const ZVComplexUnit& unit, int32_t type) const
     {
         ZVUnit* best = nullptr;
         // Food runs out near the town first: the hunters go as far as
@@ -880,6 +907,15 @@ private:
             if (other == nullptr || other->mResourceAmount <= 0 ||
                 other->GetClass() == nullptr || other->GetClass()->mResourceType != type)
                 continue;
+            // Once the town stands, only its own half of the map: the
+            // enemy is taken to sit opposite, and its tower and guards kill
+            // the villagers that come to its mines and bushes.
+            if (mHomeX >= 0.0f) {
+                const float side = MapSide(), x = other->mPosition.GetX(), y = other->mPosition.GetY();
+                const float home = (x - mHomeX) * (x - mHomeX) + (y - mHomeY) * (y - mHomeY);
+                const float ex = side - mHomeX, ey = side - mHomeY;
+                if (home > (x - ex) * (x - ex) + (y - ey) * (y - ey)) continue;
+            }
             const float d = Distance2(unit, *other);
             if (d < bestDistance) {
                 bestDistance = d;
@@ -908,11 +944,10 @@ private:
             if (ids.size() < 63) ids.push_back(u->GetID());
         mSend(new ZVMSelectUnits(ids, static_cast<uint8_t>(mMe), 0));
     }
-    ZVComplexUnit* NearestSeenEnemy(const std::vector<ZVComplexUnit*>& units) const
+    ZVComplexUnit* NearestSeenEnemy(const std::vector<ZVComplexUnit*>& units, float sight = 12.0f) const
     {
-        constexpr float kSight2 = 12.0f * 12.0f;
         ZVComplexUnit* best = nullptr;
-        float bestDistance = kSight2;
+        float bestDistance = sight * sight;
         for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) {
             ZVComplexUnit* other = AsFull(u);
             const uint32_t owner = u->GetID() >> 24;
@@ -1015,6 +1050,11 @@ NEAddress Loopback()
     return a;
 }
 
+// The whole game's starting epoch and starting-resources entry, from the
+// game-setup tables.
+constexpr int32_t kWholeGameEpoch = 5;
+constexpr int32_t kWholeGameResources = 3;
+
 // The options the game-setup screen makes for two human players.
 ZVGameOptions MatchOptions(const Settings& s, bool host)
 {
@@ -1024,6 +1064,15 @@ ZVGameOptions MatchOptions(const Settings& s, bool host)
     options.mMultiplayer = true;
     options.mStartingEpoch = 6;
     options.mEndingEpoch = 9;
+    if (s.economy >= 2) {
+        // A whole game is set up as its players would choose it: the first
+        // epoch a game may start in and the "plentiful" starting stock, so
+        // that the town has two epochs to reach.
+        options.mStartingEpoch = kWholeGameEpoch;
+        options.mStartingResources = kWholeGameResources;
+        if (const char* e = std::getenv("ZV_MATCH_EPOCH")) options.mStartingEpoch = std::atoi(e);
+        if (const char* e = std::getenv("ZV_MATCH_RESOURCES")) options.mStartingResources = std::atoi(e);
+    }
     options.mMapSize = s.size;
     options.mMapType = UWideString(s.map.c_str());
     const char* names[2] = {"Ardent", "Brisk"};

@@ -2,6 +2,7 @@
 // move order to 200 units and radius queries among 2,000 units.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <memory>
@@ -217,5 +218,62 @@ void RadiusQueriesAmong2000Units(benchmark::State& state) { RadiusQueries(state,
 BENCHMARK(RadiusQueriesAmong2000Units);
 void RadiusQueriesAmong2000UnitsByGrid(benchmark::State& state) { RadiusQueries(state, ZVUUCollectUnitsInRadius); }
 BENCHMARK(RadiusQueriesAmong2000UnitsByGrid);
+
+bool Clear(const ZVComplexUnit&, const ZVComplexUnit&) { return true; }
+bool InReach(ZVComplexUnit&, const ZVComplexUnit&) { return true; }
+
+// Automatic target searches among 2,000 armed units of two players on a
+// 160 x 160 map through the default enumeration: the unit grid while the
+// units' map is bound, or (no map bound) the live units in id order. The
+// line of fire and the firing position count as clear, so both read the
+// same candidates.
+void AutoTargetSearchesAmong2000Units(benchmark::State& state)
+{
+    const bool byGrid = state.range(0) != 0;
+    Scene scene;
+    ZVMap map(160, 160, 2, 0);
+    ZVGetUnitServices().mMap = &map;
+    ZVGetUnitGrid().Reset(160, 160, 8);
+    ZVGetTargetSearchServices().mGetWeights = &Weights;
+    ZVGetTargetSearchServices().mToHitFactor = &FullHit;
+    ZVGetTargetSearchServices().mLineOfFireClear = &Clear;
+    ZVGetTargetSearchServices().mCanReachFiringPosition = &InReach;
+    static TestPlayer us(UWideString("a"), 1), them(UWideString("b"), 2);
+    URandom placement(23);
+    std::vector<ZVComplexUnit*> placed;
+    while (placed.size() < 2000) {
+        const float x = float(placement.Generate()) * 159.0f, y = float(placement.Generate()) * 159.0f;
+        if (map.GetTileAt(static_cast<unsigned long>(std::lround(x)), static_cast<unsigned long>(std::lround(y))) ==
+            nullptr)
+            continue;
+        GETransformation at;
+        at.SetPosition(x, y, 0);
+        ZVComplexUnit* u = ZVComplexUnit::Create(scene.unitClass, at, placed.size() % 2 == 0 ? &us : &them, 1);
+        u->SetID(uint32_t(placed.size() + 1));
+        u->mHitPoints = 100;
+        u->mPosition = GE3DPoint(x, y, 0.0f);
+        scene.unitClass->AddToTile(*u);
+        ZVGetUnitGrid().AddUnit(*u);
+        placed.push_back(u);
+    }
+    if (!byGrid) ZVGetUnitServices().mMap = nullptr;
+    size_t i = 0, found = 0;
+    for (auto _ : state) {
+        ZVComplexUnit* hit = ZVUUFindAutoTarget(*placed[i++ % placed.size()]);
+        found += hit != nullptr ? 1 : 0;
+        benchmark::DoNotOptimize(hit);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    state.counters["found"] = double(found) / double(std::max<size_t>(i, 1));
+    ZVGetUnitServices().mMap = &map;
+    ZVGetUnitGrid().Reset(0, 0, 1);
+    for (ZVComplexUnit* u : placed) {
+        u->RemoveFromWorld(0);
+        u->ReleaseReference();
+    }
+    ZVGetUnitServices().mMap = nullptr;
+    ZVResetTargetSearchServices();
+}
+BENCHMARK(AutoTargetSearchesAmong2000Units)->Arg(1)->Arg(0);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "corvane/graphics/GETransformation.h"
+#include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
@@ -34,6 +35,14 @@ protected:
         return Make(c, float(x), float(y), p, mMap->GetTileAt(T(x), T(y))->GetElevation());
     }
     ZVComplexUnit* Wall(int32_t x, int32_t y) { return Put(mWall, x, y, 2); }
+    // The target search reads the world's unit grid, as in a game: the
+    // fixture's units are entered in the map's grid.
+    void EnterGrid(std::initializer_list<ZVComplexUnit*> units)
+    {
+        ZVUnitGrid& grid = ZVGetUnitGrid();
+        if (grid.GetRows() == 0) grid.Reset(int32_t(mMap->GetWidth()), int32_t(mMap->GetWidth()), 8);
+        for (ZVComplexUnit* u : units) grid.AddUnit(*u);
+    }
     void Raise(int32_t x, int32_t y, float height) { mMap->GetTileAt(T(x), T(y))->SetElevation(height); }
     bool Between(int32_t x0, int32_t y0, int32_t x1, int32_t y1, ZVUnit*& wall, int32_t& x, int32_t& y)
     {
@@ -187,6 +196,7 @@ TEST_F(LineOfFire, TheTargetSearchSkipsCandidatesBehindWalls)
     Stats(mSoldier).mRangeFactor = 1.0f;
     ZVComplexUnit* archer = Put(mSoldier, 0, 0, 0);
     ZVComplexUnit* enemy = Put(mSoldier, 5, 0, 1);
+    EnterGrid({archer, enemy});
     struct Case {
         bool wall, skips;
         bool found;
@@ -215,6 +225,7 @@ TEST_F(LineOfFire, TheTargetSearchsToHitFactorIsZeroForUntargetableClasses)
     ZVUnitClass* ghost = MakeClass(33, 5);
     ZVComplexUnit* archer = Put(mSoldier, 0, 0, 0);
     ZVComplexUnit* enemy = Put(ghost, 4, 0, 1);
+    EnterGrid({archer, enemy});
     EXPECT_EQ(ZVUUFindAutoTarget(*archer), enemy);
     ghost->mClassFlags.Set(29);
     EXPECT_EQ(ZVUUFindAutoTarget(*archer), nullptr);

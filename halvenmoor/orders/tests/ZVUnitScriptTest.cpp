@@ -542,13 +542,13 @@ TEST(SampleScripts, BuiltScriptsNameOnlyKnownStatesAndConditions)
             }
     }
     EXPECT_GE(count, 9u);
-    // The spearman is the shared soldier; the archer replaces one rule in
-    // place and adds a state.
+    // The spearman is the shared soldier, who waits out its reload between
+    // blows; the archer's own reload rule takes the place of the soldier's.
     const ZVUnitStateMap* spearman = ZVFindUnitScriptEntry("Spearman")->mStates;
     const ZVUnitStateMap* archer = ZVFindUnitScriptEntry("Archer")->mStates;
-    for (uint32_t state : {5000u, 8000u, 2013u, 2016u, 2001u}) EXPECT_NE(spearman->Find(state), nullptr) << state;
-    EXPECT_EQ(Describe(*spearman).find("2021{"), std::string::npos);
-    EXPECT_EQ(archer->Find(2001)->mRules.size(), spearman->Find(2001)->mRules.size() + 1);
+    for (uint32_t state : {5000u, 8000u, 2013u, 2016u, 2001u, 2021u})
+        EXPECT_NE(spearman->Find(state), nullptr) << state;
+    EXPECT_EQ(archer->Find(2001)->mRules.size(), spearman->Find(2001)->mRules.size());
     EXPECT_NE(archer->Find(2021), nullptr);
     const ZVUnitStateMap* healer = ZVFindUnitScriptEntry("Healer")->mStates;
     EXPECT_NE(healer->Find(16002), nullptr);

@@ -556,7 +556,7 @@ protected:
         for (long i = 0; i < 64 * 64; ++i) mTiles.push_back(std::make_unique<ZVTile>());
         for (auto& t : mTiles) mTilePointers.push_back(t.get());
         gAIContinentManager.AnalyzeTerrainOnly(mField);
-        ZVGetUnitClass(10)->mMovementDomain = 17;
+        ZVGetUnitClass(10)->mTypeCode = 17;
         ZVHerdAnimalRecord soldier;
         soldier.mUnitClassId = 10;
         soldier.mHerdSize = {4, 4};
@@ -628,8 +628,10 @@ TEST_F(SavedTownsAndHerds, TownsAndHerdsRoundTripWithEqualChecksumsAndAnIdentica
     const uint32_t sync = SyncValues(mPlayers);
     const int32_t townId = mPlayers[0]->mTowns[0]->GetTownID();
     const std::vector<uint8_t> first = SaveAllAs(mPlayers, kTownsMinor);
-    // The records a second save compares: the herd's player whole, and the
-    // town itself (a building's own unit record is the units' matter).
+    // The records a second save compares: the building owner's and the
+    // herd's player whole, the town itself, and the whole file.
+    std::vector<ZVPlayer*> buildingOwner{mPlayers[0]};
+    const std::vector<uint8_t> buildingRecord = SaveAllAs(buildingOwner, kTownsMinor);
     std::vector<ZVPlayer*> herdOwner{mPlayers[2]};
     const std::vector<uint8_t> herdRecord = SaveAllAs(herdOwner, kTownsMinor);
     const std::vector<uint8_t> townRecord = TownRecord(*mPlayers[0]->mTowns[0]);
@@ -651,9 +653,31 @@ TEST_F(SavedTownsAndHerds, TownsAndHerdsRoundTripWithEqualChecksumsAndAnIdentica
     std::vector<ZVPlayer*> loadedHerdOwner{loaded[2]};
     EXPECT_EQ(SaveAllAs(loadedHerdOwner, kTownsMinor), herdRecord);
     EXPECT_EQ(TownRecord(*loaded[0]->mTowns[0]), townRecord);
+    std::vector<ZVPlayer*> loadedBuildingOwner{loaded[0]};
+    EXPECT_EQ(SaveAllAs(loadedBuildingOwner, kTownsMinor), buildingRecord);
+    EXPECT_EQ(SaveAllAs(loaded, kTownsMinor), first);
     // The start-up assignment after the load finds everything in place.
     for (ZVPlayer* p : loaded) p->AssignTownsAndHerdsAtStart();
     EXPECT_EQ(SyncValues(loaded), sync);
+}
+
+// A loaded game repairs its players before the map is analysed again: the
+// herd keeps the region it was saved with, and saves the same record again.
+TEST_F(SavedTownsAndHerds, AHerdRepairedBeforeTheMapIsAnalysedKeepsItsSavedRegion)
+{
+    PopulateTownsAndHerds();
+    const uint16_t region = mPlayers[2]->mHerds[0]->GetPrimaryContinent();
+    ASSERT_NE(region, 0u);
+    std::vector<ZVPlayer*> herdOwner{mPlayers[2]};
+    const std::vector<uint8_t> saved = SaveAllAs(herdOwner, kTownsMinor);
+    const std::vector<uint8_t> first = SaveAllAs(mPlayers, kTownsMinor);
+    gAIContinentManager.Clear();
+    auto loaded = FreshPlayers();
+    ASSERT_EQ(LoadAllAs(loaded, first, kTownsMinor), 0);
+    ASSERT_EQ(loaded[2]->mHerds.size(), 1u);
+    EXPECT_EQ(loaded[2]->mHerds[0]->GetPrimaryContinent(), region);
+    std::vector<ZVPlayer*> loadedHerdOwner{loaded[2]};
+    EXPECT_EQ(SaveAllAs(loadedHerdOwner, kTownsMinor), saved);
 }
 
 TEST_F(SavedTownsAndHerds, EveryCutOfARecordWithTownsAndHerdsIsRefusedAndLeavesNothing)

@@ -45,7 +45,7 @@ protected:
             c->mClassFlags.Resize(64, false);
             c->mMaxHitPoints = 100;
             if (id == kWall) c->mClassFlags.Set(26);
-            if (id >= kDeer) c->mMovementDomain = 17;
+            if (id >= kDeer) c->mTypeCode = 17;
             ASSERT_TRUE(ZVRegisterUnitClass(c));
             c->Dereference();
         }

@@ -21,6 +21,9 @@
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/unitclasses/ZVEventEffects.h"
+#include "halvenmoor/orders/ZVUnitGrid.h"
+#include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIHotKey.h"
 #include "corvane/ui/UIManager.h"
@@ -75,6 +78,10 @@
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/pathing/ZVPathQueries.h"
+#include "halvenmoor/pathing/ZVHerd.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
+#include "halvenmoor/randommap/ZVRandomMapDriver.h"
+#include "halvenmoor/shell/ZVRandomMapStart.h"
 #include "TestFiles.h"
 #include <cstring>
 #include <filesystem>
@@ -2226,6 +2233,173 @@ TEST_F(HeadlessEconomy, AGameSavedWithShotsInFlightACarriedPartyAndAnOpeningGate
     gSaveLoadThreadManager.Stop();
 }
 
+// A busy game loaded and saved again gives the same file: a villager
+// gathering berries, a villager trained, another in training and a third
+// queued, a stone in flight, and (with `withSite`) a barracks going up under
+// its two builders. The sight circles are laid out as the program's start
+// lays them out.
+class HeadlessResave : public HeadlessEconomy {
+protected:
+    void Busy(bool withSite)
+    {
+        ScratchFolder folder;
+        FSInitialize(UWideString(folder.Path().c_str()));
+        std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+        ASSERT_TRUE(ZVRegisterPersistentClasses());
+        const std::string path = folder.Path() + "/data/Saved Games/busy.zvs";
+        // The program's start lays out the sight circles once.
+        ZVSightBuildRings();
+
+        Begin(4711, 1);
+        mPlayer->SetResource(kWood, 500);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x0 = centre->GetTileX() - 4, y0 = centre->GetTileY() - 4;
+        ZVComplexUnit* a = Place(mPlayer, kVillagerClass, x0, y0);
+        ZVComplexUnit* b = Place(mPlayer, kVillagerClass, x0 + 1, y0);
+        ZVComplexUnit* gatherer = Place(mPlayer, kVillagerClass, x0, y0 + 2);
+        // A bush as the random maps make them: a simple unit of nature's.
+        ZVUnit* bush = ZVGetUnitClass(kBerryClass)->CreateUnit(x0 - 5, y0 + 6, 0, false, nullptr, 0.0f);
+        ZVComplexUnit* catapult = Place(mPlayer, kCatapultClass, centre->GetTileX() + 8, centre->GetTileY() - 4);
+        ASSERT_TRUE(a != nullptr && b != nullptr && gatherer != nullptr && bush != nullptr && catapult != nullptr);
+        bush->mResourceAmount = 500;
+        for (int i = 0; i < 3; ++i) centre->QueueProductionItem(kTrainVillager, false, true);
+        RunUntil([] { return false; }, 2);
+        Send({Select({gatherer->GetID()}), new ZVMGatherResource(bush->GetID(), 0)});
+        RunUntil([&] { return Units(kVillagerClass).size() >= 4; }, 400);
+        ASSERT_EQ(Units(kVillagerClass).size(), 4u) << "one villager trained";
+        if (withSite) {
+            Send({Select({a->GetID(), b->GetID()}), new ZVMBuildUnit(float(x0 - 7), float(y0), kBuildBarracks, 0, 0.0f)});
+            ASSERT_EQ(Units(kBarracksClass).size(), 1u);
+            ZVComplexUnit* site = Units(kBarracksClass).at(0);
+            const int32_t started = site->mHitPoints;
+            RunUntil([&] { return site->mHitPoints > started || site->mConstructionComplete != 0; }, 300);
+            ASSERT_EQ(site->mConstructionComplete, 0) << "the barracks is going up";
+            EXPECT_GT(site->mHitPoints, started) << "its builders at work, state " << a->GetStateCode();
+        }
+        EXPECT_GT(centre->mProductionTimeLeft, 0) << "the second in training";
+        ASSERT_EQ(centre->mProductionQueue.size(), 1u) << "the third waiting";
+        EXPECT_NE(gatherer->GetCurrentGoal(), nullptr);
+        const GE3DPoint aim(catapult->mLocation.GetX(), catapult->mLocation.GetY() - 5.0f, 0.0f);
+        ASSERT_NE(FireStone(mPlayer, *catapult, aim), nullptr);
+        RunUntil([] { return false; }, 3);
+        ASSERT_EQ(StonesInFlight(), 1u);
+        auto* nature = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(0));
+        ASSERT_NE(nature, nullptr);
+
+        ASSERT_EQ(ZVSaveGame(UWideString("busy.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        const std::vector<uint8_t> first = ReadWholeFile(path);
+        const size_t herds = nature->mHerds.size();
+        End();
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ASSERT_EQ(ZVLoadGame(UWideString("busy.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        nature = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(0));
+        ASSERT_NE(nature, nullptr);
+        EXPECT_EQ(nature->mHerds.size(), herds);
+        EXPECT_EQ(StonesInFlight(), 1u);
+        ASSERT_EQ(ZVSaveGame(UWideString("busy.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        const std::vector<uint8_t> second = ReadWholeFile(path);
+        End();
+        const SavedGameParts x = TakeApart(first), y = TakeApart(second);
+        ASSERT_EQ(x.mError, "");
+        ASSERT_EQ(y.mError, "");
+        EXPECT_EQ(first.size(), second.size());
+        for (const std::string& difference : Differences(x, y)) ADD_FAILURE() << difference;
+        gSaveLoadThreadManager.Stop();
+    }
+};
+
+TEST_F(HeadlessResave, ABusyGameLoadedAndSavedAgainGivesTheSameFile) { Busy(false); }
+
+// Not yet: the map's record of a game with a building under construction
+// comes back different (the map chunk loses 9 bytes on the second save).
+TEST_F(HeadlessResave, DISABLED_ABuildingGoingUpLoadedAndSavedAgainGivesTheSameFile) { Busy(true); }
+
+// The random map's animals form herds at the start of a game on the built
+// data: the herds read the animal table as the data gives it, every deer of
+// nature stands in exactly one herd of deer, no herd is over the size it
+// drew, and deer placed together share a herd.
+TEST_F(HeadlessEconomy, TheRandomMapsDeerFormHerdsAtTheStart)
+{
+    const int32_t deerType = ZVHerdAnimalTable::FindByClassId(kDeerClass);
+    ASSERT_GE(deerType, 0) << "the animal table names the deer";
+    const ZVHerdAnimalRecord* record = ZVHerdAnimalTable::Get(deerType);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->mHerdSize, (std::array<int32_t, 2>{4, 7}));
+    EXPECT_EQ(record->mAcceptableDistance, 12);
+    EXPECT_EQ(record->mMovementMargin, (std::array<int32_t, 2>{4, 7}));
+    EXPECT_EQ(record->mReproductionInterval, (std::array<int32_t, 2>{240000, 420000}));
+    EXPECT_EQ(record->mWanderInterval, (std::array<int32_t, 2>{20000, 45000}));
+    EXPECT_EQ(record->mKind, 1);
+    EXPECT_EQ(record->mReproduces, 1);
+    EXPECT_EQ(ZVGetUnitClass(kDeerClass)->mTypeCode, 17);
+
+    // The program's random maps: the generator in the program folder and
+    // the sample scripts.
+    const std::string folder = GameFolder() + "/";
+    ASSERT_EQ(ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
+                                      FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())), nullptr),
+              0);
+    ZVInstallRandomMapStart();
+    size_t sharedHerds = 0, allDeer = 0;
+    for (uint32_t seed : {4242u, 31u, 777u}) {
+        SCOPED_TRACE(seed);
+        ClearWorld();
+        gWorld.SetRandomSeed(seed);
+        ZVGameOptions options;
+        for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
+        options.mGameKind = 0;
+        options.mMapSize = 0;
+        options.mMapType = UWideString("Continental");
+        options.mStartingEpoch = 5;
+        options.mEndingEpoch = 13;
+        options.mPlayerOptions[0].mPlayerType = 1;
+        options.mPlayerOptions[0].mPlayerName = UWideString("Anna");
+        options.mPlayerOptions[0].mLocalFlag = 1;
+        options.mPlayerOptions[1].mPlayerType = 0;
+        UWideString error;
+        ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
+        ZVGetUnitServices().mMap = gGameState.mMap;
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ZVGetPreLoadSeams().adoptGame(gGameState);
+        gGameState.ReleaseManagers();
+
+        auto* nature = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(0));
+        ASSERT_NE(nature, nullptr);
+        std::vector<const ZVComplexUnit*> deer;
+        for (RTSUnit* unit = nature->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+                full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == kDeerClass && full->mHitPoints > 0)
+                deer.push_back(full);
+        allDeer += deer.size();
+        std::map<const ZVComplexUnit*, int> herdsOf;
+        for (const auto& herd : nature->mHerds) {
+            EXPECT_FALSE(herd->GetAnimals().empty());
+            EXPECT_LE(herd->GetAnimals().size(), herd->GetMaxHerdSize());
+            const ZVHerdAnimalRecord* type = herd->GetAnimalRecord();
+            ASSERT_NE(type, nullptr);
+            EXPECT_GE(herd->GetMaxHerdSize(), uint32_t(type->mHerdSize[0]));
+            EXPECT_LE(herd->GetMaxHerdSize(), uint32_t(type->mHerdSize[1]));
+            for (const ZVComplexUnit* animal : herd->GetAnimals()) {
+                ++herdsOf[animal];
+                EXPECT_EQ(animal->GetClass()->mId, type->mUnitClassId);
+            }
+            if (herd->GetHerdType() == deerType && herd->GetAnimals().size() >= 2) ++sharedHerds;
+        }
+        for (const ZVComplexUnit* d : deer) EXPECT_EQ(herdsOf[d], 1) << d->GetID();
+        End();
+    }
+    ZVGetGameStartSeams().generateRandomMap = nullptr;
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+    ZVRandomMap::ClearMapTypes();
+    EXPECT_GT(allDeer, 0u) << "the maps have deer";
+    EXPECT_GE(sharedHerds, 1u) << "deer placed together share a herd";
+}
+
 // A side whose last unit falls is out at the next victory test: it is
 // defeated with the lost state, the last team standing wins, the game is
 // over, and the summary the world leaves lists nature first, then both
@@ -3076,5 +3250,364 @@ TEST_F(HeadlessEconomy, ATownCentreSavedOnWatchGoesOnAsTheUnbrokenRun)
     EXPECT_EQ(after, unbroken);
     End();
     gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}
+
+// The step's own players and units: every player's per-tick update runs
+// with the steps, and idle soldiers pick their targets by the automatic
+// search over the world's unit grid.
+class HeadlessStep : public HeadlessFight {
+protected:
+    static constexpr int32_t kBetterGathering = 6150; // 100 food, 50 wood, 25 s
+    ZVTechTreeNode* Node(int32_t id) const { return mPlayer->mTechTree->GetNode(id); }
+    bool Researched(int32_t id) const { return Node(id) != nullptr && Node(id)->mResearched != 0; }
+    // The grid cells (row, column) that list the unit.
+    static std::vector<std::pair<int32_t, int32_t>> CellsHolding(const ZVComplexUnit* unit)
+    {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        const ZVUnitGrid& grid = ZVGetUnitGrid();
+        for (int32_t row = 0; row < grid.GetRows(); ++row)
+            for (int32_t column = 0; column < grid.GetColumns(); ++column)
+                if (const ZVUnitList* cell = grid.GetCell(row, column);
+                    cell != nullptr && std::count(cell->begin(), cell->end(), unit) != 0)
+                    out.emplace_back(row, column);
+        return out;
+    }
+    static std::pair<int32_t, int32_t> CellOf(const ZVComplexUnit* unit)
+    {
+        int32_t row = 0, column = 0;
+        ZVGetUnitGrid().CellOf(unit->GetTileX(), unit->GetTileY(), row, column);
+        return {row, column};
+    }
+};
+
+// Research the player queued runs on by the step's length in the players'
+// update, every step, and finishes on the step its time is used up; a
+// second run steps alike.
+TEST_F(HeadlessStep, AQueuedResearchRunsOnWithEveryStepAndFinishesOnTime)
+{
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(515, 1);
+        mPlayer->SetResource(kWood, 1000);
+        ASSERT_TRUE(mPlayer->QueueResearch(kBetterGathering));
+        EXPECT_EQ(mPlayer->GetResource(kFood), 1000 - 100);
+        EXPECT_EQ(mPlayer->GetResource(kWood), 1000 - 50);
+        std::vector<uint32_t> sums = RunUntil([] { return false; }, 1);
+        const float stepMs = ZVGetSimulationClock().mStepMilliseconds;
+        ASSERT_GT(stepMs, 0.0f);
+        const uint32_t stepsNeeded = uint32_t(std::ceil(25000.0f / stepMs));
+        ASSERT_GT(stepsNeeded, 20u);
+        // Partway: the time done is the steps' lengths.
+        for (uint32_t steps : {1u, 10u, stepsNeeded / 2}) {
+            const std::vector<uint32_t> more = RunUntil([] { return false; }, steps - uint32_t(sums.size()));
+            sums.insert(sums.end(), more.begin(), more.end());
+            int32_t done = -1, total = -1;
+            ASSERT_TRUE(mPlayer->GetResearchTimes(kBetterGathering, done, total)) << steps;
+            EXPECT_EQ(total, 25000);
+            EXPECT_EQ(done, int32_t(std::lround(float(steps) * stepMs))) << steps;
+            EXPECT_FALSE(Researched(kBetterGathering)) << steps;
+        }
+        const std::vector<uint32_t> rest = RunUntil([&] { return Researched(kBetterGathering); }, stepsNeeded);
+        sums.insert(sums.end(), rest.begin(), rest.end());
+        EXPECT_TRUE(Researched(kBetterGathering));
+        EXPECT_EQ(sums.size(), size_t(stepsNeeded));
+        EXPECT_TRUE(mPlayer->mResearchQueue.empty());
+        runs.push_back(sums);
+        End();
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+// Saved with the research half done, the loaded game finishes it on the
+// same step as the unbroken run, with the same checksums on the way.
+TEST_F(HeadlessStep, AResearchSavedHalfwayFinishesAsTheUnbrokenRun)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(516, 1);
+    mPlayer->SetResource(kWood, 1000);
+    ASSERT_TRUE(mPlayer->QueueResearch(kBetterGathering));
+    RunUntil([] { return false; }, 100);
+    ASSERT_FALSE(Researched(kBetterGathering));
+    ASSERT_EQ(ZVSaveGame(UWideString("research.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    int32_t savedDone = -1, savedTotal = -1;
+    ASSERT_TRUE(mPlayer->GetResearchTimes(kBetterGathering, savedDone, savedTotal));
+    // The steps it still takes.
+    size_t unbrokenAt = 0;
+    const std::vector<uint32_t> unbroken = RunUntil(
+        [&] {
+            if (!Researched(kBetterGathering)) ++unbrokenAt;
+            return false;
+        },
+        300);
+    EXPECT_TRUE(Researched(kBetterGathering));
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("research.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    ASSERT_NE(mPlayer->mTechTree, nullptr);
+    EXPECT_FALSE(Researched(kBetterGathering));
+    // Loading runs no step of its own: the time done is as saved.
+    int32_t loadedDone = -1, loadedTotal = -1;
+    ASSERT_TRUE(mPlayer->GetResearchTimes(kBetterGathering, loadedDone, loadedTotal));
+    EXPECT_EQ(loadedDone, savedDone);
+    EXPECT_EQ(loadedTotal, savedTotal);
+    size_t loadedAt = 0;
+    const std::vector<uint32_t> loaded = RunUntil(
+        [&] {
+            if (!Researched(kBetterGathering)) ++loadedAt;
+            return false;
+        },
+        300);
+    EXPECT_EQ(loadedAt, unbrokenAt);
+    const auto split = std::mismatch(loaded.begin(), loaded.end(), unbroken.begin());
+    EXPECT_EQ(loaded, unbroken) << "parted at step " << (split.first - loaded.begin()) << " after the load";
+    EXPECT_TRUE(Researched(kBetterGathering));
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+// An idle spearman out of sight of the enemy has no target; an enemy
+// spearman walks up to it (listed in the grid cell of its tile on every
+// step of the walk, and in no other), and the idle one attacks it, the
+// enemy the automatic search gives; two runs step alike.
+TEST_F(HeadlessStep, AnIdleSoldierAttacksTheEnemyThatWalksIntoSight)
+{
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(517, 1);
+        auto* enemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+        ASSERT_NE(enemy, nullptr);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x = centre->GetTileX() - 14, y = centre->GetTileY() - 12;
+        ZVComplexUnit* guard = Place(mPlayer, kSpearmanClass, x, y);
+        ZVComplexUnit* walker = Place(enemy, kSpearmanClass, x + 24, y);
+        ASSERT_NE(guard, nullptr);
+        ASSERT_NE(walker, nullptr);
+        guard->Reference();
+        walker->Reference();
+        std::vector<uint32_t> sums = RunUntil([] { return false; }, 20);
+        EXPECT_EQ(guard->GetCurrentGoal(), nullptr) << "nothing in sight yet";
+        EXPECT_EQ(ZVUUFindAutoTarget(*guard), nullptr);
+        const std::pair<int32_t, int32_t> startCell = CellOf(walker);
+        EXPECT_EQ(CellsHolding(walker), (std::vector<std::pair<int32_t, int32_t>>{startCell}));
+
+        const uint8_t slot = enemy->GetControllingSlot();
+        auto* select = new ZVMSelectUnits({walker->GetID()}, uint8_t(enemy->GetPlayerNumber()), 0);
+        auto* move = new ZVMPathTo(float(x + 2), float(y), 0, 0, 0, 0);
+        select->SetOriginatingSlot(slot);
+        move->SetOriginatingSlot(slot);
+        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, 2, 10, false, false));
+        mPhysics->QueueMessageLocked(select);
+        mPhysics->QueueMessageLocked(move);
+        mPhysics->RunReleasedSteps();
+        auto attacking = [&] {
+            const ZVUnitGoal* goal = guard->GetCurrentGoal();
+            return goal != nullptr && goal->GetType() == kzvGoalAttackUnit;
+        };
+        bool listedRight = true;
+        const std::vector<uint32_t> walk = RunUntil(
+            [&] {
+                if (CellsHolding(walker) != std::vector<std::pair<int32_t, int32_t>>{CellOf(walker)})
+                    listedRight = false;
+                return attacking();
+            },
+            600);
+        sums.insert(sums.end(), walk.begin(), walk.end());
+        EXPECT_TRUE(listedRight) << "the walker's grid cells did not follow its tile";
+        EXPECT_NE(CellOf(walker), startCell) << "the walk left its first cell";
+        ASSERT_TRUE(attacking()) << "state " << guard->GetStateCode();
+        EXPECT_EQ(ZVGetGoalTargetUnit(guard->GetCurrentGoal()), walker);
+        EXPECT_GT(walker->mHitPoints, 0);
+        runs.push_back(sums);
+        guard->ReleaseReference();
+        walker->ReleaseReference();
+        End();
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+// A replacement queued during a step takes effect at the step's next
+// pending-changes pass: the player's selection holds the new unit in the
+// old one's place; a camera that followed and rode with the old unit
+// follows the new one, one that only followed it lets go; event effects
+// are on again after the step.
+TEST_F(HeadlessStep, AQueuedReplacementReachesTheSelectionAndTheCamera)
+{
+    for (const bool ride : {true, false}) {
+        SCOPED_TRACE(ride);
+        Begin(518, 1);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x = centre->GetTileX() - 10, y = centre->GetTileY() - 10;
+        ZVComplexUnit* before = Place(mPlayer, kSpearmanClass, x, y);
+        ZVComplexUnit* after = Place(mPlayer, kSpearmanClass, x + 1, y);
+        ZVComplexUnit* other = Place(mPlayer, kSpearmanClass, x + 2, y);
+        ASSERT_NE(before, nullptr);
+        ASSERT_NE(after, nullptr);
+        ASSERT_NE(other, nullptr);
+        RunUntil([] { return false; }, 1);
+        Send({Select({before->GetID(), other->GetID()})});
+        ASSERT_TRUE(mPlayer->mSelection->ContainsUnit(before));
+        gWorld.mCameraControl.TrackUnit(before, ride, 0.0f, 0.0f, 0.0f);
+        ASSERT_EQ(gWorld.mCameraControl.GetTrackedUnit(), before);
+
+        mPhysics->QueueUnitReplacement(before, after);
+        EXPECT_EQ(mPhysics->GetUnitReplacementState(before), 1u);
+        RunUntil([] { return false; }, 1);
+        EXPECT_EQ(mPhysics->GetUnitReplacementState(before), 0u) << "the pair was applied";
+        EXPECT_FALSE(mPlayer->mSelection->ContainsUnit(before));
+        EXPECT_TRUE(mPlayer->mSelection->ContainsUnit(after));
+        EXPECT_TRUE(mPlayer->mSelection->ContainsUnit(other));
+        EXPECT_EQ(gWorld.mCameraControl.GetTrackedUnit(), ride ? after : nullptr);
+        EXPECT_TRUE(ZVGetEventEffectsEnabled());
+        gWorld.mCameraControl.TrackUnit(nullptr, false, 0.0f, 0.0f, 0.0f);
+        End();
+    }
+}
+
+// An armed building looses one arrow per reload, whatever the reload time:
+// its attack animation (one second) runs through its firing frame once, then
+// holds its last frame until the next attack starts it again. Over a fixed
+// number of steps at a target that never falls, the arrows come no closer
+// together than the reload and no further apart than the reload and the
+// script's few steps back to the attack.
+TEST_F(HeadlessEconomy, ArmedBuildingsShootOncePerReload)
+{
+    constexpr int32_t kTowerClass = 4, kArrowShot = 30;
+    constexpr uint32_t kSteps = 600, kStepMs = 100;
+    struct Case {
+        const char* name;
+        int32_t classId;
+        int32_t reloadMs;
+    } const cases[] = {
+        {"a watch tower, 1.5 s", kTowerClass, 1500}, {"a watch tower, 2 s", kTowerClass, 2000},
+        {"a watch tower, 3 s", kTowerClass, 3000},   {"a town centre, 2 s", kTownCentreClass, 2000},
+        {"a town centre, 5 s", kTownCentreClass, 5000},
+    };
+    RTSUnitManager cache(mPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(97, 1);
+        RTSPlayer* enemy = gWorld.GetPlayer(2);
+        ASSERT_NE(enemy, nullptr);
+        const ZVComplexUnit* first = Units(kTownCentreClass).at(0);
+        ZVComplexUnit* shooter = Place(mPlayer, c.classId, first->GetTileX() - 14, first->GetTileY() - 10);
+        ASSERT_NE(shooter, nullptr);
+        ASSERT_NE(shooter->GetStats(), nullptr);
+        shooter->GetStats()->mReloadTime = c.reloadMs;
+        ZVComplexUnit* target = Place(enemy, kVillagerClass, shooter->GetTileX() + 5, shooter->GetTileY());
+        ASSERT_NE(target, nullptr);
+        target->Reference();
+        std::set<uint32_t> seen;
+        std::vector<uint32_t> launchedAt;  // the step of each new arrow
+        uint32_t step = 0;
+        const auto count = [&] {
+            for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+                if (auto* shot = dynamic_cast<ZVComplexUnit*>(unit); shot != nullptr && shot->GetClass() != nullptr &&
+                                                                     shot->GetClass()->mId == kArrowShot &&
+                                                                     seen.insert(shot->GetID()).second)
+                    launchedAt.push_back(step);
+            // The target never falls.
+            target->SetHitPoints(target->GetMaxHitPoints(), true);
+            ++step;
+            return false;
+        };
+        RunUntil(count, kSteps);
+        ASSERT_GE(launchedAt.size(), 2u) << "the building did not shoot";
+        const uint32_t reloadSteps = uint32_t(c.reloadMs) / kStepMs;
+        for (size_t i = 1; i < launchedAt.size(); ++i) {
+            const uint32_t gap = launchedAt[i] - launchedAt[i - 1];
+            // The first attack goes into its animation after the 300 ms
+            // transition from the idle one; the reload counts from its start.
+            EXPECT_GE(gap, i == 1 ? reloadSteps - 3 : reloadSteps) << "arrows " << i - 1 << " and " << i;
+            EXPECT_LE(gap, reloadSteps + 5) << "arrows " << i - 1 << " and " << i;
+        }
+        const size_t most = (kSteps - launchedAt.front()) / reloadSteps + 1;
+        EXPECT_LE(launchedAt.size(), most);
+        EXPECT_GE(launchedAt.size(), (kSteps - launchedAt.front()) / (reloadSteps + 5));
+        target->ReleaseReference();
+        End();
+    }
+    ZVReleaseSimulationDescriptors();
+}
+
+// What falls leaves its remains where it stood: a destroyed building its
+// rubble, a tree cut down to nothing its stump. The remains are nature's
+// (the world's first player), whoever owned what fell: the owner's
+// population, its units and the count that keeps it in the game are as if
+// the building had never stood.
+TEST_F(HeadlessEconomy, FallenBuildingsLeaveRubbleAndFelledTreesStumpsForNature)
+{
+    constexpr int32_t kTowerClass = 4, kStumpClass = 33, kRubbleClass = 34;
+    struct Case {
+        const char* name;
+        int32_t classId;
+        bool tree;  // felled (its wood used up), else destroyed by damage
+        int32_t remains;
+    } const cases[] = {
+        {"a house", kHouseClass, false, kRubbleClass},
+        {"a barracks", kBarracksClass, false, kRubbleClass},
+        {"a watch tower", kTowerClass, false, kRubbleClass},
+        {"an oak", kOakClass, true, kStumpClass},
+    };
+    RTSUnitManager cache(mPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(97, 1);
+        RTSPlayer* nature = gWorld.GetPlayer(0);
+        ASSERT_NE(nature, nullptr);
+        RTSPlayer* owner = c.tree ? nature : mPlayer;
+        const ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x = centre->GetTileX() - 12, y = centre->GetTileY() - 10;
+        const int32_t population = mPlayer->mPopulation, keeping = mPlayer->mUnitsKeepingInGame;
+        const size_t before = UnitsInWorldList(c.remains);
+        ZVComplexUnit* fallen = Place(owner, c.classId, x, y);
+        ASSERT_NE(fallen, nullptr);
+        fallen->Reference();
+        RunUntil([] { return false; }, 2);
+        if (c.tree) {
+            fallen->ConsumeResource(fallen->mResourceAmount + 1);
+        } else {
+            fallen->TakeDamage(nullptr, fallen->GetMaxHitPoints() * 2, 0, false, false);
+        }
+        RunUntil([&] { return UnitsInWorldList(c.remains) > before; }, 50);
+        RunUntil([] { return false; }, 5);
+        ASSERT_EQ(UnitsInWorldList(c.remains), before + 1) << "one unit of remains";
+        ZVComplexUnit* remains = nullptr;
+        for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+                full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == c.remains &&
+                full->GetTileX() == fallen->GetTileX() && full->GetTileY() == fallen->GetTileY())
+                remains = full;
+        ASSERT_NE(remains, nullptr) << "the remains stand on the fallen unit's tile";
+        EXPECT_EQ(remains->GetOwner(), nature);
+        EXPECT_LE(fallen->mHitPoints, 0);
+        if (!c.tree) {
+            // The building's place in its owner's counts is taken by nothing.
+            RunUntil([&] { return !fallen->IsInWorldList(); }, 400);
+            EXPECT_EQ(mPlayer->mPopulation, population);
+            EXPECT_EQ(mPlayer->mUnitsKeepingInGame, keeping);
+        }
+        for (RTSUnit* unit = mPlayer->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            const auto* full = dynamic_cast<const ZVComplexUnit*>(unit);
+            EXPECT_FALSE(full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == c.remains)
+                << "the owner holds remains";
+        }
+        fallen->ReleaseReference();
+        End();
+    }
     ZVReleaseSimulationDescriptors();
 }

@@ -6,6 +6,7 @@
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVUnitTables.h"
+#include "halvenmoor/pathing/ZVHerd.h"
 
 namespace {
 
@@ -175,6 +176,93 @@ TEST_F(TableViewsTest, UnitAndCombatTables)
     EXPECT_TRUE(ZVUnitObjects::MakesUnitClass(unit));
     unit.SetInt(116, -1);
     EXPECT_FALSE(ZVUnitObjects::MakesUnitClass(unit));
+}
+
+// The herds' view of the animal table: record for record, sizes and tiles
+// as stored, intervals from seconds to milliseconds, growth from
+// hundredths; ranges whose maximum is below the minimum, negative sizes and
+// unknown herd kinds are made sound.
+TEST_F(TableViewsTest, TheHerdsReadTheAnimalTableRecordForRecord)
+{
+    auto animal = [](int32_t classId) {
+        ZVTableRecord r = Record(28);
+        r.SetInt(108, classId);
+        for (uint32_t o = 228; o <= 240; o += 4) r.SetInt(o, -1);
+        return r;
+    };
+    ZVTableRecord deer = animal(10);
+    deer.SetInt(112, 4);
+    deer.SetInt(116, 7);
+    deer.SetByte(120, 1);
+    deer.SetInt(124, 240);
+    deer.SetInt(128, 420);
+    deer.SetByte(133, 1);
+    deer.SetInt(156, 12);
+    deer.SetInt(160, 20);
+    deer.SetInt(164, 45);
+    deer.SetInt(168, 4);
+    deer.SetInt(172, 7);
+    deer.SetInt(192, 30);
+    deer.SetInt(196, 1);
+    deer.SetInt(200, 30);
+    deer.SetInt(244, 50);
+    deer.SetInt(248, 10);
+    ZVTableRecord odd = animal(11);
+    odd.SetInt(112, -3);  // a negative size
+    odd.SetInt(116, -5);
+    odd.SetInt(168, 6);   // a maximum below its minimum
+    odd.SetInt(172, 2);
+    odd.SetInt(192, -9);  // any negative limit is none
+    odd.SetInt(196, 7);   // no such herd kind
+    odd.SetInt(244, 250); // more than grown
+    std::vector<ZVTableRecord> rows{deer, odd};
+    for (int32_t id = 12; id <= 21; ++id) rows.push_back(animal(id));
+    ZVTableRecord sea = animal(30);
+    sea.SetInt(196, 2);
+    rows.push_back(sea);
+    ZVGetTable(28)->Assign(rows);
+    ZVLoadHerdAnimalTable();
+
+    const ZVHerdAnimalRecord* d = ZVHerdAnimalTable::Get(0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->mId, 0);
+    EXPECT_EQ(d->mUnitClassId, 10);
+    EXPECT_EQ(d->mHerdSize, (std::array<int32_t, 2>{4, 7}));
+    EXPECT_EQ(d->mReproductionInterval, (std::array<int32_t, 2>{240000, 420000}));
+    EXPECT_EQ(d->mWanderInterval, (std::array<int32_t, 2>{20000, 45000}));
+    EXPECT_EQ(d->mMovementMargin, (std::array<int32_t, 2>{4, 7}));
+    EXPECT_EQ(d->mAcceptableDistance, 12);
+    EXPECT_EQ(d->mPopulationLimit, 30);
+    EXPECT_EQ(d->mKind, 1);
+    EXPECT_EQ(d->mGrowthInterval, 30000u);
+    EXPECT_FLOAT_EQ(d->mNewbornGrowth, 0.5f);
+    EXPECT_FLOAT_EQ(d->mGrowthStep, 0.1f);
+    EXPECT_EQ(d->mReproduces, 1);
+    EXPECT_EQ(d->mHasLeader, 1);
+    EXPECT_EQ(d->mHunter, 0);
+    EXPECT_EQ(d->mFlags, 0u);
+
+    const ZVHerdAnimalRecord* o = ZVHerdAnimalTable::Get(1);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->mHerdSize, (std::array<int32_t, 2>{0, 0}));
+    EXPECT_EQ(o->mMovementMargin, (std::array<int32_t, 2>{6, 6}));
+    EXPECT_EQ(o->mPopulationLimit, -1);
+    EXPECT_EQ(o->mKind, 1);
+    EXPECT_FLOAT_EQ(o->mNewbornGrowth, 1.0f);
+
+    // The animals at 10 and 11 circle fishing boats and chase boats; the
+    // herd type of a class is its record's place.
+    EXPECT_EQ(ZVHerdAnimalTable::Get(10)->mFlags, 1u << 1);
+    EXPECT_EQ(ZVHerdAnimalTable::Get(11)->mFlags, 1u << 0);
+    EXPECT_EQ(ZVHerdAnimalTable::FindByClassId(30), 12);
+    EXPECT_EQ(ZVHerdAnimalTable::Get(12)->mKind, 2);
+    EXPECT_EQ(ZVHerdAnimalTable::FindByClassId(99), -1);
+
+    // No animal table, no herd animals.
+    ZVClearAllTables();
+    ZVLoadHerdAnimalTable();
+    EXPECT_EQ(ZVHerdAnimalTable::Get(0), nullptr);
+    EXPECT_EQ(ZVHerdAnimalTable::FindByClassId(10), -1);
 }
 
 TEST_F(TableViewsTest, CivilisationSpecificDefinesCover)

@@ -4,12 +4,14 @@
 // that write down the events units show and what owners are told.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "corvane/util/URandom.h"
+#include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -41,8 +43,20 @@ protected:
     {
         gCombatLog = CombatLog();
         mMap = std::make_unique<ZVMap>(32, 32, 2, 0);
+        // The units' grid, which the automatic target search reads.
+        mMap->GetUnitGrid().Reset(32, 32, 8);
         ZVUnitServices& us = ZVGetUnitServices();
         us.mMap = mMap.get();
+        // The search's ranking: one weight set for every mode (no table
+        // here), every hit at full strength, and a clear line of fire (the
+        // flat map has no terrain mesh to trace it over).
+        ZVTargetSearchServices& search = ZVGetTargetSearchServices();
+        search.mGetWeights = [](std::array<ZVTargetingWeights, 3>& out) {
+            for (ZVTargetingWeights& w : out) w = ZVTargetingWeights{0, 0, 100, 5, 10, -1, 50, 400, 1, 1000000};
+            return true;
+        };
+        search.mToHitFactor = [](const ZVComplexUnit&, const ZVComplexUnit&) { return 1.0f; };
+        search.mLineOfFireClear = [](const ZVComplexUnit&, const ZVComplexUnit&) { return true; };
         us.mRandom = &mRandom;
         us.mGetUpgrade = [](RTSPlayer*, int32_t id) -> ZVUnitClassUpgrade* {
             auto it = gCombatUpgrades.find(id);
@@ -73,6 +87,7 @@ protected:
         mUnits.clear();
         EXPECT_EQ(ZVComplexUnit::GetLiveUnits().size(), 0u);
         ZVGetUnitServices() = ZVUnitServices();
+        ZVResetTargetSearchServices();
         ZVGetCombatServices() = ZVCombatServices();
         ZVGetWeaponServices() = ZVWeaponServices();
         gCombatUpgrades.clear();
@@ -108,7 +123,13 @@ protected:
         ZVComplexUnit* u = ZVComplexUnit::Create(c, t, mPlayers[p].get(), ZVComplexUnit::GetGoalQueueCountFor(c));
         u->SetID((p + 1) << 24 | uint32_t(mUnits.size() + 1));
         u->mPosition = GE3DPoint(x, y, z);
-        if (u->GetTile() != nullptr) c->AddToTile(*u);
+        if (u->GetTile() != nullptr) {
+            c->AddToTile(*u);
+            // Listed in the map's regions and grid as the world lists a unit
+            // it takes in (the unit leaves them when it dies or goes).
+            if (mListInGrid)
+                ZVEnterUnitRegions(*u, *mMap, u->GetTileX(), u->GetTileY(), c->IsBuilding() ? c->mTileSize : 1);
+        }
         mUnits.push_back(u);
         return u;
     }
@@ -163,6 +184,9 @@ protected:
     FixtureSources mSources;
     URandom mRandom{12345};
     std::unique_ptr<ZVMap> mMap;
+    // Whether Make lists its units in the map's regions and unit grid (the
+    // automatic target search reads the grid).
+    bool mListInGrid = false;
     std::vector<std::unique_ptr<ZVUnitClassUpgrade>> mUpgrades;
     std::vector<std::unique_ptr<TestPlayer>> mPlayers;
     std::vector<ZVUnitClass*> mClasses;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "halvenmoor/orders/ZVAttackFrame.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 
@@ -267,4 +270,141 @@ TEST_F(AnimationStep, AnIdleHoldEndsInAVariantWhenThereIsOneElseThePlainIdleGoes
     EXPECT_EQ(once->mAnimation, 21);
     EXPECT_EQ(once->mAnimationLoop, 0);
     ZVGetWeaponServices().mSetIdleAnimation = nullptr;
+}
+
+// The attack cycle of a unit whose attack starts again each reload (as the
+// attack order starts it on every entry into its attack state): the attack
+// animation runs through its firing frame once and then holds, or stops on
+// its last frame, until it is started again, so each start gives one shot,
+// whatever the reload and however the ticks fall.
+TEST_F(AnimationStep, AnAttackStartedEachReloadFiresOncePerReload)
+{
+    static int shots = 0;
+    ZVGetWeaponServices().mGetShotTarget = [](const ZVComplexUnit&) -> ZVComplexUnit* {
+        ++shots;
+        return nullptr;
+    };
+    struct Case {
+        uint8_t loops;
+        uint32_t hold;
+        int32_t reloadMs;
+    } const cases[] = {{1, 100, 1000}, {1, 100, 1500}, {1, 100, 2000}, {1, 250, 3500},
+                       {1, 100, 5000}, {0, 0, 2000},    {0, 0, 3500}};
+    MarkFiringFrame(14);
+    for (const Case& c : cases) {
+        // Ten frames of 100 ms: the firing frame comes half a second in.
+        Entry(0) = RTSUnitDescriptor::AnimationTiming{10, 19, 100, c.hold, 300, c.loops, 1, 0, 1};
+        SCOPED_TRACE(testing::Message() << "loops " << int(c.loops) << ", hold " << c.hold << ", reload " << c.reloadMs);
+        URandom ticks(uint32_t(c.reloadMs) + c.loops);
+        // The hold after a pass lasts the rest of the reload.
+        Stats(mClass).mReloadTime = c.reloadMs;
+        ZVComplexUnit* u = Playing(0);
+        shots = 0;
+        int starts = 0;
+        int32_t reload = 0;
+        for (uint32_t now = 0; now < 60000;) {
+            if (reload <= 0) {
+                u->SetAnimation(0, -1, 0, u->mAnimation == 0);
+                ASSERT_EQ(u->mAnimation, 0);
+                ASSERT_EQ(u->mGraphicsFrame, 10u) << "the attack starts from its first frame";
+                ASSERT_EQ(u->mAnimationLoop, 0);
+                reload = c.reloadMs;
+                ++starts;
+            }
+            const uint32_t before = u->mGraphicsFrame;
+            const uint32_t dt = uint32_t(ticks.Generate(20.0f, 130.0f));
+            const uint32_t steps = mClass->AdvanceAnimation(*u, dt);
+            mClass->FireAttackAtAnimationFrame(*u, steps, before);
+            reload -= int32_t(dt);
+            now += dt;
+            ASSERT_LE(shots, starts) << "a second shot in one reload, " << now << " ms in";
+        }
+        // The last start may not have reached its firing frame yet.
+        EXPECT_GE(shots, starts - 1) << "loops " << int(c.loops) << ", reload " << c.reloadMs;
+        EXPECT_GE(starts, 60000 / (c.reloadMs + 130)) << c.reloadMs;
+    }
+}
+
+TEST_F(AnimationStep, SettingAnAnimationStartsItAtOnceOrLeavesItToTheFrameStep)
+{
+    Entry(0) = RTSUnitDescriptor::AnimationTiming{10, 19, 100, 100, 300, 1, 1, 0, 1};
+    Entry(2) = RTSUnitDescriptor::AnimationTiming{40, 45, 100, 0, 200, 1, 1, 0, 1};
+    Entry(3) = RTSUnitDescriptor::AnimationTiming{50, 55, 100, 0, 200, 1, 1, 0, 1};
+    Entry(4) = RTSUnitDescriptor::AnimationTiming{60, 69, 100, 0, 300, 0, 1, 0, 1};
+    Entry(7) = RTSUnitDescriptor::AnimationTiming{20, 29, 100, 0, 300, 1, 1, 0, 1};
+    Entry(9) = RTSUnitDescriptor::AnimationTiming{70, 74, 100, 0, 300, 1, 1, 0, 1};
+    Entry(13) = RTSUnitDescriptor::AnimationTiming{30, 39, 100, 0, 250, 1, 1, 0, 1};
+    mDescriptor->mAnimationMedia[9].mModelName = UWideString("another model");
+    struct Case {
+        const char* name;
+        int32_t playing;
+        bool saving, alternate;
+        int32_t kind, frame;
+        bool force;
+        int32_t shownKind;      // right after the request
+        uint32_t shownFrame;
+        int32_t requestedKind;  // the pending request
+        int32_t kindAfterTransition;
+    } const cases[] = {
+        {"while the players are saved, at once", 7, true, false, 0, -1, false, 0, 10, 0, 0},
+        {"the same model waits", 7, false, false, 0, -1, false, 7, 23, 0, 0},
+        {"forced, at once", 7, false, false, 0, -1, true, 0, 10, 0, 0},
+        {"a given frame waits", 7, false, false, 0, 15, false, 7, 23, 0, 0},
+        {"the death at once", 7, false, false, 4, -1, false, 4, 60, 4, 4},
+        {"another model at once", 7, false, false, 9, -1, false, 9, 70, 9, 9},
+        {"walking again goes on walking", 13, false, false, 13, -1, true, 13, 33, 13, 13},
+        {"the alternate set's standing", 13, false, true, 7, -1, true, 3, 50, 3, 3},
+        {"the alternate set's walking", 7, false, true, 13, -1, true, 2, 40, 2, 2},
+        {"a frame outside the kind", 7, false, false, 0, 3, true, 0, 10, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gWorld.mSavingPlayers = c.saving ? 1 : 0;
+        ZVComplexUnit* u = Playing(c.playing);
+        u->mGraphicsFrame = Entry(c.playing).mFirstFrame + 3;
+        u->mAnimationTime = 40;
+        u->mAlternateAnimations = c.alternate ? 1 : 0;
+        u->SetAnimation(c.kind, c.frame, 0, c.force);
+        EXPECT_EQ(u->mAnimation, c.shownKind);
+        EXPECT_EQ(u->mGraphicsFrame, c.shownFrame);
+        EXPECT_EQ(u->mAnimationRecordKind, c.requestedKind);
+        if (c.shownKind == c.requestedKind && c.shownKind != c.playing) {
+            EXPECT_EQ(u->mNextGraphicsFrame, c.shownFrame + 1);
+            EXPECT_EQ(u->mAnimationTime, 0u) << "a new animation starts its time afresh";
+        }
+        // The frame step takes a waiting request after its transition time.
+        mClass->AdvanceAnimation(*u, Entry(c.requestedKind).mTransitionTime + 1);
+        EXPECT_EQ(u->mAnimation, c.kindAfterTransition);
+        if (c.shownKind != c.requestedKind) {
+            EXPECT_EQ(u->mGraphicsFrame, c.frame >= 0 ? uint32_t(c.frame) : Entry(c.requestedKind).mFirstFrame);
+        }
+    }
+    gWorld.mSavingPlayers = 0;
+}
+
+TEST_F(AnimationStep, AnAttackPlaysOneOfTheDescriptorsAttacksDrawnInStep)
+{
+    MarkFiringFrame(14);
+    ZVComplexUnit* u = Playing(7);
+    // Kind 0 alone: no draw.
+    mDescriptor->mAnimation0Choices = {0};
+    const URandom before = mRandom;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(mClass->ChooseAttackAnimationKind(*u), 0);
+    EXPECT_EQ(URandom(before).Generate(), URandom(mRandom).Generate()) << "the generator moved";
+    // Three attacks: every one comes up, in the generator's order.
+    mDescriptor->mAnimation0Choices = {0, 14, 15};
+    std::vector<int32_t> drawn[2];
+    for (auto& run : drawn) {
+        mRandom = URandom(777);
+        for (int i = 0; i < 60; ++i) run.push_back(mClass->ChooseAttackAnimationKind(*u));
+    }
+    EXPECT_EQ(drawn[0], drawn[1]);
+    for (int32_t kind : {0, 14, 15})
+        EXPECT_NE(std::find(drawn[0].begin(), drawn[0].end(), kind), drawn[0].end()) << kind;
+    // The attack that fires is the one playing: kind 14 while it plays, 0
+    // while the unit plays none of its attacks.
+    u->mAnimation = 14;
+    EXPECT_EQ(mClass->GetAttackAnimationKind(*u), 14);
+    u->mAnimation = 7;
+    EXPECT_EQ(mClass->GetAttackAnimationKind(*u), 0);
 }

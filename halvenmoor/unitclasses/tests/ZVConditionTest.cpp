@@ -21,6 +21,7 @@ protected:
     {
         CombatFixture::SetUp();
         ZVGetSimulationClock() = ZVSimulationClock();
+        mListInGrid = true;
         ZVGetSimulationClock().mNowMs = 10000;
         mSoldier = MakeClass(100, 5, 100, 10.0f);
         mCitizen = MakeClass(101, 6, 50, 2.0f);

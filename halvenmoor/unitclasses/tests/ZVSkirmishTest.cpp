@@ -30,6 +30,7 @@ protected:
     void SetUp() override
     {
         CombatFixture::SetUp();
+        mListInGrid = true;
         ZVGetSimulationClock() = ZVSimulationClock();
         gFightDescriptor = new RTSUnitDescriptor();
         gFightDescriptor->mAnimationTiming[0] = RTSUnitDescriptor::AnimationTiming{0, 9, 100, 200, 300, 1, 1, 0, 1};

@@ -195,6 +195,26 @@ TEST_F(UnitClassLoader, RecordEdgeValuesTakeTheirDefaults)
     EXPECT_EQ(gUnitClassTable[12]->mCommandItemIds.size(), 0u);
 }
 
+// The self-destruct class is a class id; none by default and for values
+// outside the table.
+TEST(UnitClassRecord, TheSelfDestructClassIsAnIdOrNone)
+{
+    struct Case {
+        int32_t stored;
+        int32_t expected;
+    };
+    FixtureSources sources;
+    for (const Case c : {Case{0, 0}, Case{34, 34}, Case{kzvMaxUnitClassId, kzvMaxUnitClassId}, Case{-1, 0},
+                         Case{kzvMaxUnitClassId + 1, 0}}) {
+        ZVTableRecord record = MakeClassRecord(40, 5, "bomb");
+        record.SetInt(680, c.stored);
+        ZVUnitClass* made = ZVCreateUnitClass(record, sources);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->mSelfDestructClassId, c.expected) << c.stored;
+        made->Dereference();
+    }
+}
+
 TEST_F(UnitClassLoader, LinksHoldReferencesAndDanglingLinksGiveNone)
 {
     Load();

@@ -373,6 +373,56 @@ TEST_F(FullUnits, ProofSavedLoadedRepairedUnitsDumpAndSumTheSame)
 
 // A unit that never set its value keeps -1 through a load; any other
 // negative value read becomes 0.
+// A unit loads with the goal queues it was saved with, whatever its class
+// would make, so that a loaded game saves the same record again: a
+// building made with one queue (a fortress makes two) does not come back
+// with an empty second one. Queues the class does not have still go.
+TEST_F(FullUnits, AUnitLoadsWithItsSavedGoalQueuesAndSavesTheSameRecordAgain)
+{
+    struct Case {
+        const char* name;
+        ZVUnitClass* unitClass;
+        uint32_t made, loaded;
+    };
+    const Case cases[] = {
+        {"a fortress made with one queue", mFortress, 1, 1},
+        {"a fortress with its own two", mFortress, 2, 2},
+        {"a soldier", mSoldier, 1, 1},
+        {"a moving building with five", mBuilding, 5, 5},
+        {"a soldier saved with two", mSoldier, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVComplexUnit* u = ZVComplexUnit::Create(c.unitClass, At(3, 4), mPlayers[0].get(), c.made);
+        u->SetID(77);
+        // A goal in the last queue: the load keeps it where it was.
+        u->AssignGoal(new TestGoal(kzvGoalLocation, 9), false, c.made - 1);
+        std::vector<uint8_t> first;
+        ASSERT_EQ(u->SaveRecord(2, kzvUnitRecordMinor, first), 0);
+
+        // As the player's load makes it: the class's own queue count first.
+        const uint32_t own = ZVComplexUnit::GetGoalQueueCountFor(c.unitClass);
+        ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
+        blank->Initialize(c.unitClass, GETransformation(), mPlayers[0].get(), own);
+        blank->ResetFields(own, false);
+        ASSERT_EQ(blank->LoadRecord(2, kzvUnitRecordMinor, first.data(), first.size()), 0);
+        EXPECT_EQ(blank->GetGoalQueueCount(), std::min(c.made, 5u));
+        auto none = [](uint32_t, void*) -> ZVComplexUnit* { return nullptr; };
+        blank->RepairUnitPointers(none, nullptr);
+        blank->FinishLoad();
+        EXPECT_EQ(blank->GetGoalQueueCount(), c.loaded);
+        if (c.loaded == c.made) {
+            std::vector<uint8_t> second;
+            ASSERT_EQ(blank->SaveRecord(2, kzvUnitRecordMinor, second), 0);
+            EXPECT_EQ(second, first);
+        }
+        for (ZVComplexUnit* x : {u, blank}) {
+            x->ReleaseUnitReferences();
+            x->ReleaseReference();
+        }
+    }
+}
+
 TEST_F(FullUnits, TheUnsetWordComesBackUnsetAndOtherNegativesAsZero)
 {
     const struct {

@@ -89,6 +89,8 @@ TEST_F(DataKitTest, FixedSizeTablesAreFilled)
     EXPECT_EQ(objects[0].GetInt(116), -1);
     EXPECT_EQ(objects[1].GetInt(116), 1);
     EXPECT_EQ(objects[1].GetText(0, 104), "Scout");
+    // No sample class destroys itself on its owner's order.
+    for (const auto& object : objects) EXPECT_EQ(object.GetInt(680), 0) << object.GetText(0, 104);
 }
 
 TEST_F(DataKitTest, RowsAndReferencesBecomeFields)
@@ -112,6 +114,11 @@ name = "dawn"
 index = 3
 value = 9
 effects = ["brighter"])");
+    Append("db/dbobjects.toml", R"([[row]]
+name = "powder_keg"
+index = 60
+class_id = 60
+self_destruct = "scout")");
     Append("db/dbtechtree.toml", R"([[technology]]
 name = "lanterns"
 epoch = 2
@@ -145,6 +152,10 @@ offerings = [7, 8])");
     EXPECT_EQ(epochs[2].mNodes[0].GetInt(104), 3040);
     EXPECT_EQ(epochs[2].mNodes[0].GetInt(116), 3);
     EXPECT_EQ(epochs[2].mNodes[0].mOfferings, (std::vector<uint32_t>{7, 8}));
+    // A class names the class it destroys itself into by its row.
+    const auto objects = Records(files, 2);
+    ASSERT_GT(objects.size(), 60u);
+    EXPECT_EQ(objects[60].GetInt(680), 1);
 }
 
 TEST_F(DataKitTest, FaultsAreRefusedNamingTheFileAndTheRow)
