@@ -429,7 +429,9 @@ long ZVHerd::RepairPointers(uint32_t, uint32_t)
     if (mPrimaryContinent == 0) mPrimaryContinent = savedContinent;
     mSeaOverlayID = 0;
     UpdateSeaOverlay();
-    SetTiles(CollectMemberTiles());
+    // The region only: the saved movement rectangle and leader hold, and a
+    // load draws nothing from the generator (the unbroken game did not).
+    ZVAIArea::SetTiles(CollectMemberTiles());
     std::vector<ZVComplexUnit*> babies;
     CollectBabies(babies);
     mBabyCount = uint32_t(babies.size());

@@ -230,16 +230,17 @@ size_t ReplayChecksumCount(const std::string& trace)
     return n;
 }
 
-// The "checksum TICK SUM" lines of the trace between two places, by tick.
-std::map<unsigned long, std::string> ChecksumsByTick(const std::string& text, size_t from, size_t to)
+// The sums of the "checksum TICK SUM" lines of the trace between two
+// places, in the order they came.
+std::vector<std::string> ChecksumsInOrder(const std::string& text, size_t from, size_t to)
 {
-    std::map<unsigned long, std::string> sums;
+    std::vector<std::string> sums;
     std::istringstream lines(text.substr(from, to == std::string::npos ? std::string::npos : to - from));
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("checksum ", 0) != 0) continue;
         const std::string rest = line.substr(9);
         const size_t space = rest.find(' ');
-        if (space != std::string::npos) sums[std::stoul(rest.substr(0, space))] = rest.substr(space + 1);
+        if (space != std::string::npos) sums.push_back(rest.substr(space + 1));
     }
     return sums;
 }
@@ -774,17 +775,14 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         EXPECT_GE(std::stoul(all.substr(steps + 6)), 1ul) << all;
         // The recorded ticks asked the replay's simulation for checksums,
         // and it found the recorded game's world at each of them: the first
-        // game (up to the first load) is the one recorded.
+        // game (up to the first load) is the one recorded. They are compared
+        // in order: the playback counts its ticks by the records it reads,
+        // not by the ticks the recorded game ran, and may be left early.
         EXPECT_GE(ReplayChecksumCount(trace), 1u) << all;
-        const auto recorded = ChecksumsByTick(all, 0, all.find("\nload "));
-        const auto replayed = ChecksumsByTick(all, replay, std::string::npos);
-        size_t compared = 0;
-        for (const auto& [tick, sum] : replayed) {
-            const auto original = recorded.find(tick);
-            if (original == recorded.end()) continue;
-            ++compared;
-            EXPECT_EQ(sum, original->second) << "tick " << tick;
-        }
+        const auto recorded = ChecksumsInOrder(all, 0, all.find("\nload "));
+        const auto replayed = ChecksumsInOrder(all, replay, std::string::npos);
+        const size_t compared = std::min(recorded.size(), replayed.size());
+        for (size_t i = 0; i < compared; ++i) EXPECT_EQ(replayed[i], recorded[i]) << "checksum " << i;
         EXPECT_GE(compared, 1u) << all;
     }
     // The program's own trace: the game loaded, ran and was left.
