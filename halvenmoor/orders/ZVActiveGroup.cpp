@@ -796,6 +796,14 @@ std::vector<ZVActiveGroup*> gNewGroups;
 
 bool IsCitizenKind(const ZVComplexUnit& u) { return ZVGroupUnitKind(u) == 6 || ZVGroupUnitKind(u) == 22; }
 
+// A living citizen whose class does not keep it out of economic work: the
+// members a gather or farming order keeps in its group.
+bool IsWorkingCitizen(const ZVComplexUnit& u)
+{
+    const ZVUnitClass* c = u.GetClass();
+    return u.mHitPoints > 0 && c != nullptr && !c->mClassFlags.Test(61) && IsCitizenKind(u);
+}
+
 bool IsCombatant(const ZVComplexUnit& u, uint32_t category)
 {
     const ZVUnitClass* c = u.GetClass();
@@ -915,8 +923,7 @@ void ZVActiveGroup::SplitOffNonCitizens(int32_t tileX, int32_t tileY)
     ZVActiveGroup* split = nullptr;
     for (size_t i = 0; i < GetUnitCount();) {
         ZVComplexUnit* u = GetUnit(i);
-        const ZVUnitClass* c = u->GetClass();
-        if (u->mHitPoints > 0 && c != nullptr && !c->mClassFlags.Test(61) && IsCitizenKind(*u)) {
+        if (IsWorkingCitizen(*u)) {
             ++i;
             continue;
         }
@@ -943,7 +950,7 @@ void ZVActiveGroup::SplitOffNonGatherers(ZVUnit& resource)
     for (size_t i = 0; i < GetUnitCount();) {
         ZVComplexUnit* u = GetUnit(i);
         const ZVUnitClass* c = u->GetClass();
-        if (u->mHitPoints > 0 && c != nullptr && !c->mClassFlags.Test(61) && IsCitizenKind(*u)) {
+        if (IsWorkingCitizen(*u)) {
             ++i;
             continue;
         }
