@@ -3,10 +3,11 @@
 # make bench - build Release and run the benchmark programs
 # make check-builds - build everything as GCC Release and with Clang (warnings are errors);
 #                     the Clang build has the fuzz targets and runs each 30 s from its seeds;
-#                     the step trace of all three builds must match byte for byte
-# make check-match-builds - after check-builds: a 10-game-minute match must log the same
-#                     checksums in GCC Release and Clang, and each build plays the other's
+#                     the step trace of all three builds must match byte for byte;
+#                     a 10-game-minute match must log the same checksums in GCC
+#                     Release and Clang, and each build plays the other's
 #                     recording of it back to the other's checksums
+# make check-match-builds - that match comparison alone, on builds check-builds made
 
 JOBS ?= $(shell nproc)
 GENERATOR ?= Ninja
@@ -49,8 +50,9 @@ check-builds: deps
 	build/clang/game/steptrace > build/steptrace-clang.txt
 	cmp build/steptrace-gcc-debug.txt build/steptrace-gcc-release.txt
 	cmp build/steptrace-gcc-debug.txt build/steptrace-clang.txt
+	$(MAKE) --no-print-directory check-match-builds
 
-# After check-builds: a ten-game-minute two-machine match in the GCC
+# The end of check-builds: a ten-game-minute two-machine match in the GCC
 # Release and the Clang build, whose host checksum logs must be the same; the
 # host records it (both builds under one version text, which otherwise
 # carries a sum of each build's own files), and each build plays the other's
