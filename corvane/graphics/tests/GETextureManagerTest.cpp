@@ -189,6 +189,27 @@ TEST_F(TextureManagerTest, ImageFilesBecomeMadeTexturesEachTime)
     second->Dereference();
 }
 
+// The default description asks for the full chain of levels; it applies to
+// texture files only. A plain image file becomes a made texture of one
+// level, whatever the description says.
+TEST_F(TextureManagerTest, TheDefaultDescriptionBuildsLevelsForTextureFilesOnly)
+{
+    EXPECT_TRUE(GETextureDescription().mUseMIPMaps);
+    WriteVkx("chain.vkx", Picture(64, 64, false));
+    FSFileSpec tga((scratch / "data" / "plain.tga").string().c_str());
+    ASSERT_EQ(0, GEImageFile::Save(tga, kgeImageTGA, Picture(64, 64, false)));
+    GETexture* chain = manager->LoadTexture("chain", GETextureDescription());
+    GETexture* plain = manager->LoadTexture("plain", GETextureDescription());
+    ASSERT_NE(nullptr, chain);
+    ASSERT_NE(nullptr, plain);
+    EXPECT_EQ(7u, chain->GetMipLevelCount());
+    ASSERT_NE(nullptr, plain->GetSurface());
+    EXPECT_EQ(64u, plain->GetWidth());
+    EXPECT_EQ(1u, plain->GetSurface()->GetSurfaceDescription().mMipLevelCount);
+    chain->Dereference();
+    plain->Dereference();
+}
+
 TEST_F(TextureManagerTest, TexturesComeBackAfterDeviceLoss)
 {
     const GEImage image = Picture(16, 8, true, 3);

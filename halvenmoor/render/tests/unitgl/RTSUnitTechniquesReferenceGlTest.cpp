@@ -264,8 +264,12 @@ protected:
         std::string firstSkip, report;
     };
     // One record drawn by a technique over a black frame, the unit at the
-    // origin and the camera in front of it, on both sides.
-    Comparison Draw(RTSUnitParameters& record, unsigned long techniqueClass, float distance)
+    // origin and the camera in front of it, on both sides. An added pass
+    // (`depthFirst`, a technique class) is drawn as the game draws it: over
+    // the depth its unit's first pass left, the colour of that pass cleared
+    // to black again, so that only the nearest surface takes it.
+    Comparison Draw(RTSUnitParameters& record, unsigned long techniqueClass, float distance,
+                    unsigned long depthFirst = 0)
     {
         RTSUnitStateMedia media;
         if (record.mDescriptor != nullptr &&
@@ -285,6 +289,10 @@ protected:
         rasterizer->SetZCompare(2, 0);
         EXPECT_EQ(rasterizer->Clear(GEColor(0, 0, 0), nullptr, 0), 0);
         rasterizer->ClearDepthStencilBuffer(1.0f, 0, nullptr, 0);
+        if (RTSUnitTechnique* first = depthFirst != 0 ? RTSGetUnitTechnique(depthFirst) : nullptr) {
+            first->Draw(&record, rasterizer.get(), 0);
+            EXPECT_EQ(rasterizer->Clear(GEColor(0, 0, 0), nullptr, 0), 0);
+        }
         if (RTSUnitTechnique* t = RTSGetUnitTechnique(techniqueClass)) t->Draw(&record, rasterizer.get(), 0);
         EXPECT_EQ(rasterizer->EndScene(0), 0);
         std::vector<uint8_t> gl, reference;
@@ -330,6 +338,7 @@ protected:
         uint32_t remainingTime = 0;    // in the state
         float fallDirection = 0.0f;
         bool posed = false;            // the state's pose applied, as the copy step does
+        unsigned long depthFirst = 0;  // the pass whose depth the technique's pass is drawn over
     };
     // Each case drawn on both sides: the reference drew every call, the unit
     // lights its pixels, and no pixel is more than one step apart.
@@ -349,7 +358,7 @@ protected:
             record.mStateDuration = 6000;
             record.mFallDirection = c.fallDirection;
             if (c.posed) RTSApplyStateAnimation(record, true);
-            const Comparison r = Draw(record, c.technique, c.distance);
+            const Comparison r = Draw(record, c.technique, c.distance, c.depthFirst);
             std::printf("%-28s lit %6d, reference draws %u, skipped %u, one step apart %6d, more %d (and %d on "
                         "depth ties, of %d tied)\n",
                         name.c_str(), r.lit, r.drawn, r.skipped, r.oneStep, r.more, r.ties, r.tied);
@@ -423,15 +432,14 @@ TEST_F(RTSUnitTechniquesReferenceGl, SwayingAndFallingTreesDrawAsTheReferenceDoe
     });
 }
 
-// The caustic passes of a unit and a tree under water, over black: the
-// sample environment's caustic frames (64 x 64, one level), the frame the
-// time picks. Not run yet: 55 of the town centre's 3,298 lit pixels and 43
-// of the tree's 1,400 are 2 or 3 levels of 255 apart (the back buffer has
-// 8 bits a channel), in the caustics' sharp bright lines; the level of
-// detail is not the cause (the frames have one level, and taking it per
-// 2 x 2 block on the reference changes nothing). Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(RTSUnitTechniquesReferenceGl, DISABLED_WaterCausticPassesDrawAsTheReferenceDoes)
+// The caustic passes of a unit and a tree under water: the sample
+// environment's caustic frames (64 x 64 A1R5G5B5, one level), the frame the
+// time picks, each pass over the depth of its unit's first pass as in the
+// game. The pass adds (SrcAlpha, One) without writing depth: over a depth
+// buffer left clear every folded or hidden face would add its own layer as
+// well, and each layer's filtering rounding (within one step on its own)
+// would add up to two or three steps on the caustics' bright lines.
+TEST_F(RTSUnitTechniquesReferenceGl, WaterCausticPassesDrawAsTheReferenceDoes)
 {
     std::vector<GETexture*> frames;
     for (int i = 0; i < 32; ++i) {
@@ -443,8 +451,10 @@ TEST_F(RTSUnitTechniquesReferenceGl, DISABLED_WaterCausticPassesDrawAsTheReferen
     }
     gTerrainParameters.mTextures = frames;
     ExpectAlike({
-        {"town_centre", RTSUnitTechnique::kWaterCausticUnit, 1.0f, 1.0f, 0, 9.0f, 2000},
-        {"oak_tree", RTSUnitTechnique::kWaterCausticTree, 1.0f, 1.0f, 0, 6.0f, 500, 777},
+        {"town_centre", RTSUnitTechnique::kWaterCausticUnit, 1.0f, 1.0f, 0, 9.0f, 800, 1800, 0, 0.0f, false,
+         RTSUnitTechnique::kNormalUnit},
+        {"oak_tree", RTSUnitTechnique::kWaterCausticTree, 1.0f, 1.0f, 0, 6.0f, 700, 777, 0, 0.0f, false,
+         RTSUnitTechnique::kNormalTree},
     });
     gTerrainParameters.mTextures.clear();
     for (GETexture* t : frames) {
