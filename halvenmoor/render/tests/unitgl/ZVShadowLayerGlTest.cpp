@@ -1,7 +1,9 @@
 // The volumetric shadow layer on OpenGL (Mesa under Xvfb): a cube caster of
 // the shadow-volume bucket, lit straight from above by light setting 5,
 // darkens exactly the white ground below it, by the view factor times the
-// light's intensity; lit from behind the camera it darkens nothing.
+// light's intensity; lit from behind the camera it darkens nothing. The
+// same frame drawn on the CPU reference as well agrees within one step, and
+// the pixels it darkens are those the reference's stencil marks.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include "halvenmoor/render/RTSNormalUnitTechnique.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "platform/d3d/tests/GlFixture.h"
+#include "TeeBackend.h"
 
 using namespace dx8test;
 
@@ -199,6 +202,61 @@ TEST_F(ZVShadowLayerGl, ALightFacingAwayFromTheViewDarkensNothing)
     EXPECT_NEAR(ZVROVolumetricShadows::GetViewFactor(camera, against), 0.0f, 1e-5f);
     Frame(against, 1.0f);
     Expect(255, 255);
+}
+
+// The layer's frame drawn on OpenGL and on the CPU reference at once.
+class ZVShadowLayerReferenceGl : public ZVShadowLayerGl {
+protected:
+    decltype(d3d::DisplayOptions::backendFactory) BackendFactory() override
+    {
+        return [this](uint32_t adapter) -> std::unique_ptr<d3d::detail::Backend> {
+            auto tee = std::make_unique<unitgltest::TeeBackend>(d3d::detail::CreateGlBackend(adapter));
+            mTee = tee.get();
+            return tee;
+        };
+    }
+    unitgltest::TeeBackend* mTee = nullptr;
+};
+
+TEST_F(ZVShadowLayerReferenceGl, TheShadowDrawsAsTheReferenceDoesWhereItsStencilSays)
+{
+    ASSERT_NE(mTee, nullptr);
+    const GEVector slanted(0.3f, 0.2f, -1.0f);
+    const float f = ZVROVolumetricShadows::GetViewFactor(Camera(), slanted);
+    ASSERT_GT(f, 0.3f);
+    // The stencil as each draw left it: the last draw is the darkening.
+    std::vector<std::vector<uint8_t>> stencils;
+    mTee->mAfterReferenceDraw = [&stencils](const d3d::test::RefTarget& t) { stencils.push_back(t.stencil); };
+    const d3d::test::ReferenceBackend::Counts before = mTee->Reference().GetCounts();
+    Frame(slanted, 0.5f / f);
+    mTee->mAfterReferenceDraw = nullptr;
+    ASSERT_GE(stencils.size(), 2u);
+    const d3d::test::ReferenceBackend::Counts after = mTee->Reference().GetCounts();
+    EXPECT_GE(after.draws - before.draws, 3u) << "the ground, the volume's passes and the darkening";
+    EXPECT_EQ(after.skipped, before.skipped) << after.firstSkip;
+    std::vector<uint8_t> gl, reference;
+    mTee->ReadBoth(gl, reference);
+    const std::array<int, 3> bits = unitgltest::ChannelBits(mTee->GetFormat());
+    const std::vector<uint8_t>& stencil = stencils[stencils.size() - 2];
+    ASSERT_EQ(stencil.size() * 4, gl.size());
+    int apart = 0, shadowed = 0, unmarked = 0;
+    std::string report;
+    for (size_t i = 0; 4 * i + 3 < gl.size(); ++i) {
+        const uint8_t* a = &gl[4 * i];
+        const uint8_t* b = &reference[4 * i];
+        int worst = 0;
+        for (int k = 0; k < 3; ++k) worst = std::max(worst, unitgltest::Steps(a[k], b[k], bits[2 - k]));
+        if (worst > 1 && ++apart <= 6)
+            report += " (" + std::to_string(i % kSize) + "," + std::to_string(i / kSize) + ") gl " +
+                      std::to_string(a[1]) + " ref " + std::to_string(b[1]);
+        // Lit ground is white; the shadow halves it.
+        const bool dark = a[1] > 0 && a[1] < 200;
+        shadowed += dark;
+        unmarked += dark != (stencil[i] != 0) && a[1] > 0;
+    }
+    EXPECT_EQ(apart, 0) << report;
+    EXPECT_GT(shadowed, 30);
+    EXPECT_EQ(unmarked, 0);
 }
 
 } // namespace
