@@ -15,6 +15,7 @@
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "platform/d3d/tests/GlFixture.h"
+#include "TeeBackend.h"
 
 using namespace dx8test;
 
@@ -189,6 +190,56 @@ TEST_F(ZVWaterReflectionGl, TheImageShowsOnlyOverWaterAndLeavesNoMarkBehind)
     const std::vector<uint8_t> water = Frame(-5.0f, 5.0f, ZVROWater::kWaterStencil);
     EXPECT_GT(White(water), 30);
     EXPECT_LE(White(water) + everywhere, int(kSize * kSize)) << "the image's pixels are back to 0, not 36";
+}
+
+// The reflection drawn on OpenGL and on the CPU reference at once.
+class ZVWaterReflectionReferenceGl : public ZVWaterReflectionGl {
+protected:
+    decltype(d3d::DisplayOptions::backendFactory) BackendFactory() override
+    {
+        return [this](uint32_t adapter) -> std::unique_ptr<d3d::detail::Backend> {
+            auto tee = std::make_unique<unitgltest::TeeBackend>(d3d::detail::CreateGlBackend(adapter));
+            mTee = tee.get();
+            return tee;
+        };
+    }
+    unitgltest::TeeBackend* mTee = nullptr;
+};
+
+// Water on the left of the cube's middle: both sides draw the mirror image
+// alike, within one step, and the reference lights only pixels its water
+// pass marked.
+TEST_F(ZVWaterReflectionReferenceGl, TheImageDrawsAsTheReferenceDoesAndOnlyOverWater)
+{
+    ASSERT_NE(mTee, nullptr);
+    ASSERT_TRUE(rasterizer->GetCanStencilBuffer(0));
+    std::vector<std::vector<uint8_t>> stencils;
+    mTee->mAfterReferenceDraw = [&stencils](const d3d::test::RefTarget& t) { stencils.push_back(t.stencil); };
+    const d3d::test::ReferenceBackend::Counts before = mTee->Reference().GetCounts();
+    Frame(-5.0f, 0.5f, 0);
+    mTee->mAfterReferenceDraw = nullptr;
+    const d3d::test::ReferenceBackend::Counts after = mTee->Reference().GetCounts();
+    ASSERT_GE(stencils.size(), 2u) << "the water and the image";
+    EXPECT_EQ(after.skipped, before.skipped) << after.firstSkip;
+    std::vector<uint8_t> gl, reference;
+    mTee->ReadBoth(gl, reference);
+    const std::array<int, 3> bits = unitgltest::ChannelBits(mTee->GetFormat());
+    const std::vector<uint8_t>& water = stencils.front();
+    ASSERT_EQ(water.size() * 4, reference.size());
+    int apart = 0, lit = 0, offWater = 0;
+    for (size_t i = 0; 4 * i + 3 < gl.size(); ++i) {
+        const uint8_t* a = &gl[4 * i];
+        const uint8_t* b = &reference[4 * i];
+        int worst = 0;
+        for (int k = 0; k < 3; ++k) worst = std::max(worst, unitgltest::Steps(a[k], b[k], bits[2 - k]));
+        apart += worst > 1;
+        const bool shows = (b[0] | b[1] | b[2]) != 0;
+        lit += shows;
+        offWater += shows && (water[i] & 0x7F) != ZVROWater::kWaterStencil;
+    }
+    EXPECT_EQ(apart, 0);
+    EXPECT_GT(lit, 5);
+    EXPECT_EQ(offWater, 0);
 }
 
 } // namespace
