@@ -82,6 +82,12 @@
 #include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
+#include "halvenmoor/comms/ZVMessage.h"
+#include "halvenmoor/uishell/ZVAMouseClick.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/uishell/ZVWorldClickScene.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 #include "TestFiles.h"
 #include <cstring>
 #include <filesystem>
@@ -3611,3 +3617,91 @@ TEST_F(HeadlessEconomy, FallenBuildingsLeaveRubbleAndFelledTreesStumpsForNature)
     }
     ZVReleaseSimulationDescriptors();
 }
+
+namespace {
+
+// A right click of three selected spearmen on an enemy spearman, through
+// the interface's click interpreter over the running world: one attack
+// order (76, the target, no queue, no special attack) leaves in the action
+// queue's pass, a second click in the same pass is dropped, and once the
+// order runs the three attack until the enemy falls. The same clicks on a
+// second run from the same start send the same bytes and step to the same
+// checksums.
+TEST_F(HeadlessFight, ClicksOfTheInterfaceOrderAnAttackThatTwoRunsPlayAlike)
+{
+    ZVMessage::RegisterGameMessages();
+    const uint32_t savedLocal = gWorld.mLocalPlayer;
+    RTSUnitManager cache(mPath);
+    std::vector<std::vector<uint8_t>> bytes[2];
+    std::vector<uint32_t> sums[2];
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(97, 1);
+        RTSPlayer* enemy = gWorld.GetPlayer(2);
+        ASSERT_NE(enemy, nullptr);
+        gWorld.mLocalPlayer = mPlayer->GetPlayerNumber();
+        mPlayer->SetRevealMap(true);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x = centre->GetTileX() - 14, y = centre->GetTileY() - 12;
+        std::vector<ZVComplexUnit*> mine;
+        for (int32_t i = 0; i < 3; ++i) mine.push_back(Place(mPlayer, kSpearmanClass, x, y + i));
+        ZVComplexUnit* target = Place(enemy, kSpearmanClass, x + 4, y + 1);
+        ASSERT_NE(target, nullptr);
+        for (ZVComplexUnit* u : mine) ASSERT_NE(u, nullptr);
+        target->Reference();
+        RunUntil([] { return false; }, 1);
+        Send({Select({mine[0]->GetID(), mine[1]->GetID(), mine[2]->GetID()})});
+
+        ZVWorldClickScene scene(gWorld);
+        scene.selection = [&mine] { return mine; };
+        scene.pick = [target](const GE2DPoint&, bool asTarget, bool) { return asTarget ? target : nullptr; };
+        scene.mouse = [] { return GE2DPoint(400.0f, 300.0f); };
+        ZVUISetClickScene(&scene);
+        ZVUserInterface ui;
+        gUserInterface = &ui;
+        std::vector<ZVMessage*> orders;
+        ZVUISetMessageSink([&](NEMessage* m, uint8_t slot) {
+            EXPECT_EQ(slot, kzvEveryMachine);
+            unsigned char* exported = nullptr;
+            uint32_t size = 0;
+            m->ExportMessage(exported, size);
+            m->Dereference();
+            bytes[run].emplace_back(exported, exported + size);
+            uint32_t consumed = 0;
+            NEMessage* copy = NEMessage::ConvertMemoryPrefixToMessage(exported, size, consumed);
+            delete[] exported;
+            auto* order = dynamic_cast<ZVMessage*>(copy);
+            EXPECT_NE(order, nullptr);
+            if (order != nullptr) orders.push_back(order);
+            else if (copy != nullptr) copy->Dereference();
+            return 0L;
+        });
+        ZVAMouseClick* click = new ZVAMouseClick;
+        click->IssueCommand(target->mPosition.GetX(), target->mPosition.GetY(), true, 0, false, 0.0f, false);
+        click->IssueCommand(target->mPosition.GetX(), target->mPosition.GetY(), true, 1, false, 0.0f, false);
+        ui.ExecuteActions();
+        ZVUISetMessageSink(nullptr);
+        ZVUISetClickScene(nullptr);
+        gUserInterface = nullptr;
+        click->Dereference();
+
+        ASSERT_EQ(orders.size(), 1u);
+        ASSERT_EQ(orders[0]->GetType(), kzvmtAttackUnit);
+        const auto* attack = dynamic_cast<const ZVMAttackUnit*>(orders[0]);
+        ASSERT_NE(attack, nullptr);
+        EXPECT_EQ(attack->mTargetID, target->GetID());
+        EXPECT_EQ(attack->mQueue, 0u);
+        EXPECT_EQ(attack->mSpecialAction, 0u);
+        Send(orders);
+        sums[run] = RunUntil([target] { return target->mHitPoints <= 0; }, 3000);
+        EXPECT_LE(target->mHitPoints, 0) << "the three spearmen did not bring the enemy down";
+        target->ReleaseReference();
+        End();
+    }
+    gWorld.mLocalPlayer = savedLocal;
+    EXPECT_EQ(bytes[0], bytes[1]);
+    EXPECT_EQ(sums[0], sums[1]);
+    ZVReleaseSimulationDescriptors();
+}
+
+} // namespace
