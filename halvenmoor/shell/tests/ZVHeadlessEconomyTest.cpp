@@ -3695,6 +3695,8 @@ TEST_F(HeadlessFight, ClicksOfTheInterfaceOrderAnAttackThatTwoRunsPlayAlike)
         Send(orders);
         sums[run] = RunUntil([target] { return target->mHitPoints <= 0; }, 3000);
         EXPECT_LE(target->mHitPoints, 0) << "the three spearmen did not bring the enemy down";
+        EXPECT_GT(sums[run].size(), 1u) << "the enemy fell at once";
+        std::printf("the enemy fell after %zu steps\n", sums[run].size());
         target->ReleaseReference();
         End();
     }
