@@ -50,6 +50,7 @@
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/shell/ZVPlayWiringMarkers.h"
+#include "halvenmoor/shell/ZVPlayWiringWalls.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
 #include "halvenmoor/uishell/ZVAMiniMap.h"
 #include "halvenmoor/uishell/ZVAMouseClick.h"
@@ -695,10 +696,12 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
         // A command click shows its marker on the ground and is counted.
         if (ZVAMouseClick* click = form->GetMouseClickAction()) ZVInstallClickMarkers(*click);
     }
+    ZVInstallWallPlacement();
 }
 
 void ZVRemovePlayWiringHUD()
 {
+    ZVRemoveWallPlacement();
     if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
         form->SetPanels(nullptr);
         form->GetHooks().localPlayerHasSelection = nullptr;

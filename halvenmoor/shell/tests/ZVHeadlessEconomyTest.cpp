@@ -82,6 +82,9 @@
 #include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
+#include "halvenmoor/shell/ZVPlayWiringWalls.h"
+#include "halvenmoor/hud/ZVUIBuildPlacement.h"
+#include "halvenmoor/units/ZVGhostUnit.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/uishell/ZVAMouseClick.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
@@ -3704,6 +3707,62 @@ TEST_F(HeadlessFight, ClicksOfTheInterfaceOrderAnAttackThatTwoRunsPlayAlike)
     EXPECT_EQ(bytes[0], bytes[1]);
     EXPECT_EQ(sums[0], sums[1]);
     ZVReleaseSimulationDescriptors();
+}
+
+} // namespace
+
+namespace {
+
+// Wall placement by mouse over a running game: the ghost wall of the wall
+// technology lies in the world's ghost list from the start tile to the
+// pointer's, one ghost of the wall class a piece, laid out again only when
+// the line changes and gone when the placement ends; a gate finds the line
+// of five of the player's own walls under it, and no line beside them.
+TEST_F(HeadlessEconomy, WallPlacementLaysOutItsGhostWallAndFindsTheGatesWallLine)
+{
+    Begin(5, 1);
+    ZVInstallWallPlacement();
+    const ZVUIPlacementWorld& world = ZVGetPlacementWorld();
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x = centre->GetTileX() + 2, y = centre->GetTileY() + 8;
+    const uint32_t player = 1;
+    ASSERT_EQ(gWorld.GetPlayer(player), mPlayer);
+    ASSERT_TRUE(world.wallGhosts && world.findWallAt && world.deleteGhosts);
+    world.wallGhosts(float(x), float(y), float(x + 4), float(y), kBuildWall, player);
+    ZVGhostList& ghosts = gWorld.GetGhosts();
+    const size_t pieces = ghosts.GetCount();
+    EXPECT_GE(pieces, 5u);
+    std::set<int32_t> columns;
+    ghosts.ForEach([&](const ZVGhostUnit& g) {
+        EXPECT_EQ(g.GetClass() != nullptr ? g.GetClass()->mId : -1, kWallClass);
+        EXPECT_EQ(g.GetPlayer(), mPlayer);
+        EXPECT_EQ(g.GetTileY(), y);
+        columns.insert(g.GetTileX());
+    });
+    EXPECT_EQ(columns, (std::set<int32_t>{x, x + 1, x + 2, x + 3, x + 4}));
+    // The same line again lays out nothing new; a shorter one does.
+    world.wallGhosts(float(x), float(y), float(x + 4), float(y), kBuildWall, player);
+    EXPECT_EQ(ghosts.GetCount(), pieces);
+    world.wallGhosts(float(x), float(y), float(x), float(y), kBuildWall, player);
+    EXPECT_EQ(ghosts.GetCount(), 1u);
+    world.deleteGhosts();
+    EXPECT_EQ(ghosts.GetCount(), 0u);
+
+    uint32_t line = 0;
+    EXPECT_FALSE(world.findWallAt(player, x, y, line)) << "no walls yet";
+    for (const auto& [tx, ty] : ZVUCGate::CollectGateLineTiles(x, y, 1)) {
+        ZVComplexUnit* wall = ZVUUCreateUnit(mPlayer, kWallClass, tx, ty, true, 0.0f);
+        ASSERT_NE(wall, nullptr);
+        wall->SetHitPoints(wall->GetMaxHitPoints(), true);
+        wall->mConstructionComplete = 1;
+    }
+    RunUntil([] { return false; }, 2);
+    ASSERT_TRUE(world.findWallAt(player, x, y, line));
+    EXPECT_EQ(line, 1u);
+    EXPECT_FALSE(world.findWallAt(player, x, y + 3, line)) << "beside the wall";
+    EXPECT_FALSE(world.findWallAt(2, x, y, line)) << "another player's gate";
+    ZVRemoveWallPlacement();
+    EXPECT_FALSE(ZVGetPlacementWorld().wallGhosts);
 }
 
 } // namespace
