@@ -124,6 +124,9 @@ void ZVUIBuildWall::Deactivate()
     if (!mActive) return;
     mActive = false;
     mForm.mPointerFixed = false;
+    // However the placement ends, its ghost wall goes with it (else it
+    // would stand in the world and follow the pointer in the next mode).
+    Call(ZVGetPlacementWorld().deleteGhosts);
     Call(ZVGetPlacementWorld().releaseMedia, mPlayerIndex, mWallClassID);
 }
 

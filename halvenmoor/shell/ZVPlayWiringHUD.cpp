@@ -49,8 +49,11 @@
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
+#include "halvenmoor/shell/ZVPlayWiringMarkers.h"
+#include "halvenmoor/shell/ZVPlayWiringWalls.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
 #include "halvenmoor/uishell/ZVAMiniMap.h"
+#include "halvenmoor/uishell/ZVAMouseClick.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -690,11 +693,15 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
         form->GetHooks().ghostsFollowMouse = PreviewsFollowMouse;
         form->GetHooks().setMousePointer = ZVSetGameMousePointer;
         form->GetHooks().playSound = PlayTableSound;
+        // A command click shows its marker on the ground and is counted.
+        if (ZVAMouseClick* click = form->GetMouseClickAction()) ZVInstallClickMarkers(*click);
     }
+    ZVInstallWallPlacement();
 }
 
 void ZVRemovePlayWiringHUD()
 {
+    ZVRemoveWallPlacement();
     if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
         form->SetPanels(nullptr);
         form->GetHooks().localPlayerHasSelection = nullptr;
@@ -705,6 +712,7 @@ void ZVRemovePlayWiringHUD()
         form->GetHooks().ghostsFollowMouse = nullptr;
         form->GetHooks().setMousePointer = nullptr;
         form->GetHooks().playSound = nullptr;
+        if (ZVAMouseClick* click = form->GetMouseClickAction()) ZVRemoveClickMarkers(*click);
     }
     ZVGetHUDServices().playSound = nullptr;
     ZVGetWorldStartHooks().mReportGameState = nullptr;

@@ -100,6 +100,20 @@ TEST_F(PlacementTest, DeselectingTheBuilderEndsWallPlacement)
     EXPECT_EQ(media, 0);
 }
 
+// A wall placement left for another mode (a command, the cancel button)
+// takes its ghost wall with it, so nothing of it stays in the world.
+TEST_F(PlacementTest, LeavingWallPlacementForAnotherModeDeletesItsGhostWall)
+{
+    form->BeginWallPlacementWith(50, 60, 1);
+    Click({100, 100});
+    Frame({180, 100});
+    ASSERT_FALSE(ghosts.empty());
+    deletions = 0;
+    form->SetMode(kzvModePatrol);
+    EXPECT_EQ(deletions, 1);
+    EXPECT_EQ(media, 0);
+}
+
 TEST_F(PlacementTest, ReenteringGatePlacementKeepsTheWallLineMarks)
 {
     form->BeginGatePlacementWith(70, 60, 80, 1);

@@ -82,6 +82,15 @@
 #include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
+#include "halvenmoor/shell/ZVPlayWiringWalls.h"
+#include "halvenmoor/hud/ZVUIBuildPlacement.h"
+#include "halvenmoor/units/ZVGhostUnit.h"
+#include "halvenmoor/comms/ZVMessage.h"
+#include "halvenmoor/uishell/ZVAMouseClick.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/uishell/ZVWorldClickScene.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 #include "TestFiles.h"
 #include <cstring>
 #include <filesystem>
@@ -3611,3 +3620,149 @@ TEST_F(HeadlessEconomy, FallenBuildingsLeaveRubbleAndFelledTreesStumpsForNature)
     }
     ZVReleaseSimulationDescriptors();
 }
+
+namespace {
+
+// A right click of three selected spearmen on an enemy spearman, through
+// the interface's click interpreter over the running world: one attack
+// order (76, the target, no queue, no special attack) leaves in the action
+// queue's pass, a second click in the same pass is dropped, and once the
+// order runs the three attack until the enemy falls. The same clicks on a
+// second run from the same start send the same bytes and step to the same
+// checksums.
+TEST_F(HeadlessFight, ClicksOfTheInterfaceOrderAnAttackThatTwoRunsPlayAlike)
+{
+    ZVMessage::RegisterGameMessages();
+    const uint32_t savedLocal = gWorld.mLocalPlayer;
+    RTSUnitManager cache(mPath);
+    std::vector<std::vector<uint8_t>> bytes[2];
+    std::vector<uint32_t> sums[2];
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(97, 1);
+        RTSPlayer* enemy = gWorld.GetPlayer(2);
+        ASSERT_NE(enemy, nullptr);
+        gWorld.mLocalPlayer = mPlayer->GetPlayerNumber();
+        mPlayer->SetRevealMap(true);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x = centre->GetTileX() - 14, y = centre->GetTileY() - 12;
+        std::vector<ZVComplexUnit*> mine;
+        for (int32_t i = 0; i < 3; ++i) mine.push_back(Place(mPlayer, kSpearmanClass, x, y + i));
+        ZVComplexUnit* target = Place(enemy, kSpearmanClass, x + 4, y + 1);
+        ASSERT_NE(target, nullptr);
+        for (ZVComplexUnit* u : mine) ASSERT_NE(u, nullptr);
+        target->Reference();
+        RunUntil([] { return false; }, 1);
+        Send({Select({mine[0]->GetID(), mine[1]->GetID(), mine[2]->GetID()})});
+
+        ZVWorldClickScene scene(gWorld);
+        scene.selection = [&mine] { return mine; };
+        scene.pick = [target](const GE2DPoint&, bool asTarget, bool) { return asTarget ? target : nullptr; };
+        scene.mouse = [] { return GE2DPoint(400.0f, 300.0f); };
+        ZVUISetClickScene(&scene);
+        ZVUserInterface ui;
+        gUserInterface = &ui;
+        std::vector<ZVMessage*> orders;
+        ZVUISetMessageSink([&](NEMessage* m, uint8_t slot) {
+            EXPECT_EQ(slot, kzvEveryMachine);
+            unsigned char* exported = nullptr;
+            uint32_t size = 0;
+            m->ExportMessage(exported, size);
+            m->Dereference();
+            bytes[run].emplace_back(exported, exported + size);
+            uint32_t consumed = 0;
+            NEMessage* copy = NEMessage::ConvertMemoryPrefixToMessage(exported, size, consumed);
+            delete[] exported;
+            auto* order = dynamic_cast<ZVMessage*>(copy);
+            EXPECT_NE(order, nullptr);
+            if (order != nullptr) orders.push_back(order);
+            else if (copy != nullptr) copy->Dereference();
+            return 0L;
+        });
+        ZVAMouseClick* click = new ZVAMouseClick;
+        click->IssueCommand(target->mPosition.GetX(), target->mPosition.GetY(), true, 0, false, 0.0f, false);
+        click->IssueCommand(target->mPosition.GetX(), target->mPosition.GetY(), true, 1, false, 0.0f, false);
+        ui.ExecuteActions();
+        ZVUISetMessageSink(nullptr);
+        ZVUISetClickScene(nullptr);
+        gUserInterface = nullptr;
+        click->Dereference();
+
+        ASSERT_EQ(orders.size(), 1u);
+        ASSERT_EQ(orders[0]->GetType(), kzvmtAttackUnit);
+        const auto* attack = dynamic_cast<const ZVMAttackUnit*>(orders[0]);
+        ASSERT_NE(attack, nullptr);
+        EXPECT_EQ(attack->mTargetID, target->GetID());
+        EXPECT_EQ(attack->mQueue, 0u);
+        EXPECT_EQ(attack->mSpecialAction, 0u);
+        Send(orders);
+        sums[run] = RunUntil([target] { return target->mHitPoints <= 0; }, 3000);
+        EXPECT_LE(target->mHitPoints, 0) << "the three spearmen did not bring the enemy down";
+        EXPECT_GT(sums[run].size(), 1u) << "the enemy fell at once";
+        std::printf("the enemy fell after %zu steps\n", sums[run].size());
+        target->ReleaseReference();
+        End();
+    }
+    gWorld.mLocalPlayer = savedLocal;
+    EXPECT_EQ(bytes[0], bytes[1]);
+    EXPECT_EQ(sums[0], sums[1]);
+    ZVReleaseSimulationDescriptors();
+}
+
+} // namespace
+
+namespace {
+
+// Wall placement by mouse over a running game: the ghost wall of the wall
+// technology lies in the world's ghost list from the start tile to the
+// pointer's, one ghost of the wall class a piece, laid out again only when
+// the line changes and gone when the placement ends; a gate finds the line
+// of five of the player's own walls under it, and no line beside them.
+TEST_F(HeadlessEconomy, WallPlacementLaysOutItsGhostWallAndFindsTheGatesWallLine)
+{
+    Begin(5, 1);
+    ZVInstallWallPlacement();
+    const ZVUIPlacementWorld& world = ZVGetPlacementWorld();
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x = centre->GetTileX() + 2, y = centre->GetTileY() + 8;
+    const uint32_t player = 1;
+    ASSERT_EQ(gWorld.GetPlayer(player), mPlayer);
+    ASSERT_TRUE(world.wallGhosts && world.findWallAt && world.deleteGhosts);
+    world.wallGhosts(float(x), float(y), float(x + 4), float(y), kBuildWall, player);
+    ZVGhostList& ghosts = gWorld.GetGhosts();
+    const size_t pieces = ghosts.GetCount();
+    EXPECT_GE(pieces, 5u);
+    std::set<int32_t> columns;
+    ghosts.ForEach([&](const ZVGhostUnit& g) {
+        EXPECT_EQ(g.GetClass() != nullptr ? g.GetClass()->mId : -1, kWallClass);
+        EXPECT_EQ(g.GetPlayer(), mPlayer);
+        EXPECT_EQ(g.GetTileY(), y);
+        columns.insert(g.GetTileX());
+    });
+    EXPECT_EQ(columns, (std::set<int32_t>{x, x + 1, x + 2, x + 3, x + 4}));
+    // The same line again lays out nothing new; a shorter one does.
+    world.wallGhosts(float(x), float(y), float(x + 4), float(y), kBuildWall, player);
+    EXPECT_EQ(ghosts.GetCount(), pieces);
+    world.wallGhosts(float(x), float(y), float(x), float(y), kBuildWall, player);
+    EXPECT_EQ(ghosts.GetCount(), 1u);
+    world.deleteGhosts();
+    EXPECT_EQ(ghosts.GetCount(), 0u);
+
+    uint32_t line = 0;
+    EXPECT_FALSE(world.findWallAt(player, x, y, line)) << "no walls yet";
+    for (const auto& [tx, ty] : ZVUCGate::CollectGateLineTiles(x, y, 1)) {
+        ZVComplexUnit* wall = ZVUUCreateUnit(mPlayer, kWallClass, tx, ty, true, 0.0f);
+        ASSERT_NE(wall, nullptr);
+        wall->SetHitPoints(wall->GetMaxHitPoints(), true);
+        wall->mConstructionComplete = 1;
+    }
+    RunUntil([] { return false; }, 2);
+    ASSERT_TRUE(world.findWallAt(player, x, y, line));
+    EXPECT_EQ(line, 1u);
+    EXPECT_FALSE(world.findWallAt(player, x, y + 3, line)) << "beside the wall";
+    EXPECT_FALSE(world.findWallAt(2, x, y, line)) << "another player's gate";
+    ZVRemoveWallPlacement();
+    EXPECT_FALSE(ZVGetPlacementWorld().wallGhosts);
+}
+
+} // namespace

@@ -74,7 +74,7 @@ TEST(DataKitEffectsTest, TheSampleEffectsAndSoundsReadBack)
     EXPECT_GE(effects, 14u);
     EXPECT_GE(sounds, 5u);
     for (const char* texture :
-         {"puff", "spark", "flame", "dust", "scorch", "splash", "glow", "flag", "Flare", "Unit Facing Arrow"})
+         {"puff", "spark", "flame", "dust", "scorch", "splash", "glow", "flag", "marker", "Flare", "Unit Facing Arrow"})
         EXPECT_EQ(files.count(std::string("textures\\") + texture + ".tga"), 1u) << texture;
     // The status box's icon sheets, drawn from their shape lists: opaque
     // where a cell's tile lies, clear outside every tile.
@@ -174,3 +174,25 @@ TEST(DataKitEffectsTest, SynthesisedSamplesAreWaveFiles)
 }
 
 } // namespace
+
+// Every effect the effect names table names is written, so the classes the
+// game looks up by entry (the click markers 20 and 21, the goal marker 25)
+// are found.
+TEST(DataKitEffectsTest, TheEffectNamesTablesEffectsAreWritten)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildEffects(SourceFolder(), files, error)) << error;
+    const toml::table table = toml::parse_file(SourceFolder() + "/db/dbnewgfxeffecttable.toml");
+    const toml::array* rows = table["row"].as_array();
+    ASSERT_NE(rows, nullptr);
+    std::map<int64_t, std::string> byEntry;
+    for (const toml::node& row : *rows) {
+        const toml::table& t = *row.as_table();
+        const std::string name = t["effect_name"].value<std::string>().value_or("");
+        if (name.empty()) continue;
+        byEntry[t["id"].value<int64_t>().value_or(-1)] = name;
+        EXPECT_EQ(files.count("effects\\" + name + ".edf"), 1u) << name;
+    }
+    for (int64_t entry : {20, 21, 25}) EXPECT_EQ(byEntry.count(entry), 1u) << entry;
+}

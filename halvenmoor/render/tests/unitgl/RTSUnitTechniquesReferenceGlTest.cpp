@@ -28,6 +28,7 @@
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/GETextureDescription.h"
 #include "corvane/graphics/GETextureManager.h"
+#include "halvenmoor/hud/ZVUIFacingArrow.h"
 #include "halvenmoor/render/RTSTechniqueRegistry.h"
 #include "halvenmoor/render/RTSStateAnimation.h"
 #include "halvenmoor/render/RTSUnitParameters.h"
@@ -340,6 +341,62 @@ TEST_F(RTSUnitTechniquesReferenceGl, WaterCausticPassesDrawAsTheReferenceDoes)
         t->Dereference();
         mTextures->RemoveTexture(t);
     }
+}
+
+// The command control's facing arrow ("textures\Unit Facing Arrow" on its
+// flat square), turned three ways about a ground point seen from above and
+// drawn in front of everything, as the in-game form draws it: the
+// reference draws every call, the arrow lights its pixels, and they agree
+// within one step but for at most 1 in 100 of them, within three (the
+// texture is sampled between its levels on the slanted square; one pixel of
+// 1,224 is two steps apart at the third heading).
+TEST_F(RTSUnitTechniquesReferenceGl, TheFacingArrowDrawsAsTheReferenceDoes)
+{
+    ZVUIFacingArrow arrow;
+    arrow.Load(mModels.get(), mTextures.get());
+    ASSERT_NE(arrow.GetModel(), nullptr);
+    ASSERT_NE(arrow.GetTexture(), nullptr) << "the arrow's texture is staged";
+    const std::array<int, 3> bits = ChannelBits(mTee->GetFormat());
+    for (const float yaw : {0.0f, 0.785f, 2.5f}) {
+        SCOPED_TRACE(yaw);
+        const d3d::test::ReferenceBackend::Counts before = mTee->Reference().GetCounts();
+        GETransformation camera;
+        camera.SetOrientationYPR(0.0f, -0.95f, 0.0f);
+        camera.SetPosition(0.0f, -1.5f, 2.5f);
+        GEViewport world = LookingAlongY(float(kSize), float(kSize), camera);
+        EXPECT_EQ(rasterizer->BeginScene(0), 0);
+        rasterizer->SetViewport(world, 0);
+        rasterizer->RemoveAllLights(0);
+        rasterizer->SetCulling(0);
+        EXPECT_EQ(rasterizer->Clear(GEColor(0, 0, 0), nullptr, 0), 0);
+        rasterizer->ClearDepthStencilBuffer(1.0f, 0, nullptr, 0);
+        arrow.Draw(*rasterizer, 0, world, yaw, GE3DPoint(0.0f, 0.5f, 0.0f), 1.0f);
+        EXPECT_EQ(rasterizer->EndScene(0), 0);
+        std::vector<uint8_t> gl, reference;
+        mTee->ReadBoth(gl, reference);
+        const d3d::test::ReferenceBackend::Counts after = mTee->Reference().GetCounts();
+        EXPECT_EQ(after.draws - before.draws, 1u);
+        EXPECT_EQ(after.skipped - before.skipped, 0u) << after.firstSkip;
+        int lit = 0, apart = 0, far = 0;
+        std::string report;
+        for (size_t i = 0; 4 * i + 3 < gl.size() && 4 * i + 3 < reference.size(); ++i) {
+            const uint8_t* a = &gl[4 * i];
+            const uint8_t* b = &reference[4 * i];
+            int worst = 0;
+            for (int k = 0; k < 3; ++k) worst = std::max(worst, Steps(a[k], b[k], bits[2 - k]));
+            lit += (a[0] | a[1] | a[2]) != 0;
+            far += worst > 3;
+            if (worst > 1 && ++apart <= 6)
+                report += " (" + std::to_string(i % kSize) + "," + std::to_string(i / kSize) + ") gl " +
+                          std::to_string(a[2]) + "," + std::to_string(a[1]) + "," + std::to_string(a[0]) + " ref " +
+                          std::to_string(b[2]) + "," + std::to_string(b[1]) + "," + std::to_string(b[0]);
+        }
+        std::printf("facing arrow at yaw %.3f: lit %d, more than one step apart %d\n", double(yaw), lit, apart);
+        EXPECT_GE(lit, 400);
+        EXPECT_EQ(far, 0) << report;
+        EXPECT_LE(apart, lit / 100) << report;
+    }
+    arrow.Free();
 }
 
 } // namespace

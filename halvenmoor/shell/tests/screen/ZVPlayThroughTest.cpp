@@ -2,7 +2,8 @@
 // folder with a fresh profile: the intro movies play, the main menu leads to the single-player screen, a random-map game is set up
 // in the lobby and started, the loading screen gives way to the game, a
 // band drawn with the mouse selects the start units and the command panel
-// shows their commands, a right click on the ground orders them there, a
+// shows their commands, a right click on the ground orders them there (its
+// marker shown), a
 // right drag shows the facing arrow and orders them to face its way, an
 // arrow key and the pointer at the window's edge scroll the view, the
 // in-game menu opens with Escape (holding the game while it is open), saves
@@ -346,13 +347,16 @@ bool BuildButtonStartsPlacement(const Player& hands, const std::string& trace)
 }
 
 // A right click on open ground away from the selection: the interface
-// orders the selection there ("path to", message 77).
+// orders the selection there ("path to", message 77), shows the ground
+// marker where it clicked and counts the command.
 bool RightClickOrdersAMove(const Player& hands, const std::string& trace)
 {
     if (TraceLines(trace, "selection at ").empty()) return false;
     const size_t from = TraceLineCount(trace);
     if (!hands.Click(300.0f, 250.0f, SDL_BUTTON_RIGHT)) return false;
-    return WaitForTrace(trace, "order ", from, 20, [](const std::string& type) { return type == "77"; });
+    return WaitForTrace(trace, "order ", from, 20, [](const std::string& type) { return type == "77"; }) &&
+           WaitForTrace(trace, "click marker ", from, 20, [](const std::string& slot) { return slot == "1"; }) &&
+           WaitForTrace(trace, "mouse commands ", from, 20, [](const std::string& n) { return std::stoul(n) >= 1; });
 }
 
 // A right drag from open ground: once the pointer is more than 2 % of the
