@@ -587,8 +587,9 @@ public:
         : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Missile), sources) {}
     ZV_KIND_NAME(ZVUCMissile)
 
-    // A new missile advances (10003) from where it stands, at speed 0.
-    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    // A new missile (a full unit) advances (10003) from where it stands,
+    // at speed 0.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
     // Climbs at the firing class's launch pitch and boosts for its boost
     // time; the movement model accelerates it.
     static void Launch(ZVComplexUnit& missile);
