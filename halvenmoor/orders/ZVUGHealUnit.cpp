@@ -4,6 +4,8 @@
 
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -26,24 +28,52 @@ int32_t HealAmount(const ZVComplexUnit& healer)
     return healer.GetStats() != nullptr ? healer.GetStats()->mHealingPoints : 0;
 }
 
-bool NeedsHealing(ZVComplexUnit* unit, ZVUnitGoal* goal)
+// Alive, hurt, finished, and no healthier than the healer's class treats.
+bool IsHurtEnough(const ZVComplexUnit& healer, const ZVComplexUnit& h)
 {
-    const ZVUGHealUnit* heal = HealOf(goal);
-    const ZVComplexUnit* h = heal != nullptr ? heal->GetHealee() : nullptr;
-    return unit != nullptr && h != nullptr && h->mHitPoints > 0 && h->mHitPoints < h->GetMaxHitPoints() &&
-           h->mConstructionComplete != 0 && Friendly(*unit, *h);
+    const int32_t most = h.GetMaxHitPoints();
+    if (h.mHitPoints < 1 || h.mHitPoints >= most || h.mConstructionComplete == 0) return false;
+    const float threshold = healer.GetClass() != nullptr ? healer.GetClass()->mHealThresholdRatio : 0.0f;
+    return float(h.mHitPoints) / float(most) <= threshold;
 }
 
-bool InHealingRange(ZVComplexUnit* unit, ZVUnitGoal* goal)
+ZVComplexUnit* HealeeOf(ZVUnitGoal* goal)
 {
     const ZVUGHealUnit* heal = HealOf(goal);
-    const ZVComplexUnit* h = heal != nullptr ? heal->GetHealee() : nullptr;
+    return heal != nullptr ? heal->GetHealee() : nullptr;
+}
+
+bool NeedsHealing(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVComplexUnit* h = HealeeOf(goal);
+    return unit != nullptr && h != nullptr && IsHurtEnough(*unit, *h) && Friendly(*unit, *h);
+}
+
+// Within the healer class's healing range (not its weapon's range).
+bool InHealingRange(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVComplexUnit* h = HealeeOf(goal);
     if (unit == nullptr || h == nullptr) return false;
     float ax = 0, ay = 0, bx = 0, by = 0;
     unit->GetPosition2D(ax, ay);
     h->GetPosition2D(bx, by);
-    const float range = unit->GetClass() != nullptr ? unit->GetClass()->mRange : 0.0f;
+    const float range = unit->GetClass() != nullptr ? unit->GetClass()->mHealingRange : 0.0f;
     return (ax - bx) * (ax - bx) + (ay - by) * (ay - by) <= range * range;
+}
+
+bool FacingHealee(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVComplexUnit* h = HealeeOf(goal);
+    return unit != nullptr && h != nullptr && unit->GetClass() != nullptr && unit->GetClass()->IsFacingUnit(*unit, *h, false);
+}
+
+// Only a human player's healer loses sight of its healee; the others see
+// what they heal.
+bool HealeeNoLongerVisible(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVComplexUnit* h = HealeeOf(goal);
+    const auto* owner = unit != nullptr ? dynamic_cast<const ZVPlayer*>(unit->GetOwner()) : nullptr;
+    return h != nullptr && owner != nullptr && owner->IsHuman() && !ZVUUIsUnitVisibleToPlayer(*h, owner, 1);
 }
 
 bool IsHeal(ZVComplexUnit*, ZVUnitGoal*) { return true; }
@@ -92,10 +122,14 @@ bool ZVUGHealUnit::IsSameAs(const ZVComplexUnit*, const ZVComplexUnit*, const ZV
     return o != nullptr && o->mHealee == mHealee;
 }
 
+bool ZVUUCanHealUnit(const ZVComplexUnit& healer, const ZVComplexUnit& target)
+{
+    return healer.GetStats() != nullptr && &target != &healer && IsHurtEnough(healer, target) && Friendly(healer, target);
+}
+
 bool ZVUGHealUnit::CanStart(ZVComplexUnit* unit)
 {
-    return unit != nullptr && mHealee != nullptr && mHealee != unit && mHealee->mHitPoints > 0 &&
-           Friendly(*unit, *mHealee);
+    return unit != nullptr && mHealee != nullptr && ZVUUCanHealUnit(*unit, *mHealee);
 }
 
 void ZVUGHealUnit::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, bool)
@@ -134,7 +168,9 @@ ZVUnitGoal::ConditionTest ZVUGHealUnit::GetConditionTest(uint32_t code) const
     case kzvConditionTargetNeedsHealing: return &NeedsHealing;
     case kzvConditionHealeeInHealingRange: return &InHealingRange;
     case kzvConditionGoalIsHeal: return &IsHeal;
+    case kzvConditionFacingHealee: return &FacingHealee;
     case kzvConditionHealeeDestroyed: return &HealeeDestroyed;
+    case kzvConditionHealeeNoLongerVisible: return &HealeeNoLongerVisible;
     default: return ZVUGLocation::GetConditionTest(code);
     }
 }

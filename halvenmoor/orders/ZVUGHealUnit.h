@@ -17,8 +17,15 @@ enum : uint32_t {
     kzvConditionTargetNeedsHealing = 18001,
     kzvConditionHealeeInHealingRange = 18002,
     kzvConditionGoalIsHeal = 18003,
+    kzvConditionFacingHealee = 18004,
     kzvConditionHealeeDestroyed = 18005,
+    kzvConditionHealeeNoLongerVisible = 18006,
 };
+
+// Whether the healer may heal the target: another unit, alive, hurt and
+// finished, no healthier than the healer class's heal threshold, and of the
+// healer's side.
+bool ZVUUCanHealUnit(const ZVComplexUnit& healer, const ZVComplexUnit& target);
 
 class ZVUGHealUnit : public ZVUGLocation {
 public:

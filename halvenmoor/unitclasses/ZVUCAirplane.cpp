@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "corvane/util/URandom.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -12,7 +14,19 @@
 
 namespace {
 
+constexpr int32_t kStateSearchForSecondaryTarget = 1017;
 constexpr int32_t kStateRequestLanding = 1021;
+// A secondary target is sought within this many times the weapon's range.
+constexpr float kSecondaryTargetReach = 3.0f;
+// The behaviour record's engage-enemies byte.
+constexpr size_t kEngageEnemiesByte = 5;
+
+bool EngagesEnemies(const ZVComplexUnit& u)
+{
+    const ZVUnitBehaviorEntry* behaviour = u.mBehavior;
+    if (behaviour == nullptr && u.GetClass() != nullptr) behaviour = &u.GetClass()->mBehaviour;
+    return (behaviour != nullptr && behaviour->mFlags[kEngageEnemiesByte] != 0) || u.mCombat.mAlertCounter != 0;
+}
 
 } // namespace
 
@@ -50,8 +64,53 @@ std::vector<int32_t> ZVUCAirplane::ChooseCargo(ZVComplexUnit& unit, const ZVUnit
     return cargo;
 }
 
+void ZVUCAirplane::SearchForSecondaryTarget(ZVComplexUnit& u) const
+{
+    u.mCurrentPhysicsAction = 6;
+    auto* attack = dynamic_cast<ZVUGAttackUnit*>(u.GetCurrentGoal());
+    if (attack == nullptr || attack->GetType() != kzvGoalAttackUnit) return;
+    if (ZVComplexUnit* target = attack->GetTarget()) {
+        const bool onMap = target->GetTileX() != krtsNoTile && target->GetTileY() != krtsNoTile;
+        const int32_t x = onMap ? target->GetTileX() : u.GetTileX(), y = onMap ? target->GetTileY() : u.GetTileY();
+        ZVComplexUnit* next = FindEnemyNear(u, x, y, kSecondaryTargetReach);
+        if (next != nullptr && EngagesEnemies(u)) {
+            attack->SetTarget(next);
+            return;
+        }
+        if (onMap) {
+            // A flight to where the target was, in the attack order's place.
+            auto* move = new ZVUGLocation(float(x), float(y), mCruiseHeight, attack->IsCommanded(), true, false, 0.0f,
+                                          false, 0, false, false, false);
+            u.AssignGoal(move, false, 0);
+            GoToState(u, move->GetInitialState());
+            return;
+        }
+    }
+    u.ClearGoalQueue(0);
+}
+
+ZVUnitClass::ConditionTest ZVUCAirplane::GetAirplaneConditionTest(uint32_t code)
+{
+    switch (code) {
+    case 1003: return [](ZVComplexUnit* u, ZVUnitGoal*) {
+        const ZVComplexUnit* airport = u->mRefC.Get();
+        return airport == nullptr || airport->mHitPoints <= 0;
+    };
+    case 1004: return [](ZVComplexUnit* u, ZVUnitGoal*) {
+        const auto* attack = dynamic_cast<const ZVUGAttackUnit*>(u->GetCurrentGoal());
+        const ZVComplexUnit* target = attack != nullptr && attack->GetType() == kzvGoalAttackUnit ? attack->GetTarget() : nullptr;
+        return target != nullptr && target->mHitPoints > 0;
+    };
+    default: return ZVUnitClass::GetConditionTest(int32_t(code));
+    }
+}
+
 void ZVUCAirplane::EnterState(ZVComplexUnit& u)
 {
+    if (u.GetStateCode() == kStateSearchForSecondaryTarget) {
+        SearchForSecondaryTarget(u);
+        return;
+    }
     if (u.GetStateCode() != kStateRequestLanding) {
         ZVUnitClass::EnterState(u);
         return;

@@ -251,4 +251,9 @@ void ZVRegisterFlyingKindConditions()
     };
     ZVSetKindConditionFinder(7, helicopter);
     ZVSetKindConditionFinder(26, helicopter);
+    const ZVConditionFinder airplane = [](uint32_t code) -> ZVConditionTest {
+        return ZVUCAirplane::GetAirplaneConditionTest(code);
+    };
+    ZVSetKindConditionFinder(3, airplane);
+    ZVSetKindConditionFinder(28, airplane);
 }

@@ -86,14 +86,12 @@ void EraseMarks(U& u)
 
 ZVMissileServices& ZVGetMissileServices() { return gMissiles; }
 
-void ZVUCMissile::InitializeNewSimpleUnit(ZVUnit& unit)
+void ZVUCMissile::InitializeNewUnit(ZVComplexUnit& unit)
 {
-    ZVUnitClass::InitializeNewSimpleUnit(unit);
-    U* full = unit.GetComplexUnit();
-    if (full == nullptr) return;
-    full->SetVelocity(0.0f);
-    full->SetAnimation(13, -1, 0, false);
-    GoToState(*full, kStateAdvance);
+    ZVUnitClass::InitializeNewUnit(unit);
+    unit.SetVelocity(0.0f);
+    unit.SetAnimation(13, -1, 0, false);
+    GoToState(unit, kStateAdvance);
 }
 
 void ZVUCMissile::Launch(ZVComplexUnit& u)

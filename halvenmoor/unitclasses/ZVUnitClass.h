@@ -435,10 +435,11 @@ public:
     // Looks for an enemy around the unit and orders the attack; true when
     // an attack goal was given. goal is the goal the search runs for.
     virtual bool AcquireTarget(ZVComplexUnit& unit, ZVUnitGoal* goal);
-    // The nearest enemy the unit may attack within its sight of a centre
-    // tile (nearest by squared tile distance, the first scanned of equal
-    // ones), or null.
-    ZVComplexUnit* FindEnemyNear(const ZVComplexUnit& unit, int32_t centreX, int32_t centreY) const;
+    // The nearest enemy the unit may attack within its sight (or its range
+    // times the factor, when larger) of a centre tile (nearest by squared
+    // tile distance, the first scanned of equal ones), or null.
+    ZVComplexUnit* FindEnemyNear(const ZVComplexUnit& unit, int32_t centreX, int32_t centreY,
+                                 float rangeFactor = 1.0f) const;
     // Whether the unit engages on its own: its behaviour record, an alert,
     // or an attack-move order.
     bool IsAttackMoving(const ZVComplexUnit& unit, bool orderOnly) const;

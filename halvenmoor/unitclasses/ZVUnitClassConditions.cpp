@@ -412,11 +412,12 @@ ZVUnitClass::ConditionTest ZVUnitClass::GetConditionTest(int32_t code)
     }
 }
 
-ZVComplexUnit* ZVUnitClass::FindEnemyNear(const ZVComplexUnit& unit, int32_t cx, int32_t cy) const
+ZVComplexUnit* ZVUnitClass::FindEnemyNear(const ZVComplexUnit& unit, int32_t cx, int32_t cy, float rangeFactor) const
 {
     const ZVMap* map = ZVGetUnitServices().mMap;
     if (map == nullptr) return nullptr;
-    const float sight = std::max(unit.GetLineOfSight(), unit.GetRange());
+    const float reachOfWeapon = unit.GetRange() * rangeFactor;
+    const float sight = std::max(unit.GetLineOfSight(), std::isfinite(reachOfWeapon) ? reachOfWeapon : 0.0f);
     const int32_t reach = int32_t(std::ceil(sight));
     const int64_t reach2 = int64_t(std::floor(sight * sight));
     ZVComplexUnit* best = nullptr;

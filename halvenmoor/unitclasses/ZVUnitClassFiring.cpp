@@ -20,6 +20,7 @@
 #include "halvenmoor/unitclasses/ZVWeaponServices.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVProduction.h"
 #include "halvenmoor/world/ZVMap.h"
 
 namespace {
@@ -125,6 +126,104 @@ bool MeetsBody(const ZVComplexUnit& unit, const GE3DPoint& from, const GE3DPoint
     GE3DPoint centre = unit.GetPosition3D();
     centre.SetZ(centre.GetZ() + 0.5f * radius);
     return SegmentDistance2(from, to, centre) <= radius * radius;
+}
+
+// Where a shot leaves the body.
+GE3DPoint BodyLaunchPoint(const ZVComplexUnit& unit)
+{
+    // The weapon-mount node, else half a unit above the unit's origin, by
+    // its size.
+    const ZVWeaponServices& w = ZVGetWeaponServices();
+    GE3DPoint launch(0.0f, 0.0f, 0.0f);
+    int32_t turret = -1;
+    if (w.mGetWeaponNode == nullptr || !w.mGetWeaponNode(unit, launch, turret)) {
+        const float scale = SizeScale(unit);
+        unit.mLocation.Apply(GE3DPoint(0.0f, 0.0f, 0.5f * scale), launch);
+    }
+    return launch;
+}
+
+// Sends a shot that stands at the launch transformation: its launcher,
+// recoil, carried calamity, goal (the target, else the ground at the aim),
+// its class's launch and the launch effects.
+void SendShot(ZVUnitClass& firer, ZVComplexUnit& unit, ZVComplexUnit& shotUnit, ZVUnitClass& shotClass,
+              const GETransformation& where, ZVComplexUnit* target, const GE3DPoint& aim, int32_t calamityId)
+{
+    ZVComplexUnit* shot = &shotUnit;
+    shot->SetTransformation(where, true);
+    // The shot's launcher is the unit that fired. A launched unit would be
+    // its own launcher: a counted reference to itself that nothing ever
+    // lets go, so it keeps none.
+    const bool launched = shotClass.mClassFlags.Test(kLaunchedUnitFlag) || shotClass.mId == 1544;
+    if (!launched) shot->mCreator.Set(&unit);
+    GEVector direction(0.0f, 0.0f, 0.0f);
+    where.Apply(GEVector(0.0f, 1.0f, 0.0f), direction);
+    firer.ApplyRecoil(unit, shot, where.GetPosition(), direction);
+    if (calamityId != 0 && calamityId != 58 && calamityId != 79 && calamityId != 81 && calamityId != 83 &&
+        calamityId != 103)
+        shot->SetCarriedCalamity(uint32_t(calamityId));
+    if (target != nullptr && target->GetIsValid())
+        shot->AssignGoal(new ZVUGAttackUnit(shot, target, false), false, 0);
+    else
+        shot->AssignGoal(new ZVUGAttackGround(aim, false), false, 0);
+    if (const auto* projectile = dynamic_cast<const ZVUCProjectile*>(&shotClass))
+        projectile->Launch(*shot, aim);
+    else if (dynamic_cast<const ZVUCMissile*>(&shotClass) != nullptr)
+        ZVUCMissile::Launch(*shot);
+    shot->CreateEvent(33, 0, nullptr, false, false);
+}
+
+// A launcher of carried weapons fires the first of its cargo: the stocked
+// unit is used up, the weapon it holds ready (else a new one of the stocked
+// class) flies along the launcher's heading at the ground of the aim, and
+// the launcher's goals stop. Null when nothing is aboard.
+ZVComplexUnit* LaunchCarriedUnit(ZVUnitClass& firer, ZVComplexUnit& unit, const GE3DPoint& aim, int32_t calamityId)
+{
+    // The first unit of the cargo stands for the next weapon: its class is
+    // the shot's. With nothing aboard nothing is fired.
+    if (unit.mCargo.empty()) return nullptr;
+    ZVComplexUnit* stock = unit.mCargo.front();
+    if (stock == nullptr || stock->GetClass() == nullptr) return nullptr;
+    ZVUnitClass& stockClass = *stock->GetClass();
+    unit.mAttackFlag = 0;
+    // The weapon leaves along the launcher's own heading.
+    const float heading = unit.mLocation.GetYaw();
+    GETransformation where;
+    where.MakeIdentity();
+    where.SetOrientationYPR(heading, 0.0f, 0.0f);
+    where.SetPosition(BodyLaunchPoint(unit));
+    // The stocked unit leaves the cargo and is gone; the room it took is
+    // free again, or every launch would shrink the launcher's hold for good.
+    stock->Reference();
+    unit.UnloadDeadCargoUnit(stock);
+    if (stock->mHitPoints > 0) stock->Die(false, false, false, false, 0);
+    stock->ReleaseReference();
+    // The weapon standing on the launcher is the one that flies: it wakes
+    // and starts as a new unit. The launcher lets go of it, so it is never
+    // launched twice. Without one, a new unit of the stocked class is made.
+    ZVComplexUnit* shot = unit.mProducedUnit.Get();
+    if (shot != nullptr && (!shot->GetIsValid() || shot->mHitPoints <= 0 || shot->GetClass() == nullptr)) shot = nullptr;
+    if (shot != nullptr) {
+        shot->Reference();
+        unit.mProducedUnit.Set(nullptr);
+        shot->SetHeld(false);
+        shot->GetClass()->InitializeNewUnit(*shot);
+    } else {
+        shot = CreateShot(stockClass, where, unit);
+        if (shot == nullptr) return nullptr;
+        shot->Reference();
+    }
+    // It is sent at the ground: a given target is dropped.
+    SendShot(firer, unit, *shot, *shot->GetClass(), where, nullptr, aim, calamityId);
+    GETransformation t = shot->mLocation;
+    const GE3DPoint at = t.GetPosition();
+    t.SetOrientationYPR(heading, t.GetPitch(), t.GetRoll());
+    t.SetPosition(at);
+    shot->SetTransformation(t, true);
+    ZVLaunchYaw(*shot) = heading;
+    unit.StopAllGoals();
+    shot->ReleaseReference();
+    return shot;
 }
 
 } // namespace
@@ -244,17 +343,10 @@ ZVComplexUnit* ZVUnitClass::FireProjectileFromBody(const GE3DPoint& aim, ZVCompl
 {
     GE3DPoint point = aim;
     if (AlwaysScatters(mId)) ScatterAimPoint(point, mScatterRadius);
+    if (mId == kzvImmediateProducerClassId) return LaunchCarriedUnit(*this, unit, point, calamityId);
     ZVUnitClass* shotClass = projectileClass != nullptr ? projectileClass : mProjectileClass;
-    if (shotClass == nullptr || mId == 507) return nullptr;
-    // The launch point: the weapon-mount node, else half a unit above the
-    // unit's origin, by its size.
-    const ZVWeaponServices& w = ZVGetWeaponServices();
-    GE3DPoint launch(0.0f, 0.0f, 0.0f);
-    int32_t turret = -1;
-    if (w.mGetWeaponNode == nullptr || !w.mGetWeaponNode(unit, launch, turret)) {
-        const float scale = SizeScale(unit);
-        unit.mLocation.Apply(GE3DPoint(0.0f, 0.0f, 0.5f * scale), launch);
-    }
+    if (shotClass == nullptr) return nullptr;
+    const GE3DPoint launch = BodyLaunchPoint(unit);
     return LaunchShot(unit, *shotClass, LaunchTransformation(*this, *shotClass, unit, launch, point), target, point,
                       calamityId);
 }
@@ -264,24 +356,7 @@ ZVComplexUnit* ZVUnitClass::LaunchShot(ZVComplexUnit& unit, ZVUnitClass& shotCla
 {
     ZVComplexUnit* shot = CreateShot(shotClass, where, unit);
     if (shot == nullptr) return nullptr;
-    shot->SetTransformation(where, true);
-    // The shot's launcher is the unit that fired. A launched unit would be
-    // its own launcher: a counted reference to itself that nothing ever
-    // lets go, so it keeps none.
-    const bool launched = shotClass.mClassFlags.Test(kLaunchedUnitFlag) || shotClass.mId == 1544;
-    if (!launched) shot->mCreator.Set(&unit);
-    GEVector direction(0.0f, 0.0f, 0.0f);
-    where.Apply(GEVector(0.0f, 1.0f, 0.0f), direction);
-    ApplyRecoil(unit, shot, where.GetPosition(), direction);
-    if (calamityId != 0 && calamityId != 58 && calamityId != 79 && calamityId != 81 && calamityId != 83 &&
-        calamityId != 103)
-        shot->SetCarriedCalamity(uint32_t(calamityId));
-    if (target != nullptr && target->GetIsValid())
-        shot->AssignGoal(new ZVUGAttackUnit(shot, target, false), false, 0);
-    else
-        shot->AssignGoal(new ZVUGAttackGround(aim, false), false, 0);
-    if (const auto* projectile = dynamic_cast<const ZVUCProjectile*>(&shotClass)) projectile->Launch(*shot, aim);
-    shot->CreateEvent(33, 0, nullptr, false, false);
+    SendShot(*this, unit, *shot, shotClass, where, target, aim, calamityId);
     return shot;
 }
 

@@ -123,8 +123,17 @@ public:
         : ZVUnitClass(true, record, model, sources) {}
     ZV_KIND_NAME(ZVUCAirplane)
 
-    // The airplane's own states (a landing request); others are the base's.
+    // The airplane's own states (a landing request, the search for a
+    // secondary target); others are the base's.
     void EnterState(ZVComplexUnit& unit) override;
+    // A lost target of the attack order: an enemy within three times the
+    // weapon's range of it (or of the airplane, when the target left the
+    // map) when the airplane engages, else a flight to the target's tile,
+    // else the orders end.
+    void SearchForSecondaryTarget(ZVComplexUnit& unit) const;
+    // The airplane's conditions ("AirportDestroyed", "SecondaryTargetFound");
+    // the rest are the base's.
+    static ConditionTest GetAirplaneConditionTest(uint32_t code);
     // Draws cargo (class id, weight) with the lock-step generator until the
     // lightest candidate no longer fits. A candidate of weight 0 or less
     // ends the choice at once, and at most 1,000 draws are made.
@@ -587,8 +596,9 @@ public:
         : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Missile), sources) {}
     ZV_KIND_NAME(ZVUCMissile)
 
-    // A new missile advances (10003) from where it stands, at speed 0.
-    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    // A new missile (a full unit) advances (10003) from where it stands,
+    // at speed 0.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
     // Climbs at the firing class's launch pitch and boosts for its boost
     // time; the movement model accelerates it.
     static void Launch(ZVComplexUnit& missile);

@@ -17,6 +17,7 @@
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSTile.h"
 
 namespace {
 
@@ -440,6 +441,48 @@ void ZVUnitClass::HealUnit(ZVComplexUnit& unit)
     }
 }
 
+namespace {
+
+// Status bits of a unit let through trees or over a cliff where it was
+// placed, and of one that may not be let out of the trees.
+constexpr uint32_t kAmongTreesBit = 3;
+constexpr uint32_t kOnCliffBit = 10;
+constexpr uint32_t kKeepAmongTreesBit = 13;
+constexpr uint32_t kCliffTerrain = 9;
+// The bits of the current stats' placement byte that let a unit through
+// trees and over cliffs for good.
+constexpr uint32_t kCrossesTreesPlacement = 0x40;
+constexpr uint32_t kCrossesCliffsPlacement = 0x2;
+
+bool TileHoldsWood(const RTSTile& tile)
+{
+    for (const RTSTUnitList* node = tile.GetUnitList(); node != nullptr; node = node->mNext) {
+        const auto* other = static_cast<const ZVUnit*>(node->mUnit);
+        if (other != nullptr && other->GetClass() != nullptr && other->GetClass()->mIsWood != 0) return true;
+    }
+    return false;
+}
+
+// A unit let through the trees or over the cliff it was placed on keeps
+// that leave only while it still stands there.
+void EndPlacementLeave(ZVComplexUnit& unit)
+{
+    const RTSTile* tile = unit.GetTile();
+    if (tile == nullptr) return;
+    const ZVUnitClassUpgrade* stats = unit.GetStats();
+    const uint32_t placement = stats != nullptr ? stats->mMovementMask & 0xFFu : 0u;
+    if (unit.mFlags.Test(kAmongTreesBit) && !TileHoldsWood(*tile)) {
+        if ((placement & kCrossesTreesPlacement) == 0 && !unit.mFlags.Test(kKeepAmongTreesBit)) unit.mTraverseFlagA = 0;
+        unit.mFlags.Clear(kAmongTreesBit);
+    }
+    if (unit.mFlags.Test(kOnCliffBit) && tile->GetTerrainKind() != kCliffTerrain) {
+        if ((placement & kCrossesCliffsPlacement) == 0) unit.mTraverseFlagB = 0;
+        unit.mFlags.Clear(kOnCliffBit);
+    }
+}
+
+} // namespace
+
 void ZVUnitClass::PrepareToMove(ZVComplexUnit& unit)
 {
     unit.ClearWaypoints();
@@ -447,7 +490,10 @@ void ZVUnitClass::PrepareToMove(ZVComplexUnit& unit)
     if (goal == nullptr) return;
     GE3DPoint target(0.0f, 0.0f, 0.0f);
     goal->GetDestination(&unit, target);
+    // A ship's way over land or water is taken afresh from its class.
+    if ((mMovementDomain & kzvDomainWater) != 0) unit.SetNavalClass(false);
     unit.mFlags.Set(22);
+    EndPlacementLeave(unit);
     unit.mCombat.mMovePrepared = 1;
     if (unit.GetMaxVelocity() <= 0.0f) return;
     ZVCombatServices& cs = ZVGetCombatServices();
