@@ -16,6 +16,7 @@
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NEMessage.h"
 #include "corvane/network/NERecordPlayback.h"
+#include "corvane/network/NESynchronousClient.h"
 #include "corvane/network/NESynchronousCommunications.h"
 #include "corvane/error/ESError.h"
 #include "corvane/thread/TSReadWriteLock.h"
@@ -298,8 +299,20 @@ void InstallLobbyServices()
             host->StartLoading();
         }
     };
-    s.hostLeaves = [] { ReplaceCommunications(nullptr); };
-    s.clientLeaves = [] { ReplaceCommunications(nullptr); };
+    // The host leaving its lobby tells every joined machine first; a
+    // client tells the host, which frees its row at once.
+    s.hostLeaves = [] {
+        if (ZVServer* host = Host()) host->RemovePlayer(kneSlotHost, false, true);
+        ReplaceCommunications(nullptr);
+    };
+    s.clientLeaves = [] {
+        if (auto* client = dynamic_cast<NESynchronousClient*>(ZVGetCommunications().mObject);
+            client != nullptr && ZVGetCommunications().IsClient() && client->GetConnection() != nullptr) {
+            client->DisconnectFromXfer();
+            client->ProcessLocalUserInput(new NEMClientDisconnectionNotification(false), kneSlotAll);
+        }
+        ReplaceCommunications(nullptr);
+    };
     s.storeGameOptions = [](const ZVGameOptions& options) { gRegistrySettings.mGameOptions = options; };
     // The map type picked on the random-map type form goes to every machine.
     ZVGetRandomMapFormServices().send = [](int32_t kind, size_t index, const UWideString& name) {
