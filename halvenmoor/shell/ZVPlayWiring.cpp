@@ -21,6 +21,7 @@
 #include "corvane/error/ESError.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/ui/UIButton.h"
+#include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/util/URandom.h"
 #include "corvane/util/UResourceFile.h"
@@ -43,6 +44,7 @@
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
@@ -262,8 +264,28 @@ void SetUpReplayControls(bool playback)
         if (auto* blinking = dynamic_cast<UIBlinkingButton*>(button)) blinking->SetIsBlinking(true);
         ZVBindTrigger(button, kzvTriggerReleased, new ZVUIEMGToggleRecordControls);
     }
+    // The viewed player's box lists the recording's players (line n is
+    // player n + 1); a player is viewed by making it the local one.
+    if (auto* combo = dynamic_cast<UIComboBox*>(form->GetControl(kzvReplayPlayer))) {
+        combo->DeleteAllEntries();
+        ZVReadHold hold(gWorld.GetLock());
+        for (uint32_t i = 1; i < gWorld.GetPlayerCount(); ++i) {
+            const RTSPlayer* player = gWorld.GetPlayer(i);
+            combo->AppendLine(player != nullptr ? player->GetName() : UWideString());
+        }
+    }
+    ZVReplayServices& replay = ZVGetReplayServices();
+    replay.canView = [](uint32_t number) { return number > 0 && gWorld.GetPlayer(number) != nullptr; };
+    replay.makeLocal = [](uint32_t number) {
+        // Under the world's write lock (the interface's action pass).
+        if (gWorld.GetPlayer(number) == nullptr) return;
+        gWorld.mLocalPlayer = number;
+        for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
+            if (auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(i))) player->mLocal = i == number;
+        ZVPlayTrace("viewed player " + std::to_string(number));
+    };
     ZVApplyReplaySettings(form);
-    ZVGetReplayServices().restartRecording = [] {
+    replay.restartRecording = [] {
         UWideString file;
         {
             ZVReadHold hold(gGameOptions.GetLock());
