@@ -21,7 +21,8 @@
 // With ZV_LAN_CANCEL set, the host cancels its lobby once the other machine
 // has joined instead of starting: the client is told so in a message box,
 // closes it and is back on the multiplayer screen; both then exit from the
-// main menu.
+// main menu. With ZV_LAN_CANCEL=client the client cancels instead, and the
+// host's lobby frees its row at once.
 //
 // Exit status: the program's, or 1 when a step failed.
 
@@ -147,6 +148,7 @@ int main(int argc, char** argv)
     // The game the host saves on every machine (none: no save).
     const char* savedGame = std::getenv("ZV_LAN_SAVED_GAME");
     const bool cancel = std::getenv("ZV_LAN_CANCEL") != nullptr;
+    const bool clientCancels = cancel && std::string(std::getenv("ZV_LAN_CANCEL")) == "client";
 
     std::vector<std::string> reached;
     std::string failure;
@@ -210,6 +212,7 @@ int main(int argc, char** argv)
             // The other machine joins; then the countdown and the start.
             if (!step(WaitFor([] { return LobbyHumans() >= 2; }, 120), "joined")) return;
             Sleep(1500);
+            if (clientCancels && !step(WaitFor([] { return LobbyHumans() == 1; }, 20), "row freed")) return;
             if (cancel) {
                 if (!step(ClickInto(hands, kLobbyCancel, kMultiplayer, 30), "lobby cancelled")) return;
                 if (clientLeft != nullptr) WaitFor([&] { return std::ifstream(clientLeft).good(); }, 120);
@@ -241,11 +244,16 @@ int main(int argc, char** argv)
                 return;
             if (!step(SelectFirstGame(hands), "game selected")) return;
             if (!step(ClickInto(hands, kStartButton, kLobby, 60), "lobby")) return;
-            if (cancel) {
+            if (clientCancels) {
+                Sleep(1500);
+                if (!step(ClickInto(hands, kLobbyCancel, kMultiplayer, 30), "lobby left")) return;
+            } else if (cancel) {
                 // The host's cancel shows in a box over the multiplayer screen.
                 if (!step(WaitForForm(kMessageBox, 60), "told of the cancel")) return;
                 Sleep(500);
                 if (!step(ClickInto(hands, kMessageOk, kMultiplayer, 30), "multiplayer again")) return;
+            }
+            if (cancel) {
                 if (clientLeft != nullptr) std::ofstream(clientLeft) << "left\n";
                 if (!step(ClickInto(hands, kMultiplayerMainMenu, kMainMenu, 30), "back to the main menu")) return;
                 keepFocus = false;
