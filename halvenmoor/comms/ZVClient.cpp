@@ -23,6 +23,7 @@ constexpr int32_t kTextOtherDropped = 30612;
 constexpr int32_t kTextMigrationOff = 10088;
 constexpr int32_t kTextMigrating = 30621;
 constexpr int32_t kTextConnectionLost = 10012;
+constexpr int32_t kTextHostCancelled = 10011;
 constexpr int32_t kTextPaused = 33113;
 constexpr int32_t kTextUnpaused = 33114;
 
@@ -254,7 +255,15 @@ void ZVClient::HostLost()
         }
     } else if (!mDropHandled) {
         mDropHandled = 1;
-        mGame.Notify(kTextConnectionLost, {});
+        if (mGame.IsLobbyShowing()) {
+            // The host cancelled the game or went away before it started:
+            // this machine leaves the lobby.
+            mGame.BootFromCanceledGame(kTextHostCancelled, 0);
+            Disconnect();
+            mAssignedSlot = 255;
+        } else {
+            mGame.Notify(kTextConnectionLost, {});
+        }
     }
 }
 

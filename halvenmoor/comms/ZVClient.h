@@ -40,6 +40,9 @@ public:
     virtual std::string GetPlayerName(uint8_t) const { return {}; }
     // Starts host migration (once per game).
     virtual void StartMigration() {}
+    // The game-setup lobby is the form on top (a host lost before the game
+    // starts then cancels it for this machine).
+    virtual bool IsLobbyShowing() const { return false; }
     // Leaves the game: the host cancelled it or dropped this machine (the
     // front end's boot action: a string-table text, none for 0, and the
     // quiet flag).

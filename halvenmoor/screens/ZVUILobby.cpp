@@ -90,6 +90,7 @@ public:
     long ProcessEvent(UIForm* form, UIEntity*) override
     {
         if (form != nullptr) form->SetFormUpdateEvent(nullptr);
+        if (const auto& showing = ZVGetLobbyServices().showing) showing(false);
         return 0;
     }
 };
@@ -376,6 +377,7 @@ long ZVUIELEActivate::ProcessEvent(UIForm* form, UIEntity*)
     if (UIControl* blinking = form->GetControl(kzvLobbyBlinking)) blinking->SetDisplayMode(0);
     ZVLobbyApplyRoles(form, mRole != kClient);
     ZVLobbyRefreshRows(form);
+    if (const auto& showing = ZVGetLobbyServices().showing) showing(true);
     return 0;
 }
 

@@ -53,6 +53,8 @@ struct ZVLobbyServices {
     std::function<void(const ZVGameOptions&)> storeGameOptions;
     // The random seed of a game start.
     std::function<uint32_t()> drawSeed;
+    // The lobby opened (true) or closed (false) on this machine.
+    std::function<void(bool open)> showing;
 };
 ZVLobbyServices& ZVGetLobbyServices();
 

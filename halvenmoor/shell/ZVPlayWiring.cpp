@@ -16,10 +16,12 @@
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NEMessage.h"
 #include "corvane/network/NERecordPlayback.h"
+#include "corvane/network/NESynchronousClient.h"
 #include "corvane/network/NESynchronousCommunications.h"
 #include "corvane/error/ESError.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/ui/UIButton.h"
+#include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/util/URandom.h"
 #include "corvane/util/UResourceFile.h"
@@ -42,6 +44,7 @@
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
@@ -261,8 +264,28 @@ void SetUpReplayControls(bool playback)
         if (auto* blinking = dynamic_cast<UIBlinkingButton*>(button)) blinking->SetIsBlinking(true);
         ZVBindTrigger(button, kzvTriggerReleased, new ZVUIEMGToggleRecordControls);
     }
+    // The viewed player's box lists the recording's players (line n is
+    // player n + 1); a player is viewed by making it the local one.
+    if (auto* combo = dynamic_cast<UIComboBox*>(form->GetControl(kzvReplayPlayer))) {
+        combo->DeleteAllEntries();
+        ZVReadHold hold(gWorld.GetLock());
+        for (uint32_t i = 1; i < gWorld.GetPlayerCount(); ++i) {
+            const RTSPlayer* player = gWorld.GetPlayer(i);
+            combo->AppendLine(player != nullptr ? player->GetName() : UWideString());
+        }
+    }
+    ZVReplayServices& replay = ZVGetReplayServices();
+    replay.canView = [](uint32_t number) { return number > 0 && gWorld.GetPlayer(number) != nullptr; };
+    replay.makeLocal = [](uint32_t number) {
+        // Under the world's write lock (the interface's action pass).
+        if (gWorld.GetPlayer(number) == nullptr) return;
+        gWorld.mLocalPlayer = number;
+        for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
+            if (auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(i))) player->mLocal = i == number;
+        ZVPlayTrace("viewed player " + std::to_string(number));
+    };
     ZVApplyReplaySettings(form);
-    ZVGetReplayServices().restartRecording = [] {
+    replay.restartRecording = [] {
         UWideString file;
         {
             ZVReadHold hold(gGameOptions.GetLock());
@@ -298,8 +321,20 @@ void InstallLobbyServices()
             host->StartLoading();
         }
     };
-    s.hostLeaves = [] { ReplaceCommunications(nullptr); };
-    s.clientLeaves = [] { ReplaceCommunications(nullptr); };
+    // The host leaving its lobby tells every joined machine first; a
+    // client tells the host, which frees its row at once.
+    s.hostLeaves = [] {
+        if (ZVServer* host = Host()) host->RemovePlayer(kneSlotHost, false, true);
+        ReplaceCommunications(nullptr);
+    };
+    s.clientLeaves = [] {
+        if (auto* client = dynamic_cast<NESynchronousClient*>(ZVGetCommunications().mObject);
+            client != nullptr && ZVGetCommunications().IsClient() && client->GetConnection() != nullptr) {
+            client->DisconnectFromXfer();
+            client->ProcessLocalUserInput(new NEMClientDisconnectionNotification(false), kneSlotAll);
+        }
+        ReplaceCommunications(nullptr);
+    };
     s.storeGameOptions = [](const ZVGameOptions& options) { gRegistrySettings.mGameOptions = options; };
     // The map type picked on the random-map type form goes to every machine.
     ZVGetRandomMapFormServices().send = [](int32_t kind, size_t index, const UWideString& name) {

@@ -15,6 +15,7 @@
 #include "corvane/network/NEWire.h"
 #include "corvane/thread/TSCriticalSection.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/ui/UIForm.h"
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
@@ -48,10 +49,13 @@ namespace {
 
 constexpr uint8_t kHostSlot = 254;
 constexpr uint8_t kAllSlots = 255;
+constexpr int32_t kConnectionLostText = 10012;
 // A physics tick's step count before the game starts.
 constexpr uint8_t kNotStarted = 255;
 
 std::atomic<bool> sAwaitingFirstTick{false};
+// The game-setup lobby is open on this machine (the client's threads ask).
+std::atomic<bool> sLobbyShowing{false};
 
 // The simulation's message queue, held while one tick's messages go in.
 class QueueHold {
@@ -121,7 +125,16 @@ public:
         // Accepted by the host: the lobby opens as a joining machine's.
         if (text == 0 && argument == "connected" && gUserInterface != nullptr && gUIManager != nullptr)
             gUserInterface->PostPushForm(gUIManager->GetFormByID(kzvFormLobby), true);
+        // The host could not be reached or was lost while the game loaded.
+        if (text == kConnectionLostText) ZVQueueBootFromCanceledGame(kConnectionLostText, true);
     }
+    bool IsLobbyShowing() const override { return sLobbyShowing.load(); }
+    void BootFromCanceledGame(int32_t text, uint8_t quiet) override
+    {
+        ZVPlayTrace("booted from the game " + std::to_string(text));
+        ZVQueueBootFromCanceledGame(text, quiet != 0);
+    }
+    void ShowConnectionError(int32_t text, const UWideString& hostVersion, int callback) override;
     std::string GetPlayerName(uint8_t slot) const override
     {
         ZVReadHold hold(gGameOptions.GetLock());
@@ -161,6 +174,65 @@ ZVServer* CurrentHost()
 {
     ZVCommunications& c = ZVGetCommunications();
     return c.IsHost() ? dynamic_cast<ZVServer*>(c.mObject) : nullptr;
+}
+
+// A refused connection, shown on the interface thread: the lobby (when it
+// is open) goes, and the box tells why with the host's version and ours;
+// its button may leave the game as well.
+class ConnectionErrorAction : public ZVAction {
+public:
+    ConnectionErrorAction(int32_t text, const UWideString& hostVersion, int callback)
+        : ZVAction(false), mText(text), mHostVersion(hostVersion), mCallback(callback)
+    {
+    }
+    long Execute() override
+    {
+        ZVPlayTrace("connection refused " + std::to_string(mText));
+        if (gUIManager == nullptr) return 0;
+        if (sLobbyShowing.load()) gUIManager->Pop(true);
+        UWideString text;
+        if (gUIManager->GetStringTable() == nullptr || gUIManager->GetStringTable()->GetString(mText, text) != 0 ||
+            text.GetLength() == 0)
+            text = UWideString(std::to_string(mText).c_str());
+        text = ZVFillTextArguments(text, {mHostVersion, ZVServer::GetVersionText()});
+        void (*onClose)(void*) = nullptr;
+        if (mCallback == 1) onClose = &BootLoudly;
+        if (mCallback == 2) onClose = &BootQuietly;
+        gUIManager->OpenErrorForm(text, 2, nullptr, onClose, true, nullptr);
+        return 0;
+    }
+
+private:
+    static void BootLoudly(void*)
+    {
+        if (ZVClient* client = CurrentClient()) client->BootFromCanceledGame();
+    }
+    static void BootQuietly(void*)
+    {
+        if (ZVClient* client = CurrentClient()) client->BootFromCanceledGameQuiet();
+    }
+
+    int32_t mText;
+    UWideString mHostVersion;
+    int mCallback;
+};
+
+void PlayClientGame::ShowConnectionError(int32_t text, const UWideString& hostVersion, int callback)
+{
+    auto* action = new ConnectionErrorAction(text, hostVersion, callback);
+    ZVActionQueue::Add(action);
+    action->Dereference();
+}
+
+// The boot action's pop: back to the screen under the lobby; the
+// multiplayer screen looks for games again.
+void PopBootedForm()
+{
+    if (gUIManager == nullptr) return;
+    gUIManager->Pop(true);
+    UIForm* current = gUIManager->GetCurrentForm();
+    ZVCommunications& c = ZVGetCommunications();
+    if (current != nullptr && current->GetFormID() == kzvFormMultiplayer && c.IsClient()) c.mObject->SearchForGame(true);
 }
 
 void PlayClientGame::Execute(NEMessage& message)
@@ -463,6 +535,8 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
     };
     c.connect = Connect;
     c.showError = ShowNetworkError;
+    c.popForm = PopBootedForm;
+    ZVGetLobbyServices().showing = [](bool open) { sLobbyShowing = open; };
     ZVGetScreenServices().makeMultiplayerOpen = []() -> UIEvent* { return new ZVUIEMSOpenMultiplayerScreen; };
     // The simulation's checksums, as this machine reports them.
     if (ZVGameSession* session = ZVGetPlaySession()) {
@@ -518,6 +592,9 @@ void ZVRemoveNetworkPlay()
     c.makeClient = nullptr;
     c.connect = nullptr;
     c.showError = nullptr;
+    c.popForm = nullptr;
+    ZVGetLobbyServices().showing = nullptr;
+    sLobbyShowing = false;
     c.publish = nullptr;
     ZVGetScreenServices().makeMultiplayerOpen = nullptr;
     if (ZVGameSession* session = ZVGetPlaySession()) {

@@ -260,6 +260,21 @@ long ZVARemovePlayer::Execute()
     return 0;
 }
 
+long ZVABootClientFromCanceledGame::Execute()
+{
+    ZVCommunications& c = ZVGetCommunications();
+    if (mKeepForm == 0 && c.popForm) c.popForm();
+    if (mStringID != 0 && c.showError) c.showError(Lookup(c.mStrings, mStringID), nullptr);
+    return 0;
+}
+
+void ZVQueueBootFromCanceledGame(long stringID, bool keepForm)
+{
+    auto* boot = new ZVABootClientFromCanceledGame(stringID, keepForm);
+    ZVActionQueue::Add(boot);
+    boot->Dereference();
+}
+
 void ZVLeaveSession()
 {
     NESynchronousCommunications* object = ZVGetCommunications().mObject;

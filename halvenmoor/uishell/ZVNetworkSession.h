@@ -138,6 +138,9 @@ struct ZVCommunications {
         connect;
     // Shows a message box (the close callback may be null).
     std::function<void(const UWideString& text, void (*onClose)(void*))> showError;
+    // Takes the current form off the stack (the boot back to the screen
+    // under the lobby).
+    std::function<void()> popForm;
     const UResourceFile* mStrings = nullptr;
     // Tells the object's other readers (the simulation, the interface's
     // input) which object is current: null before the old one is deleted,
@@ -188,6 +191,28 @@ private:
     bool mNotify;
     bool mLeftVoluntarily;
 };
+
+// A joining machine leaves the lobby or the game it was in: the host
+// cancelled the game, dropped this machine or is gone. Unless the form is
+// kept, the current form is taken off; a text of the string table (0: none)
+// then tells the player why.
+class ZVABootClientFromCanceledGame : public ZVAction {
+public:
+    ZVABootClientFromCanceledGame(long stringID, bool keepForm)
+        : ZVAction(false), mStringID(stringID), mKeepForm(keepForm ? 1u : 0u)
+    {
+    }
+    long Execute() override;
+    long GetStringID() const { return mStringID; }
+    bool GetKeepForm() const { return mKeepForm != 0; }
+
+private:
+    long mStringID;
+    uint32_t mKeepForm;
+};
+
+// Queues the boot action on the interface's action queue.
+void ZVQueueBootFromCanceledGame(long stringID, bool keepForm);
 
 // The player leaves a network game: a connected client tells the host it
 // is leaving; a host whose game is open, running or paused queues its own

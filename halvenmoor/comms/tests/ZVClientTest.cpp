@@ -36,6 +36,7 @@ public:
     void StartGame(uint32_t value) override { mStarted.push_back(value); }
     void Notify(int32_t text, const std::string&) override { mTexts.push_back(text); }
     void StartMigration() override { ++mMigrations; }
+    bool IsLobbyShowing() const override { return mLobby; }
     void BootFromCanceledGame(int32_t text, uint8_t quiet) override { mBoots.push_back({text, quiet}); }
     void ShowConnectionError(int32_t text, const UWideString&, int callback) override
     {
@@ -53,6 +54,7 @@ public:
     std::vector<uint32_t> mStarted;
     std::vector<int32_t> mTexts;
     int mMigrations = 0;
+    bool mLobby = false;
     std::vector<std::pair<int32_t, int>> mBoots, mErrors;
 };
 
@@ -220,6 +222,41 @@ TEST_F(ClientTest, RefusedAnswersShowTheirTextAndBootWhereTheHostSaysSo)
     mClient->BootFromCanceledGame();
     EXPECT_EQ(mGame.mBoots.back(), (std::pair<int32_t, int>{0, 0}));
     EXPECT_EQ(mClient->GetAssignedSlot(), 255);
+}
+
+// Before the game starts, a host that leaves its lobby (or is lost) sends
+// the joined machines back out of the lobby with a text saying so, once; lost
+// elsewhere (while loading), it is only told.
+TEST_F(ClientTest, AHostLostBeforeTheStartBootsThisMachineFromTheLobby)
+{
+    struct Case {
+        bool lobby;
+        std::vector<std::pair<int32_t, int>> boots;
+        std::vector<int32_t> texts;
+        uint8_t slotAfter;
+    };
+    const Case cases[] = {
+        {true, {{10011, 0}}, {}, 255},
+        {false, {}, {10012}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lobby ? "in the lobby" : "elsewhere");
+        mClient = std::make_unique<ZVClient>(mGame);
+        mGame.mBoots.clear();
+        mGame.mTexts.clear();
+        mGame.mLobby = c.lobby;
+        mClient->SetAssignedSlot(3);
+        // The host's answer that it has left, twice: handled once.
+        for (int i = 0; i < 2; ++i) {
+            auto* left = new NEMClientConnectionRequestResponse(kzvConnectHostGone, UWideString("v2"), 3, 0, 255);
+            mClient->ProcessReceivedMessage(left);
+            left->Dereference();
+        }
+        EXPECT_EQ(mGame.mBoots, c.boots);
+        EXPECT_EQ(mGame.mTexts, c.texts);
+        EXPECT_EQ(mGame.mMigrations, 0);
+        EXPECT_EQ(mClient->GetAssignedSlot(), c.slotAfter);
+    }
 }
 
 TEST(ClientFiles, TransferFoldersByExtension)

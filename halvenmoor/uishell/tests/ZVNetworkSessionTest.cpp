@@ -204,6 +204,36 @@ TEST_F(JoinOrHost, AHostThatCannotStartLeavesNoObjectAndItsCloseMakesAClient)
     EXPECT_EQ(alive, 1);
 }
 
+// The boot of a joining machine: the form on top goes unless kept, then
+// the text (if any) is shown.
+TEST_F(JoinOrHost, ABootedMachineLeavesTheFormOnTopAndIsToldWhy)
+{
+    std::vector<std::string> steps;
+    ZVGetCommunications().popForm = [&] { steps.emplace_back("pop"); };
+    ZVGetCommunications().showError = [&](const UWideString& text, void (*onClose)(void*)) {
+        steps.emplace_back(static_cast<const char*>(text));
+        EXPECT_EQ(onClose, nullptr);
+    };
+    struct Case {
+        long text;
+        bool keep;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {10011, false, {"pop", "10011"}},
+        {0, false, {"pop"}},
+        {10012, true, {"10012"}},
+        {0, true, {}},
+    };
+    for (const Case& c : cases) {
+        steps.clear();
+        ZVAction* boot = new ZVABootClientFromCanceledGame(c.text, c.keep);
+        boot->Execute();
+        boot->Dereference();
+        EXPECT_EQ(steps, c.steps) << c.text << " " << c.keep;
+    }
+}
+
 TEST_F(JoinOrHost, HostingJoiningAndTheNamesChecksFirst)
 {
     Run(0, "Anna", "Evening game");

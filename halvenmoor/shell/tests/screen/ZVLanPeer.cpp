@@ -18,6 +18,12 @@
 // through on every machine (ZV_LAN_SAVED_GAME), which the client plays on
 // after.
 //
+// With ZV_LAN_CANCEL set, the host cancels its lobby once the other machine
+// has joined instead of starting: the client is told so in a message box,
+// closes it and is back on the multiplayer screen; both then exit from the
+// main menu. With ZV_LAN_CANCEL=client the client cancels instead, and the
+// host's lobby frees its row at once.
+//
 // Exit status: the program's, or 1 when a step failed.
 
 #include <SDL.h>
@@ -66,6 +72,9 @@ constexpr unsigned long kSaveScreen = 3;
 constexpr unsigned long kMenuSave = 8;
 constexpr unsigned long kSaveNameBox = 5;
 constexpr unsigned long kSaveButton = 14;
+constexpr unsigned long kLobbyCancel = 11;
+constexpr unsigned long kMultiplayerMainMenu = 11;
+constexpr unsigned long kMessageOk = 1;
 
 // The humans of the lobby, as this machine knows them.
 uint32_t LobbyHumans()
@@ -138,6 +147,8 @@ int main(int argc, char** argv)
     const char* clientLeft = std::getenv("ZV_LAN_CLIENT_LEFT");
     // The game the host saves on every machine (none: no save).
     const char* savedGame = std::getenv("ZV_LAN_SAVED_GAME");
+    const bool cancel = std::getenv("ZV_LAN_CANCEL") != nullptr;
+    const bool clientCancels = cancel && std::string(std::getenv("ZV_LAN_CANCEL")) == "client";
 
     std::vector<std::string> reached;
     std::string failure;
@@ -201,6 +212,16 @@ int main(int argc, char** argv)
             // The other machine joins; then the countdown and the start.
             if (!step(WaitFor([] { return LobbyHumans() >= 2; }, 120), "joined")) return;
             Sleep(1500);
+            if (clientCancels && !step(WaitFor([] { return LobbyHumans() == 1; }, 20), "row freed")) return;
+            if (cancel) {
+                if (!step(ClickInto(hands, kLobbyCancel, kMultiplayer, 30), "lobby cancelled")) return;
+                if (clientLeft != nullptr) WaitFor([&] { return std::ifstream(clientLeft).good(); }, 120);
+                if (!step(ClickInto(hands, kMultiplayerMainMenu, kMainMenu, 30), "back to the main menu")) return;
+                keepFocus = false;
+                Sleep(300);
+                step(ClickControl(hands, kMainExitButton), "exit");
+                return;
+            }
             // The start begins the countdown (two humans), or the loading.
             bool started = false;
             std::string seen;
@@ -223,6 +244,23 @@ int main(int argc, char** argv)
                 return;
             if (!step(SelectFirstGame(hands), "game selected")) return;
             if (!step(ClickInto(hands, kStartButton, kLobby, 60), "lobby")) return;
+            if (clientCancels) {
+                Sleep(1500);
+                if (!step(ClickInto(hands, kLobbyCancel, kMultiplayer, 30), "lobby left")) return;
+            } else if (cancel) {
+                // The host's cancel shows in a box over the multiplayer screen.
+                if (!step(WaitForForm(kMessageBox, 60), "told of the cancel")) return;
+                Sleep(500);
+                if (!step(ClickInto(hands, kMessageOk, kMultiplayer, 30), "multiplayer again")) return;
+            }
+            if (cancel) {
+                if (clientLeft != nullptr) std::ofstream(clientLeft) << "left\n";
+                if (!step(ClickInto(hands, kMultiplayerMainMenu, kMainMenu, 30), "back to the main menu")) return;
+                keepFocus = false;
+                Sleep(300);
+                step(ClickControl(hands, kMainExitButton), "exit");
+                return;
+            }
         }
         if (!step(WaitForForm(kInGame, 150), "in game")) return;
         // The game runs; now and then the player looks around.

@@ -194,4 +194,72 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
         if (entry.path().filename().string().rfind("Autosave", 0) == 0) fs::remove(entry.path(), gone);
 }
 
+// One machine leaves the lobby after the other joined: the host (cancel
+// "host") sends the joined machine back at once with a message box; a
+// client (cancel "client") leaving frees its row on the host at once. Both
+// programs then exit from the main menu.
+void PlayLobbyCancel(const std::string& who)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    for (const char* part : {"/Pyrlith.so", "/SoundSDL.so", "/Lanward.so", "/data/db/dbuiforms.dat"})
+        if (game == nullptr || !fs::exists(std::string(game) + part)) GTEST_SKIP() << "the program folder is not staged whole";
+    const fs::path peer = fs::path(game) / ".." / "tests" / "halvenmoor_lan_peer";
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    const fs::path folder = fs::temp_directory_path() / ("lan-cancel-" + who + "-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    const uint16_t port =
+        static_cast<uint16_t>((who == "host" ? 30003 : 30002) + (static_cast<unsigned>(getpid()) % 8000u) * 4u);
+    auto env = [&](const std::string& role) {
+        const fs::path profile = folder / role;
+        fs::create_directories(profile);
+        std::ofstream(profile / "current-user.reg")
+            << "# Settings of Velmora, one registry root. Written by the program.\nvelmora-registry\t1\n"
+               "key\tSoftware\nkey\tSoftware\\Tavik\nkey\tSoftware\\Tavik\\Velmora\n"
+               "dword\tFull Screen Mode\t0\n"
+            << (role == "client" ? "string\tPlayer Name\tBrisk\nend\t3\t2\n" : "end\t3\t1\n");
+        return std::map<std::string, std::string>{
+            {"CORVANE_REGISTRY_DIR", profile.string()},
+            {"XDG_CONFIG_HOME", profile.string()},
+            {"HALVENMOOR_PLAY_TRACE", (profile / "trace.txt").string()},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"CORVANE_LANWARD_BROADCAST", "127.255.255.255"},
+            {"CORVANE_LANWARD_GAME_PORT", std::to_string(port)},
+            {"CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1)},
+            {"ZV_LAN_CLIENT_LEFT", (folder / "client-left").string()},
+            {"ZV_LAN_HOSTING", (folder / "hosting").string()},
+            {"ZV_LAN_CANCEL", who},
+        };
+    };
+    const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
+    for (int waited = 0; waited < 1200 && !fs::exists(folder / "hosting"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const pid_t client =
+        Spawn({peer.string(), "client", (folder / "client.result").string()}, env("client"), folder / "client.log");
+    const int clientStatus = Reap(client, 200);
+    const int hostStatus = Reap(host, 45);
+    const bool hostCancels = who == "host";
+    EXPECT_EQ(ReadAll(folder / "host.result"), std::string("main menu\nmultiplayer\nhost mode\nlobby\njoined\n") +
+                                                   (hostCancels ? "" : "row freed\n") +
+                                                   "lobby cancelled\nback to the main menu\nexit\n")
+        << ReadAll(folder / "host" / "trace.txt");
+    EXPECT_EQ(ReadAll(folder / "client.result"),
+              std::string("main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\n") +
+                  (hostCancels ? "told of the cancel\nmultiplayer again\n" : "lobby left\n") + "back to the main menu\nexit\n")
+        << ReadAll(folder / "client" / "trace.txt");
+    EXPECT_EQ(ReadAll(folder / "client" / "trace.txt").find("booted from the game 10011") != std::string::npos, hostCancels);
+    EXPECT_EQ(hostStatus, 0);
+    EXPECT_EQ(clientStatus, 0);
+    for (const char* role : {"host", "client"}) {
+        std::istringstream lines(ReadAll(folder / (std::string(role) + ".log")));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line[0] != '!') ADD_FAILURE() << role << " reported: " << line;
+    }
+    if (!::testing::Test::HasFailure()) fs::remove_all(folder);
+}
+
+TEST(LanPlay, AHostCancellingItsLobbySendsTheJoinedMachineBack) { PlayLobbyCancel("host"); }
+
+TEST(LanPlay, AClientLeavingTheLobbyFreesItsRowOnTheHost) { PlayLobbyCancel("client"); }
+
 } // namespace

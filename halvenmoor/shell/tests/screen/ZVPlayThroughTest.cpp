@@ -45,7 +45,9 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/GEWindow.h"
+#include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIControl.h"
+#include "corvane/ui/UILBString.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/render/RTSGraphics.h"
@@ -96,6 +98,7 @@ constexpr unsigned long kReplayStartButton = 253;
 constexpr unsigned long kReplayControlsButton = 316;
 constexpr unsigned long kReplayPauseButton = 310;
 constexpr unsigned long kReplayFastButton = 313;
+constexpr unsigned long kReplayPlayerBox = 317;
 // The message boxes have no id of their own.
 constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
 
@@ -680,6 +683,25 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                       WaitUntil([&] { return TraceHas(trace, "playback speed 2\n", "playback paused\n"); }, 20),
                   "replay fast"))
             return;
+        // The viewed player's box opens on the recording's players; its
+        // second line views the second player.
+        auto chooseSecondPlayer = [&] {
+            UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+            auto* combo = form != nullptr ? dynamic_cast<UIComboBox*>(form->GetControl(kReplayPlayerBox)) : nullptr;
+            if (combo == nullptr || combo->GetListBox() == nullptr) return false;
+            for (int attempt = 0; attempt < 3 && !combo->GetIsListBoxOpen(); ++attempt) {
+                ClickControl(hands, kReplayPlayerBox);
+                WaitUntil([&] { return combo->GetIsListBoxOpen(); }, 3);
+            }
+            if (!combo->GetIsListBoxOpen() || combo->GetListBox()->GetLineCount() < 2) return false;
+            const GERectangle& r = combo->GetListBox()->GetRectangle();
+            const float line = static_cast<float>(combo->GetListBox()->GetLineHeight());
+            return hands.Click((r.GetLeft() + r.GetRight()) * 0.5f, r.GetTop() + line * 1.5f);
+        };
+        if (!step(chooseSecondPlayer() &&
+                      WaitUntil([&] { return TraceHas(trace, "viewed player 2\n", "playback speed 2\n"); }, 20),
+                  "replay viewed player"))
+            return;
         if (!leaveToMainMenu("in-game menu of the replay", "leave question of the replay",
                              "back to the main menu from the replay"))
             return;
@@ -742,6 +764,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                                                "replay controls",
                                                "replay paused",
                                                "replay fast",
+                                               "replay viewed player",
                                                "in-game menu of the replay",
                                                "leave question of the replay",
                                                "back to the main menu from the replay",
