@@ -2314,9 +2314,10 @@ protected:
 
 TEST_F(HeadlessResave, ABusyGameLoadedAndSavedAgainGivesTheSameFile) { Busy(false); }
 
-// Not yet: the map's record of a game with a building under construction
-// comes back different (the map chunk loses 9 bytes on the second save).
-TEST_F(HeadlessResave, DISABLED_ABuildingGoingUpLoadedAndSavedAgainGivesTheSameFile) { Busy(true); }
+// Its builders walk off and the berry bush passes out of sight: the map's
+// tiles hold the player's remembered image of it, which comes back with its
+// viewer.
+TEST_F(HeadlessResave, ABuildingGoingUpLoadedAndSavedAgainGivesTheSameFile) { Busy(true); }
 
 // The random map's animals form herds at the start of a game on the built
 // data: the herds read the animal table as the data gives it, every deer of
