@@ -429,7 +429,10 @@ long ZVHerd::RepairPointers(uint32_t, uint32_t)
     if (mPrimaryContinent == 0) mPrimaryContinent = savedContinent;
     mSeaOverlayID = 0;
     UpdateSeaOverlay();
-    SetTiles(CollectMemberTiles());
+    // The members' tiles only: the saved movement region and leader stand
+    // as they were saved (a region drawn afresh would take a draw from the
+    // lock-step generator, and the healthiest animal need not lead).
+    ZVAIArea::SetTiles(CollectMemberTiles());
     std::vector<ZVComplexUnit*> babies;
     CollectBabies(babies);
     mBabyCount = uint32_t(babies.size());
