@@ -35,7 +35,10 @@ uint32_t NEMessage::ExportHeader(unsigned char* out) const
 
 uint32_t NEMessage::ImportHeader(const unsigned char* in)
 {
-    mReserved = in[0];
+    // Byte 0 belongs to the transport (its key byte comes back in it): a
+    // message read from bytes holds 0 there, so that what it sends on, and
+    // what a recording keeps of it, never depends on the wire.
+    mReserved = 0;
     mType = in[1];
     mForSpecificSlot = in[2];
     mOriginatingSlot = in[3];

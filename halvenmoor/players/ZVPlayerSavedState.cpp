@@ -683,7 +683,10 @@ long ZVPlayer::LoadUnit(uint32_t major, uint32_t minor, FSFile& file)
     if (complex > 1) return kBadRecord;
 
     ZVUnitClass* unitClass = classId <= uint32_t(kzvMaxUnitClassId) ? ZVGetUnitClass(int32_t(classId)) : nullptr;
-    const bool matches = unitClass != nullptr && (unitClass->mHasMovementModel != 0) == (complex != 0);
+    // A full unit may be of any class (the random maps make nature's trees,
+    // mines and bushes full units); a simple unit only of a class that
+    // never moves.
+    const bool matches = unitClass != nullptr && (complex != 0 || unitClass->mHasMovementModel == 0);
     ZVUnit* unit = nullptr;
     if (complex != 0) {
         ZVComplexUnit* full = ZVComplexUnit::CreateBlank();

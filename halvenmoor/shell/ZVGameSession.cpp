@@ -31,6 +31,7 @@
 #include "halvenmoor/unitclasses/ZVWeaponServices.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldStart.h"
@@ -238,6 +239,11 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     };
     ZVGetPreLoadSeams().adoptGame = &AdoptNewGame;
     ZVGetSaveLoadOperationSeams().startLoadedGame = &StartLoadedGame;
+    // A loaded game's remembered images find their viewers by the saved
+    // player number (without it every image would be dropped on loading).
+    gDoppelgangerManager.mServices.mPlayerByNumber = [](uint32_t number) -> RTSPlayer* {
+        return number <= krtsMaxPlayerIndex ? gWorld.FindPlayerByNumber(int8_t(number)) : nullptr;
+    };
     OnWorldInstalled();
 }
 
@@ -278,6 +284,7 @@ ZVGameSession::~ZVGameSession()
     gPlayerServices.mGameTime = nullptr;
     gPlayerServices.mTickLength = nullptr;
     gPlayerServices.mRandomBetween = nullptr;
+    gDoppelgangerManager.mServices.mPlayerByNumber = nullptr;
 }
 
 void ZVGameSession::AttachSimulation(ZVPhysics* physics)

@@ -211,10 +211,13 @@ long ZVComplexDoppelganger::RepairPointers(RTSWorld& world)
     mRepairing = false;
     if (result != 0) return result;
     ZVGraphicObjectMedia* media = graphic >= 0 ? ZVGraphicObjectMedia::Get(size_t(graphic)) : nullptr;
-    if (media == nullptr) return kBadData;
+    // A graphic the table does not hold is refused, unless it is the one the
+    // unit shows now: an image takes the unit's graphic whether or not its
+    // media are loaded (a game that draws nothing has none).
+    if (media == nullptr && graphic != CurrentGraphicObjectOf(GetUnit())) return kBadData;
     mGraphic = graphic;
     HoldGraphic();
-    if (const RTSUnitDescriptor* descriptor = media->GetDescriptor(); descriptor != nullptr) {
+    if (const RTSUnitDescriptor* descriptor = media != nullptr ? media->GetDescriptor() : nullptr; descriptor != nullptr) {
         const uint32_t frames = descriptor->mFrameTableSize;
         if (frames > 0 && mFrame > frames - 1) mFrame = frames - 1;
     }

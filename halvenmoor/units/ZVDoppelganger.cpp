@@ -126,8 +126,8 @@ long ZVDoppelganger::RepairPointers(RTSWorld& world)
     if (unit == nullptr || player == nullptr ||
         (services.mIsComputerPlayer != nullptr && services.mIsComputerPlayer(player)))
         return kBadData;
-    const int32_t graphicObject = CurrentGraphicObjectOf(unit);
-    if (graphicObject >= 0 && ZVGraphicObjectMedia::Get(size_t(graphicObject)) == nullptr) return kBadData;
+    // The unit's graphic object needs no media: an image is recorded without
+    // them (a game that draws nothing has none) and must come back alike.
     Initialize(unit, player, mAnchor);
     return 0;
 }

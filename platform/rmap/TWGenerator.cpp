@@ -223,38 +223,124 @@ void TWSetStartArea(ZVRMAttributes& record)
 
 namespace {
 
-// The starts for the record's start area as it stands: on a circle that
-// shrinks until they fit, else on a lattice. 0 when every start fits.
-long PlaceStarts(ZVRMAttributes& record, uint32_t count, const std::vector<uint32_t>& order, float offset)
+// The radius of the circle the starts stand on when nothing limits them:
+// neighbours the script's distance apart, else the player disk's own.
+float WantedRadius(const ZVRMAttributes& record, uint32_t count)
+{
+    const float fallback = record.mPlayerDisk.mOuterRadius > 0.0f ? record.mPlayerDisk.mOuterRadius
+                                                                  : static_cast<float>(record.mGridSize) * 0.3f;
+    const float distance = record.mTileDistanceBetweenPlayers;
+    if (count < 2 || !(distance > 0.0f)) return fallback;
+    // Neighbours on a circle of radius r stand 2 r sin(pi / n) apart; no
+    // radius beyond the grid is wanted.
+    const float radius = std::min(distance, 4096.0f) / (2.0f * std::sin(kPi / static_cast<float>(count)));
+    return std::min(radius, static_cast<float>(record.mValidMap.GetFirstDimension()));
+}
+
+// The start of a player at a radius and angle around the centre, on its
+// tile.
+ZVRMPlayer StartAt(float cx, float cy, float radius, float angle, uint32_t index)
+{
+    ZVRMPlayer p;
+    p.mStartTileX = static_cast<int32_t>(std::lround(cx + radius * std::cos(angle)));
+    p.mStartTileY = static_cast<int32_t>(std::lround(cy + radius * std::sin(angle)));
+    p.mStartX = static_cast<float>(p.mStartTileX);
+    p.mStartY = static_cast<float>(p.mStartTileY);
+    p.mPlayerIndex = index;
+    return p;
+}
+
+bool StartsApart(const std::vector<ZVRMPlayer>& players)
+{
+    for (size_t i = 0; i < players.size(); ++i)
+        for (size_t j = 0; j < i; ++j) {
+            const float dx = players[i].mStartX - players[j].mStartX, dy = players[i].mStartY - players[j].mStartY;
+            if (dx * dx + dy * dy < kTWMinimumStartDistance * kTWMinimumStartDistance) return false;
+        }
+    return true;
+}
+
+void KeepStarts(ZVRMAttributes& record, std::vector<ZVRMPlayer>&& players)
+{
+    std::stable_sort(players.begin(), players.end(),
+                     [](const ZVRMPlayer& a, const ZVRMPlayer& b) { return a.mPlayerIndex < b.mPlayerIndex; });
+    record.mPlayers = std::move(players);
+}
+
+// Each start on its own ray from the centre, as far out as the wanted
+// radius and the map allow: its start area on the map and the start at
+// least `margin` steps from the map's edge (`edge` holds each point's
+// steps to the edge). Fails when a start fits not even at the centre or
+// two starts come too close.
+bool PlaceStartsOnRays(ZVRMAttributes& record, uint32_t count, const std::vector<uint32_t>& order, float offset,
+                       const std::vector<int32_t>& edge, int32_t margin)
 {
     const float cx = record.mPlayerDisk.mCenterX, cy = record.mPlayerDisk.mCenterY;
-    float radius = record.mPlayerDisk.mOuterRadius > 0.0f ? record.mPlayerDisk.mOuterRadius
-                                                          : static_cast<float>(record.mGridSize) * 0.3f;
+    // A single start stays in the middle.
+    const float wanted = count == 1 ? 0.0f : WantedRadius(record, count);
+    const uint32_t b = record.mValidMap.GetSecondDimension();
+    auto fits = [&](const ZVRMPlayer& p) {
+        if (!StartAreaFits(record, p.mStartTileX, p.mStartTileY)) return false;
+        return edge[size_t(p.mStartTileX) * b + size_t(p.mStartTileY)] >= margin;
+    };
+    const float step = 2.0f * kPi / static_cast<float>(count);
+    std::vector<ZVRMPlayer> players;
+    for (uint32_t i = 0; i < count; ++i) {
+        const float angle = offset + step * static_cast<float>(i);
+        ZVRMPlayer best = StartAt(cx, cy, 0.0f, angle, order[i]);
+        if (!fits(best)) return false;
+        const ZVRMPlayer far = StartAt(cx, cy, wanted, angle, order[i]);
+        if (fits(far)) {
+            best = far;
+        } else {
+            // The map is convex: along the ray the starts fit up to a
+            // radius and no further.
+            float low = 0.0f, high = wanted;
+            for (int halving = 0; halving < 16 && high - low > 0.25f; ++halving) {
+                const float middle = 0.5f * (low + high);
+                const ZVRMPlayer at = StartAt(cx, cy, middle, angle, order[i]);
+                if (fits(at)) {
+                    low = middle;
+                    best = at;
+                } else {
+                    high = middle;
+                }
+            }
+        }
+        players.push_back(best);
+    }
+    if (count > 1 && !StartsApart(players)) return false;
+    KeepStarts(record, std::move(players));
+    return true;
+}
+
+// The starts for the record's start area as it stands: as far apart as the
+// script asks and the map allows, each at the wanted edge distance; else on
+// a circle that shrinks until they fit; else on a lattice. 0 when every
+// start fits.
+long PlaceStarts(ZVRMAttributes& record, uint32_t count, const std::vector<uint32_t>& order, float offset,
+                 const std::vector<int32_t>& edge)
+{
+    const int32_t margin = std::clamp(record.mMinimumStartPositionToMapEdge, 0, 64);
+    // The edge distance is kept when it can be, and given up before the
+    // distance between the starts is.
+    if (PlaceStartsOnRays(record, count, order, offset, edge, margin)) return 0;
+    if (margin > 0 && PlaceStartsOnRays(record, count, order, offset, edge, 0)) return 0;
+
+    const float cx = record.mPlayerDisk.mCenterX, cy = record.mPlayerDisk.mCenterY;
+    float radius = WantedRadius(record, count);
     const float step = 2.0f * kPi / static_cast<float>(count);
 
     // The distance is a target: it shrinks until every start fits.
     for (int attempt = 0; attempt < kMaxShrinkSteps; ++attempt, radius *= 0.9f) {
-        std::vector<ZVRMPlayer> players(count);
+        std::vector<ZVRMPlayer> players;
         bool fits = true;
         for (uint32_t i = 0; i < count && fits; ++i) {
-            const float angle = offset + step * static_cast<float>(i);
-            const float r = count == 1 ? 0.0f : radius;
-            ZVRMPlayer& p = players[i];
-            p.mStartTileX = static_cast<int32_t>(std::lround(cx + r * std::cos(angle)));
-            p.mStartTileY = static_cast<int32_t>(std::lround(cy + r * std::sin(angle)));
-            p.mStartX = static_cast<float>(p.mStartTileX);
-            p.mStartY = static_cast<float>(p.mStartTileY);
-            p.mPlayerIndex = order[i];
-            fits = StartAreaFits(record, p.mStartTileX, p.mStartTileY);
-            for (uint32_t j = 0; j < i && fits; ++j) {
-                const float dx = p.mStartX - players[j].mStartX, dy = p.mStartY - players[j].mStartY;
-                fits = dx * dx + dy * dy >= kTWMinimumStartDistance * kTWMinimumStartDistance;
-            }
+            players.push_back(StartAt(cx, cy, count == 1 ? 0.0f : radius, offset + step * static_cast<float>(i), order[i]));
+            fits = StartAreaFits(record, players.back().mStartTileX, players.back().mStartTileY);
         }
-        if (fits) {
-            std::stable_sort(players.begin(), players.end(),
-                             [](const ZVRMPlayer& a, const ZVRMPlayer& b) { return a.mPlayerIndex < b.mPlayerIndex; });
-            record.mPlayers = std::move(players);
+        if (fits && StartsApart(players)) {
+            KeepStarts(record, std::move(players));
             return 0;
         }
     }
@@ -283,9 +369,7 @@ long PlaceStarts(ZVRMAttributes& record, uint32_t count, const std::vector<uint3
         players[i].mStartY = static_cast<float>(at.second);
         players[i].mPlayerIndex = order[i];
     }
-    std::stable_sort(players.begin(), players.end(),
-                     [](const ZVRMPlayer& a, const ZVRMPlayer& b) { return a.mPlayerIndex < b.mPlayerIndex; });
-    record.mPlayers = std::move(players);
+    KeepStarts(record, std::move(players));
     return 0;
 }
 
@@ -301,10 +385,13 @@ long TWGeneratePlayerPositions(ZVRMAttributes& record)
     Unit(record);
     Unit(record);
     const float offset = Unit(record) * 2.0f * kPi;
+    // Each point's steps to the map's edge, as far as the script's edge
+    // distance reaches.
+    const std::vector<int32_t> edge = EdgeDistances(record, std::clamp(record.mMinimumStartPositionToMapEdge, 0, 64) + 1);
     // The start area is a target too: on a crowded map it shrinks a point
     // on every side until the starts fit.
     for (int shrink = 0; shrink <= 16; ++shrink) {
-        if (PlaceStarts(record, count, order, offset) == 0) return 0;
+        if (PlaceStarts(record, count, order, offset, edge) == 0) return 0;
         bool empty = true;
         for (int32_t& side : record.mStartArea) {
             side = side > 0 ? side - 1 : side < 0 ? side + 1 : 0;
@@ -312,7 +399,7 @@ long TWGeneratePlayerPositions(ZVRMAttributes& record)
         }
         if (empty && shrink > 0) break;
     }
-    return PlaceStarts(record, count, order, offset);
+    return PlaceStarts(record, count, order, offset, edge);
 }
 
 long TWGenerateNeutralPositions(ZVRMAttributes&)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -255,6 +256,8 @@ TEST_P(EngineMessage, RoundTripKeepsHeaderFieldsAndSize)
     EXPECT_EQ(rebuilt->ExportSize(), c.size);
     if (c.check) c.check(*rebuilt);
     Bytes again = Export(*rebuilt);
+    // What the transport left there is not sent on.
+    EXPECT_EQ(again[0], 0);
     again[0] = 0xA7;
     EXPECT_EQ(again, bytes);
 }
@@ -273,17 +276,37 @@ TEST_P(EngineMessage, EveryShortenedOrLengthenedFormIsRefused)
     EXPECT_EQ(Import(longer), nullptr);
 }
 
+// The spare header bytes of a message and of the inputs it carries (the
+// inputs are its last bytes).
+std::vector<size_t> SpareHeaderBytes(const NEMessage& message, size_t size)
+{
+    std::vector<size_t> spare{0};
+    if (const auto* inputs = dynamic_cast<const NEMPlayerInput*>(&message)) {
+        size_t at = size;
+        for (uint32_t i = inputs->GetNumberOfPlayerInputs(); i-- > 0;) {
+            NEMessage* input = nullptr;
+            EXPECT_EQ(inputs->GetPlayerInput(i, input), 0);
+            at -= input->ExportSize();
+            spare.push_back(at);
+        }
+    }
+    return spare;
+}
+
 TEST_P(EngineMessage, EveryOneByteChangeIsRefusedOrRoundTripsExactly)
 {
     NEMessageRef<> original(GetParam().make());
     const Bytes bytes = Export(*original);
+    const std::vector<size_t> spare = SpareHeaderBytes(*original, bytes.size());
     for (size_t at = 0; at < bytes.size(); ++at) {
+        const bool transports = std::find(spare.begin(), spare.end(), at) != spare.end();
         for (unsigned char value : {0x00, 0x01, 0x02, 0x7F, 0x80, 0xFE, 0xFF}) {
             Bytes changed = bytes;
             changed[at] = value;
             NEMessageRef<> m(Import(changed));
             if (m) {
-                EXPECT_EQ(Export(*m), changed) << "byte " << at << " = " << int(value);
+                // A spare header byte is the transport's: it is read as 0.
+                EXPECT_EQ(Export(*m), transports ? bytes : changed) << "byte " << at << " = " << int(value);
             }
         }
     }

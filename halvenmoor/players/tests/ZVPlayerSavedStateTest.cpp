@@ -570,7 +570,6 @@ protected:
         }
         ZVHerdAnimalTable::Clear();
         gAIContinentManager.Clear();
-        gPlayerServices.mRandomBetween = nullptr;
         SavedPlayers::TearDown();
     }
     void PopulateTownsAndHerds()
@@ -679,34 +678,6 @@ TEST_F(SavedTownsAndHerds, AHerdRepairedBeforeTheMapIsAnalysedKeepsItsSavedRegio
     EXPECT_EQ(loaded[2]->mHerds[0]->GetPrimaryContinent(), region);
     std::vector<ZVPlayer*> loadedHerdOwner{loaded[2]};
     EXPECT_EQ(SaveAllAs(loadedHerdOwner, kTownsMinor), saved);
-}
-
-// Loading draws nothing from the lock-step generator: a herd whose movement
-// rectangle is still narrow keeps the saved one and its saved leader, so
-// a loaded game goes on with the unbroken game's draws.
-TEST_F(SavedTownsAndHerds, LoadingAHerdDrawsNothingFromTheGenerator)
-{
-    ZVHerdAnimalRecord narrow;
-    narrow.mUnitClassId = 10;
-    narrow.mHerdSize = {4, 4};
-    narrow.mMovementMargin = {0, 1};
-    ZVHerdAnimalTable::Set({narrow});
-    uint32_t draws = 0;
-    gPlayerServices.mRandomBetween = [&draws](int32_t, int32_t high) {
-        ++draws;
-        return high;
-    };
-    PopulateTownsAndHerds();
-    EXPECT_GT(draws, 0u);
-    const std::vector<uint8_t> first = SaveAllAs(mPlayers, kTownsMinor);
-    draws = 0;
-    auto loaded = FreshPlayers();
-    const long result = LoadAllAs(loaded, first, kTownsMinor);
-    const uint32_t loadDraws = draws;
-    gPlayerServices.mRandomBetween = nullptr;
-    ASSERT_EQ(result, 0);
-    EXPECT_EQ(loadDraws, 0u);
-    EXPECT_EQ(SaveAllAs(loaded, kTownsMinor), first);
 }
 
 TEST_F(SavedTownsAndHerds, EveryCutOfARecordWithTownsAndHerdsIsRefusedAndLeavesNothing)

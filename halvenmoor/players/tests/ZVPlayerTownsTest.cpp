@@ -533,6 +533,41 @@ TEST_F(TownsAndHerds, AHerdRoundTripsWithItsMembersLeaderAndChecksumAndEveryCutI
     EXPECT_NE(refused.Load(2, 30, badIn), 0);
 }
 
+// A loaded herd is the saved one: its movement region and its leader come
+// back as they were saved, and the repair draws nothing from the lock-step
+// generator (a draw there would part the loaded game from the unbroken one).
+TEST_F(TownsAndHerds, ALoadedHerdKeepsItsRegionAndLeaderAndDrawsNothing)
+{
+    ZVPlayer& nature = *mPlayers[0];
+    std::vector<ZVComplexUnit*> deer;
+    for (long x : {10, 11, 12}) deer.push_back(Add(nature, kDeer, x, 10, int32_t(40 + x)));
+    for (ZVComplexUnit* u : deer) nature.AddAnimalToHerd(*u);
+    ASSERT_EQ(nature.mHerds.size(), 1u);
+    ZVHerd& herd = *nature.mHerds[0];
+    ZVComplexUnit* leader = herd.GetLeader();
+    ASSERT_NE(leader, nullptr);
+    // Another grows healthier than the leader after the herd was formed.
+    ZVComplexUnit* other = leader == deer[0] ? deer[1] : deer[0];
+    other->mHitPoints = leader->mHitPoints + 20;
+    const U2DRectangle<long> region = herd.GetMovementRectangle();
+    const std::vector<uint8_t> bytes = SaveRecord([&](ZVArchive& a) { return herd.Save(2, 30, a); });
+
+    mNextPick = 2; // a draw would widen the region
+    mDraws.clear();
+    ZVHerd loaded;
+    ZVArchive in = ZVArchive::Reader(bytes.data(), bytes.size());
+    ASSERT_EQ(loaded.Load(2, 30, in), 0);
+    ASSERT_EQ(loaded.RepairPointers(2, 30), 0);
+    EXPECT_TRUE(mDraws.empty());
+    EXPECT_EQ(loaded.GetLeader(), leader);
+    EXPECT_EQ(loaded.GetMovementRectangle().left, region.left);
+    EXPECT_EQ(loaded.GetMovementRectangle().right, region.right);
+    EXPECT_EQ(loaded.GetMovementRectangle().bottom, region.bottom);
+    EXPECT_EQ(loaded.GetMovementRectangle().top, region.top);
+    EXPECT_EQ(loaded.GetChecksum(), herd.GetChecksum());
+    EXPECT_EQ(SaveRecord([&](ZVArchive& a) { return loaded.Save(2, 30, a); }), bytes);
+}
+
 TEST_F(TownsAndHerds, ALoadedHerdKeepsOnlyTheLivingAnimalsOfItsOwner)
 {
     ZVPlayer& nature = *mPlayers[0];

@@ -803,3 +803,76 @@ TEST_F(DriverTest, EveryPlayerCountAtEverySizeInTurnIsPlayableWithinTheAttempts)
 }
 
 } // namespace
+
+namespace {
+
+// The shortest distance between two starts of a prepared map.
+float ClosestStarts(const ZVRMAttributes& r)
+{
+    float closest = 1.0e9f;
+    for (size_t i = 0; i < r.mPlayers.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            closest = std::min(closest, std::hypot(r.mPlayers[i].mStartX - r.mPlayers[j].mStartX,
+                                                   r.mPlayers[i].mStartY - r.mPlayers[j].mStartY));
+    return closest;
+}
+
+} // namespace
+
+// The starts stand as far apart as the script's distance between players
+// asks where the map has the room (the smallest map has it for two and for
+// four players), and as far as the map allows where it has not; each start
+// keeps the script's distance from the map's edge.
+TEST_F(DriverTest, StartsStandTheScriptsDistanceApartWhereTheMapAllows)
+{
+    PIMModule* module = nullptr;
+    ASSERT_EQ(PIMModule::GetFirstModule(ZVRandomMap::GetPluginFolder(), 0x726D6170, module), 0);
+    ASSERT_NE(module, nullptr);
+    ZVRandomMapDriver::Generator generator;
+    ASSERT_TRUE(generator.From(*module));
+    struct Case {
+        const char* script;
+        uint32_t tiles, players;
+        float closest; // the least distance between two starts
+    };
+    // Two players 40 apart across the middle, four and eight on circles
+    // whose neighbours are 40 apart (by a tile's rounding), on the islands
+    // 50; sixteen on the smallest map as far out as it lets them (on a
+    // circle they would be 10 apart, far below the script's 40).
+    const Case cases[] = {
+        {"Continental", 48, 2, 38.5f}, {"Continental", 48, 4, 38.5f}, {"Continental", 106, 8, 38.5f},
+        {"Islands", 58, 2, 48.5f},     {"Continental", 48, 16, 9.5f},
+    };
+    for (const Case& c : cases) {
+        MakePlayers(c.players);
+        size_t type = 0;
+        ASSERT_EQ(ZVRandomMap::FindMapType(UWideString(c.script), type), 0);
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            SCOPED_TRACE(std::string(c.script) + " " + std::to_string(c.tiles) + " tiles, " +
+                         std::to_string(c.players) + " players, seed " + std::to_string(seed));
+            ZVMap map(c.tiles, c.tiles, 5, ZVTerrainTable::GetDefaultTerrainIndex());
+            ZVRandomMapDriver driver(generator, options_, players_);
+            ASSERT_EQ(driver.Prepare(type, map, seed), 0);
+            ZVRMAttributes& r = driver.GetAttributes();
+            ASSERT_EQ(generator.mGeneratePlayerPositions(&r), 0);
+            ASSERT_EQ(r.mPlayers.size(), c.players);
+            EXPECT_GE(ClosestStarts(r), c.closest);
+            const float cx = r.mPlayerDisk.mCenterX, cy = r.mPlayerDisk.mCenterY;
+            for (const ZVRMPlayer& p : r.mPlayers) {
+                // No start beyond the wanted circle (by a tile's rounding).
+                const float wanted = r.mTileDistanceBetweenPlayers / (2.0f * std::sin(3.14159265f / float(c.players)));
+                EXPECT_LE(std::hypot(p.mStartX - cx, p.mStartY - cy), wanted + 1.5f) << p.mPlayerIndex;
+                // The map's edge is the script's distance away: the nearest
+                // point off the map lies that many steps further out.
+                const int32_t a = int32_t(r.mValidMap.GetFirstDimension()), b = int32_t(r.mValidMap.GetSecondDimension());
+                const int32_t px = p.mStartTileX, py = p.mStartTileY;
+                int32_t steps = std::min({px + 1, py + 1, a - px, b - py});
+                for (int32_t x = 0; x < a; ++x)
+                    for (int32_t y = 0; y < b; ++y)
+                        if (r.mValidMap(uint32_t(x), uint32_t(y)) == 0) steps = std::min(steps, std::abs(x - px) + std::abs(y - py));
+                EXPECT_GE(steps, r.mMinimumStartPositionToMapEdge) << p.mPlayerIndex;
+            }
+        }
+    }
+    module->Unload();
+}

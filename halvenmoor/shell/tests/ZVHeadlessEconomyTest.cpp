@@ -2323,9 +2323,10 @@ protected:
 
 TEST_F(HeadlessResave, ABusyGameLoadedAndSavedAgainGivesTheSameFile) { Busy(false); }
 
-// Not yet: the map's record of a game with a building under construction
-// comes back different (the map chunk loses 9 bytes on the second save).
-TEST_F(HeadlessResave, DISABLED_ABuildingGoingUpLoadedAndSavedAgainGivesTheSameFile) { Busy(true); }
+// Its builders walk off and the berry bush passes out of sight: the map's
+// tiles hold the player's remembered image of it, which comes back with its
+// viewer.
+TEST_F(HeadlessResave, ABuildingGoingUpLoadedAndSavedAgainGivesTheSameFile) { Busy(true); }
 
 // The random map's animals form herds at the start of a game on the built
 // data: the herds read the animal table as the data gives it, every deer of
@@ -3766,3 +3767,70 @@ TEST_F(HeadlessEconomy, WallPlacementLaysOutItsGhostWallAndFindsTheGatesWallLine
 }
 
 } // namespace
+
+// Nature's full units (a tree, a deer, a bush made full) come back from a
+// saved game with their ids, classes, places and resources, and the game
+// saved again gives the same file.
+TEST_F(HeadlessEconomy, NaturesFullUnitsComeBackFromASavedGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const std::string path = folder.Path() + "/data/Saved Games/nature.zvs";
+
+    Begin(515, 1);
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    ASSERT_NE(nature, nullptr);
+    const ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x = centre->GetTileX() - 10, y = centre->GetTileY() - 8;
+    for (const auto& [classId, dx] : {std::pair{kOakClass, 0}, std::pair{kDeerClass, 3}, std::pair{kBerryClass, 6}}) {
+        ZVComplexUnit* unit = Place(nature, classId, x + dx, y);
+        ASSERT_NE(unit, nullptr) << classId;
+        unit->mResourceAmount = 100 + dx;
+    }
+    RunUntil([] { return false; }, 3);
+    // Each full unit of nature's: id, class, tile and resource.
+    auto naturesUnits = [&] {
+        std::map<uint32_t, std::string> out;
+        for (RTSUnit* unit = gWorld.GetPlayer(0)->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(unit))
+                out[unit->GetID()] = std::to_string(full->GetClass() != nullptr ? full->GetClass()->mId : -1) + " at " +
+                                     std::to_string(full->GetTileX()) + ", " + std::to_string(full->GetTileY()) +
+                                     " with " + std::to_string(full->mResourceAmount);
+        return out;
+    };
+    const std::map<uint32_t, std::string> before = naturesUnits();
+    ASSERT_GE(before.size(), 3u) << "the three placed are full units";
+    const size_t inWorld = UnitsInWorldList(kOakClass) + UnitsInWorldList(kDeerClass) + UnitsInWorldList(kBerryClass);
+
+    ASSERT_EQ(ZVSaveGame(UWideString("nature.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint8_t> first = ReadWholeFile(path);
+    End();
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("nature.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    EXPECT_EQ(naturesUnits(), before);
+    EXPECT_EQ(UnitsInWorldList(kOakClass) + UnitsInWorldList(kDeerClass) + UnitsInWorldList(kBerryClass), inWorld);
+    // They stay through the steps after the load.
+    RunUntil([] { return false; }, 3);
+    EXPECT_EQ(naturesUnits().size(), before.size());
+    End();
+
+    // Loaded and saved again at once: the same file.
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("nature.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_EQ(ZVSaveGame(UWideString("nature.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint8_t> second = ReadWholeFile(path);
+    End();
+    const SavedGameParts a = TakeApart(first), b = TakeApart(second);
+    ASSERT_EQ(a.mError, "");
+    ASSERT_EQ(b.mError, "");
+    for (const std::string& difference : Differences(a, b)) ADD_FAILURE() << difference;
+    gSaveLoadThreadManager.Stop();
+}

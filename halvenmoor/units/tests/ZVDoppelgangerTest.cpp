@@ -258,3 +258,42 @@ TEST_F(Images, AFullImageKeepsWhatWasSeenAndSavesIt)
     mClass->RemoveFromTile(*stone);
     stone->ReleaseReference();
 }
+
+// A game that draws nothing loads no media: an image recorded there comes
+// back from its saved form, and saves again alike.
+TEST_F(Images, AnImageWithoutLoadedMediaComesBackAndSavesAlike)
+{
+    ZVGraphicObjectMedia::ClearTable();
+    ImageWorld world;
+    ASSERT_TRUE(world.SetPlayerCount(2));
+    auto* owner = new TestPlayer("owner", 1);
+    ASSERT_TRUE(world.SetPlayer(0, owner));
+    ZVUnit* stone = PlaceStone(19, 19);
+    stone->SetOwner(nullptr);
+    owner->AddUnit(*stone, false);
+    gDoppelgangerManager.RecordImagesAtTile(mMap, 20, 20, &mPlayer);
+    ASSERT_EQ(ImagesOn(19, 19), 1u);
+    FSMemoryFile first;
+    ASSERT_EQ(gDoppelgangerManager.SaveTileImages(*mMap.GetGameTileAt(19, 19), first), 0);
+    gDoppelgangerManager.RemoveAllImagesOfPlayer(mMap, &mPlayer);
+    ASSERT_EQ(ImagesOn(19, 19), 0u);
+
+    gPlayerForNumber = &mPlayer;
+    gDoppelgangerManager.mServices.mPlayerByNumber = [](uint32_t) { return gPlayerForNumber; };
+    first.SetPosition(0, 0, false);
+    ASSERT_EQ(gDoppelgangerManager.LoadTileImages(*mMap.GetGameTileAt(19, 19), first), 0);
+    EXPECT_EQ(gDoppelgangerManager.RepairImages(mMap, world), 0u);
+    EXPECT_EQ(ImagesOn(19, 19), 1u);
+    EXPECT_EQ(ImagesOn(21, 21), 1u);
+    FSMemoryFile second;
+    ASSERT_EQ(gDoppelgangerManager.SaveTileImages(*mMap.GetGameTileAt(19, 19), second), 0);
+    uint32_t a = 0, b = 0;
+    ASSERT_EQ(first.GetLength(a), 0);
+    ASSERT_EQ(second.GetLength(b), 0);
+    ASSERT_EQ(a, b);
+    EXPECT_EQ(std::vector<char>(first.GetData(), first.GetData() + a),
+              std::vector<char>(second.GetData(), second.GetData() + b));
+    gDoppelgangerManager.RemovePlayerImagesAt(mMap, 19, 19, &mPlayer);
+    mClass->RemoveFromTile(*stone);
+    stone->ReleaseReference();
+}

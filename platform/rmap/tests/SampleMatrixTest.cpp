@@ -71,10 +71,10 @@ TEST_F(SampleMatrix, DigestsArePinned)
         uint64_t digest;
     };
     const Row rows[] = {
-        {"Continental", 76, 4, 1, 0xa5a8f0866c00781dull},
-        {"Islands", 160, 16, 2, 0x1a2b04e7a5e6518eull},
-        {"Continental", 48, 2, 3, 0x4cb228548ee34144ull},
-        {"Islands", 106, 8, 4, 0x38b1ba380dd14012ull},
+        {"Continental", 76, 4, 1, 0x70961cc2adc5e631ull},
+        {"Islands", 160, 16, 2, 0xf0cc285ad36413c4ull},
+        {"Continental", 48, 2, 3, 0xbdaa01a681c8392cull},
+        {"Islands", 106, 8, 4, 0x4da8e3df5d6f4e7aull},
     };
     for (const Row& row : rows) {
         const uint64_t digest = Attempt(row.script, row.tiles, row.players, row.seed);
