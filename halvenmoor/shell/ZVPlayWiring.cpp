@@ -29,6 +29,7 @@
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVInGameHotKeys.h"
+#include "halvenmoor/hud/ZVUIMainGameKeyEvents.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVRenderObject.h"
 #include "halvenmoor/render/ZVROTerrain.h"
@@ -307,6 +308,32 @@ void InstallLobbyServices()
     };
 }
 
+// The in-game form's dialog and toggle keys.
+void InstallInGameKeyServices()
+{
+    ZVInGameKeyServices& k = ZVGetInGameKeyServices();
+    k.hasLocalPlayer = [] {
+        ZVReadHold hold(gWorld.GetLock());
+        return gWorld.GetPlayer(gWorld.mLocalPlayer) != nullptr;
+    };
+    k.localPlayerIndex = [] { return static_cast<uint32_t>(gWorld.mLocalPlayer); };
+    k.multiplayerSession = [] {
+        NESynchronousCommunications* c = ZVGetCommunications().mObject;
+        return c != nullptr && c->GetIsMultiplayerSession();
+    };
+    // A form the data does not lay out is not opened.
+    k.pushForm = [](unsigned long id) {
+        if (gUIManager == nullptr || gUserInterface == nullptr) return;
+        UIForm* form = gUIManager->GetFormByID(id);
+        if (form == nullptr || gUIManager->IsFormOnStack(form)) return;
+        gUserInterface->PostPushForm(form, true);
+    };
+    k.toggleTechTreePanel = [] {
+        if (gUserInterface != nullptr) gUserInterface->PostToggleTechTreePanel();
+    };
+    k.storeClockSetting = [](bool shown) { gRegistrySettings.mClockDisplay = shown ? 1 : 0; };
+}
+
 void InstallMenuServices()
 {
     ZVInGameMenuServices& m = ZVGetInGameMenuServices();
@@ -324,6 +351,7 @@ void InstallMenuServices()
         if (gUserInterface != nullptr) gUserInterface->Post(kzvuiLeaveToMainMenu, 0, 0);
     };
     ZVGetMenuEventServices().openOptions = OpenInGameMenu;
+    InstallInGameKeyServices();
 }
 
 void InstallInGameInput()

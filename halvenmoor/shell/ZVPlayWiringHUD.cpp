@@ -1,4 +1,6 @@
 #include "halvenmoor/shell/ZVPlayWiringHUD.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
 
 #include <algorithm>
 #include <atomic>
@@ -343,6 +345,7 @@ public:
     {
         std::lock_guard hold(mLock);
         sGameEnding = false;
+        mForm.SetShowGameClock(gRegistrySettings.mClockDisplay != 0);
         mGroup.Initialize();
     }
     void RequestRebuild() override { mGroup.RequestRebuild(); }
@@ -386,7 +389,10 @@ public:
         std::lock_guard hold(mLock);
         const auto* player = sGameEnding ? nullptr : dynamic_cast<const ZVPlayer*>(LocalPlayer());
         if (player == nullptr) return;
-        const ZVHUDPanelState state = ZVGatherPanelState(*player);
+        ZVHUDPanelState state = ZVGatherPanelState(*player);
+        // The clock (F11) shows the simulation's game time.
+        state.mShowGameClock = mForm.GetShowGameClock() && gPhysicsThread != nullptr;
+        if (state.mShowGameClock) state.mGameClock = UWideString(gPhysicsThread->GetGameClockText().c_str());
         mRefresh.Refresh(&mForm, state);
         std::string line;
         for (int32_t amount : state.mResources) line += " " + std::to_string(amount);

@@ -140,9 +140,9 @@ TEST(InGameHotKeys, RegistrationJoinsAKeysEventsIntoOneHotKey)
                       : nullptr),
               nullptr)
         << "the key that turns a placement's previews";
-    EXPECT_EQ(form.GetHotKeyCount(0), 53u)
-        << "two shifts, two speeds, Ctrl+Z, Esc, two follows, F6, F7, two pause keys, the previews' turn and four "
-           "keys for each control group";
+    EXPECT_EQ(form.GetHotKeyCount(0), 66u)
+        << "two shifts, two speeds, Ctrl+Z, Esc, two follows, F6, F7, two pause keys, the previews' turn, four "
+           "keys for each control group, two Deletes, six Enters, F10, F11, two Ctrl+Z chords and Page Up";
     form.RemoveAllHotKeys();
 }
 
