@@ -21,6 +21,7 @@
 #include "halvenmoor/hud/ZVUITLObjectives.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/hud/ZVUIWorldViewControls.h"
+#include "halvenmoor/screens/ZVUIHotKeys.h"
 #include "halvenmoor/uishell/ZVAMouseClick.h"
 #include "halvenmoor/uishell/ZVAScroll.h"
 #include "halvenmoor/uishell/ZVClickScene.h"
@@ -395,6 +396,14 @@ void ZVUIFMainGame::OpenAfterTransition()
             cancel->SetTriggerEvent(trigger, event);
             event->Dereference();
         }
+    }
+    // The idle-citizen count's button selects the next idle citizen.
+    if (UIControl* idle = GetControl(kzvMainGameIdleCitizensControl)) {
+        ZVHKUnitFilter filter;
+        filter.mIdleCitizens = true;
+        UIEvent* event = new ZVUIEHKUnitSelection(filter);
+        idle->SetTriggerEvent(1008ul, event);
+        event->Dereference();
     }
     ComputeHudLayout();
     RefreshObjectives();

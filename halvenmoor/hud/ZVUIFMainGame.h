@@ -64,6 +64,7 @@ enum : unsigned long {
     kzvMainGameOutputLabelControl = 224,
     kzvMainGameCancelControl = 244,
     kzvMainGameObjectivesControl = 403,
+    kzvMainGameIdleCitizensControl = 206,
     kzvMainGameSelectUnitsControl = 398,
     kzvMainGameCommandUnitsControl = 399,
 };

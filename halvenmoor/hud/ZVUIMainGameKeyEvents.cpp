@@ -5,6 +5,8 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/screens/ZVUIHotKeys.h"
+#include "halvenmoor/uishell/ZVAScroll.h"
 #include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
 
 namespace {
@@ -93,6 +95,12 @@ long ZVUIEMGToggleWorldVisible::ProcessEvent(UIForm*, UIEntity*)
     return 0;
 }
 
+long ZVUIEHKPlayerEvent::ProcessEvent(UIForm*, UIEntity*)
+{
+    ZVHUDQueueAction(new ZVAPlayerEvent);
+    return 0;
+}
+
 UIEvent* ZVMakeInGameDialogKeyEvent(const char* name, int32_t parameter, int32_t secondParameter)
 {
     if (name == nullptr) return nullptr;
@@ -109,5 +117,17 @@ UIEvent* ZVMakeInGameDialogKeyEvent(const char* name, int32_t parameter, int32_t
     if (is("ZVUIEMGAttackPlayer"))
         return new ZVUIEMGAttackPlayer(static_cast<uint32_t>(parameter), secondParameter != 0 ? 1 : 0);
     if (is("ZVUIEMGToggleWorldVisible")) return new ZVUIEMGToggleWorldVisible;
+    if (is("ZVUIEHKPlayerEvent")) return new ZVUIEHKPlayerEvent;
+    if (is("ZVUIEHKUnitSelection")) {
+        // The table's second value: citizens 1, military 2, all 4, the
+        // unit set above the low byte.
+        ZVHKUnitFilter filter;
+        filter.mKind = static_cast<uint32_t>(parameter);
+        filter.mIdleCitizens = (secondParameter & 1) != 0;
+        filter.mIdleMilitary = (secondParameter & 2) != 0;
+        filter.mSelectAll = (secondParameter & 4) != 0;
+        filter.mUnitSet = static_cast<uint32_t>(secondParameter) >> 8;
+        return new ZVUIEHKUnitSelection(filter);
+    }
     return nullptr;
 }

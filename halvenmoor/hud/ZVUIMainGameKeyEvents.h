@@ -121,5 +121,12 @@ public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
 
+// The camera to the local player's next event (an action of the interface
+// thread).
+class ZVUIEHKPlayerEvent : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
 // The events of this file by their key table name (null: not one of them).
 UIEvent* ZVMakeInGameDialogKeyEvent(const char* name, int32_t parameter, int32_t secondParameter);

@@ -29,7 +29,15 @@
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVInGameHotKeys.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIMainGameKeyEvents.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/screens/ZVUIHotKeys.h"
+#include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "corvane/ui/UIControl.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVRenderObject.h"
 #include "halvenmoor/render/ZVROTerrain.h"
@@ -332,6 +340,31 @@ void InstallInGameKeyServices()
         if (gUserInterface != nullptr) gUserInterface->PostToggleTechTreePanel();
     };
     k.storeClockSetting = [](bool shown) { gRegistrySettings.mClockDisplay = shown ? 1 : 0; };
+
+    // The selection keys: units chosen by kind or idleness.
+    ZVHotKeyServices& h = ZVGetHotKeyServices();
+    h.send = [](const ZVMessage& message) { SendCopy(message, kAllSlots); };
+    h.addKeyDown = [] { return UIControl::ShiftKeyPressed(); };
+    h.inSelection = [](uint32_t unitId) {
+        ZVGameSession* session = ZVGameSession::GetCurrent();
+        ZVPlayerOrders* orders =
+            session != nullptr ? session->GetExecution().GetPlayerOrders(session->GetWorld().mLocalPlayer) : nullptr;
+        const auto* unit = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(unitId));
+        return orders != nullptr && unit != nullptr && orders->GetSelection().ContainsUnit(unit);
+    };
+    h.centreOnUnit = [](uint32_t unitId) {
+        ZVReadHold hold(gWorld.GetLock());
+        const auto* unit = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(unitId));
+        if (unit == nullptr) return;
+        gWorld.mCameraControl.MarkDirty();
+        gWorld.mCameraControl.LookAt(GEVector(unit->mPosition.GetX(), unit->mPosition.GetY(), 0.0f), true, false);
+    };
+    h.idleSelectionMade = [] {
+        if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
+            form->Invalidate();
+            form->SetMousePointer(0);
+        }
+    };
 }
 
 void InstallMenuServices()
@@ -769,6 +802,8 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
 void ZVRemovePlayWiring()
 {
     ZVGetSaveServices() = ZVSaveServices();
+    ZVGetInGameKeyServices() = ZVInGameKeyServices();
+    ZVGetHotKeyServices() = ZVHotKeyServices();
     ZVGetRandomMapFormServices() = ZVRandomMapFormServices();
     ZVRemovePlayWiringRender();
     ZVRemovePlayWiringPause();

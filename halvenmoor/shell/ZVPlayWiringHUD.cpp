@@ -25,6 +25,7 @@
 #include "halvenmoor/hud/ZVHUDTextParsers.h"
 #include "halvenmoor/hud/ZVHUDWorldViews.h"
 #include "halvenmoor/hud/ZVUICPortrait.h"
+#include "halvenmoor/hud/ZVInGameHotKeys.h"
 #include "halvenmoor/hud/ZVUICUnitIconBar.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/hud/ZVUIFMGMainGroup.h"
@@ -330,6 +331,7 @@ public:
         : mForm(form), mGroup(&form, {LocalPlayer, LocalSelection})
     {
         ZVUserInterface* interface = &ui;
+        mInterface = interface;
         mGroup.hotKeys = [interface]() -> const ZVUIHotKeyManager* { return interface->GetHotKeys(); };
         // The research display's switch keeps its value in the main group.
         ZVResearchDisplaySetter() = [this](bool on, int32_t value) {
@@ -346,6 +348,7 @@ public:
         std::lock_guard hold(mLock);
         sGameEnding = false;
         mForm.SetShowGameClock(gRegistrySettings.mClockDisplay != 0);
+        RegisterNamedKeys();
         mGroup.Initialize();
     }
     void RequestRebuild() override { mGroup.RequestRebuild(); }
@@ -413,6 +416,21 @@ public:
     }
 
 private:
+    // The keys the user names (selection, tech tree, objectives ...), once
+    // the local player's civilisation is known: the first game's keys stay
+    // with the form.
+    void RegisterNamedKeys()
+    {
+        if (mNamedKeysRegistered || mInterface == nullptr) return;
+        const auto* player = dynamic_cast<const ZVPlayer*>(LocalPlayer());
+        const ZVTechTree* tree = player != nullptr ? player->mTechTree.get() : nullptr;
+        if (tree == nullptr || tree->mCivilisation < 0 || mInterface->GetHotKeys() == nullptr) return;
+        const size_t count = ZVRegisterCustomInGameHotKeys(&mForm, mInterface->GetHotKeys(),
+                                                           uint32_t(tree->mCivilisation), ZVMakeInGameHotKeyEvent);
+        ZVPlayTrace("named keys " + std::to_string(count));
+        mNamedKeysRegistered = true;
+    }
+
     void TraceStatus(uint32_t shown)
     {
         UITextLabel* name = mGroup.GetStatusBox().mNameLabel;
@@ -472,6 +490,8 @@ private:
     }
 
     std::mutex mLock;
+    ZVUserInterface* mInterface = nullptr;
+    bool mNamedKeysRegistered = false;
     ZVUIFMainGame& mForm;
     ZVUIFMGMainGroup mGroup;
     ZVHUDPanels mRefresh;

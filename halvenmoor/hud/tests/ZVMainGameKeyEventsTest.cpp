@@ -14,6 +14,8 @@
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIMainGameKeyEvents.h"
 #include "halvenmoor/hud/ZVUITLObjectives.h"
+#include "halvenmoor/screens/ZVUIHotKeys.h"
+#include "halvenmoor/uishell/ZVAScroll.h"
 #include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "ZVHUDTestSupport.h"
@@ -194,6 +196,47 @@ TEST_F(KeyFixture, NamedKeysMakeTheDialogEventsToo)
     EXPECT_EQ(ZVMakeInGameDialogKeyEvent("ZVUIEMGDisplayChat", 5, 0), nullptr) << "no sixth chat kind";
     EXPECT_EQ(ZVMakeInGameDialogKeyEvent("ZVUIEMGNoSuchKey", 0, 0), nullptr);
     EXPECT_EQ(ZVMakeInGameDialogKeyEvent(nullptr, 0, 0), nullptr);
+}
+
+TEST_F(KeyFixture, NamedSelectionKeysCarryTheirFilters)
+{
+    struct Case {
+        const char* suffix;
+        uint32_t kind, unitSet;
+        bool citizens, military, all;
+    };
+    const Case cases[] = {
+        {"_Citizen Select", 42, 0, true, false, false},
+        {"_All idle Citizens", 42, 0, true, false, true},
+        {"_Idle Military Add Select", 42, 0, false, true, false},
+        {"_All idle Military", 42, 0, false, true, true},
+        {"_Town Center Select", 4, 0, false, false, false},
+        {"_Barracks Select", 6, 0, false, false, false},
+        {"_Hero Select", 42, 380, false, false, false},
+    };
+    const auto table = ZVCustomInGameHotKeyTable();
+    for (const Case& c : cases) {
+        const auto row = std::find_if(table.begin(), table.end(),
+                                      [&](const ZVCustomInGameHotKey& r) { return std::string(r.mSuffix) == c.suffix; });
+        ASSERT_NE(row, table.end()) << c.suffix;
+        UIEvent* event = ZVMakeInGameHotKeyEvent(row->mKey);
+        auto* selection = dynamic_cast<ZVUIEHKUnitSelection*>(event);
+        ASSERT_NE(selection, nullptr) << c.suffix;
+        const ZVHKUnitFilter& f = selection->GetFilter();
+        EXPECT_EQ(f.mKind, c.kind) << c.suffix;
+        EXPECT_EQ(f.mUnitSet, c.unitSet) << c.suffix;
+        EXPECT_EQ(f.mIdleCitizens, c.citizens) << c.suffix;
+        EXPECT_EQ(f.mIdleMilitary, c.military) << c.suffix;
+        EXPECT_EQ(f.mSelectAll, c.all) << c.suffix;
+        event->Dereference();
+    }
+    // The next player event goes to the interface thread as an action.
+    UIEvent* next = ZVMakeInGameHotKeyEvent(ZVInGameHotKey{0, 0, 0, "JP", "ZVUIEHKPlayerEvent", 0, 0});
+    ASSERT_NE(next, nullptr);
+    next->ProcessEvent(nullptr, nullptr);
+    next->Dereference();
+    ASSERT_EQ(recorder.actions.size(), 1u);
+    EXPECT_NE(dynamic_cast<ZVAPlayerEvent*>(recorder.actions[0]), nullptr);
 }
 
 // The in-game form with its objectives list at control 403.
