@@ -95,6 +95,35 @@ long ZVUIEMGToggleWorldVisible::ProcessEvent(UIForm*, UIEntity*)
     return 0;
 }
 
+long ZVUIEMGInGameLoadAndSave::ProcessEvent(UIForm*, UIEntity*)
+{
+    const ZVInGameKeyServices& s = ZVGetInGameKeyServices();
+    if (mKind > 3 || !Ask(s.sessionStarted)) return 0;
+    auto text = [&s](int32_t id) { return s.text ? s.text(id) : UWideString(); };
+    if (!Ask(s.isHost)) {
+        ZVHUDPostSystemChatLine(text(kzvOnlyTheHostSavesText));
+        return 0;
+    }
+    if (mKind == 0 || mKind == 3) {
+        const bool recording = mKind == 3;
+        const std::tm now = s.localTime ? s.localTime() : std::tm{};
+        const UWideString prefix = text(recording ? kzvQuickRecordingPrefixText : kzvQuickSavePrefixText);
+        const UWideString file(
+            ZVQuickSaveName(static_cast<const char*>(prefix), now, recording ? ".zvr" : ".zvs").c_str());
+        if (!recording && s.rememberQuickSave) s.rememberQuickSave(file);
+        if (s.saveGame) s.saveGame(file);
+        return 0;
+    }
+    if (Ask(s.multiplayerSession)) {
+        ZVHUDPostSystemChatLine(text(kzvNoQuickLoadInNetworkGameText));
+        return 0;
+    }
+    const UWideString file = s.rememberedName ? s.rememberedName(mKind) : UWideString();
+    const bool loading = file.GetLength() > 0 && s.loadGame && s.loadGame(file);
+    if (!loading && s.showError) s.showError(kzvQuickSaveNotFoundText);
+    return 0;
+}
+
 long ZVUIEHKPlayerEvent::ProcessEvent(UIForm*, UIEntity*)
 {
     ZVHUDQueueAction(new ZVAPlayerEvent);
@@ -118,6 +147,8 @@ UIEvent* ZVMakeInGameDialogKeyEvent(const char* name, int32_t parameter, int32_t
         return new ZVUIEMGAttackPlayer(static_cast<uint32_t>(parameter), secondParameter != 0 ? 1 : 0);
     if (is("ZVUIEMGToggleWorldVisible")) return new ZVUIEMGToggleWorldVisible;
     if (is("ZVUIEHKPlayerEvent")) return new ZVUIEHKPlayerEvent;
+    if (is("ZVUIEMGInGameLoadAndSave"))
+        return parameter >= 0 && parameter <= 3 ? new ZVUIEMGInGameLoadAndSave(static_cast<uint32_t>(parameter)) : nullptr;
     if (is("ZVUIEHKUnitSelection")) {
         // The table's second value: citizens 1, military 2, all 4, the
         // unit set above the low byte.

@@ -8,9 +8,11 @@
 // is pushed by the user-interface thread.
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 
 #include "corvane/ui/UIEvent.h"
+#include "corvane/util/UWideString.h"
 
 // What the keys need of the game (the play wiring installs it; an unset
 // hook is skipped and counts as "no").
@@ -34,8 +36,34 @@ struct ZVInGameKeyServices {
     std::function<void()> toggleTechTreePanel;
     // The clock setting follows the form's flag.
     std::function<void(bool shown)> storeClockSetting;
+
+    // The quick saves: the session runs (its first tick is done), this
+    // machine hosts it; a text of the string table; the local time.
+    std::function<bool()> sessionStarted;
+    std::function<bool()> isHost;
+    std::function<UWideString(int32_t id)> text;
+    std::function<std::tm()> localTime;
+    // The host saves the running game (every machine of a network game)
+    // into the saved games under the file name; false when it failed.
+    std::function<bool(const UWideString& file)> saveGame;
+    // The quick save's name is kept in the settings (and written out).
+    std::function<void(const UWideString& file)> rememberQuickSave;
+    // The remembered names: 1 the quick save, 2 the last game saved.
+    std::function<UWideString(uint32_t kind)> rememberedName;
+    // Loads the saved game of the saved-games folder in place of the
+    // running one; false when no such file is found.
+    std::function<bool(const UWideString& file)> loadGame;
+    // The error form with a text of the string table.
+    std::function<void(int32_t textId)> showError;
 };
 ZVInGameKeyServices& ZVGetInGameKeyServices();
+
+// Texts of the quick saves.
+inline constexpr int32_t kzvQuickSavePrefixText = 30680;
+inline constexpr int32_t kzvQuickRecordingPrefixText = 30681;
+inline constexpr int32_t kzvNoQuickLoadInNetworkGameText = 30664;
+inline constexpr int32_t kzvOnlyTheHostSavesText = 30665;
+inline constexpr int32_t kzvQuickSaveNotFoundText = 10019;
 
 // Forms the keys open.
 inline constexpr unsigned long kzvChatBoxForm = 18;
@@ -119,6 +147,19 @@ private:
 class ZVUIEMGToggleWorldVisible : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// F9: 0 the quick save (its name kept for Shift+F9), 1 loads the quick save,
+// 2 (Ctrl+F9) the last game saved, 3 saves a recording. Only on the host
+// of a running session; loading only in a game of one machine; a client is
+// told that the host saves.
+class ZVUIEMGInGameLoadAndSave : public UIEvent {
+public:
+    explicit ZVUIEMGInGameLoadAndSave(uint32_t kind) : mKind(kind) {}
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    uint32_t mKind;
 };
 
 // The camera to the local player's next event (an action of the interface

@@ -341,6 +341,65 @@ void InstallInGameKeyServices()
     };
     k.storeClockSetting = [](bool shown) { gRegistrySettings.mClockDisplay = shown ? 1 : 0; };
 
+    // The quick saves of F9.
+    k.sessionStarted = [] {
+        NESynchronousCommunications* c = ZVGetCommunications().mObject;
+        return c != nullptr && c->GetNumberOfCTsProcessedInPhysics() > 0;
+    };
+    k.isHost = [] { return Host() != nullptr; };
+    k.text = [](int32_t id) {
+        UWideString text;
+        if (gUIManager != nullptr && gUIManager->GetStringTable() != nullptr)
+            gUIManager->GetStringTable()->GetString(id, text);
+        return text;
+    };
+    k.localTime = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        return local;
+    };
+    k.saveGame = [](const UWideString& file) {
+        ZVServer* host = Host();
+        if (host == nullptr) return false;
+        static std::atomic<uint32_t> sRequests{0};
+        const auto stamp = static_cast<uint32_t>(std::time(nullptr));
+        const long result = host->GetIsMultiplayerSession()
+                                ? ZVSaveNetworkGame(*host, file, stamp, false, ++sRequests)
+                                : ZVSaveGame(file, stamp, false, UWideString(kzvSavedGamesFolder), true);
+        ZVPlayTrace(std::string("quick save ") + static_cast<const char*>(file) + " " + std::to_string(result));
+        if (result != 0 && gUIManager != nullptr)
+            gUIManager->OpenErrorForm(gLoadSaveErrorMessage, 2, nullptr, nullptr, true, nullptr);
+        return result == 0;
+    };
+    k.rememberQuickSave = [](const UWideString& file) {
+        gRegistrySettings.mLastQuickSave = file;
+        ZVRegistrySettings::WriteAll();
+    };
+    k.rememberedName = [](uint32_t kind) {
+        if (kind == 1) return gRegistrySettings.mLastQuickSave;
+        // The last game saved from the save screen is kept without its
+        // extension.
+        const std::string name = static_cast<const char*>(gRegistrySettings.mLastGameFile);
+        if (name.empty()) return UWideString();
+        return UWideString((name.size() > 4 && name.compare(name.size() - 4, 4, ".zvs") == 0 ? name : name + ".zvs").c_str());
+    };
+    k.loadGame = [](const UWideString& file) {
+        FSFileSpec found;
+        if (!ZVIsPlainFileName(file) || ZVFindFileInDataPath(file, UWideString("Saved Games\\"), found) != 0) return false;
+        if (gUserInterface == nullptr || !ZVCheckFileToStart(UWideString(kzvSavedGamesFolder), file)) return true;
+        ZVPlayTrace(std::string("quick load ") + static_cast<const char*>(file));
+        gUserInterface->Post(kzvuiLoadSavedGameInGame, reinterpret_cast<uintptr_t>(new UWideString(file)), 0);
+        return true;
+    };
+    k.showError = [](int32_t id) {
+        if (gUIManager == nullptr) return;
+        UWideString text;
+        if (gUIManager->GetStringTable() == nullptr || gUIManager->GetStringTable()->GetString(id, text) != 0)
+            text = UWideString(std::to_string(id).c_str());
+        gUIManager->OpenErrorForm(text, 2, nullptr, nullptr, true, nullptr);
+    };
+
     // The selection keys: units chosen by kind or idleness.
     ZVHotKeyServices& h = ZVGetHotKeyServices();
     h.send = [](const ZVMessage& message) { SendCopy(message, kAllSlots); };

@@ -79,7 +79,7 @@ TEST_F(KeyFixture, EveryKeyOfTheFixedTablesMakesItsEvent)
             static const std::vector<std::string> elsewhere = {
                 "ZVUIEKeyboardScroll", "ZVUIEHotKeyZoom", "ZVUIEDisableMouseMove", "ZVUIERotateCamera",
                 "ZVUIEEnableMouseMove", "ZVUIEMGToggleSelectionCircle", "ZVUIEMGEnterScenarioEditor",
-                "ZVUIEMGToggleTerrainLabels", "ZVUIEMGToggleMainScreenOutput", "ZVUIEMGInGameLoadAndSave"};
+                "ZVUIEMGToggleTerrainLabels", "ZVUIEMGToggleMainScreenOutput"};
             if (std::find(elsewhere.begin(), elsewhere.end(), key.mEvent) != elsewhere.end()) continue;
             UIEvent* event = ZVMakeInGameHotKeyEvent(key);
             EXPECT_NE(event, nullptr) << key.mEvent << " on " << key.mScanCode;
@@ -237,6 +237,94 @@ TEST_F(KeyFixture, NamedSelectionKeysCarryTheirFilters)
     next->Dereference();
     ASSERT_EQ(recorder.actions.size(), 1u);
     EXPECT_NE(dynamic_cast<ZVAPlayerEvent*>(recorder.actions[0]), nullptr);
+}
+
+// F9 and its chords on a session of this machine or of several.
+struct QuickSaveFixture : KeyFixture {
+    bool started = true;
+    bool host = true;
+    bool loadable = true;
+    std::vector<std::string> files;
+
+    void SetUp() override
+    {
+        KeyFixture::SetUp();
+        ZVInGameKeyServices& k = ZVGetInGameKeyServices();
+        k.sessionStarted = [this] { return started; };
+        k.isHost = [this] { return host; };
+        k.text = [](int32_t id) { return UWideString(("t" + std::to_string(id)).c_str()); };
+        k.localTime = [] {
+            std::tm t{};
+            t.tm_year = 126;
+            t.tm_mon = 11;
+            t.tm_mday = 29;
+            t.tm_hour = 9;
+            t.tm_min = 5;
+            t.tm_sec = 7;
+            return t;
+        };
+        k.saveGame = [this](const UWideString& f) {
+            files.push_back(std::string("save ") + static_cast<const char*>(f));
+            return true;
+        };
+        k.rememberQuickSave = [this](const UWideString& f) {
+            files.push_back(std::string("remember ") + static_cast<const char*>(f));
+        };
+        k.rememberedName = [](uint32_t kind) { return UWideString(kind == 1 ? "quick.zvs" : ""); };
+        k.loadGame = [this](const UWideString& f) {
+            files.push_back(std::string("load ") + static_cast<const char*>(f));
+            return loadable;
+        };
+        k.showError = [this](int32_t id) { files.push_back("error " + std::to_string(id)); };
+    }
+};
+
+TEST_F(QuickSaveFixture, F9SavesUnderTheDatedNameAndShiftF9LoadsIt)
+{
+    Press(67, 0);
+    EXPECT_EQ(files, (std::vector<std::string>{"remember t30680 2026.12.29 - 09h.05m.07s.zvs",
+                                               "save t30680 2026.12.29 - 09h.05m.07s.zvs"}));
+    files.clear();
+    Press(67, kzvShift);
+    EXPECT_EQ(files, (std::vector<std::string>{"load quick.zvs"}));
+    files.clear();
+    loadable = false;
+    Press(67, kzvShift);
+    EXPECT_EQ(files, (std::vector<std::string>{"load quick.zvs", "error 10019"}));
+    files.clear();
+    Press(67, kzvCtrl);
+    EXPECT_EQ(files, (std::vector<std::string>{"error 10019"})) << "no second name remembered: nothing looked for";
+    EXPECT_TRUE(recorder.chat.empty());
+
+    // A recording keeps the remembered name.
+    files.clear();
+    ZVUIEMGInGameLoadAndSave recording(3);
+    recording.ProcessEvent(nullptr, nullptr);
+    EXPECT_EQ(files, (std::vector<std::string>{"save t30681 2026.12.29 - 09h.05m.07s.zvr"}));
+}
+
+TEST_F(QuickSaveFixture, OnlyTheHostOfARunningGameSavesAndNetworkGamesNeverQuickLoad)
+{
+    started = false;
+    Press(67, 0);
+    Press(67, kzvShift);
+    EXPECT_TRUE(files.empty());
+    EXPECT_TRUE(recorder.chat.empty()) << "before the first tick nothing at all";
+
+    started = true;
+    host = false;
+    Press(67, 0);
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(recorder.chat, (std::vector<std::string>{"t30665"}));
+
+    host = true;
+    multiplayer = true;
+    recorder.Clear();
+    Press(67, kzvShift);
+    EXPECT_TRUE(files.empty()) << "never looked for";
+    EXPECT_EQ(recorder.chat, (std::vector<std::string>{"t30664"}));
+    Press(67, 0);
+    EXPECT_EQ(files.size(), 2u) << "the host of a network game saves on every machine";
 }
 
 // The in-game form with its objectives list at control 403.
