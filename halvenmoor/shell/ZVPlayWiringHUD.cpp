@@ -542,8 +542,14 @@ void DescribeStatusSubject(const ZVHUDStatusRequest& request, ZVHUDStatusSubject
     out.mResourceType = static_cast<uint32_t>(std::max(0, unit->mResourceType));
     out.mResourceAmount = static_cast<float>(unit->mResourceAmount);
     out.mCarryCapacity = static_cast<float>(stats != nullptr ? stats->mCarryAmount : unitClass->mCarryAmount);
-    if (const auto* owner = dynamic_cast<const ZVPlayer*>(unit->GetOwner()))
+    if (const auto* owner = dynamic_cast<const ZVPlayer*>(unit->GetOwner())) {
         out.mCivilizationName = static_cast<const char*>(owner->mCivilizationName);
+        // The local player's own live units show their improvement levels.
+        out.mOwnedByLocal = owner == LocalPlayer() && unit->IsAlive();
+        if (out.mOwnedByLocal)
+            for (size_t k = 0; k < out.mImprovementLevels.size(); ++k)
+                out.mImprovementLevels[k] = owner->GetImprovementLevel(unitClass->mId, int32_t(k));
+    }
 }
 
 // The facing arrow of a right drag, drawn by the command control in the
