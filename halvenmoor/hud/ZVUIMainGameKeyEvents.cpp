@@ -4,6 +4,7 @@
 
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVUICMainScreenOutput.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/screens/ZVUIHotKeys.h"
 #include "halvenmoor/uishell/ZVAScroll.h"
@@ -124,6 +125,25 @@ long ZVUIEMGInGameLoadAndSave::ProcessEvent(UIForm*, UIEntity*)
     return 0;
 }
 
+long ZVUIEMGReturnToHomeRotation::ProcessEvent(UIForm* form, UIEntity*)
+{
+    auto* game = dynamic_cast<ZVUIFMainGame*>(form);
+    if (game != nullptr && game->GetHooks().returnToHomeRotation) game->GetHooks().returnToHomeRotation();
+    return 0;
+}
+
+long ZVUIEMGToggleMainScreenOutput::ProcessEvent(UIForm* form, UIEntity*)
+{
+    auto* game = dynamic_cast<ZVUIFMainGame*>(form);
+    ZVUICMainScreenOutput* output = game != nullptr ? game->GetMainScreenOutput() : nullptr;
+    if (output == nullptr) return 0;
+    if (mForward != 0)
+        output->NextPage();
+    else
+        output->PreviousPage();
+    return 0;
+}
+
 long ZVUIEHKPlayerEvent::ProcessEvent(UIForm*, UIEntity*)
 {
     ZVHUDQueueAction(new ZVAPlayerEvent);
@@ -147,6 +167,8 @@ UIEvent* ZVMakeInGameDialogKeyEvent(const char* name, int32_t parameter, int32_t
         return new ZVUIEMGAttackPlayer(static_cast<uint32_t>(parameter), secondParameter != 0 ? 1 : 0);
     if (is("ZVUIEMGToggleWorldVisible")) return new ZVUIEMGToggleWorldVisible;
     if (is("ZVUIEHKPlayerEvent")) return new ZVUIEHKPlayerEvent;
+    if (is("ZVUIEMGReturnToHomeRotation")) return new ZVUIEMGReturnToHomeRotation;
+    if (is("ZVUIEMGToggleMainScreenOutput")) return new ZVUIEMGToggleMainScreenOutput(parameter != 0 ? 1 : 0);
     if (is("ZVUIEMGInGameLoadAndSave"))
         return parameter >= 0 && parameter <= 3 ? new ZVUIEMGInGameLoadAndSave(static_cast<uint32_t>(parameter)) : nullptr;
     if (is("ZVUIEHKUnitSelection")) {

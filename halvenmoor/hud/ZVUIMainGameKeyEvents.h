@@ -162,6 +162,24 @@ private:
     uint32_t mKind;
 };
 
+// The camera turns back to its home rotation (the named "Camera Center"
+// key).
+class ZVUIEMGReturnToHomeRotation : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// Ctrl+H (games of the scenario editor): the form's debugging output pages
+// one step forward (1) or back (0), hidden after the last.
+class ZVUIEMGToggleMainScreenOutput : public UIEvent {
+public:
+    explicit ZVUIEMGToggleMainScreenOutput(uint8_t forward) : mForward(forward) {}
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    uint8_t mForward;
+};
+
 // The camera to the local player's next event (an action of the interface
 // thread).
 class ZVUIEHKPlayerEvent : public UIEvent {

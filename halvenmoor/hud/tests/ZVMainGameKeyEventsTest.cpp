@@ -11,6 +11,7 @@
 #include "corvane/ui/tests/UITestSupport.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVInGameHotKeys.h"
+#include "halvenmoor/hud/ZVUICMainScreenOutput.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIMainGameKeyEvents.h"
 #include "halvenmoor/hud/ZVUITLObjectives.h"
@@ -79,7 +80,7 @@ TEST_F(KeyFixture, EveryKeyOfTheFixedTablesMakesItsEvent)
             static const std::vector<std::string> elsewhere = {
                 "ZVUIEKeyboardScroll", "ZVUIEHotKeyZoom", "ZVUIEDisableMouseMove", "ZVUIERotateCamera",
                 "ZVUIEEnableMouseMove", "ZVUIEMGToggleSelectionCircle", "ZVUIEMGEnterScenarioEditor",
-                "ZVUIEMGToggleTerrainLabels", "ZVUIEMGToggleMainScreenOutput"};
+                "ZVUIEMGToggleTerrainLabels"};
             if (std::find(elsewhere.begin(), elsewhere.end(), key.mEvent) != elsewhere.end()) continue;
             UIEvent* event = ZVMakeInGameHotKeyEvent(key);
             EXPECT_NE(event, nullptr) << key.mEvent << " on " << key.mScanCode;
@@ -398,6 +399,30 @@ TEST_F(FormFixture, WithoutObjectivesTheListIsHidden)
     objectives = {{0, false, UWideString("Build a keep")}};
     form->RefreshObjectives();
     EXPECT_EQ(list->GetDisplayMode(), 0ul) << "no scenario, no list";
+}
+
+TEST_F(FormFixture, CtrlHStepsTheDebugPagesAndCameraCentreTurnsTheCameraHome)
+{
+    ZVUICMainScreenOutput* output = form->GetMainScreenOutput();
+    ASSERT_NE(output, nullptr);
+    EXPECT_FALSE(output->GetShown());
+    Press(35, kzvCtrl, true, form.get());
+    EXPECT_TRUE(output->GetShown());
+    EXPECT_EQ(output->GetPage(), 1);
+    Press(35, kzvCtrl, true, form.get());
+    EXPECT_FALSE(output->GetShown()) << "past the last page: hidden";
+    ZVUIEMGToggleMainScreenOutput back(0);
+    back.ProcessEvent(form.get(), nullptr);
+    EXPECT_EQ(output->GetPage(), 1) << "backward wraps to the last page";
+
+    int home = 0;
+    form->GetHooks().returnToHomeRotation = [&home] { ++home; };
+    UIEvent* centre = ZVMakeInGameHotKeyEvent(ZVInGameHotKey{0, 0, 0, "JP", "ZVUIEMGReturnToHomeRotation", 0, 0});
+    ASSERT_NE(centre, nullptr);
+    centre->ProcessEvent(form.get(), nullptr);
+    centre->ProcessEvent(nullptr, nullptr);
+    centre->Dereference();
+    EXPECT_EQ(home, 1);
 }
 
 TEST_F(FormFixture, F11SwitchesTheGameClockAndTheSettingFollows)
