@@ -425,6 +425,22 @@ TEST_F(FormFixture, CtrlHStepsTheDebugPagesAndCameraCentreTurnsTheCameraHome)
     EXPECT_EQ(home, 1);
 }
 
+TEST_F(FormFixture, OpeningFillsTheObjectivesAndTheIdleButtonPicksAnIdleCitizen)
+{
+    uitest::TestControl idle(206, GERectangle(0.0f, 0.0f, 30.0f, 16.0f), form.get(), kzvMainGameIdleCitizensControl);
+    form->AddControl(&idle, 0);
+    objectives = {{1, false, UWideString("Hold the ford")}};
+    form->OpenAfterTransition();
+    EXPECT_EQ(list->GetDisplayMode(), 1ul);
+    EXPECT_EQ(LineObjectives(), (std::vector<int32_t>{-1, 1, -1}));
+    auto* pick = dynamic_cast<ZVUIEHKUnitSelection*>(idle.GetTriggerEvent(1008));
+    ASSERT_NE(pick, nullptr);
+    EXPECT_TRUE(pick->GetFilter().mIdleCitizens);
+    EXPECT_FALSE(pick->GetFilter().mSelectAll);
+    form->Close();
+    form->RemoveControl(&idle, 0);
+}
+
 TEST_F(FormFixture, F11SwitchesTheGameClockAndTheSettingFollows)
 {
     EXPECT_FALSE(form->GetShowGameClock());
