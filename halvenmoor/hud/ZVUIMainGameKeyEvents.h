@@ -137,6 +137,7 @@ class ZVUIEMGAttackPlayer : public UIEvent {
 public:
     ZVUIEMGAttackPlayer(uint32_t number, uint8_t alliesToo) : mNumber(number), mAlliesToo(alliesToo) {}
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
+    uint32_t GetNumber() const { return mNumber; }
 
 private:
     uint32_t mNumber; // kept as registered; the message names the local player
