@@ -9,6 +9,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVUIHotKeyManager.h"
+#include "halvenmoor/hud/ZVUIMainGameKeyEvents.h"
 #include "halvenmoor/hud/ZVUIPlacementPreview.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
@@ -119,7 +120,7 @@ UIEvent* ZVMakeInGameHotKeyEvent(const ZVInGameHotKey& key)
     if (key.mEvent == "ZVUIEMGChangeGameSpeed") return new ZVUIEMGChangeGameSpeed(key.mParameter != 0);
     if (key.mEvent == "ZVUIEMGPauseGame") return new ZVUIEMGPauseGame(static_cast<uint32_t>(key.mParameter));
     if (key.mEvent == "ZVUIEMGToggleGhostUnitRotations") return new ZVUIEMGToggleGhostUnitRotations();
-    return nullptr;
+    return ZVMakeInGameDialogKeyEvent(key.mEvent.c_str(), key.mParameter, key.mSecondParameter);
 }
 
 void ZVRegisterInGameHotKeys(UIForm* form, const std::vector<ZVInGameHotKey>& table,

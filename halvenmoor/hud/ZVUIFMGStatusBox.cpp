@@ -313,6 +313,20 @@ std::string ZVUIFMGStatusBox::ValueText(uint32_t kind, const ZVHUDStatusSubject&
     }
 }
 
+void ZVUIFMGStatusBox::RefreshImprovementLevels(const ZVHUDStatusSubject& subject)
+{
+    for (uint32_t i = 0; i < mAttributeCount && i < kzvuifmgsbMaxAttributes; ++i) {
+        ZVUIFMGAttribute* b = mAttributeButtons[i];
+        if (b == nullptr || b->GetDisplayMode() == 0) continue;
+        const uint32_t category = b->GetCategory();
+        const int32_t level =
+            category < subject.mImprovementLevels.size() ? std::max(0, subject.mImprovementLevels[category]) : 0;
+        if (b->GetDisplayValue() == level) continue;
+        b->SetDisplayValue(level);
+        b->SetDirty(true);
+    }
+}
+
 void ZVUIFMGStatusBox::RefreshValues(RTSUnit* unit)
 {
     ZVHUDStatusSubject s;
@@ -328,6 +342,7 @@ void ZVUIFMGStatusBox::RefreshValues(RTSUnit* unit)
     RefreshEffectIcons(&s);
     for (uint32_t kind = 0; kind < kzvStatusAttributeKinds; ++kind)
         if (mAttributeIndex[kind] >= 0) SetText(static_cast<uint32_t>(mAttributeIndex[kind]), ValueText(kind, s));
+    if (s.mOwnedByLocal) RefreshImprovementLevels(s);
 
     // The carried resource, on the button after the last attribute.
     const bool carries = s.mResourceType >= 2 && s.mResourceType <= 6 && s.mResourceAmount > 0.0f;

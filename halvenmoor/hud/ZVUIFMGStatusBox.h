@@ -87,6 +87,11 @@ struct ZVHUDStatusSubject {
     std::string mName;
     uint32_t mOwnerNumber = 0;
     std::string mCivilizationName;
+    // A live unit of the local player: how many improvements of each
+    // category its owner bought for its class (the attribute buttons show
+    // them).
+    bool mOwnedByLocal = false;
+    std::array<int32_t, 16> mImprovementLevels{};
     // Hit points: the bar shows (the class has hit points, is no resource
     // and its settings allow it), and its "%d/%d" text is written.
     bool mHitPointBar = false;
@@ -132,6 +137,10 @@ public:
     // The value text each bar shows now.
     const std::string& GetHitPointText() const { return mHitPointText; }
     const std::string& GetReserveText() const { return mReserveText; }
+    // The visible attribute buttons show the owner's improvement level of
+    // their category (a changed level redraws the button).
+    void RefreshImprovementLevels(const ZVHUDStatusSubject& subject);
+
     // The name, civilisation and value labels take the colour.
     void SetTextColor(const GEColor& colour);
 

@@ -12,13 +12,16 @@
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UIControlsTable.h"
+#include "corvane/util/UResourceFile.h"
 #include "halvenmoor/hud/ZVUIBuildPlacement.h"
 #include "halvenmoor/hud/ZVUICMainScreenOutput.h"
 #include "halvenmoor/hud/ZVUICameraEvents.h"
 #include "halvenmoor/hud/ZVUIMainGameEvents.h"
 #include "halvenmoor/hud/ZVUIPlacementPreview.h"
+#include "halvenmoor/hud/ZVUITLObjectives.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/hud/ZVUIWorldViewControls.h"
+#include "halvenmoor/screens/ZVUIHotKeys.h"
 #include "halvenmoor/uishell/ZVAMouseClick.h"
 #include "halvenmoor/uishell/ZVAScroll.h"
 #include "halvenmoor/uishell/ZVClickScene.h"
@@ -394,7 +397,16 @@ void ZVUIFMainGame::OpenAfterTransition()
             event->Dereference();
         }
     }
+    // The idle-citizen count's button selects the next idle citizen.
+    if (UIControl* idle = GetControl(kzvMainGameIdleCitizensControl)) {
+        ZVHKUnitFilter filter;
+        filter.mIdleCitizens = true;
+        UIEvent* event = new ZVUIEHKUnitSelection(filter);
+        idle->SetTriggerEvent(1008ul, event);
+        event->Dereference();
+    }
     ComputeHudLayout();
+    RefreshObjectives();
     if (mMouseClickAction != nullptr) mMouseClickAction->LoadMarkerEffects();
     // The error log starts as its 36 lines, empty or as last written.
     if (auto* list = dynamic_cast<UILBString*>(GetControl(kzvMainGameErrorListControl))) {
@@ -403,6 +415,39 @@ void ZVUIFMainGame::OpenAfterTransition()
         std::lock_guard<std::mutex> lock(mErrorLock);
         mErrorLinesDirty = true;
     }
+}
+
+void ZVUIFMainGame::RefreshObjectives()
+{
+    auto* list = dynamic_cast<ZVUITLObjectives*>(GetControl(kzvMainGameObjectivesControl));
+    if (list == nullptr) return;
+    list->DeleteArray();
+    std::vector<ZVObjectiveEntry> objectives;
+    const ZVObjectiveServices& services = ZVGetObjectiveServices();
+    if (mShowObjectives && services.localObjectives) services.localObjectives(objectives);
+    const int32_t tableSize = services.objectiveCount ? services.objectiveCount() : 0;
+    if (objectives.empty()) {
+        list->SetDisplayMode(0);
+        return;
+    }
+    auto line = [this](int32_t id) {
+        UWideString text;
+        UIManager* manager = GetManager();
+        if (manager != nullptr && manager->GetStringTable() != nullptr) manager->GetStringTable()->GetString(id, text);
+        return text;
+    };
+    list->AddObjective(line(kzvObjectivesHeadingText), -1, true, false);
+    for (const ZVObjectiveEntry& objective : objectives)
+        if (objective.mObjective >= 0 && objective.mObjective < tableSize)
+            list->AddObjective(objective.mText, objective.mObjective, false, objective.mCompleted);
+    list->SetDisplayMode(1);
+    list->AddObjective(line(kzvObjectivesFootingText), -1, true, false);
+}
+
+void ZVUIFMainGame::ToggleObjectives()
+{
+    mShowObjectives = !mShowObjectives;
+    RefreshObjectives();
 }
 
 void ZVUIFMainGame::ShowErrorLine(uint32_t line, const UWideString& text)

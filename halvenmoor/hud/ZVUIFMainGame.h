@@ -63,6 +63,8 @@ enum : unsigned long {
     kzvMainGameErrorListControl = 27,
     kzvMainGameOutputLabelControl = 224,
     kzvMainGameCancelControl = 244,
+    kzvMainGameObjectivesControl = 403,
+    kzvMainGameIdleCitizensControl = 206,
     kzvMainGameSelectUnitsControl = 398,
     kzvMainGameCommandUnitsControl = 399,
 };
@@ -285,6 +287,17 @@ public:
     // The scroll action's edges from the main window's size.
     void ResetScrollEdges();
 
+    // The game clock (control 108) shown by the panels' refresh.
+    bool GetShowGameClock() const { return mShowGameClock; }
+    void SetShowGameClock(bool shown) { mShowGameClock = shown; }
+    // The objectives list (control 403): filled again from the local
+    // player's objectives (a heading, the objectives of the scenario's
+    // table in order, a footing) while it is switched on and there are
+    // any, else emptied and hidden. The switch flips it and refills.
+    void RefreshObjectives();
+    void ToggleObjectives();
+    bool GetShowObjectives() const { return mShowObjectives; }
+
     // One byte that travels with saved games.
     uint8_t GetSavedFlag() const { return mSavedFlag; }
     void SetSavedFlag(uint8_t flag) { mSavedFlag = flag; }
@@ -347,6 +360,7 @@ private:
     bool mInvalid = true;
     uint8_t mSavedFlag = 0;
     bool mShowObjectives = true;
+    bool mShowGameClock = false;
 };
 
 // Enters form kind 11 into the form catalogue (and the kinds of the world

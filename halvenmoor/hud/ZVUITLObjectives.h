@@ -21,7 +21,21 @@ class UIControlsTable;
 inline constexpr const char* kzvObjectiveCompletedIcon = "textures\\objective_completed";
 inline constexpr const char* kzvObjectiveOpenIcon = "textures\\objective_notcompleted";
 
+// One objective of the local player's slot.
+struct ZVObjectiveEntry {
+    int32_t mObjective = 0; // index into the scenario's objective table
+    bool mCompleted = false;
+    UWideString mText;
+};
+
+// The heading and footing lines of the list (string ids).
+inline constexpr int32_t kzvObjectivesHeadingText = 20576;
+inline constexpr int32_t kzvObjectivesFootingText = 20578;
+
 struct ZVObjectiveServices {
+    // The local player's objectives in the scenario's order (none without
+    // a scenario or a local player).
+    std::function<void(std::vector<ZVObjectiveEntry>& out)> localObjectives;
     // The number of the scenario's objective records (0: no scenario).
     std::function<int32_t()> objectiveCount;
     // The help text of an objective.

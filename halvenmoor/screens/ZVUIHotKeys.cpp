@@ -6,6 +6,10 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -91,5 +95,98 @@ long ZVUIEHKGroup::ProcessEvent(UIForm*, UIEntity*)
     case kAdd: Send(ZVMSavedGroupAddSelection(mGroup)); break;
     case kSelect: Send(ZVMSavedGroupSelect(mGroup, mSelect ? 1 : 0)); break;
     }
+    return 0;
+}
+
+std::optional<uint32_t> ZVHKCandidateOf(const ZVHKUnitFacts& unit, const ZVHKUnitFilter& filter)
+{
+    if (unit.mHitPoints < 1) return std::nullopt;
+    const bool idle = filter.mIdleCitizens || filter.mIdleMilitary;
+    const bool held = !unit.mOnMap;
+    // A unit inside another one counts only for the idle keys (it stands
+    // for its holder there).
+    if (held && (!idle || unit.mHolderId == 0 || unit.mSecondStateFlag)) return std::nullopt;
+    const uint32_t chosen = idle && unit.mHolderId != 0 ? unit.mHolderId : unit.mUnitId;
+    if (filter.mIdleCitizens) {
+        const bool citizen = unit.mClassKind == 6 || unit.mClassKind == 22;
+        const bool waiting = unit.mState == kzvIdleState || unit.mState == kzvWaitForOpenPositionState;
+        return citizen && !unit.mClassFlag61 && waiting ? std::optional(chosen) : std::nullopt;
+    }
+    if (filter.mIdleMilitary) {
+        // Citizens and buildings have keys of their own: an idle town is no
+        // army.
+        const bool citizen = unit.mClassKind == 6 || unit.mClassKind == 22;
+        const bool military = !unit.mInNonMilitarySet && !citizen && !unit.mIsBuilding;
+        return military && unit.mState == kzvIdleState ? std::optional(chosen) : std::nullopt;
+    }
+    const auto covers = [&](int32_t define) { return unit.mDefines.count(define) != 0; };
+    if (filter.mKind == 4) {
+        const bool match = unit.mIsBuilding ? covers(4) || covers(3) : covers(3);
+        return match ? std::optional(chosen) : std::nullopt;
+    }
+    if (filter.mKind == 42) return unit.mInKeysUnitSet ? std::optional(chosen) : std::nullopt;
+    return unit.mIsBuilding && covers(int32_t(filter.mKind)) ? std::optional(chosen) : std::nullopt;
+}
+
+namespace {
+
+ZVHKUnitFacts FactsOf(ZVComplexUnit& unit, const ZVHKUnitFilter& filter, const ZVPlayer& owner)
+{
+    ZVHKUnitFacts facts;
+    facts.mUnitId = unit.GetID();
+    facts.mHitPoints = unit.mHitPoints;
+    if (const ZVComplexUnit* holder = unit.mHolder.Get()) {
+        facts.mOnMap = false;
+        facts.mHolderId = holder->GetID();
+    }
+    facts.mState = unit.GetStateCode();
+    const ZVUnitClass* c = unit.GetClass();
+    if (c == nullptr) return facts;
+    facts.mClassKind = c->mKind;
+    facts.mClassFlag61 = c->mClassFlags.Test(61);
+    facts.mIsBuilding = c->IsBuilding();
+    facts.mInNonMilitarySet = c->IsInUnitSet(kzvNonMilitaryUnitSet);
+    facts.mInKeysUnitSet = c->IsInUnitSet(filter.mUnitSet);
+    if (!filter.mIdleCitizens && !filter.mIdleMilitary && filter.mKind != 42) {
+        ZVFindCivSpecificUnitDefines(c->mId, facts.mDefines, 0, false);
+        // The owner's civilisation names its class of the define as well.
+        for (uint32_t define : {filter.mKind, filter.mKind == 4 ? 3u : filter.mKind})
+            if (c->mId > 0 && owner.GetCivSpecificUnitClassID(define) == c->mId) facts.mDefines.insert(int32_t(define));
+    }
+    return facts;
+}
+
+} // namespace
+
+long ZVUIEHKUnitSelection::ProcessEvent(UIForm*, UIEntity*)
+{
+    const ZVHotKeyServices& services = ZVGetHotKeyServices();
+    uint8_t owner = 0;
+    std::vector<ZVHKCandidate> candidates;
+    {
+        ZVWriteHold hold(gWorld.GetLock());
+        auto* local = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+        if (local == nullptr) return 0;
+        local->SetSelectedObject(nullptr, false);
+        owner = static_cast<uint8_t>(local->GetPlayerNumber());
+        for (RTSUnit* u = local->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            auto* simple = dynamic_cast<ZVUnit*>(u);
+            ZVComplexUnit* full = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+            if (full == nullptr) continue;
+            const std::optional<uint32_t> id = ZVHKCandidateOf(FactsOf(*full, mFilter, *local), mFilter);
+            if (!id) continue;
+            // Two citizens in one transport choose the transport once.
+            const bool known = std::any_of(candidates.begin(), candidates.end(),
+                                           [&](const ZVHKCandidate& c) { return c.mUnitId == *id; });
+            if (!known) candidates.push_back({*id, services.inSelection && services.inSelection(*id)});
+        }
+        if (candidates.empty()) return 0;
+        local->mStatistics.IncreaseStatistic(kHotKeyStatistic, 1);
+    }
+    const std::vector<uint32_t> chosen = ZVHKChooseUnits(candidates, mFilter.mSelectAll);
+    const bool adding = services.addKeyDown && services.addKeyDown();
+    const uint32_t camera = ZVHKSendChoice(chosen, adding, mFilter.mSelectAll, owner);
+    if (camera != 0 && services.centreOnUnit) services.centreOnUnit(camera);
+    if ((mFilter.mIdleCitizens || mFilter.mIdleMilitary) && services.idleSelectionMade) services.idleSelectionMade();
     return 0;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "corvane/ui/UIEvent.h"
@@ -32,8 +34,66 @@ struct ZVHotKeyServices {
     std::function<void(const ZVMessage&)> send;
     // Whether the add-to-selection key is down.
     std::function<bool()> addKeyDown;
+    // Whether the local player's selection group holds the unit (read
+    // under the world lock).
+    std::function<bool(uint32_t unitId)> inSelection;
+    // The camera goes to the unit at once (this machine only).
+    std::function<void(uint32_t unitId)> centreOnUnit;
+    // After an idle selection: the in-game form learns that the selection
+    // changed, the pointer is the plain one again.
+    std::function<void()> idleSelectionMade;
 };
 ZVHotKeyServices& ZVGetHotKeyServices();
+
+// What a unit-selection key looks at of one unit of the local player.
+struct ZVHKUnitFacts {
+    uint32_t mUnitId = 0;
+    int32_t mHitPoints = 0;
+    // Held inside another unit (off the map): the holder's id, 0 for none.
+    bool mOnMap = true;
+    uint32_t mHolderId = 0;
+    bool mSecondStateFlag = false;
+    int32_t mState = 0; // the behaviour script's state id
+    int32_t mClassKind = 0;
+    bool mClassFlag61 = false;
+    bool mIsBuilding = false;
+    // Its class is in unit set 469 (never idle military), in the key's own
+    // unit set; the civilisation-specific defines that cover it.
+    bool mInNonMilitarySet = false;
+    bool mInKeysUnitSet = false;
+    std::set<int32_t> mDefines;
+};
+
+// A unit-selection key: its unit set (kind 42), its kind (42 any unit, 4
+// the town centres, else the define of that number), and whether it takes
+// idle citizens, idle military and every match at once.
+struct ZVHKUnitFilter {
+    uint32_t mUnitSet = 0;
+    uint32_t mKind = 42;
+    bool mIdleCitizens = false;
+    bool mIdleMilitary = false;
+    bool mSelectAll = false;
+};
+inline constexpr int32_t kzvIdleState = 5000;
+inline constexpr int32_t kzvWaitForOpenPositionState = 4026;
+inline constexpr uint32_t kzvNonMilitaryUnitSet = 469;
+
+// The unit a key takes for a unit (a held unit's holder in idle
+// selections), or none.
+std::optional<uint32_t> ZVHKCandidateOf(const ZVHKUnitFacts& unit, const ZVHKUnitFilter& filter);
+
+// Selects units of the local player by the filter: one at a time (cycling
+// by id, the camera going to it) or all of them; adding while the add key
+// is down. Nothing matching sends nothing.
+class ZVUIEHKUnitSelection : public UIEvent {
+public:
+    explicit ZVUIEHKUnitSelection(const ZVHKUnitFilter& filter) : mFilter(filter) {}
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+    const ZVHKUnitFilter& GetFilter() const { return mFilter; }
+
+private:
+    ZVHKUnitFilter mFilter;
+};
 
 // Numbered groups: 0 create, 1 add the selection, 2 recall (with the select flag).
 class ZVUIEHKGroup : public UIEvent {

@@ -31,6 +31,15 @@
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVInGameHotKeys.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/hud/ZVUIMainGameKeyEvents.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/screens/ZVUIHotKeys.h"
+#include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "corvane/ui/UIControl.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVRenderObject.h"
 #include "halvenmoor/render/ZVROTerrain.h"
@@ -342,6 +351,116 @@ void InstallLobbyServices()
     };
 }
 
+// The in-game form's dialog and toggle keys.
+void InstallInGameKeyServices()
+{
+    ZVInGameKeyServices& k = ZVGetInGameKeyServices();
+    k.hasLocalPlayer = [] {
+        ZVReadHold hold(gWorld.GetLock());
+        return gWorld.GetPlayer(gWorld.mLocalPlayer) != nullptr;
+    };
+    k.localPlayerIndex = [] { return static_cast<uint32_t>(gWorld.mLocalPlayer); };
+    k.multiplayerSession = [] {
+        NESynchronousCommunications* c = ZVGetCommunications().mObject;
+        return c != nullptr && c->GetIsMultiplayerSession();
+    };
+    // A form the data does not lay out is not opened.
+    k.pushForm = [](unsigned long id) {
+        if (gUIManager == nullptr || gUserInterface == nullptr) return;
+        UIForm* form = gUIManager->GetFormByID(id);
+        if (form == nullptr || gUIManager->IsFormOnStack(form)) return;
+        gUserInterface->PostPushForm(form, true);
+    };
+    k.toggleTechTreePanel = [] {
+        if (gUserInterface != nullptr) gUserInterface->PostToggleTechTreePanel();
+    };
+    k.storeClockSetting = [](bool shown) { gRegistrySettings.mClockDisplay = shown ? 1 : 0; };
+
+    // The quick saves of F9.
+    k.sessionStarted = [] {
+        NESynchronousCommunications* c = ZVGetCommunications().mObject;
+        return c != nullptr && c->GetNumberOfCTsProcessedInPhysics() > 0;
+    };
+    k.isHost = [] { return Host() != nullptr; };
+    k.text = [](int32_t id) {
+        UWideString text;
+        if (gUIManager != nullptr && gUIManager->GetStringTable() != nullptr)
+            gUIManager->GetStringTable()->GetString(id, text);
+        return text;
+    };
+    k.localTime = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        return local;
+    };
+    k.saveGame = [](const UWideString& file) {
+        ZVServer* host = Host();
+        if (host == nullptr) return false;
+        static std::atomic<uint32_t> sRequests{0};
+        const auto stamp = static_cast<uint32_t>(std::time(nullptr));
+        const long result = host->GetIsMultiplayerSession()
+                                ? ZVSaveNetworkGame(*host, file, stamp, false, ++sRequests)
+                                : ZVSaveGame(file, stamp, false, UWideString(kzvSavedGamesFolder), true);
+        ZVPlayTrace(std::string("quick save ") + static_cast<const char*>(file) + " " + std::to_string(result));
+        if (result != 0 && gUIManager != nullptr)
+            gUIManager->OpenErrorForm(gLoadSaveErrorMessage, 2, nullptr, nullptr, true, nullptr);
+        return result == 0;
+    };
+    k.rememberQuickSave = [](const UWideString& file) {
+        gRegistrySettings.mLastQuickSave = file;
+        ZVRegistrySettings::WriteAll();
+    };
+    k.rememberedName = [](uint32_t kind) {
+        if (kind == 1) return gRegistrySettings.mLastQuickSave;
+        // The last game saved from the save screen is kept without its
+        // extension.
+        const std::string name = static_cast<const char*>(gRegistrySettings.mLastGameFile);
+        if (name.empty()) return UWideString();
+        return UWideString((name.size() > 4 && name.compare(name.size() - 4, 4, ".zvs") == 0 ? name : name + ".zvs").c_str());
+    };
+    k.loadGame = [](const UWideString& file) {
+        FSFileSpec found;
+        if (!ZVIsPlainFileName(file) || ZVFindFileInDataPath(file, UWideString("Saved Games\\"), found) != 0) return false;
+        if (gUserInterface == nullptr || !ZVCheckFileToStart(UWideString(kzvSavedGamesFolder), file)) return true;
+        ZVPlayTrace(std::string("quick load ") + static_cast<const char*>(file));
+        gUserInterface->Post(kzvuiLoadSavedGameInGame, reinterpret_cast<uintptr_t>(new UWideString(file)), 0);
+        return true;
+    };
+    k.showError = [](int32_t id) {
+        if (gUIManager == nullptr) return;
+        UWideString text;
+        if (gUIManager->GetStringTable() == nullptr || gUIManager->GetStringTable()->GetString(id, text) != 0)
+            text = UWideString(std::to_string(id).c_str());
+        gUIManager->OpenErrorForm(text, 2, nullptr, nullptr, true, nullptr);
+    };
+
+    // The selection keys: units chosen by kind or idleness.
+    ZVHotKeyServices& h = ZVGetHotKeyServices();
+    h.send = [](const ZVMessage& message) { SendCopy(message, kAllSlots); };
+    h.addKeyDown = [] { return UIControl::ShiftKeyPressed(); };
+    h.inSelection = [](uint32_t unitId) {
+        ZVGameSession* session = ZVGameSession::GetCurrent();
+        ZVPlayerOrders* orders =
+            session != nullptr ? session->GetExecution().GetPlayerOrders(session->GetWorld().mLocalPlayer) : nullptr;
+        const auto* unit = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(unitId));
+        return orders != nullptr && unit != nullptr && orders->GetSelection().ContainsUnit(unit);
+    };
+    h.centreOnUnit = [](uint32_t unitId) {
+        ZVReadHold hold(gWorld.GetLock());
+        const auto* unit = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(unitId));
+        if (unit == nullptr) return;
+        gWorld.mCameraControl.MarkDirty();
+        gWorld.mCameraControl.LookAt(GEVector(unit->mPosition.GetX(), unit->mPosition.GetY(), 0.0f), true, false);
+    };
+    h.idleSelectionMade = [] {
+        if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
+            form->Invalidate();
+            form->SetMousePointer(0);
+        }
+    };
+}
+
 void InstallMenuServices()
 {
     ZVInGameMenuServices& m = ZVGetInGameMenuServices();
@@ -359,6 +478,7 @@ void InstallMenuServices()
         if (gUserInterface != nullptr) gUserInterface->Post(kzvuiLeaveToMainMenu, 0, 0);
     };
     ZVGetMenuEventServices().openOptions = OpenInGameMenu;
+    InstallInGameKeyServices();
 }
 
 void InstallInGameInput()
@@ -776,6 +896,8 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
 void ZVRemovePlayWiring()
 {
     ZVGetSaveServices() = ZVSaveServices();
+    ZVGetInGameKeyServices() = ZVInGameKeyServices();
+    ZVGetHotKeyServices() = ZVHotKeyServices();
     ZVGetRandomMapFormServices() = ZVRandomMapFormServices();
     ZVRemovePlayWiringRender();
     ZVRemovePlayWiringPause();

@@ -1,4 +1,6 @@
 #include "halvenmoor/shell/ZVPlayWiringHUD.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +25,7 @@
 #include "halvenmoor/hud/ZVHUDTextParsers.h"
 #include "halvenmoor/hud/ZVHUDWorldViews.h"
 #include "halvenmoor/hud/ZVUICPortrait.h"
+#include "halvenmoor/hud/ZVInGameHotKeys.h"
 #include "halvenmoor/hud/ZVUICUnitIconBar.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/hud/ZVUIFMGMainGroup.h"
@@ -331,6 +334,7 @@ public:
         : mForm(form), mGroup(&form, {LocalPlayer, LocalSelection})
     {
         ZVUserInterface* interface = &ui;
+        mInterface = interface;
         mGroup.hotKeys = [interface]() -> const ZVUIHotKeyManager* { return interface->GetHotKeys(); };
         // The research display's switch keeps its value in the main group.
         ZVResearchDisplaySetter() = [this](bool on, int32_t value) {
@@ -346,6 +350,8 @@ public:
     {
         std::lock_guard hold(mLock);
         sGameEnding = false;
+        mForm.SetShowGameClock(gRegistrySettings.mClockDisplay != 0);
+        RegisterNamedKeys();
         mGroup.Initialize();
     }
     void RequestRebuild() override { mGroup.RequestRebuild(); }
@@ -389,7 +395,10 @@ public:
         std::lock_guard hold(mLock);
         const auto* player = sGameEnding ? nullptr : dynamic_cast<const ZVPlayer*>(LocalPlayer());
         if (player == nullptr) return;
-        const ZVHUDPanelState state = ZVGatherPanelState(*player);
+        ZVHUDPanelState state = ZVGatherPanelState(*player);
+        // The clock (F11) shows the simulation's game time.
+        state.mShowGameClock = mForm.GetShowGameClock() && gPhysicsThread != nullptr;
+        if (state.mShowGameClock) state.mGameClock = UWideString(gPhysicsThread->GetGameClockText().c_str());
         mRefresh.Refresh(&mForm, state);
         std::string line;
         for (int32_t amount : state.mResources) line += " " + std::to_string(amount);
@@ -410,6 +419,21 @@ public:
     }
 
 private:
+    // The keys the user names (selection, tech tree, objectives ...), once
+    // the local player's civilisation is known: the first game's keys stay
+    // with the form.
+    void RegisterNamedKeys()
+    {
+        if (mNamedKeysRegistered || mInterface == nullptr) return;
+        const auto* player = dynamic_cast<const ZVPlayer*>(LocalPlayer());
+        const ZVTechTree* tree = player != nullptr ? player->mTechTree.get() : nullptr;
+        if (tree == nullptr || tree->mCivilisation < 0 || mInterface->GetHotKeys() == nullptr) return;
+        const size_t count = ZVRegisterCustomInGameHotKeys(&mForm, mInterface->GetHotKeys(),
+                                                           uint32_t(tree->mCivilisation), ZVMakeInGameHotKeyEvent);
+        ZVPlayTrace("named keys " + std::to_string(count));
+        mNamedKeysRegistered = true;
+    }
+
     void TraceStatus(uint32_t shown)
     {
         UITextLabel* name = mGroup.GetStatusBox().mNameLabel;
@@ -469,6 +493,8 @@ private:
     }
 
     std::mutex mLock;
+    ZVUserInterface* mInterface = nullptr;
+    bool mNamedKeysRegistered = false;
     ZVUIFMainGame& mForm;
     ZVUIFMGMainGroup mGroup;
     ZVHUDPanels mRefresh;
@@ -519,8 +545,14 @@ void DescribeStatusSubject(const ZVHUDStatusRequest& request, ZVHUDStatusSubject
     out.mResourceType = static_cast<uint32_t>(std::max(0, unit->mResourceType));
     out.mResourceAmount = static_cast<float>(unit->mResourceAmount);
     out.mCarryCapacity = static_cast<float>(stats != nullptr ? stats->mCarryAmount : unitClass->mCarryAmount);
-    if (const auto* owner = dynamic_cast<const ZVPlayer*>(unit->GetOwner()))
+    if (const auto* owner = dynamic_cast<const ZVPlayer*>(unit->GetOwner())) {
         out.mCivilizationName = static_cast<const char*>(owner->mCivilizationName);
+        // The local player's own live units show their improvement levels.
+        out.mOwnedByLocal = owner == LocalPlayer() && unit->IsAlive();
+        if (out.mOwnedByLocal)
+            for (size_t k = 0; k < out.mImprovementLevels.size(); ++k)
+                out.mImprovementLevels[k] = owner->GetImprovementLevel(unitClass->mId, int32_t(k));
+    }
 }
 
 // The facing arrow of a right drag, drawn by the command control in the

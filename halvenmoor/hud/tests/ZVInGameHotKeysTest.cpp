@@ -140,9 +140,10 @@ TEST(InGameHotKeys, RegistrationJoinsAKeysEventsIntoOneHotKey)
                       : nullptr),
               nullptr)
         << "the key that turns a placement's previews";
-    EXPECT_EQ(form.GetHotKeyCount(0), 53u)
-        << "two shifts, two speeds, Ctrl+Z, Esc, two follows, F6, F7, two pause keys, the previews' turn and four "
-           "keys for each control group";
+    EXPECT_EQ(form.GetHotKeyCount(0), 69u)
+        << "two shifts, two speeds, Ctrl+Z, Esc, two follows, F6, F7, two pause keys, the previews' turn, four "
+           "keys for each control group, two Deletes, six Enters, F10, F11, two Ctrl+Z chords, Page Up and three "
+           "F9s";
     form.RemoveAllHotKeys();
 }
 
