@@ -422,14 +422,22 @@ TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
         // The terrain alone: its layer runs the view update and draws the
         // ground, the sky and the caustics.
         static FrameMarker* marker = new FrameMarker();
-        // A fixed look at the middle of the map from above and behind,
-        // nearer than the environments' fog.
+        // A fixed look from above and behind, nearer than the environments'
+        // fog, at the ground player 1's first unit stands on (explored from
+        // the start; the middle of the map lies between the starts, unseen).
         RTSMap* map = gWorld.GetMap();
         GETerrainMesh* mesh = map != nullptr ? map->GetTerrainMesh() : nullptr;
         if (!step(mesh != nullptr, "the map's terrain")) return;
-        const float middle = float(mesh->GetNumberOfPointRows()) * 0.5f;
+        float lookX = -1, lookY = -1;
+        gWorld.GetLock()->ReadLock();
+        if (RTSPlayer* player = gWorld.FindPlayerByNumber(1))
+            for (RTSUnit* u = player->GetFirstUnit(); u != nullptr && lookX < 0; u = u->GetNextInPlayer())
+                if (u->GetTileX() >= 0) lookX = float(u->GetTileX()), lookY = float(u->GetTileY());
+        gWorld.GetLock()->ReadUnlock();
+        if (!step(lookX >= 0, "a unit of player 1 on the map")) return;
+        std::printf("terrain frame: looking at %.0f,%.0f\n", lookX, lookY);
         GETransformation camera;
-        camera.MakeLookAtTransform(GE3DPoint(middle, middle - 5.0f, 6.0f), GE3DPoint(middle, middle, 0.0f));
+        camera.MakeLookAtTransform(GE3DPoint(lookX, lookY - 5.0f, 6.0f), GE3DPoint(lookX, lookY, 0.0f));
         std::atomic<bool> placing{true};
         std::thread place([&] {
             while (placing.load()) {
