@@ -882,6 +882,31 @@ ZVRenderListServices& ZVGetRenderListServices()
     return sServices;
 }
 
+bool ZVMayBeHovered(const ZVUnit& unit, uint32_t localPlayer)
+{
+    if (unit.mHitPoints <= 0) return false;
+    if (const ZVComplexUnit* full = Full(unit); full != nullptr && full->mStealthed != 0) {
+        if (OwnerNumber(unit) == localPlayer) return false;
+        const auto* owner = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+        if (owner == nullptr || owner->GetStance(localPlayer) == 0) return false;
+    }
+    const ZVUnitClass* c = unit.GetClass();
+    return c != nullptr && c->IsTargetable();
+}
+
+ZVUnit* ZVPickHoveredUnit(ZVUnitPicker* picker, const ZVHoverPickFacts& facts)
+{
+    if (picker == nullptr || facts.mRectangleActive || facts.mEditor || facts.mCovered) return nullptr;
+    static const ZVUPCPSMouseOver sMouseOver;
+    const bool resourceBiased = facts.mHasSelection && facts.mFirstSelectedIsCitizen;
+    ZVUnit* unit = picker->GetPickedUnit(facts.mPointer, false, resourceBiased, sMouseOver, false);
+    if (unit != nullptr && !ZVMayBeHovered(*unit, facts.mLocalPlayer)) {
+        unit->ReleaseReference();
+        unit = nullptr;
+    }
+    return unit;
+}
+
 void ZVPrepareUnitFrame()
 {
     ZVRenderObject::UpdateFrameView();

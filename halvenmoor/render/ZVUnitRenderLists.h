@@ -20,6 +20,7 @@
 #include <set>
 #include <vector>
 
+#include "corvane/graphics/GE2DPoint.h"
 #include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVRenderObject.h"
 
@@ -109,6 +110,27 @@ struct ZVRenderListContext {
     uint32_t mFightersInView = 0;
     bool mAmbientAnalysis = false;
 };
+
+// What the hover pick reads besides the picker, copied in the copy step.
+struct ZVHoverPickFacts {
+    GE2DPoint mPointer{-1.0f, -1.0f}; // the rasterizer's pointer position
+    bool mRectangleActive = false;    // a selection or command band is being drawn
+    bool mEditor = false;
+    bool mCovered = false;            // another form lies over the game's
+    bool mHasSelection = false;       // the local player has units selected
+    bool mFirstSelectedIsCitizen = false; // its first one is of class kind 6 or 22
+    uint32_t mLocalPlayer = 0;        // the local player's number
+};
+
+// Whether a unit the picker found may be the hovered unit: alive, of a
+// targetable class, and not a stealthed unit that is the local player's own
+// or whose owner is not hostile to it.
+bool ZVMayBeHovered(const ZVUnit& unit, uint32_t localPlayer);
+// The unit under the pointer for this frame's lists, with one reference
+// (the list build gives it back), or null: none while a band is drawn, in
+// the scenario editor or under another form. With a citizen selected the
+// picker's resource-biased pick counts.
+ZVUnit* ZVPickHoveredUnit(ZVUnitPicker* picker, const ZVHoverPickFacts& facts);
 
 // What the pass reads of the frame, copied from the settings, the world and
 // the local player before it runs.

@@ -1,0 +1,63 @@
+// What the unit drawing reads of a game in real play: the picker's facts
+// (the local player, the editor, the frame's time), the plate names' font
+// and form, and the hover pick of the frame's gathering; the hooks installed
+// and taken out again.
+
+#include <gtest/gtest.h>
+
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/render/ZVROUnits.h"
+#include "halvenmoor/render/ZVUnitPicker.h"
+#include "halvenmoor/render/ZVUnitRenderLists.h"
+#include "halvenmoor/shell/ZVPlayWiringUnits.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+TEST(PlayWiringUnits, ThePickerSeesTheLocalPlayerAndTheEditorAndTheHooksComeAndGo)
+{
+    ASSERT_TRUE(gWorld.SetPlayerCount(2));
+    auto* local = new ZVPlayer("local", 1);
+    ASSERT_TRUE(gWorld.SetPlayer(1, local));
+    const uint32_t localBefore = gWorld.mLocalPlayer;
+    gWorld.mLocalPlayer = 1;
+
+    ZVInstallUnitDrawing();
+    ASSERT_TRUE(ZVUnitPicker::sGameFacts);
+    EXPECT_TRUE(ZVROUnits::sTextWidth);
+    EXPECT_TRUE(ZVROUnits::sDrawName);
+    ASSERT_TRUE(ZVGetRenderListServices().mGatherFrame);
+    for (const bool editor : {false, true}) {
+        ZVGetUnitServices().mEditorMode = editor;
+        ZVUPGameFacts facts;
+        facts.mFrameStartTime = 77;
+        ZVUnitPicker::sGameFacts(facts);
+        EXPECT_EQ(facts.mLocalPlayer, local);
+        EXPECT_EQ(facts.mScenarioEditor, editor);
+        EXPECT_EQ(facts.mDisplayWidth, 1024.0f) << "no window: the picker's default";
+        EXPECT_EQ(facts.mFrameStartTime, 77u) << "no graphics thread: as it was";
+    }
+    ZVGetUnitServices().mEditorMode = false;
+
+    // Without the in-game form there is nothing to hover and no plate
+    // name to write (and neither fails).
+    ZVRenderListFrame frame;
+    ZVRenderListContext context;
+    ZVGetRenderListServices().mGatherFrame(frame, context);
+    EXPECT_EQ(context.mHoveredUnit, nullptr);
+    EXPECT_EQ(ZVROUnits::sTextWidth(UWideString("Enemy"), 12), 0.0f) << "no fonts made";
+    ZVROUnits::sDrawName(UWideString("Enemy"), 10.0f, 10.0f, GEColor(1.0f, 1.0f, 1.0f), 12);
+
+    ZVRemoveUnitDrawing();
+    EXPECT_FALSE(ZVUnitPicker::sGameFacts);
+    EXPECT_FALSE(ZVROUnits::sTextWidth);
+    EXPECT_FALSE(ZVROUnits::sDrawName);
+    ZVGetRenderListServices() = ZVRenderListServices();
+
+    gWorld.mLocalPlayer = localBefore;
+    gWorld.SetPlayer(1, nullptr);
+    gWorld.SetPlayerCount(0);
+}
+
+} // namespace
