@@ -28,6 +28,9 @@
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVClickScene.h"
+#include "halvenmoor/uishell/ZVGameActions.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVWorldClickScene.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
@@ -104,14 +107,29 @@ public:
 };
 GameHooks sHooks;
 
-// A band of the in-game form being drawn: the selection or the command band.
-bool IsBandActive(const ZVUIFMainGame& form)
+// The band of the in-game form being drawn, the selection band before the
+// command band, or null.
+const ZVUIBand* ActiveBand(const ZVUIFMainGame& form)
 {
     if (const auto* select = dynamic_cast<const ZVUICSelectUnits*>(form.GetControl(kzvMainGameSelectUnitsControl)))
-        if (select->GetBand().mActive) return true;
+        if (select->GetBand().mActive) return &select->GetBand();
     if (const auto* command = dynamic_cast<const ZVUICCommandUnits*>(form.GetControl(kzvMainGameCommandUnitsControl)))
-        if (command->GetBand().mActive) return true;
-    return false;
+        if (command->GetBand().mActive) return &command->GetBand();
+    return nullptr;
+}
+
+// The units a band being drawn would select, drawn as selected meanwhile
+// (the same query its release asks); none in the editor.
+std::vector<uint32_t> GatherLassoCandidates()
+{
+    const ZVUIFMainGame* form = ZVPlayInGameForm();
+    const ZVClickScene* scene = ZVUIGetClickScene();
+    const ZVUIBand* band = form != nullptr && scene != nullptr && !ZVGetUnitServices().mEditorMode ? ActiveBand(*form)
+                                                                                                   : nullptr;
+    if (band == nullptr) return {};
+    const GERectangle spanned = band->Spanned();
+    const float corners[4] = {spanned.GetLeft(), spanned.GetTop(), spanned.GetRight(), spanned.GetBottom()};
+    return scene->UnitsInBand(corners, kzvNoClassFilter);
 }
 
 // What the hover pick reads of the interface and the selection, with the
@@ -125,7 +143,7 @@ ZVHoverPickFacts GatherHoverPick(const std::vector<ZVComplexUnit*>& selection)
     const ZVUIFMainGame* form = ZVPlayInGameForm();
     const UIManager* manager = gUIManager;
     facts.mCovered = form == nullptr || (manager != nullptr && manager->GetCurrentForm() != form);
-    facts.mRectangleActive = form != nullptr && IsBandActive(*form);
+    facts.mRectangleActive = form != nullptr && ActiveBand(*form) != nullptr;
     const ZVComplexUnit* first = selection.empty() ? nullptr : selection.front();
     facts.mHasSelection = first != nullptr;
     if (const ZVUnitClass* c = first != nullptr ? first->GetClass() : nullptr)
@@ -191,6 +209,7 @@ void GatherFrame(ZVRenderListFrame& frame, ZVRenderListContext& context)
     sHooks.mSelected.clear();
     const std::vector<ZVComplexUnit*> selection = ZVUIGetLocalSelectionUnits();
     for (const ZVComplexUnit* unit : selection) sHooks.mSelected.insert(unit);
+    frame.mLassoCandidates = GatherLassoCandidates();
     // The unit under the pointer, picked among the units the last frame
     // drew; the lists give its reference back once they are built.
     context.mHoveredUnit = ZVPickHoveredUnit(gUnitPicker, GatherHoverPick(selection));

@@ -930,6 +930,25 @@ TEST_F(RenderLists, TheHoveredEnemyGetsABannerWithItsOwnersNameAndAnOwnUnitOnlyI
     }
 }
 
+TEST_F(RenderLists, LassoCandidatesAreDrawnAsSelectedUnitsAndTrees)
+{
+    ZVComplexUnit* inside = FullUnit(mSoldier, 2, 2, 1);
+    ZVComplexUnit* outside = FullUnit(mSoldier, 4, 2, 1);
+    ZVUnit* tree = Simple(mTree, 6, 2, 0);
+    mFrame.mLassoCandidates = {inside->GetID(), tree->GetID()};
+    Build();
+    const ZVFrameRecordVectors& vectors = ZVGetFrameRecordVectors();
+    ASSERT_EQ(vectors.mSelected.size(), 1u);
+    EXPECT_EQ(vectors.mSelected[0]->mUnitID, inside->GetID());
+    ASSERT_EQ(vectors.mSelectedTrees.size(), 1u);
+    EXPECT_EQ(vectors.mSelectedTrees[0]->mUnitID, tree->GetID());
+    EXPECT_NE(RecordOf(outside), nullptr);
+    mFrame.mLassoCandidates.clear();
+    Build();
+    EXPECT_TRUE(ZVGetFrameRecordVectors().mSelected.empty());
+    EXPECT_TRUE(ZVGetFrameRecordVectors().mSelectedTrees.empty());
+}
+
 // The frame's gathering picks the hovered unit among the units the last
 // frame drew, and the frame gives its reference back: the banner shows from
 // the frame after the pointer came to rest on the unit, and goes with it.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "halvenmoor/hud/tests/ZVWorldInputFixture.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
@@ -58,6 +59,57 @@ TEST(PlayWiringUnits, ThePickerSeesTheLocalPlayerAndTheEditorAndTheHooksComeAndG
     gWorld.mLocalPlayer = localBefore;
     gWorld.SetPlayer(1, nullptr);
     gWorld.SetPlayerCount(0);
+}
+
+// The in-game form's band being drawn: the units its release would select
+// are the frame's lasso candidates, and nothing is hovered meanwhile.
+class PlayWiringUnitsBand : public worldinput::WorldInputFixture {
+protected:
+    void SetUp() override
+    {
+        WorldInputFixture::SetUp();
+        mSavedManager = gUIManager;
+        gUIManager = &manager;
+        manager.mInGameForm = form.get();
+        ZVInstallUnitDrawing();
+    }
+    void TearDown() override
+    {
+        ZVRemoveUnitDrawing();
+        ZVGetRenderListServices() = ZVRenderListServices();
+        manager.mInGameForm = nullptr;
+        gUIManager = mSavedManager;
+        WorldInputFixture::TearDown();
+    }
+    ZVRenderListFrame Gather()
+    {
+        ZVRenderListFrame frame;
+        ZVRenderListContext context;
+        ZVGetRenderListServices().mGatherFrame(frame, context);
+        EXPECT_EQ(context.mHoveredUnit, nullptr);
+        return frame;
+    }
+    ZVUIManager* mSavedManager = nullptr;
+};
+
+TEST_F(PlayWiringUnitsBand, TheUnitsTheBandWouldSelectAreDrawnAsSelectedWhileItIsDrawn)
+{
+    scene.inBand = {(1u << 24) | 3, (1u << 24) | 4};
+    EXPECT_TRUE(Gather().mLassoCandidates.empty()) << "no band";
+    Press(Left(), {100, 100});
+    Frame({160, 140});
+    ASSERT_TRUE(band->GetBand().mActive);
+    EXPECT_EQ(Gather().mLassoCandidates, scene.inBand);
+    EXPECT_EQ(scene.lastClassFilter, kzvNoClassFilter);
+    // In the editor no band of the game's form counts.
+    ZVGetUnitServices().mEditorMode = true;
+    EXPECT_TRUE(Gather().mLassoCandidates.empty());
+    ZVGetUnitServices().mEditorMode = false;
+    Release(Left(), {160, 140});
+    Pass();
+    band->CopyData(); // the frame's copy step ends the released band
+    EXPECT_FALSE(band->GetBand().mActive);
+    EXPECT_TRUE(Gather().mLassoCandidates.empty()) << "released";
 }
 
 } // namespace
