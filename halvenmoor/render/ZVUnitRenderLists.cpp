@@ -34,6 +34,7 @@
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVTile.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
@@ -476,7 +477,7 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
                                                                     : c->mOuterRadius;
         FillBars(unit, record, frame);
         vectors.mSelected.push_back(&record);
-    } else if (context.mHoveredUnit == &unit) {
+    } else if (context.mHoveredUnit == &unit && !IsNeverHovered(unit)) {
         record.mHoverName = GetDisplayName(unit);
         FillBars(unit, record, frame);
         vectors.mLastSelected = &record;
@@ -494,7 +495,10 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
             record.mHoverName = unit.GetOwner()->GetName();
         record.mHighlightMode = 2;
     }
-    if (record.mHighlightMode != 0) vectors.mHighlighted.push_back(&record);
+    if (record.mHighlightMode != 0) {
+        if (record.mHoverName.GetLength() == 0) record.mHoverName = GetDisplayName(unit);
+        vectors.mHighlighted.push_back(&record);
+    }
 
     record.mDescriptor = GetDescriptor(unit);
     record.mShadowScale = unit.mHitPoints > 0 && (full == nullptr || full->mConstructionComplete != 0)
@@ -880,6 +884,12 @@ ZVRenderListServices& ZVGetRenderListServices()
 {
     static ZVRenderListServices sServices;
     return sServices;
+}
+
+bool ZVRenderListHooks::IsNeverHovered(const ZVUnit& unit) const
+{
+    const ZVUnitClass* c = unit.GetClass();
+    return c != nullptr && c->mId >= 0 && ZVIsUnitInUnitSet(uint32_t(c->mId), kzvNeverHoveredUnitSet);
 }
 
 bool ZVMayBeHovered(const ZVUnit& unit, uint32_t localPlayer)

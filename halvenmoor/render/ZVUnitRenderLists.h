@@ -39,6 +39,8 @@ class ZVUnitPicker;
 class ZVROUnitCopyingManager;
 
 inline constexpr uint32_t kzvMaxChainLinks = 16;
+// The unit set whose classes show no bars when hovered.
+inline constexpr uint32_t kzvNeverHoveredUnitSet = 462;
 
 // The last part down a unit's attached-part links.
 ZVUnit* ZVGetLastAttachedPart(ZVUnit* unit);
@@ -188,6 +190,9 @@ public:
     virtual bool IsFriendlyToLocal(const ZVUnit& unit, const ZVRenderListFrame& frame) const;
     // The name shown over a hovered unit.
     virtual UWideString GetDisplayName(const ZVUnit& unit) const;
+    // Classes of the world's unit set 462 get neither bars nor a name when
+    // hovered (an enemy's banner still shows).
+    virtual bool IsNeverHovered(const ZVUnit& unit) const;
     // Whether the unit's descriptor and class both reflect, and, close up,
     // whether the reflection grid's cell under it does.
     virtual bool Reflects(const ZVUnit&, const RTSUnitParameters&) const { return false; }

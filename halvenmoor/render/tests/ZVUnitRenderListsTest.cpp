@@ -56,7 +56,9 @@ public:
         mObjectsAsked.push_back(object);
         return ZVRenderListHooks::GetObjectDescriptor(object);
     }
+    bool IsNeverHovered(const ZVUnit& unit) const override { return unit.GetID() == mNeverHoveredId; }
     uint32_t mSelectedId = 0;
+    uint32_t mNeverHoveredId = 0; // a unit whose class is in the never-hovered set
     mutable std::vector<int32_t> mObjectsAsked;
 };
 
@@ -928,6 +930,40 @@ TEST_F(RenderLists, TheHoveredEnemyGetsABannerWithItsOwnersNameAndAnOwnUnitOnlyI
         }
         EXPECT_EQ(vectors.mHighlighted.size(), c.mode == 2 ? 1u : 0u);
     }
+}
+
+TEST_F(RenderLists, ANeverHoveredClassShowsNoBarsButAnEnemyKeepsItsBannerAndFlaggedUnitsTheirName)
+{
+    mPlayers[2] = std::make_unique<TestPlayer>(UWideString("Enemy"), 2);
+    ZVComplexUnit* enemy = FullUnit(mSoldier, 2, 2, 2);
+    ZVComplexUnit* own = FullUnit(mSoldier, 4, 2, 1);
+    for (ZVComplexUnit* u : {enemy, own}) {
+        SCOPED_TRACE(u == enemy ? "enemy" : "own");
+        mHooks.mNeverHoveredId = u->GetID();
+        Lists().ResetFrame();
+        ZVRenderListContext context;
+        context.mHoveredUnit = u;
+        Lists().Build(mFrame, mHooks, context);
+        const ZVRenderObject::ZVROUnit* r = RecordOf(u);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(ZVGetFrameRecordVectors().mLastSelected, nullptr);
+        EXPECT_TRUE(ZVGetFrameRecordVectors().mSelected.empty());
+        EXPECT_EQ(r->mHighlightMode, u == enemy ? 2u : 0u);
+        if (u == enemy) {
+            EXPECT_EQ(r->mHoverName, UWideString("Enemy"));
+        }
+    }
+    mHooks.mNeverHoveredId = 0;
+    // A unit flagged for highlighting (its own flag 19) shows its display
+    // name, hovered or not.
+    own->mFlags.Resize(32, false);
+    own->mFlags.Set(19);
+    Build();
+    const ZVRenderObject::ZVROUnit* r = RecordOf(own);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->mHighlightMode, 1u);
+    EXPECT_EQ(r->mHoverName, mSoldier->mName);
+    ASSERT_EQ(ZVGetFrameRecordVectors().mHighlighted.size(), 1u);
 }
 
 TEST_F(RenderLists, LassoCandidatesAreDrawnAsSelectedUnitsAndTrees)
