@@ -108,13 +108,15 @@ public:
 GameHooks sHooks;
 
 // The band of the in-game form being drawn, the selection band before the
-// command band, or null.
+// command band, or null. A band is drawn while its control holds the mouse:
+// once it lets go the band's release has acted, even before the control's
+// own copy step marks it ended.
 const ZVUIBand* ActiveBand(const ZVUIFMainGame& form)
 {
     if (const auto* select = dynamic_cast<const ZVUICSelectUnits*>(form.GetControl(kzvMainGameSelectUnitsControl)))
-        if (select->GetBand().mActive) return &select->GetBand();
+        if (select->GetBand().mActive && select->GetHasMouseCapture()) return &select->GetBand();
     if (const auto* command = dynamic_cast<const ZVUICCommandUnits*>(form.GetControl(kzvMainGameCommandUnitsControl)))
-        if (command->GetBand().mActive) return &command->GetBand();
+        if (command->GetBand().mActive && command->GetHasMouseCapture()) return &command->GetBand();
     return nullptr;
 }
 

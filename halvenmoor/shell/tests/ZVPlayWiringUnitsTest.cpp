@@ -105,10 +105,11 @@ TEST_F(PlayWiringUnitsBand, TheUnitsTheBandWouldSelectAreDrawnAsSelectedWhileItI
     ZVGetUnitServices().mEditorMode = true;
     EXPECT_TRUE(Gather().mLassoCandidates.empty());
     ZVGetUnitServices().mEditorMode = false;
+    // Released: over at once, before the control's own copy step marks the
+    // band ended (a frame without the interface's layer never runs it).
     Release(Left(), {160, 140});
     Pass();
-    band->CopyData(); // the frame's copy step ends the released band
-    EXPECT_FALSE(band->GetBand().mActive);
+    EXPECT_TRUE(band->GetBand().mActive);
     EXPECT_TRUE(Gather().mLassoCandidates.empty()) << "released";
 }
 
