@@ -1,6 +1,7 @@
 #include "halvenmoor/render/ZVUnitRenderLists.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "corvane/graphics/GEModel.h"
@@ -884,6 +885,21 @@ ZVRenderListServices& ZVGetRenderListServices()
 {
     static ZVRenderListServices sServices;
     return sServices;
+}
+
+namespace {
+std::atomic<uint32_t> sSelectionCircleStyle{0};
+} // namespace
+
+uint32_t ZVGetSelectionCircleStyle() { return sSelectionCircleStyle.load(); }
+
+void ZVSetSelectionCircleStyle(uint32_t style) { sSelectionCircleStyle.store(style < 3 ? style : 0); }
+
+void ZVCycleSelectionCircleStyle()
+{
+    uint32_t style = sSelectionCircleStyle.load();
+    while (!sSelectionCircleStyle.compare_exchange_weak(style, style >= 2 ? 0 : style + 1)) {
+    }
 }
 
 bool ZVRenderListHooks::IsNeverHovered(const ZVUnit& unit) const

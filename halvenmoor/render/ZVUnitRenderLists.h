@@ -98,6 +98,14 @@ bool ZVIsSkippedAtHighDetail(uint32_t quality, bool simple, uint32_t familyCode,
 // forward direction (0, 1, 0) on the ground, less a quarter of pi.
 float ZVComputeCameraHeading(const GETransformation& camera);
 
+// The selection-circle style (0 the class radius, 1 twice the line of
+// sight, 2 twice the attack range): one for the process, starting at 0,
+// cycled 0, 1, 2, 0 by the in-game toggle key on the interface thread and
+// read by each frame's copy step.
+uint32_t ZVGetSelectionCircleStyle();
+void ZVSetSelectionCircleStyle(uint32_t style); // 3 and up read as 0
+void ZVCycleSelectionCircleStyle();
+
 // The music's action level from the units in view (0 to 100).
 uint32_t ZVComputeMusicActionLevel(uint32_t population, uint32_t citizens, uint32_t fighters,
                                    uint32_t citizensInCombat, uint32_t othersInCombat);

@@ -208,6 +208,7 @@ void GatherFrame(ZVRenderListFrame& frame, ZVRenderListContext& context)
     const int32_t shadows = gRegistrySettings.GetEffectiveShadowQuality(frame.mCanStencil);
     frame.mShadowQuality = uint32_t(shadows > 0 ? shadows : 0);
     frame.mSeesWholeMap = gWorld.mGameOptions.mRevealMap;
+    frame.mSelectionRadiusMode = ZVGetSelectionCircleStyle();
     sHooks.mSelected.clear();
     const std::vector<ZVComplexUnit*> selection = ZVUIGetLocalSelectionUnits();
     for (const ZVComplexUnit* unit : selection) sHooks.mSelected.insert(unit);
@@ -227,6 +228,7 @@ void FillFrameFacts(ZVUnitFrameFacts& facts)
         facts.mScreenshot = graphics->GetIsTakingScreenshot();
     }
     facts.mScenarioMovieMode = ZVGraphics::sCinematicMode.load();
+    facts.mSelectionRadiusMode = ZVGetSelectionCircleStyle();
     if (UIManager* manager = gUIManager) {
         if (manager->GetWindowWidth() != 0) facts.mScreenWidth = uint32_t(manager->GetWindowWidth());
         if (manager->GetWindowHeight() != 0) facts.mScreenHeight = uint32_t(manager->GetWindowHeight());

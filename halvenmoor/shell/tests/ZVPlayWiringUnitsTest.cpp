@@ -45,8 +45,14 @@ TEST(PlayWiringUnits, ThePickerSeesTheLocalPlayerAndTheEditorAndTheHooksComeAndG
     // name to write (and neither fails).
     ZVRenderListFrame frame;
     ZVRenderListContext context;
+    ZVSetSelectionCircleStyle(2); // the toggle key's
     ZVGetRenderListServices().mGatherFrame(frame, context);
     EXPECT_EQ(context.mHoveredUnit, nullptr);
+    EXPECT_EQ(frame.mSelectionRadiusMode, 2u);
+    ZVUnitFrameFacts unitFacts;
+    ZVROUnits::sFrameFacts(unitFacts);
+    EXPECT_EQ(unitFacts.mSelectionRadiusMode, 2u);
+    ZVSetSelectionCircleStyle(0);
     EXPECT_EQ(ZVROUnits::sTextWidth(UWideString("Enemy"), 12), 0.0f) << "no fonts made";
     ZVROUnits::sDrawName(UWideString("Enemy"), 10.0f, 10.0f, GEColor(1.0f, 1.0f, 1.0f), 12);
 
