@@ -1,5 +1,6 @@
 #include "halvenmoor/shell/ZVPlayWiringUnits.h"
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 
@@ -11,6 +12,7 @@
 #include "corvane/graphics/GETextureManager.h"
 #include "corvane/ui/UIStyledText.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/hud/ZVUIWorldViewControls.h"
 #include "halvenmoor/render/ZVFrameView.h"
 #include "halvenmoor/render/ZVGraphics.h"
@@ -33,9 +35,11 @@
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVWorldClickScene.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
@@ -208,6 +212,16 @@ void GatherFrame(ZVRenderListFrame& frame, ZVRenderListContext& context)
     const int32_t shadows = gRegistrySettings.GetEffectiveShadowQuality(frame.mCanStencil);
     frame.mShadowQuality = uint32_t(shadows > 0 ? shadows : 0);
     frame.mSeesWholeMap = gWorld.mGameOptions.mRevealMap;
+    frame.mEditor = ZVGetUnitServices().mEditorMode;
+    frame.mFogOff = !ZVMap::GetFogOfWarEnabled() || !ZVMap::GetFogOfWarShown();
+    frame.mCameraPathPlaying = gWorld.mCameraControl.mPlayingPath != 0;
+    // The unit the camera follows is drawn wherever it stands.
+    frame.mTrackedUnit = dynamic_cast<ZVUnit*>(gWorld.mCameraControl.mTrackedUnit);
+    frame.mMusicEnabled = gRegistrySettings.mMusicEnabled;
+    if (const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer)))
+        frame.mPopulation = uint32_t(std::max(local->mPopulation, 0));
+    // Alt alone shows every visible unit's health.
+    frame.mAltOnly = ZVUIModifierState() == 4;
     frame.mSelectionRadiusMode = ZVGetSelectionCircleStyle();
     sHooks.mSelected.clear();
     const std::vector<ZVComplexUnit*> selection = ZVUIGetLocalSelectionUnits();

@@ -12,6 +12,7 @@
 #include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/shell/ZVPlayWiringUnits.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -53,6 +54,25 @@ TEST(PlayWiringUnits, ThePickerSeesTheLocalPlayerAndTheEditorAndTheHooksComeAndG
     ZVROUnits::sFrameFacts(unitFacts);
     EXPECT_EQ(unitFacts.mSelectionRadiusMode, 2u);
     ZVSetSelectionCircleStyle(0);
+    // The frame's facts of the settings, the camera and the local player.
+    EXPECT_FALSE(frame.mEditor);
+    EXPECT_FALSE(frame.mFogOff);
+    EXPECT_FALSE(frame.mAltOnly);
+    EXPECT_EQ(frame.mTrackedUnit, nullptr);
+    local->mPopulation = 12;
+    ZVMap::SetFogOfWarEnabled(false);
+    ZVGetUnitServices().mEditorMode = true;
+    gWorld.mCameraControl.mPlayingPath = 1;
+    ZVRenderListFrame second;
+    ZVRenderListContext secondContext;
+    ZVGetRenderListServices().mGatherFrame(second, secondContext);
+    EXPECT_EQ(second.mPopulation, 12u);
+    EXPECT_TRUE(second.mFogOff);
+    EXPECT_TRUE(second.mEditor);
+    EXPECT_TRUE(second.mCameraPathPlaying);
+    gWorld.mCameraControl.mPlayingPath = 0;
+    ZVGetUnitServices().mEditorMode = false;
+    ZVMap::SetFogOfWarEnabled(true);
     EXPECT_EQ(ZVROUnits::sTextWidth(UWideString("Enemy"), 12), 0.0f) << "no fonts made";
     ZVROUnits::sDrawName(UWideString("Enemy"), 10.0f, 10.0f, GEColor(1.0f, 1.0f, 1.0f), 12);
 
@@ -117,6 +137,22 @@ TEST_F(PlayWiringUnitsBand, TheUnitsTheBandWouldSelectAreDrawnAsSelectedWhileItI
     Pass();
     EXPECT_TRUE(band->GetBand().mActive);
     EXPECT_TRUE(Gather().mLassoCandidates.empty()) << "released";
+}
+
+TEST_F(PlayWiringUnitsBand, AltAloneShowsEveryVisibleUnitsBar)
+{
+    constexpr unsigned long kAlt = 226, kShift = 225;
+    EXPECT_FALSE(Gather().mAltOnly);
+    HoldKey(kAlt, true);
+    Frame({300, 300});
+    EXPECT_TRUE(Gather().mAltOnly);
+    HoldKey(kShift, true);
+    Frame({300, 300});
+    EXPECT_FALSE(Gather().mAltOnly) << "Alt with Shift";
+    HoldKey(kShift, false);
+    HoldKey(kAlt, false);
+    Frame({300, 300});
+    EXPECT_FALSE(Gather().mAltOnly);
 }
 
 } // namespace
