@@ -11,6 +11,7 @@
 #include "halvenmoor/hud/ZVUIHotKeyManager.h"
 #include "halvenmoor/hud/ZVUIMainGameKeyEvents.h"
 #include "halvenmoor/hud/ZVUIPlacementPreview.h"
+#include "halvenmoor/hud/ZVUISelectionCircles.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 #include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
@@ -120,6 +121,7 @@ UIEvent* ZVMakeInGameHotKeyEvent(const ZVInGameHotKey& key)
     if (key.mEvent == "ZVUIEMGChangeGameSpeed") return new ZVUIEMGChangeGameSpeed(key.mParameter != 0);
     if (key.mEvent == "ZVUIEMGPauseGame") return new ZVUIEMGPauseGame(static_cast<uint32_t>(key.mParameter));
     if (key.mEvent == "ZVUIEMGToggleGhostUnitRotations") return new ZVUIEMGToggleGhostUnitRotations();
+    if (key.mEvent == "ZVUIEMGToggleSelectionCircle") return new ZVUIEMGToggleSelectionCircle();
     return ZVMakeInGameDialogKeyEvent(key.mEvent.c_str(), key.mParameter, key.mSecondParameter);
 }
 

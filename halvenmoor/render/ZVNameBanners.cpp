@@ -100,6 +100,8 @@ ZVBannerLayout ZVComputeBannerLayout(const ZVBannerTemplate& t, uint32_t width, 
     return l;
 }
 
+float ZVComputeBannerNameX(float px, float textWidth) { return Nearest(px - textWidth / 2.0f); }
+
 float ZVComputeBannerNameY(const ZVBannerTemplate& t, uint32_t height, float py, uint32_t rows, float fontHeight)
 {
     const float H = float(height);

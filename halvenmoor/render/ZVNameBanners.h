@@ -53,6 +53,8 @@ struct ZVBannerLayout {
 };
 ZVBannerLayout ZVComputeBannerLayout(const ZVBannerTemplate& t, uint32_t width, uint32_t height, float px, float py,
                                      uint32_t rows, float textWidth);
+// The name's left edge, centred over the anchor as the plate's middle is.
+float ZVComputeBannerNameX(float px, float textWidth);
 // The name's top, centred in the plate's name band.
 float ZVComputeBannerNameY(const ZVBannerTemplate& t, uint32_t height, float py, uint32_t rows, float fontHeight);
 

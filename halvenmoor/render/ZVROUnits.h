@@ -107,8 +107,8 @@ public:
     // Draws a plate (the current mode's form); without it the rasterizer
     // draws the backdrop and the three pieces itself.
     static std::function<void(GEBanner& banner, GERhombus* backdrop)> sDrawPlate;
-    // Writes a plate's name (the in-game form's world text); without it
-    // names are not written.
+    // Writes a plate's name from its top left corner (the in-game form's
+    // world text); without it names are not written.
     static std::function<void(const UWideString& text, float x, float y, const GEColor& color, uint32_t points)>
         sDrawName;
 

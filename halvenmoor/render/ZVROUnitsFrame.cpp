@@ -844,7 +844,10 @@ void ZVROUnits::RenderSecondPass()
             const ZVBannerTemplate& t = ZVGetBannerTemplate(record.mHighlightMode);
             const uint32_t rows = ZVGetBannerRowCount(record.mBars.size(), record.mFirstExtraBar);
             const float y = ZVComputeBannerNameY(t, mFacts.mScreenHeight, std::floor(py), rows, float(points));
-            sDrawName(record.mHoverName, std::floor(px), y, ZVGetBannerNameColor(record.mHighlightMode), points);
+            // Centred over the anchor, as the plate is.
+            const float width = sTextWidth ? sTextWidth(record.mHoverName, points) : 0.0f;
+            const float x = ZVComputeBannerNameX(std::floor(px), width);
+            sDrawName(record.mHoverName, x, y, ZVGetBannerNameColor(record.mHighlightMode), points);
         }
     }
     ZVGetEffectsRenderList().DrawPostRender();

@@ -1,6 +1,7 @@
 #include "halvenmoor/render/ZVUnitRenderLists.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "corvane/graphics/GEModel.h"
@@ -34,6 +35,7 @@
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVTile.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
@@ -476,7 +478,7 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
                                                                     : c->mOuterRadius;
         FillBars(unit, record, frame);
         vectors.mSelected.push_back(&record);
-    } else if (context.mHoveredUnit == &unit) {
+    } else if (context.mHoveredUnit == &unit && !IsNeverHovered(unit)) {
         record.mHoverName = GetDisplayName(unit);
         FillBars(unit, record, frame);
         vectors.mLastSelected = &record;
@@ -494,7 +496,10 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
             record.mHoverName = unit.GetOwner()->GetName();
         record.mHighlightMode = 2;
     }
-    if (record.mHighlightMode != 0) vectors.mHighlighted.push_back(&record);
+    if (record.mHighlightMode != 0) {
+        if (record.mHoverName.GetLength() == 0) record.mHoverName = GetDisplayName(unit);
+        vectors.mHighlighted.push_back(&record);
+    }
 
     record.mDescriptor = GetDescriptor(unit);
     record.mShadowScale = unit.mHitPoints > 0 && (full == nullptr || full->mConstructionComplete != 0)
@@ -880,6 +885,52 @@ ZVRenderListServices& ZVGetRenderListServices()
 {
     static ZVRenderListServices sServices;
     return sServices;
+}
+
+namespace {
+std::atomic<uint32_t> sSelectionCircleStyle{0};
+} // namespace
+
+uint32_t ZVGetSelectionCircleStyle() { return sSelectionCircleStyle.load(); }
+
+void ZVSetSelectionCircleStyle(uint32_t style) { sSelectionCircleStyle.store(style < 3 ? style : 0); }
+
+void ZVCycleSelectionCircleStyle()
+{
+    uint32_t style = sSelectionCircleStyle.load();
+    while (!sSelectionCircleStyle.compare_exchange_weak(style, style >= 2 ? 0 : style + 1)) {
+    }
+}
+
+bool ZVRenderListHooks::IsNeverHovered(const ZVUnit& unit) const
+{
+    const ZVUnitClass* c = unit.GetClass();
+    return c != nullptr && c->mId >= 0 && ZVIsUnitInUnitSet(uint32_t(c->mId), kzvNeverHoveredUnitSet);
+}
+
+bool ZVMayBeHovered(const ZVUnit& unit, uint32_t localPlayer)
+{
+    if (unit.mHitPoints <= 0) return false;
+    if (const ZVComplexUnit* full = Full(unit); full != nullptr && full->mStealthed != 0) {
+        if (OwnerNumber(unit) == localPlayer) return false;
+        const auto* owner = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+        if (owner == nullptr || owner->GetStance(localPlayer) == 0) return false;
+    }
+    const ZVUnitClass* c = unit.GetClass();
+    return c != nullptr && c->IsTargetable();
+}
+
+ZVUnit* ZVPickHoveredUnit(ZVUnitPicker* picker, const ZVHoverPickFacts& facts)
+{
+    if (picker == nullptr || facts.mRectangleActive || facts.mEditor || facts.mCovered) return nullptr;
+    static const ZVUPCPSMouseOver sMouseOver;
+    const bool resourceBiased = facts.mHasSelection && facts.mFirstSelectedIsCitizen;
+    ZVUnit* unit = picker->GetPickedUnit(facts.mPointer, false, resourceBiased, sMouseOver, false);
+    if (unit != nullptr && !ZVMayBeHovered(*unit, facts.mLocalPlayer)) {
+        unit->ReleaseReference();
+        unit = nullptr;
+    }
+    return unit;
 }
 
 void ZVPrepareUnitFrame()

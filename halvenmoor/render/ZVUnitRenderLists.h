@@ -20,6 +20,7 @@
 #include <set>
 #include <vector>
 
+#include "corvane/graphics/GE2DPoint.h"
 #include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVRenderObject.h"
 
@@ -38,6 +39,8 @@ class ZVUnitPicker;
 class ZVROUnitCopyingManager;
 
 inline constexpr uint32_t kzvMaxChainLinks = 16;
+// The unit set whose classes show no bars when hovered.
+inline constexpr uint32_t kzvNeverHoveredUnitSet = 462;
 
 // The last part down a unit's attached-part links.
 ZVUnit* ZVGetLastAttachedPart(ZVUnit* unit);
@@ -95,6 +98,14 @@ bool ZVIsSkippedAtHighDetail(uint32_t quality, bool simple, uint32_t familyCode,
 // forward direction (0, 1, 0) on the ground, less a quarter of pi.
 float ZVComputeCameraHeading(const GETransformation& camera);
 
+// The selection-circle style (0 the class radius, 1 twice the line of
+// sight, 2 twice the attack range): one for the process, starting at 0,
+// cycled 0, 1, 2, 0 by the in-game toggle key on the interface thread and
+// read by each frame's copy step.
+uint32_t ZVGetSelectionCircleStyle();
+void ZVSetSelectionCircleStyle(uint32_t style); // 3 and up read as 0
+void ZVCycleSelectionCircleStyle();
+
 // The music's action level from the units in view (0 to 100).
 uint32_t ZVComputeMusicActionLevel(uint32_t population, uint32_t citizens, uint32_t fighters,
                                    uint32_t citizensInCombat, uint32_t othersInCombat);
@@ -109,6 +120,27 @@ struct ZVRenderListContext {
     uint32_t mFightersInView = 0;
     bool mAmbientAnalysis = false;
 };
+
+// What the hover pick reads besides the picker, copied in the copy step.
+struct ZVHoverPickFacts {
+    GE2DPoint mPointer{-1.0f, -1.0f}; // the rasterizer's pointer position
+    bool mRectangleActive = false;    // a selection or command band is being drawn
+    bool mEditor = false;
+    bool mCovered = false;            // another form lies over the game's
+    bool mHasSelection = false;       // the local player has units selected
+    bool mFirstSelectedIsCitizen = false; // its first one is of class kind 6 or 22
+    uint32_t mLocalPlayer = 0;        // the local player's number
+};
+
+// Whether a unit the picker found may be the hovered unit: alive, of a
+// targetable class, and not a stealthed unit that is the local player's own
+// or whose owner is not hostile to it.
+bool ZVMayBeHovered(const ZVUnit& unit, uint32_t localPlayer);
+// The unit under the pointer for this frame's lists, with one reference
+// (the list build gives it back), or null: none while a band is drawn, in
+// the scenario editor or under another form. With a citizen selected the
+// picker's resource-biased pick counts.
+ZVUnit* ZVPickHoveredUnit(ZVUnitPicker* picker, const ZVHoverPickFacts& facts);
 
 // What the pass reads of the frame, copied from the settings, the world and
 // the local player before it runs.
@@ -166,6 +198,9 @@ public:
     virtual bool IsFriendlyToLocal(const ZVUnit& unit, const ZVRenderListFrame& frame) const;
     // The name shown over a hovered unit.
     virtual UWideString GetDisplayName(const ZVUnit& unit) const;
+    // Classes of the world's unit set 462 get neither bars nor a name when
+    // hovered (an enemy's banner still shows).
+    virtual bool IsNeverHovered(const ZVUnit& unit) const;
     // Whether the unit's descriptor and class both reflect, and, close up,
     // whether the reflection grid's cell under it does.
     virtual bool Reflects(const ZVUnit&, const RTSUnitParameters&) const { return false; }

@@ -1,5 +1,6 @@
 #include "halvenmoor/shell/ZVPlayWiringUnits.h"
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 
@@ -9,6 +10,11 @@
 #include "corvane/graphics/GETexture.h"
 #include "corvane/graphics/GETextureDescription.h"
 #include "corvane/graphics/GETextureManager.h"
+#include "corvane/ui/UIStyledText.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/hud/ZVUIWorldView.h"
+#include "halvenmoor/hud/ZVUIWorldViewControls.h"
+#include "halvenmoor/render/ZVFrameView.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVROGroundShadows.h"
 #include "halvenmoor/render/ZVROUnits.h"
@@ -16,16 +22,26 @@
 #include "halvenmoor/render/ZVUnitLayers.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/ZVUnitMediaLibrary.h"
+#include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/render/ZVUnitRenderLists.h"
+#include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/shell/ZVFonts.h"
 #include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVClickScene.h"
+#include "halvenmoor/uishell/ZVGameActions.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVWorldClickScene.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
 
@@ -95,6 +111,91 @@ public:
 };
 GameHooks sHooks;
 
+// The band of the in-game form being drawn, the selection band before the
+// command band, or null. A band is drawn while its control holds the mouse:
+// once it lets go the band's release has acted, even before the control's
+// own copy step marks it ended.
+const ZVUIBand* ActiveBand(const ZVUIFMainGame& form)
+{
+    if (const auto* select = dynamic_cast<const ZVUICSelectUnits*>(form.GetControl(kzvMainGameSelectUnitsControl)))
+        if (select->GetBand().mActive && select->GetHasMouseCapture()) return &select->GetBand();
+    if (const auto* command = dynamic_cast<const ZVUICCommandUnits*>(form.GetControl(kzvMainGameCommandUnitsControl)))
+        if (command->GetBand().mActive && command->GetHasMouseCapture()) return &command->GetBand();
+    return nullptr;
+}
+
+// The units a band being drawn would select, drawn as selected meanwhile
+// (the same query its release asks); none in the editor.
+std::vector<uint32_t> GatherLassoCandidates()
+{
+    const ZVUIFMainGame* form = ZVPlayInGameForm();
+    const ZVClickScene* scene = ZVUIGetClickScene();
+    const ZVUIBand* band = form != nullptr && scene != nullptr && !ZVGetUnitServices().mEditorMode ? ActiveBand(*form)
+                                                                                                   : nullptr;
+    if (band == nullptr) return {};
+    const GERectangle spanned = band->Spanned();
+    const float corners[4] = {spanned.GetLeft(), spanned.GetTop(), spanned.GetRight(), spanned.GetBottom()};
+    return scene->UnitsInBand(corners, kzvNoClassFilter);
+}
+
+// What the hover pick reads of the interface and the selection, with the
+// frame's interface and world locks held.
+ZVHoverPickFacts GatherHoverPick(const std::vector<ZVComplexUnit*>& selection)
+{
+    ZVHoverPickFacts facts;
+    facts.mEditor = ZVGetUnitServices().mEditorMode;
+    facts.mLocalPlayer = gWorld.mLocalPlayer;
+    if (gRasterizer != nullptr) facts.mPointer = gRasterizer->GetMouseScreenLocation();
+    const ZVUIFMainGame* form = ZVPlayInGameForm();
+    const UIManager* manager = gUIManager;
+    facts.mCovered = form == nullptr || (manager != nullptr && manager->GetCurrentForm() != form);
+    facts.mRectangleActive = form != nullptr && ActiveBand(*form) != nullptr;
+    const ZVComplexUnit* first = selection.empty() ? nullptr : selection.front();
+    facts.mHasSelection = first != nullptr;
+    if (const ZVUnitClass* c = first != nullptr ? first->GetClass() : nullptr)
+        facts.mFirstSelectedIsCitizen = c->mKind == 6 || c->mKind == 22;
+    return facts;
+}
+
+// What the picker reads of the game: the editor mode, the window's width,
+// the local player and the frame's start time (its cached pick lasts 200 ms
+// of frames).
+void FillPickerFacts(ZVUPGameFacts& facts)
+{
+    facts.mScenarioEditor = ZVGetUnitServices().mEditorMode;
+    if (const UIManager* manager = gUIManager; manager != nullptr && manager->GetWindowWidth() != 0)
+        facts.mDisplayWidth = float(manager->GetWindowWidth());
+    facts.mLocalPlayer = gWorld.GetPlayer(gWorld.mLocalPlayer);
+    if (const ZVGraphics* graphics = gGraphicsThread) facts.mFrameStartTime = graphics->GetFrameStartTime();
+}
+
+// A plate's name in the bold serif font of its size, at its colour.
+UIStyledText PlateName(const UWideString& text, uint32_t points)
+{
+    UIStyledText name(ZVGetFont(ZVFontFace::Serif, true, points));
+    name.SetText(text);
+    return name;
+}
+
+float PlateNameWidth(const UWideString& text, uint32_t points)
+{
+    UIStyledText name = PlateName(text, points);
+    if (name.GetFont() == nullptr) return 0.0f;
+    const GERectangle& extent = name.GetExtent();
+    return extent.GetRight() - extent.GetLeft();
+}
+
+// Names go into the in-game form's view areas, clipped to the frame's view.
+void DrawPlateName(const UWideString& text, float x, float y, const GEColor& color, uint32_t points)
+{
+    ZVUIFMainGame* form = ZVPlayInGameForm();
+    UIStyledText name = PlateName(text, points);
+    if (form == nullptr || name.GetFont() == nullptr) return;
+    name.SetLocation(GE2DPoint(x, y));
+    name.SetFgColor(color);
+    form->DrawWorldText(gFrameViewport.GetViewRectangle(), name);
+}
+
 void GatherFrame(ZVRenderListFrame& frame, ZVRenderListContext& context)
 {
     ZVGatherDefaultRenderListFrame(frame);
@@ -111,8 +212,24 @@ void GatherFrame(ZVRenderListFrame& frame, ZVRenderListContext& context)
     const int32_t shadows = gRegistrySettings.GetEffectiveShadowQuality(frame.mCanStencil);
     frame.mShadowQuality = uint32_t(shadows > 0 ? shadows : 0);
     frame.mSeesWholeMap = gWorld.mGameOptions.mRevealMap;
+    frame.mEditor = ZVGetUnitServices().mEditorMode;
+    frame.mFogOff = !ZVMap::GetFogOfWarEnabled() || !ZVMap::GetFogOfWarShown();
+    frame.mCameraPathPlaying = gWorld.mCameraControl.mPlayingPath != 0;
+    // The unit the camera follows is drawn wherever it stands.
+    frame.mTrackedUnit = dynamic_cast<ZVUnit*>(gWorld.mCameraControl.mTrackedUnit);
+    frame.mMusicEnabled = gRegistrySettings.mMusicEnabled;
+    if (const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer)))
+        frame.mPopulation = uint32_t(std::max(local->mPopulation, 0));
+    // Alt alone shows every visible unit's health.
+    frame.mAltOnly = ZVUIModifierState() == 4;
+    frame.mSelectionRadiusMode = ZVGetSelectionCircleStyle();
     sHooks.mSelected.clear();
-    for (const ZVComplexUnit* unit : ZVUIGetLocalSelectionUnits()) sHooks.mSelected.insert(unit);
+    const std::vector<ZVComplexUnit*> selection = ZVUIGetLocalSelectionUnits();
+    for (const ZVComplexUnit* unit : selection) sHooks.mSelected.insert(unit);
+    frame.mLassoCandidates = GatherLassoCandidates();
+    // The unit under the pointer, picked among the units the last frame
+    // drew; the lists give its reference back once they are built.
+    context.mHoveredUnit = ZVPickHoveredUnit(gUnitPicker, GatherHoverPick(selection));
 }
 
 void FillFrameFacts(ZVUnitFrameFacts& facts)
@@ -125,6 +242,7 @@ void FillFrameFacts(ZVUnitFrameFacts& facts)
         facts.mScreenshot = graphics->GetIsTakingScreenshot();
     }
     facts.mScenarioMovieMode = ZVGraphics::sCinematicMode.load();
+    facts.mSelectionRadiusMode = ZVGetSelectionCircleStyle();
     if (UIManager* manager = gUIManager) {
         if (manager->GetWindowWidth() != 0) facts.mScreenWidth = uint32_t(manager->GetWindowWidth());
         if (manager->GetWindowHeight() != 0) facts.mScreenHeight = uint32_t(manager->GetWindowHeight());
@@ -231,6 +349,10 @@ void ZVInstallUnitDrawing()
     if (sLibrary == nullptr) sLibrary = new ZVUnitMediaLibrary(GameLoaders());
     RTSUnitTechnique::sMedia = sLibrary;
     ZVROUnits::sFrameFacts = FillFrameFacts;
+    ZVROUnits::sTextWidth = PlateNameWidth;
+    ZVROUnits::sDrawName = DrawPlateName;
+
+    ZVUnitPicker::sGameFacts = FillPickerFacts;
 
     ZVRenderListServices& lists = ZVGetRenderListServices();
     lists.mGatherFrame = GatherFrame;
@@ -270,6 +392,9 @@ void ZVRemoveUnitDrawing()
 {
     if (RTSUnitTechnique::sMedia == sLibrary) RTSUnitTechnique::sMedia = nullptr;
     ZVROUnits::sFrameFacts = nullptr;
+    ZVROUnits::sTextWidth = nullptr;
+    ZVROUnits::sDrawName = nullptr;
+    ZVUnitPicker::sGameFacts = nullptr;
     ZVRenderListServices& lists = ZVGetRenderListServices();
     if (lists.mHooks == &sHooks) lists.mHooks = nullptr;
     ZVGetUnitLayerServices().mShadowMayBeCached = nullptr;

@@ -56,7 +56,9 @@ public:
         mObjectsAsked.push_back(object);
         return ZVRenderListHooks::GetObjectDescriptor(object);
     }
+    bool IsNeverHovered(const ZVUnit& unit) const override { return unit.GetID() == mNeverHoveredId; }
     uint32_t mSelectedId = 0;
+    uint32_t mNeverHoveredId = 0; // a unit whose class is in the never-hovered set
     mutable std::vector<int32_t> mObjectsAsked;
 };
 
@@ -877,6 +879,190 @@ TEST_F(RenderLists, TheCyclicClassTakesItsFramesFromTheSharedClock)
             EXPECT_EQ(r.mCurrentFrame, 7u);
         }
     }
+}
+
+// The record of a unit in this pass's lists, or null.
+const ZVRenderObject::ZVROUnit* RecordOf(const ZVUnit* unit)
+{
+    for (uint32_t i = 0; i < ZVGetUnitRenderLists().GetUnitCount(); ++i)
+        if (ZVGetUnitRecords()[i].mUnitID == unit->GetID()) return &ZVGetUnitRecords()[i];
+    return nullptr;
+}
+
+TEST_F(RenderLists, TheHoveredEnemyGetsABannerWithItsOwnersNameAndAnOwnUnitOnlyItsBars)
+{
+    mPlayers[2] = std::make_unique<TestPlayer>(UWideString("Enemy"), 2);
+    ZVComplexUnit* enemy = FullUnit(mSoldier, 2, 2, 2);
+    ZVComplexUnit* own = FullUnit(mSoldier, 4, 2, 1);
+    ZVComplexUnit* nature = FullUnit(mSoldier, 6, 2, 0);
+    struct Case {
+        const char* what;
+        ZVUnit* hovered;
+        uint32_t mode; // the hovered record's highlight mode
+        const char* name;
+    };
+    for (const Case& c : {Case{"an enemy", enemy, 2, "Enemy"}, Case{"an own unit", own, 0, nullptr},
+                          Case{"a nature unit", nature, 0, nullptr}, Case{"nothing", nullptr, 0, nullptr}}) {
+        SCOPED_TRACE(c.what);
+        Lists().ResetFrame();
+        ZVRenderListContext context;
+        context.mHoveredUnit = c.hovered;
+        Lists().Build(mFrame, mHooks, context);
+        const ZVFrameRecordVectors& vectors = ZVGetFrameRecordVectors();
+        for (const ZVUnit* u : {static_cast<ZVUnit*>(enemy), static_cast<ZVUnit*>(own), static_cast<ZVUnit*>(nature)}) {
+            const ZVRenderObject::ZVROUnit* r = RecordOf(u);
+            ASSERT_NE(r, nullptr);
+            if (u != c.hovered) {
+                EXPECT_EQ(r->mHighlightMode, 0u);
+                EXPECT_NE(vectors.mLastSelected, r);
+                continue;
+            }
+            // The hovered unit's bars are drawn last, over the others.
+            EXPECT_EQ(vectors.mLastSelected, r);
+            EXPECT_EQ(r->mBars, std::vector<float>{1.0f});
+            EXPECT_EQ(r->mHighlightMode, c.mode);
+            if (c.name != nullptr) {
+                EXPECT_EQ(r->mHoverName, UWideString(c.name));
+            }
+        }
+        if (c.hovered == nullptr) {
+            EXPECT_EQ(vectors.mLastSelected, nullptr);
+        }
+        EXPECT_EQ(vectors.mHighlighted.size(), c.mode == 2 ? 1u : 0u);
+    }
+}
+
+TEST_F(RenderLists, ANeverHoveredClassShowsNoBarsButAnEnemyKeepsItsBannerAndFlaggedUnitsTheirName)
+{
+    mPlayers[2] = std::make_unique<TestPlayer>(UWideString("Enemy"), 2);
+    ZVComplexUnit* enemy = FullUnit(mSoldier, 2, 2, 2);
+    ZVComplexUnit* own = FullUnit(mSoldier, 4, 2, 1);
+    for (ZVComplexUnit* u : {enemy, own}) {
+        SCOPED_TRACE(u == enemy ? "enemy" : "own");
+        mHooks.mNeverHoveredId = u->GetID();
+        Lists().ResetFrame();
+        ZVRenderListContext context;
+        context.mHoveredUnit = u;
+        Lists().Build(mFrame, mHooks, context);
+        const ZVRenderObject::ZVROUnit* r = RecordOf(u);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(ZVGetFrameRecordVectors().mLastSelected, nullptr);
+        EXPECT_TRUE(ZVGetFrameRecordVectors().mSelected.empty());
+        EXPECT_EQ(r->mHighlightMode, u == enemy ? 2u : 0u);
+        if (u == enemy) {
+            EXPECT_EQ(r->mHoverName, UWideString("Enemy"));
+        }
+    }
+    mHooks.mNeverHoveredId = 0;
+    // A unit flagged for highlighting (its own flag 19) shows its display
+    // name, hovered or not.
+    own->mFlags.Resize(32, false);
+    own->mFlags.Set(19);
+    Build();
+    const ZVRenderObject::ZVROUnit* r = RecordOf(own);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->mHighlightMode, 1u);
+    EXPECT_EQ(r->mHoverName, mSoldier->mName);
+    ASSERT_EQ(ZVGetFrameRecordVectors().mHighlighted.size(), 1u);
+}
+
+TEST_F(RenderLists, LassoCandidatesAreDrawnAsSelectedUnitsAndTrees)
+{
+    ZVComplexUnit* inside = FullUnit(mSoldier, 2, 2, 1);
+    ZVComplexUnit* outside = FullUnit(mSoldier, 4, 2, 1);
+    ZVUnit* tree = Simple(mTree, 6, 2, 0);
+    mFrame.mLassoCandidates = {inside->GetID(), tree->GetID()};
+    Build();
+    const ZVFrameRecordVectors& vectors = ZVGetFrameRecordVectors();
+    ASSERT_EQ(vectors.mSelected.size(), 1u);
+    EXPECT_EQ(vectors.mSelected[0]->mUnitID, inside->GetID());
+    ASSERT_EQ(vectors.mSelectedTrees.size(), 1u);
+    EXPECT_EQ(vectors.mSelectedTrees[0]->mUnitID, tree->GetID());
+    EXPECT_NE(RecordOf(outside), nullptr);
+    mFrame.mLassoCandidates.clear();
+    Build();
+    EXPECT_TRUE(ZVGetFrameRecordVectors().mSelected.empty());
+    EXPECT_TRUE(ZVGetFrameRecordVectors().mSelectedTrees.empty());
+}
+
+// The frame's gathering picks the hovered unit among the units the last
+// frame drew, and the frame gives its reference back: the banner shows from
+// the frame after the pointer came to rest on the unit, and goes with it.
+TEST_F(RenderLists, TheGatheredHoverPickReachesTheNextFramesListsAndIsGivenBack)
+{
+    GEModelManager models{nullptr};
+    GEModel* cube = GEModelTest::MakeCube(models, 1);
+    ZVComplexUnit* enemy = FullUnit(mSoldier, 10, 10, 2);
+    ZVComplexUnit* own = FullUnit(mSoldier, 14, 10, 1);
+    for (ZVComplexUnit* u : {enemy, own}) {
+        u->mModel = cube;
+        u->mModelScale = 1.0f;
+        u->mPhysicsFrame = 0;
+    }
+    // A view from above and behind the enemy, 640 x 480.
+    const GE3DPoint at = enemy->mLocation.GetPosition();
+    GETransformation camera;
+    camera.MakeLookAtTransform(GE3DPoint(at.GetX(), at.GetY() - 20.0f, 30.0f), at);
+    gFrameViewport.SetViewRectangle(GERectangle(0.0f, 0.0f, 640.0f, 480.0f));
+    gFrameViewport.SetFieldOfView(1.0f);
+    gFrameViewport.SetFrontClippingDistance(1.0f);
+    gFrameViewport.SetCamera(camera);
+    GE2DPoint overEnemy, overOwn;
+    gFrameViewport.ConvertWorldToPixel(GE3DPoint(at.GetX(), at.GetY(), 0.5f), overEnemy);
+    gFrameViewport.ConvertWorldToPixel(GE3DPoint(at.GetX() + 4.0f, at.GetY(), 0.5f), overOwn);
+
+    ZVUnitPicker picker(64);
+    picker.SetIsInactive(false);
+    uint32_t now = 1000;
+    ZVUnitPicker::sGameFacts = [&](ZVUPGameFacts& facts) {
+        facts.mDisplayWidth = 640.0f;
+        facts.mFrameStartTime = now;
+    };
+    ZVHoverPickFacts hover;
+    hover.mLocalPlayer = 1;
+    ZVRenderListServices& services = ZVGetRenderListServices();
+    services.mHooks = &mHooks;
+    services.mGatherFrame = [&](ZVRenderListFrame& frame, ZVRenderListContext& context) {
+        frame = mFrame;
+        frame.mPicker = &picker;
+        context.mHoveredUnit = ZVPickHoveredUnit(&picker, hover);
+    };
+    auto frame = [&](const GE2DPoint& pointer) {
+        now += 250; // past the picker's cached pick
+        hover.mPointer = pointer;
+        gViewUpdatedThisFrame.store(true); // the fixture's view stands
+        gRenderListsBuiltThisFrame.store(false);
+        ZVPrepareUnitFrame();
+    };
+    const unsigned long before = enemy->GetReferenceCount();
+    frame(overEnemy); // nothing drawn yet: nothing to pick
+    ASSERT_NE(RecordOf(enemy), nullptr);
+    EXPECT_EQ(RecordOf(enemy)->mHighlightMode, 0u);
+    frame(overEnemy);
+    ASSERT_NE(RecordOf(enemy), nullptr);
+    EXPECT_EQ(RecordOf(enemy)->mHighlightMode, 2u);
+    EXPECT_EQ(ZVGetFrameRecordVectors().mLastSelected, RecordOf(enemy));
+    EXPECT_EQ(ZVGetFrameRecordVectors().mHighlighted.size(), 1u);
+    // The frame gave its reference back: what is left are the candidate's
+    // and the picker's two cached picks'.
+    EXPECT_EQ(enemy->GetReferenceCount(), before + 3);
+    // An own unit under the pointer: bars, no banner.
+    frame(overOwn);
+    EXPECT_EQ(RecordOf(enemy)->mHighlightMode, 0u);
+    EXPECT_EQ(ZVGetFrameRecordVectors().mLastSelected, RecordOf(own));
+    EXPECT_TRUE(ZVGetFrameRecordVectors().mHighlighted.empty());
+    // The pointer off every unit.
+    frame(GE2DPoint(2.0f, 2.0f));
+    EXPECT_EQ(ZVGetFrameRecordVectors().mLastSelected, nullptr);
+    EXPECT_TRUE(ZVGetFrameRecordVectors().mHighlighted.empty());
+
+    services = ZVRenderListServices();
+    ZVUnitPicker::sGameFacts = nullptr;
+    picker.ClearCandidates();
+    picker.ReleaseCachedPicks();
+    EXPECT_EQ(enemy->GetReferenceCount(), before);
+    for (ZVComplexUnit* u : {enemy, own}) u->mModel = nullptr;
+    cube->Dereference();
 }
 
 TEST(ZVCameraHeading, TheForwardDirectionOnTheGroundLessAQuarterTurn)

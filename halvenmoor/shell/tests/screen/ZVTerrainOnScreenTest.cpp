@@ -48,6 +48,7 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/units/RTSUnit.h"
 #include "halvenmoor/render/ZVRenderObject.h"
+#include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -142,6 +143,27 @@ public:
     {
         if (ZVGraphics* g = gGraphicsThread)
             if (GERasterizer* r = g->GetRasterizer()) r->Clear(GEColor(0.0f, 0.0f, 0.0f), nullptr, g->GetScreenIndex());
+    }
+};
+
+// A layer after the units': its copy step, once the frame's lists are
+// built, notes the hovered enemy's record (highlight mode 2) and its name.
+std::atomic<bool> gHoverWanted{false};
+std::atomic<bool> gHoverSeen{false};
+std::mutex gHoverLock;
+UWideString gHoverName;
+class HoverProbe : public ZVRenderObject {
+public:
+    void CopyData() override
+    {
+        if (!gHoverWanted.load()) return;
+        const ZVRenderObject::ZVROUnit* records = ZVGetUnitRecords();
+        for (uint32_t i = 0; i < ZVGetUnitRenderLists().GetUnitCount() && i < kUnitRecordCount; ++i)
+            if (records[i].mHighlightMode == 2) {
+                std::lock_guard lock(gHoverLock);
+                gHoverName = records[i].mHoverName;
+                gHoverSeen.store(true);
+            }
     }
 };
 
@@ -542,8 +564,8 @@ TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
                 place.join();
             }
         }
-        // With the map revealed, player 2's first unit under the pointer.
-        // (The frame does not learn the hovered unit yet, so no banner.)
+        // With the map revealed, player 2's first unit under the pointer:
+        // its banner shows.
         if (gFrameTaken.load()) {
             float x = -1, y = -1;
             gWorld.GetLock()->WriteLock();
@@ -564,12 +586,17 @@ TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
                         Sleep(10);
                     }
                 });
+                static HoverProbe* hover = new HoverProbe();
+                graphics->PostAddRenderObject(hover);
+                graphics->SynchronizeWithGraphicsThread(true);
+                gHoverWanted.store(true);
                 Sleep(1500);
                 // The unit looked at stands in the middle of the view.
                 hands.MoveTo(400.0f, 250.0f);
                 Sleep(300);
                 hands.MoveTo(400.0f, 262.0f);
                 Sleep(1000);
+                step(gHoverSeen.load(), "the hovered enemy's banner");
                 {
                     std::lock_guard lock(gTakenLock);
                     gTakeInto = &gEnemyTaken;
@@ -684,6 +711,11 @@ TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
     EXPECT_EQ(notHalved, 0) << veilReport.str();
     EXPECT_EQ(veilMismatches, 0);
     SavePicture(gVeiled.gl, w, h, "terrain-on-screen-fade-gl.ppm");
+    {
+        std::lock_guard lock(gHoverLock);
+        EXPECT_TRUE(gHoverSeen.load()) << "a hovered enemy in the lists";
+        EXPECT_GT(gHoverName.GetLength(), 0u) << "the hovered enemy's owner names its banner";
+    }
     for (const auto& [taken, name] : {std::pair{&gUnitsTaken, "units"}, std::pair{&gEnemyTaken, "enemy"}}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(taken->gl.empty()) << "a frame of the game's layers taken";
