@@ -298,19 +298,23 @@ TEST(MusicManagerTest, TheSampleDataPlaysItsScores)
     ASSERT_EQ(SEMixer::UseMixer(mixer), 0);
     SEConductor& conductor = mixer->GetConductor();
     ASSERT_EQ(conductor.SetConductorState(1), 0);
-    {
+    // "Reverb Enabled" plays the High folder, else the Low one.
+    for (const bool high : {true, false}) {
+        SCOPED_TRACE(high ? "High" : "Low");
+        ZVMusicObjectMedia::LoadTable(); // a fresh play list
         ZVEngineConductor engine(conductor);
         ZVMusicServices services = ZVMusicServices::Game();
         const std::string startup = folder.path.string() + "/";
         services.mStartupFolder = [startup] { return startup; };
-        services.mReverbEnabled = [] { return true; };
+        services.mReverbEnabled = [high] { return high; };
         services.mMusicVolume = [] { return 1.0f; };
         ZVMusicManager manager(&engine, services, 5);
         manager.Start();
         ASSERT_TRUE(WaitFor([&] { return manager.GetState() == ZVMusicManager::kStatePlaying; }));
         EXPECT_TRUE(conductor.GetScriptLoaded());
-        EXPECT_NE(std::string(conductor.GetMusicFolder()).find("Dawn"), std::string::npos)
-            << "the first epochs play the early score: " << conductor.GetMusicFolder();
+        const std::string playing(conductor.GetMusicFolder());
+        EXPECT_NE(playing.find("Dawn"), std::string::npos) << "the first epochs play the early score: " << playing;
+        EXPECT_NE(playing.find(high ? "High" : "Low"), std::string::npos) << playing;
         EXPECT_EQ(conductor.GetCurrentTrack(), "calm");
         const uint32_t first = kseFirstMusicChannel, second = kseFirstMusicChannel + 1;
         EXPECT_TRUE(mixer->IsChannelBusyPlaying(first) == kseChannelPlaying ||
