@@ -28,6 +28,7 @@
 #include "tools/datakit/DKUnitLooks.h"
 #include "tools/datakit/DKModels.h"
 #include "tools/datakit/DKMovies.h"
+#include "tools/datakit/DKMusic.h"
 #include "tools/datakit/DKScenes.h"
 #include "tools/datakit/DKSchema.h"
 #include "tools/datakit/DKUnitDescriptors.h"
@@ -1060,6 +1061,7 @@ bool DKBuildFiles(const std::string& sourceFolder, DKFiles& files, std::string& 
     if (!DKBuildEnvironments(sourceFolder, built, error)) return false;
     // The scenes name effect classes: these are built first.
     if (!DKBuildEffects(sourceFolder, built, error)) return false;
+    if (!DKBuildMusic(sourceFolder, built, error)) return false;
     // The units' own models and textures, once every other source is in.
     if (!DKBuildUnitLooks(sourceFolder, built, error)) return false;
     if (!DKBuildScenes(sourceFolder, built, error)) return false;
