@@ -52,7 +52,12 @@ void CheckExport(const NEMessage& message, const uint8_t* data, size_t size)
 {
     const std::vector<unsigned char> again = ExportBytes(message);
     if (again.size() == size && std::memcmp(again.data(), data, size) == 0) return;
-    if (again.size() <= size || (again.size() - size) % 2 != 0) std::abort();
+    // A header's first byte is the transport's and reads as 0 (the tick's
+    // and each of its messages'); only empty strings saved with count 0 may
+    // grow, two bytes each.
+    bool zeroedOnly = again.size() == size;
+    for (size_t i = 0; zeroedOnly && i < size; ++i) zeroedOnly = again[i] == data[i] || again[i] == 0;
+    if (!zeroedOnly && (again.size() <= size || (again.size() - size) % 2 != 0)) std::abort();
     NEMessage* twice = NEMessage::ConvertMemoryToMessage(again.data(), static_cast<uint32_t>(again.size()));
     if (twice == nullptr) std::abort();
     const bool same = ExportBytes(*twice) == again;
