@@ -76,6 +76,8 @@ void ForgetStandingEffects();
 // The units' looping sounds (below): in view, and played again after a load.
 bool UnitInView(const ZVComplexUnit& unit);
 void RestartLoopingSound(ZVComplexUnit& unit, RTSSound& sound);
+void AnimationChanged(ZVComplexUnit& unit, int32_t oldKind, int32_t newKind, uint32_t oldFrame, uint32_t newFrame,
+                      bool holding);
 
 // ---- ambient sound through the sound table and the sound engine -------------
 
@@ -628,6 +630,7 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
     weapons.mLoopingSoundPlaying = ZVUnitLoopingSoundPlaying;
     weapons.mIsInView = UnitInView;
     weapons.mPlaceLoopingSound = ZVPlaceUnitLoopingSound;
+    weapons.mAnimationChanged = AnimationChanged;
     // Where the units' impact effects and sounds are made and heard.
     ZVUnitClass::sCreateEffectAt = ZVFXCreateEffectAt;
     ZVUnitClass::sPlaySoundAt = ZVFXPlaySoundAt;
@@ -668,6 +671,7 @@ void ZVRemoveEffectsAndSound()
         weapons.mLoopingSoundPlaying = nullptr;
         weapons.mIsInView = nullptr;
         weapons.mPlaceLoopingSound = nullptr;
+        weapons.mAnimationChanged = nullptr;
         for (ZVComplexUnit* unit : ZVComplexUnit::GetLiveUnits()) unit->StopLoopingSound(false);
         ZVComplexUnit::sRestartLoopingSound = nullptr;
         ZVComplexUnit::sLoopingSoundEngine = nullptr;
@@ -889,6 +893,29 @@ void RestartLoopingSound(ZVComplexUnit& unit, RTSSound& sound)
     RTSSound* started = nullptr;
     if (gSoundClassManager != nullptr && gSoundClassManager->GetSoundName(&sound, name)) started = StartedSound(name);
     ZVPlayUnitLoopingSound(unit, started != nullptr ? *started : sound);
+}
+
+// What a unit's change of animation brings for eye and ear: its looping
+// sound ends, and starting to move, to fly or to dive plays the movement
+// events (13 flying, 14 on land or water, 15 diving), whose looping sounds
+// go on until the next change.
+void AnimationChanged(ZVComplexUnit& unit, int32_t oldKind, int32_t newKind, uint32_t, uint32_t, bool)
+{
+    unit.StopLoopingSound(false);
+    if (oldKind == newKind) return;
+    uint32_t event = 0;
+    const bool submerged = unit.IsSubmerged();
+    if (newKind == 6 && submerged) {
+        event = 15;
+    } else if ((newKind == 11 || newKind == 13) && !submerged) {
+        const ZVUnitClass* c = unit.GetClass();
+        event = c != nullptr && (c->mMovementDomain & kzvDomainAir) != 0 ? 13 : 14;
+    }
+    if (event == 0) return;
+    ZVEventCall call;
+    call.mEvent = event;
+    call.mKeep = false;
+    ZVFXCreateUnitEvent(unit, call);
 }
 
 // The standing effects the units' events made, by unit id and event (the
