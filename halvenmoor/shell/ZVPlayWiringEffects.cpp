@@ -47,6 +47,8 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVLoopingSound.h"
+#include "halvenmoor/unitclasses/ZVWeaponServices.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
 #include "corvane/util/URandom.h"
@@ -71,6 +73,11 @@ namespace {
 void RemoveEffect(uint32_t id);
 bool WorldEffectExists(int32_t id);
 void ForgetStandingEffects();
+// The units' looping sounds (below): in view, and played again after a load.
+bool UnitInView(const ZVComplexUnit& unit);
+void RestartLoopingSound(ZVComplexUnit& unit, RTSSound& sound);
+void AnimationChanged(ZVComplexUnit& unit, int32_t oldKind, int32_t newKind, uint32_t oldFrame, uint32_t newFrame,
+                      bool holding);
 
 // ---- ambient sound through the sound table and the sound engine -------------
 
@@ -614,6 +621,16 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
         if (id >= 0) RemoveEffect(uint32_t(id));
     };
     ZVFXManager::sRebuildUnitEffects = ZVFXRebuildStandingUnitEffects;
+    // The units' looping sounds: started by their events, stopped by their
+    // animations and statuses, placed as the listener hears them.
+    ZVComplexUnit::sLoopingSoundEngine = gSoundManager;
+    ZVComplexUnit::sRestartLoopingSound = RestartLoopingSound;
+    ZVWeaponServices& weapons = ZVGetWeaponServices();
+    weapons.mStopLoopingSound = ZVStopUnitLoopingSound;
+    weapons.mLoopingSoundPlaying = ZVUnitLoopingSoundPlaying;
+    weapons.mIsInView = UnitInView;
+    weapons.mPlaceLoopingSound = ZVPlaceUnitLoopingSound;
+    weapons.mAnimationChanged = AnimationChanged;
     // Where the units' impact effects and sounds are made and heard.
     ZVUnitClass::sCreateEffectAt = ZVFXCreateEffectAt;
     ZVUnitClass::sPlaySoundAt = ZVFXPlaySoundAt;
@@ -647,6 +664,18 @@ void ZVRemoveEffectsAndSound()
     ZVUnitClass::sPlaySoundAt = nullptr;
     ZVUnitClass::sProjectForLocalView = nullptr;
     ZVUGLoadContainer::SetSoundPlayer(nullptr);
+    // The units' looping sounds end with the engine they play on.
+    {
+        ZVWeaponServices& weapons = ZVGetWeaponServices();
+        weapons.mStopLoopingSound = nullptr;
+        weapons.mLoopingSoundPlaying = nullptr;
+        weapons.mIsInView = nullptr;
+        weapons.mPlaceLoopingSound = nullptr;
+        weapons.mAnimationChanged = nullptr;
+        for (ZVComplexUnit* unit : ZVComplexUnit::GetLiveUnits()) unit->StopLoopingSound(false);
+        ZVComplexUnit::sRestartLoopingSound = nullptr;
+        ZVComplexUnit::sLoopingSoundEngine = nullptr;
+    }
     {
         std::lock_guard<std::mutex> lock(p.mStartedLock);
         for (RTSSound* sound : p.mStartedSounds) {
@@ -829,16 +858,65 @@ public:
     {
         return ZVFXCreateUnitEffect(descriptor, attachment, unit, other, size, timeFactor, atOther);
     }
-    void PlaySound(const RTSUnitDescriptor& descriptor, uint32_t attachment, ZVUnit& unit, uint32_t,
+    void PlaySound(const RTSUnitDescriptor& descriptor, uint32_t attachment, ZVUnit& unit, uint32_t event,
                    bool ownerOnly) override
     {
         // An owner-only sound is heard only by the unit's owner.
         if (ownerOnly && (unit.GetOwner() == nullptr || unit.GetOwner() != gWorld.GetPlayer(gWorld.mLocalPlayer)))
             return;
+        ZVComplexUnit* full = unit.GetComplexUnit();
+        if (full != nullptr && attachment < descriptor.mSoundAttachments.size()) {
+            // A looping definition stays on the unit and plays on.
+            RTSSound* sound = StartedSound(descriptor.mSoundAttachments[attachment].mSoundName);
+            if (sound != nullptr && ZVPlayUnitLoopingSound(*full, *sound)) return;
+            // The frame, death and movement sounds end the looping one.
+            if (event == 0 || event == 7 || event == 13 || event == 14 || event == 15) full->StopLoopingSound(false);
+        }
         // Heard where the unit stands, as the listener hears it there.
         ZVFXPlaySoundAt(descriptor, attachment, unit.GetPosition3D());
     }
 };
+
+// Whether the unit stands within the tiles of the last frame's view.
+bool UnitInView(const ZVComplexUnit& unit)
+{
+    std::lock_guard<std::mutex> lock(gViewLock);
+    if (!gArea.mValid) return false;
+    const int32_t x = unit.GetTileX(), y = unit.GetTileY();
+    return x >= gArea.mX0 && x <= gArea.mX1 && y >= gArea.mY0 && y <= gArea.mY1;
+}
+
+// A loaded unit's looping definition, its sample loaded as an event's is.
+void RestartLoopingSound(ZVComplexUnit& unit, RTSSound& sound)
+{
+    UWideString name;
+    RTSSound* started = nullptr;
+    if (gSoundClassManager != nullptr && gSoundClassManager->GetSoundName(&sound, name)) started = StartedSound(name);
+    ZVPlayUnitLoopingSound(unit, started != nullptr ? *started : sound);
+}
+
+// What a unit's change of animation brings for eye and ear: its looping
+// sound ends, and starting to move, to fly or to dive plays the movement
+// events (13 flying, 14 on land or water, 15 diving), whose looping sounds
+// go on until the next change.
+void AnimationChanged(ZVComplexUnit& unit, int32_t oldKind, int32_t newKind, uint32_t, uint32_t, bool)
+{
+    unit.StopLoopingSound(false);
+    if (oldKind == newKind) return;
+    uint32_t event = 0;
+    const bool submerged = unit.IsSubmerged();
+    if (newKind == 6 && submerged) {
+        event = 15;
+    } else if ((newKind == 11 || newKind == 13) && !submerged) {
+        const ZVUnitClass* c = unit.GetClass();
+        event = c != nullptr && (c->mMovementDomain & kzvDomainAir) != 0 ? 13 : 14;
+    }
+    if (event == 0) return;
+    ZVEventCall call;
+    call.mEvent = event;
+    call.mKeep = false;
+    ZVFXCreateUnitEvent(unit, call);
+}
 
 // The standing effects the units' events made, by unit id and event (the
 // game on screen only; never read by the simulation).

@@ -21,6 +21,8 @@
 #include "halvenmoor/unitclasses/ZVWeaponServices.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVLoopingSound.h"
+#include "halvenmoor/effects/RTSSound.h"
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/shell/ZVUnitTables.h"
@@ -308,6 +310,7 @@ void ZVComplexUnit::ResetToBlank()
 
 void ZVComplexUnit::ResetOwned()
 {
+    StopLoopingSound(false);
     for (float*& array : mNodeArrays) {
         delete[] array;
         array = nullptr;
@@ -353,6 +356,7 @@ void ZVComplexUnit::ReleaseUnitReferences()
 
 void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
 {
+    StopLoopingSound(false);
     const ZVUnitClass* c = mClass;
     mCombat = ZVCombatState{};
     mEconomy = ZVEconomyState{};
@@ -1094,11 +1098,19 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     VisitStatusBit(a, "Status 6", mFlags, 6);                          // 87
     a.Bool("Town Bell Rung", mTownBellRung);
     {                                                                  // 88-89
-        uint8_t hasSound = 0;
+        // The looping sound by its definition's name (empty when the cache
+        // does not hold it); a name the cache does not know loads none.
+        uint8_t hasSound = !reading && mLoopingSound != nullptr ? 1 : 0;
         a.Bool("Looping Sound", hasSound);
         if (hasSound != 0) {
             UWideString soundName;
+            if (!reading && gSoundClassManager != nullptr) gSoundClassManager->GetSoundName(mLoopingSound, soundName);
             a.Text("Looping Sound Name", soundName, 4096);
+            if (reading && soundName.GetLength() != 0 && gSoundClassManager != nullptr)
+                if (RTSSound* sound = gSoundClassManager->GetSound(soundName)) {
+                    SetLoopingSound(nullptr, sound);
+                    sound->Release();
+                }
         }
     }
     a.F32("Angle B", mAngleB);                                         // 90
@@ -1246,6 +1258,8 @@ long ZVComplexUnit::Load(uint32_t major, uint32_t minor, FSFile& file)
 void ZVComplexUnit::FinishLoad()
 {
     mSavedRefs = ZVSavedUnitRefs{};
+    // The looping sound the record named plays on again.
+    ZVRestartLoadedLoopingSound(*this);
     if (mHitPointsPending) RestoreHitPoints();
     // The collision radius is not saved: it follows from the class and the
     // saved growth rate, as the growth setter makes it.
@@ -1615,6 +1629,8 @@ void ZVComplexUnit::RemoveFromMap()
 {
     CancelProduction();
     mWaypoints.clear();
+    // Fading out, unless the whole world goes.
+    StopLoopingSound(gWorld.mClearing.load() == 0);
     StopAllGoals();
     ReleaseBuilderQueue();
     mCreator.Set(nullptr);

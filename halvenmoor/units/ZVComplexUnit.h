@@ -41,6 +41,9 @@
 
 class ESChecksum;
 class GEModel;
+class RTSSound;
+class SESMInstanceNode;
+class SESoundManager;
 class ZVArchive;
 struct ZVUnitBehaviorEntry;
 class ZVBehaviorState;
@@ -486,6 +489,29 @@ public:
     // hit points is left alone.
     void SetKillCount(uint16_t count);
     void PlayPromotionSound() const;
+
+    // ---- the looping sound (heard only) ----
+    // A sound that plays on while the unit does something (a workshop's
+    // work, oars): the playing node and its definition, one reference on
+    // each. Nothing the simulation decides or sums reads them; a saved game
+    // keeps the definition's name and the load plays it again.
+    // SetLoopingSound stops the sound the unit has and keeps these two
+    // (either may be null: a definition whose play found no channel).
+    void SetLoopingSound(SESMInstanceNode* node, RTSSound* sound);
+    // Stops the playing node (letting a looping one finish when fade is
+    // set) and releases node and definition.
+    void StopLoopingSound(bool fade);
+    // Hands the looping sound over to another unit (a replacement) without
+    // stopping it.
+    void HandOverLoopingSound(ZVComplexUnit& to);
+    // Whether the sound engine still plays the unit's looping sound.
+    bool IsLoopingSoundPlaying() const;
+    // The engine the looping sounds play on (null: silent, e.g. headless);
+    // and the player that starts a loaded unit's looping definition again.
+    static inline SESoundManager* sLoopingSoundEngine = nullptr;
+    static inline void (*sRestartLoopingSound)(ZVComplexUnit& unit, RTSSound& sound) = nullptr;
+    SESMInstanceNode* mLoopingSoundNode = nullptr;
+    RTSSound* mLoopingSound = nullptr;
     void CompleteOwnConstruction(uint8_t complete, bool moveSight);
     // Stores the total; a kill also counts toward promotion when the
     // promotion raises hit points and the unit may be promoted (its class

@@ -101,6 +101,9 @@ void ZVComplexUnit::TakeOverUnit(RTSUnit* oldUnit, uint8_t flag)
         mGraphicsFrame = old->mGraphicsFrame;
         SetAnimation(old->mAnimation, IsCitizen(nc) ? int32_t(old->mGraphicsFrame) : -1, 0, false);
         mAnimationRecordKind = old->mAnimation;
+        // The old unit's looping sound plays on from the new one.
+        StopLoopingSound(false);
+        old->HandOverLoopingSound(*this);
     }
 
     // Values kept in proportion to the new maxima.
