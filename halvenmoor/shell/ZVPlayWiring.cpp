@@ -466,6 +466,9 @@ void InstallInGameKeyServices()
         return local != nullptr ? local->mChatType : 0u;
     };
     ZVGetDiplomacyServices().send = [](const ZVMessage& message) { SendCopy(message, kAllSlots); };
+    ZVGetDiplomacyServices().customChat = [](const ZVPlayer& local, uint32_t other) -> uint8_t {
+        return other < local.mChatRecipients.size() ? local.mChatRecipients[other] : 0;
+    };
 
     // The selection keys: units chosen by kind or idleness.
     ZVHotKeyServices& h = ZVGetHotKeyServices();
