@@ -232,6 +232,7 @@ void ZVMessage::RegisterGameMessages()
     ZVRegisterRallyHandlers();
     ZVRegisterAirOrderHandlers();
     ZVRegisterCalamityOrderHandlers();
+    ZVRegisterChatHandlers();
     ZVRegisterConstructionOrderHandlers();
     ZVRegisterGatherOrderHandlers();
 }

@@ -66,6 +66,16 @@ void ZVRegisterRallyHandlers();
 void ZVRegisterAirOrderHandlers();
 // The handlers of the orders that spend one-time technologies.
 void ZVRegisterCalamityOrderHandlers();
+// The handlers of the in-game chat and of the players' chosen chat targets.
+void ZVRegisterChatHandlers();
+class ZVMInGameChat;
+// Shows an in-game chat line on this machine when its audience includes the
+// local player. `sender` is the player of the message's slot (for a local
+// echo, the local player). Reads players only; changes nothing but the
+// chat history hook. A local echo is the sender's own interface showing its
+// line at once.
+void ZVShowInGameChat(const ZVMInGameChat& chat, ZVWorldExecution& execution, const ZVPlayer* sender,
+                      bool localEcho);
 
 // Replaces each "%s" of a text, in order, by the next argument; other
 // characters, and "%s" past the last argument, stay as they are. The texts
@@ -122,6 +132,12 @@ public:
     bool mHostMigrationInProgress = false;
     // A chat line for the local player, in a colour, shown for seconds.
     std::function<void(const UWideString& text, const GEColor& color, float seconds)> mShowChatLine;
+    // A player's chat line: the sender's name in its colour, then the text.
+    std::function<void(const UWideString& sender, const GEColor& color, const UWideString& text, float seconds)>
+        mShowPlayerChatLine;
+    // A player's line kept in the scenario's chat history (entry: the
+    // sender's player number + 2).
+    std::function<void(uint32_t entry, const UWideString& sender, const UWideString& text)> mKeepChatHistory;
     // A text of the string table; false when there is none.
     std::function<bool(long id, UWideString& text)> mString;
     // A thread message to the simulation (day and night toggles).

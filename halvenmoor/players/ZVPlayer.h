@@ -743,6 +743,9 @@ public:
     uint32_t mUnitsEverAdded = 0;
     uint8_t mSharesVision = 1;
     uint32_t mChatType = 1;
+    // The players (by number) who get this player's lines of the custom
+    // chat target; chosen on the diplomacy screen (not in the saved record).
+    std::array<uint8_t, 16> mChatRecipients{};
     ZVCustomCivilization mCustomCivilization;
     UWideString mCivilizationName;
     std::array<std::array<uint32_t, 5>, 2> mMatchTable{};

@@ -12,6 +12,7 @@
 #include "halvenmoor/pathing/ZVGroupPathRequests.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVChatWiring.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVFastSelection.h"
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
@@ -187,6 +188,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVMessage::RegisterGameMessages();
     mServices->SetMessageExecution(mExecution.get());
     ZVInstallSelectionFollowing(*mExecution);
+    ZVInstallChatOutlets(*mExecution);
     mExecution->mRebuildMinimap = [] {
         if (gMiniMap != nullptr) gMiniMap->RebuildTexture();
     };

@@ -46,6 +46,8 @@
 #include "halvenmoor/render/ZVUnitLayers.h"
 #include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIChatBox.h"
+#include "halvenmoor/screens/ZVUIDiplomacy.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/screens/ZVUIReplay.h"
@@ -371,6 +373,20 @@ void InstallInGameKeyServices()
         if (form == nullptr || gUIManager->IsFormOnStack(form)) return;
         gUserInterface->PostPushForm(form, true);
     };
+    // The chat box opens with the key's target kind (its open event set anew).
+    k.openChat = [](uint32_t kind) {
+        if (gUIManager == nullptr || gUserInterface == nullptr) return;
+        UIForm* form = gUIManager->GetFormByID(kzvFormChat);
+        if (form == nullptr || gUIManager->IsFormOnStack(form)) return;
+        ZVBindFormOpenEvent(form, new ZVUIECEOpenChat(kind));
+        gUserInterface->PostPushForm(form, true);
+    };
+    k.diplomacyAllowed = [] { return gWorld.mDiplomacyEnabled.load() != 0; };
+    k.hostPlayingBack = [] {
+        ZVServer* host = Host();
+        return host != nullptr && host->GetRecordPlayback() != nullptr &&
+               host->GetRecordPlayback()->GetMode() == knerpmPlaying;
+    };
     k.toggleTechTreePanel = [] {
         if (gUserInterface != nullptr) gUserInterface->PostToggleTechTreePanel();
     };
@@ -433,6 +449,25 @@ void InstallInGameKeyServices()
         if (gUIManager->GetStringTable() == nullptr || gUIManager->GetStringTable()->GetString(id, text) != 0)
             text = UWideString(std::to_string(id).c_str());
         gUIManager->OpenErrorForm(text, 2, nullptr, nullptr, true, nullptr);
+    };
+
+    // The chat box's line goes to every machine; the local player's
+    // observer flag and stored target kind are read under the world lock.
+    ZVChatBoxServices& c = ZVGetChatBoxServices();
+    c.send = [](const ZVMessage& message) { SendCopy(message, kAllSlots); };
+    c.isObserver = [] {
+        ZVReadHold hold(gWorld.GetLock());
+        const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+        return local != nullptr && local->GetIsObserver();
+    };
+    c.storedKind = [] {
+        ZVReadHold hold(gWorld.GetLock());
+        const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+        return local != nullptr ? local->mChatType : 0u;
+    };
+    ZVGetDiplomacyServices().send = [](const ZVMessage& message) { SendCopy(message, kAllSlots); };
+    ZVGetDiplomacyServices().customChat = [](const ZVPlayer& local, uint32_t other) -> uint8_t {
+        return other < local.mChatRecipients.size() ? local.mChatRecipients[other] : 0;
     };
 
     // The selection keys: units chosen by kind or idleness.
