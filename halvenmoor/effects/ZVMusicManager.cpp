@@ -329,8 +329,10 @@ bool ZVMusicManager::Audible() const
 
 bool ZVMusicManager::LoadScore(int32_t index)
 {
+    // The scores are in the data folder, which is spelt as the other data
+    // loaders spell it: a "Data" folder beside it holds only the scripts.
     const std::string folder = (mServices.mStartupFolder ? mServices.mStartupFolder() : std::string()) +
-                               "Data\\Music\\" + (mServices.mName ? mServices.mName(index) : std::string()) + "\\";
+                               "data\\Music\\" + (mServices.mName ? mServices.mName(index) : std::string()) + "\\";
     mConductor->SetMusicFolder(UWideString(folder.c_str()), mServices.mReverbEnabled && mServices.mReverbEnabled());
     if (mServices.mLoad && mServices.mLoad(index) != 0) return false;
     {

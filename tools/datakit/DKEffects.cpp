@@ -347,9 +347,9 @@ std::vector<uint32_t> DKDrawEffectTexture(const std::string& kind, uint32_t size
     return pixels;
 }
 
-std::vector<uint8_t> DKSynthesizeWave(const DKSoundSynthesis& s, uint32_t sampleRate, uint32_t bitsPerSample)
+std::vector<uint8_t> DKMonoWave(const std::vector<double>& samples, uint32_t sampleRate, uint32_t bitsPerSample)
 {
-    const uint32_t frames = uint32_t(double(s.mMilliseconds) * sampleRate / 1000.0);
+    const uint32_t frames = uint32_t(samples.size());
     const uint32_t bytesPerFrame = bitsPerSample / 8;
     std::vector<uint8_t> b;
     b.insert(b.end(), {'R', 'I', 'F', 'F'});
@@ -364,6 +364,20 @@ std::vector<uint8_t> DKSynthesizeWave(const DKSoundSynthesis& s, uint32_t sample
     Put16(b, bitsPerSample);
     b.insert(b.end(), {'d', 'a', 't', 'a'});
     Put32(b, frames * bytesPerFrame);
+    for (double v : samples) {
+        v = std::clamp(v, -1.0, 1.0);
+        if (bitsPerSample == 8)
+            b.push_back(uint8_t(std::lround(v * 127.0) + 128));
+        else
+            Put16(b, uint32_t(uint16_t(int16_t(std::lround(v * 32767.0)))));
+    }
+    return b;
+}
+
+std::vector<uint8_t> DKSynthesizeWave(const DKSoundSynthesis& s, uint32_t sampleRate, uint32_t bitsPerSample)
+{
+    const uint32_t frames = uint32_t(double(s.mMilliseconds) * sampleRate / 1000.0);
+    std::vector<double> samples(frames, 0.0);
     // A tone, noise or both, under an attack and decay; the noise is a fixed
     // series so that every build writes the same bytes.
     uint32_t noise = 12345;
@@ -378,13 +392,9 @@ std::vector<uint8_t> DKSynthesizeWave(const DKSoundSynthesis& s, uint32_t sample
         const double left = double(s.mMilliseconds) - t * 1000.0;
         const double decay = s.mDecay > 0 ? std::min(1.0, left / s.mDecay) : 1.0;
         v *= s.mVolume * attack * std::max(0.0, decay);
-        v = std::clamp(v, -1.0, 1.0);
-        if (bitsPerSample == 8)
-            b.push_back(uint8_t(std::lround(v * 127.0) + 128));
-        else
-            Put16(b, uint32_t(uint16_t(int16_t(std::lround(v * 32767.0)))));
+        samples[i] = v;
     }
-    return b;
+    return DKMonoWave(samples, sampleRate, bitsPerSample);
 }
 
 bool DKBuildEffects(const std::string& sourceFolder, DKFiles& files, std::string& error)

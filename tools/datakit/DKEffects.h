@@ -24,6 +24,9 @@ struct DKSoundSynthesis {
 
 // A mono PCM wave file.
 std::vector<uint8_t> DKSynthesizeWave(const DKSoundSynthesis& synthesis, uint32_t sampleRate, uint32_t bitsPerSample);
+// A mono PCM WAV file of the samples (each clamped to [-1, 1]) at that
+// rate, 8-bit (unsigned) or 16-bit (signed).
+std::vector<uint8_t> DKMonoWave(const std::vector<double>& samples, uint32_t sampleRate, uint32_t bitsPerSample);
 
 // The effect textures: data/textures/effects/NAME.toml (kind, size, colour)
 // becomes "textures\NAME.tga", 32 bits with the shape in its alpha.

@@ -9,6 +9,7 @@
 #include <toml++/toml.h>
 
 #include "platform/music/MusicScript.h"
+#include "tools/datakit/DKEffects.h"
 
 namespace fs = std::filesystem;
 
@@ -48,18 +49,6 @@ std::string Text(const toml::node* n, const std::string& where)
     const std::optional<std::string> v = n != nullptr ? n->value<std::string>() : std::nullopt;
     if (!v) throw Fault{where + " needs a text"};
     return *v;
-}
-
-void Put16(std::vector<uint8_t>& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
 }
 
 double VoiceBeats(const DKMusicVoice& voice)
@@ -203,28 +192,7 @@ std::vector<uint8_t> DKRenderTrack(const DKMusicTrack& track, uint32_t sampleRat
                 mix[i] += voice.mVolume * Sound(voice, note, double(i - first) / sampleRate, d, noise);
         }
     }
-    const uint32_t bytesPerFrame = bitsPerSample / 8;
-    std::vector<uint8_t> b;
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
-    Put32(b, 36 + frames * bytesPerFrame);
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put32(b, 16);
-    Put16(b, 1); // PCM
-    Put16(b, 1); // mono
-    Put32(b, sampleRate);
-    Put32(b, sampleRate * bytesPerFrame);
-    Put16(b, bytesPerFrame);
-    Put16(b, bitsPerSample);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
-    Put32(b, frames * bytesPerFrame);
-    for (double v : mix) {
-        v = std::clamp(v, -1.0, 1.0);
-        if (bitsPerSample == 8)
-            b.push_back(uint8_t(std::lround(v * 127.0) + 128));
-        else
-            Put16(b, uint32_t(uint16_t(int16_t(std::lround(v * 32767.0)))));
-    }
-    return b;
+    return DKMonoWave(mix, sampleRate, bitsPerSample);
 }
 
 bool DKBuildMusic(const std::string& sourceFolder, DKFiles& files, std::string& error)

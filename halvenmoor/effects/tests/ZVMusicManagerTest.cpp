@@ -127,7 +127,7 @@ TEST(MusicManagerTest, StartLoadsTheNextScoreAndPlaysIt)
     ASSERT_TRUE(WaitFor([&] { return music.GetState() == ZVMusicManager::kStatePlaying; }));
     EXPECT_EQ(music.GetScore(), 0);
     const auto calls = conductor.Calls();
-    const std::vector<std::string> expected = {"action 0 forced", "folder C:\\Game\\Data\\Music\\score0\\",
+    const std::vector<std::string> expected = {"action 0 forced", "folder C:\\Game\\data\\Music\\score0\\",
                                                "script score0.spt", "volume 0 over 0", "action 0 forced",
                                                "play", "volume 50 over 0"};
     EXPECT_EQ(calls, expected);

@@ -114,14 +114,7 @@ protected:
     d3d::BackendKind Backend() const override { return d3d::BackendKind::Gl; }
     unsigned long Width() const override { return kSize; }
     unsigned long Height() const override { return kSize; }
-    decltype(d3d::DisplayOptions::backendFactory) BackendFactory() override
-    {
-        return [this](uint32_t adapter) -> std::unique_ptr<d3d::detail::Backend> {
-            auto tee = std::make_unique<TeeBackend>(d3d::detail::CreateGlBackend(adapter));
-            mTee = tee.get();
-            return tee;
-        };
-    }
+    decltype(d3d::DisplayOptions::backendFactory) BackendFactory() override { return MakeTeeFactory(mTee); }
 
     RTSUnitDescriptor* Load(const std::string& name)
     {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/d3d/Display.h"
 #include "platform/d3d/Formats.h"
 #include "platform/d3d/src/Backend.h"
 #include "platform/d3d/tests/ReferenceBackend.h"
@@ -143,6 +144,17 @@ inline std::array<int, 3> ChannelBits(d3d::Format format)
     case d3d::Format::A1R5G5B5: return {5, 5, 5};
     default: return {8, 8, 8};
     }
+}
+
+// A display's backend factory that makes a tee over OpenGL and hands it
+// to `tee` (which must outlive the display).
+inline decltype(d3d::DisplayOptions::backendFactory) MakeTeeFactory(TeeBackend*& tee)
+{
+    return [&tee](uint32_t adapter) -> std::unique_ptr<Backend> {
+        auto made = std::make_unique<TeeBackend>(d3d::detail::CreateGlBackend(adapter));
+        tee = made.get();
+        return made;
+    };
 }
 
 } // namespace unitgltest

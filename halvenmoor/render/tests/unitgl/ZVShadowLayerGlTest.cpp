@@ -207,14 +207,7 @@ TEST_F(ZVShadowLayerGl, ALightFacingAwayFromTheViewDarkensNothing)
 // The layer's frame drawn on OpenGL and on the CPU reference at once.
 class ZVShadowLayerReferenceGl : public ZVShadowLayerGl {
 protected:
-    decltype(d3d::DisplayOptions::backendFactory) BackendFactory() override
-    {
-        return [this](uint32_t adapter) -> std::unique_ptr<d3d::detail::Backend> {
-            auto tee = std::make_unique<unitgltest::TeeBackend>(d3d::detail::CreateGlBackend(adapter));
-            mTee = tee.get();
-            return tee;
-        };
-    }
+    decltype(d3d::DisplayOptions::backendFactory) BackendFactory() override { return unitgltest::MakeTeeFactory(mTee); }
     unitgltest::TeeBackend* mTee = nullptr;
 };
 

@@ -195,14 +195,7 @@ TEST_F(ZVWaterReflectionGl, TheImageShowsOnlyOverWaterAndLeavesNoMarkBehind)
 // The reflection drawn on OpenGL and on the CPU reference at once.
 class ZVWaterReflectionReferenceGl : public ZVWaterReflectionGl {
 protected:
-    decltype(d3d::DisplayOptions::backendFactory) BackendFactory() override
-    {
-        return [this](uint32_t adapter) -> std::unique_ptr<d3d::detail::Backend> {
-            auto tee = std::make_unique<unitgltest::TeeBackend>(d3d::detail::CreateGlBackend(adapter));
-            mTee = tee.get();
-            return tee;
-        };
-    }
+    decltype(d3d::DisplayOptions::backendFactory) BackendFactory() override { return unitgltest::MakeTeeFactory(mTee); }
     unitgltest::TeeBackend* mTee = nullptr;
 };
 
