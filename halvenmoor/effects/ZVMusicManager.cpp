@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
@@ -51,13 +52,32 @@ float ZVEngineConductor::GetVolume() const { return mConductor.GetVolume(); }
 
 // ---------------------------------------------------------------- services
 
+namespace {
+std::atomic<int32_t> gMusicLevel{1};
+std::atomic<int32_t> gMusicStage{0};
+} // namespace
+
+void ZVSetMusicProgress(int32_t level, int32_t stage)
+{
+    gMusicLevel.store(level);
+    gMusicStage.store(stage);
+}
+
+void ZVGetMusicProgress(int32_t& level, int32_t& stage)
+{
+    level = gMusicLevel.load();
+    stage = gMusicStage.load();
+}
+
 ZVMusicServices ZVMusicServices::Game()
 {
     ZVMusicServices s;
     s.mCount = [] { return ZVMusicObjectMedia::GetCount(); };
     s.mChooseNext = [](int32_t current) {
         const ZVMusicObjectMedia* now = current >= 0 ? ZVMusicObjectMedia::Get(size_t(current)) : nullptr;
-        const ZVMusicObjectMedia* next = ZVMusicObjectMedia::ChooseNext(now, 1, 0);
+        int32_t level = 1, stage = 0;
+        ZVGetMusicProgress(level, stage);
+        const ZVMusicObjectMedia* next = ZVMusicObjectMedia::ChooseNext(now, level, stage);
         for (size_t i = 0, n = ZVMusicObjectMedia::GetCount(); next != nullptr && i < n; ++i)
             if (ZVMusicObjectMedia::Get(i) == next) return int32_t(i);
         return kNone;

@@ -92,6 +92,13 @@ struct ZVMusicServices {
     static ZVMusicServices Game();
 };
 
+// What the music choice of the program's services reads of the local
+// player: its technology tree's level (its civilisation, 1 to 11) and stage
+// (its current epoch, 0 to 13). Level 1 and stage 0 until a game sets them;
+// any thread may set or read them.
+void ZVSetMusicProgress(int32_t level, int32_t stage);
+void ZVGetMusicProgress(int32_t& level, int32_t& stage);
+
 class ZVMusicManager {
 public:
     enum State : uint32_t { kStateStopped = 0, kStatePaused = 1, kStatePlaying = 2, kStateEnding = 3 };

@@ -498,6 +498,8 @@ void ZVPlayer::OnTechnologyResearched(int32_t id)
     if (mHuman && epoch) {
         mValues.mRateE = 1.0f;
         mValues.mResearchTimeFactor = 1.0f;
+        if (mTechTree && mTechTree->mCurrentEpoch > mTechTree->mStartEpoch && gPlayerServices.mEpochMusic)
+            gPlayerServices.mEpochMusic(GetPlayerNumber());
     }
     if (epoch && mTechTree && mTechTree->mStartEpoch < mTechTree->mCurrentEpoch)
         mStatistics.IncreaseStatistic(kzvStatEpoch, 1);

@@ -136,6 +136,9 @@ struct ZVPlayerServices {
     std::function<void(const UWideString& text, uint32_t displayMs)> mPostChatLine;
     // A text of the string tables; unset, the program's string resources.
     std::function<UWideString(int32_t id)> mText;
+    // A human player has advanced past its starting epoch: the music starts
+    // a new choice (the player's number; display only).
+    std::function<void(uint32_t player)> mEpochMusic;
 
     // An entry of the civilisation-specific unit defines: for a civilisation
     // 0 to 11 its unit set (0 none) and fixed class (negative none).

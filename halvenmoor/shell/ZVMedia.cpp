@@ -368,6 +368,12 @@ void ZVMusicObjectMedia::ClearTable()
     gMusic.clear();
 }
 
+void ZVMusicObjectMedia::ClearPlayList()
+{
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    gPlayList.clear();
+}
+
 ZVMusicObjectMedia* ZVMusicObjectMedia::ChooseNext(const ZVMusicObjectMedia* justPlayed, int32_t level, int32_t stage)
 {
     std::lock_guard<std::mutex> lock(gTablesLock);

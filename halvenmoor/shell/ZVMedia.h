@@ -135,6 +135,9 @@ public:
     // The next piece for the local player's level (1 to 11) and stage (0 to
     // 13): the shuffled play list's first entry that fits; null when none.
     static ZVMusicObjectMedia* ChooseNext(const ZVMusicObjectMedia* justPlayed, int32_t level, int32_t stage);
+    // Empties the play list, so that the next choice starts a new cycle for
+    // the level and stage it is given.
+    static void ClearPlayList();
     static URandom& GetGenerator();
 
 protected:

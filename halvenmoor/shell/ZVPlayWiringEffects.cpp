@@ -45,6 +45,10 @@
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVLoopingSound.h"
@@ -502,6 +506,21 @@ void LoadMediaTables()
     if (ZVMusicObjectMedia::GetCount() == 0) ZVMusicObjectMedia::LoadTable();
 }
 
+// Keeps the epoch music hook, which runs on the simulation thread, from
+// meeting a music manager that is being deleted.
+std::mutex gEpochMusicLock;
+
+// A human player's advance empties the play list and has the music choose
+// again, now for the local player's new level and stage.
+void OnEpochMusic(uint32_t /*player*/)
+{
+    if (!gRegistrySettings.mMusicEnabled) return;
+    ZVUpdateMusicProgress();
+    ZVMusicObjectMedia::ClearPlayList();
+    std::lock_guard<std::mutex> lock(gEpochMusicLock);
+    if (gMusicManager != nullptr) gMusicManager->SwitchScore(ZVMusicServices::kNone);
+}
+
 void StartMusic(ZVUserInterface& ui)
 {
     Installed& p = Pieces();
@@ -519,6 +538,7 @@ void StartMusic(ZVUserInterface& ui)
         gMusicManager = new ZVMusicManager();
     }
     p.mMadeMusic = true;
+    gPlayerServices.mEpochMusic = OnEpochMusic;
     gMusicManager->Start();
 }
 
@@ -715,7 +735,9 @@ void ZVRemoveEffectsAndSound()
         p.mMadeAmbient = false;
     }
     if (p.mMadeMusic) {
+        gPlayerServices.mEpochMusic = nullptr;
         // Ends the music thread and waits for it.
+        std::lock_guard<std::mutex> lock(gEpochMusicLock);
         delete gMusicManager;
         gMusicManager = nullptr;
         p.mConductor.reset();
@@ -1051,3 +1073,10 @@ bool ZVGetWorldEffectArea(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1)
 
 uint32_t ZVGetWorldEffectsInLastFrame() { return gWorldEffectsInFrame; }
 uint32_t ZVGetWorldEffectDraws() { return gWorldEffectDraws; }
+
+void ZVUpdateMusicProgress()
+{
+    const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+    const ZVTechTree* tree = local != nullptr ? local->mTechTree.get() : nullptr;
+    if (tree != nullptr) ZVSetMusicProgress(tree->mCivilisation, tree->mCurrentEpoch);
+}

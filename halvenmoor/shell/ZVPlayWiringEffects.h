@@ -30,6 +30,10 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui);
 // services out.
 void ZVRemoveEffectsAndSound();
 
+// Gives the music choice the local player's level and stage (its technology
+// tree's civilisation and current epoch); nothing without a local player.
+void ZVUpdateMusicProgress();
+
 // Starts an effect class of the data ("effects\NAME.edf") at a point of the
 // world's effect manager, its media loaded; the effect id, or 0xFFFFFFFF
 // when there is no class or no manager.

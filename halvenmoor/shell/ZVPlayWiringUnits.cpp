@@ -29,6 +29,7 @@
 #include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
+#include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVClickScene.h"
 #include "halvenmoor/uishell/ZVGameActions.h"
@@ -218,6 +219,7 @@ void GatherFrame(ZVRenderListFrame& frame, ZVRenderListContext& context)
     // The unit the camera follows is drawn wherever it stands.
     frame.mTrackedUnit = dynamic_cast<ZVUnit*>(gWorld.mCameraControl.mTrackedUnit);
     frame.mMusicEnabled = gRegistrySettings.mMusicEnabled;
+    ZVUpdateMusicProgress();
     if (const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer)))
         frame.mPopulation = uint32_t(std::max(local->mPopulation, 0));
     // Alt alone shows every visible unit's health.

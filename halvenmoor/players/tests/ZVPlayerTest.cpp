@@ -1241,3 +1241,20 @@ TEST_F(ImprovementTest, MarkedUnitsGoOnceThroughTheirOutermostHolder)
 }
 
 } // namespace
+
+// A human player's advance past its starting epoch asks the music to choose
+// again; a player who is not human asks nothing.
+TEST_F(SampleTree, AHumanPlayersAdvanceAsksTheMusicToChooseAgain)
+{
+    std::vector<uint32_t> asked;
+    gPlayerServices.mEpochMusic = [&asked](uint32_t player) { asked.push_back(player); };
+    Machine machine(mTemplate);
+    machine.mPlayers[0]->SetHuman(true);
+    machine.mPlayers[1]->SetHuman(false);
+    for (auto& player : machine.mPlayers) ASSERT_TRUE(player->QueueResearch(6190));
+    for (int tick = 0; tick < 800 && !machine.mPlayers[1]->mResearchQueue.empty(); ++tick)
+        for (auto& player : machine.mPlayers) player->Update();
+    gPlayerServices.mEpochMusic = nullptr;
+    for (auto& player : machine.mPlayers) EXPECT_EQ(player->mTechTree->mCurrentEpoch, 6);
+    EXPECT_EQ(asked, std::vector<uint32_t>{1u});
+}

@@ -276,6 +276,27 @@ TEST(DataKitMusicTest, TheMusicTableChoosesTheScoresByStageAndLevel)
     ZVGetTable(kMusicTable)->Assign({});
 }
 
+// The program's music choice reads the local player's level and stage as the
+// game gives them; emptying the play list starts a cycle for new ones.
+TEST(DataKitMusicTest, TheGamesChoiceFollowsTheLocalPlayersStage)
+{
+    LoadMusicTable();
+    const ZVMusicServices services = ZVMusicServices::Game();
+    const auto name = [&services](int32_t index) { return index >= 0 ? services.mName(index) : std::string(); };
+    ZVSetMusicProgress(3, 2);
+    EXPECT_EQ(name(services.mChooseNext(ZVMusicServices::kNone)), "Dawn");
+    ZVSetMusicProgress(3, 10);
+    ZVMusicObjectMedia::ClearPlayList();
+    EXPECT_EQ(name(services.mChooseNext(ZVMusicServices::kNone)), "Iron");
+    // A civilisation beyond the table's levels hears nothing.
+    ZVSetMusicProgress(12, 10);
+    ZVMusicObjectMedia::ClearPlayList();
+    EXPECT_EQ(services.mChooseNext(ZVMusicServices::kNone), ZVMusicServices::kNone);
+    ZVSetMusicProgress(1, 0);
+    ZVMusicObjectMedia::ClearTable();
+    ZVGetTable(kMusicTable)->Assign({});
+}
+
 // The music manager over the engine's conductor and the sound plug-in (on
 // SDL's dummy output), reading the sample data as the kit writes it.
 TEST(MusicManagerTest, TheSampleDataPlaysItsScores)
