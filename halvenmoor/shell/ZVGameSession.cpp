@@ -246,6 +246,8 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     gDoppelgangerManager.mServices.mPlayerByNumber = [](uint32_t number) -> RTSPlayer* {
         return number <= krtsMaxPlayerIndex ? gWorld.FindPlayerByNumber(int8_t(number)) : nullptr;
     };
+    // Computer players keep no remembered images.
+    gDoppelgangerManager.mServices.mIsComputerPlayer = &IsComputerPlayer;
     OnWorldInstalled();
 }
 
@@ -287,6 +289,7 @@ ZVGameSession::~ZVGameSession()
     gPlayerServices.mTickLength = nullptr;
     gPlayerServices.mRandomBetween = nullptr;
     gDoppelgangerManager.mServices.mPlayerByNumber = nullptr;
+    gDoppelgangerManager.mServices.mIsComputerPlayer = nullptr;
 }
 
 void ZVGameSession::AttachSimulation(ZVPhysics* physics)

@@ -20,6 +20,7 @@
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -780,6 +781,23 @@ TEST_F(GameSessionRun, ATakenOverComputerPlayerBecomesHumanWithItsUnits)
     KeepPlayersInGame();
     EXPECT_EQ(Steps(3).size(), 3u);
     End();
+    ZVReleaseUnitClasses();
+}
+
+// While a game runs, the remembered images know its computer players (who
+// keep none) from its human ones.
+TEST_F(GameSessionRun, RememberedImagesKnowTheComputerPlayers)
+{
+    ASSERT_TRUE(ZVRegisterUnitClass(mKind));
+    Begin(12345, false);
+    const auto isComputer = gDoppelgangerManager.mServices.mIsComputerPlayer;
+    ASSERT_NE(isComputer, nullptr);
+    EXPECT_FALSE(isComputer(gWorld.GetPlayer(1)));
+    EXPECT_TRUE(isComputer(gWorld.GetPlayer(2)));
+    EXPECT_FALSE(isComputer(nullptr));
+    End();
+    mSession.reset();
+    EXPECT_EQ(gDoppelgangerManager.mServices.mIsComputerPlayer, nullptr);
     ZVReleaseUnitClasses();
 }
 
