@@ -3,7 +3,7 @@
 // mirrors in the water (ships and trees, zoomed far out only on the tiles the
 // reflection mask marks, only with water in view and the setting on), and
 // how a unit's brightness eases over undisturbed frames and snaps after a
-// disturbance.
+// disturbance. Then what the reflection mask is built from in play.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include "corvane/graphics/GEMeshInterface.h"
 #include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/thread/TMTime.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIMapTerrainView.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVROTerrain.h"
@@ -21,6 +23,7 @@
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/render/tests/RenderTestSupport.h"
+#include "halvenmoor/shell/ZVPlayWiringRender.h"
 #include "halvenmoor/shell/ZVPlayWiringUnits.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -321,6 +324,87 @@ TEST_F(PlayReflections, ATrackedUnitWalkingIntoTheFogEasesToHalfBrightnessUnless
     Frame(1764);
     EXPECT_FALSE(ZVGetIncrementalFrame());
     EXPECT_FLOAT_EQ(mLists.mBrightness.at(scout->GetID()), 0.5f);
+}
+
+} // namespace
+
+namespace {
+
+// The mask's inputs in play: the world's map and, once the map analysis has
+// run over it, the analysis's water and shores, so that the land along the
+// water is marked too.
+class PlayReflectionMask : public maptest::MapTest {
+protected:
+    void TearDown() override
+    {
+        gAIContinentManager.Clear();
+        gReflectionMask.Release();
+        gWorld.SetMap(nullptr);
+        maptest::MapTest::TearDown();
+    }
+    // Prepares the mask as the graphics thread does (reflections on).
+    static void Prepare()
+    {
+        ZVReflectionTileMask::Inputs in;
+        ASSERT_TRUE(ZVFillReflectionMaskInputs(in));
+        gReflectionMask.Release();
+        gReflectionMask.Prepare(in, true, 100);
+    }
+};
+
+TEST_F(PlayReflectionMask, TheMapsWaterIsMarkedAndAfterTheAnalysisTheShoreAroundIt)
+{
+    ZVReflectionTileMask::Inputs none;
+    EXPECT_FALSE(ZVFillReflectionMaskInputs(none)) << "no map";
+
+    auto* map = new ZVMap(64, 64, 3, maptest::kMeadow);
+    gWorld.SetMap(map);
+    const int32_t w = int32_t(map->GetWidth()), middle = w / 2;
+    // Water from the middle column on.
+    for (int32_t y = 0; y < w; ++y)
+        for (int32_t x = middle; x < w; ++x)
+            if (RTSTile* t = map->GetTileAt(x, y)) t->SetTerrainKind(1, x, y, map);
+    ASSERT_NE(map->GetTileAt(middle, middle), nullptr);
+
+    // Before the analysis: the water tiles alone.
+    ZVReflectionTileMask::Inputs in;
+    ASSERT_TRUE(ZVFillReflectionMaskInputs(in));
+    EXPECT_EQ(in.mSize, uint32_t(w));
+    EXPECT_GT(in.mWaterTileCount, 0u);
+    EXPECT_TRUE(in.mShorePoints.empty());
+    Prepare();
+    EXPECT_TRUE(gReflectionMask.IsMarked(middle, middle));
+    EXPECT_FALSE(gReflectionMask.IsMarked(middle - 1, middle));
+    EXPECT_FALSE(gReflectionMask.IsMarked(middle - 6, middle));
+
+    // The analysis finds where land and water meet: the land beside the
+    // water is marked as well, the land further in is not.
+    ZVAIMapTerrainView view(*map);
+    gAIContinentManager.AnalyzeTerrainOnly(view);
+    ASSERT_TRUE(ZVFillReflectionMaskInputs(in));
+    EXPECT_EQ(in.mWaterTileCount, gAIContinentManager.GetWaterTileCount());
+    EXPECT_FALSE(in.mShorePoints.empty());
+    Prepare();
+    EXPECT_TRUE(gReflectionMask.IsMarked(middle, middle));
+    EXPECT_TRUE(gReflectionMask.IsMarked(middle - 1, middle));
+    EXPECT_FALSE(gReflectionMask.IsMarked(middle - 6, middle));
+
+    // An all-land map has nothing to mirror anything in.
+    gAIContinentManager.Clear();
+    gWorld.SetMap(new ZVMap(64, 64, 3, maptest::kMeadow));
+    Prepare();
+    EXPECT_EQ(gReflectionMask.GetWidth(), uint32_t(w));
+    EXPECT_FALSE(gReflectionMask.IsMarked(middle, middle));
+}
+
+TEST_F(PlayReflectionMask, ThePlayWiringInstallsTheGamesInputsAndPutsTheDefaultBack)
+{
+    auto* const before = ZVGraphics::sReflectionInputs;
+    ZVInstallPlayWiringRender();
+    EXPECT_EQ(ZVGraphics::sReflectionInputs, &ZVFillReflectionMaskInputs);
+    ZVInstallPlayWiringRender(); // twice: the default is still remembered
+    ZVRemovePlayWiringRender();
+    EXPECT_EQ(ZVGraphics::sReflectionInputs, before);
 }
 
 } // namespace
