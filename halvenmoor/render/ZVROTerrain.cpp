@@ -1,5 +1,6 @@
 #include "halvenmoor/render/ZVROTerrain.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -39,6 +40,12 @@ void DrawWith(unsigned long technique, GERasterizer& r, unsigned long screen)
     if (GETechnique* t = ZVGetEngineTechnique(technique)) t->Draw(&gTerrainParameters, &r, screen);
 }
 } // namespace
+
+namespace {
+std::atomic<bool> gIncrementalFrame{false};
+} // namespace
+
+bool ZVGetIncrementalFrame() { return gIncrementalFrame.load(); }
 
 float gUnitViewDepthNear = 0.0f;
 float gUnitViewDepthFar = 1.0f;
@@ -143,6 +150,7 @@ void ZVROTerrain::CopyData()
     UpdateEnvironments(mView);
     UseGroundTextures(mView.mMesh);
     mIncrementalFrame = gTerrainPrepared.load() && !mView.mMapRefresh;
+    gIncrementalFrame.store(mIncrementalFrame);
     UpdateFrameView();
     const bool barsDrawn = g != nullptr && g->GetFrameEffects().mBarsDrawn != 0;
     gTerrainPrepared.store(mIncrementalFrame && !barsDrawn);

@@ -60,6 +60,13 @@ struct ZVTerrainTileFacts {
     uint32_t mTextureIndex = 0;
 };
 
+// Whether this frame continues the last one undisturbed: the terrain was
+// prepared on the last frame, nothing cleared that since and the map asks
+// for no refresh. The terrain layer's copy step sets it each frame, before
+// any layer builds the unit lists; the record builders ease brightness and
+// fade new units in only on such frames. False before the first frame.
+bool ZVGetIncrementalFrame();
+
 class ZVROTerrain : public ZVRenderObject {
 public:
     static constexpr uint32_t kDebugModeCount = 18;

@@ -8,6 +8,7 @@
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/ZVROEffects.h"
 #include "halvenmoor/render/ZVROGroundShadows.h"
+#include "halvenmoor/render/ZVROTerrain.h"
 #include "halvenmoor/render/ZVUnitLayerServices.h"
 #include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/render/ZVVisibleEffects.h"
@@ -37,12 +38,22 @@ void ZVGatherDefaultRenderListFrame(ZVRenderListFrame& frame)
     ZVGraphics* graphics = gGraphicsThread;
     if (graphics != nullptr) {
         frame.mFrameTime = graphics->GetFrameStartTime();
-        if (GEMeshInterface* mesh = graphics->GetCurrentMeshInterface()) frame.mRegion = &mesh->GetVisibleRegion(2);
+        if (GEMeshInterface* mesh = graphics->GetCurrentMeshInterface()) {
+            frame.mRegion = &mesh->GetVisibleRegion(2);
+            // Nothing is mirrored while no water is in view.
+            frame.mWaterLevel = mesh->GetVisibleWaterTilePercentage();
+        }
         if (GERasterizer* r = graphics->GetRasterizer())
             if (GERasterizer::Screen* screen = r->GetCurrentScreen(graphics->GetScreenIndex()))
                 frame.mPresentedFrames = uint32_t(screen->mFramesCounted);
     }
     frame.mMap = dynamic_cast<ZVMap*>(gWorld.GetMap());
+    // Brightness eases and new units fade in only while the frames run on
+    // undisturbed (the terrain layer's copy step, earlier in the frame,
+    // tells).
+    frame.mIncremental = ZVGetIncrementalFrame();
+    // Zoomed far out, only units by the water are mirrored.
+    frame.mCameraZoom = gWorld.mCameraControl.mZoom;
     frame.mLocalPlayerSlot = gWorld.mLocalPlayer;
     frame.mPicker = gUnitPicker;
     frame.mCopying = gCopyingManager;

@@ -10,7 +10,8 @@
 
 void ZVInstallUnitLayers();
 // Fills the frame's defaults from the graphics thread and the world: the
-// visible region, the map, the frame time and presented-frame count, the
-// local player's number and the rasterizer services.
+// visible region and the share of water in view, the map, the frame time
+// and presented-frame count, the incremental-frame flag, the camera's zoom,
+// the local player's number and the rasterizer services.
 struct ZVRenderListFrame;
 void ZVGatherDefaultRenderListFrame(ZVRenderListFrame& frame);

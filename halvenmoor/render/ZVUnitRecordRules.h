@@ -92,15 +92,15 @@ struct ZVReflectionFacts {
     bool mClassReflects = false;
     float mBrightness = 1.0f;
     float mWaterLevel = 0.0f;        // the terrain mesh interface's
-    float mCameraZoom = 0.0f;
+    float mCameraZoom = 0.0f;        // 0 closest .. 1 farthest
     bool mGridActive = false;        // the water-reflection grid
     bool mCellReflects = false;      // its cell for the unit's tile
     int32_t mClassKind = 0;
     float mZ = 0.0f;
 };
-// Only fully lit records reflect (a remembered or dimmed one never does);
-// close up only where the reflection grid says so; ambient objects only
-// from z -1 up.
+// Only fully lit records reflect (a remembered or dimmed one never does),
+// and only while water is in view; zoomed far out (0.85 and up) only where
+// the reflection grid says so; ambient objects only from z -1 up.
 bool ZVIsReflectedInWater(const ZVReflectionFacts& facts);
 
 // Where a filled record goes.

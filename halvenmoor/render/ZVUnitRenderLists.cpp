@@ -60,6 +60,22 @@ bool Contains(const std::vector<uint32_t>& ids, uint32_t id)
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// Whether a filled record is mirrored in the water this frame.
+bool IsMirrored(const ZVRenderListHooks& hooks, const ZVUnit& unit, const RTSUnitParameters& record,
+                const ZVRenderListFrame& frame)
+{
+    ZVReflectionFacts mirror;
+    mirror.mRenderReflections = frame.mRenderReflections;
+    mirror.mDescriptorReflects = mirror.mClassReflects = hooks.Reflects(unit, record);
+    mirror.mBrightness = record.mBrightness;
+    mirror.mWaterLevel = frame.mWaterLevel;
+    mirror.mCameraZoom = frame.mCameraZoom;
+    mirror.mGridActive = mirror.mCellReflects = hooks.CellReflects(unit);
+    mirror.mClassKind = unit.GetClass() != nullptr ? unit.GetClass()->mKind : 0;
+    mirror.mZ = record.mTransformation.GetZ();
+    return ZVIsReflectedInWater(mirror);
+}
+
 } // namespace
 
 ZVUnit* ZVGetLastAttachedPart(ZVUnit* unit)
@@ -530,16 +546,7 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
     facts.mShadowScale = record.mShadowScale;
     facts.mClassId = int32_t(record.mClassId);
     facts.mAnimation = record.mAnimation;
-    ZVReflectionFacts mirror;
-    mirror.mRenderReflections = frame.mRenderReflections;
-    mirror.mDescriptorReflects = mirror.mClassReflects = Reflects(unit, record);
-    mirror.mBrightness = record.mBrightness;
-    mirror.mWaterLevel = frame.mWaterLevel;
-    mirror.mCameraZoom = frame.mCameraZoom;
-    mirror.mGridActive = mirror.mCellReflects = CellReflects(unit);
-    mirror.mClassKind = int32_t(record.mClassKind);
-    mirror.mZ = record.mTransformation.GetZ();
-    const bool reflected = ZVIsReflectedInWater(mirror);
+    const bool reflected = IsMirrored(*this, unit, record, frame);
     ZVFileRecord(record, ZVChooseRecordFiling(record.mFadeAlpha, record.mSeeThroughOpacity, record.mMainPass != 0,
                                               reflected, ZVChooseShadowMode(facts)),
                  texture, shadow, ZVGetRecordViewDepth(record), frame.mPresentedFrames);
@@ -585,6 +592,7 @@ void ZVRenderListHooks::FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& r
     } else {
         ZVAddToTechniqueBucket(kzvBucketTrees, texture, &record, depth, frame.mPresentedFrames);
     }
+    if (gReflectionList != nullptr && IsMirrored(*this, unit, record, frame)) gReflectionList->Insert(&record, depth);
 }
 
 void ZVRenderListHooks::FillRememberedRecord(const ZVDoppelganger& image, RTSUnitParameters& record, bool tree,

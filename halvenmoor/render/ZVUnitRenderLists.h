@@ -163,8 +163,8 @@ struct ZVRenderListFrame {
     bool mAltOnly = false;           // Alt held without Shift or Control: every visible unit's bar
     uint32_t mShadowQuality = 0;     // "Shadow Quality", 0 off to 3
     bool mRenderReflections = false; // "Render Reflections"
-    float mWaterLevel = 0.0f;        // the terrain mesh interface's
-    float mCameraZoom = 0.0f;
+    float mWaterLevel = 0.0f;        // the terrain mesh interface's share of water in view
+    float mCameraZoom = 0.0f;        // 0 closest .. 1 farthest
     bool mCanStencil = false;        // the screen has a stencil buffer
     ZVUnit* mTrackedUnit = nullptr;
     // The copying manager whose records keep each unit's cached render data
@@ -201,8 +201,8 @@ public:
     // Classes of the world's unit set 462 get neither bars nor a name when
     // hovered (an enemy's banner still shows).
     virtual bool IsNeverHovered(const ZVUnit& unit) const;
-    // Whether the unit's descriptor and class both reflect, and, close up,
-    // whether the reflection grid's cell under it does.
+    // Whether the unit's descriptor and class both reflect, and, zoomed far
+    // out, whether the reflection grid is built and marks the unit's tile.
     virtual bool Reflects(const ZVUnit&, const RTSUnitParameters&) const { return false; }
     virtual bool CellReflects(const ZVUnit&) const { return false; }
     // The shadow texture of the record's animation (its ground shadow), or

@@ -7,7 +7,9 @@
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/render/ZVFrameView.h"
+#include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVROTerrain.h"
 #include "halvenmoor/render/ZVROUserInterface.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
@@ -35,7 +37,44 @@ void DrawTerrainLabel(const UWideString& text, const GE3DPoint& world)
     form->DrawWorldText(form->GetRectangle(), label);
 }
 
+uint32_t TileTerrainKind(void* map, int32_t x, int32_t y)
+{
+    if (x < 0 || y < 0) return 0;
+    const RTSTile* tile = static_cast<const RTSMap*>(map)->GetTileAt((unsigned long)x, (unsigned long)y);
+    return tile != nullptr ? tile->GetTerrainKind() : 0;
+}
+
+// The reflection mask's inputs before the game's were installed.
+bool (*sDefaultReflectionInputs)(ZVReflectionTileMask::Inputs&) = nullptr;
+
 } // namespace
+
+bool ZVFillReflectionMaskInputs(ZVReflectionTileMask::Inputs& out)
+{
+    RTSMap* map = gWorld.GetMap();
+    if (map == nullptr) return false;
+    out = ZVReflectionTileMask::Inputs();
+    out.mSize = map->GetWidth();
+    out.mTerrainKind = TileTerrainKind;
+    out.mContext = map;
+    // The analysis of this map: its water regions and where they meet the
+    // land (ordinary shores and those of terrain 9). An analysis of another
+    // map (or none yet) has no say.
+    const ZVAIContinentManager& analysis = gAIContinentManager;
+    if (analysis.GetWidth() != long(out.mSize)) {
+        // Without it the water tiles alone are marked.
+        for (uint32_t x = 0; x < out.mSize; ++x)
+            for (uint32_t y = 0; y < out.mSize; ++y) {
+                const uint32_t kind = TileTerrainKind(map, int32_t(x), int32_t(y));
+                if (kind == 1 || kind == 10) ++out.mWaterTileCount;
+            }
+        return true;
+    }
+    out.mWaterTileCount = analysis.GetWaterTileCount();
+    for (const std::vector<U2DPoint<long>>* points : {&analysis.GetShoreTiles(), &analysis.GetTerrain9ShoreTiles()})
+        for (const U2DPoint<long>& p : *points) out.mShorePoints.push_back({int32_t(p.x), int32_t(p.y)});
+    return true;
+}
 
 void ZVFillInterfaceGameView(ZVUIGameView& view)
 {
@@ -110,6 +149,10 @@ void ZVInstallPlayWiringRender()
     ZVROTerrain::sTileFacts = ZVFillTerrainTileFacts;
     ZVROTerrain::sDrawLabel = DrawTerrainLabel;
     ZVUnitPicker::sNearestOnScreen = ZVNearestBuildingOnScreen;
+    if (ZVGraphics::sReflectionInputs != ZVFillReflectionMaskInputs) {
+        sDefaultReflectionInputs = ZVGraphics::sReflectionInputs;
+        ZVGraphics::sReflectionInputs = ZVFillReflectionMaskInputs;
+    }
 }
 
 void ZVRemovePlayWiringRender()
@@ -119,4 +162,5 @@ void ZVRemovePlayWiringRender()
     ZVROTerrain::sTileFacts = nullptr;
     ZVROTerrain::sDrawLabel = nullptr;
     ZVUnitPicker::sNearestOnScreen = nullptr;
+    if (ZVGraphics::sReflectionInputs == ZVFillReflectionMaskInputs) ZVGraphics::sReflectionInputs = sDefaultReflectionInputs;
 }

@@ -2,7 +2,9 @@
 // The game's facts the render layers read in real play: what the interface
 // layer sees of the in-game form, its minimap and the map; the terrain
 // layer's debug labels (the tile facts and the text placed in the world's
-// view areas); the unit picker's nearest building on screen.
+// view areas); the unit picker's nearest building on screen; what the
+// reflection mask is built from (the map and its analysis's water and
+// shores).
 //
 // Every hook runs on the graphics thread in the copy step or the second
 // pass, under the locks the frame holds there (the UI lock and the world's
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "corvane/graphics/GE2DPoint.h"
+#include "halvenmoor/render/ZVGraphics.h"
 
 class ZVUnit;
 struct ZVTerrainTileFacts;
@@ -34,3 +37,7 @@ void ZVFillInterfaceGameView(ZVUIGameView& view);
 void ZVFillTerrainGameView(ZVTerrainView& view);
 void ZVFillTerrainTileFacts(int32_t x, int32_t y, ZVTerrainTileFacts& facts);
 size_t ZVNearestBuildingOnScreen(const std::vector<ZVUnit*>& buildings, const GE2DPoint& point);
+// The world's map, its size and terrain, with the water-tile count and the
+// shore points of the map analysis when that analysis is of a map of the
+// same size; false without a map.
+bool ZVFillReflectionMaskInputs(ZVReflectionTileMask::Inputs& out);

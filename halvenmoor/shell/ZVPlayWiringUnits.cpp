@@ -23,6 +23,7 @@
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/ZVUnitMediaLibrary.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
+#include "halvenmoor/render/ZVUnitRecordRules.h"
 #include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVFonts.h"
@@ -99,6 +100,21 @@ public:
         if (media == nullptr) return nullptr;
         if (media->GetDescriptor() == nullptr && mHeld.insert(size_t(object)).second) media->Load();
         return media->GetDescriptor();
+    }
+    // Ships and trees are mirrored in the water they stand in or beside.
+    // A unit descriptor carries no mirror setting of its own, so every
+    // drawn model may be mirrored and the class decides (a record without a
+    // model leaves nothing in the water).
+    bool Reflects(const ZVUnit& unit, const RTSUnitParameters&) const override
+    {
+        const ZVUnitClass* c = unit.GetClass();
+        return c != nullptr && (ZVIsWaterBorneKind(c->mKind) || IsTree(unit));
+    }
+    // Zoomed far out only tiles the reflection mask marks (water and the
+    // shore around it) show mirror images; none before the mask is built.
+    bool CellReflects(const ZVUnit& unit) const override
+    {
+        return gReflectionMask.GetWidth() != 0 && gReflectionMask.IsMarked(unit.GetTileX(), unit.GetTileY());
     }
     // Gives back the media the drawing loaded.
     void ReleaseHeld()

@@ -7,7 +7,9 @@
 //   drawn, released with the world's render data.
 // - The unit layer's frame facts (quality, movie mode, screenshots, screen
 //   size) and the render lists' frame (the settings, the local selection,
-//   the map's reveal option, the water level, the stencil buffer).
+//   the map's reveal option, the water level, the stencil buffer), and
+//   which units are mirrored in water: ships and trees, zoomed far out only
+//   on the tiles the reflection mask marks.
 // - Whether a unit's shadow volume may come from the rasterizer's cache.
 // - The world render data's set-up and release: the circle and bar models,
 //   the ground-shadow model, the records, the media.

@@ -47,6 +47,7 @@
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/world/ZVWorldStart.h"
+#include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 
 extern UResourceFile* gResource;
@@ -706,6 +707,9 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
         gAIContinentManager.AnalyzeTerrainOnly(*view);
         gAIContinentManager.Analyze(*view);
         gAIContinentManager.RefreshAllForests();
+        // Where units and effects may be mirrored follows the new water and
+        // shores (rebuilt by the graphics thread's next copy step).
+        ZVGraphics::PrepareReflectionMask();
         // The players' herds and towns (a loaded game's) join the new
         // analysis's areas, nature's herds first.
         for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)

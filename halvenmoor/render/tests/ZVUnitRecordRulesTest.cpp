@@ -260,9 +260,10 @@ TEST(ZVRecordRules, ReflectionsInWater)
         {"class", [](ZVReflectionFacts& f) { f.mClassReflects = false; }, false},
         {"half brightness", [](ZVReflectionFacts& f) { f.mBrightness = 0.5f; }, false},
         {"no water", [](ZVReflectionFacts& f) { f.mWaterLevel = 0.0f; }, false},
-        {"close without grid", [](ZVReflectionFacts& f) { f.mCameraZoom = 0.9f; }, false},
-        {"close, cell reflects", [](ZVReflectionFacts& f) { f.mCameraZoom = 0.9f; f.mGridActive = f.mCellReflects = true; }, true},
-        {"far, no grid", [](ZVReflectionFacts& f) { f.mCameraZoom = 0.5f; }, true},
+        {"far out without grid", [](ZVReflectionFacts& f) { f.mCameraZoom = 0.9f; }, false},
+        {"far out, cell reflects", [](ZVReflectionFacts& f) { f.mCameraZoom = 0.9f; f.mGridActive = f.mCellReflects = true; }, true},
+        {"at 0.85 without grid", [](ZVReflectionFacts& f) { f.mCameraZoom = 0.85f; }, false},
+        {"closer, no grid", [](ZVReflectionFacts& f) { f.mCameraZoom = 0.5f; }, true},
         {"sunken ambient", [](ZVReflectionFacts& f) { f.mClassKind = 0; f.mZ = -2.0f; }, false},
         {"ambient at -1", [](ZVReflectionFacts& f) { f.mClassKind = 0; f.mZ = -1.0f; }, true},
     };
