@@ -80,8 +80,6 @@ void ForgetStandingEffects();
 // The units' looping sounds (below): in view, and played again after a load.
 bool UnitInView(const ZVComplexUnit& unit);
 void RestartLoopingSound(ZVComplexUnit& unit, RTSSound& sound);
-void AnimationChanged(ZVComplexUnit& unit, int32_t oldKind, int32_t newKind, uint32_t oldFrame, uint32_t newFrame,
-                      bool holding);
 
 // ---- ambient sound through the sound table and the sound engine -------------
 
@@ -645,12 +643,7 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
     // animations and statuses, placed as the listener hears them.
     ZVComplexUnit::sLoopingSoundEngine = gSoundManager;
     ZVComplexUnit::sRestartLoopingSound = RestartLoopingSound;
-    ZVWeaponServices& weapons = ZVGetWeaponServices();
-    weapons.mStopLoopingSound = ZVStopUnitLoopingSound;
-    weapons.mLoopingSoundPlaying = ZVUnitLoopingSoundPlaying;
-    weapons.mIsInView = UnitInView;
-    weapons.mPlaceLoopingSound = ZVPlaceUnitLoopingSound;
-    weapons.mAnimationChanged = AnimationChanged;
+    ZVInstallUnitAnimationHooks();
     // Where the units' impact effects and sounds are made and heard.
     ZVUnitClass::sCreateEffectAt = ZVFXCreateEffectAt;
     ZVUnitClass::sPlaySoundAt = ZVFXPlaySoundAt;
@@ -686,12 +679,7 @@ void ZVRemoveEffectsAndSound()
     ZVUGLoadContainer::SetSoundPlayer(nullptr);
     // The units' looping sounds end with the engine they play on.
     {
-        ZVWeaponServices& weapons = ZVGetWeaponServices();
-        weapons.mStopLoopingSound = nullptr;
-        weapons.mLoopingSoundPlaying = nullptr;
-        weapons.mIsInView = nullptr;
-        weapons.mPlaceLoopingSound = nullptr;
-        weapons.mAnimationChanged = nullptr;
+        ZVRemoveUnitAnimationHooks();
         for (ZVComplexUnit* unit : ZVComplexUnit::GetLiveUnits()) unit->StopLoopingSound(false);
         ZVComplexUnit::sRestartLoopingSound = nullptr;
         ZVComplexUnit::sLoopingSoundEngine = nullptr;
@@ -917,28 +905,65 @@ void RestartLoopingSound(ZVComplexUnit& unit, RTSSound& sound)
     ZVPlayUnitLoopingSound(unit, started != nullptr ? *started : sound);
 }
 
-// What a unit's change of animation brings for eye and ear: its looping
-// sound ends, and starting to move, to fly or to dive plays the movement
-// events (13 flying, 14 on land or water, 15 diving), whose looping sounds
-// go on until the next change.
-void AnimationChanged(ZVComplexUnit& unit, int32_t oldKind, int32_t newKind, uint32_t, uint32_t, bool)
+} // namespace
+
+void ZVFXFrameEvent(ZVComplexUnit& unit, uint32_t frame)
+{
+    // Every frame may show its cues again: nothing is kept on the unit and
+    // no repeat window holds them back.
+    ZVEventCall call;
+    call.mEvent = 0;
+    call.mVariant = frame;
+    call.mKeep = false;
+    unit.CreateEvent(call);
+}
+
+void ZVFXAnimationChanged(ZVComplexUnit& unit, int32_t oldKind, int32_t newKind, uint32_t oldFrame, uint32_t newFrame,
+                          bool holding)
 {
     unit.StopLoopingSound(false);
-    if (oldKind == newKind) return;
-    uint32_t event = 0;
-    const bool submerged = unit.IsSubmerged();
-    if (newKind == 6 && submerged) {
-        event = 15;
-    } else if ((newKind == 11 || newKind == 13) && !submerged) {
-        const ZVUnitClass* c = unit.GetClass();
-        event = c != nullptr && (c->mMovementDomain & kzvDomainAir) != 0 ? 13 : 14;
+    if (oldKind != newKind) {
+        uint32_t event = 0;
+        const bool submerged = unit.IsSubmerged();
+        if (newKind == 6 && submerged) {
+            event = 15;
+        } else if ((newKind == 11 || newKind == 13) && !submerged) {
+            const ZVUnitClass* c = unit.GetClass();
+            event = c != nullptr && (c->mMovementDomain & kzvDomainAir) != 0 ? 13 : 14;
+        }
+        if (event != 0) {
+            ZVEventCall call;
+            call.mEvent = event;
+            call.mKeep = false;
+            ZVFXCreateUnitEvent(unit, call);
+        }
     }
-    if (event == 0) return;
-    ZVEventCall call;
-    call.mEvent = event;
-    call.mKeep = false;
-    ZVFXCreateUnitEvent(unit, call);
+    if (newFrame != oldFrame && !holding) ZVFXFrameEvent(unit, newFrame);
 }
+
+void ZVInstallUnitAnimationHooks()
+{
+    ZVWeaponServices& weapons = ZVGetWeaponServices();
+    weapons.mFrameEvent = ZVFXFrameEvent;
+    weapons.mAnimationChanged = ZVFXAnimationChanged;
+    weapons.mStopLoopingSound = ZVStopUnitLoopingSound;
+    weapons.mLoopingSoundPlaying = ZVUnitLoopingSoundPlaying;
+    weapons.mIsInView = UnitInView;
+    weapons.mPlaceLoopingSound = ZVPlaceUnitLoopingSound;
+}
+
+void ZVRemoveUnitAnimationHooks()
+{
+    ZVWeaponServices& weapons = ZVGetWeaponServices();
+    weapons.mFrameEvent = nullptr;
+    weapons.mAnimationChanged = nullptr;
+    weapons.mStopLoopingSound = nullptr;
+    weapons.mLoopingSoundPlaying = nullptr;
+    weapons.mIsInView = nullptr;
+    weapons.mPlaceLoopingSound = nullptr;
+}
+
+namespace {
 
 // The standing effects the units' events made, by unit id and event (the
 // game on screen only; never read by the simulation).
@@ -961,13 +986,17 @@ bool IsStandingEvent(uint32_t event) { return event == 6 || event == 29; }
 std::vector<uint32_t> MakeEventEffects(ZVUnit& unit, const ZVEventCall& call)
 {
     ZVComplexUnit* full = unit.GetComplexUnit();
-    const RTSUnitDescriptor* descriptor = full != nullptr ? ZVGetSimulationDescriptor(*full) : nullptr;
+    // The descriptor the unit animates by (the simulation's, by name).
+    const auto lookUp = ZVGetWeaponServices().mGetDescriptor;
+    const RTSUnitDescriptor* descriptor =
+        full == nullptr ? nullptr : lookUp != nullptr ? lookUp(*full) : ZVGetSimulationDescriptor(*full);
+    if (descriptor == nullptr) return {};
+    // Without an effect manager nothing is made, but the sounds are heard.
     ZVFXManager* fx = gWorld.GetFXManager();
-    if (descriptor == nullptr || fx == nullptr) return {};
     StandingEffects& standing = Standing();
     std::lock_guard<std::mutex> lock(standing.mLock);
     ZVEventEffectSettings settings;
-    settings.mDetailPercent = std::clamp(fx->GetSettings().mGraphicsQuality, 0, 100);
+    settings.mDetailPercent = fx != nullptr ? std::clamp(fx->GetSettings().mGraphicsQuality, 0, 100) : 100;
     settings.mRandom = &standing.mRandom;
     // A state of the call's own: it hands back the kept effects' ids.
     ZVUnitEventState state;

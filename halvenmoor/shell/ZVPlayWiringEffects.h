@@ -12,6 +12,7 @@
 
 class GE3DPoint;
 class RTSUnitDescriptor;
+class ZVComplexUnit;
 class ZVEventEffectSink;
 class ZVUnit;
 class ZVUserInterface;
@@ -67,6 +68,25 @@ ZVEventEffectSink& ZVGetFXEventEffectSink();
 // detail level can make them again. Nothing here is read by the
 // simulation: its choices come from a generator of the effects' own.
 std::vector<uint32_t> ZVFXCreateUnitEvent(ZVUnit& unit, const ZVEventCall& call);
+// The cues of an animation frame (event 0 with the frame): the effects and
+// sounds the unit's descriptor ties to the frame, shown and heard through
+// the units' event service; nothing is kept on the unit. A looping sound
+// among them stays on the unit while later frames play it again, until a
+// one-shot frame sound, a hold that stops it or a change of animation ends
+// it.
+void ZVFXFrameEvent(ZVComplexUnit& unit, uint32_t frame);
+// What a unit's change of animation brings for eye and ear: its looping
+// sound ends; starting to move, to fly or to dive plays the movement events
+// (13 flying, 14 on land or water, 15 diving), whose looping sounds go on
+// until the next change; and a new frame that is not held plays its cues.
+void ZVFXAnimationChanged(ZVComplexUnit& unit, int32_t oldKind, int32_t newKind, uint32_t oldFrame, uint32_t newFrame,
+                          bool holding);
+// The units' animation hooks of the game on screen (frame cues, changes of
+// animation, the looping sounds' stops, view test and placing), installed
+// with the effects and sound and taken out with them. None of them changes
+// what the simulation reads.
+void ZVInstallUnitAnimationHooks();
+void ZVRemoveUnitAnimationHooks();
 // A new detail level: every unit's standing effects go (events 29, then 6)
 // and are made again (6, then 29); the units keep their entries and use
 // counts, which name the new effects.

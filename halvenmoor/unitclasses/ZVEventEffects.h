@@ -57,8 +57,11 @@ struct ZVEventCall {
     float mUnitScale = 1.0f;
 };
 
-// Creates the event's effects and plays its sounds for the unit. state is
-// null for a simple unit (no repeat window, nothing kept).
+// Whether an effect attachment shows on the unit now: one tied to an
+// animation only while a full unit plays it (walking only while it moves),
+// one tied to a ground only on a tile of that terrain kind.
+bool ZVIsEffectItemApplicable(const ZVUnit& unit, const RTSUnitDescriptor& descriptor, uint32_t item);
+
 // The game's switch of units' event effects: while it is off no event
 // creates effects or plays sounds (the simulation turns it off around its
 // last pending-changes pass of a step, so units replaced or removed there
@@ -66,5 +69,8 @@ struct ZVEventCall {
 void ZVSetEventEffectsEnabled(bool enabled);
 bool ZVGetEventEffectsEnabled();
 
+// Creates the event's effects and plays its sounds for the unit. state is
+// null for a simple unit (no repeat window, nothing kept). Event 0 is an
+// animation frame: the variant names the frame whose lists are shown.
 void ZVCreateEventEffects(const ZVEventCall& call, ZVUnit& unit, const RTSUnitDescriptor* descriptor,
                           ZVUnitEventState* state, ZVEventEffectSink& sink, const ZVEventEffectSettings& settings);

@@ -30,9 +30,17 @@ uint32_t PlainNextFrame(const Timing& e, uint32_t f)
 
 bool ValidKind(int32_t kind) { return kind >= 0 && size_t(kind) < krtsAnimationCount; }
 
-void FrameEvent(ZVComplexUnit& u, uint32_t frame)
+// The cues of the frame the animation steps onto (shown only). The unit is
+// put on the frame first (the step stores the same values at its end), so
+// that the cues find the animation they belong to and where the frame puts
+// the model's tag points.
+void FrameEvent(ZVComplexUnit& u, int32_t kind, uint32_t frame)
 {
-    if (const auto hook = ZVGetWeaponServices().mFrameEvent) hook(u, frame);
+    const auto hook = ZVGetWeaponServices().mFrameEvent;
+    if (hook == nullptr) return;
+    u.mAnimation = kind;
+    u.mGraphicsFrame = frame;
+    hook(u, frame);
 }
 
 void StopSoundAtHold(ZVComplexUnit& u)
@@ -125,7 +133,7 @@ uint32_t ZVUnitClass::AdvanceAnimation(ZVComplexUnit& u, const RTSUnitDescriptor
         h = 0;
         t = 0;
         f = e.mFirstFrame;
-        FrameEvent(u, f);
+        FrameEvent(u, kind, f);
         n = PlainNextFrame(e, f);
     } else {
         const int32_t queued = u.mAnimationRecordKind;
@@ -157,8 +165,14 @@ uint32_t ZVUnitClass::AdvanceAnimation(ZVComplexUnit& u, const RTSUnitDescriptor
                 f = u.mAnimationRecordVariant >= 0 ? uint32_t(u.mAnimationRecordVariant) : e.mFirstFrame;
                 h = u.mAnimationRecordLoop;
                 t = 0;
-                if (h == 0) FrameEvent(u, f);
+                // The change is told first (it ends the old kind's looping
+                // sound), on the new frame; it plays the cues of a frame it
+                // moves to itself, so only the same frame taken again plays
+                // them here. A held frame plays none.
+                u.mAnimation = kind;
+                u.mGraphicsFrame = f;
                 if (w.mAnimationChanged != nullptr) w.mAnimationChanged(u, oldKind, kind, oldFrame, f, h != 0);
+                if (h == 0 && (w.mAnimationChanged == nullptr || f == oldFrame)) FrameEvent(u, kind, f);
                 // Taking the new kind at its frame steps through none of its
                 // frames: no firing frame is passed by the change itself.
                 steps = 0;
@@ -174,7 +188,7 @@ uint32_t ZVUnitClass::AdvanceAnimation(ZVComplexUnit& u, const RTSUnitDescriptor
                 } else {
                     f = uint32_t(next);
                     t = remainder;
-                    FrameEvent(u, f);
+                    FrameEvent(u, kind, f);
                 }
             } else if (u.IsDisguised()) {
                 return 0;
@@ -186,7 +200,7 @@ uint32_t ZVUnitClass::AdvanceAnimation(ZVComplexUnit& u, const RTSUnitDescriptor
             } else {
                 f = uint32_t(int64_t(f) + steps);
                 t = remainder;
-                FrameEvent(u, f);
+                FrameEvent(u, kind, f);
             }
         }
         if (t < s && steps == 0) t = remainder;

@@ -45,7 +45,11 @@ struct ZVWeaponServices {
     // as without the hook.
     bool (*mSetIdleAnimation)(ZVComplexUnit& unit) = nullptr;
     // Shown only: the per-frame effects and sounds of a frame, the change
-    // of animation, and the looping sound stopping at a hold.
+    // of animation, and the looping sound stopping at a hold. The frame
+    // event comes with the unit on that frame; the change of animation
+    // plays the cues of the new frame itself when the frame changed and the
+    // new animation is not held, so a step that switches kinds fires the
+    // frame event only when it keeps the frame.
     void (*mFrameEvent)(ZVComplexUnit& unit, uint32_t frame) = nullptr;
     void (*mAnimationChanged)(ZVComplexUnit& unit, int32_t oldKind, int32_t newKind, uint32_t oldFrame,
                               uint32_t newFrame, bool holding) = nullptr;

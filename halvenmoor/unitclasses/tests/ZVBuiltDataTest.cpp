@@ -8,6 +8,9 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
+#include "halvenmoor/effects/RTSEffect.h"
+#include "halvenmoor/effects/RTSEffectManager.h"
+#include "halvenmoor/effects/RTSSound.h"
 #include "halvenmoor/shell/ZVDatabase.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
@@ -218,4 +221,48 @@ TEST_F(BuiltData, TheSimulationFindsEachFightersDescriptorByNameWithItsFiringFra
     EXPECT_EQ(ZVGetWeaponServices().mGetDescriptor, nullptr);
     EXPECT_EQ(cache.GetCount(), 0u);
     for (ZVComplexUnit* u : units) u->ReleaseReference();
+}
+
+// Frame cues play again at every pass of their frame: none may start an
+// effect that never ends by itself (it would pile up on the unit), and the
+// catapult's winch loops from the second frame of its attack until the
+// hold of the last one.
+TEST_F(BuiltData, FrameCuesStartOnlyEffectsThatEndAndTheCatapultsWinchLoopsUntilTheHold)
+{
+    RTSUnitManager cache(mPath);
+    RTSEffectManager effects(mPath);
+    RTSSoundManager sounds(mPath);
+    ZVInstallCombatHooks();
+    size_t cues = 0;
+    for (int32_t id = 0; id <= 2048; ++id) {
+        ZVUnitClass* c = ZVGetUnitClass(id);
+        if (c == nullptr) continue;
+        ZVComplexUnit* u = ZVComplexUnit::Create(c, GETransformation(), nullptr, ZVComplexUnit::GetGoalQueueCountFor(c));
+        const RTSUnitDescriptor* d = ZVGetSimulationDescriptor(*u);
+        for (const RTSUnitDescriptor::EffectAttachment& a : d != nullptr ? d->mEffectAttachments
+                                                                         : std::vector<RTSUnitDescriptor::EffectAttachment>{}) {
+            if (a.mEventKey != 0) continue;
+            RTSEffect* effect = effects.GetEffect(a.mEffectName);
+            ASSERT_NE(effect, nullptr) << id << " " << static_cast<const char*>(a.mEffectName);
+            EXPECT_EQ(effect->mEndless, 0) << id << " " << static_cast<const char*>(a.mEffectName);
+            effect->Release();
+            ++cues;
+        }
+        if (id == 23) {
+            ASSERT_NE(d, nullptr);
+            const RTSUnitDescriptor::NumberList* winch = d->GetSoundAttachments(0, 1);
+            ASSERT_NE(winch, nullptr);
+            ASSERT_EQ(winch->size(), 1u);
+            const RTSUnitDescriptor::SoundAttachment& s = d->mSoundAttachments[(*winch)[0]];
+            RTSSound* sound = sounds.GetSound(s.mSoundName);
+            ASSERT_NE(sound, nullptr);
+            EXPECT_EQ(sound->mLooping, 1);
+            EXPECT_EQ(sound->mExtraPlayFlag, 1); // stops at the hold
+            sound->Release();
+            EXPECT_EQ(d->GetSoundAttachments(0, 2), nullptr); // the later frames only keep it
+        }
+        u->ReleaseReference();
+    }
+    EXPECT_GT(cues, 0u);
+    ZVRemoveCombatHooks();
 }
