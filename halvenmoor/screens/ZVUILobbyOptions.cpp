@@ -31,29 +31,57 @@ bool Selection(UIEntity* entity, unsigned long& index, unsigned long& count)
     return false;
 }
 
+// The value the set-up options hold for a list or check-box option (the
+// check boxes as 1 or 0); false for an option of no such control.
+bool HeldValue(uint32_t option, uint32_t& value)
+{
+    const ZVGameOptions& o = gGameOptions;
+    switch (option) {
+    case 1: value = static_cast<uint32_t>(o.mMapSize); return true;
+    case 3: value = o.mStartingResources != 0 ? 1 : 0; return true;
+    case 5: value = static_cast<uint32_t>(o.mEndingEpoch); return true;
+    case 7: value = o.mWondersForVictory != 0 ? 1 : 0; return true;
+    case 10: value = static_cast<uint32_t>(o.mGameSpeed); return true;
+    case 11: value = o.mRecordGame ? 1 : 0; return true;
+    case 13: value = o.mRevealMap ? 1 : 0; return true;
+    case 14: value = o.mLockTeams ? 1 : 0; return true;
+    case 17: value = o.mVictoryAllowed ? 1 : 0; return true;
+    default: return false;
+    }
+}
+
+// Whether the value is news: the entry already in force sends nothing (a
+// refresh that sets a list's selection fires its event again).
+bool Differs(uint32_t option, uint32_t value)
+{
+    uint32_t held = 0;
+    return !HeldValue(option, held) || held != value;
+}
+
 } // namespace
 
-bool ZVLobbyOptionValue(ZVLobbyOptionKind kind, uint32_t, UIEntity* entity, uint32_t& value)
+bool ZVLobbyOptionValue(ZVLobbyOptionKind kind, uint32_t option, UIEntity* entity, uint32_t& value)
 {
     if (kind == ZVLobbyOptionKind::CheckBox) {
         auto* box = dynamic_cast<UICheckBox*>(entity);
         if (box == nullptr) return false;
         value = box->GetIsChecked() ? 1 : 0;
-        return true;
+        ZVReadHold hold(gGameOptions.GetLock());
+        return Differs(option, value);
     }
     unsigned long s = 0;
     unsigned long count = 0;
     if (!Selection(entity, s, count)) return false;
     ZVReadHold hold(gGameOptions.GetLock());
     switch (kind) {
-    case ZVLobbyOptionKind::List: value = static_cast<uint32_t>(s); return true;
+    case ZVLobbyOptionKind::List: value = static_cast<uint32_t>(s); return Differs(option, value);
     case ZVLobbyOptionKind::StartingEpoch:
         value = static_cast<uint32_t>(s + 5);
         return static_cast<int32_t>(value) != gGameOptions.mStartingEpoch;
     case ZVLobbyOptionKind::EndingEpoch:
         value = static_cast<uint32_t>(s) +
                 static_cast<uint32_t>(gGameOptions.mStartingEpoch == 10 ? 5 : gGameOptions.mStartingEpoch);
-        return true;
+        return Differs(option, value);
     case ZVLobbyOptionKind::UnitLimit: {
         const int32_t smallest = ZVWorldTable::GetInteger(kUnitLimitTableEntry);
         if (count != 0 && s + 1 == count) {

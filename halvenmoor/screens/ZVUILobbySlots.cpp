@@ -9,6 +9,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UITextLabel.h"
+#include "corvane/util/UResourceFile.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
@@ -17,9 +18,13 @@
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 
+extern UResourceFile* gResource;
+
 namespace {
 
 inline constexpr long kKickQuestion = 10006;
+inline constexpr long kUnknownCivilization = 31717;
+inline constexpr int32_t kLastCivilizationEpoch = 9;
 
 // The selection of a list control, false without one.
 bool Selection(UIEntity* entity, unsigned long& index)
@@ -156,6 +161,44 @@ long ZVUIELEChangeColor::ProcessEvent(UIForm*, UIEntity* entity)
     return 0;
 }
 
+namespace {
+
+UWideString CivilizationName(size_t index)
+{
+    ZVCivilizationChoice choice;
+    UWideString name;
+    if (gResource != nullptr && ZVTessalineCivilizationTable::GetByIndex(index, choice))
+        gResource->GetString(choice.mNameStringId, name);
+    return name;
+}
+
+} // namespace
+
+long ZVUIELEChooseCivilization::ProcessEvent(UIForm* form, UIEntity* entity)
+{
+    const int32_t slot = SlotOf(entity, kzvLobbyFirstCivilisationList);
+    auto* list = dynamic_cast<UILBString*>(entity);
+    unsigned long s = 0;
+    if (slot < 0 || form == nullptr || list == nullptr || gResource == nullptr || !Selection(entity, s)) return 0;
+    UWideString text;
+    list->GetData(text, s);
+    const size_t index = ZVFindCivilizationByName(static_cast<const char*>(text), *gResource);
+    if (index >= ZVTessalineCivilizationTable::GetCount()) return 0; // a name of no record
+    bool lastEpoch = false;
+    {
+        ZVWriteHold hold(gGameOptions.GetLock());
+        ZVPlayerOptions& record = gGameOptions.mPlayerOptions[static_cast<size_t>(slot)];
+        // Another machine's row is chosen for only when it is a computer's.
+        if (record.mLocalFlag == 0 && record.mPlayerType != 0) return 0;
+        record.mCivilization = static_cast<uint32_t>(index);
+        lastEpoch = gGameOptions.mStartingEpoch > kLastCivilizationEpoch;
+    }
+    if (auto* label = dynamic_cast<UITextLabel*>(form->GetControl(kzvLobbyFirstCivilisationLabel + static_cast<unsigned long>(slot))))
+        label->SetText(lastEpoch ? CivilizationName(0) : text);
+    SendRecordItem(7, static_cast<uint32_t>(slot), static_cast<uint32_t>(index));
+    return 0;
+}
+
 void ZVLobbyApplyRoles(UIForm* form, bool host)
 {
     if (form == nullptr) return;
@@ -174,11 +217,17 @@ void ZVLobbyApplyRoles(UIForm* form, bool host)
         ZVBindControlTrigger(form, kzvLobbyFirstTeamList + slot, kzvTriggerSelectionChanged, new ZVUIELEChangeTeam);
         ZVBindControlTrigger(form, kzvLobbyFirstColour + slot, kzvTriggerReleased, new ZVUIELEChangeColor(true, colours[slot]));
         ZVBindControlTrigger(form, kzvLobbyFirstColour + slot, 1014, new ZVUIELEChangeColor(false, colours[slot]));
+        ZVBindControlTrigger(form, kzvLobbyFirstCivilisationList + slot, kzvTriggerSelectionChanged,
+                             new ZVUIELEChooseCivilization);
     }
     if (!host) return;
-    for (unsigned long slot = 1; slot < kzvMaxPlayers; ++slot)
-        if (static_cast<int32_t>(slot) != own)
-            ZVBindControlTrigger(form, kzvLobbyFirstTypeList + slot, kzvTriggerSelectionChanged, new ZVUIELEChangePlayerType);
+    for (unsigned long slot = 1; slot < kzvMaxPlayers; ++slot) {
+        if (static_cast<int32_t>(slot) == own) continue;
+        ZVBindControlTrigger(form, kzvLobbyFirstTypeList + slot, kzvTriggerSelectionChanged, new ZVUIELEChangePlayerType);
+        // The host also chooses the computer players' civilisations.
+        ZVBindControlTrigger(form, kzvLobbyFirstCivilisationList + slot, kzvTriggerSelectionChanged,
+                             new ZVUIELEChooseCivilization);
+    }
     ZVLobbyBindOptionEvents(form);
 }
 
@@ -248,6 +297,36 @@ void ZVLobbyRefreshSlot(UIForm* form, uint32_t slot, uint32_t kind)
             swatch->SetDisplayMode(shown && (record.mPlayerType == 1) ? 1 : 0);
         }
     }
+    if (all || kind == 7) ZVLobbyShowCivilization(form, slot);
+}
+
+void ZVLobbyShowCivilization(UIForm* form, uint32_t slot)
+{
+    if (form == nullptr || slot >= kzvMaxPlayers || gResource == nullptr) return;
+    const ZVPlayerOptions& record = gGameOptions.mPlayerOptions[slot];
+    auto* label = dynamic_cast<UITextLabel*>(form->GetControl(kzvLobbyFirstCivilisationLabel + slot));
+    auto* list = dynamic_cast<UILBString*>(form->GetControl(kzvLobbyFirstCivilisationList + slot));
+    if (gGameOptions.mStartingEpoch > kLastCivilizationEpoch) {
+        if (label != nullptr && record.mPlayerType <= 1) label->SetText(CivilizationName(0));
+        return;
+    }
+    std::vector<std::string> names;
+    ZVTessalineCivilizationTable::ListNamesForEpoch(gGameOptions.mStartingEpoch, names, true, *gResource);
+    const UWideString own = CivilizationName(record.mCivilization);
+    unsigned long chosen = 0;
+    bool found = false;
+    if (list != nullptr) {
+        list->DeleteAllEntries();
+        for (size_t i = 0; i < names.size(); ++i) {
+            list->AppendLine(UWideString(names[i].c_str()));
+            if (!found && own.GetLength() > 0 && names[i] == static_cast<const char*>(own)) {
+                chosen = static_cast<unsigned long>(i);
+                found = true;
+            }
+        }
+        if (list->GetLineCount() > 0) list->ChangeSelectionIndex(chosen, false, false);
+    }
+    if (label != nullptr) label->SetText(found ? own : ZVScreenText(kUnknownCivilization));
 }
 
 void ZVLobbyRefreshRows(UIForm* form)

@@ -59,6 +59,13 @@ private:
     uint32_t mColour;
 };
 
+// The civilisation list of a row: the chosen entry's civilisation shows in
+// the row's label, is sent to every machine and set in the record at once.
+class ZVUIELEChooseCivilization : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
 // Binds the events of the rows this machine may change: its own row's type,
 // team, colour and civilisation, and on the host every other row's type and
 // the options panel.
@@ -71,7 +78,8 @@ inline constexpr unsigned long kzvLobbyFirstSwatch = 110;
 inline constexpr unsigned long kzvLobbyFirstCivilisationLabel = 142;
 inline constexpr unsigned long kzvLobbyFirstPing = 158;
 inline constexpr unsigned long kzvLobbyShownRows = 8;
-// What a refresh redraws: 0 type, 1 ping, 2 colour, 3 team, 10 everything.
+// What a refresh redraws: 0 type, 1 ping, 2 colour, 3 team, 7 civilisation,
+// 10 everything.
 inline constexpr uint32_t kzvLobbyRefreshAll = 10;
 
 // The type label's text of a slot record and its colour (observers green).
@@ -81,5 +89,11 @@ UWideString ZVLobbyTeamLabel(uint32_t team);
 // Redraws one row (the caller holds the options' read lock); rows 8 to 15
 // stay hidden.
 void ZVLobbyRefreshSlot(UIForm* form, uint32_t slot, uint32_t kind);
+// A row's civilisation (the caller holds the options' read lock): from
+// starting epoch 10 the label shows civilisation record 0's name and no
+// list; otherwise the list holds the epoch's civilisations with the slot's
+// selected (no event fired), or entry 0 and string 31717 when the slot's is
+// not among them.
+void ZVLobbyShowCivilization(UIForm* form, uint32_t slot);
 // Every row, under the options' read lock (message 1078 redraws one).
 void ZVLobbyRefreshRows(UIForm* form);

@@ -19,6 +19,7 @@ namespace {
 
 inline constexpr long kCannotViewString = 33002;
 inline constexpr long kRestartQuestion = 33111;
+inline constexpr long kRecordingOverQuestion = 33110;
 
 // The eight replay controls, in the order they are bound.
 constexpr unsigned long kReplayControls[] = {kzvReplayRestart, kzvReplayPause,   kzvReplaySlow, kzvReplayNormal,
@@ -43,6 +44,11 @@ void Queue(ZVAction* action)
 void RestartYes(void*)
 {
     if (ZVGetReplayServices().restartRecording) ZVGetReplayServices().restartRecording();
+}
+
+void BackToMenus(void*)
+{
+    if (ZVGetReplayServices().backToMenus) ZVGetReplayServices().backToMenus();
 }
 
 void Blink(UIForm* form, unsigned long index, bool blinking)
@@ -180,6 +186,24 @@ long ZVUIERRGERestartButtonPressed::ProcessEvent(UIForm* form, UIEntity*)
     ZVStoreReplaySettings(form);
     if (gUIManager != nullptr)
         gUIManager->OpenErrorFormEx(ZVScreenText(kRestartQuestion), 2, nullptr, RestartYes, nullptr, nullptr, nullptr);
+    return 0;
+}
+
+void ZVLeavePlayback(UIForm* form)
+{
+    ZVStoreReplaySettings(form);
+    if (ZVGetReplaySettings().mLoop) {
+        RestartYes(nullptr);
+        return;
+    }
+    if (gUIManager != nullptr)
+        gUIManager->OpenErrorFormEx(ZVScreenText(kRecordingOverQuestion), 2, nullptr, RestartYes, BackToMenus, nullptr,
+                                    nullptr);
+}
+
+long ZVUIERRGELeavePlayback::ProcessEvent(UIForm*, UIEntity*)
+{
+    ZVLeavePlayback(ZVGetForm(kzvFormInGame));
     return 0;
 }
 

@@ -47,6 +47,8 @@ struct ZVReplayServices {
     // Plays the recording back again from its start (the restart question's
     // yes); the replay settings stored just before carry over.
     std::function<void()> restartRecording;
+    // Leaves the playback for the menus (the "over" question's no).
+    std::function<void()> backToMenus;
 };
 ZVReplayServices& ZVGetReplayServices();
 
@@ -97,6 +99,17 @@ void ZVApplyReplaySettings(UIForm* form);
 // Restart: stores the controls' state and asks string 33111; its yes plays
 // the recording again.
 class ZVUIERRGERestartButtonPressed : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// The way out of a playback (the recording's host left, or this machine
+// leaves the game screen): the controls' state is kept for the next
+// playback; with the loop box checked the recording plays again at once,
+// else string 33110 asks whether to play it again or go back.
+void ZVLeavePlayback(UIForm* form);
+// The same for the in-game form, as an event posted to the interface.
+class ZVUIERRGELeavePlayback : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };

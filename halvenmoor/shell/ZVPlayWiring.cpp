@@ -306,6 +306,9 @@ void SetUpReplayControls(bool playback)
         if (gUserInterface != nullptr)
             gUserInterface->Post(kzvuiLoadSavedGameInGame, reinterpret_cast<uintptr_t>(new UWideString(file)), 5);
     };
+    replay.backToMenus = [] {
+        if (gUserInterface != nullptr) gUserInterface->Post(kzvuiLeaveToMainMenu, 0, 0);
+    };
 }
 
 void OpenInGameMenu()

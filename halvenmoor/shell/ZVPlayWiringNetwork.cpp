@@ -23,6 +23,7 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUILobby.h"
+#include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVFastSelection.h"
@@ -435,6 +436,14 @@ ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published)
     };
     host->mPlayAlertSound = playSound;
     host->mPlayRemovalSound = playSound;
+    // A playback's way out (from the simulation thread): the interface keeps
+    // its controls' state, then loops or asks.
+    host->mLeavePlayback = [] {
+        if (gUserInterface == nullptr) return;
+        auto* leave = new ZVUIERRGELeavePlayback;
+        gUserInterface->PostExecuteAction(leave, nullptr);
+        leave->Dereference();
+    };
     // A player's removal in the running game, on the simulation thread.
     host->mDropPlayer = [](uint8_t index) { gWorld.DropPlayer(index); };
     host->mPostRemovalChatLine = [](long stringId, uint8_t index) {

@@ -20,7 +20,7 @@ class ReplayTest : public ScreenFixture {
 protected:
     void SetUp() override
     {
-        Start(Texts({33002, 33111}));
+        Start(Texts({33002, 33110, 33111}));
         form = AddForm(kzvFormInGame, 320);
         for (unsigned long i = kzvReplayRestart; i <= kzvReplayFast; ++i)
             Put(form, i, new UIBlinkingButton(i, nullptr, nullptr, nullptr, GERectangle(0L, 0L, 10L, 10L), form, i, 0, 0, 250));
@@ -252,6 +252,45 @@ TEST_F(ReplayControlsTest, TheRestartKeepsTheControlsStateAndAsksFirst)
     Cycles(1);
     EXPECT_FALSE(ZVMap::GetFogOfWarShown());
     EXPECT_TRUE(ZVMap::GetFogOfWarEnabled()) << "the simulation's sight counts go on";
+}
+
+// Leaving a playback keeps the controls' state; a looping one plays again
+// at once, else the question offers to play again or go back to the menus.
+TEST_F(ReplayControlsTest, LeavingAPlaybackLoopsOrAsksToPlayAgain)
+{
+    int restarts = 0;
+    int backs = 0;
+    ZVGetReplayServices().restartRecording = [&] { ++restarts; };
+    ZVGetReplayServices().backToMenus = [&] { ++backs; };
+    mode = 0;
+    fog->SetCheckedWithoutEventTrigger(false);
+    combo->SetCurrentSelection(1);
+    loop->SetCheckedWithoutEventTrigger(true);
+    Run(new ZVUIERRGELeavePlayback);
+    Cycles(3);
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(dynamic_cast<ZVUIFError*>(manager->GetCurrentForm()), nullptr) << "a loop asks nothing";
+    EXPECT_EQ(ZVGetReplaySettings().mSpeed, 1u);
+    EXPECT_FALSE(ZVGetReplaySettings().mShowFog);
+    EXPECT_EQ(ZVGetReplaySettings().mViewedPlayer, 1u);
+    EXPECT_TRUE(ZVGetReplaySettings().mLoop);
+
+    loop->SetCheckedWithoutEventTrigger(false);
+    for (bool again : {true, false}) {
+        Run(new ZVUIERRGELeavePlayback);
+        Cycles(3);
+        auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(LabelText(box->GetMessageLabel()), "text 33110");
+        if (again)
+            box->GetOkButton()->ButtonUp();
+        else
+            box->GetNoButton()->ButtonUp();
+        Cycles(3);
+    }
+    EXPECT_EQ(restarts, 2);
+    EXPECT_EQ(backs, 1);
+    EXPECT_FALSE(ZVGetReplaySettings().mLoop);
 }
 
 // The fog-of-war box switches the fog through the action queue: not at
