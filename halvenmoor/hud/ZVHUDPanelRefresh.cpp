@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "corvane/graphics/GEBitmap.h"
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIStatusBar.h"
@@ -91,6 +92,18 @@ ZVHUDPanelState ZVGatherPanelState(const ZVPlayer& player)
         }
     }
     return state;
+}
+
+std::array<std::optional<GEColor>, kzvLagIndicators> ZVGatherPlayerColours(const std::vector<const RTSPlayer*>& players)
+{
+    std::array<std::optional<GEColor>, kzvLagIndicators> colours{};
+    for (const RTSPlayer* player : players) {
+        if (player == nullptr) continue;
+        const uint32_t number = player->GetPlayerNumber();
+        if (number < 1 || number > kzvLagIndicators || colours[number - 1].has_value()) continue;
+        colours[number - 1] = player->GetColor();
+    }
+    return colours;
 }
 
 std::string ZVPopulationText(int32_t count, int32_t limit, int32_t maximum, bool halve, bool usesHousing)
@@ -214,10 +227,35 @@ void ZVHUDPanels::Refresh(UIForm* form, const ZVHUDPanelState& state)
     UIControl* clock = form->GetControl(kzvGameClockLabel);
     if (state.mShowGameClock) SetText(clock, state.mGameClock);
     Show(clock, state.mShowGameClock);
+    RefreshLagIndicators(form, state.mLaggingPlayers, state.mPlayerColours);
     RefreshEpochProgress(form, state.mEpochProgress);
     UIControl* idle = form->GetControl(kzvIdleCitizensButton);
     if (state.mIdleCitizens > 0) SetText(idle, UWideString(ZVFormatIntegers("/bk%d", {state.mIdleCitizens}).c_str()));
     Show(idle, state.mIdleCitizens > 0);
+}
+
+void ZVHUDPanels::RefreshLagIndicators(UIForm* form, uint16_t lagging,
+                                       const std::array<std::optional<GEColor>, kzvLagIndicators>& colours)
+{
+    if (form == nullptr) return;
+    for (uint32_t player = 1; player <= kzvLagIndicators; ++player) {
+        UIControl* control = form->GetControl(kzvFirstLagIndicator + kzvLagIndicators - player);
+        if (control == nullptr) continue;
+        const std::optional<GEColor>& colour = colours[player - 1];
+        const bool lags = (lagging >> (player - 1) & 1u) != 0 && colour.has_value();
+        if (lags) {
+            if (auto* picture = dynamic_cast<UIBitmap*>(control); picture != nullptr && picture->GetBitmap() != nullptr) {
+                GEBitmap* bitmap = picture->GetBitmap();
+                GEColor c0, c1, c2, c3;
+                bitmap->GetColorPerVertex(c0, c1, c2, c3);
+                if (c0 != *colour || c1 != *colour || c2 != *colour || c3 != *colour) {
+                    bitmap->SetColor(*colour);
+                    control->SetDirty(true);
+                }
+            }
+        }
+        Show(control, lags);
+    }
 }
 
 void ZVHUDPanels::RefreshEpochProgress(UIForm* form, float progress)

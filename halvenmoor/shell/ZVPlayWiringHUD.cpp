@@ -18,6 +18,7 @@
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/comms/ZVLagStatus.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/hud/ZVAttributeAtlas.h"
 #include "halvenmoor/hud/ZVHUDPanelRefresh.h"
@@ -350,6 +351,7 @@ public:
     {
         std::lock_guard hold(mLock);
         sGameEnding = false;
+        ZVClearLaggingPlayers();
         mForm.SetShowGameClock(gRegistrySettings.mClockDisplay != 0);
         RegisterNamedKeys();
         mGroup.Initialize();
@@ -399,6 +401,13 @@ public:
         // The clock (F11) shows the simulation's game time.
         state.mShowGameClock = mForm.GetShowGameClock() && gPhysicsThread != nullptr;
         if (state.mShowGameClock) state.mGameClock = UWideString(gPhysicsThread->GetGameClockText().c_str());
+        // The machines that hold the game back, in their players' colours.
+        state.mLaggingPlayers = ZVGetLaggingPlayers();
+        if (state.mLaggingPlayers != 0) {
+            std::vector<const RTSPlayer*> players;
+            for (uint32_t i = 0; i < gWorld.GetPlayerCount(); ++i) players.push_back(gWorld.GetPlayer(i));
+            state.mPlayerColours = ZVGatherPlayerColours(players);
+        }
         mRefresh.Refresh(&mForm, state);
         std::string line;
         for (int32_t amount : state.mResources) line += " " + std::to_string(amount);
