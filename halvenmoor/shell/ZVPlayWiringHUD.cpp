@@ -21,6 +21,7 @@
 #include "halvenmoor/comms/ZVLagStatus.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/hud/ZVAttributeAtlas.h"
+#include "halvenmoor/hud/ZVHUDMiniMapMarkers.h"
 #include "halvenmoor/hud/ZVHUDPanelRefresh.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVHUDTextParsers.h"
@@ -185,6 +186,11 @@ void InstallMiniMapSource()
         if (gMiniMap == nullptr) return flares;
         for (const ZVMiniMap::EventFlag& f : gMiniMap->GetEventFlags()) flares.push_back({f.mX, f.mY, true});
         return flares;
+    };
+    s.markers = [] {
+        std::vector<std::array<int32_t, 2>> markers;
+        if (gMiniMap != nullptr) markers = gMiniMap->GetHudMarkers();
+        return markers;
     };
     s.hasTile = MapHasTile;
     s.configureAction = [](ZVAMiniMap& action) {
@@ -357,6 +363,15 @@ public:
         mGroup.Initialize();
     }
     void RequestRebuild() override { mGroup.RequestRebuild(); }
+    // Where the selection goes next, for the minimap (read under the world
+    // read lock, like the panels).
+    void RefreshMinimapMarkers() override
+    {
+        if (gMiniMap == nullptr) return;
+        std::vector<GE2DPoint> points;
+        if (!sGameEnding) points = ZVMiniMapMarkerPoints(LocalSelection());
+        ZVStoreMiniMapMarkers(points, gMiniMap->GetHudMarkers());
+    }
     void SetUnitBehavior(int32_t behaviour) override
     {
         std::lock_guard hold(mLock);
