@@ -7,6 +7,7 @@
 namespace {
 
 std::atomic<uint16_t> sLaggingPlayers{0};
+std::atomic<ZVLagStatusListener> sListener{nullptr};
 
 } // namespace
 
@@ -18,6 +19,9 @@ void ZVNoteLagStatus(const NEMessage& message)
     const auto* status = dynamic_cast<const ZVMLagStatus*>(&message);
     if (status == nullptr) return;
     sLaggingPlayers.store(status->mLag, std::memory_order_relaxed);
+    if (const ZVLagStatusListener listener = sListener.load()) listener(status->mLag, status->mFlag != 0);
 }
 
 void ZVClearLaggingPlayers() { sLaggingPlayers.store(0, std::memory_order_relaxed); }
+
+void ZVSetLagStatusListener(ZVLagStatusListener listener) { sListener.store(listener); }

@@ -16,3 +16,8 @@ uint16_t ZVGetLaggingPlayers();
 void ZVNoteLagStatus(const NEMessage& message);
 // Nobody lags (a new game's HUD starts clear).
 void ZVClearLaggingPlayers();
+
+// Told of every lag-status message as it arrives (on the receiving thread):
+// its word and its flag. Null: nobody is told.
+using ZVLagStatusListener = void (*)(uint16_t lag, bool flag);
+void ZVSetLagStatusListener(ZVLagStatusListener listener);

@@ -660,6 +660,10 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
         ZVPlayTrace(std::string("message line 28 ") + static_cast<const char*>(text));
     };
     ZVStatusSubjectHook() = DescribeStatusSubject;
+    // A lag status reaches the interface thread (its notice, message 1090).
+    ZVSetLagStatusListener([](uint16_t lag, bool flag) {
+        if (gUserInterface != nullptr) gUserInterface->PostLagStatus(lag, flag);
+    });
     ZVPlacementPreviewWorld& previews = ZVGetPlacementPreviewWorld();
     previews.ghosts = &gWorld.GetGhosts();
     previews.placedClass = PlacedClass;
@@ -776,6 +780,7 @@ void ZVRemovePlayWiringHUD()
     ZVFreeMiniMapFlareTexture();
     ZVGetUnitIconBarSources() = ZVUnitIconBarSources();
     ZVStatusSubjectHook() = nullptr;
+    ZVSetLagStatusListener(nullptr);
     ZVGetWorldView() = ZVUIWorldView();
     sFacingArrow.Free();
     ZVGetMiniMapSource() = ZVUIMiniMapSource();

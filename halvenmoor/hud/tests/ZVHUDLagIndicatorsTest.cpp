@@ -15,12 +15,27 @@
 #include "halvenmoor/comms/ZVLagStatus.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/hud/ZVHUDPanelRefresh.h"
+#include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVHUDTextParsers.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/hud/ZVUIMainGameEvents.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/tests/ZVClickSceneFixture.h"
 
 namespace {
 
 struct LagStatusTest : ::testing::Test {
-    void TearDown() override { ZVClearLaggingPlayers(); }
+    void TearDown() override
+    {
+        ZVClearLaggingPlayers();
+        ZVSetLagStatusListener(nullptr);
+    }
+    static std::vector<std::pair<uint16_t, bool>>& Heard()
+    {
+        static std::vector<std::pair<uint16_t, bool>> heard;
+        return heard;
+    }
 };
 
 TEST_F(LagStatusTest, TheLastLagStatusMessageGivesTheMask)
@@ -37,6 +52,56 @@ TEST_F(LagStatusTest, TheLastLagStatusMessageGivesTheMask)
     EXPECT_EQ(ZVGetLaggingPlayers(), 0b1000u) << "another message is not a lag status";
     ZVClearLaggingPlayers();
     EXPECT_EQ(ZVGetLaggingPlayers(), 0u);
+}
+
+TEST_F(LagStatusTest, TheListenerHearsEachLagStatusWithItsFlag)
+{
+    Heard().clear();
+    ZVSetLagStatusListener([](uint16_t lag, bool flag) { Heard().push_back({lag, flag}); });
+    NEMessageRef<> flagged(new ZVMLagStatus(0b10, 1));
+    NEMessageRef<> plain(new ZVMLagStatus(0, 0));
+    NEMessageRef<> other(new ZVMKillUnit(0));
+    for (NEMessage* m : {flagged.Get(), plain.Get(), other.Get()}) ZVNoteLagStatus(*m);
+    EXPECT_EQ(Heard(), (std::vector<std::pair<uint16_t, bool>>{{0b10, true}, {0, false}}));
+    ZVSetLagStatusListener(nullptr);
+    ZVNoteLagStatus(*flagged.Get());
+    EXPECT_EQ(Heard().size(), 2u);
+}
+
+// The interface thread's lag status (1090): a flagged one while the
+// in-game form shows puts the notice on the chat lines; none otherwise.
+TEST(LagNotice, AFlaggedLagStatusOnTheInGameFormPostsTheNotice)
+{
+    uitest::Display display;
+    clicktest::MessageRecorder recorder;
+    ZVUIManager manager(&display, nullptr, 2, 32, nullptr, 0);
+    ZVUIFMainGame form(&manager, 400, 12);
+    UIForm cover(1, 1, &manager, 40, false);
+    gUIManager = &manager;
+    manager.mInGameForm = &form;
+    std::vector<std::string> lines;
+    ZVGetHUDServices().postSystemChatLine = [&lines](const UWideString& t) {
+        lines.push_back(static_cast<const char*>(t));
+    };
+    ZVGetHUDTextServices().stringText = [](int32_t file, int32_t id) {
+        return file == 0 && id == kzvLagNoticeText ? std::string("slow") : std::string();
+    };
+    ZVRegisterMainGameHandlers(*recorder.ui);
+    recorder.ui->ProcessMessage(ZVUIMessage{kzvuiLagStatus, 0b1, 1});
+    EXPECT_TRUE(lines.empty()) << "the in-game form is not showing";
+    manager.Push(&form, false);
+    recorder.ui->ProcessMessage(ZVUIMessage{kzvuiLagStatus, 0b1, 0});
+    EXPECT_TRUE(lines.empty()) << "no flag, no notice";
+    recorder.ui->ProcessMessage(ZVUIMessage{kzvuiLagStatus, 0b1, 1});
+    EXPECT_EQ(lines, std::vector<std::string>{"slow"});
+    manager.Push(&cover, false);
+    recorder.ui->ProcessMessage(ZVUIMessage{kzvuiLagStatus, 0b1, 1});
+    EXPECT_EQ(lines.size(), 1u) << "another form covers the game";
+    manager.PopAll();
+    ZVResetHUDServices();
+    ZVResetHUDTextServices();
+    manager.mInGameForm = nullptr;
+    gUIManager = nullptr;
 }
 
 // As a client receives it: the host's bytes decoded into the message the
