@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 #include "corvane/graphics/GEBitmap.h"
 #include "corvane/ui/UIButton.h"
@@ -138,6 +139,41 @@ std::string ZVEffectLine(const float colour[3], const char* name, uint32_t remai
     return line;
 }
 
+ZVEffectTimers ZVGatherEffectTimers(const ZVPlayer& player, const std::vector<const RTSPlayer*>& players)
+{
+    auto entries = [&players](const std::deque<ZVPTimedMessage>& list) {
+        std::vector<ZVEffectTimerEntry> out;
+        for (const ZVPTimedMessage& m : list) {
+            ZVEffectTimerEntry e;
+            e.mName = m.mText;
+            e.mRemainingMs = m.mRemaining;
+            const RTSPlayer* causer =
+                m.mValue >= 0 && static_cast<size_t>(m.mValue) < players.size() ? players[size_t(m.mValue)] : nullptr;
+            if (causer != nullptr) {
+                e.mColour = causer->GetColor();
+                e.mCauser = causer->GetName();
+            }
+            out.push_back(e);
+        }
+        return out;
+    };
+    return ZVEffectTimers{entries(player.mTimedMessages), entries(player.mMessageHistory)};
+}
+
+namespace {
+
+int32_t Channel(float c) { return static_cast<int32_t>(std::floor(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
+
+} // namespace
+
+std::string ZVSecondEffectLine(const char* format, const ZVEffectTimerEntry& entry)
+{
+    // The numbers first: a name holding a conversion is then never read as one.
+    const std::string numbers = ZVFormatIntegers(
+        format, {Channel(entry.mColour.GetRed()), Channel(entry.mColour.GetGreen()), Channel(entry.mColour.GetBlue())});
+    return static_cast<const char*>(ZVFormatTexts(UWideString(numbers.c_str()), {entry.mCauser, entry.mName}));
+}
+
 std::vector<ZVScoreRow> ZVOrderScoreRows(std::vector<ZVScoreRow> rows)
 {
     std::stable_sort(rows.begin(), rows.end(),
@@ -256,6 +292,36 @@ void ZVHUDPanels::RefreshLagIndicators(UIForm* form, uint16_t lagging,
         }
         Show(control, lags);
     }
+}
+
+void ZVHUDPanels::RefreshEffectTimers(UIForm* form, const ZVEffectTimers& timers, const char* secondFormat)
+{
+    if (form == nullptr) return;
+    auto show = [this](UIControl* label, const std::string& text) {
+        if (label == nullptr) return;
+        if (text.empty()) {
+            Show(label, false);
+            return;
+        }
+        // Shown again even when the text is the one it had before it was
+        // hidden.
+        SetText(label, UWideString(text.c_str()));
+        Show(label, true);
+    };
+    std::string first, second;
+    for (const ZVEffectTimerEntry& e : timers.mFirst) {
+        const float colour[3] = {e.mColour.GetRed(), e.mColour.GetGreen(), e.mColour.GetBlue()};
+        const float ms = std::isfinite(e.mRemainingMs) ? std::clamp(e.mRemainingMs, 0.0f, 4.0e9f) : 0.0f;
+        if (!first.empty()) first += "\n";
+        first += ZVEffectLine(colour, static_cast<const char*>(e.mName), static_cast<uint32_t>(ms));
+    }
+    for (const ZVEffectTimerEntry& e : timers.mSecond) {
+        if (!second.empty()) second += "\n";
+        second += ZVSecondEffectLine(secondFormat != nullptr ? secondFormat : "", e);
+    }
+    show(form->GetControl(kzvEffectLabel), first);
+    show(form->GetControl(kzvSecondEffectLabel), second);
+    form->UpdateHelpString();
 }
 
 void ZVHUDPanels::RefreshEpochProgress(UIForm* form, float progress)

@@ -36,11 +36,14 @@ enum : unsigned long {
     kzvFirstLagIndicator = 245,   // 245 to 252: players 8 down to 1
     kzvChatLines = 383,          // 383 to 389
     kzvEffectLabel = 401,
+    kzvSecondEffectLabel = 402,
     kzvFirstCastableButton = 318, // 318 to 347
 };
 inline constexpr size_t kzvCastableButtons = 30;
 // Players 1 to 8 have a lag indicator each.
 inline constexpr uint32_t kzvLagIndicators = 8;
+// The second effect list's line format (colour, causing player, name).
+inline constexpr int32_t kzvSecondEffectFormatText = 7498;
 // The first epoch's name text; epoch e is this + e.
 inline constexpr int32_t kzvEpochNameText = 30145;
 
@@ -100,6 +103,25 @@ std::string ZVTimerText(int32_t seconds, const char* minutesFormat, const char* 
 // seconds left.
 std::string ZVEffectLine(const float colour[3], const char* name, uint32_t remainingMs);
 
+// One entry of the local player's timed-effect lists as shown: its name,
+// the colour and name of the player who caused it, and its time left.
+struct ZVEffectTimerEntry {
+    UWideString mName;
+    GEColor mColour{1.0f, 1.0f, 1.0f};
+    UWideString mCauser;
+    float mRemainingMs = 0.0f;
+};
+struct ZVEffectTimers {
+    std::vector<ZVEffectTimerEntry> mFirst;  // the timed on-screen messages
+    std::vector<ZVEffectTimerEntry> mSecond; // the message history
+};
+// The player's two lists, newest first; each entry's value is the index of
+// the player who caused it in `players` (another value: white, no name).
+ZVEffectTimers ZVGatherEffectTimers(const ZVPlayer& player, const std::vector<const RTSPlayer*>& players);
+// A line of the second list: the format (string 7498) with the colour's
+// three components, then the causing player's name and the entry's name.
+std::string ZVSecondEffectLine(const char* format, const ZVEffectTimerEntry& entry);
+
 // A score row: the player, the entry, the value; ordered by value,
 // ascending as unsigned numbers (ties keep their order), at most ten.
 struct ZVScoreRow {
@@ -146,6 +168,11 @@ public:
     static void RefreshEpochProgress(UIForm* form, float progress);
     // The epoch bar's own text (the epoch's name).
     static void SetEpochText(UIForm* form, const UWideString& text);
+    // The timed effects: label 401 shows the first list's lines, label 402
+    // the second's (with its format), one line an entry; an empty list
+    // hides its label, a changed text is replaced and shown. Then the
+    // form's help text is brought up to date.
+    void RefreshEffectTimers(UIForm* form, const ZVEffectTimers& timers, const char* secondFormat);
     // Action buttons 318 to 347 take the castable list's entries in order
     // (a count above 0 shows count + 1), the others are hidden.
     static void RefreshCastableButtons(UIForm* form, const std::vector<ZVCastableEntry>& list);

@@ -80,6 +80,15 @@ void ZVRegisterMainGameHandlers(ZVUserInterface& ui)
     };
     ui.RegisterHandler(kzvuiInvalidateMainGame, invalidate);
     ui.RegisterHandler(kzvuiInvalidateMainGameLocked, invalidate);
+    // The local player's timed effects changed: the form's panels show
+    // them again, under the UI lock (the panels take the world read lock).
+    ui.RegisterHandler(kzvuiRefreshEffectTimers, [](ZVUserInterface&, const ZVUIMessage&) {
+        ZVUIFMainGame* form = InGameForm();
+        if (form == nullptr || form->GetPanels() == nullptr) return;
+        gUIManager->LockUIForCopyData();
+        form->GetPanels()->RefreshEffectTimers();
+        gUIManager->UnlockUIForCopyData();
+    });
     // A lag status with its flag set, while the in-game form shows: a
     // system line says that a player's connection slows the game.
     ui.RegisterHandler(kzvuiLagStatus, [](ZVUserInterface&, const ZVUIMessage& message) {

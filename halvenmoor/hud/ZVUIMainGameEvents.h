@@ -33,7 +33,8 @@ public:
 };
 
 // Registers the form's message handlers with the interface thread: the
-// refresh requests, the lag status's notice (1090) and the scenario
+// refresh requests, the timed effects (1108), the lag status's notice
+// (1090) and the scenario
 // dialogue's lines (1058), pause (1063) and end (1074).
 void ZVRegisterMainGameHandlers(ZVUserInterface& ui);
 // The notice of a lag status whose flag is set.

@@ -48,6 +48,7 @@
 #include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/world/ZVWorldStart.h"
@@ -363,6 +364,22 @@ public:
         mGroup.Initialize();
     }
     void RequestRebuild() override { mGroup.RequestRebuild(); }
+    // The local player's timed effects on labels 401 and 402 (the world
+    // read lock first, as the form's copy takes it).
+    void RefreshEffectTimers() override
+    {
+        ZVReadHold world(gWorld.GetLock());
+        std::lock_guard hold(mLock);
+        const auto* player = sGameEnding ? nullptr : dynamic_cast<const ZVPlayer*>(LocalPlayer());
+        ZVEffectTimers timers;
+        if (player != nullptr) {
+            std::vector<const RTSPlayer*> players;
+            for (uint32_t i = 0; i < gWorld.GetPlayerCount(); ++i) players.push_back(gWorld.GetPlayer(i));
+            timers = ZVGatherEffectTimers(*player, players);
+        }
+        const std::string format = ZVHUDStringText(0, kzvSecondEffectFormatText);
+        mRefresh.RefreshEffectTimers(&mForm, timers, format.c_str());
+    }
     // Where the selection goes next, for the minimap (read under the world
     // read lock, like the panels).
     void RefreshMinimapMarkers() override
