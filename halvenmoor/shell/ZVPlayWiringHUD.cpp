@@ -384,6 +384,7 @@ public:
     // read lock, like the panels).
     void RefreshMinimapMarkers() override
     {
+        std::lock_guard hold(mLock);
         if (gMiniMap == nullptr) return;
         std::vector<GE2DPoint> points;
         if (!sGameEnding) points = ZVMiniMapMarkerPoints(LocalSelection());
