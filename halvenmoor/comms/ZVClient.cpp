@@ -10,6 +10,7 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NEMPlayerInput.h"
+#include "halvenmoor/comms/ZVLagStatus.h"
 #include "halvenmoor/comms/ZVMessage.h"
 
 namespace {
@@ -118,6 +119,7 @@ void ZVClient::ProcessReceivedMessage(NEMessage* message)
         // The engine has answered the host; the game starts as from a tick.
         ProcessPreStartInput(*message);
     } else if (type == 98 || type == 99 || type == 100 || type == 168) {
+        if (type == 168) ZVNoteLagStatus(*message);
         mGame.Execute(*message);
     }
     message->Dereference();

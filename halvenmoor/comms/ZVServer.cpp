@@ -9,6 +9,7 @@
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVLagStatus.h"
 #include "halvenmoor/comms/ZVRecordedGame.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/world/RTSWorld.h"
@@ -744,7 +745,10 @@ void ZVServer::ProcessReceivedMessage(NEMessage* message)
         else
             message->Execute();
         return;
-    case kzvmtLagStatus: message->Execute(); return;
+    case kzvmtLagStatus:
+        ZVNoteLagStatus(*message);
+        message->Execute();
+        return;
     default: return;
     }
 }
@@ -882,6 +886,8 @@ void ZVServer::ReportLagStatus(const std::vector<uint8_t>& laggingSlots, bool fl
     }
     NEMessageRef<> status(new ZVMLagStatus(value, flag ? 1 : 0));
     status->SetOriginatingSlot(kneSlotHost);
+    // The host's own HUD shows the mask too (the lobby's count is not one).
+    if (GetIsMultiplayerSession()) ZVNoteLagStatus(*status.Get());
     SendMessageToAll(status.Get(), false);
 }
 

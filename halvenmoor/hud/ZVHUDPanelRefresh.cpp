@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
+#include "corvane/graphics/GEBitmap.h"
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIStatusBar.h"
@@ -93,6 +95,18 @@ ZVHUDPanelState ZVGatherPanelState(const ZVPlayer& player)
     return state;
 }
 
+std::array<std::optional<GEColor>, kzvLagIndicators> ZVGatherPlayerColours(const std::vector<const RTSPlayer*>& players)
+{
+    std::array<std::optional<GEColor>, kzvLagIndicators> colours{};
+    for (const RTSPlayer* player : players) {
+        if (player == nullptr) continue;
+        const uint32_t number = player->GetPlayerNumber();
+        if (number < 1 || number > kzvLagIndicators || colours[number - 1].has_value()) continue;
+        colours[number - 1] = player->GetColor();
+    }
+    return colours;
+}
+
 std::string ZVPopulationText(int32_t count, int32_t limit, int32_t maximum, bool halve, bool usesHousing)
 {
     if (halve) {
@@ -123,6 +137,41 @@ std::string ZVEffectLine(const float colour[3], const char* name, uint32_t remai
     line += name != nullptr ? name : "";
     line += ZVFormatIntegers(": %d/fd", {static_cast<int32_t>(std::floor(static_cast<double>(remainingMs) * 0.001))});
     return line;
+}
+
+ZVEffectTimers ZVGatherEffectTimers(const ZVPlayer& player, const std::vector<const RTSPlayer*>& players)
+{
+    auto entries = [&players](const std::deque<ZVPTimedMessage>& list) {
+        std::vector<ZVEffectTimerEntry> out;
+        for (const ZVPTimedMessage& m : list) {
+            ZVEffectTimerEntry e;
+            e.mName = m.mText;
+            e.mRemainingMs = m.mRemaining;
+            const RTSPlayer* causer =
+                m.mValue >= 0 && static_cast<size_t>(m.mValue) < players.size() ? players[size_t(m.mValue)] : nullptr;
+            if (causer != nullptr) {
+                e.mColour = causer->GetColor();
+                e.mCauser = causer->GetName();
+            }
+            out.push_back(e);
+        }
+        return out;
+    };
+    return ZVEffectTimers{entries(player.mTimedMessages), entries(player.mMessageHistory)};
+}
+
+namespace {
+
+int32_t Channel(float c) { return static_cast<int32_t>(std::floor(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
+
+} // namespace
+
+std::string ZVSecondEffectLine(const char* format, const ZVEffectTimerEntry& entry)
+{
+    // The numbers first: a name holding a conversion is then never read as one.
+    const std::string numbers = ZVFormatIntegers(
+        format, {Channel(entry.mColour.GetRed()), Channel(entry.mColour.GetGreen()), Channel(entry.mColour.GetBlue())});
+    return static_cast<const char*>(ZVFormatTexts(UWideString(numbers.c_str()), {entry.mCauser, entry.mName}));
 }
 
 std::vector<ZVScoreRow> ZVOrderScoreRows(std::vector<ZVScoreRow> rows)
@@ -214,10 +263,65 @@ void ZVHUDPanels::Refresh(UIForm* form, const ZVHUDPanelState& state)
     UIControl* clock = form->GetControl(kzvGameClockLabel);
     if (state.mShowGameClock) SetText(clock, state.mGameClock);
     Show(clock, state.mShowGameClock);
+    RefreshLagIndicators(form, state.mLaggingPlayers, state.mPlayerColours);
     RefreshEpochProgress(form, state.mEpochProgress);
     UIControl* idle = form->GetControl(kzvIdleCitizensButton);
     if (state.mIdleCitizens > 0) SetText(idle, UWideString(ZVFormatIntegers("/bk%d", {state.mIdleCitizens}).c_str()));
     Show(idle, state.mIdleCitizens > 0);
+}
+
+void ZVHUDPanels::RefreshLagIndicators(UIForm* form, uint16_t lagging,
+                                       const std::array<std::optional<GEColor>, kzvLagIndicators>& colours)
+{
+    if (form == nullptr) return;
+    for (uint32_t player = 1; player <= kzvLagIndicators; ++player) {
+        UIControl* control = form->GetControl(kzvFirstLagIndicator + kzvLagIndicators - player);
+        if (control == nullptr) continue;
+        const std::optional<GEColor>& colour = colours[player - 1];
+        const bool lags = (lagging >> (player - 1) & 1u) != 0 && colour.has_value();
+        if (lags) {
+            if (auto* picture = dynamic_cast<UIBitmap*>(control); picture != nullptr && picture->GetBitmap() != nullptr) {
+                GEBitmap* bitmap = picture->GetBitmap();
+                GEColor c0, c1, c2, c3;
+                bitmap->GetColorPerVertex(c0, c1, c2, c3);
+                if (c0 != *colour || c1 != *colour || c2 != *colour || c3 != *colour) {
+                    bitmap->SetColor(*colour);
+                    control->SetDirty(true);
+                }
+            }
+        }
+        Show(control, lags);
+    }
+}
+
+void ZVHUDPanels::RefreshEffectTimers(UIForm* form, const ZVEffectTimers& timers, const char* secondFormat)
+{
+    if (form == nullptr) return;
+    auto show = [this](UIControl* label, const std::string& text) {
+        if (label == nullptr) return;
+        if (text.empty()) {
+            Show(label, false);
+            return;
+        }
+        // Shown again even when the text is the one it had before it was
+        // hidden.
+        SetText(label, UWideString(text.c_str()));
+        Show(label, true);
+    };
+    std::string first, second;
+    for (const ZVEffectTimerEntry& e : timers.mFirst) {
+        const float colour[3] = {e.mColour.GetRed(), e.mColour.GetGreen(), e.mColour.GetBlue()};
+        const float ms = std::isfinite(e.mRemainingMs) ? std::clamp(e.mRemainingMs, 0.0f, 4.0e9f) : 0.0f;
+        if (!first.empty()) first += "\n";
+        first += ZVEffectLine(colour, static_cast<const char*>(e.mName), static_cast<uint32_t>(ms));
+    }
+    for (const ZVEffectTimerEntry& e : timers.mSecond) {
+        if (!second.empty()) second += "\n";
+        second += ZVSecondEffectLine(secondFormat != nullptr ? secondFormat : "", e);
+    }
+    show(form->GetControl(kzvEffectLabel), first);
+    show(form->GetControl(kzvSecondEffectLabel), second);
+    form->UpdateHelpString();
 }
 
 void ZVHUDPanels::RefreshEpochProgress(UIForm* form, float progress)

@@ -1,20 +1,24 @@
 #pragma once
 // The in-game form's copy of the local player's state into its HUD
 // controls: resources, population, idle citizens, the game clock, the
-// result notice, the epoch bar, the chat lines' layout, the score and
-// timer rows, the timed-effect lines and the minimap's order markers. A
+// result notice, the epoch bar, the lag indicators, the chat lines'
+// layout, the score and timer rows, the timed-effect lines and the
+// minimap's order markers. A
 // text control is rewritten only when its new text differs from the shown
 // one, so that an unchanged frame redraws nothing.
 //
 // The form gathers the state (under the world read lock, in its copy
 // phase) and hands it here; the texts and choices are made here.
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "corvane/graphics/GE2DPoint.h"
+#include "corvane/graphics/GEColor.h"
 #include "corvane/util/UWideString.h"
 
 class UIForm;
@@ -29,11 +33,17 @@ enum : unsigned long {
     kzvEpochBar = 25,
     kzvGameClockLabel = 108,
     kzvIdleCitizensButton = 206,
+    kzvFirstLagIndicator = 245,   // 245 to 252: players 8 down to 1
     kzvChatLines = 383,          // 383 to 389
     kzvEffectLabel = 401,
+    kzvSecondEffectLabel = 402,
     kzvFirstCastableButton = 318, // 318 to 347
 };
 inline constexpr size_t kzvCastableButtons = 30;
+// Players 1 to 8 have a lag indicator each.
+inline constexpr uint32_t kzvLagIndicators = 8;
+// The second effect list's line format (colour, causing player, name).
+inline constexpr int32_t kzvSecondEffectFormatText = 7498;
 // The first epoch's name text; epoch e is this + e.
 inline constexpr int32_t kzvEpochNameText = 30145;
 
@@ -61,8 +71,14 @@ struct ZVHUDPanelState {
     bool mShowGameClock = false;
     UWideString mGameClock;
     float mEpochProgress = 0.0f;
+    // The players whose machines hold the game back (bit p - 1 for player
+    // p, from the last lag-status message) and the colours of players 1 to
+    // 8 (none: no such player in the game, and no indicator).
+    uint16_t mLaggingPlayers = 0;
+    std::array<std::optional<GEColor>, kzvLagIndicators> mPlayerColours{};
 };
 
+class RTSPlayer;
 class ZVPlayer;
 
 // The panels' state of a player: resources 2 to 6, the population and its
@@ -70,6 +86,9 @@ class ZVPlayer;
 // toward the next epoch are done (no tech tree or no next epoch: none).
 // Housing and the game clock are not the player's: they stay off.
 ZVHUDPanelState ZVGatherPanelState(const ZVPlayer& player);
+// The colours of the game's players 1 to 8 by player number (the first
+// player of a number counts; others, and null entries, are skipped).
+std::array<std::optional<GEColor>, kzvLagIndicators> ZVGatherPlayerColours(const std::vector<const RTSPlayer*>& players);
 
 // The population text: halved (count down, limits up) under rule bit 52;
 // the limit shown in the housing colour while housing holds it below the
@@ -83,6 +102,25 @@ std::string ZVTimerText(int32_t seconds, const char* minutesFormat, const char* 
 // One timed-effect line: the causing player's colour, the name, the whole
 // seconds left.
 std::string ZVEffectLine(const float colour[3], const char* name, uint32_t remainingMs);
+
+// One entry of the local player's timed-effect lists as shown: its name,
+// the colour and name of the player who caused it, and its time left.
+struct ZVEffectTimerEntry {
+    UWideString mName;
+    GEColor mColour{1.0f, 1.0f, 1.0f};
+    UWideString mCauser;
+    float mRemainingMs = 0.0f;
+};
+struct ZVEffectTimers {
+    std::vector<ZVEffectTimerEntry> mFirst;  // the timed on-screen messages
+    std::vector<ZVEffectTimerEntry> mSecond; // the message history
+};
+// The player's two lists, newest first; each entry's value is the index of
+// the player who caused it in `players` (another value: white, no name).
+ZVEffectTimers ZVGatherEffectTimers(const ZVPlayer& player, const std::vector<const RTSPlayer*>& players);
+// A line of the second list: the format (string 7498) with the colour's
+// three components, then the causing player's name and the entry's name.
+std::string ZVSecondEffectLine(const char* format, const ZVEffectTimerEntry& entry);
 
 // A score row: the player, the entry, the value; ordered by value,
 // ascending as unsigned numbers (ties keep their order), at most ten.
@@ -118,12 +156,23 @@ public:
     static void Show(UIControl* control, bool shown);
 
     // The steps of the refresh that read only the state: resources,
-    // population, the game clock, the epoch bar, idle citizens.
+    // population, the game clock, the lag indicators, the epoch bar, idle
+    // citizens.
     void Refresh(UIForm* form, const ZVHUDPanelState& state);
+    // Lag indicators: control 253 - p shows in player p's colour while bit
+    // p - 1 of the mask is set, else it is hidden (as is the indicator of a
+    // player not in the game).
+    static void RefreshLagIndicators(UIForm* form, uint16_t lagging,
+                                     const std::array<std::optional<GEColor>, kzvLagIndicators>& colours);
     // The epoch bar's value: floor(100 x the advance's progress).
     static void RefreshEpochProgress(UIForm* form, float progress);
     // The epoch bar's own text (the epoch's name).
     static void SetEpochText(UIForm* form, const UWideString& text);
+    // The timed effects: label 401 shows the first list's lines, label 402
+    // the second's (with its format), one line an entry; an empty list
+    // hides its label, a changed text is replaced and shown. Then the
+    // form's help text is brought up to date.
+    void RefreshEffectTimers(UIForm* form, const ZVEffectTimers& timers, const char* secondFormat);
     // Action buttons 318 to 347 take the castable list's entries in order
     // (a count above 0 shows count + 1), the others are hidden.
     static void RefreshCastableButtons(UIForm* form, const std::vector<ZVCastableEntry>& list);

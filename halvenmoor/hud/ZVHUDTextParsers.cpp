@@ -370,3 +370,5 @@ bool ZVUITOPSpellGETextParser::ProcessGETextString(UIStyledText* defaultText, UI
     if (StartsWith(c, "area effect", 11)) return name(11, services.areaEffectName, mAreaEffectIndex);
     return UITOPGETextParser::ProcessGETextString(defaultText, manager, cursor, target, mask);
 }
+
+std::string ZVHUDStringText(int32_t file, int32_t id) { return Text(file, id); }

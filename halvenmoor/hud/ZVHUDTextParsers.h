@@ -118,6 +118,10 @@ struct ZVHUDHelpRequest {
     int32_t mTechID = 100000;
 };
 
+// A text of the first (file 0) or the second string resource, as the
+// parsers read it (through the services' stringText when set).
+std::string ZVHUDStringText(int32_t file, int32_t id);
+
 struct ZVHUDTextServices {
     std::function<void(const ZVHUDHelpRequest& request, ZVHUDHelpSubject& out)> describeHelpSubject;
     // A text of the first (file 0) or the second (file 1) string resource

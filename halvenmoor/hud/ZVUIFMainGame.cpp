@@ -508,6 +508,7 @@ long ZVUIFMainGame::CopyData()
         }
         UpdateHoveredUnit();
     }
+    if (beats > 0 && mPanels) mPanels->RefreshMinimapMarkers();
     if (mHooks.editorGame && mHooks.editorGame()) mMainScreenOutput->RefreshIfNeeded(false);
     PlaceGhosts();
     return UIForm::CopyData();

@@ -84,6 +84,10 @@ public:
     virtual void Update() {}
     virtual bool GetSelectionChanged() { return false; }
     virtual void RefreshPanels() {}
+    // On every slow beat: the minimap's order markers from the selection.
+    virtual void RefreshMinimapMarkers() {}
+    // The local player's timed effects (message 1108).
+    virtual void RefreshEffectTimers() {}
     // A press in the world leaves the main group's pending state.
     virtual void LeavePendingState() {}
     virtual void Close() {}

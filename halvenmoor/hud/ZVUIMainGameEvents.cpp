@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVHUDTextParsers.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
@@ -78,6 +80,23 @@ void ZVRegisterMainGameHandlers(ZVUserInterface& ui)
     };
     ui.RegisterHandler(kzvuiInvalidateMainGame, invalidate);
     ui.RegisterHandler(kzvuiInvalidateMainGameLocked, invalidate);
+    // The local player's timed effects changed: the form's panels show
+    // them again, under the UI lock (the panels take the world read lock).
+    ui.RegisterHandler(kzvuiRefreshEffectTimers, [](ZVUserInterface&, const ZVUIMessage&) {
+        ZVUIFMainGame* form = InGameForm();
+        if (form == nullptr || form->GetPanels() == nullptr) return;
+        gUIManager->LockUIForCopyData();
+        form->GetPanels()->RefreshEffectTimers();
+        gUIManager->UnlockUIForCopyData();
+    });
+    // A lag status with its flag set, while the in-game form shows: a
+    // system line says that a player's connection slows the game.
+    ui.RegisterHandler(kzvuiLagStatus, [](ZVUserInterface&, const ZVUIMessage& message) {
+        ZVUIFMainGame* form = InGameForm();
+        if (form == nullptr || message.mParameter2 == 0 || gUIManager->GetCurrentForm() != form) return;
+        const std::string text = ZVHUDStringText(0, kzvLagNoticeText);
+        if (!text.empty()) ZVHUDPostSystemChatLine(UWideString(text.c_str()));
+    });
     ZVUIServices& services = ui.GetServices();
     services.showDialogue = [](const ZVDialogueMessage& line) {
         ZVHUDScenarioDialogue* dialogue = ZVGetInGameDialogue();

@@ -33,6 +33,9 @@ public:
 };
 
 // Registers the form's message handlers with the interface thread: the
-// refresh requests and the scenario dialogue's lines (1058), pause (1063)
-// and end (1074).
+// refresh requests, the timed effects (1108), the lag status's notice
+// (1090) and the scenario
+// dialogue's lines (1058), pause (1063) and end (1074).
 void ZVRegisterMainGameHandlers(ZVUserInterface& ui);
+// The notice of a lag status whose flag is set.
+inline constexpr int32_t kzvLagNoticeText = 30606;

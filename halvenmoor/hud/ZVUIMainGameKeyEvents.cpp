@@ -144,6 +144,12 @@ long ZVUIEMGToggleMainScreenOutput::ProcessEvent(UIForm* form, UIEntity*)
     return 0;
 }
 
+long ZVUIEMGToggleTerrainLabels::ProcessEvent(UIForm*, UIEntity*)
+{
+    if (const auto& step = ZVGetInGameKeyServices().stepTerrainDebugMode) step(mForward != 0);
+    return 0;
+}
+
 long ZVUIEHKPlayerEvent::ProcessEvent(UIForm*, UIEntity*)
 {
     ZVHUDQueueAction(new ZVAPlayerEvent);
@@ -169,6 +175,7 @@ UIEvent* ZVMakeInGameDialogKeyEvent(const char* name, int32_t parameter, int32_t
     if (is("ZVUIEHKPlayerEvent")) return new ZVUIEHKPlayerEvent;
     if (is("ZVUIEMGReturnToHomeRotation")) return new ZVUIEMGReturnToHomeRotation;
     if (is("ZVUIEMGToggleMainScreenOutput")) return new ZVUIEMGToggleMainScreenOutput(parameter != 0 ? 1 : 0);
+    if (is("ZVUIEMGToggleTerrainLabels")) return new ZVUIEMGToggleTerrainLabels(parameter != 0 ? 1 : 0);
     if (is("ZVUIEMGInGameLoadAndSave"))
         return parameter >= 0 && parameter <= 3 ? new ZVUIEMGInGameLoadAndSave(static_cast<uint32_t>(parameter)) : nullptr;
     if (is("ZVUIEHKUnitSelection")) {

@@ -1,6 +1,7 @@
 #pragma once
 // The in-game form's keys that open its dialogs, toggle what the HUD shows
-// and the developer keys: the chat box, the in-game menu, the earlier
+// and the developer keys (the terrain's debugging display among them): the
+// chat box, the in-game menu, the earlier
 // messages, the alliances screen, the civilisation tech tree, the game
 // clock, the objectives list, removing units, war on everyone and the
 // uncovered map. Each runs on the user-interface thread and answers 0;
@@ -55,6 +56,9 @@ struct ZVInGameKeyServices {
     std::function<bool(const UWideString& file)> loadGame;
     // The error form with a text of the string table.
     std::function<void(int32_t textId)> showError;
+    // The terrain's debugging display steps one mode forward (or back),
+    // wrapping through its modes.
+    std::function<void(bool forward)> stepTerrainDebugMode;
 };
 ZVInGameKeyServices& ZVGetInGameKeyServices();
 
@@ -175,6 +179,17 @@ public:
 class ZVUIEMGToggleMainScreenOutput : public UIEvent {
 public:
     explicit ZVUIEMGToggleMainScreenOutput(uint8_t forward) : mForward(forward) {}
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    uint8_t mForward;
+};
+
+// Ctrl+T (games of the scenario editor): the terrain's debugging display
+// one mode forward (1) or back (0). It changes this machine's drawing only.
+class ZVUIEMGToggleTerrainLabels : public UIEvent {
+public:
+    explicit ZVUIEMGToggleTerrainLabels(uint8_t forward) : mForward(forward) {}
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 
 private:

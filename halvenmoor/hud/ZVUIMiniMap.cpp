@@ -203,6 +203,9 @@ long ZVUIMiniMap::DrawPolygons()
     SourceLock lock;
     if (mTerrainBitmap->GetTexture() != nullptr) result = form->Draw(*mTerrainBitmap, !mIsNotAffectedByTransition);
     if (mUnitBitmap->GetTexture() != nullptr) result = form->Draw(*mUnitBitmap, !mIsNotAffectedByTransition);
+    const GEColor markerColour(1.0f, 0.85f, 0.2f);
+    for (const GERectangle& square : mMarkers)
+        form->DrawFilledRectangle(square, markerColour, 1.0f, !mIsNotAffectedByTransition);
     for (uint32_t i = 0; i < kzvMiniMapFlareSlots; ++i) {
         if (mFlareShown[i] == 0) continue;
         const FlareImage& flare = mFlares[i];
@@ -317,6 +320,22 @@ long ZVUIMiniMap::CopyData()
                 if (mFlareShown[i] != 0 && OutsideEdgeBand(image)) changed = true;
                 image.mRed = true;
                 mFlareShown[i] = 0;
+            }
+        }
+        // The order markers, centred on their tiles; those off the control
+        // are not drawn.
+        mMarkers.clear();
+        if (s.markers && s.toMinimap) {
+            const GERectangle& bounds = GetRectangle();
+            const float halfX = kzvMiniMapMarkerSize * ScaleX() * 0.5f, halfY = kzvMiniMapMarkerSize * ScaleY() * 0.5f;
+            for (const std::array<int32_t, 2>& tile : s.markers()) {
+                const GE2DPoint at = s.toMinimap(static_cast<float>(tile[0]), static_cast<float>(tile[1]));
+                const float x = at.GetX() * ScaleX() + mOriginX, y = at.GetY() * ScaleY() + mOriginY;
+                const GERectangle square(x - halfX, y - halfY, x + halfX, y + halfY);
+                if (square.GetLeft() < bounds.GetLeft() || square.GetTop() < bounds.GetTop() ||
+                    square.GetRight() > bounds.GetRight() || square.GetBottom() > bounds.GetBottom())
+                    continue;
+                mMarkers.push_back(square);
             }
         }
         // The world minimap's two images over the control, the flares'

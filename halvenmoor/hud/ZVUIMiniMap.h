@@ -1,6 +1,7 @@
 #pragma once
 // The minimap control of the in-game form: the camera's outline over the
-// world minimap's image, up to eight blinking flares, and its clicks: a
+// world minimap's image, up to eight blinking flares, the selection's order
+// markers, and its clicks: a
 // left drag moves the camera, a right click orders the selection to the
 // point, and both complete a move, attack-move or flare targeting mode; in
 // the power-casting mode a left click casts at the tile the power accepts.
@@ -29,6 +30,8 @@ inline constexpr uint32_t kzvMiniMapFlareSlots = 8;
 inline constexpr float kzvMiniMapFlareScale = 0.75f;
 inline constexpr float kzvFlareTextureSize = 32.0f;
 inline constexpr uint32_t kzvFlarePointer = 22;
+// An order marker's side in reference pixels, and its colour.
+inline constexpr float kzvMiniMapMarkerSize = 3.0f;
 
 struct ZVUIMiniMapFlare {
     float mX = 0, mY = 0; // world point
@@ -46,6 +49,8 @@ struct ZVUIMiniMapSource {
     std::function<GE2DPoint(float x, float y)> toMinimap;
     std::function<void(const GE2DPoint& reference, float& x, float& y)> toWorld;
     std::function<std::vector<ZVUIMiniMapFlare>()> flares;
+    // The order markers the HUD keeps in the world minimap: tiles (x, y).
+    std::function<std::vector<std::array<int32_t, 2>>()> markers;
     // The world's flag that hides flares.
     std::function<bool()> flaresSuppressed;
     // The map has a tile there.
@@ -84,8 +89,9 @@ public:
     ZVUIMiniMap& operator=(const ZVUIMiniMap&) = delete;
 
     long CopyData() override;
-    // The terrain image, the unit image, the shown flares, then the camera
-    // outline clipped to the image inside the border.
+    // The terrain image, the unit image, the order markers, the shown
+    // flares, then the camera outline clipped to the image inside the
+    // border.
     long DrawPolygons() override;
     long MouseLButtonDown() override;
     long MouseLButtonUp() override;
@@ -110,6 +116,9 @@ public:
     };
     const FlareImage& GetFlare(uint32_t slot) const { return mFlares[slot]; }
     bool IsFlareShown(uint32_t slot) const { return mFlareShown[slot] != 0; }
+    // The order markers' squares on the screen, as the last CopyData placed
+    // them (those inside the control's rectangle only).
+    const std::vector<GERectangle>& GetMarkers() const { return mMarkers; }
     // The outline's four lines A-C, C-D, D-B, B-A on the screen.
     const std::array<std::array<GE2DPoint, 2>, 4>& GetOutline() const { return mLines; }
     // The rectangle the outline is clipped to.
@@ -143,6 +152,7 @@ private:
     std::array<FlareImage, kzvMiniMapFlareSlots> mFlares{};
     std::array<uint8_t, kzvMiniMapFlareSlots> mFlareShown{};
     std::array<uint8_t, 4> mLineShown{};
+    std::vector<GERectangle> mMarkers;
 };
 
 // The part of the segment a-b inside the rectangle (edges included); false

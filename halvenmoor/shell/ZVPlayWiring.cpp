@@ -365,6 +365,10 @@ void InstallInGameKeyServices()
         return gWorld.GetPlayer(gWorld.mLocalPlayer) != nullptr;
     };
     k.localPlayerIndex = [] { return static_cast<uint32_t>(gWorld.mLocalPlayer); };
+    // Ctrl+T of an editor's test game: the terrain's debugging display.
+    k.stepTerrainDebugMode = [](bool forward) {
+        if (auto* terrain = dynamic_cast<ZVROTerrain*>(gGameRenderObjects.mTerrain)) terrain->CycleDebugMode(!forward);
+    };
     k.multiplayerSession = [] {
         NESynchronousCommunications* c = ZVGetCommunications().mObject;
         return c != nullptr && c->GetIsMultiplayerSession();

@@ -18,8 +18,10 @@
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/comms/ZVLagStatus.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/hud/ZVAttributeAtlas.h"
+#include "halvenmoor/hud/ZVHUDMiniMapMarkers.h"
 #include "halvenmoor/hud/ZVHUDPanelRefresh.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVHUDTextParsers.h"
@@ -46,6 +48,7 @@
 #include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/world/ZVWorldStart.h"
@@ -184,6 +187,11 @@ void InstallMiniMapSource()
         if (gMiniMap == nullptr) return flares;
         for (const ZVMiniMap::EventFlag& f : gMiniMap->GetEventFlags()) flares.push_back({f.mX, f.mY, true});
         return flares;
+    };
+    s.markers = [] {
+        std::vector<std::array<int32_t, 2>> markers;
+        if (gMiniMap != nullptr) markers = gMiniMap->GetHudMarkers();
+        return markers;
     };
     s.hasTile = MapHasTile;
     s.configureAction = [](ZVAMiniMap& action) {
@@ -350,11 +358,38 @@ public:
     {
         std::lock_guard hold(mLock);
         sGameEnding = false;
+        ZVClearLaggingPlayers();
         mForm.SetShowGameClock(gRegistrySettings.mClockDisplay != 0);
         RegisterNamedKeys();
         mGroup.Initialize();
     }
     void RequestRebuild() override { mGroup.RequestRebuild(); }
+    // The local player's timed effects on labels 401 and 402 (the world
+    // read lock first, as the form's copy takes it).
+    void RefreshEffectTimers() override
+    {
+        ZVReadHold world(gWorld.GetLock());
+        std::lock_guard hold(mLock);
+        const auto* player = sGameEnding ? nullptr : dynamic_cast<const ZVPlayer*>(LocalPlayer());
+        ZVEffectTimers timers;
+        if (player != nullptr) {
+            std::vector<const RTSPlayer*> players;
+            for (uint32_t i = 0; i < gWorld.GetPlayerCount(); ++i) players.push_back(gWorld.GetPlayer(i));
+            timers = ZVGatherEffectTimers(*player, players);
+        }
+        const std::string format = ZVHUDStringText(0, kzvSecondEffectFormatText);
+        mRefresh.RefreshEffectTimers(&mForm, timers, format.c_str());
+    }
+    // Where the selection goes next, for the minimap (read under the world
+    // read lock, like the panels).
+    void RefreshMinimapMarkers() override
+    {
+        std::lock_guard hold(mLock);
+        if (gMiniMap == nullptr) return;
+        std::vector<GE2DPoint> points;
+        if (!sGameEnding) points = ZVMiniMapMarkerPoints(LocalSelection());
+        ZVStoreMiniMapMarkers(points, gMiniMap->GetHudMarkers());
+    }
     void SetUnitBehavior(int32_t behaviour) override
     {
         std::lock_guard hold(mLock);
@@ -399,6 +434,13 @@ public:
         // The clock (F11) shows the simulation's game time.
         state.mShowGameClock = mForm.GetShowGameClock() && gPhysicsThread != nullptr;
         if (state.mShowGameClock) state.mGameClock = UWideString(gPhysicsThread->GetGameClockText().c_str());
+        // The machines that hold the game back, in their players' colours.
+        state.mLaggingPlayers = ZVGetLaggingPlayers();
+        if (state.mLaggingPlayers != 0) {
+            std::vector<const RTSPlayer*> players;
+            for (uint32_t i = 0; i < gWorld.GetPlayerCount(); ++i) players.push_back(gWorld.GetPlayer(i));
+            state.mPlayerColours = ZVGatherPlayerColours(players);
+        }
         mRefresh.Refresh(&mForm, state);
         std::string line;
         for (int32_t amount : state.mResources) line += " " + std::to_string(amount);
@@ -636,6 +678,10 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
         ZVPlayTrace(std::string("message line 28 ") + static_cast<const char*>(text));
     };
     ZVStatusSubjectHook() = DescribeStatusSubject;
+    // A lag status reaches the interface thread (its notice, message 1090).
+    ZVSetLagStatusListener([](uint16_t lag, bool flag) {
+        if (gUserInterface != nullptr) gUserInterface->PostLagStatus(lag, flag);
+    });
     ZVPlacementPreviewWorld& previews = ZVGetPlacementPreviewWorld();
     previews.ghosts = &gWorld.GetGhosts();
     previews.placedClass = PlacedClass;
@@ -752,6 +798,7 @@ void ZVRemovePlayWiringHUD()
     ZVFreeMiniMapFlareTexture();
     ZVGetUnitIconBarSources() = ZVUnitIconBarSources();
     ZVStatusSubjectHook() = nullptr;
+    ZVSetLagStatusListener(nullptr);
     ZVGetWorldView() = ZVUIWorldView();
     sFacingArrow.Free();
     ZVGetMiniMapSource() = ZVUIMiniMapSource();

@@ -79,8 +79,7 @@ TEST_F(KeyFixture, EveryKeyOfTheFixedTablesMakesItsEvent)
             // these are not built yet.
             static const std::vector<std::string> elsewhere = {
                 "ZVUIEKeyboardScroll", "ZVUIEHotKeyZoom", "ZVUIEDisableMouseMove", "ZVUIERotateCamera",
-                "ZVUIEEnableMouseMove", "ZVUIEMGToggleSelectionCircle", "ZVUIEMGEnterScenarioEditor",
-                "ZVUIEMGToggleTerrainLabels"};
+                "ZVUIEEnableMouseMove", "ZVUIEMGToggleSelectionCircle", "ZVUIEMGEnterScenarioEditor"};
             if (std::find(elsewhere.begin(), elsewhere.end(), key.mEvent) != elsewhere.end()) continue;
             UIEvent* event = ZVMakeInGameHotKeyEvent(key);
             EXPECT_NE(event, nullptr) << key.mEvent << " on " << key.mScanCode;

@@ -341,3 +341,33 @@ TEST_F(MiniMapTest, TheOutlineIsDrawnClippedToTheImageAndFlaresOverIt)
 }
 
 } // namespace
+
+// The selection's order markers: centred on their tiles at the screen's
+// scale, those that would reach past the control left out.
+TEST_F(MiniMapTest, OrderMarkersAreDrawnOnTheirTilesInsideTheControl)
+{
+    std::vector<std::array<int32_t, 2>> markers = {{10, 10}, {127, 127}, {200, 40}, {-3, 5}};
+    ZVGetMiniMapSource().markers = [&markers] { return markers; };
+    Frame(GE2DPoint(10, 10));
+    ASSERT_EQ(map->GetMarkers().size(), 2u);
+    const GERectangle& first = map->GetMarkers()[0];
+    EXPECT_FLOAT_EQ(first.GetLeft(), 602.0f + 10.0f - 1.5f);
+    EXPECT_FLOAT_EQ(first.GetTop(), 452.0f + 10.0f - 1.5f);
+    EXPECT_FLOAT_EQ(first.GetRight(), 602.0f + 10.0f + 1.5f);
+    EXPECT_FLOAT_EQ(map->GetMarkers()[1].GetLeft(), 602.0f + 127.0f - 1.5f);
+
+    EXPECT_EQ(map->DrawPolygons(), 0);
+
+    // At 1024 x 768 the squares grow with the screen.
+    display.width = 1024;
+    display.height = 768;
+    Frame(GE2DPoint(10, 10));
+    ASSERT_FALSE(map->GetMarkers().empty());
+    const GERectangle& scaled = map->GetMarkers()[0];
+    EXPECT_NEAR(scaled.GetRight() - scaled.GetLeft(), 3.0f * 1.28f, 1e-4f);
+    EXPECT_NEAR(scaled.GetBottom() - scaled.GetTop(), 3.0f * 1.28f, 1e-4f);
+
+    markers.clear();
+    Frame(GE2DPoint(10, 10));
+    EXPECT_TRUE(map->GetMarkers().empty());
+}
